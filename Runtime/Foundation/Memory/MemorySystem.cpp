@@ -8,7 +8,7 @@ namespace
 {
 size_t RoundAlignment(size_t alignment)
 {
-    return ((alignment == 0 ? 1 : alignment) - 1 | 15) + 1;
+    return (((alignment == 0 ? 1 : alignment) - 1) | 15) + 1;
 }
 
 void* SystemAlloc(size_t size, size_t alignment)
