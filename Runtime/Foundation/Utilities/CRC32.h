@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// CRC-32 of IEEE 802.3 (reflected polynomial 0xEDB88320, initial value all
+// ones, final complement), the same value as zlib's crc32.
+
+// The process-wide 256-entry lookup table, built on first use and read-only after.
+const uint32_t* GetCrc32Table();
+
+inline uint32_t Crc32Begin()
+{
+    return 0xFFFFFFFFu;
+}
+uint32_t Crc32Update(uint32_t state, const void* data, size_t length);
+inline uint32_t Crc32End(uint32_t state)
+{
+    return ~state;
+}
+
+// CRC-32 over the bytes before the NUL; the empty string (and null) give 0.
+uint32_t ComputeCRC32OfString(const char* text);
+
+// Number of 32-bit words that hold a bit count.
+inline int BitsToWords(int bitCount)
+{
+    return (bitCount + 31) >> 5;
+}
