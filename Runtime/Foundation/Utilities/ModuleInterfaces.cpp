@@ -1,0 +1,68 @@
+#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+
+#include <atomic>
+
+// One pointer-sized slot per interface. Release on store and acquire on load
+// cost nothing extra on x86 and make the installed object visible to readers
+// on other threads.
+#define SORVI_MODULE_INTERFACE_SLOT(Name)                                                                              \
+    namespace                                                                                                          \
+    {                                                                                                                  \
+    std::atomic<Name*> s_##Name{nullptr};                                                                              \
+    }                                                                                                                  \
+    Name* Get##Name()                                                                                                  \
+    {                                                                                                                  \
+        return s_##Name.load(std::memory_order_acquire);                                                               \
+    }                                                                                                                  \
+    void Set##Name(Name* object)                                                                                       \
+    {                                                                                                                  \
+        s_##Name.store(object, std::memory_order_release);                                                             \
+    }
+
+SORVI_MODULE_INTERFACE_SLOT(AnimationInterface)
+SORVI_MODULE_INTERFACE_SLOT(AnimationSyncInterface)
+SORVI_MODULE_INTERFACE_SLOT(AudioInterface)
+SORVI_MODULE_INTERFACE_SLOT(ClothInterface)
+SORVI_MODULE_INTERFACE_SLOT(ClusterInterface)
+SORVI_MODULE_INTERFACE_SLOT(RealtimeGIInterface)
+SORVI_MODULE_INTERFACE_SLOT(IMGUIInterface)
+SORVI_MODULE_INTERFACE_SLOT(ParticleSystemInterface)
+SORVI_MODULE_INTERFACE_SLOT(PhysicsInterface)
+SORVI_MODULE_INTERFACE_SLOT(Physics2DInterface)
+SORVI_MODULE_INTERFACE_SLOT(RaycastInterface)
+SORVI_MODULE_INTERFACE_SLOT(TerrainInterface)
+SORVI_MODULE_INTERFACE_SLOT(WindInterface)
+SORVI_MODULE_INTERFACE_SLOT(TextRenderingInterface)
+SORVI_MODULE_INTERFACE_SLOT(OcclusionCullingInterface)
+SORVI_MODULE_INTERFACE_SLOT(VRDeviceInterface)
+SORVI_MODULE_INTERFACE_SLOT(VehiclesInterface)
+SORVI_MODULE_INTERFACE_SLOT(VideoInterface)
+
+#undef SORVI_MODULE_INTERFACE_SLOT
+
+namespace
+{
+std::atomic<TransportInterface*> s_TransportInterface{nullptr};
+std::atomic<ActiveColorSpaceQuery> s_ActiveColorSpaceQuery{nullptr};
+} // namespace
+
+void SetTransportInterface(TransportInterface* object)
+{
+    s_TransportInterface.store(object, std::memory_order_release);
+}
+
+ReservedModuleInterface* GetReservedModuleInterface()
+{
+    return nullptr;
+}
+
+int GetActiveColorSpace()
+{
+    ActiveColorSpaceQuery query = s_ActiveColorSpaceQuery.load(std::memory_order_acquire);
+    return query ? query() : -1;
+}
+
+void SetActiveColorSpaceQuery(ActiveColorSpaceQuery query)
+{
+    s_ActiveColorSpaceQuery.store(query, std::memory_order_release);
+}

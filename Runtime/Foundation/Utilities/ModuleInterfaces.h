@@ -1,0 +1,81 @@
+#pragma once
+
+// Optional modules are reached only through the interface objects they install
+// here at start-up. Each slot is null until its module's initialisation stores
+// an object and null again after its clean-up; users call the getter and skip
+// their work when it returns null, so the engine runs with any module absent.
+//
+// Setters run on the main thread during start-up and shut-down; getters may be
+// called from any thread at any time.
+
+// The operation tables of these classes belong to the installing modules.
+class AnimationInterface;
+class AnimationSyncInterface;
+class AudioInterface;
+class ClothInterface;
+class ClusterInterface;
+class RealtimeGIInterface;
+class IMGUIInterface;
+class ParticleSystemInterface;
+class PhysicsInterface;
+class Physics2DInterface;
+class RaycastInterface;
+class TerrainInterface;
+class WindInterface;
+class TextRenderingInterface;
+class OcclusionCullingInterface;
+class VRDeviceInterface;
+class VehiclesInterface;
+class VideoInterface;
+class TransportInterface;
+class ReservedModuleInterface;
+
+AnimationInterface* GetAnimationInterface();
+void SetAnimationInterface(AnimationInterface* object);
+AnimationSyncInterface* GetAnimationSyncInterface();
+void SetAnimationSyncInterface(AnimationSyncInterface* object);
+AudioInterface* GetAudioInterface();
+void SetAudioInterface(AudioInterface* object);
+ClothInterface* GetClothInterface();
+void SetClothInterface(ClothInterface* object);
+ClusterInterface* GetClusterInterface();
+void SetClusterInterface(ClusterInterface* object);
+RealtimeGIInterface* GetRealtimeGIInterface();
+void SetRealtimeGIInterface(RealtimeGIInterface* object);
+IMGUIInterface* GetIMGUIInterface();
+void SetIMGUIInterface(IMGUIInterface* object);
+ParticleSystemInterface* GetParticleSystemInterface();
+void SetParticleSystemInterface(ParticleSystemInterface* object);
+PhysicsInterface* GetPhysicsInterface();
+void SetPhysicsInterface(PhysicsInterface* object);
+Physics2DInterface* GetPhysics2DInterface();
+void SetPhysics2DInterface(Physics2DInterface* object);
+RaycastInterface* GetRaycastInterface();
+void SetRaycastInterface(RaycastInterface* object);
+TerrainInterface* GetTerrainInterface();
+void SetTerrainInterface(TerrainInterface* object);
+WindInterface* GetWindInterface();
+void SetWindInterface(WindInterface* object);
+TextRenderingInterface* GetTextRenderingInterface();
+void SetTextRenderingInterface(TextRenderingInterface* object);
+OcclusionCullingInterface* GetOcclusionCullingInterface();
+void SetOcclusionCullingInterface(OcclusionCullingInterface* object);
+VRDeviceInterface* GetVRDeviceInterface();
+void SetVRDeviceInterface(VRDeviceInterface* object);
+VehiclesInterface* GetVehiclesInterface();
+void SetVehiclesInterface(VehiclesInterface* object);
+VideoInterface* GetVideoInterface();
+void SetVideoInterface(VideoInterface* object);
+
+// The transport module stores its object; nothing reads it back.
+void SetTransportInterface(TransportInterface* object);
+
+// No module of the player installs this one: always null.
+ReservedModuleInterface* GetReservedModuleInterface();
+
+// The player settings' colour space (1 means linear), or -1 while the player
+// settings do not exist. The settings live above this layer, so the player
+// shell installs the query at start-up; without it the answer is -1.
+using ActiveColorSpaceQuery = int (*)();
+int GetActiveColorSpace();
+void SetActiveColorSpaceQuery(ActiveColorSpaceQuery query);
