@@ -1,0 +1,55 @@
+#include "Runtime/Foundation/Threads/CurrentThread.h"
+
+#include <cerrno>
+#include <ctime>
+#include <sched.h>
+#include <unistd.h>
+
+std::atomic<ThreadId> MainThreadID{0};
+
+ThreadId GetCurrentThreadID()
+{
+    // gettid is a system call; the id of a thread never changes, so keep it.
+    static thread_local ThreadId s_Id = 0;
+    if (s_Id == 0)
+        s_Id = static_cast<ThreadId>(gettid());
+    return s_Id;
+}
+
+void CurrentThread::SetAsMainThread()
+{
+    MainThreadID.store(GetCurrentThreadID(), std::memory_order_relaxed);
+}
+
+bool CurrentThread::IsMainThread()
+{
+    return MainThreadID.load(std::memory_order_relaxed) == GetCurrentThreadID();
+}
+
+int64_t ThreadSleepMilliseconds(double seconds)
+{
+    double ms = seconds * 1000.0;
+    if (!(ms > 0.0)) // negative and NaN sleep nothing
+        return 0;
+    if (ms >= 9.2e18)
+        return INT64_MAX;
+    return static_cast<int64_t>(ms);
+}
+
+void ThreadSleep(double seconds)
+{
+    int64_t ms = ThreadSleepMilliseconds(seconds);
+    if (ms == 0)
+    {
+        sched_yield();
+        return;
+    }
+    timespec remaining;
+    remaining.tv_sec = static_cast<time_t>(ms / 1000);
+    remaining.tv_nsec = static_cast<long>(ms % 1000) * 1000000L;
+    // A signal ends an alertable sleep early on the original platform; here the
+    // rest of the time is slept so callers always get at least what they asked.
+    while (nanosleep(&remaining, &remaining) != 0 && errno == EINTR)
+    {
+    }
+}

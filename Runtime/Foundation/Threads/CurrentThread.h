@@ -1,0 +1,26 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+// Identity of the calling thread: the kernel thread id, never 0.
+using ThreadId = uint32_t;
+
+ThreadId GetCurrentThreadID();
+
+// The main thread's id, recorded by the runtime at start-up (0 until then).
+extern std::atomic<ThreadId> MainThreadID;
+
+namespace CurrentThread
+{
+// Records the calling thread as the main thread.
+void SetAsMainThread();
+// True when the calling thread is the recorded main thread.
+bool IsMainThread();
+} // namespace CurrentThread
+
+// Sleeps the calling thread for the seconds cut to whole milliseconds; a sleep
+// of 0 ms gives up the rest of the time slice.
+void ThreadSleep(double seconds);
+// The whole milliseconds ThreadSleep sleeps for the given seconds (truncated).
+int64_t ThreadSleepMilliseconds(double seconds);
