@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+
+class String;
 
 // A 128-bit identity: sixteen bytes, seen as four 32-bit words or two 64-bit
 // halves. GUIDs share the same layout.
@@ -17,3 +20,16 @@ union Hash128
     friend bool operator!=(const Hash128& a, const Hash128& b) { return !(a == b); }
 };
 static_assert(sizeof(Hash128) == 16);
+
+// 32 lower-case hex digits: the sixteen bytes in memory order, two per byte.
+String BytesToHexString(const void* sixteenBytes);
+String Hash128ToString(const Hash128& hash);
+
+// Clears the identity, then sets byte i from the digit pair at 2i, 2i + 1
+// (first digit high) for i below min(length / 2, 16). Characters that are
+// not hex digits count as 0.
+Hash128 Hash128FromString(const char* text, size_t length);
+Hash128 Hash128FromString(const String& text);
+
+// Stores 0 into both 64-bit halves with release ordering.
+void ClearHash128(Hash128& hash);
