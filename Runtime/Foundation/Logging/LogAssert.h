@@ -7,6 +7,7 @@
 
 class Object;
 class String;
+class WString;
 
 // Mode bits of a log entry. The type is derived from them (see GetLogType).
 enum LogModeBits : uint32_t
@@ -108,7 +109,9 @@ String GetLogFileFromEnvironment();
 String SetLogFilePath(const char* path);
 void OpenLogFileRedirect();
 void CloseLogFile();
-void OpenLogFileInEditor();
+// Opens the log file this logger redirected into, when it is a regular file,
+// with the desktop opener; false when nothing was launched.
+bool OpenLogFileInEditor();
 void ShutdownLogging();
 
 // The player shell tells the log core whether player settings exist and
@@ -116,6 +119,10 @@ void ShutdownLogging();
 // settings do not exist yet.
 using PlayerLogSettingQuery = bool (*)(bool* usePlayerLog);
 void SetPlayerLogSettingQuery(PlayerLogSettingQuery query);
+
+// UTF-8 path to UTF-16 with backslash separators, for the platform boundary; a null
+// path clears out.
+void ConvertToWindowsPath(const char* path, WString& out);
 
 // Replaces every occurrence of find by replaceWith at or after start.
 void ReplaceSubstring(String& text, const char* find, const char* replaceWith, size_t start = 0);

@@ -24,7 +24,9 @@ public:
     String(const char* text);
     explicit String(MemoryLabel label);
     String(const char* text, MemoryLabel label);
-    String(const char* characters, size_t count, MemoryLabel label = kMemString);
+    String(const char* characters, size_t count, MemoryLabel label);
+    // A count without a label would be taken for a label: name the label.
+    String(const char* characters, size_t count) = delete;
     // A copy takes the other's label; a copy of a borrowed string borrows too.
     String(const String& other);
     String(const String& other, MemoryLabel label);

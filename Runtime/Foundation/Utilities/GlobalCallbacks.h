@@ -1,0 +1,96 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Fixed-size list of engine-wide event callbacks. Entries are kept in
+// registration order and called in that order; a list never allocates.
+constexpr int kMaxCallback = 64;
+
+class GlobalCallbackListBase
+{
+public:
+    using AnyFunction = void (*)();
+
+    struct Entry
+    {
+        AnyFunction function;
+        const void* userData;
+        uint8_t takesUserData; // 1: called as function(userData, args...)
+    };
+
+    int Count() const { return m_Count; }
+    const Entry& EntryAt(int i) const { return m_Entries[i]; }
+
+protected:
+    // function is stored with flag 0 when set, else functionWithUserData with
+    // flag 1. A full list logs and refuses the entry.
+    bool RegisterAny(AnyFunction function, AnyFunction functionWithUserData, const void* userData);
+    // Removes the first entry with this function and user data.
+    void UnregisterAny(AnyFunction function, const void* userData);
+
+    Entry m_Entries[kMaxCallback] = {};
+    int32_t m_Count = 0;
+};
+
+template <typename... Args> class GlobalCallbackList : public GlobalCallbackListBase
+{
+public:
+    using Function = void (*)(Args...);
+    using FunctionWithUserData = void (*)(const void* userData, Args...);
+
+    bool Register(Function function, FunctionWithUserData functionWithUserData = nullptr,
+                  const void* userData = nullptr)
+    {
+        return RegisterAny(reinterpret_cast<AnyFunction>(function), reinterpret_cast<AnyFunction>(functionWithUserData),
+                           userData);
+    }
+    void Unregister(Function function, const void* userData = nullptr)
+    {
+        UnregisterAny(reinterpret_cast<AnyFunction>(function), userData);
+    }
+    void Unregister(FunctionWithUserData function, const void* userData)
+    {
+        UnregisterAny(reinterpret_cast<AnyFunction>(function), userData);
+    }
+
+    void Invoke(Args... args) const
+    {
+        for (int i = 0; i < m_Count; ++i)
+        {
+            const Entry& e = m_Entries[i];
+            if (e.takesUserData)
+                reinterpret_cast<FunctionWithUserData>(e.function)(e.userData, args...);
+            else
+                reinterpret_cast<Function>(e.function)(args...);
+        }
+    }
+};
+
+// Entries of the log-message list: (message, stack trace, log type, on main thread).
+using LogMessageCallbackList = GlobalCallbackList<const char*, const char*, int, bool>;
+
+// The process-wide object of the engine's 53 callback lists, in their fixed
+// positions. Lists are named by the subsystems that announce them; the
+// positions not yet claimed carry a placeholder name and no arguments.
+struct GlobalCallbacks
+{
+    GlobalCallbackList<> list0, list1, list2, list3, list4, list5, list6, list7, list8, list9, list10;
+    GlobalCallbackList<> earlyGlobalManagersLoaded; // 11: native plug-ins preload here
+    GlobalCallbackList<> list12, list13, list14;
+    GlobalCallbackList<> graphicsCapsReady; // 15
+    GlobalCallbackList<> list16, list17, list18, list19, list20, list21, list22, list23, list24, list25, list26, list27,
+        list28, list29, list30, list31, list32, list33, list34, list35, list36, list37, list38, list39, list40, list41,
+        list42, list43, list44, list45, list46;
+    LogMessageCallbackList logMessage; // 47
+    GlobalCallbackList<> list48, list49, list50, list51;
+    // 52: the engine's own graphics-device events (device, device type, event type).
+    GlobalCallbackList<void*, int, int> graphicsDeviceEvent;
+};
+
+constexpr int kGlobalCallbackListCount = 53;
+static_assert(sizeof(GlobalCallbacks) == kGlobalCallbackListCount * sizeof(GlobalCallbackListBase));
+static_assert(offsetof(GlobalCallbacks, logMessage) == 47 * sizeof(GlobalCallbackListBase));
+static_assert(offsetof(GlobalCallbacks, graphicsDeviceEvent) == 52 * sizeof(GlobalCallbackListBase));
+
+GlobalCallbacks& GetGlobalCallbacks();
