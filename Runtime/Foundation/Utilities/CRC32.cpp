@@ -1,5 +1,7 @@
 #include "Runtime/Foundation/Utilities/CRC32.h"
 
+#include "Runtime/Foundation/Strings/UTF8.h"
+
 namespace
 {
 struct Crc32Table
@@ -43,5 +45,35 @@ uint32_t ComputeCRC32OfString(const char* text)
     uint32_t state = Crc32Begin();
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != 0; ++p)
         state = (state >> 8) ^ table[(state ^ *p) & 0xFF];
+    return Crc32End(state);
+}
+
+uint32_t ComputeCRC32OfUTF16(const uint16_t* units, size_t count)
+{
+    if (units == nullptr || count == 0)
+        return 0;
+    const uint32_t* table = GetCrc32Table();
+    uint32_t state = Crc32Begin();
+    bool ascii = true;
+    for (size_t i = 0; i < count && ascii; ++i)
+        ascii = units[i] <= 127;
+    if (ascii)
+    {
+        for (size_t i = 0; i < count; ++i)
+            state = (state >> 8) ^ table[(state ^ units[i]) & 0xFF];
+        return Crc32End(state);
+    }
+    // Convert in pieces on the stack, never splitting a surrogate pair.
+    constexpr size_t kPieceUnits = 64;
+    char utf8[kPieceUnits * 4];
+    for (size_t done = 0; done < count;)
+    {
+        size_t n = count - done < kPieceUnits ? count - done : kPieceUnits;
+        if (done + n < count && n > 1 && units[done + n - 1] >= 0xD800 && units[done + n - 1] <= 0xDBFF)
+            --n;
+        const size_t bytes = ConvertUTF16toUTF8Buffer(units + done, n, utf8);
+        state = Crc32Update(state, utf8, bytes);
+        done += n;
+    }
     return Crc32End(state);
 }

@@ -22,6 +22,11 @@ inline uint32_t Crc32End(uint32_t state)
 // CRC-32 over the bytes before the NUL; the empty string (and null) give 0.
 uint32_t ComputeCRC32OfString(const char* text);
 
+// CRC-32 of the UTF-8 form of UTF-16 text; 0 for none. Pure ASCII text is
+// hashed from the low bytes directly. The scripting layer's CRC of a managed
+// string is this over the string's characters.
+uint32_t ComputeCRC32OfUTF16(const uint16_t* units, size_t count);
+
 // Number of 32-bit words that hold a bit count.
 inline int BitsToWords(int bitCount)
 {
