@@ -7,10 +7,10 @@
 #include <cxxabi.h>
 #include <dlfcn.h>
 #include <execinfo.h>
-#include <mutex>
 #include <new>
 
 #include "Runtime/Foundation/Files/PathNameUtility.h"
+#include "Runtime/Foundation/Threads/CriticalSection.h"
 
 namespace
 {
@@ -64,9 +64,9 @@ void DescribeFrame(void* address, CallStackFrame& frame, char*& demangled)
     }
 }
 
-std::mutex& CallStackLock()
+CriticalSection& CallStackLock()
 {
-    static std::mutex s_Lock;
+    static CriticalSection s_Lock;
     return s_Lock;
 }
 
@@ -168,8 +168,8 @@ void CallStackBufferWalker::OnOutput(const char* text)
 
 String& GetCallStackText(String& outText, int skipCount)
 {
-    outText = String(kMemString);
-    std::lock_guard<std::mutex> lock(CallStackLock());
+    outText.Clear();
+    CriticalSection::AutoLock lock(CallStackLock());
     if (!s_Walkers)
     {
         // Kept for the process's life.

@@ -218,8 +218,14 @@ void LogMessageEntry(LogEntry& entry)
     DispatchLogEntry(entry);
 }
 
-void DispatchLogEntry(const LogEntry& entry)
+void DispatchLogEntry(const LogEntry& original)
 {
+    // Entries made outside LogMessage may leave texts null.
+    LogEntry entry = original;
+    entry.message = entry.message ? entry.message : "";
+    entry.stackTrace = entry.stackTrace ? entry.stackTrace : "";
+    entry.stackTraceForFile = entry.stackTraceForFile ? entry.stackTraceForFile : "";
+    entry.file = entry.file ? entry.file : "";
     const LogType type = GetLogType(entry.mode);
     if (t_InLogCore)
         return;

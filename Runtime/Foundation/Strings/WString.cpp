@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "Runtime/Foundation/Strings/UTF8.h"
+
 namespace
 {
 constexpr size_t kWStringAlignment = 16;
@@ -13,36 +15,6 @@ char16_t* AllocateUnits(size_t n, MemoryLabel label)
     return static_cast<char16_t*>(LabelAlloc(2 * n + 2, kWStringAlignment, label, 0, __FILE__, __LINE__));
 }
 
-// Decodes one UTF-8 sequence at text[i]; -1 when malformed.
-int32_t DecodeUtf8(const unsigned char* text, size_t count, size_t& i)
-{
-    const unsigned char lead = text[i++];
-    if (lead < 0x80)
-        return lead;
-    int extra;
-    int32_t code;
-    int32_t minimum;
-    if ((lead & 0xE0) == 0xC0)
-        extra = 1, code = lead & 0x1F, minimum = 0x80;
-    else if ((lead & 0xF0) == 0xE0)
-        extra = 2, code = lead & 0x0F, minimum = 0x800;
-    else if ((lead & 0xF8) == 0xF0)
-        extra = 3, code = lead & 0x07, minimum = 0x10000;
-    else
-        return -1;
-    if (count - i < static_cast<size_t>(extra))
-        return -1;
-    for (int k = 0; k < extra; ++k)
-    {
-        const unsigned char c = text[i++];
-        if ((c & 0xC0) != 0x80)
-            return -1;
-        code = code << 6 | (c & 0x3F);
-    }
-    if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-        return -1;
-    return code;
-}
 } // namespace
 
 WString::~WString()
@@ -164,42 +136,15 @@ char16_t* WString::GetMutableData()
 
 bool Utf8ToWString(const char* utf8, size_t byteCount, WString& result)
 {
-    const unsigned char* text = reinterpret_cast<const unsigned char*>(utf8);
-    // First pass: validate and count UTF-16 units.
+    // One UTF-16 unit per byte at most.
     size_t units = 0;
-    for (size_t i = 0; utf8 && i < byteCount;)
-    {
-        const int32_t code = DecodeUtf8(text, byteCount, i);
-        if (code < 0)
-        {
-            result.Clear();
-            result.Reserve(0);
-            return false;
-        }
-        units += code >= 0x10000 ? 2 : 1;
-    }
-    if (units == 0)
+    if (!utf8 || byteCount == 0 || !result.Resize(byteCount) ||
+        !ConvertUTF8toUTF16Buffer(utf8, byteCount, reinterpret_cast<uint16_t*>(result.GetMutableData()), &units))
     {
         result.Clear();
         result.Reserve(0);
-        return true;
+        return utf8 && byteCount == 0;
     }
-    if (!result.Resize(units))
-        return false;
-    char16_t* out = result.GetMutableData();
-    size_t o = 0;
-    for (size_t i = 0; i < byteCount;)
-    {
-        const int32_t code = DecodeUtf8(text, byteCount, i);
-        if (code >= 0x10000)
-        {
-            out[o++] = static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10));
-            out[o++] = static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF));
-        }
-        else
-        {
-            out[o++] = static_cast<char16_t>(code);
-        }
-    }
+    result.Resize(units);
     return true;
 }

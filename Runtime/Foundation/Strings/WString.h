@@ -45,6 +45,6 @@ private:
     MemoryLabel m_Label;
 };
 
-// Converts UTF-8 to UTF-16, replacing the contents. An empty input or a
-// malformed sequence gives an empty result.
+// Converts UTF-8 to UTF-16 (the engine's lenient conversion), replacing the
+// contents. An empty input or a failed conversion gives an empty result.
 bool Utf8ToWString(const char* utf8, size_t byteCount, WString& result);
