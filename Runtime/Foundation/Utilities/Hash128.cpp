@@ -1,6 +1,7 @@
 #include "Runtime/Foundation/Utilities/Hash128.h"
 
 #include "Runtime/Foundation/Strings/String.h"
+#include "Runtime/Foundation/Strings/StringUtility.h"
 
 #include <atomic>
 
@@ -20,14 +21,8 @@ uint8_t HexDigitValue(char c)
 
 String BytesToHexString(const void* sixteenBytes)
 {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    const uint8_t* bytes = static_cast<const uint8_t*>(sixteenBytes);
     char text[32];
-    for (int i = 0; i < 16; ++i)
-    {
-        text[2 * i] = kDigits[bytes[i] >> 4];
-        text[2 * i + 1] = kDigits[bytes[i] & 15];
-    }
+    BytesToHex(sixteenBytes, 16, text);
     return String(text, sizeof(text), kMemString);
 }
 
