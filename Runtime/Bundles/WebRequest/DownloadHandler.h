@@ -1,0 +1,14 @@
+#pragma once
+
+#include <cstdint>
+
+// Consumes the body of a web request's response. The concrete handlers
+// (buffer, file, texture, audio, script) derive from it.
+class DownloadHandler
+{
+public:
+    virtual ~DownloadHandler() = default;
+
+    // The result code to report once the transfer succeeded; 0 for none.
+    virtual int32_t GetErrorCode() { return 0; }
+};

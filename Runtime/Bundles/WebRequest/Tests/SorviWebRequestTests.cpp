@@ -1,0 +1,358 @@
+#include "Runtime/Bundles/WebRequest/SorviWebRequest.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "Runtime/Bundles/WebRequest/DownloadHandler.h"
+#include "Runtime/Foundation/Jobs/JobSystem.h"
+#include "Runtime/Foundation/Threads/CurrentThread.h"
+
+namespace
+{
+// What the steps and callbacks did, in order, each marked with the thread
+// kind it ran on ("main:" or "bg:").
+std::mutex s_LogMutex;
+std::vector<std::string> s_Log;
+
+void Record(const std::string& what)
+{
+    std::lock_guard<std::mutex> lock(s_LogMutex);
+    s_Log.push_back((CurrentThread::IsMainThread() ? "main:" : "bg:") + what);
+}
+
+std::vector<std::string> TakeLog()
+{
+    std::lock_guard<std::mutex> lock(s_LogMutex);
+    std::vector<std::string> log;
+    log.swap(s_Log);
+    return log;
+}
+
+// A request whose destruction is recorded with the abort flag it had then.
+class TestRequest : public SorviWebRequest
+{
+public:
+    ~TestRequest() override { Record(IsAborted() ? "destroyed aborted" : "destroyed"); }
+};
+
+SorviWebRequest* NewRequest()
+{
+    void* memory = LabelAlloc(sizeof(TestRequest), alignof(TestRequest), kMemWebRequest, 0, __FILE__, __LINE__);
+    return new (memory) TestRequest();
+}
+
+class FixedErrorHandler : public DownloadHandler
+{
+public:
+    explicit FixedErrorHandler(int32_t code) : m_Code(code) {}
+    int32_t GetErrorCode() override { return m_Code; }
+
+private:
+    int32_t m_Code;
+};
+
+void PrepareStep(SorviWebRequest*)
+{
+    Record("prepare");
+}
+
+void TransferStep(SorviWebRequest* request)
+{
+    Record("transfer");
+    if (request->IsAborted())
+        request->SetResult(kWebRequestResultAborted);
+}
+
+void FinishStep(SorviWebRequest* request)
+{
+    Record("finish");
+    SorviWebRequest::Complete(request);
+}
+
+void ContinuationStep(SorviWebRequest*)
+{
+    Record("continuation");
+}
+
+// Main-thread half of a paused step: its work, then the next run.
+void ResumeOnMainThread(void* userData)
+{
+    SorviWebRequest* request = static_cast<SorviWebRequest*>(userData);
+    Record("resume");
+    GetBackgroundJobScheduler()->SubmitJob(request->GetStepsFence(), SorviWebRequest::RunSteps, request,
+                                           JobGroupHandle());
+}
+
+void PausingStep(SorviWebRequest* request)
+{
+    Record("pause");
+    request->PushStep(ContinuationStep);
+    request->PushStep(nullptr);
+    GetBackgroundJobScheduler()->QueueMainThreadCallback(ResumeOnMainThread, request);
+}
+
+// Another holder drops its reference while the steps run.
+void ReleaseOtherHolderStep(SorviWebRequest* request)
+{
+    Record("release holder");
+    request->Release();
+}
+
+// Completion paths that need no background queue; the test thread is the
+// main thread.
+class WebRequestCompletionTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        CurrentThread::SetAsMainThread();
+        TakeLog();
+    }
+};
+
+class WebRequestStepsConcurrencyTest : public testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        CurrentThread::SetAsMainThread();
+        s_OwnsJobSystem = !IsJobSystemCreated();
+        if (s_OwnsJobSystem)
+            InitializeJobSystem(2);
+    }
+    static void TearDownTestSuite()
+    {
+        if (s_OwnsJobSystem)
+            ShutdownJobSystem();
+    }
+    void SetUp() override
+    {
+        ASSERT_NE(GetBackgroundJobScheduler(), nullptr);
+        TakeLog();
+    }
+
+    // What sending does for the runner: one reference for the chain, then the
+    // first run on the background queue.
+    static JobGroupHandle Send(SorviWebRequest* request)
+    {
+        request->Retain();
+        JobGroupHandle fence;
+        GetBackgroundJobScheduler()->SubmitJob(fence, SorviWebRequest::RunSteps, request, JobGroupHandle());
+        return fence;
+    }
+    // Waits without helping: a helping wait would run the steps on the main
+    // thread, and the test checks that they never do.
+    static void Wait(JobGroupHandle& fence)
+    {
+        while (!JobScheduler::IsGroupDone(fence.group, fence.version))
+            ThreadSleep(0.001);
+        fence.Clear();
+    }
+
+private:
+    static inline bool s_OwnsJobSystem = false;
+};
+
+TEST_F(WebRequestStepsConcurrencyTest, StepsRunLastPushedFirstInOneRunThenTheChainReferenceGoes)
+{
+    SorviWebRequest* request = NewRequest();
+    request->PushStep(FinishStep);
+    request->PushStep(TransferStep);
+    request->PushStep(PrepareStep);
+    JobGroupHandle fence = Send(request);
+    Wait(fence);
+
+    EXPECT_EQ(TakeLog(), (std::vector<std::string>{"bg:prepare", "bg:transfer", "bg:finish"}));
+    EXPECT_EQ(request->GetRefCount(), 1);
+    EXPECT_EQ(request->GetState(), kWebRequestStateDone);
+
+    // The last holder sets the abort flag before destroying the request.
+    request->Release();
+    EXPECT_EQ(TakeLog(), (std::vector<std::string>{"main:destroyed aborted"}));
+}
+
+TEST_F(WebRequestStepsConcurrencyTest, PausedStackResumesFromTheMainThreadKeepingTheChainReference)
+{
+    SorviWebRequest* request = NewRequest();
+    request->PushStep(FinishStep);
+    request->PushStep(PausingStep);
+    request->PushStep(PrepareStep);
+    JobGroupHandle fence = Send(request);
+    const int32_t countBeforePause = request->GetRefCount();
+    Wait(fence);
+
+    // The run ended at the marker: the continuation waits for the next run.
+    EXPECT_EQ(TakeLog(), (std::vector<std::string>{"bg:prepare", "bg:pause"}));
+    EXPECT_EQ(request->GetRefCount(), countBeforePause);
+    EXPECT_EQ(request->GetState(), kWebRequestStateCreated);
+
+    GetBackgroundJobScheduler()->RunQueuedCallbacks();
+    Wait(request->GetStepsFence());
+    EXPECT_EQ(TakeLog(), (std::vector<std::string>{"main:resume", "bg:continuation", "bg:finish"}));
+    EXPECT_EQ(request->GetRefCount(), 1);
+    EXPECT_EQ(request->GetState(), kWebRequestStateDone);
+    request->Release();
+}
+
+TEST_F(WebRequestStepsConcurrencyTest, RequestWithoutOtherHoldersIsDestroyedByTheRunThatEmptiesItsStack)
+{
+    SorviWebRequest* request = NewRequest();
+    request->PushStep(FinishStep);
+    request->PushStep(ReleaseOtherHolderStep);
+    JobGroupHandle fence = Send(request);
+    Wait(fence);
+    EXPECT_EQ(TakeLog(), (std::vector<std::string>{"bg:release holder", "bg:finish", "bg:destroyed aborted"}));
+}
+
+TEST_F(WebRequestStepsConcurrencyTest, RunOnAnEmptyStackEndsAtOnceAndDropsTheChainReference)
+{
+    SorviWebRequest* request = NewRequest();
+    JobGroupHandle fence = Send(request);
+    Wait(fence);
+    EXPECT_EQ(request->GetRefCount(), 1);
+    request->Release();
+    TakeLog();
+}
+
+TEST_F(WebRequestStepsConcurrencyTest, AbortedTransferKeepsTheAbortCodeWhateverTheHandlerSays)
+{
+    FixedErrorHandler handler(0);
+    SorviWebRequest* request = NewRequest();
+    request->SetDownloadHandler(&handler);
+    request->GetTransfer().abort.store(1);
+    request->PushStep(FinishStep);
+    request->PushStep(TransferStep);
+    JobGroupHandle fence = Send(request);
+    Wait(fence);
+    EXPECT_EQ(request->GetResult(), kWebRequestResultAborted);
+    EXPECT_EQ(request->GetState(), kWebRequestStateFailed);
+    request->Release();
+    TakeLog();
+}
+
+TEST_F(WebRequestCompletionTest, CompleteTakesTheHandlerCodeOnlyOverASuccess)
+{
+    struct Case
+    {
+        int32_t result;
+        int handlerCode; // -1: no download handler
+        int32_t expectedResult;
+        WebRequestState expectedState;
+    };
+    const Case cases[] = {
+        {17, 0, 17, kWebRequestStateFailed}, {1, 0, 0, kWebRequestStateDone},     {0, -1, 0, kWebRequestStateDone},
+        {1, -1, 1, kWebRequestStateDone},    {0, 19, 19, kWebRequestStateFailed}, {5, -1, 5, kWebRequestStateFailed},
+        {1, 19, 19, kWebRequestStateFailed},
+    };
+    for (const Case& c : cases)
+    {
+        SorviWebRequest* request = NewRequest();
+        FixedErrorHandler handler(c.handlerCode);
+        if (c.handlerCode >= 0)
+            request->SetDownloadHandler(&handler);
+        request->SetResult(c.result);
+        request->SetState(kWebRequestStateInProgress);
+        SorviWebRequest::Complete(request);
+        EXPECT_EQ(request->GetResult(), c.expectedResult) << c.result << " " << c.handlerCode;
+        EXPECT_EQ(request->GetState(), c.expectedState) << c.result << " " << c.handlerCode;
+        request->Release();
+    }
+    TakeLog();
+}
+
+// A completion target that exists, and one that does not.
+Object* const kLiveTarget = reinterpret_cast<Object*>(0x1000);
+constexpr int32_t kLiveTargetID = 12;
+
+Object* ResolveTestTarget(int32_t instanceID)
+{
+    return instanceID == kLiveTargetID ? kLiveTarget : nullptr;
+}
+
+void CompletionCallback(Object* target, void*)
+{
+    Record(target == kLiveTarget ? "completion" : "completion without target");
+}
+
+void ReleaseCallback(void*)
+{
+    Record("release callback");
+}
+
+TEST_F(WebRequestStepsConcurrencyTest, OperationIsCompletedOnTheMainThreadAndOutlivesTheRun)
+{
+    SetCompletionTargetResolver(ResolveTestTarget);
+    SorviWebRequest* request = NewRequest();
+    void* memory = LabelAlloc(sizeof(WebRequestAsyncOperation), alignof(WebRequestAsyncOperation), kMemWebRequest, 0,
+                              __FILE__, __LINE__);
+    WebRequestAsyncOperation* operation = new (memory) WebRequestAsyncOperation(request);
+    operation->SetCompletionCallback(CompletionCallback, ReleaseCallback, nullptr, kLiveTargetID);
+    operation->Retain(); // the request's pointer holds one reference
+    request->SetAsyncOperation(operation);
+
+    request->PushStep(FinishStep);
+    JobGroupHandle fence = Send(request);
+    request->Release(); // the creator lets go while the steps run
+    Wait(fence);
+
+    // The operation still holds the request; its pointer left the request.
+    EXPECT_EQ(TakeLog(), (std::vector<std::string>{"bg:finish"}));
+    EXPECT_EQ(request->GetAsyncOperation(), nullptr);
+    EXPECT_EQ(request->GetRefCount(), 1);
+    EXPECT_EQ(operation->GetRefCount(), 2);
+
+    GetBackgroundJobScheduler()->RunQueuedCallbacks();
+    EXPECT_EQ(TakeLog(), (std::vector<std::string>{"main:completion", "main:release callback"}));
+    EXPECT_EQ(operation->GetRefCount(), 1);
+    EXPECT_FALSE(operation->HasPendingCompletion());
+
+    // The script's release destroys the operation, which releases the request.
+    operation->Release();
+    EXPECT_EQ(TakeLog(), (std::vector<std::string>{"main:destroyed aborted"}));
+    SetCompletionTargetResolver(nullptr);
+}
+
+// A bare operation of the base class, allocated as the engine does.
+AsyncOperation* NewOperation()
+{
+    void* memory = LabelAlloc(sizeof(AsyncOperation), alignof(AsyncOperation), kMemTest, 0, __FILE__, __LINE__);
+    return new (memory) AsyncOperation(kMemTest);
+}
+
+TEST_F(WebRequestCompletionTest, CompletionWithoutALiveTargetOnlyRunsTheReleaseCallback)
+{
+    SetCompletionTargetResolver(ResolveTestTarget);
+    for (int32_t target : {0, 99})
+    {
+        AsyncOperation* operation = NewOperation();
+        operation->SetCompletionCallback(CompletionCallback, ReleaseCallback, nullptr, target);
+        InvokeCompletionCallback(operation);
+        InvokeCompletionCallback(operation);
+        EXPECT_EQ(TakeLog(), (std::vector<std::string>{"main:release callback"})) << target;
+        operation->Release();
+    }
+    SetCompletionTargetResolver(nullptr);
+}
+
+TEST_F(WebRequestCompletionTest, DiscardEndsAPendingCompletionWithoutCallingIt)
+{
+    AsyncOperation* operation = NewOperation();
+    DiscardCompletionCallback(operation);
+    EXPECT_TRUE(TakeLog().empty());
+
+    operation->SetCompletionCallback(CompletionCallback, ReleaseCallback, nullptr, kLiveTargetID);
+    DiscardCompletionCallback(operation);
+    DiscardCompletionCallback(operation);
+    EXPECT_EQ(TakeLog(), (std::vector<std::string>{"main:release callback"}));
+    EXPECT_FALSE(operation->HasPendingCompletion());
+
+    // Nothing is left for a later invocation either.
+    InvokeCompletionCallback(operation);
+    EXPECT_TRUE(TakeLog().empty());
+    operation->Release();
+}
+} // namespace
