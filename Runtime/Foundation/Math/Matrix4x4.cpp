@@ -1,0 +1,567 @@
+#include "Runtime/Foundation/Math/Matrix4x4.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <xmmintrin.h>
+
+#include "Runtime/Foundation/Math/FloatConversion.h"
+
+namespace
+{
+void SetZero(Matrix4x4f& m)
+{
+    for (float& e : m.m_Data)
+        e = 0.0f;
+}
+
+float FlipSign(float value)
+{
+    return BitsAsFloat(FloatAsBits(value) ^ 0x80000000u);
+}
+} // namespace
+
+Vector3f Matrix4x4f::MultiplyPoint3(const Vector3f& p) const
+{
+    const double x = p.x, y = p.y, z = p.z;
+    const float* m = m_Data;
+    return Vector3f(static_cast<float>(m[0] * x + m[4] * y + m[8] * z + m[12]),
+                    static_cast<float>(m[1] * x + m[5] * y + m[9] * z + m[13]),
+                    static_cast<float>(m[2] * x + m[6] * y + m[10] * z + m[14]));
+}
+
+Vector3f Matrix4x4f::MultiplyVector3(const Vector3f& v) const
+{
+    const double x = v.x, y = v.y, z = v.z;
+    const float* m = m_Data;
+    return Vector3f(static_cast<float>(m[0] * x + m[4] * y + m[8] * z),
+                    static_cast<float>(m[1] * x + m[5] * y + m[9] * z),
+                    static_cast<float>(m[2] * x + m[6] * y + m[10] * z));
+}
+
+Matrix4x4f& Matrix4x4f::SetIdentity()
+{
+    for (int i = 0; i < 16; ++i)
+        m_Data[i] = (i % 5 == 0) ? 1.0f : 0.0f;
+    return *this;
+}
+
+Matrix4x4f& Matrix4x4f::SetTranslate(const Vector3f& t)
+{
+    SetIdentity();
+    m_Data[12] = t.x;
+    m_Data[13] = t.y;
+    m_Data[14] = t.z;
+    return *this;
+}
+
+Matrix4x4f& Matrix4x4f::SetScale(const Vector3f& s)
+{
+    SetZero(*this);
+    m_Data[0] = s.x;
+    m_Data[5] = s.y;
+    m_Data[10] = s.z;
+    m_Data[15] = 1.0f;
+    return *this;
+}
+
+Matrix4x4f& Matrix4x4f::SetColumns(const Vector3f& x, const Vector3f& y, const Vector3f& z)
+{
+    return SetPositionAndColumns(Vector3f(0.0f, 0.0f, 0.0f), x, y, z);
+}
+
+Matrix4x4f& Matrix4x4f::SetAxes(const Vector3f& x, const Vector3f& y, const Vector3f& z)
+{
+    SetZero(*this);
+    for (int c = 0; c < 3; ++c)
+    {
+        Get(0, c) = x[c];
+        Get(1, c) = y[c];
+        Get(2, c) = z[c];
+    }
+    m_Data[15] = 1.0f;
+    return *this;
+}
+
+Matrix4x4f& Matrix4x4f::SetPositionAndColumns(const Vector3f& position, const Vector3f& x, const Vector3f& y,
+                                              const Vector3f& z)
+{
+    const Vector3f* columns[4] = {&x, &y, &z, &position};
+    for (int c = 0; c < 4; ++c)
+    {
+        m_Data[c * 4 + 0] = columns[c]->x;
+        m_Data[c * 4 + 1] = columns[c]->y;
+        m_Data[c * 4 + 2] = columns[c]->z;
+        m_Data[c * 4 + 3] = (c == 3) ? 1.0f : 0.0f;
+    }
+    return *this;
+}
+
+Matrix4x4f& Matrix4x4f::SetTR(const Vector3f& position, const Quaternionf& rotation)
+{
+    QuaternionToMatrix(rotation, *this);
+    m_Data[12] = position.x;
+    m_Data[13] = position.y;
+    m_Data[14] = position.z;
+    return *this;
+}
+
+Matrix4x4f& Matrix4x4f::SetTRS(const Vector3f& position, const Quaternionf& rotation, const Vector3f& scale)
+{
+    SetTR(position, rotation);
+    for (int c = 0; c < 3; ++c)
+        for (int r = 0; r < 3; ++r)
+            Get(r, c) *= scale[c];
+    return *this;
+}
+
+Matrix4x4f& Matrix4x4f::SetTRInverse(const Vector3f& position, const Quaternionf& rotation)
+{
+    const Quaternionf conjugate(FlipSign(rotation.x), FlipSign(rotation.y), FlipSign(rotation.z), rotation.w);
+    QuaternionToMatrix(conjugate, *this);
+    const Vector3f t = MultiplyVector3(Vector3f(FlipSign(position.x), FlipSign(position.y), FlipSign(position.z)));
+    m_Data[12] = t.x;
+    m_Data[13] = t.y;
+    m_Data[14] = t.z;
+    return *this;
+}
+
+Matrix4x4f& Matrix4x4f::SetFromMatrix3x3(const Matrix3x3f& m)
+{
+    SetZero(*this);
+    for (int c = 0; c < 3; ++c)
+        for (int r = 0; r < 3; ++r)
+            Get(r, c) = m.Get(r, c);
+    m_Data[15] = 1.0f;
+    return *this;
+}
+
+Matrix4x4f& Matrix4x4f::Scale(const Vector3f& s)
+{
+    for (int c = 0; c < 3; ++c)
+        for (int r = 0; r < 4; ++r)
+            Get(r, c) *= s[c];
+    return *this;
+}
+
+Matrix4x4f& Matrix4x4f::Translate(const Vector3f& t)
+{
+    for (int r = 0; r < 4; ++r)
+    {
+        const double sum = double(Get(r, 0)) * t.x + double(Get(r, 1)) * t.y + double(Get(r, 2)) * t.z;
+        Get(r, 3) = static_cast<float>(double(Get(r, 3)) + sum);
+    }
+    return *this;
+}
+
+Matrix4x4f& Matrix4x4f::Transpose()
+{
+    for (int r = 0; r < 4; ++r)
+        for (int c = r + 1; c < 4; ++c)
+        {
+            const float t = Get(r, c);
+            Get(r, c) = Get(c, r);
+            Get(c, r) = t;
+        }
+    return *this;
+}
+
+Matrix4x4f& Matrix4x4f::operator*=(const Matrix4x4f& other)
+{
+    MultiplyMatrices4x4(*this, other, *this);
+    return *this;
+}
+
+bool Matrix4x4f::IsIdentity(float epsilon) const
+{
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    return CompareApproximately(*this, identity, epsilon);
+}
+
+int Matrix4x4f::ClassifyScale(float tolerance) const
+{
+    float lengths[3];
+    for (int c = 0; c < 3; ++c)
+        lengths[c] = SqrMagnitude(Vector3f(Get(0, c), Get(1, c), Get(2, c)));
+    const float minLength = std::min(lengths[0], std::min(lengths[1], lengths[2]));
+    const float maxLength = std::max(lengths[0], std::max(lengths[1], lengths[2]));
+    // The squared lengths, not the lengths, are compared with 1 ± tolerance.
+    if (1.0f - tolerance <= minLength && maxLength <= 1.0f + tolerance)
+        return 0;
+    if (minLength != 0.0f && 1.0f + tolerance > std::sqrt(maxLength) / std::sqrt(minLength))
+        return 1;
+    return 2;
+}
+
+float Matrix4x4f::GetDeterminant() const
+{
+    double m[16];
+    for (int i = 0; i < 16; ++i)
+        m[i] = m_Data[i];
+    // Expansion along the first two columns by their 2x2 minors (the 24 terms grouped).
+    const double s0 = m[0] * m[5] - m[1] * m[4];
+    const double s1 = m[0] * m[6] - m[2] * m[4];
+    const double s2 = m[0] * m[7] - m[3] * m[4];
+    const double s3 = m[1] * m[6] - m[2] * m[5];
+    const double s4 = m[1] * m[7] - m[3] * m[5];
+    const double s5 = m[2] * m[7] - m[3] * m[6];
+    const double c5 = m[10] * m[15] - m[11] * m[14];
+    const double c4 = m[9] * m[15] - m[11] * m[13];
+    const double c3 = m[9] * m[14] - m[10] * m[13];
+    const double c2 = m[8] * m[15] - m[11] * m[12];
+    const double c1 = m[8] * m[14] - m[10] * m[12];
+    const double c0 = m[8] * m[13] - m[9] * m[12];
+    return static_cast<float>(s0 * c5 - s1 * c4 + s2 * c3 + s3 * c2 - s4 * c1 + s5 * c0);
+}
+
+Matrix4x4f& Matrix4x4f::SetPerspective(float fieldOfViewDegrees, float aspect, float nearPlane, float farPlane)
+{
+    const double halfAngle = Deg2Rad(fieldOfViewDegrees * 0.5f);
+    const float cotangent = static_cast<float>(std::cos(halfAngle) / std::sin(halfAngle));
+    SetPerspectiveCotan(cotangent, nearPlane, farPlane);
+    m_Data[0] = cotangent / aspect;
+    return *this;
+}
+
+Matrix4x4f& Matrix4x4f::SetPerspectiveCotan(float cotangent, float nearPlane, float farPlane)
+{
+    SetZero(*this);
+    const float depth = nearPlane - farPlane;
+    m_Data[0] = cotangent;
+    m_Data[5] = cotangent;
+    m_Data[10] = (nearPlane + farPlane) / depth;
+    m_Data[11] = -1.0f;
+    m_Data[14] = 2.0f * nearPlane * farPlane / depth;
+    return *this;
+}
+
+Matrix4x4f& Matrix4x4f::SetFrustum(float left, float right, float bottom, float top, float nearPlane, float farPlane)
+{
+    // The vertical pair enters bottom first: element 5 is positive when bottom > top.
+    SetZero(*this);
+    m_Data[0] = 2.0f * nearPlane / (right - left);
+    m_Data[8] = (right + left) / (right - left);
+    m_Data[5] = 2.0f * nearPlane / (bottom - top);
+    m_Data[9] = (bottom + top) / (bottom - top);
+    m_Data[10] = -(farPlane + nearPlane) / (farPlane - nearPlane);
+    m_Data[14] = -2.0f * farPlane * nearPlane / (farPlane - nearPlane);
+    m_Data[11] = -1.0f;
+    return *this;
+}
+
+Matrix4x4f& Matrix4x4f::SetOrtho(float left, float right, float bottom, float top, float nearPlane, float farPlane)
+{
+    SetZero(*this);
+    m_Data[0] = 2.0f / (right - left);
+    m_Data[12] = -(left + right) / (right - left);
+    m_Data[5] = 2.0f / (top - bottom);
+    m_Data[13] = -(bottom + top) / (top - bottom);
+    m_Data[10] = -2.0f / (farPlane - nearPlane);
+    m_Data[14] = -(nearPlane + farPlane) / (farPlane - nearPlane);
+    m_Data[15] = 1.0f;
+    return *this;
+}
+
+Matrix4x4f& Matrix4x4f::AdjustDepthRange(float oldNear, float newNear, float newFar)
+{
+    const float depth = newFar - newNear;
+    if (m_Data[3] == 0.0f && m_Data[7] == 0.0f && m_Data[11] == 0.0f && m_Data[15] == 1.0f)
+    {
+        m_Data[10] = -2.0f / depth;
+        m_Data[14] = -(newNear + newFar) / depth;
+        return *this;
+    }
+    // Extents of the frustum at the new near plane, then a standard frustum rebuilt from them.
+    const float nearRatio = newNear / oldNear;
+    const float scaleX = 2.0f * oldNear / m_Data[0] * nearRatio;
+    const float kx = (m_Data[8] + 1.0f) * 0.5f;
+    const float right = kx * scaleX;
+    const float left = (kx - 1.0f) * scaleX;
+    const float scaleY = 2.0f * oldNear / m_Data[5] * nearRatio;
+    const float ky = (m_Data[9] + 1.0f) * 0.5f;
+    const float top = ky * scaleY;
+    const float bottom = (ky - 1.0f) * scaleY;
+    SetZero(*this);
+    m_Data[0] = 2.0f * newNear / (right - left);
+    m_Data[8] = (left + right) / (right - left);
+    m_Data[5] = 2.0f * newNear / (top - bottom);
+    m_Data[9] = (top + bottom) / (top - bottom);
+    m_Data[10] = -(newFar + newNear) / depth;
+    m_Data[14] = -2.0f * newFar * newNear / depth;
+    m_Data[11] = -1.0f;
+    return *this;
+}
+
+void MultiplyMatrices4x4(const Matrix4x4f& a, const Matrix4x4f& b, Matrix4x4f& out)
+{
+    alignas(16) float lhs[16];
+    alignas(16) float rhs[16];
+    alignas(16) float result[16];
+    memcpy(lhs, a.m_Data, sizeof(lhs));
+    memcpy(rhs, b.m_Data, sizeof(rhs));
+    const __m128 c0 = _mm_load_ps(lhs + 0);
+    const __m128 c1 = _mm_load_ps(lhs + 4);
+    const __m128 c2 = _mm_load_ps(lhs + 8);
+    const __m128 c3 = _mm_load_ps(lhs + 12);
+    for (int j = 0; j < 4; ++j)
+    {
+        const float* column = rhs + j * 4;
+        __m128 sum = _mm_add_ps(_mm_mul_ps(c0, _mm_set1_ps(column[0])), _mm_mul_ps(c1, _mm_set1_ps(column[1])));
+        sum = _mm_add_ps(sum, _mm_mul_ps(c2, _mm_set1_ps(column[2])));
+        sum = _mm_add_ps(sum, _mm_mul_ps(c3, _mm_set1_ps(column[3])));
+        _mm_store_ps(result + j * 4, sum);
+    }
+    memcpy(out.m_Data, result, sizeof(result));
+}
+
+void MultiplyMatrices4x4Ref(const Matrix4x4f& a, const Matrix4x4f& b, Matrix4x4f& out)
+{
+    double rhs[16];
+    for (int i = 0; i < 16; ++i)
+        rhs[i] = b.m_Data[i];
+    for (int r = 0; r < 4; ++r)
+    {
+        const double row[4] = {a.Get(r, 0), a.Get(r, 1), a.Get(r, 2), a.Get(r, 3)};
+        for (int c = 0; c < 4; ++c)
+        {
+            const double* column = rhs + c * 4;
+            const double sum = ((row[0] * column[0] + row[1] * column[1]) + row[2] * column[2]) + row[3] * column[3];
+            out.Get(r, c) = static_cast<float>(sum);
+        }
+    }
+}
+
+void MultiplyMatrices3x4(const Matrix4x4f& a, const Matrix4x4f& b, Matrix4x4f& out)
+{
+    const Matrix4x4f lhs = a;
+    const Matrix4x4f rhs = b;
+    for (int r = 0; r < 3; ++r)
+    {
+        for (int c = 0; c < 4; ++c)
+        {
+            double sum = double(lhs.Get(r, 0)) * rhs.Get(0, c) + double(lhs.Get(r, 1)) * rhs.Get(1, c) +
+                         double(lhs.Get(r, 2)) * rhs.Get(2, c);
+            if (c == 3)
+                sum += lhs.Get(r, 3);
+            out.Get(r, c) = static_cast<float>(sum);
+        }
+    }
+    out.Get(3, 0) = 0.0f;
+    out.Get(3, 1) = 0.0f;
+    out.Get(3, 2) = 0.0f;
+    out.Get(3, 3) = 1.0f;
+}
+
+void QuaternionToMatrix(const Quaternionf& q, Matrix4x4f& out)
+{
+    float r[9];
+    QuaternionToRotationElements(q, r);
+    Matrix3x3f m;
+    memcpy(m.m_Data, r, sizeof(r));
+    out.SetFromMatrix3x3(m);
+}
+
+void QuaternionToMatrix3x3(const Quaternionf& q, Matrix3x3f& out)
+{
+    QuaternionToRotationElements(q, out.m_Data);
+}
+
+bool CompareApproximately(const Matrix4x4f& a, const Matrix4x4f& b, float epsilon)
+{
+    for (int i = 0; i < 16; ++i)
+        if (!CompareApproximately(a.m_Data[i], b.m_Data[i], epsilon))
+            return false;
+    return true;
+}
+
+void TransformDirectionArray(const Matrix4x4f& m, const Vector3f* in, Vector3f* out, int count)
+{
+    for (int i = 0; i < count; ++i)
+        out[i] = m.MultiplyVector3(in[i]);
+}
+
+void TransformDirectionArrayStrided(const Matrix4x4f& m, const void* in, int inStride, void* out, int outStride,
+                                    int count)
+{
+    const char* src = static_cast<const char*>(in);
+    char* dst = static_cast<char*>(out);
+    for (int i = 0; i < count; ++i, src += inStride, dst += outStride)
+    {
+        Vector3f v;
+        memcpy(&v, src, sizeof(v));
+        v = m.MultiplyVector3(v);
+        memcpy(dst, &v, sizeof(v));
+    }
+}
+
+void TransformPointArrayStrided(const Matrix4x4f& m, const void* in, int inStride, void* out, int outStride, int count)
+{
+    const char* src = static_cast<const char*>(in);
+    char* dst = static_cast<char*>(out);
+    for (int i = 0; i < count; ++i, src += inStride, dst += outStride)
+    {
+        Vector3f p;
+        memcpy(&p, src, sizeof(p));
+        p = m.MultiplyPoint3(p);
+        memcpy(dst, &p, sizeof(p));
+    }
+}
+
+namespace
+{
+// One augmented row of the elimination: a row of the input, then the same row of the identity.
+using AugmentedRow = float[8];
+
+void SwapRows(float*& a, float*& b)
+{
+    float* t = a;
+    a = b;
+    b = t;
+}
+
+// Subtracts multiplier·pivot from row over values first..7; values 4..7 of the
+// pivot that are zero are skipped, as they contribute nothing.
+void EliminateRow(float* row, const float* pivot, float multiplier, int first)
+{
+    for (int k = first; k < 4; ++k)
+        row[k] -= multiplier * pivot[k];
+    for (int k = 4; k < 8; ++k)
+        if (pivot[k] != 0.0f)
+            row[k] -= multiplier * pivot[k];
+}
+} // namespace
+
+bool InvertMatrix4x4Full(const Matrix4x4f& in, Matrix4x4f& out)
+{
+    AugmentedRow rows[4];
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+        {
+            rows[r][c] = in.Get(r, c);
+            rows[r][c + 4] = (r == c) ? 1.0f : 0.0f;
+        }
+    float* r0 = rows[0];
+    float* r1 = rows[1];
+    float* r2 = rows[2];
+    float* r3 = rows[3];
+
+    bool ok = false;
+    do
+    {
+        if (std::fabs(r3[0]) > std::fabs(r2[0]))
+            SwapRows(r3, r2);
+        if (std::fabs(r2[0]) > std::fabs(r1[0]))
+            SwapRows(r2, r1);
+        if (std::fabs(r1[0]) > std::fabs(r0[0]))
+            SwapRows(r1, r0);
+        if (r0[0] == 0.0f)
+            break;
+        {
+            const float m1 = r1[0] / r0[0], m2 = r2[0] / r0[0], m3 = r3[0] / r0[0];
+            EliminateRow(r1, r0, m1, 1);
+            EliminateRow(r2, r0, m2, 1);
+            EliminateRow(r3, r0, m3, 1);
+        }
+
+        if (std::fabs(r3[1]) > std::fabs(r2[1]))
+            SwapRows(r3, r2);
+        if (std::fabs(r2[1]) > std::fabs(r1[1]))
+            SwapRows(r2, r1);
+        if (r1[1] == 0.0f)
+            break;
+        {
+            const float m2 = r2[1] / r1[1], m3 = r3[1] / r1[1];
+            EliminateRow(r2, r1, m2, 2);
+            EliminateRow(r3, r1, m3, 2);
+        }
+
+        if (std::fabs(r3[2]) > std::fabs(r2[2]))
+            SwapRows(r3, r2);
+        if (r2[2] == 0.0f)
+            break;
+        {
+            const float m3 = r3[2] / r2[2];
+            for (int k = 3; k < 8; ++k)
+                r3[k] -= m3 * r2[k];
+        }
+        if (r3[3] == 0.0f)
+            break;
+
+        // Back substitution.
+        const float s = 1.0f / r3[3];
+        for (int k = 4; k < 8; ++k)
+            r3[k] *= s;
+        for (int k = 4; k < 8; ++k)
+            r2[k] = (r2[k] - r2[3] * r3[k]) / r2[2];
+        for (int k = 4; k < 8; ++k)
+        {
+            r1[k] -= r1[3] * r3[k];
+            r0[k] -= r0[3] * r3[k];
+        }
+        for (int k = 4; k < 8; ++k)
+            r1[k] = (r1[k] - r1[2] * r2[k]) / r1[1];
+        for (int k = 4; k < 8; ++k)
+            r0[k] -= r0[2] * r2[k];
+        for (int k = 4; k < 8; ++k)
+            r0[k] = (r0[k] - r0[1] * r1[k]) / r0[0];
+        ok = true;
+    } while (false);
+
+    if (!ok)
+    {
+        SetZero(out);
+        return false;
+    }
+    const float* result[4] = {r0, r1, r2, r3};
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            out.Get(r, c) = result[r][c + 4];
+    return true;
+}
+
+bool InvertMatrix4x4General3D(const Matrix4x4f& in, Matrix4x4f& out)
+{
+    const Matrix4x4f src = in;
+    const float* m = src.m_Data;
+    // The determinant of the 3x3 block, with positive and negative products summed apart.
+    const float products[6] = {m[0] * m[5] * m[10], m[1] * m[6] * m[8],   m[2] * m[4] * m[9],
+                               -m[2] * m[5] * m[8], -m[1] * m[4] * m[10], -m[0] * m[6] * m[9]};
+    float positive = 0.0f;
+    float negative = 0.0f;
+    for (float p : products)
+    {
+        if (p >= 0.0f)
+            positive += p;
+        else
+            negative += p;
+    }
+    const float determinant = positive + negative;
+    if (double(determinant) * double(determinant) < 1e-25)
+    {
+        SetZero(out);
+        return false;
+    }
+    const float inv = 1.0f / determinant;
+    const float a00 = src.Get(0, 0), a01 = src.Get(0, 1), a02 = src.Get(0, 2);
+    const float a10 = src.Get(1, 0), a11 = src.Get(1, 1), a12 = src.Get(1, 2);
+    const float a20 = src.Get(2, 0), a21 = src.Get(2, 1), a22 = src.Get(2, 2);
+    out.Get(0, 0) = (a11 * a22 - a12 * a21) * inv;
+    out.Get(0, 1) = -(a01 * a22 - a02 * a21) * inv;
+    out.Get(0, 2) = (a01 * a12 - a02 * a11) * inv;
+    out.Get(1, 0) = -(a10 * a22 - a12 * a20) * inv;
+    out.Get(1, 1) = (a00 * a22 - a02 * a20) * inv;
+    out.Get(1, 2) = -(a00 * a12 - a02 * a10) * inv;
+    out.Get(2, 0) = (a10 * a21 - a11 * a20) * inv;
+    out.Get(2, 1) = -(a00 * a21 - a01 * a20) * inv;
+    out.Get(2, 2) = (a00 * a11 - a01 * a10) * inv;
+    const Vector3f t = out.MultiplyVector3(src.GetPosition());
+    out.Get(0, 3) = -t.x;
+    out.Get(1, 3) = -t.y;
+    out.Get(2, 3) = -t.z;
+    out.Get(3, 0) = 0.0f;
+    out.Get(3, 1) = 0.0f;
+    out.Get(3, 2) = 0.0f;
+    out.Get(3, 3) = 1.0f;
+    return true;
+}

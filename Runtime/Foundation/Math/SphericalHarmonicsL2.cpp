@@ -1,0 +1,118 @@
+#include "Runtime/Foundation/Math/SphericalHarmonicsL2.h"
+
+#include <cmath>
+
+#include "Runtime/Foundation/Math/FloatConversion.h"
+
+namespace
+{
+// Computed from the float π in double precision and rounded to float: the
+// basis normalisation of each band times the band's convolution weight (1, 2/3, 1/4).
+constexpr double kPiD = double(kPI);
+constexpr double kSqrtPi = __builtin_sqrt(kPiD);
+constexpr float kBand0 = float(1.0 / (2.0 * kSqrtPi));
+constexpr float kBand1 = float(__builtin_sqrt(3.0) / (2.0 * kSqrtPi) * 2.0 / 3.0);
+constexpr float kBand2a = float(__builtin_sqrt(15.0) / (2.0 * kSqrtPi) / 4.0);
+constexpr float kBand2b = float(__builtin_sqrt(5.0) / (4.0 * kSqrtPi) / 4.0);
+constexpr float kBand2c = float(__builtin_sqrt(15.0) / (4.0 * kSqrtPi) / 4.0);
+// 16π / 17: scales a directional light's colour.
+constexpr float kDirectionalScale = float(16.0 * kPiD / 17.0);
+} // namespace
+
+const float kSHConvolutionFactors[SphericalHarmonicsL2::kCoefficientCount] = {
+    kBand0, -kBand1, kBand1, -kBand1, kBand2a, -kBand2a, kBand2b, -kBand2a, kBand2c};
+
+void EvaluateSHBasis(const Vector3f& d, float out[SphericalHarmonicsL2::kCoefficientCount])
+{
+    out[0] = 0.2820948f;
+    out[1] = -0.48860252f * d.y;
+    out[2] = 0.48860252f * d.z;
+    out[3] = -0.48860252f * d.x;
+    out[4] = 1.0925485f * d.x * d.y;
+    out[5] = -1.0925485f * d.y * d.z;
+    out[6] = 0.9461747f * (d.z * d.z - 0.33333334f);
+    out[7] = -1.0925485f * d.x * d.z;
+    out[8] = 0.5462742f * (d.x * d.x - d.y * d.y);
+}
+
+void SphericalHarmonicsL2::Clear()
+{
+    for (float& c : sh)
+        c = 0.0f;
+}
+
+SphericalHarmonicsL2& SphericalHarmonicsL2::operator+=(const SphericalHarmonicsL2& other)
+{
+    for (int i = 0; i < kFloatCount; ++i)
+        sh[i] += other.sh[i];
+    return *this;
+}
+
+void SphericalHarmonicsL2::AddWeighted(const SphericalHarmonicsL2& other, float weight)
+{
+    for (int i = 0; i < kFloatCount; ++i)
+        sh[i] += other.sh[i] * weight;
+}
+
+void SphericalHarmonicsL2::AddAmbientLight(const Vector3f& colour)
+{
+    for (int c = 0; c < kChannelCount; ++c)
+        GetCoefficient(c, 0) += colour[c];
+}
+
+void SphericalHarmonicsL2::AddDirectionalLight(const Vector3f& direction, const Vector3f& colour)
+{
+    float basis[kCoefficientCount];
+    EvaluateSHBasis(direction, basis);
+    for (int i = 0; i < kCoefficientCount; ++i)
+        basis[i] *= kSHConvolutionFactors[i];
+    AddWeightedCoefficients(*this, basis, colour * kDirectionalScale);
+}
+
+void SphericalHarmonicsL2::AddWeightedCoefficients(SphericalHarmonicsL2& target,
+                                                   const float coefficients[kCoefficientCount], const Vector3f& colour)
+{
+    for (int c = 0; c < kChannelCount; ++c)
+        for (int i = 0; i < kCoefficientCount; ++i)
+            target.GetCoefficient(c, i) += coefficients[i] * colour[c];
+}
+
+void SphericalHarmonicsL2::GetShaderConstants(SHConstants& out) const
+{
+    Vector4f* a[kChannelCount] = {&out.SHAr, &out.SHAg, &out.SHAb};
+    Vector4f* b[kChannelCount] = {&out.SHBr, &out.SHBg, &out.SHBb};
+    for (int ch = 0; ch < kChannelCount; ++ch)
+    {
+        const float* c = sh + ch * kCoefficientCount;
+        *a[ch] = Vector4f(c[3], c[1], c[2], c[0] - c[6]);
+        *b[ch] = Vector4f(c[4], c[5], 3.0f * c[6], c[7]);
+    }
+    out.SHC = Vector4f(GetCoefficient(0, 8), GetCoefficient(1, 8), GetCoefficient(2, 8), 1.0f);
+}
+
+void SphericalHarmonicsL2::Evaluate(const Vector3f* directions, int count, ColorRGBA* out) const
+{
+    SHConstants k;
+    GetShaderConstants(k);
+    const Vector4f* a[kChannelCount] = {&k.SHAr, &k.SHAg, &k.SHAb};
+    const Vector4f* b[kChannelCount] = {&k.SHBr, &k.SHBg, &k.SHBb};
+    for (int i = 0; i < count; ++i)
+    {
+        const Vector3f& n = directions[i];
+        const Vector4f linear(n.x, n.y, n.z, 1.0f);
+        const Vector4f quadratic(n.x * n.y, n.y * n.z, n.z * n.z, n.z * n.x);
+        const float last = n.x * n.x - n.y * n.y;
+        ColorRGBA result(0.0f, 0.0f, 0.0f, 1.0f);
+        for (int ch = 0; ch < kChannelCount; ++ch)
+            result[ch] = Dot(*a[ch], linear) + Dot(*b[ch], quadratic) + k.SHC[ch] * last;
+        out[i] = result;
+    }
+}
+
+bool SphericalHarmonicsL2::operator==(const SphericalHarmonicsL2& other) const
+{
+    for (int i = 0; i < kFloatCount; ++i)
+        if (sh[i] != other.sh[i])
+            return false;
+    return true;
+}

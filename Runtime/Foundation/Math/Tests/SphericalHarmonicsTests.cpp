@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include "Runtime/Foundation/Math/SphericalHarmonicsL2.h"
+#include "Runtime/Foundation/Math/Tests/MathTestHelpers.h"
+
+namespace
+{
+ColorRGBA EvaluateOne(const SphericalHarmonicsL2& sh, const Vector3f& direction)
+{
+    ColorRGBA out;
+    sh.Evaluate(&direction, 1, &out);
+    return out;
+}
+
+SphericalHarmonicsL2 SampleProbe()
+{
+    SphericalHarmonicsL2 sh;
+    for (int i = 0; i < SphericalHarmonicsL2::kFloatCount; ++i)
+        sh.sh[i] = 0.125f * (i + 1) - 1.0f;
+    return sh;
+}
+} // namespace
+
+TEST(SphericalHarmonicsTest, AmbientLightEvaluatesToItselfEverywhere)
+{
+    SphericalHarmonicsL2 sh = SampleProbe();
+    sh.Clear();
+    sh.AddAmbientLight(Vector3f(1.0f, 0.5f, 0.25f));
+    const Vector3f directions[] = {Vector3f(0, 1, 0), Vector3f(0, 0, -1), Normalize(Vector3f(1, -2, 3))};
+    ColorRGBA out[3];
+    sh.Evaluate(directions, 3, out);
+    for (const ColorRGBA& c : out)
+    {
+        EXPECT_FLOAT_EQ(c.r, 1.0f);
+        EXPECT_FLOAT_EQ(c.g, 0.5f);
+        EXPECT_FLOAT_EQ(c.b, 0.25f);
+        EXPECT_EQ(c.a, 1.0f);
+    }
+}
+
+TEST(SphericalHarmonicsTest, DirectionalLightIsBrightestAlongItsDirection)
+{
+    SphericalHarmonicsL2 sh;
+    sh.AddDirectionalLight(Vector3f(0.0f, 0.0f, 1.0f), Vector3f(1.0f, 1.0f, 1.0f));
+    const ColorRGBA along = EvaluateOne(sh, Vector3f(0.0f, 0.0f, 1.0f));
+    const ColorRGBA against = EvaluateOne(sh, Vector3f(0.0f, 0.0f, -1.0f));
+    EXPECT_GT(along.r, against.r);
+    EXPECT_GT(along.r, 0.9f);
+    const ColorRGBA plusX = EvaluateOne(sh, Vector3f(1.0f, 0.0f, 0.0f));
+    const ColorRGBA minusX = EvaluateOne(sh, Vector3f(-1.0f, 0.0f, 0.0f));
+    EXPECT_FLOAT_EQ(plusX.r, minusX.r);
+    EXPECT_FLOAT_EQ(plusX.g, minusX.g);
+    // Only the lit coefficients of bands 0, 1 (z) and 2 (z²) are touched.
+    EXPECT_EQ(sh.GetCoefficient(0, 1), 0.0f);
+    EXPECT_EQ(sh.GetCoefficient(0, 3), 0.0f);
+    EXPECT_NE(sh.GetCoefficient(1, 2), 0.0f);
+}
+
+TEST(SphericalHarmonicsTest, ConvolutionFactorsFromFloatPi)
+{
+    const float expected[9] = {0.28209478f, -0.325735f,  0.325735f,   -0.325735f, 0.2731371f,
+                               -0.2731371f, 0.07884789f, -0.2731371f, 0.13656855f};
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(kSHConvolutionFactors[i], expected[i]) << i;
+
+    // A unit white light along +y: coefficient 1 gets basis · factor · 16π/17.
+    SphericalHarmonicsL2 sh;
+    sh.AddDirectionalLight(Vector3f(0.0f, 1.0f, 0.0f), Vector3f(1.0f, 0.0f, 0.0f));
+    EXPECT_FLOAT_EQ(sh.GetCoefficient(0, 1), -0.48860252f * -0.325735f * 2.956793f);
+    EXPECT_FLOAT_EQ(sh.GetCoefficient(0, 0), 0.2820948f * 0.28209478f * 2.956793f);
+    EXPECT_EQ(sh.GetCoefficient(1, 0), 0.0f);
+}
+
+TEST(SphericalHarmonicsTest, WeightedAdditions)
+{
+    const SphericalHarmonicsL2 original = SampleProbe();
+    SphericalHarmonicsL2 other;
+    for (int i = 0; i < SphericalHarmonicsL2::kFloatCount; ++i)
+        other.sh[i] = 0.5f * i;
+
+    SphericalHarmonicsL2 sh = original;
+    sh.AddWeighted(other, 0.0f);
+    EXPECT_EQ(sh, original);
+    sh += other;
+    EXPECT_NE(sh, original);
+    sh.AddWeighted(other, -1.0f);
+    EXPECT_EQ(sh, original);
+
+    const float coefficients[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+    sh.Clear();
+    SphericalHarmonicsL2::AddWeightedCoefficients(sh, coefficients, Vector3f(1.0f, 10.0f, 100.0f));
+    EXPECT_EQ(sh.GetCoefficient(0, 4), 5.0f);
+    EXPECT_EQ(sh.GetCoefficient(1, 4), 50.0f);
+    EXPECT_EQ(sh.GetCoefficient(2, 8), 900.0f);
+}
+
+TEST(SphericalHarmonicsTest, ShaderConstantsLayout)
+{
+    SphericalHarmonicsL2 sh;
+    for (int ch = 0; ch < 3; ++ch)
+        for (int i = 0; i < 9; ++i)
+            sh.GetCoefficient(ch, i) = float(ch * 10 + i);
+    SHConstants k;
+    sh.GetShaderConstants(k);
+    EXPECT_EQ(k.SHAr, Vector4f(3, 1, 2, 0 - 6));
+    EXPECT_EQ(k.SHAg, Vector4f(13, 11, 12, 10 - 16));
+    EXPECT_EQ(k.SHBb, Vector4f(24, 25, 3 * 26, 27));
+    EXPECT_EQ(k.SHC, Vector4f(8, 18, 28, 1));
+    static_assert(sizeof(SHConstants) == 28 * sizeof(float), "seven four-component constants");
+}
+
+TEST(SphericalHarmonicsTest, SerializedNamesRightAlignTheIndex)
+{
+    SphericalHarmonicsL2 sh = SampleProbe();
+    RecordingTransfer transfer;
+    sh.Transfer(transfer);
+    ASSERT_EQ(transfer.fields.size(), 27u);
+    EXPECT_EQ(transfer.fields[0].name, "sh[ 0]");
+    EXPECT_EQ(transfer.fields[9].name, "sh[ 9]");
+    EXPECT_EQ(transfer.fields[10].name, "sh[10]");
+    EXPECT_EQ(transfer.fields[26].name, "sh[26]");
+    EXPECT_EQ(transfer.fields[26].value, double(sh.GetCoefficient(2, 8)));
+    EXPECT_STREQ(SphericalHarmonicsL2::GetTypeString(), "SphericalHarmonicsL2");
+}
