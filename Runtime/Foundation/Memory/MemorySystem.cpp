@@ -1,89 +1,589 @@
 #include "Runtime/Foundation/Memory/MemorySystem.h"
 
-#include <cstdlib>
+#include <cstdio>
 #include <cstring>
-#include <malloc.h>
+#include <new>
+#include <utility>
+
+#include "Runtime/Foundation/Memory/MemoryReporting.h"
+#include "Runtime/Foundation/Memory/StackAllocator.h"
+#include "Runtime/Foundation/Threads/CurrentThread.h"
 
 namespace
 {
+constexpr size_t kMB = 1024 * 1024;
+
+constexpr char kOutOfMemoryText[] = "Could not allocate memory: System out of memory!\n";
+constexpr char kOverviewHeading[] = "Memory overview\n\n";
+constexpr size_t kOverviewHeadingLength = sizeof(kOverviewHeading) - 1;
+constexpr size_t kOverviewLineSize = 256;
+
+// Set while the calling thread writes an out-of-memory report, so that a
+// failure inside the report (the log allocates) does not report again.
+thread_local bool t_InOutOfMemoryReport = false;
+
+// Alignments are multiples of 16 and powers of two (an odd multiple of 16 is
+// raised to the next power of two).
 size_t RoundAlignment(size_t alignment)
 {
-    return (((alignment == 0 ? 1 : alignment) - 1) | 15) + 1;
+    if (alignment <= 16)
+        return 16;
+    if (alignment > (size_t(1) << 62))
+        return size_t(1) << 63;
+    alignment = ((alignment - 1) | 15) + 1;
+    if (alignment & (alignment - 1))
+        alignment = size_t(1) << (64 - __builtin_clzll(static_cast<unsigned long long>(alignment)));
+    return alignment;
 }
 
-void* SystemAlloc(size_t size, size_t alignment)
+void CopyBlock(void* to, const void* from, size_t oldSize, size_t newSize)
 {
-    void* p = nullptr;
-    if (posix_memalign(&p, RoundAlignment(alignment), size == 0 ? 1 : size) != 0)
-        return nullptr;
-    return p;
+    memcpy(to, from, oldSize < newSize ? oldSize : newSize);
 }
 } // namespace
 
-void* LabelAlloc(size_t size, size_t alignment, MemoryLabel, int, const char*, int)
+MemorySystem::MemorySystem()
 {
-    return SystemAlloc(size, alignment);
+    // The fallback heap serves every label until the main thread initialises
+    // the router, and again after shut-down.
+    m_Fallback = CreateStatic<DynamicHeapAllocator>(kMB, size_t(0), true, nullptr, "ALLOC_FALLBACK");
+    for (int i = 0; i < kCustomAllocatorSlots; ++i)
+        m_CustomAllocators[i].store(static_cast<uintptr_t>(i + 1), std::memory_order_relaxed);
+    m_FirstFreeCustom = 0;
+    PointAllLabelsAt(m_Fallback);
 }
 
-void* LabelAllocAligned(size_t size, MemoryLabel label, size_t alignment, const char* file, int line)
+MemorySystem::~MemorySystem()
 {
-    return LabelAlloc(size, alignment, label, 0, file, line);
+    if (m_AllocatorCount > 0 || IsInitialized())
+        CleanupThread();
+    m_Fallback->~DynamicHeapAllocator();
 }
 
-void* LabelCalloc(size_t count, size_t size, size_t alignment, MemoryLabel label, int options, const char* file,
-                  int line)
+LabelAllocator* MemorySystem::GetFallbackAllocator() const
 {
-    if (size != 0 && count > SIZE_MAX / size)
+    return m_Fallback;
+}
+
+void* MemorySystem::TakeStatic(size_t size)
+{
+    size = AreaSlot(size);
+    if (m_AreaUsed + size > sizeof(m_Area))
         return nullptr;
-    void* p = LabelAlloc(count * size, alignment, label, options, file, line);
-    if (p)
-        memset(p, 0, count * size);
+    void* p = m_Area + m_AreaUsed;
+    m_AreaUsed += size;
     return p;
 }
 
-void* LabelRealloc(void* p, size_t size, size_t alignment, MemoryLabel label, int options, const char* file, int line)
+template <typename T, typename... Args> T* MemorySystem::CreateStatic(Args&&... args)
+{
+    static_assert(alignof(T) <= 16, "static area slots are 16-byte aligned");
+    void* storage = TakeStatic(sizeof(T));
+    return storage ? new (storage) T(std::forward<Args>(args)...) : nullptr;
+}
+
+void MemorySystem::PointAllLabelsAt(LabelAllocator* allocator)
+{
+    for (LabelAllocator*& entry : m_Labels)
+        entry = allocator;
+}
+
+void MemorySystem::AddAllocator(LabelAllocator* allocator, DynamicHeapAllocator* mainHeap,
+                                DynamicHeapAllocator* threadHeap)
+{
+    if (!allocator || m_AllocatorCount >= kMaxAllocators)
+        return;
+    m_Allocators[m_AllocatorCount] = allocator;
+    m_MainHeaps[m_AllocatorCount] = mainHeap;
+    m_ThreadHeaps[m_AllocatorCount] = threadHeap;
+    ++m_AllocatorCount;
+}
+
+MainThreadSplitAllocator* MemorySystem::CreateGroup(const char* mainName, const char* threadName, const char* splitName,
+                                                    size_t mainPool, size_t threadPool, size_t smallBlockThreshold)
+{
+    auto* mainHeap = CreateStatic<DynamicHeapAllocator>(mainPool, smallBlockThreshold, false, nullptr, mainName);
+    auto* threadHeap = CreateStatic<DynamicHeapAllocator>(threadPool, smallBlockThreshold, true, nullptr, threadName);
+    auto* split = CreateStatic<MainThreadSplitAllocator>(splitName, m_Bucket, mainHeap, threadHeap, this);
+    AddAllocator(split, mainHeap, threadHeap);
+    return split;
+}
+
+void MemorySystem::InitializeDefaultAllocators()
+{
+    m_Bucket = CreateStatic<BucketAllocator>("ALLOC_BUCKET", size_t(16), 8, 4 * kMB, 1, this);
+
+    MainThreadSplitAllocator* defaults =
+        CreateGroup("ALLOC_DEFAULT_MAIN", "ALLOC_DEFAULT_THREAD", "ALLOC_DEFAULT", 4 * kMB, kMB, 1024);
+    PointAllLabelsAt(defaults);
+
+    auto* tempJob = CreateStatic<ThreadsafeLinearAllocator>(kMB, 64, "ALLOC_TEMP_JOB", this);
+    AddAllocator(tempJob, nullptr, nullptr);
+    m_Labels[kMemTempJobAlloc] = tempJob;
+
+    MainThreadSplitAllocator* gfx = CreateGroup("ALLOC_GFX_MAIN", "ALLOC_GFX_THREAD", "ALLOC_GFX", 4 * kMB, kMB, 0);
+    MainThreadSplitAllocator* cache =
+        CreateGroup("ALLOC_CACHEOBJECTS_MAIN", "ALLOC_CACHEOBJECTS_THREAD", "ALLOC_CACHEOBJECTS", 8 * kMB, 2 * kMB, 0);
+    MainThreadSplitAllocator* typeTree =
+        CreateGroup("ALLOC_TYPETREE_MAIN", "ALLOC_TYPETREE_THREAD", "ALLOC_TYPETREE", 4 * kMB, kMB, 0);
+    MainThreadSplitAllocator* profiler =
+        CreateGroup("ALLOC_PROFILER_MAIN", "ALLOC_PROFILER_THREAD", "ALLOC_PROFILER", 4 * kMB, 4 * kMB, 0);
+
+    m_Labels[kMemThread] = defaults->GetThreadHeap();
+    m_Labels[kMemGfxThread] = gfx->GetThreadHeap();
+    for (MemoryLabel label :
+         {kMemDynamicGeometry, kMemVertexData, kMemImmediateGeometry, kMemGeometry, kMemBatchedGeometry, kMemTexture})
+        m_Labels[label] = gfx;
+    for (MemoryLabel label : {kMemTextureCache, kMemSerialization, kMemFile})
+        m_Labels[label] = cache;
+    m_Labels[kMemTypeTree] = typeTree;
+    for (MemoryLabel label : {kMemProfiler, kMemMemoryProfiler, kMemMemoryProfilerString})
+        m_Labels[label] = profiler;
+}
+
+void MemorySystem::InitializeMainThreadTempAllocator()
+{
+    InitializeDefaultAllocators();
+    m_TLSAllocator = CreateStatic<TLSAllocator>("ALLOC_TEMP_THREAD", this);
+    m_Labels[kMemTempAlloc] = m_TLSAllocator;
+    AddAllocator(m_TLSAllocator, nullptr, nullptr);
+    m_MainThreadTempAllocatorExists = true;
+    m_Initialized.store(true, std::memory_order_release);
+}
+
+StackAllocator* MemorySystem::CurrentThreadStack() const
+{
+    return m_TLSAllocator ? m_TLSAllocator->GetThreadStack() : nullptr;
+}
+
+void MemorySystem::ThreadInitialize(size_t tempSize)
+{
+    GetMemorySystem()->InitializeThread(tempSize);
+}
+
+void MemorySystem::ThreadCleanup()
+{
+    GetMemorySystem()->CleanupThread();
+}
+
+void MemorySystem::InitializeThread(size_t tempSize)
+{
+    bool mainThread = CurrentThread::IsMainThread();
+    if (mainThread && !m_MainThreadTempAllocatorExists)
+        InitializeMainThreadTempAllocator();
+    if (!m_TLSAllocator || m_TLSAllocator->GetThreadStack())
+        return;
+    void* storage = Allocate(sizeof(StackAllocator), 16, kMemManager, 0, "", __LINE__);
+    if (!storage)
+        return;
+    auto* stack = new (storage)
+        StackAllocator(tempSize, mainThread ? kMemTempJobAlloc : kMemTempOverflow, "ALLOC_TEMP_THREAD", this);
+    m_TLSAllocator->ThreadInitialize(stack);
+}
+
+void MemorySystem::CleanupThread()
+{
+    for (int i = 0; i < m_AllocatorCount; ++i)
+        m_Allocators[i]->ThreadCleanup();
+    if (!CurrentThread::IsMainThread())
+    {
+        if (m_Bucket)
+            m_Bucket->ThreadCleanup();
+        return;
+    }
+
+    m_TLSAllocator = nullptr;
+    m_Initialized.store(false, std::memory_order_release);
+    // Last to first; an allocator leaves the list before it is destroyed, so
+    // frees made by the destructors find only live allocators.
+    for (int i = m_AllocatorCount - 1; i >= 0; --i)
+    {
+        LabelAllocator* allocator = m_Allocators[i];
+        m_AllocatorCount = i;
+        allocator->~LabelAllocator();
+        if (m_MainHeaps[i])
+            m_MainHeaps[i]->~DynamicHeapAllocator();
+        if (m_ThreadHeaps[i])
+            m_ThreadHeaps[i]->~DynamicHeapAllocator();
+        m_Allocators[i] = nullptr;
+        m_MainHeaps[i] = nullptr;
+        m_ThreadHeaps[i] = nullptr;
+    }
+    if (m_Bucket)
+    {
+        BucketAllocator* bucket = m_Bucket;
+        m_Bucket = nullptr;
+        bucket->~BucketAllocator();
+    }
+    PointAllLabelsAt(m_Fallback);
+}
+
+bool MemorySystem::CheckSize(size_t size, size_t alignment, int options)
+{
+    if (SIZE_MAX - size >= alignment + kOverflowMargin)
+        return true;
+    MEMORY_LOG("Overflow in memory allocator.",
+               (options & kAllocateOptionReturnNullIfOutOfMemory) ? kMemoryLogWarning : kMemoryLogCoreError);
+    return false;
+}
+
+void* MemorySystem::FailOrReport(size_t size, size_t alignment, MemoryLabel label, int options, const char* file,
+                                 int line)
+{
+    if (!(options & kAllocateOptionReturnNullIfOutOfMemory))
+        ReportOutOfMemory(size, alignment, label, line, file);
+    return nullptr;
+}
+
+void* MemorySystem::Allocate(size_t size, size_t alignment, MemoryLabel label, int options, const char* file, int line)
+{
+    if (size == 0)
+        size = 1;
+    alignment = RoundAlignment(alignment);
+    if (!CheckSize(size, alignment, options))
+        return nullptr;
+    if (!IsInitialized())
+        return m_Fallback->Allocate(size, alignment);
+
+    if (label == kMemTempAlloc)
+    {
+        // A stack passes what it cannot hold to its overflow allocator
+        // itself; a thread without a stack is served under TempOverflow.
+        if (StackAllocator* stack = CurrentThreadStack())
+        {
+            void* p = stack->Allocate(size, alignment);
+            return p ? p : FailOrReport(size, alignment, label, options, file, line);
+        }
+        label = kMemTempOverflow;
+    }
+    LabelAllocator* allocator = GetAllocatorForLabel(label);
+    void* p = allocator ? allocator->Allocate(size, alignment) : nullptr;
+    return p ? p : FailOrReport(size, alignment, label, options, file, line);
+}
+
+void MemorySystem::Deallocate(void* p, MemoryLabel label)
 {
     if (!p)
-        return LabelAlloc(size, alignment, label, options, file, line);
+        return;
+    if (!IsInitialized())
+    {
+        if (LabelAllocator* owner = FindAllocatorContaining(p))
+            owner->Deallocate(p);
+        return;
+    }
+    if (label == kMemTempAlloc)
+    {
+        if (StackAllocator* stack = CurrentThreadStack())
+        {
+            stack->FreeIfOwned(p);
+            return;
+        }
+        label = kMemTempOverflow;
+    }
+    LabelAllocator* allocator = label >= 0 ? GetAllocatorForLabel(label) : nullptr;
+    if (allocator && allocator->FreeIfOwned(p))
+        return;
+    DeallocateAnywhere(p);
+}
+
+void* MemorySystem::Reallocate(void* p, size_t size, size_t alignment, MemoryLabel label, int options, const char* file,
+                               int line)
+{
+    if (!p)
+        return Allocate(size, alignment, label, options, file, line);
     if (size == 0)
     {
-        free(p);
+        Deallocate(p, label);
         return nullptr;
     }
-    void* n = SystemAlloc(size, alignment);
-    if (!n)
+    alignment = RoundAlignment(alignment);
+    if (!CheckSize(size, alignment, options))
         return nullptr;
-    size_t old = malloc_usable_size(p);
-    memcpy(n, p, old < size ? old : size);
-    free(p);
-    return n;
+    if (!IsInitialized())
+        return m_Fallback->Reallocate(p, size, alignment);
+
+    if (label == kMemTempAlloc)
+    {
+        if (StackAllocator* stack = CurrentThreadStack())
+        {
+            void* q = stack->Reallocate(p, size, alignment);
+            return q ? q : FailOrReport(size, alignment, label, options, file, line);
+        }
+        label = kMemTempOverflow;
+    }
+    LabelAllocator* allocator = label >= 0 ? GetAllocatorForLabel(label) : nullptr;
+    if (label < kMemRegularLabels)
+    {
+        // The temporary allocators keep the old block when they fail; a
+        // retry elsewhere could not resize a block that it does not own.
+        void* q = allocator ? allocator->Reallocate(p, size, alignment) : nullptr;
+        return q ? q : FailOrReport(size, alignment, label, options, file, line);
+    }
+    if (allocator && allocator->OwnsPointer(p))
+    {
+        void* q = allocator->Reallocate(p, size, alignment);
+        return q ? q : FailOrReport(size, alignment, label, options, file, line);
+    }
+
+    // The block belongs to another allocator: move it under this label.
+    LabelAllocator* owner = FindAllocatorContaining(p);
+    if (!owner)
+    {
+        ReportUnownedFree();
+        return nullptr;
+    }
+    size_t oldSize = owner->GetBlockSize(p);
+    void* q = Allocate(size, alignment, label, options, file, line);
+    if (!q)
+        return nullptr;
+    CopyBlock(q, p, oldSize, size);
+    DeallocateAnywhere(p);
+    return q;
 }
 
-void LabelFree(void* p, MemoryLabel)
+LabelAllocator* MemorySystem::FindAllocatorContaining(const void* p)
 {
-    free(p);
+    for (int i = 0; i < m_AllocatorCount; ++i)
+    {
+        LabelAllocator* allocator = m_Allocators[i];
+        if (allocator->IsAvailable() && allocator->OwnsPointer(p))
+            return allocator;
+    }
+    if (m_Fallback->OwnsPointer(p))
+        return m_Fallback;
+    {
+        CriticalSection::AutoLock lock(m_CustomLock);
+        for (int i = 0; i < kCustomAllocatorSlots; ++i)
+        {
+            uintptr_t entry = m_CustomAllocators[i].load(std::memory_order_relaxed);
+            if (entry > static_cast<uintptr_t>(kCustomAllocatorSlots) &&
+                reinterpret_cast<LabelAllocator*>(entry)->OwnsPointer(p))
+                return reinterpret_cast<LabelAllocator*>(entry);
+        }
+    }
+    if (m_TLSAllocator && m_TLSAllocator->OwnsPointer(p))
+        return m_TLSAllocator;
+    return nullptr;
 }
 
-const char* GetMemoryLabelName(MemoryLabel label)
+void MemorySystem::ReportUnownedFree()
 {
-    return label >= 0 && label < kMemLabelCount ? "Label" : "Custom";
+    if (!IsInitialized() || m_LoggedUnownedFree.exchange(true, std::memory_order_relaxed))
+        return;
+    MEMORY_LOG("Could not free memory: the block does not belong to any memory allocator. It is ignored.",
+               kMemoryLogError);
 }
 
-void MemorySystem::ThreadInitialize(size_t) {}
-void MemorySystem::ThreadCleanup() {}
+void MemorySystem::DeallocateAnywhere(void* p)
+{
+    if (!p)
+        return;
+    if (LabelAllocator* owner = FindAllocatorContaining(p))
+    {
+        owner->Deallocate(p);
+        return;
+    }
+    ReportUnownedFree();
+}
+
+void MemorySystem::FrameMaintenance(bool cleanup)
+{
+    for (int i = 0; i < m_AllocatorCount; ++i)
+        m_Allocators[i]->FrameMaintenance(cleanup);
+}
+
+void MemorySystem::ThreadFrameMaintenance()
+{
+    if (StackAllocator* stack = CurrentThreadStack())
+        stack->FrameMaintenance(false);
+}
+
+size_t MemorySystem::GetTempAllocatorSize() const
+{
+    StackAllocator* stack = CurrentThreadStack();
+    return stack ? stack->GetCapacity() : 0;
+}
+
+bool MemorySystem::SetTempAllocatorRequestedSize(size_t size)
+{
+    StackAllocator* stack = CurrentThreadStack();
+    if (!stack || size < kMinTempAllocatorRequestedSize)
+        return false;
+    stack->SetRequestedSize(size);
+    return true;
+}
+
+template <typename F> size_t MemorySystem::SumOverAllocators(F f)
+{
+    size_t total = m_Bucket ? f(m_Bucket) : 0;
+    for (int i = 0; i < m_AllocatorCount; ++i)
+        total += f(m_Allocators[i]);
+    CriticalSection::AutoLock lock(m_CustomLock);
+    for (int i = 0; i < kCustomAllocatorSlots; ++i)
+    {
+        uintptr_t entry = m_CustomAllocators[i].load(std::memory_order_relaxed);
+        if (entry > static_cast<uintptr_t>(kCustomAllocatorSlots))
+            total += f(reinterpret_cast<LabelAllocator*>(entry));
+    }
+    return total;
+}
+
+size_t MemorySystem::GetTotalAllocatedMemory()
+{
+    return SumOverAllocators([](LabelAllocator* a) { return a->GetUsedBytes(); });
+}
+
+size_t MemorySystem::GetTotalReservedMemory()
+{
+    return SumOverAllocators([](LabelAllocator* a) { return a->GetReservedBytes(); });
+}
+
+size_t MemorySystem::GetTotalUnusedReservedMemory()
+{
+    return GetTotalReservedMemory() - GetTotalAllocatedMemory();
+}
+
+MemoryLabel MemorySystem::RegisterCustomAllocator(LabelAllocator* allocator)
+{
+    if (!reinterpret_cast<uintptr_t>(allocator))
+        return -1;
+    CriticalSection::AutoLock lock(m_CustomLock);
+    int slot = m_FirstFreeCustom;
+    if (slot >= kCustomAllocatorSlots)
+        return -1;
+    m_FirstFreeCustom = static_cast<int>(m_CustomAllocators[slot].load(std::memory_order_relaxed));
+    m_CustomAllocators[slot].store(reinterpret_cast<uintptr_t>(allocator), std::memory_order_release);
+    return kMemFirstCustomLabel + slot;
+}
+
+bool MemorySystem::UnregisterCustomAllocator(MemoryLabel label)
+{
+    uint32_t slot = static_cast<uint32_t>(label) - static_cast<uint32_t>(kMemFirstCustomLabel);
+    if (label < kMemFirstCustomLabel || slot >= static_cast<uint32_t>(kCustomAllocatorSlots))
+        return false;
+    CriticalSection::AutoLock lock(m_CustomLock);
+    if (m_CustomAllocators[slot].load(std::memory_order_relaxed) <= static_cast<uintptr_t>(kCustomAllocatorSlots))
+        return false;
+    m_CustomAllocators[slot].store(static_cast<uintptr_t>(m_FirstFreeCustom), std::memory_order_release);
+    m_FirstFreeCustom = static_cast<int>(slot);
+    return true;
+}
+
+size_t MemorySystem::GetMemoryOverview(char* buffer, size_t capacity)
+{
+    if (!buffer || capacity < kOverviewHeadingLength)
+        return 0;
+    memcpy(buffer, kOverviewHeading, kOverviewHeadingLength);
+    size_t length = kOverviewHeadingLength;
+    for (int i = 0; i < m_AllocatorCount; ++i)
+    {
+        LabelAllocator* allocator = m_Allocators[i];
+        char line[kOverviewLineSize];
+        int n = snprintf(line, sizeof(line), "[ %s ] used: %zuB | peak: %zuB | reserved: %zuB \n", allocator->GetName(),
+                         allocator->GetUsedBytes(), allocator->GetPeakUsedBytes(), allocator->GetReservedBytes());
+        if (n < 0 || static_cast<size_t>(n) >= sizeof(line))
+            continue;
+        if (static_cast<size_t>(n) > capacity - length)
+            break;
+        memcpy(buffer + length, line, static_cast<size_t>(n));
+        length += static_cast<size_t>(n);
+    }
+    buffer[length] = '\0';
+    return length;
+}
+
+void MemorySystem::ReportOutOfMemory(size_t size, size_t alignment, MemoryLabel label, int line, const char* file)
+{
+    if (t_InOutOfMemoryReport)
+        return;
+    t_InOutOfMemoryReport = true;
+
+    char fallback[kReportFallbackBufferSize];
+    char* large = static_cast<char*>(
+        Allocate(kReportBufferSize, 16, kMemTempAlloc, kAllocateOptionReturnNullIfOutOfMemory, "", __LINE__));
+    char* buffer = large ? large : fallback;
+    size_t capacity = large ? kReportBufferSize : kReportFallbackBufferSize;
+
+    int n = snprintf(buffer, capacity,
+                     "Could not allocate memory: System out of memory!\n"
+                     "Trying to allocate: %zuB with %zu alignment. MemoryLabel: %s\n"
+                     "Allocation happend at: Line:%d in %s\n",
+                     size, alignment, GetMemoryLabelName(label), line, file ? file : "");
+    const char* text = buffer;
+    if (n < 0 || static_cast<size_t>(n) >= capacity)
+        text = kOutOfMemoryText;
+    else if (large)
+        GetMemoryOverview(buffer + n, capacity - static_cast<size_t>(n) - 1);
+
+    MemoryPrintConsoleText(text);
+    MEMORY_LOG(text, kMemoryLogOutOfMemory);
+
+    if (large)
+        Deallocate(large, kMemTempAlloc);
+    t_InOutOfMemoryReport = false;
+}
+
+void* MemorySystem::CheckAllocationResult(void* p, size_t size, size_t alignment, MemoryLabel label, const char* file,
+                                          int line)
+{
+    if (!p)
+        ReportOutOfMemory(size, alignment, label, line, file);
+    return p;
+}
 
 MemorySystem* GetMemorySystem()
 {
-    static MemorySystem system;
-    return &system;
+    // Static storage, built on first use (during static initialisation) and
+    // never destroyed, so blocks freed at process exit still find it.
+    alignas(MemorySystem) static unsigned char s_Storage[sizeof(MemorySystem)];
+    static MemorySystem* s_System = new (s_Storage) MemorySystem();
+    return s_System;
 }
 
 void ThreadInitializeMemory()
 {
-    MemorySystem::ThreadInitialize(1024 * 1024);
+    if (MainThreadID.load(std::memory_order_relaxed) == 0)
+        CurrentThread::SetAsMainThread();
+    MemorySystem::ThreadInitialize(MemorySystem::kMainThreadTempSize);
 }
 
 void ShutdownMemorySystem()
 {
     MemorySystem::ThreadCleanup();
+}
+
+size_t GetMemoryOverview(char* buffer, size_t capacity)
+{
+    return GetMemorySystem()->GetMemoryOverview(buffer, capacity);
+}
+
+void* LabelAlloc(size_t size, size_t alignment, MemoryLabel label, int options, const char* file, int line)
+{
+    return GetMemorySystem()->Allocate(size, alignment, label, options, file, line);
+}
+
+void* LabelAllocAligned(size_t size, MemoryLabel label, size_t alignment, const char* file, int line)
+{
+    return GetMemorySystem()->Allocate(size, alignment, label, 0, file, line);
+}
+
+void* LabelCalloc(size_t count, size_t size, size_t alignment, MemoryLabel label, int options, const char* file,
+                  int line)
+{
+    // A product that overflows is refused by the size check.
+    size_t total = (size != 0 && count > SIZE_MAX / size) ? SIZE_MAX : count * size;
+    void* p = GetMemorySystem()->Allocate(total, alignment, label, options, file, line);
+    if (p)
+        memset(p, 0, total);
+    return p;
+}
+
+void* LabelRealloc(void* p, size_t size, size_t alignment, MemoryLabel label, int options, const char* file, int line)
+{
+    return GetMemorySystem()->Reallocate(p, size, alignment, label, options, file, line);
+}
+
+void LabelFree(void* p, MemoryLabel label)
+{
+    GetMemorySystem()->Deallocate(p, label);
 }

@@ -1,0 +1,465 @@
+#include "Runtime/Foundation/Memory/DynamicHeapAllocator.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "Runtime/Foundation/Memory/BucketAllocator.h"
+#include "Runtime/Foundation/Memory/MemoryReporting.h"
+#include "Runtime/Foundation/Memory/SystemMemory.h"
+#include "Runtime/Foundation/Threads/CurrentThread.h"
+
+namespace
+{
+constexpr int kLargeAllocationAttempts = 5;
+constexpr size_t kMinAlignment = 16;
+constexpr size_t kWord = sizeof(size_t);
+
+std::atomic<DynamicHeapAllocator::SleepFunction> s_ProbeSleeper{&ThreadSleep};
+
+size_t NormalizeAlignment(size_t alignment)
+{
+    if (alignment < kMinAlignment)
+        return kMinAlignment;
+    if (alignment & (alignment - 1))
+        alignment = size_t(1) << (64 - __builtin_clzll(static_cast<unsigned long long>(alignment)));
+    return alignment;
+}
+
+size_t LargestPowerOfTwoAtMost(size_t x)
+{
+    return size_t(1) << (63 - __builtin_clzll(static_cast<unsigned long long>(x)));
+}
+
+// Takes the lock for the lifetime of the guard when asked to.
+class OptionalLock
+{
+public:
+    OptionalLock(CriticalSection& lock, bool take) : m_Lock(take ? &lock : nullptr)
+    {
+        if (m_Lock)
+            m_Lock->Lock();
+    }
+    ~OptionalLock()
+    {
+        if (m_Lock)
+            m_Lock->Unlock();
+    }
+    OptionalLock(const OptionalLock&) = delete;
+    OptionalLock& operator=(const OptionalLock&) = delete;
+
+private:
+    CriticalSection* m_Lock;
+};
+} // namespace
+
+DynamicHeapAllocator::DynamicHeapAllocator(size_t poolSize, size_t smallBlockThreshold, bool useLocking,
+                                           BucketAllocator* bucket, const char* name)
+    : LabelAllocator(name), m_Bucket(bucket), m_SmallBlockThreshold(smallBlockThreshold), m_UseLocking(useLocking),
+      m_PoolSize(poolSize)
+{
+    m_SmallPools.InitSentinel();
+    m_LargePools.InitSentinel();
+}
+
+DynamicHeapAllocator::~DynamicHeapAllocator()
+{
+    for (ListNode* list : {&m_SmallPools, &m_LargePools})
+    {
+        while (list->next != list)
+        {
+            PoolRecord* pool = reinterpret_cast<PoolRecord*>(list->next);
+            pool->link.RemoveFromList();
+            FreeTracked(pool->memory, pool->size);
+            FreeTracked(pool, sizeof(PoolRecord));
+        }
+    }
+    while (m_LargeBlocks)
+    {
+        LargeBlock* block = m_LargeBlocks;
+        m_LargeBlocks = block->next;
+        FreeTracked(block->systemBlock, block->systemSize);
+        FreeTracked(block, sizeof(LargeBlock));
+    }
+}
+
+void DynamicHeapAllocator::SetProbeSleeper(SleepFunction sleeper)
+{
+    s_ProbeSleeper.store(sleeper ? sleeper : &ThreadSleep, std::memory_order_relaxed);
+}
+
+size_t DynamicHeapAllocator::RoundRequestSize(size_t size, size_t alignment)
+{
+    alignment = NormalizeAlignment(alignment);
+    if (size > SIZE_MAX - (alignment - 1))
+        return 0;
+    size_t rounded = (size + alignment - 1) & ~(alignment - 1);
+    if (rounded == 0)
+        rounded = alignment;
+    if (rounded > 32)
+    {
+        // At most a thirty-second of the block is lost to rounding.
+        size_t granule = LargestPowerOfTwoAtMost(rounded / 32);
+        if (rounded > SIZE_MAX - (granule - 1))
+            return 0;
+        rounded = (rounded + granule - 1) & ~(granule - 1);
+    }
+    return rounded;
+}
+
+bool DynamicHeapAllocator::QueriesNeedLock() const
+{
+    return m_UseLocking || !CurrentThread::IsMainThread();
+}
+
+int DynamicHeapAllocator::GetPoolCount(bool smallList) const
+{
+    OptionalLock lock(m_Lock, QueriesNeedLock());
+    const ListNode& list = smallList ? m_SmallPools : m_LargePools;
+    int count = 0;
+    for (const ListNode* n = list.next; n != &list; n = n->next)
+        ++count;
+    return count;
+}
+
+DynamicHeapAllocator::PoolRecord* DynamicHeapAllocator::FindPool(const void* p) const
+{
+    const char* c = static_cast<const char*>(p);
+    for (const ListNode* list : {&m_SmallPools, &m_LargePools})
+    {
+        for (ListNode* n = list->next; n != list; n = n->next)
+        {
+            PoolRecord* pool = reinterpret_cast<PoolRecord*>(n);
+            if (c >= pool->memory && c < pool->memory + pool->size)
+                return pool;
+        }
+    }
+    return nullptr;
+}
+
+DynamicHeapAllocator::LargeBlock* DynamicHeapAllocator::FindLargeBlock(const void* p) const
+{
+    for (LargeBlock* block = m_LargeBlocks; block; block = block->next)
+    {
+        if (block->user == p)
+            return block;
+    }
+    return nullptr;
+}
+
+void DynamicHeapAllocator::MoveToFront(ListNode& list, PoolRecord* pool)
+{
+    if (list.next == &pool->link)
+        return;
+    CriticalSection::AutoLock lock(m_Lock);
+    pool->link.InsertBefore(*list.next);
+}
+
+DynamicHeapAllocator::PoolRecord* DynamicHeapAllocator::CreatePool(ListNode& list, size_t size)
+{
+    // A pool that cannot be had at full size is tried at half the size while
+    // it still holds twice the request.
+    size_t poolSize = m_PoolSize;
+    char* memory = nullptr;
+    while (2 * size < poolSize && poolSize >= TlsfMinPoolBytes())
+    {
+        memory = static_cast<char*>(MallocTracked(poolSize));
+        if (memory)
+            break;
+        poolSize /= 2;
+    }
+    if (!memory)
+        return nullptr;
+    PoolRecord* pool = static_cast<PoolRecord*>(MallocTracked(sizeof(PoolRecord)));
+    TlsfControl control = pool ? TlsfCreateWithPool(memory, poolSize) : nullptr;
+    if (!control)
+    {
+        FreeTracked(pool, sizeof(PoolRecord));
+        FreeTracked(memory, poolSize);
+        return nullptr;
+    }
+    new (&pool->link) ListNode();
+    pool->control = control;
+    pool->memory = memory;
+    pool->size = poolSize;
+    pool->liveBlocks = 0;
+    Add(m_ReservedBytes, poolSize);
+    CriticalSection::AutoLock lock(m_Lock);
+    pool->link.InsertBefore(*list.next);
+    return pool;
+}
+
+void DynamicHeapAllocator::ReleasePool(PoolRecord* pool)
+{
+    {
+        CriticalSection::AutoLock lock(m_Lock);
+        pool->link.RemoveFromList();
+    }
+    Sub(m_ReservedBytes, pool->size);
+    FreeTracked(pool->memory, pool->size);
+    FreeTracked(pool, sizeof(PoolRecord));
+}
+
+void* DynamicHeapAllocator::AllocateFromPools(size_t size, size_t rounded, size_t alignment)
+{
+    ListNode& list = rounded < m_SmallBlockThreshold ? m_SmallPools : m_LargePools;
+    if (size < m_PoolSize && list.next != &list)
+    {
+        PoolRecord* first = reinterpret_cast<PoolRecord*>(list.next);
+        if (void* p = TlsfMemalign(first->control, alignment, rounded))
+        {
+            ++first->liveBlocks;
+            return p;
+        }
+    }
+    if (size >= m_PoolSize / 4)
+        return nullptr;
+    for (ListNode* n = list.prev; n != &list; n = n->prev)
+    {
+        PoolRecord* pool = reinterpret_cast<PoolRecord*>(n);
+        if (void* p = TlsfMemalign(pool->control, alignment, rounded))
+        {
+            ++pool->liveBlocks;
+            MoveToFront(list, pool);
+            return p;
+        }
+    }
+    PoolRecord* pool = CreatePool(list, rounded);
+    if (!pool)
+        return nullptr;
+    void* p = TlsfMemalign(pool->control, alignment, rounded);
+    if (p)
+        ++pool->liveBlocks;
+    else if (pool->liveBlocks == 0)
+        ReleasePool(pool);
+    return p;
+}
+
+void* DynamicHeapAllocator::Allocate(size_t size, size_t alignment)
+{
+    if (m_Bucket && m_Bucket->CanServe(size, alignment))
+    {
+        if (void* p = m_Bucket->TryAllocate(size))
+            return p;
+    }
+    alignment = NormalizeAlignment(alignment);
+
+    {
+        OptionalLock lock(m_Lock, m_UseLocking);
+        size_t rounded = RoundRequestSize(size, alignment);
+        if (rounded == 0)
+        {
+            MEMORY_LOG("Size overflow in allocator.", kMemoryLogCoreError);
+            return nullptr;
+        }
+        if (void* p = AllocateFromPools(size, rounded, alignment))
+        {
+            CountAllocation(TlsfBlockSize(p), 0);
+            return p;
+        }
+    }
+    // The system is asked (and probed again after short sleeps) without
+    // holding the lock.
+    return AllocateLarge(size, alignment);
+}
+
+void* DynamicHeapAllocator::AllocateLarge(size_t size, size_t alignment)
+{
+    size_t extra = LargeBlockExtra(alignment);
+    if (size > SIZE_MAX / 2 || size > SIZE_MAX - extra)
+        return nullptr;
+    size_t systemSize = size + extra;
+    char* system = nullptr;
+    for (int attempt = 1;; ++attempt)
+    {
+        system = static_cast<char*>(MallocTracked(systemSize));
+        if (system)
+            break;
+        if (attempt == kLargeAllocationAttempts)
+        {
+            MemoryPrintConsole("DynamicHeapAllocator out of memory - Could not get memory for large allocation %llu!\n",
+                               static_cast<unsigned long long>(size));
+            return nullptr;
+        }
+        MemoryPrintConsole(
+            "DynamicHeapAllocator allocation probe %d failed - Could not get memory for large allocation %llu.\n",
+            attempt, static_cast<unsigned long long>(size));
+        s_ProbeSleeper.load(std::memory_order_relaxed)(attempt * 0.05);
+    }
+    LargeBlock* record = static_cast<LargeBlock*>(MallocTracked(sizeof(LargeBlock)));
+    if (!record)
+    {
+        FreeTracked(system, systemSize);
+        return nullptr;
+    }
+
+    // The size word (size x 2, bit 0 when padding precedes it) sits just
+    // before the user pointer; padding is filled with 0xAA and its length
+    // is kept in the word before the size word.
+    uintptr_t start = reinterpret_cast<uintptr_t>(system) + kWord;
+    char* user = reinterpret_cast<char*>((start + alignment - 1) & ~uintptr_t(alignment - 1));
+    size_t padding = static_cast<size_t>(user - kWord - system);
+    size_t sizeWord = size * 2 + (padding ? 1 : 0);
+    if (padding)
+    {
+        memset(system, 0xAA, padding);
+        if (padding >= kWord)
+            memcpy(user - 2 * kWord, &padding, kWord);
+    }
+    memcpy(user - kWord, &sizeWord, kWord);
+
+    record->systemBlock = system;
+    record->user = user;
+    record->systemSize = systemSize;
+    record->requestedSize = size;
+    CriticalSection::AutoLock lock(m_Lock);
+    record->next = m_LargeBlocks;
+    m_LargeBlocks = record;
+    Add(m_ReservedBytes, size);
+    CountAllocation(size, extra);
+    return user;
+}
+
+bool DynamicHeapAllocator::FreeLarge(void* p)
+{
+    LargeBlock* found = nullptr;
+    {
+        CriticalSection::AutoLock lock(m_Lock);
+        for (LargeBlock** link = &m_LargeBlocks; *link; link = &(*link)->next)
+        {
+            if ((*link)->user == p)
+            {
+                found = *link;
+                *link = found->next;
+                break;
+            }
+        }
+    }
+    if (!found)
+        return false;
+    Sub(m_ReservedBytes, found->requestedSize);
+    CountDeallocation(found->requestedSize, found->systemSize - found->requestedSize);
+    FreeTracked(found->systemBlock, found->systemSize);
+    FreeTracked(found, sizeof(LargeBlock));
+    return true;
+}
+
+bool DynamicHeapAllocator::FreeIfOwned(void* p)
+{
+    if (!p)
+        return true;
+    if (m_Bucket && m_Bucket->Contains(p))
+    {
+        m_Bucket->FreeBlock(p);
+        return true;
+    }
+    OptionalLock lock(m_Lock, m_UseLocking);
+    if (PoolRecord* pool = FindPool(p))
+    {
+        CountDeallocation(TlsfBlockSize(p), 0);
+        TlsfFree(pool->control, p);
+        if (--pool->liveBlocks == 0)
+            ReleasePool(pool);
+        return true;
+    }
+    return FreeLarge(p);
+}
+
+void* DynamicHeapAllocator::MoveBlock(void* p, size_t oldSize, size_t size, size_t alignment)
+{
+    void* moved = Allocate(size, alignment);
+    if (!moved)
+        return nullptr;
+    memcpy(moved, p, oldSize < size ? oldSize : size);
+    FreeIfOwned(p);
+    return moved;
+}
+
+void* DynamicHeapAllocator::Reallocate(void* p, size_t size, size_t alignment)
+{
+    if (!p)
+        return Allocate(size, alignment);
+    if (size == 0)
+    {
+        FreeIfOwned(p);
+        return nullptr;
+    }
+    if (m_Bucket && m_Bucket->Contains(p))
+    {
+        if (m_Bucket->CanServe(size, alignment))
+        {
+            if (void* q = m_Bucket->Reallocate(p, size, alignment))
+                return q;
+        }
+        return MoveBlock(p, m_Bucket->GetBlockSize(p), size, alignment);
+    }
+    alignment = NormalizeAlignment(alignment);
+
+    size_t oldSize = 0;
+    {
+        OptionalLock lock(m_Lock, m_UseLocking);
+        if (PoolRecord* pool = FindPool(p))
+        {
+            oldSize = TlsfBlockSize(p);
+            if (size <= SIZE_MAX - (alignment - 1))
+            {
+                size_t rounded = (size + alignment - 1) & ~(alignment - 1);
+                if (void* q = TlsfRealloc(pool->control, p, alignment, rounded))
+                {
+                    Sub(m_UsedBytes, oldSize);
+                    Add(m_UsedBytes, TlsfBlockSize(q));
+                    RaisePeak();
+                    return q;
+                }
+            }
+        }
+        else if (LargeBlock* block = FindLargeBlock(p))
+        {
+            oldSize = block->requestedSize;
+        }
+        else
+        {
+            return nullptr; // not a block of this heap
+        }
+    }
+    return MoveBlock(p, oldSize, size, alignment);
+}
+
+bool DynamicHeapAllocator::OwnsPointer(const void* p)
+{
+    if (m_Bucket && m_Bucket->Contains(p))
+        return true;
+    OptionalLock lock(m_Lock, QueriesNeedLock());
+    return FindPool(p) || FindLargeBlock(p);
+}
+
+size_t DynamicHeapAllocator::GetBlockSize(const void* p)
+{
+    if (m_Bucket && m_Bucket->Contains(p))
+        return m_Bucket->GetBlockSize(p);
+    OptionalLock lock(m_Lock, QueriesNeedLock());
+    if (FindPool(p))
+        return TlsfBlockSize(p);
+    if (FindLargeBlock(p))
+    {
+        size_t sizeWord;
+        memcpy(&sizeWord, static_cast<const char*>(p) - kWord, kWord);
+        return sizeWord / 2;
+    }
+    return 0;
+}
+
+bool DynamicHeapAllocator::ValidatePools()
+{
+    CriticalSection::AutoLock lock(m_Lock);
+    bool sound = true;
+    for (ListNode* list : {&m_SmallPools, &m_LargePools})
+    {
+        for (ListNode* n = list->next; n != list; n = n->next)
+        {
+            PoolRecord* pool = reinterpret_cast<PoolRecord*>(n);
+            if (TlsfCheck(pool->control) != 0)
+                sound = false;
+        }
+    }
+    return sound;
+}

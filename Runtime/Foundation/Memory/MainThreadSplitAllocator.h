@@ -1,0 +1,73 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+
+#include "Runtime/Foundation/Memory/LabelAllocator.h"
+#include "Runtime/Foundation/Threads/CriticalSection.h"
+
+class BucketAllocator;
+class DynamicHeapAllocator;
+class MemorySystem;
+
+// Joins the shared bucket allocator with a heap reserved for the main thread
+// and a locked heap for every other thread. Other threads never touch the main
+// heap's blocks: their frees of such blocks are queued and performed by the
+// main thread at its next main-heap allocation or frame maintenance.
+class MainThreadSplitAllocator : public LabelAllocator
+{
+public:
+    // router: the allocation router whose labels hold the deferred-free
+    // queue record; null means the process-wide router.
+    MainThreadSplitAllocator(const char* name, BucketAllocator* bucket, DynamicHeapAllocator* mainHeap,
+                             DynamicHeapAllocator* threadHeap, MemorySystem* router = nullptr);
+    ~MainThreadSplitAllocator() override;
+
+    void* Allocate(size_t size, size_t alignment) override;
+    void* Reallocate(void* p, size_t size, size_t alignment) override;
+    void Deallocate(void* p) override { FreeIfOwned(p); }
+    bool FreeIfOwned(void* p) override;
+    bool OwnsPointer(const void* p) override;
+    size_t GetBlockSize(const void* p) override;
+    bool ValidatePools() override;
+
+    size_t GetUsedBytes() const override;
+    size_t GetReservedBytes() const override;
+    size_t GetOverheadBytes() const override;
+    // Not kept by the split itself: the sums of its two heaps.
+    size_t GetPeakUsedBytes() const override;
+    size_t GetAllocationCount() const override;
+
+    void ThreadCleanup() override;
+    void FrameMaintenance(bool cleanup) override;
+
+    DynamicHeapAllocator* GetMainHeap() const { return m_MainHeap; }
+    DynamicHeapAllocator* GetThreadHeap() const { return m_ThreadHeap; }
+    // Frees queued by other threads and not yet performed.
+    size_t GetDeferredFreeCount() const;
+
+private:
+    struct DeferredFreeQueue
+    {
+        void** pointers = nullptr;
+        size_t count = 0;
+        size_t capacity = 0;
+        std::atomic<bool> pending{false};
+        DynamicHeapAllocator* freeingHeap = nullptr; // the main heap
+        DynamicHeapAllocator* storageHeap = nullptr; // holds the pointer array
+        CriticalSection lock;
+    };
+
+    DynamicHeapAllocator* CallerHeap() const;
+    DynamicHeapAllocator* OtherHeap() const;
+    void* AllocateFromMainHeap(size_t size, size_t alignment);
+    void QueueFree(void* p);
+    void ProcessDeferredFrees();
+    void ReleaseQueue();
+
+    MemorySystem* m_Router;
+    BucketAllocator* m_Bucket;
+    DynamicHeapAllocator* m_MainHeap;
+    DynamicHeapAllocator* m_ThreadHeap;
+    std::atomic<DeferredFreeQueue*> m_Queue{nullptr};
+};

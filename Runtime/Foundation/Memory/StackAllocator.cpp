@@ -1,0 +1,161 @@
+#include "Runtime/Foundation/Memory/StackAllocator.h"
+
+#include <cstring>
+
+#include "Runtime/Foundation/Memory/MemorySystem.h"
+#include "Runtime/Foundation/Memory/SystemMemory.h"
+
+namespace
+{
+size_t NormalizeAlignment(size_t alignment)
+{
+    if (alignment < 16)
+        return 16;
+    if (alignment & (alignment - 1))
+        alignment = size_t(1) << (64 - __builtin_clzll(static_cast<unsigned long long>(alignment)));
+    return alignment;
+}
+
+size_t AlignUp(size_t x, size_t alignment)
+{
+    return (x + alignment - 1) & ~(alignment - 1);
+}
+} // namespace
+
+StackAllocator::StackAllocator(size_t size, MemoryLabel overflowLabel, const char* name, MemorySystem* router)
+    : LabelAllocator(name), m_Router(router), m_Block(static_cast<char*>(MallocTracked(size))),
+      m_Capacity(m_Block ? size : 0), m_RequestedSize(size), m_OverflowLabel(overflowLabel)
+{
+    m_ReservedBytes.store(m_Capacity, std::memory_order_relaxed);
+}
+
+StackAllocator::~StackAllocator()
+{
+    FreeTracked(m_Block, m_Capacity);
+}
+
+LabelAllocator* StackAllocator::OverflowAllocator() const
+{
+    MemorySystem& router = m_Router ? *m_Router : *GetMemorySystem();
+    return router.GetAllocatorForLabel(m_OverflowLabel);
+}
+
+void* StackAllocator::Allocate(size_t size, size_t alignment)
+{
+    alignment = NormalizeAlignment(alignment);
+    uintptr_t base = reinterpret_cast<uintptr_t>(m_Block);
+    size_t offset = AlignUp(reinterpret_cast<uintptr_t>(GetFreeStart()), alignment) - base;
+    size_t header = AlignUp(kHeaderSize, alignment);
+    bool fits = size <= m_Capacity && offset < m_Capacity && m_Capacity - offset >= AlignUp(header + size, alignment);
+    if (!fits)
+    {
+        LabelAllocator* overflow = OverflowAllocator();
+        return overflow ? overflow->Allocate(size, alignment) : nullptr;
+    }
+    char* block = m_Block + offset + header;
+    Header* h = HeaderOf(block);
+    h->previous = m_Top;
+    h->sizeWord = size * 2;
+    m_Top = block;
+    CountAllocation(size, kHeaderSize);
+    return block;
+}
+
+bool StackAllocator::FreeIfOwned(void* p)
+{
+    if (!p)
+        return true;
+    if (!InBlock(p))
+    {
+        MemorySystem& router = m_Router ? *m_Router : *GetMemorySystem();
+        router.Deallocate(p, m_OverflowLabel);
+        return true;
+    }
+    // A block above the top, or one freed already, is not live: ignore it.
+    if (!m_Top || static_cast<char*>(p) > m_Top || IsFreed(p))
+        return true;
+    CountDeallocation(BlockSize(p), kHeaderSize);
+    HeaderOf(p)->sizeWord |= 1;
+    while (m_Top && IsFreed(m_Top))
+        m_Top = HeaderOf(m_Top)->previous;
+    return true;
+}
+
+void* StackAllocator::Reallocate(void* p, size_t size, size_t alignment)
+{
+    if (!p)
+        return Allocate(size, alignment);
+    if (size == 0)
+    {
+        FreeIfOwned(p);
+        return nullptr;
+    }
+    alignment = NormalizeAlignment(alignment);
+    if (!InBlock(p))
+    {
+        LabelAllocator* overflow = OverflowAllocator();
+        return overflow ? overflow->Reallocate(p, size, alignment) : nullptr;
+    }
+    size_t oldSize = BlockSize(p);
+    size_t topEnd =
+        AlignUp(reinterpret_cast<uintptr_t>(GetFreeStart()), alignment) - reinterpret_cast<uintptr_t>(m_Block);
+    size_t spaceLeft = topEnd < m_Capacity ? m_Capacity - topEnd : 0;
+    bool aligned = reinterpret_cast<uintptr_t>(p) % alignment == 0;
+    if ((p == m_Top || size <= oldSize) && aligned && size < oldSize + spaceLeft)
+    {
+        Header* h = HeaderOf(p);
+        h->sizeWord = size * 2 | (h->sizeWord & 1);
+        Sub(m_UsedBytes, oldSize);
+        Add(m_UsedBytes, size);
+        RaisePeak();
+        return p;
+    }
+    void* moved = Allocate(size, alignment);
+    if (!moved)
+        return nullptr;
+    memcpy(moved, p, oldSize < size ? oldSize : size);
+    FreeIfOwned(p);
+    return moved;
+}
+
+bool StackAllocator::OwnsPointer(const void* p)
+{
+    if (p == m_Top || (m_Top && InBlock(p)))
+        return p != nullptr;
+    LabelAllocator* overflow = OverflowAllocator();
+    return overflow && overflow->OwnsPointer(p);
+}
+
+size_t StackAllocator::GetBlockSize(const void* p)
+{
+    if (!p)
+        return 0;
+    if (InBlock(p))
+        return BlockSize(p);
+    LabelAllocator* overflow = OverflowAllocator();
+    return overflow ? overflow->GetBlockSize(p) : 0;
+}
+
+bool StackAllocator::Resize(size_t size)
+{
+    char* block = static_cast<char*>(ReallocTracked(m_Block, size, m_Capacity));
+    if (!block && size != 0)
+        return false;
+    m_Block = block;
+    m_Capacity = size;
+    m_ReservedBytes.store(size, std::memory_order_relaxed);
+    return true;
+}
+
+void StackAllocator::SetRequestedSize(size_t size)
+{
+    m_RequestedSize = size;
+    if (!m_Top && size != m_Capacity)
+        Resize(size);
+}
+
+void StackAllocator::FrameMaintenance(bool)
+{
+    if (!m_Top && m_RequestedSize != m_Capacity)
+        Resize(m_RequestedSize);
+}

@@ -1,0 +1,108 @@
+#include "Runtime/Foundation/Memory/SystemMemory.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace
+{
+// Requests at least this large are served by mapped pages, so that their
+// memory goes back to the system as soon as it is released.
+constexpr size_t kMappedThreshold = 64 * 1024;
+constexpr size_t kAlignment = 16;
+
+std::atomic<size_t> s_TrackedBytes{0};
+
+size_t PageSize()
+{
+    static const size_t s_PageSize = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    return s_PageSize;
+}
+
+bool IsMapped(size_t size)
+{
+    return size >= kMappedThreshold;
+}
+
+size_t MappedLength(size_t size)
+{
+    size_t page = PageSize();
+    return (size + page - 1) & ~(page - 1);
+}
+
+void* MapPages(size_t size)
+{
+    if (size > SIZE_MAX - PageSize())
+        return nullptr;
+    void* p = mmap(nullptr, MappedLength(size), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return p == MAP_FAILED ? nullptr : p;
+}
+
+void* HeapBlock(size_t size)
+{
+    void* p = nullptr;
+    return posix_memalign(&p, kAlignment, size == 0 ? 1 : size) == 0 ? p : nullptr;
+}
+} // namespace
+
+void* MallocTracked(size_t size)
+{
+    void* p = IsMapped(size) ? MapPages(size) : HeapBlock(size);
+    if (p)
+        s_TrackedBytes.fetch_add(size, std::memory_order_relaxed);
+    return p;
+}
+
+void FreeTracked(void* p, size_t size)
+{
+    if (!p)
+        return;
+    s_TrackedBytes.fetch_sub(size, std::memory_order_relaxed);
+    if (IsMapped(size))
+        munmap(p, MappedLength(size));
+    else
+        free(p);
+}
+
+void* ReallocTracked(void* p, size_t newSize, size_t oldSize)
+{
+    if (!p)
+        return MallocTracked(newSize);
+    if (newSize == 0)
+    {
+        FreeTracked(p, oldSize);
+        return nullptr;
+    }
+    void* result = nullptr;
+    if (IsMapped(newSize) && IsMapped(oldSize))
+    {
+        if (newSize > SIZE_MAX - PageSize())
+            return nullptr;
+        result = mremap(p, MappedLength(oldSize), MappedLength(newSize), MREMAP_MAYMOVE);
+        if (result == MAP_FAILED)
+            return nullptr;
+    }
+    else
+    {
+        // Moves between the C heap and mapped pages (or within the C heap, to
+        // keep the 16-byte alignment) go through a fresh block.
+        result = IsMapped(newSize) ? MapPages(newSize) : HeapBlock(newSize);
+        if (!result)
+            return nullptr;
+        memcpy(result, p, oldSize < newSize ? oldSize : newSize);
+        if (IsMapped(oldSize))
+            munmap(p, MappedLength(oldSize));
+        else
+            free(p);
+    }
+    s_TrackedBytes.fetch_add(newSize, std::memory_order_relaxed);
+    s_TrackedBytes.fetch_sub(oldSize, std::memory_order_relaxed);
+    return result;
+}
+
+size_t GetTrackedSystemMemory()
+{
+    return s_TrackedBytes.load(std::memory_order_relaxed);
+}

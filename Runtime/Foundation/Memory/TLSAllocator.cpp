@@ -1,0 +1,185 @@
+#include "Runtime/Foundation/Memory/TLSAllocator.h"
+
+#include <atomic>
+
+#include "Runtime/Foundation/Memory/MemoryReporting.h"
+#include "Runtime/Foundation/Memory/MemorySystem.h"
+#include "Runtime/Foundation/Memory/StackAllocator.h"
+
+namespace
+{
+// Thread-local slots, one per live front. A slot remembers which front filled
+// it, so a slot handed to a later front never shows it a stale stack.
+constexpr int kSlotCount = 4;
+
+struct ThreadSlot
+{
+    int32_t ownerId;
+    StackAllocator* stack;
+};
+
+thread_local ThreadSlot t_Slots[kSlotCount];
+
+std::atomic<uint32_t> s_SlotsInUse{0};
+std::atomic<int> s_InstanceCount{0};
+
+int AcquireSlot()
+{
+    uint32_t used = s_SlotsInUse.load(std::memory_order_relaxed);
+    for (;;)
+    {
+        int free = __builtin_ctz(~used);
+        if (free >= kSlotCount)
+            return -1;
+        if (s_SlotsInUse.compare_exchange_weak(used, used | (1u << free), std::memory_order_acq_rel))
+            return free;
+    }
+}
+
+void ReleaseSlot(int slot)
+{
+    if (slot >= 0)
+        s_SlotsInUse.fetch_and(~(1u << slot), std::memory_order_acq_rel);
+}
+} // namespace
+
+TLSAllocator::TLSAllocator(const char* name, MemorySystem* router)
+    : LabelAllocator(name), m_Router(router), m_Slot(AcquireSlot())
+{
+    if (s_InstanceCount.fetch_add(1, std::memory_order_relaxed) > 0)
+        MEMORY_LOG("Only one instance of the TLS allocator is allowed because of TLS implementation", kMemoryLogError);
+}
+
+TLSAllocator::~TLSAllocator()
+{
+    ReleaseSlot(m_Slot);
+    s_InstanceCount.fetch_sub(1, std::memory_order_relaxed);
+}
+
+StackAllocator* TLSAllocator::GetThreadStack() const
+{
+    if (m_Slot < 0)
+        return nullptr;
+    const ThreadSlot& slot = t_Slots[m_Slot];
+    return slot.ownerId == m_Id ? slot.stack : nullptr;
+}
+
+void* TLSAllocator::Allocate(size_t size, size_t alignment)
+{
+    StackAllocator* stack = GetThreadStack();
+    return stack ? stack->Allocate(size, alignment) : nullptr;
+}
+
+void* TLSAllocator::Reallocate(void* p, size_t size, size_t alignment)
+{
+    StackAllocator* stack = GetThreadStack();
+    return stack ? stack->Reallocate(p, size, alignment) : nullptr;
+}
+
+void TLSAllocator::Deallocate(void* p)
+{
+    if (StackAllocator* stack = GetThreadStack())
+        stack->FreeIfOwned(p);
+}
+
+bool TLSAllocator::FreeIfOwned(void* p)
+{
+    StackAllocator* stack = GetThreadStack();
+    return stack ? stack->FreeIfOwned(p) : false;
+}
+
+bool TLSAllocator::OwnsPointer(const void* p)
+{
+    StackAllocator* stack = GetThreadStack();
+    return stack ? stack->OwnsPointer(p) : false;
+}
+
+size_t TLSAllocator::GetBlockSize(const void* p)
+{
+    StackAllocator* stack = GetThreadStack();
+    return stack ? stack->GetBlockSize(p) : 0;
+}
+
+template <typename F> size_t TLSAllocator::SumOverStacks(F f) const
+{
+    CriticalSection::AutoLock lock(m_StacksLock);
+    size_t total = 0;
+    for (StackAllocator* stack : m_Stacks)
+    {
+        if (stack)
+            total += f(stack);
+    }
+    return total;
+}
+
+size_t TLSAllocator::GetUsedBytes() const
+{
+    return SumOverStacks([](StackAllocator* s) { return s->GetUsedBytes(); });
+}
+
+size_t TLSAllocator::GetReservedBytes() const
+{
+    return SumOverStacks([](StackAllocator* s) { return s->GetReservedBytes(); });
+}
+
+size_t TLSAllocator::GetOverheadBytes() const
+{
+    return SumOverStacks([](StackAllocator* s) { return s->GetOverheadBytes(); });
+}
+
+size_t TLSAllocator::GetPeakUsedBytes() const
+{
+    return SumOverStacks([](StackAllocator* s) { return s->GetPeakUsedBytes(); });
+}
+
+size_t TLSAllocator::GetAllocationCount() const
+{
+    return SumOverStacks([](StackAllocator* s) { return s->GetAllocationCount(); });
+}
+
+void TLSAllocator::ThreadInitialize(StackAllocator* stack)
+{
+    if (m_Slot < 0 || !stack)
+        return;
+    t_Slots[m_Slot] = {m_Id, stack};
+    CriticalSection::AutoLock lock(m_StacksLock);
+    for (StackAllocator*& entry : m_Stacks)
+    {
+        if (!entry)
+        {
+            entry = stack;
+            break;
+        }
+    }
+}
+
+void TLSAllocator::ThreadCleanup()
+{
+    StackAllocator* stack = GetThreadStack();
+    if (!stack)
+        return;
+    t_Slots[m_Slot] = {0, nullptr};
+    {
+        CriticalSection::AutoLock lock(m_StacksLock);
+        for (StackAllocator*& entry : m_Stacks)
+        {
+            if (entry == stack)
+                entry = nullptr;
+        }
+    }
+    stack->~StackAllocator();
+    MemorySystem& router = m_Router ? *m_Router : *GetMemorySystem();
+    router.Deallocate(stack, kMemManager);
+}
+
+void TLSAllocator::FrameMaintenance(bool cleanup)
+{
+    if (StackAllocator* stack = GetThreadStack())
+        stack->FrameMaintenance(cleanup);
+}
+
+StackAllocator* GetThreadStackAllocator()
+{
+    TLSAllocator* front = GetMemorySystem()->GetTLSAllocator();
+    return front ? front->GetThreadStack() : nullptr;
+}
