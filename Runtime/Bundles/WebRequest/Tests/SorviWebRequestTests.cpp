@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <mutex>
 #include <new>
 #include <string>
@@ -78,13 +79,30 @@ void ContinuationStep(SorviWebRequest*)
     Record("continuation");
 }
 
+// Runs finished since the test began. The tests wait on this count rather
+// than on fences: its release/acquire pair is what the thread checker sees.
+std::atomic<int> s_FinishedRuns{0};
+
+void RunStepsAndCount(void* request)
+{
+    SorviWebRequest::RunSteps(request);
+    s_FinishedRuns.fetch_add(1, std::memory_order_release);
+}
+
+// Waits without helping the queue: a helping wait could run the steps on the
+// main thread, and the tests check that they never do.
+void WaitForRuns(int runs)
+{
+    while (s_FinishedRuns.load(std::memory_order_acquire) < runs)
+        ThreadSleep(0.001);
+}
+
 // Main-thread half of a paused step: its work, then the next run.
 void ResumeOnMainThread(void* userData)
 {
     SorviWebRequest* request = static_cast<SorviWebRequest*>(userData);
     Record("resume");
-    GetBackgroundJobScheduler()->SubmitJob(request->GetStepsFence(), SorviWebRequest::RunSteps, request,
-                                           JobGroupHandle());
+    GetBackgroundJobScheduler()->SubmitJob(request->GetStepsFence(), RunStepsAndCount, request, JobGroupHandle());
 }
 
 void PausingStep(SorviWebRequest* request)
@@ -133,24 +151,16 @@ protected:
     {
         ASSERT_NE(GetBackgroundJobScheduler(), nullptr);
         TakeLog();
+        s_FinishedRuns.store(0);
     }
 
     // What sending does for the runner: one reference for the chain, then the
     // first run on the background queue.
-    static JobGroupHandle Send(SorviWebRequest* request)
+    static void Send(SorviWebRequest* request)
     {
         request->Retain();
         JobGroupHandle fence;
-        GetBackgroundJobScheduler()->SubmitJob(fence, SorviWebRequest::RunSteps, request, JobGroupHandle());
-        return fence;
-    }
-    // Waits without helping: a helping wait would run the steps on the main
-    // thread, and the test checks that they never do.
-    static void Wait(JobGroupHandle& fence)
-    {
-        while (!JobScheduler::IsGroupDone(fence.group, fence.version))
-            ThreadSleep(0.001);
-        fence.Clear();
+        GetBackgroundJobScheduler()->SubmitJob(fence, RunStepsAndCount, request, JobGroupHandle());
     }
 
 private:
@@ -163,8 +173,8 @@ TEST_F(WebRequestStepsConcurrencyTest, StepsRunLastPushedFirstInOneRunThenTheCha
     request->PushStep(FinishStep);
     request->PushStep(TransferStep);
     request->PushStep(PrepareStep);
-    JobGroupHandle fence = Send(request);
-    Wait(fence);
+    Send(request);
+    WaitForRuns(1);
 
     EXPECT_EQ(TakeLog(), (std::vector<std::string>{"bg:prepare", "bg:transfer", "bg:finish"}));
     EXPECT_EQ(request->GetRefCount(), 1);
@@ -181,9 +191,9 @@ TEST_F(WebRequestStepsConcurrencyTest, PausedStackResumesFromTheMainThreadKeepin
     request->PushStep(FinishStep);
     request->PushStep(PausingStep);
     request->PushStep(PrepareStep);
-    JobGroupHandle fence = Send(request);
+    Send(request);
     const int32_t countBeforePause = request->GetRefCount();
-    Wait(fence);
+    WaitForRuns(1);
 
     // The run ended at the marker: the continuation waits for the next run.
     EXPECT_EQ(TakeLog(), (std::vector<std::string>{"bg:prepare", "bg:pause"}));
@@ -191,7 +201,7 @@ TEST_F(WebRequestStepsConcurrencyTest, PausedStackResumesFromTheMainThreadKeepin
     EXPECT_EQ(request->GetState(), kWebRequestStateCreated);
 
     GetBackgroundJobScheduler()->RunQueuedCallbacks();
-    Wait(request->GetStepsFence());
+    WaitForRuns(2);
     EXPECT_EQ(TakeLog(), (std::vector<std::string>{"main:resume", "bg:continuation", "bg:finish"}));
     EXPECT_EQ(request->GetRefCount(), 1);
     EXPECT_EQ(request->GetState(), kWebRequestStateDone);
@@ -203,16 +213,16 @@ TEST_F(WebRequestStepsConcurrencyTest, RequestWithoutOtherHoldersIsDestroyedByTh
     SorviWebRequest* request = NewRequest();
     request->PushStep(FinishStep);
     request->PushStep(ReleaseOtherHolderStep);
-    JobGroupHandle fence = Send(request);
-    Wait(fence);
+    Send(request);
+    WaitForRuns(1);
     EXPECT_EQ(TakeLog(), (std::vector<std::string>{"bg:release holder", "bg:finish", "bg:destroyed aborted"}));
 }
 
 TEST_F(WebRequestStepsConcurrencyTest, RunOnAnEmptyStackEndsAtOnceAndDropsTheChainReference)
 {
     SorviWebRequest* request = NewRequest();
-    JobGroupHandle fence = Send(request);
-    Wait(fence);
+    Send(request);
+    WaitForRuns(1);
     EXPECT_EQ(request->GetRefCount(), 1);
     request->Release();
     TakeLog();
@@ -226,8 +236,8 @@ TEST_F(WebRequestStepsConcurrencyTest, AbortedTransferKeepsTheAbortCodeWhateverT
     request->GetTransfer().abort.store(1);
     request->PushStep(FinishStep);
     request->PushStep(TransferStep);
-    JobGroupHandle fence = Send(request);
-    Wait(fence);
+    Send(request);
+    WaitForRuns(1);
     EXPECT_EQ(request->GetResult(), kWebRequestResultAborted);
     EXPECT_EQ(request->GetState(), kWebRequestStateFailed);
     request->Release();
@@ -295,9 +305,9 @@ TEST_F(WebRequestStepsConcurrencyTest, OperationIsCompletedOnTheMainThreadAndOut
     request->SetAsyncOperation(operation);
 
     request->PushStep(FinishStep);
-    JobGroupHandle fence = Send(request);
+    Send(request);
     request->Release(); // the creator lets go while the steps run
-    Wait(fence);
+    WaitForRuns(1);
 
     // The operation still holds the request; its pointer left the request.
     EXPECT_EQ(TakeLog(), (std::vector<std::string>{"bg:finish"}));

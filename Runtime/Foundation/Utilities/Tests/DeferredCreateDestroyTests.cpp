@@ -28,16 +28,17 @@ void ProbeDestroy(void* data)
     *p->log += "d" + std::to_string(p->id) + " ";
 }
 
-// Tables are large and must start zeroed, as the process-wide one does.
-std::unique_ptr<DeferredCreateDestroyTable> MakeTable()
+// A private table, zeroed as the process-wide one is, and the log its probes
+// write to.
+class DeferredCreateDestroyTest : public testing::Test
 {
-    return std::make_unique<DeferredCreateDestroyTable>();
-}
-
-TEST(DeferredCreateDestroyTest, CreatesByOrderAndDestroysInReverseTableOrder)
-{
-    auto table = MakeTable();
+protected:
+    std::unique_ptr<DeferredCreateDestroyTable> table = std::make_unique<DeferredCreateDestroyTable>();
     std::string log;
+};
+
+TEST_F(DeferredCreateDestroyTest, CreatesByOrderAndDestroysInReverseTableOrder)
+{
     Probe p3{&log, 3}, p1{&log, 1}, p2{&log, 2};
     table->Register(ProbeCreate, ProbeDestroy, 3, &p3);
     table->Register(ProbeCreate, ProbeDestroy, 1, &p1);
@@ -50,10 +51,8 @@ TEST(DeferredCreateDestroyTest, CreatesByOrderAndDestroysInReverseTableOrder)
     EXPECT_EQ(log, "d3 d2 d1 ");
 }
 
-TEST(DeferredCreateDestroyTest, EqualKeysKeepRegistrationOrderAndNegativeKeysComeFirst)
+TEST_F(DeferredCreateDestroyTest, EqualKeysKeepRegistrationOrderAndNegativeKeysComeFirst)
 {
-    auto table = MakeTable();
-    std::string log;
     Probe a{&log, 10}, b{&log, 11}, early{&log, 12}, late{&log, 13}, c{&log, 14};
     table->Register(ProbeCreate, nullptr, kDeferredOrderNormal, &a);
     table->Register(ProbeCreate, nullptr, kDeferredOrderLate, &late);
@@ -64,10 +63,8 @@ TEST(DeferredCreateDestroyTest, EqualKeysKeepRegistrationOrderAndNegativeKeysCom
     EXPECT_EQ(log, "c12 c10 c11 c14 c13 ");
 }
 
-TEST(DeferredCreateDestroyTest, SecondPassCreatesOnlyNewEntries)
+TEST_F(DeferredCreateDestroyTest, SecondPassCreatesOnlyNewEntries)
 {
-    auto table = MakeTable();
-    std::string log;
     Probe a{&log, 1}, b{&log, 2};
     table->Register(ProbeCreate, ProbeDestroy, 5, &a);
     table->RunCreates();
@@ -97,10 +94,8 @@ void SpawnerCreate(void* data)
     s->table->Register(ProbeCreate, ProbeDestroy, -100, &s->child);
 }
 
-TEST(DeferredCreateDestroyTest, EntriesRegisteredByCreateRoutinesRunInTheSamePass)
+TEST_F(DeferredCreateDestroyTest, EntriesRegisteredByCreateRoutinesRunInTheSamePass)
 {
-    auto table = MakeTable();
-    std::string log;
     Spawner spawner{table.get(), &log, Probe{&log, 7}};
     Probe last{&log, 9};
     table->Register(SpawnerCreate, nullptr, 0, &spawner);
@@ -109,10 +104,8 @@ TEST(DeferredCreateDestroyTest, EntriesRegisteredByCreateRoutinesRunInTheSamePas
     EXPECT_EQ(log, "spawn c9 c7 ");
 }
 
-TEST(DeferredCreateDestroyTest, DestroyRunsWithoutCreateRoutineOrBeforeAnyCreatePass)
+TEST_F(DeferredCreateDestroyTest, DestroyRunsWithoutCreateRoutineOrBeforeAnyCreatePass)
 {
-    auto table = MakeTable();
-    std::string log;
     Probe a{&log, 1}, b{&log, 2};
     table->Register(nullptr, ProbeDestroy, 0, &a);
     table->Register(ProbeCreate, ProbeDestroy, 0, &b);
@@ -123,15 +116,13 @@ TEST(DeferredCreateDestroyTest, DestroyRunsWithoutCreateRoutineOrBeforeAnyCreate
     EXPECT_EQ(log, "c2 ");
 }
 
-TEST(DeferredCreateDestroyTest, FourHundredFirstRegistrationEndsTheProcessWithMinusOne)
+TEST_F(DeferredCreateDestroyTest, FourHundredFirstRegistrationEndsTheProcessWithMinusOne)
 {
-    auto table = MakeTable();
     TerminateCapture capture;
     for (int i = 0; i < DeferredCreateDestroyTable::kCapacity; ++i)
         ASSERT_TRUE(table->Register(nullptr, nullptr, 0, nullptr));
     EXPECT_EQ(capture.Calls(), 0);
 
-    std::string log;
     Probe refused{&log, 401};
     EXPECT_FALSE(table->Register(ProbeCreate, ProbeDestroy, 0, &refused));
     EXPECT_EQ(capture.Calls(), 1);
@@ -160,7 +151,7 @@ int s_Marker = 0;
 // The form used in the initialiser of a global: the object passes through.
 int* const s_RegisteredObject = RegisterDeferredStatic<int*>(&s_Marker, MarkerCreate, nullptr, 1, &s_Marker);
 
-TEST(DeferredCreateDestroyTest, StaticInitialiserRegistrationReachesTheProcessTable)
+TEST(DeferredCreateDestroyProcessTest, StaticInitialiserRegistrationReachesTheProcessTable)
 {
     EXPECT_EQ(s_RegisteredObject, &s_Marker);
     const DeferredCreateDestroyTable& table = GetDeferredCreateDestroyTable();
