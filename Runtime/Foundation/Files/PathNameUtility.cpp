@@ -74,7 +74,7 @@ String DeleteLastComponent(const String& path, bool anySeparator)
     while (cut > 0 && IsSeparator(text[cut - 1], anySeparator))
         --cut;
     if (cut == 0)
-        return String(text, 1, path.GetLabel());
+        return String("/", 1, path.GetLabel());
     return String(text, cut, path.GetLabel());
 }
 } // namespace

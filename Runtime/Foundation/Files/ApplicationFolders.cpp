@@ -1,0 +1,249 @@
+#include "Runtime/Foundation/Files/ApplicationFolders.h"
+
+#include <cstring>
+
+#include "Runtime/Foundation/Files/FileUtilities.h"
+#include "Runtime/Foundation/Files/KnownFolders.h"
+#include "Runtime/Foundation/Files/PathNameUtility.h"
+#include "Runtime/Foundation/Files/PreferenceStore.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Strings/StringUtility.h"
+#include "Runtime/Foundation/Utilities/GUID.h"
+#include "Runtime/Persistence/FileSystem/FileHandler.h"
+#include "Runtime/Persistence/FileSystem/FileSystem.h"
+
+namespace
+{
+ApplicationFolderServices s_Services;
+
+constexpr char kPreferenceKey[] = "Software\\Sorvi\\SorviStandalone";
+constexpr char kLowIntegrityPreferenceKey[] = "Software\\AppDataLow\\Software\\Sorvi\\SorviStandalone";
+
+// Letters, digits and white space of the "C" locale; every byte from 0x80
+// and the zero byte are invalid.
+bool IsValidNameCharacter(char c)
+{
+    const unsigned char u = static_cast<unsigned char>(c);
+    return (u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u == ' ' ||
+           (u >= '\t' && u <= '\r');
+}
+
+bool IsReservedCharacter(char c)
+{
+    return c == '\0' || strchr("\"%*./:<>?\\|", c) != nullptr;
+}
+
+bool GetNames(String& company, String& product)
+{
+    company.Clear();
+    product.Clear();
+    if (s_Services.getCompanyAndProductName && s_Services.getCompanyAndProductName(company, product))
+        return true;
+    company.Clear();
+    product.Clear();
+    return false;
+}
+
+// A folder name that can only lead below the folder it is joined to.
+bool IsSafeRelativeFolder(const String& name)
+{
+    if (name.Empty())
+        return false;
+    if (name[0] == '/' || name[0] == '\\' || (name.Length() >= 2 && name[1] == ':'))
+        return false;
+    size_t start = 0;
+    for (size_t i = 0; i <= name.Length(); ++i)
+    {
+        if (i == name.Length() || name[i] == '/' || name[i] == '\\')
+        {
+            const size_t length = i - start;
+            if ((length == 1 && name[start] == '.') || (length == 2 && name[start] == '.' && name[start + 1] == '.'))
+                return false;
+            start = i + 1;
+        }
+    }
+    return true;
+}
+
+// root/<name> when the name is safe and the result lies strictly below the
+// root; empty otherwise.
+String FolderBelowRoot(const String& root, const String& name)
+{
+    if (!IsSafeRelativeFolder(name))
+        return String();
+    const String path = AppendPathName(root, name);
+    if (path.Length() <= root.Length() || !IsPathUnder(path, root))
+        return String();
+    return path;
+}
+
+String PersistentFolderBelow(const String& root)
+{
+    if (root.Empty())
+        return String();
+    String path;
+    if (FindCompanyProductFolder(root, path))
+        return path;
+    if (path.Empty() || !CreateDirectoryRecursive(path))
+        return String();
+    return path;
+}
+} // namespace
+
+void SetApplicationFolderServices(const ApplicationFolderServices& services)
+{
+    s_Services = services;
+}
+
+const ApplicationFolderServices& GetApplicationFolderServices()
+{
+    return s_Services;
+}
+
+void ConvertToFolderName(String& name, int form)
+{
+    if (name.Empty())
+        return;
+    char* text = name.GetMutableData();
+    if (!text)
+        return;
+    const size_t length = name.Length();
+    for (size_t i = length; i > 0; --i)
+    {
+        const size_t at = i - 1;
+        if (form == kFolderNameFormShiftedUnderscore)
+        {
+            if (!IsValidNameCharacter(text[at]) && at + 1 < length)
+                text[at + 1] = '_';
+        }
+        else if (form == kFolderNameFormAlphanumeric)
+        {
+            if (!IsValidNameCharacter(text[at]))
+                text[at] = '_';
+        }
+        else if (IsReservedCharacter(text[at]))
+            text[at] = '_';
+    }
+}
+
+String GetDataPath()
+{
+    return s_Services.getDataFolderPath ? s_Services.getDataFolderPath() : String();
+}
+
+String GetStreamingAssetsPath()
+{
+    return AppendPathName(GetDataPath(), "StreamingAssets");
+}
+
+String GetCompanyProductFolderName(int form)
+{
+    String company;
+    String product;
+    GetNames(company, product);
+    ConvertToFolderName(company, form);
+    ConvertToFolderName(product, form);
+    String name = AppendPathName(company, product);
+    if (!IsSafeRelativeFolder(name))
+        return String();
+    return name;
+}
+
+String GetCompanyProductKeyName(int form)
+{
+    String company;
+    String product;
+    GetNames(company, product);
+    ConvertToFolderName(company, form);
+    ConvertToFolderName(product, form);
+    company.Append('_');
+    company.Append(product);
+    return company;
+}
+
+bool FindCompanyProductFolder(const String& root, String& outPath)
+{
+    for (int form = 0; form < kFolderNameFormCount; ++form)
+    {
+        outPath = FolderBelowRoot(root, GetCompanyProductFolderName(form));
+        if (!outPath.Empty() && IsDirectoryCreated(outPath))
+            return true;
+    }
+    // outPath holds the form-3 path now (empty when it was refused).
+    return false;
+}
+
+String GetPersistentDataPath()
+{
+    return PersistentFolderBelow(s_Services.getLocalLowFolder ? s_Services.getLocalLowFolder() : GetLocalLowFolder());
+}
+
+String GetTemporaryCachePath()
+{
+    return PersistentFolderBelow(s_Services.getTempFolder ? s_Services.getTempFolder() : GetTempFolder());
+}
+
+String GetCompanyProductKey()
+{
+    for (int form = kFolderNameFormShiftedUnderscore; form <= kFolderNameFormAlphanumeric; ++form)
+    {
+        const String key = GetCompanyProductKeyName(form);
+        if (IsSafeRelativeFolder(key) && IsDirectoryCreated(key))
+            return key;
+    }
+    return GetCompanyProductKeyName(kFolderNameFormReservedCharacters);
+}
+
+String CreateUniqueTemporaryDirectory(const String& basePath, int attempts)
+{
+    for (int attempt = 0; attempt < attempts; ++attempt)
+    {
+        GUID guid;
+        guid.Init();
+        String candidate(basePath);
+        candidate.Append(GUIDToString(guid));
+        if (IsFileOrDirectoryCreated(candidate))
+        {
+            WarningString(FormatString("Temporary cache directory '%s' exists", candidate.CStr()));
+            continue;
+        }
+        FileLocator locator(GetFileSystem().ResolvePath(candidate.CStr()).CStr());
+        const bool created = locator.CreateDirectory();
+        locator.Release();
+        if (created)
+            return candidate;
+        WarningString(FormatString("Failed to create temporary cache directory '%s'", candidate.CStr()));
+    }
+    return String();
+}
+
+const char* GetPreferenceKeyPath()
+{
+    const bool low = s_Services.isLowIntegrityProcess && s_Services.isLowIntegrityProcess();
+    return low ? kLowIntegrityPreferenceKey : kPreferenceKey;
+}
+
+void SetPreferenceString(const char* name, const String& value)
+{
+    PreferenceStore::SetString(GetPreferenceKeyPath(), name, value);
+}
+
+String GetPreferenceString(const char* name)
+{
+    return PreferenceStore::GetString(GetPreferenceKeyPath(), name);
+}
+
+void SetPreferenceBool(const char* name, bool value)
+{
+    SetPreferenceString(name, value ? "yes" : "no");
+}
+
+bool GetPreferenceBool(const char* name, bool defaultValue)
+{
+    const String value = GetPreferenceString(name);
+    if (value == "yes")
+        return true;
+    if (value == "no")
+        return false;
+    return defaultValue;
+}
