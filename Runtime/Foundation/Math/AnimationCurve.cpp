@@ -425,9 +425,10 @@ template <class T> int AnimationCurveTpl<T>::InsertKey(const KeyframeType& key)
     const size_t index = static_cast<size_t>(lower - m_Curve.begin());
     if (index < m_Curve.Size() && m_Curve[index].time == key.time)
         return -1;
-    if (!m_Curve.Insert(index, key))
-        return -1;
-    return static_cast<int>(index);
+    // Keys usually arrive in time order: append those.
+    const bool added =
+        index == m_Curve.Size() ? m_Curve.PushBack(key) != nullptr : m_Curve.Insert(index, key) != nullptr;
+    return added ? static_cast<int>(index) : -1;
 }
 
 template <class T> int AnimationCurveTpl<T>::AddKey(const KeyframeType& key)
