@@ -1,7 +1,10 @@
 #include "Runtime/Foundation/Math/ColorUtility.h"
 
+#include <cstring>
+
 #include "Runtime/Foundation/Math/FloatConversion.h"
 #include "Runtime/Foundation/Strings/String.h"
+#include "Runtime/Foundation/Strings/StringUtility.h"
 
 namespace
 {
@@ -35,29 +38,13 @@ const NamedColor kNamedColors[] = {
     {"aqua", ColorRGBA32(0, 255, 255, 255)},        {"magenta", ColorRGBA32(255, 0, 255, 255)},
 };
 
-char FoldAscii(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 bool EqualsIgnoringCase(const String& text, const char* name)
 {
     size_t i = 0;
     for (; name[i] != '\0'; ++i)
-        if (i >= text.Length() || FoldAscii(text[i]) != name[i])
+        if (i >= text.Length() || ToLowerAscii(text[i]) != name[i])
             return false;
     return i == text.Length();
-}
-
-int HexDigitValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 } // namespace
 
@@ -109,27 +96,25 @@ bool DoTryParseHtmlColor(const String& text, ColorRGBA32& out)
     }
     if (length > 9)
         return false;
-    int digits[8];
+    // Three or four digits stand for each digit written twice: #f80 is #ff8800.
     const size_t count = length - 1;
-    for (size_t i = 0; i < count; ++i)
-    {
-        digits[i] = HexDigitValue(text[i + 1]);
-        if (digits[i] < 0)
-            return false;
-    }
-    uint8_t channels[4] = {255, 255, 255, 255};
+    char digits[8];
+    size_t pairs;
     if (count == 3 || count == 4)
     {
-        // Each digit written twice: #f80 is #ff8800.
         for (size_t i = 0; i < count; ++i)
-            channels[i] = static_cast<uint8_t>(digits[i] * 17);
+            digits[2 * i] = digits[2 * i + 1] = text[i + 1];
+        pairs = count;
     }
     else if (count == 6 || count == 8)
     {
-        for (size_t i = 0; i < count / 2; ++i)
-            channels[i] = static_cast<uint8_t>(digits[2 * i] * 16 + digits[2 * i + 1]);
+        memcpy(digits, text.CStr() + 1, count);
+        pairs = count / 2;
     }
     else
+        return false;
+    uint8_t channels[4] = {255, 255, 255, 255};
+    if (!HexToBytes(digits, pairs, channels))
         return false;
     out = ColorRGBA32(channels[0], channels[1], channels[2], channels[3]);
     return true;

@@ -145,35 +145,6 @@ void Gradient::EnsureTwoAlphaKeys()
     m_AlphaTimes[1] = 65535;
 }
 
-void Gradient::Evaluate4Blend(const Gradient& g, const float times[4], ColorRGBA out[4])
-{
-    const int colorCount = UsedKeys(g.m_NumColorKeys);
-    const int alphaCount = UsedKeys(g.m_NumAlphaKeys);
-    for (int i = 0; i < 4; ++i)
-    {
-        ColorRGBA result(1.0f, 1.0f, 1.0f, 1.0f);
-        if (colorCount >= 2)
-        {
-            const float scaled = ClampedScaledTime(g.m_ColorTimes, colorCount, times[i]);
-            const int right = RightKeyIndex(g.m_ColorTimes, colorCount, scaled);
-            const float f = BlendFraction(g.m_ColorTimes, right, scaled);
-            const ColorRGBA& a = g.m_Keys[right - 1];
-            const ColorRGBA& b = g.m_Keys[right];
-            result.r = a.r + (b.r - a.r) * f;
-            result.g = a.g + (b.g - a.g) * f;
-            result.b = a.b + (b.b - a.b) * f;
-        }
-        if (alphaCount >= 2)
-        {
-            const float scaled = ClampedScaledTime(g.m_AlphaTimes, alphaCount, times[i]);
-            const int right = RightKeyIndex(g.m_AlphaTimes, alphaCount, scaled);
-            const float f = BlendFraction(g.m_AlphaTimes, right, scaled);
-            result.a = g.m_Keys[right - 1].a + (g.m_Keys[right].a - g.m_Keys[right - 1].a) * f;
-        }
-        out[i] = result;
-    }
-}
-
 namespace
 {
 // The first key whose time is not less than the scaled time (the last when none).
@@ -184,9 +155,34 @@ int FixedKeyIndex(const uint16_t* times, int count, float scaled)
             return k;
     return count - 1;
 }
-} // namespace
 
-void Gradient::Evaluate4Fixed(const Gradient& g, const float times[4], ColorRGBA out[4])
+// The two keys a time falls between and its fraction from the left one; in
+// fixed mode both are the key stepped to.
+struct KeyBlend
+{
+    int left;
+    int right;
+    float fraction;
+};
+
+KeyBlend LocateKeys(const uint16_t* times, int count, float t, bool fixed)
+{
+    const float scaled = ClampedScaledTime(times, count, t);
+    if (fixed)
+    {
+        const int k = FixedKeyIndex(times, count, scaled);
+        return KeyBlend{k, k, 0.0f};
+    }
+    const int right = RightKeyIndex(times, count, scaled);
+    return KeyBlend{right - 1, right, BlendFraction(times, right, scaled)};
+}
+
+float Lerp(float a, float b, float f)
+{
+    return a + (b - a) * f;
+}
+
+void Evaluate4(const Gradient& g, const float times[4], ColorRGBA out[4], bool fixed)
 {
     const int colorCount = UsedKeys(g.m_NumColorKeys);
     const int alphaCount = UsedKeys(g.m_NumAlphaKeys);
@@ -195,19 +191,31 @@ void Gradient::Evaluate4Fixed(const Gradient& g, const float times[4], ColorRGBA
         ColorRGBA result(1.0f, 1.0f, 1.0f, 1.0f);
         if (colorCount >= 2)
         {
-            const float scaled = ClampedScaledTime(g.m_ColorTimes, colorCount, times[i]);
-            const ColorRGBA& key = g.m_Keys[FixedKeyIndex(g.m_ColorTimes, colorCount, scaled)];
-            result.r = key.r;
-            result.g = key.g;
-            result.b = key.b;
+            const KeyBlend k = LocateKeys(g.m_ColorTimes, colorCount, times[i], fixed);
+            const ColorRGBA& a = g.m_Keys[k.left];
+            const ColorRGBA& b = g.m_Keys[k.right];
+            result.r = Lerp(a.r, b.r, k.fraction);
+            result.g = Lerp(a.g, b.g, k.fraction);
+            result.b = Lerp(a.b, b.b, k.fraction);
         }
         if (alphaCount >= 2)
         {
-            const float scaled = ClampedScaledTime(g.m_AlphaTimes, alphaCount, times[i]);
-            result.a = g.m_Keys[FixedKeyIndex(g.m_AlphaTimes, alphaCount, scaled)].a;
+            const KeyBlend k = LocateKeys(g.m_AlphaTimes, alphaCount, times[i], fixed);
+            result.a = Lerp(g.m_Keys[k.left].a, g.m_Keys[k.right].a, k.fraction);
         }
         out[i] = result;
     }
+}
+} // namespace
+
+void Gradient::Evaluate4Blend(const Gradient& g, const float times[4], ColorRGBA out[4])
+{
+    Evaluate4(g, times, out, false);
+}
+
+void Gradient::Evaluate4Fixed(const Gradient& g, const float times[4], ColorRGBA out[4])
+{
+    Evaluate4(g, times, out, true);
 }
 
 void OptimizedGradient::Build(const Gradient& gradient, OptimizedGradient& out)

@@ -19,6 +19,13 @@ float FlipSign(float value)
 {
     return BitsAsFloat(FloatAsBits(value) ^ 0x80000000u);
 }
+
+void WriteTranslation(Matrix4x4f& m, const Vector3f& t)
+{
+    m[12] = t.x;
+    m[13] = t.y;
+    m[14] = t.z;
+}
 } // namespace
 
 Vector3f Matrix4x4f::MultiplyPoint3(const Vector3f& p) const
@@ -49,9 +56,7 @@ Matrix4x4f& Matrix4x4f::SetIdentity()
 Matrix4x4f& Matrix4x4f::SetTranslate(const Vector3f& t)
 {
     SetIdentity();
-    m_Data[12] = t.x;
-    m_Data[13] = t.y;
-    m_Data[14] = t.z;
+    WriteTranslation(*this, t);
     return *this;
 }
 
@@ -100,9 +105,7 @@ Matrix4x4f& Matrix4x4f::SetPositionAndColumns(const Vector3f& position, const Ve
 Matrix4x4f& Matrix4x4f::SetTR(const Vector3f& position, const Quaternionf& rotation)
 {
     QuaternionToMatrix(rotation, *this);
-    m_Data[12] = position.x;
-    m_Data[13] = position.y;
-    m_Data[14] = position.z;
+    WriteTranslation(*this, position);
     return *this;
 }
 
@@ -119,10 +122,8 @@ Matrix4x4f& Matrix4x4f::SetTRInverse(const Vector3f& position, const Quaternionf
 {
     const Quaternionf conjugate(FlipSign(rotation.x), FlipSign(rotation.y), FlipSign(rotation.z), rotation.w);
     QuaternionToMatrix(conjugate, *this);
-    const Vector3f t = MultiplyVector3(Vector3f(FlipSign(position.x), FlipSign(position.y), FlipSign(position.z)));
-    m_Data[12] = t.x;
-    m_Data[13] = t.y;
-    m_Data[14] = t.z;
+    WriteTranslation(*this,
+                     MultiplyVector3(Vector3f(FlipSign(position.x), FlipSign(position.y), FlipSign(position.z))));
     return *this;
 }
 
