@@ -1,0 +1,126 @@
+#include "Runtime/Foundation/Jobs/MessageRingBuffer.h"
+
+#include <cstring>
+
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Memory/MemoryLabel.h"
+#include "Runtime/Foundation/Threads/CurrentThread.h"
+
+namespace
+{
+constexpr uint64_t PaddedSize(uint64_t size)
+{
+    return (size + 3) & ~uint64_t(3);
+}
+} // namespace
+
+bool MessageRingBuffer::Create(uint32_t capacity)
+{
+    Destroy();
+    if (capacity < 8 || (capacity & (capacity - 1)) != 0)
+    {
+        ErrorString("MessageRingBuffer: the capacity must be a power of two of at least 8 bytes");
+        return false;
+    }
+    m_Buffer = static_cast<char*>(LabelAlloc(capacity, 16, kMemThread, 0, __FILE__, __LINE__));
+    if (!m_Buffer)
+        return false;
+    m_End = m_Buffer + capacity;
+    m_Capacity = capacity;
+    m_ReadPosition.store(0, std::memory_order_relaxed);
+    m_CommitPosition.store(0, std::memory_order_relaxed);
+    m_ReservePosition.store(0, std::memory_order_relaxed);
+    return true;
+}
+
+void MessageRingBuffer::Destroy()
+{
+    if (m_Buffer)
+        LabelFree(m_Buffer, kMemThread);
+    m_Buffer = m_End = nullptr;
+    m_Capacity = 0;
+}
+
+uint32_t* MessageRingBuffer::Reserve(uint32_t size)
+{
+    if (!m_Buffer)
+        return nullptr;
+    const uint64_t recordSize = 4 + PaddedSize(size);
+    // A record must leave at least one word free, or it would wrap onto itself.
+    if (recordSize >= m_Capacity)
+        return nullptr;
+    const uint32_t mask = m_Capacity - 1;
+    for (;;)
+    {
+        uint32_t r = m_ReservePosition.load(std::memory_order_seq_cst);
+        uint32_t q = m_ReadPosition.load(std::memory_order_seq_cst);
+        if (q - r == 1 || (q == 0 && r == mask))
+            return nullptr;
+        uint64_t n = r + recordSize;
+        uint32_t w = static_cast<uint32_t>(n & mask);
+        bool wraps = n != w;
+        if ((r >= q && wraps && w >= q) || (r < q && n >= q))
+            return nullptr;
+        if (m_ReservePosition.compare_exchange_weak(r, w, std::memory_order_seq_cst))
+        {
+            uint32_t* record = reinterpret_cast<uint32_t*>(m_Buffer + r);
+            *record = size;
+            return record;
+        }
+    }
+}
+
+void MessageRingBuffer::CopyIn(uint32_t offset, const void* data, uint32_t size)
+{
+    uint32_t first = m_Capacity - offset;
+    if (size <= first)
+    {
+        memcpy(m_Buffer + offset, data, size);
+        return;
+    }
+    memcpy(m_Buffer + offset, data, first);
+    memcpy(m_Buffer, static_cast<const char*>(data) + first, size - first);
+}
+
+void MessageRingBuffer::CopyOut(uint32_t offset, void* destination, uint32_t size) const
+{
+    uint32_t first = m_Capacity - offset;
+    if (size <= first)
+    {
+        memcpy(destination, m_Buffer + offset, size);
+        return;
+    }
+    memcpy(destination, m_Buffer + offset, first);
+    memcpy(static_cast<char*>(destination) + first, m_Buffer, size - first);
+}
+
+void MessageRingBuffer::Commit(uint32_t* record, const void* data, uint32_t size)
+{
+    const uint32_t mask = m_Capacity - 1;
+    const uint32_t offset = static_cast<uint32_t>(reinterpret_cast<char*>(record) - m_Buffer);
+    CopyIn((offset + 4) & mask, data, size);
+    const uint32_t next = static_cast<uint32_t>((offset + 4 + PaddedSize(size)) & mask);
+    // Records become readable in reservation order: wait for the ones before.
+    for (;;)
+    {
+        uint32_t expected = offset;
+        if (m_CommitPosition.compare_exchange_weak(expected, next, std::memory_order_seq_cst))
+            return;
+        ThreadSleep(0);
+    }
+}
+
+bool MessageRingBuffer::Read(void* destination)
+{
+    if (!m_Buffer)
+        return false;
+    const uint32_t mask = m_Capacity - 1;
+    uint32_t q = m_ReadPosition.load(std::memory_order_relaxed);
+    if (q == m_CommitPosition.load(std::memory_order_seq_cst))
+        return false;
+    uint32_t size = *reinterpret_cast<const uint32_t*>(m_Buffer + q);
+    uint32_t padded = static_cast<uint32_t>(PaddedSize(size));
+    CopyOut((q + 4) & mask, destination, padded);
+    m_ReadPosition.store(static_cast<uint32_t>((q + 4 + padded) & mask), std::memory_order_seq_cst);
+    return true;
+}
