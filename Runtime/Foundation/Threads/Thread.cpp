@@ -76,7 +76,13 @@ void* Thread::StartRoutine(void* param)
 bool Thread::Run(EntryFunction entry, void* userData, size_t stackSize, int /*affinityMask*/)
 {
     if (m_HasHandle)
-        return false;
+    {
+        // One object drives one system thread at a time: a finished thread
+        // that was never joined is released first; a running one is refused.
+        if (IsRunning())
+            return false;
+        WaitForExit();
+    }
     m_Entry = entry;
     m_UserData = userData;
     m_QuitRequested.store(false, std::memory_order_seq_cst);

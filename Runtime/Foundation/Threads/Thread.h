@@ -35,7 +35,7 @@ public:
     // Starts entry(userData) on a new thread. stackSize 0 takes the default
     // stack; the affinity mask (-1 = any processor) is accepted and not
     // applied. Returns false, starting nothing, when the system refuses the
-    // thread or when this object still has a thread that was not joined.
+    // thread or when this object's previous thread is still running.
     bool Run(EntryFunction entry, void* userData, size_t stackSize = 0, int affinityMask = -1);
     // Optionally asks the thread to quit, then waits for it to end. A thread
     // waiting for itself logs an error and returns at once; an object that

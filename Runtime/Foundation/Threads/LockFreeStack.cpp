@@ -1,0 +1,56 @@
+#include "Runtime/Foundation/Threads/LockFreeStack.h"
+
+#include <new>
+
+#include "Runtime/Foundation/Memory/MemoryLabel.h"
+
+LockFreeStack* LockFreeStack::Create()
+{
+    void* block = LabelAlloc(sizeof(LockFreeStack), alignof(LockFreeStack), kMemThread, 0, __FILE__, __LINE__);
+    return block ? new (block) LockFreeStack() : nullptr;
+}
+
+void LockFreeStack::Destroy(LockFreeStack* stack)
+{
+    if (!stack)
+        return;
+    stack->~LockFreeStack();
+    LabelFree(stack, kMemThread);
+}
+
+void LockFreeStack::Push(LockFreeNode* node)
+{
+    PushRange(node, node);
+}
+
+void LockFreeStack::PushRange(LockFreeNode* first, LockFreeNode* last)
+{
+    TaggedPointer head = m_Head.Load();
+    do
+    {
+        last->SetNext(static_cast<LockFreeNode*>(head.pointer));
+    } while (!m_Head.CompareExchange(head, TaggedPointer{first, head.tag + 1}));
+}
+
+LockFreeNode* LockFreeStack::Pop()
+{
+    TaggedPointer head = m_Head.Load();
+    while (head.pointer)
+    {
+        LockFreeNode* top = static_cast<LockFreeNode*>(head.pointer);
+        if (m_Head.CompareExchange(head, TaggedPointer{top->GetNext(), head.tag + 1}))
+            return top;
+    }
+    return nullptr;
+}
+
+LockFreeNode* LockFreeStack::PopAll()
+{
+    TaggedPointer head = m_Head.Load();
+    while (head.pointer)
+    {
+        if (m_Head.CompareExchange(head, TaggedPointer{nullptr, head.tag + 1}))
+            return static_cast<LockFreeNode*>(head.pointer);
+    }
+    return nullptr;
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Runtime/Foundation/Threads/TaggedPointer.h"
+
+// A node of the lock-free containers: a next link followed by the owner's
+// payload (derive from it). The link is read and written atomically, because
+// a thread still inside a stale Pop may read it while its owner relinks it.
+class LockFreeNode
+{
+public:
+    LockFreeNode* GetNext() const { return __atomic_load_n(&m_Next, __ATOMIC_ACQUIRE); }
+    void SetNext(LockFreeNode* next) { __atomic_store_n(&m_Next, next, __ATOMIC_RELEASE); }
+
+private:
+    LockFreeNode* m_Next = nullptr;
+};
+
+// A lock-free stack of caller-owned nodes (any number of threads at once).
+// A node must not be freed while another thread may still be inside an
+// operation on the same stack: recycle nodes through a free list instead.
+class LockFreeStack
+{
+public:
+    // An empty stack in a block of its own; null when memory runs out.
+    static LockFreeStack* Create();
+    // Frees the stack; the nodes are the caller's.
+    static void Destroy(LockFreeStack* stack);
+
+    void Push(LockFreeNode* node);
+    // Pushes a chain already linked from first to last in one step.
+    void PushRange(LockFreeNode* first, LockFreeNode* last);
+    // The top node, or null when the stack is empty.
+    LockFreeNode* Pop();
+    // Takes the whole chain (walk it with GetNext), or null when empty.
+    LockFreeNode* PopAll();
+
+    bool IsEmpty() const { return m_Head.IsEmpty(); }
+    // The head with its tag (diagnostics and tests).
+    TaggedPointer GetHead() const { return m_Head.Load(); }
+
+private:
+    LockFreeStack() = default;
+
+    AtomicTaggedPointer m_Head;
+};
