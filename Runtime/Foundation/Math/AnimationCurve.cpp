@@ -161,7 +161,9 @@ bool ExtractCurveRangeTpl(const AnimationCurveTpl<T>& in, AnimationCurveTpl<T>& 
     keys.PushBack(firstKey);
     for (int i = s; i < lastCopied; ++i)
         keys.PushBack(in.GetKey(i));
-    keys.PushBack(lastKey);
+    // Start and end may both lie within 0.001 of the same key: keep it once.
+    if (lastKey.time > keys.Back().time)
+        keys.PushBack(lastKey);
     for (KeyframeTpl<T>& key : keys)
         key.time -= givenStart;
 

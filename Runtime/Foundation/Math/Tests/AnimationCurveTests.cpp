@@ -459,6 +459,12 @@ TEST(AnimationCurveTest, ExtractCurveRange)
     EXPECT_EQ(Times(out), (std::vector<float>{0.0f, 1.0f}));
     EXPECT_FLOAT_EQ(out.GetKey(1).value, three.EvaluateClamp(2.5f));
 
+    // Both ends within 0.001 of the same key: one key, not two at the same time.
+    ASSERT_TRUE(ExtractCurveRange(three, out, 0.9995f, 1.0006f));
+    ASSERT_EQ(out.GetKeyCount(), 1);
+    EXPECT_NEAR(out.GetKey(0).time, 0.0005f, 1e-7f);
+    EXPECT_EQ(out.GetKey(0).value, 2.0f);
+
     // The output may be the input.
     ASSERT_TRUE(ExtractCurveRange(three, three, 1.0f, 3.0f));
     EXPECT_EQ(Times(three), (std::vector<float>{0.0f, 2.0f}));
