@@ -196,11 +196,7 @@ public:
             T* fresh = Allocate(count);
             if (!fresh && count)
                 return false;
-            if (count)
-                memcpy(fresh, values, count * sizeof(T));
-            FreeStorage();
-            m_Data = fresh;
-            m_Capacity = count;
+            Adopt(fresh, count, values, count);
         }
         else if (count)
             memmove(m_Data, values, count * sizeof(T));
@@ -251,12 +247,18 @@ private:
         T* fresh = Allocate(n);
         if (!fresh)
             return false;
-        if (m_Size)
-            memcpy(fresh, m_Data, m_Size * sizeof(T));
+        Adopt(fresh, n, m_Data, m_Size);
+        return true;
+    }
+    // Takes fresh storage of the given capacity holding a copy of count
+    // elements from source (which may be the old storage), freeing the old.
+    void Adopt(T* fresh, size_t capacity, const T* source, size_t count)
+    {
+        if (count)
+            memcpy(fresh, source, count * sizeof(T));
         FreeStorage();
         m_Data = fresh;
-        m_Capacity = n;
-        return true;
+        m_Capacity = capacity;
     }
     // Growth for appends: the larger of twice the capacity (at least 1) and
     // the needed size. With copyOld, the old elements are moved over and the
