@@ -206,13 +206,24 @@ bool ThreadsafeLinearAllocator::OwnsPointer(const void* p)
         if (c >= m_Blocks[i].memory && c < m_Blocks[i].memory + m_BlockSize)
             return true;
     }
-    if (m_LiveOverflow.load(std::memory_order_relaxed) > 0)
-    {
-        MemorySystem& router = m_Router ? *m_Router : *GetMemorySystem();
-        LabelAllocator* overflow = router.GetAllocatorForLabel(kMemTempOverflow);
-        return overflow && overflow->OwnsPointer(p);
-    }
-    return false;
+    if (m_LiveOverflow.load(std::memory_order_relaxed) <= 0)
+        return false;
+    MemorySystem& router = m_Router ? *m_Router : *GetMemorySystem();
+    LabelAllocator* overflow = router.GetAllocatorForLabel(kMemTempOverflow);
+    if (!overflow)
+        return false;
+    if (overflow->OwnsPointer(p))
+        return true;
+    // The overflow allocator knows the raw start, not the user pointer (a
+    // large block is found by its exact address). A header that lies in the
+    // same page as the pointer is safe to read and leads to the raw start.
+    uintptr_t address = reinterpret_cast<uintptr_t>(p);
+    if (address % 16 != 0 || (address & 4095) < kHeaderSize)
+        return false;
+    const Header* h = HeaderOf(p);
+    if (h->tag != ((h->tag & 0xF0000000u) | kLiveTag) || !(h->offsetWord & kOverflowBit))
+        return false;
+    return overflow->OwnsPointer(c - (h->offsetWord >> 9));
 }
 
 size_t ThreadsafeLinearAllocator::GetBlockSize(const void* p)

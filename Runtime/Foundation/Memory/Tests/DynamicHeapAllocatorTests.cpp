@@ -1,0 +1,214 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Runtime/Foundation/Memory/BucketAllocator.h"
+#include "Runtime/Foundation/Memory/DynamicHeapAllocator.h"
+#include "Runtime/Foundation/Memory/Tests/MemoryTestSupport.h"
+
+using namespace memory_tests;
+
+namespace
+{
+constexpr size_t kMB = 1024 * 1024;
+
+size_t WordBefore(const void* p, size_t words)
+{
+    size_t value;
+    memcpy(&value, static_cast<const char*>(p) - words * sizeof(size_t), sizeof(size_t));
+    return value;
+}
+
+class DefaultMainHeapTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { CurrentThread::SetAsMainThread(); }
+    // Shaped like the main half of the default group.
+    DynamicHeapAllocator m_Heap{4 * kMB, 1024, false, nullptr, "ALLOC_DEFAULT_MAIN"};
+};
+} // namespace
+
+TEST(DynamicHeapRoundingTest, RequestsLoseAtMostAThirtySecondToRounding)
+{
+    struct Case
+    {
+        size_t size, alignment, rounded;
+    } cases[] = {
+        {100, 16, 112}, {1000, 16, 1008}, {70000, 16, 71680}, {1, 16, 16},           {33, 16, 48},
+        {40, 64, 64},   {4, 4, 16},       {2047, 16, 2048},   {SIZE_MAX - 4, 16, 0}, // overflow
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DynamicHeapAllocator::RoundRequestSize(c.size, c.alignment), c.rounded) << c.size;
+}
+
+TEST_F(DefaultMainHeapTest, PoolsServeSmallAndLargeListsAndEmptyPoolsAreReturned)
+{
+    void* small = m_Heap.Allocate(100, 16);
+    void* medium = m_Heap.Allocate(5000, 16);
+    ASSERT_TRUE(small && medium);
+    EXPECT_EQ(m_Heap.GetPoolCount(true), 1);
+    EXPECT_EQ(m_Heap.GetPoolCount(false), 1);
+    EXPECT_EQ(m_Heap.GetReservedBytes(), 8 * kMB);
+    EXPECT_EQ(m_Heap.GetBlockSize(small), 112u);
+    EXPECT_EQ(m_Heap.GetUsedBytes(), 112u + m_Heap.GetBlockSize(medium));
+    EXPECT_EQ(m_Heap.GetAllocationCount(), 2u);
+    EXPECT_TRUE(m_Heap.OwnsPointer(small));
+    EXPECT_TRUE(m_Heap.ValidatePools());
+
+    EXPECT_TRUE(m_Heap.FreeIfOwned(small));
+    EXPECT_EQ(m_Heap.GetPoolCount(true), 0);
+    EXPECT_EQ(m_Heap.GetReservedBytes(), 4 * kMB);
+    EXPECT_FALSE(m_Heap.OwnsPointer(small));
+    m_Heap.Deallocate(medium);
+    EXPECT_EQ(m_Heap.GetReservedBytes(), 0u);
+    EXPECT_EQ(m_Heap.GetUsedBytes(), 0u);
+    EXPECT_EQ(m_Heap.GetAllocationCount(), 0u);
+    EXPECT_GE(m_Heap.GetPeakUsedBytes(), 112u);
+}
+
+TEST_F(DefaultMainHeapTest, QuarterOfThePoolOrMoreTakesTheLargeBlockPath)
+{
+    for (size_t size : {kMB, 4 * kMB, 5 * kMB})
+    {
+        void* p = m_Heap.Allocate(size, 16);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(m_Heap.GetPoolCount(false), 0) << size;
+        EXPECT_EQ(m_Heap.GetReservedBytes(), size);
+        EXPECT_EQ(m_Heap.GetBlockSize(p), size);
+        EXPECT_EQ(m_Heap.GetOverheadBytes(), DynamicHeapAllocator::LargeBlockExtra(16));
+        EXPECT_TRUE(m_Heap.OwnsPointer(p));
+        m_Heap.Deallocate(p);
+        EXPECT_EQ(m_Heap.GetReservedBytes(), 0u);
+        EXPECT_EQ(m_Heap.GetOverheadBytes(), 0u);
+    }
+    // Just under a quarter still comes from a pool.
+    void* p = m_Heap.Allocate(kMB - 4096, 16);
+    EXPECT_EQ(m_Heap.GetPoolCount(false), 1);
+    // A quarter or more is still tried in the first pool when one exists.
+    void* q = m_Heap.Allocate(2 * kMB, 16);
+    EXPECT_EQ(m_Heap.GetReservedBytes(), 4 * kMB);
+    // ... and takes the large-block path when that pool cannot hold it.
+    void* r = m_Heap.Allocate(2 * kMB, 16);
+    EXPECT_EQ(m_Heap.GetReservedBytes(), 6 * kMB);
+    EXPECT_EQ(m_Heap.GetPoolCount(false), 1);
+    for (void* block : {p, q, r})
+        m_Heap.Deallocate(block);
+    EXPECT_EQ(m_Heap.GetReservedBytes(), 0u);
+}
+
+TEST_F(DefaultMainHeapTest, LargeBlockWordsSitBeforeTheUserPointer)
+{
+    // The system block is page aligned, so with alignment 16 the user pointer
+    // is two words in: the padding length word, then the size word.
+    const size_t size = 2 * kMB;
+    char* p = static_cast<char*>(m_Heap.Allocate(size, 16));
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(IsAligned(p, 16));
+    EXPECT_EQ(WordBefore(p, 1), size * 2 + 1);
+    EXPECT_EQ(WordBefore(p, 2), sizeof(size_t));
+    EXPECT_EQ(m_Heap.GetOverheadBytes(), 16 + sizeof(size_t) - 1);
+    m_Heap.Deallocate(p);
+
+    // With a larger alignment the padding ahead of the length word is 0xAA.
+    char* q = static_cast<char*>(m_Heap.Allocate(size, 256));
+    ASSERT_NE(q, nullptr);
+    EXPECT_TRUE(IsAligned(q, 256));
+    size_t padding = 256 - sizeof(size_t);
+    EXPECT_EQ(WordBefore(q, 1), size * 2 + 1);
+    EXPECT_EQ(WordBefore(q, 2), padding);
+    for (size_t i = 0; i < padding - sizeof(size_t); ++i)
+        ASSERT_EQ(static_cast<unsigned char>(q[-256 + static_cast<ptrdiff_t>(i)]), 0xAA) << i;
+    m_Heap.Deallocate(q);
+}
+
+TEST_F(DefaultMainHeapTest, ReallocationMovesBetweenPathsAndKeepsContents)
+{
+    char* p = static_cast<char*>(m_Heap.Allocate(200, 16));
+    Fill(p, 200, 1);
+    char* grown = static_cast<char*>(m_Heap.Reallocate(p, 3000, 16));
+    ASSERT_NE(grown, nullptr);
+    EXPECT_TRUE(HasPattern(grown, 200, 1));
+    EXPECT_EQ(m_Heap.GetUsedBytes(), m_Heap.GetBlockSize(grown));
+
+    Fill(grown, 3000, 2);
+    char* large = static_cast<char*>(m_Heap.Reallocate(grown, 2 * kMB, 16));
+    ASSERT_NE(large, nullptr);
+    EXPECT_TRUE(HasPattern(large, 3000, 2));
+    EXPECT_EQ(m_Heap.GetUsedBytes(), 2 * kMB);
+    EXPECT_EQ(m_Heap.GetAllocationCount(), 1u);
+
+    char* back = static_cast<char*>(m_Heap.Reallocate(large, 64, 16));
+    ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(HasPattern(back, 64, 2));
+    EXPECT_EQ(m_Heap.Reallocate(back, 0, 16), nullptr);
+    EXPECT_EQ(m_Heap.GetAllocationCount(), 0u);
+    EXPECT_EQ(m_Heap.GetReservedBytes(), 0u);
+}
+
+TEST_F(DefaultMainHeapTest, FailedLargeRequestsProbeFourTimesAndKeepTheOldBlock)
+{
+    ProbeSleepRecorder sleeps;
+    char* p = static_cast<char*>(m_Heap.Allocate(500, 16));
+    Fill(p, 500, 5);
+    size_t used = m_Heap.GetUsedBytes();
+
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(m_Heap.Reallocate(p, kImpossibleSize, 16), nullptr);
+    std::string printed = testing::internal::GetCapturedStdout();
+
+    std::string size = std::to_string(kImpossibleSize);
+    std::string expected;
+    for (int probe = 1; probe <= 4; ++probe)
+        expected += "DynamicHeapAllocator allocation probe " + std::to_string(probe) +
+                    " failed - Could not get memory for large allocation " + size + ".\n";
+    expected += "DynamicHeapAllocator out of memory - Could not get memory for large allocation " + size + "!\n";
+    EXPECT_EQ(printed, expected);
+    ASSERT_EQ(sleeps.Sleeps().size(), 4u);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_DOUBLE_EQ(sleeps.Sleeps()[i], (i + 1) * 0.05);
+
+    EXPECT_TRUE(HasPattern(p, 500, 5));
+    EXPECT_EQ(m_Heap.GetUsedBytes(), used);
+    EXPECT_EQ(m_Heap.GetBlockSize(p), 512u);
+    m_Heap.Deallocate(p);
+}
+
+TEST(DynamicHeapAllocatorTest, SizeOverflowIsLoggedAndRefused)
+{
+    MemoryLogRecorder log;
+    DynamicHeapAllocator heap(kMB, 0, true, nullptr, "ALLOC_TEST");
+    EXPECT_EQ(heap.Allocate(SIZE_MAX - 8, 16), nullptr);
+    ASSERT_EQ(log.Count(), 1u);
+    EXPECT_EQ(log.At(0).message, "Size overflow in allocator.");
+    EXPECT_EQ(log.At(0).type, kLogTypeErrorValue);
+}
+
+TEST(DynamicHeapAllocatorTest, BucketBlocksComeFirstAndMoveToThePoolsWhenTheyGrow)
+{
+    TestRouter router(false);
+    BucketAllocator bucket("ALLOC_BUCKET", 16, 8, 4 * kMB, 1, router.get());
+    DynamicHeapAllocator heap(kMB, 0, true, &bucket, "ALLOC_TEST");
+
+    char* small = static_cast<char*>(heap.Allocate(24, 16));
+    ASSERT_NE(small, nullptr);
+    EXPECT_TRUE(bucket.OwnsPointer(small));
+    EXPECT_EQ(heap.GetBlockSize(small), 32u);
+    EXPECT_EQ(heap.GetUsedBytes(), 0u); // bucket blocks are the bucket allocator's
+
+    Fill(small, 24, 4);
+    char* grown = static_cast<char*>(heap.Reallocate(small, 300, 16));
+    ASSERT_NE(grown, nullptr);
+    EXPECT_FALSE(bucket.OwnsPointer(grown));
+    EXPECT_TRUE(HasPattern(grown, 24, 4));
+    EXPECT_EQ(bucket.GetUsedBytes(), 0u);
+
+    // A request aligned beyond 16 bypasses the buckets.
+    void* aligned = heap.Allocate(24, 64);
+    EXPECT_FALSE(bucket.OwnsPointer(aligned));
+    EXPECT_TRUE(IsAligned(aligned, 64));
+    heap.Deallocate(aligned);
+    heap.Deallocate(grown);
+    EXPECT_EQ(heap.GetAllocationCount(), 0u);
+}
