@@ -948,30 +948,27 @@ String LocalFileHandler::GetApplicationFolder()
 
 String LocalFileHandler::GetExecutableDataFolder()
 {
-    return AppendPathName(GetApplicationFolder(), String("Data"));
+    return AppendPathName(GetApplicationFolder(), "Data");
 }
 
 String LocalFileHandler::GetManagedFolder()
 {
-    return AppendPathName(GetExecutableDataFolder(), String("Managed"));
+    return AppendPathName(GetExecutableDataFolder(), "Managed");
 }
 
 String LocalFileHandler::GetUserApplicationDataFolder()
 {
-    String folder(kMemFile);
+    CriticalSection::AutoLock lock(m_FolderLock);
+    if (m_UserApplicationDataFolder.Empty())
     {
-        CriticalSection::AutoLock lock(m_FolderLock);
-        if (m_UserApplicationDataFolder.Empty())
-        {
-            const String dataHome = GetXdgDataHome();
-            if (!dataHome.Empty())
-                m_UserApplicationDataFolder = AppendPathName(dataHome, String("Sorvi"));
-        }
-        folder = m_UserApplicationDataFolder;
+        const String dataHome = GetXdgDataHome();
+        if (dataHome.Empty())
+            return String(kMemFile);
+        m_UserApplicationDataFolder = AppendPathName(dataHome, "Sorvi");
+        // A failed creation is reported there and does not change the answer.
+        CreateDirectoryAtPath(m_UserApplicationDataFolder);
     }
-    if (!folder.Empty())
-        CreateDirectoryAtPath(folder);
-    return folder;
+    return m_UserApplicationDataFolder;
 }
 
 String LocalFileHandler::GetCachesFolder()
@@ -979,7 +976,7 @@ String LocalFileHandler::GetCachesFolder()
     const String data = GetUserApplicationDataFolder();
     if (data.Empty())
         return String(kMemFile);
-    const String caches = AppendPathName(data, String("Caches"));
+    const String caches = AppendPathName(data, "Caches");
     CreateDirectoryAtPath(caches);
     return caches;
 }
