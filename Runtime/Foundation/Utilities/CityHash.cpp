@@ -1,6 +1,7 @@
 #include "Runtime/Foundation/Utilities/CityHash.h"
 
-#include <cstring>
+#include "Runtime/Foundation/Utilities/LoadLittleEndian.h"
+
 #include <utility>
 
 namespace
@@ -11,16 +12,12 @@ constexpr uint64_t k2 = 0x9AE16A3B2F90404Full;
 
 inline uint64_t Fetch64(const uint8_t* p)
 {
-    uint64_t v;
-    std::memcpy(&v, p, 8); // little-endian host
-    return v;
+    return LoadLE64(p);
 }
 
 inline uint32_t Fetch32(const uint8_t* p)
 {
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
+    return LoadLE32(p);
 }
 
 inline uint64_t Rotate(uint64_t v, int shift)

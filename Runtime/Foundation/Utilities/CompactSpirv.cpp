@@ -1,6 +1,6 @@
 #include "Runtime/Foundation/Utilities/CompactSpirv.h"
 
-#include <cstring>
+#include "Runtime/Foundation/Utilities/LoadLittleEndian.h"
 
 namespace
 {
@@ -100,12 +100,6 @@ uint32_t CodeToOpcode(uint32_t code)
     return code;
 }
 
-inline uint32_t ReadLE32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
-
 inline uint32_t Zigzag(uint32_t v)
 {
     return (v >> 1) ^ (0u - (v & 1));
@@ -158,7 +152,7 @@ public:
     {
         if (m_Size - m_Pos < 4)
             return false;
-        *word = ReadLE32(m_Data + m_Pos);
+        *word = LoadLE32(m_Data + m_Pos);
         m_Pos += 4;
         return true;
     }
@@ -260,7 +254,7 @@ bool ReadHeader(const void* data, size_t byteSize, uint32_t fields[6])
         return false;
     const uint8_t* p = static_cast<const uint8_t*>(data);
     for (int i = 0; i < 6; ++i)
-        fields[i] = ReadLE32(p + 4 * i);
+        fields[i] = LoadLE32(p + 4 * i);
     return fields[0] == kCompactSpirvMagic && (fields[1] == 0x00010000 || fields[1] == 0x00010100);
 }
 } // namespace

@@ -1,5 +1,7 @@
 #include "Runtime/Foundation/Utilities/MD5.h"
 
+#include "Runtime/Foundation/Utilities/LoadLittleEndian.h"
+
 #include <cstring>
 
 namespace
@@ -28,8 +30,7 @@ void Transform(uint32_t state[4], const uint8_t block[64])
 {
     uint32_t x[16];
     for (int i = 0; i < 16; ++i)
-        x[i] = static_cast<uint32_t>(block[i * 4]) | (static_cast<uint32_t>(block[i * 4 + 1]) << 8) |
-               (static_cast<uint32_t>(block[i * 4 + 2]) << 16) | (static_cast<uint32_t>(block[i * 4 + 3]) << 24);
+        x[i] = LoadLE32(block + i * 4);
 
     uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
     for (int i = 0; i < 64; ++i)

@@ -1,5 +1,7 @@
 #include "Runtime/Foundation/Utilities/SpookyHash.h"
 
+#include "Runtime/Foundation/Utilities/LoadLittleEndian.h"
+
 #include <cstring>
 
 namespace
@@ -14,20 +16,6 @@ inline uint64_t Rot64(uint64_t x, int k)
     return (x << k) | (x >> (64 - k));
 }
 
-inline uint64_t Load64(const uint8_t* p)
-{
-    uint64_t v;
-    std::memcpy(&v, p, 8); // little-endian host
-    return v;
-}
-
-inline uint32_t Load32(const uint8_t* p)
-{
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-
 struct LongState
 {
     uint64_t h[kNumVars];
@@ -39,7 +27,7 @@ inline void Mix(const uint8_t* block, LongState& st)
     uint64_t* s = st.h;
     uint64_t d[kNumVars];
     for (size_t i = 0; i < kNumVars; ++i)
-        d[i] = Load64(block + i * 8);
+        d[i] = LoadLE64(block + i * 8);
     static constexpr int kRot[kNumVars] = {11, 32, 43, 31, 17, 28, 39, 57, 55, 54, 22, 46};
     for (size_t i = 0; i < kNumVars; ++i)
     {
@@ -67,7 +55,7 @@ inline void EndPartial(LongState& st)
 inline void End(const uint8_t* block, LongState& st)
 {
     for (size_t i = 0; i < kNumVars; ++i)
-        st.h[i] += Load64(block + i * 8);
+        st.h[i] += LoadLE64(block + i * 8);
     EndPartial(st);
     EndPartial(st);
     EndPartial(st);
@@ -122,17 +110,17 @@ void SpookyHashShort(const void* data, size_t length, uint64_t* first, uint64_t*
         const uint8_t* end = p + (length / 32) * 32;
         for (; p < end; p += 32)
         {
-            c += Load64(p);
-            d += Load64(p + 8);
+            c += LoadLE64(p);
+            d += LoadLE64(p + 8);
             ShortMix(a, b, c, d);
-            a += Load64(p + 16);
-            b += Load64(p + 24);
+            a += LoadLE64(p + 16);
+            b += LoadLE64(p + 24);
         }
         // One more 16-byte piece when it is there.
         if (remainder >= 16)
         {
-            c += Load64(p);
-            d += Load64(p + 8);
+            c += LoadLE64(p);
+            d += LoadLE64(p + 8);
             ShortMix(a, b, c, d);
             p += 16;
             remainder -= 16;
@@ -153,8 +141,8 @@ void SpookyHashShort(const void* data, size_t length, uint64_t* first, uint64_t*
         d += static_cast<uint64_t>(p[12]) << 32;
         [[fallthrough]];
     case 12:
-        d += Load32(p + 8);
-        c += Load64(p);
+        d += LoadLE32(p + 8);
+        c += LoadLE64(p);
         break;
     case 11:
         d += static_cast<uint64_t>(p[10]) << 16;
@@ -166,7 +154,7 @@ void SpookyHashShort(const void* data, size_t length, uint64_t* first, uint64_t*
         d += static_cast<uint64_t>(p[8]);
         [[fallthrough]];
     case 8:
-        c += Load64(p);
+        c += LoadLE64(p);
         break;
     case 7:
         c += static_cast<uint64_t>(p[6]) << 48;
@@ -178,7 +166,7 @@ void SpookyHashShort(const void* data, size_t length, uint64_t* first, uint64_t*
         c += static_cast<uint64_t>(p[4]) << 32;
         [[fallthrough]];
     case 4:
-        c += Load32(p);
+        c += LoadLE32(p);
         break;
     case 3:
         c += static_cast<uint64_t>(p[2]) << 16;

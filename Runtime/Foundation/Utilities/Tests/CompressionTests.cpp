@@ -7,7 +7,7 @@
 #include "Runtime/Foundation/Utilities/Compression.h"
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
-#include "Runtime/Foundation/Utilities/Tests/LogCapture.h"
+#include "Runtime/Foundation/Utilities/Tests/LogEntryCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -85,7 +85,7 @@ bool DecodeAll(Decompressor& d, const uint8_t* src, size_t srcSize, size_t capac
 
 TEST(CompressionTest, FactoryKinds)
 {
-    LogCapture log;
+    LogEntryCapture log;
     EXPECT_EQ(CreateCompressor(kCompressionNone, kMemFile), nullptr);
     EXPECT_EQ(CreateDecompressor(kCompressionNone, kMemFile), nullptr);
     EXPECT_EQ(log.Count(), 0u);
@@ -114,7 +114,7 @@ TEST(CompressionTest, FactoryKinds)
                                   "Decompressing this format (4) is not supported on this platform.",
                                   "Decompressing this format (-1) is not supported on this platform.",
                               }));
-    for (const LogCapture::Entry& e : log.Entries())
+    for (const LogEntryCapture::Entry& e : log.Entries())
         EXPECT_EQ(e.type, kLogTypeError);
 }
 

@@ -1,7 +1,7 @@
 #include "Runtime/Foundation/Utilities/EngineVersion.h"
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
-#include "Runtime/Foundation/Utilities/Tests/LogCapture.h"
+#include "Runtime/Foundation/Utilities/Tests/LogEntryCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +39,7 @@ TEST(EngineVersionTest, ParsesValidTexts)
     };
     for (const Case& c : cases)
     {
-        LogCapture log;
+        LogEntryCapture log;
         EngineVersion v;
         EXPECT_TRUE(v.Parse(c.text)) << c.text;
         EXPECT_EQ(Fields(v), c.fields) << c.text;
@@ -76,7 +76,7 @@ TEST(EngineVersionTest, ErrorsKeepTheFieldsParsedSoFar)
     };
     for (const Case& c : cases)
     {
-        LogCapture log;
+        LogEntryCapture log;
         EngineVersion v;
         EXPECT_FALSE(v.Parse(c.text)) << c.text;
         EXPECT_EQ(Fields(v), c.fields) << c.text;
@@ -89,7 +89,7 @@ TEST(EngineVersionTest, ErrorsKeepTheFieldsParsedSoFar)
 TEST(EngineVersionTest, ParseClearsThePreviousValue)
 {
     EngineVersion v("5.6.0b4");
-    LogCapture log;
+    LogEntryCapture log;
     v.Parse("7-");
     EXPECT_EQ(Fields(v), (std::array<int32_t, 5>{7, 0, 0, 0, 0}));
     v.Parse(nullptr);

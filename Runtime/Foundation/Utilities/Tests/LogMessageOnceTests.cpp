@@ -1,9 +1,13 @@
 #include "Runtime/Foundation/Utilities/LogMessageOnce.h"
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
-#include "Runtime/Foundation/Utilities/Tests/LogCapture.h"
+#include "Runtime/Foundation/Utilities/Tests/LogEntryCapture.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -20,7 +24,7 @@ const Object* const kContextB = reinterpret_cast<const Object*>(0x2000);
 
 TEST_F(LogMessageOnceTest, EachDistinctKeyLogsOnce)
 {
-    LogCapture log;
+    LogEntryCapture log;
     LogMessageOnce("Shader is not supported", kLogModeWarningEntry, kContextA);
     LogMessageOnce("Shader is not supported", kLogModeWarningEntry, kContextA);
     EXPECT_EQ(log.Count(), 1u);
@@ -36,7 +40,7 @@ TEST_F(LogMessageOnceTest, EachDistinctKeyLogsOnce)
 
 TEST_F(LogMessageOnceTest, ClearForgetsAndNoSetLogsEveryTime)
 {
-    LogCapture log;
+    LogEntryCapture log;
     LogMessageOnce("once", kLogModeLogEntry, nullptr);
     LogMessageOnce("once", kLogModeLogEntry, nullptr);
     ClearLogMessageOnceSet();
@@ -54,4 +58,22 @@ TEST_F(LogMessageOnceTest, ClearForgetsAndNoSetLogsEveryTime)
     LogMessageOnce("once", kLogModeLogEntry, nullptr);
     LogMessageOnce("once", kLogModeLogEntry, nullptr);
     EXPECT_EQ(log.Count(), 5u);
+}
+
+TEST(LogMessageOnceConcurrencyTest, RacingThreadsLogEachMessageOnce)
+{
+    CreateLogMessageOnceSet();
+    LogEntryCapture log;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back(
+            []
+            {
+                for (int i = 0; i < 200; ++i)
+                    LogMessageOnce(("message " + std::to_string(i % 10)).c_str(), kLogModeLogEntry, nullptr);
+            });
+    for (std::thread& t : threads)
+        t.join();
+    DestroyLogMessageOnceSet();
+    EXPECT_EQ(log.Count(), 10u);
 }
