@@ -71,7 +71,7 @@ struct CompressorDeleter
 using DecompressorPtr = std::unique_ptr<Decompressor, DecompressorDeleter>;
 using CompressorPtr = std::unique_ptr<Compressor, CompressorDeleter>;
 
-// One-shot decode; empty optional-like result (false) on failure.
+// One-shot decode into a buffer of the given capacity; false on failure.
 bool DecodeAll(Decompressor& d, const uint8_t* src, size_t srcSize, size_t capacity, std::string* out)
 {
     std::vector<char> buffer(capacity + 1);
