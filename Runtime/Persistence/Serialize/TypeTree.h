@@ -1,0 +1,84 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Runtime/Foundation/Containers/DynamicArray.h"
+#include "Runtime/Foundation/Memory/MemoryLabel.h"
+
+// One node of a type tree (24 bytes, the same in memory and in stored blobs).
+struct TypeTreeNode
+{
+    int16_t version = 1;
+    uint8_t depth = 0;
+    uint8_t isArray = 0;
+    uint32_t typeNameRef = 0;
+    uint32_t fieldNameRef = 0;
+    int32_t byteSize = -1;
+    int32_t index = -1;
+    uint32_t metaFlags = 0;
+};
+static_assert(sizeof(TypeTreeNode) == 24, "type tree nodes are stored as 24 bytes");
+
+class TypeTree;
+
+// A (tree, node index) pair; a cursor without a tree is empty.
+class TypeTreeCursor
+{
+public:
+    TypeTreeCursor() = default;
+    TypeTreeCursor(const TypeTree* tree, int32_t index) : m_Tree(tree), m_Index(index) {}
+
+    bool IsEmpty() const { return m_Tree == nullptr; }
+    int32_t GetIndex() const { return m_Index; }
+    const TypeTree* GetTree() const { return m_Tree; }
+    const TypeTreeNode& GetNode() const;
+    const char* TypeName() const;
+    const char* FieldName() const;
+
+    TypeTreeCursor FirstChild() const;
+    TypeTreeCursor NextSibling() const;
+    TypeTreeCursor Parent() const;
+    TypeTreeCursor LastSibling() const;
+    int ChildCount() const;
+
+private:
+    const TypeTree* m_Tree = nullptr;
+    int32_t m_Index = 0;
+};
+
+// The serialized layout of one class: nodes in depth-first pre-order, the
+// tree's own names, and the in-object byte offset of each node.
+class TypeTree
+{
+public:
+    // Bit 31 of a name reference: an offset into the common-string block.
+    static constexpr uint32_t kCommonStringBit = 0x80000000u;
+
+    explicit TypeTree(MemoryLabel label = kMemTypeTree);
+
+    TypeTreeCursor Root() const { return TypeTreeCursor(this, 0); }
+    TypeTreeCursor AddChild(const TypeTreeCursor& parent);
+    void SetTypeName(const TypeTreeCursor& cursor, const char* text);
+    void SetFieldName(const TypeTreeCursor& cursor, const char* text);
+    uint32_t InternName(const char* text);
+    const char* GetName(uint32_t reference) const;
+
+    void SetByteOffset(int32_t nodeIndex, int32_t value);
+    int32_t GetByteOffset(int32_t nodeIndex) const;
+
+    TypeTreeNode& GetNode(int32_t index) { return m_Nodes[static_cast<size_t>(index)]; }
+    const TypeTreeNode& GetNode(int32_t index) const { return m_Nodes[static_cast<size_t>(index)]; }
+    size_t GetNodeCount() const { return m_Nodes.Size(); }
+
+    // Empty when any part of the dotted path is missing.
+    static TypeTreeCursor FindByPath(const TypeTreeCursor& cursor, const char* path);
+    static bool Equal(const TypeTreeCursor& a, const TypeTreeCursor& b);
+
+    // Back to a fresh tree holding only the root node.
+    void Reset();
+
+private:
+    DynamicArray<TypeTreeNode> m_Nodes;
+    DynamicArray<char> m_Strings;
+    DynamicArray<int32_t> m_ByteOffsets;
+};
