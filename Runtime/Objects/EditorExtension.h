@@ -1,0 +1,19 @@
+#pragma once
+
+#include "Runtime/Objects/BaseObject.h"
+#include "Runtime/Persistence/Serialize/TransferProtocol.h"
+
+// The common base of game objects, components and named assets. Abstract in
+// the registry; adds no operations and no serialized fields.
+class EditorExtension : public Object
+{
+    SORVI_DECLARE_OBJECT_CLASS(EditorExtension, Object)
+    SORVI_DECLARE_OBJECT_SERIALIZE()
+
+    EditorExtension(MemoryLabel label, ObjectCreationMode mode) : Object(label, mode) {}
+};
+
+template <class TransferFunction> void EditorExtension::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+}
