@@ -1,0 +1,107 @@
+#pragma once
+
+#include <cmath>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Runtime/Foundation/Math/Matrix3x3.h"
+#include "Runtime/Foundation/Math/Quaternion.h"
+#include "Runtime/Foundation/Math/Vector3.h"
+#include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
+#include "Runtime/Objects/Transform/TransformTree.h"
+
+// Collects the messages of log entries while it lives.
+class TransformLogCapture
+{
+public:
+    TransformLogCapture() { GetGlobalCallbacks().logMessage.Register(nullptr, &Record, this); }
+    ~TransformLogCapture() { GetGlobalCallbacks().logMessage.Unregister(&Record, this); }
+    TransformLogCapture(const TransformLogCapture&) = delete;
+    TransformLogCapture& operator=(const TransformLogCapture&) = delete;
+
+    std::vector<std::string> Messages()
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        return m_Messages;
+    }
+    size_t Count(const std::string& message)
+    {
+        size_t count = 0;
+        for (const std::string& m : Messages())
+            count += m == message ? 1 : 0;
+        return count;
+    }
+
+private:
+    static void Record(const void* self, const char* message, const char*, int, bool)
+    {
+        TransformLogCapture* capture = const_cast<TransformLogCapture*>(static_cast<const TransformLogCapture*>(self));
+        std::lock_guard<std::mutex> lock(capture->m_Mutex);
+        capture->m_Messages.push_back(message ? message : "");
+    }
+
+    std::mutex m_Mutex;
+    std::vector<std::string> m_Messages;
+};
+
+inline Quaternionf AxisAngle(const Vector3f& axis, float radians)
+{
+    const Vector3f a = Normalize(axis);
+    const float s = std::sin(radians * 0.5f);
+    return Quaternionf(a.x * s, a.y * s, a.z * s, std::cos(radians * 0.5f));
+}
+
+// The rotation of q and -q is the same.
+inline void ExpectSameRotation(const Quaternionf& a, const Quaternionf& b, float tolerance = 1e-5f)
+{
+    const float sign = Dot(a, b) < 0.0f ? -1.0f : 1.0f;
+    EXPECT_NEAR(a.x, sign * b.x, tolerance);
+    EXPECT_NEAR(a.y, sign * b.y, tolerance);
+    EXPECT_NEAR(a.z, sign * b.z, tolerance);
+    EXPECT_NEAR(a.w, sign * b.w, tolerance);
+}
+
+inline void ExpectNearVector(const Vector3f& a, const Vector3f& b, float tolerance = 1e-5f)
+{
+    EXPECT_NEAR(a.x, b.x, tolerance);
+    EXPECT_NEAR(a.y, b.y, tolerance);
+    EXPECT_NEAR(a.z, b.z, tolerance);
+}
+
+// A tree built directly from the parent index of each node in pre-order
+// (parents[0] == -1), every node with identity values and the given interest.
+inline TransformTree* MakeTree(const std::vector<int>& parents, uint32_t interest = 0, int extraCapacity = 0)
+{
+    const int n = static_cast<int>(parents.size());
+    TransformTree* tree = TransformTree::Create(n + extraCapacity);
+    for (int i = 0; i < n; ++i)
+    {
+        tree->parents[i] = parents[i];
+        tree->subtreeSizes[i] = 1;
+        tree->localTransforms[i] = TransformLocal{{0, 0, 0, 0}, {0, 0, 0, 1}, {1, 1, 1, 0}};
+        tree->interestedSystems[i] = interest;
+    }
+    for (int i = n - 1; i > 0; --i)
+        tree->subtreeSizes[parents[i]] += tree->subtreeSizes[i];
+    tree->next[n - 1] = -1;
+    if (n < tree->capacity)
+    {
+        tree->firstFree = n;
+        tree->previous[n] = -1;
+    }
+    else
+        tree->firstFree = -1;
+    return tree;
+}
+
+// The nodes in use in list order, from node 0.
+inline std::vector<int> ListOrder(const TransformTree& tree)
+{
+    std::vector<int> order;
+    for (int node = 0, count = tree.subtreeSizes[0]; count > 0; --count, node = tree.next[node])
+        order.push_back(node);
+    return order;
+}

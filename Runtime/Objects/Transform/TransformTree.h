@@ -1,0 +1,205 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "Runtime/Foundation/Math/Matrix3x3.h"
+#include "Runtime/Foundation/Math/Matrix4x4.h"
+#include "Runtime/Foundation/Math/Quaternion.h"
+#include "Runtime/Foundation/Math/Vector3.h"
+
+class Transform;
+
+// One 16-byte lane group of a node record.
+struct alignas(16) TransformVector4
+{
+    float x, y, z, w;
+};
+
+// Local values of one node: position (x, y, z, 0), rotation (x, y, z, w),
+// scale (x, y, z, 0).
+struct alignas(16) TransformLocal
+{
+    TransformVector4 position;
+    TransformVector4 rotation;
+    TransformVector4 scale;
+};
+static_assert(sizeof(TransformLocal) == 48, "node records are three 16-byte vectors");
+
+// Scale-kind flags of a node's own local scale; combined along a chain by
+// TransformTree::ComputeScaleFlags.
+enum TransformScaleKind : uint8_t
+{
+    kNoScaleTransform = 0,
+    kUniformScaleTransform = 1,
+    kNonUniformScaleTransform = 2,
+    kOddNegativeScaleFlag = 4,
+    kNegativeScaleTransform = kNonUniformScaleTransform | kOddNegativeScaleFlag,
+};
+
+// Flags of the "OnTransformChanged" message.
+enum TransformChangeFlags : uint32_t
+{
+    kTransformPositionChanged = 0x01,
+    kTransformRotationChanged = 0x02,
+    kTransformScaleChanged = 0x08,
+    kTransformChangedThroughAncestor = 0x10,
+    kTransformParentChanged = 0x40,
+    kTransformChangedByLoadOrLayout = 0x80,
+    kTransformChildrenOrderChanged = 0x100,
+    // Only these bits are kept in the pending flags of a node.
+    kTransformPendingFlagsMask = 0x1F,
+    // Bits that FlushPendingMessages passes on from its extra flags.
+    kTransformFlushExtraMask = 0x1E0,
+};
+
+// A run of nodes cut out of a list: [first .. last] linked through next.
+struct TransformChain
+{
+    int first;
+    int last;
+};
+
+// The storage of one transform hierarchy: every node's local values and
+// bookkeeping in parallel arrays of one heap block. Nodes in use form one
+// doubly linked list in depth-first pre-order from node 0 (the root), so a
+// subtree is its node and the next (subtree size - 1) nodes of that list.
+// Free nodes form a second list through the same links.
+//
+// Main-thread data; only the change dispatch's collection jobs read and
+// clear the changed-system bits while the main thread waits for them.
+struct TransformTree
+{
+    int32_t capacity;
+    int32_t firstFree;
+    TransformLocal* localTransforms;
+    int32_t* parents;
+    int32_t* subtreeSizes;
+    uint32_t* messageBits;
+    Transform** transforms;
+    uint8_t* pendingMessageFlags;
+    // Place in the change dispatch's pending list: -1 not listed, -2 kept by
+    // a collection job that is still running.
+    int32_t pendingListPosition;
+    uint32_t changedUnion;
+    uint32_t positionSystems;
+    uint32_t rotationSystems;
+    uint32_t scaleSystems;
+    uint32_t* changedSystems;
+    uint32_t* interestedSystems;
+    uint32_t* hierarchyInterest;
+    uint8_t* scaleKinds;
+    int32_t* next;
+    int32_t* previous;
+
+    static constexpr int32_t kNotPending = -1;
+    static constexpr int32_t kKeptByJob = -2;
+
+    // ---- lifetime and node moves ----
+
+    // A tree whose nodes are all free; null when the block cannot be made.
+    static TransformTree* Create(int capacity);
+    // Leaves the change dispatch's pending list and frees the block; null is ignored.
+    static void Destroy(TransformTree* tree);
+    // Bytes of the block for a capacity (header and arrays, each aligned).
+    static size_t BlockSize(int capacity);
+
+    // Copies the subtree at sourceNode into the first free nodes of a fresh
+    // tree (which must have room); returns the node count.
+    static int CopySubtreeToNewTree(const TransformTree& source, int sourceNode, TransformTree& fresh, uint32_t flags,
+                                    bool reset);
+    // Copies the subtree into free nodes of an existing tree, taken from the
+    // head of its free list; the copy is returned as a detached chain
+    // ({-1, -1} when the tree lacks the free nodes).
+    static TransformChain CopySubtreeToFreeNodes(const TransformTree& source, int sourceNode,
+                                                 TransformTree& destination, uint32_t flags, bool reset);
+    void LinkChainAfter(int after, int first, int last);
+    void UnlinkChain(int first, int last);
+    void FreeChain(int first, int last);
+    void AddToSubtreeSizes(int node, int delta);
+    // The last node of the subtree at node in list order.
+    int GetLastNodeOfSubtree(int node) const;
+    int GetFreeNodeCount() const;
+
+    // Tells every transform of the subtree at firstNode its (tree, index) and
+    // rewrites the parents array from the transforms' parent links.
+    void RebindTransforms(int firstNode);
+    // Builds a tree of exactly the hierarchy's size from a root transform.
+    static TransformTree* BuildFromTransforms(Transform& root);
+    // Writes every node's local values back into its transform's serialized
+    // copies, detaches every transform and destroys the tree.
+    static void TearDown(TransformTree* tree);
+
+    // ---- local values ----
+
+    Vector3f GetLocalPosition(int node) const;
+    Quaternionf GetLocalRotation(int node) const;
+    Vector3f GetLocalScale(int node) const;
+
+    // Each stores and returns whether anything changed; changes are marked
+    // for the interested change systems of the node's subtree.
+    bool SetLocalPosition(int node, const Vector3f& position);
+    bool SetLocalRotation(int node, const Quaternionf& rotation);
+    bool SetLocalScale(int node, const Vector3f& scale);
+    bool SetLocalPositionAndRotation(int node, const Vector3f& position, const Quaternionf& rotation);
+    bool SetLocalTransform(int node, const Vector3f& position, const Quaternionf& rotation, const Vector3f& scale);
+
+    // ---- change marking and scale kinds ----
+
+    void MarkChanged(int node, uint32_t systemMask);
+    void MarkAllSystemsChanged(int node);
+    uint8_t ComputeScaleKind(int node) const;
+    static uint8_t ComputeScaleKindOf(const Vector3f& scale);
+    int ComputeScaleFlags(int node) const;
+
+    // ---- messages ----
+
+    // Delivers "OnTransformChanged" for a change at node to the subtree.
+    void SendTransformChanged(int node, uint32_t flags);
+    // Delivers the pending flags of the subtree at node.
+    void FlushPendingMessages(int node, uint32_t extraFlags);
+
+    // ---- space conversions ----
+
+    Vector3f GetWorldPosition(int node) const;
+    Quaternionf GetWorldRotation(int node) const;
+    void GetWorldPositionAndRotation(int node, Vector3f& position, Quaternionf& rotation) const;
+    Matrix3x3f GetWorldRotationScale(int node) const;
+    Matrix3x3f GetWorldScaleMatrix(int node) const;
+    Matrix4x4f CalculateLocalToWorld(int node) const;
+    Matrix4x4f CalculateWorldToLocal(int node) const;
+    Matrix4x4f CalculateLocalToWorldNoScale(int node) const;
+    Matrix4x4f CalculateWorldToLocalNoScale(int node) const;
+    Vector3f TransformPoint(int node, const Vector3f& point) const;
+    Vector3f TransformVector(int node, const Vector3f& vector) const;
+    Vector3f TransformDirection(int node, const Vector3f& direction) const;
+    Vector3f InverseTransformPoint(int node, const Vector3f& point) const;
+    Vector3f InverseTransformVector(int node, const Vector3f& vector) const;
+    Vector3f InverseTransformDirection(int node, const Vector3f& direction) const;
+
+    bool SetWorldPosition(int node, const Vector3f& position);
+    // Local position and rotation that give the world pose under the node's parent.
+    void WorldToLocalPose(int node, const Vector3f& worldPosition, const Quaternionf& worldRotation,
+                          Vector3f& localPosition, Quaternionf& localRotation) const;
+    bool SetWorldPose(int node, const Vector3f& worldPosition, const Quaternionf& worldRotation,
+                      const Matrix3x3f& worldScaleMatrix);
+
+    // ---- per-node bits ----
+
+    bool GetMessageBit(int node) const { return (messageBits[node >> 5] >> (node & 31)) & 1u; }
+    void SetMessageBit(int node, bool on)
+    {
+        const uint32_t bit = 1u << (node & 31);
+        messageBits[node >> 5] = on ? (messageBits[node >> 5] | bit) : (messageBits[node >> 5] & ~bit);
+    }
+    // Number of nodes in use (the root's subtree size; 0 for an empty tree).
+    int GetNodeCount() const { return firstFree == 0 ? 0 : subtreeSizes[0]; }
+
+private:
+    static void CopyNode(const TransformTree& source, int from, TransformTree& destination, int to, uint32_t flags,
+                         bool reset);
+};
+
+// Normalised rotation as the trees store it: q / |q|, or the identity when
+// |q|² is at most 1e-30.
+Quaternionf NormalizeTransformRotation(const Quaternionf& q);
