@@ -1,0 +1,292 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "Runtime/Foundation/Memory/BucketAllocator.h"
+#include "Runtime/Foundation/Memory/StackAllocator.h"
+#include "Runtime/Foundation/Memory/ThreadsafeLinearAllocator.h"
+#include "Runtime/Foundation/Memory/Tests/MemoryTestSupport.h"
+
+using namespace memory_tests;
+
+namespace
+{
+constexpr size_t kMB = 1024 * 1024;
+constexpr int kThreads = 8;
+
+// A block tagged with its owner's pattern; every block is checked before it
+// is freed, so two threads handed the same memory show up as a mismatch.
+struct Tagged
+{
+    void* p;
+    size_t size;
+    unsigned char seed;
+};
+
+template <typename F> void RunThreads(int count, F body)
+{
+    std::vector<std::thread> threads;
+    for (int i = 0; i < count; ++i)
+        threads.emplace_back(body, i);
+    for (std::thread& t : threads)
+        t.join();
+}
+
+// Blocks handed from one thread to another.
+class Exchange
+{
+public:
+    void Put(const Tagged& t)
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        m_Blocks.push_back(t);
+    }
+    bool Take(Tagged* t)
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        if (m_Blocks.empty())
+            return false;
+        *t = m_Blocks.back();
+        m_Blocks.pop_back();
+        return true;
+    }
+    std::vector<Tagged> Drain()
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        return std::move(m_Blocks);
+    }
+
+private:
+    std::mutex m_Lock;
+    std::vector<Tagged> m_Blocks;
+};
+} // namespace
+
+TEST(BucketAllocatorConcurrencyTest, ChurnAcrossThreadsNeverHandsOutABlockTwice)
+{
+    TestRouter router(false);
+    BucketAllocator bucket("ALLOC_BUCKET", 16, 8, 4 * kMB, 1, router.get());
+    Exchange exchange;
+    std::atomic<int> mismatches{0};
+
+    RunThreads(kThreads,
+               [&](int index)
+               {
+                   std::mt19937 random(static_cast<unsigned>(index) * 7919u + 1u);
+                   std::vector<Tagged> live;
+                   for (int step = 0; step < 20000; ++step)
+                   {
+                       unsigned action = random() % 4;
+                       if (action < 2 || live.empty())
+                       {
+                           size_t size = 1 + random() % 128;
+                           void* p = bucket.Allocate(size, 16);
+                           if (!p)
+                               continue;
+                           unsigned char seed = static_cast<unsigned char>(random());
+                           Fill(p, size, seed);
+                           live.push_back({p, size, seed});
+                       }
+                       else
+                       {
+                           Tagged t = live.back();
+                           live.pop_back();
+                           if (!HasPattern(t.p, t.size, t.seed))
+                               ++mismatches;
+                           if (action == 2)
+                               exchange.Put(t); // freed by whichever thread takes it
+                           else
+                               bucket.Deallocate(t.p);
+                       }
+                       Tagged foreign;
+                       if (step % 8 == 0 && exchange.Take(&foreign))
+                       {
+                           if (!HasPattern(foreign.p, foreign.size, foreign.seed))
+                               ++mismatches;
+                           bucket.Deallocate(foreign.p);
+                       }
+                   }
+                   for (const Tagged& t : live)
+                   {
+                       if (!HasPattern(t.p, t.size, t.seed))
+                           ++mismatches;
+                       bucket.Deallocate(t.p);
+                   }
+               });
+    for (const Tagged& t : exchange.Drain())
+        bucket.Deallocate(t.p);
+    EXPECT_EQ(mismatches.load(), 0);
+    EXPECT_EQ(bucket.GetUsedBytes(), 0u);
+    EXPECT_EQ(bucket.GetAllocationCount(), 0u);
+}
+
+TEST(BucketAllocatorConcurrencyTest, ThreadsRacingForPagesCutEachPageOnce)
+{
+    TestRouter router(false);
+    BucketAllocator bucket("ALLOC_BUCKET", 16, 8, 4 * kMB, 1, router.get());
+    std::vector<std::vector<void*>> taken(kThreads);
+    RunThreads(kThreads,
+               [&](int index)
+               {
+                   // Alternate two buckets so that pages of both are cut concurrently.
+                   size_t size = index % 2 ? 128 : 64;
+                   while (void* p = bucket.Allocate(size, 16))
+                       taken[index].push_back(p);
+               });
+    size_t total = 0;
+    std::vector<void*> all;
+    for (auto& blocks : taken)
+        all.insert(all.end(), blocks.begin(), blocks.end());
+    std::sort(all.begin(), all.end());
+    EXPECT_TRUE(std::adjacent_find(all.begin(), all.end()) == all.end());
+    total = all.size();
+    size_t pages = bucket.GetPageCount(3) + bucket.GetPageCount(7);
+    EXPECT_EQ(pages, 254u);
+    EXPECT_EQ(total, bucket.GetPageCount(3) * 255 + bucket.GetPageCount(7) * 127);
+    for (void* p : all)
+        bucket.Deallocate(p);
+}
+
+TEST(ThreadsafeLinearAllocatorConcurrencyTest, JobsAllocateAndFreeConcurrently)
+{
+    TestRouter router;
+    ThreadsafeLinearAllocator linear(64 * 1024, 8, "ALLOC_TEMP_JOB", router.get());
+    std::atomic<int> mismatches{0};
+    RunThreads(kThreads,
+               [&](int index)
+               {
+                   std::mt19937 random(static_cast<unsigned>(index) + 11u);
+                   std::vector<Tagged> live;
+                   for (int step = 0; step < 5000; ++step)
+                   {
+                       if (live.size() < 16 && (random() % 2 || live.empty()))
+                       {
+                           size_t size = 1 + random() % 3000;
+                           void* p = linear.Allocate(size, 16);
+                           ASSERT_NE(p, nullptr);
+                           unsigned char seed = static_cast<unsigned char>(random());
+                           Fill(p, size, seed);
+                           live.push_back({p, size, seed});
+                       }
+                       else
+                       {
+                           size_t i = random() % live.size();
+                           if (!HasPattern(live[i].p, live[i].size, live[i].seed))
+                               ++mismatches;
+                           linear.Deallocate(live[i].p);
+                           live[i] = live.back();
+                           live.pop_back();
+                       }
+                   }
+                   for (const Tagged& t : live)
+                       linear.Deallocate(t.p);
+               });
+    EXPECT_EQ(mismatches.load(), 0);
+    EXPECT_EQ(linear.GetUsedBytes(), 0u);
+    EXPECT_EQ(linear.GetLiveOverflowCount(), 0);
+}
+
+TEST(MemorySystemRouterConcurrencyTest, WorkersAndTheMainThreadShareTheRouter)
+{
+    TestRouter router;
+    MemorySystem& memory = *router;
+    Exchange toMain, toWorkers;
+    std::atomic<int> mismatches{0};
+    std::atomic<int> running{kThreads};
+    const MemoryLabel labels[] = {kMemDefault, kMemString, kMemTexture, kMemFile, kMemTempAlloc, kMemTempJobAlloc};
+
+    LabelAllocator* defaults = router.Named("ALLOC_DEFAULT");
+    size_t defaultCount = defaults->GetAllocationCount();
+    size_t bucketUsed = memory.GetBucketAllocator()->GetUsedBytes();
+
+    std::vector<std::thread> workers;
+    for (int index = 0; index < kThreads; ++index)
+    {
+        workers.emplace_back(
+            [&, index]
+            {
+                memory.InitializeThread(64 * 1024);
+                std::mt19937 random(static_cast<unsigned>(index) * 31u + 5u);
+                std::vector<std::pair<Tagged, MemoryLabel>> live;
+                for (int step = 0; step < 4000; ++step)
+                {
+                    if (live.size() < 32 && (random() % 2 || live.empty()))
+                    {
+                        MemoryLabel label = labels[random() % 6];
+                        size_t size = 1 + random() % (random() % 8 == 0 ? 20000 : 200);
+                        void* p = memory.Allocate(size, 16, label, 0, "", __LINE__);
+                        if (!p)
+                        {
+                            ++mismatches;
+                            continue;
+                        }
+                        unsigned char seed = static_cast<unsigned char>(random());
+                        Fill(p, size, seed);
+                        live.push_back({{p, size, seed}, label});
+                    }
+                    else
+                    {
+                        size_t i = random() % live.size();
+                        auto [t, label] = live[i];
+                        live[i] = live.back();
+                        live.pop_back();
+                        if (!HasPattern(t.p, t.size, t.seed))
+                            ++mismatches;
+                        if (label == kMemDefault && random() % 2)
+                            toMain.Put(t); // freed by the main thread
+                        else
+                            memory.Deallocate(t.p, label);
+                    }
+                    Tagged fromMain;
+                    if (toWorkers.Take(&fromMain))
+                    {
+                        if (!HasPattern(fromMain.p, fromMain.size, fromMain.seed))
+                            ++mismatches;
+                        memory.Deallocate(fromMain.p, kMemDefault); // main-heap blocks are queued
+                    }
+                }
+                for (auto& [t, label] : live)
+                    memory.Deallocate(t.p, label);
+                memory.CleanupThread();
+                --running;
+            });
+    }
+
+    // The main thread allocates from its heaps meanwhile (pools come and go)
+    // and frees what the workers hand over.
+    std::mt19937 random(99);
+    while (running.load() > 0)
+    {
+        size_t size = 200 + random() % 60000;
+        void* p = memory.Allocate(size, 16, kMemDefault, 0, "", __LINE__);
+        unsigned char seed = static_cast<unsigned char>(random());
+        Fill(p, size, seed);
+        toWorkers.Put({p, size, seed});
+        Tagged t;
+        while (toMain.Take(&t))
+        {
+            if (!HasPattern(t.p, t.size, t.seed))
+                ++mismatches;
+            memory.Deallocate(t.p, kMemDefault);
+        }
+    }
+    for (std::thread& w : workers)
+        w.join();
+    for (const Tagged& t : toMain.Drain())
+        memory.Deallocate(t.p, kMemDefault);
+    for (const Tagged& t : toWorkers.Drain())
+        memory.Deallocate(t.p, kMemDefault);
+    // The final maintenance also releases the queues of deferred frees.
+    memory.FrameMaintenance(true);
+
+    EXPECT_EQ(mismatches.load(), 0);
+    EXPECT_EQ(defaults->GetAllocationCount(), defaultCount);
+    EXPECT_EQ(router.Named("ALLOC_GFX")->GetAllocationCount(), 0u);
+    EXPECT_EQ(memory.GetBucketAllocator()->GetUsedBytes(), bucketUsed);
+    EXPECT_TRUE(defaults->ValidatePools());
+}
