@@ -4,6 +4,7 @@
 
 #include "Runtime/Foundation/Threads/CriticalSection.h"
 #include "Runtime/Foundation/Threads/Semaphore.h"
+#include "Runtime/Foundation/Threads/Tests/ThreadGroup.h"
 #include "Runtime/Foundation/Threads/Thread.h"
 
 namespace
@@ -92,11 +93,7 @@ TEST(CriticalSectionConcurrencyTest, ContendedIncrementsAreNotLost)
     constexpr int kThreads = 6;
     CounterWork work;
     work.iterations = 20000;
-    Thread threads[kThreads];
-    for (Thread& t : threads)
-        ASSERT_TRUE(t.Run(&IncrementUnderLock, &work));
-    for (Thread& t : threads)
-        t.WaitForExit();
+    ThreadGroup<kThreads>(&IncrementUnderLock, &work).Join();
     EXPECT_EQ(work.counter, int64_t(kThreads) * work.iterations);
 }
 

@@ -5,6 +5,7 @@
 
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
 #include "Runtime/Foundation/Threads/LockFreeQueue.h"
+#include "Runtime/Foundation/Threads/Tests/ThreadGroup.h"
 #include "Runtime/Foundation/Threads/Thread.h"
 
 namespace
@@ -178,9 +179,8 @@ TEST(LockFreeQueueConcurrencyTest, ManyProducersAndConsumersLoseAndDuplicateNoth
         row = std::vector<std::atomic<int>>(traffic.perProducer);
 
     ProducerArgs args[kProducers];
-    Thread producers[kProducers], consumers[kConsumers];
-    for (Thread& t : consumers)
-        ASSERT_TRUE(t.Run(&ConsumeTraffic, &traffic));
+    Thread producers[kProducers];
+    ThreadGroup<kConsumers> consumers(&ConsumeTraffic, &traffic);
     for (int i = 0; i < kProducers; ++i)
     {
         args[i] = ProducerArgs{&traffic, static_cast<uintptr_t>(i)};
@@ -188,8 +188,7 @@ TEST(LockFreeQueueConcurrencyTest, ManyProducersAndConsumersLoseAndDuplicateNoth
     }
     for (Thread& t : producers)
         t.WaitForExit();
-    for (Thread& t : consumers)
-        t.WaitForExit();
+    consumers.Join();
 
     EXPECT_EQ(traffic.orderViolations.load(), 0);
     int missing = 0, duplicated = 0;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Runtime/Foundation/Threads/LockFreeStack.h"
+#include "Runtime/Foundation/Threads/Tests/ThreadGroup.h"
 #include "Runtime/Foundation/Threads/Thread.h"
 
 namespace
@@ -175,11 +176,7 @@ TEST(LockFreeStackConcurrencyTest, NodesAreNeitherLostNorHandedOutTwice)
     for (TestNode& n : nodes)
         churn.stack->Push(&n);
 
-    Thread threads[kThreads];
-    for (Thread& t : threads)
-        ASSERT_TRUE(t.Run(&ChurnBody, &churn));
-    for (Thread& t : threads)
-        t.WaitForExit();
+    ThreadGroup<kThreads>(&ChurnBody, &churn).Join();
 
     EXPECT_FALSE(churn.corrupt);
     EXPECT_EQ(churn.doubleHandouts.load(), 0);

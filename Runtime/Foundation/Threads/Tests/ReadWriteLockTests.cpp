@@ -5,6 +5,7 @@
 
 #include "Runtime/Foundation/Threads/ReadWriteLock.h"
 #include "Runtime/Foundation/Threads/Semaphore.h"
+#include "Runtime/Foundation/Threads/Tests/ThreadGroup.h"
 #include "Runtime/Foundation/Threads/Thread.h"
 
 namespace
@@ -199,15 +200,10 @@ TEST(ReadWriteLockConcurrencyTest, WritersExcludeEveryoneUnderLoad)
 {
     Guarded g;
     g.rounds = 5000;
-    Thread writers[3], readers[5];
-    for (Thread& t : writers)
-        ASSERT_TRUE(t.Run(&WriterBody, &g));
-    for (Thread& t : readers)
-        ASSERT_TRUE(t.Run(&ReaderBody, &g));
-    for (Thread& t : writers)
-        t.WaitForExit();
-    for (Thread& t : readers)
-        t.WaitForExit();
+    {
+        ThreadGroup<3> writers(&WriterBody, &g);
+        ThreadGroup<5> readers(&ReaderBody, &g);
+    }
     EXPECT_EQ(g.tornReads.load(), 0);
     EXPECT_EQ(g.a, 3 * g.rounds);
     EXPECT_EQ(g.lock.GetState(), 0u);

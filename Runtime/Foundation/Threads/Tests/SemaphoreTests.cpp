@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "Runtime/Foundation/Threads/Semaphore.h"
+#include "Runtime/Foundation/Threads/Tests/ThreadGroup.h"
 #include "Runtime/Foundation/Threads/Thread.h"
 
 TEST(SemaphoreTest, CountsSignalsAndRefusesToPassTheMaximum)
@@ -57,9 +58,7 @@ TEST(SemaphoreConcurrencyTest, EverySignalReleasesExactlyOneWait)
     constexpr int kConsumers = 4;
     Handoff handoff;
     handoff.perConsumer = 5000;
-    Thread consumers[kConsumers];
-    for (Thread& t : consumers)
-        ASSERT_TRUE(t.Run(&Consume, &handoff));
+    ThreadGroup<kConsumers> consumers(&Consume, &handoff);
     // Mixed single and batched releases while consumers sleep and wake.
     int released = 0;
     while (released < kConsumers * handoff.perConsumer)
@@ -69,8 +68,7 @@ TEST(SemaphoreConcurrencyTest, EverySignalReleasesExactlyOneWait)
         ASSERT_TRUE(handoff.items.Signal(n));
         released += n;
     }
-    for (Thread& t : consumers)
-        t.WaitForExit();
+    consumers.Join();
     EXPECT_EQ(handoff.consumed.load(), kConsumers * handoff.perConsumer);
     EXPECT_EQ(handoff.items.GetCount(), 0);
 }
