@@ -47,8 +47,8 @@ void ThreadSleep(double seconds)
     timespec remaining;
     remaining.tv_sec = static_cast<time_t>(ms / 1000);
     remaining.tv_nsec = static_cast<long>(ms % 1000) * 1000000L;
-    // A signal ends an alertable sleep early on the original platform; here the
-    // rest of the time is slept so callers always get at least what they asked.
+    // A signal interrupts the sleep; the rest is slept so callers always get
+    // at least what they asked for.
     while (nanosleep(&remaining, &remaining) != 0 && errno == EINTR)
     {
     }

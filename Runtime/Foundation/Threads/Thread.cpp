@@ -14,8 +14,8 @@
 
 namespace
 {
-// Niceness added to the thread's starting value for each priority; the
-// priorities are one step apart, like the original platform's levels.
+// Niceness added to the thread's starting value for each priority, five
+// steps per level.
 bool NiceOffsetForPriority(int priority, int* offset)
 {
     static const int kOffsets[] = {10, 5, 0, -5, -10};
@@ -107,7 +107,7 @@ bool Thread::Run(EntryFunction entry, void* userData, size_t stackSize, int /*af
         return false;
     }
     m_HasHandle = true;
-    // Like the original platform, the id is known once Run returns.
+    // Callers may ask for the thread's id as soon as Run returns.
     while (m_ThreadId.load(std::memory_order_acquire) == 0)
         FutexWait(&m_ThreadId, 0);
     return true;
