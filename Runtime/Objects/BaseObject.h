@@ -167,9 +167,13 @@ public:
     // Storage the object was allocated in, for deletion.
     static void FreeObjectMemory(Object* object);
 
-private:
+    // A node of the event-callback list (pool blocks of the "EventManager" pool).
     struct EventNode;
+
+private:
     void SetRuntimeTypeIndexFromType();
+    void UnlinkEventNode(EventNode* node);
+    void ReleaseEventNode(EventNode* node);
 
     int32_t m_InstanceID = 0;
     uint32_t m_Flags = 0;

@@ -10,6 +10,8 @@ class EditorExtension : public Object
     SORVI_DECLARE_OBJECT_CLASS(EditorExtension, Object)
     SORVI_DECLARE_OBJECT_SERIALIZE()
 
+    static void RegisterClass(TypeRegistry& registry);
+
     EditorExtension(MemoryLabel label, ObjectCreationMode mode) : Object(label, mode) {}
 };
 

@@ -80,6 +80,8 @@ public:
 
     ScriptMessageID(const char* name, uint32_t options, const TypeDescriptor* parameterType = nullptr,
                     const char* scriptParameterTypeName = nullptr);
+    // Leaves the registration list (the built-in messages live until exit).
+    ~ScriptMessageID();
     ScriptMessageID(const ScriptMessageID&) = delete;
     ScriptMessageID& operator=(const ScriptMessageID&) = delete;
 
@@ -90,7 +92,10 @@ public:
     uint32_t GetOptions() const { return m_Options; }
     bool HasOption(uint32_t option) const { return (m_Options & option) != 0; }
     // The bit of the message in a handled-messages mask (0 for unmasked ones).
-    uint32_t GetMaskBit() const { return HasOption(kUseMessageMask) ? (1u << m_MessageID) : 0u; }
+    uint32_t GetMaskBit() const
+    {
+        return HasOption(kUseMessageMask) && m_MessageID >= 0 && m_MessageID < 32 ? (1u << m_MessageID) : 0u;
+    }
 
 private:
     friend class MessageDispatchTable;
@@ -119,6 +124,11 @@ public:
     // Stores the registry and root type, then finalises the message list:
     // conflicting definitions are reported, the list sorted, ids assigned.
     void Init(TypeRegistry* registry, const TypeDescriptor* rootType);
+    // The same over a list of the caller's own (the table then serves it).
+    void Init(TypeRegistry* registry, const TypeDescriptor* rootType, DynamicArray<ScriptMessageID*>& messages);
+    // Reports conflicting definitions, sorts (masked messages first, then by
+    // name) and assigns ids; returns the masked-message count.
+    static int FinalizeMessageList(DynamicArray<ScriptMessageID*>& messages);
     void SetMessageHandler(const TypeDescriptor* type, const ScriptMessageID& message, MessageHandler handler,
                            const TypeDescriptor* parameterType);
     void SetGeneralHandler(const TypeDescriptor* type, MessageHandler handler, MessageCanHandleCheck canHandle);
@@ -148,11 +158,13 @@ private:
         MessageHandler generalHandler = nullptr;
         MessageCanHandleCheck canHandle = nullptr;
     };
-    bool EnsureClassEntries(uint32_t runtimeTypeIndex);
+    bool EnsureClassEntries(uint32_t count);
     static bool GrowMessageTables(ClassEntry& entry, size_t count);
+    const ScriptMessageID* MessageAt(int messageId) const;
 
     TypeRegistry* m_Registry = nullptr;
     const TypeDescriptor* m_RootType = nullptr;
+    DynamicArray<ScriptMessageID*>* m_Messages = nullptr;
     DynamicArray<uint32_t> m_DispatchBits{kMemBaseObject};
     ClassEntry* m_Classes = nullptr;
     uint32_t m_ClassEntryCount = 0;

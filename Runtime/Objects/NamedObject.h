@@ -9,6 +9,8 @@ class NamedObject : public EditorExtension
     SORVI_DECLARE_OBJECT_CLASS(NamedObject, EditorExtension)
     SORVI_DECLARE_OBJECT_SERIALIZE()
 
+    static void RegisterClass(TypeRegistry& registry);
+
     NamedObject(MemoryLabel label, ObjectCreationMode mode);
 
     const char* GetName() const override;

@@ -10,10 +10,12 @@ class TextAsset : public NamedObject
     SORVI_DECLARE_OBJECT_CLASS(TextAsset, NamedObject)
     SORVI_DECLARE_OBJECT_SERIALIZE()
 
+    static void RegisterClass(TypeRegistry& registry);
+
     TextAsset(MemoryLabel label, ObjectCreationMode mode);
     ~TextAsset() override;
 
-    void SetText(const char* text) { SetText(text, false); }
+    virtual void SetText(const char* text) { SetText(text, false); }
     // Stores the text. Unless skipValidation is set, a text the scripting
     // runtime cannot turn into a managed string keeps only its bytes below 127.
     // Always true.

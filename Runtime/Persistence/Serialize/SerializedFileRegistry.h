@@ -56,7 +56,11 @@ public:
     Object* LoadObjectThreaded(int32_t instanceID);
     Object* FindLoadingObject(int32_t instanceID);
     bool IsObjectAvailable(int32_t instanceID);
+    // Nothing for a live run-time object; otherwise the id's mapping goes (a
+    // destroyed loaded object is remembered as gone from its file) and a live
+    // object stops being persistent.
     void ForgetInstanceID(int32_t instanceID, ForgetInstanceIDMode mode);
+    bool IsDestroyedInFile(const SerializedObjectIdentifier& identifier) const;
 
     // Objects read on a loading thread and not yet in the instance-id map.
     void AddLoadingObject(Object* object);

@@ -1,0 +1,61 @@
+#include "Runtime/Persistence/Serialize/SerializeUtility.h"
+
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Objects/BaseObject.h"
+#include "Runtime/Persistence/Serialize/TransferFunctions.h"
+
+void GenerateTypeTree(Object& object, TypeTree& tree, uint32_t flags)
+{
+    tree.Reset();
+    const TypeDescriptor* type = object.GetType();
+    const size_t size = type->size > 0 ? static_cast<size_t>(type->size) : 0;
+    TypeTreeBuildTransfer transfer(tree, flags, &object, size);
+    object.TransferTypeTreeBuild(transfer);
+}
+
+void WriteObjectToBuffer(DynamicArray<uint8_t>& buffer, Object& object, uint32_t flags)
+{
+    buffer.Clear();
+    BinaryWriteTransfer transfer(buffer, flags);
+    object.TransferBinaryWrite(transfer);
+    if (buffer.Size() != transfer.GetPosition())
+        ErrorString("Error while writing serialized data.");
+}
+
+bool ReadObjectFromBuffer(Object& object, const DynamicArray<uint8_t>& buffer, uint32_t flags)
+{
+    BinaryReadTransfer transfer(buffer.Data(), buffer.Size(), flags, object.GetMemoryLabel());
+    object.TransferBinaryRead(transfer);
+    if (transfer.GetCursor().IsOutOfBounds())
+    {
+        ErrorString("Error while reading serialized data.");
+        return false;
+    }
+    return true;
+}
+
+void CopySerialized(Object& source, Object& destination)
+{
+    if (source.GetType() != destination.GetType())
+    {
+        ErrorString("Source and Destination Types do not match");
+        return;
+    }
+    if (source.IsScriptBacked())
+    {
+        TypeTree a(kMemSerialization);
+        TypeTree b(kMemSerialization);
+        GenerateTypeTree(source, a, kTransferOptionSkipHierarchyReferences);
+        GenerateTypeTree(destination, b, kTransferOptionSkipHierarchyReferences);
+        if (!TypeTree::Equal(a.Root(), b.Root()))
+        {
+            ErrorString("Source and Destination Types do not match");
+            return;
+        }
+    }
+    DynamicArray<uint8_t> buffer(kMemSerialization);
+    WriteObjectToBuffer(buffer, source, kTransferOptionSkipHierarchyReferences);
+    ReadObjectFromBuffer(destination, buffer, kTransferOptionSkipHierarchyReferences);
+    destination.CheckConsistency();
+    destination.OnCreatedOrLoaded(kAwakeModeDefault);
+}
