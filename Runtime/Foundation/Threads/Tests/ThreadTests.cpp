@@ -7,7 +7,7 @@
 #include <sys/resource.h>
 
 #include "Runtime/Foundation/Threads/Semaphore.h"
-#include "Runtime/Foundation/Threads/Tests/LogCapture.h"
+#include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Foundation/Threads/Thread.h"
 
 namespace

@@ -3,7 +3,7 @@
 #include <new>
 #include <set>
 
-#include "Runtime/Foundation/Threads/Tests/LogCapture.h"
+#include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Foundation/Utilities/FixedBlockPool.h"
 
 namespace
