@@ -42,12 +42,14 @@ struct Collected
     }
 };
 
-// A change dispatch with the has-changed system and two more systems.
+// A fresh change dispatch with the has-changed system and two more systems;
+// afterwards a fresh one is left in place, as the Transform class makes it.
 class TransformChangeDispatchTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
+        TransformChangeDispatch::Destroy();
         ASSERT_TRUE(TransformChangeDispatch::Create());
         m_Dispatch = TransformChangeDispatch::Get();
         m_SystemA = m_Dispatch->RegisterSystem(kTransformInterestPosition);
@@ -58,6 +60,7 @@ protected:
         for (TransformTree* tree : m_Trees)
             TransformTree::Destroy(tree);
         TransformChangeDispatch::Destroy();
+        TransformChangeDispatch::Create();
     }
 
     // A tree whose nodes watch the has-changed system and A and B.
@@ -208,6 +211,7 @@ void RecordHierarchyCall(const TransformAccess* transforms, int count)
 
 TEST(TransformHierarchyChangeDispatchTest, SlotsAndTheirCandidates)
 {
+    TransformHierarchyChangeDispatch::Destroy();
     ASSERT_TRUE(TransformHierarchyChangeDispatch::Create());
     TransformHierarchyChangeDispatch* dispatch = TransformHierarchyChangeDispatch::Get();
     // Interest 0 leaves the slot free: the next registration takes it again.
@@ -244,6 +248,7 @@ TEST(TransformHierarchyChangeDispatchTest, SlotsAndTheirCandidates)
 
     TransformTree::Destroy(tree);
     TransformHierarchyChangeDispatch::Destroy();
+    TransformHierarchyChangeDispatch::Create();
 }
 
 // Collection spread over the main queue's workers: every change comes out

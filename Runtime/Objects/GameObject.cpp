@@ -1,0 +1,496 @@
+#include "Runtime/Objects/GameObject.h"
+
+#include <new>
+
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Memory/MemoryLabel.h"
+#include "Runtime/Objects/ObjectInternals.h"
+#include "Runtime/Objects/PPtr.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Objects/TypeRegistry.h"
+#include "Runtime/Persistence/Serialize/BinaryReadTransfer.h"
+#include "Runtime/Persistence/Serialize/BinaryWriteTransfer.h"
+#include "Runtime/Persistence/Serialize/RemapTransfer.h"
+#include "Runtime/Persistence/Serialize/TypeTreeBuildTransfer.h"
+
+ActiveGameObjectLists* GameObject::s_ActiveLists = nullptr;
+
+namespace
+{
+constexpr TransferMetaFlags kComponentListMetaFlags = 0x41;
+
+void LinkAtFront(GameObjectListNode& sentinel, GameObjectListNode& node)
+{
+    node.InsertBefore(*sentinel.next);
+}
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Awake queue of activation passes
+
+void ActivationAwakeQueue::Add(Object& object)
+{
+    m_Entries.PushBack(Entry{&object, object.GetInstanceID()});
+}
+
+void ActivationAwakeQueue::AwakeAll(AwakeMode mode)
+{
+    for (size_t i = 0; i < m_Entries.Size(); ++i)
+    {
+        const Entry entry = m_Entries[i];
+        // An earlier awake call may have destroyed a queued object.
+        if (entry.instanceID != 0 && FindInstanceIDInMap(entry.instanceID) != entry.object)
+            continue;
+        entry.object->OnCreatedOrLoaded(mode);
+    }
+    m_Entries.Clear();
+}
+
+// ---------------------------------------------------------------------------
+// Lifetime
+
+GameObject::GameObject(MemoryLabel label, ObjectCreationMode mode) : EditorExtension(label, mode), m_Components(label)
+{
+    m_Name.Clear();
+    m_ActiveListNode.owner = this;
+}
+
+GameObject::~GameObject()
+{
+    m_ActiveListNode.RemoveFromList();
+}
+
+void GameObject::Reset()
+{
+    Super::Reset();
+    m_Layer = 0;
+    m_Tag = 0;
+}
+
+const char* GameObject::GetName() const
+{
+    return m_Name.CStr() != nullptr ? m_Name.CStr() : "";
+}
+
+void GameObject::SetName(const char* name)
+{
+    m_Name.Assign(name != nullptr ? name : "", GetMemoryLabel());
+}
+
+void GameObject::SetHideFlags(uint32_t hideFlags)
+{
+    Super::SetHideFlags(hideFlags);
+    for (const ComponentPair& pair : m_Components)
+    {
+        if (pair.component)
+            pair.component->SetHideFlags(hideFlags);
+    }
+}
+
+void GameObject::OnCreatedOrLoaded(AwakeMode awakeMode)
+{
+    Super::OnCreatedOrLoaded(awakeMode);
+    if (awakeMode == kAwakeModeLoaded)
+        m_ActiveCache = kActiveCacheUnknown;
+    RefreshHandledMessages();
+    UpdateActiveList();
+}
+
+void GameObject::BeginDestruction()
+{
+    m_ActivationState = kBeingDestroyed;
+    for (size_t i = 0; i < m_Components.Size(); ++i)
+    {
+        if (Component* component = m_Components[i].component)
+            component->OnGameObjectWillBeDestroyed();
+    }
+}
+
+void GameObject::CopyFieldsForClone(const GameObject& source)
+{
+    m_Layer = source.m_Layer;
+    m_Tag = source.m_Tag;
+    m_IsActive = source.m_IsActive;
+    m_Name = source.m_Name;
+    m_ActiveCache = kActiveCacheUnknown;
+}
+
+// ---------------------------------------------------------------------------
+// The component list
+
+int GameObject::GetComponentIndex(const Component* component) const
+{
+    for (size_t i = 0; i < m_Components.Size(); ++i)
+    {
+        if (m_Components[i].component == component)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+Component* GameObject::FindComponentOfType(const TypeDescriptor* type) const
+{
+    if (type == nullptr)
+        return nullptr;
+    for (const ComponentPair& pair : m_Components)
+    {
+        if (pair.component && TypeDescriptor::IsRuntimeIndexKindOf(static_cast<uint32_t>(pair.typeIndex), type))
+            return pair.component;
+    }
+    return nullptr;
+}
+
+Component* GameObject::FindComponentOfExactType(const TypeDescriptor* type) const
+{
+    if (type == nullptr)
+        return nullptr;
+    for (const ComponentPair& pair : m_Components)
+    {
+        if (pair.component && static_cast<uint32_t>(pair.typeIndex) == type->runtimeIndex)
+            return pair.component;
+    }
+    return nullptr;
+}
+
+Transform* GameObject::GetTransform() const
+{
+    return static_cast<Transform*>(FindComponentOfType(TypeOf<Transform>()));
+}
+
+void GameObject::AttachComponentSilently(Component& component)
+{
+    m_Components.PushBack(ComponentPair{static_cast<int32_t>(component.GetType()->runtimeIndex), &component});
+    component.SetGameObjectInternal(this);
+}
+
+void GameObject::AttachComponent(Component& component)
+{
+    AttachComponentSilently(component);
+    component.SetHideFlags(GetHideFlags());
+    RefreshHandledMessages();
+    component.OnCreatedOrLoaded(IsActiveInHierarchy() ? kAwakeModeActivated : kAwakeModeDefault);
+}
+
+void GameObject::DetachComponentAt(size_t index)
+{
+    if (index >= m_Components.Size())
+        return;
+    Component* component = m_Components[index].component;
+    m_Components.Erase(index);
+    if (component)
+    {
+        component->SetGameObjectInternal(nullptr);
+        SendMessage(kOnDidRemoveComponent, MessagePayload::WithObject<Component>(component));
+    }
+    RefreshHandledMessages();
+}
+
+// ---------------------------------------------------------------------------
+// Activation
+
+bool GameObject::IsActiveInHierarchy()
+{
+    if (m_ActiveCache == 0 || m_ActiveCache == 1)
+        return m_ActiveCache != 0;
+    const bool own = m_IsActive != 0 && !IsPersistent();
+    m_ActiveCache = own ? 1 : 0;
+    Transform* transform = GetTransform();
+    Transform* parent = transform ? transform->GetParent() : nullptr;
+    GameObject* parentObject = parent ? parent->GetGameObject() : nullptr;
+    if (parentObject)
+    {
+        const bool active = own && parentObject->IsActiveInHierarchy();
+        m_ActiveCache = active ? 1 : 0;
+        return active;
+    }
+    return own;
+}
+
+bool GameObject::IsActiveIgnoringCache() const
+{
+    if (!m_IsActive)
+        return false;
+    Transform* transform = GetTransform();
+    Transform* parent = transform ? transform->GetParent() : nullptr;
+    GameObject* parentObject = parent ? parent->GetGameObject() : nullptr;
+    return parentObject ? parentObject->IsActiveIgnoringCache() : true;
+}
+
+void GameObject::UpdateActiveList()
+{
+    m_ActiveListNode.RemoveFromList();
+    if (s_ActiveLists == nullptr || !IsActiveInHierarchy())
+        return;
+    LinkAtFront(m_Tag != 0 ? s_ActiveLists->tagged : s_ActiveLists->untagged, m_ActiveListNode);
+}
+
+void GameObject::RunActivationPass(DeactivateMode mode, ActivationAwakeQueue& queue)
+{
+    if (IsActivationInProgress())
+    {
+        ErrorStringObject("GameObject is already being activated or deactivated.", this);
+        return;
+    }
+    bool changed = true;
+    bool now;
+    if (m_ActiveCache == kActiveCacheUnknown)
+        now = IsActiveInHierarchy();
+    else
+    {
+        const uint8_t old = m_ActiveCache;
+        m_ActiveCache = kActiveCacheUnknown;
+        now = IsActiveInHierarchy();
+        changed = old != (now ? 1 : 0);
+    }
+    // The being-destroyed bit survives a pass made during destruction.
+    const uint32_t kept = m_ActivationState & kBeingDestroyed;
+    m_ActivationState = kept | (now ? kActivatingSubtree : kDeactivatingSubtree);
+
+    if (Transform* transform = GetTransform())
+    {
+        for (size_t i = 0; i < transform->GetChildrenCount(); ++i)
+        {
+            if (GameObject* child = transform->GetChild(i)->GetGameObject())
+                child->RunActivationPass(mode, queue);
+        }
+    }
+
+    if (changed)
+    {
+        m_ActivationState = kept | (now ? kAwakingComponents : kDeactivatingComponents);
+        for (size_t i = 0; i < m_Components.Size(); ++i)
+        {
+            Component* component = m_Components[i].component;
+            if (!component)
+                continue;
+            if (now)
+            {
+                component->SetGameObjectInternal(this);
+                queue.Add(*component);
+            }
+            else
+                component->Deactivate(mode);
+        }
+        if (now)
+            UpdateActiveList();
+        else
+            UnlinkFromActiveList();
+    }
+    m_ActivationState = kept;
+}
+
+void GameObject::RunActivationAndAwake()
+{
+    ActivationAwakeQueue queue;
+    RunActivationPass(kNormalDeactivate, queue);
+    queue.AwakeAll(kAwakeModeActivated);
+}
+
+void GameObject::Activate()
+{
+    if (IsActiveInHierarchy())
+        return;
+    if (IsBeingDestroyed())
+    {
+        ErrorStringObject("GameObjects can not be made active when they are being destroyed.", this);
+        return;
+    }
+    m_IsActive = 1;
+    RunActivationAndAwake();
+}
+
+void GameObject::Deactivate(DeactivateMode mode)
+{
+    if (!IsActiveInHierarchy())
+    {
+        m_IsActive = 0;
+        return;
+    }
+    m_IsActive = 0;
+    ActivationAwakeQueue queue;
+    RunActivationPass(mode, queue);
+    queue.AwakeAll(kAwakeModeActivated);
+}
+
+void GameObject::SetActive(bool active)
+{
+    if (active)
+        Activate();
+    else
+        Deactivate(kNormalDeactivate);
+}
+
+namespace
+{
+void SetSelfActiveBelow(Transform& transform, bool active, void (*set)(GameObject&, bool))
+{
+    for (size_t i = 0; i < transform.GetChildrenCount(); ++i)
+    {
+        Transform* child = transform.GetChild(i);
+        if (GameObject* object = child->GetGameObject())
+            set(*object, active);
+        SetSelfActiveBelow(*child, active, set);
+    }
+}
+} // namespace
+
+void GameObject::SetActiveRecursively(bool active)
+{
+    m_IsActive = active ? 1 : 0;
+    if (Transform* transform = GetTransform())
+        SetSelfActiveBelow(*transform, active,
+                           [](GameObject& object, bool value) { object.m_IsActive = value ? 1 : 0; });
+    RunActivationAndAwake();
+}
+
+void GameObject::UpdateActivationAfterParentChange()
+{
+    if (m_ActiveCache == kActiveCacheUnknown)
+        return;
+    RunActivationAndAwake();
+}
+
+// ---------------------------------------------------------------------------
+// Layers, tags and messages
+
+void GameObject::SetLayer(uint32_t layer)
+{
+    if (layer > kMaxLayer)
+    {
+        ErrorStringObject("A game object can only be in one layer. The layer needs to be in the range [0...31]", this);
+        return;
+    }
+    m_Layer = layer;
+    SendMessage(kOnLayersChanged);
+}
+
+void GameObject::SetTag(uint16_t tag)
+{
+    m_Tag = tag;
+    UpdateActiveList();
+    SendMessage(kOnLayersChanged);
+}
+
+void GameObject::RefreshHandledMessages()
+{
+    const uint32_t previous = m_HandledMessages;
+    m_HandledMessages = 0;
+    if (IsBeingDestroyed())
+        return;
+    uint32_t mask = 0;
+    for (const ComponentPair& pair : m_Components)
+    {
+        if (pair.component)
+            mask |= pair.component->QueryHandledMessages();
+    }
+    m_HandledMessages = mask;
+    if (mask == previous)
+        return;
+    for (size_t i = 0; i < m_Components.Size(); ++i)
+    {
+        if (Component* component = m_Components[i].component)
+            component->HandledMessagesChanged(mask);
+    }
+}
+
+int GameObject::SendMessage(const ScriptMessageID& message, MessagePayload data)
+{
+    if (GetObjectActivityFlags() & 4)
+        WarningStringObject("SendMessage cannot be called during Awake, CheckConsistency, or OnValidate", this);
+    const MessageDispatchTable& table = GetMessageDispatchTable();
+    const int messageId = message.GetMessageID();
+    const bool deliverable = table.IsBuilt() && messageId >= 0;
+    int visited = 0;
+    // The length is read again at every step: handlers may add or remove components.
+    for (size_t i = 0; i < m_Components.Size(); ++i, ++visited)
+    {
+        const ComponentPair pair = m_Components[i];
+        if (deliverable && pair.component && pair.typeIndex >= 0)
+            table.DeliverToObjectOfType(pair.component, static_cast<uint32_t>(pair.typeIndex), messageId, data);
+    }
+    return visited;
+}
+
+bool GameObject::AnyComponentHandles(const ScriptMessageID& message) const
+{
+    const MessageDispatchTable& table = GetMessageDispatchTable();
+    if (!table.IsBuilt() || message.GetMessageID() < 0)
+        return false;
+    for (const ComponentPair& pair : m_Components)
+    {
+        if (pair.component && pair.typeIndex >= 0 &&
+            table.CanHandleMessage(pair.component, static_cast<uint32_t>(pair.typeIndex), message))
+            return true;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// Class lifetime and serialization
+
+void GameObject::InitializeClass()
+{
+    if (s_ActiveLists != nullptr)
+        return;
+    void* memory = LabelAlloc(sizeof(ActiveGameObjectLists), alignof(ActiveGameObjectLists), kMemBaseObject, 0,
+                              __FILE__, __LINE__);
+    if (memory == nullptr)
+        return;
+    s_ActiveLists = new (memory) ActiveGameObjectLists();
+    s_ActiveLists->tagged.InitSentinel();
+    s_ActiveLists->untagged.InitSentinel();
+}
+
+void GameObject::CleanupClass()
+{
+    if (s_ActiveLists == nullptr)
+        return;
+    // Game objects still listed forget the lists.
+    for (GameObjectListNode* sentinel : {&s_ActiveLists->tagged, &s_ActiveLists->untagged})
+    {
+        while (sentinel->next != sentinel)
+            sentinel->next->RemoveFromList();
+    }
+    s_ActiveLists->~ActiveGameObjectLists();
+    LabelFree(s_ActiveLists, kMemBaseObject);
+    s_ActiveLists = nullptr;
+}
+
+void GameObject::RegisterClass(TypeRegistry& registry)
+{
+    ObjectClassInfo info{1, "GameObject"};
+    info.initCallback = &GameObject::InitializeClass;
+    info.cleanupCallback = &GameObject::CleanupClass;
+    RegisterObjectClass<GameObject>(registry, info);
+}
+
+template <class TransferFunction> void ComponentPair::Transfer(TransferFunction& transfer)
+{
+    PPtr<Component> reference = PPtr<Component>::FromInstanceID(component ? component->GetInstanceID() : 0);
+    transfer.Transfer(reference, "component");
+    if constexpr (TransferFunction::IsReading())
+        component = ObjectCast<Component>(ResolveTransferredReference(reference.GetInstanceID(), transfer.GetFlags()));
+    else if constexpr (TransferFunction::IsRemapPPtrTransfer())
+    {
+        if (transfer.IsReadingPPtr())
+            component =
+                ObjectCast<Component>(ResolveTransferredReference(reference.GetInstanceID(), transfer.GetFlags()));
+    }
+    // Reads and remaps refresh the index from the component (0 for none).
+    if constexpr (TransferFunction::IsReading() || TransferFunction::IsRemapPPtrTransfer())
+        typeIndex = component ? static_cast<int32_t>(component->GetType()->runtimeIndex) : 0;
+}
+
+template <class TransferFunction> void GameObject::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.SetVersion(kSerializedVersion);
+    if (!transfer.HasOption(kTransferOptionSkipHierarchyReferences))
+        transfer.Transfer(m_Components, "m_Component", kComponentListMetaFlags);
+    transfer.Transfer(m_Layer, "m_Layer");
+    transfer.Transfer(m_Name, "m_Name");
+    transfer.Transfer(m_Tag, "m_Tag");
+    transfer.TransferWithTypeString(m_IsActive, "m_IsActive", "bool");
+}
+
+SORVI_IMPLEMENT_OBJECT_SERIALIZE(GameObject)
