@@ -139,8 +139,11 @@ public:
             const size_t oldCapacity = m_Capacity;
             if (!GrowStorage(m_Size + count, false))
                 return nullptr;
-            memmove(m_Data + index + count, oldData + index, (m_Size - index) * sizeof(T));
-            memcpy(m_Data, oldData, index * sizeof(T));
+            if (m_Size != 0)
+            {
+                memmove(m_Data + index + count, oldData + index, (m_Size - index) * sizeof(T));
+                memcpy(m_Data, oldData, index * sizeof(T));
+            }
             memcpy(m_Data + index, values, count * sizeof(T));
             if (oldData && (oldCapacity & kExternalBit) == 0)
                 LabelFree(oldData, m_Label);

@@ -131,3 +131,13 @@ TEST(DynamicArrayTest, CopyMoveAndSwap)
     EXPECT_EQ(Items(d), (std::vector<int>{2}));
 }
 } // namespace
+
+TEST(DynamicArrayTest, InsertIntoAnEmptyArrayAllocatesAndCopies)
+{
+    DynamicArray<int> a(kMemDynamicArray);
+    const int values[3] = {7, 8, 9};
+    ASSERT_NE(a.Insert(0, values, 3), nullptr);
+    ASSERT_EQ(a.Size(), 3u);
+    EXPECT_EQ(a[0], 7);
+    EXPECT_EQ(a[2], 9);
+}
