@@ -42,7 +42,9 @@ TEST(ScriptMessageTest, BuiltinMessagesHaveTheirIds)
         EXPECT_EQ(list[i]->GetMessageID(), static_cast<int32_t>(i));
         EXPECT_EQ(list[i]->HasOption(ScriptMessageID::kUseMessageMask), i < 12);
         if (i > 0 && i != 12)
+        {
             EXPECT_LT(std::strcmp(list[i - 1]->GetName(), list[i]->GetName()), 0);
+        }
     }
     EXPECT_EQ(names.size(), 64u);
 }
@@ -93,9 +95,13 @@ TEST(ScriptMessageTest, BuiltinMessagesHaveTheirOptionsAndParameters)
         EXPECT_EQ(m->GetOptions(), row.options);
         EXPECT_EQ(m->GetParameterType(), row.parameter);
         if (row.scriptParameter == nullptr)
+        {
             EXPECT_EQ(m->GetScriptParameterTypeName(), nullptr);
+        }
         else
+        {
             EXPECT_STREQ(m->GetScriptParameterTypeName(), row.scriptParameter);
+        }
     }
     // Same parameter type, but only the masked one has a mask bit.
     EXPECT_EQ(kOnTriggerStay.GetMaskBit(), 1u << 10);

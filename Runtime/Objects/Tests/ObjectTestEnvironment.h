@@ -1,11 +1,8 @@
 #pragma once
 
 #include <cstdint>
-#include <mutex>
-#include <string>
-#include <vector>
 
-#include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
+#include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Objects/TypeRegistry.h"
 
 // The engine core as the object-model tests see it: the type system created,
@@ -25,35 +22,4 @@ struct ObjectTestClassRegistration
 int32_t GetFirstRunTimeInstanceID(int which);
 
 // Collects the messages of log entries while it lives.
-class ObjectLogCapture
-{
-public:
-    ObjectLogCapture() { GetGlobalCallbacks().logMessage.Register(nullptr, &Record, this); }
-    ~ObjectLogCapture() { GetGlobalCallbacks().logMessage.Unregister(&Record, this); }
-    ObjectLogCapture(const ObjectLogCapture&) = delete;
-    ObjectLogCapture& operator=(const ObjectLogCapture&) = delete;
-
-    std::vector<std::string> Messages()
-    {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        return m_Messages;
-    }
-    size_t Count(const std::string& message)
-    {
-        size_t count = 0;
-        for (const std::string& m : Messages())
-            count += m == message ? 1 : 0;
-        return count;
-    }
-
-private:
-    static void Record(const void* self, const char* message, const char*, int, bool)
-    {
-        ObjectLogCapture* capture = const_cast<ObjectLogCapture*>(static_cast<const ObjectLogCapture*>(self));
-        std::lock_guard<std::mutex> lock(capture->m_Mutex);
-        capture->m_Messages.push_back(message ? message : "");
-    }
-
-    std::mutex m_Mutex;
-    std::vector<std::string> m_Messages;
-};
+using ObjectLogCapture = LogCapture;

@@ -1,11 +1,10 @@
 #include <cstring>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
+#include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
 #include "Runtime/Persistence/Serialize/TransferFunctions.h"
@@ -15,31 +14,6 @@ class SampleTarget;
 
 namespace
 {
-class TransferLogCapture
-{
-public:
-    TransferLogCapture() { GetGlobalCallbacks().logMessage.Register(nullptr, &Record, this); }
-    ~TransferLogCapture() { GetGlobalCallbacks().logMessage.Unregister(&Record, this); }
-    size_t Count(const std::string& message)
-    {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        size_t n = 0;
-        for (const std::string& m : m_Messages)
-            n += m == message ? 1 : 0;
-        return n;
-    }
-
-private:
-    static void Record(const void* self, const char* message, const char*, int, bool)
-    {
-        auto* capture = const_cast<TransferLogCapture*>(static_cast<const TransferLogCapture*>(self));
-        std::lock_guard<std::mutex> lock(capture->m_Mutex);
-        capture->m_Messages.push_back(message ? message : "");
-    }
-    std::mutex m_Mutex;
-    std::vector<std::string> m_Messages;
-};
-
 const char* const kCorrupt =
     "The file 'none' is corrupted! Remove it and launch sorvi again!\n[Position out of bounds!]";
 
@@ -198,7 +172,7 @@ TEST(BinaryTransferTest, SwappedReaderReversesWholeValues)
 
 TEST(BinaryTransferTest, ReadsPastTheDataYieldZerosAndReportOnce)
 {
-    TransferLogCapture log;
+    LogCapture log;
     const uint8_t data[] = {1, 0, 0, 0, 2, 0};
     BinaryReadTransfer transfer(data, sizeof(data), 0, kMemTest);
     int32_t a = -1;
@@ -216,7 +190,7 @@ TEST(BinaryTransferTest, ReadsPastTheDataYieldZerosAndReportOnce)
 
 TEST(BinaryTransferTest, ElementCountBeyondTheDataReadsAsEmpty)
 {
-    TransferLogCapture log;
+    LogCapture log;
     const uint8_t data[] = {0xFF, 0xFF, 0xFF, 0x7F, 1, 2, 3, 4};
     DynamicArray<int32_t> values(kMemTest);
     EXPECT_FALSE(Read(values, DynamicArray<uint8_t>(kMemTest)));
