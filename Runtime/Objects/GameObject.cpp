@@ -425,6 +425,21 @@ bool GameObject::AnyComponentHandles(const ScriptMessageID& message) const
     return false;
 }
 
+void GameObject::ApplyOldVersionData(int storedVersion, const OldComponentPair* components, size_t count,
+                                     uint32_t transferFlags)
+{
+    m_Components.Clear();
+    for (size_t i = 0; i < count; ++i)
+    {
+        Component* component =
+            ObjectCast<Component>(ResolveTransferredReference(components[i].componentInstanceID, transferFlags));
+        if (component)
+            m_Components.PushBack(ComponentPair{static_cast<int32_t>(component->GetType()->runtimeIndex), component});
+    }
+    if (storedVersion <= 3 && IsPersistent())
+        m_IsActive = 1;
+}
+
 // ---------------------------------------------------------------------------
 // Class lifetime and serialization
 

@@ -28,6 +28,14 @@ struct ComponentPair
     template <class TransferFunction> void Transfer(TransferFunction& transfer);
 };
 
+// A component-list entry as versions up to 4 stored it: "pair" {first "int",
+// second "PPtr<Component>"}.
+struct OldComponentPair
+{
+    int32_t first;
+    int32_t componentInstanceID;
+};
+
 // The link of a game object in one of the active game-object lists.
 struct GameObjectListNode : ListNode
 {
@@ -106,6 +114,12 @@ class GameObject : public EditorExtension
     template <class T> T* FindComponent() const { return static_cast<T*>(FindComponentOfType(TypeOf<T>())); }
     Transform* GetTransform() const;
     const DynamicArray<ComponentPair>& GetComponentList() const { return m_Components; }
+    // Data stored by versions up to 4, handed over by the type-tree reader:
+    // the list becomes the non-null components with their classes' runtime
+    // type indices (first is not used); a stored version of at most 3 makes a
+    // persistent game object active.
+    void ApplyOldVersionData(int storedVersion, const OldComponentPair* components, size_t count,
+                             uint32_t transferFlags);
     DynamicArray<ComponentPair>& GetComponentListForLoading() { return m_Components; }
 
     void AttachComponent(Component& component);

@@ -191,3 +191,21 @@ void DestroyGameObjectTree(GameObject* gameObject)
         DestroyObjectInstance(gameObject->GetComponentAtIndex(i - 1));
     DestroyObjectInstance(gameObject);
 }
+
+void GameObjectTestBase::TearDown()
+{
+    std::vector<GameObject*> roots;
+    for (GameObject* object : m_Roots)
+    {
+        if (object->GetTransform()->GetParent() == nullptr)
+            roots.push_back(object);
+    }
+    for (GameObject* root : roots)
+        DestroyGameObjectTree(root);
+}
+
+GameObject* GameObjectTestBase::Root(const char* name, bool active, bool withRecorder)
+{
+    m_Roots.push_back(MakeGameObject(name, nullptr, active, withRecorder));
+    return m_Roots.back();
+}

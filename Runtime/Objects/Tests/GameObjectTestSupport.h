@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "Runtime/Foundation/Memory/ListNode.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/Component.h"
@@ -76,3 +78,15 @@ GameObject* MakeGameObject(const char* name, GameObject* parent = nullptr, bool 
 RecorderComponent* RecorderOf(GameObject& gameObject);
 // Destroys a game object's hierarchy: children first, then components, then itself.
 void DestroyGameObjectTree(GameObject* gameObject);
+
+// Game objects a test made as roots, destroyed afterwards (those moved below
+// another one go with it).
+class GameObjectTestBase : public ::testing::Test
+{
+protected:
+    void SetUp() override { RecordedEvents().clear(); }
+    void TearDown() override;
+    GameObject* Root(const char* name, bool active = true, bool withRecorder = true);
+
+    std::vector<GameObject*> m_Roots;
+};

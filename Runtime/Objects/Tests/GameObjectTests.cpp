@@ -15,30 +15,7 @@ namespace
 {
 using Events = std::vector<std::string>;
 
-class GameObjectTest : public ::testing::Test
-{
-protected:
-    void SetUp() override { RecordedEvents().clear(); }
-    void TearDown() override
-    {
-        // Objects a test moved below another one go with that one.
-        std::vector<GameObject*> roots;
-        for (GameObject* object : m_Roots)
-        {
-            if (object->GetTransform()->GetParent() == nullptr)
-                roots.push_back(object);
-        }
-        for (GameObject* root : roots)
-            DestroyGameObjectTree(root);
-    }
-    GameObject* Root(const char* name, bool active = true, bool withRecorder = true)
-    {
-        m_Roots.push_back(MakeGameObject(name, nullptr, active, withRecorder));
-        return m_Roots.back();
-    }
-
-    std::vector<GameObject*> m_Roots;
-};
+using GameObjectTest = GameObjectTestBase;
 
 std::vector<GameObject*> ListMembers(GameObjectListNode& sentinel)
 {
@@ -306,6 +283,30 @@ TEST_F(GameObjectTest, BinaryLayoutRoundTripsFieldsAndComponentReferences)
     EXPECT_EQ(reader->GetGameObject(), source);
     reader->SetGameObjectInternal(nullptr);
     DestroyObjectInstance(reader);
+}
+
+TEST_F(GameObjectTest, OldComponentListsDropNullEntries)
+{
+    GameObject* source = Root("Old");
+    const int32_t transformID = source->GetComponentAtIndex(0)->GetInstanceID();
+    const int32_t recorderID = source->GetComponentAtIndex(1)->GetInstanceID();
+    const OldComponentPair stored[] = {{4, transformID}, {114, 0}, {91001, recorderID}, {1, -999998}};
+
+    GameObject* loaded = Object::Produce<GameObject>();
+    loaded->ApplyOldVersionData(4, stored, 4, 0);
+    ASSERT_EQ(loaded->GetComponentCount(), 2u);
+    EXPECT_EQ(loaded->GetComponentAtIndex(0), source->GetComponentAtIndex(0));
+    EXPECT_EQ(loaded->GetComponentTypeIndexAt(0), static_cast<int32_t>(TypeOf<Transform>()->runtimeIndex));
+    EXPECT_EQ(loaded->GetComponentTypeIndexAt(1), static_cast<int32_t>(TypeOf<RecorderComponent>()->runtimeIndex));
+    EXPECT_FALSE(loaded->IsSelfActive());
+
+    // Version 3 data of a persistent game object: it was active.
+    loaded->SetBelongsToFile(true);
+    loaded->ApplyOldVersionData(3, stored, 0, 0);
+    EXPECT_TRUE(loaded->IsSelfActive());
+    EXPECT_EQ(loaded->GetComponentCount(), 0u);
+    loaded->SetBelongsToFile(false);
+    DestroyObjectInstance(loaded);
 }
 
 TEST_F(GameObjectTest, SkippingHierarchyReferencesLeavesComponentsOut)

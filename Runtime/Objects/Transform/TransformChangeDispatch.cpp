@@ -71,36 +71,30 @@ int TransformChangeDispatch::RegisterSystem(uint32_t interestKinds)
     }
     const uint32_t bit = 1u << index;
     m_UsedSystems |= bit;
-    if (interestKinds & kTransformInterestPosition)
-        m_PositionMask |= bit;
-    if (interestKinds & kTransformInterestRotation)
-        m_RotationMask |= bit;
-    if (interestKinds & kTransformInterestScale)
-        m_ScaleMask |= bit;
-    if (interestKinds & kTransformInterestFourth)
-        m_FourthMask |= bit;
+    for (int kind = 0; kind < kInterestKindCount; ++kind)
+    {
+        if (interestKinds & (1u << kind))
+            m_KindMasks[kind] |= bit;
+    }
     return index;
 }
 
 uint32_t TransformChangeDispatch::GetSystemMask(uint32_t interestKinds) const
 {
     uint32_t mask = 0;
-    if (interestKinds & kTransformInterestPosition)
-        mask |= m_PositionMask;
-    if (interestKinds & kTransformInterestRotation)
-        mask |= m_RotationMask;
-    if (interestKinds & kTransformInterestScale)
-        mask |= m_ScaleMask;
-    if (interestKinds & kTransformInterestFourth)
-        mask |= m_FourthMask;
+    for (int kind = 0; kind < kInterestKindCount; ++kind)
+    {
+        if (interestKinds & (1u << kind))
+            mask |= m_KindMasks[kind];
+    }
     return mask;
 }
 
 void TransformChangeDispatch::CopySystemMasks(TransformTree& tree) const
 {
-    tree.positionSystems = m_PositionMask;
-    tree.rotationSystems = m_RotationMask;
-    tree.scaleSystems = m_ScaleMask;
+    tree.positionSystems = m_KindMasks[0];
+    tree.rotationSystems = m_KindMasks[1];
+    tree.scaleSystems = m_KindMasks[2];
 }
 
 void TransformChangeDispatch::SetNodeInterest(TransformTree& tree, int node, int systemIndex, bool on) const

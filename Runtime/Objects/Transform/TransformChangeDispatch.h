@@ -83,11 +83,12 @@ private:
     struct JobRecord;
     static void CollectJob(void* data);
 
+    static constexpr int kInterestKindCount = 4;
+
     DynamicArray<TransformTree*> m_PendingTrees;
-    uint32_t m_PositionMask = 0;
-    uint32_t m_RotationMask = 0;
-    uint32_t m_ScaleMask = 0;
-    uint32_t m_FourthMask = 0;
+    // Position, rotation, scale and fourth mask: bit i when system i
+    // registered interest kind 1, 2, 4 or 8.
+    uint32_t m_KindMasks[kInterestKindCount] = {};
     uint32_t m_UsedSystems = 0;
     uint32_t m_HasChangedMask = 0;
     int m_HasChangedSystem = -1;

@@ -233,24 +233,28 @@ Matrix4x4f TransformTree::CalculateWorldToLocal(int node) const
     return m;
 }
 
-Matrix4x4f TransformTree::CalculateLocalToWorldNoScale(int node) const
+// The rigid matrix of the world position and rotation, or its inverse.
+static Matrix4x4f RigidWorldMatrix(const TransformTree& tree, int node, bool inverse)
 {
     Vector3f position;
     Quaternionf rotation;
-    GetWorldPositionAndRotation(node, position, rotation);
+    tree.GetWorldPositionAndRotation(node, position, rotation);
     Matrix4x4f m;
-    m.SetTR(position, rotation);
+    if (inverse)
+        m.SetTRInverse(position, rotation);
+    else
+        m.SetTR(position, rotation);
     return m;
+}
+
+Matrix4x4f TransformTree::CalculateLocalToWorldNoScale(int node) const
+{
+    return RigidWorldMatrix(*this, node, false);
 }
 
 Matrix4x4f TransformTree::CalculateWorldToLocalNoScale(int node) const
 {
-    Vector3f position;
-    Quaternionf rotation;
-    GetWorldPositionAndRotation(node, position, rotation);
-    Matrix4x4f m;
-    m.SetTRInverse(position, rotation);
-    return m;
+    return RigidWorldMatrix(*this, node, true);
 }
 
 Vector3f TransformTree::TransformPoint(int node, const Vector3f& point) const

@@ -8,6 +8,7 @@
 
 #include "Runtime/Foundation/Jobs/JobSystem.h"
 #include "Runtime/Foundation/Threads/CurrentThread.h"
+#include "Runtime/Objects/Tests/ObjectTestEnvironment.h"
 #include "Runtime/Objects/Transform/Tests/TransformTestSupport.h"
 #include "Runtime/Objects/Transform/TransformChangeDispatch.h"
 #include "Runtime/Objects/Transform/TransformHierarchyChangeDispatch.h"
@@ -99,7 +100,7 @@ TEST_F(TransformChangeDispatchTest, HasChangedSystemComesFirstAndThe33rdSystemIs
         EXPECT_EQ(m_Dispatch->RegisterSystem(kTransformInterestScale), i);
     EXPECT_EQ(m_Dispatch->RegisterSystem(kTransformInterestFourth), 31);
     EXPECT_EQ(m_Dispatch->GetSystemMask(kTransformInterestFourth), 1u << 31);
-    TransformLogCapture log;
+    ObjectLogCapture log;
     EXPECT_EQ(m_Dispatch->RegisterSystem(kTransformInterestPosition), -1);
     EXPECT_EQ(log.Count("Only up to 32 systems are supported in TransformChangeDispatch"), 1u);
     EXPECT_EQ(m_Dispatch->GetSystemMask(kTransformInterestPosition), 0x7u);
@@ -242,7 +243,7 @@ TEST(TransformHierarchyChangeDispatchTest, SlotsAndTheirCandidates)
 
     for (int i = 2; i < TransformHierarchyChangeDispatch::kMaxSystems; ++i)
         EXPECT_EQ(dispatch->RegisterSystem(kTransformHierarchyReallocated, nullptr), i);
-    TransformLogCapture log;
+    ObjectLogCapture log;
     EXPECT_EQ(dispatch->RegisterSystem(kTransformHierarchyReallocated, nullptr), -1);
     EXPECT_EQ(log.Count("TransformHierarchyChangeDispatch only supports up to 31 systems"), 1u);
 

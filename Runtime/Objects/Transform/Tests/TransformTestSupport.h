@@ -1,8 +1,6 @@
 #pragma once
 
 #include <cmath>
-#include <mutex>
-#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -10,42 +8,7 @@
 #include "Runtime/Foundation/Math/Matrix3x3.h"
 #include "Runtime/Foundation/Math/Quaternion.h"
 #include "Runtime/Foundation/Math/Vector3.h"
-#include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
 #include "Runtime/Objects/Transform/TransformTree.h"
-
-// Collects the messages of log entries while it lives.
-class TransformLogCapture
-{
-public:
-    TransformLogCapture() { GetGlobalCallbacks().logMessage.Register(nullptr, &Record, this); }
-    ~TransformLogCapture() { GetGlobalCallbacks().logMessage.Unregister(&Record, this); }
-    TransformLogCapture(const TransformLogCapture&) = delete;
-    TransformLogCapture& operator=(const TransformLogCapture&) = delete;
-
-    std::vector<std::string> Messages()
-    {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        return m_Messages;
-    }
-    size_t Count(const std::string& message)
-    {
-        size_t count = 0;
-        for (const std::string& m : Messages())
-            count += m == message ? 1 : 0;
-        return count;
-    }
-
-private:
-    static void Record(const void* self, const char* message, const char*, int, bool)
-    {
-        TransformLogCapture* capture = const_cast<TransformLogCapture*>(static_cast<const TransformLogCapture*>(self));
-        std::lock_guard<std::mutex> lock(capture->m_Mutex);
-        capture->m_Messages.push_back(message ? message : "");
-    }
-
-    std::mutex m_Mutex;
-    std::vector<std::string> m_Messages;
-};
 
 inline Quaternionf AxisAngle(const Vector3f& axis, float radians)
 {

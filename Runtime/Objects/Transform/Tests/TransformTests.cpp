@@ -16,30 +16,13 @@ namespace
 {
 using Events = std::vector<std::string>;
 
-class TransformTest : public ::testing::Test
+class TransformTest : public GameObjectTestBase
 {
 protected:
     void SetUp() override
     {
+        GameObjectTestBase::SetUp();
         m_Scene = &m_Scenes.AddScene();
-        RecordedEvents().clear();
-    }
-    void TearDown() override
-    {
-        // Objects a test moved below another one go with that one.
-        std::vector<GameObject*> roots;
-        for (GameObject* object : m_Roots)
-        {
-            if (object->GetTransform()->GetParent() == nullptr)
-                roots.push_back(object);
-        }
-        for (GameObject* root : roots)
-            DestroyGameObjectTree(root);
-    }
-    GameObject* Root(const char* name, bool active = true)
-    {
-        m_Roots.push_back(MakeGameObject(name, nullptr, active));
-        return m_Roots.back();
     }
     static Transform* T(GameObject* object) { return object->GetTransform(); }
 
@@ -55,7 +38,6 @@ protected:
 
     TestSceneManager m_Scenes;
     TestScene* m_Scene = nullptr;
-    std::vector<GameObject*> m_Roots;
 };
 
 TEST_F(TransformTest, LoadedHierarchyGetsATreeOfExactlyItsSize)
