@@ -115,6 +115,14 @@ public:
 bool ComputeSeekPosition(uint64_t position, uint64_t length, int64_t offset, FileSeekOrigin origin,
                          uint64_t* newPosition);
 
+// Options of FileLocator::Copy and FileLocator::Move (bits).
+enum FileCopyOptions : uint32_t
+{
+    kFileCopyReplaceDestination = 1, // delete the destination (recursively) first
+    kFileMoveKeepBackup = 2,         // move: keep an existing destination aside until the move succeeded
+    kFileCopySkipExisting = 4,       // copy: an existing destination counts as copied
+};
+
 // A path bound to the handler that answers for it. A plain value: copying
 // binds the copy again and leaves it closed.
 class FileLocator
@@ -169,6 +177,12 @@ public:
     bool Reopen(int mode, FileLocator* reopened = nullptr);
     // A move inside one handler; error 10 when the handlers differ.
     bool MoveWithinHandler(FileLocator& destination);
+    // Copies a file or a directory tree to the destination, also between
+    // handlers. Symbolic links are copied as links and never followed.
+    bool Copy(FileLocator& destination, uint32_t options = 0);
+    // Moves inside the handler, or copies and deletes between handlers,
+    // cleaning up, keeping a backup and rolling back when a step fails.
+    bool Move(FileLocator& destination, uint32_t options = 0);
 
 private:
     void Bind();

@@ -45,6 +45,10 @@ public:
     MemoryFileHandler* AcquireMemoryHandler();
     void ReleaseMemoryHandler();
 
+    // Puts the archive's nodes in front of the local disk for every path
+    // under the data folder, once per process.
+    void MountPlayerDataArchive(const char* dataFolder, const char* archivePath);
+
     bool Enumerate(const char* path, DirectoryEntries& entries, bool recursive, uint32_t filterFlags);
     bool Delete(const char* path, bool recursive);
 

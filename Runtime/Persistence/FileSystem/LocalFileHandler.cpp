@@ -110,6 +110,26 @@ int SeekDescriptor(int descriptor, uint64_t offset)
     return lseek(descriptor, off_t(offset), SEEK_SET) < 0 ? errno : 0;
 }
 
+// Makes target a link with the same contents as the link at source; 0 or
+// the system error. An existing target is not replaced.
+int CopySymbolicLink(const char* source, const char* target)
+{
+    std::string contents(PATH_MAX, '\0');
+    for (;;)
+    {
+        const ssize_t length = readlink(source, &contents[0], contents.size());
+        if (length < 0)
+            return errno;
+        if (size_t(length) < contents.size())
+        {
+            contents.resize(size_t(length));
+            break;
+        }
+        contents.resize(contents.size() * 2);
+    }
+    return symlink(contents.c_str(), target) == 0 ? 0 : errno;
+}
+
 // True for a regular file that someone holds open for writing (an
 // exclusive lock), which Windows would not let us delete or replace.
 bool IsHeldForWriting(const char* path)
@@ -598,7 +618,8 @@ bool LocalFileHandler::IsLocked(FileLocator& locator)
 {
     const String native = ToNativePath(locator.GetPath());
     struct stat info;
-    if (native.Empty() || stat(native.CStr(), &info) != 0)
+    // A link is never followed: what it points to is not part of this tree.
+    if (native.Empty() || lstat(native.CStr(), &info) != 0 || S_ISLNK(info.st_mode))
         return false;
     if (S_ISDIR(info.st_mode))
     {
@@ -768,6 +789,13 @@ bool LocalFileHandler::Copy(FileLocator& from, FileLocator& to)
 {
     const String source = ToNativePath(from.GetPath());
     const String target = ToNativePath(to.GetPath());
+    struct stat link;
+    if (!source.Empty() && lstat(source.CStr(), &link) == 0 && S_ISLNK(link.st_mode))
+    {
+        const int error = CopySymbolicLink(source.CStr(), target.CStr());
+        RecordError(to, error);
+        return RecordError(from, error);
+    }
     const int input = OpenDescriptor(source.CStr(), O_RDONLY | O_NONBLOCK);
     if (input < 0)
     {

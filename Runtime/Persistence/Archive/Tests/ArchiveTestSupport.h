@@ -15,6 +15,7 @@
 #include <lz4hc.h>
 
 #include "LzmaEnc.h"
+#include "Runtime/Persistence/Archive/ArchiveBuilder.h"
 #include "Runtime/Persistence/Archive/ArchiveStorageReader.h"
 
 using Bytes = std::vector<uint8_t>;
@@ -227,4 +228,30 @@ inline Bytes ReadAll(ArchiveStorageReader& reader, size_t piece)
         done += size_t(got);
     }
     return all;
+}
+
+// Writes an archive with our builder: one LZ4-chunked block holding the
+// files one after another, a node for each (directories get no bytes).
+struct ArchiveFile
+{
+    std::string path;
+    std::string contents;
+    uint32_t flags = 0;
+};
+
+inline bool BuildArchiveFile(const std::string& archivePath, const std::vector<ArchiveFile>& files,
+                             bool directoryAtStart = false, uint32_t chunkSize = 0x20000)
+{
+    ArchiveBuilder builder;
+    if (!builder.Open(archivePath.c_str(), directoryAtStart) || !builder.BeginBlock(false, 2, 1, chunkSize))
+        return false;
+    uint64_t offset = 0;
+    for (const ArchiveFile& file : files)
+    {
+        if (!builder.AddData(file.contents.data(), uint32_t(file.contents.size())) ||
+            !builder.AddNode(file.path.c_str(), file.flags, offset, file.contents.size()))
+            return false;
+        offset += file.contents.size();
+    }
+    return builder.Complete();
 }
