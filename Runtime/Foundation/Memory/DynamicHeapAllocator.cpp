@@ -347,11 +347,8 @@ bool DynamicHeapAllocator::FreeIfOwned(void* p)
 {
     if (!p)
         return true;
-    if (m_Bucket && m_Bucket->Contains(p))
-    {
-        m_Bucket->FreeBlock(p);
+    if (m_Bucket && m_Bucket->FreeIfInRegions(p))
         return true;
-    }
     OptionalLock lock(m_Lock, m_UseLocking);
     if (PoolRecord* pool = FindPool(p))
     {

@@ -50,9 +50,22 @@ void* MainThreadSplitAllocator::Allocate(size_t size, size_t alignment)
 {
     if (m_Bucket && m_Bucket->CanServe(size, alignment))
     {
-        if (void* p = m_Bucket->TryAllocate(size))
+        if (void* p = m_Bucket->AllocateCached(size))
             return p;
+        return AllocateSmall(size, alignment);
     }
+    return AllocateFromHeaps(size, alignment);
+}
+
+void* MainThreadSplitAllocator::AllocateSmall(size_t size, size_t alignment)
+{
+    if (void* p = m_Bucket->TryAllocate(size))
+        return p;
+    return AllocateFromHeaps(size, alignment);
+}
+
+void* MainThreadSplitAllocator::AllocateFromHeaps(size_t size, size_t alignment)
+{
     if (CurrentThread::IsMainThread())
         return AllocateFromMainHeap(size, alignment);
     return m_ThreadHeap->Allocate(size, alignment);
@@ -60,13 +73,27 @@ void* MainThreadSplitAllocator::Allocate(size_t size, size_t alignment)
 
 bool MainThreadSplitAllocator::FreeIfOwned(void* p)
 {
-    if (!p)
-        return true;
-    if (m_Bucket && m_Bucket->Contains(p))
+    if (m_Bucket)
     {
-        m_Bucket->FreeBlock(p);
-        return true;
+        int bucket = m_Bucket->BucketOf(p);
+        if (bucket >= 0)
+        {
+            if (m_Bucket->FreeCached(p, bucket))
+                return true;
+            return FreeSmall(p, bucket);
+        }
     }
+    return p ? FreeFromHeaps(p) : true;
+}
+
+bool MainThreadSplitAllocator::FreeSmall(void* p, int bucket)
+{
+    m_Bucket->FreeBlockOfBucket(p, bucket);
+    return true;
+}
+
+bool MainThreadSplitAllocator::FreeFromHeaps(void* p)
+{
     if (CurrentThread::IsMainThread())
         return m_MainHeap->FreeIfOwned(p) || m_ThreadHeap->FreeIfOwned(p);
     if (m_ThreadHeap->FreeIfOwned(p))

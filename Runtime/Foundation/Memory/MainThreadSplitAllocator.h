@@ -61,6 +61,10 @@ private:
     DynamicHeapAllocator* CallerHeap() const;
     DynamicHeapAllocator* OtherHeap() const;
     void* AllocateFromMainHeap(size_t size, size_t alignment);
+    __attribute__((noinline)) bool FreeFromHeaps(void* p);
+    __attribute__((noinline)) bool FreeSmall(void* p, int bucket);
+    __attribute__((noinline)) void* AllocateSmall(size_t size, size_t alignment);
+    __attribute__((noinline)) void* AllocateFromHeaps(size_t size, size_t alignment);
     void QueueFree(void* p);
     void ProcessDeferredFrees();
     void ReleaseQueue();

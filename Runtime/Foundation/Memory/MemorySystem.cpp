@@ -151,21 +151,6 @@ void MemorySystem::InitializeMainThreadTempAllocator()
     m_Initialized.store(true, std::memory_order_release);
 }
 
-StackAllocator* MemorySystem::CurrentThreadStack() const
-{
-    return m_TLSAllocator ? m_TLSAllocator->GetThreadStack() : nullptr;
-}
-
-void MemorySystem::ThreadInitialize(size_t tempSize)
-{
-    GetMemorySystem()->InitializeThread(tempSize);
-}
-
-void MemorySystem::ThreadCleanup()
-{
-    GetMemorySystem()->CleanupThread();
-}
-
 void MemorySystem::InitializeThread(size_t tempSize)
 {
     bool mainThread = CurrentThread::IsMainThread();
@@ -218,13 +203,10 @@ void MemorySystem::CleanupThread()
     PointAllLabelsAt(m_Fallback);
 }
 
-bool MemorySystem::CheckSize(size_t size, size_t alignment, int options)
+void MemorySystem::ReportSizeOverflow(int options)
 {
-    if (SIZE_MAX - size >= alignment + kOverflowMargin)
-        return true;
     MEMORY_LOG("Overflow in memory allocator.",
                (options & kAllocateOptionReturnNullIfOutOfMemory) ? kMemoryLogWarning : kMemoryLogCoreError);
-    return false;
 }
 
 void* MemorySystem::FailOrReport(size_t size, size_t alignment, MemoryLabel label, int options, const char* file,
@@ -242,26 +224,65 @@ void* MemorySystem::Allocate(size_t size, size_t alignment, MemoryLabel label, i
     alignment = RoundAlignment(alignment);
     if (!CheckSize(size, alignment, options))
         return nullptr;
-    if (!IsInitialized())
+    if (__builtin_expect(!IsInitialized(), 0))
         return m_Fallback->Allocate(size, alignment);
-
-    if (label == kMemTempAlloc)
+    if (__builtin_expect(label != kMemTempAlloc, 1))
     {
-        // A stack passes what it cannot hold to its overflow allocator
-        // itself; a thread without a stack is served under TempOverflow.
-        if (StackAllocator* stack = CurrentThreadStack())
+        if (LabelAllocator* allocator = GetAllocatorForLabel(label))
         {
-            void* p = stack->Allocate(size, alignment);
-            return p ? p : FailOrReport(size, alignment, label, options, file, line);
+            if (void* p = allocator->Allocate(size, alignment))
+                return p;
         }
-        label = kMemTempOverflow;
+        return FailOrReport(size, alignment, label, options, file, line);
     }
-    LabelAllocator* allocator = GetAllocatorForLabel(label);
-    void* p = allocator ? allocator->Allocate(size, alignment) : nullptr;
-    return p ? p : FailOrReport(size, alignment, label, options, file, line);
+    if (StackAllocator* stack = CurrentThreadStack())
+    {
+        if (void* p = stack->TryAllocate(size, alignment))
+            return p;
+    }
+    return AllocateTemp(size, alignment, options, file, line);
+}
+
+void* MemorySystem::AllocateTemp(size_t size, size_t alignment, int options, const char* file, int line)
+{
+    // A stack passes what it cannot hold to its overflow allocator itself;
+    // a thread without a stack is served under TempOverflow.
+    MemoryLabel label = kMemTempAlloc;
+    if (StackAllocator* stack = CurrentThreadStack())
+    {
+        if (void* p = stack->Allocate(size, alignment))
+            return p;
+    }
+    else
+    {
+        label = kMemTempOverflow;
+        if (void* p = m_Labels[kMemTempOverflow]->Allocate(size, alignment))
+            return p;
+    }
+    return FailOrReport(size, alignment, label, options, file, line);
 }
 
 void MemorySystem::Deallocate(void* p, MemoryLabel label)
+{
+    if (__builtin_expect(IsInitialized(), 1))
+    {
+        if (label >= kMemRegularLabels)
+        {
+            LabelAllocator* allocator = GetAllocatorForLabel(label);
+            if (allocator && allocator->FreeIfOwned(p))
+                return;
+        }
+        else if (label == kMemTempAlloc)
+        {
+            StackAllocator* stack = CurrentThreadStack();
+            if (stack && stack->TryFreeTop(p))
+                return;
+        }
+    }
+    DeallocateSlow(p, label);
+}
+
+void MemorySystem::DeallocateSlow(void* p, MemoryLabel label)
 {
     if (!p)
         return;
@@ -280,7 +301,8 @@ void MemorySystem::Deallocate(void* p, MemoryLabel label)
         }
         label = kMemTempOverflow;
     }
-    LabelAllocator* allocator = label >= 0 ? GetAllocatorForLabel(label) : nullptr;
+    // Regular labels were tried by the caller already.
+    LabelAllocator* allocator = label >= 0 && label < kMemRegularLabels ? GetAllocatorForLabel(label) : nullptr;
     if (allocator && allocator->FreeIfOwned(p))
         return;
     DeallocateAnywhere(p);
@@ -531,13 +553,40 @@ void* MemorySystem::CheckAllocationResult(void* p, size_t size, size_t alignment
     return p;
 }
 
-MemorySystem* GetMemorySystem()
+namespace
+{
+std::atomic<MemorySystem*> s_Router{nullptr};
+
+__attribute__((noinline)) MemorySystem* ConstructRouter()
 {
     // Static storage, built on first use (during static initialisation) and
     // never destroyed, so blocks freed at process exit still find it.
     alignas(MemorySystem) static unsigned char s_Storage[sizeof(MemorySystem)];
     static MemorySystem* s_System = new (s_Storage) MemorySystem();
+    s_Router.store(s_System, std::memory_order_release);
     return s_System;
+}
+
+inline MemorySystem* Router()
+{
+    MemorySystem* router = s_Router.load(std::memory_order_acquire);
+    return __builtin_expect(router != nullptr, 1) ? router : ConstructRouter();
+}
+} // namespace
+
+MemorySystem* GetMemorySystem()
+{
+    return Router();
+}
+
+void MemorySystem::ThreadInitialize(size_t tempSize)
+{
+    Router()->InitializeThread(tempSize);
+}
+
+void MemorySystem::ThreadCleanup()
+{
+    Router()->CleanupThread();
 }
 
 void ThreadInitializeMemory()
@@ -554,17 +603,17 @@ void ShutdownMemorySystem()
 
 size_t GetMemoryOverview(char* buffer, size_t capacity)
 {
-    return GetMemorySystem()->GetMemoryOverview(buffer, capacity);
+    return Router()->GetMemoryOverview(buffer, capacity);
 }
 
 void* LabelAlloc(size_t size, size_t alignment, MemoryLabel label, int options, const char* file, int line)
 {
-    return GetMemorySystem()->Allocate(size, alignment, label, options, file, line);
+    return Router()->Allocate(size, alignment, label, options, file, line);
 }
 
 void* LabelAllocAligned(size_t size, MemoryLabel label, size_t alignment, const char* file, int line)
 {
-    return GetMemorySystem()->Allocate(size, alignment, label, 0, file, line);
+    return Router()->Allocate(size, alignment, label, 0, file, line);
 }
 
 void* LabelCalloc(size_t count, size_t size, size_t alignment, MemoryLabel label, int options, const char* file,
@@ -572,7 +621,7 @@ void* LabelCalloc(size_t count, size_t size, size_t alignment, MemoryLabel label
 {
     // A product that overflows is refused by the size check.
     size_t total = (size != 0 && count > SIZE_MAX / size) ? SIZE_MAX : count * size;
-    void* p = GetMemorySystem()->Allocate(total, alignment, label, options, file, line);
+    void* p = Router()->Allocate(total, alignment, label, options, file, line);
     if (p)
         memset(p, 0, total);
     return p;
@@ -580,10 +629,10 @@ void* LabelCalloc(size_t count, size_t size, size_t alignment, MemoryLabel label
 
 void* LabelRealloc(void* p, size_t size, size_t alignment, MemoryLabel label, int options, const char* file, int line)
 {
-    return GetMemorySystem()->Reallocate(p, size, alignment, label, options, file, line);
+    return Router()->Reallocate(p, size, alignment, label, options, file, line);
 }
 
 void LabelFree(void* p, MemoryLabel label)
 {
-    GetMemorySystem()->Deallocate(p, label);
+    Router()->Deallocate(p, label);
 }

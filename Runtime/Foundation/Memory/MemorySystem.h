@@ -9,11 +9,10 @@
 #include "Runtime/Foundation/Memory/LabelAllocator.h"
 #include "Runtime/Foundation/Memory/MainThreadSplitAllocator.h"
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
+#include "Runtime/Foundation/Memory/StackAllocator.h"
 #include "Runtime/Foundation/Memory/TLSAllocator.h"
 #include "Runtime/Foundation/Memory/ThreadsafeLinearAllocator.h"
 #include "Runtime/Foundation/Threads/CriticalSection.h"
-
-class StackAllocator;
 
 // Bytes one object takes in a static area (16-byte slots).
 constexpr size_t AreaSlot(size_t size)
@@ -119,9 +118,20 @@ private:
     void* TakeStatic(size_t size);
     template <typename T, typename... Args> T* CreateStatic(Args&&... args);
     void PointAllLabelsAt(LabelAllocator* allocator);
-    bool CheckSize(size_t size, size_t alignment, int options);
-    StackAllocator* CurrentThreadStack() const;
-    void* FailOrReport(size_t size, size_t alignment, MemoryLabel label, int options, const char* file, int line);
+    bool CheckSize(size_t size, size_t alignment, int options)
+    {
+        if (__builtin_expect(SIZE_MAX - size >= alignment + kOverflowMargin, 1))
+            return true;
+        ReportSizeOverflow(options);
+        return false;
+    }
+    void ReportSizeOverflow(int options);
+    StackAllocator* CurrentThreadStack() const { return m_TLSAllocator ? m_TLSAllocator->GetThreadStack() : nullptr; }
+    __attribute__((noinline)) void* FailOrReport(size_t size, size_t alignment, MemoryLabel label, int options,
+                                                 const char* file, int line);
+    __attribute__((noinline)) void* AllocateTemp(size_t size, size_t alignment, int options, const char* file,
+                                                 int line);
+    __attribute__((noinline)) void DeallocateSlow(void* p, MemoryLabel label);
     void ReportUnownedFree();
     template <typename F> size_t SumOverAllocators(F f);
 

@@ -24,7 +24,8 @@ size_t AlignUp(size_t x, size_t alignment)
 
 StackAllocator::StackAllocator(size_t size, MemoryLabel overflowLabel, const char* name, MemorySystem* router)
     : LabelAllocator(name), m_Router(router), m_Block(static_cast<char*>(MallocTracked(size))),
-      m_Capacity(m_Block ? size : 0), m_RequestedSize(size), m_OverflowLabel(overflowLabel)
+      m_Capacity(m_Block ? size : 0), m_RequestedSize(size), m_OverflowLabel(overflowLabel),
+      m_FreeStart(reinterpret_cast<uintptr_t>(m_Block)), m_End(reinterpret_cast<uintptr_t>(m_Block) + m_Capacity)
 {
     m_ReservedBytes.store(m_Capacity, std::memory_order_relaxed);
 }
@@ -43,22 +44,10 @@ LabelAllocator* StackAllocator::OverflowAllocator() const
 void* StackAllocator::Allocate(size_t size, size_t alignment)
 {
     alignment = NormalizeAlignment(alignment);
-    uintptr_t base = reinterpret_cast<uintptr_t>(m_Block);
-    size_t offset = AlignUp(reinterpret_cast<uintptr_t>(GetFreeStart()), alignment) - base;
-    size_t header = AlignUp(kHeaderSize, alignment);
-    bool fits = size <= m_Capacity && offset < m_Capacity && m_Capacity - offset >= AlignUp(header + size, alignment);
-    if (!fits)
-    {
-        LabelAllocator* overflow = OverflowAllocator();
-        return overflow ? overflow->Allocate(size, alignment) : nullptr;
-    }
-    char* block = m_Block + offset + header;
-    Header* h = HeaderOf(block);
-    h->previous = m_Top;
-    h->sizeWord = size * 2;
-    m_Top = block;
-    CountAllocation(size, kHeaderSize);
-    return block;
+    if (void* p = TryAllocate(size, alignment))
+        return p;
+    LabelAllocator* overflow = OverflowAllocator();
+    return overflow ? overflow->Allocate(size, alignment) : nullptr;
 }
 
 bool StackAllocator::FreeIfOwned(void* p)
@@ -74,10 +63,11 @@ bool StackAllocator::FreeIfOwned(void* p)
     // A block above the top, or one freed already, is not live: ignore it.
     if (!m_Top || static_cast<char*>(p) > m_Top || IsFreed(p))
         return true;
-    CountDeallocation(BlockSize(p), kHeaderSize);
+    if (TryFreeTop(p))
+        return true;
+    Sub(m_UsedBytes, BlockSize(p));
+    Sub(m_AllocationCount, 1);
     HeaderOf(p)->sizeWord |= 1;
-    while (m_Top && IsFreed(m_Top))
-        m_Top = HeaderOf(m_Top)->previous;
     return true;
 }
 
@@ -105,6 +95,8 @@ void* StackAllocator::Reallocate(void* p, size_t size, size_t alignment)
     {
         Header* h = HeaderOf(p);
         h->sizeWord = size * 2 | (h->sizeWord & 1);
+        if (p == m_Top)
+            m_FreeStart = reinterpret_cast<uintptr_t>(p) + size;
         Sub(m_UsedBytes, oldSize);
         Add(m_UsedBytes, size);
         RaisePeak();
@@ -143,6 +135,8 @@ bool StackAllocator::Resize(size_t size)
         return false;
     m_Block = block;
     m_Capacity = size;
+    m_FreeStart = reinterpret_cast<uintptr_t>(block);
+    m_End = reinterpret_cast<uintptr_t>(block) + size;
     m_ReservedBytes.store(size, std::memory_order_relaxed);
     return true;
 }

@@ -6,19 +6,11 @@
 #include "Runtime/Foundation/Memory/MemorySystem.h"
 #include "Runtime/Foundation/Memory/StackAllocator.h"
 
+__thread TLSAllocator::ThreadSlot g_TempStackSlots[TLSAllocator::kSlotCount] __attribute__((tls_model("initial-exec")));
+
 namespace
 {
-// Thread-local slots, one per live front. A slot remembers which front filled
-// it, so a slot handed to a later front never shows it a stale stack.
-constexpr int kSlotCount = 4;
-
-struct ThreadSlot
-{
-    int32_t ownerId;
-    StackAllocator* stack;
-};
-
-thread_local ThreadSlot t_Slots[kSlotCount];
+constexpr int kSlotCount = TLSAllocator::kSlotCount;
 
 std::atomic<uint32_t> s_SlotsInUse{0};
 std::atomic<int> s_InstanceCount{0};
@@ -54,14 +46,6 @@ TLSAllocator::~TLSAllocator()
 {
     ReleaseSlot(m_Slot);
     s_InstanceCount.fetch_sub(1, std::memory_order_relaxed);
-}
-
-StackAllocator* TLSAllocator::GetThreadStack() const
-{
-    if (m_Slot < 0)
-        return nullptr;
-    const ThreadSlot& slot = t_Slots[m_Slot];
-    return slot.ownerId == m_Id ? slot.stack : nullptr;
 }
 
 void* TLSAllocator::Allocate(size_t size, size_t alignment)
@@ -141,7 +125,7 @@ void TLSAllocator::ThreadInitialize(StackAllocator* stack)
 {
     if (m_Slot < 0 || !stack)
         return;
-    t_Slots[m_Slot] = {m_Id, stack};
+    g_TempStackSlots[m_Slot] = {m_Id, stack};
     CriticalSection::AutoLock lock(m_StacksLock);
     for (StackAllocator*& entry : m_Stacks)
     {
@@ -158,7 +142,7 @@ void TLSAllocator::ThreadCleanup()
     StackAllocator* stack = GetThreadStack();
     if (!stack)
         return;
-    t_Slots[m_Slot] = {0, nullptr};
+    g_TempStackSlots[m_Slot] = {0, nullptr};
     {
         CriticalSection::AutoLock lock(m_StacksLock);
         for (StackAllocator*& entry : m_Stacks)

@@ -45,6 +45,15 @@ public:
     // The calling thread's stack, or null.
     StackAllocator* GetThreadStack() const;
 
+    // Thread-local slots, one per live front. A slot remembers which front
+    // filled it, so a slot handed to a later front never shows it a stale stack.
+    struct ThreadSlot
+    {
+        int32_t ownerId;
+        StackAllocator* stack;
+    };
+    static constexpr int kSlotCount = 4;
+
 private:
     template <typename F> size_t SumOverStacks(F f) const;
 
@@ -53,6 +62,19 @@ private:
     StackAllocator* m_Stacks[kMaxRegisteredStacks] = {};
     mutable CriticalSection m_StacksLock;
 };
+
+// The runtime is linked into executables, so the slots use the initial-exec
+// model: one fs-relative load, no call.
+extern __thread TLSAllocator::ThreadSlot g_TempStackSlots[TLSAllocator::kSlotCount]
+    __attribute__((tls_model("initial-exec")));
+
+inline StackAllocator* TLSAllocator::GetThreadStack() const
+{
+    if (m_Slot < 0)
+        return nullptr;
+    const ThreadSlot& slot = g_TempStackSlots[m_Slot];
+    return slot.ownerId == m_Id ? slot.stack : nullptr;
+}
 
 // The calling thread's stack of the process-wide router, or null.
 StackAllocator* GetThreadStackAllocator();

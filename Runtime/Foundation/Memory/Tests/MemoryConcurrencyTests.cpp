@@ -152,6 +152,46 @@ TEST(BucketAllocatorConcurrencyTest, ThreadsRacingForPagesCutEachPageOnce)
         bucket.Deallocate(p);
 }
 
+TEST(BucketAllocatorConcurrencyTest, BlocksCachedByAThreadReturnWhenItEnds)
+{
+    TestRouter router(false);
+    BucketAllocator bucket("ALLOC_BUCKET", 16, 8, 4 * kMB, 1, router.get());
+    const int count = 3 * 127; // three pages of 128-byte blocks
+    auto churn = [&] {
+        std::vector<void*> blocks;
+        for (int i = 0; i < count; ++i)
+            blocks.push_back(bucket.Allocate(128, 16));
+        for (void* p : blocks)
+            bucket.Deallocate(p);
+    };
+    // One thread ends on its own, one runs the clean-up explicitly.
+    std::thread first(churn);
+    first.join();
+    std::thread second([&] {
+        churn();
+        bucket.ThreadCleanup();
+    });
+    second.join();
+    EXPECT_EQ(bucket.GetPageCount(7), 3u);
+    EXPECT_EQ(bucket.GetUsedBytes(), 0u);
+    EXPECT_EQ(bucket.GetPeakUsedBytes(), size_t(count) * 128);
+
+    // Blocks taken on one thread and freed on another are counted once.
+    std::vector<void*> handed;
+    std::thread taker([&] {
+        for (int i = 0; i < 50; ++i)
+            handed.push_back(bucket.Allocate(40, 16));
+    });
+    taker.join();
+    EXPECT_EQ(bucket.GetUsedBytes(), 50u * 48);
+    for (void* p : handed)
+        bucket.Deallocate(p);
+    EXPECT_EQ(bucket.GetUsedBytes(), 0u);
+    // Every block the first threads cut is available again without new pages.
+    churn();
+    EXPECT_EQ(bucket.GetPageCount(7), 3u);
+}
+
 TEST(ThreadsafeLinearAllocatorConcurrencyTest, JobsAllocateAndFreeConcurrently)
 {
     TestRouter router;
