@@ -282,6 +282,21 @@ TEST(TypeTreeBuildTest, NodesCarrySizesFlagsAndVersion)
     EXPECT_EQ(tree.GetByteOffset(TypeTree::FindByPath(root, "name.Array.size").GetNode().index), -1);
 }
 
+// Root "Base" of type "Thing" with m_Position (Vector3f) holding x (float);
+// returns the node of x.
+TypeTreeCursor BuildPositionTree(TypeTree& tree)
+{
+    tree.SetTypeName(tree.Root(), "Thing");
+    tree.SetFieldName(tree.Root(), "Base");
+    TypeTreeCursor position = tree.AddChild(tree.Root());
+    tree.SetFieldName(position, "m_Position");
+    tree.SetTypeName(position, "Vector3f");
+    TypeTreeCursor x = tree.AddChild(position);
+    tree.SetFieldName(x, "x");
+    tree.SetTypeName(x, "float");
+    return x;
+}
+
 TEST(TypeTreeTest, NamesPathsAndEquality)
 {
     TypeTree tree;
@@ -291,28 +306,15 @@ TEST(TypeTreeTest, NamesPathsAndEquality)
     EXPECT_EQ(tree.InternName("m_MyOwnField"), own);
     EXPECT_STREQ(tree.GetName(own), "m_MyOwnField");
 
-    tree.SetTypeName(tree.Root(), "Thing");
-    tree.SetFieldName(tree.Root(), "Base");
-    TypeTreeCursor a = tree.AddChild(tree.Root());
-    tree.SetFieldName(a, "m_Position");
-    tree.SetTypeName(a, "Vector3f");
-    TypeTreeCursor ax = tree.AddChild(a);
-    tree.SetFieldName(ax, "x");
-    tree.SetTypeName(ax, "float");
+    const TypeTreeCursor ax = BuildPositionTree(tree);
     EXPECT_EQ(TypeTree::FindByPath(tree.Root(), "m_Position.x").GetIndex(), ax.GetIndex());
     EXPECT_TRUE(TypeTree::FindByPath(tree.Root(), "m_Pos").IsEmpty());
     EXPECT_TRUE(TypeTree::FindByPath(tree.Root(), "m_Position.y").IsEmpty());
-    EXPECT_EQ(ax.Parent().GetIndex(), a.GetIndex());
+    EXPECT_EQ(ax.Parent().GetIndex(), 1);
 
+    // Trees whose names sit at other buffer offsets still compare equal.
     TypeTree other;
-    other.SetTypeName(other.Root(), "Thing");
-    other.SetFieldName(other.Root(), "Base");
-    TypeTreeCursor b = other.AddChild(other.Root());
-    other.SetFieldName(b, "m_Position");
-    other.SetTypeName(b, "Vector3f");
-    TypeTreeCursor bx = other.AddChild(b);
-    other.SetFieldName(bx, "x");
-    other.SetTypeName(bx, "float");
+    const TypeTreeCursor bx = BuildPositionTree(other);
     other.GetNode(bx.GetIndex()).index = 99;
     other.GetNode(bx.GetIndex()).metaFlags = 0x1;
     EXPECT_TRUE(TypeTree::Equal(tree.Root(), other.Root()));
