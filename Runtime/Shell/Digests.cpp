@@ -174,33 +174,18 @@ int GetHashValue(HashObject& hasher, uint8_t* out)
 // reporting) and false.
 bool RunProvider(const void* data, size_t size, bool md5, uint8_t* digest, bool report)
 {
+    // Each step's message carries the system error in hexadecimal.
+    auto failed = [report](int error, const char* message)
+    {
+        if (error != 0 && report)
+            PrintfConsole(message, unsigned(error));
+        return error != 0;
+    };
     HashObject hasher;
-    int error = AcquireContext();
-    if (error != 0)
-    {
-        if (report)
-            PrintfConsole("GenerateHash: failed to acquire context, err=%x\n", unsigned(error));
-        return false;
-    }
-    if ((error = CreateHasher(md5, hasher)) != 0)
-    {
-        if (report)
-            PrintfConsole("GenerateHash: failed to create hasher, err=%x\n", unsigned(error));
-        return false;
-    }
-    if ((error = HashData(hasher, data, size)) != 0)
-    {
-        if (report)
-            PrintfConsole("GenerateHash: failed to hash data, err=%x\n", unsigned(error));
-        return false;
-    }
-    if ((error = GetHashValue(hasher, digest)) != 0)
-    {
-        if (report)
-            PrintfConsole("GenerateHash: failed to get hash value, err=%x\n", unsigned(error));
-        return false;
-    }
-    return true;
+    return !failed(AcquireContext(), "GenerateHash: failed to acquire context, err=%x\n") &&
+           !failed(CreateHasher(md5, hasher), "GenerateHash: failed to create hasher, err=%x\n") &&
+           !failed(HashData(hasher, data, size), "GenerateHash: failed to hash data, err=%x\n") &&
+           !failed(GetHashValue(hasher, digest), "GenerateHash: failed to get hash value, err=%x\n");
 }
 } // namespace
 
