@@ -242,6 +242,51 @@ int ReadArchiveHeaderFields(ArchiveFileStream& stream, ArchiveHeader& header)
     return result;
 }
 
+int ReadLegacyStreamHeader(ArchiveFileStream& stream, uint64_t startOffset, LegacyStreamHeader& header)
+{
+    uint32_t levelsBeforeStreaming = 0, unused = 0;
+    int result = stream.ReadU32(header.version);
+    if (result == kArchiveReadOk)
+        result = stream.ReadString(header.playerVersion);
+    if (result == kArchiveReadOk)
+        result = stream.ReadString(header.engineVersion);
+    if (result == kArchiveReadOk && header.version >= 4)
+        result = stream.Skip(kArchiveHashSize + 4); // hash and CRC, not used
+    if (result == kArchiveReadOk)
+        result = stream.ReadU32(unused); // minimum streamed bytes
+    if (result == kArchiveReadOk)
+        result = stream.ReadU32(header.headerSize);
+    if (result == kArchiveReadOk)
+        result = stream.ReadU32(levelsBeforeStreaming);
+    if (result == kArchiveReadOk)
+        result = stream.ReadU32(header.levelCount);
+    if (result != kArchiveReadOk)
+        return result;
+
+    // Every remaining field lies before the data.
+    const uint64_t remainingFields =
+        8 * uint64_t(header.levelCount) + (header.version >= 2 ? 4 : 0) + (header.version >= 3 ? 4 : 0);
+    const uint64_t readSoFar = stream.GetPosition() - startOffset;
+    if (levelsBeforeStreaming > header.levelCount || readSoFar + remainingFields > header.headerSize)
+        return kArchiveReadInvalid;
+    if (header.levelCount > 0)
+    {
+        // Only the last level's sizes are used.
+        result = stream.Skip(8 * uint64_t(header.levelCount - 1));
+        if (result == kArchiveReadOk)
+            result = stream.ReadU32(header.compressedSize);
+        if (result == kArchiveReadOk)
+            result = stream.ReadU32(header.uncompressedSize);
+    }
+    if (result == kArchiveReadOk && header.version >= 2)
+        result = stream.ReadU32(header.completeFileSize);
+    if (result != kArchiveReadOk)
+        return result;
+    if (header.completeFileSize != 0 && uint64_t(header.headerSize) + header.compressedSize > header.completeFileSize)
+        return kArchiveReadInvalid;
+    return kArchiveReadOk;
+}
+
 // ---------------------------------------------------------------------------
 // Directories
 

@@ -202,6 +202,23 @@ int ReadArchiveSignature(ArchiveFileStream& stream, String& signature);
 // above the uncompressed one; 1 for a short read.
 int ReadArchiveHeaderFields(ArchiveFileStream& stream, ArchiveHeader& header);
 
+// The header of a "SorviWeb" or "SorviRaw" archive, after its signature.
+struct LegacyStreamHeader
+{
+    uint32_t version = 0;
+    String playerVersion{kMemFile};
+    String engineVersion{kMemFile};
+    uint32_t headerSize = 0; // offset of the data from the archive start
+    uint32_t levelCount = 0;
+    // The last level's sizes: those of the one streamed block.
+    uint32_t compressedSize = 0;
+    uint32_t uncompressedSize = 0;
+    uint32_t completeFileSize = 0; // 0 before version 2
+};
+// Reads it from the stream's position (right after the signature). -1 when
+// the levels or the fields do not fit before the data; 1 for a short read.
+int ReadLegacyStreamHeader(ArchiveFileStream& stream, uint64_t startOffset, LegacyStreamHeader& header);
+
 // Parses a directory held in memory. Every count is checked against the
 // bytes that remain before anything is allocated, and every node range
 // against the data stream's size. False for a damaged directory.

@@ -260,53 +260,20 @@ int ArchiveStorageReader::ReadCurrentDirectory(uint64_t startOffset)
 
 int ArchiveStorageReader::ReadLegacyStreamArchive(ArchiveFileStream& stream, uint64_t startOffset, bool lzma)
 {
-    uint32_t version = 0, headerSize = 0, levelsBeforeStreaming = 0, levelCount = 0, unused = 0;
-    int result = stream.ReadU32(version);
-    if (result == kArchiveReadOk)
-        result = stream.ReadString(m_Header.playerVersion);
-    if (result == kArchiveReadOk)
-        result = stream.ReadString(m_Header.engineVersion);
-    if (result == kArchiveReadOk && version >= 4)
-        result = stream.Skip(kArchiveHashSize + 4); // hash and CRC, not used
-    if (result == kArchiveReadOk)
-        result = stream.ReadU32(unused); // minimum streamed bytes
-    if (result == kArchiveReadOk)
-        result = stream.ReadU32(headerSize);
-    if (result == kArchiveReadOk)
-        result = stream.ReadU32(levelsBeforeStreaming);
-    if (result == kArchiveReadOk)
-        result = stream.ReadU32(levelCount);
+    LegacyStreamHeader legacy;
+    int result = ReadLegacyStreamHeader(stream, startOffset, legacy);
     if (result != kArchiveReadOk)
         return result;
-    m_Header.formatVersion = version;
+    m_Header.formatVersion = legacy.version;
+    m_Header.playerVersion = legacy.playerVersion;
+    m_Header.engineVersion = legacy.engineVersion;
+    m_Header.totalSize = legacy.completeFileSize;
 
-    // Every remaining header field lies before the data.
-    const uint64_t remainingFields = 8 * uint64_t(levelCount) + (version >= 2 ? 4 : 0) + (version >= 3 ? 4 : 0);
-    const uint64_t readSoFar = stream.GetPosition() - startOffset;
-    if (levelsBeforeStreaming > levelCount || readSoFar + remainingFields > headerSize)
-        return kArchiveReadInvalid;
-
-    ArchiveBlock block{0, 0, uint16_t(int(lzma ? kCompressionLzma : kCompressionNone) | int(kArchiveBlockStreamed))};
-    if (levelCount > 0)
-    {
-        // Only the last level's sizes are used.
-        result = stream.Skip(8 * uint64_t(levelCount - 1));
-        if (result == kArchiveReadOk)
-            result = stream.ReadU32(block.compressedSize);
-        if (result == kArchiveReadOk)
-            result = stream.ReadU32(block.uncompressedSize);
-    }
-    uint32_t completeFileSize = 0;
-    if (result == kArchiveReadOk && version >= 2)
-        result = stream.ReadU32(completeFileSize);
-    if (result != kArchiveReadOk)
-        return result;
-    m_Header.totalSize = completeFileSize;
-    if (m_Header.totalSize != 0 && uint64_t(headerSize) + block.compressedSize > m_Header.totalSize)
-        return kArchiveReadInvalid;
-
+    // The data is one streamed block with the last level's sizes.
     m_Blocks.Clear();
-    if (levelCount > 0 && !m_Blocks.PushBack(block))
+    const uint16_t flags = uint16_t(int(lzma ? kCompressionLzma : kCompressionNone) | int(kArchiveBlockStreamed));
+    if (legacy.levelCount > 0 &&
+        !m_Blocks.PushBack(ArchiveBlock{legacy.uncompressedSize, legacy.compressedSize, flags}))
         return kArchiveReadInvalid;
     if (lzma && !m_Blocks.Empty() && m_Blocks[0].compressedSize >= kLzmaPropertyBytes + 4)
     {
@@ -315,7 +282,7 @@ int ArchiveStorageReader::ReadLegacyStreamArchive(ArchiveFileStream& stream, uin
     }
     if ((result = CheckTables(UINT64_MAX)) != kArchiveReadOk)
         return result;
-    m_DataStart = startOffset + headerSize;
+    m_DataStart = startOffset + legacy.headerSize;
     if (!lzma && (result = ReadRawNodeList()) != kArchiveReadOk)
         return result;
     return m_File.Seek(int64_t(m_DataStart), kFileSeekBegin) ? kArchiveReadOk : kArchiveReadShort;
@@ -547,10 +514,7 @@ bool ArchiveStorageReader::Read(uint64_t offset, uint64_t size, void* buffer, ui
     const uint64_t end = GetUncompressedSize();
     if (m_Blocks.Empty() || offset >= end)
         return false;
-    // The block holding the offset: the first cumulative offset above it, less one.
-    const uint64_t* first = m_UncompressedOffsets.Data();
-    const uint64_t* last = first + m_UncompressedOffsets.Size();
-    size_t block = size_t(std::upper_bound(first, last, offset) - first) - 1;
+    size_t block = FindBlock(offset);
     uint8_t* destination = static_cast<uint8_t*>(buffer);
     uint64_t position = offset;
     while (total < size && block < m_Blocks.Size())
@@ -576,6 +540,28 @@ bool ArchiveStorageReader::Read(uint64_t offset, uint64_t size, void* buffer, ui
     if (bytesRead)
         *bytesRead = total;
     return true;
+}
+
+size_t ArchiveStorageReader::FindBlock(uint64_t offset) const
+{
+    // The first cumulative offset above the offset, less one.
+    const uint64_t* first = m_UncompressedOffsets.Data();
+    const uint64_t* last = first + m_UncompressedOffsets.Size();
+    return size_t(std::upper_bound(first, last, offset) - first) - 1;
+}
+
+uint64_t ArchiveStorageReader::GetRequiredFilePosition(uint64_t offset) const
+{
+    if (m_Blocks.Empty() || offset >= GetUncompressedSize())
+        return UINT64_MAX;
+    const size_t index = FindBlock(offset);
+    const ArchiveBlock& block = m_Blocks[index];
+    if (block.IsStreamed() && block.GetKind() != kCompressionNone)
+        return UINT64_MAX;
+    uint64_t position = m_DataStart + m_CompressedOffsets[index];
+    if (block.GetKind() == kCompressionNone || block.compressedSize == block.uncompressedSize)
+        position += offset - m_UncompressedOffsets[index];
+    return position;
 }
 
 int ArchiveStorageReader::ReadFromBlock(size_t blockIndex, uint64_t offset, uint64_t size, uint8_t* buffer,

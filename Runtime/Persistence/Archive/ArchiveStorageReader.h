@@ -71,6 +71,12 @@ public:
     // the best compression ratio.
     uint32_t GetReadAheadHint() const { return m_ReadAheadHint; }
     const char* GetPath() const { return m_Locator.GetPath(); }
+    // The first file position a reader of the stream from the offset on may
+    // still read: the start of a block decoded whole, the offset's own byte
+    // in a stored block; none (UINT64_MAX) inside a streamed compressed
+    // block, whose decoder has taken the bytes before its position, or past
+    // the end.
+    uint64_t GetRequiredFilePosition(uint64_t offset) const;
     // Blocks held by the cache (for tests and memory reports).
     size_t GetCachedBlockCount();
 
@@ -88,6 +94,7 @@ private:
     int CheckTables(uint64_t dataLimit) const;
     void BuildOffsetTables();
 
+    size_t FindBlock(uint64_t offset) const;
     int RawRead(uint64_t offset, uint64_t size, void* buffer, uint64_t* bytesRead);
     int ReadFromBlock(size_t blockIndex, uint64_t offset, uint64_t size, uint8_t* buffer, uint64_t* bytesRead);
     CachedBlock* FindCachedBlock(size_t blockIndex, uint64_t position);

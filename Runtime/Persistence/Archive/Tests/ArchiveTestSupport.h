@@ -255,3 +255,65 @@ inline bool BuildArchiveFile(const std::string& archivePath, const std::vector<A
     }
     return builder.Complete();
 }
+
+// A legacy node list followed by the files' bytes; offsets count from the
+// start of the stream.
+struct LegacyStream
+{
+    Bytes bytes;
+    std::vector<FixtureNode> nodes;
+};
+
+inline LegacyStream MakeLegacyStream(const std::vector<std::pair<std::string, Bytes>>& files)
+{
+    size_t listSize = 4;
+    for (const auto& file : files)
+        listSize += file.first.size() + 1 + 8;
+    LegacyStream stream;
+    ByteBuilder list;
+    list.U32(uint32_t(files.size()));
+    Bytes data;
+    for (const auto& file : files)
+    {
+        const uint64_t offset = listSize + data.size();
+        list.Str(file.first.c_str()).U32(uint32_t(offset)).U32(uint32_t(file.second.size()));
+        stream.nodes.push_back({offset, file.second.size(), 0, file.first});
+        data.insert(data.end(), file.second.begin(), file.second.end());
+    }
+    stream.bytes = list.Get();
+    stream.bytes.insert(stream.bytes.end(), data.begin(), data.end());
+    return stream;
+}
+
+// "SorviWeb" (LZMA in the stand-alone layout) or "SorviRaw" (stored).
+inline Bytes MakeLegacyArchive(const LegacyStream& stream, bool web, uint32_t version)
+{
+    Bytes payload = stream.bytes;
+    if (web)
+    {
+        const Bytes lzma = EncodeLzma(stream.bytes);
+        payload.assign(lzma.begin(), lzma.begin() + 5);
+        for (int i = 0; i < 8; ++i)
+            payload.push_back(uint8_t(uint64_t(stream.bytes.size()) >> (8 * i)));
+        payload.insert(payload.end(), lzma.begin() + 5, lzma.end());
+    }
+    ByteBuilder fields;
+    fields.U32(version).Str("5.x.x").Str("5.6.0b4");
+    if (version >= 4)
+        fields.Zeros(20);
+    fields.U32(0); // minimum streamed bytes
+    const size_t headerSize = strlen(web ? "SorviWeb" : "SorviRaw") + 1 + fields.Size() + 4 + 4 + 4 + 8 * 2 +
+                              (version >= 2 ? 4 : 0) + (version >= 3 ? 4 : 0);
+    ByteBuilder archive;
+    archive.Str(web ? "SorviWeb" : "SorviRaw").Raw(fields.Get());
+    archive.U32(uint32_t(headerSize)).U32(1).U32(2);
+    archive.U32(12345).U32(67890); // an earlier level: not used
+    archive.U32(uint32_t(payload.size())).U32(uint32_t(stream.bytes.size()));
+    if (version >= 2)
+        archive.U32(uint32_t(headerSize + payload.size()));
+    if (version >= 3)
+        archive.U32(0);
+    EXPECT_EQ(archive.Size(), headerSize);
+    archive.Raw(payload);
+    return archive.Get();
+}
