@@ -217,9 +217,8 @@ void CommandRingBuffer::SleepWriter(size_t seenReadPosition)
 
 void CommandRingBuffer::SubmitWrites()
 {
-    std::atomic_thread_fence(std::memory_order_seq_cst);
-    m_PublishedWrite.store(m_Writer.base + m_Writer.position, std::memory_order_seq_cst);
-    std::atomic_thread_fence(std::memory_order_seq_cst);
+    // A locked exchange: a full fence before and after the store.
+    m_PublishedWrite.exchange(m_Writer.base + m_Writer.position, std::memory_order_seq_cst);
     WakeIfWaiting(m_ReaderWaiting, m_ReaderSemaphore);
 }
 
@@ -319,9 +318,8 @@ void CommandRingBuffer::SleepReader(size_t seenWritePosition)
 
 void CommandRingBuffer::ReleaseReads()
 {
-    std::atomic_thread_fence(std::memory_order_seq_cst);
-    m_PublishedRead.store(m_Reader.base + m_Reader.position, std::memory_order_seq_cst);
-    std::atomic_thread_fence(std::memory_order_seq_cst);
+    // A locked exchange: a full fence before and after the store.
+    m_PublishedRead.exchange(m_Reader.base + m_Reader.position, std::memory_order_seq_cst);
     WakeIfWaiting(m_WriterWaiting, m_WriterSemaphore);
 }
 

@@ -123,6 +123,7 @@ public:
 private:
     static void* WorkerEntry(void* scheduler);
     void WorkerLoop();
+    JobNode* PopReadyJob();
     bool ProcessGroupQueue();
     int KickGroup(JobGroup* group, JobNode* list, uint32_t version, uint32_t decrement);
     bool ExecuteJob(JobNode* job, uint32_t decrement);
@@ -133,6 +134,7 @@ private:
     void WaitUntilDone(JobGroup* group, uint32_t version, bool maySleep);
     void WakeWorkers(int jobCount);
     void RecycleLeftovers();
+    void AbandonJob(JobNode* job);
 
     LockFreeStack* m_ReadyStack = nullptr;
     LockFreeQueue* m_GroupQueue = nullptr;

@@ -72,6 +72,8 @@ uint32_t* MessageRingBuffer::Reserve(uint32_t size)
 
 void MessageRingBuffer::CopyIn(uint32_t offset, const void* data, uint32_t size)
 {
+    if (size == 0)
+        return;
     uint32_t first = m_Capacity - offset;
     if (size <= first)
     {
@@ -84,6 +86,8 @@ void MessageRingBuffer::CopyIn(uint32_t offset, const void* data, uint32_t size)
 
 void MessageRingBuffer::CopyOut(uint32_t offset, void* destination, uint32_t size) const
 {
+    if (size == 0)
+        return;
     uint32_t first = m_Capacity - offset;
     if (size <= first)
     {

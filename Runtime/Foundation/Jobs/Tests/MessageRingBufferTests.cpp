@@ -129,7 +129,9 @@ TEST(MessageRingBufferConcurrencyTest, ManyProducersOneConsumerLoseNothing)
         ASSERT_LT(message[0], kProducers);
         ASSERT_EQ(message[1], next[message[0]]) << "per-producer order";
         if (message[1] % 2)
+        {
             ASSERT_EQ(message[2], message[0] * 1000003u + message[1]);
+        }
         ++next[message[0]];
         ++received;
     }

@@ -1,0 +1,858 @@
+#include "Runtime/Foundation/Jobs/JobScheduler.h"
+
+#include <new>
+
+#include "Runtime/Foundation/Jobs/JobGroup.h"
+#include "Runtime/Foundation/Memory/MemoryLabel.h"
+#include "Runtime/Foundation/Threads/CurrentThread.h"
+#include "Runtime/Foundation/Threads/Futex.h"
+#include "Runtime/Foundation/Threads/Thread.h"
+
+namespace
+{
+constexpr int32_t kJobSemaphoreFloor = int32_t(0x80000001);
+// Rounds an idle worker, or a main thread waiting for a running group, keeps
+// looking for work before it sleeps: short gaps between submissions then cost
+// no system call on either side.
+constexpr int kIdleSpinRounds = 256;
+constexpr int kPausesPerSpinRound = 16;
+
+LockFreeStack* g_GroupPool = nullptr;   // group nodes; the first payload word points to the group
+LockFreeStack* g_JobNodePool = nullptr; // JobNodes
+// Changes whenever the pools are destroyed, so that thread caches of an
+// earlier job system free their nodes instead of returning them.
+std::atomic<uint32_t> g_PoolGeneration{1};
+
+// Marks the dependents that are waiting threads rather than jobs; never run.
+void WaiterMarker(void* semaphore)
+{
+    static_cast<Semaphore*>(semaphore)->Signal();
+}
+
+// The semaphore the main thread sleeps on while it waits for a group.
+thread_local Semaphore t_WaitSemaphore;
+
+void FreeJobNodeMemory(LockFreeNode* node)
+{
+    JobNode* job = static_cast<JobNode*>(node);
+    job->~JobNode();
+    LabelFree(job, kMemThread);
+}
+
+void FreeGroupNodeMemory(LockFreeNode* node)
+{
+    LockFreeQueueNode* groupNode = static_cast<LockFreeQueueNode*>(node);
+    JobGroup* group = GroupOfNode(groupNode);
+    group->~JobGroup();
+    LabelFree(group, kMemThread);
+    groupNode->~LockFreeQueueNode();
+    LabelFree(groupNode, kMemThread);
+}
+
+// Nodes a thread returned and keeps for itself in front of a shared pool, so
+// that finishing jobs and starting new ones rarely touch the pool's
+// contended head: returns go to the pool in batches.
+class ThreadNodeCache
+{
+public:
+    static constexpr int kBatch = 64;
+
+    ThreadNodeCache(LockFreeStack*& pool, void (*freeNode)(LockFreeNode*)) : m_Pool(pool), m_FreeNode(freeNode) {}
+    ~ThreadNodeCache() { Release(); }
+
+    LockFreeNode* Take()
+    {
+        if (m_Head && m_Generation != g_PoolGeneration.load(std::memory_order_relaxed))
+            Release();
+        if (LockFreeNode* node = m_Head)
+        {
+            m_Head = node->GetNext();
+            --m_Count;
+            return node;
+        }
+        return m_Pool->Pop();
+    }
+
+    void Give(LockFreeNode* node)
+    {
+        uint32_t generation = g_PoolGeneration.load(std::memory_order_relaxed);
+        if (m_Head && m_Generation != generation)
+            Release();
+        m_Generation = generation;
+        node->SetNext(m_Head);
+        if (!m_Head)
+            m_Tail = node;
+        m_Head = node;
+        if (++m_Count >= kBatch)
+            Flush();
+    }
+
+    // Back to the pool they belong to, or freed when that pool is gone.
+    void Release()
+    {
+        if (!m_Head)
+            return;
+        if (m_Pool && m_Generation == g_PoolGeneration.load(std::memory_order_relaxed))
+        {
+            Flush();
+            return;
+        }
+        for (LockFreeNode* n = m_Head; n;)
+        {
+            LockFreeNode* next = n->GetNext();
+            m_FreeNode(n);
+            n = next;
+        }
+        m_Head = m_Tail = nullptr;
+        m_Count = 0;
+    }
+
+private:
+    void Flush()
+    {
+        m_Pool->PushRange(m_Head, m_Tail);
+        m_Head = m_Tail = nullptr;
+        m_Count = 0;
+    }
+
+    LockFreeStack*& m_Pool;
+    void (*m_FreeNode)(LockFreeNode*);
+    LockFreeNode* m_Head = nullptr;
+    LockFreeNode* m_Tail = nullptr;
+    int m_Count = 0;
+    uint32_t m_Generation = 0;
+};
+
+thread_local ThreadNodeCache t_JobNodeCache(g_JobNodePool, FreeJobNodeMemory);
+thread_local ThreadNodeCache t_GroupNodeCache(g_GroupPool, FreeGroupNodeMemory);
+
+JobNode* AllocateJobNode()
+{
+    if (LockFreeNode* pooled = t_JobNodeCache.Take())
+        return static_cast<JobNode*>(pooled);
+    void* block = LabelAlloc(sizeof(JobNode), 16, kMemThread, 0, __FILE__, __LINE__);
+    return block ? new (block) JobNode() : nullptr;
+}
+
+void FreeJobNode(JobNode* node)
+{
+    t_JobNodeCache.Give(node);
+}
+
+void PushJobNodes(JobNode* first, JobNode* last)
+{
+    g_JobNodePool->PushRange(first, last);
+}
+
+void FreeGroupNode(LockFreeQueueNode* node)
+{
+    t_GroupNodeCache.Give(node);
+}
+
+// Adds first..last to a running group's dependents; false when the group is
+// no longer at runningVersion (it completed meanwhile).
+bool AddDependents(JobGroup* group, JobNode* first, JobNode* last, uint32_t runningVersion)
+{
+    TaggedPointer state = group->state.Load();
+    while (state.tag == runningVersion)
+    {
+        last->SetNext(static_cast<JobNode*>(state.pointer));
+        if (group->state.CompareExchange(state, TaggedPointer{first, runningVersion}))
+            return true;
+    }
+    return false;
+}
+
+// Links a detached list of job nodes as first..last, for PushRange.
+struct JobChain
+{
+    JobNode* first = nullptr;
+    JobNode* last = nullptr;
+    int count = 0;
+
+    void Append(JobNode* node)
+    {
+        node->SetNext(nullptr);
+        if (last)
+            last->SetNext(node);
+        else
+            first = node;
+        last = node;
+        ++count;
+    }
+};
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Pools and group construction
+
+void CreateJobPools()
+{
+    if (!g_GroupPool)
+        g_GroupPool = LockFreeStack::Create();
+    if (!g_JobNodePool)
+        g_JobNodePool = LockFreeStack::Create();
+}
+
+void DestroyJobPools()
+{
+    t_JobNodeCache.Release();
+    t_GroupNodeCache.Release();
+    if (g_GroupPool)
+    {
+        for (LockFreeNode* n = g_GroupPool->PopAll(); n;)
+        {
+            LockFreeNode* next = n->GetNext();
+            FreeGroupNodeMemory(n);
+            n = next;
+        }
+        LockFreeStack::Destroy(g_GroupPool);
+        g_GroupPool = nullptr;
+    }
+    if (g_JobNodePool)
+    {
+        for (LockFreeNode* n = g_JobNodePool->PopAll(); n;)
+        {
+            LockFreeNode* next = n->GetNext();
+            FreeJobNodeMemory(n);
+            n = next;
+        }
+        LockFreeStack::Destroy(g_JobNodePool);
+        g_JobNodePool = nullptr;
+    }
+    g_PoolGeneration.fetch_add(1, std::memory_order_relaxed);
+}
+
+JobGroup* AllocateJobGroup(int jobCount, JobGroupHandle dependency)
+{
+    LockFreeQueueNode* node = static_cast<LockFreeQueueNode*>(t_GroupNodeCache.Take());
+    JobGroup* group;
+    if (node)
+        group = GroupOfNode(node);
+    else
+    {
+        void* nodeBlock = LabelAlloc(sizeof(LockFreeQueueNode), 16, kMemThread, 0, __FILE__, __LINE__);
+        void* groupBlock = LabelAlloc(sizeof(JobGroup), alignof(JobGroup), kMemThread, 0, __FILE__, __LINE__);
+        if (!nodeBlock || !groupBlock)
+        {
+            LabelFree(nodeBlock, kMemThread);
+            LabelFree(groupBlock, kMemThread);
+            return nullptr;
+        }
+        node = new (nodeBlock) LockFreeQueueNode();
+        group = new (groupBlock) JobGroup();
+        node->SetPayload(0, reinterpret_cast<uintptr_t>(group));
+    }
+    node->SetPayload(1, 0);
+    node->SetPayload(2, 0);
+    node->SetNext(nullptr);
+    group->groupNode = node;
+    group->completion = nullptr;
+    group->completionData = nullptr;
+    group->dependencyGroup = dependency.group;
+    group->dependencyVersion = dependency.version;
+    group->scheduleFlags = 0;
+    group->jobCount = static_cast<uint32_t>(jobCount);
+    group->isSentinel.store(false, std::memory_order_relaxed);
+    group->lastJob = nullptr;
+    group->remaining.store(0, std::memory_order_relaxed);
+    if (jobCount == 0)
+        return group; // the state keeps its (even) version and empty list
+
+    JobChain jobs;
+    for (int i = 0; i < jobCount; ++i)
+    {
+        JobNode* job = AllocateJobNode();
+        if (!job)
+        {
+            if (jobs.first)
+                PushJobNodes(jobs.first, jobs.last);
+            g_GroupPool->Push(node);
+            return nullptr;
+        }
+        job->group = group;
+        jobs.Append(job);
+    }
+    group->lastJob = jobs.last;
+    group->remaining.store(static_cast<uint32_t>(jobCount), std::memory_order_relaxed);
+    // Still private: no other thread holds a handle of this use yet.
+    group->state.Store(TaggedPointer{jobs.first, group->state.Load().tag});
+    return group;
+}
+
+void FreeUnscheduledJobGroup(JobGroup* group)
+{
+    TaggedPointer state = group->state.Load();
+    if (state.pointer)
+    {
+        PushJobNodes(static_cast<JobNode*>(state.pointer), group->lastJob);
+        group->state.Store(TaggedPointer{nullptr, state.tag});
+    }
+    g_GroupPool->Push(group->groupNode);
+}
+
+JobGroup* CreateSingleJobGroup(JobFunc function, void* userData, JobGroupHandle dependency)
+{
+    JobGroup* group = AllocateJobGroup(1, dependency);
+    if (!group)
+        return nullptr;
+    JobNode* job = group->lastJob;
+    job->function = function;
+    job->userData = userData;
+    job->flags = 0;
+    return group;
+}
+
+JobGroup* CreateParallelJobGroup(ParallelJobFunc function, void* userData, int iterations, JobFunc completion,
+                                 JobGroupHandle dependency)
+{
+    if (iterations <= 0 || iterations > kMaxJobIterations)
+        return nullptr;
+    JobGroup* group = AllocateJobGroup(iterations, dependency);
+    if (!group)
+        return nullptr;
+    uint32_t index = 0;
+    for (JobNode* job = static_cast<JobNode*>(group->state.Load().pointer); job; job = job->Next(), ++index)
+    {
+        job->parallelFunction = function;
+        job->userData = userData;
+        job->flags = index | kJobParallelFlags;
+    }
+    group->completion = completion;
+    group->completionData = userData;
+    if (completion)
+        group->remaining.fetch_add(1, std::memory_order_relaxed);
+    return group;
+}
+
+JobGroupHandle PrepareBatchGroup(JobGroup* group, JobGroup* previous)
+{
+    if (previous)
+        previous->groupNode->SetNext(group->groupNode);
+    group->remaining.fetch_or(kGroupQueueOwned, std::memory_order_relaxed);
+    return JobGroupHandle{group, group->state.Load().tag + 2};
+}
+
+// ---------------------------------------------------------------------------
+// Wake-up counter
+
+void JobSemaphore::Release(int32_t n)
+{
+    int32_t c = m_Count.load(std::memory_order_seq_cst);
+    int32_t next;
+    for (;;)
+    {
+        // Compared signed: n wake-ups wake at most n sleepers.
+        int64_t sum = int64_t(c) + n;
+        next = sum > m_Maximum ? m_Maximum : static_cast<int32_t>(sum);
+        if (next == c)
+            return;
+        if (m_Count.compare_exchange_weak(c, next, std::memory_order_seq_cst))
+            break;
+    }
+    if (c < 0)
+        m_Semaphore.Signal((next < 0 ? next : 0) - c);
+}
+
+void JobSemaphore::Wait()
+{
+    int32_t c = m_Count.load(std::memory_order_seq_cst);
+    for (;;)
+    {
+        if (c == kJobSemaphoreFloor)
+            return;
+        if (m_Count.compare_exchange_weak(c, c - 1, std::memory_order_seq_cst))
+            break;
+    }
+    if (c - 1 < 0)
+        m_Semaphore.WaitForSignal();
+    m_Count.fetch_add(0, std::memory_order_seq_cst); // full fence
+}
+
+// ---------------------------------------------------------------------------
+// The scheduler
+
+JobScheduler::JobScheduler(int threadCount, size_t tempAllocatorSize, int firstProcessor, int flags,
+                           const char* queueName, const char* threadName)
+    : m_ThreadCount(threadCount < 0 ? 0 : threadCount), m_WakeSemaphore(threadCount < 0 ? 0 : threadCount),
+      m_QueueName(queueName), m_ThreadName(threadName), m_Flag(static_cast<uint8_t>((flags >> 1) & 1))
+{
+    CreateJobPools();
+    m_ReadyStack = LockFreeStack::Create();
+    m_GroupQueue = LockFreeQueue::Create();
+    m_Sentinel = AllocateJobGroup(0, JobGroupHandle());
+    m_Sentinel->isSentinel.store(true, std::memory_order_relaxed);
+    m_DefaultDependency = JobGroupHandle{m_Sentinel, m_Sentinel->state.Load().tag + 2};
+
+    m_Workers = new Thread[m_ThreadCount > 0 ? m_ThreadCount : 1];
+    for (int j = 0; j < m_ThreadCount; ++j)
+    {
+        Thread& worker = m_Workers[j];
+        worker.SetName(threadName);
+        worker.SetTempAllocatorSize(tempAllocatorSize);
+        int affinity = firstProcessor < 0 ? -1 : static_cast<int>(1u << ((firstProcessor + j) % 32));
+        worker.Run(WorkerEntry, this, 0, affinity);
+    }
+}
+
+JobScheduler::~JobScheduler()
+{
+    Destroy();
+}
+
+void JobScheduler::Destroy()
+{
+    Shutdown(kQuitNow);
+}
+
+void* JobScheduler::WorkerEntry(void* scheduler)
+{
+    static_cast<JobScheduler*>(scheduler)->WorkerLoop();
+    // The thread's cached nodes go back while the pools still exist.
+    t_JobNodeCache.Release();
+    t_GroupNodeCache.Release();
+    return nullptr;
+}
+
+JobNode* JobScheduler::PopReadyJob()
+{
+    // A plain look first: idle threads must not hammer the head with writes.
+    return m_ReadyStack->IsEmpty() ? nullptr : static_cast<JobNode*>(m_ReadyStack->Pop());
+}
+
+void JobScheduler::WorkerLoop()
+{
+    m_ActiveWorkers.fetch_add(1, std::memory_order_seq_cst);
+    int idleRounds = 0;
+    while (m_QuitMode.load(std::memory_order_seq_cst) != kQuitNow)
+    {
+        if (JobNode* job = PopReadyJob())
+        {
+            ExecuteJob(job, 1);
+            idleRounds = 0;
+            continue;
+        }
+        if (ProcessGroupQueue())
+        {
+            idleRounds = 0;
+            continue;
+        }
+        if (m_QuitMode.load(std::memory_order_seq_cst) == kQuitWhenIdle)
+            break;
+        if (idleRounds < kIdleSpinRounds)
+        {
+            ++idleRounds;
+            for (int i = 0; i < kPausesPerSpinRound; ++i)
+                CpuPause();
+            continue;
+        }
+        if (m_PendingJobs.load(std::memory_order_relaxed) < m_ActiveWorkers.load(std::memory_order_relaxed))
+        {
+            m_ActiveWorkers.fetch_sub(1, std::memory_order_seq_cst);
+            m_WakeSemaphore.Wait();
+            m_ActiveWorkers.fetch_add(1, std::memory_order_seq_cst);
+            idleRounds = 0;
+        }
+        else
+            ThreadSleep(0);
+    }
+    m_ActiveWorkers.fetch_sub(1, std::memory_order_seq_cst);
+}
+
+void JobScheduler::WakeWorkers(int jobCount)
+{
+    int n = jobCount < m_ThreadCount ? jobCount : m_ThreadCount;
+    if (n > 0)
+        m_WakeSemaphore.Release(n);
+}
+
+JobGroupHandle JobScheduler::SubmitGroup(JobFunc function, void* userData, JobGroupHandle dependency, int flags)
+{
+    JobGroup* group = CreateSingleJobGroup(function, userData, dependency);
+    return group ? ScheduleGroup(group, flags) : JobGroupHandle();
+}
+
+JobGroupHandle JobScheduler::SubmitJobArray(const JobArrayEntry* jobs, int count, JobGroupHandle dependency, int flags)
+{
+    if (count <= 0)
+        return JobGroupHandle();
+    JobGroup* group = AllocateJobGroup(count, dependency);
+    if (!group)
+        return JobGroupHandle();
+    const JobArrayEntry* entry = jobs;
+    for (JobNode* job = static_cast<JobNode*>(group->state.Load().pointer); job; job = job->Next(), ++entry)
+    {
+        job->function = entry->function;
+        job->userData = entry->userData;
+        job->flags = kJobOfArray;
+    }
+    return ScheduleGroup(group, flags);
+}
+
+JobGroupHandle JobScheduler::ScheduleParallelGroup(ParallelJobFunc function, void* userData, int iterations,
+                                                   JobFunc completion, JobGroupHandle dependency, int flags)
+{
+    JobGroup* group = CreateParallelJobGroup(function, userData, iterations, completion, dependency);
+    return group ? ScheduleGroup(group, flags) : JobGroupHandle();
+}
+
+JobGroupHandle JobScheduler::ScheduleGroup(JobGroup* group, int flags)
+{
+    TaggedPointer state = group->state.Load();
+    if (!state.pointer)
+    {
+        FreeUnscheduledJobGroup(group);
+        return JobGroupHandle();
+    }
+    // Everything is read before the group becomes visible: it may complete
+    // and be reused at once afterwards.
+    JobGroupHandle handle{group, state.tag + 2};
+    uint32_t remaining = group->remaining.load(std::memory_order_relaxed) & kRemainingMask;
+    int jobs = static_cast<int>(group->completion ? remaining - 1 : remaining);
+    m_PendingJobs.fetch_add(jobs, std::memory_order_seq_cst);
+    group->scheduleFlags = static_cast<uint32_t>(flags);
+    if (flags == kJobStartNow)
+    {
+        JobNode* first = static_cast<JobNode*>(state.pointer);
+        JobNode* last = group->lastJob;
+        JobGroup* dependency = group->dependencyGroup;
+        uint32_t dependencyVersion = group->dependencyVersion;
+        group->state.Store(TaggedPointer{nullptr, state.tag + 1});
+        if (IsRealDependency(dependency))
+            AttachToDependency(dependency, dependencyVersion, first, last);
+        else
+            m_ReadyStack->PushRange(first, last);
+    }
+    else
+    {
+        group->remaining.fetch_or(kGroupQueueOwned, std::memory_order_relaxed);
+        m_GroupQueue->Enqueue(group->groupNode);
+    }
+    WakeWorkers(jobs);
+    return handle;
+}
+
+void JobScheduler::KickBatch(JobGroup* first, JobGroup* last)
+{
+    int jobs = 0;
+    for (JobGroup* group = first;; group = GroupOfNode(group->groupNode->GetNextNode()))
+    {
+        jobs += static_cast<int>(group->jobCount);
+        if (group == last)
+            break;
+    }
+    m_PendingJobs.fetch_add(jobs, std::memory_order_seq_cst);
+    m_GroupQueue->EnqueueRange(first->groupNode, last->groupNode);
+    WakeWorkers(jobs);
+}
+
+void JobScheduler::AttachToDependency(JobGroup* dependency, uint32_t dependencyVersion, JobNode* first, JobNode* last)
+{
+    JobGroup* d = dependency;
+    uint32_t t = dependencyVersion;
+    while (IsRealDependency(d))
+    {
+        TaggedPointer state = d->state.Load();
+        uint32_t v = state.tag;
+        if (t == v + 2 && state.pointer)
+        {
+            // Not started: start it here and place its jobs after ours.
+            TaggedPointer expected = state;
+            if (d->state.CompareExchange(expected, TaggedPointer{nullptr, v + 1}))
+            {
+                JobNode* dFirst = static_cast<JobNode*>(state.pointer);
+                JobNode* dLast = d->lastJob;
+                JobGroup* next = d->dependencyGroup;
+                uint32_t nextVersion = d->dependencyVersion;
+                // Cannot fail: d cannot complete before its jobs, which this walk holds.
+                while (!AddDependents(d, first, last, v + 1))
+                {
+                }
+                first = dFirst;
+                last = dLast;
+                d = next;
+                t = nextVersion;
+                continue;
+            }
+            if (AddDependents(d, first, last, v + 1))
+                return;
+            break;
+        }
+        if (t == v + 1 && AddDependents(d, first, last, v)) // running at v
+            return;
+        break; // done (or it completed meanwhile)
+    }
+    m_ReadyStack->PushRange(first, last);
+}
+
+bool JobScheduler::ProcessGroupQueue()
+{
+    LockFreeQueueNode* node = m_GroupQueue->IsEmpty() ? nullptr : m_GroupQueue->Dequeue();
+    if (!node)
+        return false;
+    // Queue nodes circulate: the node that carries the group is now its node.
+    JobGroup* group = GroupOfNode(node);
+    group->groupNode = node;
+    TaggedPointer state = group->state.Load();
+    if (state.pointer && (state.tag & 1) == 0)
+        KickGroup(group, static_cast<JobNode*>(state.pointer), state.tag, kGroupQueueOwned | 1);
+    else
+        ReleaseQueueOwnership(group);
+    return true;
+}
+
+void JobScheduler::ReleaseQueueOwnership(JobGroup* group)
+{
+    uint32_t before = group->remaining.fetch_add(kGroupQueueOwned, std::memory_order_seq_cst);
+    if (before != kGroupQueueOwned)
+        return; // jobs remain: whoever finishes the last one recycles the group
+    // All jobs finished; wait for the completing thread to release the dependents.
+    while (group->state.Load().tag & 1)
+        CpuPause();
+    FreeGroupNode(group->groupNode);
+}
+
+int JobScheduler::KickGroup(JobGroup* group, JobNode* list, uint32_t version, uint32_t decrement)
+{
+    TaggedPointer expected{list, version};
+    if (!group->state.CompareExchange(expected, TaggedPointer{nullptr, version + 1}))
+    {
+        if (decrement & kGroupQueueOwned)
+            ReleaseQueueOwnership(group);
+        return 0;
+    }
+    JobNode* last = group->lastJob;
+    JobGroup* dependency = group->dependencyGroup;
+    if (IsRealDependency(dependency))
+    {
+        AttachToDependency(dependency, group->dependencyVersion, list, last);
+        if (decrement & kGroupQueueOwned)
+            ReleaseQueueOwnership(group);
+        return 0;
+    }
+    JobNode* second = list->Next();
+    if (second)
+        m_ReadyStack->PushRange(second, last);
+    ExecuteJob(list, decrement);
+    return second ? -1 : 1;
+}
+
+bool JobScheduler::ExecuteJob(JobNode* job, uint32_t decrement)
+{
+    m_PendingJobs.fetch_sub(1, std::memory_order_seq_cst);
+    JobGroup* group = job->group;
+    if (IsRealDependency(group->dependencyGroup))
+        WaitUntilDone(group->dependencyGroup, group->dependencyVersion, false);
+
+    if (job->flags & kJobCallWithIndex)
+        job->parallelFunction(job->userData, job->flags & kJobIndexMask);
+    else
+        job->function(job->userData);
+
+    // Read before the decrement: afterwards another thread may finish the
+    // group and reuse it.
+    JobFunc completion = group->completion;
+    void* completionData = group->completionData;
+    uint32_t r = group->remaining.fetch_sub(decrement, std::memory_order_seq_cst) - decrement;
+    if (completion && (r & kRemainingMask) == 1)
+    {
+        completion(completionData);
+        r = group->remaining.fetch_sub(1, std::memory_order_seq_cst) - 1;
+    }
+    else if (r & kRemainingMask)
+    {
+        FreeJobNode(job);
+        return false;
+    }
+    CompleteGroup(group, r);
+    FreeJobNode(job);
+    return true;
+}
+
+void JobScheduler::CompleteGroup(JobGroup* group, uint32_t remaining)
+{
+    TaggedPointer state = group->state.Load();
+    while (!group->state.CompareExchange(state, TaggedPointer{nullptr, state.tag + 1}))
+    {
+    }
+    // With bit 31 clear nobody else holds the group any more; otherwise the
+    // worker that dequeues its node recycles it.
+    LockFreeQueueNode* node = remaining == 0 ? group->groupNode : nullptr;
+    ReleaseDependents(static_cast<JobNode*>(state.pointer));
+    if (node)
+        FreeGroupNode(node);
+}
+
+void JobScheduler::ReleaseDependents(JobNode* dependents)
+{
+    JobChain ready, waiters;
+    for (JobNode* node = dependents; node;)
+    {
+        JobNode* next = node->Next();
+        if (node->function == WaiterMarker)
+        {
+            Semaphore* semaphore = static_cast<Semaphore*>(node->userData);
+            waiters.Append(node);
+            semaphore->Signal();
+        }
+        else
+            ready.Append(node);
+        node = next;
+    }
+    if (ready.first)
+    {
+        m_ReadyStack->PushRange(ready.first, ready.last);
+        WakeWorkers(ready.count);
+    }
+    if (waiters.first)
+        PushJobNodes(waiters.first, waiters.last);
+}
+
+bool JobScheduler::IsGroupDone(JobGroup* group, uint32_t version)
+{
+    if (!IsRealDependency(group))
+        return true;
+    uint32_t current = group->state.Load().tag;
+    return current != version - 2 && current != version - 1;
+}
+
+void JobScheduler::WaitForGroup(JobGroup* group, uint32_t version)
+{
+    WaitUntilDone(group, version, CurrentThread::IsMainThread());
+}
+
+void JobScheduler::WaitUntilDone(JobGroup* group, uint32_t version, bool maySleep)
+{
+    if (!IsRealDependency(group))
+        return;
+    TaggedPointer state = group->state.Load();
+    if (state.tag == version - 2 && state.pointer)
+    {
+        // Nobody started it: start it here and run its first job.
+        if (KickGroup(group, static_cast<JobNode*>(state.pointer), state.tag, 1) == 1)
+            return;
+    }
+    int idleRounds = 0;
+    while (group->state.Load().tag == version - 1)
+    {
+        if (JobNode* job = PopReadyJob())
+        {
+            JobGroup* jobGroup = job->group;
+            if (ExecuteJob(job, 1) && jobGroup == group)
+                return;
+            idleRounds = 0;
+            continue;
+        }
+        if (!maySleep || idleRounds < kIdleSpinRounds)
+        {
+            ++idleRounds;
+            for (int i = 0; i < kPausesPerSpinRound; ++i)
+                CpuPause();
+            continue;
+        }
+        // The main thread sleeps until the group completes.
+        JobNode* waiter = AllocateJobNode();
+        if (!waiter)
+        {
+            CpuPause();
+            continue;
+        }
+        waiter->function = WaiterMarker;
+        waiter->userData = &t_WaitSemaphore;
+        waiter->flags = 0;
+        waiter->group = nullptr;
+        if (AddDependents(group, waiter, waiter, version - 1))
+            t_WaitSemaphore.WaitForSignal();
+        else
+            FreeJobNode(waiter);
+    }
+}
+
+bool JobScheduler::RunOneQueuedJob()
+{
+    if (JobNode* job = PopReadyJob())
+    {
+        ExecuteJob(job, 1);
+        return true;
+    }
+    return ProcessGroupQueue();
+}
+
+Thread* JobScheduler::GetWorker(int index)
+{
+    return index >= 0 && index < m_ThreadCount && m_Workers ? &m_Workers[index] : nullptr;
+}
+
+void JobScheduler::SetPriority(int priority)
+{
+    for (int j = 0; j < m_ThreadCount; ++j)
+        m_Workers[j].SetPriority(priority);
+}
+
+void JobScheduler::Shutdown(int quitMode)
+{
+    if (m_ShutdownStarted.exchange(true))
+        return;
+    m_QuitMode.store(quitMode, std::memory_order_seq_cst);
+    for (int j = 0; j < m_ThreadCount; ++j)
+        m_WakeSemaphore.Release(1);
+    for (int j = 0; j < m_ThreadCount; ++j)
+        m_Workers[j].WaitForExit(true);
+    delete[] m_Workers;
+    m_Workers = nullptr;
+    RecycleLeftovers();
+    // Stale copies of the default dependency must not match the sentinel's
+    // next use: move its version on before it goes back to the pool.
+    m_Sentinel->isSentinel.store(false, std::memory_order_relaxed);
+    m_Sentinel->state.Store(TaggedPointer{nullptr, m_Sentinel->state.Load().tag + 2});
+    g_GroupPool->Push(m_Sentinel->groupNode);
+    m_Sentinel = nullptr;
+    m_DefaultDependency.Clear();
+    LockFreeQueue::Destroy(m_GroupQueue);
+    LockFreeStack::Destroy(m_ReadyStack);
+    m_GroupQueue = nullptr;
+    m_ReadyStack = nullptr;
+}
+
+void JobScheduler::RecycleLeftovers()
+{
+    // A stop-now shutdown leaves jobs behind. They are not run, but their
+    // groups are completed (their completions skipped) so that fences do not
+    // hang and every node goes back to its pool.
+    while (LockFreeQueueNode* node = m_GroupQueue->Dequeue())
+    {
+        JobGroup* group = GroupOfNode(node);
+        group->groupNode = node;
+        TaggedPointer state = group->state.Load();
+        if (state.pointer && (state.tag & 1) == 0 &&
+            group->state.CompareExchange(state, TaggedPointer{nullptr, state.tag + 2}))
+        {
+            PushJobNodes(static_cast<JobNode*>(state.pointer), group->lastJob);
+            g_GroupPool->Push(node);
+            continue;
+        }
+        ReleaseQueueOwnership(group);
+    }
+    while (LockFreeNode* n = m_ReadyStack->PopAll())
+    {
+        while (n)
+        {
+            JobNode* job = static_cast<JobNode*>(n);
+            n = n->GetNext();
+            AbandonJob(job);
+        }
+    }
+}
+
+void JobScheduler::AbandonJob(JobNode* job)
+{
+    m_PendingJobs.fetch_sub(1, std::memory_order_seq_cst);
+    JobGroup* group = job->group;
+    bool hasCompletion = group->completion != nullptr;
+    uint32_t r = group->remaining.fetch_sub(1, std::memory_order_seq_cst) - 1;
+    if (hasCompletion && (r & kRemainingMask) == 1)
+        r = group->remaining.fetch_sub(1, std::memory_order_seq_cst) - 1;
+    if ((r & kRemainingMask) == 0)
+        CompleteGroup(group, r); // dependents land on the ready stack and are abandoned in turn
+    FreeJobNode(job);
+}
