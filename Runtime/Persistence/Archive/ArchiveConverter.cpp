@@ -181,53 +181,57 @@ void ArchiveConverter::ReleaseConsumed(uint64_t position)
     m_Input->ReleaseBefore(position);
 }
 
-int ArchiveConverter::CopyPass()
+template <typename ReadPiece, typename TakePiece, typename ConsumedAfter>
+int ArchiveConverter::Transfer(uint64_t pieceSize, ReadPiece read, TakePiece take, ConsumedAfter consumed)
 {
-    if (!m_Buffer.Resize(size_t(kCopyPieceSize)))
+    if (pieceSize == 0 || !m_Buffer.Resize(size_t(pieceSize)))
         return kArchiveReadInvalid;
     const uint64_t total = m_TotalToProcess.load();
     uint64_t processed = m_BytesProcessed.load();
     while (processed < total)
     {
-        const uint64_t want = std::min<uint64_t>(kCopyPieceSize, total - processed);
+        const uint64_t want = std::min(pieceSize, total - processed);
         uint64_t got = 0;
-        if (!m_Source->ReadAt(processed, want, m_Buffer.Data(), &got))
+        if (!read(processed, want, &got))
             return kArchiveReadInvalid;
         if (got == 0)
             return kArchiveReadShort;
-        uint64_t written = 0;
-        if (!m_OutputFile->Write(got, m_Buffer.Data(), &written) || written != got)
+        if (!take(got))
             return kArchiveReadInvalid;
         processed += got;
         m_BytesProcessed.store(processed);
-        ReleaseConsumed(processed);
+        ReleaseConsumed(consumed(processed));
     }
     return kArchiveReadOk;
 }
 
+int ArchiveConverter::CopyPass()
+{
+    // The bytes as they are, from the source.
+    return Transfer(
+        kCopyPieceSize,
+        [this](uint64_t offset, uint64_t size, uint64_t* got)
+        { return m_Source->ReadAt(offset, size, m_Buffer.Data(), got); },
+        [this](uint64_t size)
+        {
+            uint64_t written = 0;
+            return m_OutputFile->Write(size, m_Buffer.Data(), &written) && written == size;
+        },
+        [](uint64_t processed) { return processed; });
+}
+
 int ArchiveConverter::ConvertPass()
 {
-    if (!m_Buffer.Resize(m_ChunkSize))
-        return kArchiveReadInvalid;
-    const uint64_t total = m_TotalToProcess.load();
-    uint64_t processed = m_BytesProcessed.load();
-    while (processed < total)
-    {
-        const uint64_t want = std::min<uint64_t>(m_ChunkSize, total - processed);
-        uint64_t got = 0;
-        if (!m_Reader->Read(processed, want, m_Buffer.Data(), &got))
-            return kArchiveReadInvalid;
-        if (got == 0)
-            return kArchiveReadShort;
-        if (!m_OutputBuilder->AddData(m_Buffer.Data(), uint32_t(got)))
-            return kArchiveReadInvalid;
-        processed += got;
-        m_BytesProcessed.store(processed);
-        // What the reader may still read again stays: the whole of a block
-        // that is decoded at once, even when it arrived only in part.
-        ReleaseConsumed(std::min(m_Source->GetPosition(), m_Reader->GetRequiredFilePosition(processed)));
-    }
-    return kArchiveReadOk;
+    // The decoded stream into the builder. What the reader may still read
+    // again stays: the whole of a block that is decoded at once, even when
+    // it arrived only in part.
+    return Transfer(
+        m_ChunkSize,
+        [this](uint64_t offset, uint64_t size, uint64_t* got)
+        { return m_Reader->Read(offset, size, m_Buffer.Data(), got); },
+        [this](uint64_t size) { return m_OutputBuilder->AddData(m_Buffer.Data(), uint32_t(size)); },
+        [this](uint64_t processed)
+        { return std::min(m_Source->GetPosition(), m_Reader->GetRequiredFilePosition(processed)); });
 }
 
 // ---------------------------------------------------------------------------

@@ -66,6 +66,10 @@ public:
 private:
     int Process();
     int ParseHeader();
+    // Moves the bytes still to process in pieces: read a piece, hand it on,
+    // let the input drop what is consumed.
+    template <typename ReadPiece, typename TakePiece, typename ConsumedAfter>
+    int Transfer(uint64_t pieceSize, ReadPiece read, TakePiece take, ConsumedAfter consumed);
     int CopyPass();
     int ConvertPass();
     void ReleaseConsumed(uint64_t position);

@@ -147,8 +147,17 @@ int ArchiveFileStream::Fill()
     return got == 0 ? kArchiveReadShort : kArchiveReadOk;
 }
 
+int ArchiveFileStream::Fail(int result)
+{
+    if (m_Result == kArchiveReadOk)
+        m_Result = result;
+    return m_Result;
+}
+
 int ArchiveFileStream::Read(void* out, size_t count)
 {
+    if (m_Result != kArchiveReadOk)
+        return m_Result;
     uint8_t* destination = static_cast<uint8_t*>(out);
     while (count > 0)
     {
@@ -157,7 +166,7 @@ int ArchiveFileStream::Read(void* out, size_t count)
         {
             const int result = Fill();
             if (result != kArchiveReadOk)
-                return result;
+                return Fail(result);
         }
         const size_t inBuffer = size_t(m_Position - m_BufferStart);
         size_t n = m_BufferSize - inBuffer;
@@ -191,8 +200,10 @@ int ArchiveFileStream::ReadU64(uint64_t& value)
 
 int ArchiveFileStream::Skip(uint64_t count)
 {
+    if (m_Result != kArchiveReadOk)
+        return m_Result;
     if (count > UINT64_MAX - m_Position)
-        return kArchiveReadInvalid;
+        return Fail(kArchiveReadInvalid);
     m_Position += count;
     return kArchiveReadOk;
 }
@@ -209,7 +220,7 @@ int ArchiveFileStream::ReadString(String& value, size_t maxLength)
         if (c == '\0')
             return kArchiveReadOk;
         if (value.Length() >= maxLength)
-            return kArchiveReadInvalid;
+            return Fail(kArchiveReadInvalid);
         value.Append(c);
     }
 }
@@ -222,46 +233,33 @@ int ReadArchiveSignature(ArchiveFileStream& stream, String& signature)
 
 int ReadArchiveHeaderFields(ArchiveFileStream& stream, ArchiveHeader& header)
 {
-    int result = stream.ReadU32(header.formatVersion);
-    if (result == kArchiveReadOk && header.formatVersion > kArchiveFormatVersion)
+    if (stream.ReadU32(header.formatVersion) == kArchiveReadOk && header.formatVersion > kArchiveFormatVersion)
         return kArchiveReadInvalid;
-    if (result == kArchiveReadOk)
-        result = stream.ReadString(header.playerVersion);
-    if (result == kArchiveReadOk)
-        result = stream.ReadString(header.engineVersion);
-    if (result == kArchiveReadOk)
-        result = stream.ReadU64(header.totalSize);
-    if (result == kArchiveReadOk)
-        result = stream.ReadU32(header.compressedDirectorySize);
-    if (result == kArchiveReadOk)
-        result = stream.ReadU32(header.uncompressedDirectorySize);
-    if (result == kArchiveReadOk)
-        result = stream.ReadU32(header.flags);
-    if (result == kArchiveReadOk && header.compressedDirectorySize > header.uncompressedDirectorySize)
-        return kArchiveReadInvalid;
-    return result;
+    stream.ReadString(header.playerVersion);
+    stream.ReadString(header.engineVersion);
+    stream.ReadU64(header.totalSize);
+    stream.ReadU32(header.compressedDirectorySize);
+    stream.ReadU32(header.uncompressedDirectorySize);
+    stream.ReadU32(header.flags);
+    if (stream.GetResult() != kArchiveReadOk)
+        return stream.GetResult();
+    return header.compressedDirectorySize > header.uncompressedDirectorySize ? kArchiveReadInvalid : kArchiveReadOk;
 }
 
 int ReadLegacyStreamHeader(ArchiveFileStream& stream, uint64_t startOffset, LegacyStreamHeader& header)
 {
     uint32_t levelsBeforeStreaming = 0, unused = 0;
-    int result = stream.ReadU32(header.version);
-    if (result == kArchiveReadOk)
-        result = stream.ReadString(header.playerVersion);
-    if (result == kArchiveReadOk)
-        result = stream.ReadString(header.engineVersion);
-    if (result == kArchiveReadOk && header.version >= 4)
-        result = stream.Skip(kArchiveHashSize + 4); // hash and CRC, not used
-    if (result == kArchiveReadOk)
-        result = stream.ReadU32(unused); // minimum streamed bytes
-    if (result == kArchiveReadOk)
-        result = stream.ReadU32(header.headerSize);
-    if (result == kArchiveReadOk)
-        result = stream.ReadU32(levelsBeforeStreaming);
-    if (result == kArchiveReadOk)
-        result = stream.ReadU32(header.levelCount);
-    if (result != kArchiveReadOk)
-        return result;
+    stream.ReadU32(header.version);
+    stream.ReadString(header.playerVersion);
+    stream.ReadString(header.engineVersion);
+    if (header.version >= 4)
+        stream.Skip(kArchiveHashSize + 4); // hash and CRC, not used
+    stream.ReadU32(unused);                // minimum streamed bytes
+    stream.ReadU32(header.headerSize);
+    stream.ReadU32(levelsBeforeStreaming);
+    stream.ReadU32(header.levelCount);
+    if (stream.GetResult() != kArchiveReadOk)
+        return stream.GetResult();
 
     // Every remaining field lies before the data.
     const uint64_t remainingFields =
@@ -272,16 +270,14 @@ int ReadLegacyStreamHeader(ArchiveFileStream& stream, uint64_t startOffset, Lega
     if (header.levelCount > 0)
     {
         // Only the last level's sizes are used.
-        result = stream.Skip(8 * uint64_t(header.levelCount - 1));
-        if (result == kArchiveReadOk)
-            result = stream.ReadU32(header.compressedSize);
-        if (result == kArchiveReadOk)
-            result = stream.ReadU32(header.uncompressedSize);
+        stream.Skip(8 * uint64_t(header.levelCount - 1));
+        stream.ReadU32(header.compressedSize);
+        stream.ReadU32(header.uncompressedSize);
     }
-    if (result == kArchiveReadOk && header.version >= 2)
-        result = stream.ReadU32(header.completeFileSize);
-    if (result != kArchiveReadOk)
-        return result;
+    if (header.version >= 2)
+        stream.ReadU32(header.completeFileSize);
+    if (stream.GetResult() != kArchiveReadOk)
+        return stream.GetResult();
     if (header.completeFileSize != 0 && uint64_t(header.headerSize) + header.compressedSize > header.completeFileSize)
         return kArchiveReadInvalid;
     return kArchiveReadOk;
@@ -339,12 +335,17 @@ int ParseLegacyNodeList(const void* data, size_t size, uint64_t streamSize, Arch
 {
     // A legacy node record is at least a NUL and two 32-bit numbers.
     constexpr uint64_t kSmallestRecord = 9;
+    if (streamSize < 4)
+        return kArchiveReadInvalid;
     ArchiveByteReader reader(data, size);
     uint32_t count = 0;
     if (!reader.ReadU32(count))
-        return streamSize < 4 ? kArchiveReadInvalid : kArchiveReadShort;
+        return kArchiveReadShort;
     if (count > (streamSize - 4) / kSmallestRecord)
         return kArchiveReadInvalid;
+    // Records that have not arrived yet take no memory.
+    if (count > reader.GetRemaining() / kSmallestRecord)
+        return kArchiveReadShort;
     ArchiveNodes parsed;
     parsed.reserve(count);
     for (uint32_t i = 0; i < count; ++i)

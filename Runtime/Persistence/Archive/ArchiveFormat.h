@@ -169,7 +169,9 @@ int ReadArchiveFileAt(File& file, uint64_t offset, uint64_t size, void* buffer, 
 
 // Sequential big-endian reads through a File from a position, buffered.
 // Each read answers a result code: 0, 1 when the file ends first, -2 when
-// the file read fails, -1 for a string longer than its limit.
+// the file read fails, -1 for a string longer than its limit. The first
+// failure sticks: later reads do nothing and answer it again, so a run of
+// reads can be checked once at its end.
 class ArchiveFileStream
 {
 public:
@@ -177,6 +179,7 @@ public:
 
     void Seek(uint64_t position);
     uint64_t GetPosition() const { return m_Position; }
+    int GetResult() const { return m_Result; }
 
     int Read(void* out, size_t count);
     int ReadU32(uint32_t& value);
@@ -186,8 +189,10 @@ public:
 
 private:
     int Fill();
+    int Fail(int result);
 
     File& m_File;
+    int m_Result = 0;
     uint64_t m_Position;        // of the next byte handed out
     uint64_t m_BufferStart = 0; // file position of m_Buffer[0]
     size_t m_BufferSize = 0;

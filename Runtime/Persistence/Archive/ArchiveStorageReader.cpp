@@ -318,76 +318,61 @@ int ArchiveStorageReader::ReadLegacyArchive(ArchiveFileStream& stream, uint64_t 
     // The header position is a position in the file, not in the archive.
     uint64_t headerPosition = 0;
     uint32_t version = 0, directoryOffset = 0, dataOffset = 0, nodeCount = 0, blockCount = 0;
-    int result = stream.ReadU64(headerPosition);
-    if (result != kArchiveReadOk)
-        return result;
+    stream.ReadU64(headerPosition);
     stream.Seek(headerPosition);
-    if ((result = stream.ReadU32(version)) != kArchiveReadOk)
-        return result;
+    if (stream.ReadU32(version) != kArchiveReadOk)
+        return stream.GetResult();
     if (version != kArchiveLegacyArchiveVersion)
         return kArchiveReadInvalid;
     m_Header.formatVersion = version;
-    result = stream.ReadString(m_Header.playerVersion);
-    if (result == kArchiveReadOk)
-        result = stream.ReadString(m_Header.engineVersion);
-    if (result == kArchiveReadOk)
-        result = stream.Skip(kArchiveHashSize + 8); // hash and two values, not used
-    if (result == kArchiveReadOk)
-        result = stream.ReadU32(directoryOffset);
-    if (result != kArchiveReadOk)
-        return result;
+    stream.ReadString(m_Header.playerVersion);
+    stream.ReadString(m_Header.engineVersion);
+    stream.Skip(kArchiveHashSize + 8); // hash and two values, not used
+    stream.ReadU32(directoryOffset);
     stream.Seek(headerPosition + directoryOffset);
-    result = stream.ReadU32(dataOffset);
-    if (result == kArchiveReadOk)
-        result = stream.ReadU32(nodeCount);
-    if (result != kArchiveReadOk)
-        return result;
+    stream.ReadU32(dataOffset);
+    if (stream.ReadU32(nodeCount) != kArchiveReadOk)
+        return stream.GetResult();
 
-    // No directory size is stored: counts are checked against the file.
+    // No directory size is stored: the tables must fit in the file and in
+    // the largest directory.
     const uint64_t fileLength = m_File.GetLength();
     const auto fitsInFile = [&](uint64_t count, uint64_t recordSize)
-    { return stream.GetPosition() <= fileLength && count <= (fileLength - stream.GetPosition()) / recordSize; };
+    {
+        const uint64_t room =
+            std::min<uint64_t>(fileLength - std::min(fileLength, stream.GetPosition()), kMaxArchiveDirectorySize);
+        return count <= room / recordSize;
+    };
     if (!fitsInFile(nodeCount, kArchiveNodeRecordFixedSize + 1))
         return kArchiveReadInvalid;
     m_Nodes.assign(nodeCount, ArchiveNode{0, 0, 0, String(kMemFile)});
     for (ArchiveNode& node : m_Nodes)
     {
-        result = stream.ReadU64(node.offset);
-        if (result == kArchiveReadOk)
-            result = stream.ReadU64(node.size);
-        if (result == kArchiveReadOk)
-            result = stream.ReadU32(node.flags);
-        if (result == kArchiveReadOk)
-            result = stream.ReadString(node.path);
-        if (result != kArchiveReadOk)
-            return result;
+        stream.ReadU64(node.offset);
+        stream.ReadU64(node.size);
+        stream.ReadU32(node.flags);
+        stream.ReadString(node.path);
     }
 
     // N + 1 uncompressed offsets, then N + 1 records {offset, kind, flags}.
-    if ((result = stream.ReadU32(blockCount)) != kArchiveReadOk)
-        return result;
+    if (stream.ReadU32(blockCount) != kArchiveReadOk)
+        return stream.GetResult();
     if (blockCount == UINT32_MAX || !fitsInFile(uint64_t(blockCount) + 1, 8 + 16))
         return kArchiveReadInvalid;
     DynamicArray<uint64_t> uncompressed(kMemTempAlloc);
     if (!uncompressed.Resize(size_t(blockCount) + 1) || !m_Blocks.Resize(blockCount))
         return kArchiveReadInvalid;
     for (uint64_t& offset : uncompressed)
-    {
-        if ((result = stream.ReadU64(offset)) != kArchiveReadOk)
-            return result;
-    }
+        stream.ReadU64(offset);
     uint64_t previousOffset = 0;
     for (uint32_t i = 0; i <= blockCount; ++i)
     {
         uint64_t offset = 0;
         uint32_t kind = 0, flags = 0;
-        result = stream.ReadU64(offset);
-        if (result == kArchiveReadOk)
-            result = stream.ReadU32(kind);
-        if (result == kArchiveReadOk)
-            result = stream.ReadU32(flags);
-        if (result != kArchiveReadOk)
-            return result;
+        stream.ReadU64(offset);
+        stream.ReadU32(kind);
+        if (stream.ReadU32(flags) != kArchiveReadOk)
+            return stream.GetResult();
         if (i > 0)
         {
             const uint64_t compressedSize = offset - previousOffset;
@@ -406,6 +391,7 @@ int ArchiveStorageReader::ReadLegacyArchive(ArchiveFileStream& stream, uint64_t 
         }
         previousOffset = offset;
     }
+    int result;
     if ((result = CheckTables(UINT64_MAX)) != kArchiveReadOk)
         return result;
     m_DirectoryRead.store(true, std::memory_order_release);

@@ -34,18 +34,6 @@ protected:
         reader->Close();
         return reader;
     }
-    // The whole file at the path, or "<absent>".
-    static std::string Contents(const char* path)
-    {
-        File file;
-        if (!file.OpenPath(path, kFileOpenRead))
-            return "<absent>";
-        std::string text(size_t(file.GetLength()), '\0');
-        uint64_t got = 0;
-        if (!text.empty() && (!file.Read(text.size(), &text[0], &got) || got != text.size()))
-            return "<short>";
-        return text;
-    }
     static std::vector<std::string> List(const char* path, bool recursive, uint32_t filter = 0)
     {
         DirectoryEntries entries(kMemFile);
@@ -66,9 +54,9 @@ TEST_F(ArchiveFileHandlerTest, MountingAnArchivePathTwiceKeepsTheFirst)
 {
     const std::string path = Build("one.archive", {{"level0", "first scene"}});
     EXPECT_TRUE(m_Handler.MountArchive(path.c_str()));
-    EXPECT_EQ(Contents("archtest:/level0"), "first scene");
+    EXPECT_EQ(ReadWholeFile("archtest:/level0"), "first scene");
     EXPECT_FALSE(m_Handler.MountArchive(path.c_str()));
-    EXPECT_EQ(Contents("archtest:/level0"), "first scene");
+    EXPECT_EQ(ReadWholeFile("archtest:/level0"), "first scene");
     EXPECT_FALSE(m_Handler.MountArchive((m_Folder / "missing.archive").c_str()));
     EXPECT_TRUE(m_Handler.HasStorages());
 }
@@ -80,12 +68,12 @@ TEST_F(ArchiveFileHandlerTest, StoragePrefixesKeepNodesApart)
     EXPECT_FALSE(m_Handler.HasStorages());
     m_Handler.AddStorage(a);
     m_Handler.AddStorage(b);
-    EXPECT_EQ(Contents("archtest:/a/level0"), "scene of a");
-    EXPECT_EQ(Contents("archtest:/b/level0"), "scene of b");
-    EXPECT_EQ(Contents("archtest:/level0"), "<absent>");
+    EXPECT_EQ(ReadWholeFile("archtest:/a/level0"), "scene of a");
+    EXPECT_EQ(ReadWholeFile("archtest:/b/level0"), "scene of b");
+    EXPECT_EQ(ReadWholeFile("archtest:/level0"), "<absent>");
     m_Handler.RemoveStorage(a);
-    EXPECT_EQ(Contents("archtest:/a/level0"), "<absent>");
-    EXPECT_EQ(Contents("archtest:/b/level0"), "scene of b");
+    EXPECT_EQ(ReadWholeFile("archtest:/a/level0"), "<absent>");
+    EXPECT_EQ(ReadWholeFile("archtest:/b/level0"), "scene of b");
     m_Handler.RemoveStorage(a); // not added any more: nothing changes
     EXPECT_TRUE(m_Handler.HasStorages());
 }
@@ -101,10 +89,10 @@ TEST_F(ArchiveFileHandlerTest, LaterStorageHidesTheSameKey)
         ArchiveStorageReader* newer = Storage(second, "");
         m_Handler.AddStorage(older);
         m_Handler.AddStorage(newer);
-        EXPECT_EQ(Contents("archtest:/level0"), "newer");
+        EXPECT_EQ(ReadWholeFile("archtest:/level0"), "newer");
         // Removing either one removes the key.
         m_Handler.RemoveStorage(removed == 0 ? older : newer);
-        EXPECT_EQ(Contents("archtest:/level0"), "<absent>");
+        EXPECT_EQ(ReadWholeFile("archtest:/level0"), "<absent>");
         m_Handler.RemoveStorage(removed == 0 ? newer : older);
     }
 }

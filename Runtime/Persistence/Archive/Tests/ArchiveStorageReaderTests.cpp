@@ -427,6 +427,15 @@ TEST_F(ArchiveStorageReaderTest, DamagedLegacyHeadersAreRefused)
         {"data beyond the complete file size", [](Bytes& b) { PutU32(b, kHeaderSizeAt + 28, 100); }, -1},
         {"node list beyond the stream", [](Bytes& b) { PutU32(b, kNodeListAt, 0x40000000); }, -1},
         {"file cut inside the node list", [](Bytes& b) { b.resize(90); }, 1},
+        {"node count that only gigabytes of stream could hold",
+         [](Bytes& b)
+         {
+             PutU32(b, kHeaderSizeAt + 20, 0xFFFFFFFF);
+             PutU32(b, kHeaderSizeAt + 24, 0xFFFFFFFF);
+             PutU32(b, kHeaderSizeAt + 28, 0);
+             PutU32(b, kNodeListAt, 0x10000000);
+         },
+         1},
     };
     for (const Case& c : cases)
     {

@@ -211,6 +211,20 @@ private:
     ArchiveStorageReader* m_Reader;
 };
 
+// The whole file at a path through the file system: "<absent>" when it
+// cannot be opened, "<unreadable>" when it cannot be read.
+inline std::string ReadWholeFile(const std::string& path)
+{
+    File file;
+    if (!file.OpenPath(path.c_str(), kFileOpenRead))
+        return "<absent>";
+    std::string text(size_t(file.GetLength()), '\0');
+    uint64_t got = 0;
+    if (!text.empty() && !file.Read(text.size(), &text[0], &got))
+        return "<unreadable>";
+    return text.substr(0, size_t(got));
+}
+
 // The whole uncompressed stream read in pieces of the given size.
 inline Bytes ReadAll(ArchiveStorageReader& reader, size_t piece)
 {

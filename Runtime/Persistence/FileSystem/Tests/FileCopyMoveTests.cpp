@@ -77,17 +77,6 @@ protected:
         return file.OpenPath(path.c_str(), kFileOpenWrite) && file.Write(text.size(), text.data(), &written) &&
                file.Close();
     }
-    static std::string Get(const std::string& path)
-    {
-        File file;
-        if (!file.OpenPath(path.c_str(), kFileOpenRead))
-            return "<absent>";
-        std::string text(size_t(file.GetLength()), '\0');
-        uint64_t got = 0;
-        if (!text.empty() && !file.Read(text.size(), &text[0], &got))
-            return "<unreadable>";
-        return text.substr(0, size_t(got));
-    }
     static bool Copy(const std::string& from, const std::string& to, uint32_t options = 0)
     {
         FileLocator source(from.c_str());
@@ -132,8 +121,8 @@ TEST_F(FileCopyMoveTest, TreesCopyAcrossHandlersAndBack)
 {
     MakeTree("tree");
     ASSERT_TRUE(Copy(m_Disk / "tree", "mem:/copied"));
-    EXPECT_EQ(Get("mem:/copied/a.txt"), "alpha");
-    EXPECT_EQ(Get("mem:/copied/sub/b.txt"), "beta");
+    EXPECT_EQ(ReadWholeFile("mem:/copied/a.txt"), "alpha");
+    EXPECT_EQ(ReadWholeFile("mem:/copied/sub/b.txt"), "beta");
     EXPECT_TRUE(FileLocator("mem:/copied/empty").DirectoryExists());
 
     ASSERT_TRUE(Copy("mem:/copied", m_Disk / "back"));
@@ -144,7 +133,7 @@ TEST_F(FileCopyMoveTest, TreesCopyAcrossHandlersAndBack)
     m_Disk.Write("empty.txt", "");
     ASSERT_TRUE(Copy(m_Disk / "empty.txt", "mem:/empty.txt"));
     EXPECT_TRUE(FileLocator("mem:/empty.txt").Exists());
-    EXPECT_EQ(Get("mem:/empty.txt"), "");
+    EXPECT_EQ(ReadWholeFile("mem:/empty.txt"), "");
 }
 
 TEST_F(FileCopyMoveTest, CopyOptions)
@@ -165,7 +154,7 @@ TEST_F(FileCopyMoveTest, CopyOptions)
     // Across handlers an existing file is overwritten.
     ASSERT_TRUE(Put("mem:/target.txt", "old"));
     EXPECT_TRUE(Copy(m_Disk / "source.txt", "mem:/target.txt"));
-    EXPECT_EQ(Get("mem:/target.txt"), "new");
+    EXPECT_EQ(ReadWholeFile("mem:/target.txt"), "new");
 }
 
 TEST_F(FileCopyMoveTest, SymbolicLinksAreNeverFollowed)
@@ -217,12 +206,12 @@ TEST_F(FileCopyMoveTest, MovesBetweenMemoryAndDisk)
     ASSERT_TRUE(Move(m_Disk / "tree", "mem:/tree"));
     EXPECT_FALSE(PathExists(m_Disk / "tree"));
     EXPECT_FALSE(PathExists(m_Disk / "tree.tmp"));
-    EXPECT_EQ(Get("mem:/tree/a.txt"), "alpha");
-    EXPECT_EQ(Get("mem:/tree/sub/b.txt"), "beta");
+    EXPECT_EQ(ReadWholeFile("mem:/tree/a.txt"), "alpha");
+    EXPECT_EQ(ReadWholeFile("mem:/tree/sub/b.txt"), "beta");
 
     // Inside one handler a move is the handler's own.
     ASSERT_TRUE(Move("mem:/tree", "mem:/renamed"));
-    EXPECT_EQ(Get("mem:/renamed/a.txt"), "alpha");
+    EXPECT_EQ(ReadWholeFile("mem:/renamed/a.txt"), "alpha");
     // Only a move inside one handler: error 10.
     FileLocator source("mem:/renamed/a.txt");
     FileLocator destination((m_Disk / "a.txt").c_str());
@@ -255,13 +244,13 @@ TEST_F(FileCopyMoveTest, SourceThatCannotBeDeletedUndoesTheCopy)
     ASSERT_TRUE(GetFileSystem().Mount(&m_Archives));
     EXPECT_FALSE(Move("archives:/level0", m_Disk / "level0"));
     EXPECT_FALSE(PathExists(m_Disk / "level0"));
-    EXPECT_EQ(Get("archives:/level0"), "scene");
+    EXPECT_EQ(ReadWholeFile("archives:/level0"), "scene");
 
     ASSERT_TRUE(Put("fail:/stuck.txt", "stuck"));
     m_Failing.m_FailDeletes = "stuck";
     EXPECT_FALSE(Move("fail:/stuck.txt", "mem:/stuck.txt"));
     EXPECT_FALSE(FileLocator("mem:/stuck.txt").Exists());
-    EXPECT_EQ(Get("fail:/stuck.txt"), "stuck");
+    EXPECT_EQ(ReadWholeFile("fail:/stuck.txt"), "stuck");
 }
 
 TEST_F(FileCopyMoveTest, TreeThatCannotBeDeletedIsCopiedBack)
@@ -275,8 +264,8 @@ TEST_F(FileCopyMoveTest, TreeThatCannotBeDeletedIsCopiedBack)
     uint32_t error = 0;
     EXPECT_FALSE(Move("fail:/dir", m_Disk / "dir", 0, &error));
     EXPECT_EQ(error, uint32_t(kFileErrorAccessDenied));
-    EXPECT_EQ(Get("fail:/dir/a.txt"), "alpha");
-    EXPECT_EQ(Get("fail:/dir/b.txt"), "beta");
+    EXPECT_EQ(ReadWholeFile("fail:/dir/a.txt"), "alpha");
+    EXPECT_EQ(ReadWholeFile("fail:/dir/b.txt"), "beta");
     EXPECT_TRUE(log.Messages().empty());
 }
 } // namespace

@@ -25,17 +25,6 @@ protected:
         Mount();
         return testing::internal::GetCapturedStdout();
     }
-    static std::string Contents(const std::string& path)
-    {
-        File file;
-        if (!file.OpenPath(path.c_str(), kFileOpenRead))
-            return "<absent>";
-        std::string text(size_t(file.GetLength()), '\0');
-        uint64_t got = 0;
-        if (!text.empty() && !file.Read(text.size(), &text[0], &got))
-            return "<unreadable>";
-        return text.substr(0, size_t(got));
-    }
 
     TemporaryFolder m_Data;
 };
@@ -57,10 +46,10 @@ TEST_F(PlayerDataArchiveTest, ArchiveComesFirstAndTheDiskSecond)
     EXPECT_EQ(MountAndCapture(), "");
     EXPECT_STREQ(GetFileSystem().GetDefaultHandler()->GetName(), "Chain");
 
-    EXPECT_EQ(Contents(m_Data / "level0"), "scene from the archive");
-    EXPECT_EQ(Contents(m_Data / "Resources/sorvi_builtin_extra"), "builtin");
-    EXPECT_EQ(Contents(m_Data / "only-on-disk"), "disk file");
-    EXPECT_EQ(Contents(m_Data / "nowhere"), "<absent>");
+    EXPECT_EQ(ReadWholeFile(m_Data / "level0"), "scene from the archive");
+    EXPECT_EQ(ReadWholeFile(m_Data / "Resources/sorvi_builtin_extra"), "builtin");
+    EXPECT_EQ(ReadWholeFile(m_Data / "only-on-disk"), "disk file");
+    EXPECT_EQ(ReadWholeFile(m_Data / "nowhere"), "<absent>");
     FileLocator level0((m_Data / "level0").c_str());
     EXPECT_TRUE(level0.Exists());
     EXPECT_EQ(level0.GetSize(), std::string("scene from the archive").size());
@@ -69,7 +58,7 @@ TEST_F(PlayerDataArchiveTest, ArchiveComesFirstAndTheDiskSecond)
 
     // A second mount keeps the first.
     EXPECT_EQ(MountAndCapture(), "Player data archive is already mounted!\n");
-    EXPECT_EQ(Contents(m_Data / "level0"), "scene from the archive");
+    EXPECT_EQ(ReadWholeFile(m_Data / "level0"), "scene from the archive");
 }
 
 TEST_F(PlayerDataArchiveTest, AnArchiveThatCannotBeReadLeavesTheDisk)
@@ -80,6 +69,6 @@ TEST_F(PlayerDataArchiveTest, AnArchiveThatCannotBeReadLeavesTheDisk)
     EXPECT_NE(printed.find("Failed to install Player data archive: " + ArchivePath() + "!\n"), std::string::npos);
     FileSystem& fileSystem = GetFileSystem();
     EXPECT_EQ(fileSystem.GetDefaultHandler(), &fileSystem.GetLocalHandler());
-    EXPECT_EQ(Contents(m_Data / "level0"), "scene from the disk");
+    EXPECT_EQ(ReadWholeFile(m_Data / "level0"), "scene from the disk");
 }
 } // namespace
