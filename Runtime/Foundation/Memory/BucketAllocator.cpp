@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "Runtime/Foundation/Memory/MemoryHelpers.h"
 #include "Runtime/Foundation/Memory/MemorySystem.h"
 #include "Runtime/Foundation/Memory/SystemMemory.h"
 
@@ -20,26 +21,7 @@ using ThreadCache = BucketAllocator::ThreadCache;
 
 constexpr int kCacheSlotCount = BucketAllocator::kCacheSlotCount;
 thread_local bool t_CachesReleased = false;
-std::atomic<uint32_t> s_CacheSlotsInUse{0};
-
-int AcquireCacheSlot()
-{
-    uint32_t used = s_CacheSlotsInUse.load(std::memory_order_relaxed);
-    for (;;)
-    {
-        int free = __builtin_ctz(~used);
-        if (free >= kCacheSlotCount)
-            return -1;
-        if (s_CacheSlotsInUse.compare_exchange_weak(used, used | (1u << free), std::memory_order_acq_rel))
-            return free;
-    }
-}
-
-void ReleaseCacheSlot(int slot)
-{
-    if (slot >= 0)
-        s_CacheSlotsInUse.fetch_and(~(1u << slot), std::memory_order_acq_rel);
-}
+ThreadSlotIndices s_CacheSlotIndices;
 
 // Reads the chain link of a node that another thread may have popped and be
 // writing to already; the compare-and-swap that follows rejects such a stale
@@ -163,8 +145,9 @@ void FreeChainStack::PushRange(void* first, void* last)
 BucketAllocator::BucketAllocator(const char* name, size_t granularity, int bucketCount, size_t regionSize,
                                  int maxRegionCount, MemorySystem* router)
     : LabelAllocator(name), m_Router(router), m_Granularity(granularity), m_GranularityLog2(Log2(granularity)),
-      m_MaxSize(0), m_BucketCount(0), m_CacheSlot(AcquireCacheSlot()), m_Buckets(nullptr), m_Regions(nullptr),
-      m_MaxRegionCount(maxRegionCount < kMaxRegions ? maxRegionCount : kMaxRegions), m_RegionSize(regionSize)
+      m_MaxSize(0), m_BucketCount(0), m_CacheSlot(s_CacheSlotIndices.Acquire(kCacheSlotCount)), m_Buckets(nullptr),
+      m_Regions(nullptr), m_MaxRegionCount(maxRegionCount < kMaxRegions ? maxRegionCount : kMaxRegions),
+      m_RegionSize(regionSize)
 {
     if (bucketCount > kMaxBuckets)
         bucketCount = kMaxBuckets;
@@ -215,7 +198,7 @@ BucketAllocator::~BucketAllocator()
             cache = next;
         }
     }
-    ReleaseCacheSlot(m_CacheSlot);
+    s_CacheSlotIndices.Release(m_CacheSlot);
 
     MemorySystem& memory = RouterOf(m_Router);
     int regions = m_RegionCount.load(std::memory_order_acquire);
@@ -427,6 +410,22 @@ void* BucketAllocator::Reallocate(void* p, size_t size, size_t alignment)
     if (!moved)
         return nullptr;
     memcpy(moved, p, oldSize);
+    FreeBlock(p);
+    return moved;
+}
+
+void* BucketAllocator::ReallocateInto(void* p, size_t size, size_t alignment, LabelAllocator& target)
+{
+    if (CanServe(size, alignment))
+    {
+        if (void* q = Reallocate(p, size, alignment))
+            return q;
+    }
+    size_t oldSize = GetBlockSize(p);
+    void* moved = target.Allocate(size, alignment);
+    if (!moved)
+        return nullptr;
+    memcpy(moved, p, oldSize < size ? oldSize : size);
     FreeBlock(p);
     return moved;
 }

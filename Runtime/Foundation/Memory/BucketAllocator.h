@@ -55,6 +55,10 @@ public:
 
     void* Allocate(size_t size, size_t alignment) override;
     void* Reallocate(void* p, size_t size, size_t alignment) override;
+    // Resizes a block of the buckets; when the buckets cannot hold the new
+    // size, the block moves to a block of target (its contents copied). A
+    // failure returns null and keeps the block.
+    void* ReallocateInto(void* p, size_t size, size_t alignment, LabelAllocator& target);
     void Deallocate(void* p) override;
     bool FreeIfOwned(void* p) override;
     bool OwnsPointer(const void* p) override { return Contains(p); }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Runtime/Foundation/Memory/BucketAllocator.h"
+#include "Runtime/Foundation/Memory/MemoryHelpers.h"
 #include "Runtime/Foundation/Memory/MemoryReporting.h"
 #include "Runtime/Foundation/Memory/SystemMemory.h"
 #include "Runtime/Foundation/Threads/CurrentThread.h"
@@ -15,15 +16,6 @@ constexpr size_t kMinAlignment = 16;
 constexpr size_t kWord = sizeof(size_t);
 
 std::atomic<DynamicHeapAllocator::SleepFunction> s_ProbeSleeper{&ThreadSleep};
-
-size_t NormalizeAlignment(size_t alignment)
-{
-    if (alignment < kMinAlignment)
-        return kMinAlignment;
-    if (alignment & (alignment - 1))
-        alignment = size_t(1) << (64 - __builtin_clzll(static_cast<unsigned long long>(alignment)));
-    return alignment;
-}
 
 size_t LargestPowerOfTwoAtMost(size_t x)
 {
@@ -381,14 +373,7 @@ void* DynamicHeapAllocator::Reallocate(void* p, size_t size, size_t alignment)
         return nullptr;
     }
     if (m_Bucket && m_Bucket->Contains(p))
-    {
-        if (m_Bucket->CanServe(size, alignment))
-        {
-            if (void* q = m_Bucket->Reallocate(p, size, alignment))
-                return q;
-        }
-        return MoveBlock(p, m_Bucket->GetBlockSize(p), size, alignment);
-    }
+        return m_Bucket->ReallocateInto(p, size, alignment, *this);
     alignment = NormalizeAlignment(alignment);
 
     size_t oldSize = 0;

@@ -116,20 +116,7 @@ void* MainThreadSplitAllocator::Reallocate(void* p, size_t size, size_t alignmen
         return nullptr;
     }
     if (m_Bucket && m_Bucket->Contains(p))
-    {
-        if (m_Bucket->CanServe(size, alignment))
-        {
-            if (void* q = m_Bucket->Reallocate(p, size, alignment))
-                return q;
-        }
-        size_t oldSize = m_Bucket->GetBlockSize(p);
-        void* moved = Allocate(size, alignment);
-        if (!moved)
-            return nullptr;
-        memcpy(moved, p, oldSize < size ? oldSize : size);
-        m_Bucket->FreeBlock(p);
-        return moved;
-    }
+        return m_Bucket->ReallocateInto(p, size, alignment, *this);
     DynamicHeapAllocator* own = CallerHeap();
     if (own->OwnsPointer(p))
         return own->Reallocate(p, size, alignment);

@@ -5,6 +5,7 @@
 #include <new>
 #include <utility>
 
+#include "Runtime/Foundation/Memory/MemoryHelpers.h"
 #include "Runtime/Foundation/Memory/MemoryReporting.h"
 #include "Runtime/Foundation/Memory/StackAllocator.h"
 #include "Runtime/Foundation/Threads/CurrentThread.h"
@@ -21,20 +22,6 @@ constexpr size_t kOverviewLineSize = 256;
 // Set while the calling thread writes an out-of-memory report, so that a
 // failure inside the report (the log allocates) does not report again.
 thread_local bool t_InOutOfMemoryReport = false;
-
-// Alignments are multiples of 16 and powers of two (an odd multiple of 16 is
-// raised to the next power of two).
-size_t RoundAlignment(size_t alignment)
-{
-    if (alignment <= 16)
-        return 16;
-    if (alignment > (size_t(1) << 62))
-        return size_t(1) << 63;
-    alignment = ((alignment - 1) | 15) + 1;
-    if (alignment & (alignment - 1))
-        alignment = size_t(1) << (64 - __builtin_clzll(static_cast<unsigned long long>(alignment)));
-    return alignment;
-}
 
 void CopyBlock(void* to, const void* from, size_t oldSize, size_t newSize)
 {
@@ -221,7 +208,7 @@ void* MemorySystem::Allocate(size_t size, size_t alignment, MemoryLabel label, i
 {
     if (size == 0)
         size = 1;
-    alignment = RoundAlignment(alignment);
+    alignment = NormalizeAlignment(alignment);
     if (!CheckSize(size, alignment, options))
         return nullptr;
     if (__builtin_expect(!IsInitialized(), 0))
@@ -318,7 +305,7 @@ void* MemorySystem::Reallocate(void* p, size_t size, size_t alignment, MemoryLab
         Deallocate(p, label);
         return nullptr;
     }
-    alignment = RoundAlignment(alignment);
+    alignment = NormalizeAlignment(alignment);
     if (!CheckSize(size, alignment, options))
         return nullptr;
     if (!IsInitialized())

@@ -2,25 +2,9 @@
 
 #include <cstring>
 
+#include "Runtime/Foundation/Memory/MemoryHelpers.h"
 #include "Runtime/Foundation/Memory/MemorySystem.h"
 #include "Runtime/Foundation/Memory/SystemMemory.h"
-
-namespace
-{
-size_t NormalizeAlignment(size_t alignment)
-{
-    if (alignment < 16)
-        return 16;
-    if (alignment & (alignment - 1))
-        alignment = size_t(1) << (64 - __builtin_clzll(static_cast<unsigned long long>(alignment)));
-    return alignment;
-}
-
-size_t AlignUp(size_t x, size_t alignment)
-{
-    return (x + alignment - 1) & ~(alignment - 1);
-}
-} // namespace
 
 StackAllocator::StackAllocator(size_t size, MemoryLabel overflowLabel, const char* name, MemorySystem* router)
     : LabelAllocator(name), m_Router(router), m_Block(static_cast<char*>(MallocTracked(size))),

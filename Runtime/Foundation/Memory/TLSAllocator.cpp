@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "Runtime/Foundation/Memory/MemoryHelpers.h"
 #include "Runtime/Foundation/Memory/MemoryReporting.h"
 #include "Runtime/Foundation/Memory/MemorySystem.h"
 #include "Runtime/Foundation/Memory/StackAllocator.h"
@@ -12,31 +13,12 @@ namespace
 {
 constexpr int kSlotCount = TLSAllocator::kSlotCount;
 
-std::atomic<uint32_t> s_SlotsInUse{0};
+ThreadSlotIndices s_SlotIndices;
 std::atomic<int> s_InstanceCount{0};
-
-int AcquireSlot()
-{
-    uint32_t used = s_SlotsInUse.load(std::memory_order_relaxed);
-    for (;;)
-    {
-        int free = __builtin_ctz(~used);
-        if (free >= kSlotCount)
-            return -1;
-        if (s_SlotsInUse.compare_exchange_weak(used, used | (1u << free), std::memory_order_acq_rel))
-            return free;
-    }
-}
-
-void ReleaseSlot(int slot)
-{
-    if (slot >= 0)
-        s_SlotsInUse.fetch_and(~(1u << slot), std::memory_order_acq_rel);
-}
 } // namespace
 
 TLSAllocator::TLSAllocator(const char* name, MemorySystem* router)
-    : LabelAllocator(name), m_Router(router), m_Slot(AcquireSlot())
+    : LabelAllocator(name), m_Router(router), m_Slot(s_SlotIndices.Acquire(kSlotCount))
 {
     if (s_InstanceCount.fetch_add(1, std::memory_order_relaxed) > 0)
         MEMORY_LOG("Only one instance of the TLS allocator is allowed because of TLS implementation", kMemoryLogError);
@@ -44,7 +26,7 @@ TLSAllocator::TLSAllocator(const char* name, MemorySystem* router)
 
 TLSAllocator::~TLSAllocator()
 {
-    ReleaseSlot(m_Slot);
+    s_SlotIndices.Release(m_Slot);
     s_InstanceCount.fetch_sub(1, std::memory_order_relaxed);
 }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "Runtime/Foundation/Memory/MemoryHelpers.h"
 #include "Runtime/Foundation/Memory/MemoryReporting.h"
 #include "Runtime/Foundation/Memory/MemorySystem.h"
 #include "Runtime/Foundation/Memory/SystemMemory.h"
@@ -11,14 +12,6 @@ namespace
 {
 constexpr int kMaxBlockIndex = 255; // the index lives in 8 bits
 
-size_t NormalizeAlignment(size_t alignment)
-{
-    if (alignment < 16)
-        return 16;
-    if (alignment & (alignment - 1))
-        alignment = size_t(1) << (64 - __builtin_clzll(static_cast<unsigned long long>(alignment)));
-    return alignment;
-}
 } // namespace
 
 ThreadsafeLinearAllocator::ThreadsafeLinearAllocator(size_t blockSize, int maxBlockCount, const char* name,
