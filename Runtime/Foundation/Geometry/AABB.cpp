@@ -1,0 +1,185 @@
+#include "Runtime/Foundation/Geometry/AABB.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Runtime/Foundation/Math/Matrix3x3.h"
+
+bool AABB::Contains(const Vector3f& point) const
+{
+    for (int i = 0; i < 3; ++i)
+    {
+        if (!(m_Center[i] - m_Extent[i] <= point[i] && point[i] <= m_Center[i] + m_Extent[i]))
+            return false;
+    }
+    return true;
+}
+
+void AABB::GetVertices(Vector3f out[8]) const
+{
+    const Vector3f lo = GetMin();
+    const Vector3f hi = GetMax();
+    for (int i = 0; i < 8; ++i)
+        out[i] = Vector3f((i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z);
+}
+
+void MinMaxAABB::Encapsulate(const Vector3f& point)
+{
+    for (int i = 0; i < 3; ++i)
+    {
+        m_Min[i] = std::min(m_Min[i], point[i]);
+        m_Max[i] = std::max(m_Max[i], point[i]);
+    }
+}
+
+bool MinMaxAABB::Overlaps(const MinMaxAABB& other) const
+{
+    for (int i = 0; i < 3; ++i)
+    {
+        if (m_Min[i] > other.m_Max[i] || other.m_Min[i] > m_Max[i])
+            return false;
+    }
+    return true;
+}
+
+bool MinMaxAABB::Intersects(const MinMaxAABB& other, MinMaxAABB& outIntersection) const
+{
+    if (!Overlaps(other))
+        return false;
+    for (int i = 0; i < 3; ++i)
+    {
+        outIntersection.m_Min[i] = std::max(m_Min[i], other.m_Min[i]);
+        outIntersection.m_Max[i] = std::min(m_Max[i], other.m_Max[i]);
+    }
+    return true;
+}
+
+void ClosestPointOnAABB(const Vector3f& point, const AABB& box, Vector3f& outPoint, float& outSqrDistance)
+{
+    double sum = 0.0;
+    Vector3f clamped = point;
+    for (int i = 0; i < 3; ++i)
+    {
+        const float lo = box.m_Center[i] - box.m_Extent[i];
+        const float hi = box.m_Center[i] + box.m_Extent[i];
+        if (point[i] < lo)
+        {
+            const double d = double(lo) - point[i];
+            sum += d * d;
+            clamped[i] = lo;
+        }
+        else if (point[i] > hi)
+        {
+            const double d = double(point[i]) - hi;
+            sum += d * d;
+            clamped[i] = hi;
+        }
+    }
+    outSqrDistance = static_cast<float>(sum);
+    outPoint = outSqrDistance == 0.0f ? point : clamped;
+}
+
+float SqrDistancePointAABB(const Vector3f& point, const AABB& box)
+{
+    double sum = 0.0;
+    for (int i = 0; i < 3; ++i)
+    {
+        const float below = (box.m_Center[i] - box.m_Extent[i]) - point[i];
+        const float above = point[i] - (box.m_Center[i] + box.m_Extent[i]);
+        if (below > 0.0f)
+            sum += double(below) * below;
+        else if (above > 0.0f)
+            sum += double(above) * above;
+    }
+    return static_cast<float>(sum);
+}
+
+namespace
+{
+// Extent on axis i = Σⱼ |R(i, j)|·extentⱼ for a column-major 3x3 block read through get(i, j).
+template <class Get> Vector3f AbsoluteExtent(const Vector3f& extent, Get get)
+{
+    Vector3f out;
+    for (int i = 0; i < 3; ++i)
+    {
+        out[i] = static_cast<float>(std::fabs(double(get(i, 0))) * extent.x + std::fabs(double(get(i, 1))) * extent.y +
+                                    std::fabs(double(get(i, 2))) * extent.z);
+    }
+    return out;
+}
+
+MinMaxAABB TransformedCornerBounds(const Vector3f& lo, const Vector3f& hi, const Matrix4x4f& matrix)
+{
+    MinMaxAABB bounds;
+    for (int i = 0; i < 8; ++i)
+    {
+        const Vector3f corner((i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z);
+        bounds.Encapsulate(matrix.MultiplyPoint3(corner));
+    }
+    return bounds;
+}
+} // namespace
+
+void TransformAABB(const AABB& box, const Matrix4x4f& matrix, AABB& out)
+{
+    const Vector3f center = matrix.MultiplyPoint3(box.m_Center);
+    out.m_Extent = AbsoluteExtent(box.m_Extent, [&](int r, int c) { return matrix.Get(r, c); });
+    out.m_Center = center;
+}
+
+void TransformAABBCorners(const AABB& box, const Matrix4x4f& matrix, AABB& out)
+{
+    out = TransformedCornerBounds(box.GetMin(), box.GetMax(), matrix).ToAABB();
+}
+
+void TransformMinMaxAABB(const MinMaxAABB& box, const Matrix4x4f& matrix, MinMaxAABB& out)
+{
+    out = TransformedCornerBounds(box.m_Min, box.m_Max, matrix);
+}
+
+void TransformAABBRotationTranslation(const AABB& box, const Vector3f& position, const Quaternionf& rotation, AABB& out)
+{
+    Matrix3x3f r;
+    QuaternionToMatrix3x3(rotation, r);
+    const Vector3f center = position + r.MultiplyVector3(box.m_Center);
+    out.m_Extent = AbsoluteExtent(box.m_Extent, [&](int i, int j) { return r.Get(i, j); });
+    out.m_Center = center;
+}
+
+void InverseTransformAABBRotationTranslation(const AABB& box, const Vector3f& position, const Quaternionf& rotation,
+                                             AABB& out)
+{
+    Matrix3x3f r;
+    QuaternionToMatrix3x3(Conjugate(rotation), r);
+    const Vector3f center = r.MultiplyVector3(box.m_Center - position);
+    out.m_Extent = AbsoluteExtent(box.m_Extent, [&](int i, int j) { return r.Get(i, j); });
+    out.m_Center = center;
+}
+
+AABB CalculateBounds(const Vector3f* points, size_t count, const Matrix4x4f& matrix)
+{
+    if (points == nullptr || count == 0)
+        return AABB(Vector3f(), Vector3f(kInfinity, kInfinity, kInfinity));
+    MinMaxAABB bounds;
+    if (matrix.IsIdentity(0.00001f))
+    {
+        for (size_t i = 0; i < count; ++i)
+            bounds.Encapsulate(points[i]);
+    }
+    else
+    {
+        for (size_t i = 0; i < count; ++i)
+            bounds.Encapsulate(matrix.MultiplyPoint3(points[i]));
+    }
+    return bounds.ToAABB();
+}
+
+float TriangleArea3D(const Vector3f& a, const Vector3f& b, const Vector3f& c)
+{
+    const Vector3f u = c - a;
+    const Vector3f v = b - a;
+    const double x = double(u.y) * v.z - double(u.z) * v.y;
+    const double y = double(u.z) * v.x - double(u.x) * v.z;
+    const double z = double(u.x) * v.y - double(u.y) * v.x;
+    return static_cast<float>(0.5 * std::sqrt(x * x + y * y + z * z));
+}
