@@ -11,7 +11,11 @@
 namespace
 {
 // Serialises the creation of every split allocator's deferred-free queue.
-CriticalSection s_QueueCreationLock;
+CriticalSection& QueueCreationLock()
+{
+    static CriticalSection s_Lock;
+    return s_Lock;
+}
 
 constexpr size_t kMinQueueCapacity = 128;
 } // namespace
@@ -200,7 +204,7 @@ void MainThreadSplitAllocator::QueueFree(void* p)
     DeferredFreeQueue* queue = m_Queue.load(std::memory_order_acquire);
     if (!queue)
     {
-        CriticalSection::AutoLock creation(s_QueueCreationLock);
+        CriticalSection::AutoLock creation(QueueCreationLock());
         queue = m_Queue.load(std::memory_order_acquire);
         if (!queue)
         {

@@ -157,7 +157,8 @@ TEST(BucketAllocatorConcurrencyTest, BlocksCachedByAThreadReturnWhenItEnds)
     TestRouter router(false);
     BucketAllocator bucket("ALLOC_BUCKET", 16, 8, 4 * kMB, 1, router.get());
     const int count = 3 * 127; // three pages of 128-byte blocks
-    auto churn = [&] {
+    auto churn = [&]
+    {
         std::vector<void*> blocks;
         for (int i = 0; i < count; ++i)
             blocks.push_back(bucket.Allocate(128, 16));
@@ -167,10 +168,12 @@ TEST(BucketAllocatorConcurrencyTest, BlocksCachedByAThreadReturnWhenItEnds)
     // One thread ends on its own, one runs the clean-up explicitly.
     std::thread first(churn);
     first.join();
-    std::thread second([&] {
-        churn();
-        bucket.ThreadCleanup();
-    });
+    std::thread second(
+        [&]
+        {
+            churn();
+            bucket.ThreadCleanup();
+        });
     second.join();
     EXPECT_EQ(bucket.GetPageCount(7), 3u);
     EXPECT_EQ(bucket.GetUsedBytes(), 0u);
@@ -178,10 +181,12 @@ TEST(BucketAllocatorConcurrencyTest, BlocksCachedByAThreadReturnWhenItEnds)
 
     // Blocks taken on one thread and freed on another are counted once.
     std::vector<void*> handed;
-    std::thread taker([&] {
-        for (int i = 0; i < 50; ++i)
-            handed.push_back(bucket.Allocate(40, 16));
-    });
+    std::thread taker(
+        [&]
+        {
+            for (int i = 0; i < 50; ++i)
+                handed.push_back(bucket.Allocate(40, 16));
+        });
     taker.join();
     EXPECT_EQ(bucket.GetUsedBytes(), 50u * 48);
     for (void* p : handed)
