@@ -43,7 +43,8 @@ bool BackgroundJobScheduler::Initialize()
     if (g_BackgroundJobScheduler)
         return false;
     void* block = LabelAlloc(sizeof(BackgroundJobScheduler), 16, kMemThread, 0, __FILE__, __LINE__);
-    void* schedulerBlock = LabelAlloc(sizeof(JobScheduler), 16, kMemJobScheduler, 0, __FILE__, __LINE__);
+    void* schedulerBlock =
+        LabelAlloc(sizeof(JobScheduler), alignof(JobScheduler), kMemJobScheduler, 0, __FILE__, __LINE__);
     LockFreeQueue* callbacks = LockFreeQueue::Create();
     LockFreeStack* freeNodes = LockFreeStack::Create();
     if (!block || !schedulerBlock || !callbacks || !freeNodes)

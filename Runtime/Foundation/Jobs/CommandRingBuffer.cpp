@@ -151,6 +151,24 @@ bool CommandRingBuffer::GrowForWrite(size_t position, size_t end)
     return end <= newSize;
 }
 
+bool CommandRingBuffer::PlaceInRing(Window& window, size_t& position, size_t& end)
+{
+    if (end - position > window.size)
+    {
+        ErrorString("CommandRingBuffer: request larger than the ring buffer");
+        return false;
+    }
+    if (end > window.size)
+    {
+        // Restart at the beginning of the next lap; the other side wraps the same way.
+        end -= position;
+        position = 0;
+        window.base += window.size;
+        window.position = 0;
+    }
+    return true;
+}
+
 bool CommandRingBuffer::GetWriteSpace(size_t& position, size_t& end)
 {
     if (m_Mode == kModeOwnerBuffers)
@@ -165,18 +183,8 @@ bool CommandRingBuffer::GetWriteSpace(size_t& position, size_t& end)
         ErrorString("CommandRingBuffer: cannot write into a read-only view");
         return false;
     }
-    if (end - position > m_Writer.size)
-    {
-        ErrorString("CommandRingBuffer: write larger than the ring buffer");
+    if (!PlaceInRing(m_Writer, position, end))
         return false;
-    }
-    if (end > m_Writer.size)
-    {
-        end -= position;
-        position = 0;
-        m_Writer.base += m_Writer.size;
-        m_Writer.position = 0;
-    }
     bool slept = false;
     for (int spins = 0;;)
     {
@@ -200,19 +208,34 @@ bool CommandRingBuffer::GetWriteSpace(size_t& position, size_t& end)
 
 void CommandRingBuffer::SleepWriter(size_t seenReadPosition)
 {
-    m_WriterWaiting.fetch_add(1, std::memory_order_seq_cst);
-    // The reader released meanwhile and may have missed the flag: do not sleep.
-    if (m_PublishedRead.load(std::memory_order_seq_cst) != seenReadPosition)
-        WakeIfWaiting(m_WriterWaiting, m_WriterSemaphore);
+    SleepSide(m_WriterWaiting, m_WriterSemaphore, m_ReaderWaiting, m_ReaderSemaphore, m_PublishedRead, seenReadPosition,
+              m_WriterWaitHook, m_WriterWaitTime);
+}
+
+void CommandRingBuffer::SleepReader(size_t seenWritePosition)
+{
+    SleepSide(m_ReaderWaiting, m_ReaderSemaphore, m_WriterWaiting, m_WriterSemaphore, m_PublishedWrite,
+              seenWritePosition, m_ReaderWaitHook, m_ReaderWaitTime);
+}
+
+void CommandRingBuffer::SleepSide(std::atomic<int32_t>& waiting, Semaphore& semaphore,
+                                  std::atomic<int32_t>& otherWaiting, Semaphore& otherSemaphore,
+                                  const std::atomic<size_t>& otherPublished, size_t seenOtherPosition, WaitHook hook,
+                                  double& waitTime)
+{
+    waiting.fetch_add(1, std::memory_order_seq_cst);
+    // The other side published meanwhile and may have missed the flag: do not sleep.
+    if (otherPublished.load(std::memory_order_seq_cst) != seenOtherPosition)
+        WakeIfWaiting(waiting, semaphore);
     // Never let both sides sleep at once.
-    WakeIfWaiting(m_ReaderWaiting, m_ReaderSemaphore);
-    if (m_WriterWaitHook)
-        m_WriterWaitHook(1);
+    WakeIfWaiting(otherWaiting, otherSemaphore);
+    if (hook)
+        hook(1);
     auto start = std::chrono::steady_clock::now();
-    m_WriterSemaphore.WaitForSignal();
-    m_WriterWaitTime += SecondsSince(start);
-    if (m_WriterWaitHook)
-        m_WriterWaitHook(0);
+    semaphore.WaitForSignal();
+    waitTime += SecondsSince(start);
+    if (hook)
+        hook(0);
 }
 
 void CommandRingBuffer::SubmitWrites()
@@ -267,18 +290,8 @@ bool CommandRingBuffer::GetReadData(size_t& position, size_t& end)
         m_Reader.limit = limit;
         return true;
     }
-    if (end - position > m_Reader.size)
-    {
-        ErrorString("CommandRingBuffer: read larger than the ring buffer");
+    if (!PlaceInRing(m_Reader, position, end))
         return false;
-    }
-    if (end > m_Reader.size)
-    {
-        end -= position;
-        position = 0;
-        m_Reader.base += m_Reader.size;
-        m_Reader.position = 0;
-    }
     bool slept = false;
     for (int spins = 0;;)
     {
@@ -299,21 +312,6 @@ bool CommandRingBuffer::GetReadData(size_t& position, size_t& end)
         SleepReader(seenWrite);
         slept = true;
     }
-}
-
-void CommandRingBuffer::SleepReader(size_t seenWritePosition)
-{
-    m_ReaderWaiting.fetch_add(1, std::memory_order_seq_cst);
-    if (m_PublishedWrite.load(std::memory_order_seq_cst) != seenWritePosition)
-        WakeIfWaiting(m_ReaderWaiting, m_ReaderSemaphore);
-    WakeIfWaiting(m_WriterWaiting, m_WriterSemaphore);
-    if (m_ReaderWaitHook)
-        m_ReaderWaitHook(1);
-    auto start = std::chrono::steady_clock::now();
-    m_ReaderSemaphore.WaitForSignal();
-    m_ReaderWaitTime += SecondsSince(start);
-    if (m_ReaderWaitHook)
-        m_ReaderWaitHook(0);
 }
 
 void CommandRingBuffer::ReleaseReads()

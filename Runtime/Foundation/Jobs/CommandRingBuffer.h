@@ -150,9 +150,13 @@ private:
     };
 
     bool GrowForWrite(size_t position, size_t end);
+    static bool PlaceInRing(Window& window, size_t& position, size_t& end);
     size_t ReadLimitNow(size_t& seenWritePosition);
     void SleepWriter(size_t seenReadPosition);
     void SleepReader(size_t seenWritePosition);
+    static void SleepSide(std::atomic<int32_t>& waiting, Semaphore& semaphore, std::atomic<int32_t>& otherWaiting,
+                          Semaphore& otherSemaphore, const std::atomic<size_t>& otherPublished,
+                          size_t seenOtherPosition, WaitHook hook, double& waitTime);
     void LockSpin();
     void UnlockSpin();
     size_t StreamingChunkSize(size_t ringSize, size_t alignment, size_t chunkSize) const;

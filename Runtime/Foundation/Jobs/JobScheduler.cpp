@@ -194,32 +194,29 @@ void CreateJobPools()
         g_JobNodePool = LockFreeStack::Create();
 }
 
+namespace
+{
+void DestroyPool(LockFreeStack*& pool, void (*freeNode)(LockFreeNode*))
+{
+    if (!pool)
+        return;
+    for (LockFreeNode* n = pool->PopAll(); n;)
+    {
+        LockFreeNode* next = n->GetNext();
+        freeNode(n);
+        n = next;
+    }
+    LockFreeStack::Destroy(pool);
+    pool = nullptr;
+}
+} // namespace
+
 void DestroyJobPools()
 {
     t_JobNodeCache.Release();
     t_GroupNodeCache.Release();
-    if (g_GroupPool)
-    {
-        for (LockFreeNode* n = g_GroupPool->PopAll(); n;)
-        {
-            LockFreeNode* next = n->GetNext();
-            FreeGroupNodeMemory(n);
-            n = next;
-        }
-        LockFreeStack::Destroy(g_GroupPool);
-        g_GroupPool = nullptr;
-    }
-    if (g_JobNodePool)
-    {
-        for (LockFreeNode* n = g_JobNodePool->PopAll(); n;)
-        {
-            LockFreeNode* next = n->GetNext();
-            FreeJobNodeMemory(n);
-            n = next;
-        }
-        LockFreeStack::Destroy(g_JobNodePool);
-        g_JobNodePool = nullptr;
-    }
+    DestroyPool(g_GroupPool, FreeGroupNodeMemory);
+    DestroyPool(g_JobNodePool, FreeJobNodeMemory);
     g_PoolGeneration.fetch_add(1, std::memory_order_relaxed);
 }
 

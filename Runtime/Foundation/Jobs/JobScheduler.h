@@ -49,8 +49,7 @@ class JobSemaphore
 public:
     explicit JobSemaphore(int32_t maximum) : m_Maximum(maximum) {}
 
-    // Adds n wake-ups (at most up to the maximum); a release while any worker
-    // sleeps raises the count to the maximum and so wakes every sleeper.
+    // Adds n wake-ups, up to the maximum; wakes at most n sleepers.
     void Release(int32_t n);
     // Takes one wake-up, sleeping when there is none.
     void Wait();

@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <pthread.h>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "Runtime/Foundation/Jobs/BackgroundJobScheduler.h"
 #include "Runtime/Foundation/Jobs/JobSystem.h"
+#include "Runtime/Foundation/Jobs/Tests/JobTestHelpers.h"
 #include "Runtime/Foundation/Threads/CurrentThread.h"
 #include "Runtime/Foundation/Threads/Thread.h"
 
@@ -37,18 +37,6 @@ void CountCallback(void* data)
     static_cast<std::atomic<int>*>(data)->fetch_add(1);
 }
 
-std::string CurrentThreadName()
-{
-    char name[32] = {};
-    pthread_getname_np(pthread_self(), name, sizeof(name));
-    return name;
-}
-
-void RecordName(void* data)
-{
-    *static_cast<std::string*>(data) = CurrentThreadName();
-}
-
 TEST_F(BackgroundJobSchedulerConcurrencyTest, SixteenLowPriorityBackgroundWorkers)
 {
     JobScheduler* scheduler = background->GetJobScheduler();
@@ -58,7 +46,7 @@ TEST_F(BackgroundJobSchedulerConcurrencyTest, SixteenLowPriorityBackgroundWorker
         EXPECT_EQ(scheduler->GetWorker(i)->GetPriority(), Thread::kLowPriority);
     std::string name;
     JobGroupHandle fence;
-    background->SubmitJob(fence, RecordName, &name, JobGroupHandle());
+    background->SubmitJob(fence, RecordThreadName, &name, JobGroupHandle());
     // Polled rather than waited for: a waiting thread would run the job itself.
     while (!JobScheduler::IsGroupDone(fence.group, fence.version))
         std::this_thread::yield();

@@ -2,12 +2,12 @@
 
 #include <atomic>
 #include <memory>
-#include <pthread.h>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "Runtime/Foundation/Jobs/JobSystem.h"
+#include "Runtime/Foundation/Jobs/Tests/JobTestHelpers.h"
 #include "Runtime/Foundation/Threads/CurrentThread.h"
 #include "Runtime/Foundation/Threads/Futex.h"
 #include "Runtime/Foundation/Threads/Thread.h"
@@ -365,18 +365,6 @@ TEST_F(JobSystemConcurrencyTest, ManyThreadsSubmitAndWaitAtOnce)
     for (std::thread& t : threads)
         t.join();
     EXPECT_EQ(total.load(), 4 * 300 * 2);
-}
-
-std::string CurrentThreadName()
-{
-    char name[32] = {};
-    pthread_getname_np(pthread_self(), name, sizeof(name));
-    return name;
-}
-
-void RecordThreadName(void* data)
-{
-    *static_cast<std::string*>(data) = CurrentThreadName();
 }
 
 TEST_F(JobSystemConcurrencyTest, MainQueueIsNamedAndItsWorkersToo)
