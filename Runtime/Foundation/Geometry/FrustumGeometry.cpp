@@ -17,23 +17,21 @@ float Row(const Matrix4x4f& m, int row, double x, double y, double z)
 }
 } // namespace
 
+Vector3f ProjectPointOrOrigin(const Matrix4x4f& matrix, const Vector3f& point)
+{
+    const double x = point.x, y = point.y, z = point.z;
+    const float w = Row(matrix, 3, x, y, z);
+    if (!(std::fabs(w) > 1e-7f))
+        return Vector3f(0, 0, 0);
+    const float inv = 1.0f / w;
+    return Vector3f(Row(matrix, 0, x, y, z) * inv, Row(matrix, 1, x, y, z) * inv, Row(matrix, 2, x, y, z) * inv);
+}
+
 void GetFrustumCornersFromMatrix(const Matrix4x4f& matrix, Vector3f outCorners[8])
 {
     for (int i = 0; i < 8; ++i)
-    {
-        const double x = kCubeCorners[i][0], y = kCubeCorners[i][1], z = kCubeCorners[i][2];
-        const float w = Row(matrix, 3, x, y, z);
-        if (std::fabs(w) > 1e-7f)
-        {
-            const float inv = 1.0f / w;
-            outCorners[i] =
-                Vector3f(Row(matrix, 0, x, y, z) * inv, Row(matrix, 1, x, y, z) * inv, Row(matrix, 2, x, y, z) * inv);
-        }
-        else
-        {
-            outCorners[i] = Vector3f(0, 0, 0);
-        }
-    }
+        outCorners[i] =
+            ProjectPointOrOrigin(matrix, Vector3f(kCubeCorners[i][0], kCubeCorners[i][1], kCubeCorners[i][2]));
 }
 
 void GetFrustumSliceCorners(const Vector3f corners[8], float nearFraction, float farFraction, Vector3f outCorners[8])

@@ -5,6 +5,10 @@
 #include "Runtime/Foundation/Math/Matrix4x4.h"
 #include "Runtime/Foundation/Math/Vector4.h"
 
+// The point through the matrix with the projective divide (the reciprocal of
+// W rounded to float first); the origin when |W| is not above 1e-7.
+Vector3f ProjectPointOrOrigin(const Matrix4x4f& matrix, const Vector3f& point);
+
 // Frustum corners: index i (0..3) on the near face, i + 4 the same corner on
 // the far face; a face's corners run (−1, −1), (+1, −1), (+1, +1), (−1, +1).
 
