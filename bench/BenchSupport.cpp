@@ -1,0 +1,62 @@
+#include "bench/BenchSupport.h"
+
+namespace
+{
+constexpr const char* kPeerUnavailable = "peer unavailable: ";
+} // namespace
+
+namespace bench
+{
+benchmark::internal::Benchmark* Register(const std::string& caseName, const std::string& implementation, CaseBody body,
+                                         const std::string& target)
+{
+    const std::string name = caseName + "/" + implementation;
+    return benchmark::RegisterBenchmark(name.c_str(),
+                                        [body, target](benchmark::State& state)
+                                        {
+                                            body(state);
+                                            if (!target.empty())
+                                                state.SetLabel(target);
+                                        })
+        ->UseRealTime();
+}
+
+void Fail(benchmark::State& state, const std::string& message)
+{
+    state.SkipWithError(message.c_str());
+}
+
+void PeerUnavailable(benchmark::State& state, const std::string& message)
+{
+    state.SkipWithError((kPeerUnavailable + message).c_str());
+}
+
+bool IsPeerUnavailable(const std::string& errorMessage)
+{
+    return errorMessage.rfind(kPeerUnavailable, 0) == 0;
+}
+
+std::vector<uint8_t> MakeCompressibleBytes(size_t size, uint64_t seed)
+{
+    std::vector<uint8_t> bytes(size);
+    Random random(seed);
+    size_t i = 0;
+    while (i < size)
+    {
+        const size_t run = random.Range(4, 64);
+        if (i >= 1024 && random.Range(0, 99) < 60)
+        {
+            // A copy of earlier bytes, as repeated records and strings are.
+            const size_t from = i - random.Range(16, 1024);
+            for (size_t k = 0; k < run && i < size; ++k)
+                bytes[i++] = bytes[from + k];
+        }
+        else
+        {
+            for (size_t k = 0; k < run && i < size; ++k)
+                bytes[i++] = static_cast<uint8_t>(random.Next() >> 56);
+        }
+    }
+    return bytes;
+}
+} // namespace bench

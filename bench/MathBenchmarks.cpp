@@ -1,0 +1,245 @@
+// Math values against glm on the same inputs: glm's default types (scalar
+// code the compiler may vectorise) and its aligned types, which take glm's
+// own SSE2 paths. Each iteration runs over a batch of inputs that stays in
+// the cache; the time per item is what the table shows.
+
+#define GLM_FORCE_INTRINSICS
+#define GLM_FORCE_ALIGNED_GENTYPES
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+#include <glm/gtc/type_aligned.hpp>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "Runtime/Foundation/Math/Matrix4x4.h"
+#include "Runtime/Foundation/Math/Quaternion.h"
+#include "Runtime/Foundation/Math/Rotations.h"
+#include "bench/BenchSupport.h"
+
+namespace
+{
+constexpr size_t kBatch = 1024;
+
+// Diagonally dominant with a full bottom row: general (projective), well
+// conditioned matrices.
+std::vector<Matrix4x4f> GeneralMatrices(uint64_t seed)
+{
+    bench::Random random(seed);
+    std::vector<Matrix4x4f> matrices(kBatch);
+    for (Matrix4x4f& m : matrices)
+    {
+        for (int i = 0; i < 16; ++i)
+            m.m_Data[i] = random.Unit() * 2.0f - 1.0f;
+        for (int d = 0; d < 4; ++d)
+            m.Get(d, d) += 4.0f;
+    }
+    return matrices;
+}
+
+Quaternionf RandomRotation(bench::Random& random)
+{
+    Quaternionf q(random.Unit() * 2.0f - 1.0f, random.Unit() * 2.0f - 1.0f, random.Unit() * 2.0f - 1.0f,
+                  random.Unit() * 2.0f - 1.0f);
+    return Normalize(q);
+}
+
+template <class GlmMatrix> std::vector<GlmMatrix> ToGlm(const std::vector<Matrix4x4f>& in)
+{
+    std::vector<GlmMatrix> out(in.size());
+    for (size_t i = 0; i < in.size(); ++i)
+        memcpy(&out[i], in[i].m_Data, sizeof(in[i].m_Data));
+    return out;
+}
+
+struct MatrixInputs
+{
+    std::vector<Matrix4x4f> a = GeneralMatrices(21);
+    std::vector<Matrix4x4f> b = GeneralMatrices(22);
+    std::vector<glm::mat4> glmA = ToGlm<glm::mat4>(a);
+    std::vector<glm::mat4> glmB = ToGlm<glm::mat4>(b);
+    std::vector<glm::aligned_mat4> simdA = ToGlm<glm::aligned_mat4>(a);
+    std::vector<glm::aligned_mat4> simdB = ToGlm<glm::aligned_mat4>(b);
+};
+
+const MatrixInputs& Matrices()
+{
+    static const MatrixInputs inputs;
+    return inputs;
+}
+
+struct QuaternionInputs
+{
+    std::vector<Quaternionf> a, b;
+    std::vector<float> t;
+    std::vector<glm::quat> glmA, glmB;
+
+    QuaternionInputs()
+    {
+        bench::Random random(23);
+        for (size_t i = 0; i < kBatch; ++i)
+        {
+            a.push_back(RandomRotation(random));
+            b.push_back(RandomRotation(random));
+            t.push_back(random.Unit());
+            glmA.push_back(glm::quat(a.back().w, a.back().x, a.back().y, a.back().z));
+            glmB.push_back(glm::quat(b.back().w, b.back().x, b.back().y, b.back().z));
+        }
+    }
+};
+
+const QuaternionInputs& Quaternions()
+{
+    static const QuaternionInputs inputs;
+    return inputs;
+}
+
+// Runs step(i) for every item of the batch once per iteration.
+template <class Step> void RunBatch(benchmark::State& state, Step step)
+{
+    for (auto _ : state)
+    {
+        for (size_t i = 0; i < kBatch; ++i)
+            step(i);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kBatch));
+}
+
+bool Close(const float* x, const float* y, int count, float tolerance)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        if (!(std::fabs(x[i] - y[i]) <= tolerance * (1.0f + std::fabs(y[i]))))
+            return false;
+    }
+    return true;
+}
+
+// Our results next to glm's for the first items, so a broken function
+// never passes for a fast one.
+bool ProductsAgree()
+{
+    const MatrixInputs& m = Matrices();
+    for (size_t i = 0; i < 16; ++i)
+    {
+        Matrix4x4f ours;
+        MultiplyMatrices4x4(m.a[i], m.b[i], ours);
+        const glm::mat4 peer = m.glmA[i] * m.glmB[i];
+        if (!Close(ours.m_Data, &peer[0][0], 16, 1e-5f))
+            return false;
+    }
+    return true;
+}
+
+bool InversesAgree()
+{
+    const MatrixInputs& m = Matrices();
+    for (size_t i = 0; i < 16; ++i)
+    {
+        Matrix4x4f ours;
+        if (!InvertMatrix4x4Full(m.a[i], ours))
+            return false;
+        const glm::mat4 peer = glm::inverse(m.glmA[i]);
+        if (!Close(ours.m_Data, &peer[0][0], 16, 1e-4f))
+            return false;
+    }
+    return true;
+}
+
+bool SlerpsAgree()
+{
+    const QuaternionInputs& q = Quaternions();
+    for (size_t i = 0; i < 16; ++i)
+    {
+        const Quaternionf ours = Slerp(q.a[i], q.b[i], q.t[i]);
+        const glm::quat peer = glm::slerp(q.glmA[i], q.glmB[i], q.t[i]);
+        const float oursXyzw[4] = {ours.x, ours.y, ours.z, ours.w};
+        const float peerXyzw[4] = {peer.x, peer.y, peer.z, peer.w};
+        if (!Close(oursXyzw, peerXyzw, 4, 1e-4f))
+            return false;
+    }
+    return true;
+}
+
+std::vector<Matrix4x4f> s_Out(kBatch);
+std::vector<glm::mat4> s_GlmOut(kBatch);
+std::vector<glm::aligned_mat4> s_SimdOut(kBatch);
+std::vector<Quaternionf> s_QuaternionOut(kBatch);
+std::vector<glm::quat> s_GlmQuaternionOut(kBatch);
+
+const bool s_Registered = []
+{
+    const char* product = "math: 4x4 product, 4-lane";
+    bench::Register(product, bench::kOurs,
+                    [](benchmark::State& state)
+                    {
+                        if (!ProductsAgree())
+                            return bench::Fail(state, "products differ from glm's");
+                        const MatrixInputs& m = Matrices();
+                        RunBatch(state, [&](size_t i) { MultiplyMatrices4x4(m.a[i], m.b[i], s_Out[i]); });
+                    });
+    bench::Register(
+        product, "glm",
+        [](benchmark::State& state)
+        {
+            const MatrixInputs& m = Matrices();
+            RunBatch(state, [&](size_t i) { s_GlmOut[i] = m.glmA[i] * m.glmB[i]; });
+        },
+        "<= 1.2");
+    bench::Register(
+        product, "glm aligned (SSE2)",
+        [](benchmark::State& state)
+        {
+            const MatrixInputs& m = Matrices();
+            RunBatch(state, [&](size_t i) { s_SimdOut[i] = m.simdA[i] * m.simdB[i]; });
+        },
+        "<= 1.2");
+
+    const char* inverse = "math: 4x4 general inverse";
+    bench::Register(inverse, bench::kOurs,
+                    [](benchmark::State& state)
+                    {
+                        if (!InversesAgree())
+                            return bench::Fail(state, "inverses differ from glm's");
+                        const MatrixInputs& m = Matrices();
+                        RunBatch(state, [&](size_t i) { InvertMatrix4x4Full(m.a[i], s_Out[i]); });
+                    });
+    bench::Register(
+        inverse, "glm",
+        [](benchmark::State& state)
+        {
+            const MatrixInputs& m = Matrices();
+            RunBatch(state, [&](size_t i) { s_GlmOut[i] = glm::inverse(m.glmA[i]); });
+        },
+        "<= 1.2");
+    bench::Register(
+        inverse, "glm aligned (SSE2)",
+        [](benchmark::State& state)
+        {
+            const MatrixInputs& m = Matrices();
+            RunBatch(state, [&](size_t i) { s_SimdOut[i] = glm::inverse(m.simdA[i]); });
+        },
+        "<= 1.2");
+
+    const char* slerp = "math: quaternion slerp";
+    bench::Register(slerp, bench::kOurs,
+                    [](benchmark::State& state)
+                    {
+                        if (!SlerpsAgree())
+                            return bench::Fail(state, "slerp differs from glm's");
+                        const QuaternionInputs& q = Quaternions();
+                        RunBatch(state, [&](size_t i) { s_QuaternionOut[i] = Slerp(q.a[i], q.b[i], q.t[i]); });
+                    });
+    bench::Register(
+        slerp, "glm",
+        [](benchmark::State& state)
+        {
+            const QuaternionInputs& q = Quaternions();
+            RunBatch(state, [&](size_t i) { s_GlmQuaternionOut[i] = glm::slerp(q.glmA[i], q.glmB[i], q.t[i]); });
+        },
+        "<= 1.2");
+    return true;
+}();
+} // namespace
