@@ -4,17 +4,21 @@
 
 #include "Runtime/Foundation/Files/ArchiveRedirectHandler.h"
 #include "Runtime/Persistence/Archive/ArchiveFileHandler.h"
+#include "Runtime/Persistence/Archive/ArchiveStorageReader.h"
 #include "Runtime/Persistence/FileSystem/FileSystem.h"
 #include "Runtime/Persistence/FileSystem/LocalFileHandler.h"
 #include "Runtime/Persistence/FileSystem/Tests/TemporaryFolder.h"
 
 namespace
 {
-// Stand-ins for mounted storages: the redirect handler only passes them on.
+// Empty storages to mount: the redirect handler only passes them on, and
+// an archive handler reads their (empty) node tables.
 ArchiveStorageReader* FakeStorage(int n)
 {
-    static char storages[4];
-    return reinterpret_cast<ArchiveStorageReader*>(&storages[n]);
+    static ArchiveStorageReader* storages[4];
+    if (!storages[n])
+        storages[n] = NewRefCounted<ArchiveStorageReader>(kMemFile);
+    return storages[n];
 }
 
 class ArchiveRedirectHandlerTest : public ::testing::Test
