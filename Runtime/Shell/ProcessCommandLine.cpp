@@ -1,0 +1,105 @@
+#include "Runtime/Shell/ProcessCommandLine.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+
+#include "Runtime/Foundation/Utilities/CommandLine.h"
+
+namespace
+{
+bool IsCommandLineSpace(char c)
+{
+    return c == ' ' || (c >= 9 && c <= 13);
+}
+
+// Kept until the process ends: the command-line queries point into them.
+std::string* s_CommandLineText = nullptr;
+std::vector<const char*>* s_Arguments = nullptr;
+} // namespace
+
+void SplitCommandLine(char* text, std::vector<const char*>& arguments)
+{
+    arguments.clear();
+    arguments.push_back("");
+    bool first = true;
+    char* p = text;
+    while (p && *p)
+    {
+        while (IsCommandLineSpace(*p))
+            ++p;
+        if (!*p)
+            break;
+        bool quoted = false;
+        if (*p == '"')
+        {
+            quoted = true;
+            ++p;
+            if (!*p)
+                break;
+        }
+        const bool wasQuoted = quoted;
+        char* start = p;
+        while (*p)
+        {
+            if (first && quoted && *p == '"')
+            {
+                memmove(p, p + 1, strlen(p + 1) + 1);
+                quoted = false;
+                continue;
+            }
+            if (IsCommandLineSpace(*p) && (!quoted || (p > start && p[-1] == '"')))
+                break;
+            if (quoted && !first && p[0] == '\\' && p[1] == '"')
+            {
+                p += 2;
+                continue;
+            }
+            ++p;
+        }
+        char* end = p;
+        if (end != start)
+        {
+            if (wasQuoted && quoted)
+                end[-1] = '\0';
+            else if (*end)
+                *end = '\0', ++p;
+            arguments.push_back(start);
+        }
+        first = false;
+    }
+}
+
+bool ReadProcessCommandLine()
+{
+    std::string text;
+    const int descriptor = open("/proc/self/cmdline", O_RDONLY | O_CLOEXEC);
+    if (descriptor >= 0)
+    {
+        char chunk[4096];
+        for (;;)
+        {
+            const ssize_t n = read(descriptor, chunk, sizeof(chunk));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            text.append(chunk, size_t(n));
+        }
+        close(descriptor);
+    }
+    if (!s_CommandLineText)
+    {
+        s_CommandLineText = new std::string();
+        s_Arguments = new std::vector<const char*>();
+    }
+    *s_CommandLineText = text;
+    s_Arguments->assign(1, "");
+    const char* data = s_CommandLineText->c_str();
+    for (size_t at = 0; at < s_CommandLineText->size(); at += strlen(data + at) + 1)
+        s_Arguments->push_back(data + at);
+    SetupCommandLine(int(s_Arguments->size()), s_Arguments->data());
+    return descriptor >= 0;
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <vector>
+
+// Splits a command line given as one text into arguments, in place, by the
+// rules of the desktop's command lines: white space separates; a token that
+// starts with '"' is quoted and ends at white space that follows a '"'; inside
+// the first token (the program path) a '"' is removed and ends the quoting;
+// in later quoted tokens a backslash and a '"' stay as two characters. The
+// vector receives one empty-string element, then the arguments, which point
+// into the text.
+void SplitCommandLine(char* text, std::vector<const char*>& arguments);
+
+// Reads the process's arguments (/proc/self/cmdline), keeps them for the life
+// of the process and stores them for the command-line queries: one empty
+// string, then the program path and the options. False when they cannot be
+// read; the queries then see no arguments.
+bool ReadProcessCommandLine();

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+// Tests that need a second process run this test program again in a helper
+// role: "<program> --sorvi-shell-helper <role> <arguments...>". TestMain
+// sends such a run to RunShellTestHelper instead of the tests.
+constexpr char kShellHelperOption[] = "--sorvi-shell-helper";
+int RunShellTestHelper(int argc, char** argv);
+
+// The running test program.
+std::string GetTestProgramPath();
+
+// A helper process with its standard input and output connected to pipes.
+class HelperProcess
+{
+public:
+    HelperProcess() = default;
+    ~HelperProcess();
+    HelperProcess(const HelperProcess&) = delete;
+    HelperProcess& operator=(const HelperProcess&) = delete;
+
+    // Starts program with kShellHelperOption, the role and the arguments;
+    // extra environment entries ("NAME=value") are added to the test's own.
+    bool Start(const std::string& program, const std::string& role, const std::vector<std::string>& arguments,
+               const std::vector<std::string>& environment = {});
+    // The next line of the helper's output without its line feed; false at
+    // the end of the output.
+    bool ReadLine(std::string& line);
+    // Everything the helper writes until it closes its output.
+    std::string ReadAll();
+    // Closes the helper's standard input (its signal to finish).
+    void CloseInput();
+    // Waits for the end; the raw wait status.
+    int Wait();
+
+private:
+    pid_t m_Pid = -1;
+    int m_Input = -1;
+    int m_Output = -1;
+    std::string m_Pending;
+    bool m_Ended = false;
+};
+
+// A fresh folder below the temporary folder, removed with everything in it.
+class TemporaryFolder
+{
+public:
+    TemporaryFolder();
+    ~TemporaryFolder();
+    const std::string& Path() const { return m_Path; }
+
+private:
+    std::string m_Path;
+};
+
+std::string ReadFileText(const std::string& path);
+std::vector<std::string> ListFolder(const std::string& path);
