@@ -639,7 +639,7 @@ bool JobScheduler::ExecuteJob(JobNode* job, uint32_t decrement)
     m_PendingJobs.fetch_sub(1, std::memory_order_seq_cst);
     JobGroup* group = job->group;
     if (IsRealDependency(group->dependencyGroup))
-        WaitUntilDone(group->dependencyGroup, group->dependencyVersion, false);
+        WaitForDependency(group->dependencyGroup, group->dependencyVersion);
 
     if (job->flags & kJobCallWithIndex)
         job->parallelFunction(job->userData, job->flags & kJobIndexMask);
@@ -748,21 +748,29 @@ void JobScheduler::WaitUntilDone(JobGroup* group, uint32_t version, bool maySlee
             continue;
         }
         // The main thread sleeps until the group completes.
-        JobNode* waiter = AllocateJobNode();
-        if (!waiter)
-        {
-            CpuPause();
-            continue;
-        }
-        waiter->function = WaiterMarker;
-        waiter->userData = &t_WaitSemaphore;
-        waiter->flags = 0;
-        waiter->group = nullptr;
-        if (AddDependents(group, waiter, waiter, version - 1))
+        if (AttachWaiter(group, version - 1))
             t_WaitSemaphore.WaitForSignal();
-        else
-            FreeJobNode(waiter);
     }
+}
+
+bool JobScheduler::AttachWaiter(JobGroup* group, uint32_t runningVersion)
+{
+    JobNode* waiter = AllocateJobNode();
+    if (!waiter)
+        return false;
+    waiter->function = WaiterMarker;
+    waiter->userData = &t_WaitSemaphore;
+    waiter->flags = 0;
+    waiter->group = nullptr;
+    if (AddDependents(group, waiter, waiter, runningVersion))
+        return true;
+    FreeJobNode(waiter); // completed meanwhile
+    return false;
+}
+
+void JobScheduler::WaitForDependency(JobGroup* dependency, uint32_t version)
+{
+    WaitUntilDone(dependency, version, false);
 }
 
 bool JobScheduler::RunOneQueuedJob()

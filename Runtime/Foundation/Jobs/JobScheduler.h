@@ -131,6 +131,8 @@ private:
     void AttachToDependency(JobGroup* dependency, uint32_t dependencyVersion, JobNode* first, JobNode* last);
     void ReleaseQueueOwnership(JobGroup* group);
     void WaitUntilDone(JobGroup* group, uint32_t version, bool maySleep);
+    bool AttachWaiter(JobGroup* group, uint32_t runningVersion);
+    void WaitForDependency(JobGroup* dependency, uint32_t version);
     void WakeWorkers(int jobCount);
     void RecycleLeftovers();
     void AbandonJob(JobNode* job);

@@ -166,13 +166,21 @@ void InitializeJobSystem()
     InitializeJobSystem(QueryLogicalProcessorCount());
 }
 
+namespace
+{
+void InitializeMainJobScheduler(int workerCount, int processorCount)
+{
+    g_JobScheduler = new JobScheduler(CalculateMainJobWorkerCount(workerCount, processorCount),
+                                      kMainJobQueueTempAllocatorSize, -1, 3, kMainQueueName, kWorkerThreadName);
+}
+} // namespace
+
 void InitializeJobSystem(int processorCount)
 {
     if (g_JobScheduler)
         return;
     CreateJobPools();
-    g_JobScheduler = new JobScheduler(CalculateMainJobWorkerCount(-1, processorCount), kMainJobQueueTempAllocatorSize,
-                                      -1, 3, kMainQueueName, kWorkerThreadName);
+    InitializeMainJobScheduler(-1, processorCount);
     BackgroundJobScheduler::Initialize();
 }
 
