@@ -41,6 +41,8 @@ public:
     TypeTreeCursor LastSibling() const;
     int ChildCount() const;
 
+    bool operator==(const TypeTreeCursor& other) const { return m_Tree == other.m_Tree && m_Index == other.m_Index; }
+
 private:
     const TypeTree* m_Tree = nullptr;
     int32_t m_Index = 0;
@@ -53,14 +55,21 @@ class TypeTree
 public:
     // Bit 31 of a name reference: an offset into the common-string block.
     static constexpr uint32_t kCommonStringBit = 0x80000000u;
+    // Limits of the recursive stored form.
+    static constexpr int kMaxRecursiveNesting = 50;
+    static constexpr uint32_t kMaxRecursiveChildren = 5000;
+    // Bytes in front of the nodes of a blob: node count and string size.
+    static constexpr size_t kBlobHeaderSize = 8;
 
     explicit TypeTree(MemoryLabel label = kMemTypeTree);
 
-    TypeTreeCursor Root() const { return TypeTreeCursor(this, 0); }
+    // The root node; empty for a tree without nodes (an empty stored blob).
+    TypeTreeCursor Root() const { return m_Nodes.Empty() ? TypeTreeCursor() : TypeTreeCursor(this, 0); }
     TypeTreeCursor AddChild(const TypeTreeCursor& parent);
     void SetTypeName(const TypeTreeCursor& cursor, const char* text);
     void SetFieldName(const TypeTreeCursor& cursor, const char* text);
     uint32_t InternName(const char* text);
+    // The referenced text; "" for a reference outside both string stores.
     const char* GetName(uint32_t reference) const;
 
     void SetByteOffset(int32_t nodeIndex, int32_t value);
@@ -69,6 +78,7 @@ public:
     TypeTreeNode& GetNode(int32_t index) { return m_Nodes[static_cast<size_t>(index)]; }
     const TypeTreeNode& GetNode(int32_t index) const { return m_Nodes[static_cast<size_t>(index)]; }
     size_t GetNodeCount() const { return m_Nodes.Size(); }
+    const DynamicArray<char>& GetStringBuffer() const { return m_Strings; }
 
     // Empty when any part of the dotted path is missing.
     static TypeTreeCursor FindByPath(const TypeTreeCursor& cursor, const char* path);
@@ -76,6 +86,19 @@ public:
 
     // Back to a fresh tree holding only the root node.
     void Reset();
+    void Swap(TypeTree& other);
+
+    // Stored forms. Serialized files of format version 10 and of versions
+    // above 11 store blobs; the others store the recursive form.
+    static bool IsBlobFormat(int formatVersion) { return formatVersion == 10 || formatVersion > 11; }
+    // Both advance position past what they read and never read at or beyond
+    // end; swap means the data is big-endian. On failure the tree is left as
+    // it was.
+    bool ReadBlob(const uint8_t*& position, const uint8_t* end, bool swap);
+    bool Read(const uint8_t*& position, const uint8_t* end, int formatVersion, bool swap);
+    // Appends the stored form to out (our writer of test data uses these).
+    void WriteBlob(DynamicArray<uint8_t>& out, bool swap) const;
+    void Write(DynamicArray<uint8_t>& out, int formatVersion, bool swap) const;
 
 private:
     DynamicArray<TypeTreeNode> m_Nodes;
