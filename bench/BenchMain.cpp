@@ -140,6 +140,7 @@ int main(int argc, char** argv)
 
     TableReporter reporter(ProgramName(argv[0]), table);
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    bench::RunEndSteps();
     benchmark::Shutdown();
     if (table)
         fclose(table);

@@ -1,24 +1,32 @@
 #include "bench/BenchSupport.h"
 
+#include <utility>
+
 namespace
 {
 constexpr const char* kPeerUnavailable = "peer unavailable: ";
+
+std::vector<std::function<void()>>& EndSteps()
+{
+    static std::vector<std::function<void()>> steps;
+    return steps;
+}
 } // namespace
 
 namespace bench
 {
 benchmark::internal::Benchmark* Register(const std::string& caseName, const std::string& implementation, CaseBody body,
-                                         const std::string& target)
+                                         const std::string& target, bool manualTime)
 {
     const std::string name = caseName + "/" + implementation;
-    return benchmark::RegisterBenchmark(name.c_str(),
-                                        [body, target](benchmark::State& state)
-                                        {
-                                            body(state);
-                                            if (!target.empty())
-                                                state.SetLabel(target);
-                                        })
-        ->UseRealTime();
+    benchmark::internal::Benchmark* b = benchmark::RegisterBenchmark(name.c_str(),
+                                                                     [body, target](benchmark::State& state)
+                                                                     {
+                                                                         body(state);
+                                                                         if (!target.empty())
+                                                                             state.SetLabel(target);
+                                                                     });
+    return manualTime ? b->UseManualTime() : b->UseRealTime();
 }
 
 void Fail(benchmark::State& state, const std::string& message)
@@ -34,6 +42,22 @@ void PeerUnavailable(benchmark::State& state, const std::string& message)
 bool IsPeerUnavailable(const std::string& errorMessage)
 {
     return errorMessage.rfind(kPeerUnavailable, 0) == 0;
+}
+
+void AtEnd(std::function<void()> step)
+{
+    EndSteps().push_back(std::move(step));
+}
+
+void RunEndSteps()
+{
+    std::vector<std::function<void()>>& steps = EndSteps();
+    while (!steps.empty())
+    {
+        std::function<void()> step = std::move(steps.back());
+        steps.pop_back();
+        step();
+    }
 }
 
 std::vector<uint8_t> MakeCompressibleBytes(size_t size, uint64_t seed)

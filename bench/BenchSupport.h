@@ -26,8 +26,10 @@ using CaseBody = std::function<void(benchmark::State&)>;
 // Registers "<caseName>/<implementation>"; target is the ratio ours / this
 // implementation must meet (empty: reference only). Returns the benchmark so
 // that the caller can add threads or iteration limits.
+// Times are wall-clock times, or with manualTime what the body reports
+// through State::SetIterationTime.
 benchmark::internal::Benchmark* Register(const std::string& caseName, const std::string& implementation, CaseBody body,
-                                         const std::string& target = "");
+                                         const std::string& target = "", bool manualTime = false);
 
 // A failure of the code measured (a wrong result, a refused input): the run
 // is dropped and the program ends with a non-zero status.
@@ -36,6 +38,11 @@ void Fail(benchmark::State& state, const std::string& message);
 // listed, without failing the program.
 void PeerUnavailable(benchmark::State& state, const std::string& message);
 bool IsPeerUnavailable(const std::string& errorMessage);
+
+// Work to do once every benchmark has run (stopping what a case started
+// for the whole program), last registered first.
+void AtEnd(std::function<void()> step);
+void RunEndSteps();
 
 // xorshift64*: the same sequence on every run and machine.
 class Random

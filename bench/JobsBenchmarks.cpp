@@ -1,0 +1,211 @@
+// The job system against oneTBB with the same number of threads doing the
+// work: our main queue with 7 workers plus the main thread, which runs jobs
+// while it waits, against a oneTBB arena of 8 (7 workers plus the main
+// thread).
+
+#include <tbb/blocked_range.h>
+#include <tbb/global_control.h>
+#include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
+#include <tbb/task_group.h>
+
+#include <chrono>
+#include <memory>
+#include <vector>
+
+#include "Runtime/Foundation/Jobs/BlockRange.h"
+#include "Runtime/Foundation/Jobs/JobSystem.h"
+#include "Runtime/Foundation/Math/Quaternion.h"
+#include "Runtime/Foundation/Math/Rotations.h"
+#include "bench/BenchSupport.h"
+
+namespace
+{
+constexpr int kThreads = 8;
+constexpr int kGroupJobs = 10000;
+constexpr size_t kLoopItems = 1000000;
+// The minimum share of one job of the parallel loop.
+constexpr int kMinimumItemsPerJob = 1024;
+
+// Our main queue: kThreads - 1 workers, started on first use and stopped
+// when the program ends.
+void EnsureJobSystem()
+{
+    static const bool started = []
+    {
+        InitializeJobSystem(kThreads);
+        bench::AtEnd(ShutdownJobSystem);
+        return true;
+    }();
+    (void)started;
+}
+
+tbb::task_arena& Arena()
+{
+    static tbb::global_control limit(tbb::global_control::max_allowed_parallelism, kThreads);
+    static tbb::task_arena arena(kThreads);
+    return arena;
+}
+
+void EmptyJob(void*) {}
+
+// The real work of the loop: one spherical interpolation per item.
+struct LoopWork
+{
+    std::vector<Quaternionf> from, to;
+    std::vector<Quaternionf> out = std::vector<Quaternionf>(kLoopItems);
+
+    LoopWork()
+    {
+        bench::Random random(31);
+        for (int i = 0; i < 1024; ++i)
+        {
+            from.push_back(Normalize(
+                Quaternionf(random.Unit() - 0.5f, random.Unit() - 0.5f, random.Unit() - 0.5f, random.Unit() - 0.5f)));
+            to.push_back(Normalize(
+                Quaternionf(random.Unit() - 0.5f, random.Unit() - 0.5f, random.Unit() - 0.5f, random.Unit() - 0.5f)));
+        }
+    }
+
+    void Run(size_t begin, size_t end)
+    {
+        for (size_t i = begin; i < end; ++i)
+            out[i] = Slerp(from[i & 1023], to[(i * 7) & 1023], static_cast<float>(i & 255) * (1.0f / 255.0f));
+    }
+};
+
+LoopWork& Work()
+{
+    static LoopWork work;
+    return work;
+}
+
+struct RangeJobs
+{
+    BlockRange ranges[kMaxBlockRanges];
+    LoopWork* work;
+};
+
+void RunRange(void* userData, unsigned index)
+{
+    RangeJobs& jobs = *static_cast<RangeJobs*>(userData);
+    const BlockRange& range = jobs.ranges[index];
+    jobs.work->Run(static_cast<size_t>(range.startIndex), static_cast<size_t>(range.startIndex + range.rangeSize));
+}
+
+void OurEmptyJob(benchmark::State& state)
+{
+    EnsureJobSystem();
+    for (auto _ : state)
+    {
+        JobGroupHandle fence;
+        SubmitJob(fence, EmptyJob, nullptr);
+        WaitForJobGroup(fence);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void TbbEmptyJob(benchmark::State& state)
+{
+    Arena().execute(
+        [&]
+        {
+            tbb::task_group group;
+            for (auto _ : state)
+            {
+                group.run([] {});
+                group.wait();
+            }
+        });
+    state.SetItemsProcessed(state.iterations());
+}
+
+void OurJobGroup(benchmark::State& state)
+{
+    EnsureJobSystem();
+    std::vector<JobArrayEntry> jobs(kGroupJobs, JobArrayEntry{EmptyJob, nullptr});
+    for (auto _ : state)
+    {
+        JobGroupHandle fence;
+        SubmitJobArray(fence, jobs.data(), kGroupJobs);
+        WaitForJobGroup(fence);
+    }
+    state.SetItemsProcessed(state.iterations() * kGroupJobs);
+}
+
+void TbbJobGroup(benchmark::State& state)
+{
+    Arena().execute(
+        [&]
+        {
+            tbb::task_group group;
+            for (auto _ : state)
+            {
+                for (int i = 0; i < kGroupJobs; ++i)
+                    group.run([] {});
+                group.wait();
+            }
+        });
+    state.SetItemsProcessed(state.iterations() * kGroupJobs);
+}
+
+void OurParallelFor(benchmark::State& state)
+{
+    EnsureJobSystem();
+    RangeJobs jobs;
+    jobs.work = &Work();
+    const int count = CalculateJobCountForItems(jobs.ranges, static_cast<int>(kLoopItems), kMinimumItemsPerJob);
+    for (auto _ : state)
+    {
+        JobGroupHandle fence;
+        SubmitParallelJob(fence, RunRange, &jobs, count, nullptr);
+        WaitForJobGroup(fence);
+    }
+    state.counters["jobs"] = count;
+}
+
+void TbbParallelFor(benchmark::State& state)
+{
+    LoopWork& work = Work();
+    Arena().execute(
+        [&]
+        {
+            for (auto _ : state)
+            {
+                tbb::parallel_for(tbb::blocked_range<size_t>(0, kLoopItems),
+                                  [&](const tbb::blocked_range<size_t>& r) { work.Run(r.begin(), r.end()); });
+            }
+        });
+}
+
+// The loop on one thread, reported divided by the thread count: the time a
+// perfectly linear speed-up would reach.
+void LinearParallelFor(benchmark::State& state)
+{
+    LoopWork& work = Work();
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        work.Run(0, kLoopItems);
+        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+        state.SetIterationTime(elapsed.count() / kThreads);
+    }
+}
+
+const bool s_Registered = []
+{
+    const char* empty = "jobs: schedule + complete one empty job";
+    bench::Register(empty, bench::kOurs, OurEmptyJob);
+    bench::Register(empty, "oneTBB task_group", TbbEmptyJob, "<= 2.0");
+
+    const char* group = "jobs: group of 10,000 empty jobs, per job";
+    bench::Register(group, bench::kOurs, OurJobGroup);
+    bench::Register(group, "oneTBB task_group", TbbJobGroup, "<= 2.0");
+
+    const char* loop = "jobs: parallel-for, 1,000,000 items, 8 thr";
+    bench::Register(loop, bench::kOurs, OurParallelFor);
+    bench::Register(loop, "oneTBB parallel_for", TbbParallelFor);
+    bench::Register(loop, "linear: 1 thread / 8", LinearParallelFor, "<= 1.25 (80 % of linear)", true);
+    return true;
+}();
+} // namespace
