@@ -13,6 +13,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Runtime/Foundation/Geometry/AABB.h"
 #include "Runtime/Foundation/Math/Matrix4x4.h"
 #include "Runtime/Foundation/Math/Quaternion.h"
 #include "Runtime/Foundation/Math/Rotations.h"
@@ -95,6 +96,71 @@ const QuaternionInputs& Quaternions()
     return inputs;
 }
 
+// Boxes with rigid-plus-scale world matrices, as renderers' bounds are.
+struct BoxInputs
+{
+    std::vector<AABB> boxes;
+    std::vector<Matrix4x4f> matrices;
+    std::vector<glm::vec3> glmCenters, glmExtents;
+    std::vector<glm::mat4> glmMatrices;
+    std::vector<glm::aligned_vec4> simdCenters, simdExtents;
+    std::vector<glm::aligned_mat4> simdMatrices;
+
+    BoxInputs()
+    {
+        bench::Random random(24);
+        for (size_t i = 0; i < kBatch; ++i)
+        {
+            const Vector3f center(random.Unit() * 100.0f, random.Unit() * 100.0f, random.Unit() * 100.0f);
+            const Vector3f extent(random.Unit() + 0.1f, random.Unit() + 0.1f, random.Unit() + 0.1f);
+            boxes.emplace_back(center, extent);
+            Matrix4x4f m;
+            m.SetTRS(Vector3f(random.Unit(), random.Unit(), random.Unit()), RandomRotation(random),
+                     Vector3f(random.Unit() + 0.5f, random.Unit() + 0.5f, random.Unit() + 0.5f));
+            matrices.push_back(m);
+            glmCenters.emplace_back(center.x, center.y, center.z);
+            glmExtents.emplace_back(extent.x, extent.y, extent.z);
+            simdCenters.emplace_back(center.x, center.y, center.z, 1.0f);
+            simdExtents.emplace_back(extent.x, extent.y, extent.z, 0.0f);
+        }
+        glmMatrices = ToGlm<glm::mat4>(matrices);
+        simdMatrices = ToGlm<glm::aligned_mat4>(matrices);
+    }
+};
+
+const BoxInputs& Boxes()
+{
+    static const BoxInputs inputs;
+    return inputs;
+}
+
+// The same box transform written with glm: the centre through the whole
+// matrix, the extents through the absolute 3x3 block.
+struct GlmBox
+{
+    glm::vec3 center, extent;
+};
+
+GlmBox GlmTransformBox(const glm::vec3& center, const glm::vec3& extent, const glm::mat4& m)
+{
+    const glm::vec3 c = glm::vec3(m * glm::vec4(center, 1.0f));
+    const glm::vec3 e = glm::abs(glm::vec3(m[0])) * extent.x + glm::abs(glm::vec3(m[1])) * extent.y +
+                        glm::abs(glm::vec3(m[2])) * extent.z;
+    return GlmBox{c, e};
+}
+
+struct SimdBox
+{
+    glm::aligned_vec4 center, extent;
+};
+
+SimdBox SimdTransformBox(const glm::aligned_vec4& center, const glm::aligned_vec4& extent, const glm::aligned_mat4& m)
+{
+    const glm::aligned_vec4 c = m * center;
+    const glm::aligned_vec4 e = glm::abs(m[0]) * extent.x + glm::abs(m[1]) * extent.y + glm::abs(m[2]) * extent.z;
+    return SimdBox{c, e};
+}
+
 // Runs step(i) for every item of the batch once per iteration.
 template <class Step> void RunBatch(benchmark::State& state, Step step)
 {
@@ -163,11 +229,28 @@ bool SlerpsAgree()
     return true;
 }
 
+bool BoxesAgree()
+{
+    const BoxInputs& b = Boxes();
+    for (size_t i = 0; i < 16; ++i)
+    {
+        AABB ours;
+        TransformAABB(b.boxes[i], b.matrices[i], ours);
+        const GlmBox peer = GlmTransformBox(b.glmCenters[i], b.glmExtents[i], b.glmMatrices[i]);
+        if (!Close(&ours.m_Center.x, &peer.center.x, 3, 1e-5f) || !Close(&ours.m_Extent.x, &peer.extent.x, 3, 1e-5f))
+            return false;
+    }
+    return true;
+}
+
 std::vector<Matrix4x4f> s_Out(kBatch);
 std::vector<glm::mat4> s_GlmOut(kBatch);
 std::vector<glm::aligned_mat4> s_SimdOut(kBatch);
 std::vector<Quaternionf> s_QuaternionOut(kBatch);
 std::vector<glm::quat> s_GlmQuaternionOut(kBatch);
+std::vector<AABB> s_BoxOut(kBatch);
+std::vector<GlmBox> s_GlmBoxOut(kBatch);
+std::vector<SimdBox> s_SimdBoxOut(kBatch);
 
 const bool s_Registered = []
 {
@@ -238,6 +321,34 @@ const bool s_Registered = []
         {
             const QuaternionInputs& q = Quaternions();
             RunBatch(state, [&](size_t i) { s_GlmQuaternionOut[i] = glm::slerp(q.glmA[i], q.glmB[i], q.t[i]); });
+        },
+        "<= 1.2");
+
+    const char* box = "math: AABB transform";
+    bench::Register(box, bench::kOurs,
+                    [](benchmark::State& state)
+                    {
+                        if (!BoxesAgree())
+                            return bench::Fail(state, "box transforms differ from glm's");
+                        const BoxInputs& b = Boxes();
+                        RunBatch(state, [&](size_t i) { TransformAABB(b.boxes[i], b.matrices[i], s_BoxOut[i]); });
+                    });
+    bench::Register(
+        box, "glm",
+        [](benchmark::State& state)
+        {
+            const BoxInputs& b = Boxes();
+            RunBatch(state, [&](size_t i)
+                     { s_GlmBoxOut[i] = GlmTransformBox(b.glmCenters[i], b.glmExtents[i], b.glmMatrices[i]); });
+        },
+        "<= 1.2");
+    bench::Register(
+        box, "glm aligned (SSE2)",
+        [](benchmark::State& state)
+        {
+            const BoxInputs& b = Boxes();
+            RunBatch(state, [&](size_t i)
+                     { s_SimdBoxOut[i] = SimdTransformBox(b.simdCenters[i], b.simdExtents[i], b.simdMatrices[i]); });
         },
         "<= 1.2");
     return true;
