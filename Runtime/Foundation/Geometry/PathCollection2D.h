@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "Runtime/Foundation/Containers/DynamicArray.h"
+#include "Runtime/Foundation/Memory/MemoryLabel.h"
+#include "Runtime/Foundation/Math/Vector2.h"
+
+class Sprite;
+
+// Standard-container storage under one memory label.
+template <class T, MemoryLabel Label> struct LabelledStlAllocator
+{
+    using value_type = T;
+    template <class U> struct rebind
+    {
+        using other = LabelledStlAllocator<U, Label>;
+    };
+
+    LabelledStlAllocator() = default;
+    template <class U> LabelledStlAllocator(const LabelledStlAllocator<U, Label>&) {}
+
+    T* allocate(size_t count)
+    {
+        constexpr size_t alignment = alignof(T) < 16 ? 16 : alignof(T);
+        return static_cast<T*>(LabelAlloc(count * sizeof(T), alignment, Label, 0, __FILE__, __LINE__));
+    }
+    void deallocate(T* p, size_t) { LabelFree(p, Label); }
+
+    template <class U> bool operator==(const LabelledStlAllocator<U, Label>&) const { return true; }
+    template <class U> bool operator!=(const LabelledStlAllocator<U, Label>&) const { return false; }
+};
+
+// A list of closed 2D polygons (paths): the shape of 2D polygon colliders and
+// of a sprite's physics shape. What the paths mean (winding, holes) is up to
+// their producers and consumers. A new collection holds one path, the square
+// (−1, −1), (−1, 1), (1, 1), (1, −1).
+class PathCollection2D
+{
+public:
+    using Path = DynamicArray<Vector2f>;
+
+    PathCollection2D();
+    PathCollection2D(const PathCollection2D& other);
+    PathCollection2D& operator=(const PathCollection2D& other);
+
+    size_t GetPathCount() const { return m_Paths.size(); }
+    const Path& GetPath(size_t index) const { return m_Paths[index]; }
+    size_t GetTotalPointCount() const;
+
+    void MakeDefaultSquare();
+    // Destroys the paths from index count on, or appends empty paths.
+    void SetPathCount(size_t count);
+    // Index 0 of an empty collection creates the path; any other index outside
+    // the paths logs an error and changes nothing.
+    void SetPath(int index, const Path& points);
+    // One path holding the points.
+    void SetPoints(const Vector2f* points, size_t count);
+    // One path of cornerCount corners on the ellipse, starting at its top and
+    // running clockwise when y points up.
+    void MakeEllipse(int cornerCount, const Vector2f& radii, const Vector2f& center);
+    // The sprite's physics shape with the offset added to every point. Defined
+    // with the sprite code, so that geometry does not depend on sprites.
+    void GenerateFromSprite(Sprite* sprite, const Vector2f& offset, float detail, unsigned char alphaTolerance,
+                            bool holeDetection);
+    // Points with an infinite or NaN coordinate become (0, 0).
+    void ReplaceNonFinitePoints();
+    void Clear() { m_Paths.clear(); }
+
+    // Adds the offset to every point of every path (nothing for a zero offset).
+    void Offset(const Vector2f& offset);
+
+private:
+    std::vector<Path, LabelledStlAllocator<Path, kMemSTL>> m_Paths;
+};
