@@ -106,9 +106,8 @@ bool LoadedModuleTable::AddMapping(const MemoryMapping& mapping, void* user)
         return true;
     // Only files that begin with an ELF header are modules (fonts, locale
     // archives and other mapped data are not).
-    SafeMemoryReader reader;
     char magic[4];
-    const bool elf = reader.Open() && reader.Read(reinterpret_cast<const void*>(mapping.start), magic, 4) &&
+    const bool elf = table.m_Reader && table.m_Reader->Read(reinterpret_cast<const void*>(mapping.start), magic, 4) &&
                      memcmp(magic,
                             "\x7f"
                             "ELF",
@@ -129,7 +128,13 @@ bool LoadedModuleTable::AddMapping(const MemoryMapping& mapping, void* user)
 bool LoadedModuleTable::Load(int pid)
 {
     Clear();
-    return ForEachMemoryMapping(AddMapping, this, pid);
+    SafeMemoryReader reader;
+    if (!reader.Open())
+        return false;
+    m_Reader = &reader;
+    const bool read = ForEachMemoryMapping(AddMapping, this, pid);
+    m_Reader = nullptr;
+    return read;
 }
 
 int LoadedModuleTable::Find(uintptr_t address) const

@@ -44,6 +44,7 @@ private:
     char m_Paths[kPathStorage];
     int m_Count = 0;
     size_t m_PathUsed = 0;
+    const SafeMemoryReader* m_Reader = nullptr; // while loading
 };
 
 // Symbol types of a frame's module, as the printer names them.

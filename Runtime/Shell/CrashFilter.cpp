@@ -11,7 +11,6 @@
 
 namespace
 {
-constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
 constexpr int kMaxCrashFrames = 1024;
 
 // 0 before any crash, 1 once the first is being handled, 2 after a crash
@@ -58,12 +57,7 @@ void InstallCrashFilter()
     void* warmUp[2];
     backtrace(warmUp, 2);
     EnsureCrashSignalStack();
-    struct sigaction action = {};
-    action.sa_sigaction = TopLevelExceptionFilter;
-    action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_NODEFER;
-    sigemptyset(&action.sa_mask);
-    for (int signalNumber : kCrashSignals)
-        sigaction(signalNumber, &action, nullptr);
+    SetCrashSignalActions(TopLevelExceptionFilter, nullptr);
 }
 
 int winutils::ProcessInternalCrash(const CrashSignalInfo& crash, bool handOn)

@@ -16,9 +16,10 @@
 #include "Runtime/Shell/ErrorDialogs.h"
 #include "Runtime/Shell/SignalSafe.h"
 
+const int kCrashSignals[kCrashSignalCount] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
+
 namespace
 {
-constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
 constexpr uint32_t kAccessViolation = 0xC0000005;
 constexpr uint32_t kBreakpoint = 0x80000003;
 constexpr uint32_t kStackOverflow = 0xC00000FD;
@@ -605,12 +606,7 @@ bool CrashHandler::Install()
         return installed == this;
     s_MemoryProbe.Open();
     EnsureCrashSignalStack();
-    struct sigaction action = {};
-    action.sa_sigaction = SignalHandler;
-    action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_NODEFER;
-    sigemptyset(&action.sa_mask);
-    for (int signalNumber : kCrashSignals)
-        sigaction(signalNumber, &action, &m_PreviousActions[signalNumber]);
+    SetCrashSignalActions(SignalHandler, m_PreviousActions);
     s_Installed.store(this);
     return true;
 }
@@ -746,6 +742,16 @@ void CrashHandler::WriteTextReport(int file, const CrashSignalInfo& crash, const
     FlushReport();
     s_ReportFile = -1;
     s_ReportTool = nullptr;
+}
+
+void SetCrashSignalActions(void (*handler)(int, siginfo_t*, void*), struct sigaction* previous)
+{
+    struct sigaction action = {};
+    action.sa_sigaction = handler;
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_NODEFER;
+    sigemptyset(&action.sa_mask);
+    for (int signalNumber : kCrashSignals)
+        sigaction(signalNumber, &action, previous ? &previous[signalNumber] : nullptr);
 }
 
 void EnsureCrashSignalStack()

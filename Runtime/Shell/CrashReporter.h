@@ -175,6 +175,14 @@ private:
     struct sigaction m_PreviousActions[NSIG];
 };
 
+// The signals a crash arrives with: SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT.
+constexpr int kCrashSignalCount = 5;
+extern const int kCrashSignals[kCrashSignalCount];
+// Makes handler the action of every crash signal, run on the alternate
+// signal stack and re-entered by a crash inside it; the replaced actions go
+// to previous (indexed by signal number) when it is given.
+void SetCrashSignalActions(void (*handler)(int, siginfo_t*, void*), struct sigaction* previous);
+
 // Gives the calling thread an alternate signal stack (kept for the life of
 // the process) so that a stack overflow can still be reported; nothing when
 // the thread has one.

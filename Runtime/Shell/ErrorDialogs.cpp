@@ -68,7 +68,7 @@ void LogPlayerMessage(const char* format, ...)
     char text[kPlayerMessageCapacity];
     va_list args;
     va_start(args, format);
-    vsnprintf(text, sizeof(text), format, args);
+    VFormatToBuffer(text, sizeof(text), format, args);
     va_end(args);
     PrintfConsole("%s\n", text);
     String& messages = ProcessText(s_AccumulatedMessages);

@@ -1,12 +1,10 @@
 #include "Runtime/Shell/ProcessCommandLine.h"
 
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <string>
-#include <unistd.h>
 
+#include "Runtime/Foundation/Strings/String.h"
 #include "Runtime/Foundation/Utilities/CommandLine.h"
+#include "Runtime/Shell/SystemInfo.h"
 
 namespace
 {
@@ -16,7 +14,7 @@ bool IsCommandLineSpace(char c)
 }
 
 // Kept until the process ends: the command-line queries point into them.
-std::string* s_CommandLineText = nullptr;
+String* s_CommandLineText = nullptr;
 std::vector<const char*>* s_Arguments = nullptr;
 } // namespace
 
@@ -74,32 +72,17 @@ void SplitCommandLine(char* text, std::vector<const char*>& arguments)
 
 bool ReadProcessCommandLine()
 {
-    std::string text;
-    const int descriptor = open("/proc/self/cmdline", O_RDONLY | O_CLOEXEC);
-    if (descriptor >= 0)
-    {
-        char chunk[4096];
-        for (;;)
-        {
-            const ssize_t n = read(descriptor, chunk, sizeof(chunk));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            text.append(chunk, size_t(n));
-        }
-        close(descriptor);
-    }
+    const String text = ReadSystemFile("/proc/self/cmdline", size_t(-1));
     if (!s_CommandLineText)
     {
-        s_CommandLineText = new std::string();
+        s_CommandLineText = new String(kMemString);
         s_Arguments = new std::vector<const char*>();
     }
     *s_CommandLineText = text;
     s_Arguments->assign(1, "");
-    const char* data = s_CommandLineText->c_str();
-    for (size_t at = 0; at < s_CommandLineText->size(); at += strlen(data + at) + 1)
+    const char* data = s_CommandLineText->CStr();
+    for (size_t at = 0; at < s_CommandLineText->Length(); at += strlen(data + at) + 1)
         s_Arguments->push_back(data + at);
     SetupCommandLine(int(s_Arguments->size()), s_Arguments->data());
-    return descriptor >= 0;
+    return !text.Empty();
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace
@@ -313,10 +314,12 @@ bool SafeMemoryReader::Read(const void* address, void* out, size_t size) const
     if (size == 0)
         return true;
     // The pipe holds at least a page, so a write of up to 4096 bytes is taken
-    // whole or refused; a refused address gives EFAULT.
+    // whole or refused; a refused address gives EFAULT. The system calls are
+    // made directly: any memory may be read, also what a memory checker's
+    // wrapper of write() would object to.
     ssize_t written;
     do
-        written = write(m_Pipe[1], address, size);
+        written = syscall(SYS_write, m_Pipe[1], address, size);
     while (written < 0 && errno == EINTR);
     if (written <= 0)
         return false;
@@ -324,7 +327,7 @@ bool SafeMemoryReader::Read(const void* address, void* out, size_t size) const
     size_t done = 0;
     while (done < size_t(written))
     {
-        const ssize_t n = read(m_Pipe[0], target + done, size_t(written) - done);
+        const ssize_t n = syscall(SYS_read, m_Pipe[0], target + done, size_t(written) - done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)

@@ -34,30 +34,9 @@ const bool s_FeaturesDetected = (DetectProcessorFeatures(), true);
 
 std::atomic<int> s_OperatingSystemFamily{-1};
 
-// A small text file (/proc and /sys report no sizes); empty when unreadable.
-String ReadTextFile(const char* path, size_t maxBytes = 65536)
-{
-    String text(kMemString);
-    const int descriptor = open(path, O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0)
-        return text;
-    char chunk[4096];
-    while (text.Length() < maxBytes)
-    {
-        const ssize_t n = read(descriptor, chunk, sizeof(chunk));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        text.Append(chunk, size_t(n));
-    }
-    close(descriptor);
-    return text;
-}
-
 String ReadTrimmedFile(const String& path)
 {
-    return TrimString(ReadTextFile(path.CStr()), " \t\r\n");
+    return TrimString(ReadSystemFile(path.CStr()), " \t\r\n");
 }
 
 String JoinPath(const char* folder, const char* name)
@@ -139,6 +118,26 @@ std::vector<String> ListCards(const char* folder)
     return paths;
 }
 } // namespace
+
+String ReadSystemFile(const char* path, size_t maxBytes)
+{
+    String text(kMemString);
+    const int descriptor = open(path, O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        return text;
+    char chunk[4096];
+    while (text.Length() < maxBytes)
+    {
+        const ssize_t n = read(descriptor, chunk, sizeof(chunk));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        text.Append(chunk, size_t(n));
+    }
+    close(descriptor);
+    return text;
+}
 
 CpuidAnswers ReadCpuidAnswers()
 {
@@ -238,9 +237,9 @@ String GetOperatingSystemName()
     OSVersionInfo info;
     if (!GetOSVersionInfo(info))
         return String("Unknown Linux version");
-    String release = ReadTextFile("/etc/os-release");
+    String release = ReadSystemFile("/etc/os-release");
     if (release.Empty())
-        release = ReadTextFile("/usr/lib/os-release");
+        release = ReadSystemFile("/usr/lib/os-release");
     String name("Linux", kMemString);
     for (size_t at = 0; at < release.Length();)
     {
@@ -285,7 +284,7 @@ String NormalizeProcessorName(const String& name)
 String GetProcessorName()
 {
     String value(kMemString);
-    if (!FindKeyedLine(ReadTextFile("/proc/cpuinfo", 1 << 20), "model name", value))
+    if (!FindKeyedLine(ReadSystemFile("/proc/cpuinfo", 1 << 20), "model name", value))
         return String("Unknown");
     return NormalizeProcessorName(value);
 }
@@ -296,7 +295,7 @@ int GetProcessorFrequencyMHz()
     if (maxKHz > 0)
         return int(maxKHz / 1000);
     String value(kMemString);
-    if (FindKeyedLine(ReadTextFile("/proc/cpuinfo", 1 << 20), "cpu MHz", value))
+    if (FindKeyedLine(ReadSystemFile("/proc/cpuinfo", 1 << 20), "cpu MHz", value))
         return int(strtod(value.CStr(), nullptr));
     return 0;
 }

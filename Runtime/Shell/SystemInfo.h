@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "Runtime/Foundation/Strings/String.h"
@@ -7,6 +8,10 @@
 // The machine as the engine asks about it, answered from /proc, /sys, the
 // machine id and the environment. Text answers are UTF-8. Nothing here fails
 // loudly: every answer has its fallback.
+
+// A small text file of /proc or /sys (which report no sizes), read to its end
+// or to maxBytes; empty when it cannot be opened.
+String ReadSystemFile(const char* path, size_t maxBytes = 1 << 20);
 
 // Instruction-set features of the processor, all false until
 // DetectProcessorFeatures fills them (a static initialiser does, before the

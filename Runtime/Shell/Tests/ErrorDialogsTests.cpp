@@ -7,6 +7,7 @@
 #include "Runtime/Foundation/Utilities/Terminator.h"
 #include "Runtime/Shell/ErrorDialogs.h"
 #include "Runtime/Shell/ProcessCommandLine.h"
+#include "Runtime/Shell/Tests/ShellTestProcesses.h"
 
 namespace
 {
@@ -117,5 +118,14 @@ TEST(CommandLineSplitTest, SplitsByTheDesktopRules)
     };
     for (const auto& c : cases)
         EXPECT_EQ(Split(c.commandLine), c.arguments) << c.commandLine;
+}
+TEST(CommandLineSplitTest, TheProcessArgumentsReachTheQueries)
+{
+    HelperProcess helper;
+    ASSERT_TRUE(helper.Start(GetTestProgramPath(), "command-line", {"-BatchMode", "-logfile", "/tmp/my log.txt"}));
+    std::string line;
+    ASSERT_TRUE(helper.ReadLine(line));
+    EXPECT_EQ(line, "1 /tmp/my log.txt");
+    EXPECT_EQ(helper.Wait(), 0);
 }
 } // namespace

@@ -1,6 +1,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -38,8 +39,6 @@ class OpenerFixture : public testing::Test
 protected:
     void SetUp() override
     {
-        const char* path = getenv("PATH");
-        m_SavedPath = path ? path : "";
         m_Record = m_Folder.Path() + "/record.txt";
         const std::string opener = m_Folder.Path() + "/xdg-open";
         FILE* script = fopen(opener.c_str(), "w");
@@ -48,9 +47,9 @@ protected:
                 m_Record.c_str(), m_Record.c_str());
         fclose(script);
         chmod(opener.c_str(), 0755);
-        setenv("PATH", (m_Folder.Path() + ":" + m_SavedPath).c_str(), 1);
+        const char* path = getenv("PATH");
+        m_Path = std::make_unique<ScopedEnvironment>("PATH", (m_Folder.Path() + ":" + (path ? path : "")).c_str());
     }
-    void TearDown() override { setenv("PATH", m_SavedPath.c_str(), 1); }
 
     // What the opener recorded, once it has; empty when it never ran.
     std::string WaitForRecord()
@@ -63,7 +62,7 @@ protected:
 
     TemporaryFolder m_Folder;
     std::string m_Record;
-    std::string m_SavedPath;
+    std::unique_ptr<ScopedEnvironment> m_Path;
 };
 
 TEST_F(OpenerFixture, TheURLIsOneArgumentAndNoShellSeesIt)
@@ -84,7 +83,7 @@ TEST_F(OpenerFixture, RefusedURLsStartNothing)
 
 TEST_F(OpenerFixture, AMissingOpenerIsReported)
 {
-    setenv("PATH", (m_Folder.Path() + "/empty").c_str(), 1);
+    ScopedEnvironment path("PATH", (m_Folder.Path() + "/empty").c_str());
     testing::internal::CaptureStdout();
     EXPECT_FALSE(OpenURL("https://example.com"));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "OpenURL failed with error 2\n");

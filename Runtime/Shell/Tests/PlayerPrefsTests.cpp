@@ -41,10 +41,6 @@ class PreferencesFixture : public testing::Test
 protected:
     void SetUp() override
     {
-        const char* saved = getenv("XDG_CONFIG_HOME");
-        m_Had = saved != nullptr;
-        m_Saved = saved ? saved : "";
-        setenv("XDG_CONFIG_HOME", m_Config.Path().c_str(), 1);
         m_Services = GetApplicationFolderServices();
         ApplicationFolderServices services = m_Services;
         services.getCompanyAndProductName = GetNames;
@@ -52,18 +48,13 @@ protected:
         SetApplicationFolderServices(services);
         s_Settings = Settings();
     }
-    void TearDown() override
-    {
-        SetApplicationFolderServices(m_Services);
-        m_Had ? setenv("XDG_CONFIG_HOME", m_Saved.c_str(), 1) : unsetenv("XDG_CONFIG_HOME");
-    }
+    void TearDown() override { SetApplicationFolderServices(m_Services); }
 
     static constexpr const char* kKey = "Software\\Sorvi Games\\Demo";
 
     TemporaryFolder m_Config;
+    ScopedEnvironment m_ConfigHome{"XDG_CONFIG_HOME", m_Config.Path().c_str()};
     ApplicationFolderServices m_Services;
-    std::string m_Saved;
-    bool m_Had = false;
 };
 
 TEST(PlayerPrefsTest, ValueNamesCarryTheHashOfTheName)
@@ -209,7 +200,7 @@ TEST_F(PreferencesFixture, RegistryValuesAreReadUnderTheUserRootOnly)
 
 TEST_F(PreferencesFixture, ExpandableStringsTakeTheEnvironment)
 {
-    setenv("SORVI_TEST_FOLDER", "/data", 1);
+    ScopedEnvironment folder("SORVI_TEST_FOLDER", "/data");
     const char expandable[] = "%SORVI_TEST_FOLDER%/saves/%SORVI_TEST_UNSET%";
     ASSERT_TRUE(PreferenceStore::SetValue("Software\\Tools", "Saves", PreferenceStore::ValueType(2), expandable,
                                           strlen(expandable)));
@@ -219,6 +210,5 @@ TEST_F(PreferencesFixture, ExpandableStringsTakeTheEnvironment)
     const std::string large(3000, 'x');
     setenv("SORVI_TEST_FOLDER", large.c_str(), 1);
     EXPECT_STREQ(GetRegistryString(text, "Software\\Tools", "Saves", "").CStr(), expandable);
-    unsetenv("SORVI_TEST_FOLDER");
 }
 } // namespace

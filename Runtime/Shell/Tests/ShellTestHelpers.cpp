@@ -5,8 +5,10 @@
 #include <string>
 #include <unistd.h>
 
+#include "Runtime/Foundation/Utilities/CommandLine.h"
 #include "Runtime/Shell/CrashFilter.h"
 #include "Runtime/Shell/CrashReporter.h"
+#include "Runtime/Shell/ProcessCommandLine.h"
 #include "Runtime/Shell/SignalSafe.h"
 #include "Runtime/Shell/SingleInstance.h"
 #include "Runtime/Shell/SystemInfo.h"
@@ -15,7 +17,8 @@
 // The roles a test program plays when a test starts it as a helper.
 namespace
 {
-__attribute__((noinline)) void WriteThroughNull()
+// The undefined-behaviour checker would stop the write before it faults.
+__attribute__((noinline, no_sanitize("undefined"))) void WriteThroughNull()
 {
     volatile int* volatile target = nullptr;
     *target = 42;
@@ -105,6 +108,14 @@ int RunShellTestHelper(int argc, char** argv)
         return SingleInstanceFirst();
     if (role == "single-instance-second")
         return SingleInstanceSecond();
+    if (role == "command-line")
+    {
+        // What the command-line queries see of this process's own arguments.
+        if (!ReadProcessCommandLine())
+            return 2;
+        printf("%d %s\n", IsBatchMode() ? 1 : 0, GetCommandLineArgumentValue("logfile").CStr());
+        return 0;
+    }
     if (role == "device-id")
     {
         printf("%s\n", GetDeviceUniqueIdentifier().CStr());

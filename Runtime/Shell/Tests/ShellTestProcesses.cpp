@@ -173,6 +173,19 @@ TemporaryFolder::~TemporaryFolder()
         RemoveTree(m_Path);
 }
 
+ScopedEnvironment::ScopedEnvironment(const char* name, const char* value) : m_Name(name)
+{
+    const char* saved = getenv(name);
+    m_Had = saved != nullptr;
+    m_Saved = saved ? saved : "";
+    value ? setenv(name, value, 1) : unsetenv(name);
+}
+
+ScopedEnvironment::~ScopedEnvironment()
+{
+    m_Had ? setenv(m_Name.c_str(), m_Saved.c_str(), 1) : unsetenv(m_Name.c_str());
+}
+
 std::string ReadFileText(const std::string& path)
 {
     std::string text;

@@ -56,5 +56,20 @@ private:
     std::string m_Path;
 };
 
+// Sets (or, with null, removes) an environment variable for its lifetime.
+class ScopedEnvironment
+{
+public:
+    ScopedEnvironment(const char* name, const char* value);
+    ~ScopedEnvironment();
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    std::string m_Name;
+    std::string m_Saved;
+    bool m_Had;
+};
+
 std::string ReadFileText(const std::string& path);
 std::vector<std::string> ListFolder(const std::string& path);

@@ -31,27 +31,12 @@ TEST(SingleInstanceTest, MessageIdsAreRegisteredByName)
     EXPECT_EQ(instance.AnswerIdentityMessage(id + 1), 0u);
 }
 
+// The copies meet in a runtime folder of the test's own.
 class SingleInstanceFixture : public testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        const char* runtime = getenv("XDG_RUNTIME_DIR");
-        m_SavedRuntime = runtime ? runtime : "";
-        m_HadRuntime = runtime != nullptr;
-        setenv("XDG_RUNTIME_DIR", m_Runtime.Path().c_str(), 1);
-    }
-    void TearDown() override
-    {
-        if (m_HadRuntime)
-            setenv("XDG_RUNTIME_DIR", m_SavedRuntime.c_str(), 1);
-        else
-            unsetenv("XDG_RUNTIME_DIR");
-    }
-
     TemporaryFolder m_Runtime;
-    std::string m_SavedRuntime;
-    bool m_HadRuntime = false;
+    ScopedEnvironment m_RuntimeFolder{"XDG_RUNTIME_DIR", m_Runtime.Path().c_str()};
 };
 
 TEST_F(SingleInstanceFixture, ACopyWhoseFirstCopyDoesNotAnswerRuns)
@@ -114,20 +99,14 @@ TEST_F(SingleInstanceFixture, ASecondCopyAtOnePathFindsTheFirstAndACopyElsewhere
 
 TEST_F(SingleInstanceFixture, ACopyOnAnotherDesktopDoesNotMeetTheFirst)
 {
-    const char* display = getenv("DISPLAY");
-    const char* wayland = getenv("WAYLAND_DISPLAY");
-    const std::string savedDisplay = display ? display : "", savedWayland = wayland ? wayland : "";
-    setenv("DISPLAY", ":7", 1);
-    unsetenv("WAYLAND_DISPLAY");
+    ScopedEnvironment wayland("WAYLAND_DISPLAY", nullptr);
+    ScopedEnvironment firstDisplay("DISPLAY", ":7");
     SingleInstance first("-games-Demo");
     EXPECT_FALSE(first.IsAnotherInstanceRunning());
     EXPECT_TRUE(String(first.GetMutexName()).Find("-SingleInstanceMutex-:7") != String::npos);
-    setenv("DISPLAY", ":8", 1);
+    ScopedEnvironment otherDisplay("DISPLAY", ":8");
     SingleInstance other("-games-Demo");
     EXPECT_FALSE(other.IsAnotherInstanceRunning());
     EXPECT_GE(other.GetListenDescriptor(), 0); // it took a lock of its own
-    display ? setenv("DISPLAY", savedDisplay.c_str(), 1) : unsetenv("DISPLAY");
-    if (wayland)
-        setenv("WAYLAND_DISPLAY", savedWayland.c_str(), 1);
 }
 } // namespace

@@ -46,22 +46,12 @@ bool IsLowerHex40(const std::string& text)
     return std::regex_match(text, std::regex("[0-9a-f]{40}"));
 }
 
-// Runs with the per-user store in a folder of its own, restored afterwards.
+// Runs with the per-user store in a folder of its own.
 class ConfigFolderFixture : public testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        const char* saved = getenv("XDG_CONFIG_HOME");
-        m_Had = saved != nullptr;
-        m_Saved = saved ? saved : "";
-        setenv("XDG_CONFIG_HOME", m_Config.Path().c_str(), 1);
-    }
-    void TearDown() override { m_Had ? setenv("XDG_CONFIG_HOME", m_Saved.c_str(), 1) : unsetenv("XDG_CONFIG_HOME"); }
-
     TemporaryFolder m_Config;
-    std::string m_Saved;
-    bool m_Had = false;
+    ScopedEnvironment m_ConfigHome{"XDG_CONFIG_HOME", m_Config.Path().c_str()};
 };
 
 TEST_F(ConfigFolderFixture, TheDeviceIdentifierIsAStableDigestOfTheMachineId)
