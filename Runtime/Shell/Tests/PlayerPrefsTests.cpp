@@ -121,6 +121,18 @@ TEST_F(PreferencesFixture, WithoutPlayerSettingsNothingIsWritten)
     EXPECT_TRUE(ListFolder(m_Config.Path()).empty());
 }
 
+TEST_F(PreferencesFixture, NamesThatAreNotTextMakeNoKey)
+{
+    s_Settings.company = "Bad\xff";
+    EXPECT_FALSE(PlayerPrefs::SetInt("Level", 1));
+    EXPECT_EQ(PlayerPrefs::GetInt("Level", -1), -1);
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(DeleteAllPlayerPrefs());
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("Failed to convert keyname to UTF16 and couldn't delete it."),
+              std::string::npos);
+    EXPECT_TRUE(ListFolder(m_Config.Path()).empty());
+}
+
 TEST_F(PreferencesFixture, PlainNamesOfOtherToolsAreFoundAndDeleted)
 {
     ASSERT_TRUE(PreferenceStore::SetDword(kKey, "Legacy", 33));
