@@ -1,0 +1,265 @@
+// Writes the seed corpus of every fuzz target: fuzz_seeds OUTPUT_FOLDER
+// makes OUTPUT_FOLDER/<target>/<n> files. Archives come from our archive
+// builder and the archive tests' fixtures; compressed data from the LZ4 and
+// LZMA SDK encoders; the rest are small hand-written inputs that reach
+// every branch of their parser.
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "Runtime/Persistence/Archive/Tests/ArchiveTestSupport.h"
+
+namespace
+{
+std::string s_Root;
+
+std::string Folder(const char* target)
+{
+    const std::string folder = s_Root + "/" + target;
+    mkdir(folder.c_str(), 0755);
+    return folder;
+}
+
+bool WriteSeed(const char* target, int index, const Bytes& bytes)
+{
+    const std::string path = Folder(target) + "/seed-" + std::to_string(index);
+    FILE* out = fopen(path.c_str(), "wb");
+    if (!out)
+        return false;
+    const bool ok = bytes.empty() || fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+    return fclose(out) == 0 && ok;
+}
+
+Bytes TextBytes(const std::string& text)
+{
+    return Bytes(text.begin(), text.end());
+}
+
+// Texts separated by NULs, as the text targets cut their input.
+Bytes Texts(std::initializer_list<std::string> texts)
+{
+    Bytes bytes;
+    for (const std::string& text : texts)
+    {
+        bytes.insert(bytes.end(), text.begin(), text.end());
+        bytes.push_back(0);
+    }
+    return bytes;
+}
+
+bool WriteTextSeeds()
+{
+    bool ok = true;
+    int n = 0;
+    for (const Bytes& seed : {
+             Texts({"player", "-batchmode", "-logFile", "-", "-stackTraceLogType", "Full"}),
+             Texts({"player", "-runTests", "-testFilter", "a", "b", "-automated", "-"}),
+             Texts({"player", "-STACKTRACELOGTYPE", "ScriptOnly", "-runEditorTests"}),
+             Texts({"player", "-stackTraceLogType", "none", "-x"}),
+             Texts({"-"}),
+         })
+        ok &= WriteSeed("command_line", n++, seed);
+
+    n = 0;
+    for (const Bytes& seed : {
+             Texts({"Assets/Textures/stone.png", "png", "Assets/New"}),
+             Texts({"C:\\data\\level0.bundle", "\\extra\\", "D:/"}),
+             Texts({"/", "//server/share", "/"}),
+             Texts({"archive:/CAB-1234/level0", "archive:/", "mem:/copy"}),
+             Texts({"a/b/", "A/B", "c"}),
+             Texts({"folder.with.dots/file", ".hidden", ""}),
+         })
+        ok &= WriteSeed("path_name", n++, seed);
+
+    n = 0;
+    for (const std::string& seed : {
+             std::string("plain ASCII text"),
+             std::string("\xC3\xA4\xC3\xB6 \xE2\x82\xAC \xE6\x97\xA5\xE6\x9C\xAC"), // äö € 日本
+             std::string("\xF0\x9F\x98\x80 outside the BMP"),
+             std::string("\xED\xA0\x80 encoded surrogate"),
+             std::string("\xC0\xAF overlong, \xFF invalid"),
+             std::string("cut at the end \xE2\x82"),
+             std::string("\x3D\xD8\x00\xDE\x41\x00\x00\xDC", 8), // UTF-16LE pair, lone low surrogate
+         })
+        ok &= WriteSeed("utf8", n++, TextBytes(seed));
+
+    n = 0;
+    for (const Bytes& seed : {
+             Texts({"5.6.0b4", "5.6.0f1"}),
+             Texts({"2017.4.12p3", "2017.4.12x"}),
+             Texts({"1.0.0a1", "10.20.30f40"}),
+             Texts({"5.x.x", "5.6"}),
+             Texts({"4294967296.0.0f1", "-1.2.3b4"}),
+         })
+        ok &= WriteSeed("engine_version", n++, seed);
+
+    n = 0;
+    for (const std::string& seed : {"red", "#fff", "#ffff", "#FF8000", "#ff800080", "LightGoldenRodYellow", "#12345",
+                                    "#ggg", "magenta", "grey"})
+        ok &= WriteSeed("html_color", n++, TextBytes(seed));
+    return ok;
+}
+
+// Compact SPIR-V streams built word by word and varint by varint.
+struct SpirvStream
+{
+    Bytes bytes;
+    explicit SpirvStream(uint32_t version = 0x00010000)
+    {
+        Word(0x534D4F4C).Word(version).Word(0x00080001).Word(40).Word(0).Word(0);
+    }
+    SpirvStream& Word(uint32_t w)
+    {
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back(uint8_t(w >> (8 * i)));
+        return *this;
+    }
+    SpirvStream& Varint(uint32_t v)
+    {
+        do
+        {
+            const uint8_t low = v & 0x7F;
+            v >>= 7;
+            bytes.push_back(v ? (low | 0x80) : low);
+        } while (v);
+        return *this;
+    }
+    SpirvStream& Byte(uint8_t b)
+    {
+        bytes.push_back(b);
+        return *this;
+    }
+    // Declares the decoded size.
+    Bytes Declare(uint32_t decodedSize)
+    {
+        Bytes out = bytes;
+        for (int i = 0; i < 4; ++i)
+            out[20 + i] = uint8_t(decodedSize >> (8 * i));
+        return out;
+    }
+};
+
+bool WriteSpirvSeeds()
+{
+    bool ok = true;
+    int n = 0;
+    ok &= WriteSeed("compact_spirv", n++, SpirvStream().Declare(20));
+    SpirvStream ids;
+    ids.Varint(0x111).Varint(1).Varint(0x113).Varint(2).Varint(0x221).Varint(2).Varint(1);
+    ids.Varint(0x113).Varint(1).Varint(0x113).Varint(12).Varint(0x113).Varint(3);
+    ids.Varint(0x10).Varint(5).Varint(30).Varint(0).Varint(0x10).Varint(2).Varint(30).Varint(1);
+    ok &= WriteSeed("compact_spirv", n++, ids.Declare(20 + 4 * 23));
+    SpirvStream operands(0x00010100);
+    operands.Varint(0x113).Varint(20).Varint(0x01).Varint(3).Varint(2).Varint(4);
+    operands.Varint(0x11).Varint(3).Varint(2).Varint(1).Varint(2).Varint(0xF19).Varint(3).Varint(0x407);
+    operands.Varint(0x35).Word(1).Word(0x6E69616D).Word(0);
+    ok &= WriteSeed("compact_spirv", n++, operands.Declare(20 + 4 * 18));
+    SpirvStream shuffle;
+    shuffle.Varint(0x113).Varint(20);
+    shuffle.Varint(0x2D).Varint(4).Varint(2).Varint(1).Varint(2).Byte(0x40);
+    shuffle.Varint(0x4D).Varint(4).Varint(2).Varint(1).Varint(1).Byte(0xE4);
+    shuffle.Varint(0x5D).Varint(4).Varint(2).Varint(1).Varint(1);
+    for (uint32_t c : {0u, 1u, 2u, 3u, 0xFFFFFFFFu})
+        shuffle.Varint(c);
+    ok &= WriteSeed("compact_spirv", n++, shuffle.Declare(20 + 4 * 29));
+    return ok;
+}
+
+// The decompressor targets' prefix: output capacity and streaming piece size.
+Bytes WithPrefix(size_t capacity, uint8_t piece, const Bytes& compressed)
+{
+    Bytes bytes = {uint8_t(capacity), uint8_t(capacity >> 8), uint8_t(capacity >> 16), piece};
+    bytes.insert(bytes.end(), compressed.begin(), compressed.end());
+    return bytes;
+}
+
+bool WriteCompressedSeeds()
+{
+    bool ok = true;
+    int n = 0;
+    for (const Bytes& contents : {PatternBytes(1000, 1), NoiseBytes(300), TextBytes("a"), PatternBytes(70000, 3)})
+    {
+        ok &= WriteSeed("lz4", n, WithPrefix(contents.size(), 3, EncodeLz4(contents, n % 2 == 1)));
+        ok &= WriteSeed("lzma", n, WithPrefix(contents.size(), uint8_t(n * 7), EncodeLzma(contents, 1 << 12)));
+        ++n;
+    }
+    return ok;
+}
+
+// Reads a file written by the builder.
+Bytes ReadFileBytes(const std::string& path)
+{
+    Bytes bytes;
+    if (FILE* in = fopen(path.c_str(), "rb"))
+    {
+        uint8_t buffer[4096];
+        size_t got;
+        while ((got = fread(buffer, 1, sizeof(buffer), in)) > 0)
+            bytes.insert(bytes.end(), buffer, buffer + got);
+        fclose(in);
+    }
+    return bytes;
+}
+
+bool WriteArchiveSeeds()
+{
+    bool ok = true;
+    int n = 0;
+    const std::string folder = Folder("archive");
+    // Our builder: LZ4 chunks, directory after the header or after the data.
+    const std::vector<ArchiveFile> files = {
+        {"level0", std::string(3000, 'x') + "scene"},
+        {"folder/sharedassets0.assets", "assets"},
+        {"folder", "", 1},
+        {"empty", ""},
+    };
+    for (bool atStart : {false, true})
+    {
+        const std::string path = folder + "/seed-" + std::to_string(n++);
+        ok &= BuildArchiveFile(path, files, atStart, 1024);
+    }
+    // Hand-made current archives: every block kind, a streamed LZMA block
+    // and a compressed directory.
+    FixtureArchive kinds;
+    kinds.blocks.push_back(StoredBlock(PatternBytes(100, 1)));
+    kinds.blocks.push_back(LzmaBlock(PatternBytes(2000, 2)));
+    kinds.blocks.push_back(Lz4Block(PatternBytes(2000, 3)));
+    kinds.blocks.push_back(Lz4Block(PatternBytes(2000, 4), 3));
+    kinds.blocks.push_back(LzmaBlock(PatternBytes(5000, 5), true));
+    kinds.nodes = {{0, 100, 0, "a"}, {100, 4000, 0, "dir/b"}, {4100, 6000, 4, "c"}, {10100, 1000, 0, "d"}};
+    ok &= WriteSeed("archive", n++, kinds.Build());
+    kinds.directoryAtEnd = true;
+    const Bytes directory = kinds.Directory();
+    ok &= WriteSeed("archive", n++, kinds.Build(EncodeLz4(directory), uint32_t(directory.size()), 2));
+    ok &= WriteSeed("archive", n++, kinds.Build(EncodeLzma(directory), uint32_t(directory.size()), 1));
+    // The legacy layouts.
+    const LegacyStream stream = MakeLegacyStream({{"mainData", PatternBytes(500)}, {"level1", TextBytes("level")}});
+    ok &= WriteSeed("archive", n++, MakeLegacyArchive(stream, false, 3));
+    ok &= WriteSeed("archive", n++, MakeLegacyArchive(stream, true, 3));
+    ok &= WriteSeed("archive", n++, MakeLegacyArchive(stream, false, 1));
+    // The builder's own output is read back to check it was written.
+    ok &= !ReadFileBytes(folder + "/seed-0").empty();
+    return ok;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2)
+    {
+        fprintf(stderr, "usage: fuzz_seeds OUTPUT_FOLDER\n");
+        return 2;
+    }
+    s_Root = argv[1];
+    mkdir(s_Root.c_str(), 0755);
+    const bool ok = WriteTextSeeds() && WriteSpirvSeeds() && WriteCompressedSeeds() && WriteArchiveSeeds();
+    if (!ok || ::testing::Test::HasFailure())
+    {
+        fprintf(stderr, "fuzz_seeds: could not write every seed\n");
+        return 1;
+    }
+    return 0;
+}
