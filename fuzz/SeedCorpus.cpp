@@ -78,10 +78,8 @@ bool WriteTextSeeds()
     for (const std::string& seed : {
              std::string("plain ASCII text"),
              std::string("\xC3\xA4\xC3\xB6 \xE2\x82\xAC \xE6\x97\xA5\xE6\x9C\xAC"), // äö € 日本
-             std::string("\xF0\x9F\x98\x80 outside the BMP"),
-             std::string("\xED\xA0\x80 encoded surrogate"),
-             std::string("\xC0\xAF overlong, \xFF invalid"),
-             std::string("cut at the end \xE2\x82"),
+             std::string("\xF0\x9F\x98\x80 outside the BMP"), std::string("\xED\xA0\x80 encoded surrogate"),
+             std::string("\xC0\xAF overlong, \xFF invalid"), std::string("cut at the end \xE2\x82"),
              std::string("\x3D\xD8\x00\xDE\x41\x00\x00\xDC", 8), // UTF-16LE pair, lone low surrogate
          })
         ok &= WriteSeed("utf8", n++, TextBytes(seed));
@@ -97,8 +95,8 @@ bool WriteTextSeeds()
         ok &= WriteSeed("engine_version", n++, seed);
 
     n = 0;
-    for (const std::string& seed : {"red", "#fff", "#ffff", "#FF8000", "#ff800080", "LightGoldenRodYellow", "#12345",
-                                    "#ggg", "magenta", "grey"})
+    for (const std::string& seed :
+         {"red", "#fff", "#ffff", "#FF8000", "#ff800080", "LightGoldenRodYellow", "#12345", "#ggg", "magenta", "grey"})
         ok &= WriteSeed("html_color", n++, TextBytes(seed));
     return ok;
 }

@@ -9,6 +9,9 @@
 namespace
 {
 constexpr size_t kLzmaAlignment = 16;
+// A stream decodes into a dictionary of the size its header claims, taken
+// before any data is seen; larger claims are refused rather than allocated.
+constexpr uint32_t kLzmaMaxStreamDictionarySize = 0x4000000;
 
 void* LzmaAlloc(void*, size_t size)
 {
@@ -86,6 +89,10 @@ bool LzmaDecompressStream(void* state, const void* input, size_t* inputSize, voi
     if (!stream.started)
     {
         if (sourceLeft < kLzmaPropertiesSize)
+            return false;
+        const uint32_t dictionarySize =
+            uint32_t(source[1]) | uint32_t(source[2]) << 8 | uint32_t(source[3]) << 16 | uint32_t(source[4]) << 24;
+        if (dictionarySize > kLzmaMaxStreamDictionarySize)
             return false;
         if (LzmaDec_Allocate(&stream.decoder, source, kLzmaPropertiesSize, &g_LzmaAllocator) != SZ_OK)
             return false;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,35 @@ TEST(LzmaDecompressionTest, StreamDecodesPieceByPiece)
     ASSERT_TRUE(LzmaDecompressStream(state, kCompressed, &inputSize, out.data(), &outputSize, 0, true));
     EXPECT_EQ(outputSize, plain.size());
     EXPECT_EQ(std::string(out.data(), outputSize), plain);
+    LzmaDestroyStream(state);
+}
+
+TEST(LzmaDecompressionTest, StreamRefusesOversizedDictionaries)
+{
+    // Found by fuzzing: a stream header claiming a dictionary of 0xFC7F3000
+    // bytes made the first call allocate all of it.
+    const uint8_t kClaimsFourGigabytes[] = {0x00, 0x00, 0x30, 0x7f, 0xfc, 0xb1, 0x00, 0x00};
+    void* state = nullptr;
+    ASSERT_TRUE(LzmaCreateStream(&state));
+    uint8_t out[16];
+    size_t inputSize = sizeof(kClaimsFourGigabytes);
+    size_t outputSize = sizeof(out);
+    EXPECT_FALSE(LzmaDecompressStream(state, kClaimsFourGigabytes, &inputSize, out, &outputSize, 0, false));
+
+    // The largest accepted dictionary (64 MiB) still decodes the stream.
+    uint8_t largest[sizeof(kCompressed)];
+    memcpy(largest, kCompressed, sizeof(largest));
+    largest[1] = 0x00;
+    largest[2] = 0x00;
+    largest[3] = 0x00;
+    largest[4] = 0x04;
+    const std::string plain = Plain();
+    std::vector<char> decoded(plain.size());
+    ASSERT_TRUE(LzmaCreateStream(&state));
+    inputSize = sizeof(largest);
+    outputSize = decoded.size();
+    ASSERT_TRUE(LzmaDecompressStream(state, largest, &inputSize, decoded.data(), &outputSize, 0, true));
+    EXPECT_EQ(std::string(decoded.data(), outputSize), plain);
     LzmaDestroyStream(state);
 }
 } // namespace
