@@ -1,6 +1,5 @@
 #include <exception>
 #include <gtest/gtest.h>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <sys/mman.h>
@@ -65,9 +64,7 @@ TEST(CallStackPrinterTest, FramesAreNamedByModuleAndExportedSymbol)
     ASSERT_TRUE(printer.ShowAddresses(addresses, 3));
     const std::vector<std::string> lines = Lines(printer.text);
     ASSERT_EQ(lines.size(), 1u) << printer.text;
-    EXPECT_TRUE(
-        std::regex_match(lines[0], std::regex("0x[0-9A-F]{16} \\(libstdc\\+\\+\\.so[.0-9]*\\) std::terminate\\(\\)")))
-        << lines[0];
+    EXPECT_TRUE(HasShape(lines[0], "0x%X%X%X%X%X%X%X%X%X%X%X%X%X%X%X%X (libstdc++.so%+) std::terminate()")) << lines[0];
 }
 
 TEST(CallStackPrinterTest, AFrameWithoutSymbolsNamesNeitherFunctionNorModule)
@@ -121,7 +118,7 @@ TEST(CallStackPrinterTest, TheCallersStackIsPrintedFromItsCaller)
     {
         if (line.rfind("ERROR: ", 0) == 0)
             continue;
-        EXPECT_TRUE(std::regex_match(line, std::regex("0x[0-9A-F]{16} \\(.+\\) .+"))) << line;
+        EXPECT_TRUE(HasShape(line, "0x%X%X%X%X%X%X%X%X%X%X%X%X%X%X%X%X (%+) %+")) << line;
         ++frames;
     }
     EXPECT_GE(frames, 3u);

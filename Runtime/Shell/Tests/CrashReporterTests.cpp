@@ -2,7 +2,6 @@
 #include <memory>
 #include <ctime>
 #include <gtest/gtest.h>
-#include <regex>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -50,7 +49,7 @@ TEST(CrashReporterTest, NullPointerWriteLeavesOneReportNamedAtInstallation)
     EXPECT_EQ(WTERMSIG(status), SIGSEGV);
     // The name was fixed before the crash, from the time of construction, in
     // two-second steps.
-    EXPECT_TRUE(std::regex_match(folderName, std::regex("Crash_\\d{4}-\\d{2}-\\d{2}_\\d{4}[0-9][02468]")))
+    EXPECT_TRUE(HasShape(folderName, "Crash_%d%d%d%d-%d%d-%d%d_%d%d%d%d%d%d") && (folderName.back() - '0') % 2 == 0)
         << folderName;
     const time_t named = FolderTime(folderName);
     EXPECT_GE(named, before - 2);

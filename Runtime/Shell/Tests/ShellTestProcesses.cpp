@@ -186,6 +186,37 @@ ScopedEnvironment::~ScopedEnvironment()
     m_Had ? setenv(m_Name.c_str(), m_Saved.c_str(), 1) : unsetenv(m_Name.c_str());
 }
 
+bool HasShape(const char* text, const char* shape)
+{
+    for (; *shape; ++shape, ++text)
+    {
+        if (*shape != '%' || shape[1] == '%')
+        {
+            shape += *shape == '%' ? 1 : 0;
+            if (*text != *shape)
+                return false;
+            continue;
+        }
+        const char kind = *++shape;
+        const unsigned char c = static_cast<unsigned char>(*text);
+        if (kind == '+')
+        {
+            // One character or more, then the rest of the shape.
+            for (const char* end = text + 1; *(end - 1); ++end)
+            {
+                if (HasShape(end, shape + 1))
+                    return true;
+            }
+            return false;
+        }
+        const bool digit = c >= '0' && c <= '9';
+        if ((kind == 'd' && !digit) || (kind == 'X' && !digit && !(c >= 'A' && c <= 'F')) ||
+            (kind == 'x' && !digit && !(c >= 'a' && c <= 'f')) || !c)
+            return false;
+    }
+    return *text == '\0';
+}
+
 std::string ReadFileText(const std::string& path)
 {
     std::string text;

@@ -71,5 +71,14 @@ private:
     bool m_Had;
 };
 
+// Whether text has the shape: "%d" stands for a decimal digit, "%X" and "%x"
+// for an upper- and a lower-case hex digit, "%+" for one or more further
+// characters of any kind, "%%" for '%'; everything else for itself.
+bool HasShape(const char* text, const char* shape);
+inline bool HasShape(const std::string& text, const char* shape)
+{
+    return HasShape(text.c_str(), shape);
+}
+
 std::string ReadFileText(const std::string& path);
 std::vector<std::string> ListFolder(const std::string& path);

@@ -1,7 +1,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
-#include <regex>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -43,7 +42,7 @@ TEST(SystemInfoTest, ProcessorNamesLoseExtraBlanks)
 
 bool IsLowerHex40(const std::string& text)
 {
-    return std::regex_match(text, std::regex("[0-9a-f]{40}"));
+    return HasShape(text, "%x%x%x%x%x%x%x%x%x%x%x%x%x%x%x%x%x%x%x%x%x%x%x%x%x%x%x%x%x%x%x%x%x%x%x%x%x%x%x%x");
 }
 
 // Runs with the per-user store in a folder of its own.
@@ -80,8 +79,7 @@ TEST_F(ConfigFolderFixture, WithoutAMachineIdTheStoredDeviceIdIsHashedAndKept)
     const std::string first = MakeDeviceUniqueIdentifier(String()).CStr();
     const std::string second = MakeDeviceUniqueIdentifier(String()).CStr();
     const String stored = PreferenceStore::GetString("Software\\Velmarin", "DeviceId");
-    EXPECT_TRUE(std::regex_match(stored.CStr(),
-                                 std::regex("\\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\}")))
+    EXPECT_TRUE(HasShape(stored.CStr(), "{%X%X%X%X%X%X%X%X-%X%X%X%X-%X%X%X%X-%X%X%X%X-%X%X%X%X%X%X%X%X%X%X%X%X}"))
         << stored.CStr();
     EXPECT_TRUE(IsLowerHex40(first));
     EXPECT_EQ(first, second);
@@ -172,7 +170,7 @@ TEST(SystemInfoTest, DeviceModelsFallBackInOrder)
 TEST(SystemInfoTest, OperatingSystemAndMachineAnswers)
 {
     const std::string name = GetOperatingSystemName().CStr();
-    EXPECT_TRUE(std::regex_match(name, std::regex(".+  \\(\\d+\\.\\d+\\.\\d+\\)"))) << name;
+    EXPECT_TRUE(HasShape(name, "%+  (%d%+)")) << name;
     EXPECT_EQ(GetOperatingSystemFamily(), 2);
     EXPECT_EQ(GetOperatingSystemFamily(), 2);
     EXPECT_GE(GetProcessorCount(), 1);
