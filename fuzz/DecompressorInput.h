@@ -1,8 +1,8 @@
 #pragma once
 
 // The input of the decompressor targets: a 3-byte output capacity
-// (little-endian, so at most 16 MiB), a 1-byte piece size for streaming,
-// then the compressed bytes.
+// (little-endian, its low 20 bits: at most 1 MiB, so that runs stay fast),
+// a 1-byte piece size for streaming, then the compressed bytes.
 
 #include <cstddef>
 #include <cstdint>
@@ -21,7 +21,7 @@ struct DecompressorInput
     {
         if (size < kPrefixSize)
             return false;
-        capacity = size_t(data[0]) | size_t(data[1]) << 8 | size_t(data[2]) << 16;
+        capacity = (size_t(data[0]) | size_t(data[1]) << 8 | size_t(data[2]) << 16) & 0xFFFFF;
         piece = size_t(data[3]) * 64 + 1;
         compressed = data + kPrefixSize;
         compressedSize = size - kPrefixSize;

@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Foundation/Utilities/CompactSpirv.h"
 #include "Runtime/Persistence/Archive/Tests/ArchiveTestSupport.h"
+#include "Runtime/Persistence/Serialize/TypeTree.h"
 
 namespace
 {
@@ -61,7 +63,19 @@ bool WriteTextSeeds()
              Texts({"player", "-stackTraceLogType", "none", "-x"}),
              Texts({"-"}),
          })
-        ok &= WriteSeed("command_line", n++, seed);
+    {
+        // First byte 0: NUL-separated arguments.
+        Bytes withMode = {0};
+        withMode.insert(withMode.end(), seed.begin(), seed.end());
+        ok &= WriteSeed("command_line", n++, withMode);
+    }
+    // First byte 1: one text split by the desktop's rules.
+    for (const std::string& line : {
+             std::string("\x01\"C:\\Program Files\\Game\\player.exe\" -batchmode -logFile \"log file.txt\""),
+             std::string("\x01player -screen-width 640 \"-arg with \\\" quote\" tail"),
+             std::string("\x01\"unterminated -x \t\n -y"),
+         })
+        ok &= WriteSeed("command_line", n++, TextBytes(line));
 
     n = 0;
     for (const Bytes& seed : {
@@ -140,21 +154,30 @@ struct SpirvStream
     }
 };
 
+// Writes a stream that must decode into exactly its declared size.
+bool WriteSpirvSeed(int index, const Bytes& stream)
+{
+    const size_t size = CompactSpirvDecodedSize(stream.data(), stream.size());
+    std::vector<uint32_t> words(size / 4);
+    return size != 0 && DecodeCompactSpirv(stream.data(), stream.size(), words.data(), size) &&
+           WriteSeed("compact_spirv", index, stream);
+}
+
 bool WriteSpirvSeeds()
 {
     bool ok = true;
     int n = 0;
-    ok &= WriteSeed("compact_spirv", n++, SpirvStream().Declare(20));
+    ok &= WriteSpirvSeed(n++, SpirvStream().Declare(20));
     SpirvStream ids;
     ids.Varint(0x111).Varint(1).Varint(0x113).Varint(2).Varint(0x221).Varint(2).Varint(1);
     ids.Varint(0x113).Varint(1).Varint(0x113).Varint(12).Varint(0x113).Varint(3);
     ids.Varint(0x10).Varint(5).Varint(30).Varint(0).Varint(0x10).Varint(2).Varint(30).Varint(1);
-    ok &= WriteSeed("compact_spirv", n++, ids.Declare(20 + 4 * 23));
+    ok &= WriteSpirvSeed(n++, ids.Declare(20 + 4 * 21));
     SpirvStream operands(0x00010100);
     operands.Varint(0x113).Varint(20).Varint(0x01).Varint(3).Varint(2).Varint(4);
     operands.Varint(0x11).Varint(3).Varint(2).Varint(1).Varint(2).Varint(0xF19).Varint(3).Varint(0x407);
     operands.Varint(0x35).Word(1).Word(0x6E69616D).Word(0);
-    ok &= WriteSeed("compact_spirv", n++, operands.Declare(20 + 4 * 18));
+    ok &= WriteSpirvSeed(n++, operands.Declare(20 + 4 * 18));
     SpirvStream shuffle;
     shuffle.Varint(0x113).Varint(20);
     shuffle.Varint(0x2D).Varint(4).Varint(2).Varint(1).Varint(2).Byte(0x40);
@@ -162,7 +185,7 @@ bool WriteSpirvSeeds()
     shuffle.Varint(0x5D).Varint(4).Varint(2).Varint(1).Varint(1);
     for (uint32_t c : {0u, 1u, 2u, 3u, 0xFFFFFFFFu})
         shuffle.Varint(c);
-    ok &= WriteSeed("compact_spirv", n++, shuffle.Declare(20 + 4 * 29));
+    ok &= WriteSpirvSeed(n++, shuffle.Declare(20 + 4 * 28));
     return ok;
 }
 
@@ -242,6 +265,68 @@ bool WriteArchiveSeeds()
     ok &= !ReadFileBytes(folder + "/seed-0").empty();
     return ok;
 }
+// A small object's tree: a name string, an array of structs, a flagged leaf.
+void BuildSampleTree(TypeTree& tree)
+{
+    const TypeTreeCursor root = tree.Root();
+    tree.SetTypeName(root, "GameObject");
+    tree.SetFieldName(root, "Base");
+    auto add = [&tree](const TypeTreeCursor& parent, const char* type, const char* field, int32_t byteSize,
+                       uint8_t isArray = 0, uint32_t flags = 0)
+    {
+        const TypeTreeCursor child = tree.AddChild(parent);
+        tree.SetTypeName(child, type);
+        tree.SetFieldName(child, field);
+        TypeTreeNode& node = tree.GetNode(child.GetIndex());
+        node.byteSize = byteSize;
+        node.isArray = isArray;
+        node.metaFlags = flags;
+        return child;
+    };
+    const TypeTreeCursor name = add(root, "string", "m_Name", -1);
+    const TypeTreeCursor chars = add(name, "Array", "Array", -1, 1, 0x4000);
+    add(chars, "int", "size", 4);
+    add(chars, "char", "data", 1);
+    const TypeTreeCursor components = add(root, "vector", "m_Component", -1);
+    const TypeTreeCursor array = add(components, "Array", "Array", -1, 1);
+    add(array, "int", "size", 4);
+    const TypeTreeCursor pair = add(array, "ComponentPair", "data", 12);
+    const TypeTreeCursor pointer = add(pair, "PPtr<Component>", "component", 12);
+    add(pointer, "int", "m_FileID", 4);
+    add(pointer, "SInt64", "m_PathID", 8);
+    add(root, "UInt32", "m_Layer", 4);
+    add(root, "bool", "m_IsActive", 1, 0, 0x4000);
+    add(root, "MyCustomType", "m_Custom", 16);
+}
+
+bool WriteTypeTreeSeeds()
+{
+    TypeTree tree;
+    BuildSampleTree(tree);
+    TypeTree single;
+    single.SetTypeName(single.Root(), "int");
+    single.SetFieldName(single.Root(), "value");
+    bool ok = true;
+    int n = 0;
+    // The first byte selects the format version (see the target) and byte order.
+    for (uint8_t selector : {0, 1, 2, 3, 4, 5, 7, 8 | 3, 8 | 5})
+    {
+        static const int kFormatVersions[] = {2, 3, 9, 10, 11, 12, 17, 22};
+        for (const TypeTree* sample : {&tree, &single})
+        {
+            DynamicArray<uint8_t> stored(kMemTypeTree);
+            sample->Write(stored, kFormatVersions[selector & 7], (selector & 8) != 0);
+            TypeTree check;
+            const uint8_t* position = stored.Data();
+            ok &=
+                check.Read(position, stored.Data() + stored.Size(), kFormatVersions[selector & 7], (selector & 8) != 0);
+            Bytes seed = {selector};
+            seed.insert(seed.end(), stored.Data(), stored.Data() + stored.Size());
+            ok &= WriteSeed("type_tree", n++, seed);
+        }
+    }
+    return ok;
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -253,7 +338,8 @@ int main(int argc, char** argv)
     }
     s_Root = argv[1];
     mkdir(s_Root.c_str(), 0755);
-    const bool ok = WriteTextSeeds() && WriteSpirvSeeds() && WriteCompressedSeeds() && WriteArchiveSeeds();
+    const bool ok =
+        WriteTextSeeds() && WriteSpirvSeeds() && WriteCompressedSeeds() && WriteArchiveSeeds() && WriteTypeTreeSeeds();
     if (!ok || ::testing::Test::HasFailure())
     {
         fprintf(stderr, "fuzz_seeds: could not write every seed\n");
