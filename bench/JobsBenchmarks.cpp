@@ -26,6 +26,8 @@ constexpr int kGroupJobs = 10000;
 constexpr size_t kLoopItems = 1000000;
 // The minimum share of one job of the parallel loop.
 constexpr int kMinimumItemsPerJob = 1024;
+// The finer split of the second loop case: eight jobs per thread.
+constexpr int kFineJobs = 64;
 
 // Our main queue: kThreads - 1 workers, started on first use and stopped
 // when the program ends.
@@ -82,7 +84,7 @@ LoopWork& Work()
 
 struct RangeJobs
 {
-    BlockRange ranges[kMaxBlockRanges];
+    BlockRange ranges[kFineJobs > kMaxBlockRanges ? kFineJobs : kMaxBlockRanges];
     LoopWork* work;
 };
 
@@ -149,12 +151,16 @@ void TbbJobGroup(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kGroupJobs);
 }
 
-void OurParallelFor(benchmark::State& state)
+// The loop split by the engine's job-count rule (at most 16 ranges), or into
+// a fixed number of ranges.
+void OurParallelFor(benchmark::State& state, int fixedJobs)
 {
     EnsureJobSystem();
     RangeJobs jobs;
     jobs.work = &Work();
-    const int count = CalculateJobCountForItems(jobs.ranges, static_cast<int>(kLoopItems), kMinimumItemsPerJob);
+    const int items = static_cast<int>(kLoopItems);
+    const int count = fixedJobs > 0 ? ConfigureBlockRanges(jobs.ranges, items, fixedJobs)
+                                    : CalculateJobCountForItems(jobs.ranges, items, kMinimumItemsPerJob);
     for (auto _ : state)
     {
         JobGroupHandle fence;
@@ -202,10 +208,15 @@ const bool s_Registered = []
     bench::Register(group, bench::kOurs, OurJobGroup);
     bench::Register(group, "oneTBB task_group", TbbJobGroup, "<= 2.0");
 
-    const char* loop = "jobs: parallel-for, 1,000,000 items, 8 thr";
-    bench::Register(loop, bench::kOurs, OurParallelFor);
+    // 1,000,000 items of about 23 ns each: a loop of over 20 ms on one thread.
+    const char* loop = "jobs: parallel-for 1M items, engine split";
+    bench::Register(loop, bench::kOurs, [](benchmark::State& state) { OurParallelFor(state, 0); });
     bench::Register(loop, "oneTBB parallel_for", TbbParallelFor);
-    bench::Register(loop, "linear: 1 thread / 8", LinearParallelFor, "<= 1.25 (80 % of linear)", true);
+    bench::Register(loop, "linear (serial over 8)", LinearParallelFor, "<= 1.25 (80 % of linear)", true);
+    const char* fine = "jobs: parallel-for 1M items, 64 ranges";
+    bench::Register(fine, bench::kOurs, [](benchmark::State& state) { OurParallelFor(state, kFineJobs); });
+    bench::Register(fine, "oneTBB parallel_for", TbbParallelFor);
+    bench::Register(fine, "linear (serial over 8)", LinearParallelFor, "<= 1.25 (80 % of linear)", true);
     return true;
 }();
 } // namespace

@@ -183,64 +183,85 @@ bool Close(const float* x, const float* y, int count, float tolerance)
     return true;
 }
 
-// Our results next to glm's for the first items, so a broken function
+// Our results next to glm's for the first items, so that a broken function
 // never passes for a fast one.
-bool ProductsAgree()
+template <class Agree> bool FirstItemsAgree(Agree agree)
 {
-    const MatrixInputs& m = Matrices();
     for (size_t i = 0; i < 16; ++i)
     {
-        Matrix4x4f ours;
-        MultiplyMatrices4x4(m.a[i], m.b[i], ours);
-        const glm::mat4 peer = m.glmA[i] * m.glmB[i];
-        if (!Close(ours.m_Data, &peer[0][0], 16, 1e-5f))
+        if (!agree(i))
             return false;
     }
     return true;
+}
+
+bool ProductsAgree()
+{
+    const MatrixInputs& m = Matrices();
+    return FirstItemsAgree(
+        [&](size_t i)
+        {
+            Matrix4x4f ours;
+            MultiplyMatrices4x4(m.a[i], m.b[i], ours);
+            const glm::mat4 peer = m.glmA[i] * m.glmB[i];
+            return Close(ours.m_Data, &peer[0][0], 16, 1e-5f);
+        });
 }
 
 bool InversesAgree()
 {
     const MatrixInputs& m = Matrices();
-    for (size_t i = 0; i < 16; ++i)
-    {
-        Matrix4x4f ours;
-        if (!InvertMatrix4x4Full(m.a[i], ours))
-            return false;
-        const glm::mat4 peer = glm::inverse(m.glmA[i]);
-        if (!Close(ours.m_Data, &peer[0][0], 16, 1e-4f))
-            return false;
-    }
-    return true;
+    return FirstItemsAgree(
+        [&](size_t i)
+        {
+            Matrix4x4f ours;
+            const glm::mat4 peer = glm::inverse(m.glmA[i]);
+            return InvertMatrix4x4Full(m.a[i], ours) && Close(ours.m_Data, &peer[0][0], 16, 1e-4f);
+        });
 }
 
 bool SlerpsAgree()
 {
     const QuaternionInputs& q = Quaternions();
-    for (size_t i = 0; i < 16; ++i)
-    {
-        const Quaternionf ours = Slerp(q.a[i], q.b[i], q.t[i]);
-        const glm::quat peer = glm::slerp(q.glmA[i], q.glmB[i], q.t[i]);
-        const float oursXyzw[4] = {ours.x, ours.y, ours.z, ours.w};
-        const float peerXyzw[4] = {peer.x, peer.y, peer.z, peer.w};
-        if (!Close(oursXyzw, peerXyzw, 4, 1e-4f))
-            return false;
-    }
-    return true;
+    return FirstItemsAgree(
+        [&](size_t i)
+        {
+            const Quaternionf ours = Slerp(q.a[i], q.b[i], q.t[i]);
+            const glm::quat peer = glm::slerp(q.glmA[i], q.glmB[i], q.t[i]);
+            const float oursXyzw[4] = {ours.x, ours.y, ours.z, ours.w};
+            const float peerXyzw[4] = {peer.x, peer.y, peer.z, peer.w};
+            return Close(oursXyzw, peerXyzw, 4, 1e-4f);
+        });
 }
 
 bool BoxesAgree()
 {
     const BoxInputs& b = Boxes();
-    for (size_t i = 0; i < 16; ++i)
-    {
-        AABB ours;
-        TransformAABB(b.boxes[i], b.matrices[i], ours);
-        const GlmBox peer = GlmTransformBox(b.glmCenters[i], b.glmExtents[i], b.glmMatrices[i]);
-        if (!Close(&ours.m_Center.x, &peer.center.x, 3, 1e-5f) || !Close(&ours.m_Extent.x, &peer.extent.x, 3, 1e-5f))
-            return false;
-    }
-    return true;
+    return FirstItemsAgree(
+        [&](size_t i)
+        {
+            AABB ours;
+            TransformAABB(b.boxes[i], b.matrices[i], ours);
+            const GlmBox peer = GlmTransformBox(b.glmCenters[i], b.glmExtents[i], b.glmMatrices[i]);
+            return Close(&ours.m_Center.x, &peer.center.x, 3, 1e-5f) &&
+                   Close(&ours.m_Extent.x, &peer.extent.x, 3, 1e-5f);
+        });
+}
+
+// Registers one implementation of a case: makeStep returns the step run
+// for every item of the batch; ours (agree given) first checks its results.
+template <class MakeStep>
+void RegisterBatch(const char* caseName, const char* implementation, MakeStep makeStep, bool (*agree)() = nullptr)
+{
+    bench::Register(
+        caseName, implementation,
+        [makeStep, agree](benchmark::State& state)
+        {
+            if (agree && !agree())
+                return bench::Fail(state, "results differ from glm's");
+            RunBatch(state, makeStep());
+        },
+        agree ? "" : "<= 1.2");
 }
 
 std::vector<Matrix4x4f> s_Out(kBatch);
@@ -255,102 +276,88 @@ std::vector<SimdBox> s_SimdBoxOut(kBatch);
 const bool s_Registered = []
 {
     const char* product = "math: 4x4 product, 4-lane";
-    bench::Register(product, bench::kOurs,
-                    [](benchmark::State& state)
-                    {
-                        if (!ProductsAgree())
-                            return bench::Fail(state, "products differ from glm's");
-                        const MatrixInputs& m = Matrices();
-                        RunBatch(state, [&](size_t i) { MultiplyMatrices4x4(m.a[i], m.b[i], s_Out[i]); });
-                    });
-    bench::Register(
-        product, "glm",
-        [](benchmark::State& state)
+    RegisterBatch(
+        product, bench::kOurs,
+        []
         {
             const MatrixInputs& m = Matrices();
-            RunBatch(state, [&](size_t i) { s_GlmOut[i] = m.glmA[i] * m.glmB[i]; });
+            return [&m](size_t i) { MultiplyMatrices4x4(m.a[i], m.b[i], s_Out[i]); };
         },
-        "<= 1.2");
-    bench::Register(
-        product, "glm aligned (SSE2)",
-        [](benchmark::State& state)
-        {
-            const MatrixInputs& m = Matrices();
-            RunBatch(state, [&](size_t i) { s_SimdOut[i] = m.simdA[i] * m.simdB[i]; });
-        },
-        "<= 1.2");
+        ProductsAgree);
+    RegisterBatch(product, "glm",
+                  []
+                  {
+                      const MatrixInputs& m = Matrices();
+                      return [&m](size_t i) { s_GlmOut[i] = m.glmA[i] * m.glmB[i]; };
+                  });
+    RegisterBatch(product, "glm aligned (SSE2)",
+                  []
+                  {
+                      const MatrixInputs& m = Matrices();
+                      return [&m](size_t i) { s_SimdOut[i] = m.simdA[i] * m.simdB[i]; };
+                  });
 
     const char* inverse = "math: 4x4 general inverse";
-    bench::Register(inverse, bench::kOurs,
-                    [](benchmark::State& state)
-                    {
-                        if (!InversesAgree())
-                            return bench::Fail(state, "inverses differ from glm's");
-                        const MatrixInputs& m = Matrices();
-                        RunBatch(state, [&](size_t i) { InvertMatrix4x4Full(m.a[i], s_Out[i]); });
-                    });
-    bench::Register(
-        inverse, "glm",
-        [](benchmark::State& state)
+    RegisterBatch(
+        inverse, bench::kOurs,
+        []
         {
             const MatrixInputs& m = Matrices();
-            RunBatch(state, [&](size_t i) { s_GlmOut[i] = glm::inverse(m.glmA[i]); });
+            return [&m](size_t i) { InvertMatrix4x4Full(m.a[i], s_Out[i]); };
         },
-        "<= 1.2");
-    bench::Register(
-        inverse, "glm aligned (SSE2)",
-        [](benchmark::State& state)
-        {
-            const MatrixInputs& m = Matrices();
-            RunBatch(state, [&](size_t i) { s_SimdOut[i] = glm::inverse(m.simdA[i]); });
-        },
-        "<= 1.2");
+        InversesAgree);
+    RegisterBatch(inverse, "glm",
+                  []
+                  {
+                      const MatrixInputs& m = Matrices();
+                      return [&m](size_t i) { s_GlmOut[i] = glm::inverse(m.glmA[i]); };
+                  });
+    RegisterBatch(inverse, "glm aligned (SSE2)",
+                  []
+                  {
+                      const MatrixInputs& m = Matrices();
+                      return [&m](size_t i) { s_SimdOut[i] = glm::inverse(m.simdA[i]); };
+                  });
 
     const char* slerp = "math: quaternion slerp";
-    bench::Register(slerp, bench::kOurs,
-                    [](benchmark::State& state)
-                    {
-                        if (!SlerpsAgree())
-                            return bench::Fail(state, "slerp differs from glm's");
-                        const QuaternionInputs& q = Quaternions();
-                        RunBatch(state, [&](size_t i) { s_QuaternionOut[i] = Slerp(q.a[i], q.b[i], q.t[i]); });
-                    });
-    bench::Register(
-        slerp, "glm",
-        [](benchmark::State& state)
+    RegisterBatch(
+        slerp, bench::kOurs,
+        []
         {
             const QuaternionInputs& q = Quaternions();
-            RunBatch(state, [&](size_t i) { s_GlmQuaternionOut[i] = glm::slerp(q.glmA[i], q.glmB[i], q.t[i]); });
+            return [&q](size_t i) { s_QuaternionOut[i] = Slerp(q.a[i], q.b[i], q.t[i]); };
         },
-        "<= 1.2");
+        SlerpsAgree);
+    RegisterBatch(slerp, "glm",
+                  []
+                  {
+                      const QuaternionInputs& q = Quaternions();
+                      return [&q](size_t i) { s_GlmQuaternionOut[i] = glm::slerp(q.glmA[i], q.glmB[i], q.t[i]); };
+                  });
 
     const char* box = "math: AABB transform";
-    bench::Register(box, bench::kOurs,
-                    [](benchmark::State& state)
-                    {
-                        if (!BoxesAgree())
-                            return bench::Fail(state, "box transforms differ from glm's");
-                        const BoxInputs& b = Boxes();
-                        RunBatch(state, [&](size_t i) { TransformAABB(b.boxes[i], b.matrices[i], s_BoxOut[i]); });
-                    });
-    bench::Register(
-        box, "glm",
-        [](benchmark::State& state)
+    RegisterBatch(
+        box, bench::kOurs,
+        []
         {
             const BoxInputs& b = Boxes();
-            RunBatch(state, [&](size_t i)
-                     { s_GlmBoxOut[i] = GlmTransformBox(b.glmCenters[i], b.glmExtents[i], b.glmMatrices[i]); });
+            return [&b](size_t i) { TransformAABB(b.boxes[i], b.matrices[i], s_BoxOut[i]); };
         },
-        "<= 1.2");
-    bench::Register(
-        box, "glm aligned (SSE2)",
-        [](benchmark::State& state)
-        {
-            const BoxInputs& b = Boxes();
-            RunBatch(state, [&](size_t i)
-                     { s_SimdBoxOut[i] = SimdTransformBox(b.simdCenters[i], b.simdExtents[i], b.simdMatrices[i]); });
-        },
-        "<= 1.2");
+        BoxesAgree);
+    RegisterBatch(box, "glm",
+                  []
+                  {
+                      const BoxInputs& b = Boxes();
+                      return [&b](size_t i)
+                      { s_GlmBoxOut[i] = GlmTransformBox(b.glmCenters[i], b.glmExtents[i], b.glmMatrices[i]); };
+                  });
+    RegisterBatch(box, "glm aligned (SSE2)",
+                  []
+                  {
+                      const BoxInputs& b = Boxes();
+                      return [&b](size_t i)
+                      { s_SimdBoxOut[i] = SimdTransformBox(b.simdCenters[i], b.simdExtents[i], b.simdMatrices[i]); };
+                  });
     return true;
 }();
 } // namespace
