@@ -6,6 +6,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+
+#include "Runtime/Foundation/Utilities/Compression.h"
 
 struct DecompressorInput
 {
@@ -26,5 +29,38 @@ struct DecompressorInput
         compressed = data + kPrefixSize;
         compressedSize = size - kPrefixSize;
         return true;
+    }
+};
+
+// The factory's decompressor of the kind and an output buffer of exactly the
+// capacity (AddressSanitizer catches a write past it); freed on leaving.
+struct DecompressorRun
+{
+    Decompressor* decompressor;
+    uint8_t* output;
+
+    DecompressorRun(int kind, const DecompressorInput& input)
+        : decompressor(CreateDecompressor(kind, kMemFile)),
+          output(static_cast<uint8_t*>(malloc(input.capacity ? input.capacity : 1)))
+    {
+        if (!decompressor)
+            __builtin_trap();
+    }
+    ~DecompressorRun()
+    {
+        free(output);
+        DestroyDecompressor(decompressor);
+    }
+    DecompressorRun(const DecompressorRun&) = delete;
+    DecompressorRun& operator=(const DecompressorRun&) = delete;
+
+    // One call over the whole input; the sizes it reports stay in range.
+    void DecodeOnce(const DecompressorInput& input)
+    {
+        size_t consumed = input.compressedSize;
+        size_t produced = input.capacity;
+        if (decompressor->Decompress(input.compressed, &consumed, output, &produced) &&
+            (consumed > input.compressedSize || produced > input.capacity))
+            __builtin_trap();
     }
 };

@@ -2,9 +2,7 @@
 // decoded in one call, then as a stream fed in pieces.
 
 #include <algorithm>
-#include <cstdlib>
 
-#include "Runtime/Foundation/Utilities/Compression.h"
 #include "fuzz/DecompressorInput.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -12,16 +10,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     DecompressorInput input;
     if (!input.Parse(data, size))
         return 0;
-    Decompressor* decompressor = CreateDecompressor(kCompressionLzma, kMemFile);
-    if (!decompressor)
-        __builtin_trap();
-    uint8_t* output = static_cast<uint8_t*>(malloc(input.capacity ? input.capacity : 1));
-
-    size_t consumed = input.compressedSize;
-    size_t produced = input.capacity;
-    if (decompressor->Decompress(input.compressed, &consumed, output, &produced) &&
-        (consumed > input.compressedSize || produced > input.capacity))
-        __builtin_trap();
+    DecompressorRun run(kCompressionLzma, input);
+    run.DecodeOnce(input);
+    Decompressor* decompressor = run.decompressor;
+    uint8_t* output = run.output;
 
     // The stream: pieces of input, the output filled from the front.
     if (decompressor->BeginStream())
@@ -45,7 +37,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         decompressor->EndStream();
     }
-    free(output);
-    DestroyDecompressor(decompressor);
     return 0;
 }
