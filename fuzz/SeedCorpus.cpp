@@ -210,21 +210,6 @@ bool WriteCompressedSeeds()
     return ok;
 }
 
-// Reads a file written by the builder.
-Bytes ReadFileBytes(const std::string& path)
-{
-    Bytes bytes;
-    if (FILE* in = fopen(path.c_str(), "rb"))
-    {
-        uint8_t buffer[4096];
-        size_t got;
-        while ((got = fread(buffer, 1, sizeof(buffer), in)) > 0)
-            bytes.insert(bytes.end(), buffer, buffer + got);
-        fclose(in);
-    }
-    return bytes;
-}
-
 bool WriteArchiveSeeds()
 {
     bool ok = true;
@@ -261,8 +246,12 @@ bool WriteArchiveSeeds()
     ok &= WriteSeed("archive", n++, MakeLegacyArchive(stream, false, 3));
     ok &= WriteSeed("archive", n++, MakeLegacyArchive(stream, true, 3));
     ok &= WriteSeed("archive", n++, MakeLegacyArchive(stream, false, 1));
-    // The builder's own output is read back to check it was written.
-    ok &= !ReadFileBytes(folder + "/seed-0").empty();
+    // Every seed must open as an archive.
+    for (int i = 0; i < n; ++i)
+    {
+        ReaderHolder reader;
+        ok &= reader->OpenArchivePath((folder + "/seed-" + std::to_string(i)).c_str(), 0) == 0;
+    }
     return ok;
 }
 // A small object's tree: a name string, an array of structs, a flagged leaf.
