@@ -9,6 +9,7 @@
 #include "Runtime/Persistence/Serialize/BinaryWriteTransfer.h"
 #include "Runtime/Persistence/Serialize/RemapTransfer.h"
 #include "Runtime/Persistence/Serialize/TypeTreeBuildTransfer.h"
+#include "Runtime/Persistence/Serialize/TypeTreeReadTransfer.h"
 
 namespace
 {

@@ -12,6 +12,7 @@
 #include "Runtime/Persistence/Serialize/BinaryWriteTransfer.h"
 #include "Runtime/Persistence/Serialize/RemapTransfer.h"
 #include "Runtime/Persistence/Serialize/TypeTreeBuildTransfer.h"
+#include "Runtime/Persistence/Serialize/TypeTreeReadTransfer.h"
 
 ActiveGameObjectLists* GameObject::s_ActiveLists = nullptr;
 
@@ -496,16 +497,51 @@ template <class TransferFunction> void ComponentPair::Transfer(TransferFunction&
         typeIndex = component ? static_cast<int32_t>(component->GetType()->runtimeIndex) : 0;
 }
 
+namespace
+{
+// An entry of the component list as versions up to 4 stored it.
+struct StoredOldComponentPair
+{
+    int32_t first = 0;
+    PPtr<Component> second;
+
+    static const char* GetTypeString() { return "pair"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(first, "first");
+        transfer.Transfer(second, "second");
+    }
+};
+} // namespace
+
 template <class TransferFunction> void GameObject::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
     transfer.SetVersion(kSerializedVersion);
+    // Only the type-tree reader meets data of older versions.
+    const bool oldLayout = IsTypeTreeReadTransfer<TransferFunction>() && transfer.IsVersionAtMost(4);
+    const int storedVersion = oldLayout && transfer.IsVersionAtMost(3) ? 3 : kSerializedVersion - 1;
+    DynamicArray<StoredOldComponentPair> oldComponents(kMemTempAlloc);
     if (!transfer.HasOption(kTransferOptionSkipHierarchyReferences))
-        transfer.Transfer(m_Components, "m_Component", kComponentListMetaFlags);
+    {
+        if (oldLayout)
+            transfer.Transfer(oldComponents, "m_Component", kComponentListMetaFlags);
+        else
+            transfer.Transfer(m_Components, "m_Component", kComponentListMetaFlags);
+    }
     transfer.Transfer(m_Layer, "m_Layer");
     transfer.Transfer(m_Name, "m_Name");
     transfer.Transfer(m_Tag, "m_Tag");
     transfer.TransferWithTypeString(m_IsActive, "m_IsActive", "bool");
+    if (oldLayout)
+    {
+        DynamicArray<OldComponentPair> pairs(kMemTempAlloc);
+        if (!pairs.Resize(oldComponents.Size()))
+            pairs.Clear();
+        for (size_t i = 0; i < pairs.Size(); ++i)
+            pairs[i] = OldComponentPair{oldComponents[i].first, oldComponents[i].second.GetInstanceID()};
+        ApplyOldVersionData(storedVersion, pairs.Data(), pairs.Size(), transfer.GetFlags());
+    }
 }
 
 SORVI_IMPLEMENT_OBJECT_SERIALIZE(GameObject)

@@ -57,6 +57,16 @@ template <class T> struct KeyframeTpl
         : time(inTime), value(inValue), inSlope(CurveValueTraits<T>::Zero()), outSlope(CurveValueTraits<T>::Zero())
     {
     }
+
+    // Stored as "Keyframe": "time", "value", "inSlope", "outSlope".
+    static const char* GetTypeString() { return "Keyframe"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(time, "time");
+        transfer.Transfer(value, "value");
+        transfer.Transfer(inSlope, "inSlope");
+        transfer.Transfer(outSlope, "outSlope");
+    }
 };
 
 using Keyframe = KeyframeTpl<float>;
@@ -175,6 +185,20 @@ public:
 
     static int ScriptToStoredWrapMode(int scriptWrapMode);
     static int StoredToScriptWrapMode(int storedWrapMode);
+
+    // Stored as "AnimationCurve": "m_Curve" (array of "Keyframe"),
+    // "m_PreInfinity", "m_PostInfinity", "m_RotationOrder". Reading
+    // invalidates both caches.
+    static const char* GetTypeString() { return "AnimationCurve"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_Curve, "m_Curve");
+        transfer.Transfer(m_PreInfinity, "m_PreInfinity");
+        transfer.Transfer(m_PostInfinity, "m_PostInfinity");
+        transfer.Transfer(m_RotationOrder, "m_RotationOrder");
+        if constexpr (TransferFunction::IsReading())
+            InvalidateCache();
+    }
 
 private:
     void CalculateCacheData(Cache& cache, int lhs, int rhs, float timeOffset) const;

@@ -56,8 +56,40 @@ public:
     int GetMode() const { return m_Mode; }
     void SetMode(int mode) { m_Mode = mode; }
 
-    // Fields in memory order; stored as "key0".."key7", "ctime0".."ctime7",
-    // "atime0".."atime7", then "m_Mode", "m_NumColorKeys", "m_NumAlphaKeys".
+    static const char* GetTypeString() { return "Gradient"; }
+    // Stored as "key0".."key7", "ctime0".."ctime7", "atime0".."atime7", then
+    // "m_Mode", "m_NumColorKeys", "m_NumAlphaKeys", aligned after. A gradient
+    // read with fewer than two keys of a kind becomes a constant; key counts
+    // above eight are cut to eight.
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        static const char* const kKeyNames[kMaxKeys] = {"key0", "key1", "key2", "key3", "key4", "key5", "key6", "key7"};
+        static const char* const kColorTimeNames[kMaxKeys] = {"ctime0", "ctime1", "ctime2", "ctime3",
+                                                              "ctime4", "ctime5", "ctime6", "ctime7"};
+        static const char* const kAlphaTimeNames[kMaxKeys] = {"atime0", "atime1", "atime2", "atime3",
+                                                              "atime4", "atime5", "atime6", "atime7"};
+        for (int i = 0; i < kMaxKeys; ++i)
+            transfer.Transfer(m_Keys[i], kKeyNames[i]);
+        for (int i = 0; i < kMaxKeys; ++i)
+            transfer.Transfer(m_ColorTimes[i], kColorTimeNames[i]);
+        for (int i = 0; i < kMaxKeys; ++i)
+            transfer.Transfer(m_AlphaTimes[i], kAlphaTimeNames[i]);
+        transfer.Transfer(m_Mode, "m_Mode");
+        transfer.Transfer(m_NumColorKeys, "m_NumColorKeys");
+        transfer.Transfer(m_NumAlphaKeys, "m_NumAlphaKeys");
+        transfer.Align();
+        if constexpr (TransferFunction::IsReading())
+        {
+            if (m_NumColorKeys > kMaxKeys)
+                m_NumColorKeys = kMaxKeys;
+            if (m_NumAlphaKeys > kMaxKeys)
+                m_NumAlphaKeys = kMaxKeys;
+            EnsureTwoColorKeys();
+            EnsureTwoAlphaKeys();
+        }
+    }
+
+    // Fields in memory order.
     ColorRGBA m_Keys[kMaxKeys];
     uint16_t m_ColorTimes[kMaxKeys];
     uint16_t m_AlphaTimes[kMaxKeys];

@@ -1,59 +1,49 @@
 #pragma once
 
 #include <cstring>
+#include <type_traits>
 
 #include "Runtime/Foundation/Containers/DynamicArray.h"
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
 #include "Runtime/Foundation/Strings/InternedString.h"
 #include "Runtime/Foundation/Strings/String.h"
+#include "Runtime/Persistence/Serialize/BlockCacheReader.h"
+#include "Runtime/Persistence/Serialize/MemoryCaches.h"
+#include "Runtime/Persistence/Serialize/PersistentReference.h"
+#include "Runtime/Persistence/Serialize/SwapEndianBytes.h"
 #include "Runtime/Persistence/Serialize/TransferProtocol.h"
 
-// Bounds-checked read cursor over bytes in memory. A read that would leave the
-// data logs the corruption message once, yields zeros and leaves the cursor
-// where it was; later reads past the data stay quiet and read zeros.
-class MemoryReadCursor
-{
-public:
-    MemoryReadCursor(const uint8_t* data, size_t size, const char* sourceName);
-
-    void Read(void* destination, size_t size);
-    void Skip(size_t count);
-    void Align();
-    size_t GetPosition() const { return m_Position; }
-    size_t GetSize() const { return m_Size; }
-    size_t Remaining() const { return m_Size - m_Position; }
-    bool IsOutOfBounds() const { return m_OutOfBounds; }
-
-private:
-    bool CheckBounds(size_t size);
-
-    const uint8_t* m_Data;
-    size_t m_Size;
-    size_t m_Position = 0;
-    const char* m_SourceName;
-    bool m_OutOfBounds = false;
-};
-
-// Reads an object's fields in declaration order from bytes written by
-// BinaryWriteTransfer. The swapped form (SwappedBinaryReadTransfer) reverses the
-// bytes of every multi-byte value and is reached through the object's
-// TransferBinaryReadSwapped.
+// Reads an object's fields in declaration order from a stream laid out as
+// BinaryWriteTransfer writes it: no names, types or versions. The swapped
+// form (SwappedBinaryReadTransfer, reached through the object's
+// TransferBinaryReadSwapped) reverses every multi-byte value of a big-endian
+// stream. The caller starts the cursor (GetCachedReader().InitRead) and
+// compares its end position with the data size afterwards. Every count read
+// from the stream is checked against the bytes that remain before anything
+// is sized from it: a count that cannot fit reads as 0 with the corruption
+// message.
 template <class Derived, bool kSwap> class BinaryReadTransferImpl : public TransferBase
 {
 public:
-    BinaryReadTransferImpl(const uint8_t* data, size_t size, uint32_t flags, MemoryLabel label,
-                           const char* sourceName = "none")
-        : TransferBase(flags | (kSwap ? kTransferOptionSwapEndian : 0u)), m_Label(label),
-          m_Cursor(data, size, sourceName)
+    explicit BinaryReadTransferImpl(uint32_t flags = 0, MemoryLabel label = kMemSerialization)
+        : TransferBase(flags | (kSwap ? kTransferOptionSwapEndian : 0u)), m_Label(label)
     {
+    }
+    // Reads bytes in memory from their start (a source named "none").
+    BinaryReadTransferImpl(const uint8_t* data, size_t size, uint32_t flags, MemoryLabel label)
+        : BinaryReadTransferImpl(flags, label)
+    {
+        m_MemorySource.SetSingleBlock(data, size);
+        m_Cache.InitRead(m_MemorySource, 0, m_MemorySource.GetDataLength());
     }
 
     static constexpr bool IsReading() { return true; }
     static constexpr bool IsSwapped() { return kSwap; }
     // Label for what reading allocates.
     MemoryLabel GetMemoryLabel() const { return m_Label; }
-    MemoryReadCursor& GetCursor() { return m_Cursor; }
-    size_t GetPosition() const { return m_Cursor.GetPosition(); }
+    void SetMemoryLabel(MemoryLabel label) { m_Label = label; }
+    BlockCacheReader& GetCachedReader() { return m_Cache; }
+    uint64_t GetPosition() const { return m_Cache.GetPosition(); }
 
     template <class T> void Transfer(T& data, const char* name, TransferMetaFlags metaFlags = kNoTransferMetaFlags)
     {
@@ -71,9 +61,18 @@ public:
 
     template <class T> void TransferBasicData(T& data)
     {
-        m_Cursor.Read(&data, sizeof(T));
-        if constexpr (kSwap && sizeof(T) > 1)
-            SwapBytes(&data, sizeof(T));
+        if constexpr (std::is_same_v<T, bool>)
+        {
+            uint8_t byte = 0; // any stored byte other than 0 is true
+            m_Cache.ReadValue(byte);
+            data = byte != 0;
+        }
+        else
+        {
+            m_Cache.ReadValue(data);
+            if constexpr (kSwap)
+                SwapEndianBytes(data);
+        }
     }
     int32_t ReadInt()
     {
@@ -86,15 +85,21 @@ public:
     {
         (void)metaFlags;
         using Element = typename Container::value_type;
-        const size_t count = ReadCount(SerializeTraits<Element>::kIsBasicType ? sizeof(Element) : 1);
+        constexpr bool kPlain = SerializeTraits<Element>::kIsBasicType;
+        const size_t count = ReadCount(kPlain ? sizeof(Element) : 1);
         if (!data.Resize(count))
-            return;
-        if constexpr (SerializeTraits<Element>::kIsBasicType)
         {
-            m_Cursor.Read(data.Data(), count * sizeof(Element));
+            data.Clear();
+            return;
+        }
+        if constexpr (kPlain)
+        {
+            ReadBytes(data.Data(), count * sizeof(Element));
             if constexpr (kSwap && sizeof(Element) > 1)
                 for (Element& element : data)
-                    SwapBytes(&element, sizeof(Element));
+                    SwapEndianBytes(element);
+            if constexpr (std::is_same_v<Element, bool>)
+                NormalizeBools(data.Data(), count);
         }
         else
         {
@@ -103,62 +108,100 @@ public:
         }
     }
 
+    // The length, then the characters; the traits align after.
     void TransferString(String& text)
     {
         const size_t length = ReadCount(1);
-        text.Resize(length);
-        if (length != 0)
-            m_Cursor.Read(text.GetMutableData(), length);
+        if (!text.Resize(length))
+            text.Clear();
+        else if (length != 0)
+            m_Cache.ReadDirect(text.GetMutableData(), length);
     }
     void TransferString(InternedString& text)
     {
-        String temporary(m_Label);
-        TransferString(temporary);
-        if (text.CStr() == nullptr || std::strcmp(text.CStr(), temporary.CStr()) != 0)
-            text.Assign(temporary.CStr(), m_Label);
+        String read(m_Label);
+        TransferString(read);
+        if (text.CStr() == nullptr || std::strcmp(text.CStr(), read.CStr()) != 0)
+            text.Assign(read.CStr(), m_Label);
     }
 
-    // Persistent pointer: (file id, path id) mapped through the serialized-file
-    // registry for file data, else the raw instance id and 8 skipped bytes.
-    void TransferPPtr(int32_t& instanceID, TransferMetaFlags metaFlags = kNoTransferMetaFlags);
+    // With option 1 the (file id, path id) pair is mapped through the
+    // serialized-file registry; otherwise the instance id as it stands,
+    // followed by 8 bytes that are skipped.
+    void TransferPPtr(int32_t& instanceID, TransferMetaFlags metaFlags = kNoTransferMetaFlags)
+    {
+        (void)metaFlags;
+        if (HasOption(kTransferOptionSerializedFile))
+        {
+            int32_t fileID = 0;
+            int64_t pathID = 0;
+            TransferBasicData(fileID);
+            TransferBasicData(pathID);
+            instanceID = InstanceIDFromStoredReference(fileID, pathID);
+            return;
+        }
+        TransferBasicData(instanceID);
+        m_Cache.Skip(8);
+    }
+
+    // The byte count of a raw block (checked against what remains).
+    void TransferTypelessData(uint32_t& size, const char* name, TransferMetaFlags metaFlags = kNoTransferMetaFlags)
+    {
+        (void)name;
+        (void)metaFlags;
+        size = static_cast<uint32_t>(ReadCount(1));
+    }
+    void TransferTypelessDataBytes(uint32_t size, void* data) { ReadTypelessData(size, data); }
+    // The bytes of a raw block, or skips them without a destination; then aligns.
+    void ReadTypelessData(size_t size, void* destination)
+    {
+        if (size == 0)
+            return;
+        if (destination != nullptr)
+            m_Cache.ReadDirect(destination, size);
+        else
+            m_Cache.Skip(size);
+        Align();
+    }
 
     void ReadBytes(void* destination, size_t size)
     {
         if (destination != nullptr && size != 0)
-            m_Cursor.Read(destination, size);
+            m_Cache.ReadDirect(destination, size);
     }
-    void Align() { m_Cursor.Align(); }
+    void Align() { m_Cache.Align(); }
+
+    // True when count elements of at least elementSize bytes can still follow;
+    // otherwise logs the corruption message.
+    bool CheckCount(uint64_t count, size_t elementSize)
+    {
+        const uint64_t remaining = m_Cache.GetRemaining();
+        if (elementSize != 0 && count > remaining / elementSize)
+        {
+            m_Cache.CheckBounds(m_Cache.GetPosition(), remaining + 1);
+            return false;
+        }
+        return true;
+    }
 
 private:
     Derived& Self() { return static_cast<Derived&>(*this); }
-    static void SwapBytes(void* value, size_t size)
-    {
-        uint8_t* bytes = static_cast<uint8_t*>(value);
-        for (size_t i = 0; i < size / 2; ++i)
-        {
-            const uint8_t t = bytes[i];
-            bytes[i] = bytes[size - 1 - i];
-            bytes[size - 1 - i] = t;
-        }
-    }
-    // An element count; a count the remaining data cannot hold (at the given
-    // minimum bytes per element) is corrupt and reads as 0.
+    // A 32-bit element count; negative or more than the rest can hold is 0.
     size_t ReadCount(size_t minimumElementSize)
     {
         const int32_t stored = ReadInt();
         if (stored <= 0)
-            return 0;
-        const size_t count = static_cast<size_t>(stored);
-        if (count > m_Cursor.Remaining() / minimumElementSize)
         {
-            m_Cursor.Skip(m_Cursor.Remaining() + 1); // reports the corruption once
+            if (stored < 0)
+                CheckCount(uint64_t(-1), 1);
             return 0;
         }
-        return count;
+        return CheckCount(uint64_t(stored), minimumElementSize) ? static_cast<size_t>(stored) : 0;
     }
 
+    BlockArrayCacheReader m_MemorySource;
     MemoryLabel m_Label;
-    MemoryReadCursor m_Cursor;
+    BlockCacheReader m_Cache;
 };
 
 class BinaryReadTransfer : public BinaryReadTransferImpl<BinaryReadTransfer, false>

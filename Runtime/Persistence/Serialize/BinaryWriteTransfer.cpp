@@ -1,41 +1,18 @@
 #include "Runtime/Persistence/Serialize/BinaryWriteTransfer.h"
 
-#include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
+#include "Runtime/Persistence/Serialize/PersistentReference.h"
 
-BinaryWriteTransfer::BinaryWriteTransfer(DynamicArray<uint8_t>& buffer, uint32_t flags)
-    : TransferBase(flags), m_Buffer(buffer), m_Start(buffer.Size())
+BinaryWriteTransfer::BinaryWriteTransfer(DynamicArray<uint8_t>& buffer, uint32_t flags) : TransferBase(flags)
 {
     (void)m_Reserved;
+    m_OwnedCache.emplace(buffer);
+    m_Cache.Init(*m_OwnedCache);
 }
 
-void BinaryWriteTransfer::Write(const void* source, size_t size)
+BinaryWriteTransfer::~BinaryWriteTransfer()
 {
-    if (size == 0)
-        return;
-    const size_t at = m_Buffer.Size();
-    m_Buffer.ResizeUninitialized(at + size);
-    if (m_Buffer.Size() != at + size)
-        return; // out of memory: the buffer keeps what it had
-    std::memcpy(m_Buffer.Data() + at, source, size);
-}
-
-void BinaryWriteTransfer::Align()
-{
-    static const uint8_t kZeros[4] = {0, 0, 0, 0};
-    const size_t padding = (4 - (GetPosition() & 3)) & 3;
-    Write(kZeros, padding);
-}
-
-void BinaryWriteTransfer::WriteAlignedBytes(size_t size, const void* source)
-{
-    Write(source, size);
-    Align();
-}
-
-void BinaryWriteTransfer::WriteCountedBytes(const char* bytes, size_t count)
-{
-    WriteInt(static_cast<int32_t>(count));
-    Write(bytes, count);
+    if (m_OwnedCache && m_Cache.IsActive())
+        m_Cache.Complete();
 }
 
 void BinaryWriteTransfer::TransferString(InternedString& text)
@@ -49,15 +26,9 @@ void BinaryWriteTransfer::TransferPPtr(int32_t& instanceID, TransferMetaFlags me
     (void)metaFlags;
     if (HasOption(kTransferOptionSerializedFile))
     {
-        SerializedObjectIdentifier reference;
         int32_t fileID = 0;
         int64_t pathID = 0;
-        if (instanceID != 0 &&
-            GetSerializedFileRegistry().InstanceIDToSerializedObjectIdentifier(instanceID, reference))
-        {
-            fileID = reference.serializedFileIndex;
-            pathID = reference.localIdentifierInFile;
-        }
+        StoredReferenceFromInstanceID(instanceID, fileID, pathID);
         TransferBasicData(fileID);
         TransferBasicData(pathID);
         return;

@@ -1,32 +1,41 @@
 #include "Runtime/Persistence/Serialize/RemapTransfer.h"
 
-RemapTransfer::RemapTransfer(GenerateIDFunctor& functor, uint32_t flags, bool readPPtrs)
-    : TransferBase(flags), m_Functor(functor), m_ReadPPtrs(readPPtrs)
+RemapTransfer::RemapTransfer(uint32_t flags, bool writeBack) : TransferBase(flags), m_WriteBack(writeBack)
 {
+    (void)m_Reserved;
+    m_MetaFlagStack.Reserve(4);
+    m_MetaFlagStack.PushBack(0);
+}
+
+RemapTransfer::RemapTransfer(GenerateIDFunctor& functor, uint32_t flags, bool writeBack)
+    : RemapTransfer(flags, writeBack)
+{
+    m_Functor = &functor;
 }
 
 void RemapTransfer::PushMetaFlag(TransferMetaFlags flags)
 {
-    if (m_Depth == kMaxDepth)
-    {
-        ++m_Overflow; // deeper nesting keeps the innermost flags
-        return;
-    }
-    m_MetaFlags[m_Depth + 1] = m_MetaFlags[m_Depth] | flags;
-    ++m_Depth;
+    const TransferMetaFlags combined = flags | m_CurrentMetaFlags;
+    if (m_MetaFlagStack.PushBack(combined) == nullptr)
+        ++m_UnstoredPushes; // out of memory: the pop that pairs with it keeps the stack
+    m_CurrentMetaFlags = combined;
 }
 
 void RemapTransfer::PopMetaFlag()
 {
-    if (m_Overflow > 0)
-        --m_Overflow;
-    else if (m_Depth > 0)
-        --m_Depth;
+    if (m_UnstoredPushes > 0)
+        --m_UnstoredPushes;
+    else if (m_MetaFlagStack.Size() > 1)
+        m_MetaFlagStack.PopBack();
+    m_CurrentMetaFlags = m_MetaFlagStack.Empty() ? 0 : m_MetaFlagStack.Back();
 }
 
 void RemapTransfer::TransferPPtr(int32_t& instanceID, TransferMetaFlags metaFlags)
 {
-    const int32_t remapped = m_Functor.GenerateInstanceID(instanceID, GetMetaFlags() | metaFlags);
-    if (m_ReadPPtrs)
+    (void)metaFlags;
+    if (m_Functor == nullptr)
+        return;
+    const int32_t remapped = m_Functor->GenerateInstanceID(instanceID, m_CurrentMetaFlags);
+    if (m_WriteBack)
         instanceID = remapped;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Runtime/Foundation/Containers/DynamicArray.h"
 #include "Runtime/Persistence/Serialize/TransferProtocol.h"
 
 class String;
@@ -13,17 +14,22 @@ public:
     virtual int32_t GenerateInstanceID(int32_t oldInstanceID, TransferMetaFlags metaFlags) = 0;
 };
 
-// Visits every persistent pointer of an object and replaces its instance id
-// with what the functor returns for (instance id, meta flags). Meta flags of
-// enclosing fields accumulate (PushMetaFlag / PopMetaFlag).
+// Visits only the persistent pointers of an object: each one is offered to
+// the callback with the meta flags of the fields that hold it, and with
+// write-back set it takes the id the callback returns. Meta flags of
+// enclosing fields accumulate on a stack (PushMetaFlag / PopMetaFlag).
 class RemapTransfer : public TransferBase
 {
 public:
-    RemapTransfer(GenerateIDFunctor& functor, uint32_t flags, bool readPPtrs = true);
+    // The callback is set before the walk starts.
+    RemapTransfer(uint32_t flags, bool writeBack);
+    RemapTransfer(GenerateIDFunctor& functor, uint32_t flags, bool writeBack = true);
 
     static constexpr bool IsRemapPPtrTransfer() { return true; }
-    // True when the caller wants the visited pointers replaced ("apply").
-    bool IsReadingPPtr() const { return m_ReadPPtrs; }
+    void SetGenerateIDFunctor(GenerateIDFunctor* functor) { m_Functor = functor; }
+    GenerateIDFunctor* GetGenerateIDFunctor() const { return m_Functor; }
+    // True when visited pointers take the callback's ids.
+    bool IsReadingPPtr() const { return m_WriteBack; }
 
     template <class T> void Transfer(T& data, const char* name, TransferMetaFlags metaFlags = kNoTransferMetaFlags)
     {
@@ -66,18 +72,39 @@ public:
     }
     void TransferString(String& text) { (void)text; }
     void TransferString(InternedString& text) { (void)text; }
+    void TransferTypelessData(uint32_t& size, const char* name, TransferMetaFlags metaFlags = kNoTransferMetaFlags)
+    {
+        (void)size;
+        (void)name;
+        (void)metaFlags;
+    }
+    void TransferTypelessDataBytes(uint32_t size, const void* data)
+    {
+        (void)size;
+        (void)data;
+    }
+    // new id = callback(old id, current meta flags); stored with write-back.
     void TransferPPtr(int32_t& instanceID, TransferMetaFlags metaFlags = kNoTransferMetaFlags);
     void Align() {}
 
+    // Pushes flags | the current top and makes the result current.
     void PushMetaFlag(TransferMetaFlags flags);
+    // Pops the top; the base entry is never removed.
     void PopMetaFlag();
-    TransferMetaFlags GetMetaFlags() const { return m_MetaFlags[m_Depth]; }
+    TransferMetaFlags GetMetaFlags() const { return m_CurrentMetaFlags; }
 
 private:
-    static constexpr int kMaxDepth = 64;
-    GenerateIDFunctor& m_Functor;
-    TransferMetaFlags m_MetaFlags[kMaxDepth + 1] = {};
-    int m_Depth = 0;
-    int m_Overflow = 0;
-    bool m_ReadPPtrs;
+    uint32_t m_Reserved[2] = {0, 0};
+    GenerateIDFunctor* m_Functor = nullptr;
+    DynamicArray<TransferMetaFlags> m_MetaFlagStack{kMemSerialization};
+    TransferMetaFlags m_CurrentMetaFlags = 0;
+    bool m_WriteBack;
+    int m_UnstoredPushes = 0;
 };
+
+// Remaps every element of an array of persistent pointers in order.
+template <class PointerArray> void RemapPPtrArray(PointerArray& pointers, RemapTransfer& transfer)
+{
+    for (auto& pointer : pointers)
+        pointer.Transfer(transfer);
+}

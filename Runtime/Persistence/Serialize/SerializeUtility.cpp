@@ -6,7 +6,8 @@
 
 void GenerateTypeTree(Object& object, TypeTree& tree, uint32_t flags)
 {
-    tree.Reset();
+    TypeTree fresh(kMemTypeTree);
+    tree.Swap(fresh);
     const TypeDescriptor* type = object.GetType();
     const size_t size = type->size > 0 ? static_cast<size_t>(type->size) : 0;
     TypeTreeBuildTransfer transfer(tree, flags, &object, size);
@@ -16,17 +17,24 @@ void GenerateTypeTree(Object& object, TypeTree& tree, uint32_t flags)
 void WriteObjectToBuffer(DynamicArray<uint8_t>& buffer, Object& object, uint32_t flags)
 {
     buffer.Clear();
-    BinaryWriteTransfer transfer(buffer, flags);
+    MemoryCacheWriter cache(buffer);
+    BinaryWriteTransfer transfer(flags);
+    transfer.GetCachedWriter().Init(cache);
     object.TransferBinaryWrite(transfer);
-    if (buffer.Size() != transfer.GetPosition())
+    const size_t written = transfer.GetPosition();
+    if (!transfer.Complete() || buffer.Size() != written)
         ErrorString("Error while writing serialized data.");
 }
 
 bool ReadObjectFromBuffer(Object& object, const DynamicArray<uint8_t>& buffer, uint32_t flags)
 {
-    BinaryReadTransfer transfer(buffer.Data(), buffer.Size(), flags, object.GetMemoryLabel());
+    // The whole array as one block of a source named "none".
+    BlockArrayCacheReader cache(buffer.Data(), buffer.Size());
+    BinaryReadTransfer transfer(flags, object.GetMemoryLabel());
+    transfer.GetCachedReader().InitRead(cache, 0, buffer.Size());
     object.TransferBinaryRead(transfer);
-    if (transfer.GetCursor().IsOutOfBounds())
+    const uint64_t end = transfer.GetCachedReader().End();
+    if (end > buffer.Size() || transfer.GetCachedReader().IsOutOfBounds())
     {
         ErrorString("Error while reading serialized data.");
         return false;
@@ -43,8 +51,8 @@ void CopySerialized(Object& source, Object& destination)
     }
     if (source.IsScriptBacked())
     {
-        TypeTree a(kMemSerialization);
-        TypeTree b(kMemSerialization);
+        TypeTree a(kMemTypeTree);
+        TypeTree b(kMemTypeTree);
         GenerateTypeTree(source, a, kTransferOptionSkipHierarchyReferences);
         GenerateTypeTree(destination, b, kTransferOptionSkipHierarchyReferences);
         if (!TypeTree::Equal(a.Root(), b.Root()))

@@ -7,3 +7,4 @@
 #include "Runtime/Persistence/Serialize/RemapTransfer.h"
 #include "Runtime/Persistence/Serialize/TransferProtocol.h"
 #include "Runtime/Persistence/Serialize/TypeTreeBuildTransfer.h"
+#include "Runtime/Persistence/Serialize/TypeTreeReadTransfer.h"

@@ -18,11 +18,22 @@
 //         transfer.Align();                        // after data that may end off 4 bytes
 //     }
 //
-// and the transfer object decides what a visit does: write it, read it,
-// describe it in a type tree or remap its persistent pointers. Every transfer
-// kind offers Transfer (value, name, meta flags), TransferWithTypeString,
-// TransferBasicData, TransferSTLStyleArray, TransferPPtr, Align, SetVersion,
-// IsOldVersion / IsVersionAtMost, GetFlags / HasOption and the kind queries.
+// and the transfer object decides what a visit does: write it, read it, read
+// it guided by a stored type tree, describe it in a type tree, remap its
+// persistent pointers or lay it into an offset-pointer blob. Every stream
+// transfer offers Transfer (value, name, meta flags), TransferWithTypeString,
+// TransferBasicData, TransferSTLStyleArray, TransferString, TransferPPtr,
+// TransferTypelessData / TransferTypelessDataBytes, Align, SetVersion,
+// IsCurrentVersion / IsVersion / IsVersionAtMost, GetFlags / HasOption and
+// the kind queries below.
+//
+// A raw byte block ("TypelessData") is transferred in two steps so that a
+// reader can allocate between them:
+//
+//     uint32_t size = m_Bytes.Size();
+//     transfer.TransferTypelessData(size, "m_Bytes");      // the count
+//     if (TransferFunction::IsReading()) m_Bytes.Resize(size);
+//     transfer.TransferTypelessDataBytes(size, m_Bytes.Data());
 
 // Meta flags of a field (carried into type trees; the bits below are read by
 // the serialization core, the others belong to the classes that set them).
@@ -39,7 +50,7 @@ constexpr TransferMetaFlags kTransferMetaAnyChildAligns = 0x8000;
 enum TransferOptions : uint32_t
 {
     kTransferOptionsNone = 0,
-    // Data of a serialized file: persistent pointers are (file index, local id).
+    // Data of a serialized file: persistent pointers are (file id, path id).
     kTransferOptionSerializedFile = 1,
     // Type-tree build: nodes flagged kTransferMetaNoIndexWhenFiltered get no index.
     kTransferOptionFilterIndices = 0x20,
@@ -54,9 +65,13 @@ enum TransferOptions : uint32_t
 
 // Per-type transfer rules. The primary template serves classes and structs
 // that have a Transfer member template and a static GetTypeString().
+// kIsBasicType: a fixed-size value stored as its bytes. kIsCompound: its
+// children are matched by name whatever type name the stored data gives it
+// (structs and containers; not basic values and strings).
 template <class T, class Enable = void> struct SerializeTraits
 {
     static constexpr bool kIsBasicType = false;
+    static constexpr bool kIsCompound = true;
     static const char* GetTypeString() { return T::GetTypeString(); }
     template <class TransferFunction> static void Transfer(T& data, TransferFunction& transfer)
     {
@@ -68,6 +83,7 @@ template <class T, class Enable = void> struct SerializeTraits
 template <class T> struct BasicSerializeTraits
 {
     static constexpr bool kIsBasicType = true;
+    static constexpr bool kIsCompound = false;
     template <class TransferFunction> static void Transfer(T& data, TransferFunction& transfer)
     {
         transfer.TransferBasicData(data);
@@ -93,10 +109,19 @@ SORVI_BASIC_SERIALIZE_TRAITS(uint64_t, "UInt64")
 SORVI_BASIC_SERIALIZE_TRAITS(float, "float")
 SORVI_BASIC_SERIALIZE_TRAITS(double, "double")
 
+// Stored bools are bytes; any byte other than 0 is made a proper true.
+inline void NormalizeBools(bool* values, size_t count)
+{
+    unsigned char* bytes = reinterpret_cast<unsigned char*>(values);
+    for (size_t i = 0; i < count; ++i)
+        bytes[i] = bytes[i] != 0 ? 1 : 0;
+}
+
 // Dynamic arrays are "vector" containers.
 template <class T> struct SerializeTraits<DynamicArray<T>>
 {
     static constexpr bool kIsBasicType = false;
+    static constexpr bool kIsCompound = true;
     static const char* GetTypeString() { return "vector"; }
     template <class TransferFunction> static void Transfer(DynamicArray<T>& data, TransferFunction& transfer)
     {
@@ -109,6 +134,7 @@ class String;
 template <> struct SerializeTraits<String>
 {
     static constexpr bool kIsBasicType = false;
+    static constexpr bool kIsCompound = false;
     static const char* GetTypeString() { return "string"; }
     template <class TransferFunction> static void Transfer(String& data, TransferFunction& transfer)
     {
@@ -121,6 +147,7 @@ class InternedString;
 template <> struct SerializeTraits<InternedString>
 {
     static constexpr bool kIsBasicType = false;
+    static constexpr bool kIsCompound = false;
     static const char* GetTypeString() { return "string"; }
     template <class TransferFunction> static void Transfer(InternedString& data, TransferFunction& transfer)
     {
@@ -141,9 +168,11 @@ public:
     intptr_t GetUserData() const { return m_UserData; }
     void SetUserData(intptr_t value) { m_UserData = value; }
 
-    // Binary streams and remapping carry no versions: the running layout.
+    // Binary streams and remapping carry no versions: the stored layout is
+    // always the running one.
     void SetVersion(int version) { (void)version; }
-    bool IsOldVersion(int version) const
+    bool IsCurrentVersion() const { return true; }
+    bool IsVersion(int version) const
     {
         (void)version;
         return false;
@@ -153,7 +182,6 @@ public:
         (void)version;
         return false;
     }
-    bool IsCurrentVersion() const { return true; }
 
     static constexpr bool IsReading() { return false; }
     static constexpr bool IsWriting() { return false; }
@@ -165,13 +193,23 @@ protected:
     intptr_t m_UserData = 0;
 };
 
+// True for the type-tree-guided reader, the only kind that declares IsTypeTreeRead.
+template <class TransferFunction> constexpr bool IsTypeTreeReadTransfer()
+{
+    if constexpr (requires { TransferFunction::IsTypeTreeRead(); })
+        return TransferFunction::IsTypeTreeRead();
+    else
+        return false;
+}
+
 // Declares the transfer entry points of an object class; IMPLEMENT goes in the
 // class's source file after the Transfer template's definition and routes
-// every entry point to it. The type-tree build encloses the fields in a root
-// node "Base" of the class's registered name.
+// every entry point to it. The type-tree build and the type-tree read enclose
+// the fields in a root node "Base" of the class's registered name.
 #define SORVI_DECLARE_OBJECT_SERIALIZE()                                                                               \
 public:                                                                                                                \
     template <class TransferFunction> void Transfer(TransferFunction& transfer);                                       \
+    void TransferTypeTreeRead(TypeTreeReadTransfer& transfer) override;                                                \
     void TransferBinaryReadSwapped(SwappedBinaryReadTransfer& transfer) override;                                      \
     void TransferTypeTreeBuild(TypeTreeBuildTransfer& transfer) override;                                              \
     void TransferRemap(RemapTransfer& transfer) override;                                                              \
@@ -179,6 +217,13 @@ public:                                                                         
     void TransferBinaryWrite(BinaryWriteTransfer& transfer) override;
 
 #define SORVI_IMPLEMENT_OBJECT_SERIALIZE(ClassName)                                                                    \
+    void ClassName::TransferTypeTreeRead(TypeTreeReadTransfer& transfer)                                               \
+    {                                                                                                                  \
+        if (transfer.BeginTransfer("Base", GetType()->className, nullptr, true) == 0)                                  \
+            return;                                                                                                    \
+        Transfer(transfer);                                                                                            \
+        transfer.EndTransfer();                                                                                        \
+    }                                                                                                                  \
     void ClassName::TransferBinaryReadSwapped(SwappedBinaryReadTransfer& transfer)                                     \
     {                                                                                                                  \
         Transfer(transfer);                                                                                            \
@@ -201,6 +246,7 @@ public:                                                                         
     {                                                                                                                  \
         Transfer(transfer);                                                                                            \
     }                                                                                                                  \
+    template void ClassName::Transfer<TypeTreeReadTransfer>(TypeTreeReadTransfer&);                                    \
     template void ClassName::Transfer<SwappedBinaryReadTransfer>(SwappedBinaryReadTransfer&);                          \
     template void ClassName::Transfer<TypeTreeBuildTransfer>(TypeTreeBuildTransfer&);                                  \
     template void ClassName::Transfer<RemapTransfer>(RemapTransfer&);                                                  \

@@ -8,99 +8,108 @@ TypeTreeBuildTransfer::TypeTreeBuildTransfer(TypeTree& tree, uint32_t flags, con
 {
 }
 
+void TypeTreeBuildTransfer::SetScriptData(const void* data, size_t size)
+{
+    m_ScriptData = static_cast<const uint8_t*>(data);
+    m_ScriptDataSize = size;
+}
+
+TypeTreeNode* TypeTreeBuildTransfer::CurrentNode()
+{
+    return m_Current.IsEmpty() ? nullptr : &m_Tree.GetNode(m_Current.GetIndex());
+}
+
 void TypeTreeBuildTransfer::BeginTransfer(const char* name, const char* typeName, const void* fieldAddress,
                                           TransferMetaFlags metaFlags)
 {
     TypeTreeCursor cursor;
-    if (!m_RootOpened)
+    TransferMetaFlags flags = metaFlags;
+    if (m_Current.IsEmpty())
     {
-        m_RootOpened = true;
+        if (m_RootDone || m_Tree.GetNodeCount() == 0)
+            return; // a second top-level node has no place in the tree
+        m_RootDone = true;
         cursor = m_Tree.Root();
-    }
-    else if (m_Stack.Empty())
-    {
-        return; // a second top-level node has no place in a tree
     }
     else
     {
-        cursor = m_Tree.AddChild(TypeTreeCursor(&m_Tree, m_Stack.Back()));
+        flags = (metaFlags | CurrentNode()->metaFlags) & ~kTransferMetaAnyChildAligns;
+        cursor = m_Tree.AddChild(m_Current);
+        if (cursor.IsEmpty())
+            return; // out of memory: the field is left out
     }
     m_Tree.SetTypeName(cursor, typeName);
     m_Tree.SetFieldName(cursor, name);
     TypeTreeNode& node = m_Tree.GetNode(cursor.GetIndex());
-    node.metaFlags = metaFlags;
+    node.metaFlags = flags;
     node.byteSize = 0;
-    const bool filtered = HasOption(kTransferOptionFilterIndices) && (metaFlags & kTransferMetaNoIndexWhenFiltered);
-    node.index = filtered ? -1 : m_NextIndex++;
+    const bool unindexed = HasOption(kTransferOptionFilterIndices) && (flags & kTransferMetaNoIndexWhenFiltered) != 0;
+    node.index = unindexed ? -1 : m_NextIndex++;
 
     const uint8_t* address = static_cast<const uint8_t*>(fieldAddress);
-    if (node.index >= 0 && m_ObjectData != nullptr && address >= m_ObjectData && address < m_ObjectData + m_ObjectSize)
-        m_Tree.SetByteOffset(node.index, static_cast<int32_t>(address - m_ObjectData));
-    m_Stack.PushBack(cursor.GetIndex());
+    if (m_ObjectData != nullptr && address != nullptr)
+    {
+        if (address >= m_ObjectData && address < m_ObjectData + m_ObjectSize)
+            m_Tree.SetByteOffset(cursor.GetIndex(), static_cast<int32_t>(address - m_ObjectData));
+        else if (m_ScriptData != nullptr && address >= m_ScriptData && address < m_ScriptData + m_ScriptDataSize)
+            m_Tree.SetByteOffset(cursor.GetIndex(), static_cast<int32_t>((address - m_ScriptData) | 0x80000000u));
+    }
+    m_Current = cursor;
 }
 
 void TypeTreeBuildTransfer::EndTransfer()
 {
-    if (m_Stack.Empty())
+    if (m_Current.IsEmpty())
         return;
-    const int32_t index = m_Stack.Back();
-    m_Stack.ResizeUninitialized(m_Stack.Size() - 1);
-    TypeTreeCursor cursor(&m_Tree, index);
-    TypeTreeCursor child = cursor.FirstChild();
-    if (child.IsEmpty())
+    const TypeTreeNode closed = *CurrentNode();
+    m_Current = m_Current.Parent();
+    TypeTreeNode* parent = CurrentNode();
+    if (parent == nullptr)
         return;
-    int32_t size = 0;
-    bool childAligns = false;
-    for (; !child.IsEmpty(); child = child.NextSibling())
-    {
-        const TypeTreeNode& c = child.GetNode();
-        size = (size == -1 || c.byteSize == -1) ? -1 : size + c.byteSize;
-        childAligns |= (c.metaFlags & (kTransferMetaAlignBytes | kTransferMetaAnyChildAligns)) != 0;
-    }
-    TypeTreeNode& node = m_Tree.GetNode(index);
-    node.byteSize = size;
-    if (childAligns)
-        node.metaFlags |= kTransferMetaAnyChildAligns;
+    parent->byteSize = (parent->byteSize == -1 || closed.byteSize == -1) ? -1 : parent->byteSize + closed.byteSize;
+    if ((closed.metaFlags & kTransferMetaAnyChildAligns) != 0)
+        parent->metaFlags |= kTransferMetaAnyChildAligns;
 }
 
 void TypeTreeBuildTransfer::BeginArrayTransfer(const char* name, const char* typeName, int32_t& size,
                                                TransferMetaFlags metaFlags)
 {
     BeginTransfer(name, typeName, nullptr, metaFlags);
-    if (!m_Stack.Empty())
-        m_Tree.GetNode(m_Stack.Back()).isArray = 1;
-    Transfer(size, "size");
+    if (TypeTreeNode* node = CurrentNode())
+        node->isArray = 1;
+    BeginTransfer("size", "int", &size, kNoTransferMetaFlags);
+    SetCurrentByteSize(4);
+    EndTransfer();
 }
 
 void TypeTreeBuildTransfer::EndArrayTransfer()
 {
-    if (m_Stack.Empty())
-        return;
-    const int32_t index = m_Stack.Back();
+    SetCurrentByteSize(-1);
     EndTransfer();
-    m_Tree.GetNode(index).byteSize = -1;
 }
 
 void TypeTreeBuildTransfer::Align()
 {
-    if (m_Stack.Empty())
+    m_ByteCount = (m_ByteCount + 3) & ~size_t(3);
+    if (m_Current.IsEmpty())
         return;
-    TypeTreeCursor child = TypeTreeCursor(&m_Tree, m_Stack.Back()).FirstChild();
+    const TypeTreeCursor child = m_Current.FirstChild();
     if (child.IsEmpty())
         return;
     m_Tree.GetNode(child.LastSibling().GetIndex()).metaFlags |= kTransferMetaAlignBytes;
+    CurrentNode()->metaFlags |= kTransferMetaAnyChildAligns;
 }
 
 void TypeTreeBuildTransfer::SetVersion(int version)
 {
-    if (!m_Stack.Empty())
-        m_Tree.GetNode(m_Stack.Back()).version = static_cast<int16_t>(version);
+    if (TypeTreeNode* node = CurrentNode())
+        node->version = static_cast<int16_t>(version);
 }
 
 void TypeTreeBuildTransfer::SetCurrentByteSize(int32_t size)
 {
-    if (!m_Stack.Empty())
-        m_Tree.GetNode(m_Stack.Back()).byteSize = size;
+    if (TypeTreeNode* node = CurrentNode())
+        node->byteSize = size;
 }
 
 namespace
@@ -133,6 +142,17 @@ void TypeTreeBuildTransfer::TransferPPtr(int32_t& instanceID, TransferMetaFlags 
     (void)metaFlags;
     int32_t fileID = 0;
     int64_t pathID = 0;
-    Transfer(fileID, "m_FileID");
-    Transfer(pathID, "m_PathID");
+    Transfer(fileID, "m_FileID", 1);
+    Transfer(pathID, "m_PathID", 1);
+}
+
+void TypeTreeBuildTransfer::TransferTypelessData(uint32_t& size, const char* name, TransferMetaFlags metaFlags)
+{
+    (void)size;
+    int32_t count = 0;
+    uint8_t element = 0;
+    BeginArrayTransfer(name, "TypelessData", count, metaFlags);
+    Transfer(element, "data", metaFlags);
+    EndArrayTransfer();
+    Align();
 }

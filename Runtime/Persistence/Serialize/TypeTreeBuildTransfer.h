@@ -7,13 +7,17 @@
 class String;
 class InternedString;
 
-// Describes an object's fields in a type tree: one node per field visited, in
-// visit order, with its type name, field name, byte size, version and flags.
+// Describes an object's fields in a type tree without moving any data: one
+// node per field visited, in visit order, with its type name, field name,
+// byte size, version and meta flags, and where known the field's offset in
+// the object's memory (or, with bit 31, in its attached script data).
 class TypeTreeBuildTransfer : public TransferBase
 {
 public:
     // objectData/objectSize: the object's memory, for the byte offsets.
     TypeTreeBuildTransfer(TypeTree& tree, uint32_t flags, const void* objectData = nullptr, size_t objectSize = 0);
+    // The attached script instance's data range, for offsets of script fields.
+    void SetScriptData(const void* data, size_t size);
 
     static constexpr bool IsTypeTreeBuild() { return true; }
 
@@ -30,50 +34,64 @@ public:
         EndTransfer();
     }
 
+    // A leaf: its byte size is the value's size.
     template <class T> void TransferBasicData(T& data)
     {
         (void)data;
         SetCurrentByteSize(static_cast<int32_t>(sizeof(T)));
+        m_ByteCount += sizeof(T);
     }
 
     template <class Container> void TransferSTLStyleArray(Container& data, TransferMetaFlags metaFlags)
     {
+        (void)data;
         using Element = typename Container::value_type;
         int32_t size = 0;
         BeginArrayTransfer("Array", "Array", size, metaFlags);
         Element element{};
         Transfer(element, "data");
         EndArrayTransfer();
-        (void)data;
     }
 
     void TransferString(String& text);
     void TransferString(InternedString& text);
+    // "PPtr<...>" holding m_FileID ("int") and m_PathID ("SInt64"), both meta flag 1.
     void TransferPPtr(int32_t& instanceID, TransferMetaFlags metaFlags = kNoTransferMetaFlags);
+    // A "TypelessData" array of "UInt8", aligned after.
+    void TransferTypelessData(uint32_t& size, const char* name, TransferMetaFlags metaFlags = kNoTransferMetaFlags);
+    void TransferTypelessDataBytes(uint32_t size, const void* data)
+    {
+        (void)size;
+        (void)data;
+    }
 
-    // Adds a node under the current one and makes it current.
+    // Adds a node under the current one (the root when there is none) and makes it current.
     void BeginTransfer(const char* name, const char* typeName, const void* fieldAddress, TransferMetaFlags metaFlags);
-    // Closes the current node: its byte size is the sum of its children's, -1
-    // when any child varies in size.
+    // Closes the current node and adds its size to its parent's.
     void EndTransfer();
-    // An "Array" node (is-array) with its "size" child; the caller transfers
-    // the element as "data".
+    // A node marked as an array with its "size" child; the caller transfers
+    // the element as "data" and then calls EndArrayTransfer.
     void BeginArrayTransfer(const char* name, const char* typeName, int32_t& size, TransferMetaFlags metaFlags);
     void EndArrayTransfer();
     // Marks the last child of the current node to align after it.
     void Align();
     void SetVersion(int version);
-
-    TypeTree& GetTree() { return m_Tree; }
-
-private:
     void SetCurrentByteSize(int32_t size);
 
+    TypeTree& GetTree() { return m_Tree; }
+    const TypeTreeCursor& GetCurrentNode() const { return m_Current; }
+
+private:
+    TypeTreeNode* CurrentNode();
+
     TypeTree& m_Tree;
-    // Node indices of the open nodes, innermost last.
-    DynamicArray<int32_t> m_Stack{kMemTypeTree};
-    int32_t m_NextIndex = 0;
+    TypeTreeCursor m_Current;
     const uint8_t* m_ObjectData;
     size_t m_ObjectSize;
-    bool m_RootOpened = false;
+    const uint8_t* m_ScriptData = nullptr;
+    size_t m_ScriptDataSize = 0;
+    int32_t m_NextIndex = 0;
+    size_t m_ByteCount = 0;
+    // Set once the root was given, so a second top-level node is refused.
+    bool m_RootDone = false;
 };

@@ -57,7 +57,7 @@ template <class T> bool Read(T& value, const DynamicArray<uint8_t>& buffer, uint
 {
     BinaryReadTransfer transfer(buffer.Data(), buffer.Size(), flags, kMemTest);
     transfer.Transfer(value, "value");
-    return !transfer.GetCursor().IsOutOfBounds();
+    return !transfer.GetCachedReader().IsOutOfBounds();
 }
 
 TEST(BinaryTransferTest, StringsArraysAndAlignment)
@@ -78,6 +78,7 @@ TEST(BinaryTransferTest, StringsArraysAndAlignment)
     BinaryWriteTransfer transfer(buffer, 0);
     transfer.Transfer(five, "five");
     transfer.Align();
+    EXPECT_TRUE(transfer.Complete());
     EXPECT_EQ(buffer.Size(), 12u);
     DynamicArray<int32_t> ints(kMemTest);
     ints.Resize(3, 9);
@@ -263,9 +264,10 @@ TEST(TypeTreeBuildTest, NodesCarrySizesFlagsAndVersion)
         {"values.Array.data", "int", 4, 0},
         {"bytes", "vector", -1, kTransferMetaAlignBytes},
         {"target", "PPtr<[UNREGISTERED]>", 12, 0x41},
-        {"target.m_FileID", "int", 4, 0},
-        {"target.m_PathID", "SInt64", 8, 0},
-        {"targets.Array.data", "PPtr<[UNREGISTERED]>", 12, 0},
+        {"target.m_FileID", "int", 4, 0x41},
+        {"target.m_PathID", "SInt64", 8, 0x41},
+        {"targets.Array.data", "PPtr<[UNREGISTERED]>", 12, 0x40},
+        {"targets.Array.data.m_FileID", "int", 4, 0x41},
     };
     for (const auto& n : nodes)
     {

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "Runtime/Foundation/Files/AsyncReadManager.h"
+#include "Runtime/Foundation/Strings/String.h"
+#include "Runtime/Persistence/Serialize/CacheReaderBase.h"
+
+// A file read in blocks through the asynchronous reader, with two block
+// slots: the block asked for and one block of read-ahead. Without a running
+// asynchronous reader the blocks are read synchronously.
+class FileCacheReader : public CacheReaderBase
+{
+public:
+    // Serialized files are read in blocks of this size.
+    static constexpr size_t kSerializedFileBlockSize = 7168;
+
+    FileCacheReader(const String& path, size_t blockSize);
+    ~FileCacheReader() override;
+    FileCacheReader(const FileCacheReader&) = delete;
+    FileCacheReader& operator=(const FileCacheReader&) = delete;
+
+    void DirectRead(void* destination, uint64_t position, size_t size) override;
+    void LockCacheBlock(size_t block, const uint8_t** begin, const uint8_t** end) override;
+    void UnlockCacheBlock(size_t block) override;
+    size_t GetCacheSize() const override { return m_BlockSize; }
+    const char* GetPathName() const override { return m_Path.CStr(); }
+    uint64_t GetDataLength() const override { return m_FileLength; }
+
+private:
+    struct Slot
+    {
+        uint8_t* buffer = nullptr;
+        int64_t block = -1;
+        bool locked = false;
+        AsyncReadRequest request;
+    };
+
+    bool InProgress(const Slot& slot) const;
+    void Wait(Slot& slot);
+    // Starts reading the block into the slot.
+    void StartRead(Slot& slot, size_t block);
+    void Issue(AsyncReadRequest& request);
+
+    String m_Path;
+    size_t m_BlockSize;
+    uint64_t m_FileLength = 0;
+    Slot m_Slots[2];
+};
