@@ -1,234 +1,604 @@
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
 
-#include <cstring>
+#include <algorithm>
 #include <new>
 
+#include "Runtime/Foundation/Files/FileUtilities.h"
+#include "Runtime/Foundation/Files/PathNameUtility.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/ObjectInternals.h"
-#include "Runtime/Objects/OpenHashMap.h"
+#include "Runtime/Persistence/Loading/PendingObjectTable.h"
+#include "Runtime/Persistence/Serialize/Remapper.h"
+#include "Runtime/Persistence/Serialize/ResourceImage.h"
+#include "Runtime/Persistence/Serialize/SerializedFile.h"
 
 namespace
 {
-struct IdentifierHashTraits
-{
-    static uint32_t Hash(const SerializedObjectIdentifier& key)
-    {
-        const uint64_t local = static_cast<uint64_t>(key.localIdentifierInFile);
-        return JenkinsIntegerHash(
-            static_cast<uint32_t>(key.serializedFileIndex) ^
-            JenkinsIntegerHash(static_cast<uint32_t>(local) ^ static_cast<uint32_t>(local >> 32)));
-    }
-    static bool Equal(const SerializedObjectIdentifier& a, const SerializedObjectIdentifier& b) { return a == b; }
-};
+SerializedFileRegistry* s_Registry = nullptr;
 
-char* CopyText(const char* text, bool lowerCase)
+String ToLowerCase(const char* text)
 {
-    const size_t length = std::strlen(text);
-    char* copy = static_cast<char*>(LabelAlloc(length + 1, 16, kMemSerialization, 0, __FILE__, __LINE__));
-    if (copy == nullptr)
-        return nullptr;
-    for (size_t i = 0; i <= length; ++i)
-        copy[i] = lowerCase ? ToLowerAscii(text[i]) : text[i];
-    return copy;
+    String lower(text, kMemSerialization);
+    char* data = lower.GetMutableData();
+    for (size_t i = 0; i < lower.Length(); ++i)
+        data[i] = ToLowerAscii(data[i]);
+    return lower;
+}
+
+template <class T> T* NewWithLabel(MemoryLabel label)
+{
+    void* memory = LabelAlloc(sizeof(T), alignof(T) < 16 ? 16 : alignof(T), label, 0, __FILE__, __LINE__);
+    return memory != nullptr ? new (memory) T() : nullptr;
+}
+
+template <class T> void DeleteWithLabel(T* object, MemoryLabel label)
+{
+    if (object == nullptr)
+        return;
+    object->~T();
+    LabelFree(object, label);
 }
 } // namespace
 
-struct SerializedFileRegistry::Tables
+// ---- Small tables -----------------------------------------------------------
+
+void FileIDTable::Insert(int32_t key, int32_t value)
 {
-    // Paths as given, in file-index order, and the lower-cased path map.
-    DynamicArray<char*> paths{kMemSerialization};
-    DynamicArray<char*> lowerPaths{kMemSerialization};
-    OpenHashMap<const char*, int32_t, NameHashTraits> pathMap{kMemSerialization};
-    OpenHashMap<SerializedObjectIdentifier, int32_t, IdentifierHashTraits> forward{kMemSerialization};
-    OpenHashMap<int32_t, SerializedObjectIdentifier, IntHashTraits> reverse{kMemSerialization};
-    // Objects of files that were destroyed while loaded.
-    OpenHashMap<SerializedObjectIdentifier, bool, IdentifierHashTraits> destroyed{kMemSerialization};
-    OpenHashMap<int32_t, Object*, IntHashTraits> loading{kMemSerialization};
-};
+    Entry* at =
+        std::lower_bound(entries.begin(), entries.end(), key, [](const Entry& e, int32_t k) { return e.key < k; });
+    if (at != entries.end() && at->key == key)
+        return;
+    const size_t index = static_cast<size_t>(at - entries.begin());
+    if (entries.PushBack(Entry{key, value}) != nullptr)
+        std::rotate(entries.begin() + index, entries.end() - 1, entries.end());
+}
+
+bool FileIDTable::Find(int32_t key, int32_t& value) const
+{
+    const Entry* at =
+        std::lower_bound(entries.begin(), entries.end(), key, [](const Entry& e, int32_t k) { return e.key < k; });
+    if (at == entries.end() || at->key != key)
+        return false;
+    value = at->value;
+    return true;
+}
+
+void LoadProgress::Step()
+{
+    processed = std::min(total, processed + 1.0f);
+    if (progressOutput != nullptr)
+        *progressOutput = total == 0.0f ? 1.0f : maximumProgress * processed / total;
+}
+
+void LoadProgress::ObjectLoaded(Object* object) const
+{
+    for (const std::pair<Callback, void*>& callback : callbacks)
+        callback.first(object, callback.second);
+}
+
+bool IsBuiltinResourceFile(const String& path)
+{
+    return CaseInsensitiveCompare(path.CStr(), "library/sorvi default resources") == 0 ||
+           CaseInsensitiveCompare(path.CStr(), "library/sorvi editor resources") == 0;
+}
+
+// ---- Construction -------------------------------------------------------------
 
 SerializedFileRegistry::SerializedFileRegistry()
 {
-    m_Tables = new (LabelAlloc(sizeof(Tables), alignof(Tables), kMemSerialization, 0, __FILE__, __LINE__)) Tables();
+    m_Remapper = NewWithLabel<Remapper>(kMemSerialization);
+    m_Pending = NewWithLabel<PendingObjectTable>(kMemSerialization);
 }
 
 SerializedFileRegistry::~SerializedFileRegistry()
 {
-    for (char* p : m_Tables->paths)
-        LabelFree(p, kMemSerialization);
-    for (char* p : m_Tables->lowerPaths)
-        LabelFree(p, kMemSerialization);
-    m_Tables->~Tables();
-    LabelFree(m_Tables, kMemSerialization);
+    m_LoadLock.Lock();
+    for (size_t i = 0; i < m_Records.Size(); ++i)
+    {
+        SerializedFileRecord& record = m_Records[i];
+        if (record.file != nullptr)
+            CloseFile(static_cast<int32_t>(i), record);
+        DeleteWithLabel(record.destroyedObjects, kMemSerialization);
+        record.destroyedObjects = nullptr;
+    }
+    DeleteWithLabel(m_Remapper, kMemSerialization);
+    m_Remapper = nullptr;
+    DeleteWithLabel(m_Pending, kMemSerialization);
+    m_Pending = nullptr;
+    m_LoadLock.Unlock();
 }
 
-int32_t SerializedFileRegistry::InsertPathName(const char* path, bool create)
+void SerializedFileRegistry::AddFileRecord()
 {
-    if (path == nullptr)
-        return -1;
-    CriticalSection::AutoLock lock(m_LoadLock);
-    char* lower = CopyText(path, true);
-    if (lower == nullptr)
-        return -1;
-    if (int32_t* found = m_Tables->pathMap.Find(lower))
-    {
-        LabelFree(lower, kMemSerialization);
-        return *found;
-    }
-    char* given = create ? CopyText(path, false) : nullptr;
-    if (given == nullptr)
-    {
-        LabelFree(lower, kMemSerialization);
-        return -1;
-    }
-    const int32_t index = static_cast<int32_t>(m_Tables->paths.Size());
-    m_Tables->paths.PushBack(given);
-    m_Tables->lowerPaths.PushBack(lower);
-    m_Tables->pathMap.Insert(lower, index);
-    return index;
+    m_Records.PushBack(SerializedFileRecord());
+    m_IndexToFileID.emplace_back();
+    m_FileIDToIndex.emplace_back();
 }
 
-String SerializedFileRegistry::PathIDToPathName(int32_t fileIndex) const
-{
-    CriticalSection::AutoLock lock(m_LoadLock);
-    if (fileIndex < 0 || static_cast<size_t>(fileIndex) >= m_Tables->paths.Size())
-        return String();
-    return String(m_Tables->paths[static_cast<size_t>(fileIndex)]);
-}
-
-void SerializedFileRegistry::InstanceIDFromFileAndLocalID(const SerializedObjectIdentifier& reference,
-                                                          int32_t& outInstanceID)
-{
-    outInstanceID = 0;
-    if (reference.serializedFileIndex < 0 || reference.localIdentifierInFile == 0)
-        return;
-    CriticalSection::AutoLock lock(m_LoadLock);
-    if (int32_t* found = m_Tables->forward.Find(reference))
-    {
-        outInstanceID = *found;
-        return;
-    }
-    const int32_t id = m_HighestInstanceID + 2;
-    if (!m_Tables->forward.Insert(reference, id))
-        return;
-    if (!m_Tables->reverse.Insert(id, reference))
-    {
-        m_Tables->forward.Erase(reference);
-        return;
-    }
-    m_HighestInstanceID = id;
-    outInstanceID = id;
-}
+// ---- Instance ids -------------------------------------------------------------
 
 int32_t SerializedFileRegistry::GetInstanceIDFromPathAndFileID(const String& path, int64_t localIdentifierInFile)
 {
+    CriticalSection::AutoLock lock(m_LoadLock);
     const int32_t fileIndex = InsertPathName(path.CStr(), true);
-    int32_t id = 0;
-    InstanceIDFromFileAndLocalID(SerializedObjectIdentifier{fileIndex, localIdentifierInFile}, id);
-    return id;
+    return m_Remapper->GetOrCreateInstanceID(SerializedObjectIdentifier{fileIndex, localIdentifierInFile});
 }
 
-bool SerializedFileRegistry::InstanceIDToSerializedObjectIdentifier(int32_t instanceID,
-                                                                    SerializedObjectIdentifier& out) const
+bool SerializedFileRegistry::InstanceIDToSerializedObjectIdentifier(int32_t instanceID, SerializedObjectIdentifier& out)
 {
     CriticalSection::AutoLock lock(m_LoadLock);
-    if (const SerializedObjectIdentifier* found = m_Tables->reverse.Find(instanceID))
-    {
-        out = *found;
-        return true;
-    }
-    out = SerializedObjectIdentifier();
-    return false;
+    return m_Remapper->InstanceIDToSerializedObjectIdentifier(instanceID, out);
 }
 
-void SerializedFileRegistry::GetFileAndLocalID(const Object* object, SerializedObjectIdentifier& out) const
+void SerializedFileRegistry::InstanceIDFromFileAndLocalID(const SerializedObjectIdentifier& identifier,
+                                                          int32_t& outInstanceID)
+{
+    outInstanceID = 0;
+    if (identifier.localIdentifierInFile == 0)
+        return;
+    CriticalSection::AutoLock lock(m_LoadLock);
+    outInstanceID = m_Remapper->GetOrCreateInstanceID(identifier);
+}
+
+void SerializedFileRegistry::GetFileAndLocalID(const Object* object, SerializedObjectIdentifier& out)
 {
     out = SerializedObjectIdentifier();
     if (object != nullptr && object->IsPersistent())
         InstanceIDToSerializedObjectIdentifier(object->GetInstanceID(), out);
 }
 
-Object* SerializedFileRegistry::LoadByInstanceID(int32_t instanceID)
+int32_t SerializedFileRegistry::LocalSerializedObjectIdentifierToInstanceID(int32_t fileIndex, int32_t fileID,
+                                                                            int64_t pathID)
 {
-    if (IsLoading())
+    if (pathID == 0)
+        return 0;
+    CriticalSection::AutoLock lock(m_LoadLock);
+    int32_t globalIndex = fileIndex;
+    if (fileID != 0)
     {
-        ErrorString("Recursive Serialization is not supported. You can't dereference a PPtr while loading. "
-                    "(Constructors of C# classes may not load objects either. See stacktrace.)");
+        if (fileIndex < 0 || static_cast<size_t>(fileIndex) >= m_FileIDToIndex.size() ||
+            !m_FileIDToIndex[static_cast<size_t>(fileIndex)].Find(fileID, globalIndex))
+            return 0;
+    }
+    return m_Remapper->GetOrCreateInstanceID(SerializedObjectIdentifier{globalIndex, pathID});
+}
+
+int32_t SerializedFileRegistry::LocalSerializedObjectIdentifierToInstanceID(int32_t fileID, int64_t pathID)
+{
+    return LocalSerializedObjectIdentifierToInstanceID(m_FileBeingRead, fileID, pathID);
+}
+
+LocalSerializedObjectIdentifier SerializedFileRegistry::InstanceIDToLocalSerializedObjectIdentifier(int32_t instanceID)
+{
+    CriticalSection::AutoLock lock(m_LoadLock);
+    const int32_t writeFile = m_ActiveWriteFile;
+    SerializedObjectIdentifier identifier;
+    if (writeFile < 0 || static_cast<size_t>(writeFile) >= m_Records.Size() ||
+        !m_Remapper->InstanceIDToSerializedObjectIdentifier(instanceID, identifier))
+        return LocalSerializedObjectIdentifier();
+
+    int32_t fileID = 0;
+    if (!m_IndexToFileID[static_cast<size_t>(writeFile)].Find(identifier.serializedFileIndex, fileID))
+    {
+        // The write file refers to the other file from now on.
+        SerializedFile* file = m_Records[static_cast<size_t>(writeFile)].file;
+        if (file == nullptr)
+            return LocalSerializedObjectIdentifier();
+        file->AddExternal(PathIDToFileIdentifier(identifier.serializedFileIndex));
+        fileID = static_cast<int32_t>(file->GetExternalCount());
+        m_IndexToFileID[static_cast<size_t>(writeFile)].Insert(identifier.serializedFileIndex, fileID);
+        m_FileIDToIndex[static_cast<size_t>(writeFile)].Insert(fileID, identifier.serializedFileIndex);
+    }
+    return LocalSerializedObjectIdentifier{fileID, identifier.localIdentifierInFile};
+}
+
+// ---- Opening files --------------------------------------------------------------
+
+String SerializedFileRegistry::ApplyRedirect(const String& path)
+{
+    const auto found = std::lower_bound(m_Redirects.begin(), m_Redirects.end(), path,
+                                        [](const Redirect& r, const String& p)
+                                        { return CaseInsensitiveCompare(r.path.CStr(), p.CStr()) < 0; });
+    if (found != m_Redirects.end() && CaseInsensitiveCompare(found->path.CStr(), path.CStr()) == 0)
+        return found->replacement;
+    return path;
+}
+
+void SerializedFileRegistry::AddPathRedirect(const String& path, const String& replacement)
+{
+    CriticalSection::AutoLock lock(m_LoadLock);
+    const auto at = std::lower_bound(m_Redirects.begin(), m_Redirects.end(), path,
+                                     [](const Redirect& r, const String& p)
+                                     { return CaseInsensitiveCompare(r.path.CStr(), p.CStr()) < 0; });
+    const bool present = at != m_Redirects.end() && CaseInsensitiveCompare(at->path.CStr(), path.CStr()) == 0;
+    if (replacement.Empty())
+    {
+        if (present)
+            m_Redirects.erase(at);
+        return;
+    }
+    if (!present)
+        m_Redirects.insert(at, Redirect{String(path, kMemSerialization), String(replacement, kMemSerialization)});
+}
+
+SerializedFile* SerializedFileRegistry::OpenFile(int32_t fileIndex, const String& path, uint32_t openFlags)
+{
+    SerializedFile* file = CreateSerializedFile(kMemSerialization);
+    if (file == nullptr)
+        return nullptr;
+    // Resource side files: "resG" and "res" as whole-file images; the "resS"
+    // slot stays empty.
+    ResourceImage* images[SerializedFile::kResourceImageCount] = {};
+    const char* const extensions[] = {"resG", "res"};
+    for (int i = 0; i < 2; ++i)
+    {
+        const String sidePath = AppendPathNameExtension(path, String(extensions[i]));
+        if (!IsFileCreated(sidePath))
+            continue;
+        images[i] = NewWithLabel<ResourceImage>(kMemFile);
+        if (images[i] != nullptr)
+            images[i]->Load(sidePath);
+    }
+    const int result = file->Open(path, images, kCacheBlockSize, openFlags, 0, -1);
+    m_Records[static_cast<size_t>(fileIndex)].loadResult = result;
+    if (result != SerializedFile::kOpenSuccess)
+    {
+        file->Release();
         return nullptr;
     }
-    // No serialized file can be read yet: only objects read on a loading
-    // thread and not integrated are at hand.
-    return FindLoadingObject(instanceID);
+    return file;
 }
 
-Object* SerializedFileRegistry::LoadObjectThreaded(int32_t instanceID)
+void SerializedFileRegistry::BuildFileTables(int32_t fileIndex, SerializedFileRecord& record)
 {
-    CriticalSection::AutoLock lock(m_LoadLock);
-    if (Object* live = FindInstanceIDInMap(instanceID))
-        return live;
-    Object** found = m_Tables->loading.Find(instanceID);
-    return found != nullptr ? *found : nullptr;
+    SerializedFile* file = record.file;
+    record.highestLocalID = std::max(record.highestLocalID, file->GetHighestLocalID());
+    // Inserting the externals' paths may add records: no reference into the
+    // tables is kept across it.
+    std::vector<int32_t> globalIndices;
+    for (size_t i = 0; i < file->GetExternalCount(); ++i)
+        globalIndices.push_back(InsertFileIdentifier(file->GetExternal(i), true));
+    FileIDTable& toFileID = m_IndexToFileID[static_cast<size_t>(fileIndex)];
+    FileIDTable& toIndex = m_FileIDToIndex[static_cast<size_t>(fileIndex)];
+    for (size_t i = 0; i < globalIndices.size(); ++i)
+    {
+        toFileID.Insert(globalIndices[i], static_cast<int32_t>(i + 1));
+        toIndex.Insert(static_cast<int32_t>(i + 1), globalIndices[i]);
+    }
+    toFileID.Insert(fileIndex, 0);
+    toIndex.Insert(0, fileIndex);
 }
 
-Object* SerializedFileRegistry::FindLoadingObject(int32_t instanceID)
+void SerializedFileRegistry::CloseFile(int32_t fileIndex, SerializedFileRecord& record)
+{
+    if (record.file != nullptr)
+        record.file->Release();
+    record.file = nullptr;
+    m_IndexToFileID[static_cast<size_t>(fileIndex)].Clear();
+    m_FileIDToIndex[static_cast<size_t>(fileIndex)].Clear();
+}
+
+SerializedFileRecord* SerializedFileRegistry::GetFileRecord(int32_t fileIndex)
 {
     CriticalSection::AutoLock lock(m_LoadLock);
-    Object** found = m_Tables->loading.Find(instanceID);
-    return found != nullptr ? *found : nullptr;
+    if (fileIndex < 0 || static_cast<size_t>(fileIndex) >= m_Records.Size())
+        return nullptr;
+    if (m_Records[static_cast<size_t>(fileIndex)].file != nullptr)
+        return &m_Records[static_cast<size_t>(fileIndex)];
+    const String name = PathIDToPathName(fileIndex);
+    if (name.Empty())
+        return &m_Records[static_cast<size_t>(fileIndex)];
+    const String path = ApplyRedirect(name);
+    if (!IsFileCreated(path))
+        return &m_Records[static_cast<size_t>(fileIndex)];
+    const uint32_t flags = IsBuiltinResourceFile(name) ? kOpenFlagBuiltinResources : 0;
+    SerializedFile* file = OpenFile(fileIndex, path, flags);
+    if (file == nullptr)
+        return &m_Records[static_cast<size_t>(fileIndex)];
+    m_Records[static_cast<size_t>(fileIndex)].file = file;
+    BuildFileTables(fileIndex, m_Records[static_cast<size_t>(fileIndex)]);
+    return &m_Records[static_cast<size_t>(fileIndex)];
+}
+
+SerializedFile* SerializedFileRegistry::GetSerializedFile(const String& path)
+{
+    CriticalSection::AutoLock lock(m_LoadLock);
+    SerializedFileRecord* record = GetFileRecord(InsertPathName(path.CStr(), true));
+    return record != nullptr ? record->file : nullptr;
+}
+
+bool SerializedFileRegistry::IsInDestroyedList(const SerializedFileRecord& record, int64_t localID) const
+{
+    if (record.destroyedObjects == nullptr)
+        return false;
+    return std::find(record.destroyedObjects->begin(), record.destroyedObjects->end(), localID) !=
+           record.destroyedObjects->end();
+}
+
+SerializedFile* SerializedFileRegistry::FileContainingObject(int32_t fileIndex, int64_t pathID)
+{
+    if (fileIndex == -1)
+        return nullptr;
+    CriticalSection::AutoLock lock(m_LoadLock);
+    SerializedFileRecord* record = GetFileRecord(fileIndex);
+    if (record == nullptr || record->file == nullptr || !record->file->IsAvailable(pathID) ||
+        IsInDestroyedList(*record, pathID))
+        return nullptr;
+    return record->file;
+}
+
+bool SerializedFileRegistry::LoadExternalStream(const String& path, const String& realPath, uint32_t openFlags,
+                                                uint64_t offset, int64_t length)
+{
+    CriticalSection::AutoLock lock(m_LoadLock);
+    const int32_t fileIndex = InsertPathName(path.CStr(), true);
+    if (fileIndex < 0)
+        return false;
+    if (m_Records[static_cast<size_t>(fileIndex)].file != nullptr)
+    {
+        ErrorString("Tryng to load a stream which is already loaded.");
+        return false;
+    }
+    if (!IsFileCreated(realPath))
+        return false;
+    SerializedFile* file = CreateSerializedFile(kMemSerialization);
+    if (file == nullptr)
+        return false;
+    ResourceImage* images[SerializedFile::kResourceImageCount] = {};
+    const int result = file->Open(realPath, images, kCacheBlockSize, openFlags, offset, length);
+    m_Records[static_cast<size_t>(fileIndex)].loadResult = result;
+    if (result != SerializedFile::kOpenSuccess)
+    {
+        file->Release();
+        return false;
+    }
+    file->SetOpenedThroughExplicitPath(true);
+    m_Records[static_cast<size_t>(fileIndex)].file = file;
+    BuildFileTables(fileIndex, m_Records[static_cast<size_t>(fileIndex)]);
+    CriticalSection::AutoLock streams(m_ExplicitStreamLock);
+    m_ExplicitStreams.insert(String(path, kMemSerialization));
+    return true;
+}
+
+void SerializedFileRegistry::UnloadStream(const String& path, bool dropDestroyedObjects)
+{
+    CriticalSection::AutoLock lock(m_LoadLock);
+    const int32_t fileIndex = InsertPathName(path.CStr(), false);
+    if (fileIndex < 0 || m_Records[static_cast<size_t>(fileIndex)].file == nullptr)
+        return;
+    SerializedFileRecord& record = m_Records[static_cast<size_t>(fileIndex)];
+    if (dropDestroyedObjects)
+    {
+        DeleteWithLabel(record.destroyedObjects, kMemSerialization);
+        record.destroyedObjects = nullptr;
+    }
+    CloseFile(fileIndex, record);
+    CriticalSection::AutoLock streams(m_ExplicitStreamLock);
+    m_ExplicitStreams.erase(path);
+}
+
+void SerializedFileRegistry::UnloadUnusedSerializedFiles()
+{
+    CriticalSection::AutoLock lock(m_LoadLock);
+    int closed = 0;
+    int open = 0;
+    for (size_t i = 0; i < m_Records.Size(); ++i)
+    {
+        SerializedFileRecord& record = m_Records[i];
+        if (record.file == nullptr)
+            continue;
+        const bool keep = record.file->IsOpenedThroughExplicitPath() || record.file->GetKeep() ||
+                          (record.destroyedObjects != nullptr && !record.destroyedObjects->Empty());
+        if (keep)
+        {
+            ++open;
+            continue;
+        }
+        DeleteWithLabel(record.destroyedObjects, kMemSerialization);
+        record.destroyedObjects = nullptr;
+        CloseFile(static_cast<int32_t>(i), record);
+        ++closed;
+    }
+    PrintfConsole("Unloading %d Unused Serialized files (Serialized files now loaded: %d)\n", closed, open);
+}
+
+bool SerializedFileRegistry::ForgetInstanceIDsOfFile(const String& path)
+{
+    CriticalSection::AutoLock lock(m_LoadLock);
+    const int32_t fileIndex = InsertPathName(path.CStr(), false);
+    if (fileIndex == -1)
+        return false;
+    DynamicArray<int32_t> removed(kMemTempAlloc);
+    m_Remapper->RemoveAllInFile(fileIndex, removed);
+    return true;
+}
+
+void SerializedFileRegistry::GetLoadedInstanceIDsAtPath(const String& path, std::set<int32_t>& out)
+{
+    CriticalSection::AutoLock lock(m_LoadLock);
+    const int32_t fileIndex = InsertPathName(path.CStr(), false);
+    if (fileIndex != -1)
+        m_Remapper->GetLoadedInstanceIDs(fileIndex, out);
+}
+
+void SerializedFileRegistry::GetAllFileIDs(const String& path, DynamicArray<int64_t>& out)
+{
+    CriticalSection::AutoLock lock(m_LoadLock);
+    SerializedFileRecord* record = GetFileRecord(InsertPathName(path.CStr(), true));
+    if (record == nullptr || record->file == nullptr)
+        return;
+    DynamicArray<int64_t> all(kMemTempAlloc);
+    record->file->GetAllObjectIDs(all);
+    for (int64_t id : all)
+        if (!IsInDestroyedList(*record, id))
+            out.PushBack(id);
+}
+
+void SerializedFileRegistry::GetAllFileIDsAndTypes(const String& path, DynamicArray<int64_t>& ids,
+                                                   DynamicArray<const TypeDescriptor*>& types)
+{
+    CriticalSection::AutoLock lock(m_LoadLock);
+    const size_t first = ids.Size();
+    GetAllFileIDs(path, ids);
+    SerializedFile* file = GetSerializedFile(path);
+    for (size_t i = first; i < ids.Size(); ++i)
+        types.PushBack(file != nullptr ? file->GetTypeDescriptor(ids[i]) : nullptr);
+}
+
+const TypeDescriptor* SerializedFileRegistry::GetTypeOfInstanceID(int32_t instanceID)
+{
+    CriticalSection::AutoLock lock(m_LoadLock);
+    SerializedObjectIdentifier identifier;
+    if (!m_Remapper->InstanceIDToSerializedObjectIdentifier(instanceID, identifier))
+        return nullptr;
+    SerializedFile* file = FileContainingObject(identifier);
+    return file != nullptr ? file->GetTypeDescriptor(identifier.localIdentifierInFile) : nullptr;
 }
 
 bool SerializedFileRegistry::IsObjectAvailable(int32_t instanceID)
 {
-    // Objects are available only from files, which this registry cannot read yet.
-    CriticalSection::AutoLock lock(m_LoadLock);
-    (void)instanceID;
-    return false;
+    const TypeDescriptor* type = GetTypeOfInstanceID(instanceID);
+    return type != nullptr && !type->isAbstract;
 }
 
-void SerializedFileRegistry::ForgetInstanceID(int32_t instanceID, ForgetInstanceIDMode mode)
+const TypeDescriptor* SerializedFileRegistry::GetTypeOfObjectInFile(const String& path, int64_t localIdentifierInFile)
+{
+    CriticalSection::AutoLock lock(m_LoadLock);
+    SerializedFile* file = FileContainingObject(InsertPathName(path.CStr(), true), localIdentifierInFile);
+    return file != nullptr ? file->GetTypeDescriptor(localIdentifierInFile) : nullptr;
+}
+
+void SerializedFileRegistry::MakeObjectUnpersistent(int32_t instanceID, ForgetInstanceIDMode mode)
 {
     Object* live = FindInstanceIDInMap(instanceID);
     if (live != nullptr && !live->IsPersistent())
         return;
     CriticalSection::AutoLock lock(m_LoadLock);
     SerializedObjectIdentifier identifier;
-    if (const SerializedObjectIdentifier* found = m_Tables->reverse.Find(instanceID))
+    // A destroyed object is remembered in its file's record whether or not the
+    // file is open now, so that it does not come back when the file is
+    // opened again.
+    if (mode == kForgetDestroyed && m_Remapper->InstanceIDToSerializedObjectIdentifier(instanceID, identifier) &&
+        identifier.serializedFileIndex >= 0 && static_cast<size_t>(identifier.serializedFileIndex) < m_Records.Size())
     {
-        identifier = *found;
-        if (mode == kForgetDestroyed && live != nullptr)
-            m_Tables->destroyed.Insert(identifier, true);
-        m_Tables->reverse.Erase(instanceID);
-        m_Tables->forward.Erase(identifier);
+        SerializedFileRecord& record = m_Records[static_cast<size_t>(identifier.serializedFileIndex)];
+        if (record.destroyedObjects == nullptr)
+        {
+            record.destroyedObjects = NewWithLabel<DynamicArray<int64_t>>(kMemSerialization);
+            if (record.destroyedObjects != nullptr)
+                record.destroyedObjects->SetLabel(kMemSerialization);
+        }
+        if (record.destroyedObjects != nullptr)
+            record.destroyedObjects->PushBack(identifier.localIdentifierInFile);
     }
+    m_Remapper->RemoveInstanceID(instanceID);
     if (live != nullptr)
         live->SetBelongsToFile(false);
 }
 
-bool SerializedFileRegistry::IsDestroyedInFile(const SerializedObjectIdentifier& identifier) const
+bool SerializedFileRegistry::IsDestroyedInFile(const SerializedObjectIdentifier& identifier)
 {
     CriticalSection::AutoLock lock(m_LoadLock);
-    return m_Tables->destroyed.Find(identifier) != nullptr;
+    if (identifier.serializedFileIndex < 0 || static_cast<size_t>(identifier.serializedFileIndex) >= m_Records.Size())
+        return false;
+    return IsInDestroyedList(m_Records[static_cast<size_t>(identifier.serializedFileIndex)],
+                             identifier.localIdentifierInFile);
 }
 
-void SerializedFileRegistry::AddLoadingObject(Object* object)
+String SerializedFileRegistry::GetLoadErrorMessage(const String& path)
 {
-    if (object == nullptr || object->GetInstanceID() == 0)
-        return;
     CriticalSection::AutoLock lock(m_LoadLock);
-    m_Tables->loading.Insert(object->GetInstanceID(), object);
+    const int32_t fileIndex = InsertPathName(path.CStr(), true);
+    const SerializedFileRecord* record = fileIndex != -1 ? GetFileRecord(fileIndex) : nullptr;
+    if (record == nullptr || record->loadResult == SerializedFile::kOpenInvalid)
+        return FormatString("Unknown error occurred while loading '%s'.", path.CStr());
+    if (record->loadResult == SerializedFile::kOpenVersionTooNew)
+        return FormatString("Failed to load '%s' because its serialized file version is higher than what this "
+                            "version of Sorvi supports.",
+                            path.CStr());
+    return String();
 }
 
-void SerializedFileRegistry::RemoveLoadingObject(int32_t instanceID)
+bool SerializedFileRegistry::IsExplicitStream(const String& path)
+{
+    CriticalSection::AutoLock lock(m_ExplicitStreamLock);
+    return m_ExplicitStreams.count(path) != 0;
+}
+
+bool SerializedFileRegistry::IsStreamLoaded(const String& path)
 {
     CriticalSection::AutoLock lock(m_LoadLock);
-    m_Tables->loading.Erase(instanceID);
+    const int32_t fileIndex = InsertPathName(path.CStr(), false);
+    return fileIndex != -1 && m_Records[static_cast<size_t>(fileIndex)].file != nullptr;
+}
+
+// ---- The player's path table ----------------------------------------------------
+
+PlayerSerializedFileRegistry::~PlayerSerializedFileRegistry() = default;
+
+int32_t PlayerSerializedFileRegistry::InsertFileIdentifier(const FileIdentifier& identifier, bool create)
+{
+    return InsertPathName(identifier.pathName.CStr(), create);
+}
+
+int32_t PlayerSerializedFileRegistry::InsertPathName(const char* path, bool create)
+{
+    if (path == nullptr)
+        return -1;
+    LockLoad();
+    String key = ToLowerCase(path);
+    const auto found = m_PathMap.find(key);
+    int32_t index = -1;
+    if (found != m_PathMap.end())
+        index = found->second;
+    else if (create)
+    {
+        index = static_cast<int32_t>(m_Paths.size());
+        m_PathMap.emplace(std::move(key), index);
+        m_Paths.emplace_back(path, kMemSerialization);
+        AddFileRecord();
+    }
+    UnlockLoad();
+    return index;
+}
+
+String PlayerSerializedFileRegistry::PathIDToPathName(int32_t fileIndex)
+{
+    LockLoad();
+    String path;
+    if (fileIndex >= 0 && static_cast<size_t>(fileIndex) < m_Paths.size())
+        path = m_Paths[static_cast<size_t>(fileIndex)];
+    UnlockLoad();
+    return path;
+}
+
+FileIdentifier PlayerSerializedFileRegistry::PathIDToFileIdentifier(int32_t fileIndex)
+{
+    FileIdentifier identifier;
+    identifier.pathName = String(PathIDToPathName(fileIndex), kMemString);
+    return identifier;
+}
+
+// ---- The process's registry -------------------------------------------------------
+
+void CreateSerializedFileRegistry()
+{
+    if (s_Registry == nullptr)
+        s_Registry = NewWithLabel<PlayerSerializedFileRegistry>(kMemManager);
+}
+
+void DestroySerializedFileRegistry()
+{
+    SerializedFileRegistry* registry = s_Registry;
+    s_Registry = nullptr;
+    DeleteWithLabel(registry, kMemManager);
 }
 
 SerializedFileRegistry& GetSerializedFileRegistry()
 {
-    static SerializedFileRegistry* registry = new (
-        LabelAlloc(sizeof(SerializedFileRegistry), alignof(SerializedFileRegistry), kMemManager, 0, __FILE__, __LINE__))
-        SerializedFileRegistry();
-    return *registry;
+    if (s_Registry == nullptr)
+        CreateSerializedFileRegistry();
+    return *s_Registry;
 }

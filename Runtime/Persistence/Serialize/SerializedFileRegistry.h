@@ -1,83 +1,255 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <set>
+#include <vector>
 
 #include "Runtime/Foundation/Containers/DynamicArray.h"
 #include "Runtime/Foundation/Strings/String.h"
 #include "Runtime/Foundation/Threads/CriticalSection.h"
+#include "Runtime/Persistence/Serialize/FileIdentifier.h"
 
 class Object;
+class SerializedFile;
+class TypeTree;
+struct TypeDescriptor;
+class AwakeFromLoadQueue;
+class PendingObjectTable;
+struct PendingObjectEntry;
+class Remapper;
 
-// One object of one serialized file: {file index, local identifier in file}.
-// The empty identifier is {-1, 0}.
-struct SerializedObjectIdentifier
-{
-    int32_t serializedFileIndex = -1;
-    int64_t localIdentifierInFile = 0;
-
-    bool operator==(const SerializedObjectIdentifier& other) const
-    {
-        return serializedFileIndex == other.serializedFileIndex && localIdentifierInFile == other.localIdentifierInFile;
-    }
-};
-
-// How an object leaves the registry's care.
+// How an object leaves the registry's care (MakeObjectUnpersistent).
 enum ForgetInstanceIDMode : int32_t
 {
     kForgetUnloaded = 0,
+    // The object was destroyed: it may not be loaded from its file again.
     kForgetDestroyed = 1,
 };
 
-// The owner of the file paths and of the instance ids of persistent objects:
-// every (file index, local id) pair maps to one positive even instance id
-// (2, 4, 6, ...) and back. Reading objects from files is not part of this
-// registry yet: an object that is not in memory cannot be provided.
+// What the registry keeps per file index.
+struct SerializedFileRecord
+{
+    SerializedFile* file = nullptr;
+    // The highest local identifier seen in the file over all its openings.
+    int64_t highestLocalID = 0;
+    // Local identifiers of objects destroyed while known; null until needed.
+    DynamicArray<int64_t>* destroyedObjects = nullptr;
+    // Result of the last attempt to open the file: 0 success, 1 a newer format
+    // version than supported, -1 invalid.
+    int32_t loadResult = 0;
+};
+
+// A sorted vector of (key, value) pairs with insert-unless-present.
+struct FileIDTable
+{
+    struct Entry
+    {
+        int32_t key;
+        int32_t value;
+    };
+    bool sorted = true;
+    DynamicArray<Entry> entries{kMemSerialization};
+
+    void Insert(int32_t key, int32_t value);
+    // The value of the key, or false.
+    bool Find(int32_t key, int32_t& value) const;
+    void Clear() { entries.Clear(); }
+};
+
+// Supplied by the caller of a batch load.
+struct LoadProgress
+{
+    using Callback = void (*)(Object* object, void* userData);
+    float* progressOutput = nullptr;
+    float maximumProgress = 1.0f;
+    float total = 0.0f;
+    float processed = 0.0f;
+    std::vector<std::pair<Callback, void*>> callbacks;
+
+    void Step();
+    void ObjectLoaded(Object* object) const;
+};
+
+// The single owner of every open serialized file and the authority on the
+// instance ids of persistent objects. Every path gets a file index; every
+// (file index, local id) pair gets one positive even instance id (2, 4, 6,
+// ...) and back; a file is opened the first time one of its objects is
+// needed, and its references (file id, path id) are turned into global file
+// indices through per-file tables. Lock order: load lock, pending lock, the
+// object lock; the explicit-stream lock is innermost.
 class SerializedFileRegistry
 {
 public:
+    // Block size of the file caches the registry opens files with.
+    static constexpr size_t kCacheBlockSize = 7168;
+    // Open flag of the engine's built-in resource files.
+    static constexpr uint32_t kOpenFlagBuiltinResources = 0x1000000;
+
     SerializedFileRegistry();
-    ~SerializedFileRegistry();
+    virtual ~SerializedFileRegistry();
     SerializedFileRegistry(const SerializedFileRegistry&) = delete;
     SerializedFileRegistry& operator=(const SerializedFileRegistry&) = delete;
 
+    // Path table, supplied by the player's registry.
+    virtual int32_t InsertFileIdentifier(const FileIdentifier& identifier, bool create) = 0;
     // File index of the path (ASCII case ignored), added when create is set; -1 otherwise.
-    int32_t InsertPathName(const char* path, bool create);
-    String PathIDToPathName(int32_t fileIndex) const;
+    virtual int32_t InsertPathName(const char* path, bool create) = 0;
+    virtual String PathIDToPathName(int32_t fileIndex) = 0;
+    virtual FileIdentifier PathIDToFileIdentifier(int32_t fileIndex) = 0;
+    int32_t InsertPathName(const String& path, bool create) { return InsertPathName(path.CStr(), create); }
 
+    // ---- Instance ids ----------------------------------------------------
     int32_t GetInstanceIDFromPathAndFileID(const String& path, int64_t localIdentifierInFile);
-    bool InstanceIDToSerializedObjectIdentifier(int32_t instanceID, SerializedObjectIdentifier& out) const;
-    // The instance id of a stored reference, creating the mapping when missing;
-    // 0 for a null or empty reference.
-    void InstanceIDFromFileAndLocalID(const SerializedObjectIdentifier& reference, int32_t& outInstanceID);
-    // The reference of a persistent object, or the empty reference.
-    void GetFileAndLocalID(const Object* object, SerializedObjectIdentifier& out) const;
+    bool InstanceIDToSerializedObjectIdentifier(int32_t instanceID, SerializedObjectIdentifier& out);
+    // A reference stored in file F; 0 for a null or unresolvable reference.
+    int32_t LocalSerializedObjectIdentifierToInstanceID(int32_t fileIndex, int32_t fileID, int64_t pathID);
+    // The same for the file whose object is being read.
+    int32_t LocalSerializedObjectIdentifierToInstanceID(int32_t fileID, int64_t pathID);
+    // The reference relative to the active write file; {0, 0} without one.
+    LocalSerializedObjectIdentifier InstanceIDToLocalSerializedObjectIdentifier(int32_t instanceID);
+    void SetActiveWriteFile(int32_t fileIndex) { m_ActiveWriteFile = fileIndex; }
+    int32_t GetActiveWriteFile() const { return m_ActiveWriteFile; }
+    // The id of a global (file index, local id) pair, created when missing; 0
+    // for the empty identifier.
+    void InstanceIDFromFileAndLocalID(const SerializedObjectIdentifier& identifier, int32_t& outInstanceID);
+    // The identifier of a persistent object, or the empty identifier.
+    void GetFileAndLocalID(const Object* object, SerializedObjectIdentifier& out);
 
-    Object* LoadByInstanceID(int32_t instanceID);
-    Object* LoadObjectThreaded(int32_t instanceID);
-    Object* FindLoadingObject(int32_t instanceID);
+    // ---- Files -------------------------------------------------------------
+    // The record of the index, opening its file on demand; null for an index
+    // without a record.
+    SerializedFileRecord* GetFileRecord(int32_t fileIndex);
+    SerializedFile* GetSerializedFile(const String& path);
+    // Opens a file whose bytes live elsewhere (an archive entry, a bundle).
+    bool LoadExternalStream(const String& path, const String& realPath, uint32_t openFlags, uint64_t offset,
+                            int64_t length);
+    void UnloadStream(const String& path, bool dropDestroyedObjects);
+    void UnloadUnusedSerializedFiles();
+    bool ForgetInstanceIDsOfFile(const String& path);
+    void GetLoadedInstanceIDsAtPath(const String& path, std::set<int32_t>& out);
+    void GetAllFileIDs(const String& path, DynamicArray<int64_t>& out);
+    void GetAllFileIDsAndTypes(const String& path, DynamicArray<int64_t>& ids,
+                               DynamicArray<const TypeDescriptor*>& types);
     bool IsObjectAvailable(int32_t instanceID);
-    // Nothing for a live run-time object; otherwise the id's mapping goes (a
-    // destroyed loaded object is remembered as gone from its file) and a live
-    // object stops being persistent.
-    void ForgetInstanceID(int32_t instanceID, ForgetInstanceIDMode mode);
-    bool IsDestroyedInFile(const SerializedObjectIdentifier& identifier) const;
+    const TypeDescriptor* GetTypeOfInstanceID(int32_t instanceID);
+    const TypeDescriptor* GetTypeOfObjectInFile(const String& path, int64_t localIdentifierInFile);
+    // Called when a persistent object is destroyed or stops being persistent.
+    void MakeObjectUnpersistent(int32_t instanceID, ForgetInstanceIDMode mode);
+    void ForgetInstanceID(int32_t instanceID, ForgetInstanceIDMode mode) { MakeObjectUnpersistent(instanceID, mode); }
+    bool IsDestroyedInFile(const SerializedObjectIdentifier& identifier);
+    String GetLoadErrorMessage(const String& path);
+    bool ReloadFromDisk(Object* object);
+    // An empty replacement removes the entry.
+    void AddPathRedirect(const String& path, const String& replacement);
+    bool IsExplicitStream(const String& path);
+    bool IsStreamLoaded(const String& path);
 
-    // Objects read on a loading thread and not yet in the instance-id map.
+    void LockLoad() { m_LoadLock.Lock(); }
+    void UnlockLoad() { m_LoadLock.Unlock(); }
+    // The index of the file whose object is being read, or -1.
+    int32_t GetFileBeingRead() const { return m_FileBeingRead; }
+    bool IsLoading() const { return m_FileBeingRead != -1; }
+
+    // ---- Loading objects ---------------------------------------------------
+    Object* ProduceObject(SerializedFile& file, int32_t fileIndex, int64_t pathID, int32_t instanceID);
+    PendingObjectEntry* LoadObjectIntoPendingTable(SerializedFile& file, int32_t fileIndex, int64_t pathID,
+                                                   int32_t instanceID, bool readRequested);
+    void MarkObjectRead(int32_t instanceID, const TypeTree* oldTypeTree, bool converted);
+    // Main-thread read of one object, which stays pending.
+    Object* LoadObject(int32_t instanceID);
+    // Load, integrate and return: the slow path of every pointer dereference.
+    Object* LoadByInstanceID(int32_t instanceID);
+    // A pointer dereferenced on the preload thread while objects are read.
+    Object* FindOrCreateObjectThreaded(int32_t instanceID);
+    Object* LoadObjectThreaded(int32_t instanceID) { return FindOrCreateObjectThreaded(instanceID); }
+    Object* GetPendingObject(int32_t instanceID);
+    Object* GetReadyPendingObject(int32_t instanceID);
+    Object* FindLoadingObject(int32_t instanceID) { return GetPendingObject(instanceID); }
+    // Sets to 0 every id that is pending or in the instance-id map.
+    void ExcludeLoadedInstanceIDs(int32_t* instanceIDs, size_t count);
+    void LoadObjects(const int32_t* instanceIDs, size_t count, LoadProgress& progress);
+    // Loads the objects of the path ids (every object of the file when count
+    // is -1, pathIDs then receiving their ids); instanceIDs receives the ids.
+    // 0 on success, 1 when the file is not available.
+    int LoadFileCompletely(const String& path, DynamicArray<int64_t>& pathIDs, DynamicArray<int32_t>& instanceIDs,
+                           int32_t count, bool preallocateIDs, LoadProgress& progress);
+    int LoadFileCompletely(const String& path);
+    void ReadPendingObjects();
+    void IntegratePendingObjects();
+    void IntegrateAllPendingObjects();
+    Object* TakeReadyObject(int32_t instanceID);
+    void MovePendingObjectsToAwakeQueue(const int32_t* instanceIDs, size_t count, AwakeFromLoadQueue& queue);
+    void CollectPendingObjects(AwakeFromLoadQueue& queue);
+    // Appends the id of every pending object, in awake-bucket order.
+    void QueueAllPendingForIntegration(DynamicArray<int32_t>& integrationQueue);
+    // An object read elsewhere, not yet in the instance-id map.
     void AddLoadingObject(Object* object);
     void RemoveLoadingObject(int32_t instanceID);
 
-    // True while the registry is reading an object.
-    bool IsLoading() const { return m_FileBeingRead != -1; }
-    void LockLoad() { m_LoadLock.Lock(); }
-    void UnlockLoad() { m_LoadLock.Unlock(); }
+protected:
+    // A new record and two empty tables for a new file index.
+    void AddFileRecord();
 
 private:
-    struct Tables;
-    Tables* m_Tables;
+    struct Redirect
+    {
+        String path;
+        String replacement;
+    };
+
+    SerializedFile* FileContainingObject(int32_t fileIndex, int64_t pathID);
+    SerializedFile* FileContainingObject(const SerializedObjectIdentifier& identifier)
+    {
+        return FileContainingObject(identifier.serializedFileIndex, identifier.localIdentifierInFile);
+    }
+    SerializedFile* OpenFile(int32_t fileIndex, const String& path, uint32_t openFlags);
+    void BuildFileTables(int32_t fileIndex, SerializedFileRecord& record);
+    void CloseFile(int32_t fileIndex, SerializedFileRecord& record);
+    bool IsInDestroyedList(const SerializedFileRecord& record, int64_t localID) const;
+    String ApplyRedirect(const String& path);
+    void ReadObjectData(SerializedFile& file, int32_t fileIndex, int64_t pathID, Object& object, bool persistent);
+    void LoadObjectRecursionError();
+
+    DynamicArray<SerializedFileRecord> m_Records{kMemDynamicArray};
+    // Per file index: global file index -> file id, and file id -> global index.
+    std::vector<FileIDTable> m_IndexToFileID;
+    std::vector<FileIDTable> m_FileIDToIndex;
+    std::vector<Redirect> m_Redirects;
+    Remapper* m_Remapper = nullptr;
     int32_t m_FileBeingRead = -1;
-    int32_t m_HighestInstanceID = 0;
-    mutable CriticalSection m_LoadLock;
+    int32_t m_ActiveWriteFile = -1;
+    std::set<String> m_ExplicitStreams;
+    CriticalSection m_LoadLock;
+    CriticalSection m_PendingLock;
+    CriticalSection m_ExplicitStreamLock;
+    PendingObjectTable* m_Pending = nullptr;
 };
 
-// The process's registry, built on first use.
+// The player's registry: paths kept as given, found without regard to ASCII
+// case.
+class PlayerSerializedFileRegistry : public SerializedFileRegistry
+{
+public:
+    PlayerSerializedFileRegistry() = default;
+    ~PlayerSerializedFileRegistry() override;
+
+    int32_t InsertFileIdentifier(const FileIdentifier& identifier, bool create) override;
+    int32_t InsertPathName(const char* path, bool create) override;
+    String PathIDToPathName(int32_t fileIndex) override;
+    FileIdentifier PathIDToFileIdentifier(int32_t fileIndex) override;
+    using SerializedFileRegistry::InsertPathName;
+
+private:
+    std::map<String, int32_t> m_PathMap;
+    std::vector<String> m_Paths;
+};
+
+// Created at start-up (or on first use) and destroyed at quit.
+void CreateSerializedFileRegistry();
+void DestroySerializedFileRegistry();
 SerializedFileRegistry& GetSerializedFileRegistry();
+
+// "library/sorvi default resources" or "library/sorvi editor resources",
+// ASCII case ignored.
+bool IsBuiltinResourceFile(const String& path);

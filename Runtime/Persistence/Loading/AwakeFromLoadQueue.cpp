@@ -1,0 +1,181 @@
+#include "Runtime/Persistence/Loading/AwakeFromLoadQueue.h"
+
+#include <algorithm>
+
+#include "Runtime/Objects/BaseObject.h"
+#include "Runtime/Objects/TypeRegistry.h"
+
+namespace
+{
+LoadingScriptHooks s_Hooks;
+
+const TypeDescriptor* FindClass(const char* name)
+{
+    const TypeRegistry* registry = GetTypeRegistry();
+    return registry != nullptr ? registry->FindByName(name) : nullptr;
+}
+
+bool IsExactly(const TypeDescriptor* type, const char* name)
+{
+    const TypeDescriptor* found = FindClass(name);
+    return found != nullptr && found == type;
+}
+
+bool DerivesFrom(const TypeDescriptor* type, const char* name)
+{
+    const TypeDescriptor* found = FindClass(name);
+    return found != nullptr && type->IsKindOf(found);
+}
+
+int ExecutionOrder(Object* object)
+{
+    return s_Hooks.executionOrder != nullptr ? s_Hooks.executionOrder(object) : 0;
+}
+
+// The queued object, found again by its instance id: the instance-id map,
+// else loaded; null when nothing answers.
+Object* Resolve(const AwakeFromLoadQueue::Item& item)
+{
+    return Object::FindByInstanceID(item.instanceID);
+}
+} // namespace
+
+void SetLoadingScriptHooks(const LoadingScriptHooks& hooks)
+{
+    s_Hooks = hooks;
+}
+
+const LoadingScriptHooks& GetLoadingScriptHooks()
+{
+    return s_Hooks;
+}
+
+AwakeFromLoadQueue::AwakeFromLoadQueue(MemoryLabel label)
+{
+    for (DynamicArray<Item>& bucket : m_Buckets)
+        bucket.SetLabel(label);
+}
+
+int AwakeFromLoadQueue::BucketOf(const TypeDescriptor* type)
+{
+    if (s_Hooks.awakeQueueOverride != nullptr)
+    {
+        const int bucket = s_Hooks.awakeQueueOverride(type);
+        if (bucket >= 0 && bucket < kNoAwakeQueueOverride)
+            return bucket;
+    }
+    if (DerivesFrom(type, "Transform"))
+        return 2;
+    if (IsExactly(type, "MonoBehaviour"))
+        return 15;
+    if (IsExactly(type, "GameObject"))
+        return 1;
+    if (IsExactly(type, "TerrainData"))
+        return 6;
+    if (IsExactly(type, "Animator"))
+        return 13;
+    if (IsExactly(type, "Rigidbody") || IsExactly(type, "Rigidbody2D"))
+        return 9;
+    if (IsExactly(type, "CompositeCollider2D"))
+        return 10;
+    if (DerivesFrom(type, "Collider2D"))
+        return 11;
+    if (IsExactly(type, "Canvas"))
+        return 8;
+    if (IsExactly(type, "SortingGroup"))
+        return 14;
+    if (DerivesFrom(type, "Component"))
+        return 12;
+    if (DerivesFrom(type, "GameManager"))
+        return 0;
+    if (IsExactly(type, "Material"))
+        return 5;
+    if (IsExactly(type, "Shader"))
+        return 4;
+    if (DerivesFrom(type, "Texture"))
+        return 3;
+    return 7;
+}
+
+void AwakeFromLoadQueue::Add(Object& object)
+{
+    const TypeDescriptor* type = object.GetType();
+    m_Buckets[BucketOf(type)].PushBack(Item{&object, object.GetInstanceID(), type});
+}
+
+bool AwakeFromLoadQueue::IsEmpty() const
+{
+    return Size() == 0;
+}
+
+size_t AwakeFromLoadQueue::Size() const
+{
+    size_t size = 0;
+    for (const DynamicArray<Item>& bucket : m_Buckets)
+        size += bucket.Size();
+    return size;
+}
+
+void AwakeFromLoadQueue::RegisterObjects()
+{
+    AutoObjectLock lock;
+    for (DynamicArray<Item>& bucket : m_Buckets)
+        for (const Item& item : bucket)
+            Object::RegisterInstanceWithIDNoLock(item.object);
+}
+
+void AwakeFromLoadQueue::AwakeFromLoad(int32_t awakeMode, bool checkConsistency)
+{
+    const auto checkBucket = [&](int index)
+    {
+        for (const Item& item : m_Buckets[index])
+            if (Object* object = Resolve(item))
+                object->CheckConsistency();
+    };
+    if (checkConsistency)
+    {
+        checkBucket(1);
+        checkBucket(2);
+    }
+    for (int index = 0; index < kBucketCount; ++index)
+    {
+        DynamicArray<Item>& bucket = m_Buckets[index];
+        if (index == kBucketCount - 1)
+            std::stable_sort(bucket.begin(), bucket.end(),
+                             [](const Item& a, const Item& b)
+                             {
+                                 const int orderA = ExecutionOrder(a.object);
+                                 const int orderB = ExecutionOrder(b.object);
+                                 if (orderA != orderB)
+                                     return orderA < orderB;
+                                 return a.instanceID > b.instanceID;
+                             });
+        if (checkConsistency && index != 1 && index != 2)
+            checkBucket(index);
+        for (const Item& item : bucket)
+            if (Object* object = Resolve(item))
+                object->OnCreatedOrLoaded(awakeMode);
+    }
+}
+
+void AwakeFromLoadQueue::AwakeFromLoadThreaded()
+{
+    for (int index = 0; index < kBucketCount; ++index)
+    {
+        DynamicArray<Item>& bucket = m_Buckets[index];
+        std::stable_sort(bucket.begin(), bucket.end(),
+                         [](const Item& a, const Item& b) { return a.instanceID < b.instanceID; });
+        const int previous = index == 1 ? SetObjectActivityFlags(GetObjectActivityFlags() | 4) : 0;
+        for (const Item& item : bucket)
+            if (Object* object = Resolve(item))
+                object->OnCreatedOrLoaded(kAwakeModeLoaded);
+        if (index == 1)
+            SetObjectActivityFlags(previous);
+    }
+}
+
+void AwakeFromLoadQueue::Clear()
+{
+    for (DynamicArray<Item>& bucket : m_Buckets)
+        bucket.Clear();
+}

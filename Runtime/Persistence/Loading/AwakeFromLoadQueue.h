@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Runtime/Foundation/Containers/DynamicArray.h"
+#include "Runtime/Foundation/Memory/MemoryLabel.h"
+
+class Object;
+class String;
+struct TypeDescriptor;
+
+// What loading asks of the scripting layer, which fills it in at start-up;
+// until then no class overrides its awake bucket, every object has execution
+// order 0 and behaviours are not bound to scripts.
+struct LoadingScriptHooks
+{
+    // The class's awake-queue override in the script execution-order table;
+    // 16 means none.
+    int (*awakeQueueOverride)(const TypeDescriptor* type) = nullptr;
+    // An object's script execution order (a behaviour's comes from its script).
+    int (*executionOrder)(Object* object) = nullptr;
+    // Stores the script's instance id in a freshly produced behaviour and binds
+    // it to the script's managed class; script is the script object, or null
+    // when none is at hand.
+    void (*bindBehaviourScript)(Object* behaviour, int32_t scriptInstanceID, Object* script) = nullptr;
+    // The full class name of a behaviour's loaded script, for the layout
+    // mismatch message; false when its script is unknown or not loaded.
+    bool (*scriptFullClassName)(Object* behaviour, String& name) = nullptr;
+};
+void SetLoadingScriptHooks(const LoadingScriptHooks& hooks);
+const LoadingScriptHooks& GetLoadingScriptHooks();
+
+// Sixteen class buckets that fix the order in which newly loaded objects are
+// awakened: managers first (bucket 0), game objects (1), transforms (2), ...,
+// script behaviours last (15).
+class AwakeFromLoadQueue
+{
+public:
+    static constexpr int kBucketCount = 16;
+    static constexpr int kNoAwakeQueueOverride = 16;
+
+    struct Item
+    {
+        Object* object;
+        int32_t instanceID;
+        const TypeDescriptor* type;
+    };
+
+    explicit AwakeFromLoadQueue(MemoryLabel label);
+
+    // The bucket of a class, by the first rule that matches.
+    static int BucketOf(const TypeDescriptor* type);
+    // The old type tree and converted flag of the callers are not kept.
+    void Add(Object& object);
+    bool IsEmpty() const;
+    size_t Size() const;
+    const DynamicArray<Item>& GetBucket(int index) const { return m_Buckets[index]; }
+
+    // Enters every queued object in the instance-id map under the object lock.
+    void RegisterObjects();
+    // Buckets 0 to 15 in order, bucket 15 sorted by execution order (equal
+    // orders by instance id descending); with the consistency check,
+    // CheckConsistency runs first over buckets 1 and 2, and over every other
+    // bucket just before it is awakened.
+    void AwakeFromLoad(int32_t awakeMode, bool checkConsistency);
+    // Buckets 0 to 15, each sorted by instance id ascending, awakened with
+    // mode 3; game objects with the object-activity flag 4 set.
+    void AwakeFromLoadThreaded();
+    void Clear();
+
+private:
+    DynamicArray<Item> m_Buckets[kBucketCount];
+};

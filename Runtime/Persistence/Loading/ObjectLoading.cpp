@@ -1,0 +1,457 @@
+// The loading half of the serialized-file registry: objects are produced
+// empty, read from their files, kept in the pending table, then integrated
+// (entered in the instance-id map) and awakened in class-bucket order.
+
+#include <algorithm>
+
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Strings/StringUtility.h"
+#include "Runtime/Objects/BaseObject.h"
+#include "Runtime/Objects/ObjectInternals.h"
+#include "Runtime/Persistence/Loading/AwakeFromLoadQueue.h"
+#include "Runtime/Persistence/Loading/PendingObjectTable.h"
+#include "Runtime/Persistence/Serialize/Remapper.h"
+#include "Runtime/Persistence/Serialize/SerializedFile.h"
+#include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
+
+namespace
+{
+const TypeDescriptor* FindClass(const char* name)
+{
+    const TypeRegistry* registry = GetTypeRegistry();
+    return registry != nullptr ? registry->FindByName(name) : nullptr;
+}
+
+bool IsKindOfClass(const Object* object, const char* name)
+{
+    const TypeDescriptor* type = FindClass(name);
+    return object != nullptr && type != nullptr && object->IsKindOf(type);
+}
+} // namespace
+
+Object* SerializedFileRegistry::ProduceObject(SerializedFile& file, int32_t fileIndex, int64_t pathID,
+                                              int32_t instanceID)
+{
+    int32_t classID = -1;
+    SerializedScriptType script{-1, 0};
+    MemoryLabel label = kMemBaseObject;
+    if (!file.GetObjectInfo(pathID, classID, script, label))
+        return nullptr;
+    const TypeRegistry* registry = GetTypeRegistry();
+    const TypeDescriptor* type =
+        classID >= 0 && registry != nullptr ? registry->FindByPersistentTypeID(classID) : nullptr;
+    Object* object = Object::ProduceFromType(type, instanceID, label, kCreateObjectFromNonMainThread);
+    if (object == nullptr)
+    {
+        ErrorString(FormatString("Could not produce class with ID %d.", classID));
+        return nullptr;
+    }
+
+    if (script.localID != 0 && IsKindOfClass(object, "MonoBehaviour"))
+    {
+        const int32_t scriptID =
+            LocalSerializedObjectIdentifierToInstanceID(fileIndex, script.fileIndex, script.localID);
+        Object* scriptObject = GetPendingObject(scriptID);
+        if (scriptObject == nullptr)
+            scriptObject = FindInstanceIDInMap(scriptID);
+        if (!IsKindOfClass(scriptObject, "MonoScript"))
+            scriptObject = nullptr;
+        if (GetLoadingScriptHooks().bindBehaviourScript != nullptr)
+            GetLoadingScriptHooks().bindBehaviourScript(object, scriptID, scriptObject);
+    }
+    return object;
+}
+
+PendingObjectEntry* SerializedFileRegistry::LoadObjectIntoPendingTable(SerializedFile& file, int32_t fileIndex,
+                                                                       int64_t pathID, int32_t instanceID,
+                                                                       bool readRequested)
+{
+    CriticalSection::AutoLock lock(m_PendingLock);
+    if (PendingObjectEntry* entry = m_Pending->Find(instanceID))
+    {
+        if (readRequested)
+            entry->readRequested = 1;
+        return entry;
+    }
+    Object* object = ProduceObject(file, fileIndex, pathID, instanceID);
+    if (object == nullptr)
+        return nullptr;
+    PendingObjectEntry entry;
+    entry.object = object;
+    entry.readRequested = readRequested ? 1 : 0;
+    PendingObjectEntry* inserted = m_Pending->Insert(instanceID, entry);
+    if (inserted == nullptr)
+        DeleteUnregisteredObject(object);
+    return inserted;
+}
+
+void SerializedFileRegistry::MarkObjectRead(int32_t instanceID, const TypeTree* oldTypeTree, bool converted)
+{
+    CriticalSection::AutoLock lock(m_PendingLock);
+    PendingObjectEntry* entry = m_Pending->Find(instanceID);
+    if (entry == nullptr)
+        return;
+    entry->object->OnLoadedThreaded();
+    entry->oldTypeTree = oldTypeTree;
+    entry->converted = converted ? 1 : 0;
+    entry->ready = 1;
+}
+
+void SerializedFileRegistry::ReadObjectData(SerializedFile& file, int32_t fileIndex, int64_t pathID, Object& object,
+                                            bool persistent)
+{
+    bool converted = false;
+    const TypeTree* oldTypeTree = nullptr;
+    m_FileBeingRead = fileIndex;
+    file.ReadObject(pathID, true, persistent, object, converted, oldTypeTree);
+    m_FileBeingRead = -1;
+    MarkObjectRead(object.GetInstanceID(), converted ? oldTypeTree : nullptr, converted);
+}
+
+Object* SerializedFileRegistry::LoadObject(int32_t instanceID)
+{
+    CriticalSection::AutoLock load(m_LoadLock);
+    {
+        CriticalSection::AutoLock pending(m_PendingLock);
+        const PendingObjectEntry* entry = m_Pending->Find(instanceID);
+        if (entry != nullptr && entry->readRequested != 0)
+            return entry->object;
+    }
+    SerializedObjectIdentifier identifier;
+    if (!m_Remapper->InstanceIDToSerializedObjectIdentifier(instanceID, identifier))
+        return nullptr;
+    SerializedFile* file = FileContainingObject(identifier);
+    if (file == nullptr)
+        return nullptr;
+    const PendingObjectEntry* entry = LoadObjectIntoPendingTable(*file, identifier.serializedFileIndex,
+                                                                 identifier.localIdentifierInFile, instanceID, true);
+    if (entry == nullptr)
+        return nullptr;
+    // The entry may move while the object is read (placeholders are added).
+    Object* object = entry->object;
+    ReadObjectData(*file, identifier.serializedFileIndex, identifier.localIdentifierInFile, *object, true);
+    return object;
+}
+
+Object* SerializedFileRegistry::TakeReadyObject(int32_t instanceID)
+{
+    Object* object = nullptr;
+    {
+        CriticalSection::AutoLock pending(m_PendingLock);
+        PendingObjectEntry* entry = m_Pending->Find(instanceID);
+        if (entry == nullptr || entry->ready == 0)
+            return nullptr;
+        object = entry->object;
+        m_Pending->Erase(instanceID);
+        Object::RegisterInstanceWithID(object);
+    }
+    object->OnCreatedOrLoaded(kAwakeModeLoaded);
+    return object;
+}
+
+Object* SerializedFileRegistry::LoadByInstanceID(int32_t instanceID)
+{
+    if (Object* ready = TakeReadyObject(instanceID))
+        return ready;
+    CriticalSection::AutoLock load(m_LoadLock);
+    if (m_FileBeingRead != -1)
+    {
+        ErrorString("Recursive Serialization is not supported. You can't dereference a PPtr while loading. "
+                    "(Constructors of C# classes may not load objects either. See stacktrace.)");
+        return nullptr;
+    }
+    Object* object = LoadObject(instanceID);
+    if (object != nullptr)
+        IntegrateAllPendingObjects();
+    return object;
+}
+
+Object* SerializedFileRegistry::FindOrCreateObjectThreaded(int32_t instanceID)
+{
+    if (instanceID == 0)
+        return nullptr;
+    {
+        CriticalSection::AutoLock pending(m_PendingLock);
+        if (Object* live = FindInstanceIDInMap(instanceID))
+            return live;
+        if (const PendingObjectEntry* entry = m_Pending->Find(instanceID))
+            return entry->object;
+    }
+    CriticalSection::AutoLock load(m_LoadLock);
+    SerializedObjectIdentifier identifier;
+    if (!m_Remapper->InstanceIDToSerializedObjectIdentifier(instanceID, identifier))
+        return nullptr;
+    SerializedFile* file = FileContainingObject(identifier);
+    if (file == nullptr)
+        return nullptr;
+    const PendingObjectEntry* entry = LoadObjectIntoPendingTable(*file, identifier.serializedFileIndex,
+                                                                 identifier.localIdentifierInFile, instanceID, false);
+    return entry != nullptr ? entry->object : nullptr;
+}
+
+Object* SerializedFileRegistry::GetPendingObject(int32_t instanceID)
+{
+    CriticalSection::AutoLock pending(m_PendingLock);
+    const PendingObjectEntry* entry = m_Pending->Find(instanceID);
+    return entry != nullptr ? entry->object : nullptr;
+}
+
+Object* SerializedFileRegistry::GetReadyPendingObject(int32_t instanceID)
+{
+    CriticalSection::AutoLock pending(m_PendingLock);
+    const PendingObjectEntry* entry = m_Pending->Find(instanceID);
+    return entry != nullptr && entry->ready != 0 ? entry->object : nullptr;
+}
+
+void SerializedFileRegistry::AddLoadingObject(Object* object)
+{
+    if (object == nullptr || object->GetInstanceID() == 0)
+        return;
+    CriticalSection::AutoLock pending(m_PendingLock);
+    PendingObjectEntry entry;
+    entry.object = object;
+    entry.ready = 1;
+    entry.readRequested = 1;
+    m_Pending->Insert(object->GetInstanceID(), entry);
+}
+
+void SerializedFileRegistry::RemoveLoadingObject(int32_t instanceID)
+{
+    CriticalSection::AutoLock pending(m_PendingLock);
+    m_Pending->Erase(instanceID);
+}
+
+void SerializedFileRegistry::ExcludeLoadedInstanceIDs(int32_t* instanceIDs, size_t count)
+{
+    {
+        CriticalSection::AutoLock pending(m_PendingLock);
+        DynamicArray<int32_t> keys(kMemTempAlloc);
+        m_Pending->ForEach([&](int32_t id, PendingObjectEntry&) { keys.PushBack(id); });
+        std::sort(keys.begin(), keys.end());
+        for (size_t i = 0; i < count; ++i)
+            if (std::binary_search(keys.begin(), keys.end(), instanceIDs[i]))
+                instanceIDs[i] = 0;
+    }
+    ClearLiveInstanceIDs(instanceIDs, count);
+}
+
+void SerializedFileRegistry::LoadObjects(const int32_t* instanceIDs, size_t count, LoadProgress& progress)
+{
+    if (count == 0)
+        return;
+    CriticalSection::AutoLock load(m_LoadLock);
+    DynamicArray<int32_t> ids(kMemTempAlloc);
+    ids.Assign(instanceIDs, count);
+    ExcludeLoadedInstanceIDs(ids.Data(), ids.Size());
+    for (int32_t id : ids)
+    {
+        progress.Step();
+        if (id == 0)
+            continue;
+        SerializedObjectIdentifier identifier;
+        if (!m_Remapper->InstanceIDToSerializedObjectIdentifier(id, identifier))
+            continue;
+        SerializedFile* file = FileContainingObject(identifier);
+        if (file == nullptr)
+            continue;
+        const PendingObjectEntry* entry = LoadObjectIntoPendingTable(*file, identifier.serializedFileIndex,
+                                                                     identifier.localIdentifierInFile, id, true);
+        if (entry == nullptr)
+            continue;
+        Object* object = entry->object;
+        ReadObjectData(*file, identifier.serializedFileIndex, identifier.localIdentifierInFile, *object, true);
+        progress.ObjectLoaded(object);
+    }
+    ReadPendingObjects();
+}
+
+int SerializedFileRegistry::LoadFileCompletely(const String& path, DynamicArray<int64_t>& pathIDs,
+                                               DynamicArray<int32_t>& instanceIDs, int32_t count, bool preallocateIDs,
+                                               LoadProgress& progress)
+{
+    CriticalSection::AutoLock load(m_LoadLock);
+    const int32_t fileIndex = InsertPathName(path.CStr(), true);
+    SerializedFileRecord* record = fileIndex != -1 ? GetFileRecord(fileIndex) : nullptr;
+    if (record == nullptr || record->file == nullptr)
+        return 1;
+    SerializedFile* file = record->file;
+    file->Retain();
+
+    size_t n = count < 0 ? 0 : std::min(static_cast<size_t>(count), pathIDs.Size());
+    if (count == -1)
+    {
+        pathIDs.Clear();
+        GetAllFileIDs(path, pathIDs);
+        n = pathIDs.Size();
+        progress.total += static_cast<float>(n);
+    }
+    instanceIDs.Clear();
+    instanceIDs.Resize(n, 0);
+    if (instanceIDs.Size() != n)
+    {
+        file->Release();
+        return 1;
+    }
+
+    if (preallocateIDs)
+    {
+        int64_t highest = 0;
+        for (size_t i = 0; i < n; ++i)
+            highest = std::max(highest, pathIDs[i]);
+        const int32_t start = m_Remapper->PreallocateRange(fileIndex, highest);
+        for (size_t i = 0; i < n; ++i)
+            instanceIDs[i] =
+                static_cast<int32_t>(static_cast<uint32_t>(start) + 2u * static_cast<uint32_t>(pathIDs[i]));
+    }
+    else
+    {
+        for (size_t i = 0; i < n; ++i)
+            instanceIDs[i] = m_Remapper->GetOrCreateInstanceID(SerializedObjectIdentifier{fileIndex, pathIDs[i]});
+        ExcludeLoadedInstanceIDs(instanceIDs.Data(), n);
+    }
+
+    for (size_t i = 0; i < n; ++i)
+    {
+        progress.Step();
+        if (instanceIDs[i] == 0)
+            continue;
+        const PendingObjectEntry* entry =
+            LoadObjectIntoPendingTable(*file, fileIndex, pathIDs[i], instanceIDs[i], true);
+        if (entry == nullptr)
+            continue;
+        Object* object = entry->object;
+        // Objects of a preallocated range are loaded as non-persistent objects.
+        ReadObjectData(*file, fileIndex, pathIDs[i], *object, !preallocateIDs);
+        progress.ObjectLoaded(object);
+    }
+    ReadPendingObjects();
+    if (preallocateIDs)
+        m_Remapper->ClearPreallocatedRange();
+    file->Release();
+    return 0;
+}
+
+int SerializedFileRegistry::LoadFileCompletely(const String& path)
+{
+    CriticalSection::AutoLock load(m_LoadLock);
+    LoadProgress progress;
+    DynamicArray<int64_t> pathIDs(kMemTempAlloc);
+    DynamicArray<int32_t> instanceIDs(kMemTempAlloc);
+    const int result = LoadFileCompletely(path, pathIDs, instanceIDs, -1, false, progress);
+    IntegratePendingObjects();
+    return result;
+}
+
+void SerializedFileRegistry::ReadPendingObjects()
+{
+    CriticalSection::AutoLock load(m_LoadLock);
+    for (;;)
+    {
+        DynamicArray<int32_t> unread(kMemTempAlloc);
+        {
+            CriticalSection::AutoLock pending(m_PendingLock);
+            m_Pending->ForEach(
+                [&](int32_t id, PendingObjectEntry& entry)
+                {
+                    if (entry.readRequested == 0)
+                        unread.PushBack(id);
+                });
+        }
+        if (unread.Empty())
+            return;
+        for (int32_t id : unread)
+        {
+            if (LoadObject(id) != nullptr)
+                continue;
+            // A placeholder that cannot be read any more (its file went away)
+            // is dropped rather than asked for again and again.
+            CriticalSection::AutoLock pending(m_PendingLock);
+            if (PendingObjectEntry* entry = m_Pending->Find(id); entry != nullptr && entry->readRequested == 0)
+            {
+                Object* object = entry->object;
+                m_Pending->Erase(id);
+                DeleteUnregisteredObject(object);
+            }
+        }
+    }
+}
+
+void SerializedFileRegistry::IntegratePendingObjects()
+{
+    AwakeFromLoadQueue queue(kMemDynamicArray);
+    {
+        CriticalSection::AutoLock pending(m_PendingLock);
+        m_Pending->ForEach([&](int32_t, PendingObjectEntry& entry) { queue.Add(*entry.object); });
+        m_Pending->Clear();
+    }
+    queue.RegisterObjects();
+    queue.AwakeFromLoadThreaded();
+}
+
+void SerializedFileRegistry::IntegrateAllPendingObjects()
+{
+    CriticalSection::AutoLock load(m_LoadLock);
+    CriticalSection::AutoLock pending(m_PendingLock);
+    while (!m_Pending->Empty())
+    {
+        ReadPendingObjects();
+        IntegratePendingObjects();
+    }
+}
+
+void SerializedFileRegistry::MovePendingObjectsToAwakeQueue(const int32_t* instanceIDs, size_t count,
+                                                            AwakeFromLoadQueue& queue)
+{
+    CriticalSection::AutoLock pending(m_PendingLock);
+    for (size_t i = 0; i < count; ++i)
+    {
+        if (PendingObjectEntry* entry = m_Pending->Find(instanceIDs[i]))
+        {
+            queue.Add(*entry->object);
+            m_Pending->Erase(instanceIDs[i]);
+        }
+    }
+}
+
+void SerializedFileRegistry::CollectPendingObjects(AwakeFromLoadQueue& queue)
+{
+    CriticalSection::AutoLock pending(m_PendingLock);
+    m_Pending->ForEach([&](int32_t, PendingObjectEntry& entry) { queue.Add(*entry.object); });
+}
+
+void SerializedFileRegistry::QueueAllPendingForIntegration(DynamicArray<int32_t>& integrationQueue)
+{
+    AwakeFromLoadQueue queue(kMemTempAlloc);
+    CollectPendingObjects(queue);
+    for (int bucket = 0; bucket < AwakeFromLoadQueue::kBucketCount; ++bucket)
+        for (const AwakeFromLoadQueue::Item& item : queue.GetBucket(bucket))
+            integrationQueue.PushBack(item.instanceID);
+}
+
+bool SerializedFileRegistry::ReloadFromDisk(Object* object)
+{
+    if (object == nullptr)
+        return false;
+    CriticalSection::AutoLock load(m_LoadLock);
+    SerializedObjectIdentifier identifier;
+    if (!m_Remapper->InstanceIDToSerializedObjectIdentifier(object->GetInstanceID(), identifier))
+    {
+        ErrorStringObject("Trying to reload asset from disk that is not stored on disk", object);
+        return false;
+    }
+    SerializedFile* file = FileContainingObject(identifier);
+    if (file == nullptr)
+    {
+        ErrorStringObject("Trying to reload asset but can't find object on disk", object);
+        return false;
+    }
+    bool converted = false;
+    const TypeTree* oldTypeTree = nullptr;
+    m_FileBeingRead = identifier.serializedFileIndex;
+    file->ReadObject(identifier.localIdentifierInFile, true, true, *object, converted, oldTypeTree);
+    object->OnLoadedThreaded();
+    m_FileBeingRead = -1;
+    object->OnCreatedOrLoaded(kAwakeModeLoaded);
+    IntegrateAllPendingObjects();
+    return true;
+}

@@ -1,0 +1,110 @@
+#include "Runtime/Persistence/Loading/PendingObjectTable.h"
+
+#include "Runtime/Foundation/Memory/MemoryLabel.h"
+#include "Runtime/Objects/OpenHashMap.h"
+
+PendingObjectTable::PendingObjectTable()
+{
+    Rehash(kMinBucketCount);
+}
+
+PendingObjectTable::~PendingObjectTable()
+{
+    LabelFree(m_Buckets, kMemSerialization);
+}
+
+size_t PendingObjectTable::FindBucket(int32_t key) const
+{
+    if (m_BucketCount == 0)
+        return kNotFound;
+    const size_t mask = m_BucketCount - 1;
+    size_t i = JenkinsIntegerHash(static_cast<uint32_t>(key)) & mask;
+    for (size_t probe = 1; probe <= m_BucketCount; ++probe)
+    {
+        const int32_t k = m_Buckets[i].key;
+        if (k == key)
+            return i;
+        if (k == kEmptyKey)
+            return kNotFound;
+        i = (i + probe) & mask;
+    }
+    return kNotFound;
+}
+
+PendingObjectEntry* PendingObjectTable::Find(int32_t instanceID)
+{
+    if (instanceID == kEmptyKey || instanceID == kDeletedKey)
+        return nullptr;
+    const size_t i = FindBucket(instanceID);
+    return i == kNotFound ? nullptr : &m_Buckets[i].entry;
+}
+
+bool PendingObjectTable::Rehash(size_t bucketCount)
+{
+    Bucket* buckets = static_cast<Bucket*>(LabelAlloc(bucketCount * sizeof(Bucket), 16, kMemSerialization,
+                                                      kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__));
+    if (buckets == nullptr)
+        return false;
+    for (size_t i = 0; i < bucketCount; ++i)
+        buckets[i] = Bucket{kEmptyKey, PendingObjectEntry()};
+    Bucket* old = m_Buckets;
+    const size_t oldCount = m_BucketCount;
+    m_Buckets = buckets;
+    m_BucketCount = bucketCount;
+    m_Live = 0;
+    m_Used = 0;
+    for (size_t i = 0; i < oldCount; ++i)
+        if (old[i].key != kEmptyKey && old[i].key != kDeletedKey)
+            Insert(old[i].key, old[i].entry);
+    LabelFree(old, kMemSerialization);
+    return true;
+}
+
+PendingObjectEntry* PendingObjectTable::Insert(int32_t instanceID, const PendingObjectEntry& entry)
+{
+    if (instanceID == kEmptyKey || instanceID == kDeletedKey)
+        return nullptr;
+    if (PendingObjectEntry* existing = Find(instanceID))
+    {
+        *existing = entry;
+        return existing;
+    }
+    if ((m_Used + 1) * 2 > m_BucketCount)
+    {
+        // Mostly deleted buckets: rebuild at the same size; otherwise double.
+        size_t count = (m_Live + 1) * 2 > m_BucketCount ? m_BucketCount * 2 : m_BucketCount;
+        if (count < kMinBucketCount)
+            count = kMinBucketCount;
+        if (!Rehash(count))
+            return nullptr;
+    }
+    const size_t mask = m_BucketCount - 1;
+    size_t i = JenkinsIntegerHash(static_cast<uint32_t>(instanceID)) & mask;
+    for (size_t probe = 1; m_Buckets[i].key != kEmptyKey && m_Buckets[i].key != kDeletedKey; ++probe)
+        i = (i + probe) & mask;
+    if (m_Buckets[i].key == kEmptyKey)
+        ++m_Used;
+    m_Buckets[i] = Bucket{instanceID, entry};
+    ++m_Live;
+    return &m_Buckets[i].entry;
+}
+
+bool PendingObjectTable::Erase(int32_t instanceID)
+{
+    if (instanceID == kEmptyKey || instanceID == kDeletedKey)
+        return false;
+    const size_t i = FindBucket(instanceID);
+    if (i == kNotFound)
+        return false;
+    m_Buckets[i] = Bucket{kDeletedKey, PendingObjectEntry()};
+    --m_Live;
+    return true;
+}
+
+void PendingObjectTable::Clear()
+{
+    for (size_t i = 0; i < m_BucketCount; ++i)
+        m_Buckets[i] = Bucket{kEmptyKey, PendingObjectEntry()};
+    m_Live = 0;
+    m_Used = 0;
+}

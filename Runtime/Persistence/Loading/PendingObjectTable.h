@@ -1,0 +1,74 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+class Object;
+class TypeTree;
+
+// An object produced by the registry and not yet integrated: it is not in
+// the instance-id map.
+struct PendingObjectEntry
+{
+    Object* object = nullptr;
+    // The stored tree the object was read through, when its layout differed.
+    const TypeTree* oldTypeTree = nullptr;
+    // The read went through the type-tree-guided reader.
+    uint8_t converted = 0;
+    // The data has been read and the threaded-awake hook has run.
+    uint8_t ready = 0;
+    // Produced in order to be read; clear for a placeholder made while
+    // another object was read, which still has to be read.
+    uint8_t readRequested = 0;
+};
+
+// Open-addressing map from instance id to pending entry: empty key -1,
+// deleted key -2, home bucket Robert Jenkins' integer hash masked by the
+// power-of-two bucket count (at least 32), probing the home bucket plus 1,
+// 3, 6, 10, ... The table grows when it becomes more than half full.
+class PendingObjectTable
+{
+public:
+    static constexpr int32_t kEmptyKey = -1;
+    static constexpr int32_t kDeletedKey = -2;
+    static constexpr size_t kMinBucketCount = 32;
+
+    PendingObjectTable();
+    ~PendingObjectTable();
+    PendingObjectTable(const PendingObjectTable&) = delete;
+    PendingObjectTable& operator=(const PendingObjectTable&) = delete;
+
+    PendingObjectEntry* Find(int32_t instanceID);
+    // The new entry, or null when the id is reserved or storage ran out.
+    PendingObjectEntry* Insert(int32_t instanceID, const PendingObjectEntry& entry);
+    bool Erase(int32_t instanceID);
+    void Clear();
+
+    size_t Size() const { return m_Live; }
+    bool Empty() const { return m_Live == 0; }
+    size_t BucketCount() const { return m_BucketCount; }
+
+    // Calls f(instance id, entry) for every entry, in bucket order.
+    template <class F> void ForEach(F&& f)
+    {
+        for (size_t i = 0; i < m_BucketCount; ++i)
+            if (m_Buckets[i].key != kEmptyKey && m_Buckets[i].key != kDeletedKey)
+                f(m_Buckets[i].key, m_Buckets[i].entry);
+    }
+
+private:
+    struct Bucket
+    {
+        int32_t key;
+        PendingObjectEntry entry;
+    };
+    static constexpr size_t kNotFound = static_cast<size_t>(-1);
+
+    size_t FindBucket(int32_t key) const;
+    bool Rehash(size_t bucketCount);
+
+    Bucket* m_Buckets = nullptr;
+    size_t m_BucketCount = 0;
+    size_t m_Live = 0;
+    size_t m_Used = 0; // live plus deleted
+};

@@ -1,0 +1,145 @@
+#include "Runtime/Persistence/Loading/Tests/LoadingTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include "Runtime/Foundation/Files/FileUtilities.h"
+#include "Runtime/Objects/BaseObject.h"
+#include "Runtime/Objects/EditorExtension.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Objects/ObjectInternals.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Persistence/FileSystem/FileSystem.h"
+#include "Runtime/Persistence/Serialize/SerializeUtility.h"
+#include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
+#include "Runtime/Persistence/Serialize/TransferFunctions.h"
+#include "Runtime/Persistence/Serialize/TypeTree.h"
+#include "Tools/SerializedFile/ByteWriter.h"
+
+bool LoadTestThing::s_WithExtraField = false;
+
+std::vector<std::pair<int32_t, int32_t>>& AwakeLog()
+{
+    static std::vector<std::pair<int32_t, int32_t>> log;
+    return log;
+}
+
+void LoadTestThing::OnCreatedOrLoaded(AwakeMode mode)
+{
+    AwakeLog().emplace_back(GetInstanceID(), mode);
+}
+void LoadTestManager::OnCreatedOrLoaded(AwakeMode mode)
+{
+    AwakeLog().emplace_back(GetInstanceID(), mode);
+}
+void LoadTestComponent::OnCreatedOrLoaded(AwakeMode mode)
+{
+    AwakeLog().emplace_back(GetInstanceID(), mode);
+}
+void loadtest::MonoBehaviour::OnCreatedOrLoaded(AwakeMode mode)
+{
+    AwakeLog().emplace_back(GetInstanceID(), mode);
+}
+void loadtest::Texture::OnCreatedOrLoaded(AwakeMode mode)
+{
+    AwakeLog().emplace_back(GetInstanceID(), mode);
+}
+
+SORVI_IMPLEMENT_OBJECT_SERIALIZE(LoadTestThing)
+
+namespace
+{
+class LoadingTestEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        CreateTypeSystem();
+        TypeRegistry& registry = *GetTypeRegistry();
+        RegisterBuiltinNonObjectTypes();
+        EditorExtension::RegisterClass(registry);
+        NamedObject::RegisterClass(registry);
+        TextAsset::RegisterClass(registry);
+        GameManager::RegisterClass(registry);
+        Component::RegisterClass(registry);
+        GameObject::RegisterClass(registry);
+        Transform::RegisterClass(registry);
+        RegisterObjectClass<LoadTestThing>(registry, {LoadTestThing::kClassID, "LoadTestThing"});
+        RegisterObjectClass<LoadTestManager>(registry, {kLoadTestManagerClassID, "LoadTestManager"});
+        RegisterObjectClass<LoadTestComponent>(registry, {kLoadTestComponentClassID, "LoadTestComponent"});
+        RegisterObjectClass<loadtest::MonoBehaviour>(registry, {kMonoBehaviourClassID, "MonoBehaviour"});
+        RegisterObjectClass<loadtest::MonoScript>(registry, {kMonoScriptClassID, "MonoScript"});
+        RegisterObjectClass<loadtest::Texture>(registry, {kTextureClassID, "Texture"});
+        registry.InitializeRuntimeTypeIndices();
+        GetMessageDispatchTable().Init(&registry, TypeOf<Object>());
+        registry.CallInitCallbacks();
+        registry.CallPostInitCallbacks();
+        GetMessageDispatchTable().Build();
+    }
+
+    void TearDown() override
+    {
+        GetTypeRegistry()->CallCleanupCallbacks();
+        GetMessageDispatchTable().Clear();
+    }
+};
+
+::testing::Environment* const s_Environment = ::testing::AddGlobalTestEnvironment(new LoadingTestEnvironment());
+} // namespace
+
+std::string WriteMemoryFile(const std::string& name, const std::vector<uint8_t>& bytes)
+{
+    const std::string path = "mem:/" + name;
+    EXPECT_TRUE(WriteWholeFile(bytes.data(), bytes.size(), String(path.c_str())));
+    return path;
+}
+
+std::string WriteMemoryFile(const std::string& name, const SerializedFileWriter& writer)
+{
+    return WriteMemoryFile(name, writer.Write().bytes);
+}
+
+std::vector<uint8_t> ThingData(const char* name, int32_t value, int32_t fileID, int64_t pathID)
+{
+    ByteWriter out;
+    out.WriteAlignedString(name);
+    out.WriteI32(value);
+    out.WriteI32(fileID);
+    out.WriteI64(pathID);
+    if (LoadTestThing::s_WithExtraField)
+        out.WriteFloat(0.5f);
+    return out.TakeBytes();
+}
+
+int32_t AddThingType(SerializedFileWriter& writer)
+{
+    LoadTestThing* thing = Object::Produce<LoadTestThing>();
+    TypeTree tree(kMemTypeTree);
+    GenerateTypeTree(*thing, tree, 0);
+    DestroyObjectInstance(thing);
+    return writer.AddType(LoadTestThing::kClassID, &tree);
+}
+
+ScopedRegistry::ScopedRegistry()
+{
+    GetFileSystem().AcquireMemoryHandler();
+    DestroySerializedFileRegistry();
+    CreateSerializedFileRegistry();
+    AwakeLog().clear();
+    GetFileSystem().ReleaseMemoryHandler();
+}
+
+ScopedRegistry::~ScopedRegistry()
+{
+    // By id: destroying a game object takes its components with it.
+    DynamicArray<int32_t> live(kMemTest);
+    FindAllDerivedInstanceIDs(TypeOf<Object>(), live);
+    for (int32_t id : live)
+        if (id > 0)
+            if (Object* object = FindInstanceIDInMap(id))
+                DestroyObjectInstance(object);
+    DestroySerializedFileRegistry();
+    CreateSerializedFileRegistry();
+    AwakeLog().clear();
+    GetFileSystem().ReleaseMemoryHandler();
+}

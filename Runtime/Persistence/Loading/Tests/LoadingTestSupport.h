@@ -1,0 +1,122 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Runtime/Foundation/Files/Tests/LogCapture.h"
+#include "Runtime/Objects/Component.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/NamedObject.h"
+#include "Runtime/Objects/PPtr.h"
+#include "Runtime/Objects/TextAsset.h"
+#include "Runtime/Objects/TypeRegistry.h"
+#include "Runtime/Persistence/Serialize/TransferProtocol.h"
+#include "Tools/SerializedFile/SerializedFileWriter.h"
+
+// The engine core as the loading tests see it: the type system with the
+// object model's classes and the test classes below registered, runtime
+// indices assigned.
+
+// Every (instance id, awake mode) passed to the recorders' OnCreatedOrLoaded,
+// in call order.
+std::vector<std::pair<int32_t, int32_t>>& AwakeLog();
+
+// A named asset with an int, a pointer and an optional trailing field that
+// only some layouts have.
+class LoadTestThing : public NamedObject
+{
+    SORVI_DECLARE_OBJECT_CLASS(LoadTestThing, NamedObject)
+    SORVI_DECLARE_OBJECT_SERIALIZE()
+
+    static constexpr int32_t kClassID = 9201;
+
+    LoadTestThing(MemoryLabel label, ObjectCreationMode mode) : NamedObject(label, mode) {}
+    void OnCreatedOrLoaded(AwakeMode mode) override;
+    void OnLoadedThreaded() override { ++threadedAwakeCalls; }
+    void Reset() override { m_Value = -7; }
+
+    int32_t m_Value = 0;
+    PPtr<Object> m_Target;
+    int threadedAwakeCalls = 0;
+    // The running layout has one more field when set (for layout changes).
+    static bool s_WithExtraField;
+    float m_Extra = 0.5f;
+};
+
+template <class TransferFunction> void LoadTestThing::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(m_Value, "m_Value");
+    transfer.Transfer(m_Target, "m_Target");
+    if (s_WithExtraField)
+        transfer.Transfer(m_Extra, "m_Extra");
+}
+
+// Recorders in several awake buckets.
+class LoadTestManager : public GlobalGameManager
+{
+    SORVI_DECLARE_OBJECT_CLASS(LoadTestManager, GlobalGameManager)
+    LoadTestManager(MemoryLabel label, ObjectCreationMode mode) : GlobalGameManager(label, mode) {}
+    void OnCreatedOrLoaded(AwakeMode mode) override;
+};
+class LoadTestComponent : public Component
+{
+    SORVI_DECLARE_OBJECT_CLASS(LoadTestComponent, Component)
+    LoadTestComponent(MemoryLabel label, ObjectCreationMode mode) : Component(label, mode) {}
+    void OnCreatedOrLoaded(AwakeMode mode) override;
+};
+// Stand-ins registered under the names of the script classes and the texture
+// base class, by which the awake buckets are chosen.
+namespace loadtest
+{
+class MonoBehaviour : public Component
+{
+    SORVI_DECLARE_OBJECT_CLASS(MonoBehaviour, Component)
+    MonoBehaviour(MemoryLabel label, ObjectCreationMode mode) : Component(label, mode) {}
+    void OnCreatedOrLoaded(AwakeMode mode) override;
+};
+class MonoScript : public TextAsset
+{
+    SORVI_DECLARE_OBJECT_CLASS(MonoScript, TextAsset)
+    MonoScript(MemoryLabel label, ObjectCreationMode mode) : TextAsset(label, mode) {}
+};
+class Texture : public NamedObject
+{
+    SORVI_DECLARE_OBJECT_CLASS(Texture, NamedObject)
+    Texture(MemoryLabel label, ObjectCreationMode mode) : NamedObject(label, mode) {}
+    void OnCreatedOrLoaded(AwakeMode mode) override;
+};
+} // namespace loadtest
+
+// Class ids of the stand-ins.
+constexpr int32_t kLoadTestManagerClassID = 9202;
+constexpr int32_t kLoadTestComponentClassID = 9203;
+constexpr int32_t kMonoBehaviourClassID = 114;
+constexpr int32_t kMonoScriptClassID = 115;
+constexpr int32_t kTextureClassID = 28;
+// A class id no class is registered under.
+constexpr int32_t kUnregisteredClassID = 9299;
+
+// Writes the file into the memory file system; returns its "mem:/" path.
+std::string WriteMemoryFile(const std::string& name, const std::vector<uint8_t>& bytes);
+std::string WriteMemoryFile(const std::string& name, const SerializedFileWriter& writer);
+
+// The stream bytes of a LoadTestThing (little-endian) as the running layout
+// writes them: name, value, pointer (file id, path id).
+std::vector<uint8_t> ThingData(const char* name, int32_t value, int32_t fileID = 0, int64_t pathID = 0);
+// A type entry of the writer for the running LoadTestThing layout.
+int32_t AddThingType(SerializedFileWriter& writer);
+
+// Gives the test a registry of its own (the process's registry is replaced
+// for its lifetime) and the "mem:/" files, and destroys what it loaded at the
+// end.
+class ScopedRegistry
+{
+public:
+    ScopedRegistry();
+    ~ScopedRegistry();
+    ScopedRegistry(const ScopedRegistry&) = delete;
+    ScopedRegistry& operator=(const ScopedRegistry&) = delete;
+};

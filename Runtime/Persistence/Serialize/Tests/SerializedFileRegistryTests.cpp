@@ -1,0 +1,209 @@
+#include <cstring>
+#include <set>
+
+#include <gtest/gtest.h>
+
+#include "Runtime/Persistence/Loading/Tests/LoadingTestSupport.h"
+#include "Runtime/Persistence/Serialize/Remapper.h"
+#include "Runtime/Persistence/Serialize/SerializedFile.h"
+#include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
+#include "Tools/SerializedFile/DefectiveSerializedFiles.h"
+
+namespace
+{
+// A file of n LoadTestThing objects with local ids 1..n.
+SerializedFileWriter ThingFile(int count)
+{
+    SerializedFileWriter writer;
+    const int32_t type = AddThingType(writer);
+    for (int i = 1; i <= count; ++i)
+        writer.AddObject(i, type, ThingData("thing", i * 10));
+    return writer;
+}
+} // namespace
+
+TEST(SerializedFileRegistryTest, InstanceIdsStartAtTwoAndPathsIgnoreLetterCase)
+{
+    ScopedRegistry scope;
+    SerializedFileRegistry& registry = GetSerializedFileRegistry();
+    EXPECT_EQ(registry.GetInstanceIDFromPathAndFileID("Assets/First.asset", 1), 2);
+    EXPECT_EQ(registry.GetInstanceIDFromPathAndFileID("Assets/First.asset", 2), 4);
+    EXPECT_EQ(registry.GetInstanceIDFromPathAndFileID("ASSETS/first.ASSET", 1), 2);
+    EXPECT_EQ(registry.InsertPathName("assets/FIRST.asset", false),
+              registry.InsertPathName("Assets/First.asset", false));
+    EXPECT_EQ(registry.PathIDToPathName(registry.InsertPathName("assets/first.asset", false)), "Assets/First.asset");
+    EXPECT_EQ(registry.InsertPathName("never/seen", false), -1);
+
+    // No file exists there: the id is stable but nothing can be loaded.
+    EXPECT_FALSE(registry.IsObjectAvailable(2));
+    EXPECT_EQ(registry.GetTypeOfInstanceID(2), nullptr);
+    SerializedObjectIdentifier identifier;
+    ASSERT_TRUE(registry.InstanceIDToSerializedObjectIdentifier(4, identifier));
+    EXPECT_EQ(identifier.localIdentifierInFile, 2);
+    EXPECT_FALSE(registry.InstanceIDToSerializedObjectIdentifier(6, identifier));
+    EXPECT_EQ(identifier.serializedFileIndex, -1);
+}
+
+TEST(SerializedFileRegistryTest, LoadErrorMessagesFollowTheLastOpenResult)
+{
+    ScopedRegistry scope;
+    SerializedFileRegistry& registry = GetSerializedFileRegistry();
+    SerializedFileWriter writer = ThingFile(1);
+    const std::string newer =
+        WriteMemoryFile("registry/newer.assets", WriteDefectiveFile(writer, SerializedFileDefect::kVersionTooNew));
+    const std::string broken =
+        WriteMemoryFile("registry/broken.assets", WriteDefectiveFile(writer, SerializedFileDefect::kEndiannessTwo));
+
+    EXPECT_EQ(registry.GetSerializedFile(newer.c_str()), nullptr);
+    EXPECT_EQ(std::string(registry.GetLoadErrorMessage(newer.c_str()).CStr()),
+              "Failed to load '" + newer +
+                  "' because its serialized file version is higher than what this version of Sorvi supports.");
+    EXPECT_EQ(std::string(registry.GetLoadErrorMessage(broken.c_str()).CStr()),
+              "Unknown error occurred while loading '" + broken + "'.");
+    // No file at the path: the path is added and its record stays closed.
+    EXPECT_TRUE(registry.GetLoadErrorMessage("mem:/registry/missing.assets").Empty());
+    EXPECT_NE(registry.InsertPathName("mem:/registry/missing.assets", false), -1);
+}
+
+TEST(SerializedFileRegistryTest, ReferencesOfAFileGoThroughItsExternals)
+{
+    ScopedRegistry scope;
+    SerializedFileRegistry& registry = GetSerializedFileRegistry();
+    SerializedFileWriter writer = ThingFile(1);
+    writer.AddExternal("mem:/registry/other.assets");
+    writer.AddExternal("mem:/registry/third.assets");
+    const std::string path = WriteMemoryFile("registry/main.assets", writer);
+    ASSERT_NE(registry.GetSerializedFile(path.c_str()), nullptr);
+    const int32_t file = registry.InsertPathName(path.c_str(), false);
+
+    EXPECT_EQ(registry.LocalSerializedObjectIdentifierToInstanceID(file, 1, 5),
+              registry.GetInstanceIDFromPathAndFileID("mem:/registry/OTHER.assets", 5));
+    EXPECT_EQ(registry.LocalSerializedObjectIdentifierToInstanceID(file, 0, 3),
+              registry.GetInstanceIDFromPathAndFileID(path.c_str(), 3));
+    EXPECT_EQ(registry.LocalSerializedObjectIdentifierToInstanceID(file, 3, 1), 0); // no third external
+    EXPECT_EQ(registry.LocalSerializedObjectIdentifierToInstanceID(file, 1, 0), 0);
+
+    // Writing against the file: known files keep their file id, a new one
+    // becomes the next external.
+    registry.SetActiveWriteFile(file);
+    const int32_t third = registry.GetInstanceIDFromPathAndFileID("mem:/registry/third.assets", 9);
+    const int32_t fourth = registry.GetInstanceIDFromPathAndFileID("mem:/registry/fourth.assets", 4);
+    const LocalSerializedObjectIdentifier a = registry.InstanceIDToLocalSerializedObjectIdentifier(third);
+    const LocalSerializedObjectIdentifier b = registry.InstanceIDToLocalSerializedObjectIdentifier(fourth);
+    registry.SetActiveWriteFile(-1);
+    EXPECT_EQ(a.localSerializedFileIndex, 2);
+    EXPECT_EQ(a.localIdentifierInFile, 9);
+    EXPECT_EQ(b.localSerializedFileIndex, 3);
+    EXPECT_EQ(registry.LocalSerializedObjectIdentifierToInstanceID(file, 3, 4), fourth);
+    EXPECT_EQ(registry.InstanceIDToLocalSerializedObjectIdentifier(fourth).localSerializedFileIndex, 0);
+}
+
+TEST(SerializedFileRegistryTest, ExplicitStreamsOpenOnceAndKeepTheirIds)
+{
+    ScopedRegistry scope;
+    SerializedFileRegistry& registry = GetSerializedFileRegistry();
+    // The file lies 64 bytes into a larger one, as inside an archive.
+    std::vector<uint8_t> container(64, 0xEE);
+    const std::vector<uint8_t> file = ThingFile(2).Write().bytes;
+    container.insert(container.end(), file.begin(), file.end());
+    container.resize(container.size() + 32, 0xEE);
+    const std::string real = WriteMemoryFile("registry/container.bin", container);
+
+    LogCapture log;
+    ASSERT_TRUE(registry.LoadExternalStream("archive:/cab/level", real.c_str(), 0, 64, int64_t(file.size())));
+    EXPECT_FALSE(registry.LoadExternalStream("archive:/cab/level", real.c_str(), 0, 64, int64_t(file.size())));
+    EXPECT_EQ(log.Count("Tryng to load a stream which is already loaded."), 1u);
+    EXPECT_FALSE(registry.LoadExternalStream("archive:/cab/missing", "mem:/registry/none.bin", 0, 0, -1));
+    EXPECT_TRUE(registry.IsExplicitStream("archive:/cab/level"));
+    EXPECT_TRUE(registry.IsStreamLoaded("archive:/cab/level"));
+
+    const int32_t id = registry.GetInstanceIDFromPathAndFileID("archive:/cab/level", 2);
+    LoadTestThing* thing = dynamic_cast<LoadTestThing*>(Object::FindByInstanceID(id));
+    ASSERT_NE(thing, nullptr);
+    EXPECT_EQ(thing->m_Value, 20);
+
+    // Closing the stream keeps the ids: opened again, its objects keep them.
+    const int32_t other = registry.GetInstanceIDFromPathAndFileID("archive:/cab/level", 1);
+    registry.UnloadStream("archive:/cab/level", false);
+    EXPECT_FALSE(registry.IsStreamLoaded("archive:/cab/level"));
+    EXPECT_FALSE(registry.IsExplicitStream("archive:/cab/level"));
+    EXPECT_EQ(Object::FindByInstanceID(other), nullptr);
+    ASSERT_TRUE(registry.LoadExternalStream("archive:/cab/level", real.c_str(), 0, 64, int64_t(file.size())));
+    EXPECT_EQ(registry.GetInstanceIDFromPathAndFileID("archive:/cab/level", 2), id);
+    const LoadTestThing* first = dynamic_cast<LoadTestThing*>(Object::FindByInstanceID(other));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->m_Value, 10);
+}
+
+TEST(SerializedFileRegistryTest, DestroyedObjectsStayOutOfTheirFileUntilTheListIsDropped)
+{
+    ScopedRegistry scope;
+    SerializedFileRegistry& registry = GetSerializedFileRegistry();
+    const std::string path = WriteMemoryFile("registry/destroyed.assets", ThingFile(2));
+    const int32_t id = registry.GetInstanceIDFromPathAndFileID(path.c_str(), 1);
+    Object* thing = Object::FindByInstanceID(id);
+    ASSERT_NE(thing, nullptr);
+    EXPECT_TRUE(thing->IsPersistent());
+    DestroyObjectInstance(thing);
+
+    // The pair gets a new id and is no longer in the file.
+    const int32_t again = registry.GetInstanceIDFromPathAndFileID(path.c_str(), 1);
+    EXPECT_NE(again, id);
+    EXPECT_FALSE(registry.IsObjectAvailable(again));
+    EXPECT_EQ(Object::FindByInstanceID(again), nullptr);
+    DynamicArray<int64_t> ids(kMemTest);
+    registry.GetAllFileIDs(path.c_str(), ids);
+    ASSERT_EQ(ids.Size(), 1u);
+    EXPECT_EQ(ids[0], 2);
+    // A file with destroyed objects is not unloaded as unused.
+    registry.UnloadUnusedSerializedFiles();
+    EXPECT_TRUE(registry.IsStreamLoaded(path.c_str()));
+
+    registry.UnloadStream(path.c_str(), true);
+    EXPECT_TRUE(registry.IsObjectAvailable(again));
+    EXPECT_NE(Object::FindByInstanceID(again), nullptr);
+}
+
+TEST(SerializedFileRegistryTest, RedirectedPathsOpenTheReplacement)
+{
+    ScopedRegistry scope;
+    SerializedFileRegistry& registry = GetSerializedFileRegistry();
+    const std::string real = WriteMemoryFile("registry/real.assets", ThingFile(1));
+    registry.AddPathRedirect("Library/Redirected", real.c_str());
+    registry.AddPathRedirect("library/REDIRECTED", "mem:/registry/ignored");
+    EXPECT_NE(registry.GetSerializedFile("library/redirected"), nullptr);
+    registry.UnloadStream("library/redirected", false);
+    registry.AddPathRedirect("LIBRARY/redirected", "");
+    EXPECT_EQ(registry.GetSerializedFile("library/redirected"), nullptr);
+}
+
+TEST(RemapperTest, FilesAndPreallocatedRanges)
+{
+    Remapper remapper;
+    EXPECT_EQ(remapper.GetOrCreateInstanceID({-1, 5}), 0);
+    EXPECT_EQ(remapper.GetOrCreateInstanceID({1, 5}), 2);
+    EXPECT_EQ(remapper.GetOrCreateInstanceID({2, -3}), 4);
+    EXPECT_EQ(remapper.GetOrCreateInstanceID({1, 9}), 6);
+
+    // A range: ids start + 2 × local id, the maps untouched for its file.
+    const int32_t start = remapper.PreallocateRange(3, 10);
+    EXPECT_EQ(start, 8);
+    EXPECT_EQ(remapper.GetOrCreateInstanceID({3, 4}), 16);
+    SerializedObjectIdentifier identifier;
+    ASSERT_TRUE(remapper.InstanceIDToSerializedObjectIdentifier(28, identifier));
+    EXPECT_EQ(identifier.serializedFileIndex, 3);
+    EXPECT_EQ(identifier.localIdentifierInFile, 10);
+    remapper.ClearPreallocatedRange();
+    EXPECT_FALSE(remapper.InstanceIDToSerializedObjectIdentifier(16, identifier));
+    EXPECT_EQ(remapper.GetOrCreateInstanceID({2, 1}), 30); // after the range
+
+    DynamicArray<int32_t> removed(kMemTest);
+    remapper.RemoveAllInFile(1, removed);
+    ASSERT_EQ(removed.Size(), 2u);
+    EXPECT_EQ(removed[0], 2);
+    EXPECT_EQ(removed[1], 6);
+    EXPECT_FALSE(remapper.InstanceIDToSerializedObjectIdentifier(2, identifier));
+    EXPECT_EQ(remapper.GetOrCreateInstanceID({2, -3}), 4);
+    remapper.RemoveInstanceID(4);
+    EXPECT_EQ(remapper.GetMappedCount(), 1u);
+}
