@@ -1,0 +1,198 @@
+#include "Runtime/Objects/BatchDelete.h"
+
+#include <new>
+
+#include "Runtime/Foundation/Jobs/CommandRingBuffer.h"
+#include "Runtime/Foundation/Memory/MemoryLabel.h"
+#include "Runtime/Foundation/Threads/Thread.h"
+#include "Runtime/Objects/BaseObject.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
+
+namespace
+{
+// Deactivation made while a hierarchy is destroyed.
+constexpr DeactivateMode kDestroyDeactivate = 2;
+
+struct BatchDeleteThread
+{
+    BatchDeleteThread() : buffer(CommandRingBuffer::kModeThreaded, kBatchDeleteBufferSize, kMemGarbageCollector) {}
+
+    Thread thread;
+    CommandRingBuffer buffer;
+};
+
+BatchDeleteThread* s_Thread = nullptr;
+
+void* BatchDeleteThreadMain(void* userData)
+{
+    CommandRingBuffer& buffer = static_cast<BatchDeleteThread*>(userData)->buffer;
+    for (;;)
+    {
+        uint32_t count = 0;
+        if (!buffer.ReadValueType(count) || count == 0)
+            break;
+        Object* const* objects =
+            static_cast<Object* const*>(buffer.GetReadDataPointer(count * sizeof(Object*), alignof(Object*)));
+        if (objects == nullptr)
+            break;
+        for (uint32_t i = 0; i < count; ++i)
+            if (objects[i] != nullptr)
+                DeleteUnregisteredObject(objects[i]);
+        buffer.ReleaseReads();
+    }
+    buffer.ReleaseReads();
+    return nullptr;
+}
+
+// Entries made without the deletion thread.
+Object** AllocateLocalEntries(uint32_t count)
+{
+    return static_cast<Object**>(
+        LabelAlloc(count * sizeof(Object*), alignof(Object*), kMemGarbageCollector, 0, __FILE__, __LINE__));
+}
+} // namespace
+
+void InitBatchDeleteThread()
+{
+    if (s_Thread != nullptr)
+        return;
+    void* memory =
+        LabelAlloc(sizeof(BatchDeleteThread), alignof(BatchDeleteThread), kMemGarbageCollector, 0, __FILE__, __LINE__);
+    if (memory == nullptr)
+        return;
+    s_Thread = new (memory) BatchDeleteThread();
+    s_Thread->thread.SetName("BatchDeleteObjects");
+    s_Thread->thread.SetPriority(Thread::kBelowNormalPriority);
+    if (!s_Thread->thread.Run(&BatchDeleteThreadMain, s_Thread))
+    {
+        s_Thread->~BatchDeleteThread();
+        LabelFree(memory, kMemGarbageCollector);
+        s_Thread = nullptr;
+    }
+}
+
+void ShutdownBatchDeleteThread()
+{
+    if (s_Thread == nullptr)
+        return;
+    s_Thread->buffer.WriteValueType(uint32_t(0));
+    s_Thread->buffer.SubmitWrites();
+    s_Thread->thread.WaitForExit();
+    s_Thread->~BatchDeleteThread();
+    LabelFree(s_Thread, kMemGarbageCollector);
+    s_Thread = nullptr;
+}
+
+bool IsBatchDeleteThreadRunning()
+{
+    return s_Thread != nullptr;
+}
+
+void CreateBatchDelete(BatchDelete& batch, size_t n)
+{
+    const uint32_t reserved = static_cast<uint32_t>(n < kMaxBatchDeleteObjects ? n : kMaxBatchDeleteObjects);
+    batch = BatchDelete();
+    if (reserved == 0)
+        return;
+    Object** entries = nullptr;
+    if (s_Thread != nullptr)
+    {
+        CommandRingBuffer& buffer = s_Thread->buffer;
+        if (buffer.WriteValueType(reserved))
+            entries = static_cast<Object**>(buffer.GetWriteDataPointer(reserved * sizeof(Object*), alignof(Object*)));
+    }
+    else
+    {
+        entries = AllocateLocalEntries(reserved);
+    }
+    if (entries == nullptr)
+        return;
+    batch.reservedCount = reserved;
+    batch.objects = entries;
+}
+
+void CommitBatchDelete(BatchDelete& batch)
+{
+    if (batch.objects == nullptr)
+        return;
+    const uint32_t count = batch.count < batch.reservedCount ? batch.count : batch.reservedCount;
+    LockObjects();
+    for (uint32_t i = 0; i < count; ++i)
+        if (batch.objects[i] != nullptr)
+            batch.objects[i]->PrepareForDelete();
+    for (uint32_t i = count; i < batch.reservedCount; ++i)
+        batch.objects[i] = nullptr;
+    UnlockObjects();
+
+    if (s_Thread != nullptr)
+    {
+        s_Thread->buffer.SubmitWrites();
+    }
+    else
+    {
+        for (uint32_t i = 0; i < count; ++i)
+            DeleteUnregisteredObject(batch.objects[i]);
+        LabelFree(batch.objects, kMemGarbageCollector);
+    }
+    batch = BatchDelete();
+}
+
+void AddToBatchDelete(BatchDelete& batch, Object* object)
+{
+    if (batch.objects == nullptr || batch.count == batch.reservedCount)
+    {
+        CommitBatchDelete(batch);
+        CreateBatchDelete(batch, kMaxBatchDeleteObjects);
+        if (batch.objects == nullptr)
+        {
+            // No room for a batch: the object is deleted here.
+            DestroyObjectInstance(object);
+            return;
+        }
+    }
+    if (object != nullptr && object->IsPersistent())
+        GetSerializedFileRegistry().ForgetInstanceID(object->GetInstanceID(), kForgetDestroyed);
+    batch.objects[batch.count++] = object;
+}
+
+namespace
+{
+// Marks every game object of the hierarchy as being destroyed and counts
+// its objects.
+size_t MarkHierarchyForDestroy(GameObject& gameObject)
+{
+    gameObject.BeginDestruction();
+    size_t count = gameObject.GetComponentCount() + 1;
+    if (Transform* transform = gameObject.GetTransform())
+        for (size_t i = 0; i < transform->GetChildrenCount(); ++i)
+            if (GameObject* child = transform->GetChild(i)->GetGameObject())
+                count += MarkHierarchyForDestroy(*child);
+    return count;
+}
+
+void QueueHierarchy(GameObject& gameObject, BatchDelete& batch)
+{
+    if (Transform* transform = gameObject.GetTransform())
+        for (size_t i = 0; i < transform->GetChildrenCount(); ++i)
+            if (GameObject* child = transform->GetChild(i)->GetGameObject())
+                QueueHierarchy(*child, batch);
+    for (size_t i = 0; i < gameObject.GetComponentCount(); ++i)
+        AddToBatchDelete(batch, gameObject.GetComponentAtIndex(i));
+    AddToBatchDelete(batch, &gameObject);
+}
+} // namespace
+
+void DestroyObjectHierarchy(GameObject& gameObject)
+{
+    gameObject.Deactivate(kDestroyDeactivate);
+    const size_t count = MarkHierarchyForDestroy(gameObject);
+    if (Transform* transform = gameObject.GetTransform())
+        if (transform->GetParent() != nullptr)
+            transform->RemoveFromParent();
+    BatchDelete batch;
+    CreateBatchDelete(batch, count);
+    QueueHierarchy(gameObject, batch);
+    CommitBatchDelete(batch);
+}

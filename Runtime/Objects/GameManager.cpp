@@ -1,0 +1,22 @@
+#include "Runtime/Objects/GameManager.h"
+
+#include "Runtime/Objects/GlobalManagers.h"
+#include "Runtime/Objects/TypeRegistry.h"
+
+void GameManager::BeforeDestroy()
+{
+    Super::BeforeDestroy();
+    GlobalManagerSlots::ClearManager(this);
+}
+
+const char* GameManager::GetName() const
+{
+    return GetTypeName();
+}
+
+void GameManager::RegisterClass(TypeRegistry& registry)
+{
+    RegisterObjectClass<GameManager>(registry, {9, "GameManager", "", true});
+    RegisterObjectClass<GlobalGameManager>(registry, {6, "GlobalGameManager", "", true});
+    RegisterObjectClass<LevelGameManager>(registry, {3, "LevelGameManager", "", true});
+}

@@ -1,0 +1,157 @@
+#include "Runtime/Objects/GlobalManagers.h"
+
+#include <cstdio>
+
+#include "Runtime/Objects/BaseObject.h"
+#include "Runtime/Objects/TagManager.h"
+#include "Runtime/Objects/TypeRegistry.h"
+#include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
+#include "Runtime/Shell/BuildSettings.h"
+
+namespace
+{
+constexpr const char* kSlotClassNames[kGlobalManagerSlotCount] = {
+    "PlayerSettings",
+    "InputManager",
+    "TagManager",
+    "AudioManager",
+    "ScriptMapper",
+    "MonoManager",
+    "GraphicsSettings",
+    "TimeManager",
+    "DelayedCallManager",
+    "PhysicsManager",
+    "BuildSettings",
+    "QualitySettings",
+    "ResourceManager",
+    "NetworkManager",
+    "MasterServerInterface",
+    "NavMeshProjectSettings",
+    "Physics2DSettings",
+    "SorviAdsManager",
+    "ClusterInputManager",
+    "RuntimeInitializeOnLoadManager",
+    "CloudWebServicesManager",
+    "SorviAnalyticsManager",
+    "SorviConnectSettings",
+    "CrashReportManager",
+    "PerformanceReportingManager",
+    "OcclusionCullingSettings",
+    "RenderSettings",
+    "LightmapSettings",
+    "NavMeshSettings",
+};
+
+// The early slots, in loading order.
+constexpr int kEarlySlots[] = {kPlayerSettingsSlot,   kInputManagerSlot,    kBuildSettingsSlot,
+                               kGraphicsSettingsSlot, kQualitySettingsSlot, kRuntimeInitializeOnLoadManagerSlot};
+
+Object* s_Managers[kGlobalManagerSlotCount] = {};
+const TypeDescriptor* s_SlotTypes[kGlobalManagerSlotCount] = {};
+
+bool IsValidSlot(int slot)
+{
+    return slot >= 0 && slot < kGlobalManagerSlotCount;
+}
+
+// The object (file, local id) stands for: from the instance-id map, else loaded.
+Object* ResolveFileObject(const String& path, int64_t localID)
+{
+    const int32_t instanceID = GetSerializedFileRegistry().GetInstanceIDFromPathAndFileID(path, localID);
+    return Object::FindByInstanceID(instanceID);
+}
+
+String EarlyManagerFailure(int slot)
+{
+    char text[512];
+    std::snprintf(text, sizeof(text),
+                  "Failed to load %s (internal index #%i).\r\nMost likely data file is corrupted, or built with "
+                  "mismatching\r\neditor and platform support versions.",
+                  kSlotClassNames[slot], slot);
+    return String(text);
+}
+} // namespace
+
+void GlobalManagerSlots::FillSlotTypes()
+{
+    const TypeRegistry* registry = GetTypeRegistry();
+    for (int slot = 0; slot < kGlobalManagerSlotCount; ++slot)
+        s_SlotTypes[slot] = registry != nullptr ? registry->FindByName(kSlotClassNames[slot]) : nullptr;
+}
+
+const char* GlobalManagerSlots::GetSlotClassName(int slot)
+{
+    return IsValidSlot(slot) ? kSlotClassNames[slot] : "";
+}
+
+const TypeDescriptor* GlobalManagerSlots::GetSlotType(int slot)
+{
+    return IsValidSlot(slot) ? s_SlotTypes[slot] : nullptr;
+}
+
+Object* GlobalManagerSlots::GetManager(int slot)
+{
+    return IsValidSlot(slot) ? s_Managers[slot] : nullptr;
+}
+
+void GlobalManagerSlots::SetManager(int slot, Object* manager)
+{
+    if (IsValidSlot(slot))
+        s_Managers[slot] = manager;
+}
+
+void GlobalManagerSlots::ClearManager(const Object* manager)
+{
+    if (manager == nullptr)
+        return;
+    for (Object*& slot : s_Managers)
+        if (slot == manager)
+            slot = nullptr;
+}
+
+TagManager* GetTagManager()
+{
+    return ObjectCast<TagManager>(GlobalManagerSlots::GetManager(kTagManagerSlot));
+}
+
+BuildSettings* GetBuildSettings()
+{
+    return ObjectCast<BuildSettings>(GlobalManagerSlots::GetManager(kBuildSettingsSlot));
+}
+
+Object* GetCrashReportManager()
+{
+    return GlobalManagerSlots::GetManager(kCrashReportManagerSlot);
+}
+
+String LoadEarlyGlobalManagers(const String& path)
+{
+    for (int slot : kEarlySlots)
+    {
+        Object* manager = ResolveFileObject(path, slot + 1);
+        GlobalManagerSlots::SetManager(slot, manager);
+        // Without a registered expected class the object cannot be trusted
+        // to be the manager either.
+        const TypeDescriptor* expected = s_SlotTypes[slot];
+        if (manager == nullptr || expected == nullptr || !manager->IsKindOf(expected))
+            return EarlyManagerFailure(slot);
+    }
+    return String();
+}
+
+String LoadGlobalManagers(const String& managersFile, const String& assetsFile, uint32_t slotMask)
+{
+    for (int slot = 0; slot < kFirstLevelManagerSlot; ++slot)
+    {
+        if ((slotMask & (1u << slot)) == 0 || s_SlotTypes[slot] == nullptr)
+            continue;
+        GlobalManagerSlots::SetManager(slot, ResolveFileObject(managersFile, slot + 1));
+    }
+
+    if (ResolveFileObject(assetsFile, 1) == nullptr)
+        return String("PreloadData is missing. It should always be there.");
+    // The preload list's objects and the rest of the assets file are read on
+    // demand when their persistent pointers are resolved: the registry does
+    // not read whole files yet.
+    return String();
+}

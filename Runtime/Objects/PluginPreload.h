@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "Runtime/Foundation/Strings/String.h"
+
+// Native plug-ins: shared libraries in the data folder's "Plugins" folder
+// (its "x86_64" sub-folder first), loaded once and kept for the whole run.
+
+// The 128-bit id of an interface plug-ins exchange, as two 64-bit halves.
+struct PluginInterfaceGUID
+{
+    uint64_t high;
+    uint64_t low;
+};
+
+// The table handed to SorviPluginLoad: look an interface up, register one
+// (the first registration of an id stays).
+struct PluginInterfaceRegistry
+{
+    void* (*GetInterface)(PluginInterfaceGUID guid);
+    void (*RegisterInterface)(PluginInterfaceGUID guid, void* table);
+};
+PluginInterfaceRegistry* GetPluginInterfaceRegistry();
+
+// The path the name resolves to (the name itself when no file was found or
+// loading failed). When a file was found the library is loaded, and
+// registered unless its module is known already; handle, when given,
+// receives the module.
+String FindOrLoadNativePlugin(const char* name, void** handle);
+// Event 0 (initialise) records the device type. Calls SorviSetGraphicsDevice
+// (device, device type, event type) of every loaded plug-in that exports it,
+// in load order. Returns the number of loaded plug-ins.
+int SendGraphicsDeviceEventToPlugins(void* device, int deviceType, int eventType);
+int GetNativePluginCount();
+// The device type of the last initialise event (-1 before the first).
+int GetPluginDeviceType();
+
+// Loads the build settings' preloaded plug-ins in order, before any graphics
+// device exists; each newly loaded plug-in is told once of the initialise
+// event of the null device (type 4). Only bare file names are taken.
+void PreloadNativePlugins();

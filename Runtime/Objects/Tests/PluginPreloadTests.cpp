@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <dlfcn.h>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "Runtime/Foundation/Files/ApplicationFolders.h"
+#include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
+#include "Runtime/Objects/GlobalManagers.h"
+#include "Runtime/Objects/PluginPreload.h"
+#include "Runtime/Objects/Tests/ObjectTestEnvironment.h"
+#include "Runtime/Shell/BuildSettings.h"
+
+namespace
+{
+// A plug-in that counts its loads and records every device event it hears.
+const char kPluginSource[] = R"(
+static int s_Loads;
+static int s_Events[64][3];
+static int s_EventCount;
+void SorviPluginLoad(void* registry) { (void)registry; ++s_Loads; }
+void SorviSetGraphicsDevice(void* device, int type, int event)
+{
+    if (s_EventCount < 64)
+    {
+        s_Events[s_EventCount][0] = device != 0;
+        s_Events[s_EventCount][1] = type;
+        s_Events[s_EventCount][2] = event;
+        ++s_EventCount;
+    }
+}
+int TestPluginLoads(void) { return s_Loads; }
+int TestPluginEvent(int i, int field) { return s_Events[i][field]; }
+int TestPluginEventCount(void) { return s_EventCount; }
+)";
+
+std::string s_DataFolder;
+
+String DataFolder()
+{
+    return String(s_DataFolder.c_str());
+}
+
+// A data folder with a "Plugins" folder, the data folder of the run while
+// the test lives. Plug-ins are compiled into it from the source above.
+class PluginPreloadTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/sorvi-plugins-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        s_DataFolder = pattern;
+        std::filesystem::create_directories(s_DataFolder + "/Plugins/x86_64");
+        m_SavedServices = GetApplicationFolderServices();
+        ApplicationFolderServices services = m_SavedServices;
+        services.getDataFolderPath = &DataFolder;
+        SetApplicationFolderServices(services);
+    }
+    void TearDown() override
+    {
+        SetApplicationFolderServices(m_SavedServices);
+        GlobalManagerSlots::SetManager(kBuildSettingsSlot, nullptr);
+        if (m_Settings != nullptr)
+            DestroyObjectInstance(m_Settings);
+        std::filesystem::remove_all(s_DataFolder);
+    }
+
+    // Compiles the plug-in into Plugins/<folder>/<name>.so; false without a compiler.
+    static bool BuildPlugin(const std::string& name, const std::string& folder = "")
+    {
+        const std::string source = s_DataFolder + "/plugin.c";
+        std::ofstream(source) << kPluginSource;
+        const std::string target = s_DataFolder + "/Plugins/" + (folder.empty() ? "" : folder + "/") + name + ".so";
+        const std::string command = "cc -shared -fPIC -o '" + target + "' '" + source + "' >/dev/null 2>&1";
+        return std::system(command.c_str()) == 0;
+    }
+
+    template <class Function> static Function Export(void* module, const char* name)
+    {
+        return reinterpret_cast<Function>(dlsym(module, name));
+    }
+    // "device,type,event" of every event the plug-in heard.
+    static std::vector<std::string> EventsOf(const char* name)
+    {
+        void* module = nullptr;
+        FindOrLoadNativePlugin(name, &module);
+        std::vector<std::string> events;
+        if (module == nullptr)
+            return events;
+        auto event = Export<int (*)(int, int)>(module, "TestPluginEvent");
+        const int count = Export<int (*)()>(module, "TestPluginEventCount")();
+        for (int i = 0; i < count; ++i)
+            events.push_back(std::to_string(event(i, 0)) + "," + std::to_string(event(i, 1)) + "," +
+                             std::to_string(event(i, 2)));
+        return events;
+    }
+    static int LoadsOf(const char* name)
+    {
+        void* module = nullptr;
+        FindOrLoadNativePlugin(name, &module);
+        return module != nullptr ? Export<int (*)()>(module, "TestPluginLoads")() : -1;
+    }
+
+    void InstallSettings(std::vector<String> names)
+    {
+        m_Settings = Object::Produce<BuildSettings>();
+        m_Settings->preloadedPlugins = std::move(names);
+        GlobalManagerSlots::SetManager(kBuildSettingsSlot, m_Settings);
+    }
+
+    ApplicationFolderServices m_SavedServices;
+    BuildSettings* m_Settings = nullptr;
+};
+
+TEST_F(PluginPreloadTest, EachNewlyLoadedPluginHearsTheInitialiseEventOnce)
+{
+    if (!BuildPlugin("preloadA") || !BuildPlugin("preloadB"))
+        GTEST_SKIP() << "no C compiler to build test plug-ins";
+    const int before = GetNativePluginCount();
+    InstallSettings({String("preloadA"), String("preloadB"), String("preloadA"), String("../preloadA"),
+                     String("Plugins/preloadB"), String("")});
+    ObjectLogCapture log;
+    // The build settings registered the preloading with the callbacks run
+    // once the early managers are loaded.
+    GetGlobalCallbacks().earlyGlobalManagersLoaded.Invoke();
+
+    EXPECT_EQ(GetNativePluginCount(), before + 2);
+    EXPECT_EQ(EventsOf("preloadA"), std::vector<std::string>{"0,4,0"});
+    EXPECT_EQ(EventsOf("preloadB"), std::vector<std::string>{"0,4,0"});
+    EXPECT_EQ(LoadsOf("preloadA"), 1);
+    EXPECT_EQ(GetPluginDeviceType(), 4);
+    size_t refusals = 0;
+    for (const std::string& message : log.Messages())
+        refusals += message.find("Refusing to preload the native plug-in") == 0 ? 1 : 0;
+    EXPECT_EQ(refusals, 3u);
+
+    // Device events reach every loaded plug-in, in load order.
+    EXPECT_EQ(SendGraphicsDeviceEventToPlugins(nullptr, 2, 1), before + 2);
+    EXPECT_EQ(EventsOf("preloadB"), (std::vector<std::string>{"0,4,0", "0,2,1"}));
+}
+
+TEST_F(PluginPreloadTest, NothingLoadsWithoutBuildSettingsOrNames)
+{
+    const int before = GetNativePluginCount();
+    PreloadNativePlugins();
+    InstallSettings({});
+    PreloadNativePlugins();
+    EXPECT_EQ(GetNativePluginCount(), before);
+}
+
+TEST_F(PluginPreloadTest, PluginsResolveInsideThePluginsFolder)
+{
+    if (!BuildPlugin("resolved", "x86_64") || !BuildPlugin("resolved"))
+        GTEST_SKIP() << "no C compiler to build test plug-ins";
+    // The architecture folder comes first.
+    void* module = nullptr;
+    EXPECT_EQ(std::string(FindOrLoadNativePlugin("resolved", &module).CStr()),
+              s_DataFolder + "/Plugins/x86_64/resolved.so");
+    EXPECT_NE(module, nullptr);
+    const int count = GetNativePluginCount();
+    FindOrLoadNativePlugin("resolved", nullptr);
+    EXPECT_EQ(GetNativePluginCount(), count);
+    EXPECT_EQ(LoadsOf("resolved"), 1);
+
+    // No file: the name itself, nothing loaded.
+    EXPECT_STREQ(FindOrLoadNativePlugin("absent", &module).CStr(), "absent");
+    EXPECT_EQ(module, nullptr);
+
+    // A file that is no library: logged, and the name comes back.
+    std::ofstream(s_DataFolder + "/Plugins/broken.so") << "not a library";
+    ObjectLogCapture log;
+    EXPECT_STREQ(FindOrLoadNativePlugin("broken", &module).CStr(), "broken");
+    ASSERT_EQ(log.Messages().size(), 1u);
+    EXPECT_EQ(log.Messages()[0].find("Failed to load '" + s_DataFolder + "/Plugins/broken.so' with error '"), 0u);
+}
+} // namespace
