@@ -57,7 +57,12 @@ std::string Field(std::string text)
 class TableReporter : public benchmark::ConsoleReporter
 {
 public:
-    TableReporter(std::string program, FILE* table) : m_Program(std::move(program)), m_Table(table) {}
+    // Colours only on a terminal, so that logs stay plain text.
+    TableReporter(std::string program, FILE* table)
+        : benchmark::ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular),
+          m_Program(std::move(program)), m_Table(table)
+    {
+    }
 
     void ReportRuns(const std::vector<Run>& runs) override
     {
