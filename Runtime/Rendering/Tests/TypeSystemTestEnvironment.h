@@ -1,0 +1,67 @@
+#pragma once
+
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Runtime/Objects/BaseObject.h"
+#include "Runtime/Objects/Component.h"
+#include "Runtime/Objects/EditorExtension.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Objects/NamedObject.h"
+#include "Runtime/Objects/Transform/Transform.h"
+
+// The type system as tests of the rendering-side areas need it: created once
+// per test program with the built-in value types, the core object classes and
+// every class a test file adds through TypeSystemTestRegistration, runtime
+// indices assigned, the class callbacks run and the message table built.
+// Include it from the test files of one program; the program gets one environment.
+using TypeSystemTestRegistrationFunction = void (*)(TypeRegistry& registry);
+
+inline std::vector<TypeSystemTestRegistrationFunction>& TypeSystemTestRegistrations()
+{
+    static std::vector<TypeSystemTestRegistrationFunction> functions;
+    return functions;
+}
+
+// Adds a registration function from a test file's static initialiser.
+struct TypeSystemTestRegistration
+{
+    explicit TypeSystemTestRegistration(TypeSystemTestRegistrationFunction function)
+    {
+        TypeSystemTestRegistrations().push_back(function);
+    }
+};
+
+class TypeSystemTestEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        CreateTypeSystem();
+        TypeRegistry& registry = *GetTypeRegistry();
+        RegisterBuiltinNonObjectTypes();
+        EditorExtension::RegisterClass(registry);
+        NamedObject::RegisterClass(registry);
+        GameObject::RegisterClass(registry);
+        Component::RegisterClass(registry);
+        Transform::RegisterClass(registry);
+        for (TypeSystemTestRegistrationFunction f : TypeSystemTestRegistrations())
+            f(registry);
+        registry.InitializeRuntimeTypeIndices();
+        GetMessageDispatchTable().Init(&registry, TypeOf<Object>());
+        registry.CallInitCallbacks();
+        registry.CallPostInitCallbacks();
+        GetMessageDispatchTable().Build();
+    }
+
+    void TearDown() override
+    {
+        GetTypeRegistry()->CallCleanupCallbacks();
+        GetMessageDispatchTable().Clear();
+    }
+};
+
+inline ::testing::Environment* const g_TypeSystemTestEnvironment =
+    ::testing::AddGlobalTestEnvironment(new TypeSystemTestEnvironment());

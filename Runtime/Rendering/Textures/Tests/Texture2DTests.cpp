@@ -1,0 +1,110 @@
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+#include "Runtime/Foundation/Utilities/Tests/LogEntryCapture.h"
+#include "Runtime/Rendering/Tests/TypeSystemTestEnvironment.h"
+#include "Runtime/Rendering/Textures/Texture2D.h"
+
+namespace
+{
+void RegisterTextureClasses(TypeRegistry& registry)
+{
+    Texture::RegisterClass(registry);
+    Texture2D::RegisterClass(registry);
+}
+const TypeSystemTestRegistration s_Registration(&RegisterTextureClasses);
+
+struct TextureDeleter
+{
+    void operator()(Texture2D* texture) const { DestroyObjectInstance(texture); }
+};
+using TexturePtr = std::unique_ptr<Texture2D, TextureDeleter>;
+
+TexturePtr NewTexture()
+{
+    return TexturePtr(Object::Produce<Texture2D>());
+}
+} // namespace
+
+TEST(Texture2DTest, ImageAddressesStepByTheImageSize)
+{
+    TexturePtr empty = NewTexture();
+    EXPECT_EQ(nullptr, empty->GetImageAddress(0)); // no CPU pixels
+
+    // Three 32 x 32 RGBA32 images of 4,096 bytes each.
+    TexturePtr array = NewTexture();
+    ASSERT_TRUE(array->InitTexture(32, 32, kTexFormatRGBA32, 0, 3, -1));
+    const uint8_t* data = array->GetImageData()->GetData();
+    EXPECT_EQ(data, array->GetImageAddress(0));
+    EXPECT_EQ(data + 8192, array->GetImageAddress(2));
+    EXPECT_EQ(3, array->GetImageCount());
+}
+
+TEST(Texture2DTest, InitTextureChecksSizesFormatsAndMipCounts)
+{
+    LogEntryCapture log;
+    TexturePtr texture = NewTexture();
+    EXPECT_FALSE(texture->InitTexture(16385, 4, kTexFormatRGBA32, 0, 1, -1));
+    EXPECT_FALSE(texture->InitTexture(-1, 4, kTexFormatRGBA32, 0, 1, -1));
+    EXPECT_FALSE(texture->InitTexture(4, 4, 37, 0, 1, -1));
+    EXPECT_TRUE(texture->InitTexture(0, 4, kTexFormatRGBA32, 0, 1, -1));
+    const std::vector<std::string> messages = log.Messages();
+    ASSERT_EQ(3u, messages.size());
+    EXPECT_EQ("Texture has out of range width / height", messages[0]);
+    EXPECT_EQ("TextureFormat is invalid!", messages[2]);
+
+    ASSERT_TRUE(texture->InitTexture(64, 64, kTexFormatRGBA32, Texture2D::kFlagMipChain, 1, 20));
+    EXPECT_EQ(1, texture->GetMipmapCount()); // 20 exceeds the chain of 7
+    ASSERT_TRUE(texture->InitTexture(64, 64, kTexFormatRGBA32, Texture2D::kFlagMipChain, 1, 3));
+    EXPECT_EQ(3, texture->GetMipmapCount());
+    ASSERT_TRUE(texture->InitTexture(64, 64, kTexFormatRGBA32, Texture2D::kFlagMipChain, 1, -1));
+    EXPECT_EQ(7, texture->CountMipmaps());
+    EXPECT_EQ(CalculateMipChainSize(64, 64, kTexFormatRGBA32, 7), texture->GetImageData()->GetImageSize());
+    EXPECT_EQ(0xCD, texture->GetImageData()->GetData()[0]); // a new buffer is filled
+
+    ASSERT_TRUE(texture->InitTexture(8, 8, kTexFormatCrunchedDXT1, 0, 1, -1));
+    EXPECT_EQ(0u, texture->GetImageData()->GetImageSize());
+    EXPECT_EQ(kTexFormatARGB32, NewTexture()->GetTextureFormat()); // unset reads as 5
+}
+
+TEST(Texture2DTest, WritingPixelsUnsharesTheImageData)
+{
+    TexturePtr texture = NewTexture();
+    ASSERT_TRUE(texture->InitTexture(2, 2, kTexFormatRGBA32, 0, 1, -1));
+    TextureImageData* shared = texture->GetImageData();
+    shared->AddRef(); // an upload still holds the old pixels
+    memset(shared->GetData(), 7, 16);
+
+    ImageView view;
+    ASSERT_TRUE(texture->GetWriteImageReference(view, 0, 0));
+    view.GetData()[0] = 99;
+    EXPECT_NE(shared, texture->GetImageData());
+    EXPECT_EQ(7, shared->GetData()[0]);
+    EXPECT_EQ(99, texture->GetImageData()->GetData()[0]);
+    EXPECT_EQ(7, texture->GetImageData()->GetData()[1]);
+    shared->Release();
+
+    TexturePtr compressed = NewTexture();
+    ASSERT_TRUE(compressed->InitTexture(8, 8, kTexFormatDXT1, 0, 1, -1));
+    EXPECT_FALSE(compressed->GetWriteImageReference(view, 0, 0));
+}
+
+TEST(Texture2DTest, UnreadableTextureDropsItsPixelsWhenUploaded)
+{
+    TexturePtr texture = NewTexture();
+    ASSERT_TRUE(texture->InitTexture(4, 4, kTexFormatRGBA32, 0, 1, -1));
+    texture->OnCreatedOrLoaded(kAwakeModeDefault);
+    EXPECT_NE(nullptr, texture->GetImageData());
+    texture->SetIsReadable(false);
+    texture->OnCreatedOrLoaded(0x20); // bit 0x20: no upload
+    EXPECT_NE(nullptr, texture->GetImageData());
+    texture->OnCreatedOrLoaded(kAwakeModeDefault);
+    EXPECT_EQ(nullptr, texture->GetImageData());
+
+    LogEntryCapture log;
+    ImageView destination;
+    EXPECT_FALSE(texture->ExtractImage(destination, 0, false, 0));
+    ASSERT_EQ(1u, log.Count());
+    EXPECT_EQ("Texture is not accessible.", log.Messages()[0]);
+}
