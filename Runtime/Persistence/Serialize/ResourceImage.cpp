@@ -26,7 +26,7 @@ bool ResourceImage::Load(const String& path)
         }
     }
     m_Size = size;
-    if (size != 0 && !ReadFileRange(resolved, m_Data, 0, size))
+    if (!ReadFileRange(resolved, m_Data, 0, size))
     {
         ErrorString("Resource image couldn't be loaded completely");
         return false;

@@ -149,6 +149,14 @@ public:
     // lookups below it use the new name).
     void SetCurrentTypeName(const char* typeName);
 
+    // Places the innermost array being read at element index, so that the
+    // next "data" looked up is that element.
+    void SetArrayElementIndex(int32_t index)
+    {
+        if (!m_Arrays.Empty())
+            m_Arrays.Back().elementCounter = index;
+    }
+
     const TypeTreeCursor* GetCurrentNode() const { return m_Stack.Empty() ? nullptr : &m_Stack.Back().node; }
     uint64_t GetCurrentPosition() const { return m_Stack.Empty() ? 0 : m_Stack.Back().position; }
 
@@ -180,15 +188,21 @@ private:
         {
             const uint64_t first = m_Stack.Back().position;
             const uint64_t stride = static_cast<uint64_t>(m_Stack.Back().node.GetNode().byteSize);
-            if (kPlain && stride == sizeof(Element))
-                ReadPlainElements(elements, count, first);
-            else
-                for (size_t i = 0; i < count && !IsCorrupt(); ++i)
+            bool done = false;
+            if constexpr (kPlain)
+            {
+                if (stride == sizeof(Element))
                 {
-                    PlaceAtElement(first + i * stride);
-                    SerializeTraits<Element>::Transfer(elements[i], *this);
-                    ++m_Arrays.Back().elementCounter;
+                    ReadPlainElements(elements, count, first);
+                    done = true;
                 }
+            }
+            for (size_t i = 0; !done && i < count && !IsCorrupt(); ++i)
+            {
+                PlaceAtElement(first + i * stride);
+                SerializeTraits<Element>::Transfer(elements[i], *this);
+                ++m_Arrays.Back().elementCounter;
+            }
             EndTransfer();
             return;
         }

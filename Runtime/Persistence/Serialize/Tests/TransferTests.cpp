@@ -5,8 +5,12 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
+#include "Runtime/Foundation/Math/AnimationCurve.h"
+#include "Runtime/Foundation/Math/Gradient.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Persistence/Serialize/BlobWrite.h"
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
+#include "Runtime/Persistence/Serialize/StreamingInfo.h"
 #include "Runtime/Persistence/Serialize/TransferFunctions.h"
 
 // Never registered: its pointers name "[UNREGISTERED]".
@@ -322,5 +326,449 @@ TEST(TypeTreeTest, NamesPathsAndEquality)
     EXPECT_TRUE(TypeTree::Equal(tree.Root(), other.Root()));
     other.GetNode(bx.GetIndex()).metaFlags = 0x4000;
     EXPECT_FALSE(TypeTree::Equal(tree.Root(), other.Root()));
+}
+
+// A raw byte block between two ints, in the two-step form classes use.
+struct WithBlock
+{
+    int32_t before = 0;
+    DynamicArray<uint8_t> block{kMemTest};
+    int32_t after = 0;
+    bool keepBytes = true;
+
+    static const char* GetTypeString() { return "WithBlock"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(before, "before");
+        uint32_t size = static_cast<uint32_t>(block.Size());
+        transfer.TransferTypelessData(size, "m_Block");
+        if (TransferFunction::IsReading())
+            block.Resize(keepBytes ? size : 0);
+        transfer.TransferTypelessDataBytes(size, keepBytes ? block.Data() : nullptr);
+        transfer.Transfer(after, "after");
+    }
+};
+
+TEST(BinaryTransferTest, ByteSizesOfStringsBlocksPointersAndStreamingInfo)
+{
+    for (const size_t count : {0u, 5u, 8u})
+    {
+        SCOPED_TRACE(count);
+        WithBlock value;
+        value.block.Resize(count, 0x5A);
+        const DynamicArray<uint8_t> bytes = Write(value);
+        // The count, the bytes padded to 4 (nothing follows an empty block).
+        EXPECT_EQ(bytes.Size(), 4 + 4 + ((count + 3) & ~size_t(3)) + 4);
+        WithBlock back;
+        ASSERT_TRUE(Read(back, bytes));
+        EXPECT_EQ(back.block.Size(), count);
+        EXPECT_EQ(back.after, 0);
+        back.keepBytes = false; // a class that keeps the bytes elsewhere skips them
+        value.after = 77;
+        ASSERT_TRUE(Read(back, Write(value)));
+        EXPECT_EQ(back.after, 77);
+    }
+
+    StreamingInfo info;
+    info.offset = 0x10;
+    info.size = 0x20;
+    info.path.Assign("ab");
+    const DynamicArray<uint8_t> bytes = Write(info);
+    const uint8_t expected[] = {0x10, 0, 0, 0, 0x20, 0, 0, 0, 2, 0, 0, 0, 'a', 'b', 0, 0};
+    ASSERT_EQ(bytes.Size(), sizeof(expected));
+    EXPECT_EQ(std::memcmp(bytes.Data(), expected, sizeof(expected)), 0);
+    StreamingInfo back;
+    ASSERT_TRUE(Read(back, bytes));
+    EXPECT_EQ(back.size, 0x20u);
+    EXPECT_STREQ(back.path.CStr(), "ab");
+
+    PPtr<SampleTarget> pointer = PPtr<SampleTarget>::FromInstanceID(9);
+    EXPECT_EQ(Write(pointer).Size(), 12u);
+}
+
+TEST(BinaryTransferTest, SwappedReaderReadsABigEndianStream)
+{
+    // count 2 values {1, -2}; "abc"; a raw block of 3 bytes; a PPtr with instance id 5.
+    const uint8_t bigEndian[] = {0, 0, 0, 2, 0, 0, 0, 1, 0xFF, 0xFF, 0xFF, 0xFE, 0, 0, 0, 3, 'a', 'b', 'c', 0,
+                                 0, 0, 0, 3, 7, 8, 9, 0, 0,    0,    0,    5,    0, 0, 0, 0, 0,   0,   0,   0};
+    SwappedBinaryReadTransfer transfer(bigEndian, sizeof(bigEndian), 0, kMemTest);
+    DynamicArray<int32_t> values(kMemTest);
+    String text(kMemTest);
+    WithBlock block;
+    PPtr<SampleTarget> pointer;
+    transfer.Transfer(values, "values");
+    transfer.Transfer(text, "text");
+    uint32_t size = 0;
+    transfer.TransferTypelessData(size, "block");
+    block.block.Resize(size);
+    transfer.TransferTypelessDataBytes(size, block.block.Data());
+    transfer.Transfer(pointer, "pointer");
+    ASSERT_EQ(values.Size(), 2u);
+    EXPECT_EQ(values[1], -2);
+    EXPECT_STREQ(text.CStr(), "abc");
+    ASSERT_EQ(block.block.Size(), 3u);
+    EXPECT_EQ(block.block[2], 9);
+    EXPECT_EQ(pointer.GetInstanceID(), 5);
+    EXPECT_EQ(transfer.GetPosition(), sizeof(bigEndian));
+}
+
+TEST(BinaryTransferTest, ReadingAcrossMemoryBlocks)
+{
+    // 100 values written and read back through 256-byte memory blocks.
+    DynamicArray<uint8_t> bytes(kMemTest);
+    {
+        MemoryCacheWriter sink(bytes);
+        BinaryWriteTransfer writer(0);
+        writer.GetCachedWriter().Init(sink);
+        for (int i = 0; i < 100; ++i)
+        {
+            int64_t wide = int64_t(i) << 40;
+            uint8_t narrow = uint8_t(i);
+            writer.Transfer(wide, "wide");
+            writer.Transfer(narrow, "narrow");
+        }
+        ASSERT_TRUE(writer.Complete());
+    }
+    ASSERT_EQ(bytes.Size(), 900u);
+    MemoryCacheReader source(bytes);
+    BinaryReadTransfer reader(0, kMemTest);
+    reader.GetCachedReader().InitRead(source, 0, bytes.Size());
+    for (int i = 0; i < 100; ++i)
+    {
+        int64_t wide = 0;
+        uint8_t narrow = 0;
+        reader.Transfer(wide, "wide");
+        reader.Transfer(narrow, "narrow");
+        ASSERT_EQ(wide, int64_t(i) << 40) << i;
+        ASSERT_EQ(narrow, uint8_t(i)) << i;
+    }
+    EXPECT_EQ(reader.GetCachedReader().End(), 900u);
+    EXPECT_EQ(source.GetLockCount(), 0);
+}
+
+TEST(BinaryTransferTest, CountsAndLengthsThatCannotFitAreRefusedBeforeSizing)
+{
+    LogCapture log;
+    const struct
+    {
+        const char* what;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {"string", {0xFF, 0xFF, 0xFF, 0x7F, 'a'}},
+        {"negative", {0xFF, 0xFF, 0xFF, 0xFF}},
+        {"block", {0, 0, 0, 0, 9, 0, 0, 0, 1, 2, 3, 4}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        BinaryReadTransfer transfer(c.bytes.data(), c.bytes.size(), 0, kMemTest);
+        if (std::strcmp(c.what, "block") == 0)
+        {
+            WithBlock block;
+            block.block.Resize(2, 1);
+            transfer.Transfer(block, "block");
+            EXPECT_TRUE(block.block.Empty());
+        }
+        else
+        {
+            String text("kept", kMemTest);
+            transfer.Transfer(text, "text");
+            EXPECT_TRUE(text.Empty());
+        }
+        EXPECT_TRUE(transfer.GetCachedReader().IsOutOfBounds());
+    }
+    EXPECT_EQ(log.Count(kCorrupt), 3u);
+}
+
+TEST(BinaryTransferTest, CurvesAndGradientsRoundTrip)
+{
+    AnimationCurve curve(kMemTest);
+    curve.AddKey(Keyframe(0.0f, 1.0f));
+    curve.AddKey(Keyframe(2.0f, 3.0f));
+    curve.SetStoredWrapModes(AnimationCurve::kWrapClamp, AnimationCurve::kWrapPingPong);
+    curve.SetRotationOrder(4);
+    const DynamicArray<uint8_t> bytes = Write(curve);
+    EXPECT_EQ(bytes.Size(), 4 + 2 * 16 + 12u);
+    AnimationCurve back(kMemTest);
+    back.AddKey(Keyframe(0.0f, 0.0f));
+    back.AddKey(Keyframe(4.0f, 0.0f));
+    EXPECT_EQ(back.EvaluateClamp(1.0f), 0.0f); // fills the clamp cache before reading
+    ASSERT_TRUE(Read(back, bytes));
+    EXPECT_EQ(back.GetKeyCount(), 2);
+    EXPECT_EQ(back.GetStoredPreInfinity(), AnimationCurve::kWrapClamp);
+    EXPECT_EQ(back.GetStoredPostInfinity(), AnimationCurve::kWrapPingPong);
+    EXPECT_EQ(back.GetRotationOrder(), 4);
+    EXPECT_FLOAT_EQ(back.EvaluateClamp(1.0f), 2.0f); // the caches were invalidated
+
+    Gradient gradient;
+    gradient.m_Keys[0] = ColorRGBA(0.5f, 0.25f, 1.0f, 0.75f);
+    gradient.SetMode(Gradient::kModeFixed);
+    const DynamicArray<uint8_t> stored = Write(gradient);
+    EXPECT_EQ(stored.Size(), 8 * 16 + 16 + 16 + 4 + 1 + 1 + 2u);
+    Gradient read;
+    ASSERT_TRUE(Read(read, stored));
+    EXPECT_EQ(read.GetKey(0).g, 0.25f);
+    EXPECT_EQ(read.GetMode(), Gradient::kModeFixed);
+
+    // A stored gradient with one colour key and too many alpha keys.
+    DynamicArray<uint8_t> odd = stored;
+    odd[odd.Size() - 4] = 1;
+    odd[odd.Size() - 3] = 200;
+    ASSERT_TRUE(Read(read, odd));
+    EXPECT_EQ(read.GetNumColorKeys(), 2);
+    EXPECT_EQ(read.GetColorTime(1), 65535);
+    EXPECT_EQ(read.GetKey(1).r, 0.5f);
+    EXPECT_EQ(read.GetNumAlphaKeys(), Gradient::kMaxKeys);
+}
+
+struct Mixed
+{
+    int32_t a = 0;
+    bool b = false;
+    float c = 0;
+    static const char* GetTypeString() { return "Mixed"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(a, "a");
+        transfer.Transfer(b, "b");
+        transfer.Align();
+        transfer.Transfer(c, "c", kTransferMetaNoIndexWhenFiltered);
+    }
+};
+
+struct Floats
+{
+    DynamicArray<float> values{kMemTest};
+    DynamicArray<uint8_t> bytes{kMemTest};
+    StreamingInfo info;
+    static const char* GetTypeString() { return "Floats"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(values, "values");
+        uint32_t size = 0;
+        transfer.TransferTypelessData(size, "bytes", kTransferMetaNoIndexWhenFiltered);
+        transfer.TransferTypelessDataBytes(size, bytes.Data());
+        transfer.Transfer(info, "info");
+    }
+};
+
+int32_t OffsetIn(const void* object, const void* field)
+{
+    return int32_t(static_cast<const char*>(field) - static_cast<const char*>(object));
+}
+
+TEST(TypeTreeBuildTest, SizesFlagsIndicesAndOffsets)
+{
+    Mixed mixed;
+    TypeTree tree;
+    {
+        TypeTreeBuildTransfer transfer(tree, kTransferOptionFilterIndices, &mixed, sizeof(mixed));
+        transfer.Transfer(mixed, "Base");
+    }
+    const TypeTreeCursor root = tree.Root();
+    EXPECT_EQ(root.GetNode().byteSize, 9);
+    EXPECT_EQ(root.GetNode().metaFlags, kTransferMetaAnyChildAligns);
+    EXPECT_EQ(TypeTree::FindByPath(root, "b").GetNode().metaFlags, kTransferMetaAlignBytes);
+    EXPECT_EQ(TypeTree::FindByPath(root, "c").GetNode().index, -1);
+    EXPECT_EQ(TypeTree::FindByPath(root, "b").GetNode().index, 2);
+    EXPECT_EQ(tree.GetByteOffset(TypeTree::FindByPath(root, "c").GetIndex()), OffsetIn(&mixed, &mixed.c));
+
+    Floats floats;
+    TypeTree arrays;
+    {
+        TypeTreeBuildTransfer transfer(arrays, kTransferOptionFilterIndices, &floats, sizeof(floats));
+        transfer.Transfer(floats, "Base");
+    }
+    const struct
+    {
+        const char* path;
+        const char* type;
+        int32_t size;
+        uint32_t flags;
+        int32_t index;
+    } nodes[] = {
+        {"values", "vector", -1, 0, 1},
+        {"values.Array", "Array", -1, 0, 2},
+        {"values.Array.size", "int", 4, 0, 3},
+        {"values.Array.data", "float", 4, 0, 4},
+        {"bytes", "TypelessData", -1, 0x5000, -1},
+        {"bytes.size", "int", 4, 0x1000, -1},
+        {"bytes.data", "UInt8", 1, 0x1000, -1},
+        // the running count continues after the unindexed nodes
+        {"info", "StreamingInfo", -1, 0x8000, 5},
+        {"info.offset", "unsigned int", 4, 0, 6},
+        {"info.path", "string", -1, 0x8000, 8},
+        {"info.path.Array", "Array", -1, 0x4000, 9},
+        {"info.path.Array.data", "char", 1, 0, 11},
+    };
+    for (const auto& n : nodes)
+    {
+        SCOPED_TRACE(n.path);
+        const TypeTreeCursor c = TypeTree::FindByPath(arrays.Root(), n.path);
+        ASSERT_FALSE(c.IsEmpty());
+        EXPECT_STREQ(c.TypeName(), n.type);
+        EXPECT_EQ(c.GetNode().byteSize, n.size);
+        EXPECT_EQ(c.GetNode().metaFlags, n.flags);
+        EXPECT_EQ(c.GetNode().index, n.index);
+    }
+    EXPECT_EQ(TypeTree::FindByPath(arrays.Root(), "bytes").GetNode().isArray, 1);
+    EXPECT_EQ(arrays.GetByteOffset(TypeTree::FindByPath(arrays.Root(), "values").GetIndex()),
+              OffsetIn(&floats, &floats.values));
+    // An element has no place in the object.
+    EXPECT_EQ(arrays.GetByteOffset(TypeTree::FindByPath(arrays.Root(), "values.Array.data").GetIndex()), -1);
+}
+
+TEST(TypeTreeBuildTest, CurveAndGradientLayouts)
+{
+    AnimationCurve curve(kMemTest);
+    TypeTree tree;
+    {
+        TypeTreeBuildTransfer transfer(tree, 0);
+        transfer.Transfer(curve, "m_Curve");
+    }
+    EXPECT_STREQ(tree.Root().TypeName(), "AnimationCurve");
+    std::vector<std::string> fields;
+    for (TypeTreeCursor c = tree.Root().FirstChild(); !c.IsEmpty(); c = c.NextSibling())
+        fields.push_back(c.FieldName());
+    EXPECT_EQ(fields, (std::vector<std::string>{"m_Curve", "m_PreInfinity", "m_PostInfinity", "m_RotationOrder"}));
+    const TypeTreeCursor key = TypeTree::FindByPath(tree.Root(), "m_Curve.Array.data");
+    EXPECT_STREQ(key.TypeName(), "Keyframe");
+    EXPECT_EQ(key.GetNode().byteSize, 16);
+    EXPECT_STREQ(TypeTree::FindByPath(key, "outSlope").TypeName(), "float");
+
+    Gradient gradient;
+    TypeTree colors;
+    {
+        TypeTreeBuildTransfer transfer(colors, 0);
+        transfer.Transfer(gradient, "m_Gradient");
+    }
+    EXPECT_STREQ(colors.Root().TypeName(), "Gradient");
+    EXPECT_EQ(colors.Root().GetNode().byteSize, 8 * 16 + 16 + 16 + 4 + 2);
+    EXPECT_EQ(colors.Root().ChildCount(), 27);
+    EXPECT_STREQ(TypeTree::FindByPath(colors.Root(), "key7").TypeName(), "ColorRGBA");
+    EXPECT_STREQ(TypeTree::FindByPath(colors.Root(), "atime3").TypeName(), "UInt16");
+    EXPECT_EQ(TypeTree::FindByPath(colors.Root(), "m_NumAlphaKeys").GetNode().metaFlags, kTransferMetaAlignBytes);
+}
+
+TEST(RemapTransferTest, MetaFlagStackAndWriteBack)
+{
+    RecordingRemapper remapper;
+    RemapTransfer transfer(0, false);
+    transfer.SetGenerateIDFunctor(&remapper);
+    transfer.PushMetaFlag(0x40);
+    transfer.PushMetaFlag(0x1);
+    EXPECT_EQ(transfer.GetMetaFlags(), 0x41u);
+    transfer.PopMetaFlag();
+    EXPECT_EQ(transfer.GetMetaFlags(), 0x40u);
+    transfer.PopMetaFlag();
+    EXPECT_EQ(transfer.GetMetaFlags(), 0u);
+    transfer.PopMetaFlag(); // the base entry stays
+    EXPECT_EQ(transfer.GetMetaFlags(), 0u);
+
+    PPtr<SampleTarget> three[3];
+    for (int i = 0; i < 3; ++i)
+        three[i].SetInstanceID(10 + i);
+    RemapPPtrArray(three, transfer);
+    const std::vector<std::pair<int32_t, uint32_t>> seen = {{10, 0}, {11, 0}, {12, 0}};
+    EXPECT_EQ(remapper.seen, seen);
+    EXPECT_EQ(three[0].GetInstanceID(), 10); // no write-back
+
+    RemapTransfer apply(remapper, 0, true);
+    RemapPPtrArray(three, apply);
+    EXPECT_EQ(three[2].GetInstanceID(), 1012);
+}
+
+// Blob structures: values one after another, offset pointers of 4 bytes.
+struct BlobLeaf
+{
+    int32_t value;
+    static const char* GetTypeString() { return "BlobLeaf"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer) { transfer.Transfer(value, "value"); }
+};
+
+struct BlobRoot
+{
+    int32_t count;
+    OffsetPtr<uint8_t> bytes;
+    OffsetPtr<BlobLeaf> leaf;
+    static const char* GetTypeString() { return "BlobRoot"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(count, "count");
+        transfer.TransferOffsetPtrArray(bytes, static_cast<size_t>(count), 4);
+        transfer.Transfer(leaf, "leaf");
+    }
+};
+
+TEST(BlobWriteTest, PartsAreLaidOutAfterTheRootAtTheirAlignment)
+{
+    const uint8_t three[3] = {7, 8, 9};
+    BlobLeaf leaf{0x11223344};
+    alignas(8) uint8_t storage[sizeof(BlobRoot)];
+    BlobRoot* root = new (storage) BlobRoot();
+    root->count = 3;
+    root->bytes.Set(const_cast<uint8_t*>(three));
+    root->leaf.Set(&leaf);
+
+    for (const bool swap : {false, true})
+    {
+        SCOPED_TRACE(swap);
+        DynamicArray<uint8_t> buffer(kMemTest);
+        BlobWrite blob(buffer, swap ? uint32_t(kTransferOptionSwapEndian) : 0u, -2);
+        blob.Transfer(*root, "Base");
+        ASSERT_EQ(buffer.Size(), 20u);
+        auto word = [&](size_t at)
+        {
+            uint32_t v;
+            std::memcpy(&v, buffer.Data() + at, 4);
+            return swap ? __builtin_bswap32(v) : v;
+        };
+        EXPECT_EQ(word(0), 3u);
+        EXPECT_EQ(word(4), 8u); // 12 - 4
+        EXPECT_EQ(word(8), 8u); // 16 - 8
+        EXPECT_EQ(std::vector<uint8_t>(buffer.begin() + 12, buffer.begin() + 16), (std::vector<uint8_t>{7, 8, 9, 0}));
+        EXPECT_EQ(word(16), 0x11223344u);
+    }
+
+    // The copied block works in place.
+    size_t size = 0;
+    BlobRoot* copy = CopyBlob(*root, kMemTest, size);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(size, 20u);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(copy) % 16, 0u);
+    EXPECT_EQ(copy->bytes[2], 9);
+    EXPECT_EQ(copy->leaf->value, 0x11223344);
+    LabelFree(copy, kMemTest);
+
+    // One int and a null pointer: 8 bytes, the second word 0.
+    root->count = 0;
+    root->leaf.Set(nullptr);
+    DynamicArray<uint8_t> small(kMemTest);
+    BlobWrite blob(small, 0, -2);
+    blob.Transfer(*root, "Base");
+    EXPECT_EQ(small.Size(), 12u);
+    for (size_t i = 4; i < 12; ++i)
+        EXPECT_EQ(small[i], 0) << i;
+}
+
+TEST(BlobWriteTest, OffsetPointerRecordsAndWidePointers)
+{
+    DynamicArray<uint8_t> buffer(kMemTest);
+    BlobWrite blob(buffer, 0, 19);
+    EXPECT_EQ(blob.GetOffsetPtrSize(), 8u);
+    blob.Push(16, nullptr, 4);
+    int32_t first = 5;
+    blob.TransferBasicData(first);
+    BlobWrite::OffsetPtrRecord record{};
+    blob.WriteOffsetPtr(true, &record, 8);
+    EXPECT_EQ(record.pointerPosition, 4u);
+    EXPECT_EQ(record.targetOffset, 16u);
+    EXPECT_EQ(record.bufferLength, 16u);
+    uint64_t stored = 0;
+    std::memcpy(&stored, buffer.Data() + 4, 8);
+    EXPECT_EQ(stored, 12u); // the offset in the low word, 0 in the high word
+    blob.WriteOffsetPtr(false, &record, 8);
+    EXPECT_EQ(record.targetOffset, BlobWrite::kNoTarget);
+    EXPECT_EQ(record.pointerPosition, BlobWrite::kNoTarget);
 }
 } // namespace

@@ -1,0 +1,307 @@
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Runtime/Foundation/Files/AsyncReadManager.h"
+#include "Runtime/Foundation/Files/Tests/LogCapture.h"
+#include "Runtime/Persistence/FileSystem/Tests/TemporaryFolder.h"
+#include "Runtime/Persistence/Serialize/BlockCacheReader.h"
+#include "Runtime/Persistence/Serialize/BlockCacheWriter.h"
+#include "Runtime/Persistence/Serialize/FileCacheReader.h"
+#include "Runtime/Persistence/Serialize/MemoryCaches.h"
+#include "Runtime/Persistence/Serialize/ResourceImage.h"
+
+namespace
+{
+std::string Corrupted(const char* name)
+{
+    return std::string("The file '") + name +
+           "' is corrupted! Remove it and launch sorvi again!\n[Position out of bounds!]";
+}
+
+// Bytes 0, 1, 2, ... (mod 251) in blocks of a chosen size; records what the
+// cursor asks of it.
+class RecordingCache : public CacheReaderBase
+{
+public:
+    RecordingCache(size_t length, size_t blockSize) : m_BlockSize(blockSize)
+    {
+        for (size_t i = 0; i < length; ++i)
+            m_Data.push_back(uint8_t(i % 251));
+    }
+
+    void DirectRead(void* destination, uint64_t position, size_t size) override
+    {
+        directReads.push_back({position, size});
+        std::memcpy(destination, m_Data.data() + position, size);
+    }
+    void LockCacheBlock(size_t block, const uint8_t** begin, const uint8_t** end) override
+    {
+        locks.push_back(block);
+        ++locked;
+        const size_t start = block * m_BlockSize;
+        *begin = m_Data.data() + (start < m_Data.size() ? start : m_Data.size());
+        *end = m_Data.data() + (start + m_BlockSize < m_Data.size() ? start + m_BlockSize : m_Data.size());
+    }
+    void UnlockCacheBlock(size_t) override { --locked; }
+    size_t GetCacheSize() const override { return m_BlockSize; }
+    const char* GetPathName() const override { return "recorded"; }
+    uint64_t GetDataLength() const override { return m_Data.size(); }
+
+    std::vector<std::pair<uint64_t, size_t>> directReads;
+    std::vector<size_t> locks;
+    int locked = 0;
+
+private:
+    std::vector<uint8_t> m_Data;
+    size_t m_BlockSize;
+};
+
+bool IsPattern(const uint8_t* bytes, uint64_t from, size_t size)
+{
+    for (size_t i = 0; i < size; ++i)
+        if (bytes[i] != uint8_t((from + i) % 251))
+            return false;
+    return true;
+}
+
+TEST(BlockCacheReaderTest, ValueAcrossABlockBorderIsReadWhole)
+{
+    RecordingCache cache(7168 * 2, 7168);
+    BlockCacheReader reader;
+    reader.InitRead(cache, 7166, 100);
+    uint32_t value = 0;
+    reader.ReadValue(value);
+    const uint8_t expected[4] = {uint8_t(7166 % 251), uint8_t(7167 % 251), uint8_t(7168 % 251), uint8_t(7169 % 251)};
+    EXPECT_EQ(std::memcmp(&value, expected, 4), 0);
+    EXPECT_EQ(reader.GetPosition(), 7170u);
+    EXPECT_EQ(cache.locks, (std::vector<size_t>{0, 1}));
+    EXPECT_EQ(reader.End(), 7170u);
+    EXPECT_EQ(cache.locked, 0);
+}
+
+TEST(BlockCacheReaderTest, DirectReadSplitsIntoSlowPathWholeBlocksAndSlowPath)
+{
+    RecordingCache cache(40000, 7168);
+    BlockCacheReader reader;
+    reader.InitRead(cache, 0, 40000);
+    reader.Seek(100);
+    std::vector<uint8_t> bytes(20000);
+    reader.ReadDirect(bytes.data(), bytes.size());
+    EXPECT_TRUE(IsPattern(bytes.data(), 100, bytes.size()));
+    EXPECT_EQ(reader.GetPosition(), 20100u);
+    // 7068 bytes from block 0, block 1 straight from the source, 5764 from block 2.
+    ASSERT_EQ(cache.directReads.size(), 1u);
+    EXPECT_EQ(cache.directReads[0], (std::pair<uint64_t, size_t>{7168, 7168}));
+    EXPECT_EQ(cache.locks, (std::vector<size_t>{0, 2}));
+
+    // Bytes that lie in the current block are copied without the source.
+    reader.ReadDirect(bytes.data(), 16);
+    EXPECT_TRUE(IsPattern(bytes.data(), 20100, 16));
+    EXPECT_EQ(cache.directReads.size(), 1u);
+}
+
+TEST(BlockCacheReaderTest, ReadPastTheEndReportsOnceAndYieldsZeros)
+{
+    LogCapture log;
+    RecordingCache cache(64, 16);
+    BlockCacheReader reader;
+    reader.InitRead(cache, 8, 40); // data [8, 48)
+    reader.Seek(46);
+    uint32_t value = 0xFFFFFFFF;
+    reader.ReadValue(value); // ends one byte past the end
+    EXPECT_EQ(value, 0u);
+    EXPECT_EQ(reader.GetPosition(), 46u);
+    EXPECT_TRUE(reader.IsOutOfBounds());
+    EXPECT_EQ(log.Count(Corrupted("recorded")), 1u);
+
+    // What still fits in the block reads as usual; the slow path stays quiet and zero.
+    uint16_t small = 0;
+    reader.ReadValue(small);
+    EXPECT_EQ(small, uint16_t((46 % 251) | ((47 % 251) << 8)));
+    uint8_t bytes[8];
+    std::memset(bytes, 0xAB, sizeof(bytes));
+    reader.Read(bytes, sizeof(bytes));
+    EXPECT_EQ(bytes[0], 0);
+    EXPECT_EQ(bytes[7], 0);
+    reader.ReadDirect(bytes, sizeof(bytes));
+    reader.Seek(8);
+    EXPECT_EQ(reader.GetPosition(), 48u);
+    EXPECT_EQ(log.Count(Corrupted("recorded")), 1u);
+
+    // Resetting and starting again clears the state; a position below the
+    // start is out of bounds too.
+    reader.Reset();
+    reader.InitRead(cache, 0, 64);
+    EXPECT_FALSE(reader.IsOutOfBounds());
+    reader.Reset();
+    reader.InitRead(cache, 16, 16);
+    reader.Seek(15);
+    EXPECT_EQ(log.Count(Corrupted("recorded")), 2u);
+}
+
+TEST(BlockCacheReaderTest, SeekAlignSkipAndEnd)
+{
+    RecordingCache cache(64, 16);
+    BlockCacheReader reader;
+    reader.InitRead(cache, 0, 40);
+    const struct
+    {
+        uint64_t from;
+        uint64_t aligned;
+    } aligns[] = {{5, 8}, {8, 8}, {13, 16}, {17, 20}};
+    for (const auto& a : aligns)
+    {
+        reader.Seek(a.from);
+        reader.Align();
+        EXPECT_EQ(reader.GetPosition(), a.aligned) << a.from;
+    }
+    reader.Skip(20); // leaves block 1 for block 2
+    EXPECT_EQ(reader.GetPosition(), 40u);
+    reader.Seek(40); // exactly the end is allowed
+    EXPECT_FALSE(reader.IsOutOfBounds());
+    EXPECT_EQ(reader.GetRemaining(), 0u);
+    EXPECT_EQ(reader.End(), 40u);
+    EXPECT_FALSE(reader.IsOutOfBounds());
+    EXPECT_EQ(cache.locked, 0);
+}
+
+TEST(MemoryCachesTest, ReaderWriterAndBlockArray)
+{
+    DynamicArray<uint8_t> buffer(kMemTest);
+    {
+        MemoryCacheWriter sink(buffer);
+        BlockCacheWriter writer;
+        writer.Init(sink);
+        const uint8_t five[5] = {1, 2, 3, 4, 5};
+        writer.Write(five, 5);
+        writer.Align();
+        EXPECT_EQ(writer.Position(), 8u);
+        std::vector<uint8_t> big(600);
+        for (size_t i = 0; i < big.size(); ++i)
+            big[i] = uint8_t(i);
+        writer.Write(big.data(), big.size()); // crosses three 256-byte blocks
+        EXPECT_TRUE(writer.Complete());
+    }
+    ASSERT_EQ(buffer.Size(), 608u);
+    EXPECT_EQ(std::vector<uint8_t>(buffer.begin(), buffer.begin() + 8), (std::vector<uint8_t>{1, 2, 3, 4, 5, 0, 0, 0}));
+    EXPECT_EQ(buffer[8 + 300], uint8_t(300));
+    EXPECT_EQ(buffer.Capacity(), 608u);
+
+    MemoryCacheReader source(buffer);
+    EXPECT_STREQ(source.GetPathName(), "MemoryStream");
+    EXPECT_EQ(source.GetAddressOfMemory(), buffer.Data());
+    {
+        BlockCacheReader reader;
+        reader.InitRead(source, 0, buffer.Size());
+        std::vector<uint8_t> back(608);
+        reader.ReadDirect(back.data(), back.size());
+        EXPECT_EQ(std::memcmp(back.data(), buffer.Data(), back.size()), 0);
+        reader.End();
+    }
+    EXPECT_EQ(source.GetLockCount(), 0);
+
+    // Blocks at separate addresses read as one stream.
+    const uint8_t a[4] = {1, 2, 3, 4};
+    const uint8_t b[4] = {5, 6, 7, 8};
+    const uint8_t c[2] = {9, 10};
+    const uint8_t* blocks[3] = {a, b, c};
+    BlockArrayCacheReader array(blocks, 3, 10, 4);
+    EXPECT_STREQ(array.GetPathName(), "none");
+    uint8_t all[10];
+    array.DirectRead(all, 0, 10);
+    EXPECT_EQ(std::vector<uint8_t>(all, all + 10), (std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+    BlockCacheReader reader;
+    reader.InitRead(array, 2, 8);
+    uint32_t across = 0;
+    reader.ReadValue(across);
+    EXPECT_EQ(across, 0x06050403u);
+}
+
+TEST(MemoryCachesTest, BaseAddressQueriesReport)
+{
+    LogCapture log;
+    RecordingCache cache(4, 4);
+    EXPECT_EQ(cache.GetAddressOfMemory(), nullptr);
+    EXPECT_EQ(log.Count("GetAddressOfMemory called on CacheReaderBase which does not support it"), 1u);
+}
+
+std::string PatternFile(const TemporaryFolder& folder, size_t length)
+{
+    std::string contents(length, '\0');
+    for (size_t i = 0; i < length; ++i)
+        contents[i] = char(i % 251);
+    return folder.Write("blocks.bin", contents);
+}
+
+void ReadWholeFileThroughBlocks(const std::string& path, size_t length)
+{
+    FileCacheReader file(String(path.c_str()), FileCacheReader::kSerializedFileBlockSize);
+    ASSERT_EQ(file.GetDataLength(), length);
+    EXPECT_EQ(file.GetCacheSize(), 7168u);
+    BlockCacheReader reader;
+    reader.InitRead(file, 0, length);
+    std::vector<uint8_t> bytes(length);
+    // Values across borders, then a large direct read, then the rest.
+    for (size_t i = 0; i < 2000; ++i)
+        reader.ReadValue(bytes[i]);
+    reader.ReadDirect(bytes.data() + 2000, 20000);
+    reader.ReadDirect(bytes.data() + 22000, length - 22000);
+    EXPECT_TRUE(IsPattern(bytes.data(), 0, length));
+    EXPECT_FALSE(reader.IsOutOfBounds());
+    EXPECT_EQ(reader.End(), length);
+    // Going back to an earlier block works too.
+    reader.InitRead(file, 100, 8);
+    uint64_t value = 0;
+    reader.ReadValue(value);
+    EXPECT_TRUE(IsPattern(reinterpret_cast<uint8_t*>(&value), 100, 8));
+}
+
+TEST(FileCacheReaderTest, ReadsSynchronouslyWithoutTheReadThread)
+{
+    ASSERT_EQ(GetAsyncReadManager(), nullptr);
+    TemporaryFolder folder;
+    ReadWholeFileThroughBlocks(PatternFile(folder, 7168 * 4 + 123), 7168 * 4 + 123);
+}
+
+TEST(FileCacheReaderConcurrencyTest, ReadsBlocksThroughTheReadThread)
+{
+    ASSERT_NE(CreateAsyncReadManager(), nullptr);
+    {
+        TemporaryFolder folder;
+        ReadWholeFileThroughBlocks(PatternFile(folder, 7168 * 4 + 123), 7168 * 4 + 123);
+    }
+    DestroyAsyncReadManager();
+}
+
+TEST(FileCacheReaderTest, DirectReadBeyondTheFileAsserts)
+{
+    LogCapture log;
+    TemporaryFolder folder;
+    FileCacheReader file(String(PatternFile(folder, 100).c_str()), 64);
+    uint8_t bytes[16];
+    file.DirectRead(bytes, 90, 16);
+    EXPECT_EQ(log.Count("m_FileSize - position < size"), 1u);
+    file.DirectRead(bytes, 0, 16);
+    EXPECT_TRUE(IsPattern(bytes, 0, 16));
+    EXPECT_EQ(log.Count("m_FileSize - position < size"), 1u);
+}
+
+TEST(ResourceImageTest, LoadsAWholeFile)
+{
+    LogCapture log;
+    TemporaryFolder folder;
+    ResourceImage image;
+    ASSERT_TRUE(image.Load(String(PatternFile(folder, 5000).c_str())));
+    ASSERT_EQ(image.GetSize(), 5000u);
+    EXPECT_TRUE(IsPattern(image.GetData(), 0, 5000));
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(image.GetData()) % 16, 0u);
+    image.Release();
+    EXPECT_EQ(image.GetData(), nullptr);
+
+    EXPECT_FALSE(image.Load(String((folder / "missing.resS").c_str())));
+    EXPECT_EQ(image.GetSize(), 0u);
+}
+} // namespace
