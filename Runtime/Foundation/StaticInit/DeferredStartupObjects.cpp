@@ -1,0 +1,82 @@
+#include "Runtime/Foundation/StaticInit/DeferredStartupObjects.h"
+
+#include "Runtime/Foundation/Memory/MemoryLabel.h"
+#include "Runtime/Foundation/Utilities/DeferredCreateDestroy.h"
+
+namespace
+{
+struct PoolRow
+{
+    const char* name;
+    size_t blockSize;
+};
+
+// Block sizes of the intermediate renderer records.
+const PoolRow kPoolRows[kIntermediateRendererPoolCount] = {
+    {"MeshIntermediateRenderer", 292},
+    {"CanvasBatchIntermediateRenderer", 320},
+    {"InstancedMeshIntermediateRenderer", 296},
+    {"IndirectMeshIntermediateRenderer", 300},
+};
+
+constexpr size_t kPoolChunkSize = 65536;
+constexpr size_t kPoolAlignment = 16;
+
+FixedBlockPool s_Pools[kIntermediateRendererPoolCount];
+int* s_AudioLabelBlocks[2] = {};
+
+template <int Index> void CreatePool(void*)
+{
+    if (!s_Pools[Index].IsInitialized())
+        s_Pools[Index].Init(kMemPoolAlloc, kPoolRows[Index].blockSize, kPoolChunkSize, kPoolAlignment,
+                            kPoolRows[Index].name);
+}
+
+template <int Index> void DestroyPool(void*)
+{
+    s_Pools[Index].Reset();
+}
+
+template <int Index> void CreateAudioLabelBlock(void*)
+{
+    if (s_AudioLabelBlocks[Index] != nullptr)
+        return;
+    int* block = static_cast<int*>(
+        LabelAlloc(sizeof(int), 16, kMemAudio, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__));
+    if (block != nullptr)
+        *block = static_cast<int>(kMemAudio);
+    s_AudioLabelBlocks[Index] = block;
+}
+
+template <int Index> void DestroyAudioLabelBlock(void*)
+{
+    if (s_AudioLabelBlocks[Index] != nullptr)
+        LabelFree(s_AudioLabelBlocks[Index], kMemAudio);
+    s_AudioLabelBlocks[Index] = nullptr;
+}
+
+int RegisterFoundationRows()
+{
+    RegisterDeferredStaticFunction(&CreateAudioLabelBlock<0>, &DestroyAudioLabelBlock<0>, kDeferredOrderNormal,
+                                   nullptr);
+    RegisterDeferredStaticFunction(&CreateAudioLabelBlock<1>, &DestroyAudioLabelBlock<1>, kDeferredOrderNormal,
+                                   nullptr);
+    RegisterDeferredStaticFunction(&CreatePool<0>, &DestroyPool<0>, kDeferredOrderEarly, nullptr);
+    RegisterDeferredStaticFunction(&CreatePool<1>, &DestroyPool<1>, kDeferredOrderEarly, nullptr);
+    RegisterDeferredStaticFunction(&CreatePool<2>, &DestroyPool<2>, kDeferredOrderEarly, nullptr);
+    RegisterDeferredStaticFunction(&CreatePool<3>, &DestroyPool<3>, kDeferredOrderEarly, nullptr);
+    return 0;
+}
+
+[[maybe_unused]] const int s_Registered = RegisterFoundationRows();
+} // namespace
+
+FixedBlockPool& GetIntermediateRendererPool(IntermediateRendererPool which)
+{
+    return s_Pools[which];
+}
+
+const int* GetAudioLabelBlock(int which)
+{
+    return which >= 0 && which < 2 ? s_AudioLabelBlocks[which] : nullptr;
+}

@@ -1,0 +1,116 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+
+#include "Runtime/Foundation/Utilities/SpinReadWriteGuard.h"
+
+// Vertex channels: 0 position, 1 normal, 2 colour, 3 to 6 texture
+// coordinates 0 to 3, 7 tangent.
+constexpr int kShaderChannelCount = 8;
+
+// Where one channel sits in the vertex data. A dimension of 0 means the
+// channel is absent.
+struct ChannelInfo
+{
+    uint8_t stream;
+    uint8_t offset;
+    uint8_t format;
+    uint8_t dimension;
+};
+
+struct VertexChannelLayout
+{
+    ChannelInfo channels[kShaderChannelCount];
+};
+
+// Orders two layouts byte by byte: stream, offset, format, dimension of
+// channel 0, then channel 1, and so on.
+int CompareChannelLayouts(const VertexChannelLayout& a, const VertexChannelLayout& b);
+
+// The one-stream layout of a channel mask in the default formats (float,
+// colour as four bytes); returns the stride.
+uint32_t ComputeDefaultChannelLayout(uint32_t channelMask, VertexChannelLayout& layout);
+
+// The shared description of one vertex layout.
+struct MeshVertexFormat
+{
+    VertexChannelLayout layout;
+    uint32_t stride;
+};
+
+// The shared vertex formats, one per distinct layout. Any thread may ask.
+class MeshVertexFormatManager
+{
+public:
+    MeshVertexFormatManager() = default;
+    ~MeshVertexFormatManager();
+    MeshVertexFormatManager(const MeshVertexFormatManager&) = delete;
+    MeshVertexFormatManager& operator=(const MeshVertexFormatManager&) = delete;
+
+    // The shared format of the layout, created when absent; null only when
+    // memory runs out.
+    MeshVertexFormat* GetVertexFormat(const VertexChannelLayout& layout);
+    // The layout of a channel mask with the default stream layout.
+    static VertexChannelLayout BuildChannelLayout(uint32_t channelMask);
+
+    size_t GetFormatCount() const { return m_Formats.size(); }
+
+private:
+    struct LayoutLess
+    {
+        bool operator()(const VertexChannelLayout& a, const VertexChannelLayout& b) const
+        {
+            return CompareChannelLayouts(a, b) < 0;
+        }
+    };
+    std::map<VertexChannelLayout, MeshVertexFormat*, LayoutLess> m_Formats;
+    SpinReadWriteGuard m_Guard;
+};
+
+// The process-wide manager, built by its deferred start-up row ("Managers" /
+// "MeshVertexFormatManager"); null before the first create pass.
+MeshVertexFormatManager* GetMeshVertexFormatManager();
+
+// A fixed vertex layout a module draws with. Constructing one in a static
+// initialiser queues it; ResolveStaticVertexFormats gives it its format.
+struct StaticVertexFormat
+{
+    uint32_t channelMask;
+    MeshVertexFormat* vertexFormat;
+};
+
+// The queue of static requests: 20 slots. Appending past them stops start-up
+// with a message.
+struct StaticVertexFormatList
+{
+    static constexpr int kCapacity = 20;
+
+    bool Append(StaticVertexFormat* request);
+    // Gives every queued request the shared format of its mask.
+    void Resolve(MeshVertexFormatManager& manager);
+
+    int count;
+    StaticVertexFormat* requests[kCapacity];
+};
+
+// The engine's requests, in registration order.
+enum StaticVertexFormatRequest
+{
+    kVertexFormatLegacyParticleEmitters, // mask 15
+    kVertexFormatCameraHalos,            // 13
+    kVertexFormatImageEffects,           // 13
+    kVertexFormatSkyboxAndShadows,       // 13
+    kVertexFormatScreenGUI,              // 13
+    kVertexFormatAsyncTextureUpload,     // 13
+    kVertexFormatMeshSkinning,           // 2
+    kVertexFormatParticleSystems,        // 13
+    kVertexFormatShaders,                // 159
+    kVertexFormatFonts,                  // 13
+    kStaticVertexFormatRequestCount
+};
+const StaticVertexFormat& GetStaticVertexFormat(StaticVertexFormatRequest which);
+StaticVertexFormatList& GetStaticVertexFormatList();
+
+// Run by the player's graphics start-up.
+void ResolveStaticVertexFormats();
