@@ -13,6 +13,7 @@
 #include "Runtime/Persistence/Serialize/Remapper.h"
 #include "Runtime/Persistence/Serialize/ResourceImage.h"
 #include "Runtime/Persistence/Serialize/SerializedFile.h"
+#include "Runtime/Persistence/Serialize/TypeTreeConversions.h"
 
 namespace
 {
@@ -90,6 +91,7 @@ SerializedFileRegistry::SerializedFileRegistry()
 {
     m_Remapper = NewWithLabel<Remapper>(kMemSerialization);
     m_Pending = NewWithLabel<PendingObjectTable>(kMemSerialization);
+    RegisterTypeTreeConversions();
 }
 
 SerializedFileRegistry::~SerializedFileRegistry()
@@ -107,6 +109,7 @@ SerializedFileRegistry::~SerializedFileRegistry()
     m_Remapper = nullptr;
     DeleteWithLabel(m_Pending, kMemSerialization);
     m_Pending = nullptr;
+    ClearTypeTreeConversions();
     m_LoadLock.Unlock();
 }
 

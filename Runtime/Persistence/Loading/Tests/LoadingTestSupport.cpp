@@ -17,6 +17,7 @@
 #include "Tools/SerializedFile/ByteWriter.h"
 
 bool LoadTestThing::s_WithExtraField = false;
+bool LoadTestThing::s_ResolveWhileReading = false;
 
 std::vector<std::pair<int32_t, int32_t>>& AwakeLog()
 {
@@ -126,7 +127,6 @@ ScopedRegistry::ScopedRegistry()
     DestroySerializedFileRegistry();
     CreateSerializedFileRegistry();
     AwakeLog().clear();
-    GetFileSystem().ReleaseMemoryHandler();
 }
 
 ScopedRegistry::~ScopedRegistry()

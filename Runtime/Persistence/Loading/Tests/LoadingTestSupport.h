@@ -42,6 +42,8 @@ class LoadTestThing : public NamedObject
     int threadedAwakeCalls = 0;
     // The running layout has one more field when set (for layout changes).
     static bool s_WithExtraField;
+    // Reading dereferences m_Target when set.
+    static bool s_ResolveWhileReading;
     float m_Extra = 0.5f;
 };
 
@@ -50,6 +52,9 @@ template <class TransferFunction> void LoadTestThing::Transfer(TransferFunction&
     Super::Transfer(transfer);
     transfer.Transfer(m_Value, "m_Value");
     transfer.Transfer(m_Target, "m_Target");
+    if constexpr (TransferFunction::IsReading())
+        if (s_ResolveWhileReading)
+            m_Target.Resolve();
     if (s_WithExtraField)
         transfer.Transfer(m_Extra, "m_Extra");
 }

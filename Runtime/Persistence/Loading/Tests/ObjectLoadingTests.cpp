@@ -1,0 +1,263 @@
+#include <algorithm>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Runtime/Objects/BaseObject.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/ObjectInternals.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Persistence/Loading/AwakeFromLoadQueue.h"
+#include "Runtime/Persistence/Loading/PendingObjectTable.h"
+#include "Runtime/Persistence/Loading/Tests/LoadingTestSupport.h"
+#include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
+
+namespace
+{
+SerializedFileWriter ThingFile(int count)
+{
+    SerializedFileWriter writer;
+    const int32_t type = AddThingType(writer);
+    for (int i = 1; i <= count; ++i)
+        writer.AddObject(i, type, ThingData("thing", i * 10));
+    return writer;
+}
+
+LoadTestThing* Thing(int32_t instanceID)
+{
+    return dynamic_cast<LoadTestThing*>(Object::FindByInstanceID(instanceID));
+}
+} // namespace
+
+TEST(ObjectLoadingTest, ObjectsOfAWrittenFileGetIdsFromTwo)
+{
+    ScopedRegistry scope;
+    SerializedFileRegistry& registry = GetSerializedFileRegistry();
+    const std::string path = WriteMemoryFile("loading/three.assets", ThingFile(3));
+    ASSERT_EQ(registry.LoadFileCompletely(path.c_str()), 0);
+    for (int32_t id : {2, 4, 6})
+    {
+        LoadTestThing* thing = Thing(id);
+        ASSERT_NE(thing, nullptr) << id;
+        EXPECT_EQ(thing->m_Value, id * 5);
+        EXPECT_TRUE(thing->IsPersistent());
+        EXPECT_EQ(thing->threadedAwakeCalls, 1);
+    }
+    const std::vector<std::pair<int32_t, int32_t>> awakened = {{2, 3}, {4, 3}, {6, 3}};
+    EXPECT_EQ(AwakeLog(), awakened);
+
+    // A second complete load finds everything in memory and makes nothing new.
+    AwakeLog().clear();
+    LoadProgress progress;
+    DynamicArray<int64_t> pathIDs(kMemTest);
+    DynamicArray<int32_t> ids(kMemTest);
+    ASSERT_EQ(registry.LoadFileCompletely(path.c_str(), pathIDs, ids, -1, false, progress), 0);
+    ASSERT_EQ(ids.Size(), 3u);
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), 0), 3);
+    registry.IntegratePendingObjects();
+    EXPECT_TRUE(AwakeLog().empty());
+    EXPECT_EQ(registry.LoadFileCompletely("mem:/loading/none.assets"), 1);
+}
+
+TEST(ObjectLoadingTest, ClassesWithoutAFactoryCannotBeProduced)
+{
+    ScopedRegistry scope;
+    SerializedFileRegistry& registry = GetSerializedFileRegistry();
+    SerializedFileWriter writer;
+    writer.GetOptions().typeTreesPresent = false;
+    writer.AddObject(1, writer.AddType(kUnregisteredClassID), {0, 0, 0, 0});
+    const std::string path = WriteMemoryFile("loading/unknown.assets", writer);
+    const int32_t id = registry.GetInstanceIDFromPathAndFileID(path.c_str(), 1);
+    LogCapture log;
+    EXPECT_EQ(Object::FindByInstanceID(id), nullptr);
+    EXPECT_EQ(log.Count("Could not produce class with ID 9299."), 1u);
+    EXPECT_FALSE(registry.IsObjectAvailable(id));
+}
+
+TEST(ObjectLoadingTest, IntegrationAwakensByClassBucketThenInstanceId)
+{
+    ScopedRegistry scope;
+    SerializedFileRegistry& registry = GetSerializedFileRegistry();
+    // Objects of five buckets in mixed order: behaviour (15), thing (7),
+    // component (12), manager (0), texture (3), and a second behaviour.
+    std::vector<Object*> made = {
+        Object::Produce<loadtest::MonoBehaviour>(), Object::Produce<LoadTestThing>(),
+        Object::Produce<LoadTestComponent>(),       Object::Produce<LoadTestManager>(),
+        Object::Produce<loadtest::Texture>(),       Object::Produce<loadtest::MonoBehaviour>()};
+    SerializedFileWriter writer;
+    for (size_t i = 0; i < made.size(); ++i)
+        writer.AddEngineObject(*made[i], static_cast<int64_t>(i + 1));
+    for (Object* object : made)
+        DestroyObjectInstance(object);
+    const std::string path = WriteMemoryFile("loading/buckets.assets", writer);
+    ASSERT_EQ(registry.LoadFileCompletely(path.c_str()), 0);
+
+    // Local id i has instance id 2i.
+    const std::vector<std::pair<int32_t, int32_t>> order = {{8, 3}, {10, 3}, {4, 3}, {6, 3}, {2, 3}, {12, 3}};
+    EXPECT_EQ(AwakeLog(), order);
+}
+
+TEST(ObjectLoadingTest, AwakeBucketsFollowTheClassRules)
+{
+    EXPECT_EQ(AwakeFromLoadQueue::BucketOf(TypeOf<LoadTestManager>()), 0);
+    EXPECT_EQ(AwakeFromLoadQueue::BucketOf(TypeOf<GameObject>()), 1);
+    EXPECT_EQ(AwakeFromLoadQueue::BucketOf(TypeOf<Transform>()), 2);
+    EXPECT_EQ(AwakeFromLoadQueue::BucketOf(TypeOf<loadtest::Texture>()), 3);
+    EXPECT_EQ(AwakeFromLoadQueue::BucketOf(TypeOf<LoadTestThing>()), 7);
+    EXPECT_EQ(AwakeFromLoadQueue::BucketOf(TypeOf<LoadTestComponent>()), 12);
+    EXPECT_EQ(AwakeFromLoadQueue::BucketOf(TypeOf<loadtest::MonoBehaviour>()), 15);
+
+    // The scripting layer's override comes first; 16 means none.
+    LoadingScriptHooks hooks;
+    hooks.awakeQueueOverride = [](const TypeDescriptor* type) { return type == TypeOf<LoadTestThing>() ? 4 : 16; };
+    SetLoadingScriptHooks(hooks);
+    EXPECT_EQ(AwakeFromLoadQueue::BucketOf(TypeOf<LoadTestThing>()), 4);
+    EXPECT_EQ(AwakeFromLoadQueue::BucketOf(TypeOf<LoadTestComponent>()), 12);
+    SetLoadingScriptHooks(LoadingScriptHooks());
+}
+
+TEST(ObjectLoadingTest, SceneAwakeSortsBehavioursByExecutionOrder)
+{
+    ScopedRegistry scope;
+    AwakeFromLoadQueue queue(kMemTest);
+    std::vector<Object*> behaviours;
+    for (int i = 0; i < 4; ++i)
+    {
+        behaviours.push_back(Object::Produce<loadtest::MonoBehaviour>());
+        queue.Add(*behaviours.back());
+    }
+    // Execution orders 5, -1, 5 and 0 in creation order; equal orders go by
+    // instance id, descending.
+    static std::vector<std::pair<int32_t, int>> orders;
+    orders = {{behaviours[0]->GetInstanceID(), 5},
+              {behaviours[1]->GetInstanceID(), -1},
+              {behaviours[2]->GetInstanceID(), 5},
+              {behaviours[3]->GetInstanceID(), 0}};
+    LoadingScriptHooks hooks;
+    hooks.executionOrder = [](Object* object)
+    {
+        for (const auto& entry : orders)
+            if (entry.first == object->GetInstanceID())
+                return entry.second;
+        return 0;
+    };
+    SetLoadingScriptHooks(hooks);
+    queue.AwakeFromLoad(0, false);
+    SetLoadingScriptHooks(LoadingScriptHooks());
+
+    const int32_t a = behaviours[0]->GetInstanceID();
+    const int32_t c = behaviours[2]->GetInstanceID();
+    const std::vector<std::pair<int32_t, int32_t>> expected = {{behaviours[1]->GetInstanceID(), 0},
+                                                               {behaviours[3]->GetInstanceID(), 0},
+                                                               {std::max(a, c), 0},
+                                                               {std::min(a, c), 0}};
+    EXPECT_EQ(AwakeLog(), expected);
+    for (Object* object : behaviours)
+        DestroyObjectInstance(object);
+}
+
+TEST(ObjectLoadingTest, PreallocatedIdsMakeNonPersistentObjects)
+{
+    ScopedRegistry scope;
+    SerializedFileRegistry& registry = GetSerializedFileRegistry();
+    const std::string path = WriteMemoryFile("loading/scene.assets", ThingFile(3));
+    EXPECT_EQ(registry.GetInstanceIDFromPathAndFileID("elsewhere", 1), 2);
+
+    float progressValue = -1.0f;
+    LoadProgress progress;
+    progress.progressOutput = &progressValue;
+    progress.total = 2;
+    static int callbacks = 0;
+    callbacks = 0;
+    progress.callbacks.emplace_back([](Object*, void*) { ++callbacks; }, nullptr);
+    DynamicArray<int64_t> pathIDs(kMemTest);
+    pathIDs.PushBack(3);
+    pathIDs.PushBack(1);
+    DynamicArray<int32_t> ids(kMemTest);
+    ASSERT_EQ(registry.LoadFileCompletely(path.c_str(), pathIDs, ids, 2, true, progress), 0);
+    // start = highest id + 2 = 4; ids start + 2 × path id.
+    ASSERT_EQ(ids.Size(), 2u);
+    EXPECT_EQ(ids[0], 10);
+    EXPECT_EQ(ids[1], 6);
+    EXPECT_EQ(progressValue, 1.0f);
+    EXPECT_EQ(callbacks, 2);
+    EXPECT_NE(registry.GetReadyPendingObject(10), nullptr);
+    registry.IntegratePendingObjects();
+    ASSERT_NE(Thing(10), nullptr);
+    EXPECT_EQ(Thing(10)->m_Value, 30);
+    EXPECT_FALSE(Thing(10)->IsPersistent());
+    // The range is gone, the counter kept: the next id comes after it.
+    EXPECT_EQ(registry.GetInstanceIDFromPathAndFileID("elsewhere", 2), 12);
+}
+
+TEST(ObjectLoadingTest, AReadyObjectIsIntegratedAloneWhenDereferenced)
+{
+    ScopedRegistry scope;
+    SerializedFileRegistry& registry = GetSerializedFileRegistry();
+    const std::string path = WriteMemoryFile("loading/batch.assets", ThingFile(2));
+    const int32_t ids[] = {registry.GetInstanceIDFromPathAndFileID(path.c_str(), 1),
+                           registry.GetInstanceIDFromPathAndFileID(path.c_str(), 2)};
+    LoadProgress progress;
+    registry.LoadObjects(ids, 2, progress);
+    EXPECT_EQ(FindInstanceIDInMap(ids[0]), nullptr);
+    EXPECT_NE(registry.GetPendingObject(ids[0]), nullptr);
+
+    LoadTestThing* second = Thing(ids[1]);
+    ASSERT_NE(second, nullptr);
+    const std::vector<std::pair<int32_t, int32_t>> alone = {{ids[1], 3}};
+    EXPECT_EQ(AwakeLog(), alone);
+    EXPECT_EQ(registry.GetPendingObject(ids[1]), nullptr);
+    EXPECT_NE(registry.GetPendingObject(ids[0]), nullptr);
+    registry.IntegrateAllPendingObjects();
+    EXPECT_NE(Thing(ids[0]), nullptr);
+}
+
+TEST(ObjectLoadingTest, DereferencingWhileReadingIsRefused)
+{
+    ScopedRegistry scope;
+    SerializedFileRegistry& registry = GetSerializedFileRegistry();
+    SerializedFileWriter writer;
+    const int32_t type = AddThingType(writer);
+    writer.AddObject(1, type, ThingData("reader", 1, 0, 2));
+    writer.AddObject(2, type, ThingData("target", 2));
+    const std::string path = WriteMemoryFile("loading/recursive.assets", writer);
+    const int32_t id = registry.GetInstanceIDFromPathAndFileID(path.c_str(), 1);
+
+    LogCapture log;
+    LoadTestThing::s_ResolveWhileReading = true;
+    LoadTestThing* thing = Thing(id);
+    LoadTestThing::s_ResolveWhileReading = false;
+    ASSERT_NE(thing, nullptr);
+    EXPECT_EQ(log.Count("Recursive Serialization is not supported. You can't dereference a PPtr while loading. "
+                        "(Constructors of C# classes may not load objects either. See stacktrace.)"),
+              1u);
+    EXPECT_EQ(registry.GetFileBeingRead(), -1);
+}
+
+TEST(PendingObjectTableTest, GrowsPastHalfFullAndReusesDeletedBuckets)
+{
+    PendingObjectTable table;
+    EXPECT_EQ(table.BucketCount(), 32u);
+    PendingObjectEntry entry;
+    for (int32_t id = 2; id <= 34; id += 2)
+        ASSERT_NE(table.Insert(id, entry), nullptr);
+    EXPECT_EQ(table.Size(), 17u);
+    EXPECT_EQ(table.BucketCount(), 64u);
+    for (int32_t id = 2; id <= 34; id += 2)
+        EXPECT_NE(table.Find(id), nullptr) << id;
+    EXPECT_EQ(table.Find(3), nullptr);
+    EXPECT_EQ(table.Insert(-1, entry), nullptr);
+    EXPECT_EQ(table.Insert(-2, entry), nullptr);
+
+    for (int32_t id = 2; id <= 30; id += 2)
+        EXPECT_TRUE(table.Erase(id));
+    EXPECT_FALSE(table.Erase(2));
+    for (int32_t id = 100; id < 140; id += 2)
+        ASSERT_NE(table.Insert(id, entry), nullptr);
+    EXPECT_EQ(table.Size(), 22u);
+    EXPECT_NE(table.Find(32), nullptr);
+    EXPECT_NE(table.Find(138), nullptr);
+    size_t visited = 0;
+    table.ForEach([&](int32_t, PendingObjectEntry&) { ++visited; });
+    EXPECT_EQ(visited, 22u);
+}

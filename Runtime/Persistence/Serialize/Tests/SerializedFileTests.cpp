@@ -1,0 +1,354 @@
+#include <cstring>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "Runtime/Objects/BaseObject.h"
+#include "Runtime/Persistence/Loading/Tests/LoadingTestSupport.h"
+#include "Runtime/Persistence/Serialize/SerializedFile.h"
+#include "Runtime/Persistence/Serialize/TypeTree.h"
+#include "Tools/SerializedFile/DefectiveSerializedFiles.h"
+#include "Tools/SerializedFile/TypeTreeBuilder.h"
+
+namespace
+{
+// Opens a file through the virtual file system as the registry does.
+int OpenFile(SerializedFile& file, const std::string& path, uint32_t flags = 0)
+{
+    return file.Open(String(path.c_str()), nullptr, 7168, flags, 0, -1);
+}
+
+SerializedFileWriter ThingFile(uint32_t version, bool bigEndian)
+{
+    SerializedFileWriter::Options options;
+    options.version = version;
+    options.bigEndian = bigEndian;
+    SerializedFileWriter writer(options);
+    const int32_t type = AddThingType(writer);
+    // Names of four characters: trees of format version 3 carry no meta flags,
+    // so their data has no alignment padding.
+    writer.AddObject(-3, type, ThingData("frst", 30));
+    writer.AddObject(1, type, ThingData("scnd", 10));
+    writer.AddObject(5, type, ThingData("thrd", 50));
+    return writer;
+}
+
+struct Scope
+{
+    ScopedRegistry registry;
+    LogCapture log;
+};
+} // namespace
+
+TEST(SerializedFileTest, EveryStoredLayoutReadsBackInBothByteOrders)
+{
+    Scope scope;
+    for (uint32_t version = 2; version <= 17; ++version)
+    {
+        for (bool bigEndian : {false, true})
+        {
+            SCOPED_TRACE("version " + std::to_string(version) + (bigEndian ? " big-endian" : ""));
+            SerializedFileWriter writer = ThingFile(version, bigEndian);
+            writer.AddExternal("library/other.assets");
+            writer.GetExternal(0).guid[2] = 7;
+            writer.GetExternal(0).type = 3;
+            if (version >= 11)
+                writer.AddScriptType(1, 12);
+            const std::string path = WriteMemoryFile("reader/v" + std::to_string(version) + ".assets", writer);
+
+            SerializedFile file(kMemSerialization);
+            ASSERT_EQ(OpenFile(file, path), SerializedFile::kOpenSuccess);
+            EXPECT_EQ(file.GetVersion(), version);
+            EXPECT_EQ(file.IsBigEndian(), bigEndian);
+            ASSERT_EQ(file.GetObjects().Size(), 3u);
+            EXPECT_EQ(file.GetObjects()[0].localID, -3);
+            EXPECT_EQ(file.GetHighestLocalID(), 5);
+            EXPECT_EQ(file.GetTypeDescriptor(1), TypeOf<LoadTestThing>());
+            EXPECT_FALSE(file.IsAvailable(2));
+            ASSERT_EQ(file.GetExternalCount(), 1u);
+            EXPECT_EQ(file.GetExternal(0).pathName, "library/other.assets");
+            EXPECT_EQ(file.GetExternal(0).guid.data[2], version >= 5 ? 7u : 0u);
+            EXPECT_EQ(file.GetScriptTypes().Size(), version >= 11 ? 1u : 0u);
+
+            LoadTestThing* thing = Object::Produce<LoadTestThing>();
+            bool throughTypeTree = false;
+            const TypeTree* stored = nullptr;
+            file.ReadObject(5, false, true, *thing, throughTypeTree, stored);
+            EXPECT_EQ(thing->m_Value, 50);
+            EXPECT_STREQ(thing->GetName(), "thrd");
+            EXPECT_TRUE(thing->IsPersistent());
+            EXPECT_EQ(stored, file.GetTypes()[0].tree);
+            // Types of files before version 16 are never compared with the
+            // running layout: they are read through their stored trees.
+            EXPECT_EQ(throughTypeTree, version < 16);
+            DestroyObjectInstance(thing);
+        }
+    }
+    EXPECT_TRUE(scope.log.Messages().empty());
+}
+
+TEST(SerializedFileTest, DefectiveFilesAreRefused)
+{
+    struct Case
+    {
+        SerializedFileDefect defect;
+        int result;
+    };
+    const Case cases[] = {
+        {SerializedFileDefect::kTooShort, SerializedFile::kOpenInvalid},
+        {SerializedFileDefect::kVersionOne, SerializedFile::kOpenInvalid},
+        {SerializedFileDefect::kVersionTooNew, SerializedFile::kOpenVersionTooNew},
+        {SerializedFileDefect::kEndiannessTwo, SerializedFile::kOpenInvalid},
+        {SerializedFileDefect::kMetadataSizeAllOnes, SerializedFile::kOpenInvalid},
+        {SerializedFileDefect::kFileSizeBeyondData, SerializedFile::kOpenInvalid},
+        {SerializedFileDefect::kZeroFileSize, SerializedFile::kOpenInvalid},
+        {SerializedFileDefect::kDataOffsetBeyondFile, SerializedFile::kOpenInvalid},
+        {SerializedFileDefect::kExtraMetadataByte, SerializedFile::kOpenInvalid},
+        {SerializedFileDefect::kShortMetadata, SerializedFile::kOpenInvalid},
+        {SerializedFileDefect::kTypeCountTooLarge, SerializedFile::kOpenInvalid},
+        {SerializedFileDefect::kObjectCountTooLarge, SerializedFile::kOpenInvalid},
+        {SerializedFileDefect::kScriptTypeCountTooLarge, SerializedFile::kOpenInvalid},
+        {SerializedFileDefect::kExternalCountTooLarge, SerializedFile::kOpenInvalid},
+        {SerializedFileDefect::kNegativeObjectCount, SerializedFile::kOpenInvalid},
+        {SerializedFileDefect::kTreeNodeCountTooLarge, SerializedFile::kOpenInvalid},
+        {SerializedFileDefect::kTreeStringSizeTooLarge, SerializedFile::kOpenInvalid},
+        {SerializedFileDefect::kObjectBeyondData, SerializedFile::kOpenInvalid},
+    };
+    Scope scope;
+    for (bool bigEndian : {false, true})
+    {
+        SerializedFileWriter writer = ThingFile(17, bigEndian);
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE("defect " + std::to_string(static_cast<int>(c.defect)) + (bigEndian ? " big-endian" : ""));
+            const std::string path = WriteMemoryFile("reader/defective.assets", WriteDefectiveFile(writer, c.defect));
+            SerializedFile file(kMemSerialization);
+            EXPECT_EQ(OpenFile(file, path), c.result);
+        }
+    }
+    // Structural defects are refused without a message of their own.
+    EXPECT_TRUE(scope.log.Messages().empty());
+
+    // Before version 9 the metadata block sits at the end of the file.
+    SerializedFileWriter old = ThingFile(8, false);
+    for (SerializedFileDefect defect :
+         {SerializedFileDefect::kObjectCountTooLarge, SerializedFileDefect::kExtraMetadataByte,
+          SerializedFileDefect::kEndiannessTwo, SerializedFileDefect::kFileSizeBeyondData})
+    {
+        const std::string path = WriteMemoryFile("reader/defective8.assets", WriteDefectiveFile(old, defect));
+        SerializedFile file(kMemSerialization);
+        EXPECT_EQ(OpenFile(file, path), SerializedFile::kOpenInvalid);
+    }
+}
+
+TEST(SerializedFileTest, BuildTargetsOfOtherPlatformsAreRefused)
+{
+    Scope scope;
+    SerializedFileWriter writer = ThingFile(17, false);
+    const std::string path =
+        WriteMemoryFile("reader/target.assets", WriteDefectiveFile(writer, SerializedFileDefect::kUnknownBuildTarget));
+    SerializedFile file(kMemSerialization);
+    EXPECT_EQ(OpenFile(file, path), SerializedFile::kOpenInvalid);
+    EXPECT_EQ(scope.log.Count("The file can not be loaded because it was created for another build target that is not "
+                              "compatible with this platform.\nPlease make sure to build AssetBundles using the build "
+                              "target platform that it is used by.\nFile's Build target is: 1\n"),
+              1u);
+}
+
+TEST(SerializedFileTest, FilesWithoutTypeTreesMustComeFromThisEngineVersion)
+{
+    Scope scope;
+    struct Case
+    {
+        const char* engineVersion;
+        uint32_t flags;
+        int result;
+    };
+    const Case cases[] = {
+        {"5.6.0b4", 0, SerializedFile::kOpenSuccess},
+        {"5.5.0f1", 0, SerializedFile::kOpenInvalid},
+        {"5.5.0f1\n2", 0, SerializedFile::kOpenSuccess},
+        {"5.5.0f1\n3", 0, SerializedFile::kOpenInvalid},
+        {"5.5.0f1", SerializedFile::kOpenFlagBuiltinResources, SerializedFile::kOpenSuccess},
+    };
+    for (const Case& c : cases)
+    {
+        SerializedFileWriter writer = ThingFile(17, false);
+        writer.GetOptions().typeTreesPresent = false;
+        writer.GetOptions().engineVersion = c.engineVersion;
+        const std::string path = WriteMemoryFile("reader/notrees.assets", writer);
+        SerializedFile file(kMemSerialization);
+        EXPECT_EQ(OpenFile(file, path, c.flags), c.result) << c.engineVersion;
+    }
+    EXPECT_EQ(
+        scope.log.Count("Invalid serialized file version. File: \"mem:/reader/notrees.assets\". Expected version: "
+                        "5.6.0b4. Actual version: 5.5.0f1."),
+        1u);
+    EXPECT_EQ(scope.log.Messages().size(), 2u);
+
+    // Without type trees objects are read with the binary reader.
+    SerializedFileWriter writer = ThingFile(17, true);
+    writer.GetOptions().typeTreesPresent = false;
+    SerializedFile file(kMemSerialization);
+    ASSERT_EQ(OpenFile(file, WriteMemoryFile("reader/notrees-be.assets", writer)), SerializedFile::kOpenSuccess);
+    LoadTestThing* thing = Object::Produce<LoadTestThing>();
+    bool throughTypeTree = true;
+    const TypeTree* stored = nullptr;
+    file.ReadObject(-3, false, false, *thing, throughTypeTree, stored);
+    EXPECT_FALSE(throughTypeTree);
+    EXPECT_EQ(stored, nullptr);
+    EXPECT_EQ(thing->m_Value, 30);
+    DestroyObjectInstance(thing);
+}
+
+TEST(SerializedFileTest, OldFilesSplitTypesByTheirObjectsScriptIndices)
+{
+    Scope scope;
+    SerializedFileWriter::Options options;
+    options.version = 15;
+    SerializedFileWriter writer(options);
+    const int32_t type = AddThingType(writer);
+    writer.AddObject(1, type, ThingData("a", 1)).scriptTypeIndex = 0;
+    writer.AddObject(2, type, ThingData("b", 2)).scriptTypeIndex = 1;
+    writer.AddObject(3, type, ThingData("c", 3)).scriptTypeIndex = 0;
+    writer.AddScriptType(0, 100);
+    writer.AddScriptType(0, 200);
+    SerializedFile file(kMemSerialization);
+    ASSERT_EQ(OpenFile(file, WriteMemoryFile("reader/v15.assets", writer)), SerializedFile::kOpenSuccess);
+    ASSERT_EQ(file.GetTypes().Size(), 2u);
+    EXPECT_EQ(file.GetObjects()[0].typeIndex, 0);
+    EXPECT_EQ(file.GetObjects()[1].typeIndex, 1);
+    EXPECT_EQ(file.GetObjects()[2].typeIndex, 0);
+    EXPECT_EQ(file.GetTypes()[1].scriptTypeIndex, 1);
+    int32_t classID = 0;
+    SerializedScriptType script{};
+    MemoryLabel label = kMemDefault;
+    ASSERT_TRUE(file.GetObjectInfo(2, classID, script, label));
+    EXPECT_EQ(classID, LoadTestThing::kClassID);
+    EXPECT_EQ(script.localID, 200);
+    EXPECT_EQ(label, kMemSerialization);
+
+    // Objects of one type that disagree about stripping make the file invalid.
+    writer.GetObject(1).scriptTypeIndex = 0;
+    writer.GetObject(1).stripped = true;
+    const std::string path = WriteMemoryFile("reader/v15-stripped.assets", writer);
+    SerializedFile stripped(kMemSerialization);
+    EXPECT_EQ(OpenFile(stripped, path), SerializedFile::kOpenInvalid);
+    EXPECT_EQ(scope.log.Count("Invalid serialized file. File: \"" + path + "\""), 1u);
+}
+
+TEST(SerializedFileTest, RetiredClassIdsArePatched)
+{
+    Scope scope;
+    SerializedFileWriter writer;
+    const int32_t mixer = writer.AddType(241);
+    const int32_t terrain = writer.AddType(kMonoBehaviourClassID);
+    writer.GetType(terrain).scriptTypeIndex = 0;
+    writer.AddScriptType(1, 12000);
+    writer.AddExternal("library/sorvi default resources");
+    const int32_t other = writer.AddType(kMonoBehaviourClassID);
+    writer.GetType(other).scriptTypeIndex = 1;
+    writer.AddScriptType(1, 12001);
+    writer.GetOptions().typeTreesPresent = false;
+    writer.AddObject(1, mixer, {});
+    writer.AddObject(2, terrain, {});
+    writer.AddObject(3, other, {});
+    SerializedFile file(kMemSerialization);
+    ASSERT_EQ(OpenFile(file, WriteMemoryFile("reader/patched.assets", writer)), SerializedFile::kOpenSuccess);
+    int32_t classIDs[3] = {};
+    for (int i = 0; i < 3; ++i)
+    {
+        SerializedScriptType script{};
+        MemoryLabel label;
+        ASSERT_TRUE(file.GetObjectInfo(i + 1, classIDs[i], script, label));
+    }
+    EXPECT_EQ(classIDs[0], 240);
+    EXPECT_EQ(classIDs[1], 218);
+    EXPECT_EQ(classIDs[2], kMonoBehaviourClassID);
+
+    FileIdentifier builtin;
+    builtin.guid.data[2] = 14;
+    EXPECT_EQ(GetClassIDForBuiltinScript(builtin, 12000), 218);
+    EXPECT_EQ(GetClassIDForBuiltinScript(builtin, 11999), -1);
+}
+
+TEST(SerializedFileTest, LayoutDifferencesReadThroughTheStoredTree)
+{
+    Scope scope;
+    // Stored without m_Extra; the running class now has it.
+    SerializedFileWriter writer = ThingFile(17, false);
+    const std::string path = WriteMemoryFile("reader/layout.assets", writer);
+    LoadTestThing::s_WithExtraField = true;
+    SerializedFile file(kMemSerialization);
+    ASSERT_EQ(OpenFile(file, path), SerializedFile::kOpenSuccess);
+    LoadTestThing* thing = Object::Produce<LoadTestThing>();
+    thing->m_Extra = 2.0f;
+    bool throughTypeTree = false;
+    const TypeTree* stored = nullptr;
+    file.ReadObject(1, false, true, *thing, throughTypeTree, stored);
+    LoadTestThing::s_WithExtraField = false;
+    EXPECT_TRUE(throughTypeTree);
+    EXPECT_EQ(thing->m_Value, 10);
+    EXPECT_STREQ(thing->GetName(), "scnd");
+    EXPECT_EQ(thing->m_Extra, 2.0f); // absent from the stored data: kept
+    EXPECT_EQ(file.GetTypes()[0].layoutState, 1);
+    DestroyObjectInstance(thing);
+    EXPECT_TRUE(scope.log.Messages().empty());
+}
+
+TEST(SerializedFileTest, SizeMismatchesNameTheClass)
+{
+    struct Case
+    {
+        int32_t classID;
+        const char* message;
+    };
+    const Case cases[] = {
+        {LoadTestThing::kClassID,
+         "Mismatched serialization in the builtin class 'LoadTestThing'. (Read 24 bytes but expected 28 bytes)"},
+        {kUnregisteredClassID,
+         "Mismatched serialization in the unknown class with type id '9299'. (Read 24 bytes but expected 28 bytes)"},
+        {kMonoBehaviourClassID,
+         "A script behaviour (script unknown or not yet loaded) has a different serialization layout when loading. "
+         "(Read 24 bytes but expected 28 bytes)\nDid you #ifdef SORVI_EDITOR a section of your serialized properties "
+         "in any of your scripts?"},
+    };
+    for (const Case& c : cases)
+    {
+        Scope scope;
+        // Stored without a type tree, so the binary reader is used; the stored
+        // size has 4 bytes the running class does not read.
+        SerializedFileWriter writer;
+        writer.GetOptions().typeTreesPresent = false;
+        const int32_t type = writer.AddType(c.classID);
+        std::vector<uint8_t> data = ThingData("abc", 1); // 24 bytes
+        data.resize(data.size() + 4, 0);
+        writer.AddObject(1, type, data);
+        SerializedFile file(kMemSerialization);
+        ASSERT_EQ(OpenFile(file, WriteMemoryFile("reader/mismatch.assets", writer)), SerializedFile::kOpenSuccess);
+        LoadTestThing* thing = Object::Produce<LoadTestThing>();
+        bool throughTypeTree = false;
+        const TypeTree* stored = nullptr;
+        file.ReadObject(1, false, true, *thing, throughTypeTree, stored);
+        EXPECT_EQ(thing->m_Value, 1);
+        EXPECT_EQ(scope.log.Count(c.message), 1u) << c.message;
+        EXPECT_EQ(scope.log.Messages().size(), 1u);
+        DestroyObjectInstance(thing);
+    }
+}
+
+TEST(SerializedFileTest, BuiltinResourceObjectsComeBackWithHideFlags63)
+{
+    Scope scope;
+    SerializedFile file(kMemSerialization);
+    ASSERT_EQ(OpenFile(file, WriteMemoryFile("reader/builtin", ThingFile(17, false)),
+                       SerializedFile::kOpenFlagBuiltinResources),
+              SerializedFile::kOpenSuccess);
+    LoadTestThing* thing = Object::Produce<LoadTestThing>();
+    thing->SetHideFlags(0x40);
+    bool throughTypeTree = false;
+    const TypeTree* stored = nullptr;
+    file.ReadObject(1, false, true, *thing, throughTypeTree, stored);
+    EXPECT_EQ(thing->GetHideFlags(), 63u);
+    DestroyObjectInstance(thing);
+}
