@@ -2,6 +2,9 @@
 
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Objects/TypeRegistry.h"
+#include "Runtime/Persistence/Serialize/TransferFunctions.h"
+
+SORVI_IMPLEMENT_OBJECT_SERIALIZE(GameManager)
 
 void GameManager::BeforeDestroy()
 {

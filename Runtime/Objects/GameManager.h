@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Runtime/Objects/BaseObject.h"
+#include "Runtime/Persistence/Serialize/TransferProtocol.h"
 
 class TypeRegistry;
 
@@ -10,6 +11,8 @@ class TypeRegistry;
 class GameManager : public Object
 {
     SORVI_DECLARE_OBJECT_CLASS(GameManager, Object)
+    // No fields: a manager without fields of its own stores an empty "Base".
+    SORVI_DECLARE_OBJECT_SERIALIZE()
 
     GameManager(MemoryLabel label, ObjectCreationMode mode) : Object(label, mode) {}
 
@@ -29,6 +32,11 @@ class GameManager : public Object
     // Registers GameManager, GlobalGameManager and LevelGameManager.
     static void RegisterClass(TypeRegistry& registry);
 };
+
+template <class TransferFunction> void GameManager::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+}
 
 // A project-wide manager: one instance per class, global slots 0 to 24.
 class GlobalGameManager : public GameManager

@@ -150,8 +150,9 @@ String LoadGlobalManagers(const String& managersFile, const String& assetsFile, 
 
     if (ResolveFileObject(assetsFile, 1) == nullptr)
         return String("PreloadData is missing. It should always be there.");
-    // The preload list's objects and the rest of the assets file are read on
-    // demand when their persistent pointers are resolved: the registry does
-    // not read whole files yet.
+    // The preload list's objects are read when their persistent pointers are
+    // resolved (there is no preload data class yet to list them).
+    if (GetSerializedFileRegistry().LoadFileCompletely(assetsFile) != 0)
+        return String("PlayerInitEngineGraphics: Loading game manager assets failed");
     return String();
 }

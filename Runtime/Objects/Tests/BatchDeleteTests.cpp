@@ -44,7 +44,7 @@ DeletionProbe::~DeletionProbe()
 
 void RegisterProbe(TypeRegistry& registry)
 {
-    RegisterObjectClass<DeletionProbe>(registry, {91201, "DeletionProbe"});
+    RegisterObjectClass<DeletionProbe>(registry, {93201, "DeletionProbe"});
 }
 const ObjectTestClassRegistration s_Registration(&RegisterProbe);
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -7,10 +8,13 @@
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Objects/TagManager.h"
+#include "Runtime/Objects/TextAsset.h"
 #include "Runtime/Objects/Tests/ObjectTestEnvironment.h"
 #include "Runtime/Objects/TypeRegistry.h"
+#include "Runtime/Persistence/FileSystem/FileSystem.h"
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
 #include "Runtime/Shell/BuildSettings.h"
+#include "Tools/SerializedFile/SerializedFileWriter.h"
 
 namespace
 {
@@ -41,42 +45,61 @@ void RegisterStandIns(TypeRegistry& registry)
 }
 const ObjectTestClassRegistration s_Registration(&RegisterStandIns);
 
-// Objects placed as if loaded from a file: registered under the instance id
-// the serialized-file registry gives (file, local id).
+// Manager files written by our serialized-file writer into memory files and
+// read back by the player's loading code.
 class GlobalManagersTest : public ::testing::Test
 {
 protected:
+    void SetUp() override { GetFileSystem().AcquireMemoryHandler(); }
     void TearDown() override
     {
         for (int slot = 0; slot < kGlobalManagerSlotCount; ++slot)
             GlobalManagerSlots::SetManager(slot, nullptr);
-        for (Object* object : m_Placed)
-            DestroyObjectInstance(object);
+        // Everything the loads brought in goes, and the files close.
+        for (const std::string& path : m_Files)
+        {
+            std::set<int32_t> loaded;
+            GetSerializedFileRegistry().GetLoadedInstanceIDsAtPath(String(path.c_str()), loaded);
+            for (int32_t id : loaded)
+                DestroyObjectInstance(Object::FindByInstanceID(id));
+            GetSerializedFileRegistry().UnloadStream(String(path.c_str()), true);
+            GetFileSystem().Delete(path.c_str(), false);
+        }
+        GetFileSystem().ReleaseMemoryHandler();
     }
 
-    template <class T> T* Place(const char* path, int64_t localID)
+    template <class T> void Add(int64_t localID)
     {
-        T* object =
-            Object::Produce<T>(GetSerializedFileRegistry().GetInstanceIDFromPathAndFileID(String(path), localID));
-        m_Placed.push_back(object);
-        return object;
+        T* object = Object::Produce<T>();
+        m_Writer.AddEngineObject(*object, localID);
+        DestroyObjectInstance(object);
     }
 
-    // Every early manager of the file, but the one at skipSlot.
-    void PlaceEarlyManagers(const char* path, int skipSlot = -1)
+    std::string Write(const std::string& name)
+    {
+        const std::string path = "mem:/" + name;
+        EXPECT_TRUE(m_Writer.WriteToFile(path));
+        m_Writer = SerializedFileWriter();
+        m_Files.push_back(path);
+        return path;
+    }
+
+    // Every early manager at its local id (slot + 1), but the one at skipSlot.
+    std::string WriteEarlyManagers(const std::string& name, int skipSlot = -1)
     {
         if (skipSlot != 0)
-            Place<PlayerSettingsStandIn>(path, 1);
+            Add<PlayerSettingsStandIn>(1);
         if (skipSlot != 1)
-            Place<InputManagerStandIn>(path, 2);
+            Add<InputManagerStandIn>(2);
         if (skipSlot != 6)
-            Place<GraphicsSettingsStandIn>(path, 7);
+            Add<GraphicsSettingsStandIn>(7);
         if (skipSlot != 10)
-            Place<BuildSettings>(path, 11);
+            Add<BuildSettings>(11);
         if (skipSlot != 11)
-            Place<QualitySettingsStandIn>(path, 12);
+            Add<QualitySettingsStandIn>(12);
         if (skipSlot != 19)
-            Place<RunOnLoadManagerStandIn>(path, 20);
+            Add<RunOnLoadManagerStandIn>(20);
+        return Write(name);
     }
 
     static std::string Failure(const char* className, int slot)
@@ -86,7 +109,8 @@ protected:
                "versions.";
     }
 
-    std::vector<Object*> m_Placed;
+    SerializedFileWriter m_Writer;
+    std::vector<std::string> m_Files;
 };
 
 TEST_F(GlobalManagersTest, SlotClassesAreLookedUpByName)
@@ -103,11 +127,13 @@ TEST_F(GlobalManagersTest, SlotClassesAreLookedUpByName)
 
 TEST_F(GlobalManagersTest, EarlyManagersLoadIntoTheirSlots)
 {
-    PlaceEarlyManagers("complete/globalgamemanagers");
-    EXPECT_EQ(Text(LoadEarlyGlobalManagers(String("complete/globalgamemanagers"))), "");
+    const String path(WriteEarlyManagers("complete/globalgamemanagers").c_str());
+    EXPECT_EQ(Text(LoadEarlyGlobalManagers(path)), "");
     EXPECT_TRUE(GlobalManagerSlots::GetManager(kPlayerSettingsSlot)->Is<PlayerSettingsStandIn>());
     EXPECT_TRUE(GlobalManagerSlots::GetManager(kRuntimeInitializeOnLoadManagerSlot)->Is<RunOnLoadManagerStandIn>());
-    EXPECT_NE(GetBuildSettings(), nullptr);
+    ASSERT_NE(GetBuildSettings(), nullptr);
+    EXPECT_EQ(GetBuildSettings()->GetInstanceID(),
+              GetSerializedFileRegistry().GetInstanceIDFromPathAndFileID(path, 11));
     // Only the early slots.
     EXPECT_FALSE(GlobalManagerSlots::HasManager(kTagManagerSlot));
 }
@@ -115,36 +141,45 @@ TEST_F(GlobalManagersTest, EarlyManagersLoadIntoTheirSlots)
 TEST_F(GlobalManagersTest, EarlyManagerFailuresNameTheExpectedClassAndSlot)
 {
     // No object at local id 2 (slot 1).
-    PlaceEarlyManagers("missing/globalgamemanagers", 1);
-    EXPECT_EQ(Text(LoadEarlyGlobalManagers(String("missing/globalgamemanagers"))), Failure("InputManager", 1));
+    const std::string missing = WriteEarlyManagers("missing/globalgamemanagers", 1);
+    EXPECT_EQ(Text(LoadEarlyGlobalManagers(String(missing.c_str()))), Failure("InputManager", 1));
 
     // A tag manager where the build settings belong (local id 11).
-    PlaceEarlyManagers("mismatch/globalgamemanagers", 10);
-    TagManager* wrong = Place<TagManager>("mismatch/globalgamemanagers", 11);
-    EXPECT_EQ(Text(LoadEarlyGlobalManagers(String("mismatch/globalgamemanagers"))), Failure("BuildSettings", 10));
+    Add<TagManager>(11);
+    const std::string mismatch = WriteEarlyManagers("mismatch/globalgamemanagers", 10);
+    EXPECT_EQ(Text(LoadEarlyGlobalManagers(String(mismatch.c_str()))), Failure("BuildSettings", 10));
     // The mismatching object stays in the slot; the typed getter refuses it.
-    EXPECT_EQ(GlobalManagerSlots::GetManager(kBuildSettingsSlot), wrong);
+    EXPECT_TRUE(GlobalManagerSlots::GetManager(kBuildSettingsSlot)->Is<TagManager>());
     EXPECT_EQ(GetBuildSettings(), nullptr);
+
+    // No file at all.
+    EXPECT_EQ(Text(LoadEarlyGlobalManagers(String("mem:/nowhere/globalgamemanagers"))), Failure("PlayerSettings", 0));
 }
 
 TEST_F(GlobalManagersTest, RemainingManagersNeedThePreloadDataWhateverTheMask)
 {
-    const char* managers = "remaining/globalgamemanagers";
-    const char* assets = "remaining/globalgamemanagers.assets";
-    TagManager* tags = Place<TagManager>(managers, 3);
-    TimeManager* time = Place<TimeManager>(managers, 8);
+    Add<TagManager>(3);
+    Add<TimeManager>(8);
+    const String managers(Write("remaining/globalgamemanagers").c_str());
 
-    EXPECT_EQ(Text(LoadGlobalManagers(String(managers), String(assets), 0)),
+    EXPECT_EQ(Text(LoadGlobalManagers(managers, String("mem:/remaining/none.assets"), 0)),
               "PreloadData is missing. It should always be there.");
     EXPECT_FALSE(GlobalManagerSlots::HasManager(kTagManagerSlot));
 
-    Place<TagManager>(assets, 1); // any object stands for the preload data here
-    EXPECT_EQ(Text(LoadGlobalManagers(String(managers), String(assets), 1u << kTimeManagerSlot)), "");
-    EXPECT_EQ(GetTimeManager(), time);
+    // The object at local id 1 stands for the preload data.
+    Add<TextAsset>(1);
+    Add<TextAsset>(2);
+    const String assets(Write("remaining/globalgamemanagers.assets").c_str());
+    EXPECT_EQ(Text(LoadGlobalManagers(managers, assets, 1u << kTimeManagerSlot)), "");
+    EXPECT_NE(GetTimeManager(), nullptr);
     EXPECT_FALSE(GlobalManagerSlots::HasManager(kTagManagerSlot));
+    // The assets file was loaded completely.
+    std::set<int32_t> loaded;
+    GetSerializedFileRegistry().GetLoadedInstanceIDsAtPath(assets, loaded);
+    EXPECT_EQ(loaded.size(), 2u);
 
-    EXPECT_EQ(Text(LoadGlobalManagers(String(managers), String(assets), 0xffffffffu)), "");
-    EXPECT_EQ(GetTagManager(), tags);
+    EXPECT_EQ(Text(LoadGlobalManagers(managers, assets, 0xffffffffu)), "");
+    EXPECT_NE(GetTagManager(), nullptr);
     // Slots whose class is not registered, and the scene slots, stay empty.
     EXPECT_FALSE(GlobalManagerSlots::HasManager(kAudioManagerSlot));
     EXPECT_FALSE(GlobalManagerSlots::HasManager(kRenderSettingsSlot));

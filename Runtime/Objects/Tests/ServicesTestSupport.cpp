@@ -23,7 +23,7 @@ void RegisterServicesTestClasses(TypeRegistry& registry)
     TimeManager::RegisterClass(registry);
     BuildSettings::RegisterClass(registry);
     Behaviour::RegisterType(registry);
-    ObjectClassInfo info{91101, "TestBehaviour"};
+    ObjectClassInfo info{93101, "TestBehaviour"};
     // The slot classes are known once every class is registered and indexed.
     info.initCallback = &FillSlotTypesOnce;
     RegisterObjectClass<TestBehaviour>(registry, info);

@@ -1,0 +1,115 @@
+#include "Runtime/Bundles/AssetBundleUnload.h"
+
+#include <set>
+#include <vector>
+
+#include "Runtime/Bundles/AssetBundle.h"
+#include "Runtime/Foundation/Files/ArchiveRedirectHandler.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Objects/BaseObject.h"
+#include "Runtime/Objects/ObjectInternals.h"
+#include "Runtime/Persistence/Archive/ArchiveStorageReader.h"
+#include "Runtime/Persistence/FileSystem/FileSystem.h"
+#include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
+
+namespace
+{
+// Deletes a temporary file the engine made for a bundle: one file, never a
+// folder and never what lies inside one.
+void DeleteTemporaryBundleFile(const String& path)
+{
+    FileLocator locator(path.CStr());
+    if (!locator.Exists())
+        return;
+    if (locator.IsDirectory())
+    {
+        ErrorString(String("Not deleting '") + path + "' after unloading its asset bundle: it is a folder.");
+        return;
+    }
+    if (!locator.Delete(false))
+        ErrorString(String("Could not delete '") + path + "' after unloading its asset bundle.");
+}
+
+// A memory file made for the bundle kept the memory file system mounted.
+void ReleaseFileSystemReference(const String& path)
+{
+    if (path.Find("mem:/") == 0)
+        GetFileSystem().ReleaseMemoryHandler();
+}
+// The file's loaded objects stay in memory but belong to no file any more:
+// nothing may try to read them again from a file that is about to close.
+void DetachLoadedObjectsFromFile(const String& path)
+{
+    SerializedFileRegistry& registry = GetSerializedFileRegistry();
+    std::set<int32_t> loaded;
+    registry.GetLoadedInstanceIDsAtPath(path, loaded);
+    registry.ForgetInstanceIDsOfFile(path);
+    AutoObjectLock lock;
+    for (int32_t instanceID : loaded)
+        if (Object* object = FindInstanceIDInMap(instanceID))
+            object->SetBelongsToFile(false);
+}
+} // namespace
+
+void UnloadAllObjectsOfFile(const String& path)
+{
+    SerializedFileRegistry& registry = GetSerializedFileRegistry();
+    std::set<int32_t> loaded;
+    registry.GetLoadedInstanceIDsAtPath(path, loaded);
+    {
+        AutoObjectLock lock;
+        for (int32_t instanceID : loaded)
+            if (Object* object = FindInstanceIDInMap(instanceID))
+                DeleteObjectUnlocked(object);
+    }
+    registry.ForgetInstanceIDsOfFile(path);
+}
+
+void UnloadAssetBundle(AssetBundle* bundle, bool unloadAllLoadedObjects)
+{
+    if (bundle == nullptr)
+        return;
+    const int32_t bundleID = bundle->GetInstanceID();
+    bundle = ObjectCast<AssetBundle>(Object::FindByInstanceID(bundleID));
+    if (bundle == nullptr)
+        return;
+    GetAssetBundleManager().UnregisterAssetBundle(bundle);
+    if (bundle->m_ArchiveStorage == nullptr)
+    {
+        ErrorString("Resource file has already been unloaded.");
+        return;
+    }
+
+    // Everything needed after the bundle object is gone.
+    ArchiveStorageReader* storage = bundle->m_ArchiveStorage;
+    bundle->m_ArchiveStorage = nullptr;
+    const std::vector<String> files = GetSerializedFilePaths(*storage);
+    const String dataPath = bundle->m_DataFolderPath;
+    const bool cached = bundle->m_DataFolderIsCached;
+    const bool temporaryFile = bundle->m_DataFolderIsTemporaryFile;
+
+    SerializedFileRegistry& registry = GetSerializedFileRegistry();
+    for (const String& path : files)
+    {
+        if (unloadAllLoadedObjects)
+            UnloadAllObjectsOfFile(path);
+        else
+            DetachLoadedObjectsFromFile(path);
+    }
+    UnloadObjectByInstanceID(bundleID);
+    for (const String& path : files)
+        registry.UnloadStream(path, true);
+
+    GetArchiveRedirectHandler().UnmountArchive(storage);
+    storage->Release();
+
+    if (dataPath.Empty())
+        return;
+    if (cached)
+        GetCachingManager().ReleaseEntry(dataPath);
+    else if (temporaryFile)
+    {
+        DeleteTemporaryBundleFile(dataPath);
+        ReleaseFileSystemReference(dataPath);
+    }
+}

@@ -1,0 +1,221 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Runtime/Bundles/AssetBundle.h"
+#include "Runtime/Bundles/AssetBundleUnload.h"
+#include "Runtime/Foundation/Files/ArchiveRedirectHandler.h"
+#include "Runtime/Foundation/Files/FileUtilities.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Utilities/Tests/LogEntryCapture.h"
+#include "Runtime/Objects/EditorExtension.h"
+#include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Objects/NamedObject.h"
+#include "Runtime/Objects/TextAsset.h"
+#include "Runtime/Persistence/Archive/ArchiveBuilder.h"
+#include "Runtime/Persistence/Archive/ArchiveStorageReader.h"
+#include "Runtime/Persistence/FileSystem/FileSystem.h"
+#include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
+#include "Tools/SerializedFile/SerializedFileWriter.h"
+
+namespace
+{
+class BundleTestEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        CreateTypeSystem();
+        TypeRegistry& registry = *GetTypeRegistry();
+        RegisterBuiltinNonObjectTypes();
+        EditorExtension::RegisterClass(registry);
+        NamedObject::RegisterClass(registry);
+        TextAsset::RegisterClass(registry);
+        AssetBundle::RegisterClass(registry);
+        registry.InitializeRuntimeTypeIndices();
+        GetMessageDispatchTable().Init(&registry, TypeOf<Object>());
+        registry.CallInitCallbacks();
+        GetMessageDispatchTable().Build();
+    }
+    void TearDown() override
+    {
+        GetTypeRegistry()->CallCleanupCallbacks();
+        GetMessageDispatchTable().Clear();
+    }
+};
+::testing::Environment* const s_Environment = ::testing::AddGlobalTestEnvironment(new BundleTestEnvironment());
+
+bool Exists(const std::string& path)
+{
+    FileLocator locator(path.c_str());
+    return locator.Exists();
+}
+
+// A bundle archive in a memory file: one serialized file "CAB-<name>" of two
+// text assets (local ids 1 and 2) and a resource node, mounted and held by
+// a registered bundle object.
+class AssetBundleUnloadTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { GetFileSystem().AcquireMemoryHandler(); }
+    void TearDown() override { GetFileSystem().ReleaseMemoryHandler(); }
+
+    AssetBundle* LoadBundle(const std::string& name)
+    {
+        SerializedFileWriter writer;
+        for (int64_t localID : {1, 2})
+        {
+            TextAsset* text = Object::Produce<TextAsset>();
+            text->SetName((name + std::to_string(localID)).c_str());
+            writer.AddEngineObject(*text, localID);
+            DestroyObjectInstance(text);
+        }
+        const std::vector<uint8_t> file = writer.Write().bytes;
+        const std::string archive = "mem:/bundles/" + name + ".bundle";
+        ArchiveBuilder builder;
+        EXPECT_TRUE(builder.Open(archive.c_str(), false));
+        EXPECT_TRUE(builder.BeginBlock(false, 0, 0, 0x20000));
+        EXPECT_TRUE(builder.AddData(file.data(), static_cast<uint32_t>(file.size())));
+        EXPECT_TRUE(builder.AddData("resource", 8));
+        EXPECT_TRUE(builder.AddNode(("CAB-" + name).c_str(), kArchiveNodeSerializedFile, 0, file.size()));
+        EXPECT_TRUE(builder.AddNode(("CAB-" + name + ".resS").c_str(), 0, file.size(), 8));
+        EXPECT_TRUE(builder.Complete());
+
+        ArchiveStorageReader* storage = NewRefCounted<ArchiveStorageReader>(kMemFile);
+        EXPECT_EQ(storage->OpenArchivePath(archive.c_str(), 0), 0);
+        storage->SetMountPrefix(GetArchiveMountPrefix(storage->GetNodes().front().path).CStr());
+        EXPECT_TRUE(GetArchiveRedirectHandler().MountArchive(storage));
+        AssetBundle* bundle = Object::Produce<AssetBundle>();
+        bundle->m_ArchiveStorage = storage;
+        GetAssetBundleManager().RegisterAssetBundle(bundle);
+        return bundle;
+    }
+
+    static String FilePath(const std::string& name)
+    {
+        return String(("archive:/CAB-" + name + "/CAB-" + name).c_str());
+    }
+    static TextAsset* Asset(const std::string& name, int64_t localID)
+    {
+        const int32_t id = GetSerializedFileRegistry().GetInstanceIDFromPathAndFileID(FilePath(name), localID);
+        return ObjectCast<TextAsset>(Object::FindByInstanceID(id));
+    }
+};
+
+TEST(AssetBundleTest, ArchiveMountPrefixComesFromTheFirstNodeName)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"CAB-1f2e", "CAB-1f2e/"},
+        {"CustomAssetBundle-77", "CustomAssetBundle-77/"},
+        {"BuildPlayer-Level1.sharedAssets", "BuildPlayer-Level1/"},
+        {"BuildPlayer-Scenes/BuildPlayer-Level2.sharedAssets", "BuildPlayer-Level2/"},
+        {"sharedassets0.assets", ""},
+        {"cab-lower", ""},
+    };
+    for (const auto& [name, prefix] : cases)
+        EXPECT_STREQ(GetArchiveMountPrefix(String(name)).CStr(), prefix) << name;
+}
+
+TEST_F(AssetBundleUnloadTest, KeptObjectsStayUsableAndReloadingMakesFreshCopies)
+{
+    AssetBundle* bundle = LoadBundle("keep");
+    const int32_t bundleID = bundle->GetInstanceID();
+    TextAsset* first = Asset("keep", 1);
+    ASSERT_NE(first, nullptr);
+    const int32_t firstID = first->GetInstanceID();
+    EXPECT_TRUE(first->IsPersistent());
+
+    UnloadAssetBundle(bundle, false);
+    EXPECT_EQ(Object::FindByInstanceID(bundleID), nullptr);
+    EXPECT_FALSE(GetAssetBundleManager().IsRegistered(bundle));
+    EXPECT_FALSE(Exists(FilePath("keep").CStr()));
+    // Still loaded, no longer tied to the file.
+    EXPECT_EQ(Object::FindByInstanceID(firstID), first);
+    EXPECT_STREQ(first->GetName(), "keep1");
+    EXPECT_FALSE(first->IsPersistent());
+
+    AssetBundle* again = LoadBundle("keep");
+    TextAsset* fresh = Asset("keep", 1);
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_NE(fresh, first);
+    EXPECT_STREQ(fresh->GetName(), "keep1");
+    UnloadAssetBundle(again, true);
+    DestroyObjectInstance(first);
+}
+
+TEST_F(AssetBundleUnloadTest, UnloadingEverythingDestroysTheLoadedObjects)
+{
+    AssetBundle* bundle = LoadBundle("all");
+    const int32_t firstID = Asset("all", 1)->GetInstanceID();
+    const int32_t secondID = Asset("all", 2)->GetInstanceID();
+    UnloadAssetBundle(bundle, true);
+    EXPECT_EQ(Object::FindByInstanceID(firstID), nullptr);
+    EXPECT_EQ(Object::FindByInstanceID(secondID), nullptr);
+    std::set<int32_t> loaded;
+    GetSerializedFileRegistry().GetLoadedInstanceIDsAtPath(FilePath("all"), loaded);
+    EXPECT_TRUE(loaded.empty());
+}
+
+TEST_F(AssetBundleUnloadTest, AnUnloadedBundleIsOnlyUnregisteredAndReported)
+{
+    AssetBundle* bundle = Object::Produce<AssetBundle>();
+    GetAssetBundleManager().RegisterAssetBundle(bundle);
+    LogEntryCapture log;
+    UnloadAssetBundle(bundle, true);
+    ASSERT_EQ(log.Count(), 1u);
+    EXPECT_EQ(log.Entries()[0].message, "Resource file has already been unloaded.");
+    EXPECT_EQ(log.Entries()[0].type, kLogTypeError);
+    EXPECT_FALSE(GetAssetBundleManager().IsRegistered(bundle));
+    EXPECT_EQ(Object::FindByInstanceID(bundle->GetInstanceID()), bundle);
+    DestroyObjectInstance(bundle);
+}
+
+TEST_F(AssetBundleUnloadTest, OnlyATemporaryFileOfTheEngineIsDeleted)
+{
+    struct Case
+    {
+        const char* label;
+        bool cached;
+        bool temporaryFile;
+        bool folder;
+        bool deleted;
+    };
+    const Case cases[] = {
+        {"temporary", false, true, false, true},
+        {"ordinary", false, false, false, false},
+        {"folder", false, true, true, false},
+        {"cached", true, false, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        const std::string path = std::string("mem:/data/") + c.label;
+        if (c.folder)
+        {
+            ASSERT_TRUE(CreateDirectoryIfMissing(path.c_str()));
+            ASSERT_TRUE(CreateFileIfMissing((path + "/__data").c_str()));
+        }
+        else
+        {
+            ASSERT_TRUE(CreateFileIfMissing(path.c_str()));
+        }
+        AssetBundle* bundle = LoadBundle(c.label);
+        bundle->m_DataFolderPath = String(path.c_str());
+        bundle->m_DataFolderIsCached = c.cached;
+        bundle->m_DataFolderIsTemporaryFile = c.temporaryFile;
+        if (c.cached)
+            GetCachingManager().MarkEntryInUse(bundle->m_DataFolderPath);
+        if (c.temporaryFile)
+            GetFileSystem().AcquireMemoryHandler(); // the memory file made for the bundle
+        UnloadAssetBundle(bundle, true);
+        EXPECT_EQ(Exists(path), !c.deleted);
+        if (c.folder)
+        {
+            EXPECT_TRUE(Exists(path + "/__data"));
+        }
+        EXPECT_FALSE(GetCachingManager().IsEntryInUse(String(path.c_str())));
+    }
+}
+} // namespace
