@@ -384,6 +384,19 @@ TEST(BinaryTransferTest, ByteSizesOfStringsBlocksPointersAndStreamingInfo)
 
     PPtr<SampleTarget> pointer = PPtr<SampleTarget>::FromInstanceID(9);
     EXPECT_EQ(Write(pointer).Size(), 12u);
+
+    // String vectors align after each string; int vectors have no padding.
+    DynamicArray<uint8_t> vectors(kMemTest);
+    {
+        BinaryWriteTransfer transfer(vectors, 0);
+        std::vector<String> strings = {String("a", kMemTest), String("bcdef", kMemTest)};
+        transfer.WriteStringVector(strings);
+        DynamicArray<int32_t> ints(kMemTest);
+        ints.Resize(3, -1);
+        transfer.WriteIntVector(ints);
+    }
+    EXPECT_EQ(vectors.Size(), 4 + (4 + 4) + (4 + 8) + 4 + 12u);
+    EXPECT_EQ(vectors[9], 0); // the padding after "a"
 }
 
 TEST(BinaryTransferTest, SwappedReaderReadsABigEndianStream)
@@ -612,6 +625,22 @@ TEST(TypeTreeBuildTest, SizesFlagsIndicesAndOffsets)
         EXPECT_EQ(c.GetNode().index, n.index);
     }
     EXPECT_EQ(TypeTree::FindByPath(arrays.Root(), "bytes").GetNode().isArray, 1);
+
+    // A field of the attached script data gets its offset there, with bit 31.
+    TypeTree scripted;
+    {
+        TypeTreeBuildTransfer transfer(scripted, 0, &mixed, sizeof(mixed));
+        transfer.SetScriptData(&floats, sizeof(floats));
+        transfer.BeginTransfer("Base", "Mixed", &mixed, 0);
+        transfer.Transfer(mixed.a, "a");
+        transfer.Transfer(floats.info.size, "size");
+        int32_t outside = 0;
+        transfer.Transfer(outside, "outside");
+        transfer.EndTransfer();
+    }
+    EXPECT_EQ(scripted.GetByteOffset(1), 0);
+    EXPECT_EQ(uint32_t(scripted.GetByteOffset(2)), 0x80000000u | uint32_t(OffsetIn(&floats, &floats.info.size)));
+    EXPECT_EQ(scripted.GetByteOffset(3), -1);
     EXPECT_EQ(arrays.GetByteOffset(TypeTree::FindByPath(arrays.Root(), "values").GetIndex()),
               OffsetIn(&floats, &floats.values));
     // An element has no place in the object.

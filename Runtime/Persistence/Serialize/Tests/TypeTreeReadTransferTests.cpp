@@ -201,6 +201,18 @@ struct NewGame
     }
 };
 
+// A class whose fields are looked up under another class's renames.
+struct ScriptBacked
+{
+    float m_BounceThreshold = 0;
+    static const char* GetTypeString() { return "ScriptBacked"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetCurrentTypeName("PhysicsManager");
+        transfer.Transfer(m_BounceThreshold, "m_BounceThreshold");
+    }
+};
+
 TEST_F(TypeTreeReadTransferTest, RenamedFieldIsFilledFromItsOldName)
 {
     OldPhysics old;
@@ -218,6 +230,10 @@ TEST_F(TypeTreeReadTransferTest, RenamedFieldIsFilledFromItsOldName)
     names.Add("GameSettings", "m_BounceTreshold", "m_Speed");
     ASSERT_TRUE(ReadGuided(game, stored, 0, 0, UINT64_MAX, &names));
     EXPECT_EQ(game.m_Speed, 4.5f);
+
+    ScriptBacked script;
+    ASSERT_TRUE(ReadGuided(script, stored));
+    EXPECT_EQ(script.m_BounceThreshold, 4.5f);
 
     OldFieldNameTable::NameSet storage;
     const OldFieldNameTable::NameSet* found =
