@@ -24,6 +24,9 @@ class Component : public EditorExtension
     Component(MemoryLabel label, ObjectCreationMode mode);
     ~Component() override;
 
+    // Attaches the component again when its game object does not list it.
+    void CheckConsistency() override;
+
     // The game object's name, or the class name when detached.
     const char* GetName() const override;
     // Names the game object; a detached component has no name of its own.

@@ -97,6 +97,9 @@ class GameObject : public EditorExtension
     ~GameObject() override;
 
     void OnCreatedOrLoaded(AwakeMode awakeMode) override;
+    // After loading: no duplicate, unloadable or foreign components, and
+    // exactly one transform, at index 0.
+    void CheckConsistency() override;
     // Layer 0 and tag 0.
     void Reset() override;
     const char* GetName() const override;
@@ -126,6 +129,12 @@ class GameObject : public EditorExtension
     // Appends and links back only (for objects engine code builds before they wake).
     void AttachComponentSilently(Component& component);
     void DetachComponentAt(size_t index);
+    // Merges surplus transform components into one (a RectTransform wins
+    // over a plain Transform unless preferLater keeps the later one), adds a
+    // Transform when there is none and moves the transform to index 0.
+    // Returns the number of transform components found; a persistent game
+    // object is left unmerged unless allowPersistent is set.
+    int RepairTransformComponents(bool preferLater, bool allowPersistent);
 
     // ---- activation ----
     bool IsActiveInHierarchy();

@@ -7,7 +7,9 @@
 #include "Runtime/Foundation/Math/FloatConversion.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Objects/Transform/RectTransform.h"
 #include "Runtime/Objects/Transform/TransformChangeDispatch.h"
+#include "Runtime/Objects/Transform/TransformEuler.h"
 #include "Runtime/Objects/Transform/TransformHierarchyChangeDispatch.h"
 #include "Runtime/Objects/TypeRegistry.h"
 
@@ -62,21 +64,6 @@ void RemoveFromSceneRoots(Transform& transform)
 Scene* GetActiveScene()
 {
     return s_SceneServices.getActiveScene != nullptr ? s_SceneServices.getActiveScene() : nullptr;
-}
-
-// The half-angle sine and cosine of an angle in radians through the
-// polynomial of the transform's Euler conversions.
-void PolynomialHalfAngleSinCos(float angle, float& sine, float& cosine)
-{
-    auto p = [](float h)
-    {
-        const float h2 = h * h;
-        return h * (6.283185f + h2 * (-41.34166f + h2 * (81.60182f + h2 * (-76.56862f + h2 * 39.657032f))));
-    };
-    const float t = angle * 0.5f * 0.15915494f;
-    const float s = t - 0.25f;
-    cosine = p(0.25f - std::fabs(t - std::rint(t)));
-    sine = p(0.25f - std::fabs(s - std::rint(s)));
 }
 
 bool IsFiniteOrZero(float& value)
@@ -542,9 +529,10 @@ void Transform::RotateAround(const Vector3f& worldAxis, float angle)
     if (lengthSquared > 0.0f)
     {
         const Vector3f axis = worldAxis / std::sqrt(lengthSquared);
-        float sine, cosine;
-        PolynomialHalfAngleSinCos(angle, sine, cosine);
-        turn = Quaternionf(axis.x * sine, axis.y * sine, axis.z * sine, cosine);
+        TransformMath::float4 sine, cosine;
+        TransformMath::PolynomialSinCosTurns(_mm_set1_ps(angle * 0.5f * 0.15915494f), sine, cosine);
+        const float s = _mm_cvtss_f32(sine);
+        turn = Quaternionf(axis.x * s, axis.y * s, axis.z * s, _mm_cvtss_f32(cosine));
     }
     SetRotation(turn * GetRotation());
 }
@@ -671,10 +659,17 @@ bool Transform::SetParent(Transform* newParent, bool keepWorldPose)
     Vector3f worldPosition;
     Quaternionf worldRotation;
     Matrix3x3f worldScale;
+    // A rect transform also keeps its rectangle's size and world position.
+    RectTransform* const rectTransform =
+        GetType() == TypeOf<RectTransform>() ? static_cast<RectTransform*>(this) : nullptr;
+    Vector2f rectSize;
+    Vector3f rectWorldPosition;
     if (keepWorldPose)
     {
         m_Tree->GetWorldPositionAndRotation(m_NodeIndex, worldPosition, worldRotation);
         worldScale = m_Tree->GetWorldScaleMatrix(m_NodeIndex);
+        if (rectTransform != nullptr)
+            rectTransform->GetRectSizeAndWorldPosition(rectSize, rectWorldPosition);
     }
 
     // Room for the nodes first, so that a failure leaves everything as it was.
@@ -704,7 +699,11 @@ bool Transform::SetParent(Transform* newParent, bool keepWorldPose)
 
     m_Tree->MarkAllSystemsChanged(m_NodeIndex);
     if (keepWorldPose)
+    {
         m_Tree->SetWorldPose(m_NodeIndex, worldPosition, worldRotation, worldScale);
+        if (rectTransform != nullptr)
+            rectTransform->RestorePlacement(rectSize, rectWorldPosition, true);
+    }
 
     QueueTree(*m_Tree);
     DispatchToSubtree(*m_Tree, m_NodeIndex, event);
@@ -1005,6 +1004,10 @@ void Transform::RebindClonedHierarchy(TransformTree& tree, Transform* const* sou
         if (source == nullptr)
             continue;
         for (const Transform* sourceChild : source->m_Children)
-            clone->m_Children.PushBack(tree.transforms[nodeMap[sourceChild->m_NodeIndex]]);
+        {
+            // A node whose clone could not be made has no transform to link.
+            if (Transform* child = tree.transforms[nodeMap[sourceChild->m_NodeIndex]])
+                clone->m_Children.PushBack(child);
+        }
     }
 }

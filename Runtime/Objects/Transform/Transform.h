@@ -48,6 +48,7 @@ const TransformSceneServices& GetTransformSceneServices();
 class Transform : public Component
 {
     SORVI_DECLARE_OBJECT_CLASS(Transform, Component)
+    SORVI_DECLARE_OBJECT_SERIALIZE()
 
     static constexpr int kMaxFindDepth = 2000;
 
@@ -80,6 +81,8 @@ class Transform : public Component
     Vector3f InverseTransformPoint(const Vector3f& point) const;
     Vector3f InverseTransformVector(const Vector3f& vector) const;
     Vector3f InverseTransformDirection(const Vector3f& direction) const;
+    // Degrees in one of the six rotation orders (scripts use order 4).
+    Vector3f GetLocalEulerAngles(int order) const;
     int GetScaleFlags() const;
     TransformAccess GetHierarchySlot() const { return TransformAccess{m_Tree, m_NodeIndex}; }
     bool GetHasChanged() const;
@@ -93,6 +96,7 @@ class Transform : public Component
     void SetRotation(const Quaternionf& rotation);
     void SetPositionAndRotation(const Vector3f& position, const Quaternionf& rotation);
     void SetLocalPositionRotationScale(const Vector3f& position, const Quaternionf& rotation, const Vector3f& scale);
+    void SetLocalEulerAngles(const Vector3f& degrees, int order);
     // Radians; a zero axis gives the identity rotation.
     void RotateAround(const Vector3f& worldAxis, float angle);
     // Nothing when the axis length squared is at most 1e-5.

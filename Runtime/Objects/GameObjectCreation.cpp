@@ -1,0 +1,148 @@
+#include "Runtime/Objects/GameObjectCreation.h"
+
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Strings/String.h"
+#include "Runtime/Foundation/Strings/StringUtility.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/TypeRegistry.h"
+
+class MonoBehaviour;
+
+namespace
+{
+GameObjectCreationServices s_CreationServices;
+ComponentScriptingServices s_ScriptingServices;
+
+// A component attached without the component rules: produced, reset,
+// attached, reset again, fitted and woken.
+Component* AddComponentDirectly(GameObject& gameObject, const TypeDescriptor* type)
+{
+    if (type == nullptr || !type->IsKindOf(TypeOf<Component>()))
+        return nullptr;
+    Component* component =
+        ObjectCast<Component>(Object::ProduceFromType(type, 0, kMemBaseObject, kCreateObjectDefault));
+    if (component == nullptr)
+        return nullptr;
+    component->Reset();
+    gameObject.AttachComponent(*component);
+    component->Reset();
+    component->PostReset();
+    component->OnCreatedOrLoaded(kAwakeModeCloned);
+    return component;
+}
+
+GameObject* CreateGameObjectDirectly(const char* name, const char* const* componentClassNames)
+{
+    GameObject* gameObject = Object::Produce<GameObject>(0, kMemBaseObject, kCreateObjectDefault);
+    if (gameObject == nullptr)
+        return nullptr;
+    gameObject->Reset();
+    gameObject->SetName(name);
+    gameObject->OnCreatedOrLoaded(kAwakeModeCloned);
+    gameObject->Activate();
+    const TypeRegistry* registry = GetTypeRegistry();
+    for (const char* const* className = componentClassNames; className != nullptr && *className != nullptr; ++className)
+    {
+        const TypeDescriptor* type = registry != nullptr ? registry->FindByName(*className) : nullptr;
+        AddEngineComponent(*gameObject, type, nullptr, nullptr);
+    }
+    return gameObject;
+}
+} // namespace
+
+void SetGameObjectCreationServices(const GameObjectCreationServices& services)
+{
+    s_CreationServices = services;
+}
+
+const GameObjectCreationServices& GetGameObjectCreationServices()
+{
+    return s_CreationServices;
+}
+
+void SetComponentScriptingServices(const ComponentScriptingServices& services)
+{
+    s_ScriptingServices = services;
+}
+
+const ComponentScriptingServices& GetComponentScriptingServices()
+{
+    return s_ScriptingServices;
+}
+
+GameObject* CreateEngineGameObject(const char* name, const char* const* componentClassNames)
+{
+    if (s_CreationServices.createGameObject != nullptr)
+        return s_CreationServices.createGameObject(name, componentClassNames);
+    return CreateGameObjectDirectly(name, componentClassNames);
+}
+
+Component* AddEngineComponent(GameObject& gameObject, const TypeDescriptor* type, ScriptingClassPtr scriptClass,
+                              String* error)
+{
+    if (s_CreationServices.addComponent != nullptr)
+        return s_CreationServices.addComponent(gameObject, type, scriptClass, error);
+    return AddComponentDirectly(gameObject, type);
+}
+
+GameObject* CreateGameObjectWithTransform(const char* name)
+{
+    static const char* const kComponents[] = {"Transform", nullptr};
+    return CreateEngineGameObject(name != nullptr ? name : "New Game Object", kComponents);
+}
+
+ScriptingObjectPtr AddComponentWithType(GameObject& gameObject, ScriptingObjectPtr managedType)
+{
+    const ComponentScriptingServices& scripting = s_ScriptingServices;
+    ScriptingClassPtr scriptClass = scripting.classFromSystemType != nullptr && managedType != nullptr
+                                        ? scripting.classFromSystemType(managedType)
+                                        : nullptr;
+    if (scriptClass == nullptr)
+    {
+        WarningStringObject("AddComponent asking for invalid type", &gameObject);
+        return nullptr;
+    }
+    ScriptingClassPtr monoBehaviour =
+        scripting.getMonoBehaviourClass != nullptr ? scripting.getMonoBehaviourClass() : nullptr;
+    if (monoBehaviour != nullptr && scriptClass == monoBehaviour)
+    {
+        ErrorStringObject("AddComponent with MonoBehaviour is not allowed. Create a class that derives from "
+                          "MonoBehaviour and add it instead.",
+                          &gameObject);
+        return nullptr;
+    }
+
+    const TypeDescriptor* type = nullptr;
+    ScriptingClassPtr componentScript = nullptr;
+    if (monoBehaviour != nullptr && scripting.isSubclassOf != nullptr &&
+        scripting.isSubclassOf(scriptClass, monoBehaviour))
+    {
+        if (scripting.ensureScriptForClass != nullptr)
+            scripting.ensureScriptForClass(scriptClass);
+        type = TypeOf<MonoBehaviour>();
+        componentScript = scriptClass;
+    }
+    else
+    {
+        const char* name = scripting.getClassName != nullptr ? scripting.getClassName(scriptClass) : nullptr;
+        const TypeRegistry* registry = GetTypeRegistry();
+        type = name != nullptr && registry != nullptr ? registry->FindByName(name) : nullptr;
+        if (type == nullptr)
+        {
+            WarningStringObject(
+                FormatString("AddComponent asking for \"%s\" which is not a Sorvi engine type.", name ? name : ""),
+                &gameObject);
+            return nullptr;
+        }
+    }
+
+    String error;
+    Component* component = AddEngineComponent(gameObject, type, componentScript, &error);
+    if (component == nullptr)
+    {
+        if (!error.Empty())
+            LogStringObject(error, &gameObject);
+        return nullptr;
+    }
+    return scripting.getScriptingWrapper != nullptr ? scripting.getScriptingWrapper(*component) : nullptr;
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "Runtime/Mono/ScriptingTypes.h"
+
+class Component;
+class GameObject;
+class Object;
+class String;
+struct TypeDescriptor;
+
+// The engine's game-object creation and its component rules (required
+// components, conflicts, duplicates) belong to the player shell, which
+// installs them at start-up. Until it has, a game object is made and
+// components are attached directly, without the component rules.
+struct GameObjectCreationServices
+{
+    // An active game object named name with the components of the listed
+    // class names (a list ending with null).
+    GameObject* (*createGameObject)(const char* name, const char* const* componentClassNames) = nullptr;
+    // Adds a component of the class (a script component when scriptClass is
+    // set) under the component rules; null with the refusal in error.
+    Component* (*addComponent)(GameObject& gameObject, const TypeDescriptor* type, ScriptingClassPtr scriptClass,
+                               String* error) = nullptr;
+};
+void SetGameObjectCreationServices(const GameObjectCreationServices& services);
+const GameObjectCreationServices& GetGameObjectCreationServices();
+
+// The installed service, or the direct path without component rules.
+GameObject* CreateEngineGameObject(const char* name, const char* const* componentClassNames);
+Component* AddEngineComponent(GameObject& gameObject, const TypeDescriptor* type, ScriptingClassPtr scriptClass,
+                              String* error);
+
+// What script-facing component creation asks of the scripting runtime; the
+// scripting layer installs it when the runtime is loaded.
+struct ComponentScriptingServices
+{
+    // The scripting class of a managed System.Type, or null.
+    ScriptingClassPtr (*classFromSystemType)(ScriptingObjectPtr systemType) = nullptr;
+    // The runtime's MonoBehaviour class.
+    ScriptingClassPtr (*getMonoBehaviourClass)() = nullptr;
+    bool (*isSubclassOf)(ScriptingClassPtr scriptClass, ScriptingClassPtr baseClass) = nullptr;
+    const char* (*getClassName)(ScriptingClassPtr scriptClass) = nullptr;
+    // Makes sure the script manager knows a script asset for the class,
+    // creating one when it has none.
+    void (*ensureScriptForClass)(ScriptingClassPtr scriptClass) = nullptr;
+    // The object's managed wrapper, created when missing.
+    ScriptingObjectPtr (*getScriptingWrapper)(Object& object) = nullptr;
+};
+void SetComponentScriptingServices(const ComponentScriptingServices& services);
+const ComponentScriptingServices& GetComponentScriptingServices();
+
+// Script-facing creation. A game object named name ("New Game Object" for
+// null) with a Transform (binding GameObject::Internal_CreateGameObject).
+GameObject* CreateGameObjectWithTransform(const char* name);
+// Adds a component given by a managed System.Type and returns its managed
+// wrapper, or null with a message (binding
+// GameObject::Internal_AddComponentWithType).
+ScriptingObjectPtr AddComponentWithType(GameObject& gameObject, ScriptingObjectPtr managedType);
