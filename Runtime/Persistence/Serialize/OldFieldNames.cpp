@@ -1,6 +1,8 @@
 #include "Runtime/Persistence/Serialize/OldFieldNames.h"
 
+#include <atomic>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
@@ -67,7 +69,21 @@ const OldFieldNameTable::Row kEngineRenames[] = {
     {"TerrainCollider", "m_EnableTreeColliders", "m_CreateTreeColliders"},
 };
 
-OldFieldNameTable* s_GlobalTable = nullptr;
+// Made on first use, possibly by a loading thread.
+std::atomic<OldFieldNameTable*> s_GlobalTable{nullptr};
+std::mutex s_GlobalTableMutex;
+// The rename for the registered class of that name and every class derived from it.
+void AddForDescendants(OldFieldNameTable& table, const char* className, const char* oldName, const char* newName)
+{
+    TypeRegistry* registry = GetTypeRegistry();
+    const TypeDescriptor* type = registry != nullptr ? registry->FindByName(className) : nullptr;
+    if (type == nullptr)
+        return;
+    DynamicArray<const TypeDescriptor*> types(kMemTempAlloc);
+    registry->FindAllDerivedTypes(type, types, false);
+    for (const TypeDescriptor* derived : types)
+        table.Add(derived->className, oldName, newName);
+}
 } // namespace
 
 OldFieldNameTable::OldFieldNameTable() : m_Rows(kMemSerialization) {}
@@ -128,26 +144,31 @@ const OldFieldNameTable::NameSet* FindOldFieldNames(const OldFieldNameTable* tab
 
 OldFieldNameTable* GetOldFieldNameTable()
 {
-    if (s_GlobalTable != nullptr)
-        return s_GlobalTable;
+    if (OldFieldNameTable* table = s_GlobalTable.load(std::memory_order_acquire))
+        return table;
+    std::lock_guard<std::mutex> lock(s_GlobalTableMutex);
+    if (OldFieldNameTable* table = s_GlobalTable.load(std::memory_order_relaxed))
+        return table;
     void* memory = LabelAlloc(sizeof(OldFieldNameTable), alignof(OldFieldNameTable), kMemSerialization,
                               kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
     if (memory == nullptr)
         return nullptr;
-    s_GlobalTable = new (memory) OldFieldNameTable();
+    OldFieldNameTable* table = new (memory) OldFieldNameTable();
     for (const OldFieldNameTable::Row& row : kEngineRenames)
-        s_GlobalTable->Add(row.typeName, row.oldName, row.newName);
-    RegisterRenamedFieldForDescendants("Joint2D", "m_CollideConnected", "m_EnableCollision");
-    return s_GlobalTable;
+        table->Add(row.typeName, row.oldName, row.newName);
+    AddForDescendants(*table, "Joint2D", "m_CollideConnected", "m_EnableCollision");
+    s_GlobalTable.store(table, std::memory_order_release);
+    return table;
 }
 
 void DestroyOldFieldNameTable()
 {
-    if (s_GlobalTable == nullptr)
+    std::lock_guard<std::mutex> lock(s_GlobalTableMutex);
+    OldFieldNameTable* table = s_GlobalTable.exchange(nullptr);
+    if (table == nullptr)
         return;
-    s_GlobalTable->~OldFieldNameTable();
-    LabelFree(s_GlobalTable, kMemSerialization);
-    s_GlobalTable = nullptr;
+    table->~OldFieldNameTable();
+    LabelFree(table, kMemSerialization);
 }
 
 void RegisterRenamedField(const char* className, const char* oldName, const char* newName)
@@ -158,12 +179,6 @@ void RegisterRenamedField(const char* className, const char* oldName, const char
 
 void RegisterRenamedFieldForDescendants(const char* className, const char* oldName, const char* newName)
 {
-    TypeRegistry* registry = GetTypeRegistry();
-    const TypeDescriptor* type = registry != nullptr ? registry->FindByName(className) : nullptr;
-    if (type == nullptr)
-        return;
-    DynamicArray<const TypeDescriptor*> types(kMemTempAlloc);
-    registry->FindAllDerivedTypes(type, types, false);
-    for (const TypeDescriptor* derived : types)
-        RegisterRenamedField(derived->className, oldName, newName);
+    if (OldFieldNameTable* table = GetOldFieldNameTable())
+        AddForDescendants(*table, className, oldName, newName);
 }

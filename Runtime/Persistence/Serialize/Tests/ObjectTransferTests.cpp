@@ -13,6 +13,7 @@
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/TextAsset.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Persistence/Serialize/OldFieldNames.h"
 #include "Runtime/Persistence/Serialize/SerializeUtility.h"
 #include "Runtime/Persistence/Serialize/TransferFunctions.h"
 
@@ -211,6 +212,23 @@ TEST(ObjectTransferTest, CopySerializedChecksClassesAndKeepsTheGameObject)
     DestroyObjectInstance(destination);
     DestroyObjectInstance(source);
     DestroyObjectInstance(owner);
+}
+
+TEST(ObjectTransferTest, RenamesForAClassAndItsDescendants)
+{
+    RegisterRenamedFieldForDescendants("Component", "m_OldOwner", "m_Owner");
+    OldFieldNameTable::NameSet storage;
+    for (const char* type : {"Component", "Transform"})
+    {
+        const OldFieldNameTable::NameSet* names = FindOldFieldNames(GetOldFieldNameTable(), type, "m_Owner", storage);
+        ASSERT_NE(names, nullptr) << type;
+        EXPECT_TRUE(names->Contains("m_OldOwner"));
+    }
+    EXPECT_EQ(FindOldFieldNames(GetOldFieldNameTable(), "GameObject", "m_Owner", storage), nullptr);
+    // Registering a row twice keeps one.
+    const size_t rows = GetOldFieldNameTable()->GetRowCount();
+    RegisterRenamedField("Transform", "m_OldOwner", "m_Owner");
+    EXPECT_EQ(GetOldFieldNameTable()->GetRowCount(), rows);
 }
 
 // A field that holds an engine type, stored as a persistent type id.
