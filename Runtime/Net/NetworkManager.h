@@ -1,0 +1,15 @@
+#pragma once
+
+#include "Runtime/Objects/GameManager.h"
+
+class TypeRegistry;
+
+// The legacy networking manager. Registered as "NetworkManager", 149; its data and behaviour come with
+// its subsystem.
+class NetworkManager : public GlobalGameManager
+{
+    SORVI_DECLARE_OBJECT_CLASS(NetworkManager, GlobalGameManager)
+
+    NetworkManager(MemoryLabel label, ObjectCreationMode mode) : GlobalGameManager(label, mode) {}
+    static void RegisterClass(TypeRegistry& registry);
+};

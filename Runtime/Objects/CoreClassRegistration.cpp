@@ -1,0 +1,315 @@
+#include "Runtime/Objects/CoreClassRegistration.h"
+
+#include <algorithm>
+
+#include "Runtime/Objects/Behaviour.h"
+#include "Runtime/Objects/Component.h"
+#include "Runtime/Objects/DelayedCallManager.h"
+#include "Runtime/Objects/EditorExtension.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/NamedObject.h"
+#include "Runtime/Objects/TagManager.h"
+#include "Runtime/Objects/TextAsset.h"
+#include "Runtime/Objects/Transform/RectTransform.h"
+#include "Runtime/Objects/Transform/Transform.h"
+
+namespace
+{
+const CoreClassInfo kCoreClasses[kCoreClassCount] = {
+    {"AssetBundle", 142, "NamedObject", false},
+    {"AssetBundleManifest", 290, "NamedObject", false},
+    {"Behaviour", 8, "Component", true},
+    {"BillboardAsset", 226, "NamedObject", false},
+    {"BillboardRenderer", 227, "Renderer", false},
+    {"BuildSettings", 141, "GlobalGameManager", false},
+    {"Camera", 20, "Behaviour", false},
+    {"ComputeShader", 72, "NamedObject", false},
+    {"Cubemap", 89, "Texture2D", false},
+    {"CustomRenderTexture", 86, "RenderTexture", false},
+    {"CubemapArray", 188, "Texture", false},
+    {"CGProgram", 109, "TextAsset", false},
+    {"DelayedCallManager", 98, "GlobalGameManager", false},
+    {"EditorExtension", 18, "Object", true},
+    {"Flare", 121, "NamedObject", false},
+    {"FlareLayer", 124, "Behaviour", false},
+    {"GameObject", 1, "EditorExtension", false},
+    {"GameManager", 9, "Object", true},
+    {"GlobalGameManager", 6, "GameManager", true},
+    {"GraphicsSettings", 30, "GlobalGameManager", false},
+    {"GUIElement", 133, "Behaviour", true},
+    {"GUILayer", 92, "Behaviour", false},
+    {"GUITexture", 131, "GUIElement", false},
+    {"Halo", 122, "Behaviour", false},
+    {"HaloLayer", 125, "Behaviour", false},
+    {"InputManager", 13, "GlobalGameManager", false},
+    {"LensFlare", 123, "Behaviour", false},
+    {"LevelGameManager", 3, "GameManager", true},
+    {"Light", 108, "Behaviour", false},
+    {"LightProbeGroup", 220, "Behaviour", false},
+    {"LightProbeProxyVolume", 259, "Behaviour", false},
+    {"LightProbes", 258, "NamedObject", false},
+    {"LightmapSettings", 157, "LevelGameManager", false},
+    {"LineRenderer", 120, "Renderer", false},
+    {"LODGroup", 205, "Component", false},
+    {"Material", 21, "NamedObject", false},
+    {"Mesh", 43, "NamedObject", false},
+    {"MeshFilter", 33, "Component", false},
+    {"MeshRenderer", 23, "Renderer", false},
+    {"NamedObject", 130, "EditorExtension", true},
+    {"OcclusionArea", 192, "Component", false},
+    {"OcclusionCullingData", 363, "NamedObject", false},
+    {"OcclusionPortal", 41, "Component", false},
+    {"PlayerSettings", 129, "GlobalGameManager", false},
+    {"PreloadData", 150, "NamedObject", false},
+    {"ProceduralMaterial", 185, "Material", false},
+    {"ProceduralTexture", 186, "Texture", false},
+    {"Projector", 119, "Behaviour", false},
+    {"ReflectionProbe", 215, "Behaviour", false},
+    {"Renderer", 25, "Component", true},
+    {"RenderSettings", 104, "LevelGameManager", false},
+    {"RenderTexture", 84, "Texture", false},
+    {"ResourceManager", 147, "GlobalGameManager", false},
+    {"RuntimeInitializeOnLoadManager", 300, "GlobalGameManager", false},
+    {"ScriptMapper", 94, "GlobalGameManager", false},
+    {"Shader", 48, "NamedObject", false},
+    {"ShaderVariantCollection", 200, "NamedObject", false},
+    {"SkinnedMeshRenderer", 137, "Renderer", false},
+    {"Skybox", 45, "Behaviour", false},
+    {"SparseTexture", 171, "Texture", false},
+    {"SpeedTreeWindAsset", 228, "NamedObject", false},
+    {"SortingGroup", 210, "Behaviour", false},
+    {"SpriteRenderer", 212, "Renderer", false},
+    {"Sprite", 213, "NamedObject", false},
+    {"SubstanceArchive", 184, "NamedObject", false},
+    {"TagManager", 78, "GlobalGameManager", false},
+    {"TimeManager", 5, "GlobalGameManager", false},
+    {"TextAsset", 49, "NamedObject", false},
+    {"Texture", 27, "NamedObject", true},
+    {"Texture2D", 28, "Texture", false},
+    {"Texture2DArray", 187, "Texture", false},
+    {"Texture3D", 117, "Texture", false},
+    {"TrailRenderer", 96, "Renderer", false},
+    {"Transform", 4, "Component", false},
+    {"QualitySettings", 47, "GlobalGameManager", false},
+    {"WindZone", 182, "Behaviour", false},
+    {"Component", 2, "EditorExtension", false},
+    {"RectTransform", 224, "Transform", false},
+    {"MonoBehaviour", 114, "Behaviour", false},
+    {"MonoManager", 116, "GlobalGameManager", false},
+    {"MonoScript", 115, "TextAsset", false},
+    {"MasterServerInterface", 155, "GlobalGameManager", false},
+    {"NetworkManager", 149, "GlobalGameManager", false},
+    {"NetworkView", 148, "Behaviour", false},
+};
+
+const RequiredComponentPair kRequiredComponents[kRequiredComponentPairCount] = {
+    {"BillboardRenderer", "Transform"},
+    {"Camera", "Transform"},
+    {"FlareLayer", "Camera"},
+    {"Halo", "Transform"},
+    {"MeshFilter", "Transform"},
+    {"SkinnedMeshRenderer", "Transform"},
+    {"Renderer", "Transform"},
+    {"TrailRenderer", "Transform"},
+    {"LineRenderer", "Transform"},
+    {"MeshRenderer", "Transform"},
+    {"GUIElement", "Transform"},
+    {"GUITexture", "Transform"},
+    {"GUILayer", "Camera"},
+    {"Light", "Transform"},
+    {"SpriteRenderer", "Transform"},
+    {"SpriteRenderer", "Transform"},
+    {"SortingGroup", "Transform"},
+    {"ParticleSystem", "Transform"},
+    {"ParticleSystemRenderer", "Transform"},
+    {"ParticleSystemRenderer", "Transform"},
+    {"WorldParticleCollider", "Transform"},
+    {"Rigidbody", "Transform"},
+    {"Joint", "Rigidbody"},
+    {nullptr, "Rigidbody"},
+    {nullptr, "Rigidbody"},
+    {nullptr, "Rigidbody"},
+    {nullptr, "Rigidbody"},
+    {nullptr, "Rigidbody"},
+    {"ConstantForce", "Rigidbody"},
+    {"Collider", "Transform"},
+    {"BoxCollider", "Transform"},
+    {"SphereCollider", "Transform"},
+    {"MeshCollider", "Transform"},
+    {"CapsuleCollider", "Transform"},
+    {"CharacterController", "Transform"},
+    {"Rigidbody2D", "Transform"},
+    {"Collider2D", "Transform"},
+    {"CircleCollider2D", "Transform"},
+    {"BoxCollider2D", "Transform"},
+    {"EdgeCollider2D", "Transform"},
+    {"CapsuleCollider2D", "Transform"},
+    {"CompositeCollider2D", "Rigidbody2D"},
+    {"CompositeCollider2D", "Transform"},
+    {"PolygonCollider2D", "Transform"},
+    {"Joint2D", "Transform"},
+    {"Joint2D", "Rigidbody2D"},
+    {"AnchoredJoint2D", "Transform"},
+    {"AnchoredJoint2D", "Rigidbody2D"},
+    {"SpringJoint2D", "Transform"},
+    {"SpringJoint2D", "Rigidbody2D"},
+    {"DistanceJoint2D", "Transform"},
+    {"DistanceJoint2D", "Rigidbody2D"},
+    {"FrictionJoint2D", "Transform"},
+    {"FrictionJoint2D", "Rigidbody2D"},
+    {"HingeJoint2D", "Transform"},
+    {"HingeJoint2D", "Rigidbody2D"},
+    {"RelativeJoint2D", "Transform"},
+    {"RelativeJoint2D", "Rigidbody2D"},
+    {"SliderJoint2D", "Transform"},
+    {"SliderJoint2D", "Rigidbody2D"},
+    {"TargetJoint2D", "Transform"},
+    {"TargetJoint2D", "Rigidbody2D"},
+    {"FixedJoint2D", "Transform"},
+    {"FixedJoint2D", "Rigidbody2D"},
+    {"WheelJoint2D", "Transform"},
+    {"WheelJoint2D", "Rigidbody2D"},
+    {"ConstantForce2D", "Rigidbody2D"},
+    {"WheelCollider", "Transform"},
+    {"Cloth", "Transform"},
+    {"Cloth", "SkinnedMeshRenderer"},
+    {"AudioListener", "Transform"},
+    {"AudioSource", "Transform"},
+    {"AudioReverbZone", "Transform"},
+    {"AudioLowPassFilter", "AudioBehaviour"},
+    {"AudioHighPassFilter", "AudioBehaviour"},
+    {"AudioDistortionFilter", "AudioBehaviour"},
+    {"AudioEchoFilter", "AudioBehaviour"},
+    {"AudioChorusFilter", "AudioBehaviour"},
+    {"AudioReverbFilter", "AudioBehaviour"},
+    {nullptr, "Transform"},
+    {"TextMesh", "Transform"},
+    {"TextMesh", "MeshRenderer"},
+    {"Canvas", "RectTransform"},
+    {"TerrainCollider", "Transform"},
+    {"VideoPlayer", "Transform"},
+    {"EllipsoidParticleEmitter", "Transform"},
+    {"ParticleAnimator", "Transform"},
+    {"ParticleRenderer", "Transform"},
+};
+
+// Zero-initialised: providers fill their slots from static initialisers of
+// any unit.
+ClassRegistrationFunction s_Providers[kCoreClassCount];
+ClassRegistrationFunction s_LowerResBlitTexture;
+constexpr int kMaxModuleRegistrations = 64;
+ClassRegistrationFunction s_Modules[kMaxModuleRegistrations];
+int s_ModuleCount;
+bool s_ModulesRegistered;
+
+// The object model's own classes.
+int ProvideObjectModelClasses()
+{
+    ProvideCoreClassRegistration(kCoreClassBehaviour, &Behaviour::RegisterType);
+    ProvideCoreClassRegistration(kCoreClassDelayedCallManager, &DelayedCallManager::RegisterType);
+    ProvideCoreClassRegistration(kCoreClassEditorExtension, &EditorExtension::RegisterClass);
+    ProvideCoreClassRegistration(kCoreClassGameObject, &GameObject::RegisterClass);
+    ProvideCoreClassRegistration(kCoreClassGameManager, &GameManager::RegisterClass);
+    ProvideCoreClassRegistration(kCoreClassNamedObject, &NamedObject::RegisterClass);
+    ProvideCoreClassRegistration(kCoreClassTagManager, &TagManager::RegisterClass);
+    ProvideCoreClassRegistration(kCoreClassTextAsset, &TextAsset::RegisterClass);
+    ProvideCoreClassRegistration(kCoreClassTransform, &Transform::RegisterClass);
+    ProvideCoreClassRegistration(kCoreClassComponent, &Component::RegisterClass);
+    ProvideCoreClassRegistration(kCoreClassRectTransform, &RectTransform::RegisterClass);
+    return 0;
+}
+[[maybe_unused]] const int s_ObjectModelProvided = ProvideObjectModelClasses();
+
+bool AlreadyRegistered(const TypeRegistry& registry, int32_t persistentId)
+{
+    return registry.FindByPersistentTypeID(persistentId) != nullptr;
+}
+
+bool IsRegistered(const TypeDescriptor* type)
+{
+    return type != nullptr && type->runtimeIndex != kRuntimeTypeIndexUnassigned;
+}
+} // namespace
+
+const CoreClassInfo& GetCoreClassInfo(CoreClass which)
+{
+    return kCoreClasses[which];
+}
+
+void ProvideCoreClassRegistration(CoreClass which, ClassRegistrationFunction function)
+{
+    if (which >= 0 && which < kCoreClassCount)
+        s_Providers[which] = function;
+}
+
+bool HasCoreClassRegistration(CoreClass which)
+{
+    return which >= 0 && which < kCoreClassCount && s_Providers[which] != nullptr;
+}
+
+void ProvideLowerResBlitTextureRegistration(ClassRegistrationFunction function)
+{
+    s_LowerResBlitTexture = function;
+}
+
+void AddModuleClassRegistration(ClassRegistrationFunction function)
+{
+    if (function != nullptr && s_ModuleCount < kMaxModuleRegistrations)
+        s_Modules[s_ModuleCount++] = function;
+}
+
+void RegisterCoreClasses(TypeRegistry& registry)
+{
+    if (!AlreadyRegistered(registry, 100000)) // "int", the first built-in value type
+        RegisterBuiltinNonObjectTypes();
+    for (int i = 0; i < kCoreClassCount; ++i)
+    {
+        if (s_Providers[i] != nullptr && !AlreadyRegistered(registry, kCoreClasses[i].persistentId))
+            s_Providers[i](registry);
+    }
+    if (s_LowerResBlitTexture != nullptr && !AlreadyRegistered(registry, kLowerResBlitTexturePersistentID))
+        s_LowerResBlitTexture(registry);
+    if (s_ModulesRegistered)
+        return;
+    s_ModulesRegistered = true;
+    for (int i = 0; i < s_ModuleCount; ++i)
+        s_Modules[i](registry);
+}
+
+const RequiredComponentPair* GetRequiredComponentTable(int* count)
+{
+    if (count != nullptr)
+        *count = kRequiredComponentPairCount;
+    return kRequiredComponents;
+}
+
+void RequiredComponents::Build(const TypeRegistry& registry, const RequiredComponentPair* pairs, int count)
+{
+    m_Required.clear();
+    DynamicArray<const TypeDescriptor*> derived(kMemTempAlloc);
+    for (int i = 0; i < count; ++i)
+    {
+        if (pairs[i].componentClass == nullptr || pairs[i].requiredClass == nullptr)
+            continue;
+        const TypeDescriptor* component = registry.FindByName(pairs[i].componentClass);
+        const TypeDescriptor* required = registry.FindByName(pairs[i].requiredClass);
+        if (!IsRegistered(component) || !IsRegistered(required))
+            continue;
+        derived.Clear();
+        registry.FindAllDerivedTypes(component, derived, false);
+        for (size_t d = 0; d < derived.Size(); ++d)
+        {
+            std::vector<const TypeDescriptor*>& list = m_Required[derived[d]];
+            if (std::find(list.begin(), list.end(), required) == list.end())
+                list.push_back(required);
+        }
+    }
+}
+
+const std::vector<const TypeDescriptor*>& RequiredComponents::GetRequired(const TypeDescriptor* type) const
+{
+    static const std::vector<const TypeDescriptor*> kNone;
+    auto found = m_Required.find(type);
+    return found != m_Required.end() ? found->second : kNone;
+}

@@ -1,0 +1,157 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "Runtime/Objects/TypeRegistry.h"
+
+// The core registration sequence: the built-in value types, the 84 core
+// classes in a fixed order, the low-resolution blit texture, then the modules'
+// own classes. Each class's registration function lives with its own code;
+// code above the object model provides it for its slot from a static
+// initialiser, so this layer calls up without depending on it.
+enum CoreClass
+{
+    kCoreClassAssetBundle,
+    kCoreClassAssetBundleManifest,
+    kCoreClassBehaviour,
+    kCoreClassBillboardAsset,
+    kCoreClassBillboardRenderer,
+    kCoreClassBuildSettings,
+    kCoreClassCamera,
+    kCoreClassComputeShader,
+    kCoreClassCubemap,
+    kCoreClassCustomRenderTexture,
+    kCoreClassCubemapArray,
+    kCoreClassCGProgram,
+    kCoreClassDelayedCallManager,
+    kCoreClassEditorExtension,
+    kCoreClassFlare,
+    kCoreClassFlareLayer,
+    kCoreClassGameObject,
+    kCoreClassGameManager,
+    kCoreClassGlobalGameManager,
+    kCoreClassGraphicsSettings,
+    kCoreClassGUIElement,
+    kCoreClassGUILayer,
+    kCoreClassGUITexture,
+    kCoreClassHalo,
+    kCoreClassHaloLayer,
+    kCoreClassInputManager,
+    kCoreClassLensFlare,
+    kCoreClassLevelGameManager,
+    kCoreClassLight,
+    kCoreClassLightProbeGroup,
+    kCoreClassLightProbeProxyVolume,
+    kCoreClassLightProbes,
+    kCoreClassLightmapSettings,
+    kCoreClassLineRenderer,
+    kCoreClassLODGroup,
+    kCoreClassMaterial,
+    kCoreClassMesh,
+    kCoreClassMeshFilter,
+    kCoreClassMeshRenderer,
+    kCoreClassNamedObject,
+    kCoreClassOcclusionArea,
+    kCoreClassOcclusionCullingData,
+    kCoreClassOcclusionPortal,
+    kCoreClassPlayerSettings,
+    kCoreClassPreloadData,
+    kCoreClassProceduralMaterial,
+    kCoreClassProceduralTexture,
+    kCoreClassProjector,
+    kCoreClassReflectionProbe,
+    kCoreClassRenderer,
+    kCoreClassRenderSettings,
+    kCoreClassRenderTexture,
+    kCoreClassResourceManager,
+    kCoreClassRuntimeInitializeOnLoadManager,
+    kCoreClassScriptMapper,
+    kCoreClassShader,
+    kCoreClassShaderVariantCollection,
+    kCoreClassSkinnedMeshRenderer,
+    kCoreClassSkybox,
+    kCoreClassSparseTexture,
+    kCoreClassSpeedTreeWindAsset,
+    kCoreClassSortingGroup,
+    kCoreClassSpriteRenderer,
+    kCoreClassSprite,
+    kCoreClassSubstanceArchive,
+    kCoreClassTagManager,
+    kCoreClassTimeManager,
+    kCoreClassTextAsset,
+    kCoreClassTexture,
+    kCoreClassTexture2D,
+    kCoreClassTexture2DArray,
+    kCoreClassTexture3D,
+    kCoreClassTrailRenderer,
+    kCoreClassTransform,
+    kCoreClassQualitySettings,
+    kCoreClassWindZone,
+    kCoreClassComponent,
+    kCoreClassRectTransform,
+    kCoreClassMonoBehaviour,
+    kCoreClassMonoManager,
+    kCoreClassMonoScript,
+    kCoreClassMasterServerInterface,
+    kCoreClassNetworkManager,
+    kCoreClassNetworkView,
+    kCoreClassCount
+};
+
+struct CoreClassInfo
+{
+    const char* className;
+    int32_t persistentId;
+    const char* baseName;
+    bool isAbstract;
+};
+
+// The table of the 84 classes, in registration order.
+const CoreClassInfo& GetCoreClassInfo(CoreClass which);
+
+using ClassRegistrationFunction = void (*)(TypeRegistry& registry);
+
+// Gives the slot its registration function. A function may register several
+// classes at once (GameManager registers its two abstract children); their
+// slots then stay empty.
+void ProvideCoreClassRegistration(CoreClass which, ClassRegistrationFunction function);
+bool HasCoreClassRegistration(CoreClass which);
+
+// Runs the core registration sequence. A class whose descriptor is already in
+// the registry is not registered again. The module registrations run once per
+// process.
+void RegisterCoreClasses(TypeRegistry& registry);
+
+// Adds a module registration function, run at the end of the sequence.
+void AddModuleClassRegistration(ClassRegistrationFunction function);
+
+// The low-resolution blit texture's registration record, provided by its
+// class's code: its persistent id is a 32-bit hash.
+constexpr int32_t kLowerResBlitTexturePersistentID = 1480428607; // 0x583D8C3F
+void ProvideLowerResBlitTextureRegistration(ClassRegistrationFunction function);
+
+// The static table of (component class, required class) name pairs: null
+// names a class this player does not have.
+struct RequiredComponentPair
+{
+    const char* componentClass;
+    const char* requiredClass;
+};
+constexpr int kRequiredComponentPairCount = 88;
+const RequiredComponentPair* GetRequiredComponentTable(int* count);
+
+// Which classes each class requires: built from the table once the runtime
+// type indices exist. Rows naming an unregistered class are skipped; a row
+// (A, R) applies to A and to every class derived from A.
+class RequiredComponents
+{
+public:
+    void Build(const TypeRegistry& registry, const RequiredComponentPair* pairs, int count);
+    // The classes required by the type, in the order the rows named them.
+    const std::vector<const TypeDescriptor*>& GetRequired(const TypeDescriptor* type) const;
+
+private:
+    std::map<const TypeDescriptor*, std::vector<const TypeDescriptor*>> m_Required;
+};

@@ -1,0 +1,5 @@
+#pragma once
+
+// A gamma-space colour channel in linear space: the sRGB curve below 1, and
+// the power 2.2 above it (negative values stay negative).
+float GammaToLinearSpace(float value);

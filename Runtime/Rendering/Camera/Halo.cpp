@@ -1,0 +1,13 @@
+#include "Runtime/Rendering/Camera/Halo.h"
+
+#include "Runtime/Objects/CoreClassRegistration.h"
+
+void Halo::RegisterClass(TypeRegistry& registry)
+{
+    RegisterObjectClass<Halo>(registry, {122, "Halo"});
+}
+
+namespace
+{
+[[maybe_unused]] const int s_Provided = (ProvideCoreClassRegistration(kCoreClassHalo, &Halo::RegisterClass), 0);
+} // namespace

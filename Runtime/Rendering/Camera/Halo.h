@@ -1,0 +1,19 @@
+#pragma once
+
+#include "Runtime/Objects/Behaviour.h"
+
+class TypeRegistry;
+
+// A halo drawn around its game object. Registered as "Halo", 122; its data and behaviour come with
+// its subsystem.
+class Halo : public Behaviour
+{
+    SORVI_DECLARE_OBJECT_CLASS(Halo, Behaviour)
+
+    Halo(MemoryLabel label, ObjectCreationMode mode) : Behaviour(label, mode) {}
+
+    void AddToManager() override {}
+    void RemoveFromManager() override {}
+
+    static void RegisterClass(TypeRegistry& registry);
+};

@@ -1,0 +1,14 @@
+#include "Runtime/Rendering/Camera/HaloLayer.h"
+
+#include "Runtime/Objects/CoreClassRegistration.h"
+
+void HaloLayer::RegisterClass(TypeRegistry& registry)
+{
+    RegisterObjectClass<HaloLayer>(registry, {125, "HaloLayer"});
+}
+
+namespace
+{
+[[maybe_unused]] const int s_Provided =
+    (ProvideCoreClassRegistration(kCoreClassHaloLayer, &HaloLayer::RegisterClass), 0);
+} // namespace

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "Runtime/Objects/Behaviour.h"
+
+class TypeRegistry;
+
+// A lens flare drawn where its game object is. Registered as "LensFlare", 123; its data and behaviour come with
+// its subsystem.
+class LensFlare : public Behaviour
+{
+    SORVI_DECLARE_OBJECT_CLASS(LensFlare, Behaviour)
+
+    LensFlare(MemoryLabel label, ObjectCreationMode mode) : Behaviour(label, mode) {}
+
+    void AddToManager() override {}
+    void RemoveFromManager() override {}
+
+    static void RegisterClass(TypeRegistry& registry);
+};

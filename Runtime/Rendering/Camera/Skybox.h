@@ -1,0 +1,19 @@
+#pragma once
+
+#include "Runtime/Objects/Behaviour.h"
+
+class TypeRegistry;
+
+// A camera's own skybox material. Registered as "Skybox", 45; its data and behaviour come with
+// its subsystem.
+class Skybox : public Behaviour
+{
+    SORVI_DECLARE_OBJECT_CLASS(Skybox, Behaviour)
+
+    Skybox(MemoryLabel label, ObjectCreationMode mode) : Behaviour(label, mode) {}
+
+    void AddToManager() override {}
+    void RemoveFromManager() override {}
+
+    static void RegisterClass(TypeRegistry& registry);
+};

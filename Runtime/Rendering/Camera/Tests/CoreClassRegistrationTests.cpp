@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "Runtime/Foundation/Files/Tests/LogCapture.h"
+#include "Runtime/Objects/CoreClassRegistration.h"
+#include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Rendering/Tests/TypeSystemTestEnvironment.h"
+
+namespace
+{
+// Stand-ins of the physics classes, under their real names and ids, to show
+// how rows reach derived classes.
+class TestCollider : public Component
+{
+    SORVI_DECLARE_OBJECT_CLASS(TestCollider, Component)
+public:
+    TestCollider(MemoryLabel label, ObjectCreationMode mode) : Component(label, mode) {}
+};
+
+class TestMeshCollider : public TestCollider
+{
+    SORVI_DECLARE_OBJECT_CLASS(TestMeshCollider, TestCollider)
+public:
+    TestMeshCollider(MemoryLabel label, ObjectCreationMode mode) : TestCollider(label, mode) {}
+};
+
+void RegisterForTests(TypeRegistry& registry)
+{
+    RegisterCoreClasses(registry);
+    // A second run registers nothing twice.
+    RegisterCoreClasses(registry);
+    RegisterObjectClass<TestCollider>(registry, {56, "Collider"});
+    RegisterObjectClass<TestMeshCollider>(registry, {64, "MeshCollider"});
+}
+
+const TypeSystemTestRegistration s_Registration(&RegisterForTests);
+
+TEST(CoreClassRegistrationTest, CameraIsRegisteredUnderBehaviour)
+{
+    TypeRegistry& registry = *GetTypeRegistry();
+    const TypeDescriptor* camera = registry.FindByPersistentTypeID(20);
+    ASSERT_NE(camera, nullptr);
+    EXPECT_EQ(camera, TypeOf<Camera>());
+    EXPECT_STREQ(camera->className, "Camera");
+    ASSERT_NE(camera->base, nullptr);
+    EXPECT_STREQ(camera->base->className, "Behaviour");
+    EXPECT_TRUE(camera->IsDerivedFrom(registry.FindByName("Component")));
+    EXPECT_FALSE(camera->isAbstract);
+
+    const TypeDescriptor* blit = registry.FindByPersistentTypeID(0x583D8C3F);
+    ASSERT_NE(blit, nullptr);
+    EXPECT_STREQ(blit->className, "LowerResBlitTexture");
+    EXPECT_STREQ(blit->base->className, "Texture2D");
+}
+
+TEST(CoreClassRegistrationTest, EveryProvidedClassHasItsIdBaseAndFlags)
+{
+    TypeRegistry& registry = *GetTypeRegistry();
+    int provided = 0;
+    for (int i = 0; i < kCoreClassCount; ++i)
+    {
+        const CoreClassInfo& info = GetCoreClassInfo(static_cast<CoreClass>(i));
+        const TypeDescriptor* type = registry.FindByPersistentTypeID(info.persistentId);
+        if (!HasCoreClassRegistration(static_cast<CoreClass>(i)) && type == nullptr)
+            continue;
+        ++provided;
+        ASSERT_NE(type, nullptr) << info.className;
+        EXPECT_STREQ(type->className, info.className);
+        ASSERT_NE(type->base, nullptr) << info.className;
+        EXPECT_STREQ(type->base->className, info.baseName) << info.className;
+        EXPECT_EQ(type->isAbstract, info.isAbstract) << info.className;
+        EXPECT_NE(type->runtimeIndex, kRuntimeTypeIndexUnassigned) << info.className;
+        // Concrete classes construct through their factory; abstract ones give null.
+        EXPECT_EQ(type->factory != nullptr && type->factory != &ProduceNothing, !info.isAbstract) << info.className;
+    }
+    EXPECT_GE(provided, 48);
+}
+
+TEST(RequiredComponentsTest, RowsApplyThroughBaseClassesAndSkipUnknownClasses)
+{
+    int count = 0;
+    const RequiredComponentPair* table = GetRequiredComponentTable(&count);
+    EXPECT_EQ(count, 88);
+    EXPECT_STREQ(table[0].componentClass, "BillboardRenderer");
+    EXPECT_STREQ(table[87].componentClass, "ParticleRenderer");
+
+    TypeRegistry& registry = *GetTypeRegistry();
+    LogCapture log;
+    RequiredComponents required;
+    required.Build(registry, table, count);
+    EXPECT_TRUE(log.Messages().empty());
+
+    const TypeDescriptor* transform = registry.FindByName("Transform");
+    const TypeDescriptor* camera = registry.FindByName("Camera");
+    ASSERT_EQ(required.GetRequired(camera).size(), 1u);
+    EXPECT_EQ(required.GetRequired(camera)[0], transform);
+    ASSERT_EQ(required.GetRequired(registry.FindByName("FlareLayer")).size(), 1u);
+    EXPECT_EQ(required.GetRequired(registry.FindByName("FlareLayer"))[0], camera);
+
+    // Its own row and Collider's both name Transform: recorded once. The
+    // Rigidbody rows name a class this program never registered: ignored.
+    const std::vector<const TypeDescriptor*>& mesh = required.GetRequired(TypeOf<TestMeshCollider>());
+    ASSERT_EQ(mesh.size(), 1u);
+    EXPECT_EQ(mesh[0], transform);
+    EXPECT_EQ(required.GetRequired(TypeOf<TestCollider>()).size(), 1u);
+    EXPECT_TRUE(required.GetRequired(registry.FindByName("Material")).empty());
+    EXPECT_TRUE(required.GetRequired(nullptr).empty());
+}
+
+TEST(RequiredComponentsTest, RowNamingAnUnregisteredClassIsIgnored)
+{
+    TypeRegistry& registry = *GetTypeRegistry();
+    const RequiredComponentPair rows[] = {
+        {"Camera", "NoSuchClass"}, {"NoSuchClass", "Transform"}, {nullptr, "Transform"},
+        {"Camera", "Transform"},   {"Camera", "Transform"},
+    };
+    LogCapture log;
+    RequiredComponents required;
+    required.Build(registry, rows, 5);
+    EXPECT_TRUE(log.Messages().empty());
+    ASSERT_EQ(required.GetRequired(TypeOf<Camera>()).size(), 1u);
+    EXPECT_EQ(required.GetRequired(TypeOf<Camera>())[0], registry.FindByName("Transform"));
+}
+} // namespace

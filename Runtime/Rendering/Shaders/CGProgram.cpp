@@ -1,0 +1,14 @@
+#include "Runtime/Rendering/Shaders/CGProgram.h"
+
+#include "Runtime/Objects/CoreClassRegistration.h"
+
+void CGProgram::RegisterClass(TypeRegistry& registry)
+{
+    RegisterObjectClass<CGProgram>(registry, {109, "CGProgram"});
+}
+
+namespace
+{
+[[maybe_unused]] const int s_Provided =
+    (ProvideCoreClassRegistration(kCoreClassCGProgram, &CGProgram::RegisterClass), 0);
+} // namespace

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "Runtime/Objects/NamedObject.h"
+
+class TypeRegistry;
+
+// A compute shader asset. Registered as "ComputeShader", 72; its data and behaviour come with
+// its subsystem.
+class ComputeShader : public NamedObject
+{
+    SORVI_DECLARE_OBJECT_CLASS(ComputeShader, NamedObject)
+
+    ComputeShader(MemoryLabel label, ObjectCreationMode mode) : NamedObject(label, mode) {}
+    static void RegisterClass(TypeRegistry& registry);
+};
