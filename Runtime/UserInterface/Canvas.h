@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Runtime/Objects/Behaviour.h"
+#include "Runtime/Objects/PPtr.h"
+
+class Camera;
+
+// A user-interface canvas (registered as "Canvas" in "UI", 223). A canvas
+// inside another canvas's hierarchy takes its camera, scale factor and,
+// unless it overrides sorting, its sorting order from the canvases above it.
+class Canvas : public Behaviour
+{
+    SORVI_DECLARE_OBJECT_CLASS(Canvas, Behaviour)
+
+    static void RegisterClass(TypeRegistry& registry);
+
+    // Render modes: 0 screen overlay, 1 tied to its camera, 2 in the world.
+    enum
+    {
+        kRenderModeOverlay = 0,
+        kRenderModeCamera = 1,
+        kRenderModeWorld = 2,
+    };
+
+    Canvas(MemoryLabel label, ObjectCreationMode mode);
+
+    void AddToManager() override {}
+    void RemoveFromManager() override {}
+
+    int GetRenderMode() const { return m_RenderMode; }
+    void SetRenderMode(int mode) { m_RenderMode = mode; }
+    void SetCamera(PPtr<Camera> camera) { m_Camera = camera; }
+    float GetPlaneDistance() const { return m_PlaneDistance; }
+    void SetPlaneDistance(float distance) { m_PlaneDistance = distance; }
+    bool GetOverrideSorting() const { return m_OverrideSorting; }
+    void SetOverrideSorting(bool value) { m_OverrideSorting = value; }
+    int16_t GetOwnSortingOrder() const { return m_SortingOrder; }
+    void SetSortingOrder(int16_t order) { m_SortingOrder = order; }
+    void SetScaleFactor(float factor) { m_ScaleFactor = factor; }
+
+    // The nearest enclosing canvas, null for a root canvas; kept up to date by the canvas code.
+    Canvas* GetParentCanvas() const { return m_ParentCanvas; }
+    void SetParentCanvas(Canvas* parent) { m_ParentCanvas = parent; }
+    const Canvas& GetRootCanvas() const;
+
+    // The root's render mode, where a camera mode whose camera does not resolve counts as overlay.
+    int GetEffectiveRenderMode() const;
+    // The root canvas's camera; the caller resolves it.
+    PPtr<Camera> GetWorldCamera() const;
+    float GetScaleFactor() const;
+    // The order of the nearest canvas, this one first, that overrides sorting or is a root.
+    int16_t GetSortingOrder() const;
+
+private:
+    int32_t m_RenderMode = kRenderModeOverlay;
+    PPtr<Camera> m_Camera;
+    float m_PlaneDistance = 100.0f;
+    bool m_OverrideSorting = false;
+    int16_t m_SortingOrder = 0;
+    float m_ScaleFactor = 1.0f;
+    Canvas* m_ParentCanvas = nullptr;
+};
