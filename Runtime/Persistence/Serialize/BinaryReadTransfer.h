@@ -59,21 +59,7 @@ public:
         Transfer(data, name, metaFlags);
     }
 
-    template <class T> void TransferBasicData(T& data)
-    {
-        if constexpr (std::is_same_v<T, bool>)
-        {
-            uint8_t byte = 0; // any stored byte other than 0 is true
-            m_Cache.ReadValue(byte);
-            data = byte != 0;
-        }
-        else
-        {
-            m_Cache.ReadValue(data);
-            if constexpr (kSwap)
-                SwapEndianBytes(data);
-        }
-    }
+    template <class T> void TransferBasicData(T& data) { m_Cache.ReadStoredValue(data, kSwap); }
     int32_t ReadInt()
     {
         int32_t value = 0;

@@ -88,6 +88,14 @@ bool BlockCacheReader::CheckBounds(uint64_t position, uint64_t size)
     return true;
 }
 
+bool BlockCacheReader::CheckBoundsOrZero(void* destination, uint64_t position, size_t size)
+{
+    if (CheckBounds(position, size))
+        return true;
+    std::memset(destination, 0, size);
+    return false;
+}
+
 uint64_t BlockCacheReader::GetRemaining() const
 {
     if (m_Cache == nullptr)
@@ -123,11 +131,8 @@ void BlockCacheReader::Read(void* destination, size_t size)
         return;
     uint8_t* out = static_cast<uint8_t*>(destination);
     uint64_t position = GetPosition();
-    if (!CheckBounds(position, size))
-    {
-        std::memset(out, 0, size);
+    if (!CheckBoundsOrZero(out, position, size))
         return;
-    }
     while (size != 0)
     {
         MoveTo(position);
@@ -159,11 +164,8 @@ void BlockCacheReader::ReadDirect(void* destination, size_t size)
     }
     uint8_t* out = static_cast<uint8_t*>(destination);
     uint64_t position = GetPosition();
-    if (!CheckBounds(position, size))
-    {
-        std::memset(out, 0, size);
+    if (!CheckBoundsOrZero(out, position, size))
         return;
-    }
     const uint64_t stop = position + size;
     // Up to the next block border through the slow path.
     const uint64_t border = (position / m_BlockSize + 1) * m_BlockSize;

@@ -3,8 +3,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "Runtime/Persistence/Serialize/CacheReaderBase.h"
+#include "Runtime/Persistence/Serialize/SwapEndianBytes.h"
 
 class ResourceImage;
 
@@ -42,6 +44,23 @@ public:
             Read(&value, sizeof(T));
         }
     }
+    // A value in the stream's byte order; a stored bool is a byte, and any
+    // byte other than 0 is true.
+    template <class T> void ReadStoredValue(T& value, bool swap)
+    {
+        if constexpr (std::is_same_v<T, bool>)
+        {
+            uint8_t byte = 0;
+            ReadValue(byte);
+            value = byte != 0;
+        }
+        else
+        {
+            ReadValue(value);
+            if (swap)
+                SwapEndianBytes(value);
+        }
+    }
     // The slow path: a value that does not lie wholly in the current block.
     void Read(void* destination, size_t size);
     // Byte blocks of any length; whole cache blocks come from the source directly.
@@ -73,6 +92,8 @@ private:
     // Seek within bounds already checked.
     void MoveTo(uint64_t position);
     void ReportOutOfBounds();
+    // CheckBounds for size bytes at the position; zero-fills the destination when it fails.
+    bool CheckBoundsOrZero(void* destination, uint64_t position, size_t size);
 
     const uint8_t* m_Current = nullptr;
     const uint8_t* m_Begin = nullptr;

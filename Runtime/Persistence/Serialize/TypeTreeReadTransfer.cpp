@@ -58,9 +58,7 @@ bool TypeTreeReadTransfer::ReadStoredCount(uint64_t position, int32_t& count)
         return false;
     }
     m_Cache.Seek(position);
-    m_Cache.ReadValue(count);
-    if (HasOption(kTransferOptionSwapEndian))
-        SwapEndianBytes(count);
+    m_Cache.ReadStoredValue(count, HasOption(kTransferOptionSwapEndian));
     return !m_Cache.IsOutOfBounds();
 }
 

@@ -85,18 +85,7 @@ public:
         if (m_Stack.Empty())
             return;
         m_Cache.Seek(m_Stack.Back().position);
-        if constexpr (std::is_same_v<T, bool>)
-        {
-            uint8_t byte = 0; // any stored byte other than 0 is true
-            m_Cache.ReadValue(byte);
-            data = byte != 0;
-        }
-        else
-        {
-            m_Cache.ReadValue(data);
-            if (HasOption(kTransferOptionSwapEndian))
-                SwapEndianBytes(data);
-        }
+        m_Cache.ReadStoredValue(data, HasOption(kTransferOptionSwapEndian));
     }
     template <class T> void TransferBasicData(T& data) { ReadStoredValue(data); }
 

@@ -16,20 +16,10 @@
 #include "Runtime/Persistence/Serialize/OldFieldNames.h"
 #include "Runtime/Persistence/Serialize/SerializeUtility.h"
 #include "Runtime/Persistence/Serialize/TransferFunctions.h"
+#include "Runtime/Persistence/Serialize/Tests/GuidedReadTestSupport.h"
 
 namespace
 {
-// Reads an object through a stored tree and its bytes.
-bool ReadThroughTree(Object& object, const TypeTree& tree, const DynamicArray<uint8_t>& bytes, uint32_t flags = 0)
-{
-    BlockArrayCacheReader cache(bytes.Data(), bytes.Size());
-    TypeTreeReadTransfer transfer;
-    transfer.SetupReadTypeTree(tree.Root(), 0, bytes.Size(), flags, object.GetMemoryLabel());
-    transfer.GetCachedReader().InitRead(cache, 0, bytes.Size());
-    object.TransferTypeTreeRead(transfer);
-    return !transfer.IsCorrupt();
-}
-
 // A game object as versions up to 4 stored it.
 struct StoredPair
 {
@@ -79,17 +69,10 @@ TEST(ObjectTransferTest, OldGameObjectComponentListsThroughTheGuidedReader)
             pair.second.SetInstanceID(id);
             old.components.PushBack(pair);
         }
-        TypeTree tree;
-        DynamicArray<uint8_t> bytes(kMemTest);
-        {
-            TypeTreeBuildTransfer build(tree, 0);
-            build.Transfer(old, "Base");
-            BinaryWriteTransfer write(bytes, 0);
-            write.Transfer(old, "Base");
-        }
+        const StoredLayout stored = StoreLayout(old);
         GameObject* loaded = Object::Produce<GameObject>();
         loaded->SetBelongsToFile(true);
-        ASSERT_TRUE(ReadThroughTree(*loaded, tree, bytes));
+        ASSERT_TRUE(ReadObjectGuided(*loaded, stored));
         ASSERT_EQ(loaded->GetComponentCount(), 2u); // the null entry is dropped
         EXPECT_EQ(loaded->GetComponentAtIndex(0), first);
         EXPECT_EQ(loaded->GetComponentAtIndex(1), second);
@@ -121,14 +104,13 @@ TEST(ObjectTransferTest, CurrentLayoutsReadBackThroughTheirOwnTrees)
     for (Object* object : {static_cast<Object*>(source), static_cast<Object*>(transform)})
     {
         SCOPED_TRACE(object->GetTypeName());
-        TypeTree tree;
-        GenerateTypeTree(*object, tree, 0);
-        EXPECT_STREQ(tree.Root().FieldName(), "Base");
-        EXPECT_STREQ(tree.Root().TypeName(), object->GetTypeName());
-        DynamicArray<uint8_t> bytes(kMemTest);
-        WriteObjectToBuffer(bytes, *object, 0);
+        StoredLayout stored;
+        GenerateTypeTree(*object, stored.tree, 0);
+        EXPECT_STREQ(stored.tree.Root().FieldName(), "Base");
+        EXPECT_STREQ(stored.tree.Root().TypeName(), object->GetTypeName());
+        WriteObjectToBuffer(stored.bytes, *object, 0);
         Object* copy = Object::ProduceFromType(object->GetType(), 0, kMemBaseObject, kCreateObjectDefault);
-        ASSERT_TRUE(ReadThroughTree(*copy, tree, bytes));
+        ASSERT_TRUE(ReadObjectGuided(*copy, stored));
         if (GameObject* gameObject = ObjectCast<GameObject>(copy))
         {
             EXPECT_STREQ(gameObject->GetName(), "Source");
@@ -170,18 +152,11 @@ struct OldTextAsset
 TEST(ObjectTransferTest, TextAssetFieldsMissingOrChangedKeepTheirValues)
 {
     OldTextAsset old;
-    TypeTree tree;
-    DynamicArray<uint8_t> bytes(kMemTest);
-    {
-        TypeTreeBuildTransfer build(tree, 0);
-        build.Transfer(old, "Base");
-        BinaryWriteTransfer write(bytes, 0);
-        write.Transfer(old, "Base");
-    }
+    const StoredLayout stored = StoreLayout(old);
     TextAsset* text = Object::Produce<TextAsset>();
     text->SetPathName("kept/path");
     text->SetText("kept text", true);
-    ASSERT_TRUE(ReadThroughTree(*text, tree, bytes));
+    ASSERT_TRUE(ReadObjectGuided(*text, stored));
     EXPECT_STREQ(text->GetName(), "notes");
     EXPECT_STREQ(text->GetText().CStr(), "kept text");
     EXPECT_STREQ(text->GetPathName().CStr(), "kept/path");
@@ -277,22 +252,11 @@ struct RequestedTypes
 TEST(ObjectTransferTest, StoredTypeIdsConvertToTypeDescriptors)
 {
     RegisterTypeTreeConversions();
-    StoredTypes stored;
-    TypeTree tree;
-    DynamicArray<uint8_t> bytes(kMemTest);
-    {
-        TypeTreeBuildTransfer build(tree, 0);
-        build.Transfer(stored, "Base");
-        BinaryWriteTransfer write(bytes, 0);
-        write.Transfer(stored, "Base");
-    }
+    StoredTypes types;
+    const StoredLayout stored = StoreLayout(types);
     RequestedTypes read;
     read.asUInt16.type = TypeOf<Object>();
-    BlockArrayCacheReader cache(bytes.Data(), bytes.Size());
-    TypeTreeReadTransfer transfer;
-    transfer.SetupReadTypeTree(tree.Root(), 0, bytes.Size(), 0, kMemTest);
-    transfer.GetCachedReader().InitRead(cache, 0, bytes.Size());
-    transfer.Transfer(read, "Base");
+    ASSERT_TRUE(ReadGuided(read, stored));
     ASSERT_NE(read.asInt.type, nullptr);
     EXPECT_STREQ(read.asInt.type->className, "MonoBehaviour");
     EXPECT_EQ(read.asUInt16.type, nullptr); // 0xFFFF is none

@@ -9,6 +9,7 @@
 #include "Runtime/Persistence/Serialize/OldFieldNames.h"
 #include "Runtime/Persistence/Serialize/StreamingInfo.h"
 #include "Runtime/Persistence/Serialize/TransferFunctions.h"
+#include "Runtime/Persistence/Serialize/Tests/GuidedReadTestSupport.h"
 
 class GuidedTarget;
 
@@ -16,43 +17,6 @@ namespace
 {
 const char* const kCorrupt =
     "The file 'none' is corrupted! Remove it and launch sorvi again!\n[Position out of bounds!]";
-
-// Data written with an old layout: its type tree and its bytes.
-struct Stored
-{
-    TypeTree tree{kMemTest};
-    DynamicArray<uint8_t> bytes{kMemTest};
-};
-
-template <class Old> Stored Store(Old& old)
-{
-    Stored stored;
-    {
-        TypeTreeBuildTransfer build(stored.tree, 0);
-        build.Transfer(old, "Base");
-        BinaryWriteTransfer write(stored.bytes, 0);
-        write.Transfer(old, "Base");
-        EXPECT_TRUE(write.Complete());
-    }
-    return stored;
-}
-
-// Reads through the stored tree from offset base of the bytes; false when
-// the reader found the object corrupt.
-template <class New>
-bool ReadGuided(New& value, const Stored& stored, uint32_t flags = 0, uint64_t base = 0, uint64_t size = UINT64_MAX,
-                const OldFieldNameTable* names = nullptr)
-{
-    if (size == UINT64_MAX)
-        size = stored.bytes.Size() - base;
-    BlockArrayCacheReader cache(stored.bytes.Data(), stored.bytes.Size());
-    TypeTreeReadTransfer transfer;
-    transfer.SetupReadTypeTree(stored.tree.Root(), base, size, flags, kMemTest);
-    transfer.SetOldFieldNameTable(names);
-    transfer.GetCachedReader().InitRead(cache, base, size);
-    transfer.Transfer(value, "Base");
-    return !transfer.IsCorrupt();
-}
 
 class TypeTreeReadTransferTest : public ::testing::Test
 {
@@ -136,7 +100,7 @@ struct ReversedNumbers
 TEST_F(TypeTreeReadTransferTest, ConvertsOrKeepsDefaultsAcrossChangedFieldTypes)
 {
     OldNumbers old;
-    const Stored stored = Store(old);
+    const StoredLayout stored = StoreLayout(old);
     NewNumbers read;
     ASSERT_TRUE(ReadGuided(read, stored));
     EXPECT_EQ(read.count, 7.0f);
@@ -216,7 +180,7 @@ struct ScriptBacked
 TEST_F(TypeTreeReadTransferTest, RenamedFieldIsFilledFromItsOldName)
 {
     OldPhysics old;
-    const Stored stored = Store(old);
+    const StoredLayout stored = StoreLayout(old);
     NewPhysics read;
     ASSERT_TRUE(ReadGuided(read, stored));
     EXPECT_EQ(read.m_BounceThreshold, 4.5f);
@@ -333,7 +297,7 @@ Lists SampleLists()
 TEST_F(TypeTreeReadTransferTest, ArraysOfPlainFixedAndVariableElements)
 {
     Lists old = SampleLists();
-    const Stored stored = Store(old);
+    const StoredLayout stored = StoreLayout(old);
     Lists read;
     ASSERT_TRUE(ReadGuided(read, stored));
     EXPECT_EQ(std::vector<int32_t>(read.counts.begin(), read.counts.end()), (std::vector<int32_t>{3, -4, 5}));
@@ -380,7 +344,7 @@ struct PickNames
 TEST_F(TypeTreeReadTransferTest, VariableElementsAreFoundInAnyOrder)
 {
     Lists old = SampleLists();
-    const Stored stored = Store(old);
+    const StoredLayout stored = StoreLayout(old);
     PickNames pick;
     pick.order = {0, 1, 2, 5, 3, 1, 4};
     ASSERT_TRUE(ReadGuided(pick, stored));
@@ -408,23 +372,20 @@ TEST_F(TypeTreeReadTransferTest, VersionsAndRootName)
     Versioned old;
     old.version = 2;
     old.value = 42;
-    const Stored stored = Store(old);
+    const StoredLayout stored = StoreLayout(old);
     EXPECT_EQ(stored.tree.Root().GetNode().version, 2);
 
     LogCapture log;
     Versioned read;
     read.version = 3;
-    BlockArrayCacheReader cache(stored.bytes.Data(), stored.bytes.Size());
-    TypeTreeReadTransfer transfer;
-    transfer.SetupReadTypeTree(stored.tree.Root(), 0, stored.bytes.Size(), 0, kMemTest);
-    transfer.GetCachedReader().InitRead(cache, 0, stored.bytes.Size());
-    transfer.Transfer(read, "Root"); // the stored root is named "Base"
+    GuidedRead guided(stored);
+    guided.transfer.Transfer(read, "Root"); // the stored root is named "Base"
     EXPECT_EQ(log.Count("name != m_OldBaseType.Name ()"), 1u);
     EXPECT_EQ(read.value, 42);
     EXPECT_TRUE(read.storedTwo);
     EXPECT_TRUE(read.atMostTwo);
     EXPECT_FALSE(read.current);
-    EXPECT_TRUE(transfer.DidReadLastField());
+    EXPECT_TRUE(guided.transfer.DidReadLastField());
 }
 
 struct Mixed
@@ -460,7 +421,7 @@ TEST_F(TypeTreeReadTransferTest, PointersStreamingInfoAndRawBlocks)
     old.block.Resize(5, 0xC3);
     old.flag = 1;
     old.last = 0x55667788;
-    const Stored stored = Store(old);
+    const StoredLayout stored = StoreLayout(old);
     Mixed read;
     ASSERT_TRUE(ReadGuided(read, stored));
     EXPECT_EQ(read.target.GetInstanceID(), -24);
@@ -472,7 +433,7 @@ TEST_F(TypeTreeReadTransferTest, PointersStreamingInfoAndRawBlocks)
     EXPECT_EQ(read.last, 0x55667788);
 
     // The same data behind a prefix of 8 bytes of another object.
-    Stored shifted;
+    StoredLayout shifted;
     shifted.tree = stored.tree;
     shifted.bytes.Resize(8, 0xEE);
     shifted.bytes.Append(stored.bytes.Data(), stored.bytes.Size());
@@ -515,7 +476,7 @@ TEST_F(TypeTreeReadTransferTest, BigEndianDataIsReversedValueByValue)
     old.b = 2.5f;
     old.c.PushBack(6);
     old.c.PushBack(-7);
-    Stored stored = Store(old);
+    StoredLayout stored = StoreLayout(old);
     // Every stored value here is one 32-bit word.
     for (size_t at = 0; at < stored.bytes.Size(); at += 4)
         std::reverse(stored.bytes.Data() + at, stored.bytes.Data() + at + 4);
@@ -552,7 +513,7 @@ TEST_F(TypeTreeReadTransferTest, RecursiveFormSInt32MatchesInt)
     word(1);
     word(0);
     word(0);
-    Stored stored;
+    StoredLayout stored;
     const uint8_t* position = recursive.Data();
     ASSERT_TRUE(stored.tree.Read(position, recursive.Data() + recursive.Size(), 9, false));
     const int32_t value = -123456;
@@ -566,7 +527,7 @@ TEST_F(TypeTreeReadTransferTest, CorruptCountsAndTruncatedDataStopTheRead)
 {
     LogCapture log;
     Lists old = SampleLists();
-    Stored stored = Store(old);
+    StoredLayout stored = StoreLayout(old);
     // The first count claims more ints than the data holds.
     const int32_t huge = 0x40000000;
     std::memcpy(stored.bytes.Data(), &huge, 4);
@@ -579,7 +540,7 @@ TEST_F(TypeTreeReadTransferTest, CorruptCountsAndTruncatedDataStopTheRead)
     EXPECT_EQ(log.Count(kCorrupt), 1u);
 
     // Data cut inside the names: what lies before is read, the rest keeps defaults.
-    Stored cut = Store(old);
+    StoredLayout cut = StoreLayout(old);
     Lists partial;
     partial.tail.Assign("default");
     EXPECT_FALSE(ReadGuided(partial, cut, 0, 0, 30));
@@ -588,7 +549,7 @@ TEST_F(TypeTreeReadTransferTest, CorruptCountsAndTruncatedDataStopTheRead)
     EXPECT_EQ(log.Count(kCorrupt), 2u);
 
     // A negative string length inside a skipped field.
-    Stored negative = Store(old);
+    StoredLayout negative = StoreLayout(old);
     const int32_t minusOne = -1;
     std::memcpy(negative.bytes.Data() + 4 + 12 + 4, &minusOne, 4); // the first name's length
     ListsAsFloats skipped;

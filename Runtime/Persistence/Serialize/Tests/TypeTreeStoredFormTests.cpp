@@ -60,34 +60,27 @@ private:
 
 // Root "Base" of the class "Thing" (not a common name) holding m_Value "int"
 // (aligned after) and m_Items, an array of "float".
+TypeTreeCursor AddNode(TypeTree& tree, const TypeTreeCursor& parent, const char* type, const char* field, int32_t size,
+                       int32_t index, uint32_t flags = 0)
+{
+    const TypeTreeCursor node = parent.IsEmpty() ? tree.Root() : tree.AddChild(parent);
+    tree.SetTypeName(node, type);
+    tree.SetFieldName(node, field);
+    tree.GetNode(node.GetIndex()).byteSize = size;
+    tree.GetNode(node.GetIndex()).index = index;
+    tree.GetNode(node.GetIndex()).metaFlags = flags;
+    return node;
+}
+
 void BuildThing(TypeTree& tree)
 {
-    const TypeTreeCursor root = tree.Root();
-    tree.SetTypeName(root, "Thing");
-    tree.SetFieldName(root, "Base");
+    const TypeTreeCursor root = AddNode(tree, TypeTreeCursor(), "Thing", "Base", -1, 0);
     tree.GetNode(0).version = 2;
-    tree.GetNode(0).index = 0;
-    const TypeTreeCursor value = tree.AddChild(root);
-    tree.SetTypeName(value, "int");
-    tree.SetFieldName(value, "m_Value");
-    tree.GetNode(value.GetIndex()).byteSize = 4;
-    tree.GetNode(value.GetIndex()).index = 1;
-    tree.GetNode(value.GetIndex()).metaFlags = 0x4000;
-    const TypeTreeCursor array = tree.AddChild(root);
-    tree.SetTypeName(array, "Array");
-    tree.SetFieldName(array, "m_Items");
+    AddNode(tree, root, "int", "m_Value", 4, 1, 0x4000);
+    const TypeTreeCursor array = AddNode(tree, root, "Array", "m_Items", -1, 2);
     tree.GetNode(array.GetIndex()).isArray = 1;
-    tree.GetNode(array.GetIndex()).index = 2;
-    const TypeTreeCursor size = tree.AddChild(array);
-    tree.SetTypeName(size, "int");
-    tree.SetFieldName(size, "size");
-    tree.GetNode(size.GetIndex()).byteSize = 4;
-    tree.GetNode(size.GetIndex()).index = 3;
-    const TypeTreeCursor data = tree.AddChild(array);
-    tree.SetTypeName(data, "float");
-    tree.SetFieldName(data, "data");
-    tree.GetNode(data.GetIndex()).byteSize = 4;
-    tree.GetNode(data.GetIndex()).index = 4;
+    AddNode(tree, array, "int", "size", 4, 3);
+    AddNode(tree, array, "float", "data", 4, 4);
 }
 
 // The blob of BuildThing as laid out by the format tables: own strings
