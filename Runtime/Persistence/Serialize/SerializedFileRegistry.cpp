@@ -260,7 +260,7 @@ void SerializedFileRegistry::BuildFileTables(int32_t fileIndex, SerializedFileRe
     record.highestLocalID = std::max(record.highestLocalID, file->GetHighestLocalID());
     // Inserting the externals' paths may add records: no reference into the
     // tables is kept across it.
-    std::vector<int32_t> globalIndices;
+    RegistryVector<int32_t> globalIndices;
     for (size_t i = 0; i < file->GetExternalCount(); ++i)
         globalIndices.push_back(InsertFileIdentifier(file->GetExternal(i), true));
     FileIDTable& toFileID = m_IndexToFileID[static_cast<size_t>(fileIndex)];

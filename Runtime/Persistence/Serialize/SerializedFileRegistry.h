@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Runtime/Foundation/Containers/DynamicArray.h"
+#include "Runtime/Foundation/Geometry/PathCollection2D.h"
 #include "Runtime/Foundation/Strings/String.h"
 #include "Runtime/Foundation/Threads/CriticalSection.h"
 #include "Runtime/Persistence/Serialize/FileIdentifier.h"
@@ -18,6 +19,11 @@ class AwakeFromLoadQueue;
 class PendingObjectTable;
 struct PendingObjectEntry;
 class Remapper;
+
+// The registry lives as long as the process: its tables take their storage
+// under its own label.
+template <class T> using RegistryAllocator = LabelledStlAllocator<T, kMemSerialization>;
+template <class T> using RegistryVector = std::vector<T, RegistryAllocator<T>>;
 
 // How an object leaves the registry's care (MakeObjectUnpersistent).
 enum ForgetInstanceIDMode : int32_t
@@ -213,13 +219,13 @@ private:
 
     DynamicArray<SerializedFileRecord> m_Records{kMemDynamicArray};
     // Per file index: global file index -> file id, and file id -> global index.
-    std::vector<FileIDTable> m_IndexToFileID;
-    std::vector<FileIDTable> m_FileIDToIndex;
-    std::vector<Redirect> m_Redirects;
+    RegistryVector<FileIDTable> m_IndexToFileID;
+    RegistryVector<FileIDTable> m_FileIDToIndex;
+    RegistryVector<Redirect> m_Redirects;
     Remapper* m_Remapper = nullptr;
     int32_t m_FileBeingRead = -1;
     int32_t m_ActiveWriteFile = -1;
-    std::set<String> m_ExplicitStreams;
+    std::set<String, std::less<String>, RegistryAllocator<String>> m_ExplicitStreams;
     CriticalSection m_LoadLock;
     CriticalSection m_PendingLock;
     CriticalSection m_ExplicitStreamLock;
@@ -241,8 +247,8 @@ public:
     using SerializedFileRegistry::InsertPathName;
 
 private:
-    std::map<String, int32_t> m_PathMap;
-    std::vector<String> m_Paths;
+    std::map<String, int32_t, std::less<String>, RegistryAllocator<std::pair<const String, int32_t>>> m_PathMap;
+    RegistryVector<String> m_Paths;
 };
 
 // Created at start-up (or on first use) and destroyed at quit.

@@ -100,7 +100,7 @@ constexpr int32_t kLoadTestManagerClassID = 9202;
 constexpr int32_t kLoadTestComponentClassID = 9203;
 constexpr int32_t kMonoBehaviourClassID = 114;
 constexpr int32_t kMonoScriptClassID = 115;
-constexpr int32_t kTextureClassID = 28;
+constexpr int32_t kTextureClassID = 27;
 // A class id no class is registered under.
 constexpr int32_t kUnregisteredClassID = 9299;
 
