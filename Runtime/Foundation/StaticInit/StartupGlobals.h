@@ -1,54 +1,14 @@
 #pragma once
 
-#include <cstdint>
-
 #include "Runtime/Foundation/Math/Random.h"
 #include "Runtime/Foundation/Strings/String.h"
 #include "Runtime/Foundation/Threads/CriticalSection.h"
 #include "Runtime/Foundation/Threads/ThreadLocalSlot.h"
 #include "Runtime/Foundation/Utilities/EngineVersion.h"
 
-// Processor features, detected by a static initialiser so that the player's
-// main routine can refuse a processor without SSE2 before anything starts.
-struct CPUFeatureFlags
-{
-    bool sse2;
-    bool sse3;
-    bool ssse3;
-    bool sse41;
-    bool sse42;
-    bool fma;
-    bool f16c;
-    bool avx;
-    bool avx2;
-    bool avx512f;
-    // Detection has run.
-    bool detected;
-};
-
-// The registers detection reads: CPUID leaf 0 EAX (highest leaf), leaf 1 ECX
-// and EDX, XGETBV(0) (read only when OSXSAVE is set) and leaf 7 EBX.
-struct CPUIDRegisters
-{
-    uint32_t highestLeaf;
-    uint32_t leaf1Ecx;
-    uint32_t leaf1Edx;
-    uint64_t xcr0;
-    uint32_t leaf7Ebx;
-};
-
-CPUFeatureFlags DecodeCPUFeatures(const CPUIDRegisters& registers);
-// Reads this processor's registers.
-CPUIDRegisters ReadCPUIDRegisters();
-// The flags of this processor, set during static initialisation.
-const CPUFeatureFlags& GetCPUFeatures();
-// True once detection ran; false would mean the player cannot trust the flags.
-bool CPUFeaturesDetectedBeforeMain();
-// The player refuses processors without SSE2.
-inline bool IsProcessorSupported(const CPUFeatureFlags& flags)
-{
-    return flags.detected && flags.sse2;
-}
+// The processor feature flags that the player's main routine reads are set
+// by the system-information unit's own static initialiser
+// (ProcessorFeatures, Runtime/Shell/SystemInfo.h).
 
 // Start-up values that static initialisers give engine globals.
 namespace StartupGlobals
