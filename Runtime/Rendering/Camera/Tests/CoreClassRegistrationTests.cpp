@@ -74,7 +74,7 @@ TEST(CoreClassRegistrationTest, EveryProvidedClassHasItsIdBaseAndFlags)
         // Concrete classes construct through their factory; abstract ones give null.
         EXPECT_EQ(type->factory != nullptr && type->factory != &ProduceNothing, !info.isAbstract) << info.className;
     }
-    EXPECT_GE(provided, 48);
+    EXPECT_GE(provided, 54);
 }
 
 TEST(RequiredComponentsTest, RowsApplyThroughBaseClassesAndSkipUnknownClasses)
@@ -104,6 +104,12 @@ TEST(RequiredComponentsTest, RowsApplyThroughBaseClassesAndSkipUnknownClasses)
     ASSERT_EQ(mesh.size(), 1u);
     EXPECT_EQ(mesh[0], transform);
     EXPECT_EQ(required.GetRequired(TypeOf<TestCollider>()).size(), 1u);
+    // GUITexture: its own row and GUIElement's (its abstract base).
+    const std::vector<const TypeDescriptor*>& guiTexture = required.GetRequired(registry.FindByName("GUITexture"));
+    ASSERT_EQ(guiTexture.size(), 1u);
+    EXPECT_EQ(guiTexture[0], transform);
+    ASSERT_EQ(required.GetRequired(registry.FindByName("GUILayer")).size(), 1u);
+    EXPECT_EQ(required.GetRequired(registry.FindByName("GUILayer"))[0], camera);
     EXPECT_TRUE(required.GetRequired(registry.FindByName("Material")).empty());
     EXPECT_TRUE(required.GetRequired(nullptr).empty());
 }

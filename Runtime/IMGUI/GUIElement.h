@@ -1,0 +1,19 @@
+#pragma once
+
+#include "Runtime/Objects/Behaviour.h"
+
+class TypeRegistry;
+
+// The base of the legacy screen-space GUI elements. Registered as "GUIElement", 133, abstract; its data
+// and behaviour come with its subsystem.
+class GUIElement : public Behaviour
+{
+    SORVI_DECLARE_OBJECT_CLASS(GUIElement, Behaviour)
+
+    GUIElement(MemoryLabel label, ObjectCreationMode mode) : Behaviour(label, mode) {}
+
+    void AddToManager() override {}
+    void RemoveFromManager() override {}
+
+    static void RegisterClass(TypeRegistry& registry);
+};

@@ -1,0 +1,14 @@
+#include "Runtime/ProceduralMaterials/ProceduralMaterial.h"
+
+#include "Runtime/Objects/CoreClassRegistration.h"
+
+void ProceduralMaterial::RegisterClass(TypeRegistry& registry)
+{
+    RegisterObjectClass<ProceduralMaterial>(registry, {185, "ProceduralMaterial"});
+}
+
+namespace
+{
+[[maybe_unused]] const int s_Provided =
+    (ProvideCoreClassRegistration(kCoreClassProceduralMaterial, &ProceduralMaterial::RegisterClass), 0);
+} // namespace

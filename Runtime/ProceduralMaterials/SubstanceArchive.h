@@ -1,0 +1,15 @@
+#pragma once
+
+#include "Runtime/Objects/NamedObject.h"
+
+class TypeRegistry;
+
+// The packed procedural graphs of procedural materials. Registered as "SubstanceArchive", 184; its data
+// and behaviour come with its subsystem.
+class SubstanceArchive : public NamedObject
+{
+    SORVI_DECLARE_OBJECT_CLASS(SubstanceArchive, NamedObject)
+
+    SubstanceArchive(MemoryLabel label, ObjectCreationMode mode) : NamedObject(label, mode) {}
+    static void RegisterClass(TypeRegistry& registry);
+};
