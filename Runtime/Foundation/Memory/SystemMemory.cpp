@@ -23,7 +23,15 @@ size_t PageSize()
 
 bool IsMapped(size_t size)
 {
+#if defined(SORVI_ASAN)
+    // The leak checker scans heap blocks for pointers but not mapped pages:
+    // pools stay on the heap so that what the engine's objects reference
+    // (their containers' nodes from the system allocator) is seen as live.
+    (void)size;
+    return false;
+#else
     return size >= kMappedThreshold;
+#endif
 }
 
 size_t MappedLength(size_t size)
