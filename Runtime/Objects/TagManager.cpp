@@ -134,54 +134,51 @@ uint32_t TagManager::SortingLayerIdFromValue(int value) const
     return entry != nullptr ? entry->uniqueID : 0;
 }
 
+int TagManager::FindSortingLayerWithId(uint32_t id) const
+{
+    for (size_t i = 0; i < m_SortingLayers.size(); ++i)
+        if (m_SortingLayers[i].uniqueID == id)
+            return static_cast<int>(i);
+    return -1;
+}
+
+int TagManager::FindSortingLayerWithName(const char* name) const
+{
+    for (size_t i = 0; i < m_SortingLayers.size(); ++i)
+        if (m_SortingLayers[i].name == name)
+            return static_cast<int>(i);
+    return -1;
+}
+
 int TagManager::SortingLayerValueFromId(uint32_t id) const
 {
-    if (id == 0)
-        return 0;
-    for (int i = 0; i < SortingLayerCount(); ++i)
-        if (m_SortingLayers[static_cast<size_t>(i)].uniqueID == id)
-            return i - m_DefaultSortingLayerIndex;
-    return 0;
+    const int position = id != 0 ? FindSortingLayerWithId(id) : -1;
+    return position >= 0 ? position - m_DefaultSortingLayerIndex : 0;
 }
 
 bool TagManager::IsValidSortingLayerID(uint32_t id) const
 {
-    if (id == 0)
-        return true;
-    for (const SortingLayerEntry& entry : m_SortingLayers)
-        if (entry.uniqueID == id)
-            return true;
-    return false;
+    return id == 0 || FindSortingLayerWithId(id) >= 0;
 }
 
 uint32_t TagManager::SortingLayerIdFromName(const char* name) const
 {
-    if (name == nullptr || name[0] == '\0')
-        return 0;
-    for (const SortingLayerEntry& entry : m_SortingLayers)
-        if (entry.name == name)
-            return entry.uniqueID;
-    return 0;
+    const int position = name != nullptr && name[0] != '\0' ? FindSortingLayerWithName(name) : -1;
+    return position >= 0 ? SortingLayerIdAt(position) : 0;
 }
 
 int TagManager::SortingLayerValueFromName(const char* name) const
 {
-    if (name == nullptr || name[0] == '\0')
-        return 0;
-    for (int i = 0; i < SortingLayerCount(); ++i)
-        if (m_SortingLayers[static_cast<size_t>(i)].name == name)
-            return i - m_DefaultSortingLayerIndex;
-    return 0;
+    const int position = name != nullptr && name[0] != '\0' ? FindSortingLayerWithName(name) : -1;
+    return position >= 0 ? position - m_DefaultSortingLayerIndex : 0;
 }
 
 String TagManager::SortingLayerNameFromId(uint32_t id) const
 {
     if (id == 0)
         return String("Default");
-    for (const SortingLayerEntry& entry : m_SortingLayers)
-        if (entry.uniqueID == id)
-            return entry.name;
-    return String(kUnknownSortingLayer);
+    const int position = FindSortingLayerWithId(id);
+    return position >= 0 ? m_SortingLayers[static_cast<size_t>(position)].name : String(kUnknownSortingLayer);
 }
 
 String TagManager::SortingLayerNameFromValue(int value) const

@@ -45,22 +45,7 @@ template <class T> struct SerializeTraits<TransferVector<T>>
     static const char* GetTypeString() { return "vector"; }
     template <class TransferFunction> static void Transfer(TransferVector<T>& data, TransferFunction& transfer)
     {
-        if constexpr (requires { requires TransferFunction::IsTypeTreeRead(); })
-        {
-            // The type-tree reader's own array path is for plain elements:
-            // these are read one by one.
-            int32_t size = 0;
-            if (!transfer.BeginArrayTransfer("Array", "Array", size))
-                return;
-            data.Resize(size > 0 ? static_cast<size_t>(size) : 0);
-            for (T& element : data)
-                transfer.Transfer(element, "data");
-            transfer.EndArrayTransfer();
-        }
-        else
-        {
-            transfer.TransferSTLStyleArray(data, kNoTransferMetaFlags);
-        }
+        transfer.TransferSTLStyleArray(data, kNoTransferMetaFlags);
     }
 };
 
@@ -115,6 +100,9 @@ private:
     void ApplyReadData(const TransferVector<String>& tags, const TransferVector<String>& layers);
     void EnsureDefaultSortingLayer();
     const SortingLayerEntry* EntryAtValue(int value) const;
+    // The position of the first entry with the id or name, or -1.
+    int FindSortingLayerWithId(uint32_t id) const;
+    int FindSortingLayerWithName(const char* name) const;
 
     std::map<String, int32_t> m_TagByName;
     std::map<int32_t, String> m_NameByTag;

@@ -10,42 +10,22 @@
 #include "Runtime/Foundation/Files/FileUtilities.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Utilities/Tests/LogEntryCapture.h"
-#include "Runtime/Objects/EditorExtension.h"
-#include "Runtime/Objects/MessageIdentifier.h"
-#include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Objects/TextAsset.h"
 #include "Runtime/Persistence/Archive/ArchiveBuilder.h"
 #include "Runtime/Persistence/Archive/ArchiveStorageReader.h"
 #include "Runtime/Persistence/FileSystem/FileSystem.h"
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
+#include "Runtime/Rendering/Tests/TypeSystemTestEnvironment.h"
 #include "Tools/SerializedFile/SerializedFileWriter.h"
 
 namespace
 {
-class BundleTestEnvironment : public ::testing::Environment
+void RegisterBundleTestClasses(TypeRegistry& registry)
 {
-public:
-    void SetUp() override
-    {
-        CreateTypeSystem();
-        TypeRegistry& registry = *GetTypeRegistry();
-        RegisterBuiltinNonObjectTypes();
-        EditorExtension::RegisterClass(registry);
-        NamedObject::RegisterClass(registry);
-        TextAsset::RegisterClass(registry);
-        AssetBundle::RegisterClass(registry);
-        registry.InitializeRuntimeTypeIndices();
-        GetMessageDispatchTable().Init(&registry, TypeOf<Object>());
-        registry.CallInitCallbacks();
-        GetMessageDispatchTable().Build();
-    }
-    void TearDown() override
-    {
-        GetTypeRegistry()->CallCleanupCallbacks();
-        GetMessageDispatchTable().Clear();
-    }
-};
-::testing::Environment* const s_Environment = ::testing::AddGlobalTestEnvironment(new BundleTestEnvironment());
+    TextAsset::RegisterClass(registry);
+    AssetBundle::RegisterClass(registry);
+}
+const TypeSystemTestRegistration s_Registration(&RegisterBundleTestClasses);
 
 bool Exists(const std::string& path)
 {
@@ -59,8 +39,22 @@ bool Exists(const std::string& path)
 class AssetBundleUnloadTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { GetFileSystem().AcquireMemoryHandler(); }
-    void TearDown() override { GetFileSystem().ReleaseMemoryHandler(); }
+    void SetUp() override
+    {
+        GetFileSystem().AcquireMemoryHandler();
+        FreshRegistry();
+    }
+    void TearDown() override
+    {
+        FreshRegistry();
+        GetFileSystem().ReleaseMemoryHandler();
+    }
+    // Each test sees only its own files.
+    static void FreshRegistry()
+    {
+        DestroySerializedFileRegistry();
+        CreateSerializedFileRegistry();
+    }
 
     AssetBundle* LoadBundle(const std::string& name)
     {

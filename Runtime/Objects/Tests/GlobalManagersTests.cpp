@@ -50,7 +50,17 @@ const ObjectTestClassRegistration s_Registration(&RegisterStandIns);
 class GlobalManagersTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { GetFileSystem().AcquireMemoryHandler(); }
+    void SetUp() override
+    {
+        GetFileSystem().AcquireMemoryHandler();
+        FreshRegistry();
+    }
+    // Each test sees only its own files.
+    static void FreshRegistry()
+    {
+        DestroySerializedFileRegistry();
+        CreateSerializedFileRegistry();
+    }
     void TearDown() override
     {
         for (int slot = 0; slot < kGlobalManagerSlotCount; ++slot)
@@ -65,6 +75,7 @@ protected:
             GetSerializedFileRegistry().UnloadStream(String(path.c_str()), true);
             GetFileSystem().Delete(path.c_str(), false);
         }
+        FreshRegistry();
         GetFileSystem().ReleaseMemoryHandler();
     }
 

@@ -7,7 +7,11 @@
 #include "Runtime/Objects/Tests/ObjectTestEnvironment.h"
 #include "Runtime/Persistence/Serialize/BinaryReadTransfer.h"
 #include "Runtime/Persistence/Serialize/BinaryWriteTransfer.h"
+#include "Runtime/Persistence/Serialize/MemoryCaches.h"
 #include "Runtime/Persistence/Serialize/TypeTreeBuildTransfer.h"
+#include "Runtime/Persistence/Serialize/TypeTreeReadTransfer.h"
+#include "Tools/SerializedFile/ByteWriter.h"
+#include "Tools/SerializedFile/TypeTreeBuilder.h"
 
 namespace
 {
@@ -203,5 +207,59 @@ TEST_F(TagManagerTest, WritingStoresUserTagsInIdOrderAndEveryLayer)
     EXPECT_STREQ(entry.TypeName(), "SortingLayerEntry");
     EXPECT_STREQ(entry.FirstChild().FieldName(), "name");
     EXPECT_STREQ(entry.FirstChild().NextSibling().TypeName(), "unsigned int");
+}
+
+// Data stored with the layout of version 1 (separate layer fields) or 2 (the
+// layer list), read through the type-tree-guided reader.
+TEST_F(TagManagerTest, TypeTreeReadsTakeBothStoredLayouts)
+{
+    for (int16_t version : {1, 2})
+    {
+        SCOPED_TRACE(version);
+        TypeTreeBuilder tree("TagManager");
+        tree.Version(version).BeginArray("tags").String("data").End();
+        ByteWriter data;
+        data.WriteI32(1);
+        data.WriteAlignedString("Enemy");
+        if (version == 1)
+        {
+            for (int i = 0; i < 32; ++i)
+            {
+                const std::string name = (i < 8 ? "Builtin Layer " : "User Layer ") + std::to_string(i);
+                tree.String(name.c_str());
+                data.WriteAlignedString(i == 0 ? "Foo" : i == 12 ? "Twelve" : "");
+            }
+        }
+        else
+        {
+            tree.BeginArray("layers").String("data").End();
+            data.WriteI32(13);
+            for (int i = 0; i < 13; ++i)
+                data.WriteAlignedString(i == 0 ? "Foo" : i == 12 ? "Twelve" : "");
+        }
+        tree.BeginArray("m_SortingLayers")
+            .Begin("data", "SortingLayerEntry")
+            .String("name")
+            .Field("uniqueID", "unsigned int", 4)
+            .End()
+            .End();
+        data.WriteI32(1);
+        data.WriteAlignedString("Front");
+        data.WriteU32(7);
+        const TypeTree& stored = tree.Finish();
+
+        BlockArrayCacheReader cache(data.Bytes().data(), data.Size());
+        TypeTreeReadTransfer reader;
+        reader.SetupReadTypeTree(stored.Root(), 0, data.Size(), 0, kMemBaseObject);
+        reader.GetCachedReader().InitRead(cache, 0, data.Size());
+        m_Manager->TransferTypeTreeRead(reader);
+        EXPECT_FALSE(reader.IsCorrupt());
+
+        EXPECT_EQ(m_Manager->TagFromName("Enemy"), 20000);
+        EXPECT_EQ(m_Manager->LayerFromName("Twelve"), 12);
+        EXPECT_STREQ(m_Manager->LayerName(0).CStr(), "Default");
+        ASSERT_EQ(m_Manager->SortingLayerCount(), 2);
+        EXPECT_EQ(m_Manager->SortingLayerValueFromId(7), 1);
+    }
 }
 } // namespace
