@@ -108,6 +108,19 @@ void SerializedFileRegistry::ReadObjectData(SerializedFile& file, int32_t fileIn
     MarkObjectRead(object.GetInstanceID(), converted ? oldTypeTree : nullptr, converted);
 }
 
+PendingObjectEntry* SerializedFileRegistry::PendingEntryOfID(int32_t instanceID, bool readRequested,
+                                                             SerializedObjectIdentifier& identifier,
+                                                             SerializedFile*& file)
+{
+    if (!m_Remapper->InstanceIDToSerializedObjectIdentifier(instanceID, identifier))
+        return nullptr;
+    file = FileContainingObject(identifier);
+    if (file == nullptr)
+        return nullptr;
+    return LoadObjectIntoPendingTable(*file, identifier.serializedFileIndex, identifier.localIdentifierInFile,
+                                      instanceID, readRequested);
+}
+
 Object* SerializedFileRegistry::LoadObject(int32_t instanceID)
 {
     CriticalSection::AutoLock load(m_LoadLock);
@@ -118,13 +131,8 @@ Object* SerializedFileRegistry::LoadObject(int32_t instanceID)
             return entry->object;
     }
     SerializedObjectIdentifier identifier;
-    if (!m_Remapper->InstanceIDToSerializedObjectIdentifier(instanceID, identifier))
-        return nullptr;
-    SerializedFile* file = FileContainingObject(identifier);
-    if (file == nullptr)
-        return nullptr;
-    const PendingObjectEntry* entry = LoadObjectIntoPendingTable(*file, identifier.serializedFileIndex,
-                                                                 identifier.localIdentifierInFile, instanceID, true);
+    SerializedFile* file = nullptr;
+    const PendingObjectEntry* entry = PendingEntryOfID(instanceID, true, identifier, file);
     if (entry == nullptr)
         return nullptr;
     // The entry may move while the object is read (placeholders are added).
@@ -179,13 +187,8 @@ Object* SerializedFileRegistry::FindOrCreateObjectThreaded(int32_t instanceID)
     }
     CriticalSection::AutoLock load(m_LoadLock);
     SerializedObjectIdentifier identifier;
-    if (!m_Remapper->InstanceIDToSerializedObjectIdentifier(instanceID, identifier))
-        return nullptr;
-    SerializedFile* file = FileContainingObject(identifier);
-    if (file == nullptr)
-        return nullptr;
-    const PendingObjectEntry* entry = LoadObjectIntoPendingTable(*file, identifier.serializedFileIndex,
-                                                                 identifier.localIdentifierInFile, instanceID, false);
+    SerializedFile* file = nullptr;
+    const PendingObjectEntry* entry = PendingEntryOfID(instanceID, false, identifier, file);
     return entry != nullptr ? entry->object : nullptr;
 }
 
@@ -249,13 +252,8 @@ void SerializedFileRegistry::LoadObjects(const int32_t* instanceIDs, size_t coun
         if (id == 0)
             continue;
         SerializedObjectIdentifier identifier;
-        if (!m_Remapper->InstanceIDToSerializedObjectIdentifier(id, identifier))
-            continue;
-        SerializedFile* file = FileContainingObject(identifier);
-        if (file == nullptr)
-            continue;
-        const PendingObjectEntry* entry = LoadObjectIntoPendingTable(*file, identifier.serializedFileIndex,
-                                                                     identifier.localIdentifierInFile, id, true);
+        SerializedFile* file = nullptr;
+        const PendingObjectEntry* entry = PendingEntryOfID(id, true, identifier, file);
         if (entry == nullptr)
             continue;
         Object* object = entry->object;

@@ -214,8 +214,11 @@ private:
     void CloseFile(int32_t fileIndex, SerializedFileRecord& record);
     bool IsInDestroyedList(const SerializedFileRecord& record, int64_t localID) const;
     String ApplyRedirect(const String& path);
+    // The file of the id's object and its pending entry (made when missing);
+    // null when the id names no object of an open file. Caller holds the load lock.
+    PendingObjectEntry* PendingEntryOfID(int32_t instanceID, bool readRequested, SerializedObjectIdentifier& identifier,
+                                         SerializedFile*& file);
     void ReadObjectData(SerializedFile& file, int32_t fileIndex, int64_t pathID, Object& object, bool persistent);
-    void LoadObjectRecursionError();
 
     DynamicArray<SerializedFileRecord> m_Records{kMemDynamicArray};
     // Per file index: global file index -> file id, and file id -> global index.

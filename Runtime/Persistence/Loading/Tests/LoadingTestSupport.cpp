@@ -121,6 +121,15 @@ int32_t AddThingType(SerializedFileWriter& writer)
     return writer.AddType(LoadTestThing::kClassID, &tree);
 }
 
+SerializedFileWriter ThingsFile(int count)
+{
+    SerializedFileWriter writer;
+    const int32_t type = AddThingType(writer);
+    for (int i = 1; i <= count; ++i)
+        writer.AddObject(i, type, ThingData("thing", i * 10));
+    return writer;
+}
+
 ScopedRegistry::ScopedRegistry()
 {
     GetFileSystem().AcquireMemoryHandler();

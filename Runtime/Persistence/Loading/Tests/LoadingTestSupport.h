@@ -113,6 +113,9 @@ std::string WriteMemoryFile(const std::string& name, const SerializedFileWriter&
 std::vector<uint8_t> ThingData(const char* name, int32_t value, int32_t fileID = 0, int64_t pathID = 0);
 // A type entry of the writer for the running LoadTestThing layout.
 int32_t AddThingType(SerializedFileWriter& writer);
+// A file of count LoadTestThing objects "thing" with local ids 1 to count and
+// values 10 × local id.
+SerializedFileWriter ThingsFile(int count);
 
 // Gives the test a registry of its own (the process's registry is replaced
 // for its lifetime) and the "mem:/" files, and destroys what it loaded at the

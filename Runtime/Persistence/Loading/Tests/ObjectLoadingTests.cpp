@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <set>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -14,14 +15,6 @@
 
 namespace
 {
-SerializedFileWriter ThingFile(int count)
-{
-    SerializedFileWriter writer;
-    const int32_t type = AddThingType(writer);
-    for (int i = 1; i <= count; ++i)
-        writer.AddObject(i, type, ThingData("thing", i * 10));
-    return writer;
-}
 
 LoadTestThing* Thing(int32_t instanceID)
 {
@@ -33,7 +26,7 @@ TEST(ObjectLoadingTest, ObjectsOfAWrittenFileGetIdsFromTwo)
 {
     ScopedRegistry scope;
     SerializedFileRegistry& registry = GetSerializedFileRegistry();
-    const std::string path = WriteMemoryFile("loading/three.assets", ThingFile(3));
+    const std::string path = WriteMemoryFile("loading/three.assets", ThingsFile(3));
     ASSERT_EQ(registry.LoadFileCompletely(path.c_str()), 0);
     for (int32_t id : {2, 4, 6})
     {
@@ -160,7 +153,7 @@ TEST(ObjectLoadingTest, PreallocatedIdsMakeNonPersistentObjects)
 {
     ScopedRegistry scope;
     SerializedFileRegistry& registry = GetSerializedFileRegistry();
-    const std::string path = WriteMemoryFile("loading/scene.assets", ThingFile(3));
+    const std::string path = WriteMemoryFile("loading/scene.assets", ThingsFile(3));
     EXPECT_EQ(registry.GetInstanceIDFromPathAndFileID("elsewhere", 1), 2);
 
     float progressValue = -1.0f;
@@ -194,7 +187,7 @@ TEST(ObjectLoadingTest, AReadyObjectIsIntegratedAloneWhenDereferenced)
 {
     ScopedRegistry scope;
     SerializedFileRegistry& registry = GetSerializedFileRegistry();
-    const std::string path = WriteMemoryFile("loading/batch.assets", ThingFile(2));
+    const std::string path = WriteMemoryFile("loading/batch.assets", ThingsFile(2));
     const int32_t ids[] = {registry.GetInstanceIDFromPathAndFileID(path.c_str(), 1),
                            registry.GetInstanceIDFromPathAndFileID(path.c_str(), 2)};
     LoadProgress progress;
@@ -260,4 +253,91 @@ TEST(PendingObjectTableTest, GrowsPastHalfFullAndReusesDeletedBuckets)
     size_t visited = 0;
     table.ForEach([&](int32_t, PendingObjectEntry&) { ++visited; });
     EXPECT_EQ(visited, 22u);
+}
+
+TEST(ObjectLoadingTest, PointersBetweenFilesResolveThroughExternals)
+{
+    ScopedRegistry scope;
+    SerializedFileRegistry& registry = GetSerializedFileRegistry();
+    SerializedFileWriter targets;
+    const int32_t targetType = AddThingType(targets);
+    targets.AddObject(7, targetType, ThingData("target", 70));
+    const std::string targetPath = WriteMemoryFile("loading/targets.assets", targets);
+
+    SerializedFileWriter writer;
+    const int32_t type = AddThingType(writer);
+    writer.AddExternal(targetPath);
+    writer.AddObject(1, type, ThingData("outward", 1, 1, 7));
+    writer.AddObject(2, type, ThingData("inward", 2, 0, 1));
+    const std::string path = WriteMemoryFile("loading/pointers.assets", writer);
+
+    LoadTestThing* inward = Thing(registry.GetInstanceIDFromPathAndFileID(path.c_str(), 2));
+    ASSERT_NE(inward, nullptr);
+    LoadTestThing* outward = dynamic_cast<LoadTestThing*>(inward->m_Target.Resolve());
+    ASSERT_NE(outward, nullptr);
+    EXPECT_EQ(outward->m_Value, 1);
+    LoadTestThing* target = dynamic_cast<LoadTestThing*>(outward->m_Target.Resolve());
+    ASSERT_NE(target, nullptr);
+    EXPECT_EQ(target->m_Value, 70);
+    EXPECT_EQ(target->GetInstanceID(), registry.GetInstanceIDFromPathAndFileID(targetPath.c_str(), 7));
+}
+
+TEST(ObjectLoadingTest, PlaceholdersMadeWhileLoadingAreReadBeforeIntegration)
+{
+    ScopedRegistry scope;
+    SerializedFileRegistry& registry = GetSerializedFileRegistry();
+    const std::string path = WriteMemoryFile("loading/placeholders.assets", ThingsFile(3));
+    const int32_t first = registry.GetInstanceIDFromPathAndFileID(path.c_str(), 1);
+    const int32_t third = registry.GetInstanceIDFromPathAndFileID(path.c_str(), 3);
+
+    registry.LockLoad();
+    Object* placeholder = registry.FindOrCreateObjectThreaded(third);
+    ASSERT_NE(placeholder, nullptr);
+    EXPECT_EQ(registry.FindOrCreateObjectThreaded(third), placeholder);
+    EXPECT_EQ(registry.GetReadyPendingObject(third), nullptr); // not read yet
+    EXPECT_EQ(registry.FindOrCreateObjectThreaded(registry.GetInstanceIDFromPathAndFileID(path.c_str(), 9)), nullptr);
+    LoadProgress progress;
+    registry.LoadObjects(&first, 1, progress);
+    registry.UnlockLoad();
+    EXPECT_EQ(registry.GetReadyPendingObject(third), placeholder);
+    EXPECT_EQ(static_cast<LoadTestThing*>(placeholder)->m_Value, 30);
+
+    // Pending objects are queued for integration in awake-bucket order.
+    DynamicArray<int32_t> queue(kMemTest);
+    registry.QueueAllPendingForIntegration(queue);
+    EXPECT_EQ(queue.Size(), 2u);
+    registry.IntegrateAllPendingObjects();
+    EXPECT_EQ(FindInstanceIDInMap(third), placeholder);
+    EXPECT_EQ(FindInstanceIDInMap(first), Thing(first));
+}
+
+TEST(ObjectLoadingTest, ReloadUnloadAndForgetAFile)
+{
+    ScopedRegistry scope;
+    SerializedFileRegistry& registry = GetSerializedFileRegistry();
+    const std::string path = WriteMemoryFile("loading/reload.assets", ThingsFile(2));
+    const int32_t id = registry.GetInstanceIDFromPathAndFileID(path.c_str(), 2);
+    LoadTestThing* thing = Thing(id);
+    ASSERT_NE(thing, nullptr);
+    thing->m_Value = 99;
+    AwakeLog().clear();
+    ASSERT_TRUE(registry.ReloadFromDisk(thing));
+    EXPECT_EQ(thing->m_Value, 20);
+    EXPECT_EQ(AwakeLog(), (std::vector<std::pair<int32_t, int32_t>>{{id, 3}}));
+
+    LogCapture log;
+    LoadTestThing* loose = Object::Produce<LoadTestThing>();
+    EXPECT_FALSE(registry.ReloadFromDisk(loose));
+    EXPECT_EQ(log.Count("Trying to reload asset from disk that is not stored on disk"), 1u);
+    DestroyObjectInstance(loose);
+
+    std::set<int32_t> loaded;
+    registry.GetLoadedInstanceIDsAtPath(path.c_str(), loaded);
+    EXPECT_EQ(loaded, (std::set<int32_t>{id}));
+    registry.UnloadUnusedSerializedFiles();
+    EXPECT_FALSE(registry.IsStreamLoaded(path.c_str()));
+    EXPECT_TRUE(registry.ForgetInstanceIDsOfFile(path.c_str()));
+    SerializedObjectIdentifier identifier;
+    EXPECT_FALSE(registry.InstanceIDToSerializedObjectIdentifier(id, identifier));
+    EXPECT_FALSE(registry.ForgetInstanceIDsOfFile("mem:/loading/unknown.assets"));
 }

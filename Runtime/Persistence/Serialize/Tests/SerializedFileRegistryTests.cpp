@@ -9,19 +9,6 @@
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
 #include "Tools/SerializedFile/DefectiveSerializedFiles.h"
 
-namespace
-{
-// A file of n LoadTestThing objects with local ids 1..n.
-SerializedFileWriter ThingFile(int count)
-{
-    SerializedFileWriter writer;
-    const int32_t type = AddThingType(writer);
-    for (int i = 1; i <= count; ++i)
-        writer.AddObject(i, type, ThingData("thing", i * 10));
-    return writer;
-}
-} // namespace
-
 TEST(SerializedFileRegistryTest, InstanceIdsStartAtTwoAndPathsIgnoreLetterCase)
 {
     ScopedRegistry scope;
@@ -48,7 +35,7 @@ TEST(SerializedFileRegistryTest, LoadErrorMessagesFollowTheLastOpenResult)
 {
     ScopedRegistry scope;
     SerializedFileRegistry& registry = GetSerializedFileRegistry();
-    SerializedFileWriter writer = ThingFile(1);
+    SerializedFileWriter writer = ThingsFile(1);
     const std::string newer =
         WriteMemoryFile("registry/newer.assets", WriteDefectiveFile(writer, SerializedFileDefect::kVersionTooNew));
     const std::string broken =
@@ -69,7 +56,7 @@ TEST(SerializedFileRegistryTest, ReferencesOfAFileGoThroughItsExternals)
 {
     ScopedRegistry scope;
     SerializedFileRegistry& registry = GetSerializedFileRegistry();
-    SerializedFileWriter writer = ThingFile(1);
+    SerializedFileWriter writer = ThingsFile(1);
     writer.AddExternal("mem:/registry/other.assets");
     writer.AddExternal("mem:/registry/third.assets");
     const std::string path = WriteMemoryFile("registry/main.assets", writer);
@@ -104,7 +91,7 @@ TEST(SerializedFileRegistryTest, ExplicitStreamsOpenOnceAndKeepTheirIds)
     SerializedFileRegistry& registry = GetSerializedFileRegistry();
     // The file lies 64 bytes into a larger one, as inside an archive.
     std::vector<uint8_t> container(64, 0xEE);
-    const std::vector<uint8_t> file = ThingFile(2).Write().bytes;
+    const std::vector<uint8_t> file = ThingsFile(2).Write().bytes;
     container.insert(container.end(), file.begin(), file.end());
     container.resize(container.size() + 32, 0xEE);
     const std::string real = WriteMemoryFile("registry/container.bin", container);
@@ -139,7 +126,7 @@ TEST(SerializedFileRegistryTest, DestroyedObjectsStayOutOfTheirFileUntilTheListI
 {
     ScopedRegistry scope;
     SerializedFileRegistry& registry = GetSerializedFileRegistry();
-    const std::string path = WriteMemoryFile("registry/destroyed.assets", ThingFile(2));
+    const std::string path = WriteMemoryFile("registry/destroyed.assets", ThingsFile(2));
     const int32_t id = registry.GetInstanceIDFromPathAndFileID(path.c_str(), 1);
     Object* thing = Object::FindByInstanceID(id);
     ASSERT_NE(thing, nullptr);
@@ -168,7 +155,7 @@ TEST(SerializedFileRegistryTest, RedirectedPathsOpenTheReplacement)
 {
     ScopedRegistry scope;
     SerializedFileRegistry& registry = GetSerializedFileRegistry();
-    const std::string real = WriteMemoryFile("registry/real.assets", ThingFile(1));
+    const std::string real = WriteMemoryFile("registry/real.assets", ThingsFile(1));
     registry.AddPathRedirect("Library/Redirected", real.c_str());
     registry.AddPathRedirect("library/REDIRECTED", "mem:/registry/ignored");
     EXPECT_NE(registry.GetSerializedFile("library/redirected"), nullptr);
