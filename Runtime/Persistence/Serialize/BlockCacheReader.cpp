@@ -136,7 +136,7 @@ void BlockCacheReader::Read(void* destination, size_t size)
     while (size != 0)
     {
         MoveTo(position);
-        const size_t available = m_Current < m_End ? static_cast<size_t>(m_End - m_Current) : 0;
+        const size_t available = Available();
         if (available == 0)
         {
             // The source delivered less than its stated length.
@@ -155,7 +155,7 @@ void BlockCacheReader::Read(void* destination, size_t size)
 
 void BlockCacheReader::ReadDirect(void* destination, size_t size)
 {
-    if (size <= static_cast<size_t>(m_End - m_Current))
+    if (size <= Available())
     {
         if (size != 0)
             std::memcpy(destination, m_Current, size);
@@ -200,7 +200,7 @@ void BlockCacheReader::ReadDirect(void* destination, size_t size)
 
 void BlockCacheReader::Skip(uint64_t count)
 {
-    if (count <= static_cast<uint64_t>(m_End - m_Current))
+    if (count <= Available())
     {
         m_Current += count;
         return;

@@ -34,7 +34,7 @@ public:
 
     template <class T> void ReadValue(T& value)
     {
-        if (sizeof(T) <= static_cast<size_t>(m_End - m_Current))
+        if (sizeof(T) <= Available())
         {
             std::memcpy(&value, m_Current, sizeof(T));
             m_Current += sizeof(T);
@@ -87,6 +87,8 @@ public:
     ResourceImage* GetResourceImage(int index) const { return m_ResourceImages[index]; }
 
 private:
+    // Bytes left in the current block (none when a source delivered a short block).
+    size_t Available() const { return m_Current < m_End ? static_cast<size_t>(m_End - m_Current) : 0; }
     void LockBlock(size_t block);
     void UnlockBlock();
     // Seek within bounds already checked.

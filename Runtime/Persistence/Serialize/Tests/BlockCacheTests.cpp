@@ -44,6 +44,8 @@ public:
         const size_t start = block * m_BlockSize;
         *begin = m_Data.data() + (start < m_Data.size() ? start : m_Data.size());
         *end = m_Data.data() + (start + m_BlockSize < m_Data.size() ? start + m_BlockSize : m_Data.size());
+        if (block == failingBlock)
+            *end = *begin; // a source that delivers less than it promised
     }
     void UnlockCacheBlock(size_t) override { --locked; }
     size_t GetCacheSize() const override { return m_BlockSize; }
@@ -53,6 +55,7 @@ public:
     std::vector<std::pair<uint64_t, size_t>> directReads;
     std::vector<size_t> locks;
     int locked = 0;
+    size_t failingBlock = SIZE_MAX;
 
 private:
     std::vector<uint8_t> m_Data;
@@ -139,6 +142,31 @@ TEST(BlockCacheReaderTest, ReadPastTheEndReportsOnceAndYieldsZeros)
     reader.Reset();
     reader.InitRead(cache, 16, 16);
     reader.Seek(15);
+    EXPECT_EQ(log.Count(Corrupted("recorded")), 2u);
+}
+
+TEST(BlockCacheReaderTest, ShortBlockOfTheSourceReadsAsZerosWithTheMessage)
+{
+    LogCapture log;
+    RecordingCache cache(64, 16);
+    cache.failingBlock = 1;
+    BlockCacheReader reader;
+    reader.InitRead(cache, 0, 64);
+    reader.Seek(20);
+    uint64_t value = ~uint64_t(0);
+    reader.ReadValue(value);
+    EXPECT_EQ(value, 0u);
+    EXPECT_EQ(log.Count(Corrupted("recorded")), 1u);
+
+    // A value that starts in a good block and continues into the short one.
+    reader.Reset();
+    reader.InitRead(cache, 0, 64);
+    uint8_t bytes[20];
+    std::memset(bytes, 0xAB, sizeof(bytes));
+    reader.Read(bytes, sizeof(bytes));
+    EXPECT_TRUE(IsPattern(bytes, 0, 16));
+    EXPECT_EQ(bytes[16], 0);
+    EXPECT_EQ(bytes[19], 0);
     EXPECT_EQ(log.Count(Corrupted("recorded")), 2u);
 }
 
