@@ -2,6 +2,7 @@
 
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
 #include "Runtime/Foundation/Utilities/DeferredCreateDestroy.h"
+#include "Runtime/Foundation/Utilities/LogMessageOnce.h"
 
 namespace
 {
@@ -55,6 +56,16 @@ template <int Index> void DestroyAudioLabelBlock(void*)
     s_AudioLabelBlocks[Index] = nullptr;
 }
 
+void CreateLogMessages(void*)
+{
+    CreateLogMessageOnceSet();
+}
+
+void DestroyLogMessages(void*)
+{
+    DestroyLogMessageOnceSet();
+}
+
 int RegisterFoundationRows()
 {
     RegisterDeferredStaticFunction(&CreateAudioLabelBlock<0>, &DestroyAudioLabelBlock<0>, kDeferredOrderNormal,
@@ -65,6 +76,8 @@ int RegisterFoundationRows()
     RegisterDeferredStaticFunction(&CreatePool<1>, &DestroyPool<1>, kDeferredOrderEarly, nullptr);
     RegisterDeferredStaticFunction(&CreatePool<2>, &DestroyPool<2>, kDeferredOrderEarly, nullptr);
     RegisterDeferredStaticFunction(&CreatePool<3>, &DestroyPool<3>, kDeferredOrderEarly, nullptr);
+    // The set of messages LogMessageOnce has logged ("LogMessages", label Utility).
+    RegisterDeferredStaticFunction(&CreateLogMessages, &DestroyLogMessages, kDeferredOrderNormal, nullptr);
     return 0;
 }
 
