@@ -12,7 +12,10 @@
 
 #include "Runtime/Foundation/Utilities/CompactSpirv.h"
 #include "Runtime/Persistence/Archive/Tests/ArchiveTestSupport.h"
+#include "Runtime/Persistence/Serialize/SerializedFile.h"
 #include "Runtime/Persistence/Serialize/TypeTree.h"
+#include "Tools/SerializedFile/DefectiveSerializedFiles.h"
+#include "Tools/SerializedFile/SerializedFileWriter.h"
 
 namespace
 {
@@ -316,6 +319,46 @@ bool WriteTypeTreeSeeds()
     }
     return ok;
 }
+// Files of every stored layout and both byte orders from our writer, and the
+// defective variants the reader must refuse.
+bool WriteSerializedFileSeeds()
+{
+    TypeTree tree;
+    BuildSampleTree(tree);
+    bool ok = true;
+    int n = 0;
+    for (uint32_t version : {5u, 9u, 13u, 14u, 16u, 17u})
+    {
+        for (bool bigEndian : {false, true})
+        {
+            SerializedFileWriter::Options options;
+            options.version = version;
+            options.bigEndian = bigEndian;
+            options.userInformation = "fuzz seed";
+            SerializedFileWriter writer(options);
+            const int32_t type = writer.AddType(1, &tree);
+            const int32_t other = writer.AddType(4, &tree);
+            writer.AddObject(1, type, std::vector<uint8_t>(40, 7));
+            writer.AddObject(-5, other, std::vector<uint8_t>(12, 1));
+            writer.AddObject(1234567890123, type, {});
+            writer.AddExternal("library/other.assets");
+            if (version >= 11)
+                writer.AddScriptType(1, 12);
+            const Bytes bytes = writer.Write().bytes;
+            ok &= WriteSeed("serialized_file", n, bytes);
+            SerializedFile check(kMemSerialization);
+            const std::string path = s_Root + "/serialized_file/seed-" + std::to_string(n++);
+            const int opened = check.Open(String(path.c_str()), nullptr, 7168, 0, 0, -1);
+            if (opened != SerializedFile::kOpenSuccess)
+                fprintf(stderr, "serialized file seed %s: open gives %d\n", path.c_str(), opened);
+            ok &= opened == SerializedFile::kOpenSuccess;
+            if (version == 17 && !bigEndian)
+                for (int defect = 0; defect <= int(SerializedFileDefect::kUnknownBuildTarget); ++defect)
+                    ok &= WriteSeed("serialized_file", n++, WriteDefectiveFile(writer, SerializedFileDefect(defect)));
+        }
+    }
+    return ok;
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -327,8 +370,8 @@ int main(int argc, char** argv)
     }
     s_Root = argv[1];
     mkdir(s_Root.c_str(), 0755);
-    const bool ok =
-        WriteTextSeeds() && WriteSpirvSeeds() && WriteCompressedSeeds() && WriteArchiveSeeds() && WriteTypeTreeSeeds();
+    const bool ok = WriteTextSeeds() && WriteSpirvSeeds() && WriteCompressedSeeds() && WriteArchiveSeeds() &&
+                    WriteTypeTreeSeeds() && WriteSerializedFileSeeds();
     if (!ok || ::testing::Test::HasFailure())
     {
         fprintf(stderr, "fuzz_seeds: could not write every seed\n");
