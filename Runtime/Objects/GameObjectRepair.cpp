@@ -57,6 +57,7 @@ bool TearDownTrees(Transform& a, Transform& b)
 void MoveHierarchyLinks(Transform& giver, Transform& receiver, bool copyValues)
 {
     const bool hadTrees = TearDownTrees(giver, receiver);
+    const TransformSceneServices& scenes = GetTransformSceneServices();
 
     if (Transform* parent = giver.GetParent())
     {
@@ -66,6 +67,9 @@ void MoveHierarchyLinks(Transform& giver, Transform& receiver, bool copyValues)
         {
             siblings[static_cast<size_t>(at)] = &receiver;
             receiver.SetParentForLoading(parent);
+            // No longer a root.
+            if (receiver.GetSceneRootLink().IsInList() && scenes.removeRootTransform != nullptr)
+                scenes.removeRootTransform(receiver);
         }
         else if (at >= 0)
             siblings.Erase(static_cast<size_t>(at));
@@ -84,7 +88,6 @@ void MoveHierarchyLinks(Transform& giver, Transform& receiver, bool copyValues)
     giver.GetChildrenForLoading().Clear();
 
     // A root keeps its scene through the transform that replaces it.
-    const TransformSceneServices& scenes = GetTransformSceneServices();
     if (giver.GetSceneRootLink().IsInList())
     {
         Scene* scene = giver.GetSceneOfRootList();

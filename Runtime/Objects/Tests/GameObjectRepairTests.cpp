@@ -206,6 +206,38 @@ TEST_F(GameObjectRepairTest, ComponentMissingFromItsGameObjectIsAttachedAgain)
     DestroyObjectInstance(detached);
 }
 
+class LiveRepairTest : public GameObjectTestBase
+{
+protected:
+    TestSceneManager m_Scenes;
+};
+
+TEST_F(LiveRepairTest, ALiveRootReplacedByARectTransformKeepsItsSceneChildrenAndPlace)
+{
+    TestScene& scene = m_Scenes.AddScene();
+    GameObject* root = Root("Root");
+    GameObject* child = MakeGameObject("Child", root);
+    root->GetTransform()->SetLocalPosition(Vector3f(3, 4, 5));
+    child->GetTransform()->SetLocalPosition(Vector3f(1, 0, 0));
+    Transform* plain = root->GetTransform();
+    ASSERT_EQ(scene.Roots(), (std::vector<Transform*>{plain}));
+
+    RectTransform* rect = NewComponent<RectTransform>();
+    root->AttachComponentSilently(*rect);
+    EXPECT_EQ(root->RepairTransformComponents(false, false), 2);
+    ASSERT_EQ(root->GetTransform(), rect);
+    EXPECT_EQ(root->GetComponentAtIndex(0), rect);
+    EXPECT_EQ(scene.Roots(), (std::vector<Transform*>{rect}));
+    ASSERT_EQ(rect->GetChildrenCount(), 1u);
+    EXPECT_EQ(child->GetTransform()->GetParent(), rect);
+    // The hierarchy has a tree again, with the values the trees held.
+    ASSERT_NE(rect->GetTree(), nullptr);
+    EXPECT_EQ(rect->GetTree(), child->GetTransform()->GetTree());
+    EXPECT_EQ(rect->GetLocalPosition(), Vector3f(3, 4, 5));
+    EXPECT_EQ(rect->GetAnchoredPosition(), Vector2f(3, 4));
+    EXPECT_EQ(child->GetTransform()->GetPosition(), Vector3f(4, 4, 5));
+}
+
 // ---------------------------------------------------------------------------
 // Script-facing creation
 

@@ -41,28 +41,28 @@ float4 RoundNearest(float4 t)
     return Select(_mm_cmplt_ps(Abs(t), twoTo23), rounded, t);
 }
 
+// c[0] + x·(c[1] + x·(c[2] + ...)), evaluated from the innermost term.
+template <size_t N> float4 Polynomial(float4 x, const float (&c)[N])
+{
+    float4 p = Splat(c[N - 1]);
+    for (size_t i = N - 1; i > 0; --i)
+        p = _mm_add_ps(Splat(c[i - 1]), _mm_mul_ps(x, p));
+    return p;
+}
+
 // sin(2π·h) for h in -0.25..0.25.
 float4 SinePolynomial(float4 h)
 {
-    const float4 h2 = _mm_mul_ps(h, h);
-    float4 p = _mm_add_ps(Splat(-76.56862f), _mm_mul_ps(h2, Splat(39.657032f)));
-    p = _mm_add_ps(Splat(81.60182f), _mm_mul_ps(h2, p));
-    p = _mm_add_ps(Splat(-41.34166f), _mm_mul_ps(h2, p));
-    p = _mm_add_ps(Splat(6.283185f), _mm_mul_ps(h2, p));
-    return _mm_mul_ps(h, p);
+    static constexpr float kCoefficients[] = {6.283185f, -41.34166f, 81.60182f, -76.56862f, 39.657032f};
+    return _mm_mul_ps(h, Polynomial(_mm_mul_ps(h, h), kCoefficients));
 }
 
 // atan(t) for t in 0..1.
 float4 ArctangentPolynomial(float4 t)
 {
-    const float4 t2 = _mm_mul_ps(t, t);
-    float4 p = _mm_add_ps(Splat(-0.037013143f), _mm_mul_ps(t2, Splat(0.0078625083f)));
-    p = _mm_add_ps(Splat(0.083871357f), _mm_mul_ps(t2, p));
-    p = _mm_add_ps(Splat(-0.13487266f), _mm_mul_ps(t2, p));
-    p = _mm_add_ps(Splat(0.19881524f), _mm_mul_ps(t2, p));
-    p = _mm_add_ps(Splat(-0.33326459f), _mm_mul_ps(t2, p));
-    p = _mm_add_ps(Splat(0.99999946f), _mm_mul_ps(t2, p));
-    return _mm_mul_ps(t, p);
+    static constexpr float kCoefficients[] = {0.99999946f,  -0.33326459f,  0.19881524f,  -0.13487266f,
+                                              0.083871357f, -0.037013143f, 0.0078625083f};
+    return _mm_mul_ps(t, Polynomial(_mm_mul_ps(t, t), kCoefficients));
 }
 
 float4 Arctangent2(float4 y, float4 x)
