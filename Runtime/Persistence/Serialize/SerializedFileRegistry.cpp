@@ -107,6 +107,9 @@ SerializedFileRegistry::~SerializedFileRegistry()
     }
     DeleteWithLabel(m_Remapper, kMemSerialization);
     m_Remapper = nullptr;
+    // Objects still pending were never entered in the instance-id map.
+    if (m_Pending != nullptr)
+        m_Pending->ForEach([](int32_t, PendingObjectEntry& entry) { DeleteUnregisteredObject(entry.object); });
     DeleteWithLabel(m_Pending, kMemSerialization);
     m_Pending = nullptr;
     ClearTypeTreeConversions();

@@ -7,6 +7,7 @@
 #include "Runtime/Persistence/Loading/Tests/LoadingTestSupport.h"
 #include "Runtime/Persistence/Serialize/SerializedFile.h"
 #include "Runtime/Persistence/Serialize/TypeTree.h"
+#include "Tools/SerializedFile/ByteWriter.h"
 #include "Tools/SerializedFile/DefectiveSerializedFiles.h"
 #include "Tools/SerializedFile/TypeTreeBuilder.h"
 
@@ -351,4 +352,41 @@ TEST(SerializedFileTest, BuiltinResourceObjectsComeBackWithHideFlags63)
     file.ReadObject(1, false, true, *thing, throughTypeTree, stored);
     EXPECT_EQ(thing->GetHideFlags(), 63u);
     DestroyObjectInstance(thing);
+}
+
+TEST(SerializedFileTest, HandBuiltOldLayoutsAreConverted)
+{
+    Scope scope;
+    // m_Value was stored as a 16-bit integer, and a field that no longer
+    // exists lies between it and the pointer.
+    TypeTreeBuilder tree("LoadTestThing");
+    tree.String("m_Name");
+    tree.Field("m_Value", "SInt16", 2).Align();
+    tree.Field("m_Gone", "float", 4);
+    tree.PPtr("m_Target", "Object");
+    SerializedFileWriter writer;
+    const int32_t type = writer.AddType(LoadTestThing::kClassID, &tree.Finish());
+    ByteWriter data;
+    data.WriteAlignedString("old");
+    data.WriteI16(-5);
+    data.Align();
+    data.WriteFloat(1.5f);
+    data.WriteI32(0);
+    data.WriteI64(0);
+    writer.AddObject(1, type, data.Bytes());
+    for (bool bigEndian : {false, true})
+    {
+        writer.GetOptions().bigEndian = bigEndian;
+        SerializedFile file(kMemSerialization);
+        ASSERT_EQ(OpenFile(file, WriteMemoryFile("reader/old-layout.assets", writer)), SerializedFile::kOpenSuccess);
+        LoadTestThing* thing = Object::Produce<LoadTestThing>();
+        bool throughTypeTree = false;
+        const TypeTree* stored = nullptr;
+        file.ReadObject(1, false, true, *thing, throughTypeTree, stored);
+        EXPECT_TRUE(throughTypeTree);
+        EXPECT_EQ(thing->m_Value, -5) << bigEndian;
+        EXPECT_STREQ(thing->GetName(), "old");
+        DestroyObjectInstance(thing);
+    }
+    EXPECT_TRUE(scope.log.Messages().empty());
 }

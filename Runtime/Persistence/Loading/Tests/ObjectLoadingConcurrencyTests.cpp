@@ -1,0 +1,56 @@
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Runtime/Objects/BaseObject.h"
+#include "Runtime/Objects/ObjectInternals.h"
+#include "Runtime/Persistence/Loading/Tests/LoadingTestSupport.h"
+#include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
+
+// A batch load on a second thread (as the preload thread runs it) while the
+// main thread dereferences objects of the same file and of another one:
+// every object ends up loaded once, under its own id, with its data.
+TEST(ObjectLoadingConcurrencyTest, BatchLoadWhileTheMainThreadDereferences)
+{
+    ScopedRegistry scope;
+    SerializedFileRegistry& registry = GetSerializedFileRegistry();
+    constexpr int kCount = 40;
+    const std::string batchPath = WriteMemoryFile("concurrency/batch.assets", ThingsFile(kCount));
+    const std::string mainPath = WriteMemoryFile("concurrency/main.assets", ThingsFile(kCount));
+    std::vector<int32_t> batchIDs, mainIDs;
+    for (int i = 1; i <= kCount; ++i)
+    {
+        batchIDs.push_back(registry.GetInstanceIDFromPathAndFileID(batchPath.c_str(), i));
+        mainIDs.push_back(registry.GetInstanceIDFromPathAndFileID(mainPath.c_str(), i));
+    }
+
+    std::atomic<bool> started{false};
+    std::thread preload(
+        [&]
+        {
+            started = true;
+            for (int i = 0; i < kCount; i += 4)
+            {
+                LoadProgress progress;
+                registry.LoadObjects(batchIDs.data() + i, 4, progress);
+            }
+        });
+    while (!started)
+        std::this_thread::yield();
+    for (int i = 0; i < kCount; ++i)
+    {
+        LoadTestThing* mine = dynamic_cast<LoadTestThing*>(Object::FindByInstanceID(mainIDs[i]));
+        ASSERT_NE(mine, nullptr);
+        EXPECT_EQ(mine->m_Value, (i + 1) * 10);
+        // Objects of the batch: loaded here, or taken from the batch when ready.
+        LoadTestThing* theirs = dynamic_cast<LoadTestThing*>(Object::FindByInstanceID(batchIDs[kCount - 1 - i]));
+        ASSERT_NE(theirs, nullptr);
+        EXPECT_EQ(theirs->m_Value, (kCount - i) * 10);
+    }
+    preload.join();
+    registry.IntegrateAllPendingObjects();
+    for (int32_t id : batchIDs)
+        EXPECT_NE(FindInstanceIDInMap(id), nullptr) << id;
+}
