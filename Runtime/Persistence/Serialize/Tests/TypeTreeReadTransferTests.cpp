@@ -557,3 +557,44 @@ TEST_F(TypeTreeReadTransferTest, CorruptCountsAndTruncatedDataStopTheRead)
     EXPECT_EQ(log.Count(kCorrupt), 3u);
 }
 } // namespace
+
+namespace
+{
+// Corrupt data and corrupt trees never make the guided reader leave the
+// data or the tree (run under the address sanitizer in CI).
+TEST_F(TypeTreeReadTransferTest, MutatedDataAndTreesAreReadSafely)
+{
+    Lists old = SampleLists();
+    const StoredLayout clean = StoreLayout(old);
+    DynamicArray<uint8_t> blob(kMemTest);
+    clean.tree.WriteBlob(blob, false);
+    uint32_t state = 0x9E3779B9u;
+    auto next = [&]()
+    {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return state;
+    };
+    LogCapture log;
+    for (int round = 0; round < 2000; ++round)
+    {
+        StoredLayout mutated;
+        mutated.bytes = clean.bytes;
+        DynamicArray<uint8_t> treeBytes = blob;
+        for (int flips = 0; flips < 1 + int(next() % 6); ++flips)
+        {
+            DynamicArray<uint8_t>& target = (next() & 1) != 0 ? mutated.bytes : treeBytes;
+            const size_t at = next() % target.Size();
+            target[at] = uint8_t(next());
+        }
+        const uint8_t* position = treeBytes.Data();
+        if (!mutated.tree.ReadBlob(position, treeBytes.Data() + treeBytes.Size(), false))
+            mutated.tree = clean.tree;
+        Lists read;
+        ReadGuided(read, mutated);
+        ListsAsFloats other;
+        ReadGuided(other, mutated, kTransferOptionSwapEndian);
+    }
+}
+} // namespace
