@@ -12,10 +12,14 @@
 
 #include "Runtime/Foundation/Utilities/CompactSpirv.h"
 #include "Runtime/Persistence/Archive/Tests/ArchiveTestSupport.h"
+#include "Runtime/Persistence/Serialize/BinaryWriteTransfer.h"
 #include "Runtime/Persistence/Serialize/SerializedFile.h"
+#include "Runtime/Persistence/Serialize/TransferFunctions.h"
+#include "Runtime/Persistence/Serialize/TypeTreeBuildTransfer.h"
 #include "Runtime/Persistence/Serialize/TypeTree.h"
 #include "Tools/SerializedFile/DefectiveSerializedFiles.h"
 #include "Tools/SerializedFile/SerializedFileWriter.h"
+#include "fuzz/GuidedRecord.h"
 
 namespace
 {
@@ -359,6 +363,42 @@ bool WriteSerializedFileSeeds()
     }
     return ok;
 }
+// The guided-transfer target's input: the stored tree, then the data.
+template <class Record> Bytes StoredRecord(Record& record)
+{
+    TypeTree tree(kMemSerialization);
+    DynamicArray<uint8_t> bytes(kMemSerialization);
+    TypeTreeBuildTransfer build(tree, 0);
+    build.Transfer(record, "Base");
+    BinaryWriteTransfer write(bytes, 0);
+    write.Transfer(record, "Base");
+    (void)write.Complete();
+    DynamicArray<uint8_t> stored(kMemSerialization);
+    tree.WriteBlob(stored, false);
+    Bytes seed(stored.Data(), stored.Data() + stored.Size());
+    seed.insert(seed.end(), bytes.Data(), bytes.Data() + bytes.Size());
+    return seed;
+}
+
+bool WriteGuidedTransferSeeds()
+{
+    GuidedRecord current;
+    current.count = 7;
+    current.ratio = 0.25f;
+    current.name.Assign("record");
+    for (int32_t v : {1, -2, 3})
+        current.values.PushBack(v);
+    current.points.PushBack(GuidedPoint{1, 2});
+    current.big = 0x123456789ull;
+    current.flag = true;
+    OldGuidedRecord old;
+    old.values.PushBack(4.5f);
+    old.name.Assign("old record");
+    old.points.PushBack(GuidedPoint{-1, 8});
+    GuidedRecord empty;
+    return WriteSeed("guided_transfer", 0, StoredRecord(current)) &&
+           WriteSeed("guided_transfer", 1, StoredRecord(old)) && WriteSeed("guided_transfer", 2, StoredRecord(empty));
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -371,7 +411,7 @@ int main(int argc, char** argv)
     s_Root = argv[1];
     mkdir(s_Root.c_str(), 0755);
     const bool ok = WriteTextSeeds() && WriteSpirvSeeds() && WriteCompressedSeeds() && WriteArchiveSeeds() &&
-                    WriteTypeTreeSeeds() && WriteSerializedFileSeeds();
+                    WriteTypeTreeSeeds() && WriteSerializedFileSeeds() && WriteGuidedTransferSeeds();
     if (!ok || ::testing::Test::HasFailure())
     {
         fprintf(stderr, "fuzz_seeds: could not write every seed\n");
