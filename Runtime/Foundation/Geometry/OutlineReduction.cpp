@@ -39,36 +39,32 @@ bool NotNegative(float v)
 }
 } // namespace
 
+namespace
+{
+// The vector scaled to unit length; zero when it is 0.00001 long or shorter.
+void NormalizeOrZero(float& x, float& y)
+{
+    const float length = std::sqrt(x * x + y * y);
+    if (length <= 0.00001f)
+    {
+        x = y = 0.0f;
+        return;
+    }
+    x /= length;
+    y /= length;
+}
+} // namespace
+
 void OutlineSteps::ComputeNormal(const OutlineVertex& p, const OutlineVertex& c, const OutlineVertex& q, float& outX,
                                  float& outY)
 {
     float n1x = c.y - p.y, n1y = p.x - c.x;
-    const float l1 = std::sqrt(n1x * n1x + n1y * n1y);
-    if (l1 <= 0.00001f)
-        n1x = n1y = 0.0f;
-    else
-    {
-        n1x /= l1;
-        n1y /= l1;
-    }
+    NormalizeOrZero(n1x, n1y);
     float n2x = q.y - c.y, n2y = c.x - q.x;
-    const float l2 = std::sqrt(n2x * n2x + n2y * n2y);
-    if (l2 <= 0.00001f)
-        n2x = n2y = 0.0f;
-    else
-    {
-        n2x /= l2;
-        n2y /= l2;
-    }
-    const float sx = n1x + n2x, sy = n1y + n2y;
-    const float length = std::sqrt(sx * sx + sy * sy);
-    if (length <= 0.00001f)
-    {
-        outX = outY = 0.0f;
-        return;
-    }
-    outX = sx / length;
-    outY = sy / length;
+    NormalizeOrZero(n2x, n2y);
+    outX = n1x + n2x;
+    outY = n1y + n2y;
+    NormalizeOrZero(outX, outY);
 }
 
 namespace

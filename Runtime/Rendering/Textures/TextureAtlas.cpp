@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 #include "Runtime/Foundation/Geometry/RectanglePacker.h"
@@ -29,6 +30,13 @@ enum BlockCopy
     kBlockCopyDXT1 = 1,
     kBlockCopyDXT5 = 2,
 };
+
+// Halves each size, keeping it at least the minimum.
+void HalveAtLeast(int minimum, std::initializer_list<int*> sizes)
+{
+    for (int* size : sizes)
+        *size = std::max(*size / 2, minimum);
+}
 
 struct Entry
 {
@@ -90,10 +98,7 @@ void CopyPixels(Texture2D& atlas, const std::vector<Entry>& entries, int padding
             }
             x /= 2;
             y /= 2;
-            dw = std::max(dw / 2, 1);
-            dh = std::max(dh / 2, 1);
-            w = std::max(w / 2, 1);
-            h = std::max(h / 2, 1);
+            HalveAtLeast(1, {&dw, &dh, &w, &h});
         }
     }
 }
@@ -134,10 +139,7 @@ void CopyBlocks(Texture2D& atlas, const std::vector<Entry>& entries, int atlasWi
             y /= 2;
             nodeWidth /= 2;
             nodeHeight /= 2;
-            w = std::max(w / 2, 4);
-            h = std::max(h / 2, 4);
-            aw = std::max(aw / 2, 4);
-            ah = std::max(ah / 2, 4);
+            HalveAtLeast(4, {&w, &h, &aw, &ah});
             if (x % 4 != 0 || y % 4 != 0 || nodeWidth < 4 || nodeHeight < 4)
                 break;
         }
