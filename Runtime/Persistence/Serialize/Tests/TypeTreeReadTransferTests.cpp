@@ -560,8 +560,8 @@ TEST_F(TypeTreeReadTransferTest, CorruptCountsAndTruncatedDataStopTheRead)
 
 namespace
 {
-// Corrupt data and corrupt trees never make the guided reader leave the
-// data or the tree (run under the address sanitizer in CI).
+// Corrupt data and corrupt trees never make the guided reader (or the
+// stream readers) leave the data or the tree (run under the address sanitizer in CI).
 TEST_F(TypeTreeReadTransferTest, MutatedDataAndTreesAreReadSafely)
 {
     Lists old = SampleLists();
@@ -595,6 +595,13 @@ TEST_F(TypeTreeReadTransferTest, MutatedDataAndTreesAreReadSafely)
         ReadGuided(read, mutated);
         ListsAsFloats other;
         ReadGuided(other, mutated, kTransferOptionSwapEndian);
+        // The stream readers over the same bytes.
+        Lists direct;
+        BinaryReadTransfer binary(mutated.bytes.Data(), mutated.bytes.Size(), 0, kMemTest);
+        binary.Transfer(direct, "Base");
+        Lists swapped;
+        SwappedBinaryReadTransfer bigEndian(mutated.bytes.Data(), mutated.bytes.Size(), 0, kMemTest);
+        bigEndian.Transfer(swapped, "Base");
     }
 }
 } // namespace
