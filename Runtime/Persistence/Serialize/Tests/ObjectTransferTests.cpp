@@ -261,6 +261,5 @@ TEST(ObjectTransferTest, StoredTypeIdsConvertToTypeDescriptors)
     EXPECT_STREQ(read.asInt.type->className, "MonoBehaviour");
     EXPECT_EQ(read.asUInt16.type, nullptr); // 0xFFFF is none
     EXPECT_EQ(read.asSInt16.type, TypeOf<GameObject>());
-    ClearTypeTreeConversions();
 }
 } // namespace

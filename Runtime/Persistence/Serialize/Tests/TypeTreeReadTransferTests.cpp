@@ -18,11 +18,13 @@ namespace
 const char* const kCorrupt =
     "The file 'none' is corrupted! Remove it and launch sorvi again!\n[Position out of bounds!]";
 
+// The conversions are the process's (the serialized-file registry registers
+// them too); a test that clears them puts them back.
 class TypeTreeReadTransferTest : public ::testing::Test
 {
 protected:
     void SetUp() override { RegisterTypeTreeConversions(); }
-    void TearDown() override { ClearTypeTreeConversions(); }
+    void TearDown() override { RegisterTypeTreeConversions(); }
 };
 
 struct OldNumbers
