@@ -565,11 +565,11 @@ bool SerializedFile::ReadObjectTable(MetadataParser& in, uint64_t endOfObjectDat
                 return false;
             info.typeIndex = storedType;
         }
-        if (version < 17 && !ReconcileObjectType(info, classID, scriptTypeIndex, stripped, claimed))
-            return false;
-
+        // The object's bytes must lie in the data before anything reads them.
         const uint64_t absoluteStart = uint64_t(info.byteStart) + m_DataOffset;
         if (absoluteStart > 0xFFFFFFFFu || absoluteStart + info.byteSize > endOfObjectData)
+            return false;
+        if (version < 17 && !ReconcileObjectType(info, classID, scriptTypeIndex, stripped, claimed))
             return false;
         info.byteStart = static_cast<uint32_t>(absoluteStart);
         if (!m_Objects.Empty() && m_Objects.Back().localID > info.localID)

@@ -390,3 +390,50 @@ TEST(SerializedFileTest, HandBuiltOldLayoutsAreConverted)
     }
     EXPECT_TRUE(scope.log.Messages().empty());
 }
+
+TEST(SerializedFileTest, OldBehavioursFindTheirScriptInTheirData)
+{
+    Scope scope;
+    for (bool withScript : {true, false})
+    {
+        TypeTreeBuilder tree("MonoBehaviour");
+        tree.PPtr("m_GameObject", "GameObject");
+        tree.Field("m_Enabled", "UInt8", 1).Align();
+        if (withScript)
+        {
+            tree.Begin("m_Script", "PPtr<MonoScript>");
+            tree.Field("m_FileID", "int", 4).Field("m_PathID", "int", 4).End();
+        }
+        SerializedFileWriter::Options options;
+        options.version = 10;
+        SerializedFileWriter writer(options);
+        const int32_t type = writer.AddType(kMonoBehaviourClassID, &tree.Finish());
+        ByteWriter data;
+        data.WriteZeros(12);
+        data.WriteU8(1);
+        data.Align();
+        data.WriteI32(1);
+        data.WriteI32(77);
+        writer.AddObject(1, type, data.Bytes());
+        writer.GetType(type).typeKey = kMonoBehaviourClassID;
+
+        SerializedFile file(kMemSerialization);
+        const int result = OpenFile(file, WriteMemoryFile("reader/behaviour.assets", writer));
+        if (!withScript)
+        {
+            EXPECT_EQ(result, SerializedFile::kOpenInvalid);
+            EXPECT_EQ(scope.log.Count("Script extraction failure"), 1u);
+            continue;
+        }
+        ASSERT_EQ(result, SerializedFile::kOpenSuccess);
+        ASSERT_EQ(file.GetScriptTypes().Size(), 1u);
+        EXPECT_EQ(file.GetScriptTypes()[0].fileIndex, 1);
+        EXPECT_EQ(file.GetScriptTypes()[0].localID, 77);
+        int32_t classID = 0;
+        SerializedScriptType script{};
+        MemoryLabel label;
+        ASSERT_TRUE(file.GetObjectInfo(1, classID, script, label));
+        EXPECT_EQ(classID, kMonoBehaviourClassID);
+        EXPECT_EQ(script.localID, 77);
+    }
+}
