@@ -868,44 +868,46 @@ void SerializedFile::ReadObject(int64_t localID, bool loadingThread, bool persis
     object.SetBelongsToFile(persistent);
 
     const uint64_t start = m_Start + info->byteStart;
-    uint64_t end = start;
-    auto attachImages = [&](BlockCacheReader& cursor)
+    // Starts the transfer's cursor on the object's bytes, with the resource
+    // images, and gives the number of bytes the read consumed.
+    auto read = [&](auto& transfer, auto&& transferObject) -> uint64_t
     {
+        BlockCacheReader& cursor = transfer.GetCachedReader();
+        cursor.InitRead(*m_Reader, start, info->byteSize);
         for (int i = 0; i < kResourceImageCount; ++i)
             cursor.SetResourceImage(i, m_ResourceImages[i]);
+        transferObject(transfer);
+        return cursor.End() - start;
     };
     if (type.tree != nullptr && type.layoutState != 0)
     {
         TypeTreeReadTransfer transfer;
         transfer.SetupReadTypeTree(type.tree->Root(), start, info->byteSize, flags, object.GetMemoryLabel());
-        transfer.GetCachedReader().InitRead(*m_Reader, start, info->byteSize);
-        attachImages(transfer.GetCachedReader());
-        object.Reset();
-        object.TransferTypeTreeRead(transfer);
-        end = transfer.GetCachedReader().End();
-        if (end - start > info->byteSize)
-            ReportLayoutMismatch(type.classID, end - start, info->byteSize, object);
+        const uint64_t consumed = read(transfer,
+                                       [&](TypeTreeReadTransfer& t)
+                                       {
+                                           object.Reset();
+                                           object.TransferTypeTreeRead(t);
+                                       });
+        if (consumed > info->byteSize)
+            ReportLayoutMismatch(type.classID, consumed, info->byteSize, object);
         readThroughTypeTree = true;
-    }
-    else if (m_BigEndian)
-    {
-        SwappedBinaryReadTransfer transfer(flags, object.GetMemoryLabel());
-        transfer.GetCachedReader().InitRead(*m_Reader, start, info->byteSize);
-        attachImages(transfer.GetCachedReader());
-        object.TransferBinaryReadSwapped(transfer);
-        end = transfer.GetCachedReader().End();
-        if (end - start != info->byteSize)
-            ReportLayoutMismatch(type.classID, end - start, info->byteSize, object);
     }
     else
     {
-        BinaryReadTransfer transfer(flags, object.GetMemoryLabel());
-        transfer.GetCachedReader().InitRead(*m_Reader, start, info->byteSize);
-        attachImages(transfer.GetCachedReader());
-        object.TransferBinaryRead(transfer);
-        end = transfer.GetCachedReader().End();
-        if (end - start != info->byteSize)
-            ReportLayoutMismatch(type.classID, end - start, info->byteSize, object);
+        uint64_t consumed = 0;
+        if (m_BigEndian)
+        {
+            SwappedBinaryReadTransfer transfer(flags, object.GetMemoryLabel());
+            consumed = read(transfer, [&](SwappedBinaryReadTransfer& t) { object.TransferBinaryReadSwapped(t); });
+        }
+        else
+        {
+            BinaryReadTransfer transfer(flags, object.GetMemoryLabel());
+            consumed = read(transfer, [&](BinaryReadTransfer& t) { object.TransferBinaryRead(t); });
+        }
+        if (consumed != info->byteSize)
+            ReportLayoutMismatch(type.classID, consumed, info->byteSize, object);
     }
     storedTypeTree = type.tree;
     if ((m_OpenFlags & kOpenFlagBuiltinResources) != 0)
