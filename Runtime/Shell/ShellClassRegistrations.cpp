@@ -1,9 +1,15 @@
 // Gives the core registration sequence the classes of this area.
 #include "Runtime/Objects/CoreClassRegistration.h"
 #include "Runtime/Shell/BuildSettings.h"
+#include "Runtime/Shell/ResourceManager.h"
 
 namespace
 {
-[[maybe_unused]] const int s_Provided =
-    (ProvideCoreClassRegistration(kCoreClassBuildSettings, &BuildSettings::RegisterClass), 0);
+int ProvideShellClasses()
+{
+    ProvideCoreClassRegistration(kCoreClassBuildSettings, &BuildSettings::RegisterClass);
+    ProvideCoreClassRegistration(kCoreClassResourceManager, &ResourceManager::RegisterClass);
+    return 0;
+}
+[[maybe_unused]] const int s_Provided = ProvideShellClasses();
 } // namespace

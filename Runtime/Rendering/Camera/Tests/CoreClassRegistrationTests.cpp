@@ -74,7 +74,7 @@ TEST(CoreClassRegistrationTest, EveryProvidedClassHasItsIdBaseAndFlags)
         // Concrete classes construct through their factory; abstract ones give null.
         EXPECT_EQ(type->factory != nullptr && type->factory != &ProduceNothing, !info.isAbstract) << info.className;
     }
-    EXPECT_GE(provided, 54);
+    EXPECT_GE(provided, 55);
 }
 
 TEST(RequiredComponentsTest, RowsApplyThroughBaseClassesAndSkipUnknownClasses)
