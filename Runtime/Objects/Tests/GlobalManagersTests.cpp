@@ -2,6 +2,7 @@
 
 #include <set>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "Runtime/Devices/TimeManager.h"
@@ -82,6 +83,9 @@ protected:
     template <class T> void Add(int64_t localID)
     {
         T* object = Object::Produce<T>();
+        // Build settings of a current build: older data ends the process.
+        if constexpr (std::is_same_v<T, BuildSettings>)
+            object->m_Version = "5.6.0b4";
         m_Writer.AddEngineObject(*object, localID);
         DestroyObjectInstance(object);
     }

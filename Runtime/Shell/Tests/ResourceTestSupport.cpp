@@ -15,6 +15,7 @@
 #include "Runtime/Persistence/FileSystem/FileSystem.h"
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
 #include "Runtime/Persistence/Serialize/TransferFunctions.h"
+#include "Runtime/Shell/BuildSettings.h"
 #include "Runtime/Shell/ResourceManager.h"
 
 std::vector<int32_t>& resourcetest::LoadedLog()
@@ -49,6 +50,7 @@ public:
         GameObject::RegisterClass(registry);
         Transform::RegisterClass(registry);
         ResourceManager::RegisterClass(registry);
+        BuildSettings::RegisterClass(registry);
         RegisterObjectClass<resourcetest::Asset>(registry, {9401, "ResourceTestAsset"});
         RegisterObjectClass<resourcetest::Mesh>(registry, {43, "Mesh"});
         RegisterObjectClass<resourcetest::Texture2D>(registry, {28, "Texture2D"});
