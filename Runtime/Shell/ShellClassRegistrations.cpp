@@ -1,6 +1,7 @@
 // Gives the core registration sequence the classes of this area.
 #include "Runtime/Objects/CoreClassRegistration.h"
 #include "Runtime/Shell/BuildSettings.h"
+#include "Runtime/Shell/PlayerSettings.h"
 #include "Runtime/Shell/ResourceManager.h"
 
 namespace
@@ -8,6 +9,7 @@ namespace
 int ProvideShellClasses()
 {
     ProvideCoreClassRegistration(kCoreClassBuildSettings, &BuildSettings::RegisterClass);
+    ProvideCoreClassRegistration(kCoreClassPlayerSettings, &PlayerSettings::RegisterClass);
     ProvideCoreClassRegistration(kCoreClassResourceManager, &ResourceManager::RegisterClass);
     return 0;
 }

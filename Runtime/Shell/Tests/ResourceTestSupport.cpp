@@ -16,6 +16,7 @@
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
 #include "Runtime/Persistence/Serialize/TransferFunctions.h"
 #include "Runtime/Shell/BuildSettings.h"
+#include "Runtime/Shell/PlayerSettings.h"
 #include "Runtime/Shell/ResourceManager.h"
 
 std::vector<int32_t>& resourcetest::LoadedLog()
@@ -51,6 +52,7 @@ public:
         Transform::RegisterClass(registry);
         ResourceManager::RegisterClass(registry);
         BuildSettings::RegisterClass(registry);
+        PlayerSettings::RegisterClass(registry);
         RegisterObjectClass<resourcetest::Asset>(registry, {9401, "ResourceTestAsset"});
         RegisterObjectClass<resourcetest::Mesh>(registry, {43, "Mesh"});
         RegisterObjectClass<resourcetest::Texture2D>(registry, {28, "Texture2D"});
