@@ -3,6 +3,7 @@
 #include "Runtime/Shell/BuildSettings.h"
 #include "Runtime/Shell/PlayerSettings.h"
 #include "Runtime/Shell/ResourceManager.h"
+#include "Runtime/Shell/RuntimeInitializeOnLoadManager.h"
 
 namespace
 {
@@ -10,6 +11,8 @@ int ProvideShellClasses()
 {
     ProvideCoreClassRegistration(kCoreClassBuildSettings, &BuildSettings::RegisterClass);
     ProvideCoreClassRegistration(kCoreClassPlayerSettings, &PlayerSettings::RegisterClass);
+    ProvideCoreClassRegistration(kCoreClassRuntimeInitializeOnLoadManager,
+                                 &RuntimeInitializeOnLoadManager::RegisterClass);
     ProvideCoreClassRegistration(kCoreClassResourceManager, &ResourceManager::RegisterClass);
     return 0;
 }

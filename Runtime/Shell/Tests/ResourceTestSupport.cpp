@@ -18,6 +18,7 @@
 #include "Runtime/Shell/BuildSettings.h"
 #include "Runtime/Shell/PlayerSettings.h"
 #include "Runtime/Shell/ResourceManager.h"
+#include "Runtime/Shell/RuntimeInitializeOnLoadManager.h"
 
 std::vector<int32_t>& resourcetest::LoadedLog()
 {
@@ -53,6 +54,7 @@ public:
         ResourceManager::RegisterClass(registry);
         BuildSettings::RegisterClass(registry);
         PlayerSettings::RegisterClass(registry);
+        RuntimeInitializeOnLoadManager::RegisterClass(registry);
         RegisterObjectClass<resourcetest::Asset>(registry, {9401, "ResourceTestAsset"});
         RegisterObjectClass<resourcetest::Mesh>(registry, {43, "Mesh"});
         RegisterObjectClass<resourcetest::Texture2D>(registry, {28, "Texture2D"});

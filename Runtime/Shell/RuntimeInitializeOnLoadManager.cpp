@@ -1,0 +1,109 @@
+#include "Runtime/Shell/RuntimeInitializeOnLoadManager.h"
+
+#include <vector>
+
+#include "Runtime/Objects/GlobalManagers.h"
+#include "Runtime/Objects/TypeRegistry.h"
+#include "Runtime/Persistence/Serialize/TransferFunctions.h"
+
+namespace
+{
+RunOnLoadScriptingCalls s_Calls;
+
+template <class Container> bool InRange(const Container& container, int32_t index)
+{
+    return index >= 0 && static_cast<size_t>(index) < container.size();
+}
+} // namespace
+
+RunOnLoadScriptingCalls SetRunOnLoadScriptingCalls(const RunOnLoadScriptingCalls& calls)
+{
+    const RunOnLoadScriptingCalls previous = s_Calls;
+    s_Calls = calls;
+    return previous;
+}
+
+template <class TransferFunction> void RuntimeInitializeOnLoadManager::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    if constexpr (TransferFunction::IsRemapPPtrTransfer())
+        return;
+    transfer.Transfer(m_AssemblyNames, "m_AssemblyNames");
+    transfer.Transfer(m_NamespaceNames, "m_NamespaceNames");
+    transfer.Align();
+    transfer.Transfer(m_ClassInfos, "m_ClassInfos");
+    transfer.Align();
+    transfer.Transfer(m_ClassMethodInfos, "m_ClassMethodInfos");
+    transfer.Align();
+    transfer.Transfer(m_BeforeSorviMethodExecutionOrders, "m_BeforeSorviMethodExecutionOrders");
+    transfer.Transfer(m_AfterSorviMethodExecutionOrders, "m_AfterSorviMethodExecutionOrders");
+    transfer.Transfer(m_BeforeMethodExecutionOrders, "m_BeforeMethodExecutionOrders");
+    transfer.Transfer(m_AfterMethodExecutionOrders, "m_AfterMethodExecutionOrders");
+    transfer.Align();
+    transfer.Align();
+}
+
+SORVI_IMPLEMENT_OBJECT_SERIALIZE(RuntimeInitializeOnLoadManager)
+
+void RuntimeInitializeOnLoadManager::ExecuteInitializeOnLoad(int kind)
+{
+    if (kind == kBeforeSceneAwake)
+    {
+        ExecuteMethods(m_BeforeSorviMethodExecutionOrders);
+        ExecuteMethods(m_BeforeMethodExecutionOrders);
+    }
+    else
+    {
+        ExecuteMethods(m_AfterSorviMethodExecutionOrders);
+        ExecuteMethods(m_AfterMethodExecutionOrders);
+    }
+}
+
+void RuntimeInitializeOnLoadManager::ExecuteMethods(const DynamicArray<int32_t>& order)
+{
+    // A method may load data that changes the lists; walk a copy.
+    const std::vector<int32_t> indices(order.begin(), order.end());
+    const RunOnLoadScriptingCalls calls = s_Calls;
+    if (calls.findClassByName == nullptr || calls.findMethodInClass == nullptr || calls.invokeStaticMethod == nullptr)
+        return;
+    for (int32_t k : indices)
+    {
+        if (!InRange(m_ClassMethodInfos, k))
+            continue;
+        const RuntimeInitializeMethodInfo& method = m_ClassMethodInfos[static_cast<size_t>(k)];
+        if (!InRange(m_ClassInfos, method.m_ClassIndex))
+            continue;
+        const RuntimeInitializeClassInfo& info = m_ClassInfos[static_cast<size_t>(method.m_ClassIndex)];
+        if (!InRange(m_AssemblyNames, info.m_AssemblyNameIndex) || !InRange(m_NamespaceNames, info.m_NamespaceIndex))
+            continue;
+        ScriptingClassPtr klass = calls.findClassByName(
+            m_AssemblyNames[static_cast<size_t>(info.m_AssemblyNameIndex)].CStr(),
+            m_NamespaceNames[static_cast<size_t>(info.m_NamespaceIndex)].CStr(), info.m_ClassName.CStr());
+        if (klass == nullptr)
+            continue;
+        void* handle = calls.findMethodInClass(klass, method.m_MethodName.CStr());
+        if (handle == nullptr)
+            continue;
+        calls.invokeStaticMethod(handle);
+    }
+}
+
+void RuntimeInitializeOnLoadManager::RegisterClass(TypeRegistry& registry)
+{
+    RegisterObjectClass<RuntimeInitializeOnLoadManager>(registry, {kClassID, "RuntimeInitializeOnLoadManager"});
+}
+
+RuntimeInitializeOnLoadManager* GetRuntimeInitializeOnLoadManager()
+{
+    return ObjectCast<RuntimeInitializeOnLoadManager>(
+        GlobalManagerSlots::GetManager(kRuntimeInitializeOnLoadManagerSlot));
+}
+
+void BeforeSceneAwakeCallback(int loadMode)
+{
+    // Only the first scene of the process runs its methods.
+    if (loadMode != 2)
+        return;
+    if (RuntimeInitializeOnLoadManager* manager = GetRuntimeInitializeOnLoadManager())
+        manager->ExecuteInitializeOnLoad(RuntimeInitializeOnLoadManager::kBeforeSceneAwake);
+}
