@@ -79,6 +79,8 @@ struct SerializedFile::MetadataParser
     }
     bool ReadString(const char*& text)
     {
+        if (Remaining() == 0) // also an empty buffer, whose position is null
+            return false;
         const void* zero = std::memchr(position, 0, Remaining());
         if (zero == nullptr)
             return false;
