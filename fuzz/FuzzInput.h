@@ -1,9 +1,14 @@
 #pragma once
 
-// Helpers shared by the fuzz targets: cutting the input into pieces.
+// Helpers shared by the fuzz targets: cutting the input into pieces, and
+// handing it to readers that open files.
+
+#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -25,4 +30,20 @@ inline std::vector<std::string> SplitAtNul(const uint8_t* data, size_t size)
     if (!piece.empty())
         pieces.push_back(piece);
     return pieces;
+}
+
+// Writes the input to a file of this process (in TMPDIR, else /tmp) named
+// after the target and returns its path.
+inline const char* WriteInputFile(const char* name, const uint8_t* data, size_t size)
+{
+    static const std::string path = [name]
+    {
+        const char* folder = getenv("TMPDIR");
+        return std::string(folder && *folder ? folder : "/tmp") + "/sorvi-fuzz-" + name + "-" +
+               std::to_string(getpid());
+    }();
+    FILE* out = fopen(path.c_str(), "wb");
+    if (!out || (size && fwrite(data, 1, size, out) != size) || fclose(out) != 0)
+        __builtin_trap();
+    return path.c_str();
 }

@@ -1,26 +1,18 @@
 // An archive file (any layout) mounted through the archive file handler:
 // its nodes listed, opened and read in pieces, at offsets and after seeks.
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdio>
 #include <string>
 
 #include "Runtime/Persistence/Archive/ArchiveFileHandler.h"
 #include "Runtime/Persistence/FileSystem/FileSystem.h"
+#include "fuzz/FuzzInput.h"
 
 namespace
 {
 // Reading stops after this many bytes of one node; the reader decodes the
 // blocks it needs whatever the reading pattern.
 constexpr uint64_t kMaxBytesPerNode = 1 << 20;
-
-std::string ArchivePath()
-{
-    const char* folder = getenv("TMPDIR");
-    return std::string(folder && *folder ? folder : "/tmp") + "/sorvi-fuzz-archive-" + std::to_string(getpid());
-}
 
 void ReadNode(const char* path)
 {
@@ -55,17 +47,11 @@ void ReadNode(const char* path)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const std::string path = ArchivePath();
-    FILE* out = fopen(path.c_str(), "wb");
-    if (!out)
-        __builtin_trap();
-    if (size && fwrite(data, 1, size, out) != size)
-        __builtin_trap();
-    fclose(out);
+    const char* path = WriteInputFile("archive", data, size);
 
     ArchiveFileHandler handler("fuzzarchive:/");
     GetFileSystem().Mount(&handler);
-    if (handler.MountArchive(path.c_str()))
+    if (handler.MountArchive(path))
     {
         DirectoryEntries entries(kMemFile);
         if (GetFileSystem().Enumerate("fuzzarchive:/", entries, true, 0))

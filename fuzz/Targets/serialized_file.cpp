@@ -2,37 +2,17 @@
 // script types, externals, user information) read by opening the file, then
 // every table entry looked at.
 
-#include <unistd.h>
-
-#include <cstdio>
-#include <string>
-
 #include "Runtime/Foundation/Strings/String.h"
 #include "Runtime/Persistence/Serialize/SerializedFile.h"
 #include "Runtime/Persistence/Serialize/TypeTree.h"
-
-namespace
-{
-std::string FilePath()
-{
-    const char* folder = getenv("TMPDIR");
-    return std::string(folder && *folder ? folder : "/tmp") + "/sorvi-fuzz-serialized-" + std::to_string(getpid());
-}
-} // namespace
+#include "fuzz/FuzzInput.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const std::string path = FilePath();
-    FILE* out = fopen(path.c_str(), "wb");
-    if (!out)
-        __builtin_trap();
-    if (size && fwrite(data, 1, size, out) != size)
-        __builtin_trap();
-    fclose(out);
-
+    const char* path = WriteInputFile("serialized", data, size);
     SerializedFile stored(kMemSerialization);
     SerializedFile* file = &stored;
-    if (file->Open(String(path.c_str()), nullptr, 7168, 0, 0, -1) == SerializedFile::kOpenSuccess)
+    if (file->Open(String(path), nullptr, 7168, 0, 0, -1) == SerializedFile::kOpenSuccess)
     {
         (void)file->GetEngineVersion();
         for (const SerializedType& type : file->GetTypes())
