@@ -11,6 +11,7 @@
 #include "Runtime/Persistence/Serialize/MemoryCaches.h"
 #include "Runtime/Persistence/Serialize/TypeTreeReadTransfer.h"
 #include "Runtime/Shell/BuildSettings.h"
+#include "Runtime/Shell/Tests/SettingsTestSupport.h"
 #include "Tools/SerializedFile/ByteWriter.h"
 #include "Tools/SerializedFile/TypeTreeBuilder.h"
 
@@ -48,16 +49,8 @@ protected:
         DestroyObjectInstance(m_Read);
     }
 
-    void RoundTrip()
-    {
-        DynamicArray<uint8_t> bytes(kMemTempAlloc);
-        {
-            BinaryWriteTransfer writer(bytes, 0);
-            m_Source->TransferBinaryWrite(writer);
-        }
-        BinaryReadTransfer reader(bytes.Data(), bytes.Size(), 0, kMemBaseObject);
-        m_Read->TransferBinaryRead(reader);
-    }
+    // True when the whole written data was read.
+    bool RoundTrip() { return BinaryRoundTrip(*m_Source, *m_Read); }
 
     BuildSettings* m_Source = nullptr;
     BuildSettings* m_Read = nullptr;
@@ -78,7 +71,8 @@ TEST_F(BuildSettingsTest, OldEngineVersionsEndTheProcessWithExitCode1)
         m_Read->m_GraphicsAPIs.Clear();
         ExitRecorder exit;
         LogCapture log;
-        RoundTrip();
+        // Refused data is read no further than the version.
+        EXPECT_EQ(RoundTrip(), !c.refused);
         EXPECT_EQ(exit.ExitCode(), c.refused ? 1 : -1);
         EXPECT_EQ(log.Count("Incompatible build settings."), c.refused ? 1u : 0u);
         // Nothing after the version is taken from refused data.
@@ -104,7 +98,7 @@ TEST_F(BuildSettingsTest, FieldsRoundTripAndClassHashesAreSortedByType)
     m_Source->scriptHashes = {{Hash128(1, 0), Hash128(10, 10)}, {Hash128(1, 5), Hash128(20, 20)}};
     m_Source->m_GraphicsAPIs.PushBack(2);
     m_Source->m_GraphicsAPIs.PushBack(17);
-    RoundTrip();
+    EXPECT_TRUE(RoundTrip());
 
     ASSERT_EQ(m_Read->scenes.size(), 1u);
     EXPECT_STREQ(m_Read->scenes[0].CStr(), "Assets/A.sorvi");

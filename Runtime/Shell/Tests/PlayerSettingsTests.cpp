@@ -11,6 +11,7 @@
 #include "Runtime/Persistence/Serialize/TypeTree.h"
 #include "Runtime/Persistence/Serialize/TypeTreeReadTransfer.h"
 #include "Runtime/Shell/PlayerSettings.h"
+#include "Runtime/Shell/Tests/SettingsTestSupport.h"
 #include "Tools/SerializedFile/ByteWriter.h"
 #include "Tools/SerializedFile/TypeTreeBuilder.h"
 
@@ -31,17 +32,7 @@ protected:
         DestroyObjectInstance(m_Read);
     }
 
-    void RoundTrip()
-    {
-        DynamicArray<uint8_t> bytes(kMemTempAlloc);
-        {
-            BinaryWriteTransfer writer(bytes, 0);
-            m_Source->TransferBinaryWrite(writer);
-        }
-        BinaryReadTransfer reader(bytes.Data(), bytes.Size(), 0, kMemBaseObject);
-        m_Read->TransferBinaryRead(reader);
-        EXPECT_EQ(reader.GetPosition(), bytes.Size());
-    }
+    void RoundTrip() { EXPECT_TRUE(BinaryRoundTrip(*m_Source, *m_Read)); }
 
     void ReadThroughTree(const TypeTree& stored, const ByteWriter& data)
     {

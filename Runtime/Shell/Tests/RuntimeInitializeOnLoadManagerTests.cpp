@@ -8,6 +8,7 @@
 #include "Runtime/Persistence/Serialize/BinaryReadTransfer.h"
 #include "Runtime/Persistence/Serialize/BinaryWriteTransfer.h"
 #include "Runtime/Shell/RuntimeInitializeOnLoadManager.h"
+#include "Runtime/Shell/Tests/SettingsTestSupport.h"
 
 namespace
 {
@@ -139,15 +140,8 @@ TEST_F(RunOnLoadTest, TablesRoundTripThroughTheBinaryForm)
     m_Manager->m_ClassMethodInfos[0].m_OrderNumber = -5;
     m_Manager->m_ClassInfos[1].m_IsSorviClass = true;
     Set(m_Manager->m_AfterMethodExecutionOrders, {0, 0});
-    DynamicArray<uint8_t> bytes(kMemTempAlloc);
-    {
-        BinaryWriteTransfer writer(bytes, 0);
-        m_Manager->TransferBinaryWrite(writer);
-    }
     RuntimeInitializeOnLoadManager* read = Object::Produce<RuntimeInitializeOnLoadManager>();
-    BinaryReadTransfer reader(bytes.Data(), bytes.Size(), 0, kMemBaseObject);
-    read->TransferBinaryRead(reader);
-    EXPECT_EQ(reader.GetPosition(), bytes.Size());
+    EXPECT_TRUE(BinaryRoundTrip(*m_Manager, *read));
     ASSERT_EQ(read->m_ClassInfos.size(), 3u);
     EXPECT_STREQ(read->m_ClassInfos[1].m_ClassName.CStr(), "Plugin");
     EXPECT_EQ(read->m_ClassInfos[1].m_AssemblyNameIndex, 1);
