@@ -10,7 +10,7 @@ namespace
 {
 // Requests at least this large are served by mapped pages, so that their
 // memory goes back to the system as soon as it is released.
-constexpr size_t kMappedThreshold = 64 * 1024;
+[[maybe_unused]] constexpr size_t kMappedThreshold = 64 * 1024;
 constexpr size_t kAlignment = 16;
 
 std::atomic<size_t> s_TrackedBytes{0};
