@@ -1,3 +1,4 @@
+#include "Runtime/Objects/Tests/TypeSystemTestSetup.h"
 #include "Runtime/Objects/Tests/ObjectTestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -25,27 +26,16 @@ public:
     {
         s_FirstIDs[0] = AllocateInstanceIDLockFree();
         s_FirstIDs[1] = AllocateInstanceIDLockFree();
-
-        CreateTypeSystem();
-        TypeRegistry& registry = *GetTypeRegistry();
-        RegisterBuiltinNonObjectTypes();
-        EditorExtension::RegisterClass(registry);
-        NamedObject::RegisterClass(registry);
-        TextAsset::RegisterClass(registry);
-        for (ObjectTestRegistrationFunction f : Registrations())
-            f(registry);
-        registry.InitializeRuntimeTypeIndices();
-        GetMessageDispatchTable().Init(&registry, TypeOf<Object>());
-        registry.CallInitCallbacks();
-        registry.CallPostInitCallbacks();
-        GetMessageDispatchTable().Build();
+        SetUpTestTypeSystem(
+            [](TypeRegistry& registry)
+            {
+                TextAsset::RegisterClass(registry);
+                for (ObjectTestRegistrationFunction f : Registrations())
+                    f(registry);
+            });
     }
 
-    void TearDown() override
-    {
-        GetTypeRegistry()->CallCleanupCallbacks();
-        GetMessageDispatchTable().Clear();
-    }
+    void TearDown() override { TearDownTestTypeSystem(); }
 };
 
 ::testing::Environment* const s_Environment = ::testing::AddGlobalTestEnvironment(new ObjectTestEnvironment());

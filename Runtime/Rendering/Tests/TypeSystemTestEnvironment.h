@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/Objects/Tests/TypeSystemTestSetup.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/Component.h"
 #include "Runtime/Objects/EditorExtension.h"
@@ -39,28 +40,18 @@ class TypeSystemTestEnvironment : public ::testing::Environment
 public:
     void SetUp() override
     {
-        CreateTypeSystem();
-        TypeRegistry& registry = *GetTypeRegistry();
-        RegisterBuiltinNonObjectTypes();
-        EditorExtension::RegisterClass(registry);
-        NamedObject::RegisterClass(registry);
-        GameObject::RegisterClass(registry);
-        Component::RegisterClass(registry);
-        Transform::RegisterClass(registry);
-        for (TypeSystemTestRegistrationFunction f : TypeSystemTestRegistrations())
-            f(registry);
-        registry.InitializeRuntimeTypeIndices();
-        GetMessageDispatchTable().Init(&registry, TypeOf<Object>());
-        registry.CallInitCallbacks();
-        registry.CallPostInitCallbacks();
-        GetMessageDispatchTable().Build();
+        SetUpTestTypeSystem(
+            [](TypeRegistry& registry)
+            {
+                GameObject::RegisterClass(registry);
+                Component::RegisterClass(registry);
+                Transform::RegisterClass(registry);
+                for (TypeSystemTestRegistrationFunction f : TypeSystemTestRegistrations())
+                    f(registry);
+            });
     }
 
-    void TearDown() override
-    {
-        GetTypeRegistry()->CallCleanupCallbacks();
-        GetMessageDispatchTable().Clear();
-    }
+    void TearDown() override { TearDownTestTypeSystem(); }
 };
 
 inline ::testing::Environment* const g_TypeSystemTestEnvironment =

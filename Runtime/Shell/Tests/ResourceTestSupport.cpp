@@ -1,3 +1,4 @@
+#include "Runtime/Objects/Tests/TypeSystemTestSetup.h"
 #include "Runtime/Shell/Tests/ResourceTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -41,38 +42,28 @@ class ResourceTestEnvironment : public ::testing::Environment
 public:
     void SetUp() override
     {
-        CreateTypeSystem();
-        TypeRegistry& registry = *GetTypeRegistry();
-        RegisterBuiltinNonObjectTypes();
-        EditorExtension::RegisterClass(registry);
-        NamedObject::RegisterClass(registry);
-        TextAsset::RegisterClass(registry);
-        GameManager::RegisterClass(registry);
-        Component::RegisterClass(registry);
-        GameObject::RegisterClass(registry);
-        Transform::RegisterClass(registry);
-        ResourceManager::RegisterClass(registry);
-        BuildSettings::RegisterClass(registry);
-        PlayerSettings::RegisterClass(registry);
-        RuntimeInitializeOnLoadManager::RegisterClass(registry);
-        RegisterObjectClass<resourcetest::Asset>(registry, {9401, "ResourceTestAsset"});
-        RegisterObjectClass<resourcetest::Mesh>(registry, {43, "Mesh"});
-        RegisterObjectClass<resourcetest::Texture2D>(registry, {28, "Texture2D"});
-        RegisterObjectClass<resourcetest::Material>(registry, {21, "Material"});
-        RegisterObjectClass<resourcetest::Font>(registry, {128, "Font"});
-        RegisterObjectClass<resourcetest::MonoScript>(registry, {115, "MonoScript"});
-        registry.InitializeRuntimeTypeIndices();
-        GetMessageDispatchTable().Init(&registry, TypeOf<Object>());
-        registry.CallInitCallbacks();
-        registry.CallPostInitCallbacks();
-        GetMessageDispatchTable().Build();
+        SetUpTestTypeSystem(
+            [](TypeRegistry& registry)
+            {
+                TextAsset::RegisterClass(registry);
+                GameManager::RegisterClass(registry);
+                Component::RegisterClass(registry);
+                GameObject::RegisterClass(registry);
+                Transform::RegisterClass(registry);
+                ResourceManager::RegisterClass(registry);
+                BuildSettings::RegisterClass(registry);
+                PlayerSettings::RegisterClass(registry);
+                RuntimeInitializeOnLoadManager::RegisterClass(registry);
+                RegisterObjectClass<resourcetest::Asset>(registry, {9401, "ResourceTestAsset"});
+                RegisterObjectClass<resourcetest::Mesh>(registry, {43, "Mesh"});
+                RegisterObjectClass<resourcetest::Texture2D>(registry, {28, "Texture2D"});
+                RegisterObjectClass<resourcetest::Material>(registry, {21, "Material"});
+                RegisterObjectClass<resourcetest::Font>(registry, {128, "Font"});
+                RegisterObjectClass<resourcetest::MonoScript>(registry, {115, "MonoScript"});
+            });
     }
 
-    void TearDown() override
-    {
-        GetTypeRegistry()->CallCleanupCallbacks();
-        GetMessageDispatchTable().Clear();
-    }
+    void TearDown() override { TearDownTestTypeSystem(); }
 };
 
 ::testing::Environment* const s_Environment = ::testing::AddGlobalTestEnvironment(new ResourceTestEnvironment());

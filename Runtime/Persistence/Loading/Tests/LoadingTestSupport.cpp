@@ -1,3 +1,4 @@
+#include "Runtime/Objects/Tests/TypeSystemTestSetup.h"
 #include "Runtime/Persistence/Loading/Tests/LoadingTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -55,34 +56,24 @@ class LoadingTestEnvironment : public ::testing::Environment
 public:
     void SetUp() override
     {
-        CreateTypeSystem();
-        TypeRegistry& registry = *GetTypeRegistry();
-        RegisterBuiltinNonObjectTypes();
-        EditorExtension::RegisterClass(registry);
-        NamedObject::RegisterClass(registry);
-        TextAsset::RegisterClass(registry);
-        GameManager::RegisterClass(registry);
-        Component::RegisterClass(registry);
-        GameObject::RegisterClass(registry);
-        Transform::RegisterClass(registry);
-        RegisterObjectClass<LoadTestThing>(registry, {LoadTestThing::kClassID, "LoadTestThing"});
-        RegisterObjectClass<LoadTestManager>(registry, {kLoadTestManagerClassID, "LoadTestManager"});
-        RegisterObjectClass<LoadTestComponent>(registry, {kLoadTestComponentClassID, "LoadTestComponent"});
-        RegisterObjectClass<loadtest::MonoBehaviour>(registry, {kMonoBehaviourClassID, "MonoBehaviour"});
-        RegisterObjectClass<loadtest::MonoScript>(registry, {kMonoScriptClassID, "MonoScript"});
-        RegisterObjectClass<loadtest::Texture>(registry, {kTextureClassID, "Texture"});
-        registry.InitializeRuntimeTypeIndices();
-        GetMessageDispatchTable().Init(&registry, TypeOf<Object>());
-        registry.CallInitCallbacks();
-        registry.CallPostInitCallbacks();
-        GetMessageDispatchTable().Build();
+        SetUpTestTypeSystem(
+            [](TypeRegistry& registry)
+            {
+                TextAsset::RegisterClass(registry);
+                GameManager::RegisterClass(registry);
+                Component::RegisterClass(registry);
+                GameObject::RegisterClass(registry);
+                Transform::RegisterClass(registry);
+                RegisterObjectClass<LoadTestThing>(registry, {LoadTestThing::kClassID, "LoadTestThing"});
+                RegisterObjectClass<LoadTestManager>(registry, {kLoadTestManagerClassID, "LoadTestManager"});
+                RegisterObjectClass<LoadTestComponent>(registry, {kLoadTestComponentClassID, "LoadTestComponent"});
+                RegisterObjectClass<loadtest::MonoBehaviour>(registry, {kMonoBehaviourClassID, "MonoBehaviour"});
+                RegisterObjectClass<loadtest::MonoScript>(registry, {kMonoScriptClassID, "MonoScript"});
+                RegisterObjectClass<loadtest::Texture>(registry, {kTextureClassID, "Texture"});
+            });
     }
 
-    void TearDown() override
-    {
-        GetTypeRegistry()->CallCleanupCallbacks();
-        GetMessageDispatchTable().Clear();
-    }
+    void TearDown() override { TearDownTestTypeSystem(); }
 };
 
 ::testing::Environment* const s_Environment = ::testing::AddGlobalTestEnvironment(new LoadingTestEnvironment());
