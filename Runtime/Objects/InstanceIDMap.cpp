@@ -34,20 +34,7 @@ InstanceIDMap::~InstanceIDMap()
 
 size_t InstanceIDMap::FindBucket(int32_t key) const
 {
-    if (m_BucketCount == 0)
-        return kNotFound;
-    const size_t mask = m_BucketCount - 1;
-    size_t i = JenkinsIntegerHash(static_cast<uint32_t>(key)) & mask;
-    for (size_t probe = 1; probe <= m_BucketCount; ++probe)
-    {
-        const int32_t k = m_Buckets[i].key;
-        if (k == key)
-            return i;
-        if (k == kEmptyKey)
-            return kNotFound;
-        i = (i + probe) & mask;
-    }
-    return kNotFound;
+    return FindIntKeyBucket(m_Buckets, m_BucketCount, key, kEmptyKey);
 }
 
 Object* InstanceIDMap::Find(int32_t key) const

@@ -157,6 +157,28 @@ inline uint32_t JenkinsIntegerHash(uint32_t a)
     return a;
 }
 
+// Finds an integer key in a power-of-two table of buckets that carry a `key`
+// field, probing quadratically from its Jenkins hash; an empty bucket ends the
+// search. Returns the bucket index, or SIZE_MAX when the key is not there.
+template <class Bucket>
+size_t FindIntKeyBucket(const Bucket* buckets, size_t bucketCount, int32_t key, int32_t emptyKey)
+{
+    if (bucketCount == 0)
+        return SIZE_MAX;
+    const size_t mask = bucketCount - 1;
+    size_t i = JenkinsIntegerHash(static_cast<uint32_t>(key)) & mask;
+    for (size_t probe = 1; probe <= bucketCount; ++probe)
+    {
+        const int32_t k = buckets[i].key;
+        if (k == key)
+            return i;
+        if (k == emptyKey)
+            return SIZE_MAX;
+        i = (i + probe) & mask;
+    }
+    return SIZE_MAX;
+}
+
 struct IntHashTraits
 {
     static uint32_t Hash(int32_t key) { return JenkinsIntegerHash(static_cast<uint32_t>(key)); }
