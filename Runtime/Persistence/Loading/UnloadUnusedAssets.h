@@ -1,0 +1,26 @@
+#pragma once
+#include <cstdint>
+#include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
+
+class UnusedAssetMarker;
+
+// One full mark-and-sweep over the loaded objects: every asset nothing
+// references any more is deleted (it keeps its instance id and loads again
+// from its file when dereferenced later). With includeScriptingObjects the
+// managed state of scripts keeps objects alive too; while no scripting
+// runtime can tell liveness, every object with a managed wrapper is kept.
+void CollectUnusedAssets(bool includeScriptingObjects);
+
+// Marks the object of an id when it is a candidate of the running
+// collection. Roots callbacks call it for everything their module keeps.
+void MarkInstanceID(int32_t instanceID, UnusedAssetMarker& marker);
+
+// Callbacks receive the marker of the running collection and mark what their
+// module keeps alive.
+using UnusedAssetRootsCallbackList = GlobalCallbackList<UnusedAssetMarker&>;
+UnusedAssetRootsCallbackList& GetUnusedAssetRootsCallbacks();
+
+// Instance ids the asset-bundle manager keeps loaded; installed by that
+// manager. Each id is marked through the marker.
+using MarkAssetBundleObjectsFunction = void (*)(UnusedAssetMarker& marker);
+void SetMarkAssetBundleObjectsFunction(MarkAssetBundleObjectsFunction function);

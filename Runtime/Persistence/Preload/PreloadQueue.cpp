@@ -1,0 +1,339 @@
+#include "Runtime/Persistence/Preload/PreloadQueue.h"
+
+#include <atomic>
+#include <chrono>
+#include "Runtime/Foundation/Memory/MemorySystem.h"
+#include "Runtime/Foundation/Threads/CurrentThread.h"
+#include "Runtime/Persistence/Preload/AsyncOperation.h"
+
+namespace
+{
+int64_t SystemTicks()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+int64_t SystemTicksPerSecond()
+{
+    return 1000000000;
+}
+
+const PreloadClock kSystemClock = {&SystemTicks, &SystemTicksPerSecond};
+std::atomic<const PreloadClock*> s_Clock{&kSystemClock};
+// The frequency of the installed clock, queried once per clock.
+std::atomic<int64_t> s_TicksPerSecond{0};
+
+// Stack reserve of the preload thread.
+constexpr size_t kPreloadThreadStackSize = 0x20000;
+// The pause of the wait loops: the single-precision 0.01 widened to double,
+// which the sleep cuts to 9 whole milliseconds.
+constexpr float kWaitLoopSleepSeconds = 0.01f;
+
+PreloadQueue* s_PreloadQueue = nullptr;
+} // namespace
+
+const PreloadClock& GetSystemPreloadClock()
+{
+    return kSystemClock;
+}
+
+const PreloadClock* SetPreloadClock(const PreloadClock* clock)
+{
+    s_TicksPerSecond.store(0, std::memory_order_relaxed);
+    return s_Clock.exchange(clock != nullptr ? clock : &kSystemClock);
+}
+
+int64_t GetTimeTicks()
+{
+    return s_Clock.load(std::memory_order_acquire)->getTimeTicks();
+}
+
+int64_t ElapsedNanoseconds(int64_t ticks)
+{
+    int64_t frequency = s_TicksPerSecond.load(std::memory_order_relaxed);
+    if (frequency == 0)
+    {
+        frequency = s_Clock.load(std::memory_order_acquire)->getTicksPerSecond();
+        if (frequency <= 0)
+            return 0;
+        s_TicksPerSecond.store(frequency, std::memory_order_relaxed);
+    }
+    if (frequency == 1000000000)
+        return ticks;
+    // Whole seconds and the remainder apart, so large tick counts do not overflow.
+    return (ticks / frequency) * 1000000000 + (ticks % frequency) * 1000000000 / frequency;
+}
+
+PreloadServices& GetPreloadServices()
+{
+    static PreloadServices services;
+    return services;
+}
+
+GlobalCallbackList<>& GetPreloadThreadCallbacks()
+{
+    static GlobalCallbackList<> callbacks;
+    return callbacks;
+}
+
+namespace
+{
+// Seconds -> milliseconds as the timing report gives them: each stage rounded
+// to single precision.
+float TicksToMilliseconds(int64_t ticks)
+{
+    const float seconds = static_cast<float>(static_cast<double>(ElapsedNanoseconds(ticks)) * 1e-9);
+    return static_cast<float>(static_cast<double>(seconds) * 1000.0);
+}
+} // namespace
+
+PreloadQueue::PreloadQueue() : m_QueueSemaphore(new Semaphore())
+{
+    m_Thread.SetName("SorviPreload");
+    m_Thread.SetPriority(Thread::kBelowNormalPriority);
+}
+
+PreloadQueue::~PreloadQueue()
+{
+    Stop();
+    m_Queue.ClearDealloc();
+    m_ProcessingList.ClearDealloc();
+    m_QueueLock.Destroy();
+    m_PauseLock.Destroy();
+    delete m_QueueSemaphore;
+}
+
+void PreloadQueue::AddToQueue(AsyncOperation* operation)
+{
+    if (operation == nullptr)
+        return;
+    CriticalSection::AutoLock lock(m_QueueLock);
+    operation->Retain();
+    m_Queue.PushBack(operation);
+    m_QueueSemaphore->Signal();
+}
+
+AsyncOperation* PreloadQueue::TakeNextOperation()
+{
+    CriticalSection::AutoLock lock(m_QueueLock);
+    if (m_Queue.Empty())
+        return nullptr;
+    size_t best = 0;
+    for (size_t i = 1; i < m_Queue.Size(); ++i)
+        if (m_Queue[i]->GetPriority() > m_Queue[best]->GetPriority())
+            best = i;
+    AsyncOperation* operation = m_Queue[best];
+    m_Queue.Erase(best);
+    m_ProcessingList.PushBack(operation);
+    return operation;
+}
+
+void* PreloadQueue::ThreadEntry(void* self)
+{
+    static_cast<PreloadQueue*>(self)->ThreadLoop();
+    return nullptr;
+}
+
+void PreloadQueue::ThreadLoop()
+{
+    // Without a loaded scripting runtime there is no domain to attach to.
+    for (;;)
+    {
+        m_QueueSemaphore->WaitForSignal();
+        m_PauseLock.Lock();
+        m_PauseLock.Unlock();
+        GetPreloadThreadCallbacks().Invoke();
+        if (m_Thread.IsQuitSignaled())
+            break;
+        if (AsyncOperation* operation = TakeNextOperation())
+        {
+            const int64_t start = GetTimeTicks();
+            operation->SetStartTime(start);
+            operation->Perform();
+            operation->SetThreadedTime(GetTimeTicks() - start);
+            const bool proceed = operation->CanProceedWithoutIntegration();
+            operation->SetState(AsyncOperation::kStateThreadedDone);
+            if (!proceed)
+                m_IntegrationEvent.WaitForSignal();
+        }
+        if (MemorySystem* memory = GetMemorySystem())
+            memory->ThreadFrameMaintenance();
+    }
+}
+
+bool PreloadQueue::UpdatePreloadingSingleStep(uint32_t mode, int32_t budgetMs)
+{
+    if (!m_Thread.IsRunning() && (mode & kPreloadStepDoNotStartThread) == 0)
+    {
+        bool queued;
+        {
+            CriticalSection::AutoLock lock(m_QueueLock);
+            queued = !m_Queue.Empty();
+        }
+        if (queued)
+        {
+            m_ScriptingDomain = nullptr;
+            m_Thread.Run(&PreloadQueue::ThreadEntry, this, kPreloadThreadStackSize);
+        }
+    }
+
+    const PreloadServices& services = GetPreloadServices();
+    if (services.scheduleUploads != nullptr)
+        services.scheduleUploads();
+    if (services.substanceSystemExists != nullptr && services.substanceSystemExists() &&
+        services.isSubstanceSystemBusy != nullptr && services.isSubstanceSystemBusy() &&
+        services.updateSubstanceSystem != nullptr)
+        services.updateSubstanceSystem((mode & 1) != 0);
+
+    AsyncOperation* operation;
+    {
+        CriticalSection::AutoLock lock(m_QueueLock);
+        if (m_ProcessingList.Empty())
+            return false;
+        operation = m_ProcessingList[0];
+    }
+
+    const bool threadedDone = operation->GetState() == AsyncOperation::kStateThreadedDone;
+    const int64_t stepStart = GetTimeTicks();
+    const bool finished = operation->UpdatePreloading(budgetMs);
+    operation->AddMainThreadTime(GetTimeTicks() - stepStart);
+    if (!finished)
+        return false;
+    const bool allowActivation = operation->GetAllowSceneActivation() ||
+                                 (mode & (kPreloadStepDoNotStartThread | kPreloadStepForceActivation)) != 0;
+    if (!threadedDone || !allowActivation)
+        return false;
+
+    {
+        CriticalSection::AutoLock lock(m_QueueLock);
+        m_ProcessingList.Erase(0);
+    }
+    const int64_t integrationStart = GetTimeTicks();
+    operation->IntegrateMainThread();
+    const int64_t integrationTime = GetTimeTicks() - integrationStart;
+    if (!operation->CanProceedWithoutIntegration())
+        m_IntegrationEvent.Signal();
+
+    operation->ReportTiming(TicksToMilliseconds(operation->GetThreadedTime()), TicksToMilliseconds(integrationTime),
+                            TicksToMilliseconds(operation->GetMainThreadTime()),
+                            TicksToMilliseconds(GetTimeTicks() - operation->GetStartTime()));
+    operation->SetState(AsyncOperation::kStateComplete);
+    InvokeCompletionCallback(*operation);
+    operation->Release();
+    return true;
+}
+
+int32_t PreloadQueue::GetTimeBudgetForPriority(int32_t priority)
+{
+    switch (priority)
+    {
+    case Thread::kLowPriority:
+        return 2;
+    case Thread::kBelowNormalPriority:
+        return 4;
+    case Thread::kNormalPriority:
+        return 10;
+    case Thread::kHighPriority:
+        return 50;
+    default:
+        return 4;
+    }
+}
+
+void PreloadQueue::UpdateTimeSlice()
+{
+    bool mustComplete = false;
+    {
+        CriticalSection::AutoLock lock(m_QueueLock);
+        for (AsyncOperation* operation : m_Queue)
+            mustComplete = operation->MustCompleteNextFrame() || mustComplete;
+        for (AsyncOperation* operation : m_ProcessingList)
+            mustComplete = operation->MustCompleteNextFrame() || mustComplete;
+    }
+    if (mustComplete)
+    {
+        WaitForAllAsyncOperationsToComplete();
+        return;
+    }
+
+    const int32_t budget = GetTimeBudgetForPriority(GetPriority());
+    const int64_t sliceStart = GetTimeTicks();
+    int64_t remaining = budget;
+    while (UpdatePreloadingSingleStep(0, static_cast<int32_t>(remaining)))
+    {
+        const uint64_t elapsedMs = static_cast<uint64_t>(ElapsedNanoseconds(GetTimeTicks() - sliceStart)) / 1000000u;
+        remaining = budget - static_cast<int64_t>(elapsedMs);
+        if (remaining <= 0)
+            break;
+    }
+}
+
+void PreloadQueue::WaitForAllAsyncOperationsToComplete()
+{
+    const int32_t savedPriority = GetPriority();
+    SetPriority(Thread::kHighPriority);
+    for (;;)
+    {
+        {
+            CriticalSection::AutoLock lock(m_QueueLock);
+            if (m_Queue.Empty() && m_ProcessingList.Empty())
+                break;
+        }
+        UpdatePreloadingSingleStep(kPreloadStepForceActivation, 0x7fffffff);
+        ThreadSleep(kWaitLoopSleepSeconds);
+    }
+    SetPriority(savedPriority);
+}
+
+bool PreloadQueue::IsLoadingAnything()
+{
+    CriticalSection::AutoLock lock(m_QueueLock);
+    return !m_Queue.Empty() || !m_ProcessingList.Empty();
+}
+
+void PreloadQueue::Stop()
+{
+    m_Thread.SignalQuit();
+    m_QueueSemaphore->Signal();
+    for (;;)
+    {
+        bool processing;
+        {
+            CriticalSection::AutoLock lock(m_QueueLock);
+            processing = !m_ProcessingList.Empty();
+        }
+        if (!m_Thread.IsRunning() && !processing)
+            break;
+        UpdatePreloadingSingleStep(kPreloadStepDoNotStartThread, 0x7fffffff);
+        ThreadSleep(kWaitLoopSleepSeconds);
+    }
+    m_Thread.WaitForExit();
+    delete m_QueueSemaphore;
+    m_QueueSemaphore = new Semaphore();
+
+    DynamicArray<AsyncOperation*> dropped(kMemDynamicArray);
+    {
+        CriticalSection::AutoLock lock(m_QueueLock);
+        dropped.Swap(m_Queue);
+    }
+    for (AsyncOperation* operation : dropped)
+    {
+        operation->ReleaseWaiterWithoutCompletion();
+        operation->Release();
+    }
+}
+
+PreloadQueue& GetPreloadQueue()
+{
+    if (s_PreloadQueue == nullptr)
+        s_PreloadQueue = new PreloadQueue();
+    return *s_PreloadQueue;
+}
+
+void DestroyPreloadQueue()
+{
+    PreloadQueue* queue = s_PreloadQueue;
+    s_PreloadQueue = nullptr;
+    delete queue;
+}

@@ -1,0 +1,117 @@
+#pragma once
+#include <cstdint>
+#include "Runtime/Foundation/Containers/DynamicArray.h"
+#include "Runtime/Foundation/Threads/CriticalSection.h"
+#include "Runtime/Foundation/Threads/Semaphore.h"
+#include "Runtime/Foundation/Threads/Thread.h"
+#include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
+
+class AsyncOperation;
+class Object;
+
+// The clock the queue measures its budgets and timings with: performance
+// counter ticks and their frequency. Tests install a clock they move by hand.
+struct PreloadClock
+{
+    int64_t (*getTimeTicks)();
+    // Ticks per second; queried once per installed clock.
+    int64_t (*getTicksPerSecond)();
+};
+// The machine's monotonic clock in nanosecond ticks.
+const PreloadClock& GetSystemPreloadClock();
+// Installs the clock used by GetTimeTicks and ElapsedNanoseconds (null
+// restores the system clock); returns the previous one.
+const PreloadClock* SetPreloadClock(const PreloadClock* clock);
+int64_t GetTimeTicks();
+// Tick difference to nanoseconds.
+int64_t ElapsedNanoseconds(int64_t ticks);
+
+// Services of higher subsystems the loading steps consult. Each pointer is
+// filled by its subsystem at start-up; a null pointer means the service does
+// not exist (no asynchronous uploads, no procedural-material system).
+struct PreloadServices
+{
+    // Asynchronous upload manager: per-step scheduling, the fence of an
+    // object's pending upload (0 when none) and whether a fence completed.
+    void (*scheduleUploads)() = nullptr;
+    uint64_t (*getUploadFence)(Object* object) = nullptr;
+    bool (*isUploadFenceDone)(uint64_t fence) = nullptr;
+    // Procedural-material system: exists, load counter, busy query, update.
+    bool (*substanceSystemExists)() = nullptr;
+    void (*incrementSubstanceLoadCounter)() = nullptr;
+    bool (*isSubstanceSystemBusy)() = nullptr;
+    void (*updateSubstanceSystem)(bool flag) = nullptr;
+};
+PreloadServices& GetPreloadServices();
+
+// Called by the preload thread on every iteration of its loop.
+GlobalCallbackList<>& GetPreloadThreadCallbacks();
+
+// Mode bits of UpdatePreloadingSingleStep.
+enum PreloadStepMode : uint32_t
+{
+    // Do not start the preload thread.
+    kPreloadStepDoNotStartThread = 1,
+    // With bit 0 or this bit: finish an operation even when it refuses activation.
+    kPreloadStepForceActivation = 2,
+};
+
+// The one queue of asynchronous operations and its "SorviPreload" thread.
+// Threaded parts run one at a time, highest priority first (earliest queued
+// among equals); main-thread parts and integrations follow the order in which
+// the threaded parts started.
+class PreloadQueue
+{
+public:
+    PreloadQueue();
+    ~PreloadQueue();
+    PreloadQueue(const PreloadQueue&) = delete;
+    PreloadQueue& operator=(const PreloadQueue&) = delete;
+
+    // Takes a reference on the operation and queues it.
+    void AddToQueue(AsyncOperation* operation);
+    // The player-loop phase: main-thread steps within the priority's budget.
+    void UpdateTimeSlice();
+    // One main-thread step of the first started operation; true when an
+    // operation was completed.
+    bool UpdatePreloadingSingleStep(uint32_t mode, int32_t budgetMs);
+    void WaitForAllAsyncOperationsToComplete();
+    bool IsLoadingAnything();
+    // At quit: ends the thread after the started operations and releases the
+    // queued ones without running them.
+    void Stop();
+
+    // The background loading priority: the thread's priority (0 lowest, 1
+    // below normal, 2 normal, 4 high), which also picks the per-frame budget.
+    int32_t GetPriority() const { return m_Thread.GetPriority(); }
+    void SetPriority(int32_t priority) { m_Thread.SetPriority(priority); }
+    // Milliseconds of main-thread loading per frame for a priority.
+    static int32_t GetTimeBudgetForPriority(int32_t priority);
+
+    bool IsThreadRunning() const { return m_Thread.IsRunning(); }
+
+private:
+    static void* ThreadEntry(void* self);
+    void ThreadLoop();
+    // Moves the next operation from the queue to the processing list; null
+    // when the queue is empty.
+    AsyncOperation* TakeNextOperation();
+
+    Thread m_Thread;
+    Semaphore* m_QueueSemaphore;
+    // Holds the thread after an operation that must be integrated first.
+    Event m_IntegrationEvent;
+    CriticalSection m_QueueLock;
+    // Taken and released by the thread once per iteration.
+    CriticalSection m_PauseLock;
+    DynamicArray<AsyncOperation*> m_Queue{kMemDynamicArray};
+    DynamicArray<AsyncOperation*> m_ProcessingList{kMemDynamicArray};
+    // The scripting domain the thread attaches to.
+    void* m_ScriptingDomain = nullptr;
+};
+
+// The process's queue, created on first use.
+PreloadQueue& GetPreloadQueue();
+// Stops and destroys the queue (shut-down and tests); a later GetPreloadQueue
+// makes a new one.
+void DestroyPreloadQueue();

@@ -1,0 +1,52 @@
+#pragma once
+#include <cstdint>
+#include "Runtime/Persistence/Preload/AsyncOperation.h"
+
+// Unloads the serialized files nothing uses on the preload thread, then runs
+// the unused-asset collector as its integration; the preload thread waits
+// until the collection is over.
+class UnloadUnusedAssetsOperation : public AsyncOperation
+{
+public:
+    explicit UnloadUnusedAssetsOperation(bool includeScriptingObjects)
+        : m_IncludeScriptingObjects(includeScriptingObjects)
+    {
+    }
+    void Perform() override;
+    bool UpdatePreloading(int32_t budgetMs) override;
+    void IntegrateMainThread() override;
+    bool MustCompleteNextFrame() override { return false; }
+    bool CanProceedWithoutIntegration() override { return false; }
+    bool IncludesScriptingObjects() const { return m_IncludeScriptingObjects != 0; }
+
+private:
+    uint8_t m_IncludeScriptingObjects;
+};
+
+// Creates the operation, queues it and returns it; the caller holds the
+// creation reference.
+AsyncOperation* QueueUnloadUnusedAssets(bool includeScriptingObjects);
+
+// The scene manager's side of a scene unload, installed by the scene manager
+// so that this operation needs nothing of it at build time.
+struct SceneUnloadHooks
+{
+    // The scene record of a handle, or null.
+    void* (*findSceneByHandle)(int32_t handle) = nullptr;
+    void (*unloadSceneInternal)(void* scene) = nullptr;
+    void (*removeScene)(void* scene) = nullptr;
+};
+SceneUnloadHooks& GetSceneUnloadHooks();
+
+// Unloads one scene as its integration step; created by the scene manager.
+class UnloadSceneOperation : public AsyncOperation
+{
+public:
+    explicit UnloadSceneOperation(int32_t sceneHandle) : m_SceneHandle(sceneHandle) {}
+    void Perform() override {}
+    void IntegrateMainThread() override;
+    int32_t GetSceneHandle() const { return m_SceneHandle; }
+
+private:
+    int32_t m_SceneHandle;
+};
