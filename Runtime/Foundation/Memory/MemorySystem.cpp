@@ -75,6 +75,17 @@ void MemorySystem::PointAllLabelsAt(LabelAllocator* allocator)
         entry = allocator;
 }
 
+void MemorySystem::MarkBucketLabels()
+{
+    for (int label = 0; label < kMemLabelCount; ++label)
+    {
+        bool split = false;
+        for (int i = 0; m_Bucket && i < m_AllocatorCount && !split; ++i)
+            split = m_MainHeaps[i] && m_Labels[label] == m_Allocators[i];
+        m_BucketLabels[label] = split;
+    }
+}
+
 void MemorySystem::AddAllocator(LabelAllocator* allocator, DynamicHeapAllocator* mainHeap,
                                 DynamicHeapAllocator* threadHeap)
 {
@@ -135,6 +146,7 @@ void MemorySystem::InitializeMainThreadTempAllocator()
     m_Labels[kMemTempAlloc] = m_TLSAllocator;
     AddAllocator(m_TLSAllocator, nullptr, nullptr);
     m_MainThreadTempAllocatorExists = true;
+    MarkBucketLabels();
     m_Initialized.store(true, std::memory_order_release);
 }
 
@@ -166,6 +178,8 @@ void MemorySystem::CleanupThread()
 
     m_TLSAllocator = nullptr;
     m_Initialized.store(false, std::memory_order_release);
+    for (bool& marked : m_BucketLabels)
+        marked = false;
     // Last to first; an allocator leaves the list before it is destroyed, so
     // frees made by the destructors find only live allocators.
     for (int i = m_AllocatorCount - 1; i >= 0; --i)
@@ -204,7 +218,8 @@ void* MemorySystem::FailOrReport(size_t size, size_t alignment, MemoryLabel labe
     return nullptr;
 }
 
-void* MemorySystem::Allocate(size_t size, size_t alignment, MemoryLabel label, int options, const char* file, int line)
+void* MemorySystem::AllocateGeneral(size_t size, size_t alignment, MemoryLabel label, int options, const char* file,
+                                    int line)
 {
     if (size == 0)
         size = 1;
@@ -249,7 +264,7 @@ void* MemorySystem::AllocateTemp(size_t size, size_t alignment, int options, con
     return FailOrReport(size, alignment, label, options, file, line);
 }
 
-void MemorySystem::Deallocate(void* p, MemoryLabel label)
+void MemorySystem::DeallocateGeneral(void* p, MemoryLabel label)
 {
     if (__builtin_expect(IsInitialized(), 1))
     {

@@ -45,10 +45,22 @@ public:
     MemorySystem(const MemorySystem&) = delete;
     MemorySystem& operator=(const MemorySystem&) = delete;
 
-    void* Allocate(size_t size, size_t alignment, MemoryLabel label, int options, const char* file, int line);
+    // Small blocks of the labels served by a split allocator come straight
+    // from the calling thread's bucket cache, as the split would hand them
+    // out; everything else takes the general path.
+    void* Allocate(size_t size, size_t alignment, MemoryLabel label, int options, const char* file, int line)
+    {
+        if (void* p = AllocateCachedSmall(size, alignment, label))
+            return p;
+        return AllocateGeneral(size, alignment, label, options, file, line);
+    }
     void* Reallocate(void* p, size_t size, size_t alignment, MemoryLabel label, int options, const char* file,
                      int line);
-    void Deallocate(void* p, MemoryLabel label);
+    void Deallocate(void* p, MemoryLabel label)
+    {
+        if (!FreeCachedSmall(p, label))
+            DeallocateGeneral(p, label);
+    }
 
     LabelAllocator* GetAllocatorForLabel(MemoryLabel label) const
     {
@@ -118,6 +130,25 @@ private:
     void* TakeStatic(size_t size);
     template <typename T, typename... Args> T* CreateStatic(Args&&... args);
     void PointAllLabelsAt(LabelAllocator* allocator);
+    // Marks the labels whose allocator is a split allocator over the bucket
+    // allocator (clearing every mark when there is no bucket allocator).
+    void MarkBucketLabels();
+    void* AllocateCachedSmall(size_t size, size_t alignment, MemoryLabel label)
+    {
+        if (static_cast<uint32_t>(label) >= static_cast<uint32_t>(kMemLabelCount) || !m_BucketLabels[label] ||
+            !m_Bucket->CanServe(size, alignment))
+            return nullptr;
+        return m_Bucket->AllocateCached(size);
+    }
+    bool FreeCachedSmall(void* p, MemoryLabel label)
+    {
+        if (static_cast<uint32_t>(label) >= static_cast<uint32_t>(kMemLabelCount) || !m_BucketLabels[label])
+            return false;
+        int index = m_Bucket->BucketOf(p);
+        return index >= 0 && m_Bucket->FreeCached(p, index);
+    }
+    void* AllocateGeneral(size_t size, size_t alignment, MemoryLabel label, int options, const char* file, int line);
+    void DeallocateGeneral(void* p, MemoryLabel label);
     bool CheckSize(size_t size, size_t alignment, int options)
     {
         if (__builtin_expect(SIZE_MAX - size >= alignment + kOverflowMargin, 1))
@@ -150,6 +181,7 @@ private:
     std::atomic<uintptr_t> m_CustomAllocators[kCustomAllocatorSlots];
     int m_FirstFreeCustom = 0;
     LabelAllocator* m_Labels[kMemLabelCount] = {};
+    bool m_BucketLabels[kMemLabelCount] = {};
     std::atomic<bool> m_LoggedUnownedFree{false};
 
     alignas(16) unsigned char m_Area[kStaticAreaSize];

@@ -146,6 +146,36 @@ TEST_F(MemorySystemTest, SizesNearTheTopOfTheAddressSpaceAreRefusedAsOverflow)
     m_Router->Deallocate(block, kMemDefault);
 }
 
+TEST_F(MemorySystemTest, SmallBlocksComeFromTheBucketsOnlyForLabelsOfSplitAllocators)
+{
+    BucketAllocator* bucket = m_Router->GetBucketAllocator();
+    struct Case
+    {
+        MemoryLabel label;
+        size_t size;
+        size_t alignment;
+        bool fromBucket;
+    } cases[] = {
+        {kMemDefault, 64, 16, true},       {kMemDefault, 1, 0, true},
+        {kMemTexture, 100, 8, true},       {kMemProfiler, 128, 16, true},
+        {kMemTempOverflow, 32, 16, true},  {kMemTempLabels, 32, 16, true},
+        {kMemDefault, 64, 32, false},      {kMemDefault, bucket->GetMaxSize() + 1, 16, false},
+        {kMemThread, 64, 16, false},       {kMemGfxThread, 64, 16, false},
+        {kMemTempJobAlloc, 64, 16, false}, {kMemTempAlloc, 64, 16, false},
+    };
+    for (const Case& c : cases)
+    {
+        const size_t count = bucket->GetAllocationCount();
+        void* p = m_Router->Allocate(c.size, c.alignment, c.label, 0, "", 0);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(bucket->Contains(p), c.fromBucket) << c.label << " " << c.size;
+        EXPECT_EQ(bucket->GetAllocationCount(), count + (c.fromBucket ? 1 : 0)) << c.label;
+        // Freed under a heap label, a bucket block still goes back to the buckets.
+        m_Router->Deallocate(p, c.fromBucket ? kMemThread : c.label);
+        EXPECT_EQ(bucket->GetAllocationCount(), count) << c.label;
+    }
+}
+
 TEST_F(MemorySystemTest, BlocksMayBeFreedUnderAnotherRegularLabelOnTheMainThread)
 {
     LabelAllocator* gfx = Named("ALLOC_GFX");
