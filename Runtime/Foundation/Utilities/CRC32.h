@@ -6,14 +6,23 @@
 // CRC-32 of IEEE 802.3 (reflected polynomial 0xEDB88320, initial value all
 // ones, final complement), the same value as zlib's crc32.
 
-// The process-wide 256-entry lookup table, built on first use and read-only after.
+// The process-wide 256-entry lookup table (one byte a step), built on first
+// use and read-only after.
 const uint32_t* GetCrc32Table();
 
 inline uint32_t Crc32Begin()
 {
     return 0xFFFFFFFFu;
 }
+// Runs on the carry-less multiply path when the CPU has PCLMULQDQ and
+// SSE4.1, else on the table path; both give the same value.
 uint32_t Crc32Update(uint32_t state, const void* data, size_t length);
+// The table path: sixteen bytes a step through sixteen tables.
+uint32_t Crc32UpdateTables(uint32_t state, const void* data, size_t length);
+// The carry-less multiply path (four 128-bit lanes folded together); only
+// valid when Crc32HasFoldingPath().
+uint32_t Crc32UpdateFolding(uint32_t state, const void* data, size_t length);
+bool Crc32HasFoldingPath();
 inline uint32_t Crc32End(uint32_t state)
 {
     return ~state;
