@@ -294,28 +294,6 @@ Matrix4x4f& Matrix4x4f::AdjustDepthRange(float oldNear, float newNear, float new
     return *this;
 }
 
-void MultiplyMatrices4x4(const Matrix4x4f& a, const Matrix4x4f& b, Matrix4x4f& out)
-{
-    alignas(16) float lhs[16];
-    alignas(16) float rhs[16];
-    alignas(16) float result[16];
-    memcpy(lhs, a.m_Data, sizeof(lhs));
-    memcpy(rhs, b.m_Data, sizeof(rhs));
-    const __m128 c0 = _mm_load_ps(lhs + 0);
-    const __m128 c1 = _mm_load_ps(lhs + 4);
-    const __m128 c2 = _mm_load_ps(lhs + 8);
-    const __m128 c3 = _mm_load_ps(lhs + 12);
-    for (int j = 0; j < 4; ++j)
-    {
-        const float* column = rhs + j * 4;
-        __m128 sum = _mm_add_ps(_mm_mul_ps(c0, _mm_set1_ps(column[0])), _mm_mul_ps(c1, _mm_set1_ps(column[1])));
-        sum = _mm_add_ps(sum, _mm_mul_ps(c2, _mm_set1_ps(column[2])));
-        sum = _mm_add_ps(sum, _mm_mul_ps(c3, _mm_set1_ps(column[3])));
-        _mm_store_ps(result + j * 4, sum);
-    }
-    memcpy(out.m_Data, result, sizeof(result));
-}
-
 void MultiplyMatrices4x4Ref(const Matrix4x4f& a, const Matrix4x4f& b, Matrix4x4f& out)
 {
     double rhs[16];
@@ -411,101 +389,109 @@ void TransformPointArrayStrided(const Matrix4x4f& m, const void* in, int inStrid
 
 namespace
 {
-// One augmented row of the elimination: a row of the input, then the same row of the identity.
-using AugmentedRow = float[8];
-
-void SwapRows(float*& a, float*& b)
+// One augmented row of the elimination: a row of the input (left), then the
+// same row of the identity (right), four lanes each.
+struct AugmentedRow
 {
-    float* t = a;
-    a = b;
-    b = t;
+    __m128 left;
+    __m128 right;
+};
+
+template <int lane> float Lane(__m128 v)
+{
+    return _mm_cvtss_f32(_mm_shuffle_ps(v, v, _MM_SHUFFLE(lane, lane, lane, lane)));
 }
 
-// Subtracts multiplier·pivot from row over values first..7; values 4..7 of the
-// pivot that are zero are skipped, as they contribute nothing.
-void EliminateRow(float* row, const float* pivot, float multiplier, int first)
+// Puts the row with the larger magnitude in the given column above.
+template <int column> void PivotUp(AugmentedRow& above, AugmentedRow& below)
 {
-    for (int k = first; k < 4; ++k)
-        row[k] -= multiplier * pivot[k];
-    for (int k = 4; k < 8; ++k)
-        if (pivot[k] != 0.0f)
-            row[k] -= multiplier * pivot[k];
+    if (std::fabs(Lane<column>(below.left)) > std::fabs(Lane<column>(above.left)))
+    {
+        const AugmentedRow t = above;
+        above = below;
+        below = t;
+    }
+}
+
+// Subtracts multiplier·pivot from row. The left lanes before the pivot's
+// column come out as rounding noise and are never read again; right lanes
+// whose pivot value is zero are left as they are (subtracting +0 keeps
+// every value, the sign of a zero included), as they would gain nothing.
+void EliminateRow(AugmentedRow& row, const AugmentedRow& pivot, float multiplier)
+{
+    const __m128 m = _mm_set1_ps(multiplier);
+    row.left = _mm_sub_ps(row.left, _mm_mul_ps(m, pivot.left));
+    const __m128 used = _mm_cmpneq_ps(pivot.right, _mm_setzero_ps());
+    row.right = _mm_sub_ps(row.right, _mm_and_ps(_mm_mul_ps(m, pivot.right), used));
 }
 } // namespace
 
 bool InvertMatrix4x4Full(const Matrix4x4f& in, Matrix4x4f& out)
 {
-    AugmentedRow rows[4];
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c)
-        {
-            rows[r][c] = in.Get(r, c);
-            rows[r][c + 4] = (r == c) ? 1.0f : 0.0f;
-        }
-    float* r0 = rows[0];
-    float* r1 = rows[1];
-    float* r2 = rows[2];
-    float* r3 = rows[3];
+    // The rows of a column-major matrix are its transposed columns.
+    __m128 c0 = _mm_loadu_ps(in.m_Data + 0);
+    __m128 c1 = _mm_loadu_ps(in.m_Data + 4);
+    __m128 c2 = _mm_loadu_ps(in.m_Data + 8);
+    __m128 c3 = _mm_loadu_ps(in.m_Data + 12);
+    _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
+    AugmentedRow r0 = {c0, _mm_setr_ps(1.0f, 0.0f, 0.0f, 0.0f)};
+    AugmentedRow r1 = {c1, _mm_setr_ps(0.0f, 1.0f, 0.0f, 0.0f)};
+    AugmentedRow r2 = {c2, _mm_setr_ps(0.0f, 0.0f, 1.0f, 0.0f)};
+    AugmentedRow r3 = {c3, _mm_setr_ps(0.0f, 0.0f, 0.0f, 1.0f)};
 
     bool ok = false;
     do
     {
-        if (std::fabs(r3[0]) > std::fabs(r2[0]))
-            SwapRows(r3, r2);
-        if (std::fabs(r2[0]) > std::fabs(r1[0]))
-            SwapRows(r2, r1);
-        if (std::fabs(r1[0]) > std::fabs(r0[0]))
-            SwapRows(r1, r0);
-        if (r0[0] == 0.0f)
+        PivotUp<0>(r2, r3);
+        PivotUp<0>(r1, r2);
+        PivotUp<0>(r0, r1);
+        const float p0 = Lane<0>(r0.left);
+        if (p0 == 0.0f)
             break;
         {
-            const float m1 = r1[0] / r0[0], m2 = r2[0] / r0[0], m3 = r3[0] / r0[0];
-            EliminateRow(r1, r0, m1, 1);
-            EliminateRow(r2, r0, m2, 1);
-            EliminateRow(r3, r0, m3, 1);
+            const float m1 = Lane<0>(r1.left) / p0, m2 = Lane<0>(r2.left) / p0, m3 = Lane<0>(r3.left) / p0;
+            EliminateRow(r1, r0, m1);
+            EliminateRow(r2, r0, m2);
+            EliminateRow(r3, r0, m3);
         }
 
-        if (std::fabs(r3[1]) > std::fabs(r2[1]))
-            SwapRows(r3, r2);
-        if (std::fabs(r2[1]) > std::fabs(r1[1]))
-            SwapRows(r2, r1);
-        if (r1[1] == 0.0f)
+        PivotUp<1>(r2, r3);
+        PivotUp<1>(r1, r2);
+        const float p1 = Lane<1>(r1.left);
+        if (p1 == 0.0f)
             break;
         {
-            const float m2 = r2[1] / r1[1], m3 = r3[1] / r1[1];
-            EliminateRow(r2, r1, m2, 2);
-            EliminateRow(r3, r1, m3, 2);
+            const float m2 = Lane<1>(r2.left) / p1, m3 = Lane<1>(r3.left) / p1;
+            EliminateRow(r2, r1, m2);
+            EliminateRow(r3, r1, m3);
         }
 
-        if (std::fabs(r3[2]) > std::fabs(r2[2]))
-            SwapRows(r3, r2);
-        if (r2[2] == 0.0f)
+        PivotUp<2>(r2, r3);
+        const float p2 = Lane<2>(r2.left);
+        if (p2 == 0.0f)
             break;
         {
-            const float m3 = r3[2] / r2[2];
-            for (int k = 3; k < 8; ++k)
-                r3[k] -= m3 * r2[k];
+            // Every value of the pivot row counts here, zeros included.
+            const __m128 m3 = _mm_set1_ps(Lane<2>(r3.left) / p2);
+            r3.left = _mm_sub_ps(r3.left, _mm_mul_ps(m3, r2.left));
+            r3.right = _mm_sub_ps(r3.right, _mm_mul_ps(m3, r2.right));
         }
-        if (r3[3] == 0.0f)
+        const float p3 = Lane<3>(r3.left);
+        if (p3 == 0.0f)
             break;
 
         // Back substitution.
-        const float s = 1.0f / r3[3];
-        for (int k = 4; k < 8; ++k)
-            r3[k] *= s;
-        for (int k = 4; k < 8; ++k)
-            r2[k] = (r2[k] - r2[3] * r3[k]) / r2[2];
-        for (int k = 4; k < 8; ++k)
-        {
-            r1[k] -= r1[3] * r3[k];
-            r0[k] -= r0[3] * r3[k];
-        }
-        for (int k = 4; k < 8; ++k)
-            r1[k] = (r1[k] - r1[2] * r2[k]) / r1[1];
-        for (int k = 4; k < 8; ++k)
-            r0[k] -= r0[2] * r2[k];
-        for (int k = 4; k < 8; ++k)
-            r0[k] = (r0[k] - r0[1] * r1[k]) / r0[0];
+        const __m128 s = _mm_set1_ps(1.0f / p3);
+        r3.right = _mm_mul_ps(r3.right, s);
+        r2.right =
+            _mm_div_ps(_mm_sub_ps(r2.right, _mm_mul_ps(_mm_set1_ps(Lane<3>(r2.left)), r3.right)), _mm_set1_ps(p2));
+        r1.right = _mm_sub_ps(r1.right, _mm_mul_ps(_mm_set1_ps(Lane<3>(r1.left)), r3.right));
+        r0.right = _mm_sub_ps(r0.right, _mm_mul_ps(_mm_set1_ps(Lane<3>(r0.left)), r3.right));
+        r1.right =
+            _mm_div_ps(_mm_sub_ps(r1.right, _mm_mul_ps(_mm_set1_ps(Lane<2>(r1.left)), r2.right)), _mm_set1_ps(p1));
+        r0.right = _mm_sub_ps(r0.right, _mm_mul_ps(_mm_set1_ps(Lane<2>(r0.left)), r2.right));
+        r0.right =
+            _mm_div_ps(_mm_sub_ps(r0.right, _mm_mul_ps(_mm_set1_ps(Lane<1>(r0.left)), r1.right)), _mm_set1_ps(p0));
         ok = true;
     } while (false);
 
@@ -514,10 +500,12 @@ bool InvertMatrix4x4Full(const Matrix4x4f& in, Matrix4x4f& out)
         SetZero(out);
         return false;
     }
-    const float* result[4] = {r0, r1, r2, r3};
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c)
-            out.Get(r, c) = result[r][c + 4];
+    // The right halves are the rows of the inverse.
+    _MM_TRANSPOSE4_PS(r0.right, r1.right, r2.right, r3.right);
+    _mm_storeu_ps(out.m_Data + 0, r0.right);
+    _mm_storeu_ps(out.m_Data + 4, r1.right);
+    _mm_storeu_ps(out.m_Data + 8, r2.right);
+    _mm_storeu_ps(out.m_Data + 12, r3.right);
     return true;
 }
 

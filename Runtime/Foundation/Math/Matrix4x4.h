@@ -1,5 +1,7 @@
 #pragma once
 
+#include <xmmintrin.h>
+
 #include "Runtime/Foundation/Math/Matrix3x3.h"
 #include "Runtime/Foundation/Math/Quaternion.h"
 #include "Runtime/Foundation/Math/Vector3.h"
@@ -70,7 +72,25 @@ public:
 };
 
 // out = a·b four lanes at a time in single precision; out may alias a or b.
-void MultiplyMatrices4x4(const Matrix4x4f& a, const Matrix4x4f& b, Matrix4x4f& out);
+// Each column of out is ((a0·b0j + a1·b1j) + a2·b2j) + a3·b3j over the
+// columns ak of a, computed in registers: a is loaded whole before any store
+// and column j of b is read before column j of out is written.
+inline void MultiplyMatrices4x4(const Matrix4x4f& a, const Matrix4x4f& b, Matrix4x4f& out)
+{
+    const __m128 a0 = _mm_loadu_ps(a.m_Data + 0);
+    const __m128 a1 = _mm_loadu_ps(a.m_Data + 4);
+    const __m128 a2 = _mm_loadu_ps(a.m_Data + 8);
+    const __m128 a3 = _mm_loadu_ps(a.m_Data + 12);
+    for (int j = 0; j < 4; ++j)
+    {
+        const __m128 column = _mm_loadu_ps(b.m_Data + j * 4);
+        __m128 sum = _mm_add_ps(_mm_mul_ps(a0, _mm_shuffle_ps(column, column, _MM_SHUFFLE(0, 0, 0, 0))),
+                                _mm_mul_ps(a1, _mm_shuffle_ps(column, column, _MM_SHUFFLE(1, 1, 1, 1))));
+        sum = _mm_add_ps(sum, _mm_mul_ps(a2, _mm_shuffle_ps(column, column, _MM_SHUFFLE(2, 2, 2, 2))));
+        sum = _mm_add_ps(sum, _mm_mul_ps(a3, _mm_shuffle_ps(column, column, _MM_SHUFFLE(3, 3, 3, 3))));
+        _mm_storeu_ps(out.m_Data + j * 4, sum);
+    }
+}
 // The same product element by element in double precision; out may alias a or b.
 void MultiplyMatrices4x4Ref(const Matrix4x4f& a, const Matrix4x4f& b, Matrix4x4f& out);
 // Product of two affine matrices; the bottom row of out is (0, 0, 0, 1).
