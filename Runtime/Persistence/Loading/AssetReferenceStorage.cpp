@@ -1,52 +1,98 @@
 #include "Runtime/Persistence/Loading/AssetReferenceStorage.h"
 
-#include <unordered_map>
+#include <new>
+#include "Runtime/Foundation/Memory/MemoryLabel.h"
+#include "Runtime/Foundation/Utilities/DeferredCreateDestroy.h"
+#include "Runtime/Objects/OpenHashMap.h"
 #include "Runtime/Persistence/Loading/UnloadUnusedAssets.h"
-
-struct AssetReferenceStorage::Map
-{
-    std::unordered_map<int32_t, int32_t> counts;
-};
 
 namespace
 {
-AssetReferenceStorage* s_Storage = nullptr;
+struct IDTraits
+{
+    static uint32_t Hash(const int32_t& key) { return static_cast<uint32_t>(key) * 0x9e3779b1u; }
+    static bool Equal(const int32_t& a, const int32_t& b) { return a == b; }
+};
+
+template <class T> T* NewWithLabel(MemoryLabel label)
+{
+    void* memory = LabelAlloc(sizeof(T), alignof(T), label, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
+    return memory != nullptr ? new (memory) T() : nullptr;
 }
 
-AssetReferenceStorage::AssetReferenceStorage() : m_Map(new Map()) {}
+template <class T> void DeleteWithLabel(T* object, MemoryLabel label)
+{
+    if (object == nullptr)
+        return;
+    object->~T();
+    LabelFree(object, label);
+}
+
+AssetReferenceStorage* s_Storage = nullptr;
+
+void CreateStorageEntry(void* data)
+{
+    CreateAssetReferenceStorage(data);
+}
+
+void DestroyStorageEntry(void* data)
+{
+    DestroyAssetReferenceStorage(data);
+}
+
+// The deferred static "AssetReferenceStorage": built once at start-up.
+const int s_Registered =
+    (RegisterDeferredStaticFunction(&CreateStorageEntry, &DestroyStorageEntry, kDeferredOrderNormal, nullptr), 0);
+} // namespace
+
+struct AssetReferenceStorage::Map
+{
+    OpenHashMap<int32_t, int32_t, IDTraits> counts{kMemAssetReference};
+};
+
+AssetReferenceStorage::AssetReferenceStorage() : m_Map(NewWithLabel<Map>(kMemAssetReference)) {}
 
 AssetReferenceStorage::~AssetReferenceStorage()
 {
-    delete m_Map;
+    DeleteWithLabel(m_Map, kMemAssetReference);
 }
 
 void AssetReferenceStorage::AddReference(int32_t instanceID)
 {
-    if (instanceID != 0)
-        ++m_Map->counts[instanceID];
+    if (instanceID == 0 || m_Map == nullptr)
+        return;
+    if (int32_t* count = m_Map->counts.Find(instanceID))
+        ++*count;
+    else
+        m_Map->counts.Insert(instanceID, 1);
 }
 
 void AssetReferenceStorage::RemoveReference(int32_t instanceID)
 {
-    auto it = m_Map->counts.find(instanceID);
-    if (it != m_Map->counts.end() && --it->second <= 0)
-        m_Map->counts.erase(it);
+    if (instanceID == 0 || m_Map == nullptr)
+        return;
+    int32_t* count = m_Map->counts.Find(instanceID);
+    if (count != nullptr && --*count <= 0)
+        m_Map->counts.Erase(instanceID);
 }
 
 int32_t AssetReferenceStorage::GetReferenceCount(int32_t instanceID) const
 {
-    auto it = m_Map->counts.find(instanceID);
-    return it != m_Map->counts.end() ? it->second : 0;
+    const int32_t* count = m_Map != nullptr ? m_Map->counts.Find(instanceID) : nullptr;
+    return count != nullptr ? *count : 0;
 }
 
 void AssetReferenceStorage::MarkRoots(const void* storage, UnusedAssetMarker& marker)
 {
-    for (const auto& entry : static_cast<const AssetReferenceStorage*>(storage)->m_Map->counts)
-        MarkInstanceID(entry.first, marker);
+    const AssetReferenceStorage& self = *static_cast<const AssetReferenceStorage*>(storage);
+    if (self.m_Map == nullptr)
+        return;
+    self.m_Map->counts.ForEach([&marker](int32_t instanceID, int32_t) { MarkInstanceID(instanceID, marker); });
 }
 
 AssetReferenceStorage* GetAssetReferenceStorage()
 {
+    (void)s_Registered;
     return s_Storage;
 }
 
@@ -55,8 +101,9 @@ void CreateAssetReferenceStorage(void* userData)
     (void)userData;
     if (s_Storage != nullptr)
         return;
-    s_Storage = new AssetReferenceStorage();
-    GetUnusedAssetRootsCallbacks().Register(nullptr, &AssetReferenceStorage::MarkRoots, s_Storage);
+    s_Storage = NewWithLabel<AssetReferenceStorage>(kMemAssetReference);
+    if (s_Storage != nullptr)
+        GetUnusedAssetRootsCallbacks().Register(nullptr, &AssetReferenceStorage::MarkRoots, s_Storage);
 }
 
 void DestroyAssetReferenceStorage(void* userData)
@@ -65,7 +112,7 @@ void DestroyAssetReferenceStorage(void* userData)
     if (s_Storage == nullptr)
         return;
     GetUnusedAssetRootsCallbacks().Unregister(&AssetReferenceStorage::MarkRoots, s_Storage);
-    delete s_Storage;
+    DeleteWithLabel(s_Storage, kMemAssetReference);
     s_Storage = nullptr;
 }
 

@@ -3,6 +3,9 @@
 #include <atomic>
 #include "Runtime/Objects/BaseObject.h"
 
+inline namespace preload
+{
+
 AsyncOperation::~AsyncOperation() = default;
 
 void AsyncOperation::Release()
@@ -66,3 +69,4 @@ void InvokeCompletionCallback(AsyncOperation& operation)
         operation.m_ReleaseCallback(operation.m_UserData);
     operation.m_CompletionCallback = nullptr;
 }
+} // namespace preload

@@ -5,6 +5,11 @@
 
 class Object;
 
+// The web-request code of the bundles module still carries a class of the
+// same name; this one lives in its own inline namespace so the two do not
+// collide at link time.
+inline namespace preload
+{
 // A queued load or unload. Its threaded part (Perform) runs on the
 // "SorviPreload" thread; its main-thread part (UpdatePreloading, then
 // IntegrateMainThread) runs inside the player loop's loading budget. The
@@ -103,3 +108,4 @@ protected:
 // when an object results, calls the completion callback with it; then runs the
 // release callback and clears the completion callback.
 void InvokeCompletionCallback(AsyncOperation& operation);
+} // namespace preload

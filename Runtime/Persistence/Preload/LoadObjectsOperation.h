@@ -26,7 +26,7 @@ public:
     // Producer: appends one item; false when the capacity limit is reached.
     bool Push(const void* item);
     // Consumer: the oldest item without taking it; false when empty.
-    bool Peek(void* item) const;
+    bool Peek(void* item);
     // Consumer: drops the oldest item.
     void Pop();
     bool IsEmpty() const { return m_BytesAvailable.load(std::memory_order_acquire) == 0; }
@@ -45,11 +45,17 @@ private:
         std::atomic<Chunk*> next;
     };
     Chunk* NewChunk();
+    static void FreeChunk(Chunk* chunk);
+    // Consumer: the address of the oldest item, moving past (and freeing)
+    // chunks read through; null when empty.
+    const uint8_t* ReadAddress();
 
     int64_t m_CapacityLimit;
     size_t m_ChunkSize;
     size_t m_ItemSize;
     MemoryLabel m_Label;
+    // The first chunk, published by the producer for the consumer's first read.
+    std::atomic<Chunk*> m_FirstChunk{nullptr};
     Chunk* m_WriteChunk = nullptr;
     Chunk* m_ReadChunk = nullptr;
     size_t m_ReadPosition = 0;

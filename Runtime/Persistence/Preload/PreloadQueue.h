@@ -5,8 +5,8 @@
 #include "Runtime/Foundation/Threads/Semaphore.h"
 #include "Runtime/Foundation/Threads/Thread.h"
 #include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
+#include "Runtime/Persistence/Preload/AsyncOperation.h"
 
-class AsyncOperation;
 class Object;
 
 // The clock the queue measures its budgets and timings with: performance

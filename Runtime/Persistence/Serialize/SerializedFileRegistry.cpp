@@ -608,3 +608,21 @@ SerializedFileRegistry& GetSerializedFileRegistry()
         CreateSerializedFileRegistry();
     return *s_Registry;
 }
+
+bool SerializedFileRegistry::TryTakeReadyObject(int32_t instanceID, Object*& out)
+{
+    out = nullptr;
+    if (!m_PendingLock.TryLock())
+        return false;
+    PendingObjectEntry* entry = m_Pending->Find(instanceID);
+    if (entry != nullptr && entry->ready != 0)
+    {
+        out = entry->object;
+        m_Pending->Erase(instanceID);
+        Object::RegisterInstanceWithID(out);
+    }
+    m_PendingLock.Unlock();
+    if (out != nullptr)
+        out->OnCreatedOrLoaded(kAwakeModeLoaded);
+    return true;
+}

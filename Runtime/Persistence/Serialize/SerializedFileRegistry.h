@@ -185,6 +185,10 @@ public:
     void IntegratePendingObjects();
     void IntegrateAllPendingObjects();
     Object* TakeReadyObject(int32_t instanceID);
+    // TakeReadyObject for a time-sliced main-thread step that must not wait:
+    // false, doing nothing, when the pending lock is held elsewhere; true
+    // otherwise, with out set to the integrated object or null.
+    bool TryTakeReadyObject(int32_t instanceID, Object*& out);
     void MovePendingObjectsToAwakeQueue(const int32_t* instanceIDs, size_t count, AwakeFromLoadQueue& queue);
     void CollectPendingObjects(AwakeFromLoadQueue& queue);
     // Appends the id of every pending object, in awake-bucket order.
