@@ -560,6 +560,15 @@ int ArchiveStorageReader::ReadFromBlock(size_t blockIndex, uint64_t offset, uint
 
     int result = kArchiveReadOk;
     CachedBlock* entry = FindCachedBlock(blockIndex, offset);
+    if (!entry && !block.IsStreamed() && offset == 0 && size == block.uncompressedSize)
+    {
+        // The whole block is wanted and not cached: it is decoded straight
+        // into the caller's buffer, and the cache is left as it was.
+        result = DecodeBlock(blockIndex, buffer);
+        if (result == kArchiveReadOk)
+            *bytesRead = size;
+        return result;
+    }
     if (!entry && !(entry = FillCachedBlock(blockIndex, &result)))
         return result;
     uint64_t copied = 0;
@@ -757,11 +766,19 @@ Decompressor* ArchiveStorageReader::GetDecoder(int kind)
 
 int ArchiveStorageReader::DecodeWholeBlock(CachedBlock& entry, size_t blockIndex)
 {
+    if (!ResizeBytes(entry.window, m_Blocks[blockIndex].uncompressedSize))
+        return kArchiveReadInvalid;
+    const int result = DecodeBlock(blockIndex, entry.window.Data());
+    if (result == kArchiveReadOk)
+        entry.windowStart = 0;
+    return result;
+}
+
+int ArchiveStorageReader::DecodeBlock(size_t blockIndex, uint8_t* out)
+{
     const ArchiveBlock& block = m_Blocks[blockIndex];
     Decompressor* decoder = GetDecoder(block.GetKind());
     if (!decoder)
-        return kArchiveReadInvalid;
-    if (!ResizeBytes(entry.window, block.uncompressedSize))
         return kArchiveReadInvalid;
     DynamicArray<uint8_t> compressed(kMemFile);
     if (!ResizeBytes(compressed, block.compressedSize))
@@ -774,10 +791,8 @@ int ArchiveStorageReader::DecodeWholeBlock(CachedBlock& entry, size_t blockIndex
         return kArchiveReadShort;
     size_t consumed = block.compressedSize;
     size_t produced = block.uncompressedSize;
-    if (!decoder->Decompress(compressed.Data(), &consumed, entry.window.Data(), &produced) ||
-        produced != block.uncompressedSize)
+    if (!decoder->Decompress(compressed.Data(), &consumed, out, &produced) || produced != block.uncompressedSize)
         return kArchiveReadInvalid;
-    entry.windowStart = 0;
     return kArchiveReadOk;
 }
 

@@ -104,6 +104,8 @@ private:
     void DestroyCachedBlock(CachedBlock* entry);
     void FreeCache();
     int DecodeWholeBlock(CachedBlock& entry, size_t blockIndex);
+    // Decodes a block that is not streamed into out (uncompressedSize bytes).
+    int DecodeBlock(size_t blockIndex, uint8_t* out);
     int StreamStep(CachedBlock& entry, size_t blockIndex);
     int ReadStreamInput(CachedBlock& entry, size_t blockIndex);
     Decompressor* GetDecoder(int kind);

@@ -331,6 +331,40 @@ TEST_F(ArchiveStorageReaderTest, CacheRecyclesEntriesNobodyReads)
     EXPECT_TRUE(ReadAll(*reader.Get(), 4096) == contents);
 }
 
+TEST_F(ArchiveStorageReaderTest, WholeBlockReadsDecodeIntoTheCallersBufferPastTheCache)
+{
+    FixtureArchive archive;
+    archive.blocks.push_back(Lz4Block(PatternBytes(30000, 4), 2));
+    archive.blocks.push_back(LzmaBlock(PatternBytes(25000, 5), false));
+    archive.blocks.push_back(Lz4Block(PatternBytes(20000, 6), 3));
+    const Bytes contents = archive.Contents();
+    ReaderHolder reader;
+    ASSERT_EQ(Open(*reader.Get(), archive.Build()), 0);
+    const uint64_t starts[] = {0, 30000, 55000};
+    const uint64_t sizes[] = {30000, 25000, 20000};
+    for (int i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE(i);
+        Bytes whole(sizes[i], 0xAA);
+        uint64_t got = 0;
+        ASSERT_TRUE(reader->Read(starts[i], sizes[i], whole.data(), &got));
+        ASSERT_EQ(got, sizes[i]);
+        EXPECT_TRUE(std::equal(whole.begin(), whole.end(), contents.begin() + starts[i]));
+    }
+    EXPECT_EQ(reader->GetCachedBlockCount(), 0u);
+    // A part of a block goes through the cache; the whole block then comes from there.
+    Bytes part(100);
+    uint64_t got = 0;
+    ASSERT_TRUE(reader->Read(30000 + 50, part.size(), part.data(), &got));
+    EXPECT_EQ(reader->GetCachedBlockCount(), 1u);
+    Bytes whole(25000);
+    ASSERT_TRUE(reader->Read(30000, whole.size(), whole.data(), &got));
+    EXPECT_EQ(got, whole.size());
+    EXPECT_TRUE(std::equal(whole.begin(), whole.end(), contents.begin() + 30000));
+    // Reads over several whole blocks and block-sized reads give the same stream.
+    EXPECT_TRUE(ReadAll(*reader.Get(), contents.size()) == contents);
+}
+
 TEST_F(ArchiveStorageReaderTest, ReadAheadHintScalesTheLargestBlockByTheBestRatio)
 {
     FixtureArchive archive;
