@@ -1,17 +1,36 @@
-// Loading from memory: an LZ4 archive written by our builder into the memory
-// file system and read back whole through the archive reader, against
-// LZ4_decompress_safe on the same compressed blocks into the same buffer.
+// Loading from memory:
+// - a serialized file of game objects with transforms, written by our writer
+//   into the memory file system and loaded whole through the serialized-file
+//   registry (objects made, read and woken), against memcpy of the same
+//   bytes as the bound;
+// - an LZ4 archive written by our builder into the memory file system and
+//   read back whole through the archive reader, against LZ4_decompress_safe
+//   on the same compressed blocks into the same buffer.
 
 #include <lz4.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "Runtime/Foundation/Files/FileUtilities.h"
 #include "Runtime/Foundation/Utilities/Compression.h"
+#include "Runtime/Objects/BaseObject.h"
+#include "Runtime/Objects/BatchDelete.h"
+#include "Runtime/Objects/Component.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjectCreation.h"
+#include "Runtime/Objects/ObjectInternals.h"
+#include "Runtime/Objects/TextAsset.h"
+#include "Runtime/Objects/Tests/TypeSystemTestSetup.h"
+#include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Persistence/Archive/ArchiveBuilder.h"
 #include "Runtime/Persistence/Archive/ArchiveStorageReader.h"
 #include "Runtime/Persistence/FileSystem/FileSystem.h"
+#include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
+#include "Tools/SerializedFile/SerializedFileWriter.h"
 #include "bench/BenchSupport.h"
 
 namespace
@@ -124,8 +143,140 @@ template <class Read> void ReadArchive(benchmark::State& state, Read read)
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(archive.contents.size()));
 }
 
+// ---------------------------------------------------------------------------
+// A serialized file of game objects with transforms
+
+constexpr size_t kGameObjectCount = 50000;
+constexpr const char* kObjectFilePath = "mem:/bench/objects.assets";
+
+struct ObjectFile
+{
+    std::vector<uint8_t> bytes;
+    size_t objectCount = 0;
+    std::string error;
+
+    ObjectFile()
+    {
+        GetFileSystem().AcquireMemoryHandler();
+        SetUpTestTypeSystem(
+            [](TypeRegistry& registry)
+            {
+                TextAsset::RegisterClass(registry);
+                GameManager::RegisterClass(registry);
+                Component::RegisterClass(registry);
+                GameObject::RegisterClass(registry);
+                Transform::RegisterClass(registry);
+            });
+        if (!Write())
+            error = "the serialized file could not be written";
+    }
+
+    // Game objects in groups of ten: one root with nine children, so that
+    // the transforms carry parent and child pointers as scenes' do.
+    bool Write()
+    {
+        static const char* const kTransformOnly[] = {"Transform", nullptr};
+        std::vector<Object*> objects;
+        objects.reserve(kGameObjectCount * 2);
+        Transform* root = nullptr;
+        for (size_t i = 0; i < kGameObjectCount; ++i)
+        {
+            const std::string name = "Object " + std::to_string(i);
+            GameObject* gameObject = CreateEngineGameObject(name.c_str(), kTransformOnly);
+            if (!gameObject || !gameObject->GetTransform())
+                return false;
+            Transform* transform = gameObject->GetTransform();
+            transform->SetLocalPosition(Vector3f(float(i % 100), float(i / 100), 0.0f));
+            if (i % 10 == 0)
+                root = transform;
+            else
+                transform->SetParent(root, false);
+            objects.push_back(gameObject);
+            objects.push_back(transform);
+        }
+        SerializedFileWriter writer;
+        for (size_t i = 0; i < objects.size(); ++i)
+            writer.MapInstanceID(objects[i]->GetInstanceID(), static_cast<int64_t>(i + 1));
+        for (size_t i = 0; i < objects.size(); ++i)
+            writer.AddEngineObject(*objects[i], static_cast<int64_t>(i + 1));
+        bytes = writer.Write().bytes;
+        objectCount = objects.size();
+        for (size_t i = 0; i < objects.size(); i += 20)
+            DestroyObjectHierarchy(*static_cast<GameObject*>(objects[i]));
+        return WriteWholeFile(bytes.data(), bytes.size(), String(kObjectFilePath));
+    }
+};
+
+ObjectFile& Objects()
+{
+    static ObjectFile file;
+    return file;
+}
+
+// Destroys what a load made and starts a fresh registry, so that the next
+// load opens the file again.
+bool UnloadObjects(const DynamicArray<int32_t>& ids)
+{
+    for (int32_t id : ids)
+        if (Object* object = FindInstanceIDInMap(id))
+            if (GameObject* gameObject = ObjectCast<GameObject>(object))
+                DestroyObjectHierarchy(*gameObject);
+    bool allGone = true;
+    for (int32_t id : ids)
+        allGone = allGone && FindInstanceIDInMap(id) == nullptr;
+    DestroySerializedFileRegistry();
+    CreateSerializedFileRegistry();
+    return allGone;
+}
+
+void LoadObjectFile(benchmark::State& state)
+{
+    ObjectFile& file = Objects();
+    if (!file.error.empty())
+        return bench::Fail(state, file.error);
+    const String path(kObjectFilePath);
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        LoadProgress progress;
+        DynamicArray<int64_t> pathIDs(kMemDefault);
+        DynamicArray<int32_t> ids(kMemDefault);
+        const int result = GetSerializedFileRegistry().LoadFileCompletely(path, pathIDs, ids, -1, false, progress);
+        const auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        if (result != 0 || ids.Size() != file.objectCount)
+            return bench::Fail(state, "the registry did not load every object of the file");
+        if (!UnloadObjects(ids))
+            return bench::Fail(state, "objects of the load outlived their game objects");
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(file.objectCount));
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(file.bytes.size()));
+}
+
+void CopyObjectFile(benchmark::State& state)
+{
+    ObjectFile& file = Objects();
+    if (!file.error.empty())
+        return bench::Fail(state, file.error);
+    std::vector<uint8_t> copy(file.bytes.size());
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        memcpy(copy.data(), file.bytes.data(), file.bytes.size());
+        benchmark::ClobberMemory();
+        const auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(file.objectCount));
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(file.bytes.size()));
+}
+
 const bool s_Registered = []
 {
+    const char* objects = "load: serialized file, 100,000 objects";
+    bench::Register(objects, bench::kOurs, LoadObjectFile, "", true);
+    bench::Register(objects, "memcpy (bound)", CopyObjectFile, "", true);
+
     const char* lz4 = "load: LZ4 archive, 8 MB in 128 KB blocks";
     bench::Register(lz4, bench::kOurs, [](benchmark::State& state) { ReadArchive(state, ReadThroughArchive); });
     bench::Register(
