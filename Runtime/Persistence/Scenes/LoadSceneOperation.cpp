@@ -1,0 +1,332 @@
+#include "Runtime/Persistence/Scenes/LoadSceneOperation.h"
+
+#include <set>
+#include <vector>
+
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Objects/BaseObject.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GlobalManagers.h"
+#include "Runtime/Objects/ObjectInternals.h"
+#include "Runtime/Objects/PPtr.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Persistence/Preload/PreloadQueue.h"
+#include "Runtime/Persistence/Scenes/PreloadData.h"
+#include "Runtime/Persistence/Scenes/SceneCallbacks.h"
+#include "Runtime/Persistence/Scenes/SceneManager.h"
+#include "Runtime/Persistence/Serialize/SerializedFile.h"
+#include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
+
+namespace
+{
+// Flags bit 15 (hide-flag value 4) marks survivors while the previous scenes
+// are destroyed.
+constexpr uint32_t kSurvivorHideFlag = 4;
+constexpr uint32_t kSurvivorBit = kSurvivorHideFlag << Object::kHideFlagsShift;
+
+bool IsKindOfClassNamed(const TypeDescriptor* type, const char* className)
+{
+    const TypeDescriptor* base = GetTypeRegistry()->FindByName(className);
+    return base != nullptr && type->IsKindOf(base);
+}
+
+// Assets the integration queue takes one by one instead of the scene's awake pass.
+bool IsIntegratedSeparately(const TypeDescriptor* type)
+{
+    static const char* const kClasses[] = {"Material", "Sprite", "AnimationClip", "Texture", "Mesh"};
+    for (const char* className : kClasses)
+        if (IsKindOfClassNamed(type, className))
+            return true;
+    return false;
+}
+
+void SendToAllActiveGameObjects(const ScriptMessageID& message, MessagePayload payload)
+{
+    const ActiveGameObjectLists* lists = GameObject::GetActiveGameObjectLists();
+    if (lists == nullptr)
+        return;
+    // Receivers may activate or destroy game objects: the ids are taken first.
+    std::vector<int32_t> ids;
+    for (const GameObjectListNode* list : {&lists->tagged, &lists->untagged})
+        for (const ListNode* node = list->next; node != nullptr && node != list; node = node->next)
+            ids.push_back(static_cast<const GameObjectListNode*>(node)->owner->GetInstanceID());
+    for (int32_t id : ids)
+        if (GameObject* gameObject = ObjectCast<GameObject>(FindInstanceIDInMap(id)))
+            if (gameObject->IsActiveInHierarchy())
+                gameObject->SendMessage(message, payload);
+}
+
+bool ProceduralMaterialsBusy()
+{
+    const PreloadServices& services = GetPreloadServices();
+    return services.substanceSystemExists != nullptr && services.substanceSystemExists() &&
+           services.isSubstanceSystemBusy != nullptr && services.isSubstanceSystemBusy();
+}
+} // namespace
+
+SceneLoadServices& GetSceneLoadServices()
+{
+    static SceneLoadServices s_Services;
+    return s_Services;
+}
+
+SceneLoadTimingCallbackList& GetSceneLoadTimingCallbacks()
+{
+    static SceneLoadTimingCallbackList s_Callbacks;
+    return s_Callbacks;
+}
+
+LoadSceneOperation::LoadSceneOperation(SceneRecord* scene, const String& filePath, int32_t mode,
+                                       bool mustCompleteNextFrame)
+    : m_Scene(scene), m_LoadMode(mode), m_MustCompleteNextFrame(mustCompleteNextFrame ? 1 : 0)
+{
+    m_FilePath = filePath;
+    if (m_Scene != nullptr)
+        m_Scene->Retain();
+}
+
+LoadSceneOperation::~LoadSceneOperation()
+{
+    if (m_Scene != nullptr)
+        m_Scene->Release();
+}
+
+void LoadSceneOperation::ReportTiming(float threadedMs, float integrationMs, float mainThreadMs, float totalMs)
+{
+    GetSceneLoadTimingCallbacks().Invoke(threadedMs, integrationMs, mainThreadMs, totalMs, GetDebugName());
+}
+
+void LoadSceneOperation::GetSceneLoadList(const String& filePath, DynamicArray<int64_t>& pathIDs,
+                                          DynamicArray<int32_t>& awakePositions)
+{
+    SerializedFileRegistry& registry = GetSerializedFileRegistry();
+    registry.LockLoad();
+    DynamicArray<int64_t> ids(kMemTempAlloc);
+    DynamicArray<const TypeDescriptor*> types(kMemTempAlloc);
+    registry.GetAllFileIDsAndTypes(filePath, ids, types);
+    const TypeDescriptor* globalManager = TypeOf<GlobalGameManager>();
+    for (size_t i = 0; i < ids.Size(); ++i)
+    {
+        const TypeDescriptor* type = i < types.Size() ? types[i] : nullptr;
+        // Project-wide managers come only from the global managers file.
+        if (type != nullptr && type->IsKindOf(globalManager))
+            continue;
+        pathIDs.PushBack(ids[i]);
+        if (type == nullptr || !IsIntegratedSeparately(type))
+            awakePositions.PushBack(static_cast<int32_t>(pathIDs.Size() - 1));
+    }
+    registry.UnlockLoad();
+}
+
+void LoadSceneOperation::LoadPreloadList(DynamicArray<int32_t>& preloadList)
+{
+    const String& sharedAssetsPath = m_Scene->GetSharedAssetsPath();
+    if (sharedAssetsPath.Empty())
+        return;
+    SerializedFileRegistry& registry = GetSerializedFileRegistry();
+    const int32_t id = registry.GetInstanceIDFromPathAndFileID(sharedAssetsPath, 1);
+    Object* object = FindInstanceIDInMap(id);
+    if (object == nullptr)
+        object = registry.LoadObject(id);
+    PreloadData* preloadData = ObjectCast<PreloadData>(object);
+    if (preloadData == nullptr)
+        return;
+    preloadData->GetAssets(preloadList);
+    if (GetSceneLoadServices().prepareAssetBundlePreload != nullptr)
+        GetSceneLoadServices().prepareAssetBundlePreload(preloadList, preloadData->m_Dependencies);
+}
+
+void LoadSceneOperation::Perform()
+{
+    const PreloadServices& preload = GetPreloadServices();
+    if (preload.substanceSystemExists != nullptr && preload.substanceSystemExists() &&
+        preload.incrementSubstanceLoadCounter != nullptr)
+        preload.incrementSubstanceLoadCounter();
+
+    SerializedFileRegistry& registry = GetSerializedFileRegistry();
+    const String sharedAssetsPath = m_Scene->GetSharedAssetsPath();
+    DynamicArray<int32_t> preloadList(kMemSerialization);
+    LoadPreloadList(preloadList);
+
+    const String error = registry.GetLoadErrorMessage(m_FilePath);
+    if (!error.Empty())
+        ErrorString(error);
+
+    DynamicArray<int64_t> pathIDs(kMemSerialization);
+    DynamicArray<int32_t> awakePositions(kMemSerialization);
+    GetSceneLoadList(m_FilePath, pathIDs, awakePositions);
+
+    LoadProgress progress;
+    progress.progressOutput = &m_Progress;
+    progress.maximumProgress = 0.9f;
+    progress.total = static_cast<float>(preloadList.Size() + pathIDs.Size());
+    progress.processed = 0.0f;
+    progress.callbacks.emplace_back(&IntegrationQueue::OnObjectLoaded, &m_IntegrationQueue);
+
+    registry.LoadObjects(preloadList.begin(), preloadList.Size(), progress);
+    preloadList.ClearDealloc();
+    if (!sharedAssetsPath.Empty())
+    {
+        DynamicArray<int64_t> sharedPathIDs(kMemSerialization);
+        DynamicArray<int32_t> sharedInstanceIDs(kMemSerialization);
+        registry.LoadFileCompletely(sharedAssetsPath, sharedPathIDs, sharedInstanceIDs, -1, false, progress);
+    }
+    m_IntegrationQueue.QueueAllPendingForIntegration();
+
+    registry.LockLoad();
+    if (SerializedFile* file = registry.GetSerializedFile(m_FilePath))
+        file->SetSceneMemoryLabel(m_Scene->GetMemoryLabel());
+    DynamicArray<int32_t> instanceIDs(kMemSerialization);
+    registry.LoadFileCompletely(m_FilePath, pathIDs, instanceIDs, static_cast<int32_t>(pathIDs.Size()), true, progress);
+    DynamicArray<int32_t> awakeList(kMemSerialization);
+    for (int32_t position : awakePositions)
+        if (static_cast<size_t>(position) < instanceIDs.Size())
+            awakeList.PushBack(instanceIDs[static_cast<size_t>(position)]);
+    registry.MovePendingObjectsToAwakeQueue(awakeList.begin(), awakeList.Size(), m_AwakeQueue);
+    // What stays pending (textures, meshes, materials, sprites, clips) goes
+    // to the main thread one by one.
+    m_IntegrationQueue.QueueAllPendingForIntegration();
+
+    // The scene's objects keep their ids but can no longer be read again.
+    if (!registry.IsExplicitStream(m_FilePath))
+        registry.UnloadStream(m_FilePath, true);
+    if (!sharedAssetsPath.Empty() && !registry.IsExplicitStream(sharedAssetsPath))
+        registry.UnloadStream(sharedAssetsPath, true);
+    registry.UnlockLoad();
+    SetProgress(0.9f);
+}
+
+bool LoadSceneOperation::UpdatePreloading(int32_t budgetMs)
+{
+    if (!m_IntegrationQueue.Step(budgetMs))
+        return false;
+    if (ProceduralMaterialsBusy())
+        return false;
+    // Integration comes at least one main-thread step after the threaded part.
+    if (GetState() == kStateThreadedDone && m_WaitedOneStep == 0)
+    {
+        m_WaitedOneStep = 1;
+        return false;
+    }
+    return true;
+}
+
+void LoadSceneOperation::IntegrateMainThread()
+{
+    SceneManager* scenes = GetSceneManagerPtr();
+    if (scenes != nullptr && m_Scene != nullptr)
+    {
+        scenes->BeginIntegration(m_Scene);
+        m_IntegrationQueue.FreeStorage();
+        switch (m_LoadMode)
+        {
+        case kSceneLoadSingle:
+            ActivateSingleScene();
+            break;
+        case kSceneLoadFirstScene:
+            ActivateSingleScene();
+            if (Object* physics = GlobalManagerSlots::GetManager(kPhysicsManagerSlot))
+                physics->OnCreatedOrLoaded(kAwakeModeDefault);
+            break;
+        default:
+            m_AwakeQueue.RegisterObjects();
+            AwakeScene();
+            break;
+        }
+        scenes->SceneLoadComplete(m_Scene, m_LoadMode);
+        if (m_LoadMode == kSceneLoadFirstScene && GetSceneLoadServices().executeInitializeOnLoad != nullptr)
+            GetSceneLoadServices().executeInitializeOnLoad(0);
+    }
+    if (m_Scene != nullptr)
+    {
+        m_Scene->Release();
+        m_Scene = nullptr;
+    }
+    m_AwakeQueue.Clear();
+    m_IntegrationQueue.FreeStorage();
+    SetProgress(1.0f);
+}
+
+void LoadSceneOperation::AwakeScene()
+{
+    SceneManager& scenes = GetSceneManager();
+    scenes.RegisterLevelManagers(m_Scene, m_AwakeQueue);
+    if (m_LoadMode != kSceneLoadAdditive)
+        scenes.ActivateLevelManagers(m_Scene);
+    const int32_t handle = m_Scene->GetHandle();
+    GetSceneCallbacks().beforeSceneAwake.Invoke(handle, m_AwakeQueue, m_LoadMode);
+    m_AwakeQueue.AwakeFromLoadThreaded();
+    GetSceneCallbacks().afterSceneAwake.Invoke(handle, m_AwakeQueue, m_LoadMode);
+}
+
+void LoadSceneOperation::ActivateSingleScene()
+{
+    const SceneLoadServices& services = GetSceneLoadServices();
+    std::set<Object*> survivors;
+    GetSceneManager().CollectSurvivors(survivors);
+    std::vector<int32_t> marked;
+    for (Object* object : survivors)
+        if ((object->GetFlags() & kSurvivorBit) == 0)
+        {
+            // Only the bit: a game object's own setter would pass it on.
+            object->Object::SetHideFlags(object->GetHideFlags() | kSurvivorHideFlag);
+            marked.push_back(object->GetInstanceID());
+        }
+    if (services.audioSceneChange != nullptr)
+        services.audioSceneChange();
+
+    UnloadPreviousScenes();
+
+    for (int32_t id : marked)
+        if (Object* object = ResolvePPtr(id))
+            object->Object::SetHideFlags(object->GetHideFlags() & ~kSurvivorHideFlag);
+    if (services.resetInputState != nullptr)
+        services.resetInputState();
+
+    m_AwakeQueue.RegisterObjects();
+    AwakeScene();
+
+    if (services.reloadAfterLevelLoad != nullptr)
+        services.reloadAfterLevelLoad();
+    if (m_LoadMode != kSceneLoadFirstScene)
+    {
+        const MessagePayload buildIndex = MessagePayload::WithInt(m_Scene->GetBuildIndex());
+        if (services.sendMessageToAllActive != nullptr)
+            services.sendMessageToAllActive(kOnLevelWasLoaded, buildIndex);
+        else
+            SendToAllActiveGameObjects(kOnLevelWasLoaded, buildIndex);
+    }
+    GetSceneCallbacks().singleSceneLoaded.Invoke();
+    if (services.didFinishLoadingLevel != nullptr)
+        services.didFinishLoadingLevel();
+}
+
+void LoadSceneOperation::UnloadPreviousScenes()
+{
+    const int64_t start = GetTimeTicks();
+    DynamicArray<Object*> gameObjects(kMemTempAlloc);
+    Object::FindObjectsOfType(TypeOf<GameObject>(), gameObjects, false);
+    DynamicArray<int32_t> ids(kMemDynamicArray);
+    for (Object* object : gameObjects)
+        if ((object->GetFlags() & (Object::kPersistentBit | kSurvivorBit)) == 0)
+            ids.PushBack(object->GetInstanceID());
+    gameObjects.ClearDealloc();
+
+    // Roots first: destroying a root destroys its hierarchy.
+    for (int32_t id : ids)
+        if (GameObject* gameObject = ObjectCast<GameObject>(FindInstanceIDInMap(id)))
+        {
+            Transform* transform = gameObject->GetTransform();
+            if (transform == nullptr || transform->GetParent() == nullptr)
+                DestroyObjectForScene(gameObject);
+        }
+    for (int32_t id : ids)
+        if (Object* object = FindInstanceIDInMap(id))
+            DestroyObjectForScene(object);
+
+    GetSceneManager().UnloadAllLoadedScenes();
+    GetSceneCallbacks().afterPreviousScenesUnloaded.Invoke();
+    const double elapsedMs = static_cast<double>(ElapsedNanoseconds(GetTimeTicks() - start)) / 1000000.0;
+    PrintfConsole("UnloadTime: %f ms\n", elapsedMs);
+}

@@ -1,0 +1,29 @@
+#include "Runtime/Persistence/Scenes/PreloadData.h"
+
+#include "Runtime/Objects/CoreClassRegistration.h"
+#include "Runtime/Persistence/Serialize/TransferFunctions.h"
+
+PreloadData::PreloadData(MemoryLabel label, ObjectCreationMode mode) : NamedObject(label, mode) {}
+
+void PreloadData::GetAssets(DynamicArray<int32_t>& out) const
+{
+    for (const PPtr<Object>& asset : m_Assets)
+        out.PushBack(asset.GetInstanceID());
+}
+
+SORVI_IMPLEMENT_OBJECT_SERIALIZE(PreloadData)
+
+void PreloadData::RegisterClass(TypeRegistry& registry)
+{
+    RegisterObjectClass<PreloadData>(registry, {kClassID, "PreloadData"});
+}
+
+namespace
+{
+int ProvidePreloadData()
+{
+    ProvideCoreClassRegistration(kCoreClassPreloadData, &PreloadData::RegisterClass);
+    return 0;
+}
+[[maybe_unused]] const int s_Provided = ProvidePreloadData();
+} // namespace

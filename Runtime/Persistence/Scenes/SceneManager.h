@@ -1,0 +1,150 @@
+#pragma once
+
+#include <cstdint>
+#include <set>
+
+#include "Runtime/Foundation/Containers/DynamicArray.h"
+#include "Runtime/Foundation/Strings/String.h"
+#include "Runtime/Foundation/Utilities/GUID.h"
+#include "Runtime/Persistence/Preload/AsyncOperation.h"
+#include "Runtime/Persistence/Scenes/SceneRecord.h"
+
+class AwakeFromLoadQueue;
+class Object;
+class Transform;
+class UnusedAssetMarker;
+
+// What the scene manager needs of the subsystems above it. Each subsystem
+// fills its pointers at start-up; a null pointer means the service is not
+// there (no build settings, no asset bundles, no scripting runtime).
+struct SceneManagerServices
+{
+    // The build settings: the build index of a scene given by path or name
+    // (-1 when not listed), the number of listed scenes, and the scene path
+    // and scene file ("level%d") of one.
+    int (*findBuildSceneIndex)(const char* name) = nullptr;
+    int (*getBuildSceneCount)() = nullptr;
+    bool (*getBuildScene)(int index, String& scenePath, String& filePath) = nullptr;
+    // A scene of a loaded asset bundle: its scene path and file path.
+    bool (*findAssetBundleScene)(const char* name, String& scenePath, String& filePath) = nullptr;
+    // The checked destruction of the player; without it a game object goes
+    // with its whole hierarchy and anything else alone.
+    void (*destroyObject)(Object* object) = nullptr;
+    // The managed SceneManager's notifications; called only while a scripting
+    // runtime is loaded.
+    void (*scriptSceneLoaded)(int32_t handle, int32_t mode) = nullptr;
+    void (*scriptSceneUnloaded)(int32_t handle) = nullptr;
+    void (*scriptActiveSceneChanged)(int32_t oldHandle, int32_t newHandle) = nullptr;
+};
+SceneManagerServices& GetSceneManagerServices();
+
+// Destroys an object through the installed destruction (see above).
+void DestroyObjectForScene(Object* object);
+
+// Where a scene's data lies, as ResolveScene finds it.
+struct ResolvedScene
+{
+    String scenePath;
+    String filePath;
+    String sharedAssetsPath;
+    int32_t buildIndex = -1;
+};
+
+// The scenes of the running game: which are loading, loaded or unloading,
+// which one is active, which roots belong to which scene and which game
+// objects survive scene changes. Main thread only.
+class SceneManager
+{
+public:
+    SceneManager();
+    SceneManager(const SceneManager&) = delete;
+    SceneManager& operator=(const SceneManager&) = delete;
+
+    // Virtual operations, in slot order.
+    virtual ~SceneManager();
+    virtual SceneRecord* FindSceneByHandle(int32_t handle) const;
+    // Moves the source's roots to the destination and unloads the source.
+    virtual bool MergeScenes(SceneRecord* source, SceneRecord* destination);
+
+    // ---- loading ----
+    bool ResolveScene(const char* name, int32_t buildIndex, ResolvedScene& out) const;
+    // The scripts' request; null (after logging why) for an unknown scene.
+    AsyncOperation* LoadSceneAsync(const char* name, int32_t buildIndex, bool additive, bool mustCompleteNextFrame);
+    // The caller holds the creation reference of the returned operation.
+    AsyncOperation* CreateSceneAndQueueLoad(const String& scenePath, const String& filePath,
+                                            const String& sharedAssetsPath, const GUID& guid, int32_t buildIndex,
+                                            int32_t mode, bool mustCompleteNextFrame, SceneRecord** outRecord);
+    // Queues the load and waits for every queued operation.
+    SceneRecord* LoadSceneSync(const String& scenePath, const String& filePath, const String& sharedAssetsPath,
+                               const GUID& guid, int32_t buildIndex, int32_t mode);
+    void CreateStartupScene();
+    SceneRecord* CreateScene();
+    void SetSceneName(SceneRecord* record, const char* name);
+
+    // ---- unloading ----
+    bool CanUnloadScene(SceneRecord* record) const;
+    AsyncOperation* UnloadSceneAsync(SceneRecord* record);
+    bool UnloadScene(SceneRecord* record);
+
+    // ---- the active scene ----
+    bool SetActiveScene(SceneRecord* record);
+    SceneRecord* GetActiveScene() const;
+
+    // ---- finding scenes ----
+    SceneRecord* GetSceneByPath(const char* path) const;
+    SceneRecord* GetSceneByName(const char* name) const;
+    SceneRecord* GetSceneByBuildIndex(int32_t buildIndex) const;
+    // Every scene not in state 0, in list order.
+    void GetLoadedScenes(DynamicArray<SceneRecord*>& out) const;
+    int CountLoadedScenes() const;
+    size_t GetRootCount(const SceneRecord* record) const { return record != nullptr ? record->GetRootCount() : 0; }
+    size_t GetSceneCount() const { return m_Scenes.Size(); }
+    SceneRecord* GetSceneAt(size_t index) const { return m_Scenes[index]; }
+
+    // ---- roots and managers ----
+    void AddRootToScene(SceneRecord* record, Transform& root);
+    void RemoveRootFromScene(Transform& root);
+    // Slot 25 to 28; the object of the scene's stored id, loaded when needed.
+    Object* GetLevelManager(const SceneRecord* record, int slot) const;
+
+    // ---- survivors ----
+    bool DontDestroyOnLoad(Object* object);
+    void CollectSurvivors(std::set<Object*>& out);
+    const DynamicArray<int32_t>& GetSurvivors() const { return m_Survivors; }
+
+    // ---- steps of the load operation ----
+    void BeginIntegration(SceneRecord* record);
+    void SceneLoadComplete(SceneRecord* record, int32_t mode);
+    void UnloadAllLoadedScenes();
+    void RegisterLevelManagers(SceneRecord* record, const AwakeFromLoadQueue& queue);
+    void ActivateLevelManagers(SceneRecord* record);
+    void DestroyLevelManagers(SceneRecord* record);
+    void UnloadSceneInternal(SceneRecord* record);
+    bool RemoveScene(SceneRecord* record);
+    // The scene whose load is being integrated last, or null.
+    SceneRecord* GetIntegratingScene() const;
+
+    // At shut-down: unloads every scene whose load is still in flight.
+    void UnloadInFlightScenes();
+
+private:
+    SceneRecord* NewSceneRecord(MemoryLabel label);
+    void MakeActive(SceneRecord* record);
+    static void MarkLevelManagerRoots(const void* self, UnusedAssetMarker& marker);
+    static void NotifySceneUnloaded(int32_t handle);
+    static void NotifyActiveSceneChanged(SceneRecord* previous, SceneRecord* next);
+
+    DynamicArray<SceneRecord*> m_Scenes{kMemDynamicArray};
+    DynamicArray<SceneRecord*> m_LoadsInFlight{kMemDynamicArray};
+    SceneRecord* m_ActiveScene = nullptr;
+    DynamicArray<SceneRecord*> m_Integrating{kMemDynamicArray};
+    DynamicArray<int32_t> m_Survivors{kMemDynamicArray};
+};
+
+// The process's scene manager: made at engine start-up, destroyed at
+// shut-down. Creating it hands transforms and the scene-unload operation
+// their side of the scene manager.
+void CreateSceneManager();
+void DestroySceneManager();
+SceneManager& GetSceneManager();
+SceneManager* GetSceneManagerPtr();

@@ -1,0 +1,324 @@
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Runtime/Foundation/Files/Tests/LogCapture.h"
+#include "Runtime/Objects/GameObjectCreation.h"
+#include "Runtime/Objects/GlobalManagers.h"
+#include "Runtime/Objects/ObjectInternals.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Persistence/Loading/UnloadUnusedAssets.h"
+#include "Runtime/Persistence/Preload/PreloadQueue.h"
+#include "Runtime/Persistence/Scenes/LoadSceneOperation.h"
+#include "Runtime/Persistence/Scenes/PreloadData.h"
+#include "Runtime/Persistence/Scenes/SceneCallbacks.h"
+#include "Runtime/Persistence/Scenes/Tests/SceneTestSupport.h"
+#include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
+
+namespace
+{
+// Counts the runs of the unused-asset collector.
+int s_Collections = 0;
+void CountCollection(UnusedAssetMarker&)
+{
+    ++s_Collections;
+}
+
+// The run-on-load kinds and messages the load asked the higher layers for.
+std::vector<int> s_InitializeOnLoadKinds;
+std::vector<std::pair<std::string, int32_t>> s_SentMessages;
+
+size_t CountLive(const TypeDescriptor* type)
+{
+    DynamicArray<int32_t> ids(kMemTest);
+    FindAllDerivedInstanceIDs(type, ids);
+    return ids.Size();
+}
+
+class LoadSceneOperationTest : public SceneTestBase
+{
+protected:
+    void SetUp() override
+    {
+        SceneTestBase::SetUp();
+        s_Collections = 0;
+        s_InitializeOnLoadKinds.clear();
+        s_SentMessages.clear();
+        GetUnusedAssetRootsCallbacks().Register(&CountCollection);
+        GetSceneLoadServices().executeInitializeOnLoad = [](int kind) { s_InitializeOnLoadKinds.push_back(kind); };
+    }
+    void TearDown() override
+    {
+        GetUnusedAssetRootsCallbacks().Unregister(&CountCollection);
+        SceneTestBase::TearDown();
+    }
+
+    // Scene "A" (build index 0): a root with a child and a listener, its
+    // render settings; scene "B" (1): one root.
+    void WriteTwoScenes()
+    {
+        AddBuildScene("Assets/A.sorvi");
+        AddBuildScene("Assets/B.sorvi");
+        SceneFileBuilder a;
+        GameObject& root = a.AddGameObject("A_Root");
+        a.AddGameObject("A_Child", &root);
+        a.AddObject<scenetest::RenderSettings>();
+        WriteBuildSceneFiles(0, a);
+        SceneFileBuilder b;
+        GameObject& bRoot = b.AddGameObject("B_Root");
+        AddComponentUnchecked(bRoot, TypeOf<LevelLoadedListener>());
+        WriteBuildSceneFiles(1, b);
+    }
+
+    SceneRecord* LoadAndDrain(const char* name, bool additive)
+    {
+        AsyncOperation* operation = Scenes().LoadSceneAsync(name, -1, additive, false);
+        EXPECT_NE(operation, nullptr);
+        if (operation == nullptr)
+            return nullptr;
+        Drain();
+        EXPECT_TRUE(operation->IsDone());
+        operation->Release();
+        return Scenes().GetSceneByName(name);
+    }
+};
+
+TEST_F(LoadSceneOperationTest, SingleLoadReplacesThePreviousSceneButKeepsSurvivors)
+{
+    WriteTwoScenes();
+    SceneRecord* a = LoadAndDrain("A", false);
+    ASSERT_NE(a, nullptr);
+    EXPECT_TRUE(a->IsLoaded());
+    EXPECT_EQ(Scenes().GetActiveScene(), a);
+    GameObject* aRoot = FindGameObject("A_Root");
+    ASSERT_NE(aRoot, nullptr);
+    ASSERT_NE(FindGameObject("A_Child"), nullptr);
+    EXPECT_EQ(aRoot->GetTransform()->GetScene(), a);
+    EXPECT_EQ(Scenes().GetRootCount(a), 1u);
+    EXPECT_FALSE(aRoot->IsPersistent());
+    EXPECT_EQ(s_Collections, 1);
+
+    GameObject* keeper = MakeGameObject("Keeper");
+    GameObject* keeperChild = MakeGameObject("KeeperChild", keeper);
+    ASSERT_TRUE(Scenes().DontDestroyOnLoad(keeper));
+    const int32_t keeperID = keeper->GetInstanceID();
+    const int32_t aHandle = a->GetHandle();
+
+    testing::internal::CaptureStdout();
+    SceneRecord* b = LoadAndDrain("B", false);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    ASSERT_NE(b, nullptr);
+    EXPECT_NE(printed.find("UnloadTime: "), std::string::npos);
+    EXPECT_NE(printed.find(" ms\n"), std::string::npos);
+    EXPECT_EQ(FindGameObject("A_Root"), nullptr);
+    EXPECT_EQ(FindGameObject("A_Child"), nullptr);
+    EXPECT_EQ(Scenes().FindSceneByHandle(aHandle), nullptr);
+    EXPECT_EQ(Scenes().GetSceneCount(), 1u);
+    EXPECT_EQ(Scenes().GetActiveScene(), b);
+    ASSERT_EQ(FindInstanceIDInMap(keeperID), keeper);
+    EXPECT_NE(FindGameObject("KeeperChild"), nullptr);
+    EXPECT_EQ(keeper->GetHideFlags() & 4u, 0u);
+    EXPECT_EQ(keeperChild->GetTransform()->GetHideFlags() & 4u, 0u);
+    EXPECT_EQ(s_Collections, 2);
+    // The old scene's render settings went with it; the new scene made its own.
+    EXPECT_EQ(CountLive(TypeOf<scenetest::RenderSettings>()), 1u);
+    EXPECT_EQ(GlobalManagerSlots::GetManager(kRenderSettingsSlot), Scenes().GetLevelManager(b, kRenderSettingsSlot));
+
+    GameObject* bRoot = FindGameObject("B_Root");
+    ASSERT_NE(bRoot, nullptr);
+    auto* listener = bRoot->FindComponent<LevelLoadedListener>();
+    ASSERT_NE(listener, nullptr);
+    EXPECT_EQ(listener->levels, std::vector<int32_t>{1});
+}
+
+TEST_F(LoadSceneOperationTest, AdditiveLoadKeepsTheLoadedScenesAndQueuesNoUnload)
+{
+    WriteTwoScenes();
+    SceneRecord* a = LoadAndDrain("A", false);
+    ASSERT_NE(a, nullptr);
+    Object* aRender = Scenes().GetLevelManager(a, kRenderSettingsSlot);
+    ASSERT_NE(aRender, nullptr);
+    EXPECT_EQ(s_Collections, 1);
+
+    SceneRecord* b = LoadAndDrain("B", true);
+    ASSERT_NE(b, nullptr);
+    EXPECT_TRUE(a->IsLoaded());
+    EXPECT_TRUE(b->IsLoaded());
+    EXPECT_EQ(Scenes().GetActiveScene(), a);
+    EXPECT_NE(FindGameObject("A_Root"), nullptr);
+    EXPECT_EQ(FindGameObject("B_Root")->GetTransform()->GetScene(), b);
+    EXPECT_EQ(s_Collections, 1);
+    // The additive scene's managers exist but do not take the slots.
+    EXPECT_NE(Scenes().GetLevelManager(b, kRenderSettingsSlot), nullptr);
+    EXPECT_EQ(GlobalManagerSlots::GetManager(kRenderSettingsSlot), aRender);
+    // No "OnLevelWasLoaded" for additive loads.
+    EXPECT_TRUE(FindGameObject("B_Root")->FindComponent<LevelLoadedListener>()->levels.empty());
+
+    // Unloading one of two loaded scenes goes through the queue.
+    AsyncOperation* unload = Scenes().UnloadSceneAsync(a);
+    ASSERT_NE(unload, nullptr);
+    EXPECT_EQ(a->GetLoadingState(), kSceneUnloading);
+    Drain();
+    unload->Release();
+    EXPECT_EQ(Scenes().GetSceneCount(), 1u);
+    EXPECT_EQ(FindGameObject("A_Root"), nullptr);
+    EXPECT_EQ(Scenes().GetActiveScene(), b);
+}
+
+TEST_F(LoadSceneOperationTest, FirstSceneRunsTheStartupStepsWithoutLevelLoadedMessage)
+{
+    WriteTwoScenes();
+    GetSceneLoadServices().sendMessageToAllActive = [](const ScriptMessageID& message, MessagePayload payload)
+    { s_SentMessages.emplace_back(message.GetName(), static_cast<int32_t>(payload.value)); };
+    int beforeAwakeModes = 0;
+    static int* s_Modes = nullptr;
+    s_Modes = &beforeAwakeModes;
+    auto before = [](int32_t, AwakeFromLoadQueue& queue, int32_t mode)
+    {
+        // Objects are registered but not yet awake when the before list runs.
+        EXPECT_FALSE(queue.IsEmpty());
+        *s_Modes = mode;
+    };
+    GetSceneCallbacks().beforeSceneAwake.Register(before);
+
+    SceneRecord* first = Scenes().LoadSceneSync(String("Assets/B.sorvi"), String("level1"),
+                                                String("sharedassets1.assets"), GUID(), 1, kSceneLoadFirstScene);
+    GetSceneCallbacks().beforeSceneAwake.Unregister(before);
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->IsLoaded());
+    EXPECT_EQ(Scenes().GetActiveScene(), first);
+    EXPECT_EQ(beforeAwakeModes, kSceneLoadFirstScene);
+    EXPECT_EQ(s_InitializeOnLoadKinds, std::vector<int>{0});
+    EXPECT_TRUE(s_SentMessages.empty());
+    EXPECT_EQ(s_Collections, 0);
+
+    ASSERT_NE(LoadAndDrain("A", false), nullptr);
+    ASSERT_EQ(s_SentMessages.size(), 1u);
+    EXPECT_EQ(s_SentMessages[0].first, "OnLevelWasLoaded");
+    EXPECT_EQ(s_SentMessages[0].second, 0);
+    EXPECT_EQ(s_InitializeOnLoadKinds, std::vector<int>{0});
+}
+
+TEST_F(LoadSceneOperationTest, SceneLoadListLeavesOutGlobalManagersAndAwakensAssetsSeparately)
+{
+    AddBuildScene("Assets/Mixed.sorvi");
+    SceneFileBuilder scene;
+    scene.AddGameObject("Mixed_Root");            // local ids 1, 2
+    scene.AddObject<LoadTestManager>();           // 3
+    scene.AddObject<loadtest::Texture>();         // 4
+    scene.AddObject<scenetest::RenderSettings>(); // 5
+    WriteBuildSceneFiles(0, scene);
+
+    DynamicArray<int64_t> pathIDs(kMemTest);
+    DynamicArray<int32_t> awake(kMemTest);
+    LoadSceneOperation::GetSceneLoadList(String("level0"), pathIDs, awake);
+    EXPECT_EQ(std::vector<int64_t>(pathIDs.begin(), pathIDs.end()), (std::vector<int64_t>{1, 2, 4, 5}));
+    EXPECT_EQ(std::vector<int32_t>(awake.begin(), awake.end()), (std::vector<int32_t>{0, 1, 3}));
+
+    // Additive: no unused-asset unload comes after to take the texture away.
+    ASSERT_NE(LoadAndDrain("Mixed", true), nullptr);
+    EXPECT_EQ(CountLive(TypeOf<LoadTestManager>()), 0u);
+    EXPECT_EQ(CountLive(TypeOf<loadtest::Texture>()), 1u);
+    EXPECT_NE(FindGameObject("Mixed_Root"), nullptr);
+}
+
+TEST_F(LoadSceneOperationTest, ActivationHeldBackLeavesTheSceneReadButAsleep)
+{
+    WriteTwoScenes();
+    AsyncOperation* operation = Scenes().LoadSceneAsync("A", -1, false, false);
+    ASSERT_NE(operation, nullptr);
+    EXPECT_TRUE(operation->GetAllowSceneActivation());
+    operation->SetAllowSceneActivation(false);
+    PreloadQueue& queue = GetPreloadQueue();
+    while (operation->GetState() != AsyncOperation::kStateThreadedDone)
+    {
+        queue.UpdatePreloadingSingleStep(0, 1000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    for (int i = 0; i < 5; ++i)
+        EXPECT_FALSE(queue.UpdatePreloadingSingleStep(0, 1000));
+    SceneRecord* a = Scenes().GetSceneByName("A");
+    EXPECT_EQ(a->GetLoadingState(), kSceneLoading);
+    EXPECT_EQ(FindGameObject("A_Root"), nullptr);
+    EXPECT_FLOAT_EQ(operation->GetProgress(), 0.9f);
+
+    operation->SetAllowSceneActivation(true);
+    EXPECT_TRUE(queue.UpdatePreloadingSingleStep(0, 1000));
+    EXPECT_TRUE(operation->IsDone());
+    EXPECT_FLOAT_EQ(operation->GetProgress(), 1.0f);
+    EXPECT_TRUE(a->IsLoaded());
+    EXPECT_NE(FindGameObject("A_Root"), nullptr);
+    operation->Release();
+}
+
+TEST_F(LoadSceneOperationTest, PreloadListAndSharedAssetsAreLoadedWithTheScene)
+{
+    AddBuildScene("Assets/WithAssets.sorvi");
+    SceneFileBuilder shared;
+    PreloadData& preload = shared.AddObject<PreloadData>();
+    LoadTestThing& thing = shared.AddObject<LoadTestThing>();
+    thing.SetName("needed");
+    preload.m_Assets.PushBack(PPtr<Object>(&thing));
+    SceneFileBuilder scene;
+    scene.AddGameObject("WithAssets_Root");
+    WriteBuildSceneFiles(0, scene, &shared);
+
+    ASSERT_NE(LoadAndDrain("WithAssets", true), nullptr);
+    const int32_t preloadID =
+        GetSerializedFileRegistry().GetInstanceIDFromPathAndFileID(String("sharedassets0.assets"), 1);
+    auto* loadedPreload = ObjectCast<PreloadData>(FindInstanceIDInMap(preloadID));
+    ASSERT_NE(loadedPreload, nullptr);
+    ASSERT_EQ(loadedPreload->m_Assets.Size(), 1u);
+    Object* loadedThing = FindInstanceIDInMap(loadedPreload->m_Assets[0].GetInstanceID());
+    ASSERT_NE(loadedThing, nullptr);
+    EXPECT_STREQ(loadedThing->GetName(), "needed");
+}
+
+TEST_F(LoadSceneOperationTest, BrokenOrMissingSceneFilesCompleteAsEmptyScenes)
+{
+    AddBuildScene("Assets/Broken.sorvi");
+    AddBuildScene("Assets/Missing.sorvi");
+    const std::string broken = WriteMemoryFile("scenes/broken", std::vector<uint8_t>(64, 0xEE));
+    GetSerializedFileRegistry().AddPathRedirect(String("level0"), String(broken.c_str()));
+    GetSerializedFileRegistry().AddPathRedirect(String("level1"), String("mem:/scenes/nothing-here"));
+    {
+        LogCapture log;
+        SceneRecord* scene = LoadAndDrain("Broken", false);
+        ASSERT_NE(scene, nullptr);
+        EXPECT_TRUE(scene->IsLoaded());
+        EXPECT_NE(Scenes().GetLevelManager(scene, kRenderSettingsSlot), nullptr);
+        EXPECT_FALSE(GetSerializedFileRegistry().GetLoadErrorMessage(String("level0")).Empty());
+        EXPECT_EQ(log.Count(GetSerializedFileRegistry().GetLoadErrorMessage(String("level0")).CStr()), 1u);
+    }
+    {
+        LogCapture log;
+        SceneRecord* scene = LoadAndDrain("Missing", false);
+        ASSERT_NE(scene, nullptr);
+        EXPECT_TRUE(scene->IsLoaded());
+        for (const std::string& message : log.Messages())
+            EXPECT_EQ(message.find("level1"), std::string::npos) << message;
+    }
+}
+
+TEST_F(LoadSceneOperationTest, DuplicateLevelManagersKeepTheFirst)
+{
+    AddBuildScene("Assets/Twice.sorvi");
+    SceneFileBuilder scene;
+    scene.AddObject<scenetest::RenderSettings>();
+    scene.AddObject<scenetest::RenderSettings>();
+    WriteBuildSceneFiles(0, scene);
+    LogCapture log;
+    SceneRecord* loaded = LoadAndDrain("Twice", true);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(log.Count("Multiple managers are loaded of type: RenderSettings"), 1u);
+    Object* kept = Scenes().GetLevelManager(loaded, kRenderSettingsSlot);
+    ASSERT_NE(kept, nullptr);
+    DynamicArray<int32_t> ids(kMemTest);
+    FindAllDerivedInstanceIDs(TypeOf<scenetest::RenderSettings>(), ids, true);
+    ASSERT_EQ(ids.Size(), 2u);
+    EXPECT_EQ(kept->GetInstanceID(), ids[0]);
+}
+} // namespace
