@@ -1,7 +1,15 @@
 #include "Runtime/Objects/ModuleRegistration.h"
 
+#include <cstring>
+#include <map>
+#include <vector>
+
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
+#include "Runtime/Foundation/Threads/CriticalSection.h"
+#include "Runtime/Foundation/Utilities/DeferredCreateDestroy.h"
+#include "Runtime/Objects/CoreClassRegistration.h"
+#include "Runtime/Objects/PluginPreload.h"
 
 namespace
 {
@@ -214,4 +222,350 @@ void ManagedCallbackCache::Clear()
 ManagedCallbackCache& GetManagedCallbackCache(ManagedCacheModule module)
 {
     return s_Caches[module];
+}
+
+GlobalCallbackList<>& GetApplicationQuitCallbacks()
+{
+    return GetGlobalCallbacks().list1;
+}
+
+// The experimental input system.
+namespace
+{
+enum NativeInputMethod
+{
+    kNotifyUpdate,
+    kNotifyEvents,
+    kNotifyDeviceDiscovered
+};
+
+struct NativeInputDevice
+{
+    int32_t id;
+    String name;
+    String descriptor;
+};
+
+struct NativeInputHandler
+{
+    NativeInputDeviceCommandHandler function;
+    void* userData;
+};
+
+struct NativeInputState
+{
+    CriticalSection lock;
+    std::vector<uint8_t> events;
+    int eventCount = 0;
+    std::vector<NativeInputDevice> pendingDevices;
+    std::map<int32_t, NativeInputHandler> handlers;
+    bool enabled = false;
+    double zeroEventTime = 0.0;
+    double pollingFrequency = 0.0;
+};
+
+NativeInputState& GetNativeInputState()
+{
+    static NativeInputState state;
+    return state;
+}
+
+ScriptingMethodPtr CachedInputMethod(NativeInputMethod which)
+{
+    return GetManagedCallbackCache(kManagedCacheExperimentalInput).Get().Entry(which).method;
+}
+
+void InvokeStatic(ScriptingMethodPtr method, void** arguments, int count)
+{
+    if (s_Lookup != nullptr)
+        s_Lookup->InvokeStatic(method, arguments, count);
+}
+
+bool NativeInputGetEnabled()
+{
+    return NativeInputIsEnabled();
+}
+
+double NativeInputGetZeroEventTime()
+{
+    return GetNativeInputState().zeroEventTime;
+}
+
+void NativeInputSendInput(const void* record)
+{
+    NativeInputQueueEvent(record);
+}
+
+ScriptingStringPtr NativeInputGetDeviceConfiguration(int32_t)
+{
+    return nullptr;
+}
+
+ScriptingStringPtr NativeInputGetControlConfiguration(int32_t deviceId, const char* command)
+{
+    String answer;
+    if (!NativeInputDeviceCommand(deviceId, command, answer) || s_Lookup == nullptr)
+        return nullptr;
+    return s_Lookup->CreateString(answer.CStr());
+}
+
+void NativeInputSetPollingFrequency(float frequency)
+{
+    CriticalSection::AutoLock lock(GetNativeInputState().lock);
+    GetNativeInputState().pollingFrequency = frequency;
+}
+
+const char* const kNativeInputBindingNames[] = {
+    "SorviEngineInternal.Input.NativeInputSystem::get_enabled",
+    "SorviEngineInternal.Input.NativeInputSystem::get_zeroEventTime",
+    "SorviEngineInternal.Input.NativeInputSystem::SendInput",
+    "SorviEngineInternal.Input.NativeInputSystem::GetDeviceConfiguration",
+    "SorviEngineInternal.Input.NativeInputSystem::GetControlConfiguration",
+    "SorviEngineInternal.Input.NativeInputSystem::SetPollingFrequencyInternal",
+    nullptr,
+};
+const void* const kNativeInputBindingFunctions[] = {
+    reinterpret_cast<const void*>(&NativeInputGetEnabled),
+    reinterpret_cast<const void*>(&NativeInputGetZeroEventTime),
+    reinterpret_cast<const void*>(&NativeInputSendInput),
+    reinterpret_cast<const void*>(&NativeInputGetDeviceConfiguration),
+    reinterpret_cast<const void*>(&NativeInputGetControlConfiguration),
+    reinterpret_cast<const void*>(&NativeInputSetPollingFrequency),
+    nullptr,
+};
+
+void RegisterNativeInputBindings()
+{
+    RegisterBindingTable(kNativeInputBindingNames, kNativeInputBindingFunctions);
+}
+
+[[maybe_unused]] const int s_NativeInputModule = (AddModuleClassRegistration(&RegisterNativeInputModule), 0);
+} // namespace
+
+void NativeInputReportDevice(int32_t deviceId, const char* name, const char* descriptor,
+                             NativeInputDeviceCommandHandler handler, void* userData)
+{
+    NativeInputState& state = GetNativeInputState();
+    CriticalSection::AutoLock lock(state.lock);
+    state.pendingDevices.push_back(NativeInputDevice{deviceId, String(name != nullptr ? name : ""),
+                                                     String(descriptor != nullptr ? descriptor : "")});
+    if (handler != nullptr)
+        state.handlers[deviceId] = NativeInputHandler{handler, userData};
+}
+
+void NativeInputNotifyUpdate(int32_t updateType)
+{
+    ScriptingMethodPtr method = CachedInputMethod(kNotifyUpdate);
+    if (method == nullptr)
+        return;
+    void* arguments[] = {&updateType};
+    InvokeStatic(method, arguments, 1);
+}
+
+void NativeInputFlushDevices()
+{
+    ScriptingMethodPtr method = CachedInputMethod(kNotifyDeviceDiscovered);
+    if (method == nullptr)
+        return;
+    NativeInputState& state = GetNativeInputState();
+    CriticalSection::AutoLock lock(state.lock);
+    for (NativeInputDevice& device : state.pendingDevices)
+    {
+        ScriptingStringPtr name = s_Lookup != nullptr ? s_Lookup->CreateString(device.name.CStr()) : nullptr;
+        ScriptingStringPtr descriptor =
+            s_Lookup != nullptr ? s_Lookup->CreateString(device.descriptor.CStr()) : nullptr;
+        void* arguments[] = {&device.id, name, descriptor};
+        InvokeStatic(method, arguments, 3);
+    }
+    std::vector<NativeInputDevice>().swap(state.pendingDevices);
+}
+
+void NativeInputFlushEvents()
+{
+    ScriptingMethodPtr method = CachedInputMethod(kNotifyEvents);
+    if (method == nullptr)
+        return;
+    NativeInputState& state = GetNativeInputState();
+    CriticalSection::AutoLock lock(state.lock);
+    int32_t count = state.eventCount;
+    void* bytes = count != 0 ? state.events.data() : nullptr;
+    void* arguments[] = {&count, &bytes};
+    InvokeStatic(method, arguments, 2);
+    std::vector<uint8_t>().swap(state.events);
+    state.eventCount = 0;
+}
+
+void NativeInputFlush()
+{
+    NativeInputFlushDevices();
+    NativeInputFlushEvents();
+}
+
+void NativeInputQueueEvent(const void* record)
+{
+    if (record == nullptr)
+        return;
+    uint32_t size;
+    memcpy(&size, static_cast<const uint8_t*>(record) + 4, sizeof(size));
+    if (size < 8)
+        return;
+    NativeInputState& state = GetNativeInputState();
+    CriticalSection::AutoLock lock(state.lock);
+    const uint8_t* bytes = static_cast<const uint8_t*>(record);
+    state.events.insert(state.events.end(), bytes, bytes + size);
+    ++state.eventCount;
+}
+
+bool NativeInputDeviceCommand(int32_t deviceId, const char* command, String& answer)
+{
+    NativeInputState& state = GetNativeInputState();
+    CriticalSection::AutoLock lock(state.lock);
+    auto found = state.handlers.find(deviceId);
+    if (found == state.handlers.end())
+        return false;
+    return found->second.function(found->second.userData, deviceId, command != nullptr ? command : "", answer);
+}
+
+int NativeInputGetQueuedEventCount()
+{
+    CriticalSection::AutoLock lock(GetNativeInputState().lock);
+    return GetNativeInputState().eventCount;
+}
+
+size_t NativeInputGetQueuedEventBytes()
+{
+    CriticalSection::AutoLock lock(GetNativeInputState().lock);
+    return GetNativeInputState().events.size();
+}
+
+int NativeInputGetPendingDeviceCount()
+{
+    CriticalSection::AutoLock lock(GetNativeInputState().lock);
+    return static_cast<int>(GetNativeInputState().pendingDevices.size());
+}
+
+void NativeInputSetEnabled(bool enabled)
+{
+    GetNativeInputState().enabled = enabled;
+}
+
+bool NativeInputIsEnabled()
+{
+    return GetNativeInputState().enabled;
+}
+
+void NativeInputSetZeroEventTime(double time)
+{
+    GetNativeInputState().zeroEventTime = time;
+}
+
+double NativeInputGetPollingFrequency()
+{
+    CriticalSection::AutoLock lock(GetNativeInputState().lock);
+    return GetNativeInputState().pollingFrequency;
+}
+
+void NativeInputReset()
+{
+    NativeInputState& state = GetNativeInputState();
+    CriticalSection::AutoLock lock(state.lock);
+    std::vector<uint8_t>().swap(state.events);
+    state.eventCount = 0;
+    std::vector<NativeInputDevice>().swap(state.pendingDevices);
+    state.handlers.clear();
+    state.enabled = false;
+    state.zeroEventTime = 0.0;
+    state.pollingFrequency = 0.0;
+}
+
+const char* const* GetNativeInputBindingNames()
+{
+    return kNativeInputBindingNames;
+}
+
+void RegisterNativeInputModule(TypeRegistry&)
+{
+    GetModuleCallbacks().scriptBindings.Register(&RegisterNativeInputBindings);
+}
+
+// The Direct3D 12 plug-in interfaces.
+namespace
+{
+D3D12PluginDevice s_D3D12Device;
+
+void* D3D12GetDevice()
+{
+    return s_D3D12Device.device;
+}
+
+void* D3D12GetFrameFence()
+{
+    return s_D3D12Device.frameFence;
+}
+
+uint64_t D3D12GetNextFrameFenceValue()
+{
+    return s_D3D12Device.lastSignaledFenceValue + 1;
+}
+
+uint64_t D3D12ExecuteCommandList(void* commandList, int stateCount, void* states)
+{
+    const uint64_t value = D3D12GetNextFrameFenceValue();
+    if (s_D3D12Device.submit != nullptr)
+        s_D3D12Device.submit(commandList, stateCount, states, value);
+    s_D3D12Device.lastSignaledFenceValue = value;
+    return value;
+}
+
+void D3D12SetPhysicalVideoMemoryControlValues(const PhysicalVideoMemoryControlValues* values)
+{
+    if (values == nullptr)
+        return;
+    s_D3D12Device.memoryControl = *values;
+    if (s_D3D12Device.adapterSupportsReservations && s_D3D12Device.setAdapterReservation != nullptr)
+        s_D3D12Device.setAdapterReservation(values->reservation);
+}
+
+PluginD3D12InterfaceV1 s_D3D12InterfaceV1 = {&D3D12GetDevice, &D3D12GetFrameFence, &D3D12GetNextFrameFenceValue,
+                                             &D3D12ExecuteCommandList};
+PluginD3D12InterfaceV2 s_D3D12InterfaceV2 = {&D3D12GetDevice, &D3D12GetFrameFence, &D3D12GetNextFrameFenceValue,
+                                             &D3D12ExecuteCommandList, &D3D12SetPhysicalVideoMemoryControlValues};
+
+PluginInterfaceGUID GuidFromWords(const uint32_t (&words)[4])
+{
+    return PluginInterfaceGUID{(static_cast<uint64_t>(words[0]) << 32) | words[1],
+                               (static_cast<uint64_t>(words[2]) << 32) | words[3]};
+}
+
+void RegisterD3D12PluginInterfacesRow(void*)
+{
+    RegisterD3D12PluginInterfaces();
+}
+
+// The module glue's start-up row: its plug-in interfaces join the registry
+// that the early row below installs.
+[[maybe_unused]] const int s_D3D12Row =
+    (RegisterDeferredStaticFunction(&RegisterD3D12PluginInterfacesRow, nullptr, kDeferredOrderNormal, nullptr), 0);
+
+void CreatePluginInterfaceRegistry(void*)
+{
+    GetPluginInterfaceRegistry();
+}
+
+// The native plug-in interface registry is installed early, so that rows of
+// order 0 can register with it.
+[[maybe_unused]] const int s_RegistryRow =
+    (RegisterDeferredStaticFunction(&CreatePluginInterfaceRegistry, nullptr, kDeferredOrderEarly, nullptr), 0);
+} // namespace
+
+D3D12PluginDevice& GetD3D12PluginDevice()
+{
+    return s_D3D12Device;
+}
+
+void RegisterD3D12PluginInterfaces()
+{
+    PluginInterfaceRegistry* registry = GetPluginInterfaceRegistry();
+    registry->RegisterInterface(GuidFromWords(kPluginD3D12InterfaceV2Words), &s_D3D12InterfaceV2);
+    registry->RegisterInterface(GuidFromWords(kPluginD3D12InterfaceV1Words), &s_D3D12InterfaceV1);
 }

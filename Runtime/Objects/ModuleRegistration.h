@@ -1,9 +1,13 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
+#include "Runtime/Foundation/Strings/String.h"
 #include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
 #include "Runtime/Mono/ScriptingTypes.h"
+
+class TypeRegistry;
 
 // The glue through which an optional module plugs into the core: lifecycle
 // callback lists, native binding tables and lazily built caches of the
@@ -30,6 +34,18 @@ public:
     virtual ScriptingClassPtr FindClass(const char* assembly, const char* nameSpace, const char* className) = 0;
     virtual ScriptingMethodPtr FindMethod(ScriptingClassPtr klass, const char* methodName) = 0;
     virtual void AddInternalCall(const char* name, const void* function) = 0;
+    // Calls a static managed method; arguments are addresses of values, a
+    // managed string or an object being passed as itself.
+    virtual void InvokeStatic(ScriptingMethodPtr method, void** arguments, int argumentCount)
+    {
+        (void)method, (void)arguments, (void)argumentCount;
+    }
+    // A managed string of the UTF-8 text; null without a runtime.
+    virtual ScriptingStringPtr CreateString(const char* text)
+    {
+        (void)text;
+        return nullptr;
+    }
 };
 // Installs the runtime's lookups (null removes them); returns the previous.
 ScriptingLookup* SetScriptingLookup(ScriptingLookup* lookup);
@@ -109,3 +125,91 @@ enum ManagedCacheModule
     kManagedCacheModuleCount
 };
 ManagedCallbackCache& GetManagedCallbackCache(ManagedCacheModule module);
+
+// The global callback list run when the application quits.
+GlobalCallbackList<>& GetApplicationQuitCallbacks();
+
+// The experimental input system's native side. Its state (an event buffer and
+// a list of discovered devices) is shared with the input threads under the
+// state's lock.
+using NativeInputDeviceCommandHandler = bool (*)(void* userData, int32_t deviceId, const char* command, String& answer);
+// Queues a discovered device for the next flush and keeps its command
+// handler.
+void NativeInputReportDevice(int32_t deviceId, const char* name, const char* descriptor,
+                             NativeInputDeviceCommandHandler handler, void* userData);
+// Invokes "NotifyUpdate" with the update type, when cached.
+void NativeInputNotifyUpdate(int32_t updateType);
+// Hands every pending device to "NotifyDeviceDiscovered" (id, name,
+// descriptor), then empties the list.
+void NativeInputFlushDevices();
+// Hands the queued events to "NotifyEvents" (count, bytes or null), then
+// frees the buffer.
+void NativeInputFlushEvents();
+// Devices first, then events.
+void NativeInputFlush();
+// Appends one event record; its second 32-bit word is its size in bytes and a
+// record below 8 bytes is ignored.
+void NativeInputQueueEvent(const void* record);
+// The answer of the device's handler; false when no handler has the id.
+bool NativeInputDeviceCommand(int32_t deviceId, const char* command, String& answer);
+
+int NativeInputGetQueuedEventCount();
+size_t NativeInputGetQueuedEventBytes();
+int NativeInputGetPendingDeviceCount();
+void NativeInputSetEnabled(bool enabled);
+bool NativeInputIsEnabled();
+// The time that event times count from, as the time manager gives it.
+void NativeInputSetZeroEventTime(double time);
+double NativeInputGetPollingFrequency();
+// Drops devices, handlers, events and settings (shutdown).
+void NativeInputReset();
+// The binding table of "SorviEngineInternal.Input.NativeInputSystem".
+const char* const* GetNativeInputBindingNames();
+
+// The experimental input system's module registration: adds its
+// script-binding callback.
+void RegisterNativeInputModule(TypeRegistry& registry);
+
+// The two plug-in interfaces through which native plug-ins reach the
+// Direct3D 12 device. The ids are 128-bit, given as four 32-bit words.
+struct PhysicalVideoMemoryControlValues
+{
+    uint64_t reservation; // passed to the adapter as its local video memory reservation
+    uint64_t systemMemoryReservation;
+    uint64_t residencyHysteresisThreshold;
+};
+struct PluginD3D12InterfaceV1
+{
+    void* (*GetDevice)();
+    void* (*GetFrameFence)();
+    uint64_t (*GetNextFrameFenceValue)();
+    uint64_t (*ExecuteCommandList)(void* commandList, int stateCount, void* states);
+};
+struct PluginD3D12InterfaceV2
+{
+    void* (*GetDevice)();
+    void* (*GetFrameFence)();
+    uint64_t (*GetNextFrameFenceValue)();
+    uint64_t (*ExecuteCommandList)(void* commandList, int stateCount, void* states);
+    void (*SetPhysicalVideoMemoryControlValues)(const PhysicalVideoMemoryControlValues* values);
+};
+constexpr uint32_t kPluginD3D12InterfaceV2Words[4] = {0x59E5E843, 0x57C3FAFE, 0x474BB600, 0xBF4F5998};
+constexpr uint32_t kPluginD3D12InterfaceV1Words[4] = {0x8446C745, 0xEC39D2F1, 0x41D6B11F, 0xB1A26266};
+
+// What the Direct3D 12 device gives the interfaces; without a device every
+// query answers null and command lists are only counted against the fence.
+struct D3D12PluginDevice
+{
+    void* device;
+    void* frameFence;
+    // The last value the frame fence was told to signal.
+    uint64_t lastSignaledFenceValue;
+    PhysicalVideoMemoryControlValues memoryControl;
+    // Submits a command list tagged with the fence value; may be null.
+    void (*submit)(void* commandList, int stateCount, void* states, uint64_t fenceValue);
+    bool adapterSupportsReservations;
+    void (*setAdapterReservation)(uint64_t bytes);
+};
+D3D12PluginDevice& GetD3D12PluginDevice();
+// Registers both tables with the native plug-in interface registry.
+void RegisterD3D12PluginInterfaces();

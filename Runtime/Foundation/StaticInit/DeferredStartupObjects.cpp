@@ -1,6 +1,8 @@
 #include "Runtime/Foundation/StaticInit/DeferredStartupObjects.h"
 
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
+#include "Runtime/Foundation/StaticInit/DeferredStaticRecord.h"
+#include "Runtime/Foundation/Strings/CommonStrings.h"
 #include "Runtime/Foundation/Utilities/DeferredCreateDestroy.h"
 #include "Runtime/Foundation/Utilities/LogMessageOnce.h"
 
@@ -40,20 +42,14 @@ template <int Index> void DestroyPool(void*)
 
 template <int Index> void CreateAudioLabelBlock(void*)
 {
+    CreateLabelledGlobal(s_AudioLabelBlocks[Index], kMemAudio);
     if (s_AudioLabelBlocks[Index] != nullptr)
-        return;
-    int* block = static_cast<int*>(
-        LabelAlloc(sizeof(int), 16, kMemAudio, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__));
-    if (block != nullptr)
-        *block = static_cast<int>(kMemAudio);
-    s_AudioLabelBlocks[Index] = block;
+        *s_AudioLabelBlocks[Index] = static_cast<int>(kMemAudio);
 }
 
 template <int Index> void DestroyAudioLabelBlock(void*)
 {
-    if (s_AudioLabelBlocks[Index] != nullptr)
-        LabelFree(s_AudioLabelBlocks[Index], kMemAudio);
-    s_AudioLabelBlocks[Index] = nullptr;
+    DeleteLabelledObject(s_AudioLabelBlocks[Index], kMemAudio);
 }
 
 void CreateLogMessages(void*)
@@ -64,6 +60,21 @@ void CreateLogMessages(void*)
 void DestroyLogMessages(void*)
 {
     DestroyLogMessageOnceSet();
+}
+
+void CreateCommonStrings(void*)
+{
+    CreateCommonStringTable();
+}
+
+void DestroyCommonStrings(void*)
+{
+    DestroyCommonStringTable();
+}
+
+void DestroyFixedBlockPools(void*)
+{
+    DestroyAllFixedBlockPools();
 }
 
 int RegisterFoundationRows()
@@ -78,6 +89,11 @@ int RegisterFoundationRows()
     RegisterDeferredStaticFunction(&CreatePool<3>, &DestroyPool<3>, kDeferredOrderEarly, nullptr);
     // The set of messages LogMessageOnce has logged ("LogMessages", label Utility).
     RegisterDeferredStaticFunction(&CreateLogMessages, &DestroyLogMessages, kDeferredOrderNormal, nullptr);
+    // The interned-string table of the common strings (label String).
+    RegisterDeferredStaticFunction(&CreateCommonStrings, &DestroyCommonStrings, kDeferredOrderNormal, nullptr);
+    // The list of pools torn down together: empty from static storage, so it
+    // needs no create; pools may join it before the first create pass.
+    RegisterDeferredStaticFunction(nullptr, &DestroyFixedBlockPools, kDeferredOrderNormal, nullptr);
     return 0;
 }
 

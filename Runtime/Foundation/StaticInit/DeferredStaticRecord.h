@@ -41,33 +41,77 @@ inline DeferredStaticRecord MakeDeferredStaticRecord(MemoryLabel label, const ch
     return record;
 }
 
+// A default-constructed T in a block of the label; null when memory runs out.
+template <class T> T* NewLabelledObject(MemoryLabel label, size_t alignment = 16)
+{
+    void* block = LabelAlloc(sizeof(T), alignment, label, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
+    return block != nullptr ? new (block) T() : nullptr;
+}
+
+// Destructs and frees the object, if any, and clears the pointer.
+template <class T> void DeleteLabelledObject(T*& object, MemoryLabel label)
+{
+    if (object == nullptr)
+        return;
+    object->~T();
+    LabelFree(object, label);
+    object = nullptr;
+}
+
+// The routines of a plain row that builds one global object under a label:
+// create leaves an existing object alone.
+template <class T> void CreateLabelledGlobal(T*& global, MemoryLabel label)
+{
+    if (global == nullptr)
+        global = NewLabelledObject<T>(label);
+}
+
 // Builds T when the instance is not set; a failed allocation leaves it null.
 template <class T> void CreateDeferredStaticRecord(void* data)
 {
     DeferredStaticRecord& record = *static_cast<DeferredStaticRecord*>(data);
-    if (record.instance != nullptr)
-        return;
-    void* block = LabelAlloc(sizeof(T), record.alignment, record.label, kAllocateOptionReturnNullIfOutOfMemory,
-                             __FILE__, __LINE__);
-    if (block != nullptr)
-        record.instance = new (block) T();
+    if (record.instance == nullptr)
+        record.instance = NewLabelledObject<T>(record.label, record.alignment);
 }
 
 // Destroys and frees the instance, if any, under the record's label.
 template <class T> void DestroyDeferredStaticRecord(void* data)
 {
     DeferredStaticRecord& record = *static_cast<DeferredStaticRecord*>(data);
-    if (record.instance == nullptr)
-        return;
-    static_cast<T*>(record.instance)->~T();
-    LabelFree(record.instance, record.label);
+    T* instance = static_cast<T*>(record.instance);
+    DeleteLabelledObject(instance, record.label);
     record.instance = nullptr;
 }
+
+// Every record that a row was registered for, in registration order, with
+// whether its create builds the object (a module may instead build it on
+// demand, the row's destroy still releasing it).
+struct DeferredStaticRecordList
+{
+    static constexpr int kCapacity = 64;
+
+    void Append(DeferredStaticRecord* record, bool builtByCreate);
+
+    int count;
+    DeferredStaticRecord* records[kCapacity];
+    bool builtByCreate[kCapacity];
+};
+DeferredStaticRecordList& GetDeferredStaticRecordList();
 
 // Registers the record's row: call from a static initialiser.
 template <class T> int RegisterDeferredStaticRecord(DeferredStaticRecord& record, int order = kDeferredOrderNormal)
 {
     RegisterDeferredStaticFunction(&CreateDeferredStaticRecord<T>, &DestroyDeferredStaticRecord<T>, order, &record);
+    GetDeferredStaticRecordList().Append(&record, true);
+    return 0;
+}
+
+// A row whose create does nothing: the module builds the object on demand
+// with CreateDeferredStaticRecord<T>, and the row's destroy releases it.
+template <class T> int RegisterDeferredStaticRecordOnDemand(DeferredStaticRecord& record)
+{
+    RegisterDeferredStaticFunction(nullptr, &DestroyDeferredStaticRecord<T>, kDeferredOrderNormal, &record);
+    GetDeferredStaticRecordList().Append(&record, false);
     return 0;
 }
 

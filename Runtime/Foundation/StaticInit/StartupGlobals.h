@@ -3,12 +3,14 @@
 #include "Runtime/Foundation/Math/Random.h"
 #include "Runtime/Foundation/Strings/String.h"
 #include "Runtime/Foundation/Threads/CriticalSection.h"
+#include "Runtime/Foundation/Threads/Thread.h"
 #include "Runtime/Foundation/Threads/ThreadLocalSlot.h"
 #include "Runtime/Foundation/Utilities/EngineVersion.h"
 
-// The processor feature flags that the player's main routine reads are set
-// by the system-information unit's own static initialiser
-// (ProcessorFeatures, Runtime/Shell/SystemInfo.h).
+// The processor feature flags that the player's main routine reads
+// (ProcessorFeatures, Runtime/Shell/SystemInfo.h) and the main thread id are
+// set by the first initialiser of the engine, which runs ahead of every
+// ordinary static initialiser of the program, whatever the link order.
 
 // Start-up values that static initialisers give engine globals.
 namespace StartupGlobals
@@ -51,4 +53,9 @@ enum GlobalThreadSlot
     kGlobalThreadSlotCount
 };
 ThreadLocalSlot& GetGlobalThreadSlot(GlobalThreadSlot which);
+
+// The thread the screenshot module saves captured screenshots on: priority 2
+// and a 65536-byte temporary allocator, not started.
+Thread& GetScreenshotThread();
+constexpr size_t kScreenshotThreadTempAllocatorSize = 65536;
 } // namespace StartupGlobals

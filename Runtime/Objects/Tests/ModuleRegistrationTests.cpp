@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
+#include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Objects/ModuleRegistration.h"
+#include "Runtime/Objects/PluginPreload.h"
+#include "Runtime/Objects/TypeRegistry.h"
 
 namespace
 {
@@ -42,6 +47,31 @@ public:
     {
         internalCalls.emplace_back(name, function);
     }
+    // Each call: the method and its arguments' addresses.
+    struct Call
+    {
+        ScriptingMethodPtr method;
+        std::vector<void*> arguments; // valid only during the call
+        int32_t firstInt;             // the first argument, read during the call
+    };
+    std::vector<Call> calls;
+    std::vector<std::string> strings; // index + 1 is the fake managed string
+    void InvokeStatic(ScriptingMethodPtr method, void** arguments, int count) override
+    {
+        int32_t firstInt = 0;
+        if (count > 0)
+            memcpy(&firstInt, arguments[0], sizeof(firstInt));
+        calls.push_back(Call{method, std::vector<void*>(arguments, arguments + count), firstInt});
+        if (onInvoke)
+            onInvoke(calls.back());
+    }
+    ScriptingStringPtr CreateString(const char* text) override
+    {
+        strings.emplace_back(text);
+        return reinterpret_cast<ScriptingStringPtr>(static_cast<intptr_t>(strings.size()));
+    }
+    std::string StringOf(void* managed) const { return strings.at(reinterpret_cast<intptr_t>(managed) - 1); }
+    void (*onInvoke)(const Call&) = nullptr;
 
 private:
     std::map<ScriptingClassPtr, std::string> m_LastKey;
@@ -123,5 +153,187 @@ TEST_F(ModuleRegistrationTest, BindingTablesRegisterEveryPair)
     ASSERT_EQ(m_Lookup.internalCalls.size(), 2u);
     EXPECT_EQ(m_Lookup.internalCalls[0].first, "SorviEngine.ParticleEmitter::get_emit");
     EXPECT_EQ(m_Lookup.internalCalls[1].second, reinterpret_cast<const void*>(&NativeB));
+}
+
+// A runtime that has the input system's three methods.
+class NativeInputTest : public ModuleRegistrationTest
+{
+protected:
+    void SetUp() override
+    {
+        ModuleRegistrationTest::SetUp();
+        const std::string input = FakeLookup::Key("SorviEngine", "SorviEngineInternal.Input", "NativeInputSystem");
+        m_Lookup.classes[input] = 0x4000;
+        m_Lookup.methods[input + "::NotifyUpdate"] = 0x4001;
+        m_Lookup.methods[input + "::NotifyEvents"] = 0x4002;
+        m_Lookup.methods[input + "::NotifyDeviceDiscovered"] = 0x4003;
+        NativeInputReset();
+    }
+    void TearDown() override
+    {
+        NativeInputReset();
+        ModuleRegistrationTest::TearDown();
+    }
+    static ScriptingMethodPtr Method(int id) { return reinterpret_cast<ScriptingMethodPtr>(static_cast<intptr_t>(id)); }
+};
+
+// An event record: {type, size in bytes, payload}.
+std::vector<uint8_t> EventRecord(uint32_t type, uint32_t size)
+{
+    std::vector<uint8_t> bytes(size < 8 ? 8 : size, 0xAB);
+    memcpy(bytes.data(), &type, 4);
+    memcpy(bytes.data() + 4, &size, 4);
+    return bytes;
+}
+
+TEST_F(NativeInputTest, EventsAreQueuedAndFlushedAsOneBuffer)
+{
+    const std::vector<uint8_t> first = EventRecord(1, 12), second = EventRecord(2, 8), tooSmall = EventRecord(3, 7);
+    NativeInputQueueEvent(first.data());
+    NativeInputQueueEvent(tooSmall.data());
+    NativeInputQueueEvent(second.data());
+    NativeInputQueueEvent(nullptr);
+    EXPECT_EQ(NativeInputGetQueuedEventCount(), 2);
+    EXPECT_EQ(NativeInputGetQueuedEventBytes(), 20u);
+
+    // The managed side sees the count and the bytes in queue order.
+    static std::vector<uint8_t> seen;
+    static int32_t seenCount;
+    seen.clear();
+    m_Lookup.onInvoke = [](const FakeLookup::Call& call)
+    {
+        seenCount = *static_cast<int32_t*>(call.arguments[0]);
+        const uint8_t* bytes = *static_cast<uint8_t**>(call.arguments[1]);
+        if (bytes != nullptr)
+            seen.assign(bytes, bytes + 20);
+    };
+    NativeInputFlushEvents();
+    ASSERT_EQ(m_Lookup.calls.size(), 1u);
+    EXPECT_EQ(m_Lookup.calls[0].method, Method(0x4002));
+    EXPECT_EQ(seenCount, 2);
+    EXPECT_EQ(seen[4], 12);
+    EXPECT_EQ(seen[12], 2);
+    EXPECT_EQ(NativeInputGetQueuedEventCount(), 0);
+    EXPECT_EQ(NativeInputGetQueuedEventBytes(), 0u);
+
+    // An empty flush passes a count of 0 and no buffer.
+    m_Lookup.onInvoke = [](const FakeLookup::Call& call)
+    {
+        seenCount = *static_cast<int32_t*>(call.arguments[0]);
+        EXPECT_EQ(*static_cast<uint8_t**>(call.arguments[1]), nullptr);
+    };
+    NativeInputFlushEvents();
+    EXPECT_EQ(seenCount, 0);
+}
+
+bool AnswerCommand(void* userData, int32_t deviceId, const char* command, String& answer)
+{
+    answer = String(static_cast<const char*>(userData)) + FormatString(":%d:%s", deviceId, command);
+    return true;
+}
+
+TEST_F(NativeInputTest, DevicesAreAnnouncedDevicesFirstAndAnswerCommands)
+{
+    static char tag[] = "pad";
+    NativeInputReportDevice(7, "Gamepad", "{\"interface\":\"HID\"}", &AnswerCommand, tag);
+    NativeInputReportDevice(9, "Keyboard", "", nullptr, nullptr);
+    const std::vector<uint8_t> event = EventRecord(1, 8);
+    NativeInputQueueEvent(event.data());
+
+    NativeInputFlush();
+    ASSERT_EQ(m_Lookup.calls.size(), 3u);
+    EXPECT_EQ(m_Lookup.calls[0].method, Method(0x4003));
+    EXPECT_EQ(m_Lookup.calls[0].firstInt, 7);
+    EXPECT_EQ(m_Lookup.StringOf(m_Lookup.calls[0].arguments[1]), "Gamepad");
+    EXPECT_EQ(m_Lookup.StringOf(m_Lookup.calls[0].arguments[2]), "{\"interface\":\"HID\"}");
+    EXPECT_EQ(m_Lookup.StringOf(m_Lookup.calls[1].arguments[1]), "Keyboard");
+    EXPECT_EQ(m_Lookup.calls[2].method, Method(0x4002));
+    EXPECT_EQ(NativeInputGetPendingDeviceCount(), 0);
+
+    String answer;
+    EXPECT_TRUE(NativeInputDeviceCommand(7, "layout", answer));
+    EXPECT_TRUE(answer == "pad:7:layout");
+    EXPECT_FALSE(NativeInputDeviceCommand(9, "layout", answer));
+    EXPECT_FALSE(NativeInputDeviceCommand(100, "layout", answer));
+
+    m_Lookup.onInvoke = nullptr;
+    NativeInputNotifyUpdate(2);
+    ASSERT_EQ(m_Lookup.calls.size(), 4u);
+    EXPECT_EQ(m_Lookup.calls[3].method, Method(0x4001));
+    EXPECT_EQ(m_Lookup.calls[3].firstInt, 2);
+}
+
+TEST_F(ModuleRegistrationTest, NativeInputWithoutManagedMethodsKeepsItsQueue)
+{
+    NativeInputReset();
+    LogCapture log;
+    const std::vector<uint8_t> event = EventRecord(1, 16);
+    NativeInputQueueEvent(event.data());
+    NativeInputReportDevice(1, "Mouse", "", nullptr, nullptr);
+    NativeInputFlush();
+    NativeInputNotifyUpdate(1);
+    EXPECT_TRUE(m_Lookup.internalCalls.empty());
+    EXPECT_EQ(NativeInputGetQueuedEventCount(), 1);
+    EXPECT_EQ(NativeInputGetPendingDeviceCount(), 1);
+    NativeInputReset();
+}
+
+TEST_F(ModuleRegistrationTest, NativeInputBindingsAreRegisteredByTheModule)
+{
+    TypeRegistry registry;
+    RegisterNativeInputModule(registry);
+    GetModuleCallbacks().scriptBindings.Invoke();
+    std::vector<std::string> names;
+    for (const auto& call : m_Lookup.internalCalls)
+        names.push_back(call.first);
+    for (const char* const* name = GetNativeInputBindingNames(); *name != nullptr; ++name)
+        EXPECT_NE(std::find(names.begin(), names.end(), *name), names.end()) << *name;
+    EXPECT_STREQ(GetNativeInputBindingNames()[0], "SorviEngineInternal.Input.NativeInputSystem::get_enabled");
+}
+
+PluginInterfaceGUID Guid(uint32_t a, uint32_t b, uint32_t c, uint32_t d)
+{
+    return PluginInterfaceGUID{(uint64_t(a) << 32) | b, (uint64_t(c) << 32) | d};
+}
+
+TEST(D3D12PluginInterfacesTest, TablesAreFoundByTheirIdsAndShareTheFence)
+{
+    RegisterD3D12PluginInterfaces();
+    PluginInterfaceRegistry* registry = GetPluginInterfaceRegistry();
+    auto* v2 = static_cast<PluginD3D12InterfaceV2*>(
+        registry->GetInterface(Guid(0x59E5E843, 0x57C3FAFE, 0x474BB600, 0xBF4F5998)));
+    auto* v1 = static_cast<PluginD3D12InterfaceV1*>(
+        registry->GetInterface(Guid(0x8446C745, 0xEC39D2F1, 0x41D6B11F, 0xB1A26266)));
+    ASSERT_NE(v2, nullptr);
+    ASSERT_NE(v1, nullptr);
+    EXPECT_EQ(v1->GetDevice, v2->GetDevice);
+
+    D3D12PluginDevice& device = GetD3D12PluginDevice();
+    const D3D12PluginDevice saved = device;
+    static int device0;
+    static std::vector<uint64_t> submitted;
+    static uint64_t reservation;
+    submitted.clear();
+    reservation = 0;
+    device.device = &device0;
+    device.lastSignaledFenceValue = 0xFFFFFFFFull; // the next value needs 64 bits
+    device.submit = [](void*, int, void*, uint64_t value) { submitted.push_back(value); };
+    device.setAdapterReservation = [](uint64_t bytes) { reservation = bytes; };
+
+    EXPECT_EQ(v2->GetDevice(), &device0);
+    EXPECT_EQ(v2->GetNextFrameFenceValue(), 0x100000000ull);
+    EXPECT_EQ(v1->ExecuteCommandList(nullptr, 0, nullptr), 0x100000000ull);
+    EXPECT_EQ(v2->GetNextFrameFenceValue(), 0x100000001ull);
+    EXPECT_EQ(submitted, std::vector<uint64_t>{0x100000000ull});
+
+    const PhysicalVideoMemoryControlValues values{1u << 30, 2, 3};
+    device.adapterSupportsReservations = false;
+    v2->SetPhysicalVideoMemoryControlValues(&values);
+    EXPECT_EQ(reservation, 0u);
+    EXPECT_EQ(device.memoryControl.residencyHysteresisThreshold, 3u);
+    device.adapterSupportsReservations = true;
+    v2->SetPhysicalVideoMemoryControlValues(&values);
+    EXPECT_EQ(reservation, 1u << 30);
+    device = saved;
 }
 } // namespace

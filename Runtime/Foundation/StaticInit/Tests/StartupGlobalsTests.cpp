@@ -3,9 +3,40 @@
 #include <ctime>
 
 #include "Runtime/Foundation/StaticInit/StartupGlobals.h"
+#include "Runtime/Foundation/Threads/CurrentThread.h"
+#include "Runtime/Shell/SystemInfo.h"
 
 namespace
 {
+// Read by an ordinary static initialiser of the test program. Its unit is
+// linked ahead of the engine's units, so it runs before their ordinary
+// initialisers: only the engine's earliest initialiser is ahead of it.
+struct SeenAtStaticInit
+{
+    ProcessorFeatureSet features = ProcessorFeatures;
+    ThreadId mainThread = MainThreadID.load();
+    ThreadId loadingThread = GetCurrentThreadID();
+};
+const SeenAtStaticInit s_SeenAtStaticInit;
+
+TEST(StartupGlobalsTest, ProcessorFeaturesAndMainThreadAreSetBeforeMain)
+{
+    EXPECT_TRUE(s_SeenAtStaticInit.features.detected);
+    // The x86-64 baseline has SSE2.
+    EXPECT_TRUE(s_SeenAtStaticInit.features.sse2);
+    EXPECT_EQ(s_SeenAtStaticInit.mainThread, s_SeenAtStaticInit.loadingThread);
+    EXPECT_EQ(s_SeenAtStaticInit.features.avx, ProcessorFeatures.avx);
+}
+
+TEST(StartupGlobalsTest, ScreenshotThreadIsConfiguredAndNotStarted)
+{
+    Thread& thread = StartupGlobals::GetScreenshotThread();
+    EXPECT_EQ(thread.GetPriority(), Thread::kNormalPriority);
+    EXPECT_EQ(thread.GetTempAllocatorSize(), 65536u);
+    EXPECT_FALSE(thread.IsRunning());
+    EXPECT_EQ(thread.GetThreadId(), 0);
+}
+
 TEST(StartupGlobalsTest, FirstValuesOfEngineGlobals)
 {
     const EngineVersion& version = StartupGlobals::GetEngineVersion();

@@ -1,0 +1,37 @@
+#include "Runtime/Animation/AnimationStartupObjects.h"
+
+#include "Runtime/Foundation/StaticInit/DeferredStaticRecord.h"
+
+namespace
+{
+DeferredStaticRecord s_ModuleState = MakeDeferredStaticRecord(kMemAnimation);
+DeferredStaticRecord s_Director = MakeDeferredStaticRecord(kMemDirector);
+AnimationState* s_AnimationState = nullptr;
+
+int RegisterRows()
+{
+    RegisterDeferredStaticRecord<AnimationModuleState>(s_ModuleState);
+    RegisterDeferredStaticFunction([](void*) { CreateLabelledGlobal(s_AnimationState, kMemAnimation); },
+                                   [](void*) { DeleteLabelledObject(s_AnimationState, kMemAnimation); },
+                                   kDeferredOrderNormal, nullptr);
+    RegisterDeferredStaticRecord<PlayableDirectorRuntime>(s_Director);
+    return 0;
+}
+
+[[maybe_unused]] const int s_Rows = RegisterRows();
+} // namespace
+
+AnimationModuleState* GetAnimationModuleState()
+{
+    return GetDeferredStaticInstance<AnimationModuleState>(s_ModuleState);
+}
+
+AnimationState* GetAnimationState()
+{
+    return s_AnimationState;
+}
+
+PlayableDirectorRuntime* GetPlayableDirectorRuntime()
+{
+    return GetDeferredStaticInstance<PlayableDirectorRuntime>(s_Director);
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "Runtime/Foundation/Containers/DynamicArray.h"
+
+class Object;
+
+// Animation-side singletons built by their deferred start-up rows (label
+// Animation, and Director for the playable director); null before the first
+// create pass. Their contents come with the animation subsystem.
+
+// The animation module's object: the animators waiting to be bound again.
+struct AnimationModuleState
+{
+    DynamicArray<Object*> animatorsToRebind{kMemAnimation};
+};
+AnimationModuleState* GetAnimationModuleState();
+
+// The animation object of the plain row.
+struct AnimationState
+{
+    DynamicArray<Object*> animations{kMemAnimation};
+};
+AnimationState* GetAnimationState();
+
+// The playable director's runtime object: the directors that play.
+struct PlayableDirectorRuntime
+{
+    DynamicArray<Object*> playingDirectors{kMemDirector};
+};
+PlayableDirectorRuntime* GetPlayableDirectorRuntime();

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "Runtime/Foundation/Containers/DynamicArray.h"
+
+// Realtime global illumination singletons of the deferred start-up rows; null
+// before they are built. Their contents come with the GI subsystem.
+
+// The GI manager (label GI): the systems it updates.
+struct GIManager
+{
+    DynamicArray<void*> systems{kMemGI};
+};
+GIManager* GetGIManager();
+
+// The GI module's second object (label Manager), built on demand; the row's
+// destroy frees it.
+struct GIOnDemandState
+{
+    DynamicArray<void*> pendingUpdates{kMemManager};
+};
+GIOnDemandState* GetGIOnDemandState(bool create);
+
+// Whether the GI module's start-up has run (the create-only row).
+bool IsGIModuleStarted();

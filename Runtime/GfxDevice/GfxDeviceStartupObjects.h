@@ -1,0 +1,81 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+
+#include "Runtime/Foundation/Containers/DynamicArray.h"
+#include "Runtime/Foundation/Math/Matrix4x4.h"
+#include "Runtime/Foundation/Threads/LockFreeStack.h"
+
+// The graphics device layer's globals: the values static initialisation
+// gives them and the objects their deferred start-up rows build. What the
+// devices keep in them comes with each device.
+
+// One immediate-mode matrix stack: depth 1 with the identity on top.
+struct MatrixStack
+{
+    static constexpr int kCapacity = 16;
+    MatrixStack() { matrices[0].SetIdentity(); }
+    const Matrix4x4f& Top() const { return matrices[depth - 1]; }
+
+    Matrix4x4f matrices[kCapacity];
+    int depth = 1;
+};
+
+// The three stacks of the immediate-mode matrices and six more.
+struct ImmediateMatrixStacks
+{
+    MatrixStack world;
+    MatrixStack view;
+    MatrixStack projection;
+    MatrixStack more[6];
+};
+ImmediateMatrixStacks& GetImmediateMatrixStacks();
+
+// The queues of the threaded device: two empty stacks, zeroed counters and
+// the size of one command buffer.
+struct ThreadedDeviceQueues
+{
+    static constexpr size_t kCommandBufferSize = 131072;
+
+    ThreadedDeviceQueues() : freeBuffers(LockFreeStack::Create()), queuedBuffers(LockFreeStack::Create()) {}
+    ~ThreadedDeviceQueues()
+    {
+        LockFreeStack::Destroy(queuedBuffers);
+        LockFreeStack::Destroy(freeBuffers);
+    }
+    ThreadedDeviceQueues(const ThreadedDeviceQueues&) = delete;
+    ThreadedDeviceQueues& operator=(const ThreadedDeviceQueues&) = delete;
+
+    LockFreeStack* freeBuffers;
+    LockFreeStack* queuedBuffers;
+    int32_t queuedCount = 0;
+    int32_t executedCount = 0;
+    size_t bufferSize = kCommandBufferSize;
+};
+ThreadedDeviceQueues& GetThreadedDeviceQueues();
+
+// The OpenGL device's two maps; the second is emptied by a deferred row's
+// destroy at shutdown.
+using GLDeviceMap = std::map<uint32_t, void*>;
+GLDeviceMap& GetGLDeviceProgramMap();
+GLDeviceMap& GetGLDeviceObjectMap();
+
+// Objects of the deferred rows (label GfxDevice unless stated); null before
+// the first create pass.
+struct DeviceResourceArray
+{
+    DynamicArray<void*> resources{kMemGfxDevice};
+};
+DeviceResourceArray* GetD3D9ResourceArray();
+DeviceResourceArray* GetD3D11ResourceArray();
+struct D3D12DeviceState
+{
+    DynamicArray<void*> resources{kMemGfxDevice};
+    std::map<uint64_t, void*> descriptorHeaps;
+};
+D3D12DeviceState* GetD3D12DeviceState();
+// The OpenGL context creation map and the OpenGL device's map (label Transform).
+GLDeviceMap* GetGLContextCreationMap();
+GLDeviceMap* GetGLDeviceRecordMap();

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "Runtime/Foundation/Containers/DynamicArray.h"
+
+// The immediate-mode GUI's input event queue, built by its deferred start-up
+// row ("GUIEventManager", label Input). The events themselves come with the
+// GUI input code.
+class GUIEventManager
+{
+public:
+    DynamicArray<uint8_t>& GetQueuedEventBytes() { return m_Queued; }
+
+private:
+    DynamicArray<uint8_t> m_Queued{kMemInput};
+};
+
+// Null before the first create pass.
+GUIEventManager* GetGUIEventManager();

@@ -1,0 +1,28 @@
+#include "Runtime/Media/VideoPlayerCallbackQueue.h"
+
+#include "Runtime/Foundation/StaticInit/DeferredStaticRecord.h"
+
+namespace
+{
+DeferredStaticRecord s_Record = MakeDeferredStaticRecord(kMemInput);
+[[maybe_unused]] const int s_Row = RegisterDeferredStaticRecord<VideoPlayerCallbackQueue>(s_Record);
+} // namespace
+
+void VideoPlayerCallbackQueue::Push(const Entry& entry)
+{
+    CriticalSection::AutoLock lock(m_Lock);
+    m_Entries.PushBack(entry);
+}
+
+void VideoPlayerCallbackQueue::TakeAll(DynamicArray<Entry>& out)
+{
+    CriticalSection::AutoLock lock(m_Lock);
+    for (const Entry& entry : m_Entries)
+        out.PushBack(entry);
+    m_Entries.Clear();
+}
+
+VideoPlayerCallbackQueue* GetVideoPlayerCallbackQueue()
+{
+    return GetDeferredStaticInstance<VideoPlayerCallbackQueue>(s_Record);
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "Runtime/Objects/Behaviour.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/NamedObject.h"
+
+class TypeRegistry;
+
+// The navigation classes as the module registers them; their data and
+// behaviour come with the navigation subsystem.
+
+// Project settings of areas and agent types ("NavMeshProjectSettings", 126).
+class NavMeshProjectSettings : public GlobalGameManager
+{
+    SORVI_DECLARE_OBJECT_CLASS(NavMeshProjectSettings, GlobalGameManager)
+    NavMeshProjectSettings(MemoryLabel label, ObjectCreationMode mode) : GlobalGameManager(label, mode) {}
+};
+
+// Baked navigation mesh data ("NavMeshData", 238).
+class NavMeshData : public NamedObject
+{
+    SORVI_DECLARE_OBJECT_CLASS(NavMeshData, NamedObject)
+    NavMeshData(MemoryLabel label, ObjectCreationMode mode) : NamedObject(label, mode) {}
+};
+
+// "NavMeshAgent", 195.
+class NavMeshAgent : public Behaviour
+{
+    SORVI_DECLARE_OBJECT_CLASS(NavMeshAgent, Behaviour)
+    NavMeshAgent(MemoryLabel label, ObjectCreationMode mode) : Behaviour(label, mode) {}
+};
+
+// The scene's navigation settings ("NavMeshSettings", 196).
+class NavMeshSettings : public LevelGameManager
+{
+    SORVI_DECLARE_OBJECT_CLASS(NavMeshSettings, LevelGameManager)
+    NavMeshSettings(MemoryLabel label, ObjectCreationMode mode) : LevelGameManager(label, mode) {}
+};
+
+// "OffMeshLink", 191.
+class OffMeshLink : public Behaviour
+{
+    SORVI_DECLARE_OBJECT_CLASS(OffMeshLink, Behaviour)
+    OffMeshLink(MemoryLabel label, ObjectCreationMode mode) : Behaviour(label, mode) {}
+};
+
+// "NavMeshObstacle", 208.
+class NavMeshObstacle : public Behaviour
+{
+    SORVI_DECLARE_OBJECT_CLASS(NavMeshObstacle, Behaviour)
+    NavMeshObstacle(MemoryLabel label, ObjectCreationMode mode) : Behaviour(label, mode) {}
+};
+
+// Registers the six classes in the module's order: NavMeshProjectSettings,
+// NavMeshData, NavMeshAgent, NavMeshSettings, OffMeshLink, NavMeshObstacle.
+void RegisterNavigationClasses(TypeRegistry& registry);
+// The module's registration: its classes and its script bindings.
+void RegisterNavigationModule(TypeRegistry& registry);
+
+// The module's binding table that begins with NavMeshData's creation,
+// null-terminated.
+const char* const* GetNavMeshDataBindingNames();

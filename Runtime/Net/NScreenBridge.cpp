@@ -1,0 +1,105 @@
+#include "Runtime/Net/NScreenBridge.h"
+
+#include <cstdlib>
+
+#include "Runtime/Foundation/Strings/StringUtility.h"
+#include "Runtime/Foundation/Utilities/CommandLine.h"
+#include "Runtime/Objects/CoreClassRegistration.h"
+#include "Runtime/Objects/ModuleRegistration.h"
+#include "Runtime/Objects/TypeRegistry.h"
+#include "Runtime/Shell/PlayerLoopPhases.h"
+
+namespace
+{
+NScreenBridge* s_Bridge = nullptr;
+
+void ExchangeBridgeFrame()
+{
+    if (s_Bridge != nullptr)
+        s_Bridge->ExchangeFrame();
+}
+
+void CloseBridgeScreen()
+{
+    if (s_Bridge != nullptr)
+        s_Bridge->CloseSharedScreen();
+}
+
+[[maybe_unused]] const int s_Module = (AddModuleClassRegistration(&RegisterNScreenBridgeModule), 0);
+} // namespace
+
+NScreenBridge::~NScreenBridge()
+{
+    CloseSharedScreen();
+}
+
+void NScreenBridge::RegisterClass(TypeRegistry& registry)
+{
+    RegisterObjectClass<NScreenBridge>(registry, {280, "NScreenBridge"});
+}
+
+void NScreenBridge::Reset()
+{
+    CloseSharedScreen();
+}
+
+void NScreenBridge::OpenSharedScreen(int32_t screenId)
+{
+    CloseSharedScreen();
+    m_ScreenId = screenId;
+    m_SharedMemoryName = String("Local\\SorviRemoteGameNScreen") + FormatString("%d", screenId);
+}
+
+void NScreenBridge::ExchangeFrame()
+{
+    if (IsOpen())
+        ++m_ExchangeCount;
+}
+
+void NScreenBridge::CloseSharedScreen()
+{
+    m_ScreenId = -1;
+    m_SharedMemoryName = String();
+}
+
+void RegisterNScreenBridgeModule(TypeRegistry& registry)
+{
+    NScreenBridge::RegisterClass(registry);
+    GetModuleCallbacks().initialize.Register(&SetupNScreenBridge);
+    GetModuleCallbacks().cleanup.Register(&CleanupNScreenBridge);
+}
+
+void SetupNScreenBridge()
+{
+    if (!HasCommandLineArgument("nscreenid") || s_Bridge != nullptr)
+        return;
+    const String value = GetCommandLineArgumentValue("nscreenid");
+    NScreenBridge* bridge = Object::Produce<NScreenBridge>(0, kMemBaseObject);
+    if (bridge == nullptr)
+        return;
+    bridge->Reset();
+    bridge->OnCreatedOrLoaded(kAwakeModeCloned);
+    bridge->SetHideFlags(kNScreenBridgeHideFlags);
+    s_Bridge = bridge;
+    bridge->OpenSharedScreen(static_cast<int32_t>(strtol(value.CStr(), nullptr, 10)));
+    SetPlayerLoopPhase(kPlayerLoopRemoteScreenExchange, &ExchangeBridgeFrame);
+    GetApplicationQuitCallbacks().Register(&CloseBridgeScreen);
+}
+
+void CleanupNScreenBridge()
+{
+    if (s_Bridge == nullptr)
+        return;
+    NScreenBridge* bridge = s_Bridge;
+    s_Bridge = nullptr;
+    bridge->CloseSharedScreen();
+    if (GetPlayerLoopPhase(kPlayerLoopRemoteScreenExchange) == &ExchangeBridgeFrame)
+        SetPlayerLoopPhase(kPlayerLoopRemoteScreenExchange, nullptr);
+    GetApplicationQuitCallbacks().Unregister(&CloseBridgeScreen);
+    DestroyObjectInstance(bridge);
+}
+
+NScreenBridge* GetNScreenBridge()
+{
+    return s_Bridge;
+}

@@ -1,0 +1,107 @@
+#include "Runtime/Particles/LegacyParticles.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
+#include "Runtime/Objects/BaseObject.h"
+#include "Runtime/Objects/CoreClassRegistration.h"
+#include "Runtime/Objects/ModuleRegistration.h"
+#include "Runtime/Objects/TypeRegistry.h"
+#include "Runtime/Shell/PlayerLoopPhases.h"
+
+namespace
+{
+constexpr float kMinimumStep = 0.0001f;
+
+std::vector<ParticleEmitter*>& GetEmitters()
+{
+    static std::vector<ParticleEmitter*> emitters;
+    return emitters;
+}
+
+FrameDeltaTimeFunction s_DeltaTimeSource = nullptr;
+
+bool ParticleEmitterGetEmit(ParticleEmitter* self)
+{
+    return self != nullptr && self->GetEmit();
+}
+
+const char* const kBindingNames[] = {"SorviEngine.ParticleEmitter::get_emit", nullptr};
+const void* const kBindingFunctions[] = {reinterpret_cast<const void*>(&ParticleEmitterGetEmit), nullptr};
+
+void RegisterLegacyParticleBindings()
+{
+    RegisterBindingTable(kBindingNames, kBindingFunctions);
+}
+
+void UpdateFromCallbackList()
+{
+    UpdateLegacyParticleEmitters();
+}
+
+[[maybe_unused]] const int s_Module = (AddModuleClassRegistration(&RegisterLegacyParticlesModule), 0);
+} // namespace
+
+ParticleEmitter::ParticleEmitter(MemoryLabel label, ObjectCreationMode mode) : Component(label, mode)
+{
+    GetEmitters().push_back(this);
+}
+
+ParticleEmitter::~ParticleEmitter()
+{
+    auto& emitters = GetEmitters();
+    emitters.erase(std::remove(emitters.begin(), emitters.end(), this), emitters.end());
+}
+
+void RegisterLegacyParticleClasses(TypeRegistry& registry)
+{
+    RegisterObjectClass<ParticleAnimator>(registry, {12, "ParticleAnimator"});
+    RegisterObjectClass<EllipsoidParticleEmitter>(registry, {15, "EllipsoidParticleEmitter"});
+    RegisterObjectClass<ParticleRenderer>(registry, {26, "ParticleRenderer"});
+    RegisterObjectClass<WorldParticleCollider>(registry, {76, "WorldParticleCollider"});
+    RegisterObjectClass<MeshParticleEmitter>(registry, {87, "MeshParticleEmitter"});
+    ObjectClassInfo emitter{88, "ParticleEmitter"};
+    emitter.isAbstract = true;
+    RegisterObjectClass<ParticleEmitter>(registry, emitter);
+}
+
+void RegisterLegacyParticlesModule(TypeRegistry& registry)
+{
+    RegisterLegacyParticleClasses(registry);
+    SetPlayerLoopPhase(kPlayerLoopLegacyParticleUpdate, static_cast<PlayerLoopFunction>(&UpdateLegacyParticleEmitters));
+    GetGlobalCallbacks().list9.Register(&UpdateFromCallbackList);
+    GetModuleCallbacks().scriptBindings.Register(&RegisterLegacyParticleBindings);
+}
+
+void SetLegacyParticleDeltaTimeSource(FrameDeltaTimeFunction source)
+{
+    s_DeltaTimeSource = source;
+}
+
+void UpdateLegacyParticleEmitters()
+{
+    if (s_DeltaTimeSource != nullptr)
+        UpdateLegacyParticleEmitters(s_DeltaTimeSource());
+}
+
+void UpdateLegacyParticleEmitters(float deltaTime)
+{
+    if (!IsPlayModeActive() || !(deltaTime >= kMinimumStep))
+        return;
+    // An emitter may destroy objects while it steps: read the list afresh
+    // each time instead of holding an iterator.
+    const std::vector<ParticleEmitter*>& emitters = GetEmitters();
+    for (size_t i = 0; i < emitters.size(); ++i)
+        emitters[i]->UpdateParticles(deltaTime);
+}
+
+int GetLegacyParticleEmitterCount()
+{
+    return static_cast<int>(GetEmitters().size());
+}
+
+const char* const* GetLegacyParticleBindingNames()
+{
+    return kBindingNames;
+}

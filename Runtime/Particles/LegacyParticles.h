@@ -1,0 +1,88 @@
+#pragma once
+
+#include "Runtime/Objects/Component.h"
+#include "Runtime/Rendering/Renderers/Renderer.h"
+
+class TypeRegistry;
+
+// The legacy particle components. Their particle data and behaviour come with
+// the particle subsystem; here they are registered and the emitters are
+// stepped once per frame.
+
+// The abstract emitter ("ParticleEmitter", 88). A live emitter is in the list
+// that the legacy particle update steps.
+class ParticleEmitter : public Component
+{
+    SORVI_DECLARE_OBJECT_CLASS(ParticleEmitter, Component)
+
+    ParticleEmitter(MemoryLabel label, ObjectCreationMode mode);
+    ~ParticleEmitter() override;
+
+    // One step of the emitter with the frame's delta time.
+    virtual void UpdateParticles(float deltaTime) { (void)deltaTime; }
+
+    // Whether the emitter emits new particles (scripts' "emit").
+    bool GetEmit() const { return m_Emit; }
+    void SetEmit(bool emit) { m_Emit = emit; }
+
+private:
+    bool m_Emit = true;
+};
+
+class EllipsoidParticleEmitter : public ParticleEmitter
+{
+    SORVI_DECLARE_OBJECT_CLASS(EllipsoidParticleEmitter, ParticleEmitter)
+    EllipsoidParticleEmitter(MemoryLabel label, ObjectCreationMode mode) : ParticleEmitter(label, mode) {}
+};
+
+class MeshParticleEmitter : public ParticleEmitter
+{
+    SORVI_DECLARE_OBJECT_CLASS(MeshParticleEmitter, ParticleEmitter)
+    MeshParticleEmitter(MemoryLabel label, ObjectCreationMode mode) : ParticleEmitter(label, mode) {}
+};
+
+class ParticleAnimator : public Component
+{
+    SORVI_DECLARE_OBJECT_CLASS(ParticleAnimator, Component)
+    ParticleAnimator(MemoryLabel label, ObjectCreationMode mode) : Component(label, mode) {}
+};
+
+class WorldParticleCollider : public Component
+{
+    SORVI_DECLARE_OBJECT_CLASS(WorldParticleCollider, Component)
+    WorldParticleCollider(MemoryLabel label, ObjectCreationMode mode) : Component(label, mode) {}
+};
+
+// Renderer kind 4.
+class ParticleRenderer : public Renderer
+{
+    SORVI_DECLARE_OBJECT_CLASS(ParticleRenderer, Renderer)
+    ParticleRenderer(MemoryLabel label, ObjectCreationMode mode) : Renderer(label, mode) {}
+    static constexpr int kRendererKind = 4;
+
+protected:
+    AABB ComputeLocalAABB() const override { return AABB(); }
+};
+
+// Registers the six classes in the module's order: ParticleAnimator,
+// EllipsoidParticleEmitter, ParticleRenderer, WorldParticleCollider,
+// MeshParticleEmitter, ParticleEmitter.
+void RegisterLegacyParticleClasses(TypeRegistry& registry);
+
+// The module's registration: its classes, the legacy particle update as
+// player-loop phase 75 and in the callback list the scene-load integration
+// runs (list 9), and the script bindings.
+void RegisterLegacyParticlesModule(TypeRegistry& registry);
+
+// The update of phase 75: while play mode is active and the frame's delta
+// time is at least 0.0001 seconds, steps every live emitter with it.
+void UpdateLegacyParticleEmitters();
+void UpdateLegacyParticleEmitters(float deltaTime);
+// Where the update reads the frame's delta time (the time manager's frame
+// step); without a source nothing is stepped.
+using FrameDeltaTimeFunction = float (*)();
+void SetLegacyParticleDeltaTimeSource(FrameDeltaTimeFunction source);
+
+int GetLegacyParticleEmitterCount();
+// The names of the module's binding table, null-terminated.
+const char* const* GetLegacyParticleBindingNames();

@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
+#include "Runtime/Objects/ModuleRegistration.h"
+#include "Runtime/Particles/LegacyParticles.h"
+#include "Runtime/Rendering/Renderers/Renderer.h"
+#include "Runtime/Rendering/Tests/TypeSystemTestEnvironment.h"
+#include "Runtime/Shell/PlayerLoopPhases.h"
+
+namespace
+{
+// An emitter that records its steps.
+class CountingEmitter : public EllipsoidParticleEmitter
+{
+    SORVI_DECLARE_OBJECT_CLASS(CountingEmitter, EllipsoidParticleEmitter)
+
+public:
+    CountingEmitter(MemoryLabel label, ObjectCreationMode mode) : EllipsoidParticleEmitter(label, mode) {}
+    void UpdateParticles(float deltaTime) override { steps.push_back(deltaTime); }
+    std::vector<float> steps;
+};
+
+const TypeSystemTestRegistration s_Classes(
+    [](TypeRegistry& registry)
+    {
+        Renderer::RegisterClass(registry);
+        RegisterLegacyParticlesModule(registry);
+        RegisterObjectClass<CountingEmitter>(registry, {990015, "CountingEmitter"});
+    });
+
+TEST(LegacyParticlesTest, ClassesAreRegisteredWithTheirIdsAndBases)
+{
+    struct Case
+    {
+        int32_t id;
+        const char* name;
+        const char* base;
+        bool isAbstract;
+    };
+    const Case cases[] = {
+        {12, "ParticleAnimator", "Component", false},
+        {15, "EllipsoidParticleEmitter", "ParticleEmitter", false},
+        {26, "ParticleRenderer", "Renderer", false},
+        {76, "WorldParticleCollider", "Component", false},
+        {87, "MeshParticleEmitter", "ParticleEmitter", false},
+        {88, "ParticleEmitter", "Component", true},
+    };
+    for (const Case& c : cases)
+    {
+        const TypeDescriptor* type = GetTypeRegistry()->FindByPersistentTypeID(c.id);
+        ASSERT_NE(type, nullptr) << c.name;
+        EXPECT_STREQ(type->className, c.name);
+        ASSERT_NE(type->base, nullptr) << c.name;
+        EXPECT_STREQ(type->base->className, c.base);
+        EXPECT_EQ(type->isAbstract, c.isAbstract) << c.name;
+        EXPECT_EQ(type->factory == &ProduceNothing, c.isAbstract) << c.name;
+    }
+    EXPECT_TRUE(TypeOf<MeshParticleEmitter>()->IsDerivedFrom(TypeOf<ParticleEmitter>()));
+}
+
+TEST(LegacyParticlesTest, PhaseAndSceneLoadCallbackStepLiveEmitters)
+{
+    EXPECT_EQ(GetPlayerLoopPhase(kPlayerLoopLegacyParticleUpdate),
+              static_cast<PlayerLoopFunction>(&UpdateLegacyParticleEmitters));
+    static float s_Delta = 0.02f;
+    SetLegacyParticleDeltaTimeSource([] { return s_Delta; });
+    const int before = GetLegacyParticleEmitterCount();
+    {
+        CountingEmitter& first = *Object::Produce<CountingEmitter>();
+        CountingEmitter& second = *Object::Produce<CountingEmitter>();
+        EXPECT_EQ(GetLegacyParticleEmitterCount(), before + 2);
+        RunPlayerLoopPhase(kPlayerLoopLegacyParticleUpdate);
+        // The scene-load integration runs list 9: one more step.
+        GetGlobalCallbacks().list9.Invoke();
+        EXPECT_EQ(first.steps, (std::vector<float>{0.02f, 0.02f}));
+        EXPECT_EQ(second.steps.size(), 2u);
+
+        // Steps below 0.0001 seconds are skipped; 0.0001 itself is taken.
+        for (float delta : {0.0f, 0.00009f, -1.0f, 0.0001f})
+        {
+            s_Delta = delta;
+            RunPlayerLoopPhase(kPlayerLoopLegacyParticleUpdate);
+        }
+        EXPECT_EQ(first.steps.size(), 3u);
+        EXPECT_EQ(first.steps.back(), 0.0001f);
+        DestroyObjectInstance(&first);
+        DestroyObjectInstance(&second);
+    }
+    EXPECT_EQ(GetLegacyParticleEmitterCount(), before);
+    RunPlayerLoopPhase(kPlayerLoopLegacyParticleUpdate); // no emitter left: nothing to step
+    SetLegacyParticleDeltaTimeSource(nullptr);
+}
+
+// Records the bindings the module registers.
+class BindingRecorder : public ScriptingLookup
+{
+public:
+    ScriptingClassPtr FindClass(const char*, const char*, const char*) override { return nullptr; }
+    ScriptingMethodPtr FindMethod(ScriptingClassPtr, const char*) override { return nullptr; }
+    void AddInternalCall(const char* name, const void*) override { names.emplace_back(name); }
+    std::vector<std::string> names;
+};
+
+TEST(LegacyParticlesTest, BindingTableStartsWithGetEmit)
+{
+    BindingRecorder recorder;
+    ScriptingLookup* previous = SetScriptingLookup(&recorder);
+    GetModuleCallbacks().scriptBindings.Invoke();
+    SetScriptingLookup(previous);
+    EXPECT_STREQ(GetLegacyParticleBindingNames()[0], "SorviEngine.ParticleEmitter::get_emit");
+    EXPECT_NE(std::find(recorder.names.begin(), recorder.names.end(), "SorviEngine.ParticleEmitter::get_emit"),
+              recorder.names.end());
+}
+} // namespace

@@ -1,0 +1,30 @@
+#include "Runtime/Persistence/Serialize/SerializationStartupObjects.h"
+
+#include "Runtime/Foundation/StaticInit/DeferredStaticRecord.h"
+
+namespace
+{
+DeferredStaticRecord s_Record = MakeDeferredStaticRecord(kMemSerialization);
+SerializationMap* s_Map = nullptr;
+
+int RegisterRows()
+{
+    RegisterDeferredStaticRecord<SerializationMap>(s_Record);
+    RegisterDeferredStaticFunction([](void*) { CreateLabelledGlobal(s_Map, kMemSerialization); },
+                                   [](void*) { DeleteLabelledObject(s_Map, kMemSerialization); }, kDeferredOrderNormal,
+                                   nullptr);
+    return 0;
+}
+
+[[maybe_unused]] const int s_Rows = RegisterRows();
+} // namespace
+
+SerializationMap* GetSerializationRecordMap()
+{
+    return GetDeferredStaticInstance<SerializationMap>(s_Record);
+}
+
+SerializationMap* GetSerializationMap()
+{
+    return s_Map;
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+
+// Maps of the serialization code built by their deferred start-up rows (label
+// Serialization); null before the first create pass.
+using SerializationMap = std::map<int32_t, void*>;
+// The record row's map.
+SerializationMap* GetSerializationRecordMap();
+// The plain row's map.
+SerializationMap* GetSerializationMap();

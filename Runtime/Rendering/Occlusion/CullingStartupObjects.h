@@ -1,0 +1,7 @@
+#pragma once
+
+#include "Runtime/Foundation/Containers/DynamicArray.h"
+
+// The culling module's array (label Culling), built by its deferred start-up
+// row; null before the first create pass.
+DynamicArray<void*>* GetCullingModuleArray();

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "Runtime/Foundation/Strings/String.h"
+
+// Shader-system objects built by their deferred start-up rows; null before the
+// first create pass.
+
+// An empty string of the shader system (label Shader).
+String* GetShaderSystemString();
+// The shader system's label block: 4 bytes under label Shader holding 20.
+const int* GetShaderSystemLabelBlock();

@@ -1,0 +1,9 @@
+#pragma once
+
+#include "Runtime/Foundation/Containers/DynamicArray.h"
+
+class Object;
+
+// The fonts module's array of live fonts (label Utility), built by its
+// deferred start-up row; null before the first create pass.
+DynamicArray<Object*>* GetFontArray();
