@@ -16,6 +16,10 @@ constexpr int32_t kJobSemaphoreFloor = int32_t(0x80000001);
 // no system call on either side.
 constexpr int kIdleSpinRounds = 256;
 constexpr int kPausesPerSpinRound = 16;
+// A worker takes at most this many ready jobs at once, and no more than the
+// pending jobs divided by this much per thread.
+constexpr int kMaxJobShare = 16;
+constexpr int kShareDivisor = 4;
 
 LockFreeStack* g_GroupPool = nullptr;   // group nodes; the first payload word points to the group
 LockFreeStack* g_JobNodePool = nullptr; // JobNodes
@@ -31,6 +35,17 @@ void WaiterMarker(void* semaphore)
 
 // The semaphore the main thread sleeps on while it waits for a group.
 thread_local Semaphore t_WaitSemaphore;
+
+// Ready jobs a worker took from the ready stack together and has not started
+// yet. They are out of every other thread's reach, so before the thread waits
+// for anything (a job it runs may wait for a group) they go back.
+struct HeldJobs
+{
+    JobScheduler* owner = nullptr;
+    JobNode* first = nullptr;
+    int count = 0;
+};
+thread_local HeldJobs t_HeldJobs;
 
 void FreeJobNodeMemory(LockFreeNode* node)
 {
@@ -56,6 +71,7 @@ class ThreadNodeCache
 {
 public:
     static constexpr int kBatch = 64;
+    static constexpr int kRefill = 32;
 
     ThreadNodeCache(LockFreeStack*& pool, void (*freeNode)(LockFreeNode*)) : m_Pool(pool), m_FreeNode(freeNode) {}
     ~ThreadNodeCache() { Release(); }
@@ -67,10 +83,25 @@ public:
         if (LockFreeNode* node = m_Head)
         {
             m_Head = node->GetNext();
-            --m_Count;
+            if (--m_Count == 0)
+                m_Tail = nullptr;
             return node;
         }
-        return m_Pool->Pop();
+        // Refilled a run of nodes at a time: one swap of the pool's head
+        // instead of one per node.
+        int count = 0;
+        LockFreeNode* chain = m_Pool->PopChain(kRefill, count);
+        if (!chain)
+            return nullptr;
+        if (LockFreeNode* rest = chain->GetNext())
+        {
+            m_Generation = g_PoolGeneration.load(std::memory_order_relaxed);
+            m_Head = rest;
+            m_Count = count - 1;
+            for (m_Tail = rest; m_Tail->GetNext();)
+                m_Tail = m_Tail->GetNext();
+        }
+        return chain;
     }
 
     void Give(LockFreeNode* node)
@@ -272,8 +303,9 @@ JobGroup* AllocateJobGroup(int jobCount, JobGroupHandle dependency)
     }
     group->lastJob = jobs.last;
     group->remaining.store(static_cast<uint32_t>(jobCount), std::memory_order_relaxed);
-    // Still private: no other thread holds a handle of this use yet.
-    group->state.Store(TaggedPointer{jobs.first, group->state.Load().tag});
+    // Still private: no other thread holds a handle of this use yet, and
+    // holders of older handles only read the state.
+    group->state.StorePointer(jobs.first);
     return group;
 }
 
@@ -423,9 +455,8 @@ void JobScheduler::WorkerLoop()
     int idleRounds = 0;
     while (m_QuitMode.load(std::memory_order_seq_cst) != kQuitNow)
     {
-        if (JobNode* job = PopReadyJob())
+        if (RunReadyJobs())
         {
-            ExecuteJob(job, 1);
             idleRounds = 0;
             continue;
         }
@@ -454,6 +485,72 @@ void JobScheduler::WorkerLoop()
             ThreadSleep(0);
     }
     m_ActiveWorkers.fetch_sub(1, std::memory_order_seq_cst);
+}
+
+bool JobScheduler::RunReadyJobs()
+{
+    if (m_ReadyStack->IsEmpty())
+        return false;
+    // While many jobs are pending a worker takes a share of them in one swap
+    // of the ready stack's head and runs consecutive jobs of one group before
+    // it accounts for them in one step; the share shrinks as the jobs run out
+    // so the last ones still spread over every thread.
+    int share = m_PendingJobs.load(std::memory_order_relaxed) / ((m_ThreadCount + 1) * kShareDivisor);
+    int count = 0;
+    JobNode* chain = static_cast<JobNode*>(m_ReadyStack->PopChain(share < 1              ? 1
+                                                                  : share > kMaxJobShare ? kMaxJobShare
+                                                                                         : share,
+                                                                  count));
+    if (!chain)
+        return false;
+    if (count == 1)
+    {
+        ExecuteJob(chain, 1);
+        return true;
+    }
+    m_PendingJobs.fetch_sub(count, std::memory_order_seq_cst);
+    HeldJobs& held = t_HeldJobs;
+    held.owner = this;
+    held.first = chain;
+    held.count = count;
+    while (JobNode* job = held.first)
+    {
+        JobGroup* group = job->group;
+        uint32_t finished = 0;
+        // Jobs of one group in a row; a job that waits hands the rest back,
+        // which ends the run.
+        do
+        {
+            held.first = job->Next();
+            held.count -= 1;
+            RunJobFunction(job);
+            ++finished;
+            job = held.first;
+        } while (job && job->group == group && m_QuitMode.load(std::memory_order_relaxed) != kQuitNow);
+        FinishJobs(group, finished);
+        if (held.first && m_QuitMode.load(std::memory_order_relaxed) == kQuitNow)
+            ReturnHeldJobs(); // left for the shutdown to recycle
+    }
+    held.owner = nullptr;
+    return true;
+}
+
+void JobScheduler::ReturnHeldJobs()
+{
+    HeldJobs& held = t_HeldJobs;
+    JobNode* first = held.first;
+    if (!first)
+        return;
+    JobScheduler* owner = held.owner;
+    int count = held.count;
+    held.first = nullptr;
+    held.count = 0;
+    JobNode* last = first;
+    while (JobNode* next = last->Next())
+        last = next;
+    owner->m_PendingJobs.fetch_add(count, std::memory_order_seq_cst);
+    owner->m_ReadyStack->PushRange(first, last);
+    owner->WakeWorkers(count);
 }
 
 void JobScheduler::WakeWorkers(int jobCount)
@@ -522,7 +619,8 @@ JobGroupHandle JobScheduler::ScheduleGroup(JobGroup* group, int flags)
     }
     else
     {
-        group->remaining.fetch_or(kGroupQueueOwned, std::memory_order_relaxed);
+        // Still private: a plain store.
+        group->remaining.store(remaining | kGroupQueueOwned, std::memory_order_relaxed);
         m_GroupQueue->Enqueue(group->groupNode);
     }
     WakeWorkers(jobs);
@@ -638,6 +736,13 @@ bool JobScheduler::ExecuteJob(JobNode* job, uint32_t decrement)
 {
     m_PendingJobs.fetch_sub(1, std::memory_order_seq_cst);
     JobGroup* group = job->group;
+    RunJobFunction(job);
+    return FinishJobs(group, decrement);
+}
+
+void JobScheduler::RunJobFunction(JobNode* job)
+{
+    JobGroup* group = job->group;
     if (IsRealDependency(group->dependencyGroup))
         WaitForDependency(group->dependencyGroup, group->dependencyVersion);
 
@@ -645,7 +750,11 @@ bool JobScheduler::ExecuteJob(JobNode* job, uint32_t decrement)
         job->parallelFunction(job->userData, job->flags & kJobIndexMask);
     else
         job->function(job->userData);
+    FreeJobNode(job);
+}
 
+bool JobScheduler::FinishJobs(JobGroup* group, uint32_t decrement)
+{
     // Read before the decrement: afterwards another thread may finish the
     // group and reuse it.
     JobFunc completion = group->completion;
@@ -657,12 +766,8 @@ bool JobScheduler::ExecuteJob(JobNode* job, uint32_t decrement)
         r = group->remaining.fetch_sub(1, std::memory_order_seq_cst) - 1;
     }
     else if (r & kRemainingMask)
-    {
-        FreeJobNode(job);
         return false;
-    }
     CompleteGroup(group, r);
-    FreeJobNode(job);
     return true;
 }
 
@@ -723,6 +828,10 @@ void JobScheduler::WaitUntilDone(JobGroup* group, uint32_t version, bool maySlee
     if (!IsRealDependency(group))
         return;
     TaggedPointer state = group->state.Load();
+    if (state.tag != version - 2 && state.tag != version - 1)
+        return;
+    // The group may need the jobs this thread holds.
+    ReturnHeldJobs();
     if (state.tag == version - 2 && state.pointer)
     {
         // Nobody started it: start it here and run its first job.

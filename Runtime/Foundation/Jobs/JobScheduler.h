@@ -126,6 +126,10 @@ private:
     bool ProcessGroupQueue();
     int KickGroup(JobGroup* group, JobNode* list, uint32_t version, uint32_t decrement);
     bool ExecuteJob(JobNode* job, uint32_t decrement);
+    bool RunReadyJobs();
+    static void ReturnHeldJobs();
+    void RunJobFunction(JobNode* job);
+    bool FinishJobs(JobGroup* group, uint32_t decrement);
     void CompleteGroup(JobGroup* group, uint32_t remaining);
     void ReleaseDependents(JobNode* dependents);
     void AttachToDependency(JobGroup* dependency, uint32_t dependencyVersion, JobNode* first, JobNode* last);

@@ -48,6 +48,7 @@ public:
 private:
     LockFreeQueue() = default;
 
-    AtomicTaggedPointer m_Head; // the dummy node
-    std::atomic<LockFreeQueueNode*> m_Tail{nullptr};
+    // Consumers write the head, producers the tail: a cache line each.
+    alignas(64) AtomicTaggedPointer m_Head; // the dummy node
+    alignas(64) std::atomic<LockFreeQueueNode*> m_Tail{nullptr};
 };

@@ -54,3 +54,31 @@ LockFreeNode* LockFreeStack::PopAll()
     }
     return nullptr;
 }
+
+LockFreeNode* LockFreeStack::PopChain(int maxCount, int& count)
+{
+    TaggedPointer head = m_Head.Load();
+    while (head.pointer)
+    {
+        // The walk reads links of nodes that other threads may pop and relink
+        // meanwhile; the tag then differs and the swap fails, so a chain is
+        // only taken as it stood on the stack.
+        LockFreeNode* first = static_cast<LockFreeNode*>(head.pointer);
+        LockFreeNode* last = first;
+        LockFreeNode* rest = first->GetNext();
+        int n = 1;
+        for (; rest && n < maxCount; ++n)
+        {
+            last = rest;
+            rest = rest->GetNext();
+        }
+        if (m_Head.CompareExchange(head, TaggedPointer{rest, head.tag + 1}))
+        {
+            last->SetNext(nullptr);
+            count = n;
+            return first;
+        }
+    }
+    count = 0;
+    return nullptr;
+}

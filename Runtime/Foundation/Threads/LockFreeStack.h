@@ -20,7 +20,9 @@ private:
 // A lock-free stack of caller-owned nodes (any number of threads at once).
 // A node must not be freed while another thread may still be inside an
 // operation on the same stack: recycle nodes through a free list instead.
-class LockFreeStack
+// The head has a cache line of its own: every thread that uses the stack
+// writes it, and a neighbour on the same line would be pulled along.
+class alignas(64) LockFreeStack
 {
 public:
     // An empty stack in a block of its own; null when memory runs out.
@@ -35,6 +37,10 @@ public:
     LockFreeNode* Pop();
     // Takes the whole chain (walk it with GetNext), or null when empty.
     LockFreeNode* PopAll();
+    // Takes up to maxCount nodes from the top in one step: the first of a
+    // chain whose last link is null, with its length in count; null (count
+    // 0) when the stack is empty.
+    LockFreeNode* PopChain(int maxCount, int& count);
 
     bool IsEmpty() const { return m_Head.IsEmpty(); }
     // The head with its tag (diagnostics and tests).

@@ -11,7 +11,13 @@
 // reader's load and its compare-and-swap still compares as changed. The tag
 // also serves as a version number (job groups).
 //
-// All operations are sequentially consistent (locked instructions).
+// Changes are sequentially consistent locked instructions. A whole read is
+// not one: it reads the tag, the pointer and the tag again with plain 8-byte
+// atomic loads and retries when the tag moved. A tag never returns to an
+// earlier value while other threads read the head, so an unchanged tag means
+// the pointer read belongs to it. Readers thus never write the
+// head's cache line, which the threads that change it would otherwise have to
+// win back from every reader.
 
 #if !defined(__GCC_HAVE_SYNC_COMPARE_AND_SWAP_16)
 #error "tagged heads need a 16-byte compare-and-swap (build with -mcx16)"
@@ -33,8 +39,19 @@ public:
     AtomicTaggedPointer(const AtomicTaggedPointer&) = delete;
     AtomicTaggedPointer& operator=(const AtomicTaggedPointer&) = delete;
 
-    // Reads both halves in one atomic step.
-    TaggedPointer Load() const { return Unpack(__sync_val_compare_and_swap(&m_Word.whole, Word(0), Word(0))); }
+    // Reads both halves as one consistent pair.
+    TaggedPointer Load() const
+    {
+        uint64_t tag = __atomic_load_n(&m_Word.halves.tag, __ATOMIC_SEQ_CST);
+        for (;;)
+        {
+            uintptr_t pointer = __atomic_load_n(&m_Word.halves.pointer, __ATOMIC_SEQ_CST);
+            uint64_t again = __atomic_load_n(&m_Word.halves.tag, __ATOMIC_SEQ_CST);
+            if (again == tag)
+                return TaggedPointer{reinterpret_cast<void*>(pointer), static_cast<uint32_t>(tag)};
+            tag = again;
+        }
+    }
     // Reads one half only (one 8-byte atomic load).
     void* LoadPointer() const
     {
@@ -62,6 +79,12 @@ public:
         while (!CompareExchange(current, value))
         {
         }
+    }
+    // Replaces the pointer half alone and keeps the tag (one 8-byte atomic
+    // store): for a head whose tag no other thread changes meanwhile.
+    void StorePointer(void* pointer)
+    {
+        __atomic_store_n(&m_Word.halves.pointer, reinterpret_cast<uintptr_t>(pointer), __ATOMIC_RELEASE);
     }
     // Null pointer and tag 0.
     void Clear() { Store(TaggedPointer{nullptr, 0}); }
@@ -91,9 +114,7 @@ private:
             uint64_t tag;
         } halves;
     };
-    // The 16-byte read is a compare-and-swap, which writes, so even a const
-    // head is stored writable.
-    mutable WordStorage m_Word{};
+    WordStorage m_Word{};
 };
 
 static_assert(sizeof(AtomicTaggedPointer) == 16 && alignof(AtomicTaggedPointer) == 16);

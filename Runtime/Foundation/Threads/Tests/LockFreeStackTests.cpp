@@ -71,6 +71,26 @@ TEST_F(LockFreeStackTest, PushRangeAddsAWholeChainInOneStep)
     EXPECT_EQ(stack->Pop(), nullptr);
 }
 
+TEST_F(LockFreeStackTest, PopChainTakesUpToTheCountFromTheTopAndCutsTheLink)
+{
+    for (int i = 3; i >= 0; --i)
+        stack->Push(&nodes[i]); // top: 0 1 2 3
+    int count = -1;
+    LockFreeNode* chain = stack->PopChain(3, count);
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(Tag(), 5u);
+    ASSERT_EQ(chain, &nodes[0]);
+    EXPECT_EQ(chain->GetNext(), &nodes[1]);
+    EXPECT_EQ(nodes[2].GetNext(), nullptr);
+    // Fewer left than asked for: the rest, and then nothing.
+    EXPECT_EQ(stack->PopChain(8, count), &nodes[3]);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(nodes[3].GetNext(), nullptr);
+    EXPECT_EQ(stack->PopChain(8, count), nullptr);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(Tag(), 6u);
+}
+
 TEST(TaggedPointerTest, FailedCompareExchangeReportsTheCurrentValue)
 {
     int a, b;
@@ -143,6 +163,26 @@ void* ChurnBody(void* data)
             Release(b);
             c->stack->Push(b);
         }
+        if (round % 8 == 3)
+        {
+            // A chain of up to three in one step, given back as a range.
+            int taken = 0;
+            LockFreeNode* first = c->stack->PopChain(3, taken);
+            LockFreeNode* last = first;
+            for (LockFreeNode* n = first; n; n = n->GetNext())
+            {
+                Hold(c, static_cast<TestNode*>(n));
+                last = n;
+                if (--taken < 0)
+                    c->corrupt = true;
+            }
+            if (taken != 0)
+                c->corrupt = true;
+            for (LockFreeNode* n = first; n; n = n->GetNext())
+                Release(static_cast<TestNode*>(n));
+            if (first)
+                c->stack->PushRange(first, last);
+        }
         if (round % 64 == 0)
         {
             // Take everything at once and give it back node by node.
@@ -191,4 +231,60 @@ TEST(LockFreeStackConcurrencyTest, NodesAreNeitherLostNorHandedOutTwice)
     for (int s : seen)
         EXPECT_EQ(s, 1);
     LockFreeStack::Destroy(churn.stack);
+}
+
+namespace
+{
+// Writers move a head through values whose pointer half is derived from the
+// tag; a reader that ever sees a pointer of another tag read a torn pair.
+struct TagWalk
+{
+    AtomicTaggedPointer head{TaggedPointer{reinterpret_cast<void*>(uintptr_t(0x1000)), 0}};
+    std::atomic<int> writersLeft{2};
+    std::atomic<int> torn{0};
+};
+
+void* PointerForTag(uint32_t tag)
+{
+    return reinterpret_cast<void*>(uintptr_t(0x1000) + (uintptr_t(tag) << 4));
+}
+
+void* TagWalkWriter(void* data)
+{
+    TagWalk* w = static_cast<TagWalk*>(data);
+    for (int i = 0; i < 20000; ++i)
+    {
+        TaggedPointer seen = w->head.Load();
+        while (!w->head.CompareExchange(seen, TaggedPointer{PointerForTag(seen.tag + 1), seen.tag + 1}))
+        {
+        }
+    }
+    w->writersLeft.fetch_sub(1);
+    return nullptr;
+}
+
+void* TagWalkReader(void* data)
+{
+    TagWalk* w = static_cast<TagWalk*>(data);
+    for (int i = 0; i < 40000 || w->writersLeft.load() > 0; ++i)
+    {
+        TaggedPointer seen = w->head.Load();
+        if (seen.pointer != PointerForTag(seen.tag))
+            w->torn.fetch_add(1);
+        if (i > 4000000)
+            break; // writers stalled: the census below still tells
+    }
+    return nullptr;
+}
+} // namespace
+
+TEST(TaggedPointerConcurrencyTest, LoadsNeverMixTheHalvesOfTwoValues)
+{
+    TagWalk walk;
+    {
+        ThreadGroup<2> writers(&TagWalkWriter, &walk);
+        ThreadGroup<3> readers(&TagWalkReader, &walk);
+    }
+    EXPECT_EQ(walk.torn.load(), 0);
+    EXPECT_EQ(walk.head.Load(), (TaggedPointer{PointerForTag(40000), 40000}));
 }

@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "Runtime/Foundation/Jobs/JobScheduler.h"
+
+// Workers take many ready jobs in one step while many are pending. These
+// tests hold such shares against waits, several groups at once and a
+// shutdown in the middle.
+
+namespace
+{
+struct GateJob
+{
+    std::atomic<bool> started{false};
+    std::atomic<bool> open{false};
+};
+
+void WaitAtGate(void* data)
+{
+    GateJob* gate = static_cast<GateJob*>(data);
+    gate->started = true;
+    while (!gate->open.load())
+        std::this_thread::yield();
+}
+
+void CountJob(void* data)
+{
+    static_cast<std::atomic<int>*>(data)->fetch_add(1);
+}
+
+struct WaitingJobs
+{
+    JobScheduler* scheduler = nullptr;
+    JobGroupHandle awaited;
+    std::atomic<int> waited{0};
+};
+
+void WaitForAwaited(void* data, unsigned)
+{
+    WaitingJobs* w = static_cast<WaitingJobs*>(data);
+    w->scheduler->WaitForGroup(w->awaited.group, w->awaited.version);
+    w->waited.fetch_add(1);
+}
+
+// Waits without helping, so that only the scheduler's own worker runs jobs.
+void PollUntilDone(const JobGroupHandle& fence)
+{
+    while (!JobScheduler::IsGroupDone(fence.group, fence.version))
+        std::this_thread::yield();
+}
+} // namespace
+
+TEST(JobShareConcurrencyTest, AJobThatWaitsHandsBackTheJobsItTookWithIt)
+{
+    CreateJobPools();
+    {
+        JobScheduler scheduler(1, 0x10000, -1, 0, "Test Queue", "Test Worker");
+        // The only worker is held at a gate while the ready stack is filled,
+        // top to bottom: 15 jobs that wait for the next group's only job,
+        // that job, then enough filler that the worker takes a share of 16.
+        GateJob gate;
+        JobGroupHandle gateFence = scheduler.SubmitGroup(WaitAtGate, &gate, JobGroupHandle(), kJobStartNow);
+        while (!gate.started.load())
+            std::this_thread::yield();
+        std::atomic<int> filler{0};
+        std::vector<JobArrayEntry> fillerJobs(2000, JobArrayEntry{CountJob, &filler});
+        JobGroupHandle fillerFence =
+            scheduler.SubmitJobArray(fillerJobs.data(), int(fillerJobs.size()), JobGroupHandle(), kJobStartNow);
+        std::atomic<int> awaitedRuns{0};
+        WaitingJobs waiting;
+        waiting.scheduler = &scheduler;
+        waiting.awaited = scheduler.SubmitGroup(CountJob, &awaitedRuns, JobGroupHandle(), kJobStartNow);
+        JobGroupHandle waitingFence =
+            scheduler.ScheduleParallelGroup(WaitForAwaited, &waiting, 15, nullptr, JobGroupHandle(), kJobStartNow);
+        gate.open = true;
+
+        // Had the worker kept the awaited job behind the first waiting job,
+        // nobody could ever run it.
+        PollUntilDone(waitingFence);
+        EXPECT_EQ(waiting.waited.load(), 15);
+        EXPECT_EQ(awaitedRuns.load(), 1);
+        PollUntilDone(fillerFence);
+        EXPECT_EQ(filler.load(), 2000);
+        PollUntilDone(gateFence);
+        EXPECT_EQ(scheduler.GetPendingJobCount(), 0);
+    }
+    DestroyJobPools();
+}
+
+namespace
+{
+struct Loop
+{
+    explicit Loop(int n) : calls(new std::atomic<int>[n]), count(n)
+    {
+        for (int i = 0; i < n; ++i)
+            calls[i] = 0;
+    }
+    std::unique_ptr<std::atomic<int>[]> calls;
+    int count;
+    std::atomic<int> done{0};
+    std::atomic<int> doneAtCompletion{-1};
+    std::atomic<int> completions{0};
+};
+
+void LoopBody(void* data, unsigned index)
+{
+    Loop* loop = static_cast<Loop*>(data);
+    loop->calls[index].fetch_add(1);
+    loop->done.fetch_add(1);
+}
+
+void LoopCompletion(void* data)
+{
+    Loop* loop = static_cast<Loop*>(data);
+    loop->doneAtCompletion = loop->done.load();
+    loop->completions.fetch_add(1);
+}
+} // namespace
+
+TEST(JobShareConcurrencyTest, SharesThatSpanSeveralGroupsAccountForEachGroupApart)
+{
+    CreateJobPools();
+    {
+        JobScheduler scheduler(4, 0x10000, -1, 0, "Test Queue", "Test Worker");
+        std::atomic<int> faults{0};
+        std::vector<std::thread> submitters;
+        for (int t = 0; t < 3; ++t)
+            submitters.emplace_back(
+                [&scheduler, &faults, t]
+                {
+                    for (int round = 0; round < 20; ++round)
+                    {
+                        // Sizes around the share boundaries, started at once
+                        // so that the groups lie next to each other on the
+                        // ready stack.
+                        const int n = 1 + (round * 37 + t * 101) % 700;
+                        Loop loop(n);
+                        JobGroupHandle fence = scheduler.ScheduleParallelGroup(LoopBody, &loop, n, LoopCompletion,
+                                                                               JobGroupHandle(), kJobStartNow);
+                        scheduler.WaitForGroup(fence.group, fence.version);
+                        for (int i = 0; i < n; ++i)
+                            if (loop.calls[i].load() != 1)
+                                faults.fetch_add(1);
+                        if (loop.completions.load() != 1 || loop.doneAtCompletion.load() != n)
+                            faults.fetch_add(1);
+                    }
+                });
+        for (std::thread& t : submitters)
+            t.join();
+        EXPECT_EQ(faults.load(), 0);
+        EXPECT_EQ(scheduler.GetPendingJobCount(), 0);
+    }
+    DestroyJobPools();
+}
+
+TEST(JobShareConcurrencyTest, StopNowInTheMiddleOfSharesLeavesEveryFenceDone)
+{
+    CreateJobPools();
+    std::atomic<int> count{0};
+    std::vector<JobGroupHandle> fences;
+    {
+        JobScheduler scheduler(3, 0x10000, -1, 0, "Test Queue", "Test Worker");
+        std::vector<JobArrayEntry> jobs(3000, JobArrayEntry{CountJob, &count});
+        for (int i = 0; i < 4; ++i)
+            fences.push_back(scheduler.SubmitJobArray(jobs.data(), int(jobs.size()), JobGroupHandle(), i % 2));
+        while (count.load() == 0)
+            std::this_thread::yield();
+        scheduler.Shutdown(JobScheduler::kQuitNow);
+        EXPECT_LE(count.load(), 4 * 3000);
+        for (const JobGroupHandle& fence : fences)
+            EXPECT_TRUE(JobScheduler::IsGroupDone(fence.group, fence.version));
+    }
+    DestroyJobPools();
+}
