@@ -94,3 +94,20 @@ MonoManager* GetMonoManager()
 {
     return GetScriptingBackend().GetMonoManager();
 }
+
+bool ScriptingClassIsSubclassOf(ScriptingClassPtr klass, ScriptingClassPtr baseClass)
+{
+    return klass != nullptr && baseClass != nullptr && GetScriptingBackend().ClassIsSubclassOf(klass, baseClass);
+}
+
+const char* ScriptingClassGetName(ScriptingClassPtr klass)
+{
+    const char* name = klass != nullptr ? GetScriptingBackend().ClassGetName(klass) : nullptr;
+    return name != nullptr ? name : "";
+}
+
+const char* ScriptingClassGetNamespace(ScriptingClassPtr klass)
+{
+    const char* name = klass != nullptr ? GetScriptingBackend().ClassGetNamespace(klass) : nullptr;
+    return name != nullptr ? name : "";
+}

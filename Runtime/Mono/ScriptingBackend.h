@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "Runtime/Foundation/Containers/DynamicArray.h"
 #include "Runtime/Mono/ManagedHandle.h"
 #include "Runtime/Mono/ScriptingTypes.h"
 
@@ -27,6 +28,40 @@ public:
     virtual ScriptingStringPtr StringNew(const char* text) = 0;
     // The scripting manager, or null when scripting is not initialised.
     virtual MonoManager* GetMonoManager() const = 0;
+
+    // Class queries; without a runtime a class is only its own subclass and
+    // has no name.
+    virtual bool ClassIsSubclassOf(ScriptingClassPtr klass, ScriptingClassPtr baseClass) const
+    {
+        return klass != nullptr && klass == baseClass;
+    }
+    virtual const char* ClassGetName(ScriptingClassPtr klass) const
+    {
+        (void)klass;
+        return "";
+    }
+    virtual const char* ClassGetNamespace(ScriptingClassPtr klass) const
+    {
+        (void)klass;
+        return "";
+    }
+    // AttributeHelperEngine.GetParentTypeDisallowingMultipleInclusion: the
+    // class in the ancestry of klass that allows one instance per game
+    // object, or null.
+    virtual ScriptingClassPtr GetParentTypeDisallowingMultipleInclusion(ScriptingClassPtr klass)
+    {
+        (void)klass;
+        return nullptr;
+    }
+    // AttributeHelperEngine.GetRequiredComponents: appends the classes that
+    // klass requires, in array order (null elements included); false when
+    // the managed answer is a null array.
+    virtual bool GetRequiredComponents(ScriptingClassPtr klass, DynamicArray<ScriptingClassPtr>& out)
+    {
+        (void)klass;
+        (void)out;
+        return false;
+    }
 };
 
 // The backend of a process without a scripting runtime: a handle table of its
@@ -68,3 +103,6 @@ ScriptingBackend* SetScriptingBackend(ScriptingBackend* backend);
 // Entry points in the names the engine calls them by.
 ScriptingStringPtr ScriptingStringNew(const char* text);
 MonoManager* GetMonoManager();
+bool ScriptingClassIsSubclassOf(ScriptingClassPtr klass, ScriptingClassPtr baseClass);
+const char* ScriptingClassGetName(ScriptingClassPtr klass);
+const char* ScriptingClassGetNamespace(ScriptingClassPtr klass);

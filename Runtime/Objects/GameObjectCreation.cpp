@@ -10,26 +10,8 @@ class MonoBehaviour;
 
 namespace
 {
-GameObjectCreationServices s_CreationServices;
-ComponentScriptingServices s_ScriptingServices;
-
-// A component attached without the component rules: produced, reset,
-// attached, reset again, fitted and woken.
-Component* AddComponentDirectly(GameObject& gameObject, const TypeDescriptor* type)
-{
-    if (type == nullptr || !type->IsKindOf(TypeOf<Component>()))
-        return nullptr;
-    Component* component =
-        ObjectCast<Component>(Object::ProduceFromType(type, 0, kMemBaseObject, kCreateObjectDefault));
-    if (component == nullptr)
-        return nullptr;
-    component->Reset();
-    gameObject.AttachComponent(*component);
-    component->Reset();
-    component->PostReset();
-    component->OnCreatedOrLoaded(kAwakeModeCloned);
-    return component;
-}
+constinit GameObjectCreationServices s_CreationServices;
+constinit ComponentScriptingServices s_ScriptingServices;
 
 GameObject* CreateGameObjectDirectly(const char* name, const char* const* componentClassNames)
 {
@@ -53,6 +35,22 @@ GameObject* CreateGameObjectDirectly(const char* name, const char* const* compon
 void SetGameObjectCreationServices(const GameObjectCreationServices& services)
 {
     s_CreationServices = services;
+}
+
+Component* AddComponentUnchecked(GameObject& gameObject, const TypeDescriptor* type)
+{
+    if (type == nullptr || !type->IsKindOf(TypeOf<Component>()))
+        return nullptr;
+    Component* component =
+        ObjectCast<Component>(Object::ProduceFromType(type, 0, kMemBaseObject, kCreateObjectDefault));
+    if (component == nullptr)
+        return nullptr;
+    component->Reset();
+    gameObject.AttachComponent(*component);
+    component->Reset();
+    component->PostReset();
+    component->OnCreatedOrLoaded(kAwakeModeCloned);
+    return component;
 }
 
 const GameObjectCreationServices& GetGameObjectCreationServices()
@@ -82,7 +80,24 @@ Component* AddEngineComponent(GameObject& gameObject, const TypeDescriptor* type
 {
     if (s_CreationServices.addComponent != nullptr)
         return s_CreationServices.addComponent(gameObject, type, scriptClass, error);
-    return AddComponentDirectly(gameObject, type);
+    return AddComponentUnchecked(gameObject, type);
+}
+
+Component* AddEngineComponentByName(GameObject& gameObject, const char* className, String* error)
+{
+    if (s_CreationServices.addComponentByName != nullptr)
+        return s_CreationServices.addComponentByName(gameObject, className, error);
+    const TypeRegistry* registry = GetTypeRegistry();
+    const TypeDescriptor* type =
+        registry != nullptr && className != nullptr ? registry->FindByName(className) : nullptr;
+    return AddComponentUnchecked(gameObject, type);
+}
+
+bool CanRemoveEngineComponent(Component& component, const TypeDescriptor* replacement, String* error)
+{
+    if (s_CreationServices.canRemoveComponent != nullptr)
+        return s_CreationServices.canRemoveComponent(component, replacement, error);
+    return true;
 }
 
 GameObject* CreateGameObjectWithTransform(const char* name)

@@ -21,6 +21,12 @@ struct GameObjectCreationServices
     // set) under the component rules; null with the refusal in error.
     Component* (*addComponent)(GameObject& gameObject, const TypeDescriptor* type, ScriptingClassPtr scriptClass,
                                String* error) = nullptr;
+    // Adds a component of the engine or script class of that name under the
+    // component rules; null with the refusal in error.
+    Component* (*addComponentByName)(GameObject& gameObject, const char* className, String* error) = nullptr;
+    // Whether the component may be removed (replaced by one of the
+    // replacement type when that is set); false with the reason in error.
+    bool (*canRemoveComponent)(Component& component, const TypeDescriptor* replacement, String* error) = nullptr;
 };
 void SetGameObjectCreationServices(const GameObjectCreationServices& services);
 const GameObjectCreationServices& GetGameObjectCreationServices();
@@ -29,6 +35,15 @@ const GameObjectCreationServices& GetGameObjectCreationServices();
 GameObject* CreateEngineGameObject(const char* name, const char* const* componentClassNames);
 Component* AddEngineComponent(GameObject& gameObject, const TypeDescriptor* type, ScriptingClassPtr scriptClass,
                               String* error);
+// The direct path adds engine classes only.
+Component* AddEngineComponentByName(GameObject& gameObject, const char* className, String* error);
+// The direct path allows every removal.
+bool CanRemoveEngineComponent(Component& component, const TypeDescriptor* replacement, String* error);
+
+// Attaches a component of the type without consulting any rule: produced,
+// reset, attached, reset again, post-reset and woken with mode 4. Null for a
+// type that is not a component or cannot be produced.
+Component* AddComponentUnchecked(GameObject& gameObject, const TypeDescriptor* type);
 
 // What script-facing component creation asks of the scripting runtime; the
 // scripting layer installs it when the runtime is loaded.

@@ -1,10 +1,26 @@
 #include "Runtime/Rendering/Meshes/MeshFilter.h"
 
 #include "Runtime/Objects/CoreClassRegistration.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Rendering/Meshes/Mesh.h"
+#include "Runtime/Rendering/Renderers/MeshRenderer.h"
 
 void MeshFilter::RegisterClass(TypeRegistry& registry)
 {
     RegisterObjectClass<MeshFilter>(registry, {33, "MeshFilter"});
+}
+
+void MeshFilter::SetSharedMesh(Mesh* mesh)
+{
+    m_Mesh = PPtr<Mesh>(mesh);
+    GameObject* gameObject = GetGameObject();
+    if (MeshRenderer* renderer = gameObject != nullptr ? gameObject->FindComponent<MeshRenderer>() : nullptr)
+        renderer->SetSharedMesh(mesh);
+}
+
+Mesh* MeshFilter::GetSharedMesh() const
+{
+    return m_Mesh.Resolve();
 }
 
 namespace

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "Runtime/Objects/Component.h"
+#include "Runtime/Objects/PPtr.h"
 
+class Mesh;
 class TypeRegistry;
 
 // Gives its game object's renderer a mesh. Registered as "MeshFilter", 33; its data and behaviour come with
@@ -12,4 +14,11 @@ class MeshFilter : public Component
 
     MeshFilter(MemoryLabel label, ObjectCreationMode mode) : Component(label, mode) {}
     static void RegisterClass(TypeRegistry& registry);
+
+    // Sets the mesh and hands it to the MeshRenderer of the same game object.
+    void SetSharedMesh(Mesh* mesh);
+    Mesh* GetSharedMesh() const;
+
+private:
+    PPtr<Mesh> m_Mesh;
 };

@@ -1,0 +1,40 @@
+#include "Runtime/Physics2D/Physics2DClasses.h"
+
+#include "Runtime/Objects/CoreClassRegistration.h"
+
+void RegisterPhysics2DModuleClasses(TypeRegistry& registry)
+{
+    constexpr bool kAbstract = true;
+    RegisterObjectClass<Rigidbody2D>(registry, {50, "Rigidbody2D"});
+    RegisterObjectClass<Collider2D>(registry, {53, "Collider2D", "", kAbstract});
+    RegisterObjectClass<CircleCollider2D>(registry, {58, "CircleCollider2D"});
+    RegisterObjectClass<CapsuleCollider2D>(registry, {70, "CapsuleCollider2D"});
+    RegisterObjectClass<PolygonCollider2D>(registry, {60, "PolygonCollider2D"});
+    RegisterObjectClass<BoxCollider2D>(registry, {61, "BoxCollider2D"});
+    RegisterObjectClass<EdgeCollider2D>(registry, {68, "EdgeCollider2D"});
+    RegisterObjectClass<CompositeCollider2D>(registry, {66, "CompositeCollider2D"});
+    RegisterObjectClass<Joint2D>(registry, {230, "Joint2D", "", kAbstract});
+    RegisterObjectClass<AnchoredJoint2D>(registry, {229, "AnchoredJoint2D", "", kAbstract});
+    RegisterObjectClass<DistanceJoint2D>(registry, {232, "DistanceJoint2D"});
+    RegisterObjectClass<FrictionJoint2D>(registry, {256, "FrictionJoint2D"});
+    RegisterObjectClass<HingeJoint2D>(registry, {233, "HingeJoint2D"});
+    RegisterObjectClass<RelativeJoint2D>(registry, {254, "RelativeJoint2D"});
+    RegisterObjectClass<SliderJoint2D>(registry, {234, "SliderJoint2D"});
+    RegisterObjectClass<SpringJoint2D>(registry, {231, "SpringJoint2D"});
+    RegisterObjectClass<TargetJoint2D>(registry, {257, "TargetJoint2D"});
+    RegisterObjectClass<FixedJoint2D>(registry, {255, "FixedJoint2D"});
+    RegisterObjectClass<WheelJoint2D>(registry, {235, "WheelJoint2D"});
+    RegisterObjectClass<PhysicsUpdateBehaviour2D>(registry, {246, "PhysicsUpdateBehaviour2D", "", kAbstract});
+    RegisterObjectClass<ConstantForce2D>(registry, {247, "ConstantForce2D"});
+    RegisterObjectClass<Effector2D>(registry, {248, "Effector2D", "", kAbstract});
+    RegisterObjectClass<AreaEffector2D>(registry, {249, "AreaEffector2D"});
+    RegisterObjectClass<BuoyancyEffector2D>(registry, {253, "BuoyancyEffector2D"});
+    RegisterObjectClass<PointEffector2D>(registry, {250, "PointEffector2D"});
+    RegisterObjectClass<PlatformEffector2D>(registry, {251, "PlatformEffector2D"});
+    RegisterObjectClass<SurfaceEffector2D>(registry, {252, "SurfaceEffector2D"});
+}
+
+namespace
+{
+[[maybe_unused]] const int s_Provided = (AddModuleClassRegistration(&RegisterPhysics2DModuleClasses), 0);
+} // namespace

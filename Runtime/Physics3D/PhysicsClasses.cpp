@@ -1,0 +1,79 @@
+#include "Runtime/Physics3D/PhysicsClasses.h"
+
+#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Objects/CoreClassRegistration.h"
+#include "Runtime/Objects/ModuleRegistration.h"
+#include "Runtime/Physics3D/PhysicsModuleInterface.h"
+
+void CapsuleCollider::Reset()
+{
+    Super::Reset();
+    m_Radius = 0.5f;
+    m_Height = 1.0f;
+    m_Direction = 1;
+    m_Center[0] = m_Center[1] = m_Center[2] = 0.0f;
+}
+
+void PhysicsInterface::SetCapsuleColliderHeight(Component& collider, float height)
+{
+    if (CapsuleCollider* capsule = ObjectCast<CapsuleCollider>(&collider))
+        capsule->SetHeight(height);
+}
+
+namespace
+{
+PhysicsInterface s_PhysicsInterface;
+
+void InstallPhysicsInterfaceCallback()
+{
+    InstallPhysicsInterface();
+}
+
+void RemovePhysicsInterfaceCallback()
+{
+    RemovePhysicsInterface();
+}
+} // namespace
+
+void InstallPhysicsInterface()
+{
+    SetPhysicsInterface(&s_PhysicsInterface);
+}
+
+void RemovePhysicsInterface()
+{
+    if (GetPhysicsInterface() == &s_PhysicsInterface)
+        SetPhysicsInterface(nullptr);
+}
+
+void RegisterPhysicsModuleClasses(TypeRegistry& registry)
+{
+    constexpr bool kAbstract = true;
+    RegisterObjectClass<Rigidbody>(registry, {54, "Rigidbody"});
+    RegisterObjectClass<Collider>(registry, {56, "Collider", "", kAbstract});
+    RegisterObjectClass<Joint>(registry, {57, "Joint", "", kAbstract});
+    RegisterObjectClass<HingeJoint>(registry, {59, "HingeJoint"});
+    RegisterObjectClass<MeshCollider>(registry, {64, "MeshCollider"});
+    RegisterObjectClass<BoxCollider>(registry, {65, "BoxCollider"});
+    RegisterObjectClass<ConstantForce>(registry, {75, "ConstantForce"});
+    RegisterObjectClass<SphereCollider>(registry, {135, "SphereCollider"});
+    RegisterObjectClass<CapsuleCollider>(registry, {136, "CapsuleCollider"});
+    RegisterObjectClass<FixedJoint>(registry, {138, "FixedJoint"});
+    RegisterObjectClass<CharacterController>(registry, {143, "CharacterController"});
+    RegisterObjectClass<CharacterJoint>(registry, {144, "CharacterJoint"});
+    RegisterObjectClass<SpringJoint>(registry, {145, "SpringJoint"});
+    RegisterObjectClass<ConfigurableJoint>(registry, {153, "ConfigurableJoint"});
+}
+
+namespace
+{
+// The module's registration: its classes, then its lifecycle steps.
+void RegisterPhysicsModule(TypeRegistry& registry)
+{
+    RegisterPhysicsModuleClasses(registry);
+    GetModuleCallbacks().initialize.Register(&InstallPhysicsInterfaceCallback);
+    GetModuleCallbacks().cleanup.Register(&RemovePhysicsInterfaceCallback);
+}
+
+[[maybe_unused]] const int s_Provided = (AddModuleClassRegistration(&RegisterPhysicsModule), 0);
+} // namespace

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstddef>
+
+#include "Runtime/Foundation/Containers/DynamicArray.h"
+#include "Runtime/Objects/PPtr.h"
+#include "Runtime/Rendering/Renderers/Renderer.h"
+
+class Material;
+class Mesh;
+class TypeRegistry;
+
+// Draws the mesh of its game object's MeshFilter with one material per
+// sub-mesh. Registered as "MeshRenderer", 23.
+class MeshRenderer : public Renderer
+{
+    SORVI_DECLARE_OBJECT_CLASS(MeshRenderer, Renderer)
+
+    MeshRenderer(MemoryLabel label, ObjectCreationMode mode);
+
+    // The mesh the MeshFilter of the same game object hands over.
+    void SetSharedMesh(Mesh* mesh);
+    Mesh* GetSharedMesh() const;
+
+    size_t GetMaterialCount() const { return m_Materials.Size(); }
+    // Null past the end.
+    Material* GetMaterial(size_t index) const;
+    // Sets one material slot; the list grows to hold it.
+    void SetMaterialAtIndex(Material* material, size_t index);
+
+    static void RegisterClass(TypeRegistry& registry);
+
+protected:
+    // No bounds until its geometry comes.
+    AABB ComputeLocalAABB() const override { return AABB(); }
+
+private:
+    PPtr<Mesh> m_Mesh;
+    DynamicArray<PPtr<Material>> m_Materials;
+};

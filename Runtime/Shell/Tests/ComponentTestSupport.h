@@ -1,0 +1,80 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "Runtime/Mono/ScriptingBackend.h"
+#include "Runtime/Objects/Behaviour.h"
+#include "Runtime/Objects/GameObject.h"
+
+class MonoManager;
+class MonoScript;
+
+// Adds the classes the component tests need (behaviours, script classes,
+// renderers, the physics modules and a few audio stand-ins) to the test
+// program's type system, once per process, then rebuilds the class
+// callbacks, the message table and the component rules. Classes already
+// registered are left as they are.
+void EnsureComponentTestClasses();
+
+// Audio stand-ins under the names the rule tables know.
+namespace componenttest
+{
+#define COMPONENT_TEST_BEHAVIOUR(Name, Base)                                                                           \
+    class Name : public Base                                                                                           \
+    {                                                                                                                  \
+        SORVI_DECLARE_OBJECT_CLASS(Name, Base)                                                                         \
+        Name(MemoryLabel label, ObjectCreationMode mode) : Base(label, mode) {}                                        \
+        void AddToManager() override {}                                                                                \
+        void RemoveFromManager() override {}                                                                           \
+    };
+COMPONENT_TEST_BEHAVIOUR(AudioBehaviour, Behaviour)
+COMPONENT_TEST_BEHAVIOUR(AudioListener, AudioBehaviour)
+COMPONENT_TEST_BEHAVIOUR(AudioSource, AudioBehaviour)
+COMPONENT_TEST_BEHAVIOUR(AudioEchoFilter, Behaviour)
+#undef COMPONENT_TEST_BEHAVIOUR
+} // namespace componenttest
+
+// A managed class as the fake runtime describes it.
+struct FakeManagedClass
+{
+    std::string name;
+    std::string nameSpace;
+    const FakeManagedClass* parent = nullptr;
+    // Marked as allowed once per game object.
+    bool allowOnce = false;
+    // The required-component attribute: null elements stand for null entries.
+    bool hasRequired = false;
+    std::vector<const FakeManagedClass*> required;
+
+    ScriptingClassPtr Ptr() const { return reinterpret_cast<ScriptingClassPtr>(const_cast<FakeManagedClass*>(this)); }
+};
+
+// A scripting runtime over fake classes with a scripting manager of its own,
+// installed for the object's lifetime.
+class FakeScriptingRuntime : public NoRuntimeScriptingBackend
+{
+public:
+    FakeScriptingRuntime();
+    ~FakeScriptingRuntime() override;
+
+    MonoManager* GetMonoManager() const override { return m_Manager; }
+    bool ClassIsSubclassOf(ScriptingClassPtr klass, ScriptingClassPtr baseClass) const override;
+    const char* ClassGetName(ScriptingClassPtr klass) const override;
+    const char* ClassGetNamespace(ScriptingClassPtr klass) const override;
+    ScriptingClassPtr GetParentTypeDisallowingMultipleInclusion(ScriptingClassPtr klass) override;
+    bool GetRequiredComponents(ScriptingClassPtr klass, DynamicArray<ScriptingClassPtr>& out) override;
+
+    // A script asset for the class, registered with the manager.
+    MonoScript* AddScript(const FakeManagedClass& klass, int status = 0, bool editorScript = false);
+
+private:
+    ScriptingBackend* m_Previous;
+    MonoManager* m_Manager;
+    std::vector<MonoScript*> m_Scripts;
+};
+
+// Destroys a game object with its components.
+void DestroyTestGameObject(GameObject* gameObject);
+// The class names of the game object's components in list order.
+std::vector<std::string> ComponentNames(const GameObject& gameObject);

@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include "Runtime/Foundation/Files/Tests/LogCapture.h"
+#include "Runtime/Objects/GameObjectCreation.h"
+#include "Runtime/Physics3D/PhysicsClasses.h"
+#include "Runtime/Rendering/Meshes/MeshFilter.h"
+#include "Runtime/Rendering/Renderers/MeshRenderer.h"
+#include "Runtime/Shell/GameObjectFactory.h"
+#include "Runtime/Shell/Tests/ComponentTestSupport.h"
+
+namespace
+{
+using Names = std::vector<std::string>;
+
+class GameObjectFactoryTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { EnsureComponentTestClasses(); }
+    void TearDown() override
+    {
+        for (GameObject* gameObject : m_Objects)
+            DestroyTestGameObject(gameObject);
+    }
+    GameObject* Keep(GameObject* gameObject)
+    {
+        if (gameObject != nullptr)
+            m_Objects.push_back(gameObject);
+        return gameObject;
+    }
+    std::vector<GameObject*> m_Objects;
+};
+
+TEST_F(GameObjectFactoryTest, CreateGameObjectAddsTheNamedComponents)
+{
+    GameObject* bare = Keep(CreateGameObject("Bare", nullptr));
+    ASSERT_NE(bare, nullptr);
+    EXPECT_STREQ(bare->GetName(), "Bare");
+    EXPECT_TRUE(bare->IsActiveInHierarchy());
+    EXPECT_EQ(bare->GetComponentCount(), 0u);
+    EXPECT_LT(bare->GetInstanceID(), 0);
+
+    LogCapture log;
+    GameObject* filtered = Keep(CreateGameObject("Filtered", "MeshFilter", "NoSuchThing", "Rigidbody", nullptr));
+    EXPECT_EQ(ComponentNames(*filtered), (Names{"Transform", "MeshFilter", "Rigidbody"}));
+    EXPECT_EQ(log.Messages(), (Names{"Can't add component because class 'NoSuchThing' doesn't exist!"}));
+
+    // The object model's creation hook reaches the same path.
+    const char* const names[] = {"Transform", nullptr};
+    GameObject* hooked = Keep(CreateEngineGameObject("Hooked", names));
+    EXPECT_EQ(ComponentNames(*hooked), (Names{"Transform"}));
+}
+
+TEST_F(GameObjectFactoryTest, FlagsAndInactiveCreation)
+{
+    GameObject* hidden = Keep(CreateGameObjectWithFlags("Hidden", false, 1, "MeshFilter", nullptr));
+    ASSERT_NE(hidden, nullptr);
+    EXPECT_FALSE(hidden->IsSelfActive());
+    EXPECT_FALSE(hidden->IsActiveInHierarchy());
+    EXPECT_EQ(hidden->GetHideFlags(), 1u);
+    ASSERT_EQ(ComponentNames(*hidden), (Names{"Transform", "MeshFilter"}));
+    EXPECT_EQ(hidden->GetComponentAtIndex(1)->GetHideFlags(), 1u) << "components take the game object's flags";
+
+    GameObject* shown = Keep(CreateGameObjectWithFlags("Shown", true, 0, nullptr));
+    EXPECT_TRUE(shown->IsActiveInHierarchy());
+}
+
+TEST_F(GameObjectFactoryTest, PrimitivesHaveTheirComponentsAndColliderSettings)
+{
+    struct Case
+    {
+        int type;
+        const char* name;
+        const char* collider;
+    };
+    const Case cases[] = {
+        {kPrimitiveSphere, "Sphere", "SphereCollider"},      {kPrimitiveCapsule, "Capsule", "CapsuleCollider"},
+        {kPrimitiveCylinder, "Cylinder", "CapsuleCollider"}, {kPrimitiveCube, "Cube", "BoxCollider"},
+        {kPrimitivePlane, "Plane", "MeshCollider"},          {kPrimitiveQuad, "Quad", "MeshCollider"},
+    };
+    for (const Case& c : cases)
+    {
+        GameObject* primitive = Keep(CreatePrimitive(c.type));
+        ASSERT_NE(primitive, nullptr) << c.name;
+        EXPECT_STREQ(primitive->GetName(), c.name);
+        EXPECT_EQ(ComponentNames(*primitive), (Names{"Transform", "MeshFilter", c.collider, "MeshRenderer"}));
+    }
+
+    GameObject* cylinder = Keep(CreatePrimitiveWithName("Pillar", kPrimitiveCylinder));
+    ASSERT_NE(cylinder, nullptr);
+    EXPECT_STREQ(cylinder->GetName(), "Pillar");
+    const CapsuleCollider* capsule = cylinder->FindComponent<CapsuleCollider>();
+    ASSERT_NE(capsule, nullptr);
+    EXPECT_EQ(capsule->GetHeight(), 2.0f);
+    EXPECT_EQ(cylinder->FindComponent<MeshCollider>(), nullptr);
+}
+
+TEST_F(GameObjectFactoryTest, UnknownPrimitiveCreatesNothing)
+{
+    DynamicArray<Object*> before(kMemTempAlloc);
+    Object::FindObjectsOfType(TypeOf<GameObject>(), before);
+    for (int type : {6, -1})
+    {
+        EXPECT_EQ(CreatePrimitive(type), nullptr);
+        EXPECT_EQ(CreatePrimitiveWithName("Nothing", type), nullptr);
+    }
+    DynamicArray<Object*> after(kMemTempAlloc);
+    Object::FindObjectsOfType(TypeOf<GameObject>(), after);
+    EXPECT_EQ(after.Size(), before.Size());
+}
+
+TEST_F(GameObjectFactoryTest, ResetAndAwakeRunsTheSetUpAgain)
+{
+    GameObject* capsuleObject = Keep(CreatePrimitive(kPrimitiveCapsule));
+    CapsuleCollider* capsule = capsuleObject->FindComponent<CapsuleCollider>();
+    ASSERT_NE(capsule, nullptr);
+    EXPECT_EQ(capsule->GetHeight(), 2.0f);
+    ResetAndAwakeObject(*capsule);
+    EXPECT_EQ(capsule->GetHeight(), 1.0f);
+}
+} // namespace
