@@ -1,9 +1,12 @@
 #include "Runtime/Objects/BatchDelete.h"
 
+#include <atomic>
 #include <new>
 
 #include "Runtime/Foundation/Jobs/CommandRingBuffer.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
+#include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Foundation/Threads/Thread.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/GameObject.h"
@@ -24,6 +27,12 @@ struct BatchDeleteThread
 };
 
 BatchDeleteThread* s_Thread = nullptr;
+std::atomic<BatchDeleteCommandObserver> s_CommandObserver{nullptr};
+std::atomic<void*> s_CommandObserverData{nullptr};
+GameObjectDestroyHook s_GameObjectDestroyHook = nullptr;
+
+// Hide-flag value 64: the object may not be destroyed directly.
+constexpr uint32_t kDontAllowDestructionHideFlag = 64;
 
 void* BatchDeleteThreadMain(void* userData)
 {
@@ -37,6 +46,8 @@ void* BatchDeleteThreadMain(void* userData)
             static_cast<Object* const*>(buffer.GetReadDataPointer(count * sizeof(Object*), alignof(Object*)));
         if (objects == nullptr)
             break;
+        if (BatchDeleteCommandObserver observer = s_CommandObserver.load(std::memory_order_acquire))
+            observer(s_CommandObserverData.load(std::memory_order_acquire), count, objects);
         for (uint32_t i = 0; i < count; ++i)
             if (objects[i] != nullptr)
                 DeleteUnregisteredObject(objects[i]);
@@ -157,42 +168,131 @@ void AddToBatchDelete(BatchDelete& batch, Object* object)
     batch.objects[batch.count++] = object;
 }
 
+void SetBatchDeleteCommandObserver(BatchDeleteCommandObserver observer, void* userData)
+{
+    s_CommandObserver.store(nullptr, std::memory_order_release);
+    s_CommandObserverData.store(userData, std::memory_order_release);
+    s_CommandObserver.store(observer, std::memory_order_release);
+}
+
+bool CheckDestructionAllowed(const Object& object)
+{
+    if ((object.GetHideFlags() & kDontAllowDestructionHideFlag) == 0)
+        return true;
+    ErrorStringObject(FormatString("Destroying object \"%s\" is not allowed at this time.", object.GetName()), &object);
+    return false;
+}
+
+void SetGameObjectDestroyHook(GameObjectDestroyHook hook)
+{
+    s_GameObjectDestroyHook = hook;
+}
+
+void NotifyGameObjectDestroyHook(GameObject& gameObject)
+{
+    if (s_GameObjectDestroyHook != nullptr)
+        s_GameObjectDestroyHook(gameObject);
+}
+
 namespace
 {
-// Marks every game object of the hierarchy as being destroyed and counts
-// its objects.
-size_t MarkHierarchyForDestroy(GameObject& gameObject)
+const char* const kBusyGameObjectMessage = "Cannot destroy GameObject while it is being activated or deactivated.";
+
+void MarkForDestroy(GameObject& gameObject)
 {
+    NotifyGameObjectDestroyHook(gameObject);
     gameObject.BeginDestruction();
+}
+
+// Marks every game object of the hierarchy as being destroyed and counts
+// its objects. A game object in the middle of an activation is left out
+// with its children.
+size_t CountHierarchyForDestroy(GameObject& gameObject)
+{
+    if (gameObject.IsActivationInProgress())
+    {
+        ErrorStringObject(kBusyGameObjectMessage, &gameObject);
+        return 0;
+    }
+    MarkForDestroy(gameObject);
     size_t count = gameObject.GetComponentCount() + 1;
     if (Transform* transform = gameObject.GetTransform())
         for (size_t i = 0; i < transform->GetChildrenCount(); ++i)
             if (GameObject* child = transform->GetChild(i)->GetGameObject())
-                count += MarkHierarchyForDestroy(*child);
+                count += CountHierarchyForDestroy(*child);
     return count;
 }
 
-void QueueHierarchy(GameObject& gameObject, BatchDelete& batch)
+// Children first, then the components in list order, then the game object.
+// parentDestroyed tells whether the game object's parent goes too.
+void QueueHierarchyForBatchDelete(GameObject& gameObject, BatchDelete& batch, bool parentDestroyed)
 {
-    if (Transform* transform = gameObject.GetTransform())
-        for (size_t i = 0; i < transform->GetChildrenCount(); ++i)
-            if (GameObject* child = transform->GetChild(i)->GetGameObject())
-                QueueHierarchy(*child, batch);
+    const bool busy = gameObject.IsActivationInProgress();
+    Transform* transform = gameObject.GetTransform();
+    if (transform != nullptr)
+    {
+        if (busy)
+        {
+            // The game object stays: the children that go are detached from
+            // it before anything of theirs is unhooked.
+            DynamicArray<GameObject*> children(kMemTempAlloc);
+            for (size_t i = 0; i < transform->GetChildrenCount(); ++i)
+                if (GameObject* child = transform->GetChild(i)->GetGameObject())
+                    if (!child->IsActivationInProgress())
+                        children.PushBack(child);
+            for (GameObject* child : children)
+            {
+                child->GetTransform()->RemoveFromParent();
+                if (!child->IsBeingDestroyed())
+                    MarkForDestroy(*child);
+                QueueHierarchyForBatchDelete(*child, batch, false);
+            }
+            for (size_t i = 0; i < transform->GetChildrenCount(); ++i)
+                if (GameObject* child = transform->GetChild(i)->GetGameObject())
+                    QueueHierarchyForBatchDelete(*child, batch, false);
+        }
+        else
+        {
+            for (size_t i = 0; i < transform->GetChildrenCount(); ++i)
+                if (GameObject* child = transform->GetChild(i)->GetGameObject())
+                    QueueHierarchyForBatchDelete(*child, batch, true);
+        }
+    }
+    if (busy)
+    {
+        ErrorStringObject(kBusyGameObjectMessage, &gameObject);
+        // Its parent is queued after it and still whole.
+        if (parentDestroyed && transform != nullptr)
+            transform->RemoveFromParent();
+        return;
+    }
+    if (!gameObject.IsBeingDestroyed())
+        MarkForDestroy(gameObject);
+    CheckDestructionAllowed(gameObject);
+    for (size_t i = 0; i < gameObject.GetComponentCount(); ++i)
+        if (Component* component = gameObject.GetComponentAtIndex(i))
+            CheckDestructionAllowed(*component);
     for (size_t i = 0; i < gameObject.GetComponentCount(); ++i)
         AddToBatchDelete(batch, gameObject.GetComponentAtIndex(i));
     AddToBatchDelete(batch, &gameObject);
 }
 } // namespace
 
-void DestroyObjectHierarchy(GameObject& gameObject)
+void DestroyGameObjectHierarchy(GameObject& gameObject)
 {
     gameObject.Deactivate(kDestroyDeactivate);
-    const size_t count = MarkHierarchyForDestroy(gameObject);
+    const size_t count = CountHierarchyForDestroy(gameObject);
     if (Transform* transform = gameObject.GetTransform())
-        if (transform->GetParent() != nullptr)
-            transform->RemoveFromParent();
+        transform->RemoveFromParent();
+    if (count == 0)
+        return;
     BatchDelete batch;
     CreateBatchDelete(batch, count);
-    QueueHierarchy(gameObject, batch);
+    QueueHierarchyForBatchDelete(gameObject, batch, false);
     CommitBatchDelete(batch);
+}
+
+void DestroyObjectHierarchy(GameObject& gameObject)
+{
+    DestroyGameObjectHierarchy(gameObject);
 }

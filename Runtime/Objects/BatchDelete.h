@@ -39,7 +39,40 @@ void CommitBatchDelete(BatchDelete& batch);
 // (room for 256) first.
 void AddToBatchDelete(BatchDelete& batch, Object* object);
 
+// The names the destruction code uses for the same three steps.
+using DeleteBatch = BatchDelete;
+inline void BeginDeleteBatch(DeleteBatch& batch, size_t wanted)
+{
+    CreateBatchDelete(batch, wanted);
+}
+inline void SubmitBatchDelete(DeleteBatch& batch)
+{
+    CommitBatchDelete(batch);
+}
+
+// False, after logging "Destroying object \"%s\" is not allowed at this
+// time." with the object as context, when its hide flags hold the value 64.
+bool CheckDestructionAllowed(const Object& object);
+
+// An optional callback told of every game object about to be destroyed
+// (null: none, the player's default).
+using GameObjectDestroyHook = void (*)(GameObject& gameObject);
+void SetGameObjectDestroyHook(GameObjectDestroyHook hook);
+void NotifyGameObjectDestroyHook(GameObject& gameObject);
+
 // Destroys a game object with every game object below it and all their
 // components through batches: children before parents, components before
-// their game object.
+// their game object. The game object is deactivated, every game object of
+// the hierarchy marked as being destroyed (its components told), and the
+// hierarchy detached from its parent first. A game object of the hierarchy
+// that is being activated or deactivated is logged and kept: it is detached
+// from its destroyed parent and from its destroyed children and survives as
+// a root.
+void DestroyGameObjectHierarchy(GameObject& gameObject);
 void DestroyObjectHierarchy(GameObject& gameObject);
+
+// Told by the deletion thread of every command it reads, before it deletes
+// the objects: the slot count and the slots (null slots included). The
+// objects are already unhooked; only their addresses may be used. For tests.
+using BatchDeleteCommandObserver = void (*)(void* userData, uint32_t count, Object* const* slots);
+void SetBatchDeleteCommandObserver(BatchDeleteCommandObserver observer, void* userData);

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <map>
 #include <mutex>
 #include <semaphore>
 #include <thread>
 #include <vector>
 
+#include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Objects/BatchDelete.h"
 #include "Runtime/Objects/Component.h"
 #include "Runtime/Objects/GameObject.h"
@@ -174,5 +177,137 @@ TEST_F(BatchDeleteConcurrencyTest, WithoutTheThreadACommitDeletesAtOnce)
     CommitBatchDelete(batch);
     EXPECT_EQ(Destroyed(), std::vector<int>{7});
     EXPECT_EQ(s_DestroyingThreads, std::vector<std::thread::id>{std::this_thread::get_id()});
+}
+// The commands the deletion thread read: each one's slots, null ones kept.
+struct CommandLog
+{
+    std::mutex mutex;
+    std::vector<std::vector<const void*>> commands;
+
+    static void Observe(void* userData, uint32_t count, Object* const* slots)
+    {
+        CommandLog* log = static_cast<CommandLog*>(userData);
+        std::lock_guard<std::mutex> lock(log->mutex);
+        log->commands.emplace_back(slots, slots + count);
+    }
+};
+
+// A game object's address with those of its components and child game
+// objects, taken before it is destroyed.
+struct HierarchyEntry
+{
+    const void* gameObject;
+    std::vector<const void*> components;
+    std::vector<const void*> children;
+};
+
+void CollectHierarchy(GameObject& gameObject, std::vector<HierarchyEntry>& entries)
+{
+    HierarchyEntry entry{&gameObject, {}, {}};
+    for (const ComponentPair& pair : gameObject.GetComponentList())
+        entry.components.push_back(pair.component);
+    Transform* transform = gameObject.GetTransform();
+    for (size_t i = 0; i < transform->GetChildrenCount(); ++i)
+        entry.children.push_back(transform->GetChild(i)->GetGameObject());
+    entries.push_back(entry);
+    for (size_t i = 0; i < transform->GetChildrenCount(); ++i)
+        CollectHierarchy(*transform->GetChild(i)->GetGameObject(), entries);
+}
+
+TEST_F(BatchDeleteConcurrencyTest, ThreeHundredObjectsGoAsTwoFullSizedCommandsInHierarchyOrder)
+{
+    // A root, two children with a probe each and 73 grandchildren under each
+    // child: 149 game objects with their transforms plus 2 probes.
+    GameObject* root = MakeGameObject("root", nullptr, true, false);
+    for (int c = 0; c < 2; ++c)
+    {
+        GameObject* child = MakeGameObject("child", root, true, false);
+        child->AttachComponent(*MakeProbe(c));
+        for (int g = 0; g < 73; ++g)
+            MakeGameObject("grandchild", child, true, false);
+    }
+    std::vector<HierarchyEntry> hierarchy;
+    CollectHierarchy(*root, hierarchy);
+    size_t objectCount = 0;
+    for (const HierarchyEntry& entry : hierarchy)
+        objectCount += entry.components.size() + 1;
+    ASSERT_EQ(objectCount, 300u);
+
+    CommandLog log;
+    SetBatchDeleteCommandObserver(&CommandLog::Observe, &log);
+    DestroyGameObjectHierarchy(*root);
+    ShutdownBatchDeleteThread();
+    SetBatchDeleteCommandObserver(nullptr, nullptr);
+
+    ASSERT_EQ(log.commands.size(), 2u);
+    EXPECT_EQ(log.commands[0].size(), 256u);
+    EXPECT_EQ(log.commands[1].size(), 256u);
+    std::vector<const void*> sent;
+    for (const std::vector<const void*>& command : log.commands)
+        for (const void* slot : command)
+            if (slot != nullptr)
+                sent.push_back(slot);
+    EXPECT_EQ(std::count(log.commands[0].begin(), log.commands[0].end(), nullptr), 0);
+    EXPECT_EQ(std::count(log.commands[1].begin(), log.commands[1].begin() + 44, nullptr), 0);
+    EXPECT_EQ(std::count(log.commands[1].begin() + 44, log.commands[1].end(), nullptr), 212);
+    ASSERT_EQ(sent.size(), 300u);
+
+    // Components before their game object, children before their parent.
+    std::map<const void*, size_t> position;
+    for (size_t i = 0; i < sent.size(); ++i)
+        position[sent[i]] = i;
+    ASSERT_EQ(position.size(), 300u);
+    for (const HierarchyEntry& entry : hierarchy)
+    {
+        for (const void* component : entry.components)
+            EXPECT_LT(position.at(component), position.at(entry.gameObject));
+        for (const void* child : entry.children)
+            EXPECT_LT(position.at(child), position.at(entry.components.front()));
+    }
+}
+
+TEST_F(BatchDeleteConcurrencyTest, AGameObjectBeingDeactivatedIsKeptAndLeftWithoutDestroyedNeighbours)
+{
+    // root > busy > below: destroying the root from inside the deactivation
+    // of busy destroys root and below, and leaves busy on its own.
+    GameObject* root = MakeGameObject("root", nullptr, true, false);
+    GameObject* busy = MakeGameObject("busy", root, true, true);
+    GameObject* below = MakeGameObject("below", busy, true, false);
+    const int32_t rootID = root->GetInstanceID();
+    const int32_t belowID = below->GetInstanceID();
+    const int32_t belowTransformID = below->GetTransform()->GetInstanceID();
+    ObjectLogCapture capture;
+    RecorderOf(*busy)->m_OnDeactivate = [&](RecorderComponent&) { DestroyGameObjectHierarchy(*root); };
+    busy->SetActive(false);
+    RecorderOf(*busy)->m_OnDeactivate = nullptr;
+
+    EXPECT_EQ(Object::FindByInstanceID(rootID), nullptr);
+    EXPECT_EQ(Object::FindByInstanceID(belowID), nullptr);
+    EXPECT_EQ(Object::FindByInstanceID(belowTransformID), nullptr);
+    ASSERT_EQ(Object::FindByInstanceID(busy->GetInstanceID()), busy);
+    EXPECT_FALSE(busy->IsBeingDestroyed());
+    EXPECT_EQ(busy->GetTransform()->GetParent(), nullptr);
+    EXPECT_EQ(busy->GetTransform()->GetChildrenCount(), 0u);
+    EXPECT_GE(capture.Count("Cannot destroy GameObject while it is being activated or deactivated."), 1u);
+    DestroyGameObjectHierarchy(*busy);
+    EXPECT_EQ(Object::FindByInstanceID(busy->GetInstanceID()), nullptr);
+}
+
+TEST_F(BatchDeleteConcurrencyTest, DestroyingMarksEveryGameObjectAndTellsTheHook)
+{
+    static std::vector<std::string> hooked;
+    hooked.clear();
+    GameObject* root = MakeGameObject("root", nullptr, true, true);
+    MakeGameObject("child", root, true, true);
+    SetGameObjectDestroyHook([](GameObject& gameObject) { hooked.push_back(gameObject.GetName()); });
+    RecordedEvents().clear();
+    DestroyGameObjectHierarchy(*root);
+    SetGameObjectDestroyHook(nullptr);
+    EXPECT_EQ(hooked, (std::vector<std::string>{"root", "child"}));
+    // Deactivation first, then the removal notices, parents before children.
+    const std::vector<std::string>& events = RecordedEvents();
+    ASSERT_GE(events.size(), 2u);
+    EXPECT_EQ(events[events.size() - 2], "destroying:root");
+    EXPECT_EQ(events.back(), "destroying:child");
 }
 } // namespace
