@@ -1,0 +1,14 @@
+#include "Runtime/Rendering/Renderers/BillboardRenderer.h"
+
+#include "Runtime/Objects/CoreClassRegistration.h"
+
+void BillboardRenderer::RegisterClass(TypeRegistry& registry)
+{
+    RegisterObjectClass<BillboardRenderer>(registry, {227, "BillboardRenderer"});
+}
+
+namespace
+{
+[[maybe_unused]] const int s_Provided =
+    (ProvideCoreClassRegistration(kCoreClassBillboardRenderer, &BillboardRenderer::RegisterClass), 0);
+} // namespace

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "Runtime/Rendering/Renderers/Renderer.h"
+
+class TypeRegistry;
+
+// Draws a billboard asset facing the camera. Registered as "BillboardRenderer", 227.
+class BillboardRenderer : public Renderer
+{
+    SORVI_DECLARE_OBJECT_CLASS(BillboardRenderer, Renderer)
+
+    BillboardRenderer(MemoryLabel label, ObjectCreationMode mode) : Renderer(label, mode) {}
+
+protected:
+    // No bounds until its geometry comes.
+    AABB ComputeLocalAABB() const override { return AABB(); }
+
+public:
+    static void RegisterClass(TypeRegistry& registry);
+};

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "Runtime/Rendering/Renderers/Renderer.h"
+
+class TypeRegistry;
+
+// Draws a strip through a list of points. Registered as "LineRenderer", 120.
+class LineRenderer : public Renderer
+{
+    SORVI_DECLARE_OBJECT_CLASS(LineRenderer, Renderer)
+
+    LineRenderer(MemoryLabel label, ObjectCreationMode mode) : Renderer(label, mode) {}
+
+protected:
+    // No bounds until its geometry comes.
+    AABB ComputeLocalAABB() const override { return AABB(); }
+
+public:
+    static void RegisterClass(TypeRegistry& registry);
+};

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "Runtime/Rendering/Renderers/Renderer.h"
+
+class TypeRegistry;
+
+// Draws a mesh deformed by bones and blend shapes. Registered as "SkinnedMeshRenderer", 137.
+class SkinnedMeshRenderer : public Renderer
+{
+    SORVI_DECLARE_OBJECT_CLASS(SkinnedMeshRenderer, Renderer)
+
+    SkinnedMeshRenderer(MemoryLabel label, ObjectCreationMode mode) : Renderer(label, mode) {}
+
+protected:
+    // No bounds until its geometry comes.
+    AABB ComputeLocalAABB() const override { return AABB(); }
+
+public:
+    static void RegisterClass(TypeRegistry& registry);
+};

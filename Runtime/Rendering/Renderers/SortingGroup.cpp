@@ -1,0 +1,25 @@
+#include "Runtime/Rendering/Renderers/SortingGroup.h"
+
+#include "Runtime/Objects/CoreClassRegistration.h"
+#include "Runtime/Persistence/Serialize/TransferFunctions.h"
+
+template <class TransferFunction> void SortingGroup::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(m_SortingLayer, "m_SortingLayer", 1);
+    transfer.Transfer(m_SortingOrder, "m_SortingOrder", 1);
+    transfer.Align();
+}
+
+SORVI_IMPLEMENT_OBJECT_SERIALIZE(SortingGroup)
+
+void SortingGroup::RegisterClass(TypeRegistry& registry)
+{
+    RegisterObjectClass<SortingGroup>(registry, {210, "SortingGroup"});
+}
+
+namespace
+{
+[[maybe_unused]] const int s_Provided =
+    (ProvideCoreClassRegistration(kCoreClassSortingGroup, &SortingGroup::RegisterClass), 0);
+} // namespace

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Runtime/Objects/Behaviour.h"
+
+class TypeRegistry;
+
+// Makes the renderers below its game object sort as one unit. Registered as
+// "SortingGroup", 210. Serialized: the Behaviour fields, then the sorting
+// layer (its index relative to the default layer) and the order in it.
+class SortingGroup : public Behaviour
+{
+    SORVI_DECLARE_OBJECT_CLASS(SortingGroup, Behaviour)
+    SORVI_DECLARE_OBJECT_SERIALIZE()
+
+    SortingGroup(MemoryLabel label, ObjectCreationMode mode) : Behaviour(label, mode) {}
+
+    void AddToManager() override {}
+    void RemoveFromManager() override {}
+
+    int16_t GetSortingLayer() const { return m_SortingLayer; }
+    int16_t GetSortingOrder() const { return m_SortingOrder; }
+
+    static void RegisterClass(TypeRegistry& registry);
+
+private:
+    int16_t m_SortingLayer = 0;
+    int16_t m_SortingOrder = 0;
+};

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "Runtime/Rendering/Renderers/Renderer.h"
+
+class TypeRegistry;
+
+// Draws a sprite. Registered as "SpriteRenderer", 212.
+class SpriteRenderer : public Renderer
+{
+    SORVI_DECLARE_OBJECT_CLASS(SpriteRenderer, Renderer)
+
+    SpriteRenderer(MemoryLabel label, ObjectCreationMode mode) : Renderer(label, mode) {}
+
+protected:
+    // No bounds until its geometry comes.
+    AABB ComputeLocalAABB() const override { return AABB(); }
+
+public:
+    static void RegisterClass(TypeRegistry& registry);
+};

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "Runtime/Rendering/Renderers/Renderer.h"
+
+class TypeRegistry;
+
+// Draws a trail behind its moving game object. Registered as "TrailRenderer", 96.
+class TrailRenderer : public Renderer
+{
+    SORVI_DECLARE_OBJECT_CLASS(TrailRenderer, Renderer)
+
+    TrailRenderer(MemoryLabel label, ObjectCreationMode mode) : Renderer(label, mode) {}
+
+protected:
+    // No bounds until its geometry comes.
+    AABB ComputeLocalAABB() const override { return AABB(); }
+
+public:
+    static void RegisterClass(TypeRegistry& registry);
+};
