@@ -262,11 +262,22 @@ TEST_F(LoadSceneOperationTest, PreloadListAndSharedAssetsAreLoadedWithTheScene)
     LoadTestThing& thing = shared.AddObject<LoadTestThing>();
     thing.SetName("needed");
     preload.m_Assets.PushBack(PPtr<Object>(&thing));
+    preload.m_Dependencies.push_back(String("bundle-a"));
     SceneFileBuilder scene;
     scene.AddGameObject("WithAssets_Root");
     WriteBuildSceneFiles(0, scene, &shared);
+    static std::vector<std::string> s_Prepared;
+    s_Prepared.clear();
+    GetSceneLoadServices().prepareAssetBundlePreload =
+        [](DynamicArray<int32_t>& ids, const TransferVector<String>& dependencies)
+    {
+        s_Prepared.push_back(std::to_string(ids.Size()));
+        for (const String& dependency : dependencies)
+            s_Prepared.push_back(dependency.CStr());
+    };
 
     ASSERT_NE(LoadAndDrain("WithAssets", true), nullptr);
+    EXPECT_EQ(s_Prepared, (std::vector<std::string>{"1", "bundle-a"}));
     const int32_t preloadID =
         GetSerializedFileRegistry().GetInstanceIDFromPathAndFileID(String("sharedassets0.assets"), 1);
     auto* loadedPreload = ObjectCast<PreloadData>(FindInstanceIDInMap(preloadID));

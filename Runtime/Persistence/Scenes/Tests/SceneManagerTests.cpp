@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
+#include "Runtime/Mono/ScriptingBackend.h"
 #include "Runtime/Objects/GameObjectCreation.h"
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Objects/Transform/Transform.h"
@@ -206,7 +207,52 @@ TEST_F(SceneManagerTest, ActivationAndUnloadRulesFollowTheLoadingState)
     DynamicArray<SceneRecord*> listed(kMemTest);
     Scenes().GetLoadedScenes(listed);
     EXPECT_EQ(listed.Size(), 2u);
+
+    // At shut-down a load still in flight is unloaded and its scene removed.
+    Scenes().UnloadInFlightScenes();
+    EXPECT_EQ(Scenes().GetSceneByName("Loading"), nullptr);
+    EXPECT_EQ(Scenes().GetSceneCount(), 1u);
     operation->Release();
+}
+
+// A backend that claims a loaded runtime, so that the managed notifications go out.
+class LoadedRuntimeBackend : public NoRuntimeScriptingBackend
+{
+public:
+    bool IsRuntimeLoaded() const override { return true; }
+};
+
+std::vector<std::string> s_ScriptCalls;
+
+TEST_F(SceneManagerTest, ScriptNotificationsGoOutOnlyWhileARuntimeIsLoaded)
+{
+    s_ScriptCalls.clear();
+    SceneManagerServices& services = GetSceneManagerServices();
+    services.scriptSceneLoaded = [](int32_t handle, int32_t mode)
+    { s_ScriptCalls.push_back("loaded " + std::to_string(handle) + " " + std::to_string(mode)); };
+    services.scriptSceneUnloaded = [](int32_t handle)
+    { s_ScriptCalls.push_back("unloaded " + std::to_string(handle)); };
+    services.scriptActiveSceneChanged = [](int32_t previous, int32_t next)
+    { s_ScriptCalls.push_back("active " + std::to_string(previous) + " " + std::to_string(next)); };
+
+    SceneRecord* first = Scenes().CreateScene();
+    Scenes().SetActiveScene(first);
+    Scenes().BeginIntegration(first);
+    Scenes().SceneLoadComplete(first, kSceneLoadSingle);
+    EXPECT_TRUE(s_ScriptCalls.empty());
+
+    LoadedRuntimeBackend backend;
+    ScriptingBackend* previous = SetScriptingBackend(&backend);
+    SceneRecord* second = Scenes().CreateScene();
+    Scenes().BeginIntegration(second);
+    Scenes().SceneLoadComplete(second, kSceneLoadAdditive);
+    const int32_t firstHandle = first->GetHandle();
+    Scenes().UnloadScene(first);
+    SetScriptingBackend(previous);
+    const std::string h1 = std::to_string(firstHandle);
+    const std::string h2 = std::to_string(second->GetHandle());
+    EXPECT_EQ(s_ScriptCalls,
+              (std::vector<std::string>{"loaded " + h2 + " 1", "active " + h1 + " " + h2, "unloaded " + h1}));
 }
 
 TEST_F(SceneManagerTest, FindsScenesByNamePathAndBuildIndex)
