@@ -13,7 +13,8 @@
 
 namespace
 {
-ModuleCallbacks s_ModuleCallbacks;
+// Constant-initialised: modules register from their static initialisers.
+constinit ModuleCallbacks s_ModuleCallbacks;
 ScriptingLookup* s_Lookup = nullptr;
 
 constexpr int kMaxCacheCallbacks = 32;

@@ -1,0 +1,28 @@
+#include "Runtime/Rendering/Shaders/PropertyNameUtilsBindings.h"
+
+#include "Runtime/Objects/ModuleRegistration.h"
+#include "Runtime/Rendering/Shaders/FastPropertyName.h"
+
+namespace
+{
+const char* const kBindingNames[] = {"SorviEngine.PropertyNameUtils::PropertyNameFromString_Injected", nullptr};
+const void* const kBindingFunctions[] = {reinterpret_cast<const void*>(&PropertyNameFromString_Injected), nullptr};
+
+void RegisterBindings()
+{
+    RegisterBindingTable(kBindingNames, kBindingFunctions);
+}
+
+[[maybe_unused]] const bool s_Registered = GetModuleCallbacks().scriptBindings.Register(&RegisterBindings);
+} // namespace
+
+void PropertyNameFromString_Injected(const char* name, int32_t* result)
+{
+    if (result != nullptr)
+        *result = name != nullptr ? GetPropertyIDFromString(name) : -1;
+}
+
+const char* const* GetPropertyNameUtilsBindingNames()
+{
+    return kBindingNames;
+}
