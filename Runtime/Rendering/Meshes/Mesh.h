@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Runtime/Objects/NamedObject.h"
+#include "Runtime/Rendering/Meshes/MeshPhysicsCache.h"
 
 class TypeRegistry;
 
@@ -11,5 +12,17 @@ class Mesh : public NamedObject
     SORVI_DECLARE_OBJECT_CLASS(Mesh, NamedObject)
 
     Mesh(MemoryLabel label, ObjectCreationMode mode) : NamedObject(label, mode) {}
+    // The physics meshes go with the mesh.
+    ~Mesh() override { m_PhysicsCache.Release(); }
     static void RegisterClass(TypeRegistry& registry);
+
+    // Which physics meshes to make as soon as the mesh exists
+    // (MeshPhysicsCache's flags).
+    int GetMeshUsageFlags() const { return m_MeshUsageFlags; }
+    void SetMeshUsageFlags(int flags) { m_MeshUsageFlags = flags; }
+    MeshPhysicsCache& GetPhysicsCache() { return m_PhysicsCache; }
+
+private:
+    int m_MeshUsageFlags = 0;
+    MeshPhysicsCache m_PhysicsCache;
 };
