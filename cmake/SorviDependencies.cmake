@@ -20,3 +20,8 @@ add_library(sorvi_lzma_enc STATIC /usr/include/lzma/LzmaEnc.c /usr/include/lzma/
 target_include_directories(sorvi_lzma_enc SYSTEM PUBLIC /usr/include/lzma)
 target_compile_definitions(sorvi_lzma_enc PUBLIC _7ZIP_ST)
 target_compile_options(sorvi_lzma_enc PRIVATE -w)
+
+# libcurl (OpenSSL flavour) for the web downloads, and OpenSSL for its thread locks.
+pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
+pkg_check_modules(OPENSSL REQUIRED IMPORTED_TARGET openssl)
+target_link_libraries(sorvi_third_party INTERFACE PkgConfig::CURL PkgConfig::OPENSSL)

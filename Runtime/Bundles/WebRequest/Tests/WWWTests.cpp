@@ -1,0 +1,341 @@
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Runtime/Bundles/WebRequest/WWWCurl.h"
+#include "Runtime/Foundation/Jobs/JobSystem.h"
+#include "Runtime/Foundation/Threads/CurrentThread.h"
+
+namespace
+{
+// An HTTP server on the loopback interface that answers each connection
+// with the next scripted response, or holds the connection open without
+// answering when the script says so.
+class ScriptedServer
+{
+public:
+    static constexpr const char* kHold = "";
+
+    explicit ScriptedServer(std::vector<std::string> responses) : m_Responses(std::move(responses))
+    {
+        m_Listener = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address = {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(m_Listener, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+        socklen_t length = sizeof(address);
+        getsockname(m_Listener, reinterpret_cast<sockaddr*>(&address), &length);
+        m_Port = ntohs(address.sin_port);
+        listen(m_Listener, 4);
+        m_Thread = std::thread([this] { Serve(); });
+    }
+    ~ScriptedServer()
+    {
+        m_Thread.join();
+        close(m_Listener);
+    }
+
+    std::string Url(const char* path = "/") const { return "http://127.0.0.1:" + std::to_string(m_Port) + path; }
+    // The requests received, each as its header block and body; complete once the server thread is done.
+    const std::vector<std::string>& Requests() const { return m_Requests; }
+    // Blocks until the held connection was accepted.
+    void WaitUntilHeld()
+    {
+        while (!m_Holding.load())
+            std::this_thread::yield();
+    }
+
+private:
+    void Serve()
+    {
+        for (const std::string& response : m_Responses)
+        {
+            const int connection = accept(m_Listener, nullptr, nullptr);
+            m_Requests.push_back(ReadRequest(connection));
+            if (response == kHold)
+            {
+                // Keep the client waiting until it gives up.
+                m_Holding.store(true);
+                char byte;
+                while (recv(connection, &byte, 1, 0) > 0)
+                {
+                }
+            }
+            else
+            {
+                send(connection, response.data(), response.size(), MSG_NOSIGNAL);
+            }
+            close(connection);
+        }
+    }
+
+    static std::string ReadRequest(int connection)
+    {
+        std::string request;
+        char buffer[4096];
+        size_t bodyLength = 0;
+        size_t headerEnd = std::string::npos;
+        while (headerEnd == std::string::npos || request.size() < headerEnd + 4 + bodyLength)
+        {
+            const ssize_t n = recv(connection, buffer, sizeof(buffer), 0);
+            if (n <= 0)
+                break;
+            request.append(buffer, static_cast<size_t>(n));
+            if (headerEnd == std::string::npos && (headerEnd = request.find("\r\n\r\n")) != std::string::npos)
+            {
+                const size_t field = request.find("Content-Length: ");
+                if (field != std::string::npos && field < headerEnd)
+                    bodyLength = std::stoul(request.substr(field + 16));
+            }
+        }
+        return request;
+    }
+
+    int m_Listener = -1;
+    int m_Port = 0;
+    std::vector<std::string> m_Responses;
+    std::vector<std::string> m_Requests;
+    std::atomic<bool> m_Holding{false};
+    std::thread m_Thread;
+};
+
+std::string Text(WWW& www)
+{
+    const uint8_t* data = www.GetData();
+    return std::string(reinterpret_cast<const char*>(data), www.GetSize());
+}
+
+bool HasVersionHeader(const WWWCurl& www)
+{
+    for (const auto& header : www.GetRequestHeaders())
+    {
+        if (strcmp(header.first.CStr(), "X-Sorvi-Version") == 0 && strcmp(header.second.CStr(), "5.6.0b4") == 0)
+            return true;
+    }
+    return false;
+}
+
+// The servers live on the loopback interface: no proxy in between.
+class NoProxyEnvironment : public testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY",
+                                 "SORVI_PROXYSERVER", "SORVI_NOPROXY"})
+            unsetenv(name);
+    }
+};
+testing::Environment* const s_NoProxy = testing::AddGlobalTestEnvironment(new NoProxyEnvironment());
+
+double s_FakeNow = 0.0;
+double FakeClock()
+{
+    return s_FakeNow;
+}
+
+TEST(WWWTest, OnlyLowerCaseHttpSchemesGetTheVersionHeader)
+{
+    const struct
+    {
+        const char* url;
+        bool header;
+    } cases[] = {
+        {"http://127.0.0.1:9/", true},
+        {"https://127.0.0.1:9/", true},
+        {"ftp://127.0.0.1:9/", false},
+        {"HTTP://127.0.0.1:9/", false},
+        {"httpx://127.0.0.1:9/", true},
+    };
+    for (const auto& c : cases)
+    {
+        WWWHeaders headers = {{String("X-Sorvi-Version"), String("old")}, {String("Accept"), String("*/*")}};
+        WWWCurl* www = WWWCurl::Create(c.url, nullptr, -1, headers);
+        EXPECT_EQ(HasVersionHeader(*www), c.header) << c.url;
+        // Replaced, not added twice.
+        EXPECT_EQ(www->GetRequestHeaders().size(), 2u) << c.url;
+        www->Release();
+    }
+}
+
+TEST(WWWTest, RefusedPostDataEndsTheDownloadAtCreation)
+{
+    const char body[] = "abc";
+    const struct
+    {
+        const void* data;
+        int length;
+        const char* error;
+    } cases[] = {
+        {body, 0, "Error when creating request. POST request with a zero-sized post buffer is not supported."},
+        {nullptr, 5, "Internal error when creating request. Post data is NULL but length is larger than 0"},
+    };
+    for (const auto& c : cases)
+    {
+        WWWCurl* www = WWWCurl::Create("http://127.0.0.1:9/", c.data, c.length, {});
+        EXPECT_TRUE(www->IsDone());
+        EXPECT_TRUE(www->IsDownloadFinished());
+        EXPECT_EQ(www->GetResult(), -1);
+        EXPECT_FLOAT_EQ(www->GetProgress(), 1.0f);
+        EXPECT_STREQ(www->GetError().CStr(), c.error);
+        EXPECT_EQ(www->GetSize(), 0u);
+        www->Release();
+    }
+}
+
+TEST(WWWTest, PostedBodyAndHeadersReachTheServerAndAnErrorStatusStillKeepsTheBody)
+{
+    ScriptedServer server({"HTTP/1.1 404 Not Found\r\nX-Twice: 1\r\nX-Twice: 2\r\nContent-Length: 5\r\n\r\nhello"});
+    const char body[] = "name=value";
+    WWWCurl* www = WWWCurl::Create(server.Url("/form").c_str(), body, 10, {{String("X-Extra"), String("yes")}});
+    EXPECT_EQ(Text(*www), "hello");
+    EXPECT_EQ(www->GetResult(), 0);
+    EXPECT_STREQ(www->GetError().CStr(), "404 Not Found");
+    EXPECT_FLOAT_EQ(www->GetProgress(), 1.0f);
+    EXPECT_FLOAT_EQ(www->GetUploadProgress(), 1.0f);
+    EXPECT_EQ(www->GetEstimatedTimeRemaining(), 0.0f);
+    EXPECT_EQ(www->GetExpectedLength(), 5u);
+    const std::string headers = www->GetResponseHeaders().CStr();
+    EXPECT_NE(headers.find("X-Twice: 1\r\n"), std::string::npos);
+    EXPECT_NE(headers.find("X-Twice: 2\r\n"), std::string::npos);
+    www->Release();
+
+    ASSERT_EQ(server.Requests().size(), 1u);
+    const std::string& request = server.Requests()[0];
+    EXPECT_EQ(request.rfind("POST /form HTTP/1.1\r\n", 0), 0u) << request;
+    EXPECT_NE(request.find("\r\nX-Sorvi-Version: 5.6.0b4\r\n"), std::string::npos);
+    EXPECT_NE(request.find("\r\nX-Extra: yes\r\n"), std::string::npos);
+    EXPECT_NE(request.find("\r\nContent-Length: 10\r\n"), std::string::npos);
+    EXPECT_EQ(request.find("Expect:"), std::string::npos);
+    EXPECT_EQ(request.substr(request.size() - 10), "name=value");
+}
+
+TEST(WWWTest, OnlyTheFirstStatusLineIsChecked)
+{
+    ScriptedServer server({
+        "HTTP/1.1 301 Moved Permanently\r\nLocation: /missing\r\nContent-Length: 0\r\nConnection: close\r\n\r\n",
+        "HTTP/1.1 404 Not Found\r\nContent-Length: 4\r\nConnection: close\r\n\r\ngone",
+    });
+    WWWCurl* www = WWWCurl::Create(server.Url("/old").c_str(), nullptr, -1, {});
+    EXPECT_EQ(Text(*www), "gone");
+    EXPECT_TRUE(www->GetError().Empty()) << www->GetError().CStr();
+    www->Release();
+    ASSERT_EQ(server.Requests().size(), 2u);
+    EXPECT_EQ(server.Requests()[1].rfind("GET /missing HTTP/1.1\r\n", 0), 0u);
+}
+
+TEST(WWWTest, TransferFailureReportsLibcurlsErrorText)
+{
+    // Nothing listens on the discard port of the loopback interface.
+    WWWCurl* www = WWWCurl::Create("http://127.0.0.1:9/", nullptr, -1, {});
+    www->BlockUntilDone();
+    EXPECT_NE(www->GetResult(), 0);
+    EXPECT_FALSE(www->GetError().Empty());
+    EXPECT_EQ(www->GetSize(), 0u);
+    www->Release();
+}
+
+TEST(WWWTest, TimeRemainingIsTheRestAtTheRateSoFar)
+{
+    const struct
+    {
+        double downloaded, total, elapsed;
+        float expected;
+    } cases[] = {
+        {250, 1000, 2.0, 6.0f},  // 750 bytes at 125 per second
+        {100, 1000, 0.01, 0.9f}, // elapsed taken as at least 0.1 s
+        {1000, 1000, 5.0, 0.0f}, // nothing left
+        {1200, 1000, 5.0, 0.0f}, // more than announced: never negative
+    };
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ(EstimateDownloadTimeRemaining(c.downloaded, c.total, 10.0, 10.0 + c.elapsed), c.expected)
+            << c.downloaded << " " << c.elapsed;
+}
+
+class WWWConcurrencyTest : public testing::Test
+{
+protected:
+    void TearDown() override { WWWCurl::SetClock(nullptr); }
+};
+
+TEST_F(WWWConcurrencyTest, ProgressOfARunningDownloadGivesItsEstimateAndCallbacksStopOnceCancelled)
+{
+    s_FakeNow = 100.0;
+    WWWCurl::SetClock(&FakeClock);
+    ScriptedServer server({ScriptedServer::kHold});
+    WWWCurl* www = WWWCurl::Create(server.Url().c_str(), nullptr, -1, {});
+    server.WaitUntilHeld();
+    ASSERT_FALSE(www->IsDone());
+
+    s_FakeNow = 102.0;
+    EXPECT_EQ(WWWCurl::ProgressCallback(www, 1000.0, 249.5, 0.0, 0.0), 0);
+    EXPECT_FLOAT_EQ(www->GetProgress(), 0.2495f);
+    EXPECT_EQ(www->GetExpectedLength(), 1000u);
+    // 250 bytes (rounded half up) in 2 seconds: 750 more take 6.
+    EXPECT_FLOAT_EQ(www->GetEstimatedTimeRemaining(), 6.0f);
+    EXPECT_FLOAT_EQ(www->GetUploadProgress(), 1.0f);
+
+    www->Cancel();
+    char buffer[8];
+    EXPECT_EQ(WWWCurl::ProgressCallback(www, 1000.0, 500.0, 0.0, 0.0), -1);
+    EXPECT_EQ(WWWCurl::ReadCallback(buffer, 1, sizeof(buffer), www), static_cast<size_t>(-1));
+    EXPECT_EQ(WWWCurl::WriteCallback(buffer, 1, 1, www), static_cast<size_t>(-1));
+    // libcurl stops at its next progress call.
+    www->BlockUntilDone();
+    EXPECT_TRUE(www->IsDone());
+    EXPECT_STREQ(www->GetError().CStr(), "WWW request was cancelled");
+    EXPECT_EQ(www->GetEstimatedTimeRemaining(), 0.0f);
+    www->Release();
+}
+
+TEST(WWWCallbackTest, PostDataIsHandedOutInPiecesFromTheReadPosition)
+{
+    // Nothing listens: the transfer fails before it reads the body.
+    const char body[] = "abcdef";
+    WWWCurl* www = WWWCurl::Create("http://127.0.0.1:9/", body, 6, {});
+    www->BlockUntilDone();
+    char buffer[8] = {};
+    EXPECT_EQ(WWWCurl::ReadCallback(buffer, 2, 2, www), 4u);
+    EXPECT_EQ(std::string(buffer, 4), "abcd");
+    EXPECT_EQ(WWWCurl::ReadCallback(buffer, 1, 8, www), 2u);
+    EXPECT_EQ(std::string(buffer, 2), "ef");
+    EXPECT_EQ(WWWCurl::ReadCallback(buffer, 1, 8, www), 0u);
+    // Without a download total only the upload progress moves.
+    EXPECT_EQ(WWWCurl::ProgressCallback(www, 0.0, 0.0, 200.0, 50.0), 0);
+    EXPECT_FLOAT_EQ(www->GetUploadProgress(), 0.25f);
+    EXPECT_FLOAT_EQ(www->GetProgress(), 1.0f);
+    EXPECT_EQ(WWWCurl::ProgressCallback(www, 0.0, 0.0, 0.0, 0.0), 0);
+    EXPECT_FLOAT_EQ(www->GetUploadProgress(), 0.25f);
+    www->Release();
+}
+
+TEST(WWWReferenceTest, LastReleaseDestroysAndDeferredReleaseRunsOnTheBackgroundQueue)
+{
+    CurrentThread::SetAsMainThread();
+    const bool ownsJobs = !IsJobSystemCreated();
+    if (ownsJobs)
+        InitializeJobSystem(2);
+    WWWCurl* www = WWWCurl::Create("http://127.0.0.1:9/", nullptr, -1, {});
+    www->Retain();
+    EXPECT_EQ(www->GetReferenceCount(), 2);
+    www->Release();
+    EXPECT_EQ(www->GetReferenceCount(), 1);
+    // The queued job cancels and drops the last reference; shutting the job
+    // system down waits for it.
+    www->ReleaseDeferred(true);
+    if (ownsJobs)
+        ShutdownJobSystem();
+    // Without a queue the release is immediate.
+    WWWCurl::Create("ftp://127.0.0.1:9/", nullptr, -1, {})->ReleaseDeferred(false);
+}
+} // namespace

@@ -1,0 +1,56 @@
+#include "Runtime/Bundles/WebRequest/WWW.h"
+
+#include <algorithm>
+
+#include "Runtime/Foundation/Jobs/BackgroundJobScheduler.h"
+
+WWW::WWW(bool cacheFlag, uint64_t hashLow, uint64_t hashHigh, uint32_t crc)
+    : m_Error(kMemWebRequest), m_CacheFlag(cacheFlag), m_BundleHash{hashLow, hashHigh}, m_CRC(crc),
+      m_ResponseHeaders(kMemWebRequest)
+{
+}
+
+WWW::~WWW() = default;
+
+String WWW::GetError()
+{
+    CriticalSection::AutoLock lock(m_ErrorLock);
+    return m_Error;
+}
+
+void WWW::SetError(const char* text)
+{
+    CriticalSection::AutoLock lock(m_ErrorLock);
+    m_Error = text != nullptr ? text : "";
+}
+
+void WWW::SetThreadPriority(int priority)
+{
+    m_ThreadPriority.store(priority, std::memory_order_relaxed);
+}
+
+void WWW::Release()
+{
+    if (m_RefCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        delete this;
+}
+
+void WWW::ReleaseDeferred(bool defer)
+{
+    BackgroundJobScheduler* scheduler = defer ? GetBackgroundJobScheduler() : nullptr;
+    if (scheduler == nullptr)
+    {
+        Release();
+        return;
+    }
+    JobGroupHandle fence;
+    scheduler->SubmitJob(
+        fence, [](void* self) { static_cast<WWW*>(self)->AbortAndRelease(); }, this, JobGroupHandle());
+}
+
+float EstimateDownloadTimeRemaining(double downloaded, double total, double startTime, double now)
+{
+    const double remaining = std::max(total - downloaded, 0.0);
+    const double elapsed = std::max(now - startTime, 0.1);
+    return static_cast<float>(remaining / (downloaded / elapsed));
+}

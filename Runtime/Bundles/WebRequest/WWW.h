@@ -1,0 +1,86 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "Runtime/Foundation/Strings/String.h"
+#include "Runtime/Foundation/Threads/CriticalSection.h"
+
+// The request headers of a download, in the order they were set.
+using WWWHeaders = std::vector<std::pair<String, String>>;
+
+// The legacy one-shot download, shared by reference count: scripts and
+// engine services poll its progress, done state, error and received bytes
+// while its own thread fetches the whole response.
+class WWW
+{
+public:
+    WWW(const WWW&) = delete;
+    WWW& operator=(const WWW&) = delete;
+
+    // Operations in slot order.
+    // Waits until the download is done, then returns the received bytes.
+    virtual const uint8_t* GetData() = 0;
+    virtual const uint8_t* GetPartialData() const = 0;
+    // Waits until the download is done, then returns the number of bytes received.
+    virtual size_t GetSize() = 0;
+    virtual size_t GetPartialSize() const = 0;
+    // Seconds: 0 once done, otherwise the estimate from the transfer rate.
+    virtual float GetEstimatedTimeRemaining() const = 0;
+    // Hold the received bytes still while reading them.
+    virtual void LockPartialData() = 0;
+    virtual void UnlockPartialData() = 0;
+    // Records "WWW request was cancelled"; a running transfer stops at its next callback.
+    virtual void Cancel() = 0;
+    virtual bool IsDone() const = 0;
+    virtual float GetProgress() const = 0;
+    virtual float GetUploadProgress() const = 0;
+    // The error text, or an empty string when there is none.
+    virtual String GetError();
+    virtual void SetError(const char* text);
+    virtual const char* GetUrl() const = 0;
+    virtual int GetThreadPriority() const { return m_ThreadPriority.load(std::memory_order_relaxed); }
+    // Stores the priority and applies it to the download thread.
+    virtual void SetThreadPriority(int priority);
+    // True when no download thread runs (any more).
+    virtual bool IsDownloadFinished() const = 0;
+
+    void Retain() { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
+    // The last release destroys the download, which waits for its thread.
+    void Release();
+    void AbortAndRelease()
+    {
+        Cancel();
+        Release();
+    }
+    // With defer set and the background queue running, the cancel and release
+    // happen there, so that waiting for the download thread never holds up
+    // the caller; otherwise the release is immediate.
+    void ReleaseDeferred(bool defer);
+
+    int GetReferenceCount() const { return m_RefCount.load(std::memory_order_relaxed); }
+    bool GetCacheFlag() const { return m_CacheFlag; }
+    uint32_t GetCRC() const { return m_CRC; }
+
+protected:
+    WWW(bool cacheFlag, uint64_t hashLow, uint64_t hashHigh, uint32_t crc);
+    virtual ~WWW();
+
+    CriticalSection m_ErrorLock;
+    String m_Error;
+    bool m_CacheFlag;
+    uint64_t m_BundleHash[2];
+    uint32_t m_CRC;
+    std::atomic<int> m_ThreadPriority{2};
+    String m_ResponseHeaders;
+
+private:
+    std::atomic<int> m_RefCount{1};
+};
+
+// The time-remaining estimate of a download: the bytes still to come
+// divided by the rate so far, the elapsed time being at least 0.1 seconds.
+float EstimateDownloadTimeRemaining(double downloaded, double total, double startTime, double now);

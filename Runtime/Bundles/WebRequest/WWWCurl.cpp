@@ -1,0 +1,367 @@
+#include "Runtime/Bundles/WebRequest/WWWCurl.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <curl/curl.h>
+
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Memory/MemoryLabel.h"
+#include "Runtime/Foundation/StaticInit/StartupGlobals.h"
+
+namespace
+{
+double SteadyNow()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+std::atomic<WWWCurl::Clock> s_Clock{&SteadyNow};
+
+constexpr const char kUserAgent[] = "SorviPlayer/5.6.0b4 (https://sorvi.invalid/player)";
+
+char* CopyText(const char* text)
+{
+    const size_t length = strlen(text);
+    char* copy = static_cast<char*>(LabelAlloc(length + 1, 16, kMemWebRequest, 0, __FILE__, __LINE__));
+    memcpy(copy, text, length + 1);
+    return copy;
+}
+
+bool StartsWithNoCase(const char* text, const char* prefix)
+{
+    for (; *prefix != 0; ++text, ++prefix)
+    {
+        char a = *text, b = *prefix;
+        if (a >= 'A' && a <= 'Z')
+            a = static_cast<char>(a - 'A' + 'a');
+        if (a != b)
+            return false;
+    }
+    return true;
+}
+
+void SetHeader(WWWHeaders& headers, const char* name, const char* value)
+{
+    for (auto& header : headers)
+    {
+        if (strcmp(header.first.CStr(), name) == 0)
+        {
+            header.second = value;
+            return;
+        }
+    }
+    headers.emplace_back(String(name, kMemWebRequest), String(value, kMemWebRequest));
+}
+
+// Proxy settings from the environment; libcurl reads the usual proxy
+// variables itself when none is set here.
+void SetUpProxy(CURL* curl, const char* url)
+{
+    if (StartsWithNoCase(url, "file://"))
+        return;
+    if (const char* noProxy = getenv("SORVI_NOPROXY"))
+    {
+        printf("Setting up noproxy from SORVI_NOPROXY environment variable. Setting to: %s\n", noProxy);
+        curl_easy_setopt(curl, CURLOPT_NOPROXY, noProxy);
+    }
+    if (const char* proxy = getenv("SORVI_PROXYSERVER"))
+    {
+        printf("Setting up proxyserver from SORVI_PROXYSERVER environment variable. Setting to: %s\n", proxy);
+        curl_easy_setopt(curl, CURLOPT_PROXY, proxy);
+    }
+}
+// libcurl reports progress in whole bytes; the download's callback takes them as doubles.
+int TransferProgress(void* self, curl_off_t downloadTotal, curl_off_t downloaded, curl_off_t uploadTotal,
+                     curl_off_t uploaded)
+{
+    return WWWCurl::ProgressCallback(self, static_cast<double>(downloadTotal), static_cast<double>(downloaded),
+                                     static_cast<double>(uploadTotal), static_cast<double>(uploaded));
+}
+} // namespace
+
+void WWWCurl::SetClock(Clock clock)
+{
+    s_Clock.store(clock != nullptr ? clock : &SteadyNow);
+}
+
+double WWWCurl::Now()
+{
+    return s_Clock.load()();
+}
+
+WWWCurl* WWWCurl::Create(const char* url, const void* postData, int postLength, const WWWHeaders& headers,
+                         bool cacheFlag, uint64_t hashLow, uint64_t hashHigh, uint32_t crc)
+{
+    WWWHeaders withVersion = headers;
+    if (url != nullptr && strlen(url) > 3 && strncmp(url, "http", 4) == 0)
+        SetHeader(withVersion, "X-Sorvi-Version", StartupGlobals::kEngineVersionText);
+    return new WWWCurl(url != nullptr ? url : "", postData, postLength, withVersion, cacheFlag, hashLow, hashHigh, crc);
+}
+
+WWWCurl::WWWCurl(const char* url, const void* postData, int postLength, const WWWHeaders& headers, bool cacheFlag,
+                 uint64_t hashLow, uint64_t hashHigh, uint32_t crc)
+    : WWW(cacheFlag, hashLow, hashHigh, crc), m_StartTime(Now()), m_Url(CopyText(url))
+{
+    const char* refusal = nullptr;
+    if (postData != nullptr && postLength == 0)
+        refusal = "Error when creating request. POST request with a zero-sized post buffer is not supported.";
+    else if (postData == nullptr && postLength >= 1)
+        refusal = "Internal error when creating request. Post data is NULL but length is larger than 0";
+    if (refusal != nullptr)
+    {
+        SetError(refusal);
+        m_Result.store(-1, std::memory_order_release);
+        m_Progress.store(1.0f, std::memory_order_relaxed);
+        return;
+    }
+    m_RequestHeaders = headers;
+    if (postData != nullptr && postLength >= 0)
+    {
+        m_PostData =
+            static_cast<char*>(LabelAlloc(static_cast<size_t>(postLength), 16, kMemWebRequest, 0, __FILE__, __LINE__));
+        memcpy(m_PostData, postData, static_cast<size_t>(postLength));
+        m_PostLength = postLength;
+    }
+    m_Thread.SetName("WWWCurl");
+    m_Thread.SetPriority(GetThreadPriority());
+    m_Thread.Run(&WWWCurl::TransferThread, this);
+}
+
+WWWCurl::~WWWCurl()
+{
+    m_Abort.store(true, std::memory_order_relaxed);
+    m_Thread.WaitForExit(true);
+    LabelFree(m_Data, kMemWebRequest);
+    LabelFree(m_PostData, kMemWebRequest);
+    LabelFree(m_Url, kMemWebRequest);
+}
+
+const uint8_t* WWWCurl::GetData()
+{
+    BlockUntilDone();
+    return m_Data;
+}
+
+size_t WWWCurl::GetSize()
+{
+    BlockUntilDone();
+    return m_Size;
+}
+
+float WWWCurl::GetEstimatedTimeRemaining() const
+{
+    return IsDone() ? 0.0f : m_TimeRemaining.load(std::memory_order_relaxed);
+}
+
+void WWWCurl::Cancel()
+{
+    SetError("WWW request was cancelled");
+    if (!IsDownloadFinished())
+        m_Abort.store(true, std::memory_order_relaxed);
+}
+
+String WWWCurl::GetError()
+{
+    String error = WWW::GetError();
+    if (error.Empty() && IsDone())
+        error = m_CurlError;
+    return error;
+}
+
+void WWWCurl::SetThreadPriority(int priority)
+{
+    WWW::SetThreadPriority(priority);
+    m_Thread.SetPriority(priority);
+}
+
+String WWWCurl::GetResponseHeaders()
+{
+    CriticalSection::AutoLock lock(m_DataLock);
+    return m_ResponseHeaders;
+}
+
+void* WWWCurl::TransferThread(void* self)
+{
+    static_cast<WWWCurl*>(self)->Transfer();
+    return nullptr;
+}
+
+void WWWCurl::Transfer()
+{
+    CURL* curl = curl_easy_init();
+    if (curl == nullptr)
+    {
+        m_Result.store(1, std::memory_order_release);
+        return;
+    }
+    curl_easy_setopt(curl, CURLOPT_URL, m_Url);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &WWWCurl::WriteCallback);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "identity");
+    WWWHeaders headers = m_RequestHeaders;
+    if (m_PostLength >= 0)
+    {
+        m_PostOffset = 0;
+        curl_easy_setopt(curl, CURLOPT_POST, 1L);
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(m_PostLength));
+        curl_easy_setopt(curl, CURLOPT_READDATA, this);
+        curl_easy_setopt(curl, CURLOPT_READFUNCTION, &WWWCurl::ReadCallback);
+        char length[16];
+        snprintf(length, sizeof(length), "%d", m_PostLength);
+        SetHeader(headers, "Content-Length", length);
+        SetHeader(headers, "Expect", "");
+    }
+    curl_slist* headerList = nullptr;
+    for (const auto& header : headers)
+    {
+        String line(header.first, kMemWebRequest);
+        line.Append(": ");
+        line.Append(header.second);
+        headerList = curl_slist_append(headerList, line.CStr());
+    }
+    if (headerList != nullptr)
+        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headerList);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &TransferProgress);
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, m_CurlError);
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, kUserAgent);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, this);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &WWWCurl::HeaderCallback);
+    SetUpProxy(curl, m_Url);
+    const CURLcode result = curl_easy_perform(curl);
+    curl_easy_cleanup(curl);
+    curl_slist_free_all(headerList);
+    m_Progress.store(1.0f, std::memory_order_relaxed);
+    m_UploadProgress.store(1.0f, std::memory_order_relaxed);
+    m_TimeRemaining.store(0.0f, std::memory_order_relaxed);
+    m_Result.store(static_cast<int>(result), std::memory_order_release);
+}
+
+size_t WWWCurl::WriteCallback(char* data, size_t size, size_t count, void* self)
+{
+    WWWCurl& www = *static_cast<WWWCurl*>(self);
+    if (www.m_Abort.load(std::memory_order_relaxed))
+        return static_cast<size_t>(-1);
+    return www.AppendData(data, size * count);
+}
+
+bool WWWCurl::GrowData(size_t capacity)
+{
+    void* grown =
+        LabelRealloc(m_Data, capacity, 16, kMemWebRequest, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
+    if (grown == nullptr)
+    {
+        ErrorString("WWW: out of memory");
+        return false;
+    }
+    m_Data = static_cast<uint8_t*>(grown);
+    m_Capacity = capacity;
+    return true;
+}
+
+size_t WWWCurl::AppendData(const char* bytes, size_t n)
+{
+    CriticalSection::AutoLock lock(m_DataLock);
+    if (m_Size + n > m_Capacity)
+    {
+        const size_t target = m_ExpectedLength.load(std::memory_order_relaxed);
+        const size_t capacity =
+            m_Capacity + n <= target
+                ? target
+                : static_cast<size_t>(static_cast<double>(m_Capacity) * 1.5 + static_cast<double>(n));
+        if (!GrowData(std::max(capacity, m_Size + n)))
+            return 0;
+    }
+    memcpy(m_Data + m_Size, bytes, n);
+    m_Size += n;
+    return n;
+}
+
+size_t WWWCurl::HeaderCallback(char* line, size_t size, size_t count, void* self)
+{
+    WWWCurl& www = *static_cast<WWWCurl*>(self);
+    if (www.m_Abort.load(std::memory_order_relaxed))
+        return static_cast<size_t>(-1);
+    const size_t length = size * count;
+    String text(line, length, kMemWebRequest);
+    unsigned long contentLength = 0;
+    CriticalSection::AutoLock lock(www.m_DataLock);
+    if (sscanf(text.CStr(), "Content-Length:%lu", &contentLength) == 1 && contentLength > www.m_Capacity &&
+        contentLength <= UINT32_MAX)
+    {
+        www.m_ExpectedLength.store(static_cast<uint32_t>(contentLength), std::memory_order_relaxed);
+        if (!www.GrowData(contentLength))
+            return 0;
+    }
+    www.m_ResponseHeaders.Append(text);
+    www.m_ResponseHeaders.Append("\r\n");
+    www.CheckHttpStatus();
+    return length;
+}
+
+void WWWCurl::CheckHttpStatus()
+{
+    // Only the first status line counts: after a followed redirect the final
+    // status is not looked at.
+    const char* headers = m_ResponseHeaders.CStr();
+    if (strncmp(headers, "HTTP", 4) != 0)
+        return;
+    const char* lineEnd = strchr(headers, '\n');
+    if (lineEnd == nullptr)
+        lineEnd = headers + m_ResponseHeaders.Length();
+    const char* blank = static_cast<const char*>(memchr(headers, ' ', static_cast<size_t>(lineEnd - headers)));
+    if (blank == nullptr)
+        return;
+    const char* status = blank + 1;
+    if (status[0] < '0' || status[0] > '9' || atoi(status) <= 399)
+        return;
+    // The status code and reason phrase, without the line's carriage return.
+    if (lineEnd > status && lineEnd[-1] == '\r')
+        --lineEnd;
+    String text(status, static_cast<size_t>(lineEnd - status), kMemWebRequest);
+    SetError(text.CStr());
+}
+
+size_t WWWCurl::ReadCallback(char* buffer, size_t size, size_t count, void* self)
+{
+    WWWCurl& www = *static_cast<WWWCurl*>(self);
+    if (www.m_Abort.load(std::memory_order_relaxed))
+        return static_cast<size_t>(-1);
+    const size_t left = www.m_PostLength > 0 ? static_cast<size_t>(www.m_PostLength) - www.m_PostOffset : 0;
+    const size_t n = std::min(size * count, left);
+    memcpy(buffer, www.m_PostData + www.m_PostOffset, n);
+    www.m_PostOffset += n;
+    return n;
+}
+
+int WWWCurl::ProgressCallback(void* self, double downloadTotal, double downloaded, double uploadTotal, double uploaded)
+{
+    WWWCurl& www = *static_cast<WWWCurl*>(self);
+    if (www.m_Abort.load(std::memory_order_relaxed))
+        return -1;
+    if (downloadTotal > 0.0)
+    {
+        www.m_Progress.store(static_cast<float>(downloaded / downloadTotal), std::memory_order_relaxed);
+        www.m_ExpectedLength.store(static_cast<uint32_t>(downloadTotal), std::memory_order_relaxed);
+        // Byte counts rounded to the nearest integer, halves up.
+        const double received = std::floor(downloaded + 0.5);
+        const double total = std::floor(downloadTotal + 0.5);
+        www.m_TimeRemaining.store(EstimateDownloadTimeRemaining(received, total, www.m_StartTime, Now()),
+                                  std::memory_order_relaxed);
+        www.m_UploadProgress.store(1.0f, std::memory_order_relaxed);
+    }
+    else if (uploadTotal > 0.0)
+    {
+        www.m_UploadProgress.store(static_cast<float>(uploaded / uploadTotal), std::memory_order_relaxed);
+    }
+    return 0;
+}
