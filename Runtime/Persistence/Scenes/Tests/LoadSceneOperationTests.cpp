@@ -218,11 +218,33 @@ TEST_F(LoadSceneOperationTest, SceneLoadListLeavesOutGlobalManagersAndAwakensAss
     EXPECT_EQ(std::vector<int64_t>(pathIDs.begin(), pathIDs.end()), (std::vector<int64_t>{1, 2, 4, 5}));
     EXPECT_EQ(std::vector<int32_t>(awake.begin(), awake.end()), (std::vector<int32_t>{0, 1, 3}));
 
+    static std::vector<std::string> s_Timings;
+    s_Timings.clear();
+    auto timing = [](float threaded, float integration, float mainThread, float total, const String& name)
+    {
+        const bool sane = threaded >= 0 && integration >= 0 && mainThread >= 0 && total >= threaded;
+        s_Timings.push_back(std::string(sane ? "sane:" : "odd:") + name.CStr());
+    };
+    GetSceneLoadTimingCallbacks().Register(timing);
+    AwakeLog().clear();
     // Additive: no unused-asset unload comes after to take the texture away.
-    ASSERT_NE(LoadAndDrain("Mixed", true), nullptr);
+    SceneRecord* mixed = LoadAndDrain("Mixed", true);
+    GetSceneLoadTimingCallbacks().Unregister(timing);
+    ASSERT_NE(mixed, nullptr);
+    EXPECT_EQ(s_Timings, std::vector<std::string>{"sane:"});
     EXPECT_EQ(CountLive(TypeOf<LoadTestManager>()), 0u);
-    EXPECT_EQ(CountLive(TypeOf<loadtest::Texture>()), 1u);
     EXPECT_NE(FindGameObject("Mixed_Root"), nullptr);
+
+    // The texture was integrated on its own, before the scene's awake pass.
+    DynamicArray<int32_t> textures(kMemTest);
+    FindAllDerivedInstanceIDs(TypeOf<loadtest::Texture>(), textures);
+    ASSERT_EQ(textures.Size(), 1u);
+    const int32_t renderID = Scenes().GetLevelManager(mixed, kRenderSettingsSlot)->GetInstanceID();
+    std::vector<std::pair<int32_t, int32_t>> awakened;
+    for (const auto& entry : AwakeLog())
+        if (entry.first == textures[0] || entry.first == renderID)
+            awakened.push_back(entry);
+    EXPECT_EQ(awakened, (std::vector<std::pair<int32_t, int32_t>>{{textures[0], 3}, {renderID, 3}}));
 }
 
 TEST_F(LoadSceneOperationTest, ActivationHeldBackLeavesTheSceneReadButAsleep)

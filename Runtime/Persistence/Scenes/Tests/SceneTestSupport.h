@@ -27,7 +27,11 @@ class RenderSettings : public LevelGameManager
     SORVI_DECLARE_OBJECT_CLASS(RenderSettings, LevelGameManager)
     RenderSettings(MemoryLabel label, ObjectCreationMode mode) : LevelGameManager(label, mode) {}
     void Reset() override { ++resets; }
-    void OnCreatedOrLoaded(AwakeMode mode) override { awakeModes.push_back(mode); }
+    void OnCreatedOrLoaded(AwakeMode mode) override
+    {
+        awakeModes.push_back(mode);
+        AwakeLog().emplace_back(GetInstanceID(), mode);
+    }
     int resets = 0;
     std::vector<AwakeMode> awakeModes;
 };
