@@ -28,6 +28,9 @@ class NavMeshAgent : public Behaviour
 {
     SORVI_DECLARE_OBJECT_CLASS(NavMeshAgent, Behaviour)
     NavMeshAgent(MemoryLabel label, ObjectCreationMode mode) : Behaviour(label, mode) {}
+    // Joining the navigation system comes with the navigation subsystem.
+    void AddToManager() override {}
+    void RemoveFromManager() override {}
 };
 
 // The scene's navigation settings ("NavMeshSettings", 196).
@@ -42,6 +45,9 @@ class OffMeshLink : public Behaviour
 {
     SORVI_DECLARE_OBJECT_CLASS(OffMeshLink, Behaviour)
     OffMeshLink(MemoryLabel label, ObjectCreationMode mode) : Behaviour(label, mode) {}
+    // Joining the navigation system comes with the navigation subsystem.
+    void AddToManager() override {}
+    void RemoveFromManager() override {}
 };
 
 // "NavMeshObstacle", 208.
@@ -49,6 +55,9 @@ class NavMeshObstacle : public Behaviour
 {
     SORVI_DECLARE_OBJECT_CLASS(NavMeshObstacle, Behaviour)
     NavMeshObstacle(MemoryLabel label, ObjectCreationMode mode) : Behaviour(label, mode) {}
+    // Joining the navigation system comes with the navigation subsystem.
+    void AddToManager() override {}
+    void RemoveFromManager() override {}
 };
 
 // Registers the six classes in the module's order: NavMeshProjectSettings,

@@ -3,6 +3,7 @@
 #include "Runtime/Navigation/NavigationModule.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/Tests/RegisteredClassExpectations.h"
 #include "Runtime/Rendering/Tests/TypeSystemTestEnvironment.h"
 
 namespace
@@ -17,29 +18,16 @@ const TypeSystemTestRegistration s_Classes(
 
 TEST(NavigationModuleTest, ClassesAreRegisteredWithTheirIdsAndBases)
 {
-    struct Case
-    {
-        int32_t id;
-        const char* name;
-        const char* base;
+    const RegisteredClassExpectation cases[] = {
+        {126, "NavMeshProjectSettings", "GlobalGameManager", false},
+        {238, "NavMeshData", "NamedObject", false},
+        {195, "NavMeshAgent", "Behaviour", false},
+        {196, "NavMeshSettings", "LevelGameManager", false},
+        {191, "OffMeshLink", "Behaviour", false},
+        {208, "NavMeshObstacle", "Behaviour", false},
     };
-    const Case cases[] = {
-        {126, "NavMeshProjectSettings", "GlobalGameManager"},
-        {238, "NavMeshData", "NamedObject"},
-        {195, "NavMeshAgent", "Behaviour"},
-        {196, "NavMeshSettings", "LevelGameManager"},
-        {191, "OffMeshLink", "Behaviour"},
-        {208, "NavMeshObstacle", "Behaviour"},
-    };
-    for (const Case& c : cases)
-    {
-        const TypeDescriptor* type = GetTypeRegistry()->FindByPersistentTypeID(c.id);
-        ASSERT_NE(type, nullptr) << c.name;
-        EXPECT_STREQ(type->className, c.name);
-        ASSERT_NE(type->base, nullptr) << c.name;
-        EXPECT_STREQ(type->base->className, c.base);
-        EXPECT_NE(type->factory, nullptr) << c.name;
-    }
+    for (const RegisteredClassExpectation& c : cases)
+        ExpectRegisteredClass(c);
     EXPECT_STREQ(GetNavMeshDataBindingNames()[0], "SorviEngine.AI.NavMeshData::Internal_Create");
 }
 } // namespace

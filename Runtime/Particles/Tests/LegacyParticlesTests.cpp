@@ -6,6 +6,7 @@
 
 #include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
 #include "Runtime/Objects/ModuleRegistration.h"
+#include "Runtime/Objects/Tests/RegisteredClassExpectations.h"
 #include "Runtime/Particles/LegacyParticles.h"
 #include "Runtime/Rendering/Renderers/Renderer.h"
 #include "Runtime/Rendering/Tests/TypeSystemTestEnvironment.h"
@@ -34,14 +35,7 @@ const TypeSystemTestRegistration s_Classes(
 
 TEST(LegacyParticlesTest, ClassesAreRegisteredWithTheirIdsAndBases)
 {
-    struct Case
-    {
-        int32_t id;
-        const char* name;
-        const char* base;
-        bool isAbstract;
-    };
-    const Case cases[] = {
+    const RegisteredClassExpectation cases[] = {
         {12, "ParticleAnimator", "Component", false},
         {15, "EllipsoidParticleEmitter", "ParticleEmitter", false},
         {26, "ParticleRenderer", "Renderer", false},
@@ -49,16 +43,8 @@ TEST(LegacyParticlesTest, ClassesAreRegisteredWithTheirIdsAndBases)
         {87, "MeshParticleEmitter", "ParticleEmitter", false},
         {88, "ParticleEmitter", "Component", true},
     };
-    for (const Case& c : cases)
-    {
-        const TypeDescriptor* type = GetTypeRegistry()->FindByPersistentTypeID(c.id);
-        ASSERT_NE(type, nullptr) << c.name;
-        EXPECT_STREQ(type->className, c.name);
-        ASSERT_NE(type->base, nullptr) << c.name;
-        EXPECT_STREQ(type->base->className, c.base);
-        EXPECT_EQ(type->isAbstract, c.isAbstract) << c.name;
-        EXPECT_EQ(type->factory == &ProduceNothing, c.isAbstract) << c.name;
-    }
+    for (const RegisteredClassExpectation& c : cases)
+        ExpectRegisteredClass(c);
     EXPECT_TRUE(TypeOf<MeshParticleEmitter>()->IsDerivedFrom(TypeOf<ParticleEmitter>()));
 }
 
