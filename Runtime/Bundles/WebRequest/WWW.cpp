@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "Runtime/Foundation/Jobs/BackgroundJobScheduler.h"
+#include "Runtime/Foundation/Jobs/JobSystem.h"
 
 WWW::WWW(bool cacheFlag, uint64_t hashLow, uint64_t hashHigh, uint32_t crc)
     : m_Error(kMemWebRequest), m_CacheFlag(cacheFlag), m_BundleHash{hashLow, hashHigh}, m_CRC(crc),
@@ -37,15 +37,14 @@ void WWW::Release()
 
 void WWW::ReleaseDeferred(bool defer)
 {
-    BackgroundJobScheduler* scheduler = defer ? GetBackgroundJobScheduler() : nullptr;
-    if (scheduler == nullptr)
+    if (!defer)
     {
         Release();
         return;
     }
     JobGroupHandle fence;
-    scheduler->SubmitJob(
-        fence, [](void* self) { static_cast<WWW*>(self)->AbortAndRelease(); }, this, JobGroupHandle());
+    SubmitJob(
+        fence, [](void* self) { static_cast<WWW*>(self)->AbortAndRelease(); }, this, kJobStartNow);
 }
 
 float EstimateDownloadTimeRemaining(double downloaded, double total, double startTime, double now)

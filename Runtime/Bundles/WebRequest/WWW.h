@@ -56,9 +56,9 @@ public:
         Cancel();
         Release();
     }
-    // With defer set and the background queue running, the cancel and release
-    // happen there, so that waiting for the download thread never holds up
-    // the caller; otherwise the release is immediate.
+    // With defer set the cancel and release run as a job of the main job
+    // queue, so that waiting for the download thread never holds up the
+    // caller; otherwise the release is immediate.
     void ReleaseDeferred(bool defer);
 
     int GetReferenceCount() const { return m_RefCount.load(std::memory_order_relaxed); }

@@ -151,11 +151,8 @@ TEST(WWWTest, OnlyLowerCaseHttpSchemesGetTheVersionHeader)
         const char* url;
         bool header;
     } cases[] = {
-        {"http://127.0.0.1:9/", true},
-        {"https://127.0.0.1:9/", true},
-        {"ftp://127.0.0.1:9/", false},
-        {"HTTP://127.0.0.1:9/", false},
-        {"httpx://127.0.0.1:9/", true},
+        {"http://127.0.0.1:9/", true},  {"https://127.0.0.1:9/", true}, {"ftp://127.0.0.1:9/", false},
+        {"HTTP://127.0.0.1:9/", false}, {"httpx://127.0.0.1:9/", true},
     };
     for (const auto& c : cases)
     {
@@ -319,7 +316,7 @@ TEST(WWWCallbackTest, PostDataIsHandedOutInPiecesFromTheReadPosition)
     www->Release();
 }
 
-TEST(WWWReferenceTest, LastReleaseDestroysAndDeferredReleaseRunsOnTheBackgroundQueue)
+TEST(WWWReferenceTest, LastReleaseDestroysAndDeferredReleaseRunsOnTheJobQueue)
 {
     CurrentThread::SetAsMainThread();
     const bool ownsJobs = !IsJobSystemCreated();
@@ -335,7 +332,9 @@ TEST(WWWReferenceTest, LastReleaseDestroysAndDeferredReleaseRunsOnTheBackgroundQ
     www->ReleaseDeferred(true);
     if (ownsJobs)
         ShutdownJobSystem();
-    // Without a queue the release is immediate.
+    // Not deferred, or without a job queue, the release is immediate.
     WWWCurl::Create("ftp://127.0.0.1:9/", nullptr, -1, {})->ReleaseDeferred(false);
+    if (!IsJobSystemCreated())
+        WWWCurl::Create("ftp://127.0.0.1:9/", nullptr, -1, {})->ReleaseDeferred(true);
 }
 } // namespace
