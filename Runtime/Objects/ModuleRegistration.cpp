@@ -15,6 +15,8 @@ namespace
 {
 // Constant-initialised: modules register from their static initialisers.
 constinit ModuleCallbacks s_ModuleCallbacks;
+bool s_ModulesInitialized = false;
+bool s_ModulesCleanedUp = false;
 ScriptingLookup* s_Lookup = nullptr;
 
 constexpr int kMaxCacheCallbacks = 32;
@@ -109,6 +111,28 @@ const ScriptingClassCacheFunction kClearers[kManagedCacheModuleCount] = {
 ModuleCallbacks& GetModuleCallbacks()
 {
     return s_ModuleCallbacks;
+}
+
+void InitializeEngineModules()
+{
+    RunDeferredCreates();
+    if (s_ModulesInitialized)
+        return;
+    s_ModulesInitialized = true;
+    s_ModuleCallbacks.initialize.Invoke();
+}
+
+void RegisterEngineModuleBindings()
+{
+    s_ModuleCallbacks.scriptBindings.Invoke();
+}
+
+void CleanupEngineModules()
+{
+    if (!s_ModulesInitialized || s_ModulesCleanedUp)
+        return;
+    s_ModulesCleanedUp = true;
+    s_ModuleCallbacks.cleanup.Invoke();
 }
 
 ScriptingLookup* SetScriptingLookup(ScriptingLookup* lookup)

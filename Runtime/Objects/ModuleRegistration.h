@@ -22,6 +22,16 @@ struct ModuleCallbacks
 };
 ModuleCallbacks& GetModuleCallbacks();
 
+// The start-up step after every class is registered: runs the deferred
+// create pass again (for rows that joined since the first pass; rows already
+// created are left alone), then the modules' initialise list, once per
+// process.
+void InitializeEngineModules();
+// Runs the modules' script-binding list.
+void RegisterEngineModuleBindings();
+// Runs the modules' cleanup list at engine shutdown, once.
+void CleanupEngineModules();
+
 typedef struct _MonoMethod MonoMethod;
 using ScriptingMethodPtr = MonoMethod*;
 

@@ -8,6 +8,7 @@
 
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
+#include "Runtime/Foundation/Utilities/DeferredCreateDestroy.h"
 #include "Runtime/Objects/ModuleRegistration.h"
 #include "Runtime/Objects/PluginPreload.h"
 #include "Runtime/Objects/TypeRegistry.h"
@@ -335,5 +336,36 @@ TEST(D3D12PluginInterfacesTest, TablesAreFoundByTheirIdsAndShareTheFence)
     v2->SetPhysicalVideoMemoryControlValues(&values);
     EXPECT_EQ(reservation, 1u << 30);
     device = saved;
+}
+} // namespace
+
+namespace
+{
+int s_Initialized = 0;
+int s_CleanedUp = 0;
+
+TEST(EngineModulesTest, InitialiseAndCleanupListsRunOnceAndTheSecondCreatePassBuildsNothing)
+{
+    GetModuleCallbacks().initialize.Register([] { ++s_Initialized; });
+    GetModuleCallbacks().cleanup.Register([] { ++s_CleanedUp; });
+    CleanupEngineModules(); // before initialisation: nothing to clean up
+    EXPECT_EQ(s_CleanedUp, 0);
+
+    RunDeferredCreates();
+    const DeferredCreateDestroyTable& table = GetDeferredCreateDestroyTable();
+    std::vector<uint8_t> created;
+    for (int i = 0; i < table.count; ++i)
+        created.push_back(table.entries[i].created);
+
+    InitializeEngineModules();
+    InitializeEngineModules();
+    EXPECT_EQ(s_Initialized, 1);
+    ASSERT_EQ(table.count, static_cast<int>(created.size()));
+    for (int i = 0; i < table.count; ++i)
+        EXPECT_EQ(table.entries[i].created, created[i]) << i;
+
+    CleanupEngineModules();
+    CleanupEngineModules();
+    EXPECT_EQ(s_CleanedUp, 1);
 }
 } // namespace
