@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Runtime/Foundation/Strings/String.h"
+#include "Runtime/Mono/ScriptingTypes.h"
+
+// What script bindings need of the runtime for managed strings and managed
+// exceptions. The scripting layer installs the runtime's entry points; a
+// process without a runtime has no managed strings, and its exceptions are
+// logged as errors instead.
+struct ScriptingBindingServices
+{
+    // The UTF-16 units of a non-null managed string and their count.
+    const uint16_t* (*stringChars)(ScriptingStringPtr text, int32_t* length) = nullptr;
+    // Raises the managed exception of the class ("NullReferenceException",
+    // "SorviException") with the message.
+    void (*raiseException)(const char* exceptionClass, const char* message) = nullptr;
+};
+void SetScriptingBindingServices(const ScriptingBindingServices& services);
+const ScriptingBindingServices& GetScriptingBindingServices();
+
+// The UTF-8 text of a managed string; empty for null or without a runtime.
+String ScriptingStringToEngineString(ScriptingStringPtr text);
+
+// Raise the managed exception with a printf-style message. Managed code sees
+// the exception once the binding returns; the engine caller gets control
+// back and returns its failure value.
+void RaiseNullReferenceExceptionFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void RaiseSorviException(const char* format, ...) __attribute__((format(printf, 1, 2)));
