@@ -9,8 +9,11 @@
 #include "Runtime/Physics2D/Physics2DClasses.h"
 #include "Runtime/Physics3D/PhysicsClasses.h"
 #include "Runtime/Physics3D/PhysicsModuleInterface.h"
+#include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Rendering/Meshes/MeshFilter.h"
 #include "Runtime/Rendering/Renderers/MeshRenderer.h"
+#include "Runtime/Rendering/Shaders/Material.h"
+#include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Shell/ComponentRules.h"
 
 namespace
@@ -41,9 +44,12 @@ void EnsureComponentTestClasses()
     RegisterIfMissing(registry, 224, &RectTransform::RegisterClass);
     RegisterIfMissing(registry, MonoBehaviour::kPersistentTypeID, &MonoBehaviour::RegisterClass);
     RegisterIfMissing(registry, MonoManager::kPersistentTypeID, &MonoManager::RegisterClass);
-    // The program's "MonoScript" is a stand-in of the resource tests: the
-    // real script class joins under a name and id of its own.
+    // The program's "MonoScript", "Material" and "Mesh" are stand-ins of the
+    // resource tests: the real classes join under names and ids of their own.
     RegisterObjectClass<MonoScript>(registry, {9601, "ComponentTestMonoScript"});
+    RegisterObjectClass<Material>(registry, {9602, "ComponentTestMaterial"});
+    RegisterObjectClass<Mesh>(registry, {9603, "ComponentTestMesh"});
+    RegisterIfMissing(registry, 48, &Shader::RegisterClass);
     RegisterIfMissing(registry, 33, &MeshFilter::RegisterClass);
     RegisterIfMissing(registry, 25, &Renderer::RegisterClass);
     RegisterIfMissing(registry, 23, &MeshRenderer::RegisterClass);

@@ -3,8 +3,11 @@
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Objects/GameObjectCreation.h"
 #include "Runtime/Physics3D/PhysicsClasses.h"
+#include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Rendering/Meshes/MeshFilter.h"
 #include "Runtime/Rendering/Renderers/MeshRenderer.h"
+#include "Runtime/Rendering/Shaders/Material.h"
+#include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Shell/GameObjectFactory.h"
 #include "Runtime/Shell/Tests/ComponentTestSupport.h"
 
@@ -106,6 +109,37 @@ TEST_F(GameObjectFactoryTest, UnknownPrimitiveCreatesNothing)
     DynamicArray<Object*> after(kMemTempAlloc);
     Object::FindObjectsOfType(TypeOf<GameObject>(), after);
     EXPECT_EQ(after.Size(), before.Size());
+}
+
+TEST_F(GameObjectFactoryTest, PrimitivesShareOneMaterialMadeWhileTheStandardShaderIsLoaded)
+{
+    const MeshRenderer* early = Keep(CreatePrimitive(kPrimitiveCube))->FindComponent<MeshRenderer>();
+    ASSERT_NE(early, nullptr);
+    EXPECT_EQ(early->GetMaterialCount(), 1u);
+    EXPECT_EQ(early->GetMaterial(0), nullptr) << "no material without the shader";
+
+    Shader* legacy = Object::Produce<Shader>();
+    legacy->SetName("Legacy");
+    Shader* standard = Object::Produce<Shader>();
+    standard->SetName("Standard");
+    Material* first = Keep(CreatePrimitive(kPrimitiveSphere))->FindComponent<MeshRenderer>()->GetMaterial(0);
+    Material* second = Keep(CreatePrimitive(kPrimitiveQuad))->FindComponent<MeshRenderer>()->GetMaterial(0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(second, first);
+    DestroyObjectInstance(first);
+    DestroyObjectInstance(standard);
+    DestroyObjectInstance(legacy);
+}
+
+TEST_F(GameObjectFactoryTest, MeshFilterHandsItsMeshToTheRenderer)
+{
+    GameObject* gameObject = Keep(CreateGameObject("Drawn", "MeshFilter", "MeshRenderer", nullptr));
+    Mesh* mesh = Object::Produce<Mesh>();
+    gameObject->FindComponent<MeshFilter>()->SetSharedMesh(mesh);
+    EXPECT_EQ(gameObject->FindComponent<MeshFilter>()->GetSharedMesh(), mesh);
+    EXPECT_EQ(gameObject->FindComponent<MeshRenderer>()->GetSharedMesh(), mesh);
+    DestroyObjectInstance(mesh);
+    EXPECT_EQ(gameObject->FindComponent<MeshRenderer>()->GetSharedMesh(), nullptr);
 }
 
 TEST_F(GameObjectFactoryTest, ResetAndAwakeRunsTheSetUpAgain)
