@@ -4,33 +4,20 @@
 
 #include "Runtime/Landscape/Wind/WindZone.h"
 #include "Runtime/Objects/Behaviour.h"
-#include "Runtime/Objects/Component.h"
-#include "Runtime/Objects/GameObject.h"
-#include "Runtime/Objects/Tests/TypeSystemTestSetup.h"
 #include "Runtime/Persistence/Serialize/BinaryReadTransfer.h"
 #include "Runtime/Persistence/Serialize/BinaryWriteTransfer.h"
 #include "Runtime/Persistence/Serialize/TypeTree.h"
 #include "Runtime/Persistence/Serialize/TypeTreeBuildTransfer.h"
+#include "Runtime/Rendering/Tests/TypeSystemTestEnvironment.h"
 
 namespace
 {
-class WindTypeSystem : public testing::Environment
+void RegisterWindClasses(TypeRegistry& registry)
 {
-public:
-    void SetUp() override
-    {
-        SetUpTestTypeSystem(
-            [](TypeRegistry& registry)
-            {
-                GameObject::RegisterClass(registry);
-                Component::RegisterClass(registry);
-                Behaviour::RegisterType(registry);
-                WindZone::RegisterClass(registry);
-            });
-    }
-    void TearDown() override { TearDownTestTypeSystem(); }
-};
-testing::Environment* const s_Types = testing::AddGlobalTestEnvironment(new WindTypeSystem());
+    Behaviour::RegisterType(registry);
+    WindZone::RegisterClass(registry);
+}
+const TypeSystemTestRegistration s_Registration(&RegisterWindClasses);
 
 float FloatAt(const DynamicArray<uint8_t>& bytes, size_t offset)
 {
