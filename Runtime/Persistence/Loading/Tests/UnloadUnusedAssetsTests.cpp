@@ -8,6 +8,7 @@
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/BatchDelete.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/ObjectInternals.h"
 #include "Runtime/Objects/Transform/Transform.h"
@@ -273,4 +274,43 @@ TEST_F(UnloadUnusedAssetsTest, LoadingDuringMarkingIsReportedAndTheLoadedObjectK
                         "crashes."),
               1u);
     EXPECT_TRUE(IsLoaded(kLoose));
+}
+
+TEST_F(UnloadUnusedAssetsTest, GlobalManagersAreKeptScenesManagersAreLeftToTheirScenes)
+{
+    // Slots 0 to 24 are kept by the collector; the per-scene slots from 25
+    // on are the scene manager's to mark.
+    for (auto [slot, kept] : std::vector<std::pair<int, bool>>{{0, true}, {24, true}, {25, false}})
+    {
+        SCOPED_TRACE(slot);
+        Object* previous = GlobalManagerSlots::GetManager(slot);
+        auto* manager = MakeRuntimeObject<Holding<LoadTestManager>>();
+        manager->held.SetInstanceID(kLoose);
+        const int32_t id = manager->GetInstanceID();
+        GlobalManagerSlots::SetManager(slot, manager);
+        CollectUnusedAssets(false);
+        EXPECT_EQ(IsLoaded(id), kept);
+        EXPECT_EQ(IsLoaded(kLoose), kept);
+        if (kept)
+            DestroyObjectInstance(manager);
+        GlobalManagerSlots::SetManager(slot, previous);
+        Object::FindByInstanceID(kLoose);
+    }
+}
+
+TEST_F(UnloadUnusedAssetsTest, SceneComponentsAreRootsExceptBehavioursWithoutAGameObject)
+{
+    auto* attached = MakeRuntimeObject<Holding<loadtest::MonoBehaviour>>();
+    auto* detached = MakeRuntimeObject<Holding<loadtest::MonoBehaviour>>();
+    auto* gameObject = MakeRuntimeObject<GameObject>();
+    gameObject->AttachComponentSilently(*attached);
+    attached->held.SetInstanceID(kTarget);
+    detached->held.SetInstanceID(kLoose);
+    const int32_t detachedID = detached->GetInstanceID();
+    CollectUnusedAssets(false);
+    EXPECT_TRUE(IsLoaded(attached->GetInstanceID()));
+    EXPECT_TRUE(IsLoaded(kTarget));
+    EXPECT_FALSE(IsLoaded(detachedID));
+    EXPECT_FALSE(IsLoaded(kLoose));
+    DestroyObjectHierarchy(*gameObject);
 }
