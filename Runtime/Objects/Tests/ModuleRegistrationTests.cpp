@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <cstring>
 #include <map>
 #include <string>
@@ -367,5 +369,47 @@ TEST(EngineModulesTest, InitialiseAndCleanupListsRunOnceAndTheSecondCreatePassBu
     CleanupEngineModules();
     CleanupEngineModules();
     EXPECT_EQ(s_CleanedUp, 1);
+}
+} // namespace
+
+namespace
+{
+int64_t s_FlushedEvents = 0;
+
+class NativeInputConcurrencyTest : public NativeInputTest
+{
+};
+
+// Input threads queue events while the main thread flushes them.
+TEST_F(NativeInputConcurrencyTest, EventsFromInputThreadsAreFlushedExactlyOnce)
+{
+    s_FlushedEvents = 0;
+    m_Lookup.onInvoke = [](const FakeLookup::Call& call)
+    {
+        if (call.method == reinterpret_cast<ScriptingMethodPtr>(0x4002))
+            s_FlushedEvents += call.firstInt;
+    };
+    constexpr int kThreads = 4;
+    constexpr int kEventsPerThread = 2000;
+    std::atomic<int> running{kThreads};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back(
+            [&running, t]
+            {
+                const std::vector<uint8_t> event = EventRecord(static_cast<uint32_t>(t), 16);
+                for (int i = 0; i < kEventsPerThread; ++i)
+                    NativeInputQueueEvent(event.data());
+                NativeInputReportDevice(t, "Device", "", nullptr, nullptr);
+                running.fetch_sub(1);
+            });
+    while (running.load() > 0)
+        NativeInputFlush();
+    for (std::thread& thread : threads)
+        thread.join();
+    NativeInputFlush();
+    EXPECT_EQ(s_FlushedEvents, int64_t{kThreads} * kEventsPerThread);
+    EXPECT_EQ(NativeInputGetQueuedEventCount(), 0);
+    EXPECT_EQ(NativeInputGetPendingDeviceCount(), 0);
 }
 } // namespace
