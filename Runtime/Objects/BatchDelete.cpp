@@ -233,8 +233,9 @@ void QueueHierarchyForBatchDelete(GameObject& gameObject, BatchDelete& batch, bo
     {
         if (busy)
         {
-            // The game object stays: the children that go are detached from
-            // it before anything of theirs is unhooked.
+            // The game object stays. The children that go are detached from
+            // it before anything of theirs is unhooked, and each is destroyed
+            // as a hierarchy of its own: deactivated, marked, queued.
             DynamicArray<GameObject*> children(kMemTempAlloc);
             for (size_t i = 0; i < transform->GetChildrenCount(); ++i)
                 if (GameObject* child = transform->GetChild(i)->GetGameObject())
@@ -243,8 +244,8 @@ void QueueHierarchyForBatchDelete(GameObject& gameObject, BatchDelete& batch, bo
             for (GameObject* child : children)
             {
                 child->GetTransform()->RemoveFromParent();
-                if (!child->IsBeingDestroyed())
-                    MarkForDestroy(*child);
+                child->Deactivate(kDestroyDeactivate);
+                CountHierarchyForDestroy(*child);
                 QueueHierarchyForBatchDelete(*child, batch, false);
             }
             for (size_t i = 0; i < transform->GetChildrenCount(); ++i)
@@ -266,8 +267,6 @@ void QueueHierarchyForBatchDelete(GameObject& gameObject, BatchDelete& batch, bo
             transform->RemoveFromParent();
         return;
     }
-    if (!gameObject.IsBeingDestroyed())
-        MarkForDestroy(gameObject);
     CheckDestructionAllowed(gameObject);
     for (size_t i = 0; i < gameObject.GetComponentCount(); ++i)
         if (Component* component = gameObject.GetComponentAtIndex(i))

@@ -272,14 +272,21 @@ TEST_F(BatchDeleteConcurrencyTest, AGameObjectBeingDeactivatedIsKeptAndLeftWitho
     // of busy destroys root and below, and leaves busy on its own.
     GameObject* root = MakeGameObject("root", nullptr, true, false);
     GameObject* busy = MakeGameObject("busy", root, true, true);
-    GameObject* below = MakeGameObject("below", busy, true, false);
+    GameObject* below = MakeGameObject("below", busy, true, true);
     const int32_t rootID = root->GetInstanceID();
     const int32_t belowID = below->GetInstanceID();
     const int32_t belowTransformID = below->GetTransform()->GetInstanceID();
     ObjectLogCapture capture;
-    RecorderOf(*busy)->m_OnDeactivate = [&](RecorderComponent&) { DestroyGameObjectHierarchy(*root); };
+    RecorderOf(*busy)->m_OnDeactivate = [&](RecorderComponent&)
+    {
+        RecordedEvents().clear();
+        DestroyGameObjectHierarchy(*root);
+    };
     busy->SetActive(false);
     RecorderOf(*busy)->m_OnDeactivate = nullptr;
+    // The game object below was told before it went.
+    const std::vector<std::string>& events = RecordedEvents();
+    EXPECT_NE(std::find(events.begin(), events.end(), "destroying:below"), events.end());
 
     EXPECT_EQ(Object::FindByInstanceID(rootID), nullptr);
     EXPECT_EQ(Object::FindByInstanceID(belowID), nullptr);
