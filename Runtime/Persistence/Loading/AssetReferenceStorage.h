@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include "Runtime/Objects/OpenHashMap.h"
 
 class UnusedAssetMarker;
 
@@ -8,8 +9,7 @@ class UnusedAssetMarker;
 class AssetReferenceStorage
 {
 public:
-    AssetReferenceStorage();
-    ~AssetReferenceStorage();
+    AssetReferenceStorage() = default;
     AssetReferenceStorage(const AssetReferenceStorage&) = delete;
     AssetReferenceStorage& operator=(const AssetReferenceStorage&) = delete;
 
@@ -21,8 +21,12 @@ public:
     static void MarkRoots(const void* storage, UnusedAssetMarker& marker);
 
 private:
-    struct Map;
-    Map* m_Map;
+    struct IDTraits
+    {
+        static uint32_t Hash(const int32_t& key) { return JenkinsIntegerHash(static_cast<uint32_t>(key)); }
+        static bool Equal(const int32_t& a, const int32_t& b) { return a == b; }
+    };
+    OpenHashMap<int32_t, int32_t, IDTraits> m_Counts{kMemAssetReference};
 };
 
 // The process's storage; null before start-up and after shut-down.

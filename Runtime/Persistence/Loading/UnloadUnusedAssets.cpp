@@ -34,17 +34,7 @@ constexpr int kMarkedManagerSlots = 25;
 
 struct IDHashTraits
 {
-    static uint32_t Hash(const int32_t& key)
-    {
-        uint32_t a = static_cast<uint32_t>(key);
-        a = (a + 0x7ed55d16) + (a << 12);
-        a = (a ^ 0xc761c23c) ^ (a >> 19);
-        a = (a + 0x165667b1) + (a << 5);
-        a = (a + 0xd3a2646c) ^ (a << 9);
-        a = (a + 0xfd7046c5) + (a << 3);
-        a = (a ^ 0xb55a4f09) ^ (a >> 16);
-        return a;
-    }
+    static uint32_t Hash(const int32_t& key) { return JenkinsIntegerHash(static_cast<uint32_t>(key)); }
     static bool Equal(const int32_t& a, const int32_t& b) { return a == b; }
 };
 
