@@ -38,7 +38,6 @@ class AddComponentFromScriptTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        EnsureComponentTestClasses();
         m_SavedScripting = GetComponentScriptingServices();
         ComponentScriptingServices scripting = m_SavedScripting;
         scripting.getScriptingWrapper = &FakeWrapper;

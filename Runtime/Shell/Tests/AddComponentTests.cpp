@@ -22,7 +22,6 @@ using Names = std::vector<std::string>;
 class AddComponentTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { EnsureComponentTestClasses(); }
     void TearDown() override
     {
         for (GameObject* gameObject : m_Objects)
@@ -244,7 +243,6 @@ protected:
     }
     void SetUp() override
     {
-        AddComponentTest::SetUp();
         m_Runtime = std::make_unique<FakeScriptingRuntime>();
         m_Runtime->GetMonoManager()->SetClassForNativeType(TypeOf<Rigidbody>(), m_RigidbodyClass.Ptr());
     }

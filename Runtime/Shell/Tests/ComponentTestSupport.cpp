@@ -1,5 +1,7 @@
 #include "Runtime/Shell/Tests/ComponentTestSupport.h"
 
+#include <gtest/gtest.h>
+
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -38,38 +40,73 @@ void EnsureComponentTestClasses()
         return;
     s_Done = true;
 
-    TearDownTestTypeSystem();
+    CreateTypeSystem();
+    const bool alreadyIndexed = TypeOf<Object>()->runtimeIndex != kRuntimeTypeIndexUnassigned;
+    if (alreadyIndexed)
+        TearDownTestTypeSystem();
     TypeRegistry& registry = *GetTypeRegistry();
     RegisterIfMissing(registry, 8, &Behaviour::RegisterType);
     RegisterIfMissing(registry, 224, &RectTransform::RegisterClass);
     RegisterIfMissing(registry, MonoBehaviour::kPersistentTypeID, &MonoBehaviour::RegisterClass);
     RegisterIfMissing(registry, MonoManager::kPersistentTypeID, &MonoManager::RegisterClass);
-    // The program's "MonoScript", "Material" and "Mesh" are stand-ins of the
-    // resource tests: the real classes join under names and ids of their own.
-    RegisterObjectClass<MonoScript>(registry, {9601, "ComponentTestMonoScript"});
-    RegisterObjectClass<Material>(registry, {9602, "ComponentTestMaterial"});
-    RegisterObjectClass<Mesh>(registry, {9603, "ComponentTestMesh"});
+    // The program's "MonoScript", "Material" and "Mesh" are stand-ins of
+    // the resource tests: the real classes join under names and ids of
+    // their own.
+    RegisterIfMissing(registry, 9601,
+                      [](TypeRegistry& r) {
+                          RegisterObjectClass<MonoScript>(r, {9601, "ComponentTestMonoScript"});
+                      });
+    RegisterIfMissing(registry, 9602,
+                      [](TypeRegistry& r) {
+                          RegisterObjectClass<Material>(r, {9602, "ComponentTestMaterial"});
+                      });
+    RegisterIfMissing(registry, 9603,
+                      [](TypeRegistry& r) {
+                          RegisterObjectClass<Mesh>(r, {9603, "ComponentTestMesh"});
+                      });
     RegisterIfMissing(registry, 48, &Shader::RegisterClass);
     RegisterIfMissing(registry, 33, &MeshFilter::RegisterClass);
     RegisterIfMissing(registry, 25, &Renderer::RegisterClass);
     RegisterIfMissing(registry, 23, &MeshRenderer::RegisterClass);
     RegisterIfMissing(registry, 54, &RegisterPhysicsModuleClasses);
     RegisterIfMissing(registry, 50, &RegisterPhysics2DModuleClasses);
-    RegisterObjectClass<componenttest::AudioBehaviour>(registry, {180, "AudioBehaviour", "", true});
-    RegisterObjectClass<componenttest::AudioListener>(registry, {81, "AudioListener"});
-    RegisterObjectClass<componenttest::AudioSource>(registry, {82, "AudioSource"});
-    RegisterObjectClass<componenttest::AudioEchoFilter>(registry, {168, "AudioEchoFilter"});
-
-    registry.InitializeRuntimeTypeIndices();
-    GetMessageDispatchTable().Init(&registry, TypeOf<Object>());
-    registry.CallInitCallbacks();
-    registry.CallPostInitCallbacks();
-    GetMessageDispatchTable().Build();
-
+    RegisterIfMissing(registry, 180,
+                      [](TypeRegistry& r)
+                      {
+                          using namespace componenttest;
+                          RegisterObjectClass<AudioBehaviour>(r, {180, "AudioBehaviour", "", true});
+                          RegisterObjectClass<AudioListener>(r, {81, "AudioListener"});
+                          RegisterObjectClass<AudioSource>(r, {82, "AudioSource"});
+                          RegisterObjectClass<AudioEchoFilter>(r, {168, "AudioEchoFilter"});
+                      });
+    if (alreadyIndexed)
+    {
+        registry.InitializeRuntimeTypeIndices();
+        GetMessageDispatchTable().Init(&registry, TypeOf<Object>());
+        registry.CallInitCallbacks();
+        registry.CallPostInitCallbacks();
+        GetMessageDispatchTable().Build();
+    }
+    // The rules are read from the registry on first use.
     ComponentRules::Destroy(nullptr);
     ComponentRules::Create(nullptr);
     InstallPhysicsInterface();
 }
+
+namespace
+{
+// Adds the classes before any test runs. The program's other environments
+// may set the type system up before or after this one: when the runtime
+// indices exist already, the class callbacks, indices and message table are
+// built again (no object exists yet at that time).
+class ComponentTestEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override { EnsureComponentTestClasses(); }
+};
+
+::testing::Environment* const s_Environment = ::testing::AddGlobalTestEnvironment(new ComponentTestEnvironment());
+} // namespace
 
 FakeScriptingRuntime::FakeScriptingRuntime()
 {

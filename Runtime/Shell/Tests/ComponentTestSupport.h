@@ -12,9 +12,8 @@ class MonoScript;
 
 // Adds the classes the component tests need (behaviours, script classes,
 // renderers, the physics modules and a few audio stand-ins) to the test
-// program's type system, once per process, then rebuilds the class
-// callbacks, the message table and the component rules. Classes already
-// registered are left as they are.
+// program's type system, once per process; a global test environment calls
+// it before any test runs. Classes already registered are left as they are.
 void EnsureComponentTestClasses();
 
 // Audio stand-ins under the names the rule tables know.

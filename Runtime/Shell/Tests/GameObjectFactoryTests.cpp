@@ -18,7 +18,6 @@ using Names = std::vector<std::string>;
 class GameObjectFactoryTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { EnsureComponentTestClasses(); }
     void TearDown() override
     {
         for (GameObject* gameObject : m_Objects)
