@@ -608,9 +608,31 @@ size_t GetMemoryOverview(char* buffer, size_t capacity)
     return Router()->GetMemoryOverview(buffer, capacity);
 }
 
-void* LabelAlloc(size_t size, size_t alignment, MemoryLabel label, int options, const char* file, int line)
+namespace
+{
+// The general paths of the entry points, called with the entry points' own
+// arguments so that the fast paths end in a plain jump and need no frame.
+__attribute__((noinline)) void* LabelAllocGeneral(size_t size, size_t alignment, MemoryLabel label, int options,
+                                                  const char* file, int line)
 {
     return Router()->Allocate(size, alignment, label, options, file, line);
+}
+
+__attribute__((noinline)) void LabelFreeGeneral(void* p, MemoryLabel label)
+{
+    Router()->Deallocate(p, label);
+}
+} // namespace
+
+void* LabelAlloc(size_t size, size_t alignment, MemoryLabel label, int options, const char* file, int line)
+{
+    MemorySystem* router = s_Router.load(std::memory_order_acquire);
+    if (__builtin_expect(router != nullptr, 1))
+    {
+        if (void* p = router->AllocateCachedSmall(size, alignment, label))
+            return p;
+    }
+    return LabelAllocGeneral(size, alignment, label, options, file, line);
 }
 
 void* LabelAllocAligned(size_t size, MemoryLabel label, size_t alignment, const char* file, int line)
@@ -636,5 +658,7 @@ void* LabelRealloc(void* p, size_t size, size_t alignment, MemoryLabel label, in
 
 void LabelFree(void* p, MemoryLabel label)
 {
-    Router()->Deallocate(p, label);
+    MemorySystem* router = s_Router.load(std::memory_order_acquire);
+    if (__builtin_expect(router == nullptr || !router->FreeCachedSmall(p, label), 0))
+        LabelFreeGeneral(p, label);
 }

@@ -62,6 +62,24 @@ public:
             DeallocateGeneral(p, label);
     }
 
+    // The fast paths alone: a block from (or back to) the calling thread's
+    // bucket cache when the label's split allocator would use it; null (or
+    // false) when the general path is needed.
+    void* AllocateCachedSmall(size_t size, size_t alignment, MemoryLabel label)
+    {
+        if (static_cast<uint32_t>(label) >= static_cast<uint32_t>(kMemLabelCount) || !m_BucketLabels[label] ||
+            !m_Bucket->CanServe(size, alignment))
+            return nullptr;
+        return m_Bucket->AllocateCached(size);
+    }
+    bool FreeCachedSmall(void* p, MemoryLabel label)
+    {
+        if (static_cast<uint32_t>(label) >= static_cast<uint32_t>(kMemLabelCount) || !m_BucketLabels[label])
+            return false;
+        int index = m_Bucket->BucketOf(p);
+        return index >= 0 && m_Bucket->FreeCached(p, index);
+    }
+
     LabelAllocator* GetAllocatorForLabel(MemoryLabel label) const
     {
         if (static_cast<uint32_t>(label) < static_cast<uint32_t>(kMemLabelCount))
@@ -133,20 +151,6 @@ private:
     // Marks the labels whose allocator is a split allocator over the bucket
     // allocator (clearing every mark when there is no bucket allocator).
     void MarkBucketLabels();
-    void* AllocateCachedSmall(size_t size, size_t alignment, MemoryLabel label)
-    {
-        if (static_cast<uint32_t>(label) >= static_cast<uint32_t>(kMemLabelCount) || !m_BucketLabels[label] ||
-            !m_Bucket->CanServe(size, alignment))
-            return nullptr;
-        return m_Bucket->AllocateCached(size);
-    }
-    bool FreeCachedSmall(void* p, MemoryLabel label)
-    {
-        if (static_cast<uint32_t>(label) >= static_cast<uint32_t>(kMemLabelCount) || !m_BucketLabels[label])
-            return false;
-        int index = m_Bucket->BucketOf(p);
-        return index >= 0 && m_Bucket->FreeCached(p, index);
-    }
     void* AllocateGeneral(size_t size, size_t alignment, MemoryLabel label, int options, const char* file, int line);
     void DeallocateGeneral(void* p, MemoryLabel label);
     bool CheckSize(size_t size, size_t alignment, int options)
