@@ -197,6 +197,8 @@ void NotifyGameObjectDestroyHook(GameObject& gameObject)
 namespace
 {
 const char* const kBusyGameObjectMessage = "Cannot destroy GameObject while it is being activated or deactivated.";
+const char* const kDestroyedMultipleTimesMessage =
+    "Destroying object multiple times. Don't use DestroyImmediate on the same object in OnDisable or OnDestroy.";
 
 void MarkForDestroy(GameObject& gameObject)
 {
@@ -204,11 +206,34 @@ void MarkForDestroy(GameObject& gameObject)
     gameObject.BeginDestruction();
 }
 
+// One hierarchy destruction: its batch and the game objects it met that
+// another destruction, still under way further up the stack, has marked
+// already (a destroy callback destroying an ancestor of its own game object).
+// Those stay with the other destruction.
+struct HierarchyDestruction
+{
+    BatchDelete batch;
+    DynamicArray<GameObject*> othersMarked{kMemTempAlloc};
+
+    bool IsOthers(const GameObject& gameObject) const
+    {
+        for (const GameObject* other : othersMarked)
+            if (other == &gameObject)
+                return true;
+        return false;
+    }
+};
+
 // Marks every game object of the hierarchy as being destroyed and counts
 // its objects. A game object in the middle of an activation is left out
-// with its children.
-size_t CountHierarchyForDestroy(GameObject& gameObject)
+// with its children, and so is one that another destruction marked.
+size_t CountHierarchyForDestroy(GameObject& gameObject, HierarchyDestruction& destruction)
 {
+    if (gameObject.IsBeingDestroyed())
+    {
+        destruction.othersMarked.PushBack(&gameObject);
+        return 0;
+    }
     if (gameObject.IsActivationInProgress())
     {
         ErrorStringObject(kBusyGameObjectMessage, &gameObject);
@@ -219,16 +244,23 @@ size_t CountHierarchyForDestroy(GameObject& gameObject)
     if (Transform* transform = gameObject.GetTransform())
         for (size_t i = 0; i < transform->GetChildrenCount(); ++i)
             if (GameObject* child = transform->GetChild(i)->GetGameObject())
-                count += CountHierarchyForDestroy(*child);
+                count += CountHierarchyForDestroy(*child, destruction);
     return count;
 }
 
 // Children first, then the components in list order, then the game object.
 // parentDestroyed tells whether the game object's parent goes too.
-void QueueHierarchyForBatchDelete(GameObject& gameObject, BatchDelete& batch, bool parentDestroyed)
+void QueueHierarchyForBatchDelete(GameObject& gameObject, HierarchyDestruction& destruction, bool parentDestroyed)
 {
-    const bool busy = gameObject.IsActivationInProgress();
     Transform* transform = gameObject.GetTransform();
+    if (destruction.IsOthers(gameObject))
+    {
+        // Whole, for the other destruction, without the parent that goes here.
+        if (parentDestroyed && transform != nullptr)
+            transform->RemoveFromParent();
+        return;
+    }
+    const bool busy = gameObject.IsActivationInProgress();
     if (transform != nullptr)
     {
         if (busy)
@@ -239,24 +271,24 @@ void QueueHierarchyForBatchDelete(GameObject& gameObject, BatchDelete& batch, bo
             DynamicArray<GameObject*> children(kMemTempAlloc);
             for (size_t i = 0; i < transform->GetChildrenCount(); ++i)
                 if (GameObject* child = transform->GetChild(i)->GetGameObject())
-                    if (!child->IsActivationInProgress())
+                    if (!child->IsActivationInProgress() && !child->IsBeingDestroyed())
                         children.PushBack(child);
             for (GameObject* child : children)
             {
                 child->GetTransform()->RemoveFromParent();
                 child->Deactivate(kDestroyDeactivate);
-                CountHierarchyForDestroy(*child);
-                QueueHierarchyForBatchDelete(*child, batch, false);
+                CountHierarchyForDestroy(*child, destruction);
+                QueueHierarchyForBatchDelete(*child, destruction, false);
             }
             for (size_t i = 0; i < transform->GetChildrenCount(); ++i)
                 if (GameObject* child = transform->GetChild(i)->GetGameObject())
-                    QueueHierarchyForBatchDelete(*child, batch, false);
+                    QueueHierarchyForBatchDelete(*child, destruction, false);
         }
         else
         {
             for (size_t i = 0; i < transform->GetChildrenCount(); ++i)
                 if (GameObject* child = transform->GetChild(i)->GetGameObject())
-                    QueueHierarchyForBatchDelete(*child, batch, true);
+                    QueueHierarchyForBatchDelete(*child, destruction, true);
         }
     }
     if (busy)
@@ -272,23 +304,29 @@ void QueueHierarchyForBatchDelete(GameObject& gameObject, BatchDelete& batch, bo
         if (Component* component = gameObject.GetComponentAtIndex(i))
             CheckDestructionAllowed(*component);
     for (size_t i = 0; i < gameObject.GetComponentCount(); ++i)
-        AddToBatchDelete(batch, gameObject.GetComponentAtIndex(i));
-    AddToBatchDelete(batch, &gameObject);
+        AddToBatchDelete(destruction.batch, gameObject.GetComponentAtIndex(i));
+    AddToBatchDelete(destruction.batch, &gameObject);
 }
 } // namespace
 
 void DestroyGameObjectHierarchy(GameObject& gameObject)
 {
+    // Marked game objects belong to a destruction under way.
+    if (gameObject.IsBeingDestroyed())
+    {
+        ErrorString(kDestroyedMultipleTimesMessage);
+        return;
+    }
     gameObject.Deactivate(kDestroyDeactivate);
-    const size_t count = CountHierarchyForDestroy(gameObject);
+    HierarchyDestruction destruction;
+    const size_t count = CountHierarchyForDestroy(gameObject, destruction);
     if (Transform* transform = gameObject.GetTransform())
         transform->RemoveFromParent();
     if (count == 0)
         return;
-    BatchDelete batch;
-    CreateBatchDelete(batch, count);
-    QueueHierarchyForBatchDelete(gameObject, batch, false);
-    CommitBatchDelete(batch);
+    CreateBatchDelete(destruction.batch, count);
+    QueueHierarchyForBatchDelete(gameObject, destruction, false);
+    CommitBatchDelete(destruction.batch);
 }
 
 void DestroyObjectHierarchy(GameObject& gameObject)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <semaphore>
@@ -45,9 +46,25 @@ DeletionProbe::~DeletionProbe()
     s_DestroyingThreads.push_back(std::this_thread::get_id());
 }
 
+// Runs a hook when its game object is about to be destroyed.
+class DestroyHookComponent : public Component
+{
+    SORVI_DECLARE_OBJECT_CLASS(DestroyHookComponent, Component)
+
+    DestroyHookComponent(MemoryLabel label, ObjectCreationMode mode) : Component(label, mode) {}
+    void OnGameObjectWillBeDestroyed() override
+    {
+        if (onDestroy)
+            onDestroy();
+    }
+
+    std::function<void()> onDestroy;
+};
+
 void RegisterProbe(TypeRegistry& registry)
 {
     RegisterObjectClass<DeletionProbe>(registry, {93201, "DeletionProbe"});
+    RegisterObjectClass<DestroyHookComponent>(registry, {93202, "DestroyHookComponent"});
 }
 const ObjectTestClassRegistration s_Registration(&RegisterProbe);
 
@@ -316,5 +333,44 @@ TEST_F(BatchDeleteConcurrencyTest, DestroyingMarksEveryGameObjectAndTellsTheHook
     ASSERT_GE(events.size(), 2u);
     EXPECT_EQ(events[events.size() - 2], "destroying:root");
     EXPECT_EQ(events.back(), "destroying:child");
+}
+TEST_F(BatchDeleteConcurrencyTest, ADestroyCallbackDestroyingAnAncestorLeavesTheMarkedPartToTheFirstDestruction)
+{
+    // parent > doomed > below: destroying doomed tells its hook, which
+    // destroys parent. Each object goes exactly once.
+    GameObject* parent = MakeGameObject("parent", nullptr, true, false);
+    GameObject* doomed = MakeGameObject("doomed", parent, true, false);
+    GameObject* below = MakeGameObject("below", doomed, true, false);
+    DestroyHookComponent* hook = Object::Produce<DestroyHookComponent>();
+    doomed->AttachComponent(*hook);
+    hook->onDestroy = [parent, doomed]
+    {
+        DestroyGameObjectHierarchy(*doomed); // refused: marked already
+        DestroyGameObjectHierarchy(*parent);
+    };
+    const int32_t ids[] = {parent->GetInstanceID(), doomed->GetInstanceID(), below->GetInstanceID(),
+                           hook->GetInstanceID()};
+
+    CommandLog log;
+    SetBatchDeleteCommandObserver(&CommandLog::Observe, &log);
+    ObjectLogCapture capture;
+    DestroyGameObjectHierarchy(*doomed);
+    ShutdownBatchDeleteThread();
+    SetBatchDeleteCommandObserver(nullptr, nullptr);
+
+    for (int32_t id : ids)
+        EXPECT_EQ(Object::FindByInstanceID(id), nullptr);
+    std::vector<const void*> sent;
+    for (const std::vector<const void*>& command : log.commands)
+        for (const void* slot : command)
+            if (slot != nullptr)
+                sent.push_back(slot);
+    // parent with its transform, doomed with transform and hook, below with its transform.
+    EXPECT_EQ(sent.size(), 7u);
+    std::sort(sent.begin(), sent.end());
+    EXPECT_EQ(std::adjacent_find(sent.begin(), sent.end()), sent.end());
+    EXPECT_EQ(capture.Messages(), std::vector<std::string>{"Destroying object multiple times. Don't use "
+                                                           "DestroyImmediate on the same object in OnDisable or "
+                                                           "OnDestroy."});
 }
 } // namespace
