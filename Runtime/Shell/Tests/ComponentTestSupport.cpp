@@ -79,6 +79,10 @@ void EnsureComponentTestClasses()
                           RegisterObjectClass<AudioSource>(r, {82, "AudioSource"});
                           RegisterObjectClass<AudioEchoFilter>(r, {168, "AudioEchoFilter"});
                       });
+    RegisterIfMissing(registry, 9604,
+                      [](TypeRegistry& r) {
+                          RegisterObjectClass<componenttest::AwakeRecorder>(r, {9604, "AwakeRecorder"});
+                      });
     if (alreadyIndexed)
     {
         registry.InitializeRuntimeTypeIndices();

@@ -32,6 +32,15 @@ COMPONENT_TEST_BEHAVIOUR(AudioListener, AudioBehaviour)
 COMPONENT_TEST_BEHAVIOUR(AudioSource, AudioBehaviour)
 COMPONENT_TEST_BEHAVIOUR(AudioEchoFilter, Behaviour)
 #undef COMPONENT_TEST_BEHAVIOUR
+
+// Records the awake modes it is woken with ("AwakeRecorder").
+class AwakeRecorder : public Component
+{
+    SORVI_DECLARE_OBJECT_CLASS(AwakeRecorder, Component)
+    AwakeRecorder(MemoryLabel label, ObjectCreationMode mode) : Component(label, mode) {}
+    void OnCreatedOrLoaded(AwakeMode mode) override { modes.push_back(mode); }
+    std::vector<AwakeMode> modes;
+};
 } // namespace componenttest
 
 // A managed class as the fake runtime describes it.

@@ -66,6 +66,20 @@ TEST_F(GameObjectFactoryTest, FlagsAndInactiveCreation)
     EXPECT_TRUE(shown->IsActiveInHierarchy());
 }
 
+TEST_F(GameObjectFactoryTest, ComponentsAreAttachedAfterActivation)
+{
+    // Attaching wakes with 8 on an active game object and 0 on an inactive
+    // one; the add then wakes the component with 4.
+    using componenttest::AwakeRecorder;
+    GameObject* active = Keep(CreateGameObject("Active", "AwakeRecorder", nullptr));
+    ASSERT_NE(active->FindComponent<AwakeRecorder>(), nullptr);
+    EXPECT_EQ(active->FindComponent<AwakeRecorder>()->modes, (std::vector<AwakeMode>{8, 4}));
+
+    GameObject* inactive = Keep(CreateGameObjectWithFlags("Inactive", false, 0, "AwakeRecorder", nullptr));
+    ASSERT_NE(inactive->FindComponent<AwakeRecorder>(), nullptr);
+    EXPECT_EQ(inactive->FindComponent<AwakeRecorder>()->modes, (std::vector<AwakeMode>{0, 4}));
+}
+
 TEST_F(GameObjectFactoryTest, PrimitivesHaveTheirComponentsAndColliderSettings)
 {
     struct Case
