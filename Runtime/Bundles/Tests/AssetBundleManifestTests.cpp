@@ -1,0 +1,227 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Runtime/Bundles/AssetBundleManifest.h"
+#include "Runtime/Persistence/Serialize/BinaryReadTransfer.h"
+#include "Runtime/Persistence/Serialize/BinaryWriteTransfer.h"
+#include "Runtime/Persistence/Serialize/MemoryCaches.h"
+#include "Runtime/Persistence/Serialize/TypeTreeBuildTransfer.h"
+#include "Runtime/Persistence/Serialize/TypeTreeReadTransfer.h"
+#include "Runtime/Rendering/Tests/TypeSystemTestEnvironment.h"
+#include "Tools/SerializedFile/ByteWriter.h"
+#include "Tools/SerializedFile/TypeTreeBuilder.h"
+
+namespace
+{
+void RegisterManifest(TypeRegistry& registry)
+{
+    AssetBundleManifest::RegisterClass(registry);
+}
+const TypeSystemTestRegistration s_Registration(&RegisterManifest);
+
+class AssetBundleManifestTest : public testing::Test
+{
+protected:
+    void SetUp() override { m_Manifest = Object::Produce<AssetBundleManifest>(); }
+    void TearDown() override { DestroyObjectInstance(m_Manifest); }
+
+    // Two bundles; bundle 1 has a variant and depends on bundle 0.
+    void Fill(AssetBundleManifest& manifest)
+    {
+        manifest.SetName("m");
+        manifest.GetNames().GetOrInsert(1) = InternedString("b", kMemTempAlloc);
+        manifest.GetNames().GetOrInsert(0) = InternedString("a", kMemTempAlloc);
+        manifest.GetBundlesWithVariant().Insert(1);
+        AssetBundleInfo& info = manifest.GetInfos().GetOrInsert(1);
+        for (int i = 0; i < 16; ++i)
+            info.hash.value.bytes[i] = static_cast<uint8_t>(0xA0 + i);
+        info.dependencies.Insert(0);
+    }
+
+    // The binary form of Fill's manifest in the byte order asked for.
+    static std::vector<uint8_t> FilledBytes(bool bigEndian)
+    {
+        ByteWriter w(bigEndian);
+        w.WriteAlignedString("m");
+        w.WriteI32(2);
+        w.WriteI32(0);
+        w.WriteAlignedString("a");
+        w.WriteI32(1);
+        w.WriteAlignedString("b");
+        w.WriteI32(1);
+        w.WriteI32(1);
+        w.WriteI32(1);
+        w.WriteI32(1);
+        for (int i = 0; i < 16; ++i)
+            w.WriteU8(static_cast<uint8_t>(0xA0 + i));
+        w.WriteI32(1);
+        w.WriteI32(0);
+        return w.Bytes();
+    }
+
+    static void ExpectFilled(AssetBundleManifest& manifest)
+    {
+        EXPECT_STREQ(manifest.GetName(), "m");
+        ASSERT_EQ(manifest.GetNames().size(), 2u);
+        EXPECT_EQ(manifest.GetNames()[0].first, 0);
+        EXPECT_STREQ(manifest.GetNames()[0].second.CStr(), "a");
+        EXPECT_STREQ(manifest.GetNames()[1].second.CStr(), "b");
+        ASSERT_EQ(manifest.GetBundlesWithVariant().size(), 1u);
+        EXPECT_EQ(manifest.GetBundlesWithVariant()[0], 1);
+        const AssetBundleInfo* info = manifest.GetInfos().Find(1);
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(info->hash.value.bytes[0], 0xA0);
+        EXPECT_EQ(info->hash.value.bytes[15], 0xAF);
+        ASSERT_EQ(info->dependencies.size(), 1u);
+        EXPECT_EQ(info->dependencies[0], 0);
+        EXPECT_EQ(manifest.GetInfos().Find(0), nullptr);
+    }
+
+    static std::vector<uint8_t> Write(AssetBundleManifest& manifest)
+    {
+        DynamicArray<uint8_t> bytes(kMemTempAlloc);
+        {
+            BinaryWriteTransfer writer(bytes, 0);
+            manifest.TransferBinaryWrite(writer);
+        }
+        return std::vector<uint8_t>(bytes.Data(), bytes.Data() + bytes.Size());
+    }
+
+    AssetBundleManifest* m_Manifest = nullptr;
+};
+
+TEST_F(AssetBundleManifestTest, EmptyManifestIsItsNameAndThreeZeroCounts)
+{
+    m_Manifest->SetName("m");
+    ByteWriter expected;
+    expected.WriteAlignedString("m");
+    expected.WriteI32(0);
+    expected.WriteI32(0);
+    expected.WriteI32(0);
+    EXPECT_EQ(Write(*m_Manifest), expected.Bytes());
+}
+
+TEST_F(AssetBundleManifestTest, BinaryFormsInBothByteOrdersGiveTheSameManifest)
+{
+    Fill(*m_Manifest);
+    EXPECT_EQ(Write(*m_Manifest), FilledBytes(false));
+
+    for (bool bigEndian : {false, true})
+    {
+        SCOPED_TRACE(bigEndian);
+        const std::vector<uint8_t> bytes = FilledBytes(bigEndian);
+        AssetBundleManifest* loaded = Object::Produce<AssetBundleManifest>();
+        size_t position = 0;
+        if (bigEndian)
+        {
+            SwappedBinaryReadTransfer reader(bytes.data(), bytes.size(), 0, kMemBaseObject);
+            loaded->TransferBinaryReadSwapped(reader);
+            position = reader.GetPosition();
+        }
+        else
+        {
+            BinaryReadTransfer reader(bytes.data(), bytes.size(), 0, kMemBaseObject);
+            loaded->TransferBinaryRead(reader);
+            position = reader.GetPosition();
+        }
+        EXPECT_EQ(position, bytes.size());
+        ExpectFilled(*loaded);
+        DestroyObjectInstance(loaded);
+    }
+}
+
+TEST_F(AssetBundleManifestTest, TypeTreeNestsMapsAndSetsAroundArrays)
+{
+    TypeTree tree;
+    {
+        TypeTreeBuildTransfer builder(tree, 0);
+        m_Manifest->TransferTypeTreeBuild(builder);
+    }
+    std::vector<std::string> fields;
+    for (TypeTreeCursor c = tree.Root().FirstChild(); !c.IsEmpty(); c = c.NextSibling())
+        fields.push_back(std::string(c.FieldName()) + " " + c.TypeName());
+    EXPECT_EQ(fields, (std::vector<std::string>{"m_Name string", "AssetBundleNames map", "AssetBundlesWithVariant set",
+                                                "AssetBundleInfos map"}));
+    EXPECT_STREQ(tree.Root().TypeName(), "AssetBundleManifest");
+
+    const TypeTreeCursor namesArray = tree.Root().FirstChild().NextSibling().FirstChild();
+    EXPECT_STREQ(namesArray.FieldName(), "Array");
+    EXPECT_STREQ(namesArray.FirstChild().FieldName(), "size");
+    const TypeTreeCursor pair = namesArray.FirstChild().NextSibling();
+    EXPECT_STREQ(pair.FieldName(), "data");
+    EXPECT_STREQ(pair.TypeName(), "pair");
+    EXPECT_STREQ(pair.FirstChild().FieldName(), "first");
+    EXPECT_EQ(pair.FirstChild().GetNode().byteSize, 4);
+    EXPECT_STREQ(pair.FirstChild().NextSibling().TypeName(), "string");
+
+    const TypeTreeCursor info =
+        tree.Root().FirstChild().NextSibling().NextSibling().NextSibling().FirstChild().FirstChild().NextSibling();
+    EXPECT_STREQ(info.FirstChild().NextSibling().TypeName(), "AssetBundleInfo");
+    const TypeTreeCursor hash = info.FirstChild().NextSibling().FirstChild();
+    EXPECT_STREQ(hash.FieldName(), "AssetBundleHash");
+    EXPECT_STREQ(hash.TypeName(), "Hash128");
+    int bytes = 0;
+    for (TypeTreeCursor b = hash.FirstChild(); !b.IsEmpty(); b = b.NextSibling(), ++bytes)
+    {
+        EXPECT_EQ(b.FieldName(), "bytes[" + std::to_string(bytes) + "]");
+        EXPECT_STREQ(b.TypeName(), "UInt8");
+    }
+    EXPECT_EQ(bytes, 16);
+    EXPECT_STREQ(hash.NextSibling().FieldName(), "AssetBundleDependencies");
+    EXPECT_STREQ(hash.NextSibling().TypeName(), "set");
+}
+
+TEST_F(AssetBundleManifestTest, StoredLayoutWithoutTheVariantSetKeepsTheOneInMemory)
+{
+    m_Manifest->GetBundlesWithVariant().Insert(7);
+    TypeTreeBuilder tree("AssetBundleManifest");
+    tree.String("m_Name");
+    tree.BeginArray("AssetBundleNames", "map").Begin("data", "pair").Field("first", "int", 4).String("second").End();
+    tree.End();
+    tree.BeginArray("AssetBundleInfos", "map").Begin("data", "pair").Field("first", "int", 4);
+    tree.Begin("second", "AssetBundleInfo").Begin("AssetBundleHash", "Hash128");
+    for (int i = 0; i < 16; ++i)
+        tree.Field(("bytes[" + std::to_string(i) + "]").c_str(), "UInt8", 1);
+    tree.End().Array("AssetBundleDependencies", "int", 4, "set").End().End().End();
+    const TypeTree& stored = tree.Finish();
+
+    ByteWriter data;
+    data.WriteAlignedString("m");
+    // Names stored out of order come back sorted by index.
+    data.WriteI32(2);
+    data.WriteI32(5);
+    data.WriteAlignedString("later");
+    data.WriteI32(2);
+    data.WriteAlignedString("earlier");
+    data.WriteI32(1);
+    data.WriteI32(5);
+    for (int i = 0; i < 16; ++i)
+        data.WriteU8(static_cast<uint8_t>(i));
+    data.WriteI32(2);
+    data.WriteI32(2);
+    data.WriteI32(2);
+
+    BlockArrayCacheReader cache(data.Bytes().data(), data.Size());
+    TypeTreeReadTransfer reader;
+    reader.SetupReadTypeTree(stored.Root(), 0, data.Size(), 0, kMemBaseObject);
+    reader.GetCachedReader().InitRead(cache, 0, data.Size());
+    m_Manifest->TransferTypeTreeRead(reader);
+    EXPECT_FALSE(reader.IsCorrupt());
+
+    ASSERT_EQ(m_Manifest->GetNames().size(), 2u);
+    EXPECT_EQ(m_Manifest->GetNames()[0].first, 2);
+    EXPECT_STREQ(m_Manifest->GetNames()[0].second.CStr(), "earlier");
+    EXPECT_STREQ(m_Manifest->GetNames()[1].second.CStr(), "later");
+    ASSERT_EQ(m_Manifest->GetBundlesWithVariant().size(), 1u);
+    EXPECT_EQ(m_Manifest->GetBundlesWithVariant()[0], 7);
+    const AssetBundleInfo* info = m_Manifest->GetInfos().Find(5);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->hash.value.bytes[15], 15);
+    // A repeated dependency is held once.
+    ASSERT_EQ(info->dependencies.size(), 1u);
+    EXPECT_EQ(info->dependencies[0], 2);
+}
+} // namespace
