@@ -43,15 +43,35 @@ void UpdateFromCallbackList()
 [[maybe_unused]] const int s_Module = (AddModuleClassRegistration(&RegisterLegacyParticlesModule), 0);
 } // namespace
 
-ParticleEmitter::ParticleEmitter(MemoryLabel label, ObjectCreationMode mode) : Component(label, mode)
-{
-    GetEmitters().push_back(this);
-}
-
 ParticleEmitter::~ParticleEmitter()
 {
+    // Normally gone already: destruction may run off the main thread.
+    LeaveEmitterList();
+}
+
+void ParticleEmitter::OnCreatedOrLoaded(AwakeMode awakeMode)
+{
+    Component::OnCreatedOrLoaded(awakeMode);
+    if (!m_InEmitterList)
+    {
+        GetEmitters().push_back(this);
+        m_InEmitterList = true;
+    }
+}
+
+void ParticleEmitter::BeforeDestroy()
+{
+    LeaveEmitterList();
+    Component::BeforeDestroy();
+}
+
+void ParticleEmitter::LeaveEmitterList()
+{
+    if (!m_InEmitterList)
+        return;
     auto& emitters = GetEmitters();
     emitters.erase(std::remove(emitters.begin(), emitters.end(), this), emitters.end());
+    m_InEmitterList = false;
 }
 
 void RegisterLegacyParticleClasses(TypeRegistry& registry)

@@ -9,14 +9,18 @@ class TypeRegistry;
 // the particle subsystem; here they are registered and the emitters are
 // stepped once per frame.
 
-// The abstract emitter ("ParticleEmitter", 88). A live emitter is in the list
-// that the legacy particle update steps.
+// The abstract emitter ("ParticleEmitter", 88). From its wake-up on the main
+// thread until its destruction begins there, an emitter is in the list that
+// the legacy particle update steps.
 class ParticleEmitter : public Component
 {
     SORVI_DECLARE_OBJECT_CLASS(ParticleEmitter, Component)
 
-    ParticleEmitter(MemoryLabel label, ObjectCreationMode mode);
+    ParticleEmitter(MemoryLabel label, ObjectCreationMode mode) : Component(label, mode) {}
     ~ParticleEmitter() override;
+
+    void OnCreatedOrLoaded(AwakeMode awakeMode) override;
+    void BeforeDestroy() override;
 
     // One step of the emitter with the frame's delta time.
     virtual void UpdateParticles(float deltaTime) { (void)deltaTime; }
@@ -26,7 +30,10 @@ class ParticleEmitter : public Component
     void SetEmit(bool emit) { m_Emit = emit; }
 
 private:
+    void LeaveEmitterList();
+
     bool m_Emit = true;
+    bool m_InEmitterList = false;
 };
 
 class EllipsoidParticleEmitter : public ParticleEmitter

@@ -58,6 +58,10 @@ TEST(LegacyParticlesTest, PhaseAndSceneLoadCallbackStepLiveEmitters)
     {
         CountingEmitter& first = *Object::Produce<CountingEmitter>();
         CountingEmitter& second = *Object::Produce<CountingEmitter>();
+        EXPECT_EQ(GetLegacyParticleEmitterCount(), before); // not awake yet
+        first.OnCreatedOrLoaded(kAwakeModeDefault);
+        second.OnCreatedOrLoaded(kAwakeModeLoaded);
+        first.OnCreatedOrLoaded(kAwakeModeDefault); // a second wake-up joins once
         EXPECT_EQ(GetLegacyParticleEmitterCount(), before + 2);
         RunPlayerLoopPhase(kPlayerLoopLegacyParticleUpdate);
         // The scene-load integration runs list 9: one more step.
