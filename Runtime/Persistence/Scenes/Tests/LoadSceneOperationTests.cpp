@@ -255,11 +255,13 @@ TEST_F(LoadSceneOperationTest, ActivationHeldBackLeavesTheSceneReadButAsleep)
     EXPECT_TRUE(operation->GetAllowSceneActivation());
     operation->SetAllowSceneActivation(false);
     PreloadQueue& queue = GetPreloadQueue();
-    while (operation->GetState() != AsyncOperation::kStateThreadedDone)
+    // Until the preload thread has read the scene (bounded only against a hang).
+    for (int wait = 0; operation->GetState() != AsyncOperation::kStateThreadedDone && wait < 120000; ++wait)
     {
         queue.UpdatePreloadingSingleStep(0, 1000);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    ASSERT_EQ(operation->GetState(), AsyncOperation::kStateThreadedDone);
     for (int i = 0; i < 5; ++i)
         EXPECT_FALSE(queue.UpdatePreloadingSingleStep(0, 1000));
     SceneRecord* a = Scenes().GetSceneByName("A");
