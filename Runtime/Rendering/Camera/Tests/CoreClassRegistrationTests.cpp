@@ -74,23 +74,17 @@ TEST(CoreClassRegistrationTest, EveryProvidedClassHasItsIdBaseAndFlags)
         // Concrete classes construct through their factory; abstract ones give null.
         EXPECT_EQ(type->factory != nullptr && type->factory != &ProduceNothing, !info.isAbstract) << info.className;
     }
-    EXPECT_GE(provided, 77);
+    EXPECT_EQ(provided, kCoreClassCount);
 }
 
 TEST(CoreClassRegistrationTest, EverySlotRegistersItsClass)
 {
-    // Classes whose own areas are still joining the sequence.
-    const char* const pending[] = {"MeshRenderer", "MonoBehaviour", "MonoManager", "MonoScript", "PreloadData"};
     TypeRegistry& registry = *GetTypeRegistry();
     for (int i = 0; i < kCoreClassCount; ++i)
     {
         const CoreClassInfo& info = GetCoreClassInfo(static_cast<CoreClass>(i));
-        if (registry.FindByPersistentTypeID(info.persistentId) != nullptr)
-            continue;
-        bool isPending = false;
-        for (const char* name : pending)
-            isPending = isPending || strcmp(name, info.className) == 0;
-        EXPECT_TRUE(isPending) << info.className << " is not registered";
+        EXPECT_NE(registry.FindByPersistentTypeID(info.persistentId), nullptr)
+            << info.className << " is not registered";
     }
 }
 
