@@ -148,19 +148,6 @@ uint32_t Crc32UpdateTables(uint32_t state, const void* data, size_t length)
     return state;
 }
 
-uint32_t Crc32UpdateFolding(uint32_t state, const void* data, size_t length)
-{
-    const uint8_t* p = static_cast<const uint8_t*>(data);
-    if (length >= kMinFoldingLength)
-    {
-        const size_t blocks = length & ~size_t(15);
-        state = FoldBlocks(state, p, blocks);
-        p += blocks;
-        length -= blocks;
-    }
-    return Crc32UpdateTables(state, p, length);
-}
-
 bool Crc32HasFoldingPath()
 {
     return s_HasFolding;
@@ -168,9 +155,15 @@ bool Crc32HasFoldingPath()
 
 uint32_t Crc32Update(uint32_t state, const void* data, size_t length)
 {
+    const uint8_t* p = static_cast<const uint8_t*>(data);
     if (length >= kMinFoldingLength && s_HasFolding)
-        return Crc32UpdateFolding(state, data, length);
-    return Crc32UpdateTables(state, data, length);
+    {
+        const size_t blocks = length & ~size_t(15);
+        state = FoldBlocks(state, p, blocks);
+        p += blocks;
+        length -= blocks;
+    }
+    return Crc32UpdateTables(state, p, length);
 }
 
 uint32_t ComputeCRC32OfString(const char* text)

@@ -17,11 +17,10 @@ inline uint32_t Crc32Begin()
 // Runs on the carry-less multiply path when the CPU has PCLMULQDQ and
 // SSE4.1, else on the table path; both give the same value.
 uint32_t Crc32Update(uint32_t state, const void* data, size_t length);
-// The table path: sixteen bytes a step through sixteen tables.
+// The table path alone: sixteen bytes a step through sixteen tables.
 uint32_t Crc32UpdateTables(uint32_t state, const void* data, size_t length);
-// The carry-less multiply path (four 128-bit lanes folded together); only
-// valid when Crc32HasFoldingPath().
-uint32_t Crc32UpdateFolding(uint32_t state, const void* data, size_t length);
+// Whether Crc32Update folds with carry-less multiplies (four 128-bit lanes)
+// on this CPU.
 bool Crc32HasFoldingPath();
 inline uint32_t Crc32End(uint32_t state)
 {

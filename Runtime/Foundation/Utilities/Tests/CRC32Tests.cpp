@@ -40,12 +40,11 @@ struct Path
     Update update;
 };
 
+// Crc32Update folds wherever the CPU allows it, as here.
 std::vector<Path> Paths()
 {
-    std::vector<Path> paths = {{"dispatch", &Crc32Update}, {"tables", &Crc32UpdateTables}};
-    if (Crc32HasFoldingPath())
-        paths.push_back({"folding", &Crc32UpdateFolding});
-    return paths;
+    return {{Crc32HasFoldingPath() ? "folding" : "tables (no folding on this CPU)", &Crc32Update},
+            {"tables", &Crc32UpdateTables}};
 }
 } // namespace
 
