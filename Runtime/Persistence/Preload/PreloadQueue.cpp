@@ -333,6 +333,10 @@ PreloadQueue& GetPreloadQueue()
 
 void DestroyPreloadQueue()
 {
+    if (s_PreloadQueue == nullptr)
+        return;
+    // Stopped while still reachable: operations finishing now may ask for it.
+    s_PreloadQueue->Stop();
     PreloadQueue* queue = s_PreloadQueue;
     s_PreloadQueue = nullptr;
     delete queue;
