@@ -295,10 +295,9 @@ size_t WWWCurl::HeaderCallback(char* line, size_t size, size_t count, void* self
     String text(line, length, kMemWebRequest);
     unsigned long contentLength = 0;
     CriticalSection::AutoLock lock(www.m_DataLock);
-    if (sscanf(text.CStr(), "Content-Length:%lu", &contentLength) == 1 && contentLength > www.m_Capacity &&
-        contentLength <= UINT32_MAX)
+    if (sscanf(text.CStr(), "Content-Length:%lu", &contentLength) == 1 && contentLength > www.m_Capacity)
     {
-        www.m_ExpectedLength.store(static_cast<uint32_t>(contentLength), std::memory_order_relaxed);
+        www.m_ExpectedLength.store(contentLength, std::memory_order_relaxed);
         if (!www.GrowData(contentLength))
             return 0;
     }
@@ -351,7 +350,9 @@ int WWWCurl::ProgressCallback(void* self, double downloadTotal, double downloade
     if (downloadTotal > 0.0)
     {
         www.m_Progress.store(static_cast<float>(downloaded / downloadTotal), std::memory_order_relaxed);
-        www.m_ExpectedLength.store(static_cast<uint32_t>(downloadTotal), std::memory_order_relaxed);
+        // libcurl's totals are 64-bit byte counts; anything larger is clamped.
+        const size_t expected = downloadTotal < 18446744073709549568.0 ? static_cast<size_t>(downloadTotal) : SIZE_MAX;
+        www.m_ExpectedLength.store(expected, std::memory_order_relaxed);
         // Byte counts rounded to the nearest integer, halves up.
         const double received = std::floor(downloaded + 0.5);
         const double total = std::floor(downloadTotal + 0.5);

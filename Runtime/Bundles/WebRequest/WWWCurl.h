@@ -45,7 +45,7 @@ public:
     const WWWHeaders& GetRequestHeaders() const { return m_RequestHeaders; }
     // The libcurl result of the transfer, -1 when the request was refused.
     int GetResult() const { return m_Result.load(std::memory_order_acquire); }
-    uint32_t GetExpectedLength() const { return m_ExpectedLength.load(std::memory_order_relaxed); }
+    size_t GetExpectedLength() const { return m_ExpectedLength.load(std::memory_order_relaxed); }
 
     // libcurl callbacks; the user data is the download.
     static size_t WriteCallback(char* data, size_t size, size_t count, void* self);
@@ -72,7 +72,7 @@ private:
     std::atomic<bool> m_Abort{false};
     std::atomic<float> m_Progress{0.0f};
     std::atomic<float> m_UploadProgress{0.0f};
-    std::atomic<uint32_t> m_ExpectedLength{0};
+    std::atomic<size_t> m_ExpectedLength{0};
     std::atomic<float> m_TimeRemaining{0.0f};
     double m_StartTime;
     char* m_PostData = nullptr;
