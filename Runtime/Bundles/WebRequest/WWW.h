@@ -42,6 +42,10 @@ public:
     virtual String GetError();
     virtual void SetError(const char* text);
     virtual const char* GetUrl() const = 0;
+    // A copy of the response header lines, each ended by CR LF.
+    virtual String GetResponseHeaders() = 0;
+    // Waits for the download thread to end.
+    virtual void BlockUntilDone() = 0;
     virtual int GetThreadPriority() const { return m_ThreadPriority.load(std::memory_order_relaxed); }
     // Stores the priority and applies it to the download thread.
     virtual void SetThreadPriority(int priority);

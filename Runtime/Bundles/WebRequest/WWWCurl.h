@@ -35,13 +35,11 @@ public:
     float GetUploadProgress() const override { return m_UploadProgress.load(std::memory_order_relaxed); }
     String GetError() override;
     const char* GetUrl() const override { return m_Url; }
+    String GetResponseHeaders() override;
+    void BlockUntilDone() override { m_Thread.WaitForExit(); }
     void SetThreadPriority(int priority) override;
     bool IsDownloadFinished() const override { return !m_Thread.IsRunning(); }
 
-    // Joins the download thread.
-    void BlockUntilDone() { m_Thread.WaitForExit(); }
-    // A copy of the response header lines, each ended by CR LF.
-    String GetResponseHeaders();
     const WWWHeaders& GetRequestHeaders() const { return m_RequestHeaders; }
     // The libcurl result of the transfer, -1 when the request was refused.
     int GetResult() const { return m_Result.load(std::memory_order_acquire); }
