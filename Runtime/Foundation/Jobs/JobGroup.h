@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 #include "Runtime/Foundation/Jobs/JobScheduler.h"
@@ -36,30 +37,36 @@ struct JobNode : LockFreeNode
     JobNode* Next() const { return static_cast<JobNode*>(GetNext()); }
 };
 
-// The state word, the remaining count and the fields that are only read
-// while the group runs sit on cache lines of their own: waiters poll the
-// state while every finishing job decrements the count.
+// Everything a group's use touches sits on its first cache line: a group is
+// usually built by one thread and started, finished and recycled by others,
+// so each further line would be one more line to fetch from another core.
+// Waiters only read the state (tagged-head loads are plain reads), so the
+// finishing jobs' decrements of the count beside it cost them little.
 struct alignas(64) JobGroup
 {
     // Before the start: {job list, even version v}; running: {dependents,
     // v + 1}; complete: {null, v + 2}. A recycled group keeps its version.
-    // Always read whole (one 16-byte atomic), so that a reader that sees the
-    // completed version also sees everything the group's jobs wrote.
+    // Read as a whole, so that a reader that sees the completed version also
+    // sees everything the group's jobs wrote.
     AtomicTaggedPointer state;
     // Jobs not yet finished, plus one while a completion is still due.
-    alignas(64) std::atomic<uint32_t> remaining{0};
-    alignas(64) JobNode* lastJob = nullptr;
-    JobFunc completion = nullptr;
-    void* completionData = nullptr;
-    LockFreeQueueNode* groupNode = nullptr; // first payload word points back here
-    JobGroup* dependencyGroup = nullptr;
+    std::atomic<uint32_t> remaining{0};
     uint32_t dependencyVersion = 0;
+    LockFreeQueueNode* groupNode = nullptr; // first payload word points back here
+    JobNode* lastJob = nullptr;
+    JobGroup* dependencyGroup = nullptr;
+    JobFunc completion = nullptr;
     uint32_t scheduleFlags = 0;
-    uint32_t jobCount = 0; // jobs the group was built with
     // Set on the schedulers' empty default-dependency groups; read by holders
     // of stale handles too, hence atomic.
     std::atomic<bool> isSentinel{false};
+    // Used by the building thread, and by others only when a completion is
+    // due.
+    uint32_t jobCount = 0; // jobs the group was built with
+    void* completionData = nullptr;
 };
+
+static_assert(offsetof(JobGroup, jobCount) == 64, "the fields of a group's use fill its first cache line");
 
 inline JobGroup* GroupOfNode(const LockFreeQueueNode* node)
 {

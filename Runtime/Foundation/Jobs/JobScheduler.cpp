@@ -20,6 +20,9 @@ constexpr int kPausesPerSpinRound = 16;
 // pending jobs divided by this much per thread.
 constexpr int kMaxJobShare = 16;
 constexpr int kShareDivisor = 4;
+constexpr size_t kJobNodeAlignment = 64;
+static_assert(sizeof(JobNode) <= kJobNodeAlignment);
+static_assert(sizeof(LockFreeQueueNode) == 32, "a group node never straddles two cache lines");
 
 LockFreeStack* g_GroupPool = nullptr;   // group nodes; the first payload word points to the group
 LockFreeStack* g_JobNodePool = nullptr; // JobNodes
@@ -161,7 +164,8 @@ JobNode* AllocateJobNode()
 {
     if (LockFreeNode* pooled = t_JobNodeCache.Take())
         return static_cast<JobNode*>(pooled);
-    void* block = LabelAlloc(sizeof(JobNode), 16, kMemThread, 0, __FILE__, __LINE__);
+    // A cache line each: nodes move between threads one by one.
+    void* block = LabelAlloc(sizeof(JobNode), kJobNodeAlignment, kMemThread, 0, __FILE__, __LINE__);
     return block ? new (block) JobNode() : nullptr;
 }
 
@@ -259,7 +263,8 @@ JobGroup* AllocateJobGroup(int jobCount, JobGroupHandle dependency)
         group = GroupOfNode(node);
     else
     {
-        void* nodeBlock = LabelAlloc(sizeof(LockFreeQueueNode), 16, kMemThread, 0, __FILE__, __LINE__);
+        void* nodeBlock =
+            LabelAlloc(sizeof(LockFreeQueueNode), sizeof(LockFreeQueueNode), kMemThread, 0, __FILE__, __LINE__);
         void* groupBlock = LabelAlloc(sizeof(JobGroup), alignof(JobGroup), kMemThread, 0, __FILE__, __LINE__);
         if (!nodeBlock || !groupBlock)
         {
@@ -275,8 +280,7 @@ JobGroup* AllocateJobGroup(int jobCount, JobGroupHandle dependency)
     node->SetPayload(2, 0);
     node->SetNext(nullptr);
     group->groupNode = node;
-    group->completion = nullptr;
-    group->completionData = nullptr;
+    group->completion = nullptr; // the completion data is read only with a completion
     group->dependencyGroup = dependency.group;
     group->dependencyVersion = dependency.version;
     group->scheduleFlags = 0;
@@ -758,7 +762,7 @@ bool JobScheduler::FinishJobs(JobGroup* group, uint32_t decrement)
     // Read before the decrement: afterwards another thread may finish the
     // group and reuse it.
     JobFunc completion = group->completion;
-    void* completionData = group->completionData;
+    void* completionData = completion ? group->completionData : nullptr;
     uint32_t r = group->remaining.fetch_sub(decrement, std::memory_order_seq_cst) - decrement;
     if (completion && (r & kRemainingMask) == 1)
     {
