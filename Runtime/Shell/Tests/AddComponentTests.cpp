@@ -148,12 +148,13 @@ TEST_F(AddComponentTest, RectTransformReplacesTheTransform)
 {
     GameObject& gameObject = Make();
     Add<MeshFilter>(gameObject);
-    Transform* old = gameObject.GetTransform();
+    ASSERT_NE(gameObject.GetTransform(), nullptr);
+    const int32_t oldID = gameObject.GetTransform()->GetInstanceID();
     RectTransform* rect = Add<RectTransform>(gameObject);
     ASSERT_NE(rect, nullptr);
     EXPECT_EQ(gameObject.GetTransform(), rect);
     EXPECT_EQ(ComponentNames(gameObject), (Names{"RectTransform", "MeshFilter"}));
-    EXPECT_EQ(Object::FindByInstanceID(old != nullptr ? old->GetInstanceID() : 0), nullptr);
+    EXPECT_EQ(Object::FindByInstanceID(oldID), nullptr);
 }
 
 TEST_F(AddComponentTest, AddByName)
