@@ -10,9 +10,11 @@ namespace
 {
 const TypeSystemTestRegistration s_Classes([](TypeRegistry& registry) { NScreenBridge::RegisterClass(registry); });
 
+// The command line keeps the argument array: it lives as long as the program.
 void SetArguments(std::initializer_list<const char*> arguments)
 {
-    std::vector<const char*> argv{"player"};
+    static std::vector<const char*> argv;
+    argv.assign({"player"});
     argv.insert(argv.end(), arguments);
     SetupCommandLine(static_cast<int>(argv.size()), argv.data());
 }
