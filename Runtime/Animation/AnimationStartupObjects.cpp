@@ -11,9 +11,7 @@ AnimationState* s_AnimationState = nullptr;
 int RegisterRows()
 {
     RegisterDeferredStaticRecord<AnimationModuleState>(s_ModuleState);
-    RegisterDeferredStaticFunction([](void*) { CreateLabelledGlobal(s_AnimationState, kMemAnimation); },
-                                   [](void*) { DeleteLabelledObject(s_AnimationState, kMemAnimation); },
-                                   kDeferredOrderNormal, nullptr);
+    RegisterLabelledGlobalRow<AnimationState, s_AnimationState, kMemAnimation>();
     RegisterDeferredStaticRecord<PlayableDirectorRuntime>(s_Director);
     return 0;
 }

@@ -18,15 +18,9 @@ DeferredStaticRecord s_GLDeviceRecords = MakeDeferredStaticRecord(kMemTransform)
 
 int RegisterRows()
 {
-    RegisterDeferredStaticFunction([](void*) { CreateLabelledGlobal(s_D3D9, kMemGfxDevice); },
-                                   [](void*) { DeleteLabelledObject(s_D3D9, kMemGfxDevice); }, kDeferredOrderNormal,
-                                   nullptr);
-    RegisterDeferredStaticFunction([](void*) { CreateLabelledGlobal(s_D3D11, kMemGfxDevice); },
-                                   [](void*) { DeleteLabelledObject(s_D3D11, kMemGfxDevice); }, kDeferredOrderNormal,
-                                   nullptr);
-    RegisterDeferredStaticFunction([](void*) { CreateLabelledGlobal(s_D3D12, kMemGfxDevice); },
-                                   [](void*) { DeleteLabelledObject(s_D3D12, kMemGfxDevice); }, kDeferredOrderNormal,
-                                   nullptr);
+    RegisterLabelledGlobalRow<DeviceResourceArray, s_D3D9, kMemGfxDevice>();
+    RegisterLabelledGlobalRow<DeviceResourceArray, s_D3D11, kMemGfxDevice>();
+    RegisterLabelledGlobalRow<D3D12DeviceState, s_D3D12, kMemGfxDevice>();
     RegisterDeferredStaticRecord<GLDeviceMap>(s_GLContextCreation);
     RegisterDeferredStaticRecord<GLDeviceMap>(s_GLDeviceRecords);
     RegisterDeferredStaticFunction(

@@ -66,6 +66,15 @@ template <class T> void CreateLabelledGlobal(T*& global, MemoryLabel label)
         global = NewLabelledObject<T>(label);
 }
 
+// Registers a plain row (no data) whose create builds the global under the
+// label and whose destroy releases it.
+template <class T, T*& Global, MemoryLabel Label> int RegisterLabelledGlobalRow(int order = kDeferredOrderNormal)
+{
+    RegisterDeferredStaticFunction([](void*) { CreateLabelledGlobal(Global, Label); },
+                                   [](void*) { DeleteLabelledObject(Global, Label); }, order, nullptr);
+    return 0;
+}
+
 // Builds T when the instance is not set; a failed allocation leaves it null.
 template <class T> void CreateDeferredStaticRecord(void* data)
 {

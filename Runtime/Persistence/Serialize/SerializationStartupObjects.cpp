@@ -10,9 +10,7 @@ SerializationMap* s_Map = nullptr;
 int RegisterRows()
 {
     RegisterDeferredStaticRecord<SerializationMap>(s_Record);
-    RegisterDeferredStaticFunction([](void*) { CreateLabelledGlobal(s_Map, kMemSerialization); },
-                                   [](void*) { DeleteLabelledObject(s_Map, kMemSerialization); }, kDeferredOrderNormal,
-                                   nullptr);
+    RegisterLabelledGlobalRow<SerializationMap, s_Map, kMemSerialization>();
     return 0;
 }
 

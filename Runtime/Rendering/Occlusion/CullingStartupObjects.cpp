@@ -10,11 +10,7 @@ struct CullingArray
 };
 CullingArray* s_Array = nullptr;
 
-[[maybe_unused]] const int s_Row =
-    (RegisterDeferredStaticFunction([](void*) { CreateLabelledGlobal(s_Array, kMemCulling); },
-                                    [](void*) { DeleteLabelledObject(s_Array, kMemCulling); }, kDeferredOrderNormal,
-                                    nullptr),
-     0);
+[[maybe_unused]] const int s_Row = RegisterLabelledGlobalRow<CullingArray, s_Array, kMemCulling>();
 } // namespace
 
 DynamicArray<void*>* GetCullingModuleArray()
