@@ -33,8 +33,14 @@ struct JobNode : LockFreeNode
     void* userData;
     uint32_t flags;
     JobGroup* group;
+    // Nodes 2, 4 and 8 places further down the job list the node was built
+    // in: a thread that walks a run of ready jobs prefetches them, so that
+    // its cache misses overlap instead of following one another. Only a
+    // guess (the list may have been split since), never followed.
+    JobNode* ahead[3];
 
     JobNode* Next() const { return static_cast<JobNode*>(GetNext()); }
+    void SetAhead(int slot, JobNode* node) { __atomic_store_n(&ahead[slot], node, __ATOMIC_RELAXED); }
 };
 
 // Everything a group's use touches sits on its first cache line: a group is

@@ -21,6 +21,19 @@ constexpr int kPausesPerSpinRound = 16;
 constexpr int kMaxJobShare = 16;
 constexpr int kShareDivisor = 4;
 constexpr size_t kJobNodeAlignment = 64;
+constexpr int kAheadDistance = 8; // the farthest of a job node's prefetch hints
+
+// Where a job node's prefetch hints sit, counted from its link node.
+size_t JobAheadOffset()
+{
+    static const size_t offset = []
+    {
+        JobNode probe;
+        return static_cast<size_t>(reinterpret_cast<char*>(&probe.ahead) -
+                                   reinterpret_cast<char*>(static_cast<LockFreeNode*>(&probe)));
+    }();
+    return offset;
+}
 static_assert(sizeof(JobNode) <= kJobNodeAlignment);
 static_assert(sizeof(LockFreeQueueNode) == 32, "a group node never straddles two cache lines");
 
@@ -292,6 +305,7 @@ JobGroup* AllocateJobGroup(int jobCount, JobGroupHandle dependency)
         return group; // the state keeps its (even) version and empty list
 
     JobChain jobs;
+    JobNode* recent[kAheadDistance] = {}; // the last nodes appended, by index modulo the distance
     for (int i = 0; i < jobCount; ++i)
     {
         JobNode* job = AllocateJobNode();
@@ -303,6 +317,14 @@ JobGroup* AllocateJobGroup(int jobCount, JobGroupHandle dependency)
             return nullptr;
         }
         job->group = group;
+        for (int slot = 0; slot < 3; ++slot)
+        {
+            job->SetAhead(slot, nullptr);
+            const int distance = 2 << slot;
+            if (i >= distance)
+                recent[(i - distance) % kAheadDistance]->SetAhead(slot, job);
+        }
+        recent[i % kAheadDistance] = job;
         jobs.Append(job);
     }
     group->lastJob = jobs.last;
@@ -459,7 +481,7 @@ void JobScheduler::WorkerLoop()
     int idleRounds = 0;
     while (m_QuitMode.load(std::memory_order_seq_cst) != kQuitNow)
     {
-        if (RunReadyJobs())
+        if (RunReadyJobs(nullptr))
         {
             idleRounds = 0;
             continue;
@@ -491,10 +513,10 @@ void JobScheduler::WorkerLoop()
     m_ActiveWorkers.fetch_sub(1, std::memory_order_seq_cst);
 }
 
-bool JobScheduler::RunReadyJobs()
+int JobScheduler::RunReadyJobs(JobGroup* awaited)
 {
     if (m_ReadyStack->IsEmpty())
-        return false;
+        return kRanNothing;
     // While many jobs are pending a worker takes a share of them in one swap
     // of the ready stack's head and runs consecutive jobs of one group before
     // it accounts for them in one step; the share shrinks as the jobs run out
@@ -504,13 +526,13 @@ bool JobScheduler::RunReadyJobs()
     JobNode* chain = static_cast<JobNode*>(m_ReadyStack->PopChain(share < 1              ? 1
                                                                   : share > kMaxJobShare ? kMaxJobShare
                                                                                          : share,
-                                                                  count));
+                                                                  count, JobAheadOffset()));
     if (!chain)
-        return false;
+        return kRanNothing;
     if (count == 1)
     {
-        ExecuteJob(chain, 1);
-        return true;
+        JobGroup* group = chain->group;
+        return ExecuteJob(chain, 1) && group == awaited ? kCompletedAwaited : kRanJobs;
     }
     m_PendingJobs.fetch_sub(count, std::memory_order_seq_cst);
     HeldJobs& held = t_HeldJobs;
@@ -531,12 +553,18 @@ bool JobScheduler::RunReadyJobs()
             ++finished;
             job = held.first;
         } while (job && job->group == group && m_QuitMode.load(std::memory_order_relaxed) != kQuitNow);
-        FinishJobs(group, finished);
+        if (FinishJobs(group, finished) && group == awaited)
+        {
+            // The waiting thread is free to go: the rest is for others.
+            ReturnHeldJobs();
+            held.owner = nullptr;
+            return kCompletedAwaited;
+        }
         if (held.first && m_QuitMode.load(std::memory_order_relaxed) == kQuitNow)
             ReturnHeldJobs(); // left for the shutdown to recycle
     }
     held.owner = nullptr;
-    return true;
+    return kRanJobs;
 }
 
 void JobScheduler::ReturnHeldJobs()
@@ -845,10 +873,9 @@ void JobScheduler::WaitUntilDone(JobGroup* group, uint32_t version, bool maySlee
     int idleRounds = 0;
     while (group->state.Load().tag == version - 1)
     {
-        if (JobNode* job = PopReadyJob())
+        if (int ran = RunReadyJobs(group))
         {
-            JobGroup* jobGroup = job->group;
-            if (ExecuteJob(job, 1) && jobGroup == group)
+            if (ran == kCompletedAwaited)
                 return;
             idleRounds = 0;
             continue;

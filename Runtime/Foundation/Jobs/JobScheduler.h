@@ -126,7 +126,14 @@ private:
     bool ProcessGroupQueue();
     int KickGroup(JobGroup* group, JobNode* list, uint32_t version, uint32_t decrement);
     bool ExecuteJob(JobNode* job, uint32_t decrement);
-    bool RunReadyJobs();
+    // Takes ready jobs (several while many are pending) and runs them.
+    enum RunResult
+    {
+        kRanNothing = 0,
+        kRanJobs = 1,
+        kCompletedAwaited = 2, // one of them completed the awaited group
+    };
+    int RunReadyJobs(JobGroup* awaited);
     static void ReturnHeldJobs();
     void RunJobFunction(JobNode* job);
     bool FinishJobs(JobGroup* group, uint32_t decrement);

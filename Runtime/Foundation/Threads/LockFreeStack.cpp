@@ -55,7 +55,19 @@ LockFreeNode* LockFreeStack::PopAll()
     return nullptr;
 }
 
-LockFreeNode* LockFreeStack::PopChain(int maxCount, int& count)
+namespace
+{
+void PrefetchHints(const LockFreeNode* node, size_t hintOffset)
+{
+    LockFreeNode* const* hints =
+        reinterpret_cast<LockFreeNode* const*>(reinterpret_cast<const char*>(node) + hintOffset);
+    for (int i = 0; i < LockFreeStack::kPrefetchHints; ++i)
+        if (LockFreeNode* hint = __atomic_load_n(&hints[i], __ATOMIC_RELAXED))
+            __builtin_prefetch(hint);
+}
+} // namespace
+
+LockFreeNode* LockFreeStack::PopChain(int maxCount, int& count, size_t hintOffset)
 {
     TaggedPointer head = m_Head.Load();
     while (head.pointer)
@@ -65,10 +77,14 @@ LockFreeNode* LockFreeStack::PopChain(int maxCount, int& count)
         // only taken as it stood on the stack.
         LockFreeNode* first = static_cast<LockFreeNode*>(head.pointer);
         LockFreeNode* last = first;
+        if (hintOffset)
+            PrefetchHints(first, hintOffset);
         LockFreeNode* rest = first->GetNext();
         int n = 1;
         for (; rest && n < maxCount; ++n)
         {
+            if (hintOffset)
+                PrefetchHints(rest, hintOffset);
             last = rest;
             rest = rest->GetNext();
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "Runtime/Foundation/Threads/TaggedPointer.h"
@@ -39,8 +40,11 @@ public:
     LockFreeNode* PopAll();
     // Takes up to maxCount nodes from the top in one step: the first of a
     // chain whose last link is null, with its length in count; null (count
-    // 0) when the stack is empty.
-    LockFreeNode* PopChain(int maxCount, int& count);
+    // 0) when the stack is empty. With a hint offset, each node holds there
+    // kPrefetchHints pointers to nodes expected further down (null or a
+    // guess: any node of the owner's), which are prefetched along the walk.
+    static constexpr int kPrefetchHints = 3;
+    LockFreeNode* PopChain(int maxCount, int& count, size_t hintOffset = 0);
 
     bool IsEmpty() const { return m_Head.IsEmpty(); }
     // The head with its tag (diagnostics and tests).

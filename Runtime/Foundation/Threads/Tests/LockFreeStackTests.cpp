@@ -13,7 +13,15 @@ struct TestNode : LockFreeNode
 {
     int value = 0;
     std::atomic<int> holders{0}; // threads that hold the node right now
+    LockFreeNode* hints[LockFreeStack::kPrefetchHints] = {};
 };
+
+size_t HintOffset()
+{
+    TestNode probe;
+    return static_cast<size_t>(reinterpret_cast<char*>(&probe.hints) -
+                               reinterpret_cast<char*>(static_cast<LockFreeNode*>(&probe)));
+}
 
 class LockFreeStackTest : public ::testing::Test
 {
@@ -75,8 +83,11 @@ TEST_F(LockFreeStackTest, PopChainTakesUpToTheCountFromTheTopAndCutsTheLink)
 {
     for (int i = 3; i >= 0; --i)
         stack->Push(&nodes[i]); // top: 0 1 2 3
+    // Prefetch hints are guesses only: stale ones change nothing.
+    nodes[0].hints[0] = &nodes[3];
+    nodes[1].hints[2] = &nodes[0];
     int count = -1;
-    LockFreeNode* chain = stack->PopChain(3, count);
+    LockFreeNode* chain = stack->PopChain(3, count, HintOffset());
     EXPECT_EQ(count, 3);
     EXPECT_EQ(Tag(), 5u);
     ASSERT_EQ(chain, &nodes[0]);
