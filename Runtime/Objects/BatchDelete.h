@@ -67,7 +67,9 @@ void NotifyGameObjectDestroyHook(GameObject& gameObject);
 // hierarchy detached from its parent first. A game object of the hierarchy
 // that is being activated or deactivated is logged and kept: it is detached
 // from its destroyed parent and from its destroyed children and survives as
-// a root.
+// a root. A game object already marked as being destroyed is refused with
+// "Destroying object multiple times. ..."; one met below that another,
+// unfinished destruction marked is detached and left to that destruction.
 void DestroyGameObjectHierarchy(GameObject& gameObject);
 void DestroyObjectHierarchy(GameObject& gameObject);
 
