@@ -33,14 +33,14 @@ struct JobNode : LockFreeNode
     void* userData;
     uint32_t flags;
     JobGroup* group;
-    // Nodes 2, 4 and 8 places further down the job list the node was built
-    // in: a thread that walks a run of ready jobs prefetches them, so that
-    // its cache misses overlap instead of following one another. Only a
-    // guess (the list may have been split since), never followed.
-    JobNode* ahead[3];
+    // Nodes 2, 4 and 8 places further down the list the node was last put
+    // in (a group's job list, or a thread's cache of free nodes): a thread
+    // that walks a run of such nodes prefetches them, so that its cache
+    // misses overlap instead of following one another. Only a guess (the
+    // list may have changed since), never followed.
+    LockFreeNode* ahead[LockFreeStack::kPrefetchHints];
 
     JobNode* Next() const { return static_cast<JobNode*>(GetNext()); }
-    void SetAhead(int slot, JobNode* node) { __atomic_store_n(&ahead[slot], node, __ATOMIC_RELAXED); }
 };
 
 // Everything a group's use touches sits on its first cache line: a group is

@@ -21,7 +21,6 @@ constexpr int kPausesPerSpinRound = 16;
 constexpr int kMaxJobShare = 16;
 constexpr int kShareDivisor = 4;
 constexpr size_t kJobNodeAlignment = 64;
-constexpr int kAheadDistance = 8; // the farthest of a job node's prefetch hints
 
 // Where a job node's prefetch hints sit, counted from its link node.
 size_t JobAheadOffset()
@@ -34,6 +33,52 @@ size_t JobAheadOffset()
     }();
     return offset;
 }
+
+// Writes the prefetch hints of job nodes as they join a list, from the last
+// nodes that joined it.
+class AheadHints
+{
+public:
+    explicit AheadHints(size_t offset) : m_Offset(offset) {}
+
+    // The node joins at the far end (walks meet it last).
+    void Append(LockFreeNode* node)
+    {
+        for (int slot = 0; slot < LockFreeStack::kPrefetchHints; ++slot)
+        {
+            Set(node, slot, nullptr);
+            if (LockFreeNode* earlier = Recent(2u << slot))
+                Set(earlier, slot, node);
+        }
+        Remember(node);
+    }
+    // The node joins at the near end (walks meet it first).
+    void Prepend(LockFreeNode* node)
+    {
+        for (int slot = 0; slot < LockFreeStack::kPrefetchHints; ++slot)
+            Set(node, slot, Recent(2u << slot));
+        Remember(node);
+    }
+    void Reset() { m_Joined = 0; }
+    bool IsEnabled() const { return m_Offset != 0; }
+
+private:
+    static constexpr unsigned kRemembered = 8; // the farthest hint
+    LockFreeNode* Recent(unsigned distance) const
+    {
+        return m_Joined >= distance ? m_Recent[(m_Joined - distance) % kRemembered] : nullptr;
+    }
+    void Remember(LockFreeNode* node) { m_Recent[m_Joined++ % kRemembered] = node; }
+    void Set(LockFreeNode* node, int slot, LockFreeNode* hint)
+    {
+        LockFreeNode** hints = reinterpret_cast<LockFreeNode**>(reinterpret_cast<char*>(node) + m_Offset);
+        __atomic_store_n(&hints[slot], hint, __ATOMIC_RELAXED);
+    }
+
+    size_t m_Offset;
+    LockFreeNode* m_Recent[kRemembered] = {};
+    unsigned m_Joined = 0;
+};
 static_assert(sizeof(JobNode) <= kJobNodeAlignment);
 static_assert(sizeof(LockFreeQueueNode) == 32, "a group node never straddles two cache lines");
 
@@ -89,7 +134,10 @@ public:
     static constexpr int kBatch = 64;
     static constexpr int kRefill = 32;
 
-    ThreadNodeCache(LockFreeStack*& pool, void (*freeNode)(LockFreeNode*)) : m_Pool(pool), m_FreeNode(freeNode) {}
+    ThreadNodeCache(LockFreeStack*& pool, void (*freeNode)(LockFreeNode*), size_t hintOffset)
+        : m_Pool(pool), m_FreeNode(freeNode), m_Hints(hintOffset), m_HintOffset(hintOffset)
+    {
+    }
     ~ThreadNodeCache() { Release(); }
 
     LockFreeNode* Take()
@@ -106,7 +154,7 @@ public:
         // Refilled a run of nodes at a time: one swap of the pool's head
         // instead of one per node.
         int count = 0;
-        LockFreeNode* chain = m_Pool->PopChain(kRefill, count);
+        LockFreeNode* chain = m_Pool->PopChain(kRefill, count, m_HintOffset);
         if (!chain)
             return nullptr;
         if (LockFreeNode* rest = chain->GetNext())
@@ -130,6 +178,9 @@ public:
         if (!m_Head)
             m_Tail = node;
         m_Head = node;
+        // The batch reaches the pool as one run, walked from this end.
+        if (m_Hints.IsEnabled())
+            m_Hints.Prepend(node);
         if (++m_Count >= kBatch)
             Flush();
     }
@@ -160,6 +211,7 @@ private:
         m_Pool->PushRange(m_Head, m_Tail);
         m_Head = m_Tail = nullptr;
         m_Count = 0;
+        m_Hints.Reset();
     }
 
     LockFreeStack*& m_Pool;
@@ -168,10 +220,12 @@ private:
     LockFreeNode* m_Tail = nullptr;
     int m_Count = 0;
     uint32_t m_Generation = 0;
+    AheadHints m_Hints;
+    size_t m_HintOffset; // 0: the nodes carry no hints
 };
 
-thread_local ThreadNodeCache t_JobNodeCache(g_JobNodePool, FreeJobNodeMemory);
-thread_local ThreadNodeCache t_GroupNodeCache(g_GroupPool, FreeGroupNodeMemory);
+thread_local ThreadNodeCache t_JobNodeCache(g_JobNodePool, FreeJobNodeMemory, JobAheadOffset());
+thread_local ThreadNodeCache t_GroupNodeCache(g_GroupPool, FreeGroupNodeMemory, 0);
 
 JobNode* AllocateJobNode()
 {
@@ -305,7 +359,7 @@ JobGroup* AllocateJobGroup(int jobCount, JobGroupHandle dependency)
         return group; // the state keeps its (even) version and empty list
 
     JobChain jobs;
-    JobNode* recent[kAheadDistance] = {}; // the last nodes appended, by index modulo the distance
+    AheadHints hints(JobAheadOffset());
     for (int i = 0; i < jobCount; ++i)
     {
         JobNode* job = AllocateJobNode();
@@ -317,14 +371,7 @@ JobGroup* AllocateJobGroup(int jobCount, JobGroupHandle dependency)
             return nullptr;
         }
         job->group = group;
-        for (int slot = 0; slot < 3; ++slot)
-        {
-            job->SetAhead(slot, nullptr);
-            const int distance = 2 << slot;
-            if (i >= distance)
-                recent[(i - distance) % kAheadDistance]->SetAhead(slot, job);
-        }
-        recent[i % kAheadDistance] = job;
+        hints.Append(job);
         jobs.Append(job);
     }
     group->lastJob = jobs.last;
