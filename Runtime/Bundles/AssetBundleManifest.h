@@ -1,31 +1,17 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "Runtime/Foundation/Strings/InternedString.h"
 #include "Runtime/Foundation/Utilities/Hash128.h"
 #include "Runtime/Objects/NamedObject.h"
+#include "Runtime/Objects/TagManager.h"
 #include "Runtime/Persistence/Serialize/TransferProtocol.h"
 
 class TypeRegistry;
 
-// A sorted array in the container shape the transfers use.
-template <class T> class AssetBundleManifestArray : public std::vector<T>
-{
-public:
-    size_t Size() const { return this->size(); }
-    T* Data() { return this->data(); }
-    bool Resize(size_t count)
-    {
-        this->resize(count);
-        return true;
-    }
-    void Clear() { this->clear(); }
-};
-
 // Bundle indices in ascending order, stored as a "set" of "int".
-class AssetBundleIndexSet : public AssetBundleManifestArray<int32_t>
+class AssetBundleIndexSet : public TransferVector<int32_t>
 {
 public:
     static const char* GetTypeString() { return "set"; }
@@ -68,7 +54,7 @@ template <class Value> struct AssetBundleIndexPair
 };
 
 // Entries sorted by bundle index, stored as a "map".
-template <class Value> class AssetBundleIndexMap : public AssetBundleManifestArray<AssetBundleIndexPair<Value>>
+template <class Value> class AssetBundleIndexMap : public TransferVector<AssetBundleIndexPair<Value>>
 {
 public:
     static const char* GetTypeString() { return "map"; }
