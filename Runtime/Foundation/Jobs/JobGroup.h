@@ -38,7 +38,7 @@ struct JobNode : LockFreeNode
     // that walks a run of such nodes prefetches them, so that its cache
     // misses overlap instead of following one another. Only a guess (the
     // list may have changed since), never followed.
-    LockFreeNode* ahead[LockFreeStack::kPrefetchHints];
+    uintptr_t ahead[LockFreeStack::kPrefetchHints];
 
     JobNode* Next() const { return static_cast<JobNode*>(GetNext()); }
 };

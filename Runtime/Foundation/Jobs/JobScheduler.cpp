@@ -34,20 +34,22 @@ size_t JobAheadOffset()
     return offset;
 }
 
-// Writes the prefetch hints of job nodes as they join a list, from the last
-// nodes that joined it.
+// Writes prefetch hints of nodes as they join a list, from the last nodes
+// that joined it: hint slot s (from the first slot on) holds the node
+// 2 << (s - first slot) places further down. Slots before the first keep
+// what the owner stores there.
 class AheadHints
 {
 public:
-    explicit AheadHints(size_t offset) : m_Offset(offset) {}
+    AheadHints(size_t offset, int firstSlot) : m_Offset(offset), m_FirstSlot(firstSlot) {}
 
     // The node joins at the far end (walks meet it last).
     void Append(LockFreeNode* node)
     {
-        for (int slot = 0; slot < LockFreeStack::kPrefetchHints; ++slot)
+        for (int slot = m_FirstSlot; slot < LockFreeStack::kPrefetchHints; ++slot)
         {
             Set(node, slot, nullptr);
-            if (LockFreeNode* earlier = Recent(2u << slot))
+            if (LockFreeNode* earlier = Recent(slot))
                 Set(earlier, slot, node);
         }
         Remember(node);
@@ -55,30 +57,33 @@ public:
     // The node joins at the near end (walks meet it first).
     void Prepend(LockFreeNode* node)
     {
-        for (int slot = 0; slot < LockFreeStack::kPrefetchHints; ++slot)
-            Set(node, slot, Recent(2u << slot));
+        for (int slot = m_FirstSlot; slot < LockFreeStack::kPrefetchHints; ++slot)
+            Set(node, slot, Recent(slot));
         Remember(node);
     }
     void Reset() { m_Joined = 0; }
-    bool IsEnabled() const { return m_Offset != 0; }
+    size_t GetOffset() const { return m_Offset; }
 
 private:
     static constexpr unsigned kRemembered = 8; // the farthest hint
-    LockFreeNode* Recent(unsigned distance) const
+    LockFreeNode* Recent(int slot) const
     {
+        const unsigned distance = 2u << (slot - m_FirstSlot);
         return m_Joined >= distance ? m_Recent[(m_Joined - distance) % kRemembered] : nullptr;
     }
     void Remember(LockFreeNode* node) { m_Recent[m_Joined++ % kRemembered] = node; }
     void Set(LockFreeNode* node, int slot, LockFreeNode* hint)
     {
-        LockFreeNode** hints = reinterpret_cast<LockFreeNode**>(reinterpret_cast<char*>(node) + m_Offset);
-        __atomic_store_n(&hints[slot], hint, __ATOMIC_RELAXED);
+        uintptr_t* hints = reinterpret_cast<uintptr_t*>(reinterpret_cast<char*>(node) + m_Offset);
+        __atomic_store_n(&hints[slot], reinterpret_cast<uintptr_t>(hint), __ATOMIC_RELAXED);
     }
 
     size_t m_Offset;
+    int m_FirstSlot;
     LockFreeNode* m_Recent[kRemembered] = {};
     unsigned m_Joined = 0;
 };
+
 static_assert(sizeof(JobNode) <= kJobNodeAlignment);
 static_assert(sizeof(LockFreeQueueNode) == 32, "a group node never straddles two cache lines");
 
@@ -134,8 +139,8 @@ public:
     static constexpr int kBatch = 64;
     static constexpr int kRefill = 32;
 
-    ThreadNodeCache(LockFreeStack*& pool, void (*freeNode)(LockFreeNode*), size_t hintOffset)
-        : m_Pool(pool), m_FreeNode(freeNode), m_Hints(hintOffset), m_HintOffset(hintOffset)
+    ThreadNodeCache(LockFreeStack*& pool, void (*freeNode)(LockFreeNode*), size_t hintOffset, int firstHintSlot)
+        : m_Pool(pool), m_FreeNode(freeNode), m_Hints(hintOffset, firstHintSlot)
     {
     }
     ~ThreadNodeCache() { Release(); }
@@ -154,7 +159,7 @@ public:
         // Refilled a run of nodes at a time: one swap of the pool's head
         // instead of one per node.
         int count = 0;
-        LockFreeNode* chain = m_Pool->PopChain(kRefill, count, m_HintOffset);
+        LockFreeNode* chain = m_Pool->PopChain(kRefill, count, m_Hints.GetOffset());
         if (!chain)
             return nullptr;
         if (LockFreeNode* rest = chain->GetNext())
@@ -179,8 +184,7 @@ public:
             m_Tail = node;
         m_Head = node;
         // The batch reaches the pool as one run, walked from this end.
-        if (m_Hints.IsEnabled())
-            m_Hints.Prepend(node);
+        m_Hints.Prepend(node);
         if (++m_Count >= kBatch)
             Flush();
     }
@@ -221,11 +225,12 @@ private:
     int m_Count = 0;
     uint32_t m_Generation = 0;
     AheadHints m_Hints;
-    size_t m_HintOffset; // 0: the nodes carry no hints
 };
 
-thread_local ThreadNodeCache t_JobNodeCache(g_JobNodePool, FreeJobNodeMemory, JobAheadOffset());
-thread_local ThreadNodeCache t_GroupNodeCache(g_GroupPool, FreeGroupNodeMemory, 0);
+thread_local ThreadNodeCache t_JobNodeCache(g_JobNodePool, FreeJobNodeMemory, JobAheadOffset(), 0);
+// A free group node's payload words: its group, then two hints (the words are
+// cleared when the node is taken).
+thread_local ThreadNodeCache t_GroupNodeCache(g_GroupPool, FreeGroupNodeMemory, LockFreeQueueNode::PayloadOffset(), 1);
 
 JobNode* AllocateJobNode()
 {
@@ -359,7 +364,7 @@ JobGroup* AllocateJobGroup(int jobCount, JobGroupHandle dependency)
         return group; // the state keeps its (even) version and empty list
 
     JobChain jobs;
-    AheadHints hints(JobAheadOffset());
+    AheadHints hints(JobAheadOffset(), 0);
     for (int i = 0; i < jobCount; ++i)
     {
         JobNode* job = AllocateJobNode();

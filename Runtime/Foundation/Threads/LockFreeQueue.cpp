@@ -4,6 +4,17 @@
 
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
 
+size_t LockFreeQueueNode::PayloadOffset()
+{
+    static const size_t offset = []
+    {
+        LockFreeQueueNode probe;
+        return static_cast<size_t>(reinterpret_cast<char*>(&probe.m_Payload) -
+                                   reinterpret_cast<char*>(static_cast<LockFreeNode*>(&probe)));
+    }();
+    return offset;
+}
+
 LockFreeQueue* LockFreeQueue::Create()
 {
     void* block = LabelAlloc(sizeof(LockFreeQueue), alignof(LockFreeQueue), kMemThread, 0, __FILE__, __LINE__);

@@ -16,6 +16,9 @@ public:
     uintptr_t GetPayload(int i) const { return __atomic_load_n(&m_Payload[i], __ATOMIC_RELAXED); }
     void SetPayload(int i, uintptr_t value) { __atomic_store_n(&m_Payload[i], value, __ATOMIC_RELAXED); }
     LockFreeQueueNode* GetNextNode() const { return static_cast<LockFreeQueueNode*>(GetNext()); }
+    // Where the payload words sit, counted from the node's link (owners that
+    // keep prefetch hints there while the node is free).
+    static size_t PayloadOffset();
 
 private:
     uintptr_t m_Payload[kPayloadWords] = {};

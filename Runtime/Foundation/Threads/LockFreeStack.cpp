@@ -59,11 +59,10 @@ namespace
 {
 void PrefetchHints(const LockFreeNode* node, size_t hintOffset)
 {
-    LockFreeNode* const* hints =
-        reinterpret_cast<LockFreeNode* const*>(reinterpret_cast<const char*>(node) + hintOffset);
+    const uintptr_t* hints = reinterpret_cast<const uintptr_t*>(reinterpret_cast<const char*>(node) + hintOffset);
     for (int i = 0; i < LockFreeStack::kPrefetchHints; ++i)
-        if (LockFreeNode* hint = __atomic_load_n(&hints[i], __ATOMIC_RELAXED))
-            __builtin_prefetch(hint);
+        if (uintptr_t hint = __atomic_load_n(&hints[i], __ATOMIC_RELAXED))
+            __builtin_prefetch(reinterpret_cast<const void*>(hint));
 }
 } // namespace
 

@@ -41,8 +41,9 @@ public:
     // Takes up to maxCount nodes from the top in one step: the first of a
     // chain whose last link is null, with its length in count; null (count
     // 0) when the stack is empty. With a hint offset, each node holds there
-    // kPrefetchHints pointers to nodes expected further down (null or a
-    // guess: any node of the owner's), which are prefetched along the walk.
+    // kPrefetchHints pointer-sized words, each 0 or the address of memory
+    // the walk will want soon (a guess: nodes expected further down, the
+    // node's payload); they are prefetched along the walk, never followed.
     static constexpr int kPrefetchHints = 3;
     LockFreeNode* PopChain(int maxCount, int& count, size_t hintOffset = 0);
 

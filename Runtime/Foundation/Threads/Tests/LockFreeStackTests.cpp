@@ -13,7 +13,7 @@ struct TestNode : LockFreeNode
 {
     int value = 0;
     std::atomic<int> holders{0}; // threads that hold the node right now
-    LockFreeNode* hints[LockFreeStack::kPrefetchHints] = {};
+    uintptr_t hints[LockFreeStack::kPrefetchHints] = {};
 };
 
 size_t HintOffset()
@@ -84,8 +84,8 @@ TEST_F(LockFreeStackTest, PopChainTakesUpToTheCountFromTheTopAndCutsTheLink)
     for (int i = 3; i >= 0; --i)
         stack->Push(&nodes[i]); // top: 0 1 2 3
     // Prefetch hints are guesses only: stale ones change nothing.
-    nodes[0].hints[0] = &nodes[3];
-    nodes[1].hints[2] = &nodes[0];
+    nodes[0].hints[0] = reinterpret_cast<uintptr_t>(&nodes[3]);
+    nodes[1].hints[2] = reinterpret_cast<uintptr_t>(&nodes[0]);
     int count = -1;
     LockFreeNode* chain = stack->PopChain(3, count, HintOffset());
     EXPECT_EQ(count, 3);
