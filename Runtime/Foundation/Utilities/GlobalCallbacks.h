@@ -70,6 +70,12 @@ public:
 // Entries of the log-message list: (message, stack trace, log type, on main thread).
 using LogMessageCallbackList = GlobalCallbackList<const char*, const char*, int, bool>;
 
+// Argument types of the loading code's lists; only named here, so this header
+// needs nothing of the loading code.
+class AwakeFromLoadQueue;
+class SceneRecord;
+class UnusedAssetMarker;
+
 // The process-wide object of the engine's 53 callback lists, in their fixed
 // positions. Lists are named by the subsystems that announce them; the
 // positions not yet claimed carry a placeholder name and no arguments.
@@ -79,9 +85,26 @@ struct GlobalCallbacks
     GlobalCallbackList<> earlyGlobalManagersLoaded; // 11: native plug-ins preload here
     GlobalCallbackList<> list12, list13, list14;
     GlobalCallbackList<> graphicsCapsReady; // 15
-    GlobalCallbackList<> list16, list17, list18, list19, list20, list21, list22, list23, list24, list25, list26, list27,
-        list28, list29, list30, list31, list32, list33, list34, list35, list36, list37, list38, list39, list40, list41,
-        list42, list43, list44, list45, list46;
+    // 16-24: scene loading and unloading, the preload thread and the unused-asset collector.
+    // After a single-mode (or first-scene) load has awakened its objects.
+    GlobalCallbackList<> singleSceneLoaded; // 16
+    // A scene's objects are being unloaded (scene handle).
+    GlobalCallbackList<int32_t> sceneUnloaded; // 17
+    // A single-mode load destroyed what the previous scenes left.
+    GlobalCallbackList<> afterPreviousScenesUnloaded; // 18
+    // Run by the preload thread on every iteration of its loop.
+    GlobalCallbackList<> preloadThread; // 19
+    // Around the awakening of a loaded scene (scene handle, awake queue, load mode).
+    GlobalCallbackList<int32_t, AwakeFromLoadQueue&, int32_t> beforeSceneAwake; // 20
+    GlobalCallbackList<int32_t, AwakeFromLoadQueue&, int32_t> afterSceneAwake;  // 21
+    // A collection of unused assets is marking: entries mark what their module keeps.
+    GlobalCallbackList<UnusedAssetMarker&> unusedAssetRoots; // 22
+    // The active scene changed (previous, new; either may be null).
+    GlobalCallbackList<SceneRecord*, SceneRecord*> activeSceneChanged; // 23
+    // A scene's roots were moved into another (source, destination).
+    GlobalCallbackList<SceneRecord*, SceneRecord*> scenesMerged; // 24
+    GlobalCallbackList<> list25, list26, list27, list28, list29, list30, list31, list32, list33, list34, list35, list36,
+        list37, list38, list39, list40, list41, list42, list43, list44, list45, list46;
     LogMessageCallbackList logMessage; // 47
     GlobalCallbackList<> list48, list49, list50, list51;
     // 52: the engine's own graphics-device events (device, device type, event type).
@@ -90,6 +113,8 @@ struct GlobalCallbacks
 
 constexpr int kGlobalCallbackListCount = 53;
 static_assert(sizeof(GlobalCallbacks) == kGlobalCallbackListCount * sizeof(GlobalCallbackListBase));
+static_assert(offsetof(GlobalCallbacks, singleSceneLoaded) == 16 * sizeof(GlobalCallbackListBase));
+static_assert(offsetof(GlobalCallbacks, scenesMerged) == 24 * sizeof(GlobalCallbackListBase));
 static_assert(offsetof(GlobalCallbacks, logMessage) == 47 * sizeof(GlobalCallbackListBase));
 static_assert(offsetof(GlobalCallbacks, graphicsDeviceEvent) == 52 * sizeof(GlobalCallbackListBase));
 

@@ -3,6 +3,7 @@
 #include <new>
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
 #include "Runtime/Foundation/Utilities/DeferredCreateDestroy.h"
+#include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
 #include "Runtime/Objects/OpenHashMap.h"
 #include "Runtime/Persistence/Loading/UnloadUnusedAssets.h"
 
@@ -61,7 +62,7 @@ void CreateAssetReferenceStorage(void* userData)
     if (memory == nullptr)
         return;
     s_Storage = new (memory) AssetReferenceStorage();
-    GetUnusedAssetRootsCallbacks().Register(nullptr, &AssetReferenceStorage::MarkRoots, s_Storage);
+    GetGlobalCallbacks().unusedAssetRoots.Register(nullptr, &AssetReferenceStorage::MarkRoots, s_Storage);
 }
 
 void DestroyAssetReferenceStorage(void* userData)
@@ -69,7 +70,7 @@ void DestroyAssetReferenceStorage(void* userData)
     (void)userData;
     if (s_Storage == nullptr)
         return;
-    GetUnusedAssetRootsCallbacks().Unregister(&AssetReferenceStorage::MarkRoots, s_Storage);
+    GetGlobalCallbacks().unusedAssetRoots.Unregister(&AssetReferenceStorage::MarkRoots, s_Storage);
     s_Storage->~AssetReferenceStorage();
     LabelFree(s_Storage, kMemAssetReference);
     s_Storage = nullptr;

@@ -5,6 +5,7 @@
 #include "Runtime/Foundation/Containers/DynamicArray.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
+#include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/BatchDelete.h"
 #include "Runtime/Objects/Component.h"
@@ -269,7 +270,7 @@ void UnusedAssetMarker::MarkRoots()
             if (!entry.IsMarked() && !entry.object->GetScriptingHandle().IsEmpty())
                 Mark(entry.object->GetInstanceID());
     }
-    GetUnusedAssetRootsCallbacks().Invoke(*this);
+    GetGlobalCallbacks().unusedAssetRoots.Invoke(*this);
 }
 
 void UnusedAssetMarker::Process(int32_t index)
@@ -361,12 +362,6 @@ void UnusedAssetMarker::DeleteUnmarkedObjects()
 void MarkInstanceID(int32_t instanceID, UnusedAssetMarker& marker)
 {
     marker.Mark(instanceID);
-}
-
-UnusedAssetRootsCallbackList& GetUnusedAssetRootsCallbacks()
-{
-    static UnusedAssetRootsCallbackList callbacks;
-    return callbacks;
 }
 
 void SetMarkAssetBundleObjectsFunction(MarkAssetBundleObjectsFunction function)

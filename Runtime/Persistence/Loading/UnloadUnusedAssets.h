@@ -1,6 +1,5 @@
 #pragma once
 #include <cstdint>
-#include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
 
 class UnusedAssetMarker;
 
@@ -15,10 +14,8 @@ void CollectUnusedAssets(bool includeScriptingObjects);
 // collection. Roots callbacks call it for everything their module keeps.
 void MarkInstanceID(int32_t instanceID, UnusedAssetMarker& marker);
 
-// Callbacks receive the marker of the running collection and mark what their
-// module keeps alive.
-using UnusedAssetRootsCallbackList = GlobalCallbackList<UnusedAssetMarker&>;
-UnusedAssetRootsCallbackList& GetUnusedAssetRootsCallbacks();
+// The collection runs the unused-asset roots list of the global callbacks
+// with its marker; entries mark what their module keeps alive.
 
 // Instance ids the asset-bundle manager keeps loaded; installed by that
 // manager. Each id is marked through the marker.

@@ -4,6 +4,7 @@
 #include <chrono>
 #include "Runtime/Foundation/Memory/MemorySystem.h"
 #include "Runtime/Foundation/Threads/CurrentThread.h"
+#include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
 #include "Runtime/Persistence/Preload/AsyncOperation.h"
 
 namespace
@@ -69,12 +70,6 @@ PreloadServices& GetPreloadServices()
 {
     static PreloadServices services;
     return services;
-}
-
-GlobalCallbackList<>& GetPreloadThreadCallbacks()
-{
-    static GlobalCallbackList<> callbacks;
-    return callbacks;
 }
 
 namespace
@@ -143,7 +138,7 @@ void PreloadQueue::ThreadLoop()
         m_QueueSemaphore->WaitForSignal();
         m_PauseLock.Lock();
         m_PauseLock.Unlock();
-        GetPreloadThreadCallbacks().Invoke();
+        GetGlobalCallbacks().preloadThread.Invoke();
         if (m_Thread.IsQuitSignaled())
             break;
         if (AsyncOperation* operation = TakeNextOperation())

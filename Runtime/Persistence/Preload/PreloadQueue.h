@@ -4,7 +4,6 @@
 #include "Runtime/Foundation/Threads/CriticalSection.h"
 #include "Runtime/Foundation/Threads/Semaphore.h"
 #include "Runtime/Foundation/Threads/Thread.h"
-#include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
 #include "Runtime/Persistence/Preload/AsyncOperation.h"
 
 class Object;
@@ -43,9 +42,6 @@ struct PreloadServices
     void (*updateSubstanceSystem)(bool flag) = nullptr;
 };
 PreloadServices& GetPreloadServices();
-
-// Called by the preload thread on every iteration of its loop.
-GlobalCallbackList<>& GetPreloadThreadCallbacks();
 
 // Mode bits of UpdatePreloadingSingleStep.
 enum PreloadStepMode : uint32_t

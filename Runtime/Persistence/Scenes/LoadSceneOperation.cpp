@@ -13,7 +13,7 @@
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Persistence/Preload/PreloadQueue.h"
 #include "Runtime/Persistence/Scenes/PreloadData.h"
-#include "Runtime/Persistence/Scenes/SceneCallbacks.h"
+#include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
 #include "Runtime/Persistence/Scenes/SceneManager.h"
 #include "Runtime/Persistence/Serialize/SerializedFile.h"
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
@@ -255,9 +255,9 @@ void LoadSceneOperation::AwakeScene()
     if (m_LoadMode != kSceneLoadAdditive)
         scenes.ActivateLevelManagers(m_Scene);
     const int32_t handle = m_Scene->GetHandle();
-    GetSceneCallbacks().beforeSceneAwake.Invoke(handle, m_AwakeQueue, m_LoadMode);
+    GetGlobalCallbacks().beforeSceneAwake.Invoke(handle, m_AwakeQueue, m_LoadMode);
     m_AwakeQueue.AwakeFromLoadThreaded();
-    GetSceneCallbacks().afterSceneAwake.Invoke(handle, m_AwakeQueue, m_LoadMode);
+    GetGlobalCallbacks().afterSceneAwake.Invoke(handle, m_AwakeQueue, m_LoadMode);
 }
 
 void LoadSceneOperation::ActivateSingleScene()
@@ -297,7 +297,7 @@ void LoadSceneOperation::ActivateSingleScene()
         else
             SendToAllActiveGameObjects(kOnLevelWasLoaded, buildIndex);
     }
-    GetSceneCallbacks().singleSceneLoaded.Invoke();
+    GetGlobalCallbacks().singleSceneLoaded.Invoke();
     if (services.didFinishLoadingLevel != nullptr)
         services.didFinishLoadingLevel();
 }
@@ -326,7 +326,7 @@ void LoadSceneOperation::UnloadPreviousScenes()
             DestroyObjectForScene(object);
 
     GetSceneManager().UnloadAllLoadedScenes();
-    GetSceneCallbacks().afterPreviousScenesUnloaded.Invoke();
+    GetGlobalCallbacks().afterPreviousScenesUnloaded.Invoke();
     const double elapsedMs = static_cast<double>(ElapsedNanoseconds(GetTimeTicks() - start)) / 1000000.0;
     PrintfConsole("UnloadTime: %f ms\n", elapsedMs);
 }

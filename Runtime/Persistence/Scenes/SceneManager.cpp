@@ -18,7 +18,7 @@
 #include "Runtime/Persistence/Preload/PreloadQueue.h"
 #include "Runtime/Persistence/Preload/UnloadOperations.h"
 #include "Runtime/Persistence/Scenes/LoadSceneOperation.h"
-#include "Runtime/Persistence/Scenes/SceneCallbacks.h"
+#include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
 #include "Runtime/Persistence/Serialize/RemapTransfer.h"
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
 
@@ -121,12 +121,6 @@ SceneManagerServices& GetSceneManagerServices()
     return s_Services;
 }
 
-SceneCallbacks& GetSceneCallbacks()
-{
-    static SceneCallbacks s_Callbacks;
-    return s_Callbacks;
-}
-
 void DestroyObjectForScene(Object* object)
 {
     if (object == nullptr)
@@ -155,16 +149,16 @@ void DestroyObjectForScene(Object* object)
 
 SceneManager::SceneManager()
 {
-    GetUnusedAssetRootsCallbacks().Register(nullptr, &MarkLevelManagerRoots, this);
-    GetSceneCallbacks().sceneUnloaded.Register(&NotifySceneUnloaded);
-    GetSceneCallbacks().activeSceneChanged.Register(&NotifyActiveSceneChanged);
+    GetGlobalCallbacks().unusedAssetRoots.Register(nullptr, &MarkLevelManagerRoots, this);
+    GetGlobalCallbacks().sceneUnloaded.Register(&NotifySceneUnloaded);
+    GetGlobalCallbacks().activeSceneChanged.Register(&NotifyActiveSceneChanged);
 }
 
 SceneManager::~SceneManager()
 {
-    GetUnusedAssetRootsCallbacks().Unregister(&MarkLevelManagerRoots, this);
-    GetSceneCallbacks().sceneUnloaded.Unregister(&NotifySceneUnloaded);
-    GetSceneCallbacks().activeSceneChanged.Unregister(&NotifyActiveSceneChanged);
+    GetGlobalCallbacks().unusedAssetRoots.Unregister(&MarkLevelManagerRoots, this);
+    GetGlobalCallbacks().sceneUnloaded.Unregister(&NotifySceneUnloaded);
+    GetGlobalCallbacks().activeSceneChanged.Unregister(&NotifyActiveSceneChanged);
     // The lists' references go with the lists.
     for (SceneRecord* record : m_LoadsInFlight)
         record->Release();
@@ -407,7 +401,7 @@ void SceneManager::UnloadSceneInternal(SceneRecord* record)
         m_ActiveScene = next;
         if (next != nullptr)
             ActivateLevelManagers(next);
-        GetSceneCallbacks().activeSceneChanged.Invoke(record, next);
+        GetGlobalCallbacks().activeSceneChanged.Invoke(record, next);
     }
     while (Transform* root = record->GetFirstRoot())
     {
@@ -417,7 +411,7 @@ void SceneManager::UnloadSceneInternal(SceneRecord* record)
         if (record->GetFirstRoot() == root)
             SceneRecord::RemoveRoot(*root);
     }
-    GetSceneCallbacks().sceneUnloaded.Invoke(record->GetHandle());
+    GetGlobalCallbacks().sceneUnloaded.Invoke(record->GetHandle());
     DestroyLevelManagers(record);
     record->SetLoadingState(kSceneNotLoaded);
 }
@@ -437,7 +431,7 @@ bool SceneManager::MergeScenes(SceneRecord* source, SceneRecord* destination)
     if (source == nullptr || destination == nullptr || source == destination)
         return false;
     destination->SpliceRootsFrom(*source);
-    GetSceneCallbacks().scenesMerged.Invoke(source, destination);
+    GetGlobalCallbacks().scenesMerged.Invoke(source, destination);
     if (!CanUnloadScene(source))
         return false;
     source->SetLoadingState(kSceneUnloading);
@@ -449,7 +443,7 @@ void SceneManager::UnloadAllLoadedScenes()
 {
     for (SceneRecord* record : m_Scenes)
         if (record->IsLoaded())
-            GetSceneCallbacks().sceneUnloaded.Invoke(record->GetHandle());
+            GetGlobalCallbacks().sceneUnloaded.Invoke(record->GetHandle());
     DynamicArray<SceneRecord*> kept(kMemDynamicArray);
     for (SceneRecord* record : m_Scenes)
     {
@@ -490,7 +484,7 @@ void SceneManager::MakeActive(SceneRecord* record)
     SceneRecord* previous = m_ActiveScene;
     m_ActiveScene = record;
     ActivateLevelManagers(record);
-    GetSceneCallbacks().activeSceneChanged.Invoke(previous, record);
+    GetGlobalCallbacks().activeSceneChanged.Invoke(previous, record);
 }
 
 bool SceneManager::SetActiveScene(SceneRecord* record)

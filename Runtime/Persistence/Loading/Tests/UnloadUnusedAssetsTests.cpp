@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Foundation/Strings/StringUtility.h"
+#include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/BatchDelete.h"
 #include "Runtime/Objects/GameObject.h"
@@ -266,10 +267,10 @@ TEST_F(UnloadUnusedAssetsTest, LoadingDuringMarkingIsReportedAndTheLoadedObjectK
     CollectUnusedAssets(false);
     ASSERT_FALSE(IsLoaded(kLoose));
     const void* id = reinterpret_cast<const void*>(static_cast<intptr_t>(kLoose));
-    GetUnusedAssetRootsCallbacks().Register(nullptr, &LoadWhileMarking, id);
+    GetGlobalCallbacks().unusedAssetRoots.Register(nullptr, &LoadWhileMarking, id);
     LogCapture log;
     CollectUnusedAssets(false);
-    GetUnusedAssetRootsCallbacks().Unregister(&LoadWhileMarking, id);
+    GetGlobalCallbacks().unusedAssetRoots.Unregister(&LoadWhileMarking, id);
     EXPECT_EQ(log.Count("UnloadUnusedAssets incorrect caused some assets to load. This can easily cause deadlocks or "
                         "crashes."),
               1u);

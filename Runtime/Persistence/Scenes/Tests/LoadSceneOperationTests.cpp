@@ -14,7 +14,7 @@
 #include "Runtime/Persistence/Preload/PreloadQueue.h"
 #include "Runtime/Persistence/Scenes/LoadSceneOperation.h"
 #include "Runtime/Persistence/Scenes/PreloadData.h"
-#include "Runtime/Persistence/Scenes/SceneCallbacks.h"
+#include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
 #include "Runtime/Persistence/Scenes/Tests/SceneTestSupport.h"
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
 
@@ -47,12 +47,12 @@ protected:
         s_Collections = 0;
         s_InitializeOnLoadKinds.clear();
         s_SentMessages.clear();
-        GetUnusedAssetRootsCallbacks().Register(&CountCollection);
+        GetGlobalCallbacks().unusedAssetRoots.Register(&CountCollection);
         GetSceneLoadServices().executeInitializeOnLoad = [](int kind) { s_InitializeOnLoadKinds.push_back(kind); };
     }
     void TearDown() override
     {
-        GetUnusedAssetRootsCallbacks().Unregister(&CountCollection);
+        GetGlobalCallbacks().unusedAssetRoots.Unregister(&CountCollection);
         SceneTestBase::TearDown();
     }
 
@@ -182,11 +182,11 @@ TEST_F(LoadSceneOperationTest, FirstSceneRunsTheStartupStepsWithoutLevelLoadedMe
         EXPECT_FALSE(queue.IsEmpty());
         *s_Modes = mode;
     };
-    GetSceneCallbacks().beforeSceneAwake.Register(before);
+    GetGlobalCallbacks().beforeSceneAwake.Register(before);
 
     SceneRecord* first = Scenes().LoadSceneSync(String("Assets/B.sorvi"), String("level1"),
                                                 String("sharedassets1.assets"), GUID(), 1, kSceneLoadFirstScene);
-    GetSceneCallbacks().beforeSceneAwake.Unregister(before);
+    GetGlobalCallbacks().beforeSceneAwake.Unregister(before);
     ASSERT_NE(first, nullptr);
     EXPECT_TRUE(first->IsLoaded());
     EXPECT_EQ(Scenes().GetActiveScene(), first);

@@ -10,7 +10,7 @@
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Persistence/Preload/PreloadQueue.h"
-#include "Runtime/Persistence/Scenes/SceneCallbacks.h"
+#include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
 #include "Runtime/Persistence/Scenes/Tests/SceneTestSupport.h"
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
 
@@ -33,15 +33,15 @@ struct CallbackLog
     CallbackLog()
     {
         s_Current = this;
-        GetSceneCallbacks().sceneUnloaded.Register(&Unloaded);
-        GetSceneCallbacks().activeSceneChanged.Register(&ActiveChanged);
-        GetSceneCallbacks().scenesMerged.Register(&Merged);
+        GetGlobalCallbacks().sceneUnloaded.Register(&Unloaded);
+        GetGlobalCallbacks().activeSceneChanged.Register(&ActiveChanged);
+        GetGlobalCallbacks().scenesMerged.Register(&Merged);
     }
     ~CallbackLog()
     {
-        GetSceneCallbacks().sceneUnloaded.Unregister(&Unloaded);
-        GetSceneCallbacks().activeSceneChanged.Unregister(&ActiveChanged);
-        GetSceneCallbacks().scenesMerged.Unregister(&Merged);
+        GetGlobalCallbacks().sceneUnloaded.Unregister(&Unloaded);
+        GetGlobalCallbacks().activeSceneChanged.Unregister(&ActiveChanged);
+        GetGlobalCallbacks().scenesMerged.Unregister(&Merged);
         s_Current = nullptr;
     }
     static void Unloaded(int32_t handle) { s_Current->unloaded.push_back(handle); }
