@@ -3,7 +3,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "Runtime/Bundles/WebRequest/AsyncOperation.h"
+#include "Runtime/Persistence/Preload/AsyncOperation.h"
 #include "Runtime/Foundation/Containers/DynamicArray.h"
 #include "Runtime/Foundation/Jobs/BackgroundJobScheduler.h"
 #include "Runtime/Foundation/Threads/CriticalSection.h"

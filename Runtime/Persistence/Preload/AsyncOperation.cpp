@@ -1,17 +1,23 @@
 #include "Runtime/Persistence/Preload/AsyncOperation.h"
 
 #include <atomic>
+#include "Runtime/Foundation/Memory/MemoryLabel.h"
 #include "Runtime/Objects/BaseObject.h"
-
-inline namespace preload
-{
 
 AsyncOperation::~AsyncOperation() = default;
 
 void AsyncOperation::Release()
 {
-    if (m_RefCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
+    if (m_RefCount.fetch_sub(1, std::memory_order_acq_rel) != 1)
+        return;
+    if (!m_FreeWithLabel)
+    {
         delete this;
+        return;
+    }
+    const MemoryLabel label = m_Label;
+    this->~AsyncOperation();
+    LabelFree(this, label);
 }
 
 void AsyncOperation::ReportTiming(float threadedMs, float integrationMs, float mainThreadMs, float totalMs)
@@ -31,10 +37,16 @@ bool AsyncOperation::UpdatePreloading(int32_t budgetMs)
 void AsyncOperation::SetCoroutineCallback(CompletionCallback completion, Object* object, void* userData,
                                           ReleaseCallback release)
 {
+    SetCompletionCallback(completion, release, userData, object != nullptr ? object->GetInstanceID() : 0);
+}
+
+void AsyncOperation::SetCompletionCallback(CompletionCallback completion, ReleaseCallback release, void* userData,
+                                           int32_t targetInstanceID)
+{
     m_CompletionCallback = completion;
-    m_CallbackObjectInstanceID = object != nullptr ? object->GetInstanceID() : 0;
-    m_UserData = userData;
     m_ReleaseCallback = release;
+    m_UserData = userData;
+    m_CallbackObjectInstanceID = targetInstanceID;
 }
 
 void AsyncOperation::SetState(int32_t state)
@@ -50,23 +62,32 @@ void AsyncOperation::MarkDone()
     SetState(kStateComplete);
 }
 
-void AsyncOperation::ReleaseWaiterWithoutCompletion()
+void InvokeCompletionCallback(AsyncOperation& operation)
 {
-    if (m_CompletionCallback == nullptr)
+    AsyncOperation::CompletionCallback completion = operation.m_CompletionCallback;
+    if (completion == nullptr)
         return;
-    if (m_ReleaseCallback != nullptr)
-        m_ReleaseCallback(m_UserData);
-    m_CompletionCallback = nullptr;
+    // Cleared before the calls so that a callback cannot run it twice.
+    operation.m_CompletionCallback = nullptr;
+    const int32_t target = operation.m_CallbackObjectInstanceID;
+    if (Object* object = target != 0 ? Object::FindByInstanceID(target) : nullptr)
+        completion(object, operation.m_UserData);
+    if (operation.m_ReleaseCallback != nullptr)
+        operation.m_ReleaseCallback(operation.m_UserData);
 }
 
-void InvokeCompletionCallback(AsyncOperation& operation)
+void DiscardCompletionCallback(AsyncOperation& operation)
 {
     if (operation.m_CompletionCallback == nullptr)
         return;
-    if (Object* object = Object::FindByInstanceID(operation.m_CallbackObjectInstanceID))
-        operation.m_CompletionCallback(object, operation.m_UserData);
+    operation.m_CompletionCallback = nullptr;
     if (operation.m_ReleaseCallback != nullptr)
         operation.m_ReleaseCallback(operation.m_UserData);
-    operation.m_CompletionCallback = nullptr;
 }
-} // namespace preload
+
+void InvokeCompletionCallbackAndRelease(void* operation)
+{
+    AsyncOperation* op = static_cast<AsyncOperation*>(operation);
+    InvokeCompletionCallback(*op);
+    op->Release();
+}

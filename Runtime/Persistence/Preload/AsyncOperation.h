@@ -1,20 +1,19 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include "Runtime/Foundation/Memory/MemoryLabel.h"
 #include "Runtime/Foundation/Strings/String.h"
 
 class Object;
 
-// The web-request code of the bundles module still carries a class of the
-// same name; this one lives in its own inline namespace so the two do not
-// collide at link time.
-inline namespace preload
-{
-// A queued load or unload. Its threaded part (Perform) runs on the
+// The script-visible asynchronous operation, and the base of every queued load
+// or unload. Its threaded part (Perform) runs on the
 // "SorviPreload" thread; its main-thread part (UpdatePreloading, then
 // IntegrateMainThread) runs inside the player loop's loading budget. The
 // operation is reference counted: its creator holds one reference and the
-// preload queue one more from submission to completion.
+// preload queue one more from submission to completion. Operations made
+// outside the queue (a web request's) run no threaded part; their memory is
+// freed with the label they were allocated under.
 class AsyncOperation
 {
 public:
@@ -30,7 +29,11 @@ public:
         kStateComplete = 2,     // integrated
     };
 
+    // Allocated with new; the last release deletes it.
     AsyncOperation() = default;
+    // Allocated with LabelAlloc under label; the last release destroys it and
+    // frees the memory with that label.
+    explicit AsyncOperation(MemoryLabel label) : m_Label(label), m_FreeWithLabel(true) {}
     AsyncOperation(const AsyncOperation&) = delete;
     AsyncOperation& operator=(const AsyncOperation&) = delete;
 
@@ -45,8 +48,8 @@ public:
     // Drops one reference; the last one destroys the operation.
     virtual void Release();
     virtual void ReportTiming(float threadedMs, float integrationMs, float mainThreadMs, float totalMs);
-    // The threaded part.
-    virtual void Perform() = 0;
+    // The threaded part; an operation that is never queued has none.
+    virtual void Perform() {}
     // One main-thread step within the budget; true once the step work is done.
     virtual bool UpdatePreloading(int32_t budgetMs);
     virtual void IntegrateMainThread() {}
@@ -62,7 +65,11 @@ public:
     // Stores the completion callback, the object's instance id (0 for none),
     // the user data and the release callback. Four nulls detach the waiter.
     void SetCoroutineCallback(CompletionCallback completion, Object* object, void* userData, ReleaseCallback release);
-    bool HasCompletionCallback() const { return m_CompletionCallback != nullptr; }
+    // The same by the target's instance id (0 for none).
+    void SetCompletionCallback(CompletionCallback completion, ReleaseCallback release, void* userData,
+                               int32_t targetInstanceID);
+    // A set completion callback marks a pending completion.
+    bool HasPendingCompletion() const { return m_CompletionCallback != nullptr; }
 
     // Finishes an operation that is never queued: progress 1, then state 1,
     // then state 2.
@@ -82,13 +89,9 @@ public:
 
     void SetProgress(float progress) { m_Progress = progress; }
 
-    // Runs the release callback (when a completion callback is set, which is
-    // then cleared) without resuming the waiter: the operation is dropped
-    // unfinished.
-    void ReleaseWaiterWithoutCompletion();
-
 protected:
     friend void InvokeCompletionCallback(AsyncOperation& operation);
+    friend void DiscardCompletionCallback(AsyncOperation& operation);
 
     std::atomic<int32_t> m_RefCount{1};
     CompletionCallback m_CompletionCallback = nullptr;
@@ -102,10 +105,20 @@ protected:
     std::atomic<int32_t> m_Priority{0};
     // Written by the threaded part's progress record, read by scripts.
     float m_Progress = 0.0f;
+    MemoryLabel m_Label = kMemDefault;
+    bool m_FreeWithLabel = false;
 };
 
-// Run once when an operation completes: resolves the stored instance id and,
-// when an object results, calls the completion callback with it; then runs the
-// release callback and clears the completion callback.
+// Run once when an operation completes: clears the completion callback (so a
+// callback cannot run it twice), resolves the stored instance id and, when an
+// object results, calls the completion callback with it; then runs the release
+// callback. Nothing happens when no completion is pending.
 void InvokeCompletionCallback(AsyncOperation& operation);
-} // namespace preload
+
+// Ends a pending completion without calling it: only the release callback runs
+// (the operation is dropped unfinished).
+void DiscardCompletionCallback(AsyncOperation& operation);
+
+// Main-thread callback: invokes the operation's completion, then drops the
+// reference that was handed over with it.
+void InvokeCompletionCallbackAndRelease(void* operation);

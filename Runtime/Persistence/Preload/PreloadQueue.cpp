@@ -314,7 +314,7 @@ void PreloadQueue::Stop()
     }
     for (AsyncOperation* operation : dropped)
     {
-        operation->ReleaseWaiterWithoutCompletion();
+        DiscardCompletionCallback(*operation);
         operation->Release();
     }
 }

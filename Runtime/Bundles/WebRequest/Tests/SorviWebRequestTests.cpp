@@ -11,6 +11,8 @@
 #include "Runtime/Bundles/WebRequest/DownloadHandler.h"
 #include "Runtime/Foundation/Jobs/JobSystem.h"
 #include "Runtime/Foundation/Threads/CurrentThread.h"
+#include "Runtime/Objects/BaseObject.h"
+#include "Runtime/Objects/TextAsset.h"
 
 namespace
 {
@@ -274,18 +276,28 @@ TEST_F(WebRequestCompletionTest, CompleteTakesTheHandlerCodeOnlyOverASuccess)
     TakeLog();
 }
 
-// A completion target that exists, and one that does not.
-Object* const kLiveTarget = reinterpret_cast<Object*>(0x1000);
-constexpr int32_t kLiveTargetID = 12;
+// The live completion target: an object of the test program's type system.
+Object* s_LiveTarget = nullptr;
 
-Object* ResolveTestTarget(int32_t instanceID)
+// Makes the live target; the returned id resolves while the scope lasts.
+struct LiveTarget
 {
-    return instanceID == kLiveTargetID ? kLiveTarget : nullptr;
-}
+    LiveTarget()
+    {
+        s_LiveTarget = Object::Produce<TextAsset>();
+        id = s_LiveTarget->GetInstanceID();
+    }
+    ~LiveTarget()
+    {
+        DestroyObjectInstance(s_LiveTarget);
+        s_LiveTarget = nullptr;
+    }
+    int32_t id = 0;
+};
 
 void CompletionCallback(Object* target, void*)
 {
-    Record(target == kLiveTarget ? "completion" : "completion without target");
+    Record(target != nullptr && target == s_LiveTarget ? "completion" : "completion without target");
 }
 
 void ReleaseCallback(void*)
@@ -295,12 +307,12 @@ void ReleaseCallback(void*)
 
 TEST_F(WebRequestStepsConcurrencyTest, OperationIsCompletedOnTheMainThreadAndOutlivesTheRun)
 {
-    SetCompletionTargetResolver(ResolveTestTarget);
+    LiveTarget target;
     SorviWebRequest* request = NewRequest();
     void* memory = LabelAlloc(sizeof(WebRequestAsyncOperation), alignof(WebRequestAsyncOperation), kMemWebRequest, 0,
                               __FILE__, __LINE__);
     WebRequestAsyncOperation* operation = new (memory) WebRequestAsyncOperation(request);
-    operation->SetCompletionCallback(CompletionCallback, ReleaseCallback, nullptr, kLiveTargetID);
+    operation->SetCompletionCallback(CompletionCallback, ReleaseCallback, nullptr, target.id);
     operation->Retain(); // the request's pointer holds one reference
     request->SetAsyncOperation(operation);
 
@@ -313,17 +325,16 @@ TEST_F(WebRequestStepsConcurrencyTest, OperationIsCompletedOnTheMainThreadAndOut
     EXPECT_EQ(TakeLog(), (std::vector<std::string>{"bg:finish"}));
     EXPECT_EQ(request->GetAsyncOperation(), nullptr);
     EXPECT_EQ(request->GetRefCount(), 1);
-    EXPECT_EQ(operation->GetRefCount(), 2);
+    EXPECT_EQ(operation->GetReferenceCount(), 2);
 
     GetBackgroundJobScheduler()->RunQueuedCallbacks();
     EXPECT_EQ(TakeLog(), (std::vector<std::string>{"main:completion", "main:release callback"}));
-    EXPECT_EQ(operation->GetRefCount(), 1);
+    EXPECT_EQ(operation->GetReferenceCount(), 1);
     EXPECT_FALSE(operation->HasPendingCompletion());
 
     // The script's release destroys the operation, which releases the request.
     operation->Release();
     EXPECT_EQ(TakeLog(), (std::vector<std::string>{"main:destroyed aborted"}));
-    SetCompletionTargetResolver(nullptr);
 }
 
 // A bare operation of the base class, allocated as the engine does.
@@ -335,33 +346,37 @@ AsyncOperation* NewOperation()
 
 TEST_F(WebRequestCompletionTest, CompletionWithoutALiveTargetOnlyRunsTheReleaseCallback)
 {
-    SetCompletionTargetResolver(ResolveTestTarget);
-    for (int32_t target : {0, 99})
+    int32_t goneID = 0;
+    {
+        LiveTarget gone;
+        goneID = gone.id;
+    }
+    for (int32_t target : {0, goneID})
     {
         AsyncOperation* operation = NewOperation();
         operation->SetCompletionCallback(CompletionCallback, ReleaseCallback, nullptr, target);
-        InvokeCompletionCallback(operation);
-        InvokeCompletionCallback(operation);
+        InvokeCompletionCallback(*operation);
+        InvokeCompletionCallback(*operation);
         EXPECT_EQ(TakeLog(), (std::vector<std::string>{"main:release callback"})) << target;
         operation->Release();
     }
-    SetCompletionTargetResolver(nullptr);
 }
 
 TEST_F(WebRequestCompletionTest, DiscardEndsAPendingCompletionWithoutCallingIt)
 {
+    LiveTarget target;
     AsyncOperation* operation = NewOperation();
-    DiscardCompletionCallback(operation);
+    DiscardCompletionCallback(*operation);
     EXPECT_TRUE(TakeLog().empty());
 
-    operation->SetCompletionCallback(CompletionCallback, ReleaseCallback, nullptr, kLiveTargetID);
-    DiscardCompletionCallback(operation);
-    DiscardCompletionCallback(operation);
+    operation->SetCompletionCallback(CompletionCallback, ReleaseCallback, nullptr, target.id);
+    DiscardCompletionCallback(*operation);
+    DiscardCompletionCallback(*operation);
     EXPECT_EQ(TakeLog(), (std::vector<std::string>{"main:release callback"}));
     EXPECT_FALSE(operation->HasPendingCompletion());
 
     // Nothing is left for a later invocation either.
-    InvokeCompletionCallback(operation);
+    InvokeCompletionCallback(*operation);
     EXPECT_TRUE(TakeLog().empty());
     operation->Release();
 }

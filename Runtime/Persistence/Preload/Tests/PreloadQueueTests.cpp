@@ -266,7 +266,7 @@ TEST_F(PreloadQueueTest, CompletionResumesTheWaiterWithItsObjectOnce)
     queue.WaitForAllAsyncOperationsToComplete();
     EXPECT_EQ(waiter.events,
               (std::vector<std::string>{"completed:" + std::to_string(owner->GetInstanceID()), "released"}));
-    EXPECT_FALSE(operation.HasCompletionCallback());
+    EXPECT_FALSE(operation.HasPendingCompletion());
     // The queue's reference is gone; the test's remains.
     EXPECT_EQ(operation.GetReferenceCount(), 1);
 
