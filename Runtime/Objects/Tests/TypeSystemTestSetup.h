@@ -1,6 +1,9 @@
 #pragma once
 
+#include <vector>
+
 #include "Runtime/Objects/BaseObject.h"
+#include "Runtime/Objects/CoreClassRegistration.h"
 #include "Runtime/Objects/EditorExtension.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/NamedObject.h"
@@ -28,4 +31,39 @@ inline void TearDownTestTypeSystem()
 {
     GetTypeRegistry()->CallCleanupCallbacks();
     GetMessageDispatchTable().Clear();
+}
+
+// The test-only classes of a test program. Each test file adds its
+// registration function from a static initialiser; the functions run, in the
+// order added, when the program builds its type system. Test classes take
+// names and persistent ids of their own, never those of engine classes.
+using TestClassRegistrationFunction = void (*)(TypeRegistry& registry);
+
+inline std::vector<TestClassRegistrationFunction>& TestClassRegistrations()
+{
+    static std::vector<TestClassRegistrationFunction> functions;
+    return functions;
+}
+
+struct RegisterTestClass
+{
+    explicit RegisterTestClass(TestClassRegistrationFunction function) { TestClassRegistrations().push_back(function); }
+};
+
+// Builds the type system as the player does (the core registration sequence:
+// the built-in value types, every core class and the modules' classes), with
+// the program's test classes added, then runtime indices, the class callbacks
+// and the message table. Once per program, before any test runs.
+inline void SetUpEngineTestTypeSystem()
+{
+    CreateTypeSystem();
+    TypeRegistry& registry = *GetTypeRegistry();
+    RegisterCoreClasses(registry);
+    for (TestClassRegistrationFunction function : TestClassRegistrations())
+        function(registry);
+    registry.InitializeRuntimeTypeIndices();
+    GetMessageDispatchTable().Init(&registry, TypeOf<Object>());
+    registry.CallInitCallbacks();
+    registry.CallPostInitCallbacks();
+    GetMessageDispatchTable().Build();
 }

@@ -10,13 +10,9 @@
 class MonoManager;
 class MonoScript;
 
-// Adds the classes the component tests need (behaviours, script classes,
-// renderers, the physics modules and a few audio stand-ins) to the test
-// program's type system, once per process; a global test environment calls
-// it before any test runs. Classes already registered are left as they are.
-void EnsureComponentTestClasses();
-
-// Audio stand-ins under the names the rule tables know.
+// Test classes of the component tests (registered with the program's type
+// system): audio behaviours under the names and ids the rule tables know (the
+// player has no audio classes of its own), and an awake recorder.
 namespace componenttest
 {
 #define COMPONENT_TEST_BEHAVIOUR(Name, Base)                                                                           \

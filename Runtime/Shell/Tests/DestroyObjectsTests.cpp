@@ -24,12 +24,7 @@ const char* const kMultipleTimes =
 class DestroyObjectsTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_FALSE(IsBatchDeleteThreadRunning());
-        // The component rules' classes, for the removal check.
-        EnsureComponentTestClasses();
-    }
+    void SetUp() override { ASSERT_FALSE(IsBatchDeleteThreadRunning()); }
     void TearDown() override
     {
         for (int32_t id : m_Roots)

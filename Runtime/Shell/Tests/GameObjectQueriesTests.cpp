@@ -27,7 +27,6 @@ class GameObjectQueriesTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        EnsureComponentTestClasses();
         m_Tags = Object::Produce<TagManager>();
         m_Tags->Reset();
         m_Tags->DefineTag(kEnemyTag, "Enemy");

@@ -6,21 +6,23 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Objects/GlobalManagers.h"
+#include "Runtime/Objects/ObjectInternals.h"
 #include "Runtime/Persistence/Serialize/SerializeUtility.h"
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
 #include "Runtime/Persistence/Serialize/TypeTree.h"
+#include "Runtime/Rendering/Meshes/Mesh.h"
+#include "Runtime/Rendering/Shaders/Material.h"
+#include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Runtime/Shell/BuiltinResourceManager.h"
 #include "Runtime/Shell/ResourceManager.h"
 #include "Runtime/Shell/Tests/ResourceTestSupport.h"
 #include "Tools/SerializedFile/ByteWriter.h"
 
+using resourcetest::Asset;
 using resourcetest::Font;
 using resourcetest::LoadedLog;
-using resourcetest::Material;
-using resourcetest::Mesh;
-using resourcetest::MonoScript;
-using resourcetest::Texture2D;
 
 namespace
 {
@@ -250,21 +252,44 @@ TEST(ResourceManagerTest, DependenciesAreGatheredDepthFirstOnce)
     DestroyObjectInstance(manager);
 }
 
+namespace
+{
+// The scripts of the preload test, and whether both were in memory each time
+// an asset of it finished loading.
+int32_t s_Scripts[2];
+std::vector<bool> s_ScriptsInMemoryAtLoad;
+
+void RecordScriptsInMemory(Asset&)
+{
+    s_ScriptsInMemoryAtLoad.push_back(FindInstanceIDInMap(s_Scripts[0]) != nullptr &&
+                                      FindInstanceIDInMap(s_Scripts[1]) != nullptr);
+}
+} // namespace
+
 TEST(ResourceManagerTest, ScriptsArePreloadedBeforeTheAssetsThatUseThem)
 {
     ResourceTestScope scope;
     SerializedFileWriter writer;
-    AddAsset<Mesh>(writer, 1, "asset");
+    AddAsset<Asset>(writer, 1, "asset");
     AddAsset<MonoScript>(writer, 2, "script");
-    AddAsset<Mesh>(writer, 3, "texture");
+    AddAsset<Asset>(writer, 3, "texture");
     AddAsset<MonoScript>(writer, 4, "second script");
     const std::string path = WriteResourceFile("resources/scripts.assets", writer);
     const int32_t asset = Id(path.c_str(), 1), script = Id(path.c_str(), 2), texture = Id(path.c_str(), 3),
                   second = Id(path.c_str(), 4);
+    s_Scripts[0] = script;
+    s_Scripts[1] = second;
+    s_ScriptsInMemoryAtLoad.clear();
+    Asset::s_OnLoaded = &RecordScriptsInMemory;
     ResourceManager* manager = Object::Produce<ResourceManager>();
     manager->AddDependencies(asset, {texture, script});
     manager->AddDependencies(texture, {second});
     manager->PreloadDependencies(asset);
-    EXPECT_EQ(LoadedLog(), (std::vector<int32_t>{second, script, texture}));
+    // The texture needs the second script only, yet both scripts (the one
+    // reached through it too) loaded before it; the asset itself is not loaded.
+    EXPECT_EQ(LoadedLog(), (std::vector<int32_t>{texture}));
+    EXPECT_EQ(s_ScriptsInMemoryAtLoad, (std::vector<bool>{true}));
+    EXPECT_TRUE(dynamic_cast<MonoScript*>(FindInstanceIDInMap(script)) != nullptr);
+    EXPECT_TRUE(dynamic_cast<MonoScript*>(FindInstanceIDInMap(second)) != nullptr);
     DestroyObjectInstance(manager);
 }

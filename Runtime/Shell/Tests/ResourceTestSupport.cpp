@@ -5,21 +5,10 @@
 
 #include "Runtime/Foundation/Files/FileUtilities.h"
 #include "Runtime/Objects/BaseObject.h"
-#include "Runtime/Objects/Component.h"
-#include "Runtime/Objects/EditorExtension.h"
-#include "Runtime/Objects/GameManager.h"
-#include "Runtime/Objects/GameObject.h"
-#include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/ObjectInternals.h"
-#include "Runtime/Objects/TextAsset.h"
-#include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Persistence/FileSystem/FileSystem.h"
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
 #include "Runtime/Persistence/Serialize/TransferFunctions.h"
-#include "Runtime/Shell/BuildSettings.h"
-#include "Runtime/Shell/PlayerSettings.h"
-#include "Runtime/Shell/ResourceManager.h"
-#include "Runtime/Shell/RuntimeInitializeOnLoadManager.h"
 
 std::vector<int32_t>& resourcetest::LoadedLog()
 {
@@ -27,46 +16,28 @@ std::vector<int32_t>& resourcetest::LoadedLog()
     return log;
 }
 
+void (*resourcetest::Asset::s_OnLoaded)(Asset& asset) = nullptr;
+
 void resourcetest::Asset::OnCreatedOrLoaded(AwakeMode mode)
 {
-    if (mode == kAwakeModeLoaded)
-        LoadedLog().push_back(GetInstanceID());
+    if (mode != kAwakeModeLoaded)
+        return;
+    LoadedLog().push_back(GetInstanceID());
+    if (s_OnLoaded != nullptr)
+        s_OnLoaded(*this);
 }
 
 SORVI_IMPLEMENT_OBJECT_SERIALIZE(resourcetest::Asset)
 
 namespace
 {
-class ResourceTestEnvironment : public ::testing::Environment
+void RegisterResourceTestClasses(TypeRegistry& registry)
 {
-public:
-    void SetUp() override
-    {
-        SetUpTestTypeSystem(
-            [](TypeRegistry& registry)
-            {
-                TextAsset::RegisterClass(registry);
-                GameManager::RegisterClass(registry);
-                Component::RegisterClass(registry);
-                GameObject::RegisterClass(registry);
-                Transform::RegisterClass(registry);
-                ResourceManager::RegisterClass(registry);
-                BuildSettings::RegisterClass(registry);
-                PlayerSettings::RegisterClass(registry);
-                RuntimeInitializeOnLoadManager::RegisterClass(registry);
-                RegisterObjectClass<resourcetest::Asset>(registry, {9401, "ResourceTestAsset"});
-                RegisterObjectClass<resourcetest::Mesh>(registry, {43, "Mesh"});
-                RegisterObjectClass<resourcetest::Texture2D>(registry, {28, "Texture2D"});
-                RegisterObjectClass<resourcetest::Material>(registry, {21, "Material"});
-                RegisterObjectClass<resourcetest::Font>(registry, {128, "Font"});
-                RegisterObjectClass<resourcetest::MonoScript>(registry, {115, "MonoScript"});
-            });
-    }
+    RegisterObjectClass<resourcetest::Asset>(registry, {9401, "ResourceTestAsset"});
+    RegisterObjectClass<resourcetest::Font>(registry, {128, "ResourceTestFont"});
+}
 
-    void TearDown() override { TearDownTestTypeSystem(); }
-};
-
-::testing::Environment* const s_Environment = ::testing::AddGlobalTestEnvironment(new ResourceTestEnvironment());
+const RegisterTestClass s_Registration(&RegisterResourceTestClasses);
 
 void ResetRegistry()
 {
@@ -79,6 +50,7 @@ void ResetRegistry()
     DestroySerializedFileRegistry();
     CreateSerializedFileRegistry();
     resourcetest::LoadedLog().clear();
+    resourcetest::Asset::s_OnLoaded = nullptr;
 }
 } // namespace
 

@@ -8,9 +8,11 @@
 #include "Runtime/Persistence/Serialize/TransferProtocol.h"
 #include "Tools/SerializedFile/SerializedFileWriter.h"
 
-// The classes the resource tests load: named assets registered under the
-// names and ids the built-in table and the dependency rules look for. Each
-// records its instance id when it is awakened after loading.
+// The test classes of the resource tests: a named asset that records its
+// instance id when it is awakened after loading (and runs the hook when one is
+// set), and a font: the player has no font class, the built-in table knows
+// its id (128). The tests load the engine's own Mesh, Texture2D, Material and
+// MonoScript beside them.
 namespace resourcetest
 {
 std::vector<int32_t>& LoadedLog();
@@ -21,20 +23,15 @@ class Asset : public NamedObject
     SORVI_DECLARE_OBJECT_SERIALIZE()
     Asset(MemoryLabel label, ObjectCreationMode mode) : NamedObject(label, mode) {}
     void OnCreatedOrLoaded(AwakeMode mode) override;
+    // Cleared by each test scope.
+    static void (*s_OnLoaded)(Asset& asset);
 };
 
-#define RESOURCE_TEST_CLASS(Name)                                                                                      \
-    class Name : public Asset                                                                                          \
-    {                                                                                                                  \
-        SORVI_DECLARE_OBJECT_CLASS(Name, Asset)                                                                        \
-        Name(MemoryLabel label, ObjectCreationMode mode) : Asset(label, mode) {}                                       \
-    };
-RESOURCE_TEST_CLASS(Mesh)
-RESOURCE_TEST_CLASS(Texture2D)
-RESOURCE_TEST_CLASS(Material)
-RESOURCE_TEST_CLASS(Font)
-RESOURCE_TEST_CLASS(MonoScript)
-#undef RESOURCE_TEST_CLASS
+class Font : public Asset
+{
+    SORVI_DECLARE_OBJECT_CLASS(Font, Asset)
+    Font(MemoryLabel label, ObjectCreationMode mode) : Asset(label, mode) {}
+};
 } // namespace resourcetest
 
 template <class TransferFunction> void resourcetest::Asset::Transfer(TransferFunction& transfer)

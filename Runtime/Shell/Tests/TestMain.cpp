@@ -1,7 +1,29 @@
 #include <cstring>
 #include <gtest/gtest.h>
 
+#include "Runtime/Objects/GlobalManagers.h"
+#include "Runtime/Objects/ModuleRegistration.h"
+#include "Runtime/Objects/Tests/TypeSystemTestSetup.h"
 #include "Runtime/Shell/Tests/ShellTestProcesses.h"
+
+namespace
+{
+// The program's one type system: the engine's classes and every test file's
+// test classes, built before the first test, then the manager slot types and
+// the modules' start-up step, as the player takes them after registration.
+class ShellTypeSystemEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        SetUpEngineTestTypeSystem();
+        GlobalManagerSlots::FillSlotTypes();
+        InitializeEngineModules();
+    }
+
+    void TearDown() override { TearDownTestTypeSystem(); }
+};
+} // namespace
 
 // Runs the tests, or, when started as a helper of a test, the helper's role.
 int main(int argc, char** argv)
@@ -9,5 +31,6 @@ int main(int argc, char** argv)
     if (argc >= 3 && strcmp(argv[1], kShellHelperOption) == 0)
         return RunShellTestHelper(argc, argv);
     testing::InitGoogleTest(&argc, argv);
+    testing::AddGlobalTestEnvironment(new ShellTypeSystemEnvironment());
     return RUN_ALL_TESTS();
 }
