@@ -237,7 +237,8 @@ int GameObject::RepairTransformComponents(bool preferLater, bool allowPersistent
     if (kept == nullptr)
     {
         ErrorStringObject("Transform component could not be found on game object. Adding one!", this);
-        kept = static_cast<Transform*>(AddEngineComponent(*this, TypeOf<Transform>(), nullptr, nullptr));
+        // No component rule applies to the repair of a loaded game object.
+        kept = static_cast<Transform*>(AddComponentUnchecked(*this, TypeOf<Transform>()));
     }
     const int index = kept != nullptr ? GetComponentIndex(kept) : -1;
     if (index > 0)

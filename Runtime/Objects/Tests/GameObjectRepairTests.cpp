@@ -128,12 +128,18 @@ TEST_F(GameObjectRepairTest, PreferLaterKeepsTheLaterTransformAndSameClassesMerg
     EXPECT_EQ(second->GetSerializedLocalPosition(), Vector3f(0, 0, 0));
 }
 
-TEST_F(GameObjectRepairTest, MissingTransformIsAddedAtTheFront)
+TEST_F(GameObjectRepairTest, MissingTransformIsAddedAtTheFrontWithoutTheComponentRules)
 {
     RecorderComponent* recorder = NewComponent<RecorderComponent>();
     GameObject* object = Loaded("Bare", {recorder});
+    // Rules that refuse every addition: the repair must not ask them.
+    GameObjectCreationServices rules;
+    rules.addComponent = [](GameObject&, const TypeDescriptor*, ScriptingClassPtr, String*) -> Component*
+    { return nullptr; };
+    SetGameObjectCreationServices(rules);
     ObjectLogCapture log;
     object->CheckConsistency();
+    SetGameObjectCreationServices(GameObjectCreationServices());
     EXPECT_EQ(log.Messages(), (Messages{"Transform component could not be found on game object. Adding one!"}));
     ASSERT_EQ(object->GetComponentCount(), 2u);
     EXPECT_NE(ObjectCast<Transform>(object->GetComponentAtIndex(0)), nullptr);
