@@ -77,7 +77,7 @@ void AddRoot(Scene* scene, Transform& transform)
     TransformSceneLink& link = transform.GetSceneRootLink();
     if (link.IsInList())
         return;
-    link.InsertBefore(*TestScene::From(scene)->m_Roots.next);
+    link.InsertBefore(TestScene::From(scene)->m_Roots); // at the end, as a scene appends its roots
     transform.SetSceneOfRootList(scene);
 }
 void RemoveRoot(Transform& transform)

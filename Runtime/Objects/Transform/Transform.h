@@ -28,7 +28,7 @@ struct TransformSceneLink : ListNode
 // at start-up; without it transforms belong to no scene.
 struct TransformSceneServices
 {
-    // Links the transform at the head of the scene's root list and records
+    // Appends the transform at the end of the scene's root list and records
     // the scene in it; a linked transform is left unchanged.
     void (*addRootTransform)(Scene* scene, Transform& transform) = nullptr;
     // Unlinks the transform from its root list (when linked) and clears its scene.

@@ -211,7 +211,7 @@ TEST_F(TransformTest, SceneRootListsFollowParentChanges)
     // Detached, it joins its former root's scene, not the most recent one.
     ASSERT_TRUE(T(second)->SetParent(nullptr));
     EXPECT_TRUE(later.Roots().empty());
-    EXPECT_EQ(m_Scene->Roots(), (std::vector<Transform*>{T(second), T(first)}));
+    EXPECT_EQ(m_Scene->Roots(), (std::vector<Transform*>{T(first), T(second)})); // appended
 
     // A persistent transform joins no scene.
     ASSERT_TRUE(T(second)->SetParent(T(first)));
