@@ -5,12 +5,9 @@
 
 #include "Runtime/Foundation/Files/FileUtilities.h"
 #include "Runtime/Objects/BaseObject.h"
-#include "Runtime/Objects/EditorExtension.h"
-#include "Runtime/Objects/GameObject.h"
-#include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/ObjectInternals.h"
-#include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Persistence/FileSystem/FileSystem.h"
+#include "Runtime/Persistence/Loading/AwakeFromLoadQueue.h"
 #include "Runtime/Persistence/Serialize/SerializeUtility.h"
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
 #include "Runtime/Persistence/Serialize/TransferFunctions.h"
@@ -38,45 +35,35 @@ void LoadTestComponent::OnCreatedOrLoaded(AwakeMode mode)
 {
     AwakeLog().emplace_back(GetInstanceID(), mode);
 }
-void loadtest::MonoBehaviour::OnCreatedOrLoaded(AwakeMode mode)
+void LoadTestBehaviour::OnCreatedOrLoaded(AwakeMode mode)
+{
+    Super::OnCreatedOrLoaded(mode);
+    AwakeLog().emplace_back(GetInstanceID(), mode);
+}
+void LoadTestTexture::OnCreatedOrLoaded(AwakeMode mode)
 {
     AwakeLog().emplace_back(GetInstanceID(), mode);
 }
-void loadtest::Texture::OnCreatedOrLoaded(AwakeMode mode)
+
+int TestBehaviourAwakeQueue(const TypeDescriptor* type)
 {
-    AwakeLog().emplace_back(GetInstanceID(), mode);
+    return type == TypeOf<LoadTestBehaviour>() ? 15 : AwakeFromLoadQueue::kNoAwakeQueueOverride;
 }
 
 SORVI_IMPLEMENT_OBJECT_SERIALIZE(LoadTestThing)
 
 namespace
 {
-class LoadingTestEnvironment : public ::testing::Environment
+void RegisterLoadingTestClasses(TypeRegistry& registry)
 {
-public:
-    void SetUp() override
-    {
-        SetUpTestTypeSystem(
-            [](TypeRegistry& registry)
-            {
-                TextAsset::RegisterClass(registry);
-                GameManager::RegisterClass(registry);
-                Component::RegisterClass(registry);
-                GameObject::RegisterClass(registry);
-                Transform::RegisterClass(registry);
-                RegisterObjectClass<LoadTestThing>(registry, {LoadTestThing::kClassID, "LoadTestThing"});
-                RegisterObjectClass<LoadTestManager>(registry, {kLoadTestManagerClassID, "LoadTestManager"});
-                RegisterObjectClass<LoadTestComponent>(registry, {kLoadTestComponentClassID, "LoadTestComponent"});
-                RegisterObjectClass<loadtest::MonoBehaviour>(registry, {kMonoBehaviourClassID, "MonoBehaviour"});
-                RegisterObjectClass<loadtest::MonoScript>(registry, {kMonoScriptClassID, "MonoScript"});
-                RegisterObjectClass<loadtest::Texture>(registry, {kTextureClassID, "Texture"});
-            });
-    }
+    RegisterObjectClass<LoadTestThing>(registry, {LoadTestThing::kClassID, "LoadTestThing"});
+    RegisterObjectClass<LoadTestManager>(registry, {kLoadTestManagerClassID, "LoadTestManager"});
+    RegisterObjectClass<LoadTestComponent>(registry, {kLoadTestComponentClassID, "LoadTestComponent"});
+    RegisterObjectClass<LoadTestBehaviour>(registry, {kLoadTestBehaviourClassID, "LoadTestBehaviour"});
+    RegisterObjectClass<LoadTestTexture>(registry, {LoadTestTexture::kClassID, "LoadTestTexture"});
+}
 
-    void TearDown() override { TearDownTestTypeSystem(); }
-};
-
-::testing::Environment* const s_Environment = ::testing::AddGlobalTestEnvironment(new LoadingTestEnvironment());
+const RegisterTestClass s_Registration(&RegisterLoadingTestClasses);
 } // namespace
 
 std::string WriteMemoryFile(const std::string& name, const std::vector<uint8_t>& bytes)

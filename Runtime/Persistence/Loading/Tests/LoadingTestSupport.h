@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Objects/Component.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/NamedObject.h"
@@ -13,11 +14,12 @@
 #include "Runtime/Objects/TextAsset.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Persistence/Serialize/TransferProtocol.h"
+#include "Runtime/Rendering/Textures/Texture.h"
 #include "Tools/SerializedFile/SerializedFileWriter.h"
 
-// The engine core as the loading tests see it: the type system with the
-// object model's classes and the test classes below registered, runtime
-// indices assigned.
+// What the loading tests share: test classes (registered with the program's
+// type system, beside the engine's own classes), file fixtures and a scope of
+// its own for each test.
 
 // Every (instance id, awake mode) passed to the recorders' OnCreatedOrLoaded,
 // in call order.
@@ -72,35 +74,37 @@ class LoadTestComponent : public Component
     LoadTestComponent(MemoryLabel label, ObjectCreationMode mode) : Component(label, mode) {}
     void OnCreatedOrLoaded(AwakeMode mode) override;
 };
-// Stand-ins registered under the names of the script classes and the texture
-// base class, by which the awake buckets are chosen.
-namespace loadtest
+// A script behaviour class of the tests. Only the engine's own MonoBehaviour
+// is awakened with the script behaviours by its class; a script's class joins
+// them through the script layer's awake-queue override, which
+// TestBehaviourAwakeQueue gives for this one.
+class LoadTestBehaviour : public MonoBehaviour
 {
-class MonoBehaviour : public Component
-{
-    SORVI_DECLARE_OBJECT_CLASS(MonoBehaviour, Component)
-    MonoBehaviour(MemoryLabel label, ObjectCreationMode mode) : Component(label, mode) {}
+    SORVI_DECLARE_OBJECT_CLASS(LoadTestBehaviour, MonoBehaviour)
+    LoadTestBehaviour(MemoryLabel label, ObjectCreationMode mode) : MonoBehaviour(label, mode) {}
     void OnCreatedOrLoaded(AwakeMode mode) override;
 };
-class MonoScript : public TextAsset
-{
-    SORVI_DECLARE_OBJECT_CLASS(MonoScript, TextAsset)
-    MonoScript(MemoryLabel label, ObjectCreationMode mode) : TextAsset(label, mode) {}
-};
-class Texture : public NamedObject
-{
-    SORVI_DECLARE_OBJECT_CLASS(Texture, NamedObject)
-    Texture(MemoryLabel label, ObjectCreationMode mode) : NamedObject(label, mode) {}
-    void OnCreatedOrLoaded(AwakeMode mode) override;
-};
-} // namespace loadtest
+// The script behaviours' queue (15) for LoadTestBehaviour, none (16) else.
+int TestBehaviourAwakeQueue(const TypeDescriptor* type);
 
-// Class ids of the stand-ins.
+// A texture kind of the tests: its stream is the named object's.
+class LoadTestTexture : public Texture
+{
+    SORVI_DECLARE_OBJECT_CLASS(LoadTestTexture, Texture)
+    static constexpr int32_t kClassID = 9204;
+    LoadTestTexture(MemoryLabel label, ObjectCreationMode mode) : Texture(label, mode) {}
+    int GetDataWidth() const override { return 0; }
+    int GetDataHeight() const override { return 0; }
+    bool ExtractImage(ImageView&, int, bool, int) const override { return false; }
+    void OnCreatedOrLoaded(AwakeMode mode) override;
+};
+
+// Class ids of the test classes.
 constexpr int32_t kLoadTestManagerClassID = 9202;
 constexpr int32_t kLoadTestComponentClassID = 9203;
-constexpr int32_t kMonoBehaviourClassID = 114;
-constexpr int32_t kMonoScriptClassID = 115;
-constexpr int32_t kTextureClassID = 27;
+constexpr int32_t kLoadTestBehaviourClassID = 9205;
+// The engine's script behaviour class.
+constexpr int32_t kMonoBehaviourClassID = MonoBehaviour::kPersistentTypeID;
 // A class id no class is registered under.
 constexpr int32_t kUnregisteredClassID = 9299;
 

@@ -12,6 +12,8 @@
 #include "Runtime/Persistence/Loading/PendingObjectTable.h"
 #include "Runtime/Persistence/Loading/Tests/LoadingTestSupport.h"
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
+#include "Runtime/Rendering/Shaders/Material.h"
+#include "Runtime/Rendering/Textures/Texture2D.h"
 
 namespace
 {
@@ -73,10 +75,12 @@ TEST(ObjectLoadingTest, IntegrationAwakensByClassBucketThenInstanceId)
     SerializedFileRegistry& registry = GetSerializedFileRegistry();
     // Objects of five buckets in mixed order: behaviour (15), thing (7),
     // component (12), manager (0), texture (3), and a second behaviour.
-    std::vector<Object*> made = {
-        Object::Produce<loadtest::MonoBehaviour>(), Object::Produce<LoadTestThing>(),
-        Object::Produce<LoadTestComponent>(),       Object::Produce<LoadTestManager>(),
-        Object::Produce<loadtest::Texture>(),       Object::Produce<loadtest::MonoBehaviour>()};
+    LoadingScriptHooks hooks;
+    hooks.awakeQueueOverride = &TestBehaviourAwakeQueue;
+    SetLoadingScriptHooks(hooks);
+    std::vector<Object*> made = {Object::Produce<LoadTestBehaviour>(), Object::Produce<LoadTestThing>(),
+                                 Object::Produce<LoadTestComponent>(), Object::Produce<LoadTestManager>(),
+                                 Object::Produce<LoadTestTexture>(),   Object::Produce<LoadTestBehaviour>()};
     SerializedFileWriter writer;
     for (size_t i = 0; i < made.size(); ++i)
         writer.AddEngineObject(*made[i], static_cast<int64_t>(i + 1));
@@ -88,6 +92,7 @@ TEST(ObjectLoadingTest, IntegrationAwakensByClassBucketThenInstanceId)
     // Local id i has instance id 2i.
     const std::vector<std::pair<int32_t, int32_t>> order = {{8, 3}, {10, 3}, {4, 3}, {6, 3}, {2, 3}, {12, 3}};
     EXPECT_EQ(AwakeLog(), order);
+    SetLoadingScriptHooks(LoadingScriptHooks());
 }
 
 TEST(ObjectLoadingTest, AwakeBucketsFollowTheClassRules)
@@ -95,10 +100,16 @@ TEST(ObjectLoadingTest, AwakeBucketsFollowTheClassRules)
     EXPECT_EQ(AwakeFromLoadQueue::BucketOf(TypeOf<LoadTestManager>()), 0);
     EXPECT_EQ(AwakeFromLoadQueue::BucketOf(TypeOf<GameObject>()), 1);
     EXPECT_EQ(AwakeFromLoadQueue::BucketOf(TypeOf<Transform>()), 2);
-    EXPECT_EQ(AwakeFromLoadQueue::BucketOf(TypeOf<loadtest::Texture>()), 3);
+    EXPECT_EQ(AwakeFromLoadQueue::BucketOf(TypeOf<Texture>()), 3);
+    EXPECT_EQ(AwakeFromLoadQueue::BucketOf(TypeOf<LoadTestTexture>()), 3);
+    EXPECT_EQ(AwakeFromLoadQueue::BucketOf(TypeOf<Texture2D>()), 3);
+    EXPECT_EQ(AwakeFromLoadQueue::BucketOf(TypeOf<Material>()), 5);
     EXPECT_EQ(AwakeFromLoadQueue::BucketOf(TypeOf<LoadTestThing>()), 7);
     EXPECT_EQ(AwakeFromLoadQueue::BucketOf(TypeOf<LoadTestComponent>()), 12);
-    EXPECT_EQ(AwakeFromLoadQueue::BucketOf(TypeOf<loadtest::MonoBehaviour>()), 15);
+    EXPECT_EQ(AwakeFromLoadQueue::BucketOf(TypeOf<MonoBehaviour>()), 15);
+    // Only the engine's MonoBehaviour itself: a class derived from it is a
+    // component like any other.
+    EXPECT_EQ(AwakeFromLoadQueue::BucketOf(TypeOf<LoadTestBehaviour>()), 12);
 
     // The scripting layer's override comes first; 16 means none.
     LoadingScriptHooks hooks;
@@ -113,10 +124,13 @@ TEST(ObjectLoadingTest, SceneAwakeSortsBehavioursByExecutionOrder)
 {
     ScopedRegistry scope;
     AwakeFromLoadQueue queue(kMemTest);
+    LoadingScriptHooks hooks;
+    hooks.awakeQueueOverride = &TestBehaviourAwakeQueue;
+    SetLoadingScriptHooks(hooks);
     std::vector<Object*> behaviours;
     for (int i = 0; i < 4; ++i)
     {
-        behaviours.push_back(Object::Produce<loadtest::MonoBehaviour>());
+        behaviours.push_back(Object::Produce<LoadTestBehaviour>());
         queue.Add(*behaviours.back());
     }
     // Execution orders 5, -1, 5 and 0 in creation order; equal orders go by
@@ -126,7 +140,6 @@ TEST(ObjectLoadingTest, SceneAwakeSortsBehavioursByExecutionOrder)
               {behaviours[1]->GetInstanceID(), -1},
               {behaviours[2]->GetInstanceID(), 5},
               {behaviours[3]->GetInstanceID(), 0}};
-    LoadingScriptHooks hooks;
     hooks.executionOrder = [](Object* object)
     {
         for (const auto& entry : orders)

@@ -18,6 +18,7 @@
 #include "Runtime/Persistence/Loading/UnloadUnusedAssets.h"
 #include "Runtime/Persistence/Serialize/RemapTransfer.h"
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
+#include "Runtime/Rendering/Textures/Texture2D.h"
 
 namespace
 {
@@ -158,7 +159,7 @@ TEST_F(UnloadUnusedAssetsTest, ClassesWithoutReferencesAreNeverScanned)
 {
     // Two keep-loaded roots that point at an asset: a texture (never scanned)
     // and an ordinary asset (scanned).
-    auto* texture = MakeRuntimeObject<Holding<loadtest::Texture>>();
+    auto* texture = MakeRuntimeObject<Holding<Texture2D>>();
     auto* thing = MakeRuntimeObject<Holding<LoadTestThing>>();
     m_RuntimeObjects = {texture, thing};
     texture->held.SetInstanceID(kLoose);
@@ -301,8 +302,8 @@ TEST_F(UnloadUnusedAssetsTest, GlobalManagersAreKeptScenesManagersAreLeftToTheir
 
 TEST_F(UnloadUnusedAssetsTest, SceneComponentsAreRootsExceptBehavioursWithoutAGameObject)
 {
-    auto* attached = MakeRuntimeObject<Holding<loadtest::MonoBehaviour>>();
-    auto* detached = MakeRuntimeObject<Holding<loadtest::MonoBehaviour>>();
+    auto* attached = MakeRuntimeObject<Holding<MonoBehaviour>>();
+    auto* detached = MakeRuntimeObject<Holding<MonoBehaviour>>();
     auto* gameObject = MakeRuntimeObject<GameObject>();
     gameObject->AttachComponentSilently(*attached);
     attached->held.SetInstanceID(kTarget);

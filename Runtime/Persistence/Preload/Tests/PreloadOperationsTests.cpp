@@ -28,11 +28,11 @@ std::string WriteMixedFile()
 {
     SerializedFileWriter writer;
     const int32_t thingType = AddThingType(writer);
-    Object* texture = Object::Produce<loadtest::Texture>();
+    Object* texture = Object::Produce<LoadTestTexture>();
     TypeTree tree(kMemTypeTree);
     GenerateTypeTree(*texture, tree, 0);
     DestroyObjectInstance(texture);
-    const int32_t textureType = writer.AddType(kTextureClassID, &tree);
+    const int32_t textureType = writer.AddType(LoadTestTexture::kClassID, &tree);
     ByteWriter textureData;
     textureData.WriteAlignedString("texture");
     writer.AddObject(1, thingType, ThingData("first", 10));
@@ -58,7 +58,7 @@ bool GatherTestResources(const String& path, DynamicArray<int32_t>& out)
 std::atomic<bool> s_UploadDone{false};
 uint64_t TextureFence(Object* object)
 {
-    return object->Is<loadtest::Texture>() ? 77 : 0;
+    return object->Is<LoadTestTexture>() ? 77 : 0;
 }
 bool IsFenceDone(uint64_t fence)
 {

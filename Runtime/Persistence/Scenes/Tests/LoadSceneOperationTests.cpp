@@ -65,7 +65,7 @@ protected:
         SceneFileBuilder a;
         GameObject& root = a.AddGameObject("A_Root");
         a.AddGameObject("A_Child", &root);
-        a.AddObject<scenetest::RenderSettings>();
+        a.AddObject<RenderSettings>();
         WriteBuildSceneFiles(0, a);
         SceneFileBuilder b;
         GameObject& bRoot = b.AddGameObject("B_Root");
@@ -124,7 +124,7 @@ TEST_F(LoadSceneOperationTest, SingleLoadReplacesThePreviousSceneButKeepsSurvivo
     EXPECT_EQ(keeperChild->GetTransform()->GetHideFlags() & 4u, 0u);
     EXPECT_EQ(s_Collections, 2);
     // The old scene's render settings went with it; the new scene made its own.
-    EXPECT_EQ(CountLive(TypeOf<scenetest::RenderSettings>()), 1u);
+    EXPECT_EQ(CountLive(TypeOf<RenderSettings>()), 1u);
     EXPECT_EQ(GlobalManagerSlots::GetManager(kRenderSettingsSlot), Scenes().GetLevelManager(b, kRenderSettingsSlot));
 
     GameObject* bRoot = FindGameObject("B_Root");
@@ -206,10 +206,10 @@ TEST_F(LoadSceneOperationTest, SceneLoadListLeavesOutGlobalManagersAndAwakensAss
 {
     AddBuildScene("Assets/Mixed.sorvi");
     SceneFileBuilder scene;
-    scene.AddGameObject("Mixed_Root");            // local ids 1, 2
-    scene.AddObject<LoadTestManager>();           // 3
-    scene.AddObject<loadtest::Texture>();         // 4
-    scene.AddObject<scenetest::RenderSettings>(); // 5
+    scene.AddGameObject("Mixed_Root");                      // local ids 1, 2
+    scene.AddObject<LoadTestManager>();                     // 3
+    scene.AddObject<LoadTestTexture>();                     // 4
+    scene.AddObject<scenetest::OcclusionCullingSettings>(); // 5
     WriteBuildSceneFiles(0, scene);
 
     DynamicArray<int64_t> pathIDs(kMemTest);
@@ -237,14 +237,14 @@ TEST_F(LoadSceneOperationTest, SceneLoadListLeavesOutGlobalManagersAndAwakensAss
 
     // The texture was integrated on its own, before the scene's awake pass.
     DynamicArray<int32_t> textures(kMemTest);
-    FindAllDerivedInstanceIDs(TypeOf<loadtest::Texture>(), textures);
+    FindAllDerivedInstanceIDs(TypeOf<LoadTestTexture>(), textures);
     ASSERT_EQ(textures.Size(), 1u);
-    const int32_t renderID = Scenes().GetLevelManager(mixed, kRenderSettingsSlot)->GetInstanceID();
+    const int32_t occlusionID = Scenes().GetLevelManager(mixed, kOcclusionCullingSettingsSlot)->GetInstanceID();
     std::vector<std::pair<int32_t, int32_t>> awakened;
     for (const auto& entry : AwakeLog())
-        if (entry.first == textures[0] || entry.first == renderID)
+        if (entry.first == textures[0] || entry.first == occlusionID)
             awakened.push_back(entry);
-    EXPECT_EQ(awakened, (std::vector<std::pair<int32_t, int32_t>>{{textures[0], 3}, {renderID, 3}}));
+    EXPECT_EQ(awakened, (std::vector<std::pair<int32_t, int32_t>>{{textures[0], 3}, {occlusionID, 3}}));
 }
 
 TEST_F(LoadSceneOperationTest, ActivationHeldBackLeavesTheSceneReadButAsleep)
@@ -342,8 +342,8 @@ TEST_F(LoadSceneOperationTest, DuplicateLevelManagersKeepTheFirst)
 {
     AddBuildScene("Assets/Twice.sorvi");
     SceneFileBuilder scene;
-    scene.AddObject<scenetest::RenderSettings>();
-    scene.AddObject<scenetest::RenderSettings>();
+    scene.AddObject<RenderSettings>();
+    scene.AddObject<RenderSettings>();
     WriteBuildSceneFiles(0, scene);
     LogCapture log;
     SceneRecord* loaded = LoadAndDrain("Twice", true);
@@ -352,7 +352,7 @@ TEST_F(LoadSceneOperationTest, DuplicateLevelManagersKeepTheFirst)
     Object* kept = Scenes().GetLevelManager(loaded, kRenderSettingsSlot);
     ASSERT_NE(kept, nullptr);
     DynamicArray<int32_t> ids(kMemTest);
-    FindAllDerivedInstanceIDs(TypeOf<scenetest::RenderSettings>(), ids, true);
+    FindAllDerivedInstanceIDs(TypeOf<RenderSettings>(), ids, true);
     ASSERT_EQ(ids.Size(), 2u);
     EXPECT_EQ(kept->GetInstanceID(), ids[0]);
 }

@@ -26,7 +26,7 @@ TEST_F(SceneLoadConcurrencyTest, QueuedLoadsIntegrateInOrderWhileLaterOnesAreRea
         GameObject& root = scene.AddGameObject((name + "_Root").c_str());
         for (int child = 0; child < 20; ++child)
             scene.AddGameObject((name + "_Child").c_str(), &root);
-        scene.AddObject<scenetest::RenderSettings>();
+        scene.AddObject<RenderSettings>();
         WriteBuildSceneFiles(i, scene);
     }
     std::vector<AsyncOperation*> operations;

@@ -139,9 +139,10 @@ TEST_F(SceneManagerTest, CreatedSceneGetsFreshLevelManagersAndBecomesActive)
         EXPECT_STREQ(manager->GetName(), classes[i]);
         EXPECT_EQ(GlobalManagerSlots::GetManager(kFirstLevelManagerSlot + i), manager);
     }
-    auto* render = static_cast<scenetest::RenderSettings*>(Scenes().GetLevelManager(scene, kRenderSettingsSlot));
-    EXPECT_EQ(render->resets, 1);
-    EXPECT_EQ(render->awakeModes, std::vector<AwakeMode>{kAwakeModeDefault});
+    auto* occlusion = static_cast<scenetest::OcclusionCullingSettings*>(
+        Scenes().GetLevelManager(scene, kOcclusionCullingSettingsSlot));
+    EXPECT_EQ(occlusion->resets, 1);
+    EXPECT_EQ(occlusion->awakeModes, std::vector<AwakeMode>{kAwakeModeDefault});
 }
 
 TEST_F(SceneManagerTest, UnloadingTheOnlyLoadedSceneWarnsAndKeepsIt)

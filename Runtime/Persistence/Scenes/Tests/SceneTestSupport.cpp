@@ -9,6 +9,7 @@
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/ObjectInternals.h"
+#include "Runtime/Objects/Tests/TypeSystemTestSetup.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Persistence/Preload/PreloadQueue.h"
 #include "Runtime/Persistence/Scenes/LoadSceneOperation.h"
@@ -23,28 +24,21 @@ void OnLevelLoaded(Object* receiver, int, MessagePayload& data)
     static_cast<LevelLoadedListener*>(receiver)->levels.push_back(static_cast<int32_t>(data.value));
 }
 
-// The loading tests build the process's type system; the scene classes join
-// it once, before the first scene test, with runtime indices and the message
-// table made again.
-void EnsureSceneClasses()
+void InitializeLevelLoadedListenerClass()
 {
-    TypeRegistry& registry = *GetTypeRegistry();
-    if (registry.FindByPersistentTypeID(PreloadData::kClassID) != nullptr)
-        return;
-    PreloadData::RegisterClass(registry);
-    RegisterObjectClass<scenetest::OcclusionCullingSettings>(registry, {9311, "OcclusionCullingSettings"});
-    RegisterObjectClass<scenetest::RenderSettings>(registry, {9312, "RenderSettings"});
-    RegisterObjectClass<scenetest::LightmapSettings>(registry, {9313, "LightmapSettings"});
-    RegisterObjectClass<scenetest::NavMeshSettings>(registry, {9314, "NavMeshSettings"});
-    RegisterObjectClass<LevelLoadedListener>(registry, {9315, "LevelLoadedListener"});
-    registry.InitializeRuntimeTypeIndices();
-    MessageDispatchTable& messages = GetMessageDispatchTable();
-    messages.Clear();
-    messages.Init(&registry, TypeOf<Object>());
-    messages.SetMessageHandler(TypeOf<LevelLoadedListener>(), kOnLevelWasLoaded, &OnLevelLoaded, TypeOf<int>());
-    messages.Build();
-    GlobalManagerSlots::FillSlotTypes();
+    GetMessageDispatchTable().SetMessageHandler(TypeOf<LevelLoadedListener>(), kOnLevelWasLoaded, &OnLevelLoaded,
+                                                TypeOf<int>());
 }
+
+void RegisterSceneTestClasses(TypeRegistry& registry)
+{
+    RegisterObjectClass<scenetest::OcclusionCullingSettings>(registry, {29, "OcclusionCullingSettings"});
+    ObjectClassInfo listener{9315, "LevelLoadedListener"};
+    listener.initCallback = &InitializeLevelLoadedListenerClass;
+    RegisterObjectClass<LevelLoadedListener>(registry, listener);
+}
+
+const RegisterTestClass s_Registration(&RegisterSceneTestClasses);
 
 int FindBuildSceneIndex(const char* name)
 {
@@ -141,7 +135,6 @@ std::string SceneFileBuilder::Write(const std::string& name)
 
 void SceneTestBase::SetUp()
 {
-    EnsureSceneClasses();
     m_Registry = new ScopedRegistry();
     DynamicArray<int32_t> live(kMemTest);
     FindAllDerivedInstanceIDs(TypeOf<Object>(), live);

@@ -12,20 +12,20 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Persistence/Loading/Tests/LoadingTestSupport.h"
 #include "Runtime/Persistence/Scenes/SceneManager.h"
+#include "Runtime/Rendering/Lights/LightmapSettings.h"
+#include "Runtime/Rendering/Lights/RenderSettings.h"
 
-// The per-scene manager classes, registered under the names the manager
-// slots 25 to 28 expect.
+// The occlusion culling settings of slot 25: the player has no occlusion
+// module yet, so the tests register this class under the engine's name and id
+// for it (29). It records its resets and awake modes. The other per-scene
+// managers (RenderSettings, LightmapSettings, NavMeshSettings) are the
+// engine's own classes.
 namespace scenetest
 {
 class OcclusionCullingSettings : public LevelGameManager
 {
     SORVI_DECLARE_OBJECT_CLASS(OcclusionCullingSettings, LevelGameManager)
     OcclusionCullingSettings(MemoryLabel label, ObjectCreationMode mode) : LevelGameManager(label, mode) {}
-};
-class RenderSettings : public LevelGameManager
-{
-    SORVI_DECLARE_OBJECT_CLASS(RenderSettings, LevelGameManager)
-    RenderSettings(MemoryLabel label, ObjectCreationMode mode) : LevelGameManager(label, mode) {}
     void Reset() override { ++resets; }
     void OnCreatedOrLoaded(AwakeMode mode) override
     {
@@ -34,16 +34,6 @@ class RenderSettings : public LevelGameManager
     }
     int resets = 0;
     std::vector<AwakeMode> awakeModes;
-};
-class LightmapSettings : public LevelGameManager
-{
-    SORVI_DECLARE_OBJECT_CLASS(LightmapSettings, LevelGameManager)
-    LightmapSettings(MemoryLabel label, ObjectCreationMode mode) : LevelGameManager(label, mode) {}
-};
-class NavMeshSettings : public LevelGameManager
-{
-    SORVI_DECLARE_OBJECT_CLASS(NavMeshSettings, LevelGameManager)
-    NavMeshSettings(MemoryLabel label, ObjectCreationMode mode) : LevelGameManager(label, mode) {}
 };
 } // namespace scenetest
 
@@ -89,8 +79,7 @@ struct TestBuildScenes
 };
 TestBuildScenes& GetTestBuildScenes();
 
-// Every scene test: the loading tests' type system extended with the scene
-// classes, a registry of its own, a fresh scene manager with the test build
+// Every scene test: a registry of its own, a fresh scene manager with the test build
 // settings, and at the end the destruction of what the test left alive.
 class SceneTestBase : public ::testing::Test
 {

@@ -1,6 +1,6 @@
 // The object classes' transfers through the real transfer kinds. The test
-// executable registers the object model's classes (and a stand-in class
-// under persistent id 114, "MonoBehaviour") before the tests run.
+// executable registers the engine's classes (among them "MonoBehaviour",
+// persistent id 114) before the tests run.
 
 #include <cstring>
 #include <string>
