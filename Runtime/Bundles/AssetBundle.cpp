@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Runtime/Bundles/AssetBundleStartupObjects.h"
 #include "Runtime/Foundation/Files/PathNameUtility.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Persistence/Archive/ArchiveStorageReader.h"
@@ -81,8 +82,8 @@ bool AssetBundleManager::IsRegistered(const AssetBundle* bundle)
 
 AssetBundleManager& GetAssetBundleManager()
 {
-    static AssetBundleManager manager;
-    return manager;
+    // The deferred start-up row's manager, built here when asked for earlier.
+    return *GetAssetBundleManagerInstance(true);
 }
 
 void CachingManager::MarkEntryInUse(const String& dataFolder)

@@ -5,6 +5,7 @@
 #include "Runtime/Foundation/Strings/CommonStrings.h"
 #include "Runtime/Foundation/Utilities/DeferredCreateDestroy.h"
 #include "Runtime/Foundation/Utilities/LogMessageOnce.h"
+#include "Runtime/Foundation/Utilities/SSLThreadLocks.h"
 
 namespace
 {
@@ -77,6 +78,16 @@ void DestroyFixedBlockPools(void*)
     DestroyAllFixedBlockPools();
 }
 
+void CreateSSLLocks(void*)
+{
+    InstallSSLThreadLocks();
+}
+
+void DestroySSLLocks(void*)
+{
+    RemoveSSLThreadLocks();
+}
+
 int RegisterFoundationRows()
 {
     RegisterDeferredStaticFunction(&CreateAudioLabelBlock<0>, &DestroyAudioLabelBlock<0>, kDeferredOrderNormal,
@@ -94,6 +105,8 @@ int RegisterFoundationRows()
     // The list of pools torn down together: empty from static storage, so it
     // needs no create; pools may join it before the first create pass.
     RegisterDeferredStaticFunction(nullptr, &DestroyFixedBlockPools, kDeferredOrderNormal, nullptr);
+    // The TLS library's lock table and its locking callback.
+    RegisterDeferredStaticFunction(&CreateSSLLocks, &DestroySSLLocks, kDeferredOrderNormal, nullptr);
     return 0;
 }
 

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+
+#include "Runtime/Mono/ScriptingTypes.h"
+
+class MonoBehaviour;
+class MonoScript;
+
+// Scripting singletons built by their deferred start-up rows; null before the
+// first create pass and after the destroy pass.
+
+// The running coroutines of each behaviour (label Manager).
+struct CoroutineMap
+{
+    std::map<const MonoBehaviour*, int32_t> coroutineCounts;
+};
+CoroutineMap* GetCoroutineMap();
+
+// The script serialization code's map from managed class to its cached
+// layout (label Serialization).
+struct ScriptSerializationMap
+{
+    std::map<ScriptingClassPtr, void*> layouts;
+};
+ScriptSerializationMap* GetScriptSerializationMap();
+
+// The script class cache (label LazyScriptCache): the script asset of each
+// managed class, taken from the scripting manager on first use. Its row hooks
+// it to the class caches, so it empties before the scripting domain unloads.
+struct ScriptClassCache
+{
+    std::map<ScriptingClassPtr, int32_t> scriptIDs;
+};
+ScriptClassCache* GetScriptClassCache();
+// The script of the class through the cache (the manager is asked once per
+// class while its script lives); without the cache, the manager is asked.
+MonoScript* FindCachedScriptClass(ScriptingClassPtr klass);
