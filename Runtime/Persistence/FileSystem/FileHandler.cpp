@@ -464,6 +464,11 @@ bool File::Open(const FileLocator& locator, FileOpenMode mode, uint32_t flags)
         Close();
     m_Locator = locator;
     m_Locator.SetAccessor(nullptr);
+    // An accessor locator's wrapper serves one open file and is destroyed by
+    // that file's Close: the file takes it over, so that the caller's locator
+    // does not keep pointing at it.
+    if (&locator != &m_Locator && !locator.GetHandler() && locator.GetAccessHandler())
+        const_cast<FileLocator&>(locator).SetHandlers(nullptr, nullptr);
     m_Open = true;
     FileHandler* access = m_Locator.GetAccessHandler();
     return access && access->Open(m_Locator, mode, flags);

@@ -308,6 +308,27 @@ TEST(AccessorLocatorTest, FileRunsOnTheAccessorAndCloseDestroysAnOwnedOne)
     EXPECT_TRUE(file.Close()); // closing again has nothing to close
 }
 
+TEST(AccessorLocatorTest, OpeningTakesTheWrapperSoTheLocatorCannotReachItAfterClose)
+{
+    int destroyed = 0;
+    BufferAccessor accessor("abc", 3, &destroyed);
+    FileLocator locator;
+    MakeAccessorLocator(locator, kMemFile, &accessor, false);
+    {
+        File file;
+        ASSERT_TRUE(file.Open(locator, kFileOpenRead));
+        EXPECT_EQ(locator.GetAccessHandler(), nullptr);
+        EXPECT_EQ(file.GetLength(), 3u);
+        EXPECT_TRUE(file.Close());
+    }
+    // The wrapper is gone: opening the locator again fails instead of using it.
+    File again;
+    EXPECT_FALSE(again.Open(locator, kFileOpenRead));
+    EXPECT_EQ(again.GetLength(), 0u);
+    EXPECT_TRUE(again.Close());
+    EXPECT_EQ(destroyed, 0);
+}
+
 TEST(AccessorLocatorTest, BorrowedAccessorSurvivesClose)
 {
     int destroyed = 0;
