@@ -15,6 +15,7 @@
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Shell/ComponentRules.h"
+#include "Runtime/Shell/GameObjectQueries.h"
 
 namespace
 {
@@ -52,17 +53,6 @@ ScriptingClassPtr ManagedClassOf(const Component& component)
 {
     const MonoBehaviour* behaviour = ObjectCast<MonoBehaviour>(&component);
     return behaviour != nullptr ? behaviour->GetClass() : ManagedClassOf(component.GetType(), nullptr);
-}
-
-// A script behaviour by its script class, anything else by its class name.
-String DisplayName(const Component& component)
-{
-    const MonoBehaviour* behaviour = ObjectCast<MonoBehaviour>(&component);
-    if (behaviour == nullptr)
-        return String(component.GetTypeName());
-    String name = behaviour->GetScriptClassName();
-    name.Append(" (Script)");
-    return name;
 }
 
 bool CollectComponentsToAdd(GameObject& gameObject, const TypeDescriptor* type, ScriptingClassPtr scriptClass,
@@ -455,7 +445,7 @@ bool CanRemoveComponent(Component& component, const TypeDescriptor* replacement,
                                       another.component != nullptr &&
                                       ScriptingClassIsSubclassOf(ManagedClassOf(*another.component), requiredClass));
                 if (!stillHeld)
-                    addDependent(DisplayName(*other));
+                    addDependent(GetComponentDisplayName(other));
             }
         }
 
@@ -472,8 +462,8 @@ bool CanRemoveComponent(Component& component, const TypeDescriptor* replacement,
 
     if (hasDependents && sameKind <= 1)
     {
-        SetError(error, FormatString("Can't remove %s because %s depends on it", DisplayName(component).CStr(),
-                                     dependents.CStr()));
+        SetError(error, FormatString("Can't remove %s because %s depends on it",
+                                     GetComponentDisplayName(&component).CStr(), dependents.CStr()));
         return false;
     }
     if (error != nullptr)

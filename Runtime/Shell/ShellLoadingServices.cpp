@@ -1,0 +1,115 @@
+#include "Runtime/Shell/ShellLoadingServices.h"
+
+#include <vector>
+
+#include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
+#include "Runtime/Objects/GlobalManagers.h"
+#include "Runtime/Persistence/Preload/LoadObjectsOperation.h"
+#include "Runtime/Persistence/Scenes/LoadSceneOperation.h"
+#include "Runtime/Persistence/Scenes/SceneManager.h"
+#include "Runtime/Shell/BuildSettings.h"
+#include "Runtime/Shell/DestroyObjects.h"
+#include "Runtime/Shell/GameObjectQueries.h"
+#include "Runtime/Shell/ResourceManager.h"
+#include "Runtime/Shell/RuntimeInitializeOnLoadManager.h"
+
+namespace
+{
+void DestroyForSceneManager(Object* object)
+{
+    DestroyObjectChecked(object, false);
+}
+
+void ExecuteInitializeOnLoad(int kind)
+{
+    if (RuntimeInitializeOnLoadManager* manager = GetRuntimeInitializeOnLoadManager())
+        manager->ExecuteInitializeOnLoad(kind);
+}
+
+// The before-awake list passes the scene and the awake queue too; the
+// run-on-load manager only needs the load mode.
+void RunOnLoadBeforeSceneAwake(int32_t sceneHandle, AwakeFromLoadQueue& queue, int32_t loadMode)
+{
+    (void)sceneHandle;
+    (void)queue;
+    BeforeSceneAwakeCallback(loadMode);
+}
+
+void AppendRange(const ResourceManager& manager, ResourceManager::Range range, std::vector<int32_t>& ids)
+{
+    for (const ResourceManagerEntry* entry = range.first; entry != range.second; ++entry)
+    {
+        // An empty entry names nothing to load.
+        const int32_t id = entry->second.GetInstanceID();
+        if (id != 0)
+            manager.GatherDependencies(id, ids);
+    }
+}
+
+[[maybe_unused]] const int s_Installed = []
+{
+    InstallShellLoadingServices();
+    return 0;
+}();
+} // namespace
+
+int FindBuildSettingsSceneIndex(const char* name)
+{
+    const BuildSettings* settings = GetBuildSettings();
+    return settings != nullptr && name != nullptr ? settings->GetSceneIndex(name) : -1;
+}
+
+int GetBuildSettingsSceneCount()
+{
+    const BuildSettings* settings = GetBuildSettings();
+    return settings != nullptr ? static_cast<int>(settings->scenes.size()) : 0;
+}
+
+bool GetBuildSettingsScene(int index, String& scenePath, String& filePath)
+{
+    const BuildSettings* settings = GetBuildSettings();
+    if (settings == nullptr || index < 0)
+        return false;
+    const size_t i = static_cast<size_t>(index);
+    if (i >= settings->scenes.size() || i >= settings->levels.size())
+        return false;
+    scenePath = settings->scenes[i];
+    filePath = settings->levels[i];
+    return true;
+}
+
+bool GatherResourceInstanceIDs(const String& path, DynamicArray<int32_t>& out)
+{
+    const ResourceManager* manager = GetResourceManager();
+    if (manager == nullptr)
+        return false;
+    const ResourceManager::Range range = path.Empty() ? manager->GetAll() : manager->GetPathRange(path.CStr());
+    if (range.first == range.second)
+        return false;
+    // One list for every entry, so that an object two entries need is loaded once.
+    std::vector<int32_t> ids(out.begin(), out.end());
+    const size_t before = ids.size();
+    AppendRange(*manager, range, ids);
+    for (size_t i = before; i < ids.size(); ++i)
+        out.PushBack(ids[i]);
+    return true;
+}
+
+void InstallShellLoadingServices()
+{
+    SceneManagerServices& scenes = GetSceneManagerServices();
+    scenes.findBuildSceneIndex = &FindBuildSettingsSceneIndex;
+    scenes.getBuildSceneCount = &GetBuildSettingsSceneCount;
+    scenes.getBuildScene = &GetBuildSettingsScene;
+    scenes.destroyObject = &DestroyForSceneManager;
+
+    SceneLoadServices& loads = GetSceneLoadServices();
+    loads.sendMessageToAllActive = &SendMessageToAllActive;
+    loads.executeInitializeOnLoad = &ExecuteInitializeOnLoad;
+
+    GlobalCallbackList<int32_t, AwakeFromLoadQueue&, int32_t>& beforeAwake = GetGlobalCallbacks().beforeSceneAwake;
+    beforeAwake.Unregister(&RunOnLoadBeforeSceneAwake);
+    beforeAwake.Register(&RunOnLoadBeforeSceneAwake);
+
+    SetGatherResourceInstanceIDsFunction(&GatherResourceInstanceIDs);
+}
