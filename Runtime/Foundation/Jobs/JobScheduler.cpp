@@ -766,18 +766,53 @@ void JobScheduler::AttachToDependency(JobGroup* dependency, uint32_t dependencyV
 
 bool JobScheduler::ProcessGroupQueue()
 {
-    LockFreeQueueNode* node = m_GroupQueue->IsEmpty() ? nullptr : m_GroupQueue->Dequeue();
+    if (m_GroupQueue->IsEmpty())
+        return false;
+    // A queue that has fallen behind its producers is caught up several
+    // groups per step: one swap of its contended head for all of them.
+    int count = 0;
+    LockFreeQueueNode* node = m_GroupQueue->DequeueChain(LockFreeQueue::kMaxChain, count);
     if (!node)
         return false;
-    // Queue nodes circulate: the node that carries the group is now its node.
-    JobGroup* group = GroupOfNode(node);
-    group->groupNode = node;
-    TaggedPointer state = group->state.Load();
-    if (state.pointer && (state.tag & 1) == 0)
-        KickGroup(group, static_cast<JobNode*>(state.pointer), state.tag, kGroupQueueOwned | 1);
-    else
+    if (count == 1)
+    {
+        // Queue nodes circulate: the node that carries the group is now its node.
+        JobGroup* group = GroupOfNode(node);
+        group->groupNode = node;
+        TaggedPointer state = group->state.Load();
+        if (state.pointer && (state.tag & 1) == 0)
+            KickGroup(group, static_cast<JobNode*>(state.pointer), state.tag, kGroupQueueOwned | 1);
+        else
+            ReleaseQueueOwnership(group);
+        return true;
+    }
+    // Several groups: each one's jobs go onto the ready stack instead of
+    // the first running here, so that no group waits behind another's job.
+    for (int i = 0; i < count; ++i)
+    {
+        LockFreeQueueNode* next = node->GetNextNode();
+        JobGroup* group = GroupOfNode(node);
+        group->groupNode = node;
+        TaggedPointer state = group->state.Load();
+        if (state.pointer && (state.tag & 1) == 0)
+            StartQueuedGroup(group, static_cast<JobNode*>(state.pointer), state.tag);
         ReleaseQueueOwnership(group);
+        node = next;
+    }
     return true;
+}
+
+void JobScheduler::StartQueuedGroup(JobGroup* group, JobNode* list, uint32_t version)
+{
+    TaggedPointer expected{list, version};
+    if (!group->state.CompareExchange(expected, TaggedPointer{nullptr, version + 1}))
+        return; // started by another thread meanwhile
+    JobNode* last = group->lastJob;
+    JobGroup* dependency = group->dependencyGroup;
+    if (IsRealDependency(dependency))
+        AttachToDependency(dependency, group->dependencyVersion, list, last);
+    else
+        m_ReadyStack->PushRange(list, last);
 }
 
 void JobScheduler::ReleaseQueueOwnership(JobGroup* group)

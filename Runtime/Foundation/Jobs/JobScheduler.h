@@ -124,6 +124,7 @@ private:
     void WorkerLoop();
     JobNode* PopReadyJob();
     bool ProcessGroupQueue();
+    void StartQueuedGroup(JobGroup* group, JobNode* list, uint32_t version);
     int KickGroup(JobGroup* group, JobNode* list, uint32_t version, uint32_t decrement);
     bool ExecuteJob(JobNode* job, uint32_t decrement);
     // Takes ready jobs (several while many are pending) and runs them.

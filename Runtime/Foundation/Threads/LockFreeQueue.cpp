@@ -59,22 +59,57 @@ void LockFreeQueue::EnqueueRange(LockFreeQueueNode* first, LockFreeQueueNode* la
 
 LockFreeQueueNode* LockFreeQueue::Dequeue()
 {
+    int count = 0;
+    return DequeueChain(1, count);
+}
+
+LockFreeQueueNode* LockFreeQueue::DequeueChain(int maxCount, int& count)
+{
+    if (maxCount > kMaxChain)
+        maxCount = kMaxChain;
     TaggedPointer head = m_Head.Load();
     for (;;)
     {
         LockFreeQueueNode* dummy = static_cast<LockFreeQueueNode*>(head.pointer);
-        LockFreeQueueNode* next = dummy->GetNextNode();
-        if (!next)
-            return nullptr;
-        uintptr_t payload[LockFreeQueueNode::kPayloadWords];
-        for (int i = 0; i < LockFreeQueueNode::kPayloadWords; ++i)
-            payload[i] = next->GetPayload(i);
-        if (m_Head.CompareExchange(head, TaggedPointer{next, head.tag + 1}))
+        uintptr_t payload[kMaxChain][LockFreeQueueNode::kPayloadWords];
+        LockFreeQueueNode* newDummy = nullptr;
+        int n = 0;
+        for (LockFreeQueueNode* entry = dummy->GetNextNode(); entry && n < maxCount; entry = entry->GetNextNode(), ++n)
         {
             for (int i = 0; i < LockFreeQueueNode::kPayloadWords; ++i)
-                dummy->SetPayload(i, payload[i]);
-            return dummy;
+                payload[n][i] = entry->GetPayload(i);
+            newDummy = entry;
         }
+        if (n == 0)
+        {
+            // A link read from a node that was dequeued meanwhile means
+            // nothing: empty only when the head did not move.
+            TaggedPointer now = m_Head.Load();
+            if (now == head)
+            {
+                count = 0;
+                return nullptr;
+            }
+            head = now;
+            continue;
+        }
+        if (!m_Head.CompareExchange(head, TaggedPointer{newDummy, head.tag + 1}))
+            continue;
+        // The old dummy and the entries before the new dummy are ours; each
+        // carries the payload of the entry after it.
+        LockFreeQueueNode* node = dummy;
+        for (int k = 0;; ++k)
+        {
+            for (int i = 0; i < LockFreeQueueNode::kPayloadWords; ++i)
+                node->SetPayload(i, payload[k][i]);
+            if (k == n - 1)
+                break;
+            node = node->GetNextNode();
+        }
+        if (n > 1)
+            node->SetNext(nullptr);
+        count = n;
+        return dummy;
     }
 }
 

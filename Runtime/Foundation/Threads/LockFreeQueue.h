@@ -43,6 +43,12 @@ public:
     // A node carrying the oldest entry's payload, or null when empty. The
     // caller owns the returned node.
     LockFreeQueueNode* Dequeue();
+    // Takes up to maxCount (at most kMaxChain) of the oldest entries in one
+    // step: count nodes linked through their next pointers (walk count of
+    // them) carrying the entries' payloads in order, or null (count 0) when
+    // empty. The caller owns the nodes.
+    static constexpr int kMaxChain = 8;
+    LockFreeQueueNode* DequeueChain(int maxCount, int& count);
     bool IsEmpty() const;
 
     // The head with its tag (diagnostics and tests).

@@ -177,3 +177,83 @@ TEST(JobShareConcurrencyTest, StopNowInTheMiddleOfSharesLeavesEveryFenceDone)
     }
     DestroyJobPools();
 }
+
+namespace
+{
+struct OrderedCounts
+{
+    std::atomic<int> runs{0};
+    std::atomic<int> completions{0};
+    std::atomic<int> outOfOrder{0};
+    std::atomic<int> lastChainStep{-1};
+};
+
+struct ChainStep
+{
+    OrderedCounts* counts;
+    int step;
+};
+
+void RunChainStep(void* data)
+{
+    ChainStep* s = static_cast<ChainStep*>(data);
+    // Each step depends on the one before it.
+    if (s->counts->lastChainStep.exchange(s->step) != s->step - 1)
+        s->counts->outOfOrder.fetch_add(1);
+    s->counts->runs.fetch_add(1);
+}
+
+void CountIndex(void* data, unsigned)
+{
+    static_cast<OrderedCounts*>(data)->runs.fetch_add(1);
+}
+
+void CountCompletion(void* data)
+{
+    static_cast<OrderedCounts*>(data)->completions.fetch_add(1);
+}
+} // namespace
+
+TEST(JobShareConcurrencyTest, GroupsDequeuedTogetherAllStartWithTheirDependencies)
+{
+    CreateJobPools();
+    {
+        JobScheduler scheduler(1, 0x10000, -1, 0, "Test Queue", "Test Worker");
+        GateJob gate;
+        JobGroupHandle gateFence = scheduler.SubmitGroup(WaitAtGate, &gate, JobGroupHandle(), kJobStartNow);
+        while (!gate.started.load())
+            std::this_thread::yield();
+
+        // While the only worker is held, the group queue fills with a chain
+        // of dependent single jobs, parallel groups with completions, and one
+        // group the test thread starts itself before the worker gets to it.
+        OrderedCounts chained, parallel, early;
+        std::vector<ChainStep> steps(12);
+        std::vector<JobGroupHandle> fences;
+        JobGroupHandle previous;
+        for (int i = 0; i < 12; ++i)
+        {
+            steps[i] = ChainStep{&chained, i};
+            previous = scheduler.SubmitGroup(RunChainStep, &steps[i], previous, 0);
+            fences.push_back(previous);
+            fences.push_back(
+                scheduler.ScheduleParallelGroup(CountIndex, &parallel, 5, CountCompletion, JobGroupHandle(), 0));
+        }
+        JobGroupHandle startedEarly = scheduler.SubmitGroup(CountJob, &early.runs, JobGroupHandle(), 0);
+        fences.push_back(startedEarly);
+        scheduler.WaitForGroup(startedEarly.group, startedEarly.version);
+        EXPECT_EQ(early.runs.load(), 1);
+        gate.open = true;
+
+        for (const JobGroupHandle& fence : fences)
+            PollUntilDone(fence);
+        PollUntilDone(gateFence);
+        EXPECT_EQ(chained.runs.load(), 12);
+        EXPECT_EQ(chained.outOfOrder.load(), 0);
+        EXPECT_EQ(parallel.runs.load(), 12 * 5);
+        EXPECT_EQ(parallel.completions.load(), 12);
+        EXPECT_EQ(early.runs.load(), 1);
+        EXPECT_EQ(scheduler.GetPendingJobCount(), 0);
+    }
+    DestroyJobPools();
+}

@@ -66,6 +66,33 @@ TEST_F(LockFreeQueueTest, EntriesComeOutInOrderOnCirculatingNodes)
     EXPECT_EQ(queue->Dequeue(), &b);
 }
 
+TEST_F(LockFreeQueueTest, DequeueChainTakesTheOldestEntriesInOrderAndLeavesTheLastAsDummy)
+{
+    queue->Enqueue(NodeWith(a, 1, 0, 0));
+    queue->Enqueue(NodeWith(b, 2, 0, 0));
+    queue->Enqueue(NodeWith(c, 3, 0, 0));
+    int count = 0;
+    LockFreeQueueNode* chain = queue->DequeueChain(2, count);
+    ASSERT_EQ(count, 2);
+    // The old dummy and a carry the first two entries; b is the dummy now.
+    ASSERT_EQ(chain, dummy);
+    EXPECT_EQ(chain->GetPayload(0), 1u);
+    ASSERT_EQ(chain->GetNextNode(), &a);
+    EXPECT_EQ(a.GetPayload(0), 2u);
+    EXPECT_EQ(a.GetNextNode(), nullptr);
+    EXPECT_EQ(queue->GetHead(), (TaggedPointer{&b, 1}));
+    // More asked for than queued: the one left.
+    chain = queue->DequeueChain(LockFreeQueue::kMaxChain, count);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(chain, &b);
+    EXPECT_EQ(b.GetPayload(0), 3u);
+    EXPECT_EQ(queue->DequeueChain(4, count), nullptr);
+    EXPECT_EQ(count, 0);
+    // c is the dummy now; give the queue its heap dummy back for Destroy.
+    queue->Enqueue(dummy);
+    queue->Dequeue();
+}
+
 TEST_F(LockFreeQueueTest, EnqueueRangeAppendsAChainBehindExistingEntries)
 {
     queue->Enqueue(NodeWith(a, 10, 0, 0));
@@ -138,10 +165,13 @@ void* ConsumeTraffic(void* data)
 {
     Traffic* t = static_cast<Traffic*>(data);
     std::vector<long> last(t->producers, -1);
-    for (;;)
+    for (int round = 0;; ++round)
     {
         bool producing = t->producersDone.load() < t->producers;
-        LockFreeQueueNode* node = t->queue->Dequeue();
+        // Single entries and chains of up to five.
+        const int wanted = 1 + round % 5;
+        int count = 0;
+        LockFreeQueueNode* node = t->queue->DequeueChain(wanted, count);
         if (!node)
         {
             if (!producing)
@@ -149,18 +179,25 @@ void* ConsumeTraffic(void* data)
             ThreadSleep(0);
             continue;
         }
-        uintptr_t p = node->GetPayload(0), s = node->GetPayload(1);
-        if (node->GetPayload(2) != (p ^ s) || p >= static_cast<uintptr_t>(t->producers))
-            t->orderViolations.fetch_add(1); // torn payload
-        else
+        if (count < 1 || count > wanted)
+            t->orderViolations.fetch_add(1);
+        for (int k = 0; k < count; ++k)
         {
-            // Each producer's entries reach any one consumer in order.
-            if (static_cast<long>(s) <= last[p])
-                t->orderViolations.fetch_add(1);
-            last[p] = static_cast<long>(s);
-            t->seen[p][s].fetch_add(1);
+            LockFreeQueueNode* next = node->GetNextNode();
+            uintptr_t p = node->GetPayload(0), s = node->GetPayload(1);
+            if (node->GetPayload(2) != (p ^ s) || p >= static_cast<uintptr_t>(t->producers))
+                t->orderViolations.fetch_add(1); // torn payload
+            else
+            {
+                // Each producer's entries reach any one consumer in order.
+                if (static_cast<long>(s) <= last[p])
+                    t->orderViolations.fetch_add(1);
+                last[p] = static_cast<long>(s);
+                t->seen[p][s].fetch_add(1);
+            }
+            t->freeNodes->Push(node);
+            node = next;
         }
-        t->freeNodes->Push(node);
     }
 }
 } // namespace
