@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cpuid.h>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -19,8 +18,6 @@
 #include "Runtime/Foundation/Utilities/GUID.h"
 #include "Runtime/Shell/Digests.h"
 
-ProcessorFeatureSet ProcessorFeatures = {};
-
 namespace
 {
 constexpr int kLanguageUnknown = 42;
@@ -28,9 +25,6 @@ constexpr char kDeviceIdKey[] = "Software\\Velmarin";
 constexpr char kDeviceIdValue[] = "DeviceId";
 constexpr char kZeroGuid[] = "{00000000-0000-0000-0000-000000000000}";
 constexpr size_t kMaxDeviceIdBytes = 128;
-
-// The features are known before the player's main routine runs.
-const bool s_FeaturesDetected = (DetectProcessorFeatures(), true);
 
 std::atomic<int> s_OperatingSystemFamily{-1};
 
@@ -137,62 +131,6 @@ String ReadSystemFile(const char* path, size_t maxBytes)
     }
     close(descriptor);
     return text;
-}
-
-CpuidAnswers ReadCpuidAnswers()
-{
-    CpuidAnswers answers = {};
-    unsigned eax, ebx, ecx, edx;
-    if (!__get_cpuid(0, &eax, &ebx, &ecx, &edx))
-        return answers;
-    answers.highestLeaf = eax;
-    if (answers.highestLeaf == 0)
-        return answers;
-    __cpuid(1, eax, ebx, ecx, edx);
-    answers.leaf1Ecx = ecx;
-    answers.leaf1Edx = edx;
-    if (answers.highestLeaf >= 7)
-    {
-        __cpuid_count(7, 0, eax, ebx, ecx, edx);
-        answers.leaf7Ebx = ebx;
-    }
-    if (answers.leaf1Ecx & (1u << 27))
-    {
-        uint32_t low, high;
-        __asm__ volatile("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
-        answers.extendedControl = (uint64_t(high) << 32) | low;
-    }
-    return answers;
-}
-
-ProcessorFeatureSet FeaturesFromCpuid(const CpuidAnswers& answers)
-{
-    ProcessorFeatureSet features = {};
-    if (answers.highestLeaf != 0)
-    {
-        const uint32_t ecx = answers.leaf1Ecx;
-        features.sse2 = (answers.leaf1Edx >> 26) & 1;
-        features.sse3 = ecx & 1;
-        features.ssse3 = (ecx >> 9) & 1;
-        features.sse41 = (ecx >> 19) & 1;
-        features.sse42 = (ecx >> 20) & 1;
-        features.fma = (ecx >> 12) & 1;
-        features.f16c = (ecx >> 29) & 1;
-        const bool osSavesAvxState = (answers.extendedControl & 6) == 6;
-        features.avx = ((ecx >> 28) & 1) && ((ecx >> 27) & 1) && osSavesAvxState;
-        if (features.avx && answers.highestLeaf >= 7)
-        {
-            features.avx2 = (answers.leaf7Ebx >> 5) & 1;
-            features.avx512f = (answers.leaf7Ebx >> 16) & 1;
-        }
-    }
-    features.detected = true;
-    return features;
-}
-
-void DetectProcessorFeatures()
-{
-    ProcessorFeatures = FeaturesFromCpuid(ReadCpuidAnswers());
 }
 
 int GetOperatingSystemFamily()

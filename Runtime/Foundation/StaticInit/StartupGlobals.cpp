@@ -3,7 +3,7 @@
 #include <ctime>
 
 #include "Runtime/Foundation/Threads/CurrentThread.h"
-#include "Runtime/Shell/SystemInfo.h"
+#include "Runtime/Foundation/Utilities/ProcessorFeatures.h"
 
 namespace
 {

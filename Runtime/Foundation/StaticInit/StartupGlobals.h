@@ -8,8 +8,8 @@
 #include "Runtime/Foundation/Utilities/EngineVersion.h"
 
 // The processor feature flags that the player's main routine reads
-// (ProcessorFeatures, Runtime/Shell/SystemInfo.h) and the main thread id are
-// set by the first initialiser of the engine, which runs ahead of every
+// (Runtime/Foundation/Utilities/ProcessorFeatures.h) and the main thread id
+// are set by the first initialiser of the engine, which runs ahead of every
 // ordinary static initialiser of the program, whatever the link order.
 
 // Start-up values that static initialisers give engine globals.

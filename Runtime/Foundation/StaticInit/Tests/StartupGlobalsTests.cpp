@@ -4,7 +4,7 @@
 
 #include "Runtime/Foundation/StaticInit/StartupGlobals.h"
 #include "Runtime/Foundation/Threads/CurrentThread.h"
-#include "Runtime/Shell/SystemInfo.h"
+#include "Runtime/Foundation/Utilities/ProcessorFeatures.h"
 
 namespace
 {
