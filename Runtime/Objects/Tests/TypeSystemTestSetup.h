@@ -1,13 +1,28 @@
 #pragma once
 
+#include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/CoreClassRegistration.h"
 #include "Runtime/Objects/EditorExtension.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Objects/TypeRegistry.h"
+
+// Once every class is registered: runtime indices, the class callbacks and
+// the message table.
+inline void FinishTestTypeSystem(TypeRegistry& registry)
+{
+    registry.InitializeRuntimeTypeIndices();
+    GetMessageDispatchTable().Init(&registry, TypeOf<Object>());
+    registry.CallInitCallbacks();
+    registry.CallPostInitCallbacks();
+    GetMessageDispatchTable().Build();
+}
 
 // Builds the type system of a test program: the built-in value types and the
 // root classes, then the program's own classes, then runtime indices, the
@@ -20,11 +35,7 @@ template <typename RegisterClasses> void SetUpTestTypeSystem(RegisterClasses&& r
     EditorExtension::RegisterClass(registry);
     NamedObject::RegisterClass(registry);
     registerClasses(registry);
-    registry.InitializeRuntimeTypeIndices();
-    GetMessageDispatchTable().Init(&registry, TypeOf<Object>());
-    registry.CallInitCallbacks();
-    registry.CallPostInitCallbacks();
-    GetMessageDispatchTable().Build();
+    FinishTestTypeSystem(registry);
 }
 
 inline void TearDownTestTypeSystem()
@@ -36,7 +47,8 @@ inline void TearDownTestTypeSystem()
 // The test-only classes of a test program. Each test file adds its
 // registration function from a static initialiser; the functions run, in the
 // order added, when the program builds its type system. Test classes take
-// names and persistent ids of their own, never those of engine classes.
+// names and persistent ids of their own, never those of a class the program
+// registers: a test class that meets one fails the set-up.
 using TestClassRegistrationFunction = void (*)(TypeRegistry& registry);
 
 inline std::vector<TestClassRegistrationFunction>& TestClassRegistrations()
@@ -59,11 +71,12 @@ inline void SetUpEngineTestTypeSystem()
     CreateTypeSystem();
     TypeRegistry& registry = *GetTypeRegistry();
     RegisterCoreClasses(registry);
-    for (TestClassRegistrationFunction function : TestClassRegistrations())
-        function(registry);
-    registry.InitializeRuntimeTypeIndices();
-    GetMessageDispatchTable().Init(&registry, TypeOf<Object>());
-    registry.CallInitCallbacks();
-    registry.CallPostInitCallbacks();
-    GetMessageDispatchTable().Build();
+    {
+        LogCapture log;
+        for (TestClassRegistrationFunction function : TestClassRegistrations())
+            function(registry);
+        for (const std::string& message : log.Messages())
+            ADD_FAILURE() << message;
+    }
+    FinishTestTypeSystem(registry);
 }

@@ -10,7 +10,6 @@
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Shell/AddComponent.h"
 #include "Runtime/Shell/DestroyObjects.h"
-#include "Runtime/Shell/Tests/ComponentTestSupport.h"
 #include "Runtime/Shell/Tests/GameObjectUtilityTestSupport.h"
 
 using namespace gameobjecttest;
