@@ -168,6 +168,56 @@ TEST_F(LoadSceneOperationTest, AdditiveLoadKeepsTheLoadedScenesAndQueuesNoUnload
     EXPECT_EQ(Scenes().GetActiveScene(), b);
 }
 
+// What the scene lists of the global callbacks announced, in order.
+std::vector<std::string> s_SceneEvents;
+
+TEST_F(LoadSceneOperationTest, LoadsRunTheSceneListsOfTheGlobalCallbacks)
+{
+    WriteTwoScenes();
+    s_SceneEvents.clear();
+    GlobalCallbacks& callbacks = GetGlobalCallbacks();
+    const auto before = [](int32_t handle, AwakeFromLoadQueue&, int32_t mode)
+    { s_SceneEvents.push_back("before:" + std::to_string(handle) + ":" + std::to_string(mode)); };
+    const auto after = [](int32_t handle, AwakeFromLoadQueue&, int32_t mode)
+    { s_SceneEvents.push_back("after:" + std::to_string(handle) + ":" + std::to_string(mode)); };
+    const auto unloaded = [](int32_t handle) { s_SceneEvents.push_back("unloaded:" + std::to_string(handle)); };
+    const auto previousGone = []() { s_SceneEvents.push_back("previous-gone"); };
+    const auto singleLoaded = []() { s_SceneEvents.push_back("single-loaded"); };
+    callbacks.beforeSceneAwake.Register(before);
+    callbacks.afterSceneAwake.Register(after);
+    callbacks.sceneUnloaded.Register(unloaded);
+    callbacks.afterPreviousScenesUnloaded.Register(previousGone);
+    callbacks.singleSceneLoaded.Register(singleLoaded);
+
+    SceneRecord* a = LoadAndDrain("A", false);
+    ASSERT_NE(a, nullptr);
+    const std::string aHandle = std::to_string(a->GetHandle());
+    EXPECT_EQ(s_SceneEvents, (std::vector<std::string>{"previous-gone", "before:" + aHandle + ":0",
+                                                       "after:" + aHandle + ":0", "single-loaded"}));
+
+    // Additive: only the awake lists.
+    s_SceneEvents.clear();
+    SceneRecord* b = LoadAndDrain("B", true);
+    ASSERT_NE(b, nullptr);
+    const std::string bHandle = std::to_string(b->GetHandle());
+    EXPECT_EQ(s_SceneEvents, (std::vector<std::string>{"before:" + bHandle + ":1", "after:" + bHandle + ":1"}));
+
+    // Single again: both previous scenes are unloaded before the new one wakes.
+    s_SceneEvents.clear();
+    SceneRecord* again = LoadAndDrain("A", false);
+    ASSERT_NE(again, nullptr);
+    const std::string againHandle = std::to_string(again->GetHandle());
+    EXPECT_EQ(s_SceneEvents, (std::vector<std::string>{"unloaded:" + aHandle, "unloaded:" + bHandle, "previous-gone",
+                                                       "before:" + againHandle + ":0", "after:" + againHandle + ":0",
+                                                       "single-loaded"}));
+
+    callbacks.beforeSceneAwake.Unregister(before);
+    callbacks.afterSceneAwake.Unregister(after);
+    callbacks.sceneUnloaded.Unregister(unloaded);
+    callbacks.afterPreviousScenesUnloaded.Unregister(previousGone);
+    callbacks.singleSceneLoaded.Unregister(singleLoaded);
+}
+
 TEST_F(LoadSceneOperationTest, FirstSceneRunsTheStartupStepsWithoutLevelLoadedMessage)
 {
     WriteTwoScenes();
