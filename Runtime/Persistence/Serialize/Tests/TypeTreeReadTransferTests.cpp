@@ -9,6 +9,7 @@
 #include "Runtime/Persistence/Serialize/OldFieldNames.h"
 #include "Runtime/Persistence/Serialize/StreamingInfo.h"
 #include "Runtime/Persistence/Serialize/TransferFunctions.h"
+#include "Runtime/Persistence/Serialize/TransferVector.h"
 #include "Runtime/Persistence/Serialize/Tests/GuidedReadTestSupport.h"
 
 class GuidedTarget;
@@ -211,36 +212,6 @@ TEST_F(TypeTreeReadTransferTest, RenamedFieldIsFilledFromItsOldName)
     EXPECT_EQ(FindOldFieldNames(GetOldFieldNameTable(), "PhysicsManager", "m_Gravity", storage), nullptr);
 }
 
-// A container of strings (elements that are not plain bytes), in the shape
-// the array transfers use.
-template <class T> class List : public std::vector<T>
-{
-public:
-    using value_type = T;
-    size_t Size() const { return this->size(); }
-    T* Data() { return this->data(); }
-    bool Resize(size_t count)
-    {
-        this->resize(count);
-        return true;
-    }
-    void Clear() { this->clear(); }
-};
-} // namespace
-
-template <class T> struct SerializeTraits<List<T>>
-{
-    static constexpr bool kIsBasicType = false;
-    static constexpr bool kIsCompound = true;
-    static const char* GetTypeString() { return "vector"; }
-    template <class TransferFunction> static void Transfer(List<T>& data, TransferFunction& transfer)
-    {
-        transfer.TransferSTLStyleArray(data, kNoTransferMetaFlags);
-    }
-};
-
-namespace
-{
 struct Point
 {
     float x = 0, y = 0;
@@ -255,7 +226,7 @@ struct Point
 struct Lists
 {
     DynamicArray<int32_t> counts{kMemTest};
-    List<String> names;
+    TransferVector<String> names;
     DynamicArray<Point> points{kMemTest};
     String tail{kMemTest};
     static const char* GetTypeString() { return "Lists"; }
