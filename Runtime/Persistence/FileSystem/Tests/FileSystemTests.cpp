@@ -308,7 +308,7 @@ TEST(AccessorLocatorTest, FileRunsOnTheAccessorAndCloseDestroysAnOwnedOne)
     EXPECT_TRUE(file.Close()); // closing again has nothing to close
 }
 
-TEST(AccessorLocatorTest, OpeningTakesTheWrapperSoTheLocatorCannotReachItAfterClose)
+TEST(AccessorLocatorTest, BorrowedAccessorSurvivesCloseAndTheLocatorLosesTheWrapper)
 {
     int destroyed = 0;
     BufferAccessor accessor("abc", 3, &destroyed);
@@ -317,30 +317,15 @@ TEST(AccessorLocatorTest, OpeningTakesTheWrapperSoTheLocatorCannotReachItAfterCl
     {
         File file;
         ASSERT_TRUE(file.Open(locator, kFileOpenRead));
-        EXPECT_EQ(locator.GetAccessHandler(), nullptr);
+        EXPECT_EQ(locator.GetAccessHandler(), nullptr); // the file took the wrapper
         EXPECT_EQ(file.GetLength(), 3u);
-        EXPECT_TRUE(file.Close());
     }
-    // The wrapper is gone: opening the locator again fails instead of using it.
+    EXPECT_EQ(destroyed, 0);
+    // The wrapper went with the file: opening the locator again fails instead of using it.
     File again;
     EXPECT_FALSE(again.Open(locator, kFileOpenRead));
     EXPECT_EQ(again.GetLength(), 0u);
     EXPECT_TRUE(again.Close());
-    EXPECT_EQ(destroyed, 0);
-}
-
-TEST(AccessorLocatorTest, BorrowedAccessorSurvivesClose)
-{
-    int destroyed = 0;
-    BufferAccessor accessor("abc", 3, &destroyed);
-    FileLocator locator;
-    MakeAccessorLocator(locator, kMemFile, &accessor, false);
-    {
-        File file;
-        ASSERT_TRUE(file.Open(locator, kFileOpenRead));
-        EXPECT_EQ(file.GetLength(), 3u);
-    }
-    EXPECT_EQ(destroyed, 0);
 }
 
 TEST(FileTest, OpenWithoutHandlerFailsAndClosesCleanly)
