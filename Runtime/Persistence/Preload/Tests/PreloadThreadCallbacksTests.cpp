@@ -22,6 +22,8 @@ void RecordTick(const void* userData)
 
 TEST(PreloadThreadCallbacksConcurrencyTest, ThePreloadThreadRunsTheGlobalListBeforeEachOperation)
 {
+    // The list is changed only while no preload thread runs.
+    DestroyPreloadQueue();
     s_MainThread = std::this_thread::get_id();
     Journal journal;
     GetGlobalCallbacks().preloadThread.Register(nullptr, &RecordTick, &journal);
@@ -34,7 +36,6 @@ TEST(PreloadThreadCallbacksConcurrencyTest, ThePreloadThreadRunsTheGlobalListBef
         WaitForThreadedPart(*operation);
         operation->armed = true;
         GetPreloadQueue().WaitForAllAsyncOperationsToComplete();
-        // The list is changed only while no preload thread runs.
         DestroyPreloadQueue();
         operation->Release();
     }
