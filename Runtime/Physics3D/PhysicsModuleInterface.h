@@ -1,17 +1,10 @@
 #pragma once
 
-class Component;
+#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 
-// The operations of the 3D physics module that code outside it calls,
-// reached through GetPhysicsInterface (null while the module is not
-// initialised).
-class PhysicsInterface
-{
-public:
-    virtual ~PhysicsInterface() = default;
-    // Sets a CapsuleCollider's full height; nothing for another component.
-    virtual void SetCapsuleColliderHeight(Component& collider, float height);
-};
+// The 3D physics module's object of PhysicsInterface (declared with the
+// module interfaces, reached through GetPhysicsInterface, null while the
+// module is not initialised).
 
 // The module's initialise and cleanup steps: install and remove its
 // interface object.

@@ -8,7 +8,9 @@
 // Setters run on the main thread during start-up and shut-down; getters may be
 // called from any thread at any time.
 
-// The operation tables of these classes belong to the installing modules.
+// The operation tables of these classes belong to the installing modules,
+// except the physics interface's, declared below for the code beneath the
+// physics module that calls it.
 class AnimationInterface;
 class AnimationSyncInterface;
 class AudioInterface;
@@ -29,6 +31,28 @@ class VehiclesInterface;
 class VideoInterface;
 class TransportInterface;
 class ReservedModuleInterface;
+
+class Component;
+class Mesh;
+
+// An opaque physics mesh made by the 3D physics module from a Mesh.
+using PhysicsMeshHandle = void*;
+
+// The operations of the 3D physics module that code outside it calls. The
+// module installs its object at initialisation and removes it at clean-up.
+class PhysicsInterface
+{
+public:
+    virtual ~PhysicsInterface() = default;
+    // Sets a CapsuleCollider's full height; nothing for another component.
+    virtual void SetCapsuleColliderHeight(Component& collider, float height);
+    // Creates a physics mesh of kind 0 or 1 (the module's two physics mesh
+    // forms) from the mesh with the module's default creation parameters;
+    // null when it cannot.
+    virtual PhysicsMeshHandle CreatePhysicsMesh(Mesh& mesh, int kind);
+    virtual void ReleasePhysicsMeshKind0(PhysicsMeshHandle handle);
+    virtual void ReleasePhysicsMeshKind1(PhysicsMeshHandle handle);
+};
 
 AnimationInterface* GetAnimationInterface();
 void SetAnimationInterface(AnimationInterface* object);

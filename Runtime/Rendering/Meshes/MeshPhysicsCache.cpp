@@ -1,31 +1,17 @@
 #include "Runtime/Rendering/Meshes/MeshPhysicsCache.h"
 
-#include <atomic>
-
 namespace
 {
-std::atomic<PhysicsMeshInterface*> s_PhysicsMeshInterface{nullptr};
-
 PhysicsMeshHandle CreateIfAbsent(PhysicsMeshHandle& handle, Mesh& mesh, int kind)
 {
     if (handle == nullptr)
     {
-        if (PhysicsMeshInterface* physics = GetPhysicsMeshInterface())
+        if (PhysicsInterface* physics = GetPhysicsInterface())
             handle = physics->CreatePhysicsMesh(mesh, kind);
     }
     return handle;
 }
 } // namespace
-
-PhysicsMeshInterface* GetPhysicsMeshInterface()
-{
-    return s_PhysicsMeshInterface.load(std::memory_order_acquire);
-}
-
-void SetPhysicsMeshInterface(PhysicsMeshInterface* object)
-{
-    s_PhysicsMeshInterface.store(object, std::memory_order_release);
-}
 
 void MeshPhysicsCache::Reset()
 {
@@ -38,7 +24,7 @@ void MeshPhysicsCache::Release()
 {
     // Handles can only exist while a module made them; should it be gone,
     // they went with it.
-    PhysicsMeshInterface* physics = GetPhysicsMeshInterface();
+    PhysicsInterface* physics = GetPhysicsInterface();
     if (m_Kind0 != nullptr && physics != nullptr)
         physics->ReleasePhysicsMeshKind0(m_Kind0);
     m_Kind0 = nullptr;

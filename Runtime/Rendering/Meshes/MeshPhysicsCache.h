@@ -2,30 +2,12 @@
 
 #include <cstdint>
 
-class Mesh;
+#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 
-// An opaque physics mesh made by the 3D physics module from a Mesh.
-using PhysicsMeshHandle = void*;
-
-// The three mesh operations of the 3D physics module. Kind 0 and kind 1 are
-// the module's two physics mesh forms; the cache passes them through
-// unchanged. The module installs its object at initialisation and removes
-// it at clean-up; while none is installed no physics mesh is made.
-class PhysicsMeshInterface
-{
-public:
-    virtual ~PhysicsMeshInterface() = default;
-    // Creates a physics mesh of the kind from the mesh with the module's
-    // default creation parameters; null when it cannot.
-    virtual PhysicsMeshHandle CreatePhysicsMesh(Mesh& mesh, int kind) = 0;
-    virtual void ReleasePhysicsMeshKind0(PhysicsMeshHandle handle) = 0;
-    virtual void ReleasePhysicsMeshKind1(PhysicsMeshHandle handle) = 0;
-};
-
-PhysicsMeshInterface* GetPhysicsMeshInterface();
-void SetPhysicsMeshInterface(PhysicsMeshInterface* object);
-
-// The physics meshes of one Mesh, made on first use and released with it.
+// The physics meshes of one Mesh, made on first use and released with it,
+// through the 3D physics module's interface (GetPhysicsInterface). Kind 0 and
+// kind 1 are the module's two physics mesh forms; the cache passes them
+// through unchanged. While no module is installed no physics mesh is made.
 class MeshPhysicsCache
 {
 public:

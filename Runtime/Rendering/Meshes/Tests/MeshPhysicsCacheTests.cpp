@@ -17,7 +17,7 @@ void RegisterMesh(TypeRegistry& registry)
 const TypeSystemTestRegistration s_Registration(&RegisterMesh);
 
 // Records the physics module's calls and hands out distinct handles.
-class RecordingPhysics : public PhysicsMeshInterface
+class RecordingPhysics : public PhysicsInterface
 {
 public:
     PhysicsMeshHandle CreatePhysicsMesh(Mesh&, int kind) override
@@ -49,8 +49,8 @@ MeshPtr NewMesh()
 class MeshPhysicsCacheTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { SetPhysicsMeshInterface(&physics); }
-    void TearDown() override { SetPhysicsMeshInterface(nullptr); }
+    void SetUp() override { SetPhysicsInterface(&physics); }
+    void TearDown() override { SetPhysicsInterface(nullptr); }
 
     RecordingPhysics physics;
     MeshPtr owner = NewMesh();

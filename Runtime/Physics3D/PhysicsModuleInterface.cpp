@@ -1,0 +1,12 @@
+#include "Runtime/Physics3D/PhysicsModuleInterface.h"
+
+// The module's mesh operations. This build links no physics kit to cook
+// meshes with, so no physics mesh is made and there is none to release.
+PhysicsMeshHandle PhysicsInterface::CreatePhysicsMesh(Mesh&, int)
+{
+    return nullptr;
+}
+
+void PhysicsInterface::ReleasePhysicsMeshKind0(PhysicsMeshHandle) {}
+
+void PhysicsInterface::ReleasePhysicsMeshKind1(PhysicsMeshHandle) {}
