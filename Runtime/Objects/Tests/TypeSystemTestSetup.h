@@ -3,8 +3,6 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/CoreClassRegistration.h"
@@ -48,7 +46,7 @@ inline void TearDownTestTypeSystem()
 // registration function from a static initialiser; the functions run, in the
 // order added, when the program builds its type system. Test classes take
 // names and persistent ids of their own, never those of a class the program
-// registers: a test class that meets one fails the set-up.
+// registers.
 using TestClassRegistrationFunction = void (*)(TypeRegistry& registry);
 
 inline std::vector<TestClassRegistrationFunction>& TestClassRegistrations()
@@ -65,18 +63,21 @@ struct RegisterTestClass
 // Builds the type system as the player does (the core registration sequence:
 // the built-in value types, every core class and the modules' classes), with
 // the program's test classes added, then runtime indices, the class callbacks
-// and the message table. Once per program, before any test runs.
-inline void SetUpEngineTestTypeSystem()
+// and the message table. Once per program, before any test runs. Returns the
+// registry's complaints about the test classes (a class id taken twice); the
+// caller fails the set-up on any.
+inline std::vector<std::string> SetUpEngineTestTypeSystem()
 {
     CreateTypeSystem();
     TypeRegistry& registry = *GetTypeRegistry();
     RegisterCoreClasses(registry);
+    std::vector<std::string> complaints;
     {
         LogCapture log;
         for (TestClassRegistrationFunction function : TestClassRegistrations())
             function(registry);
-        for (const std::string& message : log.Messages())
-            ADD_FAILURE() << message;
+        complaints = log.Messages();
     }
     FinishTestTypeSystem(registry);
+    return complaints;
 }

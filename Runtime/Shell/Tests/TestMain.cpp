@@ -1,4 +1,6 @@
 #include <cstring>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "Runtime/Objects/GlobalManagers.h"
@@ -16,7 +18,8 @@ class ShellTypeSystemEnvironment : public ::testing::Environment
 public:
     void SetUp() override
     {
-        SetUpEngineTestTypeSystem();
+        for (const std::string& complaint : SetUpEngineTestTypeSystem())
+            ADD_FAILURE() << complaint;
         GlobalManagerSlots::FillSlotTypes();
         InitializeEngineModules();
     }

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <string>
 
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Objects/Tests/TypeSystemTestSetup.h"
@@ -12,7 +13,8 @@ class PersistenceTypeSystemEnvironment : public ::testing::Environment
 public:
     void SetUp() override
     {
-        SetUpEngineTestTypeSystem();
+        for (const std::string& complaint : SetUpEngineTestTypeSystem())
+            ADD_FAILURE() << complaint;
         GlobalManagerSlots::FillSlotTypes();
     }
 
