@@ -147,33 +147,27 @@ TEST(DeferredRowsTest, EarlyAndLatePlainRowsRunAroundTheOrderZeroRows)
 TEST(DeferredRowsTest, SecondCreatePassLeavesThePlainRowGlobals)
 {
     RunDeferredCreates();
-    const std::vector<const void*> first = {GetRendererModuleState(),
-                                            GetLODGroupManager(),
-                                            GetTextureCopyQueue(),
-                                            GetTerrainRecordArray(),
-                                            GetPhysicsSDK(),
-                                            GetScriptClassCache(),
-                                            GetSceneManagerPtr(),
-                                            GetCrashHandlerEntryList(),
-                                            GetBillboardSharedState().block,
-                                            GetBillboardSharedState().vertexFormat};
+    const auto globals = []
+    {
+        return std::vector<const void*>{GetRendererModuleState(),
+                                        GetLODGroupManager(),
+                                        GetTextureCopyQueue(),
+                                        GetTerrainRecordArray(),
+                                        GetPhysicsSDK(),
+                                        GetScriptClassCache(),
+                                        GetSceneManagerPtr(),
+                                        GetCrashHandlerEntryList(),
+                                        GetBillboardSharedState().block,
+                                        GetBillboardSharedState().vertexFormat};
+    };
+    const std::vector<const void*> first = globals();
     for (size_t i = 0; i < first.size(); ++i)
         EXPECT_NE(first[i], nullptr) << i;
     EXPECT_GT(GetSSLThreadLockCount(), 0);
     const int sslLocks = GetSSLThreadLockCount();
 
     RunDeferredCreates();
-    const std::vector<const void*> second = {GetRendererModuleState(),
-                                             GetLODGroupManager(),
-                                             GetTextureCopyQueue(),
-                                             GetTerrainRecordArray(),
-                                             GetPhysicsSDK(),
-                                             GetScriptClassCache(),
-                                             GetSceneManagerPtr(),
-                                             GetCrashHandlerEntryList(),
-                                             GetBillboardSharedState().block,
-                                             GetBillboardSharedState().vertexFormat};
-    EXPECT_EQ(second, first);
+    EXPECT_EQ(globals(), first);
     EXPECT_EQ(GetSSLThreadLockCount(), sslLocks);
     // The module making its SDK object again keeps the one there is.
     EXPECT_EQ(CreatePhysicsSDK(), first[4]);
