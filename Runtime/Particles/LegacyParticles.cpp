@@ -90,7 +90,7 @@ void RegisterLegacyParticlesModule(TypeRegistry& registry)
 {
     RegisterLegacyParticleClasses(registry);
     SetPlayerLoopPhase(kPlayerLoopLegacyParticleUpdate, static_cast<PlayerLoopFunction>(&UpdateLegacyParticleEmitters));
-    GetGlobalCallbacks().list9.Register(&UpdateFromCallbackList);
+    GetGlobalCallbacks().afterPreviousScenesUnloaded.Register(&UpdateFromCallbackList);
     GetModuleCallbacks().scriptBindings.Register(&RegisterLegacyParticleBindings);
 }
 

@@ -81,30 +81,33 @@ class UnusedAssetMarker;
 // positions not yet claimed carry a placeholder name and no arguments.
 struct GlobalCallbacks
 {
-    GlobalCallbackList<> list0, list1, list2, list3, list4, list5, list6, list7, list8, list9, list10;
-    GlobalCallbackList<> earlyGlobalManagersLoaded; // 11: native plug-ins preload here
-    GlobalCallbackList<> list12, list13, list14;
-    GlobalCallbackList<> graphicsCapsReady; // 15
-    // 16-24: scene loading and unloading, the preload thread and the unused-asset collector.
+    // Scene loading and unloading, the preload thread and the unused-asset
+    // collector use positions 0, 2, 9, 10, 12-14, 16 and 17, in that order. A
+    // scene integration runs list 9 among its resets and list 0 at its end.
     // After a single-mode (or first-scene) load has awakened its objects.
-    GlobalCallbackList<> singleSceneLoaded; // 16
+    GlobalCallbackList<> singleSceneLoaded; // 0
+    GlobalCallbackList<> list1;
     // A scene's objects are being unloaded (scene handle).
-    GlobalCallbackList<int32_t> sceneUnloaded; // 17
+    GlobalCallbackList<int32_t> sceneUnloaded; // 2
+    GlobalCallbackList<> list3, list4, list5, list6, list7, list8;
     // A single-mode load destroyed what the previous scenes left.
-    GlobalCallbackList<> afterPreviousScenesUnloaded; // 18
+    GlobalCallbackList<> afterPreviousScenesUnloaded; // 9
     // Run by the preload thread on every iteration of its loop.
-    GlobalCallbackList<> preloadThread; // 19
+    GlobalCallbackList<> preloadThread; // 10
+    GlobalCallbackList<> earlyGlobalManagersLoaded; // 11: native plug-ins preload here
     // Around the awakening of a loaded scene (scene handle, awake queue, load mode).
-    GlobalCallbackList<int32_t, AwakeFromLoadQueue&, int32_t> beforeSceneAwake; // 20
-    GlobalCallbackList<int32_t, AwakeFromLoadQueue&, int32_t> afterSceneAwake;  // 21
+    GlobalCallbackList<int32_t, AwakeFromLoadQueue&, int32_t> beforeSceneAwake; // 12
+    GlobalCallbackList<int32_t, AwakeFromLoadQueue&, int32_t> afterSceneAwake;  // 13
     // A collection of unused assets is marking: entries mark what their module keeps.
-    GlobalCallbackList<UnusedAssetMarker&> unusedAssetRoots; // 22
+    GlobalCallbackList<UnusedAssetMarker&> unusedAssetRoots; // 14
+    GlobalCallbackList<> graphicsCapsReady;                  // 15
     // The active scene changed (previous, new; either may be null).
-    GlobalCallbackList<SceneRecord*, SceneRecord*> activeSceneChanged; // 23
+    GlobalCallbackList<SceneRecord*, SceneRecord*> activeSceneChanged; // 16
     // A scene's roots were moved into another (source, destination).
-    GlobalCallbackList<SceneRecord*, SceneRecord*> scenesMerged; // 24
-    GlobalCallbackList<> list25, list26, list27, list28, list29, list30, list31, list32, list33, list34, list35, list36,
-        list37, list38, list39, list40, list41, list42, list43, list44, list45, list46;
+    GlobalCallbackList<SceneRecord*, SceneRecord*> scenesMerged; // 17
+    GlobalCallbackList<> list18, list19, list20, list21, list22, list23, list24, list25, list26, list27, list28, list29,
+        list30, list31, list32, list33, list34, list35, list36, list37, list38, list39, list40, list41, list42, list43,
+        list44, list45, list46;
     LogMessageCallbackList logMessage; // 47
     GlobalCallbackList<> list48, list49, list50, list51;
     // 52: the engine's own graphics-device events (device, device type, event type).
@@ -113,8 +116,11 @@ struct GlobalCallbacks
 
 constexpr int kGlobalCallbackListCount = 53;
 static_assert(sizeof(GlobalCallbacks) == kGlobalCallbackListCount * sizeof(GlobalCallbackListBase));
-static_assert(offsetof(GlobalCallbacks, singleSceneLoaded) == 16 * sizeof(GlobalCallbackListBase));
-static_assert(offsetof(GlobalCallbacks, scenesMerged) == 24 * sizeof(GlobalCallbackListBase));
+static_assert(offsetof(GlobalCallbacks, singleSceneLoaded) == 0);
+static_assert(offsetof(GlobalCallbacks, afterPreviousScenesUnloaded) == 9 * sizeof(GlobalCallbackListBase));
+static_assert(offsetof(GlobalCallbacks, earlyGlobalManagersLoaded) == 11 * sizeof(GlobalCallbackListBase));
+static_assert(offsetof(GlobalCallbacks, graphicsCapsReady) == 15 * sizeof(GlobalCallbackListBase));
+static_assert(offsetof(GlobalCallbacks, scenesMerged) == 17 * sizeof(GlobalCallbackListBase));
 static_assert(offsetof(GlobalCallbacks, logMessage) == 47 * sizeof(GlobalCallbackListBase));
 static_assert(offsetof(GlobalCallbacks, graphicsDeviceEvent) == 52 * sizeof(GlobalCallbackListBase));
 

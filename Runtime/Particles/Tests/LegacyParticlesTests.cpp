@@ -65,7 +65,7 @@ TEST(LegacyParticlesTest, PhaseAndSceneLoadCallbackStepLiveEmitters)
         EXPECT_EQ(GetLegacyParticleEmitterCount(), before + 2);
         RunPlayerLoopPhase(kPlayerLoopLegacyParticleUpdate);
         // The scene-load integration runs list 9: one more step.
-        GetGlobalCallbacks().list9.Invoke();
+        GetGlobalCallbacks().afterPreviousScenesUnloaded.Invoke();
         EXPECT_EQ(first.steps, (std::vector<float>{0.02f, 0.02f}));
         EXPECT_EQ(second.steps.size(), 2u);
 
