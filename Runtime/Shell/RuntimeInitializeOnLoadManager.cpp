@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Persistence/Serialize/TransferFunctions.h"
@@ -88,9 +89,25 @@ void RuntimeInitializeOnLoadManager::ExecuteMethods(const DynamicArray<int32_t>&
     }
 }
 
+namespace
+{
+void RegisterBeforeSceneAwakeCallback()
+{
+    GetGlobalCallbacks().beforeSceneAwake.Register(&BeforeSceneAwakeCallback);
+}
+
+void UnregisterBeforeSceneAwakeCallback()
+{
+    GetGlobalCallbacks().beforeSceneAwake.Unregister(&BeforeSceneAwakeCallback);
+}
+} // namespace
+
 void RuntimeInitializeOnLoadManager::RegisterClass(TypeRegistry& registry)
 {
-    RegisterObjectClass<RuntimeInitializeOnLoadManager>(registry, {kClassID, "RuntimeInitializeOnLoadManager"});
+    ObjectClassInfo info{kClassID, "RuntimeInitializeOnLoadManager"};
+    info.initCallback = &RegisterBeforeSceneAwakeCallback;
+    info.cleanupCallback = &UnregisterBeforeSceneAwakeCallback;
+    RegisterObjectClass<RuntimeInitializeOnLoadManager>(registry, info);
 }
 
 RuntimeInitializeOnLoadManager* GetRuntimeInitializeOnLoadManager()
@@ -99,8 +116,10 @@ RuntimeInitializeOnLoadManager* GetRuntimeInitializeOnLoadManager()
         GlobalManagerSlots::GetManager(kRuntimeInitializeOnLoadManagerSlot));
 }
 
-void BeforeSceneAwakeCallback(int loadMode)
+void BeforeSceneAwakeCallback(int32_t sceneHandle, AwakeFromLoadQueue& queue, int32_t loadMode)
 {
+    (void)sceneHandle;
+    (void)queue;
     // Only the first scene of the process runs its methods.
     if (loadMode != 2)
         return;

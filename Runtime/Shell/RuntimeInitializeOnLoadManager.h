@@ -11,6 +11,8 @@
 class TypeRegistry;
 
 // A class with methods to run on load.
+class AwakeFromLoadQueue;
+
 struct RuntimeInitializeClassInfo
 {
     int32_t m_AssemblyNameIndex = 0;
@@ -105,6 +107,8 @@ class RuntimeInitializeOnLoadManager : public GlobalGameManager
 // The object in global manager slot 19, or null.
 RuntimeInitializeOnLoadManager* GetRuntimeInitializeOnLoadManager();
 
-// The scene manager's before-awake step: for the first scene (load mode 2)
-// the "before" lists run; other loads run nothing.
-void BeforeSceneAwakeCallback(int loadMode);
+// The entry of the global before-scene-awake list (scene handle, awake queue,
+// load mode): for the first scene (load mode 2) the "before" lists run; other
+// loads run nothing. The class's initialise callback registers it there and
+// its clean-up callback removes it.
+void BeforeSceneAwakeCallback(int32_t sceneHandle, AwakeFromLoadQueue& queue, int32_t loadMode);

@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Persistence/Preload/LoadObjectsOperation.h"
 #include "Runtime/Persistence/Scenes/LoadSceneOperation.h"
@@ -24,15 +23,6 @@ void ExecuteInitializeOnLoad(int kind)
 {
     if (RuntimeInitializeOnLoadManager* manager = GetRuntimeInitializeOnLoadManager())
         manager->ExecuteInitializeOnLoad(kind);
-}
-
-// The before-awake list passes the scene and the awake queue too; the
-// run-on-load manager only needs the load mode.
-void RunOnLoadBeforeSceneAwake(int32_t sceneHandle, AwakeFromLoadQueue& queue, int32_t loadMode)
-{
-    (void)sceneHandle;
-    (void)queue;
-    BeforeSceneAwakeCallback(loadMode);
 }
 
 void AppendRange(const ResourceManager& manager, ResourceManager::Range range, std::vector<int32_t>& ids)
@@ -106,10 +96,6 @@ void InstallShellLoadingServices()
     SceneLoadServices& loads = GetSceneLoadServices();
     loads.sendMessageToAllActive = &SendMessageToAllActive;
     loads.executeInitializeOnLoad = &ExecuteInitializeOnLoad;
-
-    GlobalCallbackList<int32_t, AwakeFromLoadQueue&, int32_t>& beforeAwake = GetGlobalCallbacks().beforeSceneAwake;
-    beforeAwake.Unregister(&RunOnLoadBeforeSceneAwake);
-    beforeAwake.Register(&RunOnLoadBeforeSceneAwake);
 
     SetGatherResourceInstanceIDsFunction(&GatherResourceInstanceIDs);
 }

@@ -7,9 +7,9 @@
 
 // The shell's side of the loading code's hooks. The scene manager gets the
 // build settings' scene lookups and the checked destruction; the scene load
-// gets the run-on-load methods, the broadcast to active game objects and,
-// on the before-awake callback list, the run-on-load "before" lists; the
-// asynchronous resource load gets the resource manager's entries and their
+// gets the run-on-load methods and the broadcast to active game objects (the
+// run-on-load manager's class puts its "before" step on the before-awake list
+// itself); the asynchronous resource load gets the resource manager's entries and their
 // dependencies. Hooks whose subsystem the player does not have (asset
 // bundles' scenes and preload lists, audio, input, the time manager's
 // level-loaded step, the player's reload after a level load) stay unset.

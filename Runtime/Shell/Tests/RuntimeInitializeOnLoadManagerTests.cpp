@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
 #include "Runtime/Objects/GlobalManagers.h"
+#include "Runtime/Persistence/Loading/AwakeFromLoadQueue.h"
 #include "Runtime/Persistence/Serialize/BinaryReadTransfer.h"
 #include "Runtime/Persistence/Serialize/BinaryWriteTransfer.h"
 #include "Runtime/Shell/RuntimeInitializeOnLoadManager.h"
@@ -115,10 +117,12 @@ TEST_F(RunOnLoadTest, OnlyTheFirstSceneRunsTheBeforeListsEngineFirst)
     Set(m_Manager->m_AfterMethodExecutionOrders, {3});
     GlobalManagerSlots::SetManager(kRuntimeInitializeOnLoadManagerSlot, m_Manager);
 
-    BeforeSceneAwakeCallback(0);
-    BeforeSceneAwakeCallback(1);
+    // The class's initialise callback put the entry on the global list.
+    AwakeFromLoadQueue queue(kMemTempAlloc);
+    GetGlobalCallbacks().beforeSceneAwake.Invoke(0, queue, 0);
+    GetGlobalCallbacks().beforeSceneAwake.Invoke(0, queue, 1);
     EXPECT_TRUE(s_Called.empty());
-    BeforeSceneAwakeCallback(2);
+    GetGlobalCallbacks().beforeSceneAwake.Invoke(0, queue, 2);
     EXPECT_EQ(s_Called, (std::vector<std::string>{"EngineBefore", "GameBefore"}));
     s_Called.clear();
     m_Manager->ExecuteInitializeOnLoad(0);
