@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Runtime/Foundation/Jobs/JobScheduler.h"
+#include "Runtime/Foundation/Jobs/Tests/JobTestHelpers.h"
 
 // Workers take many ready jobs in one step while many are pending. These
 // tests hold such shares against waits, several groups at once and a
@@ -13,20 +14,6 @@
 
 namespace
 {
-struct GateJob
-{
-    std::atomic<bool> started{false};
-    std::atomic<bool> open{false};
-};
-
-void WaitAtGate(void* data)
-{
-    GateJob* gate = static_cast<GateJob*>(data);
-    gate->started = true;
-    while (!gate->open.load())
-        std::this_thread::yield();
-}
-
 void CountJob(void* data)
 {
     static_cast<std::atomic<int>*>(data)->fetch_add(1);
@@ -52,75 +39,61 @@ void PollUntilDone(const JobGroupHandle& fence)
     while (!JobScheduler::IsGroupDone(fence.group, fence.version))
         std::this_thread::yield();
 }
-} // namespace
 
-TEST(JobShareConcurrencyTest, AJobThatWaitsHandsBackTheJobsItTookWithIt)
+// A queue of one worker, held at a gate job until Open, so that the test
+// thread arranges the ready stack and the group queue alone.
+class GatedJobQueueConcurrencyTest : public ::testing::Test
 {
-    CreateJobPools();
+protected:
+    void SetUp() override
     {
-        JobScheduler scheduler(1, 0x10000, -1, 0, "Test Queue", "Test Worker");
-        // The only worker is held at a gate while the ready stack is filled,
-        // top to bottom: 15 jobs that wait for the next group's only job,
-        // that job, then enough filler that the worker takes a share of 16.
-        GateJob gate;
-        JobGroupHandle gateFence = scheduler.SubmitGroup(WaitAtGate, &gate, JobGroupHandle(), kJobStartNow);
+        CreateJobPools();
+        scheduler = new JobScheduler(1, 0x10000, -1, 0, "Test Queue", "Test Worker");
+        gateFence = scheduler->SubmitGroup(WaitAtJobGate, &gate, JobGroupHandle(), kJobStartNow);
         while (!gate.started.load())
             std::this_thread::yield();
-        std::atomic<int> filler{0};
-        std::vector<JobArrayEntry> fillerJobs(2000, JobArrayEntry{CountJob, &filler});
-        JobGroupHandle fillerFence =
-            scheduler.SubmitJobArray(fillerJobs.data(), int(fillerJobs.size()), JobGroupHandle(), kJobStartNow);
-        std::atomic<int> awaitedRuns{0};
-        WaitingJobs waiting;
-        waiting.scheduler = &scheduler;
-        waiting.awaited = scheduler.SubmitGroup(CountJob, &awaitedRuns, JobGroupHandle(), kJobStartNow);
-        JobGroupHandle waitingFence =
-            scheduler.ScheduleParallelGroup(WaitForAwaited, &waiting, 15, nullptr, JobGroupHandle(), kJobStartNow);
-        gate.open = true;
-
-        // Had the worker kept the awaited job behind the first waiting job,
-        // nobody could ever run it.
-        PollUntilDone(waitingFence);
-        EXPECT_EQ(waiting.waited.load(), 15);
-        EXPECT_EQ(awaitedRuns.load(), 1);
-        PollUntilDone(fillerFence);
-        EXPECT_EQ(filler.load(), 2000);
-        PollUntilDone(gateFence);
-        EXPECT_EQ(scheduler.GetPendingJobCount(), 0);
     }
-    DestroyJobPools();
-}
-
-namespace
-{
-struct Loop
-{
-    explicit Loop(int n) : calls(new std::atomic<int>[n]), count(n)
+    void TearDown() override
     {
-        for (int i = 0; i < n; ++i)
-            calls[i] = 0;
+        Open();
+        PollUntilDone(gateFence);
+        EXPECT_EQ(scheduler->GetPendingJobCount(), 0);
+        delete scheduler;
+        DestroyJobPools();
     }
-    std::unique_ptr<std::atomic<int>[]> calls;
-    int count;
-    std::atomic<int> done{0};
-    std::atomic<int> doneAtCompletion{-1};
-    std::atomic<int> completions{0};
+    void Open() { gate.open = true; }
+
+    JobScheduler* scheduler = nullptr;
+    JobGate gate;
+    JobGroupHandle gateFence;
 };
-
-void LoopBody(void* data, unsigned index)
-{
-    Loop* loop = static_cast<Loop*>(data);
-    loop->calls[index].fetch_add(1);
-    loop->done.fetch_add(1);
-}
-
-void LoopCompletion(void* data)
-{
-    Loop* loop = static_cast<Loop*>(data);
-    loop->doneAtCompletion = loop->done.load();
-    loop->completions.fetch_add(1);
-}
 } // namespace
+
+TEST_F(GatedJobQueueConcurrencyTest, AJobThatWaitsHandsBackTheJobsItTookWithIt)
+{
+    // The ready stack, top to bottom: 15 jobs that wait for the next group's
+    // only job, that job, then enough filler that the worker takes a share
+    // of 16.
+    std::atomic<int> filler{0};
+    std::vector<JobArrayEntry> fillerJobs(2000, JobArrayEntry{CountJob, &filler});
+    JobGroupHandle fillerFence =
+        scheduler->SubmitJobArray(fillerJobs.data(), int(fillerJobs.size()), JobGroupHandle(), kJobStartNow);
+    std::atomic<int> awaitedRuns{0};
+    WaitingJobs waiting;
+    waiting.scheduler = scheduler;
+    waiting.awaited = scheduler->SubmitGroup(CountJob, &awaitedRuns, JobGroupHandle(), kJobStartNow);
+    JobGroupHandle waitingFence =
+        scheduler->ScheduleParallelGroup(WaitForAwaited, &waiting, 15, nullptr, JobGroupHandle(), kJobStartNow);
+    Open();
+
+    // Had the worker kept the awaited job behind the first waiting job,
+    // nobody could ever run it.
+    PollUntilDone(waitingFence);
+    EXPECT_EQ(waiting.waited.load(), 15);
+    EXPECT_EQ(awaitedRuns.load(), 1);
+    PollUntilDone(fillerFence);
+    EXPECT_EQ(filler.load(), 2000);
+}
 
 TEST(JobShareConcurrencyTest, SharesThatSpanSeveralGroupsAccountForEachGroupApart)
 {
@@ -139,14 +112,14 @@ TEST(JobShareConcurrencyTest, SharesThatSpanSeveralGroupsAccountForEachGroupApar
                         // so that the groups lie next to each other on the
                         // ready stack.
                         const int n = 1 + (round * 37 + t * 101) % 700;
-                        Loop loop(n);
-                        JobGroupHandle fence = scheduler.ScheduleParallelGroup(LoopBody, &loop, n, LoopCompletion,
+                        ParallelRecord loop(n);
+                        JobGroupHandle fence = scheduler.ScheduleParallelGroup(RecordIndex, &loop, n, RecordCompletion,
                                                                                JobGroupHandle(), kJobStartNow);
                         scheduler.WaitForGroup(fence.group, fence.version);
                         for (int i = 0; i < n; ++i)
                             if (loop.calls[i].load() != 1)
                                 faults.fetch_add(1);
-                        if (loop.completions.load() != 1 || loop.doneAtCompletion.load() != n)
+                        if (loop.completions.load() != 1 || loop.doneSeenByCompletion.load() != n)
                             faults.fetch_add(1);
                     }
                 });
@@ -214,46 +187,34 @@ void CountCompletion(void* data)
 }
 } // namespace
 
-TEST(JobShareConcurrencyTest, GroupsDequeuedTogetherAllStartWithTheirDependencies)
+TEST_F(GatedJobQueueConcurrencyTest, GroupsDequeuedTogetherAllStartWithTheirDependencies)
 {
-    CreateJobPools();
+    // While the only worker is held, the group queue fills with a chain of
+    // dependent single jobs, parallel groups with completions, and one group
+    // the test thread starts itself before the worker gets to it.
+    OrderedCounts chained, parallel, early;
+    std::vector<ChainStep> steps(12);
+    std::vector<JobGroupHandle> fences;
+    JobGroupHandle previous;
+    for (int i = 0; i < 12; ++i)
     {
-        JobScheduler scheduler(1, 0x10000, -1, 0, "Test Queue", "Test Worker");
-        GateJob gate;
-        JobGroupHandle gateFence = scheduler.SubmitGroup(WaitAtGate, &gate, JobGroupHandle(), kJobStartNow);
-        while (!gate.started.load())
-            std::this_thread::yield();
-
-        // While the only worker is held, the group queue fills with a chain
-        // of dependent single jobs, parallel groups with completions, and one
-        // group the test thread starts itself before the worker gets to it.
-        OrderedCounts chained, parallel, early;
-        std::vector<ChainStep> steps(12);
-        std::vector<JobGroupHandle> fences;
-        JobGroupHandle previous;
-        for (int i = 0; i < 12; ++i)
-        {
-            steps[i] = ChainStep{&chained, i};
-            previous = scheduler.SubmitGroup(RunChainStep, &steps[i], previous, 0);
-            fences.push_back(previous);
-            fences.push_back(
-                scheduler.ScheduleParallelGroup(CountIndex, &parallel, 5, CountCompletion, JobGroupHandle(), 0));
-        }
-        JobGroupHandle startedEarly = scheduler.SubmitGroup(CountJob, &early.runs, JobGroupHandle(), 0);
-        fences.push_back(startedEarly);
-        scheduler.WaitForGroup(startedEarly.group, startedEarly.version);
-        EXPECT_EQ(early.runs.load(), 1);
-        gate.open = true;
-
-        for (const JobGroupHandle& fence : fences)
-            PollUntilDone(fence);
-        PollUntilDone(gateFence);
-        EXPECT_EQ(chained.runs.load(), 12);
-        EXPECT_EQ(chained.outOfOrder.load(), 0);
-        EXPECT_EQ(parallel.runs.load(), 12 * 5);
-        EXPECT_EQ(parallel.completions.load(), 12);
-        EXPECT_EQ(early.runs.load(), 1);
-        EXPECT_EQ(scheduler.GetPendingJobCount(), 0);
+        steps[i] = ChainStep{&chained, i};
+        previous = scheduler->SubmitGroup(RunChainStep, &steps[i], previous, 0);
+        fences.push_back(previous);
+        fences.push_back(
+            scheduler->ScheduleParallelGroup(CountIndex, &parallel, 5, CountCompletion, JobGroupHandle(), 0));
     }
-    DestroyJobPools();
+    JobGroupHandle startedEarly = scheduler->SubmitGroup(CountJob, &early.runs, JobGroupHandle(), 0);
+    fences.push_back(startedEarly);
+    scheduler->WaitForGroup(startedEarly.group, startedEarly.version);
+    EXPECT_EQ(early.runs.load(), 1);
+    Open();
+
+    for (const JobGroupHandle& fence : fences)
+        PollUntilDone(fence);
+    EXPECT_EQ(chained.runs.load(), 12);
+    EXPECT_EQ(chained.outOfOrder.load(), 0);
+    EXPECT_EQ(parallel.runs.load(), 12 * 5);
+    EXPECT_EQ(parallel.completions.load(), 12);
+    EXPECT_EQ(early.runs.load(), 1);
 }

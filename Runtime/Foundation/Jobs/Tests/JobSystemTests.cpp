@@ -66,39 +66,6 @@ private:
     std::vector<JobGroupHandle> m_Blockers;
 };
 
-struct ParallelRecord
-{
-    explicit ParallelRecord(int n) : calls(new std::atomic<int>[n]), count(n)
-    {
-        for (int i = 0; i < n; ++i)
-            calls[i] = 0;
-    }
-    std::unique_ptr<std::atomic<int>[]> calls;
-    int count;
-    std::atomic<int> done{0};
-    std::atomic<int> completions{0};
-    std::atomic<int> doneSeenByCompletion{-1};
-    std::atomic<bool> completionStarted{false};
-    std::atomic<bool> completionMayReturn{true};
-};
-
-void RecordIndex(void* data, unsigned index)
-{
-    auto* r = static_cast<ParallelRecord*>(data);
-    r->calls[index].fetch_add(1);
-    r->done.fetch_add(1);
-}
-
-void RecordCompletion(void* data)
-{
-    auto* r = static_cast<ParallelRecord*>(data);
-    r->doneSeenByCompletion = r->done.load();
-    r->completions.fetch_add(1);
-    r->completionStarted = true;
-    while (!r->completionMayReturn.load())
-        std::this_thread::yield();
-}
-
 void ExpectEachIndexOnce(const ParallelRecord& r)
 {
     for (int i = 0; i < r.count; ++i)
@@ -307,27 +274,13 @@ TEST_F(JobSystemConcurrencyTest, JobArrayRunsEveryEntry)
         EXPECT_EQ(c.load(), 1);
 }
 
-struct SleepingWaitRecord
-{
-    std::atomic<bool> release{false};
-    std::atomic<bool> started{false};
-};
-
-void WaitForRelease(void* data)
-{
-    auto* r = static_cast<SleepingWaitRecord*>(data);
-    r->started = true;
-    while (!r->release.load())
-        std::this_thread::yield();
-}
-
 TEST_F(JobSystemConcurrencyTest, MainThreadSleepsUntilTheGroupCompletes)
 {
     for (int round = 0; round < 20; ++round)
     {
-        SleepingWaitRecord r;
+        JobGate r;
         JobGroupHandle fence;
-        SubmitJob(fence, WaitForRelease, &r);
+        SubmitJob(fence, WaitAtJobGate, &r);
         while (!r.started.load())
             std::this_thread::yield();
         // The ready stack is empty, so the main thread attaches a waiter and sleeps.
@@ -335,11 +288,11 @@ TEST_F(JobSystemConcurrencyTest, MainThreadSleepsUntilTheGroupCompletes)
             [&r]
             {
                 std::this_thread::yield();
-                r.release = true;
+                r.open = true;
             });
         WaitForJobGroup(fence);
         releaser.join();
-        EXPECT_TRUE(r.release.load());
+        EXPECT_TRUE(r.open.load());
     }
 }
 
