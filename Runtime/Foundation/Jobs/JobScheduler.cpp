@@ -1,5 +1,6 @@
 #include "Runtime/Foundation/Jobs/JobScheduler.h"
 
+#include <chrono>
 #include <new>
 
 #include "Runtime/Foundation/Jobs/JobGroup.h"
@@ -11,11 +12,14 @@
 namespace
 {
 constexpr int32_t kJobSemaphoreFloor = int32_t(0x80000001);
-// Rounds an idle worker, or a main thread waiting for a running group, keeps
-// looking for work before it sleeps: short gaps between submissions then cost
-// no system call on either side.
+// How long an idle worker, or a main thread waiting for a running group,
+// keeps looking for work before it sleeps: at least this many rounds and
+// this much time, so that short gaps between submissions cost no system call
+// on either side, nor the wake-up of a sleeping processor, which takes far
+// longer than the gap.
 constexpr int kIdleSpinRounds = 256;
 constexpr int kPausesPerSpinRound = 16;
+constexpr std::chrono::microseconds kIdleSpinTime(500);
 // A worker takes at most this many ready jobs at once, and no more than the
 // pending jobs divided by this much per thread.
 constexpr int kMaxJobShare = 16;
@@ -101,6 +105,32 @@ void WaiterMarker(void* semaphore)
 
 // The semaphore the main thread sleeps on while it waits for a group.
 thread_local Semaphore t_WaitSemaphore;
+
+// Counts the rounds of pauses of an idle thread.
+class IdleSpin
+{
+public:
+    void Reset() { m_Rounds = 0; }
+    // One round of pauses; false once the thread has looked long enough.
+    bool Spin()
+    {
+        if (m_Rounds == 0)
+            m_Start = std::chrono::steady_clock::now();
+        ++m_Rounds;
+        for (int i = 0; i < kPausesPerSpinRound; ++i)
+            CpuPause();
+        if (m_Rounds < kIdleSpinRounds)
+            return true;
+        if (m_Rounds % 16 != 0 || std::chrono::steady_clock::now() - m_Start < kIdleSpinTime)
+            return true;
+        m_Rounds = kIdleSpinRounds; // looked long enough: checked again every round from now on
+        return false;
+    }
+
+private:
+    int m_Rounds = 0;
+    std::chrono::steady_clock::time_point m_Start;
+};
 
 // Ready jobs a worker took from the ready stack together and has not started
 // yet. They are out of every other thread's reach, so before the thread waits
@@ -530,34 +560,29 @@ JobNode* JobScheduler::PopReadyJob()
 void JobScheduler::WorkerLoop()
 {
     m_ActiveWorkers.fetch_add(1, std::memory_order_seq_cst);
-    int idleRounds = 0;
+    IdleSpin idle;
     while (m_QuitMode.load(std::memory_order_seq_cst) != kQuitNow)
     {
         if (RunReadyJobs(nullptr))
         {
-            idleRounds = 0;
+            idle.Reset();
             continue;
         }
         if (ProcessGroupQueue())
         {
-            idleRounds = 0;
+            idle.Reset();
             continue;
         }
         if (m_QuitMode.load(std::memory_order_seq_cst) == kQuitWhenIdle)
             break;
-        if (idleRounds < kIdleSpinRounds)
-        {
-            ++idleRounds;
-            for (int i = 0; i < kPausesPerSpinRound; ++i)
-                CpuPause();
+        if (idle.Spin())
             continue;
-        }
         if (m_PendingJobs.load(std::memory_order_relaxed) < m_ActiveWorkers.load(std::memory_order_relaxed))
         {
             m_ActiveWorkers.fetch_sub(1, std::memory_order_seq_cst);
             m_WakeSemaphore.Wait();
             m_ActiveWorkers.fetch_add(1, std::memory_order_seq_cst);
-            idleRounds = 0;
+            idle.Reset();
         }
         else
             ThreadSleep(0);
@@ -957,23 +982,18 @@ void JobScheduler::WaitUntilDone(JobGroup* group, uint32_t version, bool maySlee
         if (KickGroup(group, static_cast<JobNode*>(state.pointer), state.tag, 1) == 1)
             return;
     }
-    int idleRounds = 0;
+    IdleSpin idle;
     while (group->state.Load().tag == version - 1)
     {
         if (int ran = RunReadyJobs(group))
         {
             if (ran == kCompletedAwaited)
                 return;
-            idleRounds = 0;
+            idle.Reset();
             continue;
         }
-        if (!maySleep || idleRounds < kIdleSpinRounds)
-        {
-            ++idleRounds;
-            for (int i = 0; i < kPausesPerSpinRound; ++i)
-                CpuPause();
+        if (idle.Spin() || !maySleep)
             continue;
-        }
         // The main thread sleeps until the group completes.
         if (AttachWaiter(group, version - 1))
             t_WaitSemaphore.WaitForSignal();
