@@ -737,6 +737,50 @@ template <class T> void AnimationCurveTpl<T>::SetStoredWrapModes(int preInfinity
     InvalidateCache();
 }
 
-template class AnimationCurveTpl<float>;
-template class AnimationCurveTpl<Vector3f>;
-template class AnimationCurveTpl<Quaternionf>;
+// The members are instantiated one by one rather than through the whole
+// class: some compilers would otherwise also instantiate the members whose
+// constraints the value type does not meet.
+#define SORVI_INSTANTIATE_CURVE_MEMBERS(T)                                                                             \
+    template AnimationCurveTpl<T>::AnimationCurveTpl(MemoryLabel);                                                     \
+    template void AnimationCurveTpl<T>::InvalidateCache();                                                             \
+    template bool AnimationCurveTpl<T>::IsValid() const;                                                               \
+    template T AnimationCurveTpl<T>::EvaluateClamp(float, Cache*) const;                                               \
+    template int AnimationCurveTpl<T>::AddKey(const KeyframeType&);                                                    \
+    template void AnimationCurveTpl<T>::AssignKeys(const KeyframeType*, const KeyframeType*);                          \
+    template void AnimationCurveTpl<T>::RemoveInvalidKeys();                                                           \
+    template void AnimationCurveTpl<T>::SmoothTangentsLoop(int, float);                                                \
+    template void AnimationCurveTpl<T>::AddLoopKey(float);                                                             \
+    template std::pair<float, float> AnimationCurveTpl<T>::GetRange() const;                                           \
+    template int AnimationCurveTpl<T>::FindIndex(float) const;                                                         \
+    template int AnimationCurveTpl<T>::FindIndexWithHint(const int&, float) const;                                     \
+    template int AnimationCurveTpl<T>::FindClosestKeyIndex(float) const;                                               \
+    template void AnimationCurveTpl<T>::FindIndexForSampling(const Cache&, float, int&, int&) const;                   \
+    template void AnimationCurveTpl<T>::SetPreInfinity(int);                                                           \
+    template void AnimationCurveTpl<T>::SetPostInfinity(int);                                                          \
+    template void AnimationCurveTpl<T>::SetStoredWrapModes(int, int);                                                  \
+    template int AnimationCurveTpl<T>::ScriptToStoredWrapMode(int);                                                    \
+    template int AnimationCurveTpl<T>::StoredToScriptWrapMode(int);                                                    \
+    template void AnimationCurveTpl<T>::CalculateCacheData(Cache&, int, int, float) const;                             \
+    template int AnimationCurveTpl<T>::InsertKey(const KeyframeType&);                                                 \
+    template void AnimationCurveTpl<T>::SetConstantCache(Cache&, float, float, const T&) const
+
+SORVI_INSTANTIATE_CURVE_MEMBERS(float);
+SORVI_INSTANTIATE_CURVE_MEMBERS(Vector3f);
+SORVI_INSTANTIATE_CURVE_MEMBERS(Quaternionf);
+#undef SORVI_INSTANTIATE_CURVE_MEMBERS
+
+// Float curves only.
+template float AnimationCurveTpl<float>::Evaluate(float, Cache*) const;
+template float AnimationCurveTpl<float>::EvaluateWithoutCache(float) const;
+template float AnimationCurveTpl<float>::WrapTime(float) const;
+template int AnimationCurveTpl<float>::AddKeyAndSmooth(float, float);
+template int AnimationCurveTpl<float>::MoveKey(int, const KeyframeType&);
+template void AnimationCurveTpl<float>::RemoveKeys(KeyframeType*, KeyframeType*);
+template void AnimationCurveTpl<float>::SetLinearSlopes();
+template void AnimationCurveTpl<float>::ScaleTime(float);
+// Every value type but vectors.
+template void AnimationCurveTpl<float>::SmoothTangents(int, float);
+template void AnimationCurveTpl<Quaternionf>::SmoothTangents(int, float);
+// Rotation curves only.
+template void AnimationCurveTpl<Quaternionf>::EnsureContinuity();
+template void AnimationCurveTpl<Quaternionf>::AlignLastKey();

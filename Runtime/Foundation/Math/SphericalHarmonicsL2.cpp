@@ -6,15 +6,16 @@
 
 namespace
 {
-// Computed from the float π in double precision and rounded to float: the
-// basis normalisation of each band times the band's convolution weight (1, 2/3, 1/4).
+// The basis normalisation of each band times the band's convolution weight
+// (1, 2/3, 1/4), computed from the float π in double precision and rounded to
+// float. Written out as exact float values because not every compiler
+// evaluates a square root at compile time; the tests recompute them.
 constexpr double kPiD = double(kPI);
-constexpr double kSqrtPi = __builtin_sqrt(kPiD);
-constexpr float kBand0 = float(1.0 / (2.0 * kSqrtPi));
-constexpr float kBand1 = float(__builtin_sqrt(3.0) / (2.0 * kSqrtPi) * 2.0 / 3.0);
-constexpr float kBand2a = float(__builtin_sqrt(15.0) / (2.0 * kSqrtPi) / 4.0);
-constexpr float kBand2b = float(__builtin_sqrt(5.0) / (4.0 * kSqrtPi) / 4.0);
-constexpr float kBand2c = float(__builtin_sqrt(15.0) / (4.0 * kSqrtPi) / 4.0);
+constexpr float kBand0 = 0x1.20dd74p-2f;  // 1 / (2√π)
+constexpr float kBand1 = 0x1.4d8d7ap-2f;  // √3 / (2√π) · 2/3
+constexpr float kBand2a = 0x1.17b14p-2f;  // √15 / (2√π) / 4
+constexpr float kBand2b = 0x1.42f602p-4f; // √5 / (4√π) / 4
+constexpr float kBand2c = 0x1.17b14p-3f;  // √15 / (4√π) / 4
 // 16π / 17: scales a directional light's colour.
 constexpr float kDirectionalScale = float(16.0 * kPiD / 17.0);
 } // namespace

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "Runtime/Foundation/Math/FloatConversion.h"
 #include "Runtime/Foundation/Math/SphericalHarmonicsL2.h"
 #include "Runtime/Foundation/Math/Tests/MathTestHelpers.h"
 
@@ -69,6 +74,26 @@ TEST(SphericalHarmonicsTest, ConvolutionFactorsFromFloatPi)
     EXPECT_FLOAT_EQ(sh.GetCoefficient(0, 1), -0.48860252f * -0.325735f * 2.956793f);
     EXPECT_FLOAT_EQ(sh.GetCoefficient(0, 0), 0.2820948f * 0.28209478f * 2.956793f);
     EXPECT_EQ(sh.GetCoefficient(1, 0), 0.0f);
+}
+
+TEST(SphericalHarmonicsTest, ConvolutionFactorsMatchTheirDoublePrecisionDerivation)
+{
+    // Each factor is its band's normalisation times its convolution weight,
+    // worked out in double from the float π and only then rounded to float.
+    const double sqrtPi = std::sqrt(double(kPI));
+    const float band0 = float(1.0 / (2.0 * sqrtPi));
+    const float band1 = float(std::sqrt(3.0) / (2.0 * sqrtPi) * 2.0 / 3.0);
+    const float band2a = float(std::sqrt(15.0) / (2.0 * sqrtPi) / 4.0);
+    const float band2b = float(std::sqrt(5.0) / (4.0 * sqrtPi) / 4.0);
+    const float band2c = float(std::sqrt(15.0) / (4.0 * sqrtPi) / 4.0);
+    const float derived[9] = {band0, -band1, band1, -band1, band2a, -band2a, band2b, -band2a, band2c};
+    for (int i = 0; i < 9; ++i)
+    {
+        uint32_t actualBits, derivedBits;
+        std::memcpy(&actualBits, &kSHConvolutionFactors[i], sizeof actualBits);
+        std::memcpy(&derivedBits, &derived[i], sizeof derivedBits);
+        EXPECT_EQ(actualBits, derivedBits) << i;
+    }
 }
 
 TEST(SphericalHarmonicsTest, WeightedAdditions)
