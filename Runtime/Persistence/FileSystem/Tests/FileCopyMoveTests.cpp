@@ -60,15 +60,8 @@ protected:
     {
         GetFileSystem().Unmount(&m_Failing);
         GetFileSystem().Unmount(&m_Archives);
-        DeleteMemory("mem:/");
+        DeleteMemoryFiles();
         GetFileSystem().ReleaseMemoryHandler();
-    }
-    static void DeleteMemory(const char* root)
-    {
-        DirectoryEntries entries(kMemFile);
-        GetFileSystem().Enumerate(root, entries, false, 0);
-        for (const DirectoryEntry& entry : entries)
-            GetFileSystem().Delete(entry.path, true);
     }
     static bool Put(const std::string& path, const std::string& text)
     {

@@ -6,6 +6,7 @@
 
 #include "Runtime/Persistence/FileSystem/FileSystem.h"
 #include "Runtime/Persistence/FileSystem/MemoryFileHandler.h"
+#include "Runtime/Persistence/FileSystem/Tests/TemporaryFolder.h"
 
 namespace
 {
@@ -51,10 +52,22 @@ protected:
 
 using Paths = std::vector<std::string>;
 
-TEST(MemoryFileSystemTest, MemFilesIgnoreLetterCaseAndListTheirFirstSpelling)
+// The process's "mem:/" file system, held for one test; what the test leaves
+// there is deleted, whatever its outcome.
+class MemoryFileSystemTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { GetFileSystem().AcquireMemoryHandler(); }
+    void TearDown() override
+    {
+        DeleteMemoryFiles();
+        GetFileSystem().ReleaseMemoryHandler();
+    }
+};
+
+TEST_F(MemoryFileSystemTest, MemFilesIgnoreLetterCaseAndListTheirFirstSpelling)
 {
     FileSystem& fileSystem = GetFileSystem();
-    fileSystem.AcquireMemoryHandler();
     {
         File file;
         ASSERT_TRUE(file.OpenPath("mem:/Bundles/Level.Data", kFileOpenWrite));
@@ -81,7 +94,6 @@ TEST(MemoryFileSystemTest, MemFilesIgnoreLetterCaseAndListTheirFirstSpelling)
     EXPECT_FALSE(entries[0].isDirectory);
 
     EXPECT_TRUE(fileSystem.Delete("mem:/BUNDLES/LEVEL.DATA", false));
-    fileSystem.ReleaseMemoryHandler();
 }
 
 TEST_F(MemoryFileHandlerTest, OpenModesTruncateAppendOrKeep)

@@ -122,3 +122,16 @@ public:
 private:
     std::string m_Previous;
 };
+
+// Deletes every file and folder of the "mem:/" file system; the caller holds
+// the memory handler.
+inline void DeleteMemoryFiles()
+{
+    FileSystem& fileSystem = GetFileSystem();
+    DirectoryEntries entries(kMemFile);
+    fileSystem.Enumerate("mem:/", entries, true, 0);
+    // Entries come in key order, a folder before what it holds: backwards,
+    // every entry still exists when its turn comes.
+    for (size_t i = entries.Size(); i-- > 0;)
+        EXPECT_TRUE(fileSystem.Delete(entries[i].path, true)) << entries[i].path;
+}

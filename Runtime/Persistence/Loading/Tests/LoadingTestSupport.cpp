@@ -7,6 +7,7 @@
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/ObjectInternals.h"
 #include "Runtime/Persistence/FileSystem/FileSystem.h"
+#include "Runtime/Persistence/FileSystem/Tests/TemporaryFolder.h"
 #include "Runtime/Persistence/Loading/AwakeFromLoadQueue.h"
 #include "Runtime/Persistence/Serialize/SerializeUtility.h"
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
@@ -128,5 +129,7 @@ ScopedRegistry::~ScopedRegistry()
     DestroySerializedFileRegistry();
     CreateSerializedFileRegistry();
     AwakeLog().clear();
+    // The memory files go too, so that no later test finds them.
+    DeleteMemoryFiles();
     GetFileSystem().ReleaseMemoryHandler();
 }

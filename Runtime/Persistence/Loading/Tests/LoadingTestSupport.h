@@ -122,8 +122,8 @@ int32_t AddThingType(SerializedFileWriter& writer);
 SerializedFileWriter ThingsFile(int count);
 
 // Gives the test a registry of its own (the process's registry is replaced
-// for its lifetime) and the "mem:/" files, and destroys what it loaded at the
-// end.
+// for its lifetime) and the "mem:/" files, and destroys what it loaded and
+// every memory file at the end.
 class ScopedRegistry
 {
 public:
