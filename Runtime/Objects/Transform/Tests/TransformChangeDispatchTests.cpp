@@ -212,6 +212,7 @@ void RecordHierarchyCall(const TransformAccess* transforms, int count)
 
 TEST(TransformHierarchyChangeDispatchTest, SlotsAndTheirCandidates)
 {
+    g_HierarchyCalls.clear();
     TransformHierarchyChangeDispatch::Destroy();
     ASSERT_TRUE(TransformHierarchyChangeDispatch::Create());
     TransformHierarchyChangeDispatch* dispatch = TransformHierarchyChangeDispatch::Get();
