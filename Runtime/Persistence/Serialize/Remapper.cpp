@@ -1,43 +1,28 @@
 #include "Runtime/Persistence/Serialize/Remapper.h"
 
-#include <limits>
-#include <new>
+#include <algorithm>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Objects/ObjectInternals.h"
 
-template <class T> T* RemapperPoolAllocator<T>::allocate(size_t count)
+namespace
 {
-    void* block = nullptr;
-    if (count == 1 && sizeof(T) <= Remapper::kPoolBlockSize && alignof(T) <= 16)
-        block = m_Pool->AllocateBlock();
-    else if (count <= SIZE_MAX / sizeof(T))
-        block = LabelAlloc(count * sizeof(T), alignof(T) < 16 ? 16 : alignof(T), kMemSerialization,
-                           kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
-    if (block == nullptr)
-        throw std::bad_alloc(); // the maps' insertions are the only callers; they catch it
-    return static_cast<T*>(block);
-}
+struct FileEntry
+{
+    int64_t localIdentifierInFile;
+    int32_t instanceID;
+};
 
-template <class T> void RemapperPoolAllocator<T>::deallocate(T* block, size_t count)
+struct MappedEntry
 {
-    if (count == 1 && sizeof(T) <= Remapper::kPoolBlockSize && alignof(T) <= 16)
-        m_Pool->Free(block);
-    else
-        LabelFree(block, kMemSerialization);
-}
+    SerializedObjectIdentifier identifier;
+    int32_t instanceID;
+};
+} // namespace
 
-Remapper::Remapper() : m_Forward(ForwardMap::allocator_type(&m_Pool)), m_Reverse(ReverseMap::allocator_type(&m_Pool))
-{
-    m_Pool.Init(kMemSerialization, kPoolBlockSize, 64 * 1024, 16, "Remapper pool");
-}
+Remapper::Remapper() : m_Forward(kMemSerialization), m_Reverse(kMemSerialization) {}
 
-Remapper::~Remapper()
-{
-    m_Forward.clear();
-    m_Reverse.clear();
-    m_Pool.Reset();
-}
+Remapper::~Remapper() = default;
 
 int32_t Remapper::GetOrCreateInstanceID(const SerializedObjectIdentifier& identifier)
 {
@@ -46,25 +31,15 @@ int32_t Remapper::GetOrCreateInstanceID(const SerializedObjectIdentifier& identi
     if (identifier.serializedFileIndex == m_RangeFileIndex)
         return static_cast<int32_t>(static_cast<uint32_t>(m_RangeStart) +
                                     2u * static_cast<uint32_t>(identifier.localIdentifierInFile));
-    const ForwardMap::iterator found = m_Forward.find(identifier);
-    if (found != m_Forward.end())
-        return found->second;
+    if (const int32_t* found = m_Forward.Find(identifier))
+        return *found;
     const int32_t id = m_HighestInstanceID + 2;
-    try
+    if (!m_Forward.Insert(identifier, id))
+        return 0;
+    if (!m_Reverse.Insert(id, identifier))
     {
-        m_Forward.emplace(identifier, id);
-        try
-        {
-            m_Reverse.emplace(id, identifier);
-        }
-        catch (const std::bad_alloc&)
-        {
-            m_Forward.erase(identifier);
-            return 0;
-        }
-    }
-    catch (const std::bad_alloc&)
-    {
+        m_Forward.Erase(identifier);
+        NoteErased(1);
         return 0;
     }
     m_HighestInstanceID = id;
@@ -79,49 +54,86 @@ bool Remapper::InstanceIDToSerializedObjectIdentifier(int32_t instanceID, Serial
         out.localIdentifierInFile = (instanceID - m_RangeStart) / 2;
         return true;
     }
-    const ReverseMap::const_iterator found = m_Reverse.find(instanceID);
-    if (found == m_Reverse.end())
+    const SerializedObjectIdentifier* found = m_Reverse.Find(instanceID);
+    if (found == nullptr)
     {
         out = SerializedObjectIdentifier();
         return false;
     }
-    out = found->second;
+    out = *found;
     return true;
 }
 
 void Remapper::RemoveAllInFile(int32_t fileIndex, DynamicArray<int32_t>& removed)
 {
-    const SerializedObjectIdentifier first{fileIndex, std::numeric_limits<int64_t>::min()};
-    const SerializedObjectIdentifier last{fileIndex, std::numeric_limits<int64_t>::max()};
-    const ForwardMap::iterator begin = m_Forward.lower_bound(first);
-    const ForwardMap::iterator end = m_Forward.upper_bound(last);
-    for (ForwardMap::iterator i = begin; i != end; ++i)
+    DynamicArray<FileEntry> entries(kMemTempAlloc);
+    m_Forward.ForEach(
+        [&](const SerializedObjectIdentifier& identifier, int32_t id)
+        {
+            if (identifier.serializedFileIndex == fileIndex)
+                entries.PushBack(FileEntry{identifier.localIdentifierInFile, id});
+        });
+    std::sort(entries.begin(), entries.end(),
+              [](const FileEntry& a, const FileEntry& b) { return a.localIdentifierInFile < b.localIdentifierInFile; });
+    for (const FileEntry& entry : entries)
     {
-        if (i->first.serializedFileIndex != fileIndex)
-            ErrorString("i->first.serializedFileIndex != serializedFileIndex");
-        m_Reverse.erase(i->second);
-        removed.PushBack(i->second);
+        m_Forward.Erase(SerializedObjectIdentifier{fileIndex, entry.localIdentifierInFile});
+        m_Reverse.Erase(entry.instanceID);
+        removed.PushBack(entry.instanceID);
     }
-    m_Forward.erase(begin, end);
+    NoteErased(entries.Size());
 }
 
 void Remapper::RemoveInstanceID(int32_t instanceID)
 {
-    const ReverseMap::iterator found = m_Reverse.find(instanceID);
-    if (found == m_Reverse.end())
+    const SerializedObjectIdentifier* found = m_Reverse.Find(instanceID);
+    if (found == nullptr)
         return;
-    m_Forward.erase(found->second);
-    m_Reverse.erase(found);
+    m_Forward.Erase(*found);
+    m_Reverse.Erase(instanceID);
+    NoteErased(1);
 }
 
 void Remapper::GetLoadedInstanceIDs(int32_t fileIndex, std::set<int32_t>& out) const
 {
-    const SerializedObjectIdentifier first{fileIndex, std::numeric_limits<int64_t>::min()};
-    for (ForwardMap::const_iterator i = m_Forward.lower_bound(first);
-         i != m_Forward.end() && i->first.serializedFileIndex == fileIndex; ++i)
+    m_Forward.ForEach(
+        [&](const SerializedObjectIdentifier& identifier, int32_t id)
+        {
+            if (identifier.serializedFileIndex == fileIndex && FindInstanceIDInMap(id) != nullptr)
+                out.insert(id);
+        });
+}
+
+// Erased buckets stay in the probe chains until the maps are rebuilt, and the
+// maps grow by their used buckets; rebuild once erasures outnumber the live
+// entries, so that loading and forgetting ids in turn keeps them small.
+void Remapper::NoteErased(size_t count)
+{
+    m_ErasedSinceCompact += count;
+    if (m_ErasedSinceCompact > 1024 && m_ErasedSinceCompact > m_Forward.Size())
+        Compact();
+}
+
+void Remapper::Compact()
+{
+    DynamicArray<MappedEntry> live(kMemTempAlloc);
+    live.Reserve(m_Forward.Size());
+    m_Forward.ForEach(
+        [&](const SerializedObjectIdentifier& identifier, int32_t id) {
+            live.PushBack(MappedEntry{identifier, id});
+        });
+    m_Forward.Clear();
+    m_Reverse.Clear();
+    m_ErasedSinceCompact = 0;
+    for (const MappedEntry& entry : live)
     {
-        if (FindInstanceIDInMap(i->second) != nullptr)
-            out.insert(i->second);
+        // Both maps shrank to nothing just above, so they can take the
+        // entries back unless memory ran out; an entry that cannot be kept
+        // is dropped from both, as a removal would.
+        if (!m_Forward.Insert(entry.identifier, entry.instanceID))
+            continue;
+        if (!m_Reverse.Insert(entry.instanceID, entry.identifier))
+            m_Forward.Erase(entry.identifier);
     }
 }
 

@@ -2,46 +2,24 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <set>
 
 #include "Runtime/Foundation/Containers/DynamicArray.h"
-#include "Runtime/Foundation/Utilities/FixedBlockPool.h"
+#include "Runtime/Objects/OpenHashMap.h"
 #include "Runtime/Persistence/Serialize/FileIdentifier.h"
-
-// Tree nodes of the remapper's maps, one pool block each (the "Remapper
-// pool"), so that loading large files does not pay a heap allocation per
-// object. Requests for more than one node go to the heap.
-template <class T> class RemapperPoolAllocator
-{
-public:
-    using value_type = T;
-    explicit RemapperPoolAllocator(FixedBlockPool* pool) : m_Pool(pool) {}
-    template <class U> RemapperPoolAllocator(const RemapperPoolAllocator<U>& other) : m_Pool(other.GetPool()) {}
-
-    T* allocate(size_t count);
-    void deallocate(T* block, size_t count);
-    FixedBlockPool* GetPool() const { return m_Pool; }
-    template <class U> bool operator==(const RemapperPoolAllocator<U>& other) const
-    {
-        return m_Pool == other.GetPool();
-    }
-
-private:
-    FixedBlockPool* m_Pool;
-};
 
 // The two-way map between (file index, local id) and the positive even
 // instance ids of persistent objects. While a preallocated range is active,
 // every object of its file has the id start + 2 × (low 32 bits of its local
 // id) and the maps are not consulted for that file. Not locked: the registry
 // calls it under its load lock.
+//
+// Both directions are open hash maps: loading looks up or adds one entry per
+// object, and the per-file walks (removal, loaded ids) put their results in
+// ascending local-id order themselves.
 class Remapper
 {
 public:
-    // Bytes of one pool block: one node of either tree.
-    static constexpr size_t kPoolBlockSize = 64;
-
     Remapper();
     ~Remapper();
     Remapper(const Remapper&) = delete;
@@ -49,7 +27,8 @@ public:
 
     int32_t GetOrCreateInstanceID(const SerializedObjectIdentifier& identifier);
     bool InstanceIDToSerializedObjectIdentifier(int32_t instanceID, SerializedObjectIdentifier& out) const;
-    // Removes every id of the file from both maps, listing them.
+    // Removes every id of the file from both maps, listing them in ascending
+    // order of local id.
     void RemoveAllInFile(int32_t fileIndex, DynamicArray<int32_t>& removed);
     void RemoveInstanceID(int32_t instanceID);
     // The ids of the file's objects that are in the instance-id map.
@@ -62,17 +41,29 @@ public:
     bool IsRangeActive() const { return m_RangeFileIndex != -1; }
 
     int32_t GetHighestInstanceID() const { return m_HighestInstanceID; }
-    size_t GetMappedCount() const { return m_Forward.size(); }
+    size_t GetMappedCount() const { return m_Forward.Size(); }
 
 private:
-    using ForwardMap = std::map<SerializedObjectIdentifier, int32_t, std::less<SerializedObjectIdentifier>,
-                                RemapperPoolAllocator<std::pair<const SerializedObjectIdentifier, int32_t>>>;
-    using ReverseMap = std::map<int32_t, SerializedObjectIdentifier, std::less<int32_t>,
-                                RemapperPoolAllocator<std::pair<const int32_t, SerializedObjectIdentifier>>>;
+    struct IdentifierHashTraits
+    {
+        static uint32_t Hash(const SerializedObjectIdentifier& key)
+        {
+            const uint64_t local = static_cast<uint64_t>(key.localIdentifierInFile);
+            return JenkinsIntegerHash(static_cast<uint32_t>(local) ^
+                                      JenkinsIntegerHash(static_cast<uint32_t>(local >> 32) ^
+                                                         static_cast<uint32_t>(key.serializedFileIndex) * 0x9e3779b9u));
+        }
+        static bool Equal(const SerializedObjectIdentifier& a, const SerializedObjectIdentifier& b) { return a == b; }
+    };
+    using ForwardMap = OpenHashMap<SerializedObjectIdentifier, int32_t, IdentifierHashTraits>;
+    using ReverseMap = OpenHashMap<int32_t, SerializedObjectIdentifier, IntHashTraits>;
 
-    FixedBlockPool m_Pool;
+    void NoteErased(size_t count);
+    void Compact();
+
     ForwardMap m_Forward;
     ReverseMap m_Reverse;
+    size_t m_ErasedSinceCompact = 0;
     int32_t m_HighestInstanceID = 0;
     int32_t m_RangeStart = 0;
     int32_t m_RangeEnd = 0;

@@ -793,10 +793,22 @@ void SerializedFile::PatchClasses()
 
 const SerializedObjectInfo* SerializedFile::FindObject(int64_t localID) const
 {
+    const size_t count = m_Objects.Size();
+    const size_t last = m_LastFound.load(std::memory_order_relaxed);
+    // The first entry of the id, as the search below would find it.
+    for (size_t i = last; i < count && i <= last + 1; ++i)
+        if (m_Objects[i].localID == localID && (i == 0 || m_Objects[i - 1].localID != localID))
+        {
+            m_LastFound.store(i, std::memory_order_relaxed);
+            return &m_Objects[i];
+        }
     const SerializedObjectInfo* found =
         std::lower_bound(m_Objects.begin(), m_Objects.end(), localID,
                          [](const SerializedObjectInfo& info, int64_t id) { return info.localID < id; });
-    return found != m_Objects.end() && found->localID == localID ? found : nullptr;
+    if (found == m_Objects.end() || found->localID != localID)
+        return nullptr;
+    m_LastFound.store(static_cast<size_t>(found - m_Objects.begin()), std::memory_order_relaxed);
+    return found;
 }
 
 bool SerializedFile::IsAvailable(int64_t localID) const

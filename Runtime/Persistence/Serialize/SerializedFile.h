@@ -184,6 +184,9 @@ private:
     CacheReaderBase* m_Reader = nullptr;
     ResourceImage* m_ResourceImages[kResourceImageCount] = {};
     std::atomic<int32_t> m_RefCount{1};
+    // Where the last lookup found its object: loads walk the table in order,
+    // so the next lookup usually wants it or the one after.
+    mutable std::atomic<size_t> m_LastFound{0};
 };
 
 // A serialized file allocated under the label, with reference count 1.

@@ -194,3 +194,43 @@ TEST(RemapperTest, FilesAndPreallocatedRanges)
     remapper.RemoveInstanceID(4);
     EXPECT_EQ(remapper.GetMappedCount(), 1u);
 }
+
+TEST(RemapperTest, FileRemovalListsLocalIdOrderAndChurnKeepsTheOtherIds)
+{
+    Remapper remapper;
+    // Ids made in an order unrelated to the local ids, across 64-bit values.
+    const int64_t locals[] = {900, -7, 1ll << 40, 3, -(1ll << 50), 41};
+    int32_t ids[6];
+    for (int i = 0; i < 6; ++i)
+        ids[i] = remapper.GetOrCreateInstanceID({5, locals[i]});
+    const int32_t kept = remapper.GetOrCreateInstanceID({6, 3});
+
+    // Many ids made and forgotten in turn: the survivors keep their mapping
+    // both ways, and new ids still count up from the highest one.
+    for (int round = 0; round < 20; ++round)
+    {
+        for (int64_t local = 1; local <= 500; ++local)
+            remapper.GetOrCreateInstanceID({7, local});
+        DynamicArray<int32_t> forgotten(kMemTest);
+        remapper.RemoveAllInFile(7, forgotten);
+        ASSERT_EQ(forgotten.Size(), 500u);
+        for (int64_t local = 501; local <= 600; ++local)
+            remapper.RemoveInstanceID(remapper.GetOrCreateInstanceID({8, local}));
+    }
+    EXPECT_EQ(remapper.GetMappedCount(), 7u);
+    EXPECT_EQ(remapper.GetOrCreateInstanceID({6, 3}), kept);
+    EXPECT_EQ(remapper.GetOrCreateInstanceID({9, 1}), 2 * (7 + 20 * 600 + 1));
+    SerializedObjectIdentifier identifier;
+    ASSERT_TRUE(remapper.InstanceIDToSerializedObjectIdentifier(ids[2], identifier));
+    EXPECT_EQ(identifier.serializedFileIndex, 5);
+    EXPECT_EQ(identifier.localIdentifierInFile, 1ll << 40);
+
+    DynamicArray<int32_t> removed(kMemTest);
+    remapper.RemoveAllInFile(5, removed);
+    const int32_t expected[] = {ids[4], ids[1], ids[3], ids[5], ids[0], ids[2]};
+    ASSERT_EQ(removed.Size(), 6u);
+    for (size_t i = 0; i < 6; ++i)
+        EXPECT_EQ(removed[i], expected[i]) << i;
+    EXPECT_FALSE(remapper.InstanceIDToSerializedObjectIdentifier(ids[0], identifier));
+    EXPECT_EQ(remapper.GetMappedCount(), 2u);
+}
