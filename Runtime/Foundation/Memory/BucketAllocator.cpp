@@ -19,7 +19,6 @@ namespace
 {
 using ThreadCache = BucketAllocator::ThreadCache;
 
-constexpr int kCacheSlotCount = BucketAllocator::kCacheSlotCount;
 thread_local bool t_CachesReleased = false;
 ThreadSlotIndices s_CacheSlotIndices;
 
@@ -144,7 +143,7 @@ void FreeChainStack::PushRange(void* first, void* last)
 
 BucketAllocator::BucketAllocator(const char* name, size_t granularity, int bucketCount, size_t regionSize,
                                  int maxRegionCount, MemorySystem* router)
-    : LabelAllocator(name), m_Router(router), m_Granularity(granularity), m_GranularityLog2(Log2(granularity)),
+    : LabelAllocator(name), m_Router(router), m_GranularityLog2(Log2(granularity)),
       m_MaxSize(0), m_BucketCount(0), m_CacheSlot(s_CacheSlotIndices.Acquire(kCacheSlotCount)), m_Buckets(nullptr),
       m_Regions(nullptr), m_MaxRegionCount(maxRegionCount < kMaxRegions ? maxRegionCount : kMaxRegions),
       m_RegionSize(regionSize)

@@ -248,7 +248,6 @@ private:
     template <typename F> int64_t SumOverCaches(int bucket, F field) const;
 
     MemorySystem* m_Router;
-    size_t m_Granularity;
     int m_GranularityLog2;
     size_t m_MaxSize;
     int m_BucketCount;

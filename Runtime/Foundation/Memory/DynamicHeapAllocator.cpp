@@ -12,7 +12,6 @@
 namespace
 {
 constexpr int kLargeAllocationAttempts = 5;
-constexpr size_t kMinAlignment = 16;
 constexpr size_t kWord = sizeof(size_t);
 
 std::atomic<DynamicHeapAllocator::SleepFunction> s_ProbeSleeper{&ThreadSleep};

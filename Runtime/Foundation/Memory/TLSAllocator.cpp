@@ -11,8 +11,6 @@ __thread TLSAllocator::ThreadSlot g_TempStackSlots[TLSAllocator::kSlotCount] __a
 
 namespace
 {
-constexpr int kSlotCount = TLSAllocator::kSlotCount;
-
 ThreadSlotIndices s_SlotIndices;
 std::atomic<int> s_InstanceCount{0};
 } // namespace
