@@ -88,24 +88,41 @@ PendingObjectEntry* SerializedFileRegistry::LoadObjectIntoPendingTable(Serialize
 void SerializedFileRegistry::MarkObjectRead(int32_t instanceID, const TypeTree* oldTypeTree, bool converted)
 {
     CriticalSection::AutoLock lock(m_PendingLock);
-    PendingObjectEntry* entry = m_Pending->Find(instanceID);
+    ReadMark mark{instanceID, oldTypeTree, converted};
+    ApplyReadMark(mark);
+}
+
+void SerializedFileRegistry::ApplyReadMark(ReadMark& mark)
+{
+    if (mark.instanceID == 0)
+        return;
+    PendingObjectEntry* entry = m_Pending->Find(mark.instanceID);
+    mark.instanceID = 0;
     if (entry == nullptr)
         return;
     entry->object->OnLoadedThreaded();
-    entry->oldTypeTree = oldTypeTree;
-    entry->converted = converted ? 1 : 0;
+    entry->oldTypeTree = mark.oldTypeTree;
+    entry->converted = mark.converted ? 1 : 0;
     entry->ready = 1;
 }
 
 void SerializedFileRegistry::ReadObjectData(SerializedFile& file, int32_t fileIndex, int64_t pathID, Object& object,
-                                            bool persistent)
+                                            bool persistent, ReadMark& mark)
 {
     bool converted = false;
     const TypeTree* oldTypeTree = nullptr;
     m_FileBeingRead = fileIndex;
     file.ReadObject(pathID, true, persistent, object, converted, oldTypeTree);
     m_FileBeingRead = -1;
-    MarkObjectRead(object.GetInstanceID(), converted ? oldTypeTree : nullptr, converted);
+    mark = ReadMark{object.GetInstanceID(), converted ? oldTypeTree : nullptr, converted};
+}
+
+void SerializedFileRegistry::ReadObjectData(SerializedFile& file, int32_t fileIndex, int64_t pathID, Object& object,
+                                            bool persistent)
+{
+    ReadMark mark;
+    ReadObjectData(file, fileIndex, pathID, object, persistent, mark);
+    MarkObjectRead(mark.instanceID, mark.oldTypeTree, mark.converted);
 }
 
 PendingObjectEntry* SerializedFileRegistry::PendingEntryOfID(int32_t instanceID, bool readRequested,
@@ -228,12 +245,10 @@ void SerializedFileRegistry::ExcludeLoadedInstanceIDs(int32_t* instanceIDs, size
 {
     {
         CriticalSection::AutoLock pending(m_PendingLock);
-        DynamicArray<int32_t> keys(kMemTempAlloc);
-        m_Pending->ForEach([&](int32_t id, PendingObjectEntry&) { keys.PushBack(id); });
-        std::sort(keys.begin(), keys.end());
-        for (size_t i = 0; i < count; ++i)
-            if (std::binary_search(keys.begin(), keys.end(), instanceIDs[i]))
-                instanceIDs[i] = 0;
+        if (!m_Pending->Empty())
+            for (size_t i = 0; i < count; ++i)
+                if (instanceIDs[i] != 0 && m_Pending->Find(instanceIDs[i]) != nullptr)
+                    instanceIDs[i] = 0;
     }
     ClearLiveInstanceIDs(instanceIDs, count);
 }
@@ -308,19 +323,36 @@ int SerializedFileRegistry::LoadFileCompletely(const String& path, DynamicArray<
         ExcludeLoadedInstanceIDs(instanceIDs.Data(), n);
     }
 
+    // Without per-object callbacks nothing runs between marking one object
+    // read and producing the next, so both take one hold of the pending lock.
+    const bool mergeMarks = progress.callbacks.empty();
+    ReadMark mark;
     for (size_t i = 0; i < n; ++i)
     {
-        progress.Step();
-        if (instanceIDs[i] == 0)
+        Object* object = nullptr;
+        {
+            CriticalSection::AutoLock pending(m_PendingLock);
+            ApplyReadMark(mark);
+            progress.Step();
+            if (instanceIDs[i] != 0)
+                if (const PendingObjectEntry* entry =
+                        LoadObjectIntoPendingTable(*file, fileIndex, pathIDs[i], instanceIDs[i], true))
+                    object = entry->object;
+        }
+        if (object == nullptr)
             continue;
-        const PendingObjectEntry* entry =
-            LoadObjectIntoPendingTable(*file, fileIndex, pathIDs[i], instanceIDs[i], true);
-        if (entry == nullptr)
-            continue;
-        Object* object = entry->object;
         // Objects of a preallocated range are loaded as non-persistent objects.
-        ReadObjectData(*file, fileIndex, pathIDs[i], *object, !preallocateIDs);
-        progress.ObjectLoaded(object);
+        ReadObjectData(*file, fileIndex, pathIDs[i], *object, !preallocateIDs, mark);
+        if (!mergeMarks)
+        {
+            MarkObjectRead(mark.instanceID, mark.oldTypeTree, mark.converted);
+            mark.instanceID = 0;
+            progress.ObjectLoaded(object);
+        }
+    }
+    {
+        CriticalSection::AutoLock pending(m_PendingLock);
+        ApplyReadMark(mark);
     }
     ReadPendingObjects();
     if (preallocateIDs)

@@ -223,6 +223,19 @@ private:
     PendingObjectEntry* PendingEntryOfID(int32_t instanceID, bool readRequested, SerializedObjectIdentifier& identifier,
                                          SerializedFile*& file);
     void ReadObjectData(SerializedFile& file, int32_t fileIndex, int64_t pathID, Object& object, bool persistent);
+    // An object read whose pending entry is not yet marked ready: a loop over
+    // many objects marks it in the same hold of the pending lock that
+    // produces the next object.
+    struct ReadMark
+    {
+        int32_t instanceID = 0;
+        const TypeTree* oldTypeTree = nullptr;
+        bool converted = false;
+    };
+    void ReadObjectData(SerializedFile& file, int32_t fileIndex, int64_t pathID, Object& object, bool persistent,
+                        ReadMark& mark);
+    // Marks the object of the mark read and clears the mark; the caller holds the pending lock.
+    void ApplyReadMark(ReadMark& mark);
 
     DynamicArray<SerializedFileRecord> m_Records{kMemDynamicArray};
     // Per file index: global file index -> file id, and file id -> global index.
