@@ -234,3 +234,37 @@ TEST(RemapperTest, FileRemovalListsLocalIdOrderAndChurnKeepsTheOtherIds)
     EXPECT_FALSE(remapper.InstanceIDToSerializedObjectIdentifier(ids[0], identifier));
     EXPECT_EQ(remapper.GetMappedCount(), 2u);
 }
+
+TEST(SerializedFileRegistryTest, WholeFileLoadLeavesEveryObjectReadyAndCallbacksSeeThemReady)
+{
+    for (const bool withCallback : {false, true})
+    {
+        SCOPED_TRACE(withCallback ? "with callback" : "without callback");
+        ScopedRegistry scope;
+        SerializedFileRegistry& registry = GetSerializedFileRegistry();
+        const std::string path = WriteMemoryFile("registry/things.assets", ThingsFile(4));
+        static int notReady = 0;
+        static int called = 0;
+        notReady = 0;
+        called = 0;
+        LoadProgress progress;
+        if (withCallback)
+            progress.callbacks.emplace_back(
+                [](Object* object, void*)
+                {
+                    ++called;
+                    if (GetSerializedFileRegistry().GetReadyPendingObject(object->GetInstanceID()) != object)
+                        ++notReady;
+                },
+                nullptr);
+        DynamicArray<int64_t> pathIDs(kMemTest);
+        DynamicArray<int32_t> ids(kMemTest);
+        ASSERT_EQ(registry.LoadFileCompletely(path.c_str(), pathIDs, ids, -1, false, progress), 0);
+        ASSERT_EQ(ids.Size(), 4u);
+        EXPECT_EQ(called, withCallback ? 4 : 0);
+        EXPECT_EQ(notReady, 0);
+        for (int32_t id : ids)
+            EXPECT_NE(registry.GetReadyPendingObject(id), nullptr) << id;
+        registry.IntegratePendingObjects();
+    }
+}
