@@ -42,9 +42,24 @@ bool PendingObjectTable::Rehash(size_t bucketCount)
     m_Used = 0;
     for (size_t i = 0; i < oldCount; ++i)
         if (old[i].key != kEmptyKey && old[i].key != kDeletedKey)
-            Insert(old[i].key, old[i].entry);
+            Place(old[i].key, old[i].entry);
     LabelFree(old, kMemSerialization);
     return true;
+}
+
+// Puts an id that is not in the table into its first free bucket; the table
+// has room (it is at most half used).
+PendingObjectEntry* PendingObjectTable::Place(int32_t instanceID, const PendingObjectEntry& entry)
+{
+    const size_t mask = m_BucketCount - 1;
+    size_t i = JenkinsIntegerHash(static_cast<uint32_t>(instanceID)) & mask;
+    for (size_t probe = 1; m_Buckets[i].key != kEmptyKey && m_Buckets[i].key != kDeletedKey; ++probe)
+        i = (i + probe) & mask;
+    if (m_Buckets[i].key == kEmptyKey)
+        ++m_Used;
+    m_Buckets[i] = Bucket{instanceID, entry};
+    ++m_Live;
+    return &m_Buckets[i].entry;
 }
 
 PendingObjectEntry* PendingObjectTable::Insert(int32_t instanceID, const PendingObjectEntry& entry)
@@ -65,15 +80,7 @@ PendingObjectEntry* PendingObjectTable::Insert(int32_t instanceID, const Pending
         if (!Rehash(count))
             return nullptr;
     }
-    const size_t mask = m_BucketCount - 1;
-    size_t i = JenkinsIntegerHash(static_cast<uint32_t>(instanceID)) & mask;
-    for (size_t probe = 1; m_Buckets[i].key != kEmptyKey && m_Buckets[i].key != kDeletedKey; ++probe)
-        i = (i + probe) & mask;
-    if (m_Buckets[i].key == kEmptyKey)
-        ++m_Used;
-    m_Buckets[i] = Bucket{instanceID, entry};
-    ++m_Live;
-    return &m_Buckets[i].entry;
+    return Place(instanceID, entry);
 }
 
 bool PendingObjectTable::Erase(int32_t instanceID)

@@ -66,6 +66,7 @@ private:
 
     size_t FindBucket(int32_t key) const;
     bool Rehash(size_t bucketCount);
+    PendingObjectEntry* Place(int32_t instanceID, const PendingObjectEntry& entry);
 
     Bucket* m_Buckets = nullptr;
     size_t m_BucketCount = 0;
