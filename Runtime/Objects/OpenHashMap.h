@@ -63,6 +63,22 @@ public:
 
     void Clear() { FreeStorage(); }
 
+    // Rebuilds the buckets without the erased ones, at the smallest capacity
+    // that holds the live entries below half full; false (map unchanged) when
+    // the new storage could not be allocated.
+    bool Compact()
+    {
+        if (m_Live == 0)
+        {
+            FreeStorage();
+            return true;
+        }
+        size_t capacity = 32;
+        while (m_Live * 2 >= capacity)
+            capacity *= 2;
+        return Rehash(capacity);
+    }
+
     // Calls f(key, value) for every entry, in bucket order.
     template <class F> void ForEach(F&& f) const
     {

@@ -12,12 +12,6 @@ struct FileEntry
     int64_t localIdentifierInFile;
     int32_t instanceID;
 };
-
-struct MappedEntry
-{
-    SerializedObjectIdentifier identifier;
-    int32_t instanceID;
-};
 } // namespace
 
 Remapper::Remapper() : m_Forward(kMemSerialization), m_Reverse(kMemSerialization) {}
@@ -116,25 +110,10 @@ void Remapper::NoteErased(size_t count)
 
 void Remapper::Compact()
 {
-    DynamicArray<MappedEntry> live(kMemTempAlloc);
-    live.Reserve(m_Forward.Size());
-    m_Forward.ForEach(
-        [&](const SerializedObjectIdentifier& identifier, int32_t id) {
-            live.PushBack(MappedEntry{identifier, id});
-        });
-    m_Forward.Clear();
-    m_Reverse.Clear();
-    m_ErasedSinceCompact = 0;
-    for (const MappedEntry& entry : live)
-    {
-        // Both maps shrank to nothing just above, so they can take the
-        // entries back unless memory ran out; an entry that cannot be kept
-        // is dropped from both, as a removal would.
-        if (!m_Forward.Insert(entry.identifier, entry.instanceID))
-            continue;
-        if (!m_Reverse.Insert(entry.instanceID, entry.identifier))
-            m_Forward.Erase(entry.identifier);
-    }
+    // A map whose new storage cannot be allocated stays as it is (still
+    // correct, only larger); the count is kept so a later erasure tries again.
+    if (m_Forward.Compact() && m_Reverse.Compact())
+        m_ErasedSinceCompact = 0;
 }
 
 int32_t Remapper::PreallocateRange(int32_t fileIndex, int64_t highestLocalID)
