@@ -5,7 +5,8 @@
 #include "Runtime/Foundation/Files/PathNameUtility.h"
 #include "Runtime/Objects/Transform/Transform.h"
 
-SceneRecord::SceneRecord(int32_t handle, MemoryLabel label) : m_Handle(handle), m_Label(label)
+SceneRecord::SceneRecord(int32_t handle, MemoryLabel label)
+    : RefCounted(kMemSceneManager), m_Handle(handle), m_Label(label)
 {
     m_Roots.InitSentinel();
 }
@@ -19,14 +20,6 @@ SceneRecord* SceneRecord::Create(int32_t handle, MemoryLabel label)
 SceneRecord::~SceneRecord()
 {
     DetachAllRoots();
-}
-
-void SceneRecord::Release()
-{
-    if (m_RefCount.fetch_sub(1, std::memory_order_acq_rel) != 1)
-        return;
-    this->~SceneRecord();
-    LabelFree(this, kMemSceneManager);
 }
 
 void SceneRecord::SetPath(const String& path)

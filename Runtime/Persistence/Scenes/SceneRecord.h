@@ -1,12 +1,12 @@
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 
 #include "Runtime/Foundation/Memory/ListNode.h"
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
 #include "Runtime/Foundation/Strings/String.h"
 #include "Runtime/Foundation/Utilities/GUID.h"
+#include "Runtime/Foundation/Utilities/RefCounted.h"
 
 class Transform;
 
@@ -41,7 +41,7 @@ constexpr int kLevelManagerCount = 4;
 // of its four per-scene managers and the list of its root transforms.
 // Reference counted: the scene list, the loads in flight and a load
 // operation each hold one reference.
-class SceneRecord final : public Scene
+class SceneRecord final : public RefCounted, public Scene
 {
 public:
     // Made with label SceneManager and one reference; never null.
@@ -51,10 +51,7 @@ public:
     // Virtual operations, in slot order.
     virtual ~SceneRecord();
     // Drops one reference; the last one frees the record.
-    virtual void Release();
-
-    void Retain() { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
-    int32_t GetReferenceCount() const { return m_RefCount.load(std::memory_order_relaxed); }
+    virtual void Release() { RefCounted::Release(); }
 
     int32_t GetHandle() const { return m_Handle; }
     MemoryLabel GetMemoryLabel() const { return m_Label; }
@@ -96,7 +93,6 @@ private:
     SceneRecord(int32_t handle, MemoryLabel label);
     static Transform* RootOfLink(ListNode* link);
 
-    std::atomic<int32_t> m_RefCount{1};
     int32_t m_Handle;
     MemoryLabel m_Label;
     String m_Path{kMemSceneManager};
