@@ -61,8 +61,8 @@ void SorviWebRequest::CompleteStep(SorviWebRequest* request)
     Complete(request);
 }
 
-WebRequestAsyncOperation::WebRequestAsyncOperation(SorviWebRequest* request)
-    : AsyncOperation(kMemWebRequest), m_Request(request)
+WebRequestAsyncOperation::WebRequestAsyncOperation(MemoryLabel label, SorviWebRequest* request)
+    : AsyncOperation(label), m_Request(request)
 {
     m_Request->Retain();
 }

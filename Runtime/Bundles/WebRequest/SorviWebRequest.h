@@ -112,7 +112,7 @@ private:
 class WebRequestAsyncOperation : public AsyncOperation
 {
 public:
-    explicit WebRequestAsyncOperation(SorviWebRequest* request);
+    WebRequestAsyncOperation(MemoryLabel label, SorviWebRequest* request);
     SorviWebRequest* GetRequest() const { return m_Request; }
 
 protected:

@@ -1,24 +1,9 @@
 #include "Runtime/Persistence/Preload/AsyncOperation.h"
 
 #include <atomic>
-#include "Runtime/Foundation/Memory/MemoryLabel.h"
 #include "Runtime/Objects/BaseObject.h"
 
 AsyncOperation::~AsyncOperation() = default;
-
-void AsyncOperation::Release()
-{
-    if (m_RefCount.fetch_sub(1, std::memory_order_acq_rel) != 1)
-        return;
-    if (!m_FreeWithLabel)
-    {
-        delete this;
-        return;
-    }
-    const MemoryLabel label = m_Label;
-    this->~AsyncOperation();
-    LabelFree(this, label);
-}
 
 void AsyncOperation::ReportTiming(float threadedMs, float integrationMs, float mainThreadMs, float totalMs)
 {

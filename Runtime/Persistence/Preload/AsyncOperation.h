@@ -3,6 +3,7 @@
 #include <cstdint>
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
 #include "Runtime/Foundation/Strings/String.h"
+#include "Runtime/Foundation/Utilities/RefCounted.h"
 
 class Object;
 
@@ -11,10 +12,10 @@ class Object;
 // "SorviPreload" thread; its main-thread part (UpdatePreloading, then
 // IntegrateMainThread) runs inside the player loop's loading budget. The
 // operation is reference counted: its creator holds one reference and the
-// preload queue one more from submission to completion. Operations made
-// outside the queue (a web request's) run no threaded part; their memory is
-// freed with the label they were allocated under.
-class AsyncOperation
+// preload queue one more from submission to completion. Operations are made
+// with NewRefCounted; the last release frees them under that label.
+// Operations made outside the queue (a web request's) run no threaded part.
+class AsyncOperation : public RefCounted
 {
 public:
     // Resumes whoever waits for the operation (a coroutine) with the object
@@ -29,16 +30,10 @@ public:
         kStateComplete = 2,     // integrated
     };
 
-    // Allocated with new; the last release deletes it.
-    AsyncOperation() = default;
-    // Allocated with LabelAlloc under label; the last release destroys it and
-    // frees the memory with that label.
-    explicit AsyncOperation(MemoryLabel label) : m_Label(label), m_FreeWithLabel(true) {}
-    AsyncOperation(const AsyncOperation&) = delete;
-    AsyncOperation& operator=(const AsyncOperation&) = delete;
+    explicit AsyncOperation(MemoryLabel label) : RefCounted(label) {}
 
     // Virtual operations, in slot order.
-    virtual ~AsyncOperation();
+    ~AsyncOperation() override;
     virtual bool IsDone() const { return GetState() == kStateComplete; }
     virtual float GetProgress() const { return m_Progress; }
     virtual int32_t GetPriority() const { return m_Priority.load(std::memory_order_relaxed); }
@@ -46,7 +41,7 @@ public:
     virtual bool GetAllowSceneActivation() const { return true; }
     virtual void SetAllowSceneActivation(bool allow) { (void)allow; }
     // Drops one reference; the last one destroys the operation.
-    virtual void Release();
+    virtual void Release() { RefCounted::Release(); }
     virtual void ReportTiming(float threadedMs, float integrationMs, float mainThreadMs, float totalMs);
     // The threaded part; an operation that is never queued has none.
     virtual void Perform() {}
@@ -58,9 +53,6 @@ public:
     // one's threaded part ends; false holds it until this one is integrated.
     virtual bool CanProceedWithoutIntegration() { return true; }
     virtual String GetDebugName() { return String(); }
-
-    void Retain() { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
-    int32_t GetReferenceCount() const { return m_RefCount.load(std::memory_order_relaxed); }
 
     // Stores the completion callback, the object's instance id (0 for none),
     // the user data and the release callback. Four nulls detach the waiter.
@@ -93,7 +85,6 @@ protected:
     friend void InvokeCompletionCallback(AsyncOperation& operation);
     friend void DiscardCompletionCallback(AsyncOperation& operation);
 
-    std::atomic<int32_t> m_RefCount{1};
     CompletionCallback m_CompletionCallback = nullptr;
     ReleaseCallback m_ReleaseCallback = nullptr;
     void* m_UserData = nullptr;
@@ -105,8 +96,6 @@ protected:
     std::atomic<int32_t> m_Priority{0};
     // Written by the threaded part's progress record, read by scripts.
     float m_Progress = 0.0f;
-    MemoryLabel m_Label = kMemDefault;
-    bool m_FreeWithLabel = false;
 };
 
 // Run once when an operation completes: clears the completion callback (so a

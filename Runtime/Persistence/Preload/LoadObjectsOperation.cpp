@@ -290,7 +290,9 @@ void SetGatherResourceInstanceIDsFunction(GatherResourceInstanceIDsFunction func
 
 AsyncOperation* LoadObjectsAsync(const String& path)
 {
-    LoadObjectsOperation* operation = new LoadObjectsOperation();
+    LoadObjectsOperation* operation = NewRefCounted<LoadObjectsOperation>(kMemSerialization);
+    if (operation == nullptr)
+        return nullptr;
     const bool found =
         s_GatherResourceInstanceIDs != nullptr && s_GatherResourceInstanceIDs(path, operation->GetInstanceIDs());
     if (!found)

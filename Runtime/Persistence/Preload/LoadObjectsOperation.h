@@ -102,7 +102,7 @@ private:
 class LoadObjectsOperation : public AsyncOperation
 {
 public:
-    LoadObjectsOperation() = default;
+    explicit LoadObjectsOperation(MemoryLabel label) : AsyncOperation(label) {}
     ~LoadObjectsOperation() override = default;
 
     void Perform() override;

@@ -23,7 +23,9 @@ void UnloadUnusedAssetsOperation::IntegrateMainThread()
 
 AsyncOperation* QueueUnloadUnusedAssets(bool includeScriptingObjects)
 {
-    AsyncOperation* operation = new UnloadUnusedAssetsOperation(includeScriptingObjects);
+    AsyncOperation* operation = NewRefCounted<UnloadUnusedAssetsOperation>(kMemSerialization, includeScriptingObjects);
+    if (operation == nullptr)
+        return nullptr;
     GetPreloadQueue().AddToQueue(operation);
     return operation;
 }

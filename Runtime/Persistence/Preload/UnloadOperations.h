@@ -8,8 +8,8 @@
 class UnloadUnusedAssetsOperation : public AsyncOperation
 {
 public:
-    explicit UnloadUnusedAssetsOperation(bool includeScriptingObjects)
-        : m_IncludeScriptingObjects(includeScriptingObjects)
+    UnloadUnusedAssetsOperation(MemoryLabel label, bool includeScriptingObjects)
+        : AsyncOperation(label), m_IncludeScriptingObjects(includeScriptingObjects)
     {
     }
     void Perform() override;
@@ -42,7 +42,7 @@ SceneUnloadHooks& GetSceneUnloadHooks();
 class UnloadSceneOperation : public AsyncOperation
 {
 public:
-    explicit UnloadSceneOperation(int32_t sceneHandle) : m_SceneHandle(sceneHandle) {}
+    UnloadSceneOperation(MemoryLabel label, int32_t sceneHandle) : AsyncOperation(label), m_SceneHandle(sceneHandle) {}
     void Perform() override {}
     void IntegrateMainThread() override;
     int32_t GetSceneHandle() const { return m_SceneHandle; }

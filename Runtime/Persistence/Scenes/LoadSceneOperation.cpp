@@ -77,9 +77,10 @@ SceneLoadTimingCallbackList& GetSceneLoadTimingCallbacks()
     return s_Callbacks;
 }
 
-LoadSceneOperation::LoadSceneOperation(SceneRecord* scene, const String& filePath, int32_t mode,
+LoadSceneOperation::LoadSceneOperation(MemoryLabel label, SceneRecord* scene, const String& filePath, int32_t mode,
                                        bool mustCompleteNextFrame)
-    : m_Scene(scene), m_LoadMode(mode), m_MustCompleteNextFrame(mustCompleteNextFrame ? 1 : 0)
+    : LoadObjectsOperation(label), m_Scene(scene), m_LoadMode(mode),
+      m_MustCompleteNextFrame(mustCompleteNextFrame ? 1 : 0)
 {
     m_FilePath = filePath;
     if (m_Scene != nullptr)

@@ -50,7 +50,8 @@ class LoadSceneOperation : public LoadObjectsOperation
 {
 public:
     // Takes a reference on the scene.
-    LoadSceneOperation(SceneRecord* scene, const String& filePath, int32_t mode, bool mustCompleteNextFrame);
+    LoadSceneOperation(MemoryLabel label, SceneRecord* scene, const String& filePath, int32_t mode,
+                       bool mustCompleteNextFrame);
     ~LoadSceneOperation() override;
 
     bool GetAllowSceneActivation() const override { return m_AllowSceneActivation != 0; }

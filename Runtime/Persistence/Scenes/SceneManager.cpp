@@ -288,13 +288,19 @@ AsyncOperation* SceneManager::CreateSceneAndQueueLoad(const String& scenePath, c
     record->SetGUID(guid);
     record->SetBuildIndex(buildIndex);
 
-    LoadSceneOperation* operation = new LoadSceneOperation(record, filePath, mode, mustCompleteNextFrame);
+    LoadSceneOperation* operation =
+        NewRefCounted<LoadSceneOperation>(kMemSceneLoad, record, filePath, mode, mustCompleteNextFrame);
+    if (operation == nullptr)
+        return nullptr; // out of memory: the record stays listed as not loaded
     record->SetLoadingState(kSceneLoading);
     record->Retain();
     m_LoadsInFlight.PushBack(record);
     GetPreloadQueue().AddToQueue(operation);
     if (mode == kSceneLoadSingle)
-        QueueUnloadUnusedAssets(true)->Release();
+    {
+        if (AsyncOperation* unload = QueueUnloadUnusedAssets(true))
+            unload->Release();
+    }
     if (outRecord != nullptr)
         *outRecord = record;
     return operation;
@@ -367,7 +373,9 @@ AsyncOperation* SceneManager::UnloadSceneAsync(SceneRecord* record)
 {
     if (!CanUnloadScene(record))
         return nullptr;
-    UnloadSceneOperation* operation = new UnloadSceneOperation(record->GetHandle());
+    UnloadSceneOperation* operation = NewRefCounted<UnloadSceneOperation>(kMemSceneManager, record->GetHandle());
+    if (operation == nullptr)
+        return nullptr;
     record->SetLoadingState(kSceneUnloading);
     GetPreloadQueue().AddToQueue(operation);
     return operation;

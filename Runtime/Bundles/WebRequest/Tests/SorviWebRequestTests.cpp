@@ -309,9 +309,7 @@ TEST_F(WebRequestStepsConcurrencyTest, OperationIsCompletedOnTheMainThreadAndOut
 {
     LiveTarget target;
     SorviWebRequest* request = NewRequest();
-    void* memory = LabelAlloc(sizeof(WebRequestAsyncOperation), alignof(WebRequestAsyncOperation), kMemWebRequest, 0,
-                              __FILE__, __LINE__);
-    WebRequestAsyncOperation* operation = new (memory) WebRequestAsyncOperation(request);
+    WebRequestAsyncOperation* operation = NewRefCounted<WebRequestAsyncOperation>(kMemWebRequest, request);
     operation->SetCompletionCallback(CompletionCallback, ReleaseCallback, nullptr, target.id);
     operation->Retain(); // the request's pointer holds one reference
     request->SetAsyncOperation(operation);
@@ -325,11 +323,11 @@ TEST_F(WebRequestStepsConcurrencyTest, OperationIsCompletedOnTheMainThreadAndOut
     EXPECT_EQ(TakeLog(), (std::vector<std::string>{"bg:finish"}));
     EXPECT_EQ(request->GetAsyncOperation(), nullptr);
     EXPECT_EQ(request->GetRefCount(), 1);
-    EXPECT_EQ(operation->GetReferenceCount(), 2);
+    EXPECT_EQ(operation->GetRefCount(), 2);
 
     GetBackgroundJobScheduler()->RunQueuedCallbacks();
     EXPECT_EQ(TakeLog(), (std::vector<std::string>{"main:completion", "main:release callback"}));
-    EXPECT_EQ(operation->GetReferenceCount(), 1);
+    EXPECT_EQ(operation->GetRefCount(), 1);
     EXPECT_FALSE(operation->HasPendingCompletion());
 
     // The script's release destroys the operation, which releases the request.
@@ -340,8 +338,7 @@ TEST_F(WebRequestStepsConcurrencyTest, OperationIsCompletedOnTheMainThreadAndOut
 // A bare operation of the base class, allocated as the engine does.
 AsyncOperation* NewOperation()
 {
-    void* memory = LabelAlloc(sizeof(AsyncOperation), alignof(AsyncOperation), kMemTest, 0, __FILE__, __LINE__);
-    return new (memory) AsyncOperation(kMemTest);
+    return NewRefCounted<AsyncOperation>(kMemTest);
 }
 
 TEST_F(WebRequestCompletionTest, CompletionWithoutALiveTargetOnlyRunsTheReleaseCallback)

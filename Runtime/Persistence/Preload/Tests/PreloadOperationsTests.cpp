@@ -111,7 +111,7 @@ TEST_F(PreloadOperationsTest, ResourceLoadOfAnUnknownPathIsDoneAtOnce)
         EXPECT_TRUE(operation->IsDone()) << path;
         EXPECT_EQ(operation->GetProgress(), 1.0f);
         EXPECT_FALSE(GetPreloadQueue().IsLoadingAnything());
-        EXPECT_EQ(operation->GetReferenceCount(), 1);
+        EXPECT_EQ(operation->GetRefCount(), 1);
         operation->Release();
     }
 }
@@ -206,6 +206,7 @@ constexpr int32_t kLoose = 2;
 class AfterCollection : public AsyncOperation
 {
 public:
+    explicit AfterCollection(MemoryLabel label) : AsyncOperation(label) {}
     void Perform() override { looseWasLoaded = IsLoaded(kLoose); }
     std::atomic<bool> looseWasLoaded{true};
 };
@@ -218,7 +219,7 @@ TEST_F(PreloadOperationsTest, UnusedAssetUnloadCollectsBeforeTheNextOperationLoa
     ASSERT_TRUE(IsLoaded(kLoose));
     AsyncOperation* unload = QueueUnloadUnusedAssets(false);
     EXPECT_FALSE(unload->CanProceedWithoutIntegration());
-    AfterCollection* next = new AfterCollection();
+    AfterCollection* next = NewRefCounted<AfterCollection>(kMemTest);
     PreloadQueue& queue = GetPreloadQueue();
     queue.AddToQueue(next);
     queue.WaitForAllAsyncOperationsToComplete();
@@ -260,7 +261,7 @@ TEST(UnloadSceneOperationTest, IntegrationUnloadsAndRemovesAFoundScene)
     for (const auto& [handle, expected] : cases)
     {
         SceneHookLog::calls.clear();
-        UnloadSceneOperation* operation = new UnloadSceneOperation(handle);
+        UnloadSceneOperation* operation = NewRefCounted<UnloadSceneOperation>(kMemTest, handle);
         GetPreloadQueue().AddToQueue(operation);
         GetPreloadQueue().WaitForAllAsyncOperationsToComplete();
         EXPECT_EQ(SceneHookLog::calls, expected) << handle;

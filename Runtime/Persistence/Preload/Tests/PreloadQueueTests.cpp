@@ -26,7 +26,7 @@ protected:
     // The test keeps the creation reference until the end.
     ScriptedOperation& Make(const std::string& name, int32_t priority = 0)
     {
-        ScriptedOperation* operation = new ScriptedOperation(journal, name);
+        ScriptedOperation* operation = NewRefCounted<ScriptedOperation>(kMemTest, journal, name);
         operation->SetPriority(priority);
         m_Operations.push_back(operation);
         return *operation;
@@ -262,13 +262,13 @@ TEST_F(PreloadQueueTest, CompletionResumesTheWaiterWithItsObjectOnce)
     ScriptedOperation& operation = Make("waited");
     operation.SetCoroutineCallback(&Waiter::Completed, owner, &waiter, &Waiter::Released);
     queue.AddToQueue(&operation);
-    EXPECT_EQ(operation.GetReferenceCount(), 2);
+    EXPECT_EQ(operation.GetRefCount(), 2);
     queue.WaitForAllAsyncOperationsToComplete();
     EXPECT_EQ(waiter.events,
               (std::vector<std::string>{"completed:" + std::to_string(owner->GetInstanceID()), "released"}));
     EXPECT_FALSE(operation.HasPendingCompletion());
     // The queue's reference is gone; the test's remains.
-    EXPECT_EQ(operation.GetReferenceCount(), 1);
+    EXPECT_EQ(operation.GetRefCount(), 1);
 
     // A waiter whose object is gone is not resumed, but its data is released.
     Waiter orphan;
@@ -295,8 +295,8 @@ TEST_F(PreloadQueueTest, StopReleasesQueuedOperationsWithoutRunningThem)
     EXPECT_TRUE(Performed().empty());
     EXPECT_EQ(waiter.events, (std::vector<std::string>{"released"}));
     EXPECT_FALSE(queue.IsLoadingAnything());
-    EXPECT_EQ(queued.GetReferenceCount(), 1);
-    EXPECT_EQ(plain.GetReferenceCount(), 1);
+    EXPECT_EQ(queued.GetRefCount(), 1);
+    EXPECT_EQ(plain.GetRefCount(), 1);
     EXPECT_FALSE(queued.IsDone());
 }
 
@@ -314,7 +314,7 @@ TEST_F(PreloadQueueTest, StopLetsAStartedOperationFinishFirst)
 TEST(AsyncOperationTest, MarkDoneCompletesWithoutAQueue)
 {
     Journal journal;
-    ScriptedOperation* operation = new ScriptedOperation(journal, "direct");
+    ScriptedOperation* operation = NewRefCounted<ScriptedOperation>(kMemTest, journal, "direct");
     EXPECT_FALSE(operation->IsDone());
     EXPECT_TRUE(operation->GetAllowSceneActivation());
     operation->MarkDone();

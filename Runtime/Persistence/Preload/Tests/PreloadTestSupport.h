@@ -49,7 +49,10 @@ public:
         }
     };
 
-    ScriptedOperation(Journal& journal, std::string name) : m_Journal(journal), m_Name(std::move(name)) {}
+    ScriptedOperation(MemoryLabel label, Journal& journal, std::string name)
+        : AsyncOperation(label), m_Journal(journal), m_Name(std::move(name))
+    {
+    }
     ~ScriptedOperation() override { m_Journal.Add("destroy:" + m_Name); }
 
     void Perform() override

@@ -29,7 +29,7 @@ TEST(PreloadThreadCallbacksConcurrencyTest, ThePreloadThreadRunsTheGlobalListBef
     GetGlobalCallbacks().preloadThread.Register(nullptr, &RecordTick, &journal);
     {
         ManualPreloadClock clock;
-        ScriptedOperation* operation = new ScriptedOperation(journal, "a");
+        ScriptedOperation* operation = NewRefCounted<ScriptedOperation>(kMemTest, journal, "a");
         operation->armed = false;
         GetPreloadQueue().AddToQueue(operation);
         GetPreloadQueue().UpdatePreloadingSingleStep(0, 0);
