@@ -4,8 +4,8 @@
 
 #include "Runtime/Foundation/Jobs/JobSystem.h"
 
-WWW::WWW(bool cacheFlag, uint64_t hashLow, uint64_t hashHigh, uint32_t crc)
-    : m_Error(kMemWebRequest), m_CacheFlag(cacheFlag), m_BundleHash{hashLow, hashHigh}, m_CRC(crc),
+WWW::WWW(MemoryLabel label, bool cacheFlag, uint64_t hashLow, uint64_t hashHigh, uint32_t crc)
+    : RefCounted(label), m_Error(kMemWebRequest), m_CacheFlag(cacheFlag), m_BundleHash{hashLow, hashHigh}, m_CRC(crc),
       m_ResponseHeaders(kMemWebRequest)
 {
 }
@@ -27,12 +27,6 @@ void WWW::SetError(const char* text)
 void WWW::SetThreadPriority(int priority)
 {
     m_ThreadPriority.store(priority, std::memory_order_relaxed);
-}
-
-void WWW::Release()
-{
-    if (m_RefCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
-        delete this;
 }
 
 void WWW::ReleaseDeferred(bool defer)

@@ -8,14 +8,16 @@
 
 #include "Runtime/Foundation/Strings/String.h"
 #include "Runtime/Foundation/Threads/CriticalSection.h"
+#include "Runtime/Foundation/Utilities/RefCounted.h"
 
 // The request headers of a download, in the order they were set.
 using WWWHeaders = std::vector<std::pair<String, String>>;
 
 // The legacy one-shot download, shared by reference count: scripts and
 // engine services poll its progress, done state, error and received bytes
-// while its own thread fetches the whole response.
-class WWW
+// while its own thread fetches the whole response. Made with NewRefCounted;
+// the last release destroys the download, which waits for its thread.
+class WWW : public RefCounted
 {
 public:
     WWW(const WWW&) = delete;
@@ -52,9 +54,6 @@ public:
     // True when no download thread runs (any more).
     virtual bool IsDownloadFinished() const = 0;
 
-    void Retain() { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
-    // The last release destroys the download, which waits for its thread.
-    void Release();
     void AbortAndRelease()
     {
         Cancel();
@@ -65,13 +64,12 @@ public:
     // caller; otherwise the release is immediate.
     void ReleaseDeferred(bool defer);
 
-    int GetReferenceCount() const { return m_RefCount.load(std::memory_order_relaxed); }
     bool GetCacheFlag() const { return m_CacheFlag; }
     uint32_t GetCRC() const { return m_CRC; }
 
 protected:
-    WWW(bool cacheFlag, uint64_t hashLow, uint64_t hashHigh, uint32_t crc);
-    virtual ~WWW();
+    WWW(MemoryLabel label, bool cacheFlag, uint64_t hashLow, uint64_t hashHigh, uint32_t crc);
+    ~WWW() override;
 
     CriticalSection m_ErrorLock;
     String m_Error;
@@ -80,9 +78,6 @@ protected:
     uint32_t m_CRC;
     std::atomic<int> m_ThreadPriority{2};
     String m_ResponseHeaders;
-
-private:
-    std::atomic<int> m_RefCount{1};
 };
 
 // The time-remaining estimate of a download: the bytes still to come

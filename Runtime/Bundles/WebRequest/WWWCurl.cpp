@@ -99,12 +99,13 @@ WWWCurl* WWWCurl::Create(const char* url, const void* postData, int postLength, 
     WWWHeaders withVersion = headers;
     if (url != nullptr && strlen(url) > 3 && strncmp(url, "http", 4) == 0)
         SetHeader(withVersion, "X-Sorvi-Version", StartupGlobals::kEngineVersionText);
-    return new WWWCurl(url != nullptr ? url : "", postData, postLength, withVersion, cacheFlag, hashLow, hashHigh, crc);
+    return NewRefCounted<WWWCurl>(kMemWebRequest, url != nullptr ? url : "", postData, postLength, withVersion,
+                                  cacheFlag, hashLow, hashHigh, crc);
 }
 
-WWWCurl::WWWCurl(const char* url, const void* postData, int postLength, const WWWHeaders& headers, bool cacheFlag,
-                 uint64_t hashLow, uint64_t hashHigh, uint32_t crc)
-    : WWW(cacheFlag, hashLow, hashHigh, crc), m_StartTime(Now()), m_Url(CopyText(url))
+WWWCurl::WWWCurl(MemoryLabel label, const char* url, const void* postData, int postLength, const WWWHeaders& headers,
+                 bool cacheFlag, uint64_t hashLow, uint64_t hashHigh, uint32_t crc)
+    : WWW(label, cacheFlag, hashLow, hashHigh, crc), m_StartTime(Now()), m_Url(CopyText(url))
 {
     const char* refusal = nullptr;
     if (postData != nullptr && postLength == 0)

@@ -53,8 +53,9 @@ public:
                                 double uploaded);
 
 private:
-    WWWCurl(const char* url, const void* postData, int postLength, const WWWHeaders& headers, bool cacheFlag,
-            uint64_t hashLow, uint64_t hashHigh, uint32_t crc);
+    template <typename T, typename... Args> friend T* NewRefCounted(MemoryLabel label, Args&&... args);
+    WWWCurl(MemoryLabel label, const char* url, const void* postData, int postLength, const WWWHeaders& headers,
+            bool cacheFlag, uint64_t hashLow, uint64_t hashHigh, uint32_t crc);
     ~WWWCurl() override;
 
     static void* TransferThread(void* self);

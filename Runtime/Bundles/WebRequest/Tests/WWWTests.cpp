@@ -324,9 +324,9 @@ TEST(WWWReferenceTest, LastReleaseDestroysAndDeferredReleaseRunsOnTheJobQueue)
         InitializeJobSystem(2);
     WWWCurl* www = WWWCurl::Create("http://127.0.0.1:9/", nullptr, -1, {});
     www->Retain();
-    EXPECT_EQ(www->GetReferenceCount(), 2);
+    EXPECT_EQ(www->GetRefCount(), 2);
     www->Release();
-    EXPECT_EQ(www->GetReferenceCount(), 1);
+    EXPECT_EQ(www->GetRefCount(), 1);
     // The queued job cancels and drops the last reference; shutting the job
     // system down waits for it.
     www->ReleaseDeferred(true);
