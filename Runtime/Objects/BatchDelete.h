@@ -39,17 +39,6 @@ void CommitBatchDelete(BatchDelete& batch);
 // (room for 256) first.
 void AddToBatchDelete(BatchDelete& batch, Object* object);
 
-// The names the destruction code uses for the same three steps.
-using DeleteBatch = BatchDelete;
-inline void BeginDeleteBatch(DeleteBatch& batch, size_t wanted)
-{
-    CreateBatchDelete(batch, wanted);
-}
-inline void SubmitBatchDelete(DeleteBatch& batch)
-{
-    CommitBatchDelete(batch);
-}
-
 // False, after logging "Destroying object \"%s\" is not allowed at this
 // time." with the object as context, when its hide flags hold the value 64.
 bool CheckDestructionAllowed(const Object& object);
