@@ -118,7 +118,7 @@ TEST(BlockDecompressionTest, BC7BlocksBuiltFromTheFormatDefinition)
     }
     w.Put(1, 1); // p-bit of endpoint 0: (127 << 1) | 1 = 255, (0 << 1) | 1 = 1
     w.Put(0, 1);
-    w.Put(0, 3); // pixel 0 (anchor, 3 bits): weight 0
+    w.Put(0, 3);  // pixel 0 (anchor, 3 bits): weight 0
     w.Put(15, 4); // pixel 1: weight 64
     w.Put(8, 4);  // pixel 2: weight 34
     ASSERT_EQ(7 + 8 * 7 + 2 + 3 + 4 + 4, w.Position());
@@ -185,8 +185,8 @@ TEST(BlockDecompressionTest, FamiliesWithoutDecoderWarnAndRefuse)
         TextureFormat format;
         const char* family;
     };
-    const Case cases[] = {{10, "DXT"},  {31, "PVRTC"}, {34, "ETC"},      {36, "ATC"},     {44, "EAC"},
-                          {46, "ETC2"}, {55, "ASTC"},  {28, "Crunch"},   {27, "BC4/BC5"}, {25, "BC6H/BC7"}};
+    const Case cases[] = {{10, "DXT"},  {31, "PVRTC"}, {34, "ETC"},    {36, "ATC"},     {44, "EAC"},
+                          {46, "ETC2"}, {55, "ASTC"},  {28, "Crunch"}, {27, "BC4/BC5"}, {25, "BC6H/BC7"}};
     for (const Case& c : cases)
     {
         testing::internal::CaptureStdout();

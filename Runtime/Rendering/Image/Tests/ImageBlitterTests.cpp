@@ -32,9 +32,9 @@ TEST(ImageBlitterTest, IntegerConversionsFollowTheBitRules)
         {kTexFormatRGBA32, 0x44332211, kTexFormatARGB32, 0x33221144},
         {kTexFormatARGB32, 0x44332211, kTexFormatBGRA32, 0x11223344},
         {kTexFormatRGB565, 0xFFFF, kTexFormatARGB4444, 0xFFFF},
-        {kTexFormatRGB565, 0x07E0, kTexFormatRGBA4444, 0x0F0F},     // 6-bit green 63 -> 4-bit 15
-        {kTexFormatARGB4444, 0x0A00, kTexFormatRGB565, 0xA800},     // 4-bit red 10 -> 5-bit 21
-        {kTexFormatRGB24, 0x00FFFFFF, kTexFormatGrey8, 254},        // 76 + 149 + 29
+        {kTexFormatRGB565, 0x07E0, kTexFormatRGBA4444, 0x0F0F}, // 6-bit green 63 -> 4-bit 15
+        {kTexFormatARGB4444, 0x0A00, kTexFormatRGB565, 0xA800}, // 4-bit red 10 -> 5-bit 21
+        {kTexFormatRGB24, 0x00FFFFFF, kTexFormatGrey8, 254},    // 76 + 149 + 29
         {kTexFormatRGBA4444, 0x1234, kTexFormatBGR24, 0x112233},
     };
     for (const Case& c : cases)
@@ -46,8 +46,8 @@ TEST(ImageBlitterTest, IntegerConversionsFollowTheBitRules)
     // The same rules through views.
     uint16_t argb4444 = 0xF8C4;
     uint8_t argb32[4];
-    EXPECT_TRUE(
-        BlitImageData(ImageView(1, 1, 2, kTexFormatARGB4444, &argb4444), ImageView(1, 1, 4, kTexFormatARGB32, argb32), 0));
+    EXPECT_TRUE(BlitImageData(ImageView(1, 1, 2, kTexFormatARGB4444, &argb4444),
+                              ImageView(1, 1, 4, kTexFormatARGB32, argb32), 0));
     EXPECT_EQ(255, argb32[0]);
     EXPECT_EQ(136, argb32[1]);
     EXPECT_EQ(204, argb32[2]);

@@ -89,8 +89,8 @@ TEST(ImageTest, FloatToHalfTruncates)
         float value;
         uint16_t half;
     };
-    const Case cases[] = {{65504.0f, 0x7BFF}, {70000.0f, 0x7C00}, {-0.0f, 0x8000},  {65535.0f, 0x7BFF},
-                          {65536.0f, 0x7C00}, {1.0f, 0x3C00},     {-2.0f, 0xC000},  {0.3333333f, 0x3555},
+    const Case cases[] = {{65504.0f, 0x7BFF}, {70000.0f, 0x7C00}, {-0.0f, 0x8000},   {65535.0f, 0x7BFF},
+                          {65536.0f, 0x7C00}, {1.0f, 0x3C00},     {-2.0f, 0xC000},   {0.3333333f, 0x3555},
                           {1e-8f, 0x0000},    {-1e-8f, 0x8000},   {6.0e-8f, 0x0001}, {6.1e-5f, 0x03FF},
                           {INFINITY, 0x7C00}};
     for (const Case& c : cases)
@@ -172,11 +172,11 @@ TEST(ImageTest, RectangleChecksAndTheirMessages)
                                             "Alpha8, RGBAFloat, RGBAHalf or one of supported compressed formats.";
         const std::string unsupportedWrite =
             "Unsupported texture format - needs to be ARGB32, RGBA32, RGB24, Alpha8 or one of float formats";
-        EXPECT_EQ((std::vector<std::string>{"Width and height must be positive", unsupportedRead, unsupportedWrite,
-                                            "Width and height must be positive",
-                                            "Array size must be at least width*height",
-                                            "Texture rectangle is out of bounds", unsupportedWrite}),
-                  log.Messages());
+        EXPECT_EQ(
+            (std::vector<std::string>{"Width and height must be positive", unsupportedRead, unsupportedWrite,
+                                      "Width and height must be positive", "Array size must be at least width*height",
+                                      "Texture rectangle is out of bounds", unsupportedWrite}),
+            log.Messages());
     }
     for (int i = 0; i < 4; ++i)
         colours[size_t(i)] = ColorRGBA(i / 4.0f, 0, 0, 1);
