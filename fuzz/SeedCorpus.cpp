@@ -17,6 +17,7 @@
 #include "Runtime/Persistence/Serialize/TransferFunctions.h"
 #include "Runtime/Persistence/Serialize/TypeTreeBuildTransfer.h"
 #include "Runtime/Persistence/Serialize/TypeTree.h"
+#include "Runtime/Rendering/Image/DXTCompression.h"
 #include "Tools/SerializedFile/DefectiveSerializedFiles.h"
 #include "Tools/SerializedFile/SerializedFileWriter.h"
 #include "fuzz/GuidedRecord.h"
@@ -401,6 +402,39 @@ bool WriteGuidedTransferSeeds()
 }
 } // namespace
 
+// Block images of every decoded format: DXT from our compressor, BPTC blocks
+// of every mode with varied contents, behind the target's 8-byte header.
+bool WriteBlockDecoderSeeds()
+{
+    std::vector<uint8_t> picture(8 * 8 * 4);
+    for (size_t i = 0; i < picture.size(); ++i)
+        picture[i] = uint8_t(i * 37 + (i >> 3) * 11);
+    bool ok = true;
+    int n = 0;
+    for (uint8_t selector = 0; selector < 7; ++selector)
+    {
+        Bytes seed = {selector, uint8_t(n), 8, 8, 1, 2, 5, 5};
+        std::vector<uint8_t> blocks(4 * 16);
+        if (selector == 0 || selector == 2)
+            CompressImageDXT(8, 8, picture.data(), blocks.data(), selector == 2, n % 2 == 0);
+        else
+            for (size_t i = 0; i < blocks.size(); ++i)
+                blocks[i] = uint8_t(picture[i] ^ (i * 29));
+        if (selector == 6)
+            for (int b = 0; b < 4; ++b)
+                blocks[size_t(b) * 16] = uint8_t(1 << (b + 2 * (n % 2)));
+        if (selector == 5)
+        {
+            const uint8_t modes[4] = {0x00, 0x03, 0x0F, 0x13};
+            for (int b = 0; b < 4; ++b)
+                blocks[size_t(b) * 16] = uint8_t((blocks[size_t(b) * 16] & 0xE0) | modes[b]);
+        }
+        seed.insert(seed.end(), blocks.begin(), blocks.end());
+        ok &= WriteSeed("block_decoders", n++, seed);
+    }
+    return ok;
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2)
@@ -411,7 +445,8 @@ int main(int argc, char** argv)
     s_Root = argv[1];
     mkdir(s_Root.c_str(), 0755);
     const bool ok = WriteTextSeeds() && WriteSpirvSeeds() && WriteCompressedSeeds() && WriteArchiveSeeds() &&
-                    WriteTypeTreeSeeds() && WriteSerializedFileSeeds() && WriteGuidedTransferSeeds();
+                    WriteTypeTreeSeeds() && WriteSerializedFileSeeds() && WriteGuidedTransferSeeds() &&
+                    WriteBlockDecoderSeeds();
     if (!ok || ::testing::Test::HasFailure())
     {
         fprintf(stderr, "fuzz_seeds: could not write every seed\n");

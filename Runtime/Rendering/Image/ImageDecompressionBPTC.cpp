@@ -17,17 +17,27 @@ public:
         memcpy(&m_Low, block, 8);
         memcpy(&m_High, block + 8, 8);
     }
+    // count <= 32 bits; bits past the end read as 0.
     uint32_t Read(int count)
     {
-        uint32_t value = 0;
-        for (int i = 0; i < count; ++i)
-            value |= Bit(m_Position++) << i;
-        return value;
+        if (count == 0)
+            return 0;
+        const int p = m_Position;
+        m_Position += count;
+        uint64_t bits;
+        if (p >= 128)
+            return 0;
+        if (p >= 64)
+            bits = m_High >> (p - 64);
+        else if (p == 0)
+            bits = m_Low;
+        else
+            bits = (m_Low >> p) | (m_High << (64 - p));
+        return uint32_t(bits & ((uint64_t(1) << count) - 1));
     }
     int Position() const { return m_Position; }
 
 private:
-    uint32_t Bit(int index) const { return uint32_t(((index < 64 ? m_Low >> index : m_High >> (index - 64))) & 1u); }
     uint64_t m_Low = 0, m_High = 0;
     int m_Position = 0;
 };
