@@ -108,6 +108,11 @@ TEST(Texture2DTest, UnreadableTextureKeepsItsPixelsWhenNothingWasUploaded)
     Image destination(4, 4, kTexFormatRGBA32);
     EXPECT_TRUE(texture->ExtractImage(destination, 0, false, 0));
     EXPECT_EQ(42, destination.GetData()[0]);
+    // An image or level the data does not hold is refused, not read past the buffer.
+    EXPECT_FALSE(texture->ExtractImage(destination, 0, false, 1));
+    ImageView view;
+    EXPECT_FALSE(texture->GetImageData()->GetImageReference(view, 0, 1));
+    EXPECT_FALSE(texture->GetImageData()->GetImageReference(view, -1, 0));
 }
 
 TEST(Texture2DTest, UploadAndExtractWithoutPixelsFailWithAMessage)
