@@ -47,8 +47,8 @@ void NScreenBridge::Reset()
 bool NScreenBridge::OpenSharedScreen(int32_t screenId)
 {
     CloseSharedScreen();
-    ErrorString(FormatString("NScreenBridge: this player has no shared-screen exchange; screen %d is not opened",
-                             screenId));
+    ErrorString(
+        FormatString("NScreenBridge: this player has no shared-screen exchange; screen %d is not opened", screenId));
     return false;
 }
 

@@ -291,10 +291,10 @@ int ReportMissingCoreClasses(const TypeRegistry& registry)
         if (AlreadyRegistered(registry, info.persistentId))
             continue;
         ++missing;
-        const char* why = s_Providers[i] == nullptr ? "no provider filled its slot"
-                                                    : "its provider did not register it";
-        ErrorString(FormatString("Core class %s (slot %d, persistent type id %d) is not registered: %s",
-                                 info.className, i, info.persistentId, why));
+        const char* why =
+            s_Providers[i] == nullptr ? "no provider filled its slot" : "its provider did not register it";
+        ErrorString(FormatString("Core class %s (slot %d, persistent type id %d) is not registered: %s", info.className,
+                                 i, info.persistentId, why));
     }
     return missing;
 }

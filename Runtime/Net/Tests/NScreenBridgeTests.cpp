@@ -43,8 +43,7 @@ TEST(NScreenBridgeTest, TheOptionMakesTheBridgeWhoseScreenRefusesToOpen)
 
     // No shared-screen exchange here: the open is refused with one error and the bridge stays closed.
     ASSERT_EQ(1u, log.Count());
-    EXPECT_EQ("NScreenBridge: this player has no shared-screen exchange; screen 42 is not opened",
-              log.Messages()[0]);
+    EXPECT_EQ("NScreenBridge: this player has no shared-screen exchange; screen 42 is not opened", log.Messages()[0]);
     EXPECT_EQ(kLogTypeError, log.Entries()[0].type);
     EXPECT_FALSE(bridge->IsOpen());
     EXPECT_EQ(bridge->GetScreenId(), -1);
