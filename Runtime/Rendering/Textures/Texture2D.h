@@ -23,7 +23,7 @@ class Texture2D : public Texture
     Texture2D(MemoryLabel label, ObjectCreationMode mode);
     ~Texture2D() override;
 
-    // Uploads the image data (bit 0x20 of the mode skips it).
+    // Tries the upload of the image data (bit 0x20 of the mode skips it).
     void OnCreatedOrLoaded(AwakeMode mode) override;
 
     int GetDataWidth() const override { return m_Width; }
@@ -52,8 +52,8 @@ class Texture2D : public Texture
     // Regenerates levels 1 and up of every image from level 0.
     void RebuildMipMap();
     // STAND-IN: no device upload; UploadTexture answers false and keeps the CPU pixels
-    // Uploads the image data; false when nothing was uploaded, and then the
-    // pixels are kept even for an unreadable texture.
+    // The device upload of the image data: false when nothing was uploaded,
+    // and then the pixels are kept, even for an unreadable texture.
     bool UploadTexture();
 
 private:
