@@ -5,7 +5,7 @@
 class TypeRegistry;
 
 // The project's input manager. Registered as "InputManager", 13.
-// STAND-IN: no axes, buttons, key states or typed text; only the registered manager
+// STAND-IN: InputManager: no axes, buttons, key states or typed text; only the registered manager
 class InputManager : public GlobalGameManager
 {
     SORVI_DECLARE_OBJECT_CLASS(InputManager, GlobalGameManager)

@@ -6,7 +6,7 @@ class TypeRegistry;
 
 // The camera component of the legacy screen-space GUI elements. Registered as "GUILayer", 92; its
 // data and behaviour come with its subsystem.
-// STAND-IN: no GUI element drawing or hit testing; registered class only
+// STAND-IN: GUILayer: no GUI element drawing or hit testing; registered class only
 class GUILayer : public Behaviour
 {
     SORVI_DECLARE_OBJECT_CLASS(GUILayer, Behaviour)

@@ -8,7 +8,7 @@
 // A queue, under its own lock, for video player event callbacks raised on
 // decoding threads and taken on the main thread. Built by its deferred
 // start-up row (label Input).
-// STAND-IN: no video players raise callbacks and no main-thread pass drains the queue
+// STAND-IN: VideoPlayerCallbackQueue: no video players raise callbacks and no main-thread pass drains the queue
 class VideoPlayerCallbackQueue
 {
 public:

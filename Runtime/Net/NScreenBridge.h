@@ -10,7 +10,7 @@ class TypeRegistry;
 // "nscreenid" option creates to share the player's frames and input with a
 // host process. This player has no shared-screen exchange, so opening the
 // screen logs and fails, and the bridge stays closed.
-// STAND-IN: shared-memory screen exchange (block, lock, frame capture, host input); open logs and fails
+// STAND-IN: NScreenBridge: no shared-memory screen exchange (block, lock, capture, host input); open logs and fails
 class NScreenBridge : public Object
 {
     SORVI_DECLARE_OBJECT_CLASS(NScreenBridge, Object)

@@ -6,7 +6,7 @@ class TypeRegistry;
 
 // The legacy network's component of a game object. Registered as "NetworkView", 148; its data and behaviour come
 // with its subsystem.
-// STAND-IN: no state synchronisation or remote calls; registered class only
+// STAND-IN: NetworkView: no state synchronisation or remote calls; registered class only
 class NetworkView : public Behaviour
 {
     SORVI_DECLARE_OBJECT_CLASS(NetworkView, Behaviour)

@@ -8,7 +8,7 @@
 // they are built. Their contents come with the online services.
 
 // An analytics event queue (label Manager).
-// STAND-IN: no analytics events are made or sent; only the empty queue
+// STAND-IN: AnalyticsEventQueue: no analytics events are made or sent; only the empty queue
 struct AnalyticsEventQueue
 {
     std::vector<String> events;
@@ -16,7 +16,7 @@ struct AnalyticsEventQueue
 AnalyticsEventQueue* GetAnalyticsEventQueue();
 
 // The analytics queue with its three arrays: waiting, being sent, failed.
-// STAND-IN: no analytics dispatch; only the three empty arrays
+// STAND-IN: AnalyticsDispatchQueue: no analytics dispatch; only the three empty arrays
 struct AnalyticsDispatchQueue
 {
     std::vector<String> waiting;
@@ -27,13 +27,13 @@ AnalyticsDispatchQueue* GetAnalyticsDispatchQueue();
 
 // The analytics objects (label Default): the first is built on demand and
 // deleted by its row's destroy; the second by its row's create.
-// STAND-IN: no analytics session is started; only an empty session id
+// STAND-IN: AnalyticsSession: no analytics session is started; only an empty session id
 struct AnalyticsSession
 {
     String sessionId;
 };
 AnalyticsSession* GetAnalyticsSession(bool create);
-// STAND-IN: no analytics service; only the enabled flag
+// STAND-IN: AnalyticsState: no analytics service; only the enabled flag
 struct AnalyticsState
 {
     bool enabled = true;
@@ -41,7 +41,7 @@ struct AnalyticsState
 AnalyticsState* GetAnalyticsState();
 
 // The ads manager (label Default).
-// STAND-IN: no ads service; only an empty game id
+// STAND-IN: AdsManager: no ads service; only an empty game id
 struct AdsManager
 {
     String gameId;

@@ -34,7 +34,7 @@ SORVI_PHYSICS_CLASS(SphereCollider, Collider)
 SORVI_PHYSICS_CLASS(CharacterController, Collider)
 
 // The constant-force behaviour of a rigidbody.
-// STAND-IN: no force is applied; registered class only
+// STAND-IN: ConstantForce: no force is applied; registered class only
 class ConstantForce : public Behaviour
 {
     SORVI_DECLARE_OBJECT_CLASS(ConstantForce, Behaviour)
@@ -44,7 +44,7 @@ class ConstantForce : public Behaviour
 };
 
 // A capsule along one local axis (0 X, 1 Y, 2 Z).
-// STAND-IN: no physics shape or serialization; only the capsule settings
+// STAND-IN: CapsuleCollider: no physics shape or serialization; only the capsule settings
 class CapsuleCollider : public Collider
 {
     SORVI_DECLARE_OBJECT_CLASS(CapsuleCollider, Collider)

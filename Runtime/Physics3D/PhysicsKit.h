@@ -85,7 +85,7 @@ protected:
     virtual ~PxBatchQuery() = default;
 };
 
-// STAND-IN: no physics library scene exists; only the batch-query interface the wheel glue calls
+// STAND-IN: PxScene: no physics library scene exists; only the batch-query interface the wheel glue calls
 class PxScene
 {
 public:

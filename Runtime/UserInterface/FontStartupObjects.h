@@ -6,5 +6,5 @@ class Object;
 
 // The fonts module's array of live fonts (label Utility), built by its
 // deferred start-up row; null before the first create pass.
-// STAND-IN: no fonts join the array
+// STAND-IN: font array: no fonts join it
 DynamicArray<Object*>* GetFontArray();

@@ -6,7 +6,7 @@ class TypeRegistry;
 
 // A camera. Requires a Transform. Registered as "Camera", 20; its data and behaviour come
 // with its subsystem.
-// STAND-IN: no camera data, culling or rendering; registered class only
+// STAND-IN: Camera: no camera data, culling or rendering; registered class only
 class Camera : public Behaviour
 {
     SORVI_DECLARE_OBJECT_CLASS(Camera, Behaviour)

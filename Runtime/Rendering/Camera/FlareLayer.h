@@ -6,7 +6,7 @@ class TypeRegistry;
 
 // A camera's lens-flare layer. Registered as "FlareLayer", 124; its data and behaviour come with
 // its subsystem.
-// STAND-IN: no lens-flare drawing; registered class only
+// STAND-IN: FlareLayer: no lens-flare drawing; registered class only
 class FlareLayer : public Behaviour
 {
     SORVI_DECLARE_OBJECT_CLASS(FlareLayer, Behaviour)

@@ -6,7 +6,7 @@ class TypeRegistry;
 
 // A halo around its game object. Registered as "Halo", 122; its data and behaviour come with
 // its subsystem.
-// STAND-IN: no halo data or drawing; registered class only
+// STAND-IN: Halo: no halo data or drawing; registered class only
 class Halo : public Behaviour
 {
     SORVI_DECLARE_OBJECT_CLASS(Halo, Behaviour)

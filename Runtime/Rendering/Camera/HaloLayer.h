@@ -6,7 +6,7 @@ class TypeRegistry;
 
 // A camera's halo layer. Registered as "HaloLayer", 125; its data and behaviour come with
 // its subsystem.
-// STAND-IN: no halo drawing; registered class only
+// STAND-IN: HaloLayer: no halo drawing; registered class only
 class HaloLayer : public Behaviour
 {
     SORVI_DECLARE_OBJECT_CLASS(HaloLayer, Behaviour)

@@ -6,7 +6,7 @@ class TypeRegistry;
 
 // A lens flare at its game object. Registered as "LensFlare", 123; its data and behaviour come with
 // its subsystem.
-// STAND-IN: no flare data or drawing; registered class only
+// STAND-IN: LensFlare: no flare data or drawing; registered class only
 class LensFlare : public Behaviour
 {
     SORVI_DECLARE_OBJECT_CLASS(LensFlare, Behaviour)

@@ -6,7 +6,7 @@ class TypeRegistry;
 
 // A material projector. Registered as "Projector", 119; its data and behaviour come with
 // its subsystem.
-// STAND-IN: no projection data or drawing; registered class only
+// STAND-IN: Projector: no projection data or drawing; registered class only
 class Projector : public Behaviour
 {
     SORVI_DECLARE_OBJECT_CLASS(Projector, Behaviour)

@@ -6,7 +6,7 @@ class Renderer;
 
 // The renderer list of projectors and reflection probes, built by its
 // deferred start-up row (label Renderer).
-// STAND-IN: no projectors or reflection probes draw with it; only the renderer list
+// STAND-IN: RendererSet: no projectors or reflection probes draw with it; only the renderer list
 class RendererSet
 {
 public:

@@ -7,7 +7,7 @@
 // The unique ids of mesh data; built by its deferred start-up row
 // ("Managers" / "UniqueIDGenerator", label Resource). Its entries use label
 // Utility.
-// STAND-IN: no mesh data takes ids; only the handle pool
+// STAND-IN: UniqueIDGenerator: no mesh data takes ids; only the handle pool
 struct UniqueIDGenerator
 {
     HandlePool ids{kMemUtility};

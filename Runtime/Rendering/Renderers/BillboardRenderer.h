@@ -5,7 +5,7 @@
 class TypeRegistry;
 
 // The renderer of a billboard asset. Registered as "BillboardRenderer", 227.
-// STAND-IN: no billboard geometry or drawing; empty bounds
+// STAND-IN: BillboardRenderer: no billboard geometry or drawing; empty bounds
 class BillboardRenderer : public Renderer
 {
     SORVI_DECLARE_OBJECT_CLASS(BillboardRenderer, Renderer)

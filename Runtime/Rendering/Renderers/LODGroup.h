@@ -5,7 +5,7 @@
 class TypeRegistry;
 
 // The level-of-detail group of its renderers. Registered as "LODGroup", 205.
-// STAND-IN: no levels of detail or switching; registered class only
+// STAND-IN: LODGroup: no levels of detail or switching; registered class only
 class LODGroup : public Component
 {
     SORVI_DECLARE_OBJECT_CLASS(LODGroup, Component)

@@ -5,7 +5,7 @@
 class TypeRegistry;
 
 // The renderer of a strip through a list of points. Registered as "LineRenderer", 120.
-// STAND-IN: no points, geometry or drawing; empty bounds
+// STAND-IN: LineRenderer: no points, geometry or drawing; empty bounds
 class LineRenderer : public Renderer
 {
     SORVI_DECLARE_OBJECT_CLASS(LineRenderer, Renderer)

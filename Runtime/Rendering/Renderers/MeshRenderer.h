@@ -12,7 +12,7 @@ class TypeRegistry;
 
 // The renderer of its game object's MeshFilter mesh, with one material per
 // sub-mesh. Registered as "MeshRenderer", 23.
-// STAND-IN: no drawing and empty bounds; only the mesh reference and the material list
+// STAND-IN: MeshRenderer: no drawing and empty bounds; only the mesh reference and the material list
 class MeshRenderer : public Renderer
 {
     SORVI_DECLARE_OBJECT_CLASS(MeshRenderer, Renderer)

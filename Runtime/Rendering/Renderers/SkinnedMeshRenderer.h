@@ -5,7 +5,7 @@
 class TypeRegistry;
 
 // The renderer of a mesh deformed by bones and blend shapes. Registered as "SkinnedMeshRenderer", 137.
-// STAND-IN: no bones, blend shapes, skinning or drawing; empty bounds
+// STAND-IN: SkinnedMeshRenderer: no bones, blend shapes, skinning or drawing; empty bounds
 class SkinnedMeshRenderer : public Renderer
 {
     SORVI_DECLARE_OBJECT_CLASS(SkinnedMeshRenderer, Renderer)

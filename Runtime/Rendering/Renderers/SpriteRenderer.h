@@ -5,7 +5,7 @@
 class TypeRegistry;
 
 // The renderer of a sprite. Registered as "SpriteRenderer", 212.
-// STAND-IN: no sprite geometry or drawing; empty bounds
+// STAND-IN: SpriteRenderer: no sprite geometry or drawing; empty bounds
 class SpriteRenderer : public Renderer
 {
     SORVI_DECLARE_OBJECT_CLASS(SpriteRenderer, Renderer)

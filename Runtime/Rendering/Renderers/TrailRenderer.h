@@ -5,7 +5,7 @@
 class TypeRegistry;
 
 // The renderer of a trail behind its moving game object. Registered as "TrailRenderer", 96.
-// STAND-IN: no trail geometry or drawing; empty bounds
+// STAND-IN: TrailRenderer: no trail geometry or drawing; empty bounds
 class TrailRenderer : public Renderer
 {
     SORVI_DECLARE_OBJECT_CLASS(TrailRenderer, Renderer)

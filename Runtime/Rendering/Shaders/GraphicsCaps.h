@@ -7,7 +7,7 @@
 
 // The capabilities of the active graphics device, read everywhere. Only the
 // fields in use so far are here.
-// STAND-IN: no device fills the capabilities; only the fields read so far, zero until set
+// STAND-IN: GraphicsCaps: no device fills the capabilities; only the fields read so far, zero until set
 struct GraphicsCaps
 {
     int maxTextureSize = 0;

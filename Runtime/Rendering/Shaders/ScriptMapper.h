@@ -5,7 +5,7 @@
 class TypeRegistry;
 
 // The build's shaders by name. Registered as "ScriptMapper", 94.
-// STAND-IN: no shader table or lookup; registered class only
+// STAND-IN: ScriptMapper: no shader table or lookup; registered class only
 class ScriptMapper : public GlobalGameManager
 {
     SORVI_DECLARE_OBJECT_CLASS(ScriptMapper, GlobalGameManager)

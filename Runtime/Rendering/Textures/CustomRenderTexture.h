@@ -5,7 +5,7 @@
 class TypeRegistry;
 
 // A render texture with an update material of its own. Registered as "CustomRenderTexture", 86.
-// STAND-IN: no update material or updates; registered class only
+// STAND-IN: CustomRenderTexture: no update material or updates; registered class only
 class CustomRenderTexture : public RenderTexture
 {
     SORVI_DECLARE_OBJECT_CLASS(CustomRenderTexture, RenderTexture)

@@ -51,7 +51,7 @@ class Texture2D : public Texture
     const uint8_t* GetImageAddress(int imageIndex) const;
     // Regenerates levels 1 and up of every image from level 0.
     void RebuildMipMap();
-    // STAND-IN: no device upload; UploadTexture answers false and keeps the CPU pixels
+    // STAND-IN: Texture2D::UploadTexture: no device upload; answers false and keeps the CPU pixels
     // The device upload of the image data: false when nothing was uploaded,
     // and then the pixels are kept, even for an unreadable texture.
     bool UploadTexture();

@@ -6,7 +6,7 @@ class Texture;
 
 // The texture module's copy object (label Default), built by its deferred
 // start-up row: a queue of copies between textures.
-// STAND-IN: no render thread performs the queued copies
+// STAND-IN: TextureCopyQueue: no render thread performs the queued copies
 struct TextureCopyQueue
 {
     struct Copy
