@@ -142,6 +142,8 @@ bool Texture2D::ExtractCompressedImage(ImageView& destination, int blitMode, int
     // Decoded whole blocks into a temporary of the rounded-up size; BC6H keeps
     // its range in half floats when the device can sample them.
     const TextureFormat format = m_ImageData->GetFormat();
+    if (imageIndex < 0 || imageIndex >= m_ImageData->GetImageCount() || mip < 0 || mip >= m_ImageData->GetMipCount())
+        return false;
     const int width = std::max(1, m_Width >> mip), height = std::max(1, m_Height >> mip);
     const TextureFormat decoded =
         format == kTexFormatBC6H && GetGraphicsCaps().supportsTextureFormat[kTexFormatRGBAHalf] ? kTexFormatRGBAHalf
@@ -172,19 +174,18 @@ void Texture2D::RebuildMipMap()
         CreateMipMaps(m_ImageData->GetLevelData(image, 0), m_Width, m_Height, 1, m_ImageData->GetFormat());
 }
 
-void Texture2D::UploadTexture()
+bool Texture2D::UploadTexture()
 {
     if (m_ImageData == nullptr)
     {
         ErrorStringObject("No texture data available to upload", this);
-        return;
+        return false;
     }
     if (m_Width == 0 || m_Height == 0)
-        return;
-    // The device side of the upload comes with the graphics device layer. An
-    // unreadable texture keeps no CPU copy after it was uploaded.
-    if (!m_IsReadable)
-        ReleaseImageData();
+        return false;
+    // Nothing reaches a device, so the CPU copy is the only copy of the
+    // pixels: it stays, readable or not.
+    return false;
 }
 
 void Texture2D::OnCreatedOrLoaded(AwakeMode mode)
