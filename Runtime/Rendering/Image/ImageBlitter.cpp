@@ -75,14 +75,7 @@ void IntegerToARGB32(TextureFormat format, const uint8_t* in, uint8_t* out, int 
     }
     const PixelLayout& layout = GetPixelLayout(format);
     for (int i = 0; i < count; ++i, in += int(layout.bytesPerPixel), out += 4)
-    {
-        const uint32_t word = ReadWord(in, int(layout.bytesPerPixel));
-        for (int c = 0; c < 4; ++c)
-        {
-            const PixelChannel& ch = GetPixelChannel(layout, c);
-            out[c] = ch.a == 0 ? (c == kPixelAlpha ? 255 : 0) : uint8_t(Widen((word & ch.c) >> ch.b, ch.a));
-        }
-    }
+        UnpackIntegerPixel(in, layout, out, 0);
 }
 
 // ARGB32 bytes -> integer layout (or Grey8); narrower fields keep the top bits.
@@ -97,16 +90,7 @@ void ARGB32ToInteger(const uint8_t* in, TextureFormat format, uint8_t* out, int 
     }
     const PixelLayout& layout = GetPixelLayout(format);
     for (int i = 0; i < count; ++i, in += 4, out += int(layout.bytesPerPixel))
-    {
-        uint32_t word = 0;
-        for (int c = 0; c < 4; ++c)
-        {
-            const PixelChannel& ch = GetPixelChannel(layout, c);
-            if (ch.a != 0)
-                word |= (uint32_t(in[c]) >> (8 - ch.a)) << ch.b;
-        }
-        WriteWord(out, int(layout.bytesPerPixel), word);
-    }
+        PackIntegerPixel(in, layout, out);
 }
 
 float ReadComponent(const uint8_t* pixel, const PixelLayout& layout, uint32_t index)
@@ -307,6 +291,17 @@ struct RowArgs
     uint32_t fraction; // low 16 bits of the vertical position
 };
 
+// The upper source row of vertical position y and the one below it (the
+// upper again on the last row).
+RowArgs MakeRowArgs(const ImageView& source, uint8_t* destinationRow, int count, int32_t startX, int32_t stepX,
+                    int32_t y, int& sy, int& sy1)
+{
+    sy = std::min(std::max(y >> 16, 0), source.GetHeight() - 1);
+    sy1 = sy + 1 < source.GetHeight() ? sy + 1 : sy;
+    return {destinationRow, source.GetRowPtr(sy), source.GetRowPtr(sy1), count, source.GetWidth(),
+            startX, stepX, uint32_t(y) & 0xFFFF};
+}
+
 void NearestRow(const RowArgs& a, int bytes)
 {
     for (int i = 0; i < a.count; ++i)
@@ -425,16 +420,9 @@ void ScaledIntegerBlit(const ImageView& source, const ImageView& destination, in
     int32_t y = startY;
     for (int row = 0; row < destination.GetHeight(); ++row, y += stepY)
     {
-        const int sy = std::min(std::max(y >> 16, 0), source.GetHeight() - 1);
-        const int sy1 = sy + 1 < source.GetHeight() ? sy + 1 : sy;
-        RowArgs args = {convertDestination ? destinationRow : destination.GetRowPtr(row),
-                        source.GetRowPtr(sy),
-                        source.GetRowPtr(sy1),
-                        destination.GetWidth(),
-                        source.GetWidth(),
-                        startX,
-                        stepX,
-                        uint32_t(y) & 0xFFFF};
+        int sy, sy1;
+        RowArgs args = MakeRowArgs(source, convertDestination ? destinationRow : destination.GetRowPtr(row),
+                                   destination.GetWidth(), startX, stepX, y, sy, sy1);
         if (convertSource)
         {
             if (sy != cachedUpper)
@@ -486,16 +474,9 @@ bool BlitFloatBilinear(const ImageView& source, const ImageView& destination)
     int32_t y = startY;
     for (int row = 0; row < destination.GetHeight(); ++row, y += stepY)
     {
-        const int sy = std::min(std::max(y >> 16, 0), source.GetHeight() - 1);
-        const int sy1 = sy + 1 < source.GetHeight() ? sy + 1 : sy;
-        const RowArgs args = {destination.GetRowPtr(row),
-                              source.GetRowPtr(sy),
-                              source.GetRowPtr(sy1),
-                              destination.GetWidth(),
-                              source.GetWidth(),
-                              startX,
-                              stepX,
-                              uint32_t(y) & 0xFFFF};
+        int sy, sy1;
+        const RowArgs args =
+            MakeRowArgs(source, destination.GetRowPtr(row), destination.GetWidth(), startX, stepX, y, sy, sy1);
         FloatBilinearRow(args, layout, float(uint32_t(y) & 0xFFFF) / 65536.0f);
     }
     return true;
@@ -643,4 +624,26 @@ void ConvertIntegerPixels(TextureFormat from, const void* source, TextureFormat 
 {
     RowConverter converter(from, to);
     converter.Convert(static_cast<const uint8_t*>(source), static_cast<uint8_t*>(destination), count);
+}
+
+void UnpackIntegerPixel(const uint8_t* pixel, const PixelLayout& layout, uint8_t argb[4], uint8_t missingColour)
+{
+    const uint32_t word = ReadWord(pixel, int(layout.bytesPerPixel));
+    for (int c = 0; c < 4; ++c)
+    {
+        const PixelChannel& ch = GetPixelChannel(layout, c);
+        argb[c] = ch.a == 0 ? (c == kPixelAlpha ? 255 : missingColour) : uint8_t(Widen((word & ch.c) >> ch.b, ch.a));
+    }
+}
+
+void PackIntegerPixel(const uint8_t argb[4], const PixelLayout& layout, uint8_t* pixel)
+{
+    uint32_t word = 0;
+    for (int c = 0; c < 4; ++c)
+    {
+        const PixelChannel& ch = GetPixelChannel(layout, c);
+        if (ch.a != 0)
+            word |= (uint32_t(argb[c]) >> (8 - ch.a)) << ch.b;
+    }
+    WriteWord(pixel, int(layout.bytesPerPixel), word);
 }

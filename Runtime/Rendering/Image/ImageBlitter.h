@@ -33,6 +33,12 @@ void ClearImageData(const ImageView& view, const uint8_t colour[4], int flags);
 // Reverses the order of the rows in place.
 void FlipImageData(const ImageView& view);
 
+// One pixel of a packed integer layout as bytes alpha, red, green, blue
+// (narrower fields widened by bit replication, an absent alpha 255 and absent
+// colours missingColour), and back (narrower fields keep the top bits).
+void UnpackIntegerPixel(const uint8_t* pixel, const PixelLayout& layout, uint8_t argb[4], uint8_t missingColour);
+void PackIntegerPixel(const uint8_t argb[4], const PixelLayout& layout, uint8_t* pixel);
+
 // Converts count pixels between two integer layouts (Grey8 included) by the
 // blitter's conversion rules.
 void ConvertIntegerPixels(TextureFormat from, const void* source, TextureFormat to, void* destination, int count);

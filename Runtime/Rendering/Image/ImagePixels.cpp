@@ -192,35 +192,20 @@ void SetImagePixelBytes(uint8_t* p, const ColorRGBA32& c, TextureFormat format)
     switch (format)
     {
     case kTexFormatAlpha8:
-        p[0] = c.a;
-        return;
     case kTexFormatARGB4444:
-        WriteWord16(p, (uint32_t(c.a >> 4) << 12) | (uint32_t(c.r >> 4) << 8) | (uint32_t(c.g >> 4) << 4) | (c.b >> 4));
-        return;
     case kTexFormatRGBA4444:
-        WriteWord16(p, (uint32_t(c.r >> 4) << 12) | (uint32_t(c.g >> 4) << 8) | (uint32_t(c.b >> 4) << 4) | (c.a >> 4));
-        return;
     case kTexFormatRGB24:
-        p[0] = c.r, p[1] = c.g, p[2] = c.b;
-        return;
     case kTexFormatRGBA32:
-        p[0] = c.r, p[1] = c.g, p[2] = c.b, p[3] = c.a;
-        return;
     case kTexFormatARGB32:
-        p[0] = c.a, p[1] = c.r, p[2] = c.g, p[3] = c.b;
-        return;
     case kTexFormatRGB565:
-        WriteWord16(p, (uint32_t(c.r >> 3) << 11) | (uint32_t(c.g >> 2) << 5) | (c.b >> 3));
-        return;
     case kTexFormatBGR24:
-        p[0] = c.b, p[1] = c.g, p[2] = c.r;
-        return;
     case kTexFormatBGRA32:
-        p[0] = c.b, p[1] = c.g, p[2] = c.r, p[3] = c.a;
-        return;
     case kTexFormatABGR32:
-        p[0] = c.a, p[1] = c.b, p[2] = c.g, p[3] = c.r;
+    {
+        const uint8_t argb[4] = {c.a, c.r, c.g, c.b};
+        PackIntegerPixel(argb, GetPixelLayout(format), p);
         return;
+    }
     case kTexFormatRHalf:
     case kTexFormatRGHalf:
     case kTexFormatRGBAHalf:
@@ -312,36 +297,20 @@ ColorRGBA32 GetImagePixelBytes(const uint8_t* p, TextureFormat format)
     switch (format)
     {
     case kTexFormatAlpha8:
-        return ColorRGBA32(255, 255, 255, p[0]);
     case kTexFormatARGB4444:
-    {
-        const uint32_t w = ReadWord16(p);
-        return ColorRGBA32(uint8_t(((w >> 8) & 15) * 17), uint8_t(((w >> 4) & 15) * 17), uint8_t((w & 15) * 17),
-                           uint8_t((w >> 12) * 17));
-    }
     case kTexFormatRGBA4444:
-    {
-        const uint32_t w = ReadWord16(p);
-        return ColorRGBA32(uint8_t((w >> 12) * 17), uint8_t(((w >> 8) & 15) * 17), uint8_t(((w >> 4) & 15) * 17),
-                           uint8_t((w & 15) * 17));
-    }
     case kTexFormatRGB24:
-        return ColorRGBA32(p[0], p[1], p[2], 255);
     case kTexFormatRGBA32:
-        return ColorRGBA32(p[0], p[1], p[2], p[3]);
     case kTexFormatARGB32:
-        return ColorRGBA32(p[1], p[2], p[3], p[0]);
     case kTexFormatRGB565:
-    {
-        const uint32_t w = ReadWord16(p);
-        const uint32_t r = w >> 11, g = (w >> 5) & 63, b = w & 31;
-        return ColorRGBA32(uint8_t((r << 3) | (r >> 2)), uint8_t((g << 2) | (g >> 4)), uint8_t((b << 3) | (b >> 2)),
-                           255);
-    }
     case kTexFormatBGR24:
-        return ColorRGBA32(p[2], p[1], p[0], 255);
     case kTexFormatBGRA32:
-        return ColorRGBA32(p[2], p[1], p[0], p[3]);
+    {
+        // Alpha8 reads as white with its alpha.
+        uint8_t argb[4];
+        UnpackIntegerPixel(p, GetPixelLayout(format), argb, 255);
+        return ColorRGBA32(argb[1], argb[2], argb[3], argb[0]);
+    }
     case kTexFormatARGBFloat:
     case kTexFormatRHalf:
     case kTexFormatRGHalf:
