@@ -28,34 +28,48 @@ Neighbourhood MakeNeighbourhood(bool left, bool right, bool top, bool bottom, in
     return n;
 }
 
-// The alpha-weighted mean of the opaque neighbours; false when none takes part.
-bool AverageNeighbours(const uint8_t* image, int centre, const Neighbourhood& n, const uint32_t* chartMask,
-                       uint8_t out[4])
+} // namespace
+
+namespace
+{
+// The alpha-weighted mean of the opaque texels at the offsets (in texels) from
+// the centre; with a mask only those of the centre's chart. False when none takes part.
+bool AverageNeighbours(const uint8_t* centre, uint8_t* out, const int* offsets, int count, const uint32_t* centreMask)
 {
     float sum[3] = {0.0f, 0.0f, 0.0f}, weights = 0.0f;
-    int count = 0;
-    for (int k = 0; k < n.count; ++k)
+    int contributing = 0;
+    for (int k = 0; k < count; ++k)
     {
-        const int index = centre + n.offsets[k];
-        if (chartMask != nullptr && chartMask[index] != chartMask[centre])
+        if (centreMask != nullptr && centreMask[offsets[k]] != *centreMask)
             continue;
-        const uint8_t* p = image + size_t(index) * 4;
+        const uint8_t* p = centre + intptr_t(offsets[k]) * 4;
         if (p[3] == 0)
             continue;
         const float w = float(p[3]) / 255.0f;
         for (int c = 0; c < 3; ++c)
             sum[c] += w * (float(p[c]) / 255.0f);
         weights += w;
-        ++count;
+        ++contributing;
     }
-    if (count == 0)
+    if (contributing == 0)
         return false;
     for (int c = 0; c < 3; ++c)
         out[c] = uint8_t(sum[c] / weights * 255.0f);
-    out[3] = uint8_t(weights / float(count) * 255.0f);
+    out[3] = uint8_t(weights / float(contributing) * 255.0f);
     return true;
 }
 } // namespace
+
+bool AverageOpaqueNeighbours(const uint8_t* centre, uint8_t* out, const int* offsets, int count)
+{
+    return AverageNeighbours(centre, out, offsets, count, nullptr);
+}
+
+bool AverageOpaqueNeighboursInChart(const uint8_t* centre, uint8_t* out, const int* offsets, int count,
+                                    const uint32_t* centreMask)
+{
+    return AverageNeighbours(centre, out, offsets, count, centreMask);
+}
 
 void DilateImagePass(const uint8_t* source, uint8_t* target, int width, int height, int stride,
                      const uint32_t* chartMask)
@@ -74,7 +88,10 @@ void DilateImagePass(const uint8_t* source, uint8_t* target, int width, int heig
             }
             const Neighbourhood n = MakeNeighbourhood(x == 0, x == width - 1, y == 0, y == height - 1, stride);
             uint8_t mean[4];
-            if (AverageNeighbours(source, index, n, chartMask, mean))
+            const bool filled = chartMask != nullptr
+                                    ? AverageOpaqueNeighboursInChart(p, mean, n.offsets, n.count, chartMask + index)
+                                    : AverageOpaqueNeighbours(p, mean, n.offsets, n.count);
+            if (filled)
                 memcpy(out, mean, 4);
         }
     }
