@@ -682,6 +682,43 @@ int32_t GfxDevice::ExecuteAsync(int32_t count, GraphicsJobFunction jobFunction, 
     return result;
 }
 
+void GfxDevice::ReloadGraphicsResources(uint32_t flags)
+{
+    const GfxDeviceModuleHooks& hooks = GetGfxDeviceModuleHooks();
+    if ((flags & 1) != 0 && hooks.releaseRenderTextureResources != nullptr)
+        hooks.releaseRenderTextureResources();
+    if ((flags & 2) != 0)
+        ErrorString("Cannot reload shaders on this platform");
+    if ((flags & 4) != 0 && hooks.reloadTextures != nullptr)
+        hooks.reloadTextures();
+}
+
+void GfxDevice::RegisterBuffer(GfxBuffer* buffer)
+{
+    if (buffer == nullptr || buffer->m_Prev != nullptr || buffer->m_Next != nullptr || buffer == m_LiveBuffers)
+        return;
+    buffer->m_Next = m_LiveBuffers;
+    if (m_LiveBuffers != nullptr)
+        m_LiveBuffers->m_Prev = buffer;
+    m_LiveBuffers = buffer;
+}
+
+void GfxDevice::UnregisterBuffer(GfxBuffer* buffer)
+{
+    if (buffer == nullptr)
+        return;
+    if (buffer->m_Prev != nullptr)
+        buffer->m_Prev->m_Next = buffer->m_Next;
+    else if (m_LiveBuffers == buffer)
+        m_LiveBuffers = buffer->m_Next;
+    else
+        return;
+    if (buffer->m_Next != nullptr)
+        buffer->m_Next->m_Prev = buffer->m_Prev;
+    buffer->m_Prev = nullptr;
+    buffer->m_Next = nullptr;
+}
+
 void GfxDevice::SetRenderTargetsAndRecord(const RenderTargetSetup* setup)
 {
     m_RenderTarget.mipLevel = setup->mipLevel;

@@ -506,6 +506,11 @@ void SetGfxDeviceModuleHooks(const GfxDeviceModuleHooks& hooks)
     s_Hooks = hooks;
 }
 
+const GfxDeviceModuleHooks& GetGfxDeviceModuleHooks()
+{
+    return s_Hooks;
+}
+
 void GfxDeviceEndOfFrame()
 {
     GfxDevice* device = GetGfxDevice();

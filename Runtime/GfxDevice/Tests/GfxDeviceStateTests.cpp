@@ -207,3 +207,66 @@ TEST_F(GfxDeviceStateTest, StatisticsAndStoredWords)
     EXPECT_EQ(m_Device.CountCalls(kGfxOp_InvalidateState), 2);
 }
 } // namespace
+
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+
+namespace
+{
+// A device whose present path does not recycle: the end-of-frame slot does.
+class EndOfFrameDevice : public LoggingGfxDevice
+{
+public:
+    bool RecycleAtPresent() override
+    {
+        LoggingGfxDevice::RecycleAtPresent();
+        return recycleAtPresent;
+    }
+    bool recycleAtPresent = false;
+};
+
+TEST(GfxDeviceEndOfFrameTest, ExactlyOneOfPresentAndEndOfFrameRecycles)
+{
+    EndOfFrameDevice device;
+    GfxDevice* saved = GetGfxDevice();
+    SetGfxDeviceForThread(&device);
+    GfxDeviceModuleHooks hooks;
+    hooks.advanceRenderFrame = []
+    {
+        static int32_t s_Frame = 41;
+        return s_Frame++;
+    };
+    SetGfxDeviceModuleHooks(hooks);
+
+    GfxDeviceEndOfFrame();
+    device.recycleAtPresent = true;
+    GfxDeviceEndOfFrame();
+    EXPECT_EQ(device.GetLog(),
+              (std::vector<std::string>{"RecycleAtPresent()", "ReleasePendingObjects()", "SetDynamicGeometryFrame(41)",
+                                        "CreateDynamicGeometryBuffer()", "RecycleAtPresent()"}));
+
+    SetGfxDeviceModuleHooks(GfxDeviceModuleHooks{});
+    SetGfxDeviceForThread(saved);
+}
+
+TEST(GfxDeviceBuffersTest, LiveBufferListAndReload)
+{
+    LoggingGfxDevice device;
+    GfxBuffer a{GfxBufferDesc{}}, b{GfxBufferDesc{}};
+    device.RegisterBuffer(&a);
+    device.RegisterBuffer(&b);
+    device.RegisterBuffer(&b);
+    EXPECT_EQ(device.GetFirstLiveBuffer(), &b);
+    EXPECT_EQ(b.m_Next, &a);
+    device.UnregisterBuffer(&b);
+    EXPECT_EQ(device.GetFirstLiveBuffer(), &a);
+    device.UnregisterBuffer(&b);
+    device.UnregisterBuffer(&a);
+    EXPECT_EQ(device.GetFirstLiveBuffer(), nullptr);
+
+    LogCapture log;
+    device.ReloadGraphicsResources(1 | 4);
+    EXPECT_TRUE(log.Messages().empty());
+    device.ReloadGraphicsResources(2);
+    EXPECT_EQ(log.Count("Cannot reload shaders on this platform"), 1u);
+}
+} // namespace
