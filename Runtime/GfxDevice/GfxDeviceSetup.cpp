@@ -426,6 +426,9 @@ void DestroyGfxDevice()
         s_Hooks.destroyGraphicsJobDevices();
     if (s_MainDevice == nullptr)
         return;
+    // The calling thread's slot is cleared too, so it never holds a freed device.
+    if (GetGfxDevice() == s_MainDevice)
+        s_CurrentDevice.SetValue(nullptr);
     DeleteGfxDevice(s_MainDevice);
     s_MainDevice = nullptr;
     GetGraphicsCaps().ClearDescriptionStrings();
