@@ -5,7 +5,6 @@
 #include "Runtime/Foundation/Jobs/JobGroup.h"
 #include "Runtime/Foundation/Jobs/JobSystem.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
-#include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Foundation/Threads/CriticalSection.h"
 #include "Runtime/Foundation/Utilities/RefCounted.h"
 #include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
@@ -375,10 +374,12 @@ void GfxDevice::ApplyShaderPropertiesShared(SharedPropertyValues* values)
     ApplyShaderProperties(reinterpret_cast<const PropertyValueSheet*>(values));
 }
 
-GpuProgram* GfxDevice::CreateGpuProgram(int32_t programType, const char*, GpuProgramHolder*)
+GpuProgram* GfxDevice::CreateGpuProgram(int32_t, const char*, GpuProgramHolder*)
 {
-    // STAND-IN: GfxDevice::CreateGpuProgram: no per-API program kinds; logs and answers null
-    LogMessage(FormatString("GpuProgram creation error: shader program type %d is not available.", programType).CStr(),
+    // STAND-IN: GfxDevice::CreateGpuProgram: no per-API program kinds, so every type is unrecognised; logs and answers
+    // null
+    LogMessage("GpuProgram creation error: shader program type is unrecognised. You might have a precompiled shader "
+               "asset from an old Sorvi version.",
                0, nullptr, __LINE__, kLogModeWarningEntry);
     return nullptr;
 }
