@@ -376,8 +376,7 @@ void GfxDevice::ApplyShaderPropertiesShared(SharedPropertyValues* values)
 
 GpuProgram* GfxDevice::CreateGpuProgram(int32_t, const char*, GpuProgramHolder*)
 {
-    // STAND-IN: GfxDevice::CreateGpuProgram: no per-API program kinds, so every type is unrecognised; logs and answers
-    // null
+    // STAND-IN: GfxDevice::CreateGpuProgram: no per-API program kinds; logs and answers null
     LogMessage("GpuProgram creation error: shader program type is unrecognised. You might have a precompiled shader "
                "asset from an old Sorvi version.",
                0, nullptr, __LINE__, kLogModeWarningEntry);

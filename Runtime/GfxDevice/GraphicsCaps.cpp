@@ -10,8 +10,7 @@ GraphicsCaps& GetGraphicsCaps()
 
 void GraphicsCaps::Finalize()
 {
-    // STAND-IN: GraphicsCaps::Finalize: derives no flags from the shader level, render-texture support or video memory;
-    // only runs the ready callbacks
+    // STAND-IN: GraphicsCaps::Finalize: derives no dependent flags; only runs the ready callbacks
     GetGlobalCallbacks().graphicsCapsReady.Invoke();
 }
 
