@@ -4,7 +4,7 @@
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Rendering/Image/Image.h"
-#include "Runtime/Rendering/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 
 bool TextureFormatNeedsDecompression(TextureFormat format)
 {

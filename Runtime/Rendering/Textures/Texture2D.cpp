@@ -4,8 +4,8 @@
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Rendering/Image/ImageDecompression.h"
-#include "Runtime/Rendering/Shaders/GraphicsCaps.h"
 
 Texture2D::Texture2D(MemoryLabel label, ObjectCreationMode mode) : Texture(label, mode) {}
 

@@ -6,7 +6,7 @@
 
 #include "Runtime/Rendering/Image/Image.h"
 #include "Runtime/Rendering/Image/ImageDecompression.h"
-#include "Runtime/Rendering/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 
 namespace
 {
