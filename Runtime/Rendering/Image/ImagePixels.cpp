@@ -96,6 +96,13 @@ void WriteWord16(uint8_t* p, uint32_t value)
     p[1] = uint8_t(value >> 8);
 }
 
+// Image formats whose pixels are bit fields of one word (21 and 22 have no layout record).
+bool HasIntegerLayout(TextureFormat format)
+{
+    return IsImageFormat(format) && format != kTexFormat21 && format != kTexFormat22 &&
+           GetPixelLayout(format).isInteger;
+}
+
 int WrapCoordinate(int value, int size, bool clamp)
 {
     if (value >= 0 && value < size)
@@ -189,23 +196,14 @@ void SetImagePixel(uint8_t* pixel, const ColorRGBA& c, TextureFormat format)
 
 void SetImagePixelBytes(uint8_t* p, const ColorRGBA32& c, TextureFormat format)
 {
-    switch (format)
-    {
-    case kTexFormatAlpha8:
-    case kTexFormatARGB4444:
-    case kTexFormatRGBA4444:
-    case kTexFormatRGB24:
-    case kTexFormatRGBA32:
-    case kTexFormatARGB32:
-    case kTexFormatRGB565:
-    case kTexFormatBGR24:
-    case kTexFormatBGRA32:
-    case kTexFormatABGR32:
+    if (HasIntegerLayout(format))
     {
         const uint8_t argb[4] = {c.a, c.r, c.g, c.b};
         PackIntegerPixel(argb, GetPixelLayout(format), p);
         return;
     }
+    switch (format)
+    {
     case kTexFormatRHalf:
     case kTexFormatRGHalf:
     case kTexFormatRGBAHalf:
@@ -294,23 +292,15 @@ ColorRGBA GetImagePixel(const uint8_t* p, TextureFormat format)
 
 ColorRGBA32 GetImagePixelBytes(const uint8_t* p, TextureFormat format)
 {
-    switch (format)
-    {
-    case kTexFormatAlpha8:
-    case kTexFormatARGB4444:
-    case kTexFormatRGBA4444:
-    case kTexFormatRGB24:
-    case kTexFormatRGBA32:
-    case kTexFormatARGB32:
-    case kTexFormatRGB565:
-    case kTexFormatBGR24:
-    case kTexFormatBGRA32:
+    if (HasIntegerLayout(format) && format != kTexFormatABGR32)
     {
         // Alpha8 reads as white with its alpha.
         uint8_t argb[4];
         UnpackIntegerPixel(p, GetPixelLayout(format), argb, 255);
         return ColorRGBA32(argb[1], argb[2], argb[3], argb[0]);
     }
+    switch (format)
+    {
     case kTexFormatARGBFloat:
     case kTexFormatRHalf:
     case kTexFormatRGHalf:
