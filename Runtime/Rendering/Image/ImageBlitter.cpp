@@ -298,8 +298,8 @@ RowArgs MakeRowArgs(const ImageView& source, uint8_t* destinationRow, int count,
 {
     sy = std::min(std::max(y >> 16, 0), source.GetHeight() - 1);
     sy1 = sy + 1 < source.GetHeight() ? sy + 1 : sy;
-    return {destinationRow, source.GetRowPtr(sy), source.GetRowPtr(sy1), count, source.GetWidth(),
-            startX, stepX, uint32_t(y) & 0xFFFF};
+    return {destinationRow, source.GetRowPtr(sy), source.GetRowPtr(sy1), count, source.GetWidth(), startX,
+            stepX,          uint32_t(y) & 0xFFFF};
 }
 
 void NearestRow(const RowArgs& a, int bytes)
