@@ -16,6 +16,11 @@ namespace
 constexpr int kIntermediateBytes = 4;
 constexpr int kFloatIntermediateBytes = 16;
 
+bool HasLayoutRecord(TextureFormat format)
+{
+    return format != kTexFormat21 && format != kTexFormat22;
+}
+
 bool IsFloatLayout(const PixelLayout& layout)
 {
     return layout.isFloat || layout.isHalf;
@@ -540,11 +545,14 @@ bool BlitImageData(const ImageView& source, const ImageView& destination, int mo
     {
         const int width = std::min(source.GetWidth(), destination.GetWidth());
         const int height = std::min(source.GetHeight(), destination.GetHeight());
-        const size_t rowBytes = size_t(width) * size_t(GetPixelLayout(source.GetFormat()).bytesPerPixel);
+        const size_t rowBytes = size_t(width) * size_t(GetImageBytesPerPixel(source.GetFormat()));
         for (int y = 0; y < height; ++y)
             memmove(destination.GetRowPtr(y), source.GetRowPtr(y), rowBytes);
         return true;
     }
+    // Formats 21 and 22 have no layout record: read as RGBA32 they would overrun their rows.
+    if (!HasLayoutRecord(source.GetFormat()) || !HasLayoutRecord(destination.GetFormat()))
+        return false;
     if (IsFloatLayout(GetPixelLayout(source.GetFormat())) || IsFloatLayout(GetPixelLayout(destination.GetFormat())))
         return BlitFloatImageData(source, destination, scaled);
     if (!scaled)
@@ -572,7 +580,7 @@ bool BlitImageDataAt(const ImageView& source, const ImageView& destination, int 
 
 void ClearImageData(const ImageView& view, const uint8_t colour[4], int flags)
 {
-    if (view.GetData() == nullptr)
+    if (view.GetData() == nullptr || !HasLayoutRecord(view.GetFormat()))
         return;
     const PixelLayout& layout = GetPixelLayout(view.GetFormat());
     if (IsFloatLayout(layout))
@@ -610,7 +618,7 @@ void FlipImageData(const ImageView& view)
     if (view.GetData() == nullptr)
         return;
     // Rows are swapped whole: the same bytes as swapping unit by unit.
-    const size_t rowBytes = size_t(view.GetWidth()) * size_t(GetPixelLayout(view.GetFormat()).bytesPerPixel);
+    const size_t rowBytes = size_t(view.GetWidth()) * size_t(GetImageBytesPerPixel(view.GetFormat()));
     std::vector<uint8_t> temporary(rowBytes);
     for (int top = 0, bottom = view.GetHeight() - 1; top < bottom; ++top, --bottom)
     {

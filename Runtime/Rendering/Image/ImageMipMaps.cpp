@@ -57,6 +57,7 @@ bool CreateMipMaps(uint8_t* buffer, int width, int height, int depth, TextureFor
     int w = width, h = height, d = std::max(depth, 1);
     uint8_t* current = buffer;
     uint8_t* slice = nullptr;
+    bool made = true;
     for (int level = 0; level + 1 < levels; ++level)
     {
         const int w2 = std::max(1, w / 2), h2 = std::max(1, h / 2), d2 = std::max(1, d / 2);
@@ -64,8 +65,15 @@ bool CreateMipMaps(uint8_t* buffer, int width, int height, int depth, TextureFor
         const size_t nextSliceBytes = size_t(w2) * size_t(h2) * size_t(bpp);
         uint8_t* next = current + sliceBytes * size_t(d);
         if (d < 2)
-            BlitImageData(ImageView(w, h, w * bpp, format, current), ImageView(w2, h2, w2 * bpp, format, next),
-                          kImageBlitBilinear);
+        {
+            // Formats the blitter has no layout for (21, 22) make no levels.
+            if (!BlitImageData(ImageView(w, h, w * bpp, format, current), ImageView(w2, h2, w2 * bpp, format, next),
+                               kImageBlitBilinear))
+            {
+                made = false;
+                break;
+            }
+        }
         else
         {
             if (slice == nullptr)
@@ -79,10 +87,10 @@ bool CreateMipMaps(uint8_t* buffer, int width, int height, int depth, TextureFor
             for (int j = 0; j < d2; ++j)
             {
                 const ImageView destination(w2, h2, w2 * bpp, format, next + size_t(j) * nextSliceBytes);
-                BlitImageData(ImageView(w, h, w * bpp, format, current + size_t(2 * j) * sliceBytes), destination,
-                              kImageBlitBilinear);
-                BlitImageData(ImageView(w, h, w * bpp, format, current + size_t(2 * j + 1) * sliceBytes),
-                              ImageView(w2, h2, w2 * bpp, format, slice), kImageBlitBilinear);
+                made &= BlitImageData(ImageView(w, h, w * bpp, format, current + size_t(2 * j) * sliceBytes),
+                                      destination, kImageBlitBilinear);
+                made &= BlitImageData(ImageView(w, h, w * bpp, format, current + size_t(2 * j + 1) * sliceBytes),
+                                      ImageView(w2, h2, w2 * bpp, format, slice), kImageBlitBilinear);
                 AverageSlices(destination.GetData(), slice, nextSliceBytes, format);
             }
         }
@@ -93,5 +101,5 @@ bool CreateMipMaps(uint8_t* buffer, int width, int height, int depth, TextureFor
     }
     if (slice != nullptr)
         LabelFree(slice, kMemTempAlloc);
-    return true;
+    return made;
 }

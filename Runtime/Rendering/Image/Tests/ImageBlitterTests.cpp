@@ -101,6 +101,14 @@ TEST(ImageBlitterTest, SameFormatCopiesTheOverlapAndBlitAtClips)
     EXPECT_TRUE(targetView.BlitAt(-3, 0, View(wide, 6, 1, kTexFormatAlpha8)));
     EXPECT_EQ((std::vector<uint8_t>{3, 4, 5, 0}), target);
     EXPECT_FALSE(targetView.BlitAt(4, 0, View(wide, 6, 1, kTexFormatAlpha8)));
+
+    // Format 21 has two bytes a pixel and no layout: copies keep to its rows, conversions are refused.
+    std::vector<uint16_t> two = {1, 2}, copy(2, 0);
+    EXPECT_TRUE(BlitImageData(View(two, 2, 1, kTexFormat21), View(copy, 2, 1, kTexFormat21), 0));
+    EXPECT_EQ(two, copy);
+    std::vector<uint8_t> rgba(8, 0xEE);
+    EXPECT_FALSE(BlitImageData(View(two, 2, 1, kTexFormat21), View(rgba, 2, 1, kTexFormatRGBA32), 0));
+    EXPECT_EQ(std::vector<uint8_t>(8, 0xEE), rgba);
 }
 
 TEST(ImageBlitterTest, HalfAndFloatImagesConvert)

@@ -73,5 +73,7 @@ TEST(MipMapTest, RefusalsLeaveTheBufferAlone)
         EXPECT_EQ(1u, log.Count("Invalid width (0) or height (4) used for creating mipmaps."));
     }
     EXPECT_FALSE(CreateMipMaps(chain.data(), 4, 4, 1, kTexFormatDXT1));
+    EXPECT_FALSE(CreateMipMaps(chain.data(), 4, 4, 1, kTexFormat21)); // no pixel layout
+    EXPECT_FALSE(CreateMipMaps(chain.data(), 2, 2, 2, kTexFormat22));
     EXPECT_EQ(std::vector<uint8_t>(64, 7), chain);
 }
