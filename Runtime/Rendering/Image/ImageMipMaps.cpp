@@ -51,7 +51,8 @@ bool CreateMipMaps(uint8_t* buffer, int width, int height, int depth, TextureFor
         return false;
     }
     const int bpp = GetImageBytesPerPixel(format);
-    if (buffer == nullptr || width < 0 || height < 0 || bpp == 0)
+    // Formats the blitter has no pixel layout for (21, 22) make no levels either.
+    if (buffer == nullptr || width < 0 || height < 0 || bpp == 0 || format == kTexFormat21 || format == kTexFormat22)
         return false;
     const int levels = CalculateMipMapCount3D(width, height, depth);
     int w = width, h = height, d = std::max(depth, 1);
@@ -66,7 +67,6 @@ bool CreateMipMaps(uint8_t* buffer, int width, int height, int depth, TextureFor
         uint8_t* next = current + sliceBytes * size_t(d);
         if (d < 2)
         {
-            // Formats the blitter has no layout for (21, 22) make no levels.
             if (!BlitImageData(ImageView(w, h, w * bpp, format, current), ImageView(w2, h2, w2 * bpp, format, next),
                                kImageBlitBilinear))
             {
