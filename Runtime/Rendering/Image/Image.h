@@ -145,6 +145,8 @@ bool GetImagePixels32(const uint8_t* data, int width, int height, TextureFormat 
 // Float to 16-bit half, truncating: tiny values flush to signed zero, 65536
 // and above become infinity, NaNs keep their top mantissa bits.
 uint16_t FloatToHalf(float value);
+// Float to half rounding to nearest (ties up), for conversions between layouts.
+uint16_t FloatToHalfRounded(float value);
 float HalfToFloat(uint16_t value);
 
 // The vector shaders use to decode a texture's stored colour by its usage mode.

@@ -117,7 +117,7 @@ void WriteComponent(uint8_t* pixel, const PixelLayout& layout, uint32_t index, f
 {
     if (layout.isHalf)
     {
-        const uint16_t bits = truncate ? FloatToHalf(value) : half(value).bits();
+        const uint16_t bits = truncate ? FloatToHalf(value) : FloatToHalfRounded(value);
         memcpy(pixel + 2 * index, &bits, 2);
     }
     else

@@ -125,6 +125,34 @@ uint16_t FloatToHalf(float value)
                     ((bits & 0x7FFFFF) >> kHalfTables.shift[exponent]));
 }
 
+uint16_t FloatToHalfRounded(float value)
+{
+    uint32_t bits;
+    memcpy(&bits, &value, 4);
+    const uint32_t sign = (bits >> 16) & 0x8000;
+    const int exponent = int((bits >> 23) & 0xFF) - 127 + 15;
+    uint32_t mantissa = bits & 0x7FFFFF;
+    if (((bits >> 23) & 0xFF) == 0xFF) // infinity, or NaN with a mantissa bit kept
+        return uint16_t(sign | 0x7C00 | (mantissa != 0 ? 0x200 | (mantissa >> 13) : 0));
+    if (exponent <= 0)
+    {
+        if (exponent < -10)
+            return uint16_t(sign);
+        mantissa = (mantissa | 0x800000) >> (1 - exponent);
+        return uint16_t(sign | ((mantissa + 0x1000) >> 13));
+    }
+    mantissa += 0x1000;
+    int e = exponent;
+    if ((mantissa & 0x800000) != 0)
+    {
+        mantissa = 0;
+        ++e;
+    }
+    if (e > 30)
+        return uint16_t(sign | 0x7C00);
+    return uint16_t(sign | (uint32_t(e) << 10) | (mantissa >> 13));
+}
+
 float HalfToFloat(uint16_t value)
 {
     half h;

@@ -96,6 +96,15 @@ TEST(ImageTest, FloatToHalfTruncates)
     for (const Case& c : cases)
         EXPECT_EQ(c.half, FloatToHalf(c.value)) << c.value;
     EXPECT_EQ(0x7E00, FloatToHalf(NAN) & 0x7E00);
+
+    // The rounding form: mantissa + 0x1000, then shifted.
+    const Case rounded[] = {{0.2f, 0x3266},     {1.0f + 1.0f / 2048.0f, 0x3C01},
+                            {65519.0f, 0x7BFF}, {65520.0f, 0x7C00},
+                            {-0.0f, 0x8000},    {3.0e-8f, 0x0001},
+                            {2.0e-8f, 0x0000},  {6.1033e-5f, 0x0400},
+                            {INFINITY, 0x7C00}};
+    for (const Case& c : rounded)
+        EXPECT_EQ(c.half, FloatToHalfRounded(c.value)) << c.value;
     EXPECT_EQ(65504.0f, HalfToFloat(0x7BFF));
 }
 
