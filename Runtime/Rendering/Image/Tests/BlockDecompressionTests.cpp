@@ -162,6 +162,14 @@ TEST(BlockDecompressionTest, BC6HBlocksBuiltFromTheFormatDefinition)
     EXPECT_EQ(0x7BFF, halves[0][0]);
     EXPECT_EQ(0x3E0F, halves[0][2]);
     EXPECT_EQ(0x3C00, halves[0][3]);
+
+    // Pixel reads of BC6H data keep the range in floats and saturate bytes.
+    ColorRGBA colour;
+    ASSERT_TRUE(GetImagePixels(w.Data(), 4, 4, kTexFormatBC6H, 2, 3, 1, 1, &colour));
+    EXPECT_EQ(65504.0f, colour.r);
+    ColorRGBA32 bytes;
+    ASSERT_TRUE(GetImagePixels32(w.Data(), 4, 4, kTexFormatBC6H, 2, 3, 1, 1, &bytes));
+    EXPECT_EQ(ColorRGBA32(255, 0, 255, 255), bytes);
 }
 
 TEST(BlockDecompressionTest, PartialBlocksWriteWholeBlocksAndOnlyThem)
