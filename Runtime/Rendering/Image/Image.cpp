@@ -52,10 +52,7 @@ bool ImageView::BlitImage(const ImageView& source, int blitMode)
     if (blitMode <= kImageBlitBilinear)
         return BlitImageData(source, *this, blitMode);
     if (blitMode == kImageBlitRescale)
-    {
-        BlitImageRescaled(source, *this, false);
-        return true;
-    }
+        return BlitImageRescaled(source, *this, false);
     return false;
 }
 

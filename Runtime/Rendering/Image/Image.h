@@ -87,8 +87,8 @@ void ConvertPixelRow(int count, TextureFormat sourceFormat, const void* source, 
                      void* destination);
 
 // Rescaling copy (blit mode 3): through an intermediate format that the
-// resampler serves when the sizes differ.
-void BlitImageRescaled(const ImageView& source, const ImageView& destination, bool linear);
+// resampler serves when the sizes differ. False when nothing was written.
+bool BlitImageRescaled(const ImageView& source, const ImageView& destination, bool linear);
 TextureFormat ChooseIntermediateFormat(TextureFormat source, TextureFormat destination);
 // Resamples between two images of the same format (1, 3, 4, 5, 6, 8, 14, 20, 23).
 bool ResampleImage(const ImageView& source, const ImageView& destination, bool linear);

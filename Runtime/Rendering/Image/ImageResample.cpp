@@ -138,38 +138,28 @@ TextureFormat ChooseIntermediateFormat(TextureFormat source, TextureFormat desti
     return kTexFormatNone;
 }
 
-void BlitImageRescaled(const ImageView& source, const ImageView& destination, bool linear)
+bool BlitImageRescaled(const ImageView& source, const ImageView& destination, bool linear)
 {
     if (source.GetData() == nullptr || destination.GetData() == nullptr)
-        return;
+        return false;
     if (source.GetWidth() == destination.GetWidth() && source.GetHeight() == destination.GetHeight())
-    {
-        BlitImageData(source, destination, kImageBlitConvert);
-        return;
-    }
+        return BlitImageData(source, destination, kImageBlitConvert);
     const TextureFormat f = ChooseIntermediateFormat(source.GetFormat(), destination.GetFormat());
     if (f == destination.GetFormat())
     {
         if (f == source.GetFormat())
-        {
-            ResampleImage(source, destination, linear);
-            return;
-        }
+            return ResampleImage(source, destination, linear);
         Image converted(source.GetWidth(), source.GetHeight(), f);
-        BlitImageData(source, converted, kImageBlitConvert);
-        ResampleImage(converted, destination, linear);
-        return;
+        return BlitImageData(source, converted, kImageBlitConvert) && ResampleImage(converted, destination, linear);
     }
     if (f == source.GetFormat())
     {
         Image resampled(destination.GetWidth(), destination.GetHeight(), f);
-        ResampleImage(source, resampled, linear);
-        BlitImageData(resampled, destination, kImageBlitConvert);
-        return;
+        return ResampleImage(source, resampled, linear) && BlitImageData(resampled, destination, kImageBlitConvert);
     }
+    // With no intermediate (0) the temporaries have no buffers and nothing is written.
     Image converted(source.GetWidth(), source.GetHeight(), f);
     Image resampled(destination.GetWidth(), destination.GetHeight(), f);
-    BlitImageData(source, converted, kImageBlitConvert);
-    ResampleImage(converted, resampled, linear);
-    BlitImageData(resampled, destination, kImageBlitConvert);
+    return BlitImageData(source, converted, kImageBlitConvert) && ResampleImage(converted, resampled, linear) &&
+           BlitImageData(resampled, destination, kImageBlitConvert);
 }

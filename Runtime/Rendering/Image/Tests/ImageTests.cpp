@@ -243,6 +243,10 @@ TEST(ImageTest, RescalingChoosesAnIntermediateTheResamplerServes)
     EXPECT_EQ(kTexFormatARGB32, ChooseIntermediateFormat(kTexFormatARGB32, kTexFormatRGB24));
     EXPECT_EQ(kTexFormatRGB24, ChooseIntermediateFormat(kTexFormatRGB565, kTexFormatRGB24));
     EXPECT_EQ(kTexFormatNone, ChooseIntermediateFormat(kTexFormatRHalf, kTexFormatRGHalf));
+    std::vector<uint16_t> halves(4, 0x3C00), others(2, 0);
+    EXPECT_FALSE(ImageView(1, 1, 4, kTexFormatRGHalf, others.data())
+                     .BlitImage(ImageView(2, 2, 4, kTexFormatRHalf, halves.data()), kImageBlitRescale));
+    EXPECT_EQ(0, others[0]);
 
     // Alpha8 is resampled as its single (alpha) channel.
     std::vector<uint8_t> alpha(8 * 8, 200), half(4 * 4, 0);
