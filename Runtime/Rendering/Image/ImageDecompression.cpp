@@ -230,12 +230,12 @@ void DecompressBC6HImage(int blocksX, int blocksY, int pitch, const uint8_t* sou
 
 void DecompressBC7Image(int blocksX, int blocksY, int pitch, const uint8_t* source, uint8_t* destination)
 {
-    float pixels[16][4];
+    alignas(4) uint8_t pixels[16][4];
     for (int by = 0; by < blocksY; ++by)
         for (int bx = 0; bx < blocksX; ++bx, source += 16)
         {
-            DecodeBC7Block(source, pixels);
-            StoreFloatBlock(pixels, destination, pitch, bx, by, kTexFormatRGBA32);
+            DecodeBC7BlockBytes(source, pixels);
+            StoreBlock(reinterpret_cast<const uint32_t*>(pixels), destination, pitch, bx, by);
         }
 }
 

@@ -34,6 +34,9 @@ void DecodeDXTInterpolatedAlphaBlock(const uint8_t* block, uint32_t pixels[16], 
 // One block into 16 pixels of four floats red, green, blue, alpha.
 void DecodeBC6HBlock(const uint8_t* block, float pixels[16][4]);
 void DecodeBC7Block(const uint8_t* block, float pixels[16][4]);
+// The same BC7 pixels as bytes (each float above is byte / 255, which the
+// float-to-byte conversion of the image loop returns unchanged).
+void DecodeBC7BlockBytes(const uint8_t* block, uint8_t pixels[16][4]);
 
 // Image loops: blocks across, blocks down, destination pitch in pixels.
 void DecompressDXT1Image(int blocksX, int blocksY, int pitch, const uint8_t* source, uint8_t* destination);

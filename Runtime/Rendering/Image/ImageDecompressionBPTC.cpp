@@ -123,11 +123,11 @@ uint32_t Interpolate(uint32_t e0, uint32_t e1, uint32_t weight)
 }
 } // namespace
 
-void DecodeBC7Block(const uint8_t* block, float pixels[16][4])
+void DecodeBC7BlockBytes(const uint8_t* block, uint8_t pixels[16][4])
 {
     if (block[0] == 0)
     {
-        memset(pixels, 0, sizeof(float) * 64);
+        memset(pixels, 0, 64);
         return;
     }
     int mode = 0;
@@ -205,8 +205,17 @@ void DecodeBC7Block(const uint8_t* block, float pixels[16][4])
         if (rotation != 0)
             std::swap(out[3], out[rotation - 1]);
         for (int c = 0; c < 4; ++c)
-            pixels[i][c] = float(out[c]) / 255.0f;
+            pixels[i][c] = uint8_t(out[c]);
     }
+}
+
+void DecodeBC7Block(const uint8_t* block, float pixels[16][4])
+{
+    uint8_t bytes[16][4];
+    DecodeBC7BlockBytes(block, bytes);
+    for (int i = 0; i < 16; ++i)
+        for (int c = 0; c < 4; ++c)
+            pixels[i][c] = float(bytes[i][c]) / 255.0f;
 }
 
 // ---- BC6H ----

@@ -127,6 +127,12 @@ TEST(BlockDecompressionTest, BC7BlocksBuiltFromTheFormatDefinition)
     ExpectPixel(pixels[1], 0, 0, 0, 0, "endpoint 1");
     // ((64 - 34) * 255 + 34 * 0 + 32) >> 6 = 120, ((64 - 34) * 1 + 32) >> 6 = 0.
     ExpectPixel(pixels[2], 120, 0, 0, 120, "weight 34");
+
+    // The float form holds byte / 255, which converts back to the same byte.
+    float floats[16][4];
+    DecodeBC7Block(w.Data(), floats);
+    EXPECT_EQ(120.0f / 255.0f, floats[2][0]);
+    EXPECT_EQ(1.0f, floats[0][3]);
 }
 
 TEST(BlockDecompressionTest, BC6HBlocksBuiltFromTheFormatDefinition)
