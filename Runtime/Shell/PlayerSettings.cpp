@@ -8,7 +8,7 @@
 #include "Runtime/Persistence/Serialize/OldFieldNames.h"
 #include "Runtime/Persistence/Serialize/TransferFunctions.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
-#include "Runtime/Shell/Cursors.h"
+#include "Runtime/Shell/Linux/Cursors.h"
 #include "Runtime/Shell/SettingsTransfer.h"
 
 namespace
