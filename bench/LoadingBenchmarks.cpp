@@ -28,7 +28,7 @@
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Persistence/Archive/ArchiveBuilder.h"
 #include "Runtime/Persistence/Archive/ArchiveStorageReader.h"
-#include "Runtime/Persistence/FileSystem/FileSystem.h"
+#include "Runtime/Foundation/Files/FileSystem.h"
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
 #include "Tools/SerializedFile/SerializedFileWriter.h"
 #include "bench/BenchSupport.h"

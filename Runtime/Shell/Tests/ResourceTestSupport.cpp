@@ -6,7 +6,7 @@
 #include "Runtime/Foundation/Files/FileUtilities.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/ObjectInternals.h"
-#include "Runtime/Persistence/FileSystem/FileSystem.h"
+#include "Runtime/Foundation/Files/FileSystem.h"
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
 #include "Runtime/Persistence/Serialize/TransferFunctions.h"
 

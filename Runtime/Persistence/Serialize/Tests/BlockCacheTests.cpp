@@ -6,7 +6,7 @@
 
 #include "Runtime/Foundation/Files/AsyncReadManager.h"
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
-#include "Runtime/Persistence/FileSystem/Tests/TemporaryFolder.h"
+#include "Runtime/Foundation/Files/Tests/TemporaryFolder.h"
 #include "Runtime/Persistence/Serialize/BlockCacheReader.h"
 #include "Runtime/Persistence/Serialize/BlockCacheWriter.h"
 #include "Runtime/Persistence/Serialize/FileCacheReader.h"

@@ -2,12 +2,12 @@
 
 #include <string>
 
-#include "Runtime/Foundation/Files/ArchiveRedirectHandler.h"
+#include "Runtime/Persistence/Archive/ArchiveRedirectHandler.h"
 #include "Runtime/Persistence/Archive/ArchiveFileHandler.h"
 #include "Runtime/Persistence/Archive/ArchiveStorageReader.h"
-#include "Runtime/Persistence/FileSystem/FileSystem.h"
-#include "Runtime/Persistence/FileSystem/LocalFileHandler.h"
-#include "Runtime/Persistence/FileSystem/Tests/TemporaryFolder.h"
+#include "Runtime/Foundation/Files/FileSystem.h"
+#include "Runtime/Foundation/Files/LocalFileHandler.h"
+#include "Runtime/Foundation/Files/Tests/TemporaryFolder.h"
 
 namespace
 {

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/Persistence/FileSystem/FileSystem.h"
+#include "Runtime/Foundation/Files/FileSystem.h"
 
 // A fresh folder below the system temporary folder, removed with everything
 // in it when the object goes away.

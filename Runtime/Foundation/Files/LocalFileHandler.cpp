@@ -1,4 +1,4 @@
-#include "Runtime/Persistence/FileSystem/LocalFileHandler.h"
+#include "Runtime/Foundation/Files/LocalFileHandler.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -21,7 +21,7 @@
 #include "Runtime/Foundation/Files/PathNameUtility.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Threads/CurrentThread.h"
-#include "Runtime/Persistence/FileSystem/FileSystem.h"
+#include "Runtime/Foundation/Files/FileSystem.h"
 
 namespace
 {

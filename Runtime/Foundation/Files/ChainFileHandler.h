@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Runtime/Foundation/Containers/DynamicArray.h"
-#include "Runtime/Persistence/FileSystem/FileHandler.h"
+#include "Runtime/Foundation/Files/FileHandler.h"
 
 // A handler that answers through an ordered list of member handlers, asking
 // them from the last added to the first. Opening rebinds the locator to the

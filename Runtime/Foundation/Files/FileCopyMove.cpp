@@ -6,7 +6,7 @@
 #include "Runtime/Foundation/Files/PathNameUtility.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
-#include "Runtime/Persistence/FileSystem/FileHandler.h"
+#include "Runtime/Foundation/Files/FileHandler.h"
 
 namespace
 {

@@ -1,12 +1,12 @@
-#include "Runtime/Persistence/FileSystem/MemoryFileHandler.h"
+#include "Runtime/Foundation/Files/MemoryFileHandler.h"
 
 #include <cstring>
 #include <vector>
 
 #include "Runtime/Foundation/Files/PathNameUtility.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
-#include "Runtime/Persistence/FileSystem/LabelledObject.h"
-#include "Runtime/Persistence/FileSystem/MemoryFile.h"
+#include "Runtime/Foundation/Files/LabelledObject.h"
+#include "Runtime/Foundation/Files/MemoryFile.h"
 
 namespace
 {

@@ -1,11 +1,11 @@
-#include "Runtime/Persistence/FileSystem/FileSystem.h"
+#include "Runtime/Foundation/Files/FileSystem.h"
 
 #include <atomic>
 #include <cstring>
 
-#include "Runtime/Persistence/FileSystem/LabelledObject.h"
-#include "Runtime/Persistence/FileSystem/LocalFileHandler.h"
-#include "Runtime/Persistence/FileSystem/MemoryFileHandler.h"
+#include "Runtime/Foundation/Files/LabelledObject.h"
+#include "Runtime/Foundation/Files/LocalFileHandler.h"
+#include "Runtime/Foundation/Files/MemoryFileHandler.h"
 
 FileSystem::FileSystem() : m_Mounted(kMemFile)
 {

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "Runtime/Foundation/Files/PathNameUtility.h"
-#include "Runtime/Persistence/FileSystem/FileSystem.h"
-#include "Runtime/Persistence/FileSystem/LocalFileHandler.h"
-#include "Runtime/Persistence/FileSystem/Tests/TemporaryFolder.h"
+#include "Runtime/Foundation/Files/FileSystem.h"
+#include "Runtime/Foundation/Files/LocalFileHandler.h"
+#include "Runtime/Foundation/Files/Tests/TemporaryFolder.h"
 
 namespace
 {

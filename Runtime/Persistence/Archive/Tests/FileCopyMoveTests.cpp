@@ -8,9 +8,9 @@
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Persistence/Archive/ArchiveFileHandler.h"
 #include "Runtime/Persistence/Archive/Tests/ArchiveTestSupport.h"
-#include "Runtime/Persistence/FileSystem/FileSystem.h"
-#include "Runtime/Persistence/FileSystem/MemoryFileHandler.h"
-#include "Runtime/Persistence/FileSystem/Tests/TemporaryFolder.h"
+#include "Runtime/Foundation/Files/FileSystem.h"
+#include "Runtime/Foundation/Files/MemoryFileHandler.h"
+#include "Runtime/Foundation/Files/Tests/TemporaryFolder.h"
 
 namespace
 {

@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Persistence/FileSystem/ChainFileHandler.h"
-#include "Runtime/Persistence/FileSystem/FileSystem.h"
-#include "Runtime/Persistence/FileSystem/LabelledObject.h"
-#include "Runtime/Persistence/FileSystem/LocalFileHandler.h"
-#include "Runtime/Persistence/FileSystem/MemoryFileHandler.h"
-#include "Runtime/Persistence/FileSystem/Tests/TemporaryFolder.h"
+#include "Runtime/Foundation/Files/ChainFileHandler.h"
+#include "Runtime/Foundation/Files/FileSystem.h"
+#include "Runtime/Foundation/Files/LabelledObject.h"
+#include "Runtime/Foundation/Files/LocalFileHandler.h"
+#include "Runtime/Foundation/Files/MemoryFileHandler.h"
+#include "Runtime/Foundation/Files/Tests/TemporaryFolder.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "Runtime/Persistence/FileSystem/StreamingMemoryFileData.h"
+#include "Runtime/Foundation/Files/StreamingMemoryFileData.h"
 
 #include <algorithm>
 #include <cstring>

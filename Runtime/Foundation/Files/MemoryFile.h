@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "Runtime/Persistence/FileSystem/FileHandler.h"
-#include "Runtime/Persistence/FileSystem/MemoryFileData.h"
+#include "Runtime/Foundation/Files/FileHandler.h"
+#include "Runtime/Foundation/Files/MemoryFileData.h"
 
 // The accessor of one open memory file: it holds a reference to the data
 // and keeps its own position. Reading needs mode 0 or 2, writing and

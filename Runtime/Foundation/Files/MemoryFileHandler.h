@@ -7,8 +7,8 @@
 
 #include "Runtime/Foundation/Strings/String.h"
 #include "Runtime/Foundation/Threads/CriticalSection.h"
-#include "Runtime/Persistence/FileSystem/FileHandler.h"
-#include "Runtime/Persistence/FileSystem/MemoryFileData.h"
+#include "Runtime/Foundation/Files/FileHandler.h"
+#include "Runtime/Foundation/Files/MemoryFileData.h"
 
 // One file or directory of a memory file system.
 struct MemoryFileEntry

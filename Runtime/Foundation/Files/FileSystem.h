@@ -6,7 +6,7 @@
 #include "Runtime/Foundation/Strings/String.h"
 #include "Runtime/Foundation/Threads/CriticalSection.h"
 #include "Runtime/Foundation/Threads/ReadWriteLock.h"
-#include "Runtime/Persistence/FileSystem/FileHandler.h"
+#include "Runtime/Foundation/Files/FileHandler.h"
 
 class LocalFileHandler;
 class MemoryFileHandler;

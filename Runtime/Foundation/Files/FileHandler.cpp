@@ -1,10 +1,10 @@
-#include "Runtime/Persistence/FileSystem/FileHandler.h"
+#include "Runtime/Foundation/Files/FileHandler.h"
 
 #include <cstring>
 
 #include "Runtime/Foundation/Files/PathNameUtility.h"
-#include "Runtime/Persistence/FileSystem/FileSystem.h"
-#include "Runtime/Persistence/FileSystem/LabelledObject.h"
+#include "Runtime/Foundation/Files/FileSystem.h"
+#include "Runtime/Foundation/Files/LabelledObject.h"
 
 // ---------------------------------------------------------------------------
 // Directory entries

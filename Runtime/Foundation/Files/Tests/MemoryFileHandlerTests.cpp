@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Persistence/FileSystem/FileSystem.h"
-#include "Runtime/Persistence/FileSystem/MemoryFileHandler.h"
-#include "Runtime/Persistence/FileSystem/Tests/TemporaryFolder.h"
+#include "Runtime/Foundation/Files/FileSystem.h"
+#include "Runtime/Foundation/Files/MemoryFileHandler.h"
+#include "Runtime/Foundation/Files/Tests/TemporaryFolder.h"
 
 namespace
 {

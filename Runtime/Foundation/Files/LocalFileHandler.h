@@ -5,7 +5,7 @@
 
 #include "Runtime/Foundation/Strings/String.h"
 #include "Runtime/Foundation/Threads/CriticalSection.h"
-#include "Runtime/Persistence/FileSystem/FileHandler.h"
+#include "Runtime/Foundation/Files/FileHandler.h"
 
 // The handler of every path on the local disks, over the POSIX file calls.
 // An open file keeps its descriptor in the locator's accessor field. Each

@@ -3,10 +3,10 @@
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Persistence/Archive/ArchiveFileHandler.h"
-#include "Runtime/Persistence/FileSystem/ChainFileHandler.h"
-#include "Runtime/Persistence/FileSystem/FileSystem.h"
-#include "Runtime/Persistence/FileSystem/LabelledObject.h"
-#include "Runtime/Persistence/FileSystem/LocalFileHandler.h"
+#include "Runtime/Foundation/Files/ChainFileHandler.h"
+#include "Runtime/Foundation/Files/FileSystem.h"
+#include "Runtime/Foundation/Files/LabelledObject.h"
+#include "Runtime/Foundation/Files/LocalFileHandler.h"
 
 void FileSystem::MountPlayerDataArchive(const char* dataFolder, const char* archivePath)
 {

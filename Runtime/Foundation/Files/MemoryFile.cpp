@@ -1,6 +1,6 @@
-#include "Runtime/Persistence/FileSystem/MemoryFile.h"
+#include "Runtime/Foundation/Files/MemoryFile.h"
 
-#include "Runtime/Persistence/FileSystem/LabelledObject.h"
+#include "Runtime/Foundation/Files/LabelledObject.h"
 
 MemoryFileAccessor::MemoryFileAccessor(MemoryLabel label, FileOpenMode mode) : m_Mode(mode), m_Label(label)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/Foundation/Files/ArchiveRedirectHandler.h"
+#include "Runtime/Persistence/Archive/ArchiveRedirectHandler.h"
 
 // The archive file system: the process-wide handler of paths that begin with
 // "archive:/", created on first use under label File.

@@ -1,4 +1,4 @@
-#include "Runtime/Persistence/FileSystem/ChainFileHandler.h"
+#include "Runtime/Foundation/Files/ChainFileHandler.h"
 
 #include <cstring>
 

@@ -6,9 +6,9 @@
 #include <thread>
 #include <vector>
 
-#include "Runtime/Persistence/FileSystem/MemoryFile.h"
-#include "Runtime/Persistence/FileSystem/MemoryFileData.h"
-#include "Runtime/Persistence/FileSystem/StreamingMemoryFileData.h"
+#include "Runtime/Foundation/Files/MemoryFile.h"
+#include "Runtime/Foundation/Files/MemoryFileData.h"
+#include "Runtime/Foundation/Files/StreamingMemoryFileData.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "Runtime/Foundation/Files/ArchiveRedirectHandler.h"
+#include "Runtime/Persistence/Archive/ArchiveRedirectHandler.h"
 
 #include <cstring>
 #include <new>
@@ -6,9 +6,9 @@
 
 #include "Runtime/Foundation/Files/PathNameUtility.h"
 #include "Runtime/Persistence/Archive/ArchiveFileHandler.h"
-#include "Runtime/Persistence/FileSystem/FileSystem.h"
-#include "Runtime/Persistence/FileSystem/LabelledObject.h"
-#include "Runtime/Persistence/FileSystem/LocalFileHandler.h"
+#include "Runtime/Foundation/Files/FileSystem.h"
+#include "Runtime/Foundation/Files/LabelledObject.h"
+#include "Runtime/Foundation/Files/LocalFileHandler.h"
 
 namespace
 {

@@ -6,7 +6,7 @@
 #include "Runtime/Foundation/Containers/DynamicArray.h"
 #include "Runtime/Foundation/Threads/CriticalSection.h"
 #include "Runtime/Foundation/Threads/Semaphore.h"
-#include "Runtime/Persistence/FileSystem/MemoryFileData.h"
+#include "Runtime/Foundation/Files/MemoryFileData.h"
 
 // A byte stream between one writer and its readers, in 32 KB chunks: the
 // writer appends, and only full chunks (and, after FinishWriting, the last

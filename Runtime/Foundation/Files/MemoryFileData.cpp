@@ -1,4 +1,4 @@
-#include "Runtime/Persistence/FileSystem/MemoryFileData.h"
+#include "Runtime/Foundation/Files/MemoryFileData.h"
 
 #include <algorithm>
 #include <cstring>
