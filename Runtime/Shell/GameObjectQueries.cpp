@@ -3,7 +3,7 @@
 #include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
-#include "Runtime/Mono/ScriptingBackend.h"
+#include "Runtime/Foundation/Scripting/ScriptingBackend.h"
 #include "Runtime/Mono/ScriptingBindingHelpers.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/Component.h"

@@ -8,7 +8,7 @@
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Objects/ObjectInternals.h"
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
-#include "Runtime/Persistence/Serialize/TransferFunctions.h"
+#include "Runtime/Foundation/Serialize/TransferFunctions.h"
 
 namespace
 {

@@ -16,7 +16,7 @@
 #include "Runtime/Objects/OpenHashMap.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Persistence/Preload/PreloadQueue.h"
-#include "Runtime/Persistence/Serialize/RemapTransfer.h"
+#include "Runtime/Foundation/Serialize/RemapTransfer.h"
 
 namespace
 {

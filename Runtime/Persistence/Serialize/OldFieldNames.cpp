@@ -1,4 +1,4 @@
-#include "Runtime/Persistence/Serialize/OldFieldNames.h"
+#include "Runtime/Foundation/Serialize/OldFieldNames.h"
 
 #include <atomic>
 #include <cstring>

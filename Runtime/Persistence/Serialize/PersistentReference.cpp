@@ -1,4 +1,4 @@
-#include "Runtime/Persistence/Serialize/PersistentReference.h"
+#include "Runtime/Foundation/Serialize/PersistentReference.h"
 
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
 

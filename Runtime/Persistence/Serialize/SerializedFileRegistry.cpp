@@ -13,7 +13,7 @@
 #include "Runtime/Persistence/Serialize/Remapper.h"
 #include "Runtime/Persistence/Serialize/ResourceImage.h"
 #include "Runtime/Persistence/Serialize/SerializedFile.h"
-#include "Runtime/Persistence/Serialize/TypeTreeConversions.h"
+#include "Runtime/Foundation/Serialize/TypeTreeConversions.h"
 
 namespace
 {
@@ -608,6 +608,17 @@ SerializedFileRegistry& GetSerializedFileRegistry()
         CreateSerializedFileRegistry();
     return *s_Registry;
 }
+
+namespace
+{
+PersistentObjectStore* GetRegistryAsPersistentObjectStore()
+{
+    return &GetSerializedFileRegistry();
+}
+// The object model reaches the registry through its store interface.
+[[maybe_unused]] const int s_StoreInstalled =
+    (SetPersistentObjectStoreGetter(&GetRegistryAsPersistentObjectStore), 0);
+} // namespace
 
 bool SerializedFileRegistry::TryTakeReadyObject(int32_t instanceID, Object*& out)
 {

@@ -1,4 +1,4 @@
-#include "Runtime/Persistence/Serialize/TypeTreeConversions.h"
+#include "Runtime/Foundation/Serialize/TypeTreeConversions.h"
 
 #include <cstdint>
 #include <cstring>
@@ -7,7 +7,7 @@
 
 #include "Runtime/Foundation/Containers/DynamicArray.h"
 #include "Runtime/Objects/TypeRegistry.h"
-#include "Runtime/Persistence/Serialize/TypeTreeReadTransfer.h"
+#include "Runtime/Foundation/Serialize/TypeTreeReadTransfer.h"
 
 namespace
 {

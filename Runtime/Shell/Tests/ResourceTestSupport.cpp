@@ -8,7 +8,7 @@
 #include "Runtime/Objects/ObjectInternals.h"
 #include "Runtime/Foundation/Files/FileSystem.h"
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
-#include "Runtime/Persistence/Serialize/TransferFunctions.h"
+#include "Runtime/Foundation/Serialize/TransferFunctions.h"
 
 std::vector<int32_t>& resourcetest::LoadedLog()
 {

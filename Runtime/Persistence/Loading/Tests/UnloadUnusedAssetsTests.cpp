@@ -16,7 +16,7 @@
 #include "Runtime/Persistence/Loading/AssetReferenceStorage.h"
 #include "Runtime/Persistence/Loading/Tests/LoadingTestSupport.h"
 #include "Runtime/Persistence/Loading/UnloadUnusedAssets.h"
-#include "Runtime/Persistence/Serialize/RemapTransfer.h"
+#include "Runtime/Foundation/Serialize/RemapTransfer.h"
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
 

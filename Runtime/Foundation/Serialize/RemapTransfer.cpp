@@ -1,4 +1,4 @@
-#include "Runtime/Persistence/Serialize/RemapTransfer.h"
+#include "Runtime/Foundation/Serialize/RemapTransfer.h"
 
 RemapTransfer::RemapTransfer(uint32_t flags, bool writeBack) : TransferBase(flags), m_WriteBack(writeBack)
 {

@@ -7,11 +7,11 @@
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
 #include "Runtime/Foundation/Strings/InternedString.h"
 #include "Runtime/Foundation/Strings/String.h"
-#include "Runtime/Persistence/Serialize/BlockCacheReader.h"
-#include "Runtime/Persistence/Serialize/SwapEndianBytes.h"
-#include "Runtime/Persistence/Serialize/TransferProtocol.h"
-#include "Runtime/Persistence/Serialize/TypeTree.h"
-#include "Runtime/Persistence/Serialize/TypeTreeConversions.h"
+#include "Runtime/Foundation/Serialize/BlockCacheReader.h"
+#include "Runtime/Foundation/Serialize/SwapEndianBytes.h"
+#include "Runtime/Foundation/Serialize/TransferProtocol.h"
+#include "Runtime/Foundation/Serialize/TypeTree.h"
+#include "Runtime/Foundation/Serialize/TypeTreeConversions.h"
 
 class OldFieldNameTable;
 

@@ -1,4 +1,4 @@
-#include "Runtime/Persistence/Serialize/BlockCacheWriter.h"
+#include "Runtime/Foundation/Serialize/BlockCacheWriter.h"
 
 BlockCacheWriter::~BlockCacheWriter()
 {

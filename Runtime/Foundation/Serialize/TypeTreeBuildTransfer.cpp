@@ -1,4 +1,4 @@
-#include "Runtime/Persistence/Serialize/TypeTreeBuildTransfer.h"
+#include "Runtime/Foundation/Serialize/TypeTreeBuildTransfer.h"
 
 #include "Runtime/Foundation/Strings/InternedString.h"
 #include "Runtime/Foundation/Strings/String.h"

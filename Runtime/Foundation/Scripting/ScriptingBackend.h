@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "Runtime/Foundation/Containers/DynamicArray.h"
-#include "Runtime/Mono/ManagedHandle.h"
-#include "Runtime/Mono/ScriptingTypes.h"
+#include "Runtime/Foundation/Scripting/ManagedHandle.h"
+#include "Runtime/Foundation/Scripting/ScriptingTypes.h"
 
 class MonoManager;
 

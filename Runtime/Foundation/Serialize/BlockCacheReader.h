@@ -5,8 +5,8 @@
 #include <cstring>
 #include <type_traits>
 
-#include "Runtime/Persistence/Serialize/CacheReaderBase.h"
-#include "Runtime/Persistence/Serialize/SwapEndianBytes.h"
+#include "Runtime/Foundation/Serialize/CacheReaderBase.h"
+#include "Runtime/Foundation/Serialize/SwapEndianBytes.h"
 
 class ResourceImage;
 

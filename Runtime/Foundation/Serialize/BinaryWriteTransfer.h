@@ -6,9 +6,9 @@
 #include "Runtime/Foundation/Containers/DynamicArray.h"
 #include "Runtime/Foundation/Strings/InternedString.h"
 #include "Runtime/Foundation/Strings/String.h"
-#include "Runtime/Persistence/Serialize/BlockCacheWriter.h"
-#include "Runtime/Persistence/Serialize/MemoryCaches.h"
-#include "Runtime/Persistence/Serialize/TransferProtocol.h"
+#include "Runtime/Foundation/Serialize/BlockCacheWriter.h"
+#include "Runtime/Foundation/Serialize/MemoryCaches.h"
+#include "Runtime/Foundation/Serialize/TransferProtocol.h"
 
 // Writes an object's fields in declaration order: no names, types or
 // versions, little-endian, the running program's layout. The caller starts

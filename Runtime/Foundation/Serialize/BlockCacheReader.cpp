@@ -1,4 +1,4 @@
-#include "Runtime/Persistence/Serialize/BlockCacheReader.h"
+#include "Runtime/Foundation/Serialize/BlockCacheReader.h"
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Strings/String.h"

@@ -1,4 +1,4 @@
-#include "Runtime/Persistence/Serialize/CacheReaderBase.h"
+#include "Runtime/Foundation/Serialize/CacheReaderBase.h"
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
 

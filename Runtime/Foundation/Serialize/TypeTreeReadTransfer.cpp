@@ -1,8 +1,8 @@
-#include "Runtime/Persistence/Serialize/TypeTreeReadTransfer.h"
+#include "Runtime/Foundation/Serialize/TypeTreeReadTransfer.h"
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
-#include "Runtime/Persistence/Serialize/OldFieldNames.h"
-#include "Runtime/Persistence/Serialize/PersistentReference.h"
+#include "Runtime/Foundation/Serialize/OldFieldNames.h"
+#include "Runtime/Foundation/Serialize/PersistentReference.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
-#include "Runtime/Persistence/Serialize/BinaryWriteTransfer.h"
+#include "Runtime/Foundation/Serialize/BinaryWriteTransfer.h"
 
-#include "Runtime/Persistence/Serialize/PersistentReference.h"
+#include "Runtime/Foundation/Serialize/PersistentReference.h"
 
 BinaryWriteTransfer::BinaryWriteTransfer(DynamicArray<uint8_t>& buffer, uint32_t flags) : TransferBase(flags)
 {

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "Runtime/Persistence/Serialize/TransferProtocol.h"
+#include "Runtime/Foundation/Serialize/TransferProtocol.h"
 
 // A growable array of elements that are not plain bytes, in the container
 // shape the transfers use (stored as a "vector").

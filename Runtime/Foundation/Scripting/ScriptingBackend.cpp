@@ -1,4 +1,4 @@
-#include "Runtime/Mono/ScriptingBackend.h"
+#include "Runtime/Foundation/Scripting/ScriptingBackend.h"
 
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
 

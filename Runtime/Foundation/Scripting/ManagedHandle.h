@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "Runtime/Mono/ScriptingTypes.h"
+#include "Runtime/Foundation/Scripting/ScriptingTypes.h"
 
 // The link from an engine object to its managed wrapper: a handle of the
 // scripting runtime's handle table, its kind and the cached managed object.

@@ -1,6 +1,6 @@
-#include "Runtime/Mono/ManagedHandle.h"
+#include "Runtime/Foundation/Scripting/ManagedHandle.h"
 
-#include "Runtime/Mono/ScriptingBackend.h"
+#include "Runtime/Foundation/Scripting/ScriptingBackend.h"
 
 void ManagedHandle::AcquireStrong(ScriptingObjectPtr object)
 {

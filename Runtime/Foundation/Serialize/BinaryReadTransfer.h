@@ -7,11 +7,11 @@
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
 #include "Runtime/Foundation/Strings/InternedString.h"
 #include "Runtime/Foundation/Strings/String.h"
-#include "Runtime/Persistence/Serialize/BlockCacheReader.h"
-#include "Runtime/Persistence/Serialize/MemoryCaches.h"
-#include "Runtime/Persistence/Serialize/PersistentReference.h"
-#include "Runtime/Persistence/Serialize/SwapEndianBytes.h"
-#include "Runtime/Persistence/Serialize/TransferProtocol.h"
+#include "Runtime/Foundation/Serialize/BlockCacheReader.h"
+#include "Runtime/Foundation/Serialize/MemoryCaches.h"
+#include "Runtime/Foundation/Serialize/PersistentReference.h"
+#include "Runtime/Foundation/Serialize/SwapEndianBytes.h"
+#include "Runtime/Foundation/Serialize/TransferProtocol.h"
 
 // Reads an object's fields in declaration order from a stream laid out as
 // BinaryWriteTransfer writes it: no names, types or versions. The swapped

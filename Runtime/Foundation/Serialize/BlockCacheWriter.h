@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "Runtime/Persistence/Serialize/CacheReaderBase.h"
+#include "Runtime/Foundation/Serialize/CacheReaderBase.h"
 
 // The write cursor of the binary writer: a pointer into the locked block of
 // a block sink.

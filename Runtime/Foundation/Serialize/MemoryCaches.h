@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "Runtime/Foundation/Containers/DynamicArray.h"
-#include "Runtime/Persistence/Serialize/CacheReaderBase.h"
+#include "Runtime/Foundation/Serialize/CacheReaderBase.h"
 
 // Reads a byte array in blocks of 256 bytes; named "MemoryStream".
 class MemoryCacheReader : public CacheReaderBase

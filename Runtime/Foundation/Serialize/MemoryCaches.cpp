@@ -1,4 +1,4 @@
-#include "Runtime/Persistence/Serialize/MemoryCaches.h"
+#include "Runtime/Foundation/Serialize/MemoryCaches.h"
 
 #include <cstring>
 

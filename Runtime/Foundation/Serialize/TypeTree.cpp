@@ -1,10 +1,10 @@
-#include "Runtime/Persistence/Serialize/TypeTree.h"
+#include "Runtime/Foundation/Serialize/TypeTree.h"
 
 #include <cstring>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Strings/CommonStrings.h"
-#include "Runtime/Persistence/Serialize/SwapEndianBytes.h"
+#include "Runtime/Foundation/Serialize/SwapEndianBytes.h"
 
 namespace
 {

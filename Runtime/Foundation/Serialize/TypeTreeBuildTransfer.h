@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Runtime/Foundation/Containers/DynamicArray.h"
-#include "Runtime/Persistence/Serialize/TransferProtocol.h"
-#include "Runtime/Persistence/Serialize/TypeTree.h"
+#include "Runtime/Foundation/Serialize/TransferProtocol.h"
+#include "Runtime/Foundation/Serialize/TypeTree.h"
 
 class String;
 class InternedString;
