@@ -6,7 +6,6 @@
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Objects/PersistentObjectStore.h"
-#include "Runtime/Shell/BuildSettings.h"
 
 namespace
 {
@@ -112,11 +111,6 @@ void GlobalManagerSlots::ClearManager(const Object* manager)
 TagManager* GetTagManager()
 {
     return ObjectCast<TagManager>(GlobalManagerSlots::GetManager(kTagManagerSlot));
-}
-
-BuildSettings* GetBuildSettings()
-{
-    return ObjectCast<BuildSettings>(GlobalManagerSlots::GetManager(kBuildSettingsSlot));
 }
 
 Object* GetCrashReportManager()

@@ -111,6 +111,17 @@ template <class T> struct SerializeTraits<StoredMap<T>> : SerializeTraits<Transf
     static const char* GetTypeString() { return "map"; }
 };
 
+BuildSettings* GetBuildSettings()
+{
+    return ObjectCast<BuildSettings>(GlobalManagerSlots::GetManager(kBuildSettingsSlot));
+}
+
+void PreloadNativePlugins()
+{
+    if (const BuildSettings* settings = GetBuildSettings())
+        PreloadNativePluginList(settings->preloadedPlugins);
+}
+
 BuildSettings::BuildSettings(MemoryLabel label, ObjectCreationMode mode) : GlobalGameManager(label, mode)
 {
     // A second registration would load every plug-in a second time.
