@@ -22,8 +22,7 @@ class PersistentObjectStore
 {
 public:
     virtual int32_t GetInstanceIDFromPathAndFileID(const String& path, int64_t localIdentifierInFile) = 0;
-    virtual void InstanceIDFromFileAndLocalID(const SerializedObjectIdentifier& identifier,
-                                              int32_t& outInstanceID) = 0;
+    virtual void InstanceIDFromFileAndLocalID(const SerializedObjectIdentifier& identifier, int32_t& outInstanceID) = 0;
     virtual void GetFileAndLocalID(const Object* object, SerializedObjectIdentifier& out) = 0;
     virtual bool IsObjectAvailable(int32_t instanceID) = 0;
     virtual void ForgetInstanceID(int32_t instanceID, ForgetInstanceIDMode mode) = 0;

@@ -616,8 +616,7 @@ PersistentObjectStore* GetRegistryAsPersistentObjectStore()
     return &GetSerializedFileRegistry();
 }
 // The object model reaches the registry through its store interface.
-[[maybe_unused]] const int s_StoreInstalled =
-    (SetPersistentObjectStoreGetter(&GetRegistryAsPersistentObjectStore), 0);
+[[maybe_unused]] const int s_StoreInstalled = (SetPersistentObjectStoreGetter(&GetRegistryAsPersistentObjectStore), 0);
 } // namespace
 
 bool SerializedFileRegistry::TryTakeReadyObject(int32_t instanceID, Object*& out)

@@ -26,7 +26,6 @@ class Remapper;
 template <class T> using RegistryAllocator = LabelledStlAllocator<T, kMemSerialization>;
 template <class T> using RegistryVector = std::vector<T, RegistryAllocator<T>>;
 
-
 // What the registry keeps per file index.
 struct SerializedFileRecord
 {
