@@ -12,7 +12,6 @@
 #include "Runtime/Objects/ObjectInternals.h"
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Objects/Transform/Transform.h"
-#include "Runtime/Rendering/Camera/Camera.h"
 
 int32_t ScriptTagToIndex(ScriptingStringPtr tagName)
 {
@@ -68,19 +67,6 @@ void FindGameObjectsWithTag(int32_t tag, DynamicArray<GameObject*>& out)
                              out.PushBack(&gameObject);
                              return true;
                          });
-}
-
-Camera* FindMainCamera()
-{
-    DynamicArray<GameObject*> candidates(kMemTempAlloc);
-    FindGameObjectsWithTag(kMainCameraTag, candidates);
-    for (GameObject* gameObject : candidates)
-    {
-        Camera* camera = gameObject->FindComponent<Camera>();
-        if (camera != nullptr && camera->GetEnabled())
-            return camera;
-    }
-    return nullptr;
 }
 
 String GetComponentDisplayName(const Object* object)

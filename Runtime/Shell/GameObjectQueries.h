@@ -7,7 +7,6 @@
 #include "Runtime/Foundation/Scripting/ScriptingTypes.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 
-class Camera;
 class Component;
 class GameObject;
 class MonoScript;
@@ -29,8 +28,6 @@ int32_t ScriptTagToIndex(ScriptingStringPtr tagName);
 // Searches of the active tagged game objects, oldest activation first.
 GameObject* FindGameObjectWithTag(int32_t tag);
 void FindGameObjectsWithTag(int32_t tag, DynamicArray<GameObject*>& out);
-// The first game object tagged "MainCamera" whose camera is enabled.
-Camera* FindMainCamera();
 
 // "<script class> (Script)" for a script behaviour, else the type name.
 String GetComponentDisplayName(const Object* object);

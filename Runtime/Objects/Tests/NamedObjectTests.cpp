@@ -7,7 +7,7 @@
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Objects/Tests/ObjectTestEnvironment.h"
 #include "Runtime/Objects/TextAsset.h"
-#include "Runtime/Persistence/Serialize/SerializeUtility.h"
+#include "Runtime/Objects/SerializeUtility.h"
 #include "Runtime/Foundation/Serialize/TypeTree.h"
 
 namespace

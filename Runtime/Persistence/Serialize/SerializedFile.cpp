@@ -12,7 +12,7 @@
 #include "Runtime/Foundation/Serialize/BinaryReadTransfer.h"
 #include "Runtime/Persistence/Serialize/FileCacheReader.h"
 #include "Runtime/Persistence/Serialize/ResourceImage.h"
-#include "Runtime/Persistence/Serialize/SerializeUtility.h"
+#include "Runtime/Objects/SerializeUtility.h"
 #include "Runtime/Foundation/Serialize/SwapEndianBytes.h"
 #include "Runtime/Foundation/Serialize/TypeTree.h"
 #include "Runtime/Foundation/Serialize/TypeTreeReadTransfer.h"

@@ -9,7 +9,7 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Objects/ObjectInternals.h"
-#include "Runtime/Persistence/Serialize/SerializeUtility.h"
+#include "Runtime/Objects/SerializeUtility.h"
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
 #include "Runtime/Foundation/Serialize/TypeTree.h"
 #include "Runtime/Rendering/Mesh/Mesh.h"

@@ -6,7 +6,7 @@
 #include "Runtime/Persistence/Scenes/PreloadData.h"
 #include "Runtime/Persistence/Scenes/Tests/SceneTestSupport.h"
 #include "Runtime/Foundation/Serialize/RemapTransfer.h"
-#include "Runtime/Persistence/Serialize/SerializeUtility.h"
+#include "Runtime/Objects/SerializeUtility.h"
 #include "Runtime/Foundation/Serialize/TypeTree.h"
 
 namespace

@@ -14,7 +14,7 @@
 #include "Runtime/Objects/TextAsset.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Foundation/Serialize/OldFieldNames.h"
-#include "Runtime/Persistence/Serialize/SerializeUtility.h"
+#include "Runtime/Objects/SerializeUtility.h"
 #include "Runtime/Foundation/Serialize/TransferFunctions.h"
 #include "Runtime/Persistence/Serialize/Tests/GuidedReadTestSupport.h"
 
