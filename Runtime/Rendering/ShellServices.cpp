@@ -25,6 +25,6 @@ Texture* ResolveSettingsTexture(int32_t instanceID)
     return ObjectCast<Texture2D>(ResolvePPtr(instanceID));
 }
 
-[[maybe_unused]] const int s_Installed = (SetPrimitiveRenderingSetUp(&SetUpPrimitiveRendering),
-                                          SetSettingsTextureResolver(&ResolveSettingsTexture), 0);
+[[maybe_unused]] const int s_Installed =
+    (SetPrimitiveRenderingSetUp(&SetUpPrimitiveRendering), SetSettingsTextureResolver(&ResolveSettingsTexture), 0);
 } // namespace

@@ -20,11 +20,6 @@ struct TypeDescriptor;
 // The built-in tag of the main camera.
 constexpr int32_t kMainCameraTag = 5;
 
-// The tag index of a managed tag name. A null name raises a
-// NullReferenceException "Tag: tag name is null.", an unknown one a
-// SorviException "Tag: %s is not defined."; both answer -1.
-int32_t ScriptTagToIndex(ScriptingStringPtr tagName);
-
 // Searches of the active tagged game objects, oldest activation first.
 GameObject* FindGameObjectWithTag(int32_t tag);
 void FindGameObjectsWithTag(int32_t tag, DynamicArray<GameObject*>& out);
