@@ -92,15 +92,7 @@ MemoryFileEntry* MemoryFileHandler::CreateEntry(const String& key, const String&
     }
     if (!(written == key))
         entry.writtenName = written;
-    try
-    {
-        return &m_Entries.emplace(key, std::move(entry)).first->second;
-    }
-    catch (const std::bad_alloc&)
-    {
-        ReleaseData(entry);
-        return nullptr;
-    }
+    return &m_Entries.emplace(key, std::move(entry)).first->second;
 }
 
 MemoryFileEntry* MemoryFileHandler::GetOrCreateEntry(const char* path, bool directory)

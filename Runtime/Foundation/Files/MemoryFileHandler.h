@@ -5,6 +5,7 @@
 #include <map>
 #include <new>
 
+#include "Runtime/Foundation/Memory/LabelledStlAllocator.h"
 #include "Runtime/Foundation/Strings/String.h"
 #include "Runtime/Foundation/Threads/CriticalSection.h"
 #include "Runtime/Foundation/Files/FileHandler.h"
@@ -34,24 +35,7 @@ struct MemoryFileEntry
 
 // Node storage of the entry map, taken under the "File" label like the rest
 // of the file system's memory.
-template <typename T> struct FileLabelAllocator
-{
-    using value_type = T;
-    FileLabelAllocator() = default;
-    template <typename U> FileLabelAllocator(const FileLabelAllocator<U>&) {}
-    T* allocate(size_t count)
-    {
-        void* block = count <= SIZE_MAX / sizeof(T)
-                          ? LabelAlloc(count * sizeof(T), alignof(T) < 16 ? 16 : alignof(T), kMemFile,
-                                       kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__)
-                          : nullptr;
-        if (!block)
-            throw std::bad_alloc(); // caught where entries are made
-        return static_cast<T*>(block);
-    }
-    void deallocate(T* block, size_t) { LabelFree(block, kMemFile); }
-    template <typename U> bool operator==(const FileLabelAllocator<U>&) const { return true; }
-};
+template <typename T> using FileLabelAllocator = LabelledStlAllocator<T, kMemFile>;
 
 // The handler of files that live only in memory, under a path prefix (the
 // file system owns one for "mem:/"). It claims every path in which its

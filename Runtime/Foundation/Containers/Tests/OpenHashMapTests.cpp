@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Runtime/Objects/OpenHashMap.h"
+#include "Runtime/Foundation/Containers/OpenHashMap.h"
 
 namespace
 {
