@@ -22,7 +22,7 @@
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectCreation.h"
-#include "Runtime/Objects/ObjectInternals.h"
+#include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/TextAsset.h"
 #include "Runtime/Objects/Tests/TypeSystemTestSetup.h"
 #include "Runtime/Objects/Transform/Transform.h"

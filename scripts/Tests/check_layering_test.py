@@ -65,6 +65,7 @@ class FixtureTest(unittest.TestCase):
         write(temp, "Runtime/Foundation/Tests/FoundationSupport.h", "#pragma once\n")
         write(temp, "Runtime/Objects/Object.h", '#include "Runtime/Foundation/Base.h"\n')
         write(temp, "Runtime/Objects/Tests/ObjectSupport.h", "#pragma once\n")
+        write(temp, "Runtime/Objects/ObjectInternals.h", "#pragma once\n")
         write(temp, "Runtime/Rendering/Shaders/Shader.h", '#include "Runtime/Objects/Object.h"\n')
         write(temp, "Tools/Writer.h", '#include "Runtime/Rendering/Shaders/Shader.h"\n')
 
@@ -82,6 +83,8 @@ class FixtureTest(unittest.TestCase):
         ("Runtime/Objects/Tests/ExtraTests.cpp", "Tools/Writer.h", True, ""),
         ("Runtime/Objects/Extra.cpp", "Tools/Writer.h", False, "Objects is below Tools"),
         ("Runtime/Objects/Extra.cpp", "Runtime/Objects/Object.h", True, ""),
+        ("Runtime/Objects/Extra.cpp", "Runtime/Objects/ObjectInternals.h", True, ""),
+        ("Runtime/Rendering/Extra.cpp", "Runtime/Objects/ObjectInternals.h", False, "private to Objects"),
         ("Runtime/Objects/Extra.cpp", "system/not/an/area.h", True, ""),
     ]
 

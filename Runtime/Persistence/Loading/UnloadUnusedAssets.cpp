@@ -12,7 +12,6 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Objects/InstanceIDMap.h"
-#include "Runtime/Objects/ObjectInternals.h"
 #include "Runtime/Foundation/Containers/OpenHashMap.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Persistence/Preload/PreloadQueue.h"

@@ -11,7 +11,6 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Objects/InstanceIDMap.h"
-#include "Runtime/Objects/ObjectInternals.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Persistence/Loading/AssetReferenceStorage.h"
 #include "Runtime/Persistence/Loading/Tests/LoadingTestSupport.h"
