@@ -37,6 +37,12 @@ class TreeTest(unittest.TestCase):
             for folder in ("Runtime", "modules", "Player", "Tools"):
                 if os.path.isdir(os.path.join(ROOT, folder)):
                     shutil.copytree(os.path.join(ROOT, folder), os.path.join(temp, folder))
+            exceptions = os.path.join(ROOT, "scripts", "layering-exceptions.txt")
+            if os.path.exists(exceptions):
+                os.makedirs(os.path.join(temp, "scripts"))
+                shutil.copy(exceptions, os.path.join(temp, "scripts"))
+            code, out = run_check(temp)
+            self.assertEqual(code, 0, out)
             victim = os.path.join(temp, "Runtime", "Foundation", "Memory", "MemoryLabel.h")
             with open(victim, "a", encoding="utf-8") as f:
                 f.write('#include "Runtime/Shell/PlayerSettings.h"\n')
@@ -44,6 +50,7 @@ class TreeTest(unittest.TestCase):
             self.assertEqual(code, 1)
             self.assertIn("Runtime/Foundation/Memory/MemoryLabel.h", out)
             self.assertIn("Foundation is below Shell", out)
+            self.assertEqual(len(out.splitlines()), 1, out)
 
 
 class FixtureTest(unittest.TestCase):
@@ -110,6 +117,25 @@ class FixtureTest(unittest.TestCase):
             code, out = run_check(temp)
             self.assertEqual(code, 1)
             self.assertIn("Rendering does not declare USES Foundation", out)
+
+    def test_listed_exceptions_pass_only_for_tests_and_only_while_they_exist(self):
+        upward = ("Runtime/Objects/Tests/ExtraTests.cpp", "Runtime/Rendering/Shaders/Shader.h")
+        cases = [
+            # (listed line, file written, passes, expected text)
+            (" ".join(upward), upward, True, ""),
+            (" ".join(upward), None, False, "no longer includes Runtime/Rendering/Shaders/Shader.h"),
+            ("Runtime/Objects/Extra.cpp Runtime/Rendering/Shaders/Shader.h",
+             ("Runtime/Objects/Extra.cpp", "Runtime/Rendering/Shaders/Shader.h"), False, "only a test"),
+        ]
+        for listed, written, passes, expected in cases:
+            with self.subTest(listed=listed, written=written), tempfile.TemporaryDirectory() as temp:
+                self.make_tree(temp)
+                write(temp, "scripts/layering-exceptions.txt", "# known\n" + listed + "\n")
+                if written:
+                    write(temp, written[0], f'#include "{written[1]}"\n')
+                code, out = run_check(temp)
+                self.assertEqual(code, 0 if passes else 1, out)
+                self.assertIn(expected, out)
 
     def test_uses_must_name_lower_known_areas(self):
         for uses, expected in [("Foundation Objects Rendering", "USES Rendering, which is not below Rendering"),
