@@ -10,6 +10,7 @@
 class TypeRegistry;
 
 // A script asset: the managed class a script behaviour is bound to.
+// STAND-IN: MonoScript: no serialized fields and no class lookup in assemblies; the class is set by callers
 class MonoScript : public TextAsset
 {
     SORVI_DECLARE_OBJECT_CLASS(MonoScript, TextAsset)
