@@ -106,9 +106,11 @@ int DelayedDestroyCallback(Object* object, void*)
 }
 } // namespace
 
-void SetDelayedCallClockReader(DelayedCallClockReader reader)
+DelayedCallClockReader SetDelayedCallClockReader(DelayedCallClockReader reader)
 {
+    const DelayedCallClockReader previous = s_ClockReader;
     s_ClockReader = reader;
+    return previous;
 }
 
 template <class T> T* DelayedCallRecordAllocator<T>::allocate(size_t count)

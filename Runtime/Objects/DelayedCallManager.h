@@ -20,7 +20,8 @@ struct DelayedCallClock
     int32_t frameCount = 0;
 };
 using DelayedCallClockReader = void (*)(DelayedCallClock& clock);
-void SetDelayedCallClockReader(DelayedCallClockReader reader);
+// Installs a reader (null: every clock reads 0) and answers the previous one.
+DelayedCallClockReader SetDelayedCallClockReader(DelayedCallClockReader reader);
 
 // One scheduled call, copied by value into the manager's ordered set.
 struct DelayedCall
