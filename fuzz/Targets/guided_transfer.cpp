@@ -5,6 +5,7 @@
 #include "Runtime/Foundation/Serialize/TransferFunctions.h"
 #include "Runtime/Foundation/Serialize/TypeTree.h"
 #include "Runtime/Foundation/Serialize/TypeTreeConversions.h"
+#include "Runtime/Persistence/Serialize/EngineTypeConversions.h"
 #include "Runtime/Foundation/Serialize/TypeTreeReadTransfer.h"
 #include "fuzz/GuidedRecord.h"
 

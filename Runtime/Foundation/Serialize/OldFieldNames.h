@@ -46,5 +46,8 @@ const OldFieldNameTable::NameSet* FindOldFieldNames(const OldFieldNameTable* tab
 OldFieldNameTable* GetOldFieldNameTable();
 void DestroyOldFieldNameTable();
 void RegisterRenamedField(const char* className, const char* oldName, const char* newName);
-// The same for the registered class of that name and every class derived from it.
-void RegisterRenamedFieldForDescendants(const char* className, const char* oldName, const char* newName);
+// Adds the renames that need the registered classes (a class and its
+// descendants) when the process's table is made; installed by the serialized
+// files' code at start-up.
+using OldFieldNameTableFiller = void (*)(OldFieldNameTable& table);
+void SetOldFieldNameTableFiller(OldFieldNameTableFiller filler);

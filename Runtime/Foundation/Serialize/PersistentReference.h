@@ -8,3 +8,13 @@
 // being read or written; otherwise as the instance id followed by 8 zero bytes.
 int32_t InstanceIDFromStoredReference(int32_t fileID, int64_t pathID);
 void StoredReferenceFromInstanceID(int32_t instanceID, int32_t& fileID, int64_t& pathID);
+
+// The registry's mapping between stored references and instance ids,
+// installed by the serialized-file code at start-up. Without it a stored
+// reference names no object (0) and an instance id is stored as (0, 0).
+struct PersistentReferenceMapping
+{
+    int32_t (*instanceIDFromStoredReference)(int32_t fileID, int64_t pathID) = nullptr;
+    void (*storedReferenceFromInstanceID)(int32_t instanceID, int32_t& fileID, int64_t& pathID) = nullptr;
+};
+void SetPersistentReferenceMapping(const PersistentReferenceMapping& mapping);

@@ -16,7 +16,6 @@ void ClearTypeConversions();
 // The engine's numeric conversions: float and double both ways, int to
 // float, the integer and bool types among each other (sign extension from
 // signed stored types, zero extension otherwise, low-order bits when
-// narrowing, not-zero for bool) and 16- and 32-bit type ids to "Type*".
-// Registered when the serialized-file registry starts.
-void RegisterTypeTreeConversions();
-void ClearTypeTreeConversions();
+// narrowing, not-zero for bool). RegisterTypeTreeConversions adds the
+// conversions of type ids beside them.
+void RegisterNumericTypeTreeConversions();

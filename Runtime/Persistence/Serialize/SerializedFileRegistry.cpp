@@ -14,6 +14,7 @@
 #include "Runtime/Persistence/Serialize/ResourceImage.h"
 #include "Runtime/Persistence/Serialize/SerializedFile.h"
 #include "Runtime/Foundation/Serialize/TypeTreeConversions.h"
+#include "Runtime/Persistence/Serialize/EngineTypeConversions.h"
 
 namespace
 {

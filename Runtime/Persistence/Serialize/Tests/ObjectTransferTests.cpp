@@ -14,6 +14,8 @@
 #include "Runtime/Objects/TextAsset.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Foundation/Serialize/OldFieldNames.h"
+#include "Runtime/Persistence/Serialize/EngineTypeConversions.h"
+#include "Runtime/Persistence/Serialize/DescendantFieldRenames.h"
 #include "Runtime/Objects/SerializeUtility.h"
 #include "Runtime/Foundation/Serialize/TransferFunctions.h"
 #include "Runtime/Persistence/Serialize/Tests/GuidedReadTestSupport.h"

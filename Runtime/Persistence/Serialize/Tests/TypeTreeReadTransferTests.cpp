@@ -7,6 +7,7 @@
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Foundation/Serialize/OldFieldNames.h"
+#include "Runtime/Persistence/Serialize/EngineTypeConversions.h"
 #include "Runtime/Persistence/Serialize/StreamingInfo.h"
 #include "Runtime/Foundation/Serialize/TransferFunctions.h"
 #include "Runtime/Foundation/Serialize/TransferVector.h"

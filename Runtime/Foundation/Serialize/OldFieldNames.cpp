@@ -6,7 +6,6 @@
 #include <new>
 
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
-#include "Runtime/Objects/TypeRegistry.h"
 
 namespace
 {
@@ -72,18 +71,7 @@ const OldFieldNameTable::Row kEngineRenames[] = {
 // Made on first use, possibly by a loading thread.
 std::atomic<OldFieldNameTable*> s_GlobalTable{nullptr};
 std::mutex s_GlobalTableMutex;
-// The rename for the registered class of that name and every class derived from it.
-void AddForDescendants(OldFieldNameTable& table, const char* className, const char* oldName, const char* newName)
-{
-    TypeRegistry* registry = GetTypeRegistry();
-    const TypeDescriptor* type = registry != nullptr ? registry->FindByName(className) : nullptr;
-    if (type == nullptr)
-        return;
-    DynamicArray<const TypeDescriptor*> types(kMemTempAlloc);
-    registry->FindAllDerivedTypes(type, types, false);
-    for (const TypeDescriptor* derived : types)
-        table.Add(derived->className, oldName, newName);
-}
+OldFieldNameTableFiller s_Filler = nullptr;
 } // namespace
 
 OldFieldNameTable::OldFieldNameTable() : m_Rows(kMemSerialization) {}
@@ -156,7 +144,8 @@ OldFieldNameTable* GetOldFieldNameTable()
     OldFieldNameTable* table = new (memory) OldFieldNameTable();
     for (const OldFieldNameTable::Row& row : kEngineRenames)
         table->Add(row.typeName, row.oldName, row.newName);
-    AddForDescendants(*table, "Joint2D", "m_CollideConnected", "m_EnableCollision");
+    if (s_Filler != nullptr)
+        s_Filler(*table);
     s_GlobalTable.store(table, std::memory_order_release);
     return table;
 }
@@ -177,8 +166,7 @@ void RegisterRenamedField(const char* className, const char* oldName, const char
         table->Add(className, oldName, newName);
 }
 
-void RegisterRenamedFieldForDescendants(const char* className, const char* oldName, const char* newName)
+void SetOldFieldNameTableFiller(OldFieldNameTableFiller filler)
 {
-    if (OldFieldNameTable* table = GetOldFieldNameTable())
-        AddForDescendants(*table, className, oldName, newName);
+    s_Filler = filler;
 }

@@ -6,7 +6,6 @@
 #include <type_traits>
 
 #include "Runtime/Foundation/Containers/DynamicArray.h"
-#include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Foundation/Serialize/TypeTreeReadTransfer.h"
 
 namespace
@@ -66,26 +65,6 @@ template <class Stored, class Requested> bool ConvertFloating(void* data, TypeTr
     return true;
 }
 
-// A persistent type id, or the null value of its width, to a type descriptor.
-template <class Stored> bool ConvertTypeID(void* data, TypeTreeReadTransfer& transfer)
-{
-    Stored stored{};
-    transfer.ReadStoredValue(stored);
-    const TypeDescriptor* type = nullptr;
-    if (stored != static_cast<Stored>(-1))
-    {
-        const int32_t id = static_cast<int32_t>(stored);
-        if (TypeRegistry* registry = GetTypeRegistry())
-        {
-            type = registry->FindByPersistentTypeID(id);
-            if (type == nullptr && static_cast<uint32_t>(id) < registry->GetRuntimeTypeCount())
-                type = registry->GetTypeByRuntimeIndex(static_cast<uint32_t>(id));
-        }
-    }
-    *static_cast<const TypeDescriptor**>(data) = type;
-    return true;
-}
-
 template <class Stored> void RegisterIntegerRow(const char* storedName)
 {
     RegisterTypeConversion(storedName, "UInt64", &ConvertInteger<Stored, uint64_t>);
@@ -135,7 +114,7 @@ void ClearTypeConversions()
     s_Conversions = nullptr;
 }
 
-void RegisterTypeTreeConversions()
+void RegisterNumericTypeTreeConversions()
 {
     RegisterTypeConversion("float", "double", &ConvertFloating<float, double>);
     RegisterTypeConversion("double", "float", &ConvertFloating<double, float>);
@@ -148,13 +127,4 @@ void RegisterTypeTreeConversions()
     RegisterIntegerRow<uint8_t>("UInt8");
     RegisterIntegerRow<int8_t>("SInt8");
     RegisterIntegerRow<uint8_t>("bool"); // a stored bool is one byte, zero-extended
-    RegisterTypeConversion("SInt16", "Type*", &ConvertTypeID<int16_t>);
-    RegisterTypeConversion("UInt16", "Type*", &ConvertTypeID<uint16_t>);
-    RegisterTypeConversion("int", "Type*", &ConvertTypeID<int32_t>);
-    RegisterTypeConversion("unsigned int", "Type*", &ConvertTypeID<uint32_t>);
-}
-
-void ClearTypeTreeConversions()
-{
-    ClearTypeConversions();
 }
