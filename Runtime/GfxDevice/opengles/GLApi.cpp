@@ -7,7 +7,7 @@
 #include "Runtime/GfxDevice/opengles/GLContextPlatform.h"
 #include "Runtime/GfxDevice/opengles/GLEnumTables.h"
 #include "Runtime/GfxDevice/opengles/GraphicsContext.h"
-#include "Runtime/Rendering/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Persistence/FileSystem/LabelledObject.h"
 
 namespace
@@ -321,7 +321,7 @@ bool Any(const GLApi& api, std::initializer_list<const char*> names)
 int GLVersion(const GraphicsCaps& caps) { return caps.gl.glMajorVersion * 10 + caps.gl.glMinorVersion; }
 bool RendererHas(const GraphicsCaps& caps, const char* text)
 {
-    return strstr(caps.graphicsDeviceName.CStr(), text) != nullptr;
+    return strstr(caps.rendererString.CStr(), text) != nullptr;
 }
 } // namespace
 

@@ -9,7 +9,7 @@
 #include "Runtime/Foundation/Utilities/SplitString.h"
 #include "Runtime/GfxDevice/opengles/GLApi.h"
 #include "Runtime/GfxDevice/opengles/GLEnumTables.h"
-#include "Runtime/Rendering/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 
 namespace
 {
@@ -62,10 +62,10 @@ void FillLevelAndStrings(GLApi& api, GraphicsCaps& caps, GLContextLevel* level)
 
     caps.defaultVertexChannelMask = 134;
     constexpr int kShaderLevels[kGLContextLevelMax + 1] = {0, 30, 40, 50, 50, 40, 40, 40, 41, 41, 50, 50, 50};
-    caps.graphicsShaderLevel = *level >= 0 && *level <= kGLContextLevelMax ? kShaderLevels[*level] : 0;
-    GetPrimaryDisplayAdapterIds(&caps.graphicsDeviceVendorID, &caps.graphicsDeviceID);
-    caps.graphicsDeviceVendor = api.GetString(0);
-    caps.graphicsDeviceName = api.GetString(1);
+    caps.shaderCaps = *level >= 0 && *level <= kGLContextLevelMax ? kShaderLevels[*level] : 0;
+    GetPrimaryDisplayAdapterIds(&caps.vendorID, &caps.rendererID);
+    caps.vendorString = api.GetString(0);
+    caps.rendererString = api.GetString(1);
     caps.rawVersionString = api.GetString(2);
     gl.forceClamped = HasCommandLineArgument("force-clamped");
 
@@ -85,9 +85,9 @@ void FillLevelAndStrings(GLApi& api, GraphicsCaps& caps, GLContextLevel* level)
             caps.driverVersionString = parts[3];
     }
     if (!parts.empty() && parts[0] == "OpenGL")
-        caps.graphicsDeviceVersion = caps.rawVersionString;
+        caps.fixedVersionString = caps.rawVersionString;
     else
-        caps.graphicsDeviceVersion = String("OpenGL ") + caps.rawVersionString;
+        caps.fixedVersionString = String("OpenGL ") + caps.rawVersionString;
     caps.maxBufferedFrames = 4;
     caps.uvStartsAtBottom = true;
 }
@@ -95,7 +95,7 @@ void FillLevelAndStrings(GLApi& api, GraphicsCaps& caps, GLContextLevel* level)
 void FillFamily(GraphicsCaps& caps, GLContextLevel level)
 {
     GLCapsRecord& gl = caps.gl;
-    const String& renderer = caps.graphicsDeviceName;
+    const String& renderer = caps.rendererString;
     gl.isPowerVR = Has(renderer, "PowerVR");
     gl.isMali = Has(renderer, "Mali");
     gl.isAdreno = Has(renderer, "Adreno");
@@ -103,7 +103,7 @@ void FillFamily(GraphicsCaps& caps, GLContextLevel level)
     gl.isIntel = Has(renderer, "Intel");
     gl.isNVIDIA = Has(renderer, "NVIDIA");
     gl.isAMD = Has(renderer, "AMD") || Has(renderer, "ATI");
-    gl.isVivante = Has(caps.graphicsDeviceVendor, "Vivante");
+    gl.isVivante = Has(caps.vendorString, "Vivante");
     gl.isOldMobileGPU = IsOldMobileGPU(level, caps);
     caps.isTiledGPUFamily = gl.isPowerVR || gl.isAdreno || gl.isMali || gl.isVivante;
     caps.isPowerVRFamily = gl.isPowerVR;
@@ -113,8 +113,8 @@ void FillFamily(GraphicsCaps& caps, GLContextLevel level)
 
 void PrintDriverLines(const GLApi& api, const GraphicsCaps& caps)
 {
-    PrintfConsole("Renderer: %s\n", caps.graphicsDeviceName.CStr());
-    PrintfConsole("Vendor:   %s\n", caps.graphicsDeviceVendor.CStr());
+    PrintfConsole("Renderer: %s\n", caps.rendererString.CStr());
+    PrintfConsole("Vendor:   %s\n", caps.vendorString.CStr());
     PrintfConsole("Version:  %s\n", caps.rawVersionString.CStr());
     PrintfConsole("GLES:     %d\n", caps.gl.glesVersion);
     String extensions = api.GetExtensionsString();
@@ -135,8 +135,8 @@ void FillFeatures(GLApi& api, GraphicsCaps& caps, GLContextLevel level)
     gl.hasNVDepthNonlinear = ext("GL_NV_depth_nonlinear");
     gl.hasNVCoverageSample = ext("GL_NV_coverage_sample");
     caps.maxRandomWriteTargets = 0;
-    caps.supportsComputeShaders = SupportsComputeShaders(api, level, clamped);
-    if (caps.supportsComputeShaders)
+    caps.hasComputeShaders = SupportsComputeShaders(api, level, clamped);
+    if (caps.hasComputeShaders)
     {
         gl.maxShaderStorageBufferBindings = Min(api.GetInteger(GL_MAX_SHADER_STORAGE_BUFFER_BINDINGS), 24);
         gl.maxAtomicCounterBufferBindings = Min(api.GetInteger(GL_MAX_ATOMIC_COUNTER_BUFFER_BINDINGS), 8);
@@ -164,7 +164,7 @@ void FillFeatures(GLApi& api, GraphicsCaps& caps, GLContextLevel level)
     caps.hasMipLevelBias = Desktop(level);
     caps.hasMipMaxLevel = level != 1 || api.HasExtension("GL_APPLE_texture_max_level");
     gl.hasTextureBaseLevel = level != 1;
-    caps.npotSupport =
+    caps.npot =
         (Desktop(level) || ES3Plus(level) || anyExt({"GL_OES_texture_npot", "GL_ARB_texture_non_power_of_two"})) ? 2
                                                                                                                  : 1;
     gl.hasTextureStorage = SupportsTextureStorage(api, level, clamped, caps);
@@ -173,7 +173,7 @@ void FillFeatures(GLApi& api, GraphicsCaps& caps, GLContextLevel level)
     gl.hasTextureStorageES2 = level == 1 && SupportsTextureStorage(api, level, clamped, caps);
     gl.swizzleSupport = GetSwizzleSupport(api, level, clamped, caps);
     gl.isESLevel = !Desktop(level);
-    caps.supports3DTextures = level != 1 || api.HasExtension("GL_OES_texture_3D");
+    caps.has3DTexture = level != 1 || api.HasExtension("GL_OES_texture_3D");
     caps.supports2DArrayTextures = !gl.isVivante && (Desktop(level) || ES3Plus(level));
     caps.supportsCubemapArrayTextures = Range(level, 7, 12) || ext("GL_ARB_texture_cube_map_array");
     gl.hasCopyImage = SupportsCopyImage(api, level, clamped);
@@ -185,10 +185,10 @@ void FillFeatures(GLApi& api, GraphicsCaps& caps, GLContextLevel level)
     gl.isDesktopContext = IsDesktopGLContext(level);
     gl.hasSamplerObjects = Range(level, 6, 12) || ES3Plus(level) || ext("GL_ARB_sampler_objects");
     gl.hasInternalFormatQuery = Range(level, 10, 12) || ext("GL_ARB_internalformat_query2");
-    caps.maxTextureImageUnits = caps.maxTextureUnits = Min(api.GetInteger(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS), 32);
+    caps.maxSimultaneousTextures = caps.maxTexUnits = Min(api.GetInteger(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS), 32);
     gl.hasVertexTextures = api.GetInteger(GL_MAX_VERTEX_TEXTURE_IMAGE_UNITS) > 0 ? 1 : 0;
     caps.maxTextureSize = api.GetInteger(GL_MAX_TEXTURE_SIZE);
-    caps.maxCubemapSize = api.GetInteger(GL_MAX_CUBE_MAP_TEXTURE_SIZE);
+    caps.maxCubeMapSize = api.GetInteger(GL_MAX_CUBE_MAP_TEXTURE_SIZE);
     caps.maxTextureArraySlices = caps.supports2DArrayTextures ? api.GetInteger(GL_MAX_ARRAY_TEXTURE_LAYERS) : 1;
     caps.maxAnisotropy = 1;
     if (anyExt({"GL_EXT_texture_filter_anisotropic", "WEBKIT_EXT_texture_filter_anisotropic"}))
@@ -204,7 +204,7 @@ void FillFeatures(GLApi& api, GraphicsCaps& caps, GLContextLevel level)
             gl.backBufferFormat = 4;
     }
     caps.hasAutoMipmapGeneration = true;
-    caps.supports3DRenderTextures = caps.supports3DTextures && caps.supports2DArrayTextures;
+    caps.supports3DRenderTextures = caps.has3DTexture && caps.supports2DArrayTextures;
     gl.adrenoNoDepthCubemap = level == 1 && gl.isAdreno && !api.HasExtension("GL_OES_depth_texture_cube_map");
     caps.supportsDepthTextures = SupportsDepthTextures(api, level);
     gl.hasPackedDepthStencil = Desktop(level) || ES3Plus(level) ||
@@ -221,13 +221,13 @@ void FillFeatures(GLApi& api, GraphicsCaps& caps, GLContextLevel level)
     gl.hasDrawBuffers = SupportsMultipleRenderTargets(api, level);
     gl.hasDepth24 = level != 1 || api.HasExtension("GL_OES_depth24");
     if (!gl.hasDrawBuffers)
-        caps.supportedRenderTargetCount = 1;
+        caps.maxMRTs = 1;
     else
     {
         const int attachments = api.GetInteger(GL_MAX_COLOR_ATTACHMENTS);
-        caps.supportedRenderTargetCount = attachments < 1 ? 1 : Min(attachments, 8);
+        caps.maxMRTs = attachments < 1 ? 1 : Min(attachments, 8);
     }
-    caps.npotRenderTextureSupport = caps.npotSupport;
+    caps.npotRenderTextureSupport = caps.npot;
     caps.isES2Level = level == 1;
     caps.isDesktopLevel = Desktop(level);
     gl.hasReadFormatQuery =
@@ -300,7 +300,7 @@ void FillFeatures(GLApi& api, GraphicsCaps& caps, GLContextLevel level)
         gl.maxUniformBlockSize = api.GetInteger(GL_MAX_UNIFORM_BLOCK_SIZE);
         gl.maxUniformBufferBindings = Min(api.GetInteger(GL_MAX_UNIFORM_BUFFER_BINDINGS), 64);
     }
-    caps.supportsInstancing = SupportsInstancing(api, level, clamped) && gl.hasUniformBuffers &&
+    caps.hasInstancing = SupportsInstancing(api, level, clamped) && gl.hasUniformBuffers &&
                               (!Desktop(level) || Range(level, 8, 12));
     gl.maxVertexAttribs = Min(api.GetInteger(GL_MAX_VERTEX_ATTRIBS), 15);
     gl.useRealBufferTargets = gl.isMali;
@@ -369,7 +369,7 @@ void FillTextureFormats(const GLApi& api, GraphicsCaps& caps, GLContextLevel lev
 
     for (bool& flag : caps.supportsRandomWriteFormat)
         flag = false;
-    if (caps.supportsComputeShaders)
+    if (caps.hasComputeShaders)
     {
         for (int f : {0, 2, 11, 14, 17, 19})
             caps.supportsRandomWriteFormat[f] = true;
@@ -411,7 +411,7 @@ bool IsOldMobileGPU(GLContextLevel level, const GraphicsCaps& caps)
         return false;
     for (const char* name : {"Mali-200", "Mali-300", "Mali-400", "Mali-450", "Mali-470", "PowerVR SGX", "Adreno (TM) 2",
                              "Tegra 3", "Tegra 4", "Vivante GC1000", "VideoCore IV", "Bluestacks"})
-        if (Has(caps.graphicsDeviceName, name))
+        if (Has(caps.rendererString, name))
             return true;
     return false;
 }
@@ -439,7 +439,7 @@ void InitializeGraphicsCapsGL(GLApi& api, GraphicsCaps& caps, GLContextLevel* le
 {
     FillLevelAndStrings(api, caps, level);
     FillFamily(caps, *level);
-    caps.graphicsMemorySize = s_VideoMemoryQuery != nullptr ? float(s_VideoMemoryQuery()) : 0.0f;
+    caps.videoMemoryMB = s_VideoMemoryQuery != nullptr ? float(s_VideoMemoryQuery()) : 0.0f;
     caps.hasStereoscopic3D = Desktop(*level) && api.GetInteger(GL_STEREO) == 1;
     FillFeatures(api, caps, *level);
     PrintDriverLines(api, caps);

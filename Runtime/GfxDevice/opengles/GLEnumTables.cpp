@@ -3,7 +3,7 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Strings/String.h"
 #include "Runtime/GfxDevice/opengles/GLApi.h"
-#include "Runtime/Rendering/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 
 namespace
 {
@@ -73,7 +73,7 @@ void GLEnumTables::Build(const GraphicsCaps& caps, GLContextLevel level)
     m_Targets[0] = gl.hasMultisampleResolve ? GL_DRAW_FRAMEBUFFER : GL_FRAMEBUFFER;
     m_Targets[1] = gl.hasMultisampleResolve ? GL_READ_FRAMEBUFFER : GL_FRAMEBUFFER;
     m_Targets[2] = GL_TEXTURE_2D;
-    m_Targets[3] = caps.supports3DTextures ? GL_TEXTURE_3D : kNone;
+    m_Targets[3] = caps.has3DTexture ? GL_TEXTURE_3D : kNone;
     m_Targets[4] = GL_TEXTURE_CUBE_MAP;
     m_Targets[5] = caps.supports2DArrayTextures ? GL_TEXTURE_2D_ARRAY : kNone;
     m_Targets[6] = caps.supportsCubemapArrayTextures ? GL_TEXTURE_CUBE_MAP_ARRAY : kNone;

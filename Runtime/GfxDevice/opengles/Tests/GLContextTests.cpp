@@ -10,7 +10,7 @@
 #include "Runtime/GfxDevice/opengles/GLApi.h"
 #include "Runtime/GfxDevice/opengles/GraphicsContext.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLTestProcess.h"
-#include "Runtime/Rendering/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 
 namespace
 {
@@ -25,32 +25,32 @@ void ReportCaps(GLApi& api, GLContextLevel level)
     const GraphicsCaps& caps = GetGraphicsCaps();
     ReportGLChildValue("level", level);
     ReportGLChildValue("glesVersion", caps.gl.glesVersion);
-    ReportGLChildValue("graphicsShaderLevel", caps.graphicsShaderLevel);
-    ReportGLChildValue("graphicsDeviceVersion", caps.graphicsDeviceVersion.CStr());
+    ReportGLChildValue("shaderCaps", caps.shaderCaps);
+    ReportGLChildValue("fixedVersionString", caps.fixedVersionString.CStr());
     ReportGLChildValue("rawVersionString", caps.rawVersionString.CStr());
     ReportGLChildValue("driverVersionString", caps.driverVersionString.CStr());
     ReportGLChildValue("maxVertexAttribs", caps.gl.maxVertexAttribs);
-    ReportGLChildValue("maxTextureImageUnits", caps.maxTextureImageUnits);
-    ReportGLChildValue("supportedRenderTargetCount", caps.supportedRenderTargetCount);
+    ReportGLChildValue("maxSimultaneousTextures", caps.maxSimultaneousTextures);
+    ReportGLChildValue("maxMRTs", caps.maxMRTs);
     ReportGLChildValue("maxRandomWriteTargets", caps.maxRandomWriteTargets);
     ReportGLChildValue("maxSamples", caps.gl.maxSamples);
     ReportGLChildValue("maxAnisotropy", caps.maxAnisotropy);
     ReportGLChildValue("hasProgramBinary", caps.gl.hasProgramBinary);
     ReportGLChildValue("hasTextureStorage", caps.gl.hasTextureStorage);
-    ReportGLChildValue("supportsComputeShaders", caps.supportsComputeShaders);
+    ReportGLChildValue("hasComputeShaders", caps.hasComputeShaders);
     ReportGLChildValue("hasTessellation", caps.gl.hasTessellation);
     ReportGLChildValue("hasSRGBDecode", caps.gl.hasSRGBDecode);
     ReportGLChildValue("hasBlitScaledResolve", caps.gl.hasBlitScaledResolve);
     ReportGLChildValue("supportsSparseTextures", caps.supportsSparseTextures);
     ReportGLChildValue("hasES3Compatibility", caps.gl.hasES3Compatibility);
-    ReportGLChildValue("supportsInstancing", caps.supportsInstancing);
+    ReportGLChildValue("hasInstancing", caps.hasInstancing);
     ReportGLChildValue("renderTexture0", caps.supportsRenderTextureFormat[0]);
     ReportGLChildValue("renderTexture2", caps.supportsRenderTextureFormat[2]);
     ReportGLChildValue("textureFormat10", caps.supportsTextureFormat[10]);
     // The driver's own answers, to compare with.
     const auto clampTo = [](int value, int limit) { return value < limit ? value : limit; };
     ReportGLChildValue("gl.maxVertexAttribs", clampTo(api.GetInteger(GL_MAX_VERTEX_ATTRIBS), 15));
-    ReportGLChildValue("gl.maxTextureImageUnits", clampTo(api.GetInteger(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS), 32));
+    ReportGLChildValue("gl.maxSimultaneousTextures", clampTo(api.GetInteger(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS), 32));
     ReportGLChildValue("gl.maxColorAttachments", clampTo(api.GetInteger(GL_MAX_COLOR_ATTACHMENTS), 8));
     ReportGLChildValue("gl.maxSamples", api.GetInteger(GL_MAX_SAMPLES));
     ReportGLChildValue("gl.maxAnisotropy", api.GetInteger(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT));
@@ -162,12 +162,12 @@ TEST_P(GLContextOnDriver, DesktopLevel12PrintsTheDriverLinesAndMatchingCaps)
     EXPECT_NE(version.find("(Core Profile)"), std::string::npos) << version;
     EXPECT_EQ(version, r.Get("rawVersionString"));
     EXPECT_EQ(gles, "0");
-    EXPECT_EQ(r.Get("graphicsDeviceVersion"), "OpenGL " + version);
+    EXPECT_EQ(r.Get("fixedVersionString"), "OpenGL " + version);
     EXPECT_EQ(r.Get("driverVersionString"), "n/a");
 
     EXPECT_EQ(r.GetInt("maxVertexAttribs"), r.GetInt("gl.maxVertexAttribs"));
-    EXPECT_EQ(r.GetInt("maxTextureImageUnits"), r.GetInt("gl.maxTextureImageUnits"));
-    EXPECT_EQ(r.GetInt("supportedRenderTargetCount"), 8);
+    EXPECT_EQ(r.GetInt("maxSimultaneousTextures"), r.GetInt("gl.maxSimultaneousTextures"));
+    EXPECT_EQ(r.GetInt("maxMRTs"), 8);
     EXPECT_EQ(r.GetInt("maxRandomWriteTargets"), r.GetInt("gl.randomWrite"));
     EXPECT_EQ(r.GetInt("maxSamples"), r.GetInt("gl.maxSamples"));
     EXPECT_EQ(r.GetInt("maxAnisotropy"), r.GetInt("gl.hasAnisotropic") ? r.GetInt("gl.maxAnisotropy") : 1);
@@ -183,7 +183,7 @@ TEST_P(GLContextOnDriver, ClampedKeepsLevelFeaturesAndDropsExtensionOnlyOnes)
     const GLChildResult open = Run(kGLContextLevelCore45);
     const GLChildResult clamped = Run(kGLContextLevelCore45, {"SORVI_GL_ARGS=-force-clamped"});
     ASSERT_EQ(clamped.GetInt("level"), 12);
-    for (const char* kept : {"hasTextureStorage", "supportsComputeShaders", "hasTessellation"})
+    for (const char* kept : {"hasTextureStorage", "hasComputeShaders", "hasTessellation"})
         EXPECT_EQ(clamped.GetInt(kept), 1) << kept;
     EXPECT_EQ(clamped.GetInt("hasSRGBDecode"), 0);
     EXPECT_EQ(clamped.GetInt("hasBlitScaledResolve"), 0);
@@ -198,7 +198,7 @@ TEST_P(GLContextOnDriver, VersionOverrideEndsTheFallbackLoopAtTheDriversLevel)
     const GLChildResult r = Run(kGLContextLevelCore45, {"MESA_GL_VERSION_OVERRIDE=4.1"});
     EXPECT_EQ(r.GetInt("obtained"), 8);
     EXPECT_EQ(r.GetInt("level"), 8);
-    EXPECT_EQ(r.GetInt("graphicsShaderLevel"), 41);
+    EXPECT_EQ(r.GetInt("shaderCaps"), 41);
 }
 
 TEST_P(GLContextOnDriver, ESLevel3GivesAnES3Context)
@@ -207,16 +207,16 @@ TEST_P(GLContextOnDriver, ESLevel3GivesAnES3Context)
     ASSERT_EQ(r.GetInt("obtained"), 3);
     EXPECT_EQ(r.GetInt("level"), 3);
     EXPECT_EQ(r.GetInt("glesVersion"), 3);
-    EXPECT_EQ(r.GetInt("graphicsShaderLevel"), 50);
-    EXPECT_EQ(r.Get("graphicsDeviceVersion"), r.Get("rawVersionString"));
-    EXPECT_EQ(r.Get("graphicsDeviceVersion").compare(0, 10, "OpenGL ES "), 0);
+    EXPECT_EQ(r.GetInt("shaderCaps"), 50);
+    EXPECT_EQ(r.Get("fixedVersionString"), r.Get("rawVersionString"));
+    EXPECT_EQ(r.Get("fixedVersionString").compare(0, 10, "OpenGL ES "), 0);
 }
 
 TEST_P(GLContextOnDriver, ESVersionOverrideLowersLevel3To2)
 {
     const GLChildResult r = Run(kGLContextLevelES31, {"MESA_GLES_VERSION_OVERRIDE=3.0"});
     EXPECT_EQ(r.GetInt("level"), 2);
-    EXPECT_EQ(r.GetInt("graphicsShaderLevel"), 40);
+    EXPECT_EQ(r.GetInt("shaderCaps"), 40);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, GLContextOnDriver, ::testing::Values("egl", "glx"),

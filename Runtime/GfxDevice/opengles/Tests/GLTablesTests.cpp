@@ -10,7 +10,7 @@
 #include "Runtime/GfxDevice/opengles/GLApi.h"
 #include "Runtime/GfxDevice/opengles/GLCapabilities.h"
 #include "Runtime/GfxDevice/opengles/GLEnumTables.h"
-#include "Runtime/Rendering/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 
 namespace
 {
@@ -125,7 +125,7 @@ TEST_F(ScriptedDriver, VendorRulesOfTheChecks)
     EXPECT_FALSE(SupportsETC2(api, kGLContextLevelCore45, false, caps));
     caps.gl.isAMD = false;
     EXPECT_TRUE(SupportsTextureStorage(api, kGLContextLevelCore45, false, caps));
-    caps.graphicsDeviceName = "ATI Radeon HD 4850";
+    caps.rendererString = "ATI Radeon HD 4850";
     EXPECT_EQ(GetSwizzleSupport(api, kGLContextLevelCore45, false, caps), 0);
 }
 
@@ -146,10 +146,10 @@ TEST(GLCapabilityRules, ContextLevelIsClampedToTheDriversVersion)
 TEST(GLCapabilityRules, OldMobileGPUsAreKnownAtLevel1Only)
 {
     GraphicsCaps caps;
-    caps.graphicsDeviceName = "Mali-400 MP";
+    caps.rendererString = "Mali-400 MP";
     EXPECT_TRUE(IsOldMobileGPU(kGLContextLevelES20, caps));
     EXPECT_FALSE(IsOldMobileGPU(kGLContextLevelES30, caps));
-    caps.graphicsDeviceName = "Mali-G78";
+    caps.rendererString = "Mali-G78";
     EXPECT_FALSE(IsOldMobileGPU(kGLContextLevelES20, caps));
 }
 
