@@ -104,19 +104,45 @@ bool ApiInRange(GraphicsApiKind api)
     return api >= 0 && api < kGfxApiKindCount;
 }
 
-bool GraphicsJobsOn()
+bool SystemGraphicsJobs()
 {
     const PlayerSettings* settings = GetPlayerSettings();
     return settings != nullptr && settings->graphicsJobs;
 }
 
-bool BuildListHas(GraphicsApiKind api)
+void SystemEnableGraphicsJobs()
+{
+    if (PlayerSettings* settings = GetPlayerSettings())
+        settings->graphicsJobs = true;
+}
+
+bool SystemGraphicsApis(const int32_t** apis, size_t* count)
 {
     const BuildSettings* build = GetBuildSettings();
-    if (build == nullptr)
+    if (GetPlayerSettings() == nullptr || build == nullptr)
         return false;
-    for (size_t i = 0; i < build->m_GraphicsAPIs.Size(); ++i)
-        if (build->m_GraphicsAPIs[i] == api)
+    *apis = build->m_GraphicsAPIs.Data();
+    *count = build->m_GraphicsAPIs.Size();
+    return true;
+}
+
+const GfxDeviceHost kSystemHost = {GetProcessorCount, IsInteractiveRun, SystemGraphicsApis, SystemGraphicsJobs,
+                                   SystemEnableGraphicsJobs};
+GfxDeviceHost s_Host = kSystemHost;
+
+bool GraphicsJobsOn()
+{
+    return s_Host.graphicsJobs();
+}
+
+bool BuildListHas(GraphicsApiKind api)
+{
+    const int32_t* apis = nullptr;
+    size_t count = 0;
+    if (!s_Host.graphicsApis(&apis, &count))
+        return false;
+    for (size_t i = 0; i < count; ++i)
+        if (apis[i] == api)
             return true;
     return false;
 }
@@ -193,6 +219,24 @@ void ParseGfxDeviceCommandLine()
         // Leading digits only; 0 when the text does not start with a number.
         s_Selection.adapterIndex = static_cast<int32_t>(strtol(value.CStr(), nullptr, 10));
     }
+}
+
+void ApplyGfxDeviceCommandLine()
+{
+    if (IsBatchMode() && HasCommandLineArgument("nographics"))
+        s_Selection.forcedApi = kGfxApiNull;
+    else
+        ParseGfxDeviceCommandLine();
+}
+
+void SetGfxDeviceHost(const GfxDeviceHost& host)
+{
+    s_Host = host;
+}
+
+void ResetGfxDeviceHost()
+{
+    s_Host = kSystemHost;
 }
 
 uint32_t ComputeGfxThreadingFlags(const GfxDeviceSelection& selection, int processorCount, bool interactive)
@@ -282,13 +326,14 @@ GfxDevice* CreateGfxDevice(GraphicsApiKind api, uint32_t flags)
 
 GfxDevice* CreateGfxDeviceFromPlayerList(uint32_t flags)
 {
-    const BuildSettings* build = GetBuildSettings();
-    if (GetPlayerSettings() == nullptr || build == nullptr)
+    const int32_t* apis = nullptr;
+    size_t count = 0;
+    if (!s_Host.graphicsApis(&apis, &count))
         return nullptr;
     const bool jobs = GraphicsJobsOn();
-    for (size_t i = 0; i < build->m_GraphicsAPIs.Size(); ++i)
+    for (size_t i = 0; i < count; ++i)
     {
-        const GraphicsApiKind api = build->m_GraphicsAPIs[i];
+        const GraphicsApiKind api = apis[i];
         if (GfxDevice* device = CreateGfxDevice(api, AdjustGfxCreateFlagsForApi(api, flags, jobs)))
             return device;
     }
@@ -341,12 +386,11 @@ GfxDevice* ChooseAndCreate(uint32_t& flags)
 GfxDevice* InitializeGfxDevice(uint32_t flags)
 {
     if (HasCommandLineArgument("force-gfx-jobs"))
-        if (PlayerSettings* settings = GetPlayerSettings())
-            settings->graphicsJobs = true;
+        s_Host.enableGraphicsJobs();
     const bool secondary = (flags & kGfxCreateSecondary) != 0;
     if (!secondary)
         s_BeforeDeviceCallbacks.Invoke();
-    flags |= ComputeGfxThreadingFlags(s_Selection, GetProcessorCount(), IsInteractiveRun());
+    flags |= ComputeGfxThreadingFlags(s_Selection, s_Host.processorCount(), s_Host.interactiveRun());
 
     GfxDevice* device = ChooseAndCreate(flags);
     if (device == nullptr)

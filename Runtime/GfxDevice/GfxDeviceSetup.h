@@ -46,6 +46,25 @@ void ResetGfxDeviceSelection();
 // Reads the graphics options of the command line; a later option of the
 // table overrides an earlier one.
 void ParseGfxDeviceCommandLine();
+// What the player does with the command line: "nographics" (with
+// "batchmode") forces the null device and skips the graphics options;
+// otherwise ParseGfxDeviceCommandLine.
+void ApplyGfxDeviceCommandLine();
+
+// What device selection reads of the process. The defaults read the system,
+// the command line and the player and build settings; tests install their own.
+struct GfxDeviceHost
+{
+    int (*processorCount)();
+    bool (*interactiveRun)();
+    // The build's list of graphics APIs; false when the player or the build
+    // settings do not exist.
+    bool (*graphicsApis)(const int32_t** apis, size_t* count);
+    bool (*graphicsJobs)();
+    void (*enableGraphicsJobs)();
+};
+void SetGfxDeviceHost(const GfxDeviceHost& host);
+void ResetGfxDeviceHost();
 
 // The threading bits of step 3 of InitializeGfxDevice, for a processor count
 // and interactive flag (exposed so they can be checked on their own).
