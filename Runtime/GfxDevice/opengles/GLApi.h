@@ -9,7 +9,9 @@
 #include "Runtime/GfxDevice/opengles/GLContextLevel.h"
 
 class GLEnumTables;
+class GLDeviceState;
 struct GraphicsCaps;
+struct GLStencilState;
 
 // Entry points only OpenGL ES or vendor extensions name.
 using GLFramebufferTexture2DMultisampleFunction = void(APIENTRYP)(GLenum, GLenum, GLenum, GLuint, GLint, GLsizei);
@@ -24,6 +26,54 @@ using GLFramebufferTextureMultiviewFunction = void(APIENTRYP)(GLenum, GLenum, GL
 constexpr uintptr_t kGLNoContextHandle = 0xDEADDEAD;
 // An engine value without a GL counterpart.
 constexpr uint32_t kGLUnmappedValue = 0xBEEFBEEF;
+
+// A GL object name together with the context it belongs to (framebuffers and
+// vertex arrays are not shared between contexts).
+struct GLContextObject
+{
+    GLuint name = 0;
+    uintptr_t context = 0;
+    friend bool operator==(const GLContextObject& a, const GLContextObject& b)
+    {
+        return a.name == b.name && a.context == b.context;
+    }
+};
+
+// Capabilities toggled with glEnable / glDisable, by bit of the cached mask.
+enum GLCapIndex : int
+{
+    kGLCapBlend = 0,
+    kGLCapCullFace = 1,
+    kGLCapDebugOutput = 2,
+    kGLCapDebugOutputSynchronous = 3,
+    kGLCapDepthTest = 4,
+    kGLCapDither = 5,
+    kGLCapFramebufferSRGB = 6,
+    kGLCapLineSmooth = 7,
+    kGLCapMultisample = 8,
+    kGLCapPolygonOffsetFill = 9,
+    kGLCapPolygonOffsetLine = 10,
+    kGLCapRasterizerDiscard = 11,
+    kGLCapSampleAlphaToCoverage = 12,
+    kGLCapScissorTest = 13,
+    kGLCapStencilTest = 14,
+    kGLCapTextureCubeMapSeamless = 15,
+    kGLCapProgramPointSize = 16,
+    kGLCapCount = 17
+};
+
+// The cached vertex attribute array of one attribute.
+struct GLVertexAttribRecord
+{
+    uintptr_t offset = 0;
+    int stride = 0;
+    GLuint buffer = 0;
+    uint32_t key = 0;
+    friend bool operator==(const GLVertexAttribRecord& a, const GLVertexAttribRecord& b)
+    {
+        return a.offset == b.offset && a.stride == b.stride && a.buffer == b.buffer && a.key == b.key;
+    }
+};
 
 // Finds a GL entry point of the current context's window system; null when
 // the driver lacks it.
@@ -92,6 +142,73 @@ public:
     GLContextLevel GetLevel() const { return m_Level; }
     void SetLevelForQueries(GLContextLevel level) { m_Level = level; }
 
+    // The cache of bound GL state. Every setter compares with the cached value
+    // and skips the GL call when they agree and caching is on; -1 stands for
+    // an unknown value.
+    static constexpr int kMaxTextureUnits = 32;
+    static constexpr int kMaxVertexAttribs = 15;
+    static constexpr int kPlainBufferTargets = 6;
+    enum IndexedBufferKind
+    {
+        kIndexedUniform = 0,
+        kIndexedTransformFeedback = 1,
+        kIndexedShaderStorage = 2,
+        kIndexedAtomicCounter = 3
+    };
+
+    // Forgets every cached value and puts GL into the known default state.
+    void ResetState();
+    bool IsCaching() const { return m_Caching; }
+    void SetDeviceState(GLDeviceState* state) { m_DeviceState = state; }
+    // The current context's default framebuffer and vertex array, supplied by
+    // the context registry.
+    void SetContextDefaults(GLContextObject framebuffer, GLContextObject vertexArray);
+
+    void Enable(int cap);
+    void Disable(int cap);
+    bool IsEnabled(int cap) const { return (m_EnabledCaps & (1u << cap)) != 0; }
+    void UseProgram(GLuint program, bool tessellation);
+    GLuint GetProgram() const { return m_Program; }
+    bool ProgramUsesTessellation() const { return m_ProgramTessellation; }
+    // 0 draw, 1 read.
+    void BindFramebuffer(int which, GLContextObject framebuffer);
+    GLContextObject GetFramebufferBinding(int which) const { return m_Framebuffers[which & 1]; }
+    GLContextObject GenFramebuffer();
+    void DeleteFramebuffer(GLContextObject framebuffer, GLContextObject defaultFramebuffer);
+    void BindVertexArray(GLContextObject vertexArray);
+    // Target index of the buffer-target table.
+    void BindBuffer(GLuint buffer, int targetIndex);
+    GLenum BufferUpdateTarget(int targetIndex) const;
+    void BindElementArrayBuffer(GLuint buffer);
+    void BindArrayBuffer(GLuint buffer);
+    void BindBufferBase(int kind, int index, GLuint buffer);
+    void DeleteBuffer(GLuint buffer);
+    void ActiveTexture(int unit);
+    int GetActiveTexture() const { return m_ActiveUnit; }
+    void BindTexture(GLuint texture, int targetIndex);
+    void BindTextureOnUnit(int unit, GLuint texture, int targetIndex);
+    GLuint GetBoundTexture(int unit) const { return unit >= 0 && unit < kMaxTextureUnits ? m_Textures[unit] : 0; }
+    int GetBoundTextureTarget(int unit) const { return unit >= 0 && unit < kMaxTextureUnits ? m_TextureTargets[unit] : 2; }
+    void DeleteTexture(GLuint texture);
+    void BindSampler(int unit, GLuint sampler);
+    // 0 none, 1 front faces culled, 2 back faces culled.
+    void SetCullMode(int mode);
+    int GetCullMode() const { return m_CullMode; }
+    void SetPatchVertices(int count);
+    void SetWireframe(bool on);
+    void SetClipPlanes(uint32_t mask);
+    void SetStencilState(const GLStencilState* state, int reference);
+    void EnableVertexAttrib(int index);
+    void DisableVertexAttrib(int index);
+    uint32_t GetEnabledVertexAttribs() const { return m_EnabledAttribs; }
+    // kind 0 float, 1 normalized, 2 integer; format is the vertex format byte.
+    void VertexAttribPointer(int index, GLuint buffer, int kind, int components, int format, int stride,
+                             uintptr_t offset);
+    // Clears with the given parts; alphaOnly writes the alpha channel only.
+    void Clear(GLbitfield mask, const float* color, bool alphaOnly, float depth, int stencil);
+    // count > 1 or an ES level: glDrawBuffers; else glDrawBuffer.
+    void DrawBuffers(int count, const GLenum* buffers);
+
 private:
     template <typename T> bool TryLoad(T& member, const char* name, bool replace = false);
 
@@ -99,6 +216,30 @@ private:
     std::thread::id m_Thread;
     GLContextLevel m_Level = kGLContextLevelNone;
     GLEnumTables* m_EnumTables = nullptr;
+
+    GLDeviceState* m_DeviceState = nullptr;
+    bool m_Caching = false;
+    uint32_t m_EnabledCaps = 0;
+    GLuint m_Program = 0;
+    bool m_ProgramTessellation = false;
+    GLContextObject m_Framebuffers[2] = {{GLuint(-1), kGLNoContextHandle}, {GLuint(-1), kGLNoContextHandle}};
+    GLContextObject m_DefaultFramebuffer = {0, 0};
+    GLuint m_PlainBuffers[kPlainBufferTargets] = {};
+    GLuint m_IndexedBuffers[4][64] = {};
+    GLContextObject m_VertexArray = {GLuint(-1), kGLNoContextHandle};
+    GLContextObject m_DefaultVertexArray = {0, uintptr_t(-1)};
+    uint32_t m_EnabledAttribs = 0;
+    GLVertexAttribRecord m_Attribs[kMaxVertexAttribs];
+    int m_ActiveUnit = -1;
+    GLuint m_Textures[kMaxTextureUnits] = {};
+    int m_TextureTargets[kMaxTextureUnits] = {};
+    GLuint m_Samplers[kMaxTextureUnits] = {};
+    int m_CullMode = -1;
+    int m_PatchVertices = -1;
+    int m_Wireframe = -1;
+    uint32_t m_ClipPlanes = 0;
+    const GLStencilState* m_StencilState = nullptr;
+    int m_StencilRef = -1;
 };
 
 // The device's object from GLApi::Init on; null before.

@@ -368,3 +368,37 @@ bool CheckGLErrors(const GLApi* source, const char* message, const char* file, i
     }
     return false;
 }
+
+GLenum GLEnumTables::CompareFunction(int function)
+{
+    static const GLenum kTable[] = {GL_ALWAYS, GL_NEVER,    GL_LESS,   GL_EQUAL, GL_LEQUAL,
+                                    GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
+    return Lookup(kTable, function, kNone);
+}
+
+GLenum GLEnumTables::StencilOperation(int operation)
+{
+    static const GLenum kTable[] = {GL_KEEP, GL_ZERO,   GL_REPLACE,   GL_INCR,
+                                    GL_DECR, GL_INVERT, GL_INCR_WRAP, GL_DECR_WRAP};
+    return Lookup(kTable, operation, kNone);
+}
+
+GLenum GLEnumTables::BlendFactor(int factor)
+{
+    static const GLenum kTable[] = {GL_ZERO,      GL_ONE,           GL_DST_COLOR,           GL_SRC_COLOR,
+                                    GL_ONE_MINUS_DST_COLOR, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_COLOR, GL_DST_ALPHA,
+                                    GL_ONE_MINUS_DST_ALPHA, GL_SRC_ALPHA_SATURATE, GL_ONE_MINUS_SRC_ALPHA};
+    return Lookup(kTable, factor, kNone);
+}
+
+GLenum GLEnumTables::BlendEquation(int operation)
+{
+    static const GLenum kTable[] = {GL_FUNC_ADD, GL_FUNC_SUBTRACT, GL_FUNC_REVERSE_SUBTRACT, GL_MIN, GL_MAX};
+    static const GLenum kAdvanced[] = {0x9294, 0x9295, 0x9296, 0x9297, 0x9298, 0x9299, 0x929A, 0x929B,
+                                       0x929C, 0x929E, 0x92A0, 0x92AD, 0x92AE, 0x92AF, 0x92B0};
+    if (operation >= 0 && operation <= 4)
+        return kTable[operation];
+    if (operation >= 21 && operation <= 35)
+        return kAdvanced[operation - 21];
+    return kNone;
+}

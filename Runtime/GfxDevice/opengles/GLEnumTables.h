@@ -71,6 +71,12 @@ public:
     static GLenum WrapMode(int mode);
     static GLbitfield BlitMask(int mask);
     static GLbitfield MemoryBarrier(int kind);
+    // Engine compare function 0-8, stencil operation 0-7, blend factor 0-10
+    // and blend operation 0-35 (0xBEEFBEEF for the logical operations).
+    static GLenum CompareFunction(int function);
+    static GLenum StencilOperation(int operation);
+    static GLenum BlendFactor(int factor);
+    static GLenum BlendEquation(int operation);
 
     static bool HasDepthAndStencil(const GLFormatRow& row)
     {
