@@ -125,7 +125,10 @@ public:
     void Init(GLContextLevel* level);
 
     bool SetContextHandle(uintptr_t handle);
-    uintptr_t GetContextHandle() const { return m_ContextHandle; }
+    uintptr_t GetContextHandle() const
+    {
+        return m_ContextHandle;
+    }
     int GetInteger(GLenum name) const;
     // 0 vendor, 1 renderer, 2 version, 3 extension string; never null.
     const char* GetString(int index) const;
@@ -135,12 +138,24 @@ public:
     void GetObjectLabel(int kind, GLuint object, GLsizei bufferSize, GLsizei* length, char* text) const;
     void InsertMarker(const char* text) const;
 
-    GLEnumTables& GetEnumTables() { return *m_EnumTables; }
-    const GLEnumTables& GetEnumTables() const { return *m_EnumTables; }
+    GLEnumTables& GetEnumTables()
+    {
+        return *m_EnumTables;
+    }
+    const GLEnumTables& GetEnumTables() const
+    {
+        return *m_EnumTables;
+    }
     // The level the entry points were loaded for (extension queries differ
     // at level 1).
-    GLContextLevel GetLevel() const { return m_Level; }
-    void SetLevelForQueries(GLContextLevel level) { m_Level = level; }
+    GLContextLevel GetLevel() const
+    {
+        return m_Level;
+    }
+    void SetLevelForQueries(GLContextLevel level)
+    {
+        m_Level = level;
+    }
 
     // The cache of bound GL state. Every setter compares with the cached value
     // and skips the GL call when they agree and caching is on; -1 stands for
@@ -158,21 +173,39 @@ public:
 
     // Forgets every cached value and puts GL into the known default state.
     void ResetState();
-    bool IsCaching() const { return m_Caching; }
-    void SetDeviceState(GLDeviceState* state) { m_DeviceState = state; }
+    bool IsCaching() const
+    {
+        return m_Caching;
+    }
+    void SetDeviceState(GLDeviceState* state)
+    {
+        m_DeviceState = state;
+    }
     // The current context's default framebuffer and vertex array, supplied by
     // the context registry.
     void SetContextDefaults(GLContextObject framebuffer, GLContextObject vertexArray);
 
     void Enable(int cap);
     void Disable(int cap);
-    bool IsEnabled(int cap) const { return (m_EnabledCaps & (1u << cap)) != 0; }
+    bool IsEnabled(int cap) const
+    {
+        return (m_EnabledCaps & (1u << cap)) != 0;
+    }
     void UseProgram(GLuint program, bool tessellation);
-    GLuint GetProgram() const { return m_Program; }
-    bool ProgramUsesTessellation() const { return m_ProgramTessellation; }
+    GLuint GetProgram() const
+    {
+        return m_Program;
+    }
+    bool ProgramUsesTessellation() const
+    {
+        return m_ProgramTessellation;
+    }
     // 0 draw, 1 read.
     void BindFramebuffer(int which, GLContextObject framebuffer);
-    GLContextObject GetFramebufferBinding(int which) const { return m_Framebuffers[which & 1]; }
+    GLContextObject GetFramebufferBinding(int which) const
+    {
+        return m_Framebuffers[which & 1];
+    }
     GLContextObject GenFramebuffer();
     void DeleteFramebuffer(GLContextObject framebuffer, GLContextObject defaultFramebuffer);
     void BindVertexArray(GLContextObject vertexArray);
@@ -184,23 +217,38 @@ public:
     void BindBufferBase(int kind, int index, GLuint buffer);
     void DeleteBuffer(GLuint buffer);
     void ActiveTexture(int unit);
-    int GetActiveTexture() const { return m_ActiveUnit; }
+    int GetActiveTexture() const
+    {
+        return m_ActiveUnit;
+    }
     void BindTexture(GLuint texture, int targetIndex);
     void BindTextureOnUnit(int unit, GLuint texture, int targetIndex);
-    GLuint GetBoundTexture(int unit) const { return unit >= 0 && unit < kMaxTextureUnits ? m_Textures[unit] : 0; }
-    int GetBoundTextureTarget(int unit) const { return unit >= 0 && unit < kMaxTextureUnits ? m_TextureTargets[unit] : 2; }
+    GLuint GetBoundTexture(int unit) const
+    {
+        return unit >= 0 && unit < kMaxTextureUnits ? m_Textures[unit] : 0;
+    }
+    int GetBoundTextureTarget(int unit) const
+    {
+        return unit >= 0 && unit < kMaxTextureUnits ? m_TextureTargets[unit] : 2;
+    }
     void DeleteTexture(GLuint texture);
     void BindSampler(int unit, GLuint sampler);
     // 0 none, 1 front faces culled, 2 back faces culled.
     void SetCullMode(int mode);
-    int GetCullMode() const { return m_CullMode; }
+    int GetCullMode() const
+    {
+        return m_CullMode;
+    }
     void SetPatchVertices(int count);
     void SetWireframe(bool on);
     void SetClipPlanes(uint32_t mask);
     void SetStencilState(const GLStencilState* state, int reference);
     void EnableVertexAttrib(int index);
     void DisableVertexAttrib(int index);
-    uint32_t GetEnabledVertexAttribs() const { return m_EnabledAttribs; }
+    uint32_t GetEnabledVertexAttribs() const
+    {
+        return m_EnabledAttribs;
+    }
     // kind 0 float, 1 normalized, 2 integer; format is the vertex format byte.
     void VertexAttribPointer(int index, GLuint buffer, int kind, int components, int format, int stride,
                              uintptr_t offset);

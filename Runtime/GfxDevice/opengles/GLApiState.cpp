@@ -27,8 +27,8 @@ const GLenum kCapEnums[kGLCapCount] = {GL_BLEND,
                                        GL_STENCIL_TEST,
                                        GL_TEXTURE_CUBE_MAP_SEAMLESS,
                                        GL_PROGRAM_POINT_SIZE};
-const GLenum kPlainTargets[GLApi::kPlainBufferTargets] = {GL_ELEMENT_ARRAY_BUFFER, GL_ARRAY_BUFFER,
-                                                          GL_COPY_WRITE_BUFFER,    GL_COPY_READ_BUFFER,
+const GLenum kPlainTargets[GLApi::kPlainBufferTargets] = {GL_ELEMENT_ARRAY_BUFFER,     GL_ARRAY_BUFFER,
+                                                          GL_COPY_WRITE_BUFFER,        GL_COPY_READ_BUFFER,
                                                           GL_DISPATCH_INDIRECT_BUFFER, GL_DRAW_INDIRECT_BUFFER};
 const GLenum kIndexedTargets[4] = {GL_UNIFORM_BUFFER, GL_TRANSFORM_FEEDBACK_BUFFER, GL_SHADER_STORAGE_BUFFER,
                                    GL_ATOMIC_COUNTER_BUFFER};
@@ -41,7 +41,10 @@ GLenum TextureTarget(const GLApi& api, int index)
     return target == kGLUnmappedValue ? GL_TEXTURE_2D : target;
 }
 
-int Min(int a, int b) { return a < b ? a : b; }
+int Min(int a, int b)
+{
+    return a < b ? a : b;
+}
 } // namespace
 
 void GLApi::SetContextDefaults(GLContextObject framebuffer, GLContextObject vertexArray)
@@ -105,8 +108,8 @@ GLContextObject GLApi::GenFramebuffer()
 
 void GLApi::DeleteFramebuffer(GLContextObject framebuffer, GLContextObject defaultFramebuffer)
 {
-    const GLContextObject fallback = framebuffer == defaultFramebuffer ? GLContextObject{0, uintptr_t(-1)}
-                                                                       : defaultFramebuffer;
+    const GLContextObject fallback =
+        framebuffer == defaultFramebuffer ? GLContextObject{0, uintptr_t(-1)} : defaultFramebuffer;
     for (int which = 0; which < 2; ++which)
         if (m_Framebuffers[which] == framebuffer)
             BindFramebuffer(which, fallback);

@@ -58,8 +58,14 @@ void ColorMask(GLApi& api, int index, uint8_t mask, bool indexed)
 }
 } // namespace
 
-GLDeviceState* GetGLDeviceState() { return s_DeviceState; }
-void SetGLDeviceState(GLDeviceState* state) { s_DeviceState = state; }
+GLDeviceState* GetGLDeviceState()
+{
+    return s_DeviceState;
+}
+void SetGLDeviceState(GLDeviceState* state)
+{
+    s_DeviceState = state;
+}
 
 template <typename T> bool GLDeviceState::BytesLess::operator()(const T& a, const T& b) const
 {
@@ -318,8 +324,7 @@ void GLDeviceState::Reset()
     dirty = 1;
 }
 
-void GLDeviceState::Clear(bool color, bool depth, bool stencil, const float* rgba, float depthValue,
-                          int stencilValue)
+void GLDeviceState::Clear(bool color, bool depth, bool stencil, const float* rgba, float depthValue, int stencilValue)
 {
     GLbitfield mask = 0;
     if (color && m_Blend != nullptr)
