@@ -9,14 +9,8 @@ GLContextPlatform* s_Platform = nullptr;
 GLContextPlatform* s_Installed = nullptr;
 } // namespace
 
-GLContextPlatform* GetGLContextPlatform()
-{
-    return s_Platform;
-}
-void SetGLContextPlatform(GLContextPlatform* platform)
-{
-    s_Platform = platform;
-}
+GLContextPlatform* GetGLContextPlatform() { return s_Platform; }
+void SetGLContextPlatform(GLContextPlatform* platform) { s_Platform = platform; }
 
 void DestroyGLContextPlatform(GLContextPlatform* platform)
 {
