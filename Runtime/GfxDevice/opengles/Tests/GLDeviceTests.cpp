@@ -278,13 +278,52 @@ void RunStereoCase(GfxDeviceGLES& device)
 TEST(GLDeviceChild, DISABLED_Scenario)
 {
     SetupArguments();
-    GLContextPlatform* platform = CreateEGLContextPlatform();
-    ASSERT_NE(platform, nullptr);
+    // "default": the device installs the player's platform (GLX under X11).
+    const bool defaultPlatform = std::string(Env("SORVI_GL_BACKEND")) == "default";
+    GLContextPlatform* platform = defaultPlatform ? nullptr : CreateEGLContextPlatform();
+    ASSERT_TRUE(defaultPlatform || platform != nullptr);
     SetGLContextPlatform(platform);
     ResetGfxDeviceSelection();
     ParseGfxDeviceCommandLine();
-    CreateGfxResourceIdMap();
     const std::string what = Env("SORVI_GL_CASE");
+    if (what == "select")
+    {
+        // The device layer's own choice, from the command line, for a build of OpenGL Core.
+        GfxDeviceHost host;
+        host.processorCount = [] { return 1; };
+        host.interactiveRun = [] { return false; };
+        host.graphicsApis = [](const int32_t** apis, size_t* count)
+        {
+            static const int32_t kApis[] = {kGfxApiOpenGLCore};
+            *apis = kApis;
+            *count = 1;
+            return true;
+        };
+        host.graphicsJobs = [] { return false; };
+        host.enableGraphicsJobs = [] {};
+        SetGfxDeviceHost(host);
+        GfxDevice* device = InitializeGfxDevice(0);
+        ASSERT_NE(device, nullptr);
+        ReportGLChildValue("renderer", device->GetRenderer());
+        ReportGLChildValue("isGL", dynamic_cast<GfxDeviceGLES*>(device) != nullptr);
+        device->BeginFrame();
+        const ColorRGBA color(1.0f, 0.0f, 0.0f, 1.0f);
+        device->Clear(1, &color, 1.0f, 0);
+        uint8_t pixel[4] = {};
+        device->CaptureScreenshot(0, 0, 1, 1, pixel);
+        ReportGLChildValue("pixel", std::to_string(pixel[0]) + "," + std::to_string(pixel[1]) + "," +
+                                        std::to_string(pixel[2]) + "," + std::to_string(pixel[3]));
+        device->EndFrame();
+        device->PresentFrame();
+        ReportGLChildValue("platform", GetGLContextPlatform()->GetName());
+        DestroyGfxDevice();
+        ReportGLChildValue("masterAfterDestroy", HasMasterGraphicsContext());
+        platform = GetGLContextPlatform();
+        SetGLContextPlatform(nullptr);
+        DestroyGLContextPlatform(platform);
+        return;
+    }
+    CreateGfxResourceIdMap();
     GfxDevice* created = CreateGfxDeviceGLES(atoi(Env("SORVI_GL_API")));
     ASSERT_NE(created, nullptr);
     GfxDeviceGLES& device = *static_cast<GfxDeviceGLES*>(created);
@@ -310,11 +349,19 @@ TEST(GLDeviceChild, DISABLED_Scenario)
 
 namespace
 {
-GLChildResult RunDevice(const std::string& what, int api, const std::string& arguments = "")
+GLChildResult RunDevice(const std::string& what, int api, const std::string& arguments = "",
+                        const std::string& display = "")
 {
-    GLChildResult result = RunGLChildTest("GLDeviceChild.DISABLED_Scenario",
-                                          {"EGL_PLATFORM=surfaceless", "SORVI_GL_CASE=" + what,
-                                           "SORVI_GL_API=" + std::to_string(api), "SORVI_GL_ARGS=" + arguments});
+    std::vector<std::string> environment = {"SORVI_GL_CASE=" + what, "SORVI_GL_API=" + std::to_string(api),
+                                            "SORVI_GL_ARGS=" + arguments};
+    if (display.empty())
+        environment.push_back("EGL_PLATFORM=surfaceless");
+    else
+    {
+        environment.push_back("DISPLAY=" + display);
+        environment.push_back("SORVI_GL_BACKEND=default");
+    }
+    GLChildResult result = RunGLChildTest("GLDeviceChild.DISABLED_Scenario", environment);
     EXPECT_EQ(result.exitCode, 0) << result.output;
     EXPECT_EQ(result.GetInt("masterAfterDestroy"), 0);
     return result;
@@ -428,6 +475,22 @@ TEST(GLDevice, StereoViewMatrixOfTheRightEyeLandsAt192And448)
     EXPECT_EQ(r.GetInt("viewProjectionAt448"), 1);
     EXPECT_EQ(r.GetInt("bufferMatches"), 1);
     EXPECT_EQ(r.GetInt("cleanAfterSame"), 1);
+}
+
+TEST(GLDevice, ForceGLCoreSelectsTheOpenGLDeviceThatDrawsFrames)
+{
+    const GLChildResult r = RunDevice("select", 0, "-force-glcore");
+    EXPECT_EQ(r.GetInt("renderer"), kGfxApiOpenGLCore);
+    EXPECT_EQ(r.GetInt("isGL"), 1);
+    EXPECT_EQ(r.Get("pixel"), "255,0,0,255");
+
+    ScopedXvfb xvfb;
+    if (xvfb.Display().empty())
+        GTEST_SKIP() << "Xvfb is not available";
+    const GLChildResult windowed = RunDevice("select", 0, "-force-glcore", xvfb.Display());
+    EXPECT_EQ(windowed.Get("platform"), "GLX");
+    EXPECT_EQ(windowed.GetInt("renderer"), kGfxApiOpenGLCore);
+    EXPECT_EQ(windowed.Get("pixel"), "255,0,0,255");
 }
 
 TEST(GLDevice, CreatorIsRegisteredForTheThreeOpenGLApis)
