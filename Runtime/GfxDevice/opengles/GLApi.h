@@ -254,6 +254,12 @@ public:
                              uintptr_t offset);
     // Clears with the given parts; alphaOnly writes the alpha channel only.
     void Clear(GLbitfield mask, const float* color, bool alphaOnly, float depth, int stencil);
+    // Copies a rectangle between framebuffers. readBuffer: 0 none, 1 keep,
+    // 2 back, 3 + i colour attachment i; mask kind 0 colour, 1 depth,
+    // 2 stencil, 3 colour and depth. The temporary framebuffer serves scaled
+    // resolves where the driver cannot scale multisampled sources.
+    void BlitFramebuffer(GLContextObject source, int readBuffer, GLContextObject destination, GLContextObject temporary,
+                         const int sourceRect[4], const int destinationRect[4], int maskKind);
     // count > 1 or an ES level: glDrawBuffers; else glDrawBuffer.
     void DrawBuffers(int count, const GLenum* buffers);
 

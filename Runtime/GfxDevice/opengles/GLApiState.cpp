@@ -517,3 +517,50 @@ void GLApi::ResetState()
         attrib = GLVertexAttribRecord{};
     m_Caching = true;
 }
+
+void GLApi::BlitFramebuffer(GLContextObject source, int readBuffer, GLContextObject destination,
+                            GLContextObject temporary, const int sourceRect[4], const int destinationRect[4],
+                            int maskKind)
+{
+    if (glBlitFramebuffer == nullptr)
+        return;
+    const GLContextObject oldDraw = m_Framebuffers[0], oldRead = m_Framebuffers[1];
+    GLint oldReadBuffer = 0;
+    glGetIntegerv(GL_READ_BUFFER, &oldReadBuffer);
+    BindFramebuffer(0, source);
+    GLint samples = 0;
+    glGetIntegerv(GL_SAMPLES, &samples);
+    const bool scaled = sourceRect[2] != destinationRect[2] || sourceRect[3] != destinationRect[3];
+    const GLenum filter = scaled && samples > 1 ? GLenum(0x90BB) : scaled ? GLenum(GL_LINEAR) : GLenum(GL_NEAREST);
+    BindFramebuffer(1, source);
+    GLenum newReadBuffer = GLenum(oldReadBuffer);
+    if (readBuffer != 1)
+    {
+        newReadBuffer = source.name == 0  ? GLenum(GL_BACK)
+                        : readBuffer == 0 ? GLenum(GL_NONE)
+                        : readBuffer == 2 ? GLenum(GL_BACK)
+                                          : GLenum(GL_COLOR_ATTACHMENT0 + readBuffer - 3);
+        glReadBuffer(newReadBuffer);
+    }
+    const GLbitfield mask = GLEnumTables::BlitMask(maskKind);
+    const int sx0 = sourceRect[0], sy0 = sourceRect[1], sx1 = sx0 + sourceRect[2], sy1 = sy0 + sourceRect[3];
+    const int dx0 = destinationRect[0], dy0 = destinationRect[1], dx1 = dx0 + destinationRect[2],
+              dy1 = dy0 + destinationRect[3];
+    if (scaled && samples > 1 && !GetGraphicsCaps().gl.hasBlitScaledResolve)
+    {
+        BindFramebuffer(0, temporary);
+        glBlitFramebuffer(sx0, sy0, sx1, sy1, sx0, sy0, sx1, sy1, mask, GL_NEAREST);
+        BindFramebuffer(1, temporary);
+        BindFramebuffer(0, destination);
+        glBlitFramebuffer(sx0, sy0, sx1, sy1, dx0, dy0, dx1, dy1, mask, GL_LINEAR);
+    }
+    else
+    {
+        BindFramebuffer(0, destination);
+        glBlitFramebuffer(sx0, sy0, sx1, sy1, dx0, dy0, dx1, dy1, mask, filter);
+    }
+    BindFramebuffer(1, oldRead);
+    if (newReadBuffer != GLenum(oldReadBuffer))
+        glReadBuffer(GLenum(oldReadBuffer));
+    BindFramebuffer(0, oldDraw);
+}

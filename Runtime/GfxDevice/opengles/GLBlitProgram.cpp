@@ -43,6 +43,64 @@ GLRenderSurface* AsGL(RenderSurface* surface)
 {
     return static_cast<GLRenderSurface*>(surface);
 }
+
+// Colour channels and alpha of a GL pixel format; false when unknown.
+bool DescribeChannels(GLenum format, int* colors, bool* alpha)
+{
+    *alpha = false;
+    switch (format)
+    {
+    case GL_DEPTH_COMPONENT:
+    case GL_DEPTH_STENCIL:
+        *colors = 0;
+        return true;
+    case GL_RED:
+    case GL_RED_INTEGER:
+        *colors = 1;
+        return true;
+    case GL_ALPHA:
+        *colors = 0;
+        *alpha = true;
+        return true;
+    case GL_RG:
+    case GL_RG_INTEGER:
+        *colors = 2;
+        return true;
+    case GL_RGB:
+    case GL_RGB_INTEGER:
+        *colors = 3;
+        return true;
+    case GL_RGBA:
+    case GL_RGBA_INTEGER:
+        *colors = 3;
+        *alpha = true;
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Whether glCopyTexSubImage2D can copy from one format row into another.
+bool CanCopyTexSubImage(const GLEnumTables& tables, int sourceRow, int destinationRow, GLContextLevel level)
+{
+    if (sourceRow == destinationRow)
+        return true;
+    const GLFormatRow& s = tables.RowRecord(sourceRow);
+    const GLFormatRow& d = tables.RowRecord(destinationRow);
+    if (GLEnumTables::IsInteger(s) != GLEnumTables::IsInteger(d))
+        return false;
+    if (IsGLDesktopLevel(level))
+        return true;
+    if (GLEnumTables::IsFloat(s) || GLEnumTables::IsFloat(d))
+        return false;
+    int sourceColors = 0, destinationColors = 0;
+    bool sourceAlpha = false, destinationAlpha = false;
+    if (!DescribeChannels(s.format, &sourceColors, &sourceAlpha) ||
+        !DescribeChannels(d.format, &destinationColors, &destinationAlpha))
+        return false;
+    return (sourceColors > 0 || sourceAlpha) && (destinationColors > 0 || destinationAlpha) &&
+           sourceColors >= destinationColors && (sourceAlpha || !destinationAlpha);
+}
 } // namespace
 
 bool GLBlitProgram::Build(GfxDeviceGLES& device, bool keepAlpha, bool convertToSRGB)
@@ -308,16 +366,15 @@ void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfa
                                            x, y, width, height, 0, 0, width, height);
         m_Api.BindFramebuffer(0, draw);
     }
-    else if (rowOf(source) == destination->format ||
-             (GLEnumTables::IsInteger(sourceRow) == GLEnumTables::IsInteger(destinationRow) &&
-              IsGLDesktopLevel(m_Level)))
+    else if (CanCopyTexSubImage(tables, rowOf(source), destination->format, m_Level))
         m_Api.glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, x, y, width, height);
     else if (GetGraphicsCaps().gl.hasFramebufferBlit &&
              GLEnumTables::IsInteger(sourceRow) == GLEnumTables::IsInteger(destinationRow))
     {
-        m_Api.BindFramebuffer(0, framebuffers.GetFramebufferForSurface(destination, nullptr));
-        m_Api.glBlitFramebuffer(x, y, x + width, y + height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-        m_Api.BindFramebuffer(0, draw);
+        const int sourceRect[4] = {x, y, width, height}, destinationRect[4] = {0, 0, width, height};
+        m_Api.BlitFramebuffer(m_Api.GetFramebufferBinding(1), 1,
+                              framebuffers.GetFramebufferForSurface(destination, nullptr),
+                              framebuffers.GetDefaultFramebuffer(), sourceRect, destinationRect, 0);
     }
     else if (destination->format == 3)
     {

@@ -220,6 +220,38 @@ void GLFramebufferManager::AttachTexture(const RenderTargetSetup& setup, GLRende
     }
 }
 
+void GLFramebufferManager::LabelFramebuffer(const RenderTargetSetup& setup, const GLFramebufferKey& key,
+                                            GLuint framebuffer)
+{
+    // The framebuffer takes the label its attachments share, if they do.
+    char first[128] = {}, label[128];
+    bool have = false;
+    const auto compare = [&](const GLRenderSurface* surface)
+    {
+        const GLTextureRecord* record = m_Device.FindTextureRecord(surface->textureID);
+        GLsizei length = 0;
+        label[0] = 0;
+        if (record != nullptr && record->name != 0)
+            m_Api.GetObjectLabel(7, record->name, sizeof(label), &length, label);
+        else
+            m_Api.GetObjectLabel(8, surface->renderbuffer, sizeof(label), &length, label);
+        if (!have)
+        {
+            memcpy(first, label, sizeof(first));
+            have = true;
+            return true;
+        }
+        return strcmp(first, label) == 0;
+    };
+    for (int i = 0; i < key.colorCount; ++i)
+        if (GLSurfaceHasBuffer(setup.color[i]) && !compare(static_cast<const GLRenderSurface*>(setup.color[i])))
+            return;
+    if (setup.depth != nullptr && !compare(static_cast<const GLRenderSurface*>(setup.depth)))
+        return;
+    if (have && first[0] != 0)
+        m_Api.SetObjectLabel(9, framebuffer, GLsizei(strlen(first)), first);
+}
+
 GLContextObject GLFramebufferManager::GetFramebuffer(const RenderTargetSetup& setup)
 {
     EnterDefaultKeys();
@@ -288,6 +320,8 @@ GLContextObject GLFramebufferManager::GetFramebuffer(const RenderTargetSetup& se
         const GLenum none = GL_NONE;
         m_Api.DrawBuffers(1, &none);
     }
+    if (caps.gl.hasDebugLabel)
+        LabelFramebuffer(setup, key, framebuffer.name);
     m_Api.BindFramebuffer(0, previous);
     m_Cache[key] = framebuffer;
     return framebuffer;

@@ -97,6 +97,7 @@ public:
 
 private:
     void EnterDefaultKeys();
+    void LabelFramebuffer(const RenderTargetSetup& setup, const GLFramebufferKey& key, GLuint framebuffer);
     void AttachTexture(const RenderTargetSetup& setup, GLRenderSurface* surface, GLenum attachment, GLuint texture,
                        bool multiview);
     void DeleteFramebuffersWhere(bool (*match)(const GLFramebufferKey&, const void*), const void* what);

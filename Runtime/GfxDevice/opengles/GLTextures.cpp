@@ -2,6 +2,8 @@
 // sampling parameters, binding, mipmaps, copies and wrapped GL textures.
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
+#include <map>
 #include <vector>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
@@ -15,6 +17,7 @@
 namespace
 {
 bool s_FlushedThisFrame = false;
+void EraseSparseEntry(int32_t id);
 
 int Max(int a, int b)
 {
@@ -420,6 +423,7 @@ void GfxDeviceGLES::DeleteTexture(DeviceTextureId texture)
     GLTextureRecord* record = FindTextureRecord(texture);
     if (record == nullptr)
         return;
+    EraseSparseEntry(texture.m_ID);
     m_State.ForgetTexture(record->name);
     GetGfxResourceIdMap()->Remove(texture.m_ID);
     m_Api.DeleteTexture(record->name);
@@ -572,16 +576,102 @@ void GfxDeviceGLES::SetTextureName(DeviceTextureId texture, const char* name)
         m_Api.SetObjectLabel(7, record->name, GLsizei(strlen(name)), name);
 }
 
-SparseTextureInfo GfxDeviceGLES::CreateSparseTexture(DeviceTextureId, int32_t, int32_t, int32_t, int32_t)
+namespace
 {
-    // STAND-IN: sparse textures are absent on this device; creation logs and reports tile size 1x1
-    static bool logged = false;
-    if (!logged)
+// The sparse textures by texture id, for the one OpenGL device of the process.
+struct SparseEntry
+{
+    int width, height, tileWidth, tileHeight, firstTailLevel, formatRow;
+};
+std::map<int32_t, SparseEntry>& SparseEntries()
+{
+    static std::map<int32_t, SparseEntry> entries;
+    return entries;
+}
+
+constexpr GLenum kTextureSparse = 0x91A6;
+constexpr GLenum kVirtualPageSizeX = 0x9195;
+constexpr GLenum kVirtualPageSizeY = 0x9196;
+constexpr GLenum kNumSparseLevels = 0x91AA;
+void EraseSparseEntry(int32_t id)
+{
+    SparseEntries().erase(id);
+}
+} // namespace
+
+SparseTextureInfo GfxDeviceGLES::CreateSparseTexture(DeviceTextureId texture, int32_t width, int32_t height,
+                                                     int32_t format, int32_t mipCount)
+{
+    SparseTextureInfo info;
+    SparseEntries().erase(texture.m_ID);
+    GLTextureRecord* record = GetTextureRecord(texture);
+    if (record == nullptr || width <= 0 || height <= 0 || mipCount <= 0)
+        return info;
+    if (!GetGraphicsCaps().supportsSparseTextures || m_Api.glTexPageCommitment == nullptr)
     {
-        logged = true;
-        ErrorString("OpenGL device: sparse textures are not available yet");
+        ErrorString("Sparse textures are not supported by this OpenGL context");
+        return info;
     }
-    return SparseTextureInfo{};
+    const int row = m_Api.GetEnumTables().FormatRow(format, false);
+    const GLFormatRow& formatRow = m_Api.GetEnumTables().RowRecord(row);
+    EnsureGLTexture(*record, 2);
+    record->formatRow = row;
+    record->width = width;
+    record->height = height;
+    record->depth = 1;
+    record->mipCount = mipCount;
+    BindTextureForDraw(record->name, 2, 0);
+    GLint tileWidth = 1, tileHeight = 1, tailLevel = 0;
+    m_Api.glGetInternalformativ(GL_TEXTURE_2D, formatRow.internalFormat, kVirtualPageSizeX, 1, &tileWidth);
+    m_Api.glGetInternalformativ(GL_TEXTURE_2D, formatRow.internalFormat, kVirtualPageSizeY, 1, &tileHeight);
+    if (tileWidth <= 0 || tileHeight <= 0 || width % tileWidth != 0 || height % tileHeight != 0)
+    {
+        char text[200];
+        snprintf(text, sizeof(text),
+                 "Sparse textures on OpenGL must be multiple of tile size. Tile size for this format is %ix%i; trying "
+                 "to create texture of size %ix%i",
+                 int(tileWidth), int(tileHeight), width, height);
+        ErrorString(text);
+        return info;
+    }
+    m_Api.glTexParameteri(GL_TEXTURE_2D, kTextureSparse, 1);
+    m_Api.glTexStorage2D(GL_TEXTURE_2D, mipCount, formatRow.internalFormat, width, height);
+    m_Api.glGetTexParameteriv(GL_TEXTURE_2D, kNumSparseLevels, &tailLevel);
+    if (tailLevel < mipCount)
+        m_Api.glTexPageCommitment(GL_TEXTURE_2D, tailLevel, 0, 0, 0, Max(width >> tailLevel, 1),
+                                  Max(height >> tailLevel, 1), 1, GL_TRUE);
+    SparseEntries()[texture.m_ID] = SparseEntry{width, height, tileWidth, tileHeight, tailLevel, row};
+    info.tileWidth = tileWidth;
+    info.tileHeight = tileHeight;
+    return info;
+}
+
+void GfxDeviceGLES::UploadSparseTextureTile(DeviceTextureId texture, int32_t tileX, int32_t tileY, int32_t mipLevel,
+                                            const uint8_t* data, size_t dataSize, int32_t)
+{
+    auto found = SparseEntries().find(texture.m_ID);
+    if (found == SparseEntries().end() || mipLevel < 0)
+        return;
+    const SparseEntry& entry = found->second;
+    GLTextureRecord* record = GetTextureRecord(texture);
+    if (record == nullptr)
+        return;
+    EnsureGLTexture(*record, 2);
+    BindTextureForDraw(record->name, 2, 0);
+    const int x = tileX * entry.tileWidth, y = tileY * entry.tileHeight;
+    if (mipLevel < entry.firstTailLevel)
+        m_Api.glTexPageCommitment(GL_TEXTURE_2D, mipLevel, x, y, 0, entry.tileWidth, entry.tileHeight, 1,
+                                  data != nullptr ? GL_TRUE : GL_FALSE);
+    if (data == nullptr)
+        return;
+    const int w = std::min(entry.tileWidth, Max(entry.width >> mipLevel, 1));
+    const int h = std::min(entry.tileHeight, Max(entry.height >> mipLevel, 1));
+    const GLFormatRow& row = m_Api.GetEnumTables().RowRecord(entry.formatRow);
+    if ((row.flags & kGLFormatCompressed) != 0)
+        m_Api.glCompressedTexSubImage2D(GL_TEXTURE_2D, mipLevel, x, y, w, h, row.internalFormat, GLsizei(dataSize),
+                                        data);
+    else if (dataSize >= size_t(w) * size_t(h) * size_t(row.bytes > 0 ? row.bytes : 1))
+        m_Api.glTexSubImage2D(GL_TEXTURE_2D, mipLevel, x, y, w, h, row.format, row.type, data);
 }
 
 void GfxDeviceGLES::EndFrameTextureMarker()

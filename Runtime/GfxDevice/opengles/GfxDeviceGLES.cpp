@@ -137,6 +137,49 @@ GfxDeviceGLES::GfxDeviceGLES() : GfxDeviceWithoutOperations(kMemGfxDevice)
     m_Declarations = NewLabelled<GLVertexDeclarationTracker>(kMemGfxDevice);
 }
 
+namespace
+{
+GfxDeviceGLES* s_ContextDevice = nullptr;
+
+// What the context layer asks of the device.
+void InstallContextServices(GfxDeviceGLES* device)
+{
+    s_ContextDevice = device;
+    GraphicsContextServices services = GetGraphicsContextServices();
+    if (device == nullptr)
+    {
+        services.isDeviceCreated = nullptr;
+        services.isGLDevice = nullptr;
+        services.makeContextCurrent = nullptr;
+        services.finishDeviceWork = nullptr;
+        services.afterPresent = nullptr;
+        SetGraphicsContextServices(services);
+        return;
+    }
+    services.isDeviceCreated = [] { return IsGfxDeviceCreated(); };
+    services.isGLDevice = [] { return s_ContextDevice != nullptr; };
+    services.isRealDeviceThread = [] { return IsRealGfxDeviceThread(); };
+    services.getThreadingMode = [] { return int(GetGfxThreadingMode()); };
+    services.makeContextCurrent = [](GraphicsContextHandle handle, bool)
+    {
+        if (s_ContextDevice != nullptr && handle.IsValid())
+            s_ContextDevice->MakeContextCurrent(intptr_t(handle.Get()->context));
+    };
+    services.finishDeviceWork = []
+    {
+        if (s_ContextDevice != nullptr)
+            s_ContextDevice->Finish();
+    };
+    // The buffer pool's frame advances right after each buffer swap.
+    services.afterPresent = []
+    {
+        if (GLBufferPool::Exists())
+            GLBufferPool::Get().AdvanceFrame();
+    };
+    SetGraphicsContextServices(services);
+}
+} // namespace
+
 bool GfxDeviceGLES::Init(GLContextLevel level)
 {
     GetGfxDeviceSelection().openGLLevel = level;
@@ -159,6 +202,7 @@ bool GfxDeviceGLES::Init(GLContextLevel level)
     m_State.constantBuffers = &m_ConstantBuffers;
     m_State.CreateDefaultStates();
     MakeContextCurrent(1);
+    InstallContextServices(this);
 
     const GraphicsCaps& caps = GetGraphicsCaps();
     if (m_Api.glDebugMessageInsert != nullptr && m_Api.IsEnabled(kGLCapDebugOutput))
@@ -201,6 +245,7 @@ GfxDeviceGLES::~GfxDeviceGLES()
 {
     if (m_Contexts != nullptr)
     {
+        InstallContextServices(nullptr);
         if (HasMasterGraphicsContext())
         {
             SetCurrentGraphicsContext(GetMasterGraphicsContext());
@@ -304,7 +349,6 @@ void GfxDeviceGLES::EndFrame()
 void GfxDeviceGLES::PresentFrame()
 {
     PresentCurrentGraphicsContext();
-    GLBufferPool::Get().AdvanceFrame();
 }
 
 bool GfxDeviceGLES::IsValidState()
@@ -341,6 +385,12 @@ void GfxDeviceGLES::ReleaseThreadOwnership()
     m_Api.Submit(0);
     if (GetGfxThreadingMode() != 0)
         ReleaseGraphicsContextFromThread();
+}
+
+void GfxDeviceGLES::BindToCurrentThread(bool)
+{
+    // Activates the current context here without re-syncing the device.
+    MakeGraphicsContextCurrent(GetCurrentGraphicsContext());
 }
 
 bool GfxDeviceGLES::ActivateDisplay(int32_t)

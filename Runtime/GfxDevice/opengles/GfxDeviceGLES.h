@@ -75,6 +75,7 @@ public:
     void AcquireThreadOwnership() override;
     void ReleaseThreadOwnership() override;
     void MakeContextCurrent(intptr_t context) override;
+    void BindToCurrentThread(bool onWorkerThread) override;
     bool IsThreaded() override { return false; }
     bool ActivateDisplay(int32_t displayIndex) override;
     bool SetActiveDisplay(int32_t displayIndex) override;
@@ -169,6 +170,8 @@ public:
     void* GetNativeTexturePointer(DeviceTextureId texture) override;
     SparseTextureInfo CreateSparseTexture(DeviceTextureId texture, int32_t width, int32_t height, int32_t format,
                                           int32_t mipCount) override;
+    void UploadSparseTextureTile(DeviceTextureId texture, int32_t tileX, int32_t tileY, int32_t mipLevel,
+                                 const uint8_t* data, size_t dataSize, int32_t rowPitch) override;
     // Whole-texture upload: uploaded bytes, 0 when refused.
     size_t UploadTexture(DeviceTextureId texture, int dimension, const uint8_t* data, size_t dataSize, size_t stride,
                          int width, int height, int depth, int format, int mipCount, int colorSpace);
@@ -192,6 +195,8 @@ public:
     bool CreateDepthRenderSurfacePlatform(RenderSurface* surface, int32_t format) override;
     void DestroyRenderSurfacePlatform(RenderSurface* surface) override;
     void SetRenderSurfaceName(RenderSurface* surface, const char* name) override;
+    // Another surface shares this one's GL objects (value: its texture id).
+    void RegisterRenderSurfaceTexture(RenderSurface* surface, int32_t value) override;
     void SetStereoEyeBackBuffer(int32_t eye) override;
     void SetRenderTargets(const RenderTargetSetup* setup) override;
 

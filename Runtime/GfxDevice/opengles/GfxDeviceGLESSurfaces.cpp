@@ -135,8 +135,12 @@ void GfxDeviceGLES::DestroyRenderSurfacePlatform(RenderSurface* surface)
         return;
     if (--*gl->sharedCount > 0)
     {
-        if (GfxResourceIdMap* map = GetGfxResourceIdMap())
-            map->Remove(surface->textureID.m_ID);
+        // Another surface still uses the GL texture: only this id goes.
+        if (GLTextureRecord* record = FindTextureRecord(surface->textureID))
+        {
+            GetGfxResourceIdMap()->Remove(surface->textureID.m_ID);
+            DeleteLabelled(record, kMemGfxDevice);
+        }
         return;
     }
     DeleteLabelled(gl->sharedCount, kMemGfxDevice);
@@ -149,6 +153,23 @@ void GfxDeviceGLES::DestroyRenderSurfacePlatform(RenderSurface* surface)
             m_Api.glDeleteRenderbuffers(1, name);
             *name = 0;
         }
+}
+
+void GfxDeviceGLES::RegisterRenderSurfaceTexture(RenderSurface* surface, int32_t value)
+{
+    GLRenderSurface* gl = AsGL(surface);
+    if (gl == nullptr || gl->sharedCount == nullptr)
+        return;
+    ++*gl->sharedCount;
+    const DeviceTextureId previous{value};
+    if (previous == surface->textureID)
+        return;
+    const GLTextureRecord* source = FindTextureRecord(previous);
+    if (source == nullptr || surface->textureID.m_ID == 0)
+        return;
+    GLTextureRecord* alias = GetTextureRecord(surface->textureID);
+    if (alias != nullptr && alias != source)
+        *alias = *source;
 }
 
 void GfxDeviceGLES::SetRenderSurfaceName(RenderSurface* surface, const char* name)
@@ -246,17 +267,18 @@ bool GfxDeviceGLES::NeedsResolve(const GLRenderSurface* source, const GLRenderSu
 void GfxDeviceGLES::ResolveInto(GLRenderSurface* source, GLRenderSurface* destination)
 {
     GLFramebufferManager& framebuffers = GetFramebuffers();
-    const GLContextObject read = m_Api.GetFramebufferBinding(1), draw = m_Api.GetFramebufferBinding(0);
+    int readBuffer = 3;
+    const RenderTargetSetup& current = framebuffers.GetCurrentSetup();
+    for (int i = 0; i < current.colorCount && i < 8; ++i)
+        if (current.color[i] == source)
+            readBuffer = 3 + i;
     const GLContextObject from = source->backBuffer ? framebuffers.GetDefaultFramebuffer()
                                                     : framebuffers.GetFramebufferForSurface(source, nullptr);
     const GLContextObject to = framebuffers.GetFramebufferForSurface(destination, nullptr);
-    m_Api.BindFramebuffer(1, from);
-    m_Api.BindFramebuffer(0, to);
-    if (m_Api.glBlitFramebuffer != nullptr)
-        m_Api.glBlitFramebuffer(0, 0, source->width, source->height, 0, 0, destination->width, destination->height,
-                                GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    m_Api.BindFramebuffer(1, read);
-    m_Api.BindFramebuffer(0, draw);
+    const int sourceRect[4] = {0, 0, source->width, source->height};
+    const int destinationRect[4] = {0, 0, destination->width, destination->height};
+    m_Api.BlitFramebuffer(from, source->backBuffer ? 2 : readBuffer, to, framebuffers.GetDefaultFramebuffer(),
+                          sourceRect, destinationRect, 0);
 }
 
 void GfxDeviceGLES::ResolveColorSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination)
@@ -290,13 +312,9 @@ void GfxDeviceGLES::ResolveDepthIntoTexture(RenderSurfaceHandle, RenderSurfaceHa
     setup.colorCount = 0;
     setup.depth = surface;
     setup.cubemapFace = -1;
-    const GLContextObject read = m_Api.GetFramebufferBinding(1), draw = m_Api.GetFramebufferBinding(0);
-    m_Api.BindFramebuffer(1, framebuffers.GetCurrentFramebuffer());
-    m_Api.BindFramebuffer(0, framebuffers.GetFramebuffer(setup));
-    m_Api.glBlitFramebuffer(0, 0, surface->width, surface->height, 0, 0, surface->width, surface->height,
-                            GL_DEPTH_BUFFER_BIT, GL_NEAREST);
-    m_Api.BindFramebuffer(1, read);
-    m_Api.BindFramebuffer(0, draw);
+    const int rect[4] = {0, 0, surface->width, surface->height};
+    m_Api.BlitFramebuffer(m_Api.GetFramebufferBinding(1), 1, framebuffers.GetFramebuffer(setup),
+                          framebuffers.GetDefaultFramebuffer(), rect, rect, 1);
 }
 
 GLRenderSurface* GfxDeviceGLES::CreateIntermediateSurface(const GLRenderSurface* source,
