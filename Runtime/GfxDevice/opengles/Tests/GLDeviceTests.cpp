@@ -89,6 +89,34 @@ void RunStateCase(GfxDeviceGLES& device)
                                                 }));
 }
 
+void RunBufferCase(GfxDeviceGLES& device)
+{
+    GfxBufferDesc staticDesc;
+    staticDesc.size = 512;
+    staticDesc.target = 1;
+    staticDesc.mode = 0;
+    GfxBuffer* fixed = device.CreateBuffer(staticDesc, nullptr, 0);
+    ReportGLChildValue("staticWriteNull", device.BeginBufferWrite(fixed, 0, 0) == nullptr);
+    GfxBufferDesc dynamicDesc = staticDesc;
+    dynamicDesc.mode = 1;
+    GfxBuffer* dynamic = device.CreateBuffer(dynamicDesc, std::vector<uint8_t>(512, 0).data(), 0);
+    uint8_t* target = static_cast<uint8_t*>(device.BeginBufferWrite(dynamic, 256, 64));
+    ReportGLChildValue("mapped", target != nullptr);
+    if (target != nullptr)
+        for (int i = 0; i < 64; ++i)
+            target[i] = uint8_t(i + 1);
+    device.EndBufferWrite(dynamic, 64);
+    DataBufferGLES* data = static_cast<GLBuffer*>(dynamic)->GetData();
+    const uint8_t* read = static_cast<const uint8_t*>(data->Map(0, 512, GL_MAP_READ_BIT));
+    bool same = read != nullptr;
+    for (int i = 0; same && i < 64; ++i)
+        same = read[256 + i] == uint8_t(i + 1);
+    ReportGLChildValue("writtenAt256", same);
+    data->Unmap();
+    device.DeleteBuffer(fixed);
+    device.DeleteBuffer(dynamic);
+}
+
 void RunPoolCase()
 {
     GLBufferPool& pool = GLBufferPool::Get();
@@ -160,6 +188,21 @@ void RunClearCase(GfxDeviceGLES& device)
     std::vector<uint8_t> screenshot(pixels.size());
     ReportGLChildValue("capture", device.CaptureScreenshot(0, 0, back->width, back->height, screenshot.data()));
     ReportGLChildValue("captureEqual", screenshot == pixels);
+    // ARGB32 is always converted; RGB24 as wide as the rectangle reads directly.
+    uint8_t argb[4 * 4] = {};
+    GfxImageDestination argbImage{argb, 2, 2, 8, 5};
+    ReportGLChildValue("argbReadback", device.ReadbackImage(&argbImage, 0, 0, 2, 2, 0, 0));
+    ReportGLChildValue("argb", std::to_string(argb[0]) + "," + std::to_string(argb[1]) + "," + std::to_string(argb[2]) +
+                                   "," + std::to_string(argb[3]));
+    uint8_t rgb[3 * 3 * 3] = {};
+    GfxImageDestination rgbImage{rgb, 3, 3, 9, 3};
+    GLCallCounter::Reset();
+    ReportGLChildValue("rgbReadback", device.ReadbackImage(&rgbImage, 0, 0, 2, 2, 1, 1));
+    ReportGLChildValue("rgbReads", long(GLCallCounter::g_Counts[GLCallCounter::k_glReadPixels]));
+    ReportGLChildValue("rgbCorner", std::to_string(rgb[0]) + "," + std::to_string(rgb[12]) + "," +
+                                        std::to_string(rgb[13]) + "," + std::to_string(rgb[14]));
+    GfxImageDestination unknownImage{rgb, 3, 3, 9, 12};
+    ReportGLChildValue("unknownReadback", device.ReadbackImage(&unknownImage, 0, 0, 1, 1, 0, 0));
     device.EndFrame();
     device.PresentFrame();
 }
@@ -195,7 +238,14 @@ void RunBlitCase(GfxDeviceGLES& device)
     const RenderTargetSetup copy = SetupOf(target, depth);
     device.SetRenderTargets(&copy);
     ReportGLChildValue("framebuffersMade", long(device.GetFramebuffers().GetFramebufferCount() - before));
+    const RectInt scissor{1, 1, 1, 1};
+    device.SetScissorRect(&scissor);
     device.BlitTexture(texture, 0, 0, 2, 2, 0, 0, 4, 4);
+    RectInt after;
+    device.GetScissorRect(&after);
+    ReportGLChildValue("scissorKept", device.IsScissorEnabled() && after.x == 1 && after.width == 1 &&
+                                          device.GetApi().IsEnabled(kGLCapScissorTest));
+    device.DisableScissor();
     const float* uv = device.GetFramebuffers().GetBlitProgram().GetLastUVOffsetAndScale();
     ReportGLChildValue("uv", std::to_string(uv[0]) + "," + std::to_string(uv[1]) + "," + std::to_string(uv[2]) + "," +
                                  std::to_string(uv[3]));
@@ -215,6 +265,20 @@ void RunBlitCase(GfxDeviceGLES& device)
     device.GetApi().glReadPixels(0, 0, 2, 2, GL_RGBA, GL_UNSIGNED_BYTE, read.data());
     ReportGLChildValue("roundTrip", memcmp(read.data(), texels, 16) == 0);
     device.GetApi().DeleteFramebuffer(framebuffer, device.GetFramebuffers().GetDefaultFramebuffer());
+
+    // Grabbing the top-right 2x2 of the target into another render texture.
+    RenderSurface* grabbed = MakeTarget(device, 2);
+    device.SetRenderTargets(&setup);
+    device.GrabIntoRenderTexture(RenderSurfaceHandle{grabbed}, RenderSurfaceHandle{}, 2, 2, 2, 2);
+    const RenderTargetSetup grabSetup = SetupOf(grabbed, depth);
+    device.SetRenderTargets(&grabSetup);
+    std::vector<uint8_t> grabPixels(16);
+    GfxImageDestination grabImage{grabPixels.data(), 2, 2, 8, 4};
+    device.ReadbackImage(&grabImage, 0, 0, 2, 2, 0, 0);
+    ReportGLChildValue("grabbed", Pixels(grabPixels));
+    device.SetRenderTargets(&setup);
+    RenderSurfaceHandle grabHandle{grabbed};
+    device.DestroyRenderSurface(&grabHandle);
 
     // Destroying the surface being rendered to falls back to the back buffer.
     RenderSurfaceHandle handle{target};
@@ -332,7 +396,10 @@ TEST(GLDeviceChild, DISABLED_Scenario)
     if (what == "state")
         RunStateCase(device);
     else if (what == "pool")
+    {
+        RunBufferCase(device);
         RunPoolCase();
+    }
     else if (what == "clear")
         RunClearCase(device);
     else if (what == "blit")
@@ -415,6 +482,9 @@ TEST(GLDevice, StateObjectsAppliedTwiceIssueNoCallUntilAPlugInCall)
 TEST(GLDevice, BufferPoolReusesWithinHalfAgainAndTrimsLargeBuffersFirst)
 {
     const GLChildResult r = RunDevice("pool", kGfxApiOpenGLCore);
+    EXPECT_EQ(r.GetInt("staticWriteNull"), 1);
+    EXPECT_EQ(r.GetInt("mapped"), 1);
+    EXPECT_EQ(r.GetInt("writtenAt256"), 1);
     EXPECT_EQ(r.GetInt("reused1499"), 1);
     EXPECT_EQ(r.GetInt("reused1500"), 0);
     EXPECT_EQ(r.GetInt("leftIsPooled"), 1);
@@ -432,6 +502,12 @@ TEST(GLDevice, ClearThenReadbackGivesTheClearColourInEveryPixel)
     EXPECT_LE(r.GetInt("worstDifference"), 1);
     EXPECT_EQ(r.GetInt("capture"), 1);
     EXPECT_EQ(r.GetInt("captureEqual"), 1);
+    EXPECT_EQ(r.GetInt("argbReadback"), 1);
+    EXPECT_EQ(r.Get("argb"), "255,64,128,191");
+    EXPECT_EQ(r.GetInt("rgbReadback"), 1);
+    EXPECT_EQ(r.GetInt("rgbReads"), 1);
+    EXPECT_EQ(r.Get("rgbCorner"), "0,64,128,191");
+    EXPECT_EQ(r.GetInt("unknownReadback"), 0);
 }
 
 TEST(GLDevice, TextureBlitIntoARenderTextureReadsBackNearestTexels)
@@ -449,6 +525,8 @@ TEST(GLDevice, TextureBlitIntoARenderTextureReadsBackNearestTexels)
     const std::string rowHigh = std::string(B) + B + W + W;
     EXPECT_EQ(r.Get("pixels"), rowLow + rowLow + rowHigh + rowHigh);
     EXPECT_EQ(r.GetInt("roundTrip"), 1);
+    EXPECT_EQ(r.GetInt("scissorKept"), 1);
+    EXPECT_EQ(r.Get("grabbed"), std::string(W) + W + W + W);
     EXPECT_EQ(r.GetInt("pendingIsBack"), 1);
     EXPECT_EQ(r.GetInt("boundIsDefault"), 1);
     EXPECT_NE(r.output.find("RenderTexture warning: Destroying active render texture. Switching to main context."),
