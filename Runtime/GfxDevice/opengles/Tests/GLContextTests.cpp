@@ -65,15 +65,7 @@ void ReportCaps(GLApi& api, GLContextLevel level)
 // The child side: what to do comes from the environment.
 TEST(GLContextChild, DISABLED_Scenario)
 {
-    static std::vector<std::string> words;
-    static std::vector<const char*> argv;
-    words = {"player"};
-    std::istringstream arguments(Env("SORVI_GL_ARGS"));
-    for (std::string word; arguments >> word;)
-        words.push_back(word);
-    for (const std::string& word : words)
-        argv.push_back(word.c_str());
-    SetupCommandLine(int(argv.size()), argv.data());
+    SetupGLChildCommandLine();
 
     const std::string backend = Env("SORVI_GL_BACKEND");
     GLContextPlatform* platform = backend == "glx" ? CreateGLXContextPlatform() : CreateEGLContextPlatform();

@@ -25,19 +25,6 @@ const char* Env(const char* name)
     return value != nullptr ? value : "";
 }
 
-void SetupArguments()
-{
-    static std::vector<std::string> words;
-    static std::vector<const char*> argv;
-    words = {"player"};
-    std::istringstream arguments(Env("SORVI_GL_ARGS"));
-    for (std::string word; arguments >> word;)
-        words.push_back(word);
-    for (const std::string& word : words)
-        argv.push_back(word.c_str());
-    SetupCommandLine(int(argv.size()), argv.data());
-}
-
 // Applies a state twice and reports how many GL calls the second time made.
 template <typename F> int64_t CallsOf(F&& f)
 {
@@ -341,7 +328,7 @@ void RunStereoCase(GfxDeviceGLES& device)
 
 TEST(GLDeviceChild, DISABLED_Scenario)
 {
-    SetupArguments();
+    SetupGLChildCommandLine();
     // "default": the device installs the player's platform (GLX under X11).
     const bool defaultPlatform = std::string(Env("SORVI_GL_BACKEND")) == "default";
     GLContextPlatform* platform = defaultPlatform ? nullptr : CreateEGLContextPlatform();
@@ -557,18 +544,18 @@ TEST(GLDevice, StereoViewMatrixOfTheRightEyeLandsAt192And448)
 
 TEST(GLDevice, ForceGLCoreSelectsTheOpenGLDeviceThatDrawsFrames)
 {
-    const GLChildResult r = RunDevice("select", 0, "-force-glcore");
-    EXPECT_EQ(r.GetInt("renderer"), kGfxApiOpenGLCore);
-    EXPECT_EQ(r.GetInt("isGL"), 1);
-    EXPECT_EQ(r.Get("pixel"), "255,0,0,255");
-
+    const auto check = [](const GLChildResult& r, const char* platform)
+    {
+        EXPECT_EQ(r.Get("platform"), platform);
+        EXPECT_EQ(r.GetInt("renderer"), kGfxApiOpenGLCore);
+        EXPECT_EQ(r.GetInt("isGL"), 1);
+        EXPECT_EQ(r.Get("pixel"), "255,0,0,255");
+    };
+    check(RunDevice("select", 0, "-force-glcore"), "EGL");
     ScopedXvfb xvfb;
     if (xvfb.Display().empty())
         GTEST_SKIP() << "Xvfb is not available";
-    const GLChildResult windowed = RunDevice("select", 0, "-force-glcore", xvfb.Display());
-    EXPECT_EQ(windowed.Get("platform"), "GLX");
-    EXPECT_EQ(windowed.GetInt("renderer"), kGfxApiOpenGLCore);
-    EXPECT_EQ(windowed.Get("pixel"), "255,0,0,255");
+    check(RunDevice("select", 0, "-force-glcore", xvfb.Display()), "GLX");
 }
 
 TEST(GLDevice, CreatorIsRegisteredForTheThreeOpenGLApis)

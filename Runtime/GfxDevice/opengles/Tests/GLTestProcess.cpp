@@ -9,7 +9,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "Runtime/Foundation/Utilities/CommandLine.h"
+
 #include <chrono>
+#include <cstdlib>
+#include <sstream>
 #include <sstream>
 #include <thread>
 
@@ -75,8 +79,8 @@ GLChildResult RunGLChildTest(const std::string& filter, const std::vector<std::s
     std::vector<std::string> variables(environment);
     // The driver keeps allocations for the life of the process.
     variables.push_back("ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=1");
-    const int pid = Spawn({ProgramPath(), "--gtest_filter=" + filter, "--gtest_also_run_disabled_tests"}, variables,
-                          pipeFds[1]);
+    const int pid =
+        Spawn({ProgramPath(), "--gtest_filter=" + filter, "--gtest_also_run_disabled_tests"}, variables, pipeFds[1]);
     close(pipeFds[1]);
     char buffer[4096];
     ssize_t got;
@@ -105,7 +109,25 @@ void ReportGLChildValue(const char* key, const std::string& value)
     fflush(stdout);
 }
 
-void ReportGLChildValue(const char* key, long long value) { ReportGLChildValue(key, std::to_string(value)); }
+void SetupGLChildCommandLine()
+{
+    static std::vector<std::string> words;
+    static std::vector<const char*> argv;
+    words = {"player"};
+    argv.clear();
+    const char* text = getenv("SORVI_GL_ARGS");
+    std::istringstream arguments(text != nullptr ? text : "");
+    for (std::string word; arguments >> word;)
+        words.push_back(word);
+    for (const std::string& word : words)
+        argv.push_back(word.c_str());
+    SetupCommandLine(int(argv.size()), argv.data());
+}
+
+void ReportGLChildValue(const char* key, long long value)
+{
+    ReportGLChildValue(key, std::to_string(value));
+}
 
 ScopedXvfb::ScopedXvfb()
 {

@@ -29,6 +29,9 @@ struct GLChildResult
 // entries ("NAME=value").
 GLChildResult RunGLChildTest(const std::string& filter, const std::vector<std::string>& environment);
 
+// Sets the child's command line to "player" and the words of SORVI_GL_ARGS.
+void SetupGLChildCommandLine();
+
 // Prints one result line of a child scenario.
 void ReportGLChildValue(const char* key, const std::string& value);
 void ReportGLChildValue(const char* key, long long value);
