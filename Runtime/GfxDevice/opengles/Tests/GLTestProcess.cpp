@@ -129,6 +129,22 @@ void ReportGLChildValue(const char* key, long long value)
     ReportGLChildValue(key, std::to_string(value));
 }
 
+namespace
+{
+// The process id an X server wrote into its lock file; 0 when unreadable.
+int ReadLockOwner(const std::string& lock)
+{
+    FILE* file = fopen(lock.c_str(), "r");
+    if (file == nullptr)
+        return 0;
+    int owner = 0;
+    if (fscanf(file, "%d", &owner) != 1)
+        owner = 0;
+    fclose(file);
+    return owner;
+}
+} // namespace
+
 ScopedXvfb::ScopedXvfb()
 {
     for (int number = 93; number < 120 && m_Pid < 0; ++number)
@@ -144,12 +160,17 @@ ScopedXvfb::ScopedXvfb()
             return;
         for (int wait = 0; wait < 100; ++wait)
         {
-            if (stat(socket.c_str(), &info) == 0)
+            // Ours only when the lock names our server: a test running in
+            // parallel may have started one on the same display.
+            const int owner = ReadLockOwner(lock);
+            if (stat(socket.c_str(), &info) == 0 && owner == pid)
             {
                 m_Pid = pid;
                 m_Display = display;
                 return;
             }
+            if (owner > 0 && owner != pid)
+                break;
             int status = 0;
             if (waitpid(pid, &status, WNOHANG) == pid)
                 break; // the display was taken after all: try the next one
