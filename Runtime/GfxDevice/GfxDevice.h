@@ -136,6 +136,19 @@ public:
     RenderSurface* CreateRenderSurfaceCopy(const RenderSurface* source);
     RenderSurface* CreateRenderSurfaceCopyWithTexture(DeviceTextureId texture, const RenderSurface* source);
 
+    // Bit 0 releases the device resources of every render texture, bit 1
+    // reports that shaders cannot be reloaded, bit 2 uploads every loaded
+    // texture again.
+    void ReloadGraphicsResources(uint32_t flags);
+
+    // The device's list of live buffers.
+    void RegisterBuffer(GfxBuffer* buffer);
+    void UnregisterBuffer(GfxBuffer* buffer);
+    GfxBuffer* GetFirstLiveBuffer() const
+    {
+        return m_LiveBuffers;
+    }
+
     DynamicGeometryBuffer* GetDynamicGeometryBuffer();
     void DestroyDynamicGeometryBuffer();
 
@@ -231,6 +244,7 @@ protected:
     DynamicArray<JobGroupHandle*> m_PendingFences;
     DynamicArray<JobGroupHandle*> m_PendingFencesSecond;
     DynamicGeometryBuffer* m_DynamicGeometryBuffer = nullptr;
+    GfxBuffer* m_LiveBuffers = nullptr;
     std::set<uint32_t> m_ResourceIds;
     float m_DepthBias = 0.0f;
     float m_SlopeDepthBias = 0.0f;

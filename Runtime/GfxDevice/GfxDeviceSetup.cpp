@@ -63,7 +63,7 @@ GlobalCallbackList<> s_BeforeDeviceCallbacks;
 // The back ends that do not exist in this build yet answer null.
 GfxDevice* CreateUnavailableDevice(GraphicsApiKind api, bool)
 {
-    // STAND-IN: the Direct3D 9, Direct3D 11, Direct3D 12 and Vulkan devices
+    // STAND-IN: CreateUnavailableDevice: no Direct3D 9, 11, 12 or Vulkan device; reports and answers null
     PrintfConsole("GfxDevice: %s device is not available in this build\n", GetGraphicsApiName(api));
     return nullptr;
 }
@@ -426,6 +426,9 @@ void DestroyGfxDevice()
         s_Hooks.destroyGraphicsJobDevices();
     if (s_MainDevice == nullptr)
         return;
+    // The calling thread's slot is cleared too, so it never holds a freed device.
+    if (GetGfxDevice() == s_MainDevice)
+        s_CurrentDevice.SetValue(nullptr);
     DeleteGfxDevice(s_MainDevice);
     s_MainDevice = nullptr;
     GetGraphicsCaps().ClearDescriptionStrings();
@@ -504,6 +507,11 @@ int32_t GetGfxThreadingMode()
 void SetGfxDeviceModuleHooks(const GfxDeviceModuleHooks& hooks)
 {
     s_Hooks = hooks;
+}
+
+const GfxDeviceModuleHooks& GetGfxDeviceModuleHooks()
+{
+    return s_Hooks;
 }
 
 void GfxDeviceEndOfFrame()

@@ -126,5 +126,10 @@ struct GfxDeviceModuleHooks
     void (*destroyRenderTextureMap)() = nullptr;
     void (*activateBackBuffer)() = nullptr;
     void (*destroyGraphicsJobDevices)() = nullptr;
+    // ReloadGraphicsResources: drop the device resources of every render
+    // texture; make every loaded texture upload its data again.
+    void (*releaseRenderTextureResources)() = nullptr;
+    void (*reloadTextures)() = nullptr;
 };
 void SetGfxDeviceModuleHooks(const GfxDeviceModuleHooks& hooks);
+const GfxDeviceModuleHooks& GetGfxDeviceModuleHooks();

@@ -84,6 +84,8 @@ struct RenderSurfaceHandle
     bool IsValid() const { return object != nullptr; }
 };
 
+static_assert(sizeof(RenderSurfaceHandle) == sizeof(void*), "surface handles are pointer-sized");
+
 // The render-target record of SetRenderTargets: eight colour surfaces, the
 // depth surface, the colour count, mip, face (-1 none), slice and six words
 // the devices read (load and store actions and flags).
@@ -184,6 +186,9 @@ struct ComputeConstantBufferHandle
 {
     void* object = nullptr;
 };
+static_assert(sizeof(ComputeProgramHandle) == sizeof(void*) && sizeof(ComputeBufferHandle) == sizeof(void*) &&
+                  sizeof(ComputeConstantBufferHandle) == sizeof(void*),
+              "compute handles are pointer-sized");
 class ComputeShader;
 struct ComputeKernelRecord;
 struct GfxDeviceStateSnapshot;

@@ -69,13 +69,19 @@ void* GfxResourceIdMap::Find(int32_t id)
 
 void CreateGfxResourceIdMap()
 {
-    if (s_IdMap == nullptr)
-        s_IdMap = new (std::nothrow) GfxResourceIdMap();
+    if (s_IdMap != nullptr)
+        return;
+    void* memory = LabelAlloc(sizeof(GfxResourceIdMap), 16, kMemRenderer, 1, __FILE__, __LINE__);
+    if (memory != nullptr)
+        s_IdMap = new (memory) GfxResourceIdMap();
 }
 
 void DestroyGfxResourceIdMap()
 {
-    delete s_IdMap;
+    if (s_IdMap == nullptr)
+        return;
+    s_IdMap->~GfxResourceIdMap();
+    LabelFree(s_IdMap, kMemRenderer);
     s_IdMap = nullptr;
 }
 

@@ -111,3 +111,5 @@ size_t IntDenseHashMap::HashTableSizeFor(size_t count, size_t minimum)
         size *= 2;
     return size;
 }
+
+static_assert(sizeof(IntDenseHashMap::Entry) == 2 * sizeof(void*), "an entry holds a whole pointer");

@@ -130,6 +130,7 @@ TEST_F(GfxDeviceSetupTest, BatchModeWithoutGraphicsRunsTheNullDeviceDirectly)
 
     DestroyGfxDevice();
     EXPECT_FALSE(IsGfxDeviceCreated());
+    EXPECT_EQ(GetGfxDevice(), nullptr) << "the slot does not keep the freed device";
     EXPECT_EQ(GetGfxResourceIdMap(), nullptr);
     const GraphicsCaps& caps = GetGraphicsCaps();
     EXPECT_TRUE(caps.rendererString.Empty());

@@ -92,3 +92,41 @@ TEST(LoggingGfxDeviceTest, OperationTableFollowsTheSlotOrder)
     EXPECT_EQ(GetGfxDeviceOperationOwners(kGfxOp_GetStereoMatrix), NONE);
 }
 } // namespace
+
+#include "Runtime/GfxDevice/GfxDeviceOperationTraits.h"
+
+namespace
+{
+TEST(GfxOperationTraitsTest, StoredArgumentsReplayOntoAnotherDevice)
+{
+    // What a recorder and a replayer do: keep the arguments, call later.
+    const RectInt scissor{1, 2, 3, 4};
+    GfxOperation<kGfxOp_SetScissorRect>::Arguments scissorArgs{&scissor};
+    GfxOperation<kGfxOp_DrawNullGeometry>::Arguments drawArgs{5, 6, 7};
+    static_assert(
+        std::is_same_v<GfxOperation<kGfxOp_Clear>::Arguments, std::tuple<uint32_t, const ColorRGBA*, float, int32_t>>);
+    static_assert(std::is_same_v<GfxOperation<kGfxOp_GetSRGBWrite>::Result, bool>);
+    static_assert(GfxOperation<kGfxOp_SetViewMatrix>::kOwners ==
+                  (GfxDeviceOwner::D11 | GfxDeviceOwner::T | GfxDeviceOwner::G));
+    static_assert(GfxOperation<kGfxOp_Clear>::kBase == kGfxBasePure);
+
+    LoggingGfxDevice replayed;
+    CallGfxOperation<kGfxOp_SetScissorRect>(replayed, scissorArgs);
+    CallGfxOperation<kGfxOp_DrawNullGeometry>(replayed, drawArgs);
+    EXPECT_EQ(CallGfxOperation<kGfxOp_GetMaxGraphicsJobs>(replayed, std::tuple<>()), 128);
+    EXPECT_EQ(replayed.GetLog(), (std::vector<std::string>{"SetScissorRect({1, 2, 3, 4})", "DrawNullGeometry(5, 6, 7)",
+                                                           "GetMaxGraphicsJobs()"}));
+
+    // Every slot is reachable by number, in order, with its name.
+    int visited = 0;
+    bool namesMatch = true;
+    ForEachGfxOperation(
+        [&]<int Slot>()
+        {
+            namesMatch = namesMatch && std::string(GfxOperation<Slot>::kName) == GetGfxDeviceOperationName(Slot);
+            ++visited;
+        });
+    EXPECT_EQ(visited, kGfxOperationCount - 1);
+    EXPECT_TRUE(namesMatch);
+}
+} // namespace
