@@ -602,7 +602,7 @@ VertexDeclaration* GfxDeviceGLES::GetVertexDeclaration(const VertexChannelLayout
 
 // ---------------------------------------------------------------------------
 // Programs, draws and compute are built with the GLSL program code.
-// STAND-IN: GLSL programs, uniform upload and draw calls are absent; these log once and do nothing
+// STAND-IN: GfxDeviceGLES: no GLSL programs, uniform upload or draw calls; these operations log once and fail
 
 void GfxDeviceGLES::ApplyShaderProperties(const PropertyValueSheet*)
 {
