@@ -169,7 +169,7 @@ void GfxDeviceGLES::ApplyStereoMode(int mode)
     if (mode != 0)
     {
         if (mode == 1)
-            framebuffers.SetViewport(RectOfVector(m_BuiltinParamValues.vectors[0]));
+            framebuffers.SetViewport(RectOfVector(GetPerTargetBuiltinVector(0)));
         m_StereoMode = mode;
         m_CurrentEye = 0;
         return;
@@ -184,7 +184,7 @@ void GfxDeviceGLES::SwitchStereoEye()
 {
     m_CurrentEye = 1 - m_CurrentEye;
     GLFramebufferManager& framebuffers = GetFramebuffers();
-    framebuffers.SetViewport(RectOfVector(m_BuiltinParamValues.vectors[m_CurrentEye]));
+    framebuffers.SetViewport(RectOfVector(GetPerTargetBuiltinVector(m_CurrentEye)));
     if (m_State.scissorEnabled)
         framebuffers.SetScissor(m_EyeScissor[m_CurrentEye]);
     m_ConstantBuffers.UploadAndBind(m_CurrentEye, true);

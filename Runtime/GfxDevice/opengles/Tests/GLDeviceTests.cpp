@@ -60,6 +60,20 @@ void RunStateCase(GfxDeviceGLES& device)
     device.BeginNativePluginCall();
     device.EndNativePluginCall();
     applyAll("AfterPlugin");
+    // A first target without colour writes means no colour writes at all.
+    BlendStateDesc noWrite;
+    noWrite.rt[0].writeMask = 0;
+    noWrite.rt[1].srcBlend = 5;
+    device.SetBlendState(device.CreateBlendState(noWrite));
+    ReportGLChildValue("noColorWriteUsed",
+                       device.GetState().GetBlendState() == device.GetState().GetNoColorWriteBlendState());
+    // A framebuffer of another context is bound as an invalid name.
+    GLApi& cache = device.GetApi();
+    GLCallCounter::Reset();
+    cache.BindFramebuffer(0, GLContextObject{7, cache.GetContextHandle() + 1});
+    ReportGLChildValue("foreignBindCalls", long(GLCallCounter::g_Counts[GLCallCounter::k_glBindFramebuffer]));
+    ReportGLChildValue("foreignBindError", cache.glGetError() == GL_INVALID_OPERATION);
+    device.InvalidateState();
     // The setters of the cache skip values GL already has.
     GLApi& api = device.GetApi();
     ReportGLChildValue("enableTwice", CallsOf(
@@ -287,6 +301,34 @@ void RunTextureCase(GfxDeviceGLES& device)
     device.UploadTexture2D(texture, 2, data.data(), data.size(), 256, 256, etc2, 9, 0, 0, 0);
     const GLTextureRecord* record = device.FindTextureRecord(texture);
     ReportGLChildValue("etc2Mips", record != nullptr ? record->mipCount : -1);
+    // S3TC rows have no clamp: all 9 levels stay.
+    const DeviceTextureId dxt = device.AllocateTextureID();
+    std::vector<uint8_t> dxtData(256 * 256);
+    device.UploadTexture2D(dxt, 2, dxtData.data(), dxtData.size(), 256, 256, 10, 9, 0, 0, 0);
+    ReportGLChildValue("dxtMips",
+                       device.FindTextureRecord(dxt) != nullptr ? device.FindTextureRecord(dxt)->mipCount : -1);
+    // A cube: 6 faces of 7 levels, face after face.
+    const DeviceTextureId cube = device.AllocateTextureID();
+    size_t faceBytes = 0;
+    for (int m = 0; m < 7; ++m)
+        faceBytes += size_t(64 >> m) * size_t(64 >> m) * 4;
+    std::vector<uint8_t> cubeData(faceBytes * 6);
+    GLCallCounter::Reset();
+    device.UploadTextureCube(cube, cubeData.data(), cubeData.size(), faceBytes, 64, 4, 7, 0, 0);
+    ReportGLChildValue("cubeLevelCalls", long(GLCallCounter::g_Counts[GLCallCounter::k_glTexSubImage2D] +
+                                              GLCallCounter::g_Counts[GLCallCounter::k_glTexImage2D]));
+    ReportGLChildValue("cubeDepth", device.FindTextureRecord(cube)->depth);
+    // A 2D array of 4 slices: one call per slice and level.
+    const DeviceTextureId array = device.AllocateTextureID();
+    std::vector<uint8_t> arrayData((16 * 16 + 8 * 8) * 4 * 4);
+    GLCallCounter::Reset();
+    device.UploadTexture2DArray(array, arrayData.data(), (16 * 16 + 8 * 8) * 4, 16, 16, 4, 4, 2, 0, 0);
+    ReportGLChildValue("arraySliceCalls", long(GLCallCounter::g_Counts[GLCallCounter::k_glTexSubImage3D]));
+    // ARGB32 uploads as RGBA32.
+    const DeviceTextureId argb = device.AllocateTextureID();
+    device.UploadTexture2D(argb, 2, data.data(), 64, 4, 4, 5, 1, 0, 0, 0);
+    ReportGLChildValue("argbUploadsAsRGBA", device.FindTextureRecord(argb)->formatRow ==
+                                                device.GetApi().GetEnumTables().FormatRow(4, false));
     // Data shorter than the chain is refused.
     const DeviceTextureId shortTexture = device.AllocateTextureID();
     device.UploadTexture2D(shortTexture, 2, data.data(), 100, 16, 16, 4, 1, 0, 0, 0);
@@ -323,6 +365,45 @@ void RunStereoCase(GfxDeviceGLES& device)
     device.GetConstantBuffers().UploadAndBind(2, false);
     device.SetStereoMatrix(1, 1, &view);
     ReportGLChildValue("cleanAfterSame", record != nullptr && !record->dirty);
+
+    // Both eyes at once: the mono block's view and view-projection, not its inverse view.
+    std::vector<uint8_t> inverseBefore(device.GetStereoBlock(0) + 256, device.GetStereoBlock(0) + 320);
+    device.SetStereoMatrix(2, 1, &view);
+    ReportGLChildValue("monoViewAt128", memcmp(device.GetStereoBlock(0) + 128, view.m_Data, 64) == 0);
+    ReportGLChildValue("monoInverseUntouched", memcmp(device.GetStereoBlock(0) + 256, inverseBefore.data(), 64) == 0);
+    device.SetStereoMatrix(1, 5, &view);
+    const float translation[4] = {13, 14, 15, 1};
+    ReportGLChildValue("translationAt1040", memcmp(device.GetStereoBlock(1) + 1040, translation, 16) == 0);
+    std::vector<uint8_t> leftRight(device.GetStereoBlock(1), device.GetStereoBlock(1) + 1088);
+    device.SetStereoMatrix(0, 9, &view);
+    ReportGLChildValue("invalidKindUnchanged", memcmp(device.GetStereoBlock(1), leftRight.data(), 1088) == 0);
+
+    // Stereo mode 1: the viewport only reaches GL when the mode returns to 0.
+    const int32_t leftEye[4] = {0, 0, 16, 32}, rightEye[4] = {16, 0, 16, 32};
+    Vector4f left, right;
+    memcpy(&left, leftEye, 16);
+    memcpy(&right, rightEye, 16);
+    device.SetBuiltinVector(0, &left);
+    device.SetBuiltinVector(1, &right);
+    device.GetFramebuffers().ApplyPending();
+    device.SetSinglePassStereo(1);
+    GLint viewport[4] = {};
+    device.GetApi().glGetIntegerv(GL_VIEWPORT, viewport);
+    ReportGLChildValue("leftEyeViewport", viewport[0] == 0 && viewport[2] == 16 && device.GetCurrentEye() == 0);
+    const RectInt rect{1, 2, 3, 4};
+    GLCallCounter::Reset();
+    device.SetViewport(&rect);
+    ReportGLChildValue("viewportCallsInStereo", long(GLCallCounter::g_Counts[GLCallCounter::k_glViewport]));
+    device.SwitchStereoEye();
+    device.GetApi().glGetIntegerv(GL_VIEWPORT, viewport);
+    ReportGLChildValue("rightEyeViewport", viewport[0] == 16 && device.GetCurrentEye() == 1);
+    device.SwitchStereoEye();
+    device.GetApi().glGetIntegerv(GL_VIEWPORT, viewport);
+    ReportGLChildValue("backToLeft", viewport[0] == 0 && device.GetCurrentEye() == 0);
+    device.SetSinglePassStereo(0);
+    device.GetApi().glGetIntegerv(GL_VIEWPORT, viewport);
+    ReportGLChildValue("viewportAfterMono", viewport[0] == 1 && viewport[1] == 2 && viewport[2] == 3 &&
+                                                viewport[3] == 4 && device.GetCurrentEye() == 2);
 }
 } // namespace
 
@@ -462,6 +543,9 @@ TEST(GLDevice, StateObjectsAppliedTwiceIssueNoCallUntilAPlugInCall)
         EXPECT_EQ(r.GetInt(std::string(kind) + "Again"), 0) << kind;
         EXPECT_GT(r.GetInt(std::string(kind) + "AfterPlugin"), 0) << kind;
     }
+    EXPECT_EQ(r.GetInt("noColorWriteUsed"), 1);
+    EXPECT_EQ(r.GetInt("foreignBindCalls"), 1);
+    EXPECT_EQ(r.GetInt("foreignBindError"), 1);
     EXPECT_EQ(r.GetInt("enableTwice"), 1);
     EXPECT_EQ(r.GetInt("disableScissorOff"), 0);
 }
@@ -527,6 +611,11 @@ TEST(GLDevice, TextureStorageAndSamplingParameters)
     {
         EXPECT_EQ(r.GetInt("etc2Mips"), 7);
     }
+    EXPECT_EQ(r.GetInt("dxtMips"), 9);
+    EXPECT_EQ(r.GetInt("cubeLevelCalls"), 42);
+    EXPECT_EQ(r.GetInt("cubeDepth"), 6);
+    EXPECT_EQ(r.GetInt("arraySliceCalls"), 8);
+    EXPECT_EQ(r.GetInt("argbUploadsAsRGBA"), 1);
     EXPECT_EQ(r.GetInt("shortRefused"), 1);
     EXPECT_EQ(r.GetInt("trilinearNoMipsLinear"), 1);
     EXPECT_EQ(r.GetInt("deleted"), 1);
@@ -540,6 +629,16 @@ TEST(GLDevice, StereoViewMatrixOfTheRightEyeLandsAt192And448)
     EXPECT_EQ(r.GetInt("viewProjectionAt448"), 1);
     EXPECT_EQ(r.GetInt("bufferMatches"), 1);
     EXPECT_EQ(r.GetInt("cleanAfterSame"), 1);
+    EXPECT_EQ(r.GetInt("monoViewAt128"), 1);
+    EXPECT_EQ(r.GetInt("monoInverseUntouched"), 1);
+    EXPECT_EQ(r.GetInt("translationAt1040"), 1);
+    EXPECT_EQ(r.GetInt("invalidKindUnchanged"), 1);
+    EXPECT_NE(r.output.find("Invalid param to SetStereoMatrix()"), std::string::npos);
+    EXPECT_EQ(r.GetInt("leftEyeViewport"), 1);
+    EXPECT_EQ(r.GetInt("viewportCallsInStereo"), 0);
+    EXPECT_EQ(r.GetInt("rightEyeViewport"), 1);
+    EXPECT_EQ(r.GetInt("backToLeft"), 1);
+    EXPECT_EQ(r.GetInt("viewportAfterMono"), 1);
 }
 
 TEST(GLDevice, ForceGLCoreSelectsTheOpenGLDeviceThatDrawsFrames)
