@@ -7,7 +7,7 @@
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GLApi.h"
-#include "Runtime/Persistence/FileSystem/LabelledObject.h"
+#include "Runtime/Foundation/Files/LabelledObject.h"
 
 namespace
 {

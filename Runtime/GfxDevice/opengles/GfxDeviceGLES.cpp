@@ -16,7 +16,7 @@
 #include "Runtime/GfxDevice/opengles/GLEnumTables.h"
 #include "Runtime/GfxDevice/opengles/GraphicsContext.h"
 #include "Runtime/Objects/PluginPreload.h"
-#include "Runtime/Persistence/FileSystem/LabelledObject.h"
+#include "Runtime/Foundation/Files/LabelledObject.h"
 
 namespace
 {

@@ -6,7 +6,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GLEnumTables.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
-#include "Runtime/Persistence/FileSystem/LabelledObject.h"
+#include "Runtime/Foundation/Files/LabelledObject.h"
 
 namespace
 {

@@ -9,7 +9,7 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Threads/CurrentThread.h"
 #include "Runtime/Foundation/Utilities/CommandLine.h"
-#include "Runtime/Persistence/FileSystem/LabelledObject.h"
+#include "Runtime/Foundation/Files/LabelledObject.h"
 #include "Runtime/Shell/ErrorDialogs.h"
 
 namespace
