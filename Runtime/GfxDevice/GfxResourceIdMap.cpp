@@ -142,5 +142,11 @@ namespace
 GfxImageServices s_ImageServices;
 }
 
-void SetGfxImageServices(const GfxImageServices& services) { s_ImageServices = services; }
-const GfxImageServices& GetGfxImageServices() { return s_ImageServices; }
+void SetGfxImageServices(const GfxImageServices& services)
+{
+    s_ImageServices = services;
+}
+const GfxImageServices& GetGfxImageServices()
+{
+    return s_ImageServices;
+}

@@ -35,8 +35,14 @@ void* GetGLProcAddress(const char* name)
     return platform != nullptr ? platform->GetProcAddress(name) : nullptr;
 }
 
-GLApi* GetGLApi() { return s_GLApi; }
-void SetGLProgramBinaryCacheStarter(void (*start)()) { s_StartProgramBinaryCache = start; }
+GLApi* GetGLApi()
+{
+    return s_GLApi;
+}
+void SetGLProgramBinaryCacheStarter(void (*start)())
+{
+    s_StartProgramBinaryCache = start;
+}
 
 GLApi::GLApi() : m_Thread(std::this_thread::get_id())
 {
@@ -308,9 +314,18 @@ void GLApi::InsertMarker(const char* text) const
 
 namespace
 {
-bool Desktop(GLContextLevel level) { return IsGLDesktopLevel(level); }
-bool ES3Plus(GLContextLevel level) { return IsGLES3PlusLevel(level); }
-bool Range(GLContextLevel level, int first, int last) { return IsGLLevelInRange(level, first, last); }
+bool Desktop(GLContextLevel level)
+{
+    return IsGLDesktopLevel(level);
+}
+bool ES3Plus(GLContextLevel level)
+{
+    return IsGLES3PlusLevel(level);
+}
+bool Range(GLContextLevel level, int first, int last)
+{
+    return IsGLLevelInRange(level, first, last);
+}
 bool Any(const GLApi& api, std::initializer_list<const char*> names)
 {
     for (const char* name : names)
@@ -318,7 +333,10 @@ bool Any(const GLApi& api, std::initializer_list<const char*> names)
             return true;
     return false;
 }
-int GLVersion(const GraphicsCaps& caps) { return caps.gl.glMajorVersion * 10 + caps.gl.glMinorVersion; }
+int GLVersion(const GraphicsCaps& caps)
+{
+    return caps.gl.glMajorVersion * 10 + caps.gl.glMinorVersion;
+}
 bool RendererHas(const GraphicsCaps& caps, const char* text)
 {
     return strstr(caps.rendererString.CStr(), text) != nullptr;
@@ -339,7 +357,8 @@ bool SupportsComputeShaders(const GLApi& api, GLContextLevel level, bool clamped
 {
     if (Range(level, 10, 12) || level == 3 || level == 4)
         return true;
-    return !clamped && api.HasExtension("GL_ARB_compute_shader") && api.HasExtension("GL_ARB_shader_image_load_store") &&
+    return !clamped && api.HasExtension("GL_ARB_compute_shader") &&
+           api.HasExtension("GL_ARB_shader_image_load_store") &&
            api.HasExtension("GL_ARB_shader_storage_buffer_object");
 }
 
@@ -534,8 +553,8 @@ int GetSwizzleSupport(const GLApi& api, GLContextLevel level, bool clamped, cons
         return 0;
     if (Any(api, {"GL_ARB_texture_swizzle", "GL_EXT_texture_swizzle"}))
         return 2;
-    if (Any(api, {"GL_APPLE_texture_format_BGRA8888", "GL_EXT_texture_format_BGRA8888",
-                  "GL_IMG_texture_format_BGRA8888"}))
+    if (Any(api,
+            {"GL_APPLE_texture_format_BGRA8888", "GL_EXT_texture_format_BGRA8888", "GL_IMG_texture_format_BGRA8888"}))
         return 1;
     return 0;
 }

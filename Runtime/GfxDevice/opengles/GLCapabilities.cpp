@@ -15,11 +15,26 @@ namespace
 {
 int (*s_VideoMemoryQuery)() = nullptr;
 
-bool Desktop(GLContextLevel level) { return IsGLDesktopLevel(level); }
-bool ES(GLContextLevel level) { return IsGLESLevel(level); }
-bool ES3Plus(GLContextLevel level) { return IsGLES3PlusLevel(level); }
-bool Range(GLContextLevel level, int first, int last) { return IsGLLevelInRange(level, first, last); }
-template <typename T> T Min(T a, T b) { return a < b ? a : b; }
+bool Desktop(GLContextLevel level)
+{
+    return IsGLDesktopLevel(level);
+}
+bool ES(GLContextLevel level)
+{
+    return IsGLESLevel(level);
+}
+bool ES3Plus(GLContextLevel level)
+{
+    return IsGLES3PlusLevel(level);
+}
+bool Range(GLContextLevel level, int first, int last)
+{
+    return IsGLLevelInRange(level, first, last);
+}
+template <typename T> T Min(T a, T b)
+{
+    return a < b ? a : b;
+}
 
 bool AnyExtension(const GLApi& api, std::initializer_list<const char*> names)
 {
@@ -29,7 +44,10 @@ bool AnyExtension(const GLApi& api, std::initializer_list<const char*> names)
     return false;
 }
 
-bool Has(const String& text, const char* part) { return strstr(text.CStr(), part) != nullptr; }
+bool Has(const String& text, const char* part)
+{
+    return strstr(text.CStr(), part) != nullptr;
+}
 
 // Reads one hexadecimal id file of the primary DRM device.
 int ReadHexFile(const char* path)
@@ -164,9 +182,9 @@ void FillFeatures(GLApi& api, GraphicsCaps& caps, GLContextLevel level)
     caps.hasMipLevelBias = Desktop(level);
     caps.hasMipMaxLevel = level != 1 || api.HasExtension("GL_APPLE_texture_max_level");
     gl.hasTextureBaseLevel = level != 1;
-    caps.npot =
-        (Desktop(level) || ES3Plus(level) || anyExt({"GL_OES_texture_npot", "GL_ARB_texture_non_power_of_two"})) ? 2
-                                                                                                                 : 1;
+    caps.npot = (Desktop(level) || ES3Plus(level) || anyExt({"GL_OES_texture_npot", "GL_ARB_texture_non_power_of_two"}))
+                    ? 2
+                    : 1;
     gl.hasTextureStorage = SupportsTextureStorage(api, level, clamped, caps);
     caps.supportsSparseTextures = anyExt({"GL_ARB_sparse_texture", "GL_EXT_sparse_texture"}) ? 1 : 0;
     gl.hasTextureBuffer = Range(level, 10, 12) || ((level == 3 || level == 4) && ext("GL_EXT_texture_buffer"));
@@ -207,9 +225,9 @@ void FillFeatures(GLApi& api, GraphicsCaps& caps, GLContextLevel level)
     caps.supports3DRenderTextures = caps.has3DTexture && caps.supports2DArrayTextures;
     gl.adrenoNoDepthCubemap = level == 1 && gl.isAdreno && !api.HasExtension("GL_OES_depth_texture_cube_map");
     caps.supportsDepthTextures = SupportsDepthTextures(api, level);
-    gl.hasPackedDepthStencil = Desktop(level) || ES3Plus(level) ||
-                               (level == 1 && AnyExtension(api, {"GL_OES_packed_depth_stencil",
-                                                                 "GL_EXT_packed_depth_stencil"}));
+    gl.hasPackedDepthStencil =
+        Desktop(level) || ES3Plus(level) ||
+        (level == 1 && AnyExtension(api, {"GL_OES_packed_depth_stencil", "GL_EXT_packed_depth_stencil"}));
     caps.depthTextureHasStencil = caps.supportsDepthTextures && !gl.adrenoNoDepthCubemap && gl.hasPackedDepthStencil;
     gl.hasInvalidateFramebuffer =
         Range(level, 10, 12) || ES3Plus(level) || anyExt({"GL_ARB_invalidate_subdata", "GL_EXT_discard_framebuffer"});
@@ -300,17 +318,17 @@ void FillFeatures(GLApi& api, GraphicsCaps& caps, GLContextLevel level)
         gl.maxUniformBlockSize = api.GetInteger(GL_MAX_UNIFORM_BLOCK_SIZE);
         gl.maxUniformBufferBindings = Min(api.GetInteger(GL_MAX_UNIFORM_BUFFER_BINDINGS), 64);
     }
-    caps.hasInstancing = SupportsInstancing(api, level, clamped) && gl.hasUniformBuffers &&
-                              (!Desktop(level) || Range(level, 8, 12));
+    caps.hasInstancing =
+        SupportsInstancing(api, level, clamped) && gl.hasUniformBuffers && (!Desktop(level) || Range(level, 8, 12));
     gl.maxVertexAttribs = Min(api.GetInteger(GL_MAX_VERTEX_ATTRIBS), 15);
     gl.useRealBufferTargets = gl.isMali;
     caps.hasSeparateAlphaBlend = true;
-    caps.hasSeparateMRTBlend = Range(level, 7, 12) || ((level == 5 || level == 6) &&
-                                                       api.HasExtension("GL_ARB_draw_buffers_blend"));
+    caps.hasSeparateMRTBlend =
+        Range(level, 7, 12) || ((level == 5 || level == 6) && api.HasExtension("GL_ARB_draw_buffers_blend"));
     caps.hasBlendEquation = true;
     caps.hasBlendMinMax = level != 1 || api.HasExtension("GL_EXT_blend_minmax");
-    caps.hasBlendAdvanced = (!clamped || level == 4) && AnyExtension(api, {"GL_KHR_blend_equation_advanced",
-                                                                           "GL_NV_blend_equation_advanced"});
+    caps.hasBlendAdvanced = (!clamped || level == 4) &&
+                            AnyExtension(api, {"GL_KHR_blend_equation_advanced", "GL_NV_blend_equation_advanced"});
     caps.hasBlendAdvancedCoherent =
         anyExt({"GL_KHR_blend_equation_advanced_coherent", "GL_NV_blend_equation_advanced_coherent"});
     gl.hasPolygonMode = Desktop(level);
@@ -329,7 +347,8 @@ void FillTextureFormats(const GLApi& api, GraphicsCaps& caps, GLContextLevel lev
     const bool s3tc = SupportsS3TC(api, level, clamped);
     const bool rgtc = Desktop(level) || anyExt({"GL_ARB_texture_compression_rgtc", "GL_EXT_texture_compression_rgtc"});
     const bool bptc = Range(level, 9, 12) || anyExt({"GL_ARB_texture_compression_bptc"});
-    const bool pvrtc = !clamped && AnyExtension(api, {"GL_IMG_texture_compression_pvrtc", "WEBGL_compressed_texture_pvrtc"});
+    const bool pvrtc =
+        !clamped && AnyExtension(api, {"GL_IMG_texture_compression_pvrtc", "WEBGL_compressed_texture_pvrtc"});
     const bool atc = !clamped && AnyExtension(api, {"GL_AMD_compressed_ATC_texture", "GL_ATI_texture_compression_atitc",
                                                     "WEBGL_compressed_texture_atc"});
     const bool astc = (!clamped || level == 4) &&
@@ -380,7 +399,10 @@ void FillTextureFormats(const GLApi& api, GraphicsCaps& caps, GLContextLevel lev
 }
 } // namespace
 
-void SetVideoMemorySizeQuery(int (*query)()) { s_VideoMemoryQuery = query; }
+void SetVideoMemorySizeQuery(int (*query)())
+{
+    s_VideoMemoryQuery = query;
+}
 
 GLContextLevel ClampContextLevelToVersion(GLContextLevel level, int major, int minor)
 {
@@ -461,7 +483,8 @@ bool TestRenderTextureFormat(GLApi& api, const GraphicsCaps& caps, int renderTex
     api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
 
     const GLenum drawTarget = tables.Target(0);
-    const GLenum bindingQuery = drawTarget == GL_DRAW_FRAMEBUFFER ? GL_DRAW_FRAMEBUFFER_BINDING : GL_FRAMEBUFFER_BINDING;
+    const GLenum bindingQuery =
+        drawTarget == GL_DRAW_FRAMEBUFFER ? GL_DRAW_FRAMEBUFFER_BINDING : GL_FRAMEBUFFER_BINDING;
     const GLint previous = api.GetInteger(bindingQuery);
     api.glGenFramebuffers(1, &framebuffer);
     api.glBindFramebuffer(drawTarget, framebuffer);

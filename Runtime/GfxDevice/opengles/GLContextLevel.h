@@ -27,10 +27,22 @@ constexpr int kGLProfileES = 4;
 // The forward-compatible context flag of core profiles.
 constexpr int kGLContextFlagForwardCompatible = 2;
 
-inline bool IsGLESLevel(GLContextLevel level) { return level >= kGLContextLevelES20 && level <= kGLContextLevelES31AEP; }
-inline bool IsGLES3PlusLevel(GLContextLevel level) { return level >= kGLContextLevelES30 && level <= kGLContextLevelES31AEP; }
-inline bool IsGLDesktopLevel(GLContextLevel level) { return level >= kGLContextLevelCore32 && level <= kGLContextLevelCore45; }
-inline bool IsGLLevelInRange(GLContextLevel level, GLContextLevel first, GLContextLevel last) { return level >= first && level <= last; }
+inline bool IsGLESLevel(GLContextLevel level)
+{
+    return level >= kGLContextLevelES20 && level <= kGLContextLevelES31AEP;
+}
+inline bool IsGLES3PlusLevel(GLContextLevel level)
+{
+    return level >= kGLContextLevelES30 && level <= kGLContextLevelES31AEP;
+}
+inline bool IsGLDesktopLevel(GLContextLevel level)
+{
+    return level >= kGLContextLevelCore32 && level <= kGLContextLevelCore45;
+}
+inline bool IsGLLevelInRange(GLContextLevel level, GLContextLevel first, GLContextLevel last)
+{
+    return level >= first && level <= last;
+}
 
 // One row of the context version table.
 struct GLContextVersion

@@ -9,8 +9,14 @@ GLContextPlatform* s_Platform = nullptr;
 GLContextPlatform* s_Installed = nullptr;
 } // namespace
 
-GLContextPlatform* GetGLContextPlatform() { return s_Platform; }
-void SetGLContextPlatform(GLContextPlatform* platform) { s_Platform = platform; }
+GLContextPlatform* GetGLContextPlatform()
+{
+    return s_Platform;
+}
+void SetGLContextPlatform(GLContextPlatform* platform)
+{
+    s_Platform = platform;
+}
 
 void DestroyGLContextPlatform(GLContextPlatform* platform)
 {

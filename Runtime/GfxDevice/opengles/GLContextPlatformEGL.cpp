@@ -35,22 +35,38 @@ const char* EGLErrorName(EGLint error)
 {
     switch (error)
     {
-    case EGL_SUCCESS: return "EGL_SUCCESS";
-    case EGL_NOT_INITIALIZED: return "EGL_NOT_INITIALIZED";
-    case EGL_BAD_ACCESS: return "EGL_BAD_ACCESS";
-    case EGL_BAD_ALLOC: return "EGL_BAD_ALLOC";
-    case EGL_BAD_ATTRIBUTE: return "EGL_BAD_ATTRIBUTE";
-    case EGL_BAD_CONFIG: return "EGL_BAD_CONFIG";
-    case EGL_BAD_CONTEXT: return "EGL_BAD_CONTEXT";
-    case EGL_BAD_CURRENT_SURFACE: return "EGL_BAD_CURRENT_SURFACE";
-    case EGL_BAD_DISPLAY: return "EGL_BAD_DISPLAY";
-    case EGL_BAD_MATCH: return "EGL_BAD_MATCH";
-    case EGL_BAD_NATIVE_PIXMAP: return "EGL_BAD_NATIVE_PIXMAP";
-    case EGL_BAD_NATIVE_WINDOW: return "EGL_BAD_NATIVE_WINDOW";
-    case EGL_BAD_PARAMETER: return "EGL_BAD_PARAMETER";
-    case EGL_BAD_SURFACE: return "EGL_BAD_SURFACE";
-    case EGL_CONTEXT_LOST: return "EGL_CONTEXT_LOST";
-    default: return "unknown EGL error";
+    case EGL_SUCCESS:
+        return "EGL_SUCCESS";
+    case EGL_NOT_INITIALIZED:
+        return "EGL_NOT_INITIALIZED";
+    case EGL_BAD_ACCESS:
+        return "EGL_BAD_ACCESS";
+    case EGL_BAD_ALLOC:
+        return "EGL_BAD_ALLOC";
+    case EGL_BAD_ATTRIBUTE:
+        return "EGL_BAD_ATTRIBUTE";
+    case EGL_BAD_CONFIG:
+        return "EGL_BAD_CONFIG";
+    case EGL_BAD_CONTEXT:
+        return "EGL_BAD_CONTEXT";
+    case EGL_BAD_CURRENT_SURFACE:
+        return "EGL_BAD_CURRENT_SURFACE";
+    case EGL_BAD_DISPLAY:
+        return "EGL_BAD_DISPLAY";
+    case EGL_BAD_MATCH:
+        return "EGL_BAD_MATCH";
+    case EGL_BAD_NATIVE_PIXMAP:
+        return "EGL_BAD_NATIVE_PIXMAP";
+    case EGL_BAD_NATIVE_WINDOW:
+        return "EGL_BAD_NATIVE_WINDOW";
+    case EGL_BAD_PARAMETER:
+        return "EGL_BAD_PARAMETER";
+    case EGL_BAD_SURFACE:
+        return "EGL_BAD_SURFACE";
+    case EGL_CONTEXT_LOST:
+        return "EGL_CONTEXT_LOST";
+    default:
+        return "unknown EGL error";
     }
 }
 
@@ -197,10 +213,7 @@ public:
 
     bool SetSwapInterval(int interval) override { return eglSwapInterval(m_Display, interval) == EGL_TRUE; }
 
-    void* GetProcAddress(const char* name) override
-    {
-        return reinterpret_cast<void*>(eglGetProcAddress(name));
-    }
+    void* GetProcAddress(const char* name) override { return reinterpret_cast<void*>(eglGetProcAddress(name)); }
 
     void LoadExtensions() override
     {
@@ -216,10 +229,7 @@ public:
 private:
     static EGLSurface Surface(Drawable drawable) { return reinterpret_cast<EGLSurface>(drawable); }
 
-    bool HasExtension(const char* name) const
-    {
-        return ListHasName(eglQueryString(m_Display, EGL_EXTENSIONS), name);
-    }
+    bool HasExtension(const char* name) const { return ListHasName(eglQueryString(m_Display, EGL_EXTENSIONS), name); }
 
     void Remember() { m_LastError = eglGetError(); }
 
@@ -230,7 +240,7 @@ private:
         const EGLint renderable[] = {EGL_OPENGL_BIT | EGL_OPENGL_ES2_BIT | EGL_OPENGL_ES3_BIT_KHR, EGL_OPENGL_BIT};
         for (EGLint types : renderable)
         {
-            const EGLint attributes[] = {EGL_SURFACE_TYPE, surfaceType, EGL_RENDERABLE_TYPE, types, EGL_RED_SIZE, 8,
+            const EGLint attributes[] = {EGL_SURFACE_TYPE, surfaceType, EGL_RENDERABLE_TYPE, types, EGL_RED_SIZE,   8,
                                          EGL_GREEN_SIZE,   8,           EGL_BLUE_SIZE,       8,     EGL_ALPHA_SIZE, 8,
                                          EGL_DEPTH_SIZE,   24,          EGL_STENCIL_SIZE,    8,     EGL_NONE};
             EGLConfig config = nullptr;
@@ -250,8 +260,8 @@ private:
             Remember();
             return 0;
         }
-        EGLContext context = eglCreateContext(m_Display, found->second, reinterpret_cast<EGLContext>(share),
-                                              attributes);
+        EGLContext context =
+            eglCreateContext(m_Display, found->second, reinterpret_cast<EGLContext>(share), attributes);
         if (context == EGL_NO_CONTEXT)
         {
             Remember();

@@ -185,12 +185,18 @@ public:
         auto found = m_Configs.find(drawable);
         if (found == m_Configs.end() || m_CreateContextAttribs == nullptr)
             return 0;
-        const int attributes[] = {GLX_CONTEXT_MAJOR_VERSION_ARB, major, GLX_CONTEXT_MINOR_VERSION_ARB, minor,
-                                  GLX_CONTEXT_FLAGS_ARB,         flags, GLX_CONTEXT_PROFILE_MASK_ARB,  profile,
+        const int attributes[] = {GLX_CONTEXT_MAJOR_VERSION_ARB,
+                                  major,
+                                  GLX_CONTEXT_MINOR_VERSION_ARB,
+                                  minor,
+                                  GLX_CONTEXT_FLAGS_ARB,
+                                  flags,
+                                  GLX_CONTEXT_PROFILE_MASK_ARB,
+                                  profile,
                                   None};
         XErrorTrap trap(m_Display);
-        GLXContext context = m_CreateContextAttribs(m_Display, found->second, reinterpret_cast<GLXContext>(share),
-                                                    True, attributes);
+        GLXContext context =
+            m_CreateContextAttribs(m_Display, found->second, reinterpret_cast<GLXContext>(share), True, attributes);
         if (trap.Failed() || context == nullptr)
         {
             m_LastError = s_CaughtErrorCode;
@@ -210,8 +216,8 @@ public:
     bool MakeCurrent(Drawable drawable, Context context) override
     {
         XErrorTrap trap(m_Display);
-        const Bool made = glXMakeCurrent(m_Display, context != 0 ? drawable : None,
-                                         reinterpret_cast<GLXContext>(context));
+        const Bool made =
+            glXMakeCurrent(m_Display, context != 0 ? drawable : None, reinterpret_cast<GLXContext>(context));
         if (trap.Failed() || !made)
         {
             m_LastError = s_CaughtErrorCode;
@@ -250,8 +256,8 @@ public:
             m_CreateContextAttribs != nullptr && ListHasName(extensions, "GLX_ARB_create_context_profile");
         m_CreateContextES = m_CreateContextProfile && (ListHasName(extensions, "GLX_EXT_create_context_es2_profile") ||
                                                        ListHasName(extensions, "GLX_EXT_create_context_es_profile"));
-        m_Colorspace = ListHasName(extensions, "GLX_ARB_framebuffer_sRGB") ||
-                       ListHasName(extensions, "GLX_EXT_framebuffer_sRGB");
+        m_Colorspace =
+            ListHasName(extensions, "GLX_ARB_framebuffer_sRGB") || ListHasName(extensions, "GLX_EXT_framebuffer_sRGB");
         m_SwapControl = ListHasName(extensions, "GLX_EXT_swap_control");
     }
     bool HasCreateContextProfile() const override { return m_CreateContextProfile; }
@@ -261,12 +267,29 @@ public:
 private:
     GLXFBConfig ChooseConfig(bool doubleBuffered, bool stereo)
     {
-        const int attributes[] = {GLX_X_RENDERABLE, True,           GLX_DRAWABLE_TYPE, GLX_WINDOW_BIT,
-                                  GLX_RENDER_TYPE,  GLX_RGBA_BIT,   GLX_RED_SIZE,      8,
-                                  GLX_GREEN_SIZE,   8,              GLX_BLUE_SIZE,     8,
-                                  GLX_ALPHA_SIZE,   8,              GLX_DEPTH_SIZE,    24,
-                                  GLX_STENCIL_SIZE, 8,              GLX_DOUBLEBUFFER,  doubleBuffered ? True : False,
-                                  GLX_STEREO,       stereo ? True : False, None};
+        const int attributes[] = {GLX_X_RENDERABLE,
+                                  True,
+                                  GLX_DRAWABLE_TYPE,
+                                  GLX_WINDOW_BIT,
+                                  GLX_RENDER_TYPE,
+                                  GLX_RGBA_BIT,
+                                  GLX_RED_SIZE,
+                                  8,
+                                  GLX_GREEN_SIZE,
+                                  8,
+                                  GLX_BLUE_SIZE,
+                                  8,
+                                  GLX_ALPHA_SIZE,
+                                  8,
+                                  GLX_DEPTH_SIZE,
+                                  24,
+                                  GLX_STENCIL_SIZE,
+                                  8,
+                                  GLX_DOUBLEBUFFER,
+                                  doubleBuffered ? True : False,
+                                  GLX_STEREO,
+                                  stereo ? True : False,
+                                  None};
         int count = 0;
         GLXFBConfig* configs = glXChooseFBConfig(m_Display, m_Screen, attributes, &count);
         if (configs == nullptr)

@@ -32,8 +32,29 @@ bool HasSRGBTwin(int row)
 {
     switch (row)
     {
-    case 1: case 3: case 5: case 7: case 9: case 37: case 39: case 41: case 46: case 48: case 50: case 52: case 54:
-    case 58: case 60: case 62: case 64: case 70: case 72: case 74: case 76: case 78: case 80:
+    case 1:
+    case 3:
+    case 5:
+    case 7:
+    case 9:
+    case 37:
+    case 39:
+    case 41:
+    case 46:
+    case 48:
+    case 50:
+    case 52:
+    case 54:
+    case 58:
+    case 60:
+    case 62:
+    case 64:
+    case 70:
+    case 72:
+    case 74:
+    case 76:
+    case 78:
+    case 80:
         return true;
     default:
         return false;
@@ -41,19 +62,19 @@ bool HasSRGBTwin(int row)
 }
 
 constexpr GLenum kSwizzles[9][4] = {
-    {GL_ZERO, GL_ZERO, GL_ZERO, GL_ONE}, {GL_RED, GL_ZERO, GL_ZERO, GL_ONE},   {GL_RED, GL_GREEN, GL_ZERO, GL_ONE},
-    {GL_RED, GL_GREEN, GL_BLUE, GL_ONE}, {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA}, {GL_BLUE, GL_GREEN, GL_RED, GL_ONE},
-    {GL_BLUE, GL_GREEN, GL_RED, GL_ALPHA}, {GL_ZERO, GL_ZERO, GL_ZERO, GL_RED}, {GL_ALPHA, GL_RED, GL_GREEN, GL_BLUE},
+    {GL_ZERO, GL_ZERO, GL_ZERO, GL_ONE},   {GL_RED, GL_ZERO, GL_ZERO, GL_ONE},    {GL_RED, GL_GREEN, GL_ZERO, GL_ONE},
+    {GL_RED, GL_GREEN, GL_BLUE, GL_ONE},   {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA}, {GL_BLUE, GL_GREEN, GL_RED, GL_ONE},
+    {GL_BLUE, GL_GREEN, GL_RED, GL_ALPHA}, {GL_ZERO, GL_ZERO, GL_ZERO, GL_RED},   {GL_ALPHA, GL_RED, GL_GREEN, GL_BLUE},
 };
 
 constexpr GLenum kShaderStages[6] = {GL_VERTEX_SHADER,   GL_TESS_CONTROL_SHADER, GL_TESS_EVALUATION_SHADER,
                                      GL_GEOMETRY_SHADER, GL_FRAGMENT_SHADER,     GL_COMPUTE_SHADER};
 constexpr GLenum kTopologies[6] = {GL_TRIANGLES, GL_TRIANGLE_STRIP, kNone, GL_LINES, GL_LINE_STRIP, GL_POINTS};
 constexpr GLbitfield kMemoryBarriers[12] = {
-    GL_VERTEX_ATTRIB_ARRAY_BARRIER_BIT, GL_ELEMENT_ARRAY_BARRIER_BIT,  GL_UNIFORM_BARRIER_BIT,
+    GL_VERTEX_ATTRIB_ARRAY_BARRIER_BIT, GL_ELEMENT_ARRAY_BARRIER_BIT,       GL_UNIFORM_BARRIER_BIT,
     GL_TEXTURE_FETCH_BARRIER_BIT,       GL_SHADER_IMAGE_ACCESS_BARRIER_BIT, GL_COMMAND_BARRIER_BIT,
-    GL_PIXEL_BUFFER_BARRIER_BIT,        GL_TEXTURE_UPDATE_BARRIER_BIT, GL_BUFFER_UPDATE_BARRIER_BIT,
-    GL_FRAMEBUFFER_BARRIER_BIT,         GL_TRANSFORM_FEEDBACK_BARRIER_BIT, GL_ATOMIC_COUNTER_BARRIER_BIT};
+    GL_PIXEL_BUFFER_BARRIER_BIT,        GL_TEXTURE_UPDATE_BARRIER_BIT,      GL_BUFFER_UPDATE_BARRIER_BIT,
+    GL_FRAMEBUFFER_BARRIER_BIT,         GL_TRANSFORM_FEEDBACK_BARRIER_BIT,  GL_ATOMIC_COUNTER_BARRIER_BIT};
 
 template <typename T, size_t N> T Lookup(const T (&table)[N], int index, T fallback)
 {
@@ -84,10 +105,10 @@ void GLEnumTables::Build(const GraphicsCaps& caps, GLContextLevel level)
     for (int i = 0; i < 5; ++i)
         m_VertexTypes[i] = vertexTypes[i];
 
-    const GLenum bufferTargets[10] = {GL_ELEMENT_ARRAY_BUFFER,   GL_ARRAY_BUFFER,          GL_COPY_WRITE_BUFFER,
-                                      GL_COPY_READ_BUFFER,       GL_DISPATCH_INDIRECT_BUFFER, GL_DRAW_INDIRECT_BUFFER,
-                                      GL_UNIFORM_BUFFER,         GL_TRANSFORM_FEEDBACK_BUFFER, GL_SHADER_STORAGE_BUFFER,
-                                      GL_ATOMIC_COUNTER_BUFFER};
+    const GLenum bufferTargets[10] = {
+        GL_ELEMENT_ARRAY_BUFFER,     GL_ARRAY_BUFFER,         GL_COPY_WRITE_BUFFER, GL_COPY_READ_BUFFER,
+        GL_DISPATCH_INDIRECT_BUFFER, GL_DRAW_INDIRECT_BUFFER, GL_UNIFORM_BUFFER,    GL_TRANSFORM_FEEDBACK_BUFFER,
+        GL_SHADER_STORAGE_BUFFER,    GL_ATOMIC_COUNTER_BUFFER};
     for (int i = 0; i < 10; ++i)
         m_BufferTargets[i] = bufferTargets[i];
 
@@ -152,8 +173,9 @@ void GLEnumTables::BuildFormatTable(const GraphicsCaps& caps, GLContextLevel lev
     }
 
     const bool redAlpha = gl.swizzleSupport == 2;
-    const uint32_t alphaStorage =
-        (level != kGLContextLevelES20 && gl.hasTextureStorage && gl.swizzleSupport != 0) ? uint32_t(kGLFormatStorage) : 0u;
+    const uint32_t alphaStorage = (level != kGLContextLevelES20 && gl.hasTextureStorage && gl.swizzleSupport != 0)
+                                      ? uint32_t(kGLFormatStorage)
+                                      : 0u;
     const uint32_t C = kGLFormatCompressed | T;
     const uint32_t E = kGLFormatCompressed | kGLFormatETC2 | T;
 
@@ -171,7 +193,8 @@ void GLEnumTables::BuildFormatTable(const GraphicsCaps& caps, GLContextLevel lev
         {srgbAlpha, GL_RGBA, GL_UNSIGNED_BYTE, T, 8, 4},
         {GL_RGB10_A2, GL_RGBA, GL_UNSIGNED_INT_2_10_10_10_REV, T, 4, 4},
         {GL_R8, GL_RED, GL_UNSIGNED_BYTE, T, 1, 1},
-        {redAlpha ? GLenum(GL_R8) : GL_ALPHA, redAlpha ? GLenum(GL_RED) : GL_ALPHA, GL_UNSIGNED_BYTE, alphaStorage, 7, 1},
+        {redAlpha ? GLenum(GL_R8) : GL_ALPHA, redAlpha ? GLenum(GL_RED) : GL_ALPHA, GL_UNSIGNED_BYTE, alphaStorage, 7,
+         1},
         {GL_R16, GL_RED, GL_UNSIGNED_SHORT, T, 7, 2},
         {GL_RG16, GL_RG, GL_UNSIGNED_SHORT, T, 2, 4},
         {GL_RGBA16, GL_RGBA, GL_UNSIGNED_SHORT, T, 4, 8},
@@ -245,7 +268,10 @@ void GLEnumTables::BuildFormatTable(const GraphicsCaps& caps, GLContextLevel lev
         m_Rows[i] = rows[i];
 }
 
-int GLEnumTables::SRGBTwin(int row) const { return HasSRGBTwin(row) ? row + 1 : row; }
+int GLEnumTables::SRGBTwin(int row) const
+{
+    return HasSRGBTwin(row) ? row + 1 : row;
+}
 
 int GLEnumTables::FormatRow(int textureFormat, bool sRGB) const
 {
@@ -259,21 +285,45 @@ int GLEnumTables::RenderTextureRow(int renderTextureFormat, bool sRGB) const
     return sRGB && row > 0 ? SRGBTwin(row) : row;
 }
 
-int GLEnumTables::DepthRow(int depthFormat) const { return Lookup(kDepthRows, depthFormat, 0); }
+int GLEnumTables::DepthRow(int depthFormat) const
+{
+    return Lookup(kDepthRows, depthFormat, 0);
+}
 
 const GLFormatRow& GLEnumTables::RowRecord(int row) const
 {
     return m_Rows[row >= 0 && row < kFormatRowCount ? row : 0];
 }
 
-GLenum GLEnumTables::Target(int index) const { return Lookup(m_Targets, index, kNone); }
-GLenum GLEnumTables::BufferTarget(int index) const { return Lookup(m_BufferTargets, index, kNone); }
-GLenum GLEnumTables::VertexType(int vertexFormat) const { return Lookup(m_VertexTypes, vertexFormat, kNone); }
-GLenum GLEnumTables::LabelKind(int kind) const { return Lookup(m_LabelKinds, kind, kNone); }
+GLenum GLEnumTables::Target(int index) const
+{
+    return Lookup(m_Targets, index, kNone);
+}
+GLenum GLEnumTables::BufferTarget(int index) const
+{
+    return Lookup(m_BufferTargets, index, kNone);
+}
+GLenum GLEnumTables::VertexType(int vertexFormat) const
+{
+    return Lookup(m_VertexTypes, vertexFormat, kNone);
+}
+GLenum GLEnumTables::LabelKind(int kind) const
+{
+    return Lookup(m_LabelKinds, kind, kNone);
+}
 
-const GLenum* GLEnumTables::Swizzle(int row) { return kSwizzles[row >= 0 && row < 9 ? row : 4]; }
-GLenum GLEnumTables::SRGBDecode(int mode) { return mode == 0 ? GL_DECODE_EXT : GL_SKIP_DECODE_EXT; }
-GLenum GLEnumTables::ShaderStage(int stage) { return Lookup(kShaderStages, stage, kNone); }
+const GLenum* GLEnumTables::Swizzle(int row)
+{
+    return kSwizzles[row >= 0 && row < 9 ? row : 4];
+}
+GLenum GLEnumTables::SRGBDecode(int mode)
+{
+    return mode == 0 ? GL_DECODE_EXT : GL_SKIP_DECODE_EXT;
+}
+GLenum GLEnumTables::ShaderStage(int stage)
+{
+    return Lookup(kShaderStages, stage, kNone);
+}
 
 uint32_t GLEnumTables::ShaderStageFromGL(GLenum stage)
 {
@@ -283,7 +333,10 @@ uint32_t GLEnumTables::ShaderStageFromGL(GLenum stage)
     return kNone;
 }
 
-GLenum GLEnumTables::Topology(int topology) { return Lookup(kTopologies, topology, kNone); }
+GLenum GLEnumTables::Topology(int topology)
+{
+    return Lookup(kTopologies, topology, kNone);
+}
 
 GLenum GLEnumTables::DrawBuffer(int code)
 {
@@ -322,21 +375,31 @@ GLbitfield GLEnumTables::BlitMask(int mask)
     return Lookup(table, mask, GLbitfield(0));
 }
 
-GLbitfield GLEnumTables::MemoryBarrier(int kind) { return Lookup(kMemoryBarriers, kind, GLbitfield(0)); }
+GLbitfield GLEnumTables::MemoryBarrier(int kind)
+{
+    return Lookup(kMemoryBarriers, kind, GLbitfield(0));
+}
 
 const char* GetGLErrorText(GLenum error)
 {
     switch (error)
     {
-    case GL_INVALID_ENUM: return "GL_INVALID_ENUM: enum argument out of range";
-    case GL_INVALID_VALUE: return "GL_INVALID_VALUE: Numeric argument out of range";
-    case GL_INVALID_OPERATION: return "GL_INVALID_OPERATION: Operation illegal in current state";
-    case GL_STACK_OVERFLOW_KHR: return "GL_STACK_OVERFLOW_KHR: OpenGL stack overflow";
-    case GL_STACK_UNDERFLOW_KHR: return "GL_STACK_UNDERFLOW_KHR: OpenGL stack underflow";
-    case GL_OUT_OF_MEMORY: return "GL_OUT_OF_MEMORY: Not enough memory left to execute command";
+    case GL_INVALID_ENUM:
+        return "GL_INVALID_ENUM: enum argument out of range";
+    case GL_INVALID_VALUE:
+        return "GL_INVALID_VALUE: Numeric argument out of range";
+    case GL_INVALID_OPERATION:
+        return "GL_INVALID_OPERATION: Operation illegal in current state";
+    case GL_STACK_OVERFLOW_KHR:
+        return "GL_STACK_OVERFLOW_KHR: OpenGL stack overflow";
+    case GL_STACK_UNDERFLOW_KHR:
+        return "GL_STACK_UNDERFLOW_KHR: OpenGL stack underflow";
+    case GL_OUT_OF_MEMORY:
+        return "GL_OUT_OF_MEMORY: Not enough memory left to execute command";
     case GL_INVALID_FRAMEBUFFER_OPERATION:
         return "GL_INVALID_FRAMEBUFFER_OPERATION: Framebuffer is not complete or incompatible with command";
-    default: return "Unknown error";
+    default:
+        return "Unknown error";
     }
 }
 

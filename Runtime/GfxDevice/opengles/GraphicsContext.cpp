@@ -32,7 +32,10 @@ ContextState& State()
     return s_State;
 }
 
-GLContextPlatform* Platform() { return GetGLContextPlatform(); }
+GLContextPlatform* Platform()
+{
+    return GetGLContextPlatform();
+}
 
 String PlatformError()
 {
@@ -238,11 +241,20 @@ GraphicsContextRecord* NewRecord(GLContextPlatform::Drawable drawable, GLContext
     return record;
 }
 
-bool IsMainThread() { return CurrentThread::IsMainThread(); }
+bool IsMainThread()
+{
+    return CurrentThread::IsMainThread();
+}
 } // namespace
 
-void SetGraphicsContextServices(const GraphicsContextServices& services) { State().services = services; }
-const GraphicsContextServices& GetGraphicsContextServices() { return State().services; }
+void SetGraphicsContextServices(const GraphicsContextServices& services)
+{
+    State().services = services;
+}
+const GraphicsContextServices& GetGraphicsContextServices()
+{
+    return State().services;
+}
 
 GLContextVersion GetContextVersionAttribs(GLContextLevel level)
 {
@@ -263,7 +275,10 @@ GLContextVersion GetContextVersionAttribs(GLContextLevel level)
     return version;
 }
 
-void SetGraphicsContextClassName(const WString& name) { State().className = name; }
+void SetGraphicsContextClassName(const WString& name)
+{
+    State().className = name;
+}
 
 GLContextLevel CreateMasterGraphicsContext(GLContextLevel level)
 {
@@ -310,8 +325,14 @@ GLContextLevel CreateMasterGraphicsContext(GLContextLevel level)
     return obtained;
 }
 
-GraphicsContextHandle GetMasterGraphicsContext() { return State().master; }
-bool HasMasterGraphicsContext() { return State().master.IsValid(); }
+GraphicsContextHandle GetMasterGraphicsContext()
+{
+    return State().master;
+}
+bool HasMasterGraphicsContext()
+{
+    return State().master.IsValid();
+}
 
 bool CheckMasterGraphicsContext(bool* lost)
 {
@@ -320,9 +341,18 @@ bool CheckMasterGraphicsContext(bool* lost)
     return HasMasterGraphicsContext();
 }
 
-GraphicsContextHandle GetCurrentGraphicsContext() { return State().current; }
-void SetCurrentGraphicsContext(GraphicsContextHandle handle) { State().current = handle; }
-GLContextLevel GetGraphicsContextLevel() { return State().masterLevel; }
+GraphicsContextHandle GetCurrentGraphicsContext()
+{
+    return State().current;
+}
+void SetCurrentGraphicsContext(GraphicsContextHandle handle)
+{
+    State().current = handle;
+}
+GLContextLevel GetGraphicsContextLevel()
+{
+    return State().masterLevel;
+}
 
 GraphicsContextHandle CreateGraphicsContextForWindow(GLContextPlatform::Window window, bool* stereo)
 {
@@ -405,7 +435,10 @@ bool ActivateGraphicsContext(GraphicsContextHandle handle, bool skipDeviceNotify
     return result;
 }
 
-bool ActivateMasterGraphicsContext() { return ActivateGraphicsContext(State().master, false); }
+bool ActivateMasterGraphicsContext()
+{
+    return ActivateGraphicsContext(State().master, false);
+}
 
 void ReleaseWindowGraphicsContext()
 {
@@ -484,7 +517,10 @@ void PresentGraphicsContext(GraphicsContextHandle handle)
         s.afterPresent();
 }
 
-void PresentCurrentGraphicsContext() { PresentGraphicsContext(State().current); }
+void PresentCurrentGraphicsContext()
+{
+    PresentGraphicsContext(State().current);
+}
 
 bool AcquireGraphicsContextOnThread()
 {
@@ -501,7 +537,10 @@ void ReleaseGraphicsContextFromThread()
         Platform()->MakeCurrent(0, 0);
 }
 
-bool HasWGLColorspace() { return Platform() != nullptr && Platform()->HasColorspace(); }
+bool HasWGLColorspace()
+{
+    return Platform() != nullptr && Platform()->HasColorspace();
+}
 
 void ResetGraphicsContextStateForTests()
 {

@@ -24,8 +24,7 @@ const GLubyte* APIENTRY ScriptedGetString(GLenum name)
 }
 const GLubyte* APIENTRY ScriptedGetStringi(GLenum, GLuint index)
 {
-    return index < s_ExtensionList.size() ? reinterpret_cast<const GLubyte*>(s_ExtensionList[index].c_str())
-                                          : nullptr;
+    return index < s_ExtensionList.size() ? reinterpret_cast<const GLubyte*>(s_ExtensionList[index].c_str()) : nullptr;
 }
 void APIENTRY ScriptedGetIntegerv(GLenum name, GLint* value)
 {
@@ -83,7 +82,8 @@ TEST_F(ScriptedDriver, IndexedExtensionsCompareExactlyAndNoExtensionsTurnsEveryQ
     s_ExtensionList = {"GL_ARB_compute_shader", "GL_EXT_texture_filter_anisotropic"};
     EXPECT_TRUE(api.HasExtension("GL_ARB_compute_shader"));
     EXPECT_FALSE(api.HasExtension("GL_ARB_compute"));
-    EXPECT_EQ(std::string(api.GetExtensionsString().CStr()), " GL_ARB_compute_shader GL_EXT_texture_filter_anisotropic");
+    EXPECT_EQ(std::string(api.GetExtensionsString().CStr()),
+              " GL_ARB_compute_shader GL_EXT_texture_filter_anisotropic");
 
     // Level 1 with every extension a check looks for, then "no-extensions".
     api.SetLevelForQueries(kGLContextLevelES20);
@@ -136,8 +136,8 @@ TEST(GLCapabilityRules, ContextLevelIsClampedToTheDriversVersion)
         GLContextLevel level;
         int major, minor;
         GLContextLevel expected;
-    } cases[] = {{5, 3, 1, 5},  {12, 4, 6, 12}, {12, 4, 0, 7}, {12, 4, 5, 12}, {12, 3, 3, 6},
-                 {3, 3, 0, 2},  {3, 2, 0, 1},   {3, 3, 2, 3},  {12, 3, 2, 5}};
+    } cases[] = {{5, 3, 1, 5}, {12, 4, 6, 12}, {12, 4, 0, 7}, {12, 4, 5, 12}, {12, 3, 3, 6},
+                 {3, 3, 0, 2}, {3, 2, 0, 1},   {3, 3, 2, 3},  {12, 3, 2, 5}};
     for (const Case& c : cases)
         EXPECT_EQ(ClampContextLevelToVersion(c.level, c.major, c.minor), c.expected)
             << c.level << " " << c.major << "." << c.minor;

@@ -145,8 +145,9 @@ TEST_F(GraphicsContextRules, FallbackLoopStopsAtTheFirstVersionTheDriverAccepts)
         EXPECT_EQ(platform.calls.front(), "format");
         EXPECT_EQ(platform.calls[1], "legacy");
         // The first try is the requested version; core contexts are forward-compatible.
-        EXPECT_EQ(platform.calls[2], c.requested == 12 ? "attribs 4.5 p1 f2" : c.requested == 8 ? "attribs 4.1 p1 f2"
-                                                                                                : "attribs 3.2 p1 f2");
+        EXPECT_EQ(platform.calls[2], c.requested == 12  ? "attribs 4.5 p1 f2"
+                                     : c.requested == 8 ? "attribs 4.1 p1 f2"
+                                                        : "attribs 3.2 p1 f2");
     }
 }
 
