@@ -281,6 +281,31 @@ void RunBlitCase(GfxDeviceGLES& device)
     RenderSurfaceHandle grabHandle{grabbed};
     device.DestroyRenderSurface(&grabHandle);
 
+    // From a multisampled target of the same size and format: one resolve, no draw.
+    RenderSurface* msaa = device.CreateRenderColorSurface(DeviceTextureId{}, 4, 4, 4, 1, 2, 0, 0).object;
+    RenderSurface* resolved = MakeTarget(device, 4);
+    const RenderTargetSetup msaaSetup = SetupOf(msaa, depth);
+    device.SetRenderTargets(&msaaSetup);
+    const ColorRGBA green(0.0f, 1.0f, 0.0f, 1.0f);
+    device.Clear(1, &green, 1.0f, 0);
+    GLCallCounter::Reset();
+    device.GrabIntoRenderTexture(RenderSurfaceHandle{resolved}, RenderSurfaceHandle{}, 0, 0, 4, 4);
+    ReportGLChildValue("msaaBlits", long(GLCallCounter::g_Counts[GLCallCounter::k_glBlitFramebuffer]));
+    ReportGLChildValue("msaaDraws", long(GLCallCounter::g_Counts[GLCallCounter::k_glDrawElements]));
+    const RenderTargetSetup resolvedSetup = SetupOf(resolved, depth);
+    device.SetRenderTargets(&resolvedSetup);
+    std::vector<uint8_t> resolvedPixels(4 * 4 * 4);
+    GfxImageDestination resolvedImage{resolvedPixels.data(), 4, 4, 16, 4};
+    device.ReadbackImage(&resolvedImage, 0, 0, 4, 4, 0, 0);
+    ReportGLChildValue("resolvedCorner",
+                       Pixels(std::vector<uint8_t>(resolvedPixels.begin(), resolvedPixels.begin() + 4)));
+    device.SetRenderTargets(&setup);
+    for (RenderSurface* surface : {msaa, resolved})
+    {
+        RenderSurfaceHandle h{surface};
+        device.DestroyRenderSurface(&h);
+    }
+
     // Destroying the surface being rendered to falls back to the back buffer.
     RenderSurfaceHandle handle{target};
     device.DestroyRenderSurface(&handle);
@@ -597,6 +622,9 @@ TEST(GLDevice, TextureBlitIntoARenderTextureReadsBackNearestTexels)
     EXPECT_EQ(r.Get("pixels"), rowLow + rowLow + rowHigh + rowHigh);
     EXPECT_EQ(r.GetInt("roundTrip"), 1);
     EXPECT_EQ(r.GetInt("scissorKept"), 1);
+    EXPECT_EQ(r.GetInt("msaaBlits"), 1);
+    EXPECT_EQ(r.GetInt("msaaDraws"), 0);
+    EXPECT_EQ(r.Get("resolvedCorner"), "0,255,0,255,");
     EXPECT_EQ(r.Get("grabbed"), std::string(W) + W + W + W);
     EXPECT_EQ(r.GetInt("pendingIsBack"), 1);
     EXPECT_EQ(r.GetInt("boundIsDefault"), 1);
