@@ -1,36 +1,335 @@
 #include "Runtime/Devices/TimeManager.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Threads/CurrentThread.h"
+#include "Runtime/Foundation/Utilities/CommandLine.h"
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Objects/TypeRegistry.h"
+#include "Runtime/Persistence/Serialize/TransferFunctions.h"
+#include "Runtime/Shell/TimeSource.h"
 
-TimeManager::TimeManager(MemoryLabel label, ObjectCreationMode mode) : GlobalGameManager(label, mode) {}
-
-void TimeManager::Advance(ClockState& clock, double time)
+namespace
 {
-    clock.lastFrameTime = clock.curFrameTime;
-    clock.curFrameTime = time;
-    clock.deltaTime = static_cast<float>(time - clock.lastFrameTime);
-    clock.invDeltaTime = clock.deltaTime > 0.00001f ? 1.0f / clock.deltaTime : 1.0f;
+constexpr float kMinimumFixedStep = 0.0001f;
+constexpr float kMaximumFixedStep = 10.0f;
+constexpr float kDefaultMaximumDeltaTime = 1.0f / 3.0f;
+constexpr float kDefaultMaximumParticleDeltaTime = 0.03f;
+// Clock readings the limiter's spin takes before it checks that the clock moves.
+constexpr int kSpinReadsPerCheck = 1000;
+
+const TimeManagerClock kSystemClock = {[](void*) { return GetHighResolutionTime(); },
+                                       [](double seconds, void*) { ThreadSleep(seconds); }, nullptr};
+
+// One clock's fields in the synchronisation block: both times, then the four floats.
+template <class Stream> void TransferClock(Stream& stream, ClockState& clock)
+{
+    stream(clock.curFrameTime);
+    stream(clock.lastFrameTime);
+    stream(clock.deltaTime);
+    stream(clock.smoothDeltaTime);
+    stream(clock.smoothingWeight);
+    stream(clock.invDeltaTime);
 }
 
-void TimeManager::SetFrameTime(double time)
+struct SyncWriter
 {
-    Advance(dynamicClock, time);
-    if (!inFixedTimeStep)
+    BinaryWriteTransfer& writer;
+    template <class T> void operator()(T& value) { writer.Write(&value, sizeof(value)); }
+};
+
+struct SyncReader
+{
+    BinaryReadTransfer& reader;
+    template <class T> void operator()(T& value) { reader.ReadBytes(&value, sizeof(value)); }
+    void operator()(bool& value)
+    {
+        reader.ReadBytes(&value, 1);
+        NormalizeBools(&value, 1);
+    }
+};
+} // namespace
+
+const TimeManagerClock& GetSystemTimeManagerClock()
+{
+    return kSystemClock;
+}
+
+float InverseDeltaTime(float deltaTime)
+{
+    return deltaTime > 0.00001f ? 1.0f / deltaTime : 1.0f;
+}
+
+TimeManager::TimeManager(MemoryLabel label, ObjectCreationMode mode)
+    : GlobalGameManager(label, mode), m_Clock(kSystemClock)
+{
+    fixedClock.deltaTime = kStartupDeltaTime;
+    ResetTime(IsPlayModeActive());
+}
+
+void TimeManager::OnCreatedOrLoaded(AwakeMode awakeMode)
+{
+    Super::OnCreatedOrLoaded(awakeMode);
+    fixedClock.smoothDeltaTime = fixedClock.deltaTime;
+    fixedClock.invDeltaTime = 1.0f / fixedClock.deltaTime;
+}
+
+void TimeManager::CheckConsistency()
+{
+    fixedClock.deltaTime = std::clamp(fixedClock.deltaTime, kMinimumFixedStep, kMaximumFixedStep);
+    maximumDeltaTime = std::max(maximumDeltaTime, fixedClock.deltaTime);
+    maximumParticleDeltaTime = std::max(maximumParticleDeltaTime, fixedClock.deltaTime);
+}
+
+void TimeManager::Reset()
+{
+    Super::Reset();
+    fixedClock.deltaTime = kStartupDeltaTime;
+    maximumDeltaTime = kDefaultMaximumDeltaTime;
+    m_TimeScale = 1.0f;
+    maximumParticleDeltaTime = kDefaultMaximumParticleDeltaTime;
+}
+
+template <class TransferFunction> void TimeManager::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    if constexpr (TransferFunction::IsRemapPPtrTransfer())
+        return;
+    transfer.Transfer(fixedClock.deltaTime, "Fixed Timestep");
+    transfer.Transfer(maximumDeltaTime, "Maximum Allowed Timestep");
+    transfer.Transfer(m_TimeScale, "m_TimeScale");
+    transfer.Transfer(maximumParticleDeltaTime, "Maximum Particle Timestep");
+}
+
+SORVI_IMPLEMENT_OBJECT_SERIALIZE(TimeManager)
+
+void TimeManager::ResetTime(bool playing)
+{
+    dynamicClock.curFrameTime = dynamicClock.lastFrameTime = 0.0;
+    dynamicClock.deltaTime = playing ? kStartupDeltaTime : 0.0f;
+    dynamicClock.invDeltaTime = playing ? 50.0f : 0.0f;
+    dynamicClock.smoothDeltaTime = 0.0f;
+    dynamicClock.smoothingWeight = 0.0f;
+
+    fixedClock.curFrameTime = fixedClock.lastFrameTime = 0.0;
+    fixedClock.invDeltaTime = 1.0f / fixedClock.deltaTime;
+
+    activeClock = dynamicClock;
+    skipNextUpdate = firstFrameAfterReset = firstFixedFrame = true;
+    frameCount = renderedFrameCount = 0;
+
+    zeroTime = startupRealtime = Now();
+    levelLoadOffset = unscaledTime = unscaledDeltaTime = 0.0;
+    captureFramerate = 0;
+}
+
+bool TimeManager::ChooseFrameTime(double gameTime, double& newTime)
+{
+    const double cur = dynamicClock.curFrameTime;
+    const double scale = m_TimeScale;
+    if (captureFramerate > 0)
+    {
+        newTime = cur + (1.0 / captureFramerate) * scale;
+        return true;
+    }
+    if (skipNextUpdate)
+    {
+        skipNextUpdate = false;
+        return false;
+    }
+    if (firstFrameAfterReset)
+    {
+        newTime = cur + scale * kStartupDeltaTime;
+        return true;
+    }
+    const double elapsed = gameTime - cur;
+    if (elapsed > maximumDeltaTime)
+        newTime = cur + scale * maximumDeltaTime;
+    else if (elapsed < kMinimumFrameStep)
+        newTime = cur + scale * kMinimumFrameStep;
+    else if (std::fabs(static_cast<float>(m_TimeScale - 1.0f)) <= 0.000001)
+        newTime = gameTime;
+    else
+        newTime = cur + static_cast<double>(static_cast<float>(elapsed)) * scale;
+    return true;
+}
+
+void TimeManager::Update()
+{
+    ++frameCount;
+    ++renderedFrameCount;
+    if (timeHeld)
+        return;
+
+    const double now = Now();
+    const double sinceStart = now - startupRealtime;
+    unscaledDeltaTime = sinceStart - unscaledTime;
+    unscaledTime = sinceStart;
+
+    double newTime = 0.0;
+    if (!ChooseFrameTime(now - zeroTime, newTime))
+        return;
+
+    const double cur = dynamicClock.curFrameTime;
+    dynamicClock.lastFrameTime = cur;
+    dynamicClock.curFrameTime = newTime;
+    dynamicClock.deltaTime = static_cast<float>(newTime - cur);
+    dynamicClock.invDeltaTime = InverseDeltaTime(dynamicClock.deltaTime);
+
+    // A weight that starts at 0 makes the first smoothed value the first step.
+    dynamicClock.smoothingWeight = static_cast<float>(dynamicClock.smoothingWeight * 0.8 + 0.2);
+    const double g = 0.2 / dynamicClock.smoothingWeight;
+    dynamicClock.smoothDeltaTime =
+        static_cast<float>((1.0 - g) * dynamicClock.smoothDeltaTime + g * dynamicClock.deltaTime);
+
+    activeClock = dynamicClock;
+    // Measure the next frame from here: clamped or scaled time is not made up later.
+    zeroTime = now - newTime;
+
+    if (firstFrameAfterReset)
+    {
+        firstFrameAfterReset = false;
+        dynamicClock.smoothingWeight = 0.0f;
+    }
+}
+
+bool TimeManager::FixedTimeStep()
+{
+    if (fixedClock.curFrameTime + FixedStep() > dynamicClock.curFrameTime && !firstFixedFrame)
+    {
         activeClock = dynamicClock;
+        inFixedTimeStep = false;
+        return false;
+    }
+    fixedClock.lastFrameTime = fixedClock.curFrameTime;
+    if (!firstFixedFrame)
+        fixedClock.curFrameTime += FixedStep();
+    activeClock = fixedClock;
+    firstFixedFrame = false;
+    inFixedTimeStep = true;
+    return true;
 }
 
-void TimeManager::SetFixedTime(double time)
+void TimeManager::LimitFrameRate(float targetFrameRate, bool fromVSync)
 {
-    Advance(fixedClock, time);
-    if (inFixedTimeStep)
-        activeClock = fixedClock;
+    (void)fromVSync;
+    double now = Now();
+    if (targetFrameRate <= 0.0f)
+    {
+        lastFrameRealtime = now;
+        return;
+    }
+    const double period = 1.0 / targetFrameRate - 0.0001;
+    if (std::fabs(static_cast<float>(now) - static_cast<float>(lastFrameRealtime)) <= 0.000001f && IsInteractiveRun())
+    {
+        lastFrameRealtime = now;
+        return;
+    }
+    const double elapsed = now - lastFrameRealtime;
+    if (elapsed >= period)
+    {
+        lastFrameRealtime = now;
+        return;
+    }
+    m_Clock.sleep(period - elapsed, m_Clock.userData);
+    double checkpoint = Now();
+    for (int reads = 1;; ++reads)
+    {
+        now = Now();
+        if (now - lastFrameRealtime >= period)
+            break;
+        if (reads % kSpinReadsPerCheck == 0)
+        {
+            // A clock that stopped cannot hold the frame.
+            if (now == checkpoint)
+            {
+                lastFrameRealtime = now;
+                return;
+            }
+            checkpoint = now;
+        }
+    }
+    // A steady cadence that absorbs small overshoots.
+    lastFrameRealtime += period;
 }
 
-void TimeManager::SetInFixedTimeStep(bool inside)
+void TimeManager::NotifySceneLoaded()
 {
-    inFixedTimeStep = inside;
-    activeClock = inside ? fixedClock : dynamicClock;
+    levelLoadOffset = -dynamicClock.curFrameTime;
+    skipNextUpdate = true;
+    firstFrameAfterReset = true;
+}
+
+void TimeManager::SetPause(bool paused)
+{
+    (void)paused;
+    firstFrameAfterReset = true;
+}
+
+void TimeManager::SetTimeScale(float scale)
+{
+    if (scale >= 0.0f && scale <= 100.0f)
+        m_TimeScale = scale;
+    else
+        ErrorString("Time.timeScale is out of range. Needs to be between 0 and 100.");
+}
+
+void TimeManager::SetFixedDeltaTime(float step)
+{
+    step = std::clamp(step, kMinimumFixedStep, kMaximumFixedStep);
+    fixedClock.deltaTime = step;
+    fixedClock.smoothDeltaTime = step;
+    fixedClock.invDeltaTime = 1.0f / step;
+    maximumDeltaTime = std::max(maximumDeltaTime, step);
+}
+
+void TimeManager::SetMaximumDeltaTime(float step)
+{
+    maximumDeltaTime = std::max(step, fixedClock.deltaTime);
+}
+
+void TimeManager::SetMaximumParticleDeltaTime(float step)
+{
+    maximumParticleDeltaTime = std::max(step, fixedClock.deltaTime);
+}
+
+template <class Stream> void TimeManager::TransferSyncState(Stream& stream)
+{
+    stream(skipNextUpdate);
+    stream(firstFrameAfterReset);
+    stream(firstFixedFrame);
+    stream(frameCount);
+    stream(renderedFrameCount);
+    stream(reserved);
+    stream(captureFramerate);
+    stream(zeroTime);
+    stream(startupRealtime);
+    stream(levelLoadOffset);
+    stream(unscaledTime);
+    stream(unscaledDeltaTime);
+    stream(timeHeld);
+    stream(inFixedTimeStep);
+    stream(m_TimeScale);
+    stream(maximumDeltaTime);
+    stream(maximumParticleDeltaTime);
+    stream(lastFrameRealtime);
+    TransferClock(stream, dynamicClock);
+    TransferClock(stream, fixedClock);
+    TransferClock(stream, activeClock);
+}
+
+void TimeManager::WriteSyncState(BinaryWriteTransfer& writer)
+{
+    SyncWriter stream{writer};
+    TransferSyncState(stream);
+}
+
+void TimeManager::ReadSyncState(BinaryReadTransfer& reader)
+{
+    SyncReader stream{reader};
+    TransferSyncState(stream);
 }
 
 void TimeManager::RegisterClass(TypeRegistry& registry)
