@@ -141,7 +141,7 @@ bool TimeManager::ChooseFrameTime(double gameTime, double& newTime)
     }
     if (firstFrameAfterReset)
     {
-        newTime = cur + scale * kStartupDeltaTime;
+        newTime = cur + scale * 0.02;
         return true;
     }
     const double elapsed = gameTime - cur;
