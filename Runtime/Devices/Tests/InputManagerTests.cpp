@@ -3,6 +3,9 @@
 #include <string>
 
 #include "Runtime/Devices/DevicesLoadingHooks.h"
+#include "Runtime/Devices/GUIEventQueue.h"
+#include "Runtime/Devices/InputPhases.h"
+#include "Runtime/Shell/PlayerLoopPhases.h"
 #include "Runtime/Devices/Tests/DevicesTestSupport.h"
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Persistence/Scenes/LoadSceneOperation.h"
@@ -488,5 +491,43 @@ TEST(SensorRecordsTest, ADesktopReportsEmptySensors)
     float vector[3] = {1, 2, 3};
     ClearVector3(vector);
     EXPECT_EQ(vector[2], 0.0f);
+}
+} // namespace
+
+namespace
+{
+TEST(InputPhasesTest, ThePlayerLoopStepsTheAxesAndClearsTheFrameState)
+{
+    ManualClock clock;
+    ManagerInSlot<TimeManager> time{kTimeManagerSlot};
+    ManagerInSlot<InputManager> input{kInputManagerSlot};
+    time->SetClock(clock.Get());
+    time->ResetTime(true);
+    time->Update();
+    time->Update();
+    InputEventRecord record;
+    record.Init(0);
+    record.type = 4;
+    GetGUIEventManager().QueueEvent(record);
+
+    input->SetKeyState(KeyNameToCode("right"), true);
+    input->inputString = "typed";
+    RunPlayerLoopPhase(kPlayerLoopInputAxes);
+    EXPECT_NEAR(input->GetAxis("Horizontal"), 0.06f, 1e-6);
+    RunPlayerLoopPhase(kPlayerLoopClearFrameInput);
+    EXPECT_FALSE(input->GetKeyDown(KeyNameToCode("right")));
+    EXPECT_TRUE(input->GetKey(KeyNameToCode("right")));
+    EXPECT_TRUE(input->inputString.Empty());
+    RunPlayerLoopPhase(kPlayerLoopClearGUIEvents);
+    EXPECT_EQ(GetGUIEventManager().Size(), 0u);
+
+    // A text field that takes focus during the GUI phases resets the axes.
+    RunPlayerLoopPhase(kPlayerLoopTextFieldGuardBefore);
+    input->textFieldInput = true;
+    if (GetPlayerLoopPhase(kPlayerLoopTextFieldGuardAfter) != nullptr)
+    {
+        RunPlayerLoopPhase(kPlayerLoopTextFieldGuardAfter);
+        EXPECT_FALSE(input->GetKey(KeyNameToCode("right")));
+    }
 }
 } // namespace
