@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Runtime/Devices/SyncStateStream.h"
 #include "Runtime/Devices/TimeManager.h"
 #include "Runtime/Foundation/StaticInit/DeferredStaticRecord.h"
 #include "Runtime/Objects/CoreClassRegistration.h"
@@ -79,33 +80,20 @@ bool IsValidKey(int code)
     return code > 0 && code < kKeyCodeCount;
 }
 
-template <class T> void WriteRaw(BinaryWriteTransfer& writer, const T& value)
+// A bit array as its bit count and its words; a stored count other than the
+// running one keeps the words that fit.
+template <class Stream> void TransferBits(Stream& stream, KeyBitArray& bits)
 {
-    writer.Write(&value, sizeof(value));
-}
-
-template <class T> void ReadRaw(BinaryReadTransfer& reader, T& value)
-{
-    reader.ReadBytes(&value, sizeof(value));
-}
-
-void WriteBits(BinaryWriteTransfer& writer, const KeyBitArray& bits)
-{
-    WriteRaw(writer, KeyBitArray::kBitCount);
-    writer.Write(bits.words, sizeof(bits.words));
-}
-
-// A stored bit count other than the running one keeps what fits.
-void ReadBits(BinaryReadTransfer& reader, KeyBitArray& bits)
-{
-    uint32_t bitCount = 0;
-    ReadRaw(reader, bitCount);
-    const uint32_t words = (bitCount + 31) / 32;
-    bits.Clear();
-    for (uint32_t i = 0; i < words && reader.CheckCount(1, 4); ++i)
+    int32_t bitCount = static_cast<int32_t>(KeyBitArray::kBitCount);
+    size_t words = (stream.Count(bitCount, 0) + 31) / 32;
+    if (!stream.Fits(words, sizeof(uint32_t)))
+        words = 0;
+    if constexpr (Stream::kReading)
+        bits.Clear();
+    for (size_t i = 0; i < words; ++i)
     {
-        uint32_t word = 0;
-        ReadRaw(reader, word);
+        uint32_t word = i < KeyBitArray::kWordCount ? bits.words[i] : 0;
+        stream.Value(word);
         if (i < KeyBitArray::kWordCount)
             bits.words[i] = word;
     }
@@ -521,50 +509,39 @@ String InputManager::GetAxisDescription(const InputAxis& axis, bool negative) co
     return label;
 }
 
-void InputManager::WriteSyncState(BinaryWriteTransfer& writer)
+template <class Stream> void InputManager::TransferSyncState(Stream& stream)
 {
-    writer.Transfer(m_Axes, "m_Axes");
-    WriteRaw(writer, static_cast<int32_t>(joystickAxes.size()));
-    for (const std::vector<float>& row : joystickAxes)
-    {
-        WriteRaw(writer, static_cast<int32_t>(row.size()));
-        writer.Write(row.data(), row.size() * sizeof(float));
-    }
-    WriteBits(writer, keysHeld);
-    WriteBits(writer, keysDownThisFrame);
-    WriteBits(writer, keysUpThisFrame);
-    writer.Write(mouseDelta, sizeof(mouseDelta));
-    writer.Write(mousePosition, sizeof(mousePosition));
-    writer.Write(reserved, sizeof(reserved));
-}
-
-void InputManager::ReadJoystickRows(BinaryReadTransfer& reader)
-{
-    int32_t rows = 0;
-    ReadRaw(reader, rows);
-    // Counts are checked against the bytes that remain.
-    joystickAxes.assign(reader.CheckCount(rows > 0 ? uint64_t(rows) : 0, 4) ? size_t(std::max(rows, 0)) : 0, {});
+    stream.transfer.Transfer(m_Axes, "m_Axes");
+    int32_t rowCount = static_cast<int32_t>(joystickAxes.size());
+    const size_t rows = stream.Count(rowCount, sizeof(int32_t));
+    if constexpr (Stream::kReading)
+        joystickAxes.assign(rows, {});
     for (std::vector<float>& row : joystickAxes)
     {
-        int32_t count = 0;
-        ReadRaw(reader, count);
-        if (count <= 0 || !reader.CheckCount(uint64_t(count), sizeof(float)))
-            continue;
-        row.resize(size_t(count));
-        reader.ReadBytes(row.data(), row.size() * sizeof(float));
+        int32_t count = static_cast<int32_t>(row.size());
+        const size_t values = stream.Count(count, sizeof(float));
+        if constexpr (Stream::kReading)
+            row.resize(values);
+        stream.Values(row.data(), row.size());
     }
+    TransferBits(stream, keysHeld);
+    TransferBits(stream, keysDownThisFrame);
+    TransferBits(stream, keysUpThisFrame);
+    stream.Values(mouseDelta, 4);
+    stream.Values(mousePosition, 2);
+    stream.Values(reserved, 2);
+}
+
+void InputManager::WriteSyncState(BinaryWriteTransfer& writer)
+{
+    SyncStateWriter stream{writer};
+    TransferSyncState(stream);
 }
 
 void InputManager::ReadSyncState(BinaryReadTransfer& reader)
 {
-    reader.Transfer(m_Axes, "m_Axes");
-    ReadJoystickRows(reader);
-    ReadBits(reader, keysHeld);
-    ReadBits(reader, keysDownThisFrame);
-    ReadBits(reader, keysUpThisFrame);
-    reader.ReadBytes(mouseDelta, sizeof(mouseDelta));
-    reader.ReadBytes(mousePosition, sizeof(mousePosition));
-    reader.ReadBytes(reserved, sizeof(reserved));
+    SyncStateReader stream{reader};
+    TransferSyncState(stream);
 }
 
 void InputManager::RegisterClass(TypeRegistry& registry)

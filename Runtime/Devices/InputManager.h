@@ -175,7 +175,7 @@ private:
     template <class Reduce> float ReduceAxes(const char* name, Reduce reduce) const;
     template <class Test> bool AnyButton(const char* name, bool keyAxesOnly, Test test) const;
     void InstallDefaultAxes();
-    void ReadJoystickRows(BinaryReadTransfer& reader);
+    template <class Stream> void TransferSyncState(Stream& stream);
 
     TransferVector<InputAxis> m_Axes;
     KeyBitArray keysHeld;

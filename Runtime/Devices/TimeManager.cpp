@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Runtime/Devices/SyncStateStream.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Threads/CurrentThread.h"
 #include "Runtime/Foundation/Utilities/CommandLine.h"
@@ -26,30 +27,13 @@ const TimeManagerClock kSystemClock = {[](void*) { return GetHighResolutionTime(
 // One clock's fields in the synchronisation block: both times, then the four floats.
 template <class Stream> void TransferClock(Stream& stream, ClockState& clock)
 {
-    stream(clock.curFrameTime);
-    stream(clock.lastFrameTime);
-    stream(clock.deltaTime);
-    stream(clock.smoothDeltaTime);
-    stream(clock.smoothingWeight);
-    stream(clock.invDeltaTime);
+    stream.Value(clock.curFrameTime);
+    stream.Value(clock.lastFrameTime);
+    stream.Value(clock.deltaTime);
+    stream.Value(clock.smoothDeltaTime);
+    stream.Value(clock.smoothingWeight);
+    stream.Value(clock.invDeltaTime);
 }
-
-struct SyncWriter
-{
-    BinaryWriteTransfer& writer;
-    template <class T> void operator()(T& value) { writer.Write(&value, sizeof(value)); }
-};
-
-struct SyncReader
-{
-    BinaryReadTransfer& reader;
-    template <class T> void operator()(T& value) { reader.ReadBytes(&value, sizeof(value)); }
-    void operator()(bool& value)
-    {
-        reader.ReadBytes(&value, 1);
-        NormalizeBools(&value, 1);
-    }
-};
 } // namespace
 
 const TimeManagerClock& GetSystemTimeManagerClock()
@@ -297,24 +281,24 @@ void TimeManager::SetMaximumParticleDeltaTime(float step)
 
 template <class Stream> void TimeManager::TransferSyncState(Stream& stream)
 {
-    stream(skipNextUpdate);
-    stream(firstFrameAfterReset);
-    stream(firstFixedFrame);
-    stream(frameCount);
-    stream(renderedFrameCount);
-    stream(reserved);
-    stream(captureFramerate);
-    stream(zeroTime);
-    stream(startupRealtime);
-    stream(levelLoadOffset);
-    stream(unscaledTime);
-    stream(unscaledDeltaTime);
-    stream(timeHeld);
-    stream(inFixedTimeStep);
-    stream(m_TimeScale);
-    stream(maximumDeltaTime);
-    stream(maximumParticleDeltaTime);
-    stream(lastFrameRealtime);
+    stream.Value(skipNextUpdate);
+    stream.Value(firstFrameAfterReset);
+    stream.Value(firstFixedFrame);
+    stream.Value(frameCount);
+    stream.Value(renderedFrameCount);
+    stream.Value(reserved);
+    stream.Value(captureFramerate);
+    stream.Value(zeroTime);
+    stream.Value(startupRealtime);
+    stream.Value(levelLoadOffset);
+    stream.Value(unscaledTime);
+    stream.Value(unscaledDeltaTime);
+    stream.Value(timeHeld);
+    stream.Value(inFixedTimeStep);
+    stream.Value(m_TimeScale);
+    stream.Value(maximumDeltaTime);
+    stream.Value(maximumParticleDeltaTime);
+    stream.Value(lastFrameRealtime);
     TransferClock(stream, dynamicClock);
     TransferClock(stream, fixedClock);
     TransferClock(stream, activeClock);
@@ -322,13 +306,13 @@ template <class Stream> void TimeManager::TransferSyncState(Stream& stream)
 
 void TimeManager::WriteSyncState(BinaryWriteTransfer& writer)
 {
-    SyncWriter stream{writer};
+    SyncStateWriter stream{writer};
     TransferSyncState(stream);
 }
 
 void TimeManager::ReadSyncState(BinaryReadTransfer& reader)
 {
-    SyncReader stream{reader};
+    SyncStateReader stream{reader};
     TransferSyncState(stream);
 }
 

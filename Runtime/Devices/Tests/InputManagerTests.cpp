@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "Runtime/Devices/DevicesLoadingHooks.h"
@@ -435,6 +436,26 @@ TEST_F(InputManagerTest, TheSyncStateCarriesAxesJoysticksKeysAndTheMouse)
     EXPECT_EQ(other->mousePosition[1], 240.0f);
     EXPECT_STREQ(other->GetAxes()[3].GetName().CStr(), "Shoot");
     EXPECT_FALSE(other->GetButton("Shoot"));
+
+    // A bit count larger than the block reads no words.
+    {
+        ManagerInSlot<InputManager> empty{kInputManagerSlot};
+        empty->GetAxes().clear();
+        empty->SetKeyState(5, true);
+        DynamicArray<uint8_t> block(kMemTempAlloc);
+        {
+            BinaryWriteTransfer writer(block, 0);
+            empty->WriteSyncState(writer);
+        }
+        const size_t bitCountOffset = 4 + 4 + 12 * (4 + 28 * 4);
+        const int32_t huge = 0x7fffffff;
+        std::memcpy(block.Data() + bitCountOffset, &huge, sizeof(huge));
+        LogCapture log;
+        BinaryReadTransfer reader(block.Data(), block.Size(), 0, kMemTempAlloc);
+        empty->ReadSyncState(reader);
+        EXPECT_FALSE(empty->GetKey(5));
+        EXPECT_FALSE(log.Messages().empty());
+    }
 
     // A truncated block is refused where it runs out; nothing is read past it.
     LogCapture log;

@@ -1,3 +1,5 @@
+#pragma once
+
 #include <string>
 
 #include <gtest/gtest.h>
@@ -5,11 +7,11 @@
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Objects/Tests/TypeSystemTestSetup.h"
 
-namespace
-{
-// The program's one type system: the engine's classes, built before the
-// first test, with the manager slot types.
-class DevicesTypeSystemEnvironment : public ::testing::Environment
+// A test program's one type system: the engine's classes and every test
+// file's test classes, built before the first test, then the manager slot
+// types. A program adds it once:
+//     ::testing::AddGlobalTestEnvironment(new EngineTypeSystemEnvironment());
+class EngineTypeSystemEnvironment : public ::testing::Environment
 {
 public:
     void SetUp() override
@@ -21,11 +23,3 @@ public:
 
     void TearDown() override { TearDownTestTypeSystem(); }
 };
-} // namespace
-
-int main(int argc, char** argv)
-{
-    testing::InitGoogleTest(&argc, argv);
-    testing::AddGlobalTestEnvironment(new DevicesTypeSystemEnvironment());
-    return RUN_ALL_TESTS();
-}
