@@ -21,6 +21,18 @@ constexpr float kDefaultMaximumParticleDeltaTime = 0.03f;
 // Clock readings the limiter's spin takes before it checks that the clock moves.
 constexpr int kSpinReadsPerCheck = 1000;
 
+// The fixed step within its range; a step that is not a number is the smallest.
+float ClampFixedStep(float step)
+{
+    return step >= kMinimumFixedStep ? std::min(step, kMaximumFixedStep) : kMinimumFixedStep;
+}
+
+// The step, raised to the fixed step where it is smaller or not a number.
+float AtLeastFixedStep(float step, float fixedStep)
+{
+    return step >= fixedStep ? step : fixedStep;
+}
+
 const TimeManagerClock kSystemClock = {[](void*) { return GetHighResolutionTime(); },
                                        [](double seconds, void*) { ThreadSleep(seconds); }, nullptr};
 
@@ -62,9 +74,9 @@ void TimeManager::OnCreatedOrLoaded(AwakeMode awakeMode)
 
 void TimeManager::CheckConsistency()
 {
-    fixedClock.deltaTime = std::clamp(fixedClock.deltaTime, kMinimumFixedStep, kMaximumFixedStep);
-    maximumDeltaTime = std::max(maximumDeltaTime, fixedClock.deltaTime);
-    maximumParticleDeltaTime = std::max(maximumParticleDeltaTime, fixedClock.deltaTime);
+    fixedClock.deltaTime = ClampFixedStep(fixedClock.deltaTime);
+    maximumDeltaTime = AtLeastFixedStep(maximumDeltaTime, fixedClock.deltaTime);
+    maximumParticleDeltaTime = AtLeastFixedStep(maximumParticleDeltaTime, fixedClock.deltaTime);
 }
 
 void TimeManager::Reset()
@@ -262,21 +274,21 @@ void TimeManager::SetTimeScale(float scale)
 
 void TimeManager::SetFixedDeltaTime(float step)
 {
-    step = std::clamp(step, kMinimumFixedStep, kMaximumFixedStep);
+    step = ClampFixedStep(step);
     fixedClock.deltaTime = step;
     fixedClock.smoothDeltaTime = step;
     fixedClock.invDeltaTime = 1.0f / step;
-    maximumDeltaTime = std::max(maximumDeltaTime, step);
+    maximumDeltaTime = AtLeastFixedStep(maximumDeltaTime, step);
 }
 
 void TimeManager::SetMaximumDeltaTime(float step)
 {
-    maximumDeltaTime = std::max(step, fixedClock.deltaTime);
+    maximumDeltaTime = AtLeastFixedStep(step, fixedClock.deltaTime);
 }
 
 void TimeManager::SetMaximumParticleDeltaTime(float step)
 {
-    maximumParticleDeltaTime = std::max(step, fixedClock.deltaTime);
+    maximumParticleDeltaTime = AtLeastFixedStep(step, fixedClock.deltaTime);
 }
 
 template <class Stream> void TimeManager::TransferSyncState(Stream& stream)
@@ -314,6 +326,8 @@ void TimeManager::ReadSyncState(BinaryReadTransfer& reader)
 {
     SyncStateReader stream{reader};
     TransferSyncState(stream);
+    // A block from elsewhere keeps the steps in their ranges.
+    CheckConsistency();
 }
 
 void TimeManager::RegisterClass(TypeRegistry& registry)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "Runtime/Devices/Tests/DevicesTestSupport.h"
@@ -178,6 +179,11 @@ TEST_F(TimeManagerTest, StepSettersClampAndKeepTheMaximumStepsAboveTheFixedStep)
     m_Time->SetFixedDeltaTime(0.02f);
     m_Time->SetMaximumDeltaTime(0.5f);
     EXPECT_EQ(m_Time->GetMaximumDeltaTime(), 0.5f);
+    // Steps that are not numbers become the smallest allowed.
+    m_Time->SetMaximumDeltaTime(std::nanf(""));
+    EXPECT_EQ(m_Time->GetMaximumDeltaTime(), 0.02f);
+    m_Time->SetFixedDeltaTime(std::nanf(""));
+    EXPECT_FLOAT_EQ(m_Time->GetFixedDeltaTime(), 0.0001f);
 }
 
 TEST_F(TimeManagerTest, SettingsHaveTheirDefaultsRoundTripAndAreMadeConsistent)
@@ -336,6 +342,13 @@ TEST_F(TimeManagerTest, TheSyncStateCarriesEveryFieldInItsFixedLayout)
     EXPECT_EQ(other->GetSmoothDeltaTime(), m_Time->GetSmoothDeltaTime());
     EXPECT_EQ(other->GetUnscaledTime(), m_Time->GetUnscaledTime());
     EXPECT_TRUE(other->IsInFixedTimeStep());
+
+    // A block with a fixed step of 0 keeps the step in its range.
+    const float zero = 0.0f;
+    std::memcpy(bytes.Data() + 113 + 16, &zero, sizeof(zero));
+    BinaryReadTransfer zeroStep(bytes.Data(), bytes.Size(), 0, kMemTempAlloc);
+    other->ReadSyncState(zeroStep);
+    EXPECT_FLOAT_EQ(other->GetFixedDeltaTime(), 0.0001f);
 
     // A short block reads what it has and leaves the rest zero.
     BinaryReadTransfer shortReader(bytes.Data(), 20, 0, kMemTempAlloc);
