@@ -23,7 +23,6 @@ void NotifyTimeManagerSceneLoaded()
 
 void ResetInput()
 {
-    // STAND-IN: the platform input back end's update before the reset
     if (InputManager* input = GetInputManager())
         input->ResetInputAxes();
 }

@@ -545,10 +545,7 @@ TEST(InputPhasesTest, ThePlayerLoopStepsTheAxesAndClearsTheFrameState)
     // A text field that takes focus during the GUI phases resets the axes.
     RunPlayerLoopPhase(kPlayerLoopTextFieldGuardBefore);
     input->textFieldInput = true;
-    if (GetPlayerLoopPhase(kPlayerLoopTextFieldGuardAfter) != nullptr)
-    {
-        RunPlayerLoopPhase(kPlayerLoopTextFieldGuardAfter);
-        EXPECT_FALSE(input->GetKey(KeyNameToCode("right")));
-    }
+    RunPlayerLoopPhase(kPlayerLoopTextFieldGuardAfter);
+    EXPECT_FALSE(input->GetKey(KeyNameToCode("right")));
 }
 } // namespace
