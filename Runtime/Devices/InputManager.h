@@ -49,7 +49,7 @@ public:
     static const char* GetTypeString() { return "InputAxis"; }
 
     InputAxis() = default;
-    InputAxis(const char* name) { SetName(name); }
+    explicit InputAxis(const char* name) { SetName(name); }
     virtual ~InputAxis() = default;
     InputAxis(const InputAxis&) = default;
     InputAxis& operator=(const InputAxis&) = default;
@@ -187,7 +187,6 @@ private:
     bool quitPending = false;
     bool m_TextFieldInputBefore = false;
 
-    friend class InputAxis;
 };
 
 // The manager in global manager slot 1, or null.

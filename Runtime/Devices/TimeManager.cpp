@@ -48,11 +48,6 @@ template <class Stream> void TransferClock(Stream& stream, ClockState& clock)
 }
 } // namespace
 
-const TimeManagerClock& GetSystemTimeManagerClock()
-{
-    return kSystemClock;
-}
-
 float InverseDeltaTime(float deltaTime)
 {
     return deltaTime > 0.00001f ? 1.0f / deltaTime : 1.0f;

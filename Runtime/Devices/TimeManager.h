@@ -29,7 +29,6 @@ struct TimeManagerClock
     void (*sleep)(double seconds, void* userData);
     void* userData;
 };
-const TimeManagerClock& GetSystemTimeManagerClock();
 
 // 1/dt when dt > 0.00001, else 1.
 float InverseDeltaTime(float deltaTime);
