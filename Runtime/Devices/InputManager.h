@@ -186,7 +186,6 @@ private:
     bool quitRequested = false;
     bool quitPending = false;
     bool m_TextFieldInputBefore = false;
-
 };
 
 // The manager in global manager slot 1, or null.
