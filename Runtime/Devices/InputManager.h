@@ -6,7 +6,7 @@
 #include "Runtime/Devices/KeyNames.h"
 #include "Runtime/Foundation/Strings/String.h"
 #include "Runtime/Objects/GameManager.h"
-#include "Runtime/Persistence/Serialize/TransferVector.h"
+#include "Runtime/Foundation/Serialize/TransferVector.h"
 
 class TypeRegistry;
 class BinaryReadTransfer;

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "Runtime/Devices/InputManager.h"
-#include "Runtime/Shell/Cursors.h"
+#include "Runtime/Shell/Linux/Cursors.h"
 
 namespace
 {

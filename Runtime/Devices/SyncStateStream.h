@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "Runtime/Persistence/Serialize/BinaryReadTransfer.h"
-#include "Runtime/Persistence/Serialize/BinaryWriteTransfer.h"
+#include "Runtime/Foundation/Serialize/BinaryReadTransfer.h"
+#include "Runtime/Foundation/Serialize/BinaryWriteTransfer.h"
 
 // The two directions of the managers' synchronisation blocks (raw values in
 // native byte order), so that one member template describes a block for

@@ -7,9 +7,10 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Threads/CurrentThread.h"
 #include "Runtime/Foundation/Utilities/CommandLine.h"
+#include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Objects/TypeRegistry.h"
-#include "Runtime/Persistence/Serialize/TransferFunctions.h"
+#include "Runtime/Foundation/Serialize/TransferFunctions.h"
 #include "Runtime/Shell/TimeSource.h"
 
 namespace
@@ -334,3 +335,19 @@ TimeManager* GetTimeManager()
 {
     return ObjectCast<TimeManager>(GlobalManagerSlots::GetManager(kTimeManagerSlot));
 }
+
+namespace
+{
+void ReadDelayedCallClock(DelayedCallClock& clock)
+{
+    if (const TimeManager* manager = GetTimeManager())
+    {
+        clock.fixedTime = manager->GetFixedTime();
+        clock.frameTime = manager->GetFrameTime();
+        clock.currentTime = manager->GetCurTime();
+        clock.frameCount = manager->GetFrameCount();
+    }
+}
+// Delayed calls run on the time manager's clocks.
+[[maybe_unused]] const int s_ClockInstalled = (SetDelayedCallClockReader(&ReadDelayedCallClock), 0);
+} // namespace

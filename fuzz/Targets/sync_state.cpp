@@ -3,7 +3,7 @@
 
 #include "Runtime/Devices/InputManager.h"
 #include "Runtime/Devices/TimeManager.h"
-#include "Runtime/Persistence/Serialize/BinaryReadTransfer.h"
+#include "Runtime/Foundation/Serialize/BinaryReadTransfer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -6,8 +6,8 @@
 #include "Runtime/Devices/Tests/DevicesTestSupport.h"
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Persistence/Scenes/LoadSceneOperation.h"
-#include "Runtime/Persistence/Serialize/BinaryReadTransfer.h"
-#include "Runtime/Persistence/Serialize/BinaryWriteTransfer.h"
+#include "Runtime/Foundation/Serialize/BinaryReadTransfer.h"
+#include "Runtime/Foundation/Serialize/BinaryWriteTransfer.h"
 #include "Runtime/Shell/Tests/SettingsTestSupport.h"
 
 namespace

@@ -1,18 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "Runtime/Devices/TimeManager.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Objects/TextAsset.h"
 #include "Runtime/Objects/Tests/ObjectTestEnvironment.h"
-#include "Runtime/Persistence/Serialize/BinaryReadTransfer.h"
-#include "Runtime/Persistence/Serialize/BinaryWriteTransfer.h"
 
 namespace
 {
@@ -58,45 +54,30 @@ bool SameName(void* recordUserData, void* userData)
     return static_cast<TestCall*>(recordUserData)->name == *static_cast<std::string*>(userData);
 }
 
-// Moves the time manager's clocks by hand through its synchronisation block.
-class ClockSetter
+// The clocks the manager reads, moved by the tests as the time manager moves
+// its own: the current time follows the fixed-step clock inside the
+// fixed-step phases and the frame clock otherwise.
+struct TestClock
 {
-public:
-    void SetFrameTime(double time) { m_Frame = time; }
-    void SetFixedTime(double time) { m_Fixed = time; }
-    void SetInFixedTimeStep(bool inside) { m_InFixed = inside; }
-    void SetFrameCount(int32_t count) { m_FrameCount = count; }
+    double fixedTime = 0.0;
+    double frameTime = 0.0;
+    int32_t frameCount = 0;
+    bool inFixedTimeStep = false;
 
-    void Apply(TimeManager& manager) const
-    {
-        DynamicArray<uint8_t> bytes(kMemTempAlloc);
-        {
-            BinaryWriteTransfer writer(bytes, 0);
-            manager.WriteSyncState(writer);
-        }
-        // Offsets in the block: the frame count after three flags, the
-        // in-fixed-step flag after the counters and five times, then the
-        // frame, fixed and active clocks, each starting with its time.
-        Patch(bytes, 3, m_FrameCount);
-        Patch(bytes, 60, m_InFixed);
-        Patch(bytes, 81, m_Frame);
-        Patch(bytes, 113, m_Fixed);
-        Patch(bytes, 145, m_InFixed ? m_Fixed : m_Frame);
-        BinaryReadTransfer reader(bytes.Data(), bytes.Size(), 0, kMemTempAlloc);
-        manager.ReadSyncState(reader);
-    }
-
-private:
-    template <class T> static void Patch(DynamicArray<uint8_t>& bytes, size_t offset, T value)
-    {
-        std::memcpy(bytes.Data() + offset, &value, sizeof(value));
-    }
-
-    double m_Frame = 0.0;
-    double m_Fixed = 0.0;
-    bool m_InFixed = false;
-    int32_t m_FrameCount = 0;
+    void SetFixedTime(double time) { fixedTime = time; }
+    void SetFrameTime(double time) { frameTime = time; }
+    void SetFrameCount(int32_t count) { frameCount = count; }
+    void SetInFixedTimeStep(bool inside) { inFixedTimeStep = inside; }
 };
+TestClock s_Clock;
+
+void ReadTestClock(DelayedCallClock& clock)
+{
+    clock.fixedTime = s_Clock.fixedTime;
+    clock.frameTime = s_Clock.frameTime;
+    clock.currentTime = s_Clock.inFixedTimeStep ? s_Clock.fixedTime : s_Clock.frameTime;
+    clock.frameCount = s_Clock.frameCount;
+}
 
 class DelayedCallManagerTest : public ::testing::Test
 {
@@ -104,8 +85,9 @@ protected:
     void SetUp() override
     {
         Events().clear();
-        m_Time = Object::Produce<TimeManager>();
-        GlobalManagerSlots::SetManager(kTimeManagerSlot, m_Time);
+        s_Clock = TestClock();
+        m_PreviousReader = SetDelayedCallClockReader(&ReadTestClock);
+        m_Elsewhere = Object::Produce<TextAsset>();
         m_Manager = Object::Produce<DelayedCallManager>();
         GlobalManagerSlots::SetManager(kDelayedCallManagerSlot, m_Manager);
         m_Target = Object::Produce<TextAsset>();
@@ -115,7 +97,8 @@ protected:
         DestroyObjectInstance(m_Target);
         if (m_Manager != nullptr)
             DestroyObjectInstance(m_Manager);
-        DestroyObjectInstance(m_Time);
+        DestroyObjectInstance(m_Elsewhere);
+        SetDelayedCallClockReader(m_PreviousReader);
         for (TestCall* call : m_Calls)
             delete call;
     }
@@ -135,14 +118,9 @@ protected:
         return Events();
     }
 
-    template <class Change> void MoveClocks(Change change)
-    {
-        change(m_Clocks);
-        m_Clocks.Apply(*m_Time);
-    }
-
-    TimeManager* m_Time = nullptr;
-    ClockSetter m_Clocks;
+    TestClock* m_Time = &s_Clock;
+    DelayedCallClockReader m_PreviousReader = nullptr;
+    TextAsset* m_Elsewhere = nullptr;
     DelayedCallManager* m_Manager = nullptr;
     TextAsset* m_Target = nullptr;
     std::vector<TestCall*> m_Calls;
@@ -168,36 +146,36 @@ TEST_F(DelayedCallManagerTest, CallsScheduledDuringAPassWaitForTheNextPass)
 
 TEST_F(DelayedCallManagerTest, ModesChooseTheBaseTimeAndThePasses)
 {
-    MoveClocks([](ClockSetter& c) { c.SetFixedTime(5.0); });
-    MoveClocks([](ClockSetter& c) { c.SetFrameTime(6.0); });
+    m_Time->SetFixedTime(5.0);
+    m_Time->SetFrameTime(6.0);
     Schedule("fixed", 0.0f, Mode::kRunFixedFrameRate);                             // due 5
     Schedule("frame", 0.0f, Mode::kRunDynamicFrameRate);                           // due 6
     Schedule("both", 0.5f, Mode::kRunFixedFrameRate | Mode::kRunDynamicFrameRate); // due 5.5
     Schedule("current", 0.0f, Mode::kEndOfFrame);                                  // due 6 (frame clock)
     Schedule("start", -10.0f, Mode::kRunFixedFrameRate | Mode::kRunDynamicFrameRate | Mode::kRunStartupFrame);
 
-    MoveClocks([](ClockSetter& c) { c.SetFrameTime(5.75); });
+    m_Time->SetFrameTime(5.75);
     // A pass runs only the due calls its mask selects.
     EXPECT_EQ(Pass(Mode::kRunStartupFrame), (Calls{"start"}));
     EXPECT_EQ(Pass(Mode::kEndOfFrame), (Calls{}));
     EXPECT_EQ(Pass(Mode::kRunFixedFrameRate | Mode::kRunDynamicFrameRate), (Calls{"fixed", "both"}));
-    MoveClocks([](ClockSetter& c) { c.SetFrameTime(6.0); });
+    m_Time->SetFrameTime(6.0);
     EXPECT_EQ(Pass(Mode::kRunDynamicFrameRate | Mode::kEndOfFrame), (Calls{"frame", "current"}));
 
     // Inside the fixed-step phases the current time is the fixed-step time.
-    MoveClocks([](ClockSetter& c) { c.SetInFixedTimeStep(true); });
+    m_Time->SetInFixedTimeStep(true);
     Schedule("fixedPhase", 0.25f, Mode::kAfterLoadingCompleted); // due 5.25
     EXPECT_EQ(Pass(Mode::kAfterLoadingCompleted), (Calls{}));
-    MoveClocks([](ClockSetter& c) { c.SetFixedTime(5.25); });
+    m_Time->SetFixedTime(5.25);
     EXPECT_EQ(Pass(Mode::kAfterLoadingCompleted), (Calls{"fixedPhase"}));
 }
 
 TEST_F(DelayedCallManagerTest, FrameWaitsRunNoEarlierThanTheNextFrame)
 {
-    MoveClocks([](ClockSetter& c) { c.SetFrameCount(7); });
+    m_Time->SetFrameCount(7);
     Schedule("wait", 0.0f, Mode::kRunDynamicFrameRate | Mode::kWaitForNextFrame);
     EXPECT_EQ(Pass(Mode::kRunDynamicFrameRate), (Calls{}));
-    MoveClocks([](ClockSetter& c) { c.SetFrameCount(8); });
+    m_Time->SetFrameCount(8);
     EXPECT_EQ(Pass(Mode::kRunDynamicFrameRate), (Calls{"wait"}));
 }
 
@@ -205,7 +183,7 @@ TEST_F(DelayedCallManagerTest, RepeatingCallsRunAgainWhenTheyStillSortBeforeTheC
 {
     Schedule("repeat", 0.0f, Mode::kRunDynamicFrameRate, 0.25f);
     Schedule("other", 0.1f, Mode::kRunDynamicFrameRate);
-    MoveClocks([](ClockSetter& c) { c.SetFrameTime(1.0); });
+    m_Time->SetFrameTime(1.0);
     // After running at 0 the repeat (0.25) sorts after "other" (0.1), the
     // record to visit next, and runs again; at 0.5 nothing follows it.
     EXPECT_EQ(Pass(Mode::kRunDynamicFrameRate), (Calls{"repeat", "other", "repeat"}));
@@ -231,7 +209,7 @@ TEST_F(DelayedCallManagerTest, CancellingFromACallbackSkipsTheCancelledRecords)
     m_Calls.push_back(new TestCall("b"));
     m_Manager->CallDelayed(&OtherCallback, m_Target->GetInstanceID(), 1.0f, m_Calls.back(), 0.0f, &RecordCleanup,
                            Mode::kRunDynamicFrameRate);
-    Schedule("elsewhere", 1.0f, Mode::kRunDynamicFrameRate, 0.0f, m_Time->GetInstanceID());
+    Schedule("elsewhere", 1.0f, Mode::kRunDynamicFrameRate, 0.0f, m_Elsewhere->GetInstanceID());
     std::string b = "b";
     EXPECT_TRUE(m_Manager->HasDelayedCall(m_Target->GetInstanceID(), &OtherCallback, &SameName, &b));
     EXPECT_FALSE(m_Manager->HasDelayedCall(m_Target->GetInstanceID(), &OtherCallback, &SameName, &cancelled));
@@ -248,11 +226,11 @@ TEST_F(DelayedCallManagerTest, CallsOfMissingObjectsAndUndueCallsNeverRun)
     DestroyObjectInstance(doomed);
     Schedule("never", std::nanf(""), Mode::kRunDynamicFrameRate);
     Schedule("later", 0.5f, Mode::kRunDynamicFrameRate);
-    MoveClocks([](ClockSetter& c) { c.SetFrameTime(1.0); });
+    m_Time->SetFrameTime(1.0);
     // The orphan is dropped with its cleanup; a delay that is not a number
     // never becomes due and holds nothing back.
     EXPECT_EQ(Pass(Mode::kRunDynamicFrameRate), (Calls{"cleanup:orphan", "later"}));
-    MoveClocks([](ClockSetter& c) { c.SetFrameTime(1e300); });
+    m_Time->SetFrameTime(1e300);
     EXPECT_EQ(Pass(Mode::kRunDynamicFrameRate), (Calls{}));
     EXPECT_EQ(m_Manager->GetCallCount(), 1u);
 }
@@ -265,7 +243,7 @@ TEST_F(DelayedCallManagerTest, DelayedDestructionHappensWhenDueOrWhenTheManagerG
     TextAsset* early = Object::Produce<TextAsset>();
     DestroyObjectDelayed(early, 1.0f);
     DestroyObjectInstance(early);
-    MoveClocks([](ClockSetter& c) { c.SetFrameTime(1.0); });
+    m_Time->SetFrameTime(1.0);
     m_Manager->Update(Mode::kRunDynamicFrameRate);
     EXPECT_EQ(m_Manager->GetCallCount(), 1u);
 
@@ -273,7 +251,7 @@ TEST_F(DelayedCallManagerTest, DelayedDestructionHappensWhenDueOrWhenTheManagerG
     const int32_t pendingID = pending->GetInstanceID();
     DestroyObjectDelayed(pending, 100.0f);
     Schedule("plain", 100.0f, Mode::kRunDynamicFrameRate);
-    MoveClocks([](ClockSetter& c) { c.SetFrameTime(2.0); });
+    m_Time->SetFrameTime(2.0);
     m_Manager->Update(Mode::kRunFixedFrameRate);
     EXPECT_EQ(Object::FindByInstanceID(timedID), nullptr);
 
