@@ -1,0 +1,45 @@
+using System;
+using System.Runtime.CompilerServices;
+
+namespace GameCode
+{
+    public class Outer
+    {
+        public class Inner {}
+    }
+
+    public class Probe
+    {
+        public static int Twice(int value) { return value * 2; }
+        public static void Throw(string message) { throw new InvalidOperationException(message); }
+        public int Instance() { return 1; }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern int NativeAdd(int a, int b);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void NativeRaise(int length);
+
+        public static int CallNativeAdd(int a, int b) { return NativeAdd(a, b); }
+
+        // The exception a binding raised: its class and message length.
+        public static string CatchNative(int length)
+        {
+            try
+            {
+                NativeRaise(length);
+            }
+            catch (Exception e)
+            {
+                return e.GetType().FullName + ":" + e.Message.Length + ":" + e.GetType().Assembly.GetName().Name;
+            }
+            return "none";
+        }
+
+        public static int InitCount()
+        {
+            var field = typeof(SorviEngine.ClassLibraryInitializer).GetField("initCount",
+                System.Reflection.BindingFlags.NonPublic | System.Reflection.BindingFlags.Static);
+            return (int)field.GetValue(null);
+        }
+    }
+}
