@@ -10,6 +10,7 @@
 namespace
 {
 constexpr uint32_t kExceptionLogMode = 0x20104;
+ScriptingExceptionLogSink s_LogSink = nullptr;
 
 const Object* ContextObject(int32_t instanceID)
 {
@@ -251,7 +252,17 @@ void LogScriptingException(ScriptingExceptionPtr exception, int32_t contextInsta
                    info.file.CStr(), info.line,
                    kExceptionLogMode, ContextObject(contextInstanceID),
                    0,                0};
-    DispatchLogEntry(entry);
+    if (s_LogSink != nullptr)
+        s_LogSink(entry);
+    else
+        DispatchLogEntry(entry);
+}
+
+ScriptingExceptionLogSink SetScriptingExceptionLogSink(ScriptingExceptionLogSink sink)
+{
+    ScriptingExceptionLogSink previous = s_LogSink;
+    s_LogSink = sink;
+    return previous;
 }
 
 ScriptingObjectPtr ScriptingObjectNewAndConstruct(ScriptingClassPtr klass)

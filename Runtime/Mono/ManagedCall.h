@@ -85,6 +85,12 @@ private:
     int PushReference(ArgumentKind kind, void* reference);
 };
 
+struct LogEntry;
+// Where exception entries go: the log core's dispatch unless a test
+// observes them (null restores the log core).
+using ScriptingExceptionLogSink = void (*)(const LogEntry& entry);
+ScriptingExceptionLogSink SetScriptingExceptionLogSink(ScriptingExceptionLogSink sink);
+
 // One exception-kind log entry (mode 0x20104) for a managed exception, with
 // the engine object of the instance id as context.
 void LogScriptingException(ScriptingExceptionPtr exception, int32_t contextInstanceID, const char* prefix);

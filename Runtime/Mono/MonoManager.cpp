@@ -58,8 +58,12 @@ MonoManager::MonoManager(MemoryLabel label, ObjectCreationMode mode) : GlobalGam
             file = FindOrLoadNativePlugin(name, nullptr);
             return file.CStr();
         });
-    m_ClassUserData = MonoShim::CreateClassUserDataMap();
-    MonoShim::SetClassUserDataMap(m_ClassUserData);
+    // The first manager owns the runtime's class user data.
+    if (MonoShim::GetClassUserDataMap() == nullptr)
+    {
+        m_ClassUserData = MonoShim::CreateClassUserDataMap();
+        MonoShim::SetClassUserDataMap(m_ClassUserData);
+    }
 }
 
 MonoManager::~MonoManager()

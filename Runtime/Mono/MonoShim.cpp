@@ -206,6 +206,11 @@ void SetClassUserDataMap(ClassUserDataMap* map)
     s_UserData = map;
 }
 
+ClassUserDataMap* GetClassUserDataMap()
+{
+    return s_UserData;
+}
+
 void g_free(void* memory)
 {
     if (memory != nullptr)

@@ -69,6 +69,7 @@ struct ClassUserDataMap;
 ClassUserDataMap* CreateClassUserDataMap();
 void DestroyClassUserDataMap(ClassUserDataMap* map);
 void SetClassUserDataMap(ClassUserDataMap* map);
+ClassUserDataMap* GetClassUserDataMap();
 
 // Strings: runtime copies are released with mono_free.
 void g_free(void* memory);
