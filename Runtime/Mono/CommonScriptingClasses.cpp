@@ -32,9 +32,9 @@ void FillCommonScriptingClasses()
     if (s_Common == nullptr)
         return;
     CommonScriptingClasses& common = *s_Common;
-#define SORVI_COMMON_FILL_CLASS(field, nameSpace, className, methodName, silent)                                      \
+#define SORVI_COMMON_FILL_CLASS(field, nameSpace, className, methodName, silent)                                       \
     common.field = LookUpClass(nameSpace, className, silent);
-#define SORVI_COMMON_FILL_METHOD(field, nameSpace, className, methodName, silent)                                     \
+#define SORVI_COMMON_FILL_METHOD(field, nameSpace, className, methodName, silent)                                      \
     common.field = LookUpMethod(nameSpace, className, methodName, silent);
 #define SORVI_COMMON_FILL(kind, field, nameSpace, className, methodName, silent)                                       \
     SORVI_COMMON_FILL_##kind(field, nameSpace, className, methodName, silent)

@@ -18,9 +18,7 @@ const Object* ContextObject(int32_t instanceID)
 }
 } // namespace
 
-ManagedCall::ManagedCall(const ScriptingMethod& calledMethod) : method(calledMethod)
-{
-}
+ManagedCall::ManagedCall(const ScriptingMethod& calledMethod) : method(calledMethod) {}
 
 ManagedCall::ManagedCall(ScriptingObjectPtr callTarget, const char* methodName) : target(callTarget)
 {
@@ -247,11 +245,8 @@ void LogScriptingException(ScriptingExceptionPtr exception, int32_t contextInsta
     ScriptingExceptionInfo info;
     GetScriptingExceptionInfo(exception, info);
     String message = prefix != nullptr ? String(prefix) + info.message : info.message;
-    LogEntry entry{message.CStr(),   info.stackTrace.CStr(),
-                   info.rawStackTrace.CStr(), 0,
-                   info.file.CStr(), info.line,
-                   kExceptionLogMode, ContextObject(contextInstanceID),
-                   0,                0};
+    LogEntry entry{message.CStr(), info.stackTrace.CStr(), info.rawStackTrace.CStr(),        0, info.file.CStr(),
+                   info.line,      kExceptionLogMode,      ContextObject(contextInstanceID), 0, 0};
     if (s_LogSink != nullptr)
         s_LogSink(entry);
     else

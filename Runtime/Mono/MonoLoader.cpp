@@ -61,10 +61,10 @@ bool BindEntryPoints(void* library)
 {
     bool complete = true;
 #define SORVI_MONO_BIND_EXPORT(name)                                                                                   \
-    s_Functions.name = reinterpret_cast<decltype(s_Functions.name)>(dlsym(library, #name));                           \
+    s_Functions.name = reinterpret_cast<decltype(s_Functions.name)>(dlsym(library, #name));                            \
     if (s_Functions.name == nullptr)                                                                                   \
     {                                                                                                                  \
-        LogPlayerMessage("mono: function %s not found", #name);                                                       \
+        LogPlayerMessage("mono: function %s not found", #name);                                                        \
         complete = false;                                                                                              \
     }
 #define SORVI_MONO_BIND_SHIM(name) s_Functions.name = &MonoShim::name;

@@ -240,8 +240,7 @@ int MonoManager::BeginReloadAssembly(LoadContext& context)
     GetPreloadQueue().WaitForAllAsyncOperationsToComplete();
     context.startTicks = GetTimeTicks();
     if (!m_AssemblyImages.empty())
-        LogMessage("Reload Assembly may not be called multiple times in the player", 0, "", 1098,
-                   kLogModeErrorEntry);
+        LogMessage("Reload Assembly may not be called multiple times in the player", 0, "", 1098, kLogModeErrorEntry);
 
     DynamicArray<Object*> behaviours(kMemTempAlloc);
     Object::FindObjectsOfType(TypeOf<MonoBehaviour>(), behaviours);
@@ -259,8 +258,8 @@ int MonoManager::BeginReloadAssembly(LoadContext& context)
     std::fill(m_AssemblyImages.begin(), m_AssemblyImages.end(), nullptr);
     ClearScriptingClassCaches(m_ClassCache);
 
-    SORVI_MONO.mono_security_set_core_clr_platform_callback(
-        [](const char* imageName) -> mono_bool { return PlatformAssemblyCallback(imageName); });
+    SORVI_MONO.mono_security_set_core_clr_platform_callback([](const char* imageName) -> mono_bool
+                                                            { return PlatformAssemblyCallback(imageName); });
     SORVI_MONO.mono_security_set_mode(0);
     SORVI_MONO.mono_verifier_set_mode(0);
     SORVI_MONO.mono_sorvi_socket_security_enabled_set(0);
@@ -311,8 +310,8 @@ int MonoManager::ReloadAllAssemblies()
 void MonoManager::AfterAssembliesLoaded()
 {
     ScriptingClassPtr engineObject = ScriptingClassFromName(GetEngineImage(), "SorviEngine", "Object");
-    RefreshScriptingClassCaches(m_ClassCache, engineObject != nullptr ? ScriptingClassGetImage(engineObject)
-                                                                      : GetEngineImage());
+    RefreshScriptingClassCaches(m_ClassCache,
+                                engineObject != nullptr ? ScriptingClassGetImage(engineObject) : GetEngineImage());
     const CommonScriptingClasses& common = GetCommonScriptingClasses();
     if (common.StackTraceUtility_SetProjectFolder.IsNull())
         return;
@@ -328,8 +327,9 @@ void MonoManager::AfterAssembliesLoaded()
 namespace
 {
 constexpr const char* kEngineNamespaces[] = {
-    "SorviEngine",         "SorviEngine.Audio", "SorviEngine.Experimental.Director", "SorviEngine.AI",
-    "SorviEngine.Profiling", "SorviEngine.VR",  "SorviEngine.Rendering",             "SorviEngine.Video"};
+    "SorviEngine",           "SorviEngine.Audio",     "SorviEngine.Experimental.Director",
+    "SorviEngine.AI",        "SorviEngine.Profiling", "SorviEngine.VR",
+    "SorviEngine.Rendering", "SorviEngine.Video"};
 
 ScriptingClassPtr FindEngineClassByName(const char* className)
 {
@@ -381,8 +381,7 @@ void MonoManager::RebuildClassTables()
 
 ScriptingClassPtr MonoManager::GetClassForType(const TypeDescriptor* type) const
 {
-    return type != nullptr && type->runtimeIndex < m_ClassForType.size() ? m_ClassForType[type->runtimeIndex]
-                                                                         : nullptr;
+    return type != nullptr && type->runtimeIndex < m_ClassForType.size() ? m_ClassForType[type->runtimeIndex] : nullptr;
 }
 
 const TypeDescriptor* MonoManager::FindEngineTypeForScriptingClass(ScriptingClassPtr klass) const
@@ -396,7 +395,18 @@ bool IsSupportedBuildTarget(int targetPlatform)
 {
     switch (targetPlatform)
     {
-    case 2: case 3: case 4: case 5: case 6: case 7: case 17: case 19: case 21: case 24: case 25: case 27:
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+    case 7:
+    case 17:
+    case 19:
+    case 21:
+    case 24:
+    case 25:
+    case 27:
         return true;
     default:
         return false;

@@ -29,8 +29,9 @@ public:
     }
     ScriptingObjectPtr GetHandleTarget(int32_t handle) const override
     {
-        return handle != ManagedHandle::kInvalidHandle ? SORVI_MONO.mono_gchandle_get_target(static_cast<uint32_t>(handle))
-                                                       : nullptr;
+        return handle != ManagedHandle::kInvalidHandle
+                   ? SORVI_MONO.mono_gchandle_get_target(static_cast<uint32_t>(handle))
+                   : nullptr;
     }
     void FreeHandle(int32_t handle) override
     {

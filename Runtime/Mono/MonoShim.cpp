@@ -168,8 +168,8 @@ mono_bool mono_class_is_generic(MonoClass* klass)
 
 mono_bool mono_class_is_inflated(MonoClass* klass)
 {
-    return klass != nullptr && SORVI_MONO.mono_type_get_type(SORVI_MONO.mono_class_get_type(klass)) ==
-                                   MONO_TYPE_GENERICINST;
+    return klass != nullptr &&
+           SORVI_MONO.mono_type_get_type(SORVI_MONO.mono_class_get_type(klass)) == MONO_TYPE_GENERICINST;
 }
 
 int mono_class_get_userdata_offset()

@@ -395,8 +395,9 @@ void ScriptingObjectRunDefaultConstructor(ScriptingObjectPtr object, ScriptingEx
         ErrorString("Thread is not attached to scripting runtime");
         return;
     }
-    const ScriptingMethod constructor = FindScriptingMethod(
-        SORVI_MONO.mono_object_get_class(object), ".ctor", 0, kScriptingMethodInstanceOnly | kScriptingMethodNoBaseClasses);
+    const ScriptingMethod constructor =
+        FindScriptingMethod(SORVI_MONO.mono_object_get_class(object), ".ctor", 0,
+                            kScriptingMethodInstanceOnly | kScriptingMethodNoBaseClasses);
     if (constructor.IsNull())
         return;
     MonoObject* thrown = nullptr;
@@ -434,10 +435,10 @@ ScriptingStringPtr ScriptingStringNewUTF16(const uint16_t* text)
 
 ScriptingStringPtr ScriptingStringNewLength(const char* text, int32_t byteCount)
 {
-    MonoString* result = text != nullptr && byteCount >= 0
-                             ? SORVI_MONO.mono_string_new_len(SORVI_MONO.mono_domain_get(), text,
-                                                              static_cast<unsigned>(byteCount))
-                             : nullptr;
+    MonoString* result =
+        text != nullptr && byteCount >= 0
+            ? SORVI_MONO.mono_string_new_len(SORVI_MONO.mono_domain_get(), text, static_cast<unsigned>(byteCount))
+            : nullptr;
     return result != nullptr ? result : SORVI_MONO.mono_string_new_wrapper("");
 }
 

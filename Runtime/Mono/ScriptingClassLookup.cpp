@@ -89,8 +89,7 @@ ScriptingMethod GetCorlibMethod(const char* className, const char* nameSpace, co
     const ScriptingMethod method =
         klass != nullptr ? FindScriptingMethodByName(klass, methodName, -1) : ScriptingMethod{};
     if (method.IsNull())
-        ErrorString(
-            FormatString("Unable to find method %s in corlib %s.%s", methodName, nameSpace, className).CStr());
+        ErrorString(FormatString("Unable to find method %s in corlib %s.%s", methodName, nameSpace, className).CStr());
     return method;
 }
 

@@ -15,8 +15,10 @@ struct ScriptingClassCache
     ScriptingClassPtr IEnumerator = nullptr;
     ScriptingClassPtr Object = nullptr, ValueType = nullptr, Attribute = nullptr, IntPtr = nullptr;
     ScriptingClassPtr UInt16 = nullptr, UInt32 = nullptr, UInt64 = nullptr, Int16 = nullptr, Int32 = nullptr;
-    ScriptingClassPtr Int64 = nullptr, Boolean = nullptr, MulticastDelegate = nullptr, AttributeUsageAttribute = nullptr;
-    ScriptingClassPtr Hashtable = nullptr, ArrayList = nullptr, DateTime = nullptr, IDictionary = nullptr, IList = nullptr;
+    ScriptingClassPtr Int64 = nullptr, Boolean = nullptr, MulticastDelegate = nullptr,
+                      AttributeUsageAttribute = nullptr;
+    ScriptingClassPtr Hashtable = nullptr, ArrayList = nullptr, DateTime = nullptr, IDictionary = nullptr,
+                      IList = nullptr;
     ScriptingClassPtr SByte = nullptr, Byte = nullptr, Char = nullptr, String = nullptr, Single = nullptr;
     ScriptingClassPtr SingleArray = nullptr, Double = nullptr;
     ScriptingMethod MoveNext, getCurrent, Dispose;

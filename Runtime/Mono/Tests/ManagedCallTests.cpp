@@ -183,8 +183,8 @@ TEST_F(ManagedCallTest, MethodSearchFilters)
     ScriptingClassPtr probe = Probe();
     EXPECT_FALSE(FindScriptingMethod(probe, "Instance", -1, kScriptingMethodInstanceOnly).IsNull());
     EXPECT_TRUE(FindScriptingMethod(probe, "Instance", -1, kScriptingMethodStaticOnly).IsNull());
-    EXPECT_TRUE(FindScriptingMethod(probe, "Twice", -1, kScriptingMethodInstanceOnly | kScriptingMethodStaticOnly)
-                    .IsNull());
+    EXPECT_TRUE(
+        FindScriptingMethod(probe, "Twice", -1, kScriptingMethodInstanceOnly | kScriptingMethodStaticOnly).IsNull());
     // ToString is declared by System.Object only.
     EXPECT_FALSE(FindScriptingMethod(probe, "ToString", 0, 0).IsNull());
     EXPECT_TRUE(FindScriptingMethod(probe, "ToString", 0, kScriptingMethodNoBaseClasses).IsNull());

@@ -25,7 +25,8 @@ TEST(MonoLoaderTest, MissingLibraryReportsTheLoaderError)
 
 TEST(MonoLoaderTest, LibraryLackingTwoEntriesNamesBothInTableOrder)
 {
-    const ChildResult child = RunChild("load-library", {std::string(SORVI_TEST_FIXTURE_DIR) + "/libFakeMonoLibrary.so"});
+    const ChildResult child =
+        RunChild("load-library", {std::string(SORVI_TEST_FIXTURE_DIR) + "/libFakeMonoLibrary.so"});
     ASSERT_EQ(child.exitCode, 0) << child.output;
     const size_t first = Find(child.output, "mono: function mono_jit_init_version not found");
     const size_t second = Find(child.output, "mono: function mono_class_get_name not found");

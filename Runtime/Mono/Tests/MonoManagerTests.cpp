@@ -48,7 +48,8 @@ TEST(MonoManagerTest, LoadsTheListedAssembliesThatExist)
     EXPECT_LT(engine, game);
     EXPECT_LT(game, completed);
     // "%6.3f seconds": three decimals.
-    const std::string seconds = child.output.substr(completed + 23, child.output.find('\n', completed) - completed - 23);
+    const std::string seconds =
+        child.output.substr(completed + 23, child.output.find('\n', completed) - completed - 23);
     EXPECT_EQ(seconds.substr(seconds.size() - 8), " seconds") << seconds;
     EXPECT_EQ(seconds[seconds.size() - 12], '.') << seconds;
     EXPECT_EQ(Occurrences(child.output, "Extra.dll"), 0u) << child.output;
@@ -70,9 +71,8 @@ TEST(MonoManagerTest, CorruptGameAssemblyFailsAloneAndTheOthersLoad)
 
 TEST(MonoManagerTest, EngineAssemblyWithoutBitStreamLogsOncePerFill)
 {
-    const std::string data = MakeDataFolder({{"SorviEngine.dll",
-                                              std::string(SORVI_TEST_FIXTURE_DIR) + "/NoBitStream/SorviEngine.dll",
-                                              ""}});
+    const std::string data =
+        MakeDataFolder({{"SorviEngine.dll", std::string(SORVI_TEST_FIXTURE_DIR) + "/NoBitStream/SorviEngine.dll", ""}});
     const ChildResult child = RunChild("fills", {data});
     ASSERT_EQ(child.exitCode, 0) << child.output;
     const std::string line = "Unable to find type [SorviEngine.dll]SorviEngine.BitStream";

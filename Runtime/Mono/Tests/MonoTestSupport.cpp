@@ -76,6 +76,7 @@ std::string MakeDataFolder(const std::vector<DataFile>& managedFiles)
     const std::string folder = std::string(made) + "/Game_Data";
     const std::string managed = folder + "/Managed";
     CreateDirectoryRecursive(String(managed.c_str()));
+    CreateDirectoryRecursive(String((folder + "/Mono").c_str()));
     for (const DataFile& file : managedFiles)
     {
         std::string bytes = file.bytes;

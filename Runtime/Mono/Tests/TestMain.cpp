@@ -23,6 +23,13 @@ public:
 };
 } // namespace
 
+// Mono keeps its own bookkeeping (allocated through its glib layer) until the
+// process ends; only those blocks are left out of the leak report.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:monoeg_g_calloc\nleak:monoeg_malloc\nleak:monoeg_realloc\nleak:monoeg_g_malloc\n";
+}
+
 int main(int argc, char** argv)
 {
     if (argc >= 3 && strcmp(argv[1], kMonoChildOption) == 0)
