@@ -223,10 +223,12 @@
     X(mono_sorvi_liveness_calculation_from_statics, SHIM)
 
 // Exported calls bound beside the table: the 64-bit layouts of strings and
-// arrays are read through the runtime, and bindings raise their exceptions
-// once they have returned (so their destructors run first).
+// arrays are read through the runtime, bindings raise their exceptions once
+// they have returned (so their destructors run first), and managed code
+// addresses name their method.
 #define SORVI_MONO_SUPPLEMENT_FUNCTIONS(X)                                                                             \
     X(mono_string_length, EXPORT)                                                                                      \
     X(mono_string_chars, EXPORT)                                                                                       \
     X(mono_array_length, EXPORT)                                                                                       \
-    X(mono_runtime_set_pending_exception, EXPORT)
+    X(mono_runtime_set_pending_exception, EXPORT)                                                                      \
+    X(mono_jit_info_get_method, EXPORT)

@@ -257,9 +257,10 @@ bool IsMonoLoaded()
 String FindNativePluginFile(const char* name)
 {
     String folder = AppendPathName(GetDataPath(), "Plugins");
-    const String x86 = folder + "/x86";
-    if (IsDirectoryCreated(x86))
-        folder = x86;
+    // The architecture sub-folder of this 64-bit player.
+    const String architecture = folder + "/x86_64";
+    if (IsDirectoryCreated(architecture))
+        folder = architecture;
     const String file = AppendPathNameExtension(AppendPathName(folder, name), "so");
     return IsFileCreated(file) ? file : String(name);
 }
@@ -283,6 +284,18 @@ int PlatformAssemblyCallback(const char* imageName)
                            : "Non platform assembly: %s (this message is harmless)\n",
                   imageName);
     return platform ? 1 : 0;
+}
+
+String GetMonoLibraryFolder()
+{
+    const String runtimeFolder = AppendPathName(GetDataPath(), "Mono");
+    const String architecture = AppendPathName(runtimeFolder, "x86_64");
+    return IsDirectoryCreated(architecture) ? architecture : runtimeFolder;
+}
+
+void* GetProcAddressByName(void* module, const String& name)
+{
+    return module != nullptr ? dlsym(module, name.CStr()) : nullptr;
 }
 
 void OnAbortSignal(int signal)

@@ -29,8 +29,14 @@ void UnloadMono();
 bool IsMonoLoaded();
 
 // The file of a native plug-in under the data folder's "Plugins" folder (its
-// "x86" sub-folder when that exists), or the name unchanged.
+// "x86_64" sub-folder when that exists), or the name unchanged.
 String FindNativePluginFile(const char* name);
+
+// The runtime's native library folder: the runtime folder's "x86_64" when it
+// exists, else the runtime folder.
+String GetMonoLibraryFolder();
+// The exported symbol of a loaded module, or null (no module, no symbol).
+void* GetProcAddressByName(void* module, const String& name);
 
 // Whether the folder, made a full path, is one of the runtime's search paths.
 bool IsPlatformAssemblyFolder(const String& folder);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <dlfcn.h>
 
 #include "Runtime/Foundation/Files/FileUtilities.h"
 #include "Runtime/Foundation/Files/PathNameUtility.h"
@@ -46,6 +47,41 @@ template <> struct SerializeTraits<StoredNameSet> : SerializeTraits<TransferVect
 
 SORVI_IMPLEMENT_OBJECT_SERIALIZE(MonoManager)
 
+namespace
+{
+String* s_NativeLibraryFolder = nullptr;
+bool s_FallbackRegistered = false;
+} // namespace
+
+void* FallbackLoadLibrary(const char* name, int flags, char** error, void* userData)
+{
+    (void)flags, (void)userData;
+    if (name == nullptr || IsAbsoluteFilePath(String(name)) || s_NativeLibraryFolder == nullptr)
+        return nullptr;
+    const String path = AppendPathName(*s_NativeLibraryFolder, name);
+    void* handle = dlopen(path.CStr(), RTLD_NOW);
+    if (handle == nullptr && error != nullptr)
+        PrintfConsole("Fallback handler could not load library %s\n", path.CStr());
+    return handle;
+}
+
+void* FallbackGetSymbol(void* handle, const char* name, char** error, void* userData)
+{
+    (void)userData;
+    void* symbol = handle != nullptr && name != nullptr ? dlsym(handle, name) : nullptr;
+    if (symbol == nullptr && error != nullptr)
+        PrintfConsole("Fallback handler could not load symbol %s\n", name != nullptr ? name : "");
+    return symbol;
+}
+
+void* FallbackCloseLibrary(void* handle, void* userData)
+{
+    (void)userData;
+    if (handle != nullptr)
+        dlclose(handle);
+    return nullptr;
+}
+
 MonoManager::MonoManager(MemoryLabel label, ObjectCreationMode mode) : GlobalGameManager(label, mode)
 {
     if (!IsMonoLoaded())
@@ -58,6 +94,16 @@ MonoManager::MonoManager(MemoryLabel label, ObjectCreationMode mode) : GlobalGam
             file = FindOrLoadNativePlugin(name, nullptr);
             return file.CStr();
         });
+    // The folder is kept for the process; the handlers are registered once.
+    if (s_NativeLibraryFolder == nullptr)
+        s_NativeLibraryFolder = new String(GetMonoLibraryFolder());
+    else
+        *s_NativeLibraryFolder = GetMonoLibraryFolder();
+    if (!s_FallbackRegistered)
+    {
+        s_FallbackRegistered = true;
+        SORVI_MONO.mono_dl_fallback_register(&FallbackLoadLibrary, &FallbackGetSymbol, &FallbackCloseLibrary, nullptr);
+    }
     // The first manager owns the runtime's class user data.
     if (MonoShim::GetClassUserDataMap() == nullptr)
     {

@@ -113,6 +113,11 @@ private:
 // Loads one assembly file through its bytes; null (with a printed line when
 // the bytes are no assembly) on failure.
 ScriptingAssemblyPtr LoadAssemblyFile(const String& path);
+// The runtime's fallback native-library handlers: names are looked up in
+// the runtime's native library folder; absolute paths are not handled.
+void* FallbackLoadLibrary(const char* name, int flags, char** error, void* userData);
+void* FallbackGetSymbol(void* handle, const char* name, char** error, void* userData);
+void* FallbackCloseLibrary(void* handle, void* userData);
 // Target platforms whose serialized files this player reads.
 bool IsSupportedBuildTarget(int targetPlatform);
 

@@ -4,6 +4,7 @@
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
+#include "Runtime/Mono/MonoFunctions.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingBackend.h"
 #include "Runtime/Objects/ModuleRegistration.h"
@@ -180,4 +181,58 @@ String FormatUnsupportedEnumMessage(ScriptingFieldPtr field)
     const String typeName = ScriptingTypeGetName(ScriptingFieldGetType(field));
     return FormatString("Unsupported enum type '%s' used for field '%s' in class '%s'", typeName.CStr(),
                         ScriptingFieldGetName(field), ScriptingClassGetName(ScriptingFieldGetParent(field)));
+}
+
+void** ScriptingArrayRefPtr(ScriptingArrayPtr array, uintptr_t index)
+{
+    return static_cast<void**>(ScriptingArrayElementPtr(array, index, sizeof(void*)));
+}
+
+ScriptingObjectPtr ScriptingArrayGetRef(ScriptingArrayPtr array, uintptr_t index)
+{
+    return static_cast<ScriptingObjectPtr>(*ScriptingArrayRefPtr(array, index));
+}
+
+void ScriptingArraySetRef(ScriptingArrayPtr array, uintptr_t index, ScriptingObjectPtr reference)
+{
+    SORVI_MONO.mono_gc_wbarrier_generic_store(ScriptingArrayRefPtr(array, index), reference);
+}
+
+ScriptingObjectPtr ScriptingClassToSystemType(ScriptingClassPtr klass)
+{
+    return ScriptingClassGetSystemType(klass);
+}
+
+ScriptingClassPtr ScriptingFieldClass(ScriptingFieldPtr field)
+{
+    return ScriptingClassFromType(ScriptingFieldGetType(field));
+}
+
+bool DescribeManagedAddress(void* address, ManagedAddressInfo& info)
+{
+    if (GetMonoManager() == nullptr || !ScriptingHasCurrentDomain())
+        return false;
+    MonoDomain* domain = SORVI_MONO.mono_domain_get();
+    MonoJitInfo* jit = SORVI_MONO.mono_jit_info_table_find(domain, address);
+    if (jit == nullptr)
+        return false;
+    MonoMethod* method = SORVI_MONO.mono_jit_info_get_method(jit);
+    if (method == nullptr)
+        return false;
+    info.methodName = SORVI_MONO.mono_method_get_name(method);
+    char* fullName = SORVI_MONO.mono_method_full_name(method, 1);
+    info.fullMethodName = fullName != nullptr ? fullName : "";
+    SORVI_MONO.g_free(fullName);
+    info.imageName = ScriptingClassGetImageName(SORVI_MONO.mono_method_get_class(method));
+    const intptr_t offset =
+        static_cast<char*>(address) - static_cast<char*>(SORVI_MONO.mono_jit_info_get_code_start(jit));
+    MonoDebugSourceLocation* location =
+        SORVI_MONO.mono_debug_lookup_source_location(method, static_cast<uint32_t>(offset), domain);
+    if (location != nullptr)
+    {
+        info.sourceFile = location->source_file != nullptr ? location->source_file : "";
+        info.line = static_cast<int32_t>(location->row);
+        SORVI_MONO.mono_debug_free_source_location(location);
+    }
+    return true;
 }

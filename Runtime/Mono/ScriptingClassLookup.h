@@ -51,3 +51,23 @@ bool IsCorlibDictionary(ScriptingClassPtr klass);
 // The element storage of a corlib List`1, found by its field name.
 ScriptingFieldPtr GetListItemsField(ScriptingClassPtr klass);
 String FormatUnsupportedEnumMessage(ScriptingFieldPtr field);
+
+// Elements of arrays of references (addresses through the runtime; stores go
+// through the collector's write barrier).
+void** ScriptingArrayRefPtr(ScriptingArrayPtr array, uintptr_t index);
+ScriptingObjectPtr ScriptingArrayGetRef(ScriptingArrayPtr array, uintptr_t index);
+void ScriptingArraySetRef(ScriptingArrayPtr array, uintptr_t index, ScriptingObjectPtr reference);
+ScriptingObjectPtr ScriptingClassToSystemType(ScriptingClassPtr klass);
+ScriptingClassPtr ScriptingFieldClass(ScriptingFieldPtr field);
+
+// What a native code address of managed code is: its method, full name,
+// image and (with debug information) source position.
+struct ManagedAddressInfo
+{
+    int32_t line = 0;
+    String sourceFile;
+    String methodName;
+    String fullMethodName;
+    String imageName;
+};
+bool DescribeManagedAddress(void* address, ManagedAddressInfo& info);
