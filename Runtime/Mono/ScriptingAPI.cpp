@@ -426,9 +426,6 @@ ScriptingStringPtr ScriptingStringNewUTF16(const uint16_t* text)
 {
     if (text == nullptr)
         return SORVI_MONO.mono_string_new_wrapper("");
-    int32_t length = 0;
-    while (text[length] != 0)
-        ++length;
     MonoString* result = SORVI_MONO.mono_string_from_utf16(const_cast<mono_unichar2*>(text));
     return result != nullptr ? result : SORVI_MONO.mono_string_new_wrapper("");
 }
