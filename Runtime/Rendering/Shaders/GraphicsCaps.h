@@ -5,8 +5,9 @@
 #include "Runtime/Foundation/Math/ColorRGBA.h"
 #include "Runtime/Rendering/Image/TextureFormat.h"
 
-// The capabilities of the active graphics device, filled by the device when it
-// starts and read everywhere. Only the fields in use so far are here.
+// The capabilities of the active graphics device, read everywhere. Only the
+// fields in use so far are here.
+// STAND-IN: GraphicsCaps: no device fills the capabilities; only the fields read so far, zero until set
 struct GraphicsCaps
 {
     int maxTextureSize = 0;
