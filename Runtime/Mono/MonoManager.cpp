@@ -425,11 +425,6 @@ void MonoManager::RebuildClassTables()
                          m_TypeForClass.end());
 }
 
-ScriptingClassPtr MonoManager::GetClassForType(const TypeDescriptor* type) const
-{
-    return type != nullptr && type->runtimeIndex < m_ClassForType.size() ? m_ClassForType[type->runtimeIndex] : nullptr;
-}
-
 const TypeDescriptor* MonoManager::FindEngineTypeForScriptingClass(ScriptingClassPtr klass) const
 {
     auto found = std::lower_bound(m_TypeForClass.begin(), m_TypeForClass.end(), klass,
@@ -483,16 +478,16 @@ MonoScript* MonoManager::FindScriptByClassName(const char* className) const
 
 void MonoManager::SetClassForNativeType(const TypeDescriptor* type, ScriptingClassPtr klass)
 {
-    if (type != nullptr && type->runtimeIndex != kRuntimeTypeIndexUnassigned)
-        m_NativeClasses[type->runtimeIndex] = klass;
+    if (type == nullptr || type->runtimeIndex == kRuntimeTypeIndexUnassigned)
+        return;
+    if (m_ClassForType.size() <= type->runtimeIndex)
+        m_ClassForType.resize(type->runtimeIndex + 1, nullptr);
+    m_ClassForType[type->runtimeIndex] = klass;
 }
 
 ScriptingClassPtr MonoManager::GetClassForNativeType(const TypeDescriptor* type) const
 {
-    if (type == nullptr)
-        return nullptr;
-    auto found = m_NativeClasses.find(type->runtimeIndex);
-    return found != m_NativeClasses.end() ? found->second : nullptr;
+    return type != nullptr && type->runtimeIndex < m_ClassForType.size() ? m_ClassForType[type->runtimeIndex] : nullptr;
 }
 
 void MonoManager::RegisterClass(TypeRegistry& registry)

@@ -23,10 +23,10 @@ struct ClassUserDataMap;
 class TypeRegistry;
 struct TypeDescriptor;
 
-// The scripting manager (global manager slot 5): which script asset stands
-// for each managed class, the scripts by class name, and the managed class
-// that scripts see for each native type.
-// STAND-IN: MonoManager: no domain or assembly loading, no serialized script list; only script and native-class maps
+// The scripting manager (global manager slot 5): the game's script assets
+// and script assemblies, which it loads into the runtime's domain; which
+// script asset stands for each managed class, the scripts by class name, and
+// the tables between engine types and managed classes.
 class MonoManager : public GlobalGameManager
 {
     SORVI_DECLARE_OBJECT_CLASS(MonoManager, GlobalGameManager)
@@ -74,7 +74,6 @@ class MonoManager : public GlobalGameManager
 
     // Engine types and managed classes.
     void RebuildClassTables();
-    ScriptingClassPtr GetClassForType(const TypeDescriptor* type) const;
     const TypeDescriptor* FindEngineTypeForScriptingClass(ScriptingClassPtr klass) const;
 
     ScriptingClassCache& GetClassCache() { return m_ClassCache; }
@@ -91,7 +90,8 @@ class MonoManager : public GlobalGameManager
     MonoScript* FindScriptClassInCache(ScriptingClassPtr klass) const;
     MonoScript* FindScriptByClassName(const char* className) const;
 
-    // The managed class scripts see for a native type, by its runtime index.
+    // The managed class scripts see for a native type, by its runtime index
+    // (rebuilt after every assembly load).
     void SetClassForNativeType(const TypeDescriptor* type, ScriptingClassPtr klass);
     ScriptingClassPtr GetClassForNativeType(const TypeDescriptor* type) const;
 
@@ -108,7 +108,6 @@ private:
 
     std::map<ScriptingClassPtr, int32_t> m_ScriptsByClass;
     std::map<std::string, int32_t> m_ScriptsByName;
-    std::map<uint32_t, ScriptingClassPtr> m_NativeClasses;
 };
 
 // Loads one assembly file through its bytes; null (with a printed line when

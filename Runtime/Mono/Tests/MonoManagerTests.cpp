@@ -152,7 +152,7 @@ TEST(MonoManagerTest, EngineTypesMapToTheirManagedClasses)
     ASSERT_NE(manager, nullptr);
     ScriptingClassPtr behaviour = GetScriptingType("SorviEngine.dll", "SorviEngine", "MonoBehaviour");
     ASSERT_NE(behaviour, nullptr);
-    EXPECT_EQ(manager->GetClassForType(TypeOf<MonoBehaviour>()), behaviour);
+    EXPECT_EQ(manager->GetClassForNativeType(TypeOf<MonoBehaviour>()), behaviour);
     EXPECT_EQ(manager->FindEngineTypeForScriptingClass(behaviour), TypeOf<MonoBehaviour>());
     EXPECT_EQ(ScriptingClassGetUserData(behaviour), TypeOf<MonoBehaviour>());
     EXPECT_EQ(manager->FindEngineTypeForScriptingClass(GetScriptingType("Game.dll", "GameCode", "Probe")), nullptr);
