@@ -401,6 +401,14 @@ bool WriteGuidedTransferSeeds()
 }
 } // namespace
 
+bool WriteStackTraceSeeds()
+{
+    return WriteSeed(
+               "stack_trace", 0,
+               TextBytes("Game.Probe.Throw () (at Assets/Probe.cs:14)\nGame.Probe.Run () (at Assets/Run.cs:3)\n")) &&
+           WriteSeed("stack_trace", 1, TextBytes("Game.Probe.Throw () (at <0x00012>:)\n(at a:b:7)"));
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2)
@@ -411,7 +419,8 @@ int main(int argc, char** argv)
     s_Root = argv[1];
     mkdir(s_Root.c_str(), 0755);
     const bool ok = WriteTextSeeds() && WriteSpirvSeeds() && WriteCompressedSeeds() && WriteArchiveSeeds() &&
-                    WriteTypeTreeSeeds() && WriteSerializedFileSeeds() && WriteGuidedTransferSeeds();
+                    WriteTypeTreeSeeds() && WriteSerializedFileSeeds() && WriteGuidedTransferSeeds() &&
+                    WriteStackTraceSeeds();
     if (!ok || ::testing::Test::HasFailure())
     {
         fprintf(stderr, "fuzz_seeds: could not write every seed\n");

@@ -43,18 +43,9 @@ String FullFolderPath(const String& folder)
     return String(buffer);
 }
 
-// Every name of the table, in order, with whether the library must export it.
-struct EntryName
-{
-    const char* name;
-    bool exported;
-};
-#define SORVI_MONO_KIND_EXPORT true
-#define SORVI_MONO_KIND_SHIM false
-#define SORVI_MONO_NAME(name, kind) {#name, SORVI_MONO_KIND_##kind},
-const EntryName kEntryNames[] = {SORVI_MONO_FUNCTIONS(SORVI_MONO_NAME)};
-#undef SORVI_MONO_NAME
-static_assert(sizeof(kEntryNames) / sizeof(kEntryNames[0]) == kScriptingRuntimeFunctionCount);
+#define SORVI_MONO_COUNT(name, kind) +1
+static_assert((0 SORVI_MONO_FUNCTIONS(SORVI_MONO_COUNT)) == kScriptingRuntimeFunctionCount);
+#undef SORVI_MONO_COUNT
 
 // Binds every slot; logs one line per missing export and goes on.
 bool BindEntryPoints(void* library)

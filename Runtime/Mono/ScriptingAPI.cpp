@@ -629,21 +629,3 @@ void PostprocessStackTrace(const char* stackTrace, String& out)
     if (thrown == nullptr && result != nullptr)
         out = ScriptingStringToUTF8(reinterpret_cast<MonoString*>(result));
 }
-
-void ExtractFileAndLineFromStackTrace(const String& stackTrace, String& file, int32_t& line)
-{
-    const char* at = strstr(stackTrace.CStr(), "(at ");
-    while (at != nullptr)
-    {
-        const char* start = at + 4;
-        const char* close = strchr(start, ')');
-        const char* colon = close != nullptr ? static_cast<const char*>(memrchr(start, ':', close - start)) : nullptr;
-        if (colon != nullptr)
-        {
-            file = String(start, static_cast<size_t>(colon - start), kMemString);
-            line = atoi(colon + 1);
-            return;
-        }
-        at = strstr(start, "(at ");
-    }
-}

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Runtime/Foundation/Strings/String.h"
+#include "Runtime/Mono/StackTraceText.h"
 #include "Runtime/Mono/ScriptingTypes.h"
 
 // The thin layer through which engine code reaches the scripting runtime:
@@ -164,5 +165,3 @@ struct ScriptingExceptionInfo
 };
 void GetScriptingExceptionInfo(ScriptingExceptionPtr exception, ScriptingExceptionInfo& info);
 void PostprocessStackTrace(const char* stackTrace, String& out);
-// The file and line of the first frame with a location ("(at file:line)").
-void ExtractFileAndLineFromStackTrace(const String& stackTrace, String& file, int32_t& line);

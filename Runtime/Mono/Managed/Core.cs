@@ -72,14 +72,35 @@ namespace SorviEngine
             stackTrace = e.StackTrace ?? "";
         }
 
-        // Drops the project folder from file names.
+        // The runtime's frames "  at M (args) [0x0] in file:line" become
+        // "M (args) (at file:line)"; the project folder is dropped from file
+        // names.
         static string PostprocessStacktrace(string stackTrace, bool stripEngineInternalInformation)
         {
             if (stackTrace == null)
                 return "";
-            if (projectFolder.Length > 0)
-                stackTrace = stackTrace.Replace(projectFolder, "");
-            return stackTrace;
+            var lines = stackTrace.Split('\n');
+            var result = new System.Text.StringBuilder();
+            foreach (string raw in lines)
+            {
+                string line = raw.Trim();
+                if (line.Length == 0)
+                    continue;
+                if (line.StartsWith("at "))
+                    line = line.Substring(3);
+                int offset = line.IndexOf(" [0x");
+                int location = line.LastIndexOf(" in ");
+                string file = location >= 0 ? line.Substring(location + 4) : null;
+                string frame = offset >= 0 ? line.Substring(0, offset) : (location >= 0 ? line.Substring(0, location) : line);
+                if (file != null && projectFolder.Length > 0 && file.StartsWith(projectFolder))
+                    file = file.Substring(projectFolder.Length);
+                result.Append(frame);
+                // "<unknown>:0" and the like name no source file.
+                if (file != null && !file.StartsWith("<") && file.IndexOf(':') > 0)
+                    result.Append(" (at ").Append(file).Append(")");
+                result.Append('\n');
+            }
+            return result.ToString();
         }
     }
 

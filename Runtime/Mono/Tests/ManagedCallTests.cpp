@@ -21,6 +21,9 @@ namespace
 struct LoggedException
 {
     std::string message;
+    std::string stackTrace;
+    std::string file;
+    int line;
     uint32_t mode;
     const Object* context;
 };
@@ -28,7 +31,7 @@ std::vector<LoggedException> s_Logged;
 
 void RecordException(const LogEntry& entry)
 {
-    s_Logged.push_back({entry.message, entry.mode, entry.context});
+    s_Logged.push_back({entry.message, entry.stackTrace, entry.file, entry.line, entry.mode, entry.context});
 }
 
 class ManagedCallTest : public ::testing::Test
@@ -86,6 +89,12 @@ TEST_F(ManagedCallTest, ThrownExceptionIsOneExceptionEntryWithTheContext)
     EXPECT_EQ(s_Logged[0].mode, 0x20104u);
     EXPECT_EQ(s_Logged[0].context, context);
     EXPECT_EQ(s_Logged[0].message, "InvalidOperationException: broken on purpose");
+    // The engine assembly's post-processing: one frame a line, no source
+    // location without debug information.
+    EXPECT_EQ(s_Logged[0].stackTrace.rfind("GameCode.Probe.Throw (System.String message)\n", 0), 0u)
+        << s_Logged[0].stackTrace;
+    EXPECT_EQ(s_Logged[0].file, "");
+    EXPECT_EQ(s_Logged[0].line, -1);
 
     // Cleared logging leaves the exception to the caller.
     ManagedCall quiet(FindScriptingMethodByName(Probe(), "Throw", 1));
