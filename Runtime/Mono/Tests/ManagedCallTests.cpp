@@ -194,6 +194,11 @@ TEST_F(ManagedCallTest, MethodSearchFilters)
     EXPECT_TRUE(FindScriptingMethod(probe, "Instance", -1, kScriptingMethodStaticOnly).IsNull());
     EXPECT_TRUE(
         FindScriptingMethod(probe, "Twice", -1, kScriptingMethodInstanceOnly | kScriptingMethodStaticOnly).IsNull());
+    const ScriptingMethod pick = FindScriptingMethod(probe, "Pick", 1, kScriptingMethodStaticOnly);
+    ASSERT_FALSE(pick.IsNull());
+    ManagedCall call(pick);
+    call.AddInt(0);
+    EXPECT_EQ(call.InvokeInt(nullptr), 2); // the plain overload
     // ToString is declared by System.Object only.
     EXPECT_FALSE(FindScriptingMethod(probe, "ToString", 0, 0).IsNull());
     EXPECT_TRUE(FindScriptingMethod(probe, "ToString", 0, kScriptingMethodNoBaseClasses).IsNull());

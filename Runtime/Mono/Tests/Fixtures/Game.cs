@@ -13,6 +13,9 @@ namespace GameCode
         public static int Twice(int value) { return value * 2; }
         public static void Throw(string message) { throw new InvalidOperationException(message); }
         public int Instance() { return 1; }
+        // An open generic method before a plain overload of the same name.
+        public static int Pick<T>(T value) { return 1; }
+        public static int Pick(int value) { return 2; }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern int NativeAdd(int a, int b);
