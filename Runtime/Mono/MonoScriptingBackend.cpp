@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/ManagedCall.h"
 #include "Runtime/Mono/MonoFunctions.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -66,6 +67,30 @@ public:
     const char* ClassGetNamespace(ScriptingClassPtr klass) const override
     {
         return SORVI_MONO.mono_class_get_namespace(klass);
+    }
+
+    ScriptingClassPtr GetParentTypeDisallowingMultipleInclusion(ScriptingClassPtr klass) override
+    {
+        const CommonScriptingClasses* common = PeekCommonScriptingClasses();
+        if (common == nullptr || klass == nullptr)
+            return nullptr;
+        ManagedCall call(common->AttributeHelperEngine_GetParentTypeDisallowingMultipleInclusion);
+        call.AddObject(ScriptingClassGetSystemType(klass));
+        return ScriptingClassFromSystemType(call.Invoke(nullptr));
+    }
+    bool GetRequiredComponents(ScriptingClassPtr klass, DynamicArray<ScriptingClassPtr>& out) override
+    {
+        const CommonScriptingClasses* common = PeekCommonScriptingClasses();
+        if (common == nullptr || klass == nullptr)
+            return false;
+        ManagedCall call(common->AttributeHelperEngine_GetRequiredComponents);
+        call.AddObject(ScriptingClassGetSystemType(klass));
+        ScriptingArrayPtr types = reinterpret_cast<ScriptingArrayPtr>(call.Invoke(nullptr));
+        if (types == nullptr)
+            return false;
+        for (uintptr_t i = 0; i < ScriptingArrayLength(types); ++i)
+            out.PushBack(ScriptingClassFromSystemType(ScriptingArrayGetRef(types, i)));
+        return true;
     }
 
     // The module glue's lookups.

@@ -9,6 +9,7 @@
 #include "Runtime/Mono/MonoLoader.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptCacheHooks.h"
+#include "Runtime/Mono/ScriptingBackend.h"
 #include "Runtime/Mono/ScriptingClassLookup.h"
 #include "Runtime/Mono/Tests/MonoTestSupport.h"
 #include "Runtime/Objects/ModuleRegistration.h"
@@ -110,6 +111,23 @@ TEST_F(MonoRuntimeServicesTest, CoreLibraryTypeQueries)
     EXPECT_FALSE(ScriptingClassIsAbstract(Probe()));
     ManagedAddressInfo info;
     EXPECT_FALSE(DescribeManagedAddress(reinterpret_cast<void*>(&GetMonoTestRuntime), info));
+}
+
+TEST_F(MonoRuntimeServicesTest, ComponentAttributesComeFromTheEngineAssembly)
+{
+    ScriptingClassPtr single = GetScriptingType("Game.dll", "GameCode", "Single");
+    ScriptingClassPtr needs = GetScriptingType("Game.dll", "GameCode", "NeedsSingle");
+    ASSERT_NE(single, nullptr);
+    ASSERT_NE(needs, nullptr);
+    EXPECT_EQ(ScriptingClassFromSystemType(ScriptingClassGetSystemType(needs)), needs);
+    ScriptingBackend& backend = GetScriptingBackend();
+    EXPECT_EQ(backend.GetParentTypeDisallowingMultipleInclusion(needs), single);
+    EXPECT_EQ(backend.GetParentTypeDisallowingMultipleInclusion(Probe()), nullptr);
+    DynamicArray<ScriptingClassPtr> required(kMemTempAlloc);
+    EXPECT_TRUE(backend.GetRequiredComponents(needs, required));
+    ASSERT_EQ(required.Size(), 1u);
+    EXPECT_EQ(required[0], single);
+    EXPECT_FALSE(backend.GetRequiredComponents(single, required));
 }
 
 ScriptingMethod KeepMethod(const ScriptingMethod& method, ScriptingClassPtr, MonoScript*)

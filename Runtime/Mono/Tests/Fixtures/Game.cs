@@ -3,6 +3,11 @@ using System.Runtime.CompilerServices;
 
 namespace GameCode
 {
+    [SorviEngine.DisallowMultipleComponent]
+    public class Single : SorviEngine.MonoBehaviour {}
+    [SorviEngine.RequireComponent(typeof(Single))]
+    public class NeedsSingle : Single {}
+
     public class Outer
     {
         public class Inner {}
