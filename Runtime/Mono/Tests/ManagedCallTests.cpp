@@ -106,6 +106,31 @@ TEST_F(ManagedCallTest, ThrownExceptionIsOneExceptionEntryWithTheContext)
     DestroyObjectInstance(context);
 }
 
+TEST_F(ManagedCallTest, ConstructorsRunAndAThrowingOneIsLogged)
+{
+    ScriptingClassPtr constructed = GetScriptingType("Game.dll", "GameCode", "Constructed");
+    ScriptingObjectPtr object = ScriptingObjectNewAndConstruct(constructed);
+    ASSERT_NE(object, nullptr);
+    int32_t value = 0;
+    memcpy(&value,
+           reinterpret_cast<char*>(object) +
+               ScriptingFieldGetOffset(ScriptingClassGetFieldFromName(constructed, "value")),
+           sizeof(value));
+    EXPECT_EQ(value, 7);
+    EXPECT_EQ(ScriptingObjectHeaderSize(), 2 * sizeof(void*));
+
+    ScriptingObjectPtr thrown =
+        ScriptingObjectNewAndConstruct(GetScriptingType("Game.dll", "GameCode", "ThrowingConstructor"));
+    EXPECT_NE(thrown, nullptr);
+    ASSERT_EQ(s_Logged.size(), 1u);
+    EXPECT_EQ(s_Logged[0].message, "ArgumentException: no construction");
+
+    LogCapture log;
+    ManagedCall missing(ScriptingMethod{});
+    EXPECT_EQ(missing.InvokeChecked(nullptr), nullptr);
+    EXPECT_EQ(log.Count("Failed to call function because it was null"), 1u);
+}
+
 TEST_F(ManagedCallTest, ThirteenthArgumentIsRefused)
 {
     ManagedCall call(FindScriptingMethodByName(Probe(), "Twice", 1));

@@ -6,6 +6,7 @@
 #include "Runtime/Mono/ManagedCall.h"
 #include "Runtime/Mono/MonoLoader.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/ScriptingBackend.h"
 #include "Runtime/Mono/Tests/MonoTestSupport.h"
 #include "Runtime/Objects/ModuleRegistration.h"
 
@@ -74,6 +75,9 @@ int FillsRole(const char* dataFolder)
     CreateMonoManager({"SorviEngine.dll", ""}, nullptr);
     printf("second fill\n");
     FillCommonScriptingClasses();
+    MonoManager* manager = GetMonoManager();
+    printf("second reload\n");
+    printf("second reload result %d\n", manager->ReloadAllAssemblies());
     return 0;
 }
 } // namespace

@@ -79,9 +79,16 @@ TEST(MonoManagerTest, EngineAssemblyWithoutBitStreamLogsOncePerFill)
     const size_t second = Find(child.output, "second fill\n");
     ASSERT_NE(second, std::string::npos) << child.output;
     EXPECT_EQ(Occurrences(child.output.substr(0, second), line), 1u) << child.output;
-    EXPECT_EQ(Occurrences(child.output.substr(second), line), 1u) << child.output;
+    const size_t reload = Find(child.output, "second reload\n");
+    ASSERT_NE(reload, std::string::npos) << child.output;
+    EXPECT_EQ(Occurrences(child.output.substr(second, reload - second), line), 1u) << child.output;
     // Every other entry of the table exists in the engine assembly.
-    EXPECT_EQ(Occurrences(child.output, "Unable to find"), 2u) << child.output;
+    EXPECT_EQ(Occurrences(child.output.substr(0, reload), "Unable to find"), 2u) << child.output;
+    // A second reload is refused nothing but reported.
+    EXPECT_EQ(
+        Occurrences(child.output.substr(reload), "Reload Assembly may not be called multiple times in the player"), 1u)
+        << child.output;
+    EXPECT_NE(Find(child.output, "second reload result 0\n"), std::string::npos) << child.output;
 }
 
 // The stored layout of version 1.

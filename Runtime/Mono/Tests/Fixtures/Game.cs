@@ -8,6 +8,15 @@ namespace GameCode
     [SorviEngine.RequireComponent(typeof(Single))]
     public class NeedsSingle : Single {}
 
+    public class Constructed
+    {
+        public int value = 7;
+    }
+    public class ThrowingConstructor
+    {
+        public ThrowingConstructor() { throw new ArgumentException("no construction"); }
+    }
+
     public class Outer
     {
         public class Inner {}
