@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -219,6 +220,15 @@ TEST_F(ManagedCallTest, MethodSearchFilters)
     EXPECT_TRUE(FindScriptingMethod(probe, "Instance", -1, kScriptingMethodStaticOnly).IsNull());
     EXPECT_TRUE(
         FindScriptingMethod(probe, "Twice", -1, kScriptingMethodInstanceOnly | kScriptingMethodStaticOnly).IsNull());
+    // The generic definition comes first among the class's methods.
+    std::vector<ScriptingMethod> methods;
+    GetClassMethods(probe, methods);
+    auto first =
+        std::find_if(methods.begin(), methods.end(),
+                     [](const ScriptingMethod& m) { return strcmp(ScriptingMethodGetName(m.method), "Pick") == 0; });
+    ASSERT_NE(first, methods.end());
+    constexpr int kMethodTypeParameter = 0x1e; // MONO_TYPE_MVAR
+    EXPECT_EQ(ScriptingTypeGetKind(ScriptingMethodGetParamType(first->method, 0)), kMethodTypeParameter);
     const ScriptingMethod pick = FindScriptingMethod(probe, "Pick", 1, kScriptingMethodStaticOnly);
     ASSERT_FALSE(pick.IsNull());
     ManagedCall call(pick);
