@@ -72,6 +72,16 @@ int ManagerRole(const char* dataFolder)
     return 0;
 }
 
+int UnhandledRole(const char* dataFolder)
+{
+    if (!StartMono(dataFolder))
+        return 2;
+    CreateMonoManager({"SorviEngine.dll", "", "Game.dll"}, nullptr);
+    ManagedCall call("Game.dll", "GameCode", "Probe", "ThrowOnThread");
+    printf("thread call returned %d\n", call.InvokeInt(nullptr));
+    return 0;
+}
+
 int FillsRole(const char* dataFolder)
 {
     if (!StartMono(dataFolder))
@@ -104,6 +114,8 @@ int RunMonoChild(int argc, char** argv)
         code = StartupRole(argument);
     else if (role == "manager")
         code = ManagerRole(argument);
+    else if (role == "unhandled")
+        code = UnhandledRole(argument);
     else if (role == "fills")
         code = FillsRole(argument);
     fflush(stdout);

@@ -61,4 +61,11 @@ TEST(MonoLoaderTest, StartsPrintsPathsRunsModuleBindingsAndCleansUp)
     EXPECT_NE(Find(child.output, "started\n"), std::string::npos);
     EXPECT_NE(Find(child.output, "cleaned up\n"), std::string::npos) << child.output;
 }
+TEST(MonoLoaderTest, UnhandledExceptionOnAThreadLeavesTheProcessRunning)
+{
+    const std::string data = MakeDataFolder({EngineAssembly(), GameAssembly()});
+    const ChildResult child = RunChild("unhandled", {data});
+    EXPECT_EQ(child.exitCode, 0) << child.output;
+    EXPECT_NE(Find(child.output, "thread call returned 1\n"), std::string::npos) << child.output;
+}
 } // namespace

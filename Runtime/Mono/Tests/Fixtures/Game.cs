@@ -36,6 +36,15 @@ namespace GameCode
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern void NativeRaise(int length);
 
+        // A thread whose exception nobody catches; the process lives on.
+        public static int ThrowOnThread()
+        {
+            var thread = new System.Threading.Thread(() => { throw new InvalidOperationException("unhandled"); });
+            thread.Start();
+            thread.Join();
+            return 1;
+        }
+
         public static int CallNativeAdd(int a, int b) { return NativeAdd(a, b); }
 
         // The exception a binding raised: its class and message length.
