@@ -10,13 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Devices/InputManager.h"
+#include "Runtime/Devices/TimeManager.h"
 #include "Runtime/Foundation/Utilities/CompactSpirv.h"
 #include "Runtime/Persistence/Archive/Tests/ArchiveTestSupport.h"
-#include "Runtime/Persistence/Serialize/BinaryWriteTransfer.h"
+#include "Runtime/Foundation/Serialize/BinaryWriteTransfer.h"
 #include "Runtime/Persistence/Serialize/SerializedFile.h"
-#include "Runtime/Persistence/Serialize/TransferFunctions.h"
-#include "Runtime/Persistence/Serialize/TypeTreeBuildTransfer.h"
-#include "Runtime/Persistence/Serialize/TypeTree.h"
+#include "Runtime/Foundation/Serialize/TransferFunctions.h"
+#include "Runtime/Foundation/Serialize/TypeTreeBuildTransfer.h"
+#include "Runtime/Foundation/Serialize/TypeTree.h"
 #include "Tools/SerializedFile/DefectiveSerializedFiles.h"
 #include "Tools/SerializedFile/SerializedFileWriter.h"
 #include "fuzz/GuidedRecord.h"
@@ -399,7 +401,32 @@ bool WriteGuidedTransferSeeds()
     return WriteSeed("guided_transfer", 0, StoredRecord(current)) &&
            WriteSeed("guided_transfer", 1, StoredRecord(old)) && WriteSeed("guided_transfer", 2, StoredRecord(empty));
 }
-} // namespace
+
+// A manager's block behind its selector byte.
+template <class Manager> Bytes SyncStateSeed(uint8_t selector, Manager& manager)
+{
+    DynamicArray<uint8_t> block(kMemTempAlloc);
+    {
+        BinaryWriteTransfer writer(block, 0);
+        manager.WriteSyncState(writer);
+    }
+    Bytes bytes = {selector};
+    bytes.insert(bytes.end(), block.begin(), block.end());
+    return bytes;
+}
+
+bool WriteSyncStateSeeds()
+{
+    TimeManager time(kMemTempAlloc, kCreateObjectDefault);
+    time.Reset();
+    InputManager input(kMemTempAlloc, kCreateObjectDefault);
+    input.SetKeyState(KeyNameToCode("space"), true);
+    input.SetJoystickAxis(1, 0, 0.5f);
+    bool ok = WriteSeed("sync_state", 0, SyncStateSeed(0, time)) && WriteSeed("sync_state", 1, SyncStateSeed(1, input));
+    time.Update();
+    ok &= WriteSeed("sync_state", 2, SyncStateSeed(2, time));
+    return ok;
+}
 
 bool WriteStackTraceSeeds()
 {
@@ -408,6 +435,7 @@ bool WriteStackTraceSeeds()
                TextBytes("Game.Probe.Throw () (at Assets/Probe.cs:14)\nGame.Probe.Run () (at Assets/Run.cs:3)\n")) &&
            WriteSeed("stack_trace", 1, TextBytes("Game.Probe.Throw () (at <0x00012>:)\n(at a:b:7)"));
 }
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -420,7 +448,7 @@ int main(int argc, char** argv)
     mkdir(s_Root.c_str(), 0755);
     const bool ok = WriteTextSeeds() && WriteSpirvSeeds() && WriteCompressedSeeds() && WriteArchiveSeeds() &&
                     WriteTypeTreeSeeds() && WriteSerializedFileSeeds() && WriteGuidedTransferSeeds() &&
-                    WriteStackTraceSeeds();
+                    WriteSyncStateSeeds() && WriteStackTraceSeeds();
     if (!ok || ::testing::Test::HasFailure())
     {
         fprintf(stderr, "fuzz_seeds: could not write every seed\n");

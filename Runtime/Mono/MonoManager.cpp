@@ -14,13 +14,13 @@
 #include "Runtime/Mono/MonoFunctions.h"
 #include "Runtime/Mono/MonoLoader.h"
 #include "Runtime/Mono/MonoScript.h"
-#include "Runtime/Mono/ScriptingBackend.h"
+#include "Runtime/Foundation/Scripting/ScriptingBackend.h"
 #include "Runtime/Objects/CoreClassRegistration.h"
 #include "Runtime/Objects/ModuleRegistration.h"
 #include "Runtime/Objects/PluginPreload.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Persistence/Preload/PreloadQueue.h"
-#include "Runtime/Persistence/Serialize/TransferFunctions.h"
+#include "Runtime/Foundation/Serialize/TransferFunctions.h"
 
 namespace
 {

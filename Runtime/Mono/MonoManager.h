@@ -9,11 +9,11 @@
 
 #include "Runtime/Foundation/Strings/String.h"
 #include "Runtime/Mono/ScriptingClassLookup.h"
-#include "Runtime/Mono/ScriptingTypes.h"
+#include "Runtime/Foundation/Scripting/ScriptingTypes.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Persistence/Serialize/TransferProtocol.h"
-#include "Runtime/Persistence/Serialize/TransferVector.h"
+#include "Runtime/Foundation/Serialize/TransferProtocol.h"
+#include "Runtime/Foundation/Serialize/TransferVector.h"
 
 class MonoScript;
 namespace MonoShim

@@ -9,7 +9,7 @@
 #include "Runtime/Mono/ManagedCall.h"
 #include "Runtime/Mono/MonoFunctions.h"
 #include "Runtime/Mono/MonoManager.h"
-#include "Runtime/Mono/ScriptingBackend.h"
+#include "Runtime/Foundation/Scripting/ScriptingBackend.h"
 
 ScriptingMethod ScriptingMethodFromHandle(ScriptingMethodHandle method)
 {

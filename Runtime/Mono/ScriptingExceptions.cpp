@@ -4,7 +4,7 @@
 
 #include "Runtime/Mono/MonoFunctions.h"
 #include "Runtime/Mono/MonoManager.h"
-#include "Runtime/Mono/ScriptingBackend.h"
+#include "Runtime/Foundation/Scripting/ScriptingBackend.h"
 
 MonoException* CreateScriptingException(const char* exceptionClass, const char* message)
 {
