@@ -7,6 +7,8 @@
 #include "Runtime/Foundation/Files/FileUtilities.h"
 #include "Runtime/Foundation/Files/PathNameUtility.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Scripting/ScriptingBackend.h"
+#include "Runtime/Foundation/Serialize/TransferFunctions.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/ManagedCall.h"
@@ -14,13 +16,11 @@
 #include "Runtime/Mono/MonoFunctions.h"
 #include "Runtime/Mono/MonoLoader.h"
 #include "Runtime/Mono/MonoScript.h"
-#include "Runtime/Foundation/Scripting/ScriptingBackend.h"
 #include "Runtime/Objects/CoreClassRegistration.h"
 #include "Runtime/Objects/ModuleRegistration.h"
 #include "Runtime/Objects/PluginPreload.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Persistence/Preload/PreloadQueue.h"
-#include "Runtime/Foundation/Serialize/TransferFunctions.h"
 
 namespace
 {
@@ -34,7 +34,7 @@ namespace
 {
 constexpr const char* kEngineAssemblyName = "SorviEngine.dll";
 
-// The stored "set" of names and of script pointers.
+// The stored "set" of names (the old custom assembly list).
 class StoredNameSet : public TransferVector<String>
 {
 };

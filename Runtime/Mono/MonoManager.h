@@ -7,13 +7,13 @@
 #include <utility>
 #include <vector>
 
-#include "Runtime/Foundation/Strings/String.h"
-#include "Runtime/Mono/ScriptingClassLookup.h"
 #include "Runtime/Foundation/Scripting/ScriptingTypes.h"
-#include "Runtime/Objects/GameManager.h"
-#include "Runtime/Objects/PPtr.h"
 #include "Runtime/Foundation/Serialize/TransferProtocol.h"
 #include "Runtime/Foundation/Serialize/TransferVector.h"
+#include "Runtime/Foundation/Strings/String.h"
+#include "Runtime/Mono/ScriptingClassLookup.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/PPtr.h"
 
 class MonoScript;
 namespace MonoShim
@@ -81,7 +81,10 @@ class MonoManager : public GlobalGameManager
     ScriptingImagePtr GetAssemblyImage(int index) const;
     std::vector<String>& GetAssemblyNames() { return m_AssemblyNames; }
     void SetAssemblyNames(const std::vector<String>& names) { m_AssemblyNames.assign(names.begin(), names.end()); }
-    TransferVector<PPtr<MonoScript>>& GetScripts() { return m_Scripts; }
+    class ScriptSet : public TransferVector<PPtr<MonoScript>>
+    {
+    };
+    ScriptSet& GetScripts() { return m_Scripts; }
 
     // Enters the script under its managed class and its class name; a later
     // script of the same class or name replaces the earlier one.
@@ -98,7 +101,7 @@ class MonoManager : public GlobalGameManager
     static void RegisterClass(TypeRegistry& registry);
 
 private:
-    TransferVector<PPtr<MonoScript>> m_Scripts;
+    ScriptSet m_Scripts;
     ScriptingClassCache m_ClassCache;
     std::vector<ScriptingClassPtr> m_ClassForType;
     std::vector<std::pair<ScriptingClassPtr, const TypeDescriptor*>> m_TypeForClass;
@@ -108,6 +111,12 @@ private:
 
     std::map<ScriptingClassPtr, int32_t> m_ScriptsByClass;
     std::map<std::string, int32_t> m_ScriptsByName;
+};
+
+// The script list is stored as a "set"; in memory it is the vector.
+template <> struct SerializeTraits<MonoManager::ScriptSet> : SerializeTraits<TransferVector<PPtr<MonoScript>>>
+{
+    static const char* GetTypeString() { return "set"; }
 };
 
 // Loads one assembly file through its bytes; null (with a printed line when

@@ -2,11 +2,11 @@
 
 #include <cstring>
 
+#include "Runtime/Foundation/Scripting/ScriptingBackend.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/ManagedCall.h"
 #include "Runtime/Mono/MonoFunctions.h"
 #include "Runtime/Mono/MonoManager.h"
-#include "Runtime/Foundation/Scripting/ScriptingBackend.h"
 #include "Runtime/Mono/ScriptingBindingHelpers.h"
 #include "Runtime/Mono/ScriptingClassLookup.h"
 #include "Runtime/Mono/ScriptingExceptions.h"

@@ -4,12 +4,12 @@
 #include <cstring>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Scripting/ScriptingBackend.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/ManagedCall.h"
 #include "Runtime/Mono/MonoFunctions.h"
 #include "Runtime/Mono/MonoManager.h"
-#include "Runtime/Foundation/Scripting/ScriptingBackend.h"
 
 ScriptingMethod ScriptingMethodFromHandle(ScriptingMethodHandle method)
 {

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "Runtime/Foundation/Scripting/ScriptingTypes.h"
 #include "Runtime/Foundation/Strings/String.h"
 #include "Runtime/Mono/StackTraceText.h"
-#include "Runtime/Foundation/Scripting/ScriptingTypes.h"
 
 // The thin layer through which engine code reaches the scripting runtime:
 // each operation forwards to one or a few entry points and adds the engine's

@@ -3,10 +3,10 @@
 #include <cstring>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Scripting/ScriptingBackend.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Mono/MonoFunctions.h"
 #include "Runtime/Mono/MonoManager.h"
-#include "Runtime/Foundation/Scripting/ScriptingBackend.h"
 #include "Runtime/Objects/ModuleRegistration.h"
 
 void RefreshScriptingClassCaches(ScriptingClassCache& cache, ScriptingImagePtr engineImage)

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
+#include "Runtime/Foundation/Scripting/ScriptingBackend.h"
 #include "Runtime/Mono/MonoFunctions.h"
 #include "Runtime/Mono/MonoManager.h"
-#include "Runtime/Foundation/Scripting/ScriptingBackend.h"
 
 MonoException* CreateScriptingException(const char* exceptionClass, const char* message)
 {

@@ -7,11 +7,11 @@
 
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Scripting/ScriptingBackend.h"
 #include "Runtime/Mono/ManagedCall.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
-#include "Runtime/Foundation/Scripting/ScriptingBackend.h"
 #include "Runtime/Mono/ScriptingBindingHelpers.h"
 #include "Runtime/Mono/ScriptingClassLookup.h"
 #include "Runtime/Mono/Tests/MonoTestSupport.h"

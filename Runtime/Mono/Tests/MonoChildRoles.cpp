@@ -2,11 +2,11 @@
 #include <cstring>
 #include <string>
 
+#include "Runtime/Foundation/Scripting/ScriptingBackend.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/ManagedCall.h"
 #include "Runtime/Mono/MonoLoader.h"
 #include "Runtime/Mono/MonoManager.h"
-#include "Runtime/Foundation/Scripting/ScriptingBackend.h"
 #include "Runtime/Mono/Tests/MonoTestSupport.h"
 #include "Runtime/Objects/ModuleRegistration.h"
 

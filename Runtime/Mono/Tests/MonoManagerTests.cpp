@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
+#include "Runtime/Foundation/Scripting/ScriptingBackend.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
-#include "Runtime/Foundation/Scripting/ScriptingBackend.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingClassLookup.h"
 #include "Runtime/Mono/Tests/MonoTestSupport.h"
@@ -94,7 +94,7 @@ TEST(MonoManagerTest, EngineAssemblyWithoutBitStreamLogsOncePerFill)
 // The stored layout of version 1.
 struct StoredManagerV1
 {
-    TransferVector<PPtr<MonoScript>> m_Scripts;
+    MonoManager::ScriptSet m_Scripts;
     TransferVector<String> m_AssemblyNames;
     TransferVector<String> m_CustomDlls;
     static const char* GetTypeString() { return "MonoManager"; }
