@@ -7,7 +7,7 @@
 #include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
 #include "Runtime/Objects/AddComponentFromScript.h"
 #include "Runtime/Objects/GameObjectCreation.h"
-#include "Runtime/Rendering/Meshes/MeshFilter.h"
+#include "Runtime/Rendering/Mesh/MeshFilter.h"
 #include "Runtime/Shell/GameObjectFactory.h"
 #include "Runtime/Shell/Tests/ComponentTestSupport.h"
 

@@ -12,7 +12,7 @@
 #include "Runtime/Persistence/Serialize/SerializeUtility.h"
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
 #include "Runtime/Persistence/Serialize/TypeTree.h"
-#include "Runtime/Rendering/Meshes/Mesh.h"
+#include "Runtime/Rendering/Mesh/Mesh.h"
 #include "Runtime/Rendering/Shaders/Material.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Runtime/Shell/BuiltinResourceManager.h"

@@ -1,4 +1,4 @@
-#include "Runtime/Rendering/Meshes/MeshVertexFormatManager.h"
+#include "Runtime/Rendering/Mesh/MeshVertexFormatManager.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "Runtime/Rendering/Meshes/Mesh.h"
+#include "Runtime/Rendering/Mesh/Mesh.h"
 
 #include "Runtime/Objects/CoreClassRegistration.h"
 

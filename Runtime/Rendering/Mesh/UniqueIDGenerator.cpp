@@ -1,4 +1,4 @@
-#include "Runtime/Rendering/Meshes/UniqueIDGenerator.h"
+#include "Runtime/Rendering/Mesh/UniqueIDGenerator.h"
 
 #include "Runtime/Foundation/StaticInit/DeferredStaticRecord.h"
 

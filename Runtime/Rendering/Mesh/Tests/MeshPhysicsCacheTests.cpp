@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Rendering/Meshes/Mesh.h"
+#include "Runtime/Rendering/Mesh/Mesh.h"
 #include "Runtime/Rendering/Tests/TypeSystemTestEnvironment.h"
 
 namespace

@@ -5,7 +5,7 @@
 #include "Runtime/Foundation/Utilities/DeferredCreateDestroy.h"
 #include "Runtime/Foundation/Utilities/Tests/TerminateCapture.h"
 #include "Runtime/Objects/TypeRegistry.h"
-#include "Runtime/Rendering/Meshes/MeshVertexFormatManager.h"
+#include "Runtime/Rendering/Mesh/MeshVertexFormatManager.h"
 #include "Runtime/Rendering/Shaders/FastPropertyName.h"
 
 namespace

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Runtime/Objects/NamedObject.h"
-#include "Runtime/Rendering/Meshes/MeshPhysicsCache.h"
+#include "Runtime/Rendering/Mesh/MeshPhysicsCache.h"
 
 class TypeRegistry;
 

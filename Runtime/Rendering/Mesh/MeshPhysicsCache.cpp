@@ -1,4 +1,4 @@
-#include "Runtime/Rendering/Meshes/MeshPhysicsCache.h"
+#include "Runtime/Rendering/Mesh/MeshPhysicsCache.h"
 
 namespace
 {

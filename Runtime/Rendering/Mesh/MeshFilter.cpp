@@ -1,8 +1,8 @@
-#include "Runtime/Rendering/Meshes/MeshFilter.h"
+#include "Runtime/Rendering/Mesh/MeshFilter.h"
 
 #include "Runtime/Objects/CoreClassRegistration.h"
 #include "Runtime/Objects/GameObject.h"
-#include "Runtime/Rendering/Meshes/Mesh.h"
+#include "Runtime/Rendering/Mesh/Mesh.h"
 #include "Runtime/Rendering/Renderers/MeshRenderer.h"
 
 void MeshFilter::RegisterClass(TypeRegistry& registry)
