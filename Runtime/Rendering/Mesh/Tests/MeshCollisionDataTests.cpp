@@ -46,7 +46,7 @@ MeshPtr NewMesh()
     return MeshPtr(Object::Produce<Mesh>());
 }
 
-class MeshPhysicsCacheTest : public ::testing::Test
+class MeshCollisionDataTest : public ::testing::Test
 {
 protected:
     void SetUp() override { SetPhysicsInterface(&physics); }
@@ -57,24 +57,24 @@ protected:
     Mesh& mesh = *owner;
 };
 
-TEST_F(MeshPhysicsCacheTest, HandlesAreMadeOnceOnDemandAndReleasedInKindOrder)
+TEST_F(MeshCollisionDataTest, HandlesAreMadeOnceOnDemandAndReleasedInKindOrder)
 {
-    MeshPhysicsCache cache;
-    PhysicsMeshHandle convex = cache.GetKind1(mesh);
-    PhysicsMeshHandle triangles = cache.GetKind0(mesh);
-    EXPECT_EQ(cache.GetKind1(mesh), convex);
-    EXPECT_EQ(cache.GetKind0(mesh), triangles);
+    MeshCollisionData cache;
+    PhysicsMeshHandle convex = cache.GetConvexMesh(mesh);
+    PhysicsMeshHandle triangles = cache.GetTriangleMesh(mesh);
+    EXPECT_EQ(cache.GetConvexMesh(mesh), convex);
+    EXPECT_EQ(cache.GetTriangleMesh(mesh), triangles);
     EXPECT_NE(convex, triangles);
     cache.Release();
     // The kind-1 handle was made first, but kind 0 is released first.
     EXPECT_EQ(physics.calls, (std::vector<std::string>{"create 1", "create 0", "release0 1", "release1 0"}));
     // Released handles are gone: the next request makes a new one.
     physics.calls.clear();
-    cache.GetKind0(mesh);
+    cache.GetTriangleMesh(mesh);
     EXPECT_EQ(physics.calls, (std::vector<std::string>{"create 0"}));
 }
 
-TEST_F(MeshPhysicsCacheTest, UsageFlagsChooseWhichHandlesAreMade)
+TEST_F(MeshCollisionDataTest, UsageFlagsChooseWhichHandlesAreMade)
 {
     const struct
     {
@@ -86,46 +86,46 @@ TEST_F(MeshPhysicsCacheTest, UsageFlagsChooseWhichHandlesAreMade)
     for (const auto& c : cases)
     {
         physics.calls.clear();
-        MeshPhysicsCache cache;
-        cache.CreateRequested(mesh, c.flags);
+        MeshCollisionData cache;
+        cache.PrepareForUsage(mesh, c.flags);
         // A second request finds them present.
-        cache.CreateRequested(mesh, c.flags);
+        cache.PrepareForUsage(mesh, c.flags);
         EXPECT_EQ(physics.calls, c.calls) << c.flags;
         cache.Reset();
     }
 }
 
-TEST_F(MeshPhysicsCacheTest, ChangeIsRecordedOnlyWhileAHandleExists)
+TEST_F(MeshCollisionDataTest, ChangeIsRecordedOnlyWhileAHandleExists)
 {
-    MeshPhysicsCache cache;
-    cache.MarkChanged();
-    EXPECT_FALSE(cache.HasChanged());
-    cache.GetKind1(mesh);
-    cache.MarkChanged();
-    EXPECT_TRUE(cache.HasChanged());
+    MeshCollisionData cache;
+    cache.MarkDirty();
+    EXPECT_FALSE(cache.NeedsRebuild());
+    cache.GetConvexMesh(mesh);
+    cache.MarkDirty();
+    EXPECT_TRUE(cache.NeedsRebuild());
     cache.Reset();
-    EXPECT_FALSE(cache.HasChanged());
+    EXPECT_FALSE(cache.NeedsRebuild());
     EXPECT_EQ(physics.calls.size(), 1u);
 }
 
-TEST_F(MeshPhysicsCacheTest, MeshReleasesItsHandlesWhenItGoes)
+TEST_F(MeshCollisionDataTest, MeshReleasesItsHandlesWhenItGoes)
 {
     MeshPtr other = NewMesh();
     other->SetMeshUsageFlags(6);
-    other->GetPhysicsCache().CreateRequested(*other, other->GetMeshUsageFlags());
+    other->GetCollisionData().PrepareForUsage(*other, other->GetMeshUsageFlags());
     other.reset();
     EXPECT_EQ(physics.calls, (std::vector<std::string>{"create 0", "create 1", "release0 0", "release1 1"}));
 }
 
-TEST(MeshPhysicsCacheWithoutPhysicsTest, NothingIsMadeWithoutThePhysicsModule)
+TEST(MeshCollisionDataWithoutPhysicsTest, NothingIsMadeWithoutThePhysicsModule)
 {
     MeshPtr mesh = NewMesh();
-    MeshPhysicsCache cache;
-    EXPECT_EQ(cache.GetKind0(*mesh), nullptr);
-    cache.CreateRequested(*mesh, 6);
-    EXPECT_EQ(cache.GetKind1(*mesh), nullptr);
-    cache.MarkChanged();
-    EXPECT_FALSE(cache.HasChanged());
+    MeshCollisionData cache;
+    EXPECT_EQ(cache.GetTriangleMesh(*mesh), nullptr);
+    cache.PrepareForUsage(*mesh, 6);
+    EXPECT_EQ(cache.GetConvexMesh(*mesh), nullptr);
+    cache.MarkDirty();
+    EXPECT_FALSE(cache.NeedsRebuild());
     cache.Release();
 }
 } // namespace
