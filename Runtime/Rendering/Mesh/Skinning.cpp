@@ -2,7 +2,7 @@
 
 #include <cstring>
 #include <new>
-#include <xmmintrin.h>
+#include <emmintrin.h>
 
 #include "Runtime/Foundation/Jobs/JobSystem.h"
 #include "Runtime/Rendering/Mesh/Mesh.h"
@@ -72,8 +72,8 @@ template <bool Point> inline void TransformInto(const Columns& m, const float* i
     if constexpr (Point)
         r = _mm_add_ps(r, m.c3);
     // Keep lane 3 of the source: {r0, r1, r2, v3}.
-    const __m128 high = _mm_shuffle_ps(r, v, _MM_SHUFFLE(3, 3, 2, 2)); // r2, r2, v3, v3
-    _mm_storeu_ps(out, _mm_shuffle_ps(r, high, _MM_SHUFFLE(2, 0, 1, 0)));
+    const __m128 keep = _mm_castsi128_ps(_mm_set_epi32(-1, 0, 0, 0));
+    _mm_storeu_ps(out, _mm_or_ps(_mm_andnot_ps(keep, r), _mm_and_ps(keep, v)));
 }
 
 template <int Channels, int Bones>
