@@ -11,20 +11,6 @@ namespace
 {
 const MeshCompressionBits kLevelBits[kMaxMeshCompression] = {{20, 8, 16, 8}, {16, 8, 10, 6}, {10, 6, 8, 4}};
 
-// The channel read as dimension floats per vertex (converted, missing
-// components zero); empty when the mesh lacks it.
-void ReadChannelAsFloats(const Mesh& mesh, int channel, int dimension, DynamicArray<float>& out)
-{
-    out.Clear();
-    const VertexData& data = mesh.GetVertexData();
-    if (data.GetChannelPointer(channel) == nullptr || !out.Resize(size_t(data.GetVertexCount()) * dimension))
-        return;
-    VertexData view;
-    view.AttachExternal(out.Data(), data.GetVertexCount(), channel,
-                        {kChannelFormatFloat, static_cast<uint8_t>(dimension)});
-    CopyChannels(data.GetVertexCount(), 1u << channel, data, view);
-}
-
 void PackSigns(PackedIntVector& out, const DynamicArray<float>& values, int dimension, int first, int count)
 {
     const size_t vertices = values.Size() / dimension;
@@ -309,7 +295,7 @@ void CompressedMesh::Compress(Mesh& mesh, const MeshCompressionBits& bits)
     const uint32_t vc = data.GetVertexCount();
     DynamicArray<float> values(kMemTempAlloc);
 
-    ReadChannelAsFloats(mesh, kShaderChannelPosition, 3, values);
+    ReadChannelAsFloats(mesh.GetVertexData(), kShaderChannelPosition, 3, values);
     if (!values.Empty())
         m_Vertices.PackFloats(values.Data(), 3, 12, static_cast<int>(vc), bits.positions, false);
 
@@ -323,26 +309,26 @@ void CompressedMesh::Compress(Mesh& mesh, const MeshCompressionBits& bits)
         const int dimension = data.GetChannel(channel).dimension;
         if (dimension == 0 || dimension > 4)
             continue;
-        ReadChannelAsFloats(mesh, channel, dimension, values);
+        ReadChannelAsFloats(mesh.GetVertexData(), channel, dimension, values);
         uv.Append(values.Data(), values.Size());
         m_UVInfo |= static_cast<uint32_t>((dimension - 1) | 4) << (4 * k);
     }
     if (!uv.Empty())
         m_UV.PackFloats(uv.Data(), static_cast<int>(uv.Size()), 0, 1, bits.texCoords, true);
 
-    ReadChannelAsFloats(mesh, kShaderChannelNormal, 3, values);
+    ReadChannelAsFloats(mesh.GetVertexData(), kShaderChannelNormal, 3, values);
     if (!values.Empty())
     {
         PackXY(m_Normals, values, 3, bits.normals);
         PackSigns(m_NormalSigns, values, 3, 2, 1);
     }
-    ReadChannelAsFloats(mesh, kShaderChannelTangent, 4, values);
+    ReadChannelAsFloats(mesh.GetVertexData(), kShaderChannelTangent, 4, values);
     if (!values.Empty())
     {
         PackXY(m_Tangents, values, 4, bits.normals);
         PackSigns(m_TangentSigns, values, 4, 2, 2);
     }
-    ReadChannelAsFloats(mesh, kShaderChannelColor, 4, values);
+    ReadChannelAsFloats(mesh.GetVertexData(), kShaderChannelColor, 4, values);
     if (!values.Empty())
         m_FloatColors.PackFloats(values.Data(), 4, 16, static_cast<int>(vc), bits.colors, false);
 

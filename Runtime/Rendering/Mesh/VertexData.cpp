@@ -524,3 +524,14 @@ int GetStreamCount(const ChannelInfo* channels)
             count = std::max(count, channels[c].stream + 1);
     return count;
 }
+
+void ReadChannelAsFloats(const VertexData& data, int channel, int dimension, DynamicArray<float>& out)
+{
+    out.Clear();
+    if (data.GetChannelPointer(channel) == nullptr || !out.Resize(size_t(data.GetVertexCount()) * dimension))
+        return;
+    VertexData view;
+    view.AttachExternal(out.Data(), data.GetVertexCount(), channel,
+                        {kChannelFormatFloat, static_cast<uint8_t>(dimension)});
+    CopyChannels(data.GetVertexCount(), 1u << channel, data, view);
+}

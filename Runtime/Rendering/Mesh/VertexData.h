@@ -171,6 +171,9 @@ uint32_t ComputeInterleavedChannelLayoutFrom2(uint32_t maskA, const VertexFormat
 uint32_t ComputeChannelOffsets(uint32_t channelMask, const VertexFormatPair* formats, uint32_t* outOffsets);
 // Zeroes the channels of the mask for the given vertices; colour bytes become 0xFF.
 void FillDefaultVertexValues(uint32_t firstVertex, uint32_t count, uint32_t channelMask, VertexData& data);
+// The channel read as dimension floats per vertex (converted, missing
+// components zero); out is emptied when the data lacks the channel.
+void ReadChannelAsFloats(const VertexData& data, int channel, int dimension, DynamicArray<float>& out);
 // Highest stream used by a channel plus one.
 int GetStreamCount(const ChannelInfo* channels);
 
