@@ -198,6 +198,7 @@ void Mesh::UploadAndFreeCpuData(bool markNoLongerReadable)
         m_IsReadable = false;
     ClearSkinCaches();
     FormatVerticesForDevice();
+    RebuildIfLost();
     if (m_MeshFlags & (kMeshVertexDataDirty | kMeshIndexDataDirty))
         UploadMeshData();
     if (m_IsReadable || !m_Shared->skin.Empty())
@@ -223,6 +224,7 @@ void Mesh::BeforeDestroy()
     while (m_Listeners.next != &m_Listeners)
         m_Listeners.next->RemoveFromList();
     m_CollisionData.Release();
+    DeleteDeviceBuffers();
     DeleteSkinBuffers();
     m_MeshFlags |= kMeshVertexDataDirty | kMeshIndexDataDirty;
     if (m_UniqueID != 0)

@@ -18,6 +18,7 @@ class TypeRegistry;
 class ScriptMessageID;
 struct MeshVertexFormat;
 class GfxBuffer;
+struct MeshDrawBuffers;
 
 enum MeshTopology
 {
@@ -302,7 +303,14 @@ public:
 
     // Device buffers (upload and draw preparation).
     void UploadMeshData();
+    // Dynamic meshes: a buffer the device lost marks its data for upload.
+    void RebuildIfLost();
+    void DeleteDeviceBuffers();
     void DeleteSkinBuffers();
+    // The skin array of the quality (4, 2 or 1) as a static vertex buffer, made once.
+    GfxBuffer* GetSkinBuffer(int quality);
+    // The draw buffers straight from the mesh (uploading first when readable).
+    bool GetMeshBuffers(MeshDrawBuffers& output, uint32_t requestedChannels, Mesh* additionalStreams, bool appendOnly);
 
 private:
     template <class TransferFunction> void TransferMeshFields(TransferFunction& transfer, bool oldVertexArrays);
