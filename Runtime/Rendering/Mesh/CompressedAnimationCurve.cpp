@@ -24,7 +24,9 @@ void CompressedAnimationCurve::PackKeyTimes(const DynamicArray<KeyframeQuat>& ke
     int32_t previous = 0;
     for (size_t i = 0; i < keys.Size(); ++i)
     {
-        const int32_t steps = static_cast<int32_t>((double(keys[i].time) - double(base)) * 100.0);
+        const double exact = (double(keys[i].time) - double(base)) * 100.0;
+        // Times beyond what 32 bits of hundredths hold are clamped.
+        const int32_t steps = exact >= 0.0 ? (exact < 2147483647.0 ? static_cast<int32_t>(exact) : 2147483647) : 0;
         deltas[i] = static_cast<uint32_t>(steps - previous);
         previous = steps;
     }

@@ -9,6 +9,7 @@
 
 namespace
 {
+constexpr uint32_t kMaxCompressedIndexCount = 1u << 26;
 const MeshCompressionBits kLevelBits[kMaxMeshCompression] = {{20, 8, 16, 8}, {16, 8, 10, 6}, {10, 6, 8, 4}};
 
 void PackSigns(PackedIntVector& out, const DynamicArray<float>& values, int dimension, int first, int count)
@@ -73,6 +74,9 @@ bool CompressedMesh::SkinIsConsistent(uint32_t vertexCount) const
         return false;
     if (m_Weights.m_NumItems == 0)
         return true;
+    // A vertex stores at most three weights and four bone indices.
+    if (m_Weights.m_NumItems > 3ull * vertexCount || m_BoneIndices.m_NumItems > 4ull * vertexCount)
+        return false;
     DynamicArray<uint32_t> weights(kMemTempAlloc);
     if (!weights.Resize(m_Weights.m_NumItems))
         return false;
@@ -126,6 +130,10 @@ bool CompressedMesh::IsConsistent() const
     if (uvItems > m_UV.m_NumItems)
         return false;
     if (!SkinIsConsistent(vc))
+        return false;
+    // Items of zero bits take no stored bytes: bound the index count by what
+    // a mesh can hold rather than by the data.
+    if (m_Triangles.m_NumItems > kMaxCompressedIndexCount)
         return false;
     DynamicArray<uint32_t> triangles(kMemTempAlloc);
     if (!triangles.Resize(m_Triangles.m_NumItems))
@@ -238,7 +246,10 @@ bool CompressedMesh::Decompress(Mesh& mesh) const
                     continue;
                 }
                 for (int k = 0; k < 4; ++k)
-                    out[k] = static_cast<uint8_t>(std::clamp(values[size_t(v) * 4 + k], 0.0f, 1.0f) * 255.0f + 0.5f);
+                {
+                    const float c = values[size_t(v) * 4 + k];
+                    out[k] = static_cast<uint8_t>((c >= 0.0f ? (c <= 1.0f ? c : 1.0f) : 0.0f) * 255.0f + 0.5f);
+                }
             }
             if (!floatColors)
                 mesh.SwizzleColorsForDevice(true);
@@ -346,7 +357,7 @@ void CompressedMesh::Compress(Mesh& mesh, const MeshCompressionBits& bits)
         int stored = 0;
         for (int j = 0; j < 3 && j <= n && sum < 31; ++j)
         {
-            const uint32_t q = static_cast<uint32_t>(std::max(0.0f, 31.0f * influence.weight[j]));
+            const uint32_t q = static_cast<uint32_t>(std::min(std::max(0.0f, 31.0f * influence.weight[j]), 31.0f));
             weights.PushBack(std::min<uint32_t>(q, 31 - sum));
             bones.PushBack(static_cast<uint32_t>(influence.boneIndex[j]));
             sum += weights.Back();

@@ -2,20 +2,8 @@
 
 #include <new>
 
-#include "Runtime/Objects/CoreClassRegistration.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Rendering/Mesh/UniqueIDGenerator.h"
-#include "Runtime/Shell/BuiltinResourceManager.h"
-
-void Mesh::RegisterClass(TypeRegistry& registry)
-{
-    RegisterObjectClass<Mesh>(registry, {43, "Mesh"});
-}
-
-namespace
-{
-[[maybe_unused]] const int s_Provided = (ProvideCoreClassRegistration(kCoreClassMesh, &Mesh::RegisterClass), 0);
-} // namespace
 
 uint32_t GetPrimitiveCount(int topology, uint32_t indexCount)
 {
@@ -234,11 +222,6 @@ void Mesh::BeforeDestroy()
         m_UniqueID = 0;
     }
     Super::BeforeDestroy();
-}
-
-Mesh* GetBuiltinMesh(const char* name)
-{
-    return static_cast<Mesh*>(GetBuiltinResourceManager().GetResource(TypeOf<Mesh>(), name));
 }
 
 void Mesh::ClearBlendShapes()

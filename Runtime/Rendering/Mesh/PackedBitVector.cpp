@@ -5,6 +5,15 @@
 #include <cstring>
 #include <limits>
 
+namespace
+{
+// Clamped to [0, 1]; not-a-number becomes 0.
+float UnitInterval(float t)
+{
+    return t >= 0.0f ? (t <= 1.0f ? t : 1.0f) : 0.0f;
+}
+} // namespace
+
 size_t PackedByteCount(uint64_t items, int bitSize)
 {
     return static_cast<size_t>((items * static_cast<uint64_t>(bitSize) + 7) / 8);
@@ -60,7 +69,7 @@ void PackedFloatVector::PackFloats(const float* data, int itemsPerChunk, int chu
     m_Range = maximum - minimum;
     m_Start = minimum;
     m_NumItems = static_cast<uint32_t>(itemsPerChunk) * static_cast<uint32_t>(chunkCount);
-    if (adjustBitSize && m_Range > 0.0f)
+    if (adjustBitSize && m_Range > 0.0f && std::isfinite(m_Range))
         bitSize += static_cast<int>(std::ceil(std::log2(m_Range)));
     bitSize = std::clamp(bitSize, 0, 32);
     if (minimum == maximum)
@@ -76,7 +85,7 @@ void PackedFloatVector::PackFloats(const float* data, int itemsPerChunk, int chu
     for (int c = 0; c < chunkCount; ++c)
         for (int k = 0; k < itemsPerChunk; ++k)
         {
-            const float t = std::clamp((item(c, k) - m_Start) * scale, 0.0f, 1.0f);
+            const float t = UnitInterval((item(c, k) - m_Start) * scale);
             const uint32_t stored = static_cast<uint32_t>(steps * t + 0.5f);
             WritePackedBits(m_Data.Data(), position, bitSize, stored);
             position += static_cast<uint64_t>(bitSize);
@@ -139,7 +148,7 @@ void PackedQuatVector::PackRotations(const float* quaternions, size_t count)
             if (k == omitted)
                 continue;
             const int bits = k == (omitted + 1) % 4 ? 9 : 10;
-            const float u = std::clamp(static_cast<float>((double(v[k]) + 1.0) * 0.5), 0.0f, 1.0f);
+            const float u = UnitInterval(static_cast<float>((double(v[k]) + 1.0) * 0.5));
             const uint32_t stored = static_cast<uint32_t>(static_cast<float>((1u << bits) - 1) * u);
             WritePackedBits(m_Data.Data(), position, bits, stored);
             position += static_cast<uint64_t>(bits);

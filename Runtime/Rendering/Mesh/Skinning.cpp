@@ -29,11 +29,6 @@ inline Columns Blend(const Columns& a, __m128 wa, const Columns& b, __m128 wb)
         _mm_add_ps(_mm_mul_ps(a.c2, wa), _mm_mul_ps(b.c2, wb)), _mm_add_ps(_mm_mul_ps(a.c3, wa), _mm_mul_ps(b.c3, wb))};
 }
 
-inline Columns Scale(const Columns& a, __m128 w)
-{
-    return {_mm_mul_ps(a.c0, w), _mm_mul_ps(a.c1, w), _mm_mul_ps(a.c2, w), _mm_mul_ps(a.c3, w)};
-}
-
 inline Columns Add(const Columns& a, const Columns& b)
 {
     return {_mm_add_ps(a.c0, b.c0), _mm_add_ps(a.c1, b.c1), _mm_add_ps(a.c2, b.c2), _mm_add_ps(a.c3, b.c3)};

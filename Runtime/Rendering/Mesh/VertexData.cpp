@@ -25,6 +25,12 @@ uint32_t ChannelBytes(const ChannelInfo& info)
     return GetChannelFormatSize(info.format) * info.dimension;
 }
 
+// Clamped to [low, high]; not-a-number becomes low.
+float ClampOrLow(float v, float low, float high)
+{
+    return v >= low ? (v <= high ? v : high) : low;
+}
+
 float ReadComponent(int format, const uint8_t* p)
 {
     switch (format)
@@ -62,10 +68,10 @@ void WriteComponent(int format, uint8_t* p, float v)
         break;
     }
     case kChannelFormatColor:
-        *p = static_cast<uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
+        *p = static_cast<uint8_t>(ClampOrLow(v, 0.0f, 1.0f) * 255.0f + 0.5f);
         break;
     default:
-        *p = static_cast<uint8_t>(static_cast<int8_t>(std::floor(std::clamp(v, -1.0f, 1.0f) * 127.0f + 0.5f)));
+        *p = static_cast<uint8_t>(static_cast<int8_t>(std::floor(ClampOrLow(v, -1.0f, 1.0f) * 127.0f + 0.5f)));
         break;
     }
 }
