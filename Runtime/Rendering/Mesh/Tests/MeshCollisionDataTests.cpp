@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Persistence/Serialize/SerializeUtility.h"
 #include "Runtime/Rendering/Mesh/Mesh.h"
 #include "Runtime/Rendering/Tests/TypeSystemTestEnvironment.h"
 
@@ -23,6 +24,12 @@ public:
     PhysicsMeshHandle CreatePhysicsMesh(Mesh&, int kind) override
     {
         calls.push_back("create " + std::to_string(kind));
+        return &handles[next++];
+    }
+    PhysicsMeshHandle CreatePhysicsMeshFromBaked(int kind, const void* data, size_t size) override
+    {
+        calls.push_back("baked " + std::to_string(kind) + " " + std::to_string(size) + " " +
+                        std::to_string(static_cast<const uint8_t*>(data)[0]));
         return &handles[next++];
     }
     void ReleasePhysicsMeshKind0(PhysicsMeshHandle handle) override { calls.push_back("release0 " + Index(handle)); }
@@ -115,6 +122,39 @@ TEST_F(MeshCollisionDataTest, MeshReleasesItsHandlesWhenItGoes)
     other->GetCollisionData().PrepareForUsage(*other, other->GetMeshUsageFlags());
     other.reset();
     EXPECT_EQ(physics.calls, (std::vector<std::string>{"create 0", "create 1", "release0 0", "release1 1"}));
+}
+
+TEST_F(MeshCollisionDataTest, LoadingCooksWhatTheFlagsAskAndInstallsBakedBytes)
+{
+    mesh.SetMeshUsageFlags(6);
+    DynamicArray<uint8_t> buffer(kMemTempAlloc);
+    WriteObjectToBuffer(buffer, mesh, 0);
+    // Written meshes carry no baked bytes: the last two fields are empty arrays.
+    ASSERT_GE(buffer.Size(), 8u);
+    const uint8_t emptyTail[8] = {};
+    EXPECT_EQ(memcmp(buffer.Data() + buffer.Size() - 8, emptyTail, 8), 0);
+
+    MeshPtr loaded = NewMesh();
+    ASSERT_TRUE(ReadObjectFromBuffer(*loaded, buffer, 0));
+    EXPECT_EQ(loaded->GetMeshUsageFlags(), 6);
+    EXPECT_TRUE(physics.calls.empty());
+    loaded->OnCreatedOrLoaded(kAwakeModeDefault);
+    EXPECT_EQ(physics.calls, (std::vector<std::string>{"create 0", "create 1"}));
+
+    // Baked convex bytes become the convex mesh without cooking.
+    physics.calls.clear();
+    buffer.Resize(buffer.Size() - 8);
+    const uint8_t baked[12] = {3, 0, 0, 0, 9, 8, 7, 0, 0, 0, 0, 0};
+    buffer.Append(baked, sizeof(baked));
+    MeshPtr withBaked = NewMesh();
+    ASSERT_TRUE(ReadObjectFromBuffer(*withBaked, buffer, 0));
+    EXPECT_EQ(physics.calls, (std::vector<std::string>{"baked 1 3 9"}));
+    EXPECT_NE(withBaked->GetCollisionData().GetConvexHandle(), nullptr);
+
+    // A geometry change marks existing handles for rebuild.
+    const Vector3f point;
+    withBaked->SetVertices(&point, 1);
+    EXPECT_TRUE(withBaked->GetCollisionData().NeedsRebuild());
 }
 
 TEST(MeshCollisionDataWithoutPhysicsTest, NothingIsMadeWithoutThePhysicsModule)
