@@ -52,12 +52,8 @@ bool CheckFrame(const BlendShapeData& data, int shapeIndex, int frameIndex, Stri
     return true;
 }
 
-void ApplyFrame(const BlendShapeData& data, int frame, float f, const BlendShapeVertexLayout& dest)
+void ApplyFrame(const BlendShapeData& data, const MeshBlendShape& shape, float f, const BlendShapeVertexLayout& dest)
 {
-    if (f <= kMinWeight)
-        return;
-    f = std::min(f, 1.0f);
-    const MeshBlendShape& shape = data.shapes[static_cast<size_t>(frame)];
     const bool destNormals = dest.normalOffset >= 0;
     const bool full = destNormals && dest.tangentOffset >= 0 && shape.hasNormals && shape.hasTangents;
     const bool normals = destNormals && shape.hasNormals;
@@ -298,10 +294,13 @@ int SelectBlendShapeFrames(const BlendShapeData& data, int channelIndex, float w
     return 2;
 }
 
-void ApplyBlendShapes(const BlendShapeData& data, const uint8_t* sourceVertices, const BlendShapeVertexLayout& dest,
-                      const float* weights, size_t weightCount)
+namespace
 {
-    memcpy(dest.vertices, sourceVertices, size_t(dest.stride) * dest.vertexCount);
+// Calls apply(frame, weight) for every frame the channel weights select,
+// with weights above the threshold and clamped to 1.
+template <class Apply>
+void ForEachWeightedFrame(const BlendShapeData& data, const float* weights, size_t weightCount, Apply apply)
+{
     const size_t count = std::min(weightCount, data.channels.size());
     for (size_t c = 0; c < count; ++c)
     {
@@ -309,42 +308,42 @@ void ApplyBlendShapes(const BlendShapeData& data, const uint8_t* sourceVertices,
         float frameWeights[2];
         const int n = SelectBlendShapeFrames(data, static_cast<int>(c), weights[c], frames, frameWeights);
         for (int i = 0; i < n; ++i)
-            ApplyFrame(data, frames[i], frameWeights[i], dest);
+            if (frameWeights[i] > kMinWeight)
+                apply(data.shapes[static_cast<size_t>(frames[i])], std::min(frameWeights[i], 1.0f));
     }
+}
+} // namespace
+
+void ApplyBlendShapes(const BlendShapeData& data, const uint8_t* sourceVertices, const BlendShapeVertexLayout& dest,
+                      const float* weights, size_t weightCount)
+{
+    memcpy(dest.vertices, sourceVertices, size_t(dest.stride) * dest.vertexCount);
+    ForEachWeightedFrame(data, weights, weightCount,
+                         [&](const MeshBlendShape& shape, float f) { ApplyFrame(data, shape, f, dest); });
 }
 
 void ApplyBlendShapesToBlocks(const BlendShapeData& data, BlendShapeBlock* blocks, size_t blockCount, bool wantNormals,
                               const float* weights, size_t weightCount, const uint32_t* vertexIndices)
 {
-    const size_t count = std::min(weightCount, data.channels.size());
-    for (size_t c = 0; c < count; ++c)
-    {
-        int frames[2];
-        float frameWeights[2];
-        const int n = SelectBlendShapeFrames(data, static_cast<int>(c), weights[c], frames, frameWeights);
-        for (int i = 0; i < n; ++i)
-        {
-            float f = frameWeights[i];
-            if (f <= kMinWeight)
-                continue;
-            f = std::min(f, 1.0f);
-            const MeshBlendShape& shape = data.shapes[static_cast<size_t>(frames[i])];
-            const BlendShapeVertex* first = data.vertices.Data() + shape.firstVertex;
-            const BlendShapeVertex* last = first + shape.vertexCount;
-            for (size_t b = 0; b < blockCount; ++b)
-                for (int lane = 0; lane < 4; ++lane)
-                {
-                    const uint32_t index = vertexIndices[b * 4 + lane];
-                    const BlendShapeVertex* found = std::lower_bound(
-                        first, last, index, [](const BlendShapeVertex& e, uint32_t key) { return e.index < key; });
-                    if (found == last || found->index != index)
-                        continue;
-                    for (int k = 0; k < 3; ++k)
-                        blocks[b].position[k][lane] += f * found->vertex[k];
-                    if (wantNormals && shape.hasNormals)
-                        for (int k = 0; k < 3; ++k)
-                            blocks[b].normal[k][lane] += f * found->normal[k];
-                }
-        }
-    }
+    ForEachWeightedFrame(data, weights, weightCount,
+                         [&](const MeshBlendShape& shape, float f)
+                         {
+                             const BlendShapeVertex* first = data.vertices.Data() + shape.firstVertex;
+                             const BlendShapeVertex* last = first + shape.vertexCount;
+                             for (size_t b = 0; b < blockCount; ++b)
+                                 for (int lane = 0; lane < 4; ++lane)
+                                 {
+                                     const uint32_t index = vertexIndices[b * 4 + lane];
+                                     const BlendShapeVertex* found = std::lower_bound(
+                                         first, last, index,
+                                         [](const BlendShapeVertex& e, uint32_t key) { return e.index < key; });
+                                     if (found == last || found->index != index)
+                                         continue;
+                                     for (int k = 0; k < 3; ++k)
+                                         blocks[b].position[k][lane] += f * found->vertex[k];
+                                     if (wantNormals && shape.hasNormals)
+                                         for (int k = 0; k < 3; ++k)
+                                             blocks[b].normal[k][lane] += f * found->normal[k];
+                                 }
+                         });
 }
