@@ -11,7 +11,7 @@ class DynamicGeometryBuffer
 {
 public:
     virtual ~DynamicGeometryBuffer() = default;
-    // STAND-IN: the chunk operations (get, release, draw) come with the buffer's own code
+    // STAND-IN: DynamicGeometryBuffer: no chunk operations (get, release, draw); only the frame start
     // Starts a new frame of the buffer.
     virtual void BeginFrame(int32_t frame) = 0;
 };

@@ -5,7 +5,6 @@
 #include "Runtime/Foundation/Jobs/JobGroup.h"
 #include "Runtime/Foundation/Jobs/JobSystem.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
-#include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Foundation/Threads/CriticalSection.h"
 #include "Runtime/Foundation/Utilities/RefCounted.h"
 #include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
@@ -54,7 +53,7 @@ GfxAsyncUploadHooks s_AsyncUploadHooks;
 } // namespace
 
 // The current vertex of immediate-mode drawing.
-// STAND-IN: streaming the vertices into dynamic geometry chunks and drawing them
+// STAND-IN: ImmediateModeState: keeps the current vertex only; no vertices are streamed into geometry chunks or drawn
 struct ImmediateModeState
 {
     float position[3];
@@ -375,10 +374,11 @@ void GfxDevice::ApplyShaderPropertiesShared(SharedPropertyValues* values)
     ApplyShaderProperties(reinterpret_cast<const PropertyValueSheet*>(values));
 }
 
-GpuProgram* GfxDevice::CreateGpuProgram(int32_t programType, const char*, GpuProgramHolder*)
+GpuProgram* GfxDevice::CreateGpuProgram(int32_t, const char*, GpuProgramHolder*)
 {
-    // STAND-IN: the per-API GPU program kinds
-    LogMessage(FormatString("GpuProgram creation error: shader program type %d is not available.", programType).CStr(),
+    // STAND-IN: GfxDevice::CreateGpuProgram: no per-API program kinds; logs and answers null
+    LogMessage("GpuProgram creation error: shader program type is unrecognised. You might have a precompiled shader "
+               "asset from an old Sorvi version.",
                0, nullptr, __LINE__, kLogModeWarningEntry);
     return nullptr;
 }
@@ -389,7 +389,7 @@ void GfxDevice::DestroyGpuProgram(GpuProgram* program)
 }
 
 // Dynamic batching of meshes and job-built batches.
-// STAND-IN: the batcher's geometry (the calls are accepted and draw nothing)
+// STAND-IN: GfxDevice dynamic batching: no batcher; the calls are accepted and draw nothing
 void GfxDevice::DynamicBatchDraw(DynamicBatchContext*, const DynamicBatchRecord*, int32_t) {}
 void GfxDevice::DynamicBatchBegin(DynamicBatchJobFunction, DynamicBatchJobFunction, DynamicBatchFenceCallback, void*,
                                   int32_t, int32_t, DynamicGeometryChunkHandle*)
@@ -585,7 +585,7 @@ RenderSurface* GfxDevice::GetRealRenderSurface(RenderSurface* surface)
 
 void GfxDevice::IssuePluginEvent(int32_t)
 {
-    // STAND-IN: the native plug-ins' render-event dispatch
+    // STAND-IN: GfxDevice::IssuePluginEvent: no native plug-in render-event dispatch; does nothing
 }
 
 void GfxDevice::InvokeNativePluginCallback(NativePluginCallbackWithData callback, void* userData)
@@ -598,7 +598,7 @@ void GfxDevice::InvokeNativePluginCallback(NativePluginCallbackWithData callback
 
 void* GfxDevice::ForwardToVRDevice(int32_t, void*)
 {
-    // STAND-IN: the VR device's forwarding operation
+    // STAND-IN: GfxDevice::ForwardToVRDevice: no VR device operation to forward to; answers null
     return nullptr;
 }
 

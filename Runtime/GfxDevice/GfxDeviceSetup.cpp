@@ -63,7 +63,7 @@ GlobalCallbackList<> s_BeforeDeviceCallbacks;
 // The back ends that do not exist in this build yet answer null.
 GfxDevice* CreateUnavailableDevice(GraphicsApiKind api, bool)
 {
-    // STAND-IN: the Direct3D 9, Direct3D 11, Direct3D 12 and Vulkan devices
+    // STAND-IN: CreateUnavailableDevice: no Direct3D 9, 11, 12 or Vulkan device; reports and answers null
     PrintfConsole("GfxDevice: %s device is not available in this build\n", GetGraphicsApiName(api));
     return nullptr;
 }

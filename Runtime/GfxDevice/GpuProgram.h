@@ -3,7 +3,7 @@
 #include <cstdint>
 
 // A program of one shader stage as a device made it.
-// STAND-IN: the program's parameter state and the per-API program kinds
+// STAND-IN: GpuProgram: no per-API program kinds and no parameter state; only the destructor
 class GpuProgram
 {
 public:
@@ -14,7 +14,7 @@ public:
 };
 
 // The set of parameters of a program.
-// STAND-IN: the value, texture and buffer parameter tables
+// STAND-IN: GpuProgramParameters: no value, texture or buffer parameter tables
 class GpuProgramParameters
 {
 public:

@@ -10,7 +10,7 @@ GraphicsCaps& GetGraphicsCaps()
 
 void GraphicsCaps::Finalize()
 {
-    // STAND-IN: the flags derived from the shader level, render-texture support and video memory
+    // STAND-IN: GraphicsCaps::Finalize: derives no dependent flags; only runs the ready callbacks
     GetGlobalCallbacks().graphicsCapsReady.Invoke();
 }
 

@@ -4,7 +4,7 @@
 
 #include "Runtime/Foundation/Utilities/HandlePool.h"
 
-// Hands out the unique ids of mesh data; built by its deferred start-up row
+// Hands out the unique ids of meshes; built by its deferred start-up row
 // ("Managers" / "UniqueIDGenerator", label Resource). Its entries use label
 // Utility.
 struct UniqueIDGenerator
