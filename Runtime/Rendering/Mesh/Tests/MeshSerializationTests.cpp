@@ -277,3 +277,90 @@ TEST(CompressedMeshTest, InconsistentCountsAreRefused)
     }
 }
 } // namespace
+
+#include "Runtime/Persistence/Serialize/MemoryCaches.h"
+#include "Runtime/Persistence/Serialize/TransferFunctions.h"
+#include "Tools/SerializedFile/TypeTreeBuilder.h"
+
+namespace
+{
+struct Bytes
+{
+    std::vector<uint8_t> data;
+    template <class T> Bytes& Put(T value)
+    {
+        const uint8_t* p = reinterpret_cast<const uint8_t*>(&value);
+        data.insert(data.end(), p, p + sizeof(T));
+        return *this;
+    }
+    Bytes& Align()
+    {
+        while (data.size() % 4 != 0)
+            data.push_back(0);
+        return *this;
+    }
+};
+
+void Vector(TypeTreeBuilder& b, const char* name, const char* type, std::initializer_list<const char*> fields)
+{
+    b.BeginArray(name).Begin("data", type);
+    for (const char* field : fields)
+        b.Field(field, "float", 4);
+    b.End().End();
+}
+
+TEST(MeshSerializationTest, VersionFiveMeshesReadTheirOldArrays)
+{
+    TypeTreeBuilder b("Mesh");
+    b.Version(5);
+    b.String("m_Name");
+    b.BeginArray("m_SubMeshes").Begin("data", "SubMesh").Version(1);
+    for (const char* field : {"firstByte", "indexCount", "firstVertex", "vertexCount", "isTriStrip"})
+        b.Field(field, "unsigned int", 4);
+    b.End().End();
+    b.Array("m_IndexBuffer", "UInt8", 1).Align();
+    Vector(b, "m_Vertices", "Vector3f", {"x", "y", "z"});
+    Vector(b, "m_UV", "Vector2f", {"x", "y"});
+    b.BeginArray("m_Colors").Begin("data", "ColorRGBA").Version(2).Field("rgba", "unsigned int", 4).End().End();
+    const TypeTree& tree = b.Finish();
+
+    Bytes d;
+    d.Put<int32_t>(3).Put('o').Put('l').Put('d').Align();
+    d.Put<int32_t>(1).Put<uint32_t>(0).Put<uint32_t>(4).Put<uint32_t>(0).Put<uint32_t>(4).Put<uint32_t>(1);
+    d.Put<int32_t>(8);
+    for (uint16_t index : {0, 1, 2, 3})
+        d.Put(index);
+    d.Put<int32_t>(4);
+    for (int v = 0; v < 4; ++v)
+        d.Put(float(v)).Put(0.0f).Put(1.0f);
+    d.Put<int32_t>(4);
+    for (int v = 0; v < 4; ++v)
+        d.Put(0.25f * v).Put(0.5f);
+    d.Put<int32_t>(4);
+    for (uint32_t v = 0; v < 4; ++v)
+        d.Put(0xFF000000u | v);
+
+    MeshPtr mesh = NewMesh();
+    BlockArrayCacheReader cache(d.data.data(), d.data.size());
+    TypeTreeReadTransfer transfer;
+    transfer.SetupReadTypeTree(tree.Root(), 0, d.data.size(), 0, kMemBaseObject);
+    transfer.GetCachedReader().InitRead(cache, 0, d.data.size());
+    mesh->TransferTypeTreeRead(transfer);
+
+    EXPECT_STREQ(mesh->GetName(), "old");
+    ASSERT_EQ(mesh->GetVertexCount(), 4u);
+    const VertexData& data = mesh->GetVertexData();
+    EXPECT_EQ(data.GetChannelMask(), 0xDu);
+    EXPECT_EQ(data.GetChannel(kShaderChannelColor).format, kChannelFormatColor);
+    EXPECT_EQ(data.GetChannel(kShaderChannelColor).dimension, 4);
+    EXPECT_EQ(data.GetChannel(kShaderChannelTexCoord0).dimension, 2);
+    EXPECT_EQ(data.GetStream(1).channelMask, 0u) << "one stream";
+    EXPECT_EQ(Position(*mesh, 3), Vector3f(3, 0, 1));
+    DynamicArray<ColorRGBA32> colors(kMemTempAlloc);
+    mesh->GetColors32(colors);
+    EXPECT_EQ(colors[2], ColorRGBA32(2, 0, 0, 255));
+    ASSERT_EQ(mesh->GetSubMeshCount(), 1u);
+    EXPECT_EQ(mesh->GetSubMesh(0).topology, kPrimitiveTriangleStrip);
+    EXPECT_EQ(Triangles(*mesh, 0), (std::vector<uint32_t>{0, 1, 2, 2, 1, 3}));
+}
+} // namespace
