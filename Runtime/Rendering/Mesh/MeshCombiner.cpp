@@ -404,3 +404,22 @@ void CombineMeshIndices(const CombineInstance* instances, size_t count, Mesh& ta
         target.SetIndices32(scratch.Data(), scratch.Size(), static_cast<int>(i), kPrimitiveTriangles, true);
     }
 }
+
+Mesh* StaticBatchingCombineVertices(const CombineInstance* instances, size_t count, const char* name)
+{
+    Mesh* mesh = Object::Produce<Mesh>(0, kMemBaseObject);
+    if (mesh == nullptr)
+        return nullptr;
+    mesh->OnCreatedOrLoaded(kAwakeModeDefault);
+    if (!CombineMeshVertices(instances, count, name, *mesh, true))
+    {
+        DestroyObjectInstance(mesh);
+        return nullptr;
+    }
+    return mesh;
+}
+
+void StaticBatchingCombineIndices(const CombineInstance* instances, size_t count, Mesh& target)
+{
+    CombineMeshIndices(instances, count, target, false, true);
+}

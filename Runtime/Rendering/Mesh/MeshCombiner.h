@@ -41,3 +41,10 @@ void CombineMeshIndices(const CombineInstance* instances, size_t count, Mesh& ta
 size_t AppendInstanceIndices(const CombineInstance& instance, bool useVertexOffsets, uint32_t& runningOffset,
                              DynamicArray<uint32_t>& output);
 void CombineMeshSkin(const CombineInstance* instances, size_t count, Mesh& target);
+
+// The two halves of static batching. The vertex half makes a new mesh (label
+// BaseObject) named name from the instances' meshes, with matrices, lightmap
+// scale-offsets and additional streams; null when the vertices are refused.
+// The index half writes one submesh per instance, shifted by its baseVertex.
+Mesh* StaticBatchingCombineVertices(const CombineInstance* instances, size_t count, const char* name);
+void StaticBatchingCombineIndices(const CombineInstance* instances, size_t count, Mesh& target);

@@ -5,6 +5,8 @@
 #include <emmintrin.h>
 
 #include "Runtime/Foundation/Jobs/JobSystem.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Rendering/Mesh/Mesh.h"
 
 namespace
@@ -198,4 +200,49 @@ void SkinVerticesJob(SkinningJob* job)
     kernel(in, 1, job->normalOffset, job->tangentOffset, job->sourceStride, out, job->destStride, job->boneMatrices,
            lastInfluence);
     memcpy(job->destVertices + size_t(count - 1) * job->destStride, out, destBytes);
+}
+
+namespace
+{
+MeshBuffer* NewMeshBuffer(const GfxBufferDesc& desc)
+{
+    GfxDevice* device = GetGfxDevice();
+    GfxBuffer* buffer = device != nullptr ? device->CreateBuffer(desc, nullptr, 0) : nullptr;
+    if (buffer == nullptr)
+        return nullptr;
+    MeshBuffer* holder = NewRefCounted<MeshBuffer>(kMemGeometry, buffer);
+    if (holder == nullptr)
+        device->DeleteBuffer(buffer);
+    return holder;
+}
+} // namespace
+
+MeshBuffer::~MeshBuffer()
+{
+    if (buffer != nullptr)
+        if (GfxDevice* device = GetGfxDevice())
+            device->DeleteBuffer(buffer);
+}
+
+MeshBuffer* MeshBuffer::ReuseOrCreate(MeshBuffer* holder, const GfxBufferDesc& desc, bool allowSmaller)
+{
+    if (holder != nullptr && holder->GetRefCount() == 1 && holder->buffer != nullptr &&
+        !holder->buffer->IsContentsLost())
+    {
+        const GfxBufferDesc& current = holder->buffer->GetDesc();
+        if (memcmp(&current, &desc, sizeof(desc)) == 0 || (allowSmaller && current.size >= desc.size))
+            return holder;
+    }
+    if (holder != nullptr)
+        holder->Release();
+    return NewMeshBuffer(desc);
+}
+
+MeshBuffer* MeshBuffer::MakeUnique(MeshBuffer* holder)
+{
+    if (holder == nullptr || holder->GetRefCount() == 1)
+        return holder;
+    const GfxBufferDesc desc = holder->buffer != nullptr ? holder->buffer->GetDesc() : GfxBufferDesc();
+    holder->Release();
+    return NewMeshBuffer(desc);
 }

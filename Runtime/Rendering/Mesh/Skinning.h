@@ -5,6 +5,8 @@
 
 #include "Runtime/Foundation/Jobs/JobScheduler.h"
 #include "Runtime/Foundation/Math/Matrix4x4.h"
+#include "Runtime/Foundation/Utilities/RefCounted.h"
+#include "Runtime/GfxDevice/GfxBuffer.h"
 
 class MeshSharedState;
 struct BlendShapeData;
@@ -62,3 +64,24 @@ SkinKernel GetSkinKernel(int channels, int bonesPerVertex);
 // no 16-byte access leaves the caller's data. Bone indices outside the bone
 // count make it copy the bind pose instead.
 void SkinVerticesJob(SkinningJob* job);
+
+// A counted holder (label Geometry) of one device buffer, the output of
+// skinning; the last release deletes the buffer through the calling
+// thread's device.
+class MeshBuffer : public RefCounted
+{
+public:
+    MeshBuffer(MemoryLabel label, GfxBuffer* deviceBuffer) : RefCounted(label), buffer(deviceBuffer) {}
+    ~MeshBuffer() override;
+
+    // The holder itself when it is held once, its buffer is not lost and its
+    // description is the requested one (or, with allowSmaller, at least as
+    // large); otherwise the holder is released and a new one with a new
+    // buffer is returned (null when the device makes none).
+    static MeshBuffer* ReuseOrCreate(MeshBuffer* holder, const GfxBufferDesc& desc, bool allowSmaller);
+    // A holder held once as it is; otherwise a new holder with a new buffer
+    // of the same description (contents not copied), the old one released.
+    static MeshBuffer* MakeUnique(MeshBuffer* holder);
+
+    GfxBuffer* buffer;
+};

@@ -109,3 +109,24 @@ TEST(MeshCombinerTest, SkinsAreOffsetByTheBonesBeforeThem)
     EXPECT_EQ(target->GetRootBoneNameHash(), 77u);
 }
 } // namespace
+
+namespace
+{
+TEST(MeshCombinerTest, StaticBatchingHalvesUseBaseVertices)
+{
+    MeshPtr a = NewQuad(), b = NewQuad(2);
+    CombineInstance instances[2] = {Instance(a.get()), Instance(b.get())};
+    instances[1].transform.SetTranslate(Vector3f(0, 0, 5));
+    MeshPtr batched(StaticBatchingCombineVertices(instances, 2, "Combined Mesh (root: scene)"));
+    ASSERT_NE(batched, nullptr);
+    EXPECT_STREQ(batched->GetName(), "Combined Mesh (root: scene)");
+    EXPECT_EQ(batched->GetVertexCount(), 8u);
+    EXPECT_EQ(Position(*batched, 4), Vector3f(2, 0, 5));
+    instances[0].baseVertex = 4;
+    instances[1].baseVertex = 0;
+    StaticBatchingCombineIndices(instances, 2, *batched);
+    ASSERT_EQ(batched->GetSubMeshCount(), 2u);
+    EXPECT_EQ(Triangles(*batched, 0), (Indices{4, 5, 6, 4, 6, 7}));
+    EXPECT_EQ(Triangles(*batched, 1), (Indices{0, 1, 2, 0, 2, 3}));
+}
+} // namespace

@@ -364,3 +364,33 @@ TEST(MeshSerializationTest, VersionFiveMeshesReadTheirOldArrays)
     EXPECT_EQ(Triangles(*mesh, 0), (std::vector<uint32_t>{0, 1, 2, 2, 1, 3}));
 }
 } // namespace
+
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+
+namespace
+{
+TEST(MeshSerializationTest, DeviceOrderColoursStayInDeviceOrder)
+{
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const bool saved = caps.needsToSwizzleVertexColors;
+    caps.needsToSwizzleVertexColors = true;
+    MeshPtr mesh = NewQuad();
+    const ColorRGBA32 colors[4] = {{1, 2, 3, 4}, {1, 2, 3, 4}, {1, 2, 3, 4}, {1, 2, 3, 4}};
+    mesh->SetColors32(colors, 4);
+    EXPECT_TRUE(mesh->GetMeshFlags() & kMeshColorsSwizzled);
+    const VertexData& data = mesh->GetVertexData();
+    EXPECT_EQ(data.GetChannelPointer(kShaderChannelColor)[0], 3) << "stored with red and blue exchanged";
+    DynamicArray<ColorRGBA32> read(kMemTempAlloc);
+    mesh->GetColors32(read);
+    EXPECT_EQ(read[0], ColorRGBA32(1, 2, 3, 4));
+
+    const DynamicArray<uint8_t> buffer = WriteMesh(*mesh);
+    EXPECT_EQ(data.GetChannelPointer(kShaderChannelColor)[0], 3) << "writing leaves the mesh as it was";
+    MeshPtr loaded = NewMesh();
+    loaded->SetMeshFlags(loaded->GetMeshFlags() | kMeshColorsSwizzled);
+    ASSERT_TRUE(ReadObjectFromBuffer(*loaded, buffer, 0));
+    EXPECT_TRUE(loaded->GetMeshFlags() & kMeshColorsSwizzled);
+    EXPECT_EQ(loaded->GetVertexData().GetChannelPointer(kShaderChannelColor)[0], 3);
+    caps.needsToSwizzleVertexColors = saved;
+}
+} // namespace

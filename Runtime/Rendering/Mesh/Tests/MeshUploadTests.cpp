@@ -148,3 +148,34 @@ TEST_F(MeshUploadTest, SkinBuffersAndTooManyStreams)
     snapshot.Release();
 }
 } // namespace
+
+#include "Runtime/Rendering/Mesh/Skinning.h"
+
+namespace
+{
+TEST_F(MeshUploadTest, SkinningOutputBuffersAreReusedWhileHeldOnce)
+{
+    GfxBufferDesc desc;
+    desc.size = 400;
+    desc.target = 1;
+    MeshBuffer* holder = MeshBuffer::ReuseOrCreate(nullptr, desc, false);
+    ASSERT_NE(holder, nullptr);
+    EXPECT_EQ(MeshBuffer::ReuseOrCreate(holder, desc, false), holder);
+    GfxBufferDesc smaller = desc;
+    smaller.size = 100;
+    EXPECT_EQ(MeshBuffer::ReuseOrCreate(holder, smaller, true), holder);
+    holder->Retain();
+    MeshBuffer* shared = holder;
+    MeshBuffer* unique = MeshBuffer::MakeUnique(holder);
+    EXPECT_NE(unique, shared);
+    EXPECT_EQ(unique->buffer->GetDesc().size, 400u);
+    EXPECT_EQ(shared->GetRefCount(), 1);
+    device.ClearLog();
+    MeshBuffer* replaced = MeshBuffer::ReuseOrCreate(unique, smaller, false);
+    EXPECT_NE(replaced, nullptr);
+    EXPECT_EQ(Calls(kGfxOp_DeleteBuffer), 1) << "the last release deletes the buffer";
+    replaced->Release();
+    shared->Release();
+    EXPECT_EQ(Calls(kGfxOp_DeleteBuffer), 3);
+}
+} // namespace
