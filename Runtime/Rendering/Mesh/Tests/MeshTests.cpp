@@ -270,6 +270,8 @@ TEST(MeshSkinTest, BoneBoundsValidationAndCaches)
     ASSERT_NE(two, nullptr);
     EXPECT_FLOAT_EQ(two[0].weight[0], 0.75f);
     EXPECT_FLOAT_EQ(two[0].weight[1], 0.25f);
+    EXPECT_EQ(two[2].weight[0], 1.0f) << "a zero weight sum goes wholly to the first bone";
+    EXPECT_EQ(two[2].weight[1], 0.0f);
     EXPECT_EQ(mesh->GetSharedState().GetSkinWeights(3), nullptr);
 
     EXPECT_TRUE(mesh->ValidateBoneIndices(2));
