@@ -136,6 +136,17 @@ struct MeshListenerNode : ListNode
     MeshListener* listener = nullptr;
 };
 
+// A typed walk over one channel: the first vertex's component and the byte
+// step to the next. {null, 0} when the channel is absent or of another
+// format, {null, 1} when the mesh keeps no vertex bytes.
+template <class T> struct ChannelCursor
+{
+    uint8_t* pointer = nullptr;
+    uint32_t stride = 0;
+
+    T& operator[](size_t vertex) const { return *reinterpret_cast<T*>(pointer + vertex * stride); }
+};
+
 // Mesh flag bits.
 enum MeshFlags : uint32_t
 {
@@ -250,6 +261,21 @@ public:
     void GetSubMeshTriangles(DynamicArray<uint32_t>& output, size_t submesh) const;
     bool GetTriangle(uint32_t triangleIndex, uint32_t out[3]) const;
     const uint16_t* GetSubMeshIndexPointer(size_t submesh) const;
+    // {topology, first byte, index count, first vertex, vertex count}, with
+    // the triangle-list copy for quads (no tessellation) or strips (tessellation).
+    struct SubMeshRange
+    {
+        int32_t topology;
+        uint32_t firstByte;
+        uint32_t indexCount;
+        uint32_t firstVertex;
+        uint32_t vertexCount;
+    };
+    SubMeshRange GetSubMeshRange(size_t submesh, bool tessellationActive) const
+    {
+        return RangeOf(GetSubMesh(submesh), tessellationActive);
+    }
+    static SubMeshRange RangeOf(const SubMesh& subMesh, bool tessellationActive);
     uint32_t GetTotalPrimitiveCount() const;
 
     void RecalculateNormals();
@@ -257,6 +283,14 @@ public:
     void RecalculateSubMeshBounds(size_t submesh);
     void SetBounds(const AABB& bounds);
     const AABB& GetBounds() const { return m_LocalAABB; }
+
+    // Positions and normals (float, 3 or more), tangents and float colours
+    // (float, 4 or more), byte colours (format 2, 4).
+    ChannelCursor<Vector3f> GetPositionCursor() { return GetCursor<Vector3f>(kShaderChannelPosition, 0, 3); }
+    ChannelCursor<Vector3f> GetNormalCursor() { return GetCursor<Vector3f>(kShaderChannelNormal, 0, 3); }
+    ChannelCursor<Vector4f> GetTangentCursor() { return GetCursor<Vector4f>(kShaderChannelTangent, 0, 4); }
+    ChannelCursor<ColorRGBA> GetColorCursor() { return GetCursor<ColorRGBA>(kShaderChannelColor, 0, 4); }
+    ChannelCursor<ColorRGBA32> GetColor32Cursor() { return GetCursor<ColorRGBA32>(kShaderChannelColor, 2, 4, true); }
 
     void GetColors32(DynamicArray<ColorRGBA32>& output) const;
     void GetColors(DynamicArray<ColorRGBA>& output) const;
@@ -313,6 +347,18 @@ public:
     bool GetMeshBuffers(MeshDrawBuffers& output, uint32_t requestedChannels, Mesh* additionalStreams, bool appendOnly);
 
 private:
+    template <class T> ChannelCursor<T> GetCursor(int channel, int format, int dimension, bool exact = false)
+    {
+        const VertexData& data = m_Shared->vertexData;
+        if (data.GetDataPtr() == nullptr)
+            return {nullptr, 1};
+        const ChannelInfo& info = data.GetChannel(channel);
+        if (!info.IsValid() || info.format != format || info.dimension < dimension ||
+            (exact && info.dimension != dimension))
+            return {};
+        UnshareData();
+        return {m_Shared->vertexData.GetChannelPointer(channel), m_Shared->vertexData.GetChannelStride(channel)};
+    }
     template <class TransferFunction> void TransferMeshFields(TransferFunction& transfer, bool oldVertexArrays);
     template <class TransferFunction> void TransferOldVertexArrays(TransferFunction& transfer);
     void ValidateSubMeshes();

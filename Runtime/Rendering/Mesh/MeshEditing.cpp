@@ -376,6 +376,19 @@ const uint16_t* Mesh::GetSubMeshIndexPointer(size_t submesh) const
     return reinterpret_cast<const uint16_t*>(shared.indexBuffer.Data() + s.firstByte);
 }
 
+Mesh::SubMeshRange Mesh::RangeOf(const SubMesh& s, bool tessellationActive)
+{
+    SubMeshRange range{s.topology, s.firstByte, s.indexCount, s.firstVertex, s.vertexCount};
+    if ((!tessellationActive && s.topology == kPrimitiveQuads) ||
+        (tessellationActive && s.topology == kPrimitiveTriangleStrip))
+    {
+        range.topology = kPrimitiveTriangles;
+        range.firstByte = s.triangleListFirstByte;
+        range.indexCount = s.triangleListIndexCount;
+    }
+    return range;
+}
+
 bool Mesh::GetTriangles(DynamicArray<uint32_t>& output, size_t submesh) const
 {
     if (submesh >= GetSubMeshCount())

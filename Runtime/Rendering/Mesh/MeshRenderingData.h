@@ -48,5 +48,5 @@ public:
     int32_t value = 0;
 };
 
-// The triangle-list copy of quads and strips used when drawing submesh ranges.
-DrawBuffersRange GetSubMeshDrawRange(const SubMesh& subMesh, bool tessellationActive);
+// The draw record of a submesh range.
+DrawBuffersRange GetSubMeshDrawRange(const Mesh::SubMeshRange& subMesh);

@@ -58,20 +58,12 @@ void DeleteIfPresent(GfxDevice* device, GfxBuffer*& buffer)
 }
 } // namespace
 
-DrawBuffersRange GetSubMeshDrawRange(const SubMesh& subMesh, bool tessellationActive)
+DrawBuffersRange GetSubMeshDrawRange(const Mesh::SubMeshRange& subMesh)
 {
     DrawBuffersRange range;
     range.topology = subMesh.topology;
     range.firstIndexByte = subMesh.firstByte;
     range.indexCount = subMesh.indexCount;
-    const bool useList = (!tessellationActive && subMesh.topology == kPrimitiveQuads) ||
-                         (tessellationActive && subMesh.topology == kPrimitiveTriangleStrip);
-    if (useList)
-    {
-        range.topology = kPrimitiveTriangles;
-        range.firstIndexByte = subMesh.triangleListFirstByte;
-        range.indexCount = subMesh.triangleListIndexCount;
-    }
     range.firstVertex = subMesh.firstVertex;
     range.vertexCount = subMesh.vertexCount;
     return range;
@@ -341,6 +333,6 @@ bool MeshRenderingData::PrepareSubMesh(MeshDrawBuffers& output, int submesh, uin
     GfxDevice* device = GetGfxDevice();
     const bool tessellation =
         device != nullptr && (device->IsShaderActive(kHullStage) || device->IsShaderActive(kDomainStage));
-    range = GetSubMeshDrawRange(shared->subMeshes[index], tessellation);
+    range = GetSubMeshDrawRange(Mesh::RangeOf(shared->subMeshes[index], tessellation));
     return true;
 }

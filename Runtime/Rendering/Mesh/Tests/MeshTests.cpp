@@ -381,3 +381,32 @@ TEST(BlendShapeTest, ValidationDropsCorruptChannels)
     EXPECT_EQ(log.Messages().size(), 3u);
 }
 } // namespace
+
+namespace
+{
+TEST(MeshEditingTest, ChannelCursorsAndSubmeshRanges)
+{
+    MeshPtr mesh = NewQuad();
+    ChannelCursor<Vector3f> positions = mesh->GetPositionCursor();
+    ASSERT_NE(positions.pointer, nullptr);
+    EXPECT_EQ(positions.stride, 32u);
+    EXPECT_EQ(positions[2], Vector3f(1, 1, 0));
+    positions[2] = Vector3f(7, 7, 7);
+    EXPECT_EQ(Position(*mesh, 2), Vector3f(7, 7, 7));
+    const ChannelCursor<Vector4f> tangents = mesh->GetTangentCursor();
+    EXPECT_EQ(tangents.pointer, nullptr);
+    EXPECT_EQ(tangents.stride, 0u);
+    mesh->UploadAndFreeCpuData(true);
+    EXPECT_EQ(mesh->GetNormalCursor().stride, 1u) << "no vertex bytes";
+
+    MeshPtr quads = NewQuad();
+    const uint32_t indices[4] = {0, 1, 2, 3};
+    quads->SetIndices32(indices, 4, 0, kPrimitiveQuads, true);
+    quads->GetSubMeshForWriting(0).triangleListFirstByte = 8;
+    quads->GetSubMeshForWriting(0).triangleListIndexCount = 6;
+    EXPECT_EQ(quads->GetSubMeshRange(0, false).topology, kPrimitiveTriangles);
+    EXPECT_EQ(quads->GetSubMeshRange(0, false).firstByte, 8u);
+    EXPECT_EQ(quads->GetSubMeshRange(0, true).topology, kPrimitiveQuads);
+    EXPECT_EQ(quads->GetSubMeshRange(0, true).indexCount, 4u);
+}
+} // namespace
