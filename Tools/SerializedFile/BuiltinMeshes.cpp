@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "Runtime/Objects/ObjectInternals.h"
+#include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Rendering/Mesh/Mesh.h"
 #include "Tools/SerializedFile/SerializedFileWriter.h"
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "Runtime/Persistence/Serialize/TransferFunctions.h"
+#include "Runtime/Foundation/Serialize/TransferFunctions.h"
 #include "Runtime/Rendering/Mesh/Mesh.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -5,7 +5,7 @@
 #include "Runtime/Foundation/Containers/DynamicArray.h"
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Foundation/Strings/InternedString.h"
-#include "Runtime/Persistence/Serialize/TransferVector.h"
+#include "Runtime/Foundation/Serialize/TransferVector.h"
 
 class Mesh;
 class String;

@@ -2,7 +2,7 @@
 #include <type_traits>
 
 #include "Runtime/Foundation/Math/Vector2.h"
-#include "Runtime/Persistence/Serialize/TransferFunctions.h"
+#include "Runtime/Foundation/Serialize/TransferFunctions.h"
 #include "Runtime/Rendering/Mesh/CompressedMesh.h"
 #include "Runtime/Rendering/Mesh/Mesh.h"
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "Runtime/Foundation/Containers/DynamicArray.h"
-#include "Runtime/Persistence/Serialize/TransferProtocol.h"
+#include "Runtime/Foundation/Serialize/TransferProtocol.h"
 
 // Fixed-width unsigned integers packed back to back, least significant bit
 // first: item k occupies bits k·bitSize to (k + 1)·bitSize − 1, bit n being

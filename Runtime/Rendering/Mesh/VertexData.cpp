@@ -6,7 +6,7 @@
 
 #include "Runtime/Foundation/Math/Half.h"
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
-#include "Runtime/Persistence/Serialize/SwapEndianBytes.h"
+#include "Runtime/Foundation/Serialize/SwapEndianBytes.h"
 
 namespace
 {

@@ -5,7 +5,7 @@
 
 #include "Runtime/Foundation/Containers/DynamicArray.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
-#include "Runtime/Persistence/Serialize/TransferProtocol.h"
+#include "Runtime/Foundation/Serialize/TransferProtocol.h"
 
 // Vertex channels: bit i of a channel mask stands for channel i.
 enum ShaderChannel

@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-#include "Runtime/Persistence/Serialize/TypeTree.h"
+#include "Runtime/Foundation/Serialize/TypeTree.h"
 #include "Runtime/Rendering/Mesh/CompressedMesh.h"
 #include "Runtime/Rendering/Mesh/Tests/MeshTestSupport.h"
 #include "Tools/SerializedFile/TypeTreeDataWalker.h"
@@ -278,8 +278,8 @@ TEST(CompressedMeshTest, InconsistentCountsAreRefused)
 }
 } // namespace
 
-#include "Runtime/Persistence/Serialize/MemoryCaches.h"
-#include "Runtime/Persistence/Serialize/TransferFunctions.h"
+#include "Runtime/Foundation/Serialize/MemoryCaches.h"
+#include "Runtime/Foundation/Serialize/TransferFunctions.h"
 #include "Tools/SerializedFile/TypeTreeBuilder.h"
 
 namespace

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
-#include "Runtime/Persistence/Serialize/SerializeUtility.h"
+#include "Runtime/Objects/SerializeUtility.h"
 #include "Runtime/Rendering/Mesh/Mesh.h"
 #include "Runtime/Rendering/Tests/TypeSystemTestEnvironment.h"
 

@@ -4,7 +4,7 @@
 
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Foundation/Math/Half.h"
-#include "Runtime/Persistence/Serialize/TransferFunctions.h"
+#include "Runtime/Foundation/Serialize/TransferFunctions.h"
 #include "Runtime/Rendering/Mesh/VertexData.h"
 
 namespace
