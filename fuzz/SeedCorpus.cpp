@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Devices/InputManager.h"
+#include "Runtime/Devices/TimeManager.h"
 #include "Runtime/Foundation/Utilities/CompactSpirv.h"
 #include "Runtime/Persistence/Archive/Tests/ArchiveTestSupport.h"
 #include "Runtime/Foundation/Serialize/BinaryWriteTransfer.h"
@@ -400,6 +402,32 @@ bool WriteGuidedTransferSeeds()
     return WriteSeed("guided_transfer", 0, StoredRecord(current)) &&
            WriteSeed("guided_transfer", 1, StoredRecord(old)) && WriteSeed("guided_transfer", 2, StoredRecord(empty));
 }
+
+// A manager's block behind its selector byte.
+template <class Manager> Bytes SyncStateSeed(uint8_t selector, Manager& manager)
+{
+    DynamicArray<uint8_t> block(kMemTempAlloc);
+    {
+        BinaryWriteTransfer writer(block, 0);
+        manager.WriteSyncState(writer);
+    }
+    Bytes bytes = {selector};
+    bytes.insert(bytes.end(), block.begin(), block.end());
+    return bytes;
+}
+
+bool WriteSyncStateSeeds()
+{
+    TimeManager time(kMemTempAlloc, kCreateObjectDefault);
+    time.Reset();
+    InputManager input(kMemTempAlloc, kCreateObjectDefault);
+    input.SetKeyState(KeyNameToCode("space"), true);
+    input.SetJoystickAxis(1, 0, 0.5f);
+    bool ok = WriteSeed("sync_state", 0, SyncStateSeed(0, time)) && WriteSeed("sync_state", 1, SyncStateSeed(1, input));
+    time.Update();
+    ok &= WriteSeed("sync_state", 2, SyncStateSeed(2, time));
+    return ok;
+}
 } // namespace
 
 // Meshes in their stored form behind the byte-order byte: a skinned quad with
@@ -462,7 +490,7 @@ int main(int argc, char** argv)
     mkdir(s_Root.c_str(), 0755);
     const bool ok = WriteTextSeeds() && WriteSpirvSeeds() && WriteCompressedSeeds() && WriteArchiveSeeds() &&
                     WriteTypeTreeSeeds() && WriteSerializedFileSeeds() && WriteGuidedTransferSeeds() &&
-                    WriteMeshSeeds();
+                    WriteMeshSeeds() && WriteSyncStateSeeds();
     if (!ok || ::testing::Test::HasFailure())
     {
         fprintf(stderr, "fuzz_seeds: could not write every seed\n");
