@@ -30,6 +30,8 @@ public:
     InstanceIDMap& operator=(const InstanceIDMap&) = delete;
 
     Object* Find(int32_t key) const;
+    // Starts fetching the key's home bucket, for a run of lookups.
+    void Prefetch(int32_t key) const;
     // Inserts or replaces; false for a reserved key or when storage could not
     // grow (the map is unchanged then).
     bool Insert(int32_t key, Object* value);

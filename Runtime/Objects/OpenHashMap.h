@@ -36,6 +36,16 @@ public:
         }
     }
 
+    // Starts fetching the key's home bucket, for a run of lookups.
+    void Prefetch(const Key& key) const
+    {
+        if (m_Capacity == 0)
+            return;
+        const size_t i = Traits::Hash(key) & (m_Capacity - 1);
+        __builtin_prefetch(&m_States[i]);
+        __builtin_prefetch(&m_Buckets[i]);
+    }
+
     // Inserts or replaces; false when storage could not grow (map unchanged).
     bool Insert(const Key& key, const Value& value)
     {
@@ -62,6 +72,16 @@ public:
     }
 
     void Clear() { FreeStorage(); }
+
+    // Grows once so that count more entries fit without a rebuild; false
+    // (map unchanged) when the storage could not be allocated.
+    bool Reserve(size_t count)
+    {
+        size_t capacity = m_Capacity == 0 ? 32 : m_Capacity;
+        while ((m_Used + count) * 2 > capacity)
+            capacity *= 2;
+        return capacity == m_Capacity || Rehash(capacity);
+    }
 
     // Rebuilds the buckets without the erased ones, at the smallest capacity
     // that holds the live entries below half full; false (map unchanged) when

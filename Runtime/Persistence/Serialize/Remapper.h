@@ -40,6 +40,19 @@ public:
     void ClearPreallocatedRange();
     bool IsRangeActive() const { return m_RangeFileIndex != -1; }
 
+    // While one file loads whole: room for count more ids in both maps, and a
+    // dense table of the ids of the file's local ids lowest ... highest, so
+    // that the file's own references cost no hash lookup. The maps stay the
+    // authority: the table only repeats what they hold. False (and nothing
+    // changes but the maps' room) when a table is open or cannot be made.
+    // The ids handed out while the table is open are indexed back to their
+    // local ids the same way.
+    bool OpenFileTable(int32_t fileIndex, int64_t lowestLocalID, int64_t highestLocalID, size_t count);
+    void CloseFileTable();
+    // Starts fetching what GetOrCreateInstanceID of the identifier will touch,
+    // when it creates the id idsAhead ids from now.
+    void Prefetch(const SerializedObjectIdentifier& identifier, int32_t idsAhead) const;
+
     int32_t GetHighestInstanceID() const { return m_HighestInstanceID; }
     size_t GetMappedCount() const { return m_Forward.Size(); }
 
@@ -60,6 +73,23 @@ private:
 
     void NoteErased(size_t count);
     void Compact();
+    // The table's slot of the identifier, or null outside the table.
+    int32_t* FileTableSlot(const SerializedObjectIdentifier& identifier) const
+    {
+        if (m_FileTable == nullptr || identifier.serializedFileIndex != m_FileTableIndex)
+            return nullptr;
+        const uint64_t offset =
+            static_cast<uint64_t>(identifier.localIdentifierInFile) - static_cast<uint64_t>(m_FileTableLowest);
+        return offset < m_FileTableCount ? &m_FileTable[offset] : nullptr;
+    }
+    // The reverse slot of an id (forward slot index + 1, 0 unknown), or null.
+    uint32_t* ReverseTableSlot(int32_t instanceID) const
+    {
+        const uint32_t offset = static_cast<uint32_t>(instanceID) - static_cast<uint32_t>(m_ReverseTableFirst);
+        if (m_ReverseTable == nullptr || (offset & 1u) != 0 || offset / 2 >= m_ReverseTableCount)
+            return nullptr;
+        return &m_ReverseTable[offset / 2];
+    }
 
     ForwardMap m_Forward;
     ReverseMap m_Reverse;
@@ -68,4 +98,11 @@ private:
     int32_t m_RangeStart = 0;
     int32_t m_RangeEnd = 0;
     int32_t m_RangeFileIndex = -1;
+    int32_t* m_FileTable = nullptr;
+    int32_t m_FileTableIndex = -1;
+    int64_t m_FileTableLowest = 0;
+    uint64_t m_FileTableCount = 0;
+    uint32_t* m_ReverseTable = nullptr;
+    int32_t m_ReverseTableFirst = 0;
+    uint32_t m_ReverseTableCount = 0;
 };
