@@ -54,6 +54,12 @@ public:
             *existing = value;
             return true;
         }
+        return InsertNew(key, value);
+    }
+
+    // Insert for a key known to be absent: no lookup first.
+    bool InsertNew(const Key& key, const Value& value)
+    {
         if ((m_Used + 1) * 2 > m_Capacity && !Rehash(m_Capacity == 0 ? 32 : m_Capacity * 2))
             return false;
         Place(key, value);

@@ -336,11 +336,11 @@ int SerializedFileRegistry::LoadFileCompletely(const String& path, DynamicArray<
     }
     else
     {
-        constexpr size_t kAhead = 8;
+        constexpr size_t kAhead = 24;
         for (size_t i = 0; i < n; ++i)
         {
             if (i + kAhead < n)
-                m_Remapper->Prefetch(SerializedObjectIdentifier{fileIndex, pathIDs[i + kAhead]}, kAhead);
+                m_Remapper->Prefetch(SerializedObjectIdentifier{fileIndex, pathIDs[i + kAhead]});
             instanceIDs[i] = m_Remapper->GetOrCreateInstanceID(SerializedObjectIdentifier{fileIndex, pathIDs[i]});
         }
         ExcludeLoadedInstanceIDs(instanceIDs.Data(), n);
@@ -349,6 +349,7 @@ int SerializedFileRegistry::LoadFileCompletely(const String& path, DynamicArray<
     // Without per-object callbacks nothing runs between marking one object
     // read and producing the next, so both take one hold of the pending lock.
     const bool mergeMarks = progress.callbacks.empty();
+    constexpr size_t kInsertAhead = 2;
     ReadMark mark;
     for (size_t i = 0; i < n; ++i)
     {
@@ -356,6 +357,8 @@ int SerializedFileRegistry::LoadFileCompletely(const String& path, DynamicArray<
         {
             CriticalSection::AutoLock pending(m_PendingLock);
             ApplyReadMark(mark);
+            if (i + kInsertAhead < n)
+                m_Pending->Prefetch(instanceIDs[i + kInsertAhead]);
             progress.Step();
             if (instanceIDs[i] != 0)
                 if (const PendingObjectEntry* entry =

@@ -49,6 +49,12 @@ size_t PendingObjectTable::FindBucket(int32_t key) const
     return FindIntKeyBucket(m_Buckets, m_BucketCount, key, kEmptyKey);
 }
 
+void PendingObjectTable::Prefetch(int32_t instanceID) const
+{
+    if (m_BucketCount != 0)
+        __builtin_prefetch(&m_Buckets[JenkinsIntegerHash(static_cast<uint32_t>(instanceID)) & (m_BucketCount - 1)]);
+}
+
 PendingObjectEntry* PendingObjectTable::Find(int32_t instanceID)
 {
     if (instanceID == kEmptyKey || instanceID == kDeletedKey)

@@ -45,6 +45,8 @@ public:
     PendingObjectTable& operator=(const PendingObjectTable&) = delete;
 
     PendingObjectEntry* Find(int32_t instanceID);
+    // Starts fetching the id's home bucket, for a run of inserts.
+    void Prefetch(int32_t instanceID) const;
     // The new entry, or null when the id is reserved or storage ran out.
     PendingObjectEntry* Insert(int32_t instanceID, const PendingObjectEntry& entry);
     bool Erase(int32_t instanceID);

@@ -25,7 +25,6 @@ Remapper::~Remapper()
 bool Remapper::OpenFileTable(int32_t fileIndex, int64_t lowestLocalID, int64_t highestLocalID, size_t count)
 {
     m_Forward.Reserve(count);
-    m_Reverse.Reserve(count);
     if (m_FileTable != nullptr || fileIndex < 0 || highestLocalID < lowestLocalID)
         return false;
     const uint64_t span = static_cast<uint64_t>(highestLocalID) - static_cast<uint64_t>(lowestLocalID) + 1;
@@ -33,44 +32,30 @@ bool Remapper::OpenFileTable(int32_t fileIndex, int64_t lowestLocalID, int64_t h
     // through the maps alone.
     if (span == 0 || span > 4 * static_cast<uint64_t>(count) + 1024)
         return false;
-    const uint32_t reverseCount = static_cast<uint32_t>(std::min<uint64_t>(4 * count + 1024, UINT32_MAX / 2));
     int32_t* table = static_cast<int32_t*>(LabelAlloc(span * sizeof(int32_t), 16, kMemSerialization,
                                                       kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__));
-    uint32_t* reverse = static_cast<uint32_t*>(LabelAlloc(reverseCount * sizeof(uint32_t), 16, kMemSerialization,
-                                                          kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__));
-    if (table == nullptr || reverse == nullptr)
-    {
-        LabelFree(table, kMemSerialization);
-        LabelFree(reverse, kMemSerialization);
+    if (table == nullptr)
         return false;
-    }
     std::memset(table, 0, span * sizeof(int32_t));
-    std::memset(reverse, 0, reverseCount * sizeof(uint32_t));
     m_FileTable = table;
     m_FileTableIndex = fileIndex;
     m_FileTableLowest = lowestLocalID;
     m_FileTableCount = span;
-    // Only ids made from now on are indexed back.
-    m_ReverseTable = reverse;
-    m_ReverseTableFirst = m_HighestInstanceID + 2;
-    m_ReverseTableCount = reverseCount;
+    m_FileTableComplete = !m_CountsLost && !FileHasEntries(fileIndex);
     return true;
 }
 
 void Remapper::CloseFileTable()
 {
     LabelFree(m_FileTable, kMemSerialization);
-    LabelFree(m_ReverseTable, kMemSerialization);
     m_FileTable = nullptr;
+    m_FileTableComplete = false;
     m_FileTableIndex = -1;
     m_FileTableLowest = 0;
     m_FileTableCount = 0;
-    m_ReverseTable = nullptr;
-    m_ReverseTableFirst = 0;
-    m_ReverseTableCount = 0;
 }
 
-void Remapper::Prefetch(const SerializedObjectIdentifier& identifier, int32_t idsAhead) const
+void Remapper::Prefetch(const SerializedObjectIdentifier& identifier) const
 {
     if (identifier.serializedFileIndex == m_RangeFileIndex)
         return;
@@ -78,7 +63,6 @@ void Remapper::Prefetch(const SerializedObjectIdentifier& identifier, int32_t id
     if (slot != nullptr && *slot != 0)
         return;
     m_Forward.Prefetch(identifier);
-    m_Reverse.Prefetch(static_cast<int32_t>(static_cast<uint32_t>(m_HighestInstanceID) + 2u * (idsAhead + 1)));
 }
 
 int32_t Remapper::GetOrCreateInstanceID(const SerializedObjectIdentifier& identifier)
@@ -91,14 +75,15 @@ int32_t Remapper::GetOrCreateInstanceID(const SerializedObjectIdentifier& identi
     int32_t* slot = FileTableSlot(identifier);
     if (slot != nullptr && *slot != 0)
         return *slot;
-    if (const int32_t* found = m_Forward.Find(identifier))
+    const bool knownAbsent = slot != nullptr && m_FileTableComplete;
+    if (const int32_t* found = knownAbsent ? nullptr : m_Forward.Find(identifier))
     {
         if (slot != nullptr)
             *slot = *found;
         return *found;
     }
     const int32_t id = m_HighestInstanceID + 2;
-    if (!m_Forward.Insert(identifier, id))
+    if (!m_Forward.InsertNew(identifier, id))
         return 0;
     if (!m_Reverse.Insert(id, identifier))
     {
@@ -106,13 +91,10 @@ int32_t Remapper::GetOrCreateInstanceID(const SerializedObjectIdentifier& identi
         NoteErased(1);
         return 0;
     }
+    CountEntries(identifier.serializedFileIndex, 1);
     m_HighestInstanceID = id;
     if (slot != nullptr)
-    {
         *slot = id;
-        if (uint32_t* reverse = ReverseTableSlot(id))
-            *reverse = static_cast<uint32_t>(slot - m_FileTable) + 1;
-    }
     return id;
 }
 
@@ -122,13 +104,6 @@ bool Remapper::InstanceIDToSerializedObjectIdentifier(int32_t instanceID, Serial
     {
         out.serializedFileIndex = m_RangeFileIndex;
         out.localIdentifierInFile = (instanceID - m_RangeStart) / 2;
-        return true;
-    }
-    if (const uint32_t* reverse = ReverseTableSlot(instanceID); reverse != nullptr && *reverse != 0)
-    {
-        out.serializedFileIndex = m_FileTableIndex;
-        out.localIdentifierInFile =
-            static_cast<int64_t>(static_cast<uint64_t>(m_FileTableLowest) + static_cast<uint64_t>(*reverse - 1));
         return true;
     }
     const SerializedObjectIdentifier* found = m_Reverse.Find(instanceID);
@@ -151,12 +126,10 @@ void Remapper::RemoveAllInFile(int32_t fileIndex, DynamicArray<int32_t>& removed
                 entries.PushBack(FileEntry{identifier.localIdentifierInFile, id});
         });
     if (fileIndex == m_FileTableIndex && m_FileTable != nullptr)
-    {
         std::memset(m_FileTable, 0, m_FileTableCount * sizeof(int32_t));
-        std::memset(m_ReverseTable, 0, m_ReverseTableCount * sizeof(uint32_t));
-    }
     std::sort(entries.begin(), entries.end(),
               [](const FileEntry& a, const FileEntry& b) { return a.localIdentifierInFile < b.localIdentifierInFile; });
+    CountEntries(fileIndex, -static_cast<int64_t>(entries.Size()));
     for (const FileEntry& entry : entries)
     {
         m_Forward.Erase(SerializedObjectIdentifier{fileIndex, entry.localIdentifierInFile});
@@ -171,10 +144,9 @@ void Remapper::RemoveInstanceID(int32_t instanceID)
     const SerializedObjectIdentifier* found = m_Reverse.Find(instanceID);
     if (found == nullptr)
         return;
+    CountEntries(found->serializedFileIndex, -1);
     if (int32_t* slot = FileTableSlot(*found))
         *slot = 0;
-    if (uint32_t* reverse = ReverseTableSlot(instanceID))
-        *reverse = 0;
     m_Forward.Erase(*found);
     m_Reverse.Erase(instanceID);
     NoteErased(1);
@@ -200,11 +172,26 @@ void Remapper::NoteErased(size_t count)
         Compact();
 }
 
+void Remapper::CountEntries(int32_t fileIndex, int64_t delta)
+{
+    if (fileIndex < 0)
+        return;
+    const size_t index = static_cast<size_t>(fileIndex);
+    if (index >= m_FileEntryCounts.Size() && !m_FileEntryCounts.Resize(index + 1, 0))
+    {
+        // Without room for the count, no table may take the file as empty.
+        m_FileEntryCounts.Clear();
+        m_CountsLost = true;
+        return;
+    }
+    m_FileEntryCounts[index] = static_cast<uint64_t>(static_cast<int64_t>(m_FileEntryCounts[index]) + delta);
+}
+
 void Remapper::Compact()
 {
     // A map whose new storage cannot be allocated stays as it is (still
     // correct, only larger); the count is kept so a later erasure tries again.
-    if (m_Forward.Compact() && m_Reverse.Compact())
+    if (m_Forward.Compact())
         m_ErasedSinceCompact = 0;
 }
 
