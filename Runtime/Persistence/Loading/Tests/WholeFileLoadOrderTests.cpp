@@ -117,6 +117,25 @@ std::string WriteScene(const std::string& targets)
     return WriteMemoryFile("order/scene.assets", writer);
 }
 
+// The scene loaded whole with placeholders made while reading, and the
+// pending ids queued for integration afterwards.
+struct WholeLoad
+{
+    DynamicArray<int64_t> pathIDs{kMemTest};
+    DynamicArray<int32_t> ids{kMemTest};
+    DynamicArray<int32_t> queued{kMemTest};
+
+    bool Run(SerializedFileRegistry& registry, const std::string& scene, bool preallocate)
+    {
+        LoadProgress progress;
+        LoadTestThing::s_ResolveThreadedWhileReading = true;
+        const int result = registry.LoadFileCompletely(scene.c_str(), pathIDs, ids, -1, preallocate, progress);
+        LoadTestThing::s_ResolveThreadedWhileReading = false;
+        registry.QueueAllPendingForIntegration(queued);
+        return result == 0;
+    }
+};
+
 std::string TargetsOfThings(SerializedFileRegistry& registry, const std::string& scene)
 {
     std::vector<int32_t> targets;
@@ -146,15 +165,11 @@ TEST(WholeFileLoadOrderTest, PersistentLoadKeepsReadOrderIdsAndAwakeOrder)
     ReadLog().clear();
 
     LogCapture log;
-    LoadProgress progress;
-    DynamicArray<int64_t> pathIDs(kMemTest);
-    DynamicArray<int32_t> ids(kMemTest);
-    LoadTestThing::s_ResolveThreadedWhileReading = true;
-    const int result = registry.LoadFileCompletely(scene.c_str(), pathIDs, ids, -1, false, progress);
-    LoadTestThing::s_ResolveThreadedWhileReading = false;
-    ASSERT_EQ(result, 0);
-    DynamicArray<int32_t> queued(kMemTest);
-    registry.QueueAllPendingForIntegration(queued);
+    WholeLoad load;
+    ASSERT_TRUE(load.Run(registry, scene, false));
+    const DynamicArray<int64_t>& pathIDs = load.pathIDs;
+    const DynamicArray<int32_t>& ids = load.ids;
+    const DynamicArray<int32_t>& queued = load.queued;
     registry.IntegratePendingObjects();
 
     EXPECT_EQ(
@@ -179,15 +194,10 @@ TEST(WholeFileLoadOrderTest, PreallocatedSceneLoadKeepsReadOrderIdsAndAwakeOrder
     registry.GetInstanceIDFromPathAndFileID(targets.c_str(), 65);
 
     LogCapture log;
-    LoadProgress progress;
-    DynamicArray<int64_t> pathIDs(kMemTest);
-    DynamicArray<int32_t> ids(kMemTest);
-    LoadTestThing::s_ResolveThreadedWhileReading = true;
-    const int result = registry.LoadFileCompletely(scene.c_str(), pathIDs, ids, -1, true, progress);
-    LoadTestThing::s_ResolveThreadedWhileReading = false;
-    ASSERT_EQ(result, 0);
-    DynamicArray<int32_t> queued(kMemTest);
-    registry.QueueAllPendingForIntegration(queued);
+    WholeLoad load;
+    ASSERT_TRUE(load.Run(registry, scene, true));
+    const DynamicArray<int32_t>& ids = load.ids;
+    const DynamicArray<int32_t>& queued = load.queued;
     // As a scene integrates: its own objects awakened through a queue in the
     // scene's mode, then whatever else is pending.
     AwakeFromLoadQueue queue(kMemTest);
