@@ -337,7 +337,8 @@ int SerializedFileRegistry::LoadFileCompletely(const String& path, DynamicArray<
     else
     {
         constexpr size_t kAhead = 24;
-        for (size_t i = 0; i < n; ++i)
+        const bool made = m_Remapper->GetOrCreateFileInstanceIDs(fileIndex, pathIDs.Data(), n, instanceIDs.Data());
+        for (size_t i = 0; i < n && !made; ++i)
         {
             if (i + kAhead < n)
                 m_Remapper->Prefetch(SerializedObjectIdentifier{fileIndex, pathIDs[i + kAhead]});

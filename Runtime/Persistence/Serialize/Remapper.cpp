@@ -98,6 +98,67 @@ int32_t Remapper::GetOrCreateInstanceID(const SerializedObjectIdentifier& identi
     return id;
 }
 
+bool Remapper::GetOrCreateFileInstanceIDs(int32_t fileIndex, const int64_t* localIDs, size_t count, int32_t* out)
+{
+    if (m_FileTable == nullptr || fileIndex != m_FileTableIndex || !m_FileTableComplete ||
+        fileIndex == m_RangeFileIndex || count == 0)
+        return false;
+    for (size_t i = 0; i < count; ++i)
+        if (FileTableSlot(SerializedObjectIdentifier{fileIndex, localIDs[i]}) == nullptr)
+            return false;
+    DynamicArray<size_t> fresh(kMemTempAlloc);
+    if (!m_Forward.Reserve(count) || !fresh.Reserve(count))
+        return false;
+
+    // Ids in order, as one call per local id would make them; a reverse entry
+    // that cannot be stored leaves the rest to those calls.
+    size_t done = 0;
+    for (; done < count; ++done)
+    {
+        const SerializedObjectIdentifier identifier{fileIndex, localIDs[done]};
+        int32_t* slot = FileTableSlot(identifier);
+        if (*slot == 0)
+        {
+            const int32_t id = m_HighestInstanceID + 2;
+            if (!m_Reverse.Insert(id, identifier))
+                break;
+            m_HighestInstanceID = id;
+            *slot = id;
+            fresh.PushBack(done);
+        }
+        out[done] = *slot;
+    }
+
+    // The forward entries by home bucket (a counting sort on its top bits),
+    // so that placing them walks the buckets once instead of at random.
+    constexpr size_t kPartitions = 4096;
+    const size_t capacity = m_Forward.Capacity();
+    const size_t perPartition = (capacity + kPartitions - 1) / kPartitions;
+    DynamicArray<uint32_t> starts(kMemTempAlloc);
+    DynamicArray<size_t> order(kMemTempAlloc);
+    if (starts.Resize(kPartitions + 1, 0) && order.Resize(fresh.Size()))
+    {
+        auto partitionOf = [&](size_t i) {
+            return m_Forward.HomeBucket(SerializedObjectIdentifier{fileIndex, localIDs[i]}) / perPartition;
+        };
+        for (size_t i : fresh)
+            ++starts[partitionOf(i) + 1];
+        for (size_t p = 0; p < kPartitions; ++p)
+            starts[p + 1] += starts[p];
+        for (size_t i : fresh)
+            order[starts[partitionOf(i)]++] = i;
+    }
+    else
+        order.Assign(fresh.Data(), fresh.Size());
+    for (size_t i : order)
+        m_Forward.InsertNew(SerializedObjectIdentifier{fileIndex, localIDs[i]}, out[i]);
+    CountEntries(fileIndex, static_cast<int64_t>(fresh.Size()));
+
+    for (; done < count; ++done)
+        out[done] = GetOrCreateInstanceID(SerializedObjectIdentifier{fileIndex, localIDs[done]});
+    return true;
+}
+
 bool Remapper::InstanceIDToSerializedObjectIdentifier(int32_t instanceID, SerializedObjectIdentifier& out) const
 {
     if (IsRangeActive() && m_RangeStart <= instanceID && instanceID <= m_RangeEnd)

@@ -49,6 +49,12 @@ public:
     // changes but the maps' room) when a table is open or cannot be made.
     bool OpenFileTable(int32_t fileIndex, int64_t lowestLocalID, int64_t highestLocalID, size_t count);
     void CloseFileTable();
+    // The ids of local ids of the file whose table is open, as
+    // GetOrCreateInstanceID of each in turn gives them, with the new entries
+    // put into the forward map in the order of its buckets. False, doing
+    // nothing, unless the table is the file's, was opened while the file had
+    // no ids, and holds every one of the local ids.
+    bool GetOrCreateFileInstanceIDs(int32_t fileIndex, const int64_t* localIDs, size_t count, int32_t* out);
     // Starts fetching what GetOrCreateInstanceID of the identifier will touch.
     void Prefetch(const SerializedObjectIdentifier& identifier) const;
 
