@@ -281,6 +281,42 @@ TEST(RemapperTest, FileTableRepeatsTheMapsAndForgetsRemovedIds)
     EXPECT_EQ(remapper.GetOrCreateInstanceID({4, 1ll << 40}), 26);
 }
 
+TEST(RemapperTest, IdsOfAWholeFileInOnePassAreThoseOfOneCallEach)
+{
+    // Local ids with a repeat and one on each end of the table.
+    const int64_t locals[] = {4, 1, 9, 4, 2, 1000, 7};
+    Remapper single;
+    Remapper batch;
+    for (Remapper* remapper : {&single, &batch})
+    {
+        remapper->GetOrCreateInstanceID({2, 8});
+        ASSERT_TRUE(remapper->OpenFileTable(1, 1, 1000, 7));
+    }
+    int32_t expected[7];
+    for (size_t i = 0; i < 7; ++i)
+        expected[i] = single.GetOrCreateInstanceID({1, locals[i]});
+    int32_t ids[7];
+    ASSERT_TRUE(batch.GetOrCreateFileInstanceIDs(1, locals, 7, ids));
+    for (size_t i = 0; i < 7; ++i)
+        EXPECT_EQ(ids[i], expected[i]) << i;
+    batch.CloseFileTable();
+    for (size_t i = 0; i < 7; ++i)
+    {
+        SerializedObjectIdentifier identifier;
+        ASSERT_TRUE(batch.InstanceIDToSerializedObjectIdentifier(ids[i], identifier));
+        EXPECT_EQ(identifier.localIdentifierInFile, locals[i]);
+        EXPECT_EQ(batch.GetOrCreateInstanceID({1, locals[i]}), ids[i]);
+    }
+    EXPECT_EQ(batch.GetMappedCount(), single.GetMappedCount());
+    EXPECT_EQ(batch.GetOrCreateInstanceID({3, 1}), single.GetOrCreateInstanceID({3, 1}));
+
+    // Not for a file that had ids before its table, nor without a table.
+    ASSERT_TRUE(batch.OpenFileTable(2, 1, 10, 10));
+    EXPECT_FALSE(batch.GetOrCreateFileInstanceIDs(2, locals, 1, ids));
+    batch.CloseFileTable();
+    EXPECT_FALSE(batch.GetOrCreateFileInstanceIDs(5, locals, 1, ids));
+}
+
 TEST(InstanceIDPagesTest, IdsMapBothWaysAndEmptyPagesGo)
 {
     InstanceIDPages pages(kMemTest);
