@@ -123,6 +123,8 @@ bool InstanceIDMap::Insert(int32_t key, Object* value)
         --m_Erased;
     m_Buckets[i] = Bucket{key, value};
     ++m_Live;
+    if (key > m_HighestKeyEver.load(std::memory_order_relaxed))
+        m_HighestKeyEver.store(key, std::memory_order_relaxed);
     return true;
 }
 

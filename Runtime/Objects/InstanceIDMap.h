@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -38,6 +39,9 @@ public:
     bool Erase(int32_t key);
 
     size_t Size() const { return m_Live; }
+    // The highest key ever inserted (0 before the first positive one): a
+    // larger key is not in the map, whatever has been erased since.
+    int32_t HighestKeyEver() const { return m_HighestKeyEver.load(std::memory_order_relaxed); }
     size_t BucketCount() const { return m_BucketCount; }
     // Calls f(key, value) for every live entry, in bucket order.
     template <class F> void ForEach(F&& f) const
@@ -57,4 +61,7 @@ private:
     size_t m_Live = 0;
     size_t m_Erased = 0;
     bool m_ErasedSinceInsert = false;
+    // Read without the object lock by those who only ask whether a key can
+    // be present.
+    std::atomic<int32_t> m_HighestKeyEver{0};
 };

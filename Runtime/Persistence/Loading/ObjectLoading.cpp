@@ -202,7 +202,9 @@ Object* SerializedFileRegistry::FindOrCreateObjectThreaded(int32_t instanceID)
         CriticalSection::AutoLock pending(m_PendingLock);
         if (const PendingObjectEntry* entry = m_Pending->Find(instanceID))
             return entry->object;
-        if (Object* live = FindInstanceIDInMap(instanceID))
+        // Most ids a load asks for here were made by the load itself, after
+        // every object of the map.
+        if (Object* live = MayBeInInstanceIDMap(instanceID) ? FindInstanceIDInMap(instanceID) : nullptr)
             return live;
     }
     CriticalSection::AutoLock load(m_LoadLock);
