@@ -9,6 +9,7 @@ class Object;
 // create pass. Their contents come with the animation subsystem.
 
 // The animation module's object: the animators waiting to be bound again.
+// STAND-IN: AnimationModuleState: no animator binding; only the empty list of animators to rebind
 struct AnimationModuleState
 {
     DynamicArray<Object*> animatorsToRebind{kMemAnimation};
@@ -16,6 +17,7 @@ struct AnimationModuleState
 AnimationModuleState* GetAnimationModuleState();
 
 // The animation object of the plain row.
+// STAND-IN: AnimationState: no animation playback; only the empty list of animations
 struct AnimationState
 {
     DynamicArray<Object*> animations{kMemAnimation};
@@ -23,6 +25,7 @@ struct AnimationState
 AnimationState* GetAnimationState();
 
 // The playable director's runtime object: the directors that play.
+// STAND-IN: PlayableDirectorRuntime: no playable graphs or directors that play; only the empty list
 struct PlayableDirectorRuntime
 {
     DynamicArray<Object*> playingDirectors{kMemDirector};

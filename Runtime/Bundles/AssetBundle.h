@@ -13,6 +13,7 @@ class TypeRegistry;
 // serialized files hold assets. So far the object carries what unloading
 // needs: the archive storage it holds one reference on, and the data folder
 // or file that backs the archive.
+// STAND-IN: AssetBundle: no bundle loading, asset lookup or preload table; only what unloading needs
 class AssetBundle : public NamedObject
 {
     SORVI_DECLARE_OBJECT_CLASS(AssetBundle, NamedObject)

@@ -7,6 +7,7 @@
 
 // The time and input module's state record: 40 bytes, the first field -2.0
 // (no input event seen yet), the others zero.
+// STAND-IN: TimeInputState: no input events are timed; only the initial values
 struct TimeInputState
 {
     double lastEventTime = -2.0;
@@ -15,9 +16,10 @@ struct TimeInputState
 static_assert(sizeof(TimeInputState) == 40);
 TimeInputState* GetTimeInputState();
 
-// The input layer's raw-input and touch state: the touch table that the idle
-// tick ages and the event the input reader signals. The event is an eventfd;
-// destroying the state closes it.
+// The input layer's raw-input and touch state: a touch table and an event for
+// an input reader to signal. The event is an eventfd; destroying the state
+// closes it.
+// STAND-IN: RawInputTouchState: no raw-input or touch reader fills the table or signals the event
 struct RawInputTouchState
 {
     static constexpr int kTouchSlotCount = 32;

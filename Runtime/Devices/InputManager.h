@@ -4,7 +4,8 @@
 
 class TypeRegistry;
 
-// Turns device state into named axes and buttons, key states and typed text. Registered as "InputManager", 13.
+// The project's input manager. Registered as "InputManager", 13.
+// STAND-IN: InputManager: no axes, buttons, key states or typed text; only the registered manager
 class InputManager : public GlobalGameManager
 {
     SORVI_DECLARE_OBJECT_CLASS(InputManager, GlobalGameManager)

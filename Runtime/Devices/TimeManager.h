@@ -22,6 +22,7 @@ struct ClockState
 // This is the settable core of it: the frame clock, the fixed-step clock, the
 // active clock that every query of the current time reads, and the frame
 // count. The clocks are moved by whoever drives frames.
+// STAND-IN: TimeManager: no frame pacing, time scale, smoothing or fixed-step loop; only settable clocks, frame count
 class TimeManager : public GlobalGameManager
 {
     SORVI_DECLARE_OBJECT_CLASS(TimeManager, GlobalGameManager)

@@ -6,6 +6,7 @@
 // before they are built. Their contents come with the GI subsystem.
 
 // The GI manager (label GI): the systems it updates.
+// STAND-IN: GIManager: no realtime GI systems or updates; only the empty list
 struct GIManager
 {
     DynamicArray<void*> systems{kMemGI};
@@ -14,6 +15,7 @@ GIManager* GetGIManager();
 
 // The GI module's second object (label Manager), built on demand; the row's
 // destroy frees it.
+// STAND-IN: GIOnDemandState: no GI updates are queued; only the empty list
 struct GIOnDemandState
 {
     DynamicArray<void*> pendingUpdates{kMemManager};

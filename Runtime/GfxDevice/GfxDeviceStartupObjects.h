@@ -24,6 +24,7 @@ struct MatrixStack
 };
 
 // The three stacks of the immediate-mode matrices and six more.
+// STAND-IN: ImmediateMatrixStacks: no immediate-mode drawing reads or pushes these stacks; only their initial state
 struct ImmediateMatrixStacks
 {
     MatrixStack world;
@@ -35,6 +36,7 @@ ImmediateMatrixStacks& GetImmediateMatrixStacks();
 
 // The queues of the threaded device: two empty stacks, zeroed counters and
 // the size of one command buffer.
+// STAND-IN: ThreadedDeviceQueues: no threaded device records or replays command buffers; only the empty queues
 struct ThreadedDeviceQueues
 {
     static constexpr size_t kCommandBufferSize = 131072;
@@ -58,18 +60,21 @@ ThreadedDeviceQueues& GetThreadedDeviceQueues();
 
 // The OpenGL device's two maps; the second is emptied by a deferred row's
 // destroy at shutdown.
+// STAND-IN: GLDeviceMap: no OpenGL device fills these maps
 using GLDeviceMap = std::map<uint32_t, void*>;
 GLDeviceMap& GetGLDeviceProgramMap();
 GLDeviceMap& GetGLDeviceObjectMap();
 
 // Objects of the deferred rows (label GfxDevice unless stated); null before
 // the first create pass.
+// STAND-IN: DeviceResourceArray: no Direct3D 9 or 11 device keeps resources here; only the empty arrays
 struct DeviceResourceArray
 {
     DynamicArray<void*> resources{kMemGfxDevice};
 };
 DeviceResourceArray* GetD3D9ResourceArray();
 DeviceResourceArray* GetD3D11ResourceArray();
+// STAND-IN: D3D12DeviceState: no Direct3D 12 device; only the empty resource array and heap map
 struct D3D12DeviceState
 {
     DynamicArray<void*> resources{kMemGfxDevice};

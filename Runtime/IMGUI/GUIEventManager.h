@@ -5,6 +5,7 @@
 // The immediate-mode GUI's input event queue, built by its deferred start-up
 // row ("GUIEventManager", label Input). The events themselves come with the
 // GUI input code.
+// STAND-IN: GUIEventManager: no GUI events are made or dispatched; only the byte queue
 class GUIEventManager
 {
 public:

@@ -4,8 +4,9 @@
 
 class TypeRegistry;
 
-// Makes a camera draw the legacy screen-space GUI elements. Registered as "GUILayer", 92; its data
-// and behaviour come with its subsystem.
+// The camera component of the legacy screen-space GUI elements. Registered as "GUILayer", 92; its
+// data and behaviour come with its subsystem.
+// STAND-IN: GUILayer: no GUI element drawing or hit testing; registered class only
 class GUILayer : public Behaviour
 {
     SORVI_DECLARE_OBJECT_CLASS(GUILayer, Behaviour)

@@ -15,6 +15,7 @@ class WindZone;
 // Their contents come with the terrain and tree modules.
 
 // The tree wind's list (label Physics): the wind zones that blow on trees.
+// STAND-IN: TreeWindZoneList: no tree wind reads the zones; only the empty list
 struct TreeWindZoneList
 {
     std::list<WindZone*> zones;
@@ -31,6 +32,7 @@ struct SpeedTreeLocalWind
 // wind property ids needs the property-name table, which an order-0 row
 // builds: the pool of local winds ("SpeedTreeLocalWind", label Terrain), the
 // wind objects, and the property sheet of the wind ids.
+// STAND-IN: TreeWindSharedState: no tree wind evaluation; only the pool, the list and the property ids
 struct TreeWindSharedState
 {
     static constexpr int kPropertyCount = 17;
@@ -45,6 +47,7 @@ TreeWindSharedState& GetTreeWindSharedState();
 // The quad-tree node renderers: an intermediate renderer with the terrain
 // renderer and the node it draws. Their pool ("QuadTreeNodeRenderer", label
 // Terrain) is built early (order -1).
+// STAND-IN: QuadTreeNodeRendererRecord: no terrain rendering makes these records; only their pool
 struct QuadTreeNodeRendererRecord
 {
     void* intermediateRenderer;
@@ -54,6 +57,7 @@ struct QuadTreeNodeRendererRecord
 FixedBlockPool& GetQuadTreeNodeRendererPool();
 
 // The terrain module's array of eight-byte records (label Default).
+// STAND-IN: TerrainRecordArray: no terrain module fills the array
 struct TerrainRecordArray
 {
     DynamicArray<uint64_t> records{kMemDefault};

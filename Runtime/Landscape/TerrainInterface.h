@@ -8,6 +8,7 @@ struct NavMeshTerrainSource;
 // The terrain module's interface as code outside the module reaches it
 // (GetTerrainInterface); the module installs its manager at start-up. Only the
 // operations in use so far are here.
+// STAND-IN: TerrainInterface: no terrain module installs an object; the interface holds only the height sample
 class TerrainInterface
 {
 public:

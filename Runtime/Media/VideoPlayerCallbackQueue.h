@@ -5,9 +5,10 @@
 #include "Runtime/Foundation/Containers/DynamicArray.h"
 #include "Runtime/Foundation/Threads/CriticalSection.h"
 
-// The video players' event callbacks raised on decoding threads wait here,
-// under the queue's lock, for the main thread. Built by its deferred start-up
-// row (label Input).
+// A queue, under its own lock, for video player event callbacks raised on
+// decoding threads and taken on the main thread. Built by its deferred
+// start-up row (label Input).
+// STAND-IN: VideoPlayerCallbackQueue: no video players raise callbacks and no main-thread pass drains the queue
 class VideoPlayerCallbackQueue
 {
 public:

@@ -12,6 +12,7 @@ class TypeRegistry;
 
 // A component whose behaviour comes from a managed class, usually through
 // its script asset.
+// STAND-IN: MonoBehaviour: no script messages, coroutines, update lists or field serialization; binds script and class
 class MonoBehaviour : public Behaviour
 {
     SORVI_DECLARE_OBJECT_CLASS(MonoBehaviour, Behaviour)

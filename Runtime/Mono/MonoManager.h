@@ -14,6 +14,7 @@ struct TypeDescriptor;
 // The scripting manager (global manager slot 5): which script asset stands
 // for each managed class, the scripts by class name, and the managed class
 // that scripts see for each native type.
+// STAND-IN: MonoManager: no domain or assembly loading, no serialized script list; only script and native-class maps
 class MonoManager : public GlobalGameManager
 {
     SORVI_DECLARE_OBJECT_CLASS(MonoManager, GlobalGameManager)

@@ -22,6 +22,7 @@ enum ScriptTypeStatus : int32_t
 };
 
 // A script asset: the managed class a script behaviour is bound to.
+// STAND-IN: MonoScript: no serialized fields and no class lookup in assemblies; the class is set by callers
 class MonoScript : public TextAsset
 {
     SORVI_DECLARE_OBJECT_CLASS(MonoScript, TextAsset)

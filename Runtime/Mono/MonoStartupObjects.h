@@ -12,6 +12,7 @@ class MonoScript;
 // first create pass and after the destroy pass.
 
 // The running coroutines of each behaviour (label Manager).
+// STAND-IN: CoroutineMap: no coroutines run; only the empty map
 struct CoroutineMap
 {
     std::map<const MonoBehaviour*, int32_t> coroutineCounts;
@@ -20,6 +21,7 @@ CoroutineMap* GetCoroutineMap();
 
 // The script serialization code's map from managed class to its cached
 // layout (label Serialization).
+// STAND-IN: ScriptSerializationMap: no script serialization fills the map
 struct ScriptSerializationMap
 {
     std::map<ScriptingClassPtr, void*> layouts;

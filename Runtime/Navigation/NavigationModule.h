@@ -10,6 +10,7 @@ class TypeRegistry;
 // behaviour come with the navigation subsystem.
 
 // Project settings of areas and agent types ("NavMeshProjectSettings", 126).
+// STAND-IN: NavMeshProjectSettings: no areas or agent types; registered class only
 class NavMeshProjectSettings : public GlobalGameManager
 {
     SORVI_DECLARE_OBJECT_CLASS(NavMeshProjectSettings, GlobalGameManager)
@@ -17,6 +18,7 @@ class NavMeshProjectSettings : public GlobalGameManager
 };
 
 // Baked navigation mesh data ("NavMeshData", 238).
+// STAND-IN: NavMeshData: no baked navigation data; registered class only
 class NavMeshData : public NamedObject
 {
     SORVI_DECLARE_OBJECT_CLASS(NavMeshData, NamedObject)
@@ -24,6 +26,7 @@ class NavMeshData : public NamedObject
 };
 
 // "NavMeshAgent", 195.
+// STAND-IN: NavMeshAgent: no steering, paths or crowd membership; registered class only
 class NavMeshAgent : public Behaviour
 {
     SORVI_DECLARE_OBJECT_CLASS(NavMeshAgent, Behaviour)
@@ -34,6 +37,7 @@ class NavMeshAgent : public Behaviour
 };
 
 // The scene's navigation settings ("NavMeshSettings", 196).
+// STAND-IN: NavMeshSettings: no navigation settings or loading of navigation data; registered class only
 class NavMeshSettings : public LevelGameManager
 {
     SORVI_DECLARE_OBJECT_CLASS(NavMeshSettings, LevelGameManager)
@@ -41,6 +45,7 @@ class NavMeshSettings : public LevelGameManager
 };
 
 // "OffMeshLink", 191.
+// STAND-IN: OffMeshLink: no link data or traversal; registered class only
 class OffMeshLink : public Behaviour
 {
     SORVI_DECLARE_OBJECT_CLASS(OffMeshLink, Behaviour)
@@ -51,6 +56,7 @@ class OffMeshLink : public Behaviour
 };
 
 // "NavMeshObstacle", 208.
+// STAND-IN: NavMeshObstacle: no carving or avoidance; registered class only
 class NavMeshObstacle : public Behaviour
 {
     SORVI_DECLARE_OBJECT_CLASS(NavMeshObstacle, Behaviour)

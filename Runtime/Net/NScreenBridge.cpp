@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Foundation/Utilities/CommandLine.h"
 #include "Runtime/Objects/CoreClassRegistration.h"
@@ -43,23 +44,22 @@ void NScreenBridge::Reset()
     CloseSharedScreen();
 }
 
-void NScreenBridge::OpenSharedScreen(int32_t screenId)
+bool NScreenBridge::OpenSharedScreen(int32_t screenId)
 {
     CloseSharedScreen();
-    m_ScreenId = screenId;
-    m_SharedMemoryName = String("Local\\SorviRemoteGameNScreen") + FormatString("%d", screenId);
+    ErrorString(
+        FormatString("NScreenBridge: this player has no shared-screen exchange; screen %d is not opened", screenId));
+    return false;
 }
 
-void NScreenBridge::ExchangeFrame()
+bool NScreenBridge::ExchangeFrame()
 {
-    if (IsOpen())
-        ++m_ExchangeCount;
+    return false;
 }
 
 void NScreenBridge::CloseSharedScreen()
 {
     m_ScreenId = -1;
-    m_SharedMemoryName = String();
 }
 
 void RegisterNScreenBridgeModule(TypeRegistry& registry)

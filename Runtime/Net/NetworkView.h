@@ -4,8 +4,9 @@
 
 class TypeRegistry;
 
-// Synchronises its game object over the legacy network. Registered as "NetworkView", 148; its data and behaviour come
+// The legacy network's component of a game object. Registered as "NetworkView", 148; its data and behaviour come
 // with its subsystem.
+// STAND-IN: NetworkView: no state synchronisation or remote calls; registered class only
 class NetworkView : public Behaviour
 {
     SORVI_DECLARE_OBJECT_CLASS(NetworkView, Behaviour)

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Strings/StringUtility.h"
+
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/Component.h"
 #include "Runtime/Objects/DelayedCallManager.h"
@@ -198,9 +201,7 @@ const RequiredComponentPair kRequiredComponents[kRequiredComponentPairCount] = {
 // any unit.
 ClassRegistrationFunction s_Providers[kCoreClassCount];
 ClassRegistrationFunction s_LowerResBlitTexture;
-constexpr int kMaxModuleRegistrations = 64;
-ClassRegistrationFunction s_Modules[kMaxModuleRegistrations];
-int s_ModuleCount;
+constinit ModuleRegistrationTable s_Modules;
 bool s_ModulesRegistered;
 
 // The object model's own classes.
@@ -253,10 +254,49 @@ void ProvideLowerResBlitTextureRegistration(ClassRegistrationFunction function)
     s_LowerResBlitTexture = function;
 }
 
+bool ModuleRegistrationTable::Add(ClassRegistrationFunction function)
+{
+    if (function == nullptr)
+        return false;
+    if (m_Count >= kCapacity)
+    {
+        LogMessage(FormatString("Module class registration failed: the table holds %d modules, so this module's "
+                                "classes will not be registered",
+                                kCapacity)
+                       .CStr(),
+                   0, __FILE__, __LINE__, kLogModeErrorEntry);
+        return false;
+    }
+    m_Functions[m_Count++] = function;
+    return true;
+}
+
+void ModuleRegistrationTable::RunAll(TypeRegistry& registry) const
+{
+    for (int i = 0; i < m_Count; ++i)
+        m_Functions[i](registry);
+}
+
 void AddModuleClassRegistration(ClassRegistrationFunction function)
 {
-    if (function != nullptr && s_ModuleCount < kMaxModuleRegistrations)
-        s_Modules[s_ModuleCount++] = function;
+    s_Modules.Add(function);
+}
+
+int ReportMissingCoreClasses(const TypeRegistry& registry)
+{
+    int missing = 0;
+    for (int i = 0; i < kCoreClassCount; ++i)
+    {
+        const CoreClassInfo& info = kCoreClasses[i];
+        if (AlreadyRegistered(registry, info.persistentId))
+            continue;
+        ++missing;
+        const char* why =
+            s_Providers[i] == nullptr ? "no provider filled its slot" : "its provider did not register it";
+        ErrorString(FormatString("Core class %s (slot %d, persistent type id %d) is not registered: %s", info.className,
+                                 i, info.persistentId, why));
+    }
+    return missing;
 }
 
 void RegisterCoreClasses(TypeRegistry& registry)
@@ -270,11 +310,12 @@ void RegisterCoreClasses(TypeRegistry& registry)
     }
     if (s_LowerResBlitTexture != nullptr && !AlreadyRegistered(registry, kLowerResBlitTexturePersistentID))
         s_LowerResBlitTexture(registry);
-    if (s_ModulesRegistered)
-        return;
-    s_ModulesRegistered = true;
-    for (int i = 0; i < s_ModuleCount; ++i)
-        s_Modules[i](registry);
+    if (!s_ModulesRegistered)
+    {
+        s_ModulesRegistered = true;
+        s_Modules.RunAll(registry);
+    }
+    ReportMissingCoreClasses(registry);
 }
 
 const RequiredComponentPair* GetRequiredComponentTable(int* count)

@@ -121,8 +121,31 @@ bool HasCoreClassRegistration(CoreClass which);
 
 // Runs the core registration sequence. A class whose descriptor is already in
 // the registry is not registered again. The module registrations run once per
-// process.
+// process. Ends with ReportMissingCoreClasses.
 void RegisterCoreClasses(TypeRegistry& registry);
+
+// Logs an error for every core class the registry lacks, naming the class,
+// its slot and whether no provider filled the slot or its provider did not
+// register the class; answers how many are missing.
+int ReportMissingCoreClasses(const TypeRegistry& registry);
+
+// A fixed table of module registration functions, filled from static
+// initialisers and run in the order they were added. A full table logs the
+// refused registration.
+class ModuleRegistrationTable
+{
+public:
+    static constexpr int kCapacity = 64;
+
+    // False for null and, logged as an error, when the table is full.
+    bool Add(ClassRegistrationFunction function);
+    void RunAll(TypeRegistry& registry) const;
+    int Count() const { return m_Count; }
+
+private:
+    ClassRegistrationFunction m_Functions[kCapacity] = {};
+    int m_Count = 0;
+};
 
 // Adds a module registration function, run at the end of the sequence.
 void AddModuleClassRegistration(ClassRegistrationFunction function);

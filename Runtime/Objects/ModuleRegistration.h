@@ -208,6 +208,7 @@ constexpr uint32_t kPluginD3D12InterfaceV1Words[4] = {0x8446C745, 0xEC39D2F1, 0x
 
 // What the Direct3D 12 device gives the interfaces; without a device every
 // query answers null and command lists are only counted against the fence.
+// STAND-IN: D3D12PluginDevice: no Direct3D 12 device fills it; queries answer null, command lists advance the fence
 struct D3D12PluginDevice
 {
     void* device;

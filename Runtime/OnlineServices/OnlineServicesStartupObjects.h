@@ -8,6 +8,7 @@
 // they are built. Their contents come with the online services.
 
 // An analytics event queue (label Manager).
+// STAND-IN: AnalyticsEventQueue: no analytics events are made or sent; only the empty queue
 struct AnalyticsEventQueue
 {
     std::vector<String> events;
@@ -15,6 +16,7 @@ struct AnalyticsEventQueue
 AnalyticsEventQueue* GetAnalyticsEventQueue();
 
 // The analytics queue with its three arrays: waiting, being sent, failed.
+// STAND-IN: AnalyticsDispatchQueue: no analytics dispatch; only the three empty arrays
 struct AnalyticsDispatchQueue
 {
     std::vector<String> waiting;
@@ -25,11 +27,13 @@ AnalyticsDispatchQueue* GetAnalyticsDispatchQueue();
 
 // The analytics objects (label Default): the first is built on demand and
 // deleted by its row's destroy; the second by its row's create.
+// STAND-IN: AnalyticsSession: no analytics session is started; only an empty session id
 struct AnalyticsSession
 {
     String sessionId;
 };
 AnalyticsSession* GetAnalyticsSession(bool create);
+// STAND-IN: AnalyticsState: no analytics service; only the enabled flag
 struct AnalyticsState
 {
     bool enabled = true;
@@ -37,6 +41,7 @@ struct AnalyticsState
 AnalyticsState* GetAnalyticsState();
 
 // The ads manager (label Default).
+// STAND-IN: AdsManager: no ads service; only an empty game id
 struct AdsManager
 {
     String gameId;

@@ -12,6 +12,7 @@ class TypeRegistry;
 // The abstract emitter ("ParticleEmitter", 88). From its wake-up on the main
 // thread until its destruction begins there, an emitter is in the list that
 // the legacy particle update steps.
+// STAND-IN: ParticleEmitter: no particle data or emission; emitters are listed and stepped with an empty step
 class ParticleEmitter : public Component
 {
     SORVI_DECLARE_OBJECT_CLASS(ParticleEmitter, Component)
@@ -36,24 +37,28 @@ private:
     bool m_InEmitterList = false;
 };
 
+// STAND-IN: EllipsoidParticleEmitter: no ellipsoid emission; registered class only
 class EllipsoidParticleEmitter : public ParticleEmitter
 {
     SORVI_DECLARE_OBJECT_CLASS(EllipsoidParticleEmitter, ParticleEmitter)
     EllipsoidParticleEmitter(MemoryLabel label, ObjectCreationMode mode) : ParticleEmitter(label, mode) {}
 };
 
+// STAND-IN: MeshParticleEmitter: no mesh emission; registered class only
 class MeshParticleEmitter : public ParticleEmitter
 {
     SORVI_DECLARE_OBJECT_CLASS(MeshParticleEmitter, ParticleEmitter)
     MeshParticleEmitter(MemoryLabel label, ObjectCreationMode mode) : ParticleEmitter(label, mode) {}
 };
 
+// STAND-IN: ParticleAnimator: no particle animation; registered class only
 class ParticleAnimator : public Component
 {
     SORVI_DECLARE_OBJECT_CLASS(ParticleAnimator, Component)
     ParticleAnimator(MemoryLabel label, ObjectCreationMode mode) : Component(label, mode) {}
 };
 
+// STAND-IN: WorldParticleCollider: no particle collision; registered class only
 class WorldParticleCollider : public Component
 {
     SORVI_DECLARE_OBJECT_CLASS(WorldParticleCollider, Component)
@@ -61,6 +66,7 @@ class WorldParticleCollider : public Component
 };
 
 // Renderer kind 4.
+// STAND-IN: ParticleRenderer: no particle drawing and empty bounds; registered class only
 class ParticleRenderer : public Renderer
 {
     SORVI_DECLARE_OBJECT_CLASS(ParticleRenderer, Renderer)

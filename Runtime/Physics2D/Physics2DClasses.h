@@ -26,6 +26,7 @@ class TypeRegistry;
         void RemoveFromManager() override {}                                                                           \
     };
 
+// STAND-IN: Rigidbody2D and the 2D colliders, joints and effectors: no fields or simulation; registered classes only
 SORVI_PHYSICS2D_CLASS(Rigidbody2D, Component)
 
 SORVI_PHYSICS2D_BEHAVIOUR(Collider2D) // abstract

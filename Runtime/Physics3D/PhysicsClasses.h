@@ -19,6 +19,7 @@ class TypeRegistry;
         ClassName(MemoryLabel label, ObjectCreationMode mode) : BaseName(label, mode) {}                               \
     };
 
+// STAND-IN: Rigidbody, Collider, the joints and colliders below: no fields or simulation; registered classes only
 SORVI_PHYSICS_CLASS(Rigidbody, Component)
 SORVI_PHYSICS_CLASS(Collider, Component) // abstract
 SORVI_PHYSICS_CLASS(Joint, Component)    // abstract
@@ -32,7 +33,8 @@ SORVI_PHYSICS_CLASS(BoxCollider, Collider)
 SORVI_PHYSICS_CLASS(SphereCollider, Collider)
 SORVI_PHYSICS_CLASS(CharacterController, Collider)
 
-// A behaviour that pushes its game object's rigidbody every fixed step.
+// The constant-force behaviour of a rigidbody.
+// STAND-IN: ConstantForce: no force is applied; registered class only
 class ConstantForce : public Behaviour
 {
     SORVI_DECLARE_OBJECT_CLASS(ConstantForce, Behaviour)
@@ -42,6 +44,7 @@ class ConstantForce : public Behaviour
 };
 
 // A capsule along one local axis (0 X, 1 Y, 2 Z).
+// STAND-IN: CapsuleCollider: no physics shape or serialization; only the capsule settings
 class CapsuleCollider : public Collider
 {
     SORVI_DECLARE_OBJECT_CLASS(CapsuleCollider, Collider)

@@ -4,7 +4,7 @@
 
 // The physics kit's types as the engine's glue code sees them so far: the
 // filter data of shapes and queries, batched scene queries and the scene that
-// makes them. The physics module supplies the scene over its physics library.
+// makes them.
 
 // Four words the engine attaches to every shape and to every query.
 struct PxFilterData
@@ -85,6 +85,7 @@ protected:
     virtual ~PxBatchQuery() = default;
 };
 
+// STAND-IN: PxScene: no physics library scene exists; only the batch-query interface the wheel glue calls
 class PxScene
 {
 public:

@@ -8,5 +8,6 @@
 
 // The module's initialise and cleanup steps: install and remove its
 // interface object.
+// STAND-IN: PhysicsInterface object: no physics kit, so CreatePhysicsMesh makes nothing and answers null
 void InstallPhysicsInterface();
 void RemovePhysicsInterface();

@@ -14,6 +14,7 @@ class Component;
 // The wheel colliders' three arrays (label Physics); null for an index
 // outside 0 to 2.
 constexpr int kWheelColliderArrayCount = 3;
+// STAND-IN: WheelColliderList: no wheel colliders join the lists
 struct WheelColliderList
 {
     DynamicArray<Component*> wheels{kMemPhysics};
@@ -22,6 +23,7 @@ WheelColliderList* GetWheelColliderList(int which);
 
 // The wheel colliders' buffer record (label Physics): a buffer under label
 // Default that holds nothing until the module fills it.
+// STAND-IN: WheelHitBuffer: no wheel system fills the buffer
 struct WheelHitBuffer
 {
     MemoryLabel label = kMemDefault;
@@ -34,6 +36,7 @@ WheelHitBuffer* GetWheelHitBuffer();
 // The physics library's SDK object (label Permanent). Its row builds it unless
 // the module made one already; runtime shutdown deletes it when it is still
 // there.
+// STAND-IN: PhysicsSDK: no physics library is loaded; the record holds a null library
 struct PhysicsSDK
 {
     void* library = nullptr;
@@ -46,6 +49,7 @@ void DestroyPhysicsSDK();
 // The callback objects that the cloth glue and the physics manager hand the
 // physics library, built by static initialisers: one field 65535, the others
 // zero.
+// STAND-IN: PhysicsCallbackObject: no physics library receives these objects
 struct PhysicsCallbackObject
 {
     uint32_t value = 65535;

@@ -10,6 +10,7 @@ class Camera;
 // A user-interface canvas (registered as "Canvas" in "UI", 223). A canvas
 // inside another canvas's hierarchy takes its camera, scale factor and,
 // unless it overrides sorting, its sorting order from the canvases above it.
+// STAND-IN: Canvas: no batching, drawing, canvas manager or serialization; only hierarchy, mode, sorting, scale
 class Canvas : public Behaviour
 {
     SORVI_DECLARE_OBJECT_CLASS(Canvas, Behaviour)

@@ -3,6 +3,7 @@
 #include "Runtime/Objects/Behaviour.h"
 
 // Settings shared by a user-interface subtree (registered as "CanvasGroup" in "UI", 225).
+// STAND-IN: CanvasGroup: no effect on drawing, interaction or raycasts; only the stored settings
 class CanvasGroup : public Behaviour
 {
     SORVI_DECLARE_OBJECT_CLASS(CanvasGroup, Behaviour)

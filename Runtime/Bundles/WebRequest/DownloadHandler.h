@@ -4,6 +4,7 @@
 
 // Consumes the body of a web request's response. The concrete handlers
 // (buffer, file, texture, audio, script) derive from it.
+// STAND-IN: DownloadHandler: no concrete handlers (buffer, file, texture, audio, script)
 class DownloadHandler
 {
 public:

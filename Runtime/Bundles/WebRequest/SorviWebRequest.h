@@ -35,6 +35,7 @@ inline bool IsWebRequestSuccess(int32_t result)
 
 // The HTTP exchange of a request. Once the abort flag is set the exchange
 // stops and the request's result becomes "Request aborted".
+// STAND-IN: CurlTransfer: no HTTP exchange; only the abort flag
 struct CurlTransfer
 {
     std::atomic<uint8_t> abort{0};

@@ -12,9 +12,10 @@ enum WindZoneMode
     kWindZoneSpherical = 1,
 };
 
-// A zone that blows, along its forward axis or away from its position.
+// A wind zone: directional (along its forward axis) or spherical (around its position).
 // Registered as "WindZone", 182. Serialized: the Behaviour fields, then the
 // mode and five floats.
+// STAND-IN: WindZone: no wind evaluation and no tree wind list entry; only the serialized settings
 class WindZone : public Behaviour
 {
     SORVI_DECLARE_OBJECT_CLASS(WindZone, Behaviour)

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Utilities/CommandLine.h"
+#include "Runtime/Foundation/Utilities/Tests/LogEntryCapture.h"
 #include "Runtime/Net/NScreenBridge.h"
 #include "Runtime/Objects/ModuleRegistration.h"
 #include "Runtime/Rendering/Tests/TypeSystemTestEnvironment.h"
@@ -28,26 +30,32 @@ TEST(NScreenBridgeTest, WithoutTheOptionNoBridgeIsMade)
     CleanupNScreenBridge(); // nothing to clean
 }
 
-TEST(NScreenBridgeTest, TheOptionOpensTheScreenAndInstallsTheExchange)
+TEST(NScreenBridgeTest, TheOptionMakesTheBridgeWhoseScreenRefusesToOpen)
 {
     SetArguments({"-nscreenid", "42"});
+    LogEntryCapture log;
     SetupNScreenBridge();
     NScreenBridge* bridge = GetNScreenBridge();
     ASSERT_NE(bridge, nullptr);
     EXPECT_NE(bridge->GetInstanceID(), 0);
     EXPECT_EQ(Object::FindByInstanceID(bridge->GetInstanceID()), bridge);
     EXPECT_EQ(bridge->GetHideFlags(), 61u);
-    EXPECT_EQ(bridge->GetScreenId(), 42);
-    EXPECT_TRUE(bridge->GetSharedMemoryName() == "Local\\SorviRemoteGameNScreen42");
 
+    // No shared-screen exchange here: the open is refused with one error and the bridge stays closed.
+    ASSERT_EQ(1u, log.Count());
+    EXPECT_EQ("NScreenBridge: this player has no shared-screen exchange; screen 42 is not opened", log.Messages()[0]);
+    EXPECT_EQ(kLogTypeError, log.Entries()[0].type);
+    EXPECT_FALSE(bridge->IsOpen());
+    EXPECT_EQ(bridge->GetScreenId(), -1);
+    EXPECT_FALSE(bridge->OpenSharedScreen(7));
+    EXPECT_FALSE(bridge->IsOpen());
+    EXPECT_FALSE(bridge->ExchangeFrame());
+
+    // The phase and the quit callback are installed and harmless.
+    EXPECT_NE(GetPlayerLoopPhase(kPlayerLoopRemoteScreenExchange), nullptr);
     RunPlayerLoopPhase(kPlayerLoopRemoteScreenExchange);
-    EXPECT_EQ(bridge->GetExchangeCount(), 1);
-
-    // Quitting closes the screen; the exchange then does nothing.
     GetApplicationQuitCallbacks().Invoke();
     EXPECT_FALSE(bridge->IsOpen());
-    RunPlayerLoopPhase(kPlayerLoopRemoteScreenExchange);
-    EXPECT_EQ(bridge->GetExchangeCount(), 1);
 
     const int32_t id = bridge->GetInstanceID();
     CleanupNScreenBridge();

@@ -4,8 +4,9 @@
 
 class TypeRegistry;
 
-// A camera: renders the scene it sees. Requires a Transform. Registered as "Camera", 20; its data and behaviour come
+// A camera. Requires a Transform. Registered as "Camera", 20; its data and behaviour come
 // with its subsystem.
+// STAND-IN: Camera: no camera data, culling or rendering; registered class only
 class Camera : public Behaviour
 {
     SORVI_DECLARE_OBJECT_CLASS(Camera, Behaviour)

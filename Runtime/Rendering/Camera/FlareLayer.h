@@ -4,8 +4,9 @@
 
 class TypeRegistry;
 
-// Makes a camera draw lens flares. Registered as "FlareLayer", 124; its data and behaviour come with
+// A camera's lens-flare layer. Registered as "FlareLayer", 124; its data and behaviour come with
 // its subsystem.
+// STAND-IN: FlareLayer: no lens-flare drawing; registered class only
 class FlareLayer : public Behaviour
 {
     SORVI_DECLARE_OBJECT_CLASS(FlareLayer, Behaviour)

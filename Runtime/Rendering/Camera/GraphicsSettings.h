@@ -5,6 +5,7 @@
 class TypeRegistry;
 
 // The project's built-in shader choices and graphics tier options. Registered as "GraphicsSettings", 30.
+// STAND-IN: GraphicsSettings: no built-in shader choices or tier settings; registered class only
 class GraphicsSettings : public GlobalGameManager
 {
     SORVI_DECLARE_OBJECT_CLASS(GraphicsSettings, GlobalGameManager)

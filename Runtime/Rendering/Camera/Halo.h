@@ -4,8 +4,9 @@
 
 class TypeRegistry;
 
-// A halo drawn around its game object. Registered as "Halo", 122; its data and behaviour come with
+// A halo around its game object. Registered as "Halo", 122; its data and behaviour come with
 // its subsystem.
+// STAND-IN: Halo: no halo data or drawing; registered class only
 class Halo : public Behaviour
 {
     SORVI_DECLARE_OBJECT_CLASS(Halo, Behaviour)

@@ -4,8 +4,9 @@
 
 class TypeRegistry;
 
-// Makes a camera draw halos. Registered as "HaloLayer", 125; its data and behaviour come with
+// A camera's halo layer. Registered as "HaloLayer", 125; its data and behaviour come with
 // its subsystem.
+// STAND-IN: HaloLayer: no halo drawing; registered class only
 class HaloLayer : public Behaviour
 {
     SORVI_DECLARE_OBJECT_CLASS(HaloLayer, Behaviour)

@@ -4,8 +4,9 @@
 
 class TypeRegistry;
 
-// A lens flare drawn where its game object is. Registered as "LensFlare", 123; its data and behaviour come with
+// A lens flare at its game object. Registered as "LensFlare", 123; its data and behaviour come with
 // its subsystem.
+// STAND-IN: LensFlare: no flare data or drawing; registered class only
 class LensFlare : public Behaviour
 {
     SORVI_DECLARE_OBJECT_CLASS(LensFlare, Behaviour)

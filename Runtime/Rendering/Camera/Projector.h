@@ -4,8 +4,9 @@
 
 class TypeRegistry;
 
-// Projects a material onto the scene. Registered as "Projector", 119; its data and behaviour come with
+// A material projector. Registered as "Projector", 119; its data and behaviour come with
 // its subsystem.
+// STAND-IN: Projector: no projection data or drawing; registered class only
 class Projector : public Behaviour
 {
     SORVI_DECLARE_OBJECT_CLASS(Projector, Behaviour)

@@ -4,8 +4,9 @@
 
 class Renderer;
 
-// The renderers that projectors and reflection probes draw with, built by
-// its deferred start-up row (label Renderer).
+// The renderer list of projectors and reflection probes, built by its
+// deferred start-up row (label Renderer).
+// STAND-IN: RendererSet: no projectors or reflection probes draw with it; only the renderer list
 class RendererSet
 {
 public:

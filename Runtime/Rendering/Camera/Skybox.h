@@ -6,6 +6,7 @@ class TypeRegistry;
 
 // A camera's own skybox material. Registered as "Skybox", 45; its data and behaviour come with
 // its subsystem.
+// STAND-IN: Skybox: no material or skybox drawing; registered class only
 class Skybox : public Behaviour
 {
     SORVI_DECLARE_OBJECT_CLASS(Skybox, Behaviour)

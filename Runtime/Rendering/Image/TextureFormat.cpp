@@ -1,9 +1,13 @@
 #include "Runtime/Rendering/Image/TextureFormat.h"
 
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+
 #include <algorithm>
 
 namespace
 {
+static_assert(kTextureFormatCount == kGraphicsCapsTextureFormatCount);
+
 const uint8_t kBytesPerPixel[kTextureFormatCount] = {
     0, 1, 2, 3, 4, 4, 16, 2, 3, 2, 0, 0, 0, 2, 4, 2, 4, 8, 4, 8, 16, 2, 4, 12, // 0-23
 };

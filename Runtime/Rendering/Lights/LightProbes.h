@@ -6,6 +6,7 @@ class TypeRegistry;
 
 // Baked light probe data. Registered as "LightProbes", 258; its data and behaviour come with
 // its subsystem.
+// STAND-IN: LightProbes: no probe data or interpolation; registered class only
 class LightProbes : public NamedObject
 {
     SORVI_DECLARE_OBJECT_CLASS(LightProbes, NamedObject)

@@ -7,6 +7,7 @@ class TypeRegistry;
 
 // Vertex and index data. Registered as "Mesh", 43; its data and behaviour come with
 // its subsystem.
+// STAND-IN: Mesh: no vertex, index, submesh, blend-shape or skin data, no upload; only usage flags, physics cache
 class Mesh : public NamedObject
 {
     SORVI_DECLARE_OBJECT_CLASS(Mesh, NamedObject)

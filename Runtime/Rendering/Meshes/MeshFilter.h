@@ -8,6 +8,7 @@ class TypeRegistry;
 
 // Gives its game object's renderer a mesh. Registered as "MeshFilter", 33; its data and behaviour come with
 // its subsystem.
+// STAND-IN: MeshFilter: no serialization; only the mesh reference handed to the MeshRenderer
 class MeshFilter : public Component
 {
     SORVI_DECLARE_OBJECT_CLASS(MeshFilter, Component)

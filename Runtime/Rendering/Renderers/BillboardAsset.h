@@ -5,6 +5,7 @@
 class TypeRegistry;
 
 // The image and geometry of a billboard. Registered as "BillboardAsset", 226.
+// STAND-IN: BillboardAsset: no image or geometry data; registered class only
 class BillboardAsset : public NamedObject
 {
     SORVI_DECLARE_OBJECT_CLASS(BillboardAsset, NamedObject)

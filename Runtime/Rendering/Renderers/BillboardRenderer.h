@@ -4,7 +4,8 @@
 
 class TypeRegistry;
 
-// Draws a billboard asset facing the camera. Registered as "BillboardRenderer", 227.
+// The renderer of a billboard asset. Registered as "BillboardRenderer", 227.
+// STAND-IN: BillboardRenderer: no billboard geometry or drawing; empty bounds
 class BillboardRenderer : public Renderer
 {
     SORVI_DECLARE_OBJECT_CLASS(BillboardRenderer, Renderer)

@@ -4,7 +4,8 @@
 
 class TypeRegistry;
 
-// Switches between levels of detail of its renderers by screen size. Registered as "LODGroup", 205.
+// The level-of-detail group of its renderers. Registered as "LODGroup", 205.
+// STAND-IN: LODGroup: no levels of detail or switching; registered class only
 class LODGroup : public Component
 {
     SORVI_DECLARE_OBJECT_CLASS(LODGroup, Component)

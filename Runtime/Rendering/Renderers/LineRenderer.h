@@ -4,7 +4,8 @@
 
 class TypeRegistry;
 
-// Draws a strip through a list of points. Registered as "LineRenderer", 120.
+// The renderer of a strip through a list of points. Registered as "LineRenderer", 120.
+// STAND-IN: LineRenderer: no points, geometry or drawing; empty bounds
 class LineRenderer : public Renderer
 {
     SORVI_DECLARE_OBJECT_CLASS(LineRenderer, Renderer)

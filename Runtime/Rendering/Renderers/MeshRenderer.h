@@ -10,8 +10,9 @@ class Material;
 class Mesh;
 class TypeRegistry;
 
-// Draws the mesh of its game object's MeshFilter with one material per
+// The renderer of its game object's MeshFilter mesh, with one material per
 // sub-mesh. Registered as "MeshRenderer", 23.
+// STAND-IN: MeshRenderer: no drawing and empty bounds; only the mesh reference and the material list
 class MeshRenderer : public Renderer
 {
     SORVI_DECLARE_OBJECT_CLASS(MeshRenderer, Renderer)

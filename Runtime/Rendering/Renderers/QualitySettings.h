@@ -5,6 +5,7 @@
 class TypeRegistry;
 
 // The project's quality levels. Registered as "QualitySettings", 47.
+// STAND-IN: QualitySettings: no quality levels; registered class only
 class QualitySettings : public GlobalGameManager
 {
     SORVI_DECLARE_OBJECT_CLASS(QualitySettings, GlobalGameManager)

@@ -5,6 +5,7 @@
 class TypeRegistry;
 
 // A texture that cameras and blits render into. Registered as "RenderTexture", 84.
+// STAND-IN: RenderTexture: no render targets, formats or device textures; nothing to read
 class RenderTexture : public Texture
 {
     SORVI_DECLARE_OBJECT_CLASS(RenderTexture, Texture)

@@ -22,6 +22,7 @@ struct TransformInfo
 // The base of every renderer component (registered as the abstract
 // "Renderer", 25). Each renderer kind supplies its local bounds; the base keeps
 // the world matrix and bounds of the renderer's rendering transform.
+// STAND-IN: Renderer: no render nodes, materials, visibility, lightmaps or serialization; only transform and bounds
 class Renderer : public Component
 {
     SORVI_DECLARE_OBJECT_CLASS(Renderer, Component)

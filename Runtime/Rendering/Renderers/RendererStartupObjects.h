@@ -17,6 +17,7 @@ struct MeshVertexFormat;
 // modules.
 
 // The renderer module's object (label Renderer).
+// STAND-IN: RendererModuleState: no renderer updates run; only the empty list
 struct RendererModuleState
 {
     DynamicArray<Renderer*> renderersToUpdate{kMemRenderer};
@@ -25,6 +26,7 @@ RendererModuleState* GetRendererModuleState();
 
 // The renderers' record object (label Renderer): built on demand by the
 // module, released by its row's destroy.
+// STAND-IN: RendererOnDemandState: no bounds updates are queued; only the empty list
 struct RendererOnDemandState
 {
     DynamicArray<Renderer*> pendingBoundsUpdates{kMemRenderer};
@@ -35,6 +37,7 @@ RendererOnDemandState* GetRendererOnDemandState(bool create);
 // the vertex-format manager, which an order-0 row builds: a one-byte block
 // (label Terrain), the vertex format of position and texture coordinates 0
 // and 1, and the keyword that makes billboards face the camera position.
+// STAND-IN: BillboardSharedState: no billboard drawing uses this state
 struct BillboardSharedState
 {
     static constexpr uint32_t kChannelMask = 25;
@@ -48,6 +51,7 @@ struct BillboardSharedState
 const BillboardSharedState& GetBillboardSharedState();
 
 // The LOD group module's object (label Renderer): the groups to update.
+// STAND-IN: LODGroupManager: no LOD groups are updated; only the empty list
 struct LODGroupManager
 {
     DynamicArray<LODGroup*> groups{kMemRenderer};

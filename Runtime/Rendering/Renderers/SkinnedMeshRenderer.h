@@ -4,7 +4,8 @@
 
 class TypeRegistry;
 
-// Draws a mesh deformed by bones and blend shapes. Registered as "SkinnedMeshRenderer", 137.
+// The renderer of a mesh deformed by bones and blend shapes. Registered as "SkinnedMeshRenderer", 137.
+// STAND-IN: SkinnedMeshRenderer: no bones, blend shapes, skinning or drawing; empty bounds
 class SkinnedMeshRenderer : public Renderer
 {
     SORVI_DECLARE_OBJECT_CLASS(SkinnedMeshRenderer, Renderer)

@@ -6,9 +6,10 @@
 
 class TypeRegistry;
 
-// Makes the renderers below its game object sort as one unit. Registered as
+// The sorting unit of the renderers below its game object. Registered as
 // "SortingGroup", 210. Serialized: the Behaviour fields, then the sorting
 // layer (its index relative to the default layer) and the order in it.
+// STAND-IN: SortingGroup: no sorting of the renderers below it; only the serialized layer and order
 class SortingGroup : public Behaviour
 {
     SORVI_DECLARE_OBJECT_CLASS(SortingGroup, Behaviour)

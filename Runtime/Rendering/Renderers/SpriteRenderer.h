@@ -4,7 +4,8 @@
 
 class TypeRegistry;
 
-// Draws a sprite. Registered as "SpriteRenderer", 212.
+// The renderer of a sprite. Registered as "SpriteRenderer", 212.
+// STAND-IN: SpriteRenderer: no sprite geometry or drawing; empty bounds
 class SpriteRenderer : public Renderer
 {
     SORVI_DECLARE_OBJECT_CLASS(SpriteRenderer, Renderer)

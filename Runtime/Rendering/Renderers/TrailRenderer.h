@@ -4,7 +4,8 @@
 
 class TypeRegistry;
 
-// Draws a trail behind its moving game object. Registered as "TrailRenderer", 96.
+// The renderer of a trail behind its moving game object. Registered as "TrailRenderer", 96.
+// STAND-IN: TrailRenderer: no trail geometry or drawing; empty bounds
 class TrailRenderer : public Renderer
 {
     SORVI_DECLARE_OBJECT_CLASS(TrailRenderer, Renderer)

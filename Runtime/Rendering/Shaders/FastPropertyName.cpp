@@ -11,7 +11,7 @@
 #include "Runtime/Foundation/Utilities/ShaderTags.h"
 #include "Runtime/Foundation/Utilities/SpinReadWriteGuard.h"
 #include "Runtime/Foundation/Utilities/Terminator.h"
-#include "Runtime/Rendering/Shaders/BuiltinShaderParamNames.h"
+#include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 
 namespace
 {
@@ -35,21 +35,20 @@ PropertyNameRegistry* s_Registry = nullptr;
 SpinReadWriteGuard s_Guard;
 PendingPropertyNames s_Pending;
 
-const uint32_t kBuiltinFlags[kBuiltinShaderParamKindCount] = {
-    FastPropertyName::kBuiltinVectorFlag, FastPropertyName::kBuiltinMatrixFlag, FastPropertyName::kBuiltinTextureFlag};
-
 bool FindBuiltin(const char* name, int32_t* id)
 {
-    for (int kind = 0; kind < kBuiltinShaderParamKindCount; ++kind)
-    {
-        int index;
-        if (FindBuiltinShaderParam(static_cast<BuiltinShaderParamKind>(kind), name, &index))
-        {
-            *id = static_cast<int32_t>(kBuiltinFlags[kind] | static_cast<uint32_t>(index));
-            return true;
-        }
-    }
-    return false;
+    int32_t index;
+    uint32_t flag;
+    if (FindBuiltinVector(name, &index))
+        flag = FastPropertyName::kBuiltinVectorFlag;
+    else if (FindBuiltinMatrix(name, &index))
+        flag = FastPropertyName::kBuiltinMatrixFlag;
+    else if (FindBuiltinTexture(name, &index))
+        flag = FastPropertyName::kBuiltinTextureFlag;
+    else
+        return false;
+    *id = static_cast<int32_t>(flag | static_cast<uint32_t>(index));
+    return true;
 }
 
 int32_t ResolveName(PropertyNameRegistry& registry, const char* name)
@@ -125,11 +124,10 @@ const char* FastPropertyName::GetName() const
     const uint32_t flag = bits & kBuiltinFlagMask;
     if (flag != 0)
     {
-        const BuiltinShaderParamKind kind = flag == kBuiltinVectorFlag   ? kBuiltinShaderParamVector
-                                            : flag == kBuiltinMatrixFlag ? kBuiltinShaderParamMatrix
-                                                                         : kBuiltinShaderParamTexture;
-        const char* name = GetBuiltinShaderParamName(kind, static_cast<int>(bits & kIndexMask));
-        return name != nullptr ? name : kNonInitName;
+        const int builtin = static_cast<int>(bits & kIndexMask);
+        return flag == kBuiltinVectorFlag   ? GetBuiltinVectorName(builtin)
+               : flag == kBuiltinMatrixFlag ? GetBuiltinMatrixName(builtin)
+                                            : GetBuiltinTextureName(builtin);
     }
     const char* name = kNonInitName;
     s_Guard.ReadLock();
@@ -143,7 +141,7 @@ void CreatePropertyNameRegistry()
 {
     if (s_Registry != nullptr)
         return;
-    BuildBuiltinShaderParamNameTables();
+    BuildBuiltinShaderParamNames();
     PropertyNameRegistry* registry = new (std::nothrow) PropertyNameRegistry();
     if (registry == nullptr)
         return;
@@ -167,7 +165,7 @@ void DestroyPropertyNameRegistry()
     for (const auto& entry : registry->ids)
         LabelFree(const_cast<char*>(entry.first), kMemShader);
     delete registry;
-    FreeBuiltinShaderParamNameTables();
+    DestroyBuiltinShaderParamNames();
 }
 
 bool PropertyNameRegistryExists()

@@ -4,7 +4,8 @@
 
 class TypeRegistry;
 
-// Knows every shader of the build by name. Registered as "ScriptMapper", 94.
+// The build's shaders by name. Registered as "ScriptMapper", 94.
+// STAND-IN: ScriptMapper: no shader table or lookup; registered class only
 class ScriptMapper : public GlobalGameManager
 {
     SORVI_DECLARE_OBJECT_CLASS(ScriptMapper, GlobalGameManager)

@@ -6,6 +6,7 @@
 // first create pass.
 
 // An empty string of the shader system (label Shader).
+// STAND-IN: shader system string and label block: no shader system uses them
 String* GetShaderSystemString();
 // The shader system's label block: 4 bytes under label Shader holding 20.
 const int* GetShaderSystemLabelBlock();

@@ -12,6 +12,7 @@ class Texture2D;
 
 // A rectangle of a texture drawn as a 2D image (registered as "Sprite", 213).
 // Holds what its outline and physics shape need so far.
+// STAND-IN: Sprite: no render data, packing or drawing; only what the outline and physics shape need
 class Sprite : public NamedObject
 {
     SORVI_DECLARE_OBJECT_CLASS(Sprite, NamedObject)

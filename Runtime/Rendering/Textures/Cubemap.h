@@ -5,6 +5,7 @@
 class TypeRegistry;
 
 // A texture of six square faces. Registered as "Cubemap", 89.
+// STAND-IN: Cubemap: no faces or cube upload; only the image data of a 2D texture
 class Cubemap : public Texture2D
 {
     SORVI_DECLARE_OBJECT_CLASS(Cubemap, Texture2D)

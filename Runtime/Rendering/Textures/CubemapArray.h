@@ -5,6 +5,7 @@
 class TypeRegistry;
 
 // An array of cube maps. Registered as "CubemapArray", 188.
+// STAND-IN: CubemapArray: no face data or upload; size 0 and nothing to read
 class CubemapArray : public Texture
 {
     SORVI_DECLARE_OBJECT_CLASS(CubemapArray, Texture)

@@ -4,7 +4,8 @@
 
 class TypeRegistry;
 
-// A render texture updated by its own material. Registered as "CustomRenderTexture", 86.
+// A render texture with an update material of its own. Registered as "CustomRenderTexture", 86.
+// STAND-IN: CustomRenderTexture: no update material or updates; registered class only
 class CustomRenderTexture : public RenderTexture
 {
     SORVI_DECLARE_OBJECT_CLASS(CustomRenderTexture, RenderTexture)

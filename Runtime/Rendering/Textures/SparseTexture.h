@@ -5,6 +5,7 @@
 class TypeRegistry;
 
 // A texture whose tiles are made resident one by one. Registered as "SparseTexture", 171.
+// STAND-IN: SparseTexture: no tiles or residency; size 0 and nothing to read
 class SparseTexture : public Texture
 {
     SORVI_DECLARE_OBJECT_CLASS(SparseTexture, Texture)

@@ -4,7 +4,7 @@
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
-#include "Runtime/Rendering/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 
 Texture2D::Texture2D(MemoryLabel label, ObjectCreationMode mode) : Texture(label, mode) {}
 
@@ -148,19 +148,18 @@ void Texture2D::RebuildMipMap()
         CreateMipMaps(m_ImageData->GetLevelData(image, 0), m_Width, m_Height, 1, m_ImageData->GetFormat());
 }
 
-void Texture2D::UploadTexture()
+bool Texture2D::UploadTexture()
 {
     if (m_ImageData == nullptr)
     {
         ErrorStringObject("No texture data available to upload", this);
-        return;
+        return false;
     }
     if (m_Width == 0 || m_Height == 0)
-        return;
-    // The device side of the upload comes with the graphics device layer. An
-    // unreadable texture keeps no CPU copy after it was uploaded.
-    if (!m_IsReadable)
-        ReleaseImageData();
+        return false;
+    // Nothing reaches a device, so the CPU copy is the only copy of the
+    // pixels: it stays, readable or not.
+    return false;
 }
 
 void Texture2D::OnCreatedOrLoaded(AwakeMode mode)

@@ -23,7 +23,7 @@ class Texture2D : public Texture
     Texture2D(MemoryLabel label, ObjectCreationMode mode);
     ~Texture2D() override;
 
-    // Uploads the image data (bit 0x20 of the mode skips it).
+    // Tries the upload of the image data (bit 0x20 of the mode skips it).
     void OnCreatedOrLoaded(AwakeMode mode) override;
 
     int GetDataWidth() const override { return m_Width; }
@@ -51,7 +51,10 @@ class Texture2D : public Texture
     const uint8_t* GetImageAddress(int imageIndex) const;
     // Regenerates levels 1 and up of every image from level 0.
     void RebuildMipMap();
-    void UploadTexture();
+    // STAND-IN: Texture2D::UploadTexture: no device upload; answers false and keeps the CPU pixels
+    // The device upload of the image data: false when nothing was uploaded,
+    // and then the pixels are kept, even for an unreadable texture.
+    bool UploadTexture();
 
 private:
     void ReleaseImageData();

@@ -5,6 +5,7 @@
 class TypeRegistry;
 
 // An array of 2D slices of one size and format. Registered as "Texture2DArray", 187.
+// STAND-IN: Texture2DArray: no slice data or upload; size 0 and nothing to read
 class Texture2DArray : public Texture
 {
     SORVI_DECLARE_OBJECT_CLASS(Texture2DArray, Texture)

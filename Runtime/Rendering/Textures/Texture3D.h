@@ -5,6 +5,7 @@
 class TypeRegistry;
 
 // A volume texture. Registered as "Texture3D", 117.
+// STAND-IN: Texture3D: no volume data or upload; size 0 and nothing to read
 class Texture3D : public Texture
 {
     SORVI_DECLARE_OBJECT_CLASS(Texture3D, Texture)

@@ -14,5 +14,5 @@ bool PackTextureAtlas(Texture2D& atlas, int maximumSize, int count, Texture2D* c
 bool PackUniqueTexturesIntoAtlas(Texture2D& atlas, int maximumSize, int count, Texture2D* const* textures,
                                  Rectf* outRects, int padding, bool forceMipMaps);
 // Rebuilds the mip maps (uncompressed formats), clears the readable flag when
-// asked and wakes the texture, which uploads it.
+// asked and wakes the texture, which tries its upload.
 void ApplyTextureImage(Texture2D& texture, bool makeNoLongerReadable);

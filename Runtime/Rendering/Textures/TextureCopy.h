@@ -5,7 +5,8 @@
 class Texture;
 
 // The texture module's copy object (label Default), built by its deferred
-// start-up row: the copies between textures queued for the render thread.
+// start-up row: a queue of copies between textures.
+// STAND-IN: TextureCopyQueue: no render thread performs the queued copies
 struct TextureCopyQueue
 {
     struct Copy

@@ -86,6 +86,8 @@ bool TextureImageData::GetImageReference(ImageView& out, int image, int mip) con
 {
     if (m_Data == nullptr || IsCompressedTextureFormat(m_Format))
         return false;
+    if (image < 0 || image >= m_ImageCount || mip < 0 || mip >= m_MipCount)
+        return false; // would lie outside the buffer
     const int width = std::max(1, m_Width >> mip);
     const int height = std::max(1, m_Height >> mip);
     out = ImageView(width, height, GetRowBytesFromWidthAndFormat(width, m_Format), m_Format, GetLevelData(image, mip));

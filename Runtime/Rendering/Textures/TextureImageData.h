@@ -34,7 +34,8 @@ public:
 
     // The level's start: image × image size plus the sizes of the levels above it.
     uint8_t* GetLevelData(int image, int mip) const;
-    // False for an empty buffer or a compressed format.
+    // False for an empty buffer, a compressed format, or an image or level
+    // that the data does not hold.
     bool GetImageReference(ImageView& out, int image, int mip) const;
 
     // A private copy (record allocated under label Texture), null when memory ran out.

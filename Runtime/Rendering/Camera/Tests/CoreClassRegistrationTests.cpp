@@ -86,6 +86,10 @@ TEST(CoreClassRegistrationTest, EverySlotRegistersItsClass)
         EXPECT_NE(registry.FindByPersistentTypeID(info.persistentId), nullptr)
             << info.className << " is not registered";
     }
+    // The start-up check finds nothing to report in a complete program.
+    LogCapture log;
+    EXPECT_EQ(0, ReportMissingCoreClasses(registry));
+    EXPECT_TRUE(log.Messages().empty());
 }
 
 TEST(RequiredComponentsTest, RowsApplyThroughBaseClassesAndSkipUnknownClasses)

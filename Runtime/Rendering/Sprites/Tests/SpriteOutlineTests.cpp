@@ -98,8 +98,7 @@ TEST_F(SpriteOutlineTest, RectsBeyondTheTextureAndUnreadablePixels)
 
     LogCapture log;
     m_Sprite->SetRect(Rectf(0, 0, 16, 16));
-    m_Texture->SetIsReadable(false);
-    m_Texture->OnCreatedOrLoaded(kAwakeModeDefault); // drops the CPU pixels
+    ASSERT_TRUE(m_Texture->InitTexture(32, 32, kTexFormatRGBA32, 0, 0, -1)); // no image: no pixels to read
     paths.GenerateFromSprite(m_Sprite, Vector2f(0, 0), 1.0f, 0, true);
     EXPECT_EQ(0u, paths.GetPathCount());
     EXPECT_EQ(1u, log.Count("Sprite outline generation failed - could not read texture pixel data. Did you forget to "

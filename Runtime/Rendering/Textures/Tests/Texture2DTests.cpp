@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Foundation/Utilities/Tests/LogEntryCapture.h"
+#include "Runtime/Rendering/Image/Image.h"
 #include "Runtime/Rendering/Tests/TypeSystemTestEnvironment.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
 
@@ -90,21 +91,39 @@ TEST(Texture2DTest, WritingPixelsUnsharesTheImageData)
     EXPECT_FALSE(compressed->GetWriteImageReference(view, 0, 0));
 }
 
-TEST(Texture2DTest, UnreadableTextureDropsItsPixelsWhenUploaded)
+TEST(Texture2DTest, UnreadableTextureKeepsItsPixelsWhenNothingWasUploaded)
 {
     TexturePtr texture = NewTexture();
     ASSERT_TRUE(texture->InitTexture(4, 4, kTexFormatRGBA32, 0, 1, -1));
-    texture->OnCreatedOrLoaded(kAwakeModeDefault);
-    EXPECT_NE(nullptr, texture->GetImageData());
+    memset(texture->GetImageData()->GetData(), 42, 64);
     texture->SetIsReadable(false);
-    texture->OnCreatedOrLoaded(0x20); // bit 0x20: no upload
-    EXPECT_NE(nullptr, texture->GetImageData());
+    EXPECT_FALSE(texture->UploadTexture()); // no device took the pixels
     texture->OnCreatedOrLoaded(kAwakeModeDefault);
-    EXPECT_EQ(nullptr, texture->GetImageData());
+    texture->OnCreatedOrLoaded(0x20); // bit 0x20: no upload
+    ASSERT_NE(nullptr, texture->GetImageData());
+    ASSERT_NE(nullptr, texture->GetImageData()->GetData());
+    EXPECT_EQ(42, texture->GetImageData()->GetData()[63]);
 
+    // The kept pixels still read back.
+    Image destination(4, 4, kTexFormatRGBA32);
+    EXPECT_TRUE(texture->ExtractImage(destination, 0, false, 0));
+    EXPECT_EQ(42, destination.GetData()[0]);
+    // An image or level the data does not hold is refused, not read past the buffer.
+    EXPECT_FALSE(texture->ExtractImage(destination, 0, false, 1));
+    ImageView view;
+    EXPECT_FALSE(texture->GetImageData()->GetImageReference(view, 0, 1));
+    EXPECT_FALSE(texture->GetImageData()->GetImageReference(view, -1, 0));
+}
+
+TEST(Texture2DTest, UploadAndExtractWithoutPixelsFailWithAMessage)
+{
     LogEntryCapture log;
+    TexturePtr texture = NewTexture();
+    EXPECT_FALSE(texture->UploadTexture());
     ImageView destination;
     EXPECT_FALSE(texture->ExtractImage(destination, 0, false, 0));
-    ASSERT_EQ(1u, log.Count());
-    EXPECT_EQ("Texture is not accessible.", log.Messages()[0]);
+    const std::vector<std::string> messages = log.Messages();
+    ASSERT_EQ(2u, messages.size());
+    EXPECT_EQ("No texture data available to upload", messages[0]);
+    EXPECT_EQ("Texture is not accessible.", messages[1]);
 }

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
-#include "Runtime/Rendering/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Rendering/Tests/TypeSystemTestEnvironment.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Runtime/Rendering/Textures/TextureAtlas.h"
@@ -180,11 +180,10 @@ TEST_F(TextureAtlasTest, FailuresAndMissingPixels)
 
     // A compressed texture without pixels leaves its area clear; packing still succeeds.
     GetGraphicsCaps().maxTextureSize = 4096;
-    Texture2D* gone = Make(8, 8, kTexFormatDXT1, 0x77);
+    Texture2D* gone = Atlas();
+    ASSERT_TRUE(gone->InitTexture(8, 8, kTexFormatDXT1, 0, 0, -1)); // no image: no pixels
     gone->SetName("Gone");
-    gone->SetIsReadable(false);
-    gone->OnCreatedOrLoaded(kAwakeModeDefault);
-    ASSERT_EQ(nullptr, gone->GetImageData());
+    ASSERT_EQ(nullptr, gone->GetImageData()->GetData());
     Texture2D* inputs[2] = {gone, Make(8, 8, kTexFormatDXT1, 0x55)};
     Texture2D* atlas = Atlas();
     EXPECT_TRUE(PackTextureAtlas(*atlas, 2048, 2, inputs, rects, 0, false, false));
@@ -192,7 +191,7 @@ TEST_F(TextureAtlasTest, FailuresAndMissingPixels)
                             "enabled in the texture importer advanced settings\n"));
 }
 
-TEST_F(TextureAtlasTest, ApplyRebuildsMipsAndCanDropThePixels)
+TEST_F(TextureAtlasTest, ApplyRebuildsMipsAndCanMarkTheAtlasUnreadable)
 {
     Texture2D* inputs[1] = {Make(8, 8, kTexFormatRGBA32, 200, Texture2D::kFlagMipChain)};
     Rectf rect;
@@ -204,5 +203,7 @@ TEST_F(TextureAtlasTest, ApplyRebuildsMipsAndCanDropThePixels)
 
     ASSERT_TRUE(PackTextureAtlas(*atlas, 2048, 1, inputs, &rect, 0, true, true));
     EXPECT_FALSE(atlas->IsReadable());
-    EXPECT_EQ(nullptr, atlas->GetImageData());
+    // Nothing was uploaded, so the atlas keeps the only copy of its pixels.
+    ASSERT_NE(nullptr, atlas->GetImageData());
+    EXPECT_EQ(200, atlas->GetImageData()->GetLevelData(0, 1)[1]);
 }

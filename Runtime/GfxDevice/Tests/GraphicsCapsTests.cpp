@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Runtime/Rendering/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 
 namespace
 {

@@ -1,0 +1,728 @@
+#include "Runtime/GfxDevice/GfxDevice.h"
+
+#include <cstring>
+
+#include "Runtime/Foundation/Jobs/JobGroup.h"
+#include "Runtime/Foundation/Jobs/JobSystem.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Threads/CriticalSection.h"
+#include "Runtime/Foundation/Utilities/RefCounted.h"
+#include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
+#include "Runtime/GfxDevice/GfxAsyncUpload.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Shell/PlayerSettings.h"
+#include "Runtime/Shell/TimeSource.h"
+
+namespace
+{
+struct OperationInfo
+{
+    int slot;
+    const char* name;
+    GfxDeviceBaseKind base;
+    uint32_t owners;
+};
+
+constexpr GfxDeviceBaseKind PURE = kGfxBasePure;
+constexpr GfxDeviceBaseKind NOOP = kGfxBaseNoop;
+constexpr GfxDeviceBaseKind IMPL = kGfxBaseImpl;
+using namespace GfxDeviceOwner;
+
+constexpr OperationInfo kOperations[] = {
+    {0, "~GfxDevice", IMPL, D9 | D11 | N | T | D12 | G},
+#define GFX_OP(slot, base, own, Ret, Name, ...) {slot, #Name, base, own},
+#include "Runtime/GfxDevice/GfxDeviceOperations.def"
+};
+
+// The list is in slot order without gaps.
+constexpr bool SlotsInOrder()
+{
+    for (int i = 0; i < int(sizeof(kOperations) / sizeof(kOperations[0])); ++i)
+        if (kOperations[i].slot != i)
+            return false;
+    return true;
+}
+static_assert(SlotsInOrder(), "the operation list must hold every slot in order");
+static_assert(sizeof(kOperations) / sizeof(kOperations[0]) == kGfxOperationCount);
+
+CriticalSection s_DynamicGeometryLock;
+GenericDynamicGeometryBufferMaker s_GenericBufferMaker = nullptr;
+GfxAsyncUploadHooks s_AsyncUploadHooks;
+} // namespace
+
+// The current vertex of immediate-mode drawing.
+// STAND-IN: ImmediateModeState: keeps the current vertex only; no vertices are streamed into geometry chunks or drawn
+struct ImmediateModeState
+{
+    float position[3];
+    float normal[3];
+    float color[4];
+    float texCoords[4][3];
+    bool open;
+
+    void ResetVertex()
+    {
+        memset(position, 0, sizeof(position));
+        memset(normal, 0, sizeof(normal));
+        memset(texCoords, 0, sizeof(texCoords));
+        for (float& c : color)
+            c = 1.0f;
+    }
+};
+
+const char* GetGfxDeviceOperationName(int slot)
+{
+    return slot >= 0 && slot < kGfxOperationCount ? kOperations[slot].name : "";
+}
+
+GfxDeviceBaseKind GetGfxDeviceOperationBaseKind(int slot)
+{
+    return slot >= 0 && slot < kGfxOperationCount ? kOperations[slot].base : kGfxBasePure;
+}
+
+uint32_t GetGfxDeviceOperationOwners(int slot)
+{
+    return slot >= 0 && slot < kGfxOperationCount ? kOperations[slot].owners : 0;
+}
+
+void SetGenericDynamicGeometryBufferMaker(GenericDynamicGeometryBufferMaker maker)
+{
+    s_GenericBufferMaker = maker;
+}
+
+DynamicGeometryBuffer* CreateGenericDynamicGeometryBuffer(GfxDevice* device, int32_t mode, int32_t vertexBytes,
+                                                          int32_t indexBytes)
+{
+    return s_GenericBufferMaker != nullptr ? s_GenericBufferMaker(device, mode, vertexBytes, indexBytes) : nullptr;
+}
+
+void SetGfxAsyncUploadHooks(const GfxAsyncUploadHooks& hooks)
+{
+    s_AsyncUploadHooks = hooks;
+}
+
+const GfxAsyncUploadHooks& GetGfxAsyncUploadHooks()
+{
+    return s_AsyncUploadHooks;
+}
+
+int GetStereoMatrixRow(int32_t kind)
+{
+    switch (kind)
+    {
+    case kStereoMatrixProjection:
+        return 0;
+    case kStereoMatrixView:
+        return 1;
+    case kStereoMatrixViewProjection:
+        return 3;
+    case kStereoMatrixCameraProjection:
+        return 4;
+    case kStereoMatrixCameraInvProjection:
+        return 5;
+    case kStereoMatrixWorldToCamera:
+        return 6;
+    case kStereoMatrixCameraToWorld:
+        return 7;
+    default:
+        return -1;
+    }
+}
+
+BuiltinShaderParamValues::BuiltinShaderParamValues()
+{
+    for (Vector4f& v : vectors)
+        v = Vector4f(0.0f, 0.0f, 0.0f, 0.0f);
+    for (int i = 8; i < 16; ++i)
+        vectors[i].x = 1.0f;
+    for (BuiltinTextureEntry& t : textures)
+        t = BuiltinTextureEntry{0, {0, 1, 0, -1}};
+}
+
+GfxDevice::GfxDevice(MemoryLabel label) : m_MemoryLabel(label), m_PendingFences(label), m_PendingFencesSecond(label)
+{
+    m_WorldMatrix.SetIdentity();
+    m_SourceProjection.SetIdentity();
+    m_WorldViewMatrix.SetIdentity();
+    for (Vector4f& v : m_PerTargetVectors)
+        v = Vector4f(0.0f, 0.0f, 0.0f, 0.0f);
+    void* memory = LabelAlloc(sizeof(ImmediateModeState), 16, kMemGfxDevice, 0, __FILE__, __LINE__);
+    if (memory != nullptr)
+    {
+        m_Immediate = new (memory) ImmediateModeState();
+        m_Immediate->ResetVertex();
+        m_Immediate->open = false;
+    }
+}
+
+GfxDevice::~GfxDevice()
+{
+    DynamicBatchFlush();
+    DestroyDynamicGeometryBuffer();
+    LabelFree(m_Immediate, kMemGfxDevice);
+    m_Immediate = nullptr;
+    m_ResourceIds.clear();
+}
+
+void GfxDevice::InvalidateState()
+{
+    m_UserBackface = 0;
+    m_CachedWord = -1;
+    if (m_Immediate != nullptr)
+        m_Immediate->ResetVertex();
+}
+
+void GfxDevice::BeginNativePluginCall()
+{
+    InvalidateState();
+}
+
+void GfxDevice::EndNativePluginCall()
+{
+    InvalidateState();
+}
+
+void GfxDevice::SetActiveTier(int32_t tier)
+{
+    GetGraphicsCaps().activeTier = tier;
+}
+
+void GfxDevice::SetMaxQueuedFrames(int32_t count)
+{
+    m_MaxQueuedFrames = count;
+}
+
+void GfxDevice::SetInvertProjectionMatrix(bool enable)
+{
+    if (static_cast<uint8_t>(enable) == m_InvertProjectionMatrix)
+        return;
+    m_InvertProjectionMatrix = enable ? 1 : 0;
+    m_BuiltinParamValues.vectors[kBuiltinVectorProjectionParams].x = enable ? -1.0f : 1.0f;
+    Matrix4x4f& projection = m_BuiltinParamValues.matrices[kBuiltinMatrixProjection];
+    projection[5] = -projection[5];
+    projection[13] = -projection[13];
+    m_TransformDirtyBits |= 2;
+    UpdateViewProjectionMatrix();
+}
+
+int32_t GfxDevice::GetGraphicsJobCount(int32_t)
+{
+    const PlayerSettings* settings = GetPlayerSettings();
+    if (settings != nullptr && settings->graphicsJobs)
+        return GetJobWorkerCount();
+    return 1;
+}
+
+int32_t GfxDevice::GetMaxGraphicsJobs()
+{
+    return 128;
+}
+
+void GfxDevice::SetStencilRefBits(int32_t bits)
+{
+    m_StencilRefBits = bits;
+}
+
+void GfxDevice::SetWorldMatrixAndType(const Matrix4x4f* matrix, uint32_t transformType)
+{
+    SetWorldMatrix(matrix);
+    SetInvertedWorldWinding((transformType & 4) != 0);
+}
+
+void GfxDevice::SetWorldMatrix(const Matrix4x4f* matrix)
+{
+    m_WorldMatrix = *matrix;
+    m_WorldViewDirty = 1;
+}
+
+void GfxDevice::SetViewMatrix(const Matrix4x4f* matrix)
+{
+    Matrix4x4f* m = m_BuiltinParamValues.matrices;
+    m[kBuiltinMatrixView] = *matrix;
+    InvertMatrix4x4General3D(*matrix, m[kBuiltinMatrixInverseView]);
+    m_WorldMatrix.SetIdentity();
+    MultiplyMatrices4x4(m[kBuiltinMatrixProjection], m[kBuiltinMatrixView], m[kBuiltinMatrixViewProjection]);
+    m_TransformDirtyBits |= 1;
+    m_WorldViewDirty = 1;
+    if (m_SinglePassStereo != 0)
+    {
+        SetStereoMatrix(0, kStereoMatrixView, matrix);
+        SetStereoMatrix(1, kStereoMatrixView, matrix);
+    }
+}
+
+namespace
+{
+// Converts a projection in place on the device that executes the commands.
+void ConvertProjection(GfxDevice& self, Matrix4x4f& matrix, bool invert)
+{
+    GfxDevice* real = GetRealGfxDevice();
+    (real != nullptr ? real : &self)
+        ->CalculateDeviceProjectionMatrix(&matrix, GetGraphicsCaps().usesOpenGLConventions, invert);
+}
+} // namespace
+
+void GfxDevice::SetProjectionMatrix(const Matrix4x4f* matrix)
+{
+    Matrix4x4f& projection = m_BuiltinParamValues.matrices[kBuiltinMatrixProjection];
+    projection = *matrix;
+    ConvertProjection(*this, projection, m_InvertProjectionMatrix != 0);
+    m_SourceProjection = *matrix;
+    m_TransformDirtyBits |= 2;
+    if (m_SinglePassStereo != 0)
+    {
+        SetStereoMatrix(0, kStereoMatrixProjection, matrix);
+        SetStereoMatrix(1, kStereoMatrixProjection, matrix);
+    }
+}
+
+void GfxDevice::UpdateViewProjectionMatrix()
+{
+    Matrix4x4f* m = m_BuiltinParamValues.matrices;
+    MultiplyMatrices4x4(m[kBuiltinMatrixProjection], m[kBuiltinMatrixView], m[kBuiltinMatrixViewProjection]);
+}
+
+void GfxDevice::SetStereoMatrix(int32_t eye, int32_t kind, const Matrix4x4f* matrix)
+{
+    const int e = eye == 1 ? 1 : 0;
+    const int row = GetStereoMatrixRow(kind);
+    if (row < 0 || kind == kStereoMatrixViewProjection)
+    {
+        ErrorString("Trying to set an unsupported stereo matrix.");
+        return;
+    }
+    m_StereoMatrices[row][e] = *matrix;
+    if (kind == kStereoMatrixProjection)
+        ConvertProjection(*this, m_StereoMatrices[0][e], m_InvertProjectionMatrix != 0);
+    else if (kind == kStereoMatrixView)
+        MultiplyMatrices4x4(m_StereoMatrices[0][e], m_StereoMatrices[1][e], m_StereoMatrices[3][e]);
+    if (m_SinglePassStereo != 0 && eye == 2)
+    {
+        SetStereoMatrix(0, kind, matrix);
+        SetStereoMatrix(1, kind, matrix);
+    }
+}
+
+void GfxDevice::GetStereoMatrix(int32_t eye, int32_t kind, Matrix4x4f* outMatrix)
+{
+    const int row = GetStereoMatrixRow(kind);
+    if (row < 0)
+    {
+        ErrorString("Trying to get an unsupported stereo matrix.");
+        return;
+    }
+    *outMatrix = m_StereoMatrices[row][eye == 1 ? 1 : 0];
+}
+
+void GfxDevice::SetBuiltinVector(int32_t index, const Vector4f* value)
+{
+    m_PerTargetVectors[index & 1] = *value;
+}
+
+const Matrix4x4f* GfxDevice::GetWorldViewMatrix()
+{
+    if (m_WorldViewDirty != 0)
+    {
+        MultiplyMatrices4x4(m_BuiltinParamValues.matrices[kBuiltinMatrixView], m_WorldMatrix, m_WorldViewMatrix);
+        m_WorldViewDirty = 0;
+    }
+    return &m_WorldViewMatrix;
+}
+
+const Matrix4x4f* GfxDevice::GetWorldMatrix()
+{
+    return &m_WorldMatrix;
+}
+
+const Matrix4x4f* GfxDevice::GetViewMatrix()
+{
+    return &m_BuiltinParamValues.matrices[kBuiltinMatrixView];
+}
+
+const Matrix4x4f* GfxDevice::GetSourceProjectionMatrix()
+{
+    return &m_SourceProjection;
+}
+
+const Matrix4x4f* GfxDevice::GetDeviceProjectionMatrix()
+{
+    return &m_BuiltinParamValues.matrices[kBuiltinMatrixProjection];
+}
+
+void GfxDevice::CalculateDeviceProjectionMatrix(Matrix4x4f* matrix, bool openGLConventions, bool invert)
+{
+    if (openGLConventions)
+        return;
+    Matrix4x4f& m = *matrix;
+    if (invert)
+    {
+        m[1] = -m[1];
+        m[5] = -m[5];
+        m[9] = -m[9];
+        m[13] = -m[13];
+    }
+    const float scale = GetGraphicsCaps().usesReverseZ ? -0.5f : 0.5f;
+    for (int c = 0; c < 4; ++c)
+        m[4 * c + 2] = m[4 * c + 2] * scale + m[4 * c + 3] * 0.5f;
+}
+
+void GfxDevice::ApplyShaderPropertiesShared(SharedPropertyValues* values)
+{
+    // A shared sheet starts with its property sheet.
+    ApplyShaderProperties(reinterpret_cast<const PropertyValueSheet*>(values));
+}
+
+GpuProgram* GfxDevice::CreateGpuProgram(int32_t, const char*, GpuProgramHolder*)
+{
+    // STAND-IN: GfxDevice::CreateGpuProgram: no per-API program kinds; logs and answers null
+    LogMessage("GpuProgram creation error: shader program type is unrecognised. You might have a precompiled shader "
+               "asset from an old Sorvi version.",
+               0, nullptr, __LINE__, kLogModeWarningEntry);
+    return nullptr;
+}
+
+void GfxDevice::DestroyGpuProgram(GpuProgram* program)
+{
+    delete program;
+}
+
+// Dynamic batching of meshes and job-built batches.
+// STAND-IN: GfxDevice dynamic batching: no batcher; the calls are accepted and draw nothing
+void GfxDevice::DynamicBatchDraw(DynamicBatchContext*, const DynamicBatchRecord*, int32_t) {}
+void GfxDevice::DynamicBatchBegin(DynamicBatchJobFunction, DynamicBatchJobFunction, DynamicBatchFenceCallback, void*,
+                                  int32_t, int32_t, DynamicGeometryChunkHandle*)
+{
+}
+void GfxDevice::DynamicBatchEndChannel(int32_t) {}
+void GfxDevice::DynamicBatchFlush() {}
+void GfxDevice::BeginDynamicBatching(uint32_t, const ChannelInfo*, int32_t, VertexDeclaration*, int32_t, int32_t,
+                                     int32_t)
+{
+}
+void GfxDevice::DynamicBatchMesh(const Matrix4x4f*, const DynamicBatchVertexSource*, int32_t, int32_t, const uint16_t*,
+                                 int32_t, uint32_t, int32_t)
+{
+}
+void GfxDevice::EndDynamicBatching(uint32_t) {}
+
+void GfxDevice::ReleasePendingObjects()
+{
+    for (size_t i = 0; i < m_PendingFences.Size(); ++i)
+        if (m_PendingFences[i] != nullptr)
+            WaitForJobGroup(*m_PendingFences[i]);
+    m_PendingFences.Clear();
+    const PlayerSettings* settings = GetPlayerSettings();
+    if (settings != nullptr && settings->graphicsJobs)
+        EndGraphicsJobsFrame();
+}
+
+void GfxDevice::AddBatchingStat()
+{
+    ++m_Stats.GetCounters().batchedDrawCalls;
+}
+
+void GfxDevice::ReleaseSharedVertexData(RefCounted* object)
+{
+    if (object != nullptr)
+        object->Release();
+}
+
+void GfxDevice::ReleaseSharedTextureData(RefCounted* object)
+{
+    if (object != nullptr)
+        object->Release();
+}
+
+void GfxDevice::ReleaseSharedJobData(RefCounted* object)
+{
+    if (object != nullptr)
+        object->Release();
+}
+
+SparseTextureInfo GfxDevice::CreateSparseTexture(DeviceTextureId, int32_t, int32_t, int32_t, int32_t)
+{
+    return SparseTextureInfo{1, 1};
+}
+
+void GfxDevice::PresentFrameEx(int32_t)
+{
+    PresentFrame();
+}
+
+void GfxDevice::SetDynamicGeometryFrame(int32_t frame)
+{
+    if (DynamicGeometryBuffer* buffer = GetDynamicGeometryBuffer())
+        buffer->BeginFrame(frame);
+}
+
+DynamicGeometryBuffer* GfxDevice::GetDynamicGeometryBuffer()
+{
+    if (m_DynamicGeometryBuffer == nullptr)
+    {
+        CriticalSection::AutoLock guard(s_DynamicGeometryLock);
+        if (m_DynamicGeometryBuffer == nullptr)
+            m_DynamicGeometryBuffer = CreateDynamicGeometryBuffer();
+    }
+    return m_DynamicGeometryBuffer;
+}
+
+void GfxDevice::DestroyDynamicGeometryBuffer()
+{
+    delete m_DynamicGeometryBuffer;
+    m_DynamicGeometryBuffer = nullptr;
+}
+
+bool GfxDevice::HandleInvalidState()
+{
+    return true;
+}
+
+void GfxDevice::ImmediateVertex(float x, float y, float z)
+{
+    if (m_Immediate == nullptr || !m_Immediate->open)
+        return;
+    m_Immediate->position[0] = x;
+    m_Immediate->position[1] = y;
+    m_Immediate->position[2] = z;
+}
+
+void GfxDevice::ImmediateNormal(float x, float y, float z)
+{
+    if (m_Immediate == nullptr)
+        return;
+    m_Immediate->normal[0] = x;
+    m_Immediate->normal[1] = y;
+    m_Immediate->normal[2] = z;
+}
+
+void GfxDevice::ImmediateColor(float r, float g, float b, float a)
+{
+    if (m_Immediate == nullptr)
+        return;
+    m_Immediate->color[0] = r;
+    m_Immediate->color[1] = g;
+    m_Immediate->color[2] = b;
+    m_Immediate->color[3] = a;
+}
+
+void GfxDevice::ImmediateTexCoordAll(float x, float y, float z)
+{
+    for (int unit = 0; unit < 4; ++unit)
+        ImmediateTexCoord(unit, x, y, z);
+}
+
+void GfxDevice::ImmediateTexCoord(int32_t unit, float x, float y, float z)
+{
+    if (m_Immediate == nullptr || unit < 0 || unit > 3)
+        return;
+    m_Immediate->texCoords[unit][0] = x;
+    m_Immediate->texCoords[unit][1] = y;
+    m_Immediate->texCoords[unit][2] = z;
+}
+
+void GfxDevice::ImmediateBegin(int32_t, int32_t)
+{
+    if (m_Immediate == nullptr || m_Immediate->open)
+        return;
+    m_Immediate->open = true;
+    m_Immediate->ResetVertex();
+}
+
+void GfxDevice::ImmediateEnd()
+{
+    if (m_Immediate != nullptr)
+        m_Immediate->open = false;
+}
+
+void GfxDevice::ResetFrameStats()
+{
+    m_Stats.Reset();
+}
+
+void GfxDevice::StartFrameTimer()
+{
+    m_Stats.StartTimer(GetHighResolutionTime());
+}
+
+void GfxDevice::StopFrameTimer()
+{
+    m_Stats.StopTimer(GetHighResolutionTime());
+}
+
+void GfxDevice::SaveFrameStats()
+{
+    m_SavedStats.CopySavedPart(m_Stats);
+}
+
+void GfxDevice::RestoreFrameStats()
+{
+    m_Stats.CopySavedPart(m_SavedStats);
+}
+
+void GfxDevice::SetGlobalDepthBias(float bias, float slopeBias)
+{
+    m_DepthBias = bias;
+    m_SlopeDepthBias = slopeBias;
+}
+
+void GfxDevice::GetGlobalDepthBias(float* outBias, float* outSlopeBias)
+{
+    *outBias = m_DepthBias;
+    *outSlopeBias = m_SlopeDepthBias;
+}
+
+int32_t GfxDevice::GetDefaultFloatRenderTextureFormat()
+{
+    return 2;
+}
+
+RenderSurface* GfxDevice::GetRealRenderSurface(RenderSurface* surface)
+{
+    return surface;
+}
+
+void GfxDevice::IssuePluginEvent(int32_t)
+{
+    // STAND-IN: GfxDevice::IssuePluginEvent: no native plug-in render-event dispatch; does nothing
+}
+
+void GfxDevice::InvokeNativePluginCallback(NativePluginCallbackWithData callback, void* userData)
+{
+    BeginNativePluginCall();
+    if (callback != nullptr)
+        callback(userData);
+    EndNativePluginCall();
+}
+
+void* GfxDevice::ForwardToVRDevice(int32_t, void*)
+{
+    // STAND-IN: GfxDevice::ForwardToVRDevice: no VR device operation to forward to; answers null
+    return nullptr;
+}
+
+int32_t GfxDevice::GetGpuCount()
+{
+    return 1;
+}
+
+void GfxDevice::AsyncResourceUpload(int32_t timeSliceMs, int32_t bufferSizeMB, bool persistentBuffer)
+{
+    if (s_AsyncUploadHooks.runSlice != nullptr)
+        s_AsyncUploadHooks.runSlice(this, timeSliceMs, bufferSizeMB, persistentBuffer ? 1 : 0);
+}
+
+void GfxDevice::SyncAsyncResourceUpload(int32_t timeSliceMs, uint32_t fence, uint32_t request, int32_t bufferSizeMB)
+{
+    if (s_AsyncUploadHooks.runSlice == nullptr || s_AsyncUploadHooks.isUnfinished == nullptr)
+        return;
+    while (s_AsyncUploadHooks.isUnfinished(fence, request))
+        s_AsyncUploadHooks.runSlice(this, 2, bufferSizeMB, timeSliceMs);
+}
+
+bool GfxDevice::RecycleAtPresent()
+{
+    return true;
+}
+
+void GfxDevice::GetStateSnapshot(GfxDeviceStateSnapshot* out)
+{
+    out->builtins = m_BuiltinParamValues;
+    out->world = m_WorldMatrix;
+    out->sourceProjection = m_SourceProjection;
+    out->worldView = m_WorldViewMatrix;
+    out->worldViewDirty = m_WorldViewDirty;
+    out->renderTarget = m_RenderTarget;
+    out->stereoConstants = m_StereoConstants;
+    out->invertProjection = m_InvertProjectionMatrix;
+    out->userBackface = m_UserBackface;
+    out->cachedWord = m_CachedWord;
+    out->snapshotWords[0] = m_SnapshotWords[0];
+    out->snapshotWords[1] = m_SnapshotWords[1];
+}
+
+void GfxDevice::SetStateSnapshot(const GfxDeviceStateSnapshot* in)
+{
+    m_BuiltinParamValues = in->builtins;
+    m_WorldMatrix = in->world;
+    m_SourceProjection = in->sourceProjection;
+    m_WorldViewMatrix = in->worldView;
+    m_WorldViewDirty = in->worldViewDirty;
+    m_RenderTarget = in->renderTarget;
+    m_StereoConstants = in->stereoConstants;
+    m_InvertProjectionMatrix = in->invertProjection;
+    m_UserBackface = in->userBackface;
+    m_CachedWord = in->cachedWord;
+    m_SnapshotWords[0] = in->snapshotWords[0];
+    m_SnapshotWords[1] = in->snapshotWords[1];
+}
+
+void GfxDevice::CopyStateFrom(GfxDevice* other)
+{
+    GfxDeviceStateSnapshot snapshot;
+    other->GetStateSnapshot(&snapshot);
+    SetStateSnapshot(&snapshot);
+}
+
+int32_t GfxDevice::ExecuteAsync(int32_t count, GraphicsJobFunction jobFunction, GraphicsJobRecord** records,
+                                void* userData, JobGroupHandle* fence)
+{
+    if (fence != nullptr)
+        WaitForJobGroupNoClear(*fence);
+    int32_t result = 0;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        GraphicsJobRecord* record = records[i];
+        record->device = this;
+        if (jobFunction != nullptr)
+            jobFunction(record, userData);
+        result = record->Complete();
+    }
+    return result;
+}
+
+void GfxDevice::ReloadGraphicsResources(uint32_t flags)
+{
+    const GfxDeviceModuleHooks& hooks = GetGfxDeviceModuleHooks();
+    if ((flags & 1) != 0 && hooks.releaseRenderTextureResources != nullptr)
+        hooks.releaseRenderTextureResources();
+    if ((flags & 2) != 0)
+        ErrorString("Cannot reload shaders on this platform");
+    if ((flags & 4) != 0 && hooks.reloadTextures != nullptr)
+        hooks.reloadTextures();
+}
+
+void GfxDevice::RegisterBuffer(GfxBuffer* buffer)
+{
+    if (buffer == nullptr || buffer->m_Prev != nullptr || buffer->m_Next != nullptr || buffer == m_LiveBuffers)
+        return;
+    buffer->m_Next = m_LiveBuffers;
+    if (m_LiveBuffers != nullptr)
+        m_LiveBuffers->m_Prev = buffer;
+    m_LiveBuffers = buffer;
+}
+
+void GfxDevice::UnregisterBuffer(GfxBuffer* buffer)
+{
+    if (buffer == nullptr)
+        return;
+    if (buffer->m_Prev != nullptr)
+        buffer->m_Prev->m_Next = buffer->m_Next;
+    else if (m_LiveBuffers == buffer)
+        m_LiveBuffers = buffer->m_Next;
+    else
+        return;
+    if (buffer->m_Next != nullptr)
+        buffer->m_Next->m_Prev = buffer->m_Prev;
+    buffer->m_Prev = nullptr;
+    buffer->m_Next = nullptr;
+}
+
+void GfxDevice::SetRenderTargetsAndRecord(const RenderTargetSetup* setup)
+{
+    m_RenderTarget.mipLevel = setup->mipLevel;
+    m_RenderTarget.cubemapFace = setup->cubemapFace;
+    m_RenderTarget.depthSlice = setup->depthSlice;
+    SetRenderTargets(setup);
+}

@@ -1,0 +1,525 @@
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+
+#include <cstdlib>
+
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Strings/StringUtility.h"
+#include "Runtime/Foundation/Threads/CurrentThread.h"
+#include "Runtime/Foundation/Threads/ThreadLocalSlot.h"
+#include "Runtime/Foundation/Utilities/CommandLine.h"
+#include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxResourceIdMap.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/Shell/BuildSettings.h"
+#include "Runtime/Shell/ErrorDialogs.h"
+#include "Runtime/Shell/PlayerLoopPhases.h"
+#include "Runtime/Shell/PlayerSettings.h"
+#include "Runtime/Shell/SystemInfo.h"
+
+namespace
+{
+const char* const kApiNames[kGfxApiKindCount] = {
+    "OpenGL",
+    "Direct3D 9",
+    "Direct3D 11",
+    "",
+    "Null",
+    "",
+    "",
+    "",
+    "OpenGL ES 2",
+    "",
+    "",
+    "OpenGL ES 3",
+    "PS Vita",
+    "PS4",
+    "Xbox One",
+    "PSM",
+    "Metal",
+    "OpenGL Core",
+    "Direct3D 12",
+    "Nintendo 3DS",
+    "Wii U",
+    "Vulkan",
+    "Nintendo Switch (NVN)",
+};
+
+const char kNoDeviceMessage[] =
+    "Failed to initialize Direct3D.\r\nMake sure you have at least DirectX 9.0c installed, have drivers for your\r\n"
+    "graphics card and have not disabled 3D acceleration\r\nin display settings.";
+
+GfxDeviceSelection s_Selection;
+GfxDevice* s_MainDevice = nullptr;
+ThreadLocalSlot s_CurrentDevice;
+GfxDevice* s_RealDevice = nullptr;
+ThreadId s_RealDeviceThread = 0;
+int32_t s_ThreadingMode = 0;
+GfxDeviceClientMaker s_ClientMaker = nullptr;
+GfxDeviceModuleHooks s_Hooks;
+GlobalCallbackList<> s_BeforeDeviceCallbacks;
+
+// The back ends that do not exist in this build yet answer null.
+GfxDevice* CreateUnavailableDevice(GraphicsApiKind api, bool)
+{
+    // STAND-IN: CreateUnavailableDevice: no Direct3D 9, 11, 12 or Vulkan device; reports and answers null
+    PrintfConsole("GfxDevice: %s device is not available in this build\n", GetGraphicsApiName(api));
+    return nullptr;
+}
+
+GfxDevice* CreateNullDevice(GraphicsApiKind, bool)
+{
+    return CreateNullGfxDevice();
+}
+
+RealGfxDeviceCreator s_Creators[kGfxApiKindCount] = {
+    nullptr,                 // 0 OpenGL (legacy)
+    CreateUnavailableDevice, // 1 Direct3D 9
+    CreateUnavailableDevice, // 2 Direct3D 11
+    nullptr,
+    CreateNullDevice, // 4 Null
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr, // 8 OpenGL ES 2: the OpenGL device registers itself
+    nullptr,
+    nullptr,
+    nullptr, // 11 OpenGL ES 3
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,                 // 17 OpenGL Core
+    CreateUnavailableDevice, // 18 Direct3D 12
+    nullptr,
+    nullptr,
+    CreateUnavailableDevice, // 21 Vulkan
+    nullptr,
+};
+
+bool ApiInRange(GraphicsApiKind api)
+{
+    return api >= 0 && api < kGfxApiKindCount;
+}
+
+bool SystemGraphicsJobs()
+{
+    const PlayerSettings* settings = GetPlayerSettings();
+    return settings != nullptr && settings->graphicsJobs;
+}
+
+void SystemEnableGraphicsJobs()
+{
+    if (PlayerSettings* settings = GetPlayerSettings())
+        settings->graphicsJobs = true;
+}
+
+bool SystemGraphicsApis(const int32_t** apis, size_t* count)
+{
+    const BuildSettings* build = GetBuildSettings();
+    if (GetPlayerSettings() == nullptr || build == nullptr)
+        return false;
+    *apis = build->m_GraphicsAPIs.Data();
+    *count = build->m_GraphicsAPIs.Size();
+    return true;
+}
+
+const GfxDeviceHost kSystemHost = {GetProcessorCount, IsInteractiveRun, SystemGraphicsApis, SystemGraphicsJobs,
+                                   SystemEnableGraphicsJobs};
+GfxDeviceHost s_Host = kSystemHost;
+
+bool GraphicsJobsOn()
+{
+    return s_Host.graphicsJobs();
+}
+
+bool BuildListHas(GraphicsApiKind api)
+{
+    const int32_t* apis = nullptr;
+    size_t count = 0;
+    if (!s_Host.graphicsApis(&apis, &count))
+        return false;
+    for (size_t i = 0; i < count; ++i)
+        if (apis[i] == api)
+            return true;
+    return false;
+}
+
+void SetForced(GraphicsApiKind api, int32_t level)
+{
+    s_Selection.forcedApi = api;
+    s_Selection.openGLLevel = level;
+}
+} // namespace
+
+const char* GetGraphicsApiName(GraphicsApiKind api)
+{
+    return ApiInRange(api) ? kApiNames[api] : "";
+}
+
+GfxDeviceSelection& GetGfxDeviceSelection()
+{
+    return s_Selection;
+}
+
+void ResetGfxDeviceSelection()
+{
+    s_Selection = GfxDeviceSelection();
+}
+
+void ParseGfxDeviceCommandLine()
+{
+    if (HasCommandLineArgument("force-gfx-direct"))
+        s_Selection.threadingMode = kGfxThreadingDirect;
+    else if (HasCommandLineArgument("force-gfx-st"))
+        s_Selection.threadingMode = kGfxThreadingClientOnly;
+    else if (HasCommandLineArgument("force-gfx-mt"))
+        s_Selection.threadingMode = kGfxThreadingThreaded;
+
+    if (HasCommandLineArgument("force-d3d9"))
+        s_Selection.forcedApi = kGfxApiD3D9;
+
+    static const char* const kCoreOptions[] = {"force-glcore32", "force-glcore33", "force-glcore40", "force-glcore41",
+                                               "force-glcore42", "force-glcore43", "force-glcore44", "force-glcore45"};
+    bool coreLevel = false;
+    for (int i = 0; i < 8 && !coreLevel; ++i)
+    {
+        if (HasCommandLineArgument(kCoreOptions[i]))
+        {
+            SetForced(kGfxApiOpenGLCore, 5 + i);
+            coreLevel = true;
+        }
+    }
+    if (!coreLevel && (HasCommandLineArgument("force-glcore") || HasCommandLineArgument("force-opengl")))
+        SetForced(kGfxApiOpenGLCore, 12);
+
+    if (HasCommandLineArgument("force-gles20"))
+        SetForced(kGfxApiOpenGLES2, 1);
+    if (HasCommandLineArgument("force-gles30"))
+        SetForced(kGfxApiOpenGLES3, 2);
+    if (HasCommandLineArgument("force-gles31"))
+        SetForced(kGfxApiOpenGLES3, 3);
+    if (HasCommandLineArgument("force-gles31aep"))
+        SetForced(kGfxApiOpenGLES3, 4);
+    if (HasCommandLineArgument("force-gles"))
+        SetForced(kGfxApiOpenGLES3, 4);
+    if (HasCommandLineArgument("force-d3d11"))
+        s_Selection.forcedApi = kGfxApiD3D11;
+    if (HasCommandLineArgument("force-d3d12"))
+        s_Selection.forcedApi = kGfxApiD3D12;
+    if (HasCommandLineArgument("force-d3d9-ref"))
+        s_Selection.d3d9ReferenceRasterizer = true;
+    if (HasCommandLineArgument("force-vulkan"))
+        s_Selection.forcedApi = kGfxApiVulkan;
+    if (HasCommandLineArgument("gpu"))
+    {
+        const String value = GetCommandLineArgumentValue("gpu");
+        // Leading digits only; 0 when the text does not start with a number.
+        s_Selection.adapterIndex = static_cast<int32_t>(strtol(value.CStr(), nullptr, 10));
+    }
+}
+
+void ApplyGfxDeviceCommandLine()
+{
+    if (IsBatchMode() && HasCommandLineArgument("nographics"))
+        s_Selection.forcedApi = kGfxApiNull;
+    else
+        ParseGfxDeviceCommandLine();
+}
+
+void SetGfxDeviceHost(const GfxDeviceHost& host)
+{
+    s_Host = host;
+}
+
+void ResetGfxDeviceHost()
+{
+    s_Host = kSystemHost;
+}
+
+uint32_t ComputeGfxThreadingFlags(const GfxDeviceSelection& selection, int processorCount, bool interactive)
+{
+    const bool automatic = processorCount > 1 && interactive;
+    uint32_t flags = 0;
+    switch (selection.threadingMode)
+    {
+    case kGfxThreadingThreaded:
+        flags |= kGfxCreateThreaded;
+        break;
+    case kGfxThreadingClientOnly:
+        break;
+    case kGfxThreadingDirect:
+        flags |= (automatic ? kGfxCreateThreaded : 0u) | kGfxCreateDirect;
+        break;
+    default:
+        flags |= automatic ? kGfxCreateThreaded : 0u;
+        break;
+    }
+    if (selection.d3d9ReferenceRasterizer)
+        flags |= kGfxCreateReferenceRasterizer;
+    return flags;
+}
+
+uint32_t AdjustGfxCreateFlagsForApi(GraphicsApiKind api, uint32_t flags, bool graphicsJobs)
+{
+    switch (api)
+    {
+    case 0:
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+    case 7:
+    case 9:
+    case 10:
+    case 15:
+    case 18:
+    case 19:
+        return flags | kGfxCreateDirect;
+    case 21:
+        return graphicsJobs ? flags | kGfxCreateDirect : flags;
+    default:
+        return flags;
+    }
+}
+
+RealGfxDeviceCreator SetRealGfxDeviceCreator(GraphicsApiKind api, RealGfxDeviceCreator creator)
+{
+    if (!ApiInRange(api))
+        return nullptr;
+    RealGfxDeviceCreator previous = s_Creators[api];
+    s_Creators[api] = creator;
+    return previous;
+}
+
+RealGfxDeviceCreator GetRealGfxDeviceCreator(GraphicsApiKind api)
+{
+    return ApiInRange(api) ? s_Creators[api] : nullptr;
+}
+
+GfxDevice* CreateRealGfxDevice(GraphicsApiKind api, bool useReferenceRasterizer)
+{
+    static const GraphicsApiKind kCreatable[] = {kGfxApiD3D9,   kGfxApiD3D11,     kGfxApiNull,      kGfxApiD3D12,
+                                                 kGfxApiVulkan, kGfxApiOpenGLES2, kGfxApiOpenGLES3, kGfxApiOpenGLCore};
+    for (GraphicsApiKind known : kCreatable)
+        if (known == api && s_Creators[api] != nullptr)
+            return s_Creators[api](api, useReferenceRasterizer);
+    return nullptr;
+}
+
+void SetGfxDeviceClientMaker(GfxDeviceClientMaker maker)
+{
+    s_ClientMaker = maker;
+}
+
+GfxDevice* CreateGfxDevice(GraphicsApiKind api, uint32_t flags)
+{
+    if (s_ClientMaker != nullptr)
+        return s_ClientMaker(api, flags);
+    // Without the threaded client every device is direct.
+    GfxDevice* device = CreateRealGfxDevice(api, (flags & kGfxCreateReferenceRasterizer) != 0);
+    s_ThreadingMode = 0;
+    return device;
+}
+
+GfxDevice* CreateGfxDeviceFromPlayerList(uint32_t flags)
+{
+    const int32_t* apis = nullptr;
+    size_t count = 0;
+    if (!s_Host.graphicsApis(&apis, &count))
+        return nullptr;
+    const bool jobs = GraphicsJobsOn();
+    for (size_t i = 0; i < count; ++i)
+    {
+        const GraphicsApiKind api = apis[i];
+        if (GfxDevice* device = CreateGfxDevice(api, AdjustGfxCreateFlagsForApi(api, flags, jobs)))
+            return device;
+    }
+    return nullptr;
+}
+
+bool RegisterBeforeGfxDeviceCallback(BeforeGfxDeviceCallback callback)
+{
+    return s_BeforeDeviceCallbacks.Register(callback);
+}
+
+void UnregisterBeforeGfxDeviceCallback(BeforeGfxDeviceCallback callback)
+{
+    s_BeforeDeviceCallbacks.Unregister(callback);
+}
+
+namespace
+{
+// Steps 4 and 5: the forced API, then the fallbacks. Null when none is made.
+GfxDevice* ChooseAndCreate(uint32_t& flags)
+{
+    const GraphicsApiKind forced = s_Selection.forcedApi;
+    if (ApiInRange(forced))
+    {
+        PrintfConsole("Forcing GfxDevice: %s\n", GetGraphicsApiName(forced));
+        if (forced != kGfxApiNull && !BuildListHas(forced) && !(forced == kGfxApiD3D12 && BuildListHas(kGfxApiD3D11)))
+        {
+            LogMessage(FormatString("Forced GfxDevice '%s' was not built from editor, shaders will not be available\n",
+                                    GetGraphicsApiName(forced))
+                           .CStr(),
+                       0, nullptr, __LINE__, kLogModeErrorEntry);
+            if (!HasCommandLineArgument("force-gfx-without-build"))
+                return nullptr;
+        }
+        flags = AdjustGfxCreateFlagsForApi(forced, flags, GraphicsJobsOn());
+        if (GfxDevice* device = CreateGfxDevice(forced, flags))
+            return device;
+    }
+    if (GfxDevice* device = CreateGfxDeviceFromPlayerList(flags))
+        return device;
+    if (GfxDevice* device = CreateGfxDevice(kGfxApiD3D11, flags))
+        return device;
+    if (GfxDevice* device = CreateGfxDevice(kGfxApiD3D9, flags))
+        return device;
+    LogPlayerMessage("%s", kNoDeviceMessage);
+    return nullptr;
+}
+} // namespace
+
+GfxDevice* InitializeGfxDevice(uint32_t flags)
+{
+    if (HasCommandLineArgument("force-gfx-jobs"))
+        s_Host.enableGraphicsJobs();
+    const bool secondary = (flags & kGfxCreateSecondary) != 0;
+    if (!secondary)
+        s_BeforeDeviceCallbacks.Invoke();
+    flags |= ComputeGfxThreadingFlags(s_Selection, s_Host.processorCount(), s_Host.interactiveRun());
+
+    GfxDevice* device = ChooseAndCreate(flags);
+    if (device == nullptr)
+        return nullptr;
+    if (!secondary)
+    {
+        s_MainDevice = device;
+        s_CurrentDevice.SetValue(device);
+    }
+    GetGraphicsCaps().Finalize();
+    if (secondary)
+        return device;
+    CreateGfxResourceIdMap();
+    if (s_Hooks.createRenderTextureMap != nullptr)
+        s_Hooks.createRenderTextureMap();
+    if (s_Hooks.activateBackBuffer != nullptr)
+        s_Hooks.activateBackBuffer();
+    SetPlayerLoopPhase(kPlayerLoopGfxDeviceEndOfFrame, GfxDeviceEndOfFrame);
+    return device;
+}
+
+void DeleteGfxDevice(GfxDevice* device)
+{
+    if (device == nullptr)
+        return;
+    device->~GfxDevice();
+    LabelFree(device, kMemGfxDevice);
+}
+
+void DestroyGfxDevice()
+{
+    if (s_Hooks.destroyGraphicsJobDevices != nullptr)
+        s_Hooks.destroyGraphicsJobDevices();
+    if (s_MainDevice == nullptr)
+        return;
+    // The calling thread's slot is cleared too, so it never holds a freed device.
+    if (GetGfxDevice() == s_MainDevice)
+        s_CurrentDevice.SetValue(nullptr);
+    DeleteGfxDevice(s_MainDevice);
+    s_MainDevice = nullptr;
+    GetGraphicsCaps().ClearDescriptionStrings();
+    DestroyGfxResourceIdMap();
+    if (s_Hooks.destroyRenderTextureMap != nullptr)
+        s_Hooks.destroyRenderTextureMap();
+    if (GetPlayerLoopPhase(kPlayerLoopGfxDeviceEndOfFrame) == GfxDeviceEndOfFrame)
+        SetPlayerLoopPhase(kPlayerLoopGfxDeviceEndOfFrame, nullptr);
+}
+
+bool IsGfxDeviceCreated()
+{
+    return s_MainDevice != nullptr;
+}
+
+GfxDevice* GetGfxDevice()
+{
+    return static_cast<GfxDevice*>(s_CurrentDevice.GetValue());
+}
+
+GfxDevice* GetGfxDeviceOrMain()
+{
+    GfxDevice* device = GetGfxDevice();
+    return device != nullptr ? device : s_MainDevice;
+}
+
+void SetGfxDeviceForThread(GfxDevice* device)
+{
+    s_CurrentDevice.SetValue(device);
+}
+
+GfxDevice* GetMainGfxDevice()
+{
+    return s_MainDevice;
+}
+
+GfxDevice* GetRealGfxDevice()
+{
+    return s_RealDevice != nullptr ? s_RealDevice : s_MainDevice;
+}
+
+void SetRealGfxDevice(GfxDevice* device)
+{
+    s_RealDevice = device;
+    s_RealDeviceThread = GetCurrentThreadID();
+}
+
+void SetRealGfxDeviceThread()
+{
+    s_RealDeviceThread = GetCurrentThreadID();
+}
+
+bool IsRealGfxDeviceThread()
+{
+    return s_RealDevice == nullptr || s_RealDeviceThread == GetCurrentThreadID();
+}
+
+void DestroyRealGfxDevice()
+{
+    if (s_RealDevice == nullptr)
+        return;
+    DeleteGfxDevice(s_RealDevice);
+    s_RealDevice = nullptr;
+}
+
+void SetGfxThreadingMode(int32_t mode)
+{
+    s_ThreadingMode = mode;
+}
+
+int32_t GetGfxThreadingMode()
+{
+    return s_ThreadingMode;
+}
+
+void SetGfxDeviceModuleHooks(const GfxDeviceModuleHooks& hooks)
+{
+    s_Hooks = hooks;
+}
+
+const GfxDeviceModuleHooks& GetGfxDeviceModuleHooks()
+{
+    return s_Hooks;
+}
+
+void GfxDeviceEndOfFrame()
+{
+    GfxDevice* device = GetGfxDevice();
+    if (device == nullptr || device->RecycleAtPresent())
+        return;
+    device->ReleasePendingObjects();
+    const int32_t frame = s_Hooks.advanceRenderFrame != nullptr ? s_Hooks.advanceRenderFrame() : 0;
+    device->SetDynamicGeometryFrame(frame);
+}

@@ -1,0 +1,135 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+
+class GfxDevice;
+
+// Choosing the graphics API, creating and destroying the main device, and the
+// process-wide device handles.
+
+// Creation flags.
+enum GfxCreateFlags : uint32_t
+{
+    kGfxCreateThreaded = 0x01,
+    kGfxCreateReferenceRasterizer = 0x02,
+    kGfxCreateDirect = 0x04,
+    kGfxCreateSecondary = 0x20
+};
+
+// Requested threading modes.
+enum GfxThreadingMode : int32_t
+{
+    kGfxThreadingDirect = 0,
+    kGfxThreadingThreaded = 1,
+    kGfxThreadingClientOnly = 2,
+    kGfxThreadingAutomatic = 3
+};
+
+// The display name of an API number ("" for numbers without one or out of range).
+const char* GetGraphicsApiName(GraphicsApiKind api);
+
+// The selection state the command line fills.
+struct GfxDeviceSelection
+{
+    GraphicsApiKind forcedApi = kGfxApiNone;
+    int32_t threadingMode = kGfxThreadingAutomatic;
+    bool d3d9ReferenceRasterizer = false;
+    int32_t openGLLevel = 0;
+    int32_t adapterIndex = 0;
+};
+GfxDeviceSelection& GetGfxDeviceSelection();
+// Back to the defaults.
+void ResetGfxDeviceSelection();
+
+// Reads the graphics options of the command line; a later option of the
+// table overrides an earlier one.
+void ParseGfxDeviceCommandLine();
+// What the player does with the command line: "nographics" (with
+// "batchmode") forces the null device and skips the graphics options;
+// otherwise ParseGfxDeviceCommandLine.
+void ApplyGfxDeviceCommandLine();
+
+// What device selection reads of the process. The defaults read the system,
+// the command line and the player and build settings; tests install their own.
+struct GfxDeviceHost
+{
+    int (*processorCount)();
+    bool (*interactiveRun)();
+    // The build's list of graphics APIs; false when the player or the build
+    // settings do not exist.
+    bool (*graphicsApis)(const int32_t** apis, size_t* count);
+    bool (*graphicsJobs)();
+    void (*enableGraphicsJobs)();
+};
+void SetGfxDeviceHost(const GfxDeviceHost& host);
+void ResetGfxDeviceHost();
+
+// The threading bits of step 3 of InitializeGfxDevice, for a processor count
+// and interactive flag (exposed so they can be checked on their own).
+uint32_t ComputeGfxThreadingFlags(const GfxDeviceSelection& selection, int processorCount, bool interactive);
+// Adds the direct bit for the APIs that never run behind a client.
+uint32_t AdjustGfxCreateFlagsForApi(GraphicsApiKind api, uint32_t flags, bool graphicsJobs);
+
+GfxDevice* InitializeGfxDevice(uint32_t flags);
+GfxDevice* CreateGfxDeviceFromPlayerList(uint32_t flags);
+GfxDevice* CreateRealGfxDevice(GraphicsApiKind api, bool useReferenceRasterizer);
+void DestroyGfxDevice();
+bool IsGfxDeviceCreated();
+
+// The creator of one real device; null when the API cannot be created.
+using RealGfxDeviceCreator = GfxDevice* (*)(GraphicsApiKind api, bool useReferenceRasterizer);
+// Replaces the creator of an API (OpenGL and later back ends register here;
+// tests install their own). Returns the previous one.
+RealGfxDeviceCreator SetRealGfxDeviceCreator(GraphicsApiKind api, RealGfxDeviceCreator creator);
+RealGfxDeviceCreator GetRealGfxDeviceCreator(GraphicsApiKind api);
+
+// Makes the device of an API with the flags: the real device itself when the
+// direct bit is set. The threaded client takes over here when it exists.
+using GfxDeviceClientMaker = GfxDevice* (*)(GraphicsApiKind api, uint32_t flags);
+void SetGfxDeviceClientMaker(GfxDeviceClientMaker maker);
+GfxDevice* CreateGfxDevice(GraphicsApiKind api, uint32_t flags);
+
+// The callbacks run before the device is created (the XR module registers there).
+using BeforeGfxDeviceCallback = void (*)();
+bool RegisterBeforeGfxDeviceCallback(BeforeGfxDeviceCallback callback);
+void UnregisterBeforeGfxDeviceCallback(BeforeGfxDeviceCallback callback);
+
+// The process-wide handles.
+GfxDevice* GetGfxDevice();
+GfxDevice* GetGfxDeviceOrMain();
+void SetGfxDeviceForThread(GfxDevice* device);
+GfxDevice* GetMainGfxDevice();
+GfxDevice* GetRealGfxDevice();
+void SetRealGfxDevice(GfxDevice* device);
+void SetRealGfxDeviceThread();
+bool IsRealGfxDeviceThread();
+void DestroyRealGfxDevice();
+void SetGfxThreadingMode(int32_t mode);
+int32_t GetGfxThreadingMode();
+
+// The end-of-frame work of the player loop slot that InitializeGfxDevice installs.
+void GfxDeviceEndOfFrame();
+constexpr int kPlayerLoopGfxDeviceEndOfFrame = 90;
+
+// Destroys a device made by a creator (its destructor, then its memory).
+void DeleteGfxDevice(GfxDevice* device);
+
+// The render-frame counter (its current value, then incremented) and the hook
+// with which the render-texture module makes the back buffer active and keeps
+// its id map. Both are installed by higher modules.
+struct GfxDeviceModuleHooks
+{
+    int32_t (*advanceRenderFrame)() = nullptr;
+    void (*createRenderTextureMap)() = nullptr;
+    void (*destroyRenderTextureMap)() = nullptr;
+    void (*activateBackBuffer)() = nullptr;
+    void (*destroyGraphicsJobDevices)() = nullptr;
+    // ReloadGraphicsResources: drop the device resources of every render
+    // texture; make every loaded texture upload its data again.
+    void (*releaseRenderTextureResources)() = nullptr;
+    void (*reloadTextures)() = nullptr;
+};
+void SetGfxDeviceModuleHooks(const GfxDeviceModuleHooks& hooks);
+const GfxDeviceModuleHooks& GetGfxDeviceModuleHooks();

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Runtime/Foundation/Math/ColorRGBA.h"
+#include "Runtime/Foundation/Strings/String.h"
+
+// Texture format numbers 0 to 61 and the render-texture formats the devices
+// report on.
+constexpr int kGraphicsCapsTextureFormatCount = 62;
+constexpr int kGraphicsCapsRenderTextureFormatCount = 28;
+
+// The capabilities of the active graphics device, filled by the device when it
+// starts and read everywhere.
+struct GraphicsCaps
+{
+    // The five description texts; DestroyGfxDevice empties them.
+    String rendererString;
+    String vendorString;
+    String driverVersionString;
+    String fixedVersionString;
+    String driverLibraryString;
+
+    int32_t vendorID = 0;
+    int32_t rendererID = 0;
+    int32_t shaderCaps = 0;
+    int32_t activeTier = 0;
+    float videoMemoryMB = 0.0f;
+
+    // Depth runs 1..0 in clip space.
+    bool usesReverseZ = false;
+    // Clip space and texture coordinates follow OpenGL: projections are not converted.
+    bool usesOpenGLConventions = false;
+
+    int maxTextureSize = 0;
+    int maxCubeMapSize = 0;
+    int maxRenderTextureSize = 0;
+    int maxAnisotropy = 0;
+    int maxSimultaneousTextures = 0;
+    int maxTexUnits = 0;
+    int maxMRTs = 1;
+    bool supportsTextureFormat[kGraphicsCapsTextureFormatCount] = {};
+    bool supportsRenderTextureFormat[kGraphicsCapsRenderTextureFormatCount] = {};
+    int npot = 0;
+    int imageEffectsLevel = 0;
+
+    bool hasSeparateAlphaBlend = false;
+    bool hasSeparateMRTBlend = false;
+    bool hasAnisoFilter = false;
+    bool hasMipLevelBias = false;
+    bool alwaysTrueCapsC = false;
+    bool hasAutoMipmapGeneration = false;
+    bool has3DTexture = false;
+    bool depthFormatCapsA = false;
+    bool depthFormatCapsB = false;
+    bool shadowMapFormatCapsB = false;
+    bool alwaysFalseCapsB = false;
+    bool extraFeatureCaps = false;
+    bool hasComputeShaders = false;
+    bool hasInstancing = false;
+
+    // Packed colours go to the device with red and blue exchanged.
+    bool needsToSwizzleVertexColors = false;
+
+    // Run after a device has filled the record: derives the dependent flags,
+    // then runs the capability-ready callbacks.
+    void Finalize();
+    // Empties the five description texts.
+    void ClearDescriptionStrings();
+};
+
+// The one process-wide record.
+GraphicsCaps& GetGraphicsCaps();
+
+// A packed colour in the byte order of the active device: r, g, b, a become
+// b, g, r, a when the device wants red and blue exchanged.
+inline uint32_t ConvertColor32ForDevice(const ColorRGBA32& in)
+{
+    if (!GetGraphicsCaps().needsToSwizzleVertexColors)
+        return in.GetPacked();
+    return ColorRGBA32(in.b, in.g, in.r, in.a).GetPacked();
+}

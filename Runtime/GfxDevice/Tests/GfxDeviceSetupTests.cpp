@@ -1,0 +1,304 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+#include "Runtime/Foundation/Files/Tests/LogCapture.h"
+#include "Runtime/Foundation/Utilities/CommandLine.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GfxResourceIdMap.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/NullGfxDevice.h"
+
+namespace
+{
+// Collects what is written to standard output while it lives.
+class StdoutCapture
+{
+public:
+    StdoutCapture()
+    {
+        fflush(stdout);
+        m_File = tmpfile();
+        m_Saved = dup(STDOUT_FILENO);
+        dup2(fileno(m_File), STDOUT_FILENO);
+    }
+    ~StdoutCapture() { Stop(); }
+    std::string Stop()
+    {
+        if (m_Saved >= 0)
+        {
+            fflush(stdout);
+            dup2(m_Saved, STDOUT_FILENO);
+            close(m_Saved);
+            m_Saved = -1;
+            rewind(m_File);
+            char buffer[4096];
+            size_t n;
+            while ((n = fread(buffer, 1, sizeof(buffer), m_File)) > 0)
+                m_Text.append(buffer, n);
+            fclose(m_File);
+        }
+        return m_Text;
+    }
+
+private:
+    FILE* m_File = nullptr;
+    int m_Saved = -1;
+    std::string m_Text;
+};
+
+const char* const kNoArguments[] = {"player"};
+
+int s_Processors = 4;
+std::vector<int32_t> s_BuildApis;
+std::vector<std::pair<GraphicsApiKind, uint32_t>> s_Tries;
+
+bool TestApis(const int32_t** apis, size_t* count)
+{
+    *apis = s_BuildApis.data();
+    *count = s_BuildApis.size();
+    return true;
+}
+
+// Records every device creation and makes none.
+GfxDevice* RecordTry(GraphicsApiKind api, uint32_t flags)
+{
+    s_Tries.emplace_back(api, flags);
+    return nullptr;
+}
+
+class GfxDeviceSetupTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ResetGfxDeviceSelection();
+        s_Processors = 4;
+        s_BuildApis = {kGfxApiD3D11};
+        s_Tries.clear();
+        SetGfxDeviceHost(
+            GfxDeviceHost{[] { return s_Processors; }, IsInteractiveRun, TestApis, [] { return false; }, [] {}});
+    }
+    void TearDown() override
+    {
+        DestroyGfxDevice();
+        SetGfxDeviceClientMaker(nullptr);
+        ResetGfxDeviceHost();
+        ResetGfxDeviceSelection();
+        SetupCommandLine(1, kNoArguments);
+    }
+    void SetArguments(const std::vector<std::string>& options)
+    {
+        m_Texts = options;
+        m_Argv = {"player"};
+        for (const std::string& text : m_Texts)
+            m_Argv.push_back(text.c_str());
+        SetupCommandLine(static_cast<int>(m_Argv.size()), m_Argv.data());
+    }
+
+    std::vector<std::string> m_Texts;
+    std::vector<const char*> m_Argv;
+};
+
+TEST_F(GfxDeviceSetupTest, BatchModeWithoutGraphicsRunsTheNullDeviceDirectly)
+{
+    SetArguments({"-batchmode", "-nographics"});
+    ApplyGfxDeviceCommandLine();
+    StdoutCapture out;
+    GfxDevice* device = InitializeGfxDevice(0);
+    const std::string text = out.Stop();
+
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(device->GetRenderer(), kGfxApiNull);
+    EXPECT_EQ(GetGfxDevice(), device);
+    EXPECT_TRUE(IsGfxDeviceCreated());
+    EXPECT_NE(GetGfxResourceIdMap(), nullptr);
+    const size_t forcing = text.find("Forcing GfxDevice: Null\n");
+    const size_t header = text.find("NullGfxDevice:\n");
+    ASSERT_NE(forcing, std::string::npos) << text;
+    ASSERT_NE(header, std::string::npos) << text;
+    EXPECT_LT(forcing, header);
+    EXPECT_NE(text.find("NullGfxDevice:\n    Version:  NULL 1.0 [1.0]\n    Renderer: Null Device\n"), std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("GfxDevice: creating device client"), std::string::npos);
+    EXPECT_STREQ(GetGraphicsCaps().rendererString.CStr(), "Null Device");
+
+    DestroyGfxDevice();
+    EXPECT_FALSE(IsGfxDeviceCreated());
+    EXPECT_EQ(GetGfxDevice(), nullptr) << "the slot does not keep the freed device";
+    EXPECT_EQ(GetGfxResourceIdMap(), nullptr);
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    EXPECT_TRUE(caps.rendererString.Empty());
+    EXPECT_TRUE(caps.vendorString.Empty());
+    EXPECT_TRUE(caps.driverVersionString.Empty());
+    EXPECT_TRUE(caps.fixedVersionString.Empty());
+    EXPECT_TRUE(caps.driverLibraryString.Empty());
+}
+
+struct SelectionCase
+{
+    std::vector<std::string> options;
+    int processors;
+    std::vector<int32_t> buildApis;
+    std::vector<std::pair<GraphicsApiKind, uint32_t>> firstTries;
+    const char* error; // logged error, or null for none
+    GraphicsApiKind forcedApi;
+    int32_t openGLLevel;
+};
+
+TEST_F(GfxDeviceSetupTest, ThreadingFlagsAndForcedApisFollowTheOptionTable)
+{
+    const char* const kVulkanError =
+        "Forced GfxDevice 'Vulkan' was not built from editor, shaders will not be available\n";
+    const SelectionCase cases[] = {
+        {{}, 4, {2}, {{kGfxApiD3D11, 0x01}}, nullptr, kGfxApiNone, 0},
+        {{}, 1, {2}, {{kGfxApiD3D11, 0x00}}, nullptr, kGfxApiNone, 0},
+        {{"-batchmode"}, 4, {2}, {{kGfxApiD3D11, 0x00}}, nullptr, kGfxApiNone, 0},
+        {{"-batchmode", "-force-gfx-mt"}, 4, {2}, {{kGfxApiD3D11, 0x01}}, nullptr, kGfxApiNone, 0},
+        {{"-force-gfx-direct"}, 4, {2}, {{kGfxApiD3D11, 0x05}}, nullptr, kGfxApiNone, 0},
+        // Direct3D 12 is accepted with only Direct3D 11 built; its direct bit stays for the fallbacks.
+        {{"-force-d3d12"},
+         4,
+         {2},
+         {{kGfxApiD3D12, 0x05}, {kGfxApiD3D11, 0x05}, {kGfxApiD3D11, 0x05}, {kGfxApiD3D9, 0x05}},
+         nullptr,
+         kGfxApiD3D12,
+         0},
+        {{"-force-vulkan"}, 4, {2}, {}, kVulkanError, kGfxApiVulkan, 0},
+        {{"-force-vulkan", "-force-gfx-without-build"},
+         4,
+         {2},
+         {{kGfxApiVulkan, 0x01}},
+         kVulkanError,
+         kGfxApiVulkan,
+         0},
+        {{"-force-glcore41", "-force-glcore"}, 4, {17}, {{kGfxApiOpenGLCore, 0x01}}, nullptr, kGfxApiOpenGLCore, 8},
+        {{"-force-gles20", "-force-gles31"}, 4, {11}, {{kGfxApiOpenGLES3, 0x01}}, nullptr, kGfxApiOpenGLES3, 3},
+        {{"-FORCE-D3D11", "-force-vulkan"}, 4, {2}, {}, kVulkanError, kGfxApiVulkan, 0},
+    };
+    for (const SelectionCase& c : cases)
+    {
+        SCOPED_TRACE(c.options.empty() ? std::string("(none)") : c.options[0]);
+        ResetGfxDeviceSelection();
+        s_Tries.clear();
+        s_Processors = c.processors;
+        s_BuildApis = c.buildApis;
+        SetArguments(c.options);
+        ParseGfxDeviceCommandLine();
+        EXPECT_EQ(GetGfxDeviceSelection().forcedApi, c.forcedApi);
+        EXPECT_EQ(GetGfxDeviceSelection().openGLLevel, c.openGLLevel);
+
+        SetGfxDeviceClientMaker(RecordTry);
+        LogCapture log;
+        StdoutCapture out;
+        EXPECT_EQ(InitializeGfxDevice(0), nullptr);
+        out.Stop();
+        ASSERT_GE(s_Tries.size(), c.firstTries.size());
+        for (size_t i = 0; i < c.firstTries.size(); ++i)
+        {
+            EXPECT_EQ(s_Tries[i].first, c.firstTries[i].first) << i;
+            EXPECT_EQ(s_Tries[i].second, c.firstTries[i].second) << i;
+        }
+        if (c.error == nullptr)
+        {
+            EXPECT_TRUE(log.Messages().empty());
+        }
+        else
+        {
+            ASSERT_FALSE(log.Messages().empty());
+            EXPECT_EQ(log.Messages()[0], c.error);
+        }
+        if (c.error == kVulkanError && c.options.size() == 1)
+        {
+            EXPECT_TRUE(s_Tries.empty()) << "no fallback after a forced API the build lacks";
+        }
+    }
+}
+
+TEST_F(GfxDeviceSetupTest, WhenNothingCanBeMadeThePlayerIsTold)
+{
+    SetGfxDeviceClientMaker(RecordTry);
+    StdoutCapture out;
+    EXPECT_EQ(InitializeGfxDevice(0), nullptr);
+    const std::string text = out.Stop();
+    EXPECT_NE(text.find("Failed to initialize Direct3D.\r\nMake sure you have at least DirectX 9.0c installed"),
+              std::string::npos);
+    EXPECT_FALSE(IsGfxDeviceCreated());
+}
+
+TEST_F(GfxDeviceSetupTest, SecondaryDevicesLeaveTheMainDeviceAlone)
+{
+    SetArguments({"-batchmode", "-nographics"});
+    ApplyGfxDeviceCommandLine();
+    StdoutCapture out;
+    GfxDevice* main = InitializeGfxDevice(0);
+    GfxDevice* secondary = InitializeGfxDevice(kGfxCreateSecondary);
+    out.Stop();
+    ASSERT_NE(secondary, nullptr);
+    EXPECT_NE(secondary, main);
+    EXPECT_EQ(GetGfxDevice(), main);
+    EXPECT_EQ(GetMainGfxDevice(), main);
+    DeleteGfxDevice(secondary);
+}
+
+TEST_F(GfxDeviceSetupTest, NamesAndCreatorTable)
+{
+    EXPECT_STREQ(GetGraphicsApiName(1), "Direct3D 9");
+    EXPECT_STREQ(GetGraphicsApiName(17), "OpenGL Core");
+    EXPECT_STREQ(GetGraphicsApiName(22), "Nintendo Switch (NVN)");
+    EXPECT_STREQ(GetGraphicsApiName(3), "");
+    EXPECT_STREQ(GetGraphicsApiName(23), "");
+    EXPECT_STREQ(GetGraphicsApiName(-1), "");
+
+    StdoutCapture out;
+    EXPECT_EQ(CreateRealGfxDevice(kGfxApiVulkan, false), nullptr);
+    EXPECT_EQ(CreateRealGfxDevice(kGfxApiD3D11, false), nullptr);
+    EXPECT_EQ(CreateRealGfxDevice(kGfxApiOpenGLCore, false), nullptr);
+    EXPECT_EQ(CreateRealGfxDevice(99, false), nullptr);
+    GfxDevice* null = CreateRealGfxDevice(kGfxApiNull, false);
+    out.Stop();
+    ASSERT_NE(null, nullptr);
+    EXPECT_EQ(null->GetRenderer(), kGfxApiNull);
+    DeleteGfxDevice(null);
+
+    // A back end registers its creator in the table.
+    RealGfxDeviceCreator previous = SetRealGfxDeviceCreator(
+        kGfxApiOpenGLCore,
+        [](GraphicsApiKind, bool) -> GfxDevice*
+        {
+            return new (LabelAlloc(sizeof(NullGfxDevice), 32, kMemGfxDevice, 0, __FILE__, __LINE__))
+                NullGfxDevice(kMemGfxDevice);
+        });
+    GfxDevice* made = CreateRealGfxDevice(kGfxApiOpenGLCore, false);
+    EXPECT_NE(made, nullptr);
+    DeleteGfxDevice(made);
+    SetRealGfxDeviceCreator(kGfxApiOpenGLCore, previous);
+}
+
+TEST_F(GfxDeviceSetupTest, AdapterIndexReadsLeadingDigits)
+{
+    SetArguments({"-gpu", "2x"});
+    ParseGfxDeviceCommandLine();
+    EXPECT_EQ(GetGfxDeviceSelection().adapterIndex, 2);
+    SetArguments({"-gpu", "abc"});
+    ParseGfxDeviceCommandLine();
+    EXPECT_EQ(GetGfxDeviceSelection().adapterIndex, 0);
+}
+
+TEST_F(GfxDeviceSetupTest, RealDeviceOwnership)
+{
+    EXPECT_TRUE(IsRealGfxDeviceThread());
+    NullGfxDevice* real =
+        new (LabelAlloc(sizeof(NullGfxDevice), 32, kMemGfxDevice, 0, __FILE__, __LINE__)) NullGfxDevice(kMemGfxDevice);
+    SetRealGfxDevice(real);
+    EXPECT_EQ(GetRealGfxDevice(), real);
+    EXPECT_TRUE(IsRealGfxDeviceThread());
+    DestroyRealGfxDevice();
+    EXPECT_EQ(GetRealGfxDevice(), nullptr);
+}
+} // namespace
