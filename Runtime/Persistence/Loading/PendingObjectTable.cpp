@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
-#include "Runtime/Objects/OpenHashMap.h"
+#include "Runtime/Foundation/Containers/OpenHashMap.h"
 
 PendingObjectTable::PendingObjectTable()
 {

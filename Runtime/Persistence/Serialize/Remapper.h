@@ -5,7 +5,7 @@
 #include <set>
 
 #include "Runtime/Foundation/Containers/DynamicArray.h"
-#include "Runtime/Objects/OpenHashMap.h"
+#include "Runtime/Foundation/Containers/OpenHashMap.h"
 #include "Runtime/Persistence/Serialize/InstanceIDPages.h"
 #include "Runtime/Persistence/Serialize/FileIdentifier.h"
 
