@@ -211,7 +211,7 @@ bool Texture2D::InitTextureInternal(int width, int height, TextureFormat format,
 }
 
 bool Texture2D::ValidateStoredData(int width, int height, TextureFormat format, int mipCount, int imageCount,
-                                   uint32_t imageSize, uint64_t dataLength)
+                                   uint32_t imageSize, uint64_t dataLength, bool bytesStreamed)
 {
     bool valid = IsValidTextureFormat(format) && uint32_t(width) <= 16384 && uint32_t(height) <= 16384 &&
                  imageCount >= 0 && imageCount <= 0x10000 && mipCount >= 1;
@@ -222,13 +222,16 @@ bool Texture2D::ValidateStoredData(int width, int height, TextureFormat format, 
                                                            GetGLSize(std::max(height, 1), true, format), 1);
         valid = mipCount <= std::max(fullChain, fullUploadChain);
     }
-    if (valid && dataLength != 0)
+    if (valid)
     {
-        // Crunched data is a file of its own size; every other format holds its mip chains.
+        // Crunched data is a file of its own size; every other format holds its
+        // mip chains. Bytes kept in memory must all be in the file; streamed
+        // bytes stay in the resource file and only their sizes are checked.
         const uint64_t chain = IsCrunchedTextureFormat(format) ? imageSize
                                : (width == 0 || height == 0)   ? 0
                                                                : CalculateMipChainSize(width, height, format, mipCount);
-        valid = chain != 0 && chain == imageSize && chain * uint64_t(imageCount) == dataLength;
+        const uint64_t total = chain * uint64_t(imageCount);
+        valid = chain == imageSize && total <= kMaxImageBytes && (bytesStreamed ? dataLength == 0 : total == dataLength);
     }
     if (!valid)
         ErrorStringObject(FormatString("Texture '%s' has invalid data (format %d, size %dx%d, %d mips, %d images, "

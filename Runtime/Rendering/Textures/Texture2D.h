@@ -151,11 +151,13 @@ private:
     bool ExtractCompressedImage(ImageView& destination, int blitMode, int imageIndex, int mip) const;
     // The stored-form helpers of the transfer.
     bool ValidateStoredData(int width, int height, TextureFormat format, int mipCount, int imageCount,
-                            uint32_t imageSize, uint64_t dataLength);
+                            uint32_t imageSize, uint64_t dataLength, bool bytesStreamed);
     void CreateReadImageData(int width, int height, TextureFormat format, int mipCount, int imageCount,
                              uint32_t imageSize, uint32_t length, bool keepBytes);
     void SwapReadBytes();
     bool CheckImageIndex(int image, const char* operation) const;
+    // The checks of the block readers: 1 read, 0 an empty block (success), -1 refused.
+    int CheckBlockRead(int blockWidth, int blockHeight, int mip, int image) const;
     bool EncodeCommon(DynamicArray<uint8_t>& output, int kind, int parameter);
 
     int m_Dimension = 0;
@@ -223,7 +225,8 @@ template <class TransferFunction> void Texture2D::Transfer(TransferFunction& tra
                                                            GetGLSize(height, true, format), 1)
                                   : 1;
         const bool keepBytes = !ShouldStreamImageData(transfer);
-        if (ValidateStoredData(width, height, format, mipCount, imageCount, uint32_t(imageSize), length))
+        if (ValidateStoredData(width, height, format, mipCount, imageCount, uint32_t(imageSize), length,
+                               !keepBytes && length == 0))
             CreateReadImageData(width, height, format, mipCount, imageCount, uint32_t(imageSize), length, keepBytes);
         else
             CreateReadImageData(0, 0, kTexFormatARGB32, 1, 0, 0, 0, false);

@@ -108,19 +108,25 @@ void Texture2D::SetPixels(int x, int y, int blockWidth, int blockHeight, int col
                    GetTextureFormat(), x, y, blockWidth, blockHeight, colourCount, colours);
 }
 
-bool Texture2D::GetPixels(int x, int y, int blockWidth, int blockHeight, int mip, ColorRGBA* colours, int image) const
+int Texture2D::CheckBlockRead(int blockWidth, int blockHeight, int mip, int image) const
 {
     if (blockWidth == 0 || blockHeight == 0)
-        return true;
+        return 0;
     if (!CheckPixelAccess())
-        return false;
+        return -1;
     if (mip < 0 || mip >= m_ImageData->GetMipCount())
     {
         ErrorStringObject("Invalid mip level", this);
-        return false;
+        return -1;
     }
-    if (!CheckImageIndex(image, "GetPixels"))
-        return false;
+    return CheckImageIndex(image, "GetPixels") ? 1 : -1;
+}
+
+bool Texture2D::GetPixels(int x, int y, int blockWidth, int blockHeight, int mip, ColorRGBA* colours, int image) const
+{
+    const int check = CheckBlockRead(blockWidth, blockHeight, mip, image);
+    if (check <= 0)
+        return check == 0;
     return GetImagePixels(m_ImageData->GetLevelData(image, mip), std::max(1, m_Width >> mip),
                           std::max(1, m_Height >> mip), GetTextureFormat(), x, y, blockWidth, blockHeight, colours);
 }
@@ -128,17 +134,9 @@ bool Texture2D::GetPixels(int x, int y, int blockWidth, int blockHeight, int mip
 bool Texture2D::GetPixels32Block(int x, int y, int blockWidth, int blockHeight, int mip, ColorRGBA32* colours,
                                  int image) const
 {
-    if (blockWidth == 0 || blockHeight == 0)
-        return true;
-    if (!CheckPixelAccess())
-        return false;
-    if (mip < 0 || mip >= m_ImageData->GetMipCount())
-    {
-        ErrorStringObject("Invalid mip level", this);
-        return false;
-    }
-    if (!CheckImageIndex(image, "GetPixels"))
-        return false;
+    const int check = CheckBlockRead(blockWidth, blockHeight, mip, image);
+    if (check <= 0)
+        return check == 0;
     return GetImagePixels32(m_ImageData->GetLevelData(image, mip), std::max(1, m_Width >> mip),
                             std::max(1, m_Height >> mip), GetTextureFormat(), x, y, blockWidth, blockHeight, colours);
 }
