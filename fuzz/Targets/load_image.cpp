@@ -40,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool jpeg = data[0] == 0xFF;
     if (jpeg ? !HeaderFits<JpegImageReader>(data, size) : !HeaderFits<PngImageReader>(data, size))
         return 0;
-    static Texture2D* s_Texture = [] {
+    static Texture2D* s_Texture = []
+    {
         for (bool& supported : GetGraphicsCaps().supportsTextureFormat)
             supported = true;
         return static_cast<Texture2D*>(ProduceObjectOfClass<Texture2D>(kMemBaseObject, kCreateObjectDefault));

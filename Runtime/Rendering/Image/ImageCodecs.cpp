@@ -447,8 +447,8 @@ void JpegImageReader::ReadHeader()
     JpegSource* source = static_cast<JpegSource*>(
         (*info->mem->alloc_small)(reinterpret_cast<j_common_ptr>(info), JPOOL_PERMANENT, sizeof(JpegSource)));
     source->reader = this;
-    source->buffer = static_cast<JOCTET*>((*info->mem->alloc_small)(reinterpret_cast<j_common_ptr>(info),
-                                                                     JPOOL_PERMANENT, kJpegInputBlock + 2));
+    source->buffer = static_cast<JOCTET*>(
+        (*info->mem->alloc_small)(reinterpret_cast<j_common_ptr>(info), JPOOL_PERMANENT, kJpegInputBlock + 2));
     source->manager.init_source = &JpegInitSource;
     source->manager.fill_input_buffer = &JpegFillInput;
     source->manager.skip_input_data = &JpegSkipInput;

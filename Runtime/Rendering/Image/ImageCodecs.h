@@ -37,7 +37,10 @@ public:
     int GetHeight() const { return m_Height; }
 
     // Pulls bytes from the source; for the library callbacks.
-    size_t Pull(void* destination, size_t count) { return m_Read != nullptr ? m_Read(m_Context, destination, count) : 0; }
+    size_t Pull(void* destination, size_t count)
+    {
+        return m_Read != nullptr ? m_Read(m_Context, destination, count) : 0;
+    }
 
 protected:
     void Fail();

@@ -157,8 +157,8 @@ void AsyncUploadRingBuffer::Release(uint32_t bytes)
     }
 }
 
-AsyncUploadManager::AsyncUploadManager() : m_Pending(kMemGfxDevice), m_Ready(kMemGfxDevice), m_Pool(kMemGfxDevice),
-      m_AllCommands(kMemGfxDevice)
+AsyncUploadManager::AsyncUploadManager()
+    : m_Pending(kMemGfxDevice), m_Ready(kMemGfxDevice), m_Pool(kMemGfxDevice), m_AllCommands(kMemGfxDevice)
 {
     for (int i = 0; i < kReadSlotCount; ++i)
         m_Pool.PushBack(new (std::nothrow) AsyncUploadCommand());
@@ -345,7 +345,8 @@ bool AsyncUploadManager::UploadCommand(GfxDevice& device, AsyncUploadCommand& co
     const GraphicsCaps& caps = GetGraphicsCaps();
 
     auto upload2D = [&](DeviceTextureId id, const uint8_t* bytes, uint64_t byteCount, int width, int height,
-                        TextureFormat format, int mipCount) {
+                        TextureFormat format, int mipCount)
+    {
         TextureUploadRequest request;
         request.texture = id;
         request.data = bytes;
@@ -363,9 +364,8 @@ bool AsyncUploadManager::UploadCommand(GfxDevice& device, AsyncUploadCommand& co
         settings.Apply(id, kTexDim2D, hasMips, colorSpace, 2, !IsPowerOfTwo(width) || !IsPowerOfTwo(height));
         return result;
     };
-    auto uploadSet = [&](DeviceTextureId id, const UploadImageDesc& set) {
-        return upload2D(id, set.data, set.bytesPerImage, set.width, set.height, set.format, set.mipCount);
-    };
+    auto uploadSet = [&](DeviceTextureId id, const UploadImageDesc& set)
+    { return upload2D(id, set.data, set.bytesPerImage, set.width, set.height, set.format, set.mipCount); };
 
     switch (command.GetDimension())
     {
@@ -396,9 +396,8 @@ bool AsyncUploadManager::UploadCommand(GfxDevice& device, AsyncUploadCommand& co
     case kTexDim3D:
         if (caps.has3DTexture)
         {
-            device.UploadTexture3D(command.textureID, command.readData, command.dataSize, command.width,
-                                   command.height, command.imageCount, command.format, command.GetMipCount(),
-                                   command.uploadFlags);
+            device.UploadTexture3D(command.textureID, command.readData, command.dataSize, command.width, command.height,
+                                   command.imageCount, command.format, command.GetMipCount(), command.uploadFlags);
             settings.Apply(command.textureID, kTexDim3D, hasMips, colorSpace, 2, false);
         }
         return true;
@@ -530,7 +529,8 @@ void AsyncUploadManager::ResizeRing(int sizeMB)
         return;
     }
     const uint64_t configured = uint64_t(std::max(sizeMB, 0)) << 20;
-    m_RequiredSize = uint32_t(std::min<uint64_t>(std::max<uint64_t>(configured, m_RequiredSize), kMaxStreamedUploadBytes * 2));
+    m_RequiredSize =
+        uint32_t(std::min<uint64_t>(std::max<uint64_t>(configured, m_RequiredSize), kMaxStreamedUploadBytes * 2));
     if (m_Ring == nullptr || m_Ring->GetCapacity() < m_RequiredSize)
     {
         delete m_Ring;

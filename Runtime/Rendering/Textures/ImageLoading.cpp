@@ -40,8 +40,8 @@ bool PrepareTextureForDecode(Texture2D& texture, TextureFormat format, int width
 {
     const bool mipmapped = texture.HasMipMap();
     const TextureFormat wanted = compress ? kTexFormatDXT5 : format;
-    const bool sameSize = texture.GetImageData() != nullptr && texture.GetDataWidth() == width &&
-                          texture.GetDataHeight() == height;
+    const bool sameSize =
+        texture.GetImageData() != nullptr && texture.GetDataWidth() == width && texture.GetDataHeight() == height;
     if (!sameSize || texture.GetTextureFormat() != wanted)
     {
         const int flags = (mipmapped ? Texture2D::kFlagMipChain : 0) | Texture2D::kFlagNoFill;
@@ -144,8 +144,7 @@ bool LoadImageIntoTexture(Texture2D& texture, const uint8_t* data, size_t size, 
     return true;
 }
 
-bool LoadImageAndApply(Texture2D& texture, const uint8_t* data, size_t size, int compressionMode,
-                       bool markNonReadable)
+bool LoadImageAndApply(Texture2D& texture, const uint8_t* data, size_t size, int compressionMode, bool markNonReadable)
 {
     if (!LoadImageIntoTexture(texture, data, size, compressionMode, markNonReadable))
         return false;
@@ -158,8 +157,7 @@ bool LoadImageAndApply(Texture2D& texture, const uint8_t* data, size_t size, int
 
 Texture2D* CreateTextureFromImageData(const uint8_t* data, size_t size, bool markNonReadable)
 {
-    Texture2D* texture =
-        static_cast<Texture2D*>(ProduceObjectOfClass<Texture2D>(kMemBaseObject, kCreateObjectDefault));
+    Texture2D* texture = static_cast<Texture2D*>(ProduceObjectOfClass<Texture2D>(kMemBaseObject, kCreateObjectDefault));
     if (texture == nullptr)
         return nullptr;
     texture->Reset();

@@ -12,8 +12,7 @@ class Texture2D;
 bool LoadImageIntoTexture(Texture2D& texture, const uint8_t* data, size_t size, int compressionMode,
                           bool markNonReadable);
 // LoadImageIntoTexture, then the upload (without mipmaps for DXT formats).
-bool LoadImageAndApply(Texture2D& texture, const uint8_t* data, size_t size, int compressionMode,
-                       bool markNonReadable);
+bool LoadImageAndApply(Texture2D& texture, const uint8_t* data, size_t size, int compressionMode, bool markNonReadable);
 // A new texture, without an instance id, holding the decoded image; null on failure.
 Texture2D* CreateTextureFromImageData(const uint8_t* data, size_t size, bool markNonReadable);
 // Gives a texture from CreateTextureFromImageData its instance id, uploads it and wakes it.

@@ -53,8 +53,8 @@ void GLTextureSettings::AdjustForTextureFormat(TextureFormat format)
     const GraphicsCaps& caps = GetGraphicsCaps();
     if (IsHalfTextureFormat(format) && !caps.hasHalfFloatFiltering)
         m_FilterMode = 0;
-    const bool floatFormat = format == kTexFormatARGBFloat || format == 18 || format == 19 || format == 20 ||
-                             format == kTexFormatRGBFloat;
+    const bool floatFormat =
+        format == kTexFormatARGBFloat || format == 18 || format == 19 || format == 20 || format == kTexFormatRGBFloat;
     if (floatFormat && !caps.hasFloatFiltering)
         m_FilterMode = 0;
 }
@@ -267,7 +267,8 @@ void Texture::SetMasterTextureLimit(int limit, bool reload)
     if (!reload)
         return;
     ForEachLoadedTexture(
-        [](Texture& texture, void*) {
+        [](Texture& texture, void*)
+        {
             if (IsProceduralTexture(texture) || !texture.HasAvailableData())
                 return;
             texture.UnloadFromGfxDevice(false);
@@ -284,7 +285,8 @@ void Texture::ReloadAllTextures(bool unload, bool upload, bool forceUnloadAll)
         bool unload, upload, force;
     } flags{unload, upload, forceUnloadAll};
     ForEachLoadedTexture(
-        [](Texture& texture, void* userData) {
+        [](Texture& texture, void* userData)
+        {
             const Flags& f = *static_cast<const Flags*>(userData);
             if (IsProceduralTexture(texture))
                 return;

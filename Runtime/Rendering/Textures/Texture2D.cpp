@@ -163,8 +163,8 @@ bool Texture2D::InitTexture(int width, int height, TextureFormat format, int fla
     }
     const bool mipChain = (flags & kFlagMipChain) != 0;
     if (mipCount == -1)
-        mipCount = mipChain ? CalculateMipMapCount3D(GetGLSize(width, true, format), GetGLSize(height, true, format), 1)
-                            : 1;
+        mipCount =
+            mipChain ? CalculateMipMapCount3D(GetGLSize(width, true, format), GetGLSize(height, true, format), 1) : 1;
 
     uint64_t imageSize = 0;
     if (!IsCrunchedTextureFormat(format))
@@ -231,7 +231,8 @@ bool Texture2D::ValidateStoredData(int width, int height, TextureFormat format, 
                                : (width == 0 || height == 0)   ? 0
                                                                : CalculateMipChainSize(width, height, format, mipCount);
         const uint64_t total = chain * uint64_t(imageCount);
-        valid = chain == imageSize && total <= kMaxImageBytes && (bytesStreamed ? dataLength == 0 : total == dataLength);
+        valid =
+            chain == imageSize && total <= kMaxImageBytes && (bytesStreamed ? dataLength == 0 : total == dataLength);
     }
     if (!valid)
         ErrorStringObject(FormatString("Texture '%s' has invalid data (format %d, size %dx%d, %d mips, %d images, "
@@ -412,8 +413,7 @@ void Texture2D::ApplySettings()
 {
     m_TextureSettings.AdjustForTextureFormat(GetTextureFormat());
     const int colorSpace = GetActiveTextureColorSpace();
-    m_TextureSettings.Apply(m_TexID, GetDimension(), HasMipMap(), colorSpace, GetDeviceSamplingKind(),
-                            !m_IsPowerOfTwo);
+    m_TextureSettings.Apply(m_TexID, GetDimension(), HasMipMap(), colorSpace, GetDeviceSamplingKind(), !m_IsPowerOfTwo);
     if (m_UnscaledTextureUploaded)
         m_TextureSettings.Apply(m_UnscaledTexID, GetDimension(), HasMipMap(), colorSpace, GetDeviceSamplingKind(),
                                 !m_IsPowerOfTwo);

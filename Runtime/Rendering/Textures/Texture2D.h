@@ -221,9 +221,9 @@ template <class TransferFunction> void Texture2D::Transfer(TransferFunction& tra
     if constexpr (kReading)
     {
         if (readOldMipFlag)
-            mipCount = oldMipFlag ? CalculateMipMapCount3D(GetGLSize(width, true, format),
-                                                           GetGLSize(height, true, format), 1)
-                                  : 1;
+            mipCount = oldMipFlag
+                           ? CalculateMipMapCount3D(GetGLSize(width, true, format), GetGLSize(height, true, format), 1)
+                           : 1;
         const bool keepBytes = !ShouldStreamImageData(transfer);
         if (ValidateStoredData(width, height, format, mipCount, imageCount, uint32_t(imageSize), length,
                                !keepBytes && length == 0))

@@ -31,8 +31,8 @@ bool Texture2D::CheckPixelAccess() const
     {
         if (m_ImageData->GetWidth() != 0 && m_ImageData->GetHeight() != 0)
             return true;
-        LogMessageOnce(FormatString("Texture '%s' is degenerate (dimensions %dx%d)", GetName(),
-                                    m_ImageData->GetWidth(), m_ImageData->GetHeight())
+        LogMessageOnce(FormatString("Texture '%s' is degenerate (dimensions %dx%d)", GetName(), m_ImageData->GetWidth(),
+                                    m_ImageData->GetHeight())
                            .CStr(),
                        kLogOnceMode, this);
         return false;
@@ -151,11 +151,13 @@ bool Texture2D::GetPixels32(int mip, ColorRGBA32* buffer, int bufferSize) const
                           this);
         return false;
     }
-    auto tooSmall = [&](int width, int height) {
-        ErrorStringObject(FormatString("GetPixels32 failed: insufficent pixel buffer size (%d), must be at least %d x %d",
-                                       bufferSize, width, height)
-                              .CStr(),
-                          this);
+    auto tooSmall = [&](int width, int height)
+    {
+        ErrorStringObject(
+            FormatString("GetPixels32 failed: insufficent pixel buffer size (%d), must be at least %d x %d", bufferSize,
+                         width, height)
+                .CStr(),
+            this);
         return false;
     };
     ImageView level;
@@ -205,8 +207,8 @@ bool Texture2D::GetPixels32(int mip, ColorRGBA32* buffer, int bufferSize) const
         const int paddedHeight = (height + minimum - 1) / minimum * minimum;
         Image temporary(paddedWidth, paddedHeight, kTexFormatRGBA32);
         if (temporary.GetData() != nullptr &&
-            DecompressNativeTextureFormat(format, kTexFormatRGBA32, width, height, levelData, paddedWidth,
-                                          paddedHeight, temporary.GetData()))
+            DecompressNativeTextureFormat(format, kTexFormatRGBA32, width, height, levelData, paddedWidth, paddedHeight,
+                                          temporary.GetData()))
         {
             ImageView destination(width, height, width * 4, kTexFormatRGBA32, buffer);
             result = destination.BlitImage(temporary.SubView(0, 0, width, height), kImageBlitConvert);
@@ -223,7 +225,8 @@ void Texture2D::SetAllPixels32(int mip, const ColorRGBA32* colours, int count)
         return;
     UnshareTextureData();
     ImageView level;
-    if (!m_ImageData->GetImageReference(level, 0, mip) || int64_t(count) != int64_t(level.GetWidth()) * level.GetHeight())
+    if (!m_ImageData->GetImageReference(level, 0, mip) ||
+        int64_t(count) != int64_t(level.GetWidth()) * level.GetHeight())
         return;
     ImageView source(level.GetWidth(), level.GetHeight(), level.GetWidth() * 4, kTexFormatRGBA32,
                      const_cast<ColorRGBA32*>(colours));
@@ -266,21 +269,20 @@ void Texture2D::ReadPixels(int image, int sourceX, int sourceY, int width, int h
         const RenderSurfaceHandle active = device->GetActiveRenderColorSurface(0);
         if (active.object == nullptr || active.object->backBuffer)
             ErrorStringObject(
-                "ReadPixels was called to read pixels from system frame buffer, while not inside drawing frame.",
-                this);
+                "ReadPixels was called to read pixels from system frame buffer, while not inside drawing frame.", this);
     }
     if (image < 0 || image >= GetImageCount())
     {
-        ErrorStringObject(FormatString("ReadPixels called on undefined image %d (valid values are 0 - %d", image,
-                                       GetImageCount() - 1)
-                              .CStr(),
-                          this);
+        ErrorStringObject(
+            FormatString("ReadPixels called on undefined image %d (valid values are 0 - %d", image, GetImageCount() - 1)
+                .CStr(),
+            this);
         return;
     }
     const TextureFormat format = GetTextureFormat();
     const GraphicsApiKind renderer = device->GetRenderer();
-    const bool alphaAllowed = renderer == GraphicsApiKind(8) || renderer == GraphicsApiKind(11) ||
-                              renderer == GraphicsApiKind(16);
+    const bool alphaAllowed =
+        renderer == GraphicsApiKind(8) || renderer == GraphicsApiKind(11) || renderer == GraphicsApiKind(16);
     if (!(format == 3 || format == 4 || format == 5 || format == 6 || format == 17 || format == 20 ||
           (format == 1 && alphaAllowed)))
     {
@@ -414,8 +416,8 @@ bool Texture2D::EncodeCommon(DynamicArray<uint8_t>& output, int kind, int parame
     }
     if (kind == 2 && !IsHDRTextureFormat(view.GetFormat()))
     {
-        ErrorStringObject("Unsupported texture format - Texture2D::EncodeToEXR needs an uncompressed HDR texture format.",
-                          this);
+        ErrorStringObject(
+            "Unsupported texture format - Texture2D::EncodeToEXR needs an uncompressed HDR texture format.", this);
         return false;
     }
     bool result = false;

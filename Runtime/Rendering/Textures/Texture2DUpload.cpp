@@ -48,7 +48,8 @@ UploadImageDesc DescribeImageData(const TextureImageData& data)
 
 uint8_t* LevelOf(const UploadImageDesc& desc, int image, int mip)
 {
-    return desc.data + size_t(image) * desc.bytesPerImage + CalculateMipChainSize(desc.width, desc.height, desc.format, mip);
+    return desc.data + size_t(image) * desc.bytesPerImage +
+           CalculateMipChainSize(desc.width, desc.height, desc.format, mip);
 }
 
 ImageView LevelView(const UploadImageDesc& desc, int image, int mip)
@@ -78,8 +79,7 @@ int MatchingSourceMip(int sourceWidth, int sourceHeight, int destinationWidth, i
 bool ExtractMipIntoImage(const UploadImageDesc& source, const ImageView& destination, int blitMode, bool clamp,
                          int imageIndex)
 {
-    if (source.data == nullptr || destination.GetData() == nullptr || imageIndex < 0 ||
-        imageIndex >= source.imageCount)
+    if (source.data == nullptr || destination.GetData() == nullptr || imageIndex < 0 || imageIndex >= source.imageCount)
         return false;
     if (IsCrunchedTextureFormat(source.format))
     {
@@ -128,7 +128,8 @@ bool ExtractMipIntoImage(const UploadImageDesc& source, const ImageView& destina
     if (blitMode >= 0)
         return target.BlitImage(view, blitMode);
     const bool copied = target.BlitImage(view, kImageBlitConvert);
-    PadImageEdges(destination, std::min(mipWidth, destination.GetWidth()), std::min(mipHeight, destination.GetHeight()));
+    PadImageEdges(destination, std::min(mipWidth, destination.GetWidth()),
+                  std::min(mipHeight, destination.GetHeight()));
     return copied;
 }
 
@@ -264,9 +265,8 @@ bool PerformTextureUpload(const TextureUploadRequest& request)
     else
     {
         const size_t remaining = imageSize > offset ? imageSize - offset : 0;
-        device->UploadTexture2D(request.texture, kTexDim2D, data != nullptr ? data + offset : nullptr, remaining,
-                                width, height, format, mipCount - skipped, uploadFlags, request.usageMode,
-                                request.colorSpace);
+        device->UploadTexture2D(request.texture, kTexDim2D, data != nullptr ? data + offset : nullptr, remaining, width,
+                                height, format, mipCount - skipped, uploadFlags, request.usageMode, request.colorSpace);
     }
     if (unpacked != nullptr)
         LabelFree(unpacked, kMemTempAlloc);
@@ -303,7 +303,8 @@ void Texture2D::UploadTexture()
     const int colorSpace = GetActiveTextureColorSpace();
     const int uploadLimit = GetMasterTextureLimit();
 
-    auto uploadOne = [&](DeviceTextureId id, TextureImageData& image, uint32_t flags, int mips) {
+    auto uploadOne = [&](DeviceTextureId id, TextureImageData& image, uint32_t flags, int mips)
+    {
         TextureUploadRequest request;
         request.texture = id;
         request.data = image.GetData();

@@ -27,7 +27,8 @@ std::vector<uint8_t> GreyPngWithTransparency()
     png_infop info = png_create_info_struct(png);
     png_set_write_fn(
         png, &bytes,
-        [](png_structp p, png_bytep data, png_size_t n) {
+        [](png_structp p, png_bytep data, png_size_t n)
+        {
             auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(p));
             out->insert(out->end(), data, data + n);
         },
@@ -286,17 +287,16 @@ TEST_F(ImageLoadingTest, WrittenPngChunksPassAnIndependentCheck)
     close(fd);
     ASSERT_TRUE(WriteImageToPNGFile(image, path));
     // Python's zlib checks every chunk's CRC and inflates the image data.
-    const std::string script =
-        "import sys,zlib,struct\n"
-        "d=open(sys.argv[1],'rb').read()\n"
-        "assert d[:8]==b'\\x89PNG\\r\\n\\x1a\\n'\n"
-        "p=8;idat=b''\n"
-        "while p<len(d):\n"
-        " n,=struct.unpack('>I',d[p:p+4]);t=d[p+4:p+8];c=d[p+8:p+8+n]\n"
-        " assert struct.unpack('>I',d[p+8+n:p+12+n])[0]==zlib.crc32(t+c)\n"
-        " idat+=c if t==b'IDAT' else b'';p+=12+n\n"
-        "raw=zlib.decompress(idat)\n"
-        "assert len(raw)==4*(1+5*4)\n";
+    const std::string script = "import sys,zlib,struct\n"
+                               "d=open(sys.argv[1],'rb').read()\n"
+                               "assert d[:8]==b'\\x89PNG\\r\\n\\x1a\\n'\n"
+                               "p=8;idat=b''\n"
+                               "while p<len(d):\n"
+                               " n,=struct.unpack('>I',d[p:p+4]);t=d[p+4:p+8];c=d[p+8:p+8+n]\n"
+                               " assert struct.unpack('>I',d[p+8+n:p+12+n])[0]==zlib.crc32(t+c)\n"
+                               " idat+=c if t==b'IDAT' else b'';p+=12+n\n"
+                               "raw=zlib.decompress(idat)\n"
+                               "assert len(raw)==4*(1+5*4)\n";
     std::string escaped;
     for (char ch : script)
     {
@@ -325,7 +325,7 @@ TEST_F(ImageLoadingTest, EncodersReportFailuresAndFormats)
     ASSERT_TRUE(hdr->InitTexture(4, 4, kTexFormatRGBAFloat, 0, 1, -1));
     EXPECT_TRUE(hdr->EncodeToEXR(out, 6));
     ASSERT_GT(out.Size(), 4u);
-    EXPECT_EQ(0x76, out[0]); // the OpenEXR magic number
+    EXPECT_EQ(0x76, out[0]);                    // the OpenEXR magic number
     EXPECT_EQ(3, GetEXRCompressionForFlags(6)); // ZIP wins over RLE
     out.Clear();
     EXPECT_TRUE(plain->EncodeToJPG(out, 75));

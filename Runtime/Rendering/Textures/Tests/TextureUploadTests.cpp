@@ -307,7 +307,8 @@ TEST_F(TextureSettingsTest, AnisotropyFollowsFilterModeAndForcedLimits)
     TextureHandle texture = NewTexture();
     ASSERT_TRUE(texture->InitTexture(4, 4, kTexFormatRGBA32, 0, 1, -1));
     const std::string id = "tex:" + std::to_string(texture->GetTextureID().m_ID);
-    auto applied = [&](int filter, int aniso) {
+    auto applied = [&](int filter, int aniso)
+    {
         device.ClearLog();
         texture->GetSettings().m_FilterMode = filter;
         texture->GetSettings().m_Aniso = aniso;
