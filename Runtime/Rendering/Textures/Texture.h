@@ -7,6 +7,7 @@
 #include "Runtime/Foundation/Strings/String.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Objects/NamedObject.h"
+#include "Runtime/Persistence/Serialize/StreamingInfo.h"
 #include "Runtime/Rendering/Image/Image.h"
 
 class GfxDevice;
@@ -37,22 +38,6 @@ struct GLTextureSettings
     // 2D texture clamp on devices without full non-power-of-two support.
     void Apply(DeviceTextureId texture, int dimension, bool hasMipMap, int colorSpace, int samplingKind,
                bool restrictedNPOT) const;
-};
-
-// Where a texture's pixel bytes lie when they stay in a resource file.
-struct StreamingInfo
-{
-    uint32_t offset = 0;
-    uint32_t size = 0;
-    String path{kMemString};
-
-    static const char* GetTypeString() { return "StreamingInfo"; }
-    template <class TransferFunction> void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(offset, "offset");
-        transfer.Transfer(size, "size");
-        transfer.Transfer(path, "path");
-    }
 };
 
 // The pending asynchronous upload of a texture: the command and the version it had when queued.

@@ -156,6 +156,8 @@ private:
                              uint32_t imageSize, uint32_t length, bool keepBytes);
     void SwapReadBytes();
     bool CheckImageIndex(int image, const char* operation) const;
+    // The no-data or not-readable report of the pixel accessors, once per texture.
+    bool ReportMissingPixels() const;
     // The checks of the block readers: 1 read, 0 an empty block (success), -1 refused.
     int CheckBlockRead(int blockWidth, int blockHeight, int mip, int image) const;
     bool EncodeCommon(DynamicArray<uint8_t>& output, int kind, int parameter);

@@ -29,14 +29,21 @@ bool Texture2D::CheckPixelAccess() const
 {
     if (m_ImageData != nullptr)
     {
-        if (m_ImageData->GetWidth() != 0 && m_ImageData->GetHeight() != 0)
+        if (m_ImageData->GetWidth() != 0 && m_ImageData->GetHeight() != 0 && m_ImageData->GetData() != nullptr)
             return true;
+        if (m_ImageData->GetWidth() != 0 && m_ImageData->GetHeight() != 0)
+            return ReportMissingPixels();
         LogMessageOnce(FormatString("Texture '%s' is degenerate (dimensions %dx%d)", GetName(), m_ImageData->GetWidth(),
                                     m_ImageData->GetHeight())
                            .CStr(),
                        kLogOnceMode, this);
         return false;
     }
+    return ReportMissingPixels();
+}
+
+bool Texture2D::ReportMissingPixels() const
+{
     if (m_IsReadable)
         LogMessageOnce(FormatString("Texture '%s' has no data", GetName()).CStr(), kLogOnceMode, this);
     else
@@ -177,6 +184,8 @@ bool Texture2D::GetPixels32(int mip, ColorRGBA32* buffer, int bufferSize) const
     uint8_t* unpacked = nullptr;
     TextureFormat format = source->GetFormat();
     const uint8_t* levelData = source->GetLevelData(0, mip);
+    if (levelData == nullptr)
+        return false; // the pixels stay in the resource file
     if (IsCrunchedTextureFormat(format))
     {
         uint32_t size = source->GetImageSize();
