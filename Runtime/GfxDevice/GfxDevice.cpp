@@ -374,13 +374,10 @@ void GfxDevice::ApplyShaderPropertiesShared(SharedPropertyValues* values)
     ApplyShaderProperties(reinterpret_cast<const PropertyValueSheet*>(values));
 }
 
-GpuProgram* GfxDevice::CreateGpuProgram(int32_t, const char*, GpuProgramHolder*)
+GpuProgram* GfxDevice::CreateGpuProgram(int32_t programType, const char* source, GpuProgramHolder* holder)
 {
-    // STAND-IN: GfxDevice::CreateGpuProgram: no per-API program kinds; logs and answers null
-    LogMessage("GpuProgram creation error: shader program type is unrecognised. You might have a precompiled shader "
-               "asset from an old Sorvi version.",
-               0, nullptr, __LINE__, kLogModeWarningEntry);
-    return nullptr;
+    // The real device's API decides, whatever device this is.
+    return ::CreateGpuProgram(programType, source, holder);
 }
 
 void GfxDevice::DestroyGpuProgram(GpuProgram* program)
