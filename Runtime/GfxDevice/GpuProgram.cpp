@@ -91,8 +91,8 @@ uint32_t SortKey(const ValueParameter& p)
 
 void SortAndCount(ValueParameterList& list)
 {
-    std::sort(list.values.begin(), list.values.end(),
-              [](const ValueParameter& a, const ValueParameter& b) { return SortKey(a) < SortKey(b); });
+    std::stable_sort(list.values.begin(), list.values.end(),
+                     [](const ValueParameter& a, const ValueParameter& b) { return SortKey(a) < SortKey(b); });
     int32_t floats = 0;
     int32_t vectors = 0;
     const int32_t size = static_cast<int32_t>(list.values.Size());
