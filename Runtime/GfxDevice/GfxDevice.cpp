@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Runtime/Foundation/Jobs/JobBatch.h"
 #include "Runtime/Foundation/Jobs/JobGroup.h"
 #include "Runtime/Foundation/Jobs/JobSystem.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
@@ -407,9 +408,8 @@ void GfxDevice::EndDynamicBatching(uint32_t) {}
 void GfxDevice::ReleasePendingObjects()
 {
     for (size_t i = 0; i < m_PendingFences.Size(); ++i)
-        if (m_PendingFences[i] != nullptr)
-            WaitForJobGroup(*m_PendingFences[i]);
-    m_PendingFences.Clear();
+        WaitForJobGroup(m_PendingFences[i]);
+    m_PendingFences.ClearDealloc();
     const PlayerSettings* settings = GetPlayerSettings();
     if (settings != nullptr && settings->graphicsJobs)
         EndGraphicsJobsFrame();
@@ -722,4 +722,27 @@ void GfxDevice::SetRenderTargetsAndRecord(const RenderTargetSetup* setup)
     m_RenderTarget.cubemapFace = setup->cubemapFace;
     m_RenderTarget.depthSlice = setup->depthSlice;
     SetRenderTargets(setup);
+}
+
+const uint8_t* GfxDevice::ApplyTextureBindings(const uint8_t* section, GfxDevice& device, int32_t shaderStage)
+{
+    uint32_t count;
+    memcpy(&count, section, 4);
+    section += 4;
+    if (count == 0)
+        return section;
+    device.SetTextures(shaderStage, static_cast<int32_t>(count), reinterpret_cast<const GfxTextureBinding*>(section));
+    return section + size_t(count) * sizeof(GfxTextureBinding);
+}
+
+JobGroupHandle* GfxDevice::SubmitPendingJob(void (*job)(void*), void* userData, JobGroupHandle dependency,
+                                            JobSubmitBatch& batch)
+{
+    if (m_PendingFences.Size() == m_PendingFences.Capacity())
+        m_PendingFences.Reserve(m_PendingFences.Capacity() == 0 ? 1 : 2 * m_PendingFences.Capacity());
+    JobGroupHandle* fence = m_PendingFences.PushBack(JobGroupHandle());
+    if (fence == nullptr)
+        return nullptr;
+    batch.SubmitJobAfter(*fence, job, userData, dependency);
+    return fence;
 }

@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "Runtime/Foundation/Containers/DynamicArray.h"
+#include "Runtime/Foundation/Jobs/JobScheduler.h"
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamValues.h"
 #include "Runtime/GfxDevice/GfxDeviceOperationMacros.h"
@@ -60,6 +61,7 @@ template <typename T> inline T GfxNoopResult()
         return T{};
 }
 
+class JobSubmitBatch;
 struct ImmediateModeState;
 struct DynamicBatchingState;
 
@@ -148,6 +150,14 @@ public:
     {
         return m_LiveBuffers;
     }
+
+    // Hands a packed texture section (count, then count entries of 12 bytes) to
+    // the device's SetTextures; answers the position after the section.
+    static const uint8_t* ApplyTextureBindings(const uint8_t* section, GfxDevice& device, int32_t shaderStage);
+    // Submits a job after the dependency with a fence that the device keeps
+    // until ReleasePendingObjects; the pointer stays valid until the next call.
+    JobGroupHandle* SubmitPendingJob(void (*job)(void*), void* userData, JobGroupHandle dependency,
+                                     JobSubmitBatch& batch);
 
     DynamicGeometryBuffer* GetDynamicGeometryBuffer();
     void DestroyDynamicGeometryBuffer();
@@ -241,7 +251,7 @@ protected:
     RenderSurface* m_BackBufferColor = nullptr;
     RenderSurface* m_BackBufferDepth = nullptr;
     ImmediateModeState* m_Immediate = nullptr;
-    DynamicArray<JobGroupHandle*> m_PendingFences;
+    DynamicArray<JobGroupHandle> m_PendingFences;
     DynamicArray<JobGroupHandle*> m_PendingFencesSecond;
     DynamicGeometryBuffer* m_DynamicGeometryBuffer = nullptr;
     GfxBuffer* m_LiveBuffers = nullptr;

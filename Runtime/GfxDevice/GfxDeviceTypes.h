@@ -102,12 +102,13 @@ struct RenderTargetSetup
 static_assert(sizeof(RenderTargetSetup) == 9 * sizeof(void*) + 10 * sizeof(int32_t),
               "the render-target record carries pointer-sized handles");
 
-// One texture bound to a shader stage (12 bytes).
+// One texture bound to a shader stage (12 bytes), in the order of the packed
+// texture section: texture register, sampler register, texture id.
 struct GfxTextureBinding
 {
-    DeviceTextureId texture;
     int32_t nameID;
     int32_t samplerIndex;
+    DeviceTextureId texture;
 };
 static_assert(sizeof(GfxTextureBinding) == 12);
 

@@ -375,3 +375,25 @@ String ExtractIfdefSections(const char* name, const String& source, String& rema
         remaining.AppendRange(source.begin() + outsideStart, source.end());
     return result;
 }
+
+void BuildUniformValueCache(UniformValueCache& cache, const GpuProgramParameters& parameters)
+{
+    size_t count = parameters.globals.values.Size();
+    for (const ConstantBufferParameters& cb : parameters.constantBuffers)
+        count += cb.values.Size();
+    cache.offsets.Resize(count);
+    size_t next = 0;
+    uint32_t words = 0;
+    auto lay = [&](const ValueParameterList& list)
+    {
+        for (const ValueParameter& p : list.values)
+        {
+            cache.offsets[next++] = static_cast<int32_t>(words);
+            words += uint32_t(p.rowCount) * uint32_t(p.colCount) * uint32_t(p.arraySize < 1 ? 1 : p.arraySize);
+        }
+    };
+    lay(parameters.globals);
+    for (const ConstantBufferParameters& cb : parameters.constantBuffers)
+        lay(cb);
+    cache.values.Resize(words, 0x7FC00000u);
+}

@@ -235,6 +235,17 @@ private:
 // Size of one value list's packed section, as Finalize counts it.
 int32_t ComputeValueListSize(const ValueParameterList& list);
 
+// The last uploaded value of each value parameter of an OpenGL program: the
+// first word of each parameter in values, then the words themselves.
+struct UniformValueCache
+{
+    DynamicArray<int32_t> offsets{kMemDynamicArray};
+    DynamicArray<uint32_t> values{kMemDynamicArray};
+};
+// Lays the cache out for the global list and then every constant buffer's
+// list; words beyond the previous size are the quiet NaN 0x7FC00000.
+void BuildUniformValueCache(UniformValueCache& cache, const GpuProgramParameters& parameters);
+
 // Returns a new program for the type on the real device's API, or null.
 GpuProgram* CreateGpuProgram(int32_t programType, const char* source, GpuProgramHolder* holder);
 void CreateGpuProgramParameters(GpuProgramHolder* holder);
