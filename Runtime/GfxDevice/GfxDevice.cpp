@@ -10,6 +10,7 @@
 #include "Runtime/Foundation/Utilities/RefCounted.h"
 #include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
 #include "Runtime/GfxDevice/GfxAsyncUpload.h"
+#include "Runtime/GfxDevice/GfxDeviceImmediate.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -53,26 +54,6 @@ GenericDynamicGeometryBufferMaker s_GenericBufferMaker = nullptr;
 GfxAsyncUploadHooks s_AsyncUploadHooks;
 } // namespace
 
-// The current vertex of immediate-mode drawing.
-// STAND-IN: ImmediateModeState: keeps the current vertex only; no vertices are streamed into geometry chunks or drawn
-struct ImmediateModeState
-{
-    float position[3];
-    float normal[3];
-    float color[4];
-    float texCoords[4][3];
-    bool open;
-
-    void ResetVertex()
-    {
-        memset(position, 0, sizeof(position));
-        memset(normal, 0, sizeof(normal));
-        memset(texCoords, 0, sizeof(texCoords));
-        for (float& c : color)
-            c = 1.0f;
-    }
-};
-
 const char* GetGfxDeviceOperationName(int slot)
 {
     return slot >= 0 && slot < kGfxOperationCount ? kOperations[slot].name : "";
@@ -97,6 +78,22 @@ DynamicGeometryBuffer* CreateGenericDynamicGeometryBuffer(GfxDevice* device, int
                                                           int32_t indexBytes)
 {
     return s_GenericBufferMaker != nullptr ? s_GenericBufferMaker(device, mode, vertexBytes, indexBytes) : nullptr;
+}
+
+namespace
+{
+VertexDeclarationSource s_DeclarationSource = nullptr;
+}
+
+void SetVertexDeclarationSource(VertexDeclarationSource source)
+{
+    s_DeclarationSource = source;
+}
+
+VertexDeclaration* GetDynamicVertexDeclaration(GfxDevice& device, const DynamicVertexLayout& layout,
+                                               uint32_t channelMask)
+{
+    return s_DeclarationSource != nullptr ? s_DeclarationSource(device, layout, channelMask) : nullptr;
 }
 
 void SetGfxAsyncUploadHooks(const GfxAsyncUploadHooks& hooks)
@@ -149,20 +146,14 @@ GfxDevice::GfxDevice(MemoryLabel label) : m_MemoryLabel(label), m_PendingFences(
     m_WorldViewMatrix.SetIdentity();
     for (Vector4f& v : m_PerTargetVectors)
         v = Vector4f(0.0f, 0.0f, 0.0f, 0.0f);
-    void* memory = LabelAlloc(sizeof(ImmediateModeState), 16, kMemGfxDevice, 0, __FILE__, __LINE__);
-    if (memory != nullptr)
-    {
-        m_Immediate = new (memory) ImmediateModeState();
-        m_Immediate->ResetVertex();
-        m_Immediate->open = false;
-    }
+    m_Immediate = CreateImmediateModeState(this);
 }
 
 GfxDevice::~GfxDevice()
 {
     DynamicBatchFlush();
     DestroyDynamicGeometryBuffer();
-    LabelFree(m_Immediate, kMemGfxDevice);
+    DestroyImmediateModeState(m_Immediate);
     m_Immediate = nullptr;
     m_ResourceIds.clear();
 }
@@ -172,7 +163,7 @@ void GfxDevice::InvalidateState()
     m_UserBackface = 0;
     m_CachedWord = -1;
     if (m_Immediate != nullptr)
-        m_Immediate->ResetVertex();
+        m_Immediate->current.Reset();
 }
 
 void GfxDevice::BeginNativePluginCall()
@@ -474,63 +465,6 @@ void GfxDevice::DestroyDynamicGeometryBuffer()
 bool GfxDevice::HandleInvalidState()
 {
     return true;
-}
-
-void GfxDevice::ImmediateVertex(float x, float y, float z)
-{
-    if (m_Immediate == nullptr || !m_Immediate->open)
-        return;
-    m_Immediate->position[0] = x;
-    m_Immediate->position[1] = y;
-    m_Immediate->position[2] = z;
-}
-
-void GfxDevice::ImmediateNormal(float x, float y, float z)
-{
-    if (m_Immediate == nullptr)
-        return;
-    m_Immediate->normal[0] = x;
-    m_Immediate->normal[1] = y;
-    m_Immediate->normal[2] = z;
-}
-
-void GfxDevice::ImmediateColor(float r, float g, float b, float a)
-{
-    if (m_Immediate == nullptr)
-        return;
-    m_Immediate->color[0] = r;
-    m_Immediate->color[1] = g;
-    m_Immediate->color[2] = b;
-    m_Immediate->color[3] = a;
-}
-
-void GfxDevice::ImmediateTexCoordAll(float x, float y, float z)
-{
-    for (int unit = 0; unit < 4; ++unit)
-        ImmediateTexCoord(unit, x, y, z);
-}
-
-void GfxDevice::ImmediateTexCoord(int32_t unit, float x, float y, float z)
-{
-    if (m_Immediate == nullptr || unit < 0 || unit > 3)
-        return;
-    m_Immediate->texCoords[unit][0] = x;
-    m_Immediate->texCoords[unit][1] = y;
-    m_Immediate->texCoords[unit][2] = z;
-}
-
-void GfxDevice::ImmediateBegin(int32_t, int32_t)
-{
-    if (m_Immediate == nullptr || m_Immediate->open)
-        return;
-    m_Immediate->open = true;
-    m_Immediate->ResetVertex();
-}
-
-void GfxDevice::ImmediateEnd()
-{
-    if (m_Immediate != nullptr)
-        m_Immediate->open = false;
 }
 
 void GfxDevice::ResetFrameStats()
