@@ -1,12 +1,24 @@
-# sorvi_area(NAME [LINK libs...])
+# sorvi_area(NAME [USES areas...] [LINK libs...] [TEST_LINK libs...])
 # Declares the OBJECT library of one area folder from every .cpp/.c below it
 # (Tests/ folders excluded) and, when the folder has Tests/ sources, one
 # GoogleTest executable "<NAME>Tests" for the whole area.
+# USES names the lower areas whose headers this area includes;
+# scripts/check-layering holds the includes to that list.
 # A Tests/ folder that holds TestMain.cpp provides its own main().
 set(SORVI_PENDING_TEST_AREAS "" CACHE INTERNAL "")
+# A hung test fails after this many seconds instead of at CI's limit.
+set(SORVI_TEST_TIMEOUT 300 CACHE STRING "Per-test timeout in seconds")
 
 function(sorvi_area name)
-  cmake_parse_arguments(ARG "" "" "LINK;TEST_LINK" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "USES;LINK;TEST_LINK" ${ARGN})
+  # Areas are declared in dependency order, so every used area is declared already.
+  get_property(_declared GLOBAL PROPERTY SORVI_DECLARED_AREAS)
+  foreach(used IN LISTS ARG_USES)
+    if(NOT used IN_LIST _declared)
+      message(FATAL_ERROR "Area ${name} uses ${used}, which is not a lower area")
+    endif()
+  endforeach()
+  set_property(GLOBAL APPEND PROPERTY SORVI_DECLARED_AREAS ${name})
   file(GLOB_RECURSE _all CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   set(_sources "")
@@ -60,8 +72,18 @@ function(sorvi_add_pending_tests)
     if(TARGET SorviTools)
       set(_tools SorviTools)
     endif()
-    target_link_libraries(${exe} PRIVATE ${_tools} "$<LINK_LIBRARY:WHOLE_ARCHIVE,SorviRuntime>" GTest::gmock ${_main} ${_extra})
+    sorvi_link_runtime(${exe})
+    target_link_libraries(${exe} PRIVATE ${_tools} GTest::gmock ${_main} ${_extra})
     gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-      PROPERTIES LABELS ${name})
+      PROPERTIES LABELS ${name} TIMEOUT ${SORVI_TEST_TIMEOUT})
   endforeach()
+endfunction()
+
+# sorvi_link_runtime(TARGET)
+# Links a program against SorviRuntime whole: classes, modules and start-up
+# rows register themselves from static initialisers, which a plain static link
+# would drop with every object file nothing refers to. The C++20 requirement
+# and the runtime's compile options come with it.
+function(sorvi_link_runtime target)
+  target_link_libraries(${target} PRIVATE Sorvi::Runtime)
 endfunction()

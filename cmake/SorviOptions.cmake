@@ -1,6 +1,8 @@
 # Compile options shared by every target of the project.
 add_library(sorvi_options INTERFACE)
 target_include_directories(sorvi_options INTERFACE ${PROJECT_SOURCE_DIR})
+# Carried to whatever links the runtime, so programs outside the tree need no flags of their own.
+target_compile_features(sorvi_options INTERFACE cxx_std_20)
 target_compile_options(sorvi_options INTERFACE
   -Wall -Wextra
   # Results are bit-exact only without fused multiply-add and on the x86-64 baseline.

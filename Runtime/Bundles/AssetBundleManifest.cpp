@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "Runtime/Objects/CoreClassRegistration.h"
-#include "Runtime/Persistence/Serialize/TransferFunctions.h"
+#include "Runtime/Foundation/Serialize/TransferFunctions.h"
 
 namespace
 {

@@ -6,7 +6,7 @@
 #include "Runtime/Foundation/Utilities/Hash128.h"
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Objects/TagManager.h"
-#include "Runtime/Persistence/Serialize/TransferProtocol.h"
+#include "Runtime/Foundation/Serialize/TransferProtocol.h"
 
 class TypeRegistry;
 

@@ -4,12 +4,12 @@
 #include <vector>
 
 #include "Runtime/Bundles/AssetBundle.h"
-#include "Runtime/Foundation/Files/ArchiveRedirectHandler.h"
+#include "Runtime/Persistence/Archive/ArchiveRedirectHandler.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Objects/BaseObject.h"
-#include "Runtime/Objects/ObjectInternals.h"
+#include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Persistence/Archive/ArchiveStorageReader.h"
-#include "Runtime/Persistence/FileSystem/FileSystem.h"
+#include "Runtime/Foundation/Files/FileSystem.h"
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
 
 namespace

@@ -1,5 +1,6 @@
 #include "Runtime/Devices/TimeManager.h"
 
+#include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Objects/TypeRegistry.h"
 
@@ -42,3 +43,19 @@ TimeManager* GetTimeManager()
 {
     return ObjectCast<TimeManager>(GlobalManagerSlots::GetManager(kTimeManagerSlot));
 }
+
+namespace
+{
+void ReadDelayedCallClock(DelayedCallClock& clock)
+{
+    if (const TimeManager* manager = GetTimeManager())
+    {
+        clock.fixedTime = manager->GetFixedTime();
+        clock.frameTime = manager->GetFrameTime();
+        clock.currentTime = manager->GetCurTime();
+        clock.frameCount = manager->GetFrameCount();
+    }
+}
+// Delayed calls run on the time manager's clocks.
+[[maybe_unused]] const int s_ClockInstalled = (SetDelayedCallClockReader(&ReadDelayedCallClock), 0);
+} // namespace

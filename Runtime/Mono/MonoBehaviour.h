@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "Runtime/Foundation/Strings/String.h"
-#include "Runtime/Mono/ScriptingTypes.h"
+#include "Runtime/Foundation/Scripting/ScriptingTypes.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/PPtr.h"
 

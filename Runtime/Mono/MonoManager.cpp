@@ -1,7 +1,7 @@
 #include "Runtime/Mono/MonoManager.h"
 
 #include "Runtime/Mono/MonoScript.h"
-#include "Runtime/Mono/ScriptingBackend.h"
+#include "Runtime/Foundation/Scripting/ScriptingBackend.h"
 #include "Runtime/Objects/CoreClassRegistration.h"
 
 namespace

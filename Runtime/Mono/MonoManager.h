@@ -4,7 +4,7 @@
 #include <map>
 #include <string>
 
-#include "Runtime/Mono/ScriptingTypes.h"
+#include "Runtime/Foundation/Scripting/ScriptingTypes.h"
 #include "Runtime/Objects/GameManager.h"
 
 class MonoScript;

@@ -3,23 +3,11 @@
 #include <cstdint>
 
 #include "Runtime/Foundation/Strings/String.h"
-#include "Runtime/Mono/ScriptingTypes.h"
+#include "Runtime/Foundation/Scripting/ScriptingTypes.h"
+#include "Runtime/Objects/ScriptBehaviourInterface.h" // ScriptTypeStatus
 #include "Runtime/Objects/TextAsset.h"
 
 class TypeRegistry;
-
-// Whether a script's class can back a script behaviour. Every negative value
-// not named here means the class does not derive from MonoBehaviour.
-enum ScriptTypeStatus : int32_t
-{
-    kScriptTypeUsable = 0,
-    kScriptTypeNotCompiled = -1, // not compiled yet, or no type information
-    kScriptTypeNotMonoBehaviour = -2,
-    kScriptTypeClassNameMismatch = -3, // the file name does not match the class
-    kScriptTypeAbstract = -4,
-    kScriptTypeInterface = -5,
-    kScriptTypeGeneric = -6,
-};
 
 // A script asset: the managed class a script behaviour is bound to.
 // STAND-IN: MonoScript: no serialized fields and no class lookup in assemblies; the class is set by callers

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <map>
 
-#include "Runtime/Mono/ScriptingTypes.h"
+#include "Runtime/Foundation/Scripting/ScriptingTypes.h"
 
 class MonoBehaviour;
 class MonoScript;

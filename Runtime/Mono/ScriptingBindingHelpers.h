@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "Runtime/Foundation/Strings/String.h"
-#include "Runtime/Mono/ScriptingTypes.h"
+#include "Runtime/Foundation/Scripting/ScriptingTypes.h"
 
 // What script bindings need of the runtime for managed strings and managed
 // exceptions. The scripting layer installs the runtime's entry points; a

@@ -6,7 +6,7 @@
 
 #include "Runtime/Foundation/Containers/DynamicArray.h"
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
-#include "Runtime/Mono/ManagedHandle.h"
+#include "Runtime/Foundation/Scripting/ManagedHandle.h"
 #include "Runtime/Objects/TypeRegistry.h"
 
 class TypeTreeReadTransfer;

@@ -11,7 +11,7 @@
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
-#include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
+#include "Runtime/Objects/PersistentObjectStore.h"
 
 namespace
 {
@@ -164,7 +164,7 @@ void AddToBatchDelete(BatchDelete& batch, Object* object)
         }
     }
     if (object != nullptr && object->IsPersistent())
-        GetSerializedFileRegistry().ForgetInstanceID(object->GetInstanceID(), kForgetDestroyed);
+        GetPersistentObjectStore().ForgetInstanceID(object->GetInstanceID(), kForgetDestroyed);
     batch.objects[batch.count++] = object;
 }
 

@@ -4,7 +4,7 @@
 
 #include "Runtime/Objects/BehaviourManager.h"
 #include "Runtime/Objects/Component.h"
-#include "Runtime/Persistence/Serialize/TransferProtocol.h"
+#include "Runtime/Foundation/Serialize/TransferProtocol.h"
 
 class TypeRegistry;
 

@@ -12,11 +12,11 @@
 #include "Runtime/Objects/Transform/TransformChangeDispatch.h"
 #include "Runtime/Objects/Transform/TransformHierarchyChangeDispatch.h"
 #include "Runtime/Objects/Transform/TransformTempArray.h"
-#include "Runtime/Persistence/Serialize/BinaryReadTransfer.h"
-#include "Runtime/Persistence/Serialize/BinaryWriteTransfer.h"
-#include "Runtime/Persistence/Serialize/CacheReaderBase.h"
-#include "Runtime/Persistence/Serialize/MemoryCaches.h"
-#include "Runtime/Persistence/Serialize/RemapTransfer.h"
+#include "Runtime/Foundation/Serialize/BinaryReadTransfer.h"
+#include "Runtime/Foundation/Serialize/BinaryWriteTransfer.h"
+#include "Runtime/Foundation/Serialize/CacheReaderBase.h"
+#include "Runtime/Foundation/Serialize/MemoryCaches.h"
+#include "Runtime/Foundation/Serialize/RemapTransfer.h"
 
 namespace
 {

@@ -4,7 +4,7 @@
 
 #include "Runtime/Objects/EditorExtension.h"
 #include "Runtime/Objects/MessageIdentifier.h"
-#include "Runtime/Persistence/Serialize/TransferProtocol.h"
+#include "Runtime/Foundation/Serialize/TransferProtocol.h"
 
 class GameObject;
 class Transform;

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <new>
 
-#include "Runtime/Devices/TimeManager.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
 #include "Runtime/Foundation/Utilities/FixedBlockPool.h"
@@ -53,25 +52,15 @@ void FreeRecordBlock(void* block, size_t size)
         LabelFree(block, kMemPoolAlloc);
 }
 
-struct TimeBase
-{
-    double fixedTime = 0.0;
-    double frameTime = 0.0;
-    double currentTime = 0.0;
-    int32_t frameCount = 0;
-};
+DelayedCallClockReader s_ClockReader = nullptr;
 
-// Without a time manager every clock reads 0.
+using TimeBase = DelayedCallClock;
+
 TimeBase ReadTime()
 {
     TimeBase time;
-    if (const TimeManager* manager = GetTimeManager())
-    {
-        time.fixedTime = manager->GetFixedTime();
-        time.frameTime = manager->GetFrameTime();
-        time.currentTime = manager->GetCurTime();
-        time.frameCount = manager->GetFrameCount();
-    }
+    if (s_ClockReader != nullptr)
+        s_ClockReader(time);
     return time;
 }
 
@@ -116,6 +105,13 @@ int DelayedDestroyCallback(Object* object, void*)
     return 0;
 }
 } // namespace
+
+DelayedCallClockReader SetDelayedCallClockReader(DelayedCallClockReader reader)
+{
+    const DelayedCallClockReader previous = s_ClockReader;
+    s_ClockReader = reader;
+    return previous;
+}
 
 template <class T> T* DelayedCallRecordAllocator<T>::allocate(size_t count)
 {

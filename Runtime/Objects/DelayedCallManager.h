@@ -9,6 +9,20 @@
 class Object;
 class TypeRegistry;
 
+// The clocks the delayed calls run on, read from the time manager: it
+// installs its reader when its area starts. Without a reader every clock
+// reads 0.
+struct DelayedCallClock
+{
+    double fixedTime = 0.0;
+    double frameTime = 0.0;
+    double currentTime = 0.0;
+    int32_t frameCount = 0;
+};
+using DelayedCallClockReader = void (*)(DelayedCallClock& clock);
+// Installs a reader (null: every clock reads 0) and answers the previous one.
+DelayedCallClockReader SetDelayedCallClockReader(DelayedCallClockReader reader);
+
 // One scheduled call, copied by value into the manager's ordered set.
 struct DelayedCall
 {

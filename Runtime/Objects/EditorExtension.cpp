@@ -2,7 +2,7 @@
 
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Objects/TextAsset.h"
-#include "Runtime/Persistence/Serialize/TransferFunctions.h"
+#include "Runtime/Foundation/Serialize/TransferFunctions.h"
 
 SORVI_IMPLEMENT_OBJECT_SERIALIZE(EditorExtension)
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Runtime/Objects/BaseObject.h"
-#include "Runtime/Persistence/Serialize/TransferProtocol.h"
+#include "Runtime/Foundation/Serialize/TransferProtocol.h"
 
 // The common base of game objects, components and named assets. Abstract in
 // the registry; adds no operations and no serialized fields.

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Runtime/Objects/BaseObject.h"
-#include "Runtime/Persistence/Serialize/TransferProtocol.h"
+#include "Runtime/Foundation/Serialize/TransferProtocol.h"
 
 class TypeRegistry;
 

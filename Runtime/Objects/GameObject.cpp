@@ -8,11 +8,11 @@
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/TypeRegistry.h"
-#include "Runtime/Persistence/Serialize/BinaryReadTransfer.h"
-#include "Runtime/Persistence/Serialize/BinaryWriteTransfer.h"
-#include "Runtime/Persistence/Serialize/RemapTransfer.h"
-#include "Runtime/Persistence/Serialize/TypeTreeBuildTransfer.h"
-#include "Runtime/Persistence/Serialize/TypeTreeReadTransfer.h"
+#include "Runtime/Foundation/Serialize/BinaryReadTransfer.h"
+#include "Runtime/Foundation/Serialize/BinaryWriteTransfer.h"
+#include "Runtime/Foundation/Serialize/RemapTransfer.h"
+#include "Runtime/Foundation/Serialize/TypeTreeBuildTransfer.h"
+#include "Runtime/Foundation/Serialize/TypeTreeReadTransfer.h"
 
 ActiveGameObjectLists* GameObject::s_ActiveLists = nullptr;
 

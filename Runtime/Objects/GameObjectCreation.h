@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/Mono/ScriptingTypes.h"
+#include "Runtime/Foundation/Scripting/ScriptingTypes.h"
 
 class Component;
 class GameObject;

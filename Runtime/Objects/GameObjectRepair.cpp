@@ -9,7 +9,7 @@
 #include "Runtime/Objects/ObjectInternals.h"
 #include "Runtime/Objects/Transform/RectTransform.h"
 #include "Runtime/Objects/Transform/Transform.h"
-#include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
+#include "Runtime/Objects/PersistentObjectStore.h"
 
 namespace
 {
@@ -20,7 +20,7 @@ bool IsComponentLoadable(const Component* component)
     if (component == nullptr)
         return false;
     const int32_t id = component->GetInstanceID();
-    return FindInstanceIDInMap(id) == component || GetSerializedFileRegistry().IsObjectAvailable(id);
+    return FindInstanceIDInMap(id) == component || GetPersistentObjectStore().IsObjectAvailable(id);
 }
 
 int IndexOf(const DynamicArray<Transform*>& transforms, const Transform* transform)

@@ -5,8 +5,7 @@
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Objects/TypeRegistry.h"
-#include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
-#include "Runtime/Shell/BuildSettings.h"
+#include "Runtime/Objects/PersistentObjectStore.h"
 
 namespace
 {
@@ -57,7 +56,7 @@ bool IsValidSlot(int slot)
 // The object (file, local id) stands for: from the instance-id map, else loaded.
 Object* ResolveFileObject(const String& path, int64_t localID)
 {
-    const int32_t instanceID = GetSerializedFileRegistry().GetInstanceIDFromPathAndFileID(path, localID);
+    const int32_t instanceID = GetPersistentObjectStore().GetInstanceIDFromPathAndFileID(path, localID);
     return Object::FindByInstanceID(instanceID);
 }
 
@@ -114,11 +113,6 @@ TagManager* GetTagManager()
     return ObjectCast<TagManager>(GlobalManagerSlots::GetManager(kTagManagerSlot));
 }
 
-BuildSettings* GetBuildSettings()
-{
-    return ObjectCast<BuildSettings>(GlobalManagerSlots::GetManager(kBuildSettingsSlot));
-}
-
 Object* GetCrashReportManager()
 {
     return GlobalManagerSlots::GetManager(kCrashReportManagerSlot);
@@ -152,7 +146,7 @@ String LoadGlobalManagers(const String& managersFile, const String& assetsFile, 
         return String("PreloadData is missing. It should always be there.");
     // The preload list's objects are read when their persistent pointers are
     // resolved (there is no preload data class yet to list them).
-    if (GetSerializedFileRegistry().LoadFileCompletely(assetsFile) != 0)
+    if (GetPersistentObjectStore().LoadFileCompletely(assetsFile) != 0)
         return String("PlayerInitEngineGraphics: Loading game manager assets failed");
     return String();
 }

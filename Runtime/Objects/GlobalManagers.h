@@ -6,7 +6,6 @@
 
 class Object;
 class TagManager;
-class BuildSettings;
 struct TypeDescriptor;
 
 // The numbered manager slots. Slots 0 to 24 hold the project-wide managers of
@@ -72,7 +71,6 @@ public:
 // The tag manager of slot 2, or null.
 TagManager* GetTagManager();
 // The build settings of slot 10, or null.
-BuildSettings* GetBuildSettings();
 // The object in slot 23, or null.
 Object* GetCrashReportManager();
 

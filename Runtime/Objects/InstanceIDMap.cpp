@@ -1,7 +1,7 @@
 #include "Runtime/Objects/InstanceIDMap.h"
 
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
-#include "Runtime/Objects/OpenHashMap.h"
+#include "Runtime/Foundation/Containers/OpenHashMap.h"
 
 namespace
 {

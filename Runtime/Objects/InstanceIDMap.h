@@ -56,3 +56,8 @@ private:
     size_t m_Erased = 0;
     bool m_ErasedSinceInsert = false;
 };
+
+// The process-wide instance-id map; null outside the type system's lifetime.
+InstanceIDMap* GetInstanceIDMap();
+// The map's entry for the id under the object lock, without loading.
+Object* FindInstanceIDInMap(int32_t instanceID);

@@ -5,7 +5,7 @@
 
 #include "Runtime/Foundation/Strings/String.h"
 #include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
-#include "Runtime/Mono/ScriptingTypes.h"
+#include "Runtime/Foundation/Scripting/ScriptingTypes.h"
 
 class TypeRegistry;
 

@@ -1,13 +1,5 @@
 #pragma once
 
-#include <cstdint>
-
-class InstanceIDMap;
-class Object;
-
-// Shared between the object model's own source files.
-
-// The process-wide instance-id map; null outside the type system's lifetime.
-InstanceIDMap* GetInstanceIDMap();
-// The map's entry for the id under the object lock, without loading.
-Object* FindInstanceIDInMap(int32_t instanceID);
+// Shared between the object model's own source files; other areas use the
+// public headers (the instance-id lookups are in InstanceIDMap.h).
+#include "Runtime/Objects/InstanceIDMap.h"

@@ -5,7 +5,7 @@
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/ObjectInternals.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
+#include "Runtime/Objects/PersistentObjectStore.h"
 
 Object* Object::ProduceFromType(const TypeDescriptor* type, int32_t instanceID, MemoryLabel label,
                                 ObjectCreationMode mode)
@@ -40,7 +40,7 @@ Object* Object::LoadByInstanceID(int32_t instanceID)
 {
     if (instanceID <= 0)
         return nullptr;
-    return GetSerializedFileRegistry().LoadByInstanceID(instanceID);
+    return GetPersistentObjectStore().LoadByInstanceID(instanceID);
 }
 
 Object* ResolvePPtr(int32_t instanceID)
@@ -54,7 +54,7 @@ Object* ResolveInstanceID(int32_t instanceID, bool threaded)
         return ResolvePPtr(instanceID);
     if (instanceID == 0)
         return nullptr;
-    return GetSerializedFileRegistry().LoadObjectThreaded(instanceID);
+    return GetPersistentObjectStore().LoadObjectThreaded(instanceID);
 }
 
 Object* FindObjectDuringLoad(int32_t instanceID, bool includeLoading)
@@ -65,7 +65,7 @@ Object* FindObjectDuringLoad(int32_t instanceID, bool includeLoading)
         return nullptr;
     if (Object* object = FindInstanceIDInMap(instanceID))
         return object;
-    return GetSerializedFileRegistry().FindLoadingObject(instanceID);
+    return GetPersistentObjectStore().FindLoadingObject(instanceID);
 }
 
 namespace
@@ -139,7 +139,7 @@ void DestroyObjectInstance(Object* object)
     if (object == nullptr)
         return;
     if (object->IsPersistent())
-        GetSerializedFileRegistry().ForgetInstanceID(object->GetInstanceID(), kForgetDestroyed);
+        GetPersistentObjectStore().ForgetInstanceID(object->GetInstanceID(), kForgetDestroyed);
     AutoObjectLock lock;
     object->PrepareForDelete();
     Object::FreeObjectMemory(object);
@@ -167,7 +167,7 @@ void DeleteUnregisteredObject(Object* object)
 
 void UnloadObjectByInstanceID(int32_t instanceID)
 {
-    GetSerializedFileRegistry().ForgetInstanceID(instanceID, kForgetUnloaded);
+    GetPersistentObjectStore().ForgetInstanceID(instanceID, kForgetUnloaded);
     InstanceIDMap* map = GetInstanceIDMap();
     if (instanceID == 0 || map == nullptr)
         return;
@@ -192,10 +192,46 @@ void ClearLiveInstanceIDs(int32_t* instanceIDs, size_t count)
 
 void GetSerializedReference(const Object* object, SerializedObjectIdentifier& out)
 {
-    GetSerializedFileRegistry().GetFileAndLocalID(object, out);
+    GetPersistentObjectStore().GetFileAndLocalID(object, out);
 }
 
 void InstanceIDFromSerializedReference(const SerializedObjectIdentifier& reference, int32_t& outInstanceID)
 {
-    GetSerializedFileRegistry().InstanceIDFromFileAndLocalID(reference, outInstanceID);
+    GetPersistentObjectStore().InstanceIDFromFileAndLocalID(reference, outInstanceID);
+}
+
+namespace
+{
+class NoPersistentObjects final : public PersistentObjectStore
+{
+public:
+    int32_t GetInstanceIDFromPathAndFileID(const String&, int64_t) override { return 0; }
+    void InstanceIDFromFileAndLocalID(const SerializedObjectIdentifier&, int32_t& outInstanceID) override
+    {
+        outInstanceID = 0;
+    }
+    void GetFileAndLocalID(const Object*, SerializedObjectIdentifier&) override {}
+    bool IsObjectAvailable(int32_t) override { return false; }
+    void ForgetInstanceID(int32_t, ForgetInstanceIDMode) override {}
+    Object* LoadByInstanceID(int32_t) override { return nullptr; }
+    Object* LoadObjectThreaded(int32_t) override { return nullptr; }
+    Object* FindLoadingObject(int32_t) override { return nullptr; }
+    int LoadFileCompletely(const String&) override { return 1; }
+};
+
+PersistentObjectStoreGetter s_PersistentObjectStoreGetter = nullptr;
+} // namespace
+
+void SetPersistentObjectStoreGetter(PersistentObjectStoreGetter getter)
+{
+    s_PersistentObjectStoreGetter = getter;
+}
+
+PersistentObjectStore& GetPersistentObjectStore()
+{
+    static NoPersistentObjects s_None;
+    if (s_PersistentObjectStoreGetter != nullptr)
+        if (PersistentObjectStore* store = s_PersistentObjectStoreGetter())
+            return *store;
+    return s_None;
 }

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "Runtime/Objects/BaseObject.h"
-#include "Runtime/Persistence/Serialize/TransferProtocol.h"
+#include "Runtime/Foundation/Serialize/TransferProtocol.h"
 
 // Resolution of a stored instance id: the instance-id map, else loading a
 // positive id through the serialized-file registry; null when nothing answers.

@@ -12,7 +12,6 @@
 #include "Runtime/Foundation/Threads/CriticalSection.h"
 #include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
 #include "Runtime/Objects/GlobalManagers.h"
-#include "Runtime/Shell/BuildSettings.h"
 
 namespace
 {
@@ -187,13 +186,10 @@ int GetPluginDeviceType()
     return GetPluginState().deviceType;
 }
 
-void PreloadNativePlugins()
+void PreloadNativePluginList(const std::vector<String>& names)
 {
-    BuildSettings* settings = GetBuildSettings();
-    if (settings == nullptr)
-        return;
     PluginState& state = GetPluginState();
-    for (const String& name : settings->preloadedPlugins)
+    for (const String& name : names)
     {
         if (!IsBareFileName(name))
         {

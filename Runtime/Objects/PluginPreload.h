@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "Runtime/Foundation/Strings/String.h"
 
@@ -37,7 +38,7 @@ int GetNativePluginCount();
 // The device type of the last initialise event (-1 before the first).
 int GetPluginDeviceType();
 
-// Loads the build settings' preloaded plug-ins in order, before any graphics
-// device exists; each newly loaded plug-in is told once of the initialise
-// event of the null device (type 4). Only bare file names are taken.
-void PreloadNativePlugins();
+// Loads the given plug-ins in order, before any graphics device exists; each
+// newly loaded plug-in is told once of the initialise event of the null
+// device (type 4). Only bare file names are taken.
+void PreloadNativePluginList(const std::vector<String>& names);

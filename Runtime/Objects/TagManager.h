@@ -6,8 +6,8 @@
 
 #include "Runtime/Foundation/Strings/String.h"
 #include "Runtime/Objects/GameManager.h"
-#include "Runtime/Persistence/Serialize/TransferProtocol.h"
-#include "Runtime/Persistence/Serialize/TransferVector.h"
+#include "Runtime/Foundation/Serialize/TransferProtocol.h"
+#include "Runtime/Foundation/Serialize/TransferVector.h"
 
 class TypeRegistry;
 

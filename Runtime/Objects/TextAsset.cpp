@@ -1,7 +1,7 @@
 #include "Runtime/Objects/TextAsset.h"
 
-#include "Runtime/Mono/ScriptingBackend.h"
-#include "Runtime/Persistence/Serialize/TransferFunctions.h"
+#include "Runtime/Foundation/Scripting/ScriptingBackend.h"
+#include "Runtime/Foundation/Serialize/TransferFunctions.h"
 
 TextAsset::TextAsset(MemoryLabel label, ObjectCreationMode mode)
     : NamedObject(label, mode), m_PathName(label), m_Script(label)

@@ -7,7 +7,7 @@
 #include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Foundation/Threads/ReadWriteLock.h"
 #include "Runtime/Foundation/Utilities/Terminator.h"
-#include "Runtime/Objects/OpenHashMap.h"
+#include "Runtime/Foundation/Containers/OpenHashMap.h"
 
 namespace
 {

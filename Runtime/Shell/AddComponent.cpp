@@ -6,12 +6,10 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Strings/String.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
-#include "Runtime/Mono/MonoBehaviour.h"
-#include "Runtime/Mono/MonoManager.h"
-#include "Runtime/Mono/MonoScript.h"
-#include "Runtime/Mono/ScriptingBackend.h"
+#include "Runtime/Foundation/Scripting/ScriptingBackend.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Objects/ScriptBehaviourInterface.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Shell/ComponentRules.h"
@@ -45,14 +43,13 @@ ScriptingClassPtr ManagedClassOf(const TypeDescriptor* type, ScriptingClassPtr s
 {
     if (scriptClass != nullptr)
         return scriptClass;
-    const MonoManager* manager = GetMonoManager();
-    return manager != nullptr ? manager->GetClassForNativeType(type) : nullptr;
+    return GetScriptBehaviourInterface().GetClassForNativeType(type);
 }
 
 ScriptingClassPtr ManagedClassOf(const Component& component)
 {
-    const MonoBehaviour* behaviour = ObjectCast<MonoBehaviour>(&component);
-    return behaviour != nullptr ? behaviour->GetClass() : ManagedClassOf(component.GetType(), nullptr);
+    return IsScriptBehaviour(&component) ? GetScriptBehaviourClass(&component)
+                                         : ManagedClassOf(component.GetType(), nullptr);
 }
 
 bool CollectComponentsToAdd(GameObject& gameObject, const TypeDescriptor* type, ScriptingClassPtr scriptClass,
@@ -108,9 +105,9 @@ bool CollectScriptRequiredComponents(GameObject& gameObject, ScriptingClassPtr s
             if (IsComponentType(native))
                 type = native;
         }
-        if (type == nullptr && FindScriptClassInCache(requiredClass) != nullptr)
+        if (type == nullptr && GetScriptBehaviourInterface().FindScriptOfClass(requiredClass) != nullptr)
         {
-            type = TypeOf<MonoBehaviour>();
+            type = GetScriptBehaviourInterface().GetBehaviourType();
             typeClass = requiredClass;
         }
         if (type == nullptr)
@@ -126,19 +123,20 @@ bool CollectScriptRequiredComponents(GameObject& gameObject, ScriptingClassPtr s
 // class or derives from it blocks the add.
 bool CheckAllowedOnce(GameObject& gameObject, ScriptingClassPtr scriptClass, const MonoScript* script, String* error)
 {
+    const ScriptBehaviourInterface& scripts = GetScriptBehaviourInterface();
     ScriptingClassPtr once = GetScriptingBackend().GetParentTypeDisallowingMultipleInclusion(scriptClass);
     if (once == nullptr)
         return true;
     for (const ComponentPair& pair : gameObject.GetComponentList())
     {
-        const MonoBehaviour* behaviour = ObjectCast<MonoBehaviour>(pair.component);
-        if (behaviour == nullptr || !ScriptingClassIsSubclassOf(behaviour->GetClass(), once))
+        const Component* behaviour = pair.component;
+        if (!IsScriptBehaviour(behaviour) || !ScriptingClassIsSubclassOf(GetScriptBehaviourClass(behaviour), once))
             continue;
         // Without a registered script the managed class names the script.
         const String added =
-            script != nullptr ? script->GetScriptClassName() : String(ScriptingClassGetName(scriptClass));
-        const String blocking = behaviour->GetScriptClassName();
-        if (behaviour->GetClass() == once)
+            script != nullptr ? scripts.GetScriptClassName(*script) : String(ScriptingClassGetName(scriptClass));
+        const String blocking = scripts.GetBehaviourScriptClassName(*behaviour);
+        if (GetScriptBehaviourClass(behaviour) == once)
             SetError(error, FormatString("Can't add '%s' to %s because a '%s' is already added to the game object!",
                                          added.CStr(), gameObject.GetName(), blocking.CStr()));
         else
@@ -218,9 +216,9 @@ bool CollectComponentsToAdd(GameObject& gameObject, const TypeDescriptor* type, 
             return false;
     }
 
-    if (type == TypeOf<MonoBehaviour>())
+    if (type != nullptr && type == GetScriptBehaviourInterface().GetBehaviourType())
     {
-        const MonoScript* script = FindScriptClassInCache(scriptClass);
+        const MonoScript* script = GetScriptBehaviourInterface().FindScriptOfClass(scriptClass);
         if (script != nullptr && !CheckScriptCanBeAdded(script, error))
             return false;
         if (!CheckAllowedOnce(gameObject, scriptClass, script, error))
@@ -261,13 +259,10 @@ Component* InstantiateComponent(String& error, const TypeDescriptor* type, GameO
     gameObject.AttachComponent(*component);
 
     const bool isTransform = type->IsKindOf(TypeOf<Transform>());
-    if (MonoBehaviour* behaviour = ObjectCast<MonoBehaviour>(component); behaviour != nullptr && !isTransform)
+    if (IsScriptBehaviour(component) && !isTransform)
     {
-        const int32_t instanceID = behaviour->GetInstanceID();
-        if (script != nullptr)
-            behaviour->SetScript(script);
-        else
-            behaviour->SetClass(scriptClass, nullptr);
+        const int32_t instanceID = component->GetInstanceID();
+        GetScriptBehaviourInterface().BindBehaviour(*component, script, scriptClass);
         // Binding may have destroyed a behaviour whose script cannot be used.
         if (Object::FindByInstanceID(instanceID) == nullptr)
             return nullptr;
@@ -308,14 +303,15 @@ bool CheckScriptCanBeAdded(const MonoScript* script, String* error)
         SetError(error, "Can't add script behaviour because the script couldn't be found.");
         return false;
     }
-    const ScriptTypeStatus status = script->GetScriptTypeStatus();
+    const ScriptBehaviourInterface& scripts = GetScriptBehaviourInterface();
+    const ScriptTypeStatus status = scripts.GetScriptTypeStatus(*script);
     if (status == kScriptTypeUsable)
         return true;
     const char* format;
     if (status == kScriptTypeClassNameMismatch)
         format = "Can't add script behaviour %s. The scripts file name does not match the name of the class defined "
                  "in the script!";
-    else if (script->IsEditorScript())
+    else if (scripts.IsEditorScript(*script))
         format = "Can't add script behaviour %s because it is an editor script. To attach a script it needs to be "
                  "outside the 'Editor' folder.";
     else if (status == kScriptTypeNotCompiled)
@@ -329,7 +325,7 @@ bool CheckScriptCanBeAdded(const MonoScript* script, String* error)
         format = "Can't add script behaviour %s. Generic MonoBehaviours are not supported!";
     else
         format = "Can't add script behaviour %s. The script needs to derive from MonoBehaviour!";
-    SetError(error, FormatString(format, script->GetName()));
+    SetError(error, FormatString(format, scripts.GetScriptName(*script)));
     return false;
 }
 
@@ -345,7 +341,8 @@ Component* AddComponent(GameObject& gameObject, const TypeDescriptor* type, Scri
     Component* result = nullptr;
     for (const PendingComponent& entry : toAdd)
     {
-        MonoScript* script = entry.scriptClass != nullptr ? FindScriptClassInCache(entry.scriptClass) : nullptr;
+        MonoScript* script =
+            entry.scriptClass != nullptr ? GetScriptBehaviourInterface().FindScriptOfClass(entry.scriptClass) : nullptr;
         String local;
         result = InstantiateComponent(local, entry.type, gameObject, entry.scriptClass, script);
         if (error != nullptr && !local.Empty())
@@ -364,9 +361,9 @@ Component* AddComponentByName(GameObject& gameObject, const char* className, Str
     const TypeDescriptor* type = registry != nullptr ? registry->FindByName(className) : nullptr;
     if (IsComponentType(type))
         return AddComponent(gameObject, type, nullptr, error);
-    const MonoManager* manager = GetMonoManager();
-    if (const MonoScript* script = manager != nullptr ? manager->FindScriptByClassName(className) : nullptr)
-        return AddComponent(gameObject, TypeOf<MonoBehaviour>(), script->GetClass(), error);
+    const ScriptBehaviourInterface& scripts = GetScriptBehaviourInterface();
+    if (const MonoScript* script = scripts.FindScriptByClassName(className))
+        return AddComponent(gameObject, scripts.GetBehaviourType(), scripts.GetScriptClass(*script), error);
     if (type != nullptr)
         SetError(error, FormatString("Can't add component because '%s' is not derived from Component.", className));
     else
@@ -407,7 +404,7 @@ bool CanRemoveComponent(Component& component, const TypeDescriptor* replacement,
     }
 
     const TypeDescriptor* removedType = component.GetType();
-    const MonoBehaviour* removedBehaviour = ObjectCast<MonoBehaviour>(&component);
+    const bool removedIsBehaviour = IsScriptBehaviour(&component);
     const ScriptingClassPtr removedClass = ManagedClassOf(component);
     const ScriptingClassPtr replacementClass = replacement != nullptr ? ManagedClassOf(replacement, nullptr) : nullptr;
     String dependents;
@@ -429,11 +426,11 @@ bool CanRemoveComponent(Component& component, const TypeDescriptor* replacement,
         if (ComponentRules::SetContains(GetRequiredComponents(other->GetType()), removedType))
             addDependent(String(other->GetTypeName()));
 
-        const MonoBehaviour* script = ObjectCast<MonoBehaviour>(other);
-        if (script != nullptr && script->GetClass() != nullptr && removedClass != nullptr)
+        const ScriptingClassPtr otherClass = GetScriptBehaviourClass(other);
+        if (otherClass != nullptr && removedClass != nullptr)
         {
             DynamicArray<ScriptingClassPtr> required(kMemTempAlloc);
-            GetScriptingBackend().GetRequiredComponents(script->GetClass(), required);
+            GetScriptingBackend().GetRequiredComponents(otherClass, required);
             for (ScriptingClassPtr requiredClass : required)
             {
                 if (requiredClass == nullptr || !ScriptingClassIsSubclassOf(removedClass, requiredClass))
@@ -449,10 +446,9 @@ bool CanRemoveComponent(Component& component, const TypeDescriptor* replacement,
             }
         }
 
-        if (removedBehaviour != nullptr)
+        if (removedIsBehaviour)
         {
-            const MonoBehaviour* candidate = ObjectCast<MonoBehaviour>(other);
-            sameKind += candidate != nullptr && candidate->GetClass() == removedBehaviour->GetClass() ? 1 : 0;
+            sameKind += IsScriptBehaviour(other) && GetScriptBehaviourClass(other) == removedClass ? 1 : 0;
         }
         else
         {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/Mono/ScriptingTypes.h"
+#include "Runtime/Foundation/Scripting/ScriptingTypes.h"
 #include "Runtime/Objects/GameObjectCreation.h"
 
 class Component;

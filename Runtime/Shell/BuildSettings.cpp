@@ -12,7 +12,7 @@
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Objects/PluginPreload.h"
 #include "Runtime/Objects/TypeRegistry.h"
-#include "Runtime/Persistence/Serialize/TransferFunctions.h"
+#include "Runtime/Foundation/Serialize/TransferFunctions.h"
 #include "Runtime/Shell/SettingsTransfer.h"
 
 namespace
@@ -110,6 +110,17 @@ template <class T> struct SerializeTraits<StoredMap<T>> : SerializeTraits<Transf
 {
     static const char* GetTypeString() { return "map"; }
 };
+
+BuildSettings* GetBuildSettings()
+{
+    return ObjectCast<BuildSettings>(GlobalManagerSlots::GetManager(kBuildSettingsSlot));
+}
+
+void PreloadNativePlugins()
+{
+    if (const BuildSettings* settings = GetBuildSettings())
+        PreloadNativePluginList(settings->preloadedPlugins);
+}
 
 BuildSettings::BuildSettings(MemoryLabel label, ObjectCreationMode mode) : GlobalGameManager(label, mode)
 {

@@ -9,7 +9,7 @@
 #include "Runtime/Foundation/Utilities/GUID.h"
 #include "Runtime/Foundation/Utilities/Hash128.h"
 #include "Runtime/Objects/GameManager.h"
-#include "Runtime/Objects/GlobalManagers.h" // GetBuildSettings
+#include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Objects/TagManager.h"
 
 class TypeRegistry;
@@ -77,3 +77,10 @@ private:
     // False (after ending the process) when the data is too old to read.
     bool CheckReadVersion() const;
 };
+
+// The build settings of global manager slot 10, or null.
+BuildSettings* GetBuildSettings();
+
+// Loads the build settings' preloaded plug-ins in order, before any graphics
+// device exists (see PreloadNativePluginList).
+void PreloadNativePlugins();

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "Runtime/Foundation/Containers/DynamicArray.h"
-#include "Runtime/Mono/ScriptingTypes.h"
+#include "Runtime/Foundation/Scripting/ScriptingTypes.h"
 
 class Component;
 class GameObject;

@@ -6,8 +6,8 @@
 #include <pthread.h>
 #include <unistd.h>
 
-#include "Runtime/Shell/CallStackPrinter.h"
-#include "Runtime/Shell/SignalSafe.h"
+#include "Runtime/Shell/Linux/CallStackPrinter.h"
+#include "Runtime/Shell/Linux/SignalSafe.h"
 
 namespace
 {

@@ -14,7 +14,7 @@
 
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
 #include "Runtime/Shell/ErrorDialogs.h"
-#include "Runtime/Shell/SignalSafe.h"
+#include "Runtime/Shell/Linux/SignalSafe.h"
 
 const int kCrashSignals[kCrashSignalCount] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
 

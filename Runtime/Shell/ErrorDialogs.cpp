@@ -13,7 +13,7 @@
 #include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Foundation/Utilities/CommandLine.h"
 #include "Runtime/Foundation/Utilities/Terminator.h"
-#include "Runtime/Shell/SignalSafe.h"
+#include "Runtime/Shell/Linux/SignalSafe.h"
 
 namespace
 {

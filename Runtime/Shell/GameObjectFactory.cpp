@@ -5,14 +5,8 @@
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectCreation.h"
-#include "Runtime/Physics3D/PhysicsClasses.h"
-#include "Runtime/Physics3D/PhysicsModuleInterface.h"
-#include "Runtime/Rendering/Meshes/Mesh.h"
-#include "Runtime/Rendering/Meshes/MeshFilter.h"
-#include "Runtime/Rendering/Renderers/MeshRenderer.h"
-#include "Runtime/Rendering/Shaders/DefaultPrimitiveMaterial.h"
+#include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Shell/AddComponent.h"
-#include "Runtime/Shell/BuiltinResourceManager.h"
 
 namespace
 {
@@ -44,6 +38,16 @@ const PrimitiveRow kPrimitives[] = {
 };
 constexpr int kPrimitiveCount = static_cast<int>(sizeof(kPrimitives) / sizeof(kPrimitives[0]));
 constexpr float kPrimitiveCapsuleHeight = 2.0f;
+
+PrimitiveRenderingSetUp s_RenderingSetUp = nullptr;
+
+// The first component of the named class (a class of the physics module,
+// reached by name beneath it), or null.
+Component* FindComponentOfClass(const GameObject& gameObject, const char* className)
+{
+    const TypeDescriptor* type = GetTypeRegistry()->FindByName(className);
+    return type != nullptr ? gameObject.FindComponentOfType(type) : nullptr;
+}
 
 // Collects the names after first up to the ending null (at most
 // kMaxClassNames, the rest is dropped).
@@ -120,6 +124,11 @@ GameObject* CreatePrimitive(int type)
     return CreatePrimitiveWithName(kPrimitives[type].name, type);
 }
 
+void SetPrimitiveRenderingSetUp(PrimitiveRenderingSetUp setUp)
+{
+    s_RenderingSetUp = setUp;
+}
+
 GameObject* CreatePrimitiveWithName(const char* name, int type)
 {
     if (type < 0 || type >= kPrimitiveCount)
@@ -129,22 +138,20 @@ GameObject* CreatePrimitiveWithName(const char* name, int type)
     if (gameObject == nullptr)
         return nullptr;
 
-    if (MeshFilter* filter = gameObject->FindComponent<MeshFilter>())
-        filter->SetSharedMesh(ObjectCast<Mesh>(GetBuiltinResourceManager().GetResource(TypeOf<Mesh>(), row.mesh)));
+    // Before the collider is set up again: a mesh collider takes the filter's mesh.
+    if (s_RenderingSetUp != nullptr)
+        s_RenderingSetUp(*gameObject, row.mesh);
 
     if (row.adjustment == kCapsuleHeight)
     {
         PhysicsInterface* physics = GetPhysicsInterface();
-        if (CapsuleCollider* capsule = gameObject->FindComponent<CapsuleCollider>(); capsule != nullptr && physics)
+        if (Component* capsule = FindComponentOfClass(*gameObject, "CapsuleCollider"); capsule != nullptr && physics)
             physics->SetCapsuleColliderHeight(*capsule, kPrimitiveCapsuleHeight);
     }
     else if (row.adjustment == kColliderSetUpAgain)
     {
-        if (Collider* collider = gameObject->FindComponent<Collider>())
+        if (Component* collider = FindComponentOfClass(*gameObject, "Collider"))
             ResetAndAwakeObject(*collider);
     }
-
-    if (MeshRenderer* renderer = ObjectCast<MeshRenderer>(gameObject->FindComponent<Renderer>()))
-        renderer->SetMaterialAtIndex(GetDefaultPrimitiveMaterial(), 0);
     return gameObject;
 }

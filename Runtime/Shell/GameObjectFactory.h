@@ -32,6 +32,13 @@ GameObject* CreateGameObjectFromList(const char* name, bool active, uint32_t hid
 GameObject* CreatePrimitive(int type);
 GameObject* CreatePrimitiveWithName(const char* name, int type);
 
+// The rendering part of a primitive, installed by the rendering code at
+// start-up: the mesh filter gets the built-in mesh of that resource name and
+// the mesh renderer the default material. Without it a primitive keeps its
+// rendering components empty.
+using PrimitiveRenderingSetUp = void (*)(GameObject& primitive, const char* meshResourceName);
+void SetPrimitiveRenderingSetUp(PrimitiveRenderingSetUp setUp);
+
 // Runs an object's set-up again after its fields changed: Reset, PostReset,
 // then OnCreatedOrLoaded with 0.
 void ResetAndAwakeObject(Object& object);

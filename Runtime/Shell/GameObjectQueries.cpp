@@ -1,33 +1,15 @@
 #include "Runtime/Shell/GameObjectQueries.h"
 
 #include "Runtime/Foundation/Strings/StringUtility.h"
-#include "Runtime/Mono/MonoBehaviour.h"
-#include "Runtime/Mono/MonoScript.h"
-#include "Runtime/Mono/ScriptingBackend.h"
-#include "Runtime/Mono/ScriptingBindingHelpers.h"
+#include "Runtime/Foundation/Scripting/ScriptingBackend.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/Component.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GlobalManagers.h"
-#include "Runtime/Objects/ObjectInternals.h"
+#include "Runtime/Objects/InstanceIDMap.h"
+#include "Runtime/Objects/ScriptBehaviourInterface.h"
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Objects/Transform/Transform.h"
-#include "Runtime/Rendering/Camera/Camera.h"
-
-int32_t ScriptTagToIndex(ScriptingStringPtr tagName)
-{
-    if (tagName == nullptr)
-    {
-        RaiseNullReferenceExceptionFormat("Tag: tag name is null.");
-        return -1;
-    }
-    const String name = ScriptingStringToEngineString(tagName);
-    const TagManager* tags = GetTagManager();
-    const int32_t tag = tags != nullptr ? tags->TagFromName(name.CStr()) : -1;
-    if (tag == -1)
-        RaiseSorviException("Tag: %s is not defined.", name.CStr());
-    return tag;
-}
 
 namespace
 {
@@ -70,26 +52,13 @@ void FindGameObjectsWithTag(int32_t tag, DynamicArray<GameObject*>& out)
                          });
 }
 
-Camera* FindMainCamera()
-{
-    DynamicArray<GameObject*> candidates(kMemTempAlloc);
-    FindGameObjectsWithTag(kMainCameraTag, candidates);
-    for (GameObject* gameObject : candidates)
-    {
-        Camera* camera = gameObject->FindComponent<Camera>();
-        if (camera != nullptr && camera->GetEnabled())
-            return camera;
-    }
-    return nullptr;
-}
-
 String GetComponentDisplayName(const Object* object)
 {
     if (object == nullptr)
         return String();
-    if (const MonoBehaviour* behaviour = ObjectCast<MonoBehaviour>(object))
+    if (IsScriptBehaviour(object))
     {
-        String name = behaviour->GetScriptClassName();
+        String name = GetScriptBehaviourInterface().GetBehaviourScriptClassName(*object);
         name.Append(" (Script)");
         return name;
     }
@@ -101,8 +70,9 @@ String GetObjectDescription(const Object* object)
     if (object == nullptr)
         return String("null");
     String typeText;
-    if (object->GetType() == TypeOf<MonoBehaviour>())
-        typeText = static_cast<const MonoBehaviour*>(object)->GetScriptFullClassName();
+    const ScriptBehaviourInterface& scripts = GetScriptBehaviourInterface();
+    if (scripts.GetBehaviourType() != nullptr && object->GetType() == scripts.GetBehaviourType())
+        typeText = scripts.GetBehaviourFullClassName(*object);
     else
         typeText = FormatString("SorviEngine.%s", object->GetTypeName());
     return FormatString("%s (%s)", object->GetName(), typeText.CStr());
@@ -202,15 +172,16 @@ void CollectComponentsInHierarchy(GameObject& gameObject, const TypeDescriptor* 
 
 Component* FindComponentOfTypeOrScript(GameObject& gameObject, const TypeDescriptor* type, const MonoScript* script)
 {
-    if (type != TypeOf<MonoBehaviour>())
+    const ScriptBehaviourInterface& scripts = GetScriptBehaviourInterface();
+    if (type == nullptr || type != scripts.GetBehaviourType())
         return gameObject.FindComponentOfType(type);
-    const ScriptingClassPtr scriptClass = script != nullptr ? script->GetClass() : nullptr;
+    const ScriptingClassPtr scriptClass = script != nullptr ? scripts.GetScriptClass(*script) : nullptr;
     if (scriptClass == nullptr)
         return nullptr;
     for (size_t i = 0; i < gameObject.GetComponentCount(); ++i)
     {
-        const MonoBehaviour* behaviour = ObjectCast<MonoBehaviour>(gameObject.GetComponentAtIndex(i));
-        if (behaviour != nullptr && ScriptingClassIsSubclassOf(behaviour->GetClass(), scriptClass))
+        const ScriptingClassPtr behaviourClass = GetScriptBehaviourClass(gameObject.GetComponentAtIndex(i));
+        if (behaviourClass != nullptr && ScriptingClassIsSubclassOf(behaviourClass, scriptClass))
             return gameObject.GetComponentAtIndex(i);
     }
     return nullptr;

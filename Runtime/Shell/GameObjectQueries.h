@@ -4,10 +4,9 @@
 
 #include "Runtime/Foundation/Containers/DynamicArray.h"
 #include "Runtime/Foundation/Strings/String.h"
-#include "Runtime/Mono/ScriptingTypes.h"
+#include "Runtime/Foundation/Scripting/ScriptingTypes.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 
-class Camera;
 class Component;
 class GameObject;
 class MonoScript;
@@ -21,16 +20,9 @@ struct TypeDescriptor;
 // The built-in tag of the main camera.
 constexpr int32_t kMainCameraTag = 5;
 
-// The tag index of a managed tag name. A null name raises a
-// NullReferenceException "Tag: tag name is null.", an unknown one a
-// SorviException "Tag: %s is not defined."; both answer -1.
-int32_t ScriptTagToIndex(ScriptingStringPtr tagName);
-
 // Searches of the active tagged game objects, oldest activation first.
 GameObject* FindGameObjectWithTag(int32_t tag);
 void FindGameObjectsWithTag(int32_t tag, DynamicArray<GameObject*>& out);
-// The first game object tagged "MainCamera" whose camera is enabled.
-Camera* FindMainCamera();
 
 // "<script class> (Script)" for a script behaviour, else the type name.
 String GetComponentDisplayName(const Object* object);

@@ -5,10 +5,9 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Objects/TypeRegistry.h"
-#include "Runtime/Persistence/Serialize/OldFieldNames.h"
-#include "Runtime/Persistence/Serialize/TransferFunctions.h"
-#include "Runtime/Rendering/Textures/Texture2D.h"
-#include "Runtime/Shell/Cursors.h"
+#include "Runtime/Foundation/Serialize/OldFieldNames.h"
+#include "Runtime/Foundation/Serialize/TransferFunctions.h"
+#include "Runtime/Shell/Linux/Cursors.h"
 #include "Runtime/Shell/SettingsTransfer.h"
 
 namespace
@@ -330,13 +329,24 @@ PlayerSettings* GetPlayerSettings()
     return ObjectCast<PlayerSettings>(GlobalManagerSlots::GetManager(kPlayerSettingsSlot));
 }
 
+namespace
+{
+SettingsTextureResolver s_TextureResolver = nullptr;
+} // namespace
+
+void SetSettingsTextureResolver(SettingsTextureResolver resolver)
+{
+    s_TextureResolver = resolver;
+}
+
 void ApplyDefaultCursor()
 {
     const PlayerSettings* settings = GetPlayerSettings();
     if (settings == nullptr)
         return;
     // A cursor that is unset or missing selects the arrow.
-    Texture2D* texture = settings->defaultCursor.Resolve();
+    const int32_t id = settings->defaultCursor.GetInstanceID();
+    Texture* texture = s_TextureResolver != nullptr && id != 0 ? s_TextureResolver(id) : nullptr;
     SetDefaultCursor(texture, settings->cursorHotspot.x, settings->cursorHotspot.y);
 }
 

@@ -12,6 +12,7 @@
 #include "Runtime/Shell/SplashScreenSettings.h"
 #include "Runtime/Shell/VRSettings.h"
 
+class Texture;
 class Texture2D;
 class TypeRegistry;
 
@@ -177,6 +178,12 @@ PlayerSettings* GetPlayerSettings();
 // The class's post-initialise step: the default cursor (the arrow when none
 // is set) with its hot spot.
 void ApplyDefaultCursor();
+
+// Resolves the settings' texture references (instance ids of Texture2D
+// objects); the texture code installs it at start-up. Without it every
+// reference reads as missing.
+using SettingsTextureResolver = Texture* (*)(int32_t instanceID);
+void SetSettingsTextureResolver(SettingsTextureResolver resolver);
 
 // Answers for the logger and the application folders, for start-up to
 // install: false while no settings exist.

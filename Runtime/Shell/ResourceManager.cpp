@@ -6,9 +6,9 @@
 #include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GlobalManagers.h"
-#include "Runtime/Objects/ObjectInternals.h"
+#include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
-#include "Runtime/Persistence/Serialize/TransferFunctions.h"
+#include "Runtime/Foundation/Serialize/TransferFunctions.h"
 
 namespace
 {

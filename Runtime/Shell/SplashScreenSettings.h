@@ -4,7 +4,7 @@
 #include "Runtime/Foundation/Math/Rect.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/TagManager.h"
-#include "Runtime/Persistence/Serialize/TransferProtocol.h"
+#include "Runtime/Foundation/Serialize/TransferProtocol.h"
 
 class Sprite;
 class Texture2D;

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "Runtime/Persistence/Serialize/TransferProtocol.h"
+#include "Runtime/Foundation/Serialize/TransferProtocol.h"
 
 // The per-device options of the virtual-reality devices a build may target,
 // stored with the player settings. The player stores them and reads none.

@@ -4,7 +4,7 @@
 
 #include "Runtime/Foundation/Files/FileUtilities.h"
 #include "Runtime/Objects/BaseObject.h"
-#include "Runtime/Persistence/Serialize/SerializeUtility.h"
+#include "Runtime/Objects/SerializeUtility.h"
 #include "Tools/SerializedFile/ByteWriter.h"
 #include "Tools/SerializedFile/TypeTreeDataWalker.h"
 

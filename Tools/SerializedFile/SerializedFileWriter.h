@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Persistence/Serialize/TypeTree.h"
+#include "Runtime/Foundation/Serialize/TypeTree.h"
 
 class Object;
 

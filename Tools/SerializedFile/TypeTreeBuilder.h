@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "Runtime/Persistence/Serialize/TypeTree.h"
+#include "Runtime/Foundation/Serialize/TypeTree.h"
 
 // Builds type trees by hand: the "old layouts" that stored data was written
 // with, for files read through the type-tree-guided reader. Nodes get the

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "Runtime/Persistence/Serialize/SwapEndianBytes.h"
+#include "Runtime/Foundation/Serialize/SwapEndianBytes.h"
 
 bool TypeTreeDataWalker::Walk()
 {

@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "Runtime/Persistence/Serialize/TypeTree.h"
+#include "Runtime/Foundation/Serialize/TypeTree.h"
 
 // Walks the stream bytes of one object along the type tree they were written
 // with: leaves are values of their byte size, array nodes hold a 32-bit count

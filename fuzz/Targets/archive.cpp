@@ -5,7 +5,7 @@
 #include <string>
 
 #include "Runtime/Persistence/Archive/ArchiveFileHandler.h"
-#include "Runtime/Persistence/FileSystem/FileSystem.h"
+#include "Runtime/Foundation/Files/FileSystem.h"
 #include "fuzz/FuzzInput.h"
 
 namespace

@@ -1,11 +1,12 @@
 // One record read through the type-tree-guided transfer: the input is a
 // stored type tree (blob form) followed by the data it describes.
 
-#include "Runtime/Persistence/Serialize/MemoryCaches.h"
-#include "Runtime/Persistence/Serialize/TransferFunctions.h"
-#include "Runtime/Persistence/Serialize/TypeTree.h"
-#include "Runtime/Persistence/Serialize/TypeTreeConversions.h"
-#include "Runtime/Persistence/Serialize/TypeTreeReadTransfer.h"
+#include "Runtime/Foundation/Serialize/MemoryCaches.h"
+#include "Runtime/Foundation/Serialize/TransferFunctions.h"
+#include "Runtime/Foundation/Serialize/TypeTree.h"
+#include "Runtime/Foundation/Serialize/TypeTreeConversions.h"
+#include "Runtime/Persistence/Serialize/EngineTypeConversions.h"
+#include "Runtime/Foundation/Serialize/TypeTreeReadTransfer.h"
 #include "fuzz/GuidedRecord.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

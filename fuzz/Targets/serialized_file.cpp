@@ -4,7 +4,7 @@
 
 #include "Runtime/Foundation/Strings/String.h"
 #include "Runtime/Persistence/Serialize/SerializedFile.h"
-#include "Runtime/Persistence/Serialize/TypeTree.h"
+#include "Runtime/Foundation/Serialize/TypeTree.h"
 #include "fuzz/FuzzInput.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -3,7 +3,7 @@
 // that reads is walked, searched, compared and written back; what it writes
 // must read again into an equal tree.
 
-#include "Runtime/Persistence/Serialize/TypeTree.h"
+#include "Runtime/Foundation/Serialize/TypeTree.h"
 
 namespace
 {

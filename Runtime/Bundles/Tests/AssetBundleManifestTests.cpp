@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "Runtime/Bundles/AssetBundleManifest.h"
-#include "Runtime/Persistence/Serialize/BinaryReadTransfer.h"
-#include "Runtime/Persistence/Serialize/BinaryWriteTransfer.h"
-#include "Runtime/Persistence/Serialize/MemoryCaches.h"
-#include "Runtime/Persistence/Serialize/TypeTreeBuildTransfer.h"
-#include "Runtime/Persistence/Serialize/TypeTreeReadTransfer.h"
+#include "Runtime/Foundation/Serialize/BinaryReadTransfer.h"
+#include "Runtime/Foundation/Serialize/BinaryWriteTransfer.h"
+#include "Runtime/Foundation/Serialize/MemoryCaches.h"
+#include "Runtime/Foundation/Serialize/TypeTreeBuildTransfer.h"
+#include "Runtime/Foundation/Serialize/TypeTreeReadTransfer.h"
 #include "Runtime/Rendering/Tests/TypeSystemTestEnvironment.h"
 #include "Tools/SerializedFile/ByteWriter.h"
 #include "Tools/SerializedFile/TypeTreeBuilder.h"

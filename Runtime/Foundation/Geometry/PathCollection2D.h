@@ -4,33 +4,11 @@
 #include <vector>
 
 #include "Runtime/Foundation/Containers/DynamicArray.h"
+#include "Runtime/Foundation/Memory/LabelledStlAllocator.h"
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
 #include "Runtime/Foundation/Math/Vector2.h"
 
 class Sprite;
-
-// Standard-container storage under one memory label.
-template <class T, MemoryLabel Label> struct LabelledStlAllocator
-{
-    using value_type = T;
-    template <class U> struct rebind
-    {
-        using other = LabelledStlAllocator<U, Label>;
-    };
-
-    LabelledStlAllocator() = default;
-    template <class U> LabelledStlAllocator(const LabelledStlAllocator<U, Label>&) {}
-
-    T* allocate(size_t count)
-    {
-        constexpr size_t alignment = alignof(T) < 16 ? 16 : alignof(T);
-        return static_cast<T*>(LabelAlloc(count * sizeof(T), alignment, Label, 0, __FILE__, __LINE__));
-    }
-    void deallocate(T* p, size_t) { LabelFree(p, Label); }
-
-    template <class U> bool operator==(const LabelledStlAllocator<U, Label>&) const { return true; }
-    template <class U> bool operator!=(const LabelledStlAllocator<U, Label>&) const { return false; }
-};
 
 // A list of closed 2D polygons (paths): the shape of 2D polygon colliders and
 // of a sprite's physics shape. What the paths mean (winding, holes) is up to

@@ -1,6 +1,7 @@
 #include "Runtime/Foundation/Utilities/LogMessageOnce.h"
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Memory/LabelledStlAllocator.h"
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
 #include "Runtime/Foundation/Strings/String.h"
 #include "Runtime/Foundation/Threads/CriticalSection.h"
@@ -28,21 +29,7 @@ struct OnceKey
 };
 
 // Set nodes live under the label Utility.
-template <typename T> struct UtilityAllocator
-{
-    using value_type = T;
-    UtilityAllocator() = default;
-    template <typename U> UtilityAllocator(const UtilityAllocator<U>&) {}
-    T* allocate(size_t n)
-    {
-        void* p = LabelAlloc(n * sizeof(T), alignof(T) < 16 ? 16 : alignof(T), kMemUtility, 0, __FILE__, __LINE__);
-        if (p == nullptr)
-            throw std::bad_alloc(); // caught in LogMessageOnce: the message is logged anyway
-        return static_cast<T*>(p);
-    }
-    void deallocate(T* p, size_t) { LabelFree(p, kMemUtility); }
-    template <typename U> bool operator==(const UtilityAllocator<U>&) const { return true; }
-};
+template <typename T> using UtilityAllocator = LabelledStlAllocator<T, kMemUtility>;
 
 using OnceSet = std::set<OnceKey, std::less<OnceKey>, UtilityAllocator<OnceKey>>;
 
@@ -55,14 +42,7 @@ bool RememberOnce(const char* message, uint32_t mode, const Object* context)
     CriticalSection::AutoLock lock(s_OnceLock);
     if (s_OnceSet == nullptr)
         return true;
-    try
-    {
-        return s_OnceSet->insert(OnceKey{String(message, kMemUtility), mode, context}).second;
-    }
-    catch (const std::bad_alloc&)
-    {
-        return true;
-    }
+    return s_OnceSet->insert(OnceKey{String(message, kMemUtility), mode, context}).second;
 }
 } // namespace
 

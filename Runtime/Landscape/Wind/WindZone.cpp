@@ -1,7 +1,7 @@
 #include "Runtime/Landscape/Wind/WindZone.h"
 
 #include "Runtime/Objects/CoreClassRegistration.h"
-#include "Runtime/Persistence/Serialize/TransferFunctions.h"
+#include "Runtime/Foundation/Serialize/TransferFunctions.h"
 
 void WindZone::Reset()
 {

@@ -6,9 +6,9 @@
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/Objects/Tests/ServicesTestSupport.h"
-#include "Runtime/Persistence/Serialize/BinaryReadTransfer.h"
-#include "Runtime/Persistence/Serialize/BinaryWriteTransfer.h"
-#include "Runtime/Persistence/Serialize/TypeTreeBuildTransfer.h"
+#include "Runtime/Foundation/Serialize/BinaryReadTransfer.h"
+#include "Runtime/Foundation/Serialize/BinaryWriteTransfer.h"
+#include "Runtime/Foundation/Serialize/TypeTreeBuildTransfer.h"
 
 namespace
 {

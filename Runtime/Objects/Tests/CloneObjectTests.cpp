@@ -12,8 +12,8 @@
 #include "Runtime/Objects/TextAsset.h"
 #include "Runtime/Objects/Transform/RectTransform.h"
 #include "Runtime/Objects/Transform/Tests/TransformTestSupport.h"
-#include "Runtime/Persistence/Serialize/TransferFunctions.h"
-#include "Runtime/Persistence/Serialize/TypeTreeReadTransfer.h"
+#include "Runtime/Foundation/Serialize/TransferFunctions.h"
+#include "Runtime/Foundation/Serialize/TypeTreeReadTransfer.h"
 
 // A component holding references and a value, as script components do.
 class ReferenceHolder : public Component

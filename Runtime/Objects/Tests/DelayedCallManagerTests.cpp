@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Devices/TimeManager.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Objects/TextAsset.h"
@@ -55,14 +54,40 @@ bool SameName(void* recordUserData, void* userData)
     return static_cast<TestCall*>(recordUserData)->name == *static_cast<std::string*>(userData);
 }
 
+// The clocks the manager reads, moved by the tests as the time manager moves
+// its own: the current time follows the fixed-step clock inside the
+// fixed-step phases and the frame clock otherwise.
+struct TestClock
+{
+    double fixedTime = 0.0;
+    double frameTime = 0.0;
+    int32_t frameCount = 0;
+    bool inFixedTimeStep = false;
+
+    void SetFixedTime(double time) { fixedTime = time; }
+    void SetFrameTime(double time) { frameTime = time; }
+    void SetFrameCount(int32_t count) { frameCount = count; }
+    void SetInFixedTimeStep(bool inside) { inFixedTimeStep = inside; }
+};
+TestClock s_Clock;
+
+void ReadTestClock(DelayedCallClock& clock)
+{
+    clock.fixedTime = s_Clock.fixedTime;
+    clock.frameTime = s_Clock.frameTime;
+    clock.currentTime = s_Clock.inFixedTimeStep ? s_Clock.fixedTime : s_Clock.frameTime;
+    clock.frameCount = s_Clock.frameCount;
+}
+
 class DelayedCallManagerTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         Events().clear();
-        m_Time = Object::Produce<TimeManager>();
-        GlobalManagerSlots::SetManager(kTimeManagerSlot, m_Time);
+        s_Clock = TestClock();
+        m_PreviousReader = SetDelayedCallClockReader(&ReadTestClock);
+        m_Elsewhere = Object::Produce<TextAsset>();
         m_Manager = Object::Produce<DelayedCallManager>();
         GlobalManagerSlots::SetManager(kDelayedCallManagerSlot, m_Manager);
         m_Target = Object::Produce<TextAsset>();
@@ -72,7 +97,8 @@ protected:
         DestroyObjectInstance(m_Target);
         if (m_Manager != nullptr)
             DestroyObjectInstance(m_Manager);
-        DestroyObjectInstance(m_Time);
+        DestroyObjectInstance(m_Elsewhere);
+        SetDelayedCallClockReader(m_PreviousReader);
         for (TestCall* call : m_Calls)
             delete call;
     }
@@ -92,7 +118,9 @@ protected:
         return Events();
     }
 
-    TimeManager* m_Time = nullptr;
+    TestClock* m_Time = &s_Clock;
+    DelayedCallClockReader m_PreviousReader = nullptr;
+    TextAsset* m_Elsewhere = nullptr;
     DelayedCallManager* m_Manager = nullptr;
     TextAsset* m_Target = nullptr;
     std::vector<TestCall*> m_Calls;
@@ -181,7 +209,7 @@ TEST_F(DelayedCallManagerTest, CancellingFromACallbackSkipsTheCancelledRecords)
     m_Calls.push_back(new TestCall("b"));
     m_Manager->CallDelayed(&OtherCallback, m_Target->GetInstanceID(), 1.0f, m_Calls.back(), 0.0f, &RecordCleanup,
                            Mode::kRunDynamicFrameRate);
-    Schedule("elsewhere", 1.0f, Mode::kRunDynamicFrameRate, 0.0f, m_Time->GetInstanceID());
+    Schedule("elsewhere", 1.0f, Mode::kRunDynamicFrameRate, 0.0f, m_Elsewhere->GetInstanceID());
     std::string b = "b";
     EXPECT_TRUE(m_Manager->HasDelayedCall(m_Target->GetInstanceID(), &OtherCallback, &SameName, &b));
     EXPECT_FALSE(m_Manager->HasDelayedCall(m_Target->GetInstanceID(), &OtherCallback, &SameName, &cancelled));

@@ -12,7 +12,7 @@
 #include "Runtime/Objects/TextAsset.h"
 #include "Runtime/Objects/Tests/ObjectTestEnvironment.h"
 #include "Runtime/Objects/TypeRegistry.h"
-#include "Runtime/Persistence/FileSystem/FileSystem.h"
+#include "Runtime/Foundation/Files/FileSystem.h"
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
 #include "Runtime/Shell/BuildSettings.h"
 #include "Tools/SerializedFile/SerializedFileWriter.h"

@@ -3,12 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/Mono/ScriptingBackend.h"
+#include "Runtime/Foundation/Scripting/ScriptingBackend.h"
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Objects/Tests/ObjectTestEnvironment.h"
 #include "Runtime/Objects/TextAsset.h"
-#include "Runtime/Persistence/Serialize/SerializeUtility.h"
-#include "Runtime/Persistence/Serialize/TypeTree.h"
+#include "Runtime/Objects/SerializeUtility.h"
+#include "Runtime/Foundation/Serialize/TypeTree.h"
 
 namespace
 {

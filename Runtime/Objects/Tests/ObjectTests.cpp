@@ -3,14 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/Mono/ScriptingBackend.h"
+#include "Runtime/Foundation/Scripting/ScriptingBackend.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/EditorExtension.h"
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/ObjectInternals.h"
 #include "Runtime/Objects/Tests/ObjectTestEnvironment.h"
 #include "Runtime/Objects/TextAsset.h"
-#include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
 
 namespace
 {
@@ -188,25 +187,6 @@ TEST(ObjectTest, ProduceFromTypeRefusesAbstractAndUnknownClasses)
     EXPECT_EQ(GetInstanceIDMap()->Size(), live);
 }
 
-TEST(ObjectTest, ObjectProducedOnALoadingThreadStaysOutOfTheMapUntilRegistered)
-{
-    const int32_t id = 4000002;
-    TestThing* thing = MakeThing(id, kCreateObjectFromNonMainThread);
-    ASSERT_NE(thing, nullptr);
-    EXPECT_EQ(thing->GetInstanceID(), id);
-    EXPECT_EQ(thing->GetRuntimeTypeIndex(), TypeOf<TestThing>()->runtimeIndex);
-    EXPECT_EQ(Object::FindByInstanceID(id), nullptr);
-    EXPECT_EQ(FindObjectDuringLoad(id, true), nullptr);
-    GetSerializedFileRegistry().AddLoadingObject(thing);
-    EXPECT_EQ(FindObjectDuringLoad(id, true), thing);
-    GetSerializedFileRegistry().RemoveLoadingObject(id);
-    Object::RegisterInstanceWithID(thing);
-    EXPECT_EQ(Object::FindByInstanceID(id), thing);
-    EXPECT_EQ(ResolveInstanceID(id, true), thing);
-    DestroyObjectInstance(thing);
-    EXPECT_EQ(Object::FindByInstanceID(id), nullptr);
-}
-
 TEST(ObjectTest, ProduceRegistersWithAndWithoutTheLock)
 {
     LockObjects();
@@ -260,47 +240,6 @@ TEST(ObjectTest, FindObjectsOfTypeSortsByInstanceId)
     for (Object* o : {static_cast<Object*>(persistent), static_cast<Object*>(older), static_cast<Object*>(newer),
                       static_cast<Object*>(text)})
         DestroyObjectInstance(o);
-}
-
-TEST(ObjectTest, UnloadAndClearLiveIds)
-{
-    SerializedFileRegistry& files = GetSerializedFileRegistry();
-    const int32_t fileId = files.GetInstanceIDFromPathAndFileID("assets/unload-test", 7);
-    ASSERT_GT(fileId, 0);
-    // The object is not in memory: unloading only drops the id's mapping.
-    UnloadObjectByInstanceID(fileId);
-    SerializedObjectIdentifier reference;
-    EXPECT_FALSE(files.InstanceIDToSerializedObjectIdentifier(fileId, reference));
-    EXPECT_EQ(Object::FindByInstanceID(fileId), nullptr);
-
-    TestThing* live = MakeThing();
-    TestThing* dead = MakeThing();
-    const int32_t deadId = dead->GetInstanceID();
-    DestroyObjectInstance(dead);
-    int32_t ids[] = {live->GetInstanceID(), deadId, 0};
-    ClearLiveInstanceIDs(ids, 3);
-    EXPECT_EQ(ids[0], 0);
-    EXPECT_EQ(ids[1], deadId);
-    EXPECT_EQ(ids[2], 0);
-
-    const int32_t liveId = live->GetInstanceID();
-    UnloadObjectByInstanceID(liveId);
-    EXPECT_EQ(Object::FindByInstanceID(liveId), nullptr);
-}
-
-TEST(ObjectTest, DestroyingAPersistentObjectForgetsItsFileIdentity)
-{
-    SerializedFileRegistry& files = GetSerializedFileRegistry();
-    const int32_t id = files.GetInstanceIDFromPathAndFileID("assets/destroy-test", 11);
-    TestThing* thing = MakeThing(id);
-    thing->SetBelongsToFile(true);
-    SerializedObjectIdentifier reference;
-    ASSERT_TRUE(files.InstanceIDToSerializedObjectIdentifier(id, reference));
-    DestroyObjectInstance(thing);
-    SerializedObjectIdentifier after;
-    EXPECT_FALSE(files.InstanceIDToSerializedObjectIdentifier(id, after));
-    EXPECT_TRUE(files.IsDestroyedInFile(reference));
-    EXPECT_EQ(Object::FindByInstanceID(id), nullptr);
 }
 
 // Backend of a pretend runtime that records detached wrappers.

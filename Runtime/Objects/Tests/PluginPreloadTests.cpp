@@ -12,7 +12,6 @@
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Objects/PluginPreload.h"
 #include "Runtime/Objects/Tests/ObjectTestEnvironment.h"
-#include "Runtime/Shell/BuildSettings.h"
 
 namespace
 {
@@ -63,9 +62,6 @@ protected:
     void TearDown() override
     {
         SetApplicationFolderServices(m_SavedServices);
-        GlobalManagerSlots::SetManager(kBuildSettingsSlot, nullptr);
-        if (m_Settings != nullptr)
-            DestroyObjectInstance(m_Settings);
         std::filesystem::remove_all(s_DataFolder);
     }
 
@@ -105,15 +101,7 @@ protected:
         return module != nullptr ? Export<int (*)()>(module, "TestPluginLoads")() : -1;
     }
 
-    void InstallSettings(std::vector<String> names)
-    {
-        m_Settings = Object::Produce<BuildSettings>();
-        m_Settings->preloadedPlugins = std::move(names);
-        GlobalManagerSlots::SetManager(kBuildSettingsSlot, m_Settings);
-    }
-
     ApplicationFolderServices m_SavedServices;
-    BuildSettings* m_Settings = nullptr;
 };
 
 TEST_F(PluginPreloadTest, EachNewlyLoadedPluginHearsTheInitialiseEventOnce)
@@ -121,12 +109,9 @@ TEST_F(PluginPreloadTest, EachNewlyLoadedPluginHearsTheInitialiseEventOnce)
     if (!BuildPlugin("preloadA") || !BuildPlugin("preloadB"))
         GTEST_SKIP() << "no C compiler to build test plug-ins";
     const int before = GetNativePluginCount();
-    InstallSettings({String("preloadA"), String("preloadB"), String("preloadA"), String("../preloadA"),
-                     String("Plugins/preloadB"), String("")});
     ObjectLogCapture log;
-    // The build settings registered the preloading with the callbacks run
-    // once the early managers are loaded.
-    GetGlobalCallbacks().earlyGlobalManagersLoaded.Invoke();
+    PreloadNativePluginList({String("preloadA"), String("preloadB"), String("preloadA"), String("../preloadA"),
+                             String("Plugins/preloadB"), String("")});
 
     EXPECT_EQ(GetNativePluginCount(), before + 2);
     EXPECT_EQ(EventsOf("preloadA"), std::vector<std::string>{"0,4,0"});
@@ -143,12 +128,10 @@ TEST_F(PluginPreloadTest, EachNewlyLoadedPluginHearsTheInitialiseEventOnce)
     EXPECT_EQ(EventsOf("preloadB"), (std::vector<std::string>{"0,4,0", "0,2,1"}));
 }
 
-TEST_F(PluginPreloadTest, NothingLoadsWithoutBuildSettingsOrNames)
+TEST_F(PluginPreloadTest, NothingLoadsWithoutNames)
 {
     const int before = GetNativePluginCount();
-    PreloadNativePlugins();
-    InstallSettings({});
-    PreloadNativePlugins();
+    PreloadNativePluginList({});
     EXPECT_EQ(GetNativePluginCount(), before);
 }
 

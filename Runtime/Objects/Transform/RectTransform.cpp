@@ -6,11 +6,11 @@
 #include "Runtime/Foundation/Threads/CompareFloatsULP.h"
 #include "Runtime/Foundation/Utilities/CRC32.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
-#include "Runtime/Mono/ScriptingBackend.h"
+#include "Runtime/Foundation/Scripting/ScriptingBackend.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/TypeRegistry.h"
-#include "Runtime/Persistence/Serialize/OldFieldNames.h"
+#include "Runtime/Foundation/Serialize/OldFieldNames.h"
 
 class SpriteRenderer;
 

@@ -6,7 +6,7 @@
 #include "Runtime/Foundation/Containers/DynamicArray.h"
 #include "Runtime/Foundation/Strings/String.h"
 #include "Runtime/Persistence/Archive/ArchiveFormat.h"
-#include "Runtime/Persistence/FileSystem/FileHandler.h"
+#include "Runtime/Foundation/Files/FileHandler.h"
 
 class Compressor;
 

@@ -7,9 +7,9 @@
 #include "Runtime/Foundation/Utilities/Compression.h"
 #include "Runtime/Persistence/Archive/ArchiveBuilder.h"
 #include "Runtime/Persistence/Archive/ArchiveStorageReader.h"
-#include "Runtime/Persistence/FileSystem/LabelledObject.h"
-#include "Runtime/Persistence/FileSystem/MemoryFile.h"
-#include "Runtime/Persistence/FileSystem/StreamingMemoryFileData.h"
+#include "Runtime/Foundation/Files/LabelledObject.h"
+#include "Runtime/Foundation/Files/MemoryFile.h"
+#include "Runtime/Foundation/Files/StreamingMemoryFileData.h"
 
 namespace
 {

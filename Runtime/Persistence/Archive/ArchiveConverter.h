@@ -7,7 +7,7 @@
 #include "Runtime/Foundation/Containers/DynamicArray.h"
 #include "Runtime/Foundation/Threads/Thread.h"
 #include "Runtime/Persistence/Archive/ArchiveFormat.h"
-#include "Runtime/Persistence/FileSystem/FileHandler.h"
+#include "Runtime/Foundation/Files/FileHandler.h"
 
 class ArchiveBuilder;
 class ArchiveConverter;

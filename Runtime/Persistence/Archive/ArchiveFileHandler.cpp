@@ -5,7 +5,7 @@
 
 #include "Runtime/Foundation/Files/PathNameUtility.h"
 #include "Runtime/Persistence/Archive/ArchiveStorageReader.h"
-#include "Runtime/Persistence/FileSystem/LabelledObject.h"
+#include "Runtime/Foundation/Files/LabelledObject.h"
 
 namespace
 {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "Runtime/Persistence/FileSystem/FileHandler.h"
+#include "Runtime/Foundation/Files/FileHandler.h"
 
 ArchiveHeader::ArchiveHeader()
     : signature(kArchiveSignatureFS, kMemFile), formatVersion(kArchiveFormatVersion), playerVersion("5.x.x", kMemFile),

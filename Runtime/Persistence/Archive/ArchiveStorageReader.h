@@ -8,7 +8,7 @@
 #include "Runtime/Foundation/Threads/CriticalSection.h"
 #include "Runtime/Foundation/Utilities/RefCounted.h"
 #include "Runtime/Persistence/Archive/ArchiveFormat.h"
-#include "Runtime/Persistence/FileSystem/FileHandler.h"
+#include "Runtime/Foundation/Files/FileHandler.h"
 
 class Decompressor;
 class ArchiveFileStream;

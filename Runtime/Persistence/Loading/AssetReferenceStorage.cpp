@@ -4,7 +4,7 @@
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
 #include "Runtime/Foundation/Utilities/DeferredCreateDestroy.h"
 #include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
-#include "Runtime/Objects/OpenHashMap.h"
+#include "Runtime/Foundation/Containers/OpenHashMap.h"
 #include "Runtime/Persistence/Loading/UnloadUnusedAssets.h"
 
 namespace

@@ -1,6 +1,6 @@
 #pragma once
 #include <cstdint>
-#include "Runtime/Objects/OpenHashMap.h"
+#include "Runtime/Foundation/Containers/OpenHashMap.h"
 
 class UnusedAssetMarker;
 

@@ -1,7 +1,7 @@
 #include "Runtime/Persistence/Loading/PendingObjectTable.h"
 
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
-#include "Runtime/Objects/OpenHashMap.h"
+#include "Runtime/Foundation/Containers/OpenHashMap.h"
 
 PendingObjectTable::PendingObjectTable()
 {

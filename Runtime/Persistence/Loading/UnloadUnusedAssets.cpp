@@ -12,11 +12,10 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Objects/InstanceIDMap.h"
-#include "Runtime/Objects/ObjectInternals.h"
-#include "Runtime/Objects/OpenHashMap.h"
+#include "Runtime/Foundation/Containers/OpenHashMap.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Persistence/Preload/PreloadQueue.h"
-#include "Runtime/Persistence/Serialize/RemapTransfer.h"
+#include "Runtime/Foundation/Serialize/RemapTransfer.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 #include "Runtime/Persistence/Scenes/PreloadData.h"
 
 #include "Runtime/Objects/CoreClassRegistration.h"
-#include "Runtime/Persistence/Serialize/TransferFunctions.h"
+#include "Runtime/Foundation/Serialize/TransferFunctions.h"
 
 PreloadData::PreloadData(MemoryLabel label, ObjectCreationMode mode) : NamedObject(label, mode) {}
 

@@ -6,7 +6,7 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
-#include "Runtime/Mono/ScriptingBackend.h"
+#include "Runtime/Foundation/Scripting/ScriptingBackend.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/BatchDelete.h"
 #include "Runtime/Objects/GameManager.h"
@@ -19,7 +19,7 @@
 #include "Runtime/Persistence/Preload/PreloadQueue.h"
 #include "Runtime/Persistence/Preload/UnloadOperations.h"
 #include "Runtime/Persistence/Scenes/LoadSceneOperation.h"
-#include "Runtime/Persistence/Serialize/RemapTransfer.h"
+#include "Runtime/Foundation/Serialize/RemapTransfer.h"
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
 
 namespace

@@ -8,8 +8,8 @@
 #include "Runtime/Foundation/Containers/DynamicArray.h"
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
 #include "Runtime/Persistence/Serialize/OffsetPtr.h"
-#include "Runtime/Persistence/Serialize/SwapEndianBytes.h"
-#include "Runtime/Persistence/Serialize/TransferProtocol.h"
+#include "Runtime/Foundation/Serialize/SwapEndianBytes.h"
+#include "Runtime/Foundation/Serialize/TransferProtocol.h"
 
 // Lays a structure and everything its offset pointers reach into one
 // growing byte buffer: the root at offset 0, then each pointed-to part after

@@ -5,7 +5,7 @@
 #include "Runtime/Foundation/Files/FileUtilities.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
-#include "Runtime/Persistence/FileSystem/FileHandler.h"
+#include "Runtime/Foundation/Files/FileHandler.h"
 
 FileCacheReader::FileCacheReader(const String& path, size_t blockSize)
     : m_Path(ResolvePath(path)), m_BlockSize(blockSize)

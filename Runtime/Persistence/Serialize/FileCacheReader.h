@@ -5,7 +5,7 @@
 
 #include "Runtime/Foundation/Files/AsyncReadManager.h"
 #include "Runtime/Foundation/Strings/String.h"
-#include "Runtime/Persistence/Serialize/CacheReaderBase.h"
+#include "Runtime/Foundation/Serialize/CacheReaderBase.h"
 
 // A file read in blocks through the asynchronous reader, with two block
 // slots: the block asked for and one block of read-ahead. Without a running

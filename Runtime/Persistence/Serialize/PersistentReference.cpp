@@ -1,16 +1,18 @@
-#include "Runtime/Persistence/Serialize/PersistentReference.h"
+// The serialized-file registry's side of the stream transfers' persistent
+// references.
+#include "Runtime/Foundation/Serialize/PersistentReference.h"
 
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
 
-int32_t InstanceIDFromStoredReference(int32_t fileID, int64_t pathID)
+namespace
+{
+int32_t RegistryInstanceID(int32_t fileID, int64_t pathID)
 {
     return GetSerializedFileRegistry().LocalSerializedObjectIdentifierToInstanceID(fileID, pathID);
 }
 
-void StoredReferenceFromInstanceID(int32_t instanceID, int32_t& fileID, int64_t& pathID)
+void RegistryStoredReference(int32_t instanceID, int32_t& fileID, int64_t& pathID)
 {
-    fileID = 0;
-    pathID = 0;
     if (instanceID == 0)
         return;
     const LocalSerializedObjectIdentifier reference =
@@ -18,3 +20,7 @@ void StoredReferenceFromInstanceID(int32_t instanceID, int32_t& fileID, int64_t&
     fileID = reference.localSerializedFileIndex;
     pathID = reference.localIdentifierInFile;
 }
+
+[[maybe_unused]] const int s_Installed =
+    (SetPersistentReferenceMapping(PersistentReferenceMapping{&RegistryInstanceID, &RegistryStoredReference}), 0);
+} // namespace

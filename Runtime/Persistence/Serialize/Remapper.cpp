@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
-#include "Runtime/Objects/ObjectInternals.h"
+#include "Runtime/Objects/InstanceIDMap.h"
 
 namespace
 {

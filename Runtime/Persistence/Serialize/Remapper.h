@@ -5,7 +5,7 @@
 #include <set>
 
 #include "Runtime/Foundation/Containers/DynamicArray.h"
-#include "Runtime/Objects/OpenHashMap.h"
+#include "Runtime/Foundation/Containers/OpenHashMap.h"
 #include "Runtime/Persistence/Serialize/FileIdentifier.h"
 
 // The two-way map between (file index, local id) and the positive even

@@ -9,13 +9,13 @@
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Persistence/Loading/AwakeFromLoadQueue.h"
-#include "Runtime/Persistence/Serialize/BinaryReadTransfer.h"
+#include "Runtime/Foundation/Serialize/BinaryReadTransfer.h"
 #include "Runtime/Persistence/Serialize/FileCacheReader.h"
 #include "Runtime/Persistence/Serialize/ResourceImage.h"
-#include "Runtime/Persistence/Serialize/SerializeUtility.h"
-#include "Runtime/Persistence/Serialize/SwapEndianBytes.h"
-#include "Runtime/Persistence/Serialize/TypeTree.h"
-#include "Runtime/Persistence/Serialize/TypeTreeReadTransfer.h"
+#include "Runtime/Objects/SerializeUtility.h"
+#include "Runtime/Foundation/Serialize/SwapEndianBytes.h"
+#include "Runtime/Foundation/Serialize/TypeTree.h"
+#include "Runtime/Foundation/Serialize/TypeTreeReadTransfer.h"
 
 namespace
 {

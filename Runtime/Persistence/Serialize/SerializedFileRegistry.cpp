@@ -8,12 +8,13 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Objects/BaseObject.h"
-#include "Runtime/Objects/ObjectInternals.h"
+#include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Persistence/Loading/PendingObjectTable.h"
 #include "Runtime/Persistence/Serialize/Remapper.h"
 #include "Runtime/Persistence/Serialize/ResourceImage.h"
 #include "Runtime/Persistence/Serialize/SerializedFile.h"
-#include "Runtime/Persistence/Serialize/TypeTreeConversions.h"
+#include "Runtime/Foundation/Serialize/TypeTreeConversions.h"
+#include "Runtime/Persistence/Serialize/EngineTypeConversions.h"
 
 namespace
 {
@@ -608,6 +609,16 @@ SerializedFileRegistry& GetSerializedFileRegistry()
         CreateSerializedFileRegistry();
     return *s_Registry;
 }
+
+namespace
+{
+PersistentObjectStore* GetRegistryAsPersistentObjectStore()
+{
+    return &GetSerializedFileRegistry();
+}
+// The object model reaches the registry through its store interface.
+[[maybe_unused]] const int s_StoreInstalled = (SetPersistentObjectStoreGetter(&GetRegistryAsPersistentObjectStore), 0);
+} // namespace
 
 bool SerializedFileRegistry::TryTakeReadyObject(int32_t instanceID, Object*& out)
 {

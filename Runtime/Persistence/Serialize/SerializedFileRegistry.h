@@ -6,9 +6,10 @@
 #include <vector>
 
 #include "Runtime/Foundation/Containers/DynamicArray.h"
-#include "Runtime/Foundation/Geometry/PathCollection2D.h"
+#include "Runtime/Foundation/Memory/LabelledStlAllocator.h"
 #include "Runtime/Foundation/Strings/String.h"
 #include "Runtime/Foundation/Threads/CriticalSection.h"
+#include "Runtime/Objects/PersistentObjectStore.h"
 #include "Runtime/Persistence/Serialize/FileIdentifier.h"
 
 class Object;
@@ -24,14 +25,6 @@ class Remapper;
 // under its own label.
 template <class T> using RegistryAllocator = LabelledStlAllocator<T, kMemSerialization>;
 template <class T> using RegistryVector = std::vector<T, RegistryAllocator<T>>;
-
-// How an object leaves the registry's care (MakeObjectUnpersistent).
-enum ForgetInstanceIDMode : int32_t
-{
-    kForgetUnloaded = 0,
-    // The object was destroyed: it may not be loaded from its file again.
-    kForgetDestroyed = 1,
-};
 
 // What the registry keeps per file index.
 struct SerializedFileRecord
@@ -84,7 +77,7 @@ struct LoadProgress
 // needed, and its references (file id, path id) are turned into global file
 // indices through per-file tables. Lock order: load lock, pending lock, the
 // object lock; the explicit-stream lock is innermost.
-class SerializedFileRegistry
+class SerializedFileRegistry : public PersistentObjectStore
 {
 public:
     // Block size of the file caches the registry opens files with.
@@ -106,7 +99,7 @@ public:
     int32_t InsertPathName(const String& path, bool create) { return InsertPathName(path.CStr(), create); }
 
     // ---- Instance ids ----------------------------------------------------
-    int32_t GetInstanceIDFromPathAndFileID(const String& path, int64_t localIdentifierInFile);
+    int32_t GetInstanceIDFromPathAndFileID(const String& path, int64_t localIdentifierInFile) override;
     bool InstanceIDToSerializedObjectIdentifier(int32_t instanceID, SerializedObjectIdentifier& out);
     // A reference stored in file F; 0 for a null or unresolvable reference.
     int32_t LocalSerializedObjectIdentifierToInstanceID(int32_t fileIndex, int32_t fileID, int64_t pathID);
@@ -118,9 +111,9 @@ public:
     int32_t GetActiveWriteFile() const { return m_ActiveWriteFile; }
     // The id of a global (file index, local id) pair, created when missing; 0
     // for the empty identifier.
-    void InstanceIDFromFileAndLocalID(const SerializedObjectIdentifier& identifier, int32_t& outInstanceID);
+    void InstanceIDFromFileAndLocalID(const SerializedObjectIdentifier& identifier, int32_t& outInstanceID) override;
     // The identifier of a persistent object, or the empty identifier.
-    void GetFileAndLocalID(const Object* object, SerializedObjectIdentifier& out);
+    void GetFileAndLocalID(const Object* object, SerializedObjectIdentifier& out) override;
 
     // ---- Files -------------------------------------------------------------
     // The record of the index, opening its file on demand; null for an index
@@ -137,12 +130,15 @@ public:
     void GetAllFileIDs(const String& path, DynamicArray<int64_t>& out);
     void GetAllFileIDsAndTypes(const String& path, DynamicArray<int64_t>& ids,
                                DynamicArray<const TypeDescriptor*>& types);
-    bool IsObjectAvailable(int32_t instanceID);
+    bool IsObjectAvailable(int32_t instanceID) override;
     const TypeDescriptor* GetTypeOfInstanceID(int32_t instanceID);
     const TypeDescriptor* GetTypeOfObjectInFile(const String& path, int64_t localIdentifierInFile);
     // Called when a persistent object is destroyed or stops being persistent.
     void MakeObjectUnpersistent(int32_t instanceID, ForgetInstanceIDMode mode);
-    void ForgetInstanceID(int32_t instanceID, ForgetInstanceIDMode mode) { MakeObjectUnpersistent(instanceID, mode); }
+    void ForgetInstanceID(int32_t instanceID, ForgetInstanceIDMode mode) override
+    {
+        MakeObjectUnpersistent(instanceID, mode);
+    }
     bool IsDestroyedInFile(const SerializedObjectIdentifier& identifier);
     String GetLoadErrorMessage(const String& path);
     bool ReloadFromDisk(Object* object);
@@ -165,13 +161,13 @@ public:
     // Main-thread read of one object, which stays pending.
     Object* LoadObject(int32_t instanceID);
     // Load, integrate and return: the slow path of every pointer dereference.
-    Object* LoadByInstanceID(int32_t instanceID);
+    Object* LoadByInstanceID(int32_t instanceID) override;
     // A pointer dereferenced on the preload thread while objects are read.
     Object* FindOrCreateObjectThreaded(int32_t instanceID);
-    Object* LoadObjectThreaded(int32_t instanceID) { return FindOrCreateObjectThreaded(instanceID); }
+    Object* LoadObjectThreaded(int32_t instanceID) override { return FindOrCreateObjectThreaded(instanceID); }
     Object* GetPendingObject(int32_t instanceID);
     Object* GetReadyPendingObject(int32_t instanceID);
-    Object* FindLoadingObject(int32_t instanceID) { return GetPendingObject(instanceID); }
+    Object* FindLoadingObject(int32_t instanceID) override { return GetPendingObject(instanceID); }
     // Sets to 0 every id that is pending or in the instance-id map.
     void ExcludeLoadedInstanceIDs(int32_t* instanceIDs, size_t count);
     void LoadObjects(const int32_t* instanceIDs, size_t count, LoadProgress& progress);
@@ -180,7 +176,7 @@ public:
     // 0 on success, 1 when the file is not available.
     int LoadFileCompletely(const String& path, DynamicArray<int64_t>& pathIDs, DynamicArray<int32_t>& instanceIDs,
                            int32_t count, bool preallocateIDs, LoadProgress& progress);
-    int LoadFileCompletely(const String& path);
+    int LoadFileCompletely(const String& path) override;
     void ReadPendingObjects();
     void IntegratePendingObjects();
     void IntegrateAllPendingObjects();

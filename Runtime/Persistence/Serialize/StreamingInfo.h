@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "Runtime/Foundation/Strings/String.h"
-#include "Runtime/Persistence/Serialize/TransferProtocol.h"
+#include "Runtime/Foundation/Serialize/TransferProtocol.h"
 
 // Where data kept outside the serialized file lies: a range of the file at
 // path. The reading side loads the data itself. Stored as `offset` and

@@ -18,3 +18,7 @@ class Camera : public Behaviour
 
     static void RegisterClass(TypeRegistry& registry);
 };
+
+// The camera of the first game object tagged "MainCamera" whose camera is
+// enabled, or null.
+Camera* FindMainCamera();

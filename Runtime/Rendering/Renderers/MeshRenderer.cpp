@@ -1,7 +1,7 @@
 #include "Runtime/Rendering/Renderers/MeshRenderer.h"
 
 #include "Runtime/Objects/CoreClassRegistration.h"
-#include "Runtime/Rendering/Meshes/Mesh.h"
+#include "Runtime/Rendering/Mesh/Mesh.h"
 #include "Runtime/Rendering/Shaders/Material.h"
 
 MeshRenderer::MeshRenderer(MemoryLabel label, ObjectCreationMode mode) : Renderer(label, mode), m_Materials(label) {}

@@ -1,7 +1,7 @@
 #include "Runtime/Rendering/Renderers/RendererStartupObjects.h"
 
 #include "Runtime/Foundation/StaticInit/DeferredStaticRecord.h"
-#include "Runtime/Rendering/Meshes/MeshVertexFormatManager.h"
+#include "Runtime/Rendering/Mesh/MeshVertexFormatManager.h"
 
 namespace
 {

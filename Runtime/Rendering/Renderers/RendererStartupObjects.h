@@ -4,7 +4,7 @@
 #include <unordered_map>
 
 #include "Runtime/Foundation/Containers/DynamicArray.h"
-#include "Runtime/Foundation/Geometry/PathCollection2D.h"
+#include "Runtime/Foundation/Memory/LabelledStlAllocator.h"
 #include "Runtime/Foundation/Utilities/HandlePool.h"
 
 class LODGroup;

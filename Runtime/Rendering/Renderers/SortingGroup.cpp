@@ -1,7 +1,7 @@
 #include "Runtime/Rendering/Renderers/SortingGroup.h"
 
 #include "Runtime/Objects/CoreClassRegistration.h"
-#include "Runtime/Persistence/Serialize/TransferFunctions.h"
+#include "Runtime/Foundation/Serialize/TransferFunctions.h"
 
 template <class TransferFunction> void SortingGroup::Transfer(TransferFunction& transfer)
 {

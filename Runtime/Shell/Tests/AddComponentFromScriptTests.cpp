@@ -7,7 +7,7 @@
 #include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
 #include "Runtime/Objects/AddComponentFromScript.h"
 #include "Runtime/Objects/GameObjectCreation.h"
-#include "Runtime/Rendering/Meshes/MeshFilter.h"
+#include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Shell/GameObjectFactory.h"
 #include "Runtime/Shell/Tests/ComponentTestSupport.h"
 
@@ -80,7 +80,8 @@ TEST_F(AddComponentFromScriptTest, SuccessReturnsTheWrapperSilently)
 {
     TypedLogCapture log;
     ScriptingObjectPtr wrapper = AddComponentFromScript(*m_GameObject, "MeshFilter");
-    MeshFilter* filter = m_GameObject->FindComponent<MeshFilter>();
+    // A component class of an area above the shell, found by name.
+    Component* filter = m_GameObject->FindComponentOfType(GetTypeRegistry()->FindByName("MeshFilter"));
     ASSERT_NE(filter, nullptr);
     EXPECT_EQ(wrapper, FakeWrapper(*filter));
     EXPECT_TRUE(log.entries.empty());

@@ -3,13 +3,16 @@
 #include <string>
 
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
+#include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
 #include "Runtime/Foundation/Utilities/Terminator.h"
+#include "Runtime/Objects/GlobalManagers.h"
+#include "Runtime/Objects/PluginPreload.h"
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Objects/TypeRegistry.h"
-#include "Runtime/Persistence/Serialize/BinaryReadTransfer.h"
-#include "Runtime/Persistence/Serialize/BinaryWriteTransfer.h"
-#include "Runtime/Persistence/Serialize/MemoryCaches.h"
-#include "Runtime/Persistence/Serialize/TypeTreeReadTransfer.h"
+#include "Runtime/Foundation/Serialize/BinaryReadTransfer.h"
+#include "Runtime/Foundation/Serialize/BinaryWriteTransfer.h"
+#include "Runtime/Foundation/Serialize/MemoryCaches.h"
+#include "Runtime/Foundation/Serialize/TypeTreeReadTransfer.h"
 #include "Runtime/Shell/BuildSettings.h"
 #include "Runtime/Shell/Tests/SettingsTestSupport.h"
 #include "Tools/SerializedFile/ByteWriter.h"
@@ -192,6 +195,28 @@ TEST_F(BuildSettingsTest, ScenesAreFoundByPathOrNameAndGetLevelFiles)
     ASSERT_EQ(m_Read->levels.size(), 3u);
     EXPECT_STREQ(m_Read->levels[0].CStr(), "level0");
     EXPECT_STREQ(m_Read->levels[2].CStr(), "level2");
+}
+
+// The settings hand their plug-in list to the loader once the early managers
+// are loaded; without settings in their slot nothing is loaded.
+TEST_F(BuildSettingsTest, PreloadedPluginsLoadOnceTheEarlyManagersAreLoaded)
+{
+    const int before = GetNativePluginCount();
+    PreloadNativePlugins();
+    EXPECT_EQ(GetNativePluginCount(), before);
+
+    m_Source->preloadedPlugins = {String("../outside"), String("Plugins/nested")};
+    GlobalManagerSlots::SetManager(kBuildSettingsSlot, m_Source);
+    LogCapture log;
+    GetGlobalCallbacks().earlyGlobalManagersLoaded.Invoke();
+    GlobalManagerSlots::SetManager(kBuildSettingsSlot, nullptr);
+    EXPECT_EQ(log.Count("Refusing to preload the native plug-in '../outside': only file names inside the Plugins "
+                        "folder are taken."),
+              1u);
+    EXPECT_EQ(log.Count("Refusing to preload the native plug-in 'Plugins/nested': only file names inside the "
+                        "Plugins folder are taken."),
+              1u);
+    EXPECT_EQ(GetNativePluginCount(), before);
 }
 
 TEST(BuildSettingsPathTest, ScenePathsGainTheAssetsFolderAndExtension)

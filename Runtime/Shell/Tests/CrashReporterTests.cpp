@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include "Runtime/Shell/CrashReporter.h"
-#include "Runtime/Shell/SignalSafe.h"
+#include "Runtime/Shell/Linux/SignalSafe.h"
 #include "Runtime/Shell/Tests/ShellTestProcesses.h"
 
 namespace

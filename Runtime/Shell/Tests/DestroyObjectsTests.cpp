@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "Runtime/Bundles/AssetBundle.h"
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/TextAsset.h"
+#include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Objects/Transform/RectTransform.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Shell/AddComponent.h"
@@ -221,7 +221,10 @@ TEST_F(DestroyObjectsTest, TheComponentRulesGuardARemovalUnlessTheCheckIsSkipped
 
 TEST_F(DestroyObjectsTest, AssetBundlesAreNotDestroyedDirectly)
 {
-    AssetBundle* bundle = Object::Produce<AssetBundle>();
+    // The asset-bundle class belongs to an area above the shell: made by name.
+    Object* bundle =
+        Object::ProduceFromType(GetTypeRegistry()->FindByName("AssetBundle"), 0, kMemBaseObject, kCreateObjectDefault);
+    ASSERT_NE(bundle, nullptr);
     DestroyObjectChecked(bundle, false);
     EXPECT_EQ(m_Log.Count("Destroying AssetBundle directly is not permitted.\nUse AssetBundle.UnloadBundle to "
                           "destroy an AssetBundle."),

@@ -12,6 +12,7 @@
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Shell/DestroyObjects.h"
+#include "Runtime/Mono/ScriptTags.h"
 #include "Runtime/Shell/GameObjectQueries.h"
 #include "Runtime/Shell/Tests/ComponentTestSupport.h"
 #include "Runtime/Shell/Tests/GameObjectUtilityTestSupport.h"

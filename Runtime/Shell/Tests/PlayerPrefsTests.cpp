@@ -6,7 +6,7 @@
 #include "Runtime/Foundation/Files/ApplicationFolders.h"
 #include "Runtime/Foundation/Files/PreferenceStore.h"
 #include "Runtime/Shell/PlayerPrefs.h"
-#include "Runtime/Shell/RegistryAccess.h"
+#include "Runtime/Shell/Linux/RegistryAccess.h"
 #include "Runtime/Shell/Tests/ShellTestProcesses.h"
 
 namespace

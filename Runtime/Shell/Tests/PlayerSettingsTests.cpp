@@ -4,12 +4,12 @@
 #include <vector>
 
 #include "Runtime/Objects/GlobalManagers.h"
-#include "Runtime/Persistence/Serialize/BinaryReadTransfer.h"
-#include "Runtime/Persistence/Serialize/BinaryWriteTransfer.h"
-#include "Runtime/Persistence/Serialize/MemoryCaches.h"
-#include "Runtime/Persistence/Serialize/SerializeUtility.h"
-#include "Runtime/Persistence/Serialize/TypeTree.h"
-#include "Runtime/Persistence/Serialize/TypeTreeReadTransfer.h"
+#include "Runtime/Foundation/Serialize/BinaryReadTransfer.h"
+#include "Runtime/Foundation/Serialize/BinaryWriteTransfer.h"
+#include "Runtime/Foundation/Serialize/MemoryCaches.h"
+#include "Runtime/Objects/SerializeUtility.h"
+#include "Runtime/Foundation/Serialize/TypeTree.h"
+#include "Runtime/Foundation/Serialize/TypeTreeReadTransfer.h"
 #include "Runtime/Shell/PlayerSettings.h"
 #include "Runtime/Shell/Tests/SettingsTestSupport.h"
 #include "Tools/SerializedFile/ByteWriter.h"

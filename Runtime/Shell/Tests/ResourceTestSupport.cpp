@@ -5,10 +5,10 @@
 
 #include "Runtime/Foundation/Files/FileUtilities.h"
 #include "Runtime/Objects/BaseObject.h"
-#include "Runtime/Objects/ObjectInternals.h"
-#include "Runtime/Persistence/FileSystem/FileSystem.h"
+#include "Runtime/Objects/InstanceIDMap.h"
+#include "Runtime/Foundation/Files/FileSystem.h"
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
-#include "Runtime/Persistence/Serialize/TransferFunctions.h"
+#include "Runtime/Foundation/Serialize/TransferFunctions.h"
 
 std::vector<int32_t>& resourcetest::LoadedLog()
 {

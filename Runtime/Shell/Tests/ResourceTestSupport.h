@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "Runtime/Objects/NamedObject.h"
-#include "Runtime/Persistence/Serialize/TransferProtocol.h"
+#include "Runtime/Foundation/Serialize/TransferProtocol.h"
 #include "Tools/SerializedFile/SerializedFileWriter.h"
 
 // The test classes of the resource tests: a named asset that records its

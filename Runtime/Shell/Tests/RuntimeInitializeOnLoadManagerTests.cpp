@@ -7,8 +7,8 @@
 #include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Persistence/Loading/AwakeFromLoadQueue.h"
-#include "Runtime/Persistence/Serialize/BinaryReadTransfer.h"
-#include "Runtime/Persistence/Serialize/BinaryWriteTransfer.h"
+#include "Runtime/Foundation/Serialize/BinaryReadTransfer.h"
+#include "Runtime/Foundation/Serialize/BinaryWriteTransfer.h"
 #include "Runtime/Shell/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Shell/Tests/SettingsTestSupport.h"
 

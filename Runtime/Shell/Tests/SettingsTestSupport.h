@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Runtime/Persistence/Serialize/BinaryReadTransfer.h"
-#include "Runtime/Persistence/Serialize/BinaryWriteTransfer.h"
+#include "Runtime/Foundation/Serialize/BinaryReadTransfer.h"
+#include "Runtime/Foundation/Serialize/BinaryWriteTransfer.h"
 
 // Writes one settings object in the binary form and reads the bytes into
 // another. True when the read took exactly what was written.

@@ -9,8 +9,8 @@
 #include "Runtime/Shell/CrashFilter.h"
 #include "Runtime/Shell/CrashReporter.h"
 #include "Runtime/Shell/ProcessCommandLine.h"
-#include "Runtime/Shell/SignalSafe.h"
-#include "Runtime/Shell/SingleInstance.h"
+#include "Runtime/Shell/Linux/SignalSafe.h"
+#include "Runtime/Shell/Linux/SingleInstance.h"
 #include "Runtime/Shell/SystemInfo.h"
 #include "Runtime/Shell/Tests/ShellTestProcesses.h"
 

@@ -9,8 +9,8 @@
 #include "Runtime/Foundation/Files/FileStream.h"
 #include "Runtime/Foundation/Files/FileUtilities.h"
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
-#include "Runtime/Persistence/FileSystem/FileHandler.h"
-#include "Runtime/Persistence/FileSystem/Tests/TemporaryFolder.h"
+#include "Runtime/Foundation/Files/FileHandler.h"
+#include "Runtime/Foundation/Files/Tests/TemporaryFolder.h"
 
 namespace
 {

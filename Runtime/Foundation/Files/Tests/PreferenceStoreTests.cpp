@@ -4,7 +4,7 @@
 #include <string>
 
 #include "Runtime/Foundation/Files/PreferenceStore.h"
-#include "Runtime/Persistence/FileSystem/Tests/TemporaryFolder.h"
+#include "Runtime/Foundation/Files/Tests/TemporaryFolder.h"
 
 namespace
 {

@@ -4,10 +4,10 @@
 
 #include "Runtime/Landscape/Wind/WindZone.h"
 #include "Runtime/Objects/Behaviour.h"
-#include "Runtime/Persistence/Serialize/BinaryReadTransfer.h"
-#include "Runtime/Persistence/Serialize/BinaryWriteTransfer.h"
-#include "Runtime/Persistence/Serialize/TypeTree.h"
-#include "Runtime/Persistence/Serialize/TypeTreeBuildTransfer.h"
+#include "Runtime/Foundation/Serialize/BinaryReadTransfer.h"
+#include "Runtime/Foundation/Serialize/BinaryWriteTransfer.h"
+#include "Runtime/Foundation/Serialize/TypeTree.h"
+#include "Runtime/Foundation/Serialize/TypeTreeBuildTransfer.h"
 #include "Runtime/Rendering/Tests/TypeSystemTestEnvironment.h"
 
 namespace

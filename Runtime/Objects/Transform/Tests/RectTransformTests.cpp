@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "Runtime/Foundation/Utilities/CRC32.h"
-#include "Runtime/Mono/ScriptingBackend.h"
+#include "Runtime/Foundation/Scripting/ScriptingBackend.h"
 #include "Runtime/Objects/Tests/ObjectTestEnvironment.h"
 #include "Runtime/Objects/Transform/Tests/RectTransformTestSupport.h"
 #include "Runtime/Objects/Transform/Tests/TransformTestSupport.h"

@@ -8,9 +8,9 @@
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/Objects/Transform/Tests/RectTransformTestSupport.h"
 #include "Runtime/Objects/Transform/Tests/TransformTestSupport.h"
-#include "Runtime/Persistence/Serialize/SerializeUtility.h"
-#include "Runtime/Persistence/Serialize/TransferFunctions.h"
-#include "Runtime/Persistence/Serialize/TypeTreeReadTransfer.h"
+#include "Runtime/Objects/SerializeUtility.h"
+#include "Runtime/Foundation/Serialize/TransferFunctions.h"
+#include "Runtime/Foundation/Serialize/TypeTreeReadTransfer.h"
 
 namespace
 {

@@ -6,7 +6,7 @@
 #include "Runtime/Foundation/Threads/CurrentThread.h"
 #include "Runtime/Persistence/Archive/ArchiveConverter.h"
 #include "Runtime/Persistence/Archive/Tests/ArchiveTestSupport.h"
-#include "Runtime/Persistence/FileSystem/Tests/TemporaryFolder.h"
+#include "Runtime/Foundation/Files/Tests/TemporaryFolder.h"
 
 namespace
 {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "Runtime/Persistence/Archive/ArchiveFormat.h"
-#include "Runtime/Persistence/FileSystem/MemoryFile.h"
+#include "Runtime/Foundation/Files/MemoryFile.h"
 
 namespace
 {

@@ -5,14 +5,14 @@
 
 #include "Runtime/Foundation/Files/FileUtilities.h"
 #include "Runtime/Objects/BaseObject.h"
-#include "Runtime/Objects/ObjectInternals.h"
-#include "Runtime/Persistence/FileSystem/FileSystem.h"
-#include "Runtime/Persistence/FileSystem/Tests/TemporaryFolder.h"
+#include "Runtime/Objects/InstanceIDMap.h"
+#include "Runtime/Foundation/Files/FileSystem.h"
+#include "Runtime/Foundation/Files/Tests/TemporaryFolder.h"
 #include "Runtime/Persistence/Loading/AwakeFromLoadQueue.h"
-#include "Runtime/Persistence/Serialize/SerializeUtility.h"
+#include "Runtime/Objects/SerializeUtility.h"
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
-#include "Runtime/Persistence/Serialize/TransferFunctions.h"
-#include "Runtime/Persistence/Serialize/TypeTree.h"
+#include "Runtime/Foundation/Serialize/TransferFunctions.h"
+#include "Runtime/Foundation/Serialize/TypeTree.h"
 #include "Tools/SerializedFile/ByteWriter.h"
 
 bool LoadTestThing::s_WithExtraField = false;

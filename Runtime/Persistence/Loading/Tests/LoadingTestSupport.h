@@ -13,7 +13,7 @@
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/TextAsset.h"
 #include "Runtime/Objects/TypeRegistry.h"
-#include "Runtime/Persistence/Serialize/TransferProtocol.h"
+#include "Runtime/Foundation/Serialize/TransferProtocol.h"
 #include "Runtime/Rendering/Textures/Texture.h"
 #include "Tools/SerializedFile/SerializedFileWriter.h"
 

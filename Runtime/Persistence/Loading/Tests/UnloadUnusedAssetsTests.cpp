@@ -11,12 +11,11 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Objects/InstanceIDMap.h"
-#include "Runtime/Objects/ObjectInternals.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Persistence/Loading/AssetReferenceStorage.h"
 #include "Runtime/Persistence/Loading/Tests/LoadingTestSupport.h"
 #include "Runtime/Persistence/Loading/UnloadUnusedAssets.h"
-#include "Runtime/Persistence/Serialize/RemapTransfer.h"
+#include "Runtime/Foundation/Serialize/RemapTransfer.h"
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
 

@@ -5,15 +5,15 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Objects/BaseObject.h"
-#include "Runtime/Objects/ObjectInternals.h"
+#include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Persistence/Loading/Tests/LoadingTestSupport.h"
 #include "Runtime/Persistence/Preload/LoadObjectsOperation.h"
 #include "Runtime/Persistence/Preload/PreloadQueue.h"
 #include "Runtime/Persistence/Preload/Tests/PreloadTestSupport.h"
 #include "Runtime/Persistence/Preload/UnloadOperations.h"
-#include "Runtime/Persistence/Serialize/SerializeUtility.h"
+#include "Runtime/Objects/SerializeUtility.h"
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
-#include "Runtime/Persistence/Serialize/TypeTree.h"
+#include "Runtime/Foundation/Serialize/TypeTree.h"
 #include "Tools/SerializedFile/ByteWriter.h"
 
 namespace

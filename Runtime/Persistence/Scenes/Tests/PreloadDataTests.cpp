@@ -5,9 +5,9 @@
 
 #include "Runtime/Persistence/Scenes/PreloadData.h"
 #include "Runtime/Persistence/Scenes/Tests/SceneTestSupport.h"
-#include "Runtime/Persistence/Serialize/RemapTransfer.h"
-#include "Runtime/Persistence/Serialize/SerializeUtility.h"
-#include "Runtime/Persistence/Serialize/TypeTree.h"
+#include "Runtime/Foundation/Serialize/RemapTransfer.h"
+#include "Runtime/Objects/SerializeUtility.h"
+#include "Runtime/Foundation/Serialize/TypeTree.h"
 
 namespace
 {

@@ -8,7 +8,7 @@
 #include "Runtime/Objects/GameObjectCreation.h"
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Objects/MessageIdentifier.h"
-#include "Runtime/Objects/ObjectInternals.h"
+#include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/Tests/TypeSystemTestSetup.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Persistence/Preload/PreloadQueue.h"

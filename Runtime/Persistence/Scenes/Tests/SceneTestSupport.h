@@ -12,8 +12,8 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Persistence/Loading/Tests/LoadingTestSupport.h"
 #include "Runtime/Persistence/Scenes/SceneManager.h"
-#include "Runtime/Rendering/Lights/LightmapSettings.h"
-#include "Runtime/Rendering/Lights/RenderSettings.h"
+#include "Runtime/Rendering/Lighting/LightmapSettings.h"
+#include "Runtime/Rendering/Lighting/RenderSettings.h"
 
 // The occlusion culling settings of slot 25: the player has no occlusion
 // module yet, so the tests register this class under the engine's name and id

@@ -6,11 +6,11 @@
 
 #include "Runtime/Foundation/Files/AsyncReadManager.h"
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
-#include "Runtime/Persistence/FileSystem/Tests/TemporaryFolder.h"
-#include "Runtime/Persistence/Serialize/BlockCacheReader.h"
-#include "Runtime/Persistence/Serialize/BlockCacheWriter.h"
+#include "Runtime/Foundation/Files/Tests/TemporaryFolder.h"
+#include "Runtime/Foundation/Serialize/BlockCacheReader.h"
+#include "Runtime/Foundation/Serialize/BlockCacheWriter.h"
 #include "Runtime/Persistence/Serialize/FileCacheReader.h"
-#include "Runtime/Persistence/Serialize/MemoryCaches.h"
+#include "Runtime/Foundation/Serialize/MemoryCaches.h"
 #include "Runtime/Persistence/Serialize/ResourceImage.h"
 
 namespace

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Objects/BaseObject.h"
-#include "Runtime/Persistence/Serialize/TransferFunctions.h"
+#include "Runtime/Foundation/Serialize/TransferFunctions.h"
 
 class OldFieldNameTable;
 

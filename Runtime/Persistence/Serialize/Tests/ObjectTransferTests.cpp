@@ -13,9 +13,11 @@
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/TextAsset.h"
 #include "Runtime/Objects/Transform/Transform.h"
-#include "Runtime/Persistence/Serialize/OldFieldNames.h"
-#include "Runtime/Persistence/Serialize/SerializeUtility.h"
-#include "Runtime/Persistence/Serialize/TransferFunctions.h"
+#include "Runtime/Foundation/Serialize/OldFieldNames.h"
+#include "Runtime/Persistence/Serialize/EngineTypeConversions.h"
+#include "Runtime/Persistence/Serialize/DescendantFieldRenames.h"
+#include "Runtime/Objects/SerializeUtility.h"
+#include "Runtime/Foundation/Serialize/TransferFunctions.h"
 #include "Runtime/Persistence/Serialize/Tests/GuidedReadTestSupport.h"
 
 namespace

@@ -6,7 +6,7 @@
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Persistence/Loading/Tests/LoadingTestSupport.h"
 #include "Runtime/Persistence/Serialize/SerializedFile.h"
-#include "Runtime/Persistence/Serialize/TypeTree.h"
+#include "Runtime/Foundation/Serialize/TypeTree.h"
 #include "Tools/SerializedFile/ByteWriter.h"
 #include "Tools/SerializedFile/DefectiveSerializedFiles.h"
 #include "Tools/SerializedFile/TypeTreeBuilder.h"

@@ -12,7 +12,7 @@
 #include "Runtime/Persistence/Serialize/BlobWrite.h"
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
 #include "Runtime/Persistence/Serialize/StreamingInfo.h"
-#include "Runtime/Persistence/Serialize/TransferFunctions.h"
+#include "Runtime/Foundation/Serialize/TransferFunctions.h"
 
 // Never registered: its pointers name "[UNREGISTERED]".
 class SampleTarget;

@@ -6,10 +6,11 @@
 
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Persistence/Serialize/OldFieldNames.h"
+#include "Runtime/Foundation/Serialize/OldFieldNames.h"
+#include "Runtime/Persistence/Serialize/EngineTypeConversions.h"
 #include "Runtime/Persistence/Serialize/StreamingInfo.h"
-#include "Runtime/Persistence/Serialize/TransferFunctions.h"
-#include "Runtime/Persistence/Serialize/TransferVector.h"
+#include "Runtime/Foundation/Serialize/TransferFunctions.h"
+#include "Runtime/Foundation/Serialize/TransferVector.h"
 #include "Runtime/Persistence/Serialize/Tests/GuidedReadTestSupport.h"
 
 class GuidedTarget;

@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "Runtime/Persistence/Serialize/BinaryReadTransfer.h"
-#include "Runtime/Persistence/Serialize/BinaryWriteTransfer.h"
-#include "Runtime/Persistence/Serialize/TypeTree.h"
-#include "Runtime/Persistence/Serialize/TypeTreeBuildTransfer.h"
+#include "Runtime/Foundation/Serialize/BinaryReadTransfer.h"
+#include "Runtime/Foundation/Serialize/BinaryWriteTransfer.h"
+#include "Runtime/Foundation/Serialize/TypeTree.h"
+#include "Runtime/Foundation/Serialize/TypeTreeBuildTransfer.h"
 #include "Runtime/Rendering/Renderers/SortingGroup.h"
 #include "Runtime/Rendering/Tests/TypeSystemTestEnvironment.h"
 

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstdint>
+
+// How the stream transfers store a persistent pointer: with transfer option
+// 1 (data of a serialized file) as the (file id, path id) that the
+// serialized-file registry gives for the instance id, relative to the file
+// being read or written; otherwise as the instance id followed by 8 zero bytes.
+int32_t InstanceIDFromStoredReference(int32_t fileID, int64_t pathID);
+void StoredReferenceFromInstanceID(int32_t instanceID, int32_t& fileID, int64_t& pathID);
+
+// The registry's mapping between stored references and instance ids,
+// installed by the serialized-file code at start-up. Without it a stored
+// reference names no object (0) and an instance id is stored as (0, 0).
+struct PersistentReferenceMapping
+{
+    int32_t (*instanceIDFromStoredReference)(int32_t fileID, int64_t pathID) = nullptr;
+    void (*storedReferenceFromInstanceID)(int32_t instanceID, int32_t& fileID, int64_t& pathID) = nullptr;
+};
+void SetPersistentReferenceMapping(const PersistentReferenceMapping& mapping);

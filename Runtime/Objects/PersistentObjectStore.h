@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Runtime/Foundation/Strings/String.h"
+
+class Object;
+struct SerializedObjectIdentifier;
+
+// How an object leaves the persistent store's care.
+enum ForgetInstanceIDMode : int32_t
+{
+    kForgetUnloaded = 0,
+    // The object was destroyed: it may not be loaded from its file again.
+    kForgetDestroyed = 1,
+};
+
+// What the object model asks of the registry of serialized files: loading an
+// object by its instance id and mapping ids to files. The persistence layer
+// installs its registry when it starts; without one nothing is persistent.
+class PersistentObjectStore
+{
+public:
+    virtual int32_t GetInstanceIDFromPathAndFileID(const String& path, int64_t localIdentifierInFile) = 0;
+    virtual void InstanceIDFromFileAndLocalID(const SerializedObjectIdentifier& identifier, int32_t& outInstanceID) = 0;
+    virtual void GetFileAndLocalID(const Object* object, SerializedObjectIdentifier& out) = 0;
+    virtual bool IsObjectAvailable(int32_t instanceID) = 0;
+    virtual void ForgetInstanceID(int32_t instanceID, ForgetInstanceIDMode mode) = 0;
+    virtual Object* LoadByInstanceID(int32_t instanceID) = 0;
+    // From a loading thread: the object, created from its file when needed.
+    virtual Object* LoadObjectThreaded(int32_t instanceID) = 0;
+    // The object while its load is still pending, or null.
+    virtual Object* FindLoadingObject(int32_t instanceID) = 0;
+    // 0 when the whole file was loaded.
+    virtual int LoadFileCompletely(const String& path) = 0;
+
+protected:
+    ~PersistentObjectStore() = default;
+};
+
+// The store is reached through a getter so that it can be made on first use.
+using PersistentObjectStoreGetter = PersistentObjectStore* (*)();
+void SetPersistentObjectStoreGetter(PersistentObjectStoreGetter getter);
+// The installed store; without one, a store that holds nothing (no object
+// loads, no id maps to a file).
+PersistentObjectStore& GetPersistentObjectStore();

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Runtime/Foundation/Scripting/ScriptingTypes.h"
+#include "Runtime/Foundation/Strings/String.h"
+
+class Component;
+class MonoScript;
+class Object;
+struct TypeDescriptor;
+
+// Whether a script's class can back a script behaviour. Every negative value
+// not named here means the class does not derive from MonoBehaviour.
+enum ScriptTypeStatus : int32_t
+{
+    kScriptTypeUsable = 0,
+    kScriptTypeNotCompiled = -1, // not compiled yet, or no type information
+    kScriptTypeNotMonoBehaviour = -2,
+    kScriptTypeClassNameMismatch = -3, // the file name does not match the class
+    kScriptTypeAbstract = -4,
+    kScriptTypeInterface = -5,
+    kScriptTypeGeneric = -6,
+};
+
+// What the code beneath the scripting layer asks of script behaviours
+// (MonoBehaviour) and of their scripts. The scripting layer installs its
+// interface at start-up; without it there are no script behaviours: the
+// type is null and every query answers null, empty or false.
+class ScriptBehaviourInterface
+{
+public:
+    // The engine type of script behaviours.
+    virtual const TypeDescriptor* GetBehaviourType() const { return nullptr; }
+    // A script behaviour's managed class; null for any other object.
+    virtual ScriptingClassPtr GetBehaviourClass(const Object& object) const;
+    // The class name and "Namespace.ClassName" of a script behaviour's script.
+    virtual String GetBehaviourScriptClassName(const Object& behaviour) const;
+    virtual String GetBehaviourFullClassName(const Object& behaviour) const;
+    // Binds a script behaviour just added to a game object to its script, or
+    // to the class when there is no script.
+    virtual void BindBehaviour(Component& behaviour, MonoScript* script, ScriptingClassPtr klass) const;
+    // The managed class the scripting manager maps an engine type to.
+    virtual ScriptingClassPtr GetClassForNativeType(const TypeDescriptor* type) const;
+    // Scripts of the script cache, by class and by class name; null when none.
+    virtual MonoScript* FindScriptOfClass(ScriptingClassPtr klass) const;
+    virtual MonoScript* FindScriptByClassName(const char* className) const;
+
+    // A script's class, class name, status, editor-folder flag and asset name.
+    virtual ScriptingClassPtr GetScriptClass(const MonoScript& script) const;
+    virtual String GetScriptClassName(const MonoScript& script) const;
+    virtual ScriptTypeStatus GetScriptTypeStatus(const MonoScript& script) const;
+    virtual bool IsEditorScript(const MonoScript& script) const;
+    virtual const char* GetScriptName(const MonoScript& script) const;
+
+protected:
+    ~ScriptBehaviourInterface() = default;
+};
+
+// Null restores the interface without script behaviours.
+void SetScriptBehaviourInterface(const ScriptBehaviourInterface* scripts);
+const ScriptBehaviourInterface& GetScriptBehaviourInterface();
+
+// The managed class of a script behaviour, null for another object or null.
+inline ScriptingClassPtr GetScriptBehaviourClass(const Object* object)
+{
+    return object != nullptr ? GetScriptBehaviourInterface().GetBehaviourClass(*object) : nullptr;
+}
+// Whether the object is a script behaviour.
+bool IsScriptBehaviour(const Object* object);

@@ -1,0 +1,13 @@
+#include "Runtime/Rendering/Camera/GUILayer.h"
+
+#include "Runtime/Objects/CoreClassRegistration.h"
+
+void GUILayer::RegisterClass(TypeRegistry& registry)
+{
+    RegisterObjectClass<GUILayer>(registry, {92, "GUILayer"});
+}
+
+namespace
+{
+[[maybe_unused]] const int s_Provided = (ProvideCoreClassRegistration(kCoreClassGUILayer, &GUILayer::RegisterClass), 0);
+} // namespace

@@ -1,0 +1,14 @@
+#include "Runtime/Rendering/Lighting/LightProbes.h"
+
+#include "Runtime/Objects/CoreClassRegistration.h"
+
+void LightProbes::RegisterClass(TypeRegistry& registry)
+{
+    RegisterObjectClass<LightProbes>(registry, {258, "LightProbes"});
+}
+
+namespace
+{
+[[maybe_unused]] const int s_Provided =
+    (ProvideCoreClassRegistration(kCoreClassLightProbes, &LightProbes::RegisterClass), 0);
+} // namespace

@@ -1,0 +1,30 @@
+// The services the rendering code fills in for the player shell beneath it.
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Rendering/Mesh/Mesh.h"
+#include "Runtime/Rendering/Mesh/MeshFilter.h"
+#include "Runtime/Rendering/Renderers/MeshRenderer.h"
+#include "Runtime/Rendering/Shaders/DefaultPrimitiveMaterial.h"
+#include "Runtime/Rendering/Textures/Texture2D.h"
+#include "Runtime/Shell/BuiltinResourceManager.h"
+#include "Runtime/Shell/GameObjectFactory.h"
+#include "Runtime/Shell/PlayerSettings.h"
+
+namespace
+{
+void SetUpPrimitiveRendering(GameObject& primitive, const char* meshResourceName)
+{
+    if (MeshFilter* filter = primitive.FindComponent<MeshFilter>())
+        filter->SetSharedMesh(
+            ObjectCast<Mesh>(GetBuiltinResourceManager().GetResource(TypeOf<Mesh>(), meshResourceName)));
+    if (MeshRenderer* renderer = ObjectCast<MeshRenderer>(primitive.FindComponent<Renderer>()))
+        renderer->SetMaterialAtIndex(GetDefaultPrimitiveMaterial(), 0);
+}
+
+Texture* ResolveSettingsTexture(int32_t instanceID)
+{
+    return ObjectCast<Texture2D>(ResolvePPtr(instanceID));
+}
+
+[[maybe_unused]] const int s_Installed =
+    (SetPrimitiveRenderingSetUp(&SetUpPrimitiveRendering), SetSettingsTextureResolver(&ResolveSettingsTexture), 0);
+} // namespace

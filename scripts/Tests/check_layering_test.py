@@ -1,0 +1,151 @@
+#!/usr/bin/env python3
+"""Tests of scripts/check-layering: the tree passes, and each kind of edge
+against the layering fails, in a copy of the tree and in small fixtures."""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import textwrap
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.abspath(os.path.join(HERE, "..", ".."))
+CHECK = os.path.join(ROOT, "scripts", "check-layering")
+
+
+def run_check(root):
+    result = subprocess.run([sys.executable, CHECK, "--root", root], capture_output=True, text=True)
+    return result.returncode, result.stdout
+
+
+def write(root, path, text):
+    full = os.path.join(root, path)
+    os.makedirs(os.path.dirname(full), exist_ok=True)
+    with open(full, "w", encoding="utf-8") as f:
+        f.write(textwrap.dedent(text))
+
+
+class TreeTest(unittest.TestCase):
+    def test_the_tree_passes(self):
+        code, out = run_check(ROOT)
+        self.assertEqual(code, 0, out)
+
+    def test_an_upward_include_in_a_copy_of_the_tree_fails(self):
+        with tempfile.TemporaryDirectory() as temp:
+            shutil.copy(os.path.join(ROOT, "CMakeLists.txt"), temp)
+            for folder in ("Runtime", "modules", "Player", "Tools"):
+                if os.path.isdir(os.path.join(ROOT, folder)):
+                    shutil.copytree(os.path.join(ROOT, folder), os.path.join(temp, folder))
+            exceptions = os.path.join(ROOT, "scripts", "layering-exceptions.txt")
+            if os.path.exists(exceptions):
+                os.makedirs(os.path.join(temp, "scripts"))
+                shutil.copy(exceptions, os.path.join(temp, "scripts"))
+            code, out = run_check(temp)
+            self.assertEqual(code, 0, out)
+            victim = os.path.join(temp, "Runtime", "Foundation", "Memory", "MemoryLabel.h")
+            with open(victim, "a", encoding="utf-8") as f:
+                f.write('#include "Runtime/Shell/PlayerSettings.h"\n')
+            code, out = run_check(temp)
+            self.assertEqual(code, 1)
+            self.assertIn("Runtime/Foundation/Memory/MemoryLabel.h", out)
+            self.assertIn("Foundation is below Shell", out)
+            self.assertEqual(len(out.splitlines()), 1, out)
+
+
+class FixtureTest(unittest.TestCase):
+    """A three-area tree (Foundation < Objects < Rendering) with one file per
+    case; each case adds one include and expects the check's verdict."""
+
+    def make_tree(self, temp, rendering_uses="Foundation Objects"):
+        write(temp, "CMakeLists.txt", """\
+            set(SORVI_AREAS
+              Runtime/Foundation
+              Runtime/Objects
+              Runtime/Rendering
+            )
+            """)
+        write(temp, "Runtime/Foundation/CMakeLists.txt", "sorvi_area(Foundation LINK m)\n")
+        write(temp, "Runtime/Objects/CMakeLists.txt", "sorvi_area(Objects USES Foundation)\n")
+        write(temp, "Runtime/Rendering/CMakeLists.txt", f"sorvi_area(Rendering USES {rendering_uses} TEST_LINK x)\n")
+        write(temp, "Runtime/Foundation/Base.h", "#pragma once\n")
+        write(temp, "Runtime/Foundation/Tests/FoundationSupport.h", "#pragma once\n")
+        write(temp, "Runtime/Objects/Object.h", '#include "Runtime/Foundation/Base.h"\n')
+        write(temp, "Runtime/Objects/Tests/ObjectSupport.h", "#pragma once\n")
+        write(temp, "Runtime/Objects/ObjectInternals.h", "#pragma once\n")
+        write(temp, "Runtime/Rendering/Shaders/Shader.h", '#include "Runtime/Objects/Object.h"\n')
+        write(temp, "Tools/Writer.h", '#include "Runtime/Rendering/Shaders/Shader.h"\n')
+
+    CASES = [
+        # (file, included, passes, expected text)
+        ("Runtime/Objects/Extra.cpp", "Runtime/Foundation/Base.h", True, ""),
+        ("Runtime/Rendering/Mesh/Mesh.cpp", "Runtime/Rendering/Shaders/Shader.h", True, ""),
+        ("Runtime/Foundation/Extra.cpp", "Runtime/Objects/Object.h", False, "Foundation is below Objects"),
+        ("Runtime/Objects/Tests/ExtraTests.cpp", "Runtime/Rendering/Shaders/Shader.h", False,
+         "Objects is below Rendering"),
+        ("Runtime/Objects/Extra.cpp", "Runtime/Objects/Tests/ObjectSupport.h", False, "test support outside a test"),
+        ("Runtime/Objects/Tests/ExtraTests.cpp", "Runtime/Foundation/Tests/FoundationSupport.h", True, ""),
+        ("Runtime/Foundation/Tests/ExtraTests.cpp", "Runtime/Objects/Tests/ObjectSupport.h", False,
+         "Foundation is below Objects"),
+        ("Runtime/Objects/Tests/ExtraTests.cpp", "Tools/Writer.h", True, ""),
+        ("Runtime/Objects/Extra.cpp", "Tools/Writer.h", False, "Objects is below Tools"),
+        ("Runtime/Objects/Extra.cpp", "Runtime/Objects/Object.h", True, ""),
+        ("Runtime/Objects/Extra.cpp", "Runtime/Objects/ObjectInternals.h", True, ""),
+        ("Runtime/Rendering/Extra.cpp", "Runtime/Objects/ObjectInternals.h", False, "private to Objects"),
+        ("Runtime/Objects/Extra.cpp", "system/not/an/area.h", True, ""),
+    ]
+
+    def test_each_kind_of_include(self):
+        for path, included, passes, expected in self.CASES:
+            with self.subTest(path=path, included=included), tempfile.TemporaryDirectory() as temp:
+                self.make_tree(temp)
+                code, out = run_check(temp)
+                self.assertEqual(code, 0, out)
+                write(temp, path, f'#include <vector>\n  #  include "{included}"\n')
+                code, out = run_check(temp)
+                self.assertEqual(code, 0 if passes else 1, out)
+                if expected:
+                    self.assertIn(f"{path}:2: includes {included}", out)
+                    self.assertIn(expected, out)
+
+    def test_an_undeclared_lower_area_fails(self):
+        with tempfile.TemporaryDirectory() as temp:
+            self.make_tree(temp, rendering_uses="Objects")
+            code, out = run_check(temp)
+            self.assertEqual(code, 0, out)
+            write(temp, "Runtime/Rendering/Shaders/Shader.h", '#include "Runtime/Foundation/Base.h"\n')
+            code, out = run_check(temp)
+            self.assertEqual(code, 1)
+            self.assertIn("Rendering does not declare USES Foundation", out)
+
+    def test_listed_exceptions_pass_only_for_tests_and_only_while_they_exist(self):
+        upward = ("Runtime/Objects/Tests/ExtraTests.cpp", "Runtime/Rendering/Shaders/Shader.h")
+        cases = [
+            # (listed line, file written, passes, expected text)
+            (" ".join(upward), upward, True, ""),
+            (" ".join(upward), None, False, "no longer includes Runtime/Rendering/Shaders/Shader.h"),
+            ("Runtime/Objects/Extra.cpp Runtime/Rendering/Shaders/Shader.h",
+             ("Runtime/Objects/Extra.cpp", "Runtime/Rendering/Shaders/Shader.h"), False, "only a test"),
+        ]
+        for listed, written, passes, expected in cases:
+            with self.subTest(listed=listed, written=written), tempfile.TemporaryDirectory() as temp:
+                self.make_tree(temp)
+                write(temp, "scripts/layering-exceptions.txt", "# known\n" + listed + "\n")
+                if written:
+                    write(temp, written[0], f'#include "{written[1]}"\n')
+                code, out = run_check(temp)
+                self.assertEqual(code, 0 if passes else 1, out)
+                self.assertIn(expected, out)
+
+    def test_uses_must_name_lower_known_areas(self):
+        for uses, expected in [("Foundation Objects Rendering", "USES Rendering, which is not below Rendering"),
+                               ("Foundation Objects Audio", "USES names an unknown area Audio")]:
+            with self.subTest(uses=uses), tempfile.TemporaryDirectory() as temp:
+                self.make_tree(temp, rendering_uses=uses)
+                code, out = run_check(temp)
+                self.assertEqual(code, 1)
+                self.assertIn(expected, out)
+
+
+if __name__ == "__main__":
+    unittest.main()
