@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Rendering/Image/Image.h"
-#include "Runtime/Rendering/Lights/LightmapSettings.h"
+#include "Runtime/Rendering/Lighting/LightmapSettings.h"
 
 namespace
 {
