@@ -151,7 +151,12 @@ GfxDevice::GfxDevice(MemoryLabel label) : m_MemoryLabel(label), m_PendingFences(
 
 GfxDevice::~GfxDevice()
 {
-    DynamicBatchFlush();
+    // Jobs may still write into mapped buffers and chunks: wait for them (the
+    // derived device that could end the writes is already gone).
+    for (DynamicBatchChannel& channel : m_JobChannels)
+        WaitForJobGroup(channel.fence);
+    if (m_PendingJobChunk.pending)
+        WaitForJobGroup(m_PendingJobChunk.fence);
     DestroyDynamicGeometryBuffer();
     DestroyImmediateModeState(m_Immediate);
     m_Immediate = nullptr;
@@ -376,25 +381,6 @@ void GfxDevice::DestroyGpuProgram(GpuProgram* program)
 {
     delete program;
 }
-
-// Dynamic batching of meshes and job-built batches.
-// STAND-IN: GfxDevice dynamic batching: no batcher; the calls are accepted and draw nothing
-void GfxDevice::DynamicBatchDraw(DynamicBatchContext*, const DynamicBatchRecord*, int32_t) {}
-void GfxDevice::DynamicBatchBegin(DynamicBatchJobFunction, DynamicBatchJobFunction, DynamicBatchFenceCallback, void*,
-                                  int32_t, int32_t, DynamicGeometryChunkHandle*)
-{
-}
-void GfxDevice::DynamicBatchEndChannel(int32_t) {}
-void GfxDevice::DynamicBatchFlush() {}
-void GfxDevice::BeginDynamicBatching(uint32_t, const ChannelInfo*, int32_t, VertexDeclaration*, int32_t, int32_t,
-                                     int32_t)
-{
-}
-void GfxDevice::DynamicBatchMesh(const Matrix4x4f*, const DynamicBatchVertexSource*, int32_t, int32_t, const uint16_t*,
-                                 int32_t, uint32_t, int32_t)
-{
-}
-void GfxDevice::EndDynamicBatching(uint32_t) {}
 
 void GfxDevice::ReleasePendingObjects()
 {

@@ -213,8 +213,11 @@ struct GraphicsJobRecord
 using GraphicsJobFunction = void (*)(GraphicsJobRecord* record, void* userData);
 using NativePluginCallback = void (*)(int32_t eventID);
 using NativePluginCallbackWithData = void (*)(void* userData);
-using DynamicBatchJobFunction = void (*)(void* jobData, int32_t index);
-using DynamicBatchFenceCallback = void (*)(void* jobData);
+using DynamicBatchJobFunction = void (*)(void* jobData, unsigned index);
+using DynamicBatchCompletion = void (*)(void* jobData);
+struct JobGroupHandle;
+using DynamicBatchFenceCallback = void (*)(JobGroupHandle* fence);
+using DynamicBatchRecordJob = void (*)(void* record);
 
 // Where ReadbackImage writes: pixels of an image in memory (the caller's
 // image view), rows bottom-up as the device reads them.
