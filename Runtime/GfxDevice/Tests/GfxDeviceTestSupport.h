@@ -20,8 +20,24 @@ public:
 // built-in names with their flag bits, a fixed list of others, -1 for the rest.
 inline const char* const* TestPropertyNames()
 {
-    static const char* const names[] = {"",        "_Float",  "_Color", "_Matrix",  "_MainTex", "_Buffer",
-                                        "_Floats", "_Vector", "_Other", "_BumpMap", "_Cube",    nullptr};
+    static const char* const names[] = {"",
+                                        "_Float",
+                                        "_Color",
+                                        "_Matrix",
+                                        "_MainTex",
+                                        "_Buffer",
+                                        "_Floats",
+                                        "_Vector",
+                                        "_Other",
+                                        "_BumpMap",
+                                        "_Cube",
+                                        "sorvi_LODFadeArray",
+                                        "sorvi_ObjectToWorldArray",
+                                        "sorvi_WorldToObjectArray",
+                                        "sorvi_SpriteRendererColorArray",
+                                        "sorvi_SpriteFlipArray",
+                                        "sorvi_BaseInstanceID",
+                                        nullptr};
     return names;
 }
 
