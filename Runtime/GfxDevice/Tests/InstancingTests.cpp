@@ -90,6 +90,15 @@ protected:
         p.AddVectorParam("_Float", 0, 0, 0, 1, -1, nullptr);
         p.Finalize();
     }
+    InstancingLayout& BuildLayout(int32_t arraySize)
+    {
+        AddInstanceBuffer(m_Vertex, arraySize);
+        const GpuProgramParameters* stages[1] = {&m_Vertex};
+        m_Layout.Build(stages, 1);
+        return m_Layout;
+    }
+    GpuProgramParameters m_Vertex;
+    InstancingLayout m_Layout;
 };
 
 TEST_F(InstancingTest, LayoutTakesTheSmallestArrayOfThePass)
@@ -125,11 +134,7 @@ TEST_F(InstancingTest, LayoutTakesTheSmallestArrayOfThePass)
 
 TEST_F(InstancingTest, SixHundredInstancesDrawInThreeChunks)
 {
-    GpuProgramParameters vertex;
-    AddInstanceBuffer(vertex, 250);
-    const GpuProgramParameters* stages[1] = {&vertex};
-    InstancingLayout layout;
-    layout.Build(stages, 1);
+    InstancingLayout& layout = BuildLayout(250);
     TestNodes nodes(600);
     std::vector<RenderNodePair> pairs;
     for (int i = 0; i < 600; ++i)
@@ -147,11 +152,7 @@ TEST_F(InstancingTest, SixHundredInstancesDrawInThreeChunks)
 
 TEST_F(InstancingTest, TwoMeshesShareOneChunk)
 {
-    GpuProgramParameters vertex;
-    AddInstanceBuffer(vertex, 250);
-    const GpuProgramParameters* stages[1] = {&vertex};
-    InstancingLayout layout;
-    layout.Build(stages, 1);
+    InstancingLayout& layout = BuildLayout(250);
     TestNodes nodes(10);
     for (int i = 4; i < 10; ++i)
         nodes.nodes[size_t(i)].keys.meshKey = 2;
@@ -210,11 +211,7 @@ TEST_F(InstancingTest, LODFadeAndFilledInstanceArrays)
     EXPECT_FLOAT_EQ(EncodeInstanceLODFade(-0.4f), 0.4f);
     EXPECT_FLOAT_EQ(EncodeInstanceLODFade(0.0f), 0.0f);
 
-    GpuProgramParameters vertex;
-    AddInstanceBuffer(vertex, 250);
-    const GpuProgramParameters* stages[1] = {&vertex};
-    InstancingLayout layout;
-    layout.Build(stages, 1);
+    InstancingLayout& layout = BuildLayout(250);
     PropertySheetData defaults;
     const float grey[4] = {0.5f, 0.5f, 0.5f, 1.0f};
     defaults.AddProperty(kShaderPropVector, TestPropertyId("_Color"), grey, 0);
@@ -242,11 +239,7 @@ TEST_F(InstancingTest, LODFadeAndFilledInstanceArrays)
 
 TEST_F(InstancingTest, RendererSheetsMustMatchTheLayout)
 {
-    GpuProgramParameters vertex;
-    AddInstanceBuffer(vertex, 250);
-    const GpuProgramParameters* stages[1] = {&vertex};
-    InstancingLayout layout;
-    layout.Build(stages, 1);
+    InstancingLayout& layout = BuildLayout(250);
     const float value[4] = {};
     PropertySheetData ok;
     ok.AddProperty(kShaderPropVector, TestPropertyId("_Color"), value, 0);
