@@ -34,9 +34,10 @@ bool IsOpenGLApi(GraphicsApiKind api)
 bool OpenGLSupportsType(int32_t type)
 {
     const GraphicsCaps& caps = GetGraphicsCaps();
-    const int count = std::min(caps.openGLProgramTypeCount, 10);
+    // The program types the OpenGL device accepts (at most ten).
+    const int count = std::min(caps.gl.programKindCount, 10);
     for (int i = 0; i < count; ++i)
-        if (caps.openGLProgramTypes[i] == type)
+        if (caps.gl.programKinds[i] == type)
             return true;
     return false;
 }
