@@ -16,8 +16,6 @@ constexpr uint32_t kStaticBatchIndexLimit = 64000;
 constexpr uint32_t kDynamicBatchIndexLimit = 32000;
 constexpr uint32_t kDynamicBatchVertexLimit = 65535;
 
-const int kFormatSizes[4] = {4, 2, 1, 1};
-
 uint32_t CountedIndices(const SubMeshInfo& submesh, uint32_t stripExtra)
 {
     return submesh.indexCount + (submesh.topology == kTopologyTriangleStrip ? stripExtra : 0);
@@ -112,6 +110,12 @@ DynamicRun DynamicRunOf(MeshNodeSource& queue, const RenderNodePair* pairs, int3
 }
 } // namespace
 
+int32_t GetMeshChannelFormatSize(uint8_t format)
+{
+    static const int32_t sizes[5] = {4, 2, 1, 1, 4};
+    return format < 5 ? sizes[format] : 0;
+}
+
 const SubMeshInfo& ClampedSubMesh(const MeshNodeMeshData& mesh, int32_t subset)
 {
     const int32_t last = std::max(mesh.submeshCount - 1, 0);
@@ -136,7 +140,7 @@ bool IsBatchableVertexLayout(const MeshChannel channels[8])
             return false;
     int texCoordBytes = 0;
     for (int c = 3; c <= 6; ++c)
-        texCoordBytes += kFormatSizes[channels[c].format & 3] * channels[c].dimension;
+        texCoordBytes += GetMeshChannelFormatSize(channels[c].format) * channels[c].dimension;
     return texCoordBytes % 4 == 0;
 }
 

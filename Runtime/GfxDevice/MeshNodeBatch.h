@@ -22,7 +22,8 @@ struct SubMeshInfo
 };
 
 // One vertex channel: stream, byte offset, format (0 float, 1 half, 2 colour
-// bytes, 3 bytes), dimension (0 absent).
+// bytes, 3 bytes, 4 opaque 4-byte components), dimension (0 absent); the
+// mesh code's channel record has this layout.
 struct MeshChannel
 {
     uint8_t stream;
@@ -95,6 +96,8 @@ bool ChannelFormatsMatch(const MeshNodeMeshData& mesh, uint32_t channelMask, con
 // Bits 2 to 6 (colour, texture coordinates) with every bit between the lowest
 // and the highest set of them also set; other bits unchanged.
 uint32_t FillChannelMaskGaps(uint32_t channelMask);
+// Bytes of one component of a channel format (0 for an unknown format).
+int32_t GetMeshChannelFormatSize(uint8_t format);
 // The submesh a subset draws: the subset clamped to the last submesh.
 const SubMeshInfo& ClampedSubMesh(const MeshNodeMeshData& mesh, int32_t subset);
 

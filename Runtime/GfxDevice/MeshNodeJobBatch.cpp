@@ -49,7 +49,6 @@ struct JobBlockHeader
 // Default (format, dimension) of channels the batch writes for meshes without them.
 const MeshChannel kDefaultFormats[8] = {{0, 0, 0, 3}, {0, 0, 0, 3}, {0, 0, 2, 4}, {0, 0, 0, 2},
                                         {0, 0, 0, 2}, {0, 0, 0, 2}, {0, 0, 0, 2}, {0, 0, 0, 4}};
-const int kComponentSizes[4] = {4, 2, 1, 1};
 
 int32_t ComputeBatchChannelLayout(uint32_t meshChannels, const MeshChannel formats[8], uint32_t fillChannels,
                                   DynamicVertexLayout& layout)
@@ -66,7 +65,7 @@ int32_t ComputeBatchChannelLayout(uint32_t meshChannels, const MeshChannel forma
         layout.channels[c][1] = uint8_t(offset);
         layout.channels[c][2] = source.format;
         layout.channels[c][3] = source.dimension;
-        offset += kComponentSizes[source.format & 3] * source.dimension;
+        offset += GetMeshChannelFormatSize(source.format) * source.dimension;
     }
     layout.stride = offset;
     return offset;
