@@ -110,12 +110,6 @@ DynamicRun DynamicRunOf(MeshNodeSource& queue, const RenderNodePair* pairs, int3
 }
 } // namespace
 
-int32_t GetMeshChannelFormatSize(uint8_t format)
-{
-    static const int32_t sizes[5] = {4, 2, 1, 1, 4};
-    return format < 5 ? sizes[format] : 0;
-}
-
 const SubMeshInfo& ClampedSubMesh(const MeshNodeMeshData& mesh, int32_t subset)
 {
     const int32_t last = std::max(mesh.submeshCount - 1, 0);
@@ -131,17 +125,6 @@ uint32_t FillChannelMaskGaps(uint32_t mask)
     const int high = 31 - std::countl_zero(middle);
     const uint32_t filled = ((2u << high) - 1u) & ~((1u << low) - 1u);
     return mask | filled;
-}
-
-bool IsBatchableVertexLayout(const MeshChannel channels[8])
-{
-    for (int c : {0, 1, 7})
-        if (channels[c].dimension != 0 && channels[c].format != 0)
-            return false;
-    int texCoordBytes = 0;
-    for (int c = 3; c <= 6; ++c)
-        texCoordBytes += GetMeshChannelFormatSize(channels[c].format) * channels[c].dimension;
-    return texCoordBytes % 4 == 0;
 }
 
 bool CanDynamicBatchMesh(uint32_t mask, uint32_t vertexCount, const MeshNodeMeshData& mesh)
