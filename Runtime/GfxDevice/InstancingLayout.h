@@ -83,8 +83,8 @@ public:
     virtual void ApplySheet(GfxDevice& device, const PropertySheetData& sheet, bool shared) = 0;
 };
 
-// What instanced drawing reads of the nodes of a batch; the render-node queue
-// implements it.
+// What instanced drawing reads of the nodes of a batch; the owner of the
+// render nodes implements it.
 class InstancedNodeSource : public InstancedSheetApplier
 {
 public:
