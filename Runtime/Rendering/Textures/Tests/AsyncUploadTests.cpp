@@ -168,3 +168,25 @@ TEST(AsyncUploadRingBufferTest, SpansNeverWrapAndReleaseInOrder)
     ring.Release(40);
     EXPECT_EQ(a, ring.Allocate(128)); // empty again: the whole ring
 }
+
+TEST_F(AsyncUploadTest, NonPowerOfTwoStreamedTexturesAreConvertedBeforeTheUpload)
+{
+    GetGraphicsCaps().npot = 0;
+    std::string bytes(6 * 6 * 4, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(i % 4 == 3 ? 255 : i / 24 * 10); // rows of grey 0, 10, ... 50
+    m_Folder.Write("level.resource", bytes);
+    TextureHandle texture = StreamedTexture("Odd", 6, 0);
+    QueueAsyncUpload(*texture, 1);
+    EXPECT_GT(RoundsUntilComplete(*texture, 1), 0);
+    ASSERT_EQ(2u, device.uploads.size());
+    const CapturedUpload& scaled = device.uploads[0];
+    const CapturedUpload& padded = device.uploads[1];
+    EXPECT_EQ(texture->GetMainTextureID().m_ID, scaled.texture);
+    EXPECT_EQ(texture->GetUnscaledTextureID().m_ID, padded.texture);
+    EXPECT_EQ(8, scaled.width);
+    EXPECT_EQ(8, padded.height);
+    // The padded copy repeats the last row (grey 50) into rows 6 and 7.
+    EXPECT_EQ(50, padded.bytes[size_t(7 * 8 + 2) * 4]);
+    EXPECT_EQ(20, padded.bytes[size_t(2 * 8 + 7) * 4]);
+}
