@@ -8,7 +8,7 @@ class TypeRegistry;
 // with its whole mip chain. Registered as "CubemapArray", 188.
 class CubemapArray : public PixelBufferTexture
 {
-    SORVI_DECLARE_OBJECT_CLASS(CubemapArray, PixelBufferTexture)
+    SORVI_DECLARE_OBJECT_CLASS(CubemapArray, Texture)
     SORVI_DECLARE_OBJECT_SERIALIZE()
 
     CubemapArray(MemoryLabel label, ObjectCreationMode mode) : PixelBufferTexture(label, mode) {}

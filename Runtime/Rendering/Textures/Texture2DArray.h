@@ -8,7 +8,7 @@ class TypeRegistry;
 // one after the other in one buffer. Registered as "Texture2DArray", 187.
 class Texture2DArray : public PixelBufferTexture
 {
-    SORVI_DECLARE_OBJECT_CLASS(Texture2DArray, PixelBufferTexture)
+    SORVI_DECLARE_OBJECT_CLASS(Texture2DArray, Texture)
     SORVI_DECLARE_OBJECT_SERIALIZE()
 
     Texture2DArray(MemoryLabel label, ObjectCreationMode mode) : PixelBufferTexture(label, mode) {}

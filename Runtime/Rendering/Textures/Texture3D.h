@@ -8,7 +8,7 @@ class TypeRegistry;
 // other in one buffer. Registered as "Texture3D", 117.
 class Texture3D : public PixelBufferTexture
 {
-    SORVI_DECLARE_OBJECT_CLASS(Texture3D, PixelBufferTexture)
+    SORVI_DECLARE_OBJECT_CLASS(Texture3D, Texture)
     SORVI_DECLARE_OBJECT_SERIALIZE()
 
     Texture3D(MemoryLabel label, ObjectCreationMode mode) : PixelBufferTexture(label, mode) {}

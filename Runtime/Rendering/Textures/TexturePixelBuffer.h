@@ -58,10 +58,11 @@ uint64_t CalculateVolumeMipOffset(int width, int height, int depth, TextureForma
 
 // What the array, volume and cube-array kinds share: one flat pixel buffer,
 // the uploaded, readable and data-discarded flags, and the life cycle of their
-// device texture. Not a registered type: each kind registers itself under Texture.
+// device texture. Not a registered type: each kind declares Texture as its base.
 class PixelBufferTexture : public Texture
 {
 public:
+    using Super = Texture;
     PixelBufferTexture(MemoryLabel label, ObjectCreationMode mode) : Texture(label, mode) {}
     ~PixelBufferTexture() override;
 
