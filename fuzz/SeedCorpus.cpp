@@ -21,7 +21,11 @@
 #include "Runtime/Foundation/Serialize/TypeTree.h"
 #include "Runtime/Rendering/Image/DXTCompression.h"
 #include "Runtime/Rendering/Image/ImageCodecs.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Rendering/Mesh/Mesh.h"
+#include "Runtime/Rendering/Textures/CubemapArray.h"
+#include "Runtime/Rendering/Textures/Texture2DArray.h"
+#include "Runtime/Rendering/Textures/Texture3D.h"
 #include "Tools/SerializedFile/DefectiveSerializedFiles.h"
 #include "Tools/SerializedFile/SerializedFileWriter.h"
 #include "Tools/SerializedFile/TextureWriter.h"
@@ -530,6 +534,40 @@ bool WriteTextureSeeds()
     return ok;
 }
 
+// The array, volume and cube-array stored forms behind their kind selector,
+// written little-endian by the textures themselves.
+template <class T> Bytes StoredForm(T& texture)
+{
+    DynamicArray<uint8_t> written(kMemTempAlloc);
+    {
+        BinaryWriteTransfer writer(written, 0);
+        texture.TransferBinaryWrite(writer);
+    }
+    return Bytes(written.begin(), written.end());
+}
+
+bool WriteTextureArraySeeds()
+{
+    GraphicsCaps& caps = GetGraphicsCaps();
+    caps.supports2DArrayTextures = caps.supportsCubemapArrayTextures = true;
+    caps.maxTextureSize = 64;
+    caps.maxTextureArraySlices = 64;
+    caps.npot = 2;
+    Texture2DArray array(kMemBaseObject, kCreateObjectDefault);
+    Texture3D volume(kMemBaseObject, kCreateObjectDefault);
+    CubemapArray cubes(kMemBaseObject, kCreateObjectDefault);
+    bool ok = array.Create(4, 4, 3, kTexFormatRGBA32, true) && volume.Create(4, 2, 2, kTexFormatRGBA32, true) &&
+              cubes.InitCubemapArray(2, 2, 2, kTexFormatRGB24, true);
+    const Bytes forms[3] = {StoredForm(array), StoredForm(volume), StoredForm(cubes)};
+    for (uint8_t kind = 0; kind < 3; ++kind)
+    {
+        Bytes seed = {uint8_t(kind << 1)};
+        seed.insert(seed.end(), forms[kind].begin(), forms[kind].end());
+        ok &= WriteSeed("texture_array_stored_forms", kind, seed);
+    }
+    return ok;
+}
+
 // Meshes in their stored form behind the byte-order byte: a skinned quad with
 // a blend shape, raw and compressed at level 2.
 Bytes StoredMesh(int compression)
@@ -591,7 +629,7 @@ int main(int argc, char** argv)
     const bool ok = WriteTextSeeds() && WriteSpirvSeeds() && WriteCompressedSeeds() && WriteArchiveSeeds() &&
                     WriteTypeTreeSeeds() && WriteSerializedFileSeeds() && WriteGuidedTransferSeeds() &&
                     WriteMeshSeeds() && WriteSyncStateSeeds() && WriteBlockDecoderSeeds() && WriteStackTraceSeeds() &&
-                    WriteImageSeeds() && WriteTextureSeeds();
+                    WriteImageSeeds() && WriteTextureSeeds() && WriteTextureArraySeeds();
     if (!ok || ::testing::Test::HasFailure())
     {
         fprintf(stderr, "fuzz_seeds: could not write every seed\n");

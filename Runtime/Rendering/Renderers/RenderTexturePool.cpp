@@ -8,6 +8,4 @@ RenderTexture* RenderTexturePool::GetTemporary(int, int, int, RenderTextureForma
     return nullptr;
 }
 
-void RenderTexturePool::ReleaseTemporary(RenderTexture*)
-{
-}
+void RenderTexturePool::ReleaseTemporary(RenderTexture*) {}

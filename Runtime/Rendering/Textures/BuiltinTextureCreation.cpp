@@ -239,12 +239,10 @@ void BindBuiltinTextures()
     if (device == nullptr)
         return;
     const BuiltinTextureObjects& o = s_Objects;
-    const Texture* bindings[21] = {o.white,         o.black,        o.red,          o.grey,
-                                   o.grey,          o.grayscaleRamp, o.grayscaleRamp, o.normalMap,
-                                   o.blackCube,     o.black,        o.black,        o.black,
-                                   o.white,         o.black,        o.black,        o.black,
-                                   o.ditherMask3D,  o.ditherMask2D, o.randomRotation, o.nhxRoughness,
-                                   o.blackCube};
+    const Texture* bindings[21] = {
+        o.white,     o.black,     o.red,          o.grey,         o.grey,           o.grayscaleRamp, o.grayscaleRamp,
+        o.normalMap, o.blackCube, o.black,        o.black,        o.black,          o.white,         o.black,
+        o.black,     o.black,     o.ditherMask3D, o.ditherMask2D, o.randomRotation, o.nhxRoughness,  o.blackCube};
     BuiltinShaderParamValues& values = device->GetBuiltinParamValues();
     for (int index = 0; index < 21; ++index)
     {
@@ -282,8 +280,8 @@ void CreateBuiltinTextures()
     ClampAndApply(*o.grayscaleRamp);
     o.halo = CreatePixelTexture("SorviHalo", 64, 64, kTexFormatAlpha8, false, 0, &HaloPixel);
     ClampAndApply(*o.halo);
-    o.attenuation =
-        CreateLookupTexture("SorviAttenuation", 1024, 1, [](int x, int, int width, int) { return AttenuationValue(x, width); });
+    o.attenuation = CreateLookupTexture("SorviAttenuation", 1024, 1,
+                                        [](int x, int, int width, int) { return AttenuationValue(x, width); });
     o.blackCube = CreateSolidCubemap(1, "SorviBlackCube", 0x00000000u, 1);
     o.default2D = CreatePixelTexture("SorviDefault2D", 16, 16, kTexFormatRGBA32, false, 1, &Default2DPixel);
     if (caps.has3DTexture)

@@ -14,21 +14,21 @@ class CubemapArray;
 // The small textures the engine makes for itself, by name.
 struct BuiltinTextureObjects
 {
-    Texture2D* nhxRoughness = nullptr;     // "SorviNHxRoughness"
-    Texture2D* grey = nullptr;             // "SorviGrey"
-    Texture2D* grayscaleRamp = nullptr;    // "SorviGrayscaleRamp"
-    Texture2D* red = nullptr;              // "SorviRed"
-    Texture2D* randomRotation = nullptr;   // "SorviRandomRotation"
-    Texture2D* normalMap = nullptr;        // "SorviNormalMap"
-    Texture2D* white = nullptr;            // "SorviWhite"
-    Texture2D* black = nullptr;            // "SorviBlack"
-    Cubemap* blackCube = nullptr;          // "SorviBlackCube"
-    Texture2D* attenuation = nullptr;      // "SorviAttenuation"
-    Texture2D* halo = nullptr;             // "SorviHalo"
-    Texture2D* ditherMask2D = nullptr;     // "SorviDitherMask2D"
-    Texture3D* ditherMask3D = nullptr;     // "SorviDitherMask3D", only with 3D support
-    Texture2D* default2D = nullptr;        // "SorviDefault2D"
-    Texture3D* default3D = nullptr;        // "SorviDefault3D"
+    Texture2D* nhxRoughness = nullptr;   // "SorviNHxRoughness"
+    Texture2D* grey = nullptr;           // "SorviGrey"
+    Texture2D* grayscaleRamp = nullptr;  // "SorviGrayscaleRamp"
+    Texture2D* red = nullptr;            // "SorviRed"
+    Texture2D* randomRotation = nullptr; // "SorviRandomRotation"
+    Texture2D* normalMap = nullptr;      // "SorviNormalMap"
+    Texture2D* white = nullptr;          // "SorviWhite"
+    Texture2D* black = nullptr;          // "SorviBlack"
+    Cubemap* blackCube = nullptr;        // "SorviBlackCube"
+    Texture2D* attenuation = nullptr;    // "SorviAttenuation"
+    Texture2D* halo = nullptr;           // "SorviHalo"
+    Texture2D* ditherMask2D = nullptr;   // "SorviDitherMask2D"
+    Texture3D* ditherMask3D = nullptr;   // "SorviDitherMask3D", only with 3D support
+    Texture2D* default2D = nullptr;      // "SorviDefault2D"
+    Texture3D* default3D = nullptr;      // "SorviDefault3D"
     Texture2DArray* default2DArray = nullptr;
     CubemapArray* defaultCubeArray = nullptr;
     Cubemap* defaultCube = nullptr;

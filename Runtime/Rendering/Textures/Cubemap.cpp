@@ -24,8 +24,7 @@ const int kCubeFaceNeighbours[6][4][2] = {
 const int kCubeEdgeList[12][2] = {{0, 0}, {0, 1}, {0, 2}, {0, 3}, {1, 0}, {1, 1},
                                   {1, 2}, {1, 3}, {4, 2}, {4, 3}, {5, 2}, {5, 3}};
 // Cube corner of each face's upper-left, upper-right, lower-left, lower-right texel.
-const int kCubeFaceCorners[6][4] = {{7, 6, 5, 4}, {2, 3, 0, 1}, {2, 6, 3, 7},
-                                    {1, 5, 0, 4}, {3, 7, 1, 5}, {6, 2, 4, 0}};
+const int kCubeFaceCorners[6][4] = {{7, 6, 5, 4}, {2, 3, 0, 1}, {2, 6, 3, 7}, {1, 5, 0, 4}, {3, 7, 1, 5}, {6, 2, 4, 0}};
 
 // A walk along one face edge: start texel, step along the edge, step inwards.
 struct EdgeWalk
@@ -77,8 +76,8 @@ void AverageCorners(CubeFaceFloatImage faces[6], int n, int channels)
         }
 }
 
-void BlendEdgePair(CubeFaceFloatImage& faceA, const EdgeWalk& a, CubeFaceFloatImage& faceB, const EdgeWalk& b,
-                   int step, int mode, int distance)
+void BlendEdgePair(CubeFaceFloatImage& faceA, const EdgeWalk& a, CubeFaceFloatImage& faceB, const EdgeWalk& b, int step,
+                   int mode, int distance)
 {
     const int ax = a.x + a.stepX * step, ay = a.y + a.stepY * step;
     const int bx = b.x + b.stepX * step, by = b.y + b.stepY * step;
@@ -148,9 +147,7 @@ void SmoothCubeSeams(CubeFaceFloatImage faces[6], int mode, int width)
     }
 }
 
-Cubemap::Cubemap(MemoryLabel label, ObjectCreationMode mode) : Texture2D(label, mode)
-{
-}
+Cubemap::Cubemap(MemoryLabel label, ObjectCreationMode mode) : Texture2D(label, mode) {}
 
 bool Cubemap::InitTexture(int width, int height, TextureFormat format, int flags, int imageCount, int mipCount,
                           void* extra)
@@ -266,8 +263,8 @@ void Cubemap::SmoothEdges(int width)
             for (int y = 0; y < size; ++y)
                 for (int x = 0; x < size; ++x)
                 {
-                    ColorRGBA colour = GetImagePixelWrapped(views[face].GetData(), size, size,
-                                                            views[face].GetFormat(), true, x, y);
+                    ColorRGBA colour =
+                        GetImagePixelWrapped(views[face].GetData(), size, size, views[face].GetFormat(), true, x, y);
                     if (gamma)
                         colour = ColorRGBA(GammaToLinearSpace(colour.r), GammaToLinearSpace(colour.g),
                                            GammaToLinearSpace(colour.b), colour.a);

@@ -81,7 +81,7 @@ bool CubemapArray::CheckPixelAccess(int face, int element, int mip, int count, c
 {
     if (count == 0 || colours == nullptr)
         return false;
-    if (m_Pixels.GetData() == nullptr)
+    if (m_Pixels.GetData() == nullptr || m_Pixels.GetSize() == 0)
     {
         ErrorStringObject("CubemapArray has no data", this);
         return false;
@@ -93,10 +93,10 @@ bool CubemapArray::CheckPixelAccess(int face, int element, int mip, int count, c
     }
     if (element < 0 || element >= m_CubemapCount)
     {
-        ErrorStringObject(FormatString("Invalid CubemapArray array element (has %i elements, got index %i)",
-                                       m_CubemapCount, element)
-                              .CStr(),
-                          this);
+        ErrorStringObject(
+            FormatString("Invalid CubemapArray array element (has %i elements, got index %i)", m_CubemapCount, element)
+                .CStr(),
+            this);
         return false;
     }
     if (mip < 0 || mip >= m_MipCount)
@@ -106,7 +106,8 @@ bool CubemapArray::CheckPixelAccess(int face, int element, int mip, int count, c
         return false;
     }
     const size_t faceIndex = size_t(element) * 6 + size_t(face);
-    level.data = m_Pixels.GetData() + faceIndex * m_BytesPerFace + CalculateMipChainSize(m_Width, m_Width, m_Format, mip);
+    level.data =
+        m_Pixels.GetData() + faceIndex * m_BytesPerFace + CalculateMipChainSize(m_Width, m_Width, m_Format, mip);
     level.width = level.height = std::max(1, m_Width >> mip);
     level.format = m_Format;
     return true;
@@ -188,8 +189,7 @@ void CubemapArray::FillAsyncUploadDesc(AsyncUploadCommand& command)
     command.width = m_Width;
     command.height = m_Width;
     command.imageCount = GetDataDepth();
-    const uint64_t chain =
-        m_Width > 0 ? CalculateMipChainSize(m_Width, m_Width, m_Format, std::max(m_MipCount, 1)) : 0;
+    const uint64_t chain = m_Width > 0 ? CalculateMipChainSize(m_Width, m_Width, m_Format, std::max(m_MipCount, 1)) : 0;
     command.bytesPerImage = uint32_t(chain);
     command.dataSize = chain * uint64_t(std::max(GetDataDepth(), 0));
     if (HasMipMap())
@@ -197,9 +197,10 @@ void CubemapArray::FillAsyncUploadDesc(AsyncUploadCommand& command)
     m_Uploaded = true;
 }
 
-bool CubemapArray::ValidateStoredData(uint64_t length) const
+bool CubemapArray::ValidateStoredData(uint64_t length, bool streamed) const
 {
-    bool valid = m_Width >= 0 && m_CubemapCount >= 0 && m_MipCount >= 1 && IsValidTextureFormat(m_Format);
+    bool valid =
+        m_Width >= 0 && m_CubemapCount >= 0 && m_MipCount >= 1 && m_MipCount <= 32 && IsValidTextureFormat(m_Format);
     uint64_t expected = 0;
     if (valid && m_Width > 0 && m_CubemapCount > 0)
     {
@@ -209,7 +210,7 @@ bool CubemapArray::ValidateStoredData(uint64_t length) const
                          : 0;
         valid = valid && expected <= kMaxCubeArrayBytes;
     }
-    valid = valid && (length == expected || length == 0);
+    valid = valid && (length == expected || (streamed && length == 0));
     if (!valid)
         ErrorStringObject(FormatString("CubemapArray '%s' has invalid data (format %d, size %d, %d cubes, %d mips, "
                                        "%llu bytes): no pixels kept",
@@ -235,7 +236,8 @@ void CubemapArray::AdoptReadBuffer(bool valid, uint32_t length, bool keepBytes)
         m_Pixels.Adopt(TexturePixelBuffer::AllocateFilled(length, 0, 0), length);
     if (m_Pixels.GetData() == nullptr && length != 0)
         m_Width = m_CubemapCount = 0;
-    m_BytesPerFace = m_CubemapCount != 0 && m_Pixels.GetSize() != 0 ? m_Pixels.GetSize() / uint32_t(6 * m_CubemapCount) : 0;
+    m_BytesPerFace =
+        m_CubemapCount != 0 && m_Pixels.GetSize() != 0 ? m_Pixels.GetSize() / uint32_t(6 * m_CubemapCount) : 0;
     m_TexelSize = Vector2f(1.0f / float(std::max(m_Width, 1)), 1.0f / float(std::max(m_Width, 1)));
 }
 

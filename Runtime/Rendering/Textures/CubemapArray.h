@@ -42,7 +42,8 @@ protected:
 private:
     bool CheckPixelAccess(int face, int element, int mip, int count, const void* colours, TextureLevel& level) const;
     // The stored length must be 6 × count faces of the face size's mip chain.
-    bool ValidateStoredData(uint64_t length) const;
+    // Streamed bytes (length 0) stay in the resource file.
+    bool ValidateStoredData(uint64_t length, bool streamed) const;
     void AdoptReadBuffer(bool valid, uint32_t length, bool keepBytes);
 
     int m_Width = 0;
@@ -67,7 +68,10 @@ template <class TransferFunction> void CubemapArray::Transfer(TransferFunction& 
     uint32_t length = m_Pixels.GetSize();
     transfer.TransferTypelessData(length, "image data");
     if constexpr (TransferFunction::IsReading())
-        AdoptReadBuffer(ValidateStoredData(length), length, !ShouldStreamImageData(transfer));
+    {
+        const bool keepBytes = !ShouldStreamImageData(transfer);
+        AdoptReadBuffer(ValidateStoredData(length, !keepBytes), length, keepBytes);
+    }
     transfer.TransferTypelessDataBytes(length, m_Pixels.GetData());
     transfer.Transfer(m_StreamData, "m_StreamData");
 }

@@ -160,8 +160,8 @@ bool SparseTexture::UpdateTile(int tileX, int tileY, int mip, const ColorRGBA32*
         return UpdateTileRaw(tileX, tileY, mip, reinterpret_cast<const uint8_t*>(colours), colourCount * 4);
     const int rowBytes = GetRowBytesFromWidthAndFormat(tileWidth, m_Format);
     const size_t size = size_t(rowBytes) * size_t(tileHeight);
-    uint8_t* converted = static_cast<uint8_t*>(LabelAlloc(size, 16, kMemTempAlloc,
-                                                          kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__));
+    uint8_t* converted = static_cast<uint8_t*>(
+        LabelAlloc(size, 16, kMemTempAlloc, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__));
     if (converted == nullptr)
         return false;
     ImageView source(tileWidth, tileHeight, tileWidth * 4, kTexFormatRGBA32, const_cast<ColorRGBA32*>(colours));

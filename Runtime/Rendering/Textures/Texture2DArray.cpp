@@ -74,7 +74,7 @@ bool Texture2DArray::GetLevel(int count, const void* colours, int slice, int mip
 {
     if (count == 0 || colours == nullptr)
         return false;
-    if (m_Pixels.GetData() == nullptr)
+    if (m_Pixels.GetData() == nullptr || m_Pixels.GetSize() == 0)
     {
         ErrorStringObject("Texture2DArray has no data", this);
         return false;
@@ -92,7 +92,8 @@ bool Texture2DArray::GetLevel(int count, const void* colours, int slice, int mip
             FormatString("Invalid Texture2DArray mip level (has %i mips, got mip %i)", m_MipCount, mip).CStr(), this);
         return false;
     }
-    level.data = m_Pixels.GetData() + size_t(slice) * m_SliceSize + CalculateMipChainSize(m_Width, m_Height, m_Format, mip);
+    level.data =
+        m_Pixels.GetData() + size_t(slice) * m_SliceSize + CalculateMipChainSize(m_Width, m_Height, m_Format, mip);
     level.width = std::max(1, m_Width >> mip);
     level.height = std::max(1, m_Height >> mip);
     level.format = m_Format;
@@ -177,18 +178,18 @@ bool Texture2DArray::ExtractImage(ImageView& destination, int blitMode, bool, in
     return true;
 }
 
-bool Texture2DArray::ValidateStoredData(uint64_t length) const
+bool Texture2DArray::ValidateStoredData(uint64_t length, bool streamed) const
 {
     uint64_t expected = 0;
-    bool valid = m_Width >= 0 && m_Height >= 0 && m_Depth >= 0 && m_MipCount >= 1 && IsValidTextureFormat(m_Format);
+    bool valid = m_Width >= 0 && m_Height >= 0 && m_Depth >= 0 && m_MipCount >= 1 && m_MipCount <= 32 &&
+                 IsValidTextureFormat(m_Format);
     if (valid && m_Width > 0 && m_Height > 0 && m_Depth > 0)
     {
         valid = m_MipCount <= CalculateMipMapCount3D(m_Width, m_Height, 1);
         expected = valid ? uint64_t(CalculateMipChainSize(m_Width, m_Height, m_Format, m_MipCount)) * m_Depth : 0;
         valid = valid && expected <= kMaxArrayBytes;
     }
-    // Streamed pixels leave the length 0 and stay in the resource file.
-    valid = valid && (length == expected || length == 0);
+    valid = valid && (length == expected || (streamed && length == 0));
     if (!valid)
         ErrorStringObject(FormatString("Texture2DArray '%s' has invalid data (format %d, size %dx%dx%d, %d mips, %llu "
                                        "bytes): no pixels kept",

@@ -39,7 +39,8 @@ private:
     // The level, or false with the access checks' message.
     bool GetLevel(int count, const void* colours, int slice, int mip, TextureLevel& level) const;
     // The stored length must be depth slices of the size's mip chain.
-    bool ValidateStoredData(uint64_t length) const;
+    // Streamed bytes (length 0) stay in the resource file.
+    bool ValidateStoredData(uint64_t length, bool streamed) const;
     // Invalid data leaves the texture empty; the bytes are then skipped.
     void AdoptReadBuffer(bool valid, uint32_t length, bool keepBytes);
 
@@ -70,7 +71,7 @@ template <class TransferFunction> void Texture2DArray::Transfer(TransferFunction
     if constexpr (TransferFunction::IsReading())
     {
         const bool keepBytes = !ShouldStreamImageData(transfer);
-        AdoptReadBuffer(ValidateStoredData(length), length, keepBytes);
+        AdoptReadBuffer(ValidateStoredData(length, !keepBytes), length, keepBytes);
         transfer.TransferTypelessDataBytes(length, m_Pixels.GetData());
     }
     else

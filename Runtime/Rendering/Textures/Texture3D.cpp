@@ -35,7 +35,8 @@ bool Texture3D::Create(int width, int height, int depth, TextureFormat format, b
     if (!(IsPowerOfTwoSize(width) && IsPowerOfTwoSize(height) && IsPowerOfTwoSize(depth)) &&
         !IsNonPowerOfTwoSupported(mipChain))
     {
-        ErrorStringObject(FormatString("NPOT Texture3D is not supported (%dx%dx%d)", width, height, depth).CStr(), this);
+        ErrorStringObject(FormatString("NPOT Texture3D is not supported (%dx%dx%d)", width, height, depth).CStr(),
+                          this);
         return false;
     }
     if (!IsValidTextureFormat(format))
@@ -61,10 +62,10 @@ bool Texture3D::Create(int width, int height, int depth, TextureFormat format, b
     const uint64_t total = VolumeChainSize(width, height, depth, format, mipCount);
     if (total >= kMaxVolumeBytes)
     {
-        ErrorStringObject(FormatString("Texture3D (%dx%dx%d) is too large, currently up to 2GB is allowed", width,
-                                       height, depth)
-                              .CStr(),
-                          this);
+        ErrorStringObject(
+            FormatString("Texture3D (%dx%dx%d) is too large, currently up to 2GB is allowed", width, height, depth)
+                .CStr(),
+            this);
         return false;
     }
     uint8_t* data = TexturePixelBuffer::AllocateFilled(total, size_t(GetBytesFromTextureFormat(format)), 0xCD);
@@ -90,7 +91,7 @@ bool Texture3D::GetLevel(const void* colours, int mip, TextureLevel& level) cons
 {
     if (colours == nullptr)
         return false;
-    if (m_Pixels.GetData() == nullptr)
+    if (m_Pixels.GetData() == nullptr || m_Pixels.GetSize() == 0)
     {
         ErrorStringObject("Texture has no data", this);
         return false;
@@ -189,11 +190,11 @@ bool Texture3D::ExtractImage(ImageView& destination, int blitMode, bool, int) co
     return true;
 }
 
-bool Texture3D::ValidateStoredData(uint64_t length) const
+bool Texture3D::ValidateStoredData(uint64_t length, bool streamed) const
 {
     bool valid = uint32_t(m_Width) <= kMaxVolumeSize && uint32_t(m_Height) <= kMaxVolumeSize &&
-                 uint32_t(m_Depth) <= kMaxVolumeSize && m_MipCount >= 1 && IsValidTextureFormat(m_Format) &&
-                 !IsCompressedTextureFormat(m_Format);
+                 uint32_t(m_Depth) <= kMaxVolumeSize && m_MipCount >= 1 && m_MipCount <= 32 &&
+                 IsValidTextureFormat(m_Format) && !IsCompressedTextureFormat(m_Format);
     uint64_t expected = 0;
     if (valid && m_Width > 0 && m_Height > 0 && m_Depth > 0)
     {
@@ -201,7 +202,7 @@ bool Texture3D::ValidateStoredData(uint64_t length) const
         expected = valid ? GetChainSize() : 0;
         valid = valid && expected < kMaxVolumeBytes;
     }
-    valid = valid && (length == expected || length == 0);
+    valid = valid && (length == expected || (streamed && length == 0));
     if (!valid)
         ErrorStringObject(FormatString("Texture3D '%s' has invalid data (format %d, size %dx%dx%d, %d mips, %llu "
                                        "bytes): no pixels kept",

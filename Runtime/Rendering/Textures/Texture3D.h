@@ -38,7 +38,8 @@ protected:
 private:
     bool GetLevel(const void* colours, int mip, TextureLevel& level) const;
     uint64_t GetChainSize() const;
-    bool ValidateStoredData(uint64_t length) const;
+    // Streamed bytes (length 0) stay in the resource file.
+    bool ValidateStoredData(uint64_t length, bool streamed) const;
     // Invalid data leaves the texture empty; the bytes are then skipped.
     void AdoptReadBuffer(bool valid, uint32_t length, bool keepBytes);
 
@@ -80,7 +81,7 @@ template <class TransferFunction> void Texture3D::Transfer(TransferFunction& tra
     if constexpr (TransferFunction::IsReading())
     {
         const bool keepBytes = !ShouldStreamImageData(transfer);
-        AdoptReadBuffer(ValidateStoredData(length), length, keepBytes);
+        AdoptReadBuffer(ValidateStoredData(length, !keepBytes), length, keepBytes);
     }
     transfer.TransferTypelessDataBytes(length, m_Pixels.GetData());
     transfer.Transfer(m_StreamData, "m_StreamData");

@@ -260,8 +260,8 @@ bool CopyTexture_Full(Texture* source, Texture* destination)
     }
     if (source->GetTextureID() == destination->GetTextureID())
     {
-        ErrorStringObject("Graphics.CopyTexture(Texture, Texture) called with identical source and destination texture.",
-                          source);
+        ErrorStringObject(
+            "Graphics.CopyTexture(Texture, Texture) called with identical source and destination texture.", source);
         return false;
     }
     const CpuPixels from = GetCpuPixels(*source, 0);
@@ -272,10 +272,11 @@ bool CopyTexture_Full(Texture* source, Texture* destination)
         const uint64_t destinationSize = GetWholeCopySize(*destination);
         if (sourceSize != destinationSize)
         {
-            LogError(FormatString("Graphics.CopyTexture called with mismatching texture data sizes, perhaps formats are "
-                                  "incompatible? (srcsize=%i dstsize=%i)",
-                                  int(sourceSize), int(destinationSize)),
-                     source);
+            LogError(
+                FormatString("Graphics.CopyTexture called with mismatching texture data sizes, perhaps formats are "
+                             "incompatible? (srcsize=%i dstsize=%i)",
+                             int(sourceSize), int(destinationSize)),
+                source);
             return false;
         }
         std::memmove(to.data, from.data, size_t(sourceSize));

@@ -14,13 +14,19 @@
 
 uint8_t* TexturePixelBuffer::AllocateFilled(uint64_t size, size_t padding, int fill)
 {
-    if (size + padding > 0xFFFFFFFFull)
+    // The pixel readers load whole words: 16 zero bytes end every buffer.
+    constexpr size_t kReadSlack = 16;
+    if (size + padding + kReadSlack > 0xFFFFFFFFull)
         return nullptr;
-    void* data = LabelAlloc(size_t(size) + padding, 32, kMemTexture, kAllocateOptionReturnNullIfOutOfMemory, __FILE__,
-                            __LINE__);
+    const size_t filled = size_t(size) + padding;
+    uint8_t* data = static_cast<uint8_t*>(
+        LabelAlloc(filled + kReadSlack, 32, kMemTexture, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__));
     if (data != nullptr)
-        std::memset(data, fill, size_t(size) + padding);
-    return static_cast<uint8_t*>(data);
+    {
+        std::memset(data, fill, filled);
+        std::memset(data + filled, 0, kReadSlack);
+    }
+    return data;
 }
 
 void TexturePixelBuffer::Adopt(uint8_t* data, uint32_t size)

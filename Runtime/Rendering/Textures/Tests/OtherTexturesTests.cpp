@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/Foundation/Serialize/BinaryReadTransfer.h"
+#include "Runtime/Foundation/Serialize/BinaryWriteTransfer.h"
 #include "Runtime/Foundation/Utilities/Tests/LogEntryCapture.h"
 #include "Runtime/Rendering/Textures/Cubemap.h"
 #include "Runtime/Rendering/Textures/CubemapArray.h"
@@ -315,3 +317,78 @@ void RegisterOtherTextureClasses(TypeRegistry& registry)
 }
 const TypeSystemTestRegistration s_Registration(&RegisterOtherTextureClasses);
 } // namespace
+
+namespace
+{
+template <class T> std::vector<uint8_t> WriteStoredForm(T& texture)
+{
+    DynamicArray<uint8_t> written(kMemTempAlloc);
+    {
+        BinaryWriteTransfer writer(written, 0); // the size is final once the writer is gone
+        texture.TransferBinaryWrite(writer);
+    }
+    return std::vector<uint8_t>(written.begin(), written.end());
+}
+
+template <class T> void ReadStoredForm(T& texture, const std::vector<uint8_t>& bytes)
+{
+    BinaryReadTransfer reader(bytes.data(), bytes.size(), 0, kMemBaseObject);
+    texture.TransferBinaryRead(reader);
+}
+
+// The stored form with the 32-bit word at the offset replaced.
+std::vector<uint8_t> WithWord(std::vector<uint8_t> bytes, size_t offset, int32_t value)
+{
+    std::memcpy(bytes.data() + offset, &value, 4);
+    return bytes;
+}
+} // namespace
+
+TEST_F(OtherTexturesTest, StoredFormsRoundTripAndRefuseLengthsTheirSizesDoNotGive)
+{
+    Owned<Texture2DArray> array = Make<Texture2DArray>();
+    ASSERT_TRUE(array->Create(4, 4, 2, kTexFormatRGBA32, true));
+    array->GetRawData()[100] = 7;
+    const std::vector<uint8_t> arrayForm = WriteStoredForm(*array);
+    Owned<Texture2DArray> arrayCopy = Make<Texture2DArray>();
+    ReadStoredForm(*arrayCopy, arrayForm);
+    ASSERT_EQ(array->GetRawDataSize(), arrayCopy->GetRawDataSize());
+    EXPECT_EQ(array->GetSliceSize(), arrayCopy->GetSliceSize());
+    EXPECT_EQ(7, arrayCopy->GetRawData()[100]);
+
+    // The name is an empty string (4 bytes); then width, height, depth.
+    Owned<Texture2DArray> deeper = Make<Texture2DArray>();
+    ReadStoredForm(*deeper, WithWord(arrayForm, 12, 3)); // 3 slices claimed, 2 stored
+    EXPECT_EQ(nullptr, deeper->GetRawData());
+    EXPECT_EQ(0, deeper->GetDataDepth());
+
+    Owned<CubemapArray> cubes = Make<CubemapArray>();
+    ASSERT_TRUE(cubes->InitCubemapArray(4, 4, 1, kTexFormatRGBA32, true));
+    const std::vector<uint8_t> cubeForm = WriteStoredForm(*cubes);
+    Owned<CubemapArray> cubeCopy = Make<CubemapArray>();
+    ReadStoredForm(*cubeCopy, cubeForm);
+    EXPECT_EQ(cubes->GetBytesPerFace(), cubeCopy->GetBytesPerFace());
+    Owned<CubemapArray> wider = Make<CubemapArray>();
+    ReadStoredForm(*wider, WithWord(cubeForm, 4, 8)); // 8-texel faces claimed
+    EXPECT_EQ(nullptr, wider->GetRawData());
+
+    Owned<Texture3D> volume = Make<Texture3D>();
+    ASSERT_TRUE(volume->Create(4, 4, 4, kTexFormatRGBA32, true));
+    Owned<Texture3D> volumeCopy = Make<Texture3D>();
+    ReadStoredForm(*volumeCopy, WriteStoredForm(*volume));
+    EXPECT_EQ(volume->GetRawDataSize(), volumeCopy->GetRawDataSize());
+    EXPECT_EQ(3, volumeCopy->GetMipmapCount());
+    // A readable volume whose image data is empty keeps no pixels to read.
+    std::vector<uint8_t> empty = WriteStoredForm(*volume);
+    // The length word stands before the bytes and the 12-byte stream info.
+    const size_t lengthOffset = empty.size() - volume->GetRawDataSize() - 4 - 12;
+    uint32_t storedLength = 0;
+    std::memcpy(&storedLength, empty.data() + lengthOffset, 4);
+    ASSERT_EQ(volume->GetRawDataSize(), storedLength);
+    empty.erase(empty.begin() + long(lengthOffset) + 4, empty.begin() + long(lengthOffset) + 4 + long(storedLength));
+    Owned<Texture3D> hollow = Make<Texture3D>();
+    ReadStoredForm(*hollow, WithWord(empty, lengthOffset, 0));
+    std::vector<ColorRGBA32> texels(64);
+    EXPECT_FALSE(hollow->GetPixels32(texels.data(), 0));
+    EXPECT_GE(log.Count(), 3u);
+}
