@@ -91,20 +91,8 @@ bool CubemapArray::CheckPixelAccess(int face, int element, int mip, int count, c
         ErrorStringObject(FormatString("Invalid CubemapArray face %i", face).CStr(), this);
         return false;
     }
-    if (element < 0 || element >= m_CubemapCount)
-    {
-        ErrorStringObject(
-            FormatString("Invalid CubemapArray array element (has %i elements, got index %i)", m_CubemapCount, element)
-                .CStr(),
-            this);
+    if (!CheckElementAndMip("CubemapArray", element, m_CubemapCount, mip))
         return false;
-    }
-    if (mip < 0 || mip >= m_MipCount)
-    {
-        ErrorStringObject(
-            FormatString("Invalid CubemapArray mip level (has %i mips, got mip %i)", m_MipCount, mip).CStr(), this);
-        return false;
-    }
     const size_t faceIndex = size_t(element) * 6 + size_t(face);
     level.data =
         m_Pixels.GetData() + faceIndex * m_BytesPerFace + CalculateMipChainSize(m_Width, m_Width, m_Format, mip);
@@ -208,34 +196,21 @@ bool CubemapArray::ValidateStoredData(uint64_t length, bool streamed) const
         expected = valid ? uint64_t(CalculateMipChainSize(m_Width, m_Width, m_Format, m_MipCount)) * 6 *
                                uint64_t(m_CubemapCount)
                          : 0;
-        valid = valid && expected <= kMaxCubeArrayBytes;
     }
-    valid = valid && (length == expected || (streamed && length == 0));
-    if (!valid)
-        ErrorStringObject(FormatString("CubemapArray '%s' has invalid data (format %d, size %d, %d cubes, %d mips, "
-                                       "%llu bytes): no pixels kept",
-                                       GetName(), m_Format, m_Width, m_CubemapCount, m_MipCount,
-                                       static_cast<unsigned long long>(length))
-                              .CStr(),
-                          this);
-    return valid;
+    return AcceptStoredLength(
+        valid, expected, kMaxCubeArrayBytes, length, streamed,
+        FormatString("format %d, size %d, %d cubes, %d mips", m_Format, m_Width, m_CubemapCount, m_MipCount).CStr());
 }
 
 void CubemapArray::AdoptReadBuffer(bool valid, uint32_t length, bool keepBytes)
 {
-    ReleaseData();
-    if (!valid)
+    m_BytesPerFace = 0;
+    if (!AdoptStoredBytes(valid, length, keepBytes, 0))
     {
         m_Width = m_CubemapCount = 0;
         m_MipCount = 1;
         m_Format = kTexFormatARGB32;
-        length = 0;
-        keepBytes = false;
     }
-    if (length != 0 || keepBytes)
-        m_Pixels.Adopt(TexturePixelBuffer::AllocateFilled(length, 0, 0), length);
-    if (m_Pixels.GetData() == nullptr && length != 0)
-        m_Width = m_CubemapCount = 0;
     m_BytesPerFace =
         m_CubemapCount != 0 && m_Pixels.GetSize() != 0 ? m_Pixels.GetSize() / uint32_t(6 * m_CubemapCount) : 0;
     m_TexelSize = Vector2f(1.0f / float(std::max(m_Width, 1)), 1.0f / float(std::max(m_Width, 1)));

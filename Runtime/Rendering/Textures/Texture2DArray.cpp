@@ -79,19 +79,8 @@ bool Texture2DArray::GetLevel(int count, const void* colours, int slice, int mip
         ErrorStringObject("Texture2DArray has no data", this);
         return false;
     }
-    if (slice < 0 || slice >= m_Depth)
-    {
-        ErrorStringObject(
-            FormatString("Invalid Texture2DArray array element (has %i elements, got index %i)", m_Depth, slice).CStr(),
-            this);
+    if (!CheckElementAndMip("Texture2DArray", slice, m_Depth, mip))
         return false;
-    }
-    if (mip < 0 || mip >= m_MipCount)
-    {
-        ErrorStringObject(
-            FormatString("Invalid Texture2DArray mip level (has %i mips, got mip %i)", m_MipCount, mip).CStr(), this);
-        return false;
-    }
     level.data =
         m_Pixels.GetData() + size_t(slice) * m_SliceSize + CalculateMipChainSize(m_Width, m_Height, m_Format, mip);
     level.width = std::max(1, m_Width >> mip);
@@ -180,42 +169,27 @@ bool Texture2DArray::ExtractImage(ImageView& destination, int blitMode, bool, in
 
 bool Texture2DArray::ValidateStoredData(uint64_t length, bool streamed) const
 {
-    uint64_t expected = 0;
     bool valid = m_Width >= 0 && m_Height >= 0 && m_Depth >= 0 && m_MipCount >= 1 && m_MipCount <= 32 &&
                  IsValidTextureFormat(m_Format);
+    uint64_t expected = 0;
     if (valid && m_Width > 0 && m_Height > 0 && m_Depth > 0)
     {
         valid = m_MipCount <= CalculateMipMapCount3D(m_Width, m_Height, 1);
         expected = valid ? uint64_t(CalculateMipChainSize(m_Width, m_Height, m_Format, m_MipCount)) * m_Depth : 0;
-        valid = valid && expected <= kMaxArrayBytes;
     }
-    valid = valid && (length == expected || (streamed && length == 0));
-    if (!valid)
-        ErrorStringObject(FormatString("Texture2DArray '%s' has invalid data (format %d, size %dx%dx%d, %d mips, %llu "
-                                       "bytes): no pixels kept",
-                                       GetName(), m_Format, m_Width, m_Height, m_Depth, m_MipCount,
-                                       static_cast<unsigned long long>(length))
-                              .CStr(),
-                          this);
-    return valid;
+    return AcceptStoredLength(
+        valid, expected, kMaxArrayBytes, length, streamed,
+        FormatString("format %d, size %dx%dx%d, %d mips", m_Format, m_Width, m_Height, m_Depth, m_MipCount).CStr());
 }
 
 void Texture2DArray::AdoptReadBuffer(bool valid, uint32_t length, bool keepBytes)
 {
-    DeleteDeviceTexture();
-    m_Pixels.Free();
-    if (!valid)
+    if (!AdoptStoredBytes(valid, length, keepBytes, 0))
     {
         m_Width = m_Height = m_Depth = 0;
         m_MipCount = 1;
         m_Format = kTexFormatARGB32;
-        length = 0;
-        keepBytes = false;
     }
-    if (length != 0 || keepBytes)
-        m_Pixels.Adopt(TexturePixelBuffer::AllocateFilled(length, 0, 0), length);
-    if (m_Pixels.GetData() == nullptr && length != 0)
-        m_Width = m_Height = m_Depth = 0;
     m_SliceSize = m_Depth != 0 && m_Pixels.GetSize() != 0 ? m_Pixels.GetSize() / uint32_t(m_Depth) : 0;
     m_TexelSize = Vector2f(1.0f / float(std::max(m_Width, 1)), 1.0f / float(std::max(m_Height, 1)));
 }

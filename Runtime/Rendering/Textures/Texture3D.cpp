@@ -200,38 +200,21 @@ bool Texture3D::ValidateStoredData(uint64_t length, bool streamed) const
     {
         valid = m_MipCount <= CalculateMipMapCount3D(m_Width, m_Height, m_Depth);
         expected = valid ? GetChainSize() : 0;
-        valid = valid && expected < kMaxVolumeBytes;
     }
-    valid = valid && (length == expected || (streamed && length == 0));
-    if (!valid)
-        ErrorStringObject(FormatString("Texture3D '%s' has invalid data (format %d, size %dx%dx%d, %d mips, %llu "
-                                       "bytes): no pixels kept",
-                                       GetName(), m_Format, m_Width, m_Height, m_Depth, m_MipCount,
-                                       static_cast<unsigned long long>(length))
-                              .CStr(),
-                          this);
-    return valid;
+    return AcceptStoredLength(
+        valid, expected, kMaxVolumeBytes - 1, length, streamed,
+        FormatString("format %d, size %dx%dx%d, %d mips", m_Format, m_Width, m_Height, m_Depth, m_MipCount).CStr());
 }
 
 void Texture3D::AdoptReadBuffer(bool valid, uint32_t length, bool keepBytes)
 {
-    DeleteDeviceTexture();
-    m_Pixels.Free();
-    if (!valid)
+    const size_t padding = valid ? size_t(GetBytesFromTextureFormat(m_Format)) : 0;
+    if (!AdoptStoredBytes(valid, length, keepBytes, padding))
     {
         m_Width = m_Height = m_Depth = 0;
         m_MipCount = 1;
         m_Format = kTexFormatARGB32;
-        length = 0;
-        keepBytes = false;
     }
-    if (length != 0 || keepBytes)
-    {
-        const size_t padding = IsValidTextureFormat(m_Format) ? size_t(GetBytesFromTextureFormat(m_Format)) : 0;
-        m_Pixels.Adopt(TexturePixelBuffer::AllocateFilled(length, padding, 0), length);
-    }
-    if (m_Pixels.GetData() == nullptr && length != 0)
-        m_Width = m_Height = m_Depth = 0;
     m_TexelSize = Vector2f(1.0f / float(std::max(m_Width, 1)), 1.0f / float(std::max(m_Height, 1)));
 }
 

@@ -177,3 +177,46 @@ void PixelBufferTexture::FinishUpload()
         device->SetTextureName(m_TexID, GetName());
     m_Uploaded = true;
 }
+
+bool PixelBufferTexture::AcceptStoredLength(bool numbersValid, uint64_t expected, uint64_t maximum, uint64_t length,
+                                            bool streamed, const char* description) const
+{
+    const bool valid = numbersValid && expected <= maximum && (length == expected || (streamed && length == 0));
+    if (!valid)
+        ErrorStringObject(FormatString("%s '%s' has invalid data (%s, %llu bytes): no pixels kept",
+                                       GetType()->className, GetName(), description,
+                                       static_cast<unsigned long long>(length))
+                              .CStr(),
+                          this);
+    return valid;
+}
+
+bool PixelBufferTexture::AdoptStoredBytes(bool valid, uint32_t length, bool keepBytes, size_t padding)
+{
+    DeleteDeviceTexture();
+    m_Pixels.Free();
+    if (!valid)
+        return false;
+    if (length != 0 || keepBytes)
+        m_Pixels.Adopt(TexturePixelBuffer::AllocateFilled(length, padding, 0), length);
+    return length == 0 || m_Pixels.GetData() != nullptr;
+}
+
+bool PixelBufferTexture::CheckElementAndMip(const char* kind, int element, int elementCount, int mip) const
+{
+    if (element < 0 || element >= elementCount)
+    {
+        ErrorStringObject(
+            FormatString("Invalid %s array element (has %i elements, got index %i)", kind, elementCount, element)
+                .CStr(),
+            this);
+        return false;
+    }
+    if (mip < 0 || mip >= m_MipCount)
+    {
+        ErrorStringObject(FormatString("Invalid %s mip level (has %i mips, got mip %i)", kind, m_MipCount, mip).CStr(),
+                          this);
+        return false;
+    }
+    return true;
+}

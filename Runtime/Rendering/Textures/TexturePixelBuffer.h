@@ -94,6 +94,16 @@ protected:
     void DeleteDeviceTexture();
     // Registers the id, applies the settings and names the device texture.
     void FinishUpload();
+    // The read-validation rule of the stored forms: the numbers must be valid
+    // and the stored length must be the size they give (0 when the bytes are
+    // streamed). Logs the description of a refused texture.
+    bool AcceptStoredLength(bool numbersValid, uint64_t expected, uint64_t maximum, uint64_t length, bool streamed,
+                            const char* description) const;
+    // Drops the old pixels and device texture, then takes a buffer for the
+    // read bytes; false when the texture is to be left empty.
+    bool AdoptStoredBytes(bool valid, uint32_t length, bool keepBytes, size_t padding);
+    // The element and mip checks of the array pixel accessors.
+    bool CheckElementAndMip(const char* kind, int element, int elementCount, int mip) const;
 
     TexturePixelBuffer m_Pixels;
     bool m_Uploaded = false;
