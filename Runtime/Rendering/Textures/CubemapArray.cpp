@@ -171,18 +171,8 @@ void CubemapArray::ReleaseData()
 
 void CubemapArray::FillAsyncUploadDesc(AsyncUploadCommand& command)
 {
-    command.format = m_Format;
-    ResolveStreamedDataPath(m_StreamData.path.CStr(), command.path);
-    command.fileOffset = m_StreamData.offset;
-    command.width = m_Width;
-    command.height = m_Width;
-    command.imageCount = GetDataDepth();
     const uint64_t chain = m_Width > 0 ? CalculateMipChainSize(m_Width, m_Width, m_Format, std::max(m_MipCount, 1)) : 0;
-    command.bytesPerImage = uint32_t(chain);
-    command.dataSize = chain * uint64_t(std::max(GetDataDepth(), 0));
-    if (HasMipMap())
-        command.flags |= kAsyncUploadHasMipMaps;
-    m_Uploaded = true;
+    FillStreamedUpload(command, m_Format, m_Width, m_Width, chain, chain * uint64_t(std::max(GetDataDepth(), 0)));
 }
 
 bool CubemapArray::ValidateStoredData(uint64_t length, bool streamed) const

@@ -142,29 +142,14 @@ void Texture2DArray::UploadPixels()
 
 void Texture2DArray::FillAsyncUploadDesc(AsyncUploadCommand& command)
 {
-    command.format = m_Format;
-    ResolveStreamedDataPath(m_StreamData.path.CStr(), command.path);
-    command.fileOffset = m_StreamData.offset;
-    command.width = m_Width;
-    command.height = m_Height;
-    command.imageCount = GetDataDepth();
     const uint64_t chain =
         m_Width > 0 && m_Height > 0 ? CalculateMipChainSize(m_Width, m_Height, m_Format, std::max(m_MipCount, 1)) : 0;
-    command.bytesPerImage = uint32_t(chain);
-    command.dataSize = chain * uint64_t(std::max(m_Depth, 0));
-    if (HasMipMap())
-        command.flags |= kAsyncUploadHasMipMaps;
-    m_Uploaded = true;
+    FillStreamedUpload(command, m_Format, m_Width, m_Height, chain, chain * uint64_t(std::max(m_Depth, 0)));
 }
 
 bool Texture2DArray::ExtractImage(ImageView& destination, int blitMode, bool, int) const
 {
-    if (m_Pixels.GetData() == nullptr)
-        return false;
-    ImageView source(m_Width, m_Height, GetRowBytesFromWidthAndFormat(m_Width, m_Format), m_Format,
-                     const_cast<uint8_t*>(m_Pixels.GetData()));
-    destination.BlitImage(source, blitMode);
-    return true;
+    return ExtractFirstImage(destination, blitMode, m_Width, m_Height, m_Format);
 }
 
 bool Texture2DArray::ValidateStoredData(uint64_t length, bool streamed) const

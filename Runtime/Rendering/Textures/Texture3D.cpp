@@ -167,27 +167,12 @@ void Texture3D::UploadPixels()
 
 void Texture3D::FillAsyncUploadDesc(AsyncUploadCommand& command)
 {
-    command.format = m_Format;
-    ResolveStreamedDataPath(m_StreamData.path.CStr(), command.path);
-    command.fileOffset = m_StreamData.offset;
-    command.width = m_Width;
-    command.height = m_Height;
-    command.imageCount = GetDataDepth();
-    command.dataSize = GetChainSize();
-    command.bytesPerImage = uint32_t(std::min<uint64_t>(command.dataSize, 0xFFFFFFFFull));
-    if (HasMipMap())
-        command.flags |= kAsyncUploadHasMipMaps;
-    m_Uploaded = true;
+    FillStreamedUpload(command, m_Format, m_Width, m_Height, GetChainSize(), GetChainSize());
 }
 
 bool Texture3D::ExtractImage(ImageView& destination, int blitMode, bool, int) const
 {
-    if (m_Pixels.GetData() == nullptr)
-        return false;
-    ImageView source(m_Width, m_Height, GetRowBytesFromWidthAndFormat(m_Width, m_Format), m_Format,
-                     const_cast<uint8_t*>(m_Pixels.GetData()));
-    destination.BlitImage(source, blitMode);
-    return true;
+    return ExtractFirstImage(destination, blitMode, m_Width, m_Height, m_Format);
 }
 
 bool Texture3D::ValidateStoredData(uint64_t length, bool streamed) const

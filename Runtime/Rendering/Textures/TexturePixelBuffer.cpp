@@ -220,3 +220,30 @@ bool PixelBufferTexture::CheckElementAndMip(const char* kind, int element, int e
     }
     return true;
 }
+
+void PixelBufferTexture::FillStreamedUpload(AsyncUploadCommand& command, TextureFormat format, int width, int height,
+                                            uint64_t bytesPerImage, uint64_t dataSize)
+{
+    command.format = format;
+    ResolveStreamedDataPath(m_StreamData.path.CStr(), command.path);
+    command.fileOffset = m_StreamData.offset;
+    command.width = width;
+    command.height = height;
+    command.imageCount = GetDataDepth();
+    command.bytesPerImage = uint32_t(std::min<uint64_t>(bytesPerImage, 0xFFFFFFFFull));
+    command.dataSize = dataSize;
+    if (HasMipMap())
+        command.flags |= kAsyncUploadHasMipMaps;
+    m_Uploaded = true;
+}
+
+bool PixelBufferTexture::ExtractFirstImage(ImageView& destination, int blitMode, int width, int height,
+                                           TextureFormat format) const
+{
+    if (m_Pixels.GetData() == nullptr || m_Pixels.GetSize() == 0)
+        return false;
+    ImageView source(width, height, GetRowBytesFromWidthAndFormat(width, format), format,
+                     const_cast<uint8_t*>(m_Pixels.GetData()));
+    destination.BlitImage(source, blitMode);
+    return true;
+}

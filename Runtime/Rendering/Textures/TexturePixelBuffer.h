@@ -102,6 +102,12 @@ protected:
     // Drops the old pixels and device texture, then takes a buffer for the
     // read bytes; false when the texture is to be left empty.
     bool AdoptStoredBytes(bool valid, uint32_t length, bool keepBytes, size_t padding);
+    // The streamed upload's description: format, file range, sizes, the
+    // bytes of one element and of all; marks the texture uploaded.
+    void FillStreamedUpload(AsyncUploadCommand& command, TextureFormat format, int width, int height,
+                            uint64_t bytesPerImage, uint64_t dataSize);
+    // Blits the first width × height texels of the buffer into the destination.
+    bool ExtractFirstImage(ImageView& destination, int blitMode, int width, int height, TextureFormat format) const;
     // The element and mip checks of the array pixel accessors.
     bool CheckElementAndMip(const char* kind, int element, int elementCount, int mip) const;
 
