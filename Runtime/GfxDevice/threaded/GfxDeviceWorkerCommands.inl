@@ -15,8 +15,13 @@ GFX_WORKER_COMMAND(Quit)
 GFX_WORKER_COMMAND(CallDisplayList)
 {
     GfxDisplayList* list = ReadValue<GfxDisplayList*>(ring);
-    if (list != nullptr)
-        PushDisplayList(list);
+    if (list == nullptr)
+        return;
+    // From the main ring the client's reference comes along; from inside a
+    // list, the calling list keeps its own and the replay takes one.
+    if (m_Depth > 0)
+        list->AddRef();
+    PushDisplayList(list);
 }
 
 GFX_WORKER_COMMAND(EndDisplayList)

@@ -19,6 +19,12 @@ GfxDisplayList::GfxDisplayList(const void* bytes, size_t size)
     m_Bytes.Assign(static_cast<const uint8_t*>(bytes), size);
 }
 
+GfxDisplayList::~GfxDisplayList()
+{
+    for (GfxDisplayList* list : calledLists)
+        list->Release();
+}
+
 void GfxDisplayList::Call(const PropertyValueSheet*)
 {
     auto* device = dynamic_cast<ThreadedGfxDevice*>(GetGfxDevice());
@@ -26,8 +32,11 @@ void GfxDisplayList::Call(const PropertyValueSheet*)
         return;
     if (device->IsRecording())
     {
-        // The worker drops this reference when the replay ends.
+        // The worker drops this reference when the replay ends; a call recorded
+        // into another list is held by that list instead.
         AddRef();
+        if (device->IsRecordingDisplayList())
+            device->GetCurrentContext().calledLists.push_back(this);
         device->BeginCommand(kGfxCmd_CallDisplayList);
         device->Write(this);
     }
@@ -48,6 +57,7 @@ void ThreadedGfxDevice::EndDisplayListRecording(GfxDisplayList*& outList)
     list->shadersSet = context.shadersSet;
     memcpy(list->stageActive, context.stageActive, sizeof(list->stageActive));
     list->stencilRefBits = context.stencilRefBits;
+    list->calledLists.swap(context.calledLists);
     context.oneShot = 0;
     context.shadersSet = 0;
     memset(context.stageActive, 0, sizeof(context.stageActive));

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 #include "Runtime/Foundation/Containers/DynamicArray.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
@@ -28,6 +29,8 @@ class GfxDisplayList : public DisplayList
 {
 public:
     GfxDisplayList(const void* bytes, size_t size);
+    // Drops the references on the lists this one calls.
+    ~GfxDisplayList() override;
     // Replays: records kGfxCmd_CallDisplayList on a recording device, else
     // has the device's worker execute the list on the calling thread.
     void Call(const PropertyValueSheet* sheet) override;
@@ -38,6 +41,7 @@ public:
     uint8_t shadersSet = 0;
     uint8_t stageActive[6] = {};
     int32_t stencilRefBits = 0;
+    std::vector<GfxDisplayList*> calledLists;
 
 private:
     DynamicArray<uint8_t> m_Bytes{kMemDynamicArray};

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <map>
+#include <vector>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/threaded/GfxThreadedCodec.h"
@@ -19,6 +20,8 @@ struct GfxRecordingContext
     uint8_t shadersSet = 0;
     uint8_t stageActive[6] = {};
     int32_t stencilRefBits = 0;
+    // Lists called while recording: the list being recorded holds them.
+    std::vector<GfxDisplayList*> calledLists;
 };
 
 // Half the chunk size of a chunked ring (the largest inline transfer); 0 for
@@ -47,6 +50,7 @@ public:
     bool IsThreadedClient() const { return m_Threaded; }
     bool IsRecording() const { return m_Recording; }
     bool IsSecondary() const { return m_Secondary; }
+    bool IsRecordingDisplayList() const { return m_RecordingDepth > 0; }
     CommandRingBuffer& GetCurrentRing() { return *m_CurrentRing; }
     GfxRecordingContext& GetCurrentContext() { return *m_Context; }
     ThreadedRenderSurface* GetBackBufferColorProxy() const { return m_BackColor; }

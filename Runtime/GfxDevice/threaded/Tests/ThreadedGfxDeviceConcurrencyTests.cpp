@@ -86,7 +86,7 @@ TEST_F(ThreadedGfxDeviceConcurrencyTest, IllegalBufferWriteIsRefusedAndTheStream
     m_Client->DeleteBuffer(buffer);
     m_Client->Finish();
     EXPECT_EQ(log.Count("Illegal offset/size in BeginBufferWrite()"), 1u);
-    EXPECT_EQ(m_Real->CountCalls(kGfxOp_EndBufferWrite), 1) << "offset 0 with the full size is accepted";
+    EXPECT_EQ(m_Real->CountCalls(kGfxOp_BeginBufferWrite), 1) << "offset 0 with the full size is accepted";
     EXPECT_EQ(m_Real->CountCalls(kGfxOp_DrawNullGeometry), 1);
 }
 
@@ -97,8 +97,12 @@ TEST_F(ThreadedGfxDeviceConcurrencyTest, WaitingCommandsReturnTheWorkersAnswer)
     EXPECT_TRUE(m_Client->CaptureScreenshot(0, 0, 2, 2, pixels));
     m_Real->screenshotAnswer = false;
     EXPECT_FALSE(m_Client->CaptureScreenshot(0, 0, 2, 2, pixels));
+    NullGfxDevice null(kMemGfxDevice);
+    const SparseTextureInfo expected = null.CreateSparseTexture(DeviceTextureId{3}, 64, 64, 4, 1);
     const SparseTextureInfo info = m_Client->CreateSparseTexture(DeviceTextureId{3}, 64, 64, 4, 1);
-    EXPECT_EQ(info.tileWidth, 0) << "the null device's answer, written by the worker";
+    EXPECT_EQ(info.tileWidth, expected.tileWidth) << "the real device's answer, written by the worker";
+    EXPECT_EQ(info.tileHeight, expected.tileHeight);
+    EXPECT_EQ(m_Real->CountCalls(kGfxOp_CreateSparseTexture), 1);
 }
 
 TEST_F(ThreadedGfxDeviceConcurrencyTest, FenceCounterSkipsZero)
