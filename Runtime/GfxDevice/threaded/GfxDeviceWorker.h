@@ -16,14 +16,13 @@ class GpuProgram;
 struct GpuProgramHolder;
 
 // One program creation the client waits for: the worker creates the program,
-// stores it at result and signals done.
+// stores it at result and signals the client once the request is done.
 struct GpuProgramRequest
 {
     int32_t programType = 0;
     DynamicArray<char> source{kMemDynamicArray};
     GpuProgramHolder* holder = nullptr;
     GpuProgram** result = nullptr;
-    Semaphore done;
 };
 
 // Upper bounds of the arrays that commands carry.

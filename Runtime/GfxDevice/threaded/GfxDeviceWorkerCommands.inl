@@ -461,7 +461,9 @@ GFX_WORKER_COMMAND(CreateGpuProgram)
     while (GpuProgramRequest* request = PopGpuProgramRequest())
     {
         *request->result = m_Real->CreateGpuProgram(request->programType, request->source.Empty() ? nullptr : request->source.Data(), request->holder);
-        request->done.Signal();
+        // The worker's own semaphore: the client frees the request once woken,
+        // so the signal must not live in it.
+        SignalClient();
     }
 }
 

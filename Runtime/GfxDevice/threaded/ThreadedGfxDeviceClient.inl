@@ -1137,7 +1137,7 @@ GFX_CLIENT(CreateGpuProgram)(int32_t programType, const char* source, GpuProgram
     CommandRingBuffer& ring = *m_Contexts[0].ring;
     GfxWire::WriteWord(ring, kGfxCmd_CreateGpuProgram);
     ring.SubmitWrites();
-    request->done.WaitForSignal();
+    m_Worker->WaitForSignal();
     request->~GpuProgramRequest();
     LabelFree(request, kMemTempJobAlloc);
     return result;
