@@ -123,6 +123,13 @@ bool WriteTextSeeds()
     for (const std::string& seed :
          {"red", "#fff", "#ffff", "#FF8000", "#ff800080", "LightGoldenRodYellow", "#12345", "#ggg", "magenta", "grey"})
         ok &= WriteSeed("html_color", n++, TextBytes(seed));
+
+    n = 0;
+    for (const std::string& seed :
+         {"common\n#ifdef VERTEX\nvs\n#if A\nx\n#endif\n#endif\n#ifdef FRAGMENT\nfs\n#endif\n",
+          "#ifdef VERTEX\n#endif\n", "#ifdef VERTEXLIT\nx\n#endif\n", "#ifdef VERTEX\nno end\n",
+          "#ifdef HULL\n#ifdef DOMAIN\n#endif\n#endif", "#ifdef VERTEX"})
+        ok &= WriteSeed("ifdef_sections", n++, TextBytes(seed));
     return ok;
 }
 
@@ -462,6 +469,14 @@ bool WriteBlockDecoderSeeds()
     }
     return ok;
 }
+
+bool WriteStackTraceSeeds()
+{
+    return WriteSeed(
+               "stack_trace", 0,
+               TextBytes("Game.Probe.Throw () (at Assets/Probe.cs:14)\nGame.Probe.Run () (at Assets/Run.cs:3)\n")) &&
+           WriteSeed("stack_trace", 1, TextBytes("Game.Probe.Throw () (at <0x00012>:)\n(at a:b:7)"));
+}
 } // namespace
 
 // Meshes in their stored form behind the byte-order byte: a skinned quad with
@@ -524,7 +539,7 @@ int main(int argc, char** argv)
     mkdir(s_Root.c_str(), 0755);
     const bool ok = WriteTextSeeds() && WriteSpirvSeeds() && WriteCompressedSeeds() && WriteArchiveSeeds() &&
                     WriteTypeTreeSeeds() && WriteSerializedFileSeeds() && WriteGuidedTransferSeeds() &&
-                    WriteMeshSeeds() && WriteSyncStateSeeds() && WriteBlockDecoderSeeds();
+                    WriteMeshSeeds() && WriteSyncStateSeeds() && WriteBlockDecoderSeeds() && WriteStackTraceSeeds();
     if (!ok || ::testing::Test::HasFailure())
     {
         fprintf(stderr, "fuzz_seeds: could not write every seed\n");
