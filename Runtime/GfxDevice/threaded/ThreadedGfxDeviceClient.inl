@@ -150,11 +150,12 @@ GFX_CLIENT(SetShadersMainThread)(GpuProgram* const* programs, const PropertyValu
     m_Context->shadersSet = 1;
     ForwardOwned<kGfxOp_SetShadersMainThread>(programs, sheet, extra);
 }
-GFX_CLIENT(DynamicBatchDraw)(DynamicBatchContext* context, const DynamicBatchRecord* records, int32_t count)
+GFX_CLIENT(DynamicBatchDraw)(DynamicBatchRecordJob job, DynamicBatchRecord* records, int32_t count, bool)
 {
-    ForwardOwned<kGfxOp_DynamicBatchDraw>(context, records, count);
+    // The real batcher is told that the buffers are client proxies.
+    ForwardOwned<kGfxOp_DynamicBatchDraw>(job, records, count, true);
 }
-GFX_CLIENT(DynamicBatchBegin)(DynamicBatchJobFunction job, DynamicBatchJobFunction completion,
+GFX_CLIENT(DynamicBatchBegin)(DynamicBatchJobFunction job, DynamicBatchCompletion completion,
                               DynamicBatchFenceCallback fence, void* data, int32_t items, int32_t topology,
                               DynamicGeometryChunkHandle* chunk)
 {
