@@ -366,8 +366,8 @@ GFX_WORKER_COMMAND(DrawBuffers)
     VertexStreamSource streams[kMaxDrawStreams];
     const int32_t n = streamCount < 0 ? 0 : (streamCount > kMaxDrawStreams ? kMaxDrawStreams : streamCount);
     ReadStreams(ring, n, streams);
-    const auto* ranges = rangeCount > 0 ? static_cast<const DrawBuffersRange*>(
-                                              ReadBytes(ring, sizeof(DrawBuffersRange) * static_cast<size_t>(rangeCount)))
+    const auto* ranges = rangeCount > 0 ? static_cast<const DrawBuffersRange*>(ReadBytes(
+                                              ring, sizeof(DrawBuffersRange) * static_cast<size_t>(rangeCount)))
                                         : nullptr;
     m_Real->DrawBuffers(index, streams, n, ranges, rangeCount > 0 ? rangeCount : 0, declaration, channelMask);
     ring.ReleaseReads();
@@ -460,7 +460,8 @@ GFX_WORKER_COMMAND(CreateGpuProgram)
     (void)ring;
     while (GpuProgramRequest* request = PopGpuProgramRequest())
     {
-        *request->result = m_Real->CreateGpuProgram(request->programType, request->source.Empty() ? nullptr : request->source.Data(), request->holder);
+        *request->result = m_Real->CreateGpuProgram(
+            request->programType, request->source.Empty() ? nullptr : request->source.Data(), request->holder);
         // The worker's own semaphore: the client frees the request once woken,
         // so the signal must not live in it.
         SignalClient();

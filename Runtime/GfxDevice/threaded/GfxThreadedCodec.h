@@ -140,14 +140,18 @@ template <int Slot> struct GfxUploadData;
     template <> struct GfxUploadData<kGfxOp_##Name>                                                                    \
     {                                                                                                                  \
         static constexpr size_t kDataIndex = dataIndex;                                                                \
-        template <typename T> static size_t Size([[maybe_unused]] const T& a) { return static_cast<size_t>(sizeExpr); }               \
-        template <typename T> static bool ByPointer([[maybe_unused]] const T& a) { return (byPointerExpr) != 0; }                      \
+        template <typename T> static size_t Size([[maybe_unused]] const T& a)                                          \
+        {                                                                                                              \
+            return static_cast<size_t>(sizeExpr);                                                                      \
+        }                                                                                                              \
+        template <typename T> static bool ByPointer([[maybe_unused]] const T& a) { return (byPointerExpr) != 0; }      \
     };
 GFX_UPLOAD_DATA(UploadTexture2D, 2, std::get<3>(a), std::get<8>(a) & 1u)
 GFX_UPLOAD_DATA(UploadTextureSubData2D, 1, std::get<2>(a), 0)
 GFX_UPLOAD_DATA(UploadTextureCube, 1, std::get<2>(a), std::get<7>(a) & 1u)
 GFX_UPLOAD_DATA(UploadTexture3D, 1, std::get<2>(a), std::get<8>(a) & 1u)
 GFX_UPLOAD_DATA(UploadTexture2DArray, 1, std::get<2>(a) * static_cast<size_t>(std::get<5>(a)), std::get<8>(a) & 1u)
-GFX_UPLOAD_DATA(UploadTextureCubeArray, 1, std::get<2>(a) * static_cast<size_t>(std::get<4>(a)) * 6, std::get<7>(a) & 1u)
+GFX_UPLOAD_DATA(UploadTextureCubeArray, 1, std::get<2>(a) * static_cast<size_t>(std::get<4>(a)) * 6,
+                std::get<7>(a) & 1u)
 GFX_UPLOAD_DATA(UploadSparseTextureTile, 4, std::get<4>(a) != nullptr ? std::get<5>(a) : 0, 0)
 #undef GFX_UPLOAD_DATA

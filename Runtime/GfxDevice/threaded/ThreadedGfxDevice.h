@@ -45,21 +45,60 @@ public:
 #include "Runtime/GfxDevice/GfxDeviceOperations.def"
 
     void AdoptRealDevice(GfxDevice* real);
-    GfxDevice* GetRealDevice() const { return m_Real; }
-    GfxDeviceWorker* GetWorker() const { return m_Worker; }
-    bool IsThreadedClient() const { return m_Threaded; }
-    bool IsRecording() const { return m_Recording; }
-    bool IsSecondary() const { return m_Secondary; }
-    bool IsRecordingDisplayList() const { return m_RecordingDepth > 0; }
-    CommandRingBuffer& GetCurrentRing() { return *m_CurrentRing; }
-    GfxRecordingContext& GetCurrentContext() { return *m_Context; }
-    ThreadedRenderSurface* GetBackBufferColorProxy() const { return m_BackColor; }
-    ThreadedRenderSurface* GetBackBufferDepthProxy() const { return m_BackDepth; }
+    GfxDevice* GetRealDevice() const
+    {
+        return m_Real;
+    }
+    GfxDeviceWorker* GetWorker() const
+    {
+        return m_Worker;
+    }
+    bool IsThreadedClient() const
+    {
+        return m_Threaded;
+    }
+    bool IsRecording() const
+    {
+        return m_Recording;
+    }
+    bool IsSecondary() const
+    {
+        return m_Secondary;
+    }
+    bool IsRecordingDisplayList() const
+    {
+        return m_RecordingDepth > 0;
+    }
+    CommandRingBuffer& GetCurrentRing()
+    {
+        return *m_CurrentRing;
+    }
+    GfxRecordingContext& GetCurrentContext()
+    {
+        return *m_Context;
+    }
+    ThreadedRenderSurface* GetBackBufferColorProxy() const
+    {
+        return m_BackColor;
+    }
+    ThreadedRenderSurface* GetBackBufferDepthProxy() const
+    {
+        return m_BackDepth;
+    }
 
     // Writing side of a command (hand-written recorders).
-    void BeginCommand(uint32_t id) { GfxWire::WriteWord(*m_CurrentRing, id); }
-    template <typename T> void Write(const T& value) { GfxWire::Arg<T>::Write(*m_CurrentRing, value); }
-    void Submit() { m_CurrentRing->SubmitWrites(); }
+    void BeginCommand(uint32_t id)
+    {
+        GfxWire::WriteWord(*m_CurrentRing, id);
+    }
+    template <typename T> void Write(const T& value)
+    {
+        GfxWire::Arg<T>::Write(*m_CurrentRing, value);
+    }
+    void Submit()
+    {
+        m_CurrentRing->SubmitWrites();
+    }
     void WaitForWorker();
     // Variable-length data by pointer, streamed or inline (see GetRingHalfSize).
     void WriteBufferData(const void* data, size_t size, bool byPointer);
@@ -68,27 +107,40 @@ public:
     void ReapplyRenderState();
     void WaitForPendingPresent();
     // The last fence handed out; a client that resumes counting sets it.
-    uint32_t GetLastCPUFence() const { return m_FenceCounter; }
-    void SetLastCPUFence(uint32_t fence) { m_FenceCounter = fence; }
-    int32_t GetPresentCounter() const { return m_PresentCounter; }
+    uint32_t GetLastCPUFence() const
+    {
+        return m_FenceCounter;
+    }
+    void SetLastCPUFence(uint32_t fence)
+    {
+        m_FenceCounter = fence;
+    }
+    int32_t GetPresentCounter() const
+    {
+        return m_PresentCounter;
+    }
 
     // Commands of display lists (the list object records its own call).
     void EndDisplayListRecording(GfxDisplayList*& outList);
 
 private:
     template <int Slot, typename... A> typename GfxOperation<Slot>::Result Client(A... args);
-    template <int Slot, typename... A, typename Base> typename GfxOperation<Slot>::Result Dispatch(Base&& base, A... args);
+    template <int Slot, typename... A, typename Base>
+    typename GfxOperation<Slot>::Result Dispatch(Base&& base, A... args);
     template <int Slot, typename... A> typename GfxOperation<Slot>::Result RecordOrForward(A... args);
     template <int Slot, typename... A> typename GfxOperation<Slot>::Result Record(A... args);
     template <int Slot, typename... A> typename GfxOperation<Slot>::Result Forward(A... args);
     template <int Slot, typename... A> typename GfxOperation<Slot>::Result ForwardOwned(A... args);
     bool ShouldRecord(uint32_t flags) const;
-    template <typename Proxy, typename Desc> Proxy* InternState(std::map<std::string, Proxy>& cache, const Desc& desc,
-                                                                 uint32_t command, bool& created);
+    template <typename Proxy, typename Desc>
+    Proxy* InternState(std::map<std::string, Proxy>& cache, const Desc& desc, uint32_t command, bool& created);
     void SetContentState(RenderSurface* surface, int32_t state);
     void UpdateSurfaceStates(int32_t count, RenderSurface* const* colors, RenderSurface* depth);
     bool FrameStatsOn() const;
-    void UpdateRecording() { m_Recording = m_RecordingDepth > 0 || (m_Threaded && m_OwnershipCount <= 0); }
+    void UpdateRecording()
+    {
+        m_Recording = m_RecordingDepth > 0 || (m_Threaded && m_OwnershipCount <= 0);
+    }
     void RecordOnOwnRingAndWait(uint32_t id);
     friend GfxDevice* CreateThreadedGfxDevice(GraphicsApiKind api, uint32_t flags);
 

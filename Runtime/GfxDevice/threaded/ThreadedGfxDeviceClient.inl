@@ -2,33 +2,56 @@
 // answered on the client, and commands flagged CLIENT or WIRE. Included by
 // ThreadedGfxDevice.cpp before the generated overrides.
 
-#define GFX_CLIENT(Name)                                                                                               \
-    template <> GfxOperation<kGfxOp_##Name>::Result ThreadedGfxDevice::Client<kGfxOp_##Name>
+#define GFX_CLIENT(Name) template <> GfxOperation<kGfxOp_##Name>::Result ThreadedGfxDevice::Client<kGfxOp_##Name>
 
 // Mirrored state and getters.
 
-GFX_CLIENT(GetWireframe)() { return m_Wireframe; }
-GFX_CLIENT(GetSRGBWrite)() { return m_SRGBWrite; }
+GFX_CLIENT(GetWireframe)()
+{
+    return m_Wireframe;
+}
+GFX_CLIENT(GetSRGBWrite)()
+{
+    return m_SRGBWrite;
+}
 GFX_CLIENT(GetViewport)(RectInt* outRect)
 {
     if (outRect != nullptr)
         *outRect = m_Viewport;
 }
-GFX_CLIENT(IsScissorEnabled)() { return m_ScissorState == 1; }
+GFX_CLIENT(IsScissorEnabled)()
+{
+    return m_ScissorState == 1;
+}
 GFX_CLIENT(GetScissorRect)(RectInt* outRect)
 {
     if (outRect != nullptr)
         *outRect = m_Scissor;
 }
-GFX_CLIENT(IsShaderActive)(int32_t stage) { return stage >= 0 && stage < 6 && m_Context->stageActive[stage] != 0; }
+GFX_CLIENT(IsShaderActive)(int32_t stage)
+{
+    return stage >= 0 && stage < 6 && m_Context->stageActive[stage] != 0;
+}
 GFX_CLIENT(GetActiveRenderColorSurface)(int32_t index)
 {
     return RenderSurfaceHandle{index >= 0 && index < 8 ? m_ActiveColor[index] : nullptr};
 }
-GFX_CLIENT(GetActiveRenderDepthSurface)() { return RenderSurfaceHandle{m_ActiveDepth}; }
-GFX_CLIENT(GetActiveRenderTargetCount)() { return m_ActiveColorCount; }
-GFX_CLIENT(HasRandomWriteTargets)() { return GetGraphicsCaps().hasComputeShaders && m_RandomWriteTargets; }
-GFX_CLIENT(GetCurrentGpuIndex)() { return m_CurrentGpuIndex; }
+GFX_CLIENT(GetActiveRenderDepthSurface)()
+{
+    return RenderSurfaceHandle{m_ActiveDepth};
+}
+GFX_CLIENT(GetActiveRenderTargetCount)()
+{
+    return m_ActiveColorCount;
+}
+GFX_CLIENT(HasRandomWriteTargets)()
+{
+    return GetGraphicsCaps().hasComputeShaders && m_RandomWriteTargets;
+}
+GFX_CLIENT(GetCurrentGpuIndex)()
+{
+    return m_CurrentGpuIndex;
+}
 GFX_CLIENT(GetCurrentTargetWidth)()
 {
     RenderSurface* s = GetActiveRenderColorSurface(0).object;
@@ -45,7 +68,10 @@ GFX_CLIENT(GetCurrentTargetHeight)()
     RenderSurface* real = AsProxy(s)->Real();
     return s->height != 0 ? s->height : (real != nullptr ? real->height : 0);
 }
-GFX_CLIENT(GetRealRenderSurface)(RenderSurface* surface) { return RealOf<RenderSurface*>::Get(surface); }
+GFX_CLIENT(GetRealRenderSurface)(RenderSurface* surface)
+{
+    return RealOf<RenderSurface*>::Get(surface);
+}
 GFX_CLIENT(GetNextCPUFence)()
 {
     if (!m_Threaded)
@@ -53,7 +79,10 @@ GFX_CLIENT(GetNextCPUFence)()
     return m_FenceCounter + 1 == 0 ? 1u : m_FenceCounter + 1;
 }
 // Graphics jobs do not run on this client, so buffers recycle at present.
-GFX_CLIENT(RecycleAtPresent)() { return true; }
+GFX_CLIENT(RecycleAtPresent)()
+{
+    return true;
+}
 GFX_CLIENT(SetStencilRefBits)(int32_t bits)
 {
     m_StencilRefBits = bits;
@@ -86,38 +115,74 @@ GFX_CLIENT(CopyStateFrom)(GfxDevice* other)
     if (auto* client = dynamic_cast<ThreadedGfxDevice*>(other))
         m_SRGBWrite = client->m_SRGBWrite;
 }
-GFX_CLIENT(RenderSurfaceStructMemorySize)(bool) { return static_cast<int32_t>(sizeof(ThreadedRenderSurface)); }
+GFX_CLIENT(RenderSurfaceStructMemorySize)(bool)
+{
+    return static_cast<int32_t>(sizeof(ThreadedRenderSurface));
+}
 GFX_CLIENT(BeginNativePluginCall)() {}
 GFX_CLIENT(EndNativePluginCall)() {}
-GFX_CLIENT(IsThreaded)() { return m_Threaded; }
-GFX_CLIENT(IsValidState)() { return m_Real == nullptr || m_Real->IsValidState(); }
-GFX_CLIENT(GetDefaultQueryValue)() { return m_Real != nullptr ? m_Real->GetDefaultQueryValue() : 0; }
+GFX_CLIENT(IsThreaded)()
+{
+    return m_Threaded;
+}
+GFX_CLIENT(IsValidState)()
+{
+    return m_Real == nullptr || m_Real->IsValidState();
+}
+GFX_CLIENT(GetDefaultQueryValue)()
+{
+    return m_Real != nullptr ? m_Real->GetDefaultQueryValue() : 0;
+}
 
 // Always on the real device, on the calling thread.
-GFX_CLIENT(GetGraphicsJobCount)(int32_t workItemCount) { return Forward<kGfxOp_GetGraphicsJobCount>(workItemCount); }
-GFX_CLIENT(GetMaxGraphicsJobs)() { return Forward<kGfxOp_GetMaxGraphicsJobs>(); }
+GFX_CLIENT(GetGraphicsJobCount)(int32_t workItemCount)
+{
+    return Forward<kGfxOp_GetGraphicsJobCount>(workItemCount);
+}
+GFX_CLIENT(GetMaxGraphicsJobs)()
+{
+    return Forward<kGfxOp_GetMaxGraphicsJobs>();
+}
 GFX_CLIENT(IsTextureSizeSupported)(int32_t width, int32_t height, int32_t format, int32_t flags)
 {
     return Forward<kGfxOp_IsTextureSizeSupported>(width, height, format, flags);
 }
-GFX_CLIENT(GetDefaultRenderTextureFormat)() { return Forward<kGfxOp_GetDefaultRenderTextureFormat>(); }
-GFX_CLIENT(GetDefaultFloatRenderTextureFormat)() { return Forward<kGfxOp_GetDefaultFloatRenderTextureFormat>(); }
-GFX_CLIENT(GetGpuCount)() { return Forward<kGfxOp_GetGpuCount>(); }
+GFX_CLIENT(GetDefaultRenderTextureFormat)()
+{
+    return Forward<kGfxOp_GetDefaultRenderTextureFormat>();
+}
+GFX_CLIENT(GetDefaultFloatRenderTextureFormat)()
+{
+    return Forward<kGfxOp_GetDefaultFloatRenderTextureFormat>();
+}
+GFX_CLIENT(GetGpuCount)()
+{
+    return Forward<kGfxOp_GetGpuCount>();
+}
 GFX_CLIENT(GetVertexDeclaration)(const VertexChannelLayout& layout)
 {
     return m_Real != nullptr ? m_Real->GetVertexDeclaration(layout) : nullptr;
 }
 GFX_CLIENT(EndGraphicsJobsFrame)() {}
-GFX_CLIENT(WakeWorker)() { m_CurrentRing->WakeReader(); }
-GFX_CLIENT(ExecuteAsync)(int32_t count, GraphicsJobFunction jobFunction, GraphicsJobRecord** records, void* userData,
-                         JobGroupHandle* fence)
+GFX_CLIENT(WakeWorker)()
+{
+    m_CurrentRing->WakeReader();
+}
+GFX_CLIENT(ExecuteAsync)
+(int32_t count, GraphicsJobFunction jobFunction, GraphicsJobRecord** records, void* userData, JobGroupHandle* fence)
 {
     return GfxDevice::ExecuteAsync(count, jobFunction, records, userData, fence);
 }
-GFX_CLIENT(CreateDynamicGeometryBuffer)() { return nullptr; }
+GFX_CLIENT(CreateDynamicGeometryBuffer)()
+{
+    return nullptr;
+}
 
 // Native pointers: under thread ownership.
-GFX_CLIENT(GetNativeGfxDevice)() { return ForwardOwned<kGfxOp_GetNativeGfxDevice>(); }
+GFX_CLIENT(GetNativeGfxDevice)()
+{
+    return ForwardOwned<kGfxOp_GetNativeGfxDevice>();
+}
 GFX_CLIENT(GetNativeTexturePointer)(DeviceTextureId texture)
 {
     return ForwardOwned<kGfxOp_GetNativeTexturePointer>(texture);
@@ -155,15 +220,15 @@ GFX_CLIENT(DynamicBatchDraw)(DynamicBatchRecordJob job, DynamicBatchRecord* reco
     // The real batcher is told that the buffers are client proxies.
     ForwardOwned<kGfxOp_DynamicBatchDraw>(job, records, count, true);
 }
-GFX_CLIENT(DynamicBatchBegin)(DynamicBatchJobFunction job, DynamicBatchCompletion completion,
-                              DynamicBatchFenceCallback fence, void* data, int32_t items, int32_t topology,
-                              DynamicGeometryChunkHandle* chunk)
+GFX_CLIENT(DynamicBatchBegin)
+(DynamicBatchJobFunction job, DynamicBatchCompletion completion, DynamicBatchFenceCallback fence, void* data,
+ int32_t items, int32_t topology, DynamicGeometryChunkHandle* chunk)
 {
     ForwardOwned<kGfxOp_DynamicBatchBegin>(job, completion, fence, data, items, topology, chunk);
 }
-GFX_CLIENT(DynamicBatchMesh)(const Matrix4x4f* matrix, const DynamicBatchVertexSource* vertices, int32_t firstVertex,
-                             int32_t vertexCount, const uint16_t* indices, int32_t indexCount, uint32_t transformFlags,
-                             int32_t extra)
+GFX_CLIENT(DynamicBatchMesh)
+(const Matrix4x4f* matrix, const DynamicBatchVertexSource* vertices, int32_t firstVertex, int32_t vertexCount,
+ const uint16_t* indices, int32_t indexCount, uint32_t transformFlags, int32_t extra)
 {
     ForwardOwned<kGfxOp_DynamicBatchMesh>(matrix, vertices, firstVertex, vertexCount, indices, indexCount,
                                           transformFlags, extra);
@@ -172,16 +237,16 @@ GFX_CLIENT(UpdateSkinSourceData)(GpuSkinningInfo* info, const SkinSourceData* so
 {
     ForwardOwned<kGfxOp_UpdateSkinSourceData>(info, source);
 }
-GFX_CLIENT(SkinOnGpu)(const SkinOnGpuSource* source, GfxBuffer* boneBuffer, GpuSkinningInfo* info,
-                      GfxBuffer* destination, int32_t vertexCount, int32_t boneCount, int32_t bonesPerVertex,
-                      bool lastThisFrame)
+GFX_CLIENT(SkinOnGpu)
+(const SkinOnGpuSource* source, GfxBuffer* boneBuffer, GpuSkinningInfo* info, GfxBuffer* destination,
+ int32_t vertexCount, int32_t boneCount, int32_t bonesPerVertex, bool lastThisFrame)
 {
     ForwardOwned<kGfxOp_SkinOnGpu>(source, boneBuffer, info, destination, vertexCount, boneCount, bonesPerVertex,
                                    lastThisFrame);
 }
-GFX_CLIENT(UpdateComputeConstantData)(int32_t count, const ComputeConstantBufferHandle* buffers, uint32_t dirtyMask,
-                                      int32_t dataSize, const uint8_t* data, const uint32_t* sizes,
-                                      const uint32_t* offsets, const int32_t* bindPoints)
+GFX_CLIENT(UpdateComputeConstantData)
+(int32_t count, const ComputeConstantBufferHandle* buffers, uint32_t dirtyMask, int32_t dataSize, const uint8_t* data,
+ const uint32_t* sizes, const uint32_t* offsets, const int32_t* bindPoints)
 {
     ComputeConstantBufferHandle real[kMaxComputeConstantBuffers] = {};
     const int32_t n = count < 0 ? 0 : (count > kMaxComputeConstantBuffers ? kMaxComputeConstantBuffers : count);
@@ -190,17 +255,15 @@ GFX_CLIENT(UpdateComputeConstantData)(int32_t count, const ComputeConstantBuffer
     ForwardOwned<kGfxOp_UpdateComputeConstantData>(n, static_cast<const ComputeConstantBufferHandle*>(real), dirtyMask,
                                                    dataSize, data, sizes, offsets, bindPoints);
 }
-GFX_CLIENT(SetComputeResources)(int32_t textureCount, const DeviceTextureId* textures, const int32_t* textureBindPoints,
-                                const int32_t* textureMips, int32_t bufferCount, const int32_t* bufferBindPoints,
-                                int32_t samplerCount, const int32_t* samplerIDs, const int32_t* samplerBindPoints,
-                                const uint64_t* samplerPairs, int32_t uavCount, const int32_t* uavIDs,
-                                const int32_t* uavBindPoints, const int32_t* uavMips, const int32_t* uavFlags,
-                                const uint64_t* uavPairs)
+GFX_CLIENT(SetComputeResources)
+(int32_t textureCount, const DeviceTextureId* textures, const int32_t* textureBindPoints, const int32_t* textureMips,
+ int32_t bufferCount, const int32_t* bufferBindPoints, int32_t samplerCount, const int32_t* samplerIDs,
+ const int32_t* samplerBindPoints, const uint64_t* samplerPairs, int32_t uavCount, const int32_t* uavIDs,
+ const int32_t* uavBindPoints, const int32_t* uavMips, const int32_t* uavFlags, const uint64_t* uavPairs)
 {
-    ForwardOwned<kGfxOp_SetComputeResources>(textureCount, textures, textureBindPoints, textureMips, bufferCount,
-                                             bufferBindPoints, samplerCount, samplerIDs, samplerBindPoints,
-                                             samplerPairs, uavCount, uavIDs, uavBindPoints, uavMips, uavFlags,
-                                             uavPairs);
+    ForwardOwned<kGfxOp_SetComputeResources>(
+        textureCount, textures, textureBindPoints, textureMips, bufferCount, bufferBindPoints, samplerCount, samplerIDs,
+        samplerBindPoints, samplerPairs, uavCount, uavIDs, uavBindPoints, uavMips, uavFlags, uavPairs);
 }
 
 // State setters that keep the mirror first.
@@ -224,7 +287,10 @@ GFX_CLIENT(SetUserBackfaceMode)(bool enable)
     m_UserBackface = enable ? 1 : 0;
     RecordOrForward<kGfxOp_SetUserBackfaceMode>(enable);
 }
-GFX_CLIENT(SetForceCullMode)(int32_t mode) { RecordOrForward<kGfxOp_SetForceCullMode>(mode); }
+GFX_CLIENT(SetForceCullMode)(int32_t mode)
+{
+    RecordOrForward<kGfxOp_SetForceCullMode>(mode);
+}
 GFX_CLIENT(SetWireframe)(bool wire)
 {
     m_Wireframe = wire;
@@ -497,8 +563,7 @@ GFX_CLIENT_UPLOAD(UploadTexture3D,
 GFX_CLIENT_UPLOAD(UploadTexture2DArray,
                   (DeviceTextureId texture, const uint8_t* data, size_t elementSize, int32_t width, int32_t height,
                    int32_t elementCount, int32_t format, int32_t mipCount, uint32_t uploadFlags, int32_t colorSpace),
-                  (texture, data, elementSize, width, height, elementCount, format, mipCount, uploadFlags,
-                   colorSpace))
+                  (texture, data, elementSize, width, height, elementCount, format, mipCount, uploadFlags, colorSpace))
 GFX_CLIENT_UPLOAD(UploadTextureCubeArray,
                   (DeviceTextureId texture, const uint8_t* data, size_t faceSize, int32_t width, int32_t elementCount,
                    int32_t format, int32_t mipCount, uint32_t uploadFlags, int32_t colorSpace),
@@ -551,7 +616,10 @@ GFX_CLIENT(PresentFrameEx)(int32_t value)
     m_PresentPending = m_Worker != nullptr && m_Threaded;
     Submit();
 }
-GFX_CLIENT(PresentFrame)() { PresentFrameEx(-1); }
+GFX_CLIENT(PresentFrame)()
+{
+    PresentFrameEx(-1);
+}
 GFX_CLIENT(InsertCPUFence)()
 {
     if (!m_Threaded)
@@ -901,9 +969,9 @@ static void RealStreams(const VertexStreamSource* streams, int32_t n, VertexStre
     for (int32_t i = 0; i < n; ++i)
         out[i] = VertexStreamSource{RealOf<GfxBuffer*>::Get(streams[i].buffer), streams[i].stride};
 }
-GFX_CLIENT(DrawBuffers)(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int32_t streamCount,
-                        const DrawBuffersRange* ranges, int32_t rangeCount, VertexDeclaration* declaration,
-                        uint32_t channelMask)
+GFX_CLIENT(DrawBuffers)
+(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int32_t streamCount, const DrawBuffersRange* ranges,
+ int32_t rangeCount, VertexDeclaration* declaration, uint32_t channelMask)
 {
     const int32_t n = streams != nullptr ? ClampStreams(streamCount) : 0;
     const int32_t m = ranges != nullptr && rangeCount > 0 ? rangeCount : 0;
@@ -926,9 +994,9 @@ GFX_CLIENT(DrawBuffers)(GfxBuffer* indexBuffer, const VertexStreamSource* stream
         GfxWire::WriteBytes(*m_CurrentRing, ranges, sizeof(DrawBuffersRange) * static_cast<size_t>(m));
     Submit();
 }
-GFX_CLIENT(DrawBuffersIndirect)(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int32_t streamCount,
-                                VertexDeclaration* declaration, uint32_t channelMask, int32_t topology,
-                                DeviceBufferId argsBuffer, uint32_t argsOffset)
+GFX_CLIENT(DrawBuffersIndirect)
+(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int32_t streamCount, VertexDeclaration* declaration,
+ uint32_t channelMask, int32_t topology, DeviceBufferId argsBuffer, uint32_t argsOffset)
 {
     const int32_t n = streams != nullptr ? ClampStreams(streamCount) : 0;
     if (!m_Threaded)
@@ -1034,9 +1102,9 @@ GFX_CLIENT(DestroyComputeProgram)(ComputeProgramHandle* program)
     BeginCommand(kGfxCmd_DestroyComputeProgram);
     Write(proxy);
 }
-GFX_CLIENT(ResolveComputeProgramResources)(ComputeProgramHandle program, ComputeKernelRecord* kernel,
-                                           const ComputeConstantBufferHandle* constantBuffers, int32_t count,
-                                           bool preResolved)
+GFX_CLIENT(ResolveComputeProgramResources)
+(ComputeProgramHandle program, ComputeKernelRecord* kernel, const ComputeConstantBufferHandle* constantBuffers,
+ int32_t count, bool preResolved)
 {
     if (program.object != nullptr)
         RecordOrForward<kGfxOp_ResolveComputeProgramResources>(program, kernel, constantBuffers, count, preResolved);

@@ -107,7 +107,10 @@ template <> struct RealOf<const RenderSurface*>
 };
 template <> struct RealOf<RenderSurfaceHandle>
 {
-    static RenderSurfaceHandle Get(RenderSurfaceHandle h) { return RenderSurfaceHandle{RealOf<RenderSurface*>::Get(h.object)}; }
+    static RenderSurfaceHandle Get(RenderSurfaceHandle h)
+    {
+        return RenderSurfaceHandle{RealOf<RenderSurface*>::Get(h.object)};
+    }
 };
 template <> struct RealOf<GfxBuffer*>
 {

@@ -111,9 +111,9 @@ TEST_F(ThreadedGfxDeviceTest, DisplayListOfStateCommandsReplaysEachCall)
     EXPECT_EQ(m_Real->CountCalls(kGfxOp_SetViewport), 1) << "ending runs the list once";
     list->Call(nullptr);
     list->Call(nullptr);
-    const std::vector<std::string> expected = {
-        "SetViewport({0, 0, 10, 20})", "DrawNullGeometry(0, 3, 1)", "SetViewport({0, 0, 10, 20})",
-        "DrawNullGeometry(0, 3, 1)",   "SetViewport({0, 0, 10, 20})", "DrawNullGeometry(0, 3, 1)"};
+    const std::vector<std::string> expected = {"SetViewport({0, 0, 10, 20})", "DrawNullGeometry(0, 3, 1)",
+                                               "SetViewport({0, 0, 10, 20})", "DrawNullGeometry(0, 3, 1)",
+                                               "SetViewport({0, 0, 10, 20})", "DrawNullGeometry(0, 3, 1)"};
     EXPECT_EQ(m_Real->GetLog(), expected);
     list->Release();
 }
@@ -226,8 +226,8 @@ TEST(ThreadedCommandListTest, CatalogueIdsAndFlags)
     EXPECT_EQ(kGfxCmd_SyncAsyncResourceUpload, 10181u);
     for (uint32_t unknown : {10043u, 10111u, 10119u, 10126u, 10132u, 10140u, 10166u, 10000u, 10182u})
         EXPECT_FALSE(IsKnownGfxCommand(unknown)) << unknown;
-    EXPECT_EQ(GetGfxCommandFlags(kGfxCmd_CaptureScreenshot) & (GfxCommandFlags::S | GfxCommandFlags::R |
-                                                               GfxCommandFlags::W),
+    EXPECT_EQ(GetGfxCommandFlags(kGfxCmd_CaptureScreenshot) &
+                  (GfxCommandFlags::S | GfxCommandFlags::R | GfxCommandFlags::W),
               GfxCommandFlags::S | GfxCommandFlags::R | GfxCommandFlags::W);
     EXPECT_STREQ(GetGfxCommandName(kGfxCmd_Quit), "Quit");
 }
