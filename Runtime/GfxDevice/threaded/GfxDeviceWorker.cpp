@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/threaded/CommandChunkPool.h"
 #include "Runtime/GfxDevice/threaded/GfxDisplayList.h"
+#include "Runtime/GfxDevice/threaded/GfxJobDevices.h"
 #include "Runtime/GfxDevice/threaded/ThreadedGfxDevice.h"
 
 using namespace GfxWire;

@@ -38,9 +38,11 @@ GFX_WORKER_COMMAND(ExecuteAsync)
 
 GFX_WORKER_COMMAND(EndAsyncCommands)
 {
-    ReadValue<GfxDevice*>(ring);
+    GfxDevice* device = ReadValue<GfxDevice*>(ring);
     ring.ReleaseReads();
     m_CurrentRing = m_MainRing;
+    if (device != nullptr)
+        ReleaseGfxJobDevice(device);
 }
 
 GFX_WORKER_COMMAND(ContinueInNextChunk)

@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/threaded/CommandChunkPool.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/GfxDevice/threaded/GfxDisplayList.h"
+#include "Runtime/GfxDevice/threaded/GfxJobDevices.h"
 
 namespace
 {
@@ -61,7 +62,10 @@ ThreadedGfxDevice::ThreadedGfxDevice(MemoryLabel label, bool threaded, uint32_t 
       m_Secondary((flags & kGfxCreateSecondary) != 0)
 {
     if (m_Secondary)
-        m_Contexts[0].ring = NewRing(CommandRingBuffer::kModeOwnerBuffers, 0);
+    {
+        void* memory = LabelAllocAligned(sizeof(CallbackCommandRingBuffer), kMemGfxThread, 64, __FILE__, __LINE__);
+        m_Contexts[0].ring = new (memory) CallbackCommandRingBuffer(0, kMemGfxDevice, nullptr, nullptr);
+    }
     else if (threaded)
         m_Contexts[0].ring = NewRing(CommandRingBuffer::kModeThreaded, ringSize);
     else
@@ -76,6 +80,8 @@ ThreadedGfxDevice::ThreadedGfxDevice(MemoryLabel label, bool threaded, uint32_t 
 
 ThreadedGfxDevice::~ThreadedGfxDevice()
 {
+    if (!m_Secondary)
+        DestroyGfxJobDevices();
     if (m_Threaded && m_Real != nullptr && !m_Secondary)
     {
         CommandRingBuffer& ring = *m_Contexts[0].ring;
@@ -315,7 +321,7 @@ GfxDevice* CreateThreadedGfxDevice(GraphicsApiKind api, uint32_t flags)
 {
     if ((flags & kGfxCreateDirect) != 0)
         return CreateRealGfxDevice(api, (flags & kGfxCreateReferenceRasterizer) != 0);
-    const bool threaded = (flags & kGfxCreateThreaded) != 0;
+    const bool threaded = (flags & (kGfxCreateThreaded | kGfxCreateSecondary)) != 0;
     PrintfConsole("GfxDevice: creating device client; threaded=%i\n", threaded ? 1 : 0);
     SetGfxThreadingMode(threaded ? kGfxThreadingThreaded : kGfxThreadingClientOnly);
     void* memory = LabelAllocAligned(sizeof(ThreadedGfxDevice), kMemGfxDevice, 32, __FILE__, __LINE__);
@@ -342,6 +348,15 @@ GfxDevice* CreateThreadedGfxDevice(GraphicsApiKind api, uint32_t flags)
     client->AcquireThreadOwnership();
     real->BindToCurrentThread(false);
     client->ReleaseThreadOwnership();
+    return client;
+}
+
+ThreadedGfxDevice* CreateSecondaryGfxClient(ThreadedGfxDevice& main)
+{
+    void* memory = LabelAllocAligned(sizeof(ThreadedGfxDevice), kMemGfxDevice, 32, __FILE__, __LINE__);
+    auto* client = new (memory) ThreadedGfxDevice(kMemGfxDevice, true, kGfxCreateSecondary, kGfxThreadedRingSize);
+    client->m_Worker = main.GetWorker();
+    client->AdoptRealDevice(main.GetRealDevice());
     return client;
 }
 

@@ -87,8 +87,12 @@ public:
     }
 
     // Writing side of a command (hand-written recorders).
+    // A job's chunked ring publishes every finished command, so that a chunk
+    // switch moves at most the command being written.
     void BeginCommand(uint32_t id)
     {
+        if (m_Secondary)
+            m_CurrentRing->SubmitWrites();
         GfxWire::WriteWord(*m_CurrentRing, id);
     }
     template <typename T> void Write(const T& value)
@@ -143,6 +147,7 @@ private:
     }
     void RecordOnOwnRingAndWait(uint32_t id);
     friend GfxDevice* CreateThreadedGfxDevice(GraphicsApiKind api, uint32_t flags);
+    friend ThreadedGfxDevice* CreateSecondaryGfxClient(ThreadedGfxDevice& main);
 
     uint32_t m_CreateFlags;
     GfxDeviceWorker* m_Worker = nullptr;
@@ -184,3 +189,5 @@ private:
 // client maker by RegisterThreadedGfxDevice.
 GfxDevice* CreateThreadedGfxDevice(GraphicsApiKind api, uint32_t flags);
 void RegisterThreadedGfxDevice();
+// A client for a graphics job that records for main's worker.
+ThreadedGfxDevice* CreateSecondaryGfxClient(ThreadedGfxDevice& main);

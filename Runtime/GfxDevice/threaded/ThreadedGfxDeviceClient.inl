@@ -171,7 +171,9 @@ GFX_CLIENT(WakeWorker)()
 GFX_CLIENT(ExecuteAsync)
 (int32_t count, GraphicsJobFunction jobFunction, GraphicsJobRecord** records, void* userData, JobGroupHandle* fence)
 {
-    return GfxDevice::ExecuteAsync(count, jobFunction, records, userData, fence);
+    if (!m_Recording || !IsGfxGraphicsJobsEnabled() || m_Secondary)
+        return GfxDevice::ExecuteAsync(count, jobFunction, records, userData, fence);
+    return ExecuteGfxJobsAsync(*this, count, jobFunction, records, userData, fence);
 }
 GFX_CLIENT(CreateDynamicGeometryBuffer)()
 {

@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/threaded/CommandChunkPool.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/GfxDevice/threaded/GfxDisplayList.h"
+#include "Runtime/GfxDevice/threaded/GfxJobDevices.h"
 #include "Runtime/GfxDevice/threaded/Tests/ThreadedScript.h"
 #include "Runtime/GfxDevice/threaded/Tests/ThreadedTestSupport.h"
 
@@ -230,5 +231,31 @@ TEST(ThreadedCommandListTest, CatalogueIdsAndFlags)
                   (GfxCommandFlags::S | GfxCommandFlags::R | GfxCommandFlags::W),
               GfxCommandFlags::S | GfxCommandFlags::R | GfxCommandFlags::W);
     EXPECT_STREQ(GetGfxCommandName(kGfxCmd_Quit), "Quit");
+}
+} // namespace
+
+namespace
+{
+TEST_F(ThreadedGfxDeviceTest, ChunkedRingContinuesInNewChunksAndReadsBackInOrder)
+{
+    ThreadedGfxDevice* job = CreateSecondaryGfxClient(*m_Client);
+    PrepareChunkedRing(*job);
+    CommandRingBuffer& ring = job->GetCurrentRing();
+    void* first = ring.GetWriteBuffer();
+    for (int i = 0; i < 30000; ++i)
+        job->DrawNullGeometry(0, i, 1);
+    job->Submit();
+    EXPECT_NE(ring.GetWriteBuffer(), first) << "the ring moved on to further chunks";
+    const size_t end = ring.GetWritePosition();
+    int executed = 0;
+    while (!(ring.GetReadBuffer() == ring.GetWriteBuffer() && ring.GetReadPosition() >= end) && executed < 40000)
+        executed += m_Client->GetWorker()->ExecuteCommand(ring) == kGfxCmd_DrawNullGeometry ? 1 : 0;
+    EXPECT_EQ(executed, 30000);
+    ASSERT_EQ(m_Real->CountCalls(kGfxOp_DrawNullGeometry), 30000);
+    EXPECT_EQ(m_Real->GetLog().back(), "DrawNullGeometry(0, 29999, 1)");
+    ring.SetReadBuffer(nullptr, 0, 0, 0);
+    GetCommandChunkPool().Free(ring.GetWriteBuffer(), ring.GetWriteBufferSize());
+    ring.SetWriteBuffer(nullptr, 0, 0, 0);
+    DeleteGfxDevice(job);
 }
 } // namespace
