@@ -60,6 +60,12 @@ struct GraphicsCaps
     bool hasComputeShaders = false;
     bool hasInstancing = false;
 
+    // Direct3D 11 feature-level class: 0 to 2 for 9_1 to 9_3, 3 for 10_0 and up.
+    int32_t d3d11FeatureLevel = 0;
+    // The OpenGL program types the OpenGL device accepts (at most ten).
+    int32_t openGLProgramTypes[10] = {};
+    int32_t openGLProgramTypeCount = 0;
+
     // Packed colours go to the device with red and blue exchanged.
     bool needsToSwizzleVertexColors = false;
 

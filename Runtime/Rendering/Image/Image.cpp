@@ -236,3 +236,8 @@ void CreateMipMaps(uint8_t* buffer, int width, int height, int depth, TextureFor
         d = d2;
     }
 }
+
+bool IsValidImageSize(int width, int height, TextureFormat format)
+{
+    return width > 0 && height > 0 && static_cast<int>(format) > 0 && IsValidTextureFormat(format);
+}

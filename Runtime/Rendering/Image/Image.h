@@ -73,3 +73,6 @@ int ExpandColorBlocksWithOpaqueAlpha(const uint8_t* source, int width, int heigh
 
 // Fills levels 1 and up of a packed mip chain from level 0.
 void CreateMipMaps(uint8_t* buffer, int width, int height, int depth, TextureFormat format);
+
+// Width, height and format all above 0 and the format valid.
+bool IsValidImageSize(int width, int height, TextureFormat format);
