@@ -54,6 +54,7 @@ public:
     void Apply(const GpuProgramParameters& parameters, const uint8_t* values);
 
     GLuint GetProgram() const { return m_Program; }
+    GLuint GetShader(int stage) const { return stage > 0 && stage < 6 ? m_Shaders[stage] : 0; }
     bool HasStage(int stage) const { return stage > 0 && stage < 6 && m_StagePresent[stage]; }
     bool HasTessellation() const { return m_StagePresent[4] || m_StagePresent[5]; }
     int GetGeometryInputTopology() const { return m_GeometryTopology; }

@@ -55,8 +55,9 @@ void GfxDeviceGLES::WaitForBarrier(uint64_t stamp, int kind)
         return;
     const GLbitfield bit = GLEnumTables::MemoryBarrier(kind);
     m_Api.glMemoryBarrier(bit);
-    m_State.barrierStamps[kind] = m_State.writeCounter;
+    // The counter moves on first, so the barrier covers writes stamped before it.
     m_State.writeCounter += 1;
+    m_State.barrierStamps[kind] = m_State.writeCounter;
     m_State.pendingBarriers &= ~bit;
 }
 
@@ -73,6 +74,7 @@ void GfxDeviceGLES::IssuePendingBarriers()
     const GLbitfield bits = m_State.pendingBarriers & m_State.barrierScope;
     if (bits != 0)
         m_Api.glMemoryBarrier(bits);
+    m_State.writeCounter += 1;
     for (int kind = 0; kind < kBarrierKinds; ++kind)
     {
         const GLbitfield bit = GLEnumTables::MemoryBarrier(kind);
@@ -82,7 +84,6 @@ void GfxDeviceGLES::IssuePendingBarriers()
             m_State.pendingBarriers &= ~bit;
         }
     }
-    m_State.writeCounter += 1;
     m_State.barrierScope = kDrawBarrierScope;
 }
 
