@@ -109,21 +109,15 @@ void GfxDeviceGLES::ApplyShaderProperties(const PropertyValueSheet* sheet)
     m_CurrentProgram->Apply(*m_CurrentParameters, m_ScratchValues.Data());
 }
 
-void GfxDeviceGLES::SetShadersMainThread(GpuProgram* const* programs, const PropertyValueSheet* sheet, const void*)
+// STAND-IN: GfxDeviceGLES: SetShadersMainThread needs the device layer's shared implementation, which is absent
+void GfxDeviceGLES::SetShadersMainThread(GpuProgram* const*, const PropertyValueSheet*, const void*)
 {
-    // Without a threaded client the main thread is the device thread.
-    GpuProgram* candidate = programs != nullptr ? programs[kShaderStageVertex] : nullptr;
-    if (candidate == nullptr || candidate->kind != kGLGpuProgramKind)
+    static bool logged = false;
+    if (!logged)
     {
-        m_CurrentProgram = nullptr;
-        return;
+        logged = true;
+        ErrorString("OpenGL device: SetShadersMainThread is not available yet");
     }
-    GLGpuProgram* program = static_cast<GLGpuProgram*>(candidate);
-    m_CurrentProgram = program;
-    m_State.SetProgram(program->GetProgram(), program->HasTessellation(), program->GetPatchVertexCount(),
-                       program->GetClipMask());
-    if (m_CurrentParameters != nullptr)
-        ApplyShaderProperties(sheet);
 }
 
 bool GfxDeviceGLES::IsShaderActive(int32_t shaderStage)
@@ -434,6 +428,8 @@ void GfxDeviceGLES::DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStre
     if (args == nullptr || args->storage == nullptr)
         return;
     m_IndirectDraw = true;
+    // Arguments a shader wrote need the command barrier first.
+    MarkBarrierIfWritten(args->lastWrite, 5);
     if (declaration == nullptr)
     {
         m_IndirectDraw = false;
@@ -491,6 +487,7 @@ void GfxDeviceGLES::DrawNullGeometryIndirect(int32_t topology, ComputeBufferHand
     if (args == nullptr || args->storage == nullptr)
         return;
     m_IndirectDraw = true;
+    MarkBarrierIfWritten(args->lastWrite, 5);
     BeforeDrawCall();
     m_Api.BindIndirectBuffer(true, args->storage->GetName());
     m_Api.glDrawArraysIndirect(ModeOf(topology), reinterpret_cast<const void*>(uintptr_t(argsOffset)));
@@ -504,6 +501,7 @@ void GfxDeviceGLES::DrawNullGeometryIndexedIndirect(int32_t topology, GfxBuffer*
     if (args == nullptr || args->storage == nullptr || data == nullptr)
         return;
     m_IndirectDraw = true;
+    MarkBarrierIfWritten(args->lastWrite, 5);
     BeforeDrawCall();
     m_Api.BindElementArrayBuffer(data->GetName());
     m_Api.BindIndirectBuffer(true, args->storage->GetName());

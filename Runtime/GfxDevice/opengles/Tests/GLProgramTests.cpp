@@ -444,6 +444,40 @@ void RunDrawCase(GfxDeviceGLES& device)
     device.DrawBuffers(nullptr, streams, 1, &points, 1, declaration, 1);
     ReportGLChildValue("pointSizeOff", api.glIsEnabled(GL_PROGRAM_POINT_SIZE) == GL_FALSE);
 
+    // The world matrix reaches the built-in slot before the draw.
+    GLSLProgramText moved;
+    moved.common = "#version 330\n";
+    moved.vertex = "in vec4 in_POSITION0;\nuniform vec4 hlslcc_mtx4x4sorvi_ObjectToWorld[4];\n"
+                   "void main() { gl_Position = hlslcc_mtx4x4sorvi_ObjectToWorld[0] * in_POSITION0.x"
+                   " + hlslcc_mtx4x4sorvi_ObjectToWorld[1] * in_POSITION0.y"
+                   " + hlslcc_mtx4x4sorvi_ObjectToWorld[2] * in_POSITION0.z"
+                   " + hlslcc_mtx4x4sorvi_ObjectToWorld[3]; }\n";
+    moved.fragment = "uniform vec4 _Color;\nout vec4 color;\nvoid main() { color = _Color; }\n";
+    GpuProgramParameters movedParameters;
+    GLGpuProgram* movedProgram = Make(WriteGLSLProgramText(moved), "Test/World", &movedParameters);
+    StreamBuilder green;
+    green.Entry(IndexOf(movedParameters, "_Color"), {0, 1, 0, 1}, 1);
+    green.End(movedParameters.constantBuffers.size());
+    GpuProgram* movedPrograms[6] = {nullptr, movedProgram};
+    GpuProgramParameters* movedSets[6] = {nullptr, &movedParameters};
+    const uint8_t* movedValues[6] = {nullptr, green.bytes.data()};
+    device.SetShaders(movedPrograms, movedSets, movedValues);
+    Matrix4x4f world;
+    world.SetIdentity();
+    world.m_Data[12] = 0.5f;
+    device.SetWorldMatrix(&world);
+    device.Clear(1, &clear, 1.0f, 0);
+    GLCallCounter::Reset();
+    device.DrawBuffers(nullptr, streams, 1, &triangle, 1, declaration, 1);
+    ReportGLChildValue("worldUploads", long(Calls(GLCallCounter::k_glUniform4fv)));
+    GLCallCounter::Reset();
+    device.DrawBuffers(nullptr, streams, 1, &triangle, 1, declaration, 1);
+    ReportGLChildValue("worldUploadsAgain", long(Calls(GLCallCounter::k_glUniform4fv)));
+    ReportGLChildValue("movedReadback", device.ReadbackImage(&image, 0, 0, 64, 64, 0, 0));
+    ReportGLChildValue("movedRight", pixel(48, 32));
+    ReportGLChildValue("movedLeft", pixel(16, 32));
+    device.DestroyGpuProgram(movedProgram);
+
     device.DeleteBuffer(vertices);
     device.DeleteBuffer(indices);
     device.DestroyGpuProgram(program);
@@ -508,6 +542,46 @@ void RunComputeCase(GfxDeviceGLES& device)
     ReportGLChildValue("total", long(total));
     ReportGLChildValue("native", device.GetNativeBufferPointer(target) != nullptr &&
                                      device.GetNativeBufferPointer(ComputeBufferHandle{}) == nullptr);
+
+    // A dispatch writes indirect arguments; the draw that reads them waits
+    // for the command barrier.
+    const char* kArgsCompute = "#version 430\nlayout(local_size_x = 1) in;\n"
+                               "layout(std430, binding = 0) buffer Args { uint args[]; };\n"
+                               "void main() { args[0] = 3u; args[1] = 1u; args[2] = 0u; args[3] = 0u; }\n";
+    const ComputeProgramHandle writeArgs =
+        device.CreateComputeProgram(reinterpret_cast<const uint8_t*>(kArgsCompute), strlen(kArgsCompute));
+    const ComputeBufferHandle args{reinterpret_cast<void*>(uintptr_t(9))};
+    device.CreateComputeBuffer(args, 4, 4, kComputeBufferIndirectArguments);
+    const int32_t argsIds[1] = {9};
+    device.SetComputeResources(0, nullptr, nullptr, nullptr, 0, nullptr, 0, nullptr, nullptr, nullptr, 1, argsIds,
+                               writeSlots, nullptr, writable, nullptr);
+    device.DispatchComputeProgram(writeArgs, 1, 1, 1);
+    GLSLProgramText fromIndex;
+    fromIndex.common = "#version 330\n";
+    fromIndex.vertex = "void main() { vec2 p[3] = vec2[3](vec2(-0.5), vec2(0.5, -0.5), vec2(0.0, 0.5));"
+                       " gl_Position = vec4(p[gl_VertexID], 0.0, 1.0); }\n";
+    fromIndex.fragment = "out vec4 color;\nvoid main() { color = vec4(1.0); }\n";
+    GpuProgramParameters indexParameters;
+    GLGpuProgram* indexProgram = Make(WriteGLSLProgramText(fromIndex), "Test/Index", &indexParameters);
+    StreamBuilder none;
+    none.End(indexParameters.constantBuffers.size());
+    GpuProgram* indexPrograms[6] = {nullptr, indexProgram};
+    GpuProgramParameters* indexSets[6] = {nullptr, &indexParameters};
+    const uint8_t* indexValues[6] = {nullptr, none.bytes.data()};
+    device.SetShaders(indexPrograms, indexSets, indexValues);
+    g_Barriers.clear();
+    const uint64_t drawn =
+        PrimitivesOf(device, [&] { device.DrawNullGeometryIndirect(0, args, 0); });
+    ReportGLChildValue("indirectPrimitives", long(drawn));
+    bool command = false;
+    for (GLbitfield bits : g_Barriers)
+        command = command || (bits & GL_COMMAND_BARRIER_BIT) != 0;
+    ReportGLChildValue("indirectCommandBarrier", command);
+    ReportGLChildValue("scopeAfterIndirect", long(device.GetState().barrierScope));
+    device.DestroyGpuProgram(indexProgram);
+    device.DestroyComputeBuffer(args);
+    ComputeProgramHandle w = writeArgs;
+    device.DestroyComputeProgram(&w);
 
     // Random-write targets.
     device.SetRandomWriteTargetTexture(8, DeviceTextureId{5});
@@ -738,6 +812,11 @@ TEST(GLProgram, TriangleIntoA64x64TargetAndTheDrawRanges)
     EXPECT_EQ(r.GetInt("quadPrimitives"), 2);
     EXPECT_EQ(r.GetInt("quadError"), 0);
     EXPECT_EQ(r.GetInt("pointSizeOff"), 1);
+    EXPECT_EQ(r.GetInt("worldUploads"), 1);
+    EXPECT_EQ(r.GetInt("worldUploadsAgain"), 0);
+    EXPECT_EQ(r.GetInt("movedReadback"), 1);
+    EXPECT_EQ(r.Get("movedRight"), "0,255,0,255");
+    EXPECT_EQ(r.Get("movedLeft"), "0,0,0,0");
     EXPECT_EQ(r.GetInt("currentCleared"), 1);
     EXPECT_EQ(r.GetInt("noSkinning"), 1);
 }
@@ -752,6 +831,9 @@ TEST(GLProgram, DispatchWritesABufferAndTheReaderWaitsForOneStorageBarrier)
     EXPECT_EQ(r.Get("data"), "1,4,7,10,13,16,19,22,25,28,31,34,37,40,43,46,");
     EXPECT_EQ(r.GetInt("total"), 376);
     EXPECT_EQ(r.GetInt("native"), 1);
+    EXPECT_EQ(r.GetInt("indirectPrimitives"), 1);
+    EXPECT_EQ(r.GetInt("indirectCommandBarrier"), 1);
+    EXPECT_EQ(r.GetInt("scopeAfterIndirect"), 0x3C2F);
     EXPECT_EQ(r.GetInt("hasAfterBadSlot"), 0);
     EXPECT_NE(r.output.find("Random write target index out of bounds"), std::string::npos);
     EXPECT_EQ(r.GetInt("hasAfterSet"), 1);
@@ -803,6 +885,15 @@ TEST(GLProgram, BinaryCacheWritesTheStampAndLinksFromTheFileOnTheNextRun)
     EXPECT_EQ(second.GetInt("binaryLoads"), 1);
     EXPECT_EQ(second.GetInt("supported"), 1);
     EXPECT_EQ(second.GetInt("mask"), 1);
+
+    // A program file of 3 bytes is rejected and written again.
+    std::ofstream(folder + files[0], std::ios::binary | std::ios::trunc) << "abc";
+    const GLChildResult shortFile = RunProgram("cache", kGfxApiOpenGLCore, environment);
+    EXPECT_GT(shortFile.GetInt("compiles"), 0);
+    EXPECT_EQ(shortFile.GetInt("binaryLoads"), 0);
+    EXPECT_EQ(shortFile.GetInt("supported"), 1);
+    ASSERT_EQ(lstat((folder + files[0]).c_str(), &info), 0);
+    EXPECT_GT(info.st_size, 4);
 
     // A stamp of another version wipes the folder at start-up.
     std::ofstream(folder + "version", std::ios::binary | std::ios::trunc) << "stale";
