@@ -23,10 +23,10 @@ struct AttributeName
 };
 // Attribute names in binding order with the vertex channel each feeds.
 const AttributeName kGLVertexAttributeNames[18] = {
-    {"_glesVertex", 0},         {"in_POSITION0", 0},        {"_glesInternalTessPos", 0}, {"in_INTERNALTESSPOS0", 0},
-    {"_glesNormal", 1},         {"in_NORMAL0", 1},          {"_glesColor", 2},           {"in_COLOR0", 2},
-    {"_glesMultiTexCoord0", 3}, {"in_TEXCOORD0", 3},        {"_glesMultiTexCoord1", 4},  {"in_TEXCOORD1", 4},
-    {"_glesMultiTexCoord2", 5}, {"in_TEXCOORD2", 5},        {"_glesMultiTexCoord3", 6},  {"in_TEXCOORD3", 6},
+    {"_glesVertex", 0},         {"in_POSITION0", 0}, {"_glesInternalTessPos", 0}, {"in_INTERNALTESSPOS0", 0},
+    {"_glesNormal", 1},         {"in_NORMAL0", 1},   {"_glesColor", 2},           {"in_COLOR0", 2},
+    {"_glesMultiTexCoord0", 3}, {"in_TEXCOORD0", 3}, {"_glesMultiTexCoord1", 4},  {"in_TEXCOORD1", 4},
+    {"_glesMultiTexCoord2", 5}, {"in_TEXCOORD2", 5}, {"_glesMultiTexCoord3", 6},  {"in_TEXCOORD3", 6},
     {"_glesTANGENT", 7},        {"in_TANGENT0", 7}};
 
 bool IsGLSLSpace(char c)
@@ -80,17 +80,20 @@ int EngineTopologyOfGeometryInput(GLint type)
 
 GLenum GetGLShaderType(int kind)
 {
-    static const GLenum kTypes[kGLShaderKindCount] = {GL_VERTEX_SHADER,   GL_TESS_CONTROL_SHADER,
+    static const GLenum kTypes[kGLShaderKindCount] = {GL_VERTEX_SHADER,          GL_TESS_CONTROL_SHADER,
                                                       GL_TESS_EVALUATION_SHADER, GL_GEOMETRY_SHADER,
-                                                      GL_FRAGMENT_SHADER, GL_COMPUTE_SHADER};
+                                                      GL_FRAGMENT_SHADER,        GL_COMPUTE_SHADER};
     return kind >= 0 && kind < kGLShaderKindCount ? kTypes[kind] : 0;
 }
 
 const char* GetGLShaderKindName(int kind)
 {
-    static const char* const kNames[kGLShaderKindCount] = {
-        "vertex shader",           "tessellation control shader", "tessellation evaluation shader",
-        "geometry evaluation shader", "fragment evaluation shader", "compute evaluation shader"};
+    static const char* const kNames[kGLShaderKindCount] = {"vertex shader",
+                                                           "tessellation control shader",
+                                                           "tessellation evaluation shader",
+                                                           "geometry evaluation shader",
+                                                           "fragment evaluation shader",
+                                                           "compute evaluation shader"};
     return kind >= 0 && kind < kGLShaderKindCount ? kNames[kind] : "unknown shader";
 }
 
@@ -124,8 +127,7 @@ GLProgramStages ExtractGLProgramStages(const char* source, size_t size, uint32_t
     String rest(source, size, kMemString);
     String remaining;
     GLProgramStages stages;
-    std::string* const targets[5] = {&stages.vertex, &stages.fragment, &stages.geometry, &stages.domain,
-                                     &stages.hull};
+    std::string* const targets[5] = {&stages.vertex, &stages.fragment, &stages.geometry, &stages.domain, &stages.hull};
     const char* const names[5] = {"VERTEX", "FRAGMENT", "GEOMETRY", "DOMAIN", "HULL"};
     for (int i = 0; i < 5; ++i)
     {
@@ -147,8 +149,7 @@ GLProgramStages ExtractGLProgramStages(const char* source, size_t size, uint32_t
     if (GetGraphicsCaps().gl.hasClipDistance)
     {
         const char* kMarker = "HLSLcc_ClipDistances_";
-        for (size_t at = stages.vertex.find(kMarker); at != std::string::npos;
-             at = stages.vertex.find(kMarker, at + 1))
+        for (size_t at = stages.vertex.find(kMarker); at != std::string::npos; at = stages.vertex.find(kMarker, at + 1))
             mask |= uint32_t(strtol(stages.vertex.c_str() + at + strlen(kMarker), nullptr, 10));
     }
     if (clipMask != nullptr)

@@ -567,7 +567,8 @@ void GLGpuProgram::WriteSegment(const ValueParameterList& list, int bufferIndex,
         memset(words, 0, size_t(16 * n));
         for (int e = 0; e < n; ++e)
             for (int c = 0; c < components; ++c)
-                words[e * 4 + c] = uint32_t(TruncateToInt(WordFloat(reinterpret_cast<const uint32_t*>(values)[e * 4 + c])));
+                words[e * 4 + c] =
+                    uint32_t(TruncateToInt(WordFloat(reinterpret_cast<const uint32_t*>(values)[e * 4 + c])));
         cache->Write(bufferIndex, offset, words, bytes);
     }
 }

@@ -277,9 +277,8 @@ void GfxDeviceGLES::DestroyComputeConstantBuffers(int32_t count, ComputeConstant
 }
 
 void GfxDeviceGLES::UpdateComputeConstantData(int32_t count, const ComputeConstantBufferHandle* buffers,
-                                              uint32_t dirtyMask, int32_t, const uint8_t* data,
-                                              const uint32_t* sizes, const uint32_t* offsets,
-                                              const int32_t* bindPoints)
+                                              uint32_t dirtyMask, int32_t, const uint8_t* data, const uint32_t* sizes,
+                                              const uint32_t* offsets, const int32_t* bindPoints)
 {
     for (int i = 0; i < count && buffers != nullptr && bindPoints != nullptr; ++i)
     {
@@ -397,8 +396,7 @@ void GfxDeviceGLES::SetComputeBufferCounterValue(ComputeBufferHandle handle, uin
         m_SharedCounters->Upload(size_t(record->sharedSlot) * 4, 4, &value);
 }
 
-void GfxDeviceGLES::CopyComputeBufferCount(ComputeBufferHandle source, ComputeBufferHandle destination,
-                                           uint32_t offset)
+void GfxDeviceGLES::CopyComputeBufferCount(ComputeBufferHandle source, ComputeBufferHandle destination, uint32_t offset)
 {
     GLComputeBuffer* from = FindComputeBuffer(ComputeBufferIdOf(source));
     GLComputeBuffer* to = FindComputeBuffer(ComputeBufferIdOf(destination));
@@ -422,8 +420,8 @@ void* GfxDeviceGLES::GetNativeBufferPointer(ComputeBufferHandle handle)
     return record != nullptr ? reinterpret_cast<void*>(uintptr_t(record->storage->GetName())) : nullptr;
 }
 
-void GfxDeviceGLES::BindComputeBuffer(uint32_t id, int binding, int counterBinding, int counterOffset,
-                                      bool recordUse, bool markWritten)
+void GfxDeviceGLES::BindComputeBuffer(uint32_t id, int binding, int counterBinding, int counterOffset, bool recordUse,
+                                      bool markWritten)
 {
     GLComputeBuffer* record = FindComputeBuffer(id);
     if (record == nullptr)

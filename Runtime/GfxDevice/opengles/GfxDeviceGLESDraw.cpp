@@ -352,7 +352,8 @@ void GfxDeviceGLES::DrawRanges(GfxBuffer* indexBuffer, const DrawBuffersRange* r
 
         GfxDeviceStats::Counters& stats = m_Stats.GetCounters();
         const int m = range.instanceCount == 0 ? 1 : int(range.instanceCount);
-        const int p = PrimitiveCount(range.topology, int(indexBuffer != nullptr ? range.indexCount : range.vertexCount));
+        const int p =
+            PrimitiveCount(range.topology, int(indexBuffer != nullptr ? range.indexCount : range.vertexCount));
         stats.triangles += p * m;
         stats.vertices += int(range.vertexCount) * m;
         stats.drawCalls += 1;
@@ -420,9 +421,9 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource
     m_ConstantBuffers.RecordUse();
 }
 
-void GfxDeviceGLES::DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStreamSource* streams,
-                                        int32_t streamCount, VertexDeclaration* declaration, uint32_t channelMask,
-                                        int32_t topology, DeviceBufferId argsBuffer, uint32_t argsOffset)
+void GfxDeviceGLES::DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int32_t streamCount,
+                                        VertexDeclaration* declaration, uint32_t channelMask, int32_t topology,
+                                        DeviceBufferId argsBuffer, uint32_t argsOffset)
 {
     GLComputeBuffer* args = FindComputeBuffer(uint32_t(argsBuffer.m_ID));
     if (args == nullptr || args->storage == nullptr)

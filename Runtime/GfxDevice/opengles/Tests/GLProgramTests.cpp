@@ -284,10 +284,10 @@ void RunParametersCase(GfxDeviceGLES& device)
     GLGpuProgram* program = Make(WriteGLSLProgramText(text), "Test/Parameters", &parameters);
     ReportGLChildValue("supported", program->IsSupported());
     const BuiltinMatrixBinding& world = parameters.builtinMatrices.current[kPerDrawObjectToWorld];
-    ReportGLChildValue("worldMatrix", world.index != -1 && world.rowCount == 4 && world.colCount == 4 &&
-                                          world.flag == 1 &&
-                                          world.index == api.glGetUniformLocation(program->GetProgram(),
-                                                                                  "hlslcc_mtx4x4sorvi_ObjectToWorld"));
+    ReportGLChildValue("worldMatrix",
+                       world.index != -1 && world.rowCount == 4 && world.colCount == 4 && world.flag == 1 &&
+                           world.index ==
+                               api.glGetUniformLocation(program->GetProgram(), "hlslcc_mtx4x4sorvi_ObjectToWorld"));
     const int bones = IndexOf(parameters, "_Bones");
     if (bones >= 0)
     {
@@ -301,16 +301,14 @@ void RunParametersCase(GfxDeviceGLES& device)
     {
         GLint bound = -1;
         api.glGetUniformiv(program->GetProgram(),
-                           api.glGetUniformLocation(program->GetProgram(),
-                                                    t.nameId == ResolveName("_ShadowMap")
-                                                        ? "hlslcc_zcmp_ShadowMap"
-                                                        : g_Names[size_t(t.nameId - 1)].c_str()),
+                           api.glGetUniformLocation(program->GetProgram(), t.nameId == ResolveName("_ShadowMap")
+                                                                               ? "hlslcc_zcmp_ShadowMap"
+                                                                               : g_Names[size_t(t.nameId - 1)].c_str()),
                            &bound);
         units += std::to_string(t.index) + (bound == t.index ? "" : "!") + ",";
     }
     ReportGLChildValue("units", units);
-    ReportGLChildValue("shadowNamed", IndexOf(parameters, "_ShadowMap") == -1 &&
-                                          parameters.textures.Size() == 3 &&
+    ReportGLChildValue("shadowNamed", IndexOf(parameters, "_ShadowMap") == -1 && parameters.textures.Size() == 3 &&
                                           std::count_if(parameters.textures.begin(), parameters.textures.end(),
                                                         [](const TextureParameter& t)
                                                         { return t.nameId == ResolveName("_ShadowMap"); }) == 1);
@@ -341,11 +339,83 @@ void RunParametersCase(GfxDeviceGLES& device)
                                           Calls(GLCallCounter::k_glUniform4fv)));
     GLCallCounter::Reset();
     apply(1.5f, -2.9f, {1, 2, 3, 5});
-    ReportGLChildValue("changedCalls", long(Calls(GLCallCounter::k_glUniform1fv) +
-                                            Calls(GLCallCounter::k_glUniform1iv) +
-                                            Calls(GLCallCounter::k_glUniform4fv)));
+    ReportGLChildValue("changedCalls",
+                       long(Calls(GLCallCounter::k_glUniform1fv) + Calls(GLCallCounter::k_glUniform1iv) +
+                            Calls(GLCallCounter::k_glUniform4fv)));
     api.glGetUniformiv(program->GetProgram(), api.glGetUniformLocation(program->GetProgram(), "_Count"), &asInt);
     ReportGLChildValue("truncatedNegative", asInt);
+    device.DestroyGpuProgram(program);
+}
+
+int CBIndexOf(const ConstantBufferParameters& cb, const char* name)
+{
+    const int32_t id = ResolveName(name);
+    for (size_t i = 0; i < cb.values.Size(); ++i)
+        if (cb.values[i].nameId == id)
+            return int(i);
+    return -1;
+}
+
+void RunBlocksCase(GfxDeviceGLES& device)
+{
+    // A uniform block: a 3x3 matrix takes 36 bytes, a float array of 4 takes 64.
+    GLSLProgramText text;
+    text.common = "#version 330\n";
+    text.vertex = "in vec4 in_POSITION0;\nvoid main() { gl_Position = in_POSITION0; }\n";
+    text.fragment = "layout(std140) uniform SorviInstancingProps { vec4 _Unused; };\n"
+                    "layout(std140) uniform Constants { mat3 _Rotation; float _Weights[4]; };\n"
+                    "out vec4 color;\n"
+                    "void main() { color = vec4(_Rotation[0] * _Weights[3], 1.0) + _Unused; }\n";
+    GpuProgramParameters parameters;
+    GLGpuProgram* program = Make(WriteGLSLProgramText(text), "Test/Blocks", &parameters);
+    ReportGLChildValue("blocks", long(parameters.constantBuffers.size()));
+    const ConstantBufferParameters* constants = nullptr;
+    for (const ConstantBufferParameters& cb : parameters.constantBuffers)
+    {
+        if (cb.nameId == ResolveName("Constants"))
+            constants = &cb;
+        if (cb.nameId == ResolveName("SorviInstancingProps"))
+            ReportGLChildValue("instancingKind", cb.kind);
+    }
+    if (constants == nullptr)
+        return;
+    ReportGLChildValue("bindingIsIndex", constants->bindIndex == int(constants - parameters.constantBuffers.data()));
+    const int rotation = CBIndexOf(*constants, "_Rotation");
+    const int weights = CBIndexOf(*constants, "_Weights");
+    const ValueParameter& r = constants->values[size_t(rotation)];
+    const ValueParameter& w = constants->values[size_t(weights)];
+    ReportGLChildValue("rotationShape", std::to_string(r.rowCount) + "x" + std::to_string(r.colCount));
+    ReportGLChildValue("weightsArray", w.arraySize);
+    StreamBuilder stream;
+    stream.Word(kPackedValueSectionEnd);
+    for (const ConstantBufferParameters& cb : parameters.constantBuffers)
+    {
+        if (&cb == constants)
+        {
+            std::vector<float> matrix(16);
+            for (int i = 0; i < 16; ++i)
+                matrix[size_t(i)] = float(i + 1);
+            stream.Entry(rotation, matrix, 1);
+            stream.Entry(weights, {10, 20, 30, 40}, 4);
+        }
+        stream.Word(kPackedValueSectionEnd);
+    }
+    stream.Word(0);
+    stream.Word(kPackedBufferSectionEnd);
+    program->Apply(parameters, stream.bytes.data());
+    GLConstantBufferCache& cache = device.GetConstantBuffers();
+    const GLConstantBufferCache::Record* record =
+        cache.GetRecord(cache.FindOrCreate(constants->nameId, constants->size, nullptr));
+    const float* f = reinterpret_cast<const float*>(record->data + r.index);
+    std::string matrixText;
+    for (int i = 0; i < 12; ++i)
+        matrixText += std::to_string(int(f[i])) + ",";
+    ReportGLChildValue("rotationBytes", matrixText);
+    const float* g = reinterpret_cast<const float*>(record->data + w.index);
+    std::string weightText;
+    for (int i = 0; i < 16; ++i)
+        weightText += std::to_string(int(g[i])) + ",";
+    ReportGLChildValue("weightBytes", weightText);
     device.DestroyGpuProgram(program);
 }
 
@@ -385,7 +455,8 @@ void RunDrawCase(GfxDeviceGLES& device)
     positions.resize(3 * 110, 0.0f);
     GfxBuffer* vertices = MakeVertexBuffer(device, positions);
     const GLVertexDeclarationRecord layout = PositionLayout();
-    VertexDeclaration* declaration = reinterpret_cast<VertexDeclaration*>(const_cast<GLVertexDeclarationRecord*>(&layout));
+    VertexDeclaration* declaration =
+        reinterpret_cast<VertexDeclaration*>(const_cast<GLVertexDeclarationRecord*>(&layout));
     VertexStreamSource streams[1] = {{vertices, 12}};
     DrawBuffersRange triangle;
     triangle.vertexCount = 3;
@@ -423,9 +494,9 @@ void RunDrawCase(GfxDeviceGLES& device)
     DrawBuffersRange instanced = triangle;
     instanced.instanceCount = 3;
     const int before = device.GetFrameStats().GetCounters().triangles;
-    ReportGLChildValue("stereoPrimitives",
-                       long(PrimitivesOf(device, [&] { device.DrawBuffers(nullptr, streams, 1, &instanced, 1,
-                                                                          declaration, 1); })));
+    ReportGLChildValue(
+        "stereoPrimitives",
+        long(PrimitivesOf(device, [&] { device.DrawBuffers(nullptr, streams, 1, &instanced, 1, declaration, 1); })));
     ReportGLChildValue("stereoCounted", device.GetFrameStats().GetCounters().triangles - before);
     device.ApplyStereoMode(0);
 
@@ -433,9 +504,9 @@ void RunDrawCase(GfxDeviceGLES& device)
     DrawBuffersRange quad;
     quad.topology = 2;
     quad.vertexCount = 4;
-    ReportGLChildValue("quadPrimitives",
-                       long(PrimitivesOf(device, [&] { device.DrawBuffers(nullptr, streams, 1, &quad, 1,
-                                                                          declaration, 1); })));
+    ReportGLChildValue(
+        "quadPrimitives",
+        long(PrimitivesOf(device, [&] { device.DrawBuffers(nullptr, streams, 1, &quad, 1, declaration, 1); })));
     ReportGLChildValue("quadError", long(api.glGetError()));
 
     // A point draw leaves program point size off.
@@ -502,10 +573,10 @@ void RunComputeCase(GfxDeviceGLES& device)
     GLApi& api = device.GetApi();
     g_RealBarrier = api.glMemoryBarrier;
     api.glMemoryBarrier = RecordBarrier;
-    const ComputeProgramHandle fill = device.CreateComputeProgram(reinterpret_cast<const uint8_t*>(kFillCompute),
-                                                                  strlen(kFillCompute));
-    const ComputeProgramHandle read = device.CreateComputeProgram(reinterpret_cast<const uint8_t*>(kReadCompute),
-                                                                  strlen(kReadCompute));
+    const ComputeProgramHandle fill =
+        device.CreateComputeProgram(reinterpret_cast<const uint8_t*>(kFillCompute), strlen(kFillCompute));
+    const ComputeProgramHandle read =
+        device.CreateComputeProgram(reinterpret_cast<const uint8_t*>(kReadCompute), strlen(kReadCompute));
     ReportGLChildValue("programs", fill.object != nullptr && read.object != nullptr);
     const ComputeBufferHandle target{reinterpret_cast<void*>(uintptr_t(7))};
     const ComputeBufferHandle sum{reinterpret_cast<void*>(uintptr_t(8))};
@@ -570,8 +641,7 @@ void RunComputeCase(GfxDeviceGLES& device)
     const uint8_t* indexValues[6] = {nullptr, none.bytes.data()};
     device.SetShaders(indexPrograms, indexSets, indexValues);
     g_Barriers.clear();
-    const uint64_t drawn =
-        PrimitivesOf(device, [&] { device.DrawNullGeometryIndirect(0, args, 0); });
+    const uint64_t drawn = PrimitivesOf(device, [&] { device.DrawNullGeometryIndirect(0, args, 0); });
     ReportGLChildValue("indirectPrimitives", long(drawn));
     bool command = false;
     for (GLbitfield bits : g_Barriers)
@@ -592,7 +662,8 @@ void RunComputeCase(GfxDeviceGLES& device)
     device.ClearRandomWriteTargets();
     ReportGLChildValue("hasAfterClear", device.HasRandomWriteTargets());
 
-    ComputeProgramHandle broken = device.CreateComputeProgram(reinterpret_cast<const uint8_t*>("#version 430\nnope"), 16);
+    ComputeProgramHandle broken =
+        device.CreateComputeProgram(reinterpret_cast<const uint8_t*>("#version 430\nnope"), 16);
     ReportGLChildValue("brokenNull", broken.object == nullptr);
     device.DestroyComputeBuffer(target);
     device.DestroyComputeBuffer(sum);
@@ -663,6 +734,8 @@ TEST(GLProgramChild, DISABLED_Scenario)
         RunESCase(device);
     else if (what == "parameters")
         RunParametersCase(device);
+    else if (what == "blocks")
+        RunBlocksCase(device);
     else if (what == "draw")
         RunDrawCase(device);
     else if (what == "compute")
@@ -795,6 +868,19 @@ TEST(GLProgram, ParametersFromIntrospectionAndUniformsOnlyWhenChanged)
     EXPECT_EQ(r.GetInt("truncatedNegative"), -2);
 }
 
+TEST(GLProgram, UniformBlockValuesGoToTheBufferCopyPacked)
+{
+    const GLChildResult r = RunProgram("blocks", kGfxApiOpenGLCore);
+    EXPECT_EQ(r.GetInt("blocks"), 2) << r.output;
+    EXPECT_EQ(r.GetInt("instancingKind"), kConstantBufferPerInstance);
+    EXPECT_EQ(r.GetInt("bindingIsIndex"), 1);
+    EXPECT_EQ(r.Get("rotationShape"), "3x3");
+    EXPECT_EQ(r.GetInt("weightsArray"), 4);
+    // The upper-left 3x3 of the column-major 4x4, tightly packed, then nothing.
+    EXPECT_EQ(r.Get("rotationBytes"), "1,2,3,5,6,7,9,10,11,0,0,0,");
+    EXPECT_EQ(r.Get("weightBytes"), "10,0,0,0,20,0,0,0,30,0,0,0,40,0,0,0,");
+}
+
 TEST(GLProgram, TriangleIntoA64x64TargetAndTheDrawRanges)
 {
     const GLChildResult r = RunProgram("draw", kGfxApiOpenGLCore);
@@ -908,8 +994,8 @@ TEST(GLProgram, WithoutADriverShaderCacheNoBinaryFormatAndNoFolder)
 {
     ScopedTemporaryFolder temporary;
     ASSERT_FALSE(temporary.Path().empty());
-    const GLChildResult r = RunProgram("cache", kGfxApiOpenGLCore,
-                                       {"TMPDIR=" + temporary.Path(), "MESA_SHADER_CACHE_DISABLE=true"});
+    const GLChildResult r =
+        RunProgram("cache", kGfxApiOpenGLCore, {"TMPDIR=" + temporary.Path(), "MESA_SHADER_CACHE_DISABLE=true"});
     EXPECT_EQ(r.GetInt("hasProgramBinary"), 0);
     EXPECT_EQ(r.Get("folder"), "");
     EXPECT_GT(r.GetInt("compiles"), 0);
