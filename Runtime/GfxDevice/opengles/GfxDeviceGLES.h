@@ -251,8 +251,8 @@ public:
     ComputeProgramHandle CreateComputeProgram(const uint8_t* code, size_t codeSize) override;
     void DestroyComputeProgram(ComputeProgramHandle* program) override;
     void ResolveComputeProgramResources(ComputeProgramHandle program, ComputeKernelRecord* kernel,
-                                        const ComputeConstantBufferHandle* constantBuffers,
-                                        int32_t constantBufferCount, bool preResolved) override;
+                                        const ComputeConstantBufferHandle* constantBuffers, int32_t constantBufferCount,
+                                        bool preResolved) override;
     void SetComputeUniform(ComputeProgramHandle program, int32_t nameID, int32_t size, const void* data) override;
     void CreateComputeConstantBuffers(int32_t count, const uint32_t* sizes,
                                       ComputeConstantBufferHandle* outBuffers) override;
@@ -340,6 +340,7 @@ private:
     void DrawElements(int topology, GfxBuffer* indexBuffer, uint32_t byteOffset, int count, int baseVertex,
                       int instances);
     GLenum ModeOf(int topology) const;
+    void UploadQuadIndices(const std::vector<uint16_t>& indices);
     void CheckGeometryTopology(int topology) const;
     class GLGpuProgram* m_CurrentProgram = nullptr;
     GpuProgramParameters* m_CurrentParameters = nullptr;

@@ -231,9 +231,21 @@ void GfxDeviceGLES::CheckGeometryTopology(int topology) const
                        kLogModeErrorEntry, nullptr);
 }
 
+void GfxDeviceGLES::UploadQuadIndices(const std::vector<uint16_t>& indices)
+{
+    // A buffer the GPU may still read is replaced rather than rewritten.
+    if (m_QuadIndices == nullptr || m_QuadIndices->IsInUse())
+    {
+        if (m_QuadIndices != nullptr)
+            m_QuadIndices->Release();
+        m_QuadIndices = GLBufferPool::Get().Acquire(indices.size() * 2, kGLBufferIndexStream, false);
+    }
+    m_QuadIndices->AllocateWithData(indices.size() * 2, indices.data());
+    m_QuadIndices->RecordUse();
+}
+
 void GfxDeviceGLES::DrawArrays(int topology, int first, int count, int instances)
 {
-    const GLCapsRecord& gl = GetGraphicsCaps().gl;
     const bool instancing = GetGraphicsCaps().hasInstancing && instances > 1;
     if (topology == 2)
     {
@@ -242,14 +254,7 @@ void GfxDeviceGLES::DrawArrays(int topology, int first, int count, int instances
         ExpandQuads(nullptr, count, uint16_t(first), indices);
         if (indices.empty())
             return;
-        if (m_QuadIndices == nullptr || m_QuadIndices->IsInUse())
-        {
-            if (m_QuadIndices != nullptr)
-                m_QuadIndices->Release();
-            m_QuadIndices = GLBufferPool::Get().Acquire(indices.size() * 2, kGLBufferIndexStream, false);
-        }
-        m_QuadIndices->AllocateWithData(indices.size() * 2, indices.data());
-        m_QuadIndices->RecordUse();
+        UploadQuadIndices(indices);
         m_Api.BindElementArrayBuffer(m_QuadIndices->GetName());
         if (instancing)
             m_Api.glDrawElementsInstanced(ModeOf(0), GLsizei(indices.size()), GL_UNSIGNED_SHORT, nullptr, instances);
@@ -257,7 +262,6 @@ void GfxDeviceGLES::DrawArrays(int topology, int first, int count, int instances
             m_Api.glDrawElements(ModeOf(0), GLsizei(indices.size()), GL_UNSIGNED_SHORT, nullptr);
         return;
     }
-    (void)gl;
     if (instancing)
         m_Api.glDrawArraysInstanced(ModeOf(topology), first, count, instances);
     else
@@ -289,14 +293,7 @@ void GfxDeviceGLES::DrawElements(int topology, GfxBuffer* indexBuffer, uint32_t 
         data->Unmap();
         if (indices.empty())
             return;
-        if (m_QuadIndices == nullptr || m_QuadIndices->IsInUse())
-        {
-            if (m_QuadIndices != nullptr)
-                m_QuadIndices->Release();
-            m_QuadIndices = GLBufferPool::Get().Acquire(indices.size() * 2, kGLBufferIndexStream, false);
-        }
-        m_QuadIndices->AllocateWithData(indices.size() * 2, indices.data());
-        m_QuadIndices->RecordUse();
+        UploadQuadIndices(indices);
         data = m_QuadIndices;
         offset = nullptr;
         drawn = GLsizei(indices.size());
