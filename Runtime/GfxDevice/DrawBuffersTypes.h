@@ -12,7 +12,7 @@ struct VertexStreamSource
 };
 
 // One range drawn by DrawBuffers; topology 0 triangles, 1 triangle strip,
-// 2 quads, 3 lines, 4 line strip, 5 points.
+// 2 quads, 3 lines, 4 line strip, 5 points; an instance count of 0 draws one.
 struct DrawBuffersRange
 {
     int32_t topology = 0;
