@@ -34,9 +34,10 @@ bool IsOpenGLApi(GraphicsApiKind api)
 bool OpenGLSupportsType(int32_t type)
 {
     const GraphicsCaps& caps = GetGraphicsCaps();
-    const int count = std::min(caps.openGLProgramTypeCount, 10);
+    // The program types the OpenGL device accepts (at most ten).
+    const int count = std::min(caps.gl.programKindCount, 10);
     for (int i = 0; i < count; ++i)
-        if (caps.openGLProgramTypes[i] == type)
+        if (caps.gl.programKinds[i] == type)
             return true;
     return false;
 }
@@ -76,11 +77,6 @@ GpuProgram* CreateD3D11Program(GraphicsApiKind api, int32_t type, const char* so
     default:
         return MakeStage(makers, kShaderStageDomain, type, source);
     }
-}
-
-bool IsSpace(char c)
-{
-    return c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r' || c == ' ';
 }
 
 // The key Finalize sorts by: rows, columns, then the matrix bit.
@@ -313,67 +309,6 @@ int32_t GpuProgramParameters::Finalize()
     size += 20 * static_cast<int32_t>(buffers.Size()) + 12 * static_cast<int32_t>(textures.Size()) + 8;
     valueBufferSize = size;
     return size;
-}
-
-String ExtractIfdefSections(const char* name, const String& source, String& remaining)
-{
-    String opening("#ifdef ");
-    opening += name;
-    String result;
-    remaining.Clear();
-    size_t search = 0;
-    size_t outsideStart = 0;
-    bool completed = false;
-    for (;;)
-    {
-        size_t tag = source.Find(opening.CStr(), search);
-        if (tag == String::npos)
-            break;
-        const size_t bodyStart = tag + opening.Length();
-        if (bodyStart >= source.Length() || !IsSpace(source[bodyStart]))
-        {
-            // A longer name that begins with the searched one.
-            search = bodyStart;
-            continue;
-        }
-        int depth = 1;
-        size_t position = bodyStart;
-        size_t closing = String::npos;
-        while (depth > 0)
-        {
-            const size_t endif = source.Find("#endif", position);
-            if (endif == String::npos)
-                break;
-            const size_t nested = source.Find("#if", position);
-            if (nested != String::npos && nested < endif)
-            {
-                ++depth;
-                position = nested + 1;
-                continue;
-            }
-            --depth;
-            position = endif + 1;
-            if (depth == 0)
-                closing = endif;
-        }
-        if (closing == String::npos)
-            break;
-        result.AppendRange(source.begin() + bodyStart, source.begin() + closing);
-        if (outsideStart < tag)
-            remaining.AppendRange(source.begin() + outsideStart, source.begin() + tag);
-        // The "#endif" and the one character after it are dropped.
-        outsideStart = std::min(closing + 7, source.Length());
-        search = closing + 1;
-        completed = true;
-    }
-    if (!completed)
-    {
-        remaining = source;
-        return result;
-    }
-    if (outsideStart < source.Length())
-        remaining.AppendRange(source.begin() + outsideStart, source.end());
-    return result;
 }
 
 void BuildUniformValueCache(UniformValueCache& cache, const GpuProgramParameters& parameters)

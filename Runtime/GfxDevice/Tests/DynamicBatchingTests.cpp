@@ -9,28 +9,10 @@
 
 namespace
 {
-// The test's vertex source: positions only, 12 bytes a vertex.
-struct TestVertices
-{
-    const float* positions;
-};
-
-int32_t CopyPositions(const DynamicBatchVertexSource* source, uint32_t, uint8_t* destination, const Matrix4x4f& m,
-                      int32_t firstVertex, int32_t count, uint32_t, int32_t)
-{
-    const float* p = reinterpret_cast<const TestVertices*>(source)->positions + 3 * firstVertex;
-    for (int32_t i = 0; i < count; ++i)
-    {
-        const float moved[3] = {p[3 * i] + m[12], p[3 * i + 1] + m[13], p[3 * i + 2] + m[14]};
-        memcpy(destination + 12 * i, moved, 12);
-    }
-    return count;
-}
-
 class DynamicBatchingTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { SetDynamicBatchVertexCopier(&CopyPositions); }
+    void SetUp() override { SetDynamicBatchVertexCopier(&CopyTestPositions); }
     void TearDown() override { SetDynamicBatchVertexCopier(nullptr); }
 
     void Batch(const std::vector<uint16_t>& indices, int32_t firstVertex, int32_t vertexCount)

@@ -6,6 +6,7 @@
 
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
+#include "Runtime/GfxDevice/GfxDeviceBatching.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/LoggingGfxDevice.h"
 
@@ -20,8 +21,24 @@ public:
 // built-in names with their flag bits, a fixed list of others, -1 for the rest.
 inline const char* const* TestPropertyNames()
 {
-    static const char* const names[] = {"",        "_Float",  "_Color", "_Matrix",  "_MainTex", "_Buffer",
-                                        "_Floats", "_Vector", "_Other", "_BumpMap", "_Cube",    nullptr};
+    static const char* const names[] = {"",
+                                        "_Float",
+                                        "_Color",
+                                        "_Matrix",
+                                        "_MainTex",
+                                        "_Buffer",
+                                        "_Floats",
+                                        "_Vector",
+                                        "_Other",
+                                        "_BumpMap",
+                                        "_Cube",
+                                        "sorvi_LODFadeArray",
+                                        "sorvi_ObjectToWorldArray",
+                                        "sorvi_WorldToObjectArray",
+                                        "sorvi_SpriteRendererColorArray",
+                                        "sorvi_SpriteFlipArray",
+                                        "sorvi_BaseInstanceID",
+                                        nullptr};
     return names;
 }
 
@@ -135,3 +152,22 @@ public:
 
     bool shaderActive = true;
 };
+
+// The tests' vertex source for dynamic batching: positions only, 12 bytes a
+// vertex, moved by the matrix's translation.
+struct TestVertices
+{
+    const float* positions;
+};
+
+inline int32_t CopyTestPositions(const DynamicBatchVertexSource* source, uint32_t, uint8_t* destination,
+                                 const Matrix4x4f& m, int32_t firstVertex, int32_t count, uint32_t, int32_t)
+{
+    const float* p = reinterpret_cast<const TestVertices*>(source)->positions + 3 * firstVertex;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const float moved[3] = {p[3 * i] + m[12], p[3 * i + 1] + m[13], p[3 * i + 2] + m[14]};
+        memcpy(destination + 12 * i, moved, 12);
+    }
+    return count;
+}

@@ -55,7 +55,7 @@ protected:
         SetRealGfxDevice(nullptr);
         SetGpuProgramMakers(GpuProgramMakers());
         GetGraphicsCaps().d3d11FeatureLevel = m_SavedLevel;
-        GetGraphicsCaps().openGLProgramTypeCount = 0;
+        GetGraphicsCaps().gl.programKindCount = 0;
     }
     // The stage of the program made for the type, 0 for none.
     int32_t StageOf(int32_t type)
@@ -117,8 +117,8 @@ TEST_F(GpuProgramFactoryTest, TheRealDevicesApiDecides)
     ApiLoggingGfxDevice gl(kGfxApiOpenGLCore);
     SetRealGfxDevice(&gl);
     EXPECT_EQ(StageOf(4), 0);
-    GetGraphicsCaps().openGLProgramTypes[0] = 4;
-    GetGraphicsCaps().openGLProgramTypeCount = 1;
+    GetGraphicsCaps().gl.programKinds[0] = 4;
+    GetGraphicsCaps().gl.programKindCount = 1;
     EXPECT_EQ(StageOf(4), kShaderStageAllGL);
     EXPECT_EQ(StageOf(5), 0);
     // Direct3D 12 and Vulkan without their back ends make nothing.

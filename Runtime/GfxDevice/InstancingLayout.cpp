@@ -1,0 +1,395 @@
+#include "Runtime/GfxDevice/InstancingLayout.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "Runtime/Foundation/Utilities/DeferredCreateDestroy.h"
+#include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+
+namespace
+{
+struct InstancingNames
+{
+    int32_t objectToWorld;
+    int32_t worldToObject;
+    int32_t lodFade;
+    int32_t spriteColor;
+    int32_t spriteFlip;
+    int32_t baseInstanceId;
+
+    static InstancingNames Resolve()
+    {
+        return InstancingNames{ResolveShaderPropertyName("sorvi_ObjectToWorldArray"),
+                               ResolveShaderPropertyName("sorvi_WorldToObjectArray"),
+                               ResolveShaderPropertyName("sorvi_LODFadeArray"),
+                               ResolveShaderPropertyName("sorvi_SpriteRendererColorArray"),
+                               ResolveShaderPropertyName("sorvi_SpriteFlipArray"),
+                               ResolveShaderPropertyName("sorvi_BaseInstanceID")};
+    }
+};
+
+bool s_InstancingSupported = false;
+
+void SortUnique(DynamicArray<InstancingLayout::Property>& properties)
+{
+    std::stable_sort(properties.begin(), properties.end(),
+                     [](const InstancingLayout::Property& a, const InstancingLayout::Property& b)
+                     { return a.nameId < b.nameId; });
+    auto last = std::unique(properties.begin(), properties.end(),
+                            [](const InstancingLayout::Property& a, const InstancingLayout::Property& b)
+                            { return a.nameId == b.nameId; });
+    properties.Resize(size_t(last - properties.begin()));
+}
+
+int32_t TypeSize(int32_t type)
+{
+    return type == InstancingLayout::kFloat ? 4 : (type == InstancingLayout::kVector ? 16 : 64);
+}
+
+const InstancingLayout::Property* FindProperty(const DynamicArray<InstancingLayout::Property>& properties,
+                                               int32_t nameId)
+{
+    auto it = std::lower_bound(properties.begin(), properties.end(), nameId,
+                               [](const InstancingLayout::Property& p, int32_t id) { return p.nameId < id; });
+    return it != properties.end() && it->nameId == nameId ? it : nullptr;
+}
+
+int32_t KindOfPosition(const PropertySheetData& sheet, int32_t position)
+{
+    for (int32_t kind = 0; kind < kShaderPropKindCount; ++kind)
+        if (position < sheet.KindEnd(kind))
+            return kind;
+    return kShaderPropKindCount;
+}
+
+void InitSheetWithBaseInstance(PropertySheetData& sheet, int32_t nameId, float value)
+{
+    sheet.Clear();
+    sheet.AddProperty(kShaderPropFloat, nameId, &value, 0);
+}
+
+void CacheInstancingSupportCallback()
+{
+    CacheInstancingSupport();
+}
+
+void RegisterCacheCallback(void*)
+{
+    GetGlobalCallbacks().graphicsCapsReady.Register(&CacheInstancingSupportCallback);
+}
+
+void UnregisterCacheCallback(void*)
+{
+    GetGlobalCallbacks().graphicsCapsReady.Unregister(&CacheInstancingSupportCallback);
+}
+
+[[maybe_unused]] const int s_CacheRegistration =
+    RegisterDeferredStatic(0, &RegisterCacheCallback, &UnregisterCacheCallback, 0, nullptr);
+} // namespace
+
+float EncodeInstanceLODFade(float v)
+{
+    if (v <= 0.0f)
+        return -v;
+    int q = static_cast<int>(v * 16.0f);
+    if (q > 15)
+        q = 15;
+    return float(q) * 0.0625f;
+}
+
+void CacheInstancingSupport()
+{
+    s_InstancingSupported = GetGraphicsCaps().hasInstancing;
+}
+
+bool GetCachedInstancingSupport()
+{
+    return s_InstancingSupported;
+}
+
+void InstancingLayout::Reset()
+{
+    maxInstances = 0;
+    hasObjectToWorld = hasWorldToObject = hasLODFade = hasSpriteFlip = hasSpriteRendererColor = false;
+    defaults = nullptr;
+    properties.Clear();
+    perInstanceCount = 0;
+    perInstanceSize = 0;
+}
+
+void InstancingLayout::Build(const GpuProgramParameters* const* stages, int stageCount)
+{
+    Reset();
+    const InstancingNames names = InstancingNames::Resolve();
+    for (int s = 0; s < stageCount; ++s)
+    {
+        if (stages[s] == nullptr)
+            continue;
+        for (const ConstantBufferParameters& cb : stages[s]->constantBuffers)
+        {
+            if (cb.kind != kConstantBufferPerInstance)
+                continue;
+            for (const ValueParameter& p : cb.values)
+            {
+                if (p.arraySize == 0)
+                    continue;
+                maxInstances = maxInstances == 0 ? p.arraySize : std::min(maxInstances, p.arraySize);
+                int32_t type = kNotPerInstance;
+                if ((p.flags & 1) != 0)
+                {
+                    if (p.nameId == names.objectToWorld)
+                        hasObjectToWorld = true;
+                    else if (p.nameId == names.worldToObject)
+                        hasWorldToObject = true;
+                    else
+                        type = kMatrix;
+                }
+                else if (p.nameId == names.lodFade)
+                    hasLODFade = true;
+                else if (p.nameId == names.spriteFlip)
+                    hasSpriteFlip = true;
+                else if (p.nameId == names.spriteColor)
+                    hasSpriteRendererColor = true;
+                else
+                    type = p.colCount == 1 ? kFloat : kVector;
+                if (type != kNotPerInstance)
+                    properties.PushBack(Property{p.nameId, type});
+            }
+        }
+    }
+    if (maxInstances == 0)
+    {
+        Reset();
+        return;
+    }
+    SortUnique(properties);
+    perInstanceCount = int32_t(properties.Size());
+    for (const Property& p : properties)
+        perInstanceSize += TypeSize(p.type);
+    const bool builtins[5] = {hasObjectToWorld, hasWorldToObject, hasLODFade, hasSpriteFlip, hasSpriteRendererColor};
+    const int32_t sizes[5] = {64, 64, 4, 16, 16};
+    for (int i = 0; i < 5; ++i)
+        if (builtins[i])
+        {
+            ++perInstanceCount;
+            perInstanceSize += sizes[i];
+        }
+    // Names the programs read that are not per instance.
+    for (int s = 0; s < stageCount; ++s)
+    {
+        if (stages[s] == nullptr)
+            continue;
+        for (const ValueParameter& p : stages[s]->globals.values)
+            properties.PushBack(Property{p.nameId, kNotPerInstance});
+        for (const ConstantBufferParameters& cb : stages[s]->constantBuffers)
+            if (cb.kind != kConstantBufferPerInstance)
+                for (const ValueParameter& p : cb.values)
+                    properties.PushBack(Property{p.nameId, kNotPerInstance});
+    }
+    SortUnique(properties);
+}
+
+bool InstancingLayout::IsSheetInstanceable(const PropertySheetData& sheet) const
+{
+    if (sheet.KindEnd(kShaderPropBuffer) != sheet.KindBegin(kShaderPropTexture))
+        return false;
+    for (int32_t i = 0; i < sheet.KindEnd(kShaderPropMatrix); ++i)
+    {
+        if (PropertySheetData::DescriptorIsArray(sheet.GetDescriptor(i)))
+            return false;
+        const Property* listed = FindProperty(properties, sheet.GetNameId(i));
+        if (listed != nullptr && (listed->type == kNotPerInstance || listed->type != KindOfPosition(sheet, i) + 1))
+            return false;
+    }
+    return true;
+}
+
+void InstancingLayout::CreateInstanceSheet(int32_t n, PropertySheetData& out) const
+{
+    const InstancingNames names = InstancingNames::Resolve();
+    out.Clear();
+    for (const Property& p : properties)
+        if (p.type != kNotPerInstance)
+            out.AddProperty(p.type - 1, p.nameId, nullptr, n);
+    if (hasLODFade)
+        out.AddProperty(kShaderPropFloat, names.lodFade, nullptr, n);
+    if (hasObjectToWorld)
+        out.AddProperty(kShaderPropMatrix, names.objectToWorld, nullptr, n);
+    if (hasWorldToObject)
+        out.AddProperty(kShaderPropMatrix, names.worldToObject, nullptr, n);
+    if (hasSpriteFlip)
+        out.AddProperty(kShaderPropVector, names.spriteFlip, nullptr, n);
+    if (hasSpriteRendererColor)
+        out.AddProperty(kShaderPropVector, names.spriteColor, nullptr, n);
+}
+
+void InstancingLayout::FillInstanceProperties(PropertySheetData& sheet, int32_t offset, const RenderNodePair* pairs,
+                                              int32_t count, const InstancedNodeSource& source) const
+{
+    if (count <= 0)
+        return;
+    const InstancingNames names = InstancingNames::Resolve();
+    const PropertySheetData* first = source.GetRendererSheet(pairs[0].node);
+    for (int32_t position = 0; position < sheet.KindEnd(kShaderPropMatrix); ++position)
+    {
+        const int32_t kind = KindOfPosition(sheet, position);
+        const int32_t nameId = sheet.GetNameId(position);
+        const size_t size = size_t(PropertySheetData::ElementSize(kind));
+        uint8_t* out = sheet.GetMutableValue(position) + size * size_t(offset);
+        if (kind == kShaderPropFloat && nameId == names.lodFade)
+        {
+            for (int32_t i = 0; i < count; ++i)
+            {
+                const float v = EncodeInstanceLODFade(source.GetLODFade(pairs[i].node));
+                memcpy(out + 4 * size_t(i), &v, 4);
+            }
+            continue;
+        }
+        if (kind == kShaderPropVector && (nameId == names.spriteColor || nameId == names.spriteFlip))
+        {
+            for (int32_t i = 0; i < count; ++i)
+            {
+                float color[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+                bool flipX = false;
+                bool flipY = false;
+                source.GetSpriteData(pairs[i].node, color, flipX, flipY);
+                const float flip[4] = {flipX ? -1.0f : 1.0f, flipY ? -1.0f : 1.0f, 0.0f, 0.0f};
+                memcpy(out + 16 * size_t(i), nameId == names.spriteColor ? color : flip, 16);
+            }
+            continue;
+        }
+        if (kind == kShaderPropMatrix && (nameId == names.objectToWorld || nameId == names.worldToObject))
+        {
+            // The inverse array follows the world matrices when both are read.
+            const bool both = nameId == names.objectToWorld && hasWorldToObject && position + 1 < sheet.KindEnd(kind) &&
+                              sheet.GetNameId(position + 1) == names.worldToObject;
+            uint8_t* inverses = both ? sheet.GetMutableValue(position + 1) + 64 * size_t(offset) : nullptr;
+            for (int32_t i = 0; i < count; ++i)
+            {
+                const Matrix4x4f& world = source.GetWorldMatrix(pairs[i].node);
+                Matrix4x4f inverse;
+                if (nameId == names.worldToObject || both)
+                    InvertMatrix4x4General3D(world, inverse);
+                if (nameId == names.objectToWorld)
+                    memcpy(out + 64 * size_t(i), &world, 64);
+                else
+                    memcpy(out + 64 * size_t(i), &inverse, 64);
+                if (both)
+                    memcpy(inverses + 64 * size_t(i), &inverse, 64);
+            }
+            if (both)
+                ++position;
+            continue;
+        }
+        // Per-renderer values are read at the offset found in the first node's sheet.
+        const int32_t found = first != nullptr ? first->Find(kind, nameId) : -1;
+        if (found >= 0)
+        {
+            const uint32_t valueOffset = PropertySheetData::DescriptorOffset(first->GetDescriptor(found));
+            for (int32_t i = 0; i < count; ++i)
+            {
+                const PropertySheetData* own = source.GetRendererSheet(pairs[i].node);
+                if (own != nullptr)
+                    memcpy(out + size * size_t(i), own->GetValueBytes() + valueOffset, size);
+            }
+            continue;
+        }
+        const int32_t fallback = defaults != nullptr ? defaults->Find(kind, nameId) : -1;
+        for (int32_t i = 0; i < count; ++i)
+        {
+            if (fallback >= 0)
+                memcpy(out + size * size_t(i), defaults->GetValue(fallback), size);
+            else
+                memset(out + size * size_t(i), 0, size);
+        }
+    }
+}
+
+void SplitInstancedBatch(const InstancingNodeKeys* keys, int32_t count, int32_t maxInstances,
+                         DynamicArray<PropertyBatch>& propertyBatches, DynamicArray<DrawRange>& drawRanges)
+{
+    propertyBatches.Clear();
+    drawRanges.Clear();
+    if (count <= 0 || maxInstances <= 0)
+        return;
+    int32_t s = 0;
+    int32_t o = 0;
+    int32_t d = 0;
+    int32_t b = 0;
+    int32_t g = 1;
+    for (int32_t i = 1; i < count; ++i)
+    {
+        const bool full = o + i - s == maxInstances;
+        const bool propertyChanged =
+            keys[i].propertyKey != keys[s].propertyKey || keys[i].layoutHash != keys[s].layoutHash;
+        const bool geometryChanged = keys[i].meshKey != keys[d].meshKey || keys[i].subset != keys[d].subset;
+        if (full || propertyChanged)
+        {
+            propertyBatches.PushBack(PropertyBatch{s, i - s, o});
+            o = full ? 0 : o + (i - s);
+            s = i;
+        }
+        if (full || geometryChanged)
+        {
+            drawRanges.PushBack(DrawRange{d, i - d, b, g});
+            b = full ? 0 : b + (i - d);
+            d = i;
+            g = geometryChanged ? 1 : 0;
+        }
+    }
+    propertyBatches.PushBack(PropertyBatch{s, count - s, o});
+    drawRanges.PushBack(DrawRange{d, count - d, b, g});
+}
+
+void InstancingLayout::DrawInstancedBatch(GfxDevice& device, InstancedNodeSource& source, const RenderNodePair* pairs,
+                                          int32_t count, uint32_t channelMask) const
+{
+    if (count <= 0 || maxInstances <= 0)
+        return;
+    device.SetInvertedWorldWinding((source.GetTransformFlags(pairs[0].node) & 4) != 0);
+    DynamicArray<InstancingNodeKeys> keys(kMemTempAlloc);
+    if (!keys.Resize(size_t(count)))
+        return;
+    for (int32_t i = 0; i < count; ++i)
+        keys[i] = source.GetKeys(pairs[i].node);
+    DynamicArray<PropertyBatch> propertyBatches(kMemTempAlloc);
+    DynamicArray<DrawRange> drawRanges(kMemTempAlloc);
+    SplitInstancedBatch(keys.Data(), count, maxInstances, propertyBatches, drawRanges);
+
+    const int32_t baseInstanceName = ResolveShaderPropertyName("sorvi_BaseInstanceID");
+    PropertySheetData baseInstance;
+    PropertySheetData chunk;
+    size_t nextBatch = 0;
+    InstancedDraw draw;
+    bool prepared = false;
+    for (const DrawRange& range : drawRanges)
+    {
+        if (range.baseInstance == 0)
+        {
+            const int32_t n = std::min(maxInstances, count - range.start);
+            CreateInstanceSheet(n, chunk);
+            for (int32_t filled = 0; filled < n && nextBatch < propertyBatches.Size(); ++nextBatch)
+            {
+                const PropertyBatch& batch = propertyBatches[nextBatch];
+                FillInstanceProperties(chunk, batch.offset, pairs + batch.start, batch.count, source);
+                filled += batch.count;
+            }
+            source.ApplySheet(device, chunk, true);
+        }
+        if (range.geometryChanged != 0)
+        {
+            draw = InstancedDraw();
+            prepared = source.PrepareSubMesh(pairs[range.start].node, pairs[range.start].subset, draw);
+        }
+        if (!prepared)
+            continue;
+        InitSheetWithBaseInstance(baseInstance, baseInstanceName, float(range.baseInstance) + 0.5f);
+        source.ApplySheet(device, baseInstance, false);
+        DrawBuffersRange drawn = draw.range;
+        SetInstanceCount(drawn, uint32_t(range.count));
+        SetFirstInstance(drawn, uint32_t(range.baseInstance));
+        device.DrawBuffers(draw.indexBuffer, draw.streams, draw.streamCount, &drawn, 1, draw.declaration, channelMask);
+    }
+}
