@@ -11,8 +11,7 @@ struct VertexStreamSource
     uint32_t stride = 0;
 };
 
-// One range drawn by DrawBuffers; topology 0 triangles, 1 triangle strip,
-// 2 quads, 3 lines, 4 line strip, 5 points; an instance count of 0 draws one.
+// One range drawn by DrawBuffers.
 struct DrawBuffersRange
 {
     int32_t topology = 0;
@@ -21,6 +20,5 @@ struct DrawBuffersRange
     uint32_t baseVertex = 0;
     uint32_t firstVertex = 0;
     uint32_t vertexCount = 0;
-    uint32_t instanceCount = 0;
-    uint32_t reserved = 0;
+    uint32_t reserved[2] = {0, 0};
 };

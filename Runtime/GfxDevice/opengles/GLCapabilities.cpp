@@ -301,10 +301,6 @@ void FillFeatures(GLApi& api, GraphicsCaps& caps, GLContextLevel level)
         if (level == 4)
             addKind(2);
     }
-    // The program factory of the device layer reads the same list.
-    caps.openGLProgramTypeCount = gl.programKindCount;
-    for (int i = 0; i < gl.programKindCount; ++i)
-        caps.openGLProgramTypes[i] = gl.programKinds[i];
 
     gl.hasProgramBinary = SupportsProgramBinary(api, level, clamped, caps);
     gl.useProgramBinaryHint = SupportsProgramBinary(api, level, clamped, caps) &&

@@ -41,6 +41,12 @@ DataBufferGLES* DataOf(GfxBuffer* buffer)
     return buffer != nullptr ? static_cast<GLBuffer*>(buffer)->GetData() : nullptr;
 }
 
+// The instance count travels in the first spare word of a range.
+int InstanceCountOf(const DrawBuffersRange& range)
+{
+    return int(range.reserved[0]);
+}
+
 int PrimitiveCount(int topology, int n)
 {
     switch (topology)
@@ -321,7 +327,7 @@ void GfxDeviceGLES::DrawRanges(GfxBuffer* indexBuffer, const DrawBuffersRange* r
     for (int i = 0; i < rangeCount; ++i)
     {
         const DrawBuffersRange& range = ranges[i];
-        int instances = int(range.instanceCount);
+        int instances = InstanceCountOf(range);
         if (doubleInstances)
             instances = (instances == 0 ? 1 : instances) * 2;
         int baseVertex = int(range.baseVertex);
@@ -348,7 +354,7 @@ void GfxDeviceGLES::DrawRanges(GfxBuffer* indexBuffer, const DrawBuffersRange* r
             m_Api.Disable(kGLCapProgramPointSize);
 
         GfxDeviceStats::Counters& stats = m_Stats.GetCounters();
-        const int m = range.instanceCount == 0 ? 1 : int(range.instanceCount);
+        const int m = InstanceCountOf(range) == 0 ? 1 : InstanceCountOf(range);
         const int p =
             PrimitiveCount(range.topology, int(indexBuffer != nullptr ? range.indexCount : range.vertexCount));
         stats.triangles += p * m;

@@ -22,6 +22,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxResourceIdMap.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/InstancingLayout.h"
 #include "Runtime/GfxDevice/ShaderValuePacking.h"
 #include "Runtime/GfxDevice/opengles/GLCompute.h"
 #include "Runtime/GfxDevice/opengles/GLContextPlatform.h"
@@ -492,7 +493,7 @@ void RunDrawCase(GfxDeviceGLES& device)
     // Stereo mode 2 doubles the instances; the statistics count the asked ones.
     device.ApplyStereoMode(2);
     DrawBuffersRange instanced = triangle;
-    instanced.instanceCount = 3;
+    SetInstanceCount(instanced, 3);
     const int before = device.GetFrameStats().GetCounters().triangles;
     ReportGLChildValue(
         "stereoPrimitives",
