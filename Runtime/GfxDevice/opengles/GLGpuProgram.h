@@ -5,6 +5,7 @@
 
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/opengles/GLDefinitions.h"
+#include "Runtime/GfxDevice/opengles/GLProgramText.h"
 
 class GLApi;
 class GLConstantBufferCache;
@@ -18,12 +19,6 @@ struct GLProgramCreationContext
     uint32_t* vertexInputMask = nullptr;
     GpuProgramParameters* parameters = nullptr;
     PropertyNameSet* names = nullptr;
-};
-
-// Stage texts of a combined GLSL source, after extraction and trimming.
-struct GLProgramStages
-{
-    std::string vertex, fragment, geometry, hull, domain;
 };
 
 // The GL shader object kinds, with the names compile reports print.
@@ -81,11 +76,6 @@ private:
     uint32_t m_ClipMask = 0;
 };
 
-// Splits a combined source into its five stage texts; computes the
-// clip-distance mask from the vertex text when the driver has clip distances.
-GLProgramStages ExtractGLProgramStages(const char* source, size_t size, uint32_t* clipMask);
-// Splits a text into its "#version" / "#extension" header and the body.
-void SplitGLSLHeader(const std::string& text, std::string& header, std::string& body);
 // Binds the attribute names the vertex text uses to consecutive locations in
 // table order; false (mask untouched) when there are too many.
 bool BindVertexAttributeLocations(GLApi& api, const std::string& vertexText, GLuint program, uint32_t* mask);
