@@ -499,7 +499,22 @@ void RunDrawCase(GfxDeviceGLES& device)
         "stereoPrimitives",
         long(PrimitivesOf(device, [&] { device.DrawBuffers(nullptr, streams, 1, &instanced, 1, declaration, 1); })));
     ReportGLChildValue("stereoCounted", device.GetFrameStats().GetCounters().triangles - before);
+    // One pass per eye: both eyes from the left, then only the left eye asked
+    // while the right one is current.
+    device.ApplyStereoMode(1);
+    device.SetStereoActiveEye(3);
+    ReportGLChildValue(
+        "perEyeBoth",
+        long(PrimitivesOf(device, [&] { device.DrawBuffers(nullptr, streams, 1, &triangle, 1, declaration, 1); })));
+    ReportGLChildValue("eyeAfterBoth", device.GetCurrentEye());
+    device.SetStereoActiveEye(1);
+    ReportGLChildValue(
+        "perEyeLeftOnly",
+        long(PrimitivesOf(device, [&] { device.DrawBuffers(nullptr, streams, 1, &triangle, 1, declaration, 1); })));
+    ReportGLChildValue("eyeAfterLeftOnly", device.GetCurrentEye());
+    device.SetStereoActiveEye(3);
     device.ApplyStereoMode(0);
+    device.SetViewport(&viewport);
 
     // Quads are drawn as two triangles each.
     DrawBuffersRange quad;
@@ -896,6 +911,10 @@ TEST(GLProgram, TriangleIntoA64x64TargetAndTheDrawRanges)
     EXPECT_EQ(r.GetInt("drawElementsBaseVertex"), 1);
     EXPECT_EQ(r.GetInt("stereoPrimitives"), 6);
     EXPECT_EQ(r.GetInt("stereoCounted"), 3);
+    EXPECT_EQ(r.GetInt("perEyeBoth"), 2);
+    EXPECT_EQ(r.GetInt("eyeAfterBoth"), 1);
+    EXPECT_EQ(r.GetInt("perEyeLeftOnly"), 1);
+    EXPECT_EQ(r.GetInt("eyeAfterLeftOnly"), 0);
     EXPECT_EQ(r.GetInt("quadPrimitives"), 2);
     EXPECT_EQ(r.GetInt("quadError"), 0);
     EXPECT_EQ(r.GetInt("pointSizeOff"), 1);
