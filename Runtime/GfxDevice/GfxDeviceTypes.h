@@ -171,7 +171,6 @@ struct SkinOnGpuSource;
 class DynamicGeometryBuffer;
 struct DynamicGeometryChunkHandle;
 struct DynamicBatchRecord;
-struct DynamicBatchContext;
 struct DynamicBatchVertexSource;
 struct ChannelInfo;
 class DisplayList;

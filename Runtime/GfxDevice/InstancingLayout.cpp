@@ -393,3 +393,130 @@ void InstancingLayout::DrawInstancedBatch(GfxDevice& device, InstancedNodeSource
         device.DrawBuffers(draw.indexBuffer, draw.streams, draw.streamCount, &drawn, 1, draw.declaration, channelMask);
     }
 }
+
+void BuildInstanceMatricesSheet(PropertySheetData& out, const Matrix4x4f* matrices, int32_t count,
+                                const PropertySheetData* block)
+{
+    if (block != nullptr)
+        out = *block;
+    else
+        out.Clear();
+    out.SetArray(kShaderPropMatrix, ResolveShaderPropertyName("sorvi_ObjectToWorldArray"), matrices, count);
+}
+
+namespace
+{
+struct InstancedProperty
+{
+    int32_t kind;
+    int32_t nameId;
+    // Position in the values, -1 when they do not provide it.
+    int32_t position;
+    int32_t length;
+};
+
+// n elements from first of a provided array; past its end (or for a missing
+// property) the default value or zero.
+void AddChunkArray(PropertySheetData& sheet, const InstancedProperty& p, const PropertySheetData& values,
+                   const PropertySheetData* defaults, int32_t first, int32_t n)
+{
+    const int32_t at = sheet.AddProperty(p.kind, p.nameId, nullptr, n);
+    if (at < 0)
+        return;
+    const size_t size = size_t(PropertySheetData::ElementSize(p.kind));
+    uint8_t* out = sheet.GetMutableValue(at);
+    const int32_t fallback = defaults != nullptr ? defaults->Find(p.kind, p.nameId) : -1;
+    for (int32_t i = 0; i < n; ++i)
+    {
+        if (p.position >= 0 && first + i < p.length)
+            memcpy(out + size * size_t(i), values.GetValue(p.position) + size * size_t(first + i), size);
+        else if (fallback >= 0)
+            memcpy(out + size * size_t(i), defaults->GetValue(fallback), size);
+    }
+}
+
+void AddInverseArray(PropertySheetData& sheet, int32_t nameId, const Matrix4x4f* matrices, int32_t n)
+{
+    const int32_t at = sheet.AddProperty(kShaderPropMatrix, nameId, nullptr, n);
+    if (at < 0)
+        return;
+    Matrix4x4f* out = reinterpret_cast<Matrix4x4f*>(sheet.GetMutableValue(at));
+    for (int32_t i = 0; i < n; ++i)
+        InvertMatrix4x4General3D(matrices[i], out[i]);
+}
+} // namespace
+
+void InstancingLayout::DrawInstancedMesh(GfxDevice& device, InstancedSheetApplier& applier,
+                                         const PropertySheetData& values, const InstancedDraw& draw,
+                                         uint32_t channelMask) const
+{
+    const InstancingNames names = InstancingNames::Resolve();
+    const int32_t worlds = values.FindMatrixIndex(names.objectToWorld);
+    const int32_t total = worlds >= 0 ? PropertySheetData::DescriptorArraySize(values.GetDescriptor(worlds)) : 0;
+    if (total <= 0 || maxInstances <= 0)
+        return;
+    const Matrix4x4f* matrices = reinterpret_cast<const Matrix4x4f*>(values.GetValue(worlds));
+    PropertySheetData baseInstance;
+    InitSheetWithBaseInstance(baseInstance, names.baseInstanceId, 0.0f);
+    applier.ApplySheet(device, baseInstance, false);
+
+    DynamicArray<InstancedProperty> provided(kMemTempAlloc);
+    DynamicArray<InstancedProperty> missing(kMemTempAlloc);
+    auto classify = [&](int32_t kind, int32_t nameId)
+    {
+        const int32_t position = values.Find(kind, nameId);
+        const int32_t length =
+            position >= 0 ? PropertySheetData::DescriptorArraySize(values.GetDescriptor(position)) : 0;
+        (position >= 0 ? provided : missing).PushBack(InstancedProperty{kind, nameId, position, length});
+    };
+    for (const Property& p : properties)
+        if (p.type != kNotPerInstance)
+            classify(p.type - 1, p.nameId);
+    if (hasLODFade)
+        classify(kShaderPropFloat, names.lodFade);
+    if (hasSpriteFlip)
+        classify(kShaderPropVector, names.spriteFlip);
+    if (hasSpriteRendererColor)
+        classify(kShaderPropVector, names.spriteColor);
+
+    if (!missing.Empty())
+    {
+        PropertySheetData fill;
+        for (const InstancedProperty& p : missing)
+            AddChunkArray(fill, p, values, defaults, 0, std::min(total, maxInstances));
+        applier.ApplySheet(device, fill, true);
+    }
+    for (int32_t first = 0; first < total; first += maxInstances)
+    {
+        const int32_t n = std::min(maxInstances, total - first);
+        bool longEnough = true;
+        for (const InstancedProperty& p : provided)
+            longEnough = longEnough && p.length >= n;
+        PropertySheetData chunk;
+        bool built = false;
+        if (first == 0 && longEnough)
+        {
+            applier.ApplySheet(device, values, true);
+            if (hasWorldToObject)
+            {
+                AddInverseArray(chunk, names.worldToObject, matrices, n);
+                built = true;
+            }
+        }
+        else
+        {
+            for (const InstancedProperty& p : provided)
+                AddChunkArray(chunk, p, values, defaults, first, n);
+            if (hasObjectToWorld)
+                chunk.AddProperty(kShaderPropMatrix, names.objectToWorld, matrices + first, n);
+            if (hasWorldToObject)
+                AddInverseArray(chunk, names.worldToObject, matrices + first, n);
+            built = true;
+        }
+        if (built)
+            applier.ApplySheet(device, chunk, true);
+        DrawBuffersRange range = draw.range;
+        SetInstanceCount(range, uint32_t(n));
+        device.DrawBuffers(draw.indexBuffer, draw.streams, draw.streamCount, &range, 1, draw.declaration, channelMask);
+    }
+}

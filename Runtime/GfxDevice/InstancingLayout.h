@@ -67,12 +67,20 @@ inline void SetFirstInstance(DrawBuffersRange& range, uint32_t first)
     range.reserved[1] = first;
 }
 
-// What instanced drawing reads of the nodes of a batch and how it applies
-// sheets; the render-node queue implements it.
-class InstancedNodeSource
+// How instanced drawing hands sheets to the device: with
+// ApplyShaderPropertiesShared (shared) or ApplyShaderProperties.
+class InstancedSheetApplier
 {
 public:
-    virtual ~InstancedNodeSource() = default;
+    virtual ~InstancedSheetApplier() = default;
+    virtual void ApplySheet(GfxDevice& device, const PropertySheetData& sheet, bool shared) = 0;
+};
+
+// What instanced drawing reads of the nodes of a batch; the render-node queue
+// implements it.
+class InstancedNodeSource : public InstancedSheetApplier
+{
+public:
     virtual InstancingNodeKeys GetKeys(int32_t node) const = 0;
     // Null without per-renderer values.
     virtual const PropertySheetData* GetRendererSheet(int32_t node) const = 0;
@@ -84,8 +92,6 @@ public:
     virtual bool GetSpriteData(int32_t node, float color[4], bool& flipX, bool& flipY) const = 0;
     // The node's submesh prepared for the pass; false when it cannot be drawn.
     virtual bool PrepareSubMesh(int32_t node, int32_t subset, InstancedDraw& out) = 0;
-    // Applies a sheet with ApplyShaderPropertiesShared (shared) or ApplyShaderProperties.
-    virtual void ApplySheet(GfxDevice& device, const PropertySheetData& sheet, bool shared) = 0;
 };
 
 // The per-instance layout of a shader pass, from the per-instance constant
@@ -121,6 +127,12 @@ public:
     void DrawInstancedBatch(GfxDevice& device, InstancedNodeSource& source, const RenderNodePair* pairs, int32_t count,
                             uint32_t channelMask) const;
 
+    // Draws one node of instanced mesh data: values holds the instance
+    // matrices ("sorvi_ObjectToWorldArray") and the per-instance properties
+    // the script gave; drawn in chunks of maxInstances.
+    void DrawInstancedMesh(GfxDevice& device, InstancedSheetApplier& applier, const PropertySheetData& values,
+                           const InstancedDraw& draw, uint32_t channelMask) const;
+
     int32_t maxInstances = 0;
     bool hasObjectToWorld = false;
     bool hasWorldToObject = false;
@@ -138,6 +150,11 @@ public:
 // maxInstances, and neither a property batch nor a draw range spans two chunks.
 void SplitInstancedBatch(const InstancingNodeKeys* keys, int32_t count, int32_t maxInstances,
                          DynamicArray<PropertyBatch>& propertyBatches, DynamicArray<DrawRange>& drawRanges);
+
+// The instance values of a scripted instanced draw: a copy of the property
+// block (when given) with "sorvi_ObjectToWorldArray" set to the matrices.
+void BuildInstanceMatricesSheet(PropertySheetData& out, const Matrix4x4f* matrices, int32_t count,
+                                const PropertySheetData* block);
 
 // The LOD fade value an instance array holds: −v for v ≤ 0, else the
 // integral sixteenth of v below 1.

@@ -245,11 +245,9 @@ void DynamicBatchMeshNodes(GfxDevice& device, MeshNodeSource& queue, const Rende
             group.header->items[group.opened - 1].indexCount += reserved;
             group.vertices += submesh.vertexCount;
             group.indices += uint32_t(reserved);
-            if (shared->reference != nullptr)
-            {
+            // A reference that cannot be remembered is not taken.
+            if (shared->reference != nullptr && references.PushBack(shared->reference) != nullptr)
                 shared->reference->Retain();
-                references.PushBack(shared->reference);
-            }
             if (record.nodeCount == kNodesPerRecord ||
                 uint32_t(group.header->items[group.opened - 1].indexCount) >= budget)
                 CloseRecord(group, stride);

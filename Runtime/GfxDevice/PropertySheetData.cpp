@@ -72,6 +72,31 @@ int32_t PropertySheetData::AddProperty(int32_t kind, int32_t nameId, const void*
     return position;
 }
 
+int32_t PropertySheetData::SetArray(int32_t kind, int32_t nameId, const void* data, int32_t count)
+{
+    count = std::clamp(count, 0, kMaxArraySize);
+    const int32_t existing = Find(kind, nameId);
+    if (existing >= 0 && DescriptorArraySize(m_Descriptors[existing]) == (count == 0 ? 1 : count))
+    {
+        memcpy(GetMutableValue(existing), data, size_t(ElementSize(kind)) * size_t(count == 0 ? 1 : count));
+        return existing;
+    }
+    if (existing >= 0)
+        RemoveProperty(existing);
+    return AddProperty(kind, nameId, data, count);
+}
+
+void PropertySheetData::RemoveProperty(int32_t position)
+{
+    if (position < 0 || position >= GetPropertyCount())
+        return;
+    m_Names.Erase(size_t(position));
+    m_Descriptors.Erase(size_t(position));
+    for (int32_t& end : m_KindEnds)
+        if (end > position)
+            --end;
+}
+
 void PropertySheetData::Clear()
 {
     m_Names.Clear();

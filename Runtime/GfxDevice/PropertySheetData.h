@@ -77,6 +77,11 @@ public:
     // (0 for a single value) copied from data, or zeroed when data is null.
     // Answers its position, -1 when the value storage is full.
     int32_t AddProperty(int32_t kind, int32_t nameId, const void* data, int32_t arrayCount);
+    // Sets an array property of count elements (replacing one of the kind and
+    // name); the count is capped at the sheet's array limit. Answers its position.
+    int32_t SetArray(int32_t kind, int32_t nameId, const void* data, int32_t count);
+    // Removes the property at a position (its value bytes stay unused).
+    void RemoveProperty(int32_t position);
     void Clear();
 
     // Bytes of one element of a kind.

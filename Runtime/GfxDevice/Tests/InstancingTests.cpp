@@ -259,6 +259,69 @@ TEST_F(InstancingTest, RendererSheetsMustMatchTheLayout)
     EXPECT_FALSE(layout.IsSheetInstanceable(notPerInstance));
 }
 
+// Keeps copies of the sheets handed to the device.
+class SheetRecorder : public InstancedSheetApplier
+{
+public:
+    void ApplySheet(GfxDevice&, const PropertySheetData& sheet, bool shared) override
+    {
+        (shared ? sharedSheets : plainSheets).push_back(sheet);
+    }
+    std::vector<PropertySheetData> sharedSheets;
+    std::vector<PropertySheetData> plainSheets;
+};
+
+TEST_F(InstancingTest, ScriptedInstancesDrawInChunksAndFillShortArrays)
+{
+    InstancingLayout& layout = BuildLayout(250);
+    PropertySheetData material;
+    const float grey[4] = {0.5f, 0.5f, 0.5f, 1.0f};
+    material.AddProperty(kShaderPropVector, TestPropertyId("_Color"), grey, 0);
+    layout.defaults = &material;
+
+    std::vector<Matrix4x4f> matrices(600);
+    for (int i = 0; i < 600; ++i)
+    {
+        matrices[size_t(i)].SetIdentity();
+        matrices[size_t(i)][12] = float(i);
+    }
+    PropertySheetData block;
+    const float colors[8] = {1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f};
+    block.AddProperty(kShaderPropVector, TestPropertyId("_Color"), colors, 2);
+    PropertySheetData values;
+    BuildInstanceMatricesSheet(values, matrices.data(), 600, &block);
+    ASSERT_GE(values.FindMatrixIndex(TestPropertyId("sorvi_ObjectToWorldArray")), 0);
+
+    DrawRecordingDevice device;
+    SheetRecorder recorder;
+    InstancedDraw draw;
+    draw.range.indexCount = 6;
+    layout.DrawInstancedMesh(device, recorder, values, draw, 1);
+    EXPECT_EQ(device.instanceCounts, (std::vector<uint32_t>{250, 250, 100}));
+    ASSERT_EQ(recorder.plainSheets.size(), 1u);
+    EXPECT_EQ(*reinterpret_cast<const float*>(recorder.plainSheets[0].GetValue(0)), 0.0f);
+    // The missing fade array first, then one chunk sheet per chunk (the colour
+    // array is shorter than a chunk, so the values are never applied whole).
+    ASSERT_EQ(recorder.sharedSheets.size(), 4u);
+    const PropertySheetData& second = recorder.sharedSheets[2];
+    const int32_t color = second.Find(kShaderPropVector, TestPropertyId("_Color"));
+    const int32_t world = second.FindMatrixIndex(TestPropertyId("sorvi_ObjectToWorldArray"));
+    ASSERT_GE(color, 0);
+    ASSERT_GE(world, 0);
+    EXPECT_FLOAT_EQ(reinterpret_cast<const float*>(second.GetValue(world))[12], 250.0f);
+    EXPECT_FLOAT_EQ(reinterpret_cast<const float*>(second.GetValue(color))[0], 0.5f);
+    const PropertySheetData& first = recorder.sharedSheets[1];
+    const float* firstColors =
+        reinterpret_cast<const float*>(first.GetValue(first.Find(kShaderPropVector, TestPropertyId("_Color"))));
+    EXPECT_FLOAT_EQ(firstColors[4 + 1], 1.0f);
+    EXPECT_FLOAT_EQ(firstColors[8], 0.5f);
+
+    // Without instance matrices nothing is drawn.
+    PropertySheetData empty;
+    layout.DrawInstancedMesh(device, recorder, empty, draw, 1);
+    EXPECT_EQ(device.instanceCounts.size(), 3u);
+}
+
 TEST_F(InstancingTest, SupportIsCachedFromTheCaps)
 {
     const bool saved = GetGraphicsCaps().hasInstancing;

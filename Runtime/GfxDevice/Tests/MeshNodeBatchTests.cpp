@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Runtime/Foundation/Utilities/RefCounted.h"
 #include "Runtime/GfxDevice/GfxDeviceImmediate.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/MeshNodeBatch.h"
@@ -43,6 +44,13 @@ struct TestMesh
         data.indexBytes = indices.size() * 2;
         data.vertexSource = reinterpret_cast<const DynamicBatchVertexSource*>(&vertices);
     }
+};
+
+// A reference-counted stand-in for a mesh's shared state.
+class SharedMeshState : public RefCounted
+{
+public:
+    using RefCounted::RefCounted;
 };
 
 class TestMeshQueue : public MeshNodeSource
@@ -213,6 +221,10 @@ TEST_F(MeshNodeBatchTest, SmallMeshesAreBatchedByJobs)
 {
     TestMesh a(kTopologyTriangleStrip, 6, 10);
     TestMesh b(kTopologyTriangleStrip, 5, 8);
+    RefCounted* shared = NewRefCounted<SharedMeshState>(kMemTempAlloc);
+    ASSERT_NE(shared, nullptr);
+    a.data.reference = shared;
+    b.data.reference = shared;
     m_Queue.Add(&a);
     m_Queue.Add(&b);
     m_Queue.nodes[1].world[12] = 100.0f;
@@ -233,6 +245,9 @@ TEST_F(MeshNodeBatchTest, SmallMeshesAreBatchedByJobs)
     memcpy(&x, draw.vertices.data() + 12 * 6, 4);
     EXPECT_EQ(x, 100.0f);
     EXPECT_TRUE(m_Queue.singles.empty());
+    // The references the jobs needed were all given back.
+    EXPECT_EQ(shared->GetRefCount(), 1);
+    shared->Release();
     // Without dynamic batching both draw singly.
     Draw(1, false);
     EXPECT_EQ(m_Queue.singles.size(), 2u);

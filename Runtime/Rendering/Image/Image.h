@@ -76,6 +76,9 @@ public:
     // New numbers with the old contents converted in (BlitImage semantics).
     void ReformatAndConvert(int width, int height, TextureFormat format, int blitMode);
     void ReformatIfChanged(int width, int height, TextureFormat format, int blitMode);
+    // Fills the pixels with the colour in the selected channels (bit 0 the
+    // colour channels, bit 1 alpha); an image without pixels stays as it is.
+    void Clear(const ColorRGBA& color, uint32_t channelMask);
 
 private:
     void Allocate();

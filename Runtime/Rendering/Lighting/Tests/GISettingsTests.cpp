@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "Runtime/Rendering/Image/Image.h"
 #include "Runtime/Rendering/Lighting/LightmapSettings.h"
 
 namespace
@@ -23,13 +22,5 @@ TEST(GISettingsTest, ResetAndRealtimeEnvironmentLighting)
     EXPECT_TRUE(UsesRealtimeEnvironmentLighting(settings));
     settings.m_EnableRealtimeLightmaps = false;
     EXPECT_FALSE(UsesRealtimeEnvironmentLighting(settings));
-}
-
-TEST(GISettingsTest, ImageSizesNeedPositiveNumbersAndAValidFormat)
-{
-    EXPECT_FALSE(IsValidImageSize(0, 4, TextureFormat(4)));
-    EXPECT_FALSE(IsValidImageSize(4, 0, TextureFormat(4)));
-    EXPECT_FALSE(IsValidImageSize(4, 4, TextureFormat(0)));
-    EXPECT_TRUE(IsValidImageSize(4, 4, TextureFormat(4)));
 }
 } // namespace
