@@ -213,9 +213,9 @@ public:
     void BindBuffer(GLuint buffer, int targetIndex);
     GLenum BufferUpdateTarget(int targetIndex) const;
     void BindElementArrayBuffer(GLuint buffer);
-    // GL_DRAW_INDIRECT_BUFFER (draw) or GL_DISPATCH_INDIRECT_BUFFER, always
-    // at their real targets.
-    void BindIndirectBuffer(bool draw, GLuint buffer);
+    // Binds at the target of the table index itself, whatever the upload
+    // target rule says (copy sources and indirect arguments need their own).
+    void BindBufferAtRealTarget(int targetIndex, GLuint buffer);
     void BindArrayBuffer(GLuint buffer);
     void BindBufferBase(int kind, int index, GLuint buffer);
     void DeleteBuffer(GLuint buffer);

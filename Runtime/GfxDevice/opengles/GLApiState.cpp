@@ -152,9 +152,9 @@ void GLApi::BindBuffer(GLuint buffer, int targetIndex)
     m_PlainBuffers[index] = buffer;
 }
 
-void GLApi::BindIndirectBuffer(bool draw, GLuint buffer)
+void GLApi::BindBufferAtRealTarget(int targetIndex, GLuint buffer)
 {
-    const int index = draw ? 5 : 4;
+    const int index = targetIndex >= 0 && targetIndex < kPlainBufferTargets ? targetIndex : 1;
     if (m_Caching && m_PlainBuffers[index] == buffer)
         return;
     glBindBuffer(kPlainTargets[index], buffer);

@@ -568,7 +568,7 @@ void GfxDeviceGLES::DispatchComputeProgramIndirect(ComputeProgramHandle handle, 
     m_State.SetProgram(program->program, false, 0, 0);
     m_State.barrierScope = kDispatchBarrierScope;
     IssuePendingBarriers();
-    m_Api.BindIndirectBuffer(false, args->storage->GetName());
+    m_Api.BindBufferAtRealTarget(4, args->storage->GetName());
     m_Api.glDispatchComputeIndirect(GLintptr(argsOffset));
 }
 

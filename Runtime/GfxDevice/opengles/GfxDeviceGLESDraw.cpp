@@ -452,7 +452,7 @@ void GfxDeviceGLES::DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStre
     const bool pointSize = GetGraphicsCaps().gl.hasProgramPointSize && topology == 5;
     if (pointSize)
         m_Api.Enable(kGLCapProgramPointSize);
-    m_Api.BindIndirectBuffer(true, args->storage->GetName());
+    m_Api.BindBufferAtRealTarget(5, args->storage->GetName());
     const void* offset = reinterpret_cast<const void*>(uintptr_t(argsOffset));
     if (DataBufferGLES* data = DataOf(indexBuffer))
     {
@@ -493,7 +493,7 @@ void GfxDeviceGLES::DrawNullGeometryIndirect(int32_t topology, ComputeBufferHand
     m_IndirectDraw = true;
     MarkBarrierIfWritten(args->lastWrite, 5);
     BeforeDrawCall();
-    m_Api.BindIndirectBuffer(true, args->storage->GetName());
+    m_Api.BindBufferAtRealTarget(5, args->storage->GetName());
     m_Api.glDrawArraysIndirect(ModeOf(topology), reinterpret_cast<const void*>(uintptr_t(argsOffset)));
 }
 
@@ -508,7 +508,7 @@ void GfxDeviceGLES::DrawNullGeometryIndexedIndirect(int32_t topology, GfxBuffer*
     MarkBarrierIfWritten(args->lastWrite, 5);
     BeforeDrawCall();
     m_Api.BindElementArrayBuffer(data->GetName());
-    m_Api.BindIndirectBuffer(true, args->storage->GetName());
+    m_Api.BindBufferAtRealTarget(5, args->storage->GetName());
     m_Api.glDrawElementsIndirect(ModeOf(topology), GL_UNSIGNED_SHORT,
                                  reinterpret_cast<const void*>(uintptr_t(argsOffset)));
 }

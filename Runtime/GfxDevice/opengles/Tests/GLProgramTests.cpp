@@ -669,6 +669,54 @@ void RunComputeCase(GfxDeviceGLES& device)
     ComputeProgramHandle w = writeArgs;
     device.DestroyComputeProgram(&w);
 
+    // An append buffer: its counter moves into the shared counter buffer while
+    // bound and its count can be copied out.
+    const char* kAppendCompute = "#version 430\nlayout(local_size_x = 8) in;\n"
+                                 "layout(std430, binding = 0) buffer Items { uint items[]; };\n"
+                                 "layout(binding = 0, offset = 0) uniform atomic_uint Items_counter;\n"
+                                 "void main() { uint i = atomicCounterIncrement(Items_counter);"
+                                 " items[i] = gl_GlobalInvocationID.x + 100u; }\n";
+    const ComputeProgramHandle append =
+        device.CreateComputeProgram(reinterpret_cast<const uint8_t*>(kAppendCompute), strlen(kAppendCompute));
+    const GLComputeProgram* appendProgram = static_cast<const GLComputeProgram*>(append.object);
+    if (appendProgram != nullptr && appendProgram->parameters.buffers.Size() == 1)
+    {
+        const BufferParameter& items = appendProgram->parameters.buffers[0];
+        ReportGLChildValue("itemsParameter", std::to_string(items.nameId == ResolveName("Items")) + "," +
+                                                 std::to_string(items.index) + "," + std::to_string(items.extra[0]) +
+                                                 "," + std::to_string(items.extra[1]));
+    }
+    const ComputeBufferHandle list{reinterpret_cast<void*>(uintptr_t(10))};
+    const ComputeBufferHandle count{reinterpret_cast<void*>(uintptr_t(11))};
+    device.CreateComputeBuffer(list, 8, 4, kComputeBufferAppend);
+    device.CreateComputeBuffer(count, 4, 4, 0);
+    const uint32_t zeros[4] = {0, 0, 0, 0};
+    device.SetComputeBufferData(count, zeros, sizeof(zeros));
+    device.CopyComputeBufferCount(list, count, 0);
+    uint32_t copied[4] = {9, 9, 9, 9};
+    device.GetComputeBufferData(count, copied, sizeof(copied));
+    ReportGLChildValue("copyBeforeBinding", long(copied[0]));
+    device.SetComputeBufferCounterValue(list, 0);
+    const int32_t listIds[1] = {10};
+    const uint64_t counterPair[1] = {0};
+    device.SetComputeResources(0, nullptr, nullptr, nullptr, 0, nullptr, 0, nullptr, nullptr, nullptr, 1, listIds,
+                               writeSlots, nullptr, writable, counterPair);
+    device.DispatchComputeProgram(append, 1, 1, 1);
+    device.CopyComputeBufferCount(list, count, 4);
+    device.GetComputeBufferData(count, copied, sizeof(copied));
+    ReportGLChildValue("copiedCount", long(copied[1]));
+    uint32_t appended[8] = {};
+    device.GetComputeBufferData(list, appended, sizeof(appended));
+    std::sort(appended, appended + 8);
+    std::string appendedText;
+    for (uint32_t v : appended)
+        appendedText += std::to_string(v) + ",";
+    ReportGLChildValue("appended", appendedText);
+    device.DestroyComputeBuffer(list);
+    device.DestroyComputeBuffer(count);
+    ComputeProgramHandle a = append;
+    device.DestroyComputeProgram(&a);
+
     // Random-write targets.
     device.SetRandomWriteTargetTexture(8, DeviceTextureId{5});
     ReportGLChildValue("hasAfterBadSlot", device.HasRandomWriteTargets());
@@ -940,6 +988,10 @@ TEST(GLProgram, DispatchWritesABufferAndTheReaderWaitsForOneStorageBarrier)
     EXPECT_EQ(r.GetInt("indirectPrimitives"), 1);
     EXPECT_EQ(r.GetInt("indirectCommandBarrier"), 1);
     EXPECT_EQ(r.GetInt("scopeAfterIndirect"), 0x3C2F);
+    EXPECT_EQ(r.Get("itemsParameter"), "1,0,0,0");
+    EXPECT_EQ(r.GetInt("copyBeforeBinding"), 0);
+    EXPECT_EQ(r.GetInt("copiedCount"), 8);
+    EXPECT_EQ(r.Get("appended"), "100,101,102,103,104,105,106,107,");
     EXPECT_EQ(r.GetInt("hasAfterBadSlot"), 0);
     EXPECT_NE(r.output.find("Random write target index out of bounds"), std::string::npos);
     EXPECT_EQ(r.GetInt("hasAfterSet"), 1);
