@@ -216,6 +216,18 @@ void RunProgramCase(GfxDeviceGLES& device)
     ReportGLChildValue("brokenSupported", failed->IsSupported());
     device.DestroyGpuProgram(failed);
 
+    // Stages that compile but do not link.
+    GLSLProgramText unlinked;
+    unlinked.common = "#version 330\n";
+    unlinked.vertex = "in vec4 in_POSITION0;\nout vec3 shared;\n"
+                      "void main() { shared = in_POSITION0.xyz; gl_Position = in_POSITION0; }\n";
+    unlinked.fragment = "in vec4 shared;\nout vec4 color;\nvoid main() { color = shared; }\n";
+    GpuProgramParameters unlinkedParameters;
+    GLGpuProgram* notLinked = Make(WriteGLSLProgramText(unlinked), "Test/Unlinked", &unlinkedParameters);
+    ReportGLChildValue("unlinkedSupported", notLinked->IsSupported());
+    ReportGLChildValue("unlinkedProgram", long(notLinked->GetProgram()));
+    device.DestroyGpuProgram(notLinked);
+
     // 33 textures across the two stages exceed the 32 units the device uses.
     GLSLProgramText many;
     many.common = "#version 330\n";
@@ -669,6 +681,33 @@ void RunComputeCase(GfxDeviceGLES& device)
     ComputeProgramHandle w = writeArgs;
     device.DestroyComputeProgram(&w);
 
+    // Uniform sizes: excess data is cut with a warning, missing data refused.
+    const char* kUniformCompute = "#version 430\nlayout(local_size_x = 1) in;\nuniform vec4 _Offset;\n"
+                                  "layout(std430, binding = 0) buffer Out { vec4 v; };\nvoid main() { v = _Offset; }\n";
+    const ComputeProgramHandle uniforms =
+        device.CreateComputeProgram(reinterpret_cast<const uint8_t*>(kUniformCompute), strlen(kUniformCompute));
+    const ComputeBufferHandle offsetOut{reinterpret_cast<void*>(uintptr_t(12))};
+    device.CreateComputeBuffer(offsetOut, 1, 16, 0);
+    const int32_t offsetIds[1] = {12};
+    const auto runAndRead = [&]
+    {
+        device.SetComputeResources(0, nullptr, nullptr, nullptr, 0, nullptr, 0, nullptr, nullptr, nullptr, 1, offsetIds,
+                                   writeSlots, nullptr, writable, nullptr);
+        device.DispatchComputeProgram(uniforms, 1, 1, 1);
+        float v[4] = {};
+        device.GetComputeBufferData(offsetOut, v, sizeof(v));
+        return std::to_string(int(v[0])) + "," + std::to_string(int(v[3]));
+    };
+    const float sixteen[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    device.SetComputeUniform(uniforms, ResolveName("_Offset"), sizeof(sixteen), sixteen);
+    ReportGLChildValue("excessSet", runAndRead());
+    const float two[2] = {20, 21};
+    device.SetComputeUniform(uniforms, ResolveName("_Offset"), sizeof(two), two);
+    ReportGLChildValue("missingKept", runAndRead());
+    device.DestroyComputeBuffer(offsetOut);
+    ComputeProgramHandle u = uniforms;
+    device.DestroyComputeProgram(&u);
+
     // An append buffer: its counter moves into the shared counter buffer while
     // bound and its count can be copied out.
     const char* kAppendCompute = "#version 430\nlayout(local_size_x = 8) in;\n"
@@ -900,6 +939,11 @@ TEST(GLProgram, AttributesBindInTableOrderAndFailuresAreReported)
     EXPECT_NE(r.output.find("void main() { color = undeclared; }\n", failed), std::string::npos);
     EXPECT_NE(r.output.find("Note: Creation of internal variant of shader 'Test/Broken' failed.\n", failed),
               std::string::npos);
+    EXPECT_EQ(r.GetInt("unlinkedSupported"), 0);
+    EXPECT_EQ(r.GetInt("unlinkedProgram"), 0);
+    EXPECT_NE(r.output.find("-------- GLSL link error: "), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("Note: Creation of internal variant of shader 'Test/Unlinked' failed.\n"),
+              std::string::npos);
     EXPECT_EQ(r.GetInt("crowdedTextures"), 33);
     EXPECT_EQ(r.GetInt("crowdedSupported"), 0);
     EXPECT_NE(r.output.find("Warning: Shader 'Test/Crowded' exceeds the number of texture image units, marking as "
@@ -988,6 +1032,14 @@ TEST(GLProgram, DispatchWritesABufferAndTheReaderWaitsForOneStorageBarrier)
     EXPECT_EQ(r.GetInt("indirectPrimitives"), 1);
     EXPECT_EQ(r.GetInt("indirectCommandBarrier"), 1);
     EXPECT_EQ(r.GetInt("scopeAfterIndirect"), 0x3C2F);
+    EXPECT_EQ(r.Get("excessSet"), "1,4");
+    EXPECT_NE(r.output.find("ComputeShader: Trying to set uniform with 16 elements whereas only 4 were expected. The "
+                            "excess data is being discarded."),
+              std::string::npos);
+    EXPECT_EQ(r.Get("missingKept"), "1,4");
+    EXPECT_NE(r.output.find("ComputeShader: Trying to set uniform with 2 elements whereas 4 were expected. Could not "
+                            "set uniform."),
+              std::string::npos);
     EXPECT_EQ(r.Get("itemsParameter"), "1,0,0,0");
     EXPECT_EQ(r.GetInt("copyBeforeBinding"), 0);
     EXPECT_EQ(r.GetInt("copiedCount"), 8);
@@ -1052,6 +1104,19 @@ TEST(GLProgram, BinaryCacheWritesTheStampAndLinksFromTheFileOnTheNextRun)
     EXPECT_EQ(shortFile.GetInt("supported"), 1);
     ASSERT_EQ(lstat((folder + files[0]).c_str(), &info), 0);
     EXPECT_GT(info.st_size, 4);
+
+    // A format word the driver does not offer is rejected and replaced.
+    {
+        std::fstream file(folder + files[0], std::ios::binary | std::ios::in | std::ios::out);
+        file.write("\xEF\xBE\xAD\xDE", 4);
+    }
+    const GLChildResult foreign = RunProgram("cache", kGfxApiOpenGLCore, environment);
+    EXPECT_GT(foreign.GetInt("compiles"), 0);
+    EXPECT_EQ(foreign.GetInt("binaryLoads"), 0);
+    EXPECT_EQ(foreign.GetInt("supported"), 1);
+    const GLChildResult replaced = RunProgram("cache", kGfxApiOpenGLCore, environment);
+    EXPECT_EQ(replaced.GetInt("compiles"), 0);
+    EXPECT_EQ(replaced.GetInt("binaryLoads"), 1);
 
     // A stamp of another version wipes the folder at start-up.
     std::ofstream(folder + "version", std::ios::binary | std::ios::trunc) << "stale";
