@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Runtime/Foundation/Files/ApplicationFolders.h"
+#include "Runtime/Foundation/Utilities/LogMessageOnce.h"
 #include "Runtime/Foundation/Utilities/MD5.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/DrawBuffersTypes.h"
@@ -537,6 +538,32 @@ void RunDrawCase(GfxDeviceGLES& device)
         long(PrimitivesOf(device, [&] { device.DrawBuffers(nullptr, streams, 1, &quad, 1, declaration, 1); })));
     ReportGLChildValue("quadError", long(api.glGetError()));
 
+    // A geometry stage that expects triangles: a line draw is reported once
+    // and still drawn.
+    GLSLProgramText withGeometry;
+    withGeometry.common = "#version 330\n";
+    withGeometry.vertex = kCoreVertex + strlen("#version 330\n");
+    withGeometry.geometry = "layout(triangles) in;\nlayout(triangle_strip, max_vertices = 3) out;\n"
+                            "void main() { for (int i = 0; i < 3; ++i) { gl_Position = gl_in[i].gl_Position;"
+                            " EmitVertex(); } EndPrimitive(); }\n";
+    withGeometry.fragment = "out vec4 color;\nvoid main() { color = vec4(1.0); }\n";
+    GpuProgramParameters geometryParameters;
+    GLGpuProgram* geometryProgram = Make(WriteGLSLProgramText(withGeometry), "Test/Geometry", &geometryParameters);
+    StreamBuilder noValues;
+    noValues.End(geometryParameters.constantBuffers.size());
+    GpuProgram* geometryPrograms[6] = {nullptr, geometryProgram};
+    GpuProgramParameters* geometrySets[6] = {nullptr, &geometryParameters};
+    const uint8_t* geometryValues[6] = {nullptr, noValues.bytes.data()};
+    device.SetShaders(geometryPrograms, geometrySets, geometryValues);
+    ReportGLChildValue("geometryStageActive", device.IsShaderActive(3));
+    DrawBuffersRange lines = triangle;
+    lines.topology = 3;
+    lines.vertexCount = 2;
+    device.DrawBuffers(nullptr, streams, 1, &lines, 1, declaration, 1);
+    device.DrawBuffers(nullptr, streams, 1, &lines, 1, declaration, 1);
+    device.DestroyGpuProgram(geometryProgram);
+    device.SetShaders(programs, parameterSets, values);
+
     // A point draw leaves program point size off.
     DrawBuffersRange points = triangle;
     points.topology = 5;
@@ -817,6 +844,7 @@ TEST(GLProgramChild, DISABLED_Scenario)
     ParseGfxDeviceCommandLine();
     SetShaderPropertyNameResolver(ResolveName);
     BuildBuiltinShaderParamNames();
+    CreateLogMessageOnceSet();
     ApplicationFolderServices folders;
     folders.getCompanyAndProductName = [](String& company, String& product)
     {
@@ -851,6 +879,7 @@ TEST(GLProgramChild, DISABLED_Scenario)
     DestroyGLContextPlatform(platform);
     SetShaderPropertyNameResolver(nullptr);
     DestroyBuiltinShaderParamNames();
+    DestroyLogMessageOnceSet();
     SetApplicationFolderServices(ApplicationFolderServices());
     ReportGLChildValue("done", 1);
 }
@@ -1009,6 +1038,12 @@ TEST(GLProgram, TriangleIntoA64x64TargetAndTheDrawRanges)
     EXPECT_EQ(r.GetInt("eyeAfterLeftOnly"), 0);
     EXPECT_EQ(r.GetInt("quadPrimitives"), 2);
     EXPECT_EQ(r.GetInt("quadError"), 0);
+    EXPECT_EQ(r.GetInt("geometryStageActive"), 1);
+    const std::string mismatch =
+        "The given primitive topology does not match with the topology expected by the geometry shader";
+    const size_t first = r.output.find(mismatch);
+    EXPECT_NE(first, std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find(mismatch, first + 1), std::string::npos);
     EXPECT_EQ(r.GetInt("pointSizeOff"), 1);
     EXPECT_EQ(r.GetInt("worldUploads"), 1);
     EXPECT_EQ(r.GetInt("worldUploadsAgain"), 0);
