@@ -613,6 +613,45 @@ void RunDrawCase(GfxDeviceGLES& device)
     device.EndFrame();
 }
 
+void RunBaseVertexCase(GfxDeviceGLES& device)
+{
+    ReportGLChildValue("hasBaseVertex", GetGraphicsCaps().gl.hasBaseVertex);
+    GLSLProgramText text;
+    text.common = "#version 300 es\n";
+    text.vertex = "in vec4 in_POSITION0;\nvoid main() { gl_Position = in_POSITION0; }\n";
+    text.fragment = "precision mediump float;\nout vec4 color;\nvoid main() { color = vec4(1.0); }\n";
+    GpuProgramParameters parameters;
+    GLGpuProgram* program = Make(WriteGLSLProgramText(text), "Test/ES3", &parameters);
+    StreamBuilder none;
+    none.End(parameters.constantBuffers.size());
+    GpuProgram* programs[6] = {nullptr, program};
+    GpuProgramParameters* sets[6] = {nullptr, &parameters};
+    const uint8_t* values[6] = {nullptr, none.bytes.data()};
+    device.SetShaders(programs, sets, values);
+    std::vector<float> positions(3 * 110, 0.0f);
+    GfxBuffer* vertices = MakeVertexBuffer(device, positions);
+    GfxBuffer* indices = MakeIndexBuffer(device, {0, 1, 2});
+    const GLVertexDeclarationRecord layout = PositionLayout();
+    VertexDeclaration* declaration =
+        reinterpret_cast<VertexDeclaration*>(const_cast<GLVertexDeclarationRecord*>(&layout));
+    VertexStreamSource streams[1] = {{vertices, 12}};
+    DrawBuffersRange ranges[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        ranges[i].indexCount = 3;
+        ranges[i].vertexCount = 3;
+        ranges[i].baseVertex = i == 2 ? 100 : 0;
+    }
+    GLCallCounter::Reset();
+    device.DrawBuffers(indices, streams, 1, ranges, 3, declaration, 1);
+    ReportGLChildValue("attributeSetups", long(Calls(GLCallCounter::k_glVertexAttribPointer)));
+    ReportGLChildValue("plainDraws", long(Calls(GLCallCounter::k_glDrawElements)));
+    ReportGLChildValue("baseVertexDraws", long(Calls(GLCallCounter::k_glDrawElementsBaseVertex)));
+    device.DeleteBuffer(vertices);
+    device.DeleteBuffer(indices);
+    device.DestroyGpuProgram(program);
+}
+
 const char* kFillCompute = "#version 430\n"
                            "layout(local_size_x = 4) in;\n"
                            "layout(std430, binding = 0) buffer Target { uint data[]; };\n"
@@ -867,6 +906,8 @@ TEST(GLProgramChild, DISABLED_Scenario)
         RunParametersCase(device);
     else if (what == "blocks")
         RunBlocksCase(device);
+    else if (what == "basevertex")
+        RunBaseVertexCase(device);
     else if (what == "draw")
         RunDrawCase(device);
     else if (what == "compute")
@@ -907,8 +948,10 @@ private:
     std::string m_Path;
 };
 
-GLChildResult RunProgram(const std::string& what, int api, std::vector<std::string> environment = {})
+GLChildResult RunProgram(const std::string& what, int api, std::vector<std::string> environment = {},
+                         const std::string& arguments = "")
 {
+    environment.push_back("SORVI_GL_ARGS=" + arguments);
     environment.push_back("SORVI_GL_CASE=" + what);
     environment.push_back("SORVI_GL_API=" + std::to_string(api));
     environment.push_back("EGL_PLATFORM=surfaceless");
@@ -1052,6 +1095,15 @@ TEST(GLProgram, TriangleIntoA64x64TargetAndTheDrawRanges)
     EXPECT_EQ(r.Get("movedLeft"), "0,0,0,0");
     EXPECT_EQ(r.GetInt("currentCleared"), 1);
     EXPECT_EQ(r.GetInt("noSkinning"), 1);
+}
+
+TEST(GLProgram, WithoutBaseVertexDrawsTheAttributesMoveForEachNewBaseVertex)
+{
+    const GLChildResult r = RunProgram("basevertex", kGfxApiOpenGLES3, {}, "-force-gles30 -force-clamped");
+    EXPECT_EQ(r.GetInt("hasBaseVertex"), 0) << r.output;
+    EXPECT_EQ(r.GetInt("attributeSetups"), 2);
+    EXPECT_EQ(r.GetInt("plainDraws"), 3);
+    EXPECT_EQ(r.GetInt("baseVertexDraws"), 0);
 }
 
 TEST(GLProgram, DispatchWritesABufferAndTheReaderWaitsForOneStorageBarrier)
