@@ -130,7 +130,7 @@ void GfxDeviceGLES::DestroyComputeProgram(ComputeProgramHandle* program)
     program->object = nullptr;
 }
 
-// STAND-IN: GfxDeviceGLES: no compute kernel resource description; the shader layer's kernel record does not exist yet
+// STAND-IN: GfxDeviceGLES: ResolveComputeProgramResources has no kernel resource record to fill; logs once
 void GfxDeviceGLES::ResolveComputeProgramResources(ComputeProgramHandle, ComputeKernelRecord*,
                                                    const ComputeConstantBufferHandle*, int32_t, bool)
 {

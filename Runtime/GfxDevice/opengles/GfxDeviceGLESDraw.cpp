@@ -115,7 +115,7 @@ void GfxDeviceGLES::ApplyShaderProperties(const PropertyValueSheet* sheet)
     m_CurrentProgram->Apply(*m_CurrentParameters, m_ScratchValues.Data());
 }
 
-// STAND-IN: GfxDeviceGLES: SetShadersMainThread needs the device layer's shared implementation, which is absent
+// STAND-IN: GfxDeviceGLES: SetShadersMainThread lacks the device layer's shared implementation; logs once
 void GfxDeviceGLES::SetShadersMainThread(GpuProgram* const*, const PropertyValueSheet*, const void*)
 {
     static bool logged = false;
