@@ -307,8 +307,14 @@ void InstancingLayout::FillInstanceProperties(PropertySheetData& sheet, int32_t 
     }
 }
 
-void SplitInstancedBatch(const InstancingNodeKeys* keys, int32_t count, int32_t maxInstances,
-                         DynamicArray<PropertyBatch>& propertyBatches, DynamicArray<DrawRange>& drawRanges)
+namespace
+{
+// Splits by the property keys and a geometry test of node i against the node
+// that started the current draw range.
+template <typename GeometryChanged>
+void SplitBatch(const InstancingNodeKeys* keys, int32_t count, int32_t maxInstances,
+                DynamicArray<PropertyBatch>& propertyBatches, DynamicArray<DrawRange>& drawRanges,
+                GeometryChanged geometryChangedAt)
 {
     propertyBatches.Clear();
     drawRanges.Clear();
@@ -324,7 +330,7 @@ void SplitInstancedBatch(const InstancingNodeKeys* keys, int32_t count, int32_t 
         const bool full = o + i - s == maxInstances;
         const bool propertyChanged =
             keys[i].propertyKey != keys[s].propertyKey || keys[i].layoutHash != keys[s].layoutHash;
-        const bool geometryChanged = keys[i].meshKey != keys[d].meshKey || keys[i].subset != keys[d].subset;
+        const bool geometryChanged = geometryChangedAt(i, d);
         if (full || propertyChanged)
         {
             propertyBatches.PushBack(PropertyBatch{s, i - s, o});
@@ -342,9 +348,49 @@ void SplitInstancedBatch(const InstancingNodeKeys* keys, int32_t count, int32_t 
     propertyBatches.PushBack(PropertyBatch{s, count - s, o});
     drawRanges.PushBack(DrawRange{d, count - d, b, g});
 }
+} // namespace
+
+void SplitInstancedBatch(const InstancingNodeKeys* keys, int32_t count, int32_t maxInstances,
+                         DynamicArray<PropertyBatch>& propertyBatches, DynamicArray<DrawRange>& drawRanges)
+{
+    SplitBatch(keys, count, maxInstances, propertyBatches, drawRanges,
+               [keys](int32_t i, int32_t d)
+               { return keys[i].meshKey != keys[d].meshKey || keys[i].subset != keys[d].subset; });
+}
+
+void SplitInstancedSpriteBatch(const InstancingNodeKeys* keys, const SpriteGeometryKey* sprites, int32_t count,
+                               int32_t maxInstances, DynamicArray<PropertyBatch>& propertyBatches,
+                               DynamicArray<DrawRange>& drawRanges)
+{
+    SplitBatch(keys, count, maxInstances, propertyBatches, drawRanges,
+               [sprites](int32_t i, int32_t d)
+               {
+                   if (sprites[i].indexCount != sprites[d].indexCount)
+                       return true;
+                   float sum = 0.0f;
+                   for (int k = 0; k < 4; ++k)
+                   {
+                       const float diff = sprites[i].geometry[k] - sprites[d].geometry[k];
+                       sum += diff * diff;
+                   }
+                   return sum > 1e-10f;
+               });
+}
 
 void InstancingLayout::DrawInstancedBatch(GfxDevice& device, InstancedNodeSource& source, const RenderNodePair* pairs,
                                           int32_t count, uint32_t channelMask) const
+{
+    DrawBatch(device, source, pairs, count, channelMask, false);
+}
+
+void InstancingLayout::DrawInstancedSpriteBatch(GfxDevice& device, InstancedNodeSource& source,
+                                                const RenderNodePair* pairs, int32_t count, uint32_t channelMask) const
+{
+    DrawBatch(device, source, pairs, count, channelMask, true);
+}
+
+void InstancingLayout::DrawBatch(GfxDevice& device, InstancedNodeSource& source, const RenderNodePair* pairs,
+                                 int32_t count, uint32_t channelMask, bool sprites) const
 {
     if (count <= 0 || maxInstances <= 0)
         return;
@@ -356,7 +402,17 @@ void InstancingLayout::DrawInstancedBatch(GfxDevice& device, InstancedNodeSource
         keys[i] = source.GetKeys(pairs[i].node);
     DynamicArray<PropertyBatch> propertyBatches(kMemTempAlloc);
     DynamicArray<DrawRange> drawRanges(kMemTempAlloc);
-    SplitInstancedBatch(keys.Data(), count, maxInstances, propertyBatches, drawRanges);
+    if (sprites)
+    {
+        DynamicArray<SpriteGeometryKey> geometry(kMemTempAlloc);
+        if (!geometry.Resize(size_t(count)))
+            return;
+        for (int32_t i = 0; i < count; ++i)
+            source.GetSpriteGeometry(pairs[i].node, geometry[i]);
+        SplitInstancedSpriteBatch(keys.Data(), geometry.Data(), count, maxInstances, propertyBatches, drawRanges);
+    }
+    else
+        SplitInstancedBatch(keys.Data(), count, maxInstances, propertyBatches, drawRanges);
 
     const int32_t baseInstanceName = ResolveShaderPropertyName("sorvi_BaseInstanceID");
     PropertySheetData baseInstance;
@@ -378,7 +434,13 @@ void InstancingLayout::DrawInstancedBatch(GfxDevice& device, InstancedNodeSource
             }
             source.ApplySheet(device, chunk, true);
         }
-        if (range.geometryChanged != 0)
+        // Sprites prepare the first sprite's mesh of every range.
+        if (sprites)
+        {
+            draw = InstancedDraw();
+            prepared = source.PrepareSprite(pairs[range.start].node, draw);
+        }
+        else if (range.geometryChanged != 0)
         {
             draw = InstancedDraw();
             prepared = source.PrepareSubMesh(pairs[range.start].node, pairs[range.start].subset, draw);

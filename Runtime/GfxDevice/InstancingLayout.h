@@ -49,6 +49,13 @@ struct InstancingNodeKeys
     int32_t subset;
 };
 
+// What the sprite variant compares of each sprite.
+struct SpriteGeometryKey
+{
+    uint32_t indexCount = 0;
+    float geometry[4] = {};
+};
+
 // A prepared submesh draw: buffers, declaration and the draw range.
 struct InstancedDraw
 {
@@ -76,8 +83,8 @@ public:
     virtual void ApplySheet(GfxDevice& device, const PropertySheetData& sheet, bool shared) = 0;
 };
 
-// What instanced drawing reads of the nodes of a batch; the render-node queue
-// implements it.
+// What instanced drawing reads of the nodes of a batch; the owner of the
+// render nodes implements it.
 class InstancedNodeSource : public InstancedSheetApplier
 {
 public:
@@ -92,6 +99,16 @@ public:
     virtual bool GetSpriteData(int32_t node, float color[4], bool& flipX, bool& flipY) const = 0;
     // The node's submesh prepared for the pass; false when it cannot be drawn.
     virtual bool PrepareSubMesh(int32_t node, int32_t subset, InstancedDraw& out) = 0;
+    // A sprite node's index count and the four geometry values of its render
+    // data; false (and zeros) for other nodes.
+    virtual bool GetSpriteGeometry(int32_t, SpriteGeometryKey& out) const
+    {
+        out = SpriteGeometryKey{};
+        return false;
+    }
+    // The sprite mesh's first submesh prepared for the pass (quads as their
+    // triangle range); false when it cannot be drawn.
+    virtual bool PrepareSprite(int32_t, InstancedDraw&) { return false; }
 };
 
 // The per-instance layout of a shader pass, from the per-instance constant
@@ -126,6 +143,10 @@ public:
     // Draws a batch of nodes sharing material and mesh in chunks of maxInstances.
     void DrawInstancedBatch(GfxDevice& device, InstancedNodeSource& source, const RenderNodePair* pairs, int32_t count,
                             uint32_t channelMask) const;
+    // The same for sprite renderers: ranges split where the sprite geometry
+    // changes, and every range draws its first sprite's mesh.
+    void DrawInstancedSpriteBatch(GfxDevice& device, InstancedNodeSource& source, const RenderNodePair* pairs,
+                                  int32_t count, uint32_t channelMask) const;
 
     // Draws one node of instanced mesh data: values holds the instance
     // matrices ("sorvi_ObjectToWorldArray") and the per-instance properties
@@ -144,6 +165,10 @@ public:
     DynamicArray<Property> properties{kMemDynamicArray};
     int32_t perInstanceCount = 0;
     int32_t perInstanceSize = 0;
+
+private:
+    void DrawBatch(GfxDevice& device, InstancedNodeSource& source, const RenderNodePair* pairs, int32_t count,
+                   uint32_t channelMask, bool sprites) const;
 };
 
 // Splits a batch: a chunk of instance arrays never holds more than
@@ -155,6 +180,13 @@ void SplitInstancedBatch(const InstancingNodeKeys* keys, int32_t count, int32_t 
 // block (when given) with "sorvi_ObjectToWorldArray" set to the matrices.
 void BuildInstanceMatricesSheet(PropertySheetData& out, const Matrix4x4f* matrices, int32_t count,
                                 const PropertySheetData* block);
+
+// The sprite variant: geometryChanged also when a sprite's index count
+// differs from the range's first sprite or its geometry values are farther
+// than 1e-10 (sum of squares, single precision).
+void SplitInstancedSpriteBatch(const InstancingNodeKeys* keys, const SpriteGeometryKey* sprites, int32_t count,
+                               int32_t maxInstances, DynamicArray<PropertyBatch>& propertyBatches,
+                               DynamicArray<DrawRange>& drawRanges);
 
 // The LOD fade value an instance array holds: −v for v ≤ 0, else the
 // integral sixteenth of v below 1.

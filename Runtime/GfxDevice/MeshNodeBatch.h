@@ -58,8 +58,8 @@ struct MeshDrawBuffers
     VertexDeclaration* declaration = nullptr;
 };
 
-// What the mesh batch draw reads of the render nodes; the render-node queue
-// implements it.
+// What the mesh batch draw reads of the render nodes; the owner of the
+// render nodes implements it.
 class MeshNodeSource : public InstancedNodeSource
 {
 public:

@@ -322,6 +322,48 @@ TEST_F(InstancingTest, ScriptedInstancesDrawInChunksAndFillShortArrays)
     EXPECT_EQ(device.instanceCounts.size(), 3u);
 }
 
+// Sprites whose geometry the test sets; every sprite can be prepared.
+class TestSprites : public TestNodes
+{
+public:
+    explicit TestSprites(int count) : TestNodes(count), geometry(size_t(count)) {}
+    bool GetSpriteGeometry(int32_t node, SpriteGeometryKey& out) const override
+    {
+        out = geometry[size_t(node)];
+        return true;
+    }
+    bool PrepareSprite(int32_t node, InstancedDraw& out) override
+    {
+        preparedSprites.push_back(node);
+        out.range.indexCount = geometry[size_t(node)].indexCount;
+        return true;
+    }
+    std::vector<SpriteGeometryKey> geometry;
+    std::vector<int32_t> preparedSprites;
+};
+
+TEST_F(InstancingTest, SpriteRangesFollowTheSpriteGeometry)
+{
+    InstancingLayout& layout = BuildLayout(250);
+    TestSprites sprites(5);
+    for (SpriteGeometryKey& g : sprites.geometry)
+        g = SpriteGeometryKey{6, {1.0f, 2.0f, 3.0f, 4.0f}};
+    // Within 1e-10 of the range's first sprite: same range; 1e-3 away: a new
+    // one (and sprite 3 is as far from sprite 2); another index count: a new one.
+    sprites.geometry[1].geometry[0] += 1e-6f;
+    sprites.geometry[2].geometry[3] += 1e-3f;
+    sprites.geometry[4].indexCount = 12;
+    std::vector<RenderNodePair> pairs;
+    for (int i = 0; i < 5; ++i)
+        pairs.push_back(RenderNodePair{i, 0});
+    DrawRecordingDevice device;
+    layout.DrawInstancedSpriteBatch(device, sprites, pairs.data(), 5, 1);
+    EXPECT_EQ(sprites.preparedSprites, (std::vector<int32_t>{0, 2, 3, 4}));
+    EXPECT_EQ(device.instanceCounts, (std::vector<uint32_t>{2, 1, 1, 1}));
+    EXPECT_EQ(sprites.baseIds, (std::vector<float>{0.5f, 2.5f, 3.5f, 4.5f}));
+    EXPECT_TRUE(sprites.prepared.empty());
+}
+
 TEST_F(InstancingTest, SupportIsCachedFromTheCaps)
 {
     const bool saved = GetGraphicsCaps().hasInstancing;

@@ -10,8 +10,7 @@ class GfxBuffer;
 // The dynamic geometry buffer of devices without one of their own: chunks are
 // written into memory and uploaded into one device vertex and one index buffer
 // when drawn.
-// STAND-IN: GenericDynamicGeometryBuffer: one chunk at a time in CPU memory, uploaded per draw; no per-frame ring or
-// mapped device memory
+// STAND-IN: GenericDynamicGeometryBuffer: one chunk at a time, uploaded per draw; no frame ring or mapped memory
 class GenericDynamicGeometryBuffer : public DynamicGeometryBuffer
 {
 public:

@@ -7,7 +7,7 @@
 #include "Runtime/GfxDevice/PropertySheetData.h"
 
 // A flat sheet of shader property values in the layout the device layer reads.
-// STAND-IN: PropertyValueSheet: sets single values only; no arrays, copies, flattening or colour conversion
+// STAND-IN: PropertyValueSheet: value setters only; no flattened form, shared copies or colour conversion
 class PropertyValueSheet : public PropertySheetData
 {
 public:
