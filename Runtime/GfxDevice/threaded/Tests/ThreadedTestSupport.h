@@ -82,8 +82,13 @@ public:
         s_Fail = fail;
         s_Last = nullptr;
         m_Previous = SetRealGfxDeviceCreator(kGfxApiNull, &Create);
+        m_PreviousMode = GetGfxThreadingMode();
     }
-    ~ScopedTestRealDevice() { SetRealGfxDeviceCreator(kGfxApiNull, m_Previous); }
+    ~ScopedTestRealDevice()
+    {
+        SetRealGfxDeviceCreator(kGfxApiNull, m_Previous);
+        SetGfxThreadingMode(m_PreviousMode);
+    }
 
     static TestRealDevice* Last() { return s_Last; }
 
@@ -103,6 +108,7 @@ private:
     }
 
     RealGfxDeviceCreator m_Previous;
+    int32_t m_PreviousMode;
     static inline bool s_Fail = false;
     static inline TestRealDevice* s_Last = nullptr;
 };
