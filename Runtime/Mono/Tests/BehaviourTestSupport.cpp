@@ -1,0 +1,100 @@
+#include "Runtime/Mono/Tests/BehaviourTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptingAPI.h"
+#include "Runtime/Mono/Tests/MonoTestSupport.h"
+#include "Runtime/Objects/BatchDelete.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjectCreation.h"
+#include "Runtime/Objects/GlobalManagers.h"
+#include "Runtime/Objects/ModuleRegistration.h"
+
+namespace
+{
+void RecordCall(ScriptingStringPtr call)
+{
+    RecordedCalls().push_back(ScriptingStringToUTF8(call).CStr());
+}
+
+void ReadClock(DelayedCallClock& clock)
+{
+    clock = BehaviourTestWorld::clock;
+}
+} // namespace
+
+DelayedCallClock BehaviourTestWorld::clock;
+
+std::vector<std::string>& RecordedCalls()
+{
+    static std::vector<std::string> calls;
+    return calls;
+}
+
+BehaviourTestWorld::BehaviourTestWorld()
+{
+    EXPECT_NE(GetMonoTestRuntime().manager, nullptr);
+    static const bool s_Bound = [] {
+        ScriptingAddInternalCall("GameCode.Calls::Record", reinterpret_cast<const void*>(&RecordCall));
+        return true;
+    }();
+    (void)s_Bound;
+    if (GetDelayedCallManager() == nullptr)
+        GlobalManagerSlots::SetManager(kDelayedCallManagerSlot, Object::Produce<DelayedCallManager>());
+    clock = DelayedCallClock{};
+    m_PreviousReader = SetDelayedCallClockReader(&ReadClock);
+    RecordedCalls().clear();
+}
+
+BehaviourTestWorld::~BehaviourTestWorld()
+{
+    for (GameObject* gameObject : m_GameObjects)
+        if (Object::FindByInstanceID(gameObject->GetInstanceID()) == gameObject)
+            DestroyObjectHierarchy(*gameObject);
+    for (MonoScript* script : m_Scripts)
+        DestroyObjectInstance(script);
+    GetDelayedCallManager()->ClearAll();
+    SetDelayedCallClockReader(m_PreviousReader);
+}
+
+MonoScript* BehaviourTestWorld::Script(const char* className)
+{
+    MonoScript* script = Object::Produce<MonoScript>();
+    script->SetName(className);
+    script->SetScriptClassName(className, "GameCode");
+    script->SetAssemblyName("Game.dll");
+    script->OnCreatedOrLoaded(kAwakeModeDefault);
+    m_Scripts.push_back(script);
+    return script;
+}
+
+MonoBehaviour* BehaviourTestWorld::Add(const char* className, bool enabled, bool active)
+{
+    MonoScript* script = Script(className);
+    GameObject* gameObject = CreateGameObjectWithTransform(className);
+    m_GameObjects.push_back(gameObject);
+    gameObject->SetActive(false);
+    auto* behaviour = static_cast<MonoBehaviour*>(AddComponentUnchecked(*gameObject, TypeOf<MonoBehaviour>()));
+    behaviour->SetEnabled(enabled);
+    behaviour->SetScript(script);
+    if (active)
+        gameObject->SetActive(true);
+    return behaviour;
+}
+
+void BehaviourTestWorld::Frame(float dt)
+{
+    clock.frameCount += 1;
+    clock.frameTime += static_cast<double>(dt * timeScale);
+    clock.fixedTime = clock.frameTime;
+    clock.currentTime = clock.frameTime;
+    DelayedCallManager& delayed = *GetDelayedCallManager();
+    delayed.Update(DelayedCallManager::kRunFixedFrameRate);
+    GetFixedBehaviourManager()->Update();
+    GetUpdateBehaviourManager()->Update();
+    delayed.Update(DelayedCallManager::kRunDynamicFrameRate);
+    GetLateBehaviourManager()->Update();
+    delayed.Update(DelayedCallManager::kEndOfFrame);
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "Runtime/Objects/DelayedCallManager.h"
+
+class GameObject;
+class MonoBehaviour;
+class MonoScript;
+
+// The calls the test scripts recorded through GameCode.Calls.Record.
+std::vector<std::string>& RecordedCalls();
+
+// Scripts, behaviours and frames of the behaviour tests: a delayed-call
+// manager in slot 8 on a clock of the test's own.
+class BehaviourTestWorld
+{
+public:
+    BehaviourTestWorld();
+    ~BehaviourTestWorld();
+
+    // A script of Game.dll's class GameCode.<className>, resolved.
+    MonoScript* Script(const char* className);
+    // A game object (active or not) with a behaviour of the script (enabled or not).
+    MonoBehaviour* Add(const char* className, bool enabled = true, bool active = true);
+    // One frame of dt seconds of real time at the time scale: fixed pass,
+    // FixedUpdate, Update, the pass after Update, LateUpdate, end of frame.
+    void Frame(float dt = 0.02f);
+
+    float timeScale = 1.0f;
+    static DelayedCallClock clock;
+
+private:
+    DelayedCallClockReader m_PreviousReader = nullptr;
+    std::vector<GameObject*> m_GameObjects;
+    std::vector<MonoScript*> m_Scripts;
+};

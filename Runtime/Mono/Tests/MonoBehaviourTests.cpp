@@ -1,0 +1,193 @@
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Runtime/Foundation/Files/Tests/LogCapture.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Mono/ManagedCall.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Mono/Tests/BehaviourTestSupport.h"
+#include "Runtime/Objects/BatchDelete.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/MessageIdentifier.h"
+
+namespace
+{
+using Calls = std::vector<std::string>;
+
+struct LoggedException
+{
+    std::string message;
+    const Object* context;
+};
+std::vector<LoggedException> s_Exceptions;
+
+void RecordException(const LogEntry& entry)
+{
+    s_Exceptions.push_back({entry.message, entry.context});
+}
+
+class MonoBehaviourTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        s_Exceptions.clear();
+        m_PreviousSink = SetScriptingExceptionLogSink(&RecordException);
+    }
+    void TearDown() override { SetScriptingExceptionLogSink(m_PreviousSink); }
+
+    BehaviourTestWorld world;
+    ScriptingExceptionLogSink m_PreviousSink = nullptr;
+};
+
+TEST_F(MonoBehaviourTest, ActiveEnabledBehaviourGetsAwakeOnEnableThenStartOnceBeforeUpdate)
+{
+    MonoBehaviour* behaviour = world.Add("Lifecycle");
+    ASSERT_NE(behaviour->GetInstance(), nullptr);
+    EXPECT_EQ(RecordedCalls(), (Calls{"Awake", "OnEnable"}));
+    world.Frame();
+    world.Frame();
+    EXPECT_EQ(RecordedCalls(), (Calls{"Awake", "OnEnable", "Start", "FixedUpdate", "Update", "LateUpdate",
+                                      "FixedUpdate", "Update", "LateUpdate"}));
+    EXPECT_TRUE(behaviour->DidStart());
+
+    RecordedCalls().clear();
+    behaviour->SetEnabled(false);
+    world.Frame();
+    behaviour->SetEnabled(true);
+    EXPECT_EQ(RecordedCalls(), (Calls{"OnDisable", "OnEnable"}));
+
+    RecordedCalls().clear();
+    behaviour->GetGameObject()->SendMessage(kOnApplicationQuit);
+    EXPECT_EQ(RecordedCalls(), (Calls{"OnApplicationQuit"}));
+
+    RecordedCalls().clear();
+    DestroyObjectHierarchy(*behaviour->GetGameObject());
+    EXPECT_EQ(RecordedCalls(), (Calls{"OnDisable", "OnDestroy"}));
+}
+
+TEST_F(MonoBehaviourTest, StartRunsAtTheNextDelayedCallPointWithoutAnUpdate)
+{
+    world.Add("CoroutineStart");
+    EXPECT_TRUE(RecordedCalls().empty());
+    GetDelayedCallManager()->Update(DelayedCallManager::kRunStartupFrame);
+    EXPECT_EQ(RecordedCalls(), (Calls{"Start.1"}));
+    // A Start returning an enumerator runs as a coroutine: the rest next frame.
+    world.Frame();
+    EXPECT_EQ(RecordedCalls(), (Calls{"Start.1", "Start.2"}));
+}
+
+TEST_F(MonoBehaviourTest, DisabledBehaviourGetsAwakeOnly)
+{
+    MonoBehaviour* behaviour = world.Add("Lifecycle", false);
+    world.Frame();
+    EXPECT_EQ(RecordedCalls(), (Calls{"Awake"}));
+    EXPECT_FALSE(behaviour->DidStart());
+    behaviour->SetEnabled(true);
+    world.Frame();
+    EXPECT_EQ(RecordedCalls(), (Calls{"Awake", "OnEnable", "Start", "FixedUpdate", "Update", "LateUpdate"}));
+}
+
+TEST_F(MonoBehaviourTest, InactiveGameObjectDefersAwakeUntilActivation)
+{
+    MonoBehaviour* behaviour = world.Add("Lifecycle", true, false);
+    world.Frame();
+    EXPECT_TRUE(RecordedCalls().empty());
+    behaviour->GetGameObject()->SetActive(true);
+    EXPECT_EQ(RecordedCalls(), (Calls{"Awake", "OnEnable"}));
+}
+
+TEST_F(MonoBehaviourTest, ExceptionInAwakeLeavesTheBehaviourDisabled)
+{
+    MonoBehaviour* behaviour = world.Add("ThrowingAwake");
+    world.Frame();
+    EXPECT_EQ(RecordedCalls(), (Calls{"Awake"}));
+    EXPECT_FALSE(behaviour->GetEnabled());
+    ASSERT_EQ(s_Exceptions.size(), 1u);
+    EXPECT_NE(s_Exceptions[0].message.find("awake failed"), std::string::npos) << s_Exceptions[0].message;
+    EXPECT_EQ(s_Exceptions[0].context, behaviour);
+}
+
+TEST_F(MonoBehaviourTest, UpdateOrderFollowsDefaultExecutionOrder)
+{
+    world.Add("RunsLate");
+    world.Add("RunsDefault");
+    world.Add("RunsEarly");
+    world.Frame();
+    EXPECT_EQ(RecordedCalls(), (Calls{"RunsEarly", "RunsDefault", "RunsLate"}));
+    EXPECT_EQ(world.Script("RunsEarly")->GetScriptCache()->executionOrder, -5);
+    EXPECT_EQ(world.Script("RunsDefault")->GetScriptCache()->executionOrder, 0);
+}
+
+TEST_F(MonoBehaviourTest, StoredExecutionOrderOverridesTheAttribute)
+{
+    MonoScript* script = world.Script("RunsLate");
+    script->SetExecutionOrder(-50);
+    script->Rebuild();
+    EXPECT_EQ(script->GetScriptCache()->executionOrder, -50);
+    script->SetExecutionOrder(0);
+    script->Rebuild();
+    EXPECT_EQ(script->GetScriptCache()->executionOrder, 10);
+}
+
+TEST_F(MonoBehaviourTest, InvalidMessageSignaturesAreReportedOnceAndNeverCalled)
+{
+    MonoBehaviour* behaviour = nullptr;
+    std::vector<std::string> errors;
+    {
+        LogCapture log;
+        behaviour = world.Add("Foo");
+        errors = log.Messages();
+    }
+    const std::vector<std::string> expected = {
+        "Script error (Foo): Update() can not take parameters.",
+        "Script error (Foo): Awake() can not be a coroutine.",
+        "Script error (Foo): OnRenderImage.\nThe function must have exactly 2 parameters.\nThe function will be "
+        "ignored.",
+    };
+    for (const std::string& text : expected)
+        EXPECT_EQ(std::count(errors.begin(), errors.end(), text), 1) << text;
+    world.Frame();
+    world.Frame();
+    // Only the valid LateUpdate runs.
+    EXPECT_EQ(RecordedCalls(), (Calls{"LateUpdate", "LateUpdate"}));
+    const MonoScriptCache* cache = behaviour->GetScriptCache();
+    EXPECT_FALSE(cache->HasMethod(kSlotUpdate));
+    EXPECT_FALSE(cache->HasMethod(kSlotAwake));
+    EXPECT_FALSE(cache->HasMethod(kSlotRenderImageFilter));
+}
+
+TEST_F(MonoBehaviourTest, MethodTableRules)
+{
+    // Start returning an enumerator: slot 5 empty, slot 11 holds it.
+    const MonoScriptCache* coroutine = world.Script("CoroutineStart")->GetScriptCache();
+    EXPECT_FALSE(coroutine->HasMethod(kSlotStart));
+    EXPECT_TRUE(coroutine->HasMethod(kSlotCoroutineStart));
+    // (object, RenderTexture) is accepted.
+    EXPECT_TRUE(world.Script("FilterWithObject")->GetScriptCache()->HasMethod(kSlotRenderImageFilter));
+    // The derived override wins; a static FixedUpdate is ignored silently.
+    LogCapture log;
+    world.Add("DerivedUpdate");
+    world.Frame();
+    EXPECT_EQ(RecordedCalls(), (Calls{"DerivedUpdate"}));
+    EXPECT_TRUE(log.Messages().empty());
+}
+
+TEST_F(MonoBehaviourTest, MissingClassGivesNoInstance)
+{
+    MonoScript* script = world.Script("NoSuchClass");
+    EXPECT_EQ(script->GetScriptKind(), kScriptKindNoClass);
+    EXPECT_EQ(GetScriptKindMessage(kScriptKindNoClass, "X"), "The referenced script on this Behaviour is missing!");
+    EXPECT_EQ(GetScriptKindMessage(kScriptKindAbstract, ""),
+              "The class named 'Unknown' is abstract. The script class can't be abstract!");
+    MonoBehaviour* behaviour = world.Add("NoSuchClass");
+    EXPECT_EQ(behaviour->GetInstance(), nullptr);
+    world.Frame();
+    EXPECT_TRUE(RecordedCalls().empty());
+}
+} // namespace
