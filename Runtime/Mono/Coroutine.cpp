@@ -297,3 +297,16 @@ bool IsSameCoroutine(void* coroutine, void* other)
 {
     return coroutine == other;
 }
+
+ScriptingObjectPtr NewCoroutineWrapper(Coroutine* coroutine)
+{
+    ScriptingObjectPtr wrapper = ScriptingObjectNew(GetCommonScriptingClasses().Coroutine);
+    if (wrapper != nullptr)
+        memcpy(reinterpret_cast<char*>(wrapper) + ScriptingObjectHeaderSize(), &coroutine, sizeof(coroutine));
+    return wrapper;
+}
+
+Coroutine* CoroutineOfWrapper(ScriptingObjectPtr wrapper)
+{
+    return wrapper != nullptr ? static_cast<Coroutine*>(NativePointerOf(wrapper)) : nullptr;
+}

@@ -55,3 +55,7 @@ void ReleaseCoroutineFromWrapper(Coroutine* coroutine);
 bool CoroutineStartedByMethodNamed(void* coroutine, void* name);
 bool CoroutineHasEnumerator(void* coroutine, void* enumerator);
 bool IsSameCoroutine(void* coroutine, void* other);
+
+// A managed SorviEngine.Coroutine holding the record's address, and back.
+ScriptingObjectPtr NewCoroutineWrapper(Coroutine* coroutine);
+Coroutine* CoroutineOfWrapper(ScriptingObjectPtr wrapper);

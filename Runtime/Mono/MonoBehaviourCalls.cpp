@@ -249,10 +249,7 @@ ScriptingObjectPtr MonoBehaviour::StartCoroutineManaged(ScriptingObjectPtr enume
     if (coroutine == nullptr)
         return nullptr;
     coroutine->heldByWrapper = 1;
-    ScriptingObjectPtr wrapper = ScriptingObjectNew(GetCommonScriptingClasses().Coroutine);
-    if (wrapper != nullptr)
-        memcpy(reinterpret_cast<char*>(wrapper) + ScriptingObjectHeaderSize(), &coroutine, sizeof(coroutine));
-    return wrapper;
+    return NewCoroutineWrapper(coroutine);
 }
 
 Coroutine* MonoBehaviour::StartCoroutineByName(const char* name, ScriptingObjectPtr argument)
@@ -278,16 +275,24 @@ Coroutine* MonoBehaviour::StartCoroutineByName(const char* name, ScriptingObject
 
 template <class Matches> void MonoBehaviour::StopMatchingCoroutines(Matches matches, bool all)
 {
+    DelayedCallManager* manager = GetDelayedCallManager();
+    if (all && manager != nullptr)
+        manager->CancelCallDelayed(GetInstanceID(), &ContinueCoroutine, nullptr, nullptr);
     for (Coroutine* coroutine = m_Coroutines; coroutine != nullptr;)
     {
-        Coroutine* next = coroutine->next;
         if (!matches(coroutine))
         {
-            coroutine = next;
+            coroutine = coroutine->next;
             continue;
         }
+        // Only this record's continuations: a name may match several
+        // coroutines, and only the first of them stops. The cancellation
+        // may free the record.
         coroutine->Unlink();
         coroutine->behaviour = nullptr;
+        ++coroutine->refCount;
+        if (!all && manager != nullptr)
+            manager->CancelCallDelayed(GetInstanceID(), &ContinueCoroutine, &IsSameCoroutine, coroutine);
         if (Coroutine* awaited = coroutine->waitingFor)
         {
             awaited->waiter = nullptr;
@@ -296,6 +301,7 @@ template <class Matches> void MonoBehaviour::StopMatchingCoroutines(Matches matc
         }
         else if (coroutine->asyncOperation != nullptr)
             coroutine->Release();
+        coroutine->Release();
         if (!all)
             return;
         coroutine = m_Coroutines;
@@ -306,17 +312,12 @@ void MonoBehaviour::StopCoroutineByName(const char* name)
 {
     if (name == nullptr)
         return;
-    if (DelayedCallManager* manager = GetDelayedCallManager())
-        manager->CancelCallDelayed(GetInstanceID(), &ContinueCoroutine, &CoroutineStartedByMethodNamed,
-                                   const_cast<char*>(name));
     StopMatchingCoroutines([&](Coroutine* c) { return CoroutineStartedByMethodNamed(c, const_cast<char*>(name)); },
                            false);
 }
 
 void MonoBehaviour::StopCoroutineByEnumerator(ScriptingObjectPtr enumerator)
 {
-    if (DelayedCallManager* manager = GetDelayedCallManager())
-        manager->CancelCallDelayed(GetInstanceID(), &ContinueCoroutine, &CoroutineHasEnumerator, enumerator);
     StopMatchingCoroutines([&](Coroutine* c) { return CoroutineHasEnumerator(c, enumerator); }, false);
 }
 
@@ -324,8 +325,6 @@ void MonoBehaviour::StopCoroutineByRecord(Coroutine* coroutine)
 {
     if (coroutine == nullptr)
         return;
-    if (DelayedCallManager* manager = GetDelayedCallManager())
-        manager->CancelCallDelayed(GetInstanceID(), &ContinueCoroutine, &IsSameCoroutine, coroutine);
     StopMatchingCoroutines([&](Coroutine* c) { return c == coroutine; }, false);
 }
 
@@ -333,7 +332,5 @@ void MonoBehaviour::StopAllCoroutines()
 {
     if (m_Coroutines == nullptr)
         return;
-    if (DelayedCallManager* manager = GetDelayedCallManager())
-        manager->CancelCallDelayed(GetInstanceID(), &ContinueCoroutine, nullptr, nullptr);
     StopMatchingCoroutines([](Coroutine*) { return true; }, true);
 }

@@ -13,9 +13,9 @@ namespace SorviEngine
         internal IntPtr m_CachedPtr;
     }
 
-    public class Component : Object {}
-    public class Behaviour : Component {}
-    public class MonoBehaviour : Behaviour {}
+    public partial class Component : Object {}
+    public partial class Behaviour : Component {}
+    public partial class MonoBehaviour : Behaviour {}
     public class ScriptableObject : Object {}
     public class Texture : Object {}
     public class RenderTexture : Texture {}
@@ -116,6 +116,10 @@ namespace SorviEngine
     public sealed class Coroutine : YieldInstruction
     {
         internal IntPtr m_Ptr;
+        Coroutine() {}
+        ~Coroutine() { ReleaseCoroutine(m_Ptr); }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void ReleaseCoroutine(IntPtr ptr);
     }
     [StructLayout(LayoutKind.Sequential)]
     public class AsyncOperation : YieldInstruction

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoBehaviourBindings.h"
+#include "Runtime/Mono/ManagedCall.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/Tests/MonoTestSupport.h"
@@ -38,6 +40,7 @@ BehaviourTestWorld::BehaviourTestWorld()
     EXPECT_NE(GetMonoTestRuntime().manager, nullptr);
     static const bool s_Bound = [] {
         ScriptingAddInternalCall("GameCode.Calls::Record", reinterpret_cast<const void*>(&RecordCall));
+        RegisterMonoBehaviourBindings();
         return true;
     }();
     (void)s_Bound;
@@ -82,6 +85,29 @@ MonoBehaviour* BehaviourTestWorld::Add(const char* className, bool enabled, bool
     if (active)
         gameObject->SetActive(true);
     return behaviour;
+}
+
+void CallScript(MonoBehaviour* behaviour, const char* method)
+{
+    ManagedCall call(behaviour->GetInstance(), method);
+    call.contextInstanceID = behaviour->GetInstanceID();
+    call.Invoke(nullptr);
+}
+
+void CallScript(MonoBehaviour* behaviour, const char* method, float value)
+{
+    ManagedCall call(behaviour->GetInstance(), method);
+    call.AddFloat(value);
+    call.contextInstanceID = behaviour->GetInstanceID();
+    call.Invoke(nullptr);
+}
+
+void CallScript(MonoBehaviour* behaviour, const char* method, const char* text)
+{
+    ManagedCall call(behaviour->GetInstance(), method);
+    call.AddString(text);
+    call.contextInstanceID = behaviour->GetInstanceID();
+    call.Invoke(nullptr);
 }
 
 void BehaviourTestWorld::Frame(float dt)

@@ -12,6 +12,11 @@ class MonoScript;
 // The calls the test scripts recorded through GameCode.Calls.Record.
 std::vector<std::string>& RecordedCalls();
 
+// Calls a method of the behaviour's script instance (exceptions logged).
+void CallScript(MonoBehaviour* behaviour, const char* method);
+void CallScript(MonoBehaviour* behaviour, const char* method, float value);
+void CallScript(MonoBehaviour* behaviour, const char* method, const char* text);
+
 // Scripts, behaviours and frames of the behaviour tests: a delayed-call
 // manager in slot 8 on a clock of the test's own.
 class BehaviourTestWorld

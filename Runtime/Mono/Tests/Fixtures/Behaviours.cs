@@ -80,3 +80,84 @@ namespace GameCode
         }
     }
 }
+
+namespace GameCode
+{
+    public class Coroutines : MonoBehaviour
+    {
+        Coroutine awaited;
+        IEnumerator kept;
+
+        IEnumerator YieldNull() { Calls.Record("null.1"); yield return null; Calls.Record("null.2"); }
+        IEnumerator WaitOne() { Calls.Record("wait.1"); yield return new WaitForSeconds(1); Calls.Record("wait.2"); }
+        IEnumerator EndOfFrame() { Calls.Record("eof.1"); yield return new WaitForEndOfFrame(); Calls.Record("eof.2"); }
+        IEnumerator WaitNaN() { Calls.Record("nan.1"); yield return new WaitForSeconds(float.NaN); Calls.Record("nan.2"); }
+        IEnumerator Loop() { while (true) { Calls.Record("loop"); yield return null; } }
+        IEnumerator Named() { while (true) { Calls.Record("named"); yield return null; } }
+        IEnumerator Awaited() { yield return null; yield return null; Calls.Record("awaited.done"); }
+        IEnumerator Waiter(string tag) { Calls.Record(tag + ".1"); yield return awaited; Calls.Record(tag + ".2"); }
+        IEnumerator Nested() { Calls.Record("outer.1"); yield return YieldNull(); Calls.Record("outer.2"); }
+        IEnumerator Immediate() { Calls.Record("immediate"); yield break; }
+        IEnumerator Throws() { Calls.Record("throws.1"); yield return null; throw new InvalidOperationException("step failed"); }
+        IEnumerator TakesFloat(float value) { Calls.Record("float:" + value); yield return null; }
+
+        public void StartNull() { StartCoroutine(YieldNull()); }
+        public void StartWait() { StartCoroutine(WaitOne()); }
+        public void StartEndOfFrame() { StartCoroutine(EndOfFrame()); }
+        public void StartNaN() { StartCoroutine(WaitNaN()); }
+        public void StartNested() { StartCoroutine(Nested()); }
+        public void StartThrows() { StartCoroutine(Throws()); }
+        public void StartImmediate() { Calls.Record(StartCoroutine(Immediate()) == null ? "no coroutine" : "coroutine"); }
+        public void StartWaiters()
+        {
+            awaited = StartCoroutine(Awaited());
+            StartCoroutine(Waiter("first"));
+            StartCoroutine(Waiter("second"));
+        }
+        public void StartKept() { kept = Loop(); StartCoroutine(kept); }
+        public void StopKept() { StopCoroutine(kept); }
+        public void StartNamed() { StartCoroutine("Named"); StartCoroutine("Named"); }
+        public void StopNamed() { StopCoroutine("Named"); }
+        public void StopAll() { StopAllCoroutines(); }
+        public void StartWithInt() { StartCoroutine("TakesFloat", 3); }
+
+        void Tick() { Calls.Record("tick"); }
+        void TakesArgument(int value) { Calls.Record("argument"); }
+        public void Repeat(float rate)
+        {
+            try
+            {
+                InvokeRepeating("Tick", 0.5f, rate);
+                Calls.Record("scheduled:" + IsInvoking("Tick"));
+            }
+            catch (SorviException e)
+            {
+                Calls.Record(e.GetType().Name + ":" + e.Message);
+            }
+        }
+        public void InvokeTick(float time) { Invoke("Tick", time); }
+        public void InvokeWithParameter() { Invoke("TakesArgument", 0); }
+        public void CancelTick() { CancelInvoke("Tick"); }
+        public void CancelEverything() { CancelInvoke(); Calls.Record("invoking:" + IsInvoking()); }
+
+        public void NullComponent()
+        {
+            try
+            {
+                GetComponent((Type)null);
+            }
+            catch (ArgumentException e)
+            {
+                Calls.Record(e.GetType().Name + ":" + e.Message);
+            }
+        }
+        public void OwnComponent() { Calls.Record(GetComponent(typeof(Coroutines)) == this ? "found self" : "not found"); }
+        public void ByName() { Calls.Record(GetComponent("Coroutines") == this ? "found by name" : "not found by name"); }
+        public void Send(string name) { SendMessage(name, 5, SendMessageOptions.RequireReceiver); }
+        public void Broadcast(string name) { BroadcastMessage(name, null, SendMessageOptions.DontRequireReceiver); }
+        void Receive(int value) { Calls.Record("Receive:" + value); }
+        void ReceiveTwo(int a, int b) { Calls.Record("ReceiveTwo"); }
+        void NoArgument() { Calls.Record("NoArgument"); }
+        public void Disable() { enabled = false; }
+    }
+}
