@@ -204,6 +204,19 @@ void MonoBehaviour::SetScriptClass(ScriptingClassPtr klass, ScriptingObjectPtr i
 
 void MonoBehaviour::SetClass(ScriptingClassPtr klass, MonoScript* script)
 {
+    if (!GetScriptingBackend().IsRuntimeLoaded())
+    {
+        // Without a runtime only the class is recorded: no methods, no instance.
+        ReleaseInstance();
+        m_Script = PPtr<MonoScript>(script);
+        ScriptingClassPtr bound = script != nullptr ? script->GetClass() : klass;
+        if (bound == nullptr)
+            return;
+        m_ScriptCache = new MonoScriptCache();
+        m_ScriptCache->klass = bound;
+        m_ScriptCache->key = ~reinterpret_cast<uintptr_t>(bound);
+        return;
+    }
     if (script != nullptr)
         SetScript(script);
     else if (klass != nullptr)
@@ -241,7 +254,9 @@ void MonoBehaviour::RebuildInstance(ScriptingClassPtr klass, ScriptingObjectPtr 
     ReleaseInstance();
     if (script != nullptr && script->GetScriptCache() != nullptr)
     {
-        m_ScriptCache = GetOrCreateScriptCache(script->GetClass(), this, script->GetExecutionOrder());
+        // The script's cache is the one of its class.
+        m_ScriptCache = script->GetScriptCache();
+        m_ScriptCache->refCount.fetch_add(1, std::memory_order_relaxed);
     }
     else if (script == nullptr && klass != nullptr && GetScriptingBackend().IsRuntimeLoaded())
         m_ScriptCache = GetOrCreateScriptCache(klass, this, 0);
