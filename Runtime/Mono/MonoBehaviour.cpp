@@ -258,7 +258,7 @@ void MonoBehaviour::RebuildInstance(ScriptingClassPtr klass, ScriptingObjectPtr 
         m_ScriptCache = script->GetScriptCache();
         m_ScriptCache->refCount.fetch_add(1, std::memory_order_relaxed);
     }
-    else if (script == nullptr && klass != nullptr && GetScriptingBackend().IsRuntimeLoaded())
+    else if (klass != nullptr && GetScriptingBackend().IsRuntimeLoaded())
         m_ScriptCache = GetOrCreateScriptCache(klass, this, 0);
     if (m_ScriptCache == nullptr)
         return;
@@ -279,6 +279,8 @@ void MonoBehaviour::RebuildInstance(ScriptingClassPtr klass, ScriptingObjectPtr 
     }
     if (!GetScriptingBackend().IsRuntimeLoaded())
         return;
+    // Behaviours are also read (and so instantiated) on the loading thread.
+    AttachScriptingThreadIfNeeded(ScriptingRootDomainGet());
     ScriptingObjectPtr made = ScriptingObjectNew(m_ScriptCache->klass);
     if (made == nullptr)
     {
@@ -625,7 +627,11 @@ template <class TransferFunction> void MonoBehaviour::Transfer(TransferFunction&
     transfer.Transfer(m_Name, "m_Name", 1);
     transfer.Align();
     if constexpr (TransferFunction::IsReading())
-        SetScript(m_Script.Resolve());
+    {
+        // On the loading thread the script is looked up without loading.
+        constexpr uint32_t kThreadedRead = 0x800000;
+        SetScript((transfer.GetFlags() & kThreadedRead) != 0 ? m_Script.ResolveThreaded() : m_Script.Resolve());
+    }
 }
 
 SORVI_IMPLEMENT_OBJECT_SERIALIZE(MonoBehaviour)

@@ -17,7 +17,8 @@ void MonoScript::BeforeDestroy()
 void MonoScript::OnCreatedOrLoaded(AwakeMode awakeMode)
 {
     Super::OnCreatedOrLoaded(awakeMode);
-    if ((awakeMode & 2) == 0)
+    // Mode 4 (made here for a class) keeps the caller's binding.
+    if ((awakeMode & 4) == 0)
         Rebuild();
 }
 

@@ -23,7 +23,7 @@ class MonoScript : public TextAsset
     MonoScript(MemoryLabel label, ObjectCreationMode mode) : TextAsset(label, mode) {}
 
     void BeforeDestroy() override;
-    // Resolves the class unless mode bit 2 is set.
+    // Resolves the class unless the mode has bit 4 (created for a class).
     void OnCreatedOrLoaded(AwakeMode awakeMode) override;
     const char* GetScriptText() const override { return m_ClassName.CStr(); }
 
