@@ -171,6 +171,39 @@ ScriptingObjectPtr GetComponentByNameBinding(ScriptingObjectPtr self, ScriptingS
     return gameObject != nullptr ? GetComponentByTypeName(*gameObject, ScriptingStringToUTF8(name).CStr()) : nullptr;
 }
 
+void DestroyBinding(ScriptingObjectPtr object, float delay)
+{
+    DestroyFromScripts(ScriptingObjectToInstanceID(object), delay);
+}
+void DestroyImmediateBinding(ScriptingObjectPtr object, bool allowAssets)
+{
+    DestroyImmediateFromScripts(ScriptingObjectGetNativeObject(object), allowAssets);
+}
+ScriptingObjectPtr FindObjectsOfTypeBinding(ScriptingObjectPtr type)
+{
+    return FindAllObjectsOfType(type, 1);
+}
+ScriptingObjectPtr FindObjectsOfTypeIncludingAssetsBinding(ScriptingObjectPtr type)
+{
+    return FindAllObjectsOfType(type, 0);
+}
+ScriptingObjectPtr FindObjectsOfTypeAllBinding(ScriptingObjectPtr type)
+{
+    return FindAllObjectsOfType(type, 2);
+}
+void UnloadAssetBinding(ScriptingObjectPtr object)
+{
+    UnloadAssetFromScripts(ScriptingObjectGetNativeObject(object));
+}
+ScriptingObjectPtr CreateInstanceBinding(ScriptingStringPtr className)
+{
+    return CreateScriptableObjectByName(ScriptingStringToUTF8(className).CStr());
+}
+ScriptingObjectPtr CreateInstanceFromTypeBinding(ScriptingObjectPtr type, bool initialize)
+{
+    return CreateScriptableObjectFromType(type, initialize);
+}
+
 #define SORVI_BEHAVIOUR_BINDINGS(X)                                                                                    \
     X("SorviEngine.MonoBehaviour::Invoke", Invoke)                                                                     \
     X("SorviEngine.MonoBehaviour::InvokeRepeating", InvokeRepeating)                                                   \
@@ -194,7 +227,16 @@ ScriptingObjectPtr GetComponentByNameBinding(ScriptingObjectPtr self, ScriptingS
     X("SorviEngine.GameObject::SendMessageUpwards", SendMessageUpwardsBinding)                                         \
     X("SorviEngine.GameObject::BroadcastMessage", BroadcastMessageBinding)                                             \
     X("SorviEngine.GameObject::GetComponent", GetComponentBinding)                                                     \
-    X("SorviEngine.GameObject::GetComponentByName", GetComponentByNameBinding)
+    X("SorviEngine.GameObject::GetComponentByName", GetComponentByNameBinding)                                         \
+    X("SorviEngine.Object::Destroy", DestroyBinding)                                                                   \
+    X("SorviEngine.Object::DestroyImmediate", DestroyImmediateBinding)                                                 \
+    X("SorviEngine.Object::FindObjectsOfType", FindObjectsOfTypeBinding)                                               \
+    X("SorviEngine.Object::FindObjectsOfTypeIncludingAssets", FindObjectsOfTypeIncludingAssetsBinding)                 \
+    X("SorviEngine.Resources::FindObjectsOfTypeAll", FindObjectsOfTypeAllBinding)                                      \
+    X("SorviEngine.Resources::UnloadAsset", UnloadAssetBinding)                                                        \
+    X("SorviEngine.ScriptableObject::Internal_CreateScriptableObject", CheckScriptableObjectConstruction)              \
+    X("SorviEngine.ScriptableObject::CreateInstance", CreateInstanceBinding)                                           \
+    X("SorviEngine.ScriptableObject::CreateInstanceFromType", CreateInstanceFromTypeBinding)
 
 #define SORVI_BINDING_NAME(name, function) name,
 #define SORVI_BINDING_FUNCTION(name, function) reinterpret_cast<const void*>(&function),

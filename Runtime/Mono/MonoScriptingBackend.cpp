@@ -7,7 +7,9 @@
 #include "Runtime/Mono/ManagedCall.h"
 #include "Runtime/Mono/MonoFunctions.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/ScriptReachability.h"
 #include "Runtime/Mono/ScriptingBindingHelpers.h"
+#include "Runtime/Persistence/Loading/UnloadUnusedAssets.h"
 #include "Runtime/Mono/ScriptingClassLookup.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Objects/GlobalManagers.h"
@@ -148,12 +150,14 @@ void InstallMonoScriptingBackend()
     services.stringChars = &StringChars;
     services.raiseException = &RaiseManagedExceptionPending;
     SetScriptingBindingServices(services);
+    SetMarkScriptReachableObjectsFunction(&MarkScriptReachableObjects);
 }
 
 void UninstallMonoScriptingBackend()
 {
     if (s_Backend == nullptr)
         return;
+    SetMarkScriptReachableObjectsFunction(nullptr);
     SetScriptingBindingServices(s_PreviousServices);
     SetScriptingLookup(s_PreviousLookup);
     SetScriptingBackend(s_PreviousBackend == s_Backend ? nullptr : s_PreviousBackend);

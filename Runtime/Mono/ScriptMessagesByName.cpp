@@ -9,6 +9,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptingBindingHelpers.h"
+#include "Runtime/Mono/ScriptingObjectBridge.h"
 #include "Runtime/Mono/ScriptingClassLookup.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/GameObject.h"
@@ -80,7 +81,7 @@ bool DeliverToBehaviours(GameObject& gameObject, const char* methodName, Scripti
             continue;
         behaviour->InvokeMethodOrCoroutineChecked(method, argument);
         received = true;
-        if (Object::LoadByInstanceID(id) == nullptr)
+        if (ResolveOrLoadInstanceID(id) == nullptr)
         {
             *gone = true;
             return true;
@@ -147,7 +148,7 @@ bool SendScriptMessageUpwards(GameObject& gameObject, const char* methodName, Sc
 {
     const int32_t id = gameObject.GetInstanceID();
     bool received = SendScriptMessage(gameObject, methodName, argument);
-    GameObject* current = ObjectCast<GameObject>(Object::LoadByInstanceID(id));
+    GameObject* current = ObjectCast<GameObject>(ResolveOrLoadInstanceID(id));
     if (current == nullptr)
         return true;
     Transform* transform = current->GetTransform();
@@ -182,7 +183,7 @@ bool BroadcastScriptMessage(GameObject& gameObject, const char* methodName, Scri
     {
         if (id == 0)
             continue;
-        if (GameObject* child = ObjectCast<GameObject>(Object::LoadByInstanceID(id)))
+        if (GameObject* child = ObjectCast<GameObject>(ResolveOrLoadInstanceID(id)))
             received = BroadcastScriptMessage(*child, methodName, argument) || received;
     }
     return received;

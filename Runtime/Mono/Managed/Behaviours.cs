@@ -99,3 +99,41 @@ namespace SorviEngine
         }
     }
 }
+
+namespace SorviEngine
+{
+    public partial class Object
+    {
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void Destroy(Object obj, float t);
+        public static void Destroy(Object obj) { Destroy(obj, 0.0f); }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void DestroyImmediate(Object obj, bool allowDestroyingAssets);
+        public static void DestroyImmediate(Object obj) { DestroyImmediate(obj, false); }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern Object[] FindObjectsOfType(Type type);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern Object[] FindObjectsOfTypeIncludingAssets(Type type);
+    }
+
+    public partial class ScriptableObject
+    {
+        public ScriptableObject() { Internal_CreateScriptableObject(this); }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void Internal_CreateScriptableObject(ScriptableObject self);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern ScriptableObject CreateInstance(string className);
+        public static ScriptableObject CreateInstance(Type type) { return CreateInstanceFromType(type, true); }
+        public static T CreateInstance<T>() where T : ScriptableObject { return (T)CreateInstance(typeof(T)); }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern ScriptableObject CreateInstanceFromType(Type type, bool initialize);
+    }
+
+    public sealed class Resources
+    {
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern Object[] FindObjectsOfTypeAll(Type type);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void UnloadAsset(Object assetToUnload);
+    }
+}

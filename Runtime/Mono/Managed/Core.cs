@@ -8,7 +8,7 @@ namespace SorviEngine
 {
     // The native side reads and writes m_CachedPtr, the first field.
     [StructLayout(LayoutKind.Sequential)]
-    public class Object
+    public partial class Object
     {
         internal IntPtr m_CachedPtr;
     }
@@ -16,7 +16,7 @@ namespace SorviEngine
     public partial class Component : Object {}
     public partial class Behaviour : Component {}
     public partial class MonoBehaviour : Behaviour {}
-    public class ScriptableObject : Object {}
+    public partial class ScriptableObject : Object {}
     public class Texture : Object {}
     public class RenderTexture : Texture {}
     public class CustomRenderTexture : RenderTexture {}

@@ -110,6 +110,13 @@ void CallScript(MonoBehaviour* behaviour, const char* method, const char* text)
     call.Invoke(nullptr);
 }
 
+MonoBehaviour* BehaviourTestWorld::AddTo(GameObject& gameObject, const char* className)
+{
+    auto* behaviour = static_cast<MonoBehaviour*>(AddComponentUnchecked(gameObject, TypeOf<MonoBehaviour>()));
+    behaviour->SetScript(Script(className));
+    return behaviour;
+}
+
 void BehaviourTestWorld::Frame(float dt)
 {
     clock.frameCount += 1;

@@ -29,6 +29,8 @@ public:
     MonoScript* Script(const char* className);
     // A game object (active or not) with a behaviour of the script (enabled or not).
     MonoBehaviour* Add(const char* className, bool enabled = true, bool active = true);
+    // One more behaviour of the class on the game object.
+    MonoBehaviour* AddTo(GameObject& gameObject, const char* className);
     // One frame of dt seconds of real time at the time scale: fixed pass,
     // FixedUpdate, Update, the pass after Update, LateUpdate, end of frame.
     void Frame(float dt = 0.02f);

@@ -10,6 +10,7 @@
 #include "Runtime/Mono/ScriptMessagesByName.h"
 #include "Runtime/Mono/Tests/BehaviourTestSupport.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Transform/Transform.h"
 
 namespace
 {
@@ -198,7 +199,18 @@ TEST_F(CoroutineTest, SendMessage)
                                  "with 1 parameter but the function requires 2.");
 
     GameObject* gameObject = behaviour->GetGameObject();
+    // Every behaviour of the object receives it, in component order; the
+    // message goes up to ancestors and down to descendants.
+    world.AddTo(*gameObject, "Coroutines");
+    MonoBehaviour* child = world.Add("Coroutines");
+    child->GetGameObject()->GetTransform()->SetParent(gameObject->GetTransform());
+    RecordedCalls().clear();
     EXPECT_TRUE(SendScriptMessage(*gameObject, "NoArgument", nullptr));
+    EXPECT_EQ(RecordedCalls().size(), 2u);
+    EXPECT_TRUE(BroadcastScriptMessage(*gameObject, "NoArgument", nullptr));
+    EXPECT_EQ(RecordedCalls().size(), 5u);
+    EXPECT_TRUE(SendScriptMessageUpwards(*child->GetGameObject(), "NoArgument", nullptr));
+    EXPECT_EQ(RecordedCalls().size(), 8u);
     gameObject->SetActive(false);
     RecordedCalls().clear();
     EXPECT_FALSE(SendScriptMessage(*gameObject, "NoArgument", nullptr));

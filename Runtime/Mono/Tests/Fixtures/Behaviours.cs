@@ -161,3 +161,25 @@ namespace GameCode
         public void Disable() { enabled = false; }
     }
 }
+
+namespace GameCode
+{
+    public class Settings : ScriptableObject
+    {
+        void Awake() { Calls.Record("Settings.Awake"); }
+        void OnEnable() { Calls.Record("Settings.OnEnable"); }
+        void OnDisable() { Calls.Record("Settings.OnDisable"); }
+    }
+
+    // A behaviour named like an engine class.
+    public class Camera : MonoBehaviour {}
+
+    public class Scripted : MonoBehaviour
+    {
+        public static void MakeByName() { Calls.Record(ScriptableObject.CreateInstance("Settings") != null ? "made" : "none"); }
+        public static void MakeWithNew() { var s = new Settings(); Calls.Record(s != null ? "new made" : "none"); }
+        public static void MakeMissing() { Calls.Record(ScriptableObject.CreateInstance("Nothing") == null ? "null" : "made"); }
+        public void CountBehaviours() { Calls.Record("found " + SorviEngine.Object.FindObjectsOfType(typeof(Scripted)).Length); }
+        public void DestroyOwnObject() { SorviEngine.Object.Destroy(gameObject); Calls.Record("enabled " + enabled); }
+    }
+}
