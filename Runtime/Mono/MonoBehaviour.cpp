@@ -6,6 +6,7 @@
 #include "Runtime/Foundation/Scripting/ScriptingBackend.h"
 #include "Runtime/Foundation/Serialize/TransferFunctions.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
+#include "Runtime/Mono/BehaviourEnabledBinding.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/ManagedCall.h"
@@ -615,6 +616,12 @@ void InitializeMonoBehaviourClass()
 {
     GetMessageDispatchTable().SetGeneralHandler(TypeOf<MonoBehaviour>(), &HandleScriptMessage,
                                                 &CanHandleScriptMessage);
+    RegisterBehaviourEnabledBinding();
+}
+
+void CleanupMonoBehaviourClass()
+{
+    UnregisterBehaviourEnabledBinding();
 }
 } // namespace
 
@@ -640,6 +647,7 @@ void MonoBehaviour::RegisterClass(TypeRegistry& registry)
 {
     ObjectClassInfo info{kPersistentTypeID, "MonoBehaviour"};
     info.initCallback = &InitializeMonoBehaviourClass;
+    info.cleanupCallback = &CleanupMonoBehaviourClass;
     RegisterObjectClass<MonoBehaviour>(registry, info);
 }
 

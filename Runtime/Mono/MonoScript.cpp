@@ -42,7 +42,7 @@ void MonoScript::SetClass(ScriptingClassPtr klass, ScriptTypeStatus status)
     m_ScriptCache = new MonoScriptCache();
     m_ScriptCache->klass = klass;
     m_ScriptCache->key = ~reinterpret_cast<uintptr_t>(klass);
-    m_ScriptCache->kind = klass == nullptr ? kScriptKindNoClass : status;
+    m_ScriptCache->kind = klass == nullptr ? static_cast<int32_t>(kScriptKindNoClass) : static_cast<int32_t>(status);
 }
 
 void MonoScript::InitFromClass(ScriptingClassPtr klass)

@@ -12,6 +12,7 @@
 #include "Runtime/Foundation/Scripting/ScriptingBackend.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
+#include "Runtime/Mono/ManagedAttributeManager.h"
 #include "Runtime/Mono/ManagedCall.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -344,7 +345,8 @@ MonoScriptCache* CreateScriptCache(ScriptingClassPtr klass, Object* context, int
     BuildMessageSlots(*cache, byName, className, context);
     RegisterRPCNames(klass);
     if (cache->executionOrder == 0)
-        cache->executionOrder = GetDefaultExecutionOrderFor(klass);
+        if (const ManagedAttributeManager* attributes = GetManagedAttributeManager())
+            cache->executionOrder = attributes->GetDefaultExecutionOrderFor(klass);
     return cache;
 }
 
@@ -366,18 +368,6 @@ uint64_t MethodCacheKey(ScriptingClassPtr klass, const char* name)
            (reinterpret_cast<uintptr_t>(klass) >> 32) ^ hash;
 }
 
-ScriptingObjectPtr TypeObjectArgumentCall(const ScriptingMethod& method, ScriptingClassPtr klass, bool* ok)
-{
-    *ok = false;
-    if (method.IsNull() || klass == nullptr)
-        return nullptr;
-    ManagedCall call(method);
-    call.AddObject(ScriptingClassToSystemType(klass));
-    ScriptingExceptionPtr exception = nullptr;
-    ScriptingObjectPtr result = call.Invoke(&exception);
-    *ok = exception == nullptr;
-    return result;
-}
 } // namespace
 
 void MonoScriptCache::AddRef()
@@ -500,30 +490,4 @@ int32_t GetComponentExecutionOrder(const Object* component)
 bool CompareExecutionOrder(const Object* a, const Object* b)
 {
     return GetComponentExecutionOrder(a) < GetComponentExecutionOrder(b);
-}
-
-ScriptingArrayPtr GetRequiredComponentsOfClass(ScriptingClassPtr klass)
-{
-    bool ok = false;
-    ScriptingObjectPtr result =
-        TypeObjectArgumentCall(GetCommonScriptingClasses().AttributeHelperEngine_GetRequiredComponents, klass, &ok);
-    return ok ? reinterpret_cast<ScriptingArrayPtr>(result) : nullptr;
-}
-
-ScriptingClassPtr GetParentTypeDisallowingMultipleInclusionOfClass(ScriptingClassPtr klass)
-{
-    bool ok = false;
-    ScriptingObjectPtr result = TypeObjectArgumentCall(
-        GetCommonScriptingClasses().AttributeHelperEngine_GetParentTypeDisallowingMultipleInclusion, klass, &ok);
-    return ok && result != nullptr ? ScriptingClassFromSystemType(result) : nullptr;
-}
-
-int32_t GetDefaultExecutionOrderFor(ScriptingClassPtr klass)
-{
-    bool ok = false;
-    ScriptingObjectPtr result = TypeObjectArgumentCall(
-        GetCommonScriptingClasses().AttributeHelperEngine_GetDefaultExecutionOrderFor, klass, &ok);
-    if (!ok || result == nullptr)
-        return 0;
-    return *static_cast<int32_t*>(ScriptingObjectUnbox(result));
 }

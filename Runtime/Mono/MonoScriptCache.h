@@ -110,9 +110,3 @@ void RunDefaultConstructor(ScriptingObjectPtr object, int32_t contextInstanceID)
 // Execution order of a component (script cache order for script behaviours).
 int32_t GetComponentExecutionOrder(const Object* component);
 bool CompareExecutionOrder(const Object* a, const Object* b);
-
-// The managed AttributeHelperEngine questions; null or 0 when the method is
-// missing or threw (the exception is logged).
-ScriptingArrayPtr GetRequiredComponentsOfClass(ScriptingClassPtr klass);
-ScriptingClassPtr GetParentTypeDisallowingMultipleInclusionOfClass(ScriptingClassPtr klass);
-int32_t GetDefaultExecutionOrderFor(ScriptingClassPtr klass);

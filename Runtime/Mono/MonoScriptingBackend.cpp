@@ -4,6 +4,7 @@
 
 #include "Runtime/Foundation/Scripting/ScriptingBackend.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
+#include "Runtime/Mono/ManagedAttributeManager.h"
 #include "Runtime/Mono/ManagedCall.h"
 #include "Runtime/Mono/MonoFunctions.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -73,21 +74,13 @@ public:
 
     ScriptingClassPtr GetParentTypeDisallowingMultipleInclusion(ScriptingClassPtr klass) override
     {
-        const CommonScriptingClasses* common = PeekCommonScriptingClasses();
-        if (common == nullptr || klass == nullptr)
-            return nullptr;
-        ManagedCall call(common->AttributeHelperEngine_GetParentTypeDisallowingMultipleInclusion);
-        call.AddObject(ScriptingClassGetSystemType(klass));
-        return ScriptingClassFromSystemType(call.Invoke(nullptr));
+        const ManagedAttributeManager* attributes = GetManagedAttributeManager();
+        return attributes != nullptr ? attributes->GetParentTypeDisallowingMultipleInclusion(klass) : nullptr;
     }
     bool GetRequiredComponents(ScriptingClassPtr klass, DynamicArray<ScriptingClassPtr>& out) override
     {
-        const CommonScriptingClasses* common = PeekCommonScriptingClasses();
-        if (common == nullptr || klass == nullptr)
-            return false;
-        ManagedCall call(common->AttributeHelperEngine_GetRequiredComponents);
-        call.AddObject(ScriptingClassGetSystemType(klass));
-        ScriptingArrayPtr types = reinterpret_cast<ScriptingArrayPtr>(call.Invoke(nullptr));
+        const ManagedAttributeManager* attributes = GetManagedAttributeManager();
+        ScriptingArrayPtr types = attributes != nullptr ? attributes->GetRequiredComponents(klass) : nullptr;
         if (types == nullptr)
             return false;
         for (uintptr_t i = 0; i < ScriptingArrayLength(types); ++i)
@@ -151,12 +144,14 @@ void InstallMonoScriptingBackend()
     services.raiseException = &RaiseManagedExceptionPending;
     SetScriptingBindingServices(services);
     SetMarkScriptReachableObjectsFunction(&MarkScriptReachableObjects);
+    CreateManagedAttributeManager();
 }
 
 void UninstallMonoScriptingBackend()
 {
     if (s_Backend == nullptr)
         return;
+    DestroyManagedAttributeManager();
     SetMarkScriptReachableObjectsFunction(nullptr);
     SetScriptingBindingServices(s_PreviousServices);
     SetScriptingLookup(s_PreviousLookup);

@@ -6,6 +6,7 @@
 
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Mono/BehaviourEnabledBinding.h"
 #include "Runtime/Mono/ManagedCall.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -189,5 +190,30 @@ TEST_F(MonoBehaviourTest, MissingClassGivesNoInstance)
     EXPECT_EQ(behaviour->GetInstance(), nullptr);
     world.Frame();
     EXPECT_TRUE(RecordedCalls().empty());
+}
+} // namespace
+
+namespace
+{
+TEST_F(MonoBehaviourTest, EnabledCurveValuesAroundTheThreshold)
+{
+    MonoBehaviour* behaviour = world.Add("Lifecycle");
+    const BehaviourEnabledBinding binding;
+    struct Case
+    {
+        float value;
+        bool enabled;
+    };
+    for (const Case& c : {Case{0.0005f, false}, Case{0.002f, true}, Case{0.0f, false}, Case{-0.002f, true}})
+    {
+        binding.SetFloatValue(*behaviour, c.value);
+        EXPECT_EQ(behaviour->GetEnabled(), c.enabled) << c.value;
+        EXPECT_EQ(binding.GetFloatValue(*behaviour), c.enabled ? 1.0f : 0.0f);
+    }
+    EXPECT_TRUE(binding.Bind("m_Enabled", false));
+    EXPECT_FALSE(binding.Bind("m_Enabled", true));
+    EXPECT_FALSE(binding.Bind("m_Speed", false));
+    // Without the animation module nothing is registered.
+    EXPECT_EQ(GetBehaviourEnabledBinding(), nullptr);
 }
 } // namespace
