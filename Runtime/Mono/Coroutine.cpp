@@ -67,8 +67,7 @@ void Coroutine::Schedule(float delay, uint32_t mode)
 {
     ++refCount;
     if (DelayedCallManager* manager = GetDelayedCallManager())
-        manager->CallDelayed(&ContinueCoroutine, BehaviourID(*this), delay, this, 0.0f, &ReleaseCoroutineCleanup,
-                             mode);
+        manager->CallDelayed(&ContinueCoroutine, BehaviourID(*this), delay, this, 0.0f, &ReleaseCoroutineCleanup, mode);
     else
         Release();
 }
@@ -290,7 +289,8 @@ bool CoroutineStartedByMethodNamed(void* coroutine, void* name)
 
 bool CoroutineHasEnumerator(void* coroutine, void* enumerator)
 {
-    return static_cast<const Coroutine*>(coroutine)->enumerator.GetTarget() == static_cast<ScriptingObjectPtr>(enumerator);
+    return static_cast<const Coroutine*>(coroutine)->enumerator.GetTarget() ==
+           static_cast<ScriptingObjectPtr>(enumerator);
 }
 
 bool IsSameCoroutine(void* coroutine, void* other)

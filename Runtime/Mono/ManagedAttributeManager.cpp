@@ -27,7 +27,8 @@ ScriptingObjectPtr AskAboutClass(ScriptingMethod CommonScriptingClasses::*method
 ScriptingArrayPtr ManagedAttributeManager::GetRequiredComponents(ScriptingClassPtr klass) const
 {
     bool ok = false;
-    ScriptingObjectPtr result = AskAboutClass(&CommonScriptingClasses::AttributeHelperEngine_GetRequiredComponents, klass, &ok);
+    ScriptingObjectPtr result =
+        AskAboutClass(&CommonScriptingClasses::AttributeHelperEngine_GetRequiredComponents, klass, &ok);
     return ok ? reinterpret_cast<ScriptingArrayPtr>(result) : nullptr;
 }
 

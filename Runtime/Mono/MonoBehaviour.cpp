@@ -268,8 +268,8 @@ void MonoBehaviour::RebuildInstance(ScriptingClassPtr klass, ScriptingObjectPtr 
 
     const int32_t kind = m_ScriptCache->kind;
     if (IsWorldPlaying() && !IsValidScriptKind(kind))
-        LogMessage(GetScriptKindMessage(kind, GetScriptFullClassName().CStr()).CStr(), 0, "", 0,
-                   kLogModeWarningEntry, this);
+        LogMessage(GetScriptKindMessage(kind, GetScriptFullClassName().CStr()).CStr(), 0, "", 0, kLogModeWarningEntry,
+                   this);
     if (!IsValidScriptKind(kind) || (kind != kScriptKindBehaviour && GetGameObject() != nullptr))
         return;
     m_HasMethods = true;
@@ -286,10 +286,10 @@ void MonoBehaviour::RebuildInstance(ScriptingClassPtr klass, ScriptingObjectPtr 
     if (made == nullptr)
     {
         if (IsWorldPlaying())
-            LogMessage(FormatString("The script behaviour '%s' could not be instantiated!",
-                                    GetScriptFullClassName().CStr())
-                           .CStr(),
-                       0, "", 0, kLogModeWarningEntry, this);
+            LogMessage(
+                FormatString("The script behaviour '%s' could not be instantiated!", GetScriptFullClassName().CStr())
+                    .CStr(),
+                0, "", 0, kLogModeWarningEntry, this);
         return;
     }
     BindScriptingWrapper(made, this);
@@ -401,8 +401,8 @@ void MonoBehaviour::OnCreatedOrLoaded(AwakeMode awakeMode)
     }
     const bool a = !EditModeBlocked() && !m_DidAwake && active;
     const bool b = !m_DidAwake && m_ScriptCache != nullptr && !EditModeBlocked() && IsScriptableObjectKind();
-    const bool e = EditModeBlocked() && (m_ScriptCache->editModeFlags[1] || !IsPersistent()) && !m_DidAwake &&
-                   GetEnabled();
+    const bool e =
+        EditModeBlocked() && (m_ScriptCache->editModeFlags[1] || !IsPersistent()) && !m_DidAwake && GetEnabled();
     if (a || b || e)
     {
         CallAwake();
@@ -614,8 +614,7 @@ void HandleScriptMessage(Object* receiver, int messageId, MessagePayload& data)
 
 void InitializeMonoBehaviourClass()
 {
-    GetMessageDispatchTable().SetGeneralHandler(TypeOf<MonoBehaviour>(), &HandleScriptMessage,
-                                                &CanHandleScriptMessage);
+    GetMessageDispatchTable().SetGeneralHandler(TypeOf<MonoBehaviour>(), &HandleScriptMessage, &CanHandleScriptMessage);
     RegisterBehaviourEnabledBinding();
 }
 

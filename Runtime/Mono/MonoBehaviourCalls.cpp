@@ -199,8 +199,9 @@ Coroutine* MonoBehaviour::CreateCoroutine(ScriptingObjectPtr enumerator, const S
     if (moveNext.IsNull() || current.IsNull())
     {
         if (!method.IsNull())
-            LogMessage(FormatString("Coroutine '%s' couldn't be started!", ScriptingMethodGetName(method.method)).CStr(),
-                       0, "", 0, kLogModeLogEntry, this);
+            LogMessage(
+                FormatString("Coroutine '%s' couldn't be started!", ScriptingMethodGetName(method.method)).CStr(), 0,
+                "", 0, kLogModeLogEntry, this);
         else
             LogMessage("Coroutine couldn't be started!", 0, "", 0, kLogModeLogEntry, this);
         return nullptr;
@@ -239,10 +240,10 @@ ScriptingObjectPtr MonoBehaviour::StartCoroutineManaged(ScriptingObjectPtr enume
     GameObject* gameObject = GetGameObject();
     if (gameObject == nullptr || !gameObject->IsActiveInHierarchy())
     {
-        LogMessage(FormatString("Coroutine couldn't be started because the the game object '%s' is inactive!",
-                                GetName())
-                       .CStr(),
-                   0, "", 0, kLogModeErrorEntry, this);
+        LogMessage(
+            FormatString("Coroutine couldn't be started because the the game object '%s' is inactive!", GetName())
+                .CStr(),
+            0, "", 0, kLogModeErrorEntry, this);
         return nullptr;
     }
     Coroutine* coroutine = CreateCoroutine(enumerator, ScriptingMethod());

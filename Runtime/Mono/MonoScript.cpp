@@ -7,6 +7,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Objects/CoreClassRegistration.h"
+#include "Runtime/Shell/SettingsTransfer.h"
 
 void MonoScript::BeforeDestroy()
 {
@@ -106,18 +107,50 @@ void MonoScript::SetScriptClassName(const char* className, const char* nameSpace
     m_Namespace.Assign(nameSpace != nullptr ? nameSpace : "");
 }
 
+namespace
+{
+// Scripts stored before version 2 name their assembly by an identifier.
+void ConvertAssemblyIdentifier(const String& identifier, String& assemblyName, String& nameSpace)
+{
+    if (identifier == "Sorvi Engine Special")
+    {
+        assemblyName.Assign("SorviEngine.dll");
+        nameSpace.Assign("SorviEngine");
+    }
+    else if (identifier == "Sorvi Editor Special")
+    {
+        assemblyName.Assign("SorviEditor.dll");
+        nameSpace.Assign("SorviEditor");
+    }
+    else
+    {
+        assemblyName.Assign("Assembly - ");
+        assemblyName.Append(identifier.CStr());
+        assemblyName.Append(".dll");
+    }
+}
+} // namespace
+
 template <class TransferFunction> void MonoScript::Transfer(TransferFunction& transfer)
 {
     // The text-asset strings are not part of a script.
     NamedObject::Transfer(transfer);
     transfer.SetVersion(4);
     transfer.Transfer(m_ExecutionOrder, "m_ExecutionOrder", 16);
+    transfer.Transfer(m_PropertiesHash, "m_PropertiesHash", 16);
     transfer.Transfer(m_ClassName, "m_ClassName", 16);
     transfer.Align();
     transfer.Transfer(m_Namespace, "m_Namespace", 16);
     transfer.Align();
     transfer.Transfer(m_AssemblyName, "m_AssemblyName", 16);
     transfer.Align();
+    if constexpr (IsTypeTreeReadTransfer<TransferFunction>())
+        if (transfer.IsVersionAtMost(1))
+        {
+            String identifier;
+            transfer.Transfer(identifier, "m_AssemblyIdentifier");
+            ConvertAssemblyIdentifier(identifier, m_AssemblyName, m_Namespace);
+        }
     transfer.Transfer(m_IsEditorScript, "m_IsEditorScript", 1);
     transfer.Align();
 }

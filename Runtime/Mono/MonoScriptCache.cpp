@@ -29,7 +29,7 @@ constexpr char kSourceFile[] = "Runtime/Mono/MonoScriptCache";
 // What a built-in slot accepts after its method was found by name.
 enum SlotRule
 {
-    kRuleNoCoroutine,   // no parameters, no enumerator result
+    kRuleNoCoroutine,    // no parameters, no enumerator result
     kRuleStartSkipsEnum, // no parameters, an enumerator leaves the slot empty
     kRuleCoroutineStart, // no parameters, an enumerator is allowed
     kRuleParameters,     // the slot's own parameter check
@@ -90,16 +90,16 @@ ScriptingClassPtr ParameterClass(ScriptingMethodHandle method, int index)
 
 // Exactly the expected classes (or System.Object, or a class the expected
 // one derives from); logs and answers false otherwise.
-bool CheckParameters(ScriptingMethodHandle method, const char* className, const std::vector<ScriptingClassPtr>& expected,
-                     Object* context)
+bool CheckParameters(ScriptingMethodHandle method, const char* className,
+                     const std::vector<ScriptingClassPtr>& expected, Object* context)
 {
     const char* methodName = ScriptingMethodGetName(method);
     const int count = ScriptingMethodGetParamCount(method);
     if (count != static_cast<int>(expected.size()))
     {
         String text = FormatString("Script error (%s): %s.\n", className, methodName);
-        text = FormatString("%sThe function must have exactly %i parameters.\n%s", text.CStr(), static_cast<int>(expected.size()),
-                      "The function will be ignored.");
+        text = FormatString("%sThe function must have exactly %i parameters.\n%s", text.CStr(),
+                            static_cast<int>(expected.size()), "The function will be ignored.");
         LogMessage(text.CStr(), 0, kSourceFile, 0, kLogModeErrorEntry, context);
         return false;
     }
@@ -140,9 +140,9 @@ bool CheckSlotParameters(int slot, ScriptingMethodHandle method, const char* cla
     case kSlotNetworkInstantiate:
         return CheckParameters(method, className, {common.NetworkMessageInfo}, context);
     case kSlotAudioFilterRead:
-        return CheckParameters(method, className,
-                               {corlib != nullptr ? corlib->SingleArray : nullptr, corlib != nullptr ? corlib->Int32 : nullptr},
-                               context);
+        return CheckParameters(
+            method, className,
+            {corlib != nullptr ? corlib->SingleArray : nullptr, corlib != nullptr ? corlib->Int32 : nullptr}, context);
     default:
         return true;
     }
@@ -192,7 +192,7 @@ bool CheckMessageMethod(const ScriptMessageID& message, ScriptingMethodHandle me
         return true;
     String middle("This message parameter has to be of type: ");
     middle.Append(message.GetScriptParameterTypeName() != nullptr ? message.GetScriptParameterTypeName()
-                                                                   : dataType->className);
+                                                                  : dataType->className);
     middle.Append("\n");
     LogMessageError(message, middle.CStr(), context);
     return false;
@@ -229,8 +229,8 @@ void BuildBuiltinSlots(MonoScriptCache& cache, const std::map<std::string, Scrip
     for (int slot = 0; slot < kBuiltinScriptSlotCount; ++slot)
     {
         const BuiltinSlot& entry = kBuiltinSlots[slot];
-        const ScriptCacheMessageSlot module = entry.rule == kRuleModule ? GetScriptCacheMessageSlot(slot)
-                                                                        : ScriptCacheMessageSlot();
+        const ScriptCacheMessageSlot module =
+            entry.rule == kRuleModule ? GetScriptCacheMessageSlot(slot) : ScriptCacheMessageSlot();
         const char* name = entry.rule == kRuleModule ? module.methodName : entry.name;
         if (name == nullptr)
             continue;
@@ -241,8 +241,7 @@ void BuildBuiltinSlots(MonoScriptCache& cache, const std::map<std::string, Scrip
         if (entry.rule == kRuleModule)
         {
             if (module.validate != nullptr)
-                StoreMethod(cache, slot,
-                            module.validate(method, cache.klass, ObjectCast<MonoScript>(context)));
+                StoreMethod(cache, slot, module.validate(method, cache.klass, ObjectCast<MonoScript>(context)));
             continue;
         }
         if (entry.rule == kRuleParameters)
@@ -284,9 +283,9 @@ void BuildMessageSlots(MonoScriptCache& cache, const std::map<std::string, Scrip
             continue;
         if (strcmp(message.GetName(), "OnLevelWasLoaded") == 0)
             LogMessage(FormatString("%s was found on %s\n%s", message.GetName(), className,
-                              "This message has been deprecated and will be removed in a later version of "
-                              "Sorvi.\nAdd a delegate to SceneManager.sceneLoaded instead to get notifications "
-                              "after scene loading has completed")
+                                    "This message has been deprecated and will be removed in a later version of "
+                                    "Sorvi.\nAdd a delegate to SceneManager.sceneLoaded instead to get notifications "
+                                    "after scene loading has completed")
                            .CStr(),
                        0, "", 0, kLogModeWarningEntry, context);
         if (CheckMessageMethod(message, found->second.method, context))

@@ -42,8 +42,8 @@ int InvokeCallback(Object* object, void* name)
     MonoBehaviour* behaviour = ObjectCast<MonoBehaviour>(object);
     if (behaviour == nullptr || behaviour->GetInstance() == nullptr)
         return 1;
-    const ScriptingMethod method = FindScriptingMethod(behaviour->GetClass(), static_cast<const char*>(name), 0,
-                                                       kScriptingMethodInstanceOnly);
+    const ScriptingMethod method =
+        FindScriptingMethod(behaviour->GetClass(), static_cast<const char*>(name), 0, kScriptingMethodInstanceOnly);
     if (!method.IsNull())
         behaviour->CallMethodInactive(method);
     return 1;
@@ -177,8 +177,8 @@ bool BroadcastScriptMessage(GameObject& gameObject, const char* methodName, Scri
     // The children as they are now: receivers may change the hierarchy.
     std::vector<int32_t> children;
     for (Transform* child : transform->GetChildren())
-        children.push_back(child != nullptr && child->GetGameObject() != nullptr ? child->GetGameObject()->GetInstanceID()
-                                                                                  : 0);
+        children.push_back(
+            child != nullptr && child->GetGameObject() != nullptr ? child->GetGameObject()->GetInstanceID() : 0);
     for (int32_t id : children)
     {
         if (id == 0)

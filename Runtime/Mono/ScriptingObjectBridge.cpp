@@ -103,9 +103,9 @@ const TypeDescriptor* GetNativeTypeForScriptingClass(ScriptingClassPtr klass)
         if (strcmp(name, "ScriptableObject") == 0 && strcmp(ScriptingClassGetNamespace(current), "SorviEngine") == 0)
             name = "MonoBehaviour";
         const TypeDescriptor* type = registry->FindByName(name);
-        const bool scriptLike = (common.MonoBehaviour != nullptr && ScriptingClassIsSubclassOf(current, common.MonoBehaviour)) ||
-                                (common.ScriptableObject != nullptr &&
-                                 ScriptingClassIsSubclassOf(current, common.ScriptableObject));
+        const bool scriptLike =
+            (common.MonoBehaviour != nullptr && ScriptingClassIsSubclassOf(current, common.MonoBehaviour)) ||
+            (common.ScriptableObject != nullptr && ScriptingClassIsSubclassOf(current, common.ScriptableObject));
         if (type != nullptr && type->IsDerivedFrom(TypeOf<MonoBehaviour>()) == scriptLike)
             return type;
     }
@@ -170,10 +170,10 @@ ScriptingObjectPtr CreateScriptableObjectByName(const char* className)
     MonoScript* script = FindMonoScriptByClassName(className);
     if (script == nullptr)
     {
-        LogMessage(FormatString("Instance of %s couldn't be created because there is no script with that name.",
-                                className)
-                       .CStr(),
-                   0, "", 0, kLogModeErrorEntry);
+        LogMessage(
+            FormatString("Instance of %s couldn't be created because there is no script with that name.", className)
+                .CStr(),
+            0, "", 0, kLogModeErrorEntry);
         return nullptr;
     }
     if (script->GetScriptKind() != kScriptKindScriptableObject)
@@ -245,8 +245,8 @@ bool PassesSceneTest(Object& object)
     Component* component = ObjectCast<Component>(&object);
     if (component == nullptr)
         return true;
-    if (MonoBehaviour* behaviour = ObjectCast<MonoBehaviour>(&object); behaviour != nullptr &&
-                                                                       behaviour->GetScriptKind() == kScriptKindScriptableObject)
+    if (MonoBehaviour* behaviour = ObjectCast<MonoBehaviour>(&object);
+        behaviour != nullptr && behaviour->GetScriptKind() == kScriptKindScriptableObject)
         return true;
     return component->GetGameObject() != nullptr && component->GetGameObject()->IsActiveInHierarchy();
 }
@@ -298,7 +298,8 @@ void UnloadAssetFromScripts(Object* object)
     MonoBehaviour* behaviour = ObjectCast<MonoBehaviour>(object);
     const bool scriptAsset = behaviour != nullptr && (behaviour->GetScriptKind() == kScriptKindScriptableObject ||
                                                       behaviour->GetScriptKind() == kScriptKindOther);
-    const TypeDescriptor* bundle = GetTypeRegistry() != nullptr ? GetTypeRegistry()->FindByName("AssetBundle") : nullptr;
+    const TypeDescriptor* bundle =
+        GetTypeRegistry() != nullptr ? GetTypeRegistry()->FindByName("AssetBundle") : nullptr;
     if (object->Is<GameObject>() || (bundle != nullptr && object->IsKindOf(bundle)) ||
         (object->Is<Component>() && !scriptAsset))
     {
@@ -331,7 +332,8 @@ void DestroyFromScripts(int32_t instanceID, float delay)
             behaviour->SetEnabled(false);
         else if (GameObject* gameObject = ObjectCast<GameObject>(object))
         {
-            auto disableBehaviours = [](GameObject& target) {
+            auto disableBehaviours = [](GameObject& target)
+            {
                 for (const ComponentPair& pair : target.GetComponentList())
                     if (Behaviour* each = ObjectCast<Behaviour>(pair.component))
                         each->SetEnabled(false);

@@ -38,7 +38,8 @@ std::vector<std::string>& RecordedCalls()
 BehaviourTestWorld::BehaviourTestWorld()
 {
     EXPECT_NE(GetMonoTestRuntime().manager, nullptr);
-    static const bool s_Bound = [] {
+    static const bool s_Bound = []
+    {
         ScriptingAddInternalCall("GameCode.Calls::Record", reinterpret_cast<const void*>(&RecordCall));
         RegisterMonoBehaviourBindings();
         return true;

@@ -70,7 +70,8 @@ TEST(ObjectBridgeTest, ScriptableObjectsByNameAndByConstruction)
     RecordedCalls().clear();
     CallStatic("MakeMissing");
     EXPECT_EQ(RecordedCalls(), (Calls{"null"}));
-    EXPECT_EQ(log.Messages().back(), "Instance of Nothing couldn't be created because there is no script with that name.");
+    EXPECT_EQ(log.Messages().back(),
+              "Instance of Nothing couldn't be created because there is no script with that name.");
 }
 
 TEST(ObjectBridgeTest, SceneObjectSearchLeavesOutInactiveObjects)
