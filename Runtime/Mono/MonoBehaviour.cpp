@@ -352,31 +352,28 @@ void MonoBehaviour::CallStart()
         InvokeMethodOrCoroutineChecked(m_ScriptCache->GetMethod(kSlotCoroutineStart), nullptr);
 }
 
-void MonoBehaviour::Update()
+void MonoBehaviour::CallUpdateMethod(int slot)
 {
     if (EditModeBlocked() || GetInstance() == nullptr)
         return;
     CallStart();
     if (IsInstanceAlive())
-        CallMethod(kSlotUpdate);
+        CallMethod(slot);
+}
+
+void MonoBehaviour::Update()
+{
+    CallUpdateMethod(kSlotUpdate);
 }
 
 void MonoBehaviour::LateUpdate()
 {
-    if (EditModeBlocked() || GetInstance() == nullptr)
-        return;
-    CallStart();
-    if (IsInstanceAlive())
-        CallMethod(kSlotLateUpdate);
+    CallUpdateMethod(kSlotLateUpdate);
 }
 
 void MonoBehaviour::FixedUpdate()
 {
-    if (EditModeBlocked() || GetInstance() == nullptr)
-        return;
-    CallStart();
-    if (IsInstanceAlive())
-        CallMethod(kSlotFixedUpdate);
+    CallUpdateMethod(kSlotFixedUpdate);
 }
 
 // ---- Lifecycle -----------------------------------------------------------------------

@@ -113,6 +113,8 @@ private:
     void RebuildInstance(ScriptingClassPtr klass, ScriptingObjectPtr instance, MonoScript* script);
     void ReleaseInstance();
     void ReportMissingScript();
+    // Start first (once), then the update slot while the instance lives.
+    void CallUpdateMethod(int slot);
     bool EditModeBlocked() const;
     template <class Matches> void StopMatchingCoroutines(Matches matches, bool all);
 
