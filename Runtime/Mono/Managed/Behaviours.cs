@@ -33,6 +33,8 @@ namespace SorviEngine
         public T GetComponent<T>() where T : class { return GetComponent(typeof(T)) as T; }
     }
 
+    public class Transform : Component {}
+
     public partial class Component
     {
         public extern GameObject gameObject

@@ -66,9 +66,17 @@ TEST_F(MonoBehaviourTest, ActiveEnabledBehaviourGetsAwakeOnEnableThenStartOnceBe
     RecordedCalls().clear();
     behaviour->GetGameObject()->SendMessage(kOnApplicationQuit);
     EXPECT_EQ(RecordedCalls(), (Calls{"OnApplicationQuit"}));
+    // A message without the enabled-only option reaches a disabled behaviour.
+    behaviour->SetEnabled(false);
+    RecordedCalls().clear();
+    behaviour->GetGameObject()->SendMessage(kOnApplicationQuit);
+    EXPECT_EQ(RecordedCalls(), (Calls{"OnApplicationQuit"}));
+    behaviour->SetEnabled(true);
 
     RecordedCalls().clear();
     DestroyObjectHierarchy(*behaviour->GetGameObject());
+    EXPECT_EQ(RecordedCalls(), (Calls{"OnDisable", "OnDestroy"}));
+    world.Frame();
     EXPECT_EQ(RecordedCalls(), (Calls{"OnDisable", "OnDestroy"}));
 }
 

@@ -183,3 +183,20 @@ namespace GameCode
         public void DestroyOwnObject() { SorviEngine.Object.Destroy(gameObject); Calls.Record("enabled " + enabled); }
     }
 }
+
+namespace GameCode
+{
+    public interface IMarker {}
+    public class Marked : MonoBehaviour, IMarker {}
+    public class MarkedMore : Marked {}
+
+    public static class Lists
+    {
+        public static System.Collections.Generic.List<Component> Make(int capacity)
+        {
+            var list = new System.Collections.Generic.List<Component>(capacity);
+            return list;
+        }
+        public static int Capacity(System.Collections.Generic.List<Component> list) { return list.Capacity; }
+    }
+}
