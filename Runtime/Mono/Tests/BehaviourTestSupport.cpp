@@ -7,6 +7,7 @@
 #include "Runtime/Mono/ManagedCall.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingAPI.h"
+#include "Runtime/Mono/ScriptingClassLookup.h"
 #include "Runtime/Mono/Tests/MonoTestSupport.h"
 #include "Runtime/Objects/BatchDelete.h"
 #include "Runtime/Objects/GameObject.h"
@@ -54,13 +55,18 @@ BehaviourTestWorld::BehaviourTestWorld()
 
 BehaviourTestWorld::~BehaviourTestWorld()
 {
-    for (GameObject* gameObject : m_GameObjects)
-        if (Object::FindByInstanceID(gameObject->GetInstanceID()) == gameObject)
+    // By id: a test may have destroyed some of them.
+    for (int32_t id : m_GameObjects)
+        if (GameObject* gameObject = ObjectCast<GameObject>(Object::FindByInstanceID(id)))
             DestroyObjectHierarchy(*gameObject);
-    for (MonoScript* script : m_Scripts)
-        DestroyObjectInstance(script);
+    for (int32_t id : m_Scripts)
+        if (Object* script = Object::FindByInstanceID(id))
+            DestroyObjectInstance(script);
     GetDelayedCallManager()->ClearAll();
     SetDelayedCallClockReader(m_PreviousReader);
+    // Coroutine records held by managed Coroutine objects go with them.
+    ManagedCall collect(FindScriptingMethodByName(GetScriptingType("Game.dll", "GameCode", "Collector"), "Run", 0));
+    collect.Invoke(nullptr);
 }
 
 MonoScript* BehaviourTestWorld::Script(const char* className)
@@ -70,7 +76,7 @@ MonoScript* BehaviourTestWorld::Script(const char* className)
     script->SetScriptClassName(className, "GameCode");
     script->SetAssemblyName("Game.dll");
     script->OnCreatedOrLoaded(kAwakeModeDefault);
-    m_Scripts.push_back(script);
+    m_Scripts.push_back(script->GetInstanceID());
     return script;
 }
 
@@ -78,7 +84,7 @@ MonoBehaviour* BehaviourTestWorld::Add(const char* className, bool enabled, bool
 {
     MonoScript* script = Script(className);
     GameObject* gameObject = CreateGameObjectWithTransform(className);
-    m_GameObjects.push_back(gameObject);
+    m_GameObjects.push_back(gameObject->GetInstanceID());
     gameObject->SetActive(false);
     auto* behaviour = static_cast<MonoBehaviour*>(AddComponentUnchecked(*gameObject, TypeOf<MonoBehaviour>()));
     behaviour->SetEnabled(enabled);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,6 @@ public:
 
 private:
     DelayedCallClockReader m_PreviousReader = nullptr;
-    std::vector<GameObject*> m_GameObjects;
-    std::vector<MonoScript*> m_Scripts;
+    std::vector<int32_t> m_GameObjects;
+    std::vector<int32_t> m_Scripts;
 };

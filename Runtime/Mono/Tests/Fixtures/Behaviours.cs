@@ -200,3 +200,12 @@ namespace GameCode
         public static int Capacity(System.Collections.Generic.List<Component> list) { return list.Capacity; }
     }
 }
+
+namespace GameCode
+{
+    public static class Collector
+    {
+        // Finalises what is garbage now (managed Coroutine objects among it).
+        public static void Run() { GC.Collect(); GC.WaitForPendingFinalizers(); }
+    }
+}
