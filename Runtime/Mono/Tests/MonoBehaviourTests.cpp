@@ -11,6 +11,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Mono/ScriptMessagesByName.h"
 #include "Runtime/Mono/Tests/BehaviourTestSupport.h"
 #include "Runtime/Objects/BatchDelete.h"
 #include "Runtime/Objects/GameObject.h"
@@ -223,5 +224,23 @@ TEST_F(MonoBehaviourTest, EnabledCurveValuesAroundTheThreshold)
     EXPECT_FALSE(binding.Bind("m_Speed", false));
     // Without the animation module nothing is registered.
     EXPECT_EQ(GetBehaviourEnabledBinding(), nullptr);
+}
+} // namespace
+
+namespace
+{
+TEST_F(MonoBehaviourTest, MethodCacheTellsNamesWithEqualHashesApart)
+{
+    MonoBehaviour* behaviour = world.Add("SameHash");
+    ScriptingClassPtr klass = behaviour->GetClass();
+    const ScriptingMethod first = FindMethodCached(klass, "M80580");
+    const ScriptingMethod second = FindMethodCached(klass, "M278083");
+    ASSERT_FALSE(first.IsNull());
+    ASSERT_FALSE(second.IsNull());
+    EXPECT_NE(first.method, second.method);
+    EXPECT_EQ(FindMethodCached(klass, "M80580").method, first.method);
+    EXPECT_TRUE(FindMethodCached(klass, "Missing").IsNull());
+    EXPECT_TRUE(SendScriptMessage(*behaviour->GetGameObject(), "M278083", nullptr));
+    EXPECT_EQ(RecordedCalls(), (Calls{"M278083"}));
 }
 } // namespace

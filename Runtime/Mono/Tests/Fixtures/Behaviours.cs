@@ -209,3 +209,13 @@ namespace GameCode
         public static void Run() { GC.Collect(); GC.WaitForPendingFinalizers(); }
     }
 }
+
+namespace GameCode
+{
+    // Two method names whose 32-bit hashes of the method cache are equal.
+    public class SameHash : MonoBehaviour
+    {
+        void M80580() { Calls.Record("M80580"); }
+        void M278083() { Calls.Record("M278083"); }
+    }
+}
