@@ -9,6 +9,7 @@
 #include "Runtime/Mono/BehaviourEnabledBinding.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/Coroutine.h"
+#include "Runtime/Mono/ManagedAttributeManager.h"
 #include "Runtime/Mono/ManagedCall.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -115,6 +116,25 @@ String MonoBehaviour::GetScriptFullClassName() const
         name.Append(".");
     name.Append(ScriptingClassGetName(klass));
     return name;
+}
+
+ScriptingArrayPtr MonoBehaviour::GetRequiredComponents(ScriptingClassPtr klass)
+{
+    const ManagedAttributeManager* attributes = GetManagedAttributeManager();
+    return attributes != nullptr ? attributes->GetRequiredComponents(klass) : nullptr;
+}
+
+ScriptingObjectPtr InstanceIDToScriptingObjectForTransfer(int32_t instanceID, uint32_t transferFlags)
+{
+    constexpr uint32_t kThreadedRead = 0x800000;
+    if ((transferFlags & kThreadedRead) == 0)
+        return PPtrToScriptingWrapper(instanceID);
+    Object* object = nullptr;
+    {
+        AutoObjectLock lock;
+        object = FindObjectDuringLoad(instanceID, true);
+    }
+    return GetScriptingWrapper(object);
 }
 
 // ---- Script assignment -----------------------------------------------------------
@@ -626,10 +646,21 @@ void CleanupMonoBehaviourClass()
 template <class TransferFunction> void MonoBehaviour::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
+    const int32_t previousScript = m_Script.GetInstanceID();
     transfer.Transfer(m_Script, "m_Script");
     transfer.Transfer(m_Name, "m_Name", 1);
     transfer.Align();
-    if constexpr (TransferFunction::IsReading())
+    if constexpr (TransferFunction::IsRemapPPtrTransfer())
+    {
+        // A remap that writes back gives the behaviour its new script.
+        if (transfer.IsReadingPPtr() && m_Script.GetInstanceID() != previousScript)
+        {
+            const PPtr<MonoScript> remapped = m_Script;
+            m_Script = PPtr<MonoScript>();
+            SetScript(remapped.Resolve());
+        }
+    }
+    else if constexpr (TransferFunction::IsReading())
     {
         // On the loading thread the script is looked up without loading.
         constexpr uint32_t kThreadedRead = 0x800000;

@@ -77,6 +77,9 @@ class MonoBehaviour : public Behaviour
 
     String GetScriptClassName() const;
     String GetScriptFullClassName() const;
+    // The System.Type objects of the components the script class requires.
+    ScriptingArrayPtr GetRequiredComponents() const { return GetRequiredComponents(GetClass()); }
+    static ScriptingArrayPtr GetRequiredComponents(ScriptingClassPtr klass);
 
     // Calls of the script.
     void CallMethod(int slot);
@@ -131,6 +134,11 @@ private:
     bool m_UseGUILayout = true;
     bool m_IsDestroying = false;
 };
+
+// The wrapper of the object of an id for a managed field transfer: with the
+// loading-thread flag (0x800000) nothing is loaded and the object is looked up
+// among the objects in memory or being loaded.
+ScriptingObjectPtr InstanceIDToScriptingObjectForTransfer(int32_t instanceID, uint32_t transferFlags);
 
 // Whether scripts run as in play mode; always so in the player.
 inline bool IsWorldPlaying()

@@ -11,6 +11,8 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Mono/ScriptingClassLookup.h"
+#include "Runtime/Objects/ModuleRegistration.h"
 #include "Runtime/Mono/ScriptMessagesByName.h"
 #include "Runtime/Mono/Tests/BehaviourTestSupport.h"
 #include "Runtime/Objects/BatchDelete.h"
@@ -242,5 +244,19 @@ TEST_F(MonoBehaviourTest, MethodCacheTellsNamesWithEqualHashesApart)
     EXPECT_TRUE(FindMethodCached(klass, "Missing").IsNull());
     EXPECT_TRUE(SendScriptMessage(*behaviour->GetGameObject(), "M278083", nullptr));
     EXPECT_EQ(RecordedCalls(), (Calls{"M278083"}));
+}
+} // namespace
+
+namespace
+{
+TEST_F(MonoBehaviourTest, RequiredComponentsComeFromTheAttributes)
+{
+    MonoBehaviour* behaviour = world.Add("NeedsSingle");
+    ScriptingArrayPtr required = behaviour->GetRequiredComponents();
+    ASSERT_NE(required, nullptr);
+    ASSERT_EQ(ScriptingArrayLength(required), 1u);
+    EXPECT_EQ(ScriptingClassFromSystemType(ScriptingArrayGetRef(required, 0)),
+              GetScriptingType("Game.dll", "GameCode", "Single"));
+    EXPECT_EQ(MonoBehaviour::GetRequiredComponents(world.Script("Lifecycle")->GetClass()), nullptr);
 }
 } // namespace
