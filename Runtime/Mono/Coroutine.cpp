@@ -2,8 +2,11 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Threads/CriticalSection.h"
+#include "Runtime/Foundation/Threads/CurrentThread.h"
 #include "Runtime/Foundation/Scripting/ScriptingBackend.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/ManagedCall.h"
@@ -251,6 +254,7 @@ bool Coroutine::Release()
 
 int ContinueCoroutine(Object* object, void* userData)
 {
+    ReleaseFinalizedCoroutines();
     Coroutine* coroutine = static_cast<Coroutine*>(userData);
     if (object != nullptr && object == coroutine->behaviour)
         return coroutine->Run() ? 1 : 0;
@@ -263,9 +267,16 @@ void ReleaseCoroutineCleanup(void* coroutine)
     static_cast<Coroutine*>(coroutine)->Release();
 }
 
-void ReleaseCoroutineFromWrapper(Coroutine* coroutine)
+namespace
 {
-    if (coroutine == nullptr || coroutine->heldByWrapper == 0)
+// Records whose managed Coroutine object the finaliser thread released; the
+// main thread frees them at its next coroutine work.
+CriticalSection s_FinalizedLock;
+std::vector<Coroutine*> s_Finalized;
+
+void ReleaseFinalizedCoroutine(Coroutine* coroutine)
+{
+    if (coroutine->heldByWrapper == 0)
         return;
     if (coroutine->refCount > 0)
     {
@@ -278,6 +289,31 @@ void ReleaseCoroutineFromWrapper(Coroutine* coroutine)
         coroutine->Unlink();
     }
     delete coroutine;
+}
+} // namespace
+
+void ReleaseCoroutineFromWrapper(Coroutine* coroutine)
+{
+    if (coroutine == nullptr)
+        return;
+    if (!CurrentThread::IsMainThread())
+    {
+        CriticalSection::AutoLock lock(s_FinalizedLock);
+        s_Finalized.push_back(coroutine);
+        return;
+    }
+    ReleaseFinalizedCoroutine(coroutine);
+}
+
+void ReleaseFinalizedCoroutines()
+{
+    std::vector<Coroutine*> released;
+    {
+        CriticalSection::AutoLock lock(s_FinalizedLock);
+        released.swap(s_Finalized);
+    }
+    for (Coroutine* coroutine : released)
+        ReleaseFinalizedCoroutine(coroutine);
 }
 
 bool CoroutineStartedByMethodNamed(void* coroutine, void* name)

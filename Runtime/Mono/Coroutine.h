@@ -48,8 +48,11 @@ private:
 // The continuation callback of every scheduled step.
 int ContinueCoroutine(Object* object, void* coroutine);
 void ReleaseCoroutineCleanup(void* coroutine);
-// The managed Coroutine object was finalised.
+// The managed Coroutine object was finalised. From another thread (the
+// finaliser's) the record is queued for the main thread.
 void ReleaseCoroutineFromWrapper(Coroutine* coroutine);
+// Main thread: frees the records queued by finalisers.
+void ReleaseFinalizedCoroutines();
 
 // Predicates over a pending continuation's user data.
 bool CoroutineStartedByMethodNamed(void* coroutine, void* name);

@@ -189,6 +189,7 @@ Coroutine* MonoBehaviour::CreateCoroutine(ScriptingObjectPtr enumerator, const S
 {
     if (started != nullptr)
         *started = false;
+    ReleaseFinalizedCoroutines();
     const ScriptingClassCache* corlib = GetScriptingClassCache();
     ScriptingMethod moveNext, current;
     if (enumerator != nullptr && corlib != nullptr)

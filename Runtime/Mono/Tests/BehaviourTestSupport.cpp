@@ -4,6 +4,7 @@
 
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoBehaviourBindings.h"
+#include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/ManagedCall.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingAPI.h"
@@ -67,6 +68,7 @@ BehaviourTestWorld::~BehaviourTestWorld()
     // Coroutine records held by managed Coroutine objects go with them.
     ManagedCall collect(FindScriptingMethodByName(GetScriptingType("Game.dll", "GameCode", "Collector"), "Run", 0));
     collect.Invoke(nullptr);
+    ReleaseFinalizedCoroutines();
 }
 
 MonoScript* BehaviourTestWorld::Script(const char* className)
