@@ -218,3 +218,27 @@ TEST_F(CoroutineTest, SendMessage)
     EXPECT_TRUE(RecordedCalls().empty());
 }
 } // namespace
+
+namespace
+{
+TEST(CoroutineWaitTest, StoppedAwaitedCoroutineReleasesItsWaiter)
+{
+    BehaviourTestWorld world;
+    MonoBehaviour* behaviour = world.Add("Awaiting");
+    CallScript(behaviour, "WaitForStopped");
+    world.Frame();
+    world.Frame();
+    EXPECT_EQ(RecordedCalls(), (Calls{"stopped.1"}));
+    EXPECT_EQ(behaviour->GetCoroutineList(), nullptr);
+}
+
+TEST(CoroutineWaitTest, YieldingAFinishedCoroutineContinuesAtOnce)
+{
+    BehaviourTestWorld world;
+    MonoBehaviour* behaviour = world.Add("Awaiting");
+    CallScript(behaviour, "StartFinished");
+    world.Frame();
+    CallScript(behaviour, "WaitForFinished");
+    EXPECT_EQ(RecordedCalls(), (Calls{"finished.1", "finished.2"}));
+}
+} // namespace

@@ -219,3 +219,23 @@ namespace GameCode
         void M278083() { Calls.Record("M278083"); }
     }
 }
+
+namespace GameCode
+{
+    public class Awaiting : MonoBehaviour
+    {
+        Coroutine target;
+        IEnumerator Endless() { while (true) yield return null; }
+        IEnumerator Short() { yield break; }
+        IEnumerator Finished() { yield return null; }
+        IEnumerator WaitFor(string tag) { Calls.Record(tag + ".1"); yield return target; Calls.Record(tag + ".2"); }
+        public void WaitForStopped()
+        {
+            target = StartCoroutine(Endless());
+            StartCoroutine(WaitFor("stopped"));
+            StopCoroutine(target);
+        }
+        public void StartFinished() { target = StartCoroutine(Finished()); }
+        public void WaitForFinished() { StartCoroutine(WaitFor("finished")); }
+    }
+}
