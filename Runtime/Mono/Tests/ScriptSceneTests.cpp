@@ -19,7 +19,9 @@
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
 #include "Runtime/Shell/BuildSettings.h"
 #include "Runtime/Shell/ShellLoadingServices.h"
+#include "Tools/SerializedFile/ByteWriter.h"
 #include "Tools/SerializedFile/SerializedFileWriter.h"
+#include "Tools/SerializedFile/TypeTreeBuilder.h"
 
 namespace
 {
@@ -120,6 +122,51 @@ TEST(ScriptSceneTest, LoadedBehaviourBindsItsWrapperAndRunsUpdate)
     GlobalManagerSlots::SetManager(kBuildSettingsSlot, previousSettings);
     DestroyObjectInstance(settings);
     DestroyObjectInstance(loadedScript);
+    GetFileSystem().ReleaseMemoryHandler();
+}
+} // namespace
+
+namespace
+{
+// Scripts of version 1 named their assembly by an identifier.
+TEST(ScriptSceneTest, OldScriptsConvertTheirAssemblyIdentifier)
+{
+    BehaviourTestWorld world;
+    GetFileSystem().AcquireMemoryHandler();
+    TypeTreeBuilder tree("MonoScript");
+    tree.Version(1).String("m_Name").String("m_ClassName").String("m_Namespace").String("m_AssemblyIdentifier");
+    SerializedFileWriter writer;
+    const int32_t type = writer.AddType(MonoScript::kPersistentTypeID, &tree.Finish());
+    struct Case
+    {
+        const char* identifier;
+        const char* assembly;
+        const char* nameSpace;
+    };
+    const Case cases[] = {
+        {"Sorvi Engine Special", "SorviEngine.dll", "SorviEngine"},
+        {"Sorvi Editor Special", "SorviEditor.dll", "SorviEditor"},
+        {"Game", "Assembly - Game.dll", "Kept"},
+    };
+    for (size_t i = 0; i < 3; ++i)
+    {
+        ByteWriter data;
+        data.WriteAlignedString(("Old" + std::to_string(i)).c_str());
+        data.WriteAlignedString("Thing");
+        data.WriteAlignedString("Kept");
+        data.WriteAlignedString(cases[i].identifier);
+        writer.AddObject(static_cast<int64_t>(i + 1), type, data.TakeBytes());
+    }
+    ASSERT_TRUE(writer.WriteToFile("mem:/scripts/old.assets"));
+    ASSERT_EQ(GetSerializedFileRegistry().LoadFileCompletely(String("mem:/scripts/old.assets")), 0);
+    for (size_t i = 0; i < 3; ++i)
+    {
+        MonoScript* script = FindLoaded<MonoScript>(("Old" + std::to_string(i)).c_str());
+        ASSERT_NE(script, nullptr);
+        EXPECT_STREQ(script->GetAssemblyName().CStr(), cases[i].assembly);
+        EXPECT_STREQ(script->GetNameSpace().CStr(), cases[i].nameSpace);
+        DestroyObjectInstance(script);
+    }
     GetFileSystem().ReleaseMemoryHandler();
 }
 } // namespace
