@@ -19,6 +19,7 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptCacheHooks.h"
 #include "Runtime/Mono/ScriptingClassLookup.h"
+#include "Runtime/Objects/Component.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/ModuleRegistration.h"
 
@@ -483,6 +484,8 @@ int32_t GetComponentExecutionOrder(const Object* component)
 {
     if (const MonoBehaviour* behaviour = ObjectCast<MonoBehaviour>(component))
         return behaviour->GetExecutionOrder();
+    if (component != nullptr && component->Is<Component>())
+        return GetTypeExecutionOrder(component->GetType());
     return 0;
 }
 
