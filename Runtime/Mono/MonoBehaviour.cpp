@@ -6,6 +6,7 @@
 #include "Runtime/Foundation/Scripting/ScriptingBackend.h"
 #include "Runtime/Foundation/Serialize/TransferFunctions.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
+#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/Mono/BehaviourEnabledBinding.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/Coroutine.h"
@@ -448,7 +449,9 @@ void MonoBehaviour::AddToManager()
     if (cache.HasMethod(kSlotLateUpdate))
         if (BehaviourManager* list = GetLateBehaviourManager())
             list->AddBehaviour(m_LateUpdateNode, cache.executionOrder);
-    if (cache.HasMethod(kSlotGUI))
+    // The GUI module's list is joined by the module itself; without it the
+    // method is never called.
+    if (cache.HasMethod(kSlotGUI) && GetIMGUIInterface() == nullptr)
         PrintfConsole("OnGUI function detected on MonoBehaviour, but not called, because IMGUI module is stripped.\n");
     if (!m_DidAwake)
     {

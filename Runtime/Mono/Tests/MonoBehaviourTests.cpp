@@ -15,6 +15,7 @@
 #include "Runtime/Objects/ModuleRegistration.h"
 #include "Runtime/Mono/ScriptMessagesByName.h"
 #include "Runtime/Mono/Tests/BehaviourTestSupport.h"
+#include "Runtime/Mono/Tests/MonoTestSupport.h"
 #include "Runtime/Objects/BatchDelete.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageIdentifier.h"
@@ -258,5 +259,22 @@ TEST_F(MonoBehaviourTest, RequiredComponentsComeFromTheAttributes)
     EXPECT_EQ(ScriptingClassFromSystemType(ScriptingArrayGetRef(required, 0)),
               GetScriptingType("Game.dll", "GameCode", "Single"));
     EXPECT_EQ(MonoBehaviour::GetRequiredComponents(world.Script("Lifecycle")->GetClass()), nullptr);
+}
+} // namespace
+
+namespace
+{
+TEST_F(MonoBehaviourTest, OnGUIWithoutTheGUIModuleIsReportedAtEachJoin)
+{
+    testing::internal::CaptureStdout();
+    MonoBehaviour* behaviour = world.Add("HasGUI");
+    behaviour->SetEnabled(false);
+    behaviour->SetEnabled(true);
+    world.Frame();
+    const std::string printed = testing::internal::GetCapturedStdout();
+    const std::string line =
+        "OnGUI function detected on MonoBehaviour, but not called, because IMGUI module is stripped.";
+    EXPECT_EQ(CountLines(printed, line), 2) << printed;
+    EXPECT_TRUE(RecordedCalls().empty());
 }
 } // namespace

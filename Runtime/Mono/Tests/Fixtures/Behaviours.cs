@@ -239,3 +239,11 @@ namespace GameCode
         public void WaitForFinished() { StartCoroutine(WaitFor("finished")); }
     }
 }
+
+namespace GameCode
+{
+    public class HasGUI : MonoBehaviour
+    {
+        void OnGUI() { Calls.Record("OnGUI"); }
+    }
+}
