@@ -278,3 +278,14 @@ TEST_F(MonoBehaviourTest, OnGUIWithoutTheGUIModuleIsReportedAtEachJoin)
     EXPECT_TRUE(RecordedCalls().empty());
 }
 } // namespace
+
+namespace
+{
+TEST_F(MonoBehaviourTest, ScriptableObjectScriptCannotRunOnAGameObject)
+{
+    MonoBehaviour* behaviour = world.Add("Settings");
+    EXPECT_EQ(behaviour->GetScript(), nullptr);
+    EXPECT_EQ(behaviour->GetInstance(), nullptr);
+    EXPECT_TRUE(RecordedCalls().empty());
+}
+} // namespace
