@@ -30,6 +30,13 @@ int DelayedCallStart(Object* object, void*)
     return 1;
 }
 
+// Whether the object of the id is still registered: a script call may have
+// destroyed it, and freed the behaviour that made the call.
+bool Survived(int32_t instanceID)
+{
+    return Object::FindByInstanceID(instanceID) != nullptr;
+}
+
 bool IsActiveGameObject(GameObject* gameObject)
 {
     return gameObject != nullptr && gameObject->IsActiveInHierarchy();
@@ -353,10 +360,13 @@ bool MonoBehaviour::CallMethodInactive(int slot)
 
 void MonoBehaviour::CallAwake()
 {
+    const int32_t id = GetInstanceID();
     m_DidAwake = true;
     CallMethodInactive(kSlotInternalAwake);
+    if (!Survived(id))
+        return;
     const bool awakeOk = CallMethodInactive(kSlotAwake);
-    if (!awakeOk && IsInstanceAlive())
+    if (Survived(id) && !awakeOk && IsInstanceAlive())
         SetEnabled(false);
 }
 
@@ -367,8 +377,11 @@ void MonoBehaviour::CallStart()
     m_DidStart = true;
     if (m_ScriptCache == nullptr || !m_HasMethods)
         return;
+    const int32_t id = GetInstanceID();
     if (m_ScriptCache->HasMethod(kSlotCoroutineMain))
         InvokeMethodOrCoroutineChecked(m_ScriptCache->GetMethod(kSlotCoroutineMain), nullptr);
+    if (!Survived(id) || m_ScriptCache == nullptr)
+        return;
     if (m_ScriptCache->HasMethod(kSlotCoroutineStart) && IsInstanceAlive())
         InvokeMethodOrCoroutineChecked(m_ScriptCache->GetMethod(kSlotCoroutineStart), nullptr);
 }
@@ -377,8 +390,9 @@ void MonoBehaviour::CallUpdateMethod(int slot)
 {
     if (EditModeBlocked() || GetInstance() == nullptr)
         return;
+    const int32_t id = GetInstanceID();
     CallStart();
-    if (IsInstanceAlive())
+    if (Survived(id) && IsInstanceAlive())
         CallMethod(slot);
 }
 
@@ -423,9 +437,14 @@ void MonoBehaviour::OnCreatedOrLoaded(AwakeMode awakeMode)
         EditModeBlocked() && (m_ScriptCache->editModeFlags[1] || !IsPersistent()) && !m_DidAwake && GetEnabled();
     if (a || b || e)
     {
+        const int32_t id = GetInstanceID();
         CallAwake();
+        if (!Survived(id))
+            return;
         if ((b || e) && IsInstanceAlive())
             CallMethodInactive(kSlotOnEnable);
+        if (!Survived(id))
+            return;
     }
     Behaviour::OnCreatedOrLoaded(awakeMode);
 }
@@ -453,16 +472,17 @@ void MonoBehaviour::AddToManager()
     // method is never called.
     if (cache.HasMethod(kSlotGUI) && GetIMGUIInterface() == nullptr)
         PrintfConsole("OnGUI function detected on MonoBehaviour, but not called, because IMGUI module is stripped.\n");
+    const int32_t id = GetInstanceID();
     if (!m_DidAwake)
     {
         CallAwake();
-        if (!IsInstanceAlive() || !GetEnabled())
+        if (!Survived(id) || !IsInstanceAlive() || !GetEnabled())
             return;
     }
-    if (cache.HasMethod(kSlotOnEnable))
+    if (m_ScriptCache != nullptr && m_ScriptCache->HasMethod(kSlotOnEnable))
     {
         CallMethod(kSlotOnEnable);
-        if (!IsInstanceAlive() || !GetEnabled())
+        if (!Survived(id) || !IsInstanceAlive() || !GetEnabled())
             return;
     }
 }
@@ -474,8 +494,12 @@ void MonoBehaviour::RemoveFromManager()
     m_LateUpdateNode.Unlink();
     if (EditModeBlocked() || GetInstance() == nullptr)
         return;
+    const int32_t id = GetInstanceID();
     if (m_DidAwake && IsInstanceAlive())
         CallMethodInactive(kSlotOnDisable);
+    // Leaving the lists while the object is being destroyed has no id any more.
+    if (id != 0 && !Survived(id))
+        return;
     if (m_DidAwake && IsInstanceAlive())
         CallMethodInactive(kSlotOnDisableInternal);
     if (IsInstanceAlive() && m_ScriptCache != nullptr &&

@@ -289,3 +289,14 @@ TEST_F(MonoBehaviourTest, ScriptableObjectScriptCannotRunOnAGameObject)
     EXPECT_TRUE(RecordedCalls().empty());
 }
 } // namespace
+
+namespace
+{
+TEST_F(MonoBehaviourTest, DestroyingItsGameObjectInAwakeStopsTheRest)
+{
+    LogCapture log;
+    world.Add("SelfDestroying");
+    world.Frame();
+    EXPECT_EQ(RecordedCalls(), (Calls{"Awake", "OnDestroy"}));
+}
+} // namespace

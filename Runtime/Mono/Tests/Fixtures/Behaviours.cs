@@ -247,3 +247,14 @@ namespace GameCode
         void OnGUI() { Calls.Record("OnGUI"); }
     }
 }
+
+namespace GameCode
+{
+    public class SelfDestroying : MonoBehaviour
+    {
+        void Awake() { Calls.Record("Awake"); SorviEngine.Object.DestroyImmediate(gameObject); }
+        void OnEnable() { Calls.Record("OnEnable"); }
+        void Start() { Calls.Record("Start"); }
+        void OnDestroy() { Calls.Record("OnDestroy"); SorviEngine.Object.DestroyImmediate(gameObject); }
+    }
+}
