@@ -1,12 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_map>
 
 #include "Runtime/Foundation/Containers/DynamicArray.h"
 #include "Runtime/Foundation/Jobs/CommandRingBuffer.h"
 #include "Runtime/Foundation/Threads/CriticalSection.h"
 #include "Runtime/Foundation/Threads/Semaphore.h"
 #include "Runtime/Foundation/Threads/Thread.h"
+#include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
@@ -108,4 +110,6 @@ private:
     bool m_OwnsDevice = true;
     bool m_Quit = false;
     LockFreeQueue* m_ProgramRequests;
+    // The real chunks behind the client's released dynamic-geometry chunks.
+    std::unordered_map<int32_t, DynamicGeometryChunkHandle> m_DynamicChunks;
 };

@@ -391,6 +391,51 @@ GFX_WORKER_COMMAND(DrawBuffersIndirect)
     ring.ReleaseReads();
 }
 
+// Dynamic geometry: the client's chunk is copied into a real chunk.
+
+GFX_WORKER_COMMAND(DynamicGeometryReleaseChunk)
+{
+    const int32_t stride = ReadValue<int32_t>(ring);
+    const int32_t vertices = ReadValue<int32_t>(ring);
+    const int32_t indices = ReadValue<int32_t>(ring);
+    const int32_t primitive = ReadValue<int32_t>(ring);
+    const DynamicGeometryChunkHandle handle = ReadValue<DynamicGeometryChunkHandle>(ring);
+    DynamicGeometryBuffer* real = m_Real->IsValidState() ? m_Real->GetDynamicGeometryBuffer() : nullptr;
+    DynamicGeometryChunkHandle chunk;
+    const bool ok = real != nullptr && real->GetChunk(stride, vertices, indices, primitive, &chunk);
+    // Data for a chunk that could not be had is read and dropped, so the stream stays in step.
+    const size_t vertexBytes = static_cast<size_t>(stride > 0 ? stride : 0) * static_cast<size_t>(vertices);
+    ring.ReadStreamingData(ok ? chunk.vertexData : nullptr, vertexBytes, 4, kGfxStreamPieceSize);
+    if (indices > 0)
+        ring.ReadStreamingData(ok ? chunk.indexData : nullptr, 2 * static_cast<size_t>(indices), 4,
+                               kGfxStreamPieceSize);
+    if (ok)
+    {
+        real->ReleaseChunk(chunk, vertices, indices);
+        if (m_DynamicChunks.size() > 4096)
+            m_DynamicChunks.clear();
+        m_DynamicChunks[handle.sequence] = chunk;
+    }
+    ring.ReleaseReads();
+}
+
+GFX_WORKER_COMMAND(DynamicGeometryDrawChunk)
+{
+    const uint32_t channelMask = ReadWord(ring);
+    const uint32_t layoutMask = ReadWord(ring);
+    VertexDeclaration* declaration = ReadValue<VertexDeclaration*>(ring);
+    const DynamicGeometryChunkHandle handle = ReadValue<DynamicGeometryChunkHandle>(ring);
+    const int32_t count = ReadValue<int32_t>(ring);
+    const auto* ranges = count > 0 ? static_cast<const DynamicGeometryDrawRange*>(
+                                         ReadBytes(ring, sizeof(DynamicGeometryDrawRange) * static_cast<size_t>(count)))
+                                   : nullptr;
+    auto found = m_DynamicChunks.find(handle.sequence);
+    if (m_Real->IsValidState() && found != m_DynamicChunks.end())
+        if (DynamicGeometryBuffer* real = m_Real->GetDynamicGeometryBuffer())
+            real->DrawChunk(found->second, channelMask, layoutMask, declaration, ranges, count > 0 ? count : 0);
+    ring.ReleaseReads();
+}
+
 // Compute.
 
 GFX_WORKER_COMMAND(SetComputeBufferData)

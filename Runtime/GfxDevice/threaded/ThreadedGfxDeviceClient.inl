@@ -177,7 +177,7 @@ GFX_CLIENT(ExecuteAsync)
 }
 GFX_CLIENT(CreateDynamicGeometryBuffer)()
 {
-    return nullptr;
+    return new ThreadedDynamicGeometryBuffer(*this);
 }
 
 // Native pointers: under thread ownership.

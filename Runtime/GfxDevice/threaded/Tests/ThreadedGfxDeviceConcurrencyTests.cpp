@@ -185,6 +185,41 @@ TEST_F(ThreadedGfxDeviceConcurrencyTest, ProgramCreationWaitsForItsRequest)
     EXPECT_EQ(m_Real->CountCalls(kGfxOp_DestroyGpuProgram), 1);
 }
 
+TEST_F(ThreadedGfxDeviceConcurrencyTest, DynamicGeometryChunksTravelToTheRealBuffer)
+{
+    DynamicGeometryBuffer* buffer = m_Client->GetDynamicGeometryBuffer();
+    ASSERT_NE(buffer, nullptr);
+    TestDynamicBuffer& real = m_Real->GetTestDynamicBuffer();
+    DynamicGeometryChunkHandle chunk;
+    ASSERT_TRUE(buffer->GetChunk(16, 10, 6, 0, &chunk));
+    std::vector<uint8_t> vertices(160), indices(12);
+    for (size_t i = 0; i < vertices.size(); ++i)
+        vertices[i] = static_cast<uint8_t>(i * 3);
+    for (size_t i = 0; i < indices.size(); ++i)
+        indices[i] = static_cast<uint8_t>(i + 1);
+    memcpy(chunk.vertexData, vertices.data(), vertices.size());
+    memcpy(chunk.indexData, indices.data(), indices.size());
+    buffer->ReleaseChunk(chunk, 10, 6);
+    buffer->DrawChunk(chunk, 1, 1, nullptr, nullptr, 0);
+
+    DynamicGeometryChunkHandle empty;
+    ASSERT_TRUE(buffer->GetChunk(16, 10, 0, 0, &empty));
+    buffer->ReleaseChunk(empty, 0, 0); // no vertices: nothing recorded
+
+    real.fail = true; // the real chunk cannot be had: its data is dropped
+    DynamicGeometryChunkHandle dropped;
+    ASSERT_TRUE(buffer->GetChunk(16, 4, 0, 0, &dropped));
+    buffer->ReleaseChunk(dropped, 4, 0);
+    m_Client->DrawNullGeometry(0, 3, 1);
+    m_Client->Finish();
+
+    std::vector<uint8_t> expectedVertices = vertices;
+    ASSERT_EQ(real.released.size(), 1u);
+    EXPECT_EQ(real.released[0], TestDynamicBuffer::Sum(expectedVertices) ^ (TestDynamicBuffer::Sum(indices) << 1));
+    EXPECT_EQ(real.drawn, std::vector<int32_t>{100});
+    EXPECT_EQ(m_Real->CountCalls(kGfxOp_DrawNullGeometry), 1) << "the stream stayed in step";
+}
+
 TEST(ThreadedGfxDeviceCreationConcurrencyTest, FailingRealDeviceLeavesThreadingModeZero)
 {
     ScopedTestRealDevice creator(true);

@@ -5,10 +5,55 @@
 #include <new>
 #include <vector>
 
+#include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/LoggingGfxDevice.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/GfxDevice/threaded/ThreadedGfxDevice.h"
+
+// The dynamic geometry of the test device: chunks in plain memory, their
+// released contents checksummed.
+class TestDynamicBuffer : public DynamicGeometryBuffer
+{
+public:
+    bool GetChunk(int32_t stride, int32_t maxVertices, int32_t maxIndices, int32_t,
+                  DynamicGeometryChunkHandle* out) override
+    {
+        if (fail)
+            return false;
+        vertices.assign(static_cast<size_t>(stride * maxVertices), 0);
+        indices.assign(static_cast<size_t>(2 * maxIndices), 0);
+        out->vertexData = vertices.data();
+        out->indexData = indices.data();
+        out->sequence = ++sequence;
+        return true;
+    }
+    void ReleaseChunk(const DynamicGeometryChunkHandle&, int32_t, int32_t) override
+    {
+        released.push_back(Sum(vertices) ^ (Sum(indices) << 1));
+    }
+    void DrawChunk(const DynamicGeometryChunkHandle& chunk, uint32_t, uint32_t, VertexDeclaration*,
+                   const DynamicGeometryDrawRange*, int32_t rangeCount) override
+    {
+        drawn.push_back(chunk.sequence * 100 + rangeCount);
+    }
+    void BeginFrame(int32_t) override {}
+
+    static uint64_t Sum(const std::vector<uint8_t>& bytes)
+    {
+        uint64_t h = 1469598103934665603ull ^ bytes.size();
+        for (uint8_t b : bytes)
+            h = (h ^ b) * 1099511628211ull;
+        return h;
+    }
+
+    bool fail = false;
+    int32_t sequence = 0;
+    std::vector<uint8_t> vertices;
+    std::vector<uint8_t> indices;
+    std::vector<uint64_t> released;
+    std::vector<int32_t> drawn;
+};
 
 // The real device of the threaded tests: a LoggingGfxDevice over its own null
 // device. Data that arrives through the ring is checksummed and logged
@@ -35,6 +80,9 @@ public:
     {
         LoggingGfxDevice::SetComputeBufferData(buffer, Canonical(static_cast<const uint8_t*>(data), size), size);
     }
+    DynamicGeometryBuffer* CreateDynamicGeometryBuffer() override { return new TestDynamicBuffer(); }
+    TestDynamicBuffer& GetTestDynamicBuffer() { return *static_cast<TestDynamicBuffer*>(GetDynamicGeometryBuffer()); }
+
     // A query the base transform code asks the real device from any thread:
     // answered without logging.
     void CalculateDeviceProjectionMatrix(Matrix4x4f* matrix, bool openGLConventions, bool invert) override
