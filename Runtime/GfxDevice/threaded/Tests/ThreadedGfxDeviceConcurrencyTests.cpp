@@ -206,6 +206,7 @@ TEST_F(ThreadedGfxDeviceConcurrencyTest, DynamicGeometryChunksTravelToTheRealBuf
     ASSERT_TRUE(buffer->GetChunk(16, 10, 0, 0, &empty));
     buffer->ReleaseChunk(empty, 0, 0); // no vertices: nothing recorded
 
+    m_Client->Finish();
     real.fail = true; // the real chunk cannot be had: its data is dropped
     DynamicGeometryChunkHandle dropped;
     ASSERT_TRUE(buffer->GetChunk(16, 4, 0, 0, &dropped));
