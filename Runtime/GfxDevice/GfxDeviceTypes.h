@@ -196,7 +196,8 @@ struct JobFenceRecord;
 class RefCounted;
 struct JobGroupHandle;
 class PropertyValueSheet;
-class SharedPropertyValues;
+// The shared holder of property values is the sheet itself.
+using SharedPropertyValues = PropertyValueSheet;
 
 class GfxDevice;
 
