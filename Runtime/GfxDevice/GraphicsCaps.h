@@ -10,6 +10,22 @@
 constexpr int kGraphicsCapsTextureFormatCount = 62;
 constexpr int kGraphicsCapsRenderTextureFormatCount = 28;
 
+// The parts of the Direct3D 9 capability record the requirements check reads.
+struct D3D9CapsRecord
+{
+    static constexpr uint32_t kBlendSrcColor = 0x4;
+    static constexpr uint32_t kBlendDestColor = 0x100;
+    static constexpr uint32_t kStencilTwoSided = 0x100;
+
+    uint32_t vertexShaderVersion = 0;
+    uint32_t pixelShaderVersion = 0;
+    uint32_t srcBlendCaps = 0;
+    uint32_t destBlendCaps = 0;
+    uint32_t stencilCaps = 0;
+};
+
+constexpr int kGraphicsCapsRandomWriteFormatCount = 24;
+
 // The capabilities of the active graphics device, filled by the device when it
 // starts and read everywhere.
 struct GraphicsCaps
@@ -62,9 +78,38 @@ struct GraphicsCaps
     // Packed colours go to the device with red and blue exchanged.
     bool needsToSwizzleVertexColors = false;
 
+    // What the shader system reads.
+    int shaderLevel = 20;
+    int maxTexturesPerProgram = 8;
+    int maxRandomWriteTargets = 0;
+    bool hasRenderToTexture = false;
+    bool hasDepthTexture = false;
+    bool hasSRGBReadWrite = false;
+    // Derived by UpdateDerivedCaps.
+    bool hasDeferredLighting = false;
+    bool hasDeferredShading = false;
+    bool supportsRandomWriteFormat[kGraphicsCapsRandomWriteFormatCount] = {
+        true, true, true, true, true, true, true, true, true, true, true, true,
+        true, true, true, true, true, true, true, true, true, true, true, true};
+    D3D9CapsRecord d3d9;
+    int d3d11FeatureLevelClass = 0;
+    // 1 ES 2.0, 2 ES 3.0, 3 and 4 ES 3.1 and above.
+    int requestedGLESLevel = 0;
+    int glMajorVersion = 0;
+    int glMinorVersion = 0;
+
+    // The system's physical memory in MiB (0 unknown); replaceable by tests.
+    int (*physicalMemoryQuery)() = nullptr;
+
     // Run after a device has filled the record: derives the dependent flags,
     // then runs the capability-ready callbacks.
-    void Finalize();
+    void Finalize() { UpdateDerivedCaps(); }
+    // The render-path flags from the shader level, depth textures, render
+    // targets and physical memory; then the capability-ready callbacks.
+    void UpdateDerivedCaps();
+    // Empty when this machine can run the game, else the message to show.
+    String CheckRequirements() const;
+    String CheckRequirements(int32_t apiKind) const;
     // Empties the five description texts.
     void ClearDescriptionStrings();
 };
