@@ -47,7 +47,7 @@ struct SerializedShaderFloatValue
 {
     float val = 0.0f;
     // Empty (id 0): the fixed value; else the property the value is bound to.
-    FastPropertyName name;
+    FastPropertyName name{0};
 
     SerializedShaderFloatValue() = default;
     explicit SerializedShaderFloatValue(float value) : val(value) {}
@@ -61,7 +61,7 @@ struct SerializedShaderFloatValue
 struct SerializedShaderVectorValue
 {
     SerializedShaderFloatValue x, y, z, w;
-    FastPropertyName name;
+    FastPropertyName name{0};
     SORVI_SHADER_RECORD("SerializedShaderVectorValue")
     {
         transfer.Transfer(x, "x");
