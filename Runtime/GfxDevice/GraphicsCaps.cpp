@@ -16,7 +16,7 @@ GraphicsCaps& GetGraphicsCaps()
 void GraphicsCaps::UpdateDerivedCaps()
 {
     const int memoryMB = physicalMemoryQuery != nullptr ? physicalMemoryQuery() : GetPhysicalMemoryMB();
-    hasDeferredLighting = shaderLevel >= 30 && hasDepthTexture && (memoryMB == 0 || memoryMB >= 450);
+    hasDeferredLighting = shaderLevel >= 30 && supportsDepthTextures && (memoryMB == 0 || memoryMB >= 450);
     hasDeferredShading = hasDeferredLighting && maxMRTs >= 4;
     GetGlobalCallbacks().graphicsCapsReady.Invoke();
 }
@@ -30,32 +30,32 @@ String GraphicsCaps::CheckRequirements() const
 String GraphicsCaps::CheckRequirements(int32_t apiKind) const
 {
     const char* gpu = rendererString.CStr();
-    if (!hasSRGBReadWrite && GetActiveColorSpace() == 1 && apiKind != kGfxApiNull)
+    if (!hasSRGB && GetActiveColorSpace() == 1 && apiKind != kGfxApiNull)
         return FormatString("Your GPU (%s) or driver doesn't support linear rendering", gpu);
-    const int version = glMajorVersion * 10 + glMinorVersion;
+    const int version = gl.glMajorVersion * 10 + gl.glMinorVersion;
     if (apiKind == kGfxApiOpenGLES2 || apiKind == kGfxApiOpenGLES3)
     {
         if (requestedGLESLevel == 1 && version < 20)
             return FormatString(
                 "OpenGL ES 2.0 is required. Your GPU (%s) or OpenGL ES drivers only supports OpenGL %i.%i", gpu,
-                glMajorVersion, glMinorVersion);
+                gl.glMajorVersion, gl.glMinorVersion);
         if (requestedGLESLevel == 2 && version == 0)
             return FormatString("Your GPU (%s) or driver doesn't support OpenGL ES 3", gpu);
         if (requestedGLESLevel == 2 && version < 30)
             return FormatString(
                 "OpenGL ES 3.0 is required. Your GPU (%s) or OpenGL ES drivers only supports OpenGL %i.%i", gpu,
-                glMajorVersion, glMinorVersion);
+                gl.glMajorVersion, gl.glMinorVersion);
         if ((requestedGLESLevel == 3 || requestedGLESLevel == 4) && version < 31)
             return FormatString(
                 "OpenGL ES 3.1 is required. Your GPU (%s) or OpenGL ES drivers only supports OpenGL %i.%i", gpu,
-                glMajorVersion, glMinorVersion);
+                gl.glMajorVersion, gl.glMinorVersion);
         return String();
     }
     if (apiKind == kGfxApiOpenGLCore)
     {
         if (version < 32)
             return FormatString("OpenGL 3.2 is required. Your GPU (%s) or OpenGL drivers only supports OpenGL %i.%i",
-                                gpu, glMajorVersion, glMinorVersion);
+                                gpu, gl.glMajorVersion, gl.glMinorVersion);
         return String();
     }
     if (apiKind == kGfxApiD3D9)

@@ -25,8 +25,6 @@ struct D3D9CapsRecord
     uint32_t stencilCaps = 0;
 };
 
-constexpr int kGraphicsCapsRandomWriteFormatCount = 24;
-
 // The capabilities of the active graphics device, filled by the device when it
 // starts and read everywhere.
 struct GraphicsCaps
@@ -109,22 +107,16 @@ struct GraphicsCaps
     // What the shader system reads.
     int shaderLevel = 20;
     int maxTexturesPerProgram = 8;
-    int maxRandomWriteTargets = 0;
+    // With hasSRGB (linear rendering), supportsDepthTextures, the random-write
+    // targets and the OpenGL version above.
     bool hasRenderToTexture = false;
-    bool hasDepthTexture = false;
-    bool hasSRGBReadWrite = false;
     // Derived by UpdateDerivedCaps.
     bool hasDeferredLighting = false;
     bool hasDeferredShading = false;
-    bool supportsRandomWriteFormat[kGraphicsCapsRandomWriteFormatCount] = {
-        true, true, true, true, true, true, true, true, true, true, true, true,
-        true, true, true, true, true, true, true, true, true, true, true, true};
     D3D9CapsRecord d3d9;
     int d3d11FeatureLevelClass = 0;
     // 1 ES 2.0, 2 ES 3.0, 3 and 4 ES 3.1 and above.
     int requestedGLESLevel = 0;
-    int glMajorVersion = 0;
-    int glMinorVersion = 0;
 
     // The system's physical memory in MiB (0 unknown); replaceable by tests.
     int (*physicalMemoryQuery)() = nullptr;

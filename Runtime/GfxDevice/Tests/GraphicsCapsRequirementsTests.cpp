@@ -20,7 +20,7 @@ GraphicsCaps MakeCaps()
 {
     GraphicsCaps caps;
     caps.rendererString = String("Test GPU");
-    caps.hasSRGBReadWrite = true;
+    caps.hasSRGB = true;
     return caps;
 }
 
@@ -50,8 +50,8 @@ TEST(GraphicsCapsRequirementsTest, MessagesPerApi)
     {
         GraphicsCaps caps = MakeCaps();
         caps.requestedGLESLevel = c.level;
-        caps.glMajorVersion = c.major;
-        caps.glMinorVersion = c.minor;
+        caps.gl.glMajorVersion = c.major;
+        caps.gl.glMinorVersion = c.minor;
         EXPECT_STREQ(caps.CheckRequirements(c.api).CStr(), c.expected) << c.api << " " << c.level;
     }
 }
@@ -85,7 +85,7 @@ TEST(GraphicsCapsRequirementsTest, LinearRenderingNeedsSRGBExceptOnTheNullDevice
 {
     SetActiveColorSpaceQuery(&Linear);
     GraphicsCaps caps = MakeCaps();
-    caps.hasSRGBReadWrite = false;
+    caps.hasSRGB = false;
     EXPECT_STREQ(caps.CheckRequirements(kGfxApiD3D11).CStr(),
                  "Your GPU (Test GPU) or driver doesn't support linear rendering");
     EXPECT_STREQ(caps.CheckRequirements(kGfxApiNull).CStr(), "");
@@ -112,7 +112,7 @@ TEST(GraphicsCapsRequirementsTest, DerivedRenderPaths)
         caps.physicalMemoryQuery = &Memory;
         s_MemoryMB = c.memory;
         caps.shaderLevel = c.level;
-        caps.hasDepthTexture = c.depth;
+        caps.supportsDepthTextures = c.depth;
         caps.maxMRTs = c.mrts;
         caps.UpdateDerivedCaps();
         EXPECT_EQ(caps.hasDeferredLighting, c.lighting) << c.memory;
