@@ -3,8 +3,7 @@
 #include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
-#include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Shell/SystemInfo.h"
 
 GraphicsCaps& GetGraphicsCaps()
@@ -19,12 +18,6 @@ void GraphicsCaps::UpdateDerivedCaps()
     hasDeferredLighting = shaderLevel >= 30 && supportsDepthTextures && (memoryMB == 0 || memoryMB >= 450);
     hasDeferredShading = hasDeferredLighting && maxMRTs >= 4;
     GetGlobalCallbacks().graphicsCapsReady.Invoke();
-}
-
-String GraphicsCaps::CheckRequirements() const
-{
-    const GfxDevice* device = GetRealGfxDevice();
-    return CheckRequirements(device != nullptr ? device->GetRenderer() : kGfxApiNull);
 }
 
 String GraphicsCaps::CheckRequirements(int32_t apiKind) const

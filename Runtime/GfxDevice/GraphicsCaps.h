@@ -127,8 +127,8 @@ struct GraphicsCaps
     // The render-path flags from the shader level, depth textures, render
     // targets and physical memory; then the capability-ready callbacks.
     void UpdateDerivedCaps();
-    // Empty when this machine can run the game, else the message to show.
-    String CheckRequirements() const;
+    // Empty when this machine can run the game with a device of this API
+    // kind (GraphicsApiKind), else the message to show.
     String CheckRequirements(int32_t apiKind) const;
     // Empties the five description texts.
     void ClearDescriptionStrings();

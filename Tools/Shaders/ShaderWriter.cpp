@@ -4,8 +4,6 @@
 
 #include "Runtime/Foundation/Serialize/BinaryWriteTransfer.h"
 #include "Runtime/Foundation/Utilities/Compression.h"
-#include "Runtime/Objects/SerializeUtility.h"
-#include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Rendering/Shaders/ShaderProgramBlob.h"
 
 namespace
@@ -253,21 +251,10 @@ std::vector<uint8_t> WriteShaderObjectData(const BuiltShader& shader, const std:
         blob.Assign(shader.compressedBlob.data(), shader.compressedBlob.size());
         transfer.Transfer(blob, "compressedBlob");
         transfer.Align();
-        TransferVector<PPtr<Shader>> dependencies;
-        transfer.Transfer(dependencies, "m_Dependencies");
+        // No dependencies.
+        transfer.WriteInt(0);
         transfer.Transfer(baked, "m_ShaderIsBaked");
         transfer.Align();
     }
     return std::vector<uint8_t>(buffer.begin(), buffer.end());
-}
-
-SerializedFileWriter::ObjectEntry& AddShaderObject(SerializedFileWriter& writer, const ShaderText& text,
-                                                   int64_t localID)
-{
-    TypeTree tree(kMemTypeTree);
-    Shader* shape = Object::Produce<Shader>();
-    GenerateTypeTree(*shape, tree, 0);
-    DestroyObjectInstance(shape);
-    const int32_t typeIndex = writer.FindOrAddType(Shader::kClassID, &tree);
-    return writer.AddObject(localID, typeIndex, WriteShaderObjectData(BuildShader(text), text.name));
 }

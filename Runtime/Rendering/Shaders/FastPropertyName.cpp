@@ -200,4 +200,3 @@ int32_t GetPropertyIDFromNameHash(uint32_t hash)
     s_Guard.ReadUnlock();
     return result;
 }
-

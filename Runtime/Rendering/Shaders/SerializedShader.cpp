@@ -5,7 +5,6 @@
 #include <string>
 #include <unordered_map>
 
-
 const char* const kSerializedPassProgramNames[kShaderStageSlotCount] = {
     "", "progVertex", "progFragment", "progGeometry", "progHull", "progDomain"};
 
@@ -128,4 +127,3 @@ void SerializedPass::BuildNameTable()
     }
     m_NameIndices.SortByKey();
 }
-
