@@ -117,6 +117,9 @@ struct GraphicsCaps
     int d3d11FeatureLevelClass = 0;
     // 1 ES 2.0, 2 ES 3.0, 3 and 4 ES 3.1 and above.
     int requestedGLESLevel = 0;
+    // The compute level the OpenGL renderers choose compute variants by
+    // (1 to 4 the low family, 5 to 12 the high one).
+    int computeLevel = 0;
 
     // The system's physical memory in MiB (0 unknown); replaceable by tests.
     int (*physicalMemoryQuery)() = nullptr;
