@@ -17,6 +17,8 @@
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Rendering/Shaders/ShaderProgramBlob.h"
 #include "Runtime/Rendering/Tests/TypeSystemTestEnvironment.h"
+#include "Runtime/Foundation/Serialize/MemoryCaches.h"
+#include "Runtime/Foundation/Serialize/TypeTreeReadTransfer.h"
 #include "Tools/SerializedFile/TypeTreeDataWalker.h"
 #include "Tools/Shaders/ShaderWriter.h"
 
@@ -173,6 +175,24 @@ TEST_F(ShaderAssetTest, EveryRecordRoundTripsInBinaryAndSwappedForm)
         EXPECT_TRUE(fragment.m_Keywords.Test(KeywordRegistry::GetOrCreate("A_NEW_KEYWORD")));
         EXPECT_EQ(pass.programs[kShaderStageHull].m_SubPrograms.size(), 1u);
     }
+}
+
+TEST_F(ShaderAssetTest, TypeTreeReadGivesTheSameRecords)
+{
+    const BuiltShader built = BuildShader(FullShaderText());
+    const std::vector<uint8_t> data = WriteShaderObjectData(built, "Test/Full");
+    Shader* shader = NewShader();
+    TypeTree tree(kMemTypeTree);
+    GenerateTypeTree(*shader, tree, 0);
+    BlockArrayCacheReader cache(data.data(), data.size());
+    TypeTreeReadTransfer reader;
+    reader.SetupReadTypeTree(tree.Root(), 0, data.size(), 0, kMemBaseObject);
+    reader.GetCachedReader().InitRead(cache, 0, data.size());
+    shader->TransferTypeTreeRead(reader);
+    EXPECT_FALSE(reader.IsCorrupt());
+    ASSERT_NE(shader->GetDescription(), nullptr);
+    EXPECT_EQ(WriteRecord(*shader->GetDescription()), WriteRecord(built.description));
+    EXPECT_EQ(shader->GetProgramBlob().Size(), built.blobs[0].size());
 }
 
 TEST_F(ShaderAssetTest, SubProgramPaddingAndNameResolution)
