@@ -5,8 +5,8 @@
 class Shader;
 
 // The runtime form of a shader.
-// STAND-IN: ParsedShader: keeps the description with its variants' programs read from the blob; no subshader or pass
-// selection, device programs or appended fallback subshaders
+// The description is kept whole with the variants' programs read from the blob.
+// STAND-IN: ParsedShader: no pass selection, device programs or fallback subshaders
 class ParsedShader
 {
 public:

@@ -494,6 +494,76 @@ void PropertyValueSheet::SetTextureScaleOffsetComponent(FastPropertyName id, int
     WriteScaleOffset(id, st);
 }
 
+void PropertyValueSheet::CopyVectorFrom(const PropertyValueSheet& other, FastPropertyName id)
+{
+    const int32_t source = other.Find(kShaderPropVector, id);
+    if (source < 0)
+        return;
+    Vector4f value;
+    memcpy(&value, other.GetValuePtr(source), 16);
+    SetVector(id, value);
+    const int32_t entry = Find(kShaderPropVector, id);
+    if (entry >= 0)
+        m_Words[size_t(entry)] |= other.GetWord(source) & (kGammaFlag | kDerivedFlag);
+}
+
+void PropertyValueSheet::CopyTextureFrom(const PropertyValueSheet& other, FastPropertyName id)
+{
+    const int32_t source = other.Find(kShaderPropTexture, id);
+    if (source < 0)
+        return;
+    const TexturePropertyValue& from = other.GetTexture(source);
+    const int32_t entry = FindOrAddTexture(id);
+    if (entry < 0)
+        return;
+    TexturePropertyValue* to = MutableTexture(entry);
+    to->textureID = from.textureID;
+    to->assignedDimension = from.assignedDimension;
+    to->requiredDimension = from.requiredDimension;
+    to->extra = from.extra;
+    to->defaultTextureID = from.defaultTextureID;
+    to->scaleOffsetIndex = to->texelSizeIndex = to->hdrIndex = -1;
+    for (const char* suffix : {"_ST", "_TexelSize", "_HDR"})
+        CopyVectorFrom(other, DerivedName(id, suffix));
+}
+
+void PropertyValueSheet::Flatten(uint8_t* out) const
+{
+    memcpy(out, m_Begin, 24);
+    size_t position = 24;
+    memcpy(out + position, m_Ids.Data(), m_Ids.Size() * 4);
+    position += m_Ids.Size() * 4;
+    memcpy(out + position, m_Words.Data(), m_Words.Size() * 4);
+    position += m_Words.Size() * 4;
+    memcpy(out + position, m_Values.Data(), m_Values.Size());
+    position += m_Values.Size();
+    memcpy(out + position, &m_Hash, 4);
+    memcpy(out + position + 4, &m_LayoutHash, 4);
+}
+
+bool PropertyValueSheet::AttachFlattened(uint8_t* data, size_t size)
+{
+    uint32_t begin[kShaderPropKindCount + 1];
+    if (data == nullptr || size < 32)
+        return false;
+    memcpy(begin, data, 24);
+    const size_t entries = begin[kShaderPropKindCount];
+    for (int k = 0; k < kShaderPropKindCount; ++k)
+        if (begin[k] > begin[k + 1])
+            return false;
+    if (begin[0] != 0 || entries > (size - 32) / 8)
+        return false;
+    const size_t valueBytes = size - 32 - entries * 8;
+    Clear(false);
+    memcpy(m_Begin, begin, sizeof(begin));
+    m_Ids.AssignExternal(reinterpret_cast<int32_t*>(data + 24), entries);
+    m_Words.AssignExternal(reinterpret_cast<uint32_t*>(data + 24 + entries * 4), entries);
+    m_Values.AssignExternal(data + 24 + entries * 8, valueBytes);
+    memcpy(&m_Hash, data + size - 8, 4);
+    memcpy(&m_LayoutHash, data + size - 4, 4);
+    return true;
+}
+
 void PropertyValueSheet::Lerp(const PropertyValueSheet& a, const PropertyValueSheet& b, float t)
 {
     const bool linear = IsLinear();

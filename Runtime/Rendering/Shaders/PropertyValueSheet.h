@@ -148,6 +148,19 @@ public:
     // The derived vector of a texture ("_ST", "_TexelSize", "_HDR"); -1 when absent.
     int32_t FindDerivedVector(FastPropertyName texture, const char* suffix) const;
 
+    // Copies one vector entry of another sheet (value, gamma and derived bits).
+    void CopyVectorFrom(const PropertyValueSheet& other, FastPropertyName id);
+    // Copies one texture entry of another sheet with its derived vectors.
+    void CopyTextureFrom(const PropertyValueSheet& other, FastPropertyName id);
+
+    // The flattened form the threaded device sends: the six boundaries, the
+    // ids, the words, the values, the full hash and the layout hash.
+    size_t GetFlattenedSize() const { return 32 + 8 * m_Ids.Size() + m_Values.Size(); }
+    void Flatten(uint8_t* out) const;
+    // Points the sheet into a flattened buffer (not owned, never freed here);
+    // false when the buffer is too small for what it says it holds.
+    bool AttachFlattened(uint8_t* data, size_t size);
+
     // Interpolates the floats and vectors of a with those of b.
     void Lerp(const PropertyValueSheet& a, const PropertyValueSheet& b, float t);
 

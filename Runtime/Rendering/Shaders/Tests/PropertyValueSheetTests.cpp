@@ -159,6 +159,32 @@ TEST_F(PropertyValueSheetTest, HashesCopiesAndLerp)
     EXPECT_EQ(copy.ComputeHash(), 0u);
 }
 
+TEST_F(PropertyValueSheetTest, FlattenedFormAndEntryCopies)
+{
+    sheet.SetFloat(Id("_FlatFloat"), 2.0f);
+    sheet.AddTextureFromDeclaration(Id("_FlatTex"), kTexDim2D, "gray");
+    sheet.SetTextureScaleAndOffset(Id("_FlatTex"), 2, 3, 0.5f, 0);
+    const uint32_t hash = sheet.ComputeHash();
+    std::vector<uint8_t> flat(sheet.GetFlattenedSize());
+    EXPECT_EQ(flat.size(), 32 + 8 * sheet.GetEntryCount() + 4 + 32 + 3 * 16);
+    sheet.Flatten(flat.data());
+    PropertyValueSheet attached;
+    ASSERT_TRUE(attached.AttachFlattened(flat.data(), flat.size()));
+    EXPECT_EQ(attached.GetHash(), hash);
+    EXPECT_EQ(attached.ComputeHash(), hash);
+    EXPECT_EQ(attached.GetFloat(attached.Find(kShaderPropFloat, Id("_FlatFloat"))), 2.0f);
+    EXPECT_FALSE(attached.AttachFlattened(flat.data(), 31));
+
+    PropertyValueSheet copy;
+    copy.CopyTextureFrom(sheet, Id("_FlatTex"));
+    const int32_t st = copy.FindDerivedVector(Id("_FlatTex"), "_ST");
+    ASSERT_GE(st, 0);
+    EXPECT_EQ(copy.GetVector(st), Vector4f(2, 3, 0.5f, 0));
+    EXPECT_NE(copy.GetWord(st) & PropertyValueSheet::kDerivedFlag, 0u);
+    EXPECT_EQ(copy.GetTexture(copy.Find(kShaderPropTexture, Id("_FlatTex"))).defaultTextureID,
+              static_cast<int32_t>(0xC0000003u));
+}
+
 TEST_F(PropertyValueSheetTest, ResolutionFallsBackFromLocalToGlobalToBuiltins)
 {
     const FastPropertyName tex = Id("_ResolveTex");
