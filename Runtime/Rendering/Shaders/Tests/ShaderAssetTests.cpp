@@ -113,7 +113,7 @@ protected:
         GlobalManagerSlots::SetManager(kScriptMapperSlot, nullptr);
         SetGfxDeviceForThread(nullptr);
         SetRealGfxDevice(nullptr);
-        delete device;
+        DeleteGfxDevice(device);
     }
     Shader* NewShader()
     {

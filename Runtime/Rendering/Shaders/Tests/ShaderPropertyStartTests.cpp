@@ -43,6 +43,6 @@ TEST(ShaderPropertyStartTest, TimeValuesReachTheDevice)
     EXPECT_EQ(values.vectors[77].x, 0.005f);
     EXPECT_EQ(values.vectors[77].y, 1.0f / 0.005f);
     SetGfxDeviceForThread(nullptr);
-    delete device;
+    DeleteGfxDevice(device);
 }
 } // namespace
