@@ -195,6 +195,24 @@ TEST_F(ShaderAssetTest, TypeTreeReadGivesTheSameRecords)
     EXPECT_EQ(shader->GetProgramBlob().Size(), built.blobs[0].size());
 }
 
+TEST_F(ShaderAssetTest, TheWriterAddsShadersToSerializedFiles)
+{
+    SerializedFileWriter writer;
+    const ShaderText text = MakeSimpleShaderText("Test/Simple", "v", "f");
+    SerializedFileWriter::ObjectEntry& entry = AddShaderObject(writer, text, 5);
+    EXPECT_EQ(entry.localID, 5);
+    EXPECT_EQ(writer.GetType(entry.typeIndex).classID, Shader::kClassID);
+    ASSERT_NE(writer.GetType(entry.typeIndex).tree, nullptr);
+    EXPECT_EQ(entry.data, WriteShaderObjectData(BuildShader(text), text.name));
+    Shader* shader = LoadShader(text);
+    shader->OnCreatedOrLoaded(kAwakeModeLoaded);
+    EXPECT_TRUE(shader->IsSupported());
+    const SerializedPass& pass = shader->GetParsedForm()->GetDescription().m_SubShaders[0].m_Passes[0];
+    EXPECT_EQ(pass.m_ProgramMask, 6u);
+    const SerializedSubProgram& fragment = pass.programs[kShaderStageFragment].m_SubPrograms[0];
+    EXPECT_EQ(std::string(fragment.m_Code.begin(), fragment.m_Code.end()), "f");
+}
+
 TEST_F(ShaderAssetTest, SubProgramPaddingAndNameResolution)
 {
     // Three channels: 6 bytes and 2 of padding before the source mask.

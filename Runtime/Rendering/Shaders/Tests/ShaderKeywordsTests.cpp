@@ -8,6 +8,7 @@
 #include "Runtime/Foundation/Utilities/LogMessageOnce.h"
 #include "Runtime/Foundation/Utilities/ShaderTags.h"
 #include "Runtime/Rendering/Shaders/ShaderGlobalState.h"
+#include "Runtime/Rendering/Shaders/ShaderKeywordBindings.h"
 #include "Runtime/Rendering/Shaders/ShaderKeywords.h"
 
 namespace
@@ -119,6 +120,28 @@ TEST(ShaderKeywordsTest, BitSetOperationsAndGlobalScope)
     }
     EXPECT_FALSE(state.keywords.Test(31));
     EXPECT_TRUE(state.IsKeywordEnabled(""));
+}
+
+TEST(ShaderKeywordsTest, ScriptCallsActOnTheGlobalState)
+{
+    FreshRegistry();
+    EXPECT_FALSE(Shader_IsKeywordEnabled(nullptr));
+    ShaderGlobalState* state = CreateShaderGlobalState(true);
+    ASSERT_NE(state, nullptr);
+    EXPECT_TRUE(state->graphicsJobs);
+    EXPECT_TRUE(state->firstFlag);
+    // Without a runtime a managed string reads as empty: the empty name is a keyword of its own.
+    Shader_EnableKeyword(nullptr);
+    EXPECT_TRUE(Shader_IsKeywordEnabled(nullptr));
+    EXPECT_EQ(state->keywords.Count(), 1);
+    EXPECT_TRUE(state->keywords.Test(KeywordRegistry::GetOrCreate("")));
+    Shader_DisableKeyword(nullptr);
+    EXPECT_TRUE(state->keywords.IsEmpty());
+    const ShaderGlobalState snapshot(*state);
+    EXPECT_EQ(snapshot.graphicsJobs, true);
+    DestroyShaderGlobalState();
+    EXPECT_EQ(GetShaderGlobalState(), nullptr);
+    EXPECT_STREQ(GetShaderKeywordBindingNames()[0], "SorviEngine.Shader::EnableKeyword");
 }
 
 TEST(ShaderKeywordsConcurrencyTest, OneIndexForANameRegisteredTwiceAtOnce)
