@@ -17,6 +17,7 @@
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Rendering/Shaders/ShaderProgramBlob.h"
 #include "Runtime/Rendering/Tests/TypeSystemTestEnvironment.h"
+#include "Runtime/Shell/BuiltinResourceManager.h"
 #include "Runtime/Foundation/Serialize/MemoryCaches.h"
 #include "Runtime/Foundation/Serialize/TypeTreeReadTransfer.h"
 #include "Tools/SerializedFile/TypeTreeDataWalker.h"
@@ -383,6 +384,21 @@ TEST_F(ShaderAssetTest, ShaderWithoutSubShadersFallsBackToTheErrorForm)
     // Reset marks it for another parse.
     shader->Reset();
     EXPECT_TRUE(shader->NeedsParsing());
+}
+
+TEST_F(ShaderAssetTest, MissingInternalShadersStayNull)
+{
+    if (GetBuiltinResourceManager().IsFilled())
+        GTEST_SKIP() << "the built-in resources of this program are loaded";
+    EXPECT_EQ(GetErrorShader(), nullptr);
+    EXPECT_EQ(GetErrorShader(), nullptr);
+    EXPECT_EQ(GetSharedErrorForm(), nullptr);
+    EXPECT_EQ(GetClearShader(), nullptr);
+    // A new shader starts with the (absent) shared form and parses at awake.
+    Shader* shader = NewShader();
+    EXPECT_EQ(shader->GetParsedForm(), nullptr);
+    EXPECT_TRUE(shader->NeedsParsing());
+    ReleaseErrorShaderForm();
 }
 
 TEST_F(ShaderAssetTest, BlobPlatformChoice)
