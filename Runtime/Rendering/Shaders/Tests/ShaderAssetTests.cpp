@@ -20,6 +20,8 @@
 #include "Runtime/Shell/BuiltinResourceManager.h"
 #include "Runtime/Foundation/Serialize/MemoryCaches.h"
 #include "Runtime/Foundation/Serialize/TypeTreeReadTransfer.h"
+#include "Tools/SerializedFile/ByteWriter.h"
+#include "Tools/SerializedFile/TypeTreeBuilder.h"
 #include "Tools/SerializedFile/TypeTreeDataWalker.h"
 #include "Tools/Shaders/ShaderWriter.h"
 
@@ -212,6 +214,42 @@ TEST_F(ShaderAssetTest, TheWriterAddsShadersToSerializedFiles)
     EXPECT_EQ(pass.m_ProgramMask, 6u);
     const SerializedSubProgram& fragment = pass.programs[kShaderStageFragment].m_SubPrograms[0];
     EXPECT_EQ(std::string(fragment.m_Code.begin(), fragment.m_Code.end()), "f");
+}
+
+TEST_F(ShaderAssetTest, AVersionOneStateFillsTheFirstBlendEntry)
+{
+    // The old layout: one set of blend fields directly in the state; the
+    // fields it lacks keep their defaults.
+    TypeTreeBuilder tree("SerializedShaderState");
+    tree.Version(1).String("m_Name");
+    for (const char* field : {"srcBlend", "colMask"})
+        tree.Begin(field, "SerializedShaderFloatValue").Field("val", "float", 4).String("name").End();
+    tree.Field("fogMode", "int", 4);
+    ByteWriter data;
+    data.WriteAlignedString("OLD");
+    data.WriteFloat(5.0f);
+    data.WriteAlignedString("_SrcBlend");
+    data.WriteFloat(3.0f);
+    data.WriteAlignedString("");
+    data.WriteI32(2);
+    const TypeTree& stored = tree.Finish();
+    BlockArrayCacheReader cache(data.Bytes().data(), data.Size());
+    TypeTreeReadTransfer reader;
+    reader.SetupReadTypeTree(stored.Root(), 0, data.Size(), 0, kMemBaseObject);
+    reader.GetCachedReader().InitRead(cache, 0, data.Size());
+    SerializedShaderState state;
+    ASSERT_NE(reader.BeginTransfer("Base", "SerializedShaderState", nullptr, true), 0);
+    state.Transfer(reader);
+    reader.EndTransfer();
+    EXPECT_STREQ(state.m_Name.CStr(), "OLD");
+    EXPECT_EQ(state.rtBlend[0].srcBlend.val, 5.0f);
+    EXPECT_STREQ(state.rtBlend[0].srcBlend.name.GetName(), "_SrcBlend");
+    EXPECT_EQ(state.rtBlend[0].colMask.val, 3.0f);
+    EXPECT_EQ(state.rtBlend[0].destBlend.val, 0.0f);
+    EXPECT_EQ(state.rtBlend[1].srcBlend.val, 1.0f);
+    EXPECT_EQ(state.rtBlend[7].colMask.val, 15.0f);
+    EXPECT_EQ(state.fogMode, 2);
+    EXPECT_EQ(state.gpuProgramID, -1);
 }
 
 TEST_F(ShaderAssetTest, SubProgramPaddingAndNameResolution)
