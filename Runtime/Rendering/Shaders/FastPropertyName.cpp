@@ -11,6 +11,7 @@
 #include "Runtime/Foundation/Utilities/SpinReadWriteGuard.h"
 #include "Runtime/Foundation/Utilities/Terminator.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
 
 namespace
 {
@@ -149,12 +150,15 @@ void CreatePropertyNameRegistry()
         s_Pending.entries[i].target->index = ResolveName(*registry, s_Pending.entries[i].name);
     s_Pending.count = 0;
     s_Registry = registry;
+    // Program parameter sets name their parameters through the registry.
+    SetShaderPropertyNameResolver(&GetPropertyIDFromString);
 }
 
 void DestroyPropertyNameRegistry()
 {
     if (s_Registry == nullptr)
         return;
+    SetShaderPropertyNameResolver(nullptr);
     s_Guard.WriteLock();
     PropertyNameRegistry* registry = s_Registry;
     s_Registry = nullptr;

@@ -90,9 +90,11 @@ void TexturePropertyValue::Assign(int32_t texture, int32_t dimension, int32_t ex
     extra = extraWord;
 }
 
-PropertyValueSheet::PropertyValueSheet(MemoryLabel label)
-    : m_Ids(label), m_Words(label), m_Values(label), m_Label(label)
+PropertyValueSheet::PropertyValueSheet(MemoryLabel label) : m_Label(label)
 {
+    m_Names.SetLabel(label);
+    m_Descriptors.SetLabel(label);
+    m_Values.SetLabel(label);
 }
 
 PropertyValueSheet::PropertyValueSheet(MemoryLabel label, const PropertyValueSheet& other) : PropertyValueSheet(label)
@@ -110,9 +112,9 @@ void PropertyValueSheet::CopyFrom(const PropertyValueSheet& other)
 {
     if (&other == this)
         return;
-    memcpy(m_Begin, other.m_Begin, sizeof(m_Begin));
-    m_Ids.Assign(other.m_Ids.Data(), other.m_Ids.Size());
-    m_Words.Assign(other.m_Words.Data(), other.m_Words.Size());
+    memcpy(m_KindEnds, other.m_KindEnds, sizeof(m_KindEnds));
+    m_Names.Assign(other.m_Names.Data(), other.m_Names.Size());
+    m_Descriptors.Assign(other.m_Descriptors.Data(), other.m_Descriptors.Size());
     m_Values.Assign(other.m_Values.Data(), other.m_Values.Size());
     m_Hash = other.m_Hash;
     m_LayoutHash = other.m_LayoutHash;
@@ -121,24 +123,24 @@ void PropertyValueSheet::CopyFrom(const PropertyValueSheet& other)
 
 void PropertyValueSheet::Clear(bool keepMemory)
 {
-    memset(m_Begin, 0, sizeof(m_Begin));
+    memset(m_KindEnds, 0, sizeof(m_KindEnds));
     m_Hash = m_LayoutHash = 0;
     if (keepMemory)
     {
-        m_Ids.Clear();
-        m_Words.Clear();
+        m_Names.Clear();
+        m_Descriptors.Clear();
         m_Values.Clear();
         return;
     }
-    m_Ids.ClearDealloc();
-    m_Words.ClearDealloc();
+    m_Names.ClearDealloc();
+    m_Descriptors.ClearDealloc();
     m_Values.ClearDealloc();
 }
 
 void PropertyValueSheet::Reserve(size_t entries)
 {
-    m_Ids.Reserve(entries);
-    m_Words.Reserve(entries);
+    m_Names.Reserve(entries);
+    m_Descriptors.Reserve(entries);
 }
 
 void PropertyValueSheet::ReserveValueBytes(size_t bytes)
@@ -148,23 +150,15 @@ void PropertyValueSheet::ReserveValueBytes(size_t bytes)
 
 uint32_t PropertyValueSheet::ComputeHash()
 {
-    if (m_Ids.Empty())
+    if (m_Names.Empty())
     {
         m_Hash = m_LayoutHash = 0;
         return 0;
     }
-    uint32_t hash = XXH32(m_Ids.Data(), m_Ids.Size() * sizeof(int32_t), kShaderDataHashSeed);
-    m_LayoutHash = XXH32(m_Words.Data(), m_Words.Size() * sizeof(uint32_t), hash);
+    uint32_t hash = XXH32(m_Names.Data(), m_Names.Size() * sizeof(int32_t), kShaderDataHashSeed);
+    m_LayoutHash = XXH32(m_Descriptors.Data(), m_Descriptors.Size() * sizeof(uint32_t), hash);
     m_Hash = XXH32(m_Values.Data(), m_Values.Size(), m_LayoutHash);
     return m_Hash;
-}
-
-int32_t PropertyValueSheet::Find(int kind, FastPropertyName id) const
-{
-    for (uint32_t i = m_Begin[kind]; i < m_Begin[kind + 1]; ++i)
-        if (m_Ids[i] == id.index)
-            return static_cast<int32_t>(i);
-    return -1;
 }
 
 int32_t PropertyValueSheet::AddProperty(FastPropertyName id, int kind, size_t valueBytes, uint32_t arrayLength,
@@ -178,19 +172,19 @@ int32_t PropertyValueSheet::AddProperty(FastPropertyName id, int kind, size_t va
                                  id.GetName(), kMaxValueBytes));
         return -1;
     }
-    const size_t index = m_Begin[kind + 1];
-    const size_t needed = m_Ids.Size() + 1;
-    if (needed > m_Ids.Capacity())
+    const size_t index = size_t(m_KindEnds[kind]);
+    const size_t needed = m_Names.Size() + 1;
+    if (needed > m_Names.Capacity())
     {
-        const size_t grown = m_Ids.Capacity() * 2 > needed ? m_Ids.Capacity() * 2 : needed;
-        m_Ids.Reserve(grown);
-        m_Words.Reserve(grown);
+        const size_t grown = m_Names.Capacity() * 2 > needed ? m_Names.Capacity() * 2 : needed;
+        m_Names.Reserve(grown);
+        m_Descriptors.Reserve(grown);
     }
     const uint32_t word = static_cast<uint32_t>(offset) | (arrayLength << kArrayShift) | wordFlags;
-    InsertAt(m_Ids, index, id.index);
-    InsertAt(m_Words, index, word);
-    for (int k = kind + 1; k <= kShaderPropKindCount; ++k)
-        ++m_Begin[k];
+    InsertAt(m_Names, index, id.index);
+    InsertAt(m_Descriptors, index, word);
+    for (int k = kind; k < kShaderPropKindCount; ++k)
+        ++m_KindEnds[k];
     m_Values.Resize(offset + valueBytes, 0);
     return static_cast<int32_t>(index);
 }
@@ -201,7 +195,7 @@ int32_t PropertyValueSheet::FindOrAdd(FastPropertyName id, int kind, size_t valu
     if (found >= 0)
     {
         if ((flags & kSetGamma) != 0)
-            m_Words[static_cast<size_t>(found)] |= kGammaFlag;
+            m_Descriptors[static_cast<size_t>(found)] |= kGammaFlag;
         return found;
     }
     return AddProperty(id, kind, valueBytes, 0, (flags & kSetGamma) != 0 ? kGammaFlag : 0);
@@ -383,7 +377,7 @@ int32_t PropertyValueSheet::FindOrAddDerived(FastPropertyName texture, const cha
         memcpy(MutableValue(entry), &initial, 16);
     }
     else
-        m_Words[static_cast<size_t>(entry)] |= kDerivedFlag;
+        m_Descriptors[static_cast<size_t>(entry)] |= kDerivedFlag;
     return entry;
 }
 
@@ -504,7 +498,7 @@ void PropertyValueSheet::CopyVectorFrom(const PropertyValueSheet& other, FastPro
     SetVector(id, value);
     const int32_t entry = Find(kShaderPropVector, id);
     if (entry >= 0)
-        m_Words[size_t(entry)] |= other.GetWord(source) & (kGammaFlag | kDerivedFlag);
+        m_Descriptors[size_t(entry)] |= other.GetWord(source) & (kGammaFlag | kDerivedFlag);
 }
 
 void PropertyValueSheet::CopyTextureFrom(const PropertyValueSheet& other, FastPropertyName id)
@@ -529,12 +523,18 @@ void PropertyValueSheet::CopyTextureFrom(const PropertyValueSheet& other, FastPr
 
 void PropertyValueSheet::Flatten(uint8_t* out) const
 {
-    memcpy(out, m_Begin, 24);
+    const uint32_t begin[kShaderPropKindCount + 1] = {0,
+                                                      uint32_t(m_KindEnds[0]),
+                                                      uint32_t(m_KindEnds[1]),
+                                                      uint32_t(m_KindEnds[2]),
+                                                      uint32_t(m_KindEnds[3]),
+                                                      uint32_t(m_KindEnds[4])};
+    memcpy(out, begin, 24);
     size_t position = 24;
-    memcpy(out + position, m_Ids.Data(), m_Ids.Size() * 4);
-    position += m_Ids.Size() * 4;
-    memcpy(out + position, m_Words.Data(), m_Words.Size() * 4);
-    position += m_Words.Size() * 4;
+    memcpy(out + position, m_Names.Data(), m_Names.Size() * 4);
+    position += m_Names.Size() * 4;
+    memcpy(out + position, m_Descriptors.Data(), m_Descriptors.Size() * 4);
+    position += m_Descriptors.Size() * 4;
     memcpy(out + position, m_Values.Data(), m_Values.Size());
     position += m_Values.Size();
     memcpy(out + position, &m_Hash, 4);
@@ -555,9 +555,10 @@ bool PropertyValueSheet::AttachFlattened(uint8_t* data, size_t size)
         return false;
     const size_t valueBytes = size - 32 - entries * 8;
     Clear(false);
-    memcpy(m_Begin, begin, sizeof(begin));
-    m_Ids.AssignExternal(reinterpret_cast<int32_t*>(data + 24), entries);
-    m_Words.AssignExternal(reinterpret_cast<uint32_t*>(data + 24 + entries * 4), entries);
+    for (int k = 0; k < kShaderPropKindCount; ++k)
+        m_KindEnds[k] = static_cast<int32_t>(begin[k + 1]);
+    m_Names.AssignExternal(reinterpret_cast<int32_t*>(data + 24), entries);
+    m_Descriptors.AssignExternal(reinterpret_cast<uint32_t*>(data + 24 + entries * 4), entries);
     m_Values.AssignExternal(data + 24 + entries * 8, valueBytes);
     memcpy(&m_Hash, data + size - 8, 4);
     memcpy(&m_LayoutHash, data + size - 4, 4);
@@ -776,4 +777,65 @@ ResolvedProperty PropertyValueSheet::ResolveBuffer(const PropertyValueSheet* loc
         FindInSheets(local, global, kShaderPropBuffer, id,
                      [](const PropertyValueSheet& sheet, int32_t entry) { return sheet.GetBuffer(entry) != 0; });
     return found.value != nullptr ? found : Default(&s_None, kPropertySourceNotFound);
+}
+
+namespace
+{
+PropertyValueSheet s_GlobalProperties(kMemShader);
+
+// The built-in index of an id with exactly the flag, -1 otherwise.
+int32_t BuiltinIndexWithFlag(int32_t nameId, uint32_t flag, int32_t count)
+{
+    const uint32_t id = static_cast<uint32_t>(nameId);
+    if ((id & FastPropertyName::kBuiltinFlagMask) != flag)
+        return -1;
+    const int32_t index = static_cast<int32_t>(id & FastPropertyName::kIndexMask);
+    return index < count ? index : -1;
+}
+} // namespace
+
+PropertyValueSheet& GetGlobalProperties()
+{
+    return s_GlobalProperties;
+}
+
+void SetGlobalShaderFloat(int32_t nameId, float value)
+{
+    s_GlobalProperties.SetFloat(FastPropertyName{nameId}, value);
+}
+
+void SetGlobalShaderVector(int32_t nameId, const Vector4f& value)
+{
+    GfxDevice* device = GetGfxDevice();
+    const int32_t index =
+        BuiltinIndexWithFlag(nameId, FastPropertyName::kBuiltinVectorFlag, kBuiltinShaderVectorParamCount);
+    if (index >= 0 && device != nullptr)
+        device->GetBuiltinParamValues().vectors[index] = value;
+    else if (index < 0)
+        s_GlobalProperties.SetVector(FastPropertyName{nameId}, value);
+}
+
+void SetGlobalShaderMatrix(int32_t nameId, const Matrix4x4f& value)
+{
+    GfxDevice* device = GetGfxDevice();
+    const int32_t index =
+        BuiltinIndexWithFlag(nameId, FastPropertyName::kBuiltinMatrixFlag, kBuiltinShaderMatrixParamCount);
+    if (index >= 0 && device != nullptr)
+        device->GetBuiltinParamValues().matrices[index] = value;
+    else if (index < 0)
+        s_GlobalProperties.SetMatrix(FastPropertyName{nameId}, value);
+}
+
+void SetGlobalShaderTexture(int32_t nameId, const PropertyTextureValue& value)
+{
+    const FastPropertyName id{nameId};
+    s_GlobalProperties.SetTextureId(id, value.texture.m_ID, value.dimension, 0);
+    const int32_t entry = s_GlobalProperties.Find(kShaderPropTexture, id);
+    if (entry < 0)
+        return;
+    TexturePropertyValue texture = s_GlobalProperties.GetTexture(entry);
+    texture.defaultTextureID = value.builtinLink;
+    s_GlobalProperties.SetTextureRaw(id, texture);
+    s_GlobalProperties.SetVector(DerivedName(id, "_TexelSize"), Vector4f(value.texelSize[0], value.texelSize[1],
+                                                                         value.texelSize[2], value.texelSize[3]));
 }

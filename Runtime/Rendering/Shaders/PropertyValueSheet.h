@@ -6,18 +6,8 @@
 #include "Runtime/Foundation/Math/Matrix4x4.h"
 #include "Runtime/Foundation/Math/Vector4.h"
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
+#include "Runtime/GfxDevice/PropertySheetData.h"
 #include "Runtime/Rendering/Shaders/FastPropertyName.h"
-
-// Property kinds in the order a sheet groups them.
-enum ShaderPropertyKind
-{
-    kShaderPropFloat = 0,
-    kShaderPropVector = 1,
-    kShaderPropMatrix = 2,
-    kShaderPropTexture = 3,
-    kShaderPropBuffer = 4,
-    kShaderPropKindCount = 5
-};
 
 // Texture dimensions: 0 none, 1 any, 2 2D, 3 3D, 4 cube, 5 2D array, 6 cube array.
 enum TextureDimension
@@ -70,17 +60,16 @@ struct ResolvedProperty
 
 // The flat store of shader property values keyed by property id, grouped by
 // kind; one buffer holds every value, which never moves once added. Shared by
-// reference count (materials, property blocks, the global values).
-class PropertyValueSheet
+// reference count (materials, property blocks, the global values). Its ids,
+// words and values are the device layer's flat sheet layout.
+class PropertyValueSheet : public PropertySheetData
 {
 public:
-    // Word layout of an entry.
-    static constexpr uint32_t kOffsetMask = 0xFFFFF;
-    static constexpr uint32_t kArrayShift = 20;
-    static constexpr uint32_t kArrayMask = 0x3FF;
+    // Word layout of an entry (offset and array length as the device layer reads them).
+    static constexpr uint32_t kArrayShift = kArraySizeShift;
+    static constexpr uint32_t kArrayMask = kArraySizeMask;
     static constexpr uint32_t kGammaFlag = 1u << 30;
     static constexpr uint32_t kDerivedFlag = 1u << 31;
-    static constexpr int kMaxArraySize = 1023;
     // Values must start within 20 bits of offset.
     static constexpr size_t kMaxValueBytes = size_t(1) << 20;
 
@@ -101,19 +90,21 @@ public:
 
     void CopyFrom(const PropertyValueSheet& other);
     void Clear(bool keepMemory);
+    void Clear() { Clear(true); }
     void Reserve(size_t entries);
     void ReserveValueBytes(size_t bytes);
     uint32_t ComputeHash();
     uint32_t GetHash() const { return m_Hash; }
     uint32_t GetLayoutHash() const { return m_LayoutHash; }
 
-    size_t GetEntryCount() const { return m_Ids.Size(); }
-    int32_t GetKindBegin(int kind) const { return static_cast<int32_t>(m_Begin[kind]); }
-    int32_t GetKindEnd(int kind) const { return static_cast<int32_t>(m_Begin[kind + 1]); }
-    int32_t GetId(int32_t entry) const { return m_Ids[static_cast<size_t>(entry)]; }
-    uint32_t GetWord(int32_t entry) const { return m_Words[static_cast<size_t>(entry)]; }
+    size_t GetEntryCount() const { return m_Names.Size(); }
+    int32_t GetKindBegin(int kind) const { return KindBegin(kind); }
+    int32_t GetKindEnd(int kind) const { return KindEnd(kind); }
+    int32_t GetId(int32_t entry) const { return m_Names[static_cast<size_t>(entry)]; }
+    uint32_t GetWord(int32_t entry) const { return m_Descriptors[static_cast<size_t>(entry)]; }
     // The entry index of the id within its kind; -1 when absent.
-    int32_t Find(int kind, FastPropertyName id) const;
+    using PropertySheetData::Find;
+    int32_t Find(int kind, FastPropertyName id) const { return PropertySheetData::Find(kind, id.index); }
 
     void SetFloat(FastPropertyName id, float value, uint32_t flags = 0);
     void SetVector(FastPropertyName id, const Vector4f& value, uint32_t flags = 0);
@@ -155,7 +146,7 @@ public:
 
     // The flattened form the threaded device sends: the six boundaries, the
     // ids, the words, the values, the full hash and the layout hash.
-    size_t GetFlattenedSize() const { return 32 + 8 * m_Ids.Size() + m_Values.Size(); }
+    size_t GetFlattenedSize() const { return 32 + 8 * m_Names.Size() + m_Values.Size(); }
     void Flatten(uint8_t* out) const;
     // Points the sheet into a flattened buffer (not owned, never freed here);
     // false when the buffer is too small for what it says it holds.
@@ -195,13 +186,21 @@ private:
     }
 
     int m_RefCount = 1;
-    uint32_t m_Begin[kShaderPropKindCount + 1] = {};
-    DynamicArray<int32_t> m_Ids;
-    DynamicArray<uint32_t> m_Words;
-    DynamicArray<uint8_t> m_Values;
     uint32_t m_Hash = 0;
     uint32_t m_LayoutHash = 0;
     MemoryLabel m_Label;
     uint32_t m_LastWord = 1;
 };
 using SharedPropertyValues = PropertyValueSheet;
+
+// The process-wide sheet of global shader properties.
+PropertyValueSheet& GetGlobalProperties();
+
+// The global shader property setters of the script bindings. A vector (matrix)
+// id that carries the built-in vector (matrix) flag writes the calling
+// thread's device's built-in value instead; floats and textures always go to
+// the global sheet.
+void SetGlobalShaderFloat(int32_t nameId, float value);
+void SetGlobalShaderVector(int32_t nameId, const Vector4f& value);
+void SetGlobalShaderMatrix(int32_t nameId, const Matrix4x4f& value);
+void SetGlobalShaderTexture(int32_t nameId, const PropertyTextureValue& value);
