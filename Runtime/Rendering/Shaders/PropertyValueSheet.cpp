@@ -11,6 +11,8 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Rendering/Camera/ColorSpaceConversion.h"
+#include "Runtime/Rendering/Image/Image.h"
+#include "Runtime/Rendering/Textures/Texture.h"
 
 namespace
 {
@@ -449,6 +451,27 @@ void PropertyValueSheet::SetTextureWithSize(FastPropertyName id, int32_t texture
         MutableTexture(entry)->Assign(0, kTexDimAny, 0, id);
     WriteDerived(id, "_TexelSize", texelSize);
     WriteDerived(id, "_HDR", kDefaultHDRDecode);
+}
+
+void PropertyValueSheet::SetTexture(FastPropertyName id, const Texture* texture, bool dataSize)
+{
+    const int32_t entry = FindOrAddTexture(id);
+    if (entry < 0)
+        return;
+    if (texture == nullptr)
+    {
+        MutableTexture(entry)->Assign(0, kTexDimNone, 0, id);
+        WriteDerived(id, "_TexelSize", kDefaultTexelSize);
+        WriteDerived(id, "_HDR", GetTextureHDRDecodeValues(0, false));
+        return;
+    }
+    MutableTexture(entry)->Assign(texture->GetTextureID().m_ID, texture->GetDimension(), texture->GetVRUsage(), id);
+    const Vector2f texel = texture->GetTexelSize();
+    const float width = static_cast<float>(dataSize ? texture->GetDataWidth() : texture->GetGLWidth());
+    const float height = static_cast<float>(dataSize ? texture->GetDataHeight() : texture->GetGLHeight());
+    WriteDerived(id, "_TexelSize", Vector4f(texel.x, texel.y, width, height));
+    WriteDerived(id, "_HDR",
+                 GetTextureHDRDecodeValues(texture->GetUsageMode(), texture->GetActiveTextureColorSpace() != 0));
 }
 
 void PropertyValueSheet::SetTextureRaw(FastPropertyName id, const TexturePropertyValue& value)

@@ -9,17 +9,7 @@
 #include "Runtime/GfxDevice/PropertySheetData.h"
 #include "Runtime/Rendering/Shaders/FastPropertyName.h"
 
-// Texture dimensions: 0 none, 1 any, 2 2D, 3 3D, 4 cube, 5 2D array, 6 cube array.
-enum TextureDimension
-{
-    kTexDimNone = 0,
-    kTexDimAny = 1,
-    kTexDim2D = 2,
-    kTexDim3D = 3,
-    kTexDimCube = 4,
-    kTexDim2DArray = 5,
-    kTexDimCubeArray = 6
-};
+class Texture;
 
 // The value of a texture property (32 bytes). The derived indices are
 // relative to the start of the sheet's vector range.
@@ -124,6 +114,11 @@ public:
     // The elements of an array entry (null for a plain value) and its length.
     const void* GetArray(int32_t entry, int32_t* length) const;
     const TexturePropertyValue& GetTexture(int32_t entry) const;
+
+    // A texture object: its id, dimension and VR usage, "_TexelSize" from its
+    // texel size and size (the device's size, or with dataSize its data's),
+    // "_HDR" from its usage mode and colour space. Null clears the assignment.
+    void SetTexture(FastPropertyName id, const Texture* texture, bool dataSize = false);
 
     // Textures by device texture id.
     void SetTextureId(FastPropertyName id, int32_t texture, int32_t dimension, int32_t extra);

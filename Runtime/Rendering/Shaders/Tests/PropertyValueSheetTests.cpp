@@ -8,6 +8,8 @@
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/Rendering/Camera/ColorSpaceConversion.h"
 #include "Runtime/Rendering/Shaders/PropertyValueSheet.h"
+#include "Runtime/Rendering/Tests/TypeSystemTestEnvironment.h"
+#include "Runtime/Rendering/Textures/Texture2D.h"
 
 namespace
 {
@@ -183,6 +185,26 @@ TEST_F(PropertyValueSheetTest, FlattenedFormAndEntryCopies)
     EXPECT_NE(copy.GetWord(st) & PropertyValueSheet::kDerivedFlag, 0u);
     EXPECT_EQ(copy.GetTexture(copy.Find(kShaderPropTexture, Id("_FlatTex"))).defaultTextureID,
               static_cast<int32_t>(0xC0000003u));
+}
+
+TEST_F(PropertyValueSheetTest, TextureObjectsSetTheirSizesAndDecodeValues)
+{
+    Texture2D* texture = Object::Produce<Texture2D>();
+    ASSERT_TRUE(texture->InitTexture(64, 32, kTexFormatRGBA32, 0, 1, -1));
+    const FastPropertyName id = Id("_ObjectTex");
+    sheet.SetTexture(id, texture);
+    const TexturePropertyValue& value = sheet.GetTexture(sheet.Find(kShaderPropTexture, id));
+    EXPECT_EQ(value.textureID, texture->GetTextureID().m_ID);
+    EXPECT_EQ(value.assignedDimension, kTexDim2D);
+    const Vector4f texel = sheet.GetVector(sheet.FindDerivedVector(id, "_TexelSize"));
+    EXPECT_EQ(texel.z, 64.0f);
+    EXPECT_EQ(texel.w, 32.0f);
+    EXPECT_EQ(texel.x, texture->GetTexelSize().x);
+    EXPECT_EQ(sheet.GetVector(sheet.FindDerivedVector(id, "_HDR")), GetTextureHDRDecodeValues(0, false));
+    sheet.SetTexture(id, nullptr);
+    EXPECT_EQ(sheet.GetTexture(sheet.Find(kShaderPropTexture, id)).textureID, 0);
+    EXPECT_EQ(sheet.GetVector(sheet.FindDerivedVector(id, "_TexelSize")), Vector4f(1, 1, 1, 1));
+    DestroyObjectInstance(texture);
 }
 
 TEST_F(PropertyValueSheetTest, ResolutionFallsBackFromLocalToGlobalToBuiltins)
