@@ -126,6 +126,7 @@ void PropertyValueSheet::CopyFrom(const PropertyValueSheet& other)
 void PropertyValueSheet::Clear(bool keepMemory)
 {
     memset(m_KindEnds, 0, sizeof(m_KindEnds));
+    m_Pending.clear();
     m_Hash = m_LayoutHash = 0;
     if (keepMemory)
     {
@@ -586,6 +587,53 @@ bool PropertyValueSheet::AttachFlattened(uint8_t* data, size_t size)
     memcpy(&m_Hash, data + size - 8, 4);
     memcpy(&m_LayoutHash, data + size - 4, 4);
     return true;
+}
+
+void PropertyValueSheet::AddPending(int kind, FastPropertyName id, const void* value, size_t bytes)
+{
+    if (kind < kShaderPropFloat || kind > kShaderPropMatrix)
+        return;
+    const size_t offset = m_Values.Size();
+    if (offset >= kMaxValueBytes || bytes > kMaxValueBytes - offset || !m_Values.Resize(offset + bytes, 0))
+    {
+        ErrorString(FormatString("Property (%s) cannot be added: the property values would exceed %zu bytes.",
+                                 id.GetName(), kMaxValueBytes));
+        return;
+    }
+    if (value != nullptr)
+        memcpy(m_Values.Data() + offset, value, bytes);
+    m_Pending.push_back(PendingEntry{kind, id.index, static_cast<uint32_t>(offset)});
+}
+
+void PropertyValueSheet::MergePending()
+{
+    if (m_Pending.empty())
+        return;
+    DynamicArray<int32_t> names(m_Names.GetLabel());
+    DynamicArray<uint32_t> words(m_Descriptors.GetLabel());
+    names.Reserve(m_Names.Size() + m_Pending.size());
+    words.Reserve(m_Names.Size() + m_Pending.size());
+    int32_t ends[kShaderPropKindCount];
+    for (int k = 0; k < kShaderPropKindCount; ++k)
+    {
+        for (int32_t i = KindBegin(k); i < KindEnd(k); ++i)
+        {
+            names.PushBack(m_Names[size_t(i)]);
+            words.PushBack(m_Descriptors[size_t(i)]);
+        }
+        for (const PendingEntry& pending : m_Pending)
+        {
+            if (pending.kind != k)
+                continue;
+            names.PushBack(pending.id);
+            words.PushBack(pending.word);
+        }
+        ends[k] = static_cast<int32_t>(names.Size());
+    }
+    m_Names.Assign(names.Data(), names.Size());
+    m_Descriptors.Assign(words.Data(), words.Size());
+    memcpy(m_KindEnds, ends, sizeof(ends));
+    m_Pending.clear();
 }
 
 void PropertyValueSheet::Lerp(const PropertyValueSheet& a, const PropertyValueSheet& b, float t)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "Runtime/Foundation/Containers/DynamicArray.h"
 #include "Runtime/Foundation/Math/Matrix4x4.h"
@@ -147,6 +148,13 @@ public:
     // false when the buffer is too small for what it says it holds.
     bool AttachFlattened(uint8_t* data, size_t size);
 
+    // Render loops add floats, vectors and matrices whose values go into the
+    // value buffer at once while their entries wait; MergePending places the
+    // waiting entries at the ends of their kinds' ranges, in the order added.
+    void AddPending(int kind, FastPropertyName id, const void* value, size_t bytes);
+    void MergePending();
+    size_t GetPendingCount() const { return m_Pending.size(); }
+
     // Interpolates the floats and vectors of a with those of b.
     void Lerp(const PropertyValueSheet& a, const PropertyValueSheet& b, float t);
 
@@ -180,6 +188,13 @@ private:
         return static_cast<TexturePropertyValue*>(MutableValue(entry));
     }
 
+    struct PendingEntry
+    {
+        int kind;
+        int32_t id;
+        uint32_t word;
+    };
+    std::vector<PendingEntry> m_Pending;
     int m_RefCount = 1;
     uint32_t m_Hash = 0;
     uint32_t m_LayoutHash = 0;

@@ -187,6 +187,34 @@ TEST_F(PropertyValueSheetTest, FlattenedFormAndEntryCopies)
               static_cast<int32_t>(0xC0000003u));
 }
 
+TEST_F(PropertyValueSheetTest, PendingEntriesMergeAtTheEndsOfTheirKinds)
+{
+    sheet.SetFloat(Id("_F0"), 1.0f);
+    sheet.SetVector(Id("_V0"), Vector4f(1, 1, 1, 1));
+    sheet.SetBuffer(Id("_B0"), 4);
+    const float f = 2.0f;
+    const Vector4f v(2, 2, 2, 2);
+    Matrix4x4f m;
+    m.SetIdentity();
+    sheet.AddPending(kShaderPropVector, Id("_V1"), &v, 16);
+    sheet.AddPending(kShaderPropFloat, Id("_F1"), &f, 4);
+    sheet.AddPending(kShaderPropMatrix, Id("_M1"), &m, 64);
+    sheet.AddPending(kShaderPropFloat, Id("_F2"), &f, 4);
+    EXPECT_EQ(sheet.GetEntryCount(), 3u);
+    sheet.MergePending();
+    EXPECT_EQ(sheet.GetPendingCount(), 0u);
+    const char* order[] = {"_F0", "_F1", "_F2", "_V0", "_V1", "_M1", "_B0"};
+    ASSERT_EQ(sheet.GetEntryCount(), 7u);
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(sheet.GetId(i), Id(order[i]).index) << order[i];
+    EXPECT_EQ(sheet.GetKindEnd(kShaderPropFloat), 3);
+    EXPECT_EQ(sheet.GetKindEnd(kShaderPropVector), 5);
+    EXPECT_EQ(sheet.GetKindEnd(kShaderPropMatrix), 6);
+    EXPECT_EQ(sheet.GetFloat(sheet.Find(kShaderPropFloat, Id("_F2"))), 2.0f);
+    EXPECT_EQ(sheet.GetVector(sheet.Find(kShaderPropVector, Id("_V1"))), v);
+    EXPECT_EQ(sheet.GetBuffer(sheet.Find(kShaderPropBuffer, Id("_B0"))), 4);
+}
+
 TEST_F(PropertyValueSheetTest, TextureObjectsSetTheirSizesAndDecodeValues)
 {
     Texture2D* texture = Object::Produce<Texture2D>();
