@@ -134,6 +134,14 @@ bool WriteTextSeeds()
           "#ifdef VERTEX\n#endif\n", "#ifdef VERTEXLIT\nx\n#endif\n", "#ifdef VERTEX\nno end\n",
           "#ifdef HULL\n#ifdef DOMAIN\n#endif\n#endif", "#ifdef VERTEX"})
         ok &= WriteSeed("ifdef_sections", n++, TextBytes(seed));
+
+    n = 0;
+    for (const std::string& seed :
+         {"#version 330\n#ifdef VERTEX\nin vec4 in_POSITION0;\nvoid main() { gl_Position = in_POSITION0; }\n#endif\n"
+          "#ifdef FRAGMENT\nout vec4 c;\nvoid main() { c = vec4(1.0); }\n#endif\n",
+          "\x01#ifdef VERTEX\nfloat HLSLcc_ClipDistances_3; float HLSLcc_ClipDistances_ -12;\n#endif\n",
+          "#version 300 es\r\n#extension GL_EXT_a : enable\n\n", "#ver", "#ifdef GEOMETRY\n12\n#endif\n"})
+        ok &= WriteSeed("glsl_program_text", n++, TextBytes(seed));
     return ok;
 }
 
