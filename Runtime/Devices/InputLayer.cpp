@@ -192,6 +192,7 @@ void ShutdownInput()
     layer.backend.reset();
     layer.rawBackend = nullptr;
     layer.window = nullptr;
+    ReleaseCaptureOf(nullptr);
     if (layer.ownJoystickSource)
     {
         layer.joystickSource = nullptr;
@@ -207,6 +208,16 @@ InputBackend* GetInputBackend()
 RawInputBackend* GetRawInputBackend()
 {
     return Layer().rawBackend;
+}
+
+void ReleaseCaptureOf(PlatformInputSource* window)
+{
+    InputLayerState& layer = Layer();
+    if (window != nullptr && layer.captureWindow != window)
+        return;
+    if (layer.captureWindow != nullptr && layer.captureCount > 0)
+        layer.captureWindow->UngrabPointer();
+    ClearMouseCapture();
 }
 
 void CaptureMouse(PlatformInputSource* window)

@@ -77,6 +77,9 @@ RawInputBackend* GetRawInputBackend();
 void CaptureMouse(PlatformInputSource* window);
 void ReleaseMouse();
 void ClearMouseCapture();
+// Ends the capture when the window (any window for null) holds it; a window
+// going away calls it.
+void ReleaseCaptureOf(PlatformInputSource* window);
 int GetMouseCaptureCount();
 
 // Engine points have their origin at the bottom left. With clamp the point

@@ -6,6 +6,7 @@
 #include <X11/extensions/XInput2.h>
 #include <cstring>
 
+#include "Runtime/Devices/InputLayer.h"
 #include "Runtime/Devices/Linux/X11KeyTable.h"
 #include "Runtime/Shell/TimeSource.h"
 
@@ -82,6 +83,7 @@ X11InputSource::X11InputSource(_XDisplay* display, unsigned long window) : m_Dis
 
 X11InputSource::~X11InputSource()
 {
+    ReleaseCaptureOf(this);
     if (m_InputContext != nullptr)
         XDestroyIC(m_InputContext);
     if (m_InputMethod != nullptr)

@@ -4,12 +4,15 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Devices/InputLayer.h"
 #include "Runtime/Devices/PlatformInputSource.h"
 
 // A window whose client area sits at (left, top) of the screen.
 class FakeInputWindow : public PlatformInputSource
 {
 public:
+    ~FakeInputWindow() override { ReleaseCaptureOf(this); }
+
     void Poll(std::vector<PlatformInputEvent>& out) override
     {
         out.insert(out.end(), pending.begin(), pending.end());
