@@ -6,7 +6,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -521,6 +523,24 @@ bool WriteMeshSeeds()
     return WriteSeed("mesh", 0, StoredMesh(0)) && WriteSeed("mesh", 1, StoredMesh(2));
 }
 
+// Script records: a control value, a too short one, one larger than its
+// buffer, each behind its two-byte buffer length.
+bool WriteNativeInputSeeds()
+{
+    const auto record = [](int32_t type, int32_t size, uint16_t bufferLength)
+    {
+        Bytes bytes = {uint8_t(bufferLength & 0xFF), uint8_t(bufferLength >> 8)};
+        Bytes body(size_t(std::max(size, 8)), 0);
+        std::memcpy(body.data(), &type, 4);
+        std::memcpy(body.data() + 4, &size, 4);
+        bytes.insert(bytes.end(), body.begin(), body.end());
+        return bytes;
+    };
+    return WriteSeed("native_input_records", 0, record(2, 40, 40)) &&
+           WriteSeed("native_input_records", 1, record(2, 4, 8)) &&
+           WriteSeed("native_input_records", 2, record(3, 64, 32));
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2)
@@ -532,7 +552,8 @@ int main(int argc, char** argv)
     mkdir(s_Root.c_str(), 0755);
     const bool ok = WriteTextSeeds() && WriteSpirvSeeds() && WriteCompressedSeeds() && WriteArchiveSeeds() &&
                     WriteTypeTreeSeeds() && WriteSerializedFileSeeds() && WriteGuidedTransferSeeds() &&
-                    WriteMeshSeeds() && WriteSyncStateSeeds() && WriteBlockDecoderSeeds() && WriteStackTraceSeeds();
+                    WriteMeshSeeds() && WriteSyncStateSeeds() && WriteBlockDecoderSeeds() && WriteStackTraceSeeds() &&
+                    WriteNativeInputSeeds();
     if (!ok || ::testing::Test::HasFailure())
     {
         fprintf(stderr, "fuzz_seeds: could not write every seed\n");
