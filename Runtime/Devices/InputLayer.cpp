@@ -143,6 +143,17 @@ void SetInputActive(bool active)
         Layer().backend->SetActive(active);
 }
 
+void InitializeTouchInput(PlatformInputSource* window)
+{
+    if (window == nullptr)
+        return;
+    std::string error;
+    if (window->RegisterTouch(error))
+        PrintfConsole("<RI> Initialized touch support.\r\n");
+    else
+        PrintfConsole("<RI> Touch support initialization failed: %s.\r\n", error.c_str());
+}
+
 int ForwardInputEvent(PlatformInputSource* window, const PlatformInputEvent& event, int& handled)
 {
     if (event.type == kPlatformFocusIn || event.type == kPlatformFocusOut)

@@ -59,6 +59,8 @@ bool IsInputInitialized();
 void AttachInputWindow(PlatformInputSource* window);
 void SetInputWindow(PlatformInputSource* window, bool fullScreen);
 void SetInputActive(bool active);
+// Prints whether the window receives touches.
+void InitializeTouchInput(PlatformInputSource* window);
 // One event to the back end, then to the GUI event queue. Focus events
 // activate and deactivate the back end.
 int ForwardInputEvent(PlatformInputSource* window, const PlatformInputEvent& event, int& handled);

@@ -97,6 +97,8 @@ public:
     virtual void GetClientSize(int32_t& width, int32_t& height) = 0;
     virtual void GrabPointer() = 0;
     virtual void UngrabPointer() = 0;
+    // Whether the window receives touches; false with an error text.
+    virtual bool RegisterTouch(std::string& error) = 0;
 };
 
 // One item of a joystick's input: a key (button) or an absolute axis of the

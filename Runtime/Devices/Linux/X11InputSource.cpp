@@ -376,3 +376,10 @@ void X11InputSource::UngrabPointer()
     if (m_Display != nullptr)
         XUngrabPointer(m_Display, CurrentTime);
 }
+
+bool X11InputSource::RegisterTouch(std::string& error)
+{
+    if (!m_HasTouch)
+        error = "the X server offers no XInput 2.2 touch events";
+    return m_HasTouch;
+}

@@ -36,6 +36,7 @@ public:
     void GetClientSize(int32_t& width, int32_t& height) override;
     void GrabPointer() override;
     void UngrabPointer() override;
+    bool RegisterTouch(std::string& error) override;
 
 private:
     void SelectXInput2();

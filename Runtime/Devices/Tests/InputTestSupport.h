@@ -38,12 +38,18 @@ public:
     }
     void GrabPointer() override { ++grabs; }
     void UngrabPointer() override { ++ungrabs; }
+    bool RegisterTouch(std::string& error) override
+    {
+        error = "no touch screen";
+        return touch;
+    }
 
     std::vector<PlatformInputEvent> pending;
     bool visible = true;
     int32_t left = 100, top = 50, width = 640, height = 480;
     int32_t cursor[2] = {100, 50};
     int grabs = 0, ungrabs = 0;
+    bool touch = true;
 };
 
 inline PlatformInputEvent KeyEvent(int code, bool down)

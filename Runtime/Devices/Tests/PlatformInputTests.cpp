@@ -10,6 +10,7 @@
 #include "Runtime/Devices/Tests/DevicesTestSupport.h"
 #include "Runtime/Devices/Tests/InputTestSupport.h"
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
+#include "Runtime/Shell/PlayerSettings.h"
 
 namespace
 {
@@ -434,6 +435,37 @@ TEST_F(PlatformInputTest, GUIRecordsOfKeysTextAndTheMouse)
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].button, 1);
     EXPECT_EQ(records[0].clickCount, 2);
+}
+
+TEST_F(PlatformInputTest, TouchSupportIsPrinted)
+{
+    ::testing::internal::CaptureStdout();
+    InitializeTouchInput(&m_Window);
+    m_Window.touch = false;
+    InitializeTouchInput(&m_Window);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "<RI> Initialized touch support.\r\n<RI> Touch support initialization failed: no touch screen.\r\n");
+}
+
+TEST_F(PlatformInputTest, TheExperimentalBackEndLeavesTheClassicQueriesAlone)
+{
+    ManagerInSlot<PlayerSettings> settings{0};
+    settings->enableNewInputSystem = true;
+    ::testing::internal::CaptureStdout();
+    InitializeInput(&m_Window);
+    ::testing::internal::GetCapturedStdout();
+    ASSERT_NE(GetInputBackend(), nullptr);
+    EXPECT_EQ(GetRawInputBackend(), nullptr);
+    Send(SimpleEvent(kPlatformFocusIn));
+    Send(KeyEvent('a', true));
+    UpdateInputFrame();
+    ResetInput();
+    EXPECT_FALSE(m_Input->GetKey('a'));
+    std::vector<String> names;
+    EXPECT_FALSE(GetJoystickNames(names));
+    EXPECT_EQ(GetTouchCount(), 0);
+    ShutdownInput();
+    GlobalManagerSlots::SetManager(0, nullptr);
 }
 
 TEST_F(PlatformInputTest, TouchesAreClampedAndOnlyThePrimaryCountsWithoutMultiTouch)
