@@ -287,8 +287,7 @@ void ClientToEngineCoordinates(const InputScreenInfo& screen, int32_t clientX, i
     out[1] = y;
 }
 
-bool ScreenToEngineCoordinates(PlatformInputSource* window, int32_t screenX, int32_t screenY, bool clamp,
-                               float out[2])
+bool ScreenToEngineCoordinates(PlatformInputSource* window, int32_t screenX, int32_t screenY, bool clamp, float out[2])
 {
     if (window == nullptr || !window->IsWindowVisible())
         return false;

@@ -89,8 +89,7 @@ int GetMouseCaptureCount();
 void ClientToEngineCoordinates(const InputScreenInfo& screen, int32_t clientX, int32_t clientY, bool clamp,
                                float out[2]);
 // Fails quietly for an invisible window; a failed conversion is logged.
-bool ScreenToEngineCoordinates(PlatformInputSource* window, int32_t screenX, int32_t screenY, bool clamp,
-                               float out[2]);
+bool ScreenToEngineCoordinates(PlatformInputSource* window, int32_t screenX, int32_t screenY, bool clamp, float out[2]);
 
 // The experimental back end's keyboard answer and the script-facing
 // queries that only a classic back end answers.

@@ -103,7 +103,8 @@ bool JoystickDevice::Open(const std::string& path)
     if (handle < 0)
     {
         if (errorCode != 0)
-            ErrorString(FormatString("<RI.Hid> Failed to create device file:\r\n %x %s", unsigned(errorCode), error.c_str()));
+            ErrorString(
+                FormatString("<RI.Hid> Failed to create device file:\r\n %x %s", unsigned(errorCode), error.c_str()));
         return false;
     }
     m_Handle = handle;
@@ -156,7 +157,8 @@ void JoystickDevice::BuildHandlers(const JoystickCapabilities& caps)
                 entries.push_back({kEntryHat, hats++, code, axis.minimum, axis.maximum});
         }
     }
-    std::stable_sort(entries.begin(), entries.end(), [](const ValueEntry& a, const ValueEntry& b)
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const ValueEntry& a, const ValueEntry& b)
                      { return a.kind != b.kind ? a.kind < b.kind : a.slot < b.slot; });
     int32_t axisCounter = 0;
     for (const ValueEntry& entry : entries)
@@ -247,7 +249,8 @@ void JoystickDevice::DecodeReport(const std::vector<JoystickInputItem>& items)
         case kSetTrigger:
         {
             const int64_t range = int64_t(handler.maximum) - handler.minimum;
-            axes[handler.slot] = range == 0 ? 0.0f : float(double(int64_t(item.value) - handler.minimum) / double(range));
+            axes[handler.slot] =
+                range == 0 ? 0.0f : float(double(int64_t(item.value) - handler.minimum) / double(range));
             break;
         }
         case kSetHat:

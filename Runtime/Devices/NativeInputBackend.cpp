@@ -352,10 +352,10 @@ void HidReader::Poll()
             const HidControl& c = control->second;
             double scaled = item.value;
             if (c.minimum != 0 || c.maximum != 0)
-                scaled = c.maximum == c.minimum
-                             ? 0.0
-                             : double(int64_t(item.value) - c.minimum) / double(int64_t(c.maximum) - c.minimum) * 2.0 -
-                                   1.0;
+                scaled =
+                    c.maximum == c.minimum
+                        ? 0.0
+                        : double(int64_t(item.value) - c.minimum) / double(int64_t(c.maximum) - c.minimum) * 2.0 - 1.0;
             QueueControlValueEvent(kNativeControlValue, device.deviceId, t, c.dataIndex, item.value, scaled);
             device.lastValues[key] = item.value;
         }
@@ -430,9 +430,9 @@ int NativeInputBackend::HandleEvent(PlatformInputSource* window, const PlatformI
         break;
     case kPlatformTouch:
     {
-        const int32_t type = event.touchPhase == kPlatformTouchBegin  ? kNativeTouchBegan
+        const int32_t type = event.touchPhase == kPlatformTouchBegin ? kNativeTouchBegan
                              : event.touchPhase == kPlatformTouchEnd ? kNativeTouchEnded
-                                                                      : kNativeTouchMoved;
+                                                                     : kNativeTouchMoved;
         const float position[2] = {float(event.screenX), float(event.screenY)};
         const float size[2] = {event.dx, event.dy};
         QueueTouchEvent(type, touchId, event.time, event.touchId, position, size);

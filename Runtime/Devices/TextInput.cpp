@@ -35,8 +35,8 @@ bool IsKeptControlCharacter(unsigned char c)
 // the lock and modifier keys, Print Screen, Delete and Backspace.
 bool IsFunctionKey(int code)
 {
-    return (code >= 273 && code <= 296) || code == 300 || (code >= 302 && code <= 308) || code == 317 ||
-           code == 127 || code == 8;
+    return (code >= 273 && code <= 296) || code == 300 || (code >= 302 && code <= 308) || code == 317 || code == 127 ||
+           code == 8;
 }
 
 bool IsIgnoredCharacter(uint16_t c)

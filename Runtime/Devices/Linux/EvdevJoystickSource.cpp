@@ -34,10 +34,10 @@ void ReadCapabilities(libevdev* device, JoystickCapabilities& caps)
             caps.axes.push_back({int32_t(code), info->minimum, info->maximum});
     }
     caps.gamepad = libevdev_has_event_code(device, EV_KEY, BTN_GAMEPAD);
-    caps.joystick = caps.gamepad || libevdev_has_event_code(device, EV_KEY, BTN_JOYSTICK) ||
-                    (libevdev_has_event_code(device, EV_ABS, ABS_X) && !caps.buttons.empty() &&
-                     !libevdev_has_event_code(device, EV_KEY, BTN_TOUCH) &&
-                     !libevdev_has_event_code(device, EV_KEY, BTN_TOOL_PEN));
+    caps.joystick =
+        caps.gamepad || libevdev_has_event_code(device, EV_KEY, BTN_JOYSTICK) ||
+        (libevdev_has_event_code(device, EV_ABS, ABS_X) && !caps.buttons.empty() &&
+         !libevdev_has_event_code(device, EV_KEY, BTN_TOUCH) && !libevdev_has_event_code(device, EV_KEY, BTN_TOOL_PEN));
 }
 
 void AppendEvent(const input_event& event, std::vector<JoystickInputItem>& items)

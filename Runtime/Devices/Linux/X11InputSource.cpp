@@ -75,8 +75,8 @@ X11InputSource::X11InputSource(_XDisplay* display, unsigned long window) : m_Dis
     XkbSetDetectableAutoRepeat(m_Display, True, &supported);
     m_InputMethod = XOpenIM(m_Display, nullptr, nullptr, nullptr);
     if (m_InputMethod != nullptr)
-        m_InputContext = XCreateIC(m_InputMethod, XNInputStyle, XIMPreeditNothing | XIMStatusNothing,
-                                   XNClientWindow, m_Window, XNFocusWindow, m_Window, nullptr);
+        m_InputContext = XCreateIC(m_InputMethod, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow,
+                                   m_Window, XNFocusWindow, m_Window, nullptr);
     SelectXInput2();
     XFlush(m_Display);
 }
@@ -214,8 +214,8 @@ void X11InputSource::TranslateKey(_XEvent& event, std::vector<PlatformInputEvent
     if (m_InputContext != nullptr)
     {
         Status status = 0;
-        const int length = Xutf8LookupString(m_InputContext, &key, text.text, int(sizeof(text.text)) - 1, nullptr,
-                                             &status);
+        const int length =
+            Xutf8LookupString(m_InputContext, &key, text.text, int(sizeof(text.text)) - 1, nullptr, &status);
         if (status == XBufferOverflow || length <= 0)
             return;
         text.text[length] = '\0';
@@ -367,8 +367,8 @@ void X11InputSource::GetClientSize(int32_t& width, int32_t& height)
 void X11InputSource::GrabPointer()
 {
     if (m_Display != nullptr)
-        XGrabPointer(m_Display, m_Window, False, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
-                     GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
+        XGrabPointer(m_Display, m_Window, False, ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
+                     GrabModeAsync, None, None, CurrentTime);
 }
 
 void X11InputSource::UngrabPointer()

@@ -16,7 +16,7 @@ struct ManagedLog
     std::vector<int32_t> updates;
     std::vector<std::pair<int32_t, bool>> eventCalls; // count, pointer given
     std::vector<std::vector<uint8_t>> eventBytes;
-    std::vector<std::string> devices;                 // "id name descriptor"
+    std::vector<std::string> devices; // "id name descriptor"
     NativeInputSystemState* state = nullptr;
     bool queueFromInside = false;
 };

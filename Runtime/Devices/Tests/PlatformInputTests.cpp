@@ -87,9 +87,9 @@ TEST(X11KeyTableTest, KeySymsGiveTheEngineKeyCodes)
         {0xffe1, 304}, // Shift_L
         {0xffe2, 303}, // Shift_R
         {0xffe9, 308}, // Alt_L
-        {'a', 97},     {'A', 97},     {'7', 55},     {0xffb7, 263}, {0xffbe, 282}, {0xffcc, 296},
-        {0xffcd, 0},   // F16 has no code
-        {0xff52, 273}, // Up
+        {'a', 97},     {'A', 97},     {'7', 55},   {0xffb7, 263},
+        {0xffbe, 282}, {0xffcc, 296}, {0xffcd, 0}, // F16 has no code
+        {0xff52, 273},                             // Up
         {0xffff, 127}, {';', 59},     {0x1234, 0},
     };
     for (const auto& c : cases)
@@ -226,8 +226,8 @@ TEST(ClientToEngineCoordinatesTest, TheOriginIsBottomLeftAndClampingKeepsPointsO
         bool clamp;
         float ex, ey;
     } cases[] = {
-        {0, 0, false, 0.0f, 479.0f},     {639, 479, false, 639.0f, 0.0f},  {-1, 0, false, -1.0f, 479.0f},
-        {-50, 600, true, 0.0f, 0.0f},    {700, -20, true, 640.0f, 480.0f}, {-50, 600, false, -50.0f, -121.0f},
+        {0, 0, false, 0.0f, 479.0f},      {639, 479, false, 639.0f, 0.0f},  {-1, 0, false, -1.0f, 479.0f},
+        {-50, 600, true, 0.0f, 0.0f},     {700, -20, true, 640.0f, 480.0f}, {-50, 600, false, -50.0f, -121.0f},
         {320, 240, true, 320.0f, 239.0f},
     };
     for (const auto& c : cases)
@@ -332,8 +332,9 @@ TEST_F(PlatformInputTest, ButtonsBeyondTwentyAreDecodedButDoNotReachTheInputMana
 {
     m_Joysticks.devices["/dev/input/event3"].caps = PadCapabilities("Pad", 24);
     RawInputBackend& backend = Start();
-    m_Joysticks.Push("/dev/input/event3",
-                     {{kJoystickItemKey, 0x120 + 21, 1}, {kJoystickItemKey, 0x120, 1}, {kJoystickItemAbsolute, 0x10, 1}});
+    m_Joysticks.Push(
+        "/dev/input/event3",
+        {{kJoystickItemKey, 0x120 + 21, 1}, {kJoystickItemKey, 0x120, 1}, {kJoystickItemAbsolute, 0x10, 1}});
     ASSERT_TRUE(backend.PollDevices());
     const auto& events = backend.GetJoysticks().at(0)->buttonEvents;
     ASSERT_EQ(events.size(), 2u);
@@ -402,7 +403,9 @@ TEST_F(PlatformInputTest, GUIRecordsOfKeysTextAndTheMouse)
 
     records.clear();
     PlatformInputEvent text = SimpleEvent(kPlatformText);
-    std::snprintf(text.text, sizeof(text.text), "\r\x1b" "b");
+    std::snprintf(text.text, sizeof(text.text),
+                  "\r\x1b"
+                  "b");
     MakeInputEventRecords(text, records);
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0].character, 10) << "a carriage return is reported as a line feed";

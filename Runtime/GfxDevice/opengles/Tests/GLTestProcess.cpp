@@ -128,4 +128,3 @@ void ReportGLChildValue(const char* key, long long value)
 {
     ReportGLChildValue(key, std::to_string(value));
 }
-

@@ -37,4 +37,3 @@ void SetupGLChildCommandLine();
 // Prints one result line of a child scenario.
 void ReportGLChildValue(const char* key, const std::string& value);
 void ReportGLChildValue(const char* key, long long value);
-
