@@ -63,6 +63,28 @@ protected:
     NativeInputSystemState m_State;
 };
 
+// The process-wide queue with recording methods for the test's life,
+// emptied first.
+class GlobalNativeInputTest : public ::testing::Test
+{
+protected:
+    GlobalNativeInputTest() : m_Saved(GetNativeInputSystem().GetManagedMethods())
+    {
+        s_Log = &m_Log;
+        GetNativeInputSystem().SetManagedMethods(RecordingMethods());
+        GetNativeInputSystem().Flush();
+        m_Log = ManagedLog{};
+    }
+    ~GlobalNativeInputTest() override
+    {
+        GetNativeInputSystem().SetManagedMethods(m_Saved);
+        s_Log = nullptr;
+    }
+
+    ManagedLog m_Log;
+    NativeInputManagedMethods m_Saved;
+};
+
 std::vector<uint8_t> Header(int32_t type, int32_t size)
 {
     std::vector<uint8_t> record(size_t(std::max(size, 8)), 0);
@@ -154,15 +176,9 @@ TEST_F(NativeInputTest, ControlConfigurationAsksTheDevicesHandler)
     EXPECT_FALSE(m_State.QueryDeviceHandler(without, 7, answer));
 }
 
-TEST(NativeInputRecordsTest, BuildersWriteTheirLayouts)
+TEST_F(GlobalNativeInputTest, BuildersWriteTheirLayouts)
 {
-    NativeInputSystemState& system = GetNativeInputSystem();
-    ManagedLog log;
-    s_Log = &log;
-    const NativeInputManagedMethods saved = system.GetManagedMethods();
-    system.SetManagedMethods(RecordingMethods());
-    system.FlushInputEvents();
-    log.eventBytes.clear();
+    ManagedLog& log = m_Log;
 
     QueueDeviceEvent(kNativeDeviceRemoved, 3);
     QueueControlValueEvent(2, 4, 1.5, 11, 1, 1.0);
@@ -170,9 +186,7 @@ TEST(NativeInputRecordsTest, BuildersWriteTheirLayouts)
     const float position[2] = {-10.0f, 20.0f}, movement[2] = {3.0f, -4.0f};
     QueuePointerMoveEvent(7, 6, 2.5, position, movement, 0);
     QueueTouchEvent(kNativeTouchBegan, 0, 3.0, 42, position, movement);
-    system.FlushInputEvents();
-    system.SetManagedMethods(saved);
-    s_Log = nullptr;
+    GetNativeInputSystem().FlushInputEvents();
 
     ASSERT_EQ(log.eventBytes.size(), 5u);
     const auto& device = log.eventBytes[0];
@@ -225,21 +239,13 @@ TEST(NativeInputRecordsTest, HidUsageNames)
     EXPECT_STREQ(HidUsageName(9, 1), "<UnknownUsage>");
 }
 
-TEST(NativeInputPhasesTest, AFixedStepFlushesAndFramesSendTheirKinds)
+TEST_F(GlobalNativeInputTest, AFixedStepFlushesAndFramesSendTheirKinds)
 {
-    NativeInputSystemState& system = GetNativeInputSystem();
-    ManagedLog log;
-    s_Log = &log;
-    const NativeInputManagedMethods saved = system.GetManagedMethods();
-    system.SetManagedMethods(RecordingMethods());
-    system.Flush();
-    log = ManagedLog{};
+    ManagedLog& log = m_Log;
     RunPlayerLoopPhase(31);
     RunPlayerLoopPhase(33);
     RunPlayerLoopPhase(44);
     RunPlayerLoopPhase(49);
-    system.SetManagedMethods(saved);
-    s_Log = nullptr;
     EXPECT_EQ(log.updates, (std::vector<int32_t>{2, 1, 0, 3}));
     EXPECT_EQ(log.eventCalls.size(), 2u) << "phases 33 and 49 flush";
 }
@@ -282,15 +288,9 @@ TEST(HidDescriptorTest, TheDescriptorIsCompactJsonInMemberOrder)
 
 double s_ReaderNow = 0.0;
 
-TEST(HidReaderTest, DevicesAreReportedOnceAndComeBackWithTheirId)
+TEST_F(GlobalNativeInputTest, HidDevicesAreReportedOnceAndComeBackWithTheirId)
 {
-    NativeInputSystemState& system = GetNativeInputSystem();
-    ManagedLog log;
-    s_Log = &log;
-    const NativeInputManagedMethods saved = system.GetManagedMethods();
-    system.SetManagedMethods(RecordingMethods());
-    system.Flush();
-    log = ManagedLog{};
+    ManagedLog& log = m_Log;
 
     FakeJoystickSource source;
     source.devices["pad"].caps = PadCapabilities("Pad", 2);
@@ -310,9 +310,7 @@ TEST(HidReaderTest, DevicesAreReportedOnceAndComeBackWithTheirId)
     reader.RunPass(); // no rescan yet
     s_ReaderNow = 2.0;
     reader.RunPass();
-    system.Flush();
-    system.SetManagedMethods(saved);
-    s_Log = nullptr;
+    GetNativeInputSystem().Flush();
 
     ASSERT_EQ(log.devices.size(), 1u) << "the keyboard is not a controller";
     const int32_t id = std::stoi(log.devices[0]);
@@ -328,15 +326,9 @@ TEST(HidReaderTest, DevicesAreReportedOnceAndComeBackWithTheirId)
     EXPECT_EQ(At<int32_t>(log.eventBytes[3], 8), id);
 }
 
-TEST(NativeInputBackendTest, KeysMouseAndTheReaderThread)
+TEST_F(GlobalNativeInputTest, TheBackEndQueuesKeysAndTheMouseAndRunsTheReaderThread)
 {
-    NativeInputSystemState& system = GetNativeInputSystem();
-    ManagedLog log;
-    s_Log = &log;
-    const NativeInputManagedMethods saved = system.GetManagedMethods();
-    system.SetManagedMethods(RecordingMethods());
-    system.Flush();
-    log = ManagedLog{};
+    ManagedLog& log = m_Log;
     FakeJoystickSource source;
     SetJoystickDeviceSource(&source);
     FakeInputWindow window;
@@ -359,15 +351,13 @@ TEST(NativeInputBackendTest, KeysMouseAndTheReaderThread)
         backend.SetActive(false);
         backend.SetActive(true);
         backend.Shutdown();
-        system.Flush();
+        GetNativeInputSystem().Flush();
         const std::string keyboard = std::to_string(backend.GetKeyboardId());
         ASSERT_EQ(log.devices.size(), 2u);
         EXPECT_EQ(log.devices[0], keyboard + " Windows Generic PC Keyboard ");
         EXPECT_EQ(log.devices[1], std::to_string(backend.GetMouseId()) + " Windows Generic PC Mouse ");
     }
-    system.SetManagedMethods(saved);
     SetJoystickDeviceSource(nullptr);
-    s_Log = nullptr;
     ASSERT_EQ(log.eventBytes.size(), 6u);
     EXPECT_EQ(At<int32_t>(log.eventBytes[0], 0), kNativeKeyDown);
     EXPECT_EQ(At<int32_t>(log.eventBytes[1], 28), 1) << "left Shift held";
