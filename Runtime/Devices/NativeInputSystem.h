@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -88,9 +89,9 @@ public:
     // The device's handler answer, false without a handler or when it declines.
     bool QueryDeviceHandler(int32_t deviceId, int32_t request, std::string& out);
 
-    // Read by the reader thread each pass (a single float, no lock).
-    void SetPollingFrequency(float frequency) { m_PollingFrequency = frequency; }
-    float GetPollingFrequency() const { return m_PollingFrequency; }
+    // Set by scripts, read by the reader thread each pass (a single float, no lock).
+    void SetPollingFrequency(float frequency) { m_PollingFrequency.store(frequency, std::memory_order_relaxed); }
+    float GetPollingFrequency() const { return m_PollingFrequency.load(std::memory_order_relaxed); }
 
     int32_t GetQueuedEventCount();
     size_t GetQueuedByteCount();
@@ -117,7 +118,7 @@ private:
     std::vector<HandlerEntry> m_Handlers;
     NativeInputManagedMethods m_Methods;
     bool m_Enabled = false;
-    volatile float m_PollingFrequency = 30.0f;
+    std::atomic<float> m_PollingFrequency{30.0f};
 };
 
 // The process-wide state.

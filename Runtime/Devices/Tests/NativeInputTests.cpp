@@ -351,6 +351,9 @@ TEST_F(GlobalNativeInputTest, TheBackEndQueuesKeysAndTheMouseAndRunsTheReaderThr
         backend.SetActive(false);
         backend.SetActive(true);
         backend.Shutdown();
+        std::string answer;
+        ASSERT_TRUE(GetNativeInputSystem().QueryDeviceHandler(backend.GetKeyboardId(), 97, answer));
+        EXPECT_EQ(answer, "{ \"keyCode\" : \"97\", \"scanCode\" : \"30\", \"symbol\" : \"a\" }");
         GetNativeInputSystem().Flush();
         const std::string keyboard = std::to_string(backend.GetKeyboardId());
         ASSERT_EQ(log.devices.size(), 2u);
