@@ -9,7 +9,9 @@
 #include "Runtime/Devices/TextInput.h"
 #include "Runtime/Devices/Tests/DevicesTestSupport.h"
 #include "Runtime/Devices/Tests/InputTestSupport.h"
+#include "Runtime/Devices/Linux/EvdevJoystickSource.h"
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
+#include "Runtime/Foundation/Files/Tests/TemporaryFolder.h"
 #include "Runtime/Shell/PlayerSettings.h"
 
 namespace
@@ -494,5 +496,45 @@ TEST_F(PlatformInputTest, TouchesAreClampedAndOnlyThePrimaryCountsWithoutMultiTo
     second.primary = false;
     Send(second);
     EXPECT_EQ(backend.GetTouchTracker().CountActiveTouches(), 1);
+}
+} // namespace
+
+namespace
+{
+TEST(EvdevJoystickSourceTest, EventFilesAreListedInOrderAndAFileThatIsNoDeviceIsRefusedOnce)
+{
+    TemporaryFolder folder;
+    for (const char* name : {"event10", "event2", "mouse0"})
+    {
+        FILE* file = std::fopen((folder.Path() + "/" + name).c_str(), "w");
+        ASSERT_NE(file, nullptr);
+        std::fclose(file);
+    }
+    EvdevJoystickSource source(folder.Path());
+    std::vector<std::string> paths;
+    source.ListDevicePaths(paths);
+    EXPECT_EQ(paths, (std::vector<std::string>{folder.Path() + "/event10", folder.Path() + "/event2"}));
+    JoystickCapabilities caps;
+    int errorCode = 0;
+    std::string error;
+    EXPECT_EQ(source.Open(paths[0], caps, errorCode, error), -1);
+    EXPECT_NE(errorCode, 0) << "a plain file is no input device";
+    EXPECT_FALSE(error.empty());
+
+    // The back end tries such a path once, not at every rescan.
+    ManagerInSlot<InputManager> input{kInputManagerSlot};
+    SetJoystickDeviceSource(&source);
+    LogCapture log;
+    FakeInputWindow window;
+    InitializeInput(&window);
+    GetRawInputBackend()->SetClock(&TestClock);
+    SetInputActive(true);
+    s_Now = 5.0;
+    UpdateInputFrame();
+    s_Now = 10.0;
+    UpdateInputFrame();
+    ShutdownInput();
+    SetJoystickDeviceSource(nullptr);
+    EXPECT_EQ(log.Messages().size(), 2u) << "one failure for each of the two files";
 }
 } // namespace
