@@ -9,6 +9,7 @@
 #include "Runtime/Devices/KeyNames.h"
 #include "Runtime/Devices/Linux/X11KeyTable.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
+#include "Runtime/Objects/ModuleRegistration.h"
 #include "Runtime/Shell/TimeSource.h"
 
 namespace
@@ -208,8 +209,8 @@ void* HidReader::ThreadEntry(void* self)
         if (reader.m_Thread.IsQuitSignaled())
             break;
         reader.RunPass();
-        const float frequency = GetNativeInputSystem().GetPollingFrequency();
-        const double seconds = frequency > 0.0f ? 1.0 / double(frequency) : 1.0 / 30.0;
+        const double frequency = NativeInputGetPollingFrequency();
+        const double seconds = frequency > 0.0 ? 1.0 / frequency : 1.0 / 30.0;
         std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     }
     return nullptr;
@@ -262,8 +263,7 @@ void HidReader::AddDevice(Device& device)
     HidDeviceDescriptor descriptor;
     std::string name;
     DescribeHidDevice(caps, descriptor, name, device.controls);
-    device.deviceId =
-        GetNativeInputSystem().ReportInputDevice(name.c_str(), HidDeviceDescriptorToJson(descriptor).c_str(), nullptr);
+    device.deviceId = ReportInputDevice(name.c_str(), HidDeviceDescriptorToJson(descriptor).c_str(), nullptr);
     device.status = kConnected;
 }
 
@@ -364,7 +364,7 @@ void HidReader::Poll()
 
 NativeInputBackend::NativeInputBackend()
 {
-    GetNativeInputSystem().Enable();
+    EnableNativeInputSystem();
 }
 
 NativeInputBackend::~NativeInputBackend()
@@ -374,9 +374,8 @@ NativeInputBackend::~NativeInputBackend()
 
 bool NativeInputBackend::Initialize(PlatformInputSource*)
 {
-    NativeInputSystemState& system = GetNativeInputSystem();
-    keyboardId = system.ReportInputDevice("Windows Generic PC Keyboard", "", &m_KeyboardHandler);
-    mouseId = system.ReportInputDevice("Windows Generic PC Mouse", "", nullptr);
+    keyboardId = ReportInputDevice("Windows Generic PC Keyboard", "", &m_KeyboardHandler);
+    mouseId = ReportInputDevice("Windows Generic PC Mouse", "", nullptr);
     m_Reader = std::make_unique<HidReader>(GetJoystickDeviceSource());
     m_Reader->Start();
     return true;

@@ -2,7 +2,10 @@
 
 #include <cstring>
 
+#include <cstdlib>
+
 #include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Objects/ModuleRegistration.h"
 #include "Runtime/Shell/PlayerLoopPhases.h"
 
 namespace
@@ -35,21 +38,21 @@ template <size_t Size> struct RecordBuffer
 
 void FrameBeginPhase()
 {
-    GetNativeInputSystem().NotifyUpdate(kNativeUpdateFrameBegin);
+    NativeInputNotifyUpdate(kNativeUpdateFrameBegin);
 }
 void FixedBeginPhase()
 {
-    GetNativeInputSystem().Flush();
-    GetNativeInputSystem().NotifyUpdate(kNativeUpdateFixedBegin);
+    NativeInputFlush();
+    NativeInputNotifyUpdate(kNativeUpdateFixedBegin);
 }
 void FixedEndPhase()
 {
-    GetNativeInputSystem().NotifyUpdate(kNativeUpdateFixedEnd);
+    NativeInputNotifyUpdate(kNativeUpdateFixedEnd);
 }
 void FrameEndPhase()
 {
-    GetNativeInputSystem().Flush();
-    GetNativeInputSystem().NotifyUpdate(kNativeUpdateFrameEnd);
+    NativeInputFlush();
+    NativeInputNotifyUpdate(kNativeUpdateFrameEnd);
 }
 
 [[maybe_unused]] const int s_Installed = []
@@ -162,118 +165,48 @@ const UsageName kUsagePages[] = {
     {144, "Camera"},
     {145, "Arcade"},
 };
+
+bool AnswerFromHandler(void* userData, int32_t, const char* command, String& answer)
+{
+    std::string text;
+    const int32_t request = int32_t(std::strtol(command, nullptr, 10));
+    if (!static_cast<NativeInputDeviceHandler*>(userData)->GetControlConfiguration(request, text))
+        return false;
+    answer = String(text.c_str());
+    return true;
+}
 } // namespace
 
-NativeInputSystemState& GetNativeInputSystem()
+void QueueInputEvent(const void* record)
 {
-    static NativeInputSystemState state;
-    return state;
+    NativeInputQueueEvent(record);
 }
 
-void NativeInputSystemState::QueueInputEvent(const void* record)
+int32_t ReportInputDevice(const char* name, const char* descriptor, NativeInputDeviceHandler* handler)
 {
-    if (record == nullptr)
-        return;
-    int32_t size = 0;
-    std::memcpy(&size, static_cast<const uint8_t*>(record) + 4, sizeof(size));
-    if (size < kNativeInputMinimumEventSize)
-        return;
-    std::lock_guard<std::mutex> lock(m_EventLock);
-    const uint8_t* bytes = static_cast<const uint8_t*>(record);
-    m_Events.insert(m_Events.end(), bytes, bytes + size);
-    ++m_EventCount;
-}
-
-int32_t NativeInputSystemState::ReportInputDevice(const char* name, const char* descriptor,
-                                                  NativeInputDeviceHandler* handler)
-{
-    std::lock_guard<std::mutex> lock(m_DeviceLock);
-    const int32_t id = ++m_LastDeviceId;
-    m_WaitingDevices.push_back({id, name != nullptr ? name : "", descriptor != nullptr ? descriptor : ""});
-    if (handler != nullptr)
-        m_Handlers.push_back({id, handler});
+    const int32_t id = NativeInputNextDeviceId();
+    NativeInputReportDevice(id, name, descriptor, handler != nullptr ? &AnswerFromHandler : nullptr, handler);
     return id;
 }
 
-void NativeInputSystemState::Enable()
+void EnableNativeInputSystem()
 {
-    if (m_Enabled)
+    if (NativeInputIsEnabled())
         return;
     PrintfConsole("New input system (experimental) enabled\n");
-    NotifyUpdate(kNativeUpdateFixedEnd);
-    m_Enabled = true;
+    NativeInputNotifyUpdate(kNativeUpdateFixedEnd);
+    NativeInputSetEnabled(true);
 }
 
-void NativeInputSystemState::NotifyUpdate(int32_t kind)
+bool IsNativeInputSystemEnabled()
 {
-    if (m_Methods.notifyUpdate != nullptr)
-        m_Methods.notifyUpdate(kind);
-}
-
-void NativeInputSystemState::Flush()
-{
-    FlushDeviceAnnouncements();
-    FlushInputEvents();
-}
-
-void NativeInputSystemState::FlushDeviceAnnouncements()
-{
-    if (m_Methods.notifyDeviceDiscovered == nullptr)
-        return;
-    std::vector<WaitingDevice> waiting;
-    {
-        std::lock_guard<std::mutex> lock(m_DeviceLock);
-        waiting.swap(m_WaitingDevices);
-    }
-    // Managed code runs outside the lock, so that a device reported from
-    // inside the notification cannot deadlock.
-    for (const WaitingDevice& device : waiting)
-        m_Methods.notifyDeviceDiscovered(device.id, device.name.c_str(), device.descriptor.c_str());
-}
-
-void NativeInputSystemState::FlushInputEvents()
-{
-    if (m_Methods.notifyEvents == nullptr)
-        return;
-    std::vector<uint8_t> events;
-    int32_t count = 0;
-    {
-        std::lock_guard<std::mutex> lock(m_EventLock);
-        events.swap(m_Events);
-        count = m_EventCount;
-        m_EventCount = 0;
-    }
-    m_Methods.notifyEvents(count, count > 0 ? events.data() : nullptr);
-}
-
-bool NativeInputSystemState::QueryDeviceHandler(int32_t deviceId, int32_t request, std::string& out)
-{
-    NativeInputDeviceHandler* handler = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(m_DeviceLock);
-        for (const HandlerEntry& entry : m_Handlers)
-            if (entry.id == deviceId)
-                handler = entry.handler;
-    }
-    return handler != nullptr && handler->GetControlConfiguration(request, out);
-}
-
-int32_t NativeInputSystemState::GetQueuedEventCount()
-{
-    std::lock_guard<std::mutex> lock(m_EventLock);
-    return m_EventCount;
-}
-
-size_t NativeInputSystemState::GetQueuedByteCount()
-{
-    std::lock_guard<std::mutex> lock(m_EventLock);
-    return m_Events.size();
+    return NativeInputIsEnabled();
 }
 
 void QueueDeviceEvent(int32_t type, int32_t deviceId)
 {
     RecordBuffer<24> record(type, deviceId, -1.0);
-    GetNativeInputSystem().QueueInputEvent(record.bytes);
+    QueueInputEvent(record.bytes);
 }
 
 void QueueControlValueEvent(int32_t type, int32_t deviceId, double time, int32_t control, int32_t value,
@@ -283,7 +216,7 @@ void QueueControlValueEvent(int32_t type, int32_t deviceId, double time, int32_t
     Put<int32_t>(record.bytes, 24, control);
     Put<int32_t>(record.bytes, 28, value);
     Put<double>(record.bytes, 32, floatValue);
-    GetNativeInputSystem().QueueInputEvent(record.bytes);
+    QueueInputEvent(record.bytes);
 }
 
 void QueueKeyEvent(int32_t type, int32_t deviceId, double time, int32_t keyCode, int32_t value)
@@ -291,7 +224,7 @@ void QueueKeyEvent(int32_t type, int32_t deviceId, double time, int32_t keyCode,
     RecordBuffer<32> record(type, deviceId, time);
     Put<int32_t>(record.bytes, 24, keyCode);
     Put<int32_t>(record.bytes, 28, value);
-    GetNativeInputSystem().QueueInputEvent(record.bytes);
+    QueueInputEvent(record.bytes);
 }
 
 void QueuePointerMoveEvent(int32_t type, int32_t deviceId, double time, const float position[2],
@@ -303,7 +236,7 @@ void QueuePointerMoveEvent(int32_t type, int32_t deviceId, double time, const fl
     Put<float>(record.bytes, 40, movement[0]);
     Put<float>(record.bytes, 44, movement[1]);
     Put<int32_t>(record.bytes, 80, value);
-    GetNativeInputSystem().QueueInputEvent(record.bytes);
+    QueueInputEvent(record.bytes);
 }
 
 void QueueTouchEvent(int32_t type, int32_t deviceId, double time, int32_t touchId, const float position[2],
@@ -315,19 +248,7 @@ void QueueTouchEvent(int32_t type, int32_t deviceId, double time, int32_t touchI
     Put<float>(record.bytes, 32, position[1]);
     Put<float>(record.bytes, 64, contactSize[0]);
     Put<float>(record.bytes, 68, contactSize[1]);
-    GetNativeInputSystem().QueueInputEvent(record.bytes);
-}
-
-bool SendInputFromScript(const void* record, size_t bufferLength)
-{
-    if (record == nullptr || bufferLength < size_t(kNativeInputMinimumEventSize))
-        return false;
-    int32_t size = 0;
-    std::memcpy(&size, static_cast<const uint8_t*>(record) + 4, sizeof(size));
-    if (size < kNativeInputMinimumEventSize || size_t(size) > bufferLength || size > kNativeInputMaximumSendSize)
-        return false;
-    GetNativeInputSystem().QueueInputEvent(record);
-    return true;
+    QueueInputEvent(record.bytes);
 }
 
 const char* HidUsagePageName(uint32_t page)

@@ -6,16 +6,19 @@
 #include <vector>
 
 #include "Runtime/Devices/NativeInputSystem.h"
+#include "Runtime/Objects/Tests/FakeScriptingLookup.h"
 
 namespace
 {
-std::atomic<int64_t> s_Delivered{0};
-std::atomic<int64_t> s_Sum{0};
+int64_t s_Delivered = 0;
+int64_t s_Sum = 0;
 
-void Consume(int32_t count, const void* events)
+void Consume(const FakeLookup::Call& call)
 {
-    const uint8_t* bytes = static_cast<const uint8_t*>(events);
-    for (int32_t i = 0; i < count; ++i)
+    if (call.arguments.size() != 2)
+        return;
+    const uint8_t* bytes = *static_cast<uint8_t* const*>(call.arguments[1]);
+    for (int32_t i = 0; i < call.firstInt; ++i)
     {
         int32_t size = 0, control = 0;
         std::memcpy(&size, bytes + 4, 4);
@@ -23,16 +26,20 @@ void Consume(int32_t count, const void* events)
         s_Sum += control;
         bytes += size;
     }
-    s_Delivered += count;
+    s_Delivered += call.firstInt;
 }
 
 // Reader threads queue while the main thread flushes; nothing is lost or torn.
 TEST(NativeInputQueueConcurrencyTest, EventsFromManyThreadsArriveWholeAcrossFlushes)
 {
-    NativeInputSystemState state;
-    NativeInputManagedMethods methods;
-    methods.notifyEvents = &Consume;
-    state.SetManagedMethods(methods);
+    FakeLookup lookup;
+    const std::string input = FakeLookup::Key("SorviEngine", "SorviEngineInternal.Input", "NativeInputSystem");
+    lookup.classes[input] = 0x4000;
+    lookup.methods[input + "::NotifyEvents"] = 0x4002;
+    lookup.onInvoke = &Consume;
+    ScriptingLookup* previous = SetScriptingLookup(&lookup);
+    NativeInputReset();
+    GetManagedCallbackCache(kManagedCacheExperimentalInput).Clear();
     s_Delivered = 0;
     s_Sum = 0;
     constexpr int kThreads = 4;
@@ -41,28 +48,29 @@ TEST(NativeInputQueueConcurrencyTest, EventsFromManyThreadsArriveWholeAcrossFlus
     std::atomic<int> done{0};
     for (int t = 0; t < kThreads; ++t)
         producers.emplace_back(
-            [&state, &done]
+            [&done]
             {
                 for (int i = 0; i < kEvents; ++i)
                 {
-                    uint8_t record[40] = {};
-                    const int32_t type = 2, size = 40, control = 1;
-                    std::memcpy(record, &type, 4);
-                    std::memcpy(record + 4, &size, 4);
-                    std::memcpy(record + 24, &control, 4);
-                    state.QueueInputEvent(record);
+                    QueueControlValueEvent(kNativeControlValue, 1, 0.0, 1, 0, 0.0);
                     if (i % 100 == 0)
-                        state.ReportInputDevice("device", "", nullptr);
+                        ReportInputDevice("device", "", nullptr);
                 }
                 ++done;
             });
     while (done.load() < kThreads)
-        state.Flush();
+    {
+        NativeInputFlush();
+        lookup.calls.clear();
+    }
     for (std::thread& producer : producers)
         producer.join();
-    state.Flush();
-    EXPECT_EQ(s_Delivered.load(), kThreads * kEvents);
-    EXPECT_EQ(s_Sum.load(), kThreads * kEvents);
-    EXPECT_EQ(state.ReportInputDevice("last", "", nullptr), kThreads * (kEvents / 100) + 1);
+    NativeInputFlush();
+    EXPECT_EQ(s_Delivered, kThreads * kEvents);
+    EXPECT_EQ(s_Sum, kThreads * kEvents);
+    EXPECT_EQ(ReportInputDevice("last", "", nullptr), kThreads * (kEvents / 100) + 1);
+    NativeInputReset();
+    GetManagedCallbackCache(kManagedCacheExperimentalInput).Clear();
+    SetScriptingLookup(previous);
 }
 } // namespace

@@ -6,6 +6,7 @@
 #include "Runtime/Devices/NativeInputBackend.h"
 #include "Runtime/Devices/NativeInputSystem.h"
 #include "Runtime/Devices/Tests/InputTestSupport.h"
+#include "Runtime/Objects/Tests/FakeScriptingLookup.h"
 #include "Runtime/Shell/PlayerLoopPhases.h"
 
 namespace
@@ -17,73 +18,81 @@ struct ManagedLog
     std::vector<std::pair<int32_t, bool>> eventCalls; // count, pointer given
     std::vector<std::vector<uint8_t>> eventBytes;
     std::vector<std::string> devices; // "id name descriptor"
-    NativeInputSystemState* state = nullptr;
     bool queueFromInside = false;
 };
-ManagedLog* s_Log = nullptr;
 
-NativeInputManagedMethods RecordingMethods()
-{
-    NativeInputManagedMethods methods;
-    methods.notifyUpdate = [](int32_t kind) { s_Log->updates.push_back(kind); };
-    methods.notifyEvents = [](int32_t count, const void* events)
-    {
-        s_Log->eventCalls.push_back({count, events != nullptr});
-        const uint8_t* bytes = static_cast<const uint8_t*>(events);
-        for (int32_t i = 0; i < count; ++i)
-        {
-            int32_t size = 0;
-            std::memcpy(&size, bytes + 4, 4);
-            s_Log->eventBytes.emplace_back(bytes, bytes + size);
-            bytes += size;
-        }
-        if (s_Log->queueFromInside && s_Log->state != nullptr)
-        {
-            // Producers are not blocked while managed code runs.
-            uint8_t record[8] = {9, 0, 0, 0, 8, 0, 0, 0};
-            s_Log->state->QueueInputEvent(record);
-        }
-    };
-    methods.notifyDeviceDiscovered = [](int32_t id, const char* name, const char* descriptor)
-    { s_Log->devices.push_back(std::to_string(id) + " " + name + " " + descriptor); };
-    return methods;
-}
+constexpr int kNotifyUpdateMethod = 0x4001;
+constexpr int kNotifyEventsMethod = 0x4002;
+constexpr int kNotifyDeviceMethod = 0x4003;
 
+// The queue of the module glue with a runtime whose managed input system
+// records what it is told; emptied before and after.
 class NativeInputTest : public ::testing::Test
 {
 protected:
     NativeInputTest()
     {
-        s_Log = &m_Log;
-        m_Log.state = &m_State;
+        s_Current = this;
+        m_Previous = SetScriptingLookup(&m_Lookup);
+        m_Lookup.onInvoke = &Record;
+        NativeInputReset();
+        GetManagedCallbackCache(kManagedCacheExperimentalInput).Clear();
     }
-    ~NativeInputTest() override { s_Log = nullptr; }
-
-    ManagedLog m_Log;
-    NativeInputSystemState m_State;
-};
-
-// The process-wide queue with recording methods for the test's life,
-// emptied first.
-class GlobalNativeInputTest : public ::testing::Test
-{
-protected:
-    GlobalNativeInputTest() : m_Saved(GetNativeInputSystem().GetManagedMethods())
+    ~NativeInputTest() override
     {
-        s_Log = &m_Log;
-        GetNativeInputSystem().SetManagedMethods(RecordingMethods());
-        GetNativeInputSystem().Flush();
-        m_Log = ManagedLog{};
+        NativeInputReset();
+        GetManagedCallbackCache(kManagedCacheExperimentalInput).Clear();
+        SetScriptingLookup(m_Previous);
+        s_Current = nullptr;
     }
-    ~GlobalNativeInputTest() override
+    // The scripts are loaded: the three methods resolve.
+    void Resolve()
     {
-        GetNativeInputSystem().SetManagedMethods(m_Saved);
-        s_Log = nullptr;
+        const std::string input = FakeLookup::Key("SorviEngine", "SorviEngineInternal.Input", "NativeInputSystem");
+        m_Lookup.classes[input] = 0x4000;
+        m_Lookup.methods[input + "::NotifyUpdate"] = kNotifyUpdateMethod;
+        m_Lookup.methods[input + "::NotifyEvents"] = kNotifyEventsMethod;
+        m_Lookup.methods[input + "::NotifyDeviceDiscovered"] = kNotifyDeviceMethod;
+        GetManagedCallbackCache(kManagedCacheExperimentalInput).Clear();
     }
 
+    static void Record(const FakeLookup::Call& call)
+    {
+        ManagedLog& log = s_Current->m_Log;
+        const int method = int(reinterpret_cast<intptr_t>(call.method));
+        if (method == kNotifyUpdateMethod)
+            log.updates.push_back(call.firstInt);
+        else if (method == kNotifyDeviceMethod)
+            log.devices.push_back(std::to_string(call.firstInt) + " " +
+                                  s_Current->m_Lookup.StringOf(call.arguments[1]) + " " +
+                                  s_Current->m_Lookup.StringOf(call.arguments[2]));
+        else if (method == kNotifyEventsMethod)
+        {
+            const int32_t count = call.firstInt;
+            const uint8_t* bytes = *static_cast<uint8_t* const*>(call.arguments[1]);
+            log.eventCalls.push_back({count, bytes != nullptr});
+            for (int32_t i = 0; i < count; ++i)
+            {
+                int32_t size = 0;
+                std::memcpy(&size, bytes + 4, 4);
+                log.eventBytes.emplace_back(bytes, bytes + size);
+                bytes += size;
+            }
+            if (log.queueFromInside)
+            {
+                // Producers are not blocked while managed code runs.
+                const uint8_t record[8] = {9, 0, 0, 0, 8, 0, 0, 0};
+                QueueInputEvent(record);
+            }
+        }
+    }
+
+    static NativeInputTest* s_Current;
+    FakeLookup m_Lookup;
+    ScriptingLookup* m_Previous = nullptr;
     ManagedLog m_Log;
-    NativeInputManagedMethods m_Saved;
 };
+NativeInputTest* NativeInputTest::s_Current = nullptr;
 
 std::vector<uint8_t> Header(int32_t type, int32_t size)
 {
@@ -102,17 +111,17 @@ template <class T> T At(const std::vector<uint8_t>& bytes, size_t offset)
 
 TEST_F(NativeInputTest, RecordsBelowEightBytesAreDroppedAndTheFlushHandsOverEverything)
 {
-    m_State.QueueInputEvent(Header(2, 4).data());
-    EXPECT_EQ(m_State.GetQueuedEventCount(), 0);
-    m_State.QueueInputEvent(Header(2, 8).data());
-    EXPECT_EQ(m_State.GetQueuedEventCount(), 1);
-    EXPECT_EQ(m_State.GetQueuedByteCount(), 8u);
+    QueueInputEvent(Header(2, 4).data());
+    EXPECT_EQ(NativeInputGetQueuedEventCount(), 0);
+    QueueInputEvent(Header(2, 8).data());
+    EXPECT_EQ(NativeInputGetQueuedEventCount(), 1);
+    EXPECT_EQ(NativeInputGetQueuedEventBytes(), 8u);
 
-    m_State.FlushInputEvents();
-    EXPECT_EQ(m_State.GetQueuedEventCount(), 1) << "unresolved: events wait";
-    m_State.SetManagedMethods(RecordingMethods());
-    m_State.FlushInputEvents();
-    m_State.FlushInputEvents();
+    NativeInputFlushEvents();
+    EXPECT_EQ(NativeInputGetQueuedEventCount(), 1) << "unresolved: events wait";
+    Resolve();
+    NativeInputFlushEvents();
+    NativeInputFlushEvents();
     ASSERT_EQ(m_Log.eventCalls.size(), 2u);
     EXPECT_EQ(m_Log.eventCalls[0], std::make_pair(1, true));
     EXPECT_EQ(m_Log.eventCalls[1], std::make_pair(0, false)) << "nothing queued: (0, null)";
@@ -120,37 +129,39 @@ TEST_F(NativeInputTest, RecordsBelowEightBytesAreDroppedAndTheFlushHandsOverEver
 
 TEST_F(NativeInputTest, EventsQueuedFromInsideTheNotificationWaitForTheNextFlush)
 {
-    m_State.SetManagedMethods(RecordingMethods());
+    Resolve();
     m_Log.queueFromInside = true;
-    m_State.QueueInputEvent(Header(2, 8).data());
-    m_State.FlushInputEvents();
-    EXPECT_EQ(m_State.GetQueuedEventCount(), 1);
+    QueueInputEvent(Header(2, 8).data());
+    NativeInputFlushEvents();
+    EXPECT_EQ(NativeInputGetQueuedEventCount(), 1);
     m_Log.queueFromInside = false;
-    m_State.FlushInputEvents();
+    NativeInputFlushEvents();
     ASSERT_EQ(m_Log.eventBytes.size(), 2u);
     EXPECT_EQ(At<int32_t>(m_Log.eventBytes[1], 0), 9);
 }
 
 TEST_F(NativeInputTest, DevicesReportedEarlyAreAnnouncedInOrderOnce)
 {
-    EXPECT_EQ(m_State.ReportInputDevice("First", "{}", nullptr), 1);
-    EXPECT_EQ(m_State.ReportInputDevice("Second", "", nullptr), 2);
-    m_State.FlushDeviceAnnouncements();
-    m_State.SetManagedMethods(RecordingMethods());
-    m_State.Flush();
-    m_State.Flush();
-    EXPECT_EQ(m_Log.devices, (std::vector<std::string>{"1 First {}", "2 Second "}));
+    const int32_t first = ReportInputDevice("First", "{}", nullptr);
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(ReportInputDevice("Second", "", nullptr), 2);
+    NativeInputFlushDevices();
+    Resolve();
+    NativeInputFlush();
+    NativeInputFlush();
+    EXPECT_EQ(m_Log.devices,
+              (std::vector<std::string>{std::to_string(first) + " First {}", std::to_string(first + 1) + " Second "}));
 }
 
 TEST_F(NativeInputTest, EnablingPrintsOnceAndNotifiesKindZero)
 {
-    m_State.SetManagedMethods(RecordingMethods());
+    Resolve();
     ::testing::internal::CaptureStdout();
-    m_State.Enable();
-    m_State.Enable();
+    EnableNativeInputSystem();
+    EnableNativeInputSystem();
     const std::string printed = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(printed, "New input system (experimental) enabled\n");
-    EXPECT_TRUE(m_State.IsEnabled());
+    EXPECT_TRUE(IsNativeInputSystemEnabled());
     EXPECT_EQ(m_Log.updates, (std::vector<int32_t>{0}));
 }
 
@@ -167,17 +178,18 @@ public:
 TEST_F(NativeInputTest, ControlConfigurationAsksTheDevicesHandler)
 {
     DeclineHandler handler;
-    const int32_t withHandler = m_State.ReportInputDevice("A", "", &handler);
-    const int32_t without = m_State.ReportInputDevice("B", "", nullptr);
-    std::string answer;
-    EXPECT_TRUE(m_State.QueryDeviceHandler(withHandler, 7, answer));
-    EXPECT_EQ(answer, "r7");
-    EXPECT_FALSE(m_State.QueryDeviceHandler(withHandler, 0, answer));
-    EXPECT_FALSE(m_State.QueryDeviceHandler(without, 7, answer));
+    const int32_t withHandler = ReportInputDevice("A", "", &handler);
+    const int32_t without = ReportInputDevice("B", "", nullptr);
+    String answer;
+    EXPECT_TRUE(NativeInputDeviceCommand(withHandler, "7", answer));
+    EXPECT_STREQ(answer.CStr(), "r7");
+    EXPECT_FALSE(NativeInputDeviceCommand(withHandler, "0", answer));
+    EXPECT_FALSE(NativeInputDeviceCommand(without, "7", answer));
 }
 
-TEST_F(GlobalNativeInputTest, BuildersWriteTheirLayouts)
+TEST_F(NativeInputTest, BuildersWriteTheirLayouts)
 {
+    Resolve();
     ManagedLog& log = m_Log;
 
     QueueDeviceEvent(kNativeDeviceRemoved, 3);
@@ -186,7 +198,7 @@ TEST_F(GlobalNativeInputTest, BuildersWriteTheirLayouts)
     const float position[2] = {-10.0f, 20.0f}, movement[2] = {3.0f, -4.0f};
     QueuePointerMoveEvent(7, 6, 2.5, position, movement, 0);
     QueueTouchEvent(kNativeTouchBegan, 0, 3.0, 42, position, movement);
-    GetNativeInputSystem().FlushInputEvents();
+    NativeInputFlushEvents();
 
     ASSERT_EQ(log.eventBytes.size(), 5u);
     const auto& device = log.eventBytes[0];
@@ -214,15 +226,18 @@ TEST_F(GlobalNativeInputTest, BuildersWriteTheirLayouts)
     EXPECT_EQ(At<int32_t>(touch, 12), 0) << "the reserved word stays zero";
 }
 
-TEST(NativeInputRecordsTest, ScriptsSendOnlyWholeRecordsOfTheirBuffer)
+TEST_F(NativeInputTest, ScriptsSendOnlyWholeRecordsOfTheirBuffer)
 {
     const std::vector<uint8_t> record = Header(2, 16);
-    EXPECT_TRUE(SendInputFromScript(record.data(), 16));
-    EXPECT_FALSE(SendInputFromScript(record.data(), 12)) << "larger than the buffer";
-    EXPECT_FALSE(SendInputFromScript(Header(2, 4).data(), 8));
-    std::vector<uint8_t> huge = Header(2, kNativeInputMaximumSendSize + 1);
-    EXPECT_FALSE(SendInputFromScript(huge.data(), huge.size()));
-    EXPECT_FALSE(SendInputFromScript(nullptr, 16));
+    EXPECT_TRUE(NativeInputSendInput(record.data(), 16));
+    EXPECT_TRUE(m_Lookup.argumentExceptions.empty());
+    EXPECT_FALSE(NativeInputSendInput(record.data(), 12)) << "larger than the buffer";
+    EXPECT_FALSE(NativeInputSendInput(Header(2, 4).data(), 8));
+    std::vector<uint8_t> huge = Header(2, kNativeInputMaxScriptEventSize + 1);
+    EXPECT_FALSE(NativeInputSendInput(huge.data(), int32_t(huge.size())));
+    EXPECT_FALSE(NativeInputSendInput(nullptr, 16));
+    EXPECT_EQ(m_Lookup.argumentExceptions.size(), 4u);
+    EXPECT_EQ(NativeInputGetQueuedEventCount(), 1);
 }
 
 TEST(NativeInputRecordsTest, HidUsageNames)
@@ -239,8 +254,9 @@ TEST(NativeInputRecordsTest, HidUsageNames)
     EXPECT_STREQ(HidUsageName(9, 1), "<UnknownUsage>");
 }
 
-TEST_F(GlobalNativeInputTest, AFixedStepFlushesAndFramesSendTheirKinds)
+TEST_F(NativeInputTest, AFixedStepFlushesAndFramesSendTheirKinds)
 {
+    Resolve();
     ManagedLog& log = m_Log;
     RunPlayerLoopPhase(31);
     RunPlayerLoopPhase(33);
@@ -288,8 +304,9 @@ TEST(HidDescriptorTest, TheDescriptorIsCompactJsonInMemberOrder)
 
 double s_ReaderNow = 0.0;
 
-TEST_F(GlobalNativeInputTest, HidDevicesAreReportedOnceAndComeBackWithTheirId)
+TEST_F(NativeInputTest, HidDevicesAreReportedOnceAndComeBackWithTheirId)
 {
+    Resolve();
     ManagedLog& log = m_Log;
 
     FakeJoystickSource source;
@@ -310,7 +327,7 @@ TEST_F(GlobalNativeInputTest, HidDevicesAreReportedOnceAndComeBackWithTheirId)
     reader.RunPass(); // no rescan yet
     s_ReaderNow = 2.0;
     reader.RunPass();
-    GetNativeInputSystem().Flush();
+    NativeInputFlush();
 
     ASSERT_EQ(log.devices.size(), 1u) << "the keyboard is not a controller";
     const int32_t id = std::stoi(log.devices[0]);
@@ -326,8 +343,9 @@ TEST_F(GlobalNativeInputTest, HidDevicesAreReportedOnceAndComeBackWithTheirId)
     EXPECT_EQ(At<int32_t>(log.eventBytes[3], 8), id);
 }
 
-TEST_F(GlobalNativeInputTest, TheBackEndQueuesKeysAndTheMouseAndRunsTheReaderThread)
+TEST_F(NativeInputTest, TheBackEndQueuesKeysAndTheMouseAndRunsTheReaderThread)
 {
+    Resolve();
     ManagedLog& log = m_Log;
     FakeJoystickSource source;
     SetJoystickDeviceSource(&source);
@@ -351,10 +369,10 @@ TEST_F(GlobalNativeInputTest, TheBackEndQueuesKeysAndTheMouseAndRunsTheReaderThr
         backend.SetActive(false);
         backend.SetActive(true);
         backend.Shutdown();
-        std::string answer;
-        ASSERT_TRUE(GetNativeInputSystem().QueryDeviceHandler(backend.GetKeyboardId(), 97, answer));
-        EXPECT_EQ(answer, "{ \"keyCode\" : \"97\", \"scanCode\" : \"30\", \"symbol\" : \"a\" }");
-        GetNativeInputSystem().Flush();
+        String answer;
+        ASSERT_TRUE(NativeInputDeviceCommand(backend.GetKeyboardId(), "97", answer));
+        EXPECT_STREQ(answer.CStr(), "{ \"keyCode\" : \"97\", \"scanCode\" : \"30\", \"symbol\" : \"a\" }");
+        NativeInputFlush();
         const std::string keyboard = std::to_string(backend.GetKeyboardId());
         ASSERT_EQ(log.devices.size(), 2u);
         EXPECT_EQ(log.devices[0], keyboard + " Windows Generic PC Keyboard ");
