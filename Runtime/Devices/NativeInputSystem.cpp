@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "Runtime/Devices/TimeManager.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Objects/ModuleRegistration.h"
 #include "Runtime/Shell/PlayerLoopPhases.h"
@@ -38,6 +39,9 @@ template <size_t Size> struct RecordBuffer
 
 void FrameBeginPhase()
 {
+    // Scripts relate event times to game time through the time manager's origin.
+    if (const TimeManager* time = GetTimeManager())
+        NativeInputSetZeroEventTime(time->GetZeroTime());
     NativeInputNotifyUpdate(kNativeUpdateFrameBegin);
 }
 void FixedBeginPhase()
