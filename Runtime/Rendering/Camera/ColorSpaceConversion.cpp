@@ -20,8 +20,8 @@ float LinearToGammaSpace(float value)
     if (value <= 0.0031308f)
         return value * 12.92f;
     if (value < 1.0f)
-        return 1.055f * std::pow(value, 0.41666f) - 0.055f;
+        return 1.055f * std::pow(value, 1.0f / 2.4f) - 0.055f;
     if (value == 1.0f)
         return 1.0f;
-    return std::pow(value, 0.45454545f);
+    return std::pow(value, 1.0f / 2.2f);
 }
