@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Serialize/TransferFunctions.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -147,7 +148,12 @@ void SmoothCubeSeams(CubeFaceFloatImage faces[6], int mode, int width)
     }
 }
 
-Cubemap::Cubemap(MemoryLabel label, ObjectCreationMode mode) : Texture2D(label, mode) {}
+SORVI_IMPLEMENT_OBJECT_SERIALIZE(Cubemap)
+
+Cubemap::Cubemap(MemoryLabel label, ObjectCreationMode mode) : Texture2D(label, mode)
+{
+    m_SourceTextures.resize(6);
+}
 
 bool Cubemap::InitTexture(int width, int height, TextureFormat format, int flags, int imageCount, int mipCount,
                           void* extra)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Runtime/Foundation/Serialize/TransferVector.h"
+#include "Runtime/Objects/PPtr.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
 
 class TypeRegistry;
@@ -9,6 +11,7 @@ class TypeRegistry;
 class Cubemap : public Texture2D
 {
     SORVI_DECLARE_OBJECT_CLASS(Cubemap, Texture2D)
+    SORVI_DECLARE_OBJECT_SERIALIZE()
 
     Cubemap(MemoryLabel label, ObjectCreationMode mode);
 
@@ -25,7 +28,18 @@ class Cubemap : public Texture2D
     void SmoothEdges(int width);
 
     static void RegisterClass(TypeRegistry& registry);
+
+private:
+    // The textures the faces were made from; only kept and stored.
+    TransferVector<PPtr<Texture2D>> m_SourceTextures;
 };
+
+template <class TransferFunction> void Cubemap::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(m_SourceTextures, "m_SourceTextures");
+    transfer.Align();
+}
 
 // One face of float pixels for seam smoothing.
 struct CubeFaceFloatImage

@@ -392,3 +392,18 @@ TEST_F(OtherTexturesTest, StoredFormsRoundTripAndRefuseLengthsTheirSizesDoNotGiv
     EXPECT_FALSE(hollow->GetPixels32(texels.data(), 0));
     EXPECT_GE(log.Count(), 3u);
 }
+
+TEST_F(OtherTexturesTest, CubemapStoredFormEndsWithItsSixSourceTextures)
+{
+    Owned<Cubemap> cube = Make<Cubemap>();
+    ASSERT_TRUE(cube->InitTexture(2, 2, kTexFormatRGBA32, 0, 6, 1));
+    cube->GetImageData()->GetLevelData(5, 0)[0] = 9;
+    const std::vector<uint8_t> form = WriteStoredForm(*cube);
+    int32_t count = 0;
+    std::memcpy(&count, form.data() + form.size() - 4 - 6 * 12, 4); // six (file, path id) pointers of 12 bytes
+    EXPECT_EQ(6, count);
+    Owned<Cubemap> copy = Make<Cubemap>();
+    ReadStoredForm(*copy, form);
+    ASSERT_EQ(6, copy->GetImageCount());
+    EXPECT_EQ(9, copy->GetImageData()->GetLevelData(5, 0)[0]);
+}
