@@ -130,6 +130,14 @@ bool WriteTextSeeds()
 
     n = 0;
     for (const std::string& seed :
+         {"{\"count\":3,\"speed\":0.5,\"flag\":true,\"label\":\"a\\u0041\",\"position\":{\"x\":1,\"y\":2}}",
+          "{\"weights\":[1,2.5,NaN,-Infinity],\"hash\":\"0100000000000000\",\"items\":[{\"id\":1},{\"id\":\"2\"}]}",
+          "{\"serializedVersion\":\"2\",\"mask\":{\"m_Bits\":32}}", "{}{}", "[1]", "", "{\"count\":3.99}",
+          "{\"ref\":{\"m_FileID\":1,\"m_PathID\":2},\"texts\":[\"x\",null,3]}"})
+        ok &= WriteSeed("json_fields", n++, TextBytes(seed));
+
+    n = 0;
+    for (const std::string& seed :
          {"common\n#ifdef VERTEX\nvs\n#if A\nx\n#endif\n#endif\n#ifdef FRAGMENT\nfs\n#endif\n",
           "#ifdef VERTEX\n#endif\n", "#ifdef VERTEXLIT\nx\n#endif\n", "#ifdef VERTEX\nno end\n",
           "#ifdef HULL\n#ifdef DOMAIN\n#endif\n#endif", "#ifdef VERTEX"})

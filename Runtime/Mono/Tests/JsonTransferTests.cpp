@@ -254,3 +254,67 @@ TEST(JsonTransferTest, WriteSerializedVersionIsText)
     EXPECT_STREQ(text.CStr(), "{\"serializedVersion\":\"2\"}");
 }
 } // namespace
+
+namespace
+{
+struct EngineFlags
+{
+    bool wrap = false;
+    int64_t wide = 5;
+    uint64_t hash = 9;
+    int32_t skipped = 1;
+    template <class T> void Transfer(T& transfer)
+    {
+        transfer.Transfer(wrap, "wrap");
+        transfer.Transfer(wide, "wide");
+        transfer.Transfer(hash, "hash", kJsonMetaHex64);
+        transfer.Transfer(skipped, "skipped", kJsonMetaEditorOnly);
+    }
+};
+
+TEST(JsonTransferTest, EngineBoolsWideIntegersAndSkippedFields)
+{
+    const struct
+    {
+        const char* text;
+        bool wrap;
+        int64_t wide;
+        uint64_t hash;
+    } cases[] = {
+        {"{\"wrap\":\"TRUE\",\"wide\":-9000000000,\"hash\":\"ff00000000000000\"}", true, -9000000000LL, 0xFF},
+        {"{\"wrap\":2,\"wide\":2.75,\"hash\":\"ff\"}", true, 2, 9},
+        {"{\"wrap\":\"yes\",\"wide\":\"12\",\"hash\":7}", false, 12, 7},
+    };
+    for (const auto& c : cases)
+    {
+        std::string buffer(c.text);
+        JsonReadTransfer reader(buffer.data(), kJsonTransferSkipEditorOnly, kMemTempAlloc, false);
+        EngineFlags flags;
+        flags.Transfer(reader);
+        EXPECT_EQ(flags.wrap, c.wrap) << c.text;
+        EXPECT_EQ(flags.wide, c.wide) << c.text;
+        EXPECT_EQ(flags.hash, c.hash) << c.text;
+    }
+    JsonWriteTransfer writer(kJsonTransferSkipEditorOnly);
+    EngineFlags flags;
+    flags.Transfer(writer);
+    String text;
+    JsonDocumentToText(writer, text, false);
+    EXPECT_STREQ(text.CStr(), "{\"wrap\":false,\"wide\":5,\"hash\":\"0900000000000000\"}");
+}
+
+TEST(JsonTransferTest, ReferencesTravelAsInstanceIdsWithoutTheFileFlag)
+{
+    JsonWriteTransfer writer(0);
+    int32_t id = 1234;
+    writer.TransferPPtr(id);
+    String text;
+    JsonDocumentToText(writer, text, false);
+    EXPECT_STREQ(text.CStr(), "{\"m_FileID\":1234,\"m_PathID\":0}");
+    std::string buffer(text.CStr());
+    JsonReadTransfer reader(buffer.data(), 0, kMemTempAlloc, false);
+    int32_t read = 0;
+    reader.TransferPPtr(read);
+    EXPECT_EQ(read, 1234);
+}
+} // namespace
