@@ -229,3 +229,9 @@ void JsonReadTransfer::TransferPPtr(int32_t& instanceID, TransferMetaFlags metaF
     instanceID =
         HasOption(kJsonTransferSerializedFileIdentity) ? InstanceIDFromStoredReference(fileID, pathID) : fileID;
 }
+
+void JsonReadTransfer::TransferInstanceIDForm(int32_t& instanceID)
+{
+    instanceID = 0;
+    Transfer(instanceID, "instanceID");
+}

@@ -102,7 +102,11 @@ public:
 
     template <class T> void TransferBasicData(T& value) { ReadValue(value); }
     void TransferString(String& text) { ToString(text); }
+    // The identity form: "m_FileID" and "m_PathID".
     void TransferPPtr(int32_t& instanceID, TransferMetaFlags metaFlags = kNoTransferMetaFlags);
+    // The instance form: "instanceID"; 0 when the member is missing or the
+    // node is not an object.
+    void TransferInstanceIDForm(int32_t& instanceID);
     template <class Container> void TransferSTLStyleArray(Container& data, TransferMetaFlags metaFlags)
     {
         (void)metaFlags;

@@ -58,7 +58,10 @@ public:
 
     template <class T> void TransferBasicData(T& value) { WriteValue(value); }
     void TransferString(String& text) { m_Current->SetString(text.CStr(), m_Document.GetAllocator()); }
+    // The identity form: "m_FileID" and "m_PathID".
     void TransferPPtr(int32_t& instanceID, TransferMetaFlags metaFlags = kNoTransferMetaFlags);
+    // The instance form: "instanceID".
+    void TransferInstanceIDForm(int32_t& instanceID) { Transfer(instanceID, "instanceID"); }
     template <class Container> void TransferSTLStyleArray(Container& data, TransferMetaFlags metaFlags)
     {
         (void)metaFlags;

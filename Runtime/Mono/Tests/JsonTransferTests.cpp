@@ -316,5 +316,26 @@ TEST(JsonTransferTest, ReferencesTravelAsInstanceIdsWithoutTheFileFlag)
     int32_t read = 0;
     reader.TransferPPtr(read);
     EXPECT_EQ(read, 1234);
+
+    // The instance form: a missing member or a node that is not an object reads 0.
+    const struct
+    {
+        const char* text;
+        int32_t id;
+    } cases[] = {{"{\"instanceID\":77}", 77}, {"{\"other\":1}", 0}};
+    for (const auto& c : cases)
+    {
+        std::string instanceText(c.text);
+        JsonReadTransfer instanceReader(instanceText.data(), 0, kMemTempAlloc, false);
+        int32_t instance = 5;
+        instanceReader.TransferInstanceIDForm(instance);
+        EXPECT_EQ(instance, c.id) << c.text;
+    }
+    std::string arrayText("{\"a\":[1]}");
+    JsonReadTransfer arrayReader(arrayText.data(), 0, kMemTempAlloc, false);
+    arrayReader.SetCurrentNode(arrayReader.FindMemberExact("a"));
+    int32_t instance = 5;
+    arrayReader.TransferInstanceIDForm(instance);
+    EXPECT_EQ(instance, 0);
 }
 } // namespace
