@@ -95,7 +95,7 @@ bool WriteTextSeeds()
              std::string("0-1\n1700000000\n2\n__data\nother\n"),
              std::string("0-1\n4102444800\n1\none\n"),
              std::string("0-1\n5\n2\none\n"),
-             std::string("1" "1712960000\n1\n1699999900\n"),
+             std::string("11712960000\n1\n1699999900\n"), // mode 1, then the index
              std::string("1never\n1\n0\n"),
          })
         ok &= WriteSeed("cache_files", n++, TextBytes(seed));

@@ -85,4 +85,3 @@ AssetBundleManager& GetAssetBundleManager()
     // The deferred start-up row's manager, built here when asked for earlier.
     return *GetAssetBundleManagerInstance(true);
 }
-

@@ -61,4 +61,3 @@ private:
     std::vector<AssetBundle*> m_Bundles;
 };
 AssetBundleManager& GetAssetBundleManager();
-

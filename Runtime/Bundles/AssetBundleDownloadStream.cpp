@@ -9,7 +9,6 @@
 #include "Runtime/Shell/CachingManager.h"
 #include "Runtime/Shell/PlayerLoopPhases.h"
 
-
 // The circular list of live streams behind its head node; guarded by the
 // process-wide, re-entrant stream lock.
 struct DownloadStreamList
@@ -45,6 +44,7 @@ struct DownloadStreamList
         head->m_Previous = stream;
     }
     static void Destroy(AssetBundleDownloadStream* stream) { delete stream; }
+    template <typename Visit> static void ForEach(Visit visit);
     static void PublishAll();
     static void DestroyAll();
     static int Count();
@@ -79,8 +79,7 @@ AssetBundleDownloadStream::AssetBundleDownloadStream(const String& url, const Ha
 {
     m_Loader = CreateAssetBundleStreamLoader(url);
     if (useCache)
-        m_Loader->SetCacheFolderName(
-            GetVersionFolderName(*GetCachingManager().GetCurrentCache(), url, version));
+        m_Loader->SetCacheFolderName(GetVersionFolderName(*GetCachingManager().GetCurrentCache(), url, version));
     m_Loader->SetExpectedCRC(crc);
     m_Loader->SetThreaded(true);
     CriticalSection::AutoLock lock(DownloadStreamList::Lock());
@@ -213,58 +212,56 @@ int AssetBundleDownloadStream::GetReferenceCount() const
     return m_References;
 }
 
-void DownloadStreamList::PublishAll()
+// Visits every listed stream under the lock, from the first to the head,
+// taking each successor first so the visit may unlink or destroy the stream.
+template <typename Visit> void DownloadStreamList::ForEach(Visit visit)
 {
-    CriticalSection::AutoLock lock(DownloadStreamList::Lock());
+    CriticalSection::AutoLock lock(Lock());
     AssetBundleDownloadStream* head = Head();
     if (!head)
         return;
     for (AssetBundleDownloadStream* stream = head->m_Next; stream != head;)
     {
         AssetBundleDownloadStream* next = stream->m_Next;
-        stream->Publish();
+        visit(stream);
         stream = next;
     }
+}
+
+void DownloadStreamList::PublishAll()
+{
+    ForEach([](AssetBundleDownloadStream* stream) { stream->Publish(); });
 }
 
 void DownloadStreamList::DestroyAll()
 {
-    CriticalSection::AutoLock lock(DownloadStreamList::Lock());
-    AssetBundleDownloadStream* head = Head();
-    if (!head)
-        return;
-    for (AssetBundleDownloadStream* stream = head->m_Next; stream != head;)
-    {
-        AssetBundleDownloadStream* next = stream->m_Next;
-        if (--stream->m_References <= 0)
+    CriticalSection::AutoLock lock(Lock());
+    ForEach(
+        [](AssetBundleDownloadStream* stream)
         {
+            if (--stream->m_References > 0)
+                return;
             stream->Unlink();
             Destroy(stream);
-        }
-        stream = next;
-    }
+        });
     // Streams still held elsewhere leave the list.
-    for (AssetBundleDownloadStream* stream = head->m_Next; stream != head;)
+    ForEach(
+        [](AssetBundleDownloadStream* stream)
+        {
+            stream->m_Previous = nullptr;
+            stream->m_Next = nullptr;
+        });
+    if (AssetBundleDownloadStream* head = Head())
     {
-        AssetBundleDownloadStream* next = stream->m_Next;
-        stream->m_Previous = nullptr;
-        stream->m_Next = nullptr;
-        stream = next;
+        Destroy(head);
+        Head() = nullptr;
     }
-    head->m_Previous = nullptr;
-    head->m_Next = nullptr;
-    Destroy(head);
-    Head() = nullptr;
 }
 
 int DownloadStreamList::Count()
 {
-    CriticalSection::AutoLock lock(DownloadStreamList::Lock());
-    AssetBundleDownloadStream* head = Head();
     int count = 0;
-    if (head)
-        for (AssetBundleDownloadStream* stream = head->m_Next; stream != head; stream = stream->m_Next)
-            ++count;
+    ForEach([&count](AssetBundleDownloadStream*) { ++count; });
     return count;
 }
 

@@ -11,10 +11,14 @@ const char* ErrorFormat(int code)
 {
     switch (code)
     {
-    case AssetBundleStreamLoader::kErrorCancelled: return "Cancelled loading AssetBundle '%s'.";
-    case AssetBundleStreamLoader::kErrorInvalidCRC: return "AssetBundle '%s' has invalid crc!";
-    case AssetBundleStreamLoader::kErrorCacheInitialization: return "Failed to initialize cache for the AssetBundle '%s'.";
-    case AssetBundleStreamLoader::kErrorNotAnAssetBundle: return "The '%s' file is not a valid AssetBundle.";
+    case AssetBundleStreamLoader::kErrorCancelled:
+        return "Cancelled loading AssetBundle '%s'.";
+    case AssetBundleStreamLoader::kErrorInvalidCRC:
+        return "AssetBundle '%s' has invalid crc!";
+    case AssetBundleStreamLoader::kErrorCacheInitialization:
+        return "Failed to initialize cache for the AssetBundle '%s'.";
+    case AssetBundleStreamLoader::kErrorNotAnAssetBundle:
+        return "The '%s' file is not a valid AssetBundle.";
     case AssetBundleStreamLoader::kErrorNoSerializedData:
         return "The AssetBundle '%s' can't be loaded because it doesn't have serialized data.";
     case AssetBundleStreamLoader::kErrorWrongVersion:
@@ -22,9 +26,12 @@ const char* ErrorFormat(int code)
     case AssetBundleStreamLoader::kErrorAlreadyLoaded:
         return "The AssetBundle '%s' can't be loaded because another AssetBundle with the same files is already "
                "loaded.";
-    case AssetBundleStreamLoader::kErrorReadFailed: return "Failed to read data for the AssetBundle '%s'.";
-    case AssetBundleStreamLoader::kErrorDecompression: return "Failed to decompress data for the AssetBundle '%s'.";
-    default: return "The AssetBundle '%s' can't be loaded because of internal error.";
+    case AssetBundleStreamLoader::kErrorReadFailed:
+        return "Failed to read data for the AssetBundle '%s'.";
+    case AssetBundleStreamLoader::kErrorDecompression:
+        return "Failed to decompress data for the AssetBundle '%s'.";
+    default:
+        return "The AssetBundle '%s' can't be loaded because of internal error.";
     }
 }
 } // namespace

@@ -44,8 +44,7 @@ void SplitCacheLines(const char* text, size_t size, std::vector<String>& lines)
 
 String FormatCacheIndexText(uint64_t expirationTime, uint64_t oldestEntryTime)
 {
-    return FormatString("%llu\n%d\n%llu\n", (unsigned long long)expirationTime, 1,
-                        (unsigned long long)oldestEntryTime);
+    return FormatString("%llu\n%d\n%llu\n", (unsigned long long)expirationTime, 1, (unsigned long long)oldestEntryTime);
 }
 
 namespace

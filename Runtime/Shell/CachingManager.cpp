@@ -52,7 +52,8 @@ void DestroyCaches(std::vector<Cache*>& list)
 
 CachingManager& GetCachingManager()
 {
-    static CachingManager* s_Manager = [] {
+    static CachingManager* s_Manager = []
+    {
         CachingManager* manager = new CachingManager();
         manager->Init();
         return manager;
@@ -105,8 +106,8 @@ String CachingManager::GetVersionFolder(const String& url, const Hash128& versio
 {
     if (!m_CurrentCache)
         return String();
-    return GetCachingPath(AppendPathName(m_CurrentCache->GetPath(), GetVersionFolderName(*m_CurrentCache, url, version)),
-                          false);
+    return GetCachingPath(
+        AppendPathName(m_CurrentCache->GetPath(), GetVersionFolderName(*m_CurrentCache, url, version)), false);
 }
 
 bool CachingManager::IsVersionCached(const String& url, const Hash128& version)

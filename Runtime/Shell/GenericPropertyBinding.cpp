@@ -37,7 +37,8 @@ void GenericPropertyBinding::SetFloatValue(const BoundCurve& bind, float value) 
     m_Setters[bind.boundPropertyIndex](bind.targetObject, value);
 }
 
-bool GenericPropertyBinding::GenerateBinding(const String& attribute, bool isPPtrCurve, GenericBinding& outBinding) const
+bool GenericPropertyBinding::GenerateBinding(const String& attribute, bool isPPtrCurve,
+                                             GenericBinding& outBinding) const
 {
     const uint32_t hash = ComputeCRC32OfString(attribute.CStr());
     if (isPPtrCurve || FindIndex(hash) < 0)

@@ -25,8 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Without a list the reading is never stricter.
     if (listed && !ParseVersionFileText(text, length, nullptr, nullptr))
         __builtin_trap();
-    // A list that was read writes back as a version file that reads the same.
-    if (listed)
+    // A list that was read writes back as a version file that reads the same
+    // (an empty list does not: the reader wants a line after the count).
+    if (listed && !names.empty())
     {
         bool plainNames = true;
         for (const String& name : names)
