@@ -11,6 +11,11 @@
 // OpenGL device).
 bool IsInRangeUpToFour(int value, int lower);
 
+// The unique id of the sorting layer at (value + the default layer's
+// index) in the tag manager; 0 without a tag manager or when that index is
+// outside the sorting layers.
+uint32_t GetSortingLayerUniqueID(int16_t sortingLayerValue);
+
 // A list of engine strings whose reads never fail.
 class StringList
 {

@@ -55,6 +55,9 @@ protected:
     }
     void TearDown() override
     {
+        // The manager's cache may still index this test's folder.
+        if (Cache* current = GetCachingManager().GetCurrentCache())
+            current->WaitUntilIndexed();
         DestroyCacheList();
         SetCachingClock(nullptr);
         SetApplicationFolderServices(m_SavedServices);
