@@ -230,7 +230,8 @@ void Cache::WriteIndexFile(bool touch)
         if (!m_Entries.empty())
             oldest = m_Entries.begin()->first;
     }
-    WriteCacheTextFile(AppendPathName(folder, kCacheInfoFileName), FormatCacheIndexText(m_ExpirationTime, oldest));
+    WriteCacheTextFile(AppendPathName(folder, kCacheInfoFileName),
+                       FormatCacheIndexText(m_ExpirationTime.load(), oldest));
 }
 
 void Cache::SetExpirationDelay(int seconds)
@@ -255,7 +256,8 @@ uint64_t Cache::GetSpaceFree()
     uint64_t free;
     {
         CriticalSection::AutoLock lock(m_Lock);
-        free = m_SpaceUsed < m_MaximumAvailableDiskSpace ? m_MaximumAvailableDiskSpace - m_SpaceUsed : 0;
+        const uint64_t maximum = m_MaximumAvailableDiskSpace.load();
+        free = m_SpaceUsed < maximum ? maximum - m_SpaceUsed : 0;
     }
     const String root = GetCachingRoot();
     uint64_t available = 0;
@@ -292,7 +294,8 @@ bool Cache::EvictOldest(uint64_t& freed)
 
 bool Cache::IsBelowFree(uint32_t bytes) const
 {
-    return m_SpaceUsed > m_MaximumAvailableDiskSpace || m_MaximumAvailableDiskSpace - m_SpaceUsed < bytes;
+    const uint64_t maximum = m_MaximumAvailableDiskSpace.load();
+    return m_SpaceUsed > maximum || maximum - m_SpaceUsed < bytes;
 }
 
 bool Cache::FreeSpace(uint32_t bytes)

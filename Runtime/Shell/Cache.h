@@ -77,7 +77,7 @@ public:
     uint64_t GetExpirationTime() const { return m_ExpirationTime; }
     int GetExpirationDelay() const { return m_ExpirationDelay; }
     uint64_t GetSpaceUsed();
-    uint64_t GetMaximumAvailableDiskSpace() const { return m_MaximumAvailableDiskSpace; }
+    uint64_t GetMaximumAvailableDiskSpace() const { return m_MaximumAvailableDiskSpace.load(); }
     void SetMaximumAvailableDiskSpace(uint64_t bytes) { m_MaximumAvailableDiskSpace = bytes; }
     bool IsReady() const { return m_Ready.load(); }
     // Waits for the indexing thread to end.
@@ -104,10 +104,11 @@ private:
 
     bool m_ScopedToPlayer = true;
     String m_Path;
-    uint64_t m_ExpirationTime = kDefaultExpirationTime;
-    uint64_t m_SpaceUsed = 0;
-    uint64_t m_MaximumAvailableDiskSpace = 0;
-    int m_ExpirationDelay = kMaximumExpirationDelay;
+    // Read by the indexing thread while the main thread may change them.
+    std::atomic<uint64_t> m_ExpirationTime{kDefaultExpirationTime};
+    uint64_t m_SpaceUsed = 0; // under m_Lock
+    std::atomic<uint64_t> m_MaximumAvailableDiskSpace{0};
+    std::atomic<int> m_ExpirationDelay{kMaximumExpirationDelay};
     Thread m_IndexThread;
     CriticalSection m_Lock;
     Entries m_Entries;

@@ -192,3 +192,30 @@ TEST_F(DownloadStreamTest, ShutdownDestroysListOnlyStreamsAndUnlinksHeldOnes)
     EXPECT_EQ(s_Log.destroyed, 2);
 }
 } // namespace
+
+namespace
+{
+class DownloadStreamConcurrencyTest : public DownloadStreamTest
+{
+};
+
+// The transfer thread feeds while the main thread runs its frames.
+TEST_F(DownloadStreamConcurrencyTest, FeedingThreadAndPublishingFrames)
+{
+    AssetBundleDownloadStream* stream = Download();
+    stream->SetPriority(1);
+    std::thread transfer(
+        [stream]
+        {
+            for (int i = 0; i < 200; ++i)
+                stream->Feed("block", 5, i == 199);
+        });
+    while (!stream->IsDone())
+        PublishCompletedDownloadStreams();
+    transfer.join();
+    EXPECT_EQ(s_Log.blocks, 200);
+    EXPECT_EQ(GetListedDownloadStreamCount(), 0);
+    stream->Release();
+    EXPECT_EQ(s_Log.destroyed, 1);
+}
+} // namespace

@@ -359,3 +359,28 @@ TEST_F(CachingTest, MarkAsUsedMovesTheVersionToTheNewestPlace)
     manager.SetCache(String(), 0, false);
 }
 } // namespace
+
+namespace
+{
+// The indexing thread and the main thread share one cache.
+class CachingConcurrencyTest : public CachingTest
+{
+};
+
+TEST_F(CachingConcurrencyTest, MainThreadWorksWhileIndexing)
+{
+    for (int i = 0; i < 40; ++i)
+        MakeVersion("Game", "v" + std::to_string(i), s_Now - 100 + uint64_t(i), 10);
+    Cache cache;
+    cache.SetMaximumAvailableDiskSpace(100000);
+    cache.Init(String("Game"), true);
+    const String first((m_Root / "Game/v0").c_str());
+    cache.LockFolder(first);
+    cache.SetExpirationDelay(5000);
+    cache.MarkUsed(first, s_Now);
+    EXPECT_TRUE(cache.FreeSpace(10));
+    cache.UnlockFolder(first);
+    cache.WaitUntilIndexed();
+    EXPECT_EQ(cache.GetEntries().size(), 40u);
+}
+} // namespace
