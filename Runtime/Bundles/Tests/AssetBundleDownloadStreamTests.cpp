@@ -6,6 +6,7 @@
 #include "Runtime/Bundles/AssetBundleDownloadStream.h"
 #include "Runtime/Bundles/AssetBundleStreamLoader.h"
 #include "Runtime/Objects/TextAsset.h"
+#include "Runtime/Shell/CachingManager.h"
 #include "Runtime/Shell/PlayerLoopPhases.h"
 #include "Runtime/Rendering/Tests/TypeSystemTestEnvironment.h"
 
@@ -75,6 +76,10 @@ protected:
     }
     void TearDown() override
     {
+        // Streams that use the cache start the caching manager: join its
+        // indexing thread.
+        if (Cache* cache = GetCachingManager().GetCurrentCache())
+            cache->WaitUntilIndexed();
         DestroyDownloadStreamList();
         SetAssetBundleStreamLoaderMaker(nullptr);
     }
