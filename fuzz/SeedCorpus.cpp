@@ -94,6 +94,16 @@ bool WriteTextSeeds()
         ok &= WriteSeed("command_line", n++, TextBytes(line));
 
     n = 0;
+    for (const std::string& seed : {
+             std::string("0-1\n1700000000\n2\n__data\nother\n"),
+             std::string("0-1\n4102444800\n1\none\n"),
+             std::string("0-1\n5\n2\none\n"),
+             std::string("11712960000\n1\n1699999900\n"), // mode 1, then the index
+             std::string("1never\n1\n0\n"),
+         })
+        ok &= WriteSeed("cache_files", n++, TextBytes(seed));
+
+    n = 0;
     for (const Bytes& seed : {
              Texts({"Assets/Textures/stone.png", "png", "Assets/New"}),
              Texts({"C:\\data\\level0.bundle", "\\extra\\", "D:/"}),
