@@ -190,8 +190,8 @@ double Median(std::vector<double> values)
     return values.size() % 2 ? values[middle] : 0.5 * (values[middle - 1] + values[middle]);
 }
 
-// Measures every implementation of a case in alternating rounds (A B C A B
-// C ...) and writes one row per implementation: the median of its rounds
+// Measures every implementation of a case in alternating rounds (A B C, then
+// C B A, ...) and writes one row per implementation: the median of its rounds
 // and, for a peer, the median of the per-round ratios ours / peer with their
 // smallest and largest value.
 void MeasureCase(const bench::Case& c, int rounds, SampleReporter& reporter, FILE* table, const std::string& program)
@@ -200,8 +200,11 @@ void MeasureCase(const bench::Case& c, int rounds, SampleReporter& reporter, FIL
     std::vector<std::vector<Sample>> rows(c.implementations.size());
     for (int round = 0; round < rounds; ++round)
     {
-        for (size_t i = 0; i < c.implementations.size(); ++i)
+        // Every other round runs the other way round, so that no side always
+        // follows the other (and inherits its caches or its heap's state).
+        for (size_t k = 0; k < c.implementations.size(); ++k)
         {
+            const size_t i = round % 2 ? c.implementations.size() - 1 - k : k;
             if (!c.parallel)
                 pin.Pin();
             benchmark::RunSpecifiedBenchmarks(&reporter, ExactFilter(c.name + "/" + c.implementations[i]));

@@ -629,7 +629,13 @@ void* LabelAlloc(size_t size, size_t alignment, MemoryLabel label, int options, 
     MemorySystem* router = s_Router.load(std::memory_order_acquire);
     if (__builtin_expect(router != nullptr, 1))
     {
-        if (void* p = router->AllocateCachedSmall(size, alignment, label))
+        // A thread's stack exists only once the router is initialised.
+        if (label == kMemTempAlloc)
+        {
+            if (void* p = router->AllocateTempFast(size, alignment))
+                return p;
+        }
+        else if (void* p = router->AllocateCachedSmall(size, alignment, label))
             return p;
     }
     return LabelAllocGeneral(size, alignment, label, options, file, line);
@@ -659,6 +665,10 @@ void* LabelRealloc(void* p, size_t size, size_t alignment, MemoryLabel label, in
 void LabelFree(void* p, MemoryLabel label)
 {
     MemorySystem* router = s_Router.load(std::memory_order_acquire);
-    if (__builtin_expect(router == nullptr || !router->FreeCachedSmall(p, label), 0))
-        LabelFreeGeneral(p, label);
+    if (__builtin_expect(router != nullptr, 1))
+    {
+        if (label == kMemTempAlloc ? router->FreeTempFast(p) : router->FreeCachedSmall(p, label))
+            return;
+    }
+    LabelFreeGeneral(p, label);
 }
