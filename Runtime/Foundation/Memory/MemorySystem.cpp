@@ -622,23 +622,35 @@ __attribute__((noinline)) void LabelFreeGeneral(void* p, MemoryLabel label)
 {
     Router()->Deallocate(p, label);
 }
-} // namespace
 
-void* LabelAlloc(size_t size, size_t alignment, MemoryLabel label, int options, const char* file, int line)
+__attribute__((noinline)) void* LabelAllocCachedOrGeneral(size_t size, size_t alignment, MemoryLabel label, int options,
+                                                          const char* file, int line)
 {
     MemorySystem* router = s_Router.load(std::memory_order_acquire);
     if (__builtin_expect(router != nullptr, 1))
     {
-        // A thread's stack exists only once the router is initialised.
-        if (label == kMemTempAlloc)
+        if (void* p = router->AllocateCachedSmall(size, alignment, label))
+            return p;
+    }
+    return LabelAllocGeneral(size, alignment, label, options, file, line);
+}
+} // namespace
+
+void* LabelAlloc(size_t size, size_t alignment, MemoryLabel label, int options, const char* file, int line)
+{
+    // Temporary blocks first, in a path of its own that needs no frame; a
+    // thread's stack exists only once the router is initialised.
+    if (label == kMemTempAlloc)
+    {
+        MemorySystem* router = s_Router.load(std::memory_order_acquire);
+        if (__builtin_expect(router != nullptr, 1))
         {
             if (void* p = router->AllocateTempFast(size, alignment))
                 return p;
         }
-        else if (void* p = router->AllocateCachedSmall(size, alignment, label))
-            return p;
+        return LabelAllocGeneral(size, alignment, label, options, file, line);
     }
-    return LabelAllocGeneral(size, alignment, label, options, file, line);
+    return LabelAllocCachedOrGeneral(size, alignment, label, options, file, line);
 }
 
 void* LabelAllocAligned(size_t size, MemoryLabel label, size_t alignment, const char* file, int line)
