@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Devices/InputManager.h"
+#include "Runtime/Devices/TimeManager.h"
 #include "Runtime/Foundation/Utilities/CompactSpirv.h"
 #include "Runtime/Persistence/Archive/Tests/ArchiveTestSupport.h"
 #include "Runtime/Foundation/Serialize/BinaryWriteTransfer.h"
@@ -17,6 +19,7 @@
 #include "Runtime/Foundation/Serialize/TransferFunctions.h"
 #include "Runtime/Foundation/Serialize/TypeTreeBuildTransfer.h"
 #include "Runtime/Foundation/Serialize/TypeTree.h"
+#include "Runtime/Rendering/Image/DXTCompression.h"
 #include "Tools/SerializedFile/DefectiveSerializedFiles.h"
 #include "Tools/SerializedFile/SerializedFileWriter.h"
 #include "fuzz/GuidedRecord.h"
@@ -399,6 +402,65 @@ bool WriteGuidedTransferSeeds()
     return WriteSeed("guided_transfer", 0, StoredRecord(current)) &&
            WriteSeed("guided_transfer", 1, StoredRecord(old)) && WriteSeed("guided_transfer", 2, StoredRecord(empty));
 }
+
+// A manager's block behind its selector byte.
+template <class Manager> Bytes SyncStateSeed(uint8_t selector, Manager& manager)
+{
+    DynamicArray<uint8_t> block(kMemTempAlloc);
+    {
+        BinaryWriteTransfer writer(block, 0);
+        manager.WriteSyncState(writer);
+    }
+    Bytes bytes = {selector};
+    bytes.insert(bytes.end(), block.begin(), block.end());
+    return bytes;
+}
+
+bool WriteSyncStateSeeds()
+{
+    TimeManager time(kMemTempAlloc, kCreateObjectDefault);
+    time.Reset();
+    InputManager input(kMemTempAlloc, kCreateObjectDefault);
+    input.SetKeyState(KeyNameToCode("space"), true);
+    input.SetJoystickAxis(1, 0, 0.5f);
+    bool ok = WriteSeed("sync_state", 0, SyncStateSeed(0, time)) && WriteSeed("sync_state", 1, SyncStateSeed(1, input));
+    time.Update();
+    ok &= WriteSeed("sync_state", 2, SyncStateSeed(2, time));
+    return ok;
+}
+
+// Block images of every decoded format: DXT from our compressor, BPTC blocks
+// of every mode with varied contents, behind the target's 8-byte header.
+bool WriteBlockDecoderSeeds()
+{
+    std::vector<uint8_t> picture(8 * 8 * 4);
+    for (size_t i = 0; i < picture.size(); ++i)
+        picture[i] = uint8_t(i * 37 + (i >> 3) * 11);
+    bool ok = true;
+    int n = 0;
+    for (uint8_t selector = 0; selector < 7; ++selector)
+    {
+        Bytes seed = {selector, uint8_t(n), 8, 8, 1, 2, 5, 5};
+        std::vector<uint8_t> blocks(4 * 16);
+        if (selector == 0 || selector == 2)
+            CompressImageDXT(8, 8, picture.data(), blocks.data(), selector == 2, n % 2 == 0);
+        else
+            for (size_t i = 0; i < blocks.size(); ++i)
+                blocks[i] = uint8_t(picture[i] ^ (i * 29));
+        if (selector == 6)
+            for (int b = 0; b < 4; ++b)
+                blocks[size_t(b) * 16] = uint8_t(1 << (b + 2 * (n % 2)));
+        if (selector == 5)
+        {
+            const uint8_t modes[4] = {0x00, 0x03, 0x0F, 0x13};
+            for (int b = 0; b < 4; ++b)
+                blocks[size_t(b) * 16] = uint8_t((blocks[size_t(b) * 16] & 0xE0) | modes[b]);
+        }
+        seed.insert(seed.end(), blocks.begin(), blocks.end());
+        ok &= WriteSeed("block_decoders", n++, seed);
+    }
+    return ok;
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -411,7 +473,8 @@ int main(int argc, char** argv)
     s_Root = argv[1];
     mkdir(s_Root.c_str(), 0755);
     const bool ok = WriteTextSeeds() && WriteSpirvSeeds() && WriteCompressedSeeds() && WriteArchiveSeeds() &&
-                    WriteTypeTreeSeeds() && WriteSerializedFileSeeds() && WriteGuidedTransferSeeds();
+                    WriteTypeTreeSeeds() && WriteSerializedFileSeeds() && WriteGuidedTransferSeeds() &&
+                    WriteSyncStateSeeds() && WriteBlockDecoderSeeds();
     if (!ok || ::testing::Test::HasFailure())
     {
         fprintf(stderr, "fuzz_seeds: could not write every seed\n");

@@ -1,37 +1,329 @@
 #include "Runtime/Devices/TimeManager.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "Runtime/Devices/SyncStateStream.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Threads/CurrentThread.h"
+#include "Runtime/Foundation/Utilities/CommandLine.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Objects/TypeRegistry.h"
+#include "Runtime/Foundation/Serialize/TransferFunctions.h"
+#include "Runtime/Shell/TimeSource.h"
 
-TimeManager::TimeManager(MemoryLabel label, ObjectCreationMode mode) : GlobalGameManager(label, mode) {}
-
-void TimeManager::Advance(ClockState& clock, double time)
+namespace
 {
-    clock.lastFrameTime = clock.curFrameTime;
-    clock.curFrameTime = time;
-    clock.deltaTime = static_cast<float>(time - clock.lastFrameTime);
-    clock.invDeltaTime = clock.deltaTime > 0.00001f ? 1.0f / clock.deltaTime : 1.0f;
+constexpr float kMinimumFixedStep = 0.0001f;
+constexpr float kMaximumFixedStep = 10.0f;
+constexpr float kDefaultMaximumDeltaTime = 1.0f / 3.0f;
+constexpr float kDefaultMaximumParticleDeltaTime = 0.03f;
+// Clock readings the limiter's spin takes before it checks that the clock moves.
+constexpr int kSpinReadsPerCheck = 1000;
+
+// The fixed step within its range; a step that is not a number is the smallest.
+float ClampFixedStep(float step)
+{
+    return step >= kMinimumFixedStep ? std::min(step, kMaximumFixedStep) : kMinimumFixedStep;
 }
 
-void TimeManager::SetFrameTime(double time)
+// The step, raised to the fixed step where it is smaller or not a number.
+float AtLeastFixedStep(float step, float fixedStep)
 {
-    Advance(dynamicClock, time);
-    if (!inFixedTimeStep)
+    return step >= fixedStep ? step : fixedStep;
+}
+
+const TimeManagerClock kSystemClock = {[](void*) { return GetHighResolutionTime(); },
+                                       [](double seconds, void*) { ThreadSleep(seconds); }, nullptr};
+
+// One clock's fields in the synchronisation block: both times, then the four floats.
+template <class Stream> void TransferClock(Stream& stream, ClockState& clock)
+{
+    stream.Value(clock.curFrameTime);
+    stream.Value(clock.lastFrameTime);
+    stream.Value(clock.deltaTime);
+    stream.Value(clock.smoothDeltaTime);
+    stream.Value(clock.smoothingWeight);
+    stream.Value(clock.invDeltaTime);
+}
+} // namespace
+
+float InverseDeltaTime(float deltaTime)
+{
+    return deltaTime > 0.00001f ? 1.0f / deltaTime : 1.0f;
+}
+
+TimeManager::TimeManager(MemoryLabel label, ObjectCreationMode mode)
+    : GlobalGameManager(label, mode), m_Clock(kSystemClock)
+{
+    fixedClock.deltaTime = kStartupDeltaTime;
+    ResetTime(IsPlayModeActive());
+}
+
+void TimeManager::OnCreatedOrLoaded(AwakeMode awakeMode)
+{
+    Super::OnCreatedOrLoaded(awakeMode);
+    fixedClock.smoothDeltaTime = fixedClock.deltaTime;
+    fixedClock.invDeltaTime = 1.0f / fixedClock.deltaTime;
+}
+
+void TimeManager::CheckConsistency()
+{
+    fixedClock.deltaTime = ClampFixedStep(fixedClock.deltaTime);
+    maximumDeltaTime = AtLeastFixedStep(maximumDeltaTime, fixedClock.deltaTime);
+    maximumParticleDeltaTime = AtLeastFixedStep(maximumParticleDeltaTime, fixedClock.deltaTime);
+}
+
+void TimeManager::Reset()
+{
+    Super::Reset();
+    fixedClock.deltaTime = kStartupDeltaTime;
+    maximumDeltaTime = kDefaultMaximumDeltaTime;
+    m_TimeScale = 1.0f;
+    maximumParticleDeltaTime = kDefaultMaximumParticleDeltaTime;
+}
+
+template <class TransferFunction> void TimeManager::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    if constexpr (TransferFunction::IsRemapPPtrTransfer())
+        return;
+    transfer.Transfer(fixedClock.deltaTime, "Fixed Timestep");
+    transfer.Transfer(maximumDeltaTime, "Maximum Allowed Timestep");
+    transfer.Transfer(m_TimeScale, "m_TimeScale");
+    transfer.Transfer(maximumParticleDeltaTime, "Maximum Particle Timestep");
+}
+
+SORVI_IMPLEMENT_OBJECT_SERIALIZE(TimeManager)
+
+void TimeManager::ResetTime(bool playing)
+{
+    dynamicClock.curFrameTime = dynamicClock.lastFrameTime = 0.0;
+    dynamicClock.deltaTime = playing ? kStartupDeltaTime : 0.0f;
+    dynamicClock.invDeltaTime = playing ? 50.0f : 0.0f;
+    dynamicClock.smoothDeltaTime = 0.0f;
+    dynamicClock.smoothingWeight = 0.0f;
+
+    fixedClock.curFrameTime = fixedClock.lastFrameTime = 0.0;
+    fixedClock.invDeltaTime = 1.0f / fixedClock.deltaTime;
+
+    activeClock = dynamicClock;
+    skipNextUpdate = firstFrameAfterReset = firstFixedFrame = true;
+    frameCount = renderedFrameCount = 0;
+
+    zeroTime = startupRealtime = Now();
+    levelLoadOffset = unscaledTime = unscaledDeltaTime = 0.0;
+    captureFramerate = 0;
+}
+
+bool TimeManager::ChooseFrameTime(double gameTime, double& newTime)
+{
+    const double cur = dynamicClock.curFrameTime;
+    const double scale = m_TimeScale;
+    if (captureFramerate > 0)
+    {
+        newTime = cur + (1.0 / captureFramerate) * scale;
+        return true;
+    }
+    if (skipNextUpdate)
+    {
+        skipNextUpdate = false;
+        return false;
+    }
+    if (firstFrameAfterReset)
+    {
+        newTime = cur + scale * 0.02;
+        return true;
+    }
+    const double elapsed = gameTime - cur;
+    if (elapsed > maximumDeltaTime)
+        newTime = cur + scale * maximumDeltaTime;
+    else if (elapsed < kMinimumFrameStep)
+        newTime = cur + scale * kMinimumFrameStep;
+    else if (std::fabs(static_cast<float>(m_TimeScale - 1.0f)) <= 0.000001)
+        newTime = gameTime;
+    else
+        newTime = cur + static_cast<double>(static_cast<float>(elapsed)) * scale;
+    return true;
+}
+
+void TimeManager::Update()
+{
+    ++frameCount;
+    ++renderedFrameCount;
+    if (timeHeld)
+        return;
+
+    const double now = Now();
+    const double sinceStart = now - startupRealtime;
+    unscaledDeltaTime = sinceStart - unscaledTime;
+    unscaledTime = sinceStart;
+
+    double newTime = 0.0;
+    if (!ChooseFrameTime(now - zeroTime, newTime))
+        return;
+
+    const double cur = dynamicClock.curFrameTime;
+    dynamicClock.lastFrameTime = cur;
+    dynamicClock.curFrameTime = newTime;
+    dynamicClock.deltaTime = static_cast<float>(newTime - cur);
+    dynamicClock.invDeltaTime = InverseDeltaTime(dynamicClock.deltaTime);
+
+    // A weight that starts at 0 makes the first smoothed value the first step.
+    dynamicClock.smoothingWeight = static_cast<float>(dynamicClock.smoothingWeight * 0.8 + 0.2);
+    const double g = 0.2 / dynamicClock.smoothingWeight;
+    dynamicClock.smoothDeltaTime =
+        static_cast<float>((1.0 - g) * dynamicClock.smoothDeltaTime + g * dynamicClock.deltaTime);
+
+    activeClock = dynamicClock;
+    // Measure the next frame from here: clamped or scaled time is not made up later.
+    zeroTime = now - newTime;
+
+    if (firstFrameAfterReset)
+    {
+        firstFrameAfterReset = false;
+        dynamicClock.smoothingWeight = 0.0f;
+    }
+}
+
+bool TimeManager::FixedTimeStep()
+{
+    if (fixedClock.curFrameTime + FixedStep() > dynamicClock.curFrameTime && !firstFixedFrame)
+    {
         activeClock = dynamicClock;
+        inFixedTimeStep = false;
+        return false;
+    }
+    fixedClock.lastFrameTime = fixedClock.curFrameTime;
+    if (!firstFixedFrame)
+        fixedClock.curFrameTime += FixedStep();
+    activeClock = fixedClock;
+    firstFixedFrame = false;
+    inFixedTimeStep = true;
+    return true;
 }
 
-void TimeManager::SetFixedTime(double time)
+void TimeManager::LimitFrameRate(float targetFrameRate, bool fromVSync)
 {
-    Advance(fixedClock, time);
-    if (inFixedTimeStep)
-        activeClock = fixedClock;
+    (void)fromVSync;
+    double now = Now();
+    if (targetFrameRate <= 0.0f)
+    {
+        lastFrameRealtime = now;
+        return;
+    }
+    const double period = 1.0 / targetFrameRate - 0.0001;
+    if (std::fabs(static_cast<float>(now) - static_cast<float>(lastFrameRealtime)) <= 0.000001f && IsInteractiveRun())
+    {
+        lastFrameRealtime = now;
+        return;
+    }
+    const double elapsed = now - lastFrameRealtime;
+    if (elapsed >= period)
+    {
+        lastFrameRealtime = now;
+        return;
+    }
+    m_Clock.sleep(period - elapsed, m_Clock.userData);
+    double checkpoint = Now();
+    for (int reads = 1;; ++reads)
+    {
+        now = Now();
+        if (now - lastFrameRealtime >= period)
+            break;
+        if (reads % kSpinReadsPerCheck == 0)
+        {
+            // A clock that stopped cannot hold the frame.
+            if (now == checkpoint)
+            {
+                lastFrameRealtime = now;
+                return;
+            }
+            checkpoint = now;
+        }
+    }
+    // A steady cadence that absorbs small overshoots.
+    lastFrameRealtime += period;
 }
 
-void TimeManager::SetInFixedTimeStep(bool inside)
+void TimeManager::NotifySceneLoaded()
 {
-    inFixedTimeStep = inside;
-    activeClock = inside ? fixedClock : dynamicClock;
+    levelLoadOffset = -dynamicClock.curFrameTime;
+    skipNextUpdate = true;
+    firstFrameAfterReset = true;
+}
+
+void TimeManager::SetPause(bool paused)
+{
+    (void)paused;
+    firstFrameAfterReset = true;
+}
+
+void TimeManager::SetTimeScale(float scale)
+{
+    if (scale >= 0.0f && scale <= 100.0f)
+        m_TimeScale = scale;
+    else
+        ErrorString("Time.timeScale is out of range. Needs to be between 0 and 100.");
+}
+
+void TimeManager::SetFixedDeltaTime(float step)
+{
+    step = ClampFixedStep(step);
+    fixedClock.deltaTime = step;
+    fixedClock.smoothDeltaTime = step;
+    fixedClock.invDeltaTime = 1.0f / step;
+    maximumDeltaTime = AtLeastFixedStep(maximumDeltaTime, step);
+}
+
+void TimeManager::SetMaximumDeltaTime(float step)
+{
+    maximumDeltaTime = AtLeastFixedStep(step, fixedClock.deltaTime);
+}
+
+void TimeManager::SetMaximumParticleDeltaTime(float step)
+{
+    maximumParticleDeltaTime = AtLeastFixedStep(step, fixedClock.deltaTime);
+}
+
+template <class Stream> void TimeManager::TransferSyncState(Stream& stream)
+{
+    stream.Value(skipNextUpdate);
+    stream.Value(firstFrameAfterReset);
+    stream.Value(firstFixedFrame);
+    stream.Value(frameCount);
+    stream.Value(renderedFrameCount);
+    stream.Value(reserved);
+    stream.Value(captureFramerate);
+    stream.Value(zeroTime);
+    stream.Value(startupRealtime);
+    stream.Value(levelLoadOffset);
+    stream.Value(unscaledTime);
+    stream.Value(unscaledDeltaTime);
+    stream.Value(timeHeld);
+    stream.Value(inFixedTimeStep);
+    stream.Value(m_TimeScale);
+    stream.Value(maximumDeltaTime);
+    stream.Value(maximumParticleDeltaTime);
+    stream.Value(lastFrameRealtime);
+    TransferClock(stream, dynamicClock);
+    TransferClock(stream, fixedClock);
+    TransferClock(stream, activeClock);
+}
+
+void TimeManager::WriteSyncState(BinaryWriteTransfer& writer)
+{
+    SyncStateWriter stream{writer};
+    TransferSyncState(stream);
+}
+
+void TimeManager::ReadSyncState(BinaryReadTransfer& reader)
+{
+    SyncStateReader stream{reader};
+    TransferSyncState(stream);
+    // A block from elsewhere keeps the steps in their ranges.
+    CheckConsistency();
 }
 
 void TimeManager::RegisterClass(TypeRegistry& registry)

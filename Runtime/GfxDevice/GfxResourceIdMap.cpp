@@ -134,3 +134,19 @@ void GfxResourceTracker::ReleaseAll()
         Release(entry.second);
     m_Main.clear();
 }
+
+#include "Runtime/GfxDevice/GfxImageServices.h"
+
+namespace
+{
+GfxImageServices s_ImageServices;
+}
+
+void SetGfxImageServices(const GfxImageServices& services)
+{
+    s_ImageServices = services;
+}
+const GfxImageServices& GetGfxImageServices()
+{
+    return s_ImageServices;
+}

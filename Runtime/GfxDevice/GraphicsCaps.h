@@ -4,6 +4,7 @@
 
 #include "Runtime/Foundation/Math/ColorRGBA.h"
 #include "Runtime/Foundation/Strings/String.h"
+#include "Runtime/GfxDevice/opengles/GLCapsRecord.h"
 
 // Texture format numbers 0 to 61 and the render-texture formats the devices
 // report on.
@@ -61,6 +62,29 @@ struct GraphicsCaps
 
     // Packed colours go to the device with red and blue exchanged.
     bool needsToSwizzleVertexColors = false;
+
+    // What the OpenGL device reports besides the fields above.
+    String rawVersionString;
+    int defaultVertexChannelMask = 0;
+    bool uvStartsAtBottom = false;
+    int maxBufferedFrames = 0;
+    int maxTextureArraySlices = 0;
+    int maxRandomWriteTargets = 0;
+    int npotRenderTextureSupport = 0;
+    int supportsSparseTextures = 0;
+    int copyTextureSupport = 0;
+    int stereoRenderingKind = 0;
+    bool hasMultiSampleAutoResolve = false, hasMultiSample = false, hasSRGB = false, hasMipMaxLevel = false,
+         supports2DArrayTextures = false, supportsCubemapArrayTextures = false, hasHalfFloatFiltering = false,
+         hasFloatFiltering = false, isDesktopClassLevel = false, supports3DRenderTextures = false,
+         supportsDepthTextures = false, depthTextureHasStencil = false, isES2Level = false, isDesktopLevel = false,
+         supportsShadowCompare = false, supportsDepthRenderTextures = false, hasHalfFloatVertices = false,
+         rawShadowDepthSampling = false, isGLESLevel = false, hasStreamOutput = false, hasBlendEquation = false,
+         hasBlendMinMax = false, hasBlendAdvanced = false, hasBlendAdvancedCoherent = false, hasTimerQuery = false,
+         hasStereoscopic3D = false, isTiledGPUFamily = false, isPowerVRFamily = false;
+    bool supportsRandomWriteFormat[kGraphicsCapsRenderTextureFormatCount] = {};
+    // The OpenGL device's own section.
+    GLCapsRecord gl;
 
     // Run after a device has filled the record: derives the dependent flags,
     // then runs the capability-ready callbacks.

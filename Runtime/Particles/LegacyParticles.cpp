@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "Runtime/Devices/TimeManager.h"
 #include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/CoreClassRegistration.h"
@@ -19,8 +20,6 @@ std::vector<ParticleEmitter*>& GetEmitters()
     static std::vector<ParticleEmitter*> emitters;
     return emitters;
 }
-
-FrameDeltaTimeFunction s_DeltaTimeSource = nullptr;
 
 bool ParticleEmitterGetEmit(ParticleEmitter* self)
 {
@@ -94,15 +93,10 @@ void RegisterLegacyParticlesModule(TypeRegistry& registry)
     GetModuleCallbacks().scriptBindings.Register(&RegisterLegacyParticleBindings);
 }
 
-void SetLegacyParticleDeltaTimeSource(FrameDeltaTimeFunction source)
-{
-    s_DeltaTimeSource = source;
-}
-
 void UpdateLegacyParticleEmitters()
 {
-    if (s_DeltaTimeSource != nullptr)
-        UpdateLegacyParticleEmitters(s_DeltaTimeSource());
+    if (const TimeManager* time = GetTimeManager())
+        UpdateLegacyParticleEmitters(time->GetDeltaTime());
 }
 
 void UpdateLegacyParticleEmitters(float deltaTime)

@@ -87,14 +87,11 @@ void RegisterLegacyParticleClasses(TypeRegistry& registry);
 // runs (list 9), and the script bindings.
 void RegisterLegacyParticlesModule(TypeRegistry& registry);
 
-// The update of phase 75: while play mode is active and the frame's delta
-// time is at least 0.0001 seconds, steps every live emitter with it.
+// The update of phase 75: while play mode is active and the time manager's
+// delta time is at least 0.0001 seconds, steps every live emitter with it.
+// Without a time manager nothing is stepped.
 void UpdateLegacyParticleEmitters();
 void UpdateLegacyParticleEmitters(float deltaTime);
-// Where the update reads the frame's delta time (the time manager's frame
-// step); without a source nothing is stepped.
-using FrameDeltaTimeFunction = float (*)();
-void SetLegacyParticleDeltaTimeSource(FrameDeltaTimeFunction source);
 
 int GetLegacyParticleEmitterCount();
 // The names of the module's binding table, null-terminated.

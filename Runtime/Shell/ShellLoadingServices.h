@@ -10,9 +10,10 @@
 // gets the run-on-load methods and the broadcast to active game objects (the
 // run-on-load manager's class puts its "before" step on the before-awake list
 // itself); the asynchronous resource load gets the resource manager's entries and their
-// dependencies. Hooks whose subsystem the player does not have (asset
-// bundles' scenes and preload lists, audio, input, the time manager's
-// level-loaded step, the player's reload after a level load) stay unset.
+// dependencies. The input reset and the time manager's level-loaded step
+// are installed by the input and time code; hooks whose subsystem the player
+// does not have (asset bundles' scenes and preload lists, audio, the
+// player's reload after a level load) stay unset.
 // Installed from a static initialiser and again by the player's start-up;
 // installing again changes nothing. Main thread.
 void InstallShellLoadingServices();

@@ -255,6 +255,8 @@ TEST_F(GfxDeviceSetupTest, NamesAndCreatorTable)
     EXPECT_STREQ(GetGraphicsApiName(23), "");
     EXPECT_STREQ(GetGraphicsApiName(-1), "");
 
+    // Without its creator (the OpenGL device registers one) an API gives no device.
+    const RealGfxDeviceCreator openGL = SetRealGfxDeviceCreator(kGfxApiOpenGLCore, nullptr);
     StdoutCapture out;
     EXPECT_EQ(CreateRealGfxDevice(kGfxApiVulkan, false), nullptr);
     EXPECT_EQ(CreateRealGfxDevice(kGfxApiD3D11, false), nullptr);
@@ -278,6 +280,7 @@ TEST_F(GfxDeviceSetupTest, NamesAndCreatorTable)
     EXPECT_NE(made, nullptr);
     DeleteGfxDevice(made);
     SetRealGfxDeviceCreator(kGfxApiOpenGLCore, previous);
+    SetRealGfxDeviceCreator(kGfxApiOpenGLCore, openGL);
 }
 
 TEST_F(GfxDeviceSetupTest, AdapterIndexReadsLeadingDigits)

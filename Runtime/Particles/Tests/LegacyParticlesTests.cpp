@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Devices/TimeManager.h"
 #include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
+#include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Objects/ModuleRegistration.h"
 #include "Runtime/Objects/Tests/RegisteredClassExpectations.h"
 #include "Runtime/Particles/LegacyParticles.h"
@@ -29,6 +31,8 @@ const TypeSystemTestRegistration s_Classes(
     [](TypeRegistry& registry)
     {
         Renderer::RegisterClass(registry);
+        GameManager::RegisterClass(registry);
+        TimeManager::RegisterClass(registry);
         RegisterLegacyParticlesModule(registry);
         RegisterObjectClass<CountingEmitter>(registry, {990015, "CountingEmitter"});
     });
@@ -48,12 +52,22 @@ TEST(LegacyParticlesTest, ClassesAreRegisteredWithTheirIdsAndBases)
     EXPECT_TRUE(TypeOf<MeshParticleEmitter>()->IsDerivedFrom(TypeOf<ParticleEmitter>()));
 }
 
-TEST(LegacyParticlesTest, PhaseAndSceneLoadCallbackStepLiveEmitters)
+// Frames of the time manager at a capture frame rate: each advances by
+// exactly (1 / rate) x scale.
+void StepFrame(TimeManager& time, float scale)
+{
+    time.SetTimeScale(scale);
+    time.SetCaptureFramerate(50);
+    time.Update();
+}
+
+TEST(LegacyParticlesTest, PhaseAndSceneLoadCallbackStepLiveEmittersWithTheFrameDeltaTime)
 {
     EXPECT_EQ(GetPlayerLoopPhase(kPlayerLoopLegacyParticleUpdate),
               static_cast<PlayerLoopFunction>(&UpdateLegacyParticleEmitters));
-    static float s_Delta = 0.02f;
-    SetLegacyParticleDeltaTimeSource([] { return s_Delta; });
+    TimeManager* time = Object::Produce<TimeManager>();
+    time->Reset();
+    GlobalManagerSlots::SetManager(kTimeManagerSlot, time);
     const int before = GetLegacyParticleEmitterCount();
     {
         CountingEmitter& first = *Object::Produce<CountingEmitter>();
@@ -63,6 +77,7 @@ TEST(LegacyParticlesTest, PhaseAndSceneLoadCallbackStepLiveEmitters)
         second.OnCreatedOrLoaded(kAwakeModeLoaded);
         first.OnCreatedOrLoaded(kAwakeModeDefault); // a second wake-up joins once
         EXPECT_EQ(GetLegacyParticleEmitterCount(), before + 2);
+        StepFrame(*time, 1.0f);
         RunPlayerLoopPhase(kPlayerLoopLegacyParticleUpdate);
         // The scene-load integration runs list 9: one more step.
         GetGlobalCallbacks().afterPreviousScenesUnloaded.Invoke();
@@ -70,19 +85,22 @@ TEST(LegacyParticlesTest, PhaseAndSceneLoadCallbackStepLiveEmitters)
         EXPECT_EQ(second.steps.size(), 2u);
 
         // Steps below 0.0001 seconds are skipped; 0.0001 itself is taken.
-        for (float delta : {0.0f, 0.00009f, -1.0f, 0.0001f})
+        for (float scale : {0.0f, 0.0045f, 0.005f})
         {
-            s_Delta = delta;
+            StepFrame(*time, scale);
             RunPlayerLoopPhase(kPlayerLoopLegacyParticleUpdate);
         }
-        EXPECT_EQ(first.steps.size(), 3u);
-        EXPECT_EQ(first.steps.back(), 0.0001f);
+        ASSERT_EQ(first.steps.size(), 3u);
+        EXPECT_FLOAT_EQ(first.steps.back(), 0.0001f);
+        EXPECT_EQ(first.steps.back(), time->GetDeltaTime());
         DestroyObjectInstance(&first);
         DestroyObjectInstance(&second);
     }
     EXPECT_EQ(GetLegacyParticleEmitterCount(), before);
     RunPlayerLoopPhase(kPlayerLoopLegacyParticleUpdate); // no emitter left: nothing to step
-    SetLegacyParticleDeltaTimeSource(nullptr);
+    DestroyObjectInstance(time);
+    // Without a time manager nothing is stepped.
+    RunPlayerLoopPhase(kPlayerLoopLegacyParticleUpdate);
 }
 
 // Records the bindings the module registers.

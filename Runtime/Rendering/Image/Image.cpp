@@ -3,22 +3,23 @@
 #include <algorithm>
 #include <cstring>
 
-#include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
-#include "Runtime/Foundation/Strings/StringUtility.h"
+#include "Runtime/Rendering/Image/ImageDecompression.h"
 
 bool IsImageFormat(TextureFormat format)
 {
     return (format >= 1 && format <= 8) || (format >= 13 && format <= 23) || format == kTexFormatABGR32;
 }
 
-namespace
+int GetImageBytesPerPixel(TextureFormat format)
 {
-int BytesPerPixel(TextureFormat format)
-{
+    if (!IsImageFormat(format))
+        return 0;
     return format == kTexFormatABGR32 ? 4 : GetBytesFromTextureFormat(format);
 }
 
+namespace
+{
 bool ValidNumbers(int width, int height, TextureFormat format)
 {
     return width > 0 && height > 0 && format > 0 && IsImageFormat(format);
@@ -41,14 +42,30 @@ ImageView ImageView::SubView(int x, int y, int width, int height) const
     width = std::min(std::max(width, 0), m_Width - x);
     height = std::min(std::max(height, 0), m_Height - y);
     return ImageView(width, height, m_RowBytes, m_Format,
-                     m_Data + intptr_t(x) * BytesPerPixel(m_Format) + intptr_t(y) * m_RowBytes);
+                     m_Data + intptr_t(x) * GetImageBytesPerPixel(m_Format) + intptr_t(y) * m_RowBytes);
 }
 
-void ImageView::BlitImage(const ImageView& source, int blitMode)
+bool ImageView::BlitImage(const ImageView& source, int blitMode)
 {
-    if (m_Data == nullptr || source.m_Data == nullptr || blitMode < 0 || blitMode > 2)
-        return;
-    BlitImageData(source, *this, blitMode);
+    if (m_Data == nullptr || source.m_Data == nullptr || blitMode < 0)
+        return false;
+    if (blitMode <= kImageBlitBilinear)
+        return BlitImageData(source, *this, blitMode);
+    if (blitMode == kImageBlitRescale)
+        return BlitImageRescaled(source, *this, false);
+    return false;
+}
+
+void ImageView::FlipVertical()
+{
+    FlipImageData(*this);
+}
+
+bool ImageView::BlitAt(int x, int y, const ImageView& source)
+{
+    if (m_Data == nullptr || source.m_Data == nullptr)
+        return false;
+    return BlitImageDataAt(source, *this, x, y);
 }
 
 Image::Image(int width, int height, TextureFormat format)
@@ -56,8 +73,14 @@ Image::Image(int width, int height, TextureFormat format)
     m_Width = width;
     m_Height = height;
     m_Format = format;
-    m_RowBytes = width * BytesPerPixel(format);
+    m_RowBytes = width * GetImageBytesPerPixel(format);
     Allocate();
+}
+
+Image::Image(int width, int height, int rowBytes, TextureFormat format, const void* data) : Image(width, height, format)
+{
+    if (data != nullptr && m_Data != nullptr)
+        BlitImageData(ImageView(width, height, rowBytes, format, const_cast<void*>(data)), *this, kImageBlitConvert);
 }
 
 Image::~Image()
@@ -85,18 +108,63 @@ void Image::Free()
 
 void Image::Reformat(int width, int height, TextureFormat format, bool exactSize)
 {
-    const size_t oldSize = size_t(m_RowBytes) * size_t(std::max(m_Height, 0)) + BytesPerPixel(m_Format);
+    const size_t oldSize =
+        size_t(std::max(m_RowBytes, 0)) * size_t(std::max(m_Height, 0)) + size_t(GetImageBytesPerPixel(m_Format));
     m_Width = width;
     m_Height = height;
     m_Format = format;
-    m_RowBytes = width * BytesPerPixel(format);
-    const size_t newSize = size_t(std::max(m_RowBytes, 0)) * size_t(std::max(height, 0)) + BytesPerPixel(format);
+    m_RowBytes = width * GetImageBytesPerPixel(format);
+    const size_t newSize =
+        size_t(std::max(m_RowBytes, 0)) * size_t(std::max(height, 0)) + size_t(GetImageBytesPerPixel(format));
     const bool keep = m_Data != nullptr && ValidNumbers(width, height, format) &&
                       (exactSize ? oldSize == newSize : oldSize >= newSize);
     if (keep)
         return;
     Free();
     Allocate();
+}
+
+void Image::CopyFrom(const ImageView& source, bool exactSize)
+{
+    if (&source == this)
+        return;
+    Reformat(source.GetWidth(), source.GetHeight(), source.GetFormat(), exactSize);
+    if (m_Data != nullptr && source.GetData() != nullptr)
+        BlitImageData(source, *this, kImageBlitConvert);
+}
+
+void Image::ReformatAndConvert(int width, int height, TextureFormat format, int blitMode)
+{
+    Image converted(width, height, format);
+    converted.BlitImage(*this, blitMode);
+    Free();
+    m_Width = width;
+    m_Height = height;
+    m_Format = format;
+    m_RowBytes = converted.m_RowBytes;
+    m_Data = converted.m_Data;
+    converted.m_Data = nullptr;
+}
+
+void Image::ReformatIfChanged(int width, int height, TextureFormat format, int blitMode)
+{
+    if (width != m_Width || height != m_Height || format != m_Format)
+        ReformatAndConvert(width, height, format, blitMode);
+}
+
+void ConvertPixelRow(int count, TextureFormat sourceFormat, const void* source, TextureFormat destinationFormat,
+                     void* destination)
+{
+    if (sourceFormat == destinationFormat)
+    {
+        if (source != destination)
+            memmove(destination, source, size_t(std::max(count, 0)) * size_t(GetImageBytesPerPixel(sourceFormat)));
+        return;
+    }
+    const ImageView from(count, 1, count * GetImageBytesPerPixel(sourceFormat), sourceFormat,
+                         const_cast<void*>(source));
+    const ImageView to(count, 1, count * GetImageBytesPerPixel(destinationFormat), destinationFormat, destination);
+    BlitImageData(from, to, kImageBlitConvert);
 }
 
 namespace
@@ -119,7 +187,7 @@ int BlockBytes(TextureFormat format)
     }
 }
 
-int BlockEdge(TextureFormat format)
+int BlockCopyEdge(TextureFormat format)
 {
     switch (format)
     {
@@ -152,7 +220,7 @@ int CeilDiv(int value, int divisor)
 void CopyBlockCompressedImage(TextureFormat format, const uint8_t* source, int sourceWidth, int sourceHeight,
                               uint8_t* destination, int destinationWidth, int destinationHeight, bool zeroPadding)
 {
-    const int edge = BlockEdge(format);
+    const int edge = BlockCopyEdge(format);
     const int bytes = BlockBytes(format);
     const int sourceRow = bytes * CeilDiv(sourceWidth, edge);
     const int destinationRow = bytes * CeilDiv(destinationWidth, edge);
@@ -190,49 +258,51 @@ int ExpandColorBlocksWithOpaqueAlpha(const uint8_t* source, int width, int heigh
     return pitch;
 }
 
-void CreateMipMaps(uint8_t* buffer, int width, int height, int depth, TextureFormat format)
+bool IsDXTOrBCFormat(TextureFormat format)
 {
-    if (width == 0 || height == 0)
+    return (format >= 10 && format <= 12) || (format >= 24 && format <= 27);
+}
+
+DecompressedRegion DecompressBlockRegion(int height, const uint8_t* source, int width, TextureFormat format, int x,
+                                         int y, int regionWidth, int regionHeight)
+{
+    DecompressedRegion region;
+    const TextureFormat output = format == kTexFormatBC6H ? kTexFormatRGBAFloat : kTexFormatRGBA32;
+    const int edge = GetTextureFormatBlockEdge(format);
+    region.blockEdge = edge;
+    region.isFloat = format == kTexFormatBC6H;
+    if (source == nullptr || x < 0 || y < 0 || regionWidth < 1 || regionHeight < 1 || x + regionWidth > width ||
+        y + regionHeight > height)
+        return region;
+    const int x0 = x - x % edge, y0 = y - y % edge;
+    const int w = CeilDiv(x + regionWidth - x0, edge) * edge;
+    const int h = CeilDiv(y + regionHeight - y0, edge) * edge;
+    const uint32_t size = CalculateImageSize(w, h, output);
+    if (size == 0)
+        return region;
+    uint8_t* pixels = static_cast<uint8_t*>(LabelAlloc(size, 1, kMemTempAlloc, 0, __FILE__, __LINE__));
+    if (pixels == nullptr)
+        return region;
+    const size_t bandBytes = size_t(w) * size_t(edge) * size_t(GetBytesFromTextureFormat(output));
+    const uint32_t left = CalculateImageSize(x0, edge, format);
+    for (int band = y0, index = 0; band < y0 + h; band += edge, ++index)
     {
-        WarningString(
-            FormatString("Invalid width (%d) or height (%d) used for creating mipmaps.", width, height).CStr());
-        return;
-    }
-    const int levels = CalculateMipMapCount3D(width, height, depth);
-    const int bpp = BytesPerPixel(format);
-    // Half and float layouts are not served by the blitter yet.
-    const bool formatHasViews =
-        IsImageFormat(format) && bpp > 0 && !IsHalfTextureFormat(format) && !IsFloatTextureFormat(format);
-    int w = width, h = height, d = std::max(depth, 1);
-    uint8_t* current = buffer;
-    for (int level = 0; level + 1 < levels; ++level)
-    {
-        const int w2 = std::max(1, w / 2), h2 = std::max(1, h / 2), d2 = std::max(1, d / 2);
-        uint8_t* next = current + size_t(w) * size_t(h) * size_t(d) * size_t(bpp);
-        if (formatHasViews)
+        const uint8_t* bandSource = source + CalculateImageSize(std::max(width, edge), band, format) + left;
+        if (!DecompressNativeTextureFormat(format, output, w, edge, bandSource, w, edge,
+                                           pixels + size_t(index) * bandBytes))
         {
-            const size_t sliceBytes = size_t(w) * size_t(h) * size_t(bpp);
-            const size_t nextSliceBytes = size_t(w2) * size_t(h2) * size_t(bpp);
-            for (int slice = 0; slice < d2; ++slice)
-            {
-                const ImageView destinationView(w2, h2, w2 * bpp, format, next + slice * nextSliceBytes);
-                const ImageView first(w, h, w * bpp, format, current + size_t(d < 2 ? 0 : 2 * slice) * sliceBytes);
-                BlitImageData(first, destinationView, 2);
-                if (d >= 2)
-                {
-                    // Volume levels average two scaled source slices, byte by byte.
-                    Image second(w2, h2, format);
-                    BlitImageData(ImageView(w, h, w * bpp, format, current + size_t(2 * slice + 1) * sliceBytes),
-                                  second, 2);
-                    uint8_t* out = destinationView.GetData();
-                    for (size_t i = 0; i < nextSliceBytes; ++i)
-                        out[i] = uint8_t((unsigned(out[i]) + unsigned(second.GetData()[i])) >> 1);
-                }
-            }
+            LabelFree(pixels, kMemTempAlloc);
+            return region;
         }
-        current = next;
-        w = w2;
-        h = h2;
-        d = d2;
     }
+    region.pixels = pixels;
+    region.width = w;
+    return region;
+}
+
+void FreeDecompressedRegion(DecompressedRegion& region)
+{
+    if (region.pixels != nullptr)
+        LabelFree(region.pixels, kMemTempAlloc);
+    region.pixels = nullptr;
 }

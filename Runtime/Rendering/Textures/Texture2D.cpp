@@ -5,6 +5,7 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Rendering/Image/ImageDecompression.h"
 
 Texture2D::Texture2D(MemoryLabel label, ObjectCreationMode mode) : Texture(label, mode) {}
 
@@ -66,7 +67,10 @@ bool Texture2D::InitTexture(int width, int height, TextureFormat format, int fla
         imageSize = (flags & kFlagMipChain) != 0 ? CalculateMipChainSize(width, height, format, mipCount)
                                                  : CalculateImageSize(width, height, format);
     const uint64_t total = imageSize * uint64_t(std::max(imageCount, 0)) + uint64_t(GetBytesFromTextureFormat(format));
-    if (total > 0xFFFFFFFFull)
+    // Sizes beyond the image limit come back as 0.
+    const bool refusedSize = imageSize == 0 && width > 0 && height > 0 && format != kTexFormatCrunchedDXT1 &&
+                             format != kTexFormatCrunchedDXT5;
+    if (total > kMaxImageBytes || refusedSize)
         return false;
 
     ReleaseImageData();
@@ -124,12 +128,34 @@ bool Texture2D::ExtractImage(ImageView& destination, int blitMode, bool matchMip
                 std::max(1, m_Height >> level) == destination.GetHeight())
                 mip = level;
     }
-    // Block-compressed pixels are read once CPU decompression exists; for now they are refused.
+    const TextureFormat format = m_ImageData->GetFormat();
+    if (IsCompressedTextureFormat(format))
+        return ExtractCompressedImage(destination, blitMode, imageIndex, mip);
     ImageView source;
     if (!m_ImageData->GetImageReference(source, imageIndex, mip))
         return false;
-    destination.BlitImage(source, blitMode);
-    return true;
+    return destination.BlitImage(source, blitMode);
+}
+
+bool Texture2D::ExtractCompressedImage(ImageView& destination, int blitMode, int imageIndex, int mip) const
+{
+    // Decoded whole blocks into a temporary of the rounded-up size; BC6H keeps
+    // its range in half floats when the device can sample them.
+    const TextureFormat format = m_ImageData->GetFormat();
+    if (imageIndex < 0 || imageIndex >= m_ImageData->GetImageCount() || mip < 0 || mip >= m_ImageData->GetMipCount())
+        return false;
+    const int width = std::max(1, m_Width >> mip), height = std::max(1, m_Height >> mip);
+    const TextureFormat decoded =
+        format == kTexFormatBC6H && GetGraphicsCaps().supportsTextureFormat[kTexFormatRGBAHalf] ? kTexFormatRGBAHalf
+                                                                                                : kTexFormatRGBA32;
+    const int paddedWidth = (width + 3) / 4 * 4, paddedHeight = (height + 3) / 4 * 4;
+    Image buffer(paddedWidth, paddedHeight, decoded);
+    const uint8_t* level = m_ImageData->GetLevelData(imageIndex, mip);
+    if (buffer.GetData() == nullptr || level == nullptr ||
+        !DecompressNativeTextureFormat(format, decoded, width, height, level, paddedWidth, paddedHeight,
+                                       buffer.GetData()))
+        return false;
+    return destination.BlitImage(buffer.SubView(0, 0, width, height), blitMode);
 }
 
 void Texture2D::RebuildMipMap()

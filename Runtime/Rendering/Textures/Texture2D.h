@@ -32,8 +32,8 @@ class Texture2D : public Texture
     void SetIsReadable(bool readable) { m_IsReadable = readable; }
     bool ExtractImage(ImageView& destination, int blitMode, bool matchMip, int imageIndex) const override;
 
-    // Sizes above 16384, invalid or unsupported formats and image sizes that
-    // overflow 32 bits are refused. mipCount −1 takes the full chain with
+    // Sizes above 16384, invalid or unsupported formats and image sizes above
+    // kMaxImageBytes are refused. mipCount −1 takes the full chain with
     // kFlagMipChain, else 1.
     bool InitTexture(int width, int height, TextureFormat format, int flags, int imageCount, int mipCount);
     // The image data's format when there is one, else the stored one (unset reads as 5).
@@ -58,6 +58,8 @@ class Texture2D : public Texture
 
 private:
     void ReleaseImageData();
+    // Block-compressed levels are decoded on the CPU before the blit.
+    bool ExtractCompressedImage(ImageView& destination, int blitMode, int imageIndex, int mip) const;
 
     int m_Dimension = 0;
     int m_Width = 0;

@@ -4,6 +4,7 @@
 
 #include "Runtime/Foundation/Utilities/Tests/LogEntryCapture.h"
 #include "Runtime/Rendering/Image/Image.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Rendering/Tests/TypeSystemTestEnvironment.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
 
@@ -126,4 +127,54 @@ TEST(Texture2DTest, UploadAndExtractWithoutPixelsFailWithAMessage)
     ASSERT_EQ(2u, messages.size());
     EXPECT_EQ("No texture data available to upload", messages[0]);
     EXPECT_EQ("Texture is not accessible.", messages[1]);
+}
+
+TEST(Texture2DTest, HalfFloatAndCompressedTexturesExtractConverted)
+{
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const GraphicsCaps saved = caps;
+    caps.supportsTextureFormat[kTexFormatRGBAHalf] = true;
+    caps.supportsTextureFormat[kTexFormatRHalf] = true;
+
+    TexturePtr half = NewTexture();
+    ASSERT_TRUE(half->InitTexture(2, 1, kTexFormatRGBAHalf, 0, 1, -1));
+    const uint16_t pixels[8] = {0x3800, 0x3C00, 0x0000, 0x3C00, 0x4000, 0xBC00, 0x3400, 0x3C00};
+    memcpy(half->GetImageData()->GetData(), pixels, sizeof(pixels));
+    Image converted(2, 1, kTexFormatRGBA32);
+    memset(converted.GetData(), 0xEE, 8);
+    ASSERT_TRUE(half->ExtractImage(converted, 0, false, 0));
+    EXPECT_EQ(0, memcmp(converted.GetData(), "\x80\xFF\x00\xFF\xFF\x00\x40\xFF", 8));
+
+    // A scaled blit between two different float layouts writes nothing and says so.
+    TexturePtr red = NewTexture();
+    ASSERT_TRUE(red->InitTexture(4, 4, kTexFormatRHalf, 0, 1, -1));
+    Image floats(2, 2, kTexFormatRFloat);
+    {
+        LogEntryCapture log;
+        EXPECT_FALSE(red->ExtractImage(floats, 2, false, 0));
+        EXPECT_EQ(1u, log.Count());
+    }
+
+    // DXT1 blocks are decoded: red, then blue for the second block.
+    TexturePtr dxt = NewTexture();
+    ASSERT_TRUE(dxt->InitTexture(6, 4, kTexFormatDXT1, 0, 1, -1));
+    const uint8_t blocks[16] = {0x00, 0xF8, 0x00, 0x00, 0, 0, 0, 0, 0x1F, 0x00, 0x00, 0x00, 0, 0, 0, 0};
+    memcpy(dxt->GetImageData()->GetData(), blocks, sizeof(blocks));
+    Image decoded(6, 4, kTexFormatARGB32);
+    ASSERT_TRUE(dxt->ExtractImage(decoded, 0, false, 0));
+    EXPECT_EQ(0, memcmp(decoded.GetData(), "\xFF\xFF\x00\x00", 4));
+    EXPECT_EQ(0, memcmp(decoded.GetData() + 5 * 4, "\xFF\x00\x00\xFF", 4));
+    caps = saved;
+}
+
+TEST(Texture2DTest, ImageSizesAboveTheLimitAreRefused)
+{
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const GraphicsCaps saved = caps;
+    caps.supportsTextureFormat[kTexFormatRGBAFloat] = true;
+    TexturePtr texture = NewTexture();
+    // 16384 x 16384 x 16 bytes no longer wraps to an empty image.
+    EXPECT_FALSE(texture->InitTexture(16384, 16384, kTexFormatRGBAFloat, 0, 1, -1));
+    EXPECT_EQ(nullptr, texture->GetImageData());
+    caps = saved;
 }

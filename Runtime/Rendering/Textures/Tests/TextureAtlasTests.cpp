@@ -151,7 +151,8 @@ TEST_F(TextureAtlasTest, CompressedBlocksAreCopiedIntoPlace)
 
 TEST_F(TextureAtlasTest, OversizeTexturesAreHalvedAndForceThePixelCopy)
 {
-    Texture2D* big = Make(256, 128, kTexFormatDXT1, 0);
+    // Blocks of 0x21: c0 = c1 = 0x2121, every index naming the colour (33, 36, 8).
+    Texture2D* big = Make(256, 128, kTexFormatDXT1, 0x21);
     Texture2D* inputs[1] = {big};
     Rectf rect;
     Texture2D* atlas = Atlas();
@@ -159,6 +160,8 @@ TEST_F(TextureAtlasTest, OversizeTexturesAreHalvedAndForceThePixelCopy)
     EXPECT_EQ(64, atlas->GetDataWidth());
     EXPECT_EQ(kTexFormatARGB32, atlas->GetTextureFormat());
     EXPECT_EQ(Rectf(0, 0, 1, 1), rect);
+    // The blocks are decoded into the pixel copy.
+    EXPECT_EQ(0, memcmp(PixelAt(*atlas, rect, 5, 7), "\xFF\x21\x24\x08", 4));
 
     // The rectangle is 64 wide in a 64-wide atlas, the device limit capping the asked size.
     GetGraphicsCaps().maxTextureSize = 32;

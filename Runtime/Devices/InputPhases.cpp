@@ -1,0 +1,54 @@
+#include "Runtime/Devices/InputPhases.h"
+
+#include "Runtime/Devices/GUIEventQueue.h"
+#include "Runtime/Devices/InputManager.h"
+#include "Runtime/Objects/BaseObject.h"
+#include "Runtime/Shell/PlayerLoopPhases.h"
+
+namespace
+{
+void ProcessInputPhase()
+{
+    InputManager* input = GetInputManager();
+    if (input != nullptr && IsPlayModeActive())
+        input->ProcessInput();
+}
+
+void RememberTextFieldPhase()
+{
+    if (InputManager* input = GetInputManager())
+        input->RememberTextFieldInput();
+}
+
+void ClearFrameInputPhase()
+{
+    if (InputManager* input = GetInputManager())
+        input->ClearFrameInput();
+}
+
+void ClearGUIEventsPhase()
+{
+    GetGUIEventManager().Clear();
+}
+
+void TextFieldGuardPhase()
+{
+    if (InputManager* input = GetInputManager())
+        input->ResetAxesWhenTextFieldGotFocus();
+}
+
+[[maybe_unused]] const int s_Installed = []
+{
+    InstallInputPlayerLoopPhases();
+    return 0;
+}();
+} // namespace
+
+void InstallInputPlayerLoopPhases()
+{
+    SetPlayerLoopPhase(kPlayerLoopInputAxes, &ProcessInputPhase);
+    SetPlayerLoopPhase(kPlayerLoopTextFieldGuardBefore, &RememberTextFieldPhase);
+    SetPlayerLoopPhase(kPlayerLoopClearFrameInput, &ClearFrameInputPhase);
+    SetPlayerLoopPhase(kPlayerLoopClearGUIEvents, &ClearGUIEventsPhase);
+    SetPlayerLoopPhase(kPlayerLoopTextFieldGuardAfter, &TextFieldGuardPhase);
+}

@@ -1,0 +1,6 @@
+#include "Runtime/Objects/Tests/EngineTestEnvironment.h"
+
+namespace
+{
+::testing::Environment* const s_Environment = ::testing::AddGlobalTestEnvironment(new EngineTypeSystemEnvironment());
+} // namespace

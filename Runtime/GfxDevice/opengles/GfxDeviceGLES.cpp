@@ -1,0 +1,654 @@
+// The OpenGL device object: creation and level choice, start-up, context
+// switching, the frame, the native plug-in bracket, shut-down, render state
+// and buffers.
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Utilities/CommandLine.h"
+#include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GfxResourceIdMap.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/opengles/GLContextPlatform.h"
+#include "Runtime/GfxDevice/opengles/GLEnumTables.h"
+#include "Runtime/GfxDevice/opengles/GraphicsContext.h"
+#include "Runtime/Objects/PluginPreload.h"
+#include "Runtime/Foundation/Files/LabelledObject.h"
+
+namespace
+{
+// Property ids of the built-in stereo constant buffers.
+enum StereoBufferId : int
+{
+    kStereoGlobals = 0x4001,
+    kStereoGlobalsLeftRight = 0x4002,
+    kStereoEyeIndex = 0x4003,
+    kEyeIndexLeft = 0x4004,
+    kEyeIndexRight = 0x4005
+};
+
+void LogOnce(bool& logged, const char* operation)
+{
+    if (logged)
+        return;
+    logged = true;
+    char text[160];
+    snprintf(text, sizeof(text), "OpenGL device: %s is not available yet", operation);
+    ErrorString(text);
+}
+
+GraphicsApiKind ApiOfLevel(GLContextLevel level)
+{
+    if (level == kGLContextLevelES20)
+        return kGfxApiOpenGLES2;
+    if (IsGLESLevel(level))
+        return kGfxApiOpenGLES3;
+    return kGfxApiOpenGLCore;
+}
+
+void WriteVector(uint8_t* block, int offset, float x, float y, float z, float w)
+{
+    const float v[4] = {x, y, z, w};
+    memcpy(block + offset, v, sizeof(v));
+}
+} // namespace
+
+// The vertex declarations of the device: a copy of the channel layout.
+class GLVertexDeclarationTracker : public GfxResourceTracker
+{
+protected:
+    void* Create(const Key& key) override
+    {
+        GLVertexDeclarationRecord* record = NewLabelled<GLVertexDeclarationRecord>(kMemGfxDevice);
+        memcpy(record->channels, key.words, sizeof(record->channels));
+        return record;
+    }
+    void Release(void* object) override
+    {
+        DeleteLabelled(static_cast<GLVertexDeclarationRecord*>(object), kMemGfxDevice);
+    }
+};
+static_assert(sizeof(GLVertexDeclarationRecord) == sizeof(GfxResourceTracker::Key));
+
+const char* GetContextLevelName(GLContextLevel level)
+{
+    static const char* const kNames[] = {
+        " <OpenGL>",     " <OpenGL ES 2.0>", " <OpenGL ES 3.0>", " <OpenGL ES 3.1>", " <OpenGL ES 3.1 AEP>",
+        " <OpenGL 3.2>", " <OpenGL 3.3>",    " <OpenGL 4.0>",    " <OpenGL 4.1>",    " <OpenGL 4.2>",
+        " <OpenGL 4.3>", " <OpenGL 4.4>",    " <OpenGL 4.5>"};
+    static const char* const kClamped[] = {" <OpenGL>",
+                                           " <OpenGL ES 2.0 (no extensions)>",
+                                           " <OpenGL ES 3.0 (no extensions)>",
+                                           " <OpenGL ES 3.1 (no extensions)>",
+                                           " <OpenGL ES 3.1 AEP (no extensions)>",
+                                           " <OpenGL 3.2 (no extensions)>",
+                                           " <OpenGL 3.3 (no extensions)>",
+                                           " <OpenGL 4.0 (no extensions)>",
+                                           " <OpenGL 4.1 (no extensions)>",
+                                           " <OpenGL 4.2 (no extensions)>",
+                                           " <OpenGL 4.3 (no extensions)>",
+                                           " <OpenGL 4.4 (no extensions)>",
+                                           " <OpenGL 4.5 (no extensions)>"};
+    if (level < 0 || level > kGLContextLevelMax)
+        level = 0;
+    return HasCommandLineArgument("force-clamped") ? kClamped[level] : kNames[level];
+}
+
+GfxDevice* CreateGfxDeviceGLES(GraphicsApiKind api)
+{
+    GLContextLevel level = api == kGfxApiOpenGLES2    ? kGLContextLevelES20
+                           : api == kGfxApiOpenGLES3  ? kGLContextLevelES31AEP
+                           : api == kGfxApiOpenGLCore ? kGLContextLevelCore45
+                                                      : kGLContextLevelNone;
+    const int forced = GetGfxDeviceSelection().openGLLevel;
+    if (forced != 0)
+        level = forced;
+    if (GetGLContextPlatform() == nullptr && InstallDefaultGLContextPlatform() == nullptr)
+        return nullptr;
+    GfxDeviceGLES* device = NewLabelled<GfxDeviceGLES>(kMemGfxDevice);
+    if (device == nullptr)
+        return nullptr;
+    if (!device->Init(level))
+    {
+        DeleteLabelled(device, kMemGfxDevice);
+        return nullptr;
+    }
+    return device;
+}
+
+void RegisterGfxDeviceGLES()
+{
+    const RealGfxDeviceCreator creator = [](GraphicsApiKind api, bool) { return CreateGfxDeviceGLES(api); };
+    for (GraphicsApiKind api : {kGfxApiOpenGLES2, kGfxApiOpenGLES3, kGfxApiOpenGLCore})
+        SetRealGfxDeviceCreator(api, creator);
+}
+
+namespace
+{
+// The OpenGL creator is the device layer's from process start.
+const bool s_Registered = (RegisterGfxDeviceGLES(), true);
+} // namespace
+
+GfxDeviceGLES::GfxDeviceGLES() : GfxDeviceWithoutOperations(kMemGfxDevice)
+{
+    m_Declarations = NewLabelled<GLVertexDeclarationTracker>(kMemGfxDevice);
+}
+
+namespace
+{
+GfxDeviceGLES* s_ContextDevice = nullptr;
+
+// What the context layer asks of the device.
+void InstallContextServices(GfxDeviceGLES* device)
+{
+    s_ContextDevice = device;
+    GraphicsContextServices services = GetGraphicsContextServices();
+    if (device == nullptr)
+    {
+        services.isDeviceCreated = nullptr;
+        services.isGLDevice = nullptr;
+        services.makeContextCurrent = nullptr;
+        services.finishDeviceWork = nullptr;
+        services.afterPresent = nullptr;
+        SetGraphicsContextServices(services);
+        return;
+    }
+    services.isDeviceCreated = [] { return IsGfxDeviceCreated(); };
+    services.isGLDevice = [] { return s_ContextDevice != nullptr; };
+    services.isRealDeviceThread = [] { return IsRealGfxDeviceThread(); };
+    services.getThreadingMode = [] { return int(GetGfxThreadingMode()); };
+    services.makeContextCurrent = [](GraphicsContextHandle handle, bool)
+    {
+        if (s_ContextDevice != nullptr && handle.IsValid())
+            s_ContextDevice->MakeContextCurrent(intptr_t(handle.Get()->context));
+    };
+    services.finishDeviceWork = []
+    {
+        if (s_ContextDevice != nullptr)
+            s_ContextDevice->Finish();
+    };
+    // The buffer pool's frame advances right after each buffer swap.
+    services.afterPresent = []
+    {
+        if (GLBufferPool::Exists())
+            GLBufferPool::Get().AdvanceFrame();
+    };
+    SetGraphicsContextServices(services);
+}
+} // namespace
+
+bool GfxDeviceGLES::Init(GLContextLevel level)
+{
+    GetGfxDeviceSelection().openGLLevel = level;
+    static const char16_t kClassName[] = u"WindowGLClassName";
+    SetGraphicsContextClassName(WString(kClassName, kClassName + 17, kMemString));
+    GLContextLevel obtained = CreateMasterGraphicsContext(level);
+    if (obtained == kGLContextLevelNone || !HasMasterGraphicsContext())
+        return false;
+    SetCurrentGraphicsContext(GetMasterGraphicsContext());
+    ActivateMasterGraphicsContext();
+    SetGLDeviceState(&m_State);
+    m_Level = obtained;
+    m_Renderer = ApiOfLevel(obtained);
+    m_Contexts = NewLabelled<GLContextRegistry>(kMemGfxDevice, *this);
+    m_Api.Init(&obtained);
+    m_Level = obtained;
+    m_Renderer = ApiOfLevel(obtained);
+    m_State.SetApi(&m_Api);
+    m_Api.SetDeviceState(&m_State);
+    m_State.constantBuffers = &m_ConstantBuffers;
+    m_State.CreateDefaultStates();
+    MakeContextCurrent(1);
+    InstallContextServices(this);
+
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    if (m_Api.glDebugMessageInsert != nullptr && m_Api.IsEnabled(kGLCapDebugOutput))
+    {
+        const char* text = "OPENGL LOG: GfxDeviceGLES::Init - CreateMasterGraphicsContext\n";
+        m_Api.glDebugMessageInsert(GL_DEBUG_SOURCE_APPLICATION, GL_DEBUG_TYPE_OTHER, 0, GL_DEBUG_SEVERITY_NOTIFICATION,
+                                   GLsizei(strlen(text)), text);
+    }
+    GLContextPlatform* platform = GetGLContextPlatform();
+    PrintfConsole("OPENGL LOG: Creating OpenGL%s%d.%d graphics device ; Context level %s ; Context handle %d\n",
+                  IsGLESLevel(obtained) ? " ES " : " ", caps.gl.glMajorVersion, caps.gl.glMinorVersion,
+                  GetContextLevelName(obtained), int(platform != nullptr ? platform->GetCurrentContext() : 0));
+
+    InvalidateState();
+    m_DepthBias = m_SlopeDepthBias = 0.0f;
+
+    WriteVector(m_MonoBlock, 1056, 1, 1, 0, 0);
+    WriteVector(m_MonoBlock, 1072, 1, 1, 0, 0);
+    WriteVector(m_LeftRightBlock, 1056, 0.5f, 1, 0, 0);
+    WriteVector(m_LeftRightBlock, 1072, 0.5f, 1, 0.5f, 0);
+    m_StereoBufferIndex[0] = m_ConstantBuffers.FindOrCreate(kStereoGlobals, kStereoBlockSize, m_MonoBlock);
+    m_StereoBufferIndex[1] =
+        m_ConstantBuffers.FindOrCreate(kStereoGlobalsLeftRight, kStereoBlockSize, m_LeftRightBlock);
+    const int32_t zero[4] = {0, 0, 0, 0}, one[4] = {1, 0, 0, 0};
+    m_ConstantBuffers.FindOrCreate(kStereoEyeIndex, 16, zero);
+    m_ConstantBuffers.FindOrCreate(kEyeIndexLeft, 16, zero);
+    m_ConstantBuffers.FindOrCreate(kEyeIndexRight, 16, one);
+    m_ConstantBuffers.LinkEyes(kStereoGlobalsLeftRight, kStereoGlobalsLeftRight, kStereoGlobals, kStereoBlockSize);
+    m_ConstantBuffers.LinkEyes(kEyeIndexLeft, kEyeIndexRight, kStereoEyeIndex, 16);
+    m_CurrentEye = 2;
+    m_EyeMask = 3;
+    m_SavedValid = false;
+
+    SendGraphicsDeviceEventToPlugins(this, m_Renderer, 0);
+    m_Displays.clear();
+    return true;
+}
+
+GfxDeviceGLES::~GfxDeviceGLES()
+{
+    if (m_Contexts != nullptr)
+    {
+        InstallContextServices(nullptr);
+        if (HasMasterGraphicsContext())
+        {
+            SetCurrentGraphicsContext(GetMasterGraphicsContext());
+            ActivateMasterGraphicsContext();
+            m_Contexts->Activate(m_Api, 1);
+        }
+        m_Displays.clear();
+        SendGraphicsDeviceEventToPlugins(this, m_Renderer, 1);
+        DestroyDynamicGeometryBuffer();
+        m_ConstantBuffers.Clear();
+        m_Declarations->ReleaseAll();
+        if (GetGraphicsCaps().gl.hasSamplerObjects)
+            m_State.DeleteSamplers();
+        m_Contexts->ForEach([&](GLContextRecord& record) { record.framebuffers->GetBlitProgram().Destroy(m_Api); });
+        GLBufferPool::DestroyAll();
+        DeleteLabelled(m_Contexts, kMemGfxDevice);
+        m_Contexts = nullptr;
+        DestroyMasterGraphicsContext();
+    }
+    DeleteLabelled(m_Declarations, kMemGfxDevice);
+    if (GetGLDeviceState() == &m_State)
+        SetGLDeviceState(nullptr);
+}
+
+void GfxDeviceGLES::MakeContextCurrentRecord(GLContextRecord& record, uintptr_t)
+{
+    m_State.Reset();
+    UpdateFrontFace();
+    FlushMipmapQueue();
+    record.framebuffers->Resync(true);
+}
+
+void GfxDeviceGLES::MakeContextCurrent(intptr_t context)
+{
+    if (m_Contexts == nullptr)
+        return;
+    GLContextPlatform* platform = GetGLContextPlatform();
+    const uintptr_t current = platform != nullptr ? platform->GetCurrentContext() : 0;
+    const uintptr_t handle = context == 1 ? 1 : uintptr_t(context);
+    if (context != 1 && handle != current)
+        PrintfConsole("GLContext: failed to activate %x: %s\n", unsigned(handle), "context is not current");
+    GLContextRecord& record = m_Contexts->Activate(m_Api, handle);
+    MakeContextCurrentRecord(record, handle);
+}
+
+void GfxDeviceGLES::InvalidateState()
+{
+    GfxDevice::InvalidateState();
+    m_State.Reset();
+    UpdateFrontFace();
+    if (m_Contexts != nullptr && m_Contexts->GetCurrent() != nullptr)
+        GetFramebuffers().Resync(false);
+}
+
+void GfxDeviceGLES::BeginNativePluginCall()
+{
+    GetFramebuffers().ApplyPending();
+    CheckGLErrors(&m_Api, "OPENGL NATIVE PLUG-IN ERROR", __FILE__, __LINE__);
+}
+
+void GfxDeviceGLES::EndNativePluginCall()
+{
+    CheckGLErrors(&m_Api, "OPENGL NATIVE PLUG-IN ERROR", __FILE__, __LINE__);
+    InvalidateState();
+}
+
+int32_t GfxDeviceGLES::GetDefaultQueryValue()
+{
+    return GetGraphicsCaps().gl.level;
+}
+
+void GfxDeviceGLES::ResolveOrFlushHook()
+{
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    if (caps.hasBlendAdvanced && !caps.hasBlendAdvancedCoherent && m_Api.glBlendBarrier != nullptr)
+        m_Api.glBlendBarrier();
+}
+
+void GfxDeviceGLES::BeginFrame()
+{
+    m_RenderTarget.insideFrame = 1;
+    GLFramebufferManager& framebuffers = GetFramebuffers();
+    framebuffers.SetDefaultLoadActions(2);
+    framebuffers.SetRenderTargets(framebuffers.GetDefaultSetup());
+}
+
+void GfxDeviceGLES::EndFrame()
+{
+    GLFramebufferManager& framebuffers = GetFramebuffers();
+    if (GetGraphicsCaps().gl.hasInvalidateFramebuffer &&
+        framebuffers.GetCurrentFramebuffer() == framebuffers.GetDefaultFramebuffer())
+    {
+        const bool colors[8] = {};
+        framebuffers.Invalidate(colors, true);
+    }
+    if (GetGraphicsCaps().gl.finishBeforeTextureUpload)
+        EndFrameTextureMarker();
+    m_RenderTarget.insideFrame = 0;
+}
+
+void GfxDeviceGLES::PresentFrame()
+{
+    PresentCurrentGraphicsContext();
+}
+
+bool GfxDeviceGLES::IsValidState()
+{
+    return HasMasterGraphicsContext();
+}
+
+bool GfxDeviceGLES::HandleInvalidState()
+{
+    if (!HasMasterGraphicsContext())
+        return false;
+    InvalidateState();
+    GetFramebuffers().ReadBackBufferSize();
+    return true;
+}
+
+void GfxDeviceGLES::Flush()
+{
+    m_Api.Submit(0);
+}
+void GfxDeviceGLES::Finish()
+{
+    m_Api.Submit(1);
+}
+
+void GfxDeviceGLES::AcquireThreadOwnership()
+{
+    if (GetGfxThreadingMode() != 0)
+        AcquireGraphicsContextOnThread();
+}
+
+void GfxDeviceGLES::ReleaseThreadOwnership()
+{
+    m_Api.Submit(0);
+    if (GetGfxThreadingMode() != 0)
+        ReleaseGraphicsContextFromThread();
+}
+
+void GfxDeviceGLES::BindToCurrentThread(bool)
+{
+    // Activates the current context here without re-syncing the device.
+    MakeGraphicsContextCurrent(GetCurrentGraphicsContext());
+}
+
+bool GfxDeviceGLES::ActivateDisplay(int32_t)
+{
+    // No display of the player shell is flagged for output here.
+    return false;
+}
+
+bool GfxDeviceGLES::SetActiveDisplay(int32_t displayIndex)
+{
+    if (displayIndex < 0 || size_t(displayIndex) >= m_Displays.size() || !m_Displays[displayIndex].usable)
+        return false;
+    OutputDisplay& display = m_Displays[displayIndex];
+    MakeContextCurrentRecord(*display.context, display.context->handle);
+    const RectInt rect{0, 0, display.width, display.height};
+    SetViewport(&rect);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Render state
+
+DeviceBlendState* GfxDeviceGLES::CreateBlendState(const BlendStateDesc& desc)
+{
+    return const_cast<DeviceBlendState*>(m_State.CreateBlendState(desc));
+}
+DeviceDepthState* GfxDeviceGLES::CreateDepthState(const DepthStateDesc& desc)
+{
+    return const_cast<DeviceDepthState*>(m_State.CreateDepthState(desc));
+}
+DeviceStencilState* GfxDeviceGLES::CreateStencilState(const StencilStateDesc& desc)
+{
+    return const_cast<DeviceStencilState*>(m_State.CreateStencilState(desc));
+}
+DeviceRasterState* GfxDeviceGLES::CreateRasterState(const RasterStateDesc& desc)
+{
+    return const_cast<DeviceRasterState*>(m_State.CreateRasterState(desc));
+}
+
+void GfxDeviceGLES::SetBlendState(const DeviceBlendState* state)
+{
+    if (state == nullptr)
+        return;
+    const RenderTargetSetup& pending = GetFramebuffers().GetPendingSetup();
+    if (pending.color[0] != nullptr && !GLSurfaceHasBuffer(pending.color[0]))
+    {
+        BlendStateDesc desc = state->desc;
+        for (BlendTargetDesc& t : desc.rt)
+            t.writeMask = 0;
+        state = m_State.CreateBlendState(desc);
+    }
+    else if (state->desc.rt[0].writeMask == 0)
+        state = m_State.GetNoColorWriteBlendState();
+    m_State.ApplyBlendState(state, pending.colorCount);
+}
+
+void GfxDeviceGLES::SetDepthState(const DeviceDepthState* state)
+{
+    const RenderTargetSetup& pending = GetFramebuffers().GetPendingSetup();
+    if (pending.depth != nullptr && !GLSurfaceHasBuffer(pending.depth))
+        state = m_State.GetDefaultDepthState();
+    m_State.ApplyDepthState(state);
+}
+
+void GfxDeviceGLES::SetStencilState(const DeviceStencilState* state, int32_t stencilRef)
+{
+    m_State.ApplyStencilState(state, stencilRef);
+}
+
+void GfxDeviceGLES::ApplyRasterWithOverrides()
+{
+    const DeviceRasterState* state = m_RequestedRaster;
+    if (state == nullptr)
+        return;
+    if (m_DepthBias != 0.0f || m_SlopeDepthBias != 0.0f || m_ForcedCullMode != -1)
+    {
+        RasterStateDesc desc = state->desc;
+        desc.depthBias += int32_t(m_DepthBias);
+        desc.slopeScaledDepthBias += m_SlopeDepthBias;
+        if (m_ForcedCullMode != -1)
+            desc.cullMode = m_ForcedCullMode;
+        state = m_State.CreateRasterState(desc);
+    }
+    m_State.ApplyRasterState(state);
+}
+
+void GfxDeviceGLES::SetRasterState(const DeviceRasterState* state)
+{
+    m_RequestedRaster = state;
+    ApplyRasterWithOverrides();
+}
+
+void GfxDeviceGLES::SetForceCullMode(int32_t cullMode)
+{
+    if (cullMode == m_ForcedCullMode)
+        return;
+    m_ForcedCullMode = cullMode;
+    ApplyRasterWithOverrides();
+}
+
+void GfxDeviceGLES::SetGlobalDepthBias(float bias, float slopeBias)
+{
+    m_DepthBias = bias;
+    m_SlopeDepthBias = slopeBias;
+}
+
+void GfxDeviceGLES::SetSRGBWrite(bool enable)
+{
+    m_State.SetSRGBWrite(enable);
+}
+
+bool GfxDeviceGLES::GetSRGBWrite()
+{
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    return caps.hasSRGB && caps.gl.hasSRGBWriteControl && m_State.GetRequestedSRGBWrite();
+}
+
+void GfxDeviceGLES::UpdateFrontFace()
+{
+    if (m_Api.glFrontFace != nullptr)
+        m_Api.glFrontFace((m_UserBackface != 0) == m_InvertedWinding ? GL_CW : GL_CCW);
+}
+
+void GfxDeviceGLES::SetUserBackfaceMode(bool enable)
+{
+    if ((m_UserBackface != 0) == enable)
+        return;
+    m_UserBackface = enable ? 1 : 0;
+    UpdateFrontFace();
+}
+
+void GfxDeviceGLES::SetInvertedWorldWinding(bool inverted)
+{
+    if (m_InvertedWinding == inverted)
+        return;
+    m_InvertedWinding = inverted;
+    UpdateFrontFace();
+}
+
+// ---------------------------------------------------------------------------
+// Buffers
+
+GfxBuffer* GfxDeviceGLES::CreateBuffer(const GfxBufferDesc& desc, const void* initialData, uint32_t)
+{
+    GLBuffer* buffer = NewLabelled<GLBuffer>(kMemGfxDevice, desc);
+    if (buffer == nullptr)
+        return nullptr;
+    buffer->EnsureStorage(desc.size);
+    if (initialData != nullptr)
+        buffer->Update(initialData);
+    return buffer;
+}
+
+void GfxDeviceGLES::UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t)
+{
+    if (buffer != nullptr)
+        static_cast<GLBuffer*>(buffer)->Update(data);
+}
+
+void* GfxDeviceGLES::BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size)
+{
+    return buffer != nullptr ? static_cast<GLBuffer*>(buffer)->BeginWrite(offset, size) : nullptr;
+}
+
+void GfxDeviceGLES::EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten)
+{
+    if (buffer != nullptr)
+        static_cast<GLBuffer*>(buffer)->EndWrite(bytesWritten);
+}
+
+void GfxDeviceGLES::DeleteBuffer(GfxBuffer* buffer)
+{
+    DeleteLabelled(static_cast<GLBuffer*>(buffer), kMemGfxDevice);
+}
+
+void GfxDeviceGLES::SetBufferName(GfxBuffer* buffer, const char* name)
+{
+    if (buffer == nullptr || name == nullptr || !GetGraphicsCaps().gl.hasDebugLabel)
+        return;
+    DataBufferGLES* data = static_cast<GLBuffer*>(buffer)->GetData();
+    if (data != nullptr && data->GetName() != 0)
+        m_Api.SetObjectLabel(0, data->GetName(), GLsizei(strlen(name)), name);
+}
+
+void* GfxDeviceGLES::GetNativeVertexBufferPointer(GfxBuffer* buffer)
+{
+    DataBufferGLES* data = buffer != nullptr ? static_cast<GLBuffer*>(buffer)->GetData() : nullptr;
+    return data != nullptr ? reinterpret_cast<void*>(uintptr_t(data->GetName())) : nullptr;
+}
+
+void* GfxDeviceGLES::GetNativeIndexBufferPointer(GfxBuffer* buffer)
+{
+    return GetNativeVertexBufferPointer(buffer);
+}
+
+DynamicGeometryBuffer* GfxDeviceGLES::CreateDynamicGeometryBuffer()
+{
+    if (GetGraphicsCaps().gl.hasMapBufferRangeWrite)
+        return CreateGenericDynamicGeometryBuffer(this, 2, 1048576, 65536);
+    return CreateGenericDynamicGeometryBuffer(this, 1, 0, 0);
+}
+
+VertexDeclaration* GfxDeviceGLES::GetVertexDeclaration(const VertexChannelLayout& layout)
+{
+    GfxResourceTracker::Key key;
+    memcpy(key.words, &layout, sizeof(key.words));
+    return static_cast<VertexDeclaration*>(m_Declarations->GetOrCreate(key));
+}
+
+// ---------------------------------------------------------------------------
+// Programs, draws and compute are built with the GLSL program code.
+// STAND-IN: GfxDeviceGLES: no GLSL programs, uniform upload or draw calls; these operations log once and fail
+
+void GfxDeviceGLES::ApplyShaderProperties(const PropertyValueSheet*)
+{
+    static bool logged = false;
+    LogOnce(logged, "ApplyShaderProperties");
+}
+
+void GfxDeviceGLES::SetShadersMainThread(GpuProgram* const*, const PropertyValueSheet*, const void*)
+{
+    static bool logged = false;
+    LogOnce(logged, "SetShadersMainThread");
+}
+
+void GfxDeviceGLES::SetShaders(GpuProgram* const*, GpuProgramParameters* const*, const uint8_t* const*)
+{
+    static bool logged = false;
+    LogOnce(logged, "SetShaders");
+}
+
+bool GfxDeviceGLES::IsShaderActive(int32_t)
+{
+    return false;
+}
+
+void GfxDeviceGLES::DestroyGpuProgramParameters(GpuProgramParameters*)
+{
+    static bool logged = false;
+    LogOnce(logged, "DestroyGpuProgramParameters");
+}
+
+GpuProgram* GfxDeviceGLES::CreateGpuProgram(int32_t, const char*, GpuProgramHolder*)
+{
+    static bool logged = false;
+    LogOnce(logged, "CreateGpuProgram");
+    return nullptr;
+}
+
+void GfxDeviceGLES::BeforeDrawCall()
+{
+    GetFramebuffers().ApplyPending();
+    m_ConstantBuffers.UploadAndBind(m_CurrentEye, false);
+}
+
+void GfxDeviceGLES::DrawBuffers(GfxBuffer*, const VertexStreamSource*, int32_t, const DrawBuffersRange*, int32_t,
+                                VertexDeclaration*, uint32_t)
+{
+    static bool logged = false;
+    LogOnce(logged, "DrawBuffers");
+}

@@ -1,0 +1,342 @@
+// Render surfaces and render targets of the OpenGL device.
+#include <cstring>
+
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/GfxDevice/GfxResourceIdMap.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/opengles/GLEnumTables.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/Foundation/Files/LabelledObject.h"
+
+namespace
+{
+GLRenderSurface* AsGL(RenderSurface* surface)
+{
+    return static_cast<GLRenderSurface*>(surface);
+}
+} // namespace
+
+int32_t GfxDeviceGLES::RenderSurfaceStructMemorySize(bool)
+{
+    return int32_t(sizeof(GLRenderSurface));
+}
+
+namespace
+{
+bool CreateSurfaceStorage(GfxDeviceGLES& device, GLRenderSurface* surface)
+{
+    GLApi& api = device.GetApi();
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    surface->sharedCount = NewLabelled<int32_t>(kMemGfxDevice, 1);
+    if (caps.gl.maxSamples > 0 && surface->samples > caps.gl.maxSamples)
+        surface->samples = caps.gl.maxSamples;
+    if (surface->samples < 1)
+        surface->samples = 1;
+    GLTextureRecord* record = surface->textureID.m_ID != 0 ? device.GetTextureRecord(surface->textureID) : nullptr;
+    if (record != nullptr)
+        record->formatRow = surface->format;
+    if ((surface->flags & kGLSurfaceNoBuffer) != 0)
+        return true;
+    const GLFormatRow& row = api.GetEnumTables().RowRecord(surface->format);
+    if (record != nullptr)
+    {
+        const int dimension = surface->dim < 2 ? 2 : surface->dim;
+        device.EnsureGLTexture(*record, dimension);
+        device.BindTextureForDraw(record->name, dimension, 0);
+        if ((surface->flags & kGLSurfaceNative) == 0)
+        {
+            const int depth = dimension == 3 || dimension == 5 || dimension == 6 ? surface->depth : 1;
+            int mips = 1;
+            if ((surface->flags & kGLSurfaceMipMaps) != 0)
+            {
+                const int largest = surface->width > surface->height ? surface->width : surface->height;
+                for (int s = largest >> 1; s > 0; s >>= 1)
+                    ++mips;
+            }
+            record->mipCount = device.AllocateTextureStorage(record->name, dimension, surface->format, mips,
+                                                             surface->width, surface->height, depth);
+            record->width = surface->width;
+            record->height = surface->height;
+            record->depth = depth;
+            record->imageFormat = row.internalFormat;
+            if (dimension == 2)
+            {
+                api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+                api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+                api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+                api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
+                                    mips > 1 ? GL_LINEAR_MIPMAP_NEAREST : GL_LINEAR);
+            }
+        }
+        return true;
+    }
+    if (surface->renderbuffer == 0)
+    {
+        api.glGenRenderbuffers(1, &surface->renderbuffer);
+        api.glBindRenderbuffer(GL_RENDERBUFFER, surface->renderbuffer);
+        if (surface->samples > 1 && caps.hasMultiSample)
+            api.glRenderbufferStorageMultisample(GL_RENDERBUFFER, surface->samples, row.internalFormat, surface->width,
+                                                 surface->height);
+        else
+            api.glRenderbufferStorage(GL_RENDERBUFFER, row.internalFormat, surface->width, surface->height);
+        api.glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    }
+    if (surface->stencilRenderbuffer == 0 && !caps.gl.adrenoNoDepthCubemap && !caps.gl.hasPackedDepthStencil &&
+        GLEnumTables::HasDepthAndStencil(row))
+    {
+        api.glGenRenderbuffers(1, &surface->stencilRenderbuffer);
+        api.glBindRenderbuffer(GL_RENDERBUFFER, surface->stencilRenderbuffer);
+        api.glRenderbufferStorage(GL_RENDERBUFFER, api.GetEnumTables().RowRecord(35).internalFormat, surface->width,
+                                  surface->height);
+        api.glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    }
+    return true;
+}
+} // namespace
+
+bool GfxDeviceGLES::CreateColorRenderSurfacePlatform(RenderSurface* surface, int32_t format)
+{
+    GLRenderSurface* gl = AsGL(surface);
+    const int row = m_Api.GetEnumTables().RenderTextureRow(format, (surface->flags & kGLSurfaceSRGB) != 0);
+    gl->format = row < 0 ? 0 : row;
+    return CreateSurfaceStorage(*this, gl);
+}
+
+bool GfxDeviceGLES::CreateDepthRenderSurfacePlatform(RenderSurface* surface, int32_t format)
+{
+    GLRenderSurface* gl = AsGL(surface);
+    gl->format = m_Api.GetEnumTables().DepthRow(format);
+    const bool created = CreateSurfaceStorage(*this, gl);
+    GLTextureRecord* record = FindTextureRecord(surface->textureID);
+    if ((surface->flags & kGLSurfaceShadowMap) != 0 && record != nullptr && record->name != 0 && surface->samples < 2)
+    {
+        BindTextureForDraw(record->name, 2, 0);
+        m_Api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+        m_Api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    }
+    return created;
+}
+
+void GfxDeviceGLES::DestroyRenderSurfacePlatform(RenderSurface* surface)
+{
+    if (surface == nullptr || surface->backBuffer)
+        return;
+    GLRenderSurface* gl = AsGL(surface);
+    GLContextRecord* current = m_Contexts->GetCurrent();
+    m_Contexts->ForEach(
+        [&](GLContextRecord& record)
+        {
+            if (&record != current)
+                record.framebuffers->DestroySurface(gl, false);
+        });
+    RemoveFromMipmapQueue(gl);
+    GetFramebuffers().DestroySurface(gl, true);
+    if (gl->sharedCount == nullptr)
+        return;
+    if (--*gl->sharedCount > 0)
+    {
+        // Another surface still uses the GL texture: only this id goes.
+        if (GLTextureRecord* record = FindTextureRecord(surface->textureID))
+        {
+            GetGfxResourceIdMap()->Remove(surface->textureID.m_ID);
+            DeleteLabelled(record, kMemGfxDevice);
+        }
+        return;
+    }
+    DeleteLabelled(gl->sharedCount, kMemGfxDevice);
+    gl->sharedCount = nullptr;
+    if (surface->textureID.m_ID != 0)
+        DeleteTexture(surface->textureID);
+    for (GLuint* name : {&gl->renderbuffer, &gl->stencilRenderbuffer})
+        if (*name != 0)
+        {
+            m_Api.glDeleteRenderbuffers(1, name);
+            *name = 0;
+        }
+}
+
+void GfxDeviceGLES::RegisterRenderSurfaceTexture(RenderSurface* surface, int32_t value)
+{
+    GLRenderSurface* gl = AsGL(surface);
+    if (gl == nullptr || gl->sharedCount == nullptr)
+        return;
+    ++*gl->sharedCount;
+    const DeviceTextureId previous{value};
+    if (previous == surface->textureID)
+        return;
+    const GLTextureRecord* source = FindTextureRecord(previous);
+    if (source == nullptr || surface->textureID.m_ID == 0)
+        return;
+    GLTextureRecord* alias = GetTextureRecord(surface->textureID);
+    if (alias != nullptr && alias != source)
+        *alias = *source;
+}
+
+void GfxDeviceGLES::SetRenderSurfaceName(RenderSurface* surface, const char* name)
+{
+    if (surface == nullptr || name == nullptr || !GetGraphicsCaps().gl.hasDebugLabel || !GLSurfaceHasBuffer(surface))
+        return;
+    if (GLTextureRecord* record = FindTextureRecord(surface->textureID))
+        m_Api.SetObjectLabel(7, record->name, GLsizei(strlen(name)), name);
+    else
+        m_Api.SetObjectLabel(8, AsGL(surface)->renderbuffer, GLsizei(strlen(name)), name);
+}
+
+void GfxDeviceGLES::SetRenderTargets(const RenderTargetSetup* setup)
+{
+    if (setup == nullptr)
+        return;
+    GLFramebufferManager& framebuffers = GetFramebuffers();
+    const bool immediate = (setup->extra[4] & 0x10) != 0;
+    if (MakeGLFramebufferKey(*setup) == MakeGLFramebufferKey(framebuffers.GetPendingSetup()) && !immediate)
+        return;
+    ++m_RenderTargetChanges;
+    framebuffers.SetRenderTargets(*setup);
+    if (immediate)
+        framebuffers.ApplyPending();
+    if (m_StereoMode != 0)
+        ApplyStereoMode(m_StereoMode);
+}
+
+RenderSurfaceHandle GfxDeviceGLES::GetActiveRenderColorSurface(int32_t index)
+{
+    const RenderTargetSetup& current = GetFramebuffers().GetCurrentSetup();
+    return RenderSurfaceHandle{index >= 0 && index < 8 ? current.color[index] : nullptr};
+}
+
+RenderSurfaceHandle GfxDeviceGLES::GetActiveRenderDepthSurface()
+{
+    return RenderSurfaceHandle{GetFramebuffers().GetCurrentSetup().depth};
+}
+
+int32_t GfxDeviceGLES::GetActiveRenderTargetCount()
+{
+    return GetFramebuffers().GetPendingSetup().colorCount;
+}
+
+void GfxDeviceGLES::SetBackBufferColorDepthSurface(RenderSurface* color, RenderSurface* depth)
+{
+    GLFramebufferManager& framebuffers = GetFramebuffers();
+    framebuffers.SetBackBufferSurfaces(AsGL(color), AsGL(depth));
+    framebuffers.GetFramebuffer(framebuffers.GetDefaultSetup());
+    GfxDevice::SetBackBufferColorDepthSurface(color, depth);
+}
+
+void GfxDeviceGLES::DiscardRenderSurface(RenderSurfaceHandle handle)
+{
+    GLRenderSurface* surface = AsGL(handle.object);
+    if (surface == nullptr)
+        return;
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    const RenderTargetSetup& pending = GetFramebuffers().GetPendingSetup();
+    bool inPending = pending.depth == surface;
+    for (int i = 0; i < pending.colorCount && i < 8; ++i)
+        inPending |= pending.color[i] == surface;
+    surface->discard = caps.gl.hasInvalidateFramebuffer && inPending ? 1 : 0;
+    surface->loadAction = caps.isTiledGPUFamily ? 2 : 0;
+}
+
+void GfxDeviceGLES::Clear(uint32_t clearFlags, const ColorRGBA* color, float depth, int32_t stencil)
+{
+    const float black[4] = {0, 0, 0, 0};
+    const float* rgba = color != nullptr ? reinterpret_cast<const float*>(color) : black;
+    GetFramebuffers().Clear(clearFlags, rgba, depth, stencil);
+}
+
+void GfxDeviceGLES::SetStereoEyeBackBuffer(int32_t eye)
+{
+    const GLenum buffer = eye != 0 ? GL_BACK_RIGHT : GL_BACK_LEFT;
+    m_Api.DrawBuffers(1, &buffer);
+}
+
+bool GfxDeviceGLES::NeedsResolve(const GLRenderSurface* source, const GLRenderSurface* destination)
+{
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    if (!caps.hasMultiSample || caps.hasMultiSampleAutoResolve)
+        return false;
+    const GLEnumTables& tables = m_Api.GetEnumTables();
+    if (caps.gl.hasFramebufferBlit && destination != nullptr &&
+        GLEnumTables::IsFloat(tables.RowRecord(source->format)) !=
+            GLEnumTables::IsFloat(tables.RowRecord(destination->format)))
+        return true;
+    if (!source->backBuffer)
+        return source->samples > 1;
+    return m_Api.GetInteger(GL_SAMPLES) > 0;
+}
+
+void GfxDeviceGLES::ResolveInto(GLRenderSurface* source, GLRenderSurface* destination)
+{
+    GLFramebufferManager& framebuffers = GetFramebuffers();
+    int readBuffer = 3;
+    const RenderTargetSetup& current = framebuffers.GetCurrentSetup();
+    for (int i = 0; i < current.colorCount && i < 8; ++i)
+        if (current.color[i] == source)
+            readBuffer = 3 + i;
+    const GLContextObject from = source->backBuffer ? framebuffers.GetDefaultFramebuffer()
+                                                    : framebuffers.GetFramebufferForSurface(source, nullptr);
+    const GLContextObject to = framebuffers.GetFramebufferForSurface(destination, nullptr);
+    const int sourceRect[4] = {0, 0, source->width, source->height};
+    const int destinationRect[4] = {0, 0, destination->width, destination->height};
+    m_Api.BlitFramebuffer(from, source->backBuffer ? 2 : readBuffer, to, framebuffers.GetDefaultFramebuffer(),
+                          sourceRect, destinationRect, 0);
+}
+
+void GfxDeviceGLES::ResolveColorSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination)
+{
+    GLRenderSurface* src = AsGL(source.object);
+    GLRenderSurface* dst = AsGL(destination.object);
+    if (src == nullptr || dst == nullptr || !src->colorSurface || !dst->colorSurface)
+    {
+        WarningString("RenderTexture: Resolving non-color surfaces.");
+        return;
+    }
+    if (FindTextureRecord(dst->textureID) == nullptr || !GLSurfaceHasBuffer(src))
+    {
+        WarningString("RenderTexture: Resolving NULL buffers.");
+        return;
+    }
+    GetFramebuffers().ApplyPending();
+    ResolveInto(src, dst);
+}
+
+void GfxDeviceGLES::ResolveDepthIntoTexture(RenderSurfaceHandle, RenderSurfaceHandle depth)
+{
+    GLRenderSurface* surface = AsGL(depth.object);
+    if (surface == nullptr || FindTextureRecord(surface->textureID) == nullptr ||
+        !GetGraphicsCaps().gl.hasFramebufferBlit)
+        return;
+    GLFramebufferManager& framebuffers = GetFramebuffers();
+    framebuffers.ApplyPending();
+    RenderTargetSetup setup{};
+    setup.color[0] = nullptr;
+    setup.colorCount = 0;
+    setup.depth = surface;
+    setup.cubemapFace = -1;
+    const int rect[4] = {0, 0, surface->width, surface->height};
+    m_Api.BlitFramebuffer(m_Api.GetFramebufferBinding(1), 1, framebuffers.GetFramebuffer(setup),
+                          framebuffers.GetDefaultFramebuffer(), rect, rect, 1);
+}
+
+GLRenderSurface* GfxDeviceGLES::CreateIntermediateSurface(const GLRenderSurface* source,
+                                                          const GLRenderSurface* destination)
+{
+    GLRenderSurface* surface = AsGL(AllocRenderSurface(true));
+    if (surface == nullptr)
+        return nullptr;
+    surface->textureID = AllocateTextureID();
+    surface->width = source->width;
+    surface->height = source->height;
+    surface->depth = 1;
+    surface->dim = 2;
+    surface->samples = 1;
+    surface->format = destination != nullptr && !destination->backBuffer
+                          ? destination->format
+                          : m_Api.GetEnumTables().RenderTextureRow(GetGraphicsCaps().gl.backBufferFormat,
+                                                                   (source->flags & kGLSurfaceSRGB) != 0);
+    if (surface->format < 0)
+        surface->format = 3;
+    CreateSurfaceStorage(*this, surface);
+    ResolveInto(const_cast<GLRenderSurface*>(source), surface);
+    m_Api.BindFramebuffer(1, GetFramebuffers().GetFramebufferForSurface(surface, nullptr));
+    return surface;
+}
