@@ -84,27 +84,6 @@ void RegisterBuiltinResourceFiles(const String& resourcesFolder)
     registry.AddPathRedirect("resources/sorvi_builtin_extra", "Resources/sorvi_builtin_extra");
 }
 
-bool InitializeEngine()
-{
-    MainThreadID = GetCurrentThreadID();
-    InitBatchDeleteThread();
-    if (GetTypeRegistry() == nullptr)
-        CreateTypeSystem();
-    TypeRegistry& registry = *GetTypeRegistry();
-    RegisterCoreClasses(registry);
-    registry.InitializeRuntimeTypeIndices();
-    CreateAsyncReadManager();
-    GetMessageDispatchTable().Init(&registry, TypeOf<Object>());
-    registry.CallInitCallbacks();
-    registry.CallPostInitCallbacks();
-    GetMessageDispatchTable().Build();
-    GlobalManagerSlots::FillSlotTypes();
-    InitializeEngineModules();
-    CreateSceneManager();
-    RegisterPlayerLoopPhases();
-    return true;
-}
-
 void DestroyAllObjects()
 {
     // Root game objects first: destroying a root takes its children.
@@ -115,7 +94,8 @@ void DestroyAllObjects()
     {
         GameObject* gameObject = static_cast<GameObject*>(object);
         Transform* transform = gameObject->GetTransform();
-        if (!gameObject->IsPersistent() && (transform == nullptr || transform->GetParent() == nullptr))
+        if (!gameObject->IsPersistent() && gameObject->GetHideFlags() == 0 &&
+            (transform == nullptr || transform->GetParent() == nullptr))
             roots.PushBack(gameObject->GetInstanceID());
     }
     for (int32_t id : roots)
@@ -178,6 +158,27 @@ int EndWithCleanup(int result, const char* previousLocale)
     return result;
 }
 } // namespace
+
+bool InitializeEngine()
+{
+    MainThreadID = GetCurrentThreadID();
+    InitBatchDeleteThread();
+    if (GetTypeRegistry() == nullptr)
+        CreateTypeSystem();
+    TypeRegistry& registry = *GetTypeRegistry();
+    RegisterCoreClasses(registry);
+    registry.InitializeRuntimeTypeIndices();
+    CreateAsyncReadManager();
+    GetMessageDispatchTable().Init(&registry, TypeOf<Object>());
+    registry.CallInitCallbacks();
+    registry.CallPostInitCallbacks();
+    GetMessageDispatchTable().Build();
+    GlobalManagerSlots::FillSlotTypes();
+    InitializeEngineModules();
+    CreateSceneManager();
+    RegisterPlayerLoopPhases();
+    return true;
+}
 
 bool IsDataFolder(const String& folder)
 {

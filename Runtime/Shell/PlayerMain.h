@@ -20,6 +20,12 @@ bool IsDataFolder(const String& folder);
 // Forgets the computed data folder (tests).
 void ResetDataFolder();
 
+// The engine without graphics: the batch-delete thread, the type system
+// with every class, the asynchronous reader, the message table, the manager
+// slot classes, the engine modules, the scene manager and the player loop's
+// phases. Always true.
+bool InitializeEngine();
+
 // The two engine start-up stages.
 bool PlayerInitEngineNoGraphics(const String& dataFolder, const String& resourcesFolder);
 bool PlayerInitEngineGraphics();
