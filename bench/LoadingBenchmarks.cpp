@@ -2,7 +2,10 @@
 // - a serialized file of game objects with transforms, written by our writer
 //   into the memory file system and loaded whole through the serialized-file
 //   registry (objects made, read and woken), against memcpy of the same
-//   bytes as the bound;
+//   bytes as the bound and against protobuf parsing the same scene's records
+//   into arena-allocated messages (SceneRecordsProtobuf.cpp);
+// - the same file as the node of an LZ4 archive, loaded whole through the
+//   archive handler, against the load of the uncompressed file;
 // - an LZ4 archive written by our builder into the memory file system and
 //   read back whole through the archive reader, against LZ4_decompress_safe
 //   on the same compressed blocks into the same buffer.
@@ -27,11 +30,13 @@
 #include "Runtime/Objects/Tests/TypeSystemTestSetup.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Persistence/Archive/ArchiveBuilder.h"
+#include "Runtime/Persistence/Archive/ArchiveFileHandler.h"
 #include "Runtime/Persistence/Archive/ArchiveStorageReader.h"
 #include "Runtime/Foundation/Files/FileSystem.h"
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
 #include "Tools/SerializedFile/SerializedFileWriter.h"
 #include "bench/BenchSupport.h"
+#include "bench/LoadingScene.h"
 
 namespace
 {
@@ -229,12 +234,14 @@ bool UnloadObjects(const DynamicArray<int32_t>& ids)
     return allGone;
 }
 
-void LoadObjectFile(benchmark::State& state)
+// The whole-file load of the scene at the path (the memory file itself, or
+// its copy inside an archive).
+void LoadObjectFileAt(benchmark::State& state, const char* pathText)
 {
     ObjectFile& file = Objects();
     if (!file.error.empty())
         return bench::Fail(state, file.error);
-    const String path(kObjectFilePath);
+    const String path(pathText);
     for (auto _ : state)
     {
         const auto start = std::chrono::steady_clock::now();
@@ -251,6 +258,48 @@ void LoadObjectFile(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(file.objectCount));
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(file.bytes.size()));
+}
+
+void LoadObjectFile(benchmark::State& state)
+{
+    LoadObjectFileAt(state, kObjectFilePath);
+}
+
+// The same scene file as the one node of an LZ4 archive (the builder's
+// 128 KB blocks), mounted through an archive handler: what decompression adds
+// to the load.
+constexpr const char* kObjectArchivePath = "mem:/bench/objects.archive";
+constexpr const char* kArchivedObjectFilePath = "benchscene:/objects.assets";
+
+struct ArchivedObjectFile
+{
+    ArchiveFileHandler handler{"benchscene:/"};
+    std::string error;
+
+    ArchivedObjectFile()
+    {
+        ObjectFile& file = Objects();
+        ArchiveBuilder builder;
+        if (!file.error.empty())
+            error = file.error;
+        else if (!builder.Open(kObjectArchivePath, false) ||
+                 !builder.BeginBlock(false, kCompressionLz4, 1, kChunkSize) ||
+                 !builder.AddData(file.bytes.data(), static_cast<uint32_t>(file.bytes.size())) ||
+                 !builder.AddNode("objects.assets", 0, 0, file.bytes.size()) || !builder.Complete())
+            error = "the archive builder failed";
+        else if (!GetFileSystem().Mount(&handler) || !handler.MountArchive(kObjectArchivePath))
+            error = "the scene archive could not be mounted";
+        else
+            bench::AtEnd([this] { GetFileSystem().Unmount(&handler); });
+    }
+};
+
+void LoadArchivedObjectFile(benchmark::State& state)
+{
+    static ArchivedObjectFile archived;
+    if (!archived.error.empty())
+        return bench::Fail(state, archived.error);
+    LoadObjectFileAt(state, kArchivedObjectFilePath);
 }
 
 void CopyObjectFile(benchmark::State& state)
@@ -273,9 +322,13 @@ void CopyObjectFile(benchmark::State& state)
 
 const bool s_Registered = []
 {
-    const char* objects = "load: serialized file, 100,000 objects";
+    const char* objects = bench::kSceneLoadCase;
     bench::Register(objects, bench::kOurs, LoadObjectFile, "", true);
     bench::Register(objects, "memcpy (bound)", CopyObjectFile, "", true);
+
+    const char* archived = "load: serialized file in LZ4 archive, 100,000 objects";
+    bench::Register(archived, bench::kOurs, LoadArchivedObjectFile, "", true);
+    bench::Register(archived, "same file uncompressed", LoadObjectFile, "", true);
 
     const char* lz4 = "load: LZ4 archive, 8 MB in 128 KB blocks";
     bench::Register(lz4, bench::kOurs, [](benchmark::State& state) { ReadArchive(state, ReadThroughArchive); });

@@ -20,6 +20,7 @@
 #include "Runtime/Foundation/Serialize/TypeTreeBuildTransfer.h"
 #include "Runtime/Foundation/Serialize/TypeTree.h"
 #include "Runtime/Rendering/Image/DXTCompression.h"
+#include "Runtime/Rendering/Mesh/Mesh.h"
 #include "Tools/SerializedFile/DefectiveSerializedFiles.h"
 #include "Tools/SerializedFile/SerializedFileWriter.h"
 #include "fuzz/GuidedRecord.h"
@@ -461,7 +462,64 @@ bool WriteBlockDecoderSeeds()
     }
     return ok;
 }
+
+bool WriteStackTraceSeeds()
+{
+    return WriteSeed(
+               "stack_trace", 0,
+               TextBytes("Game.Probe.Throw () (at Assets/Probe.cs:14)\nGame.Probe.Run () (at Assets/Run.cs:3)\n")) &&
+           WriteSeed("stack_trace", 1, TextBytes("Game.Probe.Throw () (at <0x00012>:)\n(at a:b:7)"));
+}
 } // namespace
+
+// Meshes in their stored form behind the byte-order byte: a skinned quad with
+// a blend shape, raw and compressed at level 2.
+Bytes StoredMesh(int compression)
+{
+    Mesh mesh(kMemBaseObject, kCreateObjectDefault);
+    const Vector3f positions[4] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    const Vector3f normals[4] = {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}, {0, 0, 1}};
+    const Vector4f tangents[4] = {{1, 0, 0, 1}, {1, 0, 0, 1}, {1, 0, 0, -1}, {1, 0, 0, 1}};
+    const ColorRGBA32 colors[4] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {9, 9, 9, 9}};
+    const float uv[8] = {0, 0, 1, 0, 1, 1, 0, 1};
+    const uint32_t indices[6] = {0, 1, 2, 0, 2, 3};
+    mesh.SetVertices(positions, 4);
+    mesh.SetNormals(normals, 4);
+    mesh.SetTangents(tangents, 4);
+    mesh.SetColors32(colors, 4);
+    mesh.SetUV(0, uv, 2, 4);
+    mesh.SetTrianglesImpl(indices, 6, -1, true);
+    BoneInfluence skin[4];
+    for (int v = 0; v < 4; ++v)
+    {
+        skin[v].weight[0] = 0.75f, skin[v].weight[1] = 0.25f;
+        skin[v].boneIndex[1] = 1;
+    }
+    mesh.SetBoneWeights(skin, 4);
+    Matrix4x4f poses[2];
+    poses[0].SetIdentity();
+    poses[1].SetIdentity();
+    mesh.SetBindPoses(poses, 2);
+    const Vector3f deltas[4] = {{0, 0, 1}, {0, 0, 0}, {0, 0, 2}, {0, 0, 0}};
+    String error;
+    AddBlendShape(mesh, "lift", 50, deltas, 4, nullptr, 0, nullptr, 0, error);
+    AddBlendShape(mesh, "lift", 100, deltas, 4, normals, 4, nullptr, 0, error);
+    mesh.SetMeshCompression(static_cast<uint8_t>(compression));
+    DynamicArray<uint8_t> buffer(kMemTempAlloc);
+    {
+        BinaryWriteTransfer transfer(buffer, 0);
+        mesh.TransferBinaryWrite(transfer);
+    }
+    Bytes bytes{0};
+    bytes.insert(bytes.end(), buffer.begin(), buffer.end());
+    mesh.BeforeDestroy();
+    return bytes;
+}
+
+bool WriteMeshSeeds()
+{
+    return WriteSeed("mesh", 0, StoredMesh(0)) && WriteSeed("mesh", 1, StoredMesh(2));
+}
 
 int main(int argc, char** argv)
 {
@@ -474,7 +532,7 @@ int main(int argc, char** argv)
     mkdir(s_Root.c_str(), 0755);
     const bool ok = WriteTextSeeds() && WriteSpirvSeeds() && WriteCompressedSeeds() && WriteArchiveSeeds() &&
                     WriteTypeTreeSeeds() && WriteSerializedFileSeeds() && WriteGuidedTransferSeeds() &&
-                    WriteSyncStateSeeds() && WriteBlockDecoderSeeds();
+                    WriteMeshSeeds() && WriteSyncStateSeeds() && WriteBlockDecoderSeeds() && WriteStackTraceSeeds();
     if (!ok || ::testing::Test::HasFailure())
     {
         fprintf(stderr, "fuzz_seeds: could not write every seed\n");

@@ -62,6 +62,10 @@ struct GraphicsCaps
 
     // Packed colours go to the device with red and blue exchanged.
     bool needsToSwizzleVertexColors = false;
+    // Vertex input the device reads directly: 16-bit floats, and 8-bit
+    // components (anything else is converted to 32-bit floats first).
+    bool has16BitFloatVertex = true;
+    bool has8BitVertex = true;
 
     // What the OpenGL device reports besides the fields above.
     String rawVersionString;

@@ -1,7 +1,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 
-#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Foundation/Scripting/ScriptingBackend.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Objects/CoreClassRegistration.h"
 
 void MonoBehaviour::SetScript(MonoScript* script)

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "Runtime/Foundation/Strings/String.h"
 #include "Runtime/Foundation/Scripting/ScriptingTypes.h"
+#include "Runtime/Foundation/Strings/String.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/PPtr.h"
 

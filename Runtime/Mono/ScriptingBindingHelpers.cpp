@@ -1,6 +1,7 @@
 #include "Runtime/Mono/ScriptingBindingHelpers.h"
 
 #include <cstdarg>
+#include <cstdio>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
@@ -10,13 +11,19 @@ namespace
 {
 ScriptingBindingServices s_Services;
 
+void RaiseText(const char* exceptionClass, const char* message)
+{
+    if (s_Services.raiseException != nullptr)
+        s_Services.raiseException(exceptionClass, message);
+    else
+        ErrorString(FormatString("%s: %s", exceptionClass, message));
+}
+
 void Raise(const char* exceptionClass, const char* format, va_list args)
 {
-    const String message = FormatStringV(format, args);
-    if (s_Services.raiseException != nullptr)
-        s_Services.raiseException(exceptionClass, message.CStr());
-    else
-        ErrorString(FormatString("%s: %s", exceptionClass, message.CStr()));
+    char message[kScriptingExceptionMessageCapacity];
+    vsnprintf(message, sizeof(message), format, args);
+    RaiseText(exceptionClass, message);
 }
 } // namespace
 
@@ -54,6 +61,37 @@ void RaiseNullReferenceExceptionFormat(const char* format, ...)
     Raise("NullReferenceException", format, args);
     va_end(args);
 }
+
+void RaiseNullReferenceException()
+{
+    RaiseText("NullReferenceException", "");
+}
+
+bool RaiseIfNull(const void* pointer)
+{
+    if (pointer != nullptr)
+        return false;
+    RaiseText("NullReferenceException", "(null)");
+    return true;
+}
+
+void RaiseArgumentNullException(const char* parameterName)
+{
+    RaiseText("ArgumentNullException", parameterName != nullptr ? parameterName : "");
+}
+
+#define SORVI_DEFINE_RAISE(function, exceptionClass)                                                                   \
+    void function(const char* format, ...)                                                                             \
+    {                                                                                                                  \
+        va_list args;                                                                                                  \
+        va_start(args, format);                                                                                        \
+        Raise(exceptionClass, format, args);                                                                           \
+        va_end(args);                                                                                                  \
+    }
+SORVI_DEFINE_RAISE(RaiseArgumentException, "ArgumentException")
+SORVI_DEFINE_RAISE(RaiseOutOfRangeException, "IndexOutOfRangeException")
+SORVI_DEFINE_RAISE(RaiseInvalidOperationException, "InvalidOperationException")
+#undef SORVI_DEFINE_RAISE
 
 void RaiseSorviException(const char* format, ...)
 {

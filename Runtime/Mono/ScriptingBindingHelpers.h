@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "Runtime/Foundation/Strings/String.h"
 #include "Runtime/Foundation/Scripting/ScriptingTypes.h"
+#include "Runtime/Foundation/Strings/String.h"
 
 // What script bindings need of the runtime for managed strings and managed
 // exceptions. The scripting layer installs the runtime's entry points; a
@@ -26,5 +26,15 @@ String ScriptingStringToEngineString(ScriptingStringPtr text);
 // Raise the managed exception with a printf-style message. Managed code sees
 // the exception once the binding returns; the engine caller gets control
 // back and returns its failure value.
+// Messages are formatted into 5,120 bytes (longer ones are cut to 5,119
+// characters).
+constexpr int kScriptingExceptionMessageCapacity = 5120;
+void RaiseNullReferenceException();
 void RaiseNullReferenceExceptionFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Raises NullReferenceException "(null)" for a null pointer; true when it did.
+bool RaiseIfNull(const void* pointer);
+void RaiseArgumentException(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void RaiseArgumentNullException(const char* parameterName);
+void RaiseOutOfRangeException(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void RaiseInvalidOperationException(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void RaiseSorviException(const char* format, ...) __attribute__((format(printf, 1, 2)));

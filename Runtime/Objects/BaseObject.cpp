@@ -311,6 +311,11 @@ Object* FindInstanceIDInMap(int32_t instanceID)
     return s_InstanceIDMap->Find(instanceID);
 }
 
+bool MayBeInInstanceIDMap(int32_t instanceID)
+{
+    return instanceID != 0 && s_InstanceIDMap != nullptr && instanceID <= s_InstanceIDMap->HighestKeyEver();
+}
+
 Object* Object::FindByInstanceID(int32_t instanceID)
 {
     if (instanceID == 0)

@@ -37,6 +37,12 @@ size_t InstanceIDMap::FindBucket(int32_t key) const
     return FindIntKeyBucket(m_Buckets, m_BucketCount, key, kEmptyKey);
 }
 
+void InstanceIDMap::Prefetch(int32_t key) const
+{
+    if (m_BucketCount != 0)
+        __builtin_prefetch(&m_Buckets[JenkinsIntegerHash(static_cast<uint32_t>(key)) & (m_BucketCount - 1)]);
+}
+
 Object* InstanceIDMap::Find(int32_t key) const
 {
     if (key == kEmptyKey || key == kErasedKey)
@@ -117,6 +123,8 @@ bool InstanceIDMap::Insert(int32_t key, Object* value)
         --m_Erased;
     m_Buckets[i] = Bucket{key, value};
     ++m_Live;
+    if (key > m_HighestKeyEver.load(std::memory_order_relaxed))
+        m_HighestKeyEver.store(key, std::memory_order_relaxed);
     return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -30,12 +31,17 @@ public:
     InstanceIDMap& operator=(const InstanceIDMap&) = delete;
 
     Object* Find(int32_t key) const;
+    // Starts fetching the key's home bucket, for a run of lookups.
+    void Prefetch(int32_t key) const;
     // Inserts or replaces; false for a reserved key or when storage could not
     // grow (the map is unchanged then).
     bool Insert(int32_t key, Object* value);
     bool Erase(int32_t key);
 
     size_t Size() const { return m_Live; }
+    // The highest key ever inserted (0 before the first positive one): a
+    // larger key is not in the map, whatever has been erased since.
+    int32_t HighestKeyEver() const { return m_HighestKeyEver.load(std::memory_order_relaxed); }
     size_t BucketCount() const { return m_BucketCount; }
     // Calls f(key, value) for every live entry, in bucket order.
     template <class F> void ForEach(F&& f) const
@@ -55,9 +61,16 @@ private:
     size_t m_Live = 0;
     size_t m_Erased = 0;
     bool m_ErasedSinceInsert = false;
+    // Read without the object lock by those who only ask whether a key can
+    // be present.
+    std::atomic<int32_t> m_HighestKeyEver{0};
 };
 
 // The process-wide instance-id map; null outside the type system's lifetime.
 InstanceIDMap* GetInstanceIDMap();
 // The map's entry for the id under the object lock, without loading.
 Object* FindInstanceIDInMap(int32_t instanceID);
+// False when no object was ever entered in the instance-id map under the id
+// or a higher one, so that FindInstanceIDInMap would give null; a quick test
+// without the object lock for ids handed out recently.
+bool MayBeInInstanceIDMap(int32_t instanceID);

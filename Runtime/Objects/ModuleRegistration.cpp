@@ -10,6 +10,7 @@
 #include "Runtime/Foundation/Utilities/DeferredCreateDestroy.h"
 #include "Runtime/Objects/CoreClassRegistration.h"
 #include "Runtime/Objects/PluginPreload.h"
+#include "Runtime/Objects/TypeRegistry.h"
 
 namespace
 {
@@ -119,7 +120,58 @@ void InitializeEngineModules()
     if (s_ModulesInitialized)
         return;
     s_ModulesInitialized = true;
+    s_ModuleCallbacks.modulesRegistered.Invoke(s_ModuleCallbacks);
+    s_ModuleCallbacks.initialized = true;
     s_ModuleCallbacks.initialize.Invoke();
+}
+
+namespace
+{
+std::vector<TypeOrder>* s_TypeOrders = nullptr;
+} // namespace
+
+void CreatePerTypeOrderTable(const TypeRegistry& registry)
+{
+    if (s_TypeOrders == nullptr)
+        s_TypeOrders = new std::vector<TypeOrder>();
+    if (s_TypeOrders->size() < registry.GetRuntimeTypeCount())
+        s_TypeOrders->resize(registry.GetRuntimeTypeCount());
+}
+
+const TypeOrder* GetPerTypeOrderTable()
+{
+    return s_TypeOrders != nullptr ? s_TypeOrders->data() : nullptr;
+}
+
+namespace
+{
+TypeOrder* FindTypeOrder(const TypeDescriptor* type)
+{
+    if (s_TypeOrders == nullptr || type == nullptr || type->runtimeIndex >= s_TypeOrders->size())
+        return nullptr;
+    return &(*s_TypeOrders)[type->runtimeIndex];
+}
+} // namespace
+
+int32_t GetTypeOrder(const TypeDescriptor* type)
+{
+    const TypeOrder* order = FindTypeOrder(type);
+    return order != nullptr ? order->loadOrder : kTypeLoadOrderNotSet;
+}
+
+int32_t GetTypeExecutionOrder(const TypeDescriptor* type)
+{
+    const TypeOrder* order = FindTypeOrder(type);
+    return order != nullptr ? order->executionOrder : 0;
+}
+
+int32_t SetTypeOrder(const TypeDescriptor* type, int32_t loadOrder, int32_t executionOrder)
+{
+    TypeOrder* order = FindTypeOrder(type);
+    if (order == nullptr)
+        return -1;
+    *order = TypeOrder{loadOrder, executionOrder};
+    return static_cast<int32_t>(type->runtimeIndex);
 }
 
 void RegisterEngineModuleBindings()

@@ -8,6 +8,7 @@
 #include "Runtime/Foundation/Scripting/ScriptingTypes.h"
 
 class TypeRegistry;
+struct TypeDescriptor;
 
 // The glue through which an optional module plugs into the core: lifecycle
 // callback lists, native binding tables and lazily built caches of the
@@ -19,8 +20,31 @@ struct ModuleCallbacks
     GlobalCallbackList<> initialize;     // once, while the engine starts without graphics
     GlobalCallbackList<> scriptBindings; // when native bindings are registered
     GlobalCallbackList<> cleanup;        // at engine shutdown
+    // Once, with this object, after every module registered.
+    GlobalCallbackList<ModuleCallbacks&> modulesRegistered;
+    bool initialized = false;
 };
 ModuleCallbacks& GetModuleCallbacks();
+
+// The per-type order table: {load order, execution order} per runtime type
+// index. Load order 16 means "not set" (the loader derives one from the
+// type); execution order 0 is the default.
+struct TypeOrder
+{
+    int32_t loadOrder = 16;
+    int32_t executionOrder = 0;
+};
+constexpr int32_t kTypeLoadOrderNotSet = 16;
+// Sizes the table to the registry's runtime types, every entry {16, 0}
+// (after every class registered); a second call keeps what was set.
+void CreatePerTypeOrderTable(const TypeRegistry& registry);
+// Null before the table is created.
+const TypeOrder* GetPerTypeOrderTable();
+int32_t GetTypeOrder(const TypeDescriptor* type);
+int32_t GetTypeExecutionOrder(const TypeDescriptor* type);
+// Stores the pair for the type; its runtime type index, or -1 when the type
+// has no entry.
+int32_t SetTypeOrder(const TypeDescriptor* type, int32_t loadOrder, int32_t executionOrder);
 
 // The start-up step after every class is registered: runs the deferred
 // create pass again (for rows that joined since the first pass; rows already

@@ -184,10 +184,19 @@ void ClearLiveInstanceIDs(int32_t* instanceIDs, size_t count)
     InstanceIDMap* map = GetInstanceIDMap();
     if (instanceIDs == nullptr || map == nullptr)
         return;
+    // A few lookups ahead are fetched while one is probed: the ids of a file
+    // are scattered over the whole map.
+    constexpr size_t kAhead = 8;
     AutoObjectLock lock;
+    // Ids above any key the map ever held are not in it.
+    const int32_t highest = map->HighestKeyEver();
     for (size_t i = 0; i < count; ++i)
-        if (instanceIDs[i] != 0 && map->Find(instanceIDs[i]) != nullptr)
+    {
+        if (i + kAhead < count && instanceIDs[i + kAhead] <= highest)
+            map->Prefetch(instanceIDs[i + kAhead]);
+        if (instanceIDs[i] != 0 && instanceIDs[i] <= highest && map->Find(instanceIDs[i]) != nullptr)
             instanceIDs[i] = 0;
+    }
 }
 
 void GetSerializedReference(const Object* object, SerializedObjectIdentifier& out)

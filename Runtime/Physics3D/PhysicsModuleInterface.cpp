@@ -7,6 +7,11 @@ PhysicsMeshHandle PhysicsInterface::CreatePhysicsMesh(Mesh&, int)
     return nullptr;
 }
 
+PhysicsMeshHandle PhysicsInterface::CreatePhysicsMeshFromBaked(int, const void*, size_t)
+{
+    return nullptr;
+}
+
 void PhysicsInterface::ReleasePhysicsMeshKind0(PhysicsMeshHandle) {}
 
 void PhysicsInterface::ReleasePhysicsMeshKind1(PhysicsMeshHandle) {}

@@ -36,6 +36,20 @@ public:
         }
     }
 
+    // The bucket a probe for the key starts at, and the bucket count.
+    size_t HomeBucket(const Key& key) const { return m_Capacity == 0 ? 0 : Traits::Hash(key) & (m_Capacity - 1); }
+    size_t Capacity() const { return m_Capacity; }
+
+    // Starts fetching the key's home bucket, for a run of lookups.
+    void Prefetch(const Key& key) const
+    {
+        if (m_Capacity == 0)
+            return;
+        const size_t i = Traits::Hash(key) & (m_Capacity - 1);
+        __builtin_prefetch(&m_States[i]);
+        __builtin_prefetch(&m_Buckets[i]);
+    }
+
     // Inserts or replaces; false when storage could not grow (map unchanged).
     bool Insert(const Key& key, const Value& value)
     {
@@ -44,6 +58,12 @@ public:
             *existing = value;
             return true;
         }
+        return InsertNew(key, value);
+    }
+
+    // Insert for a key known to be absent: no lookup first.
+    bool InsertNew(const Key& key, const Value& value)
+    {
         if ((m_Used + 1) * 2 > m_Capacity && !Rehash(m_Capacity == 0 ? 32 : m_Capacity * 2))
             return false;
         Place(key, value);
@@ -62,6 +82,16 @@ public:
     }
 
     void Clear() { FreeStorage(); }
+
+    // Grows once so that count more entries fit without a rebuild; false
+    // (map unchanged) when the storage could not be allocated.
+    bool Reserve(size_t count)
+    {
+        size_t capacity = m_Capacity == 0 ? 32 : m_Capacity;
+        while ((m_Used + count) * 2 > capacity)
+            capacity *= 2;
+        return capacity == m_Capacity || Rehash(capacity);
+    }
 
     // Rebuilds the buckets without the erased ones, at the smallest capacity
     // that holds the live entries below half full; false (map unchanged) when

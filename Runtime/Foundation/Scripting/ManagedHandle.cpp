@@ -14,6 +14,18 @@ void ManagedHandle::AcquireStrong(ScriptingObjectPtr object)
     cachedObject = object;
 }
 
+void ManagedHandle::Acquire(ScriptingObjectPtr object, int32_t handleKind)
+{
+    Release();
+    kind = handleKind;
+    if (object == nullptr)
+        return;
+    const Kind made = handleKind == kWeak ? kWeak : kStrong;
+    handle = GetScriptingBackend().NewHandle(object, made);
+    if (handle != kInvalidHandle && made == kStrong)
+        cachedObject = object;
+}
+
 ScriptingObjectPtr ManagedHandle::GetTarget() const
 {
     if (handle == kInvalidHandle)

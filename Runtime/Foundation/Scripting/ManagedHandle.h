@@ -24,6 +24,9 @@ struct ManagedHandle
     // Makes a strong handle to the object; null leaves the handle empty.
     // A handle held before is released first.
     void AcquireStrong(ScriptingObjectPtr object);
+    // Kind 1 makes a weak handle (no cached target), any other a strong one;
+    // the kind is kept even for a null object.
+    void Acquire(ScriptingObjectPtr object, int32_t handleKind);
     // The managed object: the cached target of a strong handle, else the
     // handle table's target; null for an empty handle.
     ScriptingObjectPtr GetTarget() const;

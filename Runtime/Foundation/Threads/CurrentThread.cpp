@@ -7,13 +7,11 @@
 
 std::atomic<ThreadId> MainThreadID{0};
 
-ThreadId GetCurrentThreadID()
+thread_local constinit ThreadId CurrentThreadDetail::t_ThreadID = 0;
+
+ThreadId CurrentThreadDetail::QueryThreadID()
 {
-    // gettid is a system call; the id of a thread never changes, so keep it.
-    static thread_local ThreadId s_Id = 0;
-    if (s_Id == 0)
-        s_Id = static_cast<ThreadId>(gettid());
-    return s_Id;
+    return static_cast<ThreadId>(gettid());
 }
 
 void CurrentThread::SetAsMainThread()

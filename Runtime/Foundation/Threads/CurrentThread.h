@@ -6,7 +6,21 @@
 // Identity of the calling thread: the kernel thread id, never 0.
 using ThreadId = uint32_t;
 
-ThreadId GetCurrentThreadID();
+namespace CurrentThreadDetail
+{
+// The calling thread's id once asked for (0 before): gettid is a system call.
+extern thread_local constinit ThreadId t_ThreadID;
+ThreadId QueryThreadID();
+} // namespace CurrentThreadDetail
+
+// Inline: every lock and unlock asks for it.
+inline ThreadId GetCurrentThreadID()
+{
+    ThreadId id = CurrentThreadDetail::t_ThreadID;
+    if (id == 0)
+        id = CurrentThreadDetail::t_ThreadID = CurrentThreadDetail::QueryThreadID();
+    return id;
+}
 
 // The main thread's id, recorded by the runtime at start-up (0 until then).
 extern std::atomic<ThreadId> MainThreadID;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 // Optional modules are reached only through the interface objects they install
 // here at start-up. Each slot is null until its module's initialisation stores
 // an object and null again after its clean-up; users call the getter and skip
@@ -50,6 +52,8 @@ public:
     // forms) from the mesh with the module's default creation parameters;
     // null when it cannot.
     virtual PhysicsMeshHandle CreatePhysicsMesh(Mesh& mesh, int kind);
+    // The same from bytes the module cooked earlier and the mesh stored.
+    virtual PhysicsMeshHandle CreatePhysicsMeshFromBaked(int kind, const void* data, size_t size);
     virtual void ReleasePhysicsMeshKind0(PhysicsMeshHandle handle);
     virtual void ReleasePhysicsMeshKind1(PhysicsMeshHandle handle);
 };

@@ -11,6 +11,7 @@
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Foundation/Utilities/DeferredCreateDestroy.h"
+#include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/ModuleRegistration.h"
 #include "Runtime/Objects/PluginPreload.h"
 #include "Runtime/Objects/TypeRegistry.h"
@@ -343,6 +344,24 @@ TEST(D3D12PluginInterfacesTest, TablesAreFoundByTheirIdsAndShareTheFence)
 
 namespace
 {
+TEST(PerTypeOrderTest, UnsetTypesReadTheDefaultsAndSetPairsStay)
+{
+    TypeRegistry* registry = GetTypeRegistry();
+    ASSERT_NE(registry, nullptr);
+    const TypeDescriptor* type = TypeOf<Object>();
+    EXPECT_EQ(GetTypeOrder(type), kTypeLoadOrderNotSet); // no table yet, or never set
+    CreatePerTypeOrderTable(*registry);
+    ASSERT_NE(GetPerTypeOrderTable(), nullptr);
+    EXPECT_EQ(GetTypeOrder(type), 16);
+    EXPECT_EQ(GetTypeExecutionOrder(type), 0);
+    EXPECT_EQ(SetTypeOrder(type, 15, -100), static_cast<int32_t>(type->runtimeIndex));
+    CreatePerTypeOrderTable(*registry); // a second creation keeps the entries
+    EXPECT_EQ(GetTypeOrder(type), 15);
+    EXPECT_EQ(GetTypeExecutionOrder(type), -100);
+    EXPECT_EQ(SetTypeOrder(nullptr, 1, 1), -1);
+    SetTypeOrder(type, 16, 0);
+}
+
 int s_Initialized = 0;
 int s_CleanedUp = 0;
 
@@ -350,6 +369,9 @@ TEST(EngineModulesTest, InitialiseAndCleanupListsRunOnceAndTheSecondCreatePassBu
 {
     GetModuleCallbacks().initialize.Register([] { ++s_Initialized; });
     GetModuleCallbacks().cleanup.Register([] { ++s_CleanedUp; });
+    static int s_Announced = 0;
+    GetModuleCallbacks().modulesRegistered.Register([](ModuleCallbacks& callbacks)
+                                                    { s_Announced += &callbacks == &GetModuleCallbacks() ? 1 : 100; });
     CleanupEngineModules(); // before initialisation: nothing to clean up
     EXPECT_EQ(s_CleanedUp, 0);
 
@@ -362,6 +384,8 @@ TEST(EngineModulesTest, InitialiseAndCleanupListsRunOnceAndTheSecondCreatePassBu
     InitializeEngineModules();
     InitializeEngineModules();
     EXPECT_EQ(s_Initialized, 1);
+    EXPECT_EQ(s_Announced, 1);
+    EXPECT_TRUE(GetModuleCallbacks().initialized);
     ASSERT_EQ(table.count, static_cast<int>(created.size()));
     for (int i = 0; i < table.count; ++i)
         EXPECT_EQ(table.entries[i].created, created[i]) << i;

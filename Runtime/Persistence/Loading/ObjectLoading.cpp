@@ -196,11 +196,16 @@ Object* SerializedFileRegistry::FindOrCreateObjectThreaded(int32_t instanceID)
     if (instanceID == 0)
         return nullptr;
     {
+        // A pending object is never in the instance-id map, so the order of
+        // the two lookups does not matter; the pending table answers most
+        // lookups of a load without a probe.
         CriticalSection::AutoLock pending(m_PendingLock);
-        if (Object* live = FindInstanceIDInMap(instanceID))
-            return live;
         if (const PendingObjectEntry* entry = m_Pending->Find(instanceID))
             return entry->object;
+        // Most ids a load asks for here were made by the load itself, after
+        // every object of the map.
+        if (Object* live = MayBeInInstanceIDMap(instanceID) ? FindInstanceIDInMap(instanceID) : nullptr)
+            return live;
     }
     CriticalSection::AutoLock load(m_LoadLock);
     SerializedObjectIdentifier identifier;
@@ -306,6 +311,21 @@ int SerializedFileRegistry::LoadFileCompletely(const String& path, DynamicArray<
         return 1;
     }
 
+    // The ids this load hands out start after the highest so far: the
+    // pending table indexes that window densely while the file loads.
+    const int32_t firstNewID = m_Remapper->GetHighestInstanceID() + 2;
+    bool windowOpen = false;
+    {
+        CriticalSection::AutoLock pending(m_PendingLock);
+        windowOpen = n > 0 && m_Pending->OpenIdWindow(firstNewID, 4 * n + 1024);
+    }
+    bool fileTableOpen = false;
+    if (!preallocateIDs && n > 0)
+    {
+        const auto [lowest, highest] = std::minmax_element(pathIDs.begin(), pathIDs.begin() + n);
+        fileTableOpen = m_Remapper->OpenFileTable(fileIndex, *lowest, *highest, n);
+    }
+
     if (preallocateIDs)
     {
         int64_t highest = 0;
@@ -318,14 +338,21 @@ int SerializedFileRegistry::LoadFileCompletely(const String& path, DynamicArray<
     }
     else
     {
-        for (size_t i = 0; i < n; ++i)
+        constexpr size_t kAhead = 24;
+        const bool made = m_Remapper->GetOrCreateFileInstanceIDs(fileIndex, pathIDs.Data(), n, instanceIDs.Data());
+        for (size_t i = 0; i < n && !made; ++i)
+        {
+            if (i + kAhead < n)
+                m_Remapper->Prefetch(SerializedObjectIdentifier{fileIndex, pathIDs[i + kAhead]});
             instanceIDs[i] = m_Remapper->GetOrCreateInstanceID(SerializedObjectIdentifier{fileIndex, pathIDs[i]});
+        }
         ExcludeLoadedInstanceIDs(instanceIDs.Data(), n);
     }
 
     // Without per-object callbacks nothing runs between marking one object
     // read and producing the next, so both take one hold of the pending lock.
     const bool mergeMarks = progress.callbacks.empty();
+    constexpr size_t kInsertAhead = 2;
     ReadMark mark;
     for (size_t i = 0; i < n; ++i)
     {
@@ -333,6 +360,8 @@ int SerializedFileRegistry::LoadFileCompletely(const String& path, DynamicArray<
         {
             CriticalSection::AutoLock pending(m_PendingLock);
             ApplyReadMark(mark);
+            if (i + kInsertAhead < n)
+                m_Pending->Prefetch(instanceIDs[i + kInsertAhead]);
             progress.Step();
             if (instanceIDs[i] != 0)
                 if (const PendingObjectEntry* entry =
@@ -357,6 +386,13 @@ int SerializedFileRegistry::LoadFileCompletely(const String& path, DynamicArray<
     ReadPendingObjects();
     if (preallocateIDs)
         m_Remapper->ClearPreallocatedRange();
+    if (fileTableOpen)
+        m_Remapper->CloseFileTable();
+    if (windowOpen)
+    {
+        CriticalSection::AutoLock pending(m_PendingLock);
+        m_Pending->CloseIdWindow();
+    }
     file->Release();
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "Runtime/Persistence/Loading/PendingObjectTable.h"
 
+#include <cstring>
+
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
 #include "Runtime/Foundation/Containers/OpenHashMap.h"
 
@@ -10,7 +12,36 @@ PendingObjectTable::PendingObjectTable()
 
 PendingObjectTable::~PendingObjectTable()
 {
+    CloseIdWindow();
     LabelFree(m_Buckets, kMemSerialization);
+}
+
+bool PendingObjectTable::OpenIdWindow(int32_t firstID, size_t count)
+{
+    if (m_Window != nullptr || count == 0 || count > UINT32_MAX)
+        return false;
+    uint32_t* window = static_cast<uint32_t*>(LabelAlloc(count * sizeof(uint32_t), 16, kMemSerialization,
+                                                         kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__));
+    if (window == nullptr)
+        return false;
+    std::memset(window, 0, count * sizeof(uint32_t));
+    m_Window = window;
+    m_WindowFirst = firstID;
+    m_WindowCount = count;
+    // Entries already present with ids inside the window.
+    for (size_t i = 0; i < m_BucketCount; ++i)
+        if (m_Buckets[i].key != kEmptyKey && m_Buckets[i].key != kDeletedKey)
+            if (uint32_t* slot = WindowSlot(m_Buckets[i].key))
+                *slot = static_cast<uint32_t>(i + 1);
+    return true;
+}
+
+void PendingObjectTable::CloseIdWindow()
+{
+    LabelFree(m_Window, kMemSerialization);
+    m_Window = nullptr;
+    m_WindowFirst = 0;
+    m_WindowCount = 0;
 }
 
 size_t PendingObjectTable::FindBucket(int32_t key) const
@@ -18,10 +49,18 @@ size_t PendingObjectTable::FindBucket(int32_t key) const
     return FindIntKeyBucket(m_Buckets, m_BucketCount, key, kEmptyKey);
 }
 
+void PendingObjectTable::Prefetch(int32_t instanceID) const
+{
+    if (m_BucketCount != 0)
+        __builtin_prefetch(&m_Buckets[JenkinsIntegerHash(static_cast<uint32_t>(instanceID)) & (m_BucketCount - 1)]);
+}
+
 PendingObjectEntry* PendingObjectTable::Find(int32_t instanceID)
 {
     if (instanceID == kEmptyKey || instanceID == kDeletedKey)
         return nullptr;
+    if (const uint32_t* slot = WindowSlot(instanceID))
+        return *slot == 0 ? nullptr : &m_Buckets[*slot - 1].entry;
     const size_t i = FindBucket(instanceID);
     return i == kNotFound ? nullptr : &m_Buckets[i].entry;
 }
@@ -59,6 +98,9 @@ PendingObjectEntry* PendingObjectTable::Place(int32_t instanceID, const PendingO
         ++m_Used;
     m_Buckets[i] = Bucket{instanceID, entry};
     ++m_Live;
+    // A rebuild places every live entry again, so each slot is rewritten.
+    if (uint32_t* slot = WindowSlot(instanceID))
+        *slot = static_cast<uint32_t>(i + 1);
     return &m_Buckets[i].entry;
 }
 
@@ -87,10 +129,13 @@ bool PendingObjectTable::Erase(int32_t instanceID)
 {
     if (instanceID == kEmptyKey || instanceID == kDeletedKey)
         return false;
-    const size_t i = FindBucket(instanceID);
+    uint32_t* slot = WindowSlot(instanceID);
+    const size_t i = slot != nullptr ? static_cast<size_t>(*slot) - 1 : FindBucket(instanceID);
     if (i == kNotFound)
         return false;
     m_Buckets[i] = Bucket{kDeletedKey, PendingObjectEntry()};
+    if (slot != nullptr)
+        *slot = 0;
     --m_Live;
     return true;
 }
@@ -99,6 +144,8 @@ void PendingObjectTable::Clear()
 {
     for (size_t i = 0; i < m_BucketCount; ++i)
         m_Buckets[i] = Bucket{kEmptyKey, PendingObjectEntry()};
+    if (m_Window != nullptr)
+        std::memset(m_Window, 0, m_WindowCount * sizeof(uint32_t));
     m_Live = 0;
     m_Used = 0;
 }

@@ -26,6 +26,12 @@ struct PendingObjectEntry
 // deleted key -2, home bucket Robert Jenkins' integer hash masked by the
 // power-of-two bucket count (at least 32), probing the home bucket plus 1,
 // 3, 6, 10, ... The table grows when it becomes more than half full.
+//
+// While a whole file loads, the ids it hands out lie in one window of even
+// ids; an open window keeps the bucket of every entry with such an id in a
+// dense index, so that finding one (or learning that it is absent) costs no
+// probe of the buckets. The buckets, and so the order of ForEach, are the
+// same with or without a window.
 class PendingObjectTable
 {
 public:
@@ -39,6 +45,8 @@ public:
     PendingObjectTable& operator=(const PendingObjectTable&) = delete;
 
     PendingObjectEntry* Find(int32_t instanceID);
+    // Starts fetching the id's home bucket, for a run of inserts.
+    void Prefetch(int32_t instanceID) const;
     // The new entry, or null when the id is reserved or storage ran out.
     PendingObjectEntry* Insert(int32_t instanceID, const PendingObjectEntry& entry);
     bool Erase(int32_t instanceID);
@@ -47,6 +55,12 @@ public:
     size_t Size() const { return m_Live; }
     bool Empty() const { return m_Live == 0; }
     size_t BucketCount() const { return m_BucketCount; }
+
+    // Indexes the ids firstID, firstID + 2, ... firstID + 2 × (count - 1);
+    // false (nothing changes) when a window is open already or its index
+    // cannot be allocated.
+    bool OpenIdWindow(int32_t firstID, size_t count);
+    void CloseIdWindow();
 
     // Calls f(instance id, entry) for every entry, in bucket order.
     template <class F> void ForEach(F&& f)
@@ -67,9 +81,21 @@ private:
     size_t FindBucket(int32_t key) const;
     bool Rehash(size_t bucketCount);
     PendingObjectEntry* Place(int32_t instanceID, const PendingObjectEntry& entry);
+    // The window's slot of the id (bucket index + 1, 0 when absent), or null
+    // for an id outside the window.
+    uint32_t* WindowSlot(int32_t instanceID) const
+    {
+        const uint32_t offset = static_cast<uint32_t>(instanceID) - static_cast<uint32_t>(m_WindowFirst);
+        if (m_Window == nullptr || (offset & 1u) != 0 || offset / 2 >= m_WindowCount)
+            return nullptr;
+        return &m_Window[offset / 2];
+    }
 
     Bucket* m_Buckets = nullptr;
     size_t m_BucketCount = 0;
     size_t m_Live = 0;
     size_t m_Used = 0; // live plus deleted
+    uint32_t* m_Window = nullptr;
+    int32_t m_WindowFirst = 0;
+    size_t m_WindowCount = 0;
 };

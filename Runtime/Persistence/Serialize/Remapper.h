@@ -6,6 +6,7 @@
 
 #include "Runtime/Foundation/Containers/DynamicArray.h"
 #include "Runtime/Foundation/Containers/OpenHashMap.h"
+#include "Runtime/Persistence/Serialize/InstanceIDPages.h"
 #include "Runtime/Persistence/Serialize/FileIdentifier.h"
 
 // The two-way map between (file index, local id) and the positive even
@@ -14,7 +15,8 @@
 // id) and the maps are not consulted for that file. Not locked: the registry
 // calls it under its load lock.
 //
-// Both directions are open hash maps: loading looks up or adds one entry per
+// The forward direction is an open hash map, the reverse one pages indexed by
+// id (ids are handed out in order): loading looks up or adds one entry per
 // object, and the per-file walks (removal, loaded ids) put their results in
 // ascending local-id order themselves.
 class Remapper
@@ -40,6 +42,22 @@ public:
     void ClearPreallocatedRange();
     bool IsRangeActive() const { return m_RangeFileIndex != -1; }
 
+    // While one file loads whole: room for count more ids in both maps, and a
+    // dense table of the ids of the file's local ids lowest ... highest, so
+    // that the file's own references cost no hash lookup. The maps stay the
+    // authority: the table only repeats what they hold. False (and nothing
+    // changes but the maps' room) when a table is open or cannot be made.
+    bool OpenFileTable(int32_t fileIndex, int64_t lowestLocalID, int64_t highestLocalID, size_t count);
+    void CloseFileTable();
+    // The ids of local ids of the file whose table is open, as
+    // GetOrCreateInstanceID of each in turn gives them, with the new entries
+    // put into the forward map in the order of its buckets. False, doing
+    // nothing, unless the table is the file's, was opened while the file had
+    // no ids, and holds every one of the local ids.
+    bool GetOrCreateFileInstanceIDs(int32_t fileIndex, const int64_t* localIDs, size_t count, int32_t* out);
+    // Starts fetching what GetOrCreateInstanceID of the identifier will touch.
+    void Prefetch(const SerializedObjectIdentifier& identifier) const;
+
     int32_t GetHighestInstanceID() const { return m_HighestInstanceID; }
     size_t GetMappedCount() const { return m_Forward.Size(); }
 
@@ -56,16 +74,41 @@ private:
         static bool Equal(const SerializedObjectIdentifier& a, const SerializedObjectIdentifier& b) { return a == b; }
     };
     using ForwardMap = OpenHashMap<SerializedObjectIdentifier, int32_t, IdentifierHashTraits>;
-    using ReverseMap = OpenHashMap<int32_t, SerializedObjectIdentifier, IntHashTraits>;
 
     void NoteErased(size_t count);
     void Compact();
+    // Forward-map entries per file index, so that a table opened for a file
+    // without any knows that its empty slots are absent from the map too.
+    void CountEntries(int32_t fileIndex, int64_t delta);
+    bool FileHasEntries(int32_t fileIndex) const
+    {
+        return fileIndex >= 0 && static_cast<size_t>(fileIndex) < m_FileEntryCounts.Size() &&
+               m_FileEntryCounts[static_cast<size_t>(fileIndex)] != 0;
+    }
+    // The table's slot of the identifier, or null outside the table.
+    int32_t* FileTableSlot(const SerializedObjectIdentifier& identifier) const
+    {
+        if (m_FileTable == nullptr || identifier.serializedFileIndex != m_FileTableIndex)
+            return nullptr;
+        const uint64_t offset =
+            static_cast<uint64_t>(identifier.localIdentifierInFile) - static_cast<uint64_t>(m_FileTableLowest);
+        return offset < m_FileTableCount ? &m_FileTable[offset] : nullptr;
+    }
 
     ForwardMap m_Forward;
-    ReverseMap m_Reverse;
+    InstanceIDPages m_Reverse;
     size_t m_ErasedSinceCompact = 0;
     int32_t m_HighestInstanceID = 0;
     int32_t m_RangeStart = 0;
     int32_t m_RangeEnd = 0;
     int32_t m_RangeFileIndex = -1;
+    DynamicArray<uint64_t> m_FileEntryCounts{kMemSerialization};
+    bool m_CountsLost = false;
+    int32_t* m_FileTable = nullptr;
+    // The file had no forward entries when its table was opened: every one
+    // it has since is in the table.
+    bool m_FileTableComplete = false;
+    int32_t m_FileTableIndex = -1;
+    int64_t m_FileTableLowest = 0;
+    uint64_t m_FileTableCount = 0;
 };

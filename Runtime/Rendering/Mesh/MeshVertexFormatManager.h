@@ -4,20 +4,7 @@
 #include <map>
 
 #include "Runtime/Foundation/Utilities/SpinReadWriteGuard.h"
-
-// Vertex channels: 0 position, 1 normal, 2 colour, 3 to 6 texture
-// coordinates 0 to 3, 7 tangent.
-constexpr int kShaderChannelCount = 8;
-
-// Where one channel sits in the vertex data. A dimension of 0 means the
-// channel is absent.
-struct ChannelInfo
-{
-    uint8_t stream;
-    uint8_t offset;
-    uint8_t format;
-    uint8_t dimension;
-};
+#include "Runtime/Rendering/Mesh/VertexData.h"
 
 struct VertexChannelLayout
 {

@@ -4,10 +4,9 @@
 
 #include "Runtime/Foundation/Utilities/HandlePool.h"
 
-// The unique ids of mesh data; built by its deferred start-up row
+// Hands out the unique ids of meshes; built by its deferred start-up row
 // ("Managers" / "UniqueIDGenerator", label Resource). Its entries use label
 // Utility.
-// STAND-IN: UniqueIDGenerator: no mesh data takes ids; only the handle pool
 struct UniqueIDGenerator
 {
     HandlePool ids{kMemUtility};

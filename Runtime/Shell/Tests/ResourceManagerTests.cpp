@@ -18,6 +18,7 @@
 #include "Runtime/Shell/BuiltinResourceManager.h"
 #include "Runtime/Shell/ResourceManager.h"
 #include "Runtime/Shell/Tests/ResourceTestSupport.h"
+#include "Tools/SerializedFile/BuiltinMeshes.h"
 #include "Tools/SerializedFile/ByteWriter.h"
 
 using resourcetest::Asset;
@@ -41,7 +42,7 @@ void WriteBuiltinFile()
     AddAsset<Material>(writer, 10100, "Font Material");
     AddAsset<Font>(writer, 10102, "Arial");
     AddAsset<Texture2D>(writer, 10103, "Font Texture");
-    AddAsset<Mesh>(writer, 10202, "Cube");
+    AddBuiltinPrimitiveMeshes(writer);
     WriteResourceFile("resources/sorvi default resources", writer);
     GetSerializedFileRegistry().AddPathRedirect("library/sorvi default resources", kBuiltinFile);
 }
@@ -78,11 +79,15 @@ TEST(BuiltinResourceManagerTest, ResourcesResolveByNameAndClass)
     EXPECT_EQ(cube->GetHideFlags(), 63u);
     EXPECT_EQ(manager.Find(TypeOf<Mesh>(), "Cube.fbx"), cube->GetInstanceID());
     EXPECT_EQ(cube->GetInstanceID(), Id("library/sorvi default resources", 10202));
+    EXPECT_EQ(static_cast<Mesh*>(cube)->GetVertexCount(), 24u);
+    Object* quad = manager.GetResource(TypeOf<Mesh>(), "Quad.fbx");
+    ASSERT_NE(quad, nullptr);
+    EXPECT_EQ(static_cast<Mesh*>(quad)->GetSubMesh(0).indexCount, 6u);
     EXPECT_EQ(manager.GetResource(TypeOf<Texture2D>(), "Cube.fbx"), nullptr);
     EXPECT_EQ(log.Count(Missing("Cube.fbx")), 1u);
     // In the table but not in the file.
-    EXPECT_EQ(manager.GetResource(TypeOf<Mesh>(), "Quad.fbx"), nullptr);
-    EXPECT_EQ(log.Count(Missing("Quad.fbx")), 1u);
+    EXPECT_EQ(manager.GetResource(TypeOf<Mesh>(), "icosphere.fbx"), nullptr);
+    EXPECT_EQ(log.Count(Missing("icosphere.fbx")), 1u);
 
     Object* material = manager.GetResource(TypeOf<Material>(), "Arial.ttf");
     Object* font = manager.GetResource(TypeOf<Font>(), "Arial.ttf");

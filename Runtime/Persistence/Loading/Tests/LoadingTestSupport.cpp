@@ -17,10 +17,17 @@
 
 bool LoadTestThing::s_WithExtraField = false;
 bool LoadTestThing::s_ResolveWhileReading = false;
+bool LoadTestThing::s_ResolveThreadedWhileReading = false;
 
 std::vector<std::pair<int32_t, int32_t>>& AwakeLog()
 {
     static std::vector<std::pair<int32_t, int32_t>> log;
+    return log;
+}
+
+std::vector<int32_t>& ReadLog()
+{
+    static std::vector<int32_t> log;
     return log;
 }
 
@@ -115,6 +122,7 @@ ScopedRegistry::ScopedRegistry()
     DestroySerializedFileRegistry();
     CreateSerializedFileRegistry();
     AwakeLog().clear();
+    ReadLog().clear();
 }
 
 ScopedRegistry::~ScopedRegistry()

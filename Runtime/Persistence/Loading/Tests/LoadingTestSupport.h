@@ -24,6 +24,8 @@
 // Every (instance id, awake mode) passed to the recorders' OnCreatedOrLoaded,
 // in call order.
 std::vector<std::pair<int32_t, int32_t>>& AwakeLog();
+// The instance id of every LoadTestThing whose data was read, in read order.
+std::vector<int32_t>& ReadLog();
 
 // A named asset with an int, a pointer and an optional trailing field that
 // only some layouts have.
@@ -46,6 +48,9 @@ class LoadTestThing : public NamedObject
     static bool s_WithExtraField;
     // Reading dereferences m_Target when set.
     static bool s_ResolveWhileReading;
+    // Reading dereferences m_Target as the loading thread does (a placeholder
+    // for an object not loaded yet) when set.
+    static bool s_ResolveThreadedWhileReading;
     float m_Extra = 0.5f;
 };
 
@@ -55,8 +60,13 @@ template <class TransferFunction> void LoadTestThing::Transfer(TransferFunction&
     transfer.Transfer(m_Value, "m_Value");
     transfer.Transfer(m_Target, "m_Target");
     if constexpr (TransferFunction::IsReading())
+    {
+        ReadLog().push_back(GetInstanceID());
         if (s_ResolveWhileReading)
             m_Target.Resolve();
+        if (s_ResolveThreadedWhileReading)
+            m_Target.ResolveThreaded();
+    }
     if (s_WithExtraField)
         transfer.Transfer(m_Extra, "m_Extra");
 }

@@ -268,6 +268,61 @@ TEST(PendingObjectTableTest, GrowsPastHalfFullAndReusesDeletedBuckets)
     EXPECT_EQ(visited, 22u);
 }
 
+TEST(PendingObjectTableTest, AnIdWindowChangesNeitherTheBucketsNorWhatIsFound)
+{
+    // The same changes to a table with and one without a window: inserts
+    // inside and outside the window over several rebuilds, erasures, a
+    // re-insert and a clear.
+    PendingObjectTable plain;
+    PendingObjectTable windowed;
+    ASSERT_TRUE(windowed.OpenIdWindow(100, 64));
+    EXPECT_FALSE(windowed.OpenIdWindow(400, 8));
+    auto entryOf = [](int32_t id)
+    {
+        PendingObjectEntry entry;
+        entry.object = reinterpret_cast<Object*>(static_cast<uintptr_t>(id) * 16);
+        return entry;
+    };
+    auto apply = [&](auto&& change)
+    {
+        change(plain);
+        change(windowed);
+    };
+    auto same = [&]
+    {
+        std::vector<std::pair<int32_t, Object*>> a, b;
+        plain.ForEach([&](int32_t id, PendingObjectEntry& entry) { a.emplace_back(id, entry.object); });
+        windowed.ForEach([&](int32_t id, PendingObjectEntry& entry) { b.emplace_back(id, entry.object); });
+        EXPECT_EQ(a, b);
+        for (int32_t id = -4; id < 400; ++id)
+        {
+            const PendingObjectEntry* x = plain.Find(id);
+            const PendingObjectEntry* y = windowed.Find(id);
+            ASSERT_EQ(x == nullptr, y == nullptr) << id;
+            if (x != nullptr)
+            {
+                EXPECT_EQ(x->object, y->object) << id;
+            }
+        }
+    };
+    for (int32_t id : {2, 7, 300})
+        apply([&](PendingObjectTable& t) { t.Insert(id, entryOf(id)); });
+    for (int32_t id = 100; id < 260; id += 2)
+        apply([&](PendingObjectTable& t) { t.Insert(id, entryOf(id)); });
+    same();
+    for (int32_t id = 100; id < 200; id += 6)
+        apply([&](PendingObjectTable& t) { t.Erase(id); });
+    apply([&](PendingObjectTable& t) { t.Insert(106, entryOf(999)); });
+    same();
+    // A window opened over entries that are there already.
+    windowed.CloseIdWindow();
+    ASSERT_TRUE(windowed.OpenIdWindow(150, 100));
+    same();
+    apply([](PendingObjectTable& t) { t.Clear(); });
+    apply([&](PendingObjectTable& t) { t.Insert(152, entryOf(152)); });
+    same();
+}
+
 TEST(ObjectLoadingTest, PointersBetweenFilesResolveThroughExternals)
 {
     ScopedRegistry scope;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Persistence/Loading/Tests/LoadingTestSupport.h"
+#include "Runtime/Persistence/Serialize/InstanceIDPages.h"
 #include "Runtime/Persistence/Serialize/Remapper.h"
 #include "Runtime/Persistence/Serialize/SerializedFile.h"
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
@@ -233,6 +234,116 @@ TEST(RemapperTest, FileRemovalListsLocalIdOrderAndChurnKeepsTheOtherIds)
         EXPECT_EQ(removed[i], expected[i]) << i;
     EXPECT_FALSE(remapper.InstanceIDToSerializedObjectIdentifier(ids[0], identifier));
     EXPECT_EQ(remapper.GetMappedCount(), 2u);
+}
+
+TEST(RemapperTest, FileTableRepeatsTheMapsAndForgetsRemovedIds)
+{
+    Remapper remapper;
+    EXPECT_EQ(remapper.GetOrCreateInstanceID({1, 5}), 2);
+    // A file with ids already: its table's empty slots still ask the maps.
+    ASSERT_TRUE(remapper.OpenFileTable(1, 1, 10, 10));
+    EXPECT_FALSE(remapper.OpenFileTable(2, 1, 10, 10)); // one at a time
+    EXPECT_EQ(remapper.GetOrCreateInstanceID({1, 5}), 2);
+    EXPECT_EQ(remapper.GetOrCreateInstanceID({1, 3}), 4);
+    EXPECT_EQ(remapper.GetOrCreateInstanceID({1, 3}), 4);
+    EXPECT_EQ(remapper.GetOrCreateInstanceID({2, 3}), 6);
+    EXPECT_EQ(remapper.GetOrCreateInstanceID({1, 500}), 8); // outside the table
+    // Removed ids are not handed out again from the table.
+    remapper.RemoveInstanceID(4);
+    EXPECT_EQ(remapper.GetOrCreateInstanceID({1, 3}), 10);
+    DynamicArray<int32_t> removed(kMemTest);
+    remapper.RemoveAllInFile(1, removed);
+    EXPECT_EQ(removed.Size(), 3u);
+    EXPECT_EQ(remapper.GetOrCreateInstanceID({1, 5}), 12);
+    remapper.CloseFileTable();
+    EXPECT_EQ(remapper.GetOrCreateInstanceID({1, 5}), 12);
+    EXPECT_EQ(remapper.GetOrCreateInstanceID({1, 3}), 14);
+
+    // A file without ids: what the table makes is in the maps after it closes.
+    ASSERT_TRUE(remapper.OpenFileTable(3, -2, 1, 4));
+    int32_t ids[4];
+    for (int64_t local = -2; local <= 1; ++local)
+        ids[local + 2] = remapper.GetOrCreateInstanceID({3, local});
+    EXPECT_EQ(ids[0], 16);
+    EXPECT_EQ(ids[3], 22);
+    remapper.RemoveInstanceID(ids[1]);
+    EXPECT_EQ(remapper.GetOrCreateInstanceID({3, -1}), 24);
+    remapper.CloseFileTable();
+    SerializedObjectIdentifier identifier;
+    ASSERT_TRUE(remapper.InstanceIDToSerializedObjectIdentifier(ids[0], identifier));
+    EXPECT_EQ(identifier.serializedFileIndex, 3);
+    EXPECT_EQ(identifier.localIdentifierInFile, -2);
+    EXPECT_FALSE(remapper.InstanceIDToSerializedObjectIdentifier(ids[1], identifier));
+    EXPECT_EQ(remapper.GetOrCreateInstanceID({3, -1}), 24);
+    EXPECT_EQ(remapper.GetOrCreateInstanceID({3, 1}), ids[3]);
+    // Sparse local ids get no table; the maps serve them all the same.
+    EXPECT_FALSE(remapper.OpenFileTable(4, 0, 1ll << 40, 10));
+    EXPECT_EQ(remapper.GetOrCreateInstanceID({4, 1ll << 40}), 26);
+}
+
+TEST(RemapperTest, IdsOfAWholeFileInOnePassAreThoseOfOneCallEach)
+{
+    // Local ids with a repeat and one on each end of the table.
+    const int64_t locals[] = {4, 1, 9, 4, 2, 1000, 7};
+    Remapper single;
+    Remapper batch;
+    for (Remapper* remapper : {&single, &batch})
+    {
+        remapper->GetOrCreateInstanceID({2, 8});
+        ASSERT_TRUE(remapper->OpenFileTable(1, 1, 1000, 7));
+    }
+    int32_t expected[7];
+    for (size_t i = 0; i < 7; ++i)
+        expected[i] = single.GetOrCreateInstanceID({1, locals[i]});
+    int32_t ids[7];
+    ASSERT_TRUE(batch.GetOrCreateFileInstanceIDs(1, locals, 7, ids));
+    for (size_t i = 0; i < 7; ++i)
+        EXPECT_EQ(ids[i], expected[i]) << i;
+    batch.CloseFileTable();
+    for (size_t i = 0; i < 7; ++i)
+    {
+        SerializedObjectIdentifier identifier;
+        ASSERT_TRUE(batch.InstanceIDToSerializedObjectIdentifier(ids[i], identifier));
+        EXPECT_EQ(identifier.localIdentifierInFile, locals[i]);
+        EXPECT_EQ(batch.GetOrCreateInstanceID({1, locals[i]}), ids[i]);
+    }
+    EXPECT_EQ(batch.GetMappedCount(), single.GetMappedCount());
+    EXPECT_EQ(batch.GetOrCreateInstanceID({3, 1}), single.GetOrCreateInstanceID({3, 1}));
+
+    // Not for a file that had ids before its table, nor without a table.
+    ASSERT_TRUE(batch.OpenFileTable(2, 1, 10, 10));
+    EXPECT_FALSE(batch.GetOrCreateFileInstanceIDs(2, locals, 1, ids));
+    batch.CloseFileTable();
+    EXPECT_FALSE(batch.GetOrCreateFileInstanceIDs(5, locals, 1, ids));
+}
+
+TEST(InstanceIDPagesTest, IdsMapBothWaysAndEmptyPagesGo)
+{
+    InstanceIDPages pages(kMemTest);
+    EXPECT_FALSE(pages.Insert(0, {1, 1}));
+    EXPECT_FALSE(pages.Insert(-2, {1, 1}));
+    EXPECT_FALSE(pages.Insert(3, {1, 1}));
+    EXPECT_FALSE(pages.Insert(2, {-1, 0}));
+    // Ids on several pages, one far out.
+    const int32_t ids[] = {2, 2046, 2048, 4096, 1 << 30};
+    for (int32_t id : ids)
+        ASSERT_TRUE(pages.Insert(id, {id % 7, -static_cast<int64_t>(id)})) << id;
+    EXPECT_TRUE(pages.Insert(2, {5, 6})); // replaces
+    EXPECT_EQ(pages.Size(), 5u);
+    ASSERT_NE(pages.Find(2), nullptr);
+    EXPECT_EQ(pages.Find(2)->serializedFileIndex, 5);
+    EXPECT_EQ(pages.Find(1 << 30)->localIdentifierInFile, -(1ll << 30));
+    EXPECT_EQ(pages.Find(4), nullptr);
+    EXPECT_EQ(pages.Find(3), nullptr);
+    EXPECT_EQ(pages.Find(-4), nullptr);
+    EXPECT_EQ(pages.Find((1 << 30) + 4096), nullptr);
+    for (int32_t id : ids)
+        EXPECT_TRUE(pages.Erase(id)) << id;
+    EXPECT_FALSE(pages.Erase(2));
+    EXPECT_EQ(pages.Size(), 0u);
+    EXPECT_EQ(pages.Find(2048), nullptr);
+    EXPECT_TRUE(pages.Insert(2048, {1, 1}));
+    EXPECT_EQ(pages.Find(2048)->localIdentifierInFile, 1);
 }
 
 TEST(SerializedFileRegistryTest, WholeFileLoadLeavesEveryObjectReadyAndCallbacksSeeThemReady)

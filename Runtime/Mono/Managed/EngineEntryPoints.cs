@@ -1,0 +1,226 @@
+// Classes and entry points the engine looks up by name; most have no work
+// to do yet and grow with the bindings that use them.
+using System;
+
+namespace SorviEngine
+{
+    public class _AndroidJNIHelper
+    {
+    }
+    public class AndroidJNIHelper
+    {
+    }
+    public class AnimationCurve
+    {
+    }
+    public class Application
+    {
+        internal static void CallLogCallback() {}
+    }
+    public class AssemblyIsEditorAssembly
+    {
+    }
+    public class CacheIndex
+    {
+    }
+    public class ContextMenu
+    {
+    }
+    public class CullingGroup
+    {
+        internal static void SendEvents() {}
+    }
+    public class CustomRenderTextureUpdateZone
+    {
+    }
+    public class DiagnosticSwitch
+    {
+        internal static void AppendDiagnosticSwitchToList() {}
+    }
+    public class EnumInfo
+    {
+        internal static void CreateEnumInfoFromNativeEnum() {}
+    }
+    public class Gradient
+    {
+    }
+    public class GradientAlphaKey
+    {
+    }
+    public class GradientColorKey
+    {
+    }
+    public class HelpURLAttribute
+    {
+    }
+    public class HostData
+    {
+    }
+    public class ImageEffectOpaque
+    {
+    }
+    public class ImageEffectTransformsToLDR
+    {
+    }
+    public class LightmapData
+    {
+    }
+    public class LOD
+    {
+    }
+    public class NetworkMessageInfo
+    {
+    }
+    public class NetworkPlayer
+    {
+    }
+    public class NetworkViewID
+    {
+    }
+    public class ProceduralPropertyDescription
+    {
+    }
+    public class PropertyName
+    {
+    }
+    public class RPC
+    {
+    }
+    public class SendMouseEvents
+    {
+        internal static void DoSendMouseEvents() {}
+        internal static void SetMouseMoved() {}
+    }
+    public class TrackedReference
+    {
+    }
+    public class WWW
+    {
+    }
+}
+
+namespace SorviEngine.Events
+{
+    public class SorviEventBase
+    {
+    }
+}
+
+namespace SorviEngine.Experimental.Director
+{
+    public class Playable
+    {
+    }
+    public class PlayableGraph
+    {
+    }
+    public class PlayableHandle
+    {
+    }
+    public class PlayableOutput
+    {
+    }
+    public class ScriptPlayable
+    {
+    }
+    public class ScriptPlayableOutput
+    {
+    }
+}
+
+namespace SorviEngine.Experimental.Rendering
+{
+    public class CullingParameters
+    {
+    }
+    public class CullResults
+    {
+    }
+    public class DrawShadowsSettings
+    {
+    }
+    public class RenderLoop
+    {
+        internal static void PrepareRenderLoop_Internal() {}
+    }
+    public class ShadowSplitData
+    {
+    }
+    public class VisibleLight
+    {
+    }
+    public class VisibleReflectionProbe
+    {
+    }
+}
+
+namespace SorviEngine.Profiling
+{
+    public class CustomSampler
+    {
+    }
+    public class Recorder
+    {
+    }
+    public class Sampler
+    {
+    }
+}
+
+namespace SorviEngine.Rendering
+{
+    public class CommandBuffer
+    {
+    }
+    public class GraphicsDeviceType
+    {
+    }
+    public class ReflectionProbeBlendInfo
+    {
+    }
+    public class SphericalHarmonicsL2
+    {
+    }
+}
+
+namespace SorviEngine.Runtime.Networking.PlayerConnection
+{
+    public class PlayerConnection
+    {
+        internal static void ConnectedCallbackInternal() {}
+        internal static void DisconnectedCallback() {}
+        internal static void MessageCallbackInternal() {}
+    }
+}
+
+namespace SorviEngine.SceneManagement
+{
+    public class SceneManager
+    {
+        internal static void Internal_ActiveSceneChanged() {}
+        internal static void Internal_SceneLoaded() {}
+        internal static void Internal_SceneUnloaded() {}
+    }
+}
+
+
+namespace SorviEngine.Windows.Speech
+{
+    public class DictationRecognizer
+    {
+        internal static void DictationRecognizer_InvokeCompletedEvent() {}
+        internal static void DictationRecognizer_InvokeErrorEvent() {}
+        internal static void DictationRecognizer_InvokeHypothesisGeneratedEvent() {}
+        internal static void DictationRecognizer_InvokeResultGeneratedEvent() {}
+    }
+    public class PhraseRecognitionSystem
+    {
+        internal static void PhraseRecognitionSystem_InvokeErrorEvent() {}
+        internal static void PhraseRecognitionSystem_InvokeStatusChangedEvent() {}
+    }
+    public class PhraseRecognizer
+    {
+        internal static void InvokePhraseRecognizedEvent() {}
+        internal static void MarshalSemanticMeaning() {}
+    }
+}

@@ -1,0 +1,170 @@
+#include "Runtime/Mono/MonoScriptingBackend.h"
+
+#include <cstring>
+
+#include "Runtime/Foundation/Scripting/ScriptingBackend.h"
+#include "Runtime/Mono/CommonScriptingClasses.h"
+#include "Runtime/Mono/ManagedCall.h"
+#include "Runtime/Mono/MonoFunctions.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/ScriptingBindingHelpers.h"
+#include "Runtime/Mono/ScriptingClassLookup.h"
+#include "Runtime/Mono/ScriptingExceptions.h"
+#include "Runtime/Objects/GlobalManagers.h"
+#include "Runtime/Objects/ModuleRegistration.h"
+
+namespace
+{
+class MonoBackend final : public ScriptingBackend, public ScriptingLookup
+{
+public:
+    bool IsRuntimeLoaded() const override { return true; }
+
+    int32_t NewHandle(ScriptingObjectPtr object, ManagedHandle::Kind kind) override
+    {
+        if (object == nullptr)
+            return ManagedHandle::kInvalidHandle;
+        const uint32_t handle = kind == ManagedHandle::kWeak ? SORVI_MONO.mono_gchandle_new_weakref(object, 1)
+                                                             : SORVI_MONO.mono_gchandle_new(object, 1);
+        return static_cast<int32_t>(handle);
+    }
+    ScriptingObjectPtr GetHandleTarget(int32_t handle) const override
+    {
+        return handle != ManagedHandle::kInvalidHandle
+                   ? SORVI_MONO.mono_gchandle_get_target(static_cast<uint32_t>(handle))
+                   : nullptr;
+    }
+    void FreeHandle(int32_t handle) override
+    {
+        if (handle != ManagedHandle::kInvalidHandle)
+            SORVI_MONO.mono_gchandle_free(static_cast<uint32_t>(handle));
+    }
+    void SetNativeObjectPointer(ScriptingObjectPtr object, void* nativeObject) override
+    {
+        // SorviEngine.Object's first field holds the native pointer; its
+        // offset (header included) comes from the runtime.
+        if (object == nullptr)
+            return;
+        MonoClass* klass = SORVI_MONO.mono_object_get_class(object);
+        MonoClassField* field = nullptr;
+        for (MonoClass* current = klass; current != nullptr && field == nullptr;
+             current = SORVI_MONO.mono_class_get_parent(current))
+            field = SORVI_MONO.mono_class_get_field_from_name(current, "m_CachedPtr");
+        if (field != nullptr)
+            memcpy(reinterpret_cast<char*>(object) + SORVI_MONO.mono_field_get_offset(field), &nativeObject,
+                   sizeof(nativeObject));
+    }
+    ScriptingStringPtr StringNew(const char* text) override { return ScriptingStringNewUTF8(text); }
+    MonoManager* GetMonoManager() const override
+    {
+        return ObjectCast<MonoManager>(GlobalManagerSlots::GetManager(kMonoManagerSlot));
+    }
+    bool ClassIsSubclassOf(ScriptingClassPtr klass, ScriptingClassPtr baseClass) const override
+    {
+        return ScriptingClassIsSubclassOfClass(klass, baseClass);
+    }
+    const char* ClassGetName(ScriptingClassPtr klass) const override { return SORVI_MONO.mono_class_get_name(klass); }
+    const char* ClassGetNamespace(ScriptingClassPtr klass) const override
+    {
+        return SORVI_MONO.mono_class_get_namespace(klass);
+    }
+
+    ScriptingClassPtr GetParentTypeDisallowingMultipleInclusion(ScriptingClassPtr klass) override
+    {
+        const CommonScriptingClasses* common = PeekCommonScriptingClasses();
+        if (common == nullptr || klass == nullptr)
+            return nullptr;
+        ManagedCall call(common->AttributeHelperEngine_GetParentTypeDisallowingMultipleInclusion);
+        call.AddObject(ScriptingClassGetSystemType(klass));
+        return ScriptingClassFromSystemType(call.Invoke(nullptr));
+    }
+    bool GetRequiredComponents(ScriptingClassPtr klass, DynamicArray<ScriptingClassPtr>& out) override
+    {
+        const CommonScriptingClasses* common = PeekCommonScriptingClasses();
+        if (common == nullptr || klass == nullptr)
+            return false;
+        ManagedCall call(common->AttributeHelperEngine_GetRequiredComponents);
+        call.AddObject(ScriptingClassGetSystemType(klass));
+        ScriptingArrayPtr types = reinterpret_cast<ScriptingArrayPtr>(call.Invoke(nullptr));
+        if (types == nullptr)
+            return false;
+        for (uintptr_t i = 0; i < ScriptingArrayLength(types); ++i)
+            out.PushBack(ScriptingClassFromSystemType(ScriptingArrayGetRef(types, i)));
+        return true;
+    }
+
+    // The module glue's lookups.
+    ScriptingClassPtr FindClass(const char* assembly, const char* nameSpace, const char* className) override
+    {
+        return FindScriptingClassNested(assembly, nameSpace, className);
+    }
+    ScriptingMethodPtr FindMethod(ScriptingClassPtr klass, const char* methodName) override
+    {
+        return FindScriptingMethodByName(klass, methodName, -1).method;
+    }
+    void AddInternalCall(const char* name, const void* function) override
+    {
+        ScriptingAddInternalCallToRuntime(name, function);
+    }
+    void InvokeStatic(ScriptingMethodPtr method, void** arguments, int argumentCount) override
+    {
+        (void)argumentCount;
+        ScriptingExceptionPtr exception = nullptr;
+        ScriptingMethodInvoke(method, nullptr, arguments, &exception);
+        if (exception != nullptr)
+            LogScriptingException(exception, 0, nullptr);
+    }
+    ScriptingStringPtr CreateString(const char* text) override { return ScriptingStringNewUTF8(text); }
+};
+
+MonoBackend* s_Backend = nullptr;
+ScriptingBackend* s_PreviousBackend = nullptr;
+ScriptingLookup* s_PreviousLookup = nullptr;
+ScriptingBindingServices s_PreviousServices;
+
+const uint16_t* StringChars(ScriptingStringPtr text, int32_t* length)
+{
+    *length = ScriptingStringLength(text);
+    return ScriptingStringChars(text);
+}
+} // namespace
+
+void RaiseManagedExceptionPending(const char* exceptionClass, const char* message)
+{
+    MonoException* exception = CreateScriptingException(exceptionClass, message);
+    if (exception != nullptr)
+        SORVI_MONO.mono_runtime_set_pending_exception(exception, 0);
+}
+
+void InstallMonoScriptingBackend()
+{
+    if (s_Backend != nullptr)
+        return;
+    s_Backend = new MonoBackend();
+    s_PreviousBackend = SetScriptingBackend(s_Backend);
+    s_PreviousLookup = SetScriptingLookup(s_Backend);
+    s_PreviousServices = GetScriptingBindingServices();
+    ScriptingBindingServices services;
+    services.stringChars = &StringChars;
+    services.raiseException = &RaiseManagedExceptionPending;
+    SetScriptingBindingServices(services);
+}
+
+void UninstallMonoScriptingBackend()
+{
+    if (s_Backend == nullptr)
+        return;
+    SetScriptingBindingServices(s_PreviousServices);
+    SetScriptingLookup(s_PreviousLookup);
+    SetScriptingBackend(s_PreviousBackend == s_Backend ? nullptr : s_PreviousBackend);
+    delete s_Backend;
+    s_Backend = nullptr;
+}
+
+void RegisterAllInternalCalls()
+{
+    // The modules' registration lists are built once; the binding callbacks
+    // run with their user data.
+    InitializeEngineModules();
+    RegisterEngineModuleBindings();
+}

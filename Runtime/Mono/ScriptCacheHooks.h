@@ -1,0 +1,31 @@
+#pragma once
+
+#include "Runtime/Mono/ScriptingAPI.h"
+
+class MonoScript;
+
+// Hooks modules install (from their initialise callbacks) into the building
+// of a script class's cache.
+
+// The module slots of the script cache's message table.
+constexpr int kFirstScriptCacheModuleSlot = 22;
+constexpr int kLastScriptCacheModuleSlot = 28;
+// Receives the found method, its class and the script; returns the method
+// to keep, or an empty one.
+using ScriptCacheMessageValidator = ScriptingMethod (*)(const ScriptingMethod& method, ScriptingClassPtr klass,
+                                                        MonoScript* script);
+struct ScriptCacheMessageSlot
+{
+    const char* methodName = nullptr;
+    ScriptCacheMessageValidator validate = nullptr;
+};
+// A slot outside 22..28 is refused (logged).
+void RegisterScriptCacheMessageSlot(int slot, ScriptCacheMessageValidator validate, const char* methodName);
+// The registration of the slot; empty when none.
+ScriptCacheMessageSlot GetScriptCacheMessageSlot(int slot);
+
+// Receives the name of every method marked with the engine's RPC attribute
+// when a script cache is built; null for none.
+using RPCNameHook = void (*)(const char* methodName);
+void SetRPCNameHook(RPCNameHook hook);
+RPCNameHook GetRPCNameHook();

@@ -1,0 +1,71 @@
+using System;
+using System.Runtime.CompilerServices;
+
+namespace GameCode
+{
+    [SorviEngine.DisallowMultipleComponent]
+    public class Single : SorviEngine.MonoBehaviour {}
+    [SorviEngine.RequireComponent(typeof(Single))]
+    public class NeedsSingle : Single {}
+
+    public class Constructed
+    {
+        public int value = 7;
+    }
+    public class ThrowingConstructor
+    {
+        public ThrowingConstructor() { throw new ArgumentException("no construction"); }
+    }
+
+    public class Outer
+    {
+        public class Inner {}
+    }
+
+    public class Probe
+    {
+        public static int Twice(int value) { return value * 2; }
+        public static void Throw(string message) { throw new InvalidOperationException(message); }
+        public int Instance() { return 1; }
+        // An open generic method before a plain overload of the same name.
+        public static int Pick<T>(T value) { return 1; }
+        public static int Pick(int value) { return 2; }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern int NativeAdd(int a, int b);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void NativeRaise(int length);
+
+        // A thread whose exception nobody catches; the process lives on.
+        public static int ThrowOnThread()
+        {
+            var thread = new System.Threading.Thread(() => { throw new InvalidOperationException("unhandled"); });
+            thread.Start();
+            thread.Join();
+            return 1;
+        }
+
+        public static int CallNativeAdd(int a, int b) { return NativeAdd(a, b); }
+
+        // The exception a binding raised: its class and message length.
+        public static string CatchNative(int length)
+        {
+            try
+            {
+                NativeRaise(length);
+            }
+            catch (Exception e)
+            {
+                return e.GetType().FullName + ":" + e.Message.Length + ":" + e.GetType().Assembly.GetName().Name;
+            }
+            return "none";
+        }
+
+        public static int InitCount()
+        {
+            var field = typeof(SorviEngine.ClassLibraryInitializer).GetField("initCount",
+                System.Reflection.BindingFlags.NonPublic | System.Reflection.BindingFlags.Static);
+            return (int)field.GetValue(null);
+        }
+    }
+}

@@ -1,0 +1,241 @@
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Runtime/Foundation/Files/Tests/LogCapture.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Scripting/ScriptingBackend.h"
+#include "Runtime/Mono/ManagedCall.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptingBindingHelpers.h"
+#include "Runtime/Mono/ScriptingClassLookup.h"
+#include "Runtime/Mono/Tests/MonoTestSupport.h"
+#include "Runtime/Objects/ModuleRegistration.h"
+
+namespace
+{
+struct LoggedException
+{
+    std::string message;
+    std::string stackTrace;
+    std::string file;
+    int line;
+    uint32_t mode;
+    const Object* context;
+};
+std::vector<LoggedException> s_Logged;
+
+void RecordException(const LogEntry& entry)
+{
+    s_Logged.push_back({entry.message, entry.stackTrace, entry.file, entry.line, entry.mode, entry.context});
+}
+
+class ManagedCallTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(GetMonoTestRuntime().manager, nullptr);
+        s_Logged.clear();
+        m_PreviousSink = SetScriptingExceptionLogSink(&RecordException);
+    }
+    void TearDown() override { SetScriptingExceptionLogSink(m_PreviousSink); }
+
+    static ScriptingClassPtr Probe() { return GetScriptingType("Game.dll", "GameCode", "Probe"); }
+
+    ScriptingExceptionLogSink m_PreviousSink = nullptr;
+};
+
+TEST_F(ManagedCallTest, StaticMethodRunsAndReturnsItsValue)
+{
+    ManagedCall call(FindScriptingMethodByName(Probe(), "Twice", 1));
+    call.AddInt(21);
+    ScriptingExceptionPtr exception = nullptr;
+    EXPECT_EQ(call.InvokeInt(&exception), 42);
+    EXPECT_EQ(exception, nullptr);
+}
+
+TEST_F(ManagedCallTest, StaticMethodWithATargetIsRefused)
+{
+    ScriptingObjectPtr target = ScriptingObjectNew(Probe());
+    ASSERT_NE(target, nullptr);
+    ManagedCall call;
+    call.InitForObject(target, FindScriptingMethodByName(Probe(), "Twice", 1));
+    call.AddInt(1);
+    LogCapture log;
+    ScriptingExceptionPtr exception = nullptr;
+    EXPECT_EQ(call.InvokeChecked(&exception), nullptr);
+    EXPECT_EQ(log.Count("Failed to call static function Twice because an object was provided"), 1u);
+
+    ManagedCall instance(FindScriptingMethodByName(Probe(), "Instance", 0));
+    EXPECT_EQ(instance.InvokeChecked(nullptr), nullptr);
+    EXPECT_EQ(log.Count("Failed to call instance function Instance because the no object was provided"), 1u);
+}
+
+TEST_F(ManagedCallTest, ThrownExceptionIsOneExceptionEntryWithTheContext)
+{
+    Object* context = Object::Produce<MonoScript>();
+    ManagedCall call(FindScriptingMethodByName(Probe(), "Throw", 1));
+    call.AddString("broken on purpose");
+    call.contextInstanceID = context->GetInstanceID();
+    ScriptingExceptionPtr exception = nullptr;
+    EXPECT_EQ(call.Invoke(&exception), nullptr);
+    EXPECT_NE(exception, nullptr);
+    ASSERT_EQ(s_Logged.size(), 1u);
+    EXPECT_EQ(s_Logged[0].mode, 0x20104u);
+    EXPECT_EQ(s_Logged[0].context, context);
+    EXPECT_EQ(s_Logged[0].message, "InvalidOperationException: broken on purpose");
+    // The engine assembly's post-processing: one frame a line, no source
+    // location without debug information.
+    EXPECT_EQ(s_Logged[0].stackTrace.rfind("GameCode.Probe.Throw (System.String message)\n", 0), 0u)
+        << s_Logged[0].stackTrace;
+    EXPECT_EQ(s_Logged[0].file, "");
+    EXPECT_EQ(s_Logged[0].line, -1);
+
+    // Cleared logging leaves the exception to the caller.
+    ManagedCall quiet(FindScriptingMethodByName(Probe(), "Throw", 1));
+    quiet.AddString("quiet");
+    quiet.logException = false;
+    quiet.Invoke(&exception);
+    EXPECT_NE(exception, nullptr);
+    EXPECT_EQ(s_Logged.size(), 1u);
+    DestroyObjectInstance(context);
+}
+
+TEST_F(ManagedCallTest, ConstructorsRunAndAThrowingOneIsLogged)
+{
+    ScriptingClassPtr constructed = GetScriptingType("Game.dll", "GameCode", "Constructed");
+    ScriptingObjectPtr object = ScriptingObjectNewAndConstruct(constructed);
+    ASSERT_NE(object, nullptr);
+    int32_t value = 0;
+    memcpy(&value,
+           reinterpret_cast<char*>(object) +
+               ScriptingFieldGetOffset(ScriptingClassGetFieldFromName(constructed, "value")),
+           sizeof(value));
+    EXPECT_EQ(value, 7);
+    EXPECT_EQ(ScriptingObjectHeaderSize(), 2 * sizeof(void*));
+
+    ScriptingObjectPtr thrown =
+        ScriptingObjectNewAndConstruct(GetScriptingType("Game.dll", "GameCode", "ThrowingConstructor"));
+    EXPECT_NE(thrown, nullptr);
+    ASSERT_EQ(s_Logged.size(), 1u);
+    EXPECT_EQ(s_Logged[0].message, "ArgumentException: no construction");
+
+    LogCapture log;
+    ManagedCall missing(ScriptingMethod{});
+    EXPECT_EQ(missing.InvokeChecked(nullptr), nullptr);
+    EXPECT_EQ(log.Count("Failed to call function because it was null"), 1u);
+}
+
+TEST_F(ManagedCallTest, ThirteenthArgumentIsRefused)
+{
+    ManagedCall call(FindScriptingMethodByName(Probe(), "Twice", 1));
+    for (int i = 0; i < ManagedCall::kMaxArguments; ++i)
+        call.AddInt(i);
+    LogCapture log;
+    call.AddInt(12);
+    EXPECT_EQ(call.GetArgumentCount(), ManagedCall::kMaxArguments);
+    EXPECT_EQ(call.AddBool(true), -1);
+    EXPECT_EQ(log.Messages().size(), 2u);
+    EXPECT_NE(log.Messages()[0].find("at most 12 arguments"), std::string::npos) << log.Messages()[0];
+}
+
+// Bindings called from C#: one returns a value, one raises with engine
+// objects alive on its stack.
+int32_t NativeAdd(int32_t a, int32_t b)
+{
+    return a + b;
+}
+
+void NativeRaise(int32_t length)
+{
+    const String owned(std::string(static_cast<size_t>(length), 'x').c_str());
+    std::vector<std::string> alsoOwned(3, "kept on the heap until the binding returns");
+    if (length > 0)
+        RaiseSorviException("%s", owned.CStr());
+    else
+        RaiseNullReferenceException();
+}
+
+class BindingTest : public ManagedCallTest
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        ASSERT_NE(GetMonoTestRuntime().manager, nullptr);
+        ScriptingAddInternalCall("GameCode.Probe::NativeAdd", reinterpret_cast<const void*>(&NativeAdd));
+        ScriptingAddInternalCall("GameCode.Probe::NativeRaise", reinterpret_cast<const void*>(&NativeRaise));
+    }
+
+    static std::string CatchNative(int length)
+    {
+        ManagedCall call(FindScriptingMethodByName(Probe(), "CatchNative", 1));
+        call.AddInt(length);
+        ScriptingExceptionPtr exception = nullptr;
+        ScriptingObjectPtr result = call.Invoke(&exception);
+        EXPECT_EQ(exception, nullptr);
+        return ScriptingStringToUTF8(reinterpret_cast<ScriptingStringPtr>(result)).CStr();
+    }
+};
+
+TEST_F(BindingTest, InternalCallReturnsItsValueToManagedCode)
+{
+    ManagedCall call(FindScriptingMethodByName(Probe(), "CallNativeAdd", 2));
+    call.AddInt(40);
+    call.AddInt(2);
+    EXPECT_EQ(call.InvokeInt(nullptr), 42);
+}
+
+TEST_F(BindingTest, RaisedExceptionsReachTheScriptAfterTheBindingReturns)
+{
+    // A 6,000-character message arrives cut to 5,119; the exception class is
+    // the engine assembly's.
+    EXPECT_EQ(CatchNative(6000), "SorviEngine.SorviException:5119:SorviEngine");
+    EXPECT_EQ(CatchNative(10), "SorviEngine.SorviException:10:SorviEngine");
+    EXPECT_EQ(CatchNative(0), "System.NullReferenceException:0:mscorlib");
+    // Under AddressSanitizer the binding's strings would show as leaks had the
+    // runtime unwound past them.
+    EXPECT_TRUE(s_Logged.empty());
+}
+
+TEST_F(ManagedCallTest, StringsConvertThroughBothPaths)
+{
+    const std::string ascii(256, 'a');
+    const std::string longer(257, 'b');
+    const std::string wide = "gr\xc3\xbc\xc3\x9f dich";
+    for (const std::string& text : {ascii, longer, wide, std::string()})
+        EXPECT_EQ(ScriptingStringToUTF8(ScriptingStringNewUTF8(text.c_str())).CStr(), text);
+    EXPECT_STREQ(ScriptingStringToUTF8(nullptr).CStr(), "");
+}
+
+TEST_F(ManagedCallTest, MethodSearchFilters)
+{
+    ScriptingClassPtr probe = Probe();
+    EXPECT_FALSE(FindScriptingMethod(probe, "Instance", -1, kScriptingMethodInstanceOnly).IsNull());
+    EXPECT_TRUE(FindScriptingMethod(probe, "Instance", -1, kScriptingMethodStaticOnly).IsNull());
+    EXPECT_TRUE(
+        FindScriptingMethod(probe, "Twice", -1, kScriptingMethodInstanceOnly | kScriptingMethodStaticOnly).IsNull());
+    // The generic definition comes first among the class's methods.
+    std::vector<ScriptingMethod> methods;
+    GetClassMethods(probe, methods);
+    auto first =
+        std::find_if(methods.begin(), methods.end(),
+                     [](const ScriptingMethod& m) { return strcmp(ScriptingMethodGetName(m.method), "Pick") == 0; });
+    ASSERT_NE(first, methods.end());
+    constexpr int kMethodTypeParameter = 0x1e; // MONO_TYPE_MVAR
+    EXPECT_EQ(ScriptingTypeGetKind(ScriptingMethodGetParamType(first->method, 0)), kMethodTypeParameter);
+    const ScriptingMethod pick = FindScriptingMethod(probe, "Pick", 1, kScriptingMethodStaticOnly);
+    ASSERT_FALSE(pick.IsNull());
+    ManagedCall call(pick);
+    call.AddInt(0);
+    EXPECT_EQ(call.InvokeInt(nullptr), 2); // the plain overload
+    // ToString is declared by System.Object only.
+    EXPECT_FALSE(FindScriptingMethod(probe, "ToString", 0, 0).IsNull());
+    EXPECT_TRUE(FindScriptingMethod(probe, "ToString", 0, kScriptingMethodNoBaseClasses).IsNull());
+}
+} // namespace

@@ -1,0 +1,7 @@
+#include "Runtime/Rendering/Mesh/Mesh.h"
+#include "Runtime/Shell/BuiltinResourceManager.h"
+
+Mesh* GetBuiltinMesh(const char* name)
+{
+    return static_cast<Mesh*>(GetBuiltinResourceManager().GetResource(TypeOf<Mesh>(), name));
+}

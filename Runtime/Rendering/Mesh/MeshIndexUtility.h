@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "Runtime/Foundation/Containers/DynamicArray.h"
+
+// Appends the triangle list of indices of a topology (0 triangles, 1 strip,
+// 2 quads) to output. Quads: every whole quad a, b, c, d gives (a, b, c) and
+// (a, c, d). Strips: the triangle at k is dropped when two of its indices are
+// equal, and odd triangles have their first two indices exchanged. Other
+// topologies append nothing.
+template <class Index>
+void AppendTriangleList(const uint16_t* indices, size_t count, int topology, DynamicArray<Index>& output)
+{
+    if (topology == 0)
+    {
+        output.Reserve(output.Size() + count);
+        for (size_t i = 0; i < count; ++i)
+            output.PushBack(indices[i]);
+        return;
+    }
+    if (topology == 2)
+    {
+        output.Reserve(output.Size() + count / 4 * 6);
+        for (size_t q = 0; q + 4 <= count; q += 4)
+        {
+            const Index a = indices[q], b = indices[q + 1], c = indices[q + 2], d = indices[q + 3];
+            const Index quad[6] = {a, b, c, a, c, d};
+            output.Append(quad, 6);
+        }
+        return;
+    }
+    if (topology != 1 || count < 3)
+        return;
+    for (size_t k = 0; k + 2 < count; ++k)
+    {
+        const Index a = indices[k], b = indices[k + 1], c = indices[k + 2];
+        if (a == b || a == c || b == c)
+            continue;
+        const Index triangle[3] = {(k & 1) ? b : a, (k & 1) ? a : b, c};
+        output.Append(triangle, 3);
+    }
+}

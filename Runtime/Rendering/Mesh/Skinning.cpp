@@ -1,0 +1,248 @@
+#include "Runtime/Rendering/Mesh/Skinning.h"
+
+#include <cstring>
+#include <new>
+#include <emmintrin.h>
+
+#include "Runtime/Foundation/Jobs/JobSystem.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Rendering/Mesh/Mesh.h"
+
+namespace
+{
+constexpr size_t kRecordBytes = (sizeof(SkinningJob) + 63) & ~size_t(63);
+
+struct Columns
+{
+    __m128 c0, c1, c2, c3;
+};
+
+inline Columns Load(const Matrix4x4f& m)
+{
+    return {_mm_loadu_ps(m.m_Data), _mm_loadu_ps(m.m_Data + 4), _mm_loadu_ps(m.m_Data + 8),
+            _mm_loadu_ps(m.m_Data + 12)};
+}
+
+inline Columns Blend(const Columns& a, __m128 wa, const Columns& b, __m128 wb)
+{
+    return {
+        _mm_add_ps(_mm_mul_ps(a.c0, wa), _mm_mul_ps(b.c0, wb)), _mm_add_ps(_mm_mul_ps(a.c1, wa), _mm_mul_ps(b.c1, wb)),
+        _mm_add_ps(_mm_mul_ps(a.c2, wa), _mm_mul_ps(b.c2, wb)), _mm_add_ps(_mm_mul_ps(a.c3, wa), _mm_mul_ps(b.c3, wb))};
+}
+
+inline Columns Add(const Columns& a, const Columns& b)
+{
+    return {_mm_add_ps(a.c0, b.c0), _mm_add_ps(a.c1, b.c1), _mm_add_ps(a.c2, b.c2), _mm_add_ps(a.c3, b.c3)};
+}
+
+// The weighted sum of the vertex's bone matrices.
+template <int Bones> inline Columns VertexMatrix(const Matrix4x4f* matrices, const void* influences, uint32_t v)
+{
+    if constexpr (Bones == 1)
+        return Load(matrices[static_cast<const int32_t*>(influences)[v]]);
+    else if constexpr (Bones == 2)
+    {
+        const BoneInfluence2& b = static_cast<const BoneInfluence2*>(influences)[v];
+        return Blend(Load(matrices[b.boneIndex[0]]), _mm_set1_ps(b.weight[0]), Load(matrices[b.boneIndex[1]]),
+                     _mm_set1_ps(b.weight[1]));
+    }
+    else
+    {
+        const BoneInfluence& b = static_cast<const BoneInfluence*>(influences)[v];
+        const Columns m01 = Blend(Load(matrices[b.boneIndex[0]]), _mm_set1_ps(b.weight[0]),
+                                  Load(matrices[b.boneIndex[1]]), _mm_set1_ps(b.weight[1]));
+        const Columns m23 = Blend(Load(matrices[b.boneIndex[2]]), _mm_set1_ps(b.weight[2]),
+                                  Load(matrices[b.boneIndex[3]]), _mm_set1_ps(b.weight[3]));
+        return Add(m01, m23);
+    }
+}
+
+// m's 3x3 part times (x, y, z) (plus the translation for points); the fourth
+// lane is the source's own fourth float.
+template <bool Point> inline void TransformInto(const Columns& m, const float* in, float* out)
+{
+    const __m128 v = _mm_loadu_ps(in);
+    __m128 r = _mm_add_ps(_mm_add_ps(_mm_mul_ps(m.c0, _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 0, 0, 0))),
+                                     _mm_mul_ps(m.c1, _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1)))),
+                          _mm_mul_ps(m.c2, _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 2, 2, 2))));
+    if constexpr (Point)
+        r = _mm_add_ps(r, m.c3);
+    // Keep lane 3 of the source: {r0, r1, r2, v3}.
+    const __m128 keep = _mm_castsi128_ps(_mm_set_epi32(-1, 0, 0, 0));
+    _mm_storeu_ps(out, _mm_or_ps(_mm_andnot_ps(keep, r), _mm_and_ps(keep, v)));
+}
+
+template <int Channels, int Bones>
+void SkinKernelImpl(const uint8_t* source, uint32_t vertexCount, uint32_t normalOffset, uint32_t tangentOffset,
+                    uint32_t sourceStride, uint8_t* dest, uint32_t destStride, const Matrix4x4f* matrices,
+                    const void* influences)
+{
+    for (uint32_t v = 0; v < vertexCount; ++v)
+    {
+        const Columns m = VertexMatrix<Bones>(matrices, influences, v);
+        const uint8_t* in = source + size_t(v) * sourceStride;
+        uint8_t* out = dest + size_t(v) * destStride;
+        TransformInto<true>(m, reinterpret_cast<const float*>(in), reinterpret_cast<float*>(out));
+        if constexpr (Channels >= 1)
+            TransformInto<false>(m, reinterpret_cast<const float*>(in + normalOffset),
+                                 reinterpret_cast<float*>(out + normalOffset));
+        if constexpr (Channels >= 2)
+            TransformInto<false>(m, reinterpret_cast<const float*>(in + tangentOffset),
+                                 reinterpret_cast<float*>(out + tangentOffset));
+    }
+}
+
+const SkinKernel kKernels[3][3] = {
+    {SkinKernelImpl<0, 1>, SkinKernelImpl<0, 2>, SkinKernelImpl<0, 4>},
+    {SkinKernelImpl<1, 1>, SkinKernelImpl<1, 2>, SkinKernelImpl<1, 4>},
+    {SkinKernelImpl<2, 1>, SkinKernelImpl<2, 2>, SkinKernelImpl<2, 4>},
+};
+
+bool InfluencesInRange(const SkinningJob& job)
+{
+    const int bones = job.bonesPerVertex == 4 ? 4 : job.bonesPerVertex == 2 ? 2 : 1;
+    const size_t recordInts = job.bonesPerVertex == 4 ? 8 : job.bonesPerVertex == 2 ? 4 : 1;
+    const size_t firstIndex = job.bonesPerVertex == 1 ? 0 : recordInts / 2;
+    const int32_t* records = static_cast<const int32_t*>(job.skinData);
+    for (uint32_t v = 0; v < job.vertexCount; ++v)
+        for (int k = 0; k < bones; ++k)
+        {
+            const int32_t index = records[v * recordInts + firstIndex + k];
+            if (index < 0 || index >= job.boneCount)
+                return false;
+        }
+    return true;
+}
+} // namespace
+
+SkinningJob* AllocateSkinningJob(int boneCount, uint32_t blendWeightCount, bool needsMatrices)
+{
+    if (boneCount < 0)
+        return nullptr;
+    const int matrixCount = boneCount == 0 && needsMatrices ? 1 : boneCount;
+    const size_t size = kRecordBytes + sizeof(Matrix4x4f) * size_t(matrixCount) + sizeof(float) * blendWeightCount;
+    uint8_t* block = static_cast<uint8_t*>(LabelAllocAligned(size, kMemTempJobAlloc, 64, __FILE__, __LINE__));
+    if (block == nullptr)
+        return nullptr;
+    memset(block, 0, kRecordBytes);
+    SkinningJob* job = new (block) SkinningJob();
+    job->boneCount = boneCount;
+    job->boneMatrices = matrixCount != 0 ? reinterpret_cast<Matrix4x4f*>(block + kRecordBytes) : nullptr;
+    job->blendWeights = blendWeightCount != 0
+                            ? reinterpret_cast<float*>(block + kRecordBytes + sizeof(Matrix4x4f) * size_t(matrixCount))
+                            : nullptr;
+    job->blendWeightCount = blendWeightCount;
+    job->allocated = true;
+    job->refCount.store(1);
+    return job;
+}
+
+void ReleaseSkinningJob(SkinningJob* job)
+{
+    if (job == nullptr || job->refCount.fetch_sub(1) != 1)
+        return;
+    if (!job->matricesFence.IsEmpty())
+        WaitForJobGroup(job->matricesFence);
+    if (job->sharedState != nullptr)
+        job->sharedState->Release();
+    job->~SkinningJob();
+    LabelFree(job, kMemTempJobAlloc);
+}
+
+void ComputeSkinningMatrices(const Matrix4x4f& reference, const Matrix4x4f* bones, const Matrix4x4f* bindPoses,
+                             Matrix4x4f* output, int count)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        Matrix4x4f boneTimesPose;
+        MultiplyMatrices4x4(bones[i], bindPoses[i], boneTimesPose);
+        MultiplyMatrices4x4(reference, boneTimesPose, output[i]);
+    }
+}
+
+SkinKernel GetSkinKernel(int channels, int bonesPerVertex)
+{
+    const int bones = bonesPerVertex == 4 ? 2 : bonesPerVertex == 2 ? 1 : 0;
+    return kKernels[channels < 0 ? 0 : channels > 2 ? 2 : channels][bones];
+}
+
+void SkinVerticesJob(SkinningJob* job)
+{
+    if (job == nullptr || job->vertexCount == 0 || job->sourceVertices == nullptr || job->destVertices == nullptr)
+        return;
+    const uint32_t count = job->vertexCount;
+    if (job->skinData == nullptr || job->boneMatrices == nullptr || !InfluencesInRange(*job))
+    {
+        // Invalid influences: draw the bind pose.
+        const uint32_t bytes = job->sourceStride < job->destStride ? job->sourceStride : job->destStride;
+        for (uint32_t v = 0; v < count; ++v)
+            memcpy(job->destVertices + size_t(v) * job->destStride, job->sourceVertices + size_t(v) * job->sourceStride,
+                   bytes);
+        return;
+    }
+    const int channels = job->hasNormal ? (job->hasTangent ? 2 : 1) : 0;
+    const SkinKernel kernel = GetSkinKernel(channels, job->bonesPerVertex);
+    kernel(job->sourceVertices, count - 1, job->normalOffset, job->tangentOffset, job->sourceStride, job->destVertices,
+           job->destStride, job->boneMatrices, job->skinData);
+
+    // The last vertex through local buffers, 16 bytes of room past every attribute.
+    alignas(16) uint8_t in[256 + 16] = {};
+    alignas(16) uint8_t out[256 + 16] = {};
+    const uint32_t sourceBytes = job->sourceStride < 256 ? job->sourceStride : 256;
+    const uint32_t destBytes = job->destStride < 256 ? job->destStride : 256;
+    memcpy(in, job->sourceVertices + size_t(count - 1) * job->sourceStride, sourceBytes);
+    memcpy(out, in, sourceBytes);
+    const size_t recordBytes = job->bonesPerVertex == 4   ? sizeof(BoneInfluence)
+                               : job->bonesPerVertex == 2 ? sizeof(BoneInfluence2)
+                                                          : sizeof(int32_t);
+    const void* lastInfluence = static_cast<const uint8_t*>(job->skinData) + recordBytes * (count - 1);
+    kernel(in, 1, job->normalOffset, job->tangentOffset, job->sourceStride, out, job->destStride, job->boneMatrices,
+           lastInfluence);
+    memcpy(job->destVertices + size_t(count - 1) * job->destStride, out, destBytes);
+}
+
+namespace
+{
+MeshBuffer* NewMeshBuffer(const GfxBufferDesc& desc)
+{
+    GfxDevice* device = GetGfxDevice();
+    GfxBuffer* buffer = device != nullptr ? device->CreateBuffer(desc, nullptr, 0) : nullptr;
+    if (buffer == nullptr)
+        return nullptr;
+    MeshBuffer* holder = NewRefCounted<MeshBuffer>(kMemGeometry, buffer);
+    if (holder == nullptr)
+        device->DeleteBuffer(buffer);
+    return holder;
+}
+} // namespace
+
+MeshBuffer::~MeshBuffer()
+{
+    if (buffer != nullptr)
+        if (GfxDevice* device = GetGfxDevice())
+            device->DeleteBuffer(buffer);
+}
+
+MeshBuffer* MeshBuffer::ReuseOrCreate(MeshBuffer* holder, const GfxBufferDesc& desc, bool allowSmaller)
+{
+    if (holder != nullptr && holder->GetRefCount() == 1 && holder->buffer != nullptr &&
+        !holder->buffer->IsContentsLost())
+    {
+        const GfxBufferDesc& current = holder->buffer->GetDesc();
+        if (memcmp(&current, &desc, sizeof(desc)) == 0 || (allowSmaller && current.size >= desc.size))
+            return holder;
+    }
+    if (holder != nullptr)
+        holder->Release();
+    return NewMeshBuffer(desc);
+}
+
+MeshBuffer* MeshBuffer::MakeUnique(MeshBuffer* holder)
+{
+    if (holder == nullptr || holder->GetRefCount() == 1)
+        return holder;
+    const GfxBufferDesc desc = holder->buffer != nullptr ? holder->buffer->GetDesc() : GfxBufferDesc();
+    holder->Release();
+    return NewMeshBuffer(desc);
+}

@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "Runtime/Rendering/Mesh/Skinning.h"
+#include "Runtime/Rendering/Mesh/Tests/MeshTestSupport.h"
+
+namespace
+{
+// Position, normal, tangent: 40 bytes a vertex.
+struct Vertex
+{
+    float position[3];
+    float normal[3];
+    float tangent[4];
+};
+
+struct SkinFixture
+{
+    std::vector<Vertex> source;
+    std::vector<Vertex> dest;
+    std::vector<BoneInfluence> influences;
+    std::vector<Matrix4x4f> matrices;
+
+    SkinningJob* MakeJob(bool normals, bool tangents)
+    {
+        dest.assign(source.size(), Vertex{});
+        SkinningJob* job = AllocateSkinningJob(static_cast<int>(matrices.size()), 0, true);
+        for (size_t i = 0; i < matrices.size(); ++i)
+            job->boneMatrices[i] = matrices[i];
+        job->bonesPerVertex = 4;
+        job->skinData = influences.data();
+        job->sourceVertices = reinterpret_cast<const uint8_t*>(source.data());
+        job->destVertices = reinterpret_cast<uint8_t*>(dest.data());
+        job->sourceStride = job->destStride = sizeof(Vertex);
+        job->normalOffset = 12;
+        job->tangentOffset = 24;
+        job->hasNormal = normals;
+        job->hasTangent = tangents;
+        job->vertexCount = static_cast<uint32_t>(source.size());
+        return job;
+    }
+};
+
+Matrix4x4f Translation(float x, float y, float z)
+{
+    Matrix4x4f m;
+    m.SetTranslate(Vector3f(x, y, z));
+    return m;
+}
+
+BoneInfluence Influence(float w0, int b0, float w1 = 0, int b1 = 0)
+{
+    BoneInfluence b;
+    b.weight[0] = w0, b.boneIndex[0] = b0, b.weight[1] = w1, b.boneIndex[1] = b1;
+    return b;
+}
+
+TEST(SkinningTest, TwoBonesBlendTheirTranslations)
+{
+    SkinFixture f;
+    f.source = {Vertex{{0, 0, 0}, {0, 0, 1}, {1, 0, 0, -1}}, Vertex{{1, 1, 1}, {0, 1, 0}, {0, 0, 1, 1}}};
+    f.influences = {Influence(0.5f, 0, 0.5f, 1), Influence(0.25f, 0, 0.25f, 1)};
+    f.matrices = {Translation(2, 0, 0), Translation(0, 2, 0)};
+    SkinningJob* job = f.MakeJob(true, true);
+    SkinVerticesJob(job);
+    ReleaseSkinningJob(job);
+    EXPECT_EQ(f.dest[0].position[0], 1.0f);
+    EXPECT_EQ(f.dest[0].position[1], 1.0f);
+    EXPECT_EQ(f.dest[0].position[2], 0.0f);
+    EXPECT_EQ(f.dest[0].tangent[3], -1.0f) << "the handedness is copied";
+    EXPECT_EQ(f.dest[0].normal[2], 1.0f);
+    // Weights adding up to 0.5 are not normalised: (1,1,1)·0.5 + (0.5, 0.5, 0).
+    EXPECT_EQ(f.dest[1].position[0], 1.0f);
+    EXPECT_EQ(f.dest[1].position[1], 1.0f);
+    EXPECT_EQ(f.dest[1].position[2], 0.5f);
+    EXPECT_EQ(f.dest[1].normal[1], 0.5f);
+}
+
+TEST(SkinningTest, EveryVariantReproducesTheIdentityPose)
+{
+    for (int bones : {1, 2, 4})
+        for (int channels = 0; channels < 3; ++channels)
+            for (size_t count : {size_t(1), size_t(5)})
+            {
+                std::vector<Vertex> source(count), dest(count);
+                for (size_t v = 0; v < count; ++v)
+                    source[v] = Vertex{{float(v), 2, 3}, {0, 1, 0}, {1, 0, 0, -1}};
+                std::vector<int32_t> one(count, 0);
+                std::vector<BoneInfluence2> two(count, BoneInfluence2{{1, 0}, {0, 0}});
+                std::vector<BoneInfluence> four(count, Influence(1, 0));
+                Matrix4x4f identity;
+                identity.SetIdentity();
+                const void* records = bones == 1   ? static_cast<const void*>(one.data())
+                                      : bones == 2 ? static_cast<const void*>(two.data())
+                                                   : static_cast<const void*>(four.data());
+                SkinningJob* job = AllocateSkinningJob(1, 0, true);
+                job->boneMatrices[0] = identity;
+                job->bonesPerVertex = bones;
+                job->skinData = records;
+                job->sourceVertices = reinterpret_cast<const uint8_t*>(source.data());
+                job->destVertices = reinterpret_cast<uint8_t*>(dest.data());
+                job->sourceStride = job->destStride = sizeof(Vertex);
+                job->normalOffset = 12;
+                job->tangentOffset = 24;
+                job->hasNormal = channels >= 1;
+                job->hasTangent = channels >= 2;
+                job->vertexCount = static_cast<uint32_t>(count);
+                SkinVerticesJob(job);
+                ReleaseSkinningJob(job);
+                for (size_t v = 0; v < count; ++v)
+                {
+                    EXPECT_EQ(dest[v].position[0], float(v)) << bones << " " << channels;
+                    if (channels >= 1)
+                    {
+                        EXPECT_EQ(dest[v].normal[1], 1.0f) << bones << " " << channels;
+                    }
+                    if (channels >= 2)
+                    {
+                        EXPECT_EQ(dest[v].tangent[3], -1.0f) << bones << " " << channels;
+                    }
+                }
+            }
+}
+
+TEST(SkinningTest, InvalidBoneIndicesDrawTheBindPose)
+{
+    SkinFixture f;
+    f.source = {Vertex{{1, 2, 3}, {0, 1, 0}, {1, 0, 0, 1}}};
+    f.influences = {Influence(1, 3)};
+    f.matrices = {Translation(5, 5, 5)};
+    SkinningJob* job = f.MakeJob(true, true);
+    SkinVerticesJob(job);
+    ReleaseSkinningJob(job);
+    EXPECT_EQ(f.dest[0].position[0], 1.0f);
+    EXPECT_EQ(f.dest[0].position[2], 3.0f);
+}
+
+TEST(SkinningTest, MatricesAndJobReferences)
+{
+    Matrix4x4f reference = Translation(0, 0, 1), bone = Translation(1, 0, 0), pose = Translation(0, 1, 0);
+    Matrix4x4f out;
+    ComputeSkinningMatrices(reference, &bone, &pose, &out, 1);
+    EXPECT_EQ(out.GetPosition(), Vector3f(1, 1, 1));
+
+    meshtest::MeshPtr mesh = meshtest::NewQuad();
+    SkinningJob* job = AllocateSkinningJob(0, 3, true);
+    ASSERT_NE(job->boneMatrices, nullptr);
+    ASSERT_NE(job->blendWeights, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(job->boneMatrices) % 64, 0u);
+    job->sharedState = mesh->AcquireSharedState();
+    EXPECT_EQ(mesh->GetSharedState().GetRefCount(), 2);
+    job->refCount.fetch_add(1);
+    ReleaseSkinningJob(job);
+    EXPECT_EQ(mesh->GetSharedState().GetRefCount(), 2);
+    ReleaseSkinningJob(job);
+    EXPECT_EQ(mesh->GetSharedState().GetRefCount(), 1);
+    ReleaseSkinningJob(nullptr);
+}
+} // namespace
