@@ -14,6 +14,7 @@ target_compile_options(sorvi_options INTERFACE
 # build machine keeps it (the compiler may see the path absolute or, through
 # ccache's base folder, relative to the build folder).
 file(RELATIVE_PATH _source_from_build ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR})
+string(REGEX REPLACE "/$" "" _source_from_build "${_source_from_build}")
 target_compile_options(sorvi_options INTERFACE
   -fmacro-prefix-map=${PROJECT_SOURCE_DIR}/=
   $<$<BOOL:${_source_from_build}>:-fmacro-prefix-map=${_source_from_build}/=>

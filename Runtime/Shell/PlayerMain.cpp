@@ -3,6 +3,7 @@
 #include <clocale>
 #include <cstdlib>
 
+#include "Runtime/Foundation/Files/ApplicationFolders.h"
 #include "Runtime/Foundation/Files/AsyncReadManager.h"
 #include "Runtime/Foundation/Files/FileSystem.h"
 #include "Runtime/Foundation/Files/FileUtilities.h"
@@ -353,6 +354,9 @@ int PlayerMain()
 
     const bool batchMode = IsBatchMode();
     const String dataFolder = GetDataFolder();
+    ApplicationFolderServices folders = GetApplicationFolderServices();
+    folders.getDataFolderPath = &GetDataFolder;
+    SetApplicationFolderServices(folders);
     if (dataFolder.Empty())
     {
         // No log file is chosen: there is no data folder to hold it.

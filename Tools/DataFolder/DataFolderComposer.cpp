@@ -11,6 +11,7 @@
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/TypeRegistry.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Persistence/Archive/ArchiveBuilder.h"
 #include "Runtime/Persistence/Scenes/PreloadData.h"
 #include "Runtime/Shell/BuildSettings.h"
@@ -131,6 +132,19 @@ private:
     std::vector<std::pair<Object*, int64_t>> m_Objects;
 };
 
+// The engine assembly, the reserved empty name, then the game's assemblies.
+std::vector<String> AssemblyNames(const DataFolderDescription& description)
+{
+    std::vector<String> names = {String("SorviEngine.dll"), String()};
+    for (const std::string& assembly : description.assemblies)
+    {
+        const std::string name = fs::path(assembly).filename().string();
+        if (name != "SorviEngine.dll")
+            names.push_back(String(name.c_str()));
+    }
+    return names;
+}
+
 bool Omitted(const DataFolderDescription& description, const char* className)
 {
     return std::find(description.omittedManagers.begin(), description.omittedManagers.end(), className) !=
@@ -160,6 +174,8 @@ bool WriteManagers(const DataFolderDescription& description, const fs::path& fol
             for (const ComposedScene& scene : description.scenes)
                 build->scenes.push_back(String(scene.path.c_str()));
         }
+        if (MonoManager* scripting = ObjectCast<MonoManager>(manager))
+            scripting->SetAssemblyNames(AssemblyNames(description));
         file.Add(manager, slot + 1);
         made.push_back(manager);
     }

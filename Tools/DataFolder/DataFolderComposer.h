@@ -29,7 +29,8 @@ struct DataFolderDescription
     std::string company = "Sorvi";
     std::string product = "Sorvi Game";
     std::vector<ComposedScene> scenes;
-    // Files copied into Managed/ under their own names.
+    // Files copied into Managed/ under their own names and listed, after the
+    // engine assembly, in the scripting manager.
     std::vector<std::string> assemblies;
     // Global manager classes left out (to compose broken folders).
     std::vector<std::string> omittedManagers;

@@ -1,5 +1,5 @@
-// sorvi-compose <description> <data folder>: writes the data folder the
-// description describes.
+// sorvi-compose <description> <data folder> [assembly...]: writes the data
+// folder the description describes, with the assemblies in its Managed folder.
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -13,9 +13,11 @@
 
 int main(int argc, char** argv)
 {
-    if (argc != 3)
+    if (argc < 3)
     {
-        fputs("Usage: sorvi-compose <description> <data folder>\n", stderr);
+        fputs("Usage: sorvi-compose <description> <data folder> [assembly...]\n"
+              "Writes the data folder; the assemblies go into its Managed folder.\n",
+              stderr);
         return 2;
     }
     std::ifstream in(argv[1]);
@@ -37,7 +39,10 @@ int main(int argc, char** argv)
 
     DataFolderDescription parsed;
     std::string error;
-    if (!ParseDataFolderDescription(text.str(), base, parsed, error) || !ComposeDataFolder(parsed, argv[2], error))
+    const bool parsedOk = ParseDataFolderDescription(text.str(), base, parsed, error);
+    for (int i = 3; i < argc; ++i)
+        parsed.assemblies.push_back(argv[i]);
+    if (!parsedOk || !ComposeDataFolder(parsed, argv[2], error))
     {
         fprintf(stderr, "sorvi-compose: %s: %s\n", argv[1], error.c_str());
         return 1;
