@@ -45,7 +45,9 @@ bool ReadAppInfo(const String& dataFolder, String& company, String& product)
     return !company.Empty() && !product.Empty();
 }
 
-String LowIntegrityLogPath(const String& dataFolder)
+} // namespace
+
+String GetLowIntegrityLogPath(const String& dataFolder)
 {
     String company, product;
     if (!ReadAppInfo(dataFolder, company, product))
@@ -57,6 +59,9 @@ String LowIntegrityLogPath(const String& dataFolder)
     CreateDirectoryRecursive(folder);
     return AppendPathName(folder, kLogFileName);
 }
+
+namespace
+{
 
 void CopyFileSignalSafe(const char* from, const char* to)
 {
@@ -85,7 +90,8 @@ String ChooseLogFile(const String& dataFolder)
         if (HasCommandLineArgument("logfile"))
             path = GetCommandLineArgumentValue("logfile");
         if (path.Empty())
-            path = IsLowIntegrityProcess() ? LowIntegrityLogPath(dataFolder) : AppendPathName(dataFolder, kLogFileName);
+            path =
+                IsLowIntegrityProcess() ? GetLowIntegrityLogPath(dataFolder) : AppendPathName(dataFolder, kLogFileName);
     }
     path = SetLogFilePath(path.Empty() ? nullptr : path.CStr());
     if (!path.Empty() && path != "-")

@@ -13,6 +13,9 @@ class CrashHandler;
 // made safe folder names. A missing or short app.info there is fatal:
 // "Missing 'app.info' in Data folder". A previous log at the path is deleted.
 String ChooseLogFile(const String& dataFolder);
+// The low-integrity path of the log (the folders are created); empty after
+// the fatal error.
+String GetLowIntegrityLogPath(const String& dataFolder);
 
 // Creates and installs the crash handler ("Sorvi Player", the engine
 // version, the executable's folder), attaching the log when there is one,
