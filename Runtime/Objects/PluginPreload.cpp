@@ -234,8 +234,9 @@ const char* GetPluginMachineTypeName(int type)
 
 bool CheckPluginArchitecture(const String& path)
 {
+    // A file that is no library of any machine gets the loader's own error.
     const PluginMachineType type = GetPluginMachineType(path);
-    if (type == kPluginMachineX86_64)
+    if (type == kPluginMachineX86_64 || type == kPluginMachineUnknown)
         return false;
     ErrorString(FormatString("Failed to load '%s', expected x86-64 architecture, but was %s architecture. You must "
                              "recompile your plugin for x86-64 architecture.",

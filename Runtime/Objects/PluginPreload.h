@@ -43,7 +43,7 @@ enum PluginMachineType
 };
 PluginMachineType GetPluginMachineType(const String& path);
 const char* GetPluginMachineTypeName(int type);
-// Logs the architecture refusal for a file built for another processor;
+// Logs the architecture refusal for an ELF file built for another processor;
 // true when it did.
 bool CheckPluginArchitecture(const String& path);
 
