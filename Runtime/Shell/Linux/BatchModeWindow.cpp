@@ -13,7 +13,6 @@ std::deque<PlayerMessage> s_Messages;
 std::atomic<bool> s_CloseRequested{false};
 BatchModeWindow* s_Window = nullptr;
 BatchModeQuitRequest s_QuitRequest = nullptr;
-int s_ClassReferences = 0;
 
 struct sigaction s_PreviousInt;
 struct sigaction s_PreviousTerm;
@@ -98,12 +97,10 @@ void RemoveQuitSignalHandlers()
 
 BatchModeWindow* BatchModeWindow::Create(const String& title)
 {
-    ++s_ClassReferences;
     BatchModeWindow* window = new (std::nothrow) BatchModeWindow(title);
     if (window == nullptr)
     {
         LogPlayerMessage("Failed to create batch mode window: Out of memory.");
-        --s_ClassReferences;
         return nullptr;
     }
     s_Window = window;
@@ -129,7 +126,6 @@ void BatchModeWindow::Destroy()
         RemoveQuitSignalHandlers();
     }
     delete this;
-    --s_ClassReferences;
 }
 
 void BatchModeWindow::Procedure(PlayerMessageKind kind)
