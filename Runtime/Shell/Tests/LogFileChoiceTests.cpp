@@ -29,18 +29,12 @@ protected:
     void TearDown() override
     {
         SetTerminateHandler(m_Previous);
-        SetupCommandLine(0, nullptr);
         SetLogFilePath(nullptr);
     }
 
     String Choose(std::vector<std::string> options)
     {
-        m_Arguments = {"SorviPlayer"};
-        m_Arguments.insert(m_Arguments.end(), options.begin(), options.end());
-        m_Pointers.clear();
-        for (const std::string& argument : m_Arguments)
-            m_Pointers.push_back(argument.c_str());
-        SetupCommandLine(static_cast<int>(m_Pointers.size()), m_Pointers.data());
+        m_CommandLine.Set(options);
         return ChooseLogFile(String(m_Data.Path().c_str()));
     }
     std::string DefaultLog() const { return m_Data.Path() + "/output_log.txt"; }
@@ -48,8 +42,7 @@ protected:
     ScopedEnvironment m_NoOverride{"SORVI_LOG_FILE", nullptr};
     TemporaryFolder m_Data;
     TerminateHandler m_Previous = nullptr;
-    std::vector<std::string> m_Arguments;
-    std::vector<const char*> m_Pointers;
+    TestCommandLine m_CommandLine;
 };
 
 TEST_F(LogFileChoiceTest, OptionsChooseThePath)

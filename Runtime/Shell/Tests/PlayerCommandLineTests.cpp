@@ -8,6 +8,7 @@
 #include "Runtime/Shell/ErrorDialogs.h"
 #include "Runtime/Shell/PlayerCommandLine.h"
 #include "Runtime/Shell/PlayerServices.h"
+#include "Runtime/Shell/Tests/ShellTestProcesses.h"
 
 namespace
 {
@@ -33,26 +34,19 @@ protected:
     {
         SetTerminateHandler(m_Previous);
         GetPlayerServices() = m_Services;
-        SetupCommandLine(0, nullptr);
         SetNoDialogs(false);
     }
 
     bool Parse(std::vector<std::string> options)
     {
-        m_Arguments = {"SorviPlayer"};
-        m_Arguments.insert(m_Arguments.end(), options.begin(), options.end());
-        m_Pointers.clear();
-        for (const std::string& argument : m_Arguments)
-            m_Pointers.push_back(argument.c_str());
-        SetupCommandLine(static_cast<int>(m_Pointers.size()), m_Pointers.data());
+        m_CommandLine.Set(options);
         GetPlayerCommandLineValues() = PlayerCommandLineValues();
         return ParsePlayerCommandLine();
     }
 
     TerminateHandler m_Previous = nullptr;
     PlayerServices m_Services;
-    std::vector<std::string> m_Arguments;
-    std::vector<const char*> m_Pointers;
+    TestCommandLine m_CommandLine;
 };
 
 TEST_F(PlayerCommandLineTest, ScreenValuesKeepOnlyAcceptedNumbers)
