@@ -135,12 +135,10 @@ String LoadNativePlugin(const char* name, void** handle, int* addedIndex)
 {
     if (handle != nullptr)
         *handle = nullptr;
+    // Only bare names are plug-ins; the scripting runtime also asks here for
+    // paths of its own (ahead-of-time images), which are simply not found.
     if (!IsBareFileName(String(name)))
-    {
-        ErrorString(String("Refusing to load the native plug-in '") + name +
-                    "': only file names inside the Plugins folder are taken.");
         return String(name);
-    }
     PluginState& state = GetPluginState();
     String path;
     {

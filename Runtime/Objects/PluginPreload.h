@@ -48,7 +48,8 @@ const char* GetPluginMachineTypeName(int type);
 bool CheckPluginArchitecture(const String& path);
 
 // The path the name resolves to (the name itself when no file was found or
-// loading failed). When a file was found the library is loaded, and
+// loading failed, and for a name that is not a bare file name: one with a
+// separator or ".."). When a file was found the library is loaded, and
 // registered unless its module is known already; handle, when given,
 // receives the module.
 String FindOrLoadNativePlugin(const char* name, void** handle);

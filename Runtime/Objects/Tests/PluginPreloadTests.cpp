@@ -175,7 +175,7 @@ TEST_F(PluginPreloadTest, OnlyBareNamesAreLoaded)
         FindOrLoadNativePlugin(name, &module);
         EXPECT_EQ(module, nullptr) << name;
     }
-    EXPECT_EQ(log.Messages().size(), 5u);
+    EXPECT_TRUE(log.Messages().empty());
     FindOrLoadNativePlugin("bare", &module);
     EXPECT_NE(module, nullptr);
 }
