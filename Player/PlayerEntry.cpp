@@ -17,6 +17,15 @@ constexpr char kUsage[] = "Usage: SorviPlayer [options]\n"
                           "  --help               print this text\n";
 } // namespace
 
+#if defined(SORVI_ASAN)
+// Mono keeps its own bookkeeping (allocated through its glib layer) until the
+// process ends; only those blocks are left out of the leak report.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:monoeg_g_calloc\nleak:monoeg_malloc\nleak:monoeg_realloc\nleak:monoeg_g_malloc\n";
+}
+#endif
+
 int main(int argc, char** argv)
 {
     for (int i = 1; i < argc; ++i)
