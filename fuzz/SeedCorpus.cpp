@@ -123,6 +123,13 @@ bool WriteTextSeeds()
     for (const std::string& seed :
          {"red", "#fff", "#ffff", "#FF8000", "#ff800080", "LightGoldenRodYellow", "#12345", "#ggg", "magenta", "grey"})
         ok &= WriteSeed("html_color", n++, TextBytes(seed));
+
+    n = 0;
+    for (const std::string& seed :
+         {"common\n#ifdef VERTEX\nvs\n#if A\nx\n#endif\n#endif\n#ifdef FRAGMENT\nfs\n#endif\n",
+          "#ifdef VERTEX\n#endif\n", "#ifdef VERTEXLIT\nx\n#endif\n", "#ifdef VERTEX\nno end\n",
+          "#ifdef HULL\n#ifdef DOMAIN\n#endif\n#endif", "#ifdef VERTEX"})
+        ok &= WriteSeed("ifdef_sections", n++, TextBytes(seed));
     return ok;
 }
 

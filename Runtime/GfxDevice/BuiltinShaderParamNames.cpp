@@ -227,8 +227,8 @@ template <typename T, size_t N> constexpr int CountOf(const T (&)[N])
 
 struct NameTable
 {
-    DynamicArray<BuiltinNameEntry> entries{kMemShader};
-    DynamicArray<uint16_t> counts{kMemShader};
+    DynamicArray<BuiltinNameEntry> entries{kMemDynamicArray};
+    DynamicArray<uint16_t> counts{kMemDynamicArray};
 };
 
 struct BuiltinShaderParamNames

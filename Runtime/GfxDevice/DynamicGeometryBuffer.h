@@ -3,6 +3,28 @@
 #include <cstdint>
 
 class GfxDevice;
+class VertexDeclaration;
+
+// One chunk of a dynamic geometry buffer: where its vertices and indices go,
+// its sequence number and its frame tag (top bit set for the render thread).
+struct DynamicGeometryChunkHandle
+{
+    void* vertexData = nullptr;
+    void* indexData = nullptr;
+    int32_t sequence = -1;
+    int32_t frameTag = 0;
+};
+
+// A part of a chunk drawn by one DrawChunk range.
+struct DynamicGeometryDrawRange
+{
+    int32_t vertexStride;
+    int32_t firstVertex;
+    int32_t vertexCount;
+    int32_t firstIndex;
+    int32_t indexCount;
+};
+static_assert(sizeof(DynamicGeometryDrawRange) == 20);
 
 // The per-frame buffer of dynamic vertex and index chunks, one per device.
 // The buffers themselves belong to the mesh code, which installs the maker of
@@ -11,7 +33,17 @@ class DynamicGeometryBuffer
 {
 public:
     virtual ~DynamicGeometryBuffer() = default;
-    // STAND-IN: DynamicGeometryBuffer: no chunk operations (get, release, draw); only the frame start
+    // Reserves room for maxVertices of the stride and maxIndices 16-bit
+    // indices of a primitive kind; false when it cannot.
+    virtual bool GetChunk(int32_t vertexStride, int32_t maxVertices, int32_t maxIndices, int32_t primitive,
+                          DynamicGeometryChunkHandle* outChunk) = 0;
+    // Closes the writes of a chunk with the counts actually used.
+    virtual void ReleaseChunk(const DynamicGeometryChunkHandle& chunk, int32_t verticesUsed, int32_t indicesUsed) = 0;
+    // Draws a released chunk: the channels the pass reads, the channels the
+    // chunk's layout holds, its declaration, and the ranges (null: all of it).
+    virtual void DrawChunk(const DynamicGeometryChunkHandle& chunk, uint32_t channelMask, uint32_t layoutChannelMask,
+                           VertexDeclaration* declaration, const DynamicGeometryDrawRange* ranges,
+                           int32_t rangeCount) = 0;
     // Starts a new frame of the buffer.
     virtual void BeginFrame(int32_t frame) = 0;
 };
@@ -23,3 +55,19 @@ void SetGenericDynamicGeometryBufferMaker(GenericDynamicGeometryBufferMaker make
 // Null when no maker is installed or it fails.
 DynamicGeometryBuffer* CreateGenericDynamicGeometryBuffer(GfxDevice* device, int32_t mode, int32_t vertexBytes,
                                                           int32_t indexBytes);
+
+// The vertex declaration of a channel layout for a channel mask. The mesh
+// code installs it at start-up (the layouts and declarations are its own);
+// without it the device layer draws with a null declaration.
+struct DynamicVertexLayout
+{
+    // Channels 0 to 7 (position, normal, colour, texture coordinates 0-3,
+    // tangent): stream, byte offset, format, dimension (0 absent).
+    uint8_t channels[8][4];
+    int32_t stride;
+};
+using VertexDeclarationSource = VertexDeclaration* (*)(GfxDevice& device, const DynamicVertexLayout& layout,
+                                                       uint32_t channelMask);
+void SetVertexDeclarationSource(VertexDeclarationSource source);
+VertexDeclaration* GetDynamicVertexDeclaration(GfxDevice& device, const DynamicVertexLayout& layout,
+                                               uint32_t channelMask);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Runtime/Foundation/Jobs/JobBatch.h"
 #include "Runtime/Foundation/Jobs/JobGroup.h"
 #include "Runtime/Foundation/Jobs/JobSystem.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
@@ -9,6 +10,7 @@
 #include "Runtime/Foundation/Utilities/RefCounted.h"
 #include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
 #include "Runtime/GfxDevice/GfxAsyncUpload.h"
+#include "Runtime/GfxDevice/GfxDeviceImmediate.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -52,26 +54,6 @@ GenericDynamicGeometryBufferMaker s_GenericBufferMaker = nullptr;
 GfxAsyncUploadHooks s_AsyncUploadHooks;
 } // namespace
 
-// The current vertex of immediate-mode drawing.
-// STAND-IN: ImmediateModeState: keeps the current vertex only; no vertices are streamed into geometry chunks or drawn
-struct ImmediateModeState
-{
-    float position[3];
-    float normal[3];
-    float color[4];
-    float texCoords[4][3];
-    bool open;
-
-    void ResetVertex()
-    {
-        memset(position, 0, sizeof(position));
-        memset(normal, 0, sizeof(normal));
-        memset(texCoords, 0, sizeof(texCoords));
-        for (float& c : color)
-            c = 1.0f;
-    }
-};
-
 const char* GetGfxDeviceOperationName(int slot)
 {
     return slot >= 0 && slot < kGfxOperationCount ? kOperations[slot].name : "";
@@ -96,6 +78,22 @@ DynamicGeometryBuffer* CreateGenericDynamicGeometryBuffer(GfxDevice* device, int
                                                           int32_t indexBytes)
 {
     return s_GenericBufferMaker != nullptr ? s_GenericBufferMaker(device, mode, vertexBytes, indexBytes) : nullptr;
+}
+
+namespace
+{
+VertexDeclarationSource s_DeclarationSource = nullptr;
+}
+
+void SetVertexDeclarationSource(VertexDeclarationSource source)
+{
+    s_DeclarationSource = source;
+}
+
+VertexDeclaration* GetDynamicVertexDeclaration(GfxDevice& device, const DynamicVertexLayout& layout,
+                                               uint32_t channelMask)
+{
+    return s_DeclarationSource != nullptr ? s_DeclarationSource(device, layout, channelMask) : nullptr;
 }
 
 void SetGfxAsyncUploadHooks(const GfxAsyncUploadHooks& hooks)
@@ -148,20 +146,19 @@ GfxDevice::GfxDevice(MemoryLabel label) : m_MemoryLabel(label), m_PendingFences(
     m_WorldViewMatrix.SetIdentity();
     for (Vector4f& v : m_PerTargetVectors)
         v = Vector4f(0.0f, 0.0f, 0.0f, 0.0f);
-    void* memory = LabelAlloc(sizeof(ImmediateModeState), 16, kMemGfxDevice, 0, __FILE__, __LINE__);
-    if (memory != nullptr)
-    {
-        m_Immediate = new (memory) ImmediateModeState();
-        m_Immediate->ResetVertex();
-        m_Immediate->open = false;
-    }
+    m_Immediate = CreateImmediateModeState(this);
 }
 
 GfxDevice::~GfxDevice()
 {
-    DynamicBatchFlush();
+    // Jobs may still write into mapped buffers and chunks: wait for them (the
+    // derived device that could end the writes is already gone).
+    for (DynamicBatchChannel& channel : m_JobChannels)
+        WaitForJobGroup(channel.fence);
+    if (m_PendingJobChunk.pending)
+        WaitForJobGroup(m_PendingJobChunk.fence);
     DestroyDynamicGeometryBuffer();
-    LabelFree(m_Immediate, kMemGfxDevice);
+    DestroyImmediateModeState(m_Immediate);
     m_Immediate = nullptr;
     m_ResourceIds.clear();
 }
@@ -171,7 +168,7 @@ void GfxDevice::InvalidateState()
     m_UserBackface = 0;
     m_CachedWord = -1;
     if (m_Immediate != nullptr)
-        m_Immediate->ResetVertex();
+        m_Immediate->current.Reset();
 }
 
 void GfxDevice::BeginNativePluginCall()
@@ -374,13 +371,10 @@ void GfxDevice::ApplyShaderPropertiesShared(SharedPropertyValues* values)
     ApplyShaderProperties(reinterpret_cast<const PropertyValueSheet*>(values));
 }
 
-GpuProgram* GfxDevice::CreateGpuProgram(int32_t, const char*, GpuProgramHolder*)
+GpuProgram* GfxDevice::CreateGpuProgram(int32_t programType, const char* source, GpuProgramHolder* holder)
 {
-    // STAND-IN: GfxDevice::CreateGpuProgram: no per-API program kinds; logs and answers null
-    LogMessage("GpuProgram creation error: shader program type is unrecognised. You might have a precompiled shader "
-               "asset from an old Sorvi version.",
-               0, nullptr, __LINE__, kLogModeWarningEntry);
-    return nullptr;
+    // The real device's API decides, whatever device this is.
+    return ::CreateGpuProgram(programType, source, holder);
 }
 
 void GfxDevice::DestroyGpuProgram(GpuProgram* program)
@@ -388,31 +382,11 @@ void GfxDevice::DestroyGpuProgram(GpuProgram* program)
     delete program;
 }
 
-// Dynamic batching of meshes and job-built batches.
-// STAND-IN: GfxDevice dynamic batching: no batcher; the calls are accepted and draw nothing
-void GfxDevice::DynamicBatchDraw(DynamicBatchContext*, const DynamicBatchRecord*, int32_t) {}
-void GfxDevice::DynamicBatchBegin(DynamicBatchJobFunction, DynamicBatchJobFunction, DynamicBatchFenceCallback, void*,
-                                  int32_t, int32_t, DynamicGeometryChunkHandle*)
-{
-}
-void GfxDevice::DynamicBatchEndChannel(int32_t) {}
-void GfxDevice::DynamicBatchFlush() {}
-void GfxDevice::BeginDynamicBatching(uint32_t, const ChannelInfo*, int32_t, VertexDeclaration*, int32_t, int32_t,
-                                     int32_t)
-{
-}
-void GfxDevice::DynamicBatchMesh(const Matrix4x4f*, const DynamicBatchVertexSource*, int32_t, int32_t, const uint16_t*,
-                                 int32_t, uint32_t, int32_t)
-{
-}
-void GfxDevice::EndDynamicBatching(uint32_t) {}
-
 void GfxDevice::ReleasePendingObjects()
 {
     for (size_t i = 0; i < m_PendingFences.Size(); ++i)
-        if (m_PendingFences[i] != nullptr)
-            WaitForJobGroup(*m_PendingFences[i]);
-    m_PendingFences.Clear();
+        WaitForJobGroup(m_PendingFences[i]);
+    m_PendingFences.ClearDealloc();
     const PlayerSettings* settings = GetPlayerSettings();
     if (settings != nullptr && settings->graphicsJobs)
         EndGraphicsJobsFrame();
@@ -477,63 +451,6 @@ void GfxDevice::DestroyDynamicGeometryBuffer()
 bool GfxDevice::HandleInvalidState()
 {
     return true;
-}
-
-void GfxDevice::ImmediateVertex(float x, float y, float z)
-{
-    if (m_Immediate == nullptr || !m_Immediate->open)
-        return;
-    m_Immediate->position[0] = x;
-    m_Immediate->position[1] = y;
-    m_Immediate->position[2] = z;
-}
-
-void GfxDevice::ImmediateNormal(float x, float y, float z)
-{
-    if (m_Immediate == nullptr)
-        return;
-    m_Immediate->normal[0] = x;
-    m_Immediate->normal[1] = y;
-    m_Immediate->normal[2] = z;
-}
-
-void GfxDevice::ImmediateColor(float r, float g, float b, float a)
-{
-    if (m_Immediate == nullptr)
-        return;
-    m_Immediate->color[0] = r;
-    m_Immediate->color[1] = g;
-    m_Immediate->color[2] = b;
-    m_Immediate->color[3] = a;
-}
-
-void GfxDevice::ImmediateTexCoordAll(float x, float y, float z)
-{
-    for (int unit = 0; unit < 4; ++unit)
-        ImmediateTexCoord(unit, x, y, z);
-}
-
-void GfxDevice::ImmediateTexCoord(int32_t unit, float x, float y, float z)
-{
-    if (m_Immediate == nullptr || unit < 0 || unit > 3)
-        return;
-    m_Immediate->texCoords[unit][0] = x;
-    m_Immediate->texCoords[unit][1] = y;
-    m_Immediate->texCoords[unit][2] = z;
-}
-
-void GfxDevice::ImmediateBegin(int32_t, int32_t)
-{
-    if (m_Immediate == nullptr || m_Immediate->open)
-        return;
-    m_Immediate->open = true;
-    m_Immediate->ResetVertex();
-}
-
-void GfxDevice::ImmediateEnd()
-{
-    if (m_Immediate != nullptr)
-        m_Immediate->open = false;
 }
 
 void GfxDevice::ResetFrameStats()
@@ -725,4 +642,27 @@ void GfxDevice::SetRenderTargetsAndRecord(const RenderTargetSetup* setup)
     m_RenderTarget.cubemapFace = setup->cubemapFace;
     m_RenderTarget.depthSlice = setup->depthSlice;
     SetRenderTargets(setup);
+}
+
+const uint8_t* GfxDevice::ApplyTextureBindings(const uint8_t* section, GfxDevice& device, int32_t shaderStage)
+{
+    uint32_t count;
+    memcpy(&count, section, 4);
+    section += 4;
+    if (count == 0)
+        return section;
+    device.SetTextures(shaderStage, static_cast<int32_t>(count), reinterpret_cast<const GfxTextureBinding*>(section));
+    return section + size_t(count) * sizeof(GfxTextureBinding);
+}
+
+JobGroupHandle* GfxDevice::SubmitPendingJob(void (*job)(void*), void* userData, JobGroupHandle dependency,
+                                            JobSubmitBatch& batch)
+{
+    if (m_PendingFences.Size() == m_PendingFences.Capacity())
+        m_PendingFences.Reserve(m_PendingFences.Capacity() == 0 ? 1 : 2 * m_PendingFences.Capacity());
+    JobGroupHandle* fence = m_PendingFences.PushBack(JobGroupHandle());
+    if (fence == nullptr)
+        return nullptr;
+    batch.SubmitJobAfter(*fence, job, userData, dependency);
+    return fence;
 }

@@ -5,8 +5,10 @@
 #include <type_traits>
 
 #include "Runtime/Foundation/Containers/DynamicArray.h"
+#include "Runtime/Foundation/Jobs/JobScheduler.h"
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamValues.h"
+#include "Runtime/GfxDevice/GfxDeviceBatching.h"
 #include "Runtime/GfxDevice/GfxDeviceOperationMacros.h"
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
@@ -60,8 +62,8 @@ template <typename T> inline T GfxNoopResult()
         return T{};
 }
 
+class JobSubmitBatch;
 struct ImmediateModeState;
-struct DynamicBatchingState;
 
 // The state every device carries (the flag word mirrored into built-in
 // vector 111 and the words the snapshot copies are here too).
@@ -148,6 +150,25 @@ public:
     {
         return m_LiveBuffers;
     }
+
+    // Hands a packed texture section (count, then count entries of 12 bytes) to
+    // the device's SetTextures; answers the position after the section.
+    static const uint8_t* ApplyTextureBindings(const uint8_t* section, GfxDevice& device, int32_t shaderStage);
+    // Submits a job after the dependency with a fence that the device keeps
+    // until ReleasePendingObjects; the pointer stays valid until the next call.
+    JobGroupHandle* SubmitPendingJob(void (*job)(void*), void* userData, JobGroupHandle dependency,
+                                     JobSubmitBatch& batch);
+
+    // Waits for the jobs of the job-built chunk reserved by DynamicBatchBegin
+    // and releases it with its reserved sizes; the dynamic geometry buffers
+    // call it before they draw.
+    void FinishPendingJobChunk();
+    // One of three cached device buffers (kinds 0 and 1: 2 words an element,
+    // kind 2: 7 words) with room for at least count elements; null when it
+    // cannot be made.
+    GfxBuffer* GetScratchBuffer(int32_t kind, int32_t count);
+    // Frees the immediate-mode record and the cached buffers.
+    void ReleaseSharedBuffers();
 
     DynamicGeometryBuffer* GetDynamicGeometryBuffer();
     void DestroyDynamicGeometryBuffer();
@@ -241,9 +262,14 @@ protected:
     RenderSurface* m_BackBufferColor = nullptr;
     RenderSurface* m_BackBufferDepth = nullptr;
     ImmediateModeState* m_Immediate = nullptr;
-    DynamicArray<JobGroupHandle*> m_PendingFences;
+    DynamicArray<JobGroupHandle> m_PendingFences;
     DynamicArray<JobGroupHandle*> m_PendingFencesSecond;
     DynamicGeometryBuffer* m_DynamicGeometryBuffer = nullptr;
+    DynamicBatchingState m_Batching;
+    DynamicArray<DynamicBatchChannel> m_JobChannels{kMemGfxDevice};
+    PendingJobChunk m_PendingJobChunk;
+    GfxBuffer* m_ScratchBuffers[3] = {};
+    int32_t m_ScratchCounts[3] = {};
     GfxBuffer* m_LiveBuffers = nullptr;
     std::set<uint32_t> m_ResourceIds;
     float m_DepthBias = 0.0f;

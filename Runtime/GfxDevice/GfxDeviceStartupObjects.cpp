@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/GfxDeviceStartupObjects.h"
 
+#include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/StaticInit/DeferredStaticRecord.h"
 
 namespace
@@ -30,6 +31,27 @@ int RegisterRows()
 
 [[maybe_unused]] const int s_Rows = RegisterRows();
 } // namespace
+
+void MatrixStack::Push(const Matrix4x4f& matrix)
+{
+    if (depth >= kCapacity)
+    {
+        ErrorString("Matrix stack full depth reached");
+        return;
+    }
+    matrices[depth - 1] = matrix;
+    ++depth;
+}
+
+void MatrixStack::Pop()
+{
+    if (depth <= 1)
+    {
+        ErrorString("Matrix stack empty");
+        return;
+    }
+    --depth;
+}
 
 ImmediateMatrixStacks& GetImmediateMatrixStacks()
 {

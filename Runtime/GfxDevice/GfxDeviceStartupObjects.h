@@ -18,13 +18,18 @@ struct MatrixStack
     static constexpr int kCapacity = 16;
     MatrixStack() { matrices[0].SetIdentity(); }
     const Matrix4x4f& Top() const { return matrices[depth - 1]; }
+    // Copies the matrix into slot depth - 1 and deepens the stack; at full
+    // depth logs "Matrix stack full depth reached" and changes nothing.
+    void Push(const Matrix4x4f& matrix);
+    // Undoes a push; at depth 1 logs "Matrix stack empty" and changes nothing.
+    void Pop();
 
     Matrix4x4f matrices[kCapacity];
     int depth = 1;
 };
 
-// The three stacks of the immediate-mode matrices and six more.
-// STAND-IN: ImmediateMatrixStacks: no immediate-mode drawing reads or pushes these stacks; only their initial state
+// The saved matrices of the scripts' GL calls: view, world and projection,
+// then two eyes × the stereo kinds projection, view and world-to-camera.
 struct ImmediateMatrixStacks
 {
     MatrixStack world;

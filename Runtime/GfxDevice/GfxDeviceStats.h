@@ -23,6 +23,7 @@ public:
         int32_t shadowCasters;
     };
 
+    // Frame 64 × 64, the three factors 4, their product (4 + 4 + 4) × 64 × 64.
     GfxDeviceStats() = default;
     virtual ~GfxDeviceStats() = default;
     GfxDeviceStats(const GfxDeviceStats&) = default;
@@ -52,10 +53,10 @@ public:
 
 private:
     Counters m_Counters{};
-    int32_t m_Width = 0;
-    int32_t m_Height = 0;
-    float m_Factors[3] = {};
-    float m_Product = 0.0f;
+    int32_t m_Width = 64;
+    int32_t m_Height = 64;
+    float m_Factors[3] = {4.0f, 4.0f, 4.0f};
+    float m_Product = 49152.0f;
     double m_StartTime = 0.0;
     float m_RenderTime = 0.0f;
     float m_SecondTime = 0.0f;

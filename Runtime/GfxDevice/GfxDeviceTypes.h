@@ -102,12 +102,13 @@ struct RenderTargetSetup
 static_assert(sizeof(RenderTargetSetup) == 9 * sizeof(void*) + 10 * sizeof(int32_t),
               "the render-target record carries pointer-sized handles");
 
-// One texture bound to a shader stage (12 bytes).
+// One texture bound to a shader stage (12 bytes), in the order of the packed
+// texture section: texture register, sampler register, texture id.
 struct GfxTextureBinding
 {
-    DeviceTextureId texture;
     int32_t nameID;
     int32_t samplerIndex;
+    DeviceTextureId texture;
 };
 static_assert(sizeof(GfxTextureBinding) == 12);
 
@@ -170,7 +171,6 @@ struct SkinOnGpuSource;
 class DynamicGeometryBuffer;
 struct DynamicGeometryChunkHandle;
 struct DynamicBatchRecord;
-struct DynamicBatchContext;
 struct DynamicBatchVertexSource;
 struct ChannelInfo;
 class DisplayList;
@@ -212,8 +212,11 @@ struct GraphicsJobRecord
 using GraphicsJobFunction = void (*)(GraphicsJobRecord* record, void* userData);
 using NativePluginCallback = void (*)(int32_t eventID);
 using NativePluginCallbackWithData = void (*)(void* userData);
-using DynamicBatchJobFunction = void (*)(void* jobData, int32_t index);
-using DynamicBatchFenceCallback = void (*)(void* jobData);
+using DynamicBatchJobFunction = void (*)(void* jobData, unsigned index);
+using DynamicBatchCompletion = void (*)(void* jobData);
+struct JobGroupHandle;
+using DynamicBatchFenceCallback = void (*)(JobGroupHandle* fence);
+using DynamicBatchRecordJob = void (*)(void* record);
 
 // Where ReadbackImage writes: pixels of an image in memory (the caller's
 // image view), rows bottom-up as the device reads them.

@@ -60,6 +60,12 @@ struct GraphicsCaps
     bool hasComputeShaders = false;
     bool hasInstancing = false;
 
+    // Vertex channels a draw must supply when the pass reads them (normal,
+    // colour, texture coordinate 0 and tangent on Direct3D 11).
+    uint32_t requiredVertexChannels = 0;
+    // Direct3D 11 feature-level class: 0 to 2 for 9_1 to 9_3, 3 for 10_0 and up.
+    int32_t d3d11FeatureLevel = 0;
+
     // Packed colours go to the device with red and blue exchanged.
     bool needsToSwizzleVertexColors = false;
     // Vertex input the device reads directly: 16-bit floats, and 8-bit

@@ -114,6 +114,8 @@ public:
     void Tessellate(DynamicArray<Vector2f>& outVertices, DynamicArray<uint16_t>& outIndices, bool snap);
 
     size_t GetContourCount() const { return m_Contours.size(); }
+    // The contours as generated (simplified and snapped).
+    const std::vector<OutlineContour>& GetContours() const { return m_Contours; }
     // A copy without its near-collinear corners.
     OutlineContour GetContour(size_t index) const;
     // The union of the contours' bounds; false without contours.

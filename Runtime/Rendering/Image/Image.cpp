@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
+#include "Runtime/GfxDevice/BuiltinTextures.h"
 #include "Runtime/Rendering/Image/ImageDecompression.h"
 
 bool IsImageFormat(TextureFormat format)
@@ -93,10 +94,7 @@ void Image::Allocate()
     m_Data = nullptr;
     if (!ValidNumbers(m_Width, m_Height, m_Format))
         return;
-    const size_t size = size_t(m_RowBytes) * size_t(m_Height);
-    m_Data = static_cast<uint8_t*>(LabelAlloc(size + 16, 16, kMemNewDelete, 0, __FILE__, __LINE__));
-    if (m_Data != nullptr)
-        memset(m_Data + size, 0, 16);
+    m_Data = AllocateImagePixels(size_t(m_RowBytes), size_t(m_Height), kMemNewDelete);
 }
 
 void Image::Free()
@@ -305,4 +303,33 @@ void FreeDecompressedRegion(DecompressedRegion& region)
     if (region.pixels != nullptr)
         LabelFree(region.pixels, kMemTempAlloc);
     region.pixels = nullptr;
+}
+
+bool IsValidImageSize(int width, int height, TextureFormat format)
+{
+    return width > 0 && height > 0 && static_cast<int>(format) > 0 && IsValidTextureFormat(format);
+}
+
+void Image::Clear(const ColorRGBA& color, uint32_t channelMask)
+{
+    if (m_Data == nullptr || (channelMask & 3u) == 0)
+        return;
+    const int pixelBytes = GetBytesFromTextureFormat(m_Format);
+    for (int y = 0; y < m_Height; ++y)
+    {
+        uint8_t* pixel = GetRowPtr(y);
+        for (int x = 0; x < m_Width; ++x, pixel += pixelBytes)
+        {
+            ColorRGBA value = GetImagePixel(pixel, m_Format);
+            if ((channelMask & 1u) != 0)
+            {
+                value.r = color.r;
+                value.g = color.g;
+                value.b = color.b;
+            }
+            if ((channelMask & 2u) != 0)
+                value.a = color.a;
+            SetImagePixel(pixel, value, m_Format);
+        }
+    }
 }

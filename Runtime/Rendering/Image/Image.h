@@ -76,6 +76,9 @@ public:
     // New numbers with the old contents converted in (BlitImage semantics).
     void ReformatAndConvert(int width, int height, TextureFormat format, int blitMode);
     void ReformatIfChanged(int width, int height, TextureFormat format, int blitMode);
+    // Fills the pixels with the colour in the selected channels (bit 0 the
+    // colour channels, bit 1 alpha); an image without pixels stays as it is.
+    void Clear(const ColorRGBA& color, uint32_t channelMask);
 
 private:
     void Allocate();
@@ -165,3 +168,6 @@ void PadImageEdges(const ImageView& image, int filledWidth, int filledHeight);
 // Fills levels 1 and up of a packed mip chain from level 0. Formats without
 // image views (compressed ones) write nothing; returns false then.
 bool CreateMipMaps(uint8_t* buffer, int width, int height, int depth, TextureFormat format);
+
+// Width, height and format all above 0 and the format valid.
+bool IsValidImageSize(int width, int height, TextureFormat format);

@@ -2,6 +2,17 @@
 
 #include "Runtime/Objects/CoreClassRegistration.h"
 
+void ResetGISettings(GISettings& settings)
+{
+    settings = GISettings();
+}
+
+bool UsesRealtimeEnvironmentLighting(const GISettings& settings)
+{
+    return settings.m_EnableRealtimeLightmaps &&
+           (settings.m_EnvironmentLightingMode == 0 || !settings.m_EnableBakedLightmaps);
+}
+
 void LightmapSettings::RegisterClass(TypeRegistry& registry)
 {
     RegisterObjectClass<LightmapSettings>(registry, {157, "LightmapSettings"});

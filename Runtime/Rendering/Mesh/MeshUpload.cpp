@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -56,6 +57,21 @@ void DeleteIfPresent(GfxDevice* device, GfxBuffer*& buffer)
         device->DeleteBuffer(buffer);
     buffer = nullptr;
 }
+
+// The device declaration of a dynamic chunk's layout restricted to the
+// channels a draw reads (immediate mode, dynamic batching).
+VertexDeclaration* DeclarationOfDynamicLayout(GfxDevice& device, const DynamicVertexLayout& dynamic,
+                                              uint32_t channelMask)
+{
+    static_assert(sizeof(ChannelInfo) == 4 && kShaderChannelCount == 8);
+    VertexChannelLayout layout{};
+    for (int c = 0; c < kShaderChannelCount; ++c)
+        if ((channelMask & (1u << c)) != 0)
+            memcpy(&layout.channels[c], dynamic.channels[c], sizeof(ChannelInfo));
+    return device.GetVertexDeclaration(layout);
+}
+
+[[maybe_unused]] const int s_DeclarationSource = (SetVertexDeclarationSource(&DeclarationOfDynamicLayout), 0);
 } // namespace
 
 DrawBuffersRange GetSubMeshDrawRange(const Mesh::SubMeshRange& subMesh)

@@ -7,6 +7,7 @@
 #include "Runtime/Foundation/Math/Half.h"
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
 #include "Runtime/Foundation/Serialize/SwapEndianBytes.h"
+#include "Runtime/GfxDevice/MeshNodeBatch.h"
 
 namespace
 {
@@ -173,15 +174,11 @@ void VertexData::Swap(VertexData& other)
 
 void VertexData::ComputeBatchable()
 {
-    m_Batchable = true;
-    for (int c : {kShaderChannelPosition, kShaderChannelNormal, kShaderChannelTangent})
-        if (m_Channels[c].IsValid() && m_Channels[c].format != kChannelFormatFloat)
-            m_Batchable = false;
-    uint32_t uvBytes = 0;
-    for (int c = kShaderChannelTexCoord0; c <= kShaderChannelTexCoord3; ++c)
-        uvBytes += ChannelBytes(m_Channels[c]);
-    if (uvBytes % 4 != 0)
-        m_Batchable = false;
+    static_assert(sizeof(ChannelInfo) == sizeof(MeshChannel) && kShaderChannelCount == 8,
+                  "the device layer reads channel records as they are");
+    MeshChannel channels[kShaderChannelCount];
+    memcpy(channels, m_Channels, sizeof(channels));
+    m_Batchable = IsBatchableVertexLayout(channels);
 }
 
 void VertexData::UpdateLayout(uint32_t vertexCount, uint32_t defineMask, uint32_t removeMask,

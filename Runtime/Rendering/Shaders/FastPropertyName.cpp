@@ -12,6 +12,7 @@
 #include "Runtime/Foundation/Utilities/SpinReadWriteGuard.h"
 #include "Runtime/Foundation/Utilities/Terminator.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
 
 namespace
 {
@@ -151,6 +152,8 @@ void CreatePropertyNameRegistry()
     s_Pending.count = 0;
     s_Registry = registry;
     InitShaderTags();
+    // Program parameter sets name their parameters through the registry.
+    SetShaderPropertyNameResolver(&GetPropertyIDFromString);
 }
 
 void DestroyPropertyNameRegistry()
@@ -158,6 +161,7 @@ void DestroyPropertyNameRegistry()
     if (s_Registry == nullptr)
         return;
     CleanupShaderTags();
+    SetShaderPropertyNameResolver(nullptr);
     s_Guard.WriteLock();
     PropertyNameRegistry* registry = s_Registry;
     s_Registry = nullptr;

@@ -2,10 +2,12 @@
 
 #include "Runtime/Foundation/Utilities/DeferredCreateDestroy.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
+#include "Runtime/GfxDevice/GfxDeviceImmediate.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/LoggingGfxDevice.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/Rendering/Mesh/MeshRenderingData.h"
+#include "Runtime/Rendering/Mesh/MeshVertexFormatManager.h"
 #include "Runtime/Rendering/Mesh/Tests/MeshTestSupport.h"
 
 using namespace meshtest;
@@ -177,5 +179,32 @@ TEST_F(MeshUploadTest, SkinningOutputBuffersAreReusedWhileHeldOnce)
     replaced->Release();
     shared->Release();
     EXPECT_EQ(Calls(kGfxOp_DeleteBuffer), 3);
+}
+} // namespace
+
+namespace
+{
+class LayoutRecordingDevice : public LoggingGfxDevice
+{
+public:
+    VertexDeclaration* GetVertexDeclaration(const VertexChannelLayout& layout) override
+    {
+        LoggingGfxDevice::GetVertexDeclaration(layout);
+        last = layout;
+        return reinterpret_cast<VertexDeclaration*>(&last);
+    }
+    VertexChannelLayout last{};
+};
+
+TEST(DynamicVertexDeclarationTest, ChunkLayoutsAreRestrictedToTheDrawnChannels)
+{
+    LayoutRecordingDevice device;
+    const DynamicVertexLayout layout = GetImmediateVertexLayout();
+    EXPECT_NE(GetDynamicVertexDeclaration(device, layout, 0x5), nullptr);
+    EXPECT_EQ(device.last.channels[0].dimension, 3);
+    EXPECT_EQ(device.last.channels[1].dimension, 0);
+    EXPECT_EQ(device.last.channels[2].offset, 24);
+    EXPECT_EQ(device.last.channels[2].dimension, 4);
+    EXPECT_EQ(device.last.channels[3].dimension, 0);
 }
 } // namespace

@@ -1,0 +1,365 @@
+// Dynamic batching of small meshes into one chunk, and geometry that graphics
+// jobs write into reserved chunks and mapped buffers.
+#include "Runtime/GfxDevice/GfxDeviceBatching.h"
+
+#include <algorithm>
+#include <cstring>
+#include <numeric>
+
+#include "Runtime/Foundation/Jobs/JobBatch.h"
+#include "Runtime/Foundation/Jobs/JobSystem.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Memory/MemoryLabel.h"
+#include "Runtime/GfxDevice/GfxBuffer.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceImmediate.h"
+#include "Runtime/Shell/TimeSource.h"
+
+namespace
+{
+DynamicBatchVertexCopier s_VertexCopier = nullptr;
+
+// Scratch arrays of a draw: on the stack below 2000 bytes, else TempAlloc.
+template <typename T> class ScratchArray
+{
+public:
+    explicit ScratchArray(size_t count)
+    {
+        if (count * sizeof(T) < sizeof(m_Local))
+            m_Data = reinterpret_cast<T*>(m_Local);
+        else
+            m_Data = static_cast<T*>(LabelAlloc(count * sizeof(T), alignof(T), kMemTempAlloc, 0, __FILE__, __LINE__));
+    }
+    ~ScratchArray()
+    {
+        if (m_Data != reinterpret_cast<T*>(m_Local))
+            LabelFree(m_Data, kMemTempAlloc);
+    }
+    ScratchArray(const ScratchArray&) = delete;
+    ScratchArray& operator=(const ScratchArray&) = delete;
+    T* Data() { return m_Data; }
+
+private:
+    alignas(16) unsigned char m_Local[2000];
+    T* m_Data;
+};
+
+int32_t BatchPrimitiveCount(int32_t topology, int32_t vertices, int32_t indices)
+{
+    if (topology == kTopologyQuads)
+        return vertices / 4 * 2;
+    return GetPrimitiveCount(topology, indices);
+}
+} // namespace
+
+void SetDynamicBatchVertexCopier(DynamicBatchVertexCopier copier)
+{
+    s_VertexCopier = copier;
+}
+
+DynamicBatchVertexCopier GetDynamicBatchVertexCopier()
+{
+    return s_VertexCopier;
+}
+
+int32_t CopyRebasedIndices(const uint16_t* source, int32_t count, int32_t firstVertex, int32_t baseVertex, bool strip,
+                           uint16_t lastWritten, uint16_t* destination)
+{
+    if (count <= 0)
+        return 0;
+    const int32_t delta = baseVertex - firstVertex;
+    int32_t written = 0;
+    if (strip && baseVertex > 0)
+    {
+        destination[written++] = lastWritten;
+        destination[written++] = static_cast<uint16_t>(source[0] + delta);
+    }
+    for (int32_t i = 0; i < count; ++i)
+        destination[written++] = static_cast<uint16_t>(source[i] + delta);
+    if (strip && (count & 1) != 0)
+    {
+        destination[written] = destination[written - 1];
+        ++written;
+    }
+    return written;
+}
+
+int32_t ExpandQuadIndices(const uint16_t* source, int32_t count, uint16_t* destination)
+{
+    const int32_t quads = count / 4;
+    for (int32_t q = 0; q < quads; ++q)
+    {
+        const uint16_t* s = source + 4 * q;
+        uint16_t* d = destination + 6 * q;
+        d[0] = s[0];
+        d[1] = s[1];
+        d[2] = s[2];
+        d[3] = s[0];
+        d[4] = s[2];
+        d[5] = s[3];
+    }
+    return quads * 6;
+}
+
+int32_t ComputeItemAlignment(const DynamicBatchItem* items, int32_t count)
+{
+    int32_t alignment = 1;
+    for (int32_t i = 0; i < count; ++i)
+        if (items[i].vertexStride > 0)
+            alignment = std::lcm(alignment, items[i].vertexStride);
+    return alignment;
+}
+
+void GfxDevice::BeginDynamicBatching(uint32_t channelMask, const ChannelInfo* layout, int32_t stride,
+                                     VertexDeclaration* declaration, int32_t vertexCount, int32_t indexCount,
+                                     int32_t topology)
+{
+    DynamicBatchingState& b = m_Batching;
+    b.startTime = GetHighResolutionTime();
+    b.channelMask = channelMask;
+    b.layout = layout;
+    b.stride = stride;
+    b.declaration = declaration;
+    b.vertexCapacity = vertexCount;
+    b.topology = topology;
+    b.indexCapacity = topology == kTopologyQuads ? indexCount / 4 * 6 : indexCount;
+    b.vertexCount = 0;
+    b.indexCount = 0;
+    b.meshCount = 0;
+    b.chunk = DynamicGeometryChunkHandle();
+    DynamicGeometryBuffer* buffer = GetDynamicGeometryBuffer();
+    const int32_t requested = topology == kTopologyQuads ? kTopologyTriangles : topology;
+    b.chunkOpen = buffer != nullptr && stride > 0 &&
+                          buffer->GetChunk(stride, b.vertexCapacity, b.indexCapacity, requested, &b.chunk)
+                      ? 1
+                      : 0;
+    b.vertexWrite = b.chunkOpen != 0 ? static_cast<uint8_t*>(b.chunk.vertexData) : nullptr;
+    b.indexWrite = b.chunkOpen != 0 ? static_cast<uint16_t*>(b.chunk.indexData) : nullptr;
+}
+
+void GfxDevice::DynamicBatchMesh(const Matrix4x4f* matrix, const DynamicBatchVertexSource* vertices,
+                                 int32_t firstVertex, int32_t vertexCount, const uint16_t* indices, int32_t indexCount,
+                                 uint32_t transformFlags, int32_t extra)
+{
+    DynamicBatchingState& b = m_Batching;
+    if (b.chunkOpen == 0 || indexCount < 0 || vertexCount < 0)
+        return;
+    if (s_VertexCopier == nullptr)
+    {
+        ErrorString("Dynamic batching has no vertex copy installed; the mesh is not batched");
+        return;
+    }
+    const bool quads = b.topology == kTopologyQuads;
+    const bool strip = b.topology == kTopologyTriangleStrip;
+    const int32_t runCount = quads ? indexCount / 4 * 6 : indexCount;
+    const int32_t needed = MaxRebasedIndexCount(runCount, b.vertexCount > 0, strip);
+    // A mesh that does not fit the chunk is left out instead of overrunning it.
+    if (b.vertexCount + vertexCount > b.vertexCapacity || b.indexCount + needed > b.indexCapacity)
+        return;
+    ScratchArray<uint16_t> expanded(quads ? size_t(runCount) : 0);
+    const uint16_t* run = indices;
+    if (quads)
+    {
+        if (expanded.Data() == nullptr)
+            return;
+        ExpandQuadIndices(indices, indexCount, expanded.Data());
+        run = expanded.Data();
+    }
+    const uint16_t last = b.indexCount > 0 ? b.indexWrite[-1] : 0;
+    const int32_t written = CopyRebasedIndices(run, runCount, firstVertex, b.vertexCount, strip, last, b.indexWrite);
+    s_VertexCopier(vertices, b.channelMask, b.vertexWrite, *matrix, firstVertex, vertexCount, transformFlags, extra);
+    b.vertexWrite += size_t(vertexCount) * size_t(b.stride);
+    b.indexWrite += written;
+    b.vertexCount += vertexCount;
+    b.indexCount += written;
+    ++b.meshCount;
+}
+
+void GfxDevice::EndDynamicBatching(uint32_t transformType)
+{
+    DynamicBatchingState& b = m_Batching;
+    if (b.chunkOpen == 0)
+        return;
+    DynamicGeometryBuffer* buffer = GetDynamicGeometryBuffer();
+    buffer->ReleaseChunk(b.chunk, b.vertexCount, b.indexCount);
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    SetWorldMatrixAndType(&identity, transformType);
+    buffer->DrawChunk(b.chunk, b.channelMask, b.channelMask, b.declaration, nullptr, 0);
+    b.chunk = DynamicGeometryChunkHandle();
+    if (m_Stats.IsTimerRunning())
+    {
+        GfxDeviceStats::Counters& c = m_Stats.GetCounters();
+        ++c.drawCalls;
+        c.batchedDrawCalls += b.meshCount;
+        c.batchedTriangles += BatchPrimitiveCount(b.topology, b.vertexCount, b.indexCount);
+        c.batchedVertices += b.vertexCount;
+    }
+    b.chunkOpen = 0;
+}
+
+void GfxDevice::FinishPendingJobChunk()
+{
+    PendingJobChunk& p = m_PendingJobChunk;
+    if (!p.pending)
+        return;
+    p.pending = false;
+    WaitForJobGroup(p.fence);
+    // The chunk came from the device's buffer, which therefore exists.
+    if (m_DynamicGeometryBuffer != nullptr)
+        m_DynamicGeometryBuffer->ReleaseChunk(p.chunk, p.reservedVertices, p.reservedIndices);
+}
+
+void GfxDevice::DynamicBatchBegin(DynamicBatchJobFunction jobFunction, DynamicBatchCompletion completionFunction,
+                                  DynamicBatchFenceCallback fenceCallback, void* jobData, int32_t itemCount,
+                                  int32_t topology, DynamicGeometryChunkHandle* chunk)
+{
+    FinishPendingJobChunk();
+    DynamicBatchItem* items = jobData != nullptr ? *static_cast<DynamicBatchItem**>(jobData) : nullptr;
+    if (items == nullptr || itemCount <= 0)
+        return;
+    const int32_t alignment = ComputeItemAlignment(items, itemCount);
+    ScratchArray<size_t> offsets(size_t(itemCount) * 2);
+    if (offsets.Data() == nullptr)
+        return;
+    size_t vertexBytes = 0;
+    size_t indexTotal = 0;
+    for (int32_t i = 0; i < itemCount; ++i)
+    {
+        const size_t stride = size_t(std::max(items[i].vertexStride, 1));
+        vertexBytes = (vertexBytes + stride - 1) / stride * stride;
+        offsets.Data()[2 * i] = vertexBytes;
+        offsets.Data()[2 * i + 1] = indexTotal;
+        vertexBytes += size_t(std::max(items[i].vertexCount, 0)) * stride;
+        indexTotal += size_t(std::max(items[i].indexCount, 0));
+    }
+    const int32_t vertexUnits = int32_t((vertexBytes + size_t(alignment) - 1) / size_t(alignment));
+    DynamicGeometryBuffer* buffer = GetDynamicGeometryBuffer();
+    DynamicGeometryChunkHandle handle;
+    const bool reserved =
+        buffer != nullptr && buffer->GetChunk(alignment, vertexUnits, int32_t(indexTotal), topology, &handle);
+    for (int32_t i = 0; i < itemCount; ++i)
+    {
+        uint8_t* vertexBase = static_cast<uint8_t*>(handle.vertexData);
+        uint16_t* indexBase = static_cast<uint16_t*>(handle.indexData);
+        items[i].vertices = reserved && items[i].vertexCount > 0 ? vertexBase + offsets.Data()[2 * i] : nullptr;
+        items[i].indices = reserved && items[i].indexCount > 0 ? indexBase + offsets.Data()[2 * i + 1] : nullptr;
+    }
+    JobGroupHandle fence;
+    SubmitParallelJob(fence, jobFunction, jobData, itemCount, completionFunction);
+    if (reserved)
+    {
+        m_PendingJobChunk = PendingJobChunk{handle, vertexUnits, int32_t(indexTotal), fence, true};
+        if (chunk != nullptr)
+            *chunk = handle;
+    }
+    else
+        WaitForJobGroup(fence);
+    if (fenceCallback != nullptr)
+        fenceCallback(reserved ? &m_PendingJobChunk.fence : nullptr);
+}
+
+void GfxDevice::DynamicBatchDraw(DynamicBatchRecordJob jobFunction, DynamicBatchRecord* records, int32_t recordCount,
+                                 bool)
+{
+    // Devices without a client have no client buffers: every buffer is real.
+    JobSubmitBatch batch(0, JobSubmitBatch::kNeverKick);
+    for (int32_t r = 0; r < recordCount; ++r)
+    {
+        DynamicBatchRecord& record = records[r];
+        const uint32_t id = uint32_t(record.channel) & 0xFFFFFFu;
+        if (id >= m_JobChannels.Size() && !m_JobChannels.Resize(size_t(id) + 1))
+            continue;
+        DynamicBatchChannel& channel = m_JobChannels[id];
+        void* vertices = nullptr;
+        void* indices = nullptr;
+        if (record.vertexBuffer != nullptr)
+        {
+            vertices = BeginBufferWrite(record.vertexBuffer, record.vertexOffset, record.vertexSize);
+            channel.vertexBuffer = record.vertexBuffer;
+            channel.vertexBytes = record.vertexSize;
+        }
+        if (record.indexBuffer != nullptr)
+        {
+            indices = BeginBufferWrite(record.indexBuffer, record.indexOffset, record.indexSize);
+            channel.indexBuffer = record.indexBuffer;
+            channel.indexBytes = record.indexSize;
+        }
+        channel.open = true;
+        if (record.output != nullptr)
+        {
+            record.output[0] = vertices;
+            record.output[1] = indices;
+        }
+        const JobGroupHandle previous = channel.fence;
+        if (jobFunction != nullptr)
+            batch.SubmitJobAfter(channel.fence, jobFunction, &record, previous);
+    }
+    batch.KickJobs();
+}
+
+void GfxDevice::DynamicBatchEndChannel(int32_t channelId)
+{
+    const uint32_t id = uint32_t(channelId) & 0xFFFFFFu;
+    if (id >= m_JobChannels.Size() || !m_JobChannels[id].open)
+        return;
+    DynamicBatchChannel& channel = m_JobChannels[id];
+    channel.open = false;
+    WaitForJobGroup(channel.fence);
+    if (channel.vertexBuffer != nullptr)
+        EndBufferWrite(channel.vertexBuffer, channel.vertexBytes);
+    if (channel.indexBuffer != nullptr)
+        EndBufferWrite(channel.indexBuffer, channel.indexBytes);
+    channel = DynamicBatchChannel();
+}
+
+void GfxDevice::DynamicBatchFlush()
+{
+    for (size_t i = 0; i < m_JobChannels.Size(); ++i)
+        DynamicBatchEndChannel(int32_t(i));
+    m_JobChannels.Clear();
+}
+
+GfxBuffer* GfxDevice::GetScratchBuffer(int32_t kind, int32_t count)
+{
+    if (kind < 0 || kind > 2 || count < 0)
+        return nullptr;
+    const size_t words = kind == 2 ? 7 : 2;
+    if (m_ScratchBuffers[kind] != nullptr && m_ScratchCounts[kind] >= count)
+        return m_ScratchBuffers[kind];
+    if (m_ScratchBuffers[kind] != nullptr)
+        DeleteBuffer(m_ScratchBuffers[kind]);
+    m_ScratchBuffers[kind] = nullptr;
+    m_ScratchCounts[kind] = 0;
+    size_t elements = 1;
+    while (elements < size_t(count))
+        elements *= 2;
+    float* contents =
+        static_cast<float*>(LabelAlloc(elements * words * sizeof(float), 16, kMemTempAlloc, 0, __FILE__, __LINE__));
+    if (contents == nullptr)
+        return nullptr;
+    memset(contents, 0, elements * words * sizeof(float));
+    if (kind == 2)
+        for (size_t e = 0; e < elements; ++e)
+            contents[e * words + 2] = -1.0f;
+    GfxBufferDesc desc;
+    desc.size = uint32_t(elements * words * sizeof(float));
+    m_ScratchBuffers[kind] = CreateBuffer(desc, contents, 0);
+    LabelFree(contents, kMemTempAlloc);
+    if (m_ScratchBuffers[kind] != nullptr)
+        m_ScratchCounts[kind] = int32_t(elements);
+    return m_ScratchBuffers[kind];
+}
+
+void GfxDevice::ReleaseSharedBuffers()
+{
+    DestroyImmediateModeState(m_Immediate);
+    m_Immediate = nullptr;
+    for (int kind = 0; kind < 3; ++kind)
+    {
+        if (m_ScratchBuffers[kind] != nullptr)
+            DeleteBuffer(m_ScratchBuffers[kind]);
+        m_ScratchBuffers[kind] = nullptr;
+        m_ScratchCounts[kind] = 0;
+    }
+}

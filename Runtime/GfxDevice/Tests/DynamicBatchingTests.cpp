@@ -1,0 +1,204 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "Runtime/GfxDevice/GfxDeviceImmediate.h"
+#include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
+
+namespace
+{
+class DynamicBatchingTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { SetDynamicBatchVertexCopier(&CopyTestPositions); }
+    void TearDown() override { SetDynamicBatchVertexCopier(nullptr); }
+
+    void Batch(const std::vector<uint16_t>& indices, int32_t firstVertex, int32_t vertexCount)
+    {
+        const TestVertices source{m_Positions};
+        Matrix4x4f m;
+        m.SetIdentity();
+        m_Device.DynamicBatchMesh(&m, reinterpret_cast<const DynamicBatchVertexSource*>(&source), firstVertex,
+                                  vertexCount, indices.data(), int32_t(indices.size()), 0, -1);
+    }
+    float m_Positions[3 * 16] = {};
+    BufferedLoggingGfxDevice m_Device;
+};
+
+TEST_F(DynamicBatchingTest, StripsJoinWithDegenerateIndices)
+{
+    m_Device.BeginDynamicBatching(1, nullptr, 12, nullptr, 100, 100, kTopologyTriangleStrip);
+    Batch({0, 1, 2, 3}, 0, 4);
+    Batch({5, 6, 7}, 5, 3);
+    m_Device.EndDynamicBatching(0);
+    const RecordingGeometryBuffer& buffer = m_Device.Buffer();
+    ASSERT_EQ(buffer.draws.size(), 1u);
+    // 4 + 2 joining + 3 + 1 repeat of the odd run's last index.
+    EXPECT_EQ(buffer.draws[0].indices, (std::vector<uint16_t>{0, 1, 2, 3, 3, 4, 4, 5, 6, 6}));
+    EXPECT_EQ(buffer.draws[0].vertexCount, 7);
+    EXPECT_EQ(buffer.requests[0].primitive, kTopologyTriangleStrip);
+}
+
+TEST_F(DynamicBatchingTest, QuadsBecomeTrianglesAndVerticesAreCopied)
+{
+    m_Positions[3 * 2] = 5.0f;
+    m_Device.BeginDynamicBatching(1, nullptr, 12, nullptr, 100, 8, kTopologyQuads);
+    ASSERT_EQ(m_Device.Buffer().requests.size(), 1u);
+    EXPECT_EQ(m_Device.Buffer().requests[0].primitive, kTopologyTriangles);
+    EXPECT_EQ(m_Device.Buffer().requests[0].maxIndices, 12);
+    Batch({2, 3, 4, 5, 6, 7, 8, 9}, 2, 8);
+    m_Device.EndDynamicBatching(4);
+    const RecordingGeometryBuffer& buffer = m_Device.Buffer();
+    ASSERT_EQ(buffer.draws.size(), 1u);
+    EXPECT_EQ(buffer.draws[0].indices, (std::vector<uint16_t>{0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7}));
+    float first;
+    memcpy(&first, buffer.draws[0].vertices.data(), 4);
+    EXPECT_EQ(first, 5.0f);
+    // The chunk is drawn in world space with the batch's winding.
+    EXPECT_EQ(m_Device.CountCalls(kGfxOp_SetWorldMatrixAndType), 1);
+    EXPECT_EQ(m_Device.CountCalls(kGfxOp_SetInvertedWorldWinding), 1);
+}
+
+TEST_F(DynamicBatchingTest, NothingIsBatchedWithoutAChunkOrRoom)
+{
+    m_Device.Buffer().failRequests = true;
+    m_Device.BeginDynamicBatching(1, nullptr, 12, nullptr, 100, 100, kTopologyTriangles);
+    Batch({0, 1, 2}, 0, 3);
+    m_Device.EndDynamicBatching(0);
+    EXPECT_TRUE(m_Device.Buffer().released.empty());
+    EXPECT_TRUE(m_Device.Buffer().draws.empty());
+
+    m_Device.Buffer().failRequests = false;
+    m_Device.BeginDynamicBatching(1, nullptr, 12, nullptr, 4, 6, kTopologyTriangles);
+    Batch({0, 1, 2}, 0, 3);
+    Batch({0, 1, 2}, 0, 3);
+    m_Device.EndDynamicBatching(0);
+    ASSERT_EQ(m_Device.Buffer().draws.size(), 1u);
+    EXPECT_EQ(m_Device.Buffer().draws[0].vertexCount, 3);
+}
+
+TEST_F(DynamicBatchingTest, StatisticsCountTheBatch)
+{
+    m_Device.StartFrameTimer();
+    m_Device.BeginDynamicBatching(1, nullptr, 12, nullptr, 100, 100, kTopologyTriangles);
+    Batch({0, 1, 2}, 0, 3);
+    Batch({0, 1, 2, 0, 2, 3}, 0, 4);
+    m_Device.EndDynamicBatching(0);
+    const GfxDeviceStats::Counters& c = m_Device.GetFrameStats().GetCounters();
+    EXPECT_EQ(c.drawCalls, 1);
+    EXPECT_EQ(c.batchedDrawCalls, 2);
+    EXPECT_EQ(c.batchedTriangles, 3);
+    EXPECT_EQ(c.batchedVertices, 7);
+}
+
+struct JobBlock
+{
+    DynamicBatchItem* items;
+    int ran;
+};
+
+void FillItem(void* data, unsigned index)
+{
+    JobBlock* block = static_cast<JobBlock*>(data);
+    DynamicBatchItem& item = block->items[index];
+    if (item.vertices != nullptr)
+        memset(item.vertices, int(index + 1), size_t(item.vertexCount * item.vertexStride));
+    for (int32_t i = 0; item.indices != nullptr && i < item.indexCount; ++i)
+        item.indices[i] = uint16_t(index * 100 + unsigned(i));
+}
+
+void CountCompletion(void* data)
+{
+    ++static_cast<JobBlock*>(data)->ran;
+}
+
+TEST_F(DynamicBatchingTest, JobItemsShareOneAlignedChunk)
+{
+    DynamicBatchItem items[3] = {
+        {nullptr, nullptr, 5, 3, 12}, {nullptr, nullptr, 2, 6, 16}, {nullptr, nullptr, 0, 0, 8}};
+    EXPECT_EQ(ComputeItemAlignment(items, 2), 48);
+    JobBlock block{items, 0};
+    DynamicGeometryChunkHandle chunk;
+    m_Device.DynamicBatchBegin(&FillItem, &CountCompletion, nullptr, &block, 3, kTopologyTriangles, &chunk);
+    const RecordingGeometryBuffer& buffer = m_Device.Buffer();
+    ASSERT_EQ(buffer.requests.size(), 1u);
+    EXPECT_EQ(buffer.requests[0].stride, 48);
+    // 60 bytes, the second item from 64 for 32 bytes: 96 bytes, two units of 48.
+    EXPECT_EQ(buffer.requests[0].maxVertices, 2);
+    EXPECT_EQ(buffer.requests[0].maxIndices, 9);
+    EXPECT_EQ(static_cast<uint8_t*>(items[1].vertices) - static_cast<uint8_t*>(chunk.vertexData), 64);
+    EXPECT_EQ(items[1].indices - static_cast<uint16_t*>(chunk.indexData), 3);
+    EXPECT_EQ(items[2].vertices, nullptr);
+    // Drawing completes the jobs and releases the reserved sizes first.
+    m_Device.FinishPendingJobChunk();
+    EXPECT_EQ(block.ran, 1);
+    ASSERT_EQ(buffer.released.size(), 1u);
+    EXPECT_EQ(buffer.released[0], std::make_pair(2, 9));
+    EXPECT_EQ(static_cast<uint8_t*>(items[1].vertices)[0], 2);
+    EXPECT_EQ(items[1].indices[5], 105);
+}
+
+struct MappedMemory
+{
+    uint8_t bytes[64];
+};
+
+class MappingGfxDevice : public BufferedLoggingGfxDevice
+{
+public:
+    void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override
+    {
+        LoggingGfxDevice::BeginBufferWrite(buffer, offset, size);
+        return memory.bytes + offset;
+    }
+    MappedMemory memory{};
+};
+
+void WriteRecord(void* data)
+{
+    DynamicBatchRecord* record = static_cast<DynamicBatchRecord*>(data);
+    memset(record->output[0], 0x5A, record->vertexSize);
+}
+
+TEST(DynamicBatchJobBuffersTest, ChannelsMapRunAndEndTheirWrites)
+{
+    MappingGfxDevice device;
+    GfxBufferDesc desc;
+    GfxBuffer vertices(desc);
+    GfxBuffer indices(desc);
+    void* outputs[2] = {};
+    DynamicBatchRecord record{3, &vertices, 8, 16, &indices, 0, 4, outputs};
+    device.DynamicBatchDraw(&WriteRecord, &record, 1, false);
+    EXPECT_EQ(outputs[0], device.memory.bytes + 8);
+    device.DynamicBatchEndChannel(7);
+    EXPECT_EQ(device.CountCalls(kGfxOp_EndBufferWrite), 0);
+    device.DynamicBatchEndChannel(3);
+    EXPECT_EQ(device.memory.bytes[8 + 15], 0x5A);
+    EXPECT_EQ(device.memory.bytes[8 + 16], 0);
+    EXPECT_EQ(device.CountCalls(kGfxOp_EndBufferWrite), 2);
+    // An ended channel is forgotten.
+    device.DynamicBatchEndChannel(3);
+    device.DynamicBatchFlush();
+    EXPECT_EQ(device.CountCalls(kGfxOp_EndBufferWrite), 2);
+}
+
+TEST(ScratchBufferTest, BuffersGrowToPowersOfTwoAndAreKept)
+{
+    NullGfxDevice null(kMemGfxDevice);
+    LoggingGfxDevice device(&null);
+    GfxBuffer* first = device.GetScratchBuffer(2, 5);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->GetDesc().size, 8u * 7 * 4);
+    EXPECT_EQ(device.GetScratchBuffer(2, 8), first);
+    GfxBuffer* grown = device.GetScratchBuffer(2, 9);
+    ASSERT_NE(grown, nullptr);
+    EXPECT_EQ(grown->GetDesc().size, 16u * 7 * 4);
+    EXPECT_EQ(device.GetScratchBuffer(0, 3)->GetDesc().size, 4u * 2 * 4);
+    EXPECT_EQ(device.GetScratchBuffer(3, 1), nullptr);
+    EXPECT_EQ(device.CountCalls(kGfxOp_DeleteBuffer), 1);
+    device.ReleaseSharedBuffers();
+    EXPECT_EQ(device.CountCalls(kGfxOp_DeleteBuffer), 3);
+}
+} // namespace

@@ -1,0 +1,26 @@
+#include <gtest/gtest.h>
+
+#include "Runtime/Rendering/Lighting/LightmapSettings.h"
+
+namespace
+{
+TEST(GISettingsTest, ResetAndRealtimeEnvironmentLighting)
+{
+    GISettings settings;
+    settings.m_BounceScale = 3.0f;
+    settings.m_EnvironmentLightingMode = 1;
+    settings.m_EnableRealtimeLightmaps = false;
+    ResetGISettings(settings);
+    EXPECT_EQ(settings.m_BounceScale, 1.0f);
+    EXPECT_EQ(settings.m_TemporalCoherenceThreshold, 1.0f);
+    EXPECT_EQ(settings.m_EnvironmentLightingMode, 0);
+    EXPECT_TRUE(settings.m_EnableBakedLightmaps);
+    EXPECT_TRUE(UsesRealtimeEnvironmentLighting(settings));
+    settings.m_EnvironmentLightingMode = 1;
+    EXPECT_FALSE(UsesRealtimeEnvironmentLighting(settings));
+    settings.m_EnableBakedLightmaps = false;
+    EXPECT_TRUE(UsesRealtimeEnvironmentLighting(settings));
+    settings.m_EnableRealtimeLightmaps = false;
+    EXPECT_FALSE(UsesRealtimeEnvironmentLighting(settings));
+}
+} // namespace
