@@ -42,8 +42,6 @@ void RunBehaviours(BehaviourManager* manager)
         manager->Update();
 }
 
-void AsyncUploadPhase() {} // the upload manager belongs to texture loading, not built yet
-
 void MainThreadCallbacksPhase()
 {
     if (BackgroundJobScheduler* scheduler = GetBackgroundJobScheduler())
@@ -140,7 +138,6 @@ struct PlayerPhase
 // until their systems exist.
 const PlayerPhase kPlayerPhases[] = {
     {0, &UpdateFrameTiming},
-    {1, &AsyncUploadPhase},
     {7, &EmptyPhase},
     {11, &MainThreadCallbacksPhase},
     {14, &EmptyPhase},

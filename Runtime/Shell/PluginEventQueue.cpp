@@ -156,6 +156,7 @@ void DestroyPluginEventQueue()
     PluginEventQueue* queue = s_Queue;
     s_Queue = nullptr;
     SetNativePluginEventQueue(nullptr);
+    RemovePluginInterface({kPluginEventQueueInterfaceId.first, kPluginEventQueueInterfaceId.second});
     const MemoryLabel label = queue->GetLabel();
     queue->~PluginEventQueue();
     LabelFree(queue, label);

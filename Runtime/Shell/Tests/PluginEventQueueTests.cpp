@@ -227,5 +227,12 @@ TEST(PluginEventQueueProcessTest, ProcessQueueIsInTheInterfaceRegistry)
     EXPECT_EQ(entry, static_cast<IPluginInterface*>(queue));
     EnsurePluginEventQueue();
     EXPECT_EQ(GetPluginEventQueue(), queue);
+
+    // Destroyed, it leaves no stale entry; made again, it is registered again.
+    DestroyPluginEventQueue();
+    EXPECT_EQ(GetPluginEventQueue(), nullptr);
+    EXPECT_EQ(GetPluginInterfaceRegistry()->GetInterface(guid), nullptr);
+    EnsurePluginEventQueue();
+    EXPECT_EQ(GetPluginInterfaceRegistry()->GetInterface(guid), static_cast<IPluginInterface*>(GetPluginEventQueue()));
 }
 } // namespace
