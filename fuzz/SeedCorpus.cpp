@@ -20,9 +20,11 @@
 #include "Runtime/Foundation/Serialize/TypeTreeBuildTransfer.h"
 #include "Runtime/Foundation/Serialize/TypeTree.h"
 #include "Runtime/Rendering/Image/DXTCompression.h"
+#include "Runtime/Rendering/Image/ImageCodecs.h"
 #include "Runtime/Rendering/Mesh/Mesh.h"
 #include "Tools/SerializedFile/DefectiveSerializedFiles.h"
 #include "Tools/SerializedFile/SerializedFileWriter.h"
+#include "Tools/SerializedFile/TextureWriter.h"
 #include "fuzz/GuidedRecord.h"
 
 namespace
@@ -479,6 +481,55 @@ bool WriteStackTraceSeeds()
 }
 } // namespace
 
+// PNG files of each colour layout and JPEG files, from our encoders.
+bool WriteImageSeeds()
+{
+    bool ok = true;
+    int n = 0;
+    for (TextureFormat format : {kTexFormatRGB24, kTexFormatRGBA32})
+    {
+        Image image(7, 5, format);
+        for (int i = 0; i < 7 * 5 * GetBytesFromTextureFormat(format); ++i)
+            image.GetData()[i] = uint8_t(i * 13);
+        DynamicArray<uint8_t> png(kMemTempAlloc), jpeg(kMemTempAlloc);
+        ok &= EncodeImageToPNG(image, png) && EncodeImageToJPG(image, jpeg, 50 + n * 20);
+        ok &= WriteSeed("load_image", n++, Bytes(png.begin(), png.end()));
+        ok &= WriteSeed("load_image", n++, Bytes(jpeg.begin(), jpeg.end()));
+    }
+    return ok;
+}
+
+// Stored Texture2D forms behind their byte-order selector.
+bool WriteTextureSeeds()
+{
+    bool ok = true;
+    int n = 0;
+    StoredTexture2D stored;
+    stored.width = stored.height = 4;
+    stored.mipCount = 3;
+    stored.completeImageSize = 84;
+    stored.imageData.assign(84, 0x40);
+    StoredTexture2D streamed = stored;
+    streamed.readable = false;
+    streamed.imageData.clear();
+    streamed.streamPath = "sharedassets0.resource";
+    streamed.streamSize = 84;
+    StoredTexture2D half = stored;
+    half.format = kTexFormatRHalf;
+    half.mipCount = 1;
+    half.completeImageSize = 32;
+    half.imageData.assign(32, 0x3C);
+    for (const StoredTexture2D* texture : {&stored, &streamed, &half})
+        for (bool swapped : {false, true})
+        {
+            Bytes seed = {uint8_t(swapped ? 1 : 0)};
+            const Bytes form = WriteTexture2DStoredForm(*texture, swapped, false);
+            seed.insert(seed.end(), form.begin(), form.end());
+            ok &= WriteSeed("texture2d_stored_form", n++, seed);
+        }
+    return ok;
+}
+
 // Meshes in their stored form behind the byte-order byte: a skinned quad with
 // a blend shape, raw and compressed at level 2.
 Bytes StoredMesh(int compression)
@@ -539,7 +590,8 @@ int main(int argc, char** argv)
     mkdir(s_Root.c_str(), 0755);
     const bool ok = WriteTextSeeds() && WriteSpirvSeeds() && WriteCompressedSeeds() && WriteArchiveSeeds() &&
                     WriteTypeTreeSeeds() && WriteSerializedFileSeeds() && WriteGuidedTransferSeeds() &&
-                    WriteMeshSeeds() && WriteSyncStateSeeds() && WriteBlockDecoderSeeds() && WriteStackTraceSeeds();
+                    WriteMeshSeeds() && WriteSyncStateSeeds() && WriteBlockDecoderSeeds() && WriteStackTraceSeeds() &&
+                    WriteImageSeeds() && WriteTextureSeeds();
     if (!ok || ::testing::Test::HasFailure())
     {
         fprintf(stderr, "fuzz_seeds: could not write every seed\n");

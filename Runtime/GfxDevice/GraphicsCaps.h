@@ -73,6 +73,11 @@ struct GraphicsCaps
     bool has16BitFloatVertex = true;
     bool has8BitVertex = true;
 
+    // Compressed textures need power-of-two sizes where non-power-of-two support is restricted.
+    bool requiresPowerOfTwoCompressedTextures = false;
+    // A mip chain that stops before 1x1 can be sampled.
+    bool hasPartialMipChains = true;
+
     // What the OpenGL device reports besides the fields above.
     String rawVersionString;
     int defaultVertexChannelMask = 0;

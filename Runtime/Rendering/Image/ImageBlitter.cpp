@@ -151,7 +151,8 @@ void RGBAToFloatLayout(const float* in, const PixelLayout& layout, uint8_t* out,
 
 uint8_t FloatToByte(float value)
 {
-    const float clamped = value < 0.0f ? 0.0f : (value > 1.0f ? 1.0f : value);
+    // NaN (from stored half or float pixels) reads as 0.
+    const float clamped = !(value > 0.0f) ? 0.0f : (value > 1.0f ? 1.0f : value);
     return uint8_t(clamped * 255.0f + 0.5f);
 }
 

@@ -6,8 +6,8 @@
 
 TextureImageData::TextureImageData(MemoryLabel label, int width, int height, TextureFormat format, uint32_t imageSize,
                                    int imageCount, int mipCount, bool fill, bool allocate)
-    : m_Label(label), m_ImageSize(imageSize), m_ImageCount(imageCount), m_Width(width), m_Height(height),
-      m_Format(format), m_MipCount(mipCount)
+    : RefCounted(kMemTexture), m_Label(label), m_ImageSize(imageSize), m_ImageCount(imageCount), m_Width(width),
+      m_Height(height), m_Format(format), m_MipCount(mipCount)
 {
     m_BufferSize = size_t(imageSize) * size_t(std::max(imageCount, 0)) + size_t(GetBytesFromTextureFormat(format));
     if (allocate && m_BufferSize != 0)
@@ -26,8 +26,8 @@ TextureImageData::TextureImageData(MemoryLabel label, int width, int height, Tex
 }
 
 TextureImageData::TextureImageData(const TextureImageData& other)
-    : m_Label(other.m_Label), m_ImageSize(other.m_ImageSize), m_ImageCount(other.m_ImageCount), m_Width(other.m_Width),
-      m_Height(other.m_Height), m_Format(other.m_Format), m_MipCount(other.m_MipCount)
+    : RefCounted(kMemTexture), m_Label(other.m_Label), m_ImageSize(other.m_ImageSize), m_ImageCount(other.m_ImageCount),
+      m_Width(other.m_Width), m_Height(other.m_Height), m_Format(other.m_Format), m_MipCount(other.m_MipCount)
 {
     if (other.m_Data != nullptr)
     {
@@ -64,15 +64,6 @@ TextureImageData* TextureImageData::CreateCopy() const
     if (memory == nullptr)
         return nullptr;
     return new (memory) TextureImageData(*this);
-}
-
-void TextureImageData::Release()
-{
-    if (m_RefCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
-    {
-        this->~TextureImageData();
-        LabelFree(this, kMemTexture);
-    }
 }
 
 uint8_t* TextureImageData::GetLevelData(int image, int mip) const

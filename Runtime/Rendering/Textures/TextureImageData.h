@@ -4,11 +4,12 @@
 #include <cstdint>
 
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
+#include "Runtime/Foundation/Utilities/RefCounted.h"
 #include "Runtime/Rendering/Image/Image.h"
 
 // The reference-counted, copy-on-write CPU pixels of a texture: imageCount
 // images of imageSize bytes, each holding its mip chain, plus one pixel of padding.
-class TextureImageData
+class TextureImageData : public RefCounted
 {
 public:
     // Without allocate the record has no buffer; with fill a new buffer is set to 0xCD.
@@ -18,10 +19,7 @@ public:
     explicit TextureImageData(const TextureImageData& other);
     TextureImageData& operator=(const TextureImageData&) = delete;
 
-    void AddRef() { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
-    // Destroys the record when the last reference goes.
-    void Release();
-    int GetRefCount() const { return m_RefCount.load(std::memory_order_acquire); }
+    void AddRef() { Retain(); }
 
     uint8_t* GetData() const { return m_Data; }
     uint32_t GetImageSize() const { return m_ImageSize; }
@@ -45,9 +43,8 @@ public:
                                     int imageCount, int mipCount, bool fill, bool allocate);
 
 private:
-    ~TextureImageData();
+    ~TextureImageData() override;
 
-    std::atomic<int> m_RefCount{1};
     MemoryLabel m_Label;
     uint8_t* m_Data = nullptr;
     size_t m_BufferSize = 0;

@@ -1,3 +1,4 @@
+#include <limits>
 #include <cstring>
 #include <vector>
 
@@ -189,4 +190,18 @@ TEST(ImageBlitterTest, ClearAndFlip)
     std::vector<uint16_t> rows = {1, 2, 3, 4, 5, 6};
     View(rows, 2, 3, kTexFormatRHalf).FlipVertical();
     EXPECT_EQ((std::vector<uint16_t>{5, 6, 3, 4, 1, 2}), rows);
+}
+
+TEST(ImageBlitterTest, NotANumberConvertsToZeroBytes)
+{
+    const float pixel[4] = {std::numeric_limits<float>::quiet_NaN(), 0.5f, -std::numeric_limits<float>::quiet_NaN(),
+                            2.0f};
+    ImageView source(1, 1, 16, kTexFormatRGBAFloat, const_cast<float*>(pixel));
+    uint8_t out[4] = {9, 9, 9, 9};
+    ImageView destination(1, 1, 4, kTexFormatRGBA32, out);
+    ASSERT_TRUE(destination.BlitImage(source, kImageBlitConvert));
+    EXPECT_EQ(0, out[0]);
+    EXPECT_EQ(128, out[1]);
+    EXPECT_EQ(0, out[2]);
+    EXPECT_EQ(255, out[3]);
 }
