@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@
 #include "Tools/SerializedFile/DefectiveSerializedFiles.h"
 #include "Tools/SerializedFile/SerializedFileWriter.h"
 #include "Tools/SerializedFile/TextureWriter.h"
+#include "Tools/Shaders/ShaderWriter.h"
 #include "fuzz/GuidedRecord.h"
 
 namespace
@@ -132,6 +134,14 @@ bool WriteTextSeeds()
           "#ifdef VERTEX\n#endif\n", "#ifdef VERTEXLIT\nx\n#endif\n", "#ifdef VERTEX\nno end\n",
           "#ifdef HULL\n#ifdef DOMAIN\n#endif\n#endif", "#ifdef VERTEX"})
         ok &= WriteSeed("ifdef_sections", n++, TextBytes(seed));
+
+    n = 0;
+    for (const std::string& seed :
+         {"#version 330\n#ifdef VERTEX\nin vec4 in_POSITION0;\nvoid main() { gl_Position = in_POSITION0; }\n#endif\n"
+          "#ifdef FRAGMENT\nout vec4 c;\nvoid main() { c = vec4(1.0); }\n#endif\n",
+          "\x01#ifdef VERTEX\nfloat HLSLcc_ClipDistances_3; float HLSLcc_ClipDistances_ -12;\n#endif\n",
+          "#version 300 es\r\n#extension GL_EXT_a : enable\n\n", "#ver", "#ifdef GEOMETRY\n12\n#endif\n"})
+        ok &= WriteSeed("glsl_program_text", n++, TextBytes(seed));
     return ok;
 }
 
@@ -579,6 +589,46 @@ bool WriteMeshSeeds()
     return WriteSeed("mesh", 0, StoredMesh(0)) && WriteSeed("mesh", 1, StoredMesh(2));
 }
 
+// Shader blobs, one record, a description and a compressed blob with its
+// sizes, each behind the mode byte of the shader target.
+bool WriteShaderBlobSeeds()
+{
+    CreatePropertyNameRegistry();
+    CreateKeywordRegistry();
+    InitShaderTags();
+    ShaderText text = MakeSimpleShaderText("Seed/Simple", "void main() {}", "void main() {}");
+    text.fallback = "Seed/Other";
+    text.properties = {MakeShaderProperty("_Color", kSerializedPropColor, 1, 1, 1, 1),
+                       MakeShaderProperty("_MainTex", kSerializedPropTexture, 0, 0, 0, 0, "white", 2)};
+    ShaderVariantText& variant = text.subShaders[0].passes[0].stages[kShaderStageFragment][0];
+    variant.keywords = {"FOG_EXP", "SEED_KEYWORD"};
+    variant.parameters = {{"_Color", 0, 1, 4, false, 0, 0}};
+    variant.constantBuffers = {{"PerDraw", 64, {{"_M", 0, 4, 4, true, 0, 0}}}};
+    variant.bindings = {{"_MainTex", 0, 0, 0x0002}, {"PerDraw", 1, 0, 0}, {"_Out", 3, 1, 1}};
+    const BuiltShader built = BuildShader(text);
+    auto withMode = [](uint8_t mode, const Bytes& body)
+    {
+        Bytes bytes = {mode};
+        bytes.insert(bytes.end(), body.begin(), body.end());
+        return bytes;
+    };
+    std::vector<uint8_t> data = WriteShaderObjectData(built, text.name);
+    const Bytes record = BuildProgramRecord(variant, variant.programs.begin()->second);
+    Bytes compressed(12);
+    const uint32_t sizes[3] = {0, built.compressedLengths[0], built.decompressedLengths[0]};
+    memcpy(compressed.data(), sizes, 12);
+    compressed.insert(compressed.end(), built.compressedBlob.begin(),
+                      built.compressedBlob.begin() + built.compressedLengths[0]);
+    // The description follows the 4-byte name of the object data.
+    const Bytes description(data.begin() + 16, data.end());
+    bool ok = WriteSeed("shader_blob", 0, withMode(0, built.blobs[0]));
+    ok &= WriteSeed("shader_blob", 1, withMode(1, record));
+    ok &= WriteSeed("shader_blob", 2, withMode(2, description));
+    ok &= WriteSeed("shader_blob", 3, withMode(3, description));
+    ok &= WriteSeed("shader_blob", 4, withMode(4, compressed));
+    return ok;
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2)
@@ -591,7 +641,7 @@ int main(int argc, char** argv)
     const bool ok = WriteTextSeeds() && WriteSpirvSeeds() && WriteCompressedSeeds() && WriteArchiveSeeds() &&
                     WriteTypeTreeSeeds() && WriteSerializedFileSeeds() && WriteGuidedTransferSeeds() &&
                     WriteMeshSeeds() && WriteSyncStateSeeds() && WriteBlockDecoderSeeds() && WriteStackTraceSeeds() &&
-                    WriteImageSeeds() && WriteTextureSeeds();
+                    WriteImageSeeds() && WriteTextureSeeds() && WriteShaderBlobSeeds();
     if (!ok || ::testing::Test::HasFailure())
     {
         fprintf(stderr, "fuzz_seeds: could not write every seed\n");

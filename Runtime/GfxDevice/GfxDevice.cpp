@@ -368,7 +368,7 @@ void GfxDevice::CalculateDeviceProjectionMatrix(Matrix4x4f* matrix, bool openGLC
 void GfxDevice::ApplyShaderPropertiesShared(SharedPropertyValues* values)
 {
     // A shared sheet starts with its property sheet.
-    ApplyShaderProperties(reinterpret_cast<const PropertyValueSheet*>(values));
+    ApplyShaderProperties(values);
 }
 
 GpuProgram* GfxDevice::CreateGpuProgram(int32_t programType, const char* source, GpuProgramHolder* holder)

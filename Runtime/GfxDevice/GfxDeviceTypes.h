@@ -29,6 +29,18 @@ enum : GraphicsApiKind
     kGfxApiKindCount = 23
 };
 
+// Texture dimensions: 0 none, 1 any, 2 2D, 3 3D, 4 cube, 5 2D array, 6 cube array.
+enum TextureDimension : int32_t
+{
+    kTexDimNone = 0,
+    kTexDimAny = 1,
+    kTexDim2D = 2,
+    kTexDim3D = 3,
+    kTexDimCube = 4,
+    kTexDim2DArray = 5,
+    kTexDimCubeArray = 6
+};
+
 // Process-wide ids of textures and compute buffers; 0 means none.
 struct DeviceTextureId
 {
@@ -196,7 +208,8 @@ struct JobFenceRecord;
 class RefCounted;
 struct JobGroupHandle;
 class PropertyValueSheet;
-class SharedPropertyValues;
+// The shared holder of property values is the sheet itself.
+using SharedPropertyValues = PropertyValueSheet;
 
 class GfxDevice;
 

@@ -11,6 +11,20 @@
 constexpr int kGraphicsCapsTextureFormatCount = 62;
 constexpr int kGraphicsCapsRenderTextureFormatCount = 28;
 
+// The parts of the Direct3D 9 capability record the requirements check reads.
+struct D3D9CapsRecord
+{
+    static constexpr uint32_t kBlendSrcColor = 0x4;
+    static constexpr uint32_t kBlendDestColor = 0x100;
+    static constexpr uint32_t kStencilTwoSided = 0x100;
+
+    uint32_t vertexShaderVersion = 0;
+    uint32_t pixelShaderVersion = 0;
+    uint32_t srcBlendCaps = 0;
+    uint32_t destBlendCaps = 0;
+    uint32_t stencilCaps = 0;
+};
+
 // The capabilities of the active graphics device, filled by the device when it
 // starts and read everywhere.
 struct GraphicsCaps
@@ -101,9 +115,35 @@ struct GraphicsCaps
     // The OpenGL device's own section.
     GLCapsRecord gl;
 
+    // What the shader system reads.
+    int shaderLevel = 20;
+    int maxTexturesPerProgram = 8;
+    // With hasSRGB (linear rendering), supportsDepthTextures, the random-write
+    // targets and the OpenGL version above.
+    bool hasRenderToTexture = false;
+    // Derived by UpdateDerivedCaps.
+    bool hasDeferredLighting = false;
+    bool hasDeferredShading = false;
+    D3D9CapsRecord d3d9;
+    int d3d11FeatureLevelClass = 0;
+    // 1 ES 2.0, 2 ES 3.0, 3 and 4 ES 3.1 and above.
+    int requestedGLESLevel = 0;
+    // The compute level the OpenGL renderers choose compute variants by
+    // (1 to 4 the low family, 5 to 12 the high one).
+    int computeLevel = 0;
+
+    // The system's physical memory in MiB (0 unknown); replaceable by tests.
+    int (*physicalMemoryQuery)() = nullptr;
+
     // Run after a device has filled the record: derives the dependent flags,
     // then runs the capability-ready callbacks.
-    void Finalize();
+    void Finalize() { UpdateDerivedCaps(); }
+    // The render-path flags from the shader level, depth textures, render
+    // targets and physical memory; then the capability-ready callbacks.
+    void UpdateDerivedCaps();
+    // Empty when this machine can run the game with a device of this API
+    // kind (GraphicsApiKind), else the message to show.
+    String CheckRequirements(int32_t apiKind) const;
     // Empties the five description texts.
     void ClearDescriptionStrings();
 };

@@ -13,6 +13,7 @@
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/ManagedCall.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/MonoFunctions.h"
 #include "Runtime/Mono/MonoLoader.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -157,6 +158,7 @@ void MonoManager::OnCreatedOrLoaded(AwakeMode awakeMode)
 void MonoManager::BeforeDestroy()
 {
     SetStackTraceProvider(nullptr);
+    ReleaseAllScriptCaches();
     Super::BeforeDestroy();
 }
 
@@ -493,6 +495,37 @@ ScriptingClassPtr MonoManager::GetClassForNativeType(const TypeDescriptor* type)
 void MonoManager::RegisterClass(TypeRegistry& registry)
 {
     RegisterObjectClass<MonoManager>(registry, {kPersistentTypeID, "MonoManager"});
+}
+
+MonoScriptCache* MonoManager::FindScriptCache(uintptr_t key) const
+{
+    auto found = m_ScriptCaches.find(key);
+    return found != m_ScriptCaches.end() ? found->second : nullptr;
+}
+
+void MonoManager::RegisterScriptCache(MonoScriptCache* cache)
+{
+    if (cache == nullptr || !m_ScriptCaches.emplace(cache->key, cache).second)
+        return;
+    cache->refCount.fetch_add(1, std::memory_order_relaxed);
+}
+
+void MonoManager::ReleaseUnusedScriptCache(uintptr_t key)
+{
+    auto found = m_ScriptCaches.find(key);
+    if (found == m_ScriptCaches.end() || found->second->refCount.load(std::memory_order_acquire) > 1)
+        return;
+    MonoScriptCache* cache = found->second;
+    m_ScriptCaches.erase(found);
+    cache->Release();
+}
+
+void MonoManager::ReleaseAllScriptCaches()
+{
+    std::map<uintptr_t, MonoScriptCache*> caches;
+    caches.swap(m_ScriptCaches);
+    for (auto& entry : caches)
+        entry.second->Release();
 }
 
 MonoScript* FindScriptClassInCache(ScriptingClassPtr klass)

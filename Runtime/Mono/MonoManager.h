@@ -16,6 +16,7 @@
 #include "Runtime/Objects/PPtr.h"
 
 class MonoScript;
+struct MonoScriptCache;
 namespace MonoShim
 {
 struct ClassUserDataMap;
@@ -98,6 +99,14 @@ class MonoManager : public GlobalGameManager
     void SetClassForNativeType(const TypeDescriptor* type, ScriptingClassPtr klass);
     ScriptingClassPtr GetClassForNativeType(const TypeDescriptor* type) const;
 
+    // Script caches by key (the complement of the class handle). The map
+    // holds one reference of its own and keeps the first cache of a key.
+    MonoScriptCache* FindScriptCache(uintptr_t key) const;
+    void RegisterScriptCache(MonoScriptCache* cache);
+    // Drops the map's entry of the key when nobody else holds its cache.
+    void ReleaseUnusedScriptCache(uintptr_t key);
+    void ReleaseAllScriptCaches();
+
     static void RegisterClass(TypeRegistry& registry);
 
 private:
@@ -111,6 +120,7 @@ private:
 
     std::map<ScriptingClassPtr, int32_t> m_ScriptsByClass;
     std::map<std::string, int32_t> m_ScriptsByName;
+    std::map<uintptr_t, MonoScriptCache*> m_ScriptCaches;
 };
 
 // The script list is stored as a "set"; in memory it is the vector.

@@ -4,10 +4,13 @@
 
 #include "Runtime/Foundation/Scripting/ScriptingBackend.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
+#include "Runtime/Mono/ManagedAttributeManager.h"
 #include "Runtime/Mono/ManagedCall.h"
 #include "Runtime/Mono/MonoFunctions.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/ScriptReachability.h"
 #include "Runtime/Mono/ScriptingBindingHelpers.h"
+#include "Runtime/Persistence/Loading/UnloadUnusedAssets.h"
 #include "Runtime/Mono/ScriptingClassLookup.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Objects/GlobalManagers.h"
@@ -71,21 +74,13 @@ public:
 
     ScriptingClassPtr GetParentTypeDisallowingMultipleInclusion(ScriptingClassPtr klass) override
     {
-        const CommonScriptingClasses* common = PeekCommonScriptingClasses();
-        if (common == nullptr || klass == nullptr)
-            return nullptr;
-        ManagedCall call(common->AttributeHelperEngine_GetParentTypeDisallowingMultipleInclusion);
-        call.AddObject(ScriptingClassGetSystemType(klass));
-        return ScriptingClassFromSystemType(call.Invoke(nullptr));
+        const ManagedAttributeManager* attributes = GetManagedAttributeManager();
+        return attributes != nullptr ? attributes->GetParentTypeDisallowingMultipleInclusion(klass) : nullptr;
     }
     bool GetRequiredComponents(ScriptingClassPtr klass, DynamicArray<ScriptingClassPtr>& out) override
     {
-        const CommonScriptingClasses* common = PeekCommonScriptingClasses();
-        if (common == nullptr || klass == nullptr)
-            return false;
-        ManagedCall call(common->AttributeHelperEngine_GetRequiredComponents);
-        call.AddObject(ScriptingClassGetSystemType(klass));
-        ScriptingArrayPtr types = reinterpret_cast<ScriptingArrayPtr>(call.Invoke(nullptr));
+        const ManagedAttributeManager* attributes = GetManagedAttributeManager();
+        ScriptingArrayPtr types = attributes != nullptr ? attributes->GetRequiredComponents(klass) : nullptr;
         if (types == nullptr)
             return false;
         for (uintptr_t i = 0; i < ScriptingArrayLength(types); ++i)
@@ -148,12 +143,16 @@ void InstallMonoScriptingBackend()
     services.stringChars = &StringChars;
     services.raiseException = &RaiseManagedExceptionPending;
     SetScriptingBindingServices(services);
+    SetMarkScriptReachableObjectsFunction(&MarkScriptReachableObjects);
+    CreateManagedAttributeManager();
 }
 
 void UninstallMonoScriptingBackend()
 {
     if (s_Backend == nullptr)
         return;
+    DestroyManagedAttributeManager();
+    SetMarkScriptReachableObjectsFunction(nullptr);
     SetScriptingBindingServices(s_PreviousServices);
     SetScriptingLookup(s_PreviousLookup);
     SetScriptingBackend(s_PreviousBackend == s_Backend ? nullptr : s_PreviousBackend);

@@ -534,6 +534,11 @@ ScriptingDomainPtr ScriptingDomainGet()
     return SORVI_MONO.mono_domain_get();
 }
 
+ScriptingDomainPtr ScriptingRootDomainGet()
+{
+    return SORVI_MONO.mono_get_root_domain();
+}
+
 bool ScriptingHasCurrentDomain()
 {
     return SORVI_MONO.mono_domain_get() != nullptr;

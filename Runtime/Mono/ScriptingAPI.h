@@ -145,6 +145,8 @@ uintptr_t ScriptingArrayLength(ScriptingArrayPtr array);
 
 // Runtime, threads, collector and bindings.
 ScriptingDomainPtr ScriptingDomainGet();
+// The root domain, which every script assembly loads into.
+ScriptingDomainPtr ScriptingRootDomainGet();
 bool ScriptingHasCurrentDomain();
 void* ScriptingThreadCurrent();
 void* ScriptingThreadAttach(ScriptingDomainPtr domain);

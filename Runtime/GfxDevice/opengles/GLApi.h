@@ -213,6 +213,9 @@ public:
     void BindBuffer(GLuint buffer, int targetIndex);
     GLenum BufferUpdateTarget(int targetIndex) const;
     void BindElementArrayBuffer(GLuint buffer);
+    // Binds at the target of the table index itself, whatever the upload
+    // target rule says (copy sources and indirect arguments need their own).
+    void BindBufferAtRealTarget(int targetIndex, GLuint buffer);
     void BindArrayBuffer(GLuint buffer);
     void BindBufferBase(int kind, int index, GLuint buffer);
     void DeleteBuffer(GLuint buffer);
@@ -262,6 +265,16 @@ public:
                          const int sourceRect[4], const int destinationRect[4], int maskKind);
     // count > 1 or an ES level: glDrawBuffers; else glDrawBuffer.
     void DrawBuffers(int count, const GLenum* buffers);
+
+    // Shaders and programs. Names 0 and -1 are ignored by the deleters, which
+    // leave -1 behind; a failed check deletes the object the same way.
+    GLuint CompileShader(int kind, const char* text);
+    bool CheckShaderCompile(GLuint& shader);
+    GLuint CreateProgramWithShaders(GLuint vertex, GLuint hull, GLuint domain, GLuint geometry, GLuint fragment);
+    void LinkProgram(GLuint program);
+    bool CheckProgramLink(GLuint& program);
+    void DeleteShader(GLuint& shader);
+    void DeleteProgram(GLuint& program);
 
 private:
     template <typename T> bool TryLoad(T& member, const char* name, bool replace = false);

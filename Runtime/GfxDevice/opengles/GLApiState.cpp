@@ -152,6 +152,15 @@ void GLApi::BindBuffer(GLuint buffer, int targetIndex)
     m_PlainBuffers[index] = buffer;
 }
 
+void GLApi::BindBufferAtRealTarget(int targetIndex, GLuint buffer)
+{
+    const int index = targetIndex >= 0 && targetIndex < kPlainBufferTargets ? targetIndex : 1;
+    if (m_Caching && m_PlainBuffers[index] == buffer)
+        return;
+    glBindBuffer(kPlainTargets[index], buffer);
+    m_PlainBuffers[index] = buffer;
+}
+
 void GLApi::BindElementArrayBuffer(GLuint buffer)
 {
     if (m_Caching && m_PlainBuffers[0] == buffer)

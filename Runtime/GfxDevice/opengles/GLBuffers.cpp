@@ -167,7 +167,9 @@ void DataBufferGLES::CopyFrom(DataBufferGLES& source, size_t sourceOffset, size_
     if (!m_Allocated)
         Allocate(m_Size);
     GLApi& api = *GetGLApi();
-    api.BindBuffer(source.GetName(), 3);
+    // The source must sit at GL_COPY_READ_BUFFER itself: the upload target
+    // rule would put it where the destination is bound next.
+    api.BindBufferAtRealTarget(3, source.GetName());
     BindForUpdate();
     api.glCopyBufferSubData(GL_COPY_READ_BUFFER, UpdateTarget(), GLintptr(sourceOffset), GLintptr(destinationOffset),
                             GLsizeiptr(size));

@@ -8,6 +8,7 @@
 
 class GLApi;
 class GLConstantBufferCache;
+class GfxDeviceGLES;
 
 // The OpenGL device's immutable state objects, made once per distinct
 // description and kept until the device goes.
@@ -108,12 +109,16 @@ public:
     bool invertedWinding = false;
     bool scissorEnabled = false;
     GLConstantBufferCache* constantBuffers = nullptr;
+    GfxDeviceGLES* device = nullptr;
 
     // Memory-barrier bookkeeping of compute writes (kept here, used by the
     // compute code).
-    uint64_t writeCounter = 0;
+    uint64_t writeCounter = 1;
     uint64_t barrierStamps[16] = {};
     GLbitfield pendingBarriers = 0;
+    GLbitfield barrierScope = 0;
+    // The starting values: counter 1, no stamps, nothing pending, draw scope.
+    void ResetBarriers();
 
 private:
     template <typename T, typename Less> const T* Intern(std::set<T, Less>& set, const T& value);

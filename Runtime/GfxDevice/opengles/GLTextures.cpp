@@ -412,7 +412,10 @@ void GfxDeviceGLES::SetTextures(int32_t, int32_t count, const GfxTextureBinding*
         const GLTextureRecord* record = FindTextureRecord(bindings[i].texture);
         const int unit = bindings[i].nameID;
         if (record != nullptr)
+        {
+            MarkBarrierIfWritten(record->lastShaderWrite, 3);
             BindTextureForDraw(record->name, record->dimension, unit);
+        }
         else
             BindTextureForDraw(0, 2, unit);
     }

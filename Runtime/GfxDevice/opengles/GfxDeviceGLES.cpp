@@ -14,6 +14,8 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GLContextPlatform.h"
 #include "Runtime/GfxDevice/opengles/GLEnumTables.h"
+#include "Runtime/GfxDevice/opengles/GLGpuProgram.h"
+#include "Runtime/GfxDevice/opengles/GLProgramBinaryCache.h"
 #include "Runtime/GfxDevice/opengles/GraphicsContext.h"
 #include "Runtime/Objects/PluginPreload.h"
 #include "Runtime/Foundation/Files/LabelledObject.h"
@@ -29,16 +31,6 @@ enum StereoBufferId : int
     kEyeIndexLeft = 0x4004,
     kEyeIndexRight = 0x4005
 };
-
-void LogOnce(bool& logged, const char* operation)
-{
-    if (logged)
-        return;
-    logged = true;
-    char text[160];
-    snprintf(text, sizeof(text), "OpenGL device: %s is not available yet", operation);
-    ErrorString(text);
-}
 
 GraphicsApiKind ApiOfLevel(GLContextLevel level)
 {
@@ -124,6 +116,10 @@ void RegisterGfxDeviceGLES()
     const RealGfxDeviceCreator creator = [](GraphicsApiKind api, bool) { return CreateGfxDeviceGLES(api); };
     for (GraphicsApiKind api : {kGfxApiOpenGLES2, kGfxApiOpenGLES3, kGfxApiOpenGLCore})
         SetRealGfxDeviceCreator(api, creator);
+    GpuProgramMakers makers = GetGpuProgramMakers();
+    makers.openGL = MakeGLGpuProgram;
+    SetGpuProgramMakers(makers);
+    SetGLProgramBinaryCacheStarter(InitProgramBinaryCache);
 }
 
 namespace
@@ -200,6 +196,8 @@ bool GfxDeviceGLES::Init(GLContextLevel level)
     m_State.SetApi(&m_Api);
     m_Api.SetDeviceState(&m_State);
     m_State.constantBuffers = &m_ConstantBuffers;
+    m_State.device = this;
+    m_State.ResetBarriers();
     m_State.CreateDefaultStates();
     MakeContextCurrent(1);
     InstallContextServices(this);
@@ -260,6 +258,7 @@ GfxDeviceGLES::~GfxDeviceGLES()
         if (GetGraphicsCaps().gl.hasSamplerObjects)
             m_State.DeleteSamplers();
         m_Contexts->ForEach([&](GLContextRecord& record) { record.framebuffers->GetBlitProgram().Destroy(m_Api); });
+        DestroyComputeObjects();
         GLBufferPool::DestroyAll();
         DeleteLabelled(m_Contexts, kMemGfxDevice);
         m_Contexts = nullptr;
@@ -295,6 +294,7 @@ void GfxDeviceGLES::InvalidateState()
 {
     GfxDevice::InvalidateState();
     m_State.Reset();
+    m_WorldMatrixChanged = true;
     UpdateFrontFace();
     if (m_Contexts != nullptr && m_Contexts->GetCurrent() != nullptr)
         GetFramebuffers().Resync(false);
@@ -598,57 +598,4 @@ VertexDeclaration* GfxDeviceGLES::GetVertexDeclaration(const VertexChannelLayout
     GfxResourceTracker::Key key;
     memcpy(key.words, &layout, sizeof(key.words));
     return static_cast<VertexDeclaration*>(m_Declarations->GetOrCreate(key));
-}
-
-// ---------------------------------------------------------------------------
-// Programs, draws and compute are built with the GLSL program code.
-// STAND-IN: GfxDeviceGLES: no GLSL programs, uniform upload or draw calls; these operations log once and fail
-
-void GfxDeviceGLES::ApplyShaderProperties(const PropertyValueSheet*)
-{
-    static bool logged = false;
-    LogOnce(logged, "ApplyShaderProperties");
-}
-
-void GfxDeviceGLES::SetShadersMainThread(GpuProgram* const*, const PropertyValueSheet*, const void*)
-{
-    static bool logged = false;
-    LogOnce(logged, "SetShadersMainThread");
-}
-
-void GfxDeviceGLES::SetShaders(GpuProgram* const*, GpuProgramParameters* const*, const uint8_t* const*)
-{
-    static bool logged = false;
-    LogOnce(logged, "SetShaders");
-}
-
-bool GfxDeviceGLES::IsShaderActive(int32_t)
-{
-    return false;
-}
-
-void GfxDeviceGLES::DestroyGpuProgramParameters(GpuProgramParameters*)
-{
-    static bool logged = false;
-    LogOnce(logged, "DestroyGpuProgramParameters");
-}
-
-GpuProgram* GfxDeviceGLES::CreateGpuProgram(int32_t, const char*, GpuProgramHolder*)
-{
-    static bool logged = false;
-    LogOnce(logged, "CreateGpuProgram");
-    return nullptr;
-}
-
-void GfxDeviceGLES::BeforeDrawCall()
-{
-    GetFramebuffers().ApplyPending();
-    m_ConstantBuffers.UploadAndBind(m_CurrentEye, false);
-}
-
-void GfxDeviceGLES::DrawBuffers(GfxBuffer*, const VertexStreamSource*, int32_t, const DrawBuffersRange*, int32_t,
-                                VertexDeclaration*, uint32_t)
-{
-    static bool logged = false;
-    LogOnce(logged, "DrawBuffers");
 }

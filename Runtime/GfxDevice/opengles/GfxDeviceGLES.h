@@ -1,6 +1,9 @@
 #pragma once
 
+#include <map>
 #include <vector>
+
+#include "Runtime/Foundation/Containers/DynamicArray.h"
 
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/GfxDevice/opengles/GLApi.h"
@@ -209,19 +212,87 @@ public:
     void BlitTexture(DeviceTextureId texture, int sourceX, int sourceY, int sourceWidth, int sourceHeight,
                      int destinationX, int destinationY, int destinationWidth, int destinationHeight);
 
-    // Programs, draws, compute and skinning come with their own code.
+    // Programs.
     void ApplyShaderProperties(const PropertyValueSheet* sheet) override;
     void SetShadersMainThread(GpuProgram* const* programs, const PropertyValueSheet* sheet, const void* extra) override;
     bool IsShaderActive(int32_t shaderStage) override;
     void DestroyGpuProgramParameters(GpuProgramParameters* parameters) override;
-    GpuProgram* CreateGpuProgram(int32_t programType, const char* source, GpuProgramHolder* holder) override;
+    void DestroyGpuProgram(GpuProgram* program) override;
+    void SetShaders(GpuProgram* const* programs, GpuProgramParameters* const* parameters,
+                    const uint8_t* const* values) override;
+    class GLGpuProgram* GetCurrentProgram() const { return m_CurrentProgram; }
+    GpuProgramParameters* GetCurrentParameters() const { return m_CurrentParameters; }
+
+    // Draws.
     void BeforeDrawCall() override;
     void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int32_t streamCount,
                      const DrawBuffersRange* ranges, int32_t rangeCount, VertexDeclaration* declaration,
                      uint32_t channelMask) override;
-    void SetShaders(GpuProgram* const* programs, GpuProgramParameters* const* parameters,
-                    const uint8_t* const* values) override;
-    bool HasRandomWriteTargets() override { return false; }
+    void DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int32_t streamCount,
+                             VertexDeclaration* declaration, uint32_t channelMask, int32_t topology,
+                             DeviceBufferId argsBuffer, uint32_t argsOffset) override;
+    void DrawNullGeometry(int32_t topology, int32_t vertexCount, int32_t instanceCount) override;
+    void DrawNullGeometryIndexed(int32_t topology, GfxBuffer* indexBuffer, int32_t indexCount, int32_t instanceCount,
+                                 int32_t startIndex) override;
+    void DrawNullGeometryIndirect(int32_t topology, ComputeBufferHandle argsBuffer, uint32_t argsOffset) override;
+    void DrawNullGeometryIndexedIndirect(int32_t topology, GfxBuffer* indexBuffer, ComputeBufferHandle argsBuffer,
+                                         uint32_t argsOffset) override;
+
+    // GPU skinning: not offered on this device.
+    GpuSkinningInfo* CreateGpuSkinningInfo() override { return nullptr; }
+    void DeleteGpuSkinningInfo(GpuSkinningInfo* info) override;
+    void UpdateSkinSourceData(GpuSkinningInfo*, const SkinSourceData*) override {}
+    void SkinOnGpu(const SkinOnGpuSource*, GfxBuffer*, GpuSkinningInfo*, GfxBuffer*, int32_t, int32_t, int32_t,
+                   bool) override
+    {
+    }
+
+    // Compute and random-write targets.
+    ComputeProgramHandle CreateComputeProgram(const uint8_t* code, size_t codeSize) override;
+    void DestroyComputeProgram(ComputeProgramHandle* program) override;
+    void ResolveComputeProgramResources(ComputeProgramHandle program, ComputeKernelRecord* kernel,
+                                        const ComputeConstantBufferHandle* constantBuffers, int32_t constantBufferCount,
+                                        bool preResolved) override;
+    void SetComputeUniform(ComputeProgramHandle program, int32_t nameID, int32_t size, const void* data) override;
+    void CreateComputeConstantBuffers(int32_t count, const uint32_t* sizes,
+                                      ComputeConstantBufferHandle* outBuffers) override;
+    void DestroyComputeConstantBuffers(int32_t count, ComputeConstantBufferHandle* buffers) override;
+    void UpdateComputeConstantData(int32_t count, const ComputeConstantBufferHandle* buffers, uint32_t dirtyMask,
+                                   int32_t dataSize, const uint8_t* data, const uint32_t* sizes,
+                                   const uint32_t* offsets, const int32_t* bindPoints) override;
+    void CreateComputeBuffer(ComputeBufferHandle buffer, int32_t count, int32_t stride, uint32_t flags) override;
+    void DestroyComputeBuffer(ComputeBufferHandle buffer) override;
+    void SetComputeBufferData(ComputeBufferHandle buffer, const void* data, size_t size) override;
+    void GetComputeBufferData(ComputeBufferHandle buffer, void* destination, size_t size) override;
+    void SetComputeBufferCounterValue(ComputeBufferHandle buffer, uint32_t value) override;
+    void CopyComputeBufferCount(ComputeBufferHandle source, ComputeBufferHandle destination, uint32_t offset) override;
+    void* GetNativeBufferPointer(ComputeBufferHandle buffer) override;
+    void SetComputeResources(int32_t textureCount, const DeviceTextureId* textures, const int32_t* textureBindPoints,
+                             const int32_t* textureMips, int32_t bufferCount, const int32_t* bufferBindPoints,
+                             int32_t samplerCount, const int32_t* samplerIDs, const int32_t* samplerBindPoints,
+                             const uint64_t* samplerPairs, int32_t uavCount, const int32_t* uavIDs,
+                             const int32_t* uavBindPoints, const int32_t* uavMips, const int32_t* uavFlags,
+                             const uint64_t* uavPairs) override;
+    void DispatchComputeProgram(ComputeProgramHandle program, uint32_t x, uint32_t y, uint32_t z) override;
+    void DispatchComputeProgramIndirect(ComputeProgramHandle program, ComputeBufferHandle argsBuffer,
+                                        uint32_t argsOffset) override;
+    void SetRandomWriteTargetTexture(int32_t index, DeviceTextureId texture) override;
+    void SetRandomWriteTargetBuffer(int32_t index, ComputeBufferHandle buffer) override;
+    void ClearRandomWriteTargets() override;
+    bool HasRandomWriteTargets() override { return m_HighestRandomWrite != -1; }
+
+    // Barrier bookkeeping and bindings used across the device.
+    static constexpr GLbitfield kDrawBarrierScope = 0x3C2F;
+    static constexpr GLbitfield kDispatchBarrierScope = 0x382C;
+    static constexpr GLbitfield kIndirectDrawBarrierScope = 0x3C6F;
+    void WaitForBarrier(uint64_t stamp, int kind);
+    void MarkBarrierIfWritten(uint64_t stamp, int kind);
+    void IssuePendingBarriers();
+    void BindComputeBuffer(uint32_t id, int binding, int counterBinding, int counterOffset, bool recordUse,
+                           bool markWritten);
+    void BindRandomWriteImage(DeviceTextureId texture, int unit);
+    void BindRandomWriteTargets();
+    struct GLComputeBuffer* FindComputeBuffer(uint32_t id);
 
 private:
     void ApplyRasterWithOverrides();
@@ -260,6 +331,38 @@ private:
     bool m_InvertedWinding = false;
     int m_LastUploadMipCount = 0;
     int m_RenderTargetChanges = 0;
+
+    // Programs and draws.
+    void WriteBuiltinMatrices();
+    void DrawRanges(GfxBuffer* indexBuffer, const DrawBuffersRange* ranges, int rangeCount, bool doubleInstances,
+                    const struct GLDrawInput& input);
+    void DrawArrays(int topology, int first, int count, int instances);
+    void DrawElements(int topology, GfxBuffer* indexBuffer, uint32_t byteOffset, int count, int baseVertex,
+                      int instances);
+    GLenum ModeOf(int topology) const;
+    void UploadQuadIndices(const std::vector<uint16_t>& indices);
+    void CheckGeometryTopology(int topology) const;
+    class GLGpuProgram* m_CurrentProgram = nullptr;
+    GpuProgramParameters* m_CurrentParameters = nullptr;
+    DynamicArray<uint8_t> m_ScratchValues{kMemGfxDevice};
+    bool m_IndirectDraw = false;
+    // The world matrix (or the program reading it) changed since the last draw.
+    bool m_WorldMatrixChanged = true;
+    DataBufferGLES* m_QuadIndices = nullptr;
+
+    // Compute.
+    std::map<uint32_t, struct GLComputeBuffer*> m_ComputeBuffers;
+    std::map<uintptr_t, DataBufferGLES*> m_ComputeConstantBuffers;
+    DataBufferGLES* m_SharedCounters = nullptr;
+    struct GLComputeBuffer* m_CounterOwners[256] = {};
+    struct RandomWriteSlot
+    {
+        DeviceTextureId texture;
+        uint32_t buffer = 0;
+    };
+    RandomWriteSlot m_RandomWrites[8];
+    int m_HighestRandomWrite = -1;
+    void DestroyComputeObjects();
 };
 
 // The creator of APIs 8, 11 and 17; null when no context could be made.

@@ -41,6 +41,7 @@ void GfxDeviceGLES::SetWorldMatrix(const Matrix4x4f* matrix)
 {
     GfxDevice::SetWorldMatrix(matrix);
     m_State.dirty = 1;
+    m_WorldMatrixChanged = true;
 }
 
 void GfxDeviceGLES::SetProjectionMatrix(const Matrix4x4f* matrix)

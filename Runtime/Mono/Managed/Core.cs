@@ -8,15 +8,15 @@ namespace SorviEngine
 {
     // The native side reads and writes m_CachedPtr, the first field.
     [StructLayout(LayoutKind.Sequential)]
-    public class Object
+    public partial class Object
     {
         internal IntPtr m_CachedPtr;
     }
 
-    public class Component : Object {}
-    public class Behaviour : Component {}
-    public class MonoBehaviour : Behaviour {}
-    public class ScriptableObject : Object {}
+    public partial class Component : Object {}
+    public partial class Behaviour : Component {}
+    public partial class MonoBehaviour : Behaviour {}
+    public partial class ScriptableObject : Object {}
     public class Texture : Object {}
     public class RenderTexture : Texture {}
     public class CustomRenderTexture : RenderTexture {}
@@ -116,6 +116,10 @@ namespace SorviEngine
     public sealed class Coroutine : YieldInstruction
     {
         internal IntPtr m_Ptr;
+        Coroutine() {}
+        ~Coroutine() { ReleaseCoroutine(m_Ptr); }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void ReleaseCoroutine(IntPtr ptr);
     }
     [StructLayout(LayoutKind.Sequential)]
     public class AsyncOperation : YieldInstruction

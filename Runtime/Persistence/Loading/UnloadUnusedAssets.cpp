@@ -94,6 +94,7 @@ float MillisecondsBetween(uint64_t start, uint64_t end)
 }
 
 MarkAssetBundleObjectsFunction s_MarkAssetBundleObjects = nullptr;
+MarkScriptReachableObjectsFunction s_MarkScriptReachable = nullptr;
 } // namespace
 
 // The state the marking functions share during one collection.
@@ -261,6 +262,9 @@ void UnusedAssetMarker::MarkRoots()
         MarkObject(GlobalManagerSlots::GetManager(slot));
     if (s_MarkAssetBundleObjects != nullptr)
         s_MarkAssetBundleObjects(*this);
+    scriptingLiveness = s_MarkScriptReachable != nullptr;
+    if (includeScriptingObjects && scriptingLiveness)
+        s_MarkScriptReachable(*this);
     if (includeScriptingObjects && !scriptingLiveness)
     {
         // No runtime can report which managed objects are alive: every object
@@ -366,6 +370,11 @@ void MarkInstanceID(int32_t instanceID, UnusedAssetMarker& marker)
 void SetMarkAssetBundleObjectsFunction(MarkAssetBundleObjectsFunction function)
 {
     s_MarkAssetBundleObjects = function;
+}
+
+void SetMarkScriptReachableObjectsFunction(MarkScriptReachableObjectsFunction function)
+{
+    s_MarkScriptReachable = function;
 }
 
 namespace

@@ -21,3 +21,9 @@ void MarkInstanceID(int32_t instanceID, UnusedAssetMarker& marker);
 // manager. Each id is marked through the marker.
 using MarkAssetBundleObjectsFunction = void (*)(UnusedAssetMarker& marker);
 void SetMarkAssetBundleObjectsFunction(MarkAssetBundleObjectsFunction function);
+
+// Marks every object that managed code can still reach; installed by the
+// scripting runtime when it starts (null removes it). While none is
+// installed, every object with a managed wrapper is kept.
+using MarkScriptReachableObjectsFunction = void (*)(UnusedAssetMarker& marker);
+void SetMarkScriptReachableObjectsFunction(MarkScriptReachableObjectsFunction function);

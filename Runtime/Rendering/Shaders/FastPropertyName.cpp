@@ -8,7 +8,6 @@
 #include "Runtime/Foundation/Containers/DynamicArray.h"
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
 #include "Runtime/Foundation/Utilities/CRC32.h"
-#include "Runtime/Foundation/Utilities/ShaderTags.h"
 #include "Runtime/Foundation/Utilities/SpinReadWriteGuard.h"
 #include "Runtime/Foundation/Utilities/Terminator.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
@@ -151,7 +150,6 @@ void CreatePropertyNameRegistry()
         s_Pending.entries[i].target->index = ResolveName(*registry, s_Pending.entries[i].name);
     s_Pending.count = 0;
     s_Registry = registry;
-    InitShaderTags();
     // Program parameter sets name their parameters through the registry.
     SetShaderPropertyNameResolver(&GetPropertyIDFromString);
 }
@@ -160,7 +158,6 @@ void DestroyPropertyNameRegistry()
 {
     if (s_Registry == nullptr)
         return;
-    CleanupShaderTags();
     SetShaderPropertyNameResolver(nullptr);
     s_Guard.WriteLock();
     PropertyNameRegistry* registry = s_Registry;

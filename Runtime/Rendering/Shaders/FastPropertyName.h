@@ -46,7 +46,7 @@ struct PendingPropertyNames
 };
 
 // Creates the registry: the built-in name tables, the empty name (id 0), then
-// every queued request in the order it was queued; also the shader tag ids.
+// every queued request in the order it was queued.
 void CreatePropertyNameRegistry();
 // Frees every copied name, the map and the id table; Init queues again after.
 void DestroyPropertyNameRegistry();
@@ -59,3 +59,7 @@ uint32_t GetPropertyNameHash(const char* name);
 // The id of the last registered name, in text order, whose hash matches; -1
 // when none does.
 int32_t GetPropertyIDFromNameHash(uint32_t hash);
+
+// Fills the built-in time vectors of the calling thread's device from the time
+// t (the time manager's current time when negative) and its frame deltas.
+void SetShaderTimeValues(double time);

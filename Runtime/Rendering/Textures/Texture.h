@@ -47,16 +47,6 @@ struct AsyncUploadHandle
     uint32_t version = 0;
 };
 
-// Texture dimensions.
-enum
-{
-    kTexDim2D = 2,
-    kTexDim3D = 3,
-    kTexDimCube = 4,
-    kTexDim2DArray = 5,
-    kTexDimCubeArray = 6
-};
-
 // The abstract base of every texture kind (registered as "Texture", 27): the
 // sampling settings, the device texture id, texel size, mip count, colour
 // space and usage words and the streamed-data reference, plus the

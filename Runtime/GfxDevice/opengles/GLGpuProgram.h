@@ -1,0 +1,86 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/opengles/GLDefinitions.h"
+#include "Runtime/GfxDevice/opengles/GLProgramText.h"
+
+class GLApi;
+class GLConstantBufferCache;
+
+// What a GLSL program is created with: the shader's name (may be null), where
+// the vertex input mask goes (may be null), the parameters to fill and the
+// optional collector of property names.
+struct GLProgramCreationContext
+{
+    const char* shaderName = nullptr;
+    uint32_t* vertexInputMask = nullptr;
+    GpuProgramParameters* parameters = nullptr;
+    PropertyNameSet* names = nullptr;
+};
+
+// The GL shader object kinds, with the names compile reports print.
+enum GLShaderKind : int
+{
+    kGLShaderVertex = 0,
+    kGLShaderTessControl = 1,
+    kGLShaderTessEvaluation = 2,
+    kGLShaderGeometry = 3,
+    kGLShaderFragment = 4,
+    kGLShaderCompute = 5,
+    kGLShaderKindCount = 6
+};
+GLenum GetGLShaderType(int kind);
+const char* GetGLShaderKindName(int kind);
+
+// The program kind of every GLSL program.
+constexpr int32_t kGLGpuProgramKind = 6;
+
+// One shader variant as one linked GL program holding every stage.
+class GLGpuProgram : public GpuProgram
+{
+public:
+    GLGpuProgram(int32_t type, const char* source, size_t size, const GLProgramCreationContext& context);
+    ~GLGpuProgram() override;
+
+    // Binds the program and writes a packed value stream.
+    void Apply(const GpuProgramParameters& parameters, const uint8_t* values);
+
+    GLuint GetProgram() const { return m_Program; }
+    GLuint GetShader(int stage) const { return stage > 0 && stage < 6 ? m_Shaders[stage] : 0; }
+    bool HasStage(int stage) const { return stage > 0 && stage < 6 && m_StagePresent[stage]; }
+    bool HasTessellation() const { return m_StagePresent[4] || m_StagePresent[5]; }
+    int GetGeometryInputTopology() const { return m_GeometryTopology; }
+    int GetPatchVertexCount() const { return m_PatchVertices; }
+    uint32_t GetClipMask() const { return m_ClipMask; }
+    UniformValueCache& GetUniformShadow() { return m_Shadow; }
+
+    // Creation steps, also used by the binary cache.
+    bool CreateLinkedProgram(const GLProgramStages& stages, uint32_t* vertexInputMask);
+    void AdoptProgram(GLuint program) { m_Program = program; }
+
+private:
+    bool QueryAfterLink(const GLProgramStages& stages);
+    void BindForApply();
+    void WriteSegment(const ValueParameterList& list, int bufferIndex, const uint8_t*& stream, const uint32_t* base,
+                      bool plain);
+
+    UniformValueCache m_Shadow;
+    GLuint m_Shaders[6] = {};
+    bool m_StagePresent[6] = {};
+    GLuint m_Program = 0;
+    int m_GeometryTopology = 0;
+    int m_PatchVertices = 0;
+    uint32_t m_ClipMask = 0;
+};
+
+// Binds the attribute names the vertex text uses to consecutive locations in
+// table order; false (mask untouched) when there are too many.
+bool BindVertexAttributeLocations(GLApi& api, const std::string& vertexText, GLuint program, uint32_t* mask);
+// Reads a linked, bound program back into parameters.
+void DiscoverProgramParameters(GLApi& api, GLuint program, GpuProgramParameters& parameters, PropertyNameSet* names);
+
+// The program maker the device layer's factory calls on the OpenGL APIs.
+GpuProgram* MakeGLGpuProgram(int32_t type, const char* source, GpuProgramHolder* holder);

@@ -1,0 +1,302 @@
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Runtime/Foundation/Files/Tests/LogCapture.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Mono/BehaviourEnabledBinding.h"
+#include "Runtime/Mono/ManagedCall.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Mono/ScriptingClassLookup.h"
+#include "Runtime/Objects/ModuleRegistration.h"
+#include "Runtime/Mono/ScriptMessagesByName.h"
+#include "Runtime/Mono/Tests/BehaviourTestSupport.h"
+#include "Runtime/Mono/Tests/MonoTestSupport.h"
+#include "Runtime/Objects/BatchDelete.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/MessageIdentifier.h"
+
+namespace
+{
+using Calls = std::vector<std::string>;
+
+struct LoggedException
+{
+    std::string message;
+    const Object* context;
+};
+std::vector<LoggedException> s_Exceptions;
+
+void RecordException(const LogEntry& entry)
+{
+    s_Exceptions.push_back({entry.message, entry.context});
+}
+
+class MonoBehaviourTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        s_Exceptions.clear();
+        m_PreviousSink = SetScriptingExceptionLogSink(&RecordException);
+    }
+    void TearDown() override { SetScriptingExceptionLogSink(m_PreviousSink); }
+
+    BehaviourTestWorld world;
+    ScriptingExceptionLogSink m_PreviousSink = nullptr;
+};
+
+TEST_F(MonoBehaviourTest, ActiveEnabledBehaviourGetsAwakeOnEnableThenStartOnceBeforeUpdate)
+{
+    MonoBehaviour* behaviour = world.Add("Lifecycle");
+    ASSERT_NE(behaviour->GetInstance(), nullptr);
+    EXPECT_EQ(RecordedCalls(), (Calls{"Awake", "OnEnable"}));
+    world.Frame();
+    world.Frame();
+    EXPECT_EQ(RecordedCalls(), (Calls{"Awake", "OnEnable", "Start", "FixedUpdate", "Update", "LateUpdate",
+                                      "FixedUpdate", "Update", "LateUpdate"}));
+    EXPECT_TRUE(behaviour->DidStart());
+
+    RecordedCalls().clear();
+    behaviour->SetEnabled(false);
+    world.Frame();
+    behaviour->SetEnabled(true);
+    EXPECT_EQ(RecordedCalls(), (Calls{"OnDisable", "OnEnable"}));
+
+    RecordedCalls().clear();
+    behaviour->GetGameObject()->SendMessage(kOnApplicationQuit);
+    EXPECT_EQ(RecordedCalls(), (Calls{"OnApplicationQuit"}));
+    // A message without the enabled-only option reaches a disabled behaviour.
+    behaviour->SetEnabled(false);
+    RecordedCalls().clear();
+    behaviour->GetGameObject()->SendMessage(kOnApplicationQuit);
+    EXPECT_EQ(RecordedCalls(), (Calls{"OnApplicationQuit"}));
+    behaviour->SetEnabled(true);
+
+    RecordedCalls().clear();
+    DestroyObjectHierarchy(*behaviour->GetGameObject());
+    EXPECT_EQ(RecordedCalls(), (Calls{"OnDisable", "OnDestroy"}));
+    world.Frame();
+    EXPECT_EQ(RecordedCalls(), (Calls{"OnDisable", "OnDestroy"}));
+}
+
+TEST_F(MonoBehaviourTest, StartRunsAtTheNextDelayedCallPointWithoutAnUpdate)
+{
+    world.Add("CoroutineStart");
+    EXPECT_TRUE(RecordedCalls().empty());
+    GetDelayedCallManager()->Update(DelayedCallManager::kRunStartupFrame);
+    EXPECT_EQ(RecordedCalls(), (Calls{"Start.1"}));
+    // A Start returning an enumerator runs as a coroutine: the rest next frame.
+    world.Frame();
+    EXPECT_EQ(RecordedCalls(), (Calls{"Start.1", "Start.2"}));
+}
+
+TEST_F(MonoBehaviourTest, DisabledBehaviourGetsAwakeOnly)
+{
+    MonoBehaviour* behaviour = world.Add("Lifecycle", false);
+    world.Frame();
+    EXPECT_EQ(RecordedCalls(), (Calls{"Awake"}));
+    EXPECT_FALSE(behaviour->DidStart());
+    behaviour->SetEnabled(true);
+    world.Frame();
+    EXPECT_EQ(RecordedCalls(), (Calls{"Awake", "OnEnable", "Start", "FixedUpdate", "Update", "LateUpdate"}));
+}
+
+TEST_F(MonoBehaviourTest, InactiveGameObjectDefersAwakeUntilActivation)
+{
+    MonoBehaviour* behaviour = world.Add("Lifecycle", true, false);
+    world.Frame();
+    EXPECT_TRUE(RecordedCalls().empty());
+    behaviour->GetGameObject()->SetActive(true);
+    EXPECT_EQ(RecordedCalls(), (Calls{"Awake", "OnEnable"}));
+}
+
+TEST_F(MonoBehaviourTest, ExceptionInAwakeLeavesTheBehaviourDisabled)
+{
+    MonoBehaviour* behaviour = world.Add("ThrowingAwake");
+    world.Frame();
+    EXPECT_EQ(RecordedCalls(), (Calls{"Awake"}));
+    EXPECT_FALSE(behaviour->GetEnabled());
+    ASSERT_EQ(s_Exceptions.size(), 1u);
+    EXPECT_NE(s_Exceptions[0].message.find("awake failed"), std::string::npos) << s_Exceptions[0].message;
+    EXPECT_EQ(s_Exceptions[0].context, behaviour);
+}
+
+TEST_F(MonoBehaviourTest, UpdateOrderFollowsDefaultExecutionOrder)
+{
+    world.Add("RunsLate");
+    world.Add("RunsDefault");
+    world.Add("RunsEarly");
+    world.Frame();
+    EXPECT_EQ(RecordedCalls(), (Calls{"RunsEarly", "RunsDefault", "RunsLate"}));
+    EXPECT_EQ(world.Script("RunsEarly")->GetScriptCache()->executionOrder, -5);
+    EXPECT_EQ(world.Script("RunsDefault")->GetScriptCache()->executionOrder, 0);
+}
+
+TEST_F(MonoBehaviourTest, StoredExecutionOrderOverridesTheAttribute)
+{
+    MonoScript* script = world.Script("RunsLate");
+    script->SetExecutionOrder(-50);
+    script->Rebuild();
+    EXPECT_EQ(script->GetScriptCache()->executionOrder, -50);
+    script->SetExecutionOrder(0);
+    script->Rebuild();
+    EXPECT_EQ(script->GetScriptCache()->executionOrder, 10);
+}
+
+TEST_F(MonoBehaviourTest, InvalidMessageSignaturesAreReportedOnceAndNeverCalled)
+{
+    MonoBehaviour* behaviour = nullptr;
+    std::vector<std::string> errors;
+    {
+        LogCapture log;
+        behaviour = world.Add("Foo");
+        errors = log.Messages();
+    }
+    const std::vector<std::string> expected = {
+        "Script error (Foo): Update() can not take parameters.",
+        "Script error (Foo): Awake() can not be a coroutine.",
+        "Script error (Foo): OnRenderImage.\nThe function must have exactly 2 parameters.\nThe function will be "
+        "ignored.",
+    };
+    for (const std::string& text : expected)
+        EXPECT_EQ(std::count(errors.begin(), errors.end(), text), 1) << text;
+    world.Frame();
+    world.Frame();
+    // Only the valid LateUpdate runs.
+    EXPECT_EQ(RecordedCalls(), (Calls{"LateUpdate", "LateUpdate"}));
+    const MonoScriptCache* cache = behaviour->GetScriptCache();
+    EXPECT_FALSE(cache->HasMethod(kSlotUpdate));
+    EXPECT_FALSE(cache->HasMethod(kSlotAwake));
+    EXPECT_FALSE(cache->HasMethod(kSlotRenderImageFilter));
+}
+
+TEST_F(MonoBehaviourTest, MethodTableRules)
+{
+    // Start returning an enumerator: slot 5 empty, slot 11 holds it.
+    const MonoScriptCache* coroutine = world.Script("CoroutineStart")->GetScriptCache();
+    EXPECT_FALSE(coroutine->HasMethod(kSlotStart));
+    EXPECT_TRUE(coroutine->HasMethod(kSlotCoroutineStart));
+    // (object, RenderTexture) is accepted.
+    EXPECT_TRUE(world.Script("FilterWithObject")->GetScriptCache()->HasMethod(kSlotRenderImageFilter));
+    // The derived override wins; a static FixedUpdate is ignored silently.
+    LogCapture log;
+    world.Add("DerivedUpdate");
+    world.Frame();
+    EXPECT_EQ(RecordedCalls(), (Calls{"DerivedUpdate"}));
+    EXPECT_TRUE(log.Messages().empty());
+}
+
+TEST_F(MonoBehaviourTest, MissingClassGivesNoInstance)
+{
+    MonoScript* script = world.Script("NoSuchClass");
+    EXPECT_EQ(script->GetScriptKind(), kScriptKindNoClass);
+    EXPECT_EQ(GetScriptKindMessage(kScriptKindNoClass, "X"), "The referenced script on this Behaviour is missing!");
+    EXPECT_EQ(GetScriptKindMessage(kScriptKindAbstract, ""),
+              "The class named 'Unknown' is abstract. The script class can't be abstract!");
+    MonoBehaviour* behaviour = world.Add("NoSuchClass");
+    EXPECT_EQ(behaviour->GetInstance(), nullptr);
+    world.Frame();
+    EXPECT_TRUE(RecordedCalls().empty());
+}
+} // namespace
+
+namespace
+{
+TEST_F(MonoBehaviourTest, EnabledCurveValuesAroundTheThreshold)
+{
+    MonoBehaviour* behaviour = world.Add("Lifecycle");
+    const BehaviourEnabledBinding binding;
+    struct Case
+    {
+        float value;
+        bool enabled;
+    };
+    for (const Case& c : {Case{0.0005f, false}, Case{0.002f, true}, Case{0.0f, false}, Case{-0.002f, true}})
+    {
+        binding.SetFloatValue(*behaviour, c.value);
+        EXPECT_EQ(behaviour->GetEnabled(), c.enabled) << c.value;
+        EXPECT_EQ(binding.GetFloatValue(*behaviour), c.enabled ? 1.0f : 0.0f);
+    }
+    EXPECT_TRUE(binding.Bind("m_Enabled", false));
+    EXPECT_FALSE(binding.Bind("m_Enabled", true));
+    EXPECT_FALSE(binding.Bind("m_Speed", false));
+    // Without the animation module nothing is registered.
+    EXPECT_EQ(GetBehaviourEnabledBinding(), nullptr);
+}
+} // namespace
+
+namespace
+{
+TEST_F(MonoBehaviourTest, MethodCacheTellsNamesWithEqualHashesApart)
+{
+    MonoBehaviour* behaviour = world.Add("SameHash");
+    ScriptingClassPtr klass = behaviour->GetClass();
+    const ScriptingMethod first = FindMethodCached(klass, "M80580");
+    const ScriptingMethod second = FindMethodCached(klass, "M278083");
+    ASSERT_FALSE(first.IsNull());
+    ASSERT_FALSE(second.IsNull());
+    EXPECT_NE(first.method, second.method);
+    EXPECT_EQ(FindMethodCached(klass, "M80580").method, first.method);
+    EXPECT_TRUE(FindMethodCached(klass, "Missing").IsNull());
+    EXPECT_TRUE(SendScriptMessage(*behaviour->GetGameObject(), "M278083", nullptr));
+    EXPECT_EQ(RecordedCalls(), (Calls{"M278083"}));
+}
+} // namespace
+
+namespace
+{
+TEST_F(MonoBehaviourTest, RequiredComponentsComeFromTheAttributes)
+{
+    MonoBehaviour* behaviour = world.Add("NeedsSingle");
+    ScriptingArrayPtr required = behaviour->GetRequiredComponents();
+    ASSERT_NE(required, nullptr);
+    ASSERT_EQ(ScriptingArrayLength(required), 1u);
+    EXPECT_EQ(ScriptingClassFromSystemType(ScriptingArrayGetRef(required, 0)),
+              GetScriptingType("Game.dll", "GameCode", "Single"));
+    EXPECT_EQ(MonoBehaviour::GetRequiredComponents(world.Script("Lifecycle")->GetClass()), nullptr);
+}
+} // namespace
+
+namespace
+{
+TEST_F(MonoBehaviourTest, OnGUIWithoutTheGUIModuleIsReportedAtEachJoin)
+{
+    testing::internal::CaptureStdout();
+    MonoBehaviour* behaviour = world.Add("HasGUI");
+    behaviour->SetEnabled(false);
+    behaviour->SetEnabled(true);
+    world.Frame();
+    const std::string printed = testing::internal::GetCapturedStdout();
+    const std::string line =
+        "OnGUI function detected on MonoBehaviour, but not called, because IMGUI module is stripped.";
+    EXPECT_EQ(CountLines(printed, line), 2) << printed;
+    EXPECT_TRUE(RecordedCalls().empty());
+}
+} // namespace
+
+namespace
+{
+TEST_F(MonoBehaviourTest, ScriptableObjectScriptCannotRunOnAGameObject)
+{
+    MonoBehaviour* behaviour = world.Add("Settings");
+    EXPECT_EQ(behaviour->GetScript(), nullptr);
+    EXPECT_EQ(behaviour->GetInstance(), nullptr);
+    EXPECT_TRUE(RecordedCalls().empty());
+}
+} // namespace
+
+namespace
+{
+TEST_F(MonoBehaviourTest, DestroyingItsGameObjectInAwakeStopsTheRest)
+{
+    LogCapture log;
+    world.Add("SelfDestroying");
+    world.Frame();
+    EXPECT_EQ(RecordedCalls(), (Calls{"Awake", "OnDestroy"}));
+}
+} // namespace

@@ -1,0 +1,126 @@
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Runtime/Foundation/Files/Tests/LogCapture.h"
+#include "Runtime/Mono/ManagedCall.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptingClassLookup.h"
+#include "Runtime/Mono/ScriptingObjectBridge.h"
+#include "Runtime/Mono/Tests/BehaviourTestSupport.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjectCreation.h"
+#include "Runtime/Objects/ModuleRegistration.h"
+#include "Runtime/Objects/TextAsset.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Persistence/Loading/UnloadUnusedAssets.h"
+
+namespace
+{
+using Calls = std::vector<std::string>;
+
+void CallStatic(const char* method)
+{
+    ManagedCall call(FindScriptingMethodByName(GetScriptingType("Game.dll", "GameCode", "Scripted"), method, 0));
+    call.Invoke(nullptr);
+}
+
+TEST(ObjectBridgeTest, WrappersAreMadeOnceAndScriptsGetTheirsWithTheInstance)
+{
+    BehaviourTestWorld world;
+    MonoBehaviour* behaviour = world.Add("Scripted");
+    GameObject* gameObject = behaviour->GetGameObject();
+    ScriptingObjectPtr wrapper = GetScriptingWrapper(gameObject);
+    ASSERT_NE(wrapper, nullptr);
+    EXPECT_EQ(GetScriptingWrapper(gameObject), wrapper);
+    EXPECT_EQ(ScriptingObjectToInstanceID(wrapper), gameObject->GetInstanceID());
+    EXPECT_EQ(GetScriptingWrapper(behaviour), behaviour->GetInstance());
+    EXPECT_EQ(GetScriptingWrapper(nullptr), nullptr);
+    EXPECT_EQ(ScriptingObjectToInstanceID(nullptr), 0);
+}
+
+TEST(ObjectBridgeTest, NativeTypesOfManagedClasses)
+{
+    BehaviourTestWorld world;
+    EXPECT_EQ(GetNativeTypeForScriptingClass(GetScriptingType("SorviEngine.dll", "SorviEngine", "ScriptableObject")),
+              TypeOf<MonoBehaviour>());
+    // A behaviour named "Camera" is a script, not the engine's camera.
+    EXPECT_EQ(GetNativeTypeForScriptingClass(GetScriptingType("Game.dll", "GameCode", "Camera")),
+              TypeOf<MonoBehaviour>());
+    EXPECT_EQ(GetNativeTypeForScriptingClass(GetScriptingType("SorviEngine.dll", "SorviEngine", "GameObject")),
+              TypeOf<GameObject>());
+    EXPECT_EQ(GetNativeTypeForScriptingClass(GetScriptingType("Game.dll", "GameCode", "Probe")), nullptr);
+}
+
+TEST(ObjectBridgeTest, ScriptableObjectsByNameAndByConstruction)
+{
+    BehaviourTestWorld world;
+    world.Script("Settings");
+    CallStatic("MakeByName");
+    EXPECT_EQ(RecordedCalls(), (Calls{"Settings.Awake", "Settings.OnEnable", "made"}));
+
+    RecordedCalls().clear();
+    LogCapture log;
+    CallStatic("MakeWithNew");
+    EXPECT_EQ(log.Messages(), (Calls{"GameCode.Settings must be instantiated using the ScriptableObject.CreateInstance "
+                                     "method instead of new Settings."}));
+    EXPECT_EQ(RecordedCalls(), (Calls{"Settings.Awake", "Settings.OnEnable", "new made"}));
+
+    RecordedCalls().clear();
+    CallStatic("MakeMissing");
+    EXPECT_EQ(RecordedCalls(), (Calls{"null"}));
+    EXPECT_EQ(log.Messages().back(),
+              "Instance of Nothing couldn't be created because there is no script with that name.");
+}
+
+TEST(ObjectBridgeTest, SceneObjectSearchLeavesOutInactiveObjects)
+{
+    BehaviourTestWorld world;
+    MonoBehaviour* active = world.Add("Scripted");
+    world.Add("Scripted", true, false);
+    CallScript(active, "CountBehaviours");
+    EXPECT_EQ(RecordedCalls(), (Calls{"found 1"}));
+}
+
+TEST(ObjectBridgeTest, DestroyDisablesBehavioursAtOnceAndDestroysLater)
+{
+    BehaviourTestWorld world;
+    MonoBehaviour* parent = world.Add("Scripted");
+    MonoBehaviour* child = world.Add("Lifecycle");
+    child->GetGameObject()->GetTransform()->SetParent(parent->GetGameObject()->GetTransform());
+    RecordedCalls().clear();
+    const int32_t parentID = parent->GetGameObject()->GetInstanceID();
+    CallScript(parent, "DestroyOwnObject");
+    EXPECT_EQ(RecordedCalls(), (Calls{"OnDisable", "enabled False"}));
+    EXPECT_FALSE(child->GetEnabled());
+    EXPECT_NE(Object::FindByInstanceID(parentID), nullptr);
+    world.Frame();
+    EXPECT_EQ(Object::FindByInstanceID(parentID), nullptr);
+}
+
+TEST(ObjectBridgeTest, UnloadAssetRefusesSceneObjects)
+{
+    BehaviourTestWorld world;
+    MonoBehaviour* behaviour = world.Add("Scripted");
+    LogCapture log;
+    UnloadAssetFromScripts(behaviour->GetGameObject());
+    EXPECT_EQ(log.Messages(), (Calls{"UnloadAsset can only be used on assets;"}));
+}
+
+TEST(ObjectBridgeTest, UnusedAssetsThatScriptsReachStay)
+{
+    BehaviourTestWorld world;
+    TextAsset* reached = Object::Produce<TextAsset>();
+    TextAsset* unreached = Object::Produce<TextAsset>();
+    reached->SetBelongsToFile(true);
+    unreached->SetBelongsToFile(true);
+    ASSERT_NE(GetScriptingWrapper(reached), nullptr);
+    const int32_t reachedID = reached->GetInstanceID();
+    const int32_t unreachedID = unreached->GetInstanceID();
+    CollectUnusedAssets(true);
+    EXPECT_EQ(Object::FindByInstanceID(reachedID), reached);
+    EXPECT_EQ(Object::FindByInstanceID(unreachedID), nullptr);
+    DestroyObjectInstance(reached);
+}
+} // namespace

@@ -1,0 +1,172 @@
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Runtime/Foundation/Files/FileSystem.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptingObjectBridge.h"
+#include "Runtime/Mono/Tests/BehaviourTestSupport.h"
+#include "Runtime/Objects/BatchDelete.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjectCreation.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Objects/GlobalManagers.h"
+#include "Runtime/Persistence/Preload/PreloadQueue.h"
+#include "Runtime/Persistence/Scenes/SceneManager.h"
+#include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
+#include "Runtime/Shell/BuildSettings.h"
+#include "Runtime/Shell/ShellLoadingServices.h"
+#include "Tools/SerializedFile/ByteWriter.h"
+#include "Tools/SerializedFile/SerializedFileWriter.h"
+#include "Tools/SerializedFile/TypeTreeBuilder.h"
+
+namespace
+{
+using Calls = std::vector<std::string>;
+
+template <class T> T* FindSceneObject(const char* name)
+{
+    DynamicArray<Object*> objects(kMemTempAlloc);
+    Object::FindObjectsOfType(TypeOf<T>(), objects);
+    for (Object* object : objects)
+        if (!object->IsPersistent() && strcmp(object->GetName(), name) == 0)
+            return static_cast<T*>(object);
+    return nullptr;
+}
+
+template <class T> T* FindLoaded(const char* name)
+{
+    DynamicArray<Object*> objects(kMemTempAlloc);
+    Object::FindObjectsOfType(TypeOf<T>(), objects);
+    for (Object* object : objects)
+        if (object->IsPersistent() && strcmp(object->GetName(), name) == 0)
+            return static_cast<T*>(object);
+    return nullptr;
+}
+
+// A script asset file and a scene (build index 0) whose game object has a behaviour of that
+// script; both written by our writer, then loaded by the player's reader.
+TEST(ScriptSceneTest, LoadedBehaviourBindsItsWrapperAndRunsUpdate)
+{
+    BehaviourTestWorld world;
+    GetFileSystem().AcquireMemoryHandler();
+    MonoScript* script = Object::Produce<MonoScript>();
+    script->SetName("Lifecycle");
+    script->SetScriptClassName("Lifecycle", "GameCode");
+    script->SetAssemblyName("Game.dll");
+    SerializedFileWriter scripts;
+    scripts.MapInstanceID(script->GetInstanceID(), 1);
+    scripts.AddEngineObject(*script, 1);
+    ASSERT_TRUE(scripts.WriteToFile("mem:/scripts/scripts.assets"));
+
+    GameObject* hero = CreateGameObjectWithTransform("Hero");
+    auto* behaviour = static_cast<MonoBehaviour*>(AddComponentUnchecked(*hero, TypeOf<MonoBehaviour>()));
+    behaviour->SetScript(script);
+    SerializedFileWriter scene;
+    const Object* objects[] = {hero, hero->GetTransform(), behaviour};
+    for (size_t i = 0; i < 3; ++i)
+        scene.MapInstanceID(objects[i]->GetInstanceID(), static_cast<int64_t>(i + 1));
+    scene.MapInstanceID(script->GetInstanceID(), "mem:/scripts/scripts.assets", 1);
+    for (size_t i = 0; i < 3; ++i)
+        scene.AddEngineObject(*const_cast<Object*>(objects[i]), static_cast<int64_t>(i + 1));
+    ASSERT_TRUE(scene.WriteToFile("mem:/scripts/level0"));
+    GetSerializedFileRegistry().AddPathRedirect(String("level0"), String("mem:/scripts/level0"));
+    DestroyObjectHierarchy(*hero);
+    DestroyObjectInstance(script);
+    RecordedCalls().clear();
+
+    SerializedFileRegistry& registry = GetSerializedFileRegistry();
+    ASSERT_EQ(registry.LoadFileCompletely(String("mem:/scripts/scripts.assets")), 0);
+    MonoScript* loadedScript = FindLoaded<MonoScript>("Lifecycle");
+    ASSERT_NE(loadedScript, nullptr);
+    EXPECT_STREQ(loadedScript->GetAssemblyName().CStr(), "Game.dll");
+    EXPECT_NE(loadedScript->GetClass(), nullptr);
+
+    InstallShellLoadingServices();
+    BuildSettings* settings = Object::Produce<BuildSettings>();
+    Object* previousSettings = GlobalManagerSlots::GetManager(kBuildSettingsSlot);
+    GlobalManagerSlots::SetManager(kBuildSettingsSlot, settings);
+    settings->scenes.push_back(String("Assets/Level.sorvi"));
+    settings->OnCreatedOrLoaded(kAwakeModeDefault);
+    CreateSceneManager();
+    AsyncOperation* operation = GetSceneManager().LoadSceneAsync("Level", -1, true, false);
+    ASSERT_NE(operation, nullptr);
+    GetPreloadQueue().WaitForAllAsyncOperationsToComplete();
+    EXPECT_TRUE(operation->IsDone());
+    operation->Release();
+
+    GameObject* loadedHero = FindSceneObject<GameObject>("Hero");
+    ASSERT_NE(loadedHero, nullptr);
+    MonoBehaviour* loaded = loadedHero->FindComponent<MonoBehaviour>();
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_NE(loaded->GetInstance(), nullptr);
+    EXPECT_EQ(ScriptingObjectGetNativeObject(loaded->GetInstance()), loaded);
+    EXPECT_EQ(GetScriptingWrapper(loaded), loaded->GetInstance());
+    EXPECT_EQ(loaded->GetScript(), loadedScript);
+    world.Frame();
+    EXPECT_EQ(RecordedCalls(), (Calls{"Awake", "OnEnable", "Start", "FixedUpdate", "Update", "LateUpdate"}));
+    RecordedCalls().clear();
+    SceneManager& scenes = GetSceneManager();
+    while (scenes.GetSceneCount() > 0)
+    {
+        SceneRecord* record = scenes.GetSceneAt(0);
+        scenes.UnloadSceneInternal(record);
+        scenes.RemoveScene(record);
+    }
+    EXPECT_EQ(RecordedCalls(), (Calls{"OnDisable", "OnDestroy"}));
+    DestroyPreloadQueue();
+    DestroySceneManager();
+    GlobalManagerSlots::SetManager(kBuildSettingsSlot, previousSettings);
+    DestroyObjectInstance(settings);
+    DestroyObjectInstance(loadedScript);
+    GetFileSystem().ReleaseMemoryHandler();
+}
+} // namespace
+
+namespace
+{
+// Scripts of version 1 named their assembly by an identifier.
+TEST(ScriptSceneTest, OldScriptsConvertTheirAssemblyIdentifier)
+{
+    BehaviourTestWorld world;
+    GetFileSystem().AcquireMemoryHandler();
+    TypeTreeBuilder tree("MonoScript");
+    tree.Version(1).String("m_Name").String("m_ClassName").String("m_Namespace").String("m_AssemblyIdentifier");
+    SerializedFileWriter writer;
+    const int32_t type = writer.AddType(MonoScript::kPersistentTypeID, &tree.Finish());
+    struct Case
+    {
+        const char* identifier;
+        const char* assembly;
+        const char* nameSpace;
+    };
+    const Case cases[] = {
+        {"Sorvi Engine Special", "SorviEngine.dll", "SorviEngine"},
+        {"Sorvi Editor Special", "SorviEditor.dll", "SorviEditor"},
+        {"Game", "Assembly - Game.dll", "Kept"},
+    };
+    for (size_t i = 0; i < 3; ++i)
+    {
+        ByteWriter data;
+        data.WriteAlignedString(("Old" + std::to_string(i)).c_str());
+        data.WriteAlignedString("Thing");
+        data.WriteAlignedString("Kept");
+        data.WriteAlignedString(cases[i].identifier);
+        writer.AddObject(static_cast<int64_t>(i + 1), type, data.TakeBytes());
+    }
+    ASSERT_TRUE(writer.WriteToFile("mem:/scripts/old.assets"));
+    ASSERT_EQ(GetSerializedFileRegistry().LoadFileCompletely(String("mem:/scripts/old.assets")), 0);
+    for (size_t i = 0; i < 3; ++i)
+    {
+        MonoScript* script = FindLoaded<MonoScript>(("Old" + std::to_string(i)).c_str());
+        ASSERT_NE(script, nullptr);
+        EXPECT_STREQ(script->GetAssemblyName().CStr(), cases[i].assembly);
+        EXPECT_STREQ(script->GetNameSpace().CStr(), cases[i].nameSpace);
+        DestroyObjectInstance(script);
+    }
+    GetFileSystem().ReleaseMemoryHandler();
+}
+} // namespace

@@ -1,0 +1,6 @@
+// What the property name registry reaches in the device layer, for the fuzz
+// programs: no program parameter sets exist here, so nothing asks it for names.
+
+#include "Runtime/GfxDevice/GpuProgram.h"
+
+void SetShaderPropertyNameResolver(ShaderPropertyNameResolver) {}
