@@ -1,10 +1,16 @@
 // The native side of the core script API's logging, clocks, key presses and
-// quitting (SorviEngine.Debug, Time, Input, Application).
+// quitting, and a transform's position and rotation (SorviEngine.Debug, Time,
+// Input, Application, Transform).
 #include "Runtime/Devices/InputManager.h"
 #include "Runtime/Devices/TimeManager.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Utilities/CommandLine.h"
 #include "Runtime/Mono/ScriptingAPI.h"
+#include "Runtime/Mono/ScriptingBindingHelpers.h"
+#include "Runtime/Mono/ScriptingObjectBridge.h"
+#include "Runtime/Objects/Component.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/ModuleRegistration.h"
 
 namespace
@@ -50,6 +56,50 @@ bool Application_get_isBatchMode()
     return IsBatchMode();
 }
 
+// The transform behind a wrapper; raises NullReferenceException when none.
+Transform* TransformOf(ScriptingObjectPtr self)
+{
+    Transform* transform = ObjectCast<Transform>(ScriptingObjectGetNativeObject(self));
+    if (transform == nullptr)
+        RaiseNullReferenceException();
+    return transform;
+}
+
+void Transform_INTERNAL_get_position(ScriptingObjectPtr self, Vector3f* value)
+{
+    if (Transform* transform = TransformOf(self))
+        *value = transform->GetPosition();
+}
+
+void Transform_INTERNAL_set_position(ScriptingObjectPtr self, const Vector3f* value)
+{
+    if (Transform* transform = TransformOf(self))
+        transform->SetPosition(*value);
+}
+
+void Transform_INTERNAL_get_rotation(ScriptingObjectPtr self, Quaternionf* value)
+{
+    if (Transform* transform = TransformOf(self))
+        *value = transform->GetRotation();
+}
+
+void Transform_INTERNAL_set_rotation(ScriptingObjectPtr self, const Quaternionf* value)
+{
+    if (Transform* transform = TransformOf(self))
+        transform->SetRotation(*value);
+}
+
+ScriptingObjectPtr Component_get_transform(ScriptingObjectPtr self)
+{
+    Component* component = ObjectCast<Component>(ScriptingObjectGetNativeObject(self));
+    if (component == nullptr || component->GetGameObject() == nullptr)
+    {
+        RaiseNullReferenceException();
+        return nullptr;
+    }
+    return GetScriptingWrapper(component->GetGameObject()->GetTransform());
+}
+
 const char* const kNames[] = {
     "SorviEngine.Debug::Internal_Log",
     "SorviEngine.Time::get_deltaTime",
@@ -68,6 +118,11 @@ const void* const kFunctions[] = {
     reinterpret_cast<const void*>(&Input_GetKeyDownInt),
     reinterpret_cast<const void*>(&Application_Quit),
     reinterpret_cast<const void*>(&Application_get_isBatchMode),
+    reinterpret_cast<const void*>(&Transform_INTERNAL_get_position),
+    reinterpret_cast<const void*>(&Transform_INTERNAL_set_position),
+    reinterpret_cast<const void*>(&Transform_INTERNAL_get_rotation),
+    reinterpret_cast<const void*>(&Transform_INTERNAL_set_rotation),
+    reinterpret_cast<const void*>(&Component_get_transform),
 };
 
 void RegisterCoreAPIBindings()

@@ -1,5 +1,8 @@
 // The scripting runtime's part of the player's start-up and shut-down.
+#include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
+#include "Runtime/Mono/ManagedCall.h"
 #include "Runtime/Mono/MonoLoader.h"
+#include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Shell/PlayerServices.h"
 
 namespace
@@ -14,8 +17,16 @@ bool LoadScriptingRuntime(const PlayerScriptingPaths& paths)
                     paths.logFile.Empty() ? nullptr : paths.logFile.CStr(), 0);
 }
 
+// Objects loaded on the preload thread look their script classes up.
+void AttachPreloadThread()
+{
+    if (IsMonoLoaded())
+        AttachScriptingThreadIfNeeded(ScriptingRootDomainGet());
+}
+
 [[maybe_unused]] const int s_Installed = []
 {
+    GetGlobalCallbacks().preloadThread.Register(&AttachPreloadThread);
     PlayerServices& services = GetPlayerServices();
     services.loadScriptingRuntime = &LoadScriptingRuntime;
     services.shutdownScriptingRuntime = &CleanupMono;

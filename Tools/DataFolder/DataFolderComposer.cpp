@@ -11,7 +11,9 @@
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/TypeRegistry.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Persistence/Archive/ArchiveBuilder.h"
 #include "Runtime/Persistence/Scenes/PreloadData.h"
 #include "Runtime/Shell/BuildSettings.h"
@@ -92,6 +94,15 @@ bool ParseObject(const std::vector<std::string>& words, ComposedObject& object, 
         {
             if (!ReadFloats(words, at, object.rotationDegrees, error))
                 return false;
+        }
+        else if (words[at] == "script")
+        {
+            if (++at >= words.size())
+            {
+                error = "a script class name expected";
+                return false;
+            }
+            object.scripts.push_back(words[at]);
         }
         else if (words[at] == "components")
         {
@@ -195,10 +206,11 @@ bool WritePreloadDataFile(const fs::path& path, std::string& error)
     return ok;
 }
 
-bool WriteScene(const ComposedScene& scene, const fs::path& path, std::string& error)
+bool WriteScene(const ComposedScene& scene, const std::string& scriptAssembly, const fs::path& path, std::string& error)
 {
     FileComposer file;
     std::vector<GameObject*> made;
+    std::vector<Object*> scripts;
     int64_t nextID = 1;
     for (const ComposedObject& description : scene.objects)
     {
@@ -214,6 +226,8 @@ bool WriteScene(const ComposedScene& scene, const fs::path& path, std::string& e
             }
             classes.push_back(component.c_str());
         }
+        for (size_t i = 0; i < description.scripts.size(); ++i)
+            classes.push_back("MonoBehaviour");
         classes.push_back(nullptr);
         GameObject* gameObject = CreateGameObjectFromList(description.name.c_str(), true, 0, classes.data());
         if (gameObject == nullptr)
@@ -230,10 +244,29 @@ bool WriteScene(const ComposedScene& scene, const fs::path& path, std::string& e
             Vector3f(description.position[0], description.position[1], description.position[2]),
             EulerToQuaternion(angles, kOrderZXY), Vector3f(1, 1, 1));
         file.Add(gameObject, nextID++);
+        size_t scriptIndex = 0;
         for (size_t i = 0; i < gameObject->GetComponentCount(); ++i)
-            file.Add(gameObject->GetComponentAtIndex(i), nextID++);
+        {
+            Component* component = gameObject->GetComponentAtIndex(i);
+            if (MonoBehaviour* behaviour = ObjectCast<MonoBehaviour>(component))
+            {
+                if (scriptIndex < description.scripts.size())
+                {
+                    MonoScript* script = Object::Produce<MonoScript>();
+                    script->SetScriptClassName(description.scripts[scriptIndex].c_str(), "");
+                    script->SetAssemblyName(scriptAssembly.c_str());
+                    ++scriptIndex;
+                    behaviour->SetScript(script);
+                    file.Add(script, nextID++);
+                    scripts.push_back(script);
+                }
+            }
+            file.Add(component, nextID++);
+        }
     }
     const bool ok = file.Write(path, error);
+    for (Object* script : scripts)
+        DestroyObjectInstance(script);
     for (GameObject* gameObject : made)
         DestroyObjectHierarchy(*gameObject);
     return ok;
@@ -364,7 +397,8 @@ bool ComposeDataFolder(const DataFolderDescription& description, const std::stri
         return false;
     for (size_t i = 0; i < description.scenes.size(); ++i)
     {
-        if (!WriteScene(description.scenes[i], folder / ("level" + std::to_string(i)), error) ||
+        if (!WriteScene(description.scenes[i], description.scriptAssembly, folder / ("level" + std::to_string(i)),
+                        error) ||
             !WritePreloadDataFile(folder / ("sharedassets" + std::to_string(i) + ".assets"), error))
             return false;
     }

@@ -16,6 +16,9 @@ struct ComposedObject
     float position[3] = {0, 0, 0};
     float rotationDegrees[3] = {0, 0, 0}; // Euler angles, applied z, x, y
     std::vector<std::string> components;  // class names beside the Transform
+    // Script behaviours: the class names of the game's scripts, each bound to
+    // a script asset of the game assembly.
+    std::vector<std::string> scripts;
 };
 
 struct ComposedScene
@@ -26,6 +29,8 @@ struct ComposedScene
 
 struct DataFolderDescription
 {
+    // The assembly the game's scripts are compiled into.
+    std::string scriptAssembly = "Assembly-CSharp.dll";
     std::string company = "Sorvi";
     std::string product = "Sorvi Game";
     std::vector<ComposedScene> scenes;
@@ -42,7 +47,8 @@ struct DataFolderDescription
 // Reads the readable description: one statement a line, '#' starts a
 // comment, words split at white space, "..." keeps spaces:
 //   company <name>            product <name>
-//   scene <path>              object <name> [position x y z] [rotation x y z] [components <class>...]
+//   scene <path>              object <name> [position x y z] [rotation x y z] [script <class>]
+//                                            [components <class>...]
 //   assembly <file>           omit-manager <class>    pack
 // Paths in "assembly" are relative to baseFolder. False with the line's
 // complaint in error.
