@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -629,6 +630,24 @@ bool WriteShaderBlobSeeds()
     return ok;
 }
 
+// Script records: a control value, a too short one, one larger than its
+// buffer, each behind its two-byte buffer length.
+bool WriteNativeInputSeeds()
+{
+    const auto record = [](int32_t type, int32_t size, uint16_t bufferLength)
+    {
+        Bytes bytes = {uint8_t(bufferLength & 0xFF), uint8_t(bufferLength >> 8)};
+        Bytes body(size_t(std::max(size, 8)), 0);
+        std::memcpy(body.data(), &type, 4);
+        std::memcpy(body.data() + 4, &size, 4);
+        bytes.insert(bytes.end(), body.begin(), body.end());
+        return bytes;
+    };
+    return WriteSeed("native_input_records", 0, record(2, 40, 40)) &&
+           WriteSeed("native_input_records", 1, record(2, 4, 8)) &&
+           WriteSeed("native_input_records", 2, record(3, 64, 32));
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2)
@@ -641,7 +660,7 @@ int main(int argc, char** argv)
     const bool ok = WriteTextSeeds() && WriteSpirvSeeds() && WriteCompressedSeeds() && WriteArchiveSeeds() &&
                     WriteTypeTreeSeeds() && WriteSerializedFileSeeds() && WriteGuidedTransferSeeds() &&
                     WriteMeshSeeds() && WriteSyncStateSeeds() && WriteBlockDecoderSeeds() && WriteStackTraceSeeds() &&
-                    WriteImageSeeds() && WriteTextureSeeds() && WriteShaderBlobSeeds();
+                    WriteImageSeeds() && WriteTextureSeeds() && WriteShaderBlobSeeds() && WriteNativeInputSeeds();
     if (!ok || ::testing::Test::HasFailure())
     {
         fprintf(stderr, "fuzz_seeds: could not write every seed\n");

@@ -110,6 +110,7 @@ public:
             LogScriptingException(exception, 0, nullptr);
     }
     ScriptingStringPtr CreateString(const char* text) override { return ScriptingStringNewUTF8(text); }
+    void RaiseArgumentException(const char* message) override { ::RaiseArgumentException("%s", message); }
 };
 
 MonoBackend* s_Backend = nullptr;
