@@ -1,5 +1,5 @@
 // The time and input managers' part of the player's frame and quit.
-#include "Runtime/Devices/DevicesLoadingHooks.h"
+#include "Runtime/Devices/InputLayer.h"
 #include "Runtime/Devices/InputManager.h"
 #include "Runtime/Devices/TimeManager.h"
 #include "Runtime/Shell/PlayerServices.h"
