@@ -94,6 +94,16 @@ bool WriteTextSeeds()
         ok &= WriteSeed("command_line", n++, TextBytes(line));
 
     n = 0;
+    for (const std::string& seed : {
+             std::string("0-1\n1700000000\n2\n__data\nother\n"),
+             std::string("0-1\n4102444800\n1\none\n"),
+             std::string("0-1\n5\n2\none\n"),
+             std::string("11712960000\n1\n1699999900\n"), // mode 1, then the index
+             std::string("1never\n1\n0\n"),
+         })
+        ok &= WriteSeed("cache_files", n++, TextBytes(seed));
+
+    n = 0;
     for (const Bytes& seed : {
              Texts({"Assets/Textures/stone.png", "png", "Assets/New"}),
              Texts({"C:\\data\\level0.bundle", "\\extra\\", "D:/"}),
@@ -128,6 +138,14 @@ bool WriteTextSeeds()
     for (const std::string& seed :
          {"red", "#fff", "#ffff", "#FF8000", "#ff800080", "LightGoldenRodYellow", "#12345", "#ggg", "magenta", "grey"})
         ok &= WriteSeed("html_color", n++, TextBytes(seed));
+
+    n = 0;
+    for (const std::string& seed :
+         {"{\"count\":3,\"speed\":0.5,\"flag\":true,\"label\":\"a\\u0041\",\"position\":{\"x\":1,\"y\":2}}",
+          "{\"weights\":[1,2.5,NaN,-Infinity],\"hash\":\"0100000000000000\",\"items\":[{\"id\":1},{\"id\":\"2\"}]}",
+          "{\"serializedVersion\":\"2\",\"mask\":{\"m_Bits\":32}}", "{}{}", "[1]", "", "{\"count\":3.99}",
+          "{\"ref\":{\"m_FileID\":1,\"m_PathID\":2},\"texts\":[\"x\",null,3]}"})
+        ok &= WriteSeed("json_fields", n++, TextBytes(seed));
 
     n = 0;
     for (const std::string& seed :

@@ -381,10 +381,10 @@ ScriptingStringPtr NativeInputGetDeviceConfiguration(int32_t)
     return nullptr;
 }
 
-ScriptingStringPtr NativeInputGetControlConfiguration(int32_t deviceId, const char* command)
+ScriptingStringPtr NativeInputGetControlConfiguration(int32_t deviceId, int32_t request)
 {
     String answer;
-    if (!NativeInputDeviceCommand(deviceId, command, answer) || s_Lookup == nullptr)
+    if (!NativeInputDeviceCommand(deviceId, FormatString("%d", int(request)).CStr(), answer) || s_Lookup == nullptr)
         return nullptr;
     return s_Lookup->CreateString(answer.CStr());
 }
@@ -425,6 +425,16 @@ void RegisterNativeInputBindings()
 void ScriptingLookup::RaiseArgumentException(const char* message)
 {
     ErrorString(message);
+}
+
+void ScriptingLookup::InvokeStaticWithRecord(ScriptingMethodPtr method, const RecordField* fields, int fieldCount)
+{
+    constexpr int kMaxFields = 8;
+    void* arguments[kMaxFields];
+    const int count = fieldCount < kMaxFields ? fieldCount : kMaxFields;
+    for (int i = 0; i < count; ++i)
+        arguments[i] = fields[i].value;
+    InvokeStatic(method, arguments, count);
 }
 
 int32_t NativeInputNextDeviceId()
@@ -470,8 +480,10 @@ void NativeInputFlushDevices()
         ScriptingStringPtr name = s_Lookup != nullptr ? s_Lookup->CreateString(device.name.CStr()) : nullptr;
         ScriptingStringPtr descriptor =
             s_Lookup != nullptr ? s_Lookup->CreateString(device.descriptor.CStr()) : nullptr;
-        void* arguments[] = {&device.id, name, descriptor};
-        InvokeStatic(method, arguments, 3);
+        const ScriptingLookup::RecordField record[] = {
+            {"deviceId", &device.id}, {"name", name}, {"descriptor", descriptor}};
+        if (s_Lookup != nullptr)
+            s_Lookup->InvokeStaticWithRecord(method, record, 3);
     }
 }
 

@@ -74,6 +74,16 @@ public:
     {
         (void)method, (void)arguments, (void)argumentCount;
     }
+    // Calls a static managed method whose one parameter is a value type,
+    // built from the named fields (addresses of values, a managed string being
+    // passed as itself); the layout comes from the runtime. This default
+    // passes the field values as separate arguments in order.
+    struct RecordField
+    {
+        const char* name;
+        void* value;
+    };
+    virtual void InvokeStaticWithRecord(ScriptingMethodPtr method, const RecordField* fields, int fieldCount);
     // A managed string of the UTF-8 text; null without a runtime.
     virtual ScriptingStringPtr CreateString(const char* text)
     {
