@@ -10,6 +10,15 @@ target_compile_options(sorvi_options INTERFACE
   # 16-byte compare-and-swap for tagged lock-free heads.
   $<$<STREQUAL:${CMAKE_SYSTEM_PROCESSOR},x86_64>:-mcx16>
 )
+# Log entries name source files relative to the repository, not by where the
+# build machine keeps it (the compiler may see the path absolute or, through
+# ccache's base folder, relative to the build folder).
+file(RELATIVE_PATH _source_from_build ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR})
+string(REGEX REPLACE "/$" "" _source_from_build "${_source_from_build}")
+target_compile_options(sorvi_options INTERFACE
+  -fmacro-prefix-map=${PROJECT_SOURCE_DIR}/=
+  $<$<BOOL:${_source_from_build}>:-fmacro-prefix-map=${_source_from_build}/=>
+)
 target_compile_definitions(sorvi_options INTERFACE
   $<$<BOOL:${SORVI_SYSTEM_NEW_DELETE}>:SORVI_SYSTEM_NEW_DELETE=1>
 )

@@ -9,6 +9,7 @@
 #include "Runtime/Foundation/Files/FileUtilities.h"
 #include "Runtime/Foundation/Files/PathNameUtility.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Foundation/Threads/CriticalSection.h"
 #include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
 #include "Runtime/Objects/GlobalManagers.h"
@@ -41,6 +42,7 @@ struct PluginState
     std::vector<NativePluginRecord> records;
     std::map<std::pair<uint64_t, uint64_t>, void*> interfaces;
     int deviceType = -1;
+    void* eventQueue = nullptr;
 };
 
 PluginState& GetPluginState()
@@ -85,7 +87,9 @@ void* LoadPluginLibrary(const String& path)
     if (module == nullptr)
     {
         const char* error = dlerror();
-        ErrorString(String("Failed to load '") + path + "' with error '" + (error != nullptr ? error : "") + "'.");
+        const String reason(error != nullptr ? error : "");
+        if (!CheckPluginArchitecture(path))
+            ErrorString(String("Failed to load '") + path + "' with error '" + reason + "'.");
     }
     return module;
 }
@@ -114,13 +118,27 @@ int RegisterNativePlugin(void* module)
     const int index = static_cast<int>(state.records.size()) - 1;
     if (record.pluginLoad != nullptr)
         record.pluginLoad(GetPluginInterfaceRegistry());
+    using SetEventQueueFunction = void (*)(void* queue);
+    if (auto setEventQueue = FindExport<SetEventQueueFunction>(module, "SorviSetEventQueue"))
+        if (state.eventQueue != nullptr)
+            setEventQueue(state.eventQueue);
     return index;
+}
+
+// A bare file name: not empty, no folder separator, no "..".
+bool IsBareFileName(const String& name)
+{
+    return !name.Empty() && name.FindFirstOf("/\\") == String::npos && name != "." && name.Find("..") == String::npos;
 }
 
 String LoadNativePlugin(const char* name, void** handle, int* addedIndex)
 {
     if (handle != nullptr)
         *handle = nullptr;
+    // Only bare names are plug-ins; the scripting runtime also asks here for
+    // paths of its own (ahead-of-time images), which are simply not found.
+    if (!IsBareFileName(String(name)))
+        return String(name);
     PluginState& state = GetPluginState();
     String path;
     {
@@ -145,17 +163,83 @@ String LoadNativePlugin(const char* name, void** handle, int* addedIndex)
     return path;
 }
 
-// A bare file name: not empty, no folder separator, not "." or "..".
-bool IsBareFileName(const String& name)
-{
-    return !name.Empty() && name.FindFirstOf("/\\") == String::npos && name != "." && name != "..";
-}
 } // namespace
 
 PluginInterfaceRegistry* GetPluginInterfaceRegistry()
 {
     static PluginInterfaceRegistry registry{&GetInterfaceEntry, &RegisterInterfaceEntry};
     return &registry;
+}
+
+void RemovePluginInterface(PluginInterfaceGUID guid)
+{
+    GetPluginState().interfaces.erase({guid.high, guid.low});
+}
+
+void SetNativePluginEventQueue(void* queue)
+{
+    GetPluginState().eventQueue = queue;
+}
+
+PluginMachineType GetPluginMachineType(const String& path)
+{
+    FILE* file = fopen(path.CStr(), "rb");
+    if (file == nullptr)
+        return kPluginMachineUnknown;
+    unsigned char header[20] = {};
+    const size_t got = fread(header, 1, sizeof header, file);
+    fclose(file);
+    if (got < sizeof header || header[0] != 0x7F || header[1] != 'E' || header[2] != 'L' || header[3] != 'F')
+        return kPluginMachineUnknown;
+    // e_machine at offset 18, in the file's own byte order (EI_DATA 2: big-endian).
+    const unsigned machine = header[5] == 2 ? (header[18] << 8 | header[19]) : (header[19] << 8 | header[18]);
+    switch (machine)
+    {
+    case 0:
+        return kPluginMachineUnknown;
+    case 0x03:
+        return kPluginMachineX86;
+    case 0x3E:
+        return kPluginMachineX86_64;
+    case 0x28:
+        return kPluginMachineARM;
+    case 0xB7:
+        return kPluginMachineARM64;
+    default:
+        ErrorString(FormatString("Failed to determine '%s' machine type, the value vas 0x%04x", path.CStr(), machine));
+        return kPluginMachineUnknown;
+    }
+}
+
+const char* GetPluginMachineTypeName(int type)
+{
+    switch (type)
+    {
+    case kPluginMachineUnknown:
+        return "Unknown";
+    case kPluginMachineX86:
+        return "x86";
+    case kPluginMachineX86_64:
+        return "x86-64";
+    case kPluginMachineARM:
+        return "ARM";
+    case kPluginMachineARM64:
+        return "ARM64";
+    default:
+        return "Unidentified";
+    }
+}
+
+bool CheckPluginArchitecture(const String& path)
+{
+    // A file that is no library of any machine gets the loader's own error.
+    const PluginMachineType type = GetPluginMachineType(path);
+    if (type == kPluginMachineX86_64 || type == kPluginMachineUnknown)
+        return false;
+    ErrorString(FormatString("Failed to load '%s', expected x86-64 architecture, but was %s architecture. You must "
+                             "recompile your plugin for x86-64 architecture.",
+                             path.CStr(), GetPluginMachineTypeName(type)));
+    return true;
 }
 
 String FindOrLoadNativePlugin(const char* name, void** handle)

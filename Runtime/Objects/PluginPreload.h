@@ -24,9 +24,32 @@ struct PluginInterfaceRegistry
     void (*RegisterInterface)(PluginInterfaceGUID guid, void* table);
 };
 PluginInterfaceRegistry* GetPluginInterfaceRegistry();
+// Forgets an interface, so that the owner of one that goes away leaves no
+// stale entry behind.
+void RemovePluginInterface(PluginInterfaceGUID guid);
+
+// The engine's plug-in event queue, handed to every plug-in registered from
+// now on that exports SorviSetEventQueue; null stops handing it out.
+void SetNativePluginEventQueue(void* queue);
+
+// The processor architecture of an ELF file.
+enum PluginMachineType
+{
+    kPluginMachineUnknown = 0, // no machine found
+    kPluginMachineX86 = 1,
+    kPluginMachineX86_64 = 2,
+    kPluginMachineARM = 3,
+    kPluginMachineARM64 = 4,
+};
+PluginMachineType GetPluginMachineType(const String& path);
+const char* GetPluginMachineTypeName(int type);
+// Logs the architecture refusal for an ELF file built for another processor;
+// true when it did.
+bool CheckPluginArchitecture(const String& path);
 
 // The path the name resolves to (the name itself when no file was found or
-// loading failed). When a file was found the library is loaded, and
+// loading failed, and for a name that is not a bare file name: one with a
+// separator or ".."). When a file was found the library is loaded, and
 // registered unless its module is known already; handle, when given,
 // receives the module.
 String FindOrLoadNativePlugin(const char* name, void** handle);

@@ -251,7 +251,7 @@ void DispatchLogEntry(const LogEntry& original)
         if (entry.errorCode != 0)
             snprintf(errorText, sizeof(errorText), "Error: %i ", entry.errorCode);
         PrintfConsoleLevel(type, "%s %s(%sFilename: %s Line: %i)%s", logText.CStr(), multiLine ? "\n" : "", errorText,
-                           entry.file, entry.line, multiLine ? "\n\n" : "\n");
+                           SourceFileForLog(entry.file), entry.line, multiLine ? "\n\n" : "\n");
     }
     else
     {
@@ -398,6 +398,21 @@ void PrintLinesToConsole(const char* text, int maxLineLength)
 void SetPlayerLogSettingQuery(PlayerLogSettingQuery query)
 {
     s_PlayerLogSettingQuery.store(query, std::memory_order_release);
+}
+
+const char* SourceFileForLog(const char* file)
+{
+    if (file == nullptr)
+        return "";
+    for (;;)
+    {
+        if (file[0] == '.' && file[1] == '/')
+            file += 2;
+        else if (file[0] == '.' && file[1] == '.' && file[2] == '/')
+            file += 3;
+        else
+            return file;
+    }
 }
 
 String GetLogFileFromEnvironment()

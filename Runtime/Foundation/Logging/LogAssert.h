@@ -124,6 +124,12 @@ void SetPlayerLogSettingQuery(PlayerLogSettingQuery query);
 // path clears out.
 void ConvertToWindowsPath(const char* path, WString& out);
 
+// A source file name as log entries show it: relative to the repository. The
+// build maps the repository's folder away; a name the compiler saw relative
+// to the build folder (as a compiler cache may hand it) loses its leading
+// "./" and "../" parts.
+const char* SourceFileForLog(const char* file);
+
 // Replaces every occurrence of find by replaceWith at or after start.
 void ReplaceSubstring(String& text, const char* find, const char* replaceWith, size_t start = 0);
 

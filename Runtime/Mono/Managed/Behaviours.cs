@@ -33,7 +33,7 @@ namespace SorviEngine
         public T GetComponent<T>() where T : class { return GetComponent(typeof(T)) as T; }
     }
 
-    public class Transform : Component {}
+    public partial class Transform : Component {}
 
     public partial class Component
     {

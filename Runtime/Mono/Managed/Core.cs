@@ -220,9 +220,9 @@ namespace SorviEngine
 
     // Value types whose layout the engine shares.
     [StructLayout(LayoutKind.Sequential)] public struct Vector2 { public float x, y; }
-    [StructLayout(LayoutKind.Sequential)] public struct Vector3 { public float x, y, z; }
+    [StructLayout(LayoutKind.Sequential)] public partial struct Vector3 { public float x, y, z; }
     [StructLayout(LayoutKind.Sequential)] public struct Vector4 { public float x, y, z, w; }
-    [StructLayout(LayoutKind.Sequential)] public struct Quaternion { public float x, y, z, w; }
+    [StructLayout(LayoutKind.Sequential)] public partial struct Quaternion { public float x, y, z, w; }
     [StructLayout(LayoutKind.Sequential)] public struct Color { public float r, g, b, a; }
     [StructLayout(LayoutKind.Sequential)] public struct Color32 { public byte r, g, b, a; }
     [StructLayout(LayoutKind.Sequential)] public struct Rect { public float m_XMin, m_YMin, m_Width, m_Height; }

@@ -13,7 +13,7 @@ namespace SorviEngine
     public class AnimationCurve
     {
     }
-    public class Application
+    public partial class Application
     {
         internal static void CallLogCallback() {}
     }

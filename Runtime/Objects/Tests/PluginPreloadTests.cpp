@@ -34,6 +34,9 @@ void SorviSetGraphicsDevice(void* device, int type, int event)
 int TestPluginLoads(void) { return s_Loads; }
 int TestPluginEvent(int i, int field) { return s_Events[i][field]; }
 int TestPluginEventCount(void) { return s_EventCount; }
+static void* s_Queue;
+void SorviSetEventQueue(void* queue) { s_Queue = queue; }
+void* TestPluginQueue(void) { return s_Queue; }
 )";
 
 std::string s_DataFolder;
@@ -159,5 +162,56 @@ TEST_F(PluginPreloadTest, PluginsResolveInsideThePluginsFolder)
     EXPECT_STREQ(FindOrLoadNativePlugin("broken", &module).CStr(), "broken");
     ASSERT_EQ(log.Messages().size(), 1u);
     EXPECT_EQ(log.Messages()[0].find("Failed to load '" + s_DataFolder + "/Plugins/broken.so' with error '"), 0u);
+}
+
+TEST_F(PluginPreloadTest, OnlyBareNamesAreLoaded)
+{
+    if (!BuildPlugin("bare"))
+        GTEST_SKIP() << "no C compiler to build test plug-ins";
+    ObjectLogCapture log;
+    void* module = nullptr;
+    for (const char* name : {"../Plugins/bare", "Plugins/bare", "bare/..", "..", ""})
+    {
+        FindOrLoadNativePlugin(name, &module);
+        EXPECT_EQ(module, nullptr) << name;
+    }
+    EXPECT_TRUE(log.Messages().empty());
+    FindOrLoadNativePlugin("bare", &module);
+    EXPECT_NE(module, nullptr);
+}
+
+TEST_F(PluginPreloadTest, LibraryOfAnotherMachineNamesBothArchitectures)
+{
+    if (!BuildPlugin("foreign"))
+        GTEST_SKIP() << "no C compiler to build test plug-ins";
+    const std::string path = s_DataFolder + "/Plugins/foreign.so";
+    EXPECT_EQ(GetPluginMachineType(String(path.c_str())), kPluginMachineX86_64);
+    // e_machine (offset 18, little-endian) made ARM.
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(18);
+    file.put(0x28).put(0x00);
+    file.close();
+    ObjectLogCapture log;
+    void* module = nullptr;
+    EXPECT_STREQ(FindOrLoadNativePlugin("foreign", &module).CStr(), "foreign");
+    EXPECT_EQ(module, nullptr);
+    ASSERT_EQ(log.Messages().size(), 1u);
+    EXPECT_EQ(log.Messages()[0], "Failed to load '" + path +
+                                     "', expected x86-64 architecture, but was ARM architecture. You must recompile "
+                                     "your plugin for x86-64 architecture.");
+}
+
+TEST_F(PluginPreloadTest, PluginsReceiveTheEventQueue)
+{
+    if (!BuildPlugin("queued"))
+        GTEST_SKIP() << "no C compiler to build test plug-ins";
+    int queue = 0;
+    SetNativePluginEventQueue(&queue);
+    void* module = nullptr;
+    FindOrLoadNativePlugin("queued", &module);
+    SetNativePluginEventQueue(nullptr);
+    ASSERT_NE(module, nullptr);
+    EXPECT_EQ(Export<void* (*)()>(module, "TestPluginQueue")(), &queue);
+    EXPECT_EQ(LoadsOf("queued"), 1);
 }
 } // namespace

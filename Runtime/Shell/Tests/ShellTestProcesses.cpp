@@ -13,6 +13,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "Runtime/Foundation/Utilities/CommandLine.h"
+
 extern char** environ;
 
 namespace
@@ -245,4 +247,19 @@ std::vector<std::string> ListFolder(const std::string& path)
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+TestCommandLine::~TestCommandLine()
+{
+    SetupCommandLine(0, nullptr);
+}
+
+void TestCommandLine::Set(const std::vector<std::string>& options)
+{
+    m_Arguments = {"SorviPlayer"};
+    m_Arguments.insert(m_Arguments.end(), options.begin(), options.end());
+    m_Pointers.clear();
+    for (const std::string& argument : m_Arguments)
+        m_Pointers.push_back(argument.c_str());
+    SetupCommandLine(static_cast<int>(m_Pointers.size()), m_Pointers.data());
 }

@@ -80,5 +80,21 @@ inline bool HasShape(const std::string& text, const char* shape)
     return HasShape(text.c_str(), shape);
 }
 
+// The process's command line for a test: "SorviPlayer" and the options,
+// kept alive for the command-line store; emptied again at the end.
+class TestCommandLine
+{
+public:
+    TestCommandLine() = default;
+    ~TestCommandLine();
+    TestCommandLine(const TestCommandLine&) = delete;
+    TestCommandLine& operator=(const TestCommandLine&) = delete;
+    void Set(const std::vector<std::string>& options);
+
+private:
+    std::vector<std::string> m_Arguments;
+    std::vector<const char*> m_Pointers;
+};
+
 std::string ReadFileText(const std::string& path);
 std::vector<std::string> ListFolder(const std::string& path);

@@ -155,6 +155,12 @@ TEST_F(LogTest, EntryFormatsOfTheLogStream)
         EXPECT_EQ(written, c.expected) << c.message;
     }
 
+    // File names are shown relative to the repository.
+    EXPECT_EQ(Capture([] { LogMessage("relative", 0, "../../Runtime/Objects/A.cpp", 5, 1); }),
+              "relative\n \n(Filename: Runtime/Objects/A.cpp Line: 5)\n\n");
+    EXPECT_EQ(Capture([] { LogMessage("here", 0, "./Tools/B.cpp", 6, 1); }),
+              "here\n \n(Filename: Tools/B.cpp Line: 6)\n\n");
+
     // The log type's policy decides the form, not the entry's own bits.
     SetStackTraceLogType(kLogTypeLog, kStackTraceScriptOnly);
     EXPECT_EQ(Capture([] { LogMessage("now located", 0, "a.cpp", 3, 4); }),

@@ -69,3 +69,16 @@ namespace GameCode
         }
     }
 }
+
+namespace GameCode
+{
+    // Calls of the core script API's least bindings.
+    public static class ApiProbe
+    {
+        public static void LogHello() { SorviEngine.Debug.Log("hello " + 42); }
+        public static void LogNull() { SorviEngine.Debug.Log(null); }
+        public static int FrameCount() { return SorviEngine.Time.frameCount; }
+        public static void Quit() { SorviEngine.Application.Quit(); }
+        public static int SpaceDown() { return SorviEngine.Input.GetKeyDown(SorviEngine.KeyCode.Space) ? 1 : 0; }
+    }
+}

@@ -1,0 +1,40 @@
+// The player executable's entry point: usage text, then the player.
+#include <cstdio>
+#include <cstring>
+
+#include "Runtime/Shell/PlayerMain.h"
+
+namespace
+{
+constexpr char kUsage[] = "Usage: SorviPlayer [options]\n"
+                          "Plays the game in \"<executable name>_Data\" next to the executable.\n"
+                          "\n"
+                          "  -datafolder <path>   play the data folder at <path> instead\n"
+                          "  -batchmode           run without a window\n"
+                          "  -nographics          with -batchmode: no graphics device\n"
+                          "  -logfile <path>      write the log to <path> (\"-\": standard output)\n"
+                          "  -nolog               write no log file\n"
+                          "  --help               print this text\n";
+} // namespace
+
+#if defined(SORVI_ASAN)
+// Mono keeps its own bookkeeping (allocated through its glib layer) until the
+// process ends; only those blocks are left out of the leak report.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:monoeg_g_calloc\nleak:monoeg_malloc\nleak:monoeg_realloc\nleak:monoeg_g_malloc\n";
+}
+#endif
+
+int main(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i)
+    {
+        if (strcmp(argv[i], "--help") == 0 || strcmp(argv[i], "-help") == 0)
+        {
+            fputs(kUsage, stdout);
+            return 0;
+        }
+    }
+    return PlayerMain();
+}

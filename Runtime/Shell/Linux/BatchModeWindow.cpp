@@ -1,0 +1,155 @@
+#include "Runtime/Shell/Linux/BatchModeWindow.h"
+
+#include <atomic>
+#include <csignal>
+#include <deque>
+#include <new>
+
+#include "Runtime/Shell/ErrorDialogs.h"
+
+namespace
+{
+std::deque<PlayerMessage> s_Messages;
+std::atomic<bool> s_CloseRequested{false};
+BatchModeWindow* s_Window = nullptr;
+BatchModeQuitRequest s_QuitRequest = nullptr;
+
+struct sigaction s_PreviousInt;
+struct sigaction s_PreviousTerm;
+bool s_HandlersInstalled = false;
+
+void OnQuitSignal(int)
+{
+    RequestCloseFromSignal();
+}
+} // namespace
+
+void PostPlayerMessage(const PlayerMessage& message)
+{
+    s_Messages.push_back(message);
+}
+
+void PostPlayerQuitMessage(int exitCode)
+{
+    PostPlayerMessage({nullptr, kPlayerMessageQuit, exitCode});
+}
+
+bool PeekPlayerMessage(PlayerMessage& message)
+{
+    if (s_CloseRequested.exchange(false) && s_Window != nullptr && s_Window->HasWindow())
+    {
+        message = {s_Window, kPlayerMessageClose, 0};
+        return true;
+    }
+    if (s_Messages.empty())
+        return false;
+    message = s_Messages.front();
+    s_Messages.pop_front();
+    return true;
+}
+
+void DispatchPlayerMessage(const PlayerMessage& message)
+{
+    if (message.window == nullptr)
+        return;
+    if (message.window != s_Window)
+    {
+        // A message for a window that no longer has its object.
+        if (s_QuitRequest != nullptr)
+            s_QuitRequest(true);
+        FatalError("Invalid batch mode window handle.");
+        return;
+    }
+    message.window->Procedure(message.kind);
+}
+
+void ClearPlayerMessages()
+{
+    s_Messages.clear();
+    s_CloseRequested = false;
+}
+
+void RequestCloseFromSignal()
+{
+    s_CloseRequested.store(true);
+}
+
+void InstallQuitSignalHandlers()
+{
+    if (s_HandlersInstalled)
+        return;
+    struct sigaction action = {};
+    action.sa_handler = &OnQuitSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, &s_PreviousInt);
+    sigaction(SIGTERM, &action, &s_PreviousTerm);
+    s_HandlersInstalled = true;
+}
+
+void RemoveQuitSignalHandlers()
+{
+    if (!s_HandlersInstalled)
+        return;
+    sigaction(SIGINT, &s_PreviousInt, nullptr);
+    sigaction(SIGTERM, &s_PreviousTerm, nullptr);
+    s_HandlersInstalled = false;
+}
+
+BatchModeWindow* BatchModeWindow::Create(const String& title)
+{
+    BatchModeWindow* window = new (std::nothrow) BatchModeWindow(title);
+    if (window == nullptr)
+    {
+        LogPlayerMessage("Failed to create batch mode window: Out of memory.");
+        return nullptr;
+    }
+    s_Window = window;
+    InstallQuitSignalHandlers();
+    return window;
+}
+
+void BatchModeWindow::DestroyWindow()
+{
+    if (!m_HasWindow)
+        return;
+    m_HasWindow = false;
+    // The window's destroy message: the pump ends.
+    PostPlayerQuitMessage(0);
+}
+
+void BatchModeWindow::Destroy()
+{
+    DestroyWindow();
+    if (s_Window == this)
+    {
+        s_Window = nullptr;
+        RemoveQuitSignalHandlers();
+    }
+    delete this;
+}
+
+void BatchModeWindow::Procedure(PlayerMessageKind kind)
+{
+    switch (kind)
+    {
+    case kPlayerMessageClose:
+        if (s_QuitRequest == nullptr || s_QuitRequest(false))
+            DestroyWindow();
+        break;
+    case kPlayerMessageDestroy:
+        DestroyWindow();
+        break;
+    case kPlayerMessageQuit:
+        break;
+    }
+}
+
+BatchModeWindow* GetBatchModeWindow()
+{
+    return s_Window;
+}
+
+void SetBatchModeQuitRequest(BatchModeQuitRequest request)
+{
+    s_QuitRequest = request;
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "Runtime/Foundation/Strings/String.h"
+
+// The player's own window messages on this platform. There is no window
+// system in batch mode: the batch-mode window is an object of ours that
+// receives close and quit requests through this queue. SIGINT and SIGTERM
+// become a close message for the batch-mode window.
+
+class BatchModeWindow;
+
+enum PlayerMessageKind
+{
+    kPlayerMessageClose,
+    kPlayerMessageDestroy,
+    kPlayerMessageQuit,
+};
+
+struct PlayerMessage
+{
+    BatchModeWindow* window; // null for the thread's quit message
+    PlayerMessageKind kind;
+    int code; // the quit message's exit code
+};
+
+// Appends a message to the main thread's queue.
+void PostPlayerMessage(const PlayerMessage& message);
+// Posts the quit message with the exit code.
+void PostPlayerQuitMessage(int exitCode);
+// Takes the oldest message; a pending close request from a signal comes
+// first. False when the queue is empty.
+bool PeekPlayerMessage(PlayerMessage& message);
+// Hands a message to its window's procedure.
+void DispatchPlayerMessage(const PlayerMessage& message);
+// Drops every queued message and pending signal request (tests).
+void ClearPlayerMessages();
+
+// SIGINT and SIGTERM ask the batch-mode window to close; installed while
+// a batch-mode window exists.
+void InstallQuitSignalHandlers();
+void RemoveQuitSignalHandlers();
+// What the signal handler does, for tests.
+void RequestCloseFromSignal();
+
+// The hidden window of batch mode.
+class BatchModeWindow
+{
+public:
+    // Null (after logging why) when it cannot be made.
+    static BatchModeWindow* Create(const String& title);
+    // Destroys the window when it still exists and frees the object.
+    void Destroy();
+
+    // Close: asks the player to quit (without force); when accepted, the
+    // window is destroyed. Destroy: posts the quit message (code 0).
+    void Procedure(PlayerMessageKind kind);
+
+    bool HasWindow() const { return m_HasWindow; }
+    const String& GetTitle() const { return m_Title; }
+
+private:
+    explicit BatchModeWindow(const String& title) : m_Title(title) {}
+    ~BatchModeWindow() = default;
+    void DestroyWindow();
+
+    String m_Title;
+    bool m_HasWindow = true;
+};
+
+// The batch-mode window that signal requests go to, or null.
+BatchModeWindow* GetBatchModeWindow();
+
+// Asked by the window's close message: true when the player accepted to quit.
+// The player's start-up installs its quit sequence here.
+using BatchModeQuitRequest = bool (*)(bool force);
+void SetBatchModeQuitRequest(BatchModeQuitRequest request);

@@ -1,0 +1,438 @@
+#include "Runtime/Shell/PlayerMain.h"
+
+#include <clocale>
+#include <cstdlib>
+
+#include "Runtime/Foundation/Files/ApplicationFolders.h"
+#include "Runtime/Foundation/Files/AsyncReadManager.h"
+#include "Runtime/Foundation/Files/FileSystem.h"
+#include "Runtime/Foundation/Files/FileUtilities.h"
+#include "Runtime/Foundation/Files/PathNameUtility.h"
+#include "Runtime/Foundation/Jobs/JobSystem.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Threads/CurrentThread.h"
+#include "Runtime/Foundation/Utilities/CommandLine.h"
+#include "Runtime/Foundation/Utilities/DeferredCreateDestroy.h"
+#include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
+#include "Runtime/Foundation/Utilities/ProcessorFeatures.h"
+#include "Runtime/Objects/BatchDelete.h"
+#include "Runtime/Objects/CoreClassRegistration.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GlobalManagers.h"
+#include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Objects/ModuleRegistration.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Objects/TypeRegistry.h"
+#include "Runtime/Persistence/Preload/PreloadQueue.h"
+#include "Runtime/Persistence/Scenes/SceneManager.h"
+#include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
+#include "Runtime/Shell/BuildSettings.h"
+#include "Runtime/Shell/ErrorDialogs.h"
+#include "Runtime/Shell/GameObjectQueries.h"
+#include "Runtime/Shell/Linux/BatchModeWindow.h"
+#include "Runtime/Shell/Linux/SingleInstance.h"
+#include "Runtime/Shell/Linux/WindowUtilities.h"
+#include "Runtime/Shell/LogFileChoice.h"
+#include "Runtime/Shell/PlayerCommandLine.h"
+#include "Runtime/Shell/PlayerLoop.h"
+#include "Runtime/Shell/PlayerMessagePump.h"
+#include "Runtime/Shell/PlayerServices.h"
+#include "Runtime/Shell/PlayerSettings.h"
+#include "Runtime/Shell/ProcessCommandLine.h"
+
+namespace
+{
+bool s_EngineSetUp = false;
+bool s_EngineGraphicsInitialised = false;
+bool s_DataFolderComputed = false;
+String s_DataFolder;
+bool s_DebuggerPromptShown = false;
+
+const PlayerServices& Services()
+{
+    return GetPlayerServices();
+}
+
+void EarlyEngineSetup()
+{
+    if (s_EngineSetUp)
+        return;
+    s_EngineSetUp = true;
+    MainThreadID = GetCurrentThreadID();
+    CreateFileSystem();
+    RunDeferredCreates();
+}
+
+void FinalCleanup()
+{
+    if (!s_EngineSetUp)
+        return;
+    s_EngineSetUp = false;
+    RunDeferredDestroys(); // the plug-in event queue goes with them
+    DestroyFileSystem();
+}
+
+String ExecutableFolderCandidate(const char* name)
+{
+    return AppendPathName(DeleteLastPathNameComponent(GetApplicationPath()), name);
+}
+
+void RegisterBuiltinResourceFiles(const String& resourcesFolder)
+{
+    SerializedFileRegistry& registry = GetSerializedFileRegistry();
+    registry.AddPathRedirect("library/sorvi default resources",
+                             AppendPathName(resourcesFolder, "Resources/sorvi default resources"));
+    registry.AddPathRedirect("resources/sorvi_builtin_extra", "Resources/sorvi_builtin_extra");
+}
+
+void DestroyAllObjects()
+{
+    // Root game objects first: destroying a root takes its children.
+    DynamicArray<Object*> gameObjects(kMemTempAlloc);
+    Object::FindObjectsOfType(TypeOf<GameObject>(), gameObjects);
+    DynamicArray<int32_t> roots(kMemTempAlloc);
+    for (Object* object : gameObjects)
+    {
+        GameObject* gameObject = static_cast<GameObject*>(object);
+        Transform* transform = gameObject->GetTransform();
+        if (!gameObject->IsPersistent() && gameObject->GetHideFlags() == 0 &&
+            (transform == nullptr || transform->GetParent() == nullptr))
+            roots.PushBack(gameObject->GetInstanceID());
+    }
+    for (int32_t id : roots)
+        if (GameObject* gameObject = ObjectCast<GameObject>(Object::FindByInstanceID(id)))
+            DestroyObjectHierarchy(*gameObject);
+    for (int slot = kGlobalManagerSlotCount - 1; slot >= 1; --slot)
+    {
+        Object* manager = GlobalManagerSlots::GetManager(slot);
+        if (manager == nullptr)
+            continue;
+        GetSerializedFileRegistry().MakeObjectUnpersistent(manager->GetInstanceID(), kForgetUnloaded);
+        GlobalManagerSlots::SetManager(slot, nullptr);
+        DestroyObjectInstance(manager);
+    }
+}
+
+void CleanupEngine()
+{
+    DestroyAllObjects();
+    InitializeEngineModules();
+    CleanupEngineModules();
+    s_EngineGraphicsInitialised = false;
+    ShutdownBatchDeleteThread();
+}
+
+// Scripts clear the input manager's quit flags from OnApplicationQuit to
+// refuse the quit.
+bool PrepareQuit(bool force)
+{
+    if (GetPlayerSettings() == nullptr)
+        return true;
+    if (Services().setQuitFlags != nullptr)
+        Services().setQuitFlags();
+    SendMessageToAllActive(kOnApplicationQuit);
+    if (!force && Services().areQuitFlagsClear != nullptr && Services().areQuitFlagsClear())
+        return false;
+    GetPreloadQueue().Stop();
+    return true;
+}
+
+void LoadFirstScene()
+{
+    if (Services().resetTimeForLevelLoad != nullptr)
+        Services().resetTimeForLevelLoad();
+    BuildSettings* build = GetBuildSettings();
+    const String scenePath = build != nullptr && !build->scenes.empty() ? build->scenes[0] : String();
+    GetSceneManager().LoadSceneSync(scenePath, "level0", "sharedassets0.assets", GUID(), 0, 2);
+}
+
+void StartFirstSceneLoad()
+{
+    GetSceneManager().CreateStartupScene();
+    LoadFirstScene();
+}
+
+int EndWithCleanup(int result, const char* previousLocale)
+{
+    FinalCleanup();
+    setlocale(LC_ALL, previousLocale);
+    return result;
+}
+} // namespace
+
+bool InitializeEngine()
+{
+    MainThreadID = GetCurrentThreadID();
+    InitBatchDeleteThread();
+    if (GetTypeRegistry() == nullptr)
+        CreateTypeSystem();
+    TypeRegistry& registry = *GetTypeRegistry();
+    RegisterCoreClasses(registry);
+    registry.InitializeRuntimeTypeIndices();
+    CreateAsyncReadManager();
+    GetMessageDispatchTable().Init(&registry, TypeOf<Object>());
+    registry.CallInitCallbacks();
+    registry.CallPostInitCallbacks();
+    GetMessageDispatchTable().Build();
+    GlobalManagerSlots::FillSlotTypes();
+    InitializeEngineModules();
+    CreateSceneManager();
+    RegisterPlayerLoopPhases();
+    return true;
+}
+
+bool IsDataFolder(const String& folder)
+{
+    return !folder.Empty() && (IsFileCreated(AppendPathName(folder, "globalgamemanagers")) ||
+                               IsFileCreated(AppendPathName(folder, "data.sorvi3d")));
+}
+
+String GetDataFolder()
+{
+    if (s_DataFolderComputed)
+        return s_DataFolder;
+    s_DataFolderComputed = true;
+    s_DataFolder = String();
+    if (HasCommandLineArgument("datafolder"))
+    {
+        const String given = GetCommandLineArgumentValue("datafolder");
+        if (IsDataFolder(given))
+            s_DataFolder = given;
+        return s_DataFolder;
+    }
+    const String candidates[] = {DeletePathNameExtension(GetApplicationPath()) + "_Data",
+                                 ExecutableFolderCandidate("DataSource"), ExecutableFolderCandidate("Data")};
+    for (const String& candidate : candidates)
+    {
+        if (IsDataFolder(candidate))
+        {
+            s_DataFolder = candidate;
+            break;
+        }
+    }
+    return s_DataFolder;
+}
+
+void ResetDataFolder()
+{
+    s_DataFolderComputed = false;
+    s_DataFolder = String();
+}
+
+bool PlayerInitEngineNoGraphics(const String& dataFolder, const String& resourcesFolder)
+{
+    if (getenv("SORVI_GIVE_CHANCE_TO_ATTACH_DEBUGGER") != nullptr && !s_DebuggerPromptShown)
+    {
+        s_DebuggerPromptShown = true;
+        ShowMessageBox("Debug", "You can attach a debugger now if you want");
+    }
+    GetFileSystem().SetCurrentDirectory(dataFolder.CStr());
+    CreateSerializedFileRegistry();
+    RegisterBuiltinResourceFiles(resourcesFolder);
+    if (!InitializeEngine())
+    {
+        PrintfConsole("PlayerInitEngineNoGraphics: InitializeEngine failed\n");
+        return false;
+    }
+    GetFileSystem().MountPlayerDataArchive(dataFolder.CStr(), AppendPathName(dataFolder, "data.sorvi3d").CStr());
+    const String managers = AppendPathName(dataFolder, "globalgamemanagers");
+    if (!IsFileCreated(managers))
+    {
+        PrintfConsole("No GlobalGameManagers file was found, quitting player!\n");
+        return false;
+    }
+    const String failure = LoadEarlyGlobalManagers(managers);
+    if (!failure.Empty())
+    {
+        LogPlayerMessage("%s", failure.CStr());
+        PrintfConsole("PlayerInitEngineNoGraphics settings: %s\n", failure.CStr());
+        return false;
+    }
+    GetGlobalCallbacks().earlyGlobalManagersLoaded.Invoke();
+    return true;
+}
+
+bool PlayerInitEngineGraphics()
+{
+    if (!s_EngineGraphicsInitialised)
+    {
+        PrintfConsole("Initialize engine version: %s\n", kPlayerVersionText);
+        bool ok = Services().initializeGraphicsDevice == nullptr || Services().initializeGraphicsDevice();
+        if (ok)
+        {
+            InitializeJobSystem();
+            s_EngineGraphicsInitialised = true;
+        }
+        if (!ok)
+        {
+            LogPlayerMessage("InitializeEngineGraphics failed");
+            PrintfConsole("PlayerInitEngineGraphics: InitializeEngineGraphics failed\n");
+            return false;
+        }
+    }
+    const String dataFolder = GetDataFolder();
+    const String failure = LoadGlobalManagers(AppendPathName(dataFolder, "globalgamemanagers"),
+                                              AppendPathName(dataFolder, "globalgamemanagers.assets"), ~0u);
+    if (!failure.Empty())
+    {
+        PrintfConsole("PlayerInitEngineGraphics: %s\n", failure.CStr());
+        return false;
+    }
+    return true;
+}
+
+bool TryQuitPlayer(bool force)
+{
+    SetPlayerPauseStateValue(2);
+    if (!PrepareQuit(force))
+    {
+        SetPlayerPauseStateValue(0);
+        return false;
+    }
+    GetApplicationQuitCallbacks().Invoke();
+    DestroyPreloadQueue();
+    CleanupEngine();
+    if (Services().shutdownScriptingRuntime != nullptr)
+        Services().shutdownScriptingRuntime();
+    ShutdownJobSystem();
+    DestroySceneManager();
+    DestroySerializedFileRegistry();
+    DestroyAsyncReadManager();
+    return true;
+}
+
+void ShutdownPlayer()
+{
+    PlayerState& state = GetPlayerState();
+    if (state.shutDown)
+        return;
+    if (!state.quitAccepted)
+    {
+        state.playerRunning = false;
+        if (TryQuitPlayer(false))
+            state.quitAccepted = true;
+        else
+            state.playerRunning = true;
+    }
+    if (Services().destroyGraphicsDevice != nullptr)
+        Services().destroyGraphicsDevice();
+    state.shutDown = true;
+    state.playerRunning = false;
+}
+
+bool RequestPlayerQuit(bool postQuitMessage)
+{
+    PlayerState& state = GetPlayerState();
+    if (state.shutDown || state.quitAccepted)
+        return true;
+    state.playerRunning = false;
+    if (!TryQuitPlayer(false))
+    {
+        state.playerRunning = true;
+        return false;
+    }
+    state.quitAccepted = true;
+    if (postQuitMessage)
+        PostPlayerQuitMessage(0);
+    return true;
+}
+
+int PlayerMain()
+{
+    const String previousLocale(setlocale(LC_ALL, nullptr));
+    setlocale(LC_ALL, "C");
+    SetDpiAware();
+    ReadProcessCommandLine();
+    EarlyEngineSetup();
+    if (!ProcessorFeatures.sse2)
+    {
+        LogPlayerMessage("This product requires a SSE2 capable CPU to run.");
+        FatalError("SSE2 required");
+    }
+    if (!ParsePlayerCommandLine())
+        return EndWithCleanup(0, previousLocale.CStr());
+
+    const bool batchMode = IsBatchMode();
+    const String dataFolder = GetDataFolder();
+    ApplicationFolderServices folders = GetApplicationFolderServices();
+    folders.getDataFolderPath = &GetDataFolder;
+    SetApplicationFolderServices(folders);
+    if (dataFolder.Empty())
+    {
+        // No log file is chosen: there is no data folder to hold it.
+        LogPlayerMessage("There should be '%s_Data'\r\nfolder next to the executable",
+                         DeletePathNameExtension(GetLastPathNameComponent(GetApplicationPath())).CStr());
+        FatalError("Data folder not found");
+        return EndWithCleanup(1, previousLocale.CStr());
+    }
+    const String logPath = ChooseLogFile(dataFolder);
+    OpenLogFileRedirect();
+    if (IsLowIntegrityProcess())
+        PrintfConsole("Process is running in low integrity mode...\n");
+    SetupCrashReporter(logPath);
+
+    if (Services().loadScriptingRuntime != nullptr)
+    {
+        const String mono = AppendPathName(dataFolder, "Mono");
+        const PlayerScriptingPaths paths{AppendPathName(dataFolder, "Managed"), mono, AppendPathName(mono, "etc"),
+                                         AppendPathName(mono, "mono.dll"), logPath};
+        if (!Services().loadScriptingRuntime(paths))
+        {
+            FatalError("Failed to load mono");
+            return EndWithCleanup(1, previousLocale.CStr());
+        }
+    }
+    if (!PlayerInitEngineNoGraphics(dataFolder, dataFolder))
+    {
+        FatalError("Failed to initialize player");
+        return EndWithCleanup(1, previousLocale.CStr());
+    }
+    PlayerSettings* settings = GetPlayerSettings();
+    if (settings != nullptr && settings->forceSingleInstance && GetSingleInstance().IsAnotherInstanceRunning())
+    {
+        ShowErrorMessage("Player is already running");
+        GetSingleInstance().ActivateOtherInstance();
+        return EndWithCleanup(1, previousLocale.CStr());
+    }
+    ApplyWindowModeOption();
+
+    SetPlayerQuitFunction(&TryQuitPlayer);
+    SetBatchModeQuitRequest(&TryQuitPlayer);
+    BatchModeWindow* batchWindow = nullptr;
+    if (batchMode)
+    {
+        batchWindow = BatchModeWindow::Create(settings != nullptr ? settings->productName : String());
+        if (batchWindow == nullptr)
+        {
+            FatalError("Failed to create batch mode window.");
+            return EndWithCleanup(1, previousLocale.CStr());
+        }
+    }
+    else
+    {
+        // Windows of the desktop are not made by this player yet.
+        LogPlayerMessage("This player runs in batch mode only: start it with -batchmode");
+        FatalError("Failed to create window");
+        return EndWithCleanup(1, previousLocale.CStr());
+    }
+    if (!PlayerInitEngineGraphics())
+    {
+        FatalError("Failed to initialize player");
+        return EndWithCleanup(1, previousLocale.CStr());
+    }
+    PlayerState& state = GetPlayerState();
+    state.firstSceneLoading = false;
+    StartFirstSceneLoad();
+    ResendPauseAndFocus();
+
+    state.playerRunning = true;
+    PlayerMessagePump();
+    batchWindow->Destroy();
+
+    ShutdownPlayer();
+    if (Services().unloadScriptingRuntime != nullptr)
+        Services().unloadScriptingRuntime();
+    CloseLogFile();
+    DestroyPlayerCrashHandler();
+    return EndWithCleanup(0, previousLocale.CStr());
+}

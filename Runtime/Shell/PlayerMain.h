@@ -1,0 +1,41 @@
+#pragma once
+
+#include "Runtime/Foundation/Strings/String.h"
+
+// The road from the process entry to the frame loop and back out.
+
+// The whole player: 0 after a normal run, 1 when another instance runs
+// (player settings ask for a single instance). Fatal start-up errors end the
+// process through FatalError (exit code 1).
+int PlayerMain();
+
+// The data folder, computed on first use: "<executable without its
+// extension>_Data", else "<executable folder>/DataSource", else
+// "<executable folder>/Data", each taken when it holds "globalgamemanagers"
+// or "data.sorvi3d"; a folder given with "-datafolder" is taken instead of
+// those. Empty when none is found.
+String GetDataFolder();
+// Whether the folder holds "globalgamemanagers" or "data.sorvi3d".
+bool IsDataFolder(const String& folder);
+// Forgets the computed data folder (tests).
+void ResetDataFolder();
+
+// The engine without graphics: the batch-delete thread, the type system
+// with every class, the asynchronous reader, the message table, the manager
+// slot classes, the engine modules, the scene manager and the player loop's
+// phases. Always true.
+bool InitializeEngine();
+
+// The two engine start-up stages.
+bool PlayerInitEngineNoGraphics(const String& dataFolder, const String& resourcesFolder);
+bool PlayerInitEngineGraphics();
+
+// The quit sequence: false when a script refused (and force is off).
+bool TryQuitPlayer(bool force);
+// Runs the quit sequence unless it ran and destroys the graphics device.
+void ShutdownPlayer();
+// The window procedure's quit: true when the quit is (or was) accepted.
+bool RequestPlayerQuit(bool postQuitMessage);
+
+// The text that names the engine build in the log.
+constexpr const char kPlayerVersionText[] = "5.6.0b4 (f8c731df0021)";

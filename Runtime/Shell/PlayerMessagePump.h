@@ -1,0 +1,47 @@
+#pragma once
+
+#include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
+
+// The main thread's outer loop after start-up, the idle tick in which frames
+// run, and the player's pause state.
+
+// The player's process-wide flags, shared by start-up, the pump and the
+// windows.
+struct PlayerState
+{
+    bool playerRunning = false;
+    bool quitAccepted = false;
+    bool shutDown = false;
+    bool firstSceneLoading = false;
+    bool windowActive = true;
+};
+PlayerState& GetPlayerState();
+
+// Runs until the quit message; its exit code.
+int PlayerMessagePump();
+// One idle step: a pending script quit, the pause state, the input frame and
+// the player loop.
+void PlayerIdleTick();
+
+// 0 running, 1 pause requested, 2 paused. A request for 1 never replaces 2.
+void SetPlayerPause(int state, bool sendMessages);
+int GetPlayerPauseState();
+// Stores a state without any of SetPlayerPause's steps.
+void SetPlayerPauseStateValue(int state);
+
+void SetRunInBackground(bool value);
+bool GetRunInBackground();
+bool ShouldRunInBackground();
+
+void SendFocusMessage(bool focused);
+void ResendPauseAndFocus();
+
+// Run with the paused flag when the pause state becomes 0 or 2 (with
+// messages); run every idle tick while paused.
+GlobalCallbackList<bool>& GetPlayerPauseCallbacks();
+GlobalCallbackList<>& GetPausedFrameCallbacks();
+
+// The quit sequence the idle tick runs for a script's quit request; start-up
+// installs TryQuitPlayer here.
+using PlayerQuitFunction = bool (*)(bool force);
+void SetPlayerQuitFunction(PlayerQuitFunction function);

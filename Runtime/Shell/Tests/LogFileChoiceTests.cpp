@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Utilities/CommandLine.h"
+#include "Runtime/Foundation/Utilities/Terminator.h"
+#include "Runtime/Shell/ErrorDialogs.h"
+#include "Runtime/Shell/LogFileChoice.h"
+#include "Runtime/Shell/Tests/ShellTestProcesses.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+int s_ExitCode = -100;
+
+class LogFileChoiceTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_Previous = SetTerminateHandler([](int code) { s_ExitCode = code; });
+        s_ExitCode = -100;
+    }
+    void TearDown() override
+    {
+        SetTerminateHandler(m_Previous);
+        SetLogFilePath(nullptr);
+    }
+
+    String Choose(std::vector<std::string> options)
+    {
+        m_CommandLine.Set(options);
+        return ChooseLogFile(String(m_Data.Path().c_str()));
+    }
+    std::string DefaultLog() const { return m_Data.Path() + "/output_log.txt"; }
+
+    ScopedEnvironment m_NoOverride{"SORVI_LOG_FILE", nullptr};
+    TemporaryFolder m_Data;
+    TerminateHandler m_Previous = nullptr;
+    TestCommandLine m_CommandLine;
+};
+
+TEST_F(LogFileChoiceTest, OptionsChooseThePath)
+{
+    const std::string chosen = m_Data.Path() + "/chosen.txt";
+    struct Case
+    {
+        std::vector<std::string> options;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {{}, DefaultLog()},
+        {{"-logfile", chosen}, chosen},
+        {{"-logfile"}, DefaultLog()}, // without a value: the default
+        {{"-nolog", "-logfile", chosen}, ""},
+        {{"-nolog"}, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(std::string(Choose(c.options).CStr()), c.expected) << c.options.size();
+}
+
+TEST_F(LogFileChoiceTest, PreviousLogIsDeleted)
+{
+    std::ofstream(DefaultLog()) << "previous run\n";
+    EXPECT_EQ(std::string(Choose({}).CStr()), DefaultLog());
+    EXPECT_FALSE(fs::exists(DefaultLog()));
+}
+
+TEST_F(LogFileChoiceTest, LowIntegrityFolderFromAppInfoWithSafeNames)
+{
+    TemporaryFolder dataHome;
+    ScopedEnvironment home("XDG_DATA_HOME", dataHome.Path().c_str());
+    std::ofstream(m_Data.Path() + "/app.info") << "Acme\n../../Escape/Game";
+    const String path = GetLowIntegrityLogPath(String(m_Data.Path().c_str()));
+    const fs::path expectedFolder = fs::path(dataHome.Path()) / "Acme" / "______Escape_Game";
+    EXPECT_EQ(std::string(path.CStr()), (expectedFolder / "output_log.txt").string());
+    EXPECT_TRUE(fs::is_directory(expectedFolder));
+    EXPECT_EQ(s_ExitCode, -100);
+}
+
+TEST_F(LogFileChoiceTest, LowIntegrityWithoutAppInfoIsFatal)
+{
+    for (const char* contents : {static_cast<const char*>(nullptr), "only a company"})
+    {
+        s_ExitCode = -100;
+        fs::remove(m_Data.Path() + "/app.info");
+        if (contents != nullptr)
+            std::ofstream(m_Data.Path() + "/app.info") << contents;
+        EXPECT_TRUE(GetLowIntegrityLogPath(String(m_Data.Path().c_str())).Empty());
+        EXPECT_EQ(s_ExitCode, 1);
+        EXPECT_EQ(GetShownErrorText(), "Missing 'app.info' in Data folder");
+    }
+}
+
+TEST_F(LogFileChoiceTest, CrashCopiesTheDataFolderLogIntoTheCrashFolder)
+{
+    Choose({"-logfile", m_Data.Path() + "/elsewhere.txt"});
+    std::ofstream(DefaultLog()) << "the data folder's log\n";
+    TemporaryFolder crash;
+    OnPlayerCrash(crash.Path().c_str());
+    EXPECT_EQ(ReadFileText(crash.Path() + "/output_log.txt"), "the data folder's log\n");
+}
+} // namespace

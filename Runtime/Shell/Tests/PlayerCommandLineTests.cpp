@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Runtime/Foundation/Utilities/CommandLine.h"
+#include "Runtime/Foundation/Utilities/Terminator.h"
+#include "Runtime/Shell/ErrorDialogs.h"
+#include "Runtime/Shell/PlayerCommandLine.h"
+#include "Runtime/Shell/PlayerServices.h"
+#include "Runtime/Shell/Tests/ShellTestProcesses.h"
+
+namespace
+{
+int s_ExitCode = -100;
+void RecordExit(int code)
+{
+    s_ExitCode = code;
+}
+
+// Parses the options (after a program path) with fresh values; the
+// arguments stay alive for the command-line store.
+class PlayerCommandLineTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_Previous = SetTerminateHandler(&RecordExit);
+        s_ExitCode = -100;
+        m_Services = GetPlayerServices();
+        GetPlayerServices().applyGraphicsCommandLine = nullptr;
+    }
+    void TearDown() override
+    {
+        SetTerminateHandler(m_Previous);
+        GetPlayerServices() = m_Services;
+        SetNoDialogs(false);
+    }
+
+    bool Parse(std::vector<std::string> options)
+    {
+        m_CommandLine.Set(options);
+        GetPlayerCommandLineValues() = PlayerCommandLineValues();
+        return ParsePlayerCommandLine();
+    }
+
+    TerminateHandler m_Previous = nullptr;
+    PlayerServices m_Services;
+    TestCommandLine m_CommandLine;
+};
+
+TEST_F(PlayerCommandLineTest, ScreenValuesKeepOnlyAcceptedNumbers)
+{
+    struct Case
+    {
+        std::vector<std::string> options;
+        int width, height, quality, fullscreen, monitor;
+    };
+    const Case cases[] = {
+        {{"-screen-width", "299", "-screen-height", "199"}, -1, -1, -1, -1, -1},
+        {{"-screen-width", "300", "-screen-height", "200"}, 300, 200, -1, -1, -1},
+        {{"-screen-quality", "0"}, -1, -1, -1, -1, -1},
+        {{"-screen-quality", "3", "-screen-fullscreen", "0"}, -1, -1, 3, 0, -1},
+        {{"-screen-fullscreen"}, -1, -1, -1, -1, -1},
+        {{"-monitor", "1"}, -1, -1, -1, -1, 0},
+        {{"-monitor", "0"}, -1, -1, -1, -1, -1},
+        {{"-SCREEN-WIDTH", "abc"}, -1, -1, -1, -1, -1},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_TRUE(Parse(c.options));
+        const PlayerCommandLineValues& values = GetPlayerCommandLineValues();
+        const std::string label = c.options.front();
+        EXPECT_EQ(values.width, c.width) << label;
+        EXPECT_EQ(values.height, c.height) << label;
+        EXPECT_EQ(values.quality, c.quality) << label;
+        EXPECT_EQ(values.fullscreen, c.fullscreen) << label;
+        EXPECT_EQ(values.selectedMonitor, c.monitor) << label;
+    }
+}
+
+TEST_F(PlayerCommandLineTest, AdapterGoesToEveryDeviceKind)
+{
+    EXPECT_TRUE(Parse({"-adapter", "2"}));
+    for (int adapter : GetPlayerCommandLineValues().adapterIndex)
+        EXPECT_EQ(adapter, 2);
+}
+
+TEST_F(PlayerCommandLineTest, NoGraphicsNeedsBatchMode)
+{
+    Parse({"-nographics"});
+    EXPECT_EQ(s_ExitCode, 1);
+    EXPECT_NE(GetAccumulatedPlayerMessages().Find("-nographics requires -batchmode"), String::npos);
+    EXPECT_EQ(GetShownErrorText(), "Bad command line arguments");
+
+    s_ExitCode = -100;
+    EXPECT_TRUE(Parse({"-NoGraphics", "-BATCHMODE"}));
+    EXPECT_EQ(s_ExitCode, -100);
+    EXPECT_EQ(GetPlayerCommandLineValues().graphicsApiKind, 4);
+}
+
+TEST_F(PlayerCommandLineTest, GraphicsOptionsGoToTheDeviceLayer)
+{
+    static int s_Calls = 0;
+    s_Calls = 0;
+    GetPlayerServices().applyGraphicsCommandLine = [] { ++s_Calls; };
+    Parse({"-batchmode"});
+    EXPECT_EQ(s_Calls, 1);
+}
+
+TEST_F(PlayerCommandLineTest, DialogFlagsAndPopupWindow)
+{
+    EXPECT_TRUE(Parse({"-popupwindow"}));
+    EXPECT_TRUE(GetPlayerCommandLineValues().popupWindow);
+    EXPECT_FALSE(GetNoDialogs());
+    EXPECT_TRUE(Parse({"-silent-crashes"}));
+    EXPECT_TRUE(GetNoDialogs());
+}
+} // namespace

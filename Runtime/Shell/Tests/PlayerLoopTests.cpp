@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "Runtime/Foundation/Files/Tests/LogCapture.h"
+#include "Runtime/Shell/PlayerLoop.h"
+#include "Runtime/Shell/PlayerLoopPhases.h"
+#include "Runtime/Shell/PlayerServices.h"
+
+namespace
+{
+std::vector<int> s_Calls;
+int s_FixedStepsLeft = 0;
+int s_FixedStepQuestions = 0;
+std::vector<float> s_Limits;
+
+template <int Phase> void Record()
+{
+    s_Calls.push_back(Phase);
+}
+
+// An empty phase table with a recording time manager; the table is put back
+// afterwards.
+class PlayerLoopTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        for (int phase = 0; phase < kPlayerLoopPhaseCount; ++phase)
+        {
+            m_Saved[phase] = GetPlayerLoopPhase(phase);
+            SetPlayerLoopPhase(phase, nullptr);
+        }
+        m_Services = GetPlayerServices();
+        PlayerServices& services = GetPlayerServices();
+        services = PlayerServices();
+        services.fixedTimeStep = []
+        {
+            ++s_FixedStepQuestions;
+            return s_FixedStepsLeft-- > 0;
+        };
+        services.limitFrameRate = [](float rate, bool) { s_Limits.push_back(rate); };
+        s_Calls.clear();
+        s_Limits.clear();
+        s_FixedStepsLeft = 0;
+        s_FixedStepQuestions = 0;
+    }
+    void TearDown() override
+    {
+        for (int phase = 0; phase < kPlayerLoopPhaseCount; ++phase)
+            SetPlayerLoopPhase(phase, m_Saved[phase]);
+        GetPlayerServices() = m_Services;
+        SetTargetFrameRate(-1);
+    }
+
+    PlayerLoopFunction m_Saved[kPlayerLoopPhaseCount] = {};
+    PlayerServices m_Services;
+};
+
+TEST_F(PlayerLoopTest, EmptyTableStillAsksForFixedStepsOnce)
+{
+    PlayerLoop();
+    EXPECT_TRUE(s_Calls.empty());
+    EXPECT_EQ(s_FixedStepQuestions, 1);
+}
+
+TEST_F(PlayerLoopTest, FixedPhasesRunOncePerGrantedStep)
+{
+    SetPlayerLoopPhase(31, &Record<31>);
+    SetPlayerLoopPhase(32, &Record<32>);
+    SetPlayerLoopPhase(44, &Record<44>);
+    SetPlayerLoopPhase(45, &Record<45>);
+    for (int steps : {0, 1, 3})
+    {
+        s_Calls.clear();
+        s_FixedStepsLeft = steps;
+        s_FixedStepQuestions = 0;
+        PlayerLoop();
+        std::vector<int> expected = {31};
+        for (int i = 0; i < steps; ++i)
+            expected.insert(expected.end(), {32, 44});
+        expected.push_back(45);
+        EXPECT_EQ(s_Calls, expected) << steps;
+        EXPECT_EQ(s_FixedStepQuestions, steps + 1);
+    }
+}
+
+TEST_F(PlayerLoopTest, RecursiveCallIsRefusedAndTheOuterPassGoesOn)
+{
+    SetPlayerLoopPhase(10, [] { PlayerLoop(); });
+    SetPlayerLoopPhase(20, &Record<20>);
+    SetPlayerLoopPhase(100, &Record<100>);
+    LogCapture log;
+    PlayerLoop();
+    EXPECT_EQ(s_Calls, (std::vector<int>{20, 100}));
+    EXPECT_EQ(log.Count("An abnormal situation has occurred: the PlayerLoop internal function has been called "
+                        "recursively. Please contact Customer Support with a sample project so that we can "
+                        "reproduce the problem and troubleshoot it."),
+              1u);
+    // The refusal left the loop usable.
+    s_Calls.clear();
+    SetPlayerLoopPhase(10, nullptr);
+    PlayerLoop();
+    EXPECT_EQ(s_Calls, (std::vector<int>{20, 100}));
+}
+
+TEST_F(PlayerLoopTest, FrameRateLimitFromVSyncAndTargetRate)
+{
+    struct Case
+    {
+        int vSync, target, refresh;
+        float expected;
+    };
+    const Case cases[] = {
+        {2, -1, 60, 30.0f},     {1, -1, 0, 60.0f},  {0, 0, 60, -1.0f},           {0, -5, 60, -1.0f},
+        {0, 5000, 60, 1000.0f}, {0, 45, 60, 45.0f}, {3, 10, 100, 100.0f / 3.0f},
+    };
+    for (const Case& c : cases)
+        EXPECT_FLOAT_EQ(ComputeFrameRateLimit(c.vSync, c.target, c.refresh), c.expected)
+            << c.vSync << " " << c.target << " " << c.refresh;
+}
+
+TEST_F(PlayerLoopTest, FrameTimingHandsTheLimitToTheTimeManager)
+{
+    PlayerServices& services = GetPlayerServices();
+    services.getVSyncCount = [] { return 2; };
+    services.getRefreshRate = [] { return 60; };
+    UpdateFrameTiming();
+    EXPECT_EQ(s_Limits, (std::vector<float>{30.0f}));
+
+    // A device that already waits for two blanks paces the frame itself.
+    services.getDeviceVSyncInterval = [] { return 2; };
+    UpdateFrameTiming();
+    EXPECT_EQ(s_Limits.size(), 1u);
+
+    services.getVSyncCount = nullptr;
+    SetTargetFrameRate(5000);
+    UpdateFrameTiming();
+    EXPECT_EQ(s_Limits.back(), 1000.0f);
+}
+
+TEST_F(PlayerLoopTest, RegistrationKeepsSlotsOtherAreasFilled)
+{
+    SetPlayerLoopPhase(54, &Record<54>);
+    RegisterPlayerLoopPhases();
+    EXPECT_EQ(GetPlayerLoopPhase(54), &Record<54>);
+    EXPECT_NE(GetPlayerLoopPhase(0), nullptr);
+    EXPECT_NE(GetPlayerLoopPhase(29), nullptr);
+    EXPECT_EQ(GetPlayerLoopPhase(5), nullptr); // never filled
+}
+} // namespace

@@ -1,0 +1,169 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "Runtime/Objects/GlobalManagers.h"
+#include "Runtime/Shell/BuildSettings.h"
+#include "Runtime/Shell/Linux/BatchModeWindow.h"
+#include "Runtime/Shell/PlayerLoopPhases.h"
+#include "Runtime/Shell/PlayerMessagePump.h"
+#include "Runtime/Shell/PlayerServices.h"
+
+namespace
+{
+int s_Frames = 0;
+bool s_QuitRequested = false;
+std::vector<bool> s_QuitCalls; // the force flag of each call
+bool s_AcceptQuit = true;
+std::vector<bool> s_PauseNotices;
+
+void RecordPause(bool paused)
+{
+    s_PauseNotices.push_back(paused);
+}
+
+bool RecordQuit(bool force)
+{
+    s_QuitCalls.push_back(force);
+    return s_AcceptQuit;
+}
+
+// A frame counter in phase 0, a script quit request the test sets, build
+// settings (pausing needs them) and a recorded quit sequence.
+class PlayerMessagePumpTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_Services = GetPlayerServices();
+        for (int phase = 0; phase < kPlayerLoopPhaseCount; ++phase)
+        {
+            m_Phases[phase] = GetPlayerLoopPhase(phase);
+            SetPlayerLoopPhase(phase, nullptr);
+        }
+        SetPlayerLoopPhase(0, [] { ++s_Frames; });
+        GetPlayerServices() = PlayerServices();
+        GetPlayerServices().isQuitRequested = [] { return s_QuitRequested; };
+        s_Frames = 0;
+        s_QuitRequested = false;
+        s_QuitCalls.clear();
+        s_AcceptQuit = true;
+        s_PauseNotices.clear();
+        GetPlayerState() = PlayerState();
+        GetPlayerState().playerRunning = true;
+        SetPlayerPauseStateValue(0);
+        SetPlayerQuitFunction(&RecordQuit);
+        SetBatchModeQuitRequest(&RecordQuit);
+        GetPlayerPauseCallbacks().Register(&RecordPause);
+        m_Build = Object::Produce<BuildSettings>();
+        GlobalManagerSlots::SetManager(kBuildSettingsSlot, m_Build);
+        ClearPlayerMessages();
+    }
+    void TearDown() override
+    {
+        GlobalManagerSlots::SetManager(kBuildSettingsSlot, nullptr);
+        DestroyObjectInstance(m_Build);
+        for (int phase = 0; phase < kPlayerLoopPhaseCount; ++phase)
+            SetPlayerLoopPhase(phase, m_Phases[phase]);
+        GetPlayerServices() = m_Services;
+        GetPlayerPauseCallbacks().Unregister(&RecordPause);
+        SetPlayerQuitFunction(nullptr);
+        SetBatchModeQuitRequest(nullptr);
+        SetPlayerPauseStateValue(0);
+        GetPlayerState() = PlayerState();
+        ClearPlayerMessages();
+    }
+
+    PlayerLoopFunction m_Phases[kPlayerLoopPhaseCount] = {};
+    PlayerServices m_Services;
+    BuildSettings* m_Build = nullptr;
+};
+
+TEST_F(PlayerMessagePumpTest, ScriptQuitEndsThePumpWithCodeZero)
+{
+    SetPlayerLoopPhase(1,
+                       []
+                       {
+                           if (s_Frames == 3)
+                               s_QuitRequested = true;
+                       });
+    EXPECT_EQ(PlayerMessagePump(), 0);
+    EXPECT_EQ(s_Frames, 3);
+    EXPECT_EQ(s_QuitCalls, std::vector<bool>{false});
+    EXPECT_TRUE(GetPlayerState().quitAccepted);
+    EXPECT_FALSE(GetPlayerState().playerRunning);
+}
+
+TEST_F(PlayerMessagePumpTest, RefusedScriptQuitKeepsThePlayerRunning)
+{
+    s_AcceptQuit = false;
+    s_QuitRequested = true;
+    PlayerIdleTick();
+    EXPECT_EQ(s_QuitCalls.size(), 1u);
+    EXPECT_TRUE(GetPlayerState().playerRunning);
+    EXPECT_FALSE(GetPlayerState().quitAccepted);
+    EXPECT_EQ(s_Frames, 1);
+    PlayerMessage message;
+    EXPECT_FALSE(PeekPlayerMessage(message));
+}
+
+TEST_F(PlayerMessagePumpTest, PauseRequestRunsOneMoreFrameThenHolds)
+{
+    SetPlayerPause(1, true);
+    EXPECT_EQ(GetPlayerPauseState(), 1);
+    EXPECT_TRUE(s_PauseNotices.empty()); // a request sends nothing
+    PlayerIdleTick();
+    EXPECT_EQ(GetPlayerPauseState(), 2);
+    EXPECT_EQ(s_Frames, 1);
+    EXPECT_EQ(s_PauseNotices, std::vector<bool>{true});
+    PlayerIdleTick();
+    EXPECT_EQ(s_Frames, 1);
+    // A request for 1 never replaces 2; resuming notifies once.
+    SetPlayerPause(1, true);
+    EXPECT_EQ(GetPlayerPauseState(), 2);
+    SetPlayerPause(0, true);
+    EXPECT_EQ(s_PauseNotices, (std::vector<bool>{true, false}));
+    PlayerIdleTick();
+    EXPECT_EQ(s_Frames, 2);
+}
+
+TEST_F(PlayerMessagePumpTest, PauseNeedsBuildSettings)
+{
+    GlobalManagerSlots::SetManager(kBuildSettingsSlot, nullptr);
+    SetPlayerPause(2, true);
+    EXPECT_EQ(GetPlayerPauseState(), 0);
+}
+
+TEST_F(PlayerMessagePumpTest, SignalClosesTheBatchWindowAndEndsThePump)
+{
+    BatchModeWindow* window = BatchModeWindow::Create(String("Test"));
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(GetBatchModeWindow(), window);
+    SetPlayerLoopPhase(1,
+                       []
+                       {
+                           if (s_Frames == 2)
+                               RequestCloseFromSignal();
+                       });
+    EXPECT_EQ(PlayerMessagePump(), 0);
+    EXPECT_EQ(s_QuitCalls, std::vector<bool>{false});
+    EXPECT_FALSE(window->HasWindow());
+    window->Destroy();
+    EXPECT_EQ(GetBatchModeWindow(), nullptr);
+}
+
+TEST_F(PlayerMessagePumpTest, RefusedCloseKeepsTheBatchWindow)
+{
+    s_AcceptQuit = false;
+    BatchModeWindow* window = BatchModeWindow::Create(String("Test"));
+    ASSERT_NE(window, nullptr);
+    RequestCloseFromSignal();
+    PlayerMessage message;
+    ASSERT_TRUE(PeekPlayerMessage(message));
+    EXPECT_EQ(message.kind, kPlayerMessageClose);
+    DispatchPlayerMessage(message);
+    EXPECT_TRUE(window->HasWindow());
+    EXPECT_FALSE(PeekPlayerMessage(message));
+    window->Destroy();
+}
+} // namespace

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Our composer of player data folders, for tests and the sample game. It
+// writes "globalgamemanagers" (every registered global manager at local id
+// slot + 1), "globalgamemanagers.assets" (PreloadData at 1), one
+// "level<n>" and "sharedassets<n>.assets" per scene, "app.info" and
+// "Managed/" with the given assemblies, optionally packed into
+// "data.sorvi3d". The engine's classes must be registered first.
+
+struct ComposedObject
+{
+    std::string name;
+    float position[3] = {0, 0, 0};
+    float rotationDegrees[3] = {0, 0, 0}; // Euler angles, applied z, x, y
+    std::vector<std::string> components;  // class names beside the Transform
+    // Script behaviours: the class names of the game's scripts, each bound to
+    // a script asset of the game assembly.
+    std::vector<std::string> scripts;
+};
+
+struct ComposedScene
+{
+    std::string path; // the scene path listed in the build settings
+    std::vector<ComposedObject> objects;
+};
+
+struct DataFolderDescription
+{
+    // The assembly the game's scripts are compiled into.
+    std::string scriptAssembly = "Assembly-CSharp.dll";
+    std::string company = "Sorvi";
+    std::string product = "Sorvi Game";
+    std::vector<ComposedScene> scenes;
+    // Files copied into Managed/ under their own names and listed, after the
+    // engine assembly, in the scripting manager.
+    std::vector<std::string> assemblies;
+    // Global manager classes left out (to compose broken folders).
+    std::vector<std::string> omittedManagers;
+    bool omitGlobalGameManagers = false;
+    bool writeAppInfo = true;
+    bool packed = false; // everything but Managed/ and app.info goes into data.sorvi3d
+};
+
+// Reads the readable description: one statement a line, '#' starts a
+// comment, words split at white space, "..." keeps spaces:
+//   company <name>            product <name>
+//   scene <path>              object <name> [position x y z] [rotation x y z] [script <class>]
+//                                            [components <class>...]
+//   assembly <file>           omit-manager <class>    pack
+// Paths in "assembly" are relative to baseFolder. False with the line's
+// complaint in error.
+bool ParseDataFolderDescription(const std::string& text, const std::string& baseFolder,
+                                DataFolderDescription& description, std::string& error);
+
+// Writes the data folder (created when missing); false with the reason.
+bool ComposeDataFolder(const DataFolderDescription& description, const std::string& folder, std::string& error);

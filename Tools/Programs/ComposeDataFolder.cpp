@@ -1,0 +1,51 @@
+// sorvi-compose <description> <data folder> [assembly...]: writes the data
+// folder the description describes, with the assemblies in its Managed folder.
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "Runtime/Foundation/Files/FileSystem.h"
+#include "Runtime/Foundation/Utilities/DeferredCreateDestroy.h"
+#include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
+#include "Runtime/Shell/PlayerMain.h"
+#include "Tools/DataFolder/DataFolderComposer.h"
+
+int main(int argc, char** argv)
+{
+    if (argc < 3)
+    {
+        fputs("Usage: sorvi-compose <description> <data folder> [assembly...]\n"
+              "Writes the data folder; the assemblies go into its Managed folder.\n",
+              stderr);
+        return 2;
+    }
+    std::ifstream in(argv[1]);
+    if (!in)
+    {
+        fprintf(stderr, "sorvi-compose: cannot read %s\n", argv[1]);
+        return 1;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    const std::string description = argv[1];
+    const size_t slash = description.rfind('/');
+    const std::string base = slash == std::string::npos ? "." : description.substr(0, slash);
+
+    CreateFileSystem();
+    RunDeferredCreates();
+    CreateSerializedFileRegistry();
+    InitializeEngine();
+
+    DataFolderDescription parsed;
+    std::string error;
+    const bool parsedOk = ParseDataFolderDescription(text.str(), base, parsed, error);
+    for (int i = 3; i < argc; ++i)
+        parsed.assemblies.push_back(argv[i]);
+    if (!parsedOk || !ComposeDataFolder(parsed, argv[2], error))
+    {
+        fprintf(stderr, "sorvi-compose: %s: %s\n", argv[1], error.c_str());
+        return 1;
+    }
+    return 0;
+}
