@@ -253,7 +253,7 @@ struct FoundTexture
     int32_t sourceIndex = -1;
 };
 
-bool FindTextureInSheet(const PropertySheetData& sheet, const TextureParameter& p, ValueSource kind,
+bool FindTextureInSheet(const PropertySheetData& sheet, const TextureParameterInfo& p, ValueSource kind,
                         FoundTexture& found)
 {
     const int32_t begin = sheet.KindBegin(kShaderPropTexture);
@@ -280,7 +280,7 @@ bool FindTextureInSheet(const PropertySheetData& sheet, const TextureParameter& 
     return false;
 }
 
-FoundTexture FindTexture(const TextureParameter& p, const SourcesContext& context)
+FoundTexture FindTexture(const TextureParameterInfo& p, const SourcesContext& context)
 {
     FoundTexture found;
     if (IsBuiltinId(p.nameId) &&
@@ -300,13 +300,13 @@ FoundTexture FindTexture(const TextureParameter& p, const SourcesContext& contex
     return found;
 }
 
-bool PackTexturesFromSources(const DynamicArray<TextureParameter>& textures, const SourcesContext& context,
+bool PackTexturesFromSources(const DynamicArray<TextureParameterInfo>& textures, const SourcesContext& context,
                              PackedWriter& out)
 {
     bool usedDefault = false;
     const size_t countAt = out.Size();
     out.Word(0);
-    for (const TextureParameter& p : textures)
+    for (const TextureParameterInfo& p : textures)
     {
         FoundTexture found = FindTexture(p, context);
         if (found.texture.m_ID == 0)
@@ -379,7 +379,7 @@ void GpuProgramParameters::PrepareValues(const PropertySheetData* sheet, Dynamic
     const size_t countAt = out.Size();
     out.Word(0);
     uint32_t written = 0;
-    for (const TextureParameter& p : textures)
+    for (const TextureParameterInfo& p : textures)
     {
         const int32_t found = sheet != nullptr ? sheet->Find(kShaderPropTexture, p.nameId) : -1;
         if (found < 0)
