@@ -23,9 +23,12 @@ GraphicsApiKind CurrentApi()
     return device != nullptr ? device->GetRenderer() : kGfxApiNone;
 }
 
+// Without a device there is nothing to test programs against: it counts as
+// the null renderer.
 bool IsNullRenderer()
 {
-    return CurrentApi() == kGfxApiNull;
+    const GraphicsApiKind api = CurrentApi();
+    return api == kGfxApiNull || api == kGfxApiNone;
 }
 
 int PopCount(const KeywordBitSet& a, const KeywordBitSet& b, bool negateB)
@@ -314,7 +317,7 @@ void ShaderProgram::ClearCache()
 bool CheckGpuProgramTypeUsable(int32_t programType, const Shader*)
 {
     const GraphicsApiKind api = CurrentApi();
-    if (api == kGfxApiNull)
+    if (IsNullRenderer())
         return true;
     if (programType >= kGpuProgramGLFirst && programType <= kGpuProgramGLLast)
         return api == kGfxApiOpenGLCore || api == kGfxApiOpenGLES2 || api == kGfxApiOpenGLES3;
