@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -127,6 +128,14 @@ bool WriteTextSeeds()
     for (const std::string& seed :
          {"red", "#fff", "#ffff", "#FF8000", "#ff800080", "LightGoldenRodYellow", "#12345", "#ggg", "magenta", "grey"})
         ok &= WriteSeed("html_color", n++, TextBytes(seed));
+
+    n = 0;
+    for (const std::string& seed :
+         {"{\"count\":3,\"speed\":0.5,\"flag\":true,\"label\":\"a\\u0041\",\"position\":{\"x\":1,\"y\":2}}",
+          "{\"weights\":[1,2.5,NaN,-Infinity],\"hash\":\"0100000000000000\",\"items\":[{\"id\":1},{\"id\":\"2\"}]}",
+          "{\"serializedVersion\":\"2\",\"mask\":{\"m_Bits\":32}}", "{}{}", "[1]", "", "{\"count\":3.99}",
+          "{\"ref\":{\"m_FileID\":1,\"m_PathID\":2},\"texts\":[\"x\",null,3]}"})
+        ok &= WriteSeed("json_fields", n++, TextBytes(seed));
 
     n = 0;
     for (const std::string& seed :
@@ -629,6 +638,24 @@ bool WriteShaderBlobSeeds()
     return ok;
 }
 
+// Script records: a control value, a too short one, one larger than its
+// buffer, each behind its two-byte buffer length.
+bool WriteNativeInputSeeds()
+{
+    const auto record = [](int32_t type, int32_t size, uint16_t bufferLength)
+    {
+        Bytes bytes = {uint8_t(bufferLength & 0xFF), uint8_t(bufferLength >> 8)};
+        Bytes body(size_t(std::max(size, 8)), 0);
+        std::memcpy(body.data(), &type, 4);
+        std::memcpy(body.data() + 4, &size, 4);
+        bytes.insert(bytes.end(), body.begin(), body.end());
+        return bytes;
+    };
+    return WriteSeed("native_input_records", 0, record(2, 40, 40)) &&
+           WriteSeed("native_input_records", 1, record(2, 4, 8)) &&
+           WriteSeed("native_input_records", 2, record(3, 64, 32));
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2)
@@ -641,7 +668,7 @@ int main(int argc, char** argv)
     const bool ok = WriteTextSeeds() && WriteSpirvSeeds() && WriteCompressedSeeds() && WriteArchiveSeeds() &&
                     WriteTypeTreeSeeds() && WriteSerializedFileSeeds() && WriteGuidedTransferSeeds() &&
                     WriteMeshSeeds() && WriteSyncStateSeeds() && WriteBlockDecoderSeeds() && WriteStackTraceSeeds() &&
-                    WriteImageSeeds() && WriteTextureSeeds() && WriteShaderBlobSeeds();
+                    WriteImageSeeds() && WriteTextureSeeds() && WriteShaderBlobSeeds() && WriteNativeInputSeeds();
     if (!ok || ::testing::Test::HasFailure())
     {
         fprintf(stderr, "fuzz_seeds: could not write every seed\n");

@@ -2,7 +2,7 @@
 // after the previous scenes are gone and the time manager's level-loaded step.
 #include "Runtime/Devices/DevicesLoadingHooks.h"
 
-#include "Runtime/Devices/InputManager.h"
+#include "Runtime/Devices/InputLayer.h"
 #include "Runtime/Devices/TimeManager.h"
 #include "Runtime/Persistence/Scenes/LoadSceneOperation.h"
 
@@ -20,12 +20,6 @@ void NotifyTimeManagerSceneLoaded()
     return 0;
 }();
 } // namespace
-
-void ResetInput()
-{
-    if (InputManager* input = GetInputManager())
-        input->ResetInputAxes();
-}
 
 void InstallDevicesLoadingHooks()
 {

@@ -229,6 +229,11 @@ void ApplyGfxDeviceCommandLine()
         ParseGfxDeviceCommandLine();
 }
 
+bool IsGfxGraphicsJobsEnabled()
+{
+    return s_Host.graphicsJobs != nullptr && s_Host.graphicsJobs();
+}
+
 void SetGfxDeviceHost(const GfxDeviceHost& host)
 {
     s_Host = host;

@@ -64,6 +64,8 @@ struct GfxDeviceHost
     void (*enableGraphicsJobs)();
 };
 void SetGfxDeviceHost(const GfxDeviceHost& host);
+// The player setting graphicsJobs, as the host answers it.
+bool IsGfxGraphicsJobsEnabled();
 void ResetGfxDeviceHost();
 
 // The threading bits of step 3 of InitializeGfxDevice, for a processor count

@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Scripting/ScriptingBackend.h"
+#include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/ManagedAttributeManager.h"
 #include "Runtime/Mono/ManagedCall.h"
@@ -109,7 +111,34 @@ public:
         if (exception != nullptr)
             LogScriptingException(exception, 0, nullptr);
     }
+    void InvokeStaticWithRecord(ScriptingMethodPtr method, const RecordField* fields, int fieldCount) override
+    {
+        // The record is boxed with the runtime's layout and passed unboxed.
+        ScriptingTypePtr type = ScriptingMethodGetParamType(method, 0);
+        ScriptingClassPtr klass = type != nullptr ? ScriptingClassFromType(type) : nullptr;
+        if (klass == nullptr || !ScriptingClassIsValueType(klass))
+        {
+            ErrorString("The managed method's parameter is not a value type");
+            return;
+        }
+        ScriptingObjectPtr boxed = ScriptingObjectNew(klass);
+        if (boxed == nullptr)
+            return;
+        for (int i = 0; i < fieldCount; ++i)
+        {
+            ScriptingFieldPtr field = ScriptingClassGetFieldFromName(klass, fields[i].name);
+            if (field == nullptr)
+            {
+                ErrorString(FormatString("The managed record has no field %s", fields[i].name));
+                return;
+            }
+            SORVI_MONO.mono_field_set_value(boxed, field, fields[i].value);
+        }
+        void* arguments[] = {ScriptingObjectUnbox(boxed)};
+        InvokeStatic(method, arguments, 1);
+    }
     ScriptingStringPtr CreateString(const char* text) override { return ScriptingStringNewUTF8(text); }
+    void RaiseArgumentException(const char* message) override { ::RaiseArgumentException("%s", message); }
 };
 
 MonoBackend* s_Backend = nullptr;

@@ -309,6 +309,8 @@ GlobalCallbackList<>& GetApplicationQuitCallbacks()
 // The experimental input system.
 namespace
 {
+constexpr double kDefaultPollingFrequency = 30.0;
+
 enum NativeInputMethod
 {
     kNotifyUpdate,
@@ -338,7 +340,8 @@ struct NativeInputState
     std::map<int32_t, NativeInputHandler> handlers;
     bool enabled = false;
     double zeroEventTime = 0.0;
-    double pollingFrequency = 0.0;
+    double pollingFrequency = kDefaultPollingFrequency;
+    int32_t lastDeviceId = 0;
 };
 
 NativeInputState& GetNativeInputState()
@@ -368,9 +371,9 @@ double NativeInputGetZeroEventTime()
     return GetNativeInputState().zeroEventTime;
 }
 
-void NativeInputSendInput(const void* record)
+void SendInputBinding(const void* record, int32_t bufferLength)
 {
-    NativeInputQueueEvent(record);
+    NativeInputSendInput(record, bufferLength);
 }
 
 ScriptingStringPtr NativeInputGetDeviceConfiguration(int32_t)
@@ -378,10 +381,10 @@ ScriptingStringPtr NativeInputGetDeviceConfiguration(int32_t)
     return nullptr;
 }
 
-ScriptingStringPtr NativeInputGetControlConfiguration(int32_t deviceId, const char* command)
+ScriptingStringPtr NativeInputGetControlConfiguration(int32_t deviceId, int32_t request)
 {
     String answer;
-    if (!NativeInputDeviceCommand(deviceId, command, answer) || s_Lookup == nullptr)
+    if (!NativeInputDeviceCommand(deviceId, FormatString("%d", int(request)).CStr(), answer) || s_Lookup == nullptr)
         return nullptr;
     return s_Lookup->CreateString(answer.CStr());
 }
@@ -404,7 +407,7 @@ const char* const kNativeInputBindingNames[] = {
 const void* const kNativeInputBindingFunctions[] = {
     reinterpret_cast<const void*>(&NativeInputGetEnabled),
     reinterpret_cast<const void*>(&NativeInputGetZeroEventTime),
-    reinterpret_cast<const void*>(&NativeInputSendInput),
+    reinterpret_cast<const void*>(&SendInputBinding),
     reinterpret_cast<const void*>(&NativeInputGetDeviceConfiguration),
     reinterpret_cast<const void*>(&NativeInputGetControlConfiguration),
     reinterpret_cast<const void*>(&NativeInputSetPollingFrequency),
@@ -418,6 +421,28 @@ void RegisterNativeInputBindings()
 
 [[maybe_unused]] const int s_NativeInputModule = (AddModuleClassRegistration(&RegisterNativeInputModule), 0);
 } // namespace
+
+void ScriptingLookup::RaiseArgumentException(const char* message)
+{
+    ErrorString(message);
+}
+
+void ScriptingLookup::InvokeStaticWithRecord(ScriptingMethodPtr method, const RecordField* fields, int fieldCount)
+{
+    constexpr int kMaxFields = 8;
+    void* arguments[kMaxFields];
+    const int count = fieldCount < kMaxFields ? fieldCount : kMaxFields;
+    for (int i = 0; i < count; ++i)
+        arguments[i] = fields[i].value;
+    InvokeStatic(method, arguments, count);
+}
+
+int32_t NativeInputNextDeviceId()
+{
+    NativeInputState& state = GetNativeInputState();
+    CriticalSection::AutoLock lock(state.lock);
+    return ++state.lastDeviceId;
+}
 
 void NativeInputReportDevice(int32_t deviceId, const char* name, const char* descriptor,
                              NativeInputDeviceCommandHandler handler, void* userData)
@@ -444,17 +469,22 @@ void NativeInputFlushDevices()
     ScriptingMethodPtr method = CachedInputMethod(kNotifyDeviceDiscovered);
     if (method == nullptr)
         return;
-    NativeInputState& state = GetNativeInputState();
-    CriticalSection::AutoLock lock(state.lock);
-    for (NativeInputDevice& device : state.pendingDevices)
+    std::vector<NativeInputDevice> pending;
+    {
+        NativeInputState& state = GetNativeInputState();
+        CriticalSection::AutoLock lock(state.lock);
+        pending.swap(state.pendingDevices);
+    }
+    for (NativeInputDevice& device : pending)
     {
         ScriptingStringPtr name = s_Lookup != nullptr ? s_Lookup->CreateString(device.name.CStr()) : nullptr;
         ScriptingStringPtr descriptor =
             s_Lookup != nullptr ? s_Lookup->CreateString(device.descriptor.CStr()) : nullptr;
-        void* arguments[] = {&device.id, name, descriptor};
-        InvokeStatic(method, arguments, 3);
+        const ScriptingLookup::RecordField record[] = {
+            {"deviceId", &device.id}, {"name", name}, {"descriptor", descriptor}};
+        if (s_Lookup != nullptr)
+            s_Lookup->InvokeStaticWithRecord(method, record, 3);
     }
-    std::vector<NativeInputDevice>().swap(state.pendingDevices);
 }
 
 void NativeInputFlushEvents()
@@ -462,14 +492,18 @@ void NativeInputFlushEvents()
     ScriptingMethodPtr method = CachedInputMethod(kNotifyEvents);
     if (method == nullptr)
         return;
-    NativeInputState& state = GetNativeInputState();
-    CriticalSection::AutoLock lock(state.lock);
-    int32_t count = state.eventCount;
-    void* bytes = count != 0 ? state.events.data() : nullptr;
+    std::vector<uint8_t> events;
+    int32_t count = 0;
+    {
+        NativeInputState& state = GetNativeInputState();
+        CriticalSection::AutoLock lock(state.lock);
+        events.swap(state.events);
+        count = state.eventCount;
+        state.eventCount = 0;
+    }
+    void* bytes = count > 0 ? events.data() : nullptr;
     void* arguments[] = {&count, &bytes};
     InvokeStatic(method, arguments, 2);
-    std::vector<uint8_t>().swap(state.events);
-    state.eventCount = 0;
 }
 
 void NativeInputFlush()
@@ -491,6 +525,26 @@ void NativeInputQueueEvent(const void* record)
     const uint8_t* bytes = static_cast<const uint8_t*>(record);
     state.events.insert(state.events.end(), bytes, bytes + size);
     ++state.eventCount;
+}
+
+bool NativeInputSendInput(const void* record, int32_t bufferLength)
+{
+    int32_t size = 0;
+    if (record != nullptr && bufferLength >= 8)
+        memcpy(&size, static_cast<const uint8_t*>(record) + 4, sizeof(size));
+    if (record == nullptr || size < 8 || size > bufferLength || size > kNativeInputMaxScriptEventSize)
+    {
+        const String message = FormatString(
+            "The input event's size (%d bytes) must lie between 8 and %d bytes", int(size),
+            int(bufferLength < kNativeInputMaxScriptEventSize ? bufferLength : kNativeInputMaxScriptEventSize));
+        if (s_Lookup != nullptr)
+            s_Lookup->RaiseArgumentException(message.CStr());
+        else
+            ErrorString(message);
+        return false;
+    }
+    NativeInputQueueEvent(record);
+    return true;
 }
 
 bool NativeInputDeviceCommand(int32_t deviceId, const char* command, String& answer)
@@ -552,7 +606,8 @@ void NativeInputReset()
     state.handlers.clear();
     state.enabled = false;
     state.zeroEventTime = 0.0;
-    state.pollingFrequency = 0.0;
+    state.pollingFrequency = kDefaultPollingFrequency;
+    state.lastDeviceId = 0;
 }
 
 const char* const* GetNativeInputBindingNames()

@@ -74,12 +74,25 @@ public:
     {
         (void)method, (void)arguments, (void)argumentCount;
     }
+    // Calls a static managed method whose one parameter is a value type,
+    // built from the named fields (addresses of values, a managed string being
+    // passed as itself); the layout comes from the runtime. This default
+    // passes the field values as separate arguments in order.
+    struct RecordField
+    {
+        const char* name;
+        void* value;
+    };
+    virtual void InvokeStaticWithRecord(ScriptingMethodPtr method, const RecordField* fields, int fieldCount);
     // A managed string of the UTF-8 text; null without a runtime.
     virtual ScriptingStringPtr CreateString(const char* text)
     {
         (void)text;
         return nullptr;
     }
+    // Raises System.ArgumentException in the calling script; without a
+    // runtime the message is logged as an error.
+    virtual void RaiseArgumentException(const char* message);
 };
 // Installs the runtime's lookups (null removes them); returns the previous.
 ScriptingLookup* SetScriptingLookup(ScriptingLookup* lookup);
@@ -167,6 +180,8 @@ GlobalCallbackList<>& GetApplicationQuitCallbacks();
 // a list of discovered devices) is shared with the input threads under the
 // state's lock.
 using NativeInputDeviceCommandHandler = bool (*)(void* userData, int32_t deviceId, const char* command, String& answer);
+// The next device id (ids start at 1 and are never reused).
+int32_t NativeInputNextDeviceId();
 // Queues a discovered device for the next flush and keeps its command
 // handler.
 void NativeInputReportDevice(int32_t deviceId, const char* name, const char* descriptor,
@@ -177,13 +192,20 @@ void NativeInputNotifyUpdate(int32_t updateType);
 // descriptor), then empties the list.
 void NativeInputFlushDevices();
 // Hands the queued events to "NotifyEvents" (count, bytes or null), then
-// frees the buffer.
+// frees the buffer. Both flushes take their list out under the lock and call
+// managed code after unlocking, so that producers never wait for scripts.
 void NativeInputFlushEvents();
 // Devices first, then events.
 void NativeInputFlush();
 // Appends one event record; its second 32-bit word is its size in bytes and a
 // record below 8 bytes is ignored.
 void NativeInputQueueEvent(const void* record);
+// The largest record a script may send.
+constexpr int32_t kNativeInputMaxScriptEventSize = 4096;
+// A record a script sends from its buffer of bufferLength bytes: queued when
+// 8 <= its size <= the buffer's length and the maximum; otherwise false and
+// an ArgumentException for the script.
+bool NativeInputSendInput(const void* record, int32_t bufferLength);
 // The answer of the device's handler; false when no handler has the id.
 bool NativeInputDeviceCommand(int32_t deviceId, const char* command, String& answer);
 
@@ -194,8 +216,10 @@ void NativeInputSetEnabled(bool enabled);
 bool NativeInputIsEnabled();
 // The time that event times count from, as the time manager gives it.
 void NativeInputSetZeroEventTime(double time);
+// 30 per second until a script sets it.
 double NativeInputGetPollingFrequency();
-// Drops devices, handlers, events and settings (shutdown).
+// Drops devices, handlers, events and settings, and starts the device ids
+// again (shutdown).
 void NativeInputReset();
 // The binding table of "SorviEngineInternal.Input.NativeInputSystem".
 const char* const* GetNativeInputBindingNames();

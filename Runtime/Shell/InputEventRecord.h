@@ -21,6 +21,8 @@ struct InputEventRecord
     // Zero-terminated text the record owns (IME composition text), or null.
     char* ownedText;
     int32_t displayIndex;
+    // Key and character events: the key was already down (auto-repeat).
+    bool keyRepeat;
 
     static constexpr int32_t kIgnore = 11;
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Runtime/Devices/DevicesLoadingHooks.h"
+#include "Runtime/Devices/InputLayer.h"
 #include "Runtime/Devices/GUIEventQueue.h"
 #include "Runtime/Devices/InputPhases.h"
 #include "Runtime/Shell/PlayerLoopPhases.h"

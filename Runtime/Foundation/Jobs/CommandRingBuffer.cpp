@@ -96,6 +96,15 @@ void CommandRingBuffer::Reset()
     m_ReaderWaitTime = m_WriterWaitTime = 0.0;
 }
 
+void CommandRingBuffer::ResetWriter()
+{
+    m_Writer.position = m_Writer.base = 0;
+    m_Reader.position = m_Reader.base = m_Reader.limit = 0;
+    m_Writer.limit = m_Mode == kModeGrowable ? m_Writer.size : 0;
+    m_PublishedRead.store(0, std::memory_order_seq_cst);
+    m_PublishedWrite.store(0, std::memory_order_seq_cst);
+}
+
 void CommandRingBuffer::AttachForReading(const void* buffer, size_t size)
 {
     if (m_OwnedBuffer && m_OwnedBuffer != buffer)

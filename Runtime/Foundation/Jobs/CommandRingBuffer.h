@@ -43,6 +43,10 @@ public:
     // Back to an empty view: every position, buffer and hook cleared.
     virtual void Reset();
 
+    // Back to the start for the writer and the reader (published positions
+    // too), keeping the memory: a recording buffer is reused this way.
+    void ResetWriter();
+
     // Becomes a view over buffer; everything up to size is readable.
     void AttachForReading(const void* buffer, size_t size);
 

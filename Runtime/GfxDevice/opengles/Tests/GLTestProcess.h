@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Shell/Linux/Tests/ScopedXvfb.h"
+
 // OpenGL tests that need a real driver run in a child process: the test
 // program runs again with a gtest filter selecting one scenario test, which
 // reads what to do from the environment and prints "@@ key=value" lines.
@@ -35,17 +37,3 @@ void SetupGLChildCommandLine();
 // Prints one result line of a child scenario.
 void ReportGLChildValue(const char* key, const std::string& value);
 void ReportGLChildValue(const char* key, long long value);
-
-// A private X server for the GLX cases: Xvfb on a free display, stopped by
-// its process id. Display() is empty when no server could be started.
-class ScopedXvfb
-{
-public:
-    ScopedXvfb();
-    ~ScopedXvfb();
-    const std::string& Display() const { return m_Display; }
-
-private:
-    int m_Pid = -1;
-    std::string m_Display;
-};

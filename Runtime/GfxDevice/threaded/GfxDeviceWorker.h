@@ -1,0 +1,115 @@
+#pragma once
+
+#include <cstdint>
+#include <unordered_map>
+
+#include "Runtime/Foundation/Containers/DynamicArray.h"
+#include "Runtime/Foundation/Jobs/CommandRingBuffer.h"
+#include "Runtime/Foundation/Threads/CriticalSection.h"
+#include "Runtime/Foundation/Threads/Semaphore.h"
+#include "Runtime/Foundation/Threads/Thread.h"
+#include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
+#include "Runtime/GfxDevice/GfxDeviceStats.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+
+class GfxDisplayList;
+class LockFreeQueue;
+class GpuProgram;
+struct GpuProgramHolder;
+
+// One program creation the client waits for: the worker creates the program,
+// stores it at result and signals the client once the request is done.
+struct GpuProgramRequest
+{
+    int32_t programType = 0;
+    DynamicArray<char> source{kMemDynamicArray};
+    GpuProgramHolder* holder = nullptr;
+    GpuProgram** result = nullptr;
+};
+
+// Upper bounds of the arrays that commands carry.
+constexpr int32_t kMaxDrawStreams = 8;
+constexpr int32_t kMaxComputeConstantBuffers = 16;
+
+// Reads the commands of a ThreadedGfxDevice and replays them on the real
+// device, on its own thread ("SorviGfxDeviceWorker") or, for a client without
+// a thread, synchronously when a display list is called.
+class GfxDeviceWorker
+{
+public:
+    static constexpr int kDefaultMaxDepth = 4;
+
+    GfxDeviceWorker(int maxDepth, CommandRingBuffer* mainRing);
+    virtual ~GfxDeviceWorker();
+    GfxDeviceWorker(const GfxDeviceWorker&) = delete;
+    GfxDeviceWorker& operator=(const GfxDeviceWorker&) = delete;
+
+    virtual void HandleUnknownCommand(uint32_t lastCommand, uint32_t command, CommandRingBuffer& ring);
+    virtual int GetThreadAffinity() { return -1; }
+    virtual int GetThreadPriority() { return Thread::kNormalPriority; }
+    virtual void Run();
+
+    // Creates the real device; with startThread the worker thread takes it over.
+    GfxDevice* CreateRealGfxDeviceWithWorker(GraphicsApiKind api, bool startThread, bool referenceRasterizer);
+    GfxDevice* GetRealDevice() const { return m_Real; }
+    // Starts the worker thread, which takes the real device over.
+    void StartThread();
+
+    uint32_t ExecuteCommand(CommandRingBuffer& ring);
+    void ExecuteDisplayListNow(GfxDisplayList* list);
+    // Variable-length data as the client's WriteBufferData sent it.
+    const void* ReadVariableData(CommandRingBuffer& ring, size_t size, bool byPointer);
+    // Streamed data into the scratch array (null when size cannot be held).
+    void* ReadStreamed(CommandRingBuffer& ring, size_t size);
+    void ReleaseScratch();
+
+    void SignalClient() { m_ClientSignal.Signal(); }
+    void WaitForSignal() { m_ClientSignal.WaitForSignal(); }
+    void WaitForCPUFence(uint32_t fence);
+    void WaitForPresent();
+
+    uint32_t GetLastCommand() const { return m_LastCommand; }
+    uint32_t GetCompletedCPUFence() const { return m_CompletedFence.load(std::memory_order_acquire); }
+    int32_t GetLastPresentedFrame() const { return m_LastPresentedFrame; }
+    int32_t GetNestingDepth() const { return m_Depth; }
+    bool OwnsDevice() const { return m_OwnsDevice; }
+    // Present signals released and not yet taken by the client.
+    int32_t GetPendingPresentSignals() const { return m_PresentSignal.GetCount(); }
+    // The frame statistics of the real device, copied under the lock.
+    void CopyTimingStats(GfxDeviceStats& out);
+
+    // The queue of program creations (any thread enqueues, the worker takes).
+    void PushGpuProgramRequest(GpuProgramRequest* request);
+    GpuProgramRequest* PopGpuProgramRequest();
+
+private:
+    template <uint32_t Id> void Execute(CommandRingBuffer& ring);
+    template <int Slot> void Replay(CommandRingBuffer& ring);
+    bool PushDisplayList(GfxDisplayList* list);
+    void PopDisplayList();
+    static void* ThreadMain(void* worker);
+    friend class ThreadedGfxDevice;
+
+    DynamicArray<uint8_t> m_Scratch{kMemDynamicArray};
+    Semaphore m_PresentSignal;
+    Semaphore m_FenceSignal;
+    Semaphore m_ClientSignal;
+    CriticalSection m_StatsLock;
+    GfxDeviceStats m_TimingStats;
+    uint32_t m_LastCommand = 0;
+    GfxDevice* m_Real = nullptr;
+    Thread* m_Thread = nullptr;
+    CommandRingBuffer* m_CurrentRing;
+    CommandRingBuffer* m_MainRing;
+    CommandRingBuffer* m_NestedReaders;
+    GfxDisplayList** m_NestedLists;
+    int32_t m_Depth = 0;
+    int32_t m_MaxDepth;
+    std::atomic<uint32_t> m_CompletedFence{0};
+    int32_t m_LastPresentedFrame = 0;
+    bool m_OwnsDevice = true;
+    bool m_Quit = false;
+    LockFreeQueue* m_ProgramRequests;
+    // The real chunks behind the client's released dynamic-geometry chunks.
+    std::unordered_map<int32_t, DynamicGeometryChunkHandle> m_DynamicChunks;
+};

@@ -1,0 +1,518 @@
+// The hand-written replays of GfxDeviceWorker (commands flagged WIRE and the
+// extra commands). Included by GfxDeviceWorker.cpp before its dispatch.
+
+#define GFX_WORKER_COMMAND(Name) template <> void GfxDeviceWorker::Execute<kGfxCmd_##Name>(CommandRingBuffer & ring)
+
+// Quit, display lists, jobs.
+
+GFX_WORKER_COMMAND(Quit)
+{
+    (void)ring;
+    m_Quit = true;
+    SignalClient();
+}
+
+GFX_WORKER_COMMAND(CallDisplayList)
+{
+    GfxDisplayList* list = ReadValue<GfxDisplayList*>(ring);
+    if (list == nullptr)
+        return;
+    // From the main ring the client's reference comes along; from inside a
+    // list, the calling list keeps its own and the replay takes one.
+    if (m_Depth > 0)
+        list->AddRef();
+    PushDisplayList(list);
+}
+
+GFX_WORKER_COMMAND(EndDisplayList)
+{
+    (void)ring;
+    PopDisplayList();
+}
+
+GFX_WORKER_COMMAND(ExecuteAsync)
+{
+    if (CommandRingBuffer* jobRing = ReadValue<CommandRingBuffer*>(ring))
+        m_CurrentRing = jobRing;
+}
+
+GFX_WORKER_COMMAND(EndAsyncCommands)
+{
+    GfxDevice* device = ReadValue<GfxDevice*>(ring);
+    ring.ReleaseReads();
+    m_CurrentRing = m_MainRing;
+    if (device != nullptr)
+        ReleaseGfxJobDevice(device);
+}
+
+GFX_WORKER_COMMAND(ContinueInNextChunk)
+{
+    void* chunk = ReadValue<void*>(ring);
+    const uint32_t start = ReadWord(ring);
+    const uint32_t size = ReadWord(ring);
+    const uint32_t end = ReadWord(ring);
+    if (chunk != nullptr)
+        ring.SetReadBuffer(chunk, size, start, end);
+}
+
+// State objects: the worker creates the real object from the description the
+// proxy holds.
+
+template <typename Proxy, typename Real, typename Desc>
+static void CreateStateObject(CommandRingBuffer& ring, GfxDevice& real, Real* (GfxDevice::*create)(const Desc&))
+{
+    Proxy* proxy = ReadValue<Proxy*>(ring);
+    if (proxy != nullptr)
+        proxy->real = (real.*create)(proxy->desc);
+    ring.ReleaseReads();
+}
+GFX_WORKER_COMMAND(CreateBlendState)
+{
+    CreateStateObject<ThreadedBlendState>(ring, *m_Real, &GfxDevice::CreateBlendState);
+}
+GFX_WORKER_COMMAND(CreateDepthState)
+{
+    CreateStateObject<ThreadedDepthState>(ring, *m_Real, &GfxDevice::CreateDepthState);
+}
+GFX_WORKER_COMMAND(CreateStencilState)
+{
+    CreateStateObject<ThreadedStencilState>(ring, *m_Real, &GfxDevice::CreateStencilState);
+}
+GFX_WORKER_COMMAND(CreateRasterState)
+{
+    CreateStateObject<ThreadedRasterState>(ring, *m_Real, &GfxDevice::CreateRasterState);
+}
+
+// Textures and constants.
+
+GFX_WORKER_COMMAND(SetTextures)
+{
+    const int32_t stage = ReadValue<int32_t>(ring);
+    const int32_t count = ReadValue<int32_t>(ring);
+    const auto* bindings = count > 0 ? static_cast<const GfxTextureBinding*>(
+                                           ReadBytes(ring, sizeof(GfxTextureBinding) * static_cast<size_t>(count)))
+                                     : nullptr;
+    m_Real->SetTextures(stage, count > 0 ? count : 0, bindings);
+}
+
+GFX_WORKER_COMMAND(GetConstantBuffer)
+{
+    const int32_t nameID = ReadValue<int32_t>(ring);
+    const int32_t size = ReadValue<int32_t>(ring);
+    const bool hasData = ReadWord(ring) != 0;
+    const void* data = hasData && size > 0 ? ReadBytes(ring, static_cast<size_t>(size)) : nullptr;
+    m_Real->GetConstantBuffer(nameID, size, data);
+    ring.ReleaseReads();
+}
+
+template <int Slot> static void ReplayUpload(GfxDeviceWorker& worker, GfxDevice& real, CommandRingBuffer& ring)
+{
+    using Rule = GfxUploadData<Slot>;
+    auto args = ReadRealArgs<typename GfxOperation<Slot>::Arguments>(ring);
+    const size_t size = Rule::Size(args);
+    const void* data = size != 0 ? worker.ReadVariableData(ring, size, Rule::ByPointer(args)) : nullptr;
+    std::get<Rule::kDataIndex>(args) = static_cast<const uint8_t*>(data);
+    CallGfxOperation<Slot>(real, args);
+    ring.ReleaseReads();
+    worker.ReleaseScratch();
+}
+#define GFX_WORKER_UPLOAD(Name)                                                                                        \
+    GFX_WORKER_COMMAND(Name)                                                                                           \
+    {                                                                                                                  \
+        ReplayUpload<kGfxOp_##Name>(*this, *m_Real, ring);                                                             \
+    }
+GFX_WORKER_UPLOAD(UploadTexture2D)
+GFX_WORKER_UPLOAD(UploadTextureSubData2D)
+GFX_WORKER_UPLOAD(UploadTextureCube)
+GFX_WORKER_UPLOAD(UploadTexture3D)
+GFX_WORKER_UPLOAD(UploadTexture2DArray)
+GFX_WORKER_UPLOAD(UploadTextureCubeArray)
+GFX_WORKER_UPLOAD(UploadSparseTextureTile)
+#undef GFX_WORKER_UPLOAD
+
+// Skinning objects.
+
+GFX_WORKER_COMMAND(CreateGpuSkinningInfo)
+{
+    if (auto* proxy = ReadValue<ThreadedGpuSkinningInfo*>(ring))
+        proxy->real = m_Real->CreateGpuSkinningInfo();
+}
+
+GFX_WORKER_COMMAND(DeleteGpuSkinningInfo)
+{
+    if (auto* proxy = ReadValue<ThreadedGpuSkinningInfo*>(ring))
+    {
+        if (proxy->real != nullptr)
+            m_Real->DeleteGpuSkinningInfo(proxy->real);
+        DeleteThreadedProxy(proxy);
+    }
+}
+
+// Render surfaces.
+
+static void CopyDescription(ThreadedRenderSurface* proxy)
+{
+    if (RenderSurface* real = proxy->Real())
+        *real = static_cast<const RenderSurface&>(*proxy);
+}
+
+template <bool (GfxDevice::*Create)(RenderSurface*, int32_t)>
+static void CreateSurfacePlatform(GfxDevice& real, CommandRingBuffer& ring)
+{
+    auto* proxy = static_cast<ThreadedRenderSurface*>(ReadValue<RenderSurface*>(ring));
+    const int32_t format = ReadValue<int32_t>(ring);
+    if (proxy != nullptr)
+    {
+        CopyDescription(proxy);
+        if (!(real.*Create)(proxy->Real(), format))
+        {
+            proxy->flags |= kSurfaceCreateNeverUsed;
+            if (RenderSurface* r = proxy->Real())
+                r->flags |= kSurfaceCreateNeverUsed;
+        }
+    }
+    ring.ReleaseReads();
+}
+GFX_WORKER_COMMAND(CreateColorRenderSurfacePlatform)
+{
+    CreateSurfacePlatform<&GfxDevice::CreateColorRenderSurfacePlatform>(*m_Real, ring);
+}
+GFX_WORKER_COMMAND(CreateDepthRenderSurfacePlatform)
+{
+    CreateSurfacePlatform<&GfxDevice::CreateDepthRenderSurfacePlatform>(*m_Real, ring);
+}
+
+GFX_WORKER_COMMAND(RegisterRenderSurfaceTexture)
+{
+    auto* proxy = static_cast<ThreadedRenderSurface*>(ReadValue<RenderSurface*>(ring));
+    const int32_t value = ReadValue<int32_t>(ring);
+    if (proxy != nullptr)
+        CopyDescription(proxy);
+    m_Real->RegisterRenderSurfaceTexture(proxy != nullptr ? proxy->Real() : nullptr, value);
+    ring.ReleaseReads();
+}
+
+GFX_WORKER_COMMAND(SetRenderTargets)
+{
+    RenderTargetSetup setup = ReadValue<RenderTargetSetup>(ring);
+    const int32_t count = setup.colorCount < 0 ? 0 : (setup.colorCount > 8 ? 8 : setup.colorCount);
+    for (int32_t i = 0; i < count; ++i)
+    {
+        RenderSurface* real = RealOf<RenderSurface*>::Get(setup.color[i]);
+        setup.color[i] = real != nullptr ? real : m_Real->GetBackBufferColorSurface().object;
+    }
+    RenderSurface* depth = RealOf<RenderSurface*>::Get(setup.depth);
+    setup.depth = depth != nullptr ? depth : m_Real->GetBackBufferDepthSurface().object;
+    m_Real->SetRenderTargets(&setup);
+    ring.ReleaseReads();
+}
+
+GFX_WORKER_COMMAND(AllocRenderSurface)
+{
+    auto* proxy = static_cast<ThreadedRenderSurface*>(ReadValue<RenderSurface*>(ring));
+    const bool color = (ReadWord(ring) & 0xFFu) != 0;
+    RenderSurface* real = m_Real->AllocRenderSurface(color);
+    if (proxy != nullptr)
+        proxy->real.store(real, std::memory_order_release);
+    ring.ReleaseReads();
+}
+
+GFX_WORKER_COMMAND(DeallocRenderSurface)
+{
+    auto* proxy = static_cast<ThreadedRenderSurface*>(ReadValue<RenderSurface*>(ring));
+    if (proxy != nullptr)
+    {
+        m_Real->DeallocRenderSurface(proxy->Real());
+        DeleteThreadedProxy(proxy);
+    }
+    ring.ReleaseReads();
+}
+
+GFX_WORKER_COMMAND(MakeContextCurrent)
+{
+    const intptr_t context = ReadValue<intptr_t>(ring);
+    auto* color = ReadValue<ThreadedRenderSurface*>(ring);
+    auto* depth = ReadValue<ThreadedRenderSurface*>(ring);
+    m_Real->MakeContextCurrent(context);
+    if (color != nullptr)
+        color->real.store(m_Real->GetBackBufferColorSurface().object, std::memory_order_release);
+    if (depth != nullptr)
+        depth->real.store(m_Real->GetBackBufferDepthSurface().object, std::memory_order_release);
+    SignalClient();
+}
+
+// Frames, fences and ownership.
+
+GFX_WORKER_COMMAND(PresentFrameEx)
+{
+    const bool signal = (ReadWord(ring) & 0xFFu) != 0;
+    const int32_t value = ReadValue<int32_t>(ring);
+    const int32_t counter = ReadValue<int32_t>(ring);
+    if (value == -1)
+        m_Real->PresentFrame();
+    else
+        m_Real->PresentFrameEx(value);
+    if (signal)
+        m_PresentSignal.Signal();
+    m_LastPresentedFrame = counter;
+    ring.ReleaseReads();
+}
+
+GFX_WORKER_COMMAND(InsertCPUFence)
+{
+    ring.ReleaseReads();
+    uint32_t next = m_CompletedFence.load(std::memory_order_relaxed) + 1;
+    if (next == 0)
+        next = 1;
+    m_CompletedFence.store(next, std::memory_order_release);
+    m_FenceSignal.Signal();
+}
+
+GFX_WORKER_COMMAND(UpdateFrameTimingStats)
+{
+    (void)ring;
+    CriticalSection::AutoLock lock(m_StatsLock);
+    m_Real->UpdateFrameTimingStats();
+    m_TimingStats = m_Real->GetFrameStats();
+}
+
+GFX_WORKER_COMMAND(AcquireThreadOwnership)
+{
+    (void)ring;
+    m_Real->ReleaseThreadOwnership();
+    m_OwnsDevice = false;
+    SignalClient();
+}
+
+GFX_WORKER_COMMAND(ReleaseThreadOwnership)
+{
+    (void)ring;
+    m_Real->AcquireThreadOwnership();
+    SetRealGfxDeviceThread();
+    m_OwnsDevice = true;
+    SignalClient();
+}
+
+// Buffers and draws.
+
+GFX_WORKER_COMMAND(CreateBuffer)
+{
+    auto* proxy = ReadValue<ThreadedGfxBuffer*>(ring);
+    const bool hasData = (ReadWord(ring) & 0xFFu) != 0;
+    const uint32_t flags = ReadWord(ring);
+    if (proxy == nullptr)
+        return;
+    const void* data = hasData ? ReadVariableData(ring, proxy->GetDesc().size, (flags & 1u) != 0) : nullptr;
+    proxy->real = m_Real->CreateBuffer(proxy->GetDesc(), data, flags);
+}
+
+GFX_WORKER_COMMAND(DeleteBuffer)
+{
+    if (auto* proxy = ReadValue<ThreadedGfxBuffer*>(ring))
+    {
+        m_Real->DeleteBuffer(proxy->real);
+        DeleteThreadedProxy(proxy);
+    }
+}
+
+GFX_WORKER_COMMAND(UpdateBuffer)
+{
+    auto* proxy = ReadValue<ThreadedGfxBuffer*>(ring);
+    const uint32_t flags = ReadWord(ring);
+    const bool hasData = ReadWord(ring) != 0;
+    if (proxy == nullptr)
+        return;
+    const void* data = hasData ? ReadVariableData(ring, proxy->GetDesc().size, (flags & 1u) != 0) : nullptr;
+    m_Real->UpdateBuffer(proxy->real, data, flags);
+}
+
+GFX_WORKER_COMMAND(EndBufferWrite)
+{
+    auto* proxy = ReadValue<ThreadedGfxBuffer*>(ring);
+    const size_t offset = ReadValue<size_t>(ring);
+    const size_t size = ReadValue<size_t>(ring);
+    const void* data = ReadVariableData(ring, size, false);
+    GfxBuffer* real = proxy != nullptr ? proxy->real : nullptr;
+    if (real == nullptr)
+        return;
+    const size_t bufferSize = real->GetDesc().size;
+    if (offset > bufferSize || size > bufferSize || offset + size > bufferSize)
+    {
+        LogWorkerError("Illegal offset/size in BeginBufferWrite()");
+        return;
+    }
+    if (void* target = m_Real->BeginBufferWrite(real, offset, size))
+    {
+        if (data != nullptr)
+            memcpy(target, data, size);
+        m_Real->EndBufferWrite(real, size);
+    }
+}
+
+static void ReadStreams(CommandRingBuffer& ring, int32_t count, VertexStreamSource* out)
+{
+    for (int32_t i = 0; i < count; ++i)
+    {
+        out[i] = ReadValue<VertexStreamSource>(ring);
+        out[i].buffer = RealOf<GfxBuffer*>::Get(out[i].buffer);
+    }
+}
+
+GFX_WORKER_COMMAND(DrawBuffers)
+{
+    GfxBuffer* index = RealOf<GfxBuffer*>::Get(ReadValue<GfxBuffer*>(ring));
+    const int32_t streamCount = ReadValue<int32_t>(ring);
+    const int32_t rangeCount = ReadValue<int32_t>(ring);
+    VertexDeclaration* declaration = ReadValue<VertexDeclaration*>(ring);
+    const uint32_t channelMask = ReadWord(ring);
+    VertexStreamSource streams[kMaxDrawStreams];
+    const int32_t n = streamCount < 0 ? 0 : (streamCount > kMaxDrawStreams ? kMaxDrawStreams : streamCount);
+    ReadStreams(ring, n, streams);
+    const auto* ranges = rangeCount > 0 ? static_cast<const DrawBuffersRange*>(ReadBytes(
+                                              ring, sizeof(DrawBuffersRange) * static_cast<size_t>(rangeCount)))
+                                        : nullptr;
+    m_Real->DrawBuffers(index, streams, n, ranges, rangeCount > 0 ? rangeCount : 0, declaration, channelMask);
+    ring.ReleaseReads();
+}
+
+GFX_WORKER_COMMAND(DrawBuffersIndirect)
+{
+    GfxBuffer* index = RealOf<GfxBuffer*>::Get(ReadValue<GfxBuffer*>(ring));
+    const int32_t streamCount = ReadValue<int32_t>(ring);
+    VertexDeclaration* declaration = ReadValue<VertexDeclaration*>(ring);
+    const uint32_t channelMask = ReadWord(ring);
+    const int32_t topology = ReadValue<int32_t>(ring);
+    const DeviceBufferId args = ReadValue<DeviceBufferId>(ring);
+    const uint32_t argsOffset = ReadWord(ring);
+    VertexStreamSource streams[kMaxDrawStreams];
+    const int32_t n = streamCount < 0 ? 0 : (streamCount > kMaxDrawStreams ? kMaxDrawStreams : streamCount);
+    ReadStreams(ring, n, streams);
+    m_Real->DrawBuffersIndirect(index, streams, n, declaration, channelMask, topology, args, argsOffset);
+    ring.ReleaseReads();
+}
+
+// Dynamic geometry: the client's chunk is copied into a real chunk.
+
+GFX_WORKER_COMMAND(DynamicGeometryReleaseChunk)
+{
+    const int32_t stride = ReadValue<int32_t>(ring);
+    const int32_t vertices = ReadValue<int32_t>(ring);
+    const int32_t indices = ReadValue<int32_t>(ring);
+    const int32_t primitive = ReadValue<int32_t>(ring);
+    const DynamicGeometryChunkHandle handle = ReadValue<DynamicGeometryChunkHandle>(ring);
+    DynamicGeometryBuffer* real = m_Real->IsValidState() ? m_Real->GetDynamicGeometryBuffer() : nullptr;
+    DynamicGeometryChunkHandle chunk;
+    const bool ok = real != nullptr && real->GetChunk(stride, vertices, indices, primitive, &chunk);
+    // Data for a chunk that could not be had is read and dropped, so the stream stays in step.
+    const size_t vertexBytes = static_cast<size_t>(stride > 0 ? stride : 0) * static_cast<size_t>(vertices);
+    ring.ReadStreamingData(ok ? chunk.vertexData : nullptr, vertexBytes, 4, kGfxStreamPieceSize);
+    if (indices > 0)
+        ring.ReadStreamingData(ok ? chunk.indexData : nullptr, 2 * static_cast<size_t>(indices), 4,
+                               kGfxStreamPieceSize);
+    if (ok)
+    {
+        real->ReleaseChunk(chunk, vertices, indices);
+        if (m_DynamicChunks.size() > 4096)
+            m_DynamicChunks.clear();
+        m_DynamicChunks[handle.sequence] = chunk;
+    }
+    ring.ReleaseReads();
+}
+
+GFX_WORKER_COMMAND(DynamicGeometryDrawChunk)
+{
+    const uint32_t channelMask = ReadWord(ring);
+    const uint32_t layoutMask = ReadWord(ring);
+    VertexDeclaration* declaration = ReadValue<VertexDeclaration*>(ring);
+    const DynamicGeometryChunkHandle handle = ReadValue<DynamicGeometryChunkHandle>(ring);
+    const int32_t count = ReadValue<int32_t>(ring);
+    const auto* ranges = count > 0 ? static_cast<const DynamicGeometryDrawRange*>(
+                                         ReadBytes(ring, sizeof(DynamicGeometryDrawRange) * static_cast<size_t>(count)))
+                                   : nullptr;
+    auto found = m_DynamicChunks.find(handle.sequence);
+    if (m_Real->IsValidState() && found != m_DynamicChunks.end())
+        if (DynamicGeometryBuffer* real = m_Real->GetDynamicGeometryBuffer())
+            real->DrawChunk(found->second, channelMask, layoutMask, declaration, ranges, count > 0 ? count : 0);
+    ring.ReleaseReads();
+}
+
+// Compute.
+
+GFX_WORKER_COMMAND(SetComputeBufferData)
+{
+    const ComputeBufferHandle buffer = ReadValue<ComputeBufferHandle>(ring);
+    const size_t size = ReadValue<size_t>(ring);
+    const void* data = ReadStreamed(ring, size);
+    m_Real->SetComputeBufferData(buffer, data, size);
+}
+
+GFX_WORKER_COMMAND(CreateComputeProgram)
+{
+    auto* proxy = ReadValue<ThreadedComputeProgram*>(ring);
+    const size_t size = ReadValue<size_t>(ring);
+    const void* code = ReadStreamed(ring, size);
+    ComputeProgramHandle handle = m_Real->CreateComputeProgram(static_cast<const uint8_t*>(code), size);
+    if (proxy != nullptr)
+        proxy->real = handle;
+}
+
+GFX_WORKER_COMMAND(DestroyComputeProgram)
+{
+    if (auto* proxy = ReadValue<ThreadedComputeProgram*>(ring))
+    {
+        ComputeProgramHandle real = proxy->real;
+        m_Real->DestroyComputeProgram(&real);
+        DeleteThreadedProxy(proxy);
+    }
+}
+
+GFX_WORKER_COMMAND(CreateComputeConstantBuffers)
+{
+    const int32_t count = ReadValue<int32_t>(ring);
+    const int32_t n = count < 0 ? 0 : (count > kMaxComputeConstantBuffers ? kMaxComputeConstantBuffers : count);
+    ThreadedConstantBuffer* proxies[kMaxComputeConstantBuffers] = {};
+    uint32_t sizes[kMaxComputeConstantBuffers] = {};
+    ComputeConstantBufferHandle handles[kMaxComputeConstantBuffers] = {};
+    for (int32_t i = 0; i < n; ++i)
+    {
+        proxies[i] = ReadValue<ThreadedConstantBuffer*>(ring);
+        sizes[i] = proxies[i] != nullptr ? proxies[i]->size : 0;
+    }
+    m_Real->CreateComputeConstantBuffers(n, sizes, handles);
+    for (int32_t i = 0; i < n; ++i)
+        if (proxies[i] != nullptr)
+            proxies[i]->real = handles[i];
+    ring.ReleaseReads();
+}
+
+GFX_WORKER_COMMAND(DestroyComputeConstantBuffers)
+{
+    const int32_t count = ReadValue<int32_t>(ring);
+    const int32_t n = count < 0 ? 0 : (count > kMaxComputeConstantBuffers ? kMaxComputeConstantBuffers : count);
+    ComputeConstantBufferHandle handles[kMaxComputeConstantBuffers] = {};
+    for (int32_t i = 0; i < n; ++i)
+        if (auto* proxy = ReadValue<ThreadedConstantBuffer*>(ring))
+        {
+            handles[i] = proxy->real;
+            DeleteThreadedProxy(proxy);
+        }
+    m_Real->DestroyComputeConstantBuffers(n, handles);
+    ring.ReleaseReads();
+}
+
+// Program creation: every queued request, in order.
+
+GFX_WORKER_COMMAND(CreateGpuProgram)
+{
+    (void)ring;
+    while (GpuProgramRequest* request = PopGpuProgramRequest())
+    {
+        *request->result = m_Real->CreateGpuProgram(
+            request->programType, request->source.Empty() ? nullptr : request->source.Data(), request->holder);
+        // The worker's own semaphore: the client frees the request once woken,
+        // so the signal must not live in it.
+        SignalClient();
+    }
+}
+
+#undef GFX_WORKER_COMMAND

@@ -1,0 +1,72 @@
+#include "Runtime/GfxDevice/threaded/GfxDisplayList.h"
+
+#include <new>
+
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
+#include "Runtime/GfxDevice/threaded/ThreadedGfxDevice.h"
+
+void DisplayList::Release()
+{
+    if (m_RefCount.fetch_sub(1, std::memory_order_acq_rel) != 1)
+        return;
+    this->~DisplayList();
+    LabelFree(this, kMemGfxDevice);
+}
+
+GfxDisplayList::GfxDisplayList(const void* bytes, size_t size)
+{
+    m_Bytes.Assign(static_cast<const uint8_t*>(bytes), size);
+}
+
+GfxDisplayList::~GfxDisplayList()
+{
+    for (GfxDisplayList* list : calledLists)
+        list->Release();
+}
+
+void GfxDisplayList::Call(const PropertyValueSheet*)
+{
+    auto* device = dynamic_cast<ThreadedGfxDevice*>(GetGfxDevice());
+    if (device == nullptr)
+        return;
+    if (device->IsRecording())
+    {
+        // The worker drops this reference when the replay ends; a call recorded
+        // into another list is held by that list instead.
+        AddRef();
+        if (device->IsRecordingDisplayList())
+            device->GetCurrentContext().calledLists.push_back(this);
+        device->BeginCommand(kGfxCmd_CallDisplayList);
+        device->Write(this);
+    }
+    else if (GfxDeviceWorker* worker = device->GetWorker())
+        worker->ExecuteDisplayListNow(this);
+    if (shadersSet != 0)
+        memcpy(device->GetCurrentContext().stageActive, stageActive, sizeof(stageActive));
+    device->SetStencilRefBits(stencilRefBits);
+}
+
+void ThreadedGfxDevice::EndDisplayListRecording(GfxDisplayList*& outList)
+{
+    GfxRecordingContext& context = *m_Context;
+    CommandRingBuffer& ring = *context.ring;
+    GfxWire::WriteWord(ring, kGfxCmd_EndDisplayList);
+    void* memory = LabelAllocAligned(sizeof(GfxDisplayList), kMemGfxDevice, 16, __FILE__, __LINE__);
+    auto* list = new (memory) GfxDisplayList(ring.GetWriteBuffer(), ring.GetWritePosition());
+    list->shadersSet = context.shadersSet;
+    memcpy(list->stageActive, context.stageActive, sizeof(list->stageActive));
+    list->stencilRefBits = context.stencilRefBits;
+    list->calledLists.swap(context.calledLists);
+    context.oneShot = 0;
+    context.shadersSet = 0;
+    memset(context.stageActive, 0, sizeof(context.stageActive));
+    context.stencilRefBits = 0;
+    ring.ResetWriter();
+    --m_RecordingDepth;
+    m_InDisplayList = m_RecordingDepth > 0;
+    m_Context = &m_Contexts[m_RecordingDepth > 0 ? 1 : 0];
+    m_CurrentRing = m_Context->ring;
+    UpdateRecording();
+    outList = list;
+}

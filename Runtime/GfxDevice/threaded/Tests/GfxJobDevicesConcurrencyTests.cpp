@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "Runtime/Foundation/Jobs/JobSystem.h"
+#include "Runtime/GfxDevice/threaded/CommandChunkPool.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
+#include "Runtime/GfxDevice/threaded/GfxJobDevices.h"
+#include "Runtime/GfxDevice/threaded/Tests/ThreadedTestSupport.h"
+
+namespace
+{
+struct DrawJob : GraphicsJobRecord
+{
+    int32_t vertexCount = 0;
+    int32_t draws = 1;
+    std::atomic<bool>* waitFor = nullptr;
+    std::atomic<bool>* done = nullptr;
+    int32_t Complete() override { return 0; }
+};
+
+void RunDrawJob(GraphicsJobRecord* record, void*)
+{
+    auto* job = static_cast<DrawJob*>(record);
+    // The first job finishes last: it waits (bounded) for the second.
+    for (int i = 0; job->waitFor != nullptr && !job->waitFor->load() && i < 2000; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (int i = 0; i < job->draws; ++i)
+        record->device->DrawNullGeometry(0, job->vertexCount, 1);
+    if (job->done != nullptr)
+        job->done->store(true);
+}
+
+bool GraphicsJobsOn()
+{
+    return true;
+}
+
+class GfxJobDevicesConcurrencyTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        InitializeJobSystem(4);
+        GfxDeviceHost host{[] { return 4; }, [] { return false; }, nullptr, &GraphicsJobsOn, [] {}};
+        host.graphicsApis = [](const int32_t**, size_t*) { return false; };
+        SetGfxDeviceHost(host);
+        m_Client = MakeClient(kGfxCreateThreaded);
+        ASSERT_NE(m_Client, nullptr);
+        m_Real = ScopedTestRealDevice::Last();
+        m_Client->Finish();
+        m_Real->ClearLog();
+    }
+    void TearDown() override
+    {
+        DeleteGfxDevice(m_Client);
+        ResetGfxDeviceHost();
+        ShutdownJobSystem();
+    }
+
+    ScopedTestRealDevice m_Creator;
+    ThreadedGfxDevice* m_Client = nullptr;
+    TestRealDevice* m_Real = nullptr;
+};
+
+TEST_F(GfxJobDevicesConcurrencyTest, JobsFinishingInReverseOrderReplayInListOrder)
+{
+    std::atomic<bool> secondDone{false};
+    DrawJob first;
+    first.vertexCount = 100;
+    first.waitFor = &secondDone;
+    DrawJob second;
+    second.vertexCount = 200;
+    second.done = &secondDone;
+    GraphicsJobRecord* records[2] = {&first, &second};
+    m_Client->ExecuteAsync(2, &RunDrawJob, records, nullptr, nullptr);
+    m_Client->DrawNullGeometry(0, 300, 1);
+    m_Client->Finish();
+    const std::vector<std::string> expected = {"DrawNullGeometry(0, 100, 1)", "DrawNullGeometry(0, 200, 1)",
+                                               "DrawNullGeometry(0, 300, 1)"};
+    std::vector<std::string> draws;
+    for (const std::string& line : m_Real->GetLog())
+        if (line.rfind("DrawNullGeometry", 0) == 0)
+            draws.push_back(line);
+    EXPECT_EQ(draws, expected);
+    EXPECT_TRUE(secondDone.load());
+    EXPECT_EQ(GetGfxJobDeviceCount(), 2);
+}
+
+TEST_F(GfxJobDevicesConcurrencyTest, LongJobContinuesInFurtherChunksAndDevicesAreReused)
+{
+    DrawJob job;
+    job.vertexCount = 6;
+    job.draws = 30000; // several chunks of 128 KiB
+    GraphicsJobRecord* records[1] = {&job};
+    for (int round = 0; round < 2; ++round)
+    {
+        m_Client->ExecuteAsync(1, &RunDrawJob, records, nullptr, nullptr);
+        m_Client->Finish(); // the worker has handed the job device back
+    }
+    EXPECT_EQ(m_Real->CountCalls(kGfxOp_DrawNullGeometry), 60000);
+    EXPECT_EQ(GetGfxJobDeviceCount(), 1) << "the second round reuses the first job's device";
+    EXPECT_GT(GetCommandChunkPool().GetFreeChunkCount(), 0u) << "chunks the worker left went back to the pool";
+}
+
+TEST_F(GfxJobDevicesConcurrencyTest, WithoutGraphicsJobsTheBaseRunsTheJobsHere)
+{
+    ResetGfxDeviceHost();
+    DrawJob job;
+    job.vertexCount = 9;
+    GraphicsJobRecord* records[1] = {&job};
+    const int32_t before = GetGfxJobDeviceCount();
+    m_Client->ExecuteAsync(1, &RunDrawJob, records, nullptr, nullptr);
+    m_Client->Finish();
+    EXPECT_EQ(GetGfxJobDeviceCount(), before);
+    EXPECT_EQ(m_Real->CountCalls(kGfxOp_DrawNullGeometry), 1);
+}
+} // namespace

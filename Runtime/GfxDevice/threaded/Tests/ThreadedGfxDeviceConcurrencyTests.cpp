@@ -1,0 +1,231 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Runtime/Foundation/Files/Tests/LogCapture.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
+#include "Runtime/GfxDevice/threaded/Tests/ThreadedScript.h"
+#include "Runtime/GfxDevice/threaded/Tests/ThreadedTestSupport.h"
+
+namespace
+{
+// A threaded client with its worker thread over a TestRealDevice; the log
+// starts empty once creation has handed the device to the worker.
+class ThreadedGfxDeviceConcurrencyTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_Client = MakeClient(kGfxCreateThreaded);
+        ASSERT_NE(m_Client, nullptr);
+        m_Real = ScopedTestRealDevice::Last();
+        m_Client->Finish();
+        m_Real->ClearLog();
+    }
+    void TearDown() override { DeleteGfxDevice(m_Client); }
+
+    ScopedTestRealDevice m_Creator;
+    ThreadedGfxDevice* m_Client = nullptr;
+    TestRealDevice* m_Real = nullptr;
+};
+
+TEST_F(ThreadedGfxDeviceConcurrencyTest, ReplayGivesTheLogOfDirectCalls)
+{
+    ThreadedScript script;
+    TestRealDevice* direct = ScopedTestRealDevice::MakeDirect();
+    script.Run(*direct);
+    script.Run(*m_Client);
+    EXPECT_EQ(m_Real->GetLog(), direct->GetLog());
+    EXPECT_EQ(m_Real->checksums, direct->checksums) << "data arrives intact";
+    EXPECT_EQ(m_Real->checksums.size(), 3u);
+    EXPECT_GT(direct->GetLog().size(), 40u);
+    DeleteGfxDevice(direct);
+}
+
+TEST_F(ThreadedGfxDeviceConcurrencyTest, MirroredStateAnswersBeforeTheWorkerRuns)
+{
+    const RectInt viewport{3, 4, 50, 60};
+    m_Client->SetViewport(&viewport);
+    RectInt seen;
+    m_Client->GetViewport(&seen);
+    EXPECT_EQ(seen.x, 3);
+    EXPECT_EQ(seen.width, 50);
+    EXPECT_EQ(seen.height, 60);
+    EXPECT_EQ(m_Real->CountCalls(kGfxOp_SetViewport), 0) << "not submitted yet";
+    m_Client->Finish();
+    EXPECT_EQ(m_Real->CountCalls(kGfxOp_SetViewport), 1);
+}
+
+TEST_F(ThreadedGfxDeviceConcurrencyTest, UnknownCommandIsLoggedAndTheWorkerGoesOn)
+{
+    LogCapture log;
+    m_Client->Flush();
+    m_Client->BeginCommand(10043);
+    m_Client->DrawNullGeometry(0, 3, 1);
+    m_Client->Finish();
+    EXPECT_EQ(log.Count("Gfx command not handled: 10043 (Last command: 10084)"), 1u);
+    EXPECT_EQ(m_Real->CountCalls(kGfxOp_DrawNullGeometry), 1);
+}
+
+TEST_F(ThreadedGfxDeviceConcurrencyTest, IllegalBufferWriteIsRefusedAndTheStreamStaysInStep)
+{
+    LogCapture log;
+    GfxBufferDesc desc;
+    desc.size = 64;
+    GfxBuffer* buffer = m_Client->CreateBuffer(desc, nullptr, 0);
+    for (size_t offset : {size_t{0}, size_t{1}})
+    {
+        void* staging = m_Client->BeginBufferWrite(buffer, offset, 64);
+        ASSERT_NE(staging, nullptr);
+        memset(staging, 0xAB, 64);
+        m_Client->EndBufferWrite(buffer, 64);
+    }
+    m_Client->DrawNullGeometry(0, 6, 2);
+    m_Client->DeleteBuffer(buffer);
+    m_Client->Finish();
+    EXPECT_EQ(log.Count("Illegal offset/size in BeginBufferWrite()"), 1u);
+    EXPECT_EQ(m_Real->CountCalls(kGfxOp_BeginBufferWrite), 1) << "offset 0 with the full size is accepted";
+    EXPECT_EQ(m_Real->CountCalls(kGfxOp_DrawNullGeometry), 1);
+}
+
+TEST_F(ThreadedGfxDeviceConcurrencyTest, WaitingCommandsReturnTheWorkersAnswer)
+{
+    uint8_t pixels[16] = {};
+    m_Real->screenshotAnswer = true;
+    EXPECT_TRUE(m_Client->CaptureScreenshot(0, 0, 2, 2, pixels));
+    m_Real->screenshotAnswer = false;
+    EXPECT_FALSE(m_Client->CaptureScreenshot(0, 0, 2, 2, pixels));
+    NullGfxDevice null(kMemGfxDevice);
+    const SparseTextureInfo expected = null.CreateSparseTexture(DeviceTextureId{3}, 64, 64, 4, 1);
+    const SparseTextureInfo info = m_Client->CreateSparseTexture(DeviceTextureId{3}, 64, 64, 4, 1);
+    EXPECT_EQ(info.tileWidth, expected.tileWidth) << "the real device's answer, written by the worker";
+    EXPECT_EQ(info.tileHeight, expected.tileHeight);
+    EXPECT_EQ(m_Real->CountCalls(kGfxOp_CreateSparseTexture), 1);
+}
+
+TEST_F(ThreadedGfxDeviceConcurrencyTest, FenceCounterSkipsZero)
+{
+    EXPECT_EQ(m_Client->GetNextCPUFence(), 1u);
+    EXPECT_EQ(m_Client->InsertCPUFence(), 1u);
+    m_Client->WaitOnCPUFence(1);
+    m_Client->SetLastCPUFence(0xFFFFFFFFu);
+    EXPECT_EQ(m_Client->GetNextCPUFence(), 1u);
+    EXPECT_EQ(m_Client->InsertCPUFence(), 1u);
+    LogCapture log;
+    m_Client->WaitOnCPUFence(5);
+    EXPECT_EQ(log.Count("CPU fence is invalid or very old!"), 1u);
+    EXPECT_EQ(m_Client->InsertCPUFence(), 2u);
+    m_Client->WaitOnCPUFence(2);
+}
+
+TEST_F(ThreadedGfxDeviceConcurrencyTest, NestedOwnershipHandsTheDeviceOverOnce)
+{
+    m_Client->AcquireThreadOwnership();
+    m_Client->AcquireThreadOwnership();
+    EXPECT_FALSE(m_Client->IsRecording());
+    EXPECT_TRUE(IsRealGfxDeviceThread());
+    m_Client->SetWireframe(true); // straight to the real device
+    EXPECT_EQ(m_Real->CountCalls(kGfxOp_SetWireframe), 1);
+    m_Client->ReleaseThreadOwnership();
+    EXPECT_FALSE(m_Client->IsRecording()) << "only the last release gives the device back";
+    m_Client->ReleaseThreadOwnership();
+    EXPECT_TRUE(m_Client->IsRecording());
+    m_Client->Finish();
+    EXPECT_EQ(m_Real->CountCalls(kGfxOp_AcquireThreadOwnership), 2) << "the client once, the worker once";
+    EXPECT_EQ(m_Real->CountCalls(kGfxOp_ReleaseThreadOwnership), 2);
+    EXPECT_TRUE(m_Client->GetWorker()->OwnsDevice());
+}
+
+TEST_F(ThreadedGfxDeviceConcurrencyTest, PresentingTwiceAsksForOneSignal)
+{
+    m_Client->PresentFrame();
+    m_Client->PresentFrame();
+    m_Client->Finish();
+    EXPECT_EQ(m_Client->GetWorker()->GetPendingPresentSignals(), 1);
+    EXPECT_EQ(m_Client->GetWorker()->GetLastPresentedFrame(), 2);
+    EXPECT_EQ(m_Real->CountCalls(kGfxOp_PresentFrame), 2) << "value -1 presents with PresentFrame";
+    EXPECT_EQ(m_Real->CountCalls(kGfxOp_PresentFrameEx), 0);
+    m_Client->BeginFrame(); // takes the signal
+    m_Client->EndFrame();
+    m_Client->Finish();
+    EXPECT_EQ(m_Client->GetWorker()->GetPendingPresentSignals(), 0);
+}
+
+TEST_F(ThreadedGfxDeviceConcurrencyTest, ProxiesAreFilledByTheWorker)
+{
+    RenderSurface* surface = m_Client->AllocRenderSurface(true);
+    m_Client->Finish();
+    EXPECT_NE(m_Client->GetRealRenderSurface(surface), nullptr);
+    EXPECT_NE(m_Client->GetRealRenderSurface(surface), surface);
+    EXPECT_TRUE(m_Client->CreateColorRenderSurfacePlatform(surface, 4));
+    m_Client->DeallocRenderSurface(surface);
+
+    uint32_t sizes[2] = {16, 32};
+    ComputeConstantBufferHandle buffers[2];
+    m_Client->CreateComputeConstantBuffers(2, sizes, buffers);
+    EXPECT_NE(buffers[0].object, nullptr);
+    m_Client->DestroyComputeConstantBuffers(2, buffers);
+    EXPECT_EQ(buffers[0].object, nullptr) << "cleared also when recording";
+    EXPECT_EQ(buffers[1].object, nullptr);
+
+    ComputeProgramHandle none;
+    m_Client->DestroyComputeProgram(&none);
+    m_Client->Finish();
+    EXPECT_EQ(m_Real->CountCalls(kGfxOp_DestroyComputeProgram), 0);
+}
+
+TEST_F(ThreadedGfxDeviceConcurrencyTest, ProgramCreationWaitsForItsRequest)
+{
+    GpuProgram* program = m_Client->CreateGpuProgram(1, "source", nullptr);
+    EXPECT_EQ(m_Real->CountCalls(kGfxOp_CreateGpuProgram), 1);
+    m_Client->DestroyGpuProgram(program);
+    m_Client->Finish();
+    EXPECT_EQ(m_Real->CountCalls(kGfxOp_DestroyGpuProgram), 1);
+}
+
+TEST_F(ThreadedGfxDeviceConcurrencyTest, DynamicGeometryChunksTravelToTheRealBuffer)
+{
+    DynamicGeometryBuffer* buffer = m_Client->GetDynamicGeometryBuffer();
+    ASSERT_NE(buffer, nullptr);
+    TestDynamicBuffer& real = m_Real->GetTestDynamicBuffer();
+    DynamicGeometryChunkHandle chunk;
+    ASSERT_TRUE(buffer->GetChunk(16, 10, 6, 0, &chunk));
+    std::vector<uint8_t> vertices(160), indices(12);
+    for (size_t i = 0; i < vertices.size(); ++i)
+        vertices[i] = static_cast<uint8_t>(i * 3);
+    for (size_t i = 0; i < indices.size(); ++i)
+        indices[i] = static_cast<uint8_t>(i + 1);
+    memcpy(chunk.vertexData, vertices.data(), vertices.size());
+    memcpy(chunk.indexData, indices.data(), indices.size());
+    buffer->ReleaseChunk(chunk, 10, 6);
+    buffer->DrawChunk(chunk, 1, 1, nullptr, nullptr, 0);
+
+    DynamicGeometryChunkHandle empty;
+    ASSERT_TRUE(buffer->GetChunk(16, 10, 0, 0, &empty));
+    buffer->ReleaseChunk(empty, 0, 0); // no vertices: nothing recorded
+
+    m_Client->Finish();
+    real.fail = true; // the real chunk cannot be had: its data is dropped
+    DynamicGeometryChunkHandle dropped;
+    ASSERT_TRUE(buffer->GetChunk(16, 4, 0, 0, &dropped));
+    buffer->ReleaseChunk(dropped, 4, 0);
+    m_Client->DrawNullGeometry(0, 3, 1);
+    m_Client->Finish();
+
+    std::vector<uint8_t> expectedVertices = vertices;
+    ASSERT_EQ(real.released.size(), 1u);
+    EXPECT_EQ(real.released[0], TestDynamicBuffer::Sum(expectedVertices) ^ (TestDynamicBuffer::Sum(indices) << 1));
+    EXPECT_EQ(real.drawn, std::vector<int32_t>{100});
+    EXPECT_EQ(m_Real->CountCalls(kGfxOp_DrawNullGeometry), 1) << "the stream stayed in step";
+}
+
+TEST(ThreadedGfxDeviceCreationConcurrencyTest, FailingRealDeviceLeavesThreadingModeZero)
+{
+    ScopedTestRealDevice creator(true);
+    SetGfxThreadingMode(kGfxThreadingThreaded);
+    EXPECT_EQ(CreateThreadedGfxDevice(kGfxApiNull, kGfxCreateThreaded), nullptr);
+    EXPECT_EQ(GetGfxThreadingMode(), kGfxThreadingDirect);
+}
+} // namespace

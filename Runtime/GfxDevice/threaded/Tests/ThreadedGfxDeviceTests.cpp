@@ -1,0 +1,261 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "Runtime/Foundation/Files/Tests/LogCapture.h"
+#include "Runtime/GfxDevice/threaded/CommandChunkPool.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
+#include "Runtime/GfxDevice/threaded/GfxDisplayList.h"
+#include "Runtime/GfxDevice/threaded/GfxJobDevices.h"
+#include "Runtime/GfxDevice/threaded/Tests/ThreadedScript.h"
+#include "Runtime/GfxDevice/threaded/Tests/ThreadedTestSupport.h"
+
+namespace
+{
+// A client without a worker thread: calls go straight to the real device,
+// display lists are recorded and replayed on the calling thread.
+class ThreadedGfxDeviceTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_Client = MakeClient(0);
+        ASSERT_NE(m_Client, nullptr);
+        m_Real = ScopedTestRealDevice::Last();
+        m_Real->ClearLog();
+        m_Previous = GetGfxDevice();
+        SetGfxDeviceForThread(m_Client);
+    }
+    void TearDown() override
+    {
+        SetGfxDeviceForThread(m_Previous);
+        DeleteGfxDevice(m_Client);
+    }
+
+    ScopedTestRealDevice m_Creator;
+    ThreadedGfxDevice* m_Client = nullptr;
+    TestRealDevice* m_Real = nullptr;
+    GfxDevice* m_Previous = nullptr;
+};
+
+TEST_F(ThreadedGfxDeviceTest, WithoutWorkerTheClientGivesTheLogOfDirectCalls)
+{
+    EXPECT_FALSE(m_Client->IsThreaded());
+    ThreadedScript script;
+    TestRealDevice* direct = ScopedTestRealDevice::MakeDirect();
+    script.Run(*direct);
+    script.Run(*m_Client);
+    EXPECT_EQ(m_Real->GetLog(), direct->GetLog());
+    EXPECT_EQ(m_Real->checksums, direct->checksums);
+    DeleteGfxDevice(direct);
+}
+
+TEST_F(ThreadedGfxDeviceTest, MirroredStateAndTheRenderTargetRecord)
+{
+    EXPECT_FALSE(m_Client->IsScissorEnabled()) << "not yet set";
+    const RectInt scissor{1, 2, 3, 4};
+    m_Client->SetScissorRect(&scissor);
+    EXPECT_TRUE(m_Client->IsScissorEnabled());
+    m_Client->DisableScissor();
+    EXPECT_FALSE(m_Client->IsScissorEnabled());
+
+    LogCapture log;
+    RenderSurface* color = m_Client->AllocRenderSurface(true);
+    RenderSurface* color2 = m_Client->AllocRenderSurface(true);
+    RenderSurface* depth = m_Client->AllocRenderSurface(false);
+    color->width = color->height = color2->width = color2->height = 256;
+    depth->width = depth->height = 512;
+    RenderTargetSetup setup{};
+    setup.color[0] = color;
+    setup.color[1] = color2;
+    setup.color[2] = color;
+    setup.depth = depth;
+    setup.colorCount = 2;
+    m_Client->SetRenderTargets(&setup);
+    EXPECT_EQ(m_Client->GetActiveRenderTargetCount(), 2);
+    EXPECT_EQ(m_Client->GetActiveRenderColorSurface(1).object, color2);
+    EXPECT_EQ(m_Client->GetActiveRenderColorSurface(2).object, nullptr) << "slots past the count are cleared";
+    EXPECT_EQ(log.Count("Dimensions of color surface does not match dimensions of depth surface"), 1u);
+    EXPECT_EQ(m_Real->CountCalls(kGfxOp_SetRenderTargets), 1) << "the targets are set anyway";
+    EXPECT_EQ(m_Client->GetCurrentTargetWidth(), 256);
+
+    setup.color[0] = m_Client->GetBackBufferColorProxy();
+    m_Client->SetRenderTargets(&setup);
+    EXPECT_EQ(log.Count("Dimensions of color surface does not match dimensions of depth surface"), 1u)
+        << "a back-buffer colour surface skips the check";
+    for (RenderSurface* s : {color, color2, depth})
+        m_Client->DeallocRenderSurface(s);
+}
+
+TEST_F(ThreadedGfxDeviceTest, StateObjectsAreInternedByDescription)
+{
+    BlendStateDesc a;
+    BlendStateDesc b;
+    b.rt[0].writeMask = 3;
+    const DeviceBlendState* first = m_Client->CreateBlendState(a);
+    EXPECT_EQ(m_Client->CreateBlendState(a), first);
+    EXPECT_NE(m_Client->CreateBlendState(b), first);
+    EXPECT_EQ(m_Real->CountCalls(kGfxOp_CreateBlendState), 2);
+}
+
+TEST_F(ThreadedGfxDeviceTest, DisplayListOfStateCommandsReplaysEachCall)
+{
+    ASSERT_TRUE(m_Client->BeginDisplayList());
+    const RectInt viewport{0, 0, 10, 20};
+    m_Client->SetViewport(&viewport);
+    m_Client->DrawNullGeometry(0, 3, 1);
+    EXPECT_EQ(m_Real->GetLog().size(), 0u) << "recorded, not run";
+    DisplayList* list = nullptr;
+    ASSERT_TRUE(m_Client->EndDisplayList(&list, false));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(m_Real->CountCalls(kGfxOp_SetViewport), 1) << "ending runs the list once";
+    list->Call(nullptr);
+    list->Call(nullptr);
+    const std::vector<std::string> expected = {"SetViewport({0, 0, 10, 20})", "DrawNullGeometry(0, 3, 1)",
+                                               "SetViewport({0, 0, 10, 20})", "DrawNullGeometry(0, 3, 1)",
+                                               "SetViewport({0, 0, 10, 20})", "DrawNullGeometry(0, 3, 1)"};
+    EXPECT_EQ(m_Real->GetLog(), expected);
+    list->Release();
+}
+
+TEST_F(ThreadedGfxDeviceTest, DisplayListWithAnUploadIsRunOnceAndNotKept)
+{
+    std::vector<uint8_t> texels(5 * 1024 * 1024, 9);
+    ASSERT_TRUE(m_Client->BeginDisplayList());
+    m_Client->UploadTexture2D(DeviceTextureId{4}, 2, texels.data(), texels.size(), 1024, 1280, 4, 1, 0, 0, 0);
+    DisplayList* list = reinterpret_cast<DisplayList*>(&texels);
+    EXPECT_FALSE(m_Client->EndDisplayList(&list, false));
+    EXPECT_EQ(list, nullptr);
+    EXPECT_EQ(m_Real->CountCalls(kGfxOp_UploadTexture2D), 1);
+    ASSERT_EQ(m_Real->checksums.size(), 1u);
+    EXPECT_EQ(m_Real->checksums[0], TestRealDevice::Checksum(texels.data(), texels.size()))
+        << "inline inside the list, intact";
+}
+
+TEST_F(ThreadedGfxDeviceTest, DisplayListsNestFourDeepAndTheFifthLevelIsSkipped)
+{
+    LogCapture log;
+    std::vector<DisplayList*> lists;
+    for (int level = 0; level < 5; ++level)
+    {
+        ASSERT_TRUE(m_Client->BeginDisplayList());
+        if (lists.empty())
+            m_Client->DrawNullGeometry(0, 3, 1);
+        else
+            lists.back()->Call(nullptr);
+        DisplayList* list = nullptr;
+        ASSERT_TRUE(m_Client->EndDisplayList(&list, false));
+        lists.push_back(list);
+    }
+    EXPECT_EQ(m_Real->CountCalls(kGfxOp_DrawNullGeometry), 4) << "levels 1 to 4 drew when they were ended";
+    EXPECT_EQ(log.Count("Display list nesting is too deep; the call is skipped"), 1u);
+    lists[3]->Call(nullptr);
+    EXPECT_EQ(m_Real->CountCalls(kGfxOp_DrawNullGeometry), 5);
+    for (DisplayList* list : lists)
+        list->Release();
+}
+
+TEST(ThreadedWireTest, LargeUploadIsStreamedInPiecesWithMarkers)
+{
+    // A threaded client whose worker never runs: the ring is read back here.
+    ThreadedGfxDevice client(kMemGfxDevice, true, kGfxCreateThreaded, kGfxThreadedRingSize);
+    std::vector<uint8_t> texels(5 * 1024 * 1024);
+    for (size_t i = 0; i < texels.size(); ++i)
+        texels[i] = static_cast<uint8_t>(i * 31 + (i >> 12));
+    client.UploadTexture2D(DeviceTextureId{9}, 2, texels.data(), texels.size(), 1024, 1280, 4, 1, 0, 0, 0);
+
+    CommandRingBuffer& ring = client.GetCurrentRing();
+    EXPECT_EQ(GfxWire::ReadWord(ring), kGfxCmd_UploadTexture2D);
+    auto args = GfxWire::ReadRealArgs<GfxOperation<kGfxOp_UploadTexture2D>::Arguments>(ring);
+    EXPECT_EQ(std::get<0>(args).m_ID, 9);
+    EXPECT_EQ(std::get<3>(args), texels.size());
+    EXPECT_EQ(GfxWire::ReadWord(ring), texels.size()) << "the size word";
+    size_t pieces = 0;
+    bool intact = true;
+    for (size_t offset = 0; offset < texels.size(); offset += 4096, ++pieces)
+    {
+        const void* piece = GfxWire::ReadBytes(ring, 4096);
+        intact = intact && piece != nullptr && memcmp(piece, texels.data() + offset, 4096) == 0;
+        EXPECT_EQ(GfxWire::ReadWord(ring), CommandRingBuffer::kStreamingMarker);
+    }
+    EXPECT_EQ(pieces, 1280u);
+    EXPECT_TRUE(intact);
+    EXPECT_EQ(ring.GetReadPosition(), ring.GetWritePosition()) << "nothing else was written";
+}
+
+TEST(ThreadedWireTest, SmallTransfersAreStreamedOnTheMainRingAndPointersStayWhole)
+{
+    ThreadedGfxDevice client(kMemGfxDevice, true, kGfxCreateThreaded, kGfxThreadedRingSize);
+    uint8_t data[16];
+    for (int i = 0; i < 16; ++i)
+        data[i] = static_cast<uint8_t>(i);
+    const ComputeBufferHandle buffer{reinterpret_cast<void*>(uintptr_t{0x123456789ABCull})};
+    client.SetComputeBufferData(buffer, data, sizeof(data));
+    CommandRingBuffer& ring = client.GetCurrentRing();
+    EXPECT_EQ(GfxWire::ReadWord(ring), kGfxCmd_SetComputeBufferData);
+    EXPECT_EQ(GfxWire::ReadValue<ComputeBufferHandle>(ring).object, buffer.object) << "pointer-sized, not cut";
+    EXPECT_EQ(GfxWire::ReadValue<size_t>(ring), 16u);
+    EXPECT_EQ(GfxWire::ReadWord(ring), 16u);
+    EXPECT_EQ(memcmp(GfxWire::ReadBytes(ring, 16), data, 16), 0);
+    EXPECT_EQ(GfxWire::ReadWord(ring), 1234u);
+}
+
+TEST(CommandChunkPoolTest, ChunksArePooledAndLargerBlocksAreNot)
+{
+    CommandChunkPool pool;
+    size_t allocated = 0;
+    void* a = pool.Allocate(0, &allocated);
+    EXPECT_EQ(allocated, 131072u);
+    void* b = pool.Allocate(131072, &allocated);
+    EXPECT_EQ(allocated, 131072u);
+    void* block = pool.Allocate(131073, &allocated);
+    EXPECT_EQ(allocated, 262144u);
+    EXPECT_FALSE(CommandChunkPool::IsPooledSize(131073));
+    pool.Free(block, 262144);
+    EXPECT_EQ(pool.GetFreeChunkCount(), 0u) << "a block is not pooled";
+    pool.Free(a, 131072);
+    pool.Free(b, 131072);
+    EXPECT_EQ(pool.GetFreeChunkCount(), 2u);
+    EXPECT_EQ(pool.Allocate(100, nullptr), b) << "last in, first out";
+    pool.Free(b, 131072);
+}
+
+TEST(ThreadedCommandListTest, CatalogueIdsAndFlags)
+{
+    EXPECT_EQ(kGfxCmd_Clear, 10003u);
+    EXPECT_EQ(kGfxCmd_SyncAsyncResourceUpload, 10181u);
+    for (uint32_t unknown : {10043u, 10111u, 10119u, 10126u, 10132u, 10140u, 10166u, 10000u, 10182u})
+        EXPECT_FALSE(IsKnownGfxCommand(unknown)) << unknown;
+    EXPECT_EQ(GetGfxCommandFlags(kGfxCmd_CaptureScreenshot) &
+                  (GfxCommandFlags::S | GfxCommandFlags::R | GfxCommandFlags::W),
+              GfxCommandFlags::S | GfxCommandFlags::R | GfxCommandFlags::W);
+    EXPECT_STREQ(GetGfxCommandName(kGfxCmd_Quit), "Quit");
+}
+} // namespace
+
+namespace
+{
+TEST_F(ThreadedGfxDeviceTest, ChunkedRingContinuesInNewChunksAndReadsBackInOrder)
+{
+    ThreadedGfxDevice* job = CreateSecondaryGfxClient(*m_Client);
+    PrepareChunkedRing(*job);
+    CommandRingBuffer& ring = job->GetCurrentRing();
+    void* first = ring.GetWriteBuffer();
+    for (int i = 0; i < 30000; ++i)
+        job->DrawNullGeometry(0, i, 1);
+    job->Submit();
+    EXPECT_NE(ring.GetWriteBuffer(), first) << "the ring moved on to further chunks";
+    const size_t end = ring.GetWritePosition();
+    int executed = 0;
+    while (!(ring.GetReadBuffer() == ring.GetWriteBuffer() && ring.GetReadPosition() >= end) && executed < 40000)
+        executed += m_Client->GetWorker()->ExecuteCommand(ring) == kGfxCmd_DrawNullGeometry ? 1 : 0;
+    EXPECT_EQ(executed, 30000);
+    ASSERT_EQ(m_Real->CountCalls(kGfxOp_DrawNullGeometry), 30000);
+    EXPECT_EQ(m_Real->GetLog().back(), "DrawNullGeometry(0, 29999, 1)");
+    ring.SetReadBuffer(nullptr, 0, 0, 0);
+    GetCommandChunkPool().Free(ring.GetWriteBuffer(), ring.GetWriteBufferSize());
+    ring.SetWriteBuffer(nullptr, 0, 0, 0);
+    DeleteGfxDevice(job);
+}
+} // namespace

@@ -1,0 +1,167 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <new>
+#include <vector>
+
+#include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/LoggingGfxDevice.h"
+#include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/GfxDevice/threaded/ThreadedGfxDevice.h"
+
+// The dynamic geometry of the test device: chunks in plain memory, their
+// released contents checksummed.
+class TestDynamicBuffer : public DynamicGeometryBuffer
+{
+public:
+    bool GetChunk(int32_t stride, int32_t maxVertices, int32_t maxIndices, int32_t,
+                  DynamicGeometryChunkHandle* out) override
+    {
+        if (fail)
+            return false;
+        vertices.assign(static_cast<size_t>(stride * maxVertices), 0);
+        indices.assign(static_cast<size_t>(2 * maxIndices), 0);
+        out->vertexData = vertices.data();
+        out->indexData = indices.data();
+        out->sequence = ++sequence;
+        return true;
+    }
+    void ReleaseChunk(const DynamicGeometryChunkHandle&, int32_t, int32_t) override
+    {
+        released.push_back(Sum(vertices) ^ (Sum(indices) << 1));
+    }
+    void DrawChunk(const DynamicGeometryChunkHandle& chunk, uint32_t, uint32_t, VertexDeclaration*,
+                   const DynamicGeometryDrawRange*, int32_t rangeCount) override
+    {
+        drawn.push_back(chunk.sequence * 100 + rangeCount);
+    }
+    void BeginFrame(int32_t) override {}
+
+    static uint64_t Sum(const std::vector<uint8_t>& bytes)
+    {
+        uint64_t h = 1469598103934665603ull ^ bytes.size();
+        for (uint8_t b : bytes)
+            h = (h ^ b) * 1099511628211ull;
+        return h;
+    }
+
+    bool fail = false;
+    int32_t sequence = 0;
+    std::vector<uint8_t> vertices;
+    std::vector<uint8_t> indices;
+    std::vector<uint64_t> released;
+    std::vector<int32_t> drawn;
+};
+
+// The real device of the threaded tests: a LoggingGfxDevice over its own null
+// device. Data that arrives through the ring is checksummed and logged
+// through a canonical address per content, so that the log of a replay
+// compares with the log of direct calls whatever memory held the data.
+class TestRealDevice : public LoggingGfxDevice
+{
+public:
+    explicit TestRealDevice(NullGfxDevice* null) : LoggingGfxDevice(null), m_Null(null) {}
+    ~TestRealDevice() override { delete m_Null; }
+
+    void UploadTexture2D(DeviceTextureId texture, int32_t dimension, const uint8_t* data, size_t dataSize,
+                         int32_t width, int32_t height, int32_t format, int32_t mipCount, uint32_t uploadFlags,
+                         int32_t usageMode, int32_t colorSpace) override
+    {
+        LoggingGfxDevice::UploadTexture2D(texture, dimension, Canonical(data, dataSize), dataSize, width, height,
+                                          format, mipCount, uploadFlags & ~1u, usageMode, colorSpace);
+    }
+    ComputeProgramHandle CreateComputeProgram(const uint8_t* code, size_t codeSize) override
+    {
+        return LoggingGfxDevice::CreateComputeProgram(Canonical(code, codeSize), codeSize);
+    }
+    void SetComputeBufferData(ComputeBufferHandle buffer, const void* data, size_t size) override
+    {
+        LoggingGfxDevice::SetComputeBufferData(buffer, Canonical(static_cast<const uint8_t*>(data), size), size);
+    }
+    DynamicGeometryBuffer* CreateDynamicGeometryBuffer() override { return new TestDynamicBuffer(); }
+    TestDynamicBuffer& GetTestDynamicBuffer() { return *static_cast<TestDynamicBuffer*>(GetDynamicGeometryBuffer()); }
+
+    // A query the base transform code asks the real device from any thread:
+    // answered without logging.
+    void CalculateDeviceProjectionMatrix(Matrix4x4f* matrix, bool openGLConventions, bool invert) override
+    {
+        m_Null->CalculateDeviceProjectionMatrix(matrix, openGLConventions, invert);
+    }
+    bool CaptureScreenshot(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t* outPixels) override
+    {
+        LoggingGfxDevice::CaptureScreenshot(x, y, width, height, outPixels);
+        return screenshotAnswer;
+    }
+
+    // Checksums of the data blocks received, in order.
+    std::vector<uint64_t> checksums;
+    bool screenshotAnswer = true;
+
+    static uint64_t Checksum(const uint8_t* data, size_t size)
+    {
+        uint64_t h = 1469598103934665603ull ^ size;
+        for (size_t i = 0; i < size && data != nullptr; ++i)
+            h = (h ^ data[i]) * 1099511628211ull;
+        return h;
+    }
+
+private:
+    const uint8_t* Canonical(const uint8_t* data, size_t size)
+    {
+        if (data == nullptr)
+            return nullptr;
+        const uint64_t sum = Checksum(data, size);
+        checksums.push_back(sum);
+        static std::map<uint64_t, uint8_t> s_Canonical;
+        return &s_Canonical[sum];
+    }
+
+    NullGfxDevice* m_Null;
+};
+
+// Installs a creator of TestRealDevice for the null API while it lives.
+class ScopedTestRealDevice
+{
+public:
+    explicit ScopedTestRealDevice(bool fail = false)
+    {
+        s_Fail = fail;
+        s_Last = nullptr;
+        m_Previous = SetRealGfxDeviceCreator(kGfxApiNull, &Create);
+        m_PreviousMode = GetGfxThreadingMode();
+    }
+    ~ScopedTestRealDevice()
+    {
+        SetRealGfxDeviceCreator(kGfxApiNull, m_Previous);
+        SetGfxThreadingMode(m_PreviousMode);
+    }
+
+    static TestRealDevice* Last() { return s_Last; }
+
+    static TestRealDevice* MakeDirect()
+    {
+        return new (LabelAllocAligned(sizeof(TestRealDevice), kMemGfxDevice, 16, __FILE__, __LINE__))
+            TestRealDevice(new NullGfxDevice(kMemGfxDevice));
+    }
+
+private:
+    static GfxDevice* Create(GraphicsApiKind, bool)
+    {
+        if (s_Fail)
+            return nullptr;
+        s_Last = MakeDirect();
+        return s_Last;
+    }
+
+    RealGfxDeviceCreator m_Previous;
+    int32_t m_PreviousMode;
+    static inline bool s_Fail = false;
+    static inline TestRealDevice* s_Last = nullptr;
+};
+
+inline ThreadedGfxDevice* MakeClient(uint32_t flags)
+{
+    return static_cast<ThreadedGfxDevice*>(CreateThreadedGfxDevice(kGfxApiNull, flags));
+}

@@ -1,0 +1,193 @@
+#pragma once
+
+#include <cstring>
+#include <map>
+#include <vector>
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/threaded/GfxThreadedCodec.h"
+#include "Runtime/GfxDevice/threaded/GfxThreadedCommands.h"
+
+class GfxDeviceWorker;
+class GfxDisplayList;
+
+// The state of one recording target: the device's own ring (context 0) or
+// the growable ring of a display list being recorded (context 1).
+struct GfxRecordingContext
+{
+    CommandRingBuffer* ring = nullptr;
+    uint8_t oneShot = 0;
+    uint8_t shadersSet = 0;
+    uint8_t stageActive[6] = {};
+    int32_t stencilRefBits = 0;
+    // Lists called while recording: the list being recorded holds them.
+    std::vector<GfxDisplayList*> calledLists;
+};
+
+// Half the chunk size of a chunked ring (the largest inline transfer); 0 for
+// every other ring, whose transfers outside display lists are streamed.
+size_t GetRingHalfSize(const CommandRingBuffer& ring);
+constexpr size_t kGfxStreamPieceSize = 4096;
+constexpr size_t kGfxThreadedRingSize = 0x800000;
+
+// The client device: every operation is answered from mirrored state, sent
+// to the real device on the calling thread, or recorded as a command for the
+// GfxDeviceWorker. The overrides are generated from the operation list; an
+// operation listed in GfxThreadedCommands.def without CLIENT gets the
+// generated recorder, every other one a hand-written body (Client<Slot>).
+class ThreadedGfxDevice : public GfxDevice
+{
+public:
+    ThreadedGfxDevice(MemoryLabel label, bool threaded, uint32_t flags, size_t ringSize);
+    ~ThreadedGfxDevice() override;
+
+#define GFX_OP(slot, base, own, Ret, Name, ...) Ret Name(GFX_PARAMS(__VA_ARGS__)) override;
+#include "Runtime/GfxDevice/GfxDeviceOperations.def"
+
+    void AdoptRealDevice(GfxDevice* real);
+    GfxDevice* GetRealDevice() const
+    {
+        return m_Real;
+    }
+    GfxDeviceWorker* GetWorker() const
+    {
+        return m_Worker;
+    }
+    bool IsThreadedClient() const
+    {
+        return m_Threaded;
+    }
+    bool IsRecording() const
+    {
+        return m_Recording;
+    }
+    bool IsSecondary() const
+    {
+        return m_Secondary;
+    }
+    bool IsRecordingDisplayList() const
+    {
+        return m_RecordingDepth > 0;
+    }
+    CommandRingBuffer& GetCurrentRing()
+    {
+        return *m_CurrentRing;
+    }
+    GfxRecordingContext& GetCurrentContext()
+    {
+        return *m_Context;
+    }
+    ThreadedRenderSurface* GetBackBufferColorProxy() const
+    {
+        return m_BackColor;
+    }
+    ThreadedRenderSurface* GetBackBufferDepthProxy() const
+    {
+        return m_BackDepth;
+    }
+
+    // Writing side of a command (hand-written recorders).
+    // A job's chunked ring publishes every finished command, so that a chunk
+    // switch moves at most the command being written.
+    void BeginCommand(uint32_t id)
+    {
+        if (m_Secondary)
+            m_CurrentRing->SubmitWrites();
+        GfxWire::WriteWord(*m_CurrentRing, id);
+    }
+    template <typename T> void Write(const T& value)
+    {
+        GfxWire::Arg<T>::Write(*m_CurrentRing, value);
+    }
+    void Submit()
+    {
+        m_CurrentRing->SubmitWrites();
+    }
+    void WaitForWorker();
+    // Variable-length data by pointer, streamed or inline (see GetRingHalfSize).
+    void WriteBufferData(const void* data, size_t size, bool byPointer);
+
+    void WriteInvertProjection(bool enable);
+    void ReapplyRenderState();
+    void WaitForPendingPresent();
+    // The last fence handed out; a client that resumes counting sets it.
+    uint32_t GetLastCPUFence() const
+    {
+        return m_FenceCounter;
+    }
+    void SetLastCPUFence(uint32_t fence)
+    {
+        m_FenceCounter = fence;
+    }
+    int32_t GetPresentCounter() const
+    {
+        return m_PresentCounter;
+    }
+
+    // Commands of display lists (the list object records its own call).
+    void EndDisplayListRecording(GfxDisplayList*& outList);
+
+private:
+    template <int Slot, typename... A> typename GfxOperation<Slot>::Result Client(A... args);
+    template <int Slot, typename... A, typename Base>
+    typename GfxOperation<Slot>::Result Dispatch(Base&& base, A... args);
+    template <int Slot, typename... A> typename GfxOperation<Slot>::Result RecordOrForward(A... args);
+    template <int Slot, typename... A> typename GfxOperation<Slot>::Result Record(A... args);
+    template <int Slot, typename... A> typename GfxOperation<Slot>::Result Forward(A... args);
+    template <int Slot, typename... A> typename GfxOperation<Slot>::Result ForwardOwned(A... args);
+    bool ShouldRecord(uint32_t flags) const;
+    template <typename Proxy, typename Desc>
+    Proxy* InternState(std::map<std::string, Proxy>& cache, const Desc& desc, uint32_t command, bool& created);
+    void SetContentState(RenderSurface* surface, int32_t state);
+    void UpdateSurfaceStates(int32_t count, RenderSurface* const* colors, RenderSurface* depth);
+    bool FrameStatsOn() const;
+    void UpdateRecording()
+    {
+        m_Recording = m_RecordingDepth > 0 || (m_Threaded && m_OwnershipCount <= 0);
+    }
+    void RecordOnOwnRingAndWait(uint32_t id);
+    friend GfxDevice* CreateThreadedGfxDevice(GraphicsApiKind api, uint32_t flags);
+    friend ThreadedGfxDevice* CreateSecondaryGfxClient(ThreadedGfxDevice& main);
+
+    uint32_t m_CreateFlags;
+    GfxDeviceWorker* m_Worker = nullptr;
+    GfxDevice* m_Real = nullptr;
+    bool m_Threaded;
+    bool m_Recording;
+    int32_t m_RecordingDepth = 0;
+    CommandRingBuffer* m_CurrentRing = nullptr;
+    GfxRecordingContext m_Contexts[2];
+    GfxRecordingContext* m_Context = &m_Contexts[0];
+    int32_t m_OwnershipCount = 0;
+    bool m_PresentPending = false;
+    int32_t m_PresentCounter = 0;
+    uint32_t m_FenceCounter = 0;
+    bool m_Secondary;
+
+    RectInt m_Viewport;
+    RectInt m_Scissor;
+    int32_t m_ScissorState = -1;
+    RenderSurface* m_ActiveColor[8] = {};
+    RenderSurface* m_ActiveDepth = nullptr;
+    int32_t m_ActiveColorCount = 1;
+    bool m_RandomWriteTargets = false;
+    bool m_Wireframe = false;
+    bool m_SRGBWrite = false;
+    bool m_InDisplayList = false;
+    int32_t m_CurrentGpuIndex = 0;
+    ThreadedRenderSurface* m_BackColor = nullptr;
+    ThreadedRenderSurface* m_BackDepth = nullptr;
+
+    std::map<std::string, ThreadedBlendState> m_BlendStates;
+    std::map<std::string, ThreadedDepthState> m_DepthStates;
+    std::map<std::string, ThreadedStencilState> m_StencilStates;
+    std::map<std::string, ThreadedRasterState> m_RasterStates;
+};
+
+// Makes the device of an API: the real device alone (flag 0x04) or a client
+// with a worker (threaded with flag 0x01). Installed as the device layer's
+// client maker by RegisterThreadedGfxDevice.
+GfxDevice* CreateThreadedGfxDevice(GraphicsApiKind api, uint32_t flags);
+void RegisterThreadedGfxDevice();
+// A client for a graphics job that records for main's worker.
+ThreadedGfxDevice* CreateSecondaryGfxClient(ThreadedGfxDevice& main);
