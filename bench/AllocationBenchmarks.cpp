@@ -187,6 +187,8 @@ template <class Ours, class Body>
 void RegisterAllocationCase(const std::string& name, const Ours& ours, Body body, const std::string& glibcTarget,
                             int threads)
 {
+    if (threads > 1)
+        bench::MarkParallel(name);
     auto withThreads = [threads](benchmark::internal::Benchmark* b)
     {
         if (threads > 1)

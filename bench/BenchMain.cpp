@@ -1,16 +1,24 @@
 // The entry point of every benchmark program: sets the process up as the
 // player does (the calling thread is the main thread and owns the main
-// temporary stack), runs the benchmarks with the console reporter and, with
-// --table_out=FILE, appends one tab-separated row per result to FILE:
+// temporary stack) and runs the benchmarks with the console reporter.
+// With --table_out=FILE it measures each case in --rounds=N alternating
+// rounds (ours, then each peer, again and again, on one thread) and appends
+// one tab-separated row per implementation to FILE:
 //   program, case, implementation, nanoseconds per item (per iteration when
-//   the case counts no items), target, bytes per second, items per second,
-//   error.
+//   the case counts no items; median of the rounds), target, bytes per
+//   second, items per second, error, then for a peer the median, smallest
+//   and largest of the per-round ratios ours / peer, the number of rounds,
+//   and whether the case ran pinned to one core.
 
+#include <dirent.h>
+#include <sched.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -54,15 +62,29 @@ std::string Field(std::string text)
     return text;
 }
 
-class TableReporter : public benchmark::ConsoleReporter
+// One measurement of one implementation: what the table needs of a run.
+struct Sample
+{
+    double nanoseconds = 0.0;
+    double bytesPerSecond = 0.0;
+    double itemsPerSecond = 0.0;
+    std::string error;
+    bool ran = false;
+};
+
+double Counter(const benchmark::BenchmarkReporter::Run& run, const char* name)
+{
+    auto it = run.counters.find(name);
+    return it == run.counters.end() ? 0.0 : static_cast<double>(it->second);
+}
+
+// Prints every run as the console reporter does (the programs' logs) and
+// keeps the last one for the table.
+class SampleReporter : public benchmark::ConsoleReporter
 {
 public:
     // Colours only on a terminal, so that logs stay plain text.
-    TableReporter(std::string program, FILE* table)
-        : benchmark::ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular),
-          m_Program(std::move(program)), m_Table(table)
-    {
-    }
+    SampleReporter() : benchmark::ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
 
     void ReportRuns(const std::vector<Run>& runs) override
     {
@@ -71,48 +93,169 @@ public:
         {
             if (run.error_occurred && !bench::IsPeerUnavailable(run.error_message))
                 s_Failed = true;
-            if (m_Table && Wanted(run))
-                Write(run);
+            if (run.run_type == Run::RT_Aggregate)
+                continue;
+            m_Last = Sample();
+            m_Last.ran = true;
+            m_Last.bytesPerSecond = Counter(run, "bytes_per_second");
+            m_Last.itemsPerSecond = Counter(run, "items_per_second");
+            if (run.error_occurred)
+                m_Last.error = run.error_message;
+            // Per item where the case counts items (a batch, a pair of calls), else per iteration.
+            else if (m_Last.itemsPerSecond > 0.0)
+                m_Last.nanoseconds = 1e9 / m_Last.itemsPerSecond;
+            else
+                m_Last.nanoseconds = run.GetAdjustedRealTime() * 1e9 / benchmark::GetTimeUnitMultiplier(run.time_unit);
         }
     }
 
+    Sample Take()
+    {
+        Sample s = m_Last;
+        m_Last = Sample();
+        return s;
+    }
+
 private:
-    // One row per case: the single measurement, or the median of repetitions.
-    static bool Wanted(const Run& run)
-    {
-        if (run.run_type == Run::RT_Aggregate)
-            return run.aggregate_name == "median";
-        return run.repetitions <= 1 || run.error_occurred;
-    }
-
-    static double Counter(const Run& run, const char* name)
-    {
-        auto it = run.counters.find(name);
-        return it == run.counters.end() ? 0.0 : static_cast<double>(it->second);
-    }
-
-    void Write(const Run& run)
-    {
-        const std::string& name = run.run_name.function_name;
-        const size_t slash = name.rfind('/');
-        const std::string caseName = slash == std::string::npos ? name : name.substr(0, slash);
-        const std::string implementation = slash == std::string::npos ? bench::kOurs : name.substr(slash + 1);
-        // Per item where the case counts items (a batch, a pair of calls), else per iteration.
-        const double items = Counter(run, "items_per_second");
-        double nanoseconds = 0.0;
-        if (!run.error_occurred)
-            nanoseconds = items > 0.0
-                              ? 1e9 / items
-                              : run.GetAdjustedRealTime() * 1e9 / benchmark::GetTimeUnitMultiplier(run.time_unit);
-        fprintf(m_Table, "%s\t%s\t%s\t%.6g\t%s\t%.6g\t%.6g\t%s\n", m_Program.c_str(), Field(caseName).c_str(),
-                Field(implementation).c_str(), nanoseconds, Field(run.report_label).c_str(),
-                Counter(run, "bytes_per_second"), items, Field(run.error_occurred ? run.error_message : "").c_str());
-        fflush(m_Table);
-    }
-
-    std::string m_Program;
-    FILE* m_Table;
+    Sample m_Last;
 };
+
+// A filter that selects exactly one registered benchmark (with whatever
+// suffixes the library adds: threads, real or manual time).
+std::string ExactFilter(const std::string& name)
+{
+    std::string pattern = "^";
+    for (char c : name)
+    {
+        if (strchr("\\.^$|()[]{}*+?", c))
+            pattern += '\\';
+        pattern += c;
+    }
+    return pattern + "(/.*)?$";
+}
+
+// Single-thread cases run on the core the program starts on, so that
+// neither side of a pair pays for a migration; where the machine refuses
+// (a restricted CPU set), cases run unpinned.
+class CorePin
+{
+public:
+    CorePin() { m_Saved = sched_getaffinity(0, sizeof(m_Original), &m_Original) == 0; }
+
+    void Pin()
+    {
+        const int cpu = sched_getcpu();
+        if (!m_Saved || cpu < 0)
+            return;
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(cpu, &one);
+        m_Pinned = sched_setaffinity(0, sizeof(one), &one) == 0;
+        m_EverPinned = m_EverPinned || m_Pinned;
+    }
+
+    bool EverPinned() const { return m_EverPinned; }
+
+    // Threads started while pinned (a peer's helpers) get the whole set back too.
+    void Release()
+    {
+        if (!m_Pinned)
+            return;
+        m_Pinned = false;
+        DIR* tasks = opendir("/proc/self/task");
+        if (!tasks)
+            return;
+        while (dirent* entry = readdir(tasks))
+        {
+            const pid_t tid = static_cast<pid_t>(atoi(entry->d_name));
+            if (tid > 0)
+                sched_setaffinity(tid, sizeof(m_Original), &m_Original);
+        }
+        closedir(tasks);
+    }
+
+private:
+    cpu_set_t m_Original;
+    bool m_Saved = false;
+    bool m_Pinned = false;
+    bool m_EverPinned = false;
+};
+
+double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0.0;
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : 0.5 * (values[middle - 1] + values[middle]);
+}
+
+// Measures every implementation of a case in alternating rounds (A B C, then
+// C B A, ...) and writes one row per implementation: the median of its rounds
+// and, for a peer, the median of the per-round ratios ours / peer with their
+// smallest and largest value.
+void MeasureCase(const bench::Case& c, int rounds, SampleReporter& reporter, FILE* table, const std::string& program)
+{
+    CorePin pin;
+    std::vector<std::vector<Sample>> rows(c.implementations.size());
+    for (int round = 0; round < rounds; ++round)
+    {
+        // Every other round runs the other way round, so that no side always
+        // follows the other (and inherits its caches or its heap's state).
+        for (size_t k = 0; k < c.implementations.size(); ++k)
+        {
+            const size_t i = round % 2 ? c.implementations.size() - 1 - k : k;
+            if (!c.parallel)
+                pin.Pin();
+            benchmark::RunSpecifiedBenchmarks(&reporter, ExactFilter(c.name + "/" + c.implementations[i]));
+            pin.Release();
+            rows[i].push_back(reporter.Take());
+        }
+    }
+    size_t ours = c.implementations.size();
+    for (size_t i = 0; i < c.implementations.size(); ++i)
+    {
+        if (c.implementations[i] == bench::kOurs)
+            ours = i;
+    }
+    for (size_t i = 0; i < c.implementations.size(); ++i)
+    {
+        std::string error;
+        std::vector<double> times, ratios, bytes, items;
+        for (int round = 0; round < rounds; ++round)
+        {
+            const Sample& s = rows[i][static_cast<size_t>(round)];
+            if (!s.ran)
+                error = "did not run";
+            else if (!s.error.empty())
+                error = s.error;
+            times.push_back(s.nanoseconds);
+            bytes.push_back(s.bytesPerSecond);
+            items.push_back(s.itemsPerSecond);
+            if (ours < rows.size() && i != ours)
+            {
+                const Sample& o = rows[ours][static_cast<size_t>(round)];
+                if (o.ran && o.error.empty() && s.nanoseconds > 0.0)
+                    ratios.push_back(o.nanoseconds / s.nanoseconds);
+            }
+        }
+        std::string ratio = "\t\t";
+        if (error.empty() && !ratios.empty())
+        {
+            const auto [low, high] = std::minmax_element(ratios.begin(), ratios.end());
+            char text[96];
+            snprintf(text, sizeof(text), "%.4g\t%.4g\t%.4g", Median(ratios), *low, *high);
+            ratio = text;
+        }
+        fprintf(table, "%s\t%s\t%s\t%.6g\t%s\t%.6g\t%.6g\t%s\t%s\t%d\t%s\n", program.c_str(), Field(c.name).c_str(),
+                Field(c.implementations[i]).c_str(), Median(times), Field(c.targets[i]).c_str(), Median(bytes),
+                Median(items), Field(error).c_str(), ratio.c_str(), rounds,
+                c.parallel         ? "threads"
+                : pin.EverPinned() ? "pinned"
+                                   : "unpinned");
+        fflush(table);
+    }
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -121,16 +264,28 @@ int main(int argc, char** argv)
     ThreadInitializeMemory();
 
     FILE* table = nullptr;
+    int rounds = 9;
     std::vector<char*> args;
     for (int i = 0; i < argc; ++i)
     {
         constexpr const char* kTableFlag = "--table_out=";
+        constexpr const char* kRoundsFlag = "--rounds=";
         if (strncmp(argv[i], kTableFlag, strlen(kTableFlag)) == 0)
         {
             table = fopen(argv[i] + strlen(kTableFlag), "a");
             if (!table)
             {
                 fprintf(stderr, "cannot open %s\n", argv[i] + strlen(kTableFlag));
+                return 2;
+            }
+            continue;
+        }
+        if (strncmp(argv[i], kRoundsFlag, strlen(kRoundsFlag)) == 0)
+        {
+            rounds = atoi(argv[i] + strlen(kRoundsFlag));
+            if (rounds < 1)
+            {
+                fprintf(stderr, "--rounds takes a count of at least 1\n");
                 return 2;
             }
             continue;
@@ -143,8 +298,25 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(count, args.data()))
         return 2;
 
-    TableReporter reporter(ProgramName(argv[0]), table);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    SampleReporter reporter;
+    if (!table)
+        benchmark::RunSpecifiedBenchmarks(&reporter);
+    else
+    {
+        // The table run: every case in interleaved rounds, the cases the
+        // filter names (all by default).
+        const std::string filter = benchmark::GetBenchmarkFilter();
+        const bool all = filter.empty() || filter == "." || filter == "all";
+        const std::regex wanted(all ? std::string(".") : filter);
+        for (const bench::Case& c : bench::Cases())
+        {
+            bool selected = all;
+            for (const std::string& implementation : c.implementations)
+                selected = selected || std::regex_search(c.name + "/" + implementation, wanted);
+            if (selected)
+                MeasureCase(c, rounds, reporter, table, ProgramName(argv[0]));
+        }
+    }
     bench::RunEndSteps();
     benchmark::Shutdown();
     if (table)

@@ -11,14 +11,45 @@ std::vector<std::function<void()>>& EndSteps()
     static std::vector<std::function<void()>> steps;
     return steps;
 }
+
+std::vector<bench::Case>& MutableCases()
+{
+    static std::vector<bench::Case> cases;
+    return cases;
+}
+
+bench::Case& CaseNamed(const std::string& name)
+{
+    std::vector<bench::Case>& cases = MutableCases();
+    for (bench::Case& c : cases)
+    {
+        if (c.name == name)
+            return c;
+    }
+    cases.push_back(bench::Case{name, {}, {}, false});
+    return cases.back();
+}
 } // namespace
 
 namespace bench
 {
+const std::vector<Case>& Cases()
+{
+    return MutableCases();
+}
+
+void MarkParallel(const std::string& caseName)
+{
+    CaseNamed(caseName).parallel = true;
+}
+
 benchmark::internal::Benchmark* Register(const std::string& caseName, const std::string& implementation, CaseBody body,
                                          const std::string& target, bool manualTime)
 {
     const std::string name = caseName + "/" + implementation;
+    bench::Case& registered = CaseNamed(caseName);
+    registered.implementations.push_back(implementation);
+    registered.targets.push_back(target);
     benchmark::internal::Benchmark* b = benchmark::RegisterBenchmark(name.c_str(),
                                                                      [body, target](benchmark::State& state)
                                                                      {

@@ -23,6 +23,21 @@ constexpr const char* kOurs = "ours";
 
 using CaseBody = std::function<void(benchmark::State&)>;
 
+// A registered case and its implementations, in registration order (the
+// interleaved table run walks these).
+struct Case
+{
+    std::string name;
+    std::vector<std::string> implementations;
+    // The ratio ours / implementation must meet, one per implementation (empty: reference only).
+    std::vector<std::string> targets;
+    // Runs threads of its own (job workers, several benchmark threads), so it
+    // is not pinned to one core.
+    bool parallel = false;
+};
+const std::vector<Case>& Cases();
+void MarkParallel(const std::string& caseName);
+
 // Registers "<caseName>/<implementation>"; target is the ratio ours / this
 // implementation must meet (empty: reference only). Returns the benchmark so
 // that the caller can add threads or iteration limits.

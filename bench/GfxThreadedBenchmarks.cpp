@@ -50,6 +50,8 @@ const bool s_Registered = []
                         for (auto _ : state)
                             RunFrame(device);
                     });
+    // The client's worker thread replays the frame: not pinned with the caller.
+    bench::MarkParallel(name);
     return true;
 }();
 } // namespace

@@ -217,6 +217,9 @@ const bool s_Registered = []
     bench::Register(fine, bench::kOurs, [](benchmark::State& state) { OurParallelFor(state, kFineJobs); });
     bench::Register(fine, "oneTBB parallel_for", TbbParallelFor);
     bench::Register(fine, "linear (serial over 8)", LinearParallelFor, "<= 1.25 (80 % of linear)", true);
+    // Every case here runs on the worker threads.
+    for (const char* name : {empty, group, loop, fine})
+        bench::MarkParallel(name);
     return true;
 }();
 } // namespace

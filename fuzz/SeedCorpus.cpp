@@ -23,7 +23,11 @@
 #include "Runtime/Foundation/Serialize/TypeTree.h"
 #include "Runtime/Rendering/Image/DXTCompression.h"
 #include "Runtime/Rendering/Image/ImageCodecs.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Rendering/Mesh/Mesh.h"
+#include "Runtime/Rendering/Textures/CubemapArray.h"
+#include "Runtime/Rendering/Textures/Texture2DArray.h"
+#include "Runtime/Rendering/Textures/Texture3D.h"
 #include "Tools/SerializedFile/DefectiveSerializedFiles.h"
 #include "Tools/SerializedFile/SerializedFileWriter.h"
 #include "Tools/SerializedFile/TextureWriter.h"
@@ -92,6 +96,16 @@ bool WriteTextSeeds()
              std::string("\x01\"unterminated -x \t\n -y"),
          })
         ok &= WriteSeed("command_line", n++, TextBytes(line));
+
+    n = 0;
+    for (const std::string& seed : {
+             std::string("0-1\n1700000000\n2\n__data\nother\n"),
+             std::string("0-1\n4102444800\n1\none\n"),
+             std::string("0-1\n5\n2\none\n"),
+             std::string("11712960000\n1\n1699999900\n"), // mode 1, then the index
+             std::string("1never\n1\n0\n"),
+         })
+        ok &= WriteSeed("cache_files", n++, TextBytes(seed));
 
     n = 0;
     for (const Bytes& seed : {
@@ -549,6 +563,40 @@ bool WriteTextureSeeds()
     return ok;
 }
 
+// The array, volume and cube-array stored forms behind their kind selector,
+// written little-endian by the textures themselves.
+template <class T> Bytes StoredForm(T& texture)
+{
+    DynamicArray<uint8_t> written(kMemTempAlloc);
+    {
+        BinaryWriteTransfer writer(written, 0);
+        texture.TransferBinaryWrite(writer);
+    }
+    return Bytes(written.begin(), written.end());
+}
+
+bool WriteTextureArraySeeds()
+{
+    GraphicsCaps& caps = GetGraphicsCaps();
+    caps.supports2DArrayTextures = caps.supportsCubemapArrayTextures = true;
+    caps.maxTextureSize = 64;
+    caps.maxTextureArraySlices = 64;
+    caps.npot = 2;
+    Texture2DArray array(kMemBaseObject, kCreateObjectDefault);
+    Texture3D volume(kMemBaseObject, kCreateObjectDefault);
+    CubemapArray cubes(kMemBaseObject, kCreateObjectDefault);
+    bool ok = array.Create(4, 4, 3, kTexFormatRGBA32, true) && volume.Create(4, 2, 2, kTexFormatRGBA32, true) &&
+              cubes.InitCubemapArray(2, 2, 2, kTexFormatRGB24, true);
+    const Bytes forms[3] = {StoredForm(array), StoredForm(volume), StoredForm(cubes)};
+    for (uint8_t kind = 0; kind < 3; ++kind)
+    {
+        Bytes seed = {uint8_t(kind << 1)};
+        seed.insert(seed.end(), forms[kind].begin(), forms[kind].end());
+        ok &= WriteSeed("texture_array_stored_forms", kind, seed);
+    }
+    return ok;
+}
+
 // Meshes in their stored form behind the byte-order byte: a skinned quad with
 // a blend shape, raw and compressed at level 2.
 Bytes StoredMesh(int compression)
@@ -668,7 +716,8 @@ int main(int argc, char** argv)
     const bool ok = WriteTextSeeds() && WriteSpirvSeeds() && WriteCompressedSeeds() && WriteArchiveSeeds() &&
                     WriteTypeTreeSeeds() && WriteSerializedFileSeeds() && WriteGuidedTransferSeeds() &&
                     WriteMeshSeeds() && WriteSyncStateSeeds() && WriteBlockDecoderSeeds() && WriteStackTraceSeeds() &&
-                    WriteImageSeeds() && WriteTextureSeeds() && WriteShaderBlobSeeds() && WriteNativeInputSeeds();
+                    WriteImageSeeds() && WriteTextureSeeds() && WriteShaderBlobSeeds() && WriteNativeInputSeeds() &&
+                    WriteTextureArraySeeds();
     if (!ok || ::testing::Test::HasFailure())
     {
         fprintf(stderr, "fuzz_seeds: could not write every seed\n");

@@ -85,28 +85,3 @@ AssetBundleManager& GetAssetBundleManager()
     // The deferred start-up row's manager, built here when asked for earlier.
     return *GetAssetBundleManagerInstance(true);
 }
-
-void CachingManager::MarkEntryInUse(const String& dataFolder)
-{
-    CriticalSection::AutoLock lock(m_Lock);
-    if (std::find(m_InUse.begin(), m_InUse.end(), dataFolder) == m_InUse.end())
-        m_InUse.push_back(dataFolder);
-}
-
-void CachingManager::ReleaseEntry(const String& dataFolder)
-{
-    CriticalSection::AutoLock lock(m_Lock);
-    m_InUse.erase(std::remove(m_InUse.begin(), m_InUse.end(), dataFolder), m_InUse.end());
-}
-
-bool CachingManager::IsEntryInUse(const String& dataFolder)
-{
-    CriticalSection::AutoLock lock(m_Lock);
-    return std::find(m_InUse.begin(), m_InUse.end(), dataFolder) != m_InUse.end();
-}
-
-CachingManager& GetCachingManager()
-{
-    static CachingManager manager;
-    return manager;
-}

@@ -61,19 +61,3 @@ private:
     std::vector<AssetBundle*> m_Bundles;
 };
 AssetBundleManager& GetAssetBundleManager();
-
-// The bundle cache's table of entries in use: a bundle loaded from the cache
-// holds its entry until the bundle is unloaded and the entry handed back.
-class CachingManager
-{
-public:
-    void MarkEntryInUse(const String& dataFolder);
-    // Hands the entry back; one that is not held changes nothing.
-    void ReleaseEntry(const String& dataFolder);
-    bool IsEntryInUse(const String& dataFolder);
-
-private:
-    CriticalSection m_Lock;
-    std::vector<String> m_InUse;
-};
-CachingManager& GetCachingManager();

@@ -193,6 +193,12 @@ bool ManagedCall::Verify() const
     return true;
 }
 
+ScriptingObjectPtr ManagedCall::InvokeIgnoringException()
+{
+    ScriptingExceptionPtr ignored = nullptr;
+    return Invoke(&ignored);
+}
+
 ScriptingObjectPtr ManagedCall::Invoke(ScriptingExceptionPtr* exception)
 {
     ScriptingExceptionPtr local = nullptr;

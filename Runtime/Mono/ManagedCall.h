@@ -64,6 +64,9 @@ public:
     // when the method threw (the exception is then in *exception).
     ScriptingObjectPtr Invoke(ScriptingExceptionPtr* exception);
     ScriptingObjectPtr InvokeChecked(ScriptingExceptionPtr* exception);
+    // Invoke with an exception slot of its own that the caller never sees:
+    // null when the method threw (logged only with logException set).
+    ScriptingObjectPtr InvokeIgnoringException();
     bool InvokeBool(ScriptingExceptionPtr* exception);
     int32_t InvokeInt(ScriptingExceptionPtr* exception);
     ScriptingObjectPtr* InvokeInto(ScriptingObjectPtr* result, ScriptingExceptionPtr* exception);

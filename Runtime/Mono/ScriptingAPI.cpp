@@ -634,3 +634,9 @@ void PostprocessStackTrace(const char* stackTrace, String& out)
     if (thrown == nullptr && result != nullptr)
         out = ScriptingStringToUTF8(reinterpret_cast<MonoString*>(result));
 }
+
+int FreeWithScriptingRuntime(void* block)
+{
+    SORVI_MONO.g_free(block);
+    return 0;
+}

@@ -129,6 +129,9 @@ ScriptingStringPtr ScriptingStringNewLength(const char* text, int32_t byteCount)
 // A null string gives an empty String.
 String ScriptingStringToUTF8(ScriptingStringPtr text);
 const uint16_t* ScriptingStringChars(ScriptingStringPtr text);
+// Frees a block the scripting runtime allocated; answers 0 (the deleter of
+// the script invoke machinery).
+int FreeWithScriptingRuntime(void* block);
 int32_t ScriptingStringLength(ScriptingStringPtr text);
 bool ScriptingStringIsEmpty(ScriptingStringPtr text);
 

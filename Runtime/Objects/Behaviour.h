@@ -25,7 +25,10 @@ class Behaviour : public Component
     // Leaves the lists when the component stops being active.
     void Deactivate(DeactivateMode mode) override;
     bool IsBehaviour() const override { return true; }
-    bool GetEnabled() const override { return m_Enabled != 0; }
+    bool GetEnabled() const override { return IsEnabledByteSet(); }
+    // Whether the serialized "m_Enabled" byte is set; the enabled query of
+    // the behaviours that keep no state of their own.
+    bool IsEnabledByteSet() const { return m_Enabled != 0; }
     // Nothing when the value is the current one.
     void SetEnabled(bool enabled) override;
 

@@ -12,4 +12,10 @@ public:
 
     // The result code to report once the transfer succeeded; 0 for none.
     virtual int32_t GetErrorCode() { return 0; }
+
+    // The handler's done flag, the is-done query every handler shares.
+    bool IsDone() const { return m_Done != 0; }
+
+protected:
+    uint8_t m_Done = 0;
 };

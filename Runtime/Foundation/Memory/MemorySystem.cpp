@@ -622,9 +622,9 @@ __attribute__((noinline)) void LabelFreeGeneral(void* p, MemoryLabel label)
 {
     Router()->Deallocate(p, label);
 }
-} // namespace
 
-void* LabelAlloc(size_t size, size_t alignment, MemoryLabel label, int options, const char* file, int line)
+__attribute__((noinline)) void* LabelAllocCachedOrGeneral(size_t size, size_t alignment, MemoryLabel label, int options,
+                                                          const char* file, int line)
 {
     MemorySystem* router = s_Router.load(std::memory_order_acquire);
     if (__builtin_expect(router != nullptr, 1))
@@ -633,6 +633,24 @@ void* LabelAlloc(size_t size, size_t alignment, MemoryLabel label, int options, 
             return p;
     }
     return LabelAllocGeneral(size, alignment, label, options, file, line);
+}
+} // namespace
+
+void* LabelAlloc(size_t size, size_t alignment, MemoryLabel label, int options, const char* file, int line)
+{
+    // Temporary blocks first, in a path of its own that needs no frame; a
+    // thread's stack exists only once the router is initialised.
+    if (label == kMemTempAlloc)
+    {
+        MemorySystem* router = s_Router.load(std::memory_order_acquire);
+        if (__builtin_expect(router != nullptr, 1))
+        {
+            if (void* p = router->AllocateTempFast(size, alignment))
+                return p;
+        }
+        return LabelAllocGeneral(size, alignment, label, options, file, line);
+    }
+    return LabelAllocCachedOrGeneral(size, alignment, label, options, file, line);
 }
 
 void* LabelAllocAligned(size_t size, MemoryLabel label, size_t alignment, const char* file, int line)
@@ -659,6 +677,10 @@ void* LabelRealloc(void* p, size_t size, size_t alignment, MemoryLabel label, in
 void LabelFree(void* p, MemoryLabel label)
 {
     MemorySystem* router = s_Router.load(std::memory_order_acquire);
-    if (__builtin_expect(router == nullptr || !router->FreeCachedSmall(p, label), 0))
-        LabelFreeGeneral(p, label);
+    if (__builtin_expect(router != nullptr, 1))
+    {
+        if (label == kMemTempAlloc ? router->FreeTempFast(p) : router->FreeCachedSmall(p, label))
+            return;
+    }
+    LabelFreeGeneral(p, label);
 }

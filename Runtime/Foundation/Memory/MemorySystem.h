@@ -72,6 +72,21 @@ public:
             return nullptr;
         return m_Bucket->AllocateCached(size);
     }
+    // The same for TempAlloc: a block from (or back to) the top of the
+    // calling thread's stack; null (or false) when the general path is needed
+    // (no stack, a block that does not fit, a block below the top).
+    void* AllocateTempFast(size_t size, size_t alignment)
+    {
+        StackAllocator* stack = CurrentThreadStack();
+        if (!stack || size == 0 || alignment > 16)
+            return nullptr;
+        return stack->TryAllocate(size, 16);
+    }
+    bool FreeTempFast(void* p)
+    {
+        StackAllocator* stack = CurrentThreadStack();
+        return stack && stack->TryFreeTop(p);
+    }
     bool FreeCachedSmall(void* p, MemoryLabel label)
     {
         if (static_cast<uint32_t>(label) >= static_cast<uint32_t>(kMemLabelCount) || !m_BucketLabels[label])

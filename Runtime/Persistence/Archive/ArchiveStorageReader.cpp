@@ -417,8 +417,11 @@ int ArchiveStorageReader::CheckTables(uint64_t dataLimit) const
             (block.uncompressedSize > kMaxArchiveBlockSize || block.compressedSize > kMaxArchiveBlockSize))
             return kArchiveReadInvalid;
     }
+    // The blocks fill the archive exactly: its total size is header plus
+    // directory plus the stored block sizes, so a copy never waits for bytes
+    // that do not come.
     const uint64_t dataOffset = m_Header.signature == kArchiveSignatureFS ? m_Header.GetDataOffset() : 0;
-    if (dataLimit != UINT64_MAX && (dataOffset > dataLimit || stored > dataLimit - dataOffset))
+    if (dataLimit != UINT64_MAX && (dataOffset > dataLimit || stored != dataLimit - dataOffset))
         return kArchiveReadInvalid;
     return ArchiveNodesFitInStream(m_Nodes, streamSize) ? kArchiveReadOk : kArchiveReadInvalid;
 }

@@ -1,10 +1,24 @@
 #include "Runtime/Rendering/Lighting/RenderSettings.h"
 
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Objects/CoreClassRegistration.h"
+#include "Runtime/Rendering/Textures/BuiltinTextureCreation.h"
+
+namespace
+{
+// The built-in textures need a device; without one (tools, tests) nothing is made.
+void CreateBuiltinTexturesWithDevice()
+{
+    if (GetGfxDevice() != nullptr)
+        CreateBuiltinTextures();
+}
+} // namespace
 
 void RenderSettings::RegisterClass(TypeRegistry& registry)
 {
-    RegisterObjectClass<RenderSettings>(registry, {104, "RenderSettings"});
+    ObjectClassInfo info{104, "RenderSettings"};
+    info.postInitCallback = &CreateBuiltinTexturesWithDevice;
+    RegisterObjectClass<RenderSettings>(registry, info);
 }
 
 namespace

@@ -1,6 +1,13 @@
 #include "Runtime/Rendering/Renderers/RenderTexture.h"
 
+#include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Objects/CoreClassRegistration.h"
+
+bool RenderTexture::GenerateMips()
+{
+    ErrorStringObject("RenderTexture.GenerateMips failed: the render texture has no surfaces", this);
+    return false;
+}
 
 void RenderTexture::RegisterClass(TypeRegistry& registry)
 {

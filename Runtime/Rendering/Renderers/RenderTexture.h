@@ -17,5 +17,16 @@ class RenderTexture : public Texture
     int GetDataHeight() const override { return 0; }
     bool ExtractImage(ImageView&, int, bool, int) const override { return false; }
 
+    // Mip settings used by texture conversion; without surfaces there is
+    // nothing to rebuild, so GenerateMips logs and fails.
+    bool GetMipMap() const { return m_MipMap; }
+    void SetMipMapReleasingSurfaces(bool mipMap) { m_MipMap = mipMap; }
+    void SetAutoGenerateMips(bool automatic) { m_AutoGenerateMips = automatic; }
+    bool GenerateMips();
+
     static void RegisterClass(TypeRegistry& registry);
+
+private:
+    bool m_MipMap = false;
+    bool m_AutoGenerateMips = true;
 };

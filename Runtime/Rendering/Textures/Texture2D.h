@@ -142,8 +142,12 @@ class Texture2D : public Texture
     bool EncodeToJPG(DynamicArray<uint8_t>& output, int quality);
     bool EncodeToEXR(DynamicArray<uint8_t>& output, int flags);
 
-private:
+protected:
+    // For the kinds that upload their image data their own way.
+    void MarkUploaded() { m_TextureUploaded = true; }
     void ReleaseImageData();
+
+private:
     void DestroyDeviceTextures();
     bool InitTextureInternal(int width, int height, TextureFormat format, uint32_t imageSize, int imageCount,
                              int mipCount, int flags);

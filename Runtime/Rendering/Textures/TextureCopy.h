@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Runtime/Foundation/Containers/DynamicArray.h"
+#include "Runtime/Rendering/Image/TextureFormat.h"
 
 class Texture;
 
@@ -18,3 +19,22 @@ struct TextureCopyQueue
 };
 // Null before the first create pass and after the destroy pass.
 TextureCopyQueue* GetTextureCopyQueue();
+
+// Copies between textures on the device; where both sides keep CPU pixels the
+// same copy is applied to them. Null textures are refused with a message.
+bool CopyTexture_Full(Texture* source, Texture* destination);
+bool CopyTexture_Slice(Texture* source, int sourceElement, int sourceMip, Texture* destination, int destinationElement,
+                       int destinationMip);
+bool CopyTexture_Slice_AllMips(Texture* source, int sourceElement, Texture* destination, int destinationElement);
+bool CopyTexture_Region(Texture* source, int sourceElement, int sourceMip, int sourceX, int sourceY, int sourceWidth,
+                        int sourceHeight, Texture* destination, int destinationElement, int destinationMip,
+                        int destinationX, int destinationY);
+// Copies between formats by drawing the source into a temporary render
+// texture of the destination's format, then copying that on the device.
+bool ConvertTexture_Full(Texture* source, Texture* destination);
+bool ConvertTexture_Slice(Texture* source, int sourceElement, Texture* destination, int destinationElement);
+
+// The format of any texture kind (unset reads as 5).
+TextureFormat GetTextureFormat(const Texture& texture);
+// The render texture format conversion draws into; 24 when there is none.
+int TextureFormatToRenderTextureFormat(TextureFormat format);

@@ -5,6 +5,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "Runtime/Foundation/Files/FileHandler.h"
 #include "Runtime/Foundation/Utilities/CommandLine.h"
 #include "Runtime/Shell/CrashFilter.h"
 #include "Runtime/Shell/CrashReporter.h"
@@ -95,6 +96,22 @@ int SingleInstanceSecond()
         return 20;
     return GetSingleInstance().ActivateOtherInstance() ? 10 : 11;
 }
+// Holds the file open for writing, as a cache holds its "__lock" files,
+// until the input closes.
+int HoldFileForWriting(const char* path)
+{
+    File file;
+    if (!file.OpenPath(path, kFileOpenWrite))
+        return 2;
+    printf("ready\n");
+    fflush(stdout);
+    char byte;
+    while (read(STDIN_FILENO, &byte, 1) > 0)
+    {
+    }
+    file.Close();
+    return 0;
+}
 } // namespace
 
 int RunShellTestHelper(int argc, char** argv)
@@ -116,6 +133,8 @@ int RunShellTestHelper(int argc, char** argv)
         printf("%d %s\n", IsBatchMode() ? 1 : 0, GetCommandLineArgumentValue("logfile").CStr());
         return 0;
     }
+    if (role == "hold-file" && argc >= 4)
+        return HoldFileForWriting(argv[3]);
     if (role == "device-id")
     {
         printf("%s\n", GetDeviceUniqueIdentifier().CStr());

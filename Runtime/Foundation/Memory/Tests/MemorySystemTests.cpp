@@ -540,3 +540,52 @@ TEST(MemoryEntryPointTest, GlobalNewAndDeleteGoThroughTheRouter)
     delete[] zero;
 }
 #endif
+
+// The entry points take a short path for temporary blocks at the top of the
+// calling thread's stack; everything else must still reach the general path.
+TEST(MemoryEntryPointTest, TemporaryBlocksKeepTheStackOrderThroughTheEntryPoints)
+{
+    ThreadInitializeMemory();
+    StackAllocator* stack = GetThreadStackAllocator();
+    ASSERT_NE(stack, nullptr);
+    ASSERT_TRUE(stack->IsEmpty());
+    const char* base = stack->GetFreeStart();
+    auto onStack = [&](const void* p)
+    { return static_cast<const char*>(p) >= base && static_cast<const char*>(p) < base + stack->GetCapacity(); };
+
+    char* a = static_cast<char*>(LabelAlloc(100, 16, kMemTempAlloc, 0, "", __LINE__));
+    char* b = static_cast<char*>(LabelAlloc(200, 16, kMemTempAlloc, 0, "", __LINE__));
+    char* c = static_cast<char*>(LabelAlloc(300, 16, kMemTempAlloc, 0, "", __LINE__));
+    ASSERT_TRUE(onStack(a) && onStack(b) && onStack(c));
+    EXPECT_LT(a, b);
+    EXPECT_LT(b, c);
+    EXPECT_EQ(stack->GetUsedBytes(), 600u);
+    EXPECT_EQ(stack->GetAllocationCount(), 3u);
+
+    // A block below the top is only marked; freeing the top then reclaims both.
+    LabelFree(b, kMemTempAlloc);
+    EXPECT_EQ(stack->GetFreeStart(), c + 300);
+    LabelFree(c, kMemTempAlloc);
+    EXPECT_EQ(stack->GetFreeStart(), a + 100);
+    LabelFree(a, kMemTempAlloc);
+    EXPECT_TRUE(stack->IsEmpty());
+    EXPECT_EQ(stack->GetUsedBytes(), 0u);
+
+    struct Case
+    {
+        size_t size;
+        size_t alignment;
+        bool fromStack;
+    };
+    const Case cases[] = {{0, 16, true}, {24, 64, true}, {stack->GetCapacity(), 16, false}};
+    for (const Case& k : cases)
+    {
+        void* p = LabelAlloc(k.size, k.alignment, kMemTempAlloc, 0, "", __LINE__);
+        ASSERT_NE(p, nullptr) << k.size;
+        EXPECT_TRUE(IsAligned(p, k.alignment)) << k.size;
+        EXPECT_EQ(onStack(p), k.fromStack) << k.size;
+        LabelFree(p, kMemTempAlloc);
+        EXPECT_TRUE(stack->IsEmpty()) << k.size;
+        EXPECT_EQ(stack->GetAllocationCount(), 0u) << k.size;
+    }
+}

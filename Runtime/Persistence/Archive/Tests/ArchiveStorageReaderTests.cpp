@@ -123,6 +123,15 @@ TEST_F(ArchiveStorageReaderTest, RefusesDamagedHeadersAndDirectories)
          },
          -1, true},
         {"total size below header and directory", [](Bytes& b) { PutU64(b, kTotalAt, 100); }, -1, true},
+        {"total size 100 bytes beyond the blocks", [](Bytes& b) { PutU64(b, kTotalAt, 211); }, -1, true},
+        {"total size 100 bytes beyond the blocks, bytes present",
+         [](Bytes& b)
+         {
+             PutU64(b, kTotalAt, 211);
+             b.resize(211, 0);
+         },
+         -1, true},
+        {"total size 1 byte short of the blocks", [](Bytes& b) { PutU64(b, kTotalAt, 110); }, -1, true},
     };
     for (const Case& c : cases)
     {

@@ -1,0 +1,15 @@
+#pragma once
+
+class Texture;
+class RenderTexture;
+class Material;
+
+namespace Graphics
+{
+// Draws the source into the destination with the copy shader.
+// STAND-IN: Graphics::Blit: no full-screen draws yet; both blits log and return false
+bool Blit(Texture* source, RenderTexture* destination);
+// Draws with the material's pass; flags bit 0 binds the source as main
+// texture, bit 1 writes sRGB; face selects a cube face of the destination.
+bool BlitMaterial(Texture* source, RenderTexture* destination, Material* material, int pass, int flags, int face);
+} // namespace Graphics
