@@ -7,7 +7,7 @@
 namespace
 {
 BuiltinTextureSet s_Textures;
-const PropertyTextureValue s_NoTexture;
+const TexturePropertyValue s_NoTexture;
 
 void WriteColor(uint8_t* pixel, uint8_t r, uint8_t g, uint8_t b, uint8_t a)
 {
@@ -69,7 +69,7 @@ void GetDefaultTextureId(DeviceTextureId* out, int32_t dimension)
     *out = inside ? s_Textures.defaultIds[dimension] : DeviceTextureId{};
 }
 
-const PropertyTextureValue& GetDefaultTextureValue(int32_t dimension)
+const TexturePropertyValue& GetDefaultTextureValue(int32_t dimension)
 {
     const bool inside = dimension >= 0 && dimension < kDefaultTextureDimensionCount;
     return inside ? s_Textures.defaultValues[dimension] : s_NoTexture;

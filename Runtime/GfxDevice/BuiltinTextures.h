@@ -28,7 +28,7 @@ struct BuiltinTextureSet
     // Indexed by dimension code: 2 two-dimensional, 3 three-dimensional, 4
     // cube, 5 two-dimensional array, 6 cube array.
     DeviceTextureId defaultIds[kDefaultTextureDimensionCount];
-    PropertyTextureValue defaultValues[kDefaultTextureDimensionCount];
+    TexturePropertyValue defaultValues[kDefaultTextureDimensionCount];
 };
 void SetBuiltinTextures(const BuiltinTextureSet& textures);
 void ClearBuiltinTextures();
@@ -42,7 +42,7 @@ void GetBlackTextureId(DeviceTextureId* out);
 void GetBlackCubeTextureId(DeviceTextureId* out);
 // Id 0 and an empty value for dimensions outside the table.
 void GetDefaultTextureId(DeviceTextureId* out, int32_t dimension);
-const PropertyTextureValue& GetDefaultTextureValue(int32_t dimension);
+const TexturePropertyValue& GetDefaultTextureValue(int32_t dimension);
 
 // Pixel rules of the built-in textures: called for every pixel, rows outer and
 // columns inner, with the address of the pixel's bytes.

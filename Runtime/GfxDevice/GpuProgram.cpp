@@ -261,7 +261,7 @@ void GpuProgramParameters::AddTextureParam(const char* name, int32_t index, int3
                                            PropertyNameSet* names)
 {
     const int32_t nameId = ResolveShaderPropertyName(name);
-    textures.PushBack(TextureParameter{nameId, index, samplerIndex, dimension});
+    textures.PushBack(TextureParameterInfo{nameId, index, samplerIndex, dimension});
     InsertName(names, nameId);
 }
 

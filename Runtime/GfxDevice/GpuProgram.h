@@ -76,7 +76,7 @@ struct ValueParameter
     uint8_t flags;
 };
 
-struct TextureParameter
+struct TextureParameterInfo
 {
     int32_t nameId;
     int32_t index;
@@ -219,7 +219,7 @@ public:
     int32_t matrixCount = 0;
     int32_t valueBufferSize = 0;
     ValueParameterList globals;
-    DynamicArray<TextureParameter> textures{kMemDynamicArray};
+    DynamicArray<TextureParameterInfo> textures{kMemDynamicArray};
     DynamicArray<RandomWriteParameter> randomWrites{kMemDynamicArray};
     DynamicArray<BufferParameter> buffers{kMemDynamicArray};
     std::vector<ConstantBufferParameters> constantBuffers;

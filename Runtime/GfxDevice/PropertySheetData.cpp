@@ -26,7 +26,7 @@ int32_t PropertySheetData::ElementSize(int32_t kind)
     case kShaderPropMatrix:
         return 64;
     case kShaderPropTexture:
-        return static_cast<int32_t>(sizeof(PropertyTextureValue));
+        return static_cast<int32_t>(sizeof(TexturePropertyValue));
     default:
         return 4; // a DeviceBufferId
     }

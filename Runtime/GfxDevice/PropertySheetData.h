@@ -16,15 +16,23 @@ enum ShaderPropertyKind : int32_t
     kShaderPropKindCount = 5
 };
 
-// A texture property's value.
-struct PropertyTextureValue
+// The value of a texture property (32 bytes): the texture, the dimension it
+// was assigned with, the dimension the property takes, a word the assigner
+// supplies, the built-in texture name id it stands for when it holds none
+// (-1 none) and the indices of its "_ST", "_TexelSize" and "_HDR" vectors,
+// relative to the start of the sheet's vector range (-1 until created).
+struct TexturePropertyValue
 {
-    DeviceTextureId texture;
-    int32_t dimension = 0;
-    float texelSize[4] = {};
-    // The name id of a built-in texture it stands for, -1 none.
-    int32_t builtinLink = -1;
+    int32_t textureID = 0;
+    int32_t assignedDimension = kTexDimNone;
+    int32_t requiredDimension = kTexDimAny;
+    int32_t extra = 0;
+    int32_t defaultTextureID = -1;
+    int32_t scaleOffsetIndex = -1;
+    int32_t texelSizeIndex = -1;
+    int32_t hdrIndex = -1;
 };
+static_assert(sizeof(TexturePropertyValue) == 32);
 
 // The flat layout of a shader property sheet that the device layer reads:
 // name ids ordered by kind (float | vector | matrix | texture | buffer), a

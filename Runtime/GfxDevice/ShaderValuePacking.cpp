@@ -83,9 +83,9 @@ uint32_t Header(int32_t position, int32_t count)
     return (static_cast<uint32_t>(position) & 0xFFFFu) | (static_cast<uint32_t>(count) << 16);
 }
 
-const PropertyTextureValue& TextureAt(const PropertySheetData& sheet, int32_t position)
+const TexturePropertyValue& TextureAt(const PropertySheetData& sheet, int32_t position)
 {
-    return *reinterpret_cast<const PropertyTextureValue*>(sheet.GetValue(position));
+    return *reinterpret_cast<const TexturePropertyValue*>(sheet.GetValue(position));
 }
 
 uint32_t BufferHandleAt(const PropertySheetData& sheet, int32_t position)
@@ -253,7 +253,7 @@ struct FoundTexture
     int32_t sourceIndex = -1;
 };
 
-bool FindTextureInSheet(const PropertySheetData& sheet, const TextureParameter& p, ValueSource kind,
+bool FindTextureInSheet(const PropertySheetData& sheet, const TextureParameterInfo& p, ValueSource kind,
                         FoundTexture& found)
 {
     const int32_t begin = sheet.KindBegin(kShaderPropTexture);
@@ -261,15 +261,15 @@ bool FindTextureInSheet(const PropertySheetData& sheet, const TextureParameter& 
     {
         if (sheet.GetNameId(i) != p.nameId)
             continue;
-        const PropertyTextureValue& value = TextureAt(sheet, i);
-        if (value.texture.m_ID != 0 && (p.dimension == 1 || value.dimension == p.dimension))
+        const TexturePropertyValue& value = TextureAt(sheet, i);
+        if (value.textureID != 0 && (p.dimension == 1 || value.assignedDimension == p.dimension))
         {
-            found = FoundTexture{kind, value.texture, value.dimension,
+            found = FoundTexture{kind, DeviceTextureId{value.textureID}, value.assignedDimension,
                                  int32_t(PropertySheetData::DescriptorOffset(sheet.GetDescriptor(i)))};
             return true;
         }
-        const uint32_t link = static_cast<uint32_t>(value.builtinLink) & kBuiltinIndexMask;
-        if (IsBuiltinId(value.builtinLink) && BuiltinTexture(link, p.dimension, &found.texture))
+        const uint32_t link = static_cast<uint32_t>(value.defaultTextureID) & kBuiltinIndexMask;
+        if (IsBuiltinId(value.defaultTextureID) && BuiltinTexture(link, p.dimension, &found.texture))
         {
             found.source = kSourceBuiltin;
             found.dimension = p.dimension;
@@ -280,7 +280,7 @@ bool FindTextureInSheet(const PropertySheetData& sheet, const TextureParameter& 
     return false;
 }
 
-FoundTexture FindTexture(const TextureParameter& p, const SourcesContext& context)
+FoundTexture FindTexture(const TextureParameterInfo& p, const SourcesContext& context)
 {
     FoundTexture found;
     if (IsBuiltinId(p.nameId) &&
@@ -295,18 +295,18 @@ FoundTexture FindTexture(const TextureParameter& p, const SourcesContext& contex
         return found;
     if (context.fallback != nullptr && FindTextureInSheet(*context.fallback, p, kSourceFallback, found))
         return found;
-    const PropertyTextureValue& value = GetDefaultTextureValue(p.dimension);
-    found = FoundTexture{kSourceDefault, value.texture, value.dimension, -1};
+    const TexturePropertyValue& value = GetDefaultTextureValue(p.dimension);
+    found = FoundTexture{kSourceDefault, DeviceTextureId{value.textureID}, value.assignedDimension, -1};
     return found;
 }
 
-bool PackTexturesFromSources(const DynamicArray<TextureParameter>& textures, const SourcesContext& context,
+bool PackTexturesFromSources(const DynamicArray<TextureParameterInfo>& textures, const SourcesContext& context,
                              PackedWriter& out)
 {
     bool usedDefault = false;
     const size_t countAt = out.Size();
     out.Word(0);
-    for (const TextureParameter& p : textures)
+    for (const TextureParameterInfo& p : textures)
     {
         FoundTexture found = FindTexture(p, context);
         if (found.texture.m_ID == 0)
@@ -379,17 +379,17 @@ void GpuProgramParameters::PrepareValues(const PropertySheetData* sheet, Dynamic
     const size_t countAt = out.Size();
     out.Word(0);
     uint32_t written = 0;
-    for (const TextureParameter& p : textures)
+    for (const TextureParameterInfo& p : textures)
     {
         const int32_t found = sheet != nullptr ? sheet->Find(kShaderPropTexture, p.nameId) : -1;
         if (found < 0)
             continue;
-        const PropertyTextureValue& value = TextureAt(*sheet, found);
-        if (value.texture.m_ID == 0 || (p.dimension != 1 && p.dimension != value.dimension))
+        const TexturePropertyValue& value = TextureAt(*sheet, found);
+        if (value.textureID == 0 || (p.dimension != 1 && p.dimension != value.assignedDimension))
             continue;
         out.Word(uint32_t(p.index));
         out.Word(uint32_t(p.samplerIndex));
-        out.Word(uint32_t(value.texture.m_ID));
+        out.Word(uint32_t(value.textureID));
         ++written;
     }
     if (written != 0)

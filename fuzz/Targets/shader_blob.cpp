@@ -1,14 +1,17 @@
 // Shader program blobs and records, the blob decompression with its range
 // checks, and the serialized shader description (plain and byte-swapped).
-// The first byte picks the reader; the rest is its input.
+// Render queue texts of shader tags. The first byte picks the reader; the rest
+// is its input.
 
 #include <cstring>
+#include <string>
 
 #include "Runtime/Foundation/Serialize/BinaryReadTransfer.h"
 #include "Runtime/Foundation/Utilities/ShaderTags.h"
 #include "Runtime/Rendering/Shaders/FastPropertyName.h"
 #include "Runtime/Rendering/Shaders/SerializedShader.h"
 #include "Runtime/Rendering/Shaders/ShaderKeywords.h"
+#include "Runtime/Rendering/Shaders/ShaderPass.h"
 #include "Runtime/Rendering/Shaders/ShaderProgramBlob.h"
 
 namespace
@@ -52,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Each input starts from the built-in keywords only.
     DestroyKeywordRegistry();
     CreateKeywordRegistry();
-    const uint8_t mode = data[0] % 5;
+    const uint8_t mode = data[0] % 6;
     ++data;
     --size;
     switch (mode)
@@ -72,6 +75,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     case 3:
         ReadDescription<SwappedBinaryReadTransfer>(data, size);
         break;
+    case 5:
+    {
+        const std::string text(reinterpret_cast<const char*>(data), strnlen(reinterpret_cast<const char*>(data), size));
+        int32_t queue = 0;
+        ParseRenderQueue(text.c_str(), &queue);
+        break;
+    }
     default:
     {
         // Offset, compressed and decompressed sizes, then the compressed bytes.

@@ -6,6 +6,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <new>
+#include <set>
+#include <string>
+#include <tuple>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -187,6 +190,18 @@ void LogStringWithLocation(const String& text, int errorCode, const char* file, 
                            const Object* context, int identifier, int extra)
 {
     LogMessage(text.CStr(), errorCode, file, line, mode, context, identifier, extra);
+}
+
+void LogMessageOnce(const String& message, uint32_t mode, const Object* context)
+{
+    static CriticalSection s_OnceLock;
+    static std::set<std::tuple<std::string, uint32_t, const Object*>> s_Seen;
+    {
+        CriticalSection::AutoLock lock(s_OnceLock);
+        if (!s_Seen.emplace(std::string(message.CStr()), mode, context).second)
+            return;
+    }
+    LogMessage(message.CStr(), 0, nullptr, 0, mode, context);
 }
 
 void LogMessageEntry(LogEntry& entry)

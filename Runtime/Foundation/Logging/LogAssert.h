@@ -77,6 +77,8 @@ void LogMessage(const char* message, int errorCode, const char* file, int line, 
                 const Object* context = nullptr, int identifier = 0, int extra = 0);
 void LogStringWithLocation(const String& text, int errorCode, const char* file, int line, uint32_t mode,
                            const Object* context = nullptr, int identifier = 0, int extra = 0);
+// Logs an entry only the first time its text, mode and context are seen.
+void LogMessageOnce(const String& message, uint32_t mode, const Object* context = nullptr);
 // Attaches the stack trace chosen by the policy, then dispatches.
 void LogMessageEntry(LogEntry& entry);
 // Routes an entry to the callbacks, the listeners and the log stream.

@@ -49,8 +49,8 @@ TEST(BuiltinTexturesTest, AccessorsReadWhatTheCreationCodeSet)
     set.blackCubeId.m_ID = 6;
     set.defaultIds[2].m_ID = 20;
     set.defaultIds[4].m_ID = 40;
-    set.defaultValues[4].texture.m_ID = 40;
-    set.defaultValues[4].dimension = 4;
+    set.defaultValues[4].textureID = 40;
+    set.defaultValues[4].assignedDimension = 4;
     SetBuiltinTextures(set);
     GetDefaultTextureId(&id, 4);
     EXPECT_EQ(id.m_ID, 40);
@@ -58,8 +58,8 @@ TEST(BuiltinTexturesTest, AccessorsReadWhatTheCreationCodeSet)
     EXPECT_EQ(id.m_ID, 20);
     GetDefaultTextureId(&id, 9);
     EXPECT_EQ(id.m_ID, 0);
-    EXPECT_EQ(GetDefaultTextureValue(4).dimension, 4);
-    EXPECT_EQ(GetDefaultTextureValue(-1).texture.m_ID, 0);
+    EXPECT_EQ(GetDefaultTextureValue(4).assignedDimension, 4);
+    EXPECT_EQ(GetDefaultTextureValue(-1).textureID, 0);
     GetBlackTextureId(&id);
     EXPECT_EQ(id.m_ID, 5);
     GetBlackCubeTextureId(&id);

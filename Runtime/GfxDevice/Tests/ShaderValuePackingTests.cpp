@@ -131,9 +131,9 @@ TEST_F(ShaderValuePackingTest, TexturesByDimensionAndDefaults)
     p.AddTextureParam("_Cube", 7, 8, 4, nullptr);
     p.Finalize();
     PropertySheetData sheet;
-    PropertyTextureValue twoD;
-    twoD.texture.m_ID = 11;
-    twoD.dimension = 2;
+    TexturePropertyValue twoD;
+    twoD.textureID = 11;
+    twoD.assignedDimension = 2;
     sheet.AddProperty(kShaderPropTexture, Id("_MainTex"), &twoD, 0);
     sheet.AddProperty(kShaderPropTexture, Id("_BumpMap"), &twoD, 0);
 
@@ -144,7 +144,7 @@ TEST_F(ShaderValuePackingTest, TexturesByDimensionAndDefaults)
 
     BuiltinTextureSet set;
     set.defaultIds[4].m_ID = 40;
-    set.defaultValues[4].dimension = 4;
+    set.defaultValues[4].assignedDimension = 4;
     SetBuiltinTextures(set);
     DynamicArray<uint8_t> fromSources(kMemTempAlloc);
     LateBoundValues recorder;

@@ -80,16 +80,18 @@ Vector4f SnapScaleOffset(Vector4f st)
 }
 } // namespace
 
-void TexturePropertyValue::Assign(int32_t texture, int32_t dimension, int32_t extraWord, FastPropertyName property)
+void AssignTextureValue(TexturePropertyValue& value, int32_t texture, int32_t dimension, int32_t extraWord,
+                        FastPropertyName property)
 {
-    textureID = texture;
-    assignedDimension = dimension;
-    if ((texture != 0 || dimension != kTexDimNone) && requiredDimension != kTexDimAny && requiredDimension != dimension)
+    value.textureID = texture;
+    value.assignedDimension = dimension;
+    if ((texture != 0 || dimension != kTexDimNone) && value.requiredDimension != kTexDimAny &&
+        value.requiredDimension != dimension)
     {
         ErrorString(FormatString("Error assigning %s texture to %s texture property '%s': Dimensions must match",
-                                 DimensionName(dimension), DimensionName(requiredDimension), property.GetName()));
+                                 DimensionName(dimension), DimensionName(value.requiredDimension), property.GetName()));
     }
-    extra = extraWord;
+    value.extra = extraWord;
 }
 
 PropertyValueSheet::PropertyValueSheet(MemoryLabel label) : m_Label(label)
@@ -399,7 +401,7 @@ void PropertyValueSheet::SetTextureId(FastPropertyName id, int32_t texture, int3
 {
     const int32_t entry = FindOrAddTexture(id);
     if (entry >= 0)
-        MutableTexture(entry)->Assign(texture, dimension, extra, id);
+        AssignTextureValue(*MutableTexture(entry), texture, dimension, extra, id);
 }
 
 void PropertyValueSheet::AddTextureFromDeclaration(FastPropertyName id, int32_t dimension, const char* defaultName)
@@ -445,11 +447,11 @@ void PropertyValueSheet::SetTextureWithSize(FastPropertyName id, int32_t texture
     Vector4f texelSize = kDefaultTexelSize;
     if (texture != 0)
     {
-        MutableTexture(entry)->Assign(texture, kTexDim2D, 0, id);
+        AssignTextureValue(*MutableTexture(entry), texture, kTexDim2D, 0, id);
         texelSize = Vector4f(texelWidth, texelHeight, width, height);
     }
     else
-        MutableTexture(entry)->Assign(0, kTexDimAny, 0, id);
+        AssignTextureValue(*MutableTexture(entry), 0, kTexDimAny, 0, id);
     WriteDerived(id, "_TexelSize", texelSize);
     WriteDerived(id, "_HDR", kDefaultHDRDecode);
 }
@@ -461,12 +463,13 @@ void PropertyValueSheet::SetTexture(FastPropertyName id, const Texture* texture,
         return;
     if (texture == nullptr)
     {
-        MutableTexture(entry)->Assign(0, kTexDimNone, 0, id);
+        AssignTextureValue(*MutableTexture(entry), 0, kTexDimNone, 0, id);
         WriteDerived(id, "_TexelSize", kDefaultTexelSize);
         WriteDerived(id, "_HDR", GetTextureHDRDecodeValues(0, false));
         return;
     }
-    MutableTexture(entry)->Assign(texture->GetTextureID().m_ID, texture->GetDimension(), texture->GetVRUsage(), id);
+    AssignTextureValue(*MutableTexture(entry), texture->GetTextureID().m_ID, texture->GetDimension(),
+                       texture->GetVRUsage(), id);
     const Vector2f texel = texture->GetTexelSize();
     const float width = static_cast<float>(dataSize ? texture->GetDataWidth() : texture->GetGLWidth());
     const float height = static_cast<float>(dataSize ? texture->GetDataHeight() : texture->GetGLHeight());
@@ -897,16 +900,7 @@ void SetGlobalShaderMatrix(int32_t nameId, const Matrix4x4f& value)
         s_GlobalProperties.SetMatrix(FastPropertyName{nameId}, value);
 }
 
-void SetGlobalShaderTexture(int32_t nameId, const PropertyTextureValue& value)
+void SetGlobalShaderTexture(int32_t nameId, const Texture* texture)
 {
-    const FastPropertyName id{nameId};
-    s_GlobalProperties.SetTextureId(id, value.texture.m_ID, value.dimension, 0);
-    const int32_t entry = s_GlobalProperties.Find(kShaderPropTexture, id);
-    if (entry < 0)
-        return;
-    TexturePropertyValue texture = s_GlobalProperties.GetTexture(entry);
-    texture.defaultTextureID = value.builtinLink;
-    s_GlobalProperties.SetTextureRaw(id, texture);
-    s_GlobalProperties.SetVector(DerivedName(id, "_TexelSize"), Vector4f(value.texelSize[0], value.texelSize[1],
-                                                                         value.texelSize[2], value.texelSize[3]));
+    s_GlobalProperties.SetTexture(FastPropertyName{nameId}, texture);
 }

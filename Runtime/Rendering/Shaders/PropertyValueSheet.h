@@ -12,24 +12,10 @@
 
 class Texture;
 
-// The value of a texture property (32 bytes). The derived indices are
-// relative to the start of the sheet's vector range.
-struct TexturePropertyValue
-{
-    int32_t textureID = 0;
-    int32_t assignedDimension = kTexDimNone;
-    int32_t requiredDimension = kTexDimAny;
-    int32_t extra = 0;
-    int32_t defaultTextureID = -1;
-    int32_t scaleOffsetIndex = -1;
-    int32_t texelSizeIndex = -1;
-    int32_t hdrIndex = -1;
-
-    // Stores id and dimension; a dimension the property does not take is
-    // reported and kept. The extra word is stored too.
-    void Assign(int32_t texture, int32_t dimension, int32_t extraWord, FastPropertyName property);
-};
-static_assert(sizeof(TexturePropertyValue) == 32);
+// Stores id and dimension into a texture value; a dimension the property does
+// not take is reported and kept. The extra word is stored too.
+void AssignTextureValue(TexturePropertyValue& value, int32_t texture, int32_t dimension, int32_t extraWord,
+                        FastPropertyName property);
 
 // Where a resolved value came from.
 enum PropertySource
@@ -213,4 +199,4 @@ PropertyValueSheet& GetGlobalProperties();
 void SetGlobalShaderFloat(int32_t nameId, float value);
 void SetGlobalShaderVector(int32_t nameId, const Vector4f& value);
 void SetGlobalShaderMatrix(int32_t nameId, const Matrix4x4f& value);
-void SetGlobalShaderTexture(int32_t nameId, const PropertyTextureValue& value);
+void SetGlobalShaderTexture(int32_t nameId, const Texture* texture);

@@ -5,6 +5,8 @@
 #include <string>
 #include <unordered_map>
 
+#include "Runtime/Foundation/Strings/StringUtility.h"
+
 const char* const kSerializedPassProgramNames[kShaderStageSlotCount] = {
     "", "progVertex", "progFragment", "progGeometry", "progHull", "progDomain"};
 
@@ -31,14 +33,41 @@ std::vector<std::pair<ShaderTagID, ShaderTagID>> SerializedTagMap::ToTagIds() co
     return ids;
 }
 
-void ParserBindChannels::Bind(int source, int target)
+bool CheckChannelBinding(int source, int target, ShaderErrors* errors)
 {
-    ShaderBindChannel channel;
-    channel.source = static_cast<int8_t>(source);
-    channel.target = static_cast<int8_t>(target);
-    m_Channels.push_back(channel);
-    if (source >= 0 && source < 32)
-        m_SourceMap |= 1 << source;
+    const bool accepted = target == -1 || (target >= 12 && target <= 27) || (source == 0 && target == 0) ||
+                          (source == 1 && target == 2) || (source == 2 && target == 1) ||
+                          (source >= 3 && source <= 7 && target >= 3 && target <= 11);
+    if (!accepted && errors != nullptr)
+    {
+        ShaderErrorRecord error;
+        error.message = FormatString("Invalid channel binding (%d to %d)", source, target);
+        errors->insert(error);
+    }
+    return accepted;
+}
+
+void ParserBindChannels::Bind(int source, int target, bool validate, ShaderErrors* errors)
+{
+    if (validate && !CheckChannelBinding(source, target, errors))
+        return;
+    if (target != -1)
+    {
+        ShaderBindChannel* existing = nullptr;
+        for (ShaderBindChannel& channel : m_Channels)
+            if (channel.target == target)
+                existing = &channel;
+        if (existing != nullptr)
+            existing->source = static_cast<int8_t>(source);
+        else
+        {
+            ShaderBindChannel channel;
+            channel.source = static_cast<int8_t>(source);
+            channel.target = static_cast<int8_t>(target);
+            m_Channels.push_back(channel);
+        }
+    }
+    m_SourceMap |= int32_t(1u << (unsigned(source) % 32u));
 }
 
 namespace

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include "Runtime/Foundation/Serialize/TransferVector.h"
 #include "Runtime/Foundation/Strings/String.h"
 #include "Runtime/Foundation/Utilities/ShaderTags.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/Rendering/Shaders/FastPropertyName.h"
 #include "Runtime/Rendering/Shaders/ShaderKeywords.h"
 
@@ -166,6 +169,34 @@ struct ShaderBindChannel
     }
 };
 
+// One error or warning of a shader; an error list holds each distinct one once.
+struct ShaderErrorRecord
+{
+    String message;
+    String file;
+    String platform;
+    int32_t line = 0;
+    int32_t extra = 0;
+    int32_t value = -1;
+    bool warning = false;
+
+    friend bool operator<(const ShaderErrorRecord& a, const ShaderErrorRecord& b)
+    {
+        if (a.warning != b.warning)
+            return a.warning < b.warning;
+        if (const int c = strcmp(a.message.CStr(), b.message.CStr()); c != 0)
+            return c < 0;
+        if (a.extra != b.extra)
+            return a.extra < b.extra;
+        return a.line < b.line;
+    }
+};
+using ShaderErrors = std::set<ShaderErrorRecord>;
+
+// Whether a vertex channel may feed a program input; a refused pair adds
+// "Invalid channel binding (<source> to <target>)" to the errors.
+bool CheckChannelBinding(int source, int target, ShaderErrors* errors);
+
 struct ParserBindChannels
 {
     TransferVector<ShaderBindChannel> m_Channels;
@@ -176,8 +207,10 @@ struct ParserBindChannels
         transfer.Align();
         transfer.Transfer(m_SourceMap, "m_SourceMap");
     }
-    // Adds a binding and the source's bit of the mask.
-    void Bind(int source, int target);
+    // Binds source to target (replacing the source of a pair with that
+    // target; target -1 adds no pair) and sets the source's bit of the mask.
+    // With validate, a pair CheckChannelBinding refuses changes nothing.
+    void Bind(int source, int target, bool validate = false, ShaderErrors* errors = nullptr);
 };
 
 // Parameter records store a name index into their pass's name table; the
@@ -323,15 +356,8 @@ enum SerializedPassType
     kSerializedPassGrab = 2
 };
 
-enum ShaderStage
-{
-    kShaderStageVertex = 1,
-    kShaderStageFragment = 2,
-    kShaderStageGeometry = 3,
-    kShaderStageHull = 4,
-    kShaderStageDomain = 5,
-    kShaderStageSlotCount = 6
-};
+// The stage slots of a serialized pass: index 0 unused, then vertex to domain.
+constexpr int kShaderStageSlotCount = kShaderStageCount;
 
 struct SerializedPass
 {

@@ -307,8 +307,8 @@ void CreateBuiltinTextures()
     set.defaultIds[kTexDimCubeArray] = IdOf(o.defaultCubeArray);
     for (int dimension = 0; dimension < kDefaultTextureDimensionCount; ++dimension)
     {
-        set.defaultValues[dimension].texture = set.defaultIds[dimension];
-        set.defaultValues[dimension].dimension = dimension;
+        set.defaultValues[dimension].textureID = set.defaultIds[dimension].m_ID;
+        set.defaultValues[dimension].assignedDimension = dimension;
     }
     CreateDitherMaskTextures();
     o.nhxRoughness = CreateLookupTexture("SorviNHxRoughness", 256, 64, &NHxRoughnessValue);

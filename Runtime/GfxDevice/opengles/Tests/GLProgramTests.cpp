@@ -311,7 +311,7 @@ void RunParametersCase(GfxDeviceGLES& device)
     }
     // Units in uniform order, set on the program at once.
     std::string units;
-    for (const TextureParameter& t : parameters.textures)
+    for (const TextureParameterInfo& t : parameters.textures)
     {
         GLint bound = -1;
         api.glGetUniformiv(program->GetProgram(),
@@ -324,7 +324,7 @@ void RunParametersCase(GfxDeviceGLES& device)
     ReportGLChildValue("units", units);
     ReportGLChildValue("shadowNamed", IndexOf(parameters, "_ShadowMap") == -1 && parameters.textures.Size() == 3 &&
                                           std::count_if(parameters.textures.begin(), parameters.textures.end(),
-                                                        [](const TextureParameter& t)
+                                                        [](const TextureParameterInfo& t)
                                                         { return t.nameId == ResolveName("_ShadowMap"); }) == 1);
 
     // The same scalar twice issues one glUniform.

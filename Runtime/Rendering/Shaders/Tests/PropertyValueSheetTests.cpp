@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Foundation/Utilities/DeferredCreateDestroy.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/Rendering/Camera/ColorSpaceConversion.h"
 #include "Runtime/Rendering/Shaders/PropertyValueSheet.h"
 #include "Runtime/Rendering/Tests/TypeSystemTestEnvironment.h"
@@ -264,3 +266,27 @@ TEST_F(PropertyValueSheetTest, ResolutionFallsBackFromLocalToGlobalToBuiltins)
     EXPECT_EQ(b.source, kPropertySourceGlobal);
 }
 } // namespace
+
+// The device's value packing reads the sheet's own texture records and the
+// derived texel-size vector.
+TEST_F(PropertyValueSheetTest, DevicePackingReadsTheSheetsTextureRecords)
+{
+    const FastPropertyName tex = Id("_PackedTex");
+    sheet.SetTextureWithSize(tex, 23, 64.0f, 32.0f, 1.0f / 64.0f, 1.0f / 32.0f);
+    GpuProgramParameters p;
+    p.AddVectorParam("_PackedTex_TexelSize", 0, 0, 0, 4, -1, nullptr);
+    p.AddTextureParam("_PackedTex", 3, 4, kTexDim2D, nullptr);
+    p.Finalize();
+    DynamicArray<uint8_t> packed(kMemTempAlloc);
+    p.PrepareValues(&sheet, packed);
+    std::vector<uint32_t> words(packed.Size() / 4);
+    std::memcpy(words.data(), packed.Data(), packed.Size());
+    auto bits = [](float f)
+    {
+        uint32_t u;
+        std::memcpy(&u, &f, 4);
+        return u;
+    };
+    EXPECT_EQ(words, (std::vector<uint32_t>{0x00010000u, bits(1.0f / 64.0f), bits(1.0f / 32.0f), bits(64.0f),
+                                            bits(32.0f), 0xFFFFu, 1u, 3u, 4u, 23u, 0xFFFFFFFFu}));
+}

@@ -386,7 +386,11 @@ TEST_F(ShaderAssetTest, BlobRangesAreCheckedAndBadEntriesMeanNoBlob)
 
 TEST_F(ShaderAssetTest, AwakeParsesAndWritingKeepsNoBlob)
 {
-    Shader* shader = LoadShader(FullShaderText());
+    // A use-pass naming an absent shader would drop its subshader.
+    ShaderText text = FullShaderText();
+    for (ShaderSubShaderText& sub : text.subShaders)
+        sub.passes.erase(sub.passes.begin() + 1);
+    Shader* shader = LoadShader(text);
     shader->OnCreatedOrLoaded(kAwakeModeLoaded);
     ASSERT_NE(shader->GetParsedForm(), nullptr);
     EXPECT_TRUE(shader->IsSupported());
@@ -536,3 +540,118 @@ TEST_F(ShaderLookupTest, FallbackCyclesEndAtTheParsingMark)
     EXPECT_EQ(a->GetDependencies()[0].GetInstanceID(), b->GetInstanceID());
 }
 } // namespace
+
+namespace
+{
+// A pass with the LightMode tag and one variant per stage (the vertex stage
+// only when withVertex).
+ShaderPassText TaggedPass(const char* name, const char* lightMode, bool withVertex = true)
+{
+    ShaderPassText pass;
+    pass.state.m_Name = String(name);
+    if (lightMode != nullptr)
+        pass.state.m_Tags.Add("LightMode", lightMode);
+    ShaderVariantText variant;
+    variant.programs[kShaderPlatformGLCore] = ShaderProgramText{2, "void main() {}\n"};
+    if (withVertex)
+        pass.stages[kShaderStageVertex].push_back(variant);
+    pass.stages[kShaderStageFragment].push_back(variant);
+    return pass;
+}
+} // namespace
+
+TEST_F(ShaderAssetTest, SubShadersArePickedPerPathUnderTheLODLimit)
+{
+    ShaderText text;
+    text.name = "Test/Paths";
+    ShaderSubShaderText a, b;
+    a.lod = 300;
+    a.passes = {TaggedPass("BASE", "ForwardBase"), TaggedPass("ADD", "forwardadd")};
+    b.lod = 100;
+    b.tags = {{"Queue", "Geometry+1"}};
+    b.passes = {TaggedPass("LIT", "Vertex")};
+    text.subShaders = {a, b};
+    Shader* shader = LoadShader(text);
+    shader->OnCreatedOrLoaded(kAwakeModeLoaded);
+    ParsedShader* form = shader->GetParsedForm();
+    ASSERT_NE(form, nullptr);
+    ASSERT_EQ(form->GetSubShaderCount(), 2);
+    EXPECT_EQ(form->GetSubShader(0).passes[1]->GetPassType(), kPassForwardAdd);
+
+    form->SetMaximumLOD(200, shader);
+    EXPECT_EQ(form->GetActiveSubShaderIndex(), 1);
+    EXPECT_EQ(form->GetPathSubShader(kPathForward), -1);
+    EXPECT_EQ(form->GetPathSubShader(kPathVertexLit), 1);
+    EXPECT_EQ(form->GetRenderQueue(), 2001);
+
+    form->SetMaximumLOD(-1, shader);
+    EXPECT_EQ(form->GetActiveSubShaderIndex(), 0);
+    EXPECT_EQ(form->GetPathSubShader(kPathForward), 0);
+    EXPECT_EQ(form->GetRenderQueue(), 2000);
+}
+
+TEST_F(ShaderAssetTest, PassesWithoutAStageAreRemovedByPath)
+{
+    ShaderText text;
+    text.name = "Test/Prune";
+    ShaderSubShaderText sub;
+    sub.passes = {TaggedPass("BASE", "ForwardBase"), TaggedPass("ADD", "ForwardAdd", false),
+                  TaggedPass("CASTER", "ShadowCaster")};
+    text.subShaders = {sub};
+    testing::internal::CaptureStdout();
+    Shader* shader = LoadShader(text);
+    shader->OnCreatedOrLoaded(kAwakeModeLoaded);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("WARNING: Shader Unsupported: 'Test/Prune' - Pass 'ADD' has no vertex shader"),
+              std::string::npos)
+        << out;
+    ParsedShader* form = shader->GetParsedForm();
+    ASSERT_EQ(form->GetSubShaderCount(), 1);
+    // The forward path loses its base pass too; the caster stays.
+    ASSERT_EQ(form->GetSubShader(0).passes.size(), 1u);
+    EXPECT_EQ(form->GetSubShader(0).passes[0]->GetPassType(), kPassShadowCaster);
+
+    // An unsupported vertex-lit pass drops the whole subshader.
+    ShaderText lit;
+    lit.name = "Test/Lit";
+    ShaderSubShaderText litSub;
+    litSub.passes = {TaggedPass("LIT", "Vertex", false)};
+    lit.subShaders = {litSub};
+    testing::internal::CaptureStdout();
+    Shader* litShader = LoadShader(lit);
+    litShader->OnCreatedOrLoaded(kAwakeModeLoaded);
+    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(litShader->IsSupported());
+}
+
+TEST(ShaderPassTest, RenderQueueTextsAndPassTypes)
+{
+    const struct
+    {
+        const char* text;
+        bool parsed;
+        int32_t queue;
+    } cases[] = {{"transparent-100", true, 2900},
+                 {"Geometry+1", true, 2001},
+                 {"OVERLAY", true, 4000},
+                 {"geometry+", false, 7},
+                 {"Background", true, 1000},
+                 {"AlphaTest+50x", true, 2500},
+                 {"Sky", false, 7}};
+    for (const auto& c : cases)
+    {
+        int32_t queue = 7;
+        EXPECT_EQ(ParseRenderQueue(c.text, &queue), c.parsed) << c.text;
+        EXPECT_EQ(queue, c.queue) << c.text;
+    }
+    RunDeferredCreates();
+    for (const auto& [tag, type] :
+         {std::pair{"forwardbase", int(kPassForwardBase)}, std::pair{"Nope", 13}, std::pair{"", -1}})
+    {
+        ShaderPass pass(kShaderPassNormal);
+        if (type >= 0)
+            pass.tags[kShaderTagLightMode] = GetShaderTagID(String(tag));
+        pass.ComputePassTypeAndFlags();
+        EXPECT_EQ(pass.GetPassType(), type >= 0 ? type : int(kPassAlways)) << tag;
+    }
+}

@@ -78,6 +78,6 @@ TEST_F(TextureDeviceTest, BuiltinTexturesAreMadeOnceAndBoundByIndex)
     GetDefaultTextureId(&defaultOne, 1);
     GetDefaultTextureId(&defaultTwo, 2);
     EXPECT_EQ(defaultTwo.m_ID, defaultOne.m_ID);
-    EXPECT_EQ(0, GetDefaultTextureValue(1).texture.m_ID);
+    EXPECT_EQ(0, GetDefaultTextureValue(1).textureID);
     caps.has3DTexture = saved3D;
 }
