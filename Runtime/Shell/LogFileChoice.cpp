@@ -1,5 +1,7 @@
 #include "Runtime/Shell/LogFileChoice.h"
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
@@ -94,8 +96,11 @@ String ChooseLogFile(const String& dataFolder)
                 IsLowIntegrityProcess() ? GetLowIntegrityLogPath(dataFolder) : AppendPathName(dataFolder, kLogFileName);
     }
     path = SetLogFilePath(path.Empty() ? nullptr : path.CStr());
-    if (!path.Empty() && path != "-")
-        unlink(path.CStr()); // every run starts a new log; a failure is ignored
+    // Every run starts a new log; a failure is ignored. Only a regular file
+    // is removed: a log path naming a device or a link ("/dev/null") stays.
+    struct stat info;
+    if (!path.Empty() && path != "-" && lstat(path.CStr(), &info) == 0 && S_ISREG(info.st_mode))
+        unlink(path.CStr());
     const String source = AppendPathName(dataFolder, kLogFileName);
     if (source.Length() < sizeof s_CrashLogSource)
         memcpy(s_CrashLogSource, source.CStr(), source.Length() + 1);

@@ -65,6 +65,7 @@ CommandRingBuffer::CommandRingBuffer(Mode mode, size_t size, MemoryLabel label)
     if (!m_OwnedBuffer)
         return;
     m_Writer.buffer = m_Reader.buffer = m_OwnedBuffer;
+    m_PublishedWriteBuffer.store(m_Writer.buffer, std::memory_order_release);
     m_Writer.size = m_Reader.size = size;
     // A fresh ring: all of it is free for the writer, none of it readable.
     m_Writer.limit = mode == kModeGrowable ? size : 0;
@@ -155,6 +156,7 @@ bool CommandRingBuffer::GrowForWrite(size_t position, size_t end)
         m_Label = kMemUtility;
     m_OwnedBuffer = grown;
     m_Writer.buffer = m_Reader.buffer = grown;
+    m_PublishedWriteBuffer.store(grown, std::memory_order_release);
     m_Writer.size = m_Reader.size = newSize;
     m_Writer.limit = newSize;
     return end <= newSize;
@@ -446,6 +448,7 @@ void CommandRingBuffer::SetWriteBuffer(void* buffer, size_t size, size_t positio
 {
     LockSpin();
     m_Writer.buffer = static_cast<char*>(buffer);
+    m_PublishedWriteBuffer.store(m_Writer.buffer, std::memory_order_release);
     m_Writer.size = size;
     m_Writer.base = 0;
     m_Writer.position = position;

@@ -125,6 +125,9 @@ public:
 
     // The writer's window (writer thread only).
     char* GetWriteBuffer() const { return m_Writer.buffer; }
+    // The writer's buffer as last published, readable from any thread (the
+    // reader asks it before freeing a chunk it has finished).
+    char* GetPublishedWriteBuffer() const { return m_PublishedWriteBuffer.load(std::memory_order_acquire); }
     size_t GetWriteBufferSize() const { return m_Writer.size; }
     size_t GetWritePosition() const { return m_Writer.position; }
     size_t GetWriteLimit() const { return m_Writer.limit; }
@@ -184,6 +187,7 @@ private:
     // Shared positions and each side's private window on cache lines of their own.
     alignas(64) std::atomic<size_t> m_PublishedRead{0};
     alignas(64) std::atomic<size_t> m_PublishedWrite{0};
+    std::atomic<char*> m_PublishedWriteBuffer{nullptr};
     alignas(64) Window m_Reader;
     double m_ReaderWaitTime = 0.0;
     alignas(64) Window m_Writer;

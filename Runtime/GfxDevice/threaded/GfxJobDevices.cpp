@@ -163,7 +163,7 @@ void ContinueInNextChunk(CallbackCommandRingBuffer& ring, size_t& position, size
 void ReleaseCommandChunk(CallbackCommandRingBuffer& ring, void* chunk)
 {
     // The writer keeps its last chunk for the next job.
-    if (chunk != nullptr && chunk != ring.GetWriteBuffer())
+    if (chunk != nullptr && chunk != ring.GetPublishedWriteBuffer())
         GetCommandChunkPool().Free(chunk, ring.GetReadBufferSize());
 }
 

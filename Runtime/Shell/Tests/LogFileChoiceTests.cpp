@@ -71,6 +71,18 @@ TEST_F(LogFileChoiceTest, PreviousLogIsDeleted)
     EXPECT_FALSE(fs::exists(DefaultLog()));
 }
 
+TEST_F(LogFileChoiceTest, OnlyARegularFileIsRemovedAsThePreviousLog)
+{
+    // A log path naming a link (or a device such as /dev/null) is not deleted.
+    const std::string target = m_Data.Path() + "/kept.txt";
+    const std::string link = m_Data.Path() + "/link.txt";
+    std::ofstream(target) << "kept\n";
+    fs::create_symlink(target, link);
+    EXPECT_EQ(std::string(Choose({"-logfile", link}).CStr()), link);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_TRUE(fs::exists(target));
+}
+
 TEST_F(LogFileChoiceTest, LowIntegrityFolderFromAppInfoWithSafeNames)
 {
     TemporaryFolder dataHome;
