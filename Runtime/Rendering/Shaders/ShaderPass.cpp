@@ -30,38 +30,6 @@ const char* TagText(const ShaderTagMap& tags, ShaderTagID key, String& holder)
 }
 } // namespace
 
-bool ParseRenderQueue(const char* text, int32_t* queue)
-{
-    static const struct
-    {
-        const char* name;
-        int32_t value;
-    } kQueues[] = {
-        {"BACKGROUND", 1000}, {"GEOMETRY", 2000}, {"ALPHATEST", 2450}, {"TRANSPARENT", 3000}, {"OVERLAY", 4000}};
-    const std::string upper = Upper(text);
-    for (const auto& q : kQueues)
-    {
-        const size_t n = strlen(q.name);
-        if (upper.size() < n || upper.compare(0, n, q.name) != 0)
-            continue;
-        if (upper.size() == n)
-        {
-            *queue = q.value;
-            return true;
-        }
-        const char* rest = upper.c_str() + n;
-        char* end = nullptr;
-        errno = 0;
-        const long offset = strtol(rest, &end, 10);
-        if (end != rest && errno == 0 && offset >= INT32_MIN + 4000 && offset <= INT32_MAX - 4000)
-        {
-            *queue = q.value + int32_t(offset);
-            return true;
-        }
-    }
-    return false;
-}
-
 ShaderPass::~ShaderPass()
 {
     for (ShaderProgram*& program : m_Programs)
