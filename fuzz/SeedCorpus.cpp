@@ -704,6 +704,24 @@ bool WriteNativeInputSeeds()
            WriteSeed("native_input_records", 2, record(3, 64, 32));
 }
 
+// ELF headers: a 64-bit x86-64 one, a 32-bit ARM one and a truncated one.
+bool WritePluginMachineSeeds()
+{
+    auto header = [](uint8_t elfClass, uint16_t machine, size_t length)
+    {
+        Bytes bytes(64, 0);
+        const uint8_t ident[] = {0x7F, 'E', 'L', 'F', elfClass, 1, 1, 0};
+        std::memcpy(bytes.data(), ident, sizeof(ident));
+        bytes[16] = 3; // shared object
+        bytes[18] = uint8_t(machine & 0xFF);
+        bytes[19] = uint8_t(machine >> 8);
+        bytes.resize(length);
+        return bytes;
+    };
+    return WriteSeed("plugin_machine", 0, header(2, 62, 64)) && WriteSeed("plugin_machine", 1, header(1, 40, 52)) &&
+           WriteSeed("plugin_machine", 2, header(2, 62, 12));
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2)
@@ -717,7 +735,7 @@ int main(int argc, char** argv)
                     WriteTypeTreeSeeds() && WriteSerializedFileSeeds() && WriteGuidedTransferSeeds() &&
                     WriteMeshSeeds() && WriteSyncStateSeeds() && WriteBlockDecoderSeeds() && WriteStackTraceSeeds() &&
                     WriteImageSeeds() && WriteTextureSeeds() && WriteShaderBlobSeeds() && WriteNativeInputSeeds() &&
-                    WriteTextureArraySeeds();
+                    WriteTextureArraySeeds() && WritePluginMachineSeeds();
     if (!ok || ::testing::Test::HasFailure())
     {
         fprintf(stderr, "fuzz_seeds: could not write every seed\n");
