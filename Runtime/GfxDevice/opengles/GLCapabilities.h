@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/GfxDevice/opengles/GLContextLevel.h"
+#include "Runtime/GfxDevice/GLContextLevel.h"
 
 class GLApi;
 struct GraphicsCaps;

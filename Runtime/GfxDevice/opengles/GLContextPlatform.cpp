@@ -9,6 +9,17 @@ GLContextPlatform* s_Platform = nullptr;
 GLContextPlatform* s_Installed = nullptr;
 } // namespace
 
+bool ExtensionListHasName(const char* list, const char* name)
+{
+    if (list == nullptr)
+        return false;
+    const size_t length = strlen(name);
+    for (const char* p = strstr(list, name); p != nullptr; p = strstr(p + 1, name))
+        if ((p == list || p[-1] == ' ') && (p[length] == ' ' || p[length] == '\0'))
+            return true;
+    return false;
+}
+
 GLContextPlatform* GetGLContextPlatform()
 {
     return s_Platform;

@@ -70,6 +70,9 @@ public:
     virtual bool HasColorspace() const = 0;
 };
 
+// A space-separated extension list holds the name as a whole word.
+bool ExtensionListHasName(const char* list, const char* name);
+
 // The platform the context code uses; null until one is installed.
 GLContextPlatform* GetGLContextPlatform();
 // Installs a platform (the caller keeps it alive while contexts exist).

@@ -16,21 +16,6 @@ namespace
 // The drawable of a context that renders without a surface.
 constexpr GLContextPlatform::Drawable kNoSurfaceDrawable = ~GLContextPlatform::Drawable(0);
 
-bool ListHasName(const char* list, const char* name)
-{
-    if (list == nullptr)
-        return false;
-    const size_t length = strlen(name);
-    for (const char* p = strstr(list, name); p != nullptr; p = strstr(p + 1, name))
-    {
-        const bool startsWord = p == list || p[-1] == ' ';
-        const bool endsWord = p[length] == ' ' || p[length] == '\0';
-        if (startsWord && endsWord)
-            return true;
-    }
-    return false;
-}
-
 const char* EGLErrorName(EGLint error)
 {
     switch (error)
@@ -76,7 +61,7 @@ public:
     bool Open()
     {
         const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
-        if (ListHasName(clientExtensions, "EGL_MESA_platform_surfaceless"))
+        if (ExtensionListHasName(clientExtensions, "EGL_MESA_platform_surfaceless"))
         {
             auto getPlatformDisplay =
                 reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
@@ -229,7 +214,10 @@ public:
 private:
     static EGLSurface Surface(Drawable drawable) { return reinterpret_cast<EGLSurface>(drawable); }
 
-    bool HasExtension(const char* name) const { return ListHasName(eglQueryString(m_Display, EGL_EXTENSIONS), name); }
+    bool HasExtension(const char* name) const
+    {
+        return ExtensionListHasName(eglQueryString(m_Display, EGL_EXTENSIONS), name);
+    }
 
     void Remember() { m_LastError = eglGetError(); }
 

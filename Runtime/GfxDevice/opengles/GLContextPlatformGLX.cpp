@@ -47,17 +47,6 @@ private:
     int (*m_Previous)(Display*, XErrorEvent*) = nullptr;
 };
 
-bool ListHasName(const char* list, const char* name)
-{
-    if (list == nullptr)
-        return false;
-    const size_t length = strlen(name);
-    for (const char* p = strstr(list, name); p != nullptr; p = strstr(p + 1, name))
-        if ((p == list || p[-1] == ' ') && (p[length] == ' ' || p[length] == '\0'))
-            return true;
-    return false;
-}
-
 class GLXContextPlatform final : public GLContextPlatform
 {
 public:
@@ -253,12 +242,13 @@ public:
     {
         const char* extensions = glXQueryExtensionsString(m_Display, m_Screen);
         m_CreateContextProfile =
-            m_CreateContextAttribs != nullptr && ListHasName(extensions, "GLX_ARB_create_context_profile");
-        m_CreateContextES = m_CreateContextProfile && (ListHasName(extensions, "GLX_EXT_create_context_es2_profile") ||
-                                                       ListHasName(extensions, "GLX_EXT_create_context_es_profile"));
-        m_Colorspace =
-            ListHasName(extensions, "GLX_ARB_framebuffer_sRGB") || ListHasName(extensions, "GLX_EXT_framebuffer_sRGB");
-        m_SwapControl = ListHasName(extensions, "GLX_EXT_swap_control");
+            m_CreateContextAttribs != nullptr && ExtensionListHasName(extensions, "GLX_ARB_create_context_profile");
+        m_CreateContextES =
+            m_CreateContextProfile && (ExtensionListHasName(extensions, "GLX_EXT_create_context_es2_profile") ||
+                                       ExtensionListHasName(extensions, "GLX_EXT_create_context_es_profile"));
+        m_Colorspace = ExtensionListHasName(extensions, "GLX_ARB_framebuffer_sRGB") ||
+                       ExtensionListHasName(extensions, "GLX_EXT_framebuffer_sRGB");
+        m_SwapControl = ExtensionListHasName(extensions, "GLX_EXT_swap_control");
     }
     bool HasCreateContextProfile() const override { return m_CreateContextProfile; }
     bool HasCreateContextESProfile() const override { return m_CreateContextES; }

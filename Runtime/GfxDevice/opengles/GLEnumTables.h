@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "Runtime/GfxDevice/opengles/GLContextLevel.h"
+#include "Runtime/GfxDevice/GLContextLevel.h"
 #include "Runtime/GfxDevice/opengles/GLDefinitions.h"
 
 struct GraphicsCaps;

@@ -8,7 +8,7 @@
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/GfxDevice/opengles/GLApi.h"
 #include "Runtime/GfxDevice/opengles/GLBuffers.h"
-#include "Runtime/GfxDevice/opengles/GLContextLevel.h"
+#include "Runtime/GfxDevice/GLContextLevel.h"
 #include "Runtime/GfxDevice/opengles/GLDeviceState.h"
 #include "Runtime/GfxDevice/opengles/GLFramebuffer.h"
 
