@@ -1,4 +1,5 @@
 #include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Mono/ManagedFieldTransfer.h"
 
 #include <cstring>
 #include <map>
@@ -381,6 +382,7 @@ void MonoScriptCache::Release()
 {
     if (refCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
     {
+        DestroyScriptCommandSet(commandSet.exchange(nullptr));
         delete this;
         return;
     }
