@@ -1,0 +1,360 @@
+#include <cstring>
+#include <thread>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Runtime/Foundation/Files/Tests/LogCapture.h"
+#include "Runtime/Foundation/Serialize/BinaryReadTransfer.h"
+#include "Runtime/Foundation/Serialize/BinaryWriteTransfer.h"
+#include "Runtime/Foundation/Serialize/TypeTreeBuildTransfer.h"
+#include "Runtime/Mono/CommonScriptingClasses.h"
+#include "Runtime/Mono/JsonFieldCommands.h"
+#include "Runtime/Mono/ManagedCall.h"
+#include "Runtime/Mono/ManagedFieldHandlers.h"
+#include "Runtime/Mono/MonoFunctions.h"
+#include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Mono/Tests/BehaviourTestSupport.h"
+#include "Runtime/Mono/Tests/MonoTestSupport.h"
+
+namespace
+{
+ScriptingClassPtr GameClass(const char* name)
+{
+    GetMonoTestRuntime();
+    return ScriptingClassFromName(ScriptingLoadedAssemblyImage("Game"), "GameCode", name);
+}
+
+ScriptingObjectPtr NewGameObject(const char* className)
+{
+    ScriptingObjectPtr object = ScriptingObjectNew(GameClass(className));
+    RunDefaultConstructor(object, 0);
+    return object;
+}
+
+std::string CallText(ScriptingObjectPtr object, const char* method)
+{
+    ManagedCall call(object, method);
+    ScriptingExceptionPtr exception = nullptr;
+    ScriptingObjectPtr result = call.Invoke(&exception);
+    EXPECT_EQ(exception, nullptr) << method;
+    return ScriptingStringToUTF8(reinterpret_cast<ScriptingStringPtr>(result)).CStr();
+}
+
+void Call(ScriptingObjectPtr object, const char* method)
+{
+    ManagedCall call(object, method);
+    ScriptingExceptionPtr exception = nullptr;
+    call.Invoke(&exception);
+    EXPECT_EQ(exception, nullptr) << method;
+}
+
+std::vector<uint8_t> WriteFields(ScriptingObjectPtr object)
+{
+    DynamicArray<uint8_t> buffer(kMemTempAlloc);
+    {
+        BinaryWriteTransfer writer(buffer, 0);
+        TransferManagedFieldsBinaryWrite(writer, object, ScriptingObjectGetClass(object), nullptr);
+        writer.Complete();
+    }
+    return std::vector<uint8_t>(buffer.begin(), buffer.end());
+}
+
+void ReadFields(ScriptingObjectPtr object, const std::vector<uint8_t>& bytes)
+{
+    BinaryReadTransfer reader(bytes.data(), bytes.size(), 0, kMemTempAlloc);
+    TransferManagedFieldsBinaryRead(reader, object, ScriptingObjectGetClass(object), nullptr);
+}
+
+// Lines "<depth><name>:<type>:<meta flags in hex>" of every node under the root.
+void DumpTree(const TypeTreeCursor& node, int depth, std::vector<std::string>& lines)
+{
+    for (TypeTreeCursor child = node.FirstChild(); !child.IsEmpty(); child = child.NextSibling())
+    {
+        char flags[16];
+        std::snprintf(flags, sizeof(flags), "%x", child.GetNode().metaFlags & ~kTransferMetaAlignBytes & ~kTransferMetaAnyChildAligns);
+        lines.push_back(std::string(size_t(depth), ' ') + child.FieldName() + ":" + child.TypeName() + ":" + flags);
+        DumpTree(child, depth + 1, lines);
+    }
+}
+
+std::vector<std::string> BuildTree(ScriptingObjectPtr object)
+{
+    TypeTree tree(kMemTypeTree);
+    TypeTreeBuildTransfer builder(tree, 0);
+    builder.BeginTransfer("Base", "Script", nullptr, 0);
+    TransferManagedFieldsTypeTreeBuild(builder, object, ScriptingObjectGetClass(object), nullptr);
+    builder.EndTransfer();
+    std::vector<std::string> lines;
+    DumpTree(TypeTreeCursor(&tree, 0), 0, lines);
+    return lines;
+}
+
+std::vector<std::string> CommandNames(const char* className, uint16_t kind)
+{
+    ScriptingClassPtr klass = GameClass(className);
+    FieldBuildContext context{klass, klass, &GetCommonScriptingClasses(), 0, &GetBuiltinFieldCommandKind(kind)};
+    FieldCommandList list;
+    BuildFieldCommands(context, list, false, nullptr);
+    std::vector<std::string> names;
+    for (const FieldCommand& command : list.commands)
+        names.push_back(command.arguments.name != nullptr ? command.arguments.name : "<callback>");
+    return names;
+}
+
+// The example class: its stream-read list, byte stream and type tree.
+TEST(ManagedFieldTest, ExampleClassGivesItsCommandsStreamAndTypeTree)
+{
+    ScriptingClassPtr klass = GameClass("FieldExample");
+    ASSERT_NE(klass, nullptr);
+    const FieldCommandKind& kind = GetBuiltinFieldCommandKind(kManagedBinaryRead);
+    FieldBuildContext context{klass, klass, &GetCommonScriptingClasses(), 0, &kind};
+    FieldCommandList list;
+    BuildFieldCommands(context, list, false, nullptr);
+    ASSERT_EQ(list.commands.Size(), 3u);
+    EXPECT_EQ(list.commands[0].handler, kind.scalar(ManagedValueKind::SInt32));
+    EXPECT_STREQ(list.commands[0].arguments.name, "count");
+    EXPECT_EQ(list.commands[1].handler, kind.arrayExecutor);
+    EXPECT_EQ(list.commands[1].arguments.elementHandler, kind.nestedElement);
+    EXPECT_EQ(list.commands[1].arguments.nestedCount, 1u);
+    EXPECT_STREQ(list.commands[1].arguments.name, "items");
+    EXPECT_EQ(list.commands[2].handler, kind.scalar(ManagedValueKind::String));
+    EXPECT_STREQ(list.commands[2].arguments.name, "label");
+
+    ScriptingObjectPtr source = NewGameObject("FieldExample");
+    Call(source, "Fill");
+    const std::vector<uint8_t> bytes = WriteFields(source);
+    const std::vector<uint8_t> expected = {5, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 'a', 'b', 0, 0};
+    EXPECT_EQ(bytes, expected);
+    ScriptingObjectPtr copy = NewGameObject("FieldExample");
+    ReadFields(copy, bytes);
+    EXPECT_EQ(CallText(copy, "Describe"), "5:0:1:ab");
+
+    EXPECT_EQ(BuildTree(source), (std::vector<std::string>{"count:int:0", "items:Labelled:0", " Array:Array:0",
+                                                           "  size:int:0", "  data:Labelled:0", "   label:string:0",
+                                                           "    Array:Array:0", "     size:int:0", "     data:char:0"}));
+}
+
+// A boolean is "UInt8" with 0x100 and one byte plus three; 5 bytes in an array take 4 + 5 + 3.
+TEST(ManagedFieldTest, OneByteValuesAlignAfterThemselves)
+{
+    ScriptingObjectPtr flag = NewGameObject("FlagHolder");
+    EXPECT_EQ(WriteFields(flag).size(), 4u);
+    EXPECT_EQ(BuildTree(flag), (std::vector<std::string>{"flag:UInt8:100"}));
+
+    ScriptingObjectPtr holder = NewGameObject("ByteHolder");
+    ScriptingArrayPtr bytes = ScriptingArrayNew(SORVI_MONO.mono_get_byte_class(), 5);
+    for (int i = 0; i < 5; ++i)
+        *static_cast<uint8_t*>(ScriptingArrayElementPtr(bytes, i, 1)) = uint8_t(i + 1);
+    ScriptingFieldPtr field = ScriptingClassGetFieldFromName(GameClass("ByteHolder"), "bytes");
+    StoreManagedReference(reinterpret_cast<uint8_t*>(holder) + ScriptingFieldGetOffset(field),
+                          reinterpret_cast<ScriptingObjectPtr>(bytes));
+    const std::vector<uint8_t> written = WriteFields(holder);
+    EXPECT_EQ(written, (std::vector<uint8_t>{5, 0, 0, 0, 1, 2, 3, 4, 5, 0, 0, 0}));
+
+    // A null array is written as count 0 and read back as an empty array.
+    ScriptingObjectPtr empty = NewGameObject("ByteHolder");
+    EXPECT_EQ(WriteFields(empty).size(), 4u);
+    ReadFields(empty, WriteFields(empty));
+    ScriptingArrayPtr read = *reinterpret_cast<ScriptingArrayPtr*>(reinterpret_cast<uint8_t*>(empty) +
+                                                                   ScriptingFieldGetOffset(field));
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(ScriptingArrayLength(read), 0u);
+}
+
+// A stored count that is negative or larger than the data is refused before
+// any managed array is sized.
+TEST(ManagedFieldTest, ImplausibleStreamCountsAreRefused)
+{
+    for (int32_t count : {-1, 1000000})
+    {
+        std::vector<uint8_t> bytes(4);
+        std::memcpy(bytes.data(), &count, 4);
+        ScriptingObjectPtr example = NewGameObject("FieldExample");
+        ReadFields(example, std::vector<uint8_t>{7, 0, 0, 0, bytes[0], bytes[1], bytes[2], bytes[3]});
+        ScriptingObjectPtr holder = NewGameObject("ByteHolder");
+        ReadFields(holder, bytes);
+        ScriptingFieldPtr field = ScriptingClassGetFieldFromName(GameClass("ByteHolder"), "bytes");
+        ScriptingArrayPtr read = *reinterpret_cast<ScriptingArrayPtr*>(reinterpret_cast<uint8_t*>(holder) +
+                                                                       ScriptingFieldGetOffset(field));
+        EXPECT_EQ(ScriptingArrayLength(read), 0u) << count;
+    }
+}
+
+TEST(ManagedFieldTest, FilterKeepsPublicMarkedAndBaseFieldsInOrder)
+{
+    EXPECT_EQ(CommandNames("FilterSample", kManagedBinaryWrite),
+              (std::vector<std::string>{"baseField", "visible", "marked", "self", "nested", "value", "privateHolder",
+                                        "kept"}));
+    // Only the reference remains for the remap.
+    EXPECT_EQ(CommandNames("FilterSample", kManagedRemap), (std::vector<std::string>{"self"}));
+}
+
+TEST(ManagedFieldTest, DepthLimitWarnsOncePerBuild)
+{
+    ScriptingClassPtr klass = GameClass("DepthRoot");
+    const std::string prefix = "Serialization depth limit 7 exceeded at 'GameCode::Depth8.next'.";
+    auto warnings = [&](LogCapture& capture)
+    {
+        int count = 0;
+        for (const std::string& message : capture.Messages())
+            count += message.compare(0, prefix.size(), prefix) == 0 ? 1 : 0;
+        return count;
+    };
+    {
+        LogCapture capture;
+        bool warned = false;
+        ScriptCommandSet* set = BuildScriptCommandSet(klass, warned);
+        EXPECT_TRUE(warned);
+        EXPECT_EQ(warnings(capture), 1);
+        const std::string& message = capture.Messages().front();
+        EXPECT_NE(message.find("Serialization hierarchy:\n8: GameCode::Depth8.next\n7: GameCode::Depth7.next\n"),
+                  std::string::npos);
+        EXPECT_NE(message.find("1: GameCode::Depth1.next\n0: GameCode::DepthRoot.next\n"), std::string::npos);
+        DestroyScriptCommandSet(set);
+    }
+    LogCapture capture;
+    std::vector<std::string> names = CommandNames("DepthRoot", kManagedBinaryWrite);
+    EXPECT_EQ(warnings(capture), 1);
+    // Depth 8 keeps its plain field and drops its class and array fields.
+    EXPECT_EQ(names.back(), "leaf");
+    EXPECT_EQ(names.size(), 9u);
+}
+
+// Two threads building one class's set: one set survives and both use a complete list.
+TEST(ManagedFieldConcurrencyTest, RacingBuildsPublishOneSet)
+{
+    ScriptingClassPtr klass = GameClass("FieldExample");
+    MonoScriptCache cache;
+    cache.klass = klass;
+    const DynamicArray<FieldCommand>* lists[2] = {};
+    std::thread other(
+        [&]
+        {
+            AttachScriptingThreadIfNeeded(ScriptingRootDomainGet());
+            bool warned = false;
+            lists[1] = GetCachedFieldCommands(&cache, kManagedBinaryWrite, warned);
+        });
+    bool warned = false;
+    lists[0] = GetCachedFieldCommands(&cache, kManagedBinaryWrite, warned);
+    other.join();
+    ASSERT_NE(lists[0], nullptr);
+    EXPECT_EQ(lists[0], lists[1]);
+    EXPECT_EQ(lists[0]->Size(), 3u);
+    DestroyScriptCommandSet(cache.commandSet.exchange(nullptr));
+    cache.klass = nullptr;
+}
+
+TEST(ManagedFieldTest, CallbacksRunAroundTheirOwnFields)
+{
+    BehaviourTestWorld world;
+    ScriptingObjectPtr root = NewGameObject("CallbackRoot");
+    RecordedCalls().clear();
+    String error;
+    ASSERT_TRUE(JsonOverwriteObject("{\"value\":3,\"child\":{\"value\":4}}", root, error, 0));
+    EXPECT_EQ(RecordedCalls(), (std::vector<std::string>{"child.after:4", "root.after:3"}));
+    RecordedCalls().clear();
+    String text;
+    ObjectToJson(root, text, false, 0);
+    EXPECT_EQ(RecordedCalls(), (std::vector<std::string>{"root.before", "child.before"}));
+    RecordedCalls().clear();
+    BuildTree(root);
+    EXPECT_TRUE(RecordedCalls().empty());
+}
+
+// ---- JSON ---------------------------------------------------------------------------------
+
+std::string FromJson(const char* text)
+{
+    String error;
+    ScriptingObjectPtr object = JsonToNewObject(text, GameClass("JsonSample"), error, 0);
+    EXPECT_NE(object, nullptr) << error.CStr();
+    return object != nullptr ? CallText(object, "Describe") : std::string();
+}
+
+std::string Member(const std::string& describe, int index)
+{
+    size_t start = 0;
+    for (int i = 0; i < index; ++i)
+        start = describe.find('|', start) + 1;
+    return describe.substr(start, describe.find('|', start) - start);
+}
+
+TEST(ManagedFieldJsonTest, ReadingConvertsAndKeepsWhatIsMissing)
+{
+    const std::string untouched = FromJson("{}");
+    EXPECT_EQ(Member(untouched, 0), "1");    // a keeps its initialiser
+    EXPECT_EQ(Member(untouched, 1), "0");    // float array: missing becomes empty
+    EXPECT_EQ(Member(untouched, 2), "1");    // string array kept
+    EXPECT_EQ(Member(untouched, 3), "1,2,3");
+    EXPECT_EQ(Member(FromJson("{\"v\":{\"y\":5}}"), 3), "1,5,3");
+    EXPECT_EQ(Member(FromJson("{\"mask\":{\"m_Bits\":32}}"), 4), "FFFF0020");
+    EXPECT_EQ(Member(FromJson("{\"mask\":{\"serializedVersion\":\"2\",\"m_Bits\":32}}"), 4), "20");
+    const std::string converted = FromJson("{\"i\":3.99,\"flag\":\"true\",\"text\":1.5,\"small\":1}");
+    EXPECT_EQ(Member(converted, 5), "3");
+    EXPECT_EQ(Member(converted, 6), "False");
+    EXPECT_EQ(Member(converted, 7), "1.500000");
+    EXPECT_EQ(Member(converted, 8), "1");
+    EXPECT_EQ(Member(FromJson("{\"flag\":true}"), 6), "True");
+    EXPECT_EQ(Member(FromJson("{\"gradient\":{\"m_Mode\":1}}"), 10), "1");
+    EXPECT_EQ(Member(FromJson("{\"curve\":{\"m_Curve\":[{\"time\":0,\"value\":1}]}}"), 9), "1");
+    const std::string nested = FromJson("{\"inner\":{\"a\":4,\"b\":\"x\"},\"inners\":[{\"a\":7},null]}");
+    EXPECT_EQ(Member(nested, 11), "4:x");
+    EXPECT_EQ(Member(nested, 12), "2:7");
+}
+
+TEST(ManagedFieldJsonTest, WritingGivesTheSpecifiedText)
+{
+    LogCapture capture;
+    ScriptingObjectPtr sample = NewGameObject("JsonSample");
+    String text;
+    ObjectToJson(sample, text, false, 0);
+    const std::string json = text.CStr();
+    EXPECT_NE(json.find("\"f\":0.10000000149011612"), std::string::npos) << json;
+    EXPECT_NE(json.find("\"curve\":{\"serializedVersion\":\"2\",\"m_Curve\":[],\"m_PreInfinity\":2,"
+                        "\"m_PostInfinity\":2,\"m_RotationOrder\":4}"),
+              std::string::npos)
+        << json;
+    EXPECT_NE(json.find("\"small\":2"), std::string::npos);
+    EXPECT_EQ(json.find("\"wide\""), std::string::npos);
+    EXPECT_NE(json.find("\"target\":{\"m_FileID\":0,\"m_PathID\":0}"), std::string::npos) << json;
+    EXPECT_EQ(capture.Count("Unsupported enum type 'GameCode.Wide' used for field 'wide' in class 'JsonSample'"), 1u);
+    // The null curve stays null; a null nested object gets a default instance.
+    EXPECT_EQ(Member(CallText(sample, "Describe"), 9), "null");
+    EXPECT_EQ(Member(CallText(sample, "Describe"), 11), "0:");
+    String pretty;
+    ObjectToJson(sample, pretty, true, 0);
+    EXPECT_EQ(std::string(pretty.CStr()).compare(0, 13, "{\n    \"a\": 1,"), 0) << pretty.CStr();
+}
+
+TEST(ManagedFieldJsonTest, BadTextLeavesNothingAndSaysWhy)
+{
+    struct Case
+    {
+        const char* text;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"", "JSON parse error: The document is empty."},
+        {"[1]", "JSON must represent an object type."},
+        {"{}{}", "JSON parse error: The document root must not follow by other values."},
+    };
+    for (const Case& c : cases)
+    {
+        String error;
+        EXPECT_EQ(JsonToNewObject(c.text, GameClass("JsonSample"), error, 0), nullptr);
+        EXPECT_STREQ(error.CStr(), c.error);
+    }
+}
+
+TEST(ManagedFieldJsonTest, ScriptApiConvertsThroughTheBindings)
+{
+    ManagedCall call(FindScriptingMethod(GameClass("JsonSample"), "ThroughUtility", 0, kScriptingMethodStaticOnly));
+    ScriptingExceptionPtr exception = nullptr;
+    ScriptingObjectPtr result = call.Invoke(&exception);
+    ASSERT_EQ(exception, nullptr);
+    EXPECT_STREQ(ScriptingStringToUTF8(reinterpret_cast<ScriptingStringPtr>(result)).CStr(),
+                 "9:4:t:{\"a\":2,\"b\":\"\",\"v\":{\"x\":0.0,\"y\":0.0,\"z\":0.0}}:JSON must represent an object type.");
+}
+} // namespace
