@@ -8,7 +8,10 @@
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Foundation/Serialize/BinaryReadTransfer.h"
 #include "Runtime/Foundation/Serialize/BinaryWriteTransfer.h"
+#include "Runtime/Foundation/Serialize/MemoryCaches.h"
 #include "Runtime/Foundation/Serialize/TypeTreeBuildTransfer.h"
+#include "Runtime/Foundation/Serialize/TypeTreeReadTransfer.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/JsonFieldCommands.h"
 #include "Runtime/Mono/ManagedCall.h"
@@ -91,6 +94,25 @@ std::vector<std::string> BuildTree(ScriptingObjectPtr object)
     return lines;
 }
 
+// Reads the fields of target from the stored tree and data of source.
+void ReadThroughTypeTree(ScriptingObjectPtr source, ScriptingObjectPtr target)
+{
+    TypeTree tree(kMemTypeTree);
+    TypeTreeBuildTransfer builder(tree, 0);
+    builder.BeginTransfer("Base", "Script", nullptr, 0);
+    TransferManagedFieldsTypeTreeBuild(builder, source, ScriptingObjectGetClass(source), nullptr);
+    builder.EndTransfer();
+    const std::vector<uint8_t> bytes = WriteFields(source);
+    BlockArrayCacheReader memory(bytes.data(), bytes.size());
+    TypeTreeReadTransfer reader;
+    reader.SetupReadTypeTree(tree.Root(), 0, bytes.size(), 0, kMemTempAlloc);
+    reader.GetCachedReader().InitRead(memory, 0, bytes.size());
+    ASSERT_NE(reader.BeginTransfer("Base", "Script", nullptr, true), 0);
+    TransferManagedFieldsTypeTreeRead(reader, target, ScriptingObjectGetClass(target), nullptr);
+    reader.EndTransfer();
+    EXPECT_FALSE(reader.IsCorrupt());
+}
+
 std::vector<std::string> CommandNames(const char* className, uint16_t kind)
 {
     ScriptingClassPtr klass = GameClass(className);
@@ -134,6 +156,25 @@ TEST(ManagedFieldTest, ExampleClassGivesItsCommandsStreamAndTypeTree)
     EXPECT_EQ(BuildTree(source), (std::vector<std::string>{"count:int:0", "items:Labelled:0", " Array:Array:0",
                                                            "  size:int:0", "  data:Labelled:0", "   label:string:0",
                                                            "    Array:Array:0", "     size:int:0", "     data:char:0"}));
+}
+
+// The reader guided by a stored tree: every field of its own layout, and
+// what another layout lacks: plain arrays become empty, the rest is kept.
+TEST(ManagedFieldTest, TypeTreeReadFindsFieldsByName)
+{
+    BehaviourTestWorld world;
+    MonoBehaviour* behaviour = world.Add("SceneFields");
+    ScriptingObjectPtr source = behaviour->GetInstance();
+    Call(source, "Fill");
+    MonoBehaviour* copy = world.Add("SceneFields");
+    ReadThroughTypeTree(source, copy->GetInstance());
+    EXPECT_EQ(CallText(copy->GetInstance(), "Describe"), CallText(source, "Describe"));
+
+    MonoBehaviour* other = world.Add("SceneFields");
+    Call(other->GetInstance(), "Fill");
+    ReadThroughTypeTree(NewGameObject("FlagHolder"), other->GetInstance());
+    EXPECT_EQ(CallText(other->GetInstance(), "Describe"),
+              "7|2.5|hello||x,y|4:deep:3|2:5:null|target|1:same|-1,0.5,9|2:3|11,44");
 }
 
 // A boolean is "UInt8" with 0x100 and one byte plus three; 5 bytes in an array take 4 + 5 + 3.
