@@ -148,7 +148,8 @@ bool WriteTextSeeds()
          {"{\"count\":3,\"speed\":0.5,\"flag\":true,\"label\":\"a\\u0041\",\"position\":{\"x\":1,\"y\":2}}",
           "{\"weights\":[1,2.5,NaN,-Infinity],\"hash\":\"0100000000000000\",\"items\":[{\"id\":1},{\"id\":\"2\"}]}",
           "{\"serializedVersion\":\"2\",\"mask\":{\"m_Bits\":32}}", "{}{}", "[1]", "", "{\"count\":3.99}",
-          "{\"ref\":{\"m_FileID\":1,\"m_PathID\":2},\"texts\":[\"x\",null,3]}"})
+          "{\"ref\":{\"m_FileID\":1,\"m_PathID\":2},\"texts\":[\"x\",null,3]}",
+          "{\"color\":{\"r\":255,\"a\":\"7\"},\"matrix\":{\"e00\":1,\"e32\":2},\"inner\":{\"a\":1,\"b\":2.5}}"})
         ok &= WriteSeed("json_fields", n++, TextBytes(seed));
 
     n = 0;

@@ -109,20 +109,13 @@ void RectOffset_Internal_SetEdge(RectOffset* offset, int32_t edge, int32_t value
 }
 
 const char* const kNames[] = {
-    "SorviEngine.AnimationCurve::Internal_Create",
-    "SorviEngine.AnimationCurve::Internal_Destroy",
-    "SorviEngine.AnimationCurve::Internal_GetLength",
-    "SorviEngine.AnimationCurve::Internal_AddKey",
-    "SorviEngine.AnimationCurve::Internal_GetKeyValue",
-    "SorviEngine.Gradient::Internal_Create",
-    "SorviEngine.Gradient::Internal_Destroy",
-    "SorviEngine.Gradient::Internal_GetMode",
-    "SorviEngine.Gradient::Internal_SetMode",
-    "SorviEngine.RectOffset::Internal_Create",
-    "SorviEngine.RectOffset::Internal_Destroy",
-    "SorviEngine.RectOffset::Internal_GetEdge",
-    "SorviEngine.RectOffset::Internal_SetEdge",
-    nullptr,
+    "SorviEngine.AnimationCurve::Internal_Create",      "SorviEngine.AnimationCurve::Internal_Destroy",
+    "SorviEngine.AnimationCurve::Internal_GetLength",   "SorviEngine.AnimationCurve::Internal_AddKey",
+    "SorviEngine.AnimationCurve::Internal_GetKeyValue", "SorviEngine.Gradient::Internal_Create",
+    "SorviEngine.Gradient::Internal_Destroy",           "SorviEngine.Gradient::Internal_GetMode",
+    "SorviEngine.Gradient::Internal_SetMode",           "SorviEngine.RectOffset::Internal_Create",
+    "SorviEngine.RectOffset::Internal_Destroy",         "SorviEngine.RectOffset::Internal_GetEdge",
+    "SorviEngine.RectOffset::Internal_SetEdge",         nullptr,
 };
 const void* const kFunctions[] = {
     reinterpret_cast<const void*>(&AnimationCurve_Internal_Create),

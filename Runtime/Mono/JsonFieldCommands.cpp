@@ -106,8 +106,7 @@ void ObjectToJson(ScriptingObjectPtr object, String& output, bool prettyPrint, u
     JsonDocumentToText(writer, output, prettyPrint);
 }
 
-ScriptingObjectPtr JsonToNewObject(const char* text, ScriptingClassPtr klass, String& errorText,
-                                   uint32_t transferFlags)
+ScriptingObjectPtr JsonToNewObject(const char* text, ScriptingClassPtr klass, String& errorText, uint32_t transferFlags)
 {
     std::vector<char> copy;
     JsonReadTransfer* reader = ReadText(text, copy, transferFlags | kEntryFlags, errorText);

@@ -324,7 +324,8 @@ template <class TF, class Unused> struct StringHandlers
         TransferVector<String> texts;
         if constexpr (kIsWrite<TF>)
             for (int32_t i = 0; i < slot.length; ++i)
-                texts.push_back(ManagedStringText(*static_cast<ScriptingObjectPtr*>(ArrayElementAddress(slot.array, i, elementSize))));
+                texts.push_back(ManagedStringText(
+                    *static_cast<ScriptingObjectPtr*>(ArrayElementAddress(slot.array, i, elementSize))));
         const bool found = TransferNamedArray(transfer, texts, arguments, "string");
         if constexpr (kIsRead<TF>)
         {
@@ -361,7 +362,8 @@ template <class TF, class Unused> struct ReferenceHandlers
                                             arguments.metaFlags);
         if constexpr (kIsRead<TF> || kIsRemap<TF>)
             if (slot != nullptr && DidReadValue(transfer))
-                StoreManagedReference(slot, ReferenceForField(reference.instanceID, transfer.GetFlags(), arguments.klass));
+                StoreManagedReference(slot,
+                                      ReferenceForField(reference.instanceID, transfer.GetFlags(), arguments.klass));
     }
 
     static void Elements(const FieldArguments& arguments, CommandFrame& frame)
@@ -372,8 +374,8 @@ template <class TF, class Unused> struct ReferenceHandlers
         DynamicArray<ManagedPPtr> ids(kMemTempAlloc);
         if constexpr (kIsWrite<TF> || kIsRemap<TF>)
             for (int32_t i = 0; i < slot.length; ++i)
-                ids.PushBack(ManagedPPtr{
-                    InstanceIDOfManaged(*static_cast<ScriptingObjectPtr*>(ArrayElementAddress(slot.array, i, elementSize)))});
+                ids.PushBack(ManagedPPtr{InstanceIDOfManaged(
+                    *static_cast<ScriptingObjectPtr*>(ArrayElementAddress(slot.array, i, elementSize)))});
         bool found = true;
         if constexpr (kIsRemap<TF>)
         {
@@ -448,7 +450,8 @@ template <class TF, class Form> struct EngineBackedHandlers
             for (int32_t i = 0; i < slot.length; ++i)
             {
                 values.emplace_back();
-                ScriptingObjectPtr element = *static_cast<ScriptingObjectPtr*>(ArrayElementAddress(slot.array, i, elementSize));
+                ScriptingObjectPtr element =
+                    *static_cast<ScriptingObjectPtr*>(ArrayElementAddress(slot.array, i, elementSize));
                 if (element != nullptr)
                     CopyFrom(element, values.back());
             }
@@ -534,8 +537,8 @@ template <class TF> struct NestedHandlers
         void* address = ArrayElementAddress(slot.array, index, elementSize);
         if (arguments.isValueType)
         {
-            const int32_t offset = static_cast<int32_t>(static_cast<uint8_t*>(address) - reinterpret_cast<uint8_t*>(slot.array) +
-                                                        ScriptingObjectHeaderSize());
+            const int32_t offset = static_cast<int32_t>(
+                static_cast<uint8_t*>(address) - reinterpret_cast<uint8_t*>(slot.array) + ScriptingObjectHeaderSize());
             return CommandTarget{false, slot.array, arguments.targetClass, offset};
         }
         ScriptingObjectPtr element = *static_cast<ScriptingObjectPtr*>(address);
@@ -601,7 +604,8 @@ template <class TF> struct NestedJsonArray
             const char* savedType = transfer.GetCurrentTypeName();
             for (int32_t i = 0; i < slot.length; ++i)
             {
-                nested->target = NestedHandlers<TF>::ElementTarget(*arguments, slot, static_cast<size_t>(i), elementSize);
+                nested->target =
+                    NestedHandlers<TF>::ElementTarget(*arguments, slot, static_cast<size_t>(i), elementSize);
                 transfer.SetCurrentNode(&(*node)[static_cast<rapidjson::SizeType>(i)]);
                 transfer.SetCurrentTypeName(typeName);
                 nested->Transfer(transfer);
@@ -808,7 +812,8 @@ template <class TF, bool kElements> FieldHandler ValueHandlerFor(ManagedValueKin
         return kElements ? &family##Handlers<TF, form>::Elements : &family##Handlers<TF, form>::Field;
             SORVI_MANAGED_VALUE_FORMS(SORVI_MANAGED_VALUE_CASE)
 #undef SORVI_MANAGED_VALUE_CASE
-        default: return nullptr;
+        default:
+            return nullptr;
         }
     }
 }

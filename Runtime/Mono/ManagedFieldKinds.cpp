@@ -13,50 +13,34 @@ const FieldCommandKind& GetBuiltinFieldCommandKind(uint16_t kind)
 {
     switch (kind)
     {
-    case kManagedBinaryReadSwapped: return MakeFieldCommandKind<SwappedBinaryReadTransfer>(kind);
-    case kManagedBinaryWrite: return MakeFieldCommandKind<BinaryWriteTransfer>(kind);
-    case kManagedTypeTreeRead: return MakeFieldCommandKind<TypeTreeReadTransfer>(kind);
-    case kManagedTypeTreeBuild: return MakeFieldCommandKind<TypeTreeBuildTransfer>(kind);
-    case kManagedRemap: return MakeFieldCommandKind<RemapTransfer>(kind);
-    default: return MakeFieldCommandKind<BinaryReadTransfer>(kManagedBinaryRead);
+    case kManagedBinaryReadSwapped:
+        return MakeFieldCommandKind<SwappedBinaryReadTransfer>(kind);
+    case kManagedBinaryWrite:
+        return MakeFieldCommandKind<BinaryWriteTransfer>(kind);
+    case kManagedTypeTreeRead:
+        return MakeFieldCommandKind<TypeTreeReadTransfer>(kind);
+    case kManagedTypeTreeBuild:
+        return MakeFieldCommandKind<TypeTreeBuildTransfer>(kind);
+    case kManagedRemap:
+        return MakeFieldCommandKind<RemapTransfer>(kind);
+    default:
+        return MakeFieldCommandKind<BinaryReadTransfer>(kManagedBinaryRead);
     }
 }
 
-void TransferManagedFieldsBinaryRead(BinaryReadTransfer& transfer, ScriptingObjectPtr object, ScriptingClassPtr klass,
-                                     MonoScriptCache* cache)
-{
-    TransferManagedFields(GetBuiltinFieldCommandKind(kManagedBinaryRead), &transfer, object, klass, cache);
-}
-
-void TransferManagedFieldsBinaryReadSwapped(SwappedBinaryReadTransfer& transfer, ScriptingObjectPtr object,
-                                            ScriptingClassPtr klass, MonoScriptCache* cache)
-{
-    TransferManagedFields(GetBuiltinFieldCommandKind(kManagedBinaryReadSwapped), &transfer, object, klass, cache);
-}
-
-void TransferManagedFieldsBinaryWrite(BinaryWriteTransfer& transfer, ScriptingObjectPtr object,
-                                      ScriptingClassPtr klass, MonoScriptCache* cache)
-{
-    TransferManagedFields(GetBuiltinFieldCommandKind(kManagedBinaryWrite), &transfer, object, klass, cache);
-}
-
-void TransferManagedFieldsTypeTreeRead(TypeTreeReadTransfer& transfer, ScriptingObjectPtr object,
-                                       ScriptingClassPtr klass, MonoScriptCache* cache)
-{
-    TransferManagedFields(GetBuiltinFieldCommandKind(kManagedTypeTreeRead), &transfer, object, klass, cache);
-}
-
-void TransferManagedFieldsTypeTreeBuild(TypeTreeBuildTransfer& transfer, ScriptingObjectPtr object,
-                                        ScriptingClassPtr klass, MonoScriptCache* cache)
-{
-    TransferManagedFields(GetBuiltinFieldCommandKind(kManagedTypeTreeBuild), &transfer, object, klass, cache);
-}
-
-void TransferManagedFieldsRemap(RemapTransfer& transfer, ScriptingObjectPtr object, ScriptingClassPtr klass,
-                                MonoScriptCache* cache)
-{
-    TransferManagedFields(GetBuiltinFieldCommandKind(kManagedRemap), &transfer, object, klass, cache);
-}
+// The entry of each built-in kind runs its list over the object.
+#define SORVI_MANAGED_FIELD_ENTRY(name, TransferType, kind)                                                            \
+    void name(TransferType& transfer, ScriptingObjectPtr object, ScriptingClassPtr klass, MonoScriptCache* cache)      \
+    {                                                                                                                  \
+        TransferManagedFields(GetBuiltinFieldCommandKind(kind), &transfer, object, klass, cache);                      \
+    }
+SORVI_MANAGED_FIELD_ENTRY(TransferManagedFieldsBinaryRead, BinaryReadTransfer, kManagedBinaryRead)
+SORVI_MANAGED_FIELD_ENTRY(TransferManagedFieldsBinaryReadSwapped, SwappedBinaryReadTransfer, kManagedBinaryReadSwapped)
+SORVI_MANAGED_FIELD_ENTRY(TransferManagedFieldsBinaryWrite, BinaryWriteTransfer, kManagedBinaryWrite)
+SORVI_MANAGED_FIELD_ENTRY(TransferManagedFieldsTypeTreeRead, TypeTreeReadTransfer, kManagedTypeTreeRead)
+SORVI_MANAGED_FIELD_ENTRY(TransferManagedFieldsTypeTreeBuild, TypeTreeBuildTransfer, kManagedTypeTreeBuild)
+SORVI_MANAGED_FIELD_ENTRY(TransferManagedFieldsRemap, RemapTransfer, kManagedRemap)
+#undef SORVI_MANAGED_FIELD_ENTRY
 
 // ---- Services of the handlers ---------------------------------------------------------------
 

@@ -117,10 +117,12 @@ void LogDepthWarning(const FieldBuildInfo& info)
         std::snprintf(line, sizeof(line), "%i: %s\n", level--, QualifiedFieldName(*at).CStr());
         hierarchy += line;
     }
-    const String text = FormatString("Serialization depth limit %i exceeded at '%s'. There may be an object composition cycle in one or "
-                "more of your serialized classes.\n\nSerialization hierarchy:\n%s",
-                kSerializationDepthLimit, QualifiedFieldName(info).CStr(), hierarchy.CStr());
-    const Object* context = CurrentThread::IsMainThread() ? FindMonoScriptForClass(ScriptingFieldGetParent(info.field)) : nullptr;
+    const String text = FormatString(
+        "Serialization depth limit %i exceeded at '%s'. There may be an object composition cycle in one or "
+        "more of your serialized classes.\n\nSerialization hierarchy:\n%s",
+        kSerializationDepthLimit, QualifiedFieldName(info).CStr(), hierarchy.CStr());
+    const Object* context =
+        CurrentThread::IsMainThread() ? FindMonoScriptForClass(ScriptingFieldGetParent(info.field)) : nullptr;
     LogMessage(text.CStr(), 0, "", 0, kLogModeScriptingWarning, context);
 }
 
@@ -196,7 +198,8 @@ void AppendArrayCommands(const FieldBuildContext& context, FieldCommandList& out
         // A list's element class is that of its element array (its second field).
         std::vector<ScriptingFieldPtr> fields;
         GetClassFields(info.klass, fields);
-        ScriptingClassPtr arrayClass = fields.size() > 1 ? ScriptingClassFromType(ScriptingFieldGetType(fields[1])) : nullptr;
+        ScriptingClassPtr arrayClass =
+            fields.size() > 1 ? ScriptingClassFromType(ScriptingFieldGetType(fields[1])) : nullptr;
         element.elementClass = arrayClass != nullptr ? SORVI_MONO.mono_class_get_element_class(arrayClass) : nullptr;
     }
     if (element.elementClass == nullptr)
@@ -223,7 +226,6 @@ void AppendArrayCommands(const FieldBuildContext& context, FieldCommandList& out
     AppendNested(context, out, element, element.elementClass, context.kind->arrayExecutor, arguments);
 }
 
-
 void AppendFieldCommands(const FieldBuildContext& context, FieldCommandList& out, const FieldBuildInfo& info)
 {
     if (info.elementType == kElementSingleArray || IsListClass(info.klass))
@@ -245,8 +247,7 @@ void AppendFieldCommands(const FieldBuildContext& context, FieldCommandList& out
         return;
     }
     const bool nestable = info.elementType == kElementClass || info.elementType == kElementValueType ||
-                          (info.elementType == kElementGenericInstance &&
-                           HasName(info.klass, "ExposedReference`1"));
+                          (info.elementType == kElementGenericInstance && HasName(info.klass, "ExposedReference`1"));
     if (nestable)
         AppendNested(context, out, info, info.klass, context.kind->nested, arguments);
 }
@@ -397,7 +398,6 @@ void AddCommandSetEntry(const FieldCommandKind& kind, ScriptingClassPtr klass, S
     entry.commands.Append(list.commands.Data(), list.commands.Size());
     depthWarningGiven = depthWarningGiven || list.depthWarningGiven;
 }
-
 
 ScriptCommandSet* BuildScriptCommandSet(ScriptingClassPtr klass, bool& depthWarningGiven)
 {
@@ -595,20 +595,34 @@ ManagedValueKind PrimitiveValueKind(int elementType)
 {
     switch (elementType)
     {
-    case kElementBoolean: return ManagedValueKind::Bool;
-    case kElementChar: return ManagedValueKind::Char;
-    case kElementI1: return ManagedValueKind::SInt8;
-    case kElementU1: return ManagedValueKind::UInt8;
-    case kElementI2: return ManagedValueKind::SInt16;
-    case kElementU2: return ManagedValueKind::UInt16;
-    case kElementI4: return ManagedValueKind::SInt32;
-    case kElementU4: return ManagedValueKind::UInt32;
-    case kElementI8: return ManagedValueKind::SInt64;
-    case kElementU8: return ManagedValueKind::UInt64;
-    case kElementR4: return ManagedValueKind::Float;
-    case kElementR8: return ManagedValueKind::Double;
-    case kElementString: return ManagedValueKind::String;
-    default: return ManagedValueKind::None;
+    case kElementBoolean:
+        return ManagedValueKind::Bool;
+    case kElementChar:
+        return ManagedValueKind::Char;
+    case kElementI1:
+        return ManagedValueKind::SInt8;
+    case kElementU1:
+        return ManagedValueKind::UInt8;
+    case kElementI2:
+        return ManagedValueKind::SInt16;
+    case kElementU2:
+        return ManagedValueKind::UInt16;
+    case kElementI4:
+        return ManagedValueKind::SInt32;
+    case kElementU4:
+        return ManagedValueKind::UInt32;
+    case kElementI8:
+        return ManagedValueKind::SInt64;
+    case kElementU8:
+        return ManagedValueKind::UInt64;
+    case kElementR4:
+        return ManagedValueKind::Float;
+    case kElementR8:
+        return ManagedValueKind::Double;
+    case kElementString:
+        return ManagedValueKind::String;
+    default:
+        return ManagedValueKind::None;
     }
 }
 
@@ -658,13 +672,14 @@ ManagedValueKind ClassifyManagedValue(int elementType, ScriptingClassPtr klass, 
         return ManagedValueKind::None;
     }
     const int baseType = ScriptingTypeGetKind(ScriptingClassGetEnumBaseType(klass));
-    const ManagedValueKind underlying =
-        baseType == kElementI8 || baseType == kElementU8 ? ManagedValueKind::None : PrimitiveWithFlags(baseType, arguments);
+    const ManagedValueKind underlying = baseType == kElementI8 || baseType == kElementU8
+                                            ? ManagedValueKind::None
+                                            : PrimitiveWithFlags(baseType, arguments);
     if (underlying == ManagedValueKind::None || underlying == ManagedValueKind::String)
     {
         const String text = FormatString("Unsupported enum type '%s' used for field '%s' in class '%s'",
-                    ScriptingTypeGetName(ScriptingClassGetType(klass)).CStr(), fieldName,
-                    ScriptingClassGetName(declaringClass));
+                                         ScriptingTypeGetName(ScriptingClassGetType(klass)).CStr(), fieldName,
+                                         ScriptingClassGetName(declaringClass));
         LogMessage(text.CStr(), 0, "", 0, kLogModeError);
         return ManagedValueKind::None;
     }

@@ -168,8 +168,8 @@ void TransferManagedFieldsBinaryRead(BinaryReadTransfer& transfer, ScriptingObje
                                      MonoScriptCache* cache);
 void TransferManagedFieldsBinaryReadSwapped(SwappedBinaryReadTransfer& transfer, ScriptingObjectPtr object,
                                             ScriptingClassPtr klass, MonoScriptCache* cache);
-void TransferManagedFieldsBinaryWrite(BinaryWriteTransfer& transfer, ScriptingObjectPtr object,
-                                      ScriptingClassPtr klass, MonoScriptCache* cache);
+void TransferManagedFieldsBinaryWrite(BinaryWriteTransfer& transfer, ScriptingObjectPtr object, ScriptingClassPtr klass,
+                                      MonoScriptCache* cache);
 void TransferManagedFieldsTypeTreeRead(TypeTreeReadTransfer& transfer, ScriptingObjectPtr object,
                                        ScriptingClassPtr klass, MonoScriptCache* cache);
 void TransferManagedFieldsTypeTreeBuild(TypeTreeBuildTransfer& transfer, ScriptingObjectPtr object,
@@ -181,7 +181,8 @@ void TransferManagedFieldsRemap(RemapTransfer& transfer, ScriptingObjectPtr obje
 void TransferManagedFields(const FieldCommandKind& kind, void* transfer, ScriptingObjectPtr object,
                            ScriptingClassPtr klass, MonoScriptCache* cache);
 
-const DynamicArray<FieldCommand>* GetCachedFieldCommands(MonoScriptCache* cache, uint16_t kind, bool& depthWarningGiven);
+const DynamicArray<FieldCommand>* GetCachedFieldCommands(MonoScriptCache* cache, uint16_t kind,
+                                                         bool& depthWarningGiven);
 ScriptCommandSet* BuildScriptCommandSet(ScriptingClassPtr klass, bool& depthWarningGiven);
 void DestroyScriptCommandSet(ScriptCommandSet* set);
 // The kind's entry of the set, or null.

@@ -76,7 +76,8 @@ void DumpTree(const TypeTreeCursor& node, int depth, std::vector<std::string>& l
     for (TypeTreeCursor child = node.FirstChild(); !child.IsEmpty(); child = child.NextSibling())
     {
         char flags[16];
-        std::snprintf(flags, sizeof(flags), "%x", child.GetNode().metaFlags & ~kTransferMetaAlignBytes & ~kTransferMetaAnyChildAligns);
+        std::snprintf(flags, sizeof(flags), "%x",
+                      child.GetNode().metaFlags & ~kTransferMetaAlignBytes & ~kTransferMetaAnyChildAligns);
         lines.push_back(std::string(size_t(depth), ' ') + child.FieldName() + ":" + child.TypeName() + ":" + flags);
         DumpTree(child, depth + 1, lines);
     }
@@ -153,9 +154,10 @@ TEST(ManagedFieldTest, ExampleClassGivesItsCommandsStreamAndTypeTree)
     ReadFields(copy, bytes);
     EXPECT_EQ(CallText(copy, "Describe"), "5:0:1:ab");
 
-    EXPECT_EQ(BuildTree(source), (std::vector<std::string>{"count:int:0", "items:Labelled:0", " Array:Array:0",
-                                                           "  size:int:0", "  data:Labelled:0", "   label:string:0",
-                                                           "    Array:Array:0", "     size:int:0", "     data:char:0"}));
+    EXPECT_EQ(BuildTree(source),
+              (std::vector<std::string>{"count:int:0", "items:Labelled:0", " Array:Array:0", "  size:int:0",
+                                        "  data:Labelled:0", "   label:string:0", "    Array:Array:0",
+                                        "     size:int:0", "     data:char:0"}));
 }
 
 // The reader guided by a stored tree: every field of its own layout, and
@@ -198,8 +200,8 @@ TEST(ManagedFieldTest, OneByteValuesAlignAfterThemselves)
     ScriptingObjectPtr empty = NewGameObject("ByteHolder");
     EXPECT_EQ(WriteFields(empty).size(), 4u);
     ReadFields(empty, WriteFields(empty));
-    ScriptingArrayPtr read = *reinterpret_cast<ScriptingArrayPtr*>(reinterpret_cast<uint8_t*>(empty) +
-                                                                   ScriptingFieldGetOffset(field));
+    ScriptingArrayPtr read =
+        *reinterpret_cast<ScriptingArrayPtr*>(reinterpret_cast<uint8_t*>(empty) + ScriptingFieldGetOffset(field));
     ASSERT_NE(read, nullptr);
     EXPECT_EQ(ScriptingArrayLength(read), 0u);
 }
@@ -217,8 +219,8 @@ TEST(ManagedFieldTest, ImplausibleStreamCountsAreRefused)
         ScriptingObjectPtr holder = NewGameObject("ByteHolder");
         ReadFields(holder, bytes);
         ScriptingFieldPtr field = ScriptingClassGetFieldFromName(GameClass("ByteHolder"), "bytes");
-        ScriptingArrayPtr read = *reinterpret_cast<ScriptingArrayPtr*>(reinterpret_cast<uint8_t*>(holder) +
-                                                                       ScriptingFieldGetOffset(field));
+        ScriptingArrayPtr read =
+            *reinterpret_cast<ScriptingArrayPtr*>(reinterpret_cast<uint8_t*>(holder) + ScriptingFieldGetOffset(field));
         EXPECT_EQ(ScriptingArrayLength(read), 0u) << count;
     }
 }
@@ -325,9 +327,9 @@ std::string Member(const std::string& describe, int index)
 TEST(ManagedFieldJsonTest, ReadingConvertsAndKeepsWhatIsMissing)
 {
     const std::string untouched = FromJson("{}");
-    EXPECT_EQ(Member(untouched, 0), "1");    // a keeps its initialiser
-    EXPECT_EQ(Member(untouched, 1), "0");    // float array: missing becomes empty
-    EXPECT_EQ(Member(untouched, 2), "1");    // string array kept
+    EXPECT_EQ(Member(untouched, 0), "1"); // a keeps its initialiser
+    EXPECT_EQ(Member(untouched, 1), "0"); // float array: missing becomes empty
+    EXPECT_EQ(Member(untouched, 2), "1"); // string array kept
     EXPECT_EQ(Member(untouched, 3), "1,2,3");
     EXPECT_EQ(Member(FromJson("{\"v\":{\"y\":5}}"), 3), "1,5,3");
     EXPECT_EQ(Member(FromJson("{\"mask\":{\"m_Bits\":32}}"), 4), "FFFF0020");
@@ -395,7 +397,8 @@ TEST(ManagedFieldJsonTest, ScriptApiConvertsThroughTheBindings)
     ScriptingExceptionPtr exception = nullptr;
     ScriptingObjectPtr result = call.Invoke(&exception);
     ASSERT_EQ(exception, nullptr);
-    EXPECT_STREQ(ScriptingStringToUTF8(reinterpret_cast<ScriptingStringPtr>(result)).CStr(),
-                 "9:4:t:{\"a\":2,\"b\":\"\",\"v\":{\"x\":0.0,\"y\":0.0,\"z\":0.0}}:JSON must represent an object type.");
+    EXPECT_STREQ(
+        ScriptingStringToUTF8(reinterpret_cast<ScriptingStringPtr>(result)).CStr(),
+        "9:4:t:{\"a\":2,\"b\":\"\",\"v\":{\"x\":0.0,\"y\":0.0,\"z\":0.0}}:JSON must represent an object type.");
 }
 } // namespace
