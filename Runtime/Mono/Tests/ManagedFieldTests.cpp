@@ -9,6 +9,7 @@
 #include "Runtime/Foundation/Serialize/BinaryReadTransfer.h"
 #include "Runtime/Foundation/Serialize/BinaryWriteTransfer.h"
 #include "Runtime/Foundation/Serialize/MemoryCaches.h"
+#include "Runtime/Foundation/Serialize/RemapTransfer.h"
 #include "Runtime/Foundation/Serialize/TypeTreeBuildTransfer.h"
 #include "Runtime/Foundation/Serialize/TypeTreeReadTransfer.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -232,6 +233,63 @@ TEST(ManagedFieldTest, FilterKeepsPublicMarkedAndBaseFieldsInOrder)
                                         "kept"}));
     // Only the reference remains for the remap.
     EXPECT_EQ(CommandNames("FilterSample", kManagedRemap), (std::vector<std::string>{"self"}));
+}
+
+ScriptingObjectPtr& ReferenceField(ScriptingObjectPtr object, const char* name)
+{
+    ScriptingFieldPtr field = ScriptingClassGetFieldFromName(ScriptingObjectGetClass(object), name);
+    return *reinterpret_cast<ScriptingObjectPtr*>(reinterpret_cast<uint8_t*>(object) + ScriptingFieldGetOffset(field));
+}
+
+struct ReplaceID : GenerateIDFunctor
+{
+    int32_t from = 0;
+    int32_t to = 0;
+    std::vector<int32_t> seen;
+    int32_t GenerateInstanceID(int32_t oldInstanceID, TransferMetaFlags) override
+    {
+        seen.push_back(oldInstanceID);
+        return oldInstanceID == from ? to : oldInstanceID;
+    }
+};
+
+// The remap offers each reference and stores the new one only when it writes back.
+TEST(ManagedFieldTest, RemapReplacesReferencesWhenWritingBack)
+{
+    BehaviourTestWorld world;
+    MonoBehaviour* holder = world.Add("FilterSample");
+    MonoBehaviour* first = world.Add("FilterSample");
+    MonoBehaviour* second = world.Add("FilterSample");
+    ScriptingObjectPtr object = holder->GetInstance();
+    StoreManagedReference(&ReferenceField(object, "self"), first->GetInstance());
+    ReplaceID functor;
+    functor.from = first->GetInstanceID();
+    functor.to = second->GetInstanceID();
+    for (bool writeBack : {false, true})
+    {
+        RemapTransfer remap(functor, 0, writeBack);
+        TransferManagedFieldsRemap(remap, object, ScriptingObjectGetClass(object), nullptr);
+        EXPECT_EQ(ReferenceField(object, "self"), (writeBack ? second : first)->GetInstance());
+    }
+    EXPECT_EQ(functor.seen, (std::vector<int32_t>{first->GetInstanceID(), first->GetInstanceID()}));
+}
+
+// A reference read from data is stored only when its class derives from the field's.
+TEST(ManagedFieldTest, ReferencesOfAnotherClassReadAsNull)
+{
+    BehaviourTestWorld world;
+    MonoBehaviour* holder = world.Add("FilterSample");
+    MonoBehaviour* fitting = world.Add("FilterSample");
+    MonoBehaviour* other = world.Add("FlagHolder");
+    ScriptingObjectPtr object = holder->GetInstance();
+    for (MonoBehaviour* target : {fitting, other})
+    {
+        const std::string text =
+            "{\"self\":{\"m_FileID\":" + std::to_string(target->GetInstanceID()) + ",\"m_PathID\":0}}";
+        String error;
+        ASSERT_TRUE(JsonOverwriteObject(text.c_str(), object, error, 0));
+        EXPECT_EQ(ReferenceField(object, "self"), target == fitting ? fitting->GetInstance() : nullptr);
+    }
 }
 
 TEST(ManagedFieldTest, DepthLimitWarnsOncePerBuild)
