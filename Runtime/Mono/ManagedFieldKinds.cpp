@@ -42,6 +42,26 @@ SORVI_MANAGED_FIELD_ENTRY(TransferManagedFieldsTypeTreeBuild, TypeTreeBuildTrans
 SORVI_MANAGED_FIELD_ENTRY(TransferManagedFieldsRemap, RemapTransfer, kManagedRemap)
 #undef SORVI_MANAGED_FIELD_ENTRY
 
+size_t InlineValueSize(ManagedValueKind kind)
+{
+    switch (kind)
+    {
+#define SORVI_INLINE_SIZE_Plain(form) sizeof(form)
+#define SORVI_INLINE_SIZE_String(form) 0
+#define SORVI_INLINE_SIZE_EngineBacked(form) 0
+#define SORVI_INLINE_SIZE_Reference(form) 0
+#define SORVI_INLINE_SIZE_CASE(name, family, form)                                                                     \
+    case ManagedValueKind::name: return SORVI_INLINE_SIZE_##family(form);
+        SORVI_MANAGED_VALUE_FORMS(SORVI_INLINE_SIZE_CASE)
+#undef SORVI_INLINE_SIZE_CASE
+#undef SORVI_INLINE_SIZE_Reference
+#undef SORVI_INLINE_SIZE_EngineBacked
+#undef SORVI_INLINE_SIZE_String
+#undef SORVI_INLINE_SIZE_Plain
+    default: return 0;
+    }
+}
+
 // ---- Services of the handlers ---------------------------------------------------------------
 
 void ReplaceOrReuseArray(ArraySlot& slot, ScriptingClassPtr elementClass, size_t count)

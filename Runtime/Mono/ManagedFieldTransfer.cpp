@@ -639,6 +639,21 @@ ManagedValueKind PrimitiveWithFlags(int elementType, FieldArguments& arguments)
 }
 } // namespace
 
+namespace
+{
+// A value stored inline must be a value type of exactly the engine form's
+// size (as the runtime lays it out); the engine-backed classes are classes.
+bool MatchesEngineLayout(ScriptingClassPtr klass, ManagedValueKind value)
+{
+    const size_t size = InlineValueSize(value);
+    if (size == 0)
+        return !ScriptingClassIsValueType(klass);
+    const int32_t boxed = ScriptingClassGetInstanceSize(klass);
+    return ScriptingClassIsValueType(klass) &&
+           boxed == static_cast<int32_t>(size + ScriptingObjectHeaderSize());
+}
+} // namespace
+
 ManagedValueKind ClassifyManagedValue(int elementType, ScriptingClassPtr klass, const CommonScriptingClasses& common,
                                       const char* fieldName, ScriptingClassPtr declaringClass,
                                       FieldArguments& arguments)
@@ -664,7 +679,7 @@ ManagedValueKind ClassifyManagedValue(int elementType, ScriptingClassPtr klass, 
     };
     for (const auto& [engineClass, value] : engineClasses)
         if (engineClass != nullptr && klass == engineClass)
-            return value;
+            return MatchesEngineLayout(klass, value) ? value : ManagedValueKind::None;
     if (!ScriptingClassIsEnum(klass))
     {
         if (elementType == kElementClass && DerivesFromEngineObject(klass, common))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "Runtime/Mono/ScriptingAPI.h"
@@ -81,6 +82,9 @@ ManagedValueKind PrimitiveValueKind(int elementType);
 ManagedValueKind ClassifyManagedValue(int elementType, ScriptingClassPtr klass, const CommonScriptingClasses& common,
                                       const char* fieldName, ScriptingClassPtr declaringClass,
                                       FieldArguments& arguments);
+// The byte size of the engine form of a value kind stored inline (numbers
+// and engine value types), 0 for the others.
+size_t InlineValueSize(ManagedValueKind kind);
 inline bool ValueKindReachesReference(ManagedValueKind kind)
 {
     return kind == ManagedValueKind::Reference;
