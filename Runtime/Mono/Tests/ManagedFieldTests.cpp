@@ -309,7 +309,7 @@ TEST(ManagedFieldTest, DepthLimitWarnsOncePerBuild)
         ScriptCommandSet* set = BuildScriptCommandSet(klass, warned);
         EXPECT_TRUE(warned);
         EXPECT_EQ(warnings(capture), 1);
-        const std::string& message = capture.Messages().front();
+        const std::string message = capture.Messages().front();
         EXPECT_NE(message.find("Serialization hierarchy:\n8: GameCode::Depth8.next\n7: GameCode::Depth7.next\n"),
                   std::string::npos);
         EXPECT_NE(message.find("1: GameCode::Depth1.next\n0: GameCode::DepthRoot.next\n"), std::string::npos);
