@@ -36,6 +36,31 @@ void AddJsonReadCommandSet(ScriptingClassPtr klass, ScriptCommandSet& set, bool&
     AddCommandSetEntry(GetJsonFieldCommandKind(kManagedJSONRead), klass, set, depthWarningGiven);
 }
 
+void ManagedAnimationCurve::WriteJson(JsonWriteTransfer& transfer)
+{
+    struct VersionedKey
+    {
+        AnimationCurve::KeyframeType key;
+        static const char* GetTypeString() { return "Keyframe"; }
+        void Transfer(JsonWriteTransfer& writer)
+        {
+            writer.WriteSerializedVersion(2);
+            key.Transfer(writer);
+        }
+    };
+    TransferVector<VersionedKey> keys;
+    for (const AnimationCurve::KeyframeType& key : value.GetKeys())
+        keys.push_back(VersionedKey{key});
+    int32_t preInfinity = value.GetStoredPreInfinity();
+    int32_t postInfinity = value.GetStoredPostInfinity();
+    int32_t rotationOrder = value.GetRotationOrder();
+    transfer.WriteSerializedVersion(2);
+    transfer.Transfer(keys, "m_Curve");
+    transfer.Transfer(preInfinity, "m_PreInfinity", 1);
+    transfer.Transfer(postInfinity, "m_PostInfinity", 1);
+    transfer.Transfer(rotationOrder, "m_RotationOrder", 1);
+}
+
 // Colour keys of the first layout are four bytes each, 0 to 255.
 void ManagedGradient::ReadVersion1(JsonReadTransfer& transfer)
 {

@@ -152,11 +152,14 @@ struct ManagedAnimationCurve
     template <class TF> void Transfer(TF& transfer)
     {
         if constexpr (kIsJsonWrite<TF>)
-            transfer.WriteSerializedVersion(2);
-        value.Transfer(transfer);
+            WriteJson(transfer);
+        else
+            value.Transfer(transfer);
         if constexpr (kIsRead<TF>)
             value.InvalidateCache();
     }
+    // JSON gives the curve and each of its keys a "serializedVersion".
+    void WriteJson(JsonWriteTransfer& transfer);
 };
 
 struct ManagedGradient

@@ -400,6 +400,22 @@ TEST(ManagedFieldJsonTest, ReadingConvertsAndKeepsWhatIsMissing)
     EXPECT_EQ(Member(FromJson("{\"flag\":true}"), 6), "True");
     EXPECT_EQ(Member(FromJson("{\"gradient\":{\"m_Mode\":1}}"), 10), "1");
     EXPECT_EQ(Member(FromJson("{\"curve\":{\"m_Curve\":[{\"time\":0,\"value\":1}]}}"), 9), "1");
+    // A curve written and read back keeps its keys, each with its version.
+    String error;
+    ScriptingObjectPtr scene = NewGameObject("SceneFields");
+    ScriptingFieldPtr curveField = ScriptingClassGetFieldFromName(GameClass("SceneFields"), "curve");
+    ASSERT_TRUE(JsonOverwriteObject("{\"curve\":{\"m_Curve\":[{\"time\":0,\"value\":1},{\"time\":1,\"value\":3}]}}",
+                                    scene, error, 0));
+    ASSERT_NE(
+        *reinterpret_cast<ScriptingObjectPtr*>(reinterpret_cast<uint8_t*>(scene) + ScriptingFieldGetOffset(curveField)),
+        nullptr);
+    String written;
+    ObjectToJson(scene, written, false, 0);
+    EXPECT_NE(std::string(written.CStr())
+                  .find("\"m_Curve\":[{\"serializedVersion\":\"2\",\"time\":0.0,\"value\":1.0,\"inSlope\":0.0,"
+                        "\"outSlope\":0.0},{\"serializedVersion\":\"2\",\"time\":1.0,\"value\":3.0"),
+              std::string::npos)
+        << written.CStr();
     const std::string nested = FromJson("{\"inner\":{\"a\":4,\"b\":\"x\"},\"inners\":[{\"a\":7},null]}");
     EXPECT_EQ(Member(nested, 11), "4:x");
     EXPECT_EQ(Member(nested, 12), "2:7");
