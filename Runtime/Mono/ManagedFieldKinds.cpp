@@ -51,14 +51,16 @@ size_t InlineValueSize(ManagedValueKind kind)
 #define SORVI_INLINE_SIZE_EngineBacked(form) 0
 #define SORVI_INLINE_SIZE_Reference(form) 0
 #define SORVI_INLINE_SIZE_CASE(name, family, form)                                                                     \
-    case ManagedValueKind::name: return SORVI_INLINE_SIZE_##family(form);
+    case ManagedValueKind::name:                                                                                       \
+        return SORVI_INLINE_SIZE_##family(form);
         SORVI_MANAGED_VALUE_FORMS(SORVI_INLINE_SIZE_CASE)
 #undef SORVI_INLINE_SIZE_CASE
 #undef SORVI_INLINE_SIZE_Reference
 #undef SORVI_INLINE_SIZE_EngineBacked
 #undef SORVI_INLINE_SIZE_String
 #undef SORVI_INLINE_SIZE_Plain
-    default: return 0;
+    default:
+        return 0;
     }
 }
 

@@ -649,8 +649,7 @@ bool MatchesEngineLayout(ScriptingClassPtr klass, ManagedValueKind value)
     if (size == 0)
         return !ScriptingClassIsValueType(klass);
     const int32_t boxed = ScriptingClassGetInstanceSize(klass);
-    return ScriptingClassIsValueType(klass) &&
-           boxed == static_cast<int32_t>(size + ScriptingObjectHeaderSize());
+    return ScriptingClassIsValueType(klass) && boxed == static_cast<int32_t>(size + ScriptingObjectHeaderSize());
 }
 } // namespace
 
