@@ -207,6 +207,20 @@ TEST(ManagedFieldTest, OneByteValuesAlignAfterThemselves)
     EXPECT_EQ(ScriptingArrayLength(read), 0u);
 }
 
+// Big-endian data: numbers are reversed within their width, a Color32 keeps
+// its bytes in stream order.
+TEST(ManagedFieldTest, SwappedStreamsReverseNumbersButNotColourBytes)
+{
+    const std::vector<uint8_t> bytes = {1, 2, 3, 4, 0x10, 0x20, 0x30, 0x40, 5, 6, 0, 0};
+    ScriptingObjectPtr sample = NewGameObject("SwapSample");
+    SwappedBinaryReadTransfer reader(bytes.data(), bytes.size(), 0, kMemTempAlloc);
+    TransferManagedFieldsBinaryReadSwapped(reader, sample, ScriptingObjectGetClass(sample), nullptr);
+    EXPECT_EQ(CallText(sample, "Describe"), "1020304|16,64|506");
+    ScriptingObjectPtr plain = NewGameObject("SwapSample");
+    ReadFields(plain, bytes);
+    EXPECT_EQ(CallText(plain, "Describe"), "4030201|16,64|605");
+}
+
 // A stored count that is negative or larger than the data is refused before
 // any managed array is sized.
 TEST(ManagedFieldTest, ImplausibleStreamCountsAreRefused)
@@ -321,6 +335,30 @@ TEST(ManagedFieldTest, DepthLimitWarnsOncePerBuild)
     // Depth 8 keeps its plain field and drops its class and array fields.
     EXPECT_EQ(names.back(), "leaf");
     EXPECT_EQ(names.size(), 9u);
+}
+
+// The set holds the built-in kinds in their order, then the extensions' kinds.
+TEST(ManagedFieldTest, CommandSetsTakeTheJsonKindsFromTheirExtensions)
+{
+    RegisterFieldCommandExtension(&AddJsonReadCommandSet);
+    RegisterFieldCommandExtension(&AddJsonWriteCommandSet);
+    bool warned = false;
+    ScriptCommandSet* set = BuildScriptCommandSet(GameClass("FieldExample"), warned);
+    UnregisterFieldCommandExtension(&AddJsonReadCommandSet);
+    UnregisterFieldCommandExtension(&AddJsonWriteCommandSet);
+    std::vector<uint16_t> kinds;
+    for (uint32_t i = 0; i < set->count; ++i)
+        kinds.push_back(set->entries[i].kind);
+    EXPECT_EQ(kinds, (std::vector<uint16_t>{1, 3, 6, 263, 5, 9, 8}));
+    ASSERT_NE(FindCommandSetEntry(*set, kManagedJSONRead), nullptr);
+    EXPECT_EQ(FindCommandSetEntry(*set, kManagedJSONRead)->Size(), 3u);
+    // The remap keeps nothing of a class without references.
+    EXPECT_TRUE(FindCommandSetEntry(*set, kManagedRemap)->Empty());
+    EXPECT_EQ(FindCommandSetEntry(*set, kManagedBinaryReadSwapped), nullptr);
+    DestroyScriptCommandSet(set);
+    set = BuildScriptCommandSet(GameClass("FieldExample"), warned);
+    EXPECT_EQ(set->count, 5u);
+    DestroyScriptCommandSet(set);
 }
 
 // Two threads building one class's set: one set survives and both use a complete list.

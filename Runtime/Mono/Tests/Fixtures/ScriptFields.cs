@@ -26,6 +26,14 @@ namespace GameCode
         public bool flag;
     }
 
+    public class SwapSample
+    {
+        public int number;
+        public Color32 color;
+        public short small;
+        public string Describe() { return number.ToString("X") + "|" + color.r + "," + color.a + "|" + small.ToString("X"); }
+    }
+
     public class ByteHolder : MonoBehaviour
     {
         public byte[] bytes;
