@@ -378,11 +378,15 @@ void MonoScriptCache::AddRef()
         manager->RegisterScriptCache(this);
 }
 
+MonoScriptCache::~MonoScriptCache()
+{
+    DestroyScriptCommandSet(commandSet.exchange(nullptr));
+}
+
 void MonoScriptCache::Release()
 {
     if (refCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
     {
-        DestroyScriptCommandSet(commandSet.exchange(nullptr));
         delete this;
         return;
     }

@@ -91,6 +91,11 @@ struct MonoScriptCache
         return ScriptingMethod{methods[slot].method, methods[slot].isInstance};
     }
 
+    MonoScriptCache() = default;
+    // Frees the command set with the cache.
+    ~MonoScriptCache();
+    MonoScriptCache(const MonoScriptCache&) = delete;
+    MonoScriptCache& operator=(const MonoScriptCache&) = delete;
     void AddRef();
     void Release();
 };

@@ -381,8 +381,6 @@ TEST(ManagedFieldConcurrencyTest, RacingBuildsPublishOneSet)
     ASSERT_NE(lists[0], nullptr);
     EXPECT_EQ(lists[0], lists[1]);
     EXPECT_EQ(lists[0]->Size(), 3u);
-    DestroyScriptCommandSet(cache.commandSet.exchange(nullptr));
-    cache.klass = nullptr;
 }
 
 TEST(ManagedFieldTest, CallbacksRunAroundTheirOwnFields)
