@@ -221,6 +221,23 @@ TEST(ManagedFieldTest, SwappedStreamsReverseNumbersButNotColourBytes)
     EXPECT_EQ(CallText(plain, "Describe"), "4030201|16,64|605");
 }
 
+// A stored count equal to the array's length reuses the array; another replaces it.
+TEST(ManagedFieldTest, ReadingReusesAnArrayOfTheSameLength)
+{
+    ScriptingObjectPtr holder = NewGameObject("ByteHolder");
+    ScriptingFieldPtr field = ScriptingClassGetFieldFromName(GameClass("ByteHolder"), "bytes");
+    auto& slot =
+        *reinterpret_cast<ScriptingArrayPtr*>(reinterpret_cast<uint8_t*>(holder) + ScriptingFieldGetOffset(field));
+    ScriptingArrayPtr original = ScriptingArrayNew(SORVI_MONO.mono_get_byte_class(), 2);
+    StoreManagedReference(&slot, reinterpret_cast<ScriptingObjectPtr>(original));
+    ReadFields(holder, {2, 0, 0, 0, 7, 8, 0, 0});
+    EXPECT_EQ(slot, original);
+    EXPECT_EQ(*static_cast<uint8_t*>(ScriptingArrayElementPtr(slot, 1, 1)), 8);
+    ReadFields(holder, {3, 0, 0, 0, 7, 8, 9, 0});
+    EXPECT_NE(slot, original);
+    EXPECT_EQ(ScriptingArrayLength(slot), 3u);
+}
+
 // A stored count that is negative or larger than the data is refused before
 // any managed array is sized.
 TEST(ManagedFieldTest, ImplausibleStreamCountsAreRefused)
