@@ -318,12 +318,18 @@ void PumpMainWindowMessages()
     if (s_MainWindow == nullptr)
         return;
     std::vector<PlatformWindowMessage> messages;
-    s_MainWindow->Poll(messages);
-    for (const PlatformWindowMessage& message : messages)
+    while (s_MainWindow != nullptr)
     {
-        if (s_MainWindow == nullptr)
+        messages.clear();
+        s_MainWindow->Poll(messages);
+        if (messages.empty())
             break;
-        PlayerWindowProc(s_MainWindow, message);
+        for (const PlatformWindowMessage& message : messages)
+        {
+            if (s_MainWindow == nullptr)
+                break;
+            PlayerWindowProc(s_MainWindow, message);
+        }
     }
 }
 

@@ -386,7 +386,13 @@ void X11Window::Poll(std::vector<PlatformWindowMessage>& out)
     {
         XEvent event;
         XNextEvent(m_Display, &event);
+        if (XFilterEvent(&event, None))
+            continue; // taken by the input method
         Translate(event, out);
+        // An extension event's data is only readable until the next event is
+        // read: it is handed on before the rest.
+        if (event.type == GenericEvent)
+            break;
     }
 }
 

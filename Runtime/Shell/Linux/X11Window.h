@@ -42,6 +42,8 @@ public:
     void ShowSystemCursor(bool show) override;
     void SetCursorPosition(int32_t screenX, int32_t screenY) override;
     void ClipCursor(const PlatformWindowRect* rect) override;
+    // Stops after an extension (XInput2) event, whose data must be read
+    // before the next event: callers poll until nothing comes.
     void Poll(std::vector<PlatformWindowMessage>& out) override;
     void* GetNativeDisplay() override { return m_Display; }
     uint64_t GetNativeWindow() override { return m_Window; }
