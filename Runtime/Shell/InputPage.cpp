@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Runtime/Foundation/Strings/StringUtility.h"
+#include "Runtime/Shell/InputBindingText.h"
 #include "Runtime/Shell/PlayerPrefs.h"
 
 namespace
@@ -209,5 +210,41 @@ void InputPageModel::OnInputCellDoubleClicked(int row, bool secondary, const std
         rows[row].primary = JoystickText(*axis);
         SaveString("__Input Joystick Number ", axis->name, FormatString("%d", joystick));
         SaveString("__Input Joystick Axis ", axis->name, FormatString("%d", axisNumber));
+    }
+}
+
+void LoadInputBindingsFromPrefs(std::vector<InputPageAxis>& axes, InputKeyCodeFunction keyCode)
+{
+    for (InputPageAxis& axis : axes)
+    {
+        if (axis.type == 0)
+        {
+            const struct
+            {
+                const char* prefix;
+                int32_t& field;
+            } keys[] = {{"__Input Key Pos", axis.positiveButton},
+                        {"__Input Key Neg", axis.negativeButton},
+                        {"__Input Key Alt Pos", axis.altPositiveButton},
+                        {"__Input Key Alt Neg", axis.altNegativeButton}};
+            for (const auto& key : keys)
+            {
+                const String name = PlayerPrefsGetString((String(key.prefix) + axis.name).CStr(), String());
+                const int code = name.Empty() || keyCode == nullptr ? 0 : keyCode(name.CStr());
+                if (code != 0)
+                    key.field = code;
+            }
+        }
+        else if (axis.type == 2)
+        {
+            int32_t value = 0;
+            if (ParseBindingNumber(
+                    PlayerPrefsGetString((String("__Input Joystick Number ") + axis.name).CStr(), String()).CStr(),
+                    value))
+                axis.joyNum = value;
+            if (ParseBindingNumber(
+                    PlayerPrefsGetString((String("__Input Joystick Axis ") + axis.name).CStr(), String()).CStr(), value))
+                axis.axis = value;
+        }
     }
 }

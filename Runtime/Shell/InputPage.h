@@ -76,3 +76,10 @@ int GetAnyKeyDown(const std::bitset<kInputKeyCodeCount>& keys);
 // The axis (joystick index from 1) that moved most, by more than 0.3.
 bool FindMovedJoystickAxis(const std::vector<std::vector<float>>& first, const std::vector<std::vector<float>>& second,
                            int& joystick, int& axis);
+
+// The input manager's name lookup (0 for an unknown name).
+using InputKeyCodeFunction = int (*)(const char* name);
+// Applies the saved bindings: the four key names of key axes (a known name
+// replaces its button) and the joystick number and axis of joystick axes
+// (when they are decimal numbers). Other axis types are skipped.
+void LoadInputBindingsFromPrefs(std::vector<InputPageAxis>& axes, InputKeyCodeFunction keyCode);

@@ -15,6 +15,12 @@ const WindowInputHooks& GetWindowInputHooks()
     return s_InputHooks;
 }
 
+bool ShowsOnCreation(const PlatformWindowDesc& desc)
+{
+    return (desc.style & kWindowStyleVisible) != 0 ||
+           ((desc.style & kWindowStyleCaption) == kWindowStyleCaption && desc.exStyle == 0);
+}
+
 bool HeadlessPlatformWindow::Create(const PlatformWindowDesc& desc, std::string& error)
 {
     if (failCreate || ((desc.style & kWindowStyleChild) != 0 && desc.parent == 0))
@@ -26,7 +32,7 @@ bool HeadlessPlatformWindow::Create(const PlatformWindowDesc& desc, std::string&
     title = desc.title;
     m_Style = desc.style;
     m_Exists = true;
-    visible = (desc.style & kWindowStyleVisible) != 0;
+    visible = ShowsOnCreation(desc);
     int32_t width = desc.width, height = desc.height;
     AdjustWindowSize(desc.style, width, height);
     m_Rect = PlatformWindowRect{0, 0, width, height};

@@ -83,6 +83,11 @@ struct PlatformWindowDesc
     std::string title;
 };
 
+// Whether a new window shows at once: a visible style, or a framed top-level
+// window the start-up shows (one made to stay hidden has neither the visible
+// bit nor activation; a delayed embedded window has no style at all).
+bool ShowsOnCreation(const PlatformWindowDesc& desc);
+
 class PlatformWindow
 {
 public:

@@ -84,14 +84,10 @@ bool X11Window::Create(const PlatformWindowDesc& desc, std::string& error)
     SetTitle(desc.title);
     ApplySizeHints();
     ApplyDecorations();
-    if ((desc.style & kWindowStyleVisible) != 0 || (desc.style & kWindowStyleChild) == 0)
+    if (ShowsOnCreation(desc))
     {
-        // A top-level window shows itself; the placement may hide it again.
-        if ((desc.style & kWindowStyleVisible) != 0 || desc.exStyle == 0)
-        {
-            XMapWindow(m_Display, m_Window);
-            m_Mapped = true;
-        }
+        XMapWindow(m_Display, m_Window);
+        m_Mapped = true;
     }
     XSync(m_Display, False);
     return true;

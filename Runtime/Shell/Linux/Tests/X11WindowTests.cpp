@@ -50,6 +50,15 @@ bool WaitForMapped(Display* display, Window window)
     return false;
 }
 
+// The helper's next line of its own, past what the input layer prints.
+bool ReadHelperLine(HelperProcess& helper, std::string& line)
+{
+    while (helper.ReadLine(line))
+        if (line.rfind("<RI>", 0) != 0)
+            return true;
+    return false;
+}
+
 void SendDeleteRequest(Display* display, Window window)
 {
     XEvent event{};
@@ -110,7 +119,7 @@ TEST(X11WindowTest, PlayerWindowOpensResizesAndQuitsOnCloseRequest)
     HelperProcess helper;
     ASSERT_TRUE(helper.Start(GetTestProgramPath(), "main-window", {}, {"DISPLAY=" + server.Display()}));
     std::string line;
-    ASSERT_TRUE(helper.ReadLine(line));
+    ASSERT_TRUE(ReadHelperLine(helper, line));
     unsigned long long id = 0;
     ASSERT_EQ(sscanf(line.c_str(), "window %llu", &id), 1) << line;
 
@@ -125,15 +134,15 @@ TEST(X11WindowTest, PlayerWindowOpensResizesAndQuitsOnCloseRequest)
     // Resizing the window reaches the screen manager.
     XResizeWindow(display, Window(id), 700, 500);
     XFlush(display);
-    ASSERT_TRUE(helper.ReadLine(line));
+    ASSERT_TRUE(ReadHelperLine(helper, line));
     EXPECT_EQ(line, "size 700 500");
 
     // The window manager's close request runs the quit sequence, destroys
     // the window and posts the quit message.
     SendDeleteRequest(display, Window(id));
-    ASSERT_TRUE(helper.ReadLine(line));
+    ASSERT_TRUE(ReadHelperLine(helper, line));
     EXPECT_EQ(line, "quit sequence");
-    ASSERT_TRUE(helper.ReadLine(line));
+    ASSERT_TRUE(ReadHelperLine(helper, line));
     EXPECT_EQ(line, "quit message 0 1");
     const int status = helper.Wait();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
