@@ -17,6 +17,7 @@
 #include "Runtime/Shell/PlayerSettings.h"
 #include "Runtime/Shell/PlayerStrings.h"
 #include "Runtime/Shell/ScreenManager.h"
+#include "Runtime/Shell/WindowClasses.h"
 #include "Runtime/Shell/Linux/BatchModeWindow.h"
 
 namespace
@@ -149,6 +150,7 @@ void CloseWindow(PlatformWindow* window)
     DetachInput(*window);
     window->Destroy();
     PlayerWindowProc(window, PlatformWindowMessage{kWindowMessageDestroy});
+    UnregisterWindowClass(kMainWindowClassName);
     if (s_MainWindow == window)
         s_MainWindow = nullptr;
 }
@@ -216,6 +218,9 @@ bool IsWindowMinimised()
 bool CreateMainWindow()
 {
     PrepareScreen();
+    // The class start-up registers; a window of an unknown class cannot be made.
+    if (!IsWindowClassRegistered(kMainWindowClassName))
+        RegisterWindowClass(kMainWindowClassName, &PlayerWindowProc, kMainWindowClassStyle);
     PlatformWindowDesc desc;
     desc.style = GetWindowedStyle();
     StartupSize(desc.width, desc.height);
@@ -328,7 +333,9 @@ void PumpMainWindowMessages()
         {
             if (s_MainWindow == nullptr)
                 break;
-            PlayerWindowProc(s_MainWindow, message);
+            const int result = PlayerWindowProc(s_MainWindow, message);
+            if (message.kind == kWindowMessageScreenSave && result == 0)
+                s_MainWindow->SuppressScreenSaver();
         }
     }
 }

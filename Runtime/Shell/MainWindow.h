@@ -7,6 +7,10 @@
 // The player's main window: its creation from the command line and the
 // player settings, and the window procedure for its messages.
 
+constexpr const char kMainWindowClassName[] = "SorviWndClass";
+// Vertical and horizontal redraw, double clicks, own device context.
+constexpr uint32_t kMainWindowClassStyle = 43;
+
 // What the main window asks of the areas above the shell: one frame drawn
 // for a paint request (the splash during the first scene load, otherwise the
 // cameras, the GUI repaint and the software cursor, then present).

@@ -44,7 +44,8 @@ enum PlatformWindowMessageKind
     kWindowMessageExitSizeMove,
     // width, height: the desktop's new size.
     kWindowMessageDisplayChange,
-    // The desktop asks to start the screen saver or power the monitor down.
+    // The desktop asks to start the screen saver or power the monitor down;
+    // a result of 0 blocks it.
     kWindowMessageScreenSave,
     // A key, pointer, focus or touch event of the window system for the
     // input layer; nativeEvent points at it until the next Poll.
@@ -121,6 +122,8 @@ public:
     virtual void SetCursorPosition(int32_t screenX, int32_t screenY) = 0;
     // Null releases the clip.
     virtual void ClipCursor(const PlatformWindowRect* rect) = 0;
+    // Keeps the desktop's screen saver and monitor power-down away a while.
+    virtual void SuppressScreenSaver() {}
     // The window's messages since the last call, in order.
     virtual void Poll(std::vector<PlatformWindowMessage>& out) = 0;
     // The window system's connection and window id (null and 0 headless).

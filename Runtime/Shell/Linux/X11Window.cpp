@@ -4,6 +4,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xrandr.h>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -355,13 +356,19 @@ void X11Window::Translate(XEvent& event, std::vector<PlatformWindowMessage>& out
         message.active = event.type == FocusIn;
         out.push_back(message);
     }
-    if (event.type == KeyPress && (event.xkey.state & Mod1Mask) != 0 &&
-        XLookupKeysym(&event.xkey, 0) == XK_Return)
+    if ((event.type == KeyPress || event.type == KeyRelease) && XLookupKeysym(&event.xkey, 0) == XK_Return)
     {
-        message.kind = kWindowMessageSysKeyDown;
-        message.keyCode = 13;
-        message.alt = true;
-        out.push_back(message);
+        // With detectable auto-repeat a held key sends presses only.
+        const bool repeat = event.type == KeyPress && m_ReturnHeld;
+        m_ReturnHeld = event.type == KeyPress;
+        if (event.type == KeyPress && (event.xkey.state & Mod1Mask) != 0)
+        {
+            message.kind = kWindowMessageSysKeyDown;
+            message.keyCode = 13;
+            message.alt = true;
+            message.repeat = repeat;
+            out.push_back(message);
+        }
     }
     XEvent* copy = new XEvent(event);
     m_Events.push_back(copy);
@@ -371,6 +378,12 @@ void X11Window::Translate(XEvent& event, std::vector<PlatformWindowMessage>& out
     out.push_back(input);
 }
 
+void X11Window::SuppressScreenSaver()
+{
+    if (m_Display != nullptr)
+        XResetScreenSaver(m_Display);
+}
+
 void X11Window::Poll(std::vector<PlatformWindowMessage>& out)
 {
     for (_XEvent* event : m_Events)
@@ -378,6 +391,15 @@ void X11Window::Poll(std::vector<PlatformWindowMessage>& out)
     m_Events.clear();
     if (m_Display == nullptr)
         return;
+    // The desktop's screen saver is asked about every half minute.
+    const auto now = std::chrono::steady_clock::now();
+    if (now - m_LastScreenSaverQuestion >= std::chrono::seconds(30))
+    {
+        m_LastScreenSaverQuestion = now;
+        PlatformWindowMessage question;
+        question.kind = kWindowMessageScreenSave;
+        out.push_back(question);
+    }
     while (XPending(m_Display) > 0)
     {
         XEvent event;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <deque>
 
 #include "Runtime/Shell/DisplayBackend.h"
@@ -45,6 +46,7 @@ public:
     // Stops after an extension (XInput2) event, whose data must be read
     // before the next event: callers poll until nothing comes.
     void Poll(std::vector<PlatformWindowMessage>& out) override;
+    void SuppressScreenSaver() override;
     void* GetNativeDisplay() override { return m_Display; }
     uint64_t GetNativeWindow() override { return m_Window; }
 
@@ -63,6 +65,8 @@ private:
     int32_t m_Height = 0;
     bool m_Mapped = false;
     bool m_Grabbed = false;
+    bool m_ReturnHeld = false;
+    std::chrono::steady_clock::time_point m_LastScreenSaverQuestion{};
     // Input events of the last Poll, which the messages point into.
     std::deque<_XEvent*> m_Events;
 };

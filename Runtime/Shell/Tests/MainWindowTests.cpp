@@ -9,6 +9,7 @@
 #include "Runtime/Shell/PlayerSettings.h"
 #include "Runtime/Shell/Linux/BatchModeWindow.h"
 #include "Runtime/Shell/Tests/ScreenTestSupport.h"
+#include "Runtime/Shell/WindowClasses.h"
 
 namespace
 {
@@ -167,4 +168,46 @@ TEST_F(MainWindowTest, SavedBindingsAreReadBack)
     EXPECT_EQ(axes[1].joyNum, 1); // not a number
     EXPECT_EQ(axes[1].axis, 4);
     EXPECT_EQ(axes[2].positiveButton, 0);
+}
+
+TEST(WindowClassesTest, RegisteredOnceAndUnregistered)
+{
+    const uint16_t atom = RegisterWindowClass("TestClass", &BackgroundlessWindowProc, 3);
+    EXPECT_NE(atom, 0);
+    EXPECT_EQ(RegisterWindowClass("TestClass", &BackgroundlessWindowProc, 3), 0);
+    EXPECT_EQ(GetWindowClassProcedure("TestClass"), &BackgroundlessWindowProc);
+    UnregisterWindowClass("TestClass");
+    EXPECT_FALSE(IsWindowClassRegistered("TestClass"));
+    EXPECT_NE(RegisterWindowClass("TestClass", &BackgroundlessWindowProc, 3), 0);
+    UnregisterWindowClass("TestClass");
+}
+
+TEST(WindowClassesTest, CentringAndTabPages)
+{
+    HeadlessPlatformWindow window;
+    std::string error;
+    PlatformWindowDesc desc;
+    desc.width = 301;
+    desc.height = 200;
+    ASSERT_TRUE(window.Create(desc, error));
+    CentreWindow(window, PlatformWindowRect{100, 50, 1000, 600});
+    EXPECT_EQ(window.GetWindowRect().x, 100 + (1000 - 301) / 2);
+    EXPECT_EQ(window.GetWindowRect().y, 250);
+    EXPECT_EQ(window.GetWindowRect().width, 301);
+
+    TabPageState pages;
+    InitTabPages(pages, {"Graphics", "Input"}, 0);
+    EXPECT_EQ(pages.shown, (std::vector<bool>{true, false}));
+    EXPECT_EQ(OnTabNotify(pages, -552, 1), 0);
+    EXPECT_EQ(OnTabNotify(pages, kTabSelectionChange, 1), 1);
+    EXPECT_EQ(pages.shown, (std::vector<bool>{false, true}));
+    EXPECT_EQ(pages.current, 1);
+
+    // Tabs on top: the area starts below the items; a smaller page is centred.
+    const PlatformWindowRect page = PositionTabPage(PlatformWindowRect{10, 20, 400, 300}, 60, 20, 0, 300, 100);
+    EXPECT_EQ(page.x, 14 + (388 - 300) / 2);
+    EXPECT_EQ(page.y, 46 + (264 - 100) / 2);
+    const PlatformWindowRect left = PositionTabPage(PlatformWindowRect{0, 0, 400, 300}, 60, 20, kTabStyleVertical, 500, 500);
+    EXPECT_EQ(left.x, 64);
+    EXPECT_EQ(left.y, 6);
 }
