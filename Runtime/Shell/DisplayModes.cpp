@@ -68,11 +68,13 @@ void ScreenWindowState::AddFallbackDesktopMode(const std::string& deviceName)
 
 void ScreenWindowState::SortModes()
 {
-    std::stable_sort(modes.begin(), modes.end(), [](const DisplayModeEntry& a, const DisplayModeEntry& b) {
-        if (IsPortrait(a) != IsPortrait(b))
-            return !IsPortrait(a);
-        return a.width != b.width ? a.width < b.width : a.height < b.height;
-    });
+    std::stable_sort(modes.begin(), modes.end(),
+                     [](const DisplayModeEntry& a, const DisplayModeEntry& b)
+                     {
+                         if (IsPortrait(a) != IsPortrait(b))
+                             return !IsPortrait(a);
+                         return a.width != b.width ? a.width < b.width : a.height < b.height;
+                     });
 }
 
 void ScreenWindowState::RefreshModeList()

@@ -188,6 +188,4 @@ void RecreateManagedDisplayList()
     s_ListReceiver(indices, s_DisplayCount);
 }
 
-void ReleaseTaskbarList()
-{
-}
+void ReleaseTaskbarList() {}

@@ -149,8 +149,8 @@ String InputPageModel::CapturePrompt(int row) const
     return "Press a button or key for:\r\n" + GetInputRowLabel(row);
 }
 
-bool InputPageModel::CaptureInputBinding(int row, const std::vector<InputCaptureFrame>& frames, int& key,
-                                         int& joystick, int& axisNumber) const
+bool InputPageModel::CaptureInputBinding(int row, const std::vector<InputCaptureFrame>& frames, int& key, int& joystick,
+                                         int& axisNumber) const
 {
     key = joystick = axisNumber = -1;
     bool negative = false;
@@ -243,7 +243,8 @@ void LoadInputBindingsFromPrefs(std::vector<InputPageAxis>& axes, InputKeyCodeFu
                     value))
                 axis.joyNum = value;
             if (ParseBindingNumber(
-                    PlayerPrefsGetString((String("__Input Joystick Axis ") + axis.name).CStr(), String()).CStr(), value))
+                    PlayerPrefsGetString((String("__Input Joystick Axis ") + axis.name).CStr(), String()).CStr(),
+                    value))
                 axis.axis = value;
         }
     }

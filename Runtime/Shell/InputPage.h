@@ -37,9 +37,7 @@ using InputKeyNameFunction = String (*)(int keyCode);
 class InputPageModel
 {
 public:
-    InputPageModel(std::vector<InputPageAxis>& axes, InputKeyNameFunction keyName) : m_Axes(axes), m_KeyName(keyName)
-    {
-    }
+    InputPageModel(std::vector<InputPageAxis>& axes, InputKeyNameFunction keyName) : m_Axes(axes), m_KeyName(keyName) {}
 
     int GetInputRowCount() const;
     // Null for a row past the last.

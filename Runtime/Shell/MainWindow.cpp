@@ -291,7 +291,8 @@ int PlayerWindowProc(PlatformWindow* window, const PlatformWindowMessage& messag
     case kWindowMessageDisplayChange:
         OnDisplayChange(window, message.width, message.height);
         return ContinueMessage(window, message);
-    case kWindowMessageSysKeyDown: {
+    case kWindowMessageSysKeyDown:
+    {
         const PlayerSettings* settings = GetPlayerSettings();
         if (message.keyCode == 13 && message.alt && !message.repeat && settings != nullptr &&
             settings->allowFullscreenSwitch && screen != nullptr)
@@ -347,7 +348,8 @@ void DestroyMainWindow()
     DetachInput(*s_WindowObject);
     if (s_WindowObject->Exists())
         s_WindowObject->Destroy();
-    if (WindowsScreenManager* screen = GetScreenManager(); screen != nullptr && screen->GetWindow() == s_WindowObject.get())
+    if (WindowsScreenManager* screen = GetScreenManager();
+        screen != nullptr && screen->GetWindow() == s_WindowObject.get())
         screen->screen.window = nullptr;
     s_MainWindow = nullptr;
     s_WindowObject.reset();

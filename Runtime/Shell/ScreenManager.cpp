@@ -199,7 +199,8 @@ std::vector<Resolution> WindowsScreenManager::GetResolutions(int32_t preferredRe
     std::vector<Resolution> list;
     const auto sizes = screen.GetModeSizes();
     for (size_t i = 0; i < sizes.size(); ++i)
-        list.push_back(Resolution{sizes[i].first, sizes[i].second, screen.ChooseRefreshRate(int(i), preferredRefreshRate)});
+        list.push_back(
+            Resolution{sizes[i].first, sizes[i].second, screen.ChooseRefreshRate(int(i), preferredRefreshRate)});
     return list;
 }
 
@@ -254,10 +255,11 @@ bool WindowsScreenManager::SetResolutionImmediate(int32_t width, int32_t height,
         device.ReleaseThreadOwnership();
         if (!switched)
         {
-            const char* format = type == kScreenRendererD3D9    ? "Screen: could not switch resolution (%ix%i fs=%i hz=%i)"
-                                 : type == kScreenRendererD3D11 ? "Screen: DX11 could not switch resolution (%ix%i fs=%i hz=%i)"
-                                 : type == kScreenRendererD3D12 ? "Screen: DX12 could not switch resolution (%ix%i fs=%i hz=%i)"
-                                                                : "Screen: Vulkan could not switch resolution (%ix%i fs=%i hz=%i)";
+            const char* format =
+                type == kScreenRendererD3D9    ? "Screen: could not switch resolution (%ix%i fs=%i hz=%i)"
+                : type == kScreenRendererD3D11 ? "Screen: DX11 could not switch resolution (%ix%i fs=%i hz=%i)"
+                : type == kScreenRendererD3D12 ? "Screen: DX12 could not switch resolution (%ix%i fs=%i hz=%i)"
+                                               : "Screen: Vulkan could not switch resolution (%ix%i fs=%i hz=%i)";
             LogPlayerMessage(format, width, height, int(fullscreen), preferredRefreshRate);
             FatalError("Couldn't switch to requested monitor resolution");
             switchingResolution = false;
@@ -330,8 +332,8 @@ bool WindowsScreenManager::EnterMultiDisplayMode()
     m_MultiDisplayEntered = true;
     multiDisplayActive = true;
     const DisplayInfo* main = GetDisplayInfo(0);
-    multiDisplayActive = main != nullptr &&
-                         SetResolutionImmediate(main->renderingWidth, main->renderingHeight, false, 0);
+    multiDisplayActive =
+        main != nullptr && SetResolutionImmediate(main->renderingWidth, main->renderingHeight, false, 0);
     return multiDisplayActive;
 }
 
@@ -450,7 +452,8 @@ bool ScreenWindowState::SwitchMode(int type, int32_t wantedWidth, int32_t wanted
     RefreshModeList();
     const PlatformWindowRect monitor = GetSelectedMonitorRect();
     const bool wasFullscreen = fullscreen;
-    const int start = (exclusive || IsOpenGLDeviceType(type)) ? FindBestModeIndex(wantedWidth, wantedHeight, wantFullscreen) : 0;
+    const int start =
+        (exclusive || IsOpenGLDeviceType(type)) ? FindBestModeIndex(wantedWidth, wantedHeight, wantFullscreen) : 0;
     int index = start;
     ScreenDeviceServices& device = GetScreenDeviceServices();
     const int32_t vSync = device.GetVSyncCount();
@@ -517,8 +520,10 @@ bool ScreenWindowState::SwitchMode(int type, int32_t wantedWidth, int32_t wanted
         else if (type == kScreenRendererD3D9 || type == kScreenRendererD3D11 || type == kScreenRendererD3D12 ||
                  type == kScreenRendererVulkan)
         {
-            const DeviceResolutionRequest request{window, windowWidth, windowHeight, width, height, refresh,
-                                                  exclusive, type == kScreenRendererD3D9 ? false : stereo, vSync};
+            const DeviceResolutionRequest request{
+                window, windowWidth, windowHeight, width,
+                height, refresh,     exclusive,    type == kScreenRendererD3D9 ? false : stereo,
+                vSync};
             switched = device.SetResolution(type, request, values);
         }
         if (switched)

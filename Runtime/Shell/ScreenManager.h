@@ -169,8 +169,8 @@ public:
     bool SwitchMode(int type, int32_t width, int32_t height, bool fullscreen, bool exclusive, bool stereo,
                     int32_t preferredRefreshRate, bool multiDisplayActive, int32_t values[3]);
     // Window placement.
-    void ApplyWindowMode(bool wasFullscreen, bool fullscreen, bool exclusive, int32_t windowWidth,
-                         int32_t windowHeight, int flags, bool multiDisplayActive);
+    void ApplyWindowMode(bool wasFullscreen, bool fullscreen, bool exclusive, int32_t windowWidth, int32_t windowHeight,
+                         int flags, bool multiDisplayActive);
     void SetWindowStyle(bool fullscreen, bool multiDisplayActive);
     void PositionWindow(int32_t width, int32_t height, bool fullscreen, bool exclusive);
 

@@ -76,7 +76,8 @@ void ScreenSelectorModel::Initialize()
     FillResolutionList(fullscreen);
     FillQualityList();
     const int levels = int(m_Environment.qualityNames.size());
-    qualitySelection = std::clamp(PrefInt("SorviGraphicsQuality", m_Environment.currentQuality), 0, std::max(levels - 1, 0));
+    qualitySelection =
+        std::clamp(PrefInt("SorviGraphicsQuality", m_Environment.currentQuality), 0, std::max(levels - 1, 0));
     FillMonitorList();
     const int stereo = PrefInt("Screenmanager Stereo 3D", 1);
     stereoVisible = m_Environment.stereoPossible;
@@ -110,13 +111,14 @@ void ScreenSelectorModel::FillResolutionList(bool fullscreen)
     else
     {
         const PlayerSettings* settings = GetPlayerSettings();
-        wanted.width = PrefInt("Screenmanager Resolution Width", settings != nullptr ? settings->defaultScreenWidth : 0);
+        wanted.width =
+            PrefInt("Screenmanager Resolution Width", settings != nullptr ? settings->defaultScreenWidth : 0);
         wanted.height =
             PrefInt("Screenmanager Resolution Height", settings != nullptr ? settings->defaultScreenHeight : 0);
     }
     Size selected;
-    resolutionSelection = ScreenManager::FindClosestResolution(listed, wanted.width, wanted.height, selected.width,
-                                                               selected.height);
+    resolutionSelection =
+        ScreenManager::FindClosestResolution(listed, wanted.width, wanted.height, selected.width, selected.height);
     if (m_SelectionsInitialised)
         (fullscreen ? m_FullscreenSelection : m_WindowedSelection) = selected;
     else

@@ -30,9 +30,8 @@ bool IsUserResizing()
     return s_UserResizing;
 }
 
-void ScreenWindowState::ApplyWindowMode(bool wasFullscreen, bool wantFullscreen, bool exclusive,
-                                        int32_t newWindowWidth, int32_t newWindowHeight, int flags,
-                                        bool multiDisplayActive)
+void ScreenWindowState::ApplyWindowMode(bool wasFullscreen, bool wantFullscreen, bool exclusive, int32_t newWindowWidth,
+                                        int32_t newWindowHeight, int flags, bool multiDisplayActive)
 {
     if (wantFullscreen == wasFullscreen && newWindowWidth == width && newWindowHeight == height && (flags & 8) == 0)
         return;

@@ -67,8 +67,7 @@ bool X11Window::Create(const PlatformWindowDesc& desc, std::string& error)
     m_Style = desc.style;
     XSetWindowAttributes attributes{};
     attributes.event_mask = StructureNotifyMask | ExposureMask | FocusChangeMask | KeyPressMask | KeyReleaseMask |
-                            ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask |
-                            LeaveWindowMask;
+                            ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask | LeaveWindowMask;
     attributes.background_pixel = BlackPixel(m_Display, DefaultScreen(m_Display));
     m_Window = XCreateWindow(m_Display, m_Parent != 0 ? Window(m_Parent) : root, 0, 0, unsigned(desc.width),
                              unsigned(desc.height), 0, CopyFromParent, InputOutput, CopyFromParent,
@@ -304,9 +303,8 @@ void X11Window::ClipCursor(const PlatformWindowRect* rect)
     // X confines the pointer to a window: the game window holds every clip
     // rectangle asked for (the window itself, its image or its centre).
     if (rect != nullptr && m_Mapped)
-        m_Grabbed = XGrabPointer(m_Display, m_Window, True,
-                                 ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
-                                 GrabModeAsync, m_Window, None, CurrentTime) == GrabSuccess;
+        m_Grabbed = XGrabPointer(m_Display, m_Window, True, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
+                                 GrabModeAsync, GrabModeAsync, m_Window, None, CurrentTime) == GrabSuccess;
     XFlush(m_Display);
 }
 
@@ -416,9 +414,7 @@ void X11Window::Poll(std::vector<PlatformWindowMessage>& out)
 
 // The XRandR monitors.
 
-X11DisplayBackend::X11DisplayBackend() : m_Display(XOpenDisplay(nullptr))
-{
-}
+X11DisplayBackend::X11DisplayBackend() : m_Display(XOpenDisplay(nullptr)) {}
 
 X11DisplayBackend::~X11DisplayBackend()
 {
@@ -436,8 +432,8 @@ void X11DisplayBackend::ListMonitors(std::vector<MonitorDescription>& out)
     for (int i = 0; i < count; ++i)
     {
         char* name = XGetAtomName(m_Display, monitors[i].name);
-        out.push_back(MonitorDescription{name != nullptr ? name : "", monitors[i].x, monitors[i].y,
-                                         monitors[i].width, monitors[i].height, true});
+        out.push_back(MonitorDescription{name != nullptr ? name : "", monitors[i].x, monitors[i].y, monitors[i].width,
+                                         monitors[i].height, true});
         if (name != nullptr)
             XFree(name);
     }

@@ -89,6 +89,7 @@ public:
     float GetDPI() override;
 
 private:
-    void Modes(const std::string& deviceName, std::vector<DisplayModeDescription>& out, DisplayModeDescription* current);
+    void Modes(const std::string& deviceName, std::vector<DisplayModeDescription>& out,
+               DisplayModeDescription* current);
     _XDisplay* m_Display = nullptr;
 };

@@ -207,7 +207,8 @@ TEST(WindowClassesTest, CentringAndTabPages)
     const PlatformWindowRect page = PositionTabPage(PlatformWindowRect{10, 20, 400, 300}, 60, 20, 0, 300, 100);
     EXPECT_EQ(page.x, 14 + (388 - 300) / 2);
     EXPECT_EQ(page.y, 46 + (264 - 100) / 2);
-    const PlatformWindowRect left = PositionTabPage(PlatformWindowRect{0, 0, 400, 300}, 60, 20, kTabStyleVertical, 500, 500);
+    const PlatformWindowRect left =
+        PositionTabPage(PlatformWindowRect{0, 0, 400, 300}, 60, 20, kTabStyleVertical, 500, 500);
     EXPECT_EQ(left.x, 64);
     EXPECT_EQ(left.y, 6);
 }

@@ -115,8 +115,8 @@ TEST(DisplayModesTest, ModeListIsSortedWithPortraitLast)
 {
     ScreenFixture fixture;
     HeadlessDisplayBackend::Monitor& monitor = fixture.backend.AddMonitor("DP-1", 0, 0, 1920, 1080);
-    monitor.modes = {{1920, 1080, 60, 32}, {600, 800, 60, 32}, {1024, 768, 75, 32}, {1024, 768, 60, 32},
-                     {320, 240, 60, 32}, {1024, 600, 60, 32}};
+    monitor.modes = {{1920, 1080, 60, 32}, {600, 800, 60, 32}, {1024, 768, 75, 32},
+                     {1024, 768, 60, 32},  {320, 240, 60, 32}, {1024, 600, 60, 32}};
     fixture.device.type = kScreenRendererD3D9;
     WindowsScreenManager& screen = fixture.Start();
     const std::vector<Resolution> list = screen.GetResolutions(0);

@@ -32,8 +32,8 @@ TEST(ScreenSelectorTest, ResolutionTextsAndWindowedFilter)
 {
     ScreenFixture fixture;
     HeadlessDisplayBackend::Monitor& monitor = fixture.backend.AddMonitor("DP-1", 0, 0, 1280, 1024);
-    monitor.modes = {{1024, 768, 60, 32}, {800, 600, 60, 32}, {600, 800, 60, 32}, {768, 1024, 60, 32},
-                     {1280, 1024, 60, 32}};
+    monitor.modes = {
+        {1024, 768, 60, 32}, {800, 600, 60, 32}, {600, 800, 60, 32}, {768, 1024, 60, 32}, {1280, 1024, 60, 32}};
     fixture.Start();
     ScreenSelectorModel model(ScreenSelectorEnvironment{});
     model.FillResolutionList(true);
@@ -41,7 +41,8 @@ TEST(ScreenSelectorTest, ResolutionTextsAndWindowedFilter)
                                                                       "600 x 800 (rotated)", "768 x 1024 (rotated)"}));
     // Windowed: the first mode always, then only modes smaller than the desktop.
     model.FillResolutionList(false);
-    EXPECT_EQ(Texts(model.resolutionItems), (std::vector<std::string>{"800 x 600", "1024 x 768", "600 x 800 (rotated)"}));
+    EXPECT_EQ(Texts(model.resolutionItems),
+              (std::vector<std::string>{"800 x 600", "1024 x 768", "600 x 800 (rotated)"}));
     EXPECT_EQ(model.modeForItem, (std::vector<int>{0, 1, 3}));
 }
 

@@ -48,7 +48,8 @@ public:
     {
         m_Services = GetApplicationFolderServices();
         ApplicationFolderServices services = m_Services;
-        services.getCompanyAndProductName = [](String& company, String& product) {
+        services.getCompanyAndProductName = [](String& company, String& product)
+        {
             company = "Sorvi Games";
             product = "Screens";
             return true;
