@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Shell/InputEventRecord.h"
 #include "Runtime/Shell/Screenshots.h"
 #include "Runtime/Shell/Tests/ScreenTestSupport.h"
@@ -40,6 +41,23 @@ public:
     void BiasTextures(float bias) override { calls.push_back("bias " + std::to_string(bias)); }
     void RestoreTextures() override { calls.push_back("textures"); }
 };
+// A screen of the given game size whose back buffer the recording device reads.
+class ScreenshotFixture : public ::testing::Test
+{
+protected:
+    void StartScreen(int32_t width, int32_t height)
+    {
+        m_Screen.backend.AddMonitor("DP-1", 0, 0, 1920, 1080);
+        WindowsScreenManager& screen = m_Screen.Start();
+        screen.screen.width = width;
+        screen.screen.height = height;
+        SetScreenshotServices(&m_Device);
+    }
+    void TearDown() override { SetScreenshotServices(nullptr); }
+
+    ScreenFixture m_Screen;
+    RecordingScreenshots m_Device;
+};
 } // namespace
 
 TEST(ScreenshotTest, FactorsAreClampedAndOffsetsAreSubPixel)
@@ -59,15 +77,10 @@ TEST(ScreenshotTest, FactorsAreClampedAndOffsetsAreSubPixel)
     EXPECT_NEAR(ScreenshotMipBias(2), -2.0f, 1e-6f);
 }
 
-TEST(ScreenshotTest, SuperSamplingInterleavesTheTiles)
+TEST_F(ScreenshotFixture, SuperSamplingInterleavesTheTiles)
 {
-    ScreenFixture fixture;
-    fixture.backend.AddMonitor("DP-1", 0, 0, 1920, 1080);
-    WindowsScreenManager& screen = fixture.Start();
-    screen.screen.width = 640;
-    screen.screen.height = 480;
-    RecordingScreenshots device;
-    SetScreenshotServices(&device);
+    StartScreen(640, 480);
+    RecordingScreenshots& device = m_Device;
     std::unique_ptr<ScreenshotImage> image(CaptureScreenshotImage(2));
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->width, 1280);
@@ -90,19 +103,12 @@ TEST(ScreenshotTest, SuperSamplingInterleavesTheTiles)
     EXPECT_EQ(plain->width, 640);
     device.fail = true;
     EXPECT_EQ(CaptureScreenshotImage(0), nullptr);
-    SetScreenshotServices(nullptr);
 }
 
-TEST(ScreenshotTest, StoredFileIsAThreeChannelPNG)
+TEST_F(ScreenshotFixture, StoredFileIsAThreeChannelPNG)
 {
-    ScreenFixture fixture;
-    fixture.backend.AddMonitor("DP-1", 0, 0, 1920, 1080);
-    WindowsScreenManager& screen = fixture.Start();
-    screen.screen.width = 8;
-    screen.screen.height = 4;
-    RecordingScreenshots device;
-    SetScreenshotServices(&device);
-    const std::string path = fixture.config.Path() + "/shot.jpg";
+    StartScreen(8, 4);
+    const std::string path = m_Screen.config.Path() + "/shot.jpg";
     QueueScreenshot(path.c_str(), 0);
     ProcessPendingScreenshot();
     WaitForScreenshotWriter();
@@ -118,7 +124,21 @@ TEST(ScreenshotTest, StoredFileIsAThreeChannelPNG)
     EXPECT_EQ(png_get_channels(png, info), 3);
     png_destroy_read_struct(&png, &info, nullptr);
     fclose(file);
-    SetScreenshotServices(nullptr);
+}
+
+TEST_F(ScreenshotFixture, FailuresAreLoggedAndDropTheRequest)
+{
+    StartScreen(8, 4);
+    LogCapture log;
+    QueueScreenshot("/nonexistent-folder/shot.png", 0);
+    ProcessPendingScreenshot();
+    WaitForScreenshotWriter();
+    EXPECT_EQ(log.Count("Failed to store screen shot (/nonexistent-folder/shot.png)"), 1u);
+    m_Device.fail = true;
+    QueueScreenshot("shot.png", 2);
+    ProcessPendingScreenshot();
+    EXPECT_EQ(log.Count("Failed to capture screen shot"), 1u);
+    EXPECT_FALSE(HasPendingScreenshot());
 }
 
 TEST(InputEventRecordTest, CopiesNeverShareOrLeakTheText)
