@@ -1,6 +1,7 @@
 // The input layer on the player's window: an X11 input source over the
-// window's own connection, the rendering area and pause state the layer
-// asks for, and the GUI queue's screen height, all from the shell's screen.
+// window's own connection and, while the window exists, the rendering area
+// and pause state the layer asks for and the GUI queue's screen height, all
+// from the shell's screen.
 #include <memory>
 #include <vector>
 
@@ -44,6 +45,9 @@ void Attach(PlatformWindow& window)
         return;
     s_Source = std::make_unique<X11InputSource>(static_cast<Display*>(window.GetNativeDisplay()),
                                                 static_cast<unsigned long>(window.GetNativeWindow()));
+    SetInputScreenInfoFunction(&FillScreenInfo);
+    SetInputPauseStateFunction(&GetPlayerPauseState);
+    SetGUIScreenHeightFunction(&ScreenHeight);
     if (IsInputInitialized())
         AttachInputWindow(s_Source.get());
     else
@@ -70,6 +74,9 @@ void Detach(PlatformWindow&)
         return;
     ShutdownInput();
     s_Source.reset();
+    SetInputScreenInfoFunction(nullptr);
+    SetInputPauseStateFunction(nullptr);
+    SetGUIScreenHeightFunction(nullptr);
 }
 
 [[maybe_unused]] const int s_Installed = []
@@ -79,9 +86,6 @@ void Detach(PlatformWindow&)
     hooks.nativeEvent = &NativeEvent;
     hooks.detach = &Detach;
     SetWindowInputHooks(hooks);
-    SetInputScreenInfoFunction(&FillScreenInfo);
-    SetInputPauseStateFunction(&GetPlayerPauseState);
-    SetGUIScreenHeightFunction(&ScreenHeight);
     return 0;
 }();
 } // namespace
