@@ -310,3 +310,71 @@ TEST(ScreenManagerTest, UserResizeReachesTheBackBuffer)
     screen.screen.fullscreen = true;
     EXPECT_FALSE(screen.OnWindowResized(640, 480));
 }
+
+namespace
+{
+// An OpenGL device that records the downscale targets and the window
+// contexts it is asked for.
+class RecordingGLDevice : public RecordingScreenDevice
+{
+public:
+    RecordingGLDevice() { type = kScreenRendererOpenGLCore; }
+    std::vector<std::string> calls;
+    bool SetupGLContextForWindow(PlatformWindow*, int32_t width, int32_t height, bool& stereo) override
+    {
+        calls.push_back("context " + std::to_string(width) + "x" + std::to_string(height));
+        stereo = false;
+        return true;
+    }
+    void CreateDownscaleTargets(int32_t width, int32_t height, bool) override
+    {
+        calls.push_back("downscale " + std::to_string(width) + "x" + std::to_string(height));
+    }
+    void BindDefaultFramebuffer() override { calls.push_back("default framebuffer"); }
+};
+} // namespace
+
+TEST(ScreenManagerTest, OpenGLFullScreenBelowTheMonitorRendersOffScreen)
+{
+    ScreenFixture fixture;
+    AddDesktop(fixture.backend);
+    RecordingGLDevice device;
+    SetScreenDeviceServices(&device);
+    WindowsScreenManager& screen = fixture.Start();
+    ASSERT_TRUE(screen.SetResolutionImmediate(1024, 768, true, 0));
+    EXPECT_EQ(screen.screen.windowWidth, 1920);
+    EXPECT_TRUE(screen.screen.downscaleActive);
+    EXPECT_EQ(device.calls, (std::vector<std::string>{"context 1024x768", "downscale 1024x768"}));
+    // Back to a window: the default framebuffer again.
+    device.calls.clear();
+    ASSERT_TRUE(screen.SetResolutionImmediate(800, 600, false, 0));
+    EXPECT_FALSE(screen.screen.downscaleActive);
+    EXPECT_EQ(device.calls, (std::vector<std::string>{"context 800x600", "default framebuffer"}));
+}
+
+TEST(DisplaysTest, ActivationAndParameters)
+{
+    ScreenFixture fixture;
+    fixture.backend.AddMonitor("main", 0, 0, 1920, 1080);
+    fixture.backend.AddMonitor("side", 1920, 0, 1280, 1024);
+    WindowsScreenManager& screen = fixture.Start();
+    EXPECT_FALSE(ActivateDisplay(5, 0, 0, 60));
+    // Display 0 only binds the game window; the first activation makes the
+    // window borderless at display 0's size.
+    ASSERT_TRUE(ActivateDisplay(0, 800, 600, 60));
+    EXPECT_EQ(GetDisplayInfo(0)->window, &fixture.window);
+    EXPECT_EQ(GetDisplayInfo(0)->renderingWidth, 1920);
+    EXPECT_TRUE(screen.IsMultiDisplayActive());
+    EXPECT_EQ(fixture.window.GetStyle(), uint32_t(kWindowStylePopup | kWindowStyleVisible));
+    // Width 0 keeps the rendering size and still stores the rate.
+    ASSERT_TRUE(ActivateDisplay(1, 0, 0, 75));
+    EXPECT_EQ(GetDisplayInfo(1)->renderingWidth, 1280);
+    EXPECT_EQ(GetDisplayInfo(1)->refreshRate, 75);
+    EXPECT_EQ(GetActivatedSecondaryDisplays(), 1);
+    // The parameters clamp to the monitor and move the display's window.
+    EXPECT_FALSE(SetDisplayParams(0, 4000, 0, 10, 20));
+    EXPECT_EQ(GetDisplayInfo(0)->renderingWidth, 1920);
+    EXPECT_EQ(GetDisplayInfo(0)->renderingHeight, 1080);
+    EXPECT_EQ(GetDisplayInfo(0)->windowX, 10);
+    EXPECT_EQ(fixture.window.GetWindowRect().y, 20);
+}

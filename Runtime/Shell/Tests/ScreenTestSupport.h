@@ -55,6 +55,7 @@ public:
             return true;
         };
         SetApplicationFolderServices(services);
+        m_PreviousDevice = &GetScreenDeviceServices();
         SetDisplayBackend(&backend);
         SetScreenDeviceServices(&device);
         SetNoDialogs(true);
@@ -63,7 +64,7 @@ public:
     {
         DestroyScreenManager();
         ClearDisplays();
-        SetScreenDeviceServices(nullptr);
+        SetScreenDeviceServices(m_PreviousDevice);
         SetDisplayBackend(nullptr);
         SetApplicationFolderServices(m_Services);
     }
@@ -111,5 +112,6 @@ public:
 
 private:
     ApplicationFolderServices m_Services;
+    ScreenDeviceServices* m_PreviousDevice = nullptr;
     size_t m_MessagesBefore = GetAccumulatedPlayerMessages().Length();
 };
