@@ -125,19 +125,44 @@ void DetachInput(PlatformWindow& window)
     s_InputAttached = false;
 }
 
-void OnFocusChange(bool active)
+// Activation and deactivation: the pause state, the cursor lock, the input
+// devices and the focus message; restored is set when the window comes back
+// from being minimised.
+void OnFocusChange(PlatformWindow* window, bool active, bool restored)
 {
     PlayerState& state = GetPlayerState();
-    state.windowActive = active;
-    if (WindowsScreenManager* screen = GetScreenManager())
+    WindowsScreenManager* screen = GetScreenManager();
+    if (active)
     {
-        screen->SetCursorLockAllowed(active);
-        if (active)
-            screen->OnWindowActivated();
+        if (state.windowActive)
+            return;
+        SetPlayerPause(0, true);
+        if (screen != nullptr)
+            screen->SetCursorLockAllowed(true);
+        window->BringToForeground();
+        if (!restored)
+        {
+            AcquireInputDevices(true);
+            SendFocusMessage(true);
+            if (screen != nullptr)
+                screen->OnWindowActivated();
+        }
+        state.windowActive = true;
+        return;
     }
-    if (!ShouldRunInBackground())
-        SetPlayerPause(active ? 0 : 1, true);
-    SendFocusMessage(active);
+    if (state.windowActive && !state.quitAccepted)
+    {
+        if (screen != nullptr)
+            screen->SetCursorLockAllowed(false);
+        if (!ShouldRunInBackground())
+            SetPlayerPause(1, true);
+    }
+    const PlayerSettings* settings = GetPlayerSettings();
+    if (screen != nullptr && screen->IsFullscreen() && (settings == nullptr || !settings->visibleInBackground))
+        window->Minimise();
+    SendFocusMessage(false);
+    AcquireInputDevices(false);
+    state.windowActive = false;
 }
 
 void CloseWindow(PlatformWindow* window)
@@ -279,7 +304,7 @@ int PlayerWindowProc(PlatformWindow* window, const PlatformWindowMessage& messag
         }
         return ContinueMessage(window, message);
     case kWindowMessageActivate:
-        OnFocusChange(message.active);
+        OnFocusChange(window, message.active, message.minimised);
         return ContinueMessage(window, message);
     case kWindowMessagePaint:
         if (state.playerRunning && GetPlayerPauseState() == 2 && s_Hooks.paintFrame != nullptr)

@@ -15,6 +15,18 @@ const WindowInputHooks& GetWindowInputHooks()
     return s_InputHooks;
 }
 
+void AcquireInputDevices(bool acquire)
+{
+    if (s_InputHooks.acquireDevices != nullptr)
+        s_InputHooks.acquireDevices(acquire);
+}
+
+void NotifyInputFullscreenChanged(PlatformWindow& window, bool fullscreen)
+{
+    if (s_InputHooks.fullscreenChanged != nullptr)
+        s_InputHooks.fullscreenChanged(window, fullscreen);
+}
+
 bool ShowsOnCreation(const PlatformWindowDesc& desc)
 {
     return (desc.style & kWindowStyleVisible) != 0 ||

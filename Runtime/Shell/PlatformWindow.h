@@ -35,7 +35,8 @@ enum PlatformWindowMessageKind
     kWindowMessageDestroy,
     // width, height: the new client size; minimised set when iconified.
     kWindowMessageSize,
-    // active: focus gained or lost.
+    // active: focus gained or lost; minimised on activation: the window comes
+    // back from being minimised.
     kWindowMessageActivate,
     kWindowMessagePaint,
     // keyCode 13 with alt: Alt+Enter; repeat for a held key.
@@ -114,6 +115,7 @@ public:
     virtual bool MoveAndShow(int32_t x, int32_t y) = 0;
     virtual bool IsMinimisedOrMaximised() = 0;
     virtual void RestoreNormal() = 0;
+    virtual void Minimise() = 0;
     virtual void BringToForeground() = 0;
     virtual bool HasFocus() = 0;
     virtual void TakeFocus() = 0;
@@ -132,14 +134,20 @@ public:
 };
 
 // The input layer's side of the window, filled by the input area at start-up:
-// attach when the window exists, every input message's native event, detach
-// before the window goes.
+// attach when the window exists, every input message's native event, the
+// devices re-acquired (true) or released (false) with the focus, the window
+// changed between windowed and full screen, detach before the window goes.
 struct WindowInputHooks
 {
     void (*attach)(PlatformWindow& window) = nullptr;
     void (*nativeEvent)(PlatformWindow& window, const void* event) = nullptr;
+    void (*acquireDevices)(bool acquire) = nullptr;
+    void (*fullscreenChanged)(PlatformWindow& window, bool fullscreen) = nullptr;
     void (*detach)(PlatformWindow& window) = nullptr;
 };
+// The hooks' calls, doing nothing where the input area left them out.
+void AcquireInputDevices(bool acquire);
+void NotifyInputFullscreenChanged(PlatformWindow& window, bool fullscreen);
 void SetWindowInputHooks(const WindowInputHooks& hooks);
 const WindowInputHooks& GetWindowInputHooks();
 
@@ -184,6 +192,7 @@ public:
     bool MoveAndShow(int32_t x, int32_t y) override;
     bool IsMinimisedOrMaximised() override { return minimisedOrMaximised; }
     void RestoreNormal() override { minimisedOrMaximised = false; }
+    void Minimise() override { minimisedOrMaximised = true; }
     void BringToForeground() override { ++foregroundCount; }
     bool HasFocus() override { return focused; }
     void TakeFocus() override { focused = true; }

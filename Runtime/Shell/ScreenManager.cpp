@@ -300,11 +300,14 @@ bool WindowsScreenManager::SetResolutionImmediate(int32_t width, int32_t height,
     device.Clear(0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0);
     if (IsFullscreen() != wasFullscreen)
     {
-        device.OnFullscreenChanged(screen.window, IsFullscreen());
-        if (screen.window != nullptr && screen.window->HasFocus())
-            device.ReacquireInputDevices();
-        else if (screen.window != nullptr)
-            screen.window->TakeFocus();
+        if (screen.window != nullptr)
+        {
+            NotifyInputFullscreenChanged(*screen.window, IsFullscreen());
+            if (screen.window->HasFocus())
+                AcquireInputDevices(true);
+            else
+                screen.window->TakeFocus();
+        }
     }
     ApplyNewScreenSize(GetWidth(), GetHeight(), IsFullscreen(), values[0], values[1], values[2]);
     SetCursorVisible(cursorVisible);

@@ -33,8 +33,8 @@ struct DeviceResolutionRequest
 };
 
 // What the screen manager asks of the areas above the shell: the graphics
-// device and its capabilities, the cameras, the quality settings and the
-// input layer. The graphics area installs its own at start-up; this base
+// device and its capabilities, the cameras and the quality settings (the
+// input layer is reached through the window's input hooks). The graphics area installs its own at start-up; this base
 // answers as "no device".
 class ScreenDeviceServices
 {
@@ -105,9 +105,6 @@ public:
     // Direct3D 11: back into exclusive full screen after the window returns.
     virtual void RestoreExclusiveFullscreen() {}
     virtual bool IsLinearColorSpace() { return false; }
-    // The input layer.
-    virtual void OnFullscreenChanged(PlatformWindow* window, bool fullscreen) { (void)window, (void)fullscreen; }
-    virtual void ReacquireInputDevices() {}
 };
 void SetScreenDeviceServices(ScreenDeviceServices* services);
 ScreenDeviceServices& GetScreenDeviceServices();

@@ -68,6 +68,18 @@ void NativeEvent(PlatformWindow&, const void* event)
     }
 }
 
+void AcquireDevices(bool acquire)
+{
+    if (s_Source != nullptr)
+        SetInputActive(acquire);
+}
+
+void FullscreenChanged(PlatformWindow&, bool fullscreen)
+{
+    if (s_Source != nullptr)
+        SetInputWindow(s_Source.get(), fullscreen);
+}
+
 void Detach(PlatformWindow&)
 {
     if (s_Source == nullptr)
@@ -84,6 +96,8 @@ void Detach(PlatformWindow&)
     WindowInputHooks hooks;
     hooks.attach = &Attach;
     hooks.nativeEvent = &NativeEvent;
+    hooks.acquireDevices = &AcquireDevices;
+    hooks.fullscreenChanged = &FullscreenChanged;
     hooks.detach = &Detach;
     SetWindowInputHooks(hooks);
     return 0;

@@ -236,6 +236,14 @@ bool X11Window::MoveAndShow(int32_t x, int32_t y)
     return true;
 }
 
+void X11Window::Minimise()
+{
+    if (m_Window == 0)
+        return;
+    XIconifyWindow(m_Display, m_Window, DefaultScreen(m_Display));
+    XFlush(m_Display);
+}
+
 void X11Window::BringToForeground()
 {
     if (m_Window == 0)
@@ -332,8 +340,18 @@ void X11Window::Translate(XEvent& event, std::vector<PlatformWindowMessage>& out
         out.push_back(message);
         return;
     case UnmapNotify:
+        m_Iconified = true;
         message.kind = kWindowMessageSize;
         message.minimised = true;
+        out.push_back(message);
+        return;
+    case MapNotify:
+        if (!m_Iconified)
+            return;
+        m_Iconified = false;
+        message.kind = kWindowMessageSize;
+        message.width = m_Width;
+        message.height = m_Height;
         out.push_back(message);
         return;
     case Expose:
@@ -352,6 +370,7 @@ void X11Window::Translate(XEvent& event, std::vector<PlatformWindowMessage>& out
     {
         message.kind = kWindowMessageActivate;
         message.active = event.type == FocusIn;
+        message.minimised = m_Iconified;
         out.push_back(message);
     }
     if ((event.type == KeyPress || event.type == KeyRelease) && XLookupKeysym(&event.xkey, 0) == XK_Return)

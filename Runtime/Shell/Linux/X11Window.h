@@ -37,6 +37,7 @@ public:
     bool MoveAndShow(int32_t x, int32_t y) override;
     bool IsMinimisedOrMaximised() override { return false; }
     void RestoreNormal() override {}
+    void Minimise() override;
     void BringToForeground() override;
     bool HasFocus() override;
     void TakeFocus() override;
@@ -66,6 +67,7 @@ private:
     bool m_Mapped = false;
     bool m_Grabbed = false;
     bool m_ReturnHeld = false;
+    bool m_Iconified = false;
     std::chrono::steady_clock::time_point m_LastScreenSaverQuestion{};
     // Input events of the last Poll, which the messages point into.
     std::deque<_XEvent*> m_Events;

@@ -111,6 +111,36 @@ TEST_F(MainWindowTest, AltEnterTogglesOnceWhenAllowed)
     EXPECT_FALSE(GetScreenManager()->IsFullscreen());
 }
 
+TEST_F(MainWindowTest, FocusChangesReleaseTheLockAndMinimiseFullScreen)
+{
+    ASSERT_TRUE(CreateMainWindow());
+    WindowsScreenManager& screen = *GetScreenManager();
+    ASSERT_TRUE(screen.SetResolutionImmediate(1920, 1080, true, 0));
+    screen.SetCursorLockState(2);
+    PlatformWindowMessage focus{kWindowMessageActivate};
+    focus.active = false;
+    Send(focus);
+    EXPECT_FALSE(GetPlayerState().windowActive);
+    EXPECT_FALSE(screen.cursorLockAllowed);
+    EXPECT_EQ(screen.GetCursorLockState(), 0);
+    EXPECT_TRUE(s_Made->minimisedOrMaximised);
+    const int foreground = s_Made->foregroundCount;
+    focus.active = true;
+    Send(focus);
+    EXPECT_TRUE(GetPlayerState().windowActive);
+    EXPECT_TRUE(screen.cursorLockAllowed);
+    // The lock is not re-applied: scripts set it again.
+    EXPECT_EQ(screen.GetCursorLockState(), 0);
+    EXPECT_EQ(s_Made->foregroundCount, foreground + 1);
+
+    // Visible in the background: full screen stays when the focus goes.
+    m_Settings->visibleInBackground = true;
+    s_Made->minimisedOrMaximised = false;
+    focus.active = false;
+    Send(focus);
+    EXPECT_FALSE(s_Made->minimisedOrMaximised);
+}
+
 TEST_F(MainWindowTest, ScreenSaverBlockedWhileSleepTimeoutIsNever)
 {
     ASSERT_TRUE(CreateMainWindow());
