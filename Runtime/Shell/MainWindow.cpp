@@ -366,6 +366,23 @@ void PumpMainWindowMessages()
     }
 }
 
+void UpdateCursorInsideWindow()
+{
+    WindowsScreenManager* screen = GetScreenManager();
+    if (screen == nullptr || screen->GetWindow() == nullptr)
+        return;
+    int32_t x = 0, y = 0;
+    bool inside = screen->GetWindow()->GetPointerInClient(x, y);
+    if (inside && screen->IsFullscreen())
+    {
+        const ScreenWindowState& s = screen->screen;
+        inside = x >= s.imageX && x < s.imageX + s.imageWidth && y >= s.imageY && y < s.imageY + s.imageHeight;
+    }
+    else if (inside)
+        inside = x >= 0 && x < screen->GetWidth() && y >= 0 && y < screen->GetHeight();
+    screen->SetCursorInsideWindow(inside);
+}
+
 void DestroyMainWindow()
 {
     if (s_WindowObject == nullptr)

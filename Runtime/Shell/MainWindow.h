@@ -36,5 +36,8 @@ int PlayerWindowProc(PlatformWindow* window, const PlatformWindowMessage& messag
 // Reads the window's messages and runs the procedure for each (the pump
 // calls it before each idle step; nothing without a window).
 void PumpMainWindowMessages();
+// The player loop's step outside batch mode: whether the pointer is over the
+// game area (the image rectangle in full screen), handed to the screen manager.
+void UpdateCursorInsideWindow();
 // Destroys what is left of the window at shut-down.
 void DestroyMainWindow();

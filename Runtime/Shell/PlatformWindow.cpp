@@ -98,6 +98,15 @@ void HeadlessPlatformWindow::SetCursorPosition(int32_t x, int32_t y)
     cursorY = y;
 }
 
+bool HeadlessPlatformWindow::GetPointerInClient(int32_t& x, int32_t& y)
+{
+    if (!pointerOverWindow)
+        return false;
+    x = cursorX - m_Rect.x;
+    y = cursorY - m_Rect.y;
+    return true;
+}
+
 void HeadlessPlatformWindow::ClipCursor(const PlatformWindowRect* rect)
 {
     clipped = rect != nullptr;

@@ -122,6 +122,9 @@ public:
     // The pointer: shown or hidden over the window, warped, clipped.
     virtual void ShowSystemCursor(bool show) = 0;
     virtual void SetCursorPosition(int32_t screenX, int32_t screenY) = 0;
+    // The pointer in client coordinates; false when another window is under
+    // it or its position is unavailable.
+    virtual bool GetPointerInClient(int32_t& x, int32_t& y) = 0;
     // Null releases the clip.
     virtual void ClipCursor(const PlatformWindowRect* rect) = 0;
     // Keeps the desktop's screen saver and monitor power-down away a while.
@@ -166,8 +169,11 @@ public:
     bool cursorShown = true;
     bool clipped = false;
     PlatformWindowRect clip;
+    // The pointer on the desktop; pointerOverWindow false when another
+    // window is under it.
     int32_t cursorX = 0;
     int32_t cursorY = 0;
+    bool pointerOverWindow = true;
     int32_t zOrder = kWindowZOrderNotTopmost;
     bool visible = false;
     int foregroundCount = 0;
@@ -198,6 +204,7 @@ public:
     void TakeFocus() override { focused = true; }
     void ShowSystemCursor(bool show) override { cursorShown = show; }
     void SetCursorPosition(int32_t x, int32_t y) override;
+    bool GetPointerInClient(int32_t& x, int32_t& y) override;
     void ClipCursor(const PlatformWindowRect* rect) override;
     void Poll(std::vector<PlatformWindowMessage>& out) override;
 

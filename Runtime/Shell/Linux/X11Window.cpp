@@ -299,6 +299,41 @@ void X11Window::SetCursorPosition(int32_t screenX, int32_t screenY)
     XFlush(m_Display);
 }
 
+bool X11Window::GetPointerInClient(int32_t& x, int32_t& y)
+{
+    if (m_Window == 0)
+        return false;
+    Window root = 0, child = 0;
+    int rootX = 0, rootY = 0, windowX = 0, windowY = 0;
+    unsigned int mask = 0;
+    if (!XQueryPointer(m_Display, DefaultRootWindow(m_Display), &root, &child, &rootX, &rootY, &windowX, &windowY,
+                       &mask) ||
+        child == 0)
+        return false;
+    // The top-level window under the pointer is ours or the frame around it.
+    bool ours = false;
+    for (Window w = m_Window; w != 0 && w != root && !ours;)
+    {
+        ours = w == child;
+        Window parent = 0, treeRoot = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(m_Display, w, &treeRoot, &parent, &children, &count))
+            break;
+        if (children != nullptr)
+            XFree(children);
+        w = parent;
+    }
+    if (!ours)
+        return false;
+    Window ignored = 0;
+    int clientX = 0, clientY = 0;
+    XTranslateCoordinates(m_Display, root, m_Window, rootX, rootY, &clientX, &clientY, &ignored);
+    x = clientX;
+    y = clientY;
+    return true;
+}
+
 void X11Window::ClipCursor(const PlatformWindowRect* rect)
 {
     if (m_Window == 0)

@@ -43,6 +43,7 @@ public:
     void TakeFocus() override;
     void ShowSystemCursor(bool show) override;
     void SetCursorPosition(int32_t screenX, int32_t screenY) override;
+    bool GetPointerInClient(int32_t& x, int32_t& y) override;
     void ClipCursor(const PlatformWindowRect* rect) override;
     // Stops after an extension (XInput2) event, whose data must be read
     // before the next event: callers poll until nothing comes.

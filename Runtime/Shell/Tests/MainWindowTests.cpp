@@ -141,6 +141,26 @@ TEST_F(MainWindowTest, FocusChangesReleaseTheLockAndMinimiseFullScreen)
     EXPECT_FALSE(s_Made->minimisedOrMaximised);
 }
 
+TEST_F(MainWindowTest, CursorInsideFollowsTheGameArea)
+{
+    ASSERT_TRUE(CreateMainWindow());
+    WindowsScreenManager& screen = *GetScreenManager();
+    ASSERT_TRUE(screen.SetResolutionImmediate(1024, 768, true, 0));
+    const struct
+    {
+        int32_t x;
+        bool over, inside;
+    } cases[] = {{100, true, false}, {240, true, true}, {1679, true, true}, {1680, true, false}, {500, false, false}};
+    for (const auto& c : cases)
+    {
+        s_Made->cursorX = c.x;
+        s_Made->cursorY = 10;
+        s_Made->pointerOverWindow = c.over;
+        UpdateCursorInsideWindow();
+        EXPECT_EQ(screen.IsCursorInsideWindow(), c.inside) << c.x;
+    }
+}
+
 TEST_F(MainWindowTest, ScreenSaverBlockedWhileSleepTimeoutIsNever)
 {
     ASSERT_TRUE(CreateMainWindow());
