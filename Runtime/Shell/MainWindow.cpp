@@ -44,19 +44,24 @@ PlatformWindow* MakeWindow()
     return new HeadlessPlatformWindow();
 }
 
-// The monitors and the screen manager, made once before the first window.
+// The monitors and the screen manager, made once before the first window
+// unless engine initialisation made them already.
 void PrepareScreen()
 {
-    if (GetScreenManager() != nullptr)
-        return;
-    if (s_Factory == nullptr && HasXDisplay())
+    if (GetDisplayCount() == 0)
     {
-        static X11DisplayBackend backend;
-        if (backend.IsOpen())
-            SetDisplayBackend(&backend);
+        if (s_Factory == nullptr && HasXDisplay())
+        {
+            static X11DisplayBackend backend;
+            if (backend.IsOpen())
+                SetDisplayBackend(&backend);
+        }
+        EnumerateDisplays(GetDisplayBackend());
+        if (WindowsScreenManager* screen = GetScreenManager())
+            screen->screen.ReadDesktopMetrics();
     }
-    EnumerateDisplays(GetDisplayBackend());
-    CreateScreenManager();
+    if (GetScreenManager() == nullptr)
+        CreateScreenManager();
 }
 
 // The size the game starts at: the command line, the preferences, then the
