@@ -153,7 +153,7 @@ TEST(InputPageTest, JoystickAxisMovement)
 {
     int joystick = -1, axis = -1;
     // Exactly 0.3 is not taken; joystick 0 is never looked at.
-    EXPECT_FALSE(FindMovedJoystickAxis({{0}, {0.25f}}, {{1}, {0.55f}}, joystick, axis));
+    EXPECT_FALSE(FindMovedJoystickAxis({{0}, {0}}, {{1}, {0.3f}}, joystick, axis));
     EXPECT_TRUE(FindMovedJoystickAxis({{0}, {0, 0}, {0}}, {{0}, {0.5f, 0}, {-0.9f}}, joystick, axis));
     EXPECT_EQ(joystick, 2);
     EXPECT_EQ(axis, 0);
