@@ -147,7 +147,9 @@ TEST(InputEventRecordTest, CopiesNeverShareOrLeakTheText)
     source.Init(0);
     EXPECT_EQ(source.type, InputEventRecord::kIgnore);
     InputEventRecord target;
-    target.Init(0);
+    target.Init("Copy");
+    EXPECT_STREQ(target.commandName, "Copy");
+    EXPECT_EQ(target.type, InputEventRecord::kIgnore);
     target.CopyFrom(source);
     EXPECT_EQ(target.ownedText, nullptr);
     source.SetOwnedText("first");
