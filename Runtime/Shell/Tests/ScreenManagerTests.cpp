@@ -336,9 +336,9 @@ public:
 
 TEST(ScreenManagerTest, OpenGLFullScreenBelowTheMonitorRendersOffScreen)
 {
+    RecordingGLDevice device; // outlives the screen manager the fixture destroys
     ScreenFixture fixture;
     AddDesktop(fixture.backend);
-    RecordingGLDevice device;
     SetScreenDeviceServices(&device);
     WindowsScreenManager& screen = fixture.Start();
     ASSERT_TRUE(screen.SetResolutionImmediate(1024, 768, true, 0));
