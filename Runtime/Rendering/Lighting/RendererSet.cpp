@@ -143,12 +143,13 @@ RenderNodeSource* RendererSet::RemoveRenderer(SceneHandle handle)
     return source;
 }
 
-void RendererSet::ForgetPendingSource(SceneHandle handle, RenderNodeSource* source)
+void RendererSet::ForgetPendingSource(RenderNodeSource* source)
 {
     for (SceneHandle pending : m_PendingRemovals)
     {
-        if (pending == handle && static_cast<size_t>(handle) < m_Nodes.Size() && m_Nodes[handle].source == source)
-            m_Nodes[handle].source = nullptr;
+        const size_t h = static_cast<size_t>(pending);
+        if (h < m_Nodes.Size() && m_Nodes[h].source == source)
+            m_Nodes[h].source = nullptr;
     }
 }
 

@@ -109,9 +109,9 @@ public:
     SceneHandle AppendNode(RenderNodeSource* source, int layer);
     RenderNodeSource* RemoveRenderer(SceneHandle handle);
     void ProcessPendingRemovals();
-    // The renderer of a pending removal is being destroyed: its node keeps its
-    // place until the removal runs but no longer names it.
-    void ForgetPendingSource(SceneHandle handle, RenderNodeSource* source);
+    // A source is being destroyed: a node of it whose removal is pending keeps
+    // its place until the removal runs but no longer names it.
+    void ForgetPendingSource(RenderNodeSource* source);
 
     // Occlusion binding.
     void BuildStaticOccluderMap();

@@ -83,11 +83,13 @@ Renderer::Renderer(MemoryLabel label, ObjectCreationMode mode, uint32_t kind)
 
 Renderer::~Renderer()
 {
-    if (m_SceneHandle != kInvalidSceneHandle)
+    if (RendererSet* set = GetRendererSet())
     {
-        // A removal still pending in the set must not reach a dead object.
-        if (RendererSet* set = GetRendererSet())
-            set->ForgetPendingSource(m_SceneHandle, this);
+        // Normally deactivation took it out already; a removal that is still
+        // pending must not reach a dead object.
+        if (IsInScene() && set->GetNode(m_SceneHandle).source == this)
+            set->RemoveRenderer(m_SceneHandle);
+        set->ForgetPendingSource(this);
     }
     ClearPropertyBlock();
 }
