@@ -94,6 +94,14 @@ protected:
         return Add<SpineRenderer>(*go);
     }
 
+    std::vector<SpineRenderer*> MakeRenderers(int count)
+    {
+        std::vector<SpineRenderer*> renderers;
+        for (int i = 0; i < count; ++i)
+            renderers.push_back(MakeRenderer());
+        return renderers;
+    }
+
     RendererSet& Set() { return *GetRendererSet(); }
 
     std::vector<GameObject*> m_Objects;
