@@ -6,6 +6,7 @@
 #include "Runtime/Foundation/StaticInit/DeferredStaticRecord.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Rendering/Lighting/OcclusionCullingData.h"
 #include "Runtime/Rendering/Renderers/Renderer.h"
 
 namespace
@@ -213,7 +214,8 @@ void RendererSet::BuildStaticOccluderMap()
 {
     UnloadOcclusionData();
     OcclusionBindingInput input;
-    if (s_SceneSource == nullptr || s_Backend == nullptr || !s_SceneSource(input) || input.data == nullptr)
+    OcclusionSceneSource source = s_SceneSource != nullptr ? s_SceneSource : &GatherActiveSceneOcclusion;
+    if (s_Backend == nullptr || !source(input) || input.data == nullptr)
         return;
 
     m_OcclusionData = input.data;
@@ -275,7 +277,8 @@ void RendererSet::InvalidateOcclusionData()
 
 void RendererSet::SetPortalState(int portalIndex, bool open)
 {
-    if (s_Backend != nullptr)
+    // Without bound data there is no portal-state buffer to write.
+    if (s_Backend != nullptr && m_OcclusionData != nullptr)
         s_Backend->SetPortalState(m_OcclusionData, m_PortalStates, portalIndex, open);
 }
 

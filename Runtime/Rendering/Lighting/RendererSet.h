@@ -82,6 +82,13 @@ class OcclusionCullingBackend
 {
 public:
     virtual ~OcclusionCullingBackend() = default;
+    // A data object built from baked bytes; none for empty input or data of a
+    // deprecated format (which logs a warning).
+    virtual const void* LoadData(const uint8_t* bytes, size_t size) = 0;
+    virtual void UnloadData(const void* data) = 0;
+    // The data object's serialized bytes and their count.
+    virtual size_t GetDataSize(const void* data) const = 0;
+    virtual const uint8_t* GetDataBytes(const void* data) const = 0;
     virtual int GetStaticObjectCount(const void* data) const = 0;
     virtual int GetRendererTableIndex(const void* data, int staticObject) const = 0;
     // Null when the data has no portals or memory ran out.
@@ -145,8 +152,8 @@ public:
 
     void ClearIntermediateRenderers() { m_Intermediate.Clear(); }
 
-    // Test and start-up hook: the occlusion data the binding step reads when
-    // the active scene's settings resolve it.
+    // Where the binding step finds the occlusion data and the renderer table
+    // of the loaded scenes; the default reads the active scene's settings.
     using OcclusionSceneSource = bool (*)(struct OcclusionBindingInput& input);
     static void SetOcclusionSceneSource(OcclusionSceneSource source);
 

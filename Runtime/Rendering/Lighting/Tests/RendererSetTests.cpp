@@ -15,6 +15,11 @@ public:
     int buffers = 0;
     std::vector<std::pair<int, bool>> portalCalls;
 
+    const void* LoadData(const uint8_t*, size_t) override { return nullptr; }
+    void UnloadData(const void*) override {}
+    size_t GetDataSize(const void*) const override { return 0; }
+    const uint8_t* GetDataBytes(const void*) const override { return nullptr; }
+
     int GetStaticObjectCount(const void*) const override { return static_cast<int>(tableIndices.size()); }
     int GetRendererTableIndex(const void*, int i) const override { return tableIndices[static_cast<size_t>(i)]; }
     void* CreatePortalStateBuffer(const void*) override
