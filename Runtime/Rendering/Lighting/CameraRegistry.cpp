@@ -6,6 +6,7 @@
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Lighting/Projector.h"
 #include "Runtime/Rendering/Lighting/RendererSet.h"
+#include "Runtime/Rendering/Renderers/RendererUpdater.h"
 
 namespace
 {
@@ -314,6 +315,24 @@ void CameraRegistry::ClearCameraIntermediateRenderers()
         for (int32_t id : *list)
             if (Camera* camera = ResolveCamera(id))
                 ClearCameraIntermediate(*camera);
+}
+
+bool CameraRegistry::AnyCameraNeedsMotionVectors() const
+{
+    for (const std::vector<int32_t>* list : {&m_Onscreen, &m_Offscreen})
+        for (int32_t id : *list)
+        {
+            Camera* camera = ResolveCamera(id);
+            if (camera != nullptr && camera->GetEnabled() && (camera->GetDepthTextureMode() & 4) != 0)
+                return true;
+        }
+    return false;
+}
+
+void UpdateRenderersForRendering()
+{
+    if (RendererUpdater* updater = GetRendererUpdater())
+        updater->UpdateAll(GetRendererSet());
 }
 
 void CreateCameraRegistry()

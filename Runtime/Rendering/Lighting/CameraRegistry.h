@@ -89,6 +89,9 @@ public:
     void InvokeRenderObjectCallbacks();
 
     void ClearCameraIntermediateRenderers();
+    // Whether any registered enabled camera asks for the motion-vector texture
+    // (depth texture mode bit 2).
+    bool AnyCameraNeedsMotionVectors() const;
 
     static void SetRenderingHooks(const CameraRenderingHooks& hooks);
     static const CameraRenderingHooks& GetRenderingHooks();
@@ -116,3 +119,6 @@ void DestroyCameraRegistry();
 CameraRegistry* GetCameraRegistry();
 // Empties the renderer set's global intermediate list, then every camera's.
 void ClearAllIntermediateRenderers();
+// Brings all renderer data up to date before culling: the updater's kind
+// callbacks and its full update over the renderer set.
+void UpdateRenderersForRendering();

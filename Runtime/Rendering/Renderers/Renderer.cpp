@@ -14,6 +14,7 @@
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/Transform/TransformHierarchyChangeDispatch.h"
 #include "Runtime/Objects/Transform/TransformTree.h"
+#include "Runtime/Rendering/Lighting/CameraRegistry.h"
 #include "Runtime/Rendering/Renderers/RendererUpdater.h"
 #include "Runtime/Rendering/Shaders/PropertyValueSheet.h"
 
@@ -69,9 +70,12 @@ RenderNodeSource::RenderNodeSource(uint32_t kind)
 void RenderNodeSource::PrepareForCamera()
 {
     RenderNodeSource* self = this;
-    Matrix4x4f identity;
-    identity.SetIdentity();
-    GetRendererPrepareCallbacks(GetKind()).Invoke(&self, 1, nullptr, identity);
+    CameraRegistry* registry = GetCameraRegistry();
+    Camera* camera = registry != nullptr ? registry->GetCurrentCamera() : nullptr;
+    // The camera's world-to-camera matrix comes with camera data; identity until then.
+    Matrix4x4f worldToCamera;
+    worldToCamera.SetIdentity();
+    GetRendererPrepareCallbacks(GetKind()).Invoke(&self, 1, camera, worldToCamera);
 }
 
 Renderer::Renderer(MemoryLabel label, ObjectCreationMode mode, uint32_t kind)

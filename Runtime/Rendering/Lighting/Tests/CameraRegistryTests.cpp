@@ -165,6 +165,16 @@ TEST_F(CameraRegistryTest, AScriptablePipelineTakesTheDisplaysCameras)
     EXPECT_EQ(s_Offered, 1);
 }
 
+TEST_F(CameraRegistryTest, MotionVectorsAreAskedOfEnabledCameras)
+{
+    Camera* camera = MakeCamera(0);
+    EXPECT_FALSE(GetCameraRegistry()->AnyCameraNeedsMotionVectors());
+    camera->SetDepthTextureMode(4);
+    EXPECT_TRUE(GetCameraRegistry()->AnyCameraNeedsMotionVectors());
+    camera->SetEnabled(false);
+    EXPECT_FALSE(GetCameraRegistry()->AnyCameraNeedsMotionVectors());
+}
+
 TEST_F(CameraRegistryTest, RenderObjectListenersMayRemoveThemselves)
 {
     struct Listener : RenderObjectListener
