@@ -10,7 +10,8 @@ class TypeRegistry;
 // A camera. Requires a Transform. Registered as "Camera", 20; its data and behaviour come
 // with its subsystem.
 // While enabled and active it is registered with the camera registry.
-// STAND-IN: Camera: no culling, rendering or serialized data; only depth, targets, culling mask, depth texture mode and replacement shader
+// STAND-IN: Camera: no culling, rendering or serialized data; only depth, targets, culling mask, depth texture mode and
+// replacement shader
 class Camera : public Behaviour
 {
     SORVI_DECLARE_OBJECT_CLASS(Camera, Behaviour)

@@ -67,10 +67,11 @@ SceneHandle RendererSet::AddRenderer(Renderer& renderer)
     {
         GameObject* gameObject = renderer.GetGameObject();
         const char* name = gameObject != nullptr ? gameObject->GetName() : "<null>";
-        ErrorStringObject(FormatString("Enabling or adding a Renderer during rendering; this is not allowed. Renderer '%s' "
-                                 "will not be added.",
-                                 name),
-                          &renderer);
+        ErrorStringObject(
+            FormatString("Enabling or adding a Renderer during rendering; this is not allowed. Renderer '%s' "
+                         "will not be added.",
+                         name),
+            &renderer);
         return kInvalidSceneHandle;
     }
     return AppendNode(&renderer, renderer.GetLayer());

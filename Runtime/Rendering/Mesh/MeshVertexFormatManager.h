@@ -56,7 +56,8 @@ struct MeshVertexFormat
     // The declaration for the requested channels (texture coordinates 3 to 6
     // always pass, so default streams can feed them), made on first request.
     // Any thread may ask.
-    VertexDeclaration* GetVertexDeclaration(uint32_t requestedChannels, const VertexChannelLayout* extraStream = nullptr,
+    VertexDeclaration* GetVertexDeclaration(uint32_t requestedChannels,
+                                            const VertexChannelLayout* extraStream = nullptr,
                                             uint32_t extraStreamBits = 0);
     size_t GetDeclarationCount() const { return declarations.size(); }
 

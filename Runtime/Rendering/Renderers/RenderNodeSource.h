@@ -156,6 +156,5 @@ protected:
 // The per-kind global callback lists (kinds 0 to 9) that PrepareForCamera
 // and the culling passes run: (renderers, count, camera or null,
 // world-to-camera matrix).
-using RendererPrepareCallbacks =
-    GlobalCallbackList<RenderNodeSource* const*, int, class Camera*, const Matrix4x4f&>;
+using RendererPrepareCallbacks = GlobalCallbackList<RenderNodeSource* const*, int, class Camera*, const Matrix4x4f&>;
 RendererPrepareCallbacks& GetRendererPrepareCallbacks(uint32_t kind);

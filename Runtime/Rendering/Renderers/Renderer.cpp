@@ -25,13 +25,12 @@ int s_HierarchySystem = -1;
 // Scene renderers per transform instance id.
 std::unordered_map<int32_t, int>* s_RendererCounts = nullptr;
 
-constexpr uint32_t kRendererDefaultFlags = (1u << RendererFlags::kShadowCastingShift) |
-                                           RendererFlags::kReceiveShadows |
+constexpr uint32_t kRendererDefaultFlags = (1u << RendererFlags::kShadowCastingShift) | RendererFlags::kReceiveShadows |
                                            (1u << RendererFlags::kMotionVectorsShift) |
                                            (1u << RendererFlags::kReflectionProbeShift) |
                                            (1u << RendererFlags::kLightProbeShift);
-constexpr uint32_t kSourceDefaultFlags =
-    (1u << RendererFlags::kShadowCastingShift) | RendererFlags::kReceiveShadows | (1u << RendererFlags::kMotionVectorsShift);
+constexpr uint32_t kSourceDefaultFlags = (1u << RendererFlags::kShadowCastingShift) | RendererFlags::kReceiveShadows |
+                                         (1u << RendererFlags::kMotionVectorsShift);
 
 void SetFlagBits(uint32_t& flags, uint32_t mask, int shift, uint32_t value)
 {

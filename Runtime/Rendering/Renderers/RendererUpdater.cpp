@@ -46,7 +46,8 @@ bool GetSlot(Renderer& renderer, TransformTree*& tree, int& node)
     return true;
 }
 
-template <uint32_t... Kinds> void RegisterCommonKinds(RendererUpdater& updater, std::integer_sequence<uint32_t, Kinds...>)
+template <uint32_t... Kinds>
+void RegisterCommonKinds(RendererUpdater& updater, std::integer_sequence<uint32_t, Kinds...>)
 {
     (updater.RegisterKind(Kinds, &KindTransformJob<Kinds>, &RendererUpdater::CommonBatchPrepare,
                           &RendererUpdater::CommonSinglePrepare, &RendererUpdater::CommonFinish),
@@ -97,7 +98,7 @@ void RendererUpdater::SetKindCallback(uint32_t kind, KindCallback callback)
         m_Entries[kind].kindCallback = callback;
 }
 
-void RendererUpdater::AddRenderer(Renderer& renderer)
+void RendererUpdater::SetInterest(Renderer& renderer, bool interested)
 {
     const Entry& entry = m_Entries[renderer.GetKind()];
     TransformChangeDispatch* dispatch = TransformChangeDispatch::Get();
@@ -105,19 +106,9 @@ void RendererUpdater::AddRenderer(Renderer& renderer)
     int node = 0;
     if (entry.systemID < 0 || dispatch == nullptr || !GetSlot(renderer, tree, node))
         return;
-    dispatch->SetNodeInterest(*tree, node, entry.systemID, true);
-    MarkNodeChanged(*dispatch, *tree, node, entry.systemID);
-}
-
-void RendererUpdater::RemoveRenderer(Renderer& renderer)
-{
-    const Entry& entry = m_Entries[renderer.GetKind()];
-    TransformChangeDispatch* dispatch = TransformChangeDispatch::Get();
-    TransformTree* tree = nullptr;
-    int node = 0;
-    if (entry.systemID < 0 || dispatch == nullptr || !GetSlot(renderer, tree, node))
-        return;
-    dispatch->SetNodeInterest(*tree, node, entry.systemID, false);
+    dispatch->SetNodeInterest(*tree, node, entry.systemID, interested);
+    if (interested)
+        MarkNodeChanged(*dispatch, *tree, node, entry.systemID);
 }
 
 void RendererUpdater::MarkDirty(Renderer& renderer)
@@ -211,9 +202,10 @@ void CreateRendererUpdater()
         return;
     s_Updater = new RendererUpdater();
     // Every kind with the common prepare and finish and a job of its own.
-    RegisterCommonKinds(*s_Updater, std::integer_sequence<uint32_t, kRendererMesh, kRendererSkinnedMesh,
-                                                        kRendererSprite, kRendererLegacyParticles, kRendererTrail,
-                                                        kRendererLine, kRendererParticleSystem, kRendererBillboard>());
+    RegisterCommonKinds(
+        *s_Updater,
+        std::integer_sequence<uint32_t, kRendererMesh, kRendererSkinnedMesh, kRendererSprite, kRendererLegacyParticles,
+                              kRendererTrail, kRendererLine, kRendererParticleSystem, kRendererBillboard>());
 }
 
 void DestroyRendererUpdater()

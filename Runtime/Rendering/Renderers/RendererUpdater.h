@@ -48,8 +48,9 @@ public:
     void SetKindCallback(uint32_t kind, KindCallback callback);
     const Entry& GetEntry(uint32_t kind) const { return m_Entries[kind]; }
 
-    void AddRenderer(Renderer& renderer);
-    void RemoveRenderer(Renderer& renderer);
+    // Adding also marks the transform changed; a kind without a system does nothing.
+    void AddRenderer(Renderer& renderer) { SetInterest(renderer, true); }
+    void RemoveRenderer(Renderer& renderer) { SetInterest(renderer, false); }
     void MarkDirty(Renderer& renderer);
     // Runs the kind callbacks, then every primary kind's jobs.
     void UpdateAll(RendererSet* set);
@@ -67,6 +68,8 @@ public:
     static void UpdateOneRenderer(Renderer& renderer, const CommonJobData& data);
 
 private:
+    void SetInterest(Renderer& renderer, bool interested);
+
     Entry m_Entries[kKindCount];
     uint32_t m_SystemMask = 0;
     int32_t m_Stamp = 0;

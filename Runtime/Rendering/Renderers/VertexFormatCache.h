@@ -29,8 +29,8 @@ inline int8_t FloatToSnorm8(float value)
 }
 
 // Copies count elements of elementSize bytes between two strides.
-void CopyStridedElements(void* dest, size_t destStride, const void* source, size_t sourceStride,
-                         size_t elementSize, size_t count);
+void CopyStridedElements(void* dest, size_t destStride, const void* source, size_t sourceStride, size_t elementSize,
+                         size_t count);
 // Copies the leading sourceSize bytes of each element and zero-fills the rest
 // of the destElementSize-byte destination element.
 void CopyStridedElementsPadded(void* dest, size_t destStride, size_t destElementSize, const void* source,

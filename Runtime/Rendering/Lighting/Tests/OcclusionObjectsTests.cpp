@@ -52,7 +52,10 @@ public:
         ++unloads;
         delete static_cast<const std::vector<uint8_t>*>(data);
     }
-    size_t GetDataSize(const void* data) const override { return static_cast<const std::vector<uint8_t>*>(data)->size(); }
+    size_t GetDataSize(const void* data) const override
+    {
+        return static_cast<const std::vector<uint8_t>*>(data)->size();
+    }
     const uint8_t* GetDataBytes(const void* data) const override
     {
         return static_cast<const std::vector<uint8_t>*>(data)->data();
@@ -234,8 +237,7 @@ TEST_F(OcclusionObjectsTest, PortalStatesFollowTheGameObject)
     portal->SetOpen(false); // an inactive portal stores the value but shows open
     EXPECT_FALSE(portal->GetOpen());
     EXPECT_TRUE(portal->IsOpen());
-    EXPECT_EQ(m_Backend.portalCalls,
-              (std::vector<std::pair<int, bool>>{{4, false}, {4, true}, {4, true}}));
+    EXPECT_EQ(m_Backend.portalCalls, (std::vector<std::pair<int, bool>>{{4, false}, {4, true}, {4, true}}));
 }
 
 TEST_F(OcclusionObjectsTest, AnAreaKeepsItsFields)

@@ -198,8 +198,8 @@ TEST_F(RenderNodeQueueTest, ProjectorsAddOneExtraNodeWhenTheyReachAReceiver)
         uint32_t cullingMask;
         uint32_t flags;
     };
-    for (Variation v : {Variation{1u, ~0u, kRenderNodePrepareProjectors}, Variation{0u, ~1u, kRenderNodePrepareProjectors},
-                        Variation{0u, ~0u, 0u}})
+    for (Variation v : {Variation{1u, ~0u, kRenderNodePrepareProjectors},
+                        Variation{0u, ~1u, kRenderNodePrepareProjectors}, Variation{0u, ~0u, 0u}})
     {
         projector->SetIgnoreLayers(v.ignoreLayers);
         camera->SetCullingMask(v.cullingMask);

@@ -27,8 +27,10 @@ void RegisterSpineClasses(TypeRegistry& registry)
         Behaviour::RegisterType(registry);
     if (registry.FindByName("GameManager") == nullptr)
         GameManager::RegisterClass(registry);
-    for (auto [name, add] : {std::pair{"TagManager", &TagManager::RegisterClass}, {"Material", &Material::RegisterClass},
-                             {"Shader", &Shader::RegisterClass}, {"Camera", &Camera::RegisterClass},
+    for (auto [name, add] : {std::pair{"TagManager", &TagManager::RegisterClass},
+                             {"Material", &Material::RegisterClass},
+                             {"Shader", &Shader::RegisterClass},
+                             {"Camera", &Camera::RegisterClass},
                              {"Projector", &Projector::RegisterClass}})
         if (registry.FindByName(name) == nullptr)
             add(registry);
