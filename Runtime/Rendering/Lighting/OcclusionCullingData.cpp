@@ -147,6 +147,5 @@ bool GatherActiveSceneOcclusion(OcclusionBindingInput& input)
 namespace
 {
 [[maybe_unused]] const int s_Provided =
-    (ProvideCoreClassRegistration(kCoreClassOcclusionCullingData, &OcclusionCullingData::RegisterClass),
-     AddModuleClassRegistration(&OcclusionCullingSettings::RegisterClass), 0);
+    (ProvideCoreClassRegistration(kCoreClassOcclusionCullingData, &OcclusionCullingData::RegisterClass), 0);
 } // namespace
