@@ -212,6 +212,14 @@ void DeferRenderNodeEntry(RenderNodeListContext& context)
     ++context.cursor;
 }
 
+bool NodeUsesLightProbes(const RenderNode& node, bool probesAllowed, bool proxyVolumesAllowed)
+{
+    const RendererNodeData& data = node.nodeData;
+    const bool usage = (data.flags & RendererFlags::kLightProbeMask) != 0 && probesAllowed;
+    const bool proxy = (data.flags & (1u << 13)) != 0 && proxyVolumesAllowed;
+    return (usage || proxy) && data.lightmapIndex >= 0xFFFE && data.realtimeLightmapIndex >= 0xFFFE;
+}
+
 void SetDeviceWorldMatrix(const RenderNode& node, int32_t transformType)
 {
     if (GfxDevice* device = GetGfxDevice())

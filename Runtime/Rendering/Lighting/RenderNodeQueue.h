@@ -93,6 +93,9 @@ void RegisterRenderNodeKindCallbacks(uint32_t kind, RenderNodeKindAdd mainThread
                                      RenderNodeKindCreate create, RenderNodeKindDestroy destroy);
 // From a kind's job function: hands the current entry to the main-thread pass.
 void DeferRenderNodeEntry(RenderNodeListContext& context);
+// Whether a node is lit by light probes: a probe usage with probes allowed
+// (or flags bit 13 with proxy volumes allowed), and no lightmap.
+bool NodeUsesLightProbes(const RenderNode& node, bool probesAllowed, bool proxyVolumesAllowed);
 // Sets the device's world matrix from the node.
 void SetDeviceWorldMatrix(const RenderNode& node, int32_t transformType);
 

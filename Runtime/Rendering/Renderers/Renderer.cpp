@@ -52,6 +52,13 @@ void SetHierarchyInterest(Transform& transform, bool on)
 }
 
 RendererPrepareCallbacks s_PrepareCallbacks[kRendererKindCount];
+
+// Before unused assets go, the identity transform's object is marked to stay.
+void KeepIdentityTransform(UnusedAssetMarker&)
+{
+    if (s_IdentityGameObject != nullptr)
+        s_IdentityGameObject->SetHideFlags(61);
+}
 } // namespace
 
 RendererPrepareCallbacks& GetRendererPrepareCallbacks(uint32_t kind)
@@ -154,6 +161,7 @@ void Renderer::InitializeClass()
                                                 nullptr);
     if (TransformHierarchyChangeDispatch* dispatch = TransformHierarchyChangeDispatch::Get())
         s_HierarchySystem = dispatch->RegisterSystem(kTransformHierarchyParentChanged, &OnTransformParentChanged);
+    GetGlobalCallbacks().unusedAssetRoots.Register(&KeepIdentityTransform);
 }
 
 void Renderer::InitializeClassAfterRegistration()
@@ -176,6 +184,7 @@ void Renderer::InitializeClassAfterRegistration()
 
 void Renderer::CleanupClass()
 {
+    GetGlobalCallbacks().unusedAssetRoots.Unregister(&KeepIdentityTransform);
     s_IdentityGameObject = nullptr;
     DestroyRendererUpdater();
     delete s_RendererCounts;

@@ -212,3 +212,17 @@ TEST_F(RenderNodeQueueTest, ProjectorsAddOneExtraNodeWhenTheyReachAReceiver)
     EXPECT_EQ(queue.GetNodeCount(), 0);
     DestroyObjectInstance(material);
 }
+
+TEST(RenderNodeLightingTest, LightProbesOnlyWithoutLightmaps)
+{
+    RenderNode node{};
+    node.nodeData.flags = 1u << RendererFlags::kLightProbeShift;
+    node.nodeData.lightmapIndex = 0xFFFE;
+    node.nodeData.realtimeLightmapIndex = 0xFFFF;
+    EXPECT_TRUE(NodeUsesLightProbes(node, true, false));
+    EXPECT_FALSE(NodeUsesLightProbes(node, false, true));
+    node.nodeData.flags = 1u << 13;
+    EXPECT_TRUE(NodeUsesLightProbes(node, false, true));
+    node.nodeData.realtimeLightmapIndex = 3;
+    EXPECT_FALSE(NodeUsesLightProbes(node, true, true));
+}
