@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "Runtime/Foundation/Containers/DynamicArray.h"
@@ -32,6 +33,7 @@ struct SceneNode
     uint32_t lodMask = 0;
     uint32_t flags = 0;
 };
+static_assert(offsetof(SceneNode, layer) == sizeof(void*), "the source takes a whole pointer");
 
 // One-frame renderers with their world bounds.
 struct IntermediateRendererList

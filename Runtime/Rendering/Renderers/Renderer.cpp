@@ -97,7 +97,7 @@ Renderer::~Renderer()
     {
         // Normally deactivation took it out already; a removal that is still
         // pending must not reach a dead object.
-        if (IsInScene() && set->GetNode(m_SceneHandle).source == this)
+        if (IsInScene() && m_SceneHandle < set->GetNodeCount() && set->GetNode(m_SceneHandle).source == this)
             set->RemoveRenderer(m_SceneHandle);
         set->ForgetPendingSource(this);
     }
