@@ -15,7 +15,9 @@
 #include "Runtime/Objects/Transform/TransformHierarchyChangeDispatch.h"
 #include "Runtime/Objects/Transform/TransformTree.h"
 #include "Runtime/Rendering/Lighting/CameraRegistry.h"
+#include "Runtime/Rendering/Renderers/LODGroup.h"
 #include "Runtime/Rendering/Renderers/RendererUpdater.h"
+#include "Runtime/Rendering/Renderers/SortingGroup.h"
 #include "Runtime/Rendering/Shaders/PropertyValueSheet.h"
 
 namespace
@@ -200,9 +202,19 @@ void Renderer::OnLayersChanged(Object* receiver, int, MessagePayload&)
         set->GetNode(renderer->m_SceneHandle).layer = renderer->GetLayer();
 }
 
-void Renderer::OnTransformParentChanged(const TransformAccess*, int)
+void Renderer::OnTransformParentChanged(const TransformAccess* transforms, int count)
 {
-    // Sorting-group membership follows the hierarchy once sorting groups sort.
+    // A renderer moved under or out of a sorting group joins or leaves it.
+    for (int i = 0; i < count; ++i)
+    {
+        Transform* transform = transforms[i].tree->transforms[transforms[i].nodeIndex];
+        GameObject* gameObject = transform != nullptr ? transform->GetGameObject() : nullptr;
+        if (gameObject == nullptr)
+            continue;
+        for (size_t c = 0; c < gameObject->GetComponentCount(); ++c)
+            if (Renderer* renderer = ObjectCast<Renderer>(gameObject->GetComponentAtIndex(c)))
+                SortingGroup::MarkEnclosingGroupDirty(*renderer);
+    }
 }
 
 Transform* GetIdentityTransform()
@@ -223,7 +235,8 @@ int Renderer::GetRendererCountForTransform(int32_t transformInstanceID)
 void Renderer::BeforeDestroy()
 {
     Super::BeforeDestroy();
-    // The LOD group takes the renderer out of its list once LOD groups keep one.
+    if (m_LODGroup != nullptr)
+        m_LODGroup->RemoveCachedRenderer(*this);
 }
 
 void Renderer::OnCreatedOrLoaded(AwakeMode awakeMode)
@@ -231,8 +244,15 @@ void Renderer::OnCreatedOrLoaded(AwakeMode awakeMode)
     Super::OnCreatedOrLoaded(awakeMode);
     UpdateSceneMembership();
     RecomputeSortingKey();
+    MarkSortingGroupDirty();
     if (IsInScene())
         WriteSceneNodeShadowBits();
+}
+
+void Renderer::MarkSortingGroupDirty()
+{
+    if (GetSortingGroupID() != kNoSortingGroupID)
+        SortingGroup::MarkEnclosingGroupDirty(*this);
 }
 
 void Renderer::CheckConsistency()
@@ -304,9 +324,13 @@ void Renderer::AddToScene()
     else
         node.flags &= ~SceneNodeFlags::kHasWillRenderObject;
     WriteSceneNodeShadowBits();
-    // Without a LOD group the group index and level mask stay 0.
-    node.flags &= ~(SceneNodeFlags::kLODGroupIndexMask | SceneNodeFlags::kLODTableMask);
-    node.lodMask = 0;
+    uint32_t lodIndex = 0;
+    uint32_t lodMask = 0;
+    if (m_LODGroup != nullptr)
+        m_LODGroup->GetLODGroupIndexAndMask(*this, lodIndex, lodMask);
+    node.flags = (node.flags & ~(SceneNodeFlags::kLODGroupIndexMask | SceneNodeFlags::kLODTableMask)) |
+                 (lodIndex & SceneNodeFlags::kLODGroupIndexMask);
+    node.lodMask = lodMask;
     m_UpdateStamp = -1;
     if (RendererUpdater* updater = GetRendererUpdater())
         updater->AddRenderer(*this);
@@ -605,6 +629,7 @@ void Renderer::SetSortingLayerID(uint32_t id)
     }
     m_SortingLayer = static_cast<int16_t>(tags != nullptr ? tags->SortingLayerValueFromId(id) : 0);
     RecomputeSortingKey();
+    MarkSortingGroupDirty();
 }
 
 void Renderer::SetSortingLayerName(const char* name)
@@ -620,6 +645,7 @@ void Renderer::SetSortingOrder(int order)
         return;
     m_SortingOrder = value;
     RecomputeSortingKey();
+    MarkSortingGroupDirty();
 }
 
 uint32_t Renderer::GetSortingLayerID() const

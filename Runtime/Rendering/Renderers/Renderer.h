@@ -31,7 +31,7 @@ struct TransformInfo
 // lightmap placement, sorting, static-batch placement, the property block and
 // the visibility state. While enabled and active it is a member of the
 // renderer set under its scene handle.
-// STAND-IN: Renderer: no material instances, animation bindings, LOD-group or sorting-group calls
+// STAND-IN: Renderer: no material instances or animation bindings
 class Renderer : public Component, public RenderNodeSource
 {
     SORVI_DECLARE_OBJECT_CLASS(Renderer, Component)
@@ -156,6 +156,7 @@ private:
     void UpdateSceneMembership();
     void WriteSceneNodeShadowBits();
     void RecomputeSortingKey();
+    void MarkSortingGroupDirty();
     void MarkDirtyWhenInScene();
 
     TransferVector<PPtr<Material>> m_Materials;

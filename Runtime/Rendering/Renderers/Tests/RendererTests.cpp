@@ -15,6 +15,7 @@
 #include "Runtime/Rendering/Lighting/Projector.h"
 #include "Runtime/Rendering/Lighting/Tests/RendererSpineTestSupport.h"
 #include "Runtime/Rendering/Renderers/RendererUpdater.h"
+#include "Runtime/Rendering/Renderers/SortingGroup.h"
 #include "Runtime/Rendering/Shaders/Material.h"
 #include "Runtime/Rendering/Shaders/PropertyValueSheet.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
@@ -31,7 +32,7 @@ void RegisterSpineClasses(TypeRegistry& registry)
                              {"Material", &Material::RegisterClass},
                              {"Shader", &Shader::RegisterClass},
                              {"Camera", &Camera::RegisterClass},
-                             {"Projector", &Projector::RegisterClass}})
+                             {"Projector", &Projector::RegisterClass}, {"SortingGroup", &SortingGroup::RegisterClass}})
         if (registry.FindByName(name) == nullptr)
             add(registry);
     RegisterObjectClass<SpineRenderer>(registry, {92101, "SpineRenderer"});
@@ -269,4 +270,20 @@ TEST_F(RendererTest, PropertyBlockIsCopiedOnlyWhenItDiffers)
 
     renderer->SetPropertyBlock(nullptr);
     EXPECT_EQ(renderer->GetPropertyBlockPointer(), nullptr);
+}
+
+TEST_F(RendererTest, SortingChangesReachTheEnclosingSortingGroup)
+{
+    SpineRenderer* loose = MakeRenderer();
+    loose->GetNodeData().sortingGroupWord = (5u << 12) | 3u;
+    EXPECT_EQ(loose->GetSortingGroupID(), 5u);
+    EXPECT_EQ(loose->GetSortingGroupOrder(), 3u);
+    loose->SetSortingOrder(4);
+    EXPECT_EQ(loose->GetNodeData().sortingGroupWord, kNoSortingGroupWord) << "no group encloses it";
+
+    GameObject* parent = MakeObject();
+    SortingGroup* group = Add<SortingGroup>(*parent);
+    SpineRenderer* child = MakeRenderer();
+    child->GetTransform()->SetParent(parent->GetTransform());
+    EXPECT_TRUE(group->IsDirty()) << "moving a renderer below a group marks it";
 }
