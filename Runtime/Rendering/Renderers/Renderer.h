@@ -31,7 +31,7 @@ struct TransformInfo
 // lightmap placement, sorting, static-batch placement, the property block and
 // the visibility state. While enabled and active it is a member of the
 // renderer set under its scene handle.
-// STAND-IN: Renderer: no material instances or animation bindings
+// STAND-IN: Renderer: no material instances; its animation bindings reach no animation module and no realtime GI
 class Renderer : public Component, public RenderNodeSource
 {
     SORVI_DECLARE_OBJECT_CLASS(Renderer, Component)

@@ -14,7 +14,9 @@
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Lighting/Projector.h"
 #include "Runtime/Rendering/Lighting/Tests/RendererSpineTestSupport.h"
+#include "Runtime/Rendering/Renderers/RendererAnimationBindings.h"
 #include "Runtime/Rendering/Renderers/RendererUpdater.h"
+#include "Runtime/Rendering/Shaders/FastPropertyName.h"
 #include "Runtime/Rendering/Renderers/SortingGroup.h"
 #include "Runtime/Rendering/Shaders/Material.h"
 #include "Runtime/Rendering/Shaders/PropertyValueSheet.h"
@@ -32,7 +34,8 @@ void RegisterSpineClasses(TypeRegistry& registry)
                              {"Material", &Material::RegisterClass},
                              {"Shader", &Shader::RegisterClass},
                              {"Camera", &Camera::RegisterClass},
-                             {"Projector", &Projector::RegisterClass}, {"SortingGroup", &SortingGroup::RegisterClass}})
+                             {"Projector", &Projector::RegisterClass},
+                             {"SortingGroup", &SortingGroup::RegisterClass}})
         if (registry.FindByName(name) == nullptr)
             add(registry);
     RegisterObjectClass<SpineRenderer>(registry, {92101, "SpineRenderer"});
@@ -286,4 +289,63 @@ TEST_F(RendererTest, SortingChangesReachTheEnclosingSortingGroup)
     SpineRenderer* child = MakeRenderer();
     child->GetTransform()->SetParent(parent->GetTransform());
     EXPECT_TRUE(group->IsDirty()) << "moving a renderer below a group marks it";
+}
+
+TEST_F(RendererTest, AnimationBindingsOfMaterialsAndShadows)
+{
+    const bool ownRegistry = !PropertyNameRegistryExists();
+    if (ownRegistry)
+        CreatePropertyNameRegistry();
+    SpineRenderer* renderer = MakeRenderer();
+    renderer->SetMaterialCount(3);
+
+    const AnimationBindingInterface* slots = GetRendererAnimationBinding(kRendererBindingMaterialReference);
+    GenericBinding binding;
+    BoundCurve bound;
+    ASSERT_TRUE(slots->GenerateBinding(String("m_Materials.Array.data[2]"), true, binding));
+    EXPECT_EQ(binding.attribute, 2u);
+    EXPECT_FALSE(slots->GenerateBinding(String("m_Materials.Array.data2"), true, binding));
+    EXPECT_NE(slots->BindValue(renderer, GenericBinding{0, 2}, bound), nullptr);
+    slots->SetPPtrValue(bound, 1234);
+    EXPECT_EQ(renderer->GetMaterial(2).GetInstanceID(), 1234);
+    EXPECT_EQ(slots->GetPPtrValue(bound), 1234);
+    slots->BindValue(renderer, GenericBinding{0, 7}, bound);
+    slots->SetPPtrValue(bound, 99); // past the end: nothing
+    EXPECT_EQ(slots->GetPPtrValue(bound), 0);
+
+    const AnimationBindingInterface* properties = GetRendererAnimationBinding(kRendererBindingMaterialProperty);
+    struct Case
+    {
+        const char* attribute;
+        bool binds;
+        uint32_t kind;
+        uint32_t component;
+    };
+    for (Case c : {Case{"material._Color.g", true, 1, 1}, Case{"material._Offset.w", true, 0, 3},
+                   Case{"material._Glossiness", true, 2, 0}, Case{"material._Color.q", false, 0, 0},
+                   Case{"material._Color.rg", false, 0, 0}, Case{"_Color.r", false, 0, 0}})
+    {
+        GenericBinding generated;
+        ASSERT_EQ(properties->GenerateBinding(String(c.attribute), false, generated), c.binds) << c.attribute;
+        if (!c.binds)
+            continue;
+        EXPECT_EQ(generated.attribute >> 30, c.kind) << c.attribute;
+        EXPECT_EQ((generated.attribute >> 28) & 3u, c.component) << c.attribute;
+        BoundCurve curve;
+        ASSERT_NE(properties->BindValue(renderer, generated, curve), nullptr);
+        properties->SetFloatValue(curve, 0.25f);
+        EXPECT_EQ(properties->GetFloatValue(curve), 0.25f) << c.attribute;
+    }
+    EXPECT_EQ(renderer->GetPropertyBlockPointer()->GetEntryCount(), 3u);
+
+    const AnimationBindingInterface* shadows = GetRendererAnimationBinding(kRendererBindingReceiveShadows);
+    shadows->BindValue(renderer, GenericBinding{}, bound);
+    shadows->SetFloatValue(bound, 0.0005f);
+    EXPECT_FALSE(renderer->GetReceiveShadows());
+    EXPECT_EQ(shadows->GetFloatValue(bound), 0.0f);
+    shadows->SetFloatValue(bound, -0.5f);
+    EXPECT_TRUE(renderer->GetReceiveShadows());
+    EXPECT_EQ(GetRendererAnimationBinding(23), nullptr);
+    if (ownRegistry)
+        DestroyPropertyNameRegistry();
 }
