@@ -299,6 +299,10 @@ int32_t RenderNodeQueue::FillRenderNode(const RenderNodeAddRequest& request)
     // Without a proxy volume a proxy-volume renderer uses blended probes.
     if (((flags & RendererFlags::kLightProbeMask) >> RendererFlags::kLightProbeShift) == 2)
         flags = (flags & ~RendererFlags::kLightProbeMask) | (1u << RendererFlags::kLightProbeShift);
+    // A node lit through a proxy volume keeps its search hint and zero weights;
+    // without light probes in the scene the cell search finds none (-1).
+    if ((flags & RendererFlags::kLightProbeMask) != 0 && (flags & (1u << 13)) != 0)
+        node.lightProbeWeights.tetrahedron = node.nodeData.lightProbeSearchHint;
     return request.nodeIndex;
 }
 
