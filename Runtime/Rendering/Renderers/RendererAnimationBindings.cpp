@@ -62,14 +62,16 @@ public:
     int32_t GetPPtrValue(const BoundCurve& bind) const override
     {
         Renderer* renderer = TargetOf(bind);
-        if (renderer == nullptr || bind.boundPropertyIndex < 0 || bind.boundPropertyIndex >= renderer->GetMaterialCount())
+        if (renderer == nullptr || bind.boundPropertyIndex < 0 ||
+            bind.boundPropertyIndex >= renderer->GetMaterialCount())
             return 0;
         return renderer->GetMaterial(bind.boundPropertyIndex).GetInstanceID();
     }
     void SetPPtrValue(const BoundCurve& bind, int32_t value) const override
     {
         Renderer* renderer = TargetOf(bind);
-        if (renderer != nullptr && bind.boundPropertyIndex >= 0 && bind.boundPropertyIndex < renderer->GetMaterialCount())
+        if (renderer != nullptr && bind.boundPropertyIndex >= 0 &&
+            bind.boundPropertyIndex < renderer->GetMaterialCount())
             renderer->SetMaterialAtIndex(value, bind.boundPropertyIndex);
     }
 

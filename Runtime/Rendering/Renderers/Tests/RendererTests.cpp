@@ -289,6 +289,7 @@ TEST_F(RendererTest, SortingChangesReachTheEnclosingSortingGroup)
     SpineRenderer* child = MakeRenderer();
     child->GetTransform()->SetParent(parent->GetTransform());
     EXPECT_TRUE(group->IsDirty()) << "moving a renderer below a group marks it";
+    child->GetTransform()->SetParent(nullptr);
 }
 
 TEST_F(RendererTest, AnimationBindingsOfMaterialsAndShadows)
