@@ -1,5 +1,7 @@
 // Joystick numbers and axis indices read back from the preferences.
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "Runtime/Shell/InputBindingText.h"
