@@ -1,4 +1,5 @@
 #include "Runtime/Rendering/Shaders/Shader.h"
+#include "Runtime/Rendering/Shaders/Material.h"
 
 #include <cstring>
 
@@ -223,8 +224,17 @@ void Shader::Reset()
     }
 }
 
+void Shader::UseErrorForm()
+{
+    InvalidateImmediateModePass();
+    DestroyParsedForm();
+    m_ParsedForm = s_SharedErrorForm;
+}
+
 void Shader::BeforeDestroy()
 {
+    // Materials that drew with this shader move to the error shader.
+    Material::ResetCachesOfAllMaterials(this);
     InvalidateImmediateModePass();
     DestroyParsedForm();
     m_Description.reset();
