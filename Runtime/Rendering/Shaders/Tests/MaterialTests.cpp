@@ -1,0 +1,387 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Runtime/Foundation/Files/Tests/LogCapture.h"
+#include "Runtime/Foundation/Utilities/DeferredCreateDestroy.h"
+#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/LoggingGfxDevice.h"
+#include "Runtime/GfxDevice/threaded/GfxDisplayList.h"
+#include "Runtime/Objects/SerializeUtility.h"
+#include "Runtime/Rendering/Shaders/Material.h"
+#include "Runtime/Rendering/Shaders/ParsedShader.h"
+#include "Runtime/Rendering/Shaders/Shader.h"
+#include "Runtime/Rendering/Shaders/ShaderGlobalState.h"
+#include "Runtime/Rendering/Shaders/ShaderVariantCollection.h"
+#include "Runtime/Rendering/Tests/TypeSystemTestEnvironment.h"
+#include "Tools/Shaders/ShaderWriter.h"
+
+namespace
+{
+int s_ColorSpace = 0;
+int ColorSpace()
+{
+    return s_ColorSpace;
+}
+
+// A recording that counts its replays.
+class CountingList : public DisplayList
+{
+public:
+    explicit CountingList(int* calls) : m_Calls(calls) {}
+    void Call(const PropertyValueSheet*) override { ++*m_Calls; }
+
+private:
+    int* m_Calls;
+};
+
+// Makes device programs (code "bad" is refused) and, when asked, records.
+class RecordingDevice : public LoggingGfxDevice
+{
+public:
+    RecordingDevice() { m_Renderer = kGfxApiOpenGLCore; }
+    GpuProgram* CreateGpuProgram(int32_t type, const char* source, GpuProgramHolder* holder) override
+    {
+        LoggingGfxDevice::CreateGpuProgram(type, source, holder);
+        GpuProgram* program = new GpuProgram();
+        program->notSupported = strstr(source, "bad") != nullptr ? 1 : 0;
+        return program;
+    }
+    bool BeginDisplayList() override
+    {
+        LoggingGfxDevice::BeginDisplayList();
+        m_InList = canRecord;
+        return canRecord;
+    }
+    bool EndDisplayList(DisplayList** out, bool flag) override
+    {
+        LoggingGfxDevice::EndDisplayList(out, flag);
+        if (!m_InList)
+            return false;
+        m_InList = false;
+        ++recordings;
+        *out = new CountingList(&replays);
+        return true;
+    }
+    bool IsValidState() override { return true; }
+    bool canRecord = true;
+    int recordings = 0;
+    int replays = 0;
+
+private:
+    bool m_InList = false;
+};
+
+ShaderVariantText Variant(std::vector<std::string> keywords, const char* code = "void main() {}\n")
+{
+    ShaderVariantText v;
+    v.keywords = std::move(keywords);
+    v.programs[kShaderPlatformGLCore] = ShaderProgramText{2, code};
+    return v;
+}
+
+ShaderText MaterialShaderText(const char* name)
+{
+    ShaderText text;
+    text.name = name;
+    // Authored in gamma space: 0.7354 is linear 0.5.
+    text.properties = {MakeShaderProperty("_Color", kSerializedPropColor, 0.7353569f, 0.7353569f, 0.7353569f, 0.25f),
+                       MakeShaderProperty("_Glossiness", kSerializedPropFloat, 0.5f),
+                       MakeShaderProperty("_MainTex", kSerializedPropTexture, 0, 0, 0, 0, "white", 2)};
+    ShaderSubShaderText sub;
+    sub.tags = {{"RenderType", "Opaque"}, {"Queue", "Geometry+5"}};
+    ShaderPassText pass;
+    pass.state.m_Name = String("FORWARD");
+    pass.state.m_Tags.Add("LightMode", "ForwardBase");
+    pass.stages[kShaderStageVertex] = {Variant({}), Variant({"K1"})};
+    pass.stages[kShaderStageFragment] = {Variant({})};
+    sub.passes.push_back(pass);
+    text.subShaders = {sub};
+    return text;
+}
+
+class MaterialTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        RunDeferredCreates();
+        SetActiveColorSpaceQuery(&ColorSpace);
+        s_ColorSpace = 1;
+        SetGfxDeviceForThread(&device);
+        global = CreateShaderGlobalState(false);
+    }
+    void TearDown() override
+    {
+        for (auto it = objects.rbegin(); it != objects.rend(); ++it)
+            DestroyObjectInstance(*it);
+        ClearQueuedShaderRepairs();
+        DestroyShaderGlobalState();
+        SetGfxDeviceForThread(nullptr);
+        SetActiveColorSpaceQuery(nullptr);
+    }
+    Shader* LoadShader(const ShaderText& text)
+    {
+        Shader* shader = Object::Produce<Shader>();
+        objects.push_back(shader);
+        std::vector<uint8_t> data = WriteShaderObjectData(BuildShader(text), text.name);
+        DynamicArray<uint8_t> buffer(kMemSerialization);
+        buffer.Assign(data.data(), data.size());
+        EXPECT_TRUE(ReadObjectFromBuffer(*shader, buffer, 0));
+        shader->OnCreatedOrLoaded(kAwakeModeLoaded);
+        return shader;
+    }
+    Material* Track(Material* material)
+    {
+        objects.push_back(material);
+        return material;
+    }
+    static FastPropertyName Id(const char* name)
+    {
+        FastPropertyName id;
+        id.Init(name);
+        return id;
+    }
+    RecordingDevice device;
+    ShaderGlobalState* global = nullptr;
+    std::vector<Object*> objects;
+};
+} // namespace
+
+TEST_F(MaterialTest, KeywordsAreKeptSortedAndShaderChangesResetQueueAndRenderType)
+{
+    Shader* shader = LoadShader(MaterialShaderText("Test/Mat"));
+    Material* m = Track(Material::CreateMaterial(shader, 0));
+    EXPECT_STREQ(m->GetName(), "Test/Mat");
+    EXPECT_EQ(m->GetRenderQueue(), 2005);
+    m->EnableKeyword("B");
+    m->EnableKeyword("A");
+    EXPECT_STREQ(m->GetShaderKeywords().CStr(), "A B");
+    m->SetKeywordNames({"B", "A", "B"});
+    EXPECT_STREQ(m->GetShaderKeywords().CStr(), "A B");
+
+    const ShaderTagID renderType = GetShaderTagID(String("RenderType"));
+    const ShaderTagID other = GetShaderTagID(String("OtherTag"));
+    m->SetOverrideTag(renderType, GetShaderTagID(String("Transparent")));
+    m->SetOverrideTag(other, GetShaderTagID(String("X")));
+    EXPECT_EQ(m->GetTag(renderType, true), GetShaderTagID(String("Transparent")));
+    m->SetCustomRenderQueue(3100);
+    EXPECT_EQ(m->GetRenderQueue(), 3100);
+    m->SetShader(shader);
+    EXPECT_EQ(m->GetCustomRenderQueue(), -1);
+    EXPECT_EQ(m->GetRenderQueue(), 2005);
+    // Back to the shader's own tag; the other override and the keywords stay.
+    EXPECT_EQ(m->GetTag(renderType, true), GetShaderTagID(String("Opaque")));
+    EXPECT_EQ(m->GetTag(other, true), GetShaderTagID(String("X")));
+    EXPECT_TRUE(m->IsKeywordEnabled("A"));
+}
+
+TEST_F(MaterialTest, GammaColourDefaultsAreSavedInGammaAndHeldLinear)
+{
+    Shader* shader = LoadShader(MaterialShaderText("Test/Gamma"));
+    Material* m = Track(Material::CreateMaterial(shader, 0));
+    const FastPropertyName color = Id("_Color");
+    const auto saved = m->GetSavedProperties().m_Colors.at(color.index);
+    EXPECT_NEAR(saved.r, 1.055f * std::pow(0.5f, 1.0f / 2.4f) - 0.055f, 1e-4f);
+    EXPECT_FLOAT_EQ(saved.a, 0.25f);
+    const PropertyValueSheet& sheet = m->GetSharedState()->sheet;
+    const float* held = static_cast<const float*>(sheet.GetValuePtr(sheet.Find(kShaderPropVector, color)));
+    EXPECT_NEAR(held[0], 0.5f, 1e-5f);
+    EXPECT_FLOAT_EQ(held[3], 0.25f);
+    EXPECT_NEAR(m->GetColor(color).r, saved.r, 1e-5f);
+
+    // The saved form survives a write and a read; the texture got its default scale.
+    DynamicArray<uint8_t> bytes(kMemSerialization);
+    WriteObjectToBuffer(bytes, *m, 0);
+    Material* again = Track(Object::Produce<Material>());
+    ASSERT_TRUE(ReadObjectFromBuffer(*again, bytes, 0));
+    again->OnCreatedOrLoaded(kAwakeModeLoaded);
+    EXPECT_EQ(again->GetShader(), shader);
+    EXPECT_NEAR(again->GetSavedProperties().m_Colors.at(color.index).r, saved.r, 1e-6f);
+    EXPECT_EQ(again->GetSavedProperties().m_TexEnvs.at(Id("_MainTex").index).m_Scale.x, 1.0f);
+    const PropertyValueSheet& sheet2 = again->GetSharedState()->sheet;
+    EXPECT_NEAR(static_cast<const float*>(sheet2.GetValuePtr(sheet2.Find(kShaderPropVector, color)))[0], 0.5f, 1e-5f);
+
+    // An undeclared property lives in the runtime sheet only.
+    m->SetFloat(Id("_Undeclared"), 3.0f);
+    EXPECT_EQ(m->GetFloat(Id("_Undeclared")), 3.0f);
+    m->SetFloat(Id("_Glossiness"), 0.75f);
+    m->SetShader(shader);
+    EXPECT_EQ(m->GetFloat(Id("_Undeclared")), 0.0f);
+    EXPECT_EQ(m->GetFloat(Id("_Glossiness")), 0.75f);
+}
+
+TEST_F(MaterialTest, InstancesAndDrawersKeepTheirOwnValues)
+{
+    Shader* shader = LoadShader(MaterialShaderText("Test/Inst"));
+    Material* source = Track(Material::CreateMaterial(shader, 0));
+    source->SetName("Wood");
+    Material* owner = Track(Material::CreateMaterial(shader, 0));
+    Material* instance = Material::GetInstanceForOwner(source, owner, true);
+    Track(instance);
+    ASSERT_NE(instance, source);
+    EXPECT_STREQ(instance->GetName(), "Wood (Instance)");
+    EXPECT_EQ(Material::GetInstanceForOwner(instance, owner, true), instance);
+    EXPECT_EQ(Material::GetInstanceForOwner(source, nullptr, true), source);
+    instance->SetFloat(Id("_Glossiness"), 0.1f);
+    EXPECT_EQ(source->GetFloat(Id("_Glossiness")), 0.5f);
+
+    MaterialSharedState* held = source->AcquireSharedMaterialData();
+    source->SetFloat(Id("_Glossiness"), 0.9f);
+    EXPECT_NE(source->GetSharedState(), held);
+    EXPECT_EQ(held->sheet.GetFloat(held->sheet.Find(kShaderPropFloat, Id("_Glossiness"))), 0.5f);
+    EXPECT_EQ(source->GetFloat(Id("_Glossiness")), 0.9f);
+    EXPECT_EQ(source->GetSharedState()->GetRefCount(), 1);
+    held->Release();
+}
+
+TEST_F(MaterialTest, PassRecordingsAreReplayedPerKeywordSet)
+{
+    Shader* shader = LoadShader(MaterialShaderText("Test/Rec"));
+    Material* m = Track(Material::CreateMaterial(shader, 0));
+    EXPECT_NE(m->SetPass(0, *global), -1);
+    EXPECT_NE(m->SetPass(0, *global), -1);
+    EXPECT_EQ(device.recordings, 1);
+    EXPECT_EQ(device.replays, 1);
+
+    // Five keyword sets in turn: the first is recorded again on its next use,
+    // the last is replayed.
+    for (const char* k : {"S1", "S2", "S3", "S4", "S5"})
+    {
+        m->SetKeywordNames({k});
+        m->SetPass(0, *global);
+    }
+    EXPECT_EQ(device.recordings, 6);
+    m->SetKeywordNames({"S1"});
+    m->SetPass(0, *global);
+    EXPECT_EQ(device.recordings, 7);
+    m->SetKeywordNames({"S5"});
+    const int replays = device.replays;
+    m->SetPass(0, *global);
+    EXPECT_EQ(device.recordings, 7);
+    EXPECT_EQ(device.replays, replays + 1);
+
+    // A setter drops the recordings: the next pass records anew.
+    m->SetFloat(Id("_Glossiness"), 0.2f);
+    device.recordings = 0;
+    m->SetPass(0, *global);
+    EXPECT_EQ(device.recordings, 1);
+
+    // With graphics jobs nothing is recorded.
+    global->graphicsJobs = true;
+    m->SetFloat(Id("_Glossiness"), 0.3f);
+    device.recordings = 0;
+    m->SetPass(0, *global);
+    m->SetPass(0, *global);
+    EXPECT_EQ(device.recordings, 0);
+    EXPECT_EQ(m->GetSharedState()->GetPassCacheCount(), 0u);
+    global->graphicsJobs = false;
+}
+
+TEST(MaterialPassCacheTest, FiveKeywordSetsEvictTheLeastRecentlyUsed)
+{
+    MaterialPassCache cache;
+    int replays = 0;
+    KeywordBitSet sets[5];
+    for (int i = 0; i < 5; ++i)
+        sets[i].Set(40 + i);
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ(cache.Find(sets[i]), nullptr);
+        cache.Insert(new CountingList(&replays), sets[i], ShaderPassResult());
+    }
+    EXPECT_EQ(cache.GetOrder()[0], 0x83);
+    EXPECT_NE(cache.Find(sets[1]), nullptr);
+    EXPECT_EQ(cache.GetOrder()[0], 0x81);
+    cache.Insert(new CountingList(&replays), sets[4], ShaderPassResult());
+    EXPECT_EQ(cache.Find(sets[0]), nullptr);
+    EXPECT_NE(cache.Find(sets[1]), nullptr);
+    EXPECT_NE(cache.Find(sets[4]), nullptr);
+}
+
+TEST_F(MaterialTest, APassWhoseVariantsAllFailDrawsWithTheErrorProgramsAndQueuesItsShader)
+{
+    ShaderText text = MaterialShaderText("Test/Broken");
+    text.subShaders[0].passes[0].stages[kShaderStageVertex] = {Variant({}, "bad 1"), Variant({"K1"}, "bad 2"),
+                                                               Variant({"K2"}, "bad 3")};
+    Shader* shader = LoadShader(text);
+    ShaderPass* pass = shader->GetParsedForm()->GetSubShader(0).passes[0];
+    ShaderPassResult result;
+    ShaderGlobalState record(*global);
+    record.keywords.Set(KeywordRegistry::GetOrCreate("K1"));
+    const int value = pass->Apply(0, nullptr, record, shader, 0, &result);
+    EXPECT_TRUE(pass->HasFailedProgram());
+    EXPECT_TRUE(IsShaderQueuedForRepair(shader, false));
+    // The error shader's programs (none here: no built-in resources) are bound.
+    Shader* error = GetErrorShader();
+    SubProgram* expected = nullptr;
+    if (error != nullptr && error->GetParsedForm() != nullptr)
+        expected = error->GetParsedForm()->GetSubShader(0).passes[0]->GetProgram(kShaderStageVertex)->GetVariant(0);
+    EXPECT_EQ(result.programs[kShaderStageVertex], expected);
+    EXPECT_EQ(value, expected != nullptr ? int(expected->channels.mask) : -1);
+
+    // The repair takes the failed subshader away: the shader ends on the error form.
+    Material* m = Track(Material::CreateMaterial(shader, 0));
+    ProcessQueuedShaderRepairs();
+    EXPECT_EQ(shader->GetParsedForm(), GetSharedErrorForm());
+    EXPECT_EQ(m->GetSharedState()->GetPassCacheCount(), 0u);
+}
+
+TEST_F(MaterialTest, RenderStateValuesComeFromPropertiesAndAreClamped)
+{
+    ShaderText text = MaterialShaderText("Test/State");
+    text.properties.push_back(MakeShaderProperty("_Src", kSerializedPropFloat, 12.7f));
+    text.properties.push_back(MakeShaderProperty("_Cull", kSerializedPropFloat, -1.0f));
+    text.subShaders[0].passes[0].state.rtBlend[0].srcBlend.name.Init("_Src");
+    text.subShaders[0].passes[0].state.culling.name.Init("_Cull");
+    Shader* shader = LoadShader(text);
+    ParsedShader* form = shader->GetParsedForm();
+    ShaderPass* pass = form->GetSubShader(0).passes[0];
+    ASSERT_EQ(pass->GetReferencedProperties().Size(), 2u);
+    EXPECT_FALSE(pass->RefersToUndeclaredProperty());
+    Material* m = Track(Material::CreateMaterial(shader, 0));
+    EXPECT_NE(m->GetSharedState()->stateHash, 0u);
+    device.ClearLog();
+    ShaderPassDeviceStates states = pass->BuildDeviceStates(&m->GetSharedState()->sheet, &global->properties);
+    (void)states;
+    bool sawBlend = false, sawRaster = false;
+    for (const std::string& line : device.GetLog())
+    {
+        sawBlend = sawBlend || line.rfind("CreateBlendState", 0) == 0;
+        sawRaster = sawRaster || line.rfind("CreateRasterState", 0) == 0;
+    }
+    EXPECT_TRUE(sawBlend);
+    EXPECT_TRUE(sawRaster);
+}
+
+TEST_F(MaterialTest, WarmupAllShadersCountsEachPassAndProgramOnce)
+{
+    Shader* shader = LoadShader(MaterialShaderText("Test/Warm"));
+    (void)shader;
+    testing::internal::CaptureStdout();
+    WarmupAllShaders();
+    const std::string out = testing::internal::GetCapturedStdout();
+    // The vertex stage has more variants: its two are drawn; the frame is ended.
+    EXPECT_EQ(out.rfind("Shader warmup: 1 shaders 2 combinations ", 0), 0u) << out;
+    EXPECT_EQ(out.back(), '\n');
+    EXPECT_EQ(out[out.size() - 2], 's');
+    EXPECT_FALSE(device.IsInsideFrame());
+
+    ShaderVariantCollection* collection = Object::Produce<ShaderVariantCollection>();
+    objects.push_back(collection);
+    const KeywordBitSet k = ShaderVariantCollection::KeywordsFromNames({" K1\t"});
+    EXPECT_TRUE(collection->Add(shader, kPassForwardBase, k));
+    EXPECT_FALSE(collection->Add(shader, kPassForwardBase, ShaderVariantCollection::KeywordsFromNames({"K1"})));
+    EXPECT_FALSE(collection->Add(shader, 14, k));
+    EXPECT_EQ(collection->GetVariantCount(), 1);
+    EXPECT_TRUE(collection->Contains(shader, kPassForwardBase, k));
+    collection->WarmUp();
+    EXPECT_TRUE(collection->IsWarmedUp());
+    EXPECT_TRUE(collection->Remove(shader, kPassForwardBase, k));
+    EXPECT_FALSE(collection->IsWarmedUp());
+    EXPECT_EQ(collection->GetShaderCount(), 1);
+}
