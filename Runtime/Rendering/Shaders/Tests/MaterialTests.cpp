@@ -385,3 +385,51 @@ TEST_F(MaterialTest, WarmupAllShadersCountsEachPassAndProgramOnce)
     EXPECT_FALSE(collection->IsWarmedUp());
     EXPECT_EQ(collection->GetShaderCount(), 1);
 }
+
+#include "Runtime/Foundation/Files/FileSystem.h"
+#include "Runtime/Foundation/Files/FileUtilities.h"
+#include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
+
+TEST_F(MaterialTest, AMaterialAndShaderWrittenByOurToolsLoadFromASceneFile)
+{
+    GetFileSystem().AcquireMemoryHandler();
+    DestroySerializedFileRegistry();
+    CreateSerializedFileRegistry();
+    const ShaderText text = MaterialShaderText("Test/Scene");
+    SerializedFileWriter writer;
+    AddShaderObject(writer, text, 1);
+    {
+        // The material is written from a live one that points at a stand-in shader.
+        Shader* stand = LoadShader(text);
+        Material* m = Material::CreateMaterial(stand, 0);
+        m->SetName("Scene Material");
+        m->SetFloat(Id("_Glossiness"), 0.25f);
+        m->SetColor(Id("_Color"), ColorRGBA(1.0f, 0.0f, 0.0f, 1.0f));
+        m->EnableKeyword("K1");
+        writer.MapInstanceID(stand->GetInstanceID(), 1);
+        writer.AddEngineObject(*m, 2);
+        DestroyObjectInstance(m);
+    }
+    const std::vector<uint8_t> bytes = writer.Write().bytes;
+    const String path("mem:/scenes/level0");
+    ASSERT_TRUE(WriteWholeFile(bytes.data(), bytes.size(), path));
+    SerializedFileRegistry& registry = GetSerializedFileRegistry();
+    ASSERT_EQ(registry.LoadFileCompletely(path.CStr()), 0);
+    Material* loaded = ObjectCast<Material>(
+        Object::FindByInstanceID(registry.GetInstanceIDFromPathAndFileID(path.CStr(), 2)));
+    ASSERT_NE(loaded, nullptr);
+    Shader* shader = loaded->GetShader();
+    ASSERT_NE(shader, nullptr);
+    EXPECT_STREQ(shader->GetName(), "Test/Scene");
+    EXPECT_EQ(shader->GetInstanceID(), registry.GetInstanceIDFromPathAndFileID(path.CStr(), 1));
+    EXPECT_STREQ(loaded->GetName(), "Scene Material");
+    EXPECT_FLOAT_EQ(loaded->GetFloat(Id("_Glossiness")), 0.25f);
+    EXPECT_FLOAT_EQ(loaded->GetColor(Id("_Color")).r, 1.0f);
+    EXPECT_TRUE(loaded->IsKeywordEnabled("K1"));
+    EXPECT_TRUE(loaded->HasProperty(Id("_MainTex")));
+    DestroyObjectInstance(loaded);
+    DestroyObjectInstance(shader);
+    DestroySerializedFileRegistry();
+    CreateSerializedFileRegistry();
+    GetFileSystem().ReleaseMemoryHandler();
+}
