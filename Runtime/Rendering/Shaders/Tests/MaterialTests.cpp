@@ -17,7 +17,11 @@
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Rendering/Shaders/ShaderGlobalState.h"
 #include "Runtime/Rendering/Shaders/ShaderVariantCollection.h"
+#include "Runtime/Foundation/Files/FileSystem.h"
+#include "Runtime/Foundation/Files/FileUtilities.h"
+#include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
 #include "Runtime/Rendering/Tests/TypeSystemTestEnvironment.h"
+#include "Runtime/Shell/BuiltinResourceManager.h"
 #include "Tools/Shaders/ShaderWriter.h"
 
 namespace
@@ -68,6 +72,18 @@ public:
         return true;
     }
     bool IsValidState() override { return true; }
+    DeviceBlendState* CreateBlendState(const BlendStateDesc& desc) override
+    {
+        lastBlend = desc;
+        return LoggingGfxDevice::CreateBlendState(desc);
+    }
+    DeviceRasterState* CreateRasterState(const RasterStateDesc& desc) override
+    {
+        lastRaster = desc;
+        return LoggingGfxDevice::CreateRasterState(desc);
+    }
+    BlendStateDesc lastBlend;
+    RasterStateDesc lastRaster;
     bool canRecord = true;
     int recordings = 0;
     int replays = 0;
@@ -119,6 +135,14 @@ protected:
     {
         for (auto it = objects.rbegin(); it != objects.rend(); ++it)
             DestroyObjectInstance(*it);
+        if (m_BuiltinsInstalled)
+        {
+            ReleaseErrorShaderForm();
+            GetBuiltinResourceManager().DestroyBuiltinResources();
+            DestroySerializedFileRegistry();
+            CreateSerializedFileRegistry();
+            GetFileSystem().ReleaseMemoryHandler();
+        }
         ClearQueuedShaderRepairs();
         DestroyShaderGlobalState();
         SetGfxDeviceForThread(nullptr);
@@ -146,8 +170,24 @@ protected:
         id.Init(name);
         return id;
     }
+    // A built-in resource file holding the error shader, as the player's own.
+    void InstallErrorShader()
+    {
+        GetFileSystem().AcquireMemoryHandler();
+        m_BuiltinsInstalled = true;
+        ShaderText error = MaterialShaderText("Hidden/InternalErrorShader");
+        error.subShaders[0].passes[0].stages[kShaderStageVertex] = {Variant({}, "void main() { /* error */ }\n")};
+        SerializedFileWriter writer;
+        AddShaderObject(writer, error, 17);
+        const std::vector<uint8_t> bytes = writer.Write().bytes;
+        ASSERT_TRUE(WriteWholeFile(bytes.data(), bytes.size(), String("mem:/resources/sorvi default resources")));
+        GetSerializedFileRegistry().AddPathRedirect("library/sorvi default resources",
+                                                    "mem:/resources/sorvi default resources");
+        GetBuiltinResourceManager().InitializeBuiltinResources();
+    }
     RecordingDevice device;
     ShaderGlobalState* global = nullptr;
+    bool m_BuiltinsInstalled = false;
     std::vector<Object*> objects;
 };
 } // namespace
@@ -308,6 +348,10 @@ TEST_F(MaterialTest, APassWhoseVariantsAllFailDrawsWithTheErrorProgramsAndQueues
     ShaderText text = MaterialShaderText("Test/Broken");
     text.subShaders[0].passes[0].stages[kShaderStageVertex] = {Variant({}, "bad 1"), Variant({"K1"}, "bad 2"),
                                                                Variant({"K2"}, "bad 3")};
+    InstallErrorShader();
+    Shader* error = GetErrorShader();
+    ASSERT_NE(error, nullptr);
+    ASSERT_NE(GetSharedErrorForm(), nullptr);
     Shader* shader = LoadShader(text);
     ShaderPass* pass = shader->GetParsedForm()->GetSubShader(0).passes[0];
     ShaderPassResult result;
@@ -316,13 +360,13 @@ TEST_F(MaterialTest, APassWhoseVariantsAllFailDrawsWithTheErrorProgramsAndQueues
     const int value = pass->Apply(0, nullptr, record, shader, 0, &result);
     EXPECT_TRUE(pass->HasFailedProgram());
     EXPECT_TRUE(IsShaderQueuedForRepair(shader, false));
-    // The error shader's programs (none here: no built-in resources) are bound.
-    Shader* error = GetErrorShader();
-    SubProgram* expected = nullptr;
-    if (error != nullptr && error->GetParsedForm() != nullptr)
-        expected = error->GetParsedForm()->GetSubShader(0).passes[0]->GetProgram(kShaderStageVertex)->GetVariant(0);
+    // The error shader's programs are chosen and bound.
+    ShaderPass* errorPass = error->GetParsedForm()->GetSubShader(0).passes[0];
+    SubProgram* expected = errorPass->GetProgram(kShaderStageVertex)->GetVariant(0);
     EXPECT_EQ(result.programs[kShaderStageVertex], expected);
-    EXPECT_EQ(value, expected != nullptr ? int(expected->channels.mask) : -1);
+    EXPECT_EQ(result.programs[kShaderStageFragment], errorPass->GetProgram(kShaderStageFragment)->GetVariant(0));
+    EXPECT_EQ(value, int(expected->channels.mask));
+    EXPECT_EQ(device.CountCalls(kGfxOp_SetShadersMainThread), 1);
 
     // The repair takes the failed subshader away: the shader ends on the error form.
     Material* m = Track(Material::CreateMaterial(shader, 0));
@@ -345,17 +389,35 @@ TEST_F(MaterialTest, RenderStateValuesComeFromPropertiesAndAreClamped)
     EXPECT_FALSE(pass->RefersToUndeclaredProperty());
     Material* m = Track(Material::CreateMaterial(shader, 0));
     EXPECT_NE(m->GetSharedState()->stateHash, 0u);
+    pass->BuildDeviceStates(&m->GetSharedState()->sheet, &global->properties);
+    EXPECT_EQ(device.lastBlend.rt[0].srcBlend, 10);
+    EXPECT_EQ(device.lastRaster.cullMode, 0);
+    // A changed state property gives a new key and new device states.
+    const uint32_t before = m->GetSharedState()->stateHash;
+    const size_t cached = pass->GetCachedStateCount();
+    m->SetFloat(Id("_Src"), 5.0f);
+    MaterialSharedState* state = m->AcquireSharedMaterialData();
+    EXPECT_NE(state->stateHash, before);
+    EXPECT_EQ(pass->GetCachedStateCount(), cached + 1);
+    state->Release();
     device.ClearLog();
-    ShaderPassDeviceStates states = pass->BuildDeviceStates(&m->GetSharedState()->sheet, &global->properties);
-    (void)states;
-    bool sawBlend = false, sawRaster = false;
-    for (const std::string& line : device.GetLog())
-    {
-        sawBlend = sawBlend || line.rfind("CreateBlendState", 0) == 0;
-        sawRaster = sawRaster || line.rfind("CreateRasterState", 0) == 0;
-    }
-    EXPECT_TRUE(sawBlend);
-    EXPECT_TRUE(sawRaster);
+    m->SetPass(0, *global);
+    EXPECT_EQ(device.lastBlend.rt[0].srcBlend, 5);
+}
+
+TEST_F(MaterialTest, ShadowCastersDropTheDefaultOffset)
+{
+    ShaderText text = MaterialShaderText("Test/Caster");
+    ShaderPassText& pass = text.subShaders[0].passes[0];
+    pass.state.m_Tags = SerializedTagMap();
+    pass.state.m_Tags.Add("LightMode", "ShadowCaster");
+    pass.state.offsetFactor.val = 1.0f;
+    pass.state.offsetUnits.val = 1.0f;
+    Shader* shader = LoadShader(text);
+    const ShaderPassRenderState& state = shader->GetParsedForm()->GetSubShader(0).passes[0]->GetRenderState();
+    EXPECT_EQ(state.depthBias.constant, 0.0f);
+    EXPECT_EQ(state.slopeDepthBias.constant, 0.0f);
+    EXPECT_EQ(shader->GetParsedForm()->GetShadowCasterPass(), shader->GetParsedForm()->GetSubShader(0).passes[0]);
 }
 
 TEST_F(MaterialTest, WarmupAllShadersCountsEachPassAndProgramOnce)
@@ -385,10 +447,6 @@ TEST_F(MaterialTest, WarmupAllShadersCountsEachPassAndProgramOnce)
     EXPECT_FALSE(collection->IsWarmedUp());
     EXPECT_EQ(collection->GetShaderCount(), 1);
 }
-
-#include "Runtime/Foundation/Files/FileSystem.h"
-#include "Runtime/Foundation/Files/FileUtilities.h"
-#include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
 
 TEST_F(MaterialTest, AMaterialAndShaderWrittenByOurToolsLoadFromASceneFile)
 {
