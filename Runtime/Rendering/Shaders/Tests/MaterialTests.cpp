@@ -491,3 +491,29 @@ TEST_F(MaterialTest, AMaterialAndShaderWrittenByOurToolsLoadFromASceneFile)
     CreateSerializedFileRegistry();
     GetFileSystem().ReleaseMemoryHandler();
 }
+
+#include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/Rendering/Shaders/ShaderGraphicsStartup.h"
+#include "Runtime/Shell/PlayerServices.h"
+
+TEST(ShaderGraphicsStartupTest, StartUpMakesTheGlobalStateAndTheDefaultMaterial)
+{
+    RunDeferredCreates();
+    EXPECT_EQ(GetPlayerServices().initializeShaderGraphics, &InitializeShaderGraphics);
+    EXPECT_FALSE(InitializeShaderGraphics());
+    GfxDevice* device = CreateNullGfxDevice();
+    SetRealGfxDevice(device);
+    SetGfxDeviceForThread(device);
+    ASSERT_TRUE(InitializeShaderGraphics());
+    ASSERT_NE(GetShaderGlobalState(), nullptr);
+    Material* material = GetDefaultMaterial();
+    ASSERT_NE(material, nullptr);
+    EXPECT_EQ(material->GetHideFlags(), 61u);
+    EXPECT_EQ(GetDefaultMaterial(), material);
+    ShutdownShaderGraphics();
+    EXPECT_EQ(GetShaderGlobalState(), nullptr);
+    DestroyObjectInstance(material);
+    SetGfxDeviceForThread(nullptr);
+    SetRealGfxDevice(nullptr);
+    DeleteGfxDevice(device);
+}
