@@ -27,13 +27,18 @@ Material* NewMaterial()
     return material;
 }
 
-Material* MakeProcessMaterial(const char* shaderName)
+// A process-wide material of the named shader (else the error shader), made on first use.
+Material* GetProcessMaterial(PPtr<Material>& slot, const char* shaderName)
 {
+    if (Material* material = slot.Resolve())
+        return material;
     ScriptMapper* mapper = GetScriptMapper();
     Shader* shader = mapper != nullptr ? mapper->FindShader(shaderName) : nullptr;
     if (shader == nullptr)
         shader = GetErrorShader();
-    return Material::CreateMaterial(shader, 61);
+    Material* material = Material::CreateMaterial(shader, 61);
+    slot = PPtr<Material>(material);
+    return material;
 }
 
 ShaderTagID RenderTypeTag()
@@ -99,8 +104,7 @@ MaterialPassCache& MaterialSharedState::FindOrAddPassCache(const ShaderPass* pas
 
 // ---- Material ----
 
-Material::Material(MemoryLabel label, ObjectCreationMode mode)
-    : NamedObject(label, mode), m_ShaderKeywords(kMemString)
+Material::Material(MemoryLabel label, ObjectCreationMode mode) : NamedObject(label, mode), m_ShaderKeywords(kMemString)
 {
 }
 
@@ -384,9 +388,9 @@ void Material::SetFloat(FastPropertyName id, float value)
         it->second = value;
     PropertyValueSheet& sheet = PrepareChange();
     const int32_t e = sheet.Find(kShaderPropFloat, id);
-    sheet.SetFloat(id, value, e >= 0 && (sheet.GetWord(e) & PropertyValueSheet::kGammaFlag) != 0
-                                  ? PropertyValueSheet::kSetGamma
-                                  : 0);
+    sheet.SetFloat(id, value,
+                   e >= 0 && (sheet.GetWord(e) & PropertyValueSheet::kGammaFlag) != 0 ? PropertyValueSheet::kSetGamma
+                                                                                      : 0);
     NotePropertyChange(id);
 }
 
@@ -410,10 +414,9 @@ void Material::SetColorComponent(FastPropertyName id, int component, float value
         (&it->second.r)[component] = value;
     PropertyValueSheet& sheet = PrepareChange();
     const int32_t e = sheet.Find(kShaderPropVector, id);
-    sheet.SetVectorComponent(id, component, value, Vector4f(0, 0, 0, 0),
-                             e >= 0 && (sheet.GetWord(e) & PropertyValueSheet::kGammaFlag) != 0
-                                 ? PropertyValueSheet::kSetGamma
-                                 : 0);
+    sheet.SetVectorComponent(
+        id, component, value, Vector4f(0, 0, 0, 0),
+        e >= 0 && (sheet.GetWord(e) & PropertyValueSheet::kGammaFlag) != 0 ? PropertyValueSheet::kSetGamma : 0);
     NotePropertyChange(id);
 }
 
@@ -669,8 +672,8 @@ void Material::CopySettingsFrom(Material& source)
     {
         m_State->keywords = source.m_State->keywords;
         m_State->overrideTags = source.m_State->overrideTags;
-        m_State->flags =
-            (m_State->flags & ~MaterialSharedState::kInstancing) | (source.m_State->flags & MaterialSharedState::kInstancing);
+        m_State->flags = (m_State->flags & ~MaterialSharedState::kInstancing) |
+                         (source.m_State->flags & MaterialSharedState::kInstancing);
     }
 }
 
@@ -807,18 +810,10 @@ Material* GetDefaultMaterial()
 
 Material* GetStandardMaterial()
 {
-    if (Material* material = s_StandardMaterial.Resolve())
-        return material;
-    Material* material = MakeProcessMaterial("Standard");
-    s_StandardMaterial = PPtr<Material>(material);
-    return material;
+    return GetProcessMaterial(s_StandardMaterial, "Standard");
 }
 
 Material* GetStencilWriteMaterial()
 {
-    if (Material* material = s_StencilWriteMaterial.Resolve())
-        return material;
-    Material* material = MakeProcessMaterial("Hidden/Internal-StencilWrite");
-    s_StencilWriteMaterial = PPtr<Material>(material);
-    return material;
+    return GetProcessMaterial(s_StencilWriteMaterial, "Hidden/Internal-StencilWrite");
 }

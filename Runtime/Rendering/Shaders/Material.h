@@ -175,8 +175,10 @@ public:
 
     void BuildProperties();
     void UpdateHashes();
-    bool IsStale() const { return m_State == nullptr || (m_State->flags & MaterialSharedState::kBuilt) == 0 ||
-                                  m_State->shader == nullptr; }
+    bool IsStale() const
+    {
+        return m_State == nullptr || (m_State->flags & MaterialSharedState::kBuilt) == 0 || m_State->shader == nullptr;
+    }
     SorviPropertySheet& GetSavedProperties() { return m_SavedProperties; }
 
     // Passes of the active subshader.

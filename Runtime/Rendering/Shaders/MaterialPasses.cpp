@@ -152,9 +152,9 @@ const char* Material::GetPassName(int pass)
     const int count = s != nullptr ? int(s->passes.size()) : 0;
     if (pass < 0 || pass >= count)
     {
-        ErrorStringObject(FormatString("Trying to access pass %d, but material '%s' has only %d passes.", pass,
-                                       GetName(), count),
-                          this);
+        ErrorStringObject(
+            FormatString("Trying to access pass %d, but material '%s' has only %d passes.", pass, GetName(), count),
+            this);
         return "";
     }
     return s->passes[size_t(pass)]->name.CStr();

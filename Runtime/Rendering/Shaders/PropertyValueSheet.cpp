@@ -1,5 +1,4 @@
 #include "Runtime/Rendering/Shaders/PropertyValueSheet.h"
-#include "Runtime/Rendering/Shaders/ShaderGlobalState.h"
 
 #include <xxhash.h>
 
@@ -13,6 +12,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Rendering/Camera/ColorSpaceConversion.h"
 #include "Runtime/Rendering/Image/Image.h"
+#include "Runtime/Rendering/Shaders/ShaderGlobalState.h"
 #include "Runtime/Rendering/Textures/Texture.h"
 
 namespace

@@ -1,5 +1,4 @@
 #include "Runtime/Rendering/Shaders/Shader.h"
-#include "Runtime/Rendering/Shaders/Material.h"
 
 #include <cstring>
 
@@ -10,6 +9,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Objects/CoreClassRegistration.h"
+#include "Runtime/Rendering/Shaders/Material.h"
 #include "Runtime/Rendering/Shaders/ParsedShader.h"
 #include "Runtime/Rendering/Shaders/ScriptMapper.h"
 #include "Runtime/Rendering/Shaders/ShaderProgramBlob.h"

@@ -203,9 +203,9 @@ uint32_t ShaderPass::ComputeInputHash(const PropertyValueSheet* local, const Sha
             const bool matrix = (v.flags & 1) != 0;
             const FastPropertyName name{v.nameId};
             const ResolvedProperty r = matrix ? PropertyValueSheet::ResolveMatrix(local, &record.properties, name)
-                                     : v.colCount <= 1 && v.rowCount <= 1
-                                         ? PropertyValueSheet::ResolveFloat(local, &record.properties, name)
-                                         : PropertyValueSheet::ResolveVector(local, &record.properties, name);
+                                       : v.colCount <= 1 && v.rowCount <= 1
+                                           ? PropertyValueSheet::ResolveFloat(local, &record.properties, name)
+                                           : PropertyValueSheet::ResolveVector(local, &record.properties, name);
             const size_t bytes = matrix ? 64 : (v.colCount <= 1 && v.rowCount <= 1 ? 4 : 16);
             if (r.value == nullptr)
             {

@@ -38,9 +38,8 @@ template <class F> void ForEachNamedValue(const ShaderPassRenderState& s, F&& f)
              {&t.srcColor, &t.dstColor, &t.srcAlpha, &t.dstAlpha, &t.writeMask, &t.colorOp, &t.alphaOp})
             f(*v);
     }
-    for (const ShaderStateValue* v :
-         {&s.alphaToMask, &s.depthWrite, &s.depthTest, &s.cull, &s.depthBias, &s.slopeDepthBias, &s.stencilReadMask,
-          &s.stencilWriteMask})
+    for (const ShaderStateValue* v : {&s.alphaToMask, &s.depthWrite, &s.depthTest, &s.cull, &s.depthBias,
+                                      &s.slopeDepthBias, &s.stencilReadMask, &s.stencilWriteMask})
         f(*v);
     for (const ShaderPassRenderState::StencilSet& set : s.stencil)
         for (const ShaderStateValue* v : {&set.comparison, &set.pass, &set.fail, &set.depthFail})
@@ -142,8 +141,7 @@ void ShaderPass::BuildState(const SerializedShaderState& state)
     GetOrCreateCachedStates(0, sheet, sheet);
 }
 
-void ShaderPass::CollectPropertyReferences(const PropertyValueSheet& defaults,
-                                           DynamicArray<int32_t>& shaderReferenced)
+void ShaderPass::CollectPropertyReferences(const PropertyValueSheet& defaults, DynamicArray<int32_t>& shaderReferenced)
 {
     ForEachNamedValue(m_State,
                       [&](const ShaderStateValue& v)
@@ -203,8 +201,7 @@ ShaderPassDeviceStates ShaderPass::BuildDeviceStates(const PropertyValueSheet* l
     }
     if (front != nullptr)
     {
-        WriteStencilFace(*front, l, g, &stencil.frontFunc, &stencil.frontPass, &stencil.frontFail,
-                         &stencil.frontZFail);
+        WriteStencilFace(*front, l, g, &stencil.frontFunc, &stencil.frontPass, &stencil.frontFail, &stencil.frontZFail);
         stencil.enabled = 1;
     }
     if (back != nullptr)

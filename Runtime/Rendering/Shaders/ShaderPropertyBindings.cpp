@@ -245,7 +245,8 @@ void MaterialPropertyBlock_SetTextureImpl(ScriptingObjectPtr self, int32_t id, S
     if (PropertyValueSheet* sheet = Block(self))
         sheet->SetTexture(FastPropertyName{id}, TextureOf(texture));
 }
-template <int Kind> void MaterialPropertyBlock_SetArrayImpl(ScriptingObjectPtr self, int32_t id, ScriptingArrayPtr values)
+template <int Kind>
+void MaterialPropertyBlock_SetArrayImpl(ScriptingObjectPtr self, int32_t id, ScriptingArrayPtr values)
 {
     if (PropertyValueSheet* sheet = Block(self))
         SetArrayFromManaged(sheet, id, Kind, values);

@@ -322,7 +322,8 @@ void WarmupAllShaders()
                     ShaderProgram* vertex = pass->GetProgram(kShaderStageVertex);
                     ShaderProgram* fragment = pass->GetProgram(kShaderStageFragment);
                     ShaderProgram* program = vertex;
-                    if (fragment != nullptr && (vertex == nullptr || fragment->GetVariantCount() >= vertex->GetVariantCount()))
+                    if (fragment != nullptr &&
+                        (vertex == nullptr || fragment->GetVariantCount() >= vertex->GetVariantCount()))
                         program = fragment;
                     if (program == nullptr)
                     {

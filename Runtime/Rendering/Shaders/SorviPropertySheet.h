@@ -102,7 +102,8 @@ void TransferMap(std::map<int32_t, Value>& map, const char* name, TransferFuncti
             pairs.push_back(pair);
         }
         if constexpr (!TransferFunction::IsRemapPPtrTransfer())
-            std::stable_sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b)
+            std::stable_sort(pairs.begin(), pairs.end(),
+                             [](const auto& a, const auto& b)
                              { return strcmp(KeyText(a.first), KeyText(b.first)) < 0; });
     }
     transfer.Transfer(pairs, name);

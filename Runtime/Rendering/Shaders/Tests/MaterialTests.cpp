@@ -473,8 +473,8 @@ TEST_F(MaterialTest, AMaterialAndShaderWrittenByOurToolsLoadFromASceneFile)
     ASSERT_TRUE(WriteWholeFile(bytes.data(), bytes.size(), path));
     SerializedFileRegistry& registry = GetSerializedFileRegistry();
     ASSERT_EQ(registry.LoadFileCompletely(path.CStr()), 0);
-    Material* loaded = ObjectCast<Material>(
-        Object::FindByInstanceID(registry.GetInstanceIDFromPathAndFileID(path.CStr(), 2)));
+    Material* loaded =
+        ObjectCast<Material>(Object::FindByInstanceID(registry.GetInstanceIDFromPathAndFileID(path.CStr(), 2)));
     ASSERT_NE(loaded, nullptr);
     Shader* shader = loaded->GetShader();
     ASSERT_NE(shader, nullptr);
