@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -516,4 +517,51 @@ TEST(ShaderGraphicsStartupTest, StartUpMakesTheGlobalStateAndTheDefaultMaterial)
     SetGfxDeviceForThread(nullptr);
     SetRealGfxDevice(nullptr);
     DeleteGfxDevice(device);
+}
+
+TEST_F(MaterialTest, DestroyingAShaderMovesItsMaterialsToTheErrorShader)
+{
+    InstallErrorShader();
+    Shader* error = GetErrorShader();
+    ASSERT_NE(error, nullptr);
+    Shader* shader = LoadShader(MaterialShaderText("Test/Doomed"));
+    Shader* other = LoadShader(MaterialShaderText("Test/Kept"));
+    Material* doomed = Track(Material::CreateMaterial(shader, 0));
+    Material* kept = Track(Material::CreateMaterial(other, 0));
+    doomed->SetPass(0, *global);
+    kept->SetPass(0, *global);
+    ASSERT_EQ(doomed->GetSharedState()->GetPassCacheCount(), 1u);
+    MaterialSharedState* drawer = doomed->AcquireSharedMaterialData();
+
+    objects.erase(std::find(objects.begin(), objects.end(), shader));
+    DestroyObjectInstance(shader);
+    EXPECT_EQ(doomed->GetSharedState()->shader, error);
+    EXPECT_EQ(kept->GetSharedState()->shader, other);
+    EXPECT_EQ(doomed->GetSharedState()->GetPassCacheCount(), 0u);
+    EXPECT_EQ(kept->GetSharedState()->GetPassCacheCount(), 0u);
+    // The drawer's snapshot was not changed under it.
+    EXPECT_NE(drawer, doomed->GetSharedState());
+    drawer->Release();
+    // The material now draws with the error shader.
+    EXPECT_EQ(doomed->GetShader(), error);
+    EXPECT_NE(doomed->SetPass(0, *global), -1);
+}
+
+TEST_F(MaterialTest, CrcAndReferencesFollowTheSavedValues)
+{
+    Shader* shader = LoadShader(MaterialShaderText("Test/Crc"));
+    Material* m = Track(Material::CreateMaterial(shader, 0));
+    const uint32_t first = m->ComputeCRC();
+    EXPECT_EQ(m->ComputeCRC(), first);
+    m->SetFloat(Id("_Glossiness"), 0.9f);
+    EXPECT_NE(m->ComputeCRC(), first);
+    // An undeclared property is not saved: the CRC stays.
+    const uint32_t second = m->ComputeCRC();
+    m->SetFloat(Id("_Undeclared2"), 4.0f);
+    EXPECT_EQ(m->ComputeCRC(), second);
+    std::vector<int32_t> visited;
+    m->VisitReferences([&](int32_t id) { visited.push_back(id); });
+    ASSERT_EQ(visited.size(), 2u);
+    EXPECT_EQ(visited[0], shader->GetInstanceID());
+    EXPECT_EQ(visited[1], 0);
 }
