@@ -11,6 +11,7 @@ class ShaderPropertyBindingsTest : public ::testing::Test
 {
 protected:
     void SetUp() override { ASSERT_NE(GetMonoTestRuntime().manager, nullptr); }
+    void TearDown() override { Call("CollectBlocks"); }
 
     static int Call(const char* method)
     {

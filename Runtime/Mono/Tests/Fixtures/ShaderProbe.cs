@@ -7,6 +7,14 @@ namespace GameCode
     // answers a number the engine's test compares.
     public static class ShaderProbe
     {
+        // Runs the finalizers of the blocks the checks left behind.
+        public static int CollectBlocks()
+        {
+            System.GC.Collect();
+            System.GC.WaitForPendingFinalizers();
+            return 0;
+        }
+
         static Vector4 V(float x, float y, float z, float w) { Vector4 v; v.x = x; v.y = y; v.z = z; v.w = w; return v; }
 
         public static int IdsAreStable()

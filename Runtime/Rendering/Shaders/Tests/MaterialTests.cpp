@@ -44,6 +44,13 @@ private:
     int* m_Calls;
 };
 
+// Recordings are freed under the device's label.
+DisplayList* NewCountingList(int* calls)
+{
+    void* memory = LabelAlloc(sizeof(CountingList), alignof(CountingList), kMemGfxDevice, 0, __FILE__, __LINE__);
+    return new (memory) CountingList(calls);
+}
+
 // Makes device programs (code "bad" is refused) and, when asked, records.
 class RecordingDevice : public LoggingGfxDevice
 {
@@ -69,7 +76,7 @@ public:
             return false;
         m_InList = false;
         ++recordings;
-        *out = new CountingList(&replays);
+        *out = NewCountingList(&replays);
         return true;
     }
     bool IsValidState() override { return true; }
@@ -333,12 +340,12 @@ TEST(MaterialPassCacheTest, FiveKeywordSetsEvictTheLeastRecentlyUsed)
     for (int i = 0; i < 4; ++i)
     {
         EXPECT_EQ(cache.Find(sets[i]), nullptr);
-        cache.Insert(new CountingList(&replays), sets[i], ShaderPassResult());
+        cache.Insert(NewCountingList(&replays), sets[i], ShaderPassResult());
     }
     EXPECT_EQ(cache.GetOrder()[0], 0x83);
     EXPECT_NE(cache.Find(sets[1]), nullptr);
     EXPECT_EQ(cache.GetOrder()[0], 0x81);
-    cache.Insert(new CountingList(&replays), sets[4], ShaderPassResult());
+    cache.Insert(NewCountingList(&replays), sets[4], ShaderPassResult());
     EXPECT_EQ(cache.Find(sets[0]), nullptr);
     EXPECT_NE(cache.Find(sets[1]), nullptr);
     EXPECT_NE(cache.Find(sets[4]), nullptr);
