@@ -572,3 +572,93 @@ TEST_F(MaterialTest, CrcAndReferencesFollowTheSavedValues)
     EXPECT_EQ(visited[0], shader->GetInstanceID());
     EXPECT_EQ(visited[1], 0);
 }
+
+#include "Runtime/Foundation/Serialize/MemoryCaches.h"
+#include "Runtime/Foundation/Serialize/TypeTreeReadTransfer.h"
+#include "Tools/SerializedFile/TypeTreeBuilder.h"
+
+namespace
+{
+// The tree of a version 2 property sheet: the material's own tree with every
+// map key of the saved properties a "FastPropertyName" record holding the
+// name (the bytes are the same).
+void BuildLegacyKeyTree(const TypeTree& source, TypeTree& out)
+{
+    int savedDepth = -1, keyDepth = -1;
+    auto append = [&](const TypeTreeNode& node, int depth, const char* type, const char* field)
+    {
+        TypeTreeCursor c = out.AddChild(out.Root());
+        TypeTreeNode& copy = out.GetNode(c.GetIndex());
+        const uint32_t typeRef = copy.typeNameRef, fieldRef = copy.fieldNameRef;
+        copy = node;
+        copy.typeNameRef = typeRef;
+        copy.fieldNameRef = fieldRef;
+        copy.depth = uint8_t(depth);
+        copy.index = -1;
+        out.SetTypeName(c, type);
+        out.SetFieldName(c, field);
+        return c.GetIndex();
+    };
+    out.GetNode(0) = source.GetNode(0);
+    out.SetTypeName(out.Root(), TypeTreeCursor(&source, 0).TypeName());
+    out.SetFieldName(out.Root(), TypeTreeCursor(&source, 0).FieldName());
+    for (int32_t i = 1; i < int32_t(source.GetNodeCount()); ++i)
+    {
+        const TypeTreeCursor at(&source, i);
+        TypeTreeNode node = source.GetNode(i);
+        const int depth = node.depth;
+        if (savedDepth >= 0 && depth <= savedDepth)
+            savedDepth = -1;
+        if (keyDepth >= 0 && depth <= keyDepth)
+            keyDepth = -1;
+        if (strcmp(at.FieldName(), "m_SavedProperties") == 0)
+        {
+            savedDepth = depth;
+            node.version = 2;
+        }
+        if (savedDepth >= 0 && keyDepth < 0 && strcmp(at.FieldName(), "first") == 0 &&
+            strcmp(at.TypeName(), "string") == 0)
+        {
+            TypeTreeNode wrapper = node;
+            wrapper.metaFlags = kTransferMetaAnyChildAligns;
+            wrapper.byteSize = -1;
+            append(wrapper, depth, "FastPropertyName", "first");
+            keyDepth = depth;
+            append(node, depth + 1, "string", "name");
+            continue;
+        }
+        append(node, keyDepth >= 0 ? depth + 1 : depth, at.TypeName(), at.FieldName());
+    }
+}
+} // namespace
+
+TEST_F(MaterialTest, AVersion2PropertySheetLoadsLikeVersion3)
+{
+    Shader* shader = LoadShader(MaterialShaderText("Test/Legacy"));
+    Material* source = Track(Material::CreateMaterial(shader, 0));
+    source->SetFloat(Id("_Glossiness"), 0.125f);
+    DynamicArray<uint8_t> bytes(kMemSerialization);
+    WriteObjectToBuffer(bytes, *source, 0);
+
+    TypeTree current(kMemTypeTree);
+    GenerateTypeTree(*source, current, 0);
+    TypeTreeBuilder builder("Material");
+    BuildLegacyKeyTree(current, builder.Tree());
+    const TypeTree& legacy = builder.Tree();
+    ASSERT_EQ(legacy.GetNodeCount(), current.GetNodeCount() + 3);
+
+    for (const TypeTree* tree : {static_cast<const TypeTree*>(&current), &legacy})
+    {
+        Material* loaded = Track(Object::Produce<Material>());
+        BlockArrayCacheReader cache(bytes.Data(), bytes.Size());
+        TypeTreeReadTransfer reader;
+        reader.SetupReadTypeTree(tree->Root(), 0, bytes.Size(), 0, kMemBaseObject);
+        reader.GetCachedReader().InitRead(cache, 0, bytes.Size());
+        loaded->TransferTypeTreeRead(reader);
+        EXPECT_FALSE(reader.IsCorrupt());
+        loaded->OnCreatedOrLoaded(kAwakeModeLoaded);
+        EXPECT_EQ(loaded->GetSavedProperties().m_Floats.at(Id("_Glossiness").index), 0.125f) << (tree == &legacy);
+        EXPECT_EQ(loaded->GetSavedProperties().m_TexEnvs.count(Id("_MainTex").index), 1u);
+        EXPECT_FLOAT_EQ(loaded->GetFloat(Id("_Glossiness")), 0.125f);
+    }
+}
