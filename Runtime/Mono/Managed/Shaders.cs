@@ -8,6 +8,10 @@ namespace SorviEngine
 {
     public partial class Shader : Object
     {
+        // Uses every variant of every loaded shader once.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void WarmupAllShaders();
+
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern int PropertyToID(string name);
 
@@ -191,5 +195,40 @@ namespace SorviEngine
         [MethodImpl(MethodImplOptions.InternalCall)] extern void GetFloatArrayImplList(int nameID, object values);
         [MethodImpl(MethodImplOptions.InternalCall)] extern void GetVectorArrayImplList(int nameID, object values);
         [MethodImpl(MethodImplOptions.InternalCall)] extern void GetMatrixArrayImplList(int nameID, object values);
+    }
+}
+
+namespace SorviEngine
+{
+    // Shader variants (shader, pass type, keywords) to warm up before drawing.
+    public sealed class ShaderVariantCollection : Object
+    {
+        public struct ShaderVariant
+        {
+            public Shader shader;
+            public int passType;
+            public string[] keywords;
+            public ShaderVariant(Shader shader, int passType, params string[] keywords)
+            {
+                this.shader = shader; this.passType = passType; this.keywords = keywords;
+            }
+        }
+
+        public ShaderVariantCollection() { Internal_Create(this); }
+
+        public bool Add(ShaderVariant variant) { return AddInternal(variant.shader, variant.passType, variant.keywords); }
+        public bool Remove(ShaderVariant variant) { return RemoveInternal(variant.shader, variant.passType, variant.keywords); }
+        public bool Contains(ShaderVariant variant) { return ContainsInternal(variant.shader, variant.passType, variant.keywords); }
+
+        public extern int shaderCount { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern int variantCount { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern bool isWarmedUp { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void Clear();
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void WarmUp();
+
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void Internal_Create(ShaderVariantCollection self);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern bool AddInternal(Shader shader, int passType, string[] keywords);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern bool RemoveInternal(Shader shader, int passType, string[] keywords);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern bool ContainsInternal(Shader shader, int passType, string[] keywords);
     }
 }

@@ -48,3 +48,8 @@ TEST_F(ShaderPropertyBindingsTest, GlobalArraysTexturesAndFloats)
 {
     EXPECT_EQ(Call("GlobalArraysAndTextures"), 0);
 }
+
+TEST_F(ShaderPropertyBindingsTest, VariantCollectionsRefuseBadVariantsAndWarmOnce)
+{
+    EXPECT_EQ(Call("VariantCollections"), 0);
+}

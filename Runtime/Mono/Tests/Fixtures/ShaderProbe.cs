@@ -77,6 +77,21 @@ namespace GameCode
             return 0;
         }
 
+        public static int VariantCollections()
+        {
+            ShaderVariantCollection collection = new ShaderVariantCollection();
+            ShaderVariantCollection.ShaderVariant none = new ShaderVariantCollection.ShaderVariant(null, 4, " A ", "B\t");
+            if (collection.Add(none) || collection.Contains(none) || collection.Remove(none)) return 1;
+            if (collection.shaderCount != 0 || collection.variantCount != 0 || collection.isWarmedUp) return 2;
+            // An empty collection is warmed at once.
+            collection.WarmUp();
+            if (!collection.isWarmedUp) return 3;
+            collection.Clear();
+            if (collection.isWarmedUp) return 4;
+            Shader.WarmupAllShaders();
+            return 0;
+        }
+
         public static int GlobalArraysAndTextures()
         {
             int f = Shader.PropertyToID("_ProbeGlobalFloats");
