@@ -383,6 +383,35 @@ TEST_F(MaterialTest, APassWhoseVariantsAllFailDrawsWithTheErrorProgramsAndQueues
     EXPECT_EQ(m->GetSharedState()->GetPassCacheCount(), 0u);
 }
 
+TEST_F(MaterialTest, WithGraphicsJobsFailedVariantsStayAndTheChoiceStopsAfterTenRounds)
+{
+    InstallErrorShader();
+    ASSERT_NE(GetErrorShader(), nullptr);
+    ShaderText text = MaterialShaderText("Test/TenRounds");
+    std::vector<ShaderVariantText> bad;
+    for (int i = 0; i < 14; ++i)
+        bad.push_back(Variant({"R" + std::to_string(i)}, "bad"));
+    text.subShaders[0].passes[0].stages[kShaderStageVertex] = bad;
+    Shader* shader = LoadShader(text);
+    ShaderPass* pass = shader->GetParsedForm()->GetSubShader(0).passes[0];
+    ShaderGlobalState record(*global);
+    record.graphicsJobs = true;
+    LogCapture log;
+    const int created = device.CountCalls(kGfxOp_CreateGpuProgram);
+    ShaderPassResult result;
+    pass->Apply(0, nullptr, record, shader, 0, &result);
+    // One device program tried per round, ten rounds; the variants were kept.
+    EXPECT_EQ(device.CountCalls(kGfxOp_CreateGpuProgram) - created, 10);
+    EXPECT_FALSE(pass->HasFailedProgram());
+    EXPECT_EQ(pass->GetProgram(kShaderStageVertex)->GetVariantCount(), 13);
+    EXPECT_GE(log.Count("ShaderProgram is unsupported, but because jobified rendering is enabled the ShaderProgram "
+                        "can not be removed."),
+              1u);
+    ShaderPass* errorPass = GetErrorShader()->GetParsedForm()->GetSubShader(0).passes[0];
+    EXPECT_EQ(result.programs[kShaderStageVertex], errorPass->GetProgram(kShaderStageVertex)->GetVariant(0));
+    EXPECT_TRUE(IsShaderQueuedForRepair(shader, false));
+}
+
 TEST_F(MaterialTest, RenderStateValuesComeFromPropertiesAndAreClamped)
 {
     ShaderText text = MaterialShaderText("Test/State");
