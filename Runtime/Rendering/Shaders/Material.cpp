@@ -659,6 +659,18 @@ ShaderTagID Material::GetTag(ShaderTagID tag, bool activeOnly)
     return form != nullptr ? form->GetTag(tag, activeOnly) : -1;
 }
 
+void Material::SetOverrideTag(const char* tag, const char* value)
+{
+    const ShaderTagID valueID = value == nullptr || value[0] == '\0' ? -1 : GetShaderTagID(String(value));
+    SetOverrideTag(GetShaderTagID(String(tag != nullptr ? tag : "")), valueID);
+}
+
+String Material::GetTag(const char* tag, bool searchAllSubShaders, const char* defaultValue)
+{
+    const ShaderTagID value = GetTag(GetShaderTagID(String(tag != nullptr ? tag : "")), !searchAllSubShaders);
+    return value < 0 ? String(defaultValue != nullptr ? defaultValue : "") : GetShaderTagName(value);
+}
+
 void Material::CopySettingsFrom(Material& source)
 {
     EnsureBuilt();

@@ -155,6 +155,10 @@ public:
 
     void SetOverrideTag(ShaderTagID tag, ShaderTagID value);
     ShaderTagID GetTag(ShaderTagID tag, bool activeOnly);
+    // The script forms by name: an empty value removes the override; a
+    // missing tag gives the default text.
+    void SetOverrideTag(const char* tag, const char* value);
+    String GetTag(const char* tag, bool searchAllSubShaders, const char* defaultValue);
     void CopySettingsFrom(Material& source);
     void CopyPropertiesFrom(Material& source);
     void Lerp(Material& start, Material& end, float t);

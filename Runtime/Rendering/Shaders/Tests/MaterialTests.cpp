@@ -228,6 +228,38 @@ TEST_F(MaterialTest, KeywordsAreKeptSortedAndShaderChangesResetQueueAndRenderTyp
     EXPECT_TRUE(m->IsKeywordEnabled("A"));
 }
 
+TEST_F(MaterialTest, PassLookupsTagsByNameAndLerp)
+{
+    Shader* shader = LoadShader(MaterialShaderText("Test/Lookups"));
+    Material* m = Track(Material::CreateMaterial(shader, 0));
+    m->SetName("Probe");
+    EXPECT_EQ(m->GetPassCount(), 1);
+    EXPECT_STREQ(m->GetPassName(0), "FORWARD");
+    EXPECT_EQ(m->FindPass("FORWARD"), 0);
+    EXPECT_EQ(m->FindPass("forward"), -1);
+    {
+        LogCapture log;
+        EXPECT_STREQ(m->GetPassName(1), "");
+        EXPECT_EQ(log.Count("Trying to access pass 1, but material 'Probe' has only 1 passes."), 1u);
+    }
+    m->SetOverrideTag("RenderType", "Cutout");
+    EXPECT_STREQ(m->GetTag("RenderType", false, "none").CStr(), "Cutout");
+    m->SetOverrideTag("RenderType", "");
+    EXPECT_STREQ(m->GetTag("RenderType", false, "none").CStr(), "Opaque");
+    EXPECT_STREQ(m->GetTag("NoSuchTag", true, "fallback").CStr(), "fallback");
+
+    Material* a = Track(Material::CreateMaterial(shader, 0));
+    Material* b = Track(Material::CreateMaterial(shader, 0));
+    a->SetFloat(Id("_Glossiness"), 0.0f);
+    b->SetFloat(Id("_Glossiness"), 1.0f);
+    m->Lerp(*a, *b, 0.25f);
+    EXPECT_FLOAT_EQ(m->GetFloat(Id("_Glossiness")), 0.25f);
+    m->Lerp(*a, *b, 2.0f);
+    EXPECT_FLOAT_EQ(m->GetFloat(Id("_Glossiness")), 1.0f);
+    // The saved form is not touched.
+    EXPECT_FLOAT_EQ(m->GetSavedProperties().m_Floats.at(Id("_Glossiness").index), 0.5f);
+}
+
 TEST_F(MaterialTest, GammaColourDefaultsAreSavedInGammaAndHeldLinear)
 {
     Shader* shader = LoadShader(MaterialShaderText("Test/Gamma"));
