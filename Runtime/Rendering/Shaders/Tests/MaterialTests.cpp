@@ -18,6 +18,7 @@
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Rendering/Shaders/ShaderGlobalState.h"
 #include "Runtime/Rendering/Shaders/ShaderVariantCollection.h"
+#include "Runtime/Rendering/Shaders/Tests/ProgramTestDevice.h"
 #include "Runtime/Foundation/Files/FileSystem.h"
 #include "Runtime/Foundation/Files/FileUtilities.h"
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
@@ -51,18 +52,10 @@ DisplayList* NewCountingList(int* calls)
     return new (memory) CountingList(calls);
 }
 
-// Makes device programs (code "bad" is refused) and, when asked, records.
-class RecordingDevice : public LoggingGfxDevice
+// Makes device programs and, when asked, records.
+class RecordingDevice : public ProgramTestDevice
 {
 public:
-    RecordingDevice() { m_Renderer = kGfxApiOpenGLCore; }
-    GpuProgram* CreateGpuProgram(int32_t type, const char* source, GpuProgramHolder* holder) override
-    {
-        LoggingGfxDevice::CreateGpuProgram(type, source, holder);
-        GpuProgram* program = new GpuProgram();
-        program->notSupported = strstr(source, "bad") != nullptr ? 1 : 0;
-        return program;
-    }
     bool BeginDisplayList() override
     {
         LoggingGfxDevice::BeginDisplayList();
