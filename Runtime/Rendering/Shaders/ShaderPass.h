@@ -108,7 +108,8 @@ uint32_t ComputeShaderStateKey(const DynamicArray<int32_t>& referenced, const Pr
 
 // One pass of a runtime subshader; shared (reference counted) by fallback
 // copies and use-passes.
-// STAND-IN: ShaderPass: grabs copy nothing (no current camera or temporary render textures yet)
+// STAND-IN: ShaderPass: grab passes copy nothing (cameras have no pixel rectangle or target format and temporary render
+// textures cannot be made yet)
 class ShaderPass
 {
 public:

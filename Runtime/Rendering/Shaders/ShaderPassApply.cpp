@@ -221,6 +221,6 @@ uint32_t ShaderPass::ComputeInputHash(const PropertyValueSheet* local, const Sha
 
 void ShaderPass::GrabForCurrentCamera()
 {
-    // There is no current camera until the camera registry exists: the pass
-    // does nothing.
+    // Grabbing needs the camera's pixel rectangle and target format and a
+    // temporary render texture, which cannot be had yet: the pass copies nothing.
 }
