@@ -25,6 +25,7 @@
 #include "Runtime/Rendering/Image/ImageCodecs.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Rendering/Mesh/Mesh.h"
+#include "Runtime/Rendering/Shaders/SorviPropertySheet.h"
 #include "Runtime/Rendering/Textures/CubemapArray.h"
 #include "Runtime/Rendering/Textures/Texture2DArray.h"
 #include "Runtime/Rendering/Textures/Texture3D.h"
@@ -688,6 +689,24 @@ bool WriteShaderBlobSeeds()
     ok &= WriteSeed("shader_blob", 2, withMode(2, description));
     ok &= WriteSeed("shader_blob", 3, withMode(3, description));
     ok &= WriteSeed("shader_blob", 4, withMode(4, compressed));
+    // A material's tag map and saved properties, as its binary writer lays them.
+    SerializedMap<TagPair> tags;
+    tags.push_back(TagPair{String("RenderType"), String("Opaque")});
+    SorviPropertySheet saved;
+    FastPropertyName color, scale, texture;
+    color.Init("_Color");
+    scale.Init("_Scale");
+    texture.Init("_MainTex");
+    saved.m_Colors[color.index] = ColorRGBA(0.5f, 0.25f, 1.0f, 1.0f);
+    saved.m_Floats[scale.index] = 2.0f;
+    saved.m_TexEnvs[texture.index] = SorviTexEnv();
+    DynamicArray<uint8_t> properties(kMemSerialization);
+    {
+        BinaryWriteTransfer transfer(properties, 0);
+        transfer.Transfer(tags, "stringTagMap");
+        transfer.Transfer(saved, "m_SavedProperties");
+    }
+    ok &= WriteSeed("shader_blob", 6, withMode(6, Bytes(properties.begin(), properties.end())));
     return ok;
 }
 
