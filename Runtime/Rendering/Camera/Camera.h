@@ -108,6 +108,30 @@ struct CameraSavedMatrices
     bool implicitWorldToCamera, implicitProjection, implicitNonObliqueProjection;
 };
 
+// The matrices a camera renders with.
+struct CameraMatrices
+{
+    Matrix4x4f worldToCamera;
+    Matrix4x4f projection;
+    Vector3f position;
+};
+
+// Render flags handed from the camera paths into set-up and the render loops.
+enum CameraRenderFlags : uint32_t
+{
+    kRenderFlagExplicit = 0x1,
+    kRenderFlagSinglePassStereo = 0x2,
+    kRenderFlagBindTarget = 0x4,
+    kRenderFlagDontRestoreState = 0x10,
+    kRenderFlagReplacementShader = 0x40,
+    kRenderFlagInstancedStereo = 0x100,
+    kRenderFlagMultiviewStereo = 0x200,
+    kRenderFlagAnyStereo = 0x2 | 0x100 | 0x200
+};
+
+struct ShaderGlobalState;
+class GfxDevice;
+
 // A camera. Requires a Transform. Registered as "Camera", 20.
 // While enabled and active it is registered with the camera registry.
 class Camera : public Behaviour
@@ -299,6 +323,17 @@ public:
     void CalculateFrustumPlanes(const Matrix4x4f& worldToClip, float farDistance, bool force, Plane planes[6],
                                 float& farOffset) const;
     void BuildCullSetup(CameraCullSetup& setup) const;
+
+    // Render set-up.
+    CameraMatrices GetRenderMatrices() const;
+    void SetupRender(ShaderGlobalState& context, const CameraMatrices& matrices, uint32_t flags);
+    void SetupRenderDefault(ShaderGlobalState& context, uint32_t flags);
+    void SetupCurrent(ShaderGlobalState& context);
+    // True when the bound first colour surface is the back buffer.
+    bool BindTarget();
+    void SetCameraShaderVariables(ShaderGlobalState& context, const CameraMatrices& matrices) const;
+    void SetupStereoEyes(GfxDevice& device, ShaderGlobalState& context, uint32_t flags);
+    void EndStereoEyes(GfxDevice& device, ShaderGlobalState& context, uint32_t flags);
 
     static void RegisterClass(TypeRegistry& registry);
     static void InitializeClass();
