@@ -15,6 +15,8 @@
 #include "Runtime/Rendering/Renderers/RenderTexturePool.h"
 #include "Runtime/Rendering/Shaders/FastPropertyName.h"
 #include "Runtime/Rendering/Shaders/Material.h"
+#include "Runtime/Rendering/Shaders/ParsedShader.h"
+#include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Rendering/Shaders/PropertyValueSheet.h"
 
 namespace
@@ -85,6 +87,29 @@ const char* PropertyName(int32_t id)
     return name.GetName();
 }
 
+// The pass count of the material's shader (the error shader when unset).
+int PassCountOf(const Material& material)
+{
+    const Shader* shader = material.GetShader();
+    const ParsedShader* form = shader != nullptr ? shader->GetParsedForm() : nullptr;
+    if (form == nullptr)
+        form = GetSharedErrorForm();
+    if (form == nullptr || form->GetSubShaderCount() == 0)
+        return 0;
+    const int active = std::clamp(form->GetActiveSubShaderIndex(), 0, form->GetSubShaderCount() - 1);
+    return int(form->GetSubShader(active).passes.size());
+}
+
+// -1 selects every pass; a pass out of range is reported once and selects none.
+bool SelectPasses(const Material& material, int pass, const char* what)
+{
+    if (pass == -1 || (pass >= 0 && pass < PassCountOf(material)))
+        return true;
+    LogMessageOnce(FormatString("RenderingCommandBuffer: invalid pass index %i in %s", pass, what).CStr(),
+                   kLogModeErrorEntry, nullptr);
+    return false;
+}
+
 // Runs one execution: state saved at the start, the loop, the restore.
 class CommandExecution
 {
@@ -110,6 +135,7 @@ private:
     void SetGlobalTexture(const SetGlobalTextureCommand& command);
     void SetShadowSamplingMode(const SetShadowSamplingModeCommand& command);
     void Blit(const BlitCommand& command);
+    void Draw(int32_t object, int32_t material, int pass, const char* what);
     void SetViewProjection(const SetViewProjectionMatricesCommand& command);
     void Restore(const SavedDeviceState& saved, bool savedExecuting);
 
@@ -201,6 +227,16 @@ void CommandExecution::SetGlobalTexture(const SetGlobalTextureCommand& command)
     m_Context.properties->SetTexture(name, texture);
 }
 
+// Draws resolve their objects and choose their passes; applying passes on the
+// device is not offered by the shader runtime yet, so nothing is drawn.
+void CommandExecution::Draw(int32_t object, int32_t material, int pass, const char* what)
+{
+    Material* resolved = ObjectCast<Material>(ObjectOfId(material));
+    if (resolved == nullptr || (object != 0 && ObjectOfId(object) == nullptr))
+        return;
+    SelectPasses(*resolved, pass, what);
+}
+
 void CommandExecution::Blit(const BlitCommand& command)
 {
     // A source of the current target is resolved after the material, so it
@@ -272,37 +308,55 @@ bool CommandExecution::RunCommand(uint32_t kind, const uint8_t* data, size_t siz
     };
     switch (kind)
     {
-    // Draws and compute need passes and kernels applied on the device, which
-    // the shader runtime does not offer yet: their records are skipped.
+    // Compute records need kernels bound on the device, which the shader
+    // runtime does not offer yet: they are skipped.
     case kRenderCommandDrawRenderer:
     {
         DrawRendererCommand command;
-        return ReadPayload(data, size, position, command);
+        if (!ReadPayload(data, size, position, command))
+            return false;
+        Draw(command.renderer, command.material, command.pass, "DrawRenderer");
+        return true;
     }
     case kRenderCommandDrawMesh:
     {
         DrawMeshCommand command;
-        return ReadPayload(data, size, position, command);
+        if (!ReadPayload(data, size, position, command))
+            return false;
+        Draw(command.mesh, command.material, command.pass, "DrawMesh");
+        return true;
     }
     case kRenderCommandDrawProcedural:
     {
         DrawProceduralCommand command;
-        return ReadPayload(data, size, position, command);
+        if (!ReadPayload(data, size, position, command))
+            return false;
+        Draw(0, command.material, command.pass, "DrawProcedural");
+        return true;
     }
     case kRenderCommandDrawProceduralIndirect:
     {
         DrawProceduralIndirectCommand command;
-        return ReadPayload(data, size, position, command);
+        if (!ReadPayload(data, size, position, command))
+            return false;
+        Draw(0, command.material, command.pass, "DrawProceduralIndirect");
+        return true;
     }
     case kRenderCommandDrawMeshInstanced:
     {
         DrawMeshInstancedCommand command;
-        return ReadPayload(data, size, position, command);
+        if (!ReadPayload(data, size, position, command))
+            return false;
+        Draw(command.mesh, command.material, command.pass, "DrawMeshInstanced");
+        return true;
     }
     case kRenderCommandDrawMeshInstancedIndirect:
     {
         DrawMeshInstancedIndirectCommand command;
-        return ReadPayload(data, size, position, command);
+        if (!ReadPayload(data, size, position, command))
+            return false;
+        Draw(command.mesh, command.material, command.pass, "DrawMeshInstancedIndirect");
+        return true;
     }
     case kRenderCommandSetComputeValueParam:
     {

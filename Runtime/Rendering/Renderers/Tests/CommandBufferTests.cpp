@@ -4,7 +4,12 @@
 #include "Runtime/Rendering/Renderers/RenderEventCommandBuffers.h"
 #include "Runtime/Rendering/Renderers/Tests/RenderTargetTestSupport.h"
 #include "Runtime/Rendering/Shaders/FastPropertyName.h"
+#include "Runtime/Objects/SerializeUtility.h"
+#include "Runtime/Rendering/Mesh/Mesh.h"
+#include "Runtime/Rendering/Shaders/Material.h"
 #include "Runtime/Rendering/Shaders/PropertyValueSheet.h"
+#include "Runtime/Rendering/Shaders/Shader.h"
+#include "Tools/Shaders/ShaderWriter.h"
 
 namespace
 {
@@ -277,6 +282,34 @@ TEST_F(CommandBufferExecutionTest, GlobalsGoToTheSheetOrTheBuiltinTable)
     EXPECT_EQ(globals.GetEntryCount(), 1u);
     EXPECT_EQ(device.GetBuiltinParamValues().vectors[5].z, 3.0f);
     EXPECT_TRUE(context.keywords.Test(KeywordRegistry::GetOrCreate("SORVI_TEST_KEYWORD")));
+}
+
+TEST_F(CommandBufferExecutionTest, InvalidPassIndexIsReportedOnce)
+{
+    // A one-pass shader read from the data our writer produced.
+    Shader* shader = Object::Produce<Shader>();
+    const std::vector<uint8_t> data =
+        WriteShaderObjectData(BuildShader(MakeSimpleShaderText("Test/OnePass", "v", "f")), "Test/OnePass");
+    DynamicArray<uint8_t> bytes(kMemSerialization);
+    bytes.Assign(data.data(), data.size());
+    ASSERT_TRUE(ReadObjectFromBuffer(*shader, bytes, 0));
+    shader->OnCreatedOrLoaded(kAwakeModeLoaded);
+    Material* material = Object::Produce<Material>();
+    material->SetShader(shader);
+    Mesh* mesh = Object::Produce<Mesh>();
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    BufferHandle buffer = NewBuffer();
+    buffer->DrawMesh(mesh->GetInstanceID(), identity, material->GetInstanceID(), 0, 5, nullptr);
+    buffer->DrawMesh(mesh->GetInstanceID(), identity, material->GetInstanceID(), 0, 0, nullptr);
+    ExecuteCommandBufferNow(*buffer, context);
+    ExecuteCommandBufferNow(*buffer, context);
+    EXPECT_EQ(log.Count("RenderingCommandBuffer: invalid pass index 5 in DrawMesh"), 1u);
+    EXPECT_EQ(log.Count("RenderingCommandBuffer: invalid pass index 0 in DrawMesh"), 0u);
+    EXPECT_EQ(device.CountCalls(kGfxOp_DrawBuffers), 0);
+    DestroyObjectInstance(mesh);
+    DestroyObjectInstance(material);
+    DestroyObjectInstance(shader);
 }
 
 TEST(RenderEventCommandBuffersTest, AttachRemoveCountAndMasks)
