@@ -12,6 +12,7 @@
 #include "Runtime/Objects/CoreClassRegistration.h"
 #include "Runtime/Rendering/Image/TextureFormat.h"
 #include "Runtime/Rendering/Renderers/RenderSurfaceOwnerMap.h"
+#include "Runtime/Rendering/Renderers/RenderTexturePool.h"
 #include "Runtime/Rendering/Shaders/PropertyValueSheet.h"
 
 SORVI_IMPLEMENT_OBJECT_SERIALIZE(RenderTexture)
@@ -140,6 +141,9 @@ RenderTexture::~RenderTexture()
 void RenderTexture::RegisterClass(TypeRegistry& registry)
 {
     RegisterObjectClass<RenderTexture>(registry, {84, "RenderTexture"});
+    // Engine initialisation: the surface owners and the temporary pool.
+    RenderSurfaceOwnerMap::Create();
+    CreateRenderTexturePool();
 }
 
 int RenderTexture::GetDataDepth() const

@@ -6,10 +6,20 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Rendering/Renderers/RenderTexture.h"
+#include "Runtime/Shell/PlayerLoopPhases.h"
 
 namespace
 {
 RenderTexturePool* s_Pool = nullptr;
+// The player-loop phase early in each frame that ages the pool.
+constexpr int kAgeTemporaryRenderTexturesPhase = 20;
+constexpr int kFrameMaxAge = 15;
+
+void AgeTemporaryRenderTextures()
+{
+    if (s_Pool != nullptr)
+        s_Pool->Update(kFrameMaxAge);
+}
 
 bool IsPowerOfTwoValue(int value)
 {
@@ -190,6 +200,7 @@ void CreateRenderTexturePool()
 {
     if (s_Pool == nullptr)
         s_Pool = new RenderTexturePool();
+    SetPlayerLoopPhase(kAgeTemporaryRenderTexturesPhase, &AgeTemporaryRenderTextures);
 }
 
 void DestroyRenderTexturePool()

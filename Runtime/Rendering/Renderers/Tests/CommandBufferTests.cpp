@@ -157,7 +157,7 @@ protected:
     {
         RenderTargetTest::SetUp();
         CreateLogMessageOnceSet();
-        CreateRenderTexturePool();
+        ASSERT_NE(GetTemporaryRenderTexturePool(), nullptr);
         m_OwnsNames = !PropertyNameRegistryExists();
         if (m_OwnsNames)
             CreatePropertyNameRegistry();
@@ -166,7 +166,6 @@ protected:
     void TearDown() override
     {
         GetTemporaryRenderTexturePool()->ReleaseAll();
-        DestroyRenderTexturePool();
         DestroyLogMessageOnceSet();
         if (m_OwnsNames)
             DestroyPropertyNameRegistry();

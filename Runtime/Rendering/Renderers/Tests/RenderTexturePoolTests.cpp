@@ -1,4 +1,5 @@
 #include "Runtime/Rendering/Renderers/Tests/RenderTargetTestSupport.h"
+#include "Runtime/Shell/PlayerLoopPhases.h"
 
 namespace
 {
@@ -129,5 +130,14 @@ TEST_F(RenderTexturePoolTest, DefaultVRUsageFollowsTheCameraRenderFlags)
     EXPECT_EQ(pool.GetTemporaryForScript(8, 8, 0, 0, 0, 1)->GetVRUsage(), 2);
     pool.SetDefaultVRUsageFromRenderFlags(0x1);
     EXPECT_EQ(pool.GetDefaultVRUsage(), 0);
+}
+
+TEST_F(RenderTexturePoolTest, TheEnginePoolAgesInItsPlayerLoopPhase)
+{
+    RenderTexturePool* engine = GetTemporaryRenderTexturePool();
+    ASSERT_NE(engine, nullptr);
+    const int before = engine->GetFrameCounter();
+    RunPlayerLoopPhase(20);
+    EXPECT_EQ(engine->GetFrameCounter(), before + 1);
 }
 } // namespace
