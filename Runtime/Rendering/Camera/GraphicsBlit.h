@@ -7,7 +7,8 @@ class Material;
 namespace Graphics
 {
 // Draws the source into the destination (null: the back buffer) with the copy shader.
-// STAND-IN: Graphics::Blit: no full-screen draws yet; only equal-size copies into render textures, the rest log and return false
+// STAND-IN: Graphics::Blit: no full-screen draws yet; only equal-size copies into render textures, the rest log and
+// return false
 bool Blit(Texture* source, RenderTexture* destination);
 // Draws with the material's pass; flags bit 0 binds the source as main
 // texture, bit 1 writes sRGB; face selects a cube face of the destination.

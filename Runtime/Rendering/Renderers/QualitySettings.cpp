@@ -119,8 +119,7 @@ void SetScreenSettingsRefresh(ScreenSettingsRefresh refresh)
     s_ScreenRefresh = refresh;
 }
 
-QualitySettings::QualitySettings(MemoryLabel label, ObjectCreationMode mode)
-    : GlobalGameManager(label, mode)
+QualitySettings::QualitySettings(MemoryLabel label, ObjectCreationMode mode) : GlobalGameManager(label, mode)
 {
     Reset();
 }

@@ -19,7 +19,7 @@ SORVI_IMPLEMENT_OBJECT_SERIALIZE(RenderTexture)
 
 namespace
 {
-constexpr int kColorBytesPerPixel[kRTFormatCount] = {4, 4, 8, 4, 2, 2, 2, 4, 4, 8, 8, 16,
+constexpr int kColorBytesPerPixel[kRTFormatCount] = {4, 4, 8, 4, 2, 2,  2, 4, 4, 8, 8, 16,
                                                      8, 4, 4, 2, 1, 16, 8, 4, 4, 4, 4, 4};
 constexpr int kDepthBytesPerPixel[3] = {0, 2, 4};
 
@@ -493,8 +493,8 @@ bool RenderTexture::Create(RenderSurfaceHandle existingColor, RenderSurfaceHandl
         m_ColorSurface = device->CreateRenderColorSurface(colorId, m_Width, m_Height, samples, m_VolumeDepth,
                                                           m_Dimension, format, colorFlags);
     if (needsResolve)
-        m_ResolveSurface = device->CreateRenderColorSurface(resolveId, m_Width, m_Height, 1, m_VolumeDepth,
-                                                            m_Dimension, format, colorFlags);
+        m_ResolveSurface = device->CreateRenderColorSurface(resolveId, m_Width, m_Height, 1, m_VolumeDepth, m_Dimension,
+                                                            format, colorFlags);
 
     uint32_t depthFlags = 0;
     if (m_ColorFormat == kRTFormatShadowMap)
@@ -693,8 +693,8 @@ void RenderTexture::GrabPixels(int x, int y, int width, int height)
         return;
     GfxDevice* device = GetGfxDevice();
     ClipGrabRect(x, y, width, height);
-    const RenderSurfaceHandle target = m_AntiAliasing > 1 && m_ResolveSurface.IsValid() ? m_ResolveSurface
-                                                                                         : m_ColorSurface;
+    const RenderSurfaceHandle target =
+        m_AntiAliasing > 1 && m_ResolveSurface.IsValid() ? m_ResolveSurface : m_ColorSurface;
     device->GrabIntoRenderTexture(target, m_DepthSurface, x, y, width, height);
 }
 

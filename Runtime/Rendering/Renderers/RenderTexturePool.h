@@ -49,8 +49,8 @@ public:
 
     RenderTexture* GetTemporary(int width, int height, int depthFormat, int colorFormat, int flags, int readWrite,
                                 int vrUsage, int antiAliasing);
-    RenderTexture* GetTemporaryDesc(int width, int height, int depthFormat, int colorFormat, int flags,
-                                    int volumeDepth, int readWrite, int vrUsage, int antiAliasing);
+    RenderTexture* GetTemporaryDesc(int width, int height, int depthFormat, int colorFormat, int flags, int volumeDepth,
+                                    int readWrite, int vrUsage, int antiAliasing);
     // The scripts' form: a depth-buffer bit count, created lazily, the default VR usage.
     RenderTexture* GetTemporaryForScript(int width, int height, int depthBuffer, int format, int readWrite,
                                          int antiAliasing);

@@ -150,9 +150,8 @@ RenderingCommandBuffer::RenderingCommandBuffer(MemoryLabel label)
 }
 
 RenderingCommandBuffer::RenderingCommandBuffer(const RenderingCommandBuffer& other)
-    : m_Label(other.m_Label), m_Stream(other.m_Stream), m_DrawCount(other.m_DrawCount),
-      m_PropertySheets(other.m_Label), m_OwnTemporaries(other.m_OwnTemporaries), m_ActiveTempRTs(nullptr),
-      m_Name(other.m_Name)
+    : m_Label(other.m_Label), m_Stream(other.m_Stream), m_DrawCount(other.m_DrawCount), m_PropertySheets(other.m_Label),
+      m_OwnTemporaries(other.m_OwnTemporaries), m_ActiveTempRTs(nullptr), m_Name(other.m_Name)
 {
     // Sheets are copied so that each buffer owns its own.
     for (const PropertyValueSheet* sheet : other.m_PropertySheets)
@@ -226,8 +225,8 @@ void RenderingCommandBuffer::DrawProcedural(const Matrix4x4f& matrix, int32_t ma
                                                                instanceCount, CaptureSheet(properties)});
 }
 
-void RenderingCommandBuffer::DrawProceduralIndirect(const Matrix4x4f& matrix, int32_t material, int pass,
-                                                    int topology, void* argsBuffer, int argsOffset,
+void RenderingCommandBuffer::DrawProceduralIndirect(const Matrix4x4f& matrix, int32_t material, int pass, int topology,
+                                                    void* argsBuffer, int argsOffset,
                                                     const PropertyValueSheet* properties)
 {
     Append(kRenderCommandDrawProceduralIndirect,
@@ -241,16 +240,15 @@ void RenderingCommandBuffer::DrawMeshInstanced(int32_t mesh, int submesh, int32_
                                                const PropertyValueSheet* properties)
 {
     // The instanced sheet always exists: it carries the matrices.
-    PropertyValueSheet* sheet = properties != nullptr ? new PropertyValueSheet(kMemShader, *properties)
-                                                      : new PropertyValueSheet(kMemShader);
+    PropertyValueSheet* sheet =
+        properties != nullptr ? new PropertyValueSheet(kMemShader, *properties) : new PropertyValueSheet(kMemShader);
     FastPropertyName matricesName;
     matricesName.Init("sorvi_ObjectToWorldArray");
     if (matrices != nullptr && count > 0)
         sheet->SetArray(matricesName, 2, matrices, sizeof(Matrix4x4f), size_t(count));
     m_PropertySheets.PushBack(sheet);
-    Append(kRenderCommandDrawMeshInstanced,
-           DrawMeshInstancedCommand{mesh, material, int16_t(submesh), int16_t(pass),
-                                    int32_t(m_PropertySheets.Size() - 1)});
+    Append(kRenderCommandDrawMeshInstanced, DrawMeshInstancedCommand{mesh, material, int16_t(submesh), int16_t(pass),
+                                                                     int32_t(m_PropertySheets.Size() - 1)});
     ++m_DrawCount;
 }
 
@@ -317,8 +315,7 @@ void RenderingCommandBuffer::DispatchCompute(int32_t shader, int kernel, int x, 
 void RenderingCommandBuffer::DispatchComputeIndirect(int32_t shader, int kernel, void* argsBuffer, int argsOffset)
 {
     Append(kRenderCommandDispatchCompute,
-           DispatchComputeCommand{shader, kernel, 0, 0, 0, CommandBufferHandleTable::Register(argsBuffer),
-                                  argsOffset});
+           DispatchComputeCommand{shader, kernel, 0, 0, 0, CommandBufferHandleTable::Register(argsBuffer), argsOffset});
 }
 
 void RenderingCommandBuffer::CopyCounterValue(void* source, void* destination, uint32_t destinationOffset)
@@ -328,8 +325,7 @@ void RenderingCommandBuffer::CopyCounterValue(void* source, void* destination, u
                                    CommandBufferHandleTable::Register(destination), destinationOffset});
 }
 
-void RenderingCommandBuffer::SetRenderTarget(const RenderTargetRef& target, int mipLevel, int cubeFace,
-                                             int depthSlice)
+void RenderingCommandBuffer::SetRenderTarget(const RenderTargetRef& target, int mipLevel, int cubeFace, int depthSlice)
 {
     Append(kRenderCommandSetRenderTarget, SetRenderTargetCommand{target, mipLevel, cubeFace, depthSlice});
 }
@@ -389,8 +385,8 @@ void RenderingCommandBuffer::CopyTexture(const RenderTargetRef& source, const Re
     Append(kRenderCommandCopyTexture, CopyTextureCommand{source, destination});
 }
 
-void RenderingCommandBuffer::Blit(const RenderTargetRef& source, const RenderTargetRef& destination,
-                                  int32_t material, int pass)
+void RenderingCommandBuffer::Blit(const RenderTargetRef& source, const RenderTargetRef& destination, int32_t material,
+                                  int pass)
 {
     Append(kRenderCommandBlit, BlitCommand{source, destination, material, pass});
 }

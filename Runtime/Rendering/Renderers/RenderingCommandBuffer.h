@@ -83,10 +83,10 @@ public:
     void DrawRenderer(int32_t renderer, int32_t material, int submesh, int pass);
     void DrawProcedural(const Matrix4x4f& matrix, int32_t material, int pass, int topology, int vertexCount,
                         int instanceCount, const PropertyValueSheet* properties);
-    void DrawProceduralIndirect(const Matrix4x4f& matrix, int32_t material, int pass, int topology,
-                                void* argsBuffer, int argsOffset, const PropertyValueSheet* properties);
-    void DrawMeshInstanced(int32_t mesh, int submesh, int32_t material, int pass, const Matrix4x4f* matrices,
-                           int count, const PropertyValueSheet* properties);
+    void DrawProceduralIndirect(const Matrix4x4f& matrix, int32_t material, int pass, int topology, void* argsBuffer,
+                                int argsOffset, const PropertyValueSheet* properties);
+    void DrawMeshInstanced(int32_t mesh, int submesh, int32_t material, int pass, const Matrix4x4f* matrices, int count,
+                           const PropertyValueSheet* properties);
     void DrawMeshInstancedIndirect(int32_t mesh, int submesh, int32_t material, int pass, void* argsBuffer,
                                    int argsOffset, const PropertyValueSheet* properties);
     void SetComputeValueParam(int32_t shader, int32_t propertyId, const void* bytes, uint32_t byteCount);
@@ -109,8 +109,8 @@ public:
     void CopyTexture(const RenderTargetRef& source, const RenderTargetRef& destination);
     void Blit(const RenderTargetRef& source, const RenderTargetRef& destination, int32_t material, int pass);
     void ClearRenderTarget(bool clearDepth, bool clearColor, const float backgroundColor[4], float depth);
-    void GetTemporaryRT(int32_t nameId, int width, int height, int depthBuffer, int filter, int format,
-                        int readWrite, int antiAliasing, bool enableRandomWrite);
+    void GetTemporaryRT(int32_t nameId, int width, int height, int depthBuffer, int filter, int format, int readWrite,
+                        int antiAliasing, bool enableRandomWrite);
     void ReleaseTemporaryRT(int32_t) {}
     void SetGlobalFloat(int32_t nameId, float value);
     void SetGlobalVector(int32_t nameId, const float value[4]);

@@ -189,9 +189,8 @@ void CommandExecution::GetTemporary(const GetTemporaryRTCommand& command)
         return;
     const int flags = (command.randomWrite & 0xFF) != 0 ? kTempRTRandomWrite : 0;
     const int vrUsage = m_Device.GetSinglePassStereo() ? 2 : 0;
-    RenderTexture* texture = pool->GetTemporary(command.width, command.height, command.depthFormat,
-                                                command.colorFormat, flags, command.readWrite, vrUsage,
-                                                command.antiAliasing);
+    RenderTexture* texture = pool->GetTemporary(command.width, command.height, command.depthFormat, command.colorFormat,
+                                                flags, command.readWrite, vrUsage, command.antiAliasing);
     if (texture == nullptr)
         return;
     texture->SetFilterMode(command.filter);
@@ -248,14 +247,13 @@ void CommandExecution::Blit(const BlitCommand& command)
         m_Buffer.ResolveRenderTarget(command.source.type, command.source.propertyId, "Blit source", resolved);
         source = resolved;
     }
-    Material* material =
-        command.material != 0 ? ObjectCast<Material>(ObjectOfId(command.material)) : nullptr;
+    Material* material = command.material != 0 ? ObjectCast<Material>(ObjectOfId(command.material)) : nullptr;
     bool sourceResolved = true;
     if (source == nullptr && command.source.type == kBuiltinTargetCurrentActive)
     {
         RenderTexture* resolved = nullptr;
-        sourceResolved = m_Buffer.ResolveRenderTarget(command.source.type, command.source.propertyId,
-                                                      "Blit source", resolved);
+        sourceResolved =
+            m_Buffer.ResolveRenderTarget(command.source.type, command.source.propertyId, "Blit source", resolved);
         source = resolved;
     }
     RenderTexture* destination = nullptr;
@@ -615,10 +613,10 @@ void CommandExecution::Run(uint32_t flags)
         if (!RunCommand(kind, data, size, position))
         {
             // A record cut short by the end of the stream ends the execution.
-            LogMessageOnce(FormatString("RenderingCommandBuffer: truncated command %d in %s", int(kind),
-                                        m_Buffer.GetName().CStr())
-                               .CStr(),
-                           kLogModeErrorEntry, nullptr);
+            LogMessageOnce(
+                FormatString("RenderingCommandBuffer: truncated command %d in %s", int(kind), m_Buffer.GetName().CStr())
+                    .CStr(),
+                kLogModeErrorEntry, nullptr);
             break;
         }
         previous = kind;

@@ -184,8 +184,7 @@ TEST_F(RenderTextureTest, SurfacesAreRegisteredCountedAndReleased)
     EXPECT_EQ(device.GetRenderTextureBytes(), 0);
     EXPECT_EQ(device.CountCalls(kGfxOp_DestroyRenderSurface), 2);
     // The estimate of a large texture is not cut to 32 bits.
-    EXPECT_EQ(EstimateRenderTextureBytes(32768, 32768, 1, 11, 2, kTexDim2D, false, false),
-              int64_t(32768) * 32768 * 20);
+    EXPECT_EQ(EstimateRenderTextureBytes(32768, 32768, 1, 11, 2, kTexDim2D, false, false), int64_t(32768) * 32768 * 20);
 }
 
 TEST_F(RenderTextureTest, ReleasingTheActiveTextureBindsTheBackBuffer)
