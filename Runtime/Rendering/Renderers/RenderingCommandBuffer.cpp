@@ -10,6 +10,7 @@
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
+#include "Runtime/Rendering/Shaders/ComputeBuffer.h"
 #include "Runtime/Rendering/Shaders/FastPropertyName.h"
 #include "Runtime/Rendering/Shaders/PropertyValueSheet.h"
 #include "Runtime/Rendering/Shaders/ShaderKeywords.h"
@@ -22,6 +23,12 @@ constexpr size_t kInitialCapacity = 256;
 size_t AlignUp(size_t value, size_t alignment)
 {
     return alignment <= 1 ? value : (value + alignment - 1) / alignment * alignment;
+}
+
+// The device buffer id of a compute buffer, 0 when none.
+uint32_t BufferIdOf(const ComputeBuffer* buffer)
+{
+    return buffer != nullptr ? uint32_t(buffer->GetBufferId().m_ID) : 0;
 }
 
 int DepthFormatFromBits(int bits)
@@ -226,12 +233,11 @@ void RenderingCommandBuffer::DrawProcedural(const Matrix4x4f& matrix, int32_t ma
 }
 
 void RenderingCommandBuffer::DrawProceduralIndirect(const Matrix4x4f& matrix, int32_t material, int pass, int topology,
-                                                    void* argsBuffer, int argsOffset,
+                                                    ComputeBuffer* argsBuffer, int argsOffset,
                                                     const PropertyValueSheet* properties)
 {
     Append(kRenderCommandDrawProceduralIndirect,
-           DrawProceduralIndirectCommand{matrix, material, pass, topology,
-                                         CommandBufferHandleTable::Register(argsBuffer), argsOffset,
+           DrawProceduralIndirectCommand{matrix, material, pass, topology, BufferIdOf(argsBuffer), argsOffset,
                                          CaptureSheet(properties)});
 }
 
@@ -253,13 +259,12 @@ void RenderingCommandBuffer::DrawMeshInstanced(int32_t mesh, int submesh, int32_
 }
 
 void RenderingCommandBuffer::DrawMeshInstancedIndirect(int32_t mesh, int submesh, int32_t material, int pass,
-                                                       void* argsBuffer, int argsOffset,
+                                                       ComputeBuffer* argsBuffer, int argsOffset,
                                                        const PropertyValueSheet* properties)
 {
     Append(kRenderCommandDrawMeshInstancedIndirect,
-           DrawMeshInstancedIndirectCommand{mesh, material, int16_t(submesh), int16_t(pass),
-                                            CommandBufferHandleTable::Register(argsBuffer), argsOffset,
-                                            CaptureSheet(properties)});
+           DrawMeshInstancedIndirectCommand{mesh, material, int16_t(submesh), int16_t(pass), BufferIdOf(argsBuffer),
+                                            argsOffset, CaptureSheet(properties)});
     ++m_DrawCount;
 }
 
@@ -301,10 +306,11 @@ void RenderingCommandBuffer::SetComputeTextureParam(int32_t shader, int kernel, 
     Append(kRenderCommandSetComputeTextureParam, SetComputeTextureParamCommand{shader, kernel, propertyId, texture});
 }
 
-void RenderingCommandBuffer::SetComputeBufferParam(int32_t shader, int kernel, int32_t propertyId, void* buffer)
+void RenderingCommandBuffer::SetComputeBufferParam(int32_t shader, int kernel, int32_t propertyId,
+                                                   ComputeBuffer* buffer)
 {
     Append(kRenderCommandSetComputeBufferParam,
-           SetComputeBufferParamCommand{shader, kernel, propertyId, CommandBufferHandleTable::Register(buffer)});
+           SetComputeBufferParamCommand{shader, kernel, propertyId, BufferIdOf(buffer)});
 }
 
 void RenderingCommandBuffer::DispatchCompute(int32_t shader, int kernel, int x, int y, int z)
@@ -312,13 +318,15 @@ void RenderingCommandBuffer::DispatchCompute(int32_t shader, int kernel, int x, 
     Append(kRenderCommandDispatchCompute, DispatchComputeCommand{shader, kernel, x, y, z, 0, 0});
 }
 
-void RenderingCommandBuffer::DispatchComputeIndirect(int32_t shader, int kernel, void* argsBuffer, int argsOffset)
+void RenderingCommandBuffer::DispatchComputeIndirect(int32_t shader, int kernel, ComputeBuffer* argsBuffer,
+                                                     int argsOffset)
 {
     Append(kRenderCommandDispatchCompute,
-           DispatchComputeCommand{shader, kernel, 0, 0, 0, CommandBufferHandleTable::Register(argsBuffer), argsOffset});
+           DispatchComputeCommand{shader, kernel, 0, 0, 0, BufferIdOf(argsBuffer), argsOffset});
 }
 
-void RenderingCommandBuffer::CopyCounterValue(void* source, void* destination, uint32_t destinationOffset)
+void RenderingCommandBuffer::CopyCounterValue(ComputeBuffer* source, ComputeBuffer* destination,
+                                              uint32_t destinationOffset)
 {
     Append(kRenderCommandCopyCounterValue,
            CopyCounterValueCommand{CommandBufferHandleTable::Register(source),
@@ -432,9 +440,9 @@ void RenderingCommandBuffer::SetGlobalTexture(int32_t nameId, const RenderTarget
     Append(kRenderCommandSetGlobalTexture, SetGlobalTextureCommand{nameId, texture});
 }
 
-void RenderingCommandBuffer::SetGlobalBuffer(int32_t nameId, void* buffer)
+void RenderingCommandBuffer::SetGlobalBuffer(int32_t nameId, ComputeBuffer* buffer)
 {
-    Append(kRenderCommandSetGlobalBuffer, SetGlobalBufferCommand{nameId, CommandBufferHandleTable::Register(buffer)});
+    Append(kRenderCommandSetGlobalBuffer, SetGlobalBufferCommand{nameId, BufferIdOf(buffer)});
 }
 
 void RenderingCommandBuffer::SetGlobalFloatArray(int32_t nameId, const float* values, int count)

@@ -11,6 +11,7 @@
 #include "Runtime/Foundation/Strings/String.h"
 #include "Runtime/Rendering/Renderers/RenderingCommandTypes.h"
 
+class ComputeBuffer;
 class RenderTexture;
 class PropertyValueSheet;
 class RenderNodeQueue;
@@ -83,11 +84,11 @@ public:
     void DrawRenderer(int32_t renderer, int32_t material, int submesh, int pass);
     void DrawProcedural(const Matrix4x4f& matrix, int32_t material, int pass, int topology, int vertexCount,
                         int instanceCount, const PropertyValueSheet* properties);
-    void DrawProceduralIndirect(const Matrix4x4f& matrix, int32_t material, int pass, int topology, void* argsBuffer,
-                                int argsOffset, const PropertyValueSheet* properties);
+    void DrawProceduralIndirect(const Matrix4x4f& matrix, int32_t material, int pass, int topology,
+                                ComputeBuffer* argsBuffer, int argsOffset, const PropertyValueSheet* properties);
     void DrawMeshInstanced(int32_t mesh, int submesh, int32_t material, int pass, const Matrix4x4f* matrices, int count,
                            const PropertyValueSheet* properties);
-    void DrawMeshInstancedIndirect(int32_t mesh, int submesh, int32_t material, int pass, void* argsBuffer,
+    void DrawMeshInstancedIndirect(int32_t mesh, int submesh, int32_t material, int pass, ComputeBuffer* argsBuffer,
                                    int argsOffset, const PropertyValueSheet* properties);
     void SetComputeValueParam(int32_t shader, int32_t propertyId, const void* bytes, uint32_t byteCount);
     void SetComputeFloatParam(int32_t shader, int32_t propertyId, float value);
@@ -96,10 +97,10 @@ public:
     void SetComputeFloats(int32_t shader, int32_t propertyId, const float* values, int count);
     void SetComputeInts(int32_t shader, int32_t propertyId, const int32_t* values, int count);
     void SetComputeTextureParam(int32_t shader, int kernel, int32_t propertyId, const RenderTargetRef& texture);
-    void SetComputeBufferParam(int32_t shader, int kernel, int32_t propertyId, void* buffer);
+    void SetComputeBufferParam(int32_t shader, int kernel, int32_t propertyId, ComputeBuffer* buffer);
     void DispatchCompute(int32_t shader, int kernel, int x, int y, int z);
-    void DispatchComputeIndirect(int32_t shader, int kernel, void* argsBuffer, int argsOffset);
-    void CopyCounterValue(void* source, void* destination, uint32_t destinationOffset);
+    void DispatchComputeIndirect(int32_t shader, int kernel, ComputeBuffer* argsBuffer, int argsOffset);
+    void CopyCounterValue(ComputeBuffer* source, ComputeBuffer* destination, uint32_t destinationOffset);
     void SetRenderTarget(const RenderTargetRef& target, int mipLevel = 0, int cubeFace = -1, int depthSlice = 0);
     void SetRenderTarget(const RenderTargetRef& color, const RenderTargetRef& depth, int mipLevel = 0,
                          int cubeFace = -1, int depthSlice = 0);
@@ -116,7 +117,7 @@ public:
     void SetGlobalVector(int32_t nameId, const float value[4]);
     void SetGlobalMatrix(int32_t nameId, const Matrix4x4f& value);
     void SetGlobalTexture(int32_t nameId, const RenderTargetRef& texture);
-    void SetGlobalBuffer(int32_t nameId, void* buffer);
+    void SetGlobalBuffer(int32_t nameId, ComputeBuffer* buffer);
     void SetGlobalFloatArray(int32_t nameId, const float* values, int count);
     void SetGlobalVectorArray(int32_t nameId, const float* values, int count);
     void SetGlobalMatrixArray(int32_t nameId, const Matrix4x4f* values, int count);
@@ -171,8 +172,8 @@ void RegisterPluginRenderCallback(PluginRenderCallback callback);
 void UnregisterPluginRenderCallback(PluginRenderCallback callback);
 bool IsPluginRenderCallbackRegistered(PluginRenderCallback callback);
 
-// Pointers that records carry as 32-bit ids (0 for null); ids stay valid for
-// the process.
+// Pointers that records carry as 32-bit ids (0 for null): plug-in callbacks
+// and the compute buffers of CopyCounterValue. Ids stay valid for the process.
 namespace CommandBufferHandleTable
 {
 uint32_t Register(void* pointer);

@@ -13,6 +13,7 @@
 #include "Runtime/Rendering/Renderers/RenderEventCommandBuffers.h"
 #include "Runtime/Rendering/Renderers/RenderTexture.h"
 #include "Runtime/Rendering/Renderers/RenderTexturePool.h"
+#include "Runtime/Rendering/Shaders/ComputeBuffer.h"
 #include "Runtime/Rendering/Shaders/FastPropertyName.h"
 #include "Runtime/Rendering/Shaders/Material.h"
 #include "Runtime/Rendering/Shaders/ParsedShader.h"
@@ -384,10 +385,10 @@ bool CommandExecution::RunCommand(uint32_t kind, const uint8_t* data, size_t siz
         CopyCounterValueCommand command;
         if (!ReadPayload(data, size, position, command))
             return false;
-        ComputeBufferHandle source{CommandBufferHandleTable::Resolve(command.source)};
-        ComputeBufferHandle destination{CommandBufferHandleTable::Resolve(command.destination)};
-        if (source.object != nullptr && destination.object != nullptr)
-            m_Device.CopyComputeBufferCount(source, destination, command.destinationOffset);
+        // Copies only from a buffer with a counter whose device buffers exist.
+        ComputeBuffer::CopyCount(static_cast<ComputeBuffer*>(CommandBufferHandleTable::Resolve(command.source)),
+                                 static_cast<ComputeBuffer*>(CommandBufferHandleTable::Resolve(command.destination)),
+                                 command.destinationOffset);
         return true;
     }
     case kRenderCommandSetRenderTarget:
@@ -510,7 +511,11 @@ bool CommandExecution::RunCommand(uint32_t kind, const uint8_t* data, size_t siz
     case kRenderCommandSetGlobalBuffer:
     {
         SetGlobalBufferCommand command;
-        return ReadPayload(data, size, position, command);
+        if (!ReadPayload(data, size, position, command))
+            return false;
+        if (sheet != nullptr)
+            sheet->SetBuffer(name(command.propertyId), int32_t(command.buffer));
+        return true;
     }
     case kRenderCommandSetGlobalFloatArray:
     case kRenderCommandSetGlobalVectorArray:
