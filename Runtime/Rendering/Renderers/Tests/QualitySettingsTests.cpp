@@ -5,12 +5,16 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Foundation/Files/ApplicationFolders.h"
+#include "Runtime/Foundation/Serialize/MemoryCaches.h"
 #include "Runtime/Foundation/Serialize/TransferFunctions.h"
+#include "Runtime/Foundation/Serialize/TypeTreeReadTransfer.h"
 #include "Runtime/Rendering/Renderers/QualitySettings.h"
 #include "Runtime/Rendering/Renderers/RendererStartupObjects.h"
 #include "Runtime/Rendering/Tests/TypeSystemTestEnvironment.h"
 #include "Runtime/Rendering/Textures/Texture.h"
 #include "Runtime/Shell/PlayerPrefs.h"
+#include "Tools/SerializedFile/ByteWriter.h"
+#include "Tools/SerializedFile/TypeTreeBuilder.h"
 
 namespace
 {
@@ -181,5 +185,30 @@ TEST_F(QualitySettingsTest, BinaryRoundTripKeepsTheTable)
     EXPECT_EQ(copy->GetStrippedMaximumLODLevel(), 2);
     EXPECT_EQ(copy->GetLevel(5).particleRaycastBudget, 4096);
     DestroyObjectInstance(copy);
+}
+
+TEST(QualitySettingTest, VersionOneSyncToVBLBecomesOneVSync)
+{
+    TypeTreeBuilder tree("QualitySetting");
+    tree.Version(1).String("name").Field("pixelLightCount", "int", 4).Field("syncToVBL", "bool", 1);
+    ByteWriter data;
+    data.WriteAlignedString("Old");
+    data.WriteI32(3);
+    data.WriteU8(1);
+    const TypeTree& stored = tree.Finish();
+    BlockArrayCacheReader cache(data.Bytes().data(), data.Size());
+    TypeTreeReadTransfer reader;
+    reader.SetupReadTypeTree(stored.Root(), 0, data.Size(), 0, kMemBaseObject);
+    reader.GetCachedReader().InitRead(cache, 0, data.Size());
+    QualitySetting level;
+    ASSERT_NE(reader.BeginTransfer("Base", "QualitySetting", nullptr, true), 0);
+    level.Transfer(reader);
+    reader.EndTransfer();
+    EXPECT_STREQ(level.name.CStr(), "Old");
+    EXPECT_EQ(level.pixelLightCount, 3);
+    EXPECT_EQ(level.vSyncCount, 1);
+    // Fields the old data lacks keep the defaults of a new level.
+    EXPECT_FLOAT_EQ(level.lodBias, 0.3f);
+    EXPECT_EQ(level.particleRaycastBudget, 4);
 }
 } // namespace
