@@ -237,7 +237,8 @@ void RenderingCommandBuffer::DrawProceduralIndirect(const Matrix4x4f& matrix, in
                                                     const PropertyValueSheet* properties)
 {
     Append(kRenderCommandDrawProceduralIndirect,
-           DrawProceduralIndirectCommand{matrix, material, pass, topology, BufferIdOf(argsBuffer), argsOffset,
+           DrawProceduralIndirectCommand{matrix, material, pass, topology,
+                                         CommandBufferHandleTable::Register(argsBuffer), argsOffset,
                                          CaptureSheet(properties)});
 }
 
@@ -263,8 +264,9 @@ void RenderingCommandBuffer::DrawMeshInstancedIndirect(int32_t mesh, int submesh
                                                        const PropertyValueSheet* properties)
 {
     Append(kRenderCommandDrawMeshInstancedIndirect,
-           DrawMeshInstancedIndirectCommand{mesh, material, int16_t(submesh), int16_t(pass), BufferIdOf(argsBuffer),
-                                            argsOffset, CaptureSheet(properties)});
+           DrawMeshInstancedIndirectCommand{mesh, material, int16_t(submesh), int16_t(pass),
+                                            CommandBufferHandleTable::Register(argsBuffer), argsOffset,
+                                            CaptureSheet(properties)});
     ++m_DrawCount;
 }
 
@@ -310,7 +312,7 @@ void RenderingCommandBuffer::SetComputeBufferParam(int32_t shader, int kernel, i
                                                    ComputeBuffer* buffer)
 {
     Append(kRenderCommandSetComputeBufferParam,
-           SetComputeBufferParamCommand{shader, kernel, propertyId, BufferIdOf(buffer)});
+           SetComputeBufferParamCommand{shader, kernel, propertyId, CommandBufferHandleTable::Register(buffer)});
 }
 
 void RenderingCommandBuffer::DispatchCompute(int32_t shader, int kernel, int x, int y, int z)
@@ -322,7 +324,7 @@ void RenderingCommandBuffer::DispatchComputeIndirect(int32_t shader, int kernel,
                                                      int argsOffset)
 {
     Append(kRenderCommandDispatchCompute,
-           DispatchComputeCommand{shader, kernel, 0, 0, 0, BufferIdOf(argsBuffer), argsOffset});
+           DispatchComputeCommand{shader, kernel, 0, 0, 0, CommandBufferHandleTable::Register(argsBuffer), argsOffset});
 }
 
 void RenderingCommandBuffer::CopyCounterValue(ComputeBuffer* source, ComputeBuffer* destination,

@@ -173,7 +173,8 @@ void UnregisterPluginRenderCallback(PluginRenderCallback callback);
 bool IsPluginRenderCallbackRegistered(PluginRenderCallback callback);
 
 // Pointers that records carry as 32-bit ids (0 for null): plug-in callbacks
-// and the compute buffers of CopyCounterValue. Ids stay valid for the process.
+// and compute buffers (the global-buffer command stores the device buffer id
+// instead). Ids stay valid for the process.
 namespace CommandBufferHandleTable
 {
 uint32_t Register(void* pointer);

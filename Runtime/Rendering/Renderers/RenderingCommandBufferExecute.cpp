@@ -14,6 +14,7 @@
 #include "Runtime/Rendering/Renderers/RenderTexture.h"
 #include "Runtime/Rendering/Renderers/RenderTexturePool.h"
 #include "Runtime/Rendering/Shaders/ComputeBuffer.h"
+#include "Runtime/Rendering/Shaders/ComputeShader.h"
 #include "Runtime/Rendering/Shaders/FastPropertyName.h"
 #include "Runtime/Rendering/Shaders/Material.h"
 #include "Runtime/Rendering/Shaders/ParsedShader.h"
@@ -307,8 +308,6 @@ bool CommandExecution::RunCommand(uint32_t kind, const uint8_t* data, size_t siz
     };
     switch (kind)
     {
-    // Compute records need kernels bound on the device, which the shader
-    // runtime does not offer yet: they are skipped.
     case kRenderCommandDrawRenderer:
     {
         DrawRendererCommand command;
@@ -362,23 +361,55 @@ bool CommandExecution::RunCommand(uint32_t kind, const uint8_t* data, size_t siz
         SetComputeValueParamCommand command;
         if (!ReadPayload(data, size, position, command) || position + command.byteCount > size)
             return false;
+        if (ComputeShader* shader = ObjectCast<ComputeShader>(ObjectOfId(command.shader)))
+            shader->SetValue(name(command.propertyId), command.byteCount, data + position);
         position += command.byteCount;
         return true;
     }
     case kRenderCommandSetComputeTextureParam:
     {
         SetComputeTextureParamCommand command;
-        return ReadPayload(data, size, position, command);
+        if (!ReadPayload(data, size, position, command))
+            return false;
+        ComputeShader* shader = ObjectCast<ComputeShader>(ObjectOfId(command.shader));
+        Texture* texture = AnyTextureOfId(command.texture.instanceId);
+        if (texture == nullptr)
+        {
+            RenderTexture* resolved = nullptr;
+            m_Buffer.ResolveRenderTarget(command.texture.type, command.texture.propertyId, "SetComputeTextureParam",
+                                         resolved);
+            texture = resolved;
+        }
+        if (shader != nullptr && texture != nullptr)
+            shader->SetTexture(command.kernel, name(command.propertyId), texture->GetTextureID(),
+                               texture->GetDimension());
+        return true;
     }
     case kRenderCommandSetComputeBufferParam:
     {
         SetComputeBufferParamCommand command;
-        return ReadPayload(data, size, position, command);
+        if (!ReadPayload(data, size, position, command))
+            return false;
+        if (ComputeShader* shader = ObjectCast<ComputeShader>(ObjectOfId(command.shader)))
+            shader->SetBuffer(command.kernel, name(command.propertyId),
+                              static_cast<ComputeBuffer*>(CommandBufferHandleTable::Resolve(command.buffer)));
+        return true;
     }
     case kRenderCommandDispatchCompute:
     {
         DispatchComputeCommand command;
-        return ReadPayload(data, size, position, command);
+        if (!ReadPayload(data, size, position, command))
+            return false;
+        ComputeShader* shader = ObjectCast<ComputeShader>(ObjectOfId(command.shader));
+        if (shader == nullptr)
+            return true;
+        if (command.argsBuffer != 0)
+            shader->DispatchIndirect(command.kernel,
+                                     static_cast<ComputeBuffer*>(CommandBufferHandleTable::Resolve(command.argsBuffer)),
+                                     uint32_t(command.argsOffset));
+        else
+            shader->Dispatch(command.kernel, uint32_t(command.x), uint32_t(command.y), uint32_t(command.z));
+        return true;
     }
     case kRenderCommandCopyCounterValue:
     {

@@ -6,6 +6,7 @@
 #include "Runtime/Rendering/Shaders/FastPropertyName.h"
 #include "Runtime/Objects/SerializeUtility.h"
 #include "Runtime/Rendering/Mesh/Mesh.h"
+#include "Runtime/Rendering/Shaders/ComputeShader.h"
 #include "Runtime/Rendering/Shaders/Material.h"
 #include "Runtime/Rendering/Shaders/PropertyValueSheet.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
@@ -308,6 +309,21 @@ TEST_F(CommandBufferExecutionTest, InvalidPassIndexIsReportedOnce)
     EXPECT_EQ(device.CountCalls(kGfxOp_DrawBuffers), 0);
     DestroyObjectInstance(mesh);
     DestroyObjectInstance(material);
+    DestroyObjectInstance(shader);
+}
+
+TEST_F(CommandBufferExecutionTest, ComputeCommandsReachTheComputeShader)
+{
+    GetGraphicsCaps().hasComputeShaders = true;
+    ComputeShader* shader = Object::Produce<ComputeShader>();
+    BufferHandle buffer = NewBuffer();
+    buffer->SetComputeFloatParam(shader->GetInstanceID(), 4, 1.0f);
+    buffer->DispatchCompute(shader->GetInstanceID(), 3, 1, 1, 1);
+    // An unknown shader id is skipped without a message.
+    buffer->DispatchCompute(123456789, 0, 1, 1, 1);
+    ExecuteCommandBufferNow(*buffer, context);
+    EXPECT_EQ(log.Count("Kernel index (3) out of range"), 1u);
+    EXPECT_EQ(log.Count("Kernel index (0) out of range"), 0u);
     DestroyObjectInstance(shader);
 }
 
