@@ -36,6 +36,8 @@ int GetDefaultHDRRenderTextureFormat();
 struct CurrentCameraInfo
 {
     RectInt pixelRect;
+    // The render-texture format of the camera's target for its HDR setting.
+    int32_t targetColorFormat = 0;
     // The camera is inside its render call.
     bool rendering = false;
 };

@@ -1,5 +1,9 @@
 #include "Runtime/Rendering/Camera/GraphicsBlit.h"
 #include "Runtime/Rendering/Renderers/RenderSurfaceOwnerMap.h"
+#include "Runtime/Rendering/Shaders/FastPropertyName.h"
+#include "Runtime/Rendering/Shaders/PropertyValueSheet.h"
+#include "Runtime/Rendering/Shaders/ShaderGlobalState.h"
+#include "Runtime/Rendering/Shaders/ShaderPass.h"
 #include "Runtime/Rendering/Renderers/Tests/RenderTargetTestSupport.h"
 
 namespace
@@ -266,5 +270,43 @@ TEST_F(RenderTextureTest, BlitCopiesEqualSizesAndRefusesTheRest)
     EXPECT_FALSE(Graphics::Blit(source.get(), nullptr));
     EXPECT_EQ(log.Count("Graphics.Blit is not available for scaled blits or blits into the back buffer"), 2u);
     EXPECT_EQ(device.CountCalls(kGfxOp_CopyTexture), 1);
+}
+} // namespace
+
+namespace
+{
+bool GrabCamera(CurrentCameraInfo* out)
+{
+    out->pixelRect = RectInt{0, 0, 64, 32};
+    out->targetColorFormat = 0;
+    out->rendering = true;
+    return true;
+}
+
+TEST_F(RenderTextureTest, GrabPassCopiesIntoAPooledTextureAndPublishesIt)
+{
+    ShaderPass grab(kShaderPassGrab);
+    ShaderGlobalState state;
+    // Without a current camera there is nothing to grab.
+    grab.Apply(0, nullptr, state, nullptr, 0, nullptr);
+    EXPECT_EQ(device.CountCalls(kGfxOp_GrabIntoRenderTexture), 0);
+    SetCurrentCameraQuery(GrabCamera);
+    const size_t freeBefore = GetTemporaryRenderTexturePool()->GetFreeCount();
+    grab.Apply(0, nullptr, state, nullptr, 0, nullptr);
+    grab.Apply(0, nullptr, state, nullptr, 0, nullptr);
+    EXPECT_EQ(device.CountCalls(kGfxOp_GrabIntoRenderTexture), 2);
+    FastPropertyName name;
+    name.Init("_GrabTexture");
+    const PropertyValueSheet& globals = GetGlobalProperties();
+    const int32_t entry = globals.Find(kShaderPropTexture, name);
+    ASSERT_GE(entry, 0);
+    const Texture* published = Texture::FindTextureByID(DeviceTextureId{globals.GetTexture(entry).textureID});
+    ASSERT_NE(published, nullptr);
+    EXPECT_STREQ(published->GetName(), "GrabPass Temp");
+    // The second unnamed grab gave the first texture back and took it again.
+    EXPECT_EQ(GetTemporaryRenderTexturePool()->GetFreeCount(), freeBefore);
+    ReleaseGrabTextures();
+    EXPECT_EQ(GetTemporaryRenderTexturePool()->GetFreeCount(), freeBefore + 1);
+    GetTemporaryRenderTexturePool()->Update(0);
 }
 } // namespace
