@@ -237,8 +237,7 @@ RenderTexture* NewGrabTexture(RenderTexturePool& pool, int width, int height, in
     return texture;
 }
 
-RenderTexture* GrabIntoTemporary(const CurrentCameraInfo& camera, int32_t nameId, bool unnamed, bool copy,
-                                 bool* reused)
+RenderTexture* GrabIntoTemporary(const CurrentCameraInfo& camera, int32_t nameId, bool unnamed, bool copy, bool* reused)
 {
     *reused = false;
     RenderTexturePool* pool = GetTemporaryRenderTexturePool();
