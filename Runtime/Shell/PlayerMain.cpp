@@ -27,6 +27,7 @@
 #include "Runtime/Persistence/Scenes/SceneManager.h"
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
 #include "Runtime/Shell/BuildSettings.h"
+#include "Runtime/Shell/DestroyAllObjects.h"
 #include "Runtime/Shell/ErrorDialogs.h"
 #include "Runtime/Shell/GameObjectQueries.h"
 #include "Runtime/Shell/Linux/BatchModeWindow.h"
@@ -83,34 +84,6 @@ void RegisterBuiltinResourceFiles(const String& resourcesFolder)
     registry.AddPathRedirect("library/sorvi default resources",
                              AppendPathName(resourcesFolder, "Resources/sorvi default resources"));
     registry.AddPathRedirect("resources/sorvi_builtin_extra", "Resources/sorvi_builtin_extra");
-}
-
-void DestroyAllObjects()
-{
-    // Root game objects first: destroying a root takes its children.
-    DynamicArray<Object*> gameObjects(kMemTempAlloc);
-    Object::FindObjectsOfType(TypeOf<GameObject>(), gameObjects);
-    DynamicArray<int32_t> roots(kMemTempAlloc);
-    for (Object* object : gameObjects)
-    {
-        GameObject* gameObject = static_cast<GameObject*>(object);
-        Transform* transform = gameObject->GetTransform();
-        if (!gameObject->IsPersistent() && gameObject->GetHideFlags() == 0 &&
-            (transform == nullptr || transform->GetParent() == nullptr))
-            roots.PushBack(gameObject->GetInstanceID());
-    }
-    for (int32_t id : roots)
-        if (GameObject* gameObject = ObjectCast<GameObject>(Object::FindByInstanceID(id)))
-            DestroyObjectHierarchy(*gameObject);
-    for (int slot = kGlobalManagerSlotCount - 1; slot >= 1; --slot)
-    {
-        Object* manager = GlobalManagerSlots::GetManager(slot);
-        if (manager == nullptr)
-            continue;
-        GetSerializedFileRegistry().MakeObjectUnpersistent(manager->GetInstanceID(), kForgetUnloaded);
-        GlobalManagerSlots::SetManager(slot, nullptr);
-        DestroyObjectInstance(manager);
-    }
 }
 
 void CleanupEngine()
