@@ -14,6 +14,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/ModuleRegistration.h"
+#include "Runtime/Shell/ScriptBindingRegistration.h"
 
 namespace
 {
@@ -139,5 +140,5 @@ void RegisterCoreAPIBindings()
     RegisterBindingTable(kNames, kFunctions);
 }
 
-[[maybe_unused]] const int s_Registered = (GetModuleCallbacks().scriptBindings.Register(&RegisterCoreAPIBindings), 0);
+[[maybe_unused]] const int s_Provided = ProvideCoreBindingRegistration(kCoreBindingsCoreAPI, &RegisterCoreAPIBindings);
 } // namespace
