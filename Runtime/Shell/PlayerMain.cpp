@@ -31,6 +31,7 @@
 #include "Runtime/Shell/ErrorDialogs.h"
 #include "Runtime/Shell/GameObjectQueries.h"
 #include "Runtime/Shell/Linux/BatchModeWindow.h"
+#include "Runtime/Shell/Linux/Cursors.h"
 #include "Runtime/Shell/Linux/SingleInstance.h"
 #include "Runtime/Shell/Linux/WindowUtilities.h"
 #include "Runtime/Shell/LogFileChoice.h"
@@ -89,10 +90,15 @@ void RegisterBuiltinResourceFiles(const String& resourcesFolder)
 void CleanupEngine()
 {
     DestroyAllObjects();
+    // The classes' clean-up stage (the behaviour lists, the game object and
+    // transform tables...), once no object of theirs is left.
+    if (const TypeRegistry* registry = GetTypeRegistry())
+        registry->CallCleanupCallbacks();
     InitializeEngineModules();
     CleanupEngineModules();
     s_EngineGraphicsInitialised = false;
     ShutdownBatchDeleteThread();
+    DestroyCursorManager();
 }
 
 // Scripts clear the input manager's quit flags from OnApplicationQuit to
@@ -145,7 +151,6 @@ bool InitializeEngine()
     CreateAsyncReadManager();
     GetMessageDispatchTable().Init(&registry, TypeOf<Object>());
     registry.CallInitCallbacks();
-    registry.CallPostInitCallbacks();
     GetMessageDispatchTable().Build();
     GlobalManagerSlots::FillSlotTypes();
     InitializeEngineModules();
@@ -234,6 +239,9 @@ bool PlayerInitEngineGraphics()
         if (ok)
         {
             InitializeJobSystem();
+            // The classes' graphics stage (built-in textures need the device).
+            if (const TypeRegistry* registry = GetTypeRegistry())
+                registry->CallPostInitCallbacks();
             s_EngineGraphicsInitialised = true;
         }
         if (!ok)
