@@ -27,6 +27,7 @@
 #include "Runtime/Persistence/Scenes/SceneManager.h"
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
 #include "Runtime/Shell/BuildSettings.h"
+#include "Runtime/Shell/BuiltinResourceManager.h"
 #include "Runtime/Shell/DestroyAllObjects.h"
 #include "Runtime/Shell/ErrorDialogs.h"
 #include "Runtime/Shell/GameObjectQueries.h"
@@ -97,6 +98,8 @@ void CleanupEngine()
         registry->CallCleanupCallbacks();
     InitializeEngineModules();
     CleanupEngineModules();
+    if (s_EngineGraphicsInitialised)
+        DestroyBuiltinResources();
     s_EngineGraphicsInitialised = false;
     ShutdownBatchDeleteThread();
     DestroyCursorManager();
@@ -243,6 +246,7 @@ bool PlayerInitEngineGraphics()
             // The classes' graphics stage (built-in textures need the device).
             if (const TypeRegistry* registry = GetTypeRegistry())
                 registry->CallPostInitCallbacks();
+            InitializeBuiltinResources();
             s_EngineGraphicsInitialised = true;
         }
         if (!ok)
