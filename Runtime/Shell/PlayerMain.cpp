@@ -240,6 +240,8 @@ bool PlayerInitEngineGraphics()
     {
         PrintfConsole("Initialize engine version: %s\n", kPlayerVersionText);
         bool ok = Services().initializeGraphicsDevice == nullptr || Services().initializeGraphicsDevice();
+        if (ok && Services().initializeShaderGraphics != nullptr && !Services().initializeShaderGraphics())
+            return false;
         if (ok)
         {
             InitializeJobSystem();
@@ -300,6 +302,8 @@ void ShutdownPlayer()
         else
             state.playerRunning = true;
     }
+    if (Services().shutdownShaderGraphics != nullptr)
+        Services().shutdownShaderGraphics();
     if (Services().destroyGraphicsDevice != nullptr)
         Services().destroyGraphicsDevice();
     state.shutDown = true;
