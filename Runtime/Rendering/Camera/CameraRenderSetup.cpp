@@ -96,8 +96,11 @@ void Camera::SetCameraShaderVariables(ShaderGlobalState& context, const CameraMa
     InvertMatrix4x4General3D(view, cameraToWorld);
     SetMatrix(device, "sorvi_WorldToCamera", view);
     SetMatrix(device, "sorvi_CameraToWorld", cameraToWorld);
-    FastPropertyName reflection;
-    reflection.Init("_Reflection");
+    // Initialised in place: a request queued before the name registry exists
+    // keeps the address.
+    static FastPropertyName reflection;
+    static const bool reflectionInitialised = (reflection.Init("_Reflection"), true);
+    (void)reflectionInitialised;
     if (reflection.IsValid())
         context.properties.SetMatrix(reflection, Multiply(view, ScaleMatrix(1.0f, -1.0f, 1.0f)));
 

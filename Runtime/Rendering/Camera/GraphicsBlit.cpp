@@ -30,11 +30,26 @@ Material* s_CopyFromArrayMaterial = nullptr;
 Material* s_DepthCopyMaterial = nullptr;
 Material* s_ConvertMaterial = nullptr;
 
-FastPropertyName PropertyId(const char* name)
+// The property ids the blits use, registered once (queued until the name
+// registry exists).
+struct BlitPropertyIds
 {
-    FastPropertyName id;
-    id.Init(name);
-    return id;
+    FastPropertyName mainTex, blurOffsets, depthST[4];
+    BlitPropertyIds()
+    {
+        mainTex.Init("_MainTex");
+        blurOffsets.Init("_BlurOffsets");
+        const char* const names[4] = {"_CameraDepthTexture_ST", "_CameraDepthNormalsTexture_ST",
+                                      "_LastCameraDepthTexture_ST", "_LastCameraDepthNormalsTexture_ST"};
+        for (int i = 0; i < 4; ++i)
+            depthST[i].Init(names[i]);
+    }
+};
+
+const BlitPropertyIds& Ids()
+{
+    static const BlitPropertyIds ids;
+    return ids;
 }
 
 Material* GetBuiltinMaterial(Material*& slot, const char* shaderName, const char* failure)
@@ -132,10 +147,9 @@ public:
             return;
         const float h = float(eye) * 0.5f;
         if (mainTextureSet)
-            sheet.SetTextureScaleAndOffset(PropertyId("_MainTex"), scale.x * 0.5f, scale.y, offset.x + h, offset.y);
-        for (const char* name : {"_CameraDepthTexture_ST", "_CameraDepthNormalsTexture_ST",
-                                 "_LastCameraDepthTexture_ST", "_LastCameraDepthNormalsTexture_ST"})
-            sheet.SetVector(PropertyId(name), Vector4f(0.5f, 1.0f, h, 0.0f));
+            sheet.SetTextureScaleAndOffset(Ids().mainTex, scale.x * 0.5f, scale.y, offset.x + h, offset.y);
+        for (const FastPropertyName& id : Ids().depthST)
+            sheet.SetVector(id, Vector4f(0.5f, 1.0f, h, 0.0f));
     }
 
 private:
@@ -289,8 +303,8 @@ bool BlitMaterialPasses(ShaderGlobalState& context, Texture* source, RenderTextu
         const bool mainTextureSet = (flags & kBlitSetMainTexture) != 0 && source != nullptr;
         if (mainTextureSet)
         {
-            sheet.SetTexture(PropertyId("_MainTex"), source);
-            sheet.SetTextureScaleAndOffset(PropertyId("_MainTex"), scale.x, scale.y, offset.x, offset.y);
+            sheet.SetTexture(Ids().mainTex, source);
+            sheet.SetTextureScaleAndOffset(Ids().mainTex, scale.x, scale.y, offset.x, offset.y);
         }
         const int eyes = stereo.GetMode() == 2 ? 1 : (stereo.IsStereo() ? 2 : 1);
         for (int eye = 0; eye < eyes; ++eye)
@@ -320,7 +334,7 @@ bool Blit(ShaderGlobalState& context, Texture* source, RenderTexture* destinatio
                                                       : GetBuiltinCopyMaterial(source->GetDimension() == kTexDim2DArray);
         if (material == nullptr)
             return false;
-        const int flags = kBlitBindTarget | (material->HasProperty(PropertyId("_MainTex")) ? kBlitSetMainTexture : 0);
+        const int flags = kBlitBindTarget | (material->HasProperty(Ids().mainTex) ? kBlitSetMainTexture : 0);
         return BlitMaterialPasses(context, source, destination, *material, material->GetName(), material->GetShader(),
                                   -1, flags, -1, Vector2f(1.0f, 1.0f), Vector2f(0.0f, 0.0f));
     }
@@ -340,7 +354,7 @@ bool BlitMaterial(ShaderGlobalState& context, Texture* source, RenderTexture* de
 {
     if (material == nullptr)
         return false;
-    if ((flags & kBlitSetMainTexture) == 0 && material->HasProperty(PropertyId("_MainTex")))
+    if ((flags & kBlitSetMainTexture) == 0 && material->HasProperty(Ids().mainTex))
         flags |= kBlitSetMainTexture;
     return BlitMaterialPasses(context, source, destination, *material, material->GetName(), material->GetShader(),
                               pass, flags, face, scale, offset);
@@ -353,7 +367,7 @@ bool BlitMultiTap(ShaderGlobalState& context, Texture* source, RenderTexture* de
     if (device == nullptr || material == nullptr || taps == nullptr || tapCount < 1)
         return false;
     BindBlitTarget(destination, IsMultisampledActive() ? int(kSetActiveResolveAlways) : 0, face);
-    const FastPropertyName mainTex = PropertyId("_MainTex");
+    const FastPropertyName mainTex = Ids().mainTex;
     PropertyValueSheet sheet(kMemTempAlloc);
     const bool mainTextureSet = source != nullptr && material->HasProperty(mainTex);
     if (mainTextureSet)
@@ -375,7 +389,7 @@ bool BlitMultiTap(ShaderGlobalState& context, Texture* source, RenderTexture* de
             stereo.SetupEye(eye, sheet, mainTextureSet, Vector2f(1.0f, 1.0f), Vector2f(0.0f, 0.0f));
             for (int p = 0; p < passCount; ++p)
             {
-                material->SetColor(PropertyId("_BlurOffsets"), ColorRGBA(taps[0].x, taps[0].y, 0.0f, flip ? 1.0f : 0.0f));
+                material->SetColor(Ids().blurOffsets, ColorRGBA(taps[0].x, taps[0].y, 0.0f, flip ? 1.0f : 0.0f));
                 const int channels = material->SetPass(p, context);
                 device->ApplyShaderProperties(&sheet);
                 device->ImmediateBegin(kQuadsPrimitive, channels < 0 ? 0 : channels);

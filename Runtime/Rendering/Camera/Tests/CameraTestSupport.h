@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
+#include "Runtime/Foundation/Utilities/DeferredCreateDestroy.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/LoggingGfxDevice.h"
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Objects/TypeRegistry.h"
@@ -12,6 +14,7 @@
 #include "Runtime/Rendering/Camera/GraphicsSettings.h"
 #include "Runtime/Rendering/Lighting/Tests/RendererSpineTestSupport.h"
 #include "Runtime/Rendering/Shaders/ShaderGlobalState.h"
+#include "Runtime/Rendering/Shaders/Tests/ProgramTestDevice.h"
 #include "Runtime/Shell/ScreenManager.h"
 
 inline void RegisterCameraTestClasses(TypeRegistry& registry)
@@ -36,6 +39,7 @@ protected:
     void SetUp() override
     {
         RendererSpineTest::SetUp();
+        RunDeferredCreates();
         BuildBuiltinShaderParamNames();
         CreateScreenManager();
         GetScreenManager()->screen.width = 800;
@@ -66,6 +70,6 @@ protected:
         return index >= 0 ? device.GetBuiltinParamValues().vectors[index] : Vector4f();
     }
 
-    LoggingGfxDevice device;
+    ProgramTestDevice device;
     GraphicsSettings* settings = nullptr;
 };
