@@ -1,53 +1,17 @@
 #include "Runtime/Foundation/Serialize/BinaryReadTransfer.h"
 #include "Runtime/Foundation/Serialize/BinaryWriteTransfer.h"
 #include "Runtime/Objects/ModuleRegistration.h"
-#include "Runtime/Objects/SerializeUtility.h"
 #include "Runtime/Objects/Tests/FakeScriptingLookup.h"
 #include "Runtime/Rendering/Camera/Tests/CameraTestSupport.h"
-#include "Runtime/Rendering/Shaders/Material.h"
-#include "Runtime/Rendering/Shaders/Shader.h"
-#include "Tools/Shaders/ShaderWriter.h"
 
 namespace
 {
-void RegisterShaderClasses(TypeRegistry& registry)
-{
-    for (auto [name, add] : {std::pair{"Shader", &Shader::RegisterClass}, {"Material", &Material::RegisterClass}})
-        if (registry.FindByName(name) == nullptr)
-            add(registry);
-}
-const TypeSystemTestRegistration s_ShaderRegistration(&RegisterShaderClasses);
-
-class GraphicsSettingsTest : public CameraTest
-{
-protected:
-    void TearDown() override
-    {
-        for (auto it = m_Owned.rbegin(); it != m_Owned.rend(); ++it)
-            DestroyObjectInstance(*it);
-        CameraTest::TearDown();
-    }
-    Shader* ShaderWithPasses(const char* name, int passes)
-    {
-        ShaderText text = MakeSimpleShaderText(name, "void main() {}\n", "void main() {}\n");
-        while (static_cast<int>(text.subShaders[0].passes.size()) < passes)
-            text.subShaders[0].passes.push_back(text.subShaders[0].passes[0]);
-        Shader* shader = Object::Produce<Shader>();
-        m_Owned.push_back(shader);
-        const std::vector<uint8_t> data = WriteShaderObjectData(BuildShader(text), name);
-        DynamicArray<uint8_t> buffer(kMemSerialization);
-        buffer.Assign(data.data(), data.size());
-        EXPECT_TRUE(ReadObjectFromBuffer(*shader, buffer, 0));
-        shader->OnCreatedOrLoaded(kAwakeModeLoaded);
-        return shader;
-    }
-    std::vector<Object*> m_Owned;
-};
+using GraphicsSettingsTest = CameraTest;
 
 TEST_F(GraphicsSettingsTest, AFreshManagerHasEveryModeOneAndNoShaders)
 {
     GraphicsSettings* fresh = Object::Produce<GraphicsSettings>();
-    m_Owned.push_back(fresh);
+    Own(fresh);
     for (int type = 0; type < kBuiltinShaderTypeCount; ++type)
     {
         EXPECT_EQ(fresh->GetBuiltinShaderSettings(type).m_Mode, 1) << type;
@@ -84,7 +48,7 @@ TEST_F(GraphicsSettingsTest, EnsureShaderMaterialWantsEnoughPassesAndKeepsItsMat
 
     EnsureShaderMaterial(PPtr<Shader>(small), &slot, 1);
     ASSERT_NE(slot, nullptr);
-    m_Owned.push_back(slot);
+    Own(slot);
     EXPECT_EQ(slot->GetShader(), small);
     Material* first = slot;
     EnsureShaderMaterial(PPtr<Shader>(small), &slot, 1);
@@ -113,7 +77,7 @@ TEST_F(GraphicsSettingsTest, TheStoredFormRoundTrips)
         settings->TransferBinaryWrite(writer);
     }
     GraphicsSettings* loaded = Object::Produce<GraphicsSettings>();
-    m_Owned.push_back(loaded);
+    Own(loaded);
     BinaryReadTransfer reader(stream.Data(), stream.Size(), 0, kMemBaseObject);
     loaded->TransferBinaryRead(reader);
     EXPECT_EQ(reader.GetPosition(), stream.Size());

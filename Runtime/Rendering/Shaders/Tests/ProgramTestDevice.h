@@ -9,7 +9,10 @@
 class ProgramTestDevice : public LoggingGfxDevice
 {
 public:
-    ProgramTestDevice() { m_Renderer = kGfxApiOpenGLCore; }
+    explicit ProgramTestDevice(GfxDevice* target = nullptr) : LoggingGfxDevice(target)
+    {
+        m_Renderer = kGfxApiOpenGLCore;
+    }
     GpuProgram* CreateGpuProgram(int32_t type, const char* source, GpuProgramHolder* holder) override
     {
         LoggingGfxDevice::CreateGpuProgram(type, source, holder);
