@@ -244,7 +244,8 @@ void Camera::OnCreatedOrLoaded(AwakeMode awakeMode)
 
 void Camera::BeforeDestroy()
 {
-    // RTRELEASE
+    if (RenderTexture* target = GetTargetTexture())
+        target->Release();
     for (size_t i = 0; i < s_ConstructedCameras.Size(); ++i)
         if (s_ConstructedCameras[i] == this)
         {
@@ -566,10 +567,100 @@ RenderTexture* Camera::GetTargetTexture() const
 
 void Camera::SetTargetTexture(RenderTexture* texture)
 {
-    RenderSurface* surface = nullptr;
-    RenderSurface* depth = nullptr;
+    // The back buffer's surfaces are kept as null, so that a camera drawing to
+    // the screen counts no target surfaces when stacks are formed.
+    RenderSurface* surface = texture != nullptr ? texture->GetColorSurface().object : nullptr;
+    RenderSurface* depth = texture != nullptr ? texture->GetDepthSurface().object : nullptr;
     RenderTexture* textures[1] = {texture};
     ApplyTargetBuffers(texture, 1, &surface, depth, textures);
+}
+
+namespace
+{
+// A script's render buffer checked against its texture: the surface must be
+// that texture's own colour (or depth) surface; a null surface is the back
+// buffer's. False when the buffer names no such surface.
+bool ResolveRenderBuffer(const RenderBuffer& buffer, bool depth, RenderSurface*& surface, RenderTexture*& texture)
+{
+    texture = nullptr;
+    if (buffer.surface == nullptr)
+    {
+        // The back buffer, kept as null (BindTarget binds the device's surface).
+        surface = nullptr;
+        return true;
+    }
+    texture = buffer.renderTextureInstanceID != 0
+                  ? PPtr<RenderTexture>::FromInstanceID(buffer.renderTextureInstanceID).Resolve()
+                  : nullptr;
+    if (texture == nullptr)
+        return false;
+    const RenderSurface* own = depth ? texture->GetDepthSurface().object : texture->GetColorSurface().object;
+    if (own == nullptr || own != buffer.surface)
+        return false;
+    surface = buffer.surface;
+    return true;
+}
+
+bool SameSize(const RenderSurface* a, const RenderSurface* b)
+{
+    GfxDevice* device = GetGfxDevice();
+    if (device != nullptr)
+    {
+        a = a != nullptr ? a : device->GetBackBufferColorSurface().object;
+        b = b != nullptr ? b : device->GetBackBufferColorSurface().object;
+    }
+    const int aw = a != nullptr ? a->width : 0, ah = a != nullptr ? a->height : 0;
+    const int bw = b != nullptr ? b->width : 0, bh = b != nullptr ? b->height : 0;
+    return aw == bw && ah == bh;
+}
+} // namespace
+
+void Camera::SetTargetBuffersImpl(int count, const RenderBuffer* colors, const RenderBuffer& depth)
+{
+    if (colors == nullptr || count < 1 || count > 8)
+    {
+        ErrorString("Camera.SetTargetBuffers needs between 1 and 8 color buffers.");
+        return;
+    }
+    RenderSurface* surfaces[8] = {};
+    RenderTexture* textures[8] = {};
+    for (int i = 0; i < count; ++i)
+        if (!ResolveRenderBuffer(colors[i], false, surfaces[i], textures[i]))
+        {
+            ErrorString("Camera.SetTargetBuffers was given a RenderBuffer that is not a surface of its RenderTexture.");
+            return;
+        }
+    RenderSurface* depthSurface = nullptr;
+    RenderTexture* depthTexture = nullptr;
+    if (!ResolveRenderBuffer(depth, true, depthSurface, depthTexture))
+    {
+        ErrorString("Camera.SetTargetBuffers was given a RenderBuffer that is not a surface of its RenderTexture.");
+        return;
+    }
+    const bool fromScreen = textures[0] == nullptr;
+    for (int i = 1; i < count; ++i)
+        if ((textures[i] == nullptr) != fromScreen)
+        {
+            ErrorString("You're trying to mix color buffers from RenderTexture and from screen.");
+            return;
+        }
+    if ((depthTexture == nullptr) != fromScreen)
+    {
+        ErrorString("You're trying to mix color and depth buffers from RenderTexture and from screen.");
+        return;
+    }
+    for (int i = 1; i < count; ++i)
+        if (!SameSize(surfaces[i], surfaces[0]))
+        {
+            ErrorString("Camera.SetTargetBuffers can only accept RenderBuffers with same size.");
+            return;
+        }
+    if (!SameSize(depthSurface, surfaces[0]))
+    {
+        ErrorString("Camera.SetTargetBuffers can only accept RenderBuffers with same size.");
+        return;
+    }
+    ApplyTargetBuffers(nullptr, count, surfaces, depthSurface, textures);
 }
 
 void Camera::ApplyTargetBuffers(RenderTexture* texture, int count, RenderSurface* const* surfaces,

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
@@ -7,7 +8,11 @@
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/DeviceScopes.h"
+#include "Runtime/Rendering/Camera/RenderHelpers.h"
 #include "Runtime/Rendering/Lighting/CameraRegistry.h"
+#include "Runtime/Rendering/Renderers/QualitySettings.h"
+#include "Runtime/Rendering/Renderers/RenderTexture.h"
+#include "Runtime/Rendering/Renderers/RenderTexturePool.h"
 #include "Runtime/Rendering/Shaders/FastPropertyName.h"
 #include "Runtime/Rendering/Shaders/ShaderGlobalState.h"
 
@@ -39,6 +44,12 @@ void SetMatrix(GfxDevice& device, const char* name, const Matrix4x4f& value)
     int32_t index = -1;
     if (FindBuiltinMatrix(name, &index))
         device.GetBuiltinParamValues().matrices[index] = value;
+}
+
+// The render-texture formats that hold HDR values.
+bool IsHDRFormat(int format)
+{
+    return format == 1 || format == 2 || format == 3 || (format >= 11 && format <= 15) || format == 22;
 }
 
 bool IsAffine(const Matrix4x4f& m)
@@ -187,9 +198,67 @@ void Camera::SetupRender(ShaderGlobalState& context, const CameraMatrices& matri
     GfxDevice* device = GetGfxDevice();
     if (device == nullptr)
         return;
-    // SETUPRENDER_TARGETS
-    (void)flags;
+    RenderTexturePool* pool = GetTemporaryRenderTexturePool();
+    if (pool != nullptr)
+        pool->SetDefaultVRUsageFromRenderFlags(flags);
+
+    RenderTexture* current = m_CurrentTargetTexture;
+    m_Settings.usingHDR = current != nullptr && IsHDRFormat(current->GetColorFormat());
+    m_Settings.usingHDR ? context.EnableKeyword("SORVI_HDR_ON") : context.DisableKeyword("SORVI_HDR_ON");
+
+    if ((flags & kRenderFlagBindTarget) != 0)
+    {
+        if (current != nullptr)
+            current->Create();
+        const bool backBuffer = BindTarget();
+        const RectInt viewport = RectfToRectInt(backBuffer ? GetPixelRect() : GetRenderRect());
+        device->SetViewport(&viewport);
+    }
     device->SetProjectionMatrix(&matrices.projection);
     device->SetViewMatrix(&matrices.worldToCamera);
     SetCameraShaderVariables(context, matrices);
+
+    const QualitySettings* quality = GetQualitySettings();
+    if (quality != nullptr && quality->GetCurrent().billboardsFaceCameraPosition)
+        context.EnableKeyword("BILLBOARD_FACE_CAMERA_POS");
+    else
+        context.DisableKeyword("BILLBOARD_FACE_CAMERA_POS");
+    if (pool != nullptr)
+        pool->SetDefaultVRUsageFromRenderFlags(0);
+}
+
+bool Camera::BindTarget()
+{
+    GfxDevice* device = GetGfxDevice();
+    if (device == nullptr)
+        return false;
+    RenderSurfaceHandle colors[8];
+    RenderSurfaceHandle depth;
+    RenderTexture* textures[8] = {};
+    int count = 1;
+    if (RenderTexture* current = m_CurrentTargetTexture)
+    {
+        colors[0] = current->GetColorSurface();
+        depth = current->GetDepthSurface();
+        textures[0] = current;
+    }
+    else
+    {
+        count = std::max(1, m_Settings.targetColorSurfaceCount);
+        for (int i = 0; i < count; ++i)
+        {
+            colors[i].object = m_Settings.targetColorSurfaces[i];
+            textures[i] = m_Settings.targetSurfaceTextures[i];
+        }
+        if (colors[0].object == nullptr)
+            colors[0] = device->GetBackBufferColorSurface();
+        depth.object = m_Settings.targetDepthSurface;
+        if (depth.object == nullptr)
+            depth = device->GetBackBufferDepthSurface();
+    }
+    const bool involvesTexture = textures[0] != nullptr;
+    const int mode = GetStereoRenderingMode();
+    const int slice = involvesTexture && (mode == 2 || mode == 3) ? -1 : 0;
+    RenderTexture::SetActiveTargets(count, colors, depth, textures, 0, -1, slice, 1);
+    return colors[0].object == device->GetBackBufferColorSurface().object;
 }

@@ -101,15 +101,18 @@ TEST_F(CameraStackTest, ColorFormatsFollowTheTier)
 
 TEST_F(CameraStackTest, BuiltinTemporariesAreCachedPerStackAndReleasedTogether)
 {
+    // A fresh pool for the test, and a fresh one for the tests after it.
+    DestroyRenderTexturePool();
     CreateRenderTexturePool();
+    const size_t takenBefore = 0;
     CameraStackState state;
     RenderTexture* full = GetBuiltinTemporaryTexture(state, 8, 64, 32, 0, 0, 0, 1, 0, 1);
     ASSERT_NE(full, nullptr);
     EXPECT_EQ(GetBuiltinTemporaryTexture(state, 8, 16, 16, 0, 0, 0, 1, 0, 1), full);
-    EXPECT_EQ(GetTemporaryRenderTexturePool()->GetTakenCount(), 1u);
+    EXPECT_EQ(GetTemporaryRenderTexturePool()->GetTakenCount(), takenBefore + 1);
     state.ReleaseTextures();
     EXPECT_EQ(state.builtinTextures[8], nullptr);
-    EXPECT_EQ(GetTemporaryRenderTexturePool()->GetTakenCount(), 0u);
+    EXPECT_EQ(GetTemporaryRenderTexturePool()->GetTakenCount(), takenBefore);
 
     LogCapture log;
     // Without a current camera a camera-sized request fails, and is tried again.
@@ -120,5 +123,6 @@ TEST_F(CameraStackTest, BuiltinTemporariesAreCachedPerStackAndReleasedTogether)
     EXPECT_EQ(GetBuiltinTemporaryTexture(state, 4, 8, 8, 0, 0, 0, 1, 0, 1) != nullptr, true);
     state.ReleaseTextures();
     DestroyRenderTexturePool();
+    CreateRenderTexturePool();
 }
 } // namespace
