@@ -17,6 +17,7 @@
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Rendering/Camera/CameraCullSetup.h"
+#include "Runtime/Rendering/Camera/CameraRenderHooks.h"
 #include "Runtime/Rendering/Camera/GraphicsSettings.h"
 #include "Runtime/Rendering/Lighting/CameraRegistry.h"
 #include "Runtime/Rendering/Renderers/RenderTexture.h"
@@ -193,6 +194,7 @@ SORVI_IMPLEMENT_OBJECT_SERIALIZE(Camera)
 
 void Camera::InitializeClass()
 {
+    InstallCameraRenderingHooks();
     RegisterRenamedField("Camera", "is ortho graphic", "orthographic");
     GetMessageDispatchTable().SetMessageHandler(TypeOf<Camera>(), kOnTransformChanged, &TransformChangedHandler,
                                                 TypeOf<int>());
