@@ -6,7 +6,6 @@
 #include "Runtime/Foundation/Utilities/DeferredCreateDestroy.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/LoggingGfxDevice.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
@@ -20,7 +19,6 @@
 #include "Runtime/Rendering/Shaders/Material.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Rendering/Shaders/ShaderGlobalState.h"
-#include "Runtime/Rendering/Shaders/Tests/ProgramTestDevice.h"
 #include "Runtime/Shell/ScreenManager.h"
 #include "Tools/Shaders/ShaderWriter.h"
 
@@ -39,6 +37,14 @@ inline void RegisterCameraTestClasses(TypeRegistry& registry)
             add(registry);
 }
 inline const TypeSystemTestRegistration s_CameraTestRegistration(&RegisterCameraTestClasses);
+
+// A logging device of the OpenGL core kind over the null device: shaders
+// choose their OpenGL programs, and surfaces and programs are the null device's.
+class CameraTestDevice : public LoggingGfxDevice
+{
+public:
+    explicit CameraTestDevice(GfxDevice* target) : LoggingGfxDevice(target) { m_Renderer = kGfxApiOpenGLCore; }
+};
 
 // Cameras on game objects, an 800 x 600 screen, a logging device and a
 // graphics settings manager; the renderer spine's objects meanwhile.
@@ -121,7 +127,7 @@ protected:
 
     std::vector<Object*> m_Owned;
     NullGfxDevice nullDevice{kMemGfxDevice};
-    ProgramTestDevice device{&nullDevice};
+    CameraTestDevice device{&nullDevice};
     GraphicsCaps m_SavedCaps;
     GraphicsSettings* settings = nullptr;
 };

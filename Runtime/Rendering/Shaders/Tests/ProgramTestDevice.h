@@ -9,10 +9,7 @@
 class ProgramTestDevice : public LoggingGfxDevice
 {
 public:
-    explicit ProgramTestDevice(GfxDevice* target = nullptr) : LoggingGfxDevice(target)
-    {
-        m_Renderer = kGfxApiOpenGLCore;
-    }
+    ProgramTestDevice() { m_Renderer = kGfxApiOpenGLCore; }
     GpuProgram* CreateGpuProgram(int32_t type, const char* source, GpuProgramHolder* holder) override
     {
         LoggingGfxDevice::CreateGpuProgram(type, source, holder);
