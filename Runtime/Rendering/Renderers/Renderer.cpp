@@ -2,6 +2,7 @@
 
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Rendering/Renderers/RendererAnimationBindings.h"
 
 namespace
 {
@@ -16,6 +17,7 @@ Renderer::Renderer(MemoryLabel label, ObjectCreationMode mode) : Component(label
 void Renderer::RegisterClass(TypeRegistry& registry)
 {
     ObjectClassInfo info{25, "Renderer", "", true};
+    info.initCallback = &RegisterRendererAnimationBinding;
     info.postInitCallback = &Renderer::InitializeClassAfterRegistration;
     info.cleanupCallback = &Renderer::CleanupClass;
     RegisterObjectClass<Renderer>(registry, info);
@@ -40,6 +42,7 @@ void Renderer::InitializeClassAfterRegistration()
 
 void Renderer::CleanupClass()
 {
+    UnregisterRendererAnimationBinding();
     s_IdentityGameObject = nullptr;
 }
 

@@ -44,6 +44,9 @@ class Renderer : public Component
     bool IsPartOfStaticBatch() const { return m_SubMeshCount != 0; }
     void SetStaticBatchRoot(Transform* root);
 
+    bool GetReceiveShadows() const { return m_ReceiveShadows != 0; }
+    void SetReceiveShadows(bool value) { m_ReceiveShadows = value ? 1 : 0; }
+
 protected:
     // The kind's bounds in the space of the rendering transform; the zero box
     // for a renderer without bounds.
@@ -57,6 +60,7 @@ private:
     uint16_t m_FirstSubMesh = 0;
     uint16_t m_SubMeshCount = 0;
     PPtr<Transform> m_StaticBatchRoot;
+    uint8_t m_ReceiveShadows = 1;
 };
 
 // The hidden game object whose Transform stays at the origin ("InternalIdentityTransform").
