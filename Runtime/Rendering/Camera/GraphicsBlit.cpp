@@ -1,6 +1,7 @@
 #include "Runtime/Rendering/Camera/GraphicsBlit.h"
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Rendering/Shaders/ScriptMapper.h"
 
 namespace Graphics
 {
@@ -16,3 +17,15 @@ bool BlitMaterial(Texture*, RenderTexture*, Material*, int, int, int)
     return false;
 }
 } // namespace Graphics
+
+Material* GetConvertTextureMaterial()
+{
+    ScriptMapper* mapper = GetScriptMapper();
+    if (mapper == nullptr || mapper->FindShader("Hidden/ConvertTexture") == nullptr)
+    {
+        ErrorString("Unable to use Blit. Shader is not yet initialized!");
+        return nullptr;
+    }
+    ErrorString("Graphics.ConvertTexture: the conversion material is not available");
+    return nullptr;
+}
