@@ -67,6 +67,44 @@ ScriptingClassPtr Color32Class()
     return GetCommonScriptingClasses().Color32;
 }
 
+// Hands a managed colour array (Color or Color32) to the texture's setter,
+// with its count first and the trailing arguments after the colours.
+template <class T, class C, class... Where>
+void SetColours(ScriptingObjectPtr self, ScriptingArrayPtr colours, bool (T::*set)(int, const C*, Where...),
+                Where... where)
+{
+    T* texture = Native<T>(self);
+    if (texture == nullptr || RaiseIfNull(colours))
+        return;
+    int count = 0;
+    const C* values = Elements<C>(colours, count);
+    (texture->*set)(count, values, where...);
+}
+
+// Apply of the kinds that keep a flat pixel buffer: make-no-longer-readable
+// drops the buffer's readability first.
+template <class T> void ApplyFlat(ScriptingObjectPtr self, bool updateMipmaps, bool makeNoLongerReadable)
+{
+    T* texture = Native<T>(self);
+    if (texture == nullptr)
+        return;
+    if (makeNoLongerReadable)
+        texture->MarkNoLongerReadable();
+    texture->Apply(updateMipmaps);
+}
+
+template <class T> int GetDepth(ScriptingObjectPtr self)
+{
+    T* texture = Native<T>(self);
+    return texture != nullptr ? texture->GetDataDepth() : 0;
+}
+
+template <class T> int GetFormat(ScriptingObjectPtr self)
+{
+    T* texture = Native<T>(self);
+    return texture != nullptr ? int(texture->GetFormat()) : 0;
+}
+
 // Binds the script's object to the new texture and wakes it as made in code.
 void AttachCreated(ScriptingObjectPtr managed, Texture* texture)
 {
@@ -167,22 +205,12 @@ void CubemapArray_Internal_Create(ScriptingObjectPtr managed, int faceSize, int 
 
 void CubemapArray_SetPixels(ScriptingObjectPtr self, ScriptingArrayPtr colours, int face, int element, int mip)
 {
-    CubemapArray* cubes = Native<CubemapArray>(self);
-    if (cubes == nullptr || RaiseIfNull(colours))
-        return;
-    int count = 0;
-    const ColorRGBA* values = Elements<ColorRGBA>(colours, count);
-    cubes->SetPixels(count, values, face, element, mip);
+    SetColours(self, colours, &CubemapArray::SetPixels, face, element, mip);
 }
 
 void CubemapArray_SetPixels32(ScriptingObjectPtr self, ScriptingArrayPtr colours, int face, int element, int mip)
 {
-    CubemapArray* cubes = Native<CubemapArray>(self);
-    if (cubes == nullptr || RaiseIfNull(colours))
-        return;
-    int count = 0;
-    const ColorRGBA32* values = Elements<ColorRGBA32>(colours, count);
-    cubes->SetPixels32(count, values, face, element, mip);
+    SetColours(self, colours, &CubemapArray::SetPixels32, face, element, mip);
 }
 
 ScriptingArrayPtr CubemapArray_GetPixels(ScriptingObjectPtr self, int face, int element, int mip)
@@ -225,8 +253,7 @@ int CubemapArray_get_cubemapCount(ScriptingObjectPtr self)
 
 int CubemapArray_get_format(ScriptingObjectPtr self)
 {
-    CubemapArray* cubes = Native<CubemapArray>(self);
-    return cubes != nullptr ? int(cubes->GetFormat()) : 0;
+    return GetFormat<CubemapArray>(self);
 }
 
 // ---- Texture3D --------------------------------------------------------------
@@ -252,22 +279,12 @@ int VolumeLevelCount(const Texture3D& volume, int mip)
 
 void Texture3D_SetPixels(ScriptingObjectPtr self, ScriptingArrayPtr colours, int mip)
 {
-    Texture3D* volume = Native<Texture3D>(self);
-    if (volume == nullptr || RaiseIfNull(colours))
-        return;
-    int count = 0;
-    const ColorRGBA* values = Elements<ColorRGBA>(colours, count);
-    volume->SetPixels(count, values, mip);
+    SetColours(self, colours, &Texture3D::SetPixels, mip);
 }
 
 void Texture3D_SetPixels32(ScriptingObjectPtr self, ScriptingArrayPtr colours, int mip)
 {
-    Texture3D* volume = Native<Texture3D>(self);
-    if (volume == nullptr || RaiseIfNull(colours))
-        return;
-    int count = 0;
-    const ColorRGBA32* values = Elements<ColorRGBA32>(colours, count);
-    volume->SetPixels32(count, values, mip);
+    SetColours(self, colours, &Texture3D::SetPixels32, mip);
 }
 
 ScriptingArrayPtr Texture3D_GetPixels(ScriptingObjectPtr self, int mip)
@@ -290,24 +307,17 @@ ScriptingArrayPtr Texture3D_GetPixels32(ScriptingObjectPtr self, int mip)
 
 void Texture3D_Apply(ScriptingObjectPtr self, bool updateMipmaps, bool makeNoLongerReadable)
 {
-    Texture3D* volume = Native<Texture3D>(self);
-    if (volume == nullptr)
-        return;
-    if (makeNoLongerReadable)
-        volume->MarkNoLongerReadable();
-    volume->Apply(updateMipmaps);
+    ApplyFlat<Texture3D>(self, updateMipmaps, makeNoLongerReadable);
 }
 
 int Texture3D_get_depth(ScriptingObjectPtr self)
 {
-    Texture3D* volume = Native<Texture3D>(self);
-    return volume != nullptr ? volume->GetDataDepth() : 0;
+    return GetDepth<Texture3D>(self);
 }
 
 int Texture3D_get_format(ScriptingObjectPtr self)
 {
-    Texture3D* volume = Native<Texture3D>(self);
-    return volume != nullptr ? int(volume->GetFormat()) : 0;
+    return GetFormat<Texture3D>(self);
 }
 
 // ---- Texture2DArray ---------------------------------------------------------
@@ -327,22 +337,12 @@ void Texture2DArray_Internal_Create(ScriptingObjectPtr managed, int width, int h
 
 void Texture2DArray_SetPixels(ScriptingObjectPtr self, ScriptingArrayPtr colours, int slice, int mip)
 {
-    Texture2DArray* array = Native<Texture2DArray>(self);
-    if (array == nullptr || RaiseIfNull(colours))
-        return;
-    int count = 0;
-    const ColorRGBA* values = Elements<ColorRGBA>(colours, count);
-    array->SetPixels(count, values, slice, mip);
+    SetColours(self, colours, &Texture2DArray::SetPixels, slice, mip);
 }
 
 void Texture2DArray_SetPixels32(ScriptingObjectPtr self, ScriptingArrayPtr colours, int slice, int mip)
 {
-    Texture2DArray* array = Native<Texture2DArray>(self);
-    if (array == nullptr || RaiseIfNull(colours))
-        return;
-    int count = 0;
-    const ColorRGBA32* values = Elements<ColorRGBA32>(colours, count);
-    array->SetPixels32(count, values, slice, mip);
+    SetColours(self, colours, &Texture2DArray::SetPixels32, slice, mip);
 }
 
 int ArrayLevelCount(const Texture2DArray& array, int mip)
@@ -373,24 +373,17 @@ ScriptingArrayPtr Texture2DArray_GetPixels32(ScriptingObjectPtr self, int slice,
 
 void Texture2DArray_Apply(ScriptingObjectPtr self, bool updateMipmaps, bool makeNoLongerReadable)
 {
-    Texture2DArray* array = Native<Texture2DArray>(self);
-    if (array == nullptr)
-        return;
-    if (makeNoLongerReadable)
-        array->MarkNoLongerReadable();
-    array->Apply(updateMipmaps);
+    ApplyFlat<Texture2DArray>(self, updateMipmaps, makeNoLongerReadable);
 }
 
 int Texture2DArray_get_depth(ScriptingObjectPtr self)
 {
-    Texture2DArray* array = Native<Texture2DArray>(self);
-    return array != nullptr ? array->GetDataDepth() : 0;
+    return GetDepth<Texture2DArray>(self);
 }
 
 int Texture2DArray_get_format(ScriptingObjectPtr self)
 {
-    Texture2DArray* array = Native<Texture2DArray>(self);
-    return array != nullptr ? int(array->GetFormat()) : 0;
+    return GetFormat<Texture2DArray>(self);
 }
 
 // ---- SparseTexture ----------------------------------------------------------
