@@ -12,11 +12,13 @@
 #include <thread>
 #include <vector>
 
+#include "Runtime/Bundles/AssetBundle.h"
 #include "Runtime/Bundles/AssetBundleDownloadStream.h"
 #include "Runtime/Bundles/AssetBundleStreamLoader.h"
 #include "Runtime/Bundles/WebRequest/WWWCurl.h"
 #include "Runtime/Foundation/Jobs/JobSystem.h"
 #include "Runtime/Foundation/Threads/CurrentThread.h"
+#include "Runtime/Objects/TextAsset.h"
 
 namespace
 {
@@ -349,6 +351,7 @@ struct StreamLoaderLog
     std::string bytes;
     int completes = 0;
     int destroyed = 0;
+    int32_t producedID = 0;
 };
 StreamLoaderLog s_StreamLog;
 
@@ -366,6 +369,11 @@ public:
     {
         ++s_StreamLog.completes;
         return true;
+    }
+    void Finish() override
+    {
+        SetObjectReference(s_StreamLog.producedID);
+        Release();
     }
 };
 
@@ -408,10 +416,28 @@ TEST_F(WWWBundleStreamTest, ArchiveBodyFeedsTheStreamWhichIsDoneAfterThePublishi
     PublishCompletedDownloadStreams();
     EXPECT_TRUE(www->IsDone());
     EXPECT_TRUE(www->GetError().Empty());
-    EXPECT_EQ(www->GetAssetBundle(), nullptr); // the loader produced no object
+    AssetBundle* bundle = Object::Produce<AssetBundle>();
+    s_StreamLog.producedID = bundle->GetInstanceID();
+    EXPECT_EQ(www->GetAssetBundle(), bundle);
+    EXPECT_EQ(www->GetAssetBundle(), bundle);
     www->Release();
     EXPECT_EQ(s_StreamLog.destroyed, 1);
     EXPECT_EQ(GetListedDownloadStreamCount(), 0);
+    DestroyObjectInstance(bundle);
+}
+
+TEST_F(WWWBundleStreamTest, AnObjectThatIsNoAssetBundleIsNotHandedOut)
+{
+    SetAssetBundleStreamLoaderMaker(&MakeRecordingLoader);
+    ScriptedServer server({Response("200 OK", kArchiveBody)});
+    WWWCurl* www = WWWCurl::Create(server.Url("/t.bundle").c_str(), nullptr, -1, {});
+    www->BlockUntilDone(); // publishes the stream
+    EXPECT_TRUE(www->IsDone());
+    TextAsset* text = Object::Produce<TextAsset>();
+    s_StreamLog.producedID = text->GetInstanceID();
+    EXPECT_EQ(www->GetAssetBundle(), nullptr);
+    www->Release();
+    DestroyObjectInstance(text);
 }
 
 TEST_F(WWWBundleStreamTest, PlainBodiesGetNoStreamAndFailedArchivesEndTheirStream)
