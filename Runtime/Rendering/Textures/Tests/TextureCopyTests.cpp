@@ -5,6 +5,7 @@
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Utilities/Tests/LogEntryCapture.h"
+#include "Runtime/Rendering/Camera/GraphicsBlit.h"
 #include "Runtime/Rendering/Textures/Cubemap.h"
 #include "Runtime/Rendering/Textures/Tests/TextureTestSupport.h"
 #include "Runtime/Rendering/Textures/Texture2DArray.h"
@@ -130,4 +131,13 @@ TEST_F(TextureCopyTest, ASliceOfATextureCopiesIntoAnArraySlice)
     EXPECT_EQ(0xFF, array->GetRawData()[2 * 64]);
     caps.supports2DArrayTextures = saved;
     caps.maxTextureArraySlices = savedSlices;
+}
+
+TEST_F(TextureCopyTest, CubeConversionNeedsItsShader)
+{
+    // No shader map holds "Hidden/ConvertTexture" here.
+    EXPECT_EQ(nullptr, GetConvertTextureMaterial());
+    const std::vector<std::string> messages = log.Messages();
+    ASSERT_EQ(1u, messages.size());
+    EXPECT_EQ("Unable to use Blit. Shader is not yet initialized!", messages[0]);
 }
