@@ -144,6 +144,10 @@ bool WriteTextSeeds()
         ok &= WriteSeed("html_color", n++, TextBytes(seed));
 
     n = 0;
+    for (const std::string& seed : {"0", "2", "-1", "+7", "2147483647", "2147483648", "3a", "", "-"})
+        ok &= WriteSeed("input_binding_number", n++, TextBytes(seed));
+
+    n = 0;
     for (const std::string& seed :
          {"{\"count\":3,\"speed\":0.5,\"flag\":true,\"label\":\"a\\u0041\",\"position\":{\"x\":1,\"y\":2}}",
           "{\"weights\":[1,2.5,NaN,-Infinity],\"hash\":\"0100000000000000\",\"items\":[{\"id\":1},{\"id\":\"2\"}]}",

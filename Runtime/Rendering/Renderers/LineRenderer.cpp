@@ -1,7 +1,7 @@
 #include "Runtime/Rendering/Renderers/LineRenderer.h"
 
 #include "Runtime/Objects/CoreClassRegistration.h"
-#include "Runtime/Rendering/Renderers/RendererAnimationBindings.h"
+#include "Runtime/Rendering/Renderers/LineAnimationBindings.h"
 
 void LineRenderer::RegisterClass(TypeRegistry& registry)
 {

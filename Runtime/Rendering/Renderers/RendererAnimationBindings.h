@@ -1,17 +1,27 @@
 #pragma once
 
-// The animatable properties of the renderers, each registered with the
-// animation module's interface when it exists (the class initialisation of
-// its renderer) and freed at the class cleanup: the renderer base's
-// "m_ReceiveShadows" (binding kind 26) and the line and trail renderers'
-// "m_Parameters.widthMultiplier" (kinds 29 and 30).
-constexpr int kRendererReceiveShadowsBindingKind = 26;
-constexpr int kLineRendererBindingKind = 29;
-constexpr int kTrailRendererBindingKind = 30;
+#include "Runtime/Foundation/Utilities/AnimationBindingInterface.h"
 
-void RegisterRendererAnimationBinding();
-void UnregisterRendererAnimationBinding();
-void RegisterLineRendererAnimationBinding();
-void UnregisterLineRendererAnimationBinding();
-void RegisterTrailRendererAnimationBinding();
-void UnregisterTrailRendererAnimationBinding();
+// The animation bindings a renderer offers, by handler class: 21 its material
+// slots, 22 the properties of its material (through its property block), 26
+// its receive-shadows setting as a float.
+enum RendererBindingClass
+{
+    kRendererBindingMaterialReference = 21,
+    kRendererBindingMaterialProperty = 22,
+    kRendererBindingReceiveShadows = 26,
+};
+
+// The handler of a class, or null for another number.
+const AnimationBindingInterface* GetRendererAnimationBinding(int handlerClass);
+
+// Fields of a material-property binding word.
+namespace MaterialBindingWord
+{
+constexpr uint32_t kHashMask = 0x0FFFFFFFu;
+constexpr int kComponentShift = 28;
+constexpr int kKindShift = 30;
+constexpr uint32_t kKindVector = 0;
+constexpr uint32_t kKindColor = 1;
+constexpr uint32_t kKindFloat = 2;
+} // namespace MaterialBindingWord

@@ -1,7 +1,7 @@
 #include "Runtime/Rendering/Renderers/TrailRenderer.h"
 
 #include "Runtime/Objects/CoreClassRegistration.h"
-#include "Runtime/Rendering/Renderers/RendererAnimationBindings.h"
+#include "Runtime/Rendering/Renderers/LineAnimationBindings.h"
 
 void TrailRenderer::RegisterClass(TypeRegistry& registry)
 {

@@ -5,7 +5,7 @@
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/Rendering/Lighting/Light.h"
 #include "Runtime/Rendering/Renderers/LineRenderer.h"
-#include "Runtime/Rendering/Renderers/RendererAnimationBindings.h"
+#include "Runtime/Rendering/Renderers/LineAnimationBindings.h"
 #include "Runtime/Rendering/Renderers/TrailRenderer.h"
 #include "Runtime/Rendering/Tests/TypeSystemTestEnvironment.h"
 #include "Runtime/Shell/GenericPropertyBinding.h"
@@ -51,7 +51,6 @@ protected:
     void TearDown() override
     {
         UnregisterLightAnimationBinding();
-        UnregisterRendererAnimationBinding();
         UnregisterLineRendererAnimationBinding();
         UnregisterTrailRendererAnimationBinding();
         SetAnimationInterface(nullptr);
@@ -130,33 +129,22 @@ TEST_F(AnimationBindingsTest, LightRegistersItsFourteenPropertiesInOrder)
     DestroyObjectInstance(light);
 }
 
-TEST_F(AnimationBindingsTest, RenderersRegisterReceiveShadowsAndTheWidthMultiplier)
+TEST_F(AnimationBindingsTest, LineAndTrailRenderersRegisterTheirWidthMultiplier)
 {
-    RegisterRendererAnimationBinding();
     RegisterLineRendererAnimationBinding();
     RegisterTrailRendererAnimationBinding();
-    ASSERT_EQ(animation.registrations.size(), 3u);
-    EXPECT_EQ(animation.registrations[0].type, TypeOf<Renderer>());
-    EXPECT_EQ(animation.registrations[0].kind, 26);
-    EXPECT_EQ(animation.registrations[1].type, TypeOf<LineRenderer>());
-    EXPECT_EQ(animation.registrations[1].kind, 29);
-    EXPECT_EQ(animation.registrations[2].type, TypeOf<TrailRenderer>());
-    EXPECT_EQ(animation.registrations[2].kind, 30);
+    ASSERT_EQ(animation.registrations.size(), 2u);
+    EXPECT_EQ(animation.registrations[0].type, TypeOf<LineRenderer>());
+    EXPECT_EQ(animation.registrations[0].kind, 29);
+    EXPECT_EQ(animation.registrations[1].type, TypeOf<TrailRenderer>());
+    EXPECT_EQ(animation.registrations[1].kind, 30);
 
     LineRenderer* line = Object::Produce<LineRenderer>();
     TrailRenderer* trail = Object::Produce<TrailRenderer>();
     BoundCurve bound;
-    const AnimationBindingInterface& shadows = *animation.registrations[0].binding;
-    ASSERT_EQ(Bind(shadows, "m_ReceiveShadows", line, bound), TypeOf<bool>());
-    EXPECT_EQ(shadows.GetFloatValue(bound), 1.0f);
-    shadows.SetFloatValue(bound, 0.0f);
-    EXPECT_FALSE(line->GetReceiveShadows());
-    shadows.SetFloatValue(bound, -0.01f);
-    EXPECT_TRUE(line->GetReceiveShadows());
-
-    for (int i : {1, 2})
+    for (int i : {0, 1})
     {
-        Renderer* target = i == 1 ? static_cast<Renderer*>(line) : trail;
+        Renderer* target = i == 0 ? static_cast<Renderer*>(line) : trail;
         const AnimationBindingInterface& width = *animation.registrations[size_t(i)].binding;
         ASSERT_EQ(Bind(width, "m_Parameters.widthMultiplier", target, bound), TypeOf<float>());
         EXPECT_EQ(bound.boundPropertyIndex, 0);
@@ -175,7 +163,7 @@ TEST_F(AnimationBindingsTest, WithoutTheAnimationModuleNothingIsRegistered)
 {
     SetAnimationInterface(nullptr);
     RegisterLightAnimationBinding();
-    RegisterRendererAnimationBinding();
+    RegisterLineRendererAnimationBinding();
     SetAnimationInterface(&animation);
     EXPECT_TRUE(animation.registrations.empty());
 }
