@@ -1,16 +1,9 @@
-// Shader property names from scripts.
+// Shader property ids of UTF-8 names.
 using System;
 using System.Runtime.CompilerServices;
 
 namespace SorviEngine
 {
-    public sealed partial class Shader : Object
-    {
-        // The id of the shader property of that name.
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        public static extern int PropertyToID(string name);
-    }
-
     // The property id of a zero-terminated UTF-8 name.
     public static class PropertyNameUtils
     {

@@ -1,25 +1,6 @@
 #include "Runtime/Rendering/Shaders/ScriptingPropertyName.h"
 
 #include "Runtime/Mono/ScriptingAPI.h"
-#include "Runtime/Objects/ModuleRegistration.h"
-
-namespace
-{
-int32_t Shader_PropertyToID(ScriptingStringPtr name)
-{
-    return ScriptingStringToPropertyName(name).index;
-}
-
-const char* const kBindingNames[] = {"SorviEngine.Shader::PropertyToID", nullptr};
-const void* const kBindingFunctions[] = {reinterpret_cast<const void*>(&Shader_PropertyToID), nullptr};
-
-void RegisterBindings()
-{
-    RegisterBindingTable(kBindingNames, kBindingFunctions);
-}
-
-[[maybe_unused]] const bool s_Registered = GetModuleCallbacks().scriptBindings.Register(&RegisterBindings);
-} // namespace
 
 FastPropertyName ScriptingStringToPropertyName(ScriptingStringPtr text)
 {
