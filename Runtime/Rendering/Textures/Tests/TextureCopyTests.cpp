@@ -6,6 +6,7 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Utilities/Tests/LogEntryCapture.h"
 #include "Runtime/Rendering/Camera/GraphicsBlit.h"
+#include "Runtime/Rendering/Renderers/Tests/RenderTargetTestSupport.h"
 #include "Runtime/Rendering/Textures/Cubemap.h"
 #include "Runtime/Rendering/Textures/Tests/TextureTestSupport.h"
 #include "Runtime/Rendering/Textures/Texture2DArray.h"
@@ -140,4 +141,55 @@ TEST_F(TextureCopyTest, CubeConversionNeedsItsShader)
     const std::vector<std::string> messages = log.Messages();
     ASSERT_EQ(1u, messages.size());
     EXPECT_EQ("Unable to use Blit. Shader is not yet initialized!", messages[0]);
+}
+
+namespace
+{
+// Conversion with the engine's pool of temporary render textures on the
+// logging device.
+class TextureConversionTest : public RenderTargetTest
+{
+protected:
+    void SetUp() override
+    {
+        RenderTargetTest::SetUp();
+        CreateRenderTexturePool();
+    }
+    void TearDown() override
+    {
+        DestroyRenderTexturePool();
+        RenderTargetTest::TearDown();
+    }
+    static size_t Taken() { return GetTemporaryRenderTexturePool()->GetTakenCount(); }
+};
+} // namespace
+
+TEST_F(TextureConversionTest, ATextureOfTheDestinationsSizeConvertsThroughATemporary)
+{
+    Owned<Texture2D> source = MakeTexture(4, kTexFormatRGBA32, false, 0x10);
+    Owned<Texture2D> destination = MakeTexture(4, kTexFormatARGB32, false, 0x00);
+    device.ClearLog();
+    EXPECT_TRUE(ConvertTexture_Full(source.get(), destination.get()));
+    // The blit into the temporary, then the temporary into the destination.
+    EXPECT_EQ(2u, Lines("CopyTexture(").size());
+    EXPECT_EQ(0u, Taken());
+}
+
+TEST_F(TextureConversionTest, FailedDrawsFailTheConversionAndReturnTheTemporary)
+{
+    Owned<Texture2D> large = MakeTexture(8, kTexFormatRGBA32, false, 0x10);
+    Owned<Texture2D> small = MakeTexture(4, kTexFormatRGBA32, false, 0x00);
+    EXPECT_FALSE(ConvertTexture_Full(large.get(), small.get())); // a scaled blit
+    EXPECT_EQ(0u, Taken());
+
+    Owned<Cubemap> cube(Object::Produce<Cubemap>());
+    ASSERT_TRUE(cube->InitTexture(4, 4, kTexFormatRGBA32, 0, 6, 1));
+    Owned<Cubemap> otherCube(Object::Produce<Cubemap>());
+    ASSERT_TRUE(otherCube->InitTexture(4, 4, kTexFormatRGBA32, 0, 6, 1));
+    EXPECT_FALSE(ConvertTexture_Full(cube.get(), otherCube.get()));
+    EXPECT_EQ(1u, log.Count("Unable to use Blit. Shader is not yet initialized!"));
+    EXPECT_FALSE(ConvertTexture_Slice(cube.get(), 0, small.get(), 0));
+    EXPECT_EQ(1u, log.Count("Graphics.ConvertTexture called with unsupported source and destination texture types "
+                            "(src=4 dst=2)"));
+    EXPECT_EQ(0u, Taken());
 }
