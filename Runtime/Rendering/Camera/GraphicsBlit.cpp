@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Rendering/Renderers/RenderTexture.h"
+#include "Runtime/Rendering/Shaders/Material.h"
 #include "Runtime/Rendering/Shaders/ScriptMapper.h"
 
 namespace Graphics
@@ -37,12 +38,19 @@ bool BlitMaterial(Texture*, RenderTexture*, Material*, int, int, int)
 
 Material* GetConvertTextureMaterial()
 {
+    // Made once; found again by its id for as long as it lives.
+    static int32_t s_MaterialID = 0;
+    if (s_MaterialID != 0)
+        if (Material* material = ObjectCast<Material>(Object::FindByInstanceID(s_MaterialID)))
+            return material;
     ScriptMapper* mapper = GetScriptMapper();
-    if (mapper == nullptr || mapper->FindShader("Hidden/ConvertTexture") == nullptr)
+    Shader* shader = mapper != nullptr ? mapper->FindShader("Hidden/ConvertTexture") : nullptr;
+    if (shader == nullptr)
     {
         ErrorString("Unable to use Blit. Shader is not yet initialized!");
         return nullptr;
     }
-    ErrorString("Graphics.ConvertTexture: the conversion material is not available");
-    return nullptr;
+    Material* material = Material::CreateMaterial(shader, 61);
+    s_MaterialID = material != nullptr ? material->GetInstanceID() : 0;
+    return material;
 }

@@ -16,7 +16,6 @@ bool BlitMaterial(Texture* source, RenderTexture* destination, Material* materia
 } // namespace Graphics
 
 // The material texture conversion draws cube faces with, made once from the
-// shader "Hidden/ConvertTexture"; null (with "Unable to use Blit. Shader is
-// not yet initialized!") while that shader is missing.
-// STAND-IN: GetConvertTextureMaterial: materials cannot be made from a shader yet; logs and returns null
+// shader "Hidden/ConvertTexture" (hide flags 61); null (with "Unable to use
+// Blit. Shader is not yet initialized!") while that shader is missing.
 Material* GetConvertTextureMaterial();

@@ -5,8 +5,12 @@
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Utilities/Tests/LogEntryCapture.h"
+#include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Rendering/Camera/GraphicsBlit.h"
 #include "Runtime/Rendering/Renderers/Tests/RenderTargetTestSupport.h"
+#include "Runtime/Rendering/Shaders/Material.h"
+#include "Runtime/Rendering/Shaders/ScriptMapper.h"
+#include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Rendering/Textures/Cubemap.h"
 #include "Runtime/Rendering/Textures/Tests/TextureTestSupport.h"
 #include "Runtime/Rendering/Textures/Texture2DArray.h"
@@ -134,13 +138,27 @@ TEST_F(TextureCopyTest, ASliceOfATextureCopiesIntoAnArraySlice)
     caps.maxTextureArraySlices = savedSlices;
 }
 
-TEST_F(TextureCopyTest, CubeConversionNeedsItsShader)
+TEST_F(TextureCopyTest, CubeConversionNeedsItsShaderAndMakesItsMaterialOnce)
 {
-    // No shader map holds "Hidden/ConvertTexture" here.
+    // No shader map holds "Hidden/ConvertTexture" yet.
     EXPECT_EQ(nullptr, GetConvertTextureMaterial());
     const std::vector<std::string> messages = log.Messages();
     ASSERT_EQ(1u, messages.size());
     EXPECT_EQ("Unable to use Blit. Shader is not yet initialized!", messages[0]);
+
+    Shader* shader = Object::Produce<Shader>();
+    shader->SetName("Hidden/ConvertTexture");
+    ScriptMapper* mapper = Object::Produce<ScriptMapper>();
+    GlobalManagerSlots::SetManager(kScriptMapperSlot, mapper);
+    mapper->AddShader(*shader);
+    Material* material = GetConvertTextureMaterial();
+    ASSERT_NE(nullptr, material);
+    EXPECT_EQ(61u, material->GetHideFlags());
+    EXPECT_EQ(material, GetConvertTextureMaterial());
+    DestroyObjectInstance(material);
+    GlobalManagerSlots::SetManager(kScriptMapperSlot, nullptr);
+    DestroyObjectInstance(mapper);
+    DestroyObjectInstance(shader);
 }
 
 namespace
