@@ -50,9 +50,11 @@ GFX_WORKER_COMMAND(ContinueInNextChunk)
     void* chunk = ReadValue<void*>(ring);
     const uint32_t start = ReadWord(ring);
     const uint32_t size = ReadWord(ring);
-    const uint32_t end = ReadWord(ring);
+    // The bytes up to the end offset are written but may end inside a command
+    // the client has not submitted: they are read once published.
+    [[maybe_unused]] const uint32_t end = ReadWord(ring);
     if (chunk != nullptr)
-        ring.SetReadBuffer(chunk, size, start, end);
+        ring.SetReadBuffer(chunk, size, start, start);
 }
 
 // State objects: the worker creates the real object from the description the

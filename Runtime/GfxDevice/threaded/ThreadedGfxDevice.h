@@ -27,6 +27,8 @@ struct GfxRecordingContext
 // Half the chunk size of a chunked ring (the largest inline transfer); 0 for
 // every other ring, whose transfers outside display lists are streamed.
 size_t GetRingHalfSize(const CommandRingBuffer& ring);
+// Bytes WriteBufferData puts into the ring for size bytes of data.
+size_t GetBufferDataWireSize(const CommandRingBuffer& ring, size_t size, bool byPointer, bool inDisplayList);
 constexpr size_t kGfxStreamPieceSize = 4096;
 constexpr size_t kGfxThreadedRingSize = 0x800000;
 
@@ -87,12 +89,8 @@ public:
     }
 
     // Writing side of a command (hand-written recorders).
-    // A job's chunked ring publishes every finished command, so that a chunk
-    // switch moves at most the command being written.
     void BeginCommand(uint32_t id)
     {
-        if (m_Secondary)
-            m_CurrentRing->SubmitWrites();
         GfxWire::WriteWord(*m_CurrentRing, id);
     }
     template <typename T> void Write(const T& value)
@@ -105,7 +103,11 @@ public:
     }
     void WaitForWorker();
     // Variable-length data by pointer, streamed or inline (see GetRingHalfSize).
+    // Ends the command and submits; on a chunked ring the data is reserved in
+    // one chunk first.
     void WriteBufferData(const void* data, size_t size, bool byPointer);
+    // Streamed blocks that end the command, reserved together, then submitted.
+    void WriteStreamedData(const void* const* data, const size_t* sizes, int32_t count);
 
     void WriteInvertProjection(bool enable);
     void ReapplyRenderState();

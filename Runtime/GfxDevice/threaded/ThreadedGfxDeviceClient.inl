@@ -1067,8 +1067,7 @@ GFX_CLIENT(SetComputeBufferData)(ComputeBufferHandle buffer, const void* data, s
     BeginCommand(kGfxCmd_SetComputeBufferData);
     Write(buffer);
     Write(size);
-    m_CurrentRing->WriteStreamingData(data, size, 4, kGfxStreamPieceSize);
-    Submit();
+    WriteStreamedData(&data, &size, 1);
 }
 GFX_CLIENT(CreateComputeProgram)(const uint8_t* code, size_t codeSize)
 {
@@ -1083,8 +1082,8 @@ GFX_CLIENT(CreateComputeProgram)(const uint8_t* code, size_t codeSize)
     BeginCommand(kGfxCmd_CreateComputeProgram);
     Write(proxy);
     Write(codeSize);
-    m_CurrentRing->WriteStreamingData(code, codeSize, 4, kGfxStreamPieceSize);
-    Submit();
+    const void* data = code;
+    WriteStreamedData(&data, &codeSize, 1);
     return ComputeProgramHandle{proxy};
 }
 GFX_CLIENT(DestroyComputeProgram)(ComputeProgramHandle* program)
