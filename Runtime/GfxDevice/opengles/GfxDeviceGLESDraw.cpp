@@ -8,6 +8,7 @@
 #include "Runtime/Foundation/Math/Matrix4x4.h"
 #include "Runtime/Foundation/Utilities/LogMessageOnce.h"
 #include "Runtime/GfxDevice/DrawBuffersTypes.h"
+#include "Runtime/GfxDevice/GfxShaderBinding.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/PropertySheetData.h"
 #include "Runtime/GfxDevice/opengles/GLCompute.h"
@@ -115,15 +116,10 @@ void GfxDeviceGLES::ApplyShaderProperties(const PropertyValueSheet* sheet)
     m_CurrentProgram->Apply(*m_CurrentParameters, m_ScratchValues.Data());
 }
 
-// STAND-IN: GfxDeviceGLES: SetShadersMainThread lacks the device layer's shared implementation; logs once
-void GfxDeviceGLES::SetShadersMainThread(GpuProgram* const*, const PropertyValueSheet*, const void*)
+void GfxDeviceGLES::SetShadersMainThread(GpuProgram* const* programs, const PropertyValueSheet* sheet,
+                                         const void* parameters)
 {
-    static bool logged = false;
-    if (!logged)
-    {
-        logged = true;
-        ErrorString("OpenGL device: SetShadersMainThread is not available yet");
-    }
+    SetShadersWithPreparedValues(*this, programs, sheet, parameters);
 }
 
 bool GfxDeviceGLES::IsShaderActive(int32_t shaderStage)

@@ -15,8 +15,18 @@ GFX_WORKER_COMMAND(Quit)
 GFX_WORKER_COMMAND(CallDisplayList)
 {
     GfxDisplayList* list = ReadValue<GfxDisplayList*>(ring);
+    const bool patched = ReadWord(ring) != 0;
     if (list == nullptr)
         return;
+    // The caller's values go to their places in the list's bytes.
+    for (int32_t kind = 0; patched && kind < kLateBoundKindCount; ++kind)
+    {
+        const size_t size = GetLateBoundValuesSize(list->patches, kind);
+        if (size == 0)
+            continue;
+        const auto* values = static_cast<const uint8_t*>(ReadBytes(ring, size));
+        ApplyLateBoundValues(list->patches, kind, values, list->GetMutableBytes(), list->GetSize());
+    }
     // From the main ring the client's reference comes along; from inside a
     // list, the calling list keeps its own and the replay takes one.
     if (m_Depth > 0)
@@ -95,6 +105,25 @@ GFX_WORKER_COMMAND(SetTextures)
                                            ReadBytes(ring, sizeof(GfxTextureBinding) * static_cast<size_t>(count)))
                                      : nullptr;
     m_Real->SetTextures(stage, count > 0 ? count : 0, bindings);
+}
+
+GFX_WORKER_COMMAND(SetShadersMainThread)
+{
+    GpuProgram* programs[kShaderStageCount] = {};
+    GpuProgramParameters* parameters[kShaderStageCount] = {};
+    const uint8_t* values[kShaderStageCount] = {};
+    for (GpuProgram*& program : programs)
+        program = ReadValue<GpuProgram*>(ring);
+    for (GpuProgramParameters*& stage : parameters)
+        stage = ReadValue<GpuProgramParameters*>(ring);
+    for (int32_t stage = 0; stage < kShaderStageCount; ++stage)
+    {
+        if (programs[stage] == nullptr)
+            continue;
+        const uint32_t size = ReadWord(ring);
+        values[stage] = size != 0 ? static_cast<const uint8_t*>(ReadBytes(ring, size)) : nullptr;
+    }
+    m_Real->SetShaders(programs, parameters, values);
 }
 
 GFX_WORKER_COMMAND(GetConstantBuffer)

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/ShaderValuePacking.h"
 #include "Runtime/GfxDevice/threaded/GfxThreadedCodec.h"
 #include "Runtime/GfxDevice/threaded/GfxThreadedCommands.h"
 
@@ -22,6 +23,8 @@ struct GfxRecordingContext
     int32_t stencilRefBits = 0;
     // Lists called while recording: the list being recorded holds them.
     std::vector<GfxDisplayList*> calledLists;
+    // The late-bound values of the list being recorded.
+    LateBoundValues patches;
 };
 
 // Half the chunk size of a chunked ring (the largest inline transfer); 0 for
@@ -148,6 +151,8 @@ private:
         m_Recording = m_RecordingDepth > 0 || (m_Threaded && m_OwnershipCount <= 0);
     }
     void RecordOnOwnRingAndWait(uint32_t id);
+    void UpdateStageFlags(GpuProgram* const* programs);
+    void RecordSetShaders(GpuProgram* const* programs, const PropertyValueSheet* sheet, const void* parameters);
     friend GfxDevice* CreateThreadedGfxDevice(GraphicsApiKind api, uint32_t flags);
     friend ThreadedGfxDevice* CreateSecondaryGfxClient(ThreadedGfxDevice& main);
 
@@ -165,6 +170,8 @@ private:
     int32_t m_PresentCounter = 0;
     uint32_t m_FenceCounter = 0;
     bool m_Secondary;
+    // The packed values of one stage before they are copied into the ring.
+    DynamicArray<uint8_t> m_StageValues{kMemGfxThread};
 
     RectInt m_Viewport;
     RectInt m_Scissor;

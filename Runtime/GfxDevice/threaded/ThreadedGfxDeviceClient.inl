@@ -212,10 +212,79 @@ GFX_CLIENT(ApplyShaderPropertiesShared)(SharedPropertyValues* values)
 {
     ForwardOwned<kGfxOp_ApplyShaderPropertiesShared>(values);
 }
+void ThreadedGfxDevice::UpdateStageFlags(GpuProgram* const* programs)
+{
+    uint8_t* active = m_Context->stageActive;
+    memset(active, 0, kShaderStageCount);
+    for (int32_t stage = 0; stage < kShaderStageCount && programs != nullptr; ++stage)
+    {
+        const GpuProgram* program = programs[stage];
+        if (program == nullptr)
+            continue;
+        if (program->kind == stage)
+            active[stage] = 1;
+        if (program->kind == kShaderStageAllGL)
+            active[kShaderStageVertex] = active[kShaderStageFragment] = 1;
+    }
+}
+
+// The six programs and parameter objects, then per stage with a program its
+// packed values (size word, bytes). Inside a display list the values taken
+// from anywhere but the sheet are remembered as late-bound values.
+void ThreadedGfxDevice::RecordSetShaders(GpuProgram* const* programs, const PropertyValueSheet* sheet,
+                                         const void* parameters)
+{
+    auto* const* stageParameters = static_cast<GpuProgramParameters* const*>(parameters);
+    GpuProgram* stagePrograms[kShaderStageCount] = {};
+    GpuProgramParameters* usedParameters[kShaderStageCount] = {};
+    for (int32_t stage = 0; stage < kShaderStageCount && programs != nullptr; ++stage)
+    {
+        stagePrograms[stage] = programs[stage];
+        if (programs[stage] != nullptr && stageParameters != nullptr)
+            usedParameters[stage] = stageParameters[stage];
+    }
+    BeginCommand(kGfxCmd_SetShadersMainThread);
+    for (GpuProgram* program : stagePrograms)
+        Write(program);
+    for (GpuProgramParameters* stage : usedParameters)
+        Write(stage);
+    const PropertySheetData* primary = AsPropertySheetData(sheet);
+    const PropertySheetData* fallback = GetFallbackPropertySheet();
+    CommandRingBuffer& ring = *m_CurrentRing;
+    for (int32_t stage = 0; stage < kShaderStageCount; ++stage)
+    {
+        if (stagePrograms[stage] == nullptr)
+            continue;
+        m_StageValues.Clear();
+        bool usedDefaultTexture = false;
+        // The values start right after the size word.
+        const uintptr_t base = m_InDisplayList ? ring.GetWritePosition() + 4 : 0;
+        if (usedParameters[stage] != nullptr)
+            usedParameters[stage]->PrepareValuesFromSources(primary, fallback, m_StageValues, base,
+                                                            m_InDisplayList ? &m_Context->patches : nullptr,
+                                                            &usedDefaultTexture);
+        Write(static_cast<uint32_t>(m_StageValues.Size()));
+        if (!m_StageValues.Empty())
+            GfxWire::WriteBytes(ring, m_StageValues.Data(), m_StageValues.Size());
+        if (m_InDisplayList && usedDefaultTexture)
+            m_Context->oneShot = 1;
+    }
+}
+
 GFX_CLIENT(SetShadersMainThread)(GpuProgram* const* programs, const PropertyValueSheet* sheet, const void* extra)
 {
+    UpdateStageFlags(programs);
     m_Context->shadersSet = 1;
-    ForwardOwned<kGfxOp_SetShadersMainThread>(programs, sheet, extra);
+    if (m_Recording)
+    {
+        RecordSetShaders(programs, sheet, extra);
+        return;
+    }
+    if (m_Real == nullptr)
+        return;
+    AcquireThreadOwnership();
+    SetShadersWithPreparedValues(*m_Real, programs, sheet, extra);
+    ReleaseThreadOwnership();
 }
 GFX_CLIENT(DynamicBatchDraw)(DynamicBatchRecordJob job, DynamicBatchRecord* records, int32_t count, bool)
 {
@@ -1242,7 +1311,7 @@ GFX_CLIENT(EndDisplayList)(DisplayList** outList, bool)
     GfxDisplayList* list = nullptr;
     const bool oneShot = m_Context->oneShot != 0;
     EndDisplayListRecording(list);
-    list->Call(nullptr);
+    list->CallAsRecorded();
     if (oneShot)
     {
         list->Release();

@@ -44,6 +44,21 @@ TEST_F(ThreadedGfxDeviceConcurrencyTest, ReplayGivesTheLogOfDirectCalls)
     DeleteGfxDevice(direct);
 }
 
+TEST_F(ThreadedGfxDeviceConcurrencyTest, DisplayListOnTheWorkerReplaysAChangedFloatPropertyEachTime)
+{
+    FloatPatchPass pass;
+    GfxDevice* previous = GetGfxDevice();
+    SetGfxDeviceForThread(m_Client); // lists are called on the thread's device
+    DisplayList* list = pass.Record(*m_Client);
+    ASSERT_NE(list, nullptr);
+    for (float fade : {0.25f, 0.5f, 0.75f})
+        FloatPatchPass::CallWithFade(*list, fade);
+    m_Client->Finish();
+    SetGfxDeviceForThread(previous);
+    EXPECT_EQ(m_Real->shaderFloats, (std::vector<float>{0.0f, 0.25f, 0.5f, 0.75f}));
+    list->Release();
+}
+
 TEST_F(ThreadedGfxDeviceConcurrencyTest, MirroredStateAnswersBeforeTheWorkerRuns)
 {
     const RectInt viewport{3, 4, 50, 60};

@@ -119,6 +119,36 @@ TEST_F(ThreadedGfxDeviceTest, DisplayListOfStateCommandsReplaysEachCall)
     list->Release();
 }
 
+TEST_F(ThreadedGfxDeviceTest, DisplayListReplaysAChangedFloatPropertyEachTime)
+{
+    FloatPatchPass pass;
+    DisplayList* list = pass.Record(*m_Client);
+    ASSERT_NE(list, nullptr);
+    FloatPatchPass::CallWithFade(*list, 0.25f);
+    FloatPatchPass::CallWithFade(*list, 0.75f);
+    list->Call(nullptr);
+    EXPECT_EQ(m_Real->shaderFloats, (std::vector<float>{0.0f, 0.25f, 0.75f, 0.0f}))
+        << "the recorded default first, then each call's value; a missing one replays as zero";
+    EXPECT_EQ(m_Real->CountCalls(kGfxOp_DrawNullGeometry), 4);
+    EXPECT_TRUE(m_Client->IsShaderActive(kShaderStageVertex)) << "the list's stage flags";
+    EXPECT_FALSE(m_Client->IsShaderActive(kShaderStageFragment));
+    list->Release();
+}
+
+TEST_F(ThreadedGfxDeviceTest, SetShadersOutsideAListPacksFromTheSheetAndTheFallback)
+{
+    FloatPatchPass pass;
+    static PropertySheetData s_Global;
+    s_Global.Clear();
+    const float fade = 0.5f;
+    s_Global.AddProperty(kShaderPropFloat, TestPropertyId("_Float"), &fade, 0);
+    SetFallbackPropertySheetGetter([]() -> const PropertySheetData* { return &s_Global; });
+    m_Client->SetShadersMainThread(pass.programs, FloatPatchPass::Sheet(pass.material), pass.stageParameters);
+    SetFallbackPropertySheetGetter(nullptr);
+    EXPECT_EQ(m_Real->shaderFloats, (std::vector<float>{0.5f}));
+    EXPECT_EQ(m_Real->CountCalls(kGfxOp_SetShaders), 1);
+}
+
 TEST_F(ThreadedGfxDeviceTest, DisplayListWithAnUploadIsRunOnceAndNotKept)
 {
     std::vector<uint8_t> texels(5 * 1024 * 1024, 9);

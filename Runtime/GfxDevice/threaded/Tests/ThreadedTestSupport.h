@@ -1,14 +1,20 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <new>
 #include <vector>
 
 #include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GfxShaderBinding.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/PropertySheetData.h"
+#include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
 #include "Runtime/GfxDevice/LoggingGfxDevice.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/GfxDevice/threaded/GfxDisplayList.h"
 #include "Runtime/GfxDevice/threaded/ThreadedGfxDevice.h"
 
 // The dynamic geometry of the test device: chunks in plain memory, their
@@ -80,6 +86,16 @@ public:
     {
         LoggingGfxDevice::SetComputeBufferData(buffer, Canonical(static_cast<const uint8_t*>(data), size), size);
     }
+    // The first float of each vertex stage's packed values.
+    void SetShaders(GpuProgram* const* programs, GpuProgramParameters* const* parameters,
+                    const uint8_t* const* values) override
+    {
+        LoggingGfxDevice::SetShaders(programs, parameters, values);
+        float value = -1.0f;
+        if (values != nullptr && values[kShaderStageVertex] != nullptr)
+            memcpy(&value, values[kShaderStageVertex] + 4, 4);
+        shaderFloats.push_back(value);
+    }
     DynamicGeometryBuffer* CreateDynamicGeometryBuffer() override { return new TestDynamicBuffer(); }
     TestDynamicBuffer& GetTestDynamicBuffer() { return *static_cast<TestDynamicBuffer*>(GetDynamicGeometryBuffer()); }
 
@@ -97,6 +113,7 @@ public:
 
     // Checksums of the data blocks received, in order.
     std::vector<uint64_t> checksums;
+    std::vector<float> shaderFloats;
     bool screenshotAnswer = true;
 
     static uint64_t Checksum(const uint8_t* data, size_t size)
@@ -165,3 +182,51 @@ inline ThreadedGfxDevice* MakeClient(uint32_t flags)
 {
     return static_cast<ThreadedGfxDevice*>(CreateThreadedGfxDevice(kGfxApiNull, flags));
 }
+
+// A pass of one vertex program reading the float "_Float" (its first packed
+// value) and the vector "_Color", recorded into a display list with a sheet
+// that holds only "_Color": the float is late-bound. Each call of the list
+// with a sheet holding another "_Float" replays with that value.
+class FloatPatchPass
+{
+public:
+    FloatPatchPass()
+    {
+        InstallTestPropertyNames();
+        parameters.AddVectorParam("_Float", 0, 0, 0, 1, -1, nullptr);
+        parameters.AddVectorParam("_Color", 4, 0, 0, 4, -1, nullptr);
+        parameters.Finalize();
+        program.kind = kShaderStageVertex;
+        programs[kShaderStageVertex] = &program;
+        stageParameters[kShaderStageVertex] = &parameters;
+        const float color[4] = {1, 0, 0, 1};
+        material.AddProperty(kShaderPropVector, TestPropertyId("_Color"), color, 0);
+    }
+    ~FloatPatchPass() { SetShaderPropertyNameResolver(nullptr); }
+
+    DisplayList* Record(GfxDevice& device)
+    {
+        if (!device.BeginDisplayList())
+            return nullptr;
+        device.SetShadersMainThread(programs, Sheet(material), stageParameters);
+        device.DrawNullGeometry(0, 3, 1);
+        DisplayList* list = nullptr;
+        return device.EndDisplayList(&list, false) ? list : nullptr;
+    }
+    static void CallWithFade(DisplayList& list, float fade)
+    {
+        PropertySheetData sheet;
+        sheet.AddProperty(kShaderPropFloat, TestPropertyId("_Float"), &fade, 0);
+        list.Call(Sheet(sheet));
+    }
+    static const PropertyValueSheet* Sheet(const PropertySheetData& data)
+    {
+        return reinterpret_cast<const PropertyValueSheet*>(&data);
+    }
+
+    GpuProgramParameters parameters;
+    GpuProgram program;
+    GpuProgram* programs[kShaderStageCount] = {};
+    GpuProgramParameters* stageParameters[kShaderStageCount] = {};
+    PropertySheetData material;
+};

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+
+class GfxDevice;
+class GpuProgram;
+class GpuProgramParameters;
+class PropertySheetData;
+
+// SetShadersMainThread (programs, sheet, further argument) binds the six
+// stage programs of a pass (index = shader stage, 0 unused or the whole
+// OpenGL program); its further argument is the pass's six parameter objects
+// in the same order (GpuProgramParameters* const*), null where a stage has
+// none. Values the sheet lacks come from the fallback sheet (the global
+// shader properties), the device's built-ins or the defaults.
+
+// The device layer's view of a shader property sheet: its flat sheet data
+// (the sheet class derives from it first).
+inline const PropertySheetData* AsPropertySheetData(const PropertyValueSheet* sheet)
+{
+    return reinterpret_cast<const PropertySheetData*>(sheet);
+}
+
+// The fallback sheet of SetShadersMainThread; the shader code installs its
+// getter at start-up (none: no fallback).
+using FallbackPropertySheetGetter = const PropertySheetData* (*)();
+void SetFallbackPropertySheetGetter(FallbackPropertySheetGetter getter);
+const PropertySheetData* GetFallbackPropertySheet();
+
+// The shared SetShadersMainThread of the devices that take prepared values
+// through SetShaders: packs each stage's values from the sheet and the
+// fallback into a temporary buffer and calls device.SetShaders.
+void SetShadersWithPreparedValues(GfxDevice& device, GpuProgram* const* programs, const PropertyValueSheet* sheet,
+                                  const void* parameters);
