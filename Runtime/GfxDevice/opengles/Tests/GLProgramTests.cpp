@@ -24,6 +24,7 @@
 #include "Runtime/GfxDevice/GfxResourceIdMap.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/InstancingLayout.h"
+#include "Runtime/GfxDevice/PropertySheetData.h"
 #include "Runtime/GfxDevice/ShaderValuePacking.h"
 #include "Runtime/GfxDevice/opengles/GLCompute.h"
 #include "Runtime/GfxDevice/opengles/GLContextPlatform.h"
@@ -433,10 +434,9 @@ void RunBlocksCase(GfxDeviceGLES& device)
     device.DestroyGpuProgram(program);
 }
 
-void RunDrawCase(GfxDeviceGLES& device)
+// A cleared 64x64 target, no depth test, no culling.
+RenderSurface* BeginTargetFrame(GfxDeviceGLES& device, const RectInt& viewport)
 {
-    GLApi& api = device.GetApi();
-    ReportGLChildValue("startScope", long(device.GetState().barrierScope));
     device.BeginFrame();
     RenderSurface* target = MakeTarget(device, 64);
     RenderTargetSetup setup{};
@@ -444,7 +444,6 @@ void RunDrawCase(GfxDeviceGLES& device)
     setup.colorCount = 1;
     setup.cubemapFace = -1;
     device.SetRenderTargets(&setup);
-    const RectInt viewport{0, 0, 64, 64};
     device.SetViewport(&viewport);
     const ColorRGBA clear(0, 0, 0, 0);
     device.Clear(1, &clear, 1.0f, 0);
@@ -452,6 +451,22 @@ void RunDrawCase(GfxDeviceGLES& device)
     RasterStateDesc noCull;
     noCull.cullMode = 0;
     device.SetRasterState(device.CreateRasterState(noCull));
+    return target;
+}
+
+std::string PixelText(const std::vector<uint8_t>& pixels, int x, int y)
+{
+    const uint8_t* p = &pixels[size_t(y * 64 + x) * 4];
+    return std::to_string(p[0]) + "," + std::to_string(p[1]) + "," + std::to_string(p[2]) + "," + std::to_string(p[3]);
+}
+
+void RunDrawCase(GfxDeviceGLES& device)
+{
+    GLApi& api = device.GetApi();
+    ReportGLChildValue("startScope", long(device.GetState().barrierScope));
+    const RectInt viewport{0, 0, 64, 64};
+    BeginTargetFrame(device, viewport);
+    const ColorRGBA clear(0, 0, 0, 0);
 
     GpuProgramParameters parameters;
     GLGpuProgram* program = Make(ColorProgram(), "Test/Color", &parameters);
@@ -479,12 +494,7 @@ void RunDrawCase(GfxDeviceGLES& device)
     std::vector<uint8_t> pixels(64 * 64 * 4);
     GfxImageDestination image{pixels.data(), 64, 64, 64 * 4, 4};
     ReportGLChildValue("readback", device.ReadbackImage(&image, 0, 0, 64, 64, 0, 0));
-    const auto pixel = [&](int x, int y)
-    {
-        const uint8_t* p = &pixels[size_t(y * 64 + x) * 4];
-        return std::to_string(p[0]) + "," + std::to_string(p[1]) + "," + std::to_string(p[2]) + "," +
-               std::to_string(p[3]);
-    };
+    const auto pixel = [&](int x, int y) { return PixelText(pixels, x, y); };
     ReportGLChildValue("centre", pixel(32, 32));
     ReportGLChildValue("corners", pixel(0, 0) + ";" + pixel(63, 0) + ";" + pixel(0, 63) + ";" + pixel(63, 63));
     ReportGLChildValue("drawCalls", device.GetFrameStats().GetCounters().drawCalls);
@@ -871,6 +881,59 @@ void RunCacheCase(GfxDeviceGLES&)
     delete program;
 }
 
+// Textures from a property sheet through SetShadersMainThread: packed as
+// texture entries {register, sampler, texture}, bound by SetTextures at the
+// register's unit. Red at the first sampler, green at the second: the centre
+// is half red and full green, swapped units give the opposite.
+void RunTexturesCase(GfxDeviceGLES& device)
+{
+    const RectInt viewport{0, 0, 64, 64};
+    RenderSurface* target = BeginTargetFrame(device, viewport);
+    GLSLProgramText text;
+    text.vertex = kCoreVertex;
+    text.fragment = "#version 330\n"
+                    "uniform sampler2D _First;\n"
+                    "uniform sampler2D _Second;\n"
+                    "out vec4 color;\n"
+                    "void main() { color = texture(_First, vec2(0.5)) * 0.5 + texture(_Second, vec2(0.5)); }\n";
+    GpuProgramParameters parameters;
+    GLGpuProgram* program = Make(WriteGLSLProgramText(text), "Test/Textures", &parameters);
+    PropertySheetData sheet;
+    const uint8_t red[4] = {255, 0, 0, 255};
+    const uint8_t green[4] = {0, 255, 0, 255};
+    for (const auto& [name, texels] : {std::pair{"_First", red}, std::pair{"_Second", green}})
+    {
+        const DeviceTextureId texture = device.AllocateTextureID();
+        device.UploadTexture2D(texture, 2, texels, 4, 1, 1, 4, 1, 0, 0, 0);
+        device.SetTextureParams(texture, 2, 0, 1, 1, 1, false, 0, 0.0f);
+        TexturePropertyValue value;
+        value.textureID = texture.m_ID;
+        value.assignedDimension = 2;
+        sheet.AddProperty(kShaderPropTexture, ResolveName(name), &value, 0);
+    }
+    GpuProgram* programs[6] = {nullptr, program};
+    GpuProgramParameters* parameterSets[6] = {nullptr, &parameters};
+    device.SetShadersMainThread(programs, reinterpret_cast<const PropertyValueSheet*>(&sheet), parameterSets);
+    std::vector<float> positions = {-0.5f, -0.5f, 0, 0.5f, -0.5f, 0, 0, 0.5f, 0};
+    GfxBuffer* vertices = MakeVertexBuffer(device, positions);
+    const GLVertexDeclarationRecord layout = PositionLayout();
+    VertexDeclaration* declaration =
+        reinterpret_cast<VertexDeclaration*>(const_cast<GLVertexDeclarationRecord*>(&layout));
+    VertexStreamSource streams[1] = {{vertices, 12}};
+    DrawBuffersRange triangle;
+    triangle.vertexCount = 3;
+    device.DrawBuffers(nullptr, streams, 1, &triangle, 1, declaration, 1);
+    std::vector<uint8_t> pixels(64 * 64 * 4);
+    GfxImageDestination image{pixels.data(), 64, 64, 64 * 4, 4};
+    device.ReadbackImage(&image, 0, 0, 64, 64, 0, 0);
+    ReportGLChildValue("centre", PixelText(pixels, 32, 32));
+    ReportGLChildValue("corner", PixelText(pixels, 0, 0));
+    device.DeleteBuffer(vertices);
+    device.DestroyGpuProgram(program);
+    RenderSurfaceHandle handle{target};
+    device.DestroyRenderSurface(&handle);
+}
+
 } // namespace
 
 TEST(GLProgramChild, DISABLED_Scenario)
@@ -910,6 +973,8 @@ TEST(GLProgramChild, DISABLED_Scenario)
         RunBaseVertexCase(device);
     else if (what == "draw")
         RunDrawCase(device);
+    else if (what == "textures")
+        RunTexturesCase(device);
     else if (what == "compute")
         RunComputeCase(device);
     else if (what == "cache")
@@ -1095,6 +1160,14 @@ TEST(GLProgram, TriangleIntoA64x64TargetAndTheDrawRanges)
     EXPECT_EQ(r.Get("movedLeft"), "0,0,0,0");
     EXPECT_EQ(r.GetInt("currentCleared"), 1);
     EXPECT_EQ(r.GetInt("noSkinning"), 1);
+}
+
+TEST(GLProgram, SheetTexturesReachTheirUnitsThroughThePackedValues)
+{
+    const GLChildResult r = RunProgram("textures", kGfxApiOpenGLCore);
+    const std::string centre = r.Get("centre");
+    EXPECT_TRUE(centre == "127,255,0,255" || centre == "128,255,0,255") << centre;
+    EXPECT_EQ(r.Get("corner"), "0,0,0,0");
 }
 
 TEST(GLProgram, WithoutBaseVertexDrawsTheAttributesMoveForEachNewBaseVertex)

@@ -63,7 +63,7 @@ struct ThreadedScript
         GfxTextureBinding bindings[2];
         for (int i = 0; i < 2; ++i)
         {
-            bindings[i].nameID = 1 + 2 * i;
+            bindings[i].textureRegister = 1 + 2 * i;
             bindings[i].samplerIndex = 2 + 2 * i;
             bindings[i].texture = DeviceTextureId{7 + i};
         }
