@@ -19,6 +19,7 @@
 #include "Runtime/Foundation/Utilities/LogMessageOnce.h"
 #include "Runtime/Foundation/Utilities/MD5.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
+#include "Runtime/GfxDevice/ComputeKernelRecord.h"
 #include "Runtime/GfxDevice/DrawBuffersTypes.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxResourceIdMap.h"
@@ -672,8 +673,58 @@ const char* kReadCompute = "#version 430\n"
                            "layout(std430, binding = 1) buffer Sum { uint total; };\n"
                            "void main() { uint s = 0u; for (int i = 0; i < 16; ++i) s += src[i]; total = s; }\n";
 
+const char* kResolveCompute = "#version 430\n"
+                              "layout(local_size_x = 2, local_size_y = 3) in;\n"
+                              "layout(std430, binding = 2) buffer Items { uint items[]; };\n"
+                              "layout(std140, binding = 1) uniform Settings { vec4 _Scale; float _Bias; };\n"
+                              "uniform sampler2D _Source;\n"
+                              "layout(rgba8, binding = 0) uniform writeonly image2D _Result;\n"
+                              "uniform int _Count;\n"
+                              "void main() { vec4 c = texture(_Source, vec2(0.5)) * _Scale + _Bias;"
+                              " items[gl_LocalInvocationIndex] = uint(_Count);"
+                              " imageStore(_Result, ivec2(gl_GlobalInvocationID.xy), c); }\n";
+
+std::string BindingsText(const std::vector<ComputeResourceBinding>& bindings)
+{
+    std::string text;
+    for (const ComputeResourceBinding& b : bindings)
+        text += g_Names[size_t(b.nameID - 1)] + "@" + std::to_string(b.bindPoint) + ";";
+    return text;
+}
+
+// What a compute kernel reads, resolved twice: the second time only rebinds.
+void ReportResolvedKernel(GfxDeviceGLES& device)
+{
+    const ComputeProgramHandle program =
+        device.CreateComputeProgram(reinterpret_cast<const uint8_t*>(kResolveCompute), strlen(kResolveCompute));
+    ComputeKernelRecord kernel;
+    device.ResolveComputeProgramResources(program, &kernel, nullptr, 0, false);
+    ReportGLChildValue("groupSize", std::to_string(kernel.threadGroupSize[0]) + "," +
+                                        std::to_string(kernel.threadGroupSize[1]) + "," +
+                                        std::to_string(kernel.threadGroupSize[2]));
+    ReportGLChildValue("resolvedBuffers", BindingsText(kernel.buffers));
+    ReportGLChildValue("resolvedBlocks", BindingsText(kernel.constantBuffers));
+    ReportGLChildValue("resolvedTextures", BindingsText(kernel.textures));
+    ReportGLChildValue("resolvedSamplers", kernel.samplers.size() == 1 ? kernel.samplers[0] : -1);
+    ReportGLChildValue("resolvedImages", BindingsText(kernel.randomWrites));
+    ReportGLChildValue("layoutMembers", kernel.constantBufferLayouts.size() == 1
+                                            ? long(kernel.constantBufferLayouts[0].members.size())
+                                            : -1);
+    std::string uniforms;
+    for (const ComputeUniformEntry& u : kernel.uniforms)
+        uniforms += g_Names[size_t(u.nameID - 1)] + ":" + std::to_string(u.type) + ";";
+    ReportGLChildValue("resolvedUniforms", uniforms);
+    device.ResolveComputeProgramResources(program, &kernel, nullptr, 0, true);
+    ReportGLChildValue("rebound", BindingsText(kernel.buffers) + "|" + BindingsText(kernel.textures) + "|" +
+                                      BindingsText(kernel.constantBuffers) + "|" +
+                                      std::to_string(kernel.constantBufferLayouts[0].members.size()));
+    ComputeProgramHandle doomed = program;
+    device.DestroyComputeProgram(&doomed);
+}
+
 void RunComputeCase(GfxDeviceGLES& device)
 {
+    ReportResolvedKernel(device);
     GLApi& api = device.GetApi();
     g_RealBarrier = api.glMemoryBarrier;
     api.glMemoryBarrier = RecordBarrier;
@@ -1183,6 +1234,15 @@ TEST(GLProgram, DispatchWritesABufferAndTheReaderWaitsForOneStorageBarrier)
 {
     const GLChildResult r = RunProgram("compute", kGfxApiOpenGLCore);
     EXPECT_EQ(r.GetInt("programs"), 1) << r.output;
+    EXPECT_EQ(r.Get("groupSize"), "2,3,1");
+    EXPECT_EQ(r.Get("resolvedBuffers"), "Items@2;");
+    EXPECT_EQ(r.Get("resolvedBlocks"), "Settings@0;") << "the device binds blocks in block order";
+    EXPECT_EQ(r.Get("resolvedTextures"), "_Source@0;");
+    EXPECT_EQ(r.GetInt("resolvedSamplers"), 4 << 16);
+    EXPECT_EQ(r.Get("resolvedImages"), "_Result@0;");
+    EXPECT_EQ(r.GetInt("layoutMembers"), 2);
+    EXPECT_EQ(r.Get("resolvedUniforms"), "_Count:1;");
+    EXPECT_EQ(r.Get("rebound"), "Items@2;|_Source@0;|Settings@0;|2") << "rebinding keeps the lists";
     EXPECT_EQ(r.Get("barriersAfterFirst"), "");
     EXPECT_EQ(r.Get("barriersAfterSecond"), std::to_string(GL_SHADER_STORAGE_BARRIER_BIT) + ";");
     EXPECT_EQ(r.Get("barriersAfterThird"), "");
