@@ -101,6 +101,12 @@ void GfxDeviceGLES::SetShaders(GpuProgram* const* programs, GpuProgramParameters
     else if (program != nullptr)
         m_State.SetProgram(program->GetProgram(), program->HasTessellation(), program->GetPatchVertexCount(),
                            program->GetClipMask());
+    for (int i = 0; i < kConstantBufferSlotCount; ++i)
+    {
+        const bool present = m_CurrentParameters != nullptr && size_t(i) < m_CurrentParameters->constantBuffers.size();
+        const ConstantBufferParameters* cb = present ? &m_CurrentParameters->constantBuffers[size_t(i)] : nullptr;
+        m_ConstantBufferSlots[i] = cb != nullptr ? m_ConstantBuffers.Find(cb->nameId, cb->bindIndex, cb->size) : -1;
+    }
     m_WorldMatrixChanged = true;
 }
 

@@ -432,6 +432,23 @@ void RunBlocksCase(GfxDeviceGLES& device)
     for (int i = 0; i < 16; ++i)
         weightText += std::to_string(int(g[i])) + ",";
     ReportGLChildValue("weightBytes", weightText);
+    // SetShaders resolves the program's blocks against the cache.
+    GpuProgram* programs[6] = {nullptr, program};
+    GpuProgramParameters* sets[6] = {nullptr, &parameters};
+    const uint8_t* values[6] = {nullptr, stream.bytes.data()};
+    device.SetShaders(programs, sets, values);
+    const int32_t* slots = device.GetConstantBufferSlots();
+    std::string slotText;
+    for (int i = 0; slots != nullptr && i < GfxDeviceGLES::kConstantBufferSlotCount; ++i)
+        slotText += std::to_string(slots[i] == -1                                                                ? -1
+                                   : slots[i] == cache.FindOrCreate(constants->nameId, constants->size, nullptr) ? 1
+                                                                                                                 : 0) +
+                    ",";
+    ReportGLChildValue("slots", slotText);
+    GpuProgram* none[6] = {};
+    GpuProgramParameters* noSets[6] = {};
+    device.SetShaders(none, noSets, nullptr);
+    ReportGLChildValue("slotsWithoutParameters", device.GetConstantBufferSlots() == nullptr);
     device.DestroyGpuProgram(program);
 }
 
@@ -1175,6 +1192,11 @@ TEST(GLProgram, UniformBlockValuesGoToTheBufferCopyPacked)
     // The upper-left 3x3 of the column-major 4x4, tightly packed, then nothing.
     EXPECT_EQ(r.Get("rotationBytes"), "1,2,3,5,6,7,9,10,11,0,0,0,");
     EXPECT_EQ(r.Get("weightBytes"), "10,0,0,0,20,0,0,0,30,0,0,0,40,0,0,0,");
+    // Each block's own record (the per-instance block has one of its own).
+    const std::string constantsFirst = "1,0,-1,-1,-1,-1,";
+    const std::string constantsSecond = "0,1,-1,-1,-1,-1,";
+    EXPECT_TRUE(r.Get("slots") == constantsFirst || r.Get("slots") == constantsSecond) << r.Get("slots");
+    EXPECT_EQ(r.GetInt("slotsWithoutParameters"), 1);
 }
 
 TEST(GLProgram, TriangleIntoA64x64TargetAndTheDrawRanges)
