@@ -4,11 +4,13 @@
 #include <cstring>
 #include <vector>
 
+#include "Runtime/Foundation/Files/LabelledObject.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Math/Matrix4x4.h"
 #include "Runtime/Foundation/Utilities/LogMessageOnce.h"
 #include "Runtime/GfxDevice/DrawBuffersTypes.h"
 #include "Runtime/GfxDevice/GfxShaderBinding.h"
+#include "Runtime/GfxDevice/GpuSkinningInfo.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/PropertySheetData.h"
 #include "Runtime/GfxDevice/opengles/GLCompute.h"
@@ -517,6 +519,7 @@ void GfxDeviceGLES::DrawNullGeometryIndexedIndirect(int32_t topology, GfxBuffer*
 
 void GfxDeviceGLES::DeleteGpuSkinningInfo(GpuSkinningInfo* info)
 {
-    // No skinning object is ever made here; one from elsewhere is not ours to free.
-    (void)info;
+    // This device makes none (the caps offer no GPU skinning), but an object
+    // handed in is destroyed as every device destroys its own.
+    DeleteLabelled(info, kMemGfxDevice);
 }
