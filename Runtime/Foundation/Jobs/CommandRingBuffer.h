@@ -137,6 +137,9 @@ public:
     // Seconds each side spent asleep; read them while that side is idle.
     double GetReaderWaitTime() const { return m_ReaderWaitTime; }
     double GetWriterWaitTime() const { return m_WriterWaitTime; }
+    // Each side clears its own accumulated time (at the start of a frame).
+    void ResetReaderWaitTime() { m_ReaderWaitTime = 0.0; }
+    void ResetWriterWaitTime() { m_WriterWaitTime = 0.0; }
 
     // The writer's window (writer thread only).
     char* GetWriteBuffer() const { return m_Writer.buffer; }

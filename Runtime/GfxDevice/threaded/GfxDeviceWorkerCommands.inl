@@ -107,6 +107,18 @@ GFX_WORKER_COMMAND(SetTextures)
     m_Real->SetTextures(stage, count > 0 ? count : 0, bindings);
 }
 
+// The worker's frame time leaves out its waits for the client.
+GFX_WORKER_COMMAND(StartFrameTimer)
+{
+    ring.ResetReaderWaitTime();
+    m_Real->StartFrameTimer();
+}
+GFX_WORKER_COMMAND(StopFrameTimer)
+{
+    m_Real->StopFrameTimer();
+    m_Real->GetFrameStats().SubtractRenderTime(ring.GetReaderWaitTime());
+}
+
 GFX_WORKER_COMMAND(SetShadersMainThread)
 {
     GpuProgram* programs[kShaderStageCount] = {};

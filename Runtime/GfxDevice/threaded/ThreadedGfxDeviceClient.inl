@@ -501,11 +501,16 @@ GFX_CLIENT(StartFrameTimer)()
     m_BackColor->contentState = kSurfaceContentUnknown;
     m_BackDepth->contentState = kSurfaceContentUnknown;
     GfxDevice::StartFrameTimer();
+    if (m_Recording)
+        m_CurrentRing->ResetWriterWaitTime();
     RecordOrForward<kGfxOp_StartFrameTimer>();
 }
 GFX_CLIENT(StopFrameTimer)()
 {
     GfxDevice::StopFrameTimer();
+    // Time blocked on a full ring is not the client's frame.
+    if (m_Recording)
+        m_Stats.SubtractRenderTime(m_CurrentRing->GetWriterWaitTime());
     RecordOrForward<kGfxOp_StopFrameTimer>();
 }
 GFX_CLIENT(SaveFrameStats)()
