@@ -107,6 +107,86 @@ GFX_WORKER_COMMAND(SetTextures)
     m_Real->SetTextures(stage, count > 0 ? count : 0, bindings);
 }
 
+GFX_WORKER_COMMAND(UpdateComputeConstantData)
+{
+    ComputeConstantBufferHandle buffers[kMaxComputeConstantBuffers] = {};
+    uint32_t sizes[kMaxComputeConstantBuffers] = {};
+    uint32_t offsets[kMaxComputeConstantBuffers] = {};
+    int32_t bindPoints[kMaxComputeConstantBuffers] = {};
+    const int32_t n = ReadValue<int32_t>(ring);
+    const uint32_t dirtyMask = ReadWord(ring);
+    for (int32_t i = 0; i < n; ++i)
+    {
+        const auto buffer = RealOf<ComputeConstantBufferHandle>::Get(ReadValue<ComputeConstantBufferHandle>(ring));
+        const uint32_t size = ReadWord(ring);
+        const uint32_t offset = ReadWord(ring);
+        const int32_t bindPoint = ReadValue<int32_t>(ring);
+        if (i >= kMaxComputeConstantBuffers)
+            continue;
+        buffers[i] = buffer;
+        sizes[i] = size;
+        offsets[i] = offset;
+        bindPoints[i] = bindPoint;
+    }
+    const uint32_t size = ReadWord(ring);
+    const auto* data = static_cast<const uint8_t*>(ReadStreamed(ring, size));
+    const int32_t count = n < kMaxComputeConstantBuffers ? n : kMaxComputeConstantBuffers;
+    m_Real->UpdateComputeConstantData(count, buffers, dirtyMask, static_cast<int32_t>(size), data, sizes, offsets,
+                                      bindPoints);
+    ring.ReleaseReads();
+}
+
+// The four runs of the client, into arrays that start cleared.
+GFX_WORKER_COMMAND(SetComputeResources)
+{
+    struct Runs
+    {
+        DeviceTextureId textures[kMaxComputeResources];
+        int32_t textureBindPoints[kMaxComputeResources], textureMips[kMaxComputeResources];
+        int32_t bufferBindPoints[kMaxComputeResources];
+        int32_t samplerIDs[kMaxComputeResources], samplerBindPoints[kMaxComputeResources];
+        uint64_t samplerPairs[kMaxComputeResources];
+        int32_t uavIDs[kMaxComputeResources], uavBindPoints[kMaxComputeResources], uavMips[kMaxComputeResources],
+            uavFlags[kMaxComputeResources];
+        uint64_t uavPairs[kMaxComputeResources];
+    } r{};
+    const auto count = [&ring]()
+    {
+        const int32_t n = ReadValue<int32_t>(ring);
+        return n < 0 ? 0 : (n > kMaxComputeResources ? kMaxComputeResources : n);
+    };
+    const int32_t textureCount = count();
+    for (int32_t i = 0; i < textureCount; ++i)
+    {
+        r.textures[i].m_ID = ReadValue<int32_t>(ring);
+        r.textureBindPoints[i] = ReadValue<int32_t>(ring);
+        r.textureMips[i] = ReadValue<int32_t>(ring);
+    }
+    const int32_t bufferCount = count();
+    for (int32_t i = 0; i < bufferCount; ++i)
+        r.bufferBindPoints[i] = ReadValue<int32_t>(ring);
+    const int32_t samplerCount = count();
+    for (int32_t i = 0; i < samplerCount; ++i)
+    {
+        r.samplerIDs[i] = ReadValue<int32_t>(ring);
+        r.samplerBindPoints[i] = ReadValue<int32_t>(ring);
+        r.samplerPairs[i] = ReadValue<uint64_t>(ring);
+    }
+    const int32_t uavCount = count();
+    for (int32_t i = 0; i < uavCount; ++i)
+    {
+        r.uavIDs[i] = ReadValue<int32_t>(ring);
+        r.uavBindPoints[i] = ReadValue<int32_t>(ring);
+        r.uavMips[i] = ReadValue<int32_t>(ring);
+        r.uavFlags[i] = ReadValue<int32_t>(ring);
+        r.uavPairs[i] = ReadValue<uint64_t>(ring);
+    }
+    m_Real->SetComputeResources(textureCount, r.textures, r.textureBindPoints, r.textureMips, bufferCount,
+                                r.bufferBindPoints, samplerCount, r.samplerIDs, r.samplerBindPoints, r.samplerPairs,
+                                uavCount, r.uavIDs, r.uavBindPoints, r.uavMips, r.uavFlags, r.uavPairs);
+    ring.ReleaseReads();
+}
+
 // The worker's frame time leaves out its waits for the client.
 GFX_WORKER_COMMAND(StartFrameTimer)
 {

@@ -319,12 +319,31 @@ GFX_CLIENT(UpdateComputeConstantData)
 (int32_t count, const ComputeConstantBufferHandle* buffers, uint32_t dirtyMask, int32_t dataSize, const uint8_t* data,
  const uint32_t* sizes, const uint32_t* offsets, const int32_t* bindPoints)
 {
-    ComputeConstantBufferHandle real[kMaxComputeConstantBuffers] = {};
     const int32_t n = count < 0 ? 0 : (count > kMaxComputeConstantBuffers ? kMaxComputeConstantBuffers : count);
+    if (!m_Recording)
+    {
+        ComputeConstantBufferHandle real[kMaxComputeConstantBuffers] = {};
+        for (int32_t i = 0; i < n; ++i)
+            real[i] = buffers != nullptr ? RealOf<ComputeConstantBufferHandle>::Get(buffers[i]) : real[i];
+        ForwardOwned<kGfxOp_UpdateComputeConstantData>(n, static_cast<const ComputeConstantBufferHandle*>(real),
+                                                       dirtyMask, dataSize, data, sizes, offsets, bindPoints);
+        return;
+    }
+    // n entries {buffer, size, offset, bind point}, then the data streamed.
+    BeginCommand(kGfxCmd_UpdateComputeConstantData);
+    Write(n);
+    Write(dirtyMask);
     for (int32_t i = 0; i < n; ++i)
-        real[i] = buffers != nullptr ? RealOf<ComputeConstantBufferHandle>::Get(buffers[i]) : real[i];
-    ForwardOwned<kGfxOp_UpdateComputeConstantData>(n, static_cast<const ComputeConstantBufferHandle*>(real), dirtyMask,
-                                                   dataSize, data, sizes, offsets, bindPoints);
+    {
+        Write(buffers != nullptr ? buffers[i] : ComputeConstantBufferHandle{});
+        Write(sizes != nullptr ? sizes[i] : 0u);
+        Write(offsets != nullptr ? offsets[i] : 0u);
+        Write(bindPoints != nullptr ? bindPoints[i] : -1);
+    }
+    const size_t size = data != nullptr && dataSize > 0 ? static_cast<size_t>(dataSize) : 0;
+    Write(static_cast<uint32_t>(size));
+    const void* bytes = data;
+    WriteStreamedData(&bytes, &size, 1);
 }
 GFX_CLIENT(SetComputeResources)
 (int32_t textureCount, const DeviceTextureId* textures, const int32_t* textureBindPoints, const int32_t* textureMips,
@@ -332,9 +351,44 @@ GFX_CLIENT(SetComputeResources)
  const int32_t* samplerBindPoints, const uint64_t* samplerPairs, int32_t uavCount, const int32_t* uavIDs,
  const int32_t* uavBindPoints, const int32_t* uavMips, const int32_t* uavFlags, const uint64_t* uavPairs)
 {
-    ForwardOwned<kGfxOp_SetComputeResources>(
-        textureCount, textures, textureBindPoints, textureMips, bufferCount, bufferBindPoints, samplerCount, samplerIDs,
-        samplerBindPoints, samplerPairs, uavCount, uavIDs, uavBindPoints, uavMips, uavFlags, uavPairs);
+    if (!m_Recording)
+    {
+        ForwardOwned<kGfxOp_SetComputeResources>(
+            textureCount, textures, textureBindPoints, textureMips, bufferCount, bufferBindPoints, samplerCount,
+            samplerIDs, samplerBindPoints, samplerPairs, uavCount, uavIDs, uavBindPoints, uavMips, uavFlags, uavPairs);
+        return;
+    }
+    // Four runs, each a count and its entries; an absent array sends zeros.
+    const auto word = [](const int32_t* values, int32_t i) { return values != nullptr ? values[i] : 0; };
+    const auto pair = [](const uint64_t* values, int32_t i) { return values != nullptr ? values[i] : uint64_t{0}; };
+    const auto clamp = [](int32_t n) { return n < 0 ? 0 : (n > kMaxComputeResources ? kMaxComputeResources : n); };
+    BeginCommand(kGfxCmd_SetComputeResources);
+    Write(clamp(textureCount));
+    for (int32_t i = 0; i < clamp(textureCount); ++i)
+    {
+        Write(textures != nullptr ? textures[i].m_ID : 0);
+        Write(word(textureBindPoints, i));
+        Write(word(textureMips, i));
+    }
+    Write(clamp(bufferCount));
+    for (int32_t i = 0; i < clamp(bufferCount); ++i)
+        Write(word(bufferBindPoints, i));
+    Write(clamp(samplerCount));
+    for (int32_t i = 0; i < clamp(samplerCount); ++i)
+    {
+        Write(word(samplerIDs, i));
+        Write(word(samplerBindPoints, i));
+        Write(pair(samplerPairs, i));
+    }
+    Write(clamp(uavCount));
+    for (int32_t i = 0; i < clamp(uavCount); ++i)
+    {
+        Write(word(uavIDs, i));
+        Write(word(uavBindPoints, i));
+        Write(word(uavMips, i));
+        Write(word(uavFlags, i));
+        Write(pair(uavPairs, i));
+    }
 }
 
 // State setters that keep the mirror first.

@@ -39,7 +39,8 @@ TEST_F(ThreadedGfxDeviceConcurrencyTest, ReplayGivesTheLogOfDirectCalls)
     script.Run(*m_Client);
     EXPECT_EQ(m_Real->GetLog(), direct->GetLog());
     EXPECT_EQ(m_Real->checksums, direct->checksums) << "data arrives intact";
-    EXPECT_EQ(m_Real->checksums.size(), 3u);
+    EXPECT_EQ(m_Real->computeCalls, direct->computeCalls) << "compute resources element by element";
+    EXPECT_EQ(m_Real->checksums.size(), 4u) << "two uploads, the program and the constants";
     EXPECT_GT(direct->GetLog().size(), 40u);
     DeleteGfxDevice(direct);
 }

@@ -48,6 +48,8 @@ TEST_F(ThreadedGfxDeviceTest, WithoutWorkerTheClientGivesTheLogOfDirectCalls)
     script.Run(*m_Client);
     EXPECT_EQ(m_Real->GetLog(), direct->GetLog());
     EXPECT_EQ(m_Real->checksums, direct->checksums);
+    EXPECT_EQ(m_Real->computeCalls, direct->computeCalls);
+    EXPECT_EQ(direct->computeCalls.size(), 2u);
     DeleteGfxDevice(direct);
 }
 
