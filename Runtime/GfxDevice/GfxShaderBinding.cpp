@@ -9,7 +9,18 @@
 namespace
 {
 std::atomic<FallbackPropertySheetGetter> s_FallbackGetter{nullptr};
+SharedPropertyValuesHooks s_SharedHooks;
 } // namespace
+
+void SetSharedPropertyValuesHooks(const SharedPropertyValuesHooks& hooks)
+{
+    s_SharedHooks = hooks;
+}
+
+const SharedPropertyValuesHooks& GetSharedPropertyValuesHooks()
+{
+    return s_SharedHooks;
+}
 
 void SetFallbackPropertySheetGetter(FallbackPropertySheetGetter getter)
 {

@@ -29,6 +29,19 @@ using FallbackPropertySheetGetter = const PropertySheetData* (*)();
 void SetFallbackPropertySheetGetter(FallbackPropertySheetGetter getter);
 const PropertySheetData* GetFallbackPropertySheet();
 
+// The reference count of shared property values (ApplyShaderPropertiesShared),
+// installed by the shader code. A recording client takes one reference per
+// recorded use and the worker drops it once applied; a display list holds
+// its own until it is destroyed. Without hooks the client applies the values
+// on the real device at once.
+struct SharedPropertyValuesHooks
+{
+    void (*addRef)(SharedPropertyValues* values) = nullptr;
+    void (*release)(SharedPropertyValues* values) = nullptr;
+};
+void SetSharedPropertyValuesHooks(const SharedPropertyValuesHooks& hooks);
+const SharedPropertyValuesHooks& GetSharedPropertyValuesHooks();
+
 // The shared SetShadersMainThread of the devices that take prepared values
 // through SetShaders: packs each stage's values from the sheet and the
 // fallback into a temporary buffer and calls device.SetShaders.

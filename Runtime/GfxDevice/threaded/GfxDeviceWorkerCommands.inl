@@ -187,6 +187,16 @@ GFX_WORKER_COMMAND(SetComputeResources)
     ring.ReleaseReads();
 }
 
+GFX_WORKER_COMMAND(ApplyShaderPropertiesShared)
+{
+    auto* values = ReadValue<SharedPropertyValues*>(ring);
+    const bool release = ReadWord(ring) != 0;
+    m_Real->ApplyShaderPropertiesShared(values);
+    if (release && values != nullptr)
+        if (auto drop = GetSharedPropertyValuesHooks().release)
+            drop(values);
+}
+
 // The worker's frame time leaves out its waits for the client.
 GFX_WORKER_COMMAND(StartFrameTimer)
 {

@@ -24,6 +24,9 @@ GfxDisplayList::~GfxDisplayList()
 {
     for (GfxDisplayList* list : calledLists)
         list->Release();
+    if (auto release = GetSharedPropertyValuesHooks().release)
+        for (SharedPropertyValues* values : heldValues)
+            release(values);
 }
 
 void GfxDisplayList::Call(const PropertyValueSheet* sheet)
@@ -80,6 +83,7 @@ void ThreadedGfxDevice::EndDisplayListRecording(GfxDisplayList*& outList)
     memcpy(list->stageActive, context.stageActive, sizeof(list->stageActive));
     list->stencilRefBits = context.stencilRefBits;
     list->calledLists.swap(context.calledLists);
+    list->heldValues.swap(context.heldValues);
     for (int32_t kind = 0; kind < kLateBoundKindCount; ++kind)
     {
         list->patches.lists[kind].Swap(context.patches.lists[kind]);

@@ -55,6 +55,8 @@ public:
     uint8_t stageActive[6] = {};
     int32_t stencilRefBits = 0;
     std::vector<GfxDisplayList*> calledLists;
+    // Shared property values the list holds a reference on.
+    std::vector<SharedPropertyValues*> heldValues;
     // Where the recorded per-draw values live in the bytes.
     LateBoundValues patches;
 

@@ -25,6 +25,8 @@ struct GfxRecordingContext
     std::vector<GfxDisplayList*> calledLists;
     // The late-bound values of the list being recorded.
     LateBoundValues patches;
+    // Shared property values the list being recorded holds a reference on.
+    std::vector<SharedPropertyValues*> heldValues;
 };
 
 // Half the chunk size of a chunked ring (the largest inline transfer); 0 for

@@ -210,7 +210,24 @@ GFX_CLIENT(ApplyShaderProperties)(const PropertyValueSheet* sheet)
 }
 GFX_CLIENT(ApplyShaderPropertiesShared)(SharedPropertyValues* values)
 {
-    ForwardOwned<kGfxOp_ApplyShaderPropertiesShared>(values);
+    const SharedPropertyValuesHooks& hooks = GetSharedPropertyValuesHooks();
+    if (!m_Recording || hooks.addRef == nullptr || hooks.release == nullptr)
+    {
+        ForwardOwned<kGfxOp_ApplyShaderPropertiesShared>(values);
+        return;
+    }
+    const PropertySheetData* data = AsPropertySheetData(values);
+    if (data == nullptr || data->GetPropertyCount() == 0)
+        return;
+    hooks.addRef(values);
+    // Inside a display list the list holds the reference; else the worker
+    // drops it after applying.
+    const bool workerReleases = !m_InDisplayList;
+    if (!workerReleases)
+        m_Context->heldValues.push_back(values);
+    BeginCommand(kGfxCmd_ApplyShaderPropertiesShared);
+    Write(values);
+    Write(workerReleases);
 }
 void ThreadedGfxDevice::UpdateStageFlags(GpuProgram* const* programs)
 {
