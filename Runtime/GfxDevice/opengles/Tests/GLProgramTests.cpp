@@ -472,6 +472,38 @@ RenderSurface* BeginTargetFrame(GfxDeviceGLES& device, const RectInt& viewport)
     return target;
 }
 
+// A triangle over the centre of the target, its vertex buffer padded with
+// zeros to vertexCount vertices, and a position-only declaration.
+struct CentreTriangle
+{
+    CentreTriangle(GfxDeviceGLES& device, size_t vertexCount)
+    {
+        std::vector<float> positions = {-0.5f, -0.5f, 0, 0.5f, -0.5f, 0, 0, 0.5f, 0};
+        positions.resize(3 * vertexCount, 0.0f);
+        vertices = MakeVertexBuffer(device, positions);
+        streams[0] = {vertices, 12};
+        triangle.vertexCount = 3;
+    }
+    void Draw(GfxDeviceGLES& device) { device.DrawBuffers(nullptr, streams, 1, &triangle, 1, declaration, 1); }
+
+    GfxBuffer* vertices = nullptr;
+    GLVertexDeclarationRecord layout = PositionLayout();
+    VertexDeclaration* declaration = reinterpret_cast<VertexDeclaration*>(&layout);
+    VertexStreamSource streams[1] = {};
+    DrawBuffersRange triangle;
+};
+
+// The 64x64 target's RGBA bytes.
+std::vector<uint8_t> ReadTarget(GfxDeviceGLES& device, bool* read = nullptr)
+{
+    std::vector<uint8_t> pixels(64 * 64 * 4);
+    GfxImageDestination image{pixels.data(), 64, 64, 64 * 4, 4};
+    const bool ok = device.ReadbackImage(&image, 0, 0, 64, 64, 0, 0);
+    if (read != nullptr)
+        *read = ok;
+    return pixels;
+}
+
 std::string PixelText(const std::vector<uint8_t>& pixels, int x, int y)
 {
     const uint8_t* p = &pixels[size_t(y * 64 + x) * 4];
@@ -498,20 +530,17 @@ void RunDrawCase(GfxDeviceGLES& device)
     ReportGLChildValue("vertexActive", device.IsShaderActive(1));
     ReportGLChildValue("geometryActive", device.IsShaderActive(3));
 
-    std::vector<float> positions = {-0.5f, -0.5f, 0, 0.5f, -0.5f, 0, 0, 0.5f, 0};
-    positions.resize(3 * 110, 0.0f);
-    GfxBuffer* vertices = MakeVertexBuffer(device, positions);
-    const GLVertexDeclarationRecord layout = PositionLayout();
-    VertexDeclaration* declaration =
-        reinterpret_cast<VertexDeclaration*>(const_cast<GLVertexDeclarationRecord*>(&layout));
-    VertexStreamSource streams[1] = {{vertices, 12}};
-    DrawBuffersRange triangle;
-    triangle.vertexCount = 3;
-    device.DrawBuffers(nullptr, streams, 1, &triangle, 1, declaration, 1);
+    CentreTriangle centre(device, 110);
+    GfxBuffer* vertices = centre.vertices;
+    VertexDeclaration* declaration = centre.declaration;
+    VertexStreamSource* streams = centre.streams;
+    const DrawBuffersRange triangle = centre.triangle;
+    centre.Draw(device);
 
-    std::vector<uint8_t> pixels(64 * 64 * 4);
+    bool read = false;
+    std::vector<uint8_t> pixels = ReadTarget(device, &read);
     GfxImageDestination image{pixels.data(), 64, 64, 64 * 4, 4};
-    ReportGLChildValue("readback", device.ReadbackImage(&image, 0, 0, 64, 64, 0, 0));
+    ReportGLChildValue("readback", read);
     const auto pixel = [&](int x, int y) { return PixelText(pixels, x, y); };
     ReportGLChildValue("centre", pixel(32, 32));
     ReportGLChildValue("corners", pixel(0, 0) + ";" + pixel(63, 0) + ";" + pixel(0, 63) + ";" + pixel(63, 63));
@@ -982,21 +1011,12 @@ void RunTexturesCase(GfxDeviceGLES& device)
     GpuProgram* programs[6] = {nullptr, program};
     GpuProgramParameters* parameterSets[6] = {nullptr, &parameters};
     device.SetShadersMainThread(programs, reinterpret_cast<const PropertyValueSheet*>(&sheet), parameterSets);
-    std::vector<float> positions = {-0.5f, -0.5f, 0, 0.5f, -0.5f, 0, 0, 0.5f, 0};
-    GfxBuffer* vertices = MakeVertexBuffer(device, positions);
-    const GLVertexDeclarationRecord layout = PositionLayout();
-    VertexDeclaration* declaration =
-        reinterpret_cast<VertexDeclaration*>(const_cast<GLVertexDeclarationRecord*>(&layout));
-    VertexStreamSource streams[1] = {{vertices, 12}};
-    DrawBuffersRange triangle;
-    triangle.vertexCount = 3;
-    device.DrawBuffers(nullptr, streams, 1, &triangle, 1, declaration, 1);
-    std::vector<uint8_t> pixels(64 * 64 * 4);
-    GfxImageDestination image{pixels.data(), 64, 64, 64 * 4, 4};
-    device.ReadbackImage(&image, 0, 0, 64, 64, 0, 0);
+    CentreTriangle triangle(device, 3);
+    triangle.Draw(device);
+    const std::vector<uint8_t> pixels = ReadTarget(device);
     ReportGLChildValue("centre", PixelText(pixels, 32, 32));
     ReportGLChildValue("corner", PixelText(pixels, 0, 0));
-    device.DeleteBuffer(vertices);
+    device.DeleteBuffer(triangle.vertices);
     device.DestroyGpuProgram(program);
     RenderSurfaceHandle handle{target};
     device.DestroyRenderSurface(&handle);
