@@ -1,14 +1,11 @@
 #include "Runtime/GfxDevice/GfxShaderBinding.h"
 
-#include <atomic>
-
 #include "Runtime/Foundation/Containers/DynamicArray.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 
 namespace
 {
-std::atomic<FallbackPropertySheetGetter> s_FallbackGetter{nullptr};
 SharedPropertyValuesHooks s_SharedHooks;
 } // namespace
 
@@ -22,21 +19,9 @@ const SharedPropertyValuesHooks& GetSharedPropertyValuesHooks()
     return s_SharedHooks;
 }
 
-void SetFallbackPropertySheetGetter(FallbackPropertySheetGetter getter)
-{
-    s_FallbackGetter.store(getter, std::memory_order_release);
-}
-
-const PropertySheetData* GetFallbackPropertySheet()
-{
-    FallbackPropertySheetGetter getter = s_FallbackGetter.load(std::memory_order_acquire);
-    return getter != nullptr ? getter() : nullptr;
-}
-
 void SetShadersWithPreparedValues(GfxDevice& device, GpuProgram* const* programs, const PropertyValueSheet* sheet,
-                                  const void* parameters)
+                                  const void* fallbackSheet)
 {
-    auto* const* stageParameters = static_cast<GpuProgramParameters* const*>(parameters);
     GpuProgram* stagePrograms[kShaderStageCount] = {};
     GpuProgramParameters* usedParameters[kShaderStageCount] = {};
     const uint8_t* values[kShaderStageCount] = {};
@@ -44,13 +29,13 @@ void SetShadersWithPreparedValues(GfxDevice& device, GpuProgram* const* programs
         DynamicArray<uint8_t>(kMemTempAlloc), DynamicArray<uint8_t>(kMemTempAlloc),
         DynamicArray<uint8_t>(kMemTempAlloc), DynamicArray<uint8_t>(kMemTempAlloc),
         DynamicArray<uint8_t>(kMemTempAlloc), DynamicArray<uint8_t>(kMemTempAlloc)};
-    const PropertySheetData* fallback = GetFallbackPropertySheet();
+    const PropertySheetData* fallback = AsPropertySheetData(static_cast<const PropertyValueSheet*>(fallbackSheet));
     for (int32_t stage = 0; stage < kShaderStageCount && programs != nullptr; ++stage)
     {
         stagePrograms[stage] = programs[stage];
-        if (programs[stage] == nullptr || stageParameters == nullptr || stageParameters[stage] == nullptr)
+        if (programs[stage] == nullptr || programs[stage]->parameters == nullptr)
             continue;
-        usedParameters[stage] = stageParameters[stage];
+        usedParameters[stage] = programs[stage]->parameters;
         usedParameters[stage]->PrepareValuesFromSources(AsPropertySheetData(sheet), fallback, buffers[stage], 0,
                                                         nullptr, nullptr);
         values[stage] = buffers[stage].Data();

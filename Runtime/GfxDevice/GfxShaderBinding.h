@@ -11,10 +11,10 @@ class PropertySheetData;
 
 // SetShadersMainThread (programs, sheet, further argument) binds the six
 // stage programs of a pass (index = shader stage, 0 unused or the whole
-// OpenGL program); its further argument is the pass's six parameter objects
-// in the same order (GpuProgramParameters* const*), null where a stage has
-// none. Values the sheet lacks come from the fallback sheet (the global
-// shader properties), the device's built-ins or the defaults.
+// OpenGL program), each with the parameters it carries. The further argument
+// is the fallback sheet (the global shader properties, a PropertyValueSheet,
+// may be null): values the sheet lacks come from it, the device's built-ins
+// or the defaults.
 
 // The device layer's view of a shader property sheet: its flat sheet data
 // (the sheet class derives from it first).
@@ -22,12 +22,6 @@ inline const PropertySheetData* AsPropertySheetData(const PropertyValueSheet* sh
 {
     return reinterpret_cast<const PropertySheetData*>(sheet);
 }
-
-// The fallback sheet of SetShadersMainThread; the shader code installs its
-// getter at start-up (none: no fallback).
-using FallbackPropertySheetGetter = const PropertySheetData* (*)();
-void SetFallbackPropertySheetGetter(FallbackPropertySheetGetter getter);
-const PropertySheetData* GetFallbackPropertySheet();
 
 // The reference count of shared property values (ApplyShaderPropertiesShared),
 // installed by the shader code. A recording client takes one reference per
@@ -46,4 +40,4 @@ const SharedPropertyValuesHooks& GetSharedPropertyValuesHooks();
 // through SetShaders: packs each stage's values from the sheet and the
 // fallback into a temporary buffer and calls device.SetShaders.
 void SetShadersWithPreparedValues(GfxDevice& device, GpuProgram* const* programs, const PropertyValueSheet* sheet,
-                                  const void* parameters);
+                                  const void* fallback);

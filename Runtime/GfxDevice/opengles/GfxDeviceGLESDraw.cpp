@@ -125,9 +125,9 @@ void GfxDeviceGLES::ApplyShaderProperties(const PropertyValueSheet* sheet)
 }
 
 void GfxDeviceGLES::SetShadersMainThread(GpuProgram* const* programs, const PropertyValueSheet* sheet,
-                                         const void* parameters)
+                                         const void* fallback)
 {
-    SetShadersWithPreparedValues(*this, programs, sheet, parameters);
+    SetShadersWithPreparedValues(*this, programs, sheet, fallback);
 }
 
 bool GfxDeviceGLES::IsShaderActive(int32_t shaderStage)

@@ -154,7 +154,7 @@ private:
     }
     void RecordOnOwnRingAndWait(uint32_t id);
     void UpdateStageFlags(GpuProgram* const* programs);
-    void RecordSetShaders(GpuProgram* const* programs, const PropertyValueSheet* sheet, const void* parameters);
+    void RecordSetShaders(GpuProgram* const* programs, const PropertyValueSheet* sheet, const void* fallbackSheet);
     friend GfxDevice* CreateThreadedGfxDevice(GraphicsApiKind api, uint32_t flags);
     friend ThreadedGfxDevice* CreateSecondaryGfxClient(ThreadedGfxDevice& main);
 

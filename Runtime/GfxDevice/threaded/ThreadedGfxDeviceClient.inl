@@ -249,16 +249,15 @@ void ThreadedGfxDevice::UpdateStageFlags(GpuProgram* const* programs)
 // packed values (size word, bytes). Inside a display list the values taken
 // from anywhere but the sheet are remembered as late-bound values.
 void ThreadedGfxDevice::RecordSetShaders(GpuProgram* const* programs, const PropertyValueSheet* sheet,
-                                         const void* parameters)
+                                         const void* fallbackSheet)
 {
-    auto* const* stageParameters = static_cast<GpuProgramParameters* const*>(parameters);
     GpuProgram* stagePrograms[kShaderStageCount] = {};
     GpuProgramParameters* usedParameters[kShaderStageCount] = {};
     for (int32_t stage = 0; stage < kShaderStageCount && programs != nullptr; ++stage)
     {
         stagePrograms[stage] = programs[stage];
-        if (programs[stage] != nullptr && stageParameters != nullptr)
-            usedParameters[stage] = stageParameters[stage];
+        if (programs[stage] != nullptr)
+            usedParameters[stage] = programs[stage]->parameters;
     }
     BeginCommand(kGfxCmd_SetShadersMainThread);
     for (GpuProgram* program : stagePrograms)
@@ -266,7 +265,7 @@ void ThreadedGfxDevice::RecordSetShaders(GpuProgram* const* programs, const Prop
     for (GpuProgramParameters* stage : usedParameters)
         Write(stage);
     const PropertySheetData* primary = AsPropertySheetData(sheet);
-    const PropertySheetData* fallback = GetFallbackPropertySheet();
+    const PropertySheetData* fallback = AsPropertySheetData(static_cast<const PropertyValueSheet*>(fallbackSheet));
     CommandRingBuffer& ring = *m_CurrentRing;
     for (int32_t stage = 0; stage < kShaderStageCount; ++stage)
     {

@@ -1008,9 +1008,9 @@ void RunTexturesCase(GfxDeviceGLES& device)
         value.assignedDimension = 2;
         sheet.AddProperty(kShaderPropTexture, ResolveName(name), &value, 0);
     }
+    program->parameters = &parameters;
     GpuProgram* programs[6] = {nullptr, program};
-    GpuProgramParameters* parameterSets[6] = {nullptr, &parameters};
-    device.SetShadersMainThread(programs, reinterpret_cast<const PropertyValueSheet*>(&sheet), parameterSets);
+    device.SetShadersMainThread(programs, reinterpret_cast<const PropertyValueSheet*>(&sheet), nullptr);
     CentreTriangle triangle(device, 3);
     triangle.Draw(device);
     const std::vector<uint8_t> pixels = ReadTarget(device);

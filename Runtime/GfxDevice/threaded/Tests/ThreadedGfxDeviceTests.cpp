@@ -140,13 +140,10 @@ TEST_F(ThreadedGfxDeviceTest, DisplayListReplaysAChangedFloatPropertyEachTime)
 TEST_F(ThreadedGfxDeviceTest, SetShadersOutsideAListPacksFromTheSheetAndTheFallback)
 {
     FloatPatchPass pass;
-    static PropertySheetData s_Global;
-    s_Global.Clear();
+    PropertySheetData global;
     const float fade = 0.5f;
-    s_Global.AddProperty(kShaderPropFloat, TestPropertyId("_Float"), &fade, 0);
-    SetFallbackPropertySheetGetter([]() -> const PropertySheetData* { return &s_Global; });
-    m_Client->SetShadersMainThread(pass.programs, FloatPatchPass::Sheet(pass.material), pass.stageParameters);
-    SetFallbackPropertySheetGetter(nullptr);
+    global.AddProperty(kShaderPropFloat, TestPropertyId("_Float"), &fade, 0);
+    m_Client->SetShadersMainThread(pass.programs, FloatPatchPass::Sheet(pass.material), FloatPatchPass::Sheet(global));
     EXPECT_EQ(m_Real->shaderFloats, (std::vector<float>{0.5f}));
     EXPECT_EQ(m_Real->CountCalls(kGfxOp_SetShaders), 1);
 }

@@ -258,8 +258,8 @@ public:
         parameters.AddVectorParam("_Color", 4, 0, 0, 4, -1, nullptr);
         parameters.Finalize();
         program.kind = kShaderStageVertex;
+        program.parameters = &parameters;
         programs[kShaderStageVertex] = &program;
-        stageParameters[kShaderStageVertex] = &parameters;
         const float color[4] = {1, 0, 0, 1};
         material.AddProperty(kShaderPropVector, TestPropertyId("_Color"), color, 0);
     }
@@ -269,7 +269,7 @@ public:
     {
         if (!device.BeginDisplayList())
             return nullptr;
-        device.SetShadersMainThread(programs, Sheet(material), stageParameters);
+        device.SetShadersMainThread(programs, Sheet(material), nullptr);
         device.DrawNullGeometry(0, 3, 1);
         DisplayList* list = nullptr;
         return device.EndDisplayList(&list, false) ? list : nullptr;
@@ -288,6 +288,5 @@ public:
     GpuProgramParameters parameters;
     GpuProgram program;
     GpuProgram* programs[kShaderStageCount] = {};
-    GpuProgramParameters* stageParameters[kShaderStageCount] = {};
     PropertySheetData material;
 };
