@@ -39,7 +39,9 @@
 #include "Runtime/Shell/PlayerMessagePump.h"
 #include "Runtime/Shell/PlayerServices.h"
 #include "Runtime/Shell/PlayerSettings.h"
+#include "Runtime/Shell/PlayerWindowStartup.h"
 #include "Runtime/Shell/ProcessCommandLine.h"
+#include "Runtime/Shell/Screenshots.h"
 
 namespace
 {
@@ -112,6 +114,7 @@ void DestroyAllObjects()
         GlobalManagerSlots::SetManager(slot, nullptr);
         DestroyObjectInstance(manager);
     }
+    WaitForScreenshotWriter();
 }
 
 void CleanupEngine()
@@ -357,6 +360,17 @@ int PlayerMain()
     const String dataFolder = GetDataFolder();
     ApplicationFolderServices folders = GetApplicationFolderServices();
     folders.getDataFolderPath = &GetDataFolder;
+    // The preferences' key and the application folders are named after the
+    // player settings' company and product.
+    folders.getCompanyAndProductName = [](String& company, String& product)
+    {
+        const PlayerSettings* settings = GetPlayerSettings();
+        if (settings == nullptr)
+            return false;
+        company = settings->companyName;
+        product = settings->productName;
+        return true;
+    };
     SetApplicationFolderServices(folders);
     if (dataFolder.Empty())
     {
@@ -416,6 +430,8 @@ int PlayerMain()
         FatalError("Failed to initialize player");
         return EndWithCleanup(1, previousLocale.CStr());
     }
+    if (!batchMode && !PrepareMainWindowForPlay())
+        return EndWithCleanup(1, previousLocale.CStr());
     PlayerState& state = GetPlayerState();
     state.firstSceneLoading = false;
     StartFirstSceneLoad();
@@ -425,10 +441,10 @@ int PlayerMain()
     PlayerMessagePump();
     if (batchWindow != nullptr)
         batchWindow->Destroy();
-    else
-        DestroyMainWindow();
 
+    // The graphics device (with its context on the window) goes before the window.
     ShutdownPlayer();
+    DestroyMainWindow();
     if (Services().unloadScriptingRuntime != nullptr)
         Services().unloadScriptingRuntime();
     CloseLogFile();
