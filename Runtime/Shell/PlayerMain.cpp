@@ -27,9 +27,12 @@
 #include "Runtime/Persistence/Scenes/SceneManager.h"
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
 #include "Runtime/Shell/BuildSettings.h"
+#include "Runtime/Shell/BuiltinResourceManager.h"
+#include "Runtime/Shell/DestroyAllObjects.h"
 #include "Runtime/Shell/ErrorDialogs.h"
 #include "Runtime/Shell/GameObjectQueries.h"
 #include "Runtime/Shell/Linux/BatchModeWindow.h"
+#include "Runtime/Shell/Linux/Cursors.h"
 #include "Runtime/Shell/Linux/SingleInstance.h"
 #include "Runtime/Shell/Linux/WindowUtilities.h"
 #include "Runtime/Shell/LogFileChoice.h"
@@ -41,7 +44,6 @@
 #include "Runtime/Shell/PlayerSettings.h"
 #include "Runtime/Shell/PlayerWindowStartup.h"
 #include "Runtime/Shell/ProcessCommandLine.h"
-#include "Runtime/Shell/Screenshots.h"
 
 namespace
 {
@@ -88,42 +90,20 @@ void RegisterBuiltinResourceFiles(const String& resourcesFolder)
     registry.AddPathRedirect("resources/sorvi_builtin_extra", "Resources/sorvi_builtin_extra");
 }
 
-void DestroyAllObjects()
-{
-    // Root game objects first: destroying a root takes its children.
-    DynamicArray<Object*> gameObjects(kMemTempAlloc);
-    Object::FindObjectsOfType(TypeOf<GameObject>(), gameObjects);
-    DynamicArray<int32_t> roots(kMemTempAlloc);
-    for (Object* object : gameObjects)
-    {
-        GameObject* gameObject = static_cast<GameObject*>(object);
-        Transform* transform = gameObject->GetTransform();
-        if (!gameObject->IsPersistent() && gameObject->GetHideFlags() == 0 &&
-            (transform == nullptr || transform->GetParent() == nullptr))
-            roots.PushBack(gameObject->GetInstanceID());
-    }
-    for (int32_t id : roots)
-        if (GameObject* gameObject = ObjectCast<GameObject>(Object::FindByInstanceID(id)))
-            DestroyObjectHierarchy(*gameObject);
-    for (int slot = kGlobalManagerSlotCount - 1; slot >= 1; --slot)
-    {
-        Object* manager = GlobalManagerSlots::GetManager(slot);
-        if (manager == nullptr)
-            continue;
-        GetSerializedFileRegistry().MakeObjectUnpersistent(manager->GetInstanceID(), kForgetUnloaded);
-        GlobalManagerSlots::SetManager(slot, nullptr);
-        DestroyObjectInstance(manager);
-    }
-    WaitForScreenshotWriter();
-}
-
 void CleanupEngine()
 {
     DestroyAllObjects();
+    // The classes' clean-up stage (the behaviour lists, the game object and
+    // transform tables...), once no object of theirs is left.
+    if (const TypeRegistry* registry = GetTypeRegistry())
+        registry->CallCleanupCallbacks();
     InitializeEngineModules();
     CleanupEngineModules();
+    if (s_EngineGraphicsInitialised)
+        DestroyBuiltinResources();
     s_EngineGraphicsInitialised = false;
     ShutdownBatchDeleteThread();
+    DestroyCursorManager();
 }
 
 // Scripts clear the input manager's quit flags from OnApplicationQuit to
@@ -176,7 +156,6 @@ bool InitializeEngine()
     CreateAsyncReadManager();
     GetMessageDispatchTable().Init(&registry, TypeOf<Object>());
     registry.CallInitCallbacks();
-    registry.CallPostInitCallbacks();
     GetMessageDispatchTable().Build();
     GlobalManagerSlots::FillSlotTypes();
     InitializeEngineModules();
@@ -262,9 +241,15 @@ bool PlayerInitEngineGraphics()
     {
         PrintfConsole("Initialize engine version: %s\n", kPlayerVersionText);
         bool ok = Services().initializeGraphicsDevice == nullptr || Services().initializeGraphicsDevice();
+        if (ok && Services().initializeShaderGraphics != nullptr && !Services().initializeShaderGraphics())
+            return false;
         if (ok)
         {
             InitializeJobSystem();
+            // The classes' graphics stage (built-in textures need the device).
+            if (const TypeRegistry* registry = GetTypeRegistry())
+                registry->CallPostInitCallbacks();
+            InitializeBuiltinResources();
             s_EngineGraphicsInitialised = true;
         }
         if (!ok)
@@ -318,6 +303,8 @@ void ShutdownPlayer()
         else
             state.playerRunning = true;
     }
+    if (Services().shutdownShaderGraphics != nullptr)
+        Services().shutdownShaderGraphics();
     if (Services().destroyGraphicsDevice != nullptr)
         Services().destroyGraphicsDevice();
     state.shutDown = true;
