@@ -385,8 +385,8 @@ GfxDevice* ChooseAndCreate(uint32_t& flags)
         return device;
     // Linux has neither Direct3D device: its always-present API, OpenGL
     // core, takes their place as the last fallback.
-    if (GfxDevice* device = CreateGfxDevice(kGfxApiOpenGLCore, AdjustGfxCreateFlagsForApi(kGfxApiOpenGLCore, flags,
-                                                                                          GraphicsJobsOn())))
+    if (GfxDevice* device =
+            CreateGfxDevice(kGfxApiOpenGLCore, AdjustGfxCreateFlagsForApi(kGfxApiOpenGLCore, flags, GraphicsJobsOn())))
         return device;
     LogPlayerMessage("%s", kNoDeviceMessage);
     return nullptr;

@@ -349,15 +349,7 @@ int PlayerMain()
     folders.getDataFolderPath = &GetDataFolder;
     // The preferences' key and the application folders are named after the
     // player settings' company and product.
-    folders.getCompanyAndProductName = [](String& company, String& product)
-    {
-        const PlayerSettings* settings = GetPlayerSettings();
-        if (settings == nullptr)
-            return false;
-        company = settings->companyName;
-        product = settings->productName;
-        return true;
-    };
+    folders.getCompanyAndProductName = &QueryCompanyAndProductName;
     SetApplicationFolderServices(folders);
     if (dataFolder.Empty())
     {

@@ -39,11 +39,11 @@ const PlayerFrameHooks& GetPlayerFrameHooks();
 
 // The frame's rows (each does nothing in batch mode, the rendering and
 // presenting rows nothing while the game is not running).
-void CursorInsideWindowPhase();  // order 12
-void PresentPendingFramePhase(); // order 15
-void RenderAllDisplaysPhase();   // order 90
-void ScreenshotPhase();          // order 93
-void PresentAfterEndFramePhase(); // order 94
+void CursorInsideWindowPhase();       // order 12
+void PresentPendingFramePhase();      // order 15
+void RenderAllDisplaysPhase();        // order 90
+void ScreenshotPhase();               // order 93
+void PresentAfterEndFramePhase();     // order 94
 void ApplyRequestedResolutionPhase(); // order 97
 
 // Renders every active display: false when the device was lost and the frame

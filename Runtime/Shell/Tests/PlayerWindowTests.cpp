@@ -23,9 +23,10 @@
 #include "Tools/DataFolder/DataFolderComposer.h"
 
 // The X headers define macros (None, Bool, Status) that must come after ours.
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+
+#include "Runtime/Shell/Linux/Tests/X11CloseRequest.h"
 
 namespace fs = std::filesystem;
 
@@ -165,19 +166,6 @@ public:
         mapped = attributes.map_state == IsViewable;
         return true;
     }
-    // What a window manager sends when the user closes the window.
-    void SendCloseRequest(Window window)
-    {
-        XEvent event{};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = window;
-        event.xclient.message_type = XInternAtom(m_Display, "WM_PROTOCOLS", False);
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = long(XInternAtom(m_Display, "WM_DELETE_WINDOW", False));
-        event.xclient.data.l[1] = CurrentTime;
-        XSendEvent(m_Display, window, False, NoEventMask, &event);
-        XFlush(m_Display);
-    }
 
 private:
     Display* m_Display;
@@ -312,7 +300,7 @@ TEST_F(PlayerWindowTest, OpensAtTheRequestedSizeFollowsAResizeAndQuitsOnTheClose
     EXPECT_TRUE(Eventually([&] { return StoredPreference("Screenmanager Resolution Width") == 500; }));
     EXPECT_EQ(StoredPreference("Screenmanager Resolution Height"), 400);
 
-    x.SendCloseRequest(window);
+    SendDeleteRequest(x.Get(), window);
     EXPECT_EQ(player->Wait(), 0) << player->Output();
     ExpectCleanRun(Log());
     EXPECT_EQ(StoredPreference("Screenmanager Is Fullscreen mode"), 0);

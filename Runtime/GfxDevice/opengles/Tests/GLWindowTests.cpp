@@ -101,19 +101,7 @@ TEST(GLWindowChild, DISABLED_Scenario)
     XSetErrorHandler(CountXError);
     ResetGfxDeviceSelection();
     ParseGfxDeviceCommandLine();
-    GfxDeviceHost host;
-    host.processorCount = [] { return 1; };
-    host.interactiveRun = [] { return false; };
-    host.graphicsApis = [](const int32_t** apis, size_t* count)
-    {
-        static const int32_t kApis[] = {kGfxApiOpenGLCore};
-        *apis = kApis;
-        *count = 1;
-        return true;
-    };
-    host.graphicsJobs = [] { return false; };
-    host.enableGraphicsJobs = [] {};
-    SetGfxDeviceHost(host);
+    InstallOpenGLCoreBuildHost();
 
     CreateScreenManager();
     X11Window window;
@@ -163,8 +151,7 @@ TEST(GLWindowChild, DISABLED_Scenario)
 
     // A second switch replaces the window context instead of adding one.
     GetScreenManager()->SetResolutionImmediate(240, 180, false, 0);
-    ReportGLChildValue("secondContextOnWindow",
-                       GetCurrentGraphicsContext().Get()->window == window.GetNativeWindow());
+    ReportGLChildValue("secondContextOnWindow", GetCurrentGraphicsContext().Get()->window == window.GetNativeWindow());
 
     // Shut-down: the device and its contexts, then the window.
     DestroyGfxDevice();
@@ -187,8 +174,8 @@ TEST(GLWindow, TheDeviceDrawsPresentsAndCapturesOnThePlayerWindow)
     char folder[] = "/tmp/sorvi-glwindow-XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
     const GLChildResult r =
-        RunGLChildTest("GLWindowChild.DISABLED_Scenario",
-                       {"DISPLAY=" + xvfb.Display(), "SORVI_GL_ARGS=-force-glcore", std::string("SORVI_GL_FOLDER=") + folder});
+        RunGLChildTest("GLWindowChild.DISABLED_Scenario", {"DISPLAY=" + xvfb.Display(), "SORVI_GL_ARGS=-force-glcore",
+                                                           std::string("SORVI_GL_FOLDER=") + folder});
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(r.GetInt("renderer"), kGfxApiOpenGLCore) << r.output;
     EXPECT_EQ(r.GetInt("switched"), 1);
