@@ -227,8 +227,9 @@ protected:
     }
     std::string Log() const { return ReadFileText(m_Folder.Path() + "/player.log"); }
 
-    // Waits for the player's window to show and its frames to run (the
-    // device's start-up line is in the log, then the window is viewable).
+    // Waits for the player's window to show and its frames to run: the window
+    // is viewable and the first scene has loaded (its unused assets were
+    // unloaded), which comes after the start-up resolution switch.
     Window WaitForWindow(XConnection& x, WindowedPlayer& player)
     {
         Window window = 0;
@@ -241,7 +242,7 @@ protected:
                 int w = 0, h = 0;
                 bool mapped = false;
                 return window != 0 && x.Size(window, w, h, mapped) && mapped &&
-                       Log().find("OPENGL LOG: Creating OpenGL") != std::string::npos;
+                       Log().find("UnloadTime") != std::string::npos;
             });
         EXPECT_TRUE(shown && player.Running()) << player.Output() << Log();
         // Some frames run before the test goes on.
