@@ -73,6 +73,8 @@ void RenderDisplay(int displayIndex, WindowsScreenManager* screen)
         s_Hooks.clearDisplay(); // nothing renders cameras yet: a defined, cleared frame
     RunPlayerLoopDisplayHook(7, displayIndex);
     RenderDisplayOverlays(displayIndex);
+    // Stereo output draws the overlays once per eye; no device of this build
+    // has a second swap-chain entry to select, so both passes share the target.
     if (screen != nullptr && screen->IsStereoscopic())
         RenderDisplayOverlays(displayIndex);
 }
