@@ -25,10 +25,12 @@ namespace
 constexpr uint32_t kBuiltinMaterialHideFlags = 61;
 constexpr int kQuadsPrimitive = 2;
 
-Material* s_CopyMaterial = nullptr;
-Material* s_CopyFromArrayMaterial = nullptr;
-Material* s_DepthCopyMaterial = nullptr;
-Material* s_ConvertMaterial = nullptr;
+// The built-in materials by instance id: one destroyed meanwhile (all
+// objects are destroyed at shutdown) is made again rather than used.
+int32_t s_CopyMaterial = 0;
+int32_t s_CopyFromArrayMaterial = 0;
+int32_t s_DepthCopyMaterial = 0;
+int32_t s_ConvertMaterial = 0;
 
 // The property ids the blits use, registered once (queued until the name
 // registry exists).
@@ -52,10 +54,11 @@ const BlitPropertyIds& Ids()
     return ids;
 }
 
-Material* GetBuiltinMaterial(Material*& slot, const char* shaderName, const char* failure)
+Material* GetBuiltinMaterial(int32_t& slot, const char* shaderName, const char* failure)
 {
-    if (slot != nullptr)
-        return slot;
+    if (slot != 0)
+        if (Material* material = ObjectCast<Material>(Object::FindByInstanceID(slot)))
+            return material;
     ScriptMapper* mapper = GetScriptMapper();
     Shader* shader = mapper != nullptr ? mapper->FindShader(shaderName) : nullptr;
     if (shader == nullptr)
@@ -63,8 +66,9 @@ Material* GetBuiltinMaterial(Material*& slot, const char* shaderName, const char
         ErrorString(failure);
         return nullptr;
     }
-    slot = Material::CreateMaterial(shader, kBuiltinMaterialHideFlags);
-    return slot;
+    Material* material = Material::CreateMaterial(shader, kBuiltinMaterialHideFlags);
+    slot = material != nullptr ? material->GetInstanceID() : 0;
+    return material;
 }
 
 // The passes of the shader's active subshader.
@@ -233,11 +237,6 @@ Material* GetBuiltinConvertMaterial()
 {
     return GetBuiltinMaterial(s_ConvertMaterial, "Hidden/ConvertTexture",
                               "Unable to use Blit. Shader is not yet initialized!");
-}
-
-void ForgetBuiltinBlitMaterials()
-{
-    s_CopyMaterial = s_CopyFromArrayMaterial = s_DepthCopyMaterial = s_ConvertMaterial = nullptr;
 }
 
 // ---------------------------------------------------------------------------

@@ -46,12 +46,11 @@ bool BlitMaterialPasses(ShaderGlobalState& context, Texture* source, RenderTextu
 void BindBlitTarget(RenderTexture* destination, int targetFlags, int face);
 
 // The four built-in blit materials, made on first use from their shaders
-// and kept for the process; null (with an error) while the shader is missing.
+// (hide flags 61) and kept for the process; null (with an error) while the
+// shader is missing. One that was destroyed is made again.
 Material* GetBuiltinCopyMaterial(bool fromTextureArray);
 Material* GetBuiltinDepthCopyMaterial();
 Material* GetBuiltinConvertMaterial();
-// Forgets the built-in materials (they were destroyed with all objects).
-void ForgetBuiltinBlitMaterials();
 
 // Script entry points: argument exceptions for a null material or offsets array.
 namespace GraphicsBlitBindings

@@ -32,10 +32,8 @@ protected:
     }
     void TearDown() override
     {
-        for (Material* m : {GetBuiltinCopyMaterialIfMade()})
-            if (m != nullptr)
-                DestroyObjectInstance(m);
-        ForgetBuiltinBlitMaterials();
+        if (Material* m = GetBuiltinCopyMaterialIfMade())
+            DestroyObjectInstance(m);
         GlobalManagerSlots::ClearManager(mapper);
         DestroyShaderGlobalState();
         CameraTest::TearDown();
