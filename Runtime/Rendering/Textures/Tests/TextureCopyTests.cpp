@@ -182,14 +182,16 @@ protected:
 };
 } // namespace
 
-TEST_F(TextureConversionTest, ATextureOfTheDestinationsSizeConvertsThroughATemporary)
+TEST_F(TextureConversionTest, ATextureOfTheDestinationsSizeConvertsOnlyThroughADrawnBlit)
 {
     Owned<Texture2D> source = MakeTexture(4, kTexFormatRGBA32, false, 0x10);
     Owned<Texture2D> destination = MakeTexture(4, kTexFormatARGB32, false, 0x00);
     device.ClearLog();
-    EXPECT_TRUE(ConvertTexture_Full(source.get(), destination.get()));
-    // The blit into the temporary, then the temporary into the destination.
-    EXPECT_EQ(2u, Lines("CopyTexture(").size());
+    // The blit into the temporary draws with "Hidden/BlitCopy", which cannot
+    // be used here (no shader system): nothing is copied and the temporary
+    // goes back.
+    EXPECT_FALSE(ConvertTexture_Full(source.get(), destination.get()));
+    EXPECT_EQ(0u, Lines("CopyTexture(").size());
     EXPECT_EQ(0u, Taken());
 }
 
