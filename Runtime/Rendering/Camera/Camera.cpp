@@ -390,9 +390,8 @@ void Camera::SetTransparencySortMode(int mode)
 void Camera::SetTransparencySortAxis(const Vector3f& axis)
 {
     const float length = Length3(axis.x, axis.y, axis.z);
-    m_Settings.transparencySortAxis = length <= 0.00001f
-                                          ? Vector3f(0.0f, 0.0f, 1.0f)
-                                          : Vector3f(axis.x / length, axis.y / length, axis.z / length);
+    m_Settings.transparencySortAxis =
+        length <= 0.00001f ? Vector3f(0.0f, 0.0f, 1.0f) : Vector3f(axis.x / length, axis.y / length, axis.z / length);
     m_Settings.implicitTransparencySort = false;
 }
 
@@ -665,8 +664,8 @@ void Camera::SetTargetBuffersImpl(int count, const RenderBuffer* colors, const R
     ApplyTargetBuffers(nullptr, count, surfaces, depthSurface, textures);
 }
 
-void Camera::ApplyTargetBuffers(RenderTexture* texture, int count, RenderSurface* const* surfaces,
-                                RenderSurface* depth, RenderTexture* const* textures)
+void Camera::ApplyTargetBuffers(RenderTexture* texture, int count, RenderSurface* const* surfaces, RenderSurface* depth,
+                                RenderTexture* const* textures)
 {
     CameraSettingsRecord& s = m_Settings;
     count = std::clamp(count, 1, 8);
@@ -741,10 +740,9 @@ void Camera::OnRenderSurfaceReleased(RenderSurface* surface, RenderTexture* text
         if (texture != nullptr && camera->m_CurrentTargetTexture == texture)
             camera->m_CurrentTargetTexture = nullptr;
         if (!isTarget && isBuffer && s.m_TargetTexture.GetInstanceID() == 0 && IsEnabledAndActive(*camera))
-            ErrorStringObject(
-                "Releasing render texture whose render buffer is set as Camera's target buffer with "
-                "Camera.SetTargetBuffers!",
-                camera);
+            ErrorStringObject("Releasing render texture whose render buffer is set as Camera's target buffer with "
+                              "Camera.SetTargetBuffers!",
+                              camera);
     }
 }
 
@@ -1070,7 +1068,8 @@ bool UnprojectScreenPoint(const Vector3f& s, const Matrix4x4f& cameraToWorld, co
     const float d = Dot3(f, pc);
     if (std::fabs(d) < 0.000001f)
         return false;
-    const bool perspective = !(I.Get(3, 0) == 0.0f && I.Get(3, 1) == 0.0f && I.Get(3, 2) == 0.0f && I.Get(3, 3) == 1.0f);
+    const bool perspective =
+        !(I.Get(3, 0) == 0.0f && I.Get(3, 1) == 0.0f && I.Get(3, 2) == 0.0f && I.Get(3, 3) == 1.0f);
     if (perspective)
     {
         const float k = s.z / d;

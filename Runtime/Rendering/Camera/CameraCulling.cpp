@@ -63,9 +63,9 @@ bool IsNodeVisible(const SceneCullSetup& scene, const SceneNode& node, const AAB
         const Vector3f& c = bounds.m_Center;
         const Vector3f& p = setup.position;
         const float dx = c.x - p.x, dy = c.y - p.y, dz = c.z - p.z;
-        const float r = distance + std::sqrt(bounds.m_Extent.x * bounds.m_Extent.x +
-                                              bounds.m_Extent.y * bounds.m_Extent.y +
-                                              bounds.m_Extent.z * bounds.m_Extent.z);
+        const float r =
+            distance + std::sqrt(bounds.m_Extent.x * bounds.m_Extent.x + bounds.m_Extent.y * bounds.m_Extent.y +
+                                 bounds.m_Extent.z * bounds.m_Extent.z);
         return dx * dx + dy * dy + dz * dz <= r * r;
     }
     return true;
@@ -88,7 +88,8 @@ void Cull(Camera& camera, const CameraCullRequest& request, CullResults& results
 
     RendererSet* set = GetRendererSet();
     SceneCullSetup& scene = results.scene;
-    scene.occlusionData = (request.flags & kCullUsesOcclusion) != 0 && set != nullptr ? set->GetOcclusionData() : nullptr;
+    scene.occlusionData =
+        (request.flags & kCullUsesOcclusion) != 0 && set != nullptr ? set->GetOcclusionData() : nullptr;
     scene.portalStates = set != nullptr ? set->GetPortalStateBuffer() : nullptr;
     camera.BuildCullSetup(scene.camera);
     scene.renderingPath = camera.GetRenderingPath();

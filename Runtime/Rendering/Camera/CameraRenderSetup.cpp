@@ -120,8 +120,7 @@ void Camera::SetCameraShaderVariables(ShaderGlobalState& context, const CameraMa
     const float n = GetProjectionNear();
     const float f = GetProjectionFar();
     const float invF = (n == 0.0f || f == 0.0f) ? 1.0f : 1.0f / f;
-    SetVector(device, "_ProjectionParams",
-              Vector4f(device.GetInvertProjectionMatrix() ? -1.0f : 1.0f, n, f, invF));
+    SetVector(device, "_ProjectionParams", Vector4f(device.GetInvertProjectionMatrix() ? -1.0f : 1.0f, n, f, invF));
 
     const Rectf pixels = GetPixelRect();
     SetVector(device, "_ScreenParams",
@@ -134,9 +133,9 @@ void Camera::SetCameraShaderVariables(ShaderGlobalState& context, const CameraMa
         SetVector(device, "_ZBufferParams", Vector4f(1.0f - ratio, ratio, (1.0f - ratio) / f, ratio / f));
 
     const CameraSettingsRecord& s = m_Settings;
-    SetVector(device, "sorvi_OrthoParams",
-              Vector4f(s.orthographicSize * s.aspect, s.orthographicSize, 0.0f,
-                       IsAffine(matrices.projection) ? 1.0f : 0.0f));
+    SetVector(
+        device, "sorvi_OrthoParams",
+        Vector4f(s.orthographicSize * s.aspect, s.orthographicSize, 0.0f, IsAffine(matrices.projection) ? 1.0f : 0.0f));
 
     Matrix4x4f inverseProjection;
     InvertMatrix4x4Full(matrices.projection, inverseProjection);

@@ -132,8 +132,7 @@ void CameraStackState::ReleaseTextures()
 }
 
 RenderTexture* GetBuiltinTemporaryTexture(CameraStackState& state, int type, int width, int height, int depthFormat,
-                                          int colorFormat, int poolFlags, int readWrite, int vrUsage,
-                                          int antiAliasing)
+                                          int colorFormat, int poolFlags, int readWrite, int vrUsage, int antiAliasing)
 {
     if (type == kBuiltinTextureActiveTarget)
         return RenderTexture::GetActive(0);
@@ -245,9 +244,9 @@ RenderTexture* CreateIntermediateTarget(CameraStackState& state)
         return nullptr;
     const int samples = state.msaa ? GetMSAASampleCount() : 1;
     const int flags = state.target.stereoMode == 2 ? kTempRT2DArray : 0;
-    RenderTexture* texture = pool->GetTemporaryDesc(-1, -1, kDepthFormat24,
-                                                    ChooseColorFormat(state.hdr, state.deferred, true), flags,
-                                                    state.target.stereoMode == 2 ? 2 : 1, 0, 0, samples);
+    RenderTexture* texture =
+        pool->GetTemporaryDesc(-1, -1, kDepthFormat24, ChooseColorFormat(state.hdr, state.deferred, true), flags,
+                               state.target.stereoMode == 2 ? 2 : 1, 0, 0, samples);
     if (texture != nullptr)
         texture->Create();
     return texture;

@@ -90,8 +90,7 @@ int ChooseCameraStackKind(const CameraTargetSnapshot& target, bool needsIntermed
 // The cached texture of a type, made from the pool on first request; type 1
 // is the active render target, never cached.
 RenderTexture* GetBuiltinTemporaryTexture(CameraStackState& state, int type, int width, int height, int depthFormat,
-                                          int colorFormat, int poolFlags, int readWrite, int vrUsage,
-                                          int antiAliasing);
+                                          int colorFormat, int poolFlags, int readWrite, int vrUsage, int antiAliasing);
 
 namespace CameraStacks
 {

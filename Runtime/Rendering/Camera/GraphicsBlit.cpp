@@ -192,8 +192,10 @@ void DrawTexturedQuad(GfxDevice& device, int channels, bool flip, const Rectf& r
     const float uLeft = rect.x, uRight = rect.x + rect.width;
     device.ImmediateBegin(kQuadsPrimitive, channels);
     device.ImmediateColor(1.0f, 1.0f, 1.0f, 1.0f);
-    const float corners[4][4] = {
-        {0.0f, 0.0f, uLeft, vBottom}, {0.0f, 1.0f, uLeft, vTop}, {1.0f, 1.0f, uRight, vTop}, {1.0f, 0.0f, uRight, vBottom}};
+    const float corners[4][4] = {{0.0f, 0.0f, uLeft, vBottom},
+                                 {0.0f, 1.0f, uLeft, vTop},
+                                 {1.0f, 1.0f, uRight, vTop},
+                                 {1.0f, 0.0f, uRight, vBottom}};
     for (const auto& c : corners)
     {
         device.ImmediateTexCoordAll(c[2], c[3], 0.0f);
@@ -262,8 +264,8 @@ void BindBlitTarget(RenderTexture* destination, int targetFlags, int face)
 }
 
 bool BlitMaterialPasses(ShaderGlobalState& context, Texture* source, RenderTexture* destination, Material& material,
-                        const char* materialName, Shader* shader, int pass, int flags, int face,
-                        const Vector2f& scale, const Vector2f& offset)
+                        const char* materialName, Shader* shader, int pass, int flags, int face, const Vector2f& scale,
+                        const Vector2f& offset)
 {
     GfxDevice* device = GetGfxDevice();
     RuntimeSubShader* subShader = ActiveSubShader(shader);
@@ -329,8 +331,9 @@ bool Blit(ShaderGlobalState& context, Texture* source, RenderTexture* destinatio
 {
     if (source != nullptr)
     {
-        Material* material = source->IsDepthTexture() ? GetBuiltinDepthCopyMaterial()
-                                                      : GetBuiltinCopyMaterial(source->GetDimension() == kTexDim2DArray);
+        Material* material = source->IsDepthTexture()
+                                 ? GetBuiltinDepthCopyMaterial()
+                                 : GetBuiltinCopyMaterial(source->GetDimension() == kTexDim2DArray);
         if (material == nullptr)
             return false;
         const int flags = kBlitBindTarget | (material->HasProperty(Ids().mainTex) ? kBlitSetMainTexture : 0);
@@ -348,15 +351,15 @@ bool Blit(ShaderGlobalState& context, Texture* source, RenderTexture* destinatio
     return true;
 }
 
-bool BlitMaterial(ShaderGlobalState& context, Texture* source, RenderTexture* destination, Material* material,
-                  int pass, int flags, int face, const Vector2f& scale, const Vector2f& offset)
+bool BlitMaterial(ShaderGlobalState& context, Texture* source, RenderTexture* destination, Material* material, int pass,
+                  int flags, int face, const Vector2f& scale, const Vector2f& offset)
 {
     if (material == nullptr)
         return false;
     if ((flags & kBlitSetMainTexture) == 0 && material->HasProperty(Ids().mainTex))
         flags |= kBlitSetMainTexture;
-    return BlitMaterialPasses(context, source, destination, *material, material->GetName(), material->GetShader(),
-                              pass, flags, face, scale, offset);
+    return BlitMaterialPasses(context, source, destination, *material, material->GetName(), material->GetShader(), pass,
+                              flags, face, scale, offset);
 }
 
 bool BlitMultiTap(ShaderGlobalState& context, Texture* source, RenderTexture* destination, Material* material,

@@ -26,8 +26,8 @@ namespace Graphics
 bool Blit(ShaderGlobalState& context, Texture* source, RenderTexture* destination);
 // Draws one screen-filling quad per pass (-1: every pass) of the material;
 // face -1 means no particular cube face or slice.
-bool BlitMaterial(ShaderGlobalState& context, Texture* source, RenderTexture* destination, Material* material,
-                  int pass, int flags, int face, const Vector2f& scale, const Vector2f& offset);
+bool BlitMaterial(ShaderGlobalState& context, Texture* source, RenderTexture* destination, Material* material, int pass,
+                  int flags, int face, const Vector2f& scale, const Vector2f& offset);
 // Draws every pass with the texture coordinates offset by the taps (in texels).
 bool BlitMultiTap(ShaderGlobalState& context, Texture* source, RenderTexture* destination, Material* material,
                   int tapCount, const Vector2f* taps, int face);
@@ -40,8 +40,8 @@ bool BlitMaterial(Texture* source, RenderTexture* destination, Material* materia
 
 // The common drawing step of the blits.
 bool BlitMaterialPasses(ShaderGlobalState& context, Texture* source, RenderTexture* destination, Material& material,
-                        const char* materialName, Shader* shader, int pass, int flags, int face,
-                        const Vector2f& scale, const Vector2f& offset);
+                        const char* materialName, Shader* shader, int pass, int flags, int face, const Vector2f& scale,
+                        const Vector2f& offset);
 // Binds the destination (created when needed), or the back buffer.
 void BindBlitTarget(RenderTexture* destination, int targetFlags, int face);
 

@@ -84,14 +84,22 @@ BuiltinShaderSettings& GraphicsSettings::GetBuiltinShaderSettings(int type)
 {
     switch (type)
     {
-    case kBuiltinShaderDeferredReflections: return m_DeferredReflections;
-    case kBuiltinShaderLegacyDeferred: return m_LegacyDeferred;
-    case kBuiltinShaderScreenSpaceShadows: return m_ScreenSpaceShadows;
-    case kBuiltinShaderDepthNormals: return m_DepthNormals;
-    case kBuiltinShaderMotionVectors: return m_MotionVectors;
-    case kBuiltinShaderLightHalo: return m_LightHalo;
-    case kBuiltinShaderLensFlare: return m_LensFlare;
-    default: return m_Deferred;
+    case kBuiltinShaderDeferredReflections:
+        return m_DeferredReflections;
+    case kBuiltinShaderLegacyDeferred:
+        return m_LegacyDeferred;
+    case kBuiltinShaderScreenSpaceShadows:
+        return m_ScreenSpaceShadows;
+    case kBuiltinShaderDepthNormals:
+        return m_DepthNormals;
+    case kBuiltinShaderMotionVectors:
+        return m_MotionVectors;
+    case kBuiltinShaderLightHalo:
+        return m_LightHalo;
+    case kBuiltinShaderLensFlare:
+        return m_LensFlare;
+    default:
+        return m_Deferred;
     }
 }
 

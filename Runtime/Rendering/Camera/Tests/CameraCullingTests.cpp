@@ -33,10 +33,7 @@ protected:
         }
         return renderer;
     }
-    static std::vector<int32_t> Visible(const CullResults& results)
-    {
-        return results.visible[kCullingListDynamic];
-    }
+    static std::vector<int32_t> Visible(const CullResults& results) { return results.visible[kCullingListDynamic]; }
 };
 
 TEST_F(CameraCullingTest, TheFrustumTheMaskAndTheLayerDistancesDecide)

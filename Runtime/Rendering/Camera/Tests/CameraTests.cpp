@@ -92,10 +92,9 @@ TEST_F(CameraTest, MotionVectorsAddTheDepthTextureWithAWarning)
 TEST_F(CameraTest, ThePixelRectIsTheViewportClippedToTheTarget)
 {
     Camera* camera = MakeCamera();
-    const std::pair<Rectf, Rectf> cases[] = {
-        {Rectf(0.5f, 0.0f, 1.0f, 1.0f), Rectf(400.0f, 0.0f, 400.0f, 600.0f)},
-        {Rectf(-0.5f, 0.0f, 1.0f, 1.0f), Rectf(0.0f, 0.0f, 400.0f, 600.0f)},
-        {Rectf(0.25f, 0.5f, 0.5f, 0.25f), Rectf(200.0f, 300.0f, 400.0f, 150.0f)}};
+    const std::pair<Rectf, Rectf> cases[] = {{Rectf(0.5f, 0.0f, 1.0f, 1.0f), Rectf(400.0f, 0.0f, 400.0f, 600.0f)},
+                                             {Rectf(-0.5f, 0.0f, 1.0f, 1.0f), Rectf(0.0f, 0.0f, 400.0f, 600.0f)},
+                                             {Rectf(0.25f, 0.5f, 0.5f, 0.25f), Rectf(200.0f, 300.0f, 400.0f, 150.0f)}};
     for (const auto& [viewport, pixels] : cases)
     {
         camera->SetNormalizedViewportRect(viewport);
