@@ -215,8 +215,10 @@ void RefreshAllLights()
 {
     DynamicArray<Object*> lights(kMemTempAlloc);
     Object::FindObjectsOfType(TypeOf<Light>(), lights, false);
+    // The least Light keeps no derived data, so there is nothing to recompute
+    // for it yet; the list is still walked in order.
     for (Object* light : lights)
-        (void)light; // LIGHTREFRESH
+        (void)light;
 }
 
 namespace GraphicsSettingsBindings
