@@ -24,8 +24,9 @@ ColorRGBA LinearToGammaColorIfLinearProject(const ColorRGBA& color)
 
 int RoundHalfUpToInt(float x)
 {
-    const float shifted = x + 0.5f;
-    return shifted >= 0.0f ? static_cast<int>(shifted) : static_cast<int>(shifted - 0.99999994f);
+    // floor(x + 0.5) itself: subtracting 0.99999994 before truncating in
+    // float would round a negative whole x + 0.5 (-2.0) down one more (-3).
+    return static_cast<int>(std::floor(x + 0.5f));
 }
 
 RectInt RectfToRectInt(const Rectf& rect)
