@@ -4,6 +4,8 @@
 
 #include "Runtime/Foundation/Utilities/DeferredCreateDestroy.h"
 #include "Runtime/GfxDevice/DrawBuffersTypes.h"
+#include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Rendering/Lighting/Tests/RendererSpineTestSupport.h"
 #include "Runtime/Rendering/Mesh/MeshCombiner.h"
 #include "Runtime/Rendering/Mesh/Tests/MeshTestSupport.h"
 #include "Runtime/Rendering/Renderers/ScriptGraphicsServices.h"
@@ -30,12 +32,14 @@ public:
                      uint32_t channelMask) override
     {
         drawWorlds.push_back(*GetWorldMatrix());
+        drawViews.push_back(*GetViewMatrix());
         drawRanges.push_back(ranges[0]);
         drawChannels.push_back(channelMask);
         LoggingGfxDevice::DrawBuffers(indexBuffer, streams, streamCount, ranges, rangeCount, declaration, channelMask);
     }
     RenderTargetSetup lastSetup{};
     std::vector<Matrix4x4f> drawWorlds;
+    std::vector<Matrix4x4f> drawViews;
     std::vector<DrawBuffersRange> drawRanges;
     std::vector<uint32_t> drawChannels;
 };
@@ -165,6 +169,48 @@ TEST_F(ScriptGraphicsServicesTest, DrawMeshNowDrawsAtTheMatrixAndRestoresTheView
     ASSERT_EQ(capture.drawRanges.size(), 3u) << "-1 draws every submesh";
     EXPECT_EQ(capture.drawRanges[1].indexCount, 6u);
     EXPECT_EQ(capture.drawRanges[2].indexCount, 3u);
+    DestroyObjectInstance(material);
+}
+
+class DrawMeshNowCameraTest : public RendererSpineTest
+{
+protected:
+    void SetUp() override
+    {
+        RunDeferredCreates();
+        RendererSpineTest::SetUp();
+        SetGfxDeviceForThread(&capture);
+    }
+    void TearDown() override
+    {
+        GetLastSetPassRecord() = LastSetPassRecord();
+        SetGfxDeviceForThread(nullptr);
+        RendererSpineTest::TearDown();
+    }
+    NullGfxDevice nullDevice{kMemGfxDevice};
+    CapturingDevice capture{&nullDevice};
+};
+
+TEST_F(DrawMeshNowCameraTest, TheCurrentCameraGivesTheViewOfTheDraw)
+{
+    GameObject* go = MakeObject(false);
+    Camera* camera = Add<Camera>(*go);
+    go->Activate();
+    go->GetTransform()->SetPosition(Vector3f(0, 0, 5));
+    GetCameraRegistry()->SetCurrentCameraOnly(camera);
+    MeshPtr mesh = NewQuad();
+    Material* material = Material::CreateMaterial(nullptr, 0);
+    GetLastSetPassRecord().material = PPtr<Material>(material);
+    const Matrix4x4f view = Translation(7);
+    capture.SetViewMatrix(&view);
+
+    DrawMeshNow(mesh.get(), 0, Translation(1), 0);
+    ASSERT_EQ(capture.drawViews.size(), 1u);
+    // The camera looks down +z from z 5: the origin lies 5 in front of it.
+    EXPECT_EQ(capture.drawViews[0][14], 5.0f);
+    EXPECT_EQ(capture.drawViews[0][10], -1.0f);
+    EXPECT_EQ((*capture.GetViewMatrix())[12], 7.0f);
+    GetCameraRegistry()->SetCurrentCameraOnly(nullptr);
     DestroyObjectInstance(material);
 }
 
