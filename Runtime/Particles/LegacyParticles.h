@@ -70,7 +70,7 @@ class WorldParticleCollider : public Component
 class ParticleRenderer : public Renderer
 {
     SORVI_DECLARE_OBJECT_CLASS(ParticleRenderer, Renderer)
-    ParticleRenderer(MemoryLabel label, ObjectCreationMode mode) : Renderer(label, mode) {}
+    ParticleRenderer(MemoryLabel label, ObjectCreationMode mode) : Renderer(label, mode, kRendererLegacyParticles) {}
     static constexpr int kRendererKind = 4;
 
 protected:

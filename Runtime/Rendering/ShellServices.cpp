@@ -1,9 +1,12 @@
 // The services the rendering code fills in for the player shell beneath it.
+#include <algorithm>
+
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Rendering/Mesh/Mesh.h"
 #include "Runtime/Rendering/Mesh/MeshFilter.h"
 #include "Runtime/Rendering/Renderers/MeshRenderer.h"
 #include "Runtime/Rendering/Shaders/DefaultPrimitiveMaterial.h"
+#include "Runtime/Rendering/Shaders/Material.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Runtime/Shell/BuiltinResourceManager.h"
 #include "Runtime/Shell/GameObjectFactory.h"
@@ -17,7 +20,11 @@ void SetUpPrimitiveRendering(GameObject& primitive, const char* meshResourceName
         filter->SetSharedMesh(
             ObjectCast<Mesh>(GetBuiltinResourceManager().GetResource(TypeOf<Mesh>(), meshResourceName)));
     if (MeshRenderer* renderer = ObjectCast<MeshRenderer>(primitive.FindComponent<Renderer>()))
-        renderer->SetMaterialAtIndex(GetDefaultPrimitiveMaterial(), 0);
+    {
+        renderer->SetMaterialCount(std::max(renderer->GetMaterialCount(), 1));
+        Material* material = GetDefaultPrimitiveMaterial();
+        renderer->SetMaterialAtIndex(material != nullptr ? material->GetInstanceID() : 0, 0);
+    }
 }
 
 Texture* ResolveSettingsTexture(int32_t instanceID)

@@ -33,6 +33,7 @@
 #include "Runtime/Shell/Linux/SingleInstance.h"
 #include "Runtime/Shell/Linux/WindowUtilities.h"
 #include "Runtime/Shell/LogFileChoice.h"
+#include "Runtime/Shell/MainWindow.h"
 #include "Runtime/Shell/PlayerCommandLine.h"
 #include "Runtime/Shell/PlayerLoop.h"
 #include "Runtime/Shell/PlayerMessagePump.h"
@@ -258,6 +259,8 @@ bool PlayerInitEngineGraphics()
     {
         PrintfConsole("Initialize engine version: %s\n", kPlayerVersionText);
         bool ok = Services().initializeGraphicsDevice == nullptr || Services().initializeGraphicsDevice();
+        if (ok && Services().initializeShaderGraphics != nullptr && !Services().initializeShaderGraphics())
+            return false;
         if (ok)
         {
             InitializeJobSystem();
@@ -314,6 +317,8 @@ void ShutdownPlayer()
         else
             state.playerRunning = true;
     }
+    if (Services().shutdownShaderGraphics != nullptr)
+        Services().shutdownShaderGraphics();
     if (Services().destroyGraphicsDevice != nullptr)
         Services().destroyGraphicsDevice();
     state.shutDown = true;
@@ -408,13 +413,8 @@ int PlayerMain()
             return EndWithCleanup(1, previousLocale.CStr());
         }
     }
-    else
-    {
-        // Windows of the desktop are not made by this player yet.
-        LogPlayerMessage("This player runs in batch mode only: start it with -batchmode");
-        FatalError("Failed to create window");
+    else if (!CreateMainWindow())
         return EndWithCleanup(1, previousLocale.CStr());
-    }
     if (!PlayerInitEngineGraphics())
     {
         FatalError("Failed to initialize player");
@@ -427,7 +427,10 @@ int PlayerMain()
 
     state.playerRunning = true;
     PlayerMessagePump();
-    batchWindow->Destroy();
+    if (batchWindow != nullptr)
+        batchWindow->Destroy();
+    else
+        DestroyMainWindow();
 
     ShutdownPlayer();
     if (Services().unloadScriptingRuntime != nullptr)

@@ -23,6 +23,10 @@ struct PlayerServices
     bool (*initializeGraphicsDevice)() = nullptr;
     void (*destroyGraphicsDevice)() = nullptr;
     bool (*isGraphicsDeviceCreated)() = nullptr;
+    // Shaders and materials once the device exists (false: stop the player),
+    // and their release before it goes.
+    bool (*initializeShaderGraphics)() = nullptr;
+    void (*shutdownShaderGraphics)() = nullptr;
     // The device's vertical-sync frame count.
     int (*getDeviceVSyncInterval)() = nullptr;
 

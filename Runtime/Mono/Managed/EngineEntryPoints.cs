@@ -10,7 +10,7 @@ namespace SorviEngine
     public class AndroidJNIHelper
     {
     }
-    public class AnimationCurve
+    public partial class AnimationCurve
     {
     }
     public partial class Application
@@ -41,7 +41,7 @@ namespace SorviEngine
     {
         internal static void CreateEnumInfoFromNativeEnum() {}
     }
-    public class Gradient
+    public partial class Gradient
     {
     }
     public class GradientAlphaKey

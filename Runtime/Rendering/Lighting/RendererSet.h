@@ -1,20 +1,191 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+
 #include "Runtime/Foundation/Containers/DynamicArray.h"
+#include "Runtime/Foundation/Geometry/AABB.h"
 
 class Renderer;
+class RenderNodeSource;
 
-// The renderer list of projectors and reflection probes, built by its
-// deferred start-up row (label Renderer).
-// STAND-IN: RendererSet: no projectors or reflection probes draw with it; only the renderer list
+// A renderer's index in the renderer set; -1 when not in it.
+using SceneHandle = int32_t;
+constexpr SceneHandle kInvalidSceneHandle = -1;
+
+// Bits of a scene node's flags word.
+namespace SceneNodeFlags
+{
+constexpr uint32_t kLODGroupIndexMask = 0x00FFFFFFu;
+constexpr uint32_t kLODTableMask = 0x0F000000u;
+constexpr uint32_t kHasWillRenderObject = 1u << 28;
+constexpr uint32_t kRemovalPending = 1u << 29;
+constexpr int kShadowCastingShift = 30;
+constexpr uint32_t kShadowCastingMask = 3u << kShadowCastingShift;
+} // namespace SceneNodeFlags
+
+// The set's record of one renderer. The source sits in a pointer-sized slot.
+struct SceneNode
+{
+    RenderNodeSource* source = nullptr;
+    int32_t layer = 0;
+    int32_t staticIndex = -1;
+    uint32_t lodMask = 0;
+    uint32_t flags = 0;
+};
+static_assert(offsetof(SceneNode, layer) == sizeof(void*), "the source takes a whole pointer");
+
+// One-frame renderers with their world bounds.
+struct IntermediateRendererList
+{
+    DynamicArray<SceneNode> nodes{kMemDynamicArray};
+    DynamicArray<AABB> bounds{kMemDynamicArray};
+
+    // Destroys the entries (their sources are owned by the list) and empties it.
+    void Clear();
+};
+
+// The node lists culling walks, in this order.
+enum CullingListIndex
+{
+    kCullingListStatic = 0,
+    kCullingListDynamic = 1,
+    kCullingListGlobalIntermediate = 2,
+    kCullingListCameraIntermediate = 3,
+    kCullingListTerrain = 4,
+    kCullingListCount = 5,
+};
+
+// One node list as culling reads it.
+struct CullingNodeList
+{
+    const SceneNode* nodes = nullptr;
+    const AABB* bounds = nullptr;
+    int32_t count = 0;
+};
+
+// The indices a camera found visible in each list.
+struct VisibleNodeList
+{
+    const int32_t* indices = nullptr;
+    int32_t count = 0;
+};
+
+// A camera's culling output: the visible entries of each list and the lists.
+struct CullingOutput
+{
+    CullingNodeList lists[kCullingListCount];
+    VisibleNodeList visible[kCullingListCount];
+};
+
+// Interface of the occlusion runtime the set binds its static nodes to; the
+// occlusion module installs it at start-up.
+class OcclusionCullingBackend
+{
+public:
+    virtual ~OcclusionCullingBackend() = default;
+    // A data object built from baked bytes; none for empty input or data of a
+    // deprecated format (which logs a warning).
+    virtual const void* LoadData(const uint8_t* bytes, size_t size) = 0;
+    virtual void UnloadData(const void* data) = 0;
+    // The data object's serialized bytes and their count.
+    virtual size_t GetDataSize(const void* data) const = 0;
+    virtual const uint8_t* GetDataBytes(const void* data) const = 0;
+    virtual int GetStaticObjectCount(const void* data) const = 0;
+    virtual int GetRendererTableIndex(const void* data, int staticObject) const = 0;
+    // Null when the data has no portals or memory ran out.
+    virtual void* CreatePortalStateBuffer(const void* data) = 0;
+    virtual void DestroyPortalStateBuffer(void* buffer) = 0;
+    // Logs "Invalid portal index" for an index past the data's portal count.
+    virtual void SetPortalState(const void* data, void* buffer, int portalIndex, bool open) = 0;
+};
+void SetOcclusionCullingBackend(OcclusionCullingBackend* backend);
+OcclusionCullingBackend* GetOcclusionCullingBackend();
+
+// Everything camera culling may find visible: one node per renderer in the
+// scene, as parallel arrays that change only on the main thread.
 class RendererSet
 {
 public:
-    DynamicArray<Renderer*>& GetRenderers() { return m_Renderers; }
+    RendererSet();
+    ~RendererSet();
+    RendererSet(const RendererSet&) = delete;
+    RendererSet& operator=(const RendererSet&) = delete;
+
+    // Registration. AddRenderer refuses (with an error, -1) while culling is
+    // in progress.
+    SceneHandle AddRenderer(Renderer& renderer);
+    SceneHandle AppendNode(RenderNodeSource* source, int layer);
+    RenderNodeSource* RemoveRenderer(SceneHandle handle);
+    void ProcessPendingRemovals();
+    // A source is being destroyed: a node of it whose removal is pending keeps
+    // its place until the removal runs but no longer names it.
+    void ForgetPendingSource(RenderNodeSource* source);
+
+    // Occlusion binding.
+    void BuildStaticOccluderMap();
+    void UnloadOcclusionData();
+    void InvalidateOcclusionData();
+    bool IsRebuildNeeded() const { return m_RebuildNeeded; }
+    void ClearRebuildNeeded() { m_RebuildNeeded = false; }
+    void SetPortalState(int portalIndex, bool open);
+
+    // Culling access.
+    int32_t GetStaticNodeCount() const { return m_StaticCount; }
+    int32_t GetDynamicNodeCount() const { return static_cast<int32_t>(m_Nodes.Size()) - m_StaticCount; }
+    int32_t GetNodeCount() const { return static_cast<int32_t>(m_Nodes.Size()); }
+    SceneNode* GetNodes() { return m_Nodes.Data(); }
+    AABB* GetBounds() { return m_Bounds.Data(); }
+    const uint8_t* GetVisibility() const { return m_Visibility.Data(); }
+    SceneNode* GetDynamicNodes() { return m_Nodes.Data() + m_StaticCount; }
+    AABB* GetDynamicBounds() { return m_Bounds.Data() + m_StaticCount; }
+    SceneNode& GetNode(SceneHandle handle) { return m_Nodes[static_cast<size_t>(handle)]; }
+    IntermediateRendererList& GetIntermediateRenderers() { return m_Intermediate; }
+    const void* GetOcclusionData() const { return m_OcclusionData; }
+    void* GetPortalStateBuffer() const { return m_PortalStates; }
+    size_t GetPendingRemovalCount() const { return m_PendingRemovals.Size(); }
+
+    void SetCullingInProgress(bool value) { m_CullingInProgress += value ? 1 : -1; }
+    bool IsCullingInProgress() const { return m_CullingInProgress != 0; }
+
+    // Visibility.
+    void NotifyVisible(const CullingOutput& output);
+    void EndFrameVisibility();
+
+    void ClearIntermediateRenderers() { m_Intermediate.Clear(); }
+
+    // Where the binding step finds the occlusion data and the renderer table
+    // of the loaded scenes; the default reads the active scene's settings.
+    using OcclusionSceneSource = bool (*)(struct OcclusionBindingInput& input);
+    static void SetOcclusionSceneSource(OcclusionSceneSource source);
 
 private:
-    DynamicArray<Renderer*> m_Renderers{kMemRenderer};
+    void MoveNode(size_t from, size_t to);
+    void SwapNodes(size_t a, size_t b);
+    void SetSourceHandle(RenderNodeSource* source, SceneHandle handle);
+
+    IntermediateRendererList m_Intermediate;
+    DynamicArray<SceneHandle> m_PendingRemovals{kMemDynamicArray};
+    DynamicArray<SceneNode> m_Nodes{kMemDynamicArray};
+    DynamicArray<AABB> m_Bounds{kMemDynamicArray};
+    DynamicArray<uint8_t> m_Visibility{kMemDynamicArray};
+    void* m_PortalStates = nullptr;
+    const void* m_OcclusionData = nullptr;
+    int32_t m_CullingInProgress = 0;
+    bool m_RebuildNeeded = false;
+    int32_t m_StaticCount = 0;
 };
 
-// Null before the first create pass.
-RendererSet* GetProjectorRendererSet();
+// What binding the static occluders needs of the loaded scenes: the backend
+// data handle, the total renderer-table size and the instance ids placed in it.
+struct OcclusionBindingInput
+{
+    const void* data = nullptr;
+    DynamicArray<int32_t> rendererTable{kMemTempAlloc};
+};
+
+// The process-wide set, built by its deferred start-up row and destroyed by
+// it; null outside. Create and Destroy run the row's steps.
+RendererSet* GetRendererSet();
+void CreateRendererSet();
+void DestroyRendererSet();

@@ -1,8 +1,14 @@
 #include "Runtime/Rendering/Mesh/MeshVertexFormatManager.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <thread>
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 
 #include "Runtime/Foundation/StaticInit/DeferredStaticRecord.h"
 #include "Runtime/Foundation/Utilities/Terminator.h"
@@ -33,6 +39,40 @@ uint32_t FormatSize(uint8_t format)
         return 4;
     }
 }
+
+VertexDeclaration* CreateDeviceDeclaration(uint32_t channels, const VertexChannelLayout& layout,
+                                           const VertexChannelLayout* extraStream)
+{
+    GfxDevice* device = GetGfxDevice();
+    if (device == nullptr)
+        return nullptr;
+    // The requested channels of the layout, then those of the extra stream
+    // (its streams after the layout's).
+    VertexChannelLayout request{};
+    const int streams = GetStreamCount(layout.channels);
+    for (int channel = 0; channel < kShaderChannelCount; ++channel)
+    {
+        if ((channels & (1u << channel)) == 0)
+            continue;
+        if (extraStream != nullptr && extraStream->channels[channel].dimension != 0)
+        {
+            request.channels[channel] = extraStream->channels[channel];
+            request.channels[channel].stream = static_cast<uint8_t>(request.channels[channel].stream + streams);
+        }
+        else
+            request.channels[channel] = layout.channels[channel];
+    }
+    return device->GetVertexDeclaration(request);
+}
+
+VertexDeclarationFactory MakeDeviceDeclarationFactory()
+{
+    VertexDeclarationFactory factory;
+    factory.create = &CreateDeviceDeclaration;
+    return factory;
+}
+
+VertexDeclarationFactory s_DeclarationFactory = MakeDeviceDeclarationFactory();
 
 DeferredStaticRecord s_ManagerRecord = MakeDeferredStaticRecord(kMemDefault, "Managers", "MeshVertexFormatManager");
 [[maybe_unused]] const int s_ManagerRow = RegisterDeferredStaticRecord<MeshVertexFormatManager>(s_ManagerRecord);
@@ -86,7 +126,85 @@ uint32_t ComputeDefaultChannelLayout(uint32_t channelMask, VertexChannelLayout& 
 MeshVertexFormatManager::~MeshVertexFormatManager()
 {
     for (auto& entry : m_Formats)
+    {
+        if (s_DeclarationFactory.destroy != nullptr)
+            for (const MeshVertexFormat::Declaration& d : entry.second->declarations)
+                s_DeclarationFactory.destroy(d.declaration);
         delete entry.second;
+    }
+}
+
+void SetVertexDeclarationFactory(const VertexDeclarationFactory& factory)
+{
+    s_DeclarationFactory = factory.create != nullptr ? factory : MakeDeviceDeclarationFactory();
+}
+
+namespace
+{
+constexpr int32_t kWriterHolds = -15;
+
+void PauseBriefly()
+{
+    std::this_thread::yield();
+}
+
+bool LessKey(const MeshVertexFormat::Declaration& d, uint64_t key)
+{
+    return d.key < key;
+}
+} // namespace
+
+VertexDeclaration* MeshVertexFormat::GetVertexDeclaration(uint32_t requestedChannels,
+                                                          const VertexChannelLayout* extraStream,
+                                                          uint32_t extraStreamBits)
+{
+    const uint32_t deviceChannels = GetGraphicsCaps().requiredVertexChannels;
+    const uint32_t channels = requestedChannels & (deviceChannels | availableChannels | 0x78u);
+    const uint32_t low = channels | (extraStreamBits << 24);
+    uint32_t high = static_cast<int32_t>(low) < 0 ? 0xFFFFFFFFu : 0u;
+    if (extraStream != nullptr)
+    {
+        uint32_t firstWord;
+        memcpy(&firstWord, extraStream, sizeof(firstWord));
+        high |= firstWord;
+    }
+    const uint64_t key = (uint64_t(high) << 32) | low;
+
+    // Readers: raise the count unless a writer holds the word.
+    for (;;)
+    {
+        int32_t seen = lock.load(std::memory_order_relaxed);
+        if (seen != kWriterHolds && lock.compare_exchange_weak(seen, seen + 1, std::memory_order_acquire))
+            break;
+        PauseBriefly();
+    }
+    auto found = std::lower_bound(declarations.begin(), declarations.end(), key, &LessKey);
+    VertexDeclaration* hit = found != declarations.end() && found->key == key ? found->declaration : nullptr;
+    lock.fetch_sub(1, std::memory_order_release);
+    if (hit != nullptr)
+        return hit;
+
+    VertexDeclaration* created =
+        s_DeclarationFactory.create != nullptr ? s_DeclarationFactory.create(channels, layout, extraStream) : nullptr;
+    if (created == nullptr)
+        return nullptr;
+    for (;;)
+    {
+        int32_t expected = 0;
+        if (lock.compare_exchange_weak(expected, kWriterHolds, std::memory_order_acquire))
+            break;
+        PauseBriefly();
+    }
+    found = std::lower_bound(declarations.begin(), declarations.end(), key, &LessKey);
+    VertexDeclaration* result = created;
+    if (found != declarations.end() && found->key == key)
+        result = found->declaration; // another thread stored one first
+    else
+        declarations.insert(found, Declaration{key, created});
+    lock.store(0, std::memory_order_release);
+    if (result != created && s_DeclarationFactory.destroy != nullptr)
+        s_DeclarationFactory.destroy(created);
+    return result;
 }
 
 VertexChannelLayout MeshVertexFormatManager::BuildChannelLayout(uint32_t channelMask)
@@ -109,11 +227,18 @@ MeshVertexFormat* MeshVertexFormatManager::GetVertexFormat(const VertexChannelLa
     MeshVertexFormat*& slot = m_Formats[layout];
     if (slot == nullptr)
     {
-        slot = new (std::nothrow) MeshVertexFormat{layout, 0};
+        slot = new (std::nothrow) MeshVertexFormat();
         if (slot != nullptr)
         {
-            for (const ChannelInfo& info : layout.channels)
+            slot->id = ++m_CreatedCount;
+            slot->layout = layout;
+            for (int channel = 0; channel < kShaderChannelCount; ++channel)
+            {
+                const ChannelInfo& info = layout.channels[channel];
                 slot->stride += FormatSize(info.format) * info.dimension;
+                if (info.dimension != 0)
+                    slot->availableChannels |= 1u << channel;
+            }
         }
     }
     format = slot;

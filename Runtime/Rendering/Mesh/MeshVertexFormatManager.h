@@ -1,7 +1,9 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
+#include <vector>
 
 #include "Runtime/Foundation/Utilities/SpinReadWriteGuard.h"
 #include "Runtime/Rendering/Mesh/VertexData.h"
@@ -19,11 +21,49 @@ int CompareChannelLayouts(const VertexChannelLayout& a, const VertexChannelLayou
 // colour as four bytes); returns the stride.
 uint32_t ComputeDefaultChannelLayout(uint32_t channelMask, VertexChannelLayout& layout);
 
-// The shared description of one vertex layout.
+class VertexDeclaration;
+
+// How device vertex declarations are made and destroyed; the graphics set-up
+// installs the device's (a default asks the current device and destroys nothing,
+// since that device keeps the declarations it hands out).
+struct VertexDeclarationFactory
+{
+    VertexDeclaration* (*create)(uint32_t channels, const VertexChannelLayout& layout,
+                                 const VertexChannelLayout* extraStream) = nullptr;
+    void (*destroy)(VertexDeclaration* declaration) = nullptr;
+};
+void SetVertexDeclarationFactory(const VertexDeclarationFactory& factory);
+
+// The shared description of one vertex layout, with the device declarations
+// made for it, one per requested channel set. Formats are compared by pointer.
 struct MeshVertexFormat
 {
+    struct Declaration
+    {
+        uint64_t key;
+        VertexDeclaration* declaration;
+    };
+
+    // 1, 2, 3, ... in order of creation.
+    int32_t id = 0;
+    // Bit i when channel i is present.
+    uint32_t availableChannels = 0;
     VertexChannelLayout layout;
-    uint32_t stride;
+    uint8_t layoutExtra = 0;
+    uint32_t stride = 0;
+    uint32_t creationFlags = 0;
+
+    // The declaration for the requested channels (texture coordinates 3 to 6
+    // always pass, so default streams can feed them), made on first request.
+    // Any thread may ask.
+    VertexDeclaration* GetVertexDeclaration(uint32_t requestedChannels,
+                                            const VertexChannelLayout* extraStream = nullptr,
+                                            uint32_t extraStreamBits = 0);
+    size_t GetDeclarationCount() const { return declarations.size(); }
+
+    // Sorted by key; readers count up, a writer holds -15.
+    std::vector<Declaration> declarations;
+    std::atomic<int32_t> lock{0};
 };
 
 // The shared vertex formats, one per distinct layout. Any thread may ask.
@@ -44,6 +84,7 @@ public:
     size_t GetFormatCount() const { return m_Formats.size(); }
 
 private:
+    int32_t m_CreatedCount = 0;
     struct LayoutLess
     {
         bool operator()(const VertexChannelLayout& a, const VertexChannelLayout& b) const

@@ -10,7 +10,7 @@ class BillboardRenderer : public Renderer
 {
     SORVI_DECLARE_OBJECT_CLASS(BillboardRenderer, Renderer)
 
-    BillboardRenderer(MemoryLabel label, ObjectCreationMode mode) : Renderer(label, mode) {}
+    BillboardRenderer(MemoryLabel label, ObjectCreationMode mode) : Renderer(label, mode, kRendererBillboard) {}
 
 protected:
     // No bounds until its geometry comes.

@@ -10,7 +10,7 @@ class LineRenderer : public Renderer
 {
     SORVI_DECLARE_OBJECT_CLASS(LineRenderer, Renderer)
 
-    LineRenderer(MemoryLabel label, ObjectCreationMode mode) : Renderer(label, mode) {}
+    LineRenderer(MemoryLabel label, ObjectCreationMode mode) : Renderer(label, mode, kRendererLine) {}
 
 protected:
     // No bounds until its geometry comes.

@@ -4,7 +4,7 @@
 #include "Runtime/Rendering/Mesh/Mesh.h"
 #include "Runtime/Rendering/Shaders/Material.h"
 
-MeshRenderer::MeshRenderer(MemoryLabel label, ObjectCreationMode mode) : Renderer(label, mode), m_Materials(label) {}
+MeshRenderer::MeshRenderer(MemoryLabel label, ObjectCreationMode mode) : Renderer(label, mode, kRendererMesh) {}
 
 void MeshRenderer::SetSharedMesh(Mesh* mesh)
 {
@@ -14,18 +14,6 @@ void MeshRenderer::SetSharedMesh(Mesh* mesh)
 Mesh* MeshRenderer::GetSharedMesh() const
 {
     return m_Mesh.Resolve();
-}
-
-Material* MeshRenderer::GetMaterial(size_t index) const
-{
-    return index < m_Materials.Size() ? m_Materials[index].Resolve() : nullptr;
-}
-
-void MeshRenderer::SetMaterialAtIndex(Material* material, size_t index)
-{
-    while (m_Materials.Size() <= index)
-        m_Materials.PushBack(PPtr<Material>());
-    m_Materials[index] = PPtr<Material>(material);
 }
 
 void MeshRenderer::RegisterClass(TypeRegistry& registry)

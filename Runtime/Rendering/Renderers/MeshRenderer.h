@@ -12,7 +12,7 @@ class TypeRegistry;
 
 // The renderer of its game object's MeshFilter mesh, with one material per
 // sub-mesh. Registered as "MeshRenderer", 23.
-// STAND-IN: MeshRenderer: no drawing and empty bounds; only the mesh reference and the material list
+// STAND-IN: MeshRenderer: no drawing and empty bounds; only the mesh reference
 class MeshRenderer : public Renderer
 {
     SORVI_DECLARE_OBJECT_CLASS(MeshRenderer, Renderer)
@@ -23,12 +23,6 @@ class MeshRenderer : public Renderer
     void SetSharedMesh(Mesh* mesh);
     Mesh* GetSharedMesh() const;
 
-    size_t GetMaterialCount() const { return m_Materials.Size(); }
-    // Null past the end.
-    Material* GetMaterial(size_t index) const;
-    // Sets one material slot; the list grows to hold it.
-    void SetMaterialAtIndex(Material* material, size_t index);
-
     static void RegisterClass(TypeRegistry& registry);
 
 protected:
@@ -37,5 +31,4 @@ protected:
 
 private:
     PPtr<Mesh> m_Mesh;
-    DynamicArray<PPtr<Material>> m_Materials;
 };

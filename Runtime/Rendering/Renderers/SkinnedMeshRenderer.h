@@ -10,7 +10,7 @@ class SkinnedMeshRenderer : public Renderer
 {
     SORVI_DECLARE_OBJECT_CLASS(SkinnedMeshRenderer, Renderer)
 
-    SkinnedMeshRenderer(MemoryLabel label, ObjectCreationMode mode) : Renderer(label, mode) {}
+    SkinnedMeshRenderer(MemoryLabel label, ObjectCreationMode mode) : Renderer(label, mode, kRendererSkinnedMesh) {}
 
 protected:
     // No bounds until its geometry comes.

@@ -10,7 +10,7 @@ class SpriteRenderer : public Renderer
 {
     SORVI_DECLARE_OBJECT_CLASS(SpriteRenderer, Renderer)
 
-    SpriteRenderer(MemoryLabel label, ObjectCreationMode mode) : Renderer(label, mode) {}
+    SpriteRenderer(MemoryLabel label, ObjectCreationMode mode) : Renderer(label, mode, kRendererSprite) {}
 
 protected:
     // No bounds until its geometry comes.

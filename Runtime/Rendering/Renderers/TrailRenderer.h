@@ -10,7 +10,7 @@ class TrailRenderer : public Renderer
 {
     SORVI_DECLARE_OBJECT_CLASS(TrailRenderer, Renderer)
 
-    TrailRenderer(MemoryLabel label, ObjectCreationMode mode) : Renderer(label, mode) {}
+    TrailRenderer(MemoryLabel label, ObjectCreationMode mode) : Renderer(label, mode, kRendererTrail) {}
 
 protected:
     // No bounds until its geometry comes.

@@ -128,15 +128,15 @@ TEST_F(GameObjectFactoryTest, PrimitivesShareOneMaterialMadeWhileTheStandardShad
 {
     const MeshRenderer* early = Keep(CreatePrimitive(kPrimitiveCube))->FindComponent<MeshRenderer>();
     ASSERT_NE(early, nullptr);
-    EXPECT_EQ(early->GetMaterialCount(), 1u);
-    EXPECT_EQ(early->GetMaterial(0), nullptr) << "no material without the shader";
+    EXPECT_EQ(early->GetMaterialCount(), 1);
+    EXPECT_EQ(early->GetMaterial(0).Resolve(), nullptr) << "no material without the shader";
 
     Shader* legacy = Object::Produce<Shader>();
     legacy->SetName("Legacy");
     Shader* standard = Object::Produce<Shader>();
     standard->SetName("Standard");
-    Material* first = Keep(CreatePrimitive(kPrimitiveSphere))->FindComponent<MeshRenderer>()->GetMaterial(0);
-    Material* second = Keep(CreatePrimitive(kPrimitiveQuad))->FindComponent<MeshRenderer>()->GetMaterial(0);
+    Material* first = Keep(CreatePrimitive(kPrimitiveSphere))->FindComponent<MeshRenderer>()->GetMaterial(0).Resolve();
+    Material* second = Keep(CreatePrimitive(kPrimitiveQuad))->FindComponent<MeshRenderer>()->GetMaterial(0).Resolve();
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(second, first);
     DestroyObjectInstance(first);

@@ -11,7 +11,7 @@ class BoxRenderer : public Renderer
 {
     SORVI_DECLARE_OBJECT_CLASS(BoxRenderer, Renderer)
 
-    BoxRenderer(MemoryLabel label, ObjectCreationMode mode) : Renderer(label, mode) {}
+    BoxRenderer(MemoryLabel label, ObjectCreationMode mode) : Renderer(label, mode, kRendererMesh) {}
     AABB m_Bounds;
 
 protected:

@@ -1,0 +1,361 @@
+#include "Runtime/Rendering/Lighting/CameraRegistry.h"
+
+#include <algorithm>
+
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Rendering/Lighting/Projector.h"
+#include "Runtime/Rendering/Lighting/RendererSet.h"
+#include "Runtime/Rendering/Renderers/RendererUpdater.h"
+
+namespace
+{
+CameraRegistry* s_Registry = nullptr;
+CameraRenderingHooks s_Hooks;
+
+Camera* ResolveCamera(int32_t id)
+{
+    return PPtr<Camera>::FromInstanceID(id).Resolve();
+}
+
+void EraseID(std::vector<int32_t>& list, int32_t id)
+{
+    list.erase(std::remove(list.begin(), list.end(), id), list.end());
+}
+
+bool IsEnabledAndActive(Camera& camera)
+{
+    GameObject* gameObject = camera.GetGameObject();
+    return camera.GetEnabled() && gameObject != nullptr && gameObject->IsActiveInHierarchy();
+}
+
+bool IsDisplayActive(int display)
+{
+    if (display == 0)
+        return true;
+    return s_Hooks.isDisplayActive != nullptr && s_Hooks.isDisplayActive(display);
+}
+
+void ClearCameraIntermediate(Camera& camera)
+{
+    if (s_Hooks.clearIntermediateRenderers != nullptr)
+        s_Hooks.clearIntermediateRenderers(camera);
+}
+} // namespace
+
+RenderObjectListener::~RenderObjectListener()
+{
+    if (s_Registry != nullptr)
+        s_Registry->RemoveRenderObjectListener(*this);
+    m_RenderObjectLink.RemoveFromList();
+}
+
+CameraRegistry::CameraRegistry()
+{
+    m_RenderObjectListeners.InitSentinel();
+}
+
+CameraRegistry::~CameraRegistry()
+{
+    while (m_RenderObjectListeners.next != &m_RenderObjectListeners)
+        m_RenderObjectListeners.next->RemoveFromList();
+}
+
+void CameraRegistry::SetRenderingHooks(const CameraRenderingHooks& hooks)
+{
+    s_Hooks = hooks;
+}
+
+const CameraRenderingHooks& CameraRegistry::GetRenderingHooks()
+{
+    return s_Hooks;
+}
+
+void CameraRegistry::AddCamera(Camera& camera)
+{
+    const int32_t id = camera.GetInstanceID();
+    if (m_Rendering)
+    {
+        EraseID(m_ToRemove, id);
+        m_ToAdd.push_back(id);
+        return;
+    }
+    EraseID(m_ToAdd, id);
+    EraseID(m_ToRemove, id);
+    EraseID(m_Onscreen, id);
+    EraseID(m_Offscreen, id);
+    std::vector<int32_t>& list = camera.GetTargetTexture() != nullptr ? m_Offscreen : m_Onscreen;
+    auto position = list.begin();
+    for (; position != list.end(); ++position)
+    {
+        Camera* other = ResolveCamera(*position);
+        if (other != nullptr && other->GetDepth() > camera.GetDepth())
+            break;
+    }
+    list.insert(position, id);
+}
+
+void CameraRegistry::RemoveCamera(Camera& camera)
+{
+    const int32_t id = camera.GetInstanceID();
+    EraseID(m_ToAdd, id);
+    EraseID(m_ToRemove, id);
+    if (m_Rendering)
+        m_ToRemove.push_back(id);
+    else
+    {
+        EraseID(m_Onscreen, id);
+        EraseID(m_Offscreen, id);
+    }
+    if (m_CurrentCamera == id)
+        m_CurrentCamera = m_Onscreen.empty() ? 0 : m_Onscreen.front();
+}
+
+void CameraRegistry::ProcessPendingCameras()
+{
+    std::vector<int32_t> removals;
+    removals.swap(m_ToRemove);
+    for (int32_t id : removals)
+    {
+        if (Camera* camera = ResolveCamera(id))
+            RemoveCamera(*camera);
+        else
+        {
+            // A camera destroyed meanwhile leaves the lists by its id.
+            EraseID(m_Onscreen, id);
+            EraseID(m_Offscreen, id);
+        }
+    }
+    std::vector<int32_t> additions;
+    additions.swap(m_ToAdd);
+    for (int32_t id : additions)
+        if (Camera* camera = ResolveCamera(id))
+            AddCamera(*camera);
+}
+
+void CameraRegistry::SetCurrentCamera(Camera* camera, void* renderState)
+{
+    m_CurrentCamera = camera != nullptr ? camera->GetInstanceID() : 0;
+    m_CurrentRenderState = renderState;
+}
+
+void CameraRegistry::SetCurrentCameraOnly(Camera* camera)
+{
+    m_CurrentCamera = camera != nullptr ? camera->GetInstanceID() : 0;
+}
+
+Camera* CameraRegistry::GetCurrentCamera() const
+{
+    return ResolveCamera(m_CurrentCamera);
+}
+
+void CameraRegistry::RebuildStaticMapIfNeeded()
+{
+    RendererSet* set = GetRendererSet();
+    if (set != nullptr && set->IsRebuildNeeded())
+    {
+        set->ClearRebuildNeeded();
+        set->BuildStaticOccluderMap();
+    }
+}
+
+void CameraRegistry::RenderCameraList(const std::vector<int32_t>& ids, bool offscreen, int display,
+                                      CameraCallback callback)
+{
+    // Cameras that share a render state form one group, groups in the order
+    // of their first camera and cameras in list order inside a group.
+    std::vector<Camera*> cameras;
+    for (int32_t id : ids)
+        if (Camera* camera = ResolveCamera(id))
+            cameras.push_back(camera);
+    std::vector<void*> states(cameras.size(), nullptr);
+    for (size_t i = 0; i < cameras.size(); ++i)
+        states[i] = s_Hooks.renderStateOf != nullptr ? s_Hooks.renderStateOf(*cameras[i]) : nullptr;
+    std::vector<bool> done(cameras.size(), false);
+    for (size_t first = 0; first < cameras.size(); ++first)
+    {
+        if (done[first])
+            continue;
+        void* state = states[first];
+        m_CurrentRenderState = state;
+        for (size_t i = first; i < cameras.size(); ++i)
+        {
+            if (done[i] || states[i] != state)
+                continue;
+            done[i] = true;
+            Camera& camera = *cameras[i];
+            if (!IsEnabledAndActive(camera))
+                continue;
+            if (offscreen)
+            {
+                SetCurrentCamera(&camera, state);
+                if (s_Hooks.cullAndRender != nullptr)
+                    s_Hooks.cullAndRender(camera);
+                ClearCameraIntermediate(camera);
+                continue;
+            }
+            if (camera.GetTargetDisplay() != display || !IsDisplayActive(display))
+                continue;
+            RebuildStaticMapIfNeeded();
+            SetCurrentCamera(&camera, state);
+            CullAndRenderCamera(camera);
+            if (RendererSet* set = GetRendererSet())
+                set->ProcessPendingRemovals();
+            if (callback != nullptr)
+                callback(camera);
+        }
+        if (s_Hooks.finishRenderState != nullptr && state != nullptr)
+            s_Hooks.finishRenderState(state);
+        m_CurrentRenderState = nullptr;
+    }
+}
+
+void CameraRegistry::RenderOffscreenCameras()
+{
+    m_Rendering = true;
+    RenderCameraList(m_Offscreen, true, 0, nullptr);
+    if (s_Hooks.updateReflectionProbes != nullptr)
+        s_Hooks.updateReflectionProbes();
+    m_Rendering = false;
+    ProcessPendingCameras();
+}
+
+void CameraRegistry::RenderCameras(int display, CameraCallback callback)
+{
+    if (TryScriptableRender(display))
+        return;
+    m_Rendering = true;
+    RenderCameraList(m_Onscreen, false, display, callback);
+    m_Rendering = false;
+    ProcessPendingCameras();
+}
+
+bool CameraRegistry::TryScriptableRender(int display)
+{
+    if (s_Hooks.scriptableRender == nullptr)
+        return false;
+    std::vector<Camera*> cameras;
+    for (int32_t id : m_Onscreen)
+    {
+        Camera* camera = ResolveCamera(id);
+        if (camera != nullptr && camera->GetTargetDisplay() == display && IsDisplayActive(display))
+            cameras.push_back(camera);
+    }
+    RebuildStaticMapIfNeeded();
+    const bool rendered = s_Hooks.scriptableRender(cameras.data(), static_cast<int>(cameras.size()));
+    if (RendererSet* set = GetRendererSet())
+        set->ProcessPendingRemovals();
+    return rendered;
+}
+
+void CameraRegistry::CullAndRenderCamera(Camera& camera)
+{
+    const bool stereo = s_Hooks.renderStereo != nullptr && s_Hooks.renderStereo(camera);
+    if (!stereo && s_Hooks.cullAndRender != nullptr)
+        s_Hooks.cullAndRender(camera);
+    ClearCameraIntermediate(camera);
+}
+
+std::vector<Camera*> CameraRegistry::GetAllCameras() const
+{
+    std::vector<Camera*> cameras;
+    for (const std::vector<int32_t>* list : {&m_Onscreen, &m_Offscreen})
+        for (int32_t id : *list)
+            if (Camera* camera = ResolveCamera(id))
+                cameras.push_back(camera);
+    return cameras;
+}
+
+int CameraRegistry::GetAllCamerasCount() const
+{
+    return static_cast<int>(m_Onscreen.size() + m_Offscreen.size());
+}
+
+void CameraRegistry::AddProjector(Projector& projector)
+{
+    RemoveProjector(projector);
+    // multimap::insert places equal keys after the existing ones.
+    m_Projectors.insert({projector.ComputeRenderQueueKey(), &projector});
+}
+
+void CameraRegistry::RemoveProjector(Projector& projector)
+{
+    for (auto it = m_Projectors.begin(); it != m_Projectors.end();)
+        it = it->second == &projector ? m_Projectors.erase(it) : std::next(it);
+}
+
+void CameraRegistry::AddRenderObjectListener(RenderObjectListener& listener)
+{
+    listener.m_RenderObjectLink.owner = &listener;
+    listener.m_RenderObjectLink.InsertBefore(m_RenderObjectListeners);
+}
+
+void CameraRegistry::RemoveRenderObjectListener(RenderObjectListener& listener)
+{
+    if (m_ListenerCursor == &listener.m_RenderObjectLink)
+        m_ListenerCursor = m_ListenerCursor->next;
+    listener.m_RenderObjectLink.RemoveFromList();
+}
+
+void CameraRegistry::InvokeRenderObjectCallbacks()
+{
+    ListNode* node = m_RenderObjectListeners.next;
+    while (node != &m_RenderObjectListeners)
+    {
+        m_ListenerCursor = node->next;
+        static_cast<RenderObjectListener::Link*>(node)->owner->OnRenderObject();
+        node = m_ListenerCursor;
+    }
+    m_ListenerCursor = nullptr;
+}
+
+void CameraRegistry::ClearCameraIntermediateRenderers()
+{
+    for (const std::vector<int32_t>* list : {&m_Offscreen, &m_Onscreen})
+        for (int32_t id : *list)
+            if (Camera* camera = ResolveCamera(id))
+                ClearCameraIntermediate(*camera);
+}
+
+bool CameraRegistry::AnyCameraNeedsMotionVectors() const
+{
+    for (const std::vector<int32_t>* list : {&m_Onscreen, &m_Offscreen})
+        for (int32_t id : *list)
+        {
+            Camera* camera = ResolveCamera(id);
+            if (camera != nullptr && camera->GetEnabled() && (camera->GetDepthTextureMode() & 4) != 0)
+                return true;
+        }
+    return false;
+}
+
+void UpdateRenderersForRendering()
+{
+    if (RendererUpdater* updater = GetRendererUpdater())
+        updater->UpdateAll(GetRendererSet());
+}
+
+void CreateCameraRegistry()
+{
+    if (s_Registry == nullptr)
+        s_Registry = new CameraRegistry();
+}
+
+void DestroyCameraRegistry()
+{
+    delete s_Registry;
+    s_Registry = nullptr;
+}
+
+CameraRegistry* GetCameraRegistry()
+{
+    return s_Registry;
+}
+
+void ClearAllIntermediateRenderers()
+{
+    if (RendererSet* set = GetRendererSet())
+        set->ClearIntermediateRenderers();
+    if (s_Registry != nullptr)
+        s_Registry->ClearCameraIntermediateRenderers();
+}

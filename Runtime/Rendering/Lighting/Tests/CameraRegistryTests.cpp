@@ -1,0 +1,254 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Rendering/Lighting/Projector.h"
+#include "Runtime/Rendering/Lighting/Tests/RendererSpineTestSupport.h"
+#include "Runtime/Rendering/Shaders/Material.h"
+
+namespace
+{
+std::vector<Camera*> s_Rendered;
+Camera* s_EnableDuringPass = nullptr;
+
+void RecordRender(Camera& camera)
+{
+    s_Rendered.push_back(&camera);
+}
+
+void EnableDuringPass(Camera& camera)
+{
+    if (s_EnableDuringPass != nullptr && &camera != s_EnableDuringPass)
+        s_EnableDuringPass->SetEnabled(true);
+}
+
+class CameraRegistryTest : public RendererSpineTest
+{
+protected:
+    void SetUp() override
+    {
+        RendererSpineTest::SetUp();
+        s_Rendered.clear();
+        s_EnableDuringPass = nullptr;
+        CameraRenderingHooks hooks;
+        hooks.cullAndRender = &RecordRender;
+        CameraRegistry::SetRenderingHooks(hooks);
+    }
+    void TearDown() override
+    {
+        CameraRegistry::SetRenderingHooks(CameraRenderingHooks());
+        RendererSpineTest::TearDown();
+    }
+
+    Camera* MakeCamera(float depth, bool enabled = true)
+    {
+        GameObject* go = MakeObject(false);
+        Camera* camera = Add<Camera>(*go);
+        camera->SetDepth(depth);
+        camera->SetEnabled(enabled);
+        go->Activate();
+        return camera;
+    }
+
+    Projector* MakeProjector(Material* material)
+    {
+        GameObject* go = MakeObject(false);
+        Projector* projector = Add<Projector>(*go);
+        projector->SetMaterial(material);
+        go->Activate();
+        return projector;
+    }
+
+    Material* MakeMaterial(int queue)
+    {
+        Material* material = Object::Produce<Material>();
+        material->SetCustomRenderQueue(queue);
+        m_Materials.push_back(material);
+        return material;
+    }
+
+    void TearDownMaterials()
+    {
+        for (Material* m : m_Materials)
+            DestroyObjectInstance(m);
+    }
+
+    std::vector<Material*> m_Materials;
+};
+} // namespace
+
+TEST_F(CameraRegistryTest, EqualDepthsRenderInRegistrationOrder)
+{
+    Camera* a = MakeCamera(0);
+    Camera* b = MakeCamera(0);
+    Camera* front = MakeCamera(-1);
+    Camera* back = MakeCamera(5);
+    GetCameraRegistry()->RenderCameras(0, nullptr);
+    EXPECT_EQ(s_Rendered, (std::vector<Camera*>{front, a, b, back}));
+
+    // Disabling and enabling one moves it behind the other.
+    a->SetEnabled(false);
+    a->SetEnabled(true);
+    s_Rendered.clear();
+    GetCameraRegistry()->RenderCameras(0, nullptr);
+    EXPECT_EQ(s_Rendered, (std::vector<Camera*>{front, b, a, back}));
+    EXPECT_EQ(GetCameraRegistry()->GetAllCamerasCount(), 4);
+}
+
+TEST_F(CameraRegistryTest, ACameraEnabledWhileRenderingJoinsAfterThePass)
+{
+    Camera* first = MakeCamera(0);
+    Camera* late = MakeCamera(1, false);
+    s_EnableDuringPass = late;
+    GetCameraRegistry()->RenderCameras(0, &EnableDuringPass);
+    EXPECT_EQ(s_Rendered, (std::vector<Camera*>{first}));
+    EXPECT_FALSE(GetCameraRegistry()->IsRendering());
+    EXPECT_EQ(GetCameraRegistry()->GetOnscreenCameraIDs().size(), 2u) << "added once the pass ended";
+
+    s_Rendered.clear();
+    s_EnableDuringPass = nullptr;
+    GetCameraRegistry()->RenderCameras(0, nullptr);
+    EXPECT_EQ(s_Rendered, (std::vector<Camera*>{first, late}));
+}
+
+TEST_F(CameraRegistryTest, ACameraDisabledWhileRenderingLeavesAfterThePass)
+{
+    Camera* first = MakeCamera(0);
+    Camera* second = MakeCamera(1);
+    static Camera* s_Disable;
+    s_Disable = second;
+    GetCameraRegistry()->RenderCameras(0, [](Camera&) { s_Disable->SetEnabled(false); });
+    EXPECT_EQ(s_Rendered, (std::vector<Camera*>{first})) << "a disabled camera is skipped in the same pass";
+    EXPECT_EQ(GetCameraRegistry()->GetOnscreenCameraIDs(), (std::vector<int32_t>{first->GetInstanceID()}));
+}
+
+TEST_F(CameraRegistryTest, DisablingTheCurrentCameraMakesTheFirstCurrent)
+{
+    Camera* a = MakeCamera(0);
+    Camera* b = MakeCamera(1);
+    GetCameraRegistry()->SetCurrentCamera(b, nullptr);
+    b->SetEnabled(false);
+    EXPECT_EQ(GetCameraRegistry()->GetCurrentCamera(), a);
+    GetCameraRegistry()->SetCurrentCamera(a, nullptr);
+    a->SetEnabled(false);
+    EXPECT_EQ(GetCameraRegistry()->GetCurrentCamera(), nullptr);
+}
+
+TEST_F(CameraRegistryTest, CamerasOfInactiveDisplaysAreSkipped)
+{
+    Camera* main = MakeCamera(0);
+    Camera* second = MakeCamera(0);
+    second->SetTargetDisplay(1);
+    GetCameraRegistry()->RenderCameras(0, nullptr);
+    GetCameraRegistry()->RenderCameras(1, nullptr);
+    EXPECT_EQ(s_Rendered, (std::vector<Camera*>{main})) << "display 1 was never activated";
+}
+
+TEST_F(CameraRegistryTest, AScriptablePipelineTakesTheDisplaysCameras)
+{
+    MakeCamera(0);
+    Camera* disabled = MakeCamera(1);
+    disabled->SetEnabled(false);
+    disabled->GetGameObject()->Deactivate(kNormalDeactivate);
+    CameraRenderingHooks hooks = CameraRegistry::GetRenderingHooks();
+    static int s_Offered;
+    s_Offered = 0;
+    hooks.scriptableRender = [](Camera* const*, int count)
+    {
+        s_Offered = count;
+        return true;
+    };
+    CameraRegistry::SetRenderingHooks(hooks);
+    GetCameraRegistry()->RenderCameras(0, nullptr);
+    EXPECT_TRUE(s_Rendered.empty());
+    EXPECT_EQ(s_Offered, 1);
+}
+
+TEST_F(CameraRegistryTest, MotionVectorsAreAskedOfEnabledCameras)
+{
+    Camera* camera = MakeCamera(0);
+    EXPECT_FALSE(GetCameraRegistry()->AnyCameraNeedsMotionVectors());
+    camera->SetDepthTextureMode(4);
+    EXPECT_TRUE(GetCameraRegistry()->AnyCameraNeedsMotionVectors());
+    camera->SetEnabled(false);
+    EXPECT_FALSE(GetCameraRegistry()->AnyCameraNeedsMotionVectors());
+}
+
+TEST_F(CameraRegistryTest, RenderObjectListenersMayRemoveThemselves)
+{
+    struct Listener : RenderObjectListener
+    {
+        int calls = 0;
+        bool leave = false;
+        void OnRenderObject() override
+        {
+            ++calls;
+            if (leave)
+                GetCameraRegistry()->RemoveRenderObjectListener(*this);
+        }
+    };
+    Listener a, b, c;
+    b.leave = true;
+    for (Listener* l : {&a, &b, &c})
+        GetCameraRegistry()->AddRenderObjectListener(*l);
+    GetCameraRegistry()->InvokeRenderObjectCallbacks();
+    GetCameraRegistry()->InvokeRenderObjectCallbacks();
+    EXPECT_EQ(a.calls, 2);
+    EXPECT_EQ(b.calls, 1);
+    EXPECT_EQ(c.calls, 2);
+}
+
+TEST_F(CameraRegistryTest, ProjectorsAreKeyedByTheirMaterialsQueue)
+{
+    Projector* geometry = MakeProjector(MakeMaterial(2000));
+    Projector* none = MakeProjector(nullptr);
+    Projector* transparent = MakeProjector(MakeMaterial(3000));
+    Projector* after = MakeProjector(MakeMaterial(2001));
+    std::vector<std::pair<int32_t, Projector*>> list(GetCameraRegistry()->GetProjectors().begin(),
+                                                     GetCameraRegistry()->GetProjectors().end());
+    EXPECT_EQ(list, (std::vector<std::pair<int32_t, Projector*>>{
+                        {2001, after}, {2501, geometry}, {2501, none}, {3000, transparent}}));
+
+    // A later material change keeps the old place until it rejoins.
+    geometry->SetMaterial(m_Materials[1]);
+    EXPECT_EQ(GetCameraRegistry()->GetProjectors().find(2501)->second, geometry);
+    geometry->SetEnabled(false);
+    geometry->SetEnabled(true);
+    EXPECT_EQ(GetCameraRegistry()->GetProjectors().count(3000), 2u);
+    geometry->SetEnabled(false);
+    EXPECT_EQ(GetCameraRegistry()->GetProjectors().size(), 3u);
+    TearDownMaterials();
+}
+
+TEST(ProjectorTest, ConsistencyKeepsThePlanesApart)
+{
+    struct Case
+    {
+        bool orthographic;
+        float nearPlane, farPlane, fov, aspect;
+        float wantNear, wantFar, wantFov, wantAspect;
+    };
+    const Case cases[] = {
+        {false, 0.0f, 0.005f, 60, 1, 0.01f, 0.02f, 60, 1},
+        {true, 5.0f, 5.0f, 60, 1, 5.0f, 5.01f, 60, 1},
+        {true, 5.0f, 4.995f, 60, 1, 5.0f, 4.99f, 60, 1},
+        {false, 1.0f, 100.0f, 0.0f, -1e-9f, 1.0f, 100.0f, 1e-8f, -1e-8f},
+    };
+    for (const Case& c : cases)
+    {
+        Projector* projector = Object::Produce<Projector>();
+        projector->Reset();
+        projector->SetOrthographic(c.orthographic);
+        projector->SetNearClipPlane(c.nearPlane);
+        projector->SetFarClipPlane(c.farPlane);
+        projector->SetFieldOfView(c.fov);
+        projector->SetAspectRatio(c.aspect);
+        projector->CheckConsistency();
+        EXPECT_FLOAT_EQ(projector->GetNearClipPlane(), c.wantNear);
+        EXPECT_FLOAT_EQ(projector->GetFarClipPlane(), c.wantFar);
+        EXPECT_FLOAT_EQ(projector->GetFieldOfView(), c.wantFov);
+        EXPECT_FLOAT_EQ(projector->GetAspectRatio(), c.wantAspect);
+        DestroyObjectInstance(projector);
+    }
+}
