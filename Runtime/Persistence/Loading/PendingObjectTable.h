@@ -67,6 +67,16 @@ public:
     bool OpenIdWindow(int32_t firstID, size_t count);
     void CloseIdWindow();
 
+    // Whether f(entry) holds for some entry; walks the dense array, in no
+    // particular order, so that it touches no bucket.
+    template <class F> bool AnyEntry(F&& f) const
+    {
+        for (size_t i = 0; i < m_EntryCount; ++i)
+            if (m_Entries[i].object != nullptr && f(m_Entries[i]))
+                return true;
+        return false;
+    }
+
     // Calls f(instance id, entry) for every entry, in bucket order.
     template <class F> void ForEach(F&& f)
     {
