@@ -337,6 +337,9 @@ int SerializedFileRegistry::LoadFileCompletely(const String& path, DynamicArray<
     {
         CriticalSection::AutoLock pending(m_PendingLock);
         windowOpen = n > 0 && m_Pending->OpenIdWindow(firstNewID, 4 * n + 1024);
+        // Every object of the file gets an entry; a failure only leaves the
+        // array to grow as it goes.
+        m_Pending->ReserveEntries(n);
     }
     bool fileTableOpen = false;
     if (!preallocateIDs && n > 0)

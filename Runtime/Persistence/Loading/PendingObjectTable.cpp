@@ -105,12 +105,23 @@ bool PendingObjectTable::ReserveEntry()
 {
     if (m_EntryCount < m_EntryCapacity)
         return true;
-    const size_t capacity = m_EntryCapacity < 32 ? 32 : m_EntryCapacity * 2;
+    return ResizeEntries(m_EntryCapacity < 32 ? 32 : m_EntryCapacity * 2);
+}
+
+bool PendingObjectTable::ReserveEntries(size_t count)
+{
+    if (count <= m_EntryCapacity - m_EntryCount)
+        return true;
+    return count <= UINT32_MAX - m_EntryCount && ResizeEntries(m_EntryCount + count);
+}
+
+bool PendingObjectTable::ResizeEntries(size_t capacity)
+{
     if (capacity > UINT32_MAX)
         return false;
-    PendingObjectEntry* entries = static_cast<PendingObjectEntry*>(
-        LabelAlloc(capacity * sizeof(PendingObjectEntry), 16, kMemSerialization,
-                   kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__));
+    PendingObjectEntry* entries =
+        static_cast<PendingObjectEntry*>(LabelAlloc(capacity * sizeof(PendingObjectEntry), 16, kMemSerialization,
+                                                    kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__));
     if (entries == nullptr)
         return false;
     if (m_EntryCount != 0)

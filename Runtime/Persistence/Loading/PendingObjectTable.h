@@ -55,6 +55,10 @@ public:
     // The new entry, or null when the id is reserved or storage ran out.
     PendingObjectEntry* Insert(int32_t instanceID, const PendingObjectEntry& entry);
     bool Erase(int32_t instanceID);
+    // Room for count more entries in the dense array, so that a run of
+    // inserts does not copy it as it grows; the buckets are not touched.
+    // False when the room cannot be allocated (inserts still grow it).
+    bool ReserveEntries(size_t count);
     void Clear();
 
     size_t Size() const { return m_Live; }
@@ -100,6 +104,7 @@ private:
     void Place(int32_t instanceID, uint32_t entry);
     // Room for one more entry at the end of the dense array.
     bool ReserveEntry();
+    bool ResizeEntries(size_t capacity);
     // The window's slot of the id (bucket index + 1, 0 when absent), or null
     // for an id outside the window.
     uint32_t* WindowSlot(int32_t instanceID) const
