@@ -72,6 +72,7 @@ class MonoBehaviour : public Behaviour
     bool IsInstanceAlive() const;
     bool DidAwake() const { return m_DidAwake; }
     bool DidStart() const { return m_DidStart; }
+    bool IsDestroying() const { return m_IsDestroying; }
     bool GetUseGUILayout() const { return m_UseGUILayout; }
     void SetUseGUILayout(bool value) { m_UseGUILayout = value; }
 

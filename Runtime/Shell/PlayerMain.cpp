@@ -27,9 +27,12 @@
 #include "Runtime/Persistence/Scenes/SceneManager.h"
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
 #include "Runtime/Shell/BuildSettings.h"
+#include "Runtime/Shell/BuiltinResourceManager.h"
+#include "Runtime/Shell/DestroyAllObjects.h"
 #include "Runtime/Shell/ErrorDialogs.h"
 #include "Runtime/Shell/GameObjectQueries.h"
 #include "Runtime/Shell/Linux/BatchModeWindow.h"
+#include "Runtime/Shell/Linux/Cursors.h"
 #include "Runtime/Shell/Linux/SingleInstance.h"
 #include "Runtime/Shell/Linux/WindowUtilities.h"
 #include "Runtime/Shell/LogFileChoice.h"
@@ -39,6 +42,7 @@
 #include "Runtime/Shell/PlayerMessagePump.h"
 #include "Runtime/Shell/PlayerServices.h"
 #include "Runtime/Shell/PlayerSettings.h"
+#include "Runtime/Shell/PlayerWindowStartup.h"
 #include "Runtime/Shell/ProcessCommandLine.h"
 
 namespace
@@ -86,41 +90,20 @@ void RegisterBuiltinResourceFiles(const String& resourcesFolder)
     registry.AddPathRedirect("resources/sorvi_builtin_extra", "Resources/sorvi_builtin_extra");
 }
 
-void DestroyAllObjects()
-{
-    // Root game objects first: destroying a root takes its children.
-    DynamicArray<Object*> gameObjects(kMemTempAlloc);
-    Object::FindObjectsOfType(TypeOf<GameObject>(), gameObjects);
-    DynamicArray<int32_t> roots(kMemTempAlloc);
-    for (Object* object : gameObjects)
-    {
-        GameObject* gameObject = static_cast<GameObject*>(object);
-        Transform* transform = gameObject->GetTransform();
-        if (!gameObject->IsPersistent() && gameObject->GetHideFlags() == 0 &&
-            (transform == nullptr || transform->GetParent() == nullptr))
-            roots.PushBack(gameObject->GetInstanceID());
-    }
-    for (int32_t id : roots)
-        if (GameObject* gameObject = ObjectCast<GameObject>(Object::FindByInstanceID(id)))
-            DestroyObjectHierarchy(*gameObject);
-    for (int slot = kGlobalManagerSlotCount - 1; slot >= 1; --slot)
-    {
-        Object* manager = GlobalManagerSlots::GetManager(slot);
-        if (manager == nullptr)
-            continue;
-        GetSerializedFileRegistry().MakeObjectUnpersistent(manager->GetInstanceID(), kForgetUnloaded);
-        GlobalManagerSlots::SetManager(slot, nullptr);
-        DestroyObjectInstance(manager);
-    }
-}
-
 void CleanupEngine()
 {
     DestroyAllObjects();
+    // The classes' clean-up stage (the behaviour lists, the game object and
+    // transform tables...), once no object of theirs is left.
+    if (const TypeRegistry* registry = GetTypeRegistry())
+        registry->CallCleanupCallbacks();
     InitializeEngineModules();
     CleanupEngineModules();
+    if (s_EngineGraphicsInitialised)
+        DestroyBuiltinResources();
     s_EngineGraphicsInitialised = false;
     ShutdownBatchDeleteThread();
+    DestroyCursorManager();
 }
 
 // Scripts clear the input manager's quit flags from OnApplicationQuit to
@@ -173,7 +156,6 @@ bool InitializeEngine()
     CreateAsyncReadManager();
     GetMessageDispatchTable().Init(&registry, TypeOf<Object>());
     registry.CallInitCallbacks();
-    registry.CallPostInitCallbacks();
     GetMessageDispatchTable().Build();
     GlobalManagerSlots::FillSlotTypes();
     InitializeEngineModules();
@@ -264,6 +246,10 @@ bool PlayerInitEngineGraphics()
         if (ok)
         {
             InitializeJobSystem();
+            // The classes' graphics stage (built-in textures need the device).
+            if (const TypeRegistry* registry = GetTypeRegistry())
+                registry->CallPostInitCallbacks();
+            InitializeBuiltinResources();
             s_EngineGraphicsInitialised = true;
         }
         if (!ok)
@@ -361,6 +347,9 @@ int PlayerMain()
     const String dataFolder = GetDataFolder();
     ApplicationFolderServices folders = GetApplicationFolderServices();
     folders.getDataFolderPath = &GetDataFolder;
+    // The preferences' key and the application folders are named after the
+    // player settings' company and product.
+    folders.getCompanyAndProductName = &QueryCompanyAndProductName;
     SetApplicationFolderServices(folders);
     if (dataFolder.Empty())
     {
@@ -420,6 +409,8 @@ int PlayerMain()
         FatalError("Failed to initialize player");
         return EndWithCleanup(1, previousLocale.CStr());
     }
+    if (!batchMode && !PrepareMainWindowForPlay())
+        return EndWithCleanup(1, previousLocale.CStr());
     PlayerState& state = GetPlayerState();
     state.firstSceneLoading = false;
     StartFirstSceneLoad();
@@ -429,10 +420,10 @@ int PlayerMain()
     PlayerMessagePump();
     if (batchWindow != nullptr)
         batchWindow->Destroy();
-    else
-        DestroyMainWindow();
 
+    // The graphics device (with its context on the window) goes before the window.
     ShutdownPlayer();
+    DestroyMainWindow();
     if (Services().unloadScriptingRuntime != nullptr)
         Services().unloadScriptingRuntime();
     CloseLogFile();

@@ -34,6 +34,9 @@ struct PlayerServices
     bool (*loadScriptingRuntime)(const PlayerScriptingPaths& paths) = nullptr;
     void (*shutdownScriptingRuntime)() = nullptr;
     void (*unloadScriptingRuntime)() = nullptr;
+    // Shut-down: every script component not being destroyed runs its disable
+    // step, in script execution order.
+    void (*disableAllScripts)() = nullptr;
 
     // Time manager.
     void (*updateTime)() = nullptr;

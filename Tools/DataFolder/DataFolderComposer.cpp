@@ -174,6 +174,9 @@ bool WriteManagers(const DataFolderDescription& description, const fs::path& fol
         Object* manager = Object::ProduceFromType(type, 0, kMemBaseObject, kCreateObjectDefault);
         if (manager == nullptr)
             continue;
+        // A project's managers start from their defaults (a time scale of 1,
+        // the default time steps...), not from zeroed fields.
+        manager->Reset();
         if (PlayerSettings* settings = ObjectCast<PlayerSettings>(manager))
         {
             settings->companyName = description.company.c_str();
@@ -184,6 +187,8 @@ bool WriteManagers(const DataFolderDescription& description, const fs::path& fol
             build->m_Version = "5.6.0b4";
             for (const ComposedScene& scene : description.scenes)
                 build->scenes.push_back(String(scene.path.c_str()));
+            for (int api : description.graphicsApis)
+                build->m_GraphicsAPIs.PushBack(api);
         }
         if (MonoManager* scripting = ObjectCast<MonoManager>(manager))
             scripting->SetAssemblyNames(AssemblyNames(description));

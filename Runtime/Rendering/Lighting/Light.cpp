@@ -4,7 +4,10 @@
 
 void Light::RegisterClass(TypeRegistry& registry)
 {
-    RegisterObjectClass<Light>(registry, {108, "Light"});
+    ObjectClassInfo info{108, "Light"};
+    info.initCallback = &RegisterLightAnimationBinding;
+    info.cleanupCallback = &UnregisterLightAnimationBinding;
+    RegisterObjectClass<Light>(registry, info);
 }
 
 namespace

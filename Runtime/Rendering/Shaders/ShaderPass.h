@@ -108,8 +108,6 @@ uint32_t ComputeShaderStateKey(const DynamicArray<int32_t>& referenced, const Pr
 
 // One pass of a runtime subshader; shared (reference counted) by fallback
 // copies and use-passes.
-// STAND-IN: ShaderPass: grab passes copy nothing (cameras have no pixel rectangle or target format and temporary render
-// textures cannot be made yet)
 class ShaderPass
 {
 public:
@@ -168,6 +166,8 @@ private:
     // graphics jobs keep them).
     void RemoveFailedVariants(bool graphicsJobs);
     void ApplyRenderState(uint32_t stateKey, const PropertyValueSheet* local, const ShaderGlobalState& record);
+    // Grabs the current target into a temporary texture for the current
+    // camera and publishes it under the pass's grab name.
     void GrabForCurrentCamera();
 
     int m_Kind;
@@ -185,3 +185,8 @@ private:
     bool m_FailedProgram = false;
     ShaderProgram* m_Programs[kShaderStageSlotCount] = {};
 };
+
+// The grab textures of this frame: released to the temporary pool when a
+// render loop's context is cleaned up, or only forgotten (core cleanup).
+void ReleaseGrabTextures();
+void ForgetGrabTextures();
