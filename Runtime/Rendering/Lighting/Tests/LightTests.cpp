@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "Runtime/Foundation/Files/Tests/LogCapture.h"
+#include "Runtime/Rendering/Lighting/LightCulling.h"
+#include "Runtime/Rendering/Lighting/Tests/LightTestSupport.h"
+
+namespace
+{
+const TypeSystemTestRegistration s_Registration(&RegisterLightTestClasses);
+
+using LightTest = LightingTest;
+
+TEST_F(LightTest, ResetGivesAWhitePointLight)
+{
+    Light* light = MakeLight(kLightPoint, Vector3f(0, 0, 0));
+    light->Reset();
+    const SharedLightData& d = light->GetLightData();
+    EXPECT_EQ(kLightPoint, d.m_Type);
+    EXPECT_EQ(ColorRGBA(1, 1, 1, 1), d.m_Color);
+    EXPECT_EQ(1.0f, d.m_Intensity);
+    EXPECT_EQ(10.0f, d.m_Range);
+    EXPECT_EQ(30.0f, d.m_SpotAngle);
+    EXPECT_EQ(10.0f, d.m_CookieSize);
+    EXPECT_EQ(6500.0f, d.m_CCT);
+    EXPECT_EQ(0, d.m_Shadows.m_Type);
+    EXPECT_EQ(1.0f, d.m_Shadows.m_Strength);
+    EXPECT_FLOAT_EQ(0.05f, d.m_Shadows.m_Bias);
+    EXPECT_FLOAT_EQ(0.4f, d.m_Shadows.m_NormalBias);
+    EXPECT_FLOAT_EQ(0.2f, d.m_Shadows.m_NearPlane);
+    EXPECT_EQ(0xFFFFFFFFu, d.m_CullingMask);
+    EXPECT_EQ(kLightmappingRealtime, d.m_Lightmapping);
+    EXPECT_EQ(1.0f, d.m_BounceIntensity);
+    EXPECT_EQ(kLightmappingMaskRealtime, d.GetLightmappingMask());
+    EXPECT_FLOAT_EQ(std::sqrt(1.0f / 0.005f - 1.0f) * 0.5f, d.m_AreaRange);
+}
+
+TEST_F(LightTest, SettersClampAsTheConsistencyCheckSays)
+{
+    Light* light = MakeLight(kLightSpot, Vector3f(0, 0, 0));
+    const struct
+    {
+        float angle, stored;
+    } angles[] = {{0.0f, 1.0f}, {200.0f, 179.0f}, {45.0f, 45.0f}};
+    for (const auto& c : angles)
+    {
+        light->SetSpotAngle(c.angle);
+        EXPECT_EQ(c.stored, light->GetLightData().m_SpotAngle) << c.angle;
+    }
+    light->SetIntensity(-2.0f);
+    EXPECT_EQ(0.0f, light->GetLightData().m_Intensity);
+    for (float range : {0.0f, -1.0f})
+    {
+        light->SetRange(range);
+        EXPECT_EQ(0.0f, light->GetLightData().m_Range);
+    }
+}
+
+TEST_F(LightTest, AreaLightsAreBakedAndTheirRangeNeverNaN)
+{
+    Light* light = MakeLight(kLightPoint, Vector3f(0, 0, 0));
+    light->SetType(kLightArea);
+    EXPECT_EQ(kLightmappingBaked, light->GetLightData().m_Lightmapping);
+    EXPECT_EQ(0x20002, light->GetLightData().GetLightmappingMask());
+    EXPECT_EQ(2, light->GetLightData().GetBakeTypeForRendering());
+
+    light->SetAreaSize(Vector2f(2.0f, 4.0f));
+    light->SetIntensity(0.001f);
+    EXPECT_EQ(0.0f, light->GetRange());
+    light->SetIntensity(0.01f);
+    EXPECT_FLOAT_EQ(std::sqrt(0.01f / 0.005f - 1.0f) * 2.0f, light->GetRange());
+}
+
+TEST_F(LightTest, CookiesOfTheWrongKindOrShapeAreDropped)
+{
+    LogCapture log;
+    Light* spot = MakeLight(kLightSpot, Vector3f(0, 0, 0));
+    spot->SetCookie(MakeTexture<Texture2D>(256, 128));
+    EXPECT_EQ(1u, log.Count("Spotlight cookies must be square (width and height must be equal)"));
+    EXPECT_EQ(nullptr, spot->GetCookie());
+    EXPECT_FALSE(spot->GetLightData().m_HasCookie);
+
+    Texture2D* square = MakeTexture<Texture2D>(64, 64);
+    spot->SetCookie(square);
+    EXPECT_EQ(square, spot->GetCookie());
+    EXPECT_TRUE(spot->GetLightData().m_HasCookie);
+
+    Light* point = MakeLight(kLightPoint, Vector3f(0, 0, 0));
+    point->SetCookie(square);
+    EXPECT_EQ(nullptr, point->GetCookie());
+    EXPECT_FALSE(point->GetLightData().m_HasCookie);
+    Cubemap* cube = MakeTexture<Cubemap>(32, 32);
+    point->SetCookie(cube);
+    EXPECT_EQ(cube, point->GetCookie());
+    EXPECT_EQ(1u, log.Messages().size());
+}
+
+TEST_F(LightTest, AWriteWhileACullingResultHoldsTheDataCopiesIt)
+{
+    Light* light = MakeLight(kLightDirectional, Vector3f(0, 0, 0));
+    light->SetColor(ColorRGBA(1.0f, 0.5f, 0.25f, 1.0f));
+    ActiveLights culled;
+    CullLights(m_Cull, {m_Planes, 6}, culled);
+    ASSERT_EQ(1u, culled.Size());
+    const SharedLightData* held = culled[0].lightData;
+    EXPECT_EQ(held, light->GetSharedLightData());
+    EXPECT_EQ(2, held->GetRefCount());
+
+    light->SetColor(ColorRGBA(0.0f, 1.0f, 0.0f, 1.0f));
+    EXPECT_NE(held, light->GetSharedLightData());
+    EXPECT_EQ(1, light->GetSharedLightData()->GetRefCount());
+    EXPECT_EQ(1, held->GetRefCount());
+    EXPECT_EQ(ColorRGBA(1.0f, 0.5f, 0.25f, 1.0f), held->m_Color);
+    EXPECT_EQ(ColorRGBA(0.0f, 1.0f, 0.0f, 1.0f), light->GetLightData().m_Color);
+
+    // With no other holder a write changes the block in place.
+    culled.Clear();
+    const SharedLightData* own = light->GetSharedLightData();
+    light->SetIntensity(2.0f);
+    EXPECT_EQ(own, light->GetSharedLightData());
+}
+
+TEST_F(LightTest, TheListKeepsEnabledLightsInJoiningOrder)
+{
+    Light* a = MakeLight(kLightPoint, Vector3f(0, 0, 0));
+    Light* b = MakeLight(kLightPoint, Vector3f(0, 0, 0));
+    Light* spot = MakeLight(kLightSpot, Vector3f(0, 0, 0));
+    Light* inactive = MakeLight(kLightPoint, Vector3f(0, 0, 0), false);
+    Light* unlit = MakeLight(kLightPoint, Vector3f(0, 0, 0));
+    unlit->SetCullingMask(~(1u << 5));
+    EXPECT_FALSE(inactive->IsInLightList());
+    EXPECT_EQ((std::vector<Light*>{a, b}), Light::GetLights(kLightPoint, 5));
+
+    a->SetEnabled(false);
+    EXPECT_FALSE(a->IsInLightList());
+    a->SetEnabled(true);
+    EXPECT_EQ((std::vector<Light*>{b, a}), Light::GetLights(kLightPoint, 5));
+    EXPECT_EQ((std::vector<Light*>{spot}), Light::GetLights(kLightSpot, 0));
+}
+
+TEST_F(LightTest, PrecalcFillsTheVertexLightRecord)
+{
+    Light* spot = MakeLight(kLightSpot, Vector3f(1, 2, 3));
+    spot->SetRange(5.0f);
+    const VertexLightInfo& v = spot->GetLightData().m_VertexLight;
+    EXPECT_EQ(1.0f, v.position.x);
+    EXPECT_EQ(3.0f, v.position.z);
+    EXPECT_EQ(1.0f, v.position.w);
+    EXPECT_EQ(1.0f, v.spotDirection.z); // the forward axis
+    EXPECT_FLOAT_EQ(1.0f, v.quadraticAttenuation);
+    EXPECT_EQ(30.0f, v.spotAngle);
+    const float h = 15.0f / 360.0f * 2.0f * 3.1415927f;
+    EXPECT_FLOAT_EQ(std::cos(h) / std::sin(h), spot->GetLightData().m_SpotCotangent);
+
+    Light* sun = MakeLight(kLightDirectional, Vector3f(1, 2, 3));
+    const VertexLightInfo& s = sun->GetLightData().m_VertexLight;
+    EXPECT_EQ(0.0f, s.position.w);
+    EXPECT_EQ(-1.0f, s.spotAngle);
+    EXPECT_EQ(0.0f, s.quadraticAttenuation);
+}
+
+TEST_F(LightTest, MovingALightInTheListRefreshesItsMatrices)
+{
+    Light* light = MakeLight(kLightPoint, Vector3f(0, 0, 0));
+    light->GetTransform()->SetPosition(Vector3f(4, 5, 6));
+    light->OnTransformChanged();
+    EXPECT_EQ(4.0f, light->GetLightData().GetPosition().x);
+    EXPECT_EQ(-4.0f, light->GetLightData().worldToLocal.m_Data[12]);
+}
+} // namespace
