@@ -25,6 +25,7 @@
 #include "Runtime/Rendering/Image/ImageCodecs.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Rendering/Mesh/Mesh.h"
+#include "Runtime/Rendering/Shaders/SorviPropertySheet.h"
 #include "Runtime/Rendering/Textures/CubemapArray.h"
 #include "Runtime/Rendering/Textures/Texture2DArray.h"
 #include "Runtime/Rendering/Textures/Texture3D.h"
@@ -144,11 +145,16 @@ bool WriteTextSeeds()
         ok &= WriteSeed("html_color", n++, TextBytes(seed));
 
     n = 0;
+    for (const std::string& seed : {"0", "2", "-1", "+7", "2147483647", "2147483648", "3a", "", "-"})
+        ok &= WriteSeed("input_binding_number", n++, TextBytes(seed));
+
+    n = 0;
     for (const std::string& seed :
          {"{\"count\":3,\"speed\":0.5,\"flag\":true,\"label\":\"a\\u0041\",\"position\":{\"x\":1,\"y\":2}}",
           "{\"weights\":[1,2.5,NaN,-Infinity],\"hash\":\"0100000000000000\",\"items\":[{\"id\":1},{\"id\":\"2\"}]}",
           "{\"serializedVersion\":\"2\",\"mask\":{\"m_Bits\":32}}", "{}{}", "[1]", "", "{\"count\":3.99}",
-          "{\"ref\":{\"m_FileID\":1,\"m_PathID\":2},\"texts\":[\"x\",null,3]}"})
+          "{\"ref\":{\"m_FileID\":1,\"m_PathID\":2},\"texts\":[\"x\",null,3]}",
+          "{\"color\":{\"r\":255,\"a\":\"7\"},\"matrix\":{\"e00\":1,\"e32\":2},\"inner\":{\"a\":1,\"b\":2.5}}"})
         ok &= WriteSeed("json_fields", n++, TextBytes(seed));
 
     n = 0;
@@ -683,6 +689,24 @@ bool WriteShaderBlobSeeds()
     ok &= WriteSeed("shader_blob", 2, withMode(2, description));
     ok &= WriteSeed("shader_blob", 3, withMode(3, description));
     ok &= WriteSeed("shader_blob", 4, withMode(4, compressed));
+    // A material's tag map and saved properties, as its binary writer lays them.
+    SerializedMap<TagPair> tags;
+    tags.push_back(TagPair{String("RenderType"), String("Opaque")});
+    SorviPropertySheet saved;
+    FastPropertyName color, scale, texture;
+    color.Init("_Color");
+    scale.Init("_Scale");
+    texture.Init("_MainTex");
+    saved.m_Colors[color.index] = ColorRGBA(0.5f, 0.25f, 1.0f, 1.0f);
+    saved.m_Floats[scale.index] = 2.0f;
+    saved.m_TexEnvs[texture.index] = SorviTexEnv();
+    DynamicArray<uint8_t> properties(kMemSerialization);
+    {
+        BinaryWriteTransfer transfer(properties, 0);
+        transfer.Transfer(tags, "stringTagMap");
+        transfer.Transfer(saved, "m_SavedProperties");
+    }
+    ok &= WriteSeed("shader_blob", 6, withMode(6, Bytes(properties.begin(), properties.end())));
     return ok;
 }
 

@@ -10,6 +10,7 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Shell/PlayerSettings.h"
+#include "Runtime/Shell/ScreenManager.h"
 
 namespace
 {
@@ -96,7 +97,11 @@ void InitializeInput(PlatformInputSource* window)
         layer.backend = std::make_unique<NativeInputBackend>();
     else
     {
-        auto raw = std::make_unique<RawInputBackend>(kDefaultDpi);
+        // Touch distances follow the screen's density when it is known.
+        WindowsScreenManager* screen = GetScreenManager();
+        const float screenDpi = screen != nullptr ? screen->GetDPI() : 0.0f;
+        const float dpi = screenDpi > 0.0f ? screenDpi : kDefaultDpi;
+        auto raw = std::make_unique<RawInputBackend>(dpi);
         layer.rawBackend = raw.get();
         layer.backend = std::move(raw);
     }

@@ -45,9 +45,9 @@ void GLPopMatrix()
     stacks.world.Pop();
     stacks.projection.Pop();
     // The saved value sits in the slot below the top.
-    device->SetProjectionMatrix(&stacks.projection.Top());
-    device->SetViewMatrix(&stacks.view.Top());
-    device->SetWorldMatrix(&stacks.world.Top());
+    device->SetProjectionMatrix(&stacks.projection.GetTop());
+    device->SetViewMatrix(&stacks.view.GetTop());
+    device->SetWorldMatrix(&stacks.world.GetTop());
     if (!device->GetSinglePassStereo())
         return;
     for (int eye = 0; eye < 2; ++eye)
@@ -55,8 +55,18 @@ void GLPopMatrix()
         {
             MatrixStack& stack = StereoStack(stacks, eye, k);
             stack.Pop();
-            device->SetStereoMatrix(eye, kSavedStereoKinds[k], &stack.Top());
+            device->SetStereoMatrix(eye, kSavedStereoKinds[k], &stack.GetTop());
         }
+}
+
+void GLInvalidateState()
+{
+    GfxDevice* device = GetGfxDevice();
+    if (device == nullptr)
+        return;
+    GLPushMatrix();
+    device->InvalidateState();
+    GLPopMatrix();
 }
 
 void GLLoadIdentity()

@@ -10,5 +10,8 @@ void GLPushMatrix();
 // Restores projection, view and world from the stacks (an unmatched pop still
 // sets the bottom entries).
 void GLPopMatrix();
+// Saves the matrices, invalidates the device's cached state and restores
+// them, so that the matrices survive the invalidation.
+void GLInvalidateState();
 void GLLoadIdentity();
 void GLLoadProjectionAndIdentityView(const Matrix4x4f& projection);

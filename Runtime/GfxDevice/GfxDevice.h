@@ -237,6 +237,15 @@ public:
     {
         m_SinglePassStereo = on ? 1 : 0;
     }
+    // Bytes of the render textures created on this device (memory statistics).
+    int64_t GetRenderTextureBytes() const
+    {
+        return m_RenderTextureBytes;
+    }
+    void AddRenderTextureBytes(int64_t bytes)
+    {
+        m_RenderTextureBytes += bytes;
+    }
 
 protected:
     MemoryLabel m_MemoryLabel;
@@ -273,6 +282,7 @@ protected:
     GfxBuffer* m_LiveBuffers = nullptr;
     std::set<uint32_t> m_ResourceIds;
     float m_DepthBias = 0.0f;
+    int64_t m_RenderTextureBytes = 0;
     float m_SlopeDepthBias = 0.0f;
     Matrix4x4f m_StereoMatrices[8][2];
     Vector4f m_PerTargetVectors[2];

@@ -16,8 +16,14 @@
 struct MatrixStack
 {
     static constexpr int kCapacity = 16;
-    MatrixStack() { matrices[0].SetIdentity(); }
-    const Matrix4x4f& Top() const { return matrices[depth - 1]; }
+    MatrixStack() { Reset(); }
+    // Depth 1 with the identity in slot 0.
+    void Reset()
+    {
+        depth = 1;
+        matrices[0].SetIdentity();
+    }
+    const Matrix4x4f& GetTop() const { return matrices[depth - 1]; }
     // Copies the matrix into slot depth - 1 and deepens the stack; at full
     // depth logs "Matrix stack full depth reached" and changes nothing.
     void Push(const Matrix4x4f& matrix);

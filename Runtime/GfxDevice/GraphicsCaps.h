@@ -112,6 +112,18 @@ struct GraphicsCaps
          hasBlendMinMax = false, hasBlendAdvanced = false, hasBlendAdvancedCoherent = false, hasTimerQuery = false,
          hasStereoscopic3D = false, isTiledGPUFamily = false, isPowerVRFamily = false;
     bool supportsRandomWriteFormat[kGraphicsCapsRenderTextureFormatCount] = {};
+    // What render textures may be: rendering into mip levels (and into those
+    // of 3D textures), into cube maps; native depth and shadow-map texture
+    // formats; sampling multisampled colour surfaces directly (else they are
+    // resolved into a surface of their own); binding depth surfaces as
+    // textures; and per render-texture format (and its sRGB form) and per
+    // depth format the sample counts n allowed, as bit n of a mask.
+    bool hasRenderToMipmaps = false, hasRenderTo3DMipmaps = false, hasRenderToCubemap = false,
+         hasNativeDepthTexture = false, hasNativeShadowMap = false, canSampleMultisampledSurfaces = false,
+         canBindDepthSurfaceAsTexture = false;
+    uint32_t renderTextureSampleMask[kGraphicsCapsRenderTextureFormatCount] = {};
+    uint32_t renderTextureSampleMaskSRGB[kGraphicsCapsRenderTextureFormatCount] = {};
+    uint32_t depthSampleMask[3] = {};
     // The OpenGL device's own section.
     GLCapsRecord gl;
 

@@ -82,6 +82,7 @@ void FillNullCaps(GraphicsCaps& caps)
         supported = false;
     caps.supportsRenderTextureFormat[0] = true;
     caps.npot = 1;
+    caps.npotRenderTextureSupport = 1;
     caps.imageEffectsLevel = 1;
     caps.hasSeparateAlphaBlend = true;
     caps.hasSeparateMRTBlend = true;

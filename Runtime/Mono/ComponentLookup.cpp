@@ -106,29 +106,11 @@ void SearchAncestors(GameObject& gameObject, const Matcher& matcher, const Compo
 
 void FillList(ScriptingObjectPtr list, ScriptingClassPtr elementClass, const std::vector<Component*>& found)
 {
-    ScriptingClassPtr listClass = ScriptingObjectGetClass(list);
-    ScriptingFieldPtr itemsField = GetListItemsField(listClass);
-    ScriptingFieldPtr sizeField = ScriptingClassGetFieldFromName(listClass, "_size");
-    ScriptingFieldPtr versionField = ScriptingClassGetFieldFromName(listClass, "_version");
-    if (itemsField == nullptr || sizeField == nullptr || versionField == nullptr)
+    ScriptingArrayPtr items = ResizeScriptingList(list, elementClass, found.size());
+    if (items == nullptr)
         return;
-    char* base = reinterpret_cast<char*>(list);
-    ScriptingArrayPtr items = nullptr;
-    memcpy(&items, base + ScriptingFieldGetOffset(itemsField), sizeof(items));
-    if (items == nullptr || ScriptingArrayLength(items) < found.size())
-    {
-        items = ScriptingArrayNew(elementClass, found.size());
-        SORVI_MONO.mono_gc_wbarrier_generic_store(base + ScriptingFieldGetOffset(itemsField),
-                                                  reinterpret_cast<ScriptingObjectPtr>(items));
-    }
     for (size_t i = 0; i < found.size(); ++i)
         ScriptingArraySetRef(items, i, GetScriptingWrapper(found[i]));
-    const int32_t size = static_cast<int32_t>(found.size());
-    memcpy(base + ScriptingFieldGetOffset(sizeField), &size, sizeof(size));
-    int32_t version = 0;
-    memcpy(&version, base + ScriptingFieldGetOffset(versionField), sizeof(version));
-    ++version;
-    memcpy(base + ScriptingFieldGetOffset(versionField), &version, sizeof(version));
 }
 } // namespace
 

@@ -1,6 +1,8 @@
 // The native side of the core script API's logging, clocks, key presses and
 // quitting, and a transform's position and rotation (SorviEngine.Debug, Time,
 // Input, Application, Transform).
+#include <iterator>
+
 #include "Runtime/Devices/InputManager.h"
 #include "Runtime/Devices/TimeManager.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
@@ -12,6 +14,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/ModuleRegistration.h"
+#include "Runtime/Shell/ScriptBindingRegistration.h"
 
 namespace
 {
@@ -108,6 +111,11 @@ const char* const kNames[] = {
     "SorviEngine.Input::GetKeyDownInt",
     "SorviEngine.Application::Quit",
     "SorviEngine.Application::get_isBatchMode",
+    "SorviEngine.Transform::INTERNAL_get_position",
+    "SorviEngine.Transform::INTERNAL_set_position",
+    "SorviEngine.Transform::INTERNAL_get_rotation",
+    "SorviEngine.Transform::INTERNAL_set_rotation",
+    "SorviEngine.Component::get_transform",
     nullptr,
 };
 const void* const kFunctions[] = {
@@ -124,11 +132,13 @@ const void* const kFunctions[] = {
     reinterpret_cast<const void*>(&Transform_INTERNAL_set_rotation),
     reinterpret_cast<const void*>(&Component_get_transform),
 };
+// Every name has its function (the name list ends with a null entry).
+static_assert(std::size(kNames) == std::size(kFunctions) + 1);
 
 void RegisterCoreAPIBindings()
 {
     RegisterBindingTable(kNames, kFunctions);
 }
 
-[[maybe_unused]] const int s_Registered = (GetModuleCallbacks().scriptBindings.Register(&RegisterCoreAPIBindings), 0);
+[[maybe_unused]] const int s_Provided = ProvideCoreBindingRegistration(kCoreBindingsCoreAPI, &RegisterCoreAPIBindings);
 } // namespace

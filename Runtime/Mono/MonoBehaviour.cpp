@@ -1,6 +1,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 
 #include <cstring>
+#include <type_traits>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Scripting/ScriptingBackend.h"
@@ -12,6 +13,7 @@
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/ManagedAttributeManager.h"
 #include "Runtime/Mono/ManagedCall.h"
+#include "Runtime/Mono/ManagedFieldTransfer.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
@@ -670,6 +672,33 @@ void CleanupMonoBehaviourClass()
 
 // ---- Serialization -----------------------------------------------------------------
 
+namespace
+{
+// The script instance's fields, after the behaviour's own.
+template <class TransferFunction>
+void TransferScriptFields(TransferFunction& transfer, ScriptingObjectPtr instance, ScriptingClassPtr klass,
+                          MonoScriptCache* cache)
+{
+    if (instance == nullptr || klass == nullptr)
+        return;
+    if constexpr (std::is_same_v<TransferFunction, BinaryReadTransfer>)
+        TransferManagedFieldsBinaryRead(transfer, instance, klass, cache);
+    else if constexpr (std::is_same_v<TransferFunction, SwappedBinaryReadTransfer>)
+        TransferManagedFieldsBinaryReadSwapped(transfer, instance, klass, cache);
+    else if constexpr (std::is_same_v<TransferFunction, BinaryWriteTransfer>)
+        TransferManagedFieldsBinaryWrite(transfer, instance, klass, cache);
+    else if constexpr (std::is_same_v<TransferFunction, TypeTreeReadTransfer>)
+    {
+        transfer.SetCurrentTypeName(ScriptingClassGetName(klass));
+        TransferManagedFieldsTypeTreeRead(transfer, instance, klass, cache);
+    }
+    else if constexpr (std::is_same_v<TransferFunction, TypeTreeBuildTransfer>)
+        TransferManagedFieldsTypeTreeBuild(transfer, instance, klass, cache);
+    else if constexpr (std::is_same_v<TransferFunction, RemapTransfer>)
+        TransferManagedFieldsRemap(transfer, instance, klass, cache);
+}
+} // namespace
+
 template <class TransferFunction> void MonoBehaviour::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
@@ -693,6 +722,7 @@ template <class TransferFunction> void MonoBehaviour::Transfer(TransferFunction&
         constexpr uint32_t kThreadedRead = 0x800000;
         SetScript((transfer.GetFlags() & kThreadedRead) != 0 ? m_Script.ResolveThreaded() : m_Script.Resolve());
     }
+    TransferScriptFields(transfer, GetInstance(), GetClass(), m_ScriptCache);
 }
 
 SORVI_IMPLEMENT_OBJECT_SERIALIZE(MonoBehaviour)

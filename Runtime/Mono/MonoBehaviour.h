@@ -18,7 +18,7 @@ struct MonoScriptCache;
 // OnEnable, Start, Update, FixedUpdate, LateUpdate, OnDisable, OnDestroy and
 // the messages of the dispatch table); without one it hosts a scriptable
 // object.
-// STAND-IN: MonoBehaviour: no script-field serialization, OnGUI pass, OnRenderObject list, image or audio filters
+// STAND-IN: MonoBehaviour: no OnGUI pass, OnRenderObject list, image or audio filters
 class MonoBehaviour : public Behaviour
 {
     SORVI_DECLARE_OBJECT_CLASS(MonoBehaviour, Behaviour)
@@ -72,6 +72,7 @@ class MonoBehaviour : public Behaviour
     bool IsInstanceAlive() const;
     bool DidAwake() const { return m_DidAwake; }
     bool DidStart() const { return m_DidStart; }
+    bool IsDestroying() const { return m_IsDestroying; }
     bool GetUseGUILayout() const { return m_UseGUILayout; }
     void SetUseGUILayout(bool value) { m_UseGUILayout = value; }
 

@@ -10,6 +10,7 @@
 #include "Runtime/Mono/ScriptingObjectBridge.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ModuleRegistration.h"
+#include "Runtime/Shell/ScriptBindingRegistration.h"
 
 namespace
 {
@@ -245,7 +246,8 @@ const void* const kBindingFunctions[] = {SORVI_BEHAVIOUR_BINDINGS(SORVI_BINDING_
 #undef SORVI_BINDING_FUNCTION
 #undef SORVI_BINDING_NAME
 
-[[maybe_unused]] const bool s_Registered = GetModuleCallbacks().scriptBindings.Register(&RegisterMonoBehaviourBindings);
+[[maybe_unused]] const int s_Provided =
+    ProvideCoreBindingRegistration(kCoreBindingsMonoBehaviour, &RegisterMonoBehaviourBindings);
 } // namespace
 
 void RegisterMonoBehaviourBindings()

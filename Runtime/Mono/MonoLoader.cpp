@@ -206,6 +206,10 @@ bool InitializeMonoRuntime(const std::vector<String>& searchPaths, const String&
     else
         SORVI_MONO.mono_set_commandline_arguments(argc, argv, nullptr);
 
+    // Engine threads attached to the runtime wait in native code without
+    // telling it, so a collection must stop them with signals rather than
+    // wait for them to reach a safe point.
+    setenv("MONO_THREADS_SUSPEND", "preemptive", 1);
     MonoDomain* domain = SORVI_MONO.mono_jit_init_version("Sorvi Root Domain", kRuntimeVersion);
     if (domain == nullptr)
         return false;

@@ -18,6 +18,7 @@
 #include "Runtime/Mono/MonoLoader.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Objects/CoreClassRegistration.h"
+#include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Objects/ModuleRegistration.h"
 #include "Runtime/Objects/PluginPreload.h"
 #include "Runtime/Objects/TypeRegistry.h"
@@ -151,6 +152,11 @@ template <class TransferFunction> void MonoManager::Transfer(TransferFunction& t
 void MonoManager::OnCreatedOrLoaded(AwakeMode awakeMode)
 {
     (void)awakeMode;
+    // The manager being loaded takes its empty slot first: the reload's class
+    // lookups (the class library initializer, the common classes) reach the
+    // manager through it.
+    if (GlobalManagerSlots::GetManager(kMonoManagerSlot) == nullptr)
+        GlobalManagerSlots::SetManager(kMonoManagerSlot, this);
     if (IsMonoLoaded())
         ReloadAllAssemblies();
 }

@@ -1,6 +1,10 @@
 // The scripting runtime's part of the player's start-up and shut-down.
+#include <algorithm>
+#include <vector>
+
 #include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
 #include "Runtime/Mono/ManagedCall.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoLoader.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Shell/PlayerServices.h"
@@ -24,6 +28,24 @@ void AttachPreloadThread()
         AttachScriptingThreadIfNeeded(ScriptingRootDomainGet());
 }
 
+// Script components left after the scene's game objects went (those of
+// persistent objects) leave their update lists, which runs OnDisable for the
+// enabled and active ones.
+void DisableAllScripts()
+{
+    DynamicArray<Object*> found(kMemTempAlloc);
+    Object::FindObjectsOfType(TypeOf<MonoBehaviour>(), found);
+    std::vector<MonoBehaviour*> behaviours;
+    for (Object* object : found)
+        behaviours.push_back(static_cast<MonoBehaviour*>(object));
+    std::stable_sort(behaviours.begin(), behaviours.end(),
+                     [](const MonoBehaviour* a, const MonoBehaviour* b)
+                     { return a->GetExecutionOrder() < b->GetExecutionOrder(); });
+    for (MonoBehaviour* behaviour : behaviours)
+        if (!behaviour->IsDestroying())
+            behaviour->Deactivate(kNormalDeactivate);
+}
+
 [[maybe_unused]] const int s_Installed = []
 {
     GetGlobalCallbacks().preloadThread.Register(&AttachPreloadThread);
@@ -31,6 +53,7 @@ void AttachPreloadThread()
     services.loadScriptingRuntime = &LoadScriptingRuntime;
     services.shutdownScriptingRuntime = &CleanupMono;
     services.unloadScriptingRuntime = &UnloadMono;
+    services.disableAllScripts = &DisableAllScripts;
     return 0;
 }();
 } // namespace

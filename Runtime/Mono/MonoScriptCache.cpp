@@ -1,4 +1,5 @@
 #include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Mono/ManagedFieldTransfer.h"
 
 #include <cstring>
 #include <map>
@@ -375,6 +376,11 @@ void MonoScriptCache::AddRef()
     refCount.fetch_add(1, std::memory_order_relaxed);
     if (MonoManager* manager = GetMonoManager())
         manager->RegisterScriptCache(this);
+}
+
+MonoScriptCache::~MonoScriptCache()
+{
+    DestroyScriptCommandSet(commandSet.exchange(nullptr));
 }
 
 void MonoScriptCache::Release()

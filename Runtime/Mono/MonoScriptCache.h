@@ -10,6 +10,7 @@
 class Object;
 class Component;
 class MonoScript;
+struct ScriptCommandSet;
 
 // The built-in message slots of a script class's method table.
 enum ScriptMethodSlot
@@ -76,6 +77,8 @@ struct MonoScriptCache
     uintptr_t key = 0;
     bool editModeFlags[2] = {false, false};
     int32_t executionOrder = 0;
+    // The class's field command lists, published once by compare-exchange.
+    std::atomic<ScriptCommandSet*> commandSet{nullptr};
 
     bool HasMethod(int slot) const
     {
@@ -88,6 +91,11 @@ struct MonoScriptCache
         return ScriptingMethod{methods[slot].method, methods[slot].isInstance};
     }
 
+    MonoScriptCache() = default;
+    // Frees the command set with the cache.
+    ~MonoScriptCache();
+    MonoScriptCache(const MonoScriptCache&) = delete;
+    MonoScriptCache& operator=(const MonoScriptCache&) = delete;
     void AddRef();
     void Release();
 };

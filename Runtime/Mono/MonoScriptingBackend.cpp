@@ -17,6 +17,7 @@
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Objects/ModuleRegistration.h"
+#include "Runtime/Shell/ScriptBindingRegistration.h"
 
 namespace
 {
@@ -191,8 +192,5 @@ void UninstallMonoScriptingBackend()
 
 void RegisterAllInternalCalls()
 {
-    // The modules' registration lists are built once; the binding callbacks
-    // run with their user data.
-    InitializeEngineModules();
-    RegisterEngineModuleBindings();
+    RegisterAllScriptBindings();
 }

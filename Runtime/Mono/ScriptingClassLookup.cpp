@@ -176,6 +176,64 @@ ScriptingFieldPtr GetListItemsField(ScriptingClassPtr klass)
     return IsCorlibList(klass) ? ScriptingClassGetFieldFromName(klass, "_items") : nullptr;
 }
 
+namespace
+{
+struct ListFields
+{
+    ScriptingFieldPtr items = nullptr, size = nullptr, version = nullptr;
+    bool Valid() const { return items != nullptr && size != nullptr && version != nullptr; }
+};
+
+ListFields GetListFields(ScriptingObjectPtr list)
+{
+    ListFields fields;
+    if (list == nullptr)
+        return fields;
+    ScriptingClassPtr klass = ScriptingObjectGetClass(list);
+    fields.items = GetListItemsField(klass);
+    if (fields.items != nullptr)
+    {
+        fields.size = ScriptingClassGetFieldFromName(klass, "_size");
+        fields.version = ScriptingClassGetFieldFromName(klass, "_version");
+    }
+    return fields;
+}
+} // namespace
+
+bool GetScriptingListContents(ScriptingObjectPtr list, ScriptingArrayPtr* items, int32_t* size)
+{
+    const ListFields fields = GetListFields(list);
+    if (!fields.Valid())
+        return false;
+    const char* base = reinterpret_cast<const char*>(list);
+    memcpy(items, base + ScriptingFieldGetOffset(fields.items), sizeof(*items));
+    memcpy(size, base + ScriptingFieldGetOffset(fields.size), sizeof(*size));
+    return true;
+}
+
+ScriptingArrayPtr ResizeScriptingList(ScriptingObjectPtr list, ScriptingClassPtr elementClass, uintptr_t size)
+{
+    const ListFields fields = GetListFields(list);
+    if (!fields.Valid())
+        return nullptr;
+    char* base = reinterpret_cast<char*>(list);
+    ScriptingArrayPtr items = nullptr;
+    memcpy(&items, base + ScriptingFieldGetOffset(fields.items), sizeof(items));
+    if (items == nullptr || ScriptingArrayLength(items) < size)
+    {
+        items = ScriptingArrayNew(elementClass, size);
+        SORVI_MONO.mono_gc_wbarrier_generic_store(base + ScriptingFieldGetOffset(fields.items),
+                                                  reinterpret_cast<ScriptingObjectPtr>(items));
+    }
+    const int32_t count = static_cast<int32_t>(size);
+    memcpy(base + ScriptingFieldGetOffset(fields.size), &count, sizeof(count));
+    int32_t version = 0;
+    memcpy(&version, base + ScriptingFieldGetOffset(fields.version), sizeof(version));
+    ++version;
+    memcpy(base + ScriptingFieldGetOffset(fields.version), &version, sizeof(version));
+    return items;
+}
+
 String FormatUnsupportedEnumMessage(ScriptingFieldPtr field)
 {
     const String typeName = ScriptingTypeGetName(ScriptingFieldGetType(field));

@@ -51,6 +51,12 @@ bool IsCorlibDictionary(ScriptingClassPtr klass);
 // The element storage of a corlib List`1, found by its field name.
 ScriptingFieldPtr GetListItemsField(ScriptingClassPtr klass);
 String FormatUnsupportedEnumMessage(ScriptingFieldPtr field);
+// The items array and size of a corlib List`1; false for anything else.
+bool GetScriptingListContents(ScriptingObjectPtr list, ScriptingArrayPtr* items, int32_t* size);
+// Makes a corlib List`1 hold size elements: a new items array of the element
+// class when the current one is shorter, then the size, and the version
+// raised. The items array to fill, or null when the object is no list.
+ScriptingArrayPtr ResizeScriptingList(ScriptingObjectPtr list, ScriptingClassPtr elementClass, uintptr_t size);
 
 // Elements of arrays of references (addresses through the runtime; stores go
 // through the collector's write barrier).

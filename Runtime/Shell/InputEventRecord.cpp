@@ -26,6 +26,13 @@ void InputEventRecord::Init(int32_t display)
     displayIndex = display;
 }
 
+void InputEventRecord::Init(const char* command)
+{
+    *this = InputEventRecord{};
+    type = kIgnore;
+    commandName = command;
+}
+
 void InputEventRecord::Assign(const InputEventRecord& other)
 {
     *this = other;

@@ -28,6 +28,8 @@ struct InputEventRecord
 
     // Type 11 (the empty record), every other field 0 or null, and the display.
     void Init(int32_t display);
+    // The empty record carrying a command event's name (not owned).
+    void Init(const char* command);
     // The copy into a record that holds no owned text: every field, the owned
     // text duplicated.
     void Assign(const InputEventRecord& other);

@@ -27,12 +27,16 @@
 #include "Runtime/Persistence/Scenes/SceneManager.h"
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
 #include "Runtime/Shell/BuildSettings.h"
+#include "Runtime/Shell/BuiltinResourceManager.h"
+#include "Runtime/Shell/DestroyAllObjects.h"
 #include "Runtime/Shell/ErrorDialogs.h"
 #include "Runtime/Shell/GameObjectQueries.h"
 #include "Runtime/Shell/Linux/BatchModeWindow.h"
+#include "Runtime/Shell/Linux/Cursors.h"
 #include "Runtime/Shell/Linux/SingleInstance.h"
 #include "Runtime/Shell/Linux/WindowUtilities.h"
 #include "Runtime/Shell/LogFileChoice.h"
+#include "Runtime/Shell/MainWindow.h"
 #include "Runtime/Shell/PlayerCommandLine.h"
 #include "Runtime/Shell/PlayerLoop.h"
 #include "Runtime/Shell/PlayerMessagePump.h"
@@ -85,41 +89,20 @@ void RegisterBuiltinResourceFiles(const String& resourcesFolder)
     registry.AddPathRedirect("resources/sorvi_builtin_extra", "Resources/sorvi_builtin_extra");
 }
 
-void DestroyAllObjects()
-{
-    // Root game objects first: destroying a root takes its children.
-    DynamicArray<Object*> gameObjects(kMemTempAlloc);
-    Object::FindObjectsOfType(TypeOf<GameObject>(), gameObjects);
-    DynamicArray<int32_t> roots(kMemTempAlloc);
-    for (Object* object : gameObjects)
-    {
-        GameObject* gameObject = static_cast<GameObject*>(object);
-        Transform* transform = gameObject->GetTransform();
-        if (!gameObject->IsPersistent() && gameObject->GetHideFlags() == 0 &&
-            (transform == nullptr || transform->GetParent() == nullptr))
-            roots.PushBack(gameObject->GetInstanceID());
-    }
-    for (int32_t id : roots)
-        if (GameObject* gameObject = ObjectCast<GameObject>(Object::FindByInstanceID(id)))
-            DestroyObjectHierarchy(*gameObject);
-    for (int slot = kGlobalManagerSlotCount - 1; slot >= 1; --slot)
-    {
-        Object* manager = GlobalManagerSlots::GetManager(slot);
-        if (manager == nullptr)
-            continue;
-        GetSerializedFileRegistry().MakeObjectUnpersistent(manager->GetInstanceID(), kForgetUnloaded);
-        GlobalManagerSlots::SetManager(slot, nullptr);
-        DestroyObjectInstance(manager);
-    }
-}
-
 void CleanupEngine()
 {
     DestroyAllObjects();
+    // The classes' clean-up stage (the behaviour lists, the game object and
+    // transform tables...), once no object of theirs is left.
+    if (const TypeRegistry* registry = GetTypeRegistry())
+        registry->CallCleanupCallbacks();
     InitializeEngineModules();
     CleanupEngineModules();
+    if (s_EngineGraphicsInitialised)
+        DestroyBuiltinResources();
     s_EngineGraphicsInitialised = false;
     ShutdownBatchDeleteThread();
+    DestroyCursorManager();
 }
 
 // Scripts clear the input manager's quit flags from OnApplicationQuit to
@@ -172,7 +155,6 @@ bool InitializeEngine()
     CreateAsyncReadManager();
     GetMessageDispatchTable().Init(&registry, TypeOf<Object>());
     registry.CallInitCallbacks();
-    registry.CallPostInitCallbacks();
     GetMessageDispatchTable().Build();
     GlobalManagerSlots::FillSlotTypes();
     InitializeEngineModules();
@@ -258,9 +240,15 @@ bool PlayerInitEngineGraphics()
     {
         PrintfConsole("Initialize engine version: %s\n", kPlayerVersionText);
         bool ok = Services().initializeGraphicsDevice == nullptr || Services().initializeGraphicsDevice();
+        if (ok && Services().initializeShaderGraphics != nullptr && !Services().initializeShaderGraphics())
+            return false;
         if (ok)
         {
             InitializeJobSystem();
+            // The classes' graphics stage (built-in textures need the device).
+            if (const TypeRegistry* registry = GetTypeRegistry())
+                registry->CallPostInitCallbacks();
+            InitializeBuiltinResources();
             s_EngineGraphicsInitialised = true;
         }
         if (!ok)
@@ -314,6 +302,8 @@ void ShutdownPlayer()
         else
             state.playerRunning = true;
     }
+    if (Services().shutdownShaderGraphics != nullptr)
+        Services().shutdownShaderGraphics();
     if (Services().destroyGraphicsDevice != nullptr)
         Services().destroyGraphicsDevice();
     state.shutDown = true;
@@ -408,13 +398,8 @@ int PlayerMain()
             return EndWithCleanup(1, previousLocale.CStr());
         }
     }
-    else
-    {
-        // Windows of the desktop are not made by this player yet.
-        LogPlayerMessage("This player runs in batch mode only: start it with -batchmode");
-        FatalError("Failed to create window");
+    else if (!CreateMainWindow())
         return EndWithCleanup(1, previousLocale.CStr());
-    }
     if (!PlayerInitEngineGraphics())
     {
         FatalError("Failed to initialize player");
@@ -427,7 +412,10 @@ int PlayerMain()
 
     state.playerRunning = true;
     PlayerMessagePump();
-    batchWindow->Destroy();
+    if (batchWindow != nullptr)
+        batchWindow->Destroy();
+    else
+        DestroyMainWindow();
 
     ShutdownPlayer();
     if (Services().unloadScriptingRuntime != nullptr)

@@ -4,6 +4,7 @@
 #include "Runtime/Shell/BuildSettings.h"
 #include "Runtime/Shell/GameObjectQueries.h"
 #include "Runtime/Shell/Linux/BatchModeWindow.h"
+#include "Runtime/Shell/MainWindow.h"
 #include "Runtime/Shell/PlayerLoop.h"
 #include "Runtime/Shell/PlayerServices.h"
 #include "Runtime/Shell/PlayerSettings.h"
@@ -46,6 +47,7 @@ int PlayerMessagePump()
     for (;;)
     {
         // Batch mode has no window to lose focus, so the pump always polls.
+        PumpMainWindowMessages();
         if (PeekPlayerMessage(message))
         {
             if (message.kind == kPlayerMessageQuit && message.window == nullptr)

@@ -23,6 +23,10 @@ struct PlayerServices
     bool (*initializeGraphicsDevice)() = nullptr;
     void (*destroyGraphicsDevice)() = nullptr;
     bool (*isGraphicsDeviceCreated)() = nullptr;
+    // Shaders and materials once the device exists (false: stop the player),
+    // and their release before it goes.
+    bool (*initializeShaderGraphics)() = nullptr;
+    void (*shutdownShaderGraphics)() = nullptr;
     // The device's vertical-sync frame count.
     int (*getDeviceVSyncInterval)() = nullptr;
 
@@ -30,6 +34,9 @@ struct PlayerServices
     bool (*loadScriptingRuntime)(const PlayerScriptingPaths& paths) = nullptr;
     void (*shutdownScriptingRuntime)() = nullptr;
     void (*unloadScriptingRuntime)() = nullptr;
+    // Shut-down: every script component not being destroyed runs its disable
+    // step, in script execution order.
+    void (*disableAllScripts)() = nullptr;
 
     // Time manager.
     void (*updateTime)() = nullptr;

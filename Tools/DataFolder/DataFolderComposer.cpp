@@ -174,6 +174,9 @@ bool WriteManagers(const DataFolderDescription& description, const fs::path& fol
         Object* manager = Object::ProduceFromType(type, 0, kMemBaseObject, kCreateObjectDefault);
         if (manager == nullptr)
             continue;
+        // A project's managers start from their defaults (a time scale of 1,
+        // the default time steps...), not from zeroed fields.
+        manager->Reset();
         if (PlayerSettings* settings = ObjectCast<PlayerSettings>(manager))
         {
             settings->companyName = description.company.c_str();

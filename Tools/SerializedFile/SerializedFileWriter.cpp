@@ -60,6 +60,24 @@ int32_t SerializedFileWriter::FindOrAddType(int32_t classID, const TypeTree* tre
     return AddType(classID, tree);
 }
 
+int32_t SerializedFileWriter::FindOrAddScriptBackedType(int32_t classID, const TypeTree& tree)
+{
+    // Each script class lays its fields out its own way: one type per layout.
+    for (size_t i = 0; i < m_Types.size(); ++i)
+        if (m_Types[i].classID == classID && m_Types[i].scriptTypeIndex < 0 && m_Types[i].tree != nullptr &&
+            TypeTree::Equal(m_Types[i].tree->Root(), tree.Root()))
+            return static_cast<int32_t>(i);
+    const int32_t index = AddType(classID, &tree);
+    // Before version 16 objects name their type by key: later layouts take script keys.
+    for (size_t i = 0; i < static_cast<size_t>(index); ++i)
+        if (m_Types[i].classID == classID)
+        {
+            m_Types[static_cast<size_t>(index)].typeKey = -1 - index;
+            break;
+        }
+    return index;
+}
+
 SerializedFileWriter::ObjectEntry& SerializedFileWriter::AddObject(int64_t localID, int32_t typeIndex,
                                                                    std::vector<uint8_t> data)
 {
@@ -75,7 +93,8 @@ SerializedFileWriter::ObjectEntry& SerializedFileWriter::AddEngineObject(Object&
 {
     TypeTree tree(kMemTypeTree);
     GenerateTypeTree(object, tree, 0);
-    const int32_t typeIndex = FindOrAddType(object.GetType()->persistentId, &tree);
+    const int32_t typeIndex = object.IsScriptBacked() ? FindOrAddScriptBackedType(object.GetType()->persistentId, tree)
+                                                      : FindOrAddType(object.GetType()->persistentId, &tree);
 
     // Without the serialized-file option a pointer is its instance id and 8
     // zero bytes, which the identity map then rewrites in place.

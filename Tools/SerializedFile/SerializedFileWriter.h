@@ -98,6 +98,8 @@ public:
 
     // Appends a type; the tree, when given, is copied. Returns its index.
     int32_t AddType(int32_t classID, const TypeTree* tree = nullptr);
+    // The type of a script-backed object's layout (one per distinct tree).
+    int32_t FindOrAddScriptBackedType(int32_t classID, const TypeTree& tree);
     TypeEntry& GetType(int32_t index) { return m_Types[static_cast<size_t>(index)]; }
     size_t GetTypeCount() const { return m_Types.size(); }
     // The index of the first type with the class id (and no script), added

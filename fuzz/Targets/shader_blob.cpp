@@ -1,7 +1,8 @@
 // Shader program blobs and records, the blob decompression with its range
 // checks, and the serialized shader description (plain and byte-swapped).
-// Render queue texts of shader tags. The first byte picks the reader; the rest
-// is its input.
+// Render queue texts of shader tags. A material's saved properties and tag map
+// (plain and byte-swapped). The first byte picks the reader; the rest is its
+// input.
 
 #include <cstring>
 #include <string>
@@ -13,6 +14,7 @@
 #include "Runtime/Rendering/Shaders/ShaderKeywords.h"
 #include "Runtime/Rendering/Shaders/ShaderPass.h"
 #include "Runtime/Rendering/Shaders/ShaderProgramBlob.h"
+#include "Runtime/Rendering/Shaders/SorviPropertySheet.h"
 
 namespace
 {
@@ -39,6 +41,15 @@ template <class Transfer> void ReadDescription(const uint8_t* data, size_t size)
     Transfer transfer(data, size, 0, kMemShader);
     transfer.Transfer(description, "m_ParsedForm");
 }
+
+template <class Transfer> void ReadSavedProperties(const uint8_t* data, size_t size)
+{
+    SerializedMap<TagPair> tags;
+    SorviPropertySheet sheet;
+    Transfer transfer(data, size, 0, kMemShader);
+    transfer.Transfer(tags, "stringTagMap");
+    transfer.Transfer(sheet, "m_SavedProperties");
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -55,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Each input starts from the built-in keywords only.
     DestroyKeywordRegistry();
     CreateKeywordRegistry();
-    const uint8_t mode = data[0] % 6;
+    const uint8_t mode = data[0] % 8;
     ++data;
     --size;
     switch (mode)
@@ -74,6 +85,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         break;
     case 3:
         ReadDescription<SwappedBinaryReadTransfer>(data, size);
+        break;
+    case 6:
+        ReadSavedProperties<BinaryReadTransfer>(data, size);
+        break;
+    case 7:
+        ReadSavedProperties<SwappedBinaryReadTransfer>(data, size);
         break;
     case 5:
     {

@@ -281,7 +281,7 @@ TEST(DeferredRowsTest, GraphicsGlobalsHaveTheirFirstValues)
     for (const MatrixStack* stack : {&stacks.world, &stacks.view, &stacks.projection, &stacks.more[0], &stacks.more[5]})
     {
         EXPECT_EQ(stack->depth, 1);
-        EXPECT_TRUE(stack->Top().IsIdentity(0.0f));
+        EXPECT_TRUE(stack->GetTop().IsIdentity(0.0f));
     }
     const ThreadedDeviceQueues& queues = GetThreadedDeviceQueues();
     EXPECT_EQ(queues.bufferSize, 131072u);

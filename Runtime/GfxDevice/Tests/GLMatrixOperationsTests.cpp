@@ -101,3 +101,40 @@ TEST_F(GLMatrixOperationsTest, IdentityViewAndStereoEyes)
     EXPECT_EQ(read[12], 0.0f);
 }
 } // namespace
+
+TEST(MatrixStackTest, PushSavesIntoTheOldTopAndPopReturnsToIt)
+{
+    LogCapture log;
+    MatrixStack stack;
+    EXPECT_EQ(stack.depth, 1);
+    EXPECT_TRUE(stack.GetTop().IsIdentity(0.0f));
+    stack.Pop();
+    EXPECT_EQ(log.Count("Matrix stack empty"), 1u);
+    EXPECT_TRUE(stack.GetTop().IsIdentity(0.0f));
+    stack.Push(Translation(1.0f));
+    stack.Push(Translation(2.0f));
+    stack.Pop();
+    EXPECT_EQ(stack.GetTop()[12], 2.0f);
+    stack.Pop();
+    EXPECT_EQ(stack.GetTop()[12], 1.0f);
+    for (int i = 0; i < 15; ++i)
+        stack.Push(Translation(float(i)));
+    EXPECT_EQ(log.Count("Matrix stack full depth reached"), 0u);
+    stack.Push(Translation(99.0f));
+    EXPECT_EQ(log.Count("Matrix stack full depth reached"), 1u);
+    EXPECT_EQ(stack.depth, 16);
+    stack.Reset();
+    EXPECT_EQ(stack.depth, 1);
+    EXPECT_TRUE(stack.GetTop().IsIdentity(0.0f));
+}
+
+TEST_F(GLMatrixOperationsTest, InvalidateStateKeepsTheMatricesAndTheDepth)
+{
+    SetAll(7.0f);
+    GLInvalidateState();
+    EXPECT_EQ(m_Device.CountCalls(kGfxOp_InvalidateState), 1);
+    EXPECT_EQ((*m_Device.GetWorldMatrix())[12], 7.0f);
+    EXPECT_EQ((*m_Device.GetViewMatrix())[12], 7.0f);
+    EXPECT_EQ((*m_Device.GetSourceProjectionMatrix())[12], 7.0f);
+    EXPECT_EQ(GetImmediateMatrixStacks().world.depth, 1);
+}

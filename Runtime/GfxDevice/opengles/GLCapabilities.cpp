@@ -256,6 +256,25 @@ void FillFeatures(GLApi& api, GraphicsCaps& caps, GLContextLevel level)
     caps.maxRenderTextureSize = api.GetInteger(GL_MAX_RENDERBUFFER_SIZE);
     caps.supportsShadowCompare = level != 1;
     caps.supportsDepthRenderTextures = level == 1 ? caps.supportsDepthTextures : true;
+    // Render textures: mips and cube faces as framebuffer attachments beyond
+    // ES 2.0; multisampled surfaces are resolved into textures of their own;
+    // sample counts up to GL_MAX_SAMPLES.
+    caps.hasRenderToMipmaps = caps.hasRenderTo3DMipmaps = level != 1;
+    caps.hasRenderToCubemap = true;
+    caps.hasNativeDepthTexture = caps.supportsDepthRenderTextures;
+    caps.hasNativeShadowMap = caps.supportsShadowCompare;
+    caps.canSampleMultisampledSurfaces = false;
+    caps.canBindDepthSurfaceAsTexture = caps.supportsDepthRenderTextures;
+    {
+        uint32_t mask = 1u << 1;
+        const int maxSamples = caps.hasMultiSample ? gl.maxSamples : 1;
+        for (int samples = 2; samples <= 8 && samples <= maxSamples; samples *= 2)
+            mask |= 1u << samples;
+        for (int i = 0; i < kGraphicsCapsRenderTextureFormatCount; ++i)
+            caps.renderTextureSampleMask[i] = caps.renderTextureSampleMaskSRGB[i] = mask;
+        for (uint32_t& depthMask : caps.depthSampleMask)
+            depthMask = mask;
+    }
     gl.hasMapBuffer = Desktop(level) || anyExt({"GL_OES_mapbuffer", "GL_ARB_vertex_buffer_object"});
     gl.hasMapBufferRange = gl.hasMapBufferRangeWrite =
         Desktop(level) || ES3Plus(level) || anyExt({"GL_EXT_map_buffer_range", "GL_ARB_map_buffer_range"});

@@ -198,15 +198,17 @@ void GfxDeviceGLES::SetRenderTargets(const RenderTargetSetup* setup)
         ApplyStereoMode(m_StereoMode);
 }
 
+// The bound targets are those last set, whether or not a draw applied them yet
+// (as the target count reports).
 RenderSurfaceHandle GfxDeviceGLES::GetActiveRenderColorSurface(int32_t index)
 {
-    const RenderTargetSetup& current = GetFramebuffers().GetCurrentSetup();
+    const RenderTargetSetup& current = GetFramebuffers().GetPendingSetup();
     return RenderSurfaceHandle{index >= 0 && index < 8 ? current.color[index] : nullptr};
 }
 
 RenderSurfaceHandle GfxDeviceGLES::GetActiveRenderDepthSurface()
 {
-    return RenderSurfaceHandle{GetFramebuffers().GetCurrentSetup().depth};
+    return RenderSurfaceHandle{GetFramebuffers().GetPendingSetup().depth};
 }
 
 int32_t GfxDeviceGLES::GetActiveRenderTargetCount()

@@ -243,7 +243,7 @@ namespace SorviEngine
         public float m00, m10, m20, m30, m01, m11, m21, m31, m02, m12, m22, m32, m03, m13, m23, m33;
     }
     [StructLayout(LayoutKind.Sequential)]
-    public class RectOffset
+    public partial class RectOffset
     {
         internal IntPtr m_Ptr;
     }

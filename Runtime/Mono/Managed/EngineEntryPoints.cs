@@ -10,7 +10,7 @@ namespace SorviEngine
     public class AndroidJNIHelper
     {
     }
-    public class AnimationCurve
+    public partial class AnimationCurve
     {
     }
     public partial class Application
@@ -41,7 +41,7 @@ namespace SorviEngine
     {
         internal static void CreateEnumInfoFromNativeEnum() {}
     }
-    public class Gradient
+    public partial class Gradient
     {
     }
     public class GradientAlphaKey
@@ -195,11 +195,45 @@ namespace SorviEngine.Runtime.Networking.PlayerConnection
 
 namespace SorviEngine.SceneManagement
 {
+    // A scene as scripts see it: the scene manager's handle.
+    public struct Scene
+    {
+        int m_Handle;
+        internal Scene(int handle) { m_Handle = handle; }
+        public int handle { get { return m_Handle; } }
+    }
+
+    // How a scene was loaded (the player's first scene comes with 2).
+    public enum LoadSceneMode
+    {
+        Single = 0,
+        Additive = 1,
+    }
+
     public class SceneManager
     {
-        internal static void Internal_ActiveSceneChanged() {}
-        internal static void Internal_SceneLoaded() {}
-        internal static void Internal_SceneUnloaded() {}
+        public static event System.Action<Scene, LoadSceneMode> sceneLoaded;
+        public static event System.Action<Scene> sceneUnloaded;
+        public static event System.Action<Scene, Scene> activeSceneChanged;
+
+        internal static void Internal_ActiveSceneChanged(int previousHandle, int newHandle)
+        {
+            var handler = activeSceneChanged;
+            if (handler != null)
+                handler(new Scene(previousHandle), new Scene(newHandle));
+        }
+        internal static void Internal_SceneLoaded(int handle, int mode)
+        {
+            var handler = sceneLoaded;
+            if (handler != null)
+                handler(new Scene(handle), (LoadSceneMode)mode);
+        }
+        internal static void Internal_SceneUnloaded(int handle)
+        {
+            var handler = sceneUnloaded;
+            if (handler != null)
+                handler(new Scene(handle));
+        }
     }
 }
 

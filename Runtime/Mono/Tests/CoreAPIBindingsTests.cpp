@@ -3,7 +3,12 @@
 #include "Runtime/Devices/InputManager.h"
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Mono/ManagedCall.h"
+#include "Runtime/Mono/ScriptingObjectBridge.h"
 #include "Runtime/Mono/Tests/MonoTestSupport.h"
+#include "Runtime/Objects/BatchDelete.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjectCreation.h"
+#include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Objects/ModuleRegistration.h"
 
@@ -55,5 +60,35 @@ TEST_F(CoreAPIBindingsTest, QuitAsksThePlayerThroughTheInputManager)
     EXPECT_TRUE(input->IsQuitPending());
     GlobalManagerSlots::SetManager(kInputManagerSlot, nullptr);
     DestroyObjectInstance(input);
+}
+TEST_F(CoreAPIBindingsTest, TransformPositionAndRotationThroughAComponent)
+{
+    GameObject* hero = CreateGameObjectWithTransform("Hero");
+    Transform* transform = hero->GetTransform();
+    transform->SetPosition(Vector3f(1, 1, 1));
+    ManagedCall call(FindScriptingMethodByName(GetScriptingType("Game.dll", "GameCode", "ApiProbe"), "MoveAndTurn", 1));
+    call.AddObject(GetScriptingWrapper(transform));
+    ScriptingExceptionPtr exception = nullptr;
+    call.Invoke(&exception);
+    EXPECT_EQ(exception, nullptr);
+    const Vector3f position = transform->GetPosition();
+    EXPECT_FLOAT_EQ(position.x, 2.0f);
+    EXPECT_FLOAT_EQ(position.y, 3.0f);
+    EXPECT_FLOAT_EQ(position.z, 4.0f);
+    const Quaternionf rotation = transform->GetRotation();
+    EXPECT_NEAR(rotation.y, 0.70710677f, 1e-6f);
+    EXPECT_NEAR(rotation.w, 0.70710677f, 1e-6f);
+    DestroyObjectHierarchy(*hero);
+
+    // A wrapper whose object is gone raises instead of crashing.
+    ManagedCall stale(
+        FindScriptingMethodByName(GetScriptingType("Game.dll", "GameCode", "ApiProbe"), "MoveAndTurn", 1));
+    stale.AddObject(nullptr);
+    exception = nullptr;
+    {
+        LogCapture log;
+        stale.Invoke(&exception);
+    }
+    EXPECT_NE(exception, nullptr);
 }
 } // namespace

@@ -1,8 +1,11 @@
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
+#include "Runtime/Foundation/Threads/Semaphore.h"
 #include "Runtime/Mono/MonoFunctionList.h"
+#include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/Tests/MonoTestSupport.h"
 
 namespace
@@ -67,5 +70,25 @@ TEST(MonoLoaderTest, UnhandledExceptionOnAThreadLeavesTheProcessRunning)
     const ChildResult child = RunChild("unhandled", {data});
     EXPECT_EQ(child.exitCode, 0) << child.output;
     EXPECT_NE(Find(child.output, "thread call returned 1\n"), std::string::npos) << child.output;
+}
+// Engine threads attached to the runtime (the preload thread) wait in native
+// code without telling the runtime; a collection must still stop them rather
+// than wait for them forever.
+TEST(MonoLoaderTest, CollectionStopsAnAttachedThreadWaitingInNativeCode)
+{
+    ASSERT_NE(GetMonoTestRuntime().manager, nullptr);
+    Semaphore attached, release;
+    std::thread waiter(
+        [&]
+        {
+            void* thread = ScriptingThreadAttach(ScriptingRootDomainGet());
+            attached.Signal();
+            release.WaitForSignal();
+            ScriptingThreadDetach(thread);
+        });
+    attached.WaitForSignal();
+    ScriptingGCCollect(ScriptingGCMaxGeneration());
+    release.Signal();
+    waiter.join();
 }
 } // namespace

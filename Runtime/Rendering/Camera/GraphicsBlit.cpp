@@ -1,18 +1,35 @@
 #include "Runtime/Rendering/Camera/GraphicsBlit.h"
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Rendering/Renderers/RenderTexture.h"
 
 namespace Graphics
 {
-bool Blit(Texture*, RenderTexture*)
+bool Blit(Texture* source, RenderTexture* destination)
 {
-    ErrorString("Graphics.Blit is not available");
-    return false;
+    GfxDevice* device = GetGfxDevice();
+    if (device == nullptr || source == nullptr)
+    {
+        ErrorString("Graphics.Blit failed: no graphics device or no source texture");
+        return false;
+    }
+    // Without full-screen draws only a copy of equal size can stand for the blit.
+    if (destination == nullptr || source->GetDataWidth() != destination->GetWidth() ||
+        source->GetDataHeight() != destination->GetHeight() || !RenderTexture::SetActive(destination) ||
+        !destination->IsCreated())
+    {
+        ErrorString("Graphics.Blit is not available for scaled blits or blits into the back buffer");
+        return false;
+    }
+    device->CopyTexture(source->GetTextureID(), destination->GetTextureID());
+    return true;
 }
 
 bool BlitMaterial(Texture*, RenderTexture*, Material*, int, int, int)
 {
-    ErrorString("Graphics.Blit is not available");
+    ErrorString("Graphics.Blit with a material is not available");
     return false;
 }
 } // namespace Graphics

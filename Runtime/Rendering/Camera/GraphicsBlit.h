@@ -6,8 +6,9 @@ class Material;
 
 namespace Graphics
 {
-// Draws the source into the destination with the copy shader.
-// STAND-IN: Graphics::Blit: no full-screen draws yet; both blits log and return false
+// Draws the source into the destination (null: the back buffer) with the copy shader.
+// STAND-IN: Graphics::Blit: no full-screen draws yet; only equal-size copies into render textures, the rest log and
+// return false
 bool Blit(Texture* source, RenderTexture* destination);
 // Draws with the material's pass; flags bit 0 binds the source as main
 // texture, bit 1 writes sRGB; face selects a cube face of the destination.

@@ -55,6 +55,9 @@ const BillboardSharedState& GetBillboardSharedState();
 struct LODGroupManager
 {
     DynamicArray<LODGroup*> groups{kMemRenderer};
+    // Set from the current quality level.
+    float lodBias = 1.0f;
+    int maximumLODLevel = 0;
 };
 LODGroupManager* GetLODGroupManager();
 // The LOD groups' handles (label Renderer; entry 0 reserved), built by a

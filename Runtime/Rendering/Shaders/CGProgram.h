@@ -1,16 +1,21 @@
 #pragma once
 
+#include "Runtime/Foundation/Strings/String.h"
 #include "Runtime/Objects/TextAsset.h"
 
 class TypeRegistry;
 
-// The source text of a shader program. Registered as "CGProgram", 109; its data and behaviour come with
-// its subsystem.
-// STAND-IN: CGProgram: no program source handling; registered class only
+// A legacy shader program text asset, registered as "CGProgram", 109: the
+// text asset's transfers and operations serve; its two strings are never
+// serialized.
 class CGProgram : public TextAsset
 {
     SORVI_DECLARE_OBJECT_CLASS(CGProgram, TextAsset)
 
+public:
     CGProgram(MemoryLabel label, ObjectCreationMode mode) : TextAsset(label, mode) {}
     static void RegisterClass(TypeRegistry& registry);
+
+    String programName;
+    String programSource;
 };

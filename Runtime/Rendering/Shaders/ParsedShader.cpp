@@ -92,6 +92,8 @@ RuntimeSubShader::~RuntimeSubShader()
 ParsedShader::ParsedShader(Shader& owner, SerializedShader&& description, const DynamicArray<uint8_t>& blob)
     : m_Description(std::move(description))
 {
+    m_DefaultProperties = new PropertyValueSheet(kMemShader);
+    m_Description.m_PropInfo.BuildDefaultSheet(*m_DefaultProperties);
     ReadVariants(blob);
     BuildSubShaders(owner);
     AppendFallback(owner);
@@ -102,13 +104,76 @@ ParsedShader::ParsedShader(Shader& owner, SerializedShader&& description, const 
             delete m_SubShaders[i];
             m_SubShaders.erase(m_SubShaders.begin() + i);
         }
+    CollectStateProperties();
     Analyse(&owner);
+    FindShadowCasterPass();
 }
 
 ParsedShader::~ParsedShader()
 {
     for (RuntimeSubShader* subShader : m_SubShaders)
         delete subShader;
+    m_DefaultProperties->Release();
+}
+
+void ParsedShader::CollectStateProperties()
+{
+    for (RuntimeSubShader* subShader : m_SubShaders)
+        for (ShaderPass* pass : subShader->passes)
+            pass->CollectPropertyReferences(*m_DefaultProperties, m_StateProperties);
+}
+
+void ParsedShader::FindShadowCasterPass()
+{
+    m_ShadowCaster = nullptr;
+    for (RuntimeSubShader* subShader : m_SubShaders)
+        for (ShaderPass* pass : subShader->passes)
+            if (m_ShadowCaster == nullptr && pass->GetPassType() == kPassShadowCaster)
+                m_ShadowCaster = pass;
+}
+
+ShaderPass* ParsedShader::FindPassOfTypeWithinLOD(int passType, int* subShader) const
+{
+    if (passType < 0 || passType >= kPassTypeCount)
+        return nullptr;
+    for (int i = 0; i < GetSubShaderCount(); ++i)
+    {
+        const RuntimeSubShader& s = *m_SubShaders[i];
+        if (s.lod > s_GlobalMaximumLOD || s.passes.empty())
+            continue;
+        for (ShaderPass* pass : s.passes)
+            if (pass->GetPassType() == passType)
+            {
+                if (subShader != nullptr)
+                    *subShader = i;
+                return pass;
+            }
+    }
+    return nullptr;
+}
+
+uint32_t ParsedShader::ComputeStateHash(const PropertyValueSheet* local, const PropertyValueSheet* global) const
+{
+    return ComputeShaderStateKey(m_StateProperties, local, global);
+}
+
+void ParsedShader::EnsureDeviceStates(uint32_t key, const PropertyValueSheet* local, const PropertyValueSheet* global)
+{
+    for (RuntimeSubShader* subShader : m_SubShaders)
+        for (ShaderPass* pass : subShader->passes)
+            pass->GetOrCreateCachedStates(key, local, global);
+}
+
+bool ParsedShader::PruneFailedSubShaders(const char* shaderName)
+{
+    for (int i = GetSubShaderCount() - 1; i >= 0; --i)
+        if (!RemoveUnsupportedPasses(*m_SubShaders[i], shaderName))
+        {
+            delete m_SubShaders[i];
+            m_SubShaders.erase(m_SubShaders.begin() + i);
+        }
+    FindShadowCasterPass();
+    return !m_SubShaders.empty();
 }
 
 void ParsedShader::BuildSubShaders(Shader& owner)
@@ -183,6 +248,7 @@ ShaderPass* ParsedShader::CreateShaderPass(const SerializedPass& serialized, Sha
             pass->SetProgram(slot, CreateShaderProgram(serialized.programs[slot], slot, state.gpuProgramID,
                                                        &pass->usedProperties, &owner));
     pass->ComputePassTypeAndFlags();
+    pass->BuildState(state);
     return pass;
 }
 

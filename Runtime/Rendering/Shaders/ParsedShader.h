@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "Runtime/Rendering/Shaders/PropertyValueSheet.h"
 #include "Runtime/Rendering/Shaders/SerializedShader.h"
 #include "Runtime/Rendering/Shaders/ShaderPass.h"
 
@@ -43,6 +44,15 @@ struct RuntimeSubShader
     int32_t queue = -1;
 };
 
+// Draw-time failures, repaired on the main thread: list A shaders lose their
+// failed subshaders, list B shaders take the shared error form (and every
+// material drops its cached passes). Any thread may queue.
+void QueueShaderForPruning(Shader* shader);
+void QueueShaderForErrorForm(Shader* shader);
+bool IsShaderQueuedForRepair(const Shader* shader, bool errorForm);
+void ProcessQueuedShaderRepairs();
+void ClearQueuedShaderRepairs();
+
 // The process-wide maximum shader LOD (start: the largest int).
 int32_t GetGlobalMaximumShaderLOD();
 void SetGlobalMaximumShaderLOD(int32_t lod);
@@ -50,7 +60,7 @@ void SetGlobalMaximumShaderLOD(int32_t lod);
 // The runtime form of a shader: the subshaders and passes this device runs,
 // the subshader chosen per rendering path under the LOD limit, the queue.
 // The serialized description is kept beside it.
-// STAND-IN: ParsedShader: no draw-time pruning queues or passes resolved by blend capabilities
+// STAND-IN: ParsedShader: passes are not tested against the device's blend capabilities
 class ParsedShader
 {
 public:
@@ -89,6 +99,23 @@ public:
     void FindPassesByName(const char* name, std::vector<ShaderPass*>& out) const;
     // The subshader's own queue, else the shader's.
     int32_t GetSubShaderRenderQueue(int subShader) const;
+    // The first pass of the type over the subshaders within the global LOD
+    // limit; null when none (subShader gets its subshader).
+    ShaderPass* FindPassOfTypeWithinLOD(int passType, int* subShader) const;
+    // The first shadow-caster pass over all subshaders, or null.
+    ShaderPass* GetShadowCasterPass() const { return m_ShadowCaster; }
+    void FindShadowCasterPass();
+
+    // The declared properties with their defaults.
+    const PropertyValueSheet& GetDefaultProperties() const { return *m_DefaultProperties; }
+    // The float properties any pass's render state refers to.
+    const DynamicArray<int32_t>& GetStateProperties() const { return m_StateProperties; }
+    // The state key of a sheet over those properties.
+    uint32_t ComputeStateHash(const PropertyValueSheet* local, const PropertyValueSheet* global) const;
+    // Every pass of every subshader makes sure it has device states for the key.
+    void EnsureDeviceStates(uint32_t key, const PropertyValueSheet* local, const PropertyValueSheet* global);
+    // Drops the subshaders whose passes failed at draw time; false when none is left.
+    bool PruneFailedSubShaders(const char* shaderName);
 
 private:
     void ReadVariants(const DynamicArray<uint8_t>& blob);
@@ -100,7 +127,12 @@ private:
     bool RemoveUnsupportedPasses(RuntimeSubShader& subShader, const char* shaderName);
     void AnalyseSubShader(RuntimeSubShader& subShader, const Shader* owner);
 
+    void CollectStateProperties();
+
     SerializedShader m_Description;
+    PropertyValueSheet* m_DefaultProperties = nullptr;
+    DynamicArray<int32_t> m_StateProperties{kMemShader};
+    ShaderPass* m_ShadowCaster = nullptr;
     std::vector<RuntimeSubShader*> m_SubShaders;
     int m_FailedVariants = 0;
     Shader* m_Fallback = nullptr;

@@ -1,6 +1,7 @@
 #include "Runtime/Rendering/Shaders/PropertyNameUtilsBindings.h"
 
 #include "Runtime/Objects/ModuleRegistration.h"
+#include "Runtime/Shell/ScriptBindingRegistration.h"
 #include "Runtime/Rendering/Shaders/FastPropertyName.h"
 
 namespace
@@ -13,7 +14,8 @@ void RegisterBindings()
     RegisterBindingTable(kBindingNames, kBindingFunctions);
 }
 
-[[maybe_unused]] const bool s_Registered = GetModuleCallbacks().scriptBindings.Register(&RegisterBindings);
+[[maybe_unused]] const int s_Provided =
+    ProvideCoreBindingRegistration(kCoreBindingsPropertyNameUtils, &RegisterBindings);
 } // namespace
 
 void PropertyNameFromString_Injected(const char* name, int32_t* result)

@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Rendering/Camera/ColorSpaceConversion.h"
 #include "Runtime/Rendering/Image/Image.h"
+#include "Runtime/Rendering/Shaders/ShaderGlobalState.h"
 #include "Runtime/Rendering/Textures/Texture.h"
 
 namespace
@@ -870,12 +871,16 @@ int32_t BuiltinIndexWithFlag(int32_t nameId, uint32_t flag, int32_t count)
 
 PropertyValueSheet& GetGlobalProperties()
 {
+    // Values set before graphics start-up live in the process-wide sheet,
+    // which the global state takes over when it is created.
+    if (ShaderGlobalState* state = GetShaderGlobalState())
+        return state->properties;
     return s_GlobalProperties;
 }
 
 void SetGlobalShaderFloat(int32_t nameId, float value)
 {
-    s_GlobalProperties.SetFloat(FastPropertyName{nameId}, value);
+    GetGlobalProperties().SetFloat(FastPropertyName{nameId}, value);
 }
 
 void SetGlobalShaderVector(int32_t nameId, const Vector4f& value)
@@ -886,7 +891,7 @@ void SetGlobalShaderVector(int32_t nameId, const Vector4f& value)
     if (index >= 0 && device != nullptr)
         device->GetBuiltinParamValues().vectors[index] = value;
     else if (index < 0)
-        s_GlobalProperties.SetVector(FastPropertyName{nameId}, value);
+        GetGlobalProperties().SetVector(FastPropertyName{nameId}, value);
 }
 
 void SetGlobalShaderMatrix(int32_t nameId, const Matrix4x4f& value)
@@ -897,10 +902,10 @@ void SetGlobalShaderMatrix(int32_t nameId, const Matrix4x4f& value)
     if (index >= 0 && device != nullptr)
         device->GetBuiltinParamValues().matrices[index] = value;
     else if (index < 0)
-        s_GlobalProperties.SetMatrix(FastPropertyName{nameId}, value);
+        GetGlobalProperties().SetMatrix(FastPropertyName{nameId}, value);
 }
 
 void SetGlobalShaderTexture(int32_t nameId, const Texture* texture)
 {
-    s_GlobalProperties.SetTexture(FastPropertyName{nameId}, texture);
+    GetGlobalProperties().SetTexture(FastPropertyName{nameId}, texture);
 }

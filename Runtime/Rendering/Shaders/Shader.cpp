@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Objects/CoreClassRegistration.h"
+#include "Runtime/Rendering/Shaders/Material.h"
 #include "Runtime/Rendering/Shaders/ParsedShader.h"
 #include "Runtime/Rendering/Shaders/ScriptMapper.h"
 #include "Runtime/Rendering/Shaders/ShaderProgramBlob.h"
@@ -223,8 +224,17 @@ void Shader::Reset()
     }
 }
 
+void Shader::UseErrorForm()
+{
+    InvalidateImmediateModePass();
+    DestroyParsedForm();
+    m_ParsedForm = s_SharedErrorForm;
+}
+
 void Shader::BeforeDestroy()
 {
+    // Materials that drew with this shader move to the error shader.
+    Material::ResetCachesOfAllMaterials(this);
     InvalidateImmediateModePass();
     DestroyParsedForm();
     m_Description.reset();

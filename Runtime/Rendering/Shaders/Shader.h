@@ -53,6 +53,8 @@ class Shader : public NamedObject
     // ends with the shared error form.
     bool CreateParsedForm();
     bool IsSupported() const;
+    // Replaces the runtime form by the shared error form (a draw-time repair).
+    void UseErrorForm();
     ParsedShader* GetParsedForm() const { return m_ParsedForm; }
     bool NeedsParsing() const { return m_NeedsParse; }
     // Drops the runtime form without freeing it (its owner frees it) and asks for a new parse.

@@ -18,7 +18,12 @@ ShaderGlobalState::ShaderGlobalState(const ShaderGlobalState& other)
 ShaderGlobalState* CreateShaderGlobalState(bool graphicsJobs)
 {
     if (s_State == nullptr)
+    {
+        PropertyValueSheet& early = GetGlobalProperties();
         s_State = new (std::nothrow) ShaderGlobalState();
+        if (s_State != nullptr)
+            s_State->properties.CopyFrom(early);
+    }
     if (s_State != nullptr)
         s_State->graphicsJobs = graphicsJobs;
     return s_State;

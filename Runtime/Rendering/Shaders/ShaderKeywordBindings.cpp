@@ -2,6 +2,7 @@
 
 #include "Runtime/Mono/ScriptingBindingHelpers.h"
 #include "Runtime/Objects/ModuleRegistration.h"
+#include "Runtime/Shell/ScriptBindingRegistration.h"
 #include "Runtime/Rendering/Shaders/ShaderGlobalState.h"
 
 namespace
@@ -17,7 +18,7 @@ void RegisterBindings()
     RegisterBindingTable(kBindingNames, kBindingFunctions);
 }
 
-[[maybe_unused]] const bool s_Registered = GetModuleCallbacks().scriptBindings.Register(&RegisterBindings);
+[[maybe_unused]] const int s_Provided = ProvideCoreBindingRegistration(kCoreBindingsShaderKeywords, &RegisterBindings);
 } // namespace
 
 void Shader_EnableKeyword(ScriptingStringPtr name)

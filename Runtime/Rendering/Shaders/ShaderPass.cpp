@@ -30,6 +30,13 @@ const char* TagText(const ShaderTagMap& tags, ShaderTagID key, String& holder)
 }
 } // namespace
 
+namespace
+{
+std::atomic<uint32_t> s_NextPassIdentity{1};
+} // namespace
+
+ShaderPass::ShaderPass(int kind) : m_Kind(kind), m_Identity(s_NextPassIdentity.fetch_add(1)) {}
+
 ShaderPass::~ShaderPass()
 {
     for (ShaderProgram*& program : m_Programs)

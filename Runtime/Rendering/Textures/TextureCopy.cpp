@@ -435,9 +435,14 @@ RenderTexture* ConvertToTemporary(Texture* source, int sourceElement, Texture* d
     const int destinationDimension = destination->GetDimension();
     const bool cubeTarget =
         sourceIsCube && (destinationDimension == kTexDimCube || destinationDimension == kTexDimCubeArray);
-    RenderTexture* temporary =
-        RenderTexturePool::GetTemporary(destination->GetDataWidth(), destination->GetDataHeight(), 0, renderFormat,
-                                        cubeTarget ? kTexDimCube : kTexDim2D, 1);
+    RenderTexturePool* pool = GetTemporaryRenderTexturePool();
+    if (pool == nullptr)
+    {
+        ErrorString("Graphics.ConvertTexture failed: there is no temporary render texture pool");
+        return nullptr;
+    }
+    RenderTexture* temporary = pool->GetTemporary(destination->GetDataWidth(), destination->GetDataHeight(), 0,
+                                                  renderFormat, cubeTarget ? kTempRTCube : 0, 0, 0, 1);
     if (temporary == nullptr)
         return nullptr;
     if (temporary->GetMipMap() != destination->HasMipMap())
@@ -453,7 +458,7 @@ RenderTexture* ConvertToTemporary(Texture* source, int sourceElement, Texture* d
                                   "types (src=%i dst=%i)",
                                   source->GetDimension(), destinationDimension),
                      source);
-            RenderTexturePool::ReleaseTemporary(temporary);
+            GetTemporaryRenderTexturePool()->ReleaseTemporary(temporary);
             return nullptr;
         }
         const int firstFace = destinationDimension == kTexDimCube ? 0 : sourceElement;
@@ -483,7 +488,7 @@ bool ConvertTexture_Full(Texture* source, Texture* destination)
         temporary->GenerateMips();
     if (GfxDevice* device = GetGfxDevice())
         device->CopyTexture(temporary->GetTextureID(), destination->GetTextureID());
-    RenderTexturePool::ReleaseTemporary(temporary);
+    GetTemporaryRenderTexturePool()->ReleaseTemporary(temporary);
     return true;
 }
 
@@ -506,6 +511,6 @@ bool ConvertTexture_Slice(Texture* source, int sourceElement, Texture* destinati
     else if (device != nullptr)
         device->CopyTextureElement(temporary->GetTextureID(), 0, 0, 1, destination->GetTextureID(), destinationElement,
                                    0, 1);
-    RenderTexturePool::ReleaseTemporary(temporary);
+    GetTemporaryRenderTexturePool()->ReleaseTemporary(temporary);
     return true;
 }

@@ -230,6 +230,47 @@ TEST_F(PlayerProcessTest, LogFileOptions)
     EXPECT_NE(output.find("Initialize engine version"), std::string::npos);
 }
 
+// A game whose camera carries the probe behaviour and whose light listens
+// for the quit; the scripts come compiled beside the player.
+TEST_F(PlayerProcessTest, ScriptedGameRunsItsUpdatesAndQuitsThroughTheQuitSequence)
+{
+    const fs::path built = fs::path(BuiltPlayerPath()).parent_path();
+    DataFolderDescription description = Game();
+    description.scriptAssembly = "PlayerProbe.dll";
+    description.assemblies = {(built.parent_path() / "Managed" / "SorviEngine.dll").string(),
+                              (built / "PlayerProbe.dll").string()};
+    description.scenes[0].objects[0].scripts = {"PlayerProbe"};
+    ComposedObject light;
+    light.name = "Light";
+    light.scripts = {"QuitListener"};
+    description.scenes[0].objects.push_back(light);
+    Compose(description);
+
+    PlayerRun run(m_Player, {"-batchmode", "-nographics", "-logfile", "-"});
+    EXPECT_EQ(run.Finish(), 0);
+    const std::string& output = run.Output();
+    EXPECT_EQ(output.find("is not derived from MonoBehaviour"), std::string::npos) << output;
+    // The start-up scene's load mode reaches the scripts.
+    EXPECT_NE(output.find("Probe: scene loaded with mode 2"), std::string::npos) << output;
+    // One Update a frame, then the quit sequence reaches both active objects.
+    const size_t updates = output.find("Probe: 30 updates over 30 frames");
+    ASSERT_NE(updates, std::string::npos) << output;
+    EXPECT_NE(output.find("Probe: OnApplicationQuit after 30 updates", updates), std::string::npos);
+    EXPECT_NE(output.find("Listener: OnApplicationQuit", updates), std::string::npos);
+}
+
+// The bundled sample, as the build composes it beside the player.
+TEST_F(PlayerProcessTest, SampleGameLogsItsStatusAndQuitsByItself)
+{
+    const std::string sample = (fs::path(BuiltPlayerPath()).parent_path() / "SorviPlayer_Data").string();
+    ASSERT_TRUE(fs::exists(sample + "/globalgamemanagers")) << sample;
+    PlayerRun run(m_Player, {"-batchmode", "-nographics", "-logfile", "-", "-datafolder", sample});
+    EXPECT_EQ(run.Finish(), 0);
+    const std::string& output = run.Output();
+    for (const char* line : {"Sample: 1 s, frame ", "Sample: 2 s, frame ", "Sample: 3 s, frame ", "Sample: quitting"})
+        EXPECT_NE(output.find(line), std::string::npos) << line << "\n" << output;
+}
+
 TEST_F(PlayerProcessTest, DataFolderOption)
 {
     DataFolderDescription description = Game();

@@ -15,6 +15,9 @@
 #include "Runtime/Shell/SystemInfo.h"
 #include "Runtime/Shell/Tests/ShellTestProcesses.h"
 
+// The player window under an X server (X11WindowTests).
+int RunMainWindowHelper();
+
 // The roles a test program plays when a test starts it as a helper.
 namespace
 {
@@ -135,6 +138,8 @@ int RunShellTestHelper(int argc, char** argv)
     }
     if (role == "hold-file" && argc >= 4)
         return HoldFileForWriting(argv[3]);
+    if (role == "main-window")
+        return RunMainWindowHelper();
     if (role == "device-id")
     {
         printf("%s\n", GetDeviceUniqueIdentifier().CStr());

@@ -80,5 +80,12 @@ namespace GameCode
         public static int FrameCount() { return SorviEngine.Time.frameCount; }
         public static void Quit() { SorviEngine.Application.Quit(); }
         public static int SpaceDown() { return SorviEngine.Input.GetKeyDown(SorviEngine.KeyCode.Space) ? 1 : 0; }
+        // Moves the component's transform by (1, 2, 3) and turns it a quarter about y.
+        public static void MoveAndTurn(SorviEngine.Component component)
+        {
+            SorviEngine.Transform transform = component.transform;
+            transform.position = transform.position + new SorviEngine.Vector3(1, 2, 3);
+            transform.rotation = transform.rotation * SorviEngine.Quaternion.AngleAroundY(90);
+        }
     }
 }

@@ -7,6 +7,7 @@
 #include "Runtime/Objects/ModuleRegistration.h"
 #include "Runtime/Rendering/Shaders/FastPropertyName.h"
 #include "Runtime/Rendering/Shaders/PropertyNameUtilsBindings.h"
+#include "Runtime/Shell/ScriptBindingRegistration.h"
 
 namespace
 {
@@ -19,11 +20,11 @@ public:
     std::vector<std::pair<std::string, const void*>> calls;
 };
 
-TEST(PropertyNameUtilsBindingsTest, RegisteredWithTheScriptBindingsAndAnswersIds)
+TEST(PropertyNameUtilsBindingsTest, RegisteredInTheCoreBindingTableAndAnswersIds)
 {
     BindingRecorder recorder;
     ScriptingLookup* previous = SetScriptingLookup(&recorder);
-    GetModuleCallbacks().scriptBindings.Invoke();
+    RegisterAllScriptBindings();
     SetScriptingLookup(previous);
     bool found = false;
     for (const auto& call : recorder.calls)

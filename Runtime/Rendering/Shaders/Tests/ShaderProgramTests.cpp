@@ -6,24 +6,11 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/LoggingGfxDevice.h"
 #include "Runtime/Rendering/Shaders/ShaderProgram.h"
+#include "Runtime/Rendering/Shaders/Tests/ProgramTestDevice.h"
 #include "Runtime/Rendering/Tests/TypeSystemTestEnvironment.h"
 
 namespace
 {
-// Makes device programs; code "bad" gives one the device does not accept.
-class ProgramDevice : public LoggingGfxDevice
-{
-public:
-    ProgramDevice() { m_Renderer = kGfxApiOpenGLCore; }
-    GpuProgram* CreateGpuProgram(int32_t type, const char* source, GpuProgramHolder* holder) override
-    {
-        LoggingGfxDevice::CreateGpuProgram(type, source, holder);
-        GpuProgram* program = new GpuProgram();
-        program->notSupported = strcmp(source, "bad") == 0 ? 1 : 0;
-        return program;
-    }
-};
-
 KeywordBitSet Keywords(std::initializer_list<const char*> names)
 {
     KeywordBitSet set;
@@ -57,7 +44,7 @@ protected:
             program.m_SubPrograms.push_back(v);
         return CreateShaderProgram(program, kShaderStageVertex, 0, &names, nullptr);
     }
-    ProgramDevice device;
+    ProgramTestDevice device;
     PropertyNameSet names;
 };
 } // namespace

@@ -1,0 +1,105 @@
+// The input layer on the player's window: an X11 input source over the
+// window's own connection and, while the window exists, the rendering area
+// and pause state the layer asks for and the GUI queue's screen height, all
+// from the shell's screen.
+#include <memory>
+#include <vector>
+
+#include "Runtime/Devices/GUIEventQueue.h"
+#include "Runtime/Devices/InputLayer.h"
+#include "Runtime/Devices/Linux/X11InputSource.h"
+#include "Runtime/Shell/PlayerMessagePump.h"
+#include "Runtime/Shell/PlatformWindow.h"
+#include "Runtime/Shell/ScreenManager.h"
+
+#include <X11/Xlib.h>
+
+namespace
+{
+std::unique_ptr<X11InputSource> s_Source;
+
+void FillScreenInfo(InputScreenInfo& info)
+{
+    const WindowsScreenManager* manager = GetScreenManager();
+    if (manager == nullptr)
+        return;
+    const ScreenWindowState& screen = manager->screen;
+    info.width = screen.width;
+    info.height = screen.height;
+    info.originX = screen.imageX;
+    info.originY = screen.imageY;
+    info.scaleX = screen.scaleX;
+    info.scaleY = screen.scaleY;
+    info.fullScreen = screen.fullscreen;
+}
+
+int ScreenHeight()
+{
+    WindowsScreenManager* manager = GetScreenManager();
+    return manager != nullptr ? manager->GetHeight() : 0;
+}
+
+void Attach(PlatformWindow& window)
+{
+    if (window.GetNativeDisplay() == nullptr)
+        return;
+    s_Source = std::make_unique<X11InputSource>(static_cast<Display*>(window.GetNativeDisplay()),
+                                                static_cast<unsigned long>(window.GetNativeWindow()));
+    SetInputScreenInfoFunction(&FillScreenInfo);
+    SetInputPauseStateFunction(&GetPlayerPauseState);
+    SetGUIScreenHeightFunction(&ScreenHeight);
+    if (IsInputInitialized())
+        AttachInputWindow(s_Source.get());
+    else
+        InitializeInput(s_Source.get());
+    InitializeTouchInput(s_Source.get());
+}
+
+void NativeEvent(PlatformWindow&, const void* event)
+{
+    if (s_Source == nullptr)
+        return;
+    std::vector<PlatformInputEvent> events;
+    s_Source->TranslateEvent(*static_cast<XEvent*>(const_cast<void*>(event)), events);
+    for (const PlatformInputEvent& e : events)
+    {
+        int handled = 0;
+        ForwardInputEvent(s_Source.get(), e, handled);
+    }
+}
+
+void AcquireDevices(bool acquire)
+{
+    if (s_Source != nullptr)
+        SetInputActive(acquire);
+}
+
+void FullscreenChanged(PlatformWindow&, bool fullscreen)
+{
+    if (s_Source != nullptr)
+        SetInputWindow(s_Source.get(), fullscreen);
+}
+
+void Detach(PlatformWindow&)
+{
+    if (s_Source == nullptr)
+        return;
+    ShutdownInput();
+    s_Source.reset();
+    SetInputScreenInfoFunction(nullptr);
+    SetInputPauseStateFunction(nullptr);
+    SetGUIScreenHeightFunction(nullptr);
+}
+
+[[maybe_unused]] const int s_Installed = []
+{
+    WindowInputHooks hooks;
+    hooks.attach = &Attach;
+    hooks.nativeEvent = &NativeEvent;
+    hooks.acquireDevices = &AcquireDevices;
+    hooks.fullscreenChanged = &FullscreenChanged;
+    hooks.detach = &Detach;
+    SetWindowInputHooks(hooks);
+    return 0;
+}();
+} // namespace

@@ -1,0 +1,352 @@
+#include <cstring>
+
+#include "Runtime/Foundation/Utilities/LogMessageOnce.h"
+#include "Runtime/Rendering/Renderers/RenderEventCommandBuffers.h"
+#include "Runtime/Rendering/Renderers/Tests/RenderTargetTestSupport.h"
+#include "Runtime/Rendering/Shaders/FastPropertyName.h"
+#include "Runtime/Objects/SerializeUtility.h"
+#include "Runtime/Rendering/Mesh/Mesh.h"
+#include "Runtime/Rendering/Shaders/ComputeShader.h"
+#include "Runtime/Rendering/Shaders/Material.h"
+#include "Runtime/Rendering/Shaders/PropertyValueSheet.h"
+#include "Runtime/Rendering/Shaders/Shader.h"
+#include "Tools/Shaders/ShaderWriter.h"
+
+namespace
+{
+struct BufferDeleter
+{
+    void operator()(RenderingCommandBuffer* buffer) const { buffer->Release(); }
+};
+using BufferHandle = std::unique_ptr<RenderingCommandBuffer, BufferDeleter>;
+
+BufferHandle NewBuffer()
+{
+    return BufferHandle(new RenderingCommandBuffer(kMemRenderer));
+}
+
+template <class Payload> Payload PayloadAt(const RenderingCommandBuffer& buffer, size_t kindOffset)
+{
+    Payload payload;
+    memcpy(&payload, buffer.GetStream().GetData() + kindOffset + 4, sizeof(Payload));
+    return payload;
+}
+
+uint32_t KindAt(const RenderingCommandBuffer& buffer, size_t offset)
+{
+    uint32_t kind;
+    memcpy(&kind, buffer.GetStream().GetData() + offset, 4);
+    return kind;
+}
+
+TEST(CommandBufferRecordingTest, SizesFollowTheRecordLayouts)
+{
+    BufferHandle buffer = NewBuffer();
+    EXPECT_EQ(buffer->GetSizeInBytes(), 0u);
+    EXPECT_STREQ(buffer->GetName().CStr(), "Unnamed command buffer");
+    buffer->SetGlobalFloat(5, 1.5f);
+    EXPECT_EQ(buffer->GetSizeInBytes(), 12u);
+    buffer->SetComputeFloatParam(7, 3, 2.0f);
+    EXPECT_EQ(buffer->GetSizeInBytes(), 32u);
+    // Raw compute bytes end unaligned; the next kind is aligned up.
+    const uint8_t three[3] = {1, 2, 3};
+    buffer->SetComputeValueParam(7, 3, three, 3);
+    EXPECT_EQ(buffer->GetSizeInBytes(), 32u + 16u + 3u);
+    buffer->SetGlobalDepthBias(1.0f, 2.0f);
+    EXPECT_EQ(buffer->GetSizeInBytes(), 52u + 12u);
+    EXPECT_EQ(KindAt(*buffer, 52), uint32_t(kRenderCommandSetGlobalDepthBias));
+    // Nothing recorded for these.
+    buffer->ReleaseTemporaryRT(5);
+    buffer->BeginSample("a");
+    buffer->EndSample("a");
+    EXPECT_EQ(buffer->GetSizeInBytes(), 64u);
+    // Growth past the first block keeps the bytes.
+    for (int i = 0; i < 1000; ++i)
+        buffer->SetGlobalFloat(i, float(i));
+    EXPECT_EQ(buffer->GetSizeInBytes(), 64u + 12000u);
+    EXPECT_EQ(PayloadAt<SetGlobalFloatCommand>(*buffer, 64 + 12 * 999).value, 999.0f);
+}
+
+TEST(CommandBufferRecordingTest, DrawCountsSheetsAndClear)
+{
+    BufferHandle buffer = NewBuffer();
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    PropertyValueSheet block;
+    FastPropertyName colour;
+    colour.Init("_Colour");
+    block.SetFloat(colour, 1.0f);
+    buffer->DrawMesh(11, identity, 12, 0, -1, &block);
+    block.SetFloat(colour, 2.0f);
+    buffer->DrawProcedural(identity, 12, 0, 0, 3, 1, nullptr);
+    buffer->DrawRenderer(13, 12, 0, 0);
+    buffer->DrawMeshInstanced(11, 0, 12, 0, &identity, 1, nullptr);
+    EXPECT_EQ(buffer->GetDrawCount(), 3);
+    ASSERT_EQ(buffer->GetPropertySheetCount(), 2u);
+    // The block was copied when recorded.
+    const PropertyValueSheet* captured = buffer->GetPropertySheet(0);
+    EXPECT_EQ(captured->GetFloat(captured->Find(0, colour)), 1.0f);
+    EXPECT_EQ(PayloadAt<DrawMeshCommand>(*buffer, 0).sheet, 0);
+    EXPECT_EQ(PayloadAt<DrawProceduralCommand>(*buffer, 84).sheet, -1);
+    buffer->Clear();
+    EXPECT_EQ(buffer->GetSizeInBytes(), 0u);
+    EXPECT_EQ(buffer->GetDrawCount(), 0);
+    EXPECT_EQ(buffer->GetPropertySheetCount(), 0u);
+}
+
+TEST(CommandBufferRecordingTest, ArgumentsAreStoredAsTheLayoutsSay)
+{
+    BufferHandle buffer = NewBuffer();
+    struct Case
+    {
+        int depthBits, depthFormat;
+    };
+    for (const Case& c : {Case{24, 2}, Case{16, 1}, Case{0, 0}})
+    {
+        buffer->Clear();
+        buffer->GetTemporaryRT(3, 64, 64, c.depthBits, 1, 0, 0, 1, true);
+        const GetTemporaryRTCommand command = PayloadAt<GetTemporaryRTCommand>(*buffer, 0);
+        EXPECT_EQ(command.depthFormat, c.depthFormat);
+        EXPECT_EQ(command.randomWrite, 1u);
+    }
+    buffer->Clear();
+    Matrix4x4f projection;
+    projection.SetIdentity();
+    projection[0] = 2.0f;
+    buffer->SetProjectionMatrix(projection);
+    const SetViewProjectionMatricesCommand matrices = PayloadAt<SetViewProjectionMatricesCommand>(*buffer, 0);
+    EXPECT_EQ(matrices.hasProjection, 1);
+    EXPECT_EQ(matrices.hasView, 0);
+    EXPECT_TRUE(matrices.view.IsIdentity(0.0f));
+    buffer->Clear();
+    const float white[4] = {1, 1, 1, 1};
+    buffer->ClearRenderTarget(true, false, white, 1.0f);
+    EXPECT_EQ(PayloadAt<ClearRenderTargetCommand>(*buffer, 0).flags, 6u);
+    buffer->Clear();
+    const RenderTargetRef colors[2] = {RenderTargetRef::Temporary(4), RenderTargetRef::Builtin(2)};
+    ASSERT_TRUE(buffer->SetRenderTargetMulti(colors, 2, RenderTargetRef::Builtin(2)));
+    const SetRenderTargetMultiCommand multi = PayloadAt<SetRenderTargetMultiCommand>(*buffer, 0);
+    EXPECT_EQ(multi.count, 2);
+    EXPECT_EQ(multi.propertyIds[0], 4);
+    EXPECT_EQ(multi.propertyIds[5], -1);
+    EXPECT_EQ(multi.cubeFace, -1);
+    LogCapture log;
+    EXPECT_FALSE(buffer->SetRenderTargetMulti(colors, 9, RenderTargetRef::Builtin(2)));
+    EXPECT_EQ(log.Count("Invalid color buffer count for SetRenderTarget"), 1u);
+}
+
+TEST(CommandBufferRecordingTest, PluginEventsNeedARegisteredCallback)
+{
+    LogCapture log;
+    BufferHandle buffer = NewBuffer();
+    const PluginRenderCallback callback = [](int) {};
+    EXPECT_FALSE(buffer->IssuePluginEvent(callback, 1));
+    EXPECT_EQ(log.Count("CommandBuffer.IssuePluginEvent: the callback is not a function of a loaded plug-in"), 1u);
+    EXPECT_EQ(buffer->GetSizeInBytes(), 0u);
+    RegisterPluginRenderCallback(callback);
+    EXPECT_TRUE(buffer->IssuePluginEvent(callback, 1));
+    EXPECT_EQ(buffer->GetSizeInBytes(), 12u);
+    const IssuePluginEventCommand command = PayloadAt<IssuePluginEventCommand>(*buffer, 0);
+    EXPECT_EQ(CommandBufferHandleTable::Resolve(command.callback), reinterpret_cast<void*>(callback));
+    UnregisterPluginRenderCallback(callback);
+}
+
+class CommandBufferExecutionTest : public RenderTargetTest
+{
+protected:
+    void SetUp() override
+    {
+        RenderTargetTest::SetUp();
+        CreateLogMessageOnceSet();
+        ASSERT_NE(GetTemporaryRenderTexturePool(), nullptr);
+        m_OwnsNames = !PropertyNameRegistryExists();
+        if (m_OwnsNames)
+            CreatePropertyNameRegistry();
+        context.properties = &globals;
+    }
+    void TearDown() override
+    {
+        GetTemporaryRenderTexturePool()->ReleaseAll();
+        DestroyLogMessageOnceSet();
+        if (m_OwnsNames)
+            DestroyPropertyNameRegistry();
+        RenderTargetTest::TearDown();
+    }
+    static Matrix4x4f Translation(float x)
+    {
+        Matrix4x4f m;
+        m.SetIdentity();
+        m[12] = x;
+        return m;
+    }
+
+    PropertyValueSheet globals;
+    ShaderPassContext context;
+    bool m_OwnsNames = false;
+};
+
+TEST_F(CommandBufferExecutionTest, UnknownCommandStopsTheStreamAndStateIsRestored)
+{
+    OwnedRenderTexture target(NewTexture(32, 32));
+    const Matrix4x4f before = Translation(3.0f);
+    device.SetProjectionMatrix(&before);
+    device.SetViewMatrix(&before);
+    BufferHandle buffer = NewBuffer();
+    buffer->SetName("Effects");
+    buffer->SetRenderTarget(RenderTargetRef::Texture(target->GetInstanceID()));
+    buffer->SetViewProjectionMatrices(Translation(5.0f), Translation(6.0f));
+    const uint32_t word = 0;
+    buffer->AppendRaw(40, &word, 4);
+    buffer->SetGlobalFloat(9, 1.0f);
+    device.ClearLog();
+    buffer->Execute(context, nullptr, 0, nullptr);
+    EXPECT_EQ(log.Count("Unknown RenderingCommandBuffer command: 40 (previous command: 26) in Effects"), 1u);
+    // The command after the unknown one did not run.
+    EXPECT_EQ(globals.GetEntryCount(), 0u);
+    EXPECT_TRUE(target->IsCreated());
+    EXPECT_EQ(RenderTexture::GetActive(0), nullptr);
+    EXPECT_EQ((*device.GetViewMatrix())[12], 3.0f);
+    EXPECT_EQ((*device.GetSourceProjectionMatrix())[12], 3.0f);
+    EXPECT_FALSE(context.commandBufferExecuting);
+    buffer->Execute(context, nullptr, 0, nullptr);
+    EXPECT_EQ(log.Count("Unknown RenderingCommandBuffer command: 40 (previous command: 26) in Effects"), 1u);
+    buffer->ReleaseTemporaries();
+}
+
+TEST_F(CommandBufferExecutionTest, LeavingTheStateKeepsTheBuffersMatrices)
+{
+    BufferHandle buffer = NewBuffer();
+    buffer->SetViewMatrix(Translation(8.0f));
+    buffer->Execute(context, nullptr, kExecuteFlagLeaveState, nullptr);
+    EXPECT_EQ((*device.GetViewMatrix())[12], 8.0f);
+    buffer->ReleaseTemporaries();
+    // An empty buffer changes nothing, not even the executing flag.
+    BufferHandle empty = NewBuffer();
+    context.commandBufferExecuting = true;
+    empty->Execute(context, nullptr, 0, nullptr);
+    EXPECT_TRUE(context.commandBufferExecuting);
+    EXPECT_FALSE(empty->IsExecuting());
+}
+
+RenderTexture* s_ActiveDuringEvent = nullptr;
+
+TEST_F(CommandBufferExecutionTest, TemporaryIsBoundDuringExecutionAndReturnedAfterwards)
+{
+    OwnedRenderTexture previous(NewTexture(16, 16));
+    RenderTexture::SetActive(previous.get());
+    const PluginRenderCallback probe = [](int) { s_ActiveDuringEvent = RenderTexture::GetActive(0); };
+    RegisterPluginRenderCallback(probe);
+    BufferHandle buffer = NewBuffer();
+    buffer->GetTemporaryRT(21, 64, 32, 0, 1, 0, 0, 1, false);
+    buffer->SetRenderTarget(RenderTargetRef::Temporary(21));
+    buffer->IssuePluginEvent(probe, 0);
+    ExecuteCommandBufferNow(*buffer, context);
+    ASSERT_NE(s_ActiveDuringEvent, nullptr);
+    EXPECT_STREQ(s_ActiveDuringEvent->GetName(), "TempBuffer 1 64x32");
+    EXPECT_EQ(GetTemporaryRenderTexturePool()->GetFreeCount(), 1u);
+    EXPECT_EQ(RenderTexture::GetActive(0), previous.get());
+    EXPECT_FALSE(buffer->IsExecuting());
+    UnregisterPluginRenderCallback(probe);
+}
+
+TEST_F(CommandBufferExecutionTest, MissingTemporaryWarnsOnceAndKeepsTheTarget)
+{
+    FastPropertyName missing;
+    missing.Init("_Missing");
+    BufferHandle buffer = NewBuffer();
+    buffer->SetName("Post");
+    buffer->SetRenderTarget(RenderTargetRef::Temporary(missing.index));
+    ExecuteCommandBufferNow(*buffer, context);
+    ExecuteCommandBufferNow(*buffer, context);
+    EXPECT_EQ(log.Count("CommandBuffer: temporary render texture _Missing not found while executing Post "
+                        "(SetRenderTarget)"),
+              1u);
+    EXPECT_EQ(RenderTexture::GetActive(0), nullptr);
+    EXPECT_EQ(buffer->FindTempRT(missing.index), nullptr);
+    EXPECT_EQ(log.Count("CommandBuffer Post FindTempRT _Missing called while command buffer is not setup for "
+                        "execution (m_ActiveTempRTs is NULL)"),
+              1u);
+}
+
+TEST_F(CommandBufferExecutionTest, GlobalsGoToTheSheetOrTheBuiltinTable)
+{
+    BufferHandle buffer = NewBuffer();
+    FastPropertyName value;
+    value.Init("_Strength");
+    buffer->SetGlobalFloat(value.index, 0.25f);
+    const float vector[4] = {1, 2, 3, 4};
+    buffer->SetGlobalVector(int32_t(FastPropertyName::kBuiltinVectorFlag | 5u), vector);
+    buffer->EnableShaderKeyword("SORVI_TEST_KEYWORD");
+    ExecuteCommandBufferNow(*buffer, context);
+    EXPECT_EQ(globals.GetFloat(globals.Find(0, value)), 0.25f);
+    EXPECT_EQ(globals.GetEntryCount(), 1u);
+    EXPECT_EQ(device.GetBuiltinParamValues().vectors[5].z, 3.0f);
+    EXPECT_TRUE(context.keywords.Test(KeywordRegistry::GetOrCreate("SORVI_TEST_KEYWORD")));
+}
+
+TEST_F(CommandBufferExecutionTest, InvalidPassIndexIsReportedOnce)
+{
+    // A one-pass shader read from the data our writer produced.
+    Shader* shader = Object::Produce<Shader>();
+    const std::vector<uint8_t> data =
+        WriteShaderObjectData(BuildShader(MakeSimpleShaderText("Test/OnePass", "v", "f")), "Test/OnePass");
+    DynamicArray<uint8_t> bytes(kMemSerialization);
+    bytes.Assign(data.data(), data.size());
+    ASSERT_TRUE(ReadObjectFromBuffer(*shader, bytes, 0));
+    shader->OnCreatedOrLoaded(kAwakeModeLoaded);
+    Material* material = Object::Produce<Material>();
+    material->SetShader(shader);
+    Mesh* mesh = Object::Produce<Mesh>();
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    BufferHandle buffer = NewBuffer();
+    buffer->DrawMesh(mesh->GetInstanceID(), identity, material->GetInstanceID(), 0, 5, nullptr);
+    buffer->DrawMesh(mesh->GetInstanceID(), identity, material->GetInstanceID(), 0, 0, nullptr);
+    ExecuteCommandBufferNow(*buffer, context);
+    ExecuteCommandBufferNow(*buffer, context);
+    EXPECT_EQ(log.Count("RenderingCommandBuffer: invalid pass index 5 in DrawMesh"), 1u);
+    EXPECT_EQ(log.Count("RenderingCommandBuffer: invalid pass index 0 in DrawMesh"), 0u);
+    EXPECT_EQ(device.CountCalls(kGfxOp_DrawBuffers), 0);
+    DestroyObjectInstance(mesh);
+    DestroyObjectInstance(material);
+    DestroyObjectInstance(shader);
+}
+
+TEST_F(CommandBufferExecutionTest, ComputeCommandsReachTheComputeShader)
+{
+    GetGraphicsCaps().hasComputeShaders = true;
+    ComputeShader* shader = Object::Produce<ComputeShader>();
+    BufferHandle buffer = NewBuffer();
+    buffer->SetComputeFloatParam(shader->GetInstanceID(), 4, 1.0f);
+    buffer->DispatchCompute(shader->GetInstanceID(), 3, 1, 1, 1);
+    // An unknown shader id is skipped without a message.
+    buffer->DispatchCompute(123456789, 0, 1, 1, 1);
+    ExecuteCommandBufferNow(*buffer, context);
+    EXPECT_EQ(log.Count("Kernel index (3) out of range"), 1u);
+    EXPECT_EQ(log.Count("Kernel index (0) out of range"), 0u);
+    DestroyObjectInstance(shader);
+}
+
+TEST(RenderEventCommandBuffersTest, AttachRemoveCountAndMasks)
+{
+    RenderEventCommandBuffers events(RenderEventCommandBuffers::kLightEventCount);
+    BufferHandle buffer = NewBuffer();
+    EXPECT_TRUE(events.Add(4, buffer.get(), 1));
+    EXPECT_TRUE(events.Add(4, buffer.get(), 1));
+    EXPECT_EQ(events.Count(), 2);
+    EXPECT_EQ(buffer->GetRefCount(), 3);
+    LogCapture log;
+    EXPECT_FALSE(events.Add(6, buffer.get(), 1));
+    EXPECT_EQ(log.Count("Invalid rendering event 6 (valid events are 0 to 5)"), 1u);
+    // The copy takes the buffers; the source keeps private copies.
+    RenderEventCommandBuffers copy(RenderEventCommandBuffers::kLightEventCount);
+    copy.CopyFrom(events);
+    EXPECT_EQ((*copy.Get(4))[0], buffer.get());
+    EXPECT_NE((*events.Get(4))[0], buffer.get());
+    EXPECT_EQ(buffer->GetRefCount(), 3);
+    copy.Remove(4, buffer.get());
+    EXPECT_EQ(copy.Count(), 0);
+    EXPECT_EQ(buffer->GetRefCount(), 1);
+    EXPECT_EQ(events.Count(), 2);
+}
+} // namespace

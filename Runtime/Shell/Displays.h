@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+
+class DisplayBackend;
+class PlatformWindow;
+
+// The player's monitors, enumerated once at engine initialisation: display 0
+// is the main one (the monitor at the desktop's origin), the others follow
+// by position.
+constexpr int kMaxDisplays = 8;
+
+struct DisplayInfo
+{
+    // The window showing the display: display 0's is the game window.
+    PlatformWindow* window;
+    int32_t index;
+    int32_t adapterIndex;
+    int32_t systemWidth, systemHeight;
+    int32_t renderingWidth, renderingHeight;
+    int32_t left, top;
+    int32_t windowX, windowY;
+    int32_t refreshRate;
+    char deviceName[32];
+    bool present;
+    bool active;
+    bool primary;
+};
+
+void EnumerateDisplays(DisplayBackend& backend);
+int GetDisplayCount();
+int GetMainDisplayIndex();
+// Null outside 0 .. count - 1.
+DisplayInfo* GetDisplayInfo(int index);
+int GetActivatedSecondaryDisplays();
+
+// The active display under a point of main-display coordinates (y up) and
+// the point relative to it; 0 without writing the outs when none.
+int GetRelativeMousePosition(int32_t x, int32_t y, int32_t& outX, int32_t& outY);
+bool ActivateDisplay(int index, int32_t width, int32_t height, int32_t refreshRate);
+bool SetDisplayParams(int index, int32_t width, int32_t height, int32_t x, int32_t y);
+// The managed display list: indices 0 .. count - 1, handed to a receiver
+// the scripting area installs.
+using DisplayListReceiver = void (*)(const int32_t* indices, int count);
+void SetDisplayListReceiver(DisplayListReceiver receiver);
+void RecreateManagedDisplayList();
+// The desktop has no taskbar list to mark full-screen windows in.
+void ReleaseTaskbarList();
+// Empties the table (tests, shut-down).
+void ClearDisplays();

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "Runtime/Foundation/Strings/String.h"
+
+// Screenshots asked for by scripts: stored, captured once per frame after
+// the displays are rendered (super-sampled when the factor is 2 or more)
+// and written as PNG on a store thread.
+
+// An RGBA (4 bytes per pixel) or RGB (3) image, rows from the bottom as the
+// device reads them.
+struct ScreenshotImage
+{
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t bytesPerPixel = 4;
+    std::vector<uint8_t> pixels;
+};
+
+// One camera as the super-sampling sees it.
+struct ScreenshotCamera
+{
+    int32_t instanceId;
+    float viewport[4];
+};
+
+// What the capture asks of the graphics device, the cameras and the
+// textures; the rendering area installs its own.
+class ScreenshotServices
+{
+public:
+    virtual ~ScreenshotServices() = default;
+    virtual String ResolvePath(const String& path) { return path; }
+    // Reads the back buffer (0, 0, width, height) as RGBA.
+    virtual bool ReadBackBuffer(int32_t width, int32_t height, uint8_t* rgba) = 0;
+    virtual bool GetSRGBWrite() { return false; }
+    virtual void SetSRGBWrite(bool on) { (void)on; }
+    virtual void ListCameras(std::vector<ScreenshotCamera>& out) { out.clear(); }
+    // Offsets a camera's projection by (dx, dy) in clip space; false when it
+    // no longer resolves.
+    virtual bool OffsetCameraProjection(int32_t instanceId, int n, int row, int column)
+    {
+        (void)instanceId, (void)n, (void)row, (void)column;
+        return false;
+    }
+    virtual void RestoreCamera(const ScreenshotCamera& camera) { (void)camera; }
+    // Sets anisotropy limits to 16 and adds the bias to 2D textures with
+    // mips; Restore puts every saved value back.
+    virtual void BiasTextures(float bias) { (void)bias; }
+    virtual void RestoreTextures() {}
+    // The UI hooks, all cameras, the GUI repaint and the overlay of display 0.
+    virtual void RenderFrame() {}
+};
+void SetScreenshotServices(ScreenshotServices* services);
+
+// The sub-pixel offset of a camera w x h pixels for column j (x) or row i
+// (y) of n: ((k / n) - 0.5) / (0.5 * size).
+float ScreenshotPixelOffset(int k, int n, float size);
+// The mip bias a super-size factor adds: -log2(n) - 1.
+float ScreenshotMipBias(int n);
+
+void QueueScreenshot(const String& path, int superSize);
+bool HasPendingScreenshot();
+const String& GetPendingScreenshotPath();
+int GetPendingScreenshotSuperSize();
+void ProcessPendingScreenshot();
+// Null when the read-back fails. Sizes from the screen manager.
+ScreenshotImage* CaptureScreenshotImage(int superSize);
+void WaitForScreenshotWriter();
+// RGB PNG of the image (alpha dropped) written to the path.
+bool SaveScreenshotAsPNG(ScreenshotImage& image, const char* path);

@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "Runtime/Objects/BaseObject.h"
+#include "Runtime/Objects/GlobalManagers.h"
+#include "Runtime/Objects/InstanceIDMap.h"
+#include "Runtime/Objects/TextAsset.h"
+#include "Runtime/Shell/BuildSettings.h"
+#include "Runtime/Shell/DestroyAllObjects.h"
+#include "Runtime/Shell/PlayerSettings.h"
+#include "Runtime/Shell/Tests/GameObjectUtilityTestSupport.h"
+
+using namespace gameobjecttest;
+
+namespace
+{
+struct Ids
+{
+    int32_t root, child, keptRoot, asset, keptAsset, buildSettings, playerSettings;
+};
+Ids s_Ids;
+std::vector<bool> s_Before, s_After;
+
+bool Alive(int32_t id)
+{
+    return FindInstanceIDInMap(id) != nullptr;
+}
+
+void RecordBefore()
+{
+    s_Before = {Alive(s_Ids.root), Alive(s_Ids.child), Alive(s_Ids.asset)};
+}
+
+// After the first deletion pass: plain objects are gone, those kept by hide
+// flag 4 and the managers not yet.
+void RecordAfter()
+{
+    s_After = {Alive(s_Ids.root),      Alive(s_Ids.child),         Alive(s_Ids.keptRoot),      Alive(s_Ids.asset),
+               Alive(s_Ids.keptAsset), Alive(s_Ids.buildSettings), Alive(s_Ids.playerSettings)};
+}
+
+TEST(DestroyAllObjectsTest, ScenesGoFirstThenObjectsThenManagersThenTheRest)
+{
+    GameObject* root = MakeGameObject("Root");
+    GameObject* child = MakeGameObject("Child", root);
+    GameObject* keptRoot = MakeGameObject("Kept");
+    keptRoot->SetHideFlags(4);
+    TextAsset* asset = Object::Produce<TextAsset>();
+    TextAsset* keptAsset = Object::Produce<TextAsset>();
+    keptAsset->SetHideFlags(4);
+    BuildSettings* buildSettings = Object::Produce<BuildSettings>();
+    PlayerSettings* playerSettings = Object::Produce<PlayerSettings>();
+    GlobalManagerSlots::SetManager(kBuildSettingsSlot, buildSettings);
+    GlobalManagerSlots::SetManager(kPlayerSettingsSlot, playerSettings);
+    s_Ids = {root->GetInstanceID(),          child->GetInstanceID(),     keptRoot->GetInstanceID(),
+             asset->GetInstanceID(),         keptAsset->GetInstanceID(), buildSettings->GetInstanceID(),
+             playerSettings->GetInstanceID()};
+
+    GetBeforeDestroyAllObjectsCallbacks().Register(&RecordBefore);
+    GetAfterDestroyAllObjectsCallbacks().Register(&RecordAfter);
+    DestroyAllObjects();
+    GetBeforeDestroyAllObjectsCallbacks().Unregister(&RecordBefore);
+    GetAfterDestroyAllObjectsCallbacks().Unregister(&RecordAfter);
+
+    EXPECT_EQ(s_Before, (std::vector<bool>{true, true, true}));
+    // The hidden root went with the second scene pass, whatever its flags.
+    EXPECT_EQ(s_After, (std::vector<bool>{false, false, false, false, true, true, true}));
+    for (int32_t id : {s_Ids.keptAsset, s_Ids.buildSettings, s_Ids.playerSettings})
+        EXPECT_FALSE(Alive(id));
+    EXPECT_EQ(GlobalManagerSlots::GetManager(kBuildSettingsSlot), nullptr);
+    EXPECT_EQ(GlobalManagerSlots::GetManager(kPlayerSettingsSlot), nullptr);
+    DynamicArray<int32_t> left(kMemTempAlloc);
+    FindAllDerivedInstanceIDs(TypeOf<Object>(), left);
+    EXPECT_TRUE(left.Empty());
+}
+} // namespace

@@ -1,0 +1,47 @@
+// Behaviours of the player's end-to-end runs: they report the first scene's
+// load mode, count their Update calls against the frames, quit after a few
+// frames and report OnApplicationQuit.
+using SorviEngine;
+using SorviEngine.SceneManagement;
+
+public class PlayerProbe : MonoBehaviour
+{
+    const int kQuitAfterUpdates = 30;
+    int m_Updates;
+    int m_FirstFrame = -1;
+
+    void Awake()
+    {
+        SceneManager.sceneLoaded += OnSceneLoaded;
+    }
+
+    static void OnSceneLoaded(Scene scene, LoadSceneMode mode)
+    {
+        Debug.Log("Probe: scene loaded with mode " + (int)mode);
+    }
+
+    void Update()
+    {
+        if (m_FirstFrame < 0)
+            m_FirstFrame = Time.frameCount;
+        ++m_Updates;
+        if (m_Updates == kQuitAfterUpdates)
+        {
+            Debug.Log("Probe: " + m_Updates + " updates over " + (Time.frameCount - m_FirstFrame + 1) + " frames");
+            Application.Quit();
+        }
+    }
+
+    void OnApplicationQuit()
+    {
+        Debug.Log("Probe: OnApplicationQuit after " + m_Updates + " updates");
+    }
+}
+
+public class QuitListener : MonoBehaviour
+{
+    void OnApplicationQuit()
+    {
+        Debug.Log("Listener: OnApplicationQuit");
+    }
+}

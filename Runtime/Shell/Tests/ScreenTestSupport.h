@@ -1,0 +1,117 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "Runtime/Foundation/Files/ApplicationFolders.h"
+#include "Runtime/Shell/DisplayBackend.h"
+#include "Runtime/Shell/Displays.h"
+#include "Runtime/Shell/ErrorDialogs.h"
+#include "Runtime/Shell/PlatformWindow.h"
+#include "Runtime/Shell/PlayerPrefs.h"
+#include "Runtime/Shell/ScreenManager.h"
+#include "Runtime/Shell/Tests/ShellTestProcesses.h"
+
+// A graphics device for the screen code that records the switches asked of
+// it and refuses those the test names.
+class RecordingScreenDevice : public ScreenDeviceServices
+{
+public:
+    int type = kScreenRendererD3D11;
+    bool refuseAll = false;
+    bool stereoSupported = false;
+    std::vector<DeviceResolutionRequest> requests;
+    int backBufferWidth = -1, backBufferHeight = -1;
+
+    bool IsCreated() override { return true; }
+    int GetRendererType() override { return type; }
+    bool SupportsStereo() override { return stereoSupported; }
+    bool WantsStereoscopicOutput() override { return stereoSupported; }
+    bool SetResolution(int, const DeviceResolutionRequest& request, int32_t[3]) override
+    {
+        requests.push_back(request);
+        return !refuseAll;
+    }
+    void SetBackBufferSize(int32_t width, int32_t height, int32_t, int32_t, int32_t) override
+    {
+        backBufferWidth = width;
+        backBufferHeight = height;
+    }
+};
+
+// Preferences in a folder of their own, a headless back end and window, a
+// recording device and a fresh screen manager.
+class ScreenFixture
+{
+public:
+    ScreenFixture()
+    {
+        m_Services = GetApplicationFolderServices();
+        ApplicationFolderServices services = m_Services;
+        services.getCompanyAndProductName = [](String& company, String& product)
+        {
+            company = "Sorvi Games";
+            product = "Screens";
+            return true;
+        };
+        SetApplicationFolderServices(services);
+        m_PreviousDevice = &GetScreenDeviceServices();
+        SetDisplayBackend(&backend);
+        SetScreenDeviceServices(&device);
+        SetNoDialogs(true);
+    }
+    ~ScreenFixture()
+    {
+        DestroyScreenManager();
+        ClearDisplays();
+        SetScreenDeviceServices(m_PreviousDevice);
+        SetDisplayBackend(nullptr);
+        SetApplicationFolderServices(m_Services);
+    }
+    // Enumerates the back end's monitors and makes the screen manager with
+    // the window.
+    WindowsScreenManager& Start()
+    {
+        EnumerateDisplays(backend);
+        CreateScreenManager();
+        std::string error;
+        window.Create(PlatformWindowDesc{}, error);
+        GetScreenManager()->SetWindow(&window);
+        return *GetScreenManager();
+    }
+    static int PrefInt(const char* name)
+    {
+        int value = -12345;
+        PlayerPrefsGetInt(name, -12345, value);
+        return value;
+    }
+    // The player messages logged since the fixture began, in order.
+    std::vector<std::string> NewPlayerMessages() const
+    {
+        std::vector<std::string> lines;
+        const std::string all = GetAccumulatedPlayerMessages().CStr();
+        std::string rest = all.substr(std::min(all.size(), m_MessagesBefore));
+        size_t start = 0;
+        while (start < rest.size())
+        {
+            size_t end = rest.find("\r\n", start);
+            if (end == std::string::npos)
+                end = rest.size();
+            if (end > start)
+                lines.push_back(rest.substr(start, end - start));
+            start = end + 2;
+        }
+        return lines;
+    }
+
+    TemporaryFolder config;
+    ScopedEnvironment configHome{"XDG_CONFIG_HOME", config.Path().c_str()};
+    HeadlessDisplayBackend backend;
+    HeadlessPlatformWindow window;
+    RecordingScreenDevice device;
+
+private:
+    ApplicationFolderServices m_Services;
+    ScreenDeviceServices* m_PreviousDevice = nullptr;
+    size_t m_MessagesBefore = GetAccumulatedPlayerMessages().Length();
+};
