@@ -1,5 +1,6 @@
 #include "Runtime/Rendering/Lighting/Light.h"
 
+#include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Serialize/OldFieldNames.h"
 #include "Runtime/Foundation/Serialize/TransferFunctions.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
@@ -83,6 +84,7 @@ Light::Light(MemoryLabel label, ObjectCreationMode mode) : Behaviour(label, mode
 Light::~Light()
 {
     LightList::Unlink(m_ListNode);
+    m_Data->m_CommandBuffers.RemoveAll();
     m_Data->Release();
 }
 
@@ -321,6 +323,45 @@ SORVI_LIGHT_PLAIN_STORE(SetDrawHalo, bool, m_DrawHalo)
 SORVI_LIGHT_PLAIN_STORE(SetAreaSize, const Vector2f&, m_AreaSize)
 SORVI_LIGHT_PLAIN_STORE(SetLightmapping, int32_t, m_Lightmapping)
 #undef SORVI_LIGHT_PLAIN_STORE
+
+void Light::AddCommandBuffer(int event, RenderingCommandBuffer* buffer, uint32_t passMask)
+{
+    if (buffer == nullptr)
+    {
+        ErrorStringObject("null CommandBuffer passed to Light.AddCommandBuffer", this);
+        return;
+    }
+    UnshareLightData();
+    m_Data->m_CommandBuffers.Add(event, buffer, passMask);
+}
+
+void Light::RemoveCommandBuffer(int event, RenderingCommandBuffer* buffer)
+{
+    UnshareLightData();
+    m_Data->m_CommandBuffers.Remove(event, buffer);
+}
+
+void Light::RemoveCommandBuffers(int event)
+{
+    UnshareLightData();
+    m_Data->m_CommandBuffers.RemoveEvent(event);
+}
+
+void Light::RemoveAllCommandBuffers()
+{
+    UnshareLightData();
+    m_Data->m_CommandBuffers.RemoveAll();
+}
+
+const DynamicArray<RenderingCommandBuffer*>* Light::GetCommandBuffers(int event) const
+{
+    return m_Data->m_CommandBuffers.Get(event);
+}
+
+int Light::GetCommandBufferCount() const
+{
+    return m_Data->m_CommandBuffers.Count();
+}
 
 Texture* Light::GetCookie() const
 {

@@ -59,7 +59,7 @@ LightList* GetLightList();
 // A spot, directional, point or area light. Registered as "Light", 108. Its
 // settings live in a shared block that culling results reference; every
 // write copies the block first when another holder references it.
-// STAND-IN: Light: no halo or lens-flare entries and no command-buffer events
+// STAND-IN: Light: no halo or lens-flare entries
 class Light : public Behaviour
 {
     SORVI_DECLARE_OBJECT_CLASS(Light, Behaviour)
@@ -105,6 +105,14 @@ class Light : public Behaviour
     void SetDrawHalo(bool drawHalo);
     void SetAreaSize(const Vector2f& size);
     void SetLightmapping(int32_t mode);
+
+    // Command buffers of the six light events; a null buffer is refused with an error.
+    void AddCommandBuffer(int event, RenderingCommandBuffer* buffer, uint32_t passMask);
+    void RemoveCommandBuffer(int event, RenderingCommandBuffer* buffer);
+    void RemoveCommandBuffers(int event);
+    void RemoveAllCommandBuffers();
+    const DynamicArray<RenderingCommandBuffer*>* GetCommandBuffers(int event) const;
+    int GetCommandBufferCount() const;
 
     const SharedLightData& GetLightData() const { return *m_Data; }
     // The block itself, for culling results that take a reference.

@@ -68,6 +68,8 @@ SharedLightData::SharedLightData(const SharedLightData& other)
       m_AreaRange(other.m_AreaRange), localToWorld(other.localToWorld), worldToLocal(other.worldToLocal),
       m_BounceIntensity(other.m_BounceIntensity)
 {
+    // The copy takes the attached buffers; the old block, which only culling results still read, keeps copies.
+    m_CommandBuffers.CopyFrom(const_cast<SharedLightData&>(other).m_CommandBuffers);
 }
 
 void SharedLightData::Release() const

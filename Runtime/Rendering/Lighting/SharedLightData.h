@@ -10,6 +10,7 @@
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Rendering/Renderers/RenderEventCommandBuffers.h"
 
 class Texture;
 
@@ -171,6 +172,8 @@ public:
     VertexLightInfo m_VertexLight;
     ColorRGBA m_FinalColor{1.0f, 1.0f, 1.0f, 1.0f};
     float m_AreaRange = 0.0f;
+    // The six light events: before and after the shadow map, the screen-space mask and each shadow pass.
+    RenderEventCommandBuffers m_CommandBuffers{RenderEventCommandBuffers::kLightEventCount};
     Matrix4x4f localToWorld;
     Matrix4x4f worldToLocal;
     float m_BounceIntensity = 1.0f;

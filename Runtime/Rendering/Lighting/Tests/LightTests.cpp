@@ -4,6 +4,7 @@
 
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Rendering/Lighting/LightCulling.h"
+#include "Runtime/Rendering/Renderers/RenderingCommandBuffer.h"
 #include "Runtime/Rendering/Lighting/Tests/LightTestSupport.h"
 
 namespace
@@ -167,5 +168,33 @@ TEST_F(LightTest, MovingALightInTheListRefreshesItsMatrices)
     light->OnTransformChanged();
     EXPECT_EQ(4.0f, light->GetLightData().GetPosition().x);
     EXPECT_EQ(-4.0f, light->GetLightData().worldToLocal.m_Data[12]);
+}
+} // namespace
+
+namespace
+{
+TEST_F(LightTest, CommandBuffersAttachPerEventAndSurviveACopy)
+{
+    LogCapture log;
+    Light* light = MakeLight(kLightDirectional, Vector3f(0, 0, 0));
+    light->AddCommandBuffer(0, nullptr, ~0u);
+    EXPECT_EQ(1u, log.Count("null CommandBuffer passed to Light.AddCommandBuffer"));
+    EXPECT_EQ(0, light->GetCommandBufferCount());
+
+    RenderingCommandBuffer* buffer = new RenderingCommandBuffer(kMemDefault);
+    light->AddCommandBuffer(1, buffer, 2u);
+    light->AddCommandBuffer(4, buffer, 1u);
+    EXPECT_EQ(2, light->GetCommandBufferCount());
+    ActiveLights culled;
+    CullLights(m_Cull, {m_Planes, 6}, culled);
+    light->RemoveCommandBuffers(4);
+    EXPECT_EQ(1, light->GetCommandBufferCount());
+    EXPECT_EQ(2, culled[0].lightData->m_CommandBuffers.Count()); // the held block is unchanged
+    ASSERT_NE(nullptr, light->GetCommandBuffers(1));
+    EXPECT_EQ(1u, light->GetCommandBuffers(1)->Size());
+    light->RemoveAllCommandBuffers();
+    EXPECT_EQ(0, light->GetCommandBufferCount());
+    culled.Clear();
+    buffer->Release();
 }
 } // namespace
