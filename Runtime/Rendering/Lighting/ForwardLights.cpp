@@ -35,8 +35,8 @@ size_t AppendBlock(ForwardLightsBuffer& buffer, const ForwardLightsBlock& header
 
 float FadeBetween(const LightListEntry* list, int k)
 {
-    const float fade = (list[k].importance - list[k + 1].importance) /
-                       (list[k - 1].importance - list[k + 1].importance + 0.001f);
+    const float fade =
+        (list[k].importance - list[k + 1].importance) / (list[k - 1].importance - list[k + 1].importance + 0.001f);
     return std::clamp(fade, 0.0f, 1.0f);
 }
 
@@ -229,8 +229,8 @@ size_t SetupObjectLights(ForwardLightsBuffer& buffer, const LightListEntry* list
                     chosen.vertex.push_back(&light);
             }
         }
-        FadeLastPixelAndVertexLight(lastAutoPixel, list, activeLights, count,
-                                    (flags & kForwardPixelLightsOnly) != 0, header, chosen, node.worldBounds);
+        FadeLastPixelAndVertexLight(lastAutoPixel, list, activeLights, count, (flags & kForwardPixelLightsOnly) != 0,
+                                    header, chosen, node.worldBounds);
     }
     header.pixelLightCount = static_cast<int32_t>(chosen.pixel.size());
     header.vertexLightCount = static_cast<int32_t>(chosen.vertex.size());

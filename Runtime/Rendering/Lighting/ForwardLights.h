@@ -50,11 +50,11 @@ struct ForwardLightsBlock
 
     int32_t TotalLightCount() const { return pixelLightCount + vertexLightCount; }
     const ActiveLight* const* GetLights() const { return reinterpret_cast<const ActiveLight* const*>(this + 1); }
-    const float* GetOcclusionValues() const
+    const float* GetOcclusionValues() const { return reinterpret_cast<const float*>(GetLights() + TotalLightCount()); }
+    float* GetOcclusionValues()
     {
-        return reinterpret_cast<const float*>(GetLights() + TotalLightCount());
+        return const_cast<float*>(static_cast<const ForwardLightsBlock*>(this)->GetOcclusionValues());
     }
-    float* GetOcclusionValues() { return const_cast<float*>(static_cast<const ForwardLightsBlock*>(this)->GetOcclusionValues()); }
 };
 
 // The growable buffer blocks are appended to; a block is known by its offset.

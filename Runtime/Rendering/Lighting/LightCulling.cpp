@@ -385,8 +385,7 @@ void AddDirectionalActiveLights(Light* const* lights, int count, ActiveLights& o
     out.numDirLights = count;
 }
 
-void CalculateLightScreenRects(const ShadowCullData& data, const SharedLightData& light, Rectf rects[2],
-                               uint8_t& bits)
+void CalculateLightScreenRects(const ShadowCullData& data, const SharedLightData& light, Rectf rects[2], uint8_t& bits)
 {
     const float range = light.GetRange();
     Vector3f corners[24];

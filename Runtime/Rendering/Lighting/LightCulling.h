@@ -117,8 +117,7 @@ void GatherLightCandidates(const ShadowCullData& data, LightCandidates& out);
 int FindMainDirectionalLight(Light* const* lights, int count);
 void AddDirectionalActiveLights(Light* const* lights, int count, ActiveLights& out);
 // Screen rectangles per eye and the visible bits (bit 0 eye 0, bit 1 eye 1).
-void CalculateLightScreenRects(const ShadowCullData& data, const SharedLightData& light, Rectf rects[2],
-                               uint8_t& bits);
+void CalculateLightScreenRects(const ShadowCullData& data, const SharedLightData& light, Rectf rects[2], uint8_t& bits);
 bool IsLightCullingCandidate(const SharedLightData& light, uint32_t cullingMask);
 Light* FindMainLight(bool realtimeOnly);
 int32_t GetLightBakeTypeForRendering(const SharedLightData& light);

@@ -301,8 +301,7 @@ void SetupVertexLitLights(int count, const VertexLightInfo* lights, LightPassTar
         if (l.spotAngle > 0.0f)
         {
             anySpot = true;
-            const Vector3f d =
-                v.MultiplyVector3(Vector3f(l.spotDirection.x, l.spotDirection.y, l.spotDirection.z));
+            const Vector3f d = v.MultiplyVector3(Vector3f(l.spotDirection.x, l.spotDirection.y, l.spotDirection.z));
             Vec(target, idx.spotDirection, i) = Vector4f(-d.x, -d.y, -d.z, 0.0f);
             const float a = l.spotAngle * 3.1415927f / 180.0f;
             const float outer = std::cos(a / 2.0f);

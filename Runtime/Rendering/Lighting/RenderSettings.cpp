@@ -435,8 +435,7 @@ SORVI_RENDER_SETTINGS_SETTER(SetAmbientEquatorColor, const ColorRGBA&, m_Ambient
 SORVI_RENDER_SETTINGS_SETTER(SetAmbientGroundColor, const ColorRGBA&, m_AmbientGroundColor, UpdateAmbientProbe)
 SORVI_RENDER_SETTINGS_SETTER(SetAmbientIntensity, float, m_AmbientIntensity, UpdateAmbientProbe)
 SORVI_RENDER_SETTINGS_SETTER(SetReflectionBounces, int32_t, m_ReflectionBounces, CheckConsistency)
-SORVI_RENDER_SETTINGS_SETTER(SetDefaultReflectionResolution, int32_t, m_DefaultReflectionResolution,
-                             CheckConsistency)
+SORVI_RENDER_SETTINGS_SETTER(SetDefaultReflectionResolution, int32_t, m_DefaultReflectionResolution, CheckConsistency)
 #undef SORVI_RENDER_SETTINGS_SETTER
 
 void RenderSettings::SetReflectionIntensity(float intensity)

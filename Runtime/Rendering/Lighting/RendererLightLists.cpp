@@ -170,8 +170,7 @@ void BuildRendererLightLists(int32_t renderingPath, const RenderNode* nodes, int
     {
         const int category = renderingPath == kRenderPathPrepass ? 3 : 4;
         for (int32_t i = 0; i < n; ++i)
-            needsList[i] = RendererNeedsLightList(nodes[i], category, supportedRenderTargetCount > 4,
-                                                  mixedMainLight);
+            needsList[i] = RendererNeedsLightList(nodes[i], category, supportedRenderTargetCount > 4, mixedMainLight);
     }
 
     // Each range builds its own entries and writes its own run of words; the join rebases them.
@@ -208,8 +207,8 @@ void BuildRendererLightLists(int32_t renderingPath, const RenderNode* nodes, int
         for (int32_t i = job.first; i < job.first + job.count; ++i)
         {
             const uint32_t word = words[i];
-            out.offsets[i] = (base + (word & ~RendererLightLists::kOffscreenBit)) |
-                             (word & RendererLightLists::kOffscreenBit);
+            out.offsets[i] =
+                (base + (word & ~RendererLightLists::kOffscreenBit)) | (word & RendererLightLists::kOffscreenBit);
         }
         out.entries.insert(out.entries.end(), job.entries.begin(), job.entries.end());
     }

@@ -23,9 +23,8 @@ Vector3f ProjectOrZero(const Matrix4x4f& m, const Vector3f& p)
     return m.MultiplyPoint3(p) / w;
 }
 
-const Vector3f kClipDirections[kShadowPlaneCount] = {
-    {-1.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, {0.0f, -1.0f, 0.0f},
-    {0.0f, 1.0f, 0.0f},  {0.0f, 0.0f, -1.0f}, {0.0f, 0.0f, 1.0f}};
+const Vector3f kClipDirections[kShadowPlaneCount] = {{-1.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f},  {0.0f, -1.0f, 0.0f},
+                                                     {0.0f, 1.0f, 0.0f},  {0.0f, 0.0f, -1.0f}, {0.0f, 0.0f, 1.0f}};
 
 struct SilhouetteContext
 {
@@ -112,8 +111,7 @@ float ShadowNearPlaneBound(float range)
     return std::min(0.01f * range, 0.1f);
 }
 
-bool IsCullingProjectionConsistent(const Matrix4x4f& inverseViewProjection, const Vector3f& cameraPosition,
-                                   float ratio)
+bool IsCullingProjectionConsistent(const Matrix4x4f& inverseViewProjection, const Vector3f& cameraPosition, float ratio)
 {
     Vector3f corners[8];
     GetFrustumCornersFromMatrix(inverseViewProjection, corners);
@@ -139,7 +137,8 @@ void SetupShadowCullData(const ShadowCullCamera& camera, const void* cullingResu
     out.lodViewProjection = camera.lodViewProjection;
     out.cullingMask = camera.cullingMask;
     out.cameraPosition = camera.cameraToWorld.GetPosition();
-    const Vector3f back(camera.cameraToWorld.m_Data[8], camera.cameraToWorld.m_Data[9], camera.cameraToWorld.m_Data[10]);
+    const Vector3f back(camera.cameraToWorld.m_Data[8], camera.cameraToWorld.m_Data[9],
+                        camera.cameraToWorld.m_Data[10]);
     out.cameraForward = SafeNormalize(-back);
     out.viewportWidth = camera.pixelWidth;
     out.viewportHeight = camera.pixelHeight;
@@ -207,8 +206,8 @@ void SetupShadowCullData(const ShadowCullCamera& camera, const void* cullingResu
 
 void CalculateShadowCasterCullingPlanes(bool orthographic, const Plane frustum[6],
                                         const Matrix4x4f& inverseViewProjection, const Vector3f& cameraPosition,
-                                        float nearRatio, float farRatio, int32_t lightType,
-                                        const Vector3f& lightVector, ShadowCasterPlanes& out, uint32_t skipMask)
+                                        float nearRatio, float farRatio, int32_t lightType, const Vector3f& lightVector,
+                                        ShadowCasterPlanes& out, uint32_t skipMask)
 {
     out.count = 0;
     Plane planes[kShadowPlaneCount];
@@ -234,8 +233,8 @@ void CalculateShadowCasterCullingPlanes(bool orthographic, const Plane frustum[6
         if (facing[i] && !skipped(i))
             AddPlane(out, planes[i]);
 
-    const SilhouetteContext context{planes,   &inverseViewProjection, cameraPosition, nearRatio, farRatio,
-                                    orthographic, lightType,          lightVector};
+    const SilhouetteContext context{planes,   &inverseViewProjection, cameraPosition, nearRatio,
+                                    farRatio, orthographic,           lightType,      lightVector};
     const int ring[5] = {kShadowPlaneLeft, kShadowPlaneBottom, kShadowPlaneRight, kShadowPlaneTop, kShadowPlaneLeft};
     const auto edge = [&](int a, int b, int e)
     {
@@ -268,8 +267,8 @@ bool AABBIntersectsShadowCullingSphere(const ShadowCullData& data, const AABB& b
     return IntersectSphereAABB(bounds, Sphere(data.fadeSphereCenter, data.fadeRadius));
 }
 
-ShadowCasterLightInfo MakeShadowCasterLightInfo(uint32_t lightCullingMask, int32_t shadowMaskChannel,
-                                                int32_t bakeType, bool shadowMaskFlag)
+ShadowCasterLightInfo MakeShadowCasterLightInfo(uint32_t lightCullingMask, int32_t shadowMaskChannel, int32_t bakeType,
+                                                bool shadowMaskFlag)
 {
     ShadowCasterLightInfo info;
     info.cullingMask = lightCullingMask;

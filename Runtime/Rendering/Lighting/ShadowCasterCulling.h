@@ -106,8 +106,8 @@ bool IsCullingProjectionConsistent(const Matrix4x4f& inverseViewProjection, cons
 // skipMask: bit i set skips frustum plane i.
 void CalculateShadowCasterCullingPlanes(bool orthographic, const Plane frustum[6],
                                         const Matrix4x4f& inverseViewProjection, const Vector3f& cameraPosition,
-                                        float nearRatio, float farRatio, int32_t lightType,
-                                        const Vector3f& lightVector, ShadowCasterPlanes& out, uint32_t skipMask = 0);
+                                        float nearRatio, float farRatio, int32_t lightType, const Vector3f& lightVector,
+                                        ShadowCasterPlanes& out, uint32_t skipMask = 0);
 // Whether the bounds reach the shadowed part of the view.
 bool AABBIntersectsShadowCullingSphere(const ShadowCullData& data, const AABB& bounds);
 
@@ -118,8 +118,8 @@ struct ShadowCasterLightInfo
     bool skipLightmappedCasters = false;
 };
 // shadowMaskFlag: the camera's light culling found an on-screen light with a shadow-mask channel.
-ShadowCasterLightInfo MakeShadowCasterLightInfo(uint32_t lightCullingMask, int32_t shadowMaskChannel,
-                                                int32_t bakeType, bool shadowMaskFlag);
+ShadowCasterLightInfo MakeShadowCasterLightInfo(uint32_t lightCullingMask, int32_t shadowMaskChannel, int32_t bakeType,
+                                                bool shadowMaskFlag);
 // The node's packed flags: shadow casting mode in bits 30-31.
 bool IsShadowCasterCandidate(uint32_t nodeFlags, int32_t layer, uint16_t lightmapIndex, const AABB& bounds,
                              const ShadowCullData& data, const ShadowCasterLightInfo& light);

@@ -142,8 +142,8 @@ void SharedLightData::Precalc()
     const float I = m_Intensity;
     if (s_ColorOptions.lightsUseLinearIntensity)
     {
-        const ColorRGBA tint = s_ColorOptions.lightsUseCCT ? CorrelatedColorTemperatureToRGB(m_CCT)
-                                                           : ColorRGBA(1.0f, 1.0f, 1.0f, 1.0f);
+        const ColorRGBA tint =
+            s_ColorOptions.lightsUseCCT ? CorrelatedColorTemperatureToRGB(m_CCT) : ColorRGBA(1.0f, 1.0f, 1.0f, 1.0f);
         m_FinalColor = ColorRGBA(GammaToLinearSpace(m_Color.r) * tint.r * I, GammaToLinearSpace(m_Color.g) * tint.g * I,
                                  GammaToLinearSpace(m_Color.b) * tint.b * I, m_Color.a * tint.a * I);
     }
@@ -162,7 +162,8 @@ void SharedLightData::FillVertexLightInfo()
     VertexLightInfo& info = m_VertexLight;
     ColorRGBA color = m_FinalColor;
     if (GetActiveColorSpace() == 0)
-        color = ColorRGBA(LinearToGammaSpace(color.r), LinearToGammaSpace(color.g), LinearToGammaSpace(color.b), color.a);
+        color =
+            ColorRGBA(LinearToGammaSpace(color.r), LinearToGammaSpace(color.g), LinearToGammaSpace(color.b), color.a);
     info.type = m_Type;
     info.color = ColorRGBA(color.r, color.g, color.b, 1.0f);
     info.range = GetRange();
@@ -173,8 +174,8 @@ void SharedLightData::FillVertexLightInfo()
     case kLightSpot:
     case kLightPoint:
         info.position = Vector4f(position.x, position.y, position.z, 1.0f);
-        info.spotDirection = m_Type == kLightSpot ? Vector4f(forward.x, forward.y, forward.z, 0.0f)
-                                                  : Vector4f(1.0f, 0.0f, 0.0f, 0.0f);
+        info.spotDirection =
+            m_Type == kLightSpot ? Vector4f(forward.x, forward.y, forward.z, 0.0f) : Vector4f(1.0f, 0.0f, 0.0f, 0.0f);
         info.quadraticAttenuation = 25.0f / (m_Range * m_Range);
         info.spotAngle = m_Type == kLightSpot ? m_SpotAngle : -1.0f;
         break;

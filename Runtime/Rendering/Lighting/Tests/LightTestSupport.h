@@ -6,6 +6,7 @@
 #include "Runtime/Rendering/Lighting/Light.h"
 #include "Runtime/Rendering/Lighting/RenderSettings.h"
 #include "Runtime/Rendering/Lighting/ShadowCasterCulling.h"
+#include "Runtime/Rendering/Lighting/Tests/RendererSpineTestSupport.h"
 #include "Runtime/Rendering/Tests/TypeSystemTestEnvironment.h"
 #include "Runtime/Rendering/Textures/Cubemap.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
@@ -17,8 +18,8 @@ inline void RegisterLightTestClasses(TypeRegistry& registry)
         Behaviour::RegisterType(registry);
     if (registry.FindByName("GameManager") == nullptr)
         GameManager::RegisterClass(registry);
-    for (auto [name, add] : {std::pair{"Light", &Light::RegisterClass},
-                             {"RenderSettings", &RenderSettings::RegisterClass}})
+    for (auto [name, add] :
+         {std::pair{"Light", &Light::RegisterClass}, {"RenderSettings", &RenderSettings::RegisterClass}})
         if (registry.FindByName(name) == nullptr)
             add(registry);
 }
@@ -52,15 +53,7 @@ protected:
 
     void TearDown() override
     {
-        for (size_t i = m_Objects.size(); i > 0; --i)
-        {
-            GameObject* go = m_Objects[i - 1];
-            go->Deactivate(kNormalDeactivate);
-            go->BeginDestruction();
-            for (size_t c = go->GetComponentCount(); c > 0; --c)
-                DestroyObjectInstance(go->GetComponentAtIndex(c - 1));
-            DestroyObjectInstance(go);
-        }
+        DestroyTestObjects(m_Objects);
         for (Object* o : m_Assets)
             DestroyObjectInstance(o);
         if (m_OwnsList)

@@ -68,7 +68,7 @@ TEST_F(RendererLightListsTest, ListsHoldOnlyTheLightsThatReachTheNode)
     MakeLight(kLightPoint, Vector3f(0, 0, -10))->SetRange(2.0f);
     Light* mixedSun = MakeLight(kLightDirectional, Vector3f(0, 0, 0));
     mixedSun->GetSharedLightData()->m_BakingOutput.lightmappingMask = 0x40004; // mixed
-    Light* outside = MakeLight(kLightPoint, Vector3f(0, 0, 2.0f)); // behind the camera, fading in
+    Light* outside = MakeLight(kLightPoint, Vector3f(0, 0, 2.0f));             // behind the camera, fading in
     outside->SetRange(1.5f);
     CullLights(m_Cull, {m_Planes, 6}, m_Active);
     ASSERT_EQ(1, m_Active.numOffscreenPointLights);

@@ -95,7 +95,8 @@ TEST_F(ShadowCasterCullingTest, CasterCandidatesFollowModeLightmapAndLayerDistan
     EXPECT_TRUE(IsShadowCasterCandidate(casting, 0, 0xFFFF, box, m_Cull, realtime));
     EXPECT_TRUE(IsShadowCasterCandidate(casting, 0, 3, box, m_Cull, realtime));
     EXPECT_FALSE(IsShadowCasterCandidate(casting, 0, 3, box, m_Cull, mixed));
-    EXPECT_FALSE(IsShadowCasterCandidate(casting, 4, 0xFFFF, box, m_Cull, MakeShadowCasterLightInfo(~16u, -1, 0, false)));
+    EXPECT_FALSE(
+        IsShadowCasterCandidate(casting, 4, 0xFFFF, box, m_Cull, MakeShadowCasterLightInfo(~16u, -1, 0, false)));
 
     ShadowCullData limited = m_Cull;
     limited.layerCullDistances[2] = 10.0f;
