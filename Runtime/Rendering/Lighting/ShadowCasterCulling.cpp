@@ -6,6 +6,11 @@
 #include "Runtime/Foundation/Geometry/FrustumGeometry.h"
 #include "Runtime/Foundation/Geometry/Intersection.h"
 #include "Runtime/Foundation/Geometry/Sphere.h"
+#include "Runtime/Foundation/Jobs/BlockRange.h"
+#include "Runtime/Rendering/Lighting/LightCulling.h"
+#include "Runtime/Rendering/Lighting/RendererLightLists.h"
+#include "Runtime/Rendering/Lighting/RendererSet.h"
+#include "Runtime/Rendering/Renderers/RenderNodeSource.h"
 
 namespace
 {
@@ -292,4 +297,116 @@ bool IsShadowCasterCandidate(uint32_t nodeFlags, int32_t layer, uint16_t lightma
     if (data.sphericalLayerCulling)
         return SqrMagnitude(bounds.m_Center - data.cameraPosition) <= d * d;
     return IntersectsBeforeFar(data, bounds, data.forwardOffset + d);
+}
+
+namespace
+{
+struct CasterTest
+{
+    const ShadowCullData* data;
+    const ActiveLight* light;
+    const ShadowCasterCullRecord* record;
+    ShadowCasterLightInfo info;
+    bool addedLater;
+    Plane spotPlanes[6];
+};
+
+bool IsCaster(const CasterTest& t, const SceneNode& node, const AABB& bounds)
+{
+    if (node.source == nullptr || (node.flags & SceneNodeFlags::kRemovalPending) != 0)
+        return false;
+    if ((t.data->cullingMask & (1u << (node.layer & 31))) == 0)
+        return false;
+    if (!IntersectAABBPlanes(bounds, t.record->planes.planes, t.record->planes.count))
+        return false;
+    const RendererNodeData& nodeData = node.source->GetNodeData();
+    if (!IsShadowCasterCandidate(node.flags, node.layer, nodeData.lightmapIndex, bounds, *t.data, t.info))
+        return false;
+    if (!t.addedLater)
+        return true;
+    const SharedLightData& d = *t.light->lightData;
+    if (d.m_Type == kLightPoint)
+        return IntersectSphereAABB(bounds, Sphere(d.GetPosition(), d.GetRange()));
+    if (d.m_Type == kLightSpot)
+        return IntersectAABBPlanes(bounds, t.spotPlanes, 6) &&
+               !IsOutsideSpotLightFrustum(d, nodeData.localAABB, nodeData.worldMatrix);
+    return true;
+}
+
+// The spot light's frustum in world space: perspective from its cotangent, near 0.0001, far its range.
+void SpotFrustumPlanes(const SharedLightData& d, Plane out[6])
+{
+    Matrix4x4f projection;
+    projection.SetPerspectiveCotan(d.m_SpotCotangent, 0.0001f, d.GetRange());
+    Matrix4x4f flip;
+    flip.SetScale(Vector3f(1.0f, 1.0f, -1.0f));
+    Matrix4x4f a, m;
+    MultiplyMatrices4x4(projection, flip, a);
+    MultiplyMatrices4x4(a, d.worldToLocal, m);
+    ExtractProjectionPlanes(m, out);
+}
+} // namespace
+
+void ScheduleShadowCasterCulling(const ShadowCullData& data, const ActiveLights& lights,
+                                 const CullingNodeList lists[ShadowCasterCullRecord::kListCount],
+                                 ShadowCasterCullRecord* records, int count, bool addedLater)
+{
+    for (int r = 0; r < count; ++r)
+    {
+        ShadowCasterCullRecord& record = records[r];
+        record.casterBounds = MinMaxAABB();
+        for (std::vector<int32_t>& visible : record.visibleCasters)
+            visible.clear();
+        if (record.activeLightIndex < 0 || static_cast<size_t>(record.activeLightIndex) >= lights.Size())
+            continue;
+        const ActiveLight& light = lights[record.activeLightIndex];
+        const SharedLightData& d = *light.lightData;
+        const Vector3f lightVector = d.m_Type == kLightDirectional ? d.GetForward() : d.GetPosition();
+        CalculateShadowCasterCullingPlanes(data.orthographic, data.shadowCullPlanes[0],
+                                           data.inverseCullingViewProjection, data.cameraPosition, 1.0f, data.farRatio,
+                                           d.m_Type, lightVector, record.planes);
+        if (record.planes.count == 0)
+            continue;
+        CasterTest test{&data,
+                        &light,
+                        &record,
+                        MakeShadowCasterLightInfo(light.cullingMask, light.shadowMaskChannel, light.bakeType,
+                                                  lights.hasOnscreenShadowMask),
+                        addedLater,
+                        {}};
+        if (addedLater && d.m_Type == kLightSpot)
+            SpotFrustumPlanes(d, test.spotPlanes);
+
+        for (int l = 0; l < ShadowCasterCullRecord::kListCount; ++l)
+        {
+            const CullingNodeList& list = lists[l];
+            if (list.count <= 0)
+                continue;
+            BlockRange ranges[kMaxBlockRanges];
+            const int jobs = CalculateJobCountForItems(ranges, list.count, 4096);
+            MinMaxAABB partial[kMaxBlockRanges];
+            std::vector<int32_t> found[kMaxBlockRanges];
+            for (int j = 0; j < jobs; ++j)
+                for (int32_t i = ranges[j].startIndex; i < ranges[j].startIndex + ranges[j].rangeSize; ++i)
+                    if (IsCaster(test, list.nodes[i], list.bounds[i]))
+                    {
+                        found[j].push_back(i);
+                        if (record.wantCasterBounds)
+                        {
+                            partial[j].Encapsulate(list.bounds[i].GetMin());
+                            partial[j].Encapsulate(list.bounds[i].GetMax());
+                        }
+                    }
+            // Combine in job order.
+            for (int j = 0; j < jobs; ++j)
+            {
+                record.visibleCasters[l].insert(record.visibleCasters[l].end(), found[j].begin(), found[j].end());
+                if (record.wantCasterBounds && !found[j].empty())
+                {
+                    record.casterBounds.Encapsulate(partial[j].m_Min);
+                    record.casterBounds.Encapsulate(partial[j].m_Max);
+                }
+            }
+        }
+    }
 }

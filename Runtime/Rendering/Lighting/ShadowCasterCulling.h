@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "Runtime/Foundation/Geometry/AABB.h"
 #include "Runtime/Foundation/Geometry/Plane.h"
@@ -126,3 +127,26 @@ bool IsShadowCasterCandidate(uint32_t nodeFlags, int32_t layer, uint16_t lightma
 
 float ShadowFadeFactor(bool orthographic, float fieldOfView);
 float ShadowNearPlaneBound(float range);
+
+class ActiveLights;
+struct CullingNodeList;
+
+// One shadowed light's caster culling: its planes, the visible casters of each
+// renderer list and, when wanted, their bounds.
+struct ShadowCasterCullRecord
+{
+    static constexpr int kListCount = 5;
+    int32_t activeLightIndex = -1;
+    ShadowCasterPlanes planes;
+    std::vector<int32_t> visibleCasters[kListCount];
+    MinMaxAABB casterBounds;
+    bool wantCasterBounds = true;
+};
+
+// For each record (its active light index set): builds the light's caster
+// planes and culls the five renderer lists in ranges of at least 4096 nodes.
+// addedLater: the lights were appended after light culling, and are also
+// tested against their own volume.
+void ScheduleShadowCasterCulling(const ShadowCullData& data, const ActiveLights& lights,
+                                 const CullingNodeList lists[ShadowCasterCullRecord::kListCount],
+                                 ShadowCasterCullRecord* records, int count, bool addedLater = false);

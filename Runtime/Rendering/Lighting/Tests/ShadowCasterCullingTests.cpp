@@ -3,11 +3,20 @@
 #include <cmath>
 
 #include "Runtime/Rendering/Lighting/LightCulling.h"
+#include "Runtime/Rendering/Lighting/RendererSet.h"
 #include "Runtime/Rendering/Lighting/Tests/LightTestSupport.h"
 
 namespace
 {
 const TypeSystemTestRegistration s_Registration(&RegisterLightTestClasses);
+
+// A node source whose lightmap index the test sets.
+class CasterSource : public RenderNodeSource
+{
+public:
+    CasterSource() : RenderNodeSource(1) {}
+    int GetLayer() const override { return 0; }
+};
 
 using ShadowCasterCullingTest = LightingTest;
 
@@ -124,5 +133,37 @@ TEST_F(ShadowCasterCullingTest, ShadowsNeedTheShadowDistancePastTheNearPlane)
     EXPECT_FALSE(out[0].shadowsPossible);
     EXPECT_FALSE(AABBIntersectsShadowCullingSphere(m_Cull, AABB(Vector3f(0, 0, -150), Vector3f(1, 1, 1))));
     EXPECT_TRUE(AABBIntersectsShadowCullingSphere(m_Cull, AABB(Vector3f(0, 0, -50), Vector3f(1, 1, 1))));
+}
+
+TEST_F(ShadowCasterCullingTest, CastersAreCulledPerListWithTheirBounds)
+{
+    Light* sun = MakeLight(kLightDirectional, Vector3f(0, 0, 0));
+    sun->SetShadowType(1);
+    sun->GetTransform()->SetRotation(Quaternionf(0.7071068f, 0, 0, 0.7071068f)); // shining down
+    sun->OnTransformChanged();
+    ActiveLights active;
+    CullLights(m_Cull, {m_Planes, 6}, active);
+    ASSERT_EQ(1u, active.Size());
+
+    CasterSource sources[4];
+    sources[2].GetNodeData().lightmapIndex = 3;
+    const uint32_t casting = 1u << SceneNodeFlags::kShadowCastingShift;
+    SceneNode nodes[4] = {{&sources[0], 0, -1, 0, casting},
+                          {&sources[1], 0, -1, 0, 0},
+                          {&sources[2], 0, -1, 0, casting},
+                          {&sources[3], 0, -1, 0, casting | SceneNodeFlags::kRemovalPending}};
+    const AABB bounds[4] = {AABB(Vector3f(0, 2, -20), Vector3f(1, 1, 1)), AABB(Vector3f(0, 0, -20), Vector3f(1, 1, 1)),
+                            AABB(Vector3f(3, 0, -25), Vector3f(1, 1, 1)), AABB(Vector3f(0, 0, -20), Vector3f(1, 1, 1))};
+    CullingNodeList lists[ShadowCasterCullRecord::kListCount];
+    lists[kCullingListDynamic] = {nodes, bounds, 4};
+    ShadowCasterCullRecord record;
+    record.activeLightIndex = 0;
+    ScheduleShadowCasterCulling(m_Cull, active, lists, &record, 1);
+    EXPECT_GT(record.planes.count, 0);
+    // A realtime light keeps the lightmapped caster; mode 0 and pending removal never cast.
+    EXPECT_EQ((std::vector<int32_t>{0, 2}), record.visibleCasters[kCullingListDynamic]);
+    EXPECT_EQ(-1.0f, record.casterBounds.m_Min.x);
+    EXPECT_EQ(4.0f, record.casterBounds.m_Max.x);
+    EXPECT_TRUE(record.visibleCasters[kCullingListStatic].empty());
 }
 } // namespace
