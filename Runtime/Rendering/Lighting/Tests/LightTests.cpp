@@ -1,6 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
+
+#include "Runtime/Foundation/Serialize/BinaryReadTransfer.h"
+#include "Runtime/Foundation/Serialize/BinaryWriteTransfer.h"
+#include "Runtime/Foundation/Serialize/TypeTree.h"
+#include "Runtime/Foundation/Serialize/TypeTreeBuildTransfer.h"
 
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Rendering/Lighting/LightAnimationBindings.h"
@@ -229,5 +236,58 @@ TEST_F(LightTest, AnimatedPropertiesGoThroughTheSetters)
     EXPECT_EQ(0.0f, light->GetLightData().m_CCT);
     DestroyLightAnimationBinding();
     EXPECT_EQ(nullptr, GetLightAnimationBinding());
+}
+} // namespace
+
+namespace
+{
+TEST_F(LightTest, SettingsRoundTripThroughTheSerializedLayout)
+{
+    Light* source = MakeLight(kLightSpot, Vector3f(0, 0, 0));
+    source->SetColor(ColorRGBA(0.25f, 0.5f, 0.75f, 1.0f));
+    source->SetRange(7.0f);
+    source->SetSpotAngle(50.0f);
+    source->SetCullingMask(0x00F0u);
+    source->SetShadowType(2);
+    source->SetShadowBias(20.0f); // clamped when read back
+    source->SetAlreadyLightmapped(true);
+    source->SetColorTemperature(3000.0f);
+    DynamicArray<uint8_t> bytes(kMemTempAlloc);
+    {
+        BinaryWriteTransfer writer(bytes, 0);
+        source->TransferBinaryWrite(writer);
+    }
+    // A free light: the read names the source's game object, which it must not join.
+    Light* copy = Object::Produce<Light>();
+    m_Assets.push_back(copy);
+    {
+        BinaryReadTransfer reader(bytes.Data(), bytes.Size(), 0, kMemBaseObject);
+        copy->TransferBinaryRead(reader);
+        EXPECT_EQ(reader.GetPosition(), bytes.Size());
+    }
+    copy->GetSharedLightData()->CheckConsistency();
+    const SharedLightData& d = copy->GetLightData();
+    EXPECT_EQ(kLightSpot, d.m_Type);
+    EXPECT_EQ(ColorRGBA(0.25f, 0.5f, 0.75f, 1.0f), d.m_Color);
+    EXPECT_EQ(7.0f, d.m_Range);
+    EXPECT_EQ(50.0f, d.m_SpotAngle);
+    EXPECT_EQ(0x00F0u, d.m_CullingMask);
+    EXPECT_EQ(2, d.m_Shadows.m_Type);
+    EXPECT_EQ(10.0f, d.m_Shadows.m_Bias);
+    EXPECT_EQ(0x20002, d.m_BakingOutput.lightmappingMask);
+    EXPECT_EQ(3000.0f, d.m_CCT);
+
+    TypeTree tree;
+    {
+        TypeTreeBuildTransfer builder(tree, 0);
+        copy->TransferTypeTreeBuild(builder);
+    }
+    std::vector<std::string> names;
+    for (TypeTreeCursor field = tree.Root().FirstChild().NextSibling(); !field.IsEmpty(); field = field.NextSibling())
+        names.push_back(field.FieldName());
+    EXPECT_EQ(names, (std::vector<std::string>{"m_Enabled", "m_Type", "m_Color", "m_Intensity", "m_Range",
+                                               "m_SpotAngle", "m_CookieSize", "m_Shadows", "m_Cookie", "m_DrawHalo",
+                                               "m_BakingOutput", "m_Flare", "m_RenderMode", "m_CullingMask",
+                                               "m_Lightmapping", "m_AreaSize", "m_BounceIntensity", "m_CCT"}));
 }
 } // namespace
