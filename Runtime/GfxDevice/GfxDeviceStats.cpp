@@ -28,6 +28,12 @@ void GfxDeviceStats::StartTimer(double now)
     m_StartTime = now;
 }
 
+void GfxDeviceStats::SubtractRenderTime(double seconds)
+{
+    const float reduced = m_RenderTime - static_cast<float>(seconds);
+    m_RenderTime = reduced > 0.0f ? reduced : 0.0f;
+}
+
 void GfxDeviceStats::StopTimer(double now)
 {
     m_TimerRunning = 0;

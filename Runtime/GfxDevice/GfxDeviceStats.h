@@ -41,6 +41,8 @@ public:
 
     void StartTimer(double now);
     void StopTimer(double now);
+    // Takes time spent waiting off the render time (never below 0).
+    void SubtractRenderTime(double seconds);
 
     Counters& GetCounters() { return m_Counters; }
     const Counters& GetCounters() const { return m_Counters; }

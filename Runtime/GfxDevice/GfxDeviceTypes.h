@@ -114,11 +114,12 @@ struct RenderTargetSetup
 static_assert(sizeof(RenderTargetSetup) == 9 * sizeof(void*) + 10 * sizeof(int32_t),
               "the render-target record carries pointer-sized handles");
 
-// One texture bound to a shader stage (12 bytes), in the order of the packed
-// texture section: texture register, sampler register, texture id.
+// One texture of SetTextures, laid out as a texture entry of the packed
+// shader values: the texture register (the OpenGL texture unit), the sampler
+// register and the texture.
 struct GfxTextureBinding
 {
-    int32_t nameID;
+    int32_t textureRegister;
     int32_t samplerIndex;
     DeviceTextureId texture;
 };

@@ -60,6 +60,9 @@ public:
     uint8_t spareByte = 0;
     int32_t level = 1;
     int32_t backEndWords[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+    // What the program reads; set by the shader code that owns them when it
+    // installs the program (SetShadersMainThread packs values with them).
+    GpuProgramParameters* parameters = nullptr;
 };
 
 // One uniform value or array a program reads.

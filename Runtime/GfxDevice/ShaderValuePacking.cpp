@@ -427,3 +427,131 @@ void GpuProgramParameters::PrepareValuesFromSources(const PropertySheetData* pri
         *usedDefaultTexture = usedDefault;
     PackBuffersFromSources(buffers, context, out);
 }
+
+namespace
+{
+size_t LateBoundElementSize(int32_t kind)
+{
+    switch (kind)
+    {
+    case kLateBoundFloat:
+        return 4;
+    case kLateBoundVector:
+        return 16;
+    case kLateBoundMatrix:
+        return 64;
+    case kLateBoundTexture:
+        return 12;
+    default:
+        return 4;
+    }
+}
+
+size_t LateBoundRecordSize(int32_t kind, const LateBoundValue& record)
+{
+    return kind <= kLateBoundMatrix ? size_t(record.count) * LateBoundElementSize(kind) : LateBoundElementSize(kind);
+}
+
+// The sheet's value of a numeric record: the cached position when it still
+// names the property, else the first one of the name.
+FoundValue FindLateBoundValue(int32_t kind, const LateBoundValue& record, const PropertySheetData* sheet)
+{
+    if (sheet != nullptr && record.sourceIndex >= 0 && !IsBuiltinId(record.nameId))
+    {
+        const int32_t position = sheet->KindBegin(kind) + record.sourceIndex;
+        if (position < sheet->KindEnd(kind) && sheet->GetNameId(position) == record.nameId)
+        {
+            FoundValue found;
+            found.source = kSourceFallback;
+            found.data = sheet->GetValue(position);
+            found.count = PropertySheetData::DescriptorArraySize(sheet->GetDescriptor(position));
+            return found;
+        }
+    }
+    FoundValue found = FindValue(kind, record.nameId, sheet, nullptr);
+    if (found.source == kSourceDefault || found.source == kSourceUnset)
+        found.data = nullptr;
+    return found;
+}
+
+void GatherNumeric(int32_t kind, const LateBoundValue& record, const PropertySheetData* sheet, PackedWriter& out)
+{
+    const FoundValue found = FindLateBoundValue(kind, record, sheet);
+    const int32_t n = record.count;
+    const int32_t copied = found.data != nullptr ? std::min<int32_t>(n, found.count) : 0;
+    const size_t elementSize = LateBoundElementSize(kind);
+    out.Bytes(found.data, size_t(copied) * elementSize);
+    for (int32_t i = copied; i < n; ++i)
+    {
+        if (kind == kLateBoundMatrix)
+            out.Bytes(&IdentityMatrix(), elementSize);
+        else
+            out.Zeros(elementSize);
+    }
+}
+
+void GatherTexture(const LateBoundValue& record, const PropertySheetData* sheet, PackedWriter& out)
+{
+    const TextureParameterInfo parameter{record.nameId, record.fourth, record.last, 1};
+    const SourcesContext context{sheet, nullptr, 0, nullptr};
+    FoundTexture found = FindTexture(parameter, context);
+    if (found.texture.m_ID == 0)
+        GetDefaultTextureId(&found.texture, found.dimension);
+    out.Word(uint32_t(record.fourth));
+    out.Word(uint32_t(record.last));
+    out.Word(uint32_t(found.texture.m_ID));
+}
+
+void GatherBuffer(const LateBoundValue& record, const PropertySheetData* sheet, PackedWriter& out)
+{
+    uint32_t handle = 0;
+    for (int32_t i = sheet ? sheet->KindBegin(kShaderPropBuffer) : 0; sheet && i < sheet->KindEnd(kShaderPropBuffer);
+         ++i)
+        if (sheet->GetNameId(i) == record.nameId)
+        {
+            handle = BufferHandleAt(*sheet, i);
+            break;
+        }
+    out.Word(handle);
+}
+} // namespace
+
+void GatherLateBoundValues(const LateBoundValues& records, const PropertySheetData* sheet,
+                           DynamicArray<uint8_t> (&out)[kLateBoundKindCount])
+{
+    for (int32_t kind = 0; kind < kLateBoundKindCount; ++kind)
+    {
+        PackedWriter writer(out[kind]);
+        for (const LateBoundValue& record : records.lists[kind])
+        {
+            if (kind <= kLateBoundMatrix)
+                GatherNumeric(kind, record, sheet, writer);
+            else if (kind == kLateBoundTexture)
+                GatherTexture(record, sheet, writer);
+            else
+                GatherBuffer(record, sheet, writer);
+        }
+    }
+}
+
+size_t GetLateBoundValuesSize(const LateBoundValues& records, int32_t kind)
+{
+    size_t size = 0;
+    for (const LateBoundValue& record : records.lists[kind])
+        size += LateBoundRecordSize(kind, record);
+    return size;
+}
+
+void ApplyLateBoundValues(const LateBoundValues& records, int32_t kind, const uint8_t* values, uint8_t* bytes,
+                          size_t size)
+{
+    if (values == nullptr || bytes == nullptr)
+        return;
+    for (const LateBoundValue& record : records.lists[kind])
+    {
+        const size_t n = LateBoundRecordSize(kind, record);
+        if (size_t(record.destination) + n <= size)
+            memcpy(bytes + record.destination, values, n);
+        values += n;
+    }
+}

@@ -50,3 +50,20 @@ struct LateBoundValues
     // Element totals of the three value kinds, record counts of the others.
     uint32_t totals[kLateBoundKindCount] = {};
 };
+
+class PropertySheetData;
+
+// The values of late-bound records taken from the sheet a display list is
+// called with, appended per kind in record order: count elements for the
+// numeric kinds (missing elements zero, identity for matrices), a 12-byte
+// texture entry {texture register, sampler register, texture id} for
+// textures (a missing texture gives the default texture) and a handle word
+// for buffers. Built-in names read the current device's values.
+void GatherLateBoundValues(const LateBoundValues& records, const PropertySheetData* sheet,
+                           DynamicArray<uint8_t> (&out)[kLateBoundKindCount]);
+// Bytes of one kind's gathered values.
+size_t GetLateBoundValuesSize(const LateBoundValues& records, int32_t kind);
+// Copies one kind's gathered values to the records' destinations in bytes
+// (offsets past size are skipped).
+void ApplyLateBoundValues(const LateBoundValues& records, int32_t kind, const uint8_t* values, uint8_t* bytes,
+                          size_t size);

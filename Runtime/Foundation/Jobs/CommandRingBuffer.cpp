@@ -95,6 +95,7 @@ void CommandRingBuffer::Reset()
     m_Reader = Window();
     m_Writer = Window();
     m_ReaderWaitTime = m_WriterWaitTime = 0.0;
+    m_Contiguous = false;
 }
 
 void CommandRingBuffer::ResetWriter()
@@ -184,6 +185,8 @@ bool CommandRingBuffer::GetWriteSpace(size_t& position, size_t& end)
 {
     if (m_Mode == kModeOwnerBuffers)
     {
+        if (m_Contiguous)
+            ErrorString("CommandRingBuffer: an item passes the end of a contiguous reservation");
         GetSpace(position, end);
         return end <= m_Writer.limit;
     }
@@ -444,7 +447,7 @@ void CommandRingBuffer::SetReadBuffer(void* buffer, size_t size, size_t startPos
     UnlockSpin();
 }
 
-void CommandRingBuffer::SetWriteBuffer(void* buffer, size_t size, size_t position, size_t limit)
+void CommandRingBuffer::SetWriteBuffer(void* buffer, size_t size, size_t position, size_t limit, size_t published)
 {
     LockSpin();
     m_Writer.buffer = static_cast<char*>(buffer);
@@ -453,7 +456,7 @@ void CommandRingBuffer::SetWriteBuffer(void* buffer, size_t size, size_t positio
     m_Writer.base = 0;
     m_Writer.position = position;
     m_Writer.limit = limit;
-    m_PublishedWrite.store(position, std::memory_order_seq_cst);
+    m_PublishedWrite.store(published < position ? published : position, std::memory_order_seq_cst);
     UnlockSpin();
     WakeReader();
 }
@@ -466,6 +469,20 @@ void CommandRingBuffer::BeginWrite(size_t size)
     size_t position = m_Writer.position;
     size_t end = position + size;
     GetSpace(position, end);
+}
+
+void CommandRingBuffer::ReserveContiguous(size_t size)
+{
+    if (m_Mode != kModeOwnerBuffers)
+        return;
+    m_Contiguous = false;
+    if (m_Writer.position + size > m_Writer.limit)
+    {
+        size_t position = m_Writer.position;
+        size_t end = position + size;
+        GetSpace(position, end);
+    }
+    m_Contiguous = true;
 }
 
 void CommandRingBuffer::GetSpace(size_t&, size_t&) {}

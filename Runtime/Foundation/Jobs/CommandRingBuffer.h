@@ -107,12 +107,27 @@ public:
     // buffer-release operation first.
     void SetReadBuffer(void* buffer, size_t size, size_t startPosition, size_t limit);
     // Mode 4: moves the writer to a new buffer and publishes its position
-    // there; the owner's get-space operation calls it.
-    void SetWriteBuffer(void* buffer, size_t size, size_t position, size_t limit);
+    // there; the owner's get-space operation calls it. The second form
+    // publishes an earlier position: bytes moved into the new buffer that
+    // belong to a command not yet submitted stay unpublished.
+    void SetWriteBuffer(void* buffer, size_t size, size_t position, size_t limit)
+    {
+        SetWriteBuffer(buffer, size, position, limit, position);
+    }
+    void SetWriteBuffer(void* buffer, size_t size, size_t position, size_t limit, size_t published);
     // Mode 4: asks the owner for space when the writer's window minus the
     // reserve cannot take size more bytes.
     void BeginWrite(size_t size);
     void SetWriteReserve(size_t reserve) { m_Reserve = reserve; }
+    // Mode 4: makes the next size bytes lie in the writer's current buffer,
+    // asking the owner for space first when they would not. A command that
+    // publishes part of itself (streamed or inline data) reserves the rest of
+    // itself this way: a buffer switch inside a published command would put
+    // the owner's jump where the reader expects data. No-op in other modes.
+    void ReserveContiguous(size_t size);
+    // Ends the reservation; an item that needed new space inside it is logged.
+    void EndContiguous() { m_Contiguous = false; }
+    bool IsContiguous() const { return m_Contiguous; }
 
     void SetReaderWaitHook(WaitHook hook) { m_ReaderWaitHook = hook; }
     void SetWriterWaitHook(WaitHook hook) { m_WriterWaitHook = hook; }
@@ -122,6 +137,9 @@ public:
     // Seconds each side spent asleep; read them while that side is idle.
     double GetReaderWaitTime() const { return m_ReaderWaitTime; }
     double GetWriterWaitTime() const { return m_WriterWaitTime; }
+    // Each side clears its own accumulated time (at the start of a frame).
+    void ResetReaderWaitTime() { m_ReaderWaitTime = 0.0; }
+    void ResetWriterWaitTime() { m_WriterWaitTime = 0.0; }
 
     // The writer's window (writer thread only).
     char* GetWriteBuffer() const { return m_Writer.buffer; }
@@ -175,6 +193,7 @@ private:
     size_t m_GrowStep = kGrowStep;
     int m_SpinCount = kSpinCount;
     std::atomic<int32_t> m_SpinFlag{0}; // mode 4: 0 free, -15 held
+    bool m_Contiguous = false;          // mode 4: inside ReserveContiguous
     WaitHook m_ReaderWaitHook = nullptr;
     WaitHook m_WriterWaitHook = nullptr;
     PollHook m_ReaderPollHook = nullptr;

@@ -35,7 +35,7 @@ TEST(DeviceUtilityTest, TextureSectionsGoToSetTextures)
     ASSERT_EQ(device.GetLog().size(), 1u);
     EXPECT_EQ(device.GetLog()[0], "SetTextures(1, 3, @1)");
     const GfxTextureBinding* bindings = reinterpret_cast<const GfxTextureBinding*>(start + 4);
-    EXPECT_EQ(bindings[2].nameID, 2);
+    EXPECT_EQ(bindings[2].textureRegister, 2);
     EXPECT_EQ(bindings[2].texture.m_ID, 9);
 }
 

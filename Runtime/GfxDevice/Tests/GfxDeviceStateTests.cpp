@@ -181,6 +181,13 @@ TEST_F(GfxDeviceStateTest, StatisticsAndStoredWords)
     EXPECT_FLOAT_EQ(stats.GetFactor(0), 1.0f);
     EXPECT_FLOAT_EQ(stats.GetFactor(1), 2.0f);
     EXPECT_FLOAT_EQ(stats.GetFrameProduct(), 3.0f * 10 * 10);
+    // Waiting time comes off the measured time, never below zero.
+    stats.StartTimer(10.0);
+    stats.StopTimer(10.5);
+    stats.SubtractRenderTime(0.2);
+    EXPECT_FLOAT_EQ(stats.GetRenderTime(), 0.3f);
+    stats.SubtractRenderTime(1.0);
+    EXPECT_FLOAT_EQ(stats.GetRenderTime(), 0.0f);
 
     m_Device.AddBatchingStat();
     m_Device.SaveFrameStats();

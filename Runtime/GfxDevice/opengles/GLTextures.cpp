@@ -410,7 +410,7 @@ void GfxDeviceGLES::SetTextures(int32_t, int32_t count, const GfxTextureBinding*
     for (int i = 0; i < count && bindings != nullptr; ++i)
     {
         const GLTextureRecord* record = FindTextureRecord(bindings[i].texture);
-        const int unit = bindings[i].nameID;
+        const int unit = bindings[i].textureRegister;
         if (record != nullptr)
         {
             MarkBarrierIfWritten(record->lastShaderWrite, 3);

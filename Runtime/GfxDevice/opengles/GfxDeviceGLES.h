@@ -222,6 +222,14 @@ public:
                     const uint8_t* const* values) override;
     class GLGpuProgram* GetCurrentProgram() const { return m_CurrentProgram; }
     GpuProgramParameters* GetCurrentParameters() const { return m_CurrentParameters; }
+    // The table the last SetShaders built: for each of the first six constant
+    // buffers of the parameters, its record in the constant-buffer cache (-1
+    // none); null when SetShaders had no parameters.
+    static constexpr int kConstantBufferSlotCount = 6;
+    const int32_t* GetConstantBufferSlots() const
+    {
+        return m_CurrentParameters != nullptr ? m_ConstantBufferSlots : nullptr;
+    }
 
     // Draws.
     void BeforeDrawCall() override;
@@ -344,6 +352,7 @@ private:
     void CheckGeometryTopology(int topology) const;
     class GLGpuProgram* m_CurrentProgram = nullptr;
     GpuProgramParameters* m_CurrentParameters = nullptr;
+    int32_t m_ConstantBufferSlots[kConstantBufferSlotCount] = {-1, -1, -1, -1, -1, -1};
     DynamicArray<uint8_t> m_ScratchValues{kMemGfxDevice};
     bool m_IndirectDraw = false;
     // The world matrix (or the program reading it) changed since the last draw.

@@ -6,6 +6,7 @@
 
 #include "Runtime/Foundation/Files/LabelledObject.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/GfxDevice/ComputeKernelRecord.h"
 #include "Runtime/GfxDevice/GfxResourceIdMap.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GLCompute.h"
@@ -130,15 +131,136 @@ void GfxDeviceGLES::DestroyComputeProgram(ComputeProgramHandle* program)
     program->object = nullptr;
 }
 
-// STAND-IN: GfxDeviceGLES: ResolveComputeProgramResources has no kernel resource record to fill; logs once
-void GfxDeviceGLES::ResolveComputeProgramResources(ComputeProgramHandle, ComputeKernelRecord*,
-                                                   const ComputeConstantBufferHandle*, int32_t, bool)
+namespace
 {
-    static bool logged = false;
-    if (!logged)
+constexpr GLenum kComputeWorkGroupSize = 0x8267; // GL_COMPUTE_WORK_GROUP_SIZE
+constexpr int32_t kSamplerWithTexture = 4;
+constexpr uint32_t kBufferSamplerFlag = 0x80000000u;
+
+ComputeUniformEntry UniformEntryOf(const ValueParameter& p)
+{
+    const int32_t elements = p.arraySize > 0 ? p.arraySize : 1;
+    return ComputeUniformEntry{p.nameId,   p.index,   4 * p.rowCount * p.colCount * elements, p.type, p.arraySize,
+                               p.rowCount, p.colCount};
+}
+
+ComputeResourceBinding* FindBinding(std::vector<ComputeResourceBinding>& list, int32_t nameID)
+{
+    for (ComputeResourceBinding& entry : list)
+        if (entry.nameID == nameID)
+            return &entry;
+    return nullptr;
+}
+
+// The storage blocks of a reflection: named buffers with a binding (texture
+// buffers and counter-only entries are not blocks).
+bool IsStorageBlock(const BufferParameter& b)
+{
+    return b.nameId != -1 && b.index >= 0 && (uint32_t(b.index) & kBufferSamplerFlag) == 0;
+}
+
+ComputeResourceBinding BlockBinding(const BufferParameter& b)
+{
+    const bool counter = b.extra[0] >= 0;
+    return ComputeResourceBinding{b.nameId, b.index, counter ? b.extra[0] : -1, counter ? b.extra[1] : -1};
+}
+
+void ResolveSamplers(const GpuProgramParameters& reflected, ComputeKernelRecord& kernel, bool rebindOnly)
+{
+    if (!rebindOnly)
     {
-        logged = true;
-        ErrorString("OpenGL device: compute kernel resources cannot be described yet");
+        for (const TextureParameterInfo& t : reflected.textures)
+        {
+            kernel.textures.push_back(ComputeResourceBinding{t.nameId, t.index});
+            kernel.samplers.push_back(kSamplerWithTexture << 16 | t.index);
+        }
+        return;
+    }
+    for (size_t i = kernel.textures.size(); i-- > 0;)
+    {
+        const TextureParameterInfo* found = nullptr;
+        for (const TextureParameterInfo& t : reflected.textures)
+            if (t.nameId == kernel.textures[i].nameID)
+                found = &t;
+        if (found == nullptr)
+        {
+            kernel.textures.erase(kernel.textures.begin() + std::ptrdiff_t(i));
+            if (i < kernel.samplers.size())
+                kernel.samplers.erase(kernel.samplers.begin() + std::ptrdiff_t(i));
+            continue;
+        }
+        ComputeResourceBinding& entry = kernel.textures[i];
+        entry.bindPoint = int32_t((uint32_t(entry.bindPoint) & 0xFFFF0000u) | (uint32_t(found->index) & 0xFFFFu));
+        if (i < kernel.samplers.size())
+            kernel.samplers[i] =
+                int32_t((uint32_t(kernel.samplers[i]) & 0xFFFF0000u) | (uint32_t(found->index) & 0xFFFFu));
+    }
+}
+} // namespace
+
+void GfxDeviceGLES::ResolveComputeProgramResources(ComputeProgramHandle handle, ComputeKernelRecord* kernel,
+                                                   const ComputeConstantBufferHandle*, int32_t, bool rebindOnly)
+{
+    GLComputeProgram* program = ProgramOf(handle);
+    if (program == nullptr || kernel == nullptr)
+        return;
+    if (!rebindOnly)
+    {
+        kernel->textures.clear();
+        kernel->samplers.clear();
+        kernel->buffers.clear();
+        kernel->randomWrites.clear();
+    }
+    kernel->constantBuffers.clear();
+    GpuProgramParameters reflected;
+    const GLuint previous = m_Api.GetProgram();
+    m_Api.UseProgram(program->program, false);
+    DiscoverProgramParameters(m_Api, program->program, reflected, nullptr);
+    GLint groupSize[3] = {0, 0, 0};
+    m_Api.glGetProgramiv(program->program, kComputeWorkGroupSize, groupSize);
+    m_Api.UseProgram(previous, false);
+    for (int i = 0; i < 3; ++i)
+        kernel->threadGroupSize[i] = groupSize[i];
+    for (const ValueParameter& p : reflected.globals.values)
+        kernel->uniforms.push_back(UniformEntryOf(p));
+    for (const ConstantBufferParameters& cb : reflected.constantBuffers)
+    {
+        ComputeConstantBufferLayout* layout = nullptr;
+        for (ComputeConstantBufferLayout& existing : kernel->constantBufferLayouts)
+            if (existing.nameID == cb.nameId)
+                layout = &existing;
+        if (layout == nullptr)
+        {
+            kernel->constantBufferLayouts.push_back(ComputeConstantBufferLayout{cb.nameId, cb.size, {}});
+            layout = &kernel->constantBufferLayouts.back();
+        }
+        if (layout->members.empty())
+            for (const ValueParameter& member : cb.values)
+                layout->members.push_back(UniformEntryOf(member));
+        kernel->constantBuffers.push_back(ComputeResourceBinding{cb.nameId, cb.bindIndex});
+    }
+    for (const BufferParameter& b : reflected.buffers)
+    {
+        if (!IsStorageBlock(b))
+            continue;
+        if (!rebindOnly)
+        {
+            kernel->buffers.push_back(BlockBinding(b));
+            continue;
+        }
+        ComputeResourceBinding* entry = FindBinding(kernel->buffers, b.nameId);
+        if (entry == nullptr)
+            entry = FindBinding(kernel->randomWrites, b.nameId);
+        if (entry != nullptr)
+            *entry = BlockBinding(b);
+    }
+    ResolveSamplers(reflected, *kernel, rebindOnly);
+    for (const RandomWriteParameter& image : reflected.randomWrites)
+    {
+        if (!rebindOnly)
+            kernel->randomWrites.push_back(ComputeResourceBinding{image.nameId, image.originalIndex});
+        else if (ComputeResourceBinding* entry = FindBinding(kernel->randomWrites, image.nameId))
+            entry->bindPoint = image.originalIndex;
     }
 }
 

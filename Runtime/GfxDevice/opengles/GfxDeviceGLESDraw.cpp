@@ -4,10 +4,13 @@
 #include <cstring>
 #include <vector>
 
+#include "Runtime/Foundation/Files/LabelledObject.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Math/Matrix4x4.h"
 #include "Runtime/Foundation/Utilities/LogMessageOnce.h"
 #include "Runtime/GfxDevice/DrawBuffersTypes.h"
+#include "Runtime/GfxDevice/GfxShaderBinding.h"
+#include "Runtime/GfxDevice/GpuSkinningInfo.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/PropertySheetData.h"
 #include "Runtime/GfxDevice/opengles/GLCompute.h"
@@ -100,6 +103,12 @@ void GfxDeviceGLES::SetShaders(GpuProgram* const* programs, GpuProgramParameters
     else if (program != nullptr)
         m_State.SetProgram(program->GetProgram(), program->HasTessellation(), program->GetPatchVertexCount(),
                            program->GetClipMask());
+    for (int i = 0; i < kConstantBufferSlotCount; ++i)
+    {
+        const bool present = m_CurrentParameters != nullptr && size_t(i) < m_CurrentParameters->constantBuffers.size();
+        const ConstantBufferParameters* cb = present ? &m_CurrentParameters->constantBuffers[size_t(i)] : nullptr;
+        m_ConstantBufferSlots[i] = cb != nullptr ? m_ConstantBuffers.Find(cb->nameId, cb->bindIndex, cb->size) : -1;
+    }
     m_WorldMatrixChanged = true;
 }
 
@@ -115,15 +124,10 @@ void GfxDeviceGLES::ApplyShaderProperties(const PropertyValueSheet* sheet)
     m_CurrentProgram->Apply(*m_CurrentParameters, m_ScratchValues.Data());
 }
 
-// STAND-IN: GfxDeviceGLES: SetShadersMainThread lacks the device layer's shared implementation; logs once
-void GfxDeviceGLES::SetShadersMainThread(GpuProgram* const*, const PropertyValueSheet*, const void*)
+void GfxDeviceGLES::SetShadersMainThread(GpuProgram* const* programs, const PropertyValueSheet* sheet,
+                                         const void* fallback)
 {
-    static bool logged = false;
-    if (!logged)
-    {
-        logged = true;
-        ErrorString("OpenGL device: SetShadersMainThread is not available yet");
-    }
+    SetShadersWithPreparedValues(*this, programs, sheet, fallback);
 }
 
 bool GfxDeviceGLES::IsShaderActive(int32_t shaderStage)
@@ -515,6 +519,7 @@ void GfxDeviceGLES::DrawNullGeometryIndexedIndirect(int32_t topology, GfxBuffer*
 
 void GfxDeviceGLES::DeleteGpuSkinningInfo(GpuSkinningInfo* info)
 {
-    // No skinning object is ever made here; one from elsewhere is not ours to free.
-    (void)info;
+    // This device makes none (the caps offer no GPU skinning), but an object
+    // handed in is destroyed as every device destroys its own.
+    DeleteLabelled(info, kMemGfxDevice);
 }

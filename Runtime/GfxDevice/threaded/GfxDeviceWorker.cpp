@@ -7,6 +7,8 @@
 #include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/GfxDevice/DrawBuffersTypes.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GfxShaderBinding.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/threaded/CommandChunkPool.h"
 #include "Runtime/GfxDevice/threaded/GfxDisplayList.h"
 #include "Runtime/GfxDevice/threaded/GfxJobDevices.h"

@@ -30,6 +30,8 @@ struct GpuProgramRequest
 // Upper bounds of the arrays that commands carry.
 constexpr int32_t kMaxDrawStreams = 8;
 constexpr int32_t kMaxComputeConstantBuffers = 16;
+// Entries of each run of SetComputeResources.
+constexpr int32_t kMaxComputeResources = 16;
 
 // Reads the commands of a ThreadedGfxDevice and replays them on the real
 // device, on its own thread ("SorviGfxDeviceWorker") or, for a client without

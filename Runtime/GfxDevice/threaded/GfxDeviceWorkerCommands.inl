@@ -15,8 +15,18 @@ GFX_WORKER_COMMAND(Quit)
 GFX_WORKER_COMMAND(CallDisplayList)
 {
     GfxDisplayList* list = ReadValue<GfxDisplayList*>(ring);
+    const bool patched = ReadWord(ring) != 0;
     if (list == nullptr)
         return;
+    // The caller's values go to their places in the list's bytes.
+    for (int32_t kind = 0; patched && kind < kLateBoundKindCount; ++kind)
+    {
+        const size_t size = GetLateBoundValuesSize(list->patches, kind);
+        if (size == 0)
+            continue;
+        const auto* values = static_cast<const uint8_t*>(ReadBytes(ring, size));
+        ApplyLateBoundValues(list->patches, kind, values, list->GetMutableBytes(), list->GetSize());
+    }
     // From the main ring the client's reference comes along; from inside a
     // list, the calling list keeps its own and the replay takes one.
     if (m_Depth > 0)
@@ -50,9 +60,11 @@ GFX_WORKER_COMMAND(ContinueInNextChunk)
     void* chunk = ReadValue<void*>(ring);
     const uint32_t start = ReadWord(ring);
     const uint32_t size = ReadWord(ring);
-    const uint32_t end = ReadWord(ring);
+    // The bytes up to the end offset are written but may end inside a command
+    // the client has not submitted: they are read once published.
+    [[maybe_unused]] const uint32_t end = ReadWord(ring);
     if (chunk != nullptr)
-        ring.SetReadBuffer(chunk, size, start, end);
+        ring.SetReadBuffer(chunk, size, start, start);
 }
 
 // State objects: the worker creates the real object from the description the
@@ -93,6 +105,127 @@ GFX_WORKER_COMMAND(SetTextures)
                                            ReadBytes(ring, sizeof(GfxTextureBinding) * static_cast<size_t>(count)))
                                      : nullptr;
     m_Real->SetTextures(stage, count > 0 ? count : 0, bindings);
+}
+
+GFX_WORKER_COMMAND(UpdateComputeConstantData)
+{
+    ComputeConstantBufferHandle buffers[kMaxComputeConstantBuffers] = {};
+    uint32_t sizes[kMaxComputeConstantBuffers] = {};
+    uint32_t offsets[kMaxComputeConstantBuffers] = {};
+    int32_t bindPoints[kMaxComputeConstantBuffers] = {};
+    const int32_t n = ReadValue<int32_t>(ring);
+    const uint32_t dirtyMask = ReadWord(ring);
+    for (int32_t i = 0; i < n; ++i)
+    {
+        const auto buffer = RealOf<ComputeConstantBufferHandle>::Get(ReadValue<ComputeConstantBufferHandle>(ring));
+        const uint32_t size = ReadWord(ring);
+        const uint32_t offset = ReadWord(ring);
+        const int32_t bindPoint = ReadValue<int32_t>(ring);
+        if (i >= kMaxComputeConstantBuffers)
+            continue;
+        buffers[i] = buffer;
+        sizes[i] = size;
+        offsets[i] = offset;
+        bindPoints[i] = bindPoint;
+    }
+    const uint32_t size = ReadWord(ring);
+    const auto* data = static_cast<const uint8_t*>(ReadStreamed(ring, size));
+    const int32_t count = n < kMaxComputeConstantBuffers ? n : kMaxComputeConstantBuffers;
+    m_Real->UpdateComputeConstantData(count, buffers, dirtyMask, static_cast<int32_t>(size), data, sizes, offsets,
+                                      bindPoints);
+    ring.ReleaseReads();
+}
+
+// The four runs of the client, into arrays that start cleared.
+GFX_WORKER_COMMAND(SetComputeResources)
+{
+    struct Runs
+    {
+        DeviceTextureId textures[kMaxComputeResources];
+        int32_t textureBindPoints[kMaxComputeResources], textureMips[kMaxComputeResources];
+        int32_t bufferBindPoints[kMaxComputeResources];
+        int32_t samplerIDs[kMaxComputeResources], samplerBindPoints[kMaxComputeResources];
+        uint64_t samplerPairs[kMaxComputeResources];
+        int32_t uavIDs[kMaxComputeResources], uavBindPoints[kMaxComputeResources], uavMips[kMaxComputeResources],
+            uavFlags[kMaxComputeResources];
+        uint64_t uavPairs[kMaxComputeResources];
+    } r{};
+    const auto count = [&ring]()
+    {
+        const int32_t n = ReadValue<int32_t>(ring);
+        return n < 0 ? 0 : (n > kMaxComputeResources ? kMaxComputeResources : n);
+    };
+    const int32_t textureCount = count();
+    for (int32_t i = 0; i < textureCount; ++i)
+    {
+        r.textures[i].m_ID = ReadValue<int32_t>(ring);
+        r.textureBindPoints[i] = ReadValue<int32_t>(ring);
+        r.textureMips[i] = ReadValue<int32_t>(ring);
+    }
+    const int32_t bufferCount = count();
+    for (int32_t i = 0; i < bufferCount; ++i)
+        r.bufferBindPoints[i] = ReadValue<int32_t>(ring);
+    const int32_t samplerCount = count();
+    for (int32_t i = 0; i < samplerCount; ++i)
+    {
+        r.samplerIDs[i] = ReadValue<int32_t>(ring);
+        r.samplerBindPoints[i] = ReadValue<int32_t>(ring);
+        r.samplerPairs[i] = ReadValue<uint64_t>(ring);
+    }
+    const int32_t uavCount = count();
+    for (int32_t i = 0; i < uavCount; ++i)
+    {
+        r.uavIDs[i] = ReadValue<int32_t>(ring);
+        r.uavBindPoints[i] = ReadValue<int32_t>(ring);
+        r.uavMips[i] = ReadValue<int32_t>(ring);
+        r.uavFlags[i] = ReadValue<int32_t>(ring);
+        r.uavPairs[i] = ReadValue<uint64_t>(ring);
+    }
+    m_Real->SetComputeResources(textureCount, r.textures, r.textureBindPoints, r.textureMips, bufferCount,
+                                r.bufferBindPoints, samplerCount, r.samplerIDs, r.samplerBindPoints, r.samplerPairs,
+                                uavCount, r.uavIDs, r.uavBindPoints, r.uavMips, r.uavFlags, r.uavPairs);
+    ring.ReleaseReads();
+}
+
+GFX_WORKER_COMMAND(ApplyShaderPropertiesShared)
+{
+    auto* values = ReadValue<SharedPropertyValues*>(ring);
+    const bool release = ReadWord(ring) != 0;
+    m_Real->ApplyShaderPropertiesShared(values);
+    if (release && values != nullptr)
+        if (auto drop = GetSharedPropertyValuesHooks().release)
+            drop(values);
+}
+
+// The worker's frame time leaves out its waits for the client.
+GFX_WORKER_COMMAND(StartFrameTimer)
+{
+    ring.ResetReaderWaitTime();
+    m_Real->StartFrameTimer();
+}
+GFX_WORKER_COMMAND(StopFrameTimer)
+{
+    m_Real->StopFrameTimer();
+    m_Real->GetFrameStats().SubtractRenderTime(ring.GetReaderWaitTime());
+}
+
+GFX_WORKER_COMMAND(SetShadersMainThread)
+{
+    GpuProgram* programs[kShaderStageCount] = {};
+    GpuProgramParameters* parameters[kShaderStageCount] = {};
+    const uint8_t* values[kShaderStageCount] = {};
+    for (GpuProgram*& program : programs)
+        program = ReadValue<GpuProgram*>(ring);
+    for (GpuProgramParameters*& stage : parameters)
+        stage = ReadValue<GpuProgramParameters*>(ring);
+    for (int32_t stage = 0; stage < kShaderStageCount; ++stage)
+    {
+        if (programs[stage] == nullptr)
+            continue;
+        const uint32_t size = ReadWord(ring);
+        values[stage] = size != 0 ? static_cast<const uint8_t*>(ReadBytes(ring, size)) : nullptr;
+    }
+    m_Real->SetShaders(programs, parameters, values);
 }
 
 GFX_WORKER_COMMAND(GetConstantBuffer)

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GfxShaderBinding.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/GfxDevice/threaded/ThreadedGfxDevice.h"
 
@@ -23,13 +24,28 @@ GfxDisplayList::~GfxDisplayList()
 {
     for (GfxDisplayList* list : calledLists)
         list->Release();
+    if (auto release = GetSharedPropertyValuesHooks().release)
+        for (SharedPropertyValues* values : heldValues)
+            release(values);
 }
 
-void GfxDisplayList::Call(const PropertyValueSheet*)
+void GfxDisplayList::Call(const PropertyValueSheet* sheet)
+{
+    Call(sheet, true);
+}
+
+void GfxDisplayList::Call(const PropertyValueSheet* sheet, bool patch)
 {
     auto* device = dynamic_cast<ThreadedGfxDevice*>(GetGfxDevice());
     if (device == nullptr)
         return;
+    patch = patch && HasPatches();
+    DynamicArray<uint8_t> values[kLateBoundKindCount] = {
+        DynamicArray<uint8_t>(kMemTempAlloc), DynamicArray<uint8_t>(kMemTempAlloc),
+        DynamicArray<uint8_t>(kMemTempAlloc), DynamicArray<uint8_t>(kMemTempAlloc),
+        DynamicArray<uint8_t>(kMemTempAlloc)};
+    if (patch)
+        GatherLateBoundValues(patches, AsPropertySheetData(sheet), values);
     if (device->IsRecording())
     {
         // The worker drops this reference when the replay ends; a call recorded
@@ -39,9 +55,18 @@ void GfxDisplayList::Call(const PropertyValueSheet*)
             device->GetCurrentContext().calledLists.push_back(this);
         device->BeginCommand(kGfxCmd_CallDisplayList);
         device->Write(this);
+        // The values follow, kind by kind, for the worker to copy in.
+        device->Write(patch);
+        for (int32_t kind = 0; patch && kind < kLateBoundKindCount; ++kind)
+            if (!values[kind].Empty())
+                GfxWire::WriteBytes(device->GetCurrentRing(), values[kind].Data(), values[kind].Size());
     }
     else if (GfxDeviceWorker* worker = device->GetWorker())
+    {
+        for (int32_t kind = 0; patch && kind < kLateBoundKindCount; ++kind)
+            ApplyLateBoundValues(patches, kind, values[kind].Data(), m_Bytes.Data(), m_Bytes.Size());
         worker->ExecuteDisplayListNow(this);
+    }
     if (shadersSet != 0)
         memcpy(device->GetCurrentContext().stageActive, stageActive, sizeof(stageActive));
     device->SetStencilRefBits(stencilRefBits);
@@ -58,6 +83,14 @@ void ThreadedGfxDevice::EndDisplayListRecording(GfxDisplayList*& outList)
     memcpy(list->stageActive, context.stageActive, sizeof(list->stageActive));
     list->stencilRefBits = context.stencilRefBits;
     list->calledLists.swap(context.calledLists);
+    list->heldValues.swap(context.heldValues);
+    for (int32_t kind = 0; kind < kLateBoundKindCount; ++kind)
+    {
+        list->patches.lists[kind].Swap(context.patches.lists[kind]);
+        list->patches.totals[kind] = context.patches.totals[kind];
+        context.patches.lists[kind].Clear();
+        context.patches.totals[kind] = 0;
+    }
     context.oneShot = 0;
     context.shadersSet = 0;
     memset(context.stageActive, 0, sizeof(context.stageActive));

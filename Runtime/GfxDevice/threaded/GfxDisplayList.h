@@ -6,6 +6,7 @@
 
 #include "Runtime/Foundation/Containers/DynamicArray.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/ShaderValuePacking.h"
 
 // A recorded run of device commands that can be replayed many times.
 class DisplayList
@@ -32,17 +33,35 @@ public:
     // Drops the references on the lists this one calls.
     ~GfxDisplayList() override;
     // Replays: records kGfxCmd_CallDisplayList on a recording device, else
-    // has the device's worker execute the list on the calling thread.
+    // has the device's worker execute the list on the calling thread. The
+    // list's late-bound values are refreshed from the sheet first.
     void Call(const PropertyValueSheet* sheet) override;
+    // The first run at the end of recording: the bytes already hold the
+    // values the recording packed.
+    void CallAsRecorded() { Call(nullptr, false); }
 
     const uint8_t* GetBytes() const { return m_Bytes.Data(); }
+    uint8_t* GetMutableBytes() { return m_Bytes.Data(); }
     size_t GetSize() const { return m_Bytes.Size(); }
+    bool HasPatches() const
+    {
+        for (const auto& list : patches.lists)
+            if (!list.Empty())
+                return true;
+        return false;
+    }
 
     uint8_t shadersSet = 0;
     uint8_t stageActive[6] = {};
     int32_t stencilRefBits = 0;
     std::vector<GfxDisplayList*> calledLists;
+    // Shared property values the list holds a reference on.
+    std::vector<SharedPropertyValues*> heldValues;
+    // Where the recorded per-draw values live in the bytes.
+    LateBoundValues patches;
 
 private:
+    void Call(const PropertyValueSheet* sheet, bool patch);
+
     DynamicArray<uint8_t> m_Bytes{kMemDynamicArray};
 };

@@ -154,8 +154,10 @@ void ContinueInNextChunk(CallbackCommandRingBuffer& ring, size_t& position, size
     memcpy(jump + 4, &next, sizeof(next));
     memcpy(jump + 4 + sizeof(next), words, sizeof(words));
     const size_t item = end - position;
-    // Publishes the new position; the reader sees the old chunk as complete.
-    ring.SetWriteBuffer(next, allocated, phase + moved, allocated - kChunkReserveTail);
+    // The reader sees the old chunk as complete. In the new chunk only the
+    // place of the jump is published: the moved bytes may end inside a
+    // command, and a later jump must land where the reader expects an id.
+    ring.SetWriteBuffer(next, allocated, phase + moved, allocated - kChunkReserveTail, phase);
     position = phase + moved;
     end = position + item;
 }

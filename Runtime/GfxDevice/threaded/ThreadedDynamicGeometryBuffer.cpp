@@ -68,18 +68,16 @@ void ThreadedDynamicGeometryBuffer::ReleaseChunk(const DynamicGeometryChunkHandl
     m_LastIndexCount = indicesUsed;
     if (verticesUsed > 0 && (m_MaxIndices == 0 || indicesUsed > 0) && m_LastChunkOk)
     {
-        CommandRingBuffer& ring = m_Client.GetCurrentRing();
         m_Client.BeginCommand(kGfxCmd_DynamicGeometryReleaseChunk);
         m_Client.Write(m_Stride);
         m_Client.Write(verticesUsed);
         m_Client.Write(indicesUsed > 0 ? indicesUsed : 0);
         m_Client.Write(m_Primitive);
         m_Client.Write(chunk);
-        ring.WriteStreamingData(m_Vertices, static_cast<size_t>(m_Stride) * static_cast<size_t>(verticesUsed), 4,
-                                kGfxStreamPieceSize);
-        if (indicesUsed > 0)
-            ring.WriteStreamingData(m_Indices, 2 * static_cast<size_t>(indicesUsed), 4, kGfxStreamPieceSize);
-        m_Client.Submit();
+        const void* data[2] = {m_Vertices, m_Indices};
+        const size_t sizes[2] = {static_cast<size_t>(m_Stride) * static_cast<size_t>(verticesUsed),
+                                 2 * static_cast<size_t>(indicesUsed > 0 ? indicesUsed : 0)};
+        m_Client.WriteStreamedData(data, sizes, indicesUsed > 0 ? 2 : 1);
     }
     FreeStaging();
 }

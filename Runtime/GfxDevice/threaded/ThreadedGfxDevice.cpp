@@ -6,7 +6,10 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/DrawBuffersTypes.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GfxShaderBinding.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/PropertySheetData.h"
 #include "Runtime/GfxDevice/threaded/CommandChunkPool.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/GfxDevice/threaded/GfxDisplayList.h"
@@ -137,24 +140,46 @@ void ThreadedGfxDevice::WaitForWorker()
         m_Worker->WaitForSignal();
 }
 
+size_t GetBufferDataWireSize(const CommandRingBuffer& ring, size_t size, bool byPointer, bool inDisplayList)
+{
+    if (byPointer)
+        return sizeof(void*);
+    if (size > GetRingHalfSize(ring) && !inDisplayList)
+        return CommandRingBuffer::GetStreamingDataSize(size, 4, kGfxStreamPieceSize);
+    return (size + 3) & ~size_t{3};
+}
+
 void ThreadedGfxDevice::WriteBufferData(const void* data, size_t size, bool byPointer)
 {
     CommandRingBuffer& ring = *m_CurrentRing;
+    // The data ends its command and is published as it goes: on a chunked
+    // ring it must not need another chunk once the first part is published.
+    ring.ReserveContiguous(GetBufferDataWireSize(ring, size, byPointer, m_InDisplayList));
     if (byPointer)
-    {
         GfxWire::WriteValue(ring, data);
-        ring.SubmitWrites();
-        return;
-    }
-    if (size > GetRingHalfSize(ring) && !m_InDisplayList)
-    {
+    else if (size > GetRingHalfSize(ring) && !m_InDisplayList)
         ring.WriteStreamingData(data, size, 4, kGfxStreamPieceSize);
-        return;
+    else
+    {
+        ring.SubmitWrites();
+        if (size != 0)
+            GfxWire::WriteBytes(ring, data, size);
     }
     ring.SubmitWrites();
-    if (size != 0)
-        GfxWire::WriteBytes(ring, data, size);
+    ring.EndContiguous();
+}
+
+void ThreadedGfxDevice::WriteStreamedData(const void* const* data, const size_t* sizes, int32_t count)
+{
+    CommandRingBuffer& ring = *m_CurrentRing;
+    size_t total = 0;
+    for (int32_t i = 0; i < count; ++i)
+        total += CommandRingBuffer::GetStreamingDataSize(sizes[i], 4, kGfxStreamPieceSize);
+    ring.ReserveContiguous(total);
+    for (int32_t i = 0; i < count; ++i)
+        ring.WriteStreamingData(data[i], sizes[i], 4, kGfxStreamPieceSize);
     ring.SubmitWrites();
+    ring.EndContiguous();
 }
 
 // The generated paths of an operation.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/ShaderValuePacking.h"
 #include "Runtime/GfxDevice/threaded/GfxThreadedCodec.h"
 #include "Runtime/GfxDevice/threaded/GfxThreadedCommands.h"
 
@@ -22,11 +23,17 @@ struct GfxRecordingContext
     int32_t stencilRefBits = 0;
     // Lists called while recording: the list being recorded holds them.
     std::vector<GfxDisplayList*> calledLists;
+    // The late-bound values of the list being recorded.
+    LateBoundValues patches;
+    // Shared property values the list being recorded holds a reference on.
+    std::vector<SharedPropertyValues*> heldValues;
 };
 
 // Half the chunk size of a chunked ring (the largest inline transfer); 0 for
 // every other ring, whose transfers outside display lists are streamed.
 size_t GetRingHalfSize(const CommandRingBuffer& ring);
+// Bytes WriteBufferData puts into the ring for size bytes of data.
+size_t GetBufferDataWireSize(const CommandRingBuffer& ring, size_t size, bool byPointer, bool inDisplayList);
 constexpr size_t kGfxStreamPieceSize = 4096;
 constexpr size_t kGfxThreadedRingSize = 0x800000;
 
@@ -87,12 +94,8 @@ public:
     }
 
     // Writing side of a command (hand-written recorders).
-    // A job's chunked ring publishes every finished command, so that a chunk
-    // switch moves at most the command being written.
     void BeginCommand(uint32_t id)
     {
-        if (m_Secondary)
-            m_CurrentRing->SubmitWrites();
         GfxWire::WriteWord(*m_CurrentRing, id);
     }
     template <typename T> void Write(const T& value)
@@ -105,7 +108,11 @@ public:
     }
     void WaitForWorker();
     // Variable-length data by pointer, streamed or inline (see GetRingHalfSize).
+    // Ends the command and submits; on a chunked ring the data is reserved in
+    // one chunk first.
     void WriteBufferData(const void* data, size_t size, bool byPointer);
+    // Streamed blocks that end the command, reserved together, then submitted.
+    void WriteStreamedData(const void* const* data, const size_t* sizes, int32_t count);
 
     void WriteInvertProjection(bool enable);
     void ReapplyRenderState();
@@ -146,6 +153,8 @@ private:
         m_Recording = m_RecordingDepth > 0 || (m_Threaded && m_OwnershipCount <= 0);
     }
     void RecordOnOwnRingAndWait(uint32_t id);
+    void UpdateStageFlags(GpuProgram* const* programs);
+    void RecordSetShaders(GpuProgram* const* programs, const PropertyValueSheet* sheet, const void* fallbackSheet);
     friend GfxDevice* CreateThreadedGfxDevice(GraphicsApiKind api, uint32_t flags);
     friend ThreadedGfxDevice* CreateSecondaryGfxClient(ThreadedGfxDevice& main);
 
@@ -163,6 +172,8 @@ private:
     int32_t m_PresentCounter = 0;
     uint32_t m_FenceCounter = 0;
     bool m_Secondary;
+    // The packed values of one stage before they are copied into the ring.
+    DynamicArray<uint8_t> m_StageValues{kMemGfxThread};
 
     RectInt m_Viewport;
     RectInt m_Scissor;

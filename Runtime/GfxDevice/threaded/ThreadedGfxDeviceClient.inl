@@ -210,12 +210,97 @@ GFX_CLIENT(ApplyShaderProperties)(const PropertyValueSheet* sheet)
 }
 GFX_CLIENT(ApplyShaderPropertiesShared)(SharedPropertyValues* values)
 {
-    ForwardOwned<kGfxOp_ApplyShaderPropertiesShared>(values);
+    const SharedPropertyValuesHooks& hooks = GetSharedPropertyValuesHooks();
+    if (!m_Recording || hooks.addRef == nullptr || hooks.release == nullptr)
+    {
+        ForwardOwned<kGfxOp_ApplyShaderPropertiesShared>(values);
+        return;
+    }
+    const PropertySheetData* data = AsPropertySheetData(values);
+    if (data == nullptr || data->GetPropertyCount() == 0)
+        return;
+    hooks.addRef(values);
+    // Inside a display list the list holds the reference; else the worker
+    // drops it after applying.
+    const bool workerReleases = !m_InDisplayList;
+    if (!workerReleases)
+        m_Context->heldValues.push_back(values);
+    BeginCommand(kGfxCmd_ApplyShaderPropertiesShared);
+    Write(values);
+    Write(workerReleases);
 }
+void ThreadedGfxDevice::UpdateStageFlags(GpuProgram* const* programs)
+{
+    uint8_t* active = m_Context->stageActive;
+    memset(active, 0, kShaderStageCount);
+    for (int32_t stage = 0; stage < kShaderStageCount && programs != nullptr; ++stage)
+    {
+        const GpuProgram* program = programs[stage];
+        if (program == nullptr)
+            continue;
+        if (program->kind == stage)
+            active[stage] = 1;
+        if (program->kind == kShaderStageAllGL)
+            active[kShaderStageVertex] = active[kShaderStageFragment] = 1;
+    }
+}
+
+// The six programs and parameter objects, then per stage with a program its
+// packed values (size word, bytes). Inside a display list the values taken
+// from anywhere but the sheet are remembered as late-bound values.
+void ThreadedGfxDevice::RecordSetShaders(GpuProgram* const* programs, const PropertyValueSheet* sheet,
+                                         const void* fallbackSheet)
+{
+    GpuProgram* stagePrograms[kShaderStageCount] = {};
+    GpuProgramParameters* usedParameters[kShaderStageCount] = {};
+    for (int32_t stage = 0; stage < kShaderStageCount && programs != nullptr; ++stage)
+    {
+        stagePrograms[stage] = programs[stage];
+        if (programs[stage] != nullptr)
+            usedParameters[stage] = programs[stage]->parameters;
+    }
+    BeginCommand(kGfxCmd_SetShadersMainThread);
+    for (GpuProgram* program : stagePrograms)
+        Write(program);
+    for (GpuProgramParameters* stage : usedParameters)
+        Write(stage);
+    const PropertySheetData* primary = AsPropertySheetData(sheet);
+    const PropertySheetData* fallback = AsPropertySheetData(static_cast<const PropertyValueSheet*>(fallbackSheet));
+    CommandRingBuffer& ring = *m_CurrentRing;
+    for (int32_t stage = 0; stage < kShaderStageCount; ++stage)
+    {
+        if (stagePrograms[stage] == nullptr)
+            continue;
+        m_StageValues.Clear();
+        bool usedDefaultTexture = false;
+        // The values start right after the size word.
+        const uintptr_t base = m_InDisplayList ? ring.GetWritePosition() + 4 : 0;
+        if (usedParameters[stage] != nullptr)
+            usedParameters[stage]->PrepareValuesFromSources(primary, fallback, m_StageValues, base,
+                                                            m_InDisplayList ? &m_Context->patches : nullptr,
+                                                            &usedDefaultTexture);
+        Write(static_cast<uint32_t>(m_StageValues.Size()));
+        if (!m_StageValues.Empty())
+            GfxWire::WriteBytes(ring, m_StageValues.Data(), m_StageValues.Size());
+        if (m_InDisplayList && usedDefaultTexture)
+            m_Context->oneShot = 1;
+    }
+}
+
 GFX_CLIENT(SetShadersMainThread)(GpuProgram* const* programs, const PropertyValueSheet* sheet, const void* extra)
 {
+    UpdateStageFlags(programs);
     m_Context->shadersSet = 1;
-    ForwardOwned<kGfxOp_SetShadersMainThread>(programs, sheet, extra);
+    if (m_Recording)
+    {
+        RecordSetShaders(programs, sheet, extra);
+        return;
+    }
+    if (m_Real == nullptr)
+        return;
+    AcquireThreadOwnership();
+    SetShadersWithPreparedValues(*m_Real, programs, sheet, extra);
+    ReleaseThreadOwnership();
 }
 GFX_CLIENT(DynamicBatchDraw)(DynamicBatchRecordJob job, DynamicBatchRecord* records, int32_t count, bool)
 {
@@ -250,12 +335,31 @@ GFX_CLIENT(UpdateComputeConstantData)
 (int32_t count, const ComputeConstantBufferHandle* buffers, uint32_t dirtyMask, int32_t dataSize, const uint8_t* data,
  const uint32_t* sizes, const uint32_t* offsets, const int32_t* bindPoints)
 {
-    ComputeConstantBufferHandle real[kMaxComputeConstantBuffers] = {};
     const int32_t n = count < 0 ? 0 : (count > kMaxComputeConstantBuffers ? kMaxComputeConstantBuffers : count);
+    if (!m_Recording)
+    {
+        ComputeConstantBufferHandle real[kMaxComputeConstantBuffers] = {};
+        for (int32_t i = 0; i < n; ++i)
+            real[i] = buffers != nullptr ? RealOf<ComputeConstantBufferHandle>::Get(buffers[i]) : real[i];
+        ForwardOwned<kGfxOp_UpdateComputeConstantData>(n, static_cast<const ComputeConstantBufferHandle*>(real),
+                                                       dirtyMask, dataSize, data, sizes, offsets, bindPoints);
+        return;
+    }
+    // n entries {buffer, size, offset, bind point}, then the data streamed.
+    BeginCommand(kGfxCmd_UpdateComputeConstantData);
+    Write(n);
+    Write(dirtyMask);
     for (int32_t i = 0; i < n; ++i)
-        real[i] = buffers != nullptr ? RealOf<ComputeConstantBufferHandle>::Get(buffers[i]) : real[i];
-    ForwardOwned<kGfxOp_UpdateComputeConstantData>(n, static_cast<const ComputeConstantBufferHandle*>(real), dirtyMask,
-                                                   dataSize, data, sizes, offsets, bindPoints);
+    {
+        Write(buffers != nullptr ? buffers[i] : ComputeConstantBufferHandle{});
+        Write(sizes != nullptr ? sizes[i] : 0u);
+        Write(offsets != nullptr ? offsets[i] : 0u);
+        Write(bindPoints != nullptr ? bindPoints[i] : -1);
+    }
+    const size_t size = data != nullptr && dataSize > 0 ? static_cast<size_t>(dataSize) : 0;
+    Write(static_cast<uint32_t>(size));
+    const void* bytes = data;
+    WriteStreamedData(&bytes, &size, 1);
 }
 GFX_CLIENT(SetComputeResources)
 (int32_t textureCount, const DeviceTextureId* textures, const int32_t* textureBindPoints, const int32_t* textureMips,
@@ -263,9 +367,44 @@ GFX_CLIENT(SetComputeResources)
  const int32_t* samplerBindPoints, const uint64_t* samplerPairs, int32_t uavCount, const int32_t* uavIDs,
  const int32_t* uavBindPoints, const int32_t* uavMips, const int32_t* uavFlags, const uint64_t* uavPairs)
 {
-    ForwardOwned<kGfxOp_SetComputeResources>(
-        textureCount, textures, textureBindPoints, textureMips, bufferCount, bufferBindPoints, samplerCount, samplerIDs,
-        samplerBindPoints, samplerPairs, uavCount, uavIDs, uavBindPoints, uavMips, uavFlags, uavPairs);
+    if (!m_Recording)
+    {
+        ForwardOwned<kGfxOp_SetComputeResources>(
+            textureCount, textures, textureBindPoints, textureMips, bufferCount, bufferBindPoints, samplerCount,
+            samplerIDs, samplerBindPoints, samplerPairs, uavCount, uavIDs, uavBindPoints, uavMips, uavFlags, uavPairs);
+        return;
+    }
+    // Four runs, each a count and its entries; an absent array sends zeros.
+    const auto word = [](const int32_t* values, int32_t i) { return values != nullptr ? values[i] : 0; };
+    const auto pair = [](const uint64_t* values, int32_t i) { return values != nullptr ? values[i] : uint64_t{0}; };
+    const auto clamp = [](int32_t n) { return n < 0 ? 0 : (n > kMaxComputeResources ? kMaxComputeResources : n); };
+    BeginCommand(kGfxCmd_SetComputeResources);
+    Write(clamp(textureCount));
+    for (int32_t i = 0; i < clamp(textureCount); ++i)
+    {
+        Write(textures != nullptr ? textures[i].m_ID : 0);
+        Write(word(textureBindPoints, i));
+        Write(word(textureMips, i));
+    }
+    Write(clamp(bufferCount));
+    for (int32_t i = 0; i < clamp(bufferCount); ++i)
+        Write(word(bufferBindPoints, i));
+    Write(clamp(samplerCount));
+    for (int32_t i = 0; i < clamp(samplerCount); ++i)
+    {
+        Write(word(samplerIDs, i));
+        Write(word(samplerBindPoints, i));
+        Write(pair(samplerPairs, i));
+    }
+    Write(clamp(uavCount));
+    for (int32_t i = 0; i < clamp(uavCount); ++i)
+    {
+        Write(word(uavIDs, i));
+        Write(word(uavBindPoints, i));
+        Write(word(uavMips, i));
+        Write(word(uavFlags, i));
+        Write(pair(uavPairs, i));
+    }
 }
 
 // State setters that keep the mirror first.
@@ -432,11 +571,16 @@ GFX_CLIENT(StartFrameTimer)()
     m_BackColor->contentState = kSurfaceContentUnknown;
     m_BackDepth->contentState = kSurfaceContentUnknown;
     GfxDevice::StartFrameTimer();
+    if (m_Recording)
+        m_CurrentRing->ResetWriterWaitTime();
     RecordOrForward<kGfxOp_StartFrameTimer>();
 }
 GFX_CLIENT(StopFrameTimer)()
 {
     GfxDevice::StopFrameTimer();
+    // Time blocked on a full ring is not the client's frame.
+    if (m_Recording)
+        m_Stats.SubtractRenderTime(m_CurrentRing->GetWriterWaitTime());
     RecordOrForward<kGfxOp_StopFrameTimer>();
 }
 GFX_CLIENT(SaveFrameStats)()
@@ -1067,8 +1211,7 @@ GFX_CLIENT(SetComputeBufferData)(ComputeBufferHandle buffer, const void* data, s
     BeginCommand(kGfxCmd_SetComputeBufferData);
     Write(buffer);
     Write(size);
-    m_CurrentRing->WriteStreamingData(data, size, 4, kGfxStreamPieceSize);
-    Submit();
+    WriteStreamedData(&data, &size, 1);
 }
 GFX_CLIENT(CreateComputeProgram)(const uint8_t* code, size_t codeSize)
 {
@@ -1083,8 +1226,8 @@ GFX_CLIENT(CreateComputeProgram)(const uint8_t* code, size_t codeSize)
     BeginCommand(kGfxCmd_CreateComputeProgram);
     Write(proxy);
     Write(codeSize);
-    m_CurrentRing->WriteStreamingData(code, codeSize, 4, kGfxStreamPieceSize);
-    Submit();
+    const void* data = code;
+    WriteStreamedData(&data, &codeSize, 1);
     return ComputeProgramHandle{proxy};
 }
 GFX_CLIENT(DestroyComputeProgram)(ComputeProgramHandle* program)
@@ -1243,7 +1386,7 @@ GFX_CLIENT(EndDisplayList)(DisplayList** outList, bool)
     GfxDisplayList* list = nullptr;
     const bool oneShot = m_Context->oneShot != 0;
     EndDisplayListRecording(list);
-    list->Call(nullptr);
+    list->CallAsRecorded();
     if (oneShot)
     {
         list->Release();

@@ -10,7 +10,6 @@
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Rendering/Camera/ColorSpaceConversion.h"
 #include "Runtime/Rendering/Camera/Flare.h"
-#include "Runtime/Rendering/Lighting/LightAnimationBindings.h"
 #include "Runtime/Rendering/Lighting/Projector.h"
 #include "Runtime/Rendering/Textures/Texture.h"
 
@@ -29,13 +28,7 @@ void InitializeLightClass()
                                                 TypeOf<int>());
     RegisterRenamedField("Light", "m_IndirectIntensity", "m_BounceIntensity");
     RegisterRenamedField("Light", "m_Color", "m_ColorFilter");
-    if (GetAnimationInterface() != nullptr)
-        CreateLightAnimationBinding();
-}
-
-void CleanupLightClass()
-{
-    DestroyLightAnimationBinding();
+    RegisterLightAnimationBinding();
 }
 } // namespace
 
@@ -153,7 +146,7 @@ void Light::RegisterClass(TypeRegistry& registry)
 {
     ObjectClassInfo info{108, "Light"};
     info.initCallback = &InitializeLightClass;
-    info.cleanupCallback = &CleanupLightClass;
+    info.cleanupCallback = &UnregisterLightAnimationBinding;
     RegisterObjectClass<Light>(registry, info);
 }
 

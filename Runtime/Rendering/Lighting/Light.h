@@ -138,3 +138,10 @@ private:
     SharedLightData* m_Data;
     PPtr<Flare> m_Flare;
 };
+
+// The light's animatable properties (binding kind 25), registered with the
+// animation module's interface when it exists; the table lives until the
+// class cleanup.
+constexpr int kLightBindingKind = 25;
+void RegisterLightAnimationBinding();
+void UnregisterLightAnimationBinding();

@@ -21,6 +21,10 @@ void ResetGISettings(GISettings& settings);
 // Realtime lightmaps on, and the environment lit in realtime (mode 0) or no baked lightmaps.
 bool UsesRealtimeEnvironmentLighting(const GISettings& settings);
 
+// The GI block of the scene's LightmapSettings (manager slot 27); the
+// defaults while the scene has none.
+const GISettings& GetGISettings();
+
 // The scene's lightmaps and their settings. Registered as "LightmapSettings", 157; its data and behaviour come with
 // its subsystem.
 // STAND-IN: LightmapSettings: no lightmaps and no serialized settings; holds the GI block only

@@ -103,6 +103,7 @@ GpuProgram* SubProgram::EnsureDeviceProgram()
             parameters = holder.createdParameters;
             holder.createdParameters = nullptr;
         }
+        installed->parameters = parameters;
         code.Clear();
         shaderName = String();
     }

@@ -448,3 +448,8 @@ void Texture2D::OnLoadedThreaded()
     Super::OnLoadedThreaded();
     QueueAsyncUpload(*this, 1);
 }
+
+bool Texture2DNeedsMipUpdate(const Texture2D& texture)
+{
+    return texture.IsUnscaledTextureUploaded() || texture.HasMipMap();
+}

@@ -102,6 +102,8 @@ class Texture2D : public Texture
     TextureImageData* GetImageData() const { return m_ImageData; }
     DeviceTextureId GetMainTextureID() const { return m_TexID; }
     DeviceTextureId GetUnscaledTextureID() const { return m_UnscaledTexID; }
+    // Whether the padded second device texture exists.
+    bool IsUnscaledTextureUploaded() const { return m_UnscaledTextureUploaded; }
     bool IsUploaded() const { return m_TextureUploaded; }
     bool IsDataDiscarded() const { return m_DataDiscarded; }
     void SetDataDiscarded(bool discarded) { m_DataDiscarded = discarded; }
@@ -247,3 +249,7 @@ template <class TransferFunction> void Texture2D::Transfer(TransferFunction& tra
     }
     transfer.Transfer(m_StreamData, "m_StreamData");
 }
+
+// Whether a pixel read-back must rebuild the mip chain: the padded second
+// texture exists, or the texture has mipmaps.
+bool Texture2DNeedsMipUpdate(const Texture2D& texture);

@@ -2,6 +2,8 @@
 // process of its own over EGL without a display.
 #include <gtest/gtest.h>
 
+#include "Runtime/Foundation/Files/LabelledObject.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -9,6 +11,7 @@
 
 #include "Runtime/Foundation/Utilities/CommandLine.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GpuSkinningInfo.h"
 #include "Runtime/GfxDevice/GfxResourceIdMap.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GLEnumTables.h"
@@ -432,6 +435,27 @@ void RunStereoCase(GfxDeviceGLES& device)
 }
 } // namespace
 
+namespace
+{
+// A skinning object of another device's kind: destroyed through its virtual
+// destructor and freed under the graphics-device label.
+struct CountedSkinningInfo : GpuSkinningInfo
+{
+    explicit CountedSkinningInfo(int* destroyed) : m_Destroyed(destroyed) {}
+    ~CountedSkinningInfo() override { ++*m_Destroyed; }
+    int* m_Destroyed;
+};
+
+void RunSkinningCase(GfxDeviceGLES& device)
+{
+    ReportGLChildValue("created", device.CreateGpuSkinningInfo() != nullptr);
+    int destroyed = 0;
+    device.DeleteGpuSkinningInfo(NewLabelled<CountedSkinningInfo>(kMemGfxDevice, &destroyed));
+    device.DeleteGpuSkinningInfo(nullptr);
+    ReportGLChildValue("destroyed", destroyed);
+}
+} // namespace
+
 TEST(GLDeviceChild, DISABLED_Scenario)
 {
     SetupGLChildCommandLine();
@@ -501,6 +525,8 @@ TEST(GLDeviceChild, DISABLED_Scenario)
         RunTextureCase(device);
     else if (what == "stereo")
         RunStereoCase(device);
+    else if (what == "skinning")
+        RunSkinningCase(device);
     DeleteGfxDevice(created);
     ReportGLChildValue("masterAfterDestroy", HasMasterGraphicsContext());
     DestroyGfxResourceIdMap();
@@ -683,6 +709,13 @@ TEST(GLDevice, ForceGLCoreSelectsTheOpenGLDeviceThatDrawsFrames)
     if (xvfb.Display().empty())
         GTEST_SKIP() << "Xvfb is not available";
     check(RunDevice("select", 0, "-force-glcore", xvfb.Display()), "GLX");
+}
+
+TEST(GLDevice, NoSkinningObjectsAndAGivenOneIsDestroyed)
+{
+    const GLChildResult r = RunDevice("skinning", kGfxApiOpenGLCore);
+    EXPECT_EQ(r.GetInt("created"), 0) << r.output;
+    EXPECT_EQ(r.GetInt("destroyed"), 1);
 }
 
 TEST(GLDevice, CreatorIsRegisteredForTheThreeOpenGLApis)

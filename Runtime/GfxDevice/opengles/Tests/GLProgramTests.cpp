@@ -19,11 +19,13 @@
 #include "Runtime/Foundation/Utilities/LogMessageOnce.h"
 #include "Runtime/Foundation/Utilities/MD5.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
+#include "Runtime/GfxDevice/ComputeKernelRecord.h"
 #include "Runtime/GfxDevice/DrawBuffersTypes.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxResourceIdMap.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/InstancingLayout.h"
+#include "Runtime/GfxDevice/PropertySheetData.h"
 #include "Runtime/GfxDevice/ShaderValuePacking.h"
 #include "Runtime/GfxDevice/opengles/GLCompute.h"
 #include "Runtime/GfxDevice/opengles/GLContextPlatform.h"
@@ -430,13 +432,29 @@ void RunBlocksCase(GfxDeviceGLES& device)
     for (int i = 0; i < 16; ++i)
         weightText += std::to_string(int(g[i])) + ",";
     ReportGLChildValue("weightBytes", weightText);
+    // SetShaders resolves the program's blocks against the cache.
+    GpuProgram* programs[6] = {nullptr, program};
+    GpuProgramParameters* sets[6] = {nullptr, &parameters};
+    const uint8_t* values[6] = {nullptr, stream.bytes.data()};
+    device.SetShaders(programs, sets, values);
+    const int32_t* slots = device.GetConstantBufferSlots();
+    std::string slotText;
+    for (int i = 0; slots != nullptr && i < GfxDeviceGLES::kConstantBufferSlotCount; ++i)
+        slotText += std::to_string(slots[i] == -1                                                                ? -1
+                                   : slots[i] == cache.FindOrCreate(constants->nameId, constants->size, nullptr) ? 1
+                                                                                                                 : 0) +
+                    ",";
+    ReportGLChildValue("slots", slotText);
+    GpuProgram* none[6] = {};
+    GpuProgramParameters* noSets[6] = {};
+    device.SetShaders(none, noSets, nullptr);
+    ReportGLChildValue("slotsWithoutParameters", device.GetConstantBufferSlots() == nullptr);
     device.DestroyGpuProgram(program);
 }
 
-void RunDrawCase(GfxDeviceGLES& device)
+// A cleared 64x64 target, no depth test, no culling.
+RenderSurface* BeginTargetFrame(GfxDeviceGLES& device, const RectInt& viewport)
 {
-    GLApi& api = device.GetApi();
-    ReportGLChildValue("startScope", long(device.GetState().barrierScope));
     device.BeginFrame();
     RenderSurface* target = MakeTarget(device, 64);
     RenderTargetSetup setup{};
@@ -444,7 +462,6 @@ void RunDrawCase(GfxDeviceGLES& device)
     setup.colorCount = 1;
     setup.cubemapFace = -1;
     device.SetRenderTargets(&setup);
-    const RectInt viewport{0, 0, 64, 64};
     device.SetViewport(&viewport);
     const ColorRGBA clear(0, 0, 0, 0);
     device.Clear(1, &clear, 1.0f, 0);
@@ -452,6 +469,54 @@ void RunDrawCase(GfxDeviceGLES& device)
     RasterStateDesc noCull;
     noCull.cullMode = 0;
     device.SetRasterState(device.CreateRasterState(noCull));
+    return target;
+}
+
+// A triangle over the centre of the target, its vertex buffer padded with
+// zeros to vertexCount vertices, and a position-only declaration.
+struct CentreTriangle
+{
+    CentreTriangle(GfxDeviceGLES& device, size_t vertexCount)
+    {
+        std::vector<float> positions = {-0.5f, -0.5f, 0, 0.5f, -0.5f, 0, 0, 0.5f, 0};
+        positions.resize(3 * vertexCount, 0.0f);
+        vertices = MakeVertexBuffer(device, positions);
+        streams[0] = {vertices, 12};
+        triangle.vertexCount = 3;
+    }
+    void Draw(GfxDeviceGLES& device) { device.DrawBuffers(nullptr, streams, 1, &triangle, 1, declaration, 1); }
+
+    GfxBuffer* vertices = nullptr;
+    GLVertexDeclarationRecord layout = PositionLayout();
+    VertexDeclaration* declaration = reinterpret_cast<VertexDeclaration*>(&layout);
+    VertexStreamSource streams[1] = {};
+    DrawBuffersRange triangle;
+};
+
+// The 64x64 target's RGBA bytes.
+std::vector<uint8_t> ReadTarget(GfxDeviceGLES& device, bool* read = nullptr)
+{
+    std::vector<uint8_t> pixels(64 * 64 * 4);
+    GfxImageDestination image{pixels.data(), 64, 64, 64 * 4, 4};
+    const bool ok = device.ReadbackImage(&image, 0, 0, 64, 64, 0, 0);
+    if (read != nullptr)
+        *read = ok;
+    return pixels;
+}
+
+std::string PixelText(const std::vector<uint8_t>& pixels, int x, int y)
+{
+    const uint8_t* p = &pixels[size_t(y * 64 + x) * 4];
+    return std::to_string(p[0]) + "," + std::to_string(p[1]) + "," + std::to_string(p[2]) + "," + std::to_string(p[3]);
+}
+
+void RunDrawCase(GfxDeviceGLES& device)
+{
+    GLApi& api = device.GetApi();
+    ReportGLChildValue("startScope", long(device.GetState().barrierScope));
+    const RectInt viewport{0, 0, 64, 64};
+    BeginTargetFrame(device, viewport);
+    const ColorRGBA clear(0, 0, 0, 0);
 
     GpuProgramParameters parameters;
     GLGpuProgram* program = Make(ColorProgram(), "Test/Color", &parameters);
@@ -465,26 +530,18 @@ void RunDrawCase(GfxDeviceGLES& device)
     ReportGLChildValue("vertexActive", device.IsShaderActive(1));
     ReportGLChildValue("geometryActive", device.IsShaderActive(3));
 
-    std::vector<float> positions = {-0.5f, -0.5f, 0, 0.5f, -0.5f, 0, 0, 0.5f, 0};
-    positions.resize(3 * 110, 0.0f);
-    GfxBuffer* vertices = MakeVertexBuffer(device, positions);
-    const GLVertexDeclarationRecord layout = PositionLayout();
-    VertexDeclaration* declaration =
-        reinterpret_cast<VertexDeclaration*>(const_cast<GLVertexDeclarationRecord*>(&layout));
-    VertexStreamSource streams[1] = {{vertices, 12}};
-    DrawBuffersRange triangle;
-    triangle.vertexCount = 3;
-    device.DrawBuffers(nullptr, streams, 1, &triangle, 1, declaration, 1);
+    CentreTriangle centre(device, 110);
+    GfxBuffer* vertices = centre.vertices;
+    VertexDeclaration* declaration = centre.declaration;
+    VertexStreamSource* streams = centre.streams;
+    const DrawBuffersRange triangle = centre.triangle;
+    centre.Draw(device);
 
-    std::vector<uint8_t> pixels(64 * 64 * 4);
+    bool read = false;
+    std::vector<uint8_t> pixels = ReadTarget(device, &read);
     GfxImageDestination image{pixels.data(), 64, 64, 64 * 4, 4};
-    ReportGLChildValue("readback", device.ReadbackImage(&image, 0, 0, 64, 64, 0, 0));
-    const auto pixel = [&](int x, int y)
-    {
-        const uint8_t* p = &pixels[size_t(y * 64 + x) * 4];
-        return std::to_string(p[0]) + "," + std::to_string(p[1]) + "," + std::to_string(p[2]) + "," +
-               std::to_string(p[3]);
-    };
+    ReportGLChildValue("readback", read);
+    const auto pixel = [&](int x, int y) { return PixelText(pixels, x, y); };
     ReportGLChildValue("centre", pixel(32, 32));
     ReportGLChildValue("corners", pixel(0, 0) + ";" + pixel(63, 0) + ";" + pixel(0, 63) + ";" + pixel(63, 63));
     ReportGLChildValue("drawCalls", device.GetFrameStats().GetCounters().drawCalls);
@@ -662,8 +719,58 @@ const char* kReadCompute = "#version 430\n"
                            "layout(std430, binding = 1) buffer Sum { uint total; };\n"
                            "void main() { uint s = 0u; for (int i = 0; i < 16; ++i) s += src[i]; total = s; }\n";
 
+const char* kResolveCompute = "#version 430\n"
+                              "layout(local_size_x = 2, local_size_y = 3) in;\n"
+                              "layout(std430, binding = 2) buffer Items { uint items[]; };\n"
+                              "layout(std140, binding = 1) uniform Settings { vec4 _Scale; float _Bias; };\n"
+                              "uniform sampler2D _Source;\n"
+                              "layout(rgba8, binding = 0) uniform writeonly image2D _Result;\n"
+                              "uniform int _Count;\n"
+                              "void main() { vec4 c = texture(_Source, vec2(0.5)) * _Scale + _Bias;"
+                              " items[gl_LocalInvocationIndex] = uint(_Count);"
+                              " imageStore(_Result, ivec2(gl_GlobalInvocationID.xy), c); }\n";
+
+std::string BindingsText(const std::vector<ComputeResourceBinding>& bindings)
+{
+    std::string text;
+    for (const ComputeResourceBinding& b : bindings)
+        text += g_Names[size_t(b.nameID - 1)] + "@" + std::to_string(b.bindPoint) + ";";
+    return text;
+}
+
+// What a compute kernel reads, resolved twice: the second time only rebinds.
+void ReportResolvedKernel(GfxDeviceGLES& device)
+{
+    const ComputeProgramHandle program =
+        device.CreateComputeProgram(reinterpret_cast<const uint8_t*>(kResolveCompute), strlen(kResolveCompute));
+    ComputeKernelRecord kernel;
+    device.ResolveComputeProgramResources(program, &kernel, nullptr, 0, false);
+    ReportGLChildValue("groupSize", std::to_string(kernel.threadGroupSize[0]) + "," +
+                                        std::to_string(kernel.threadGroupSize[1]) + "," +
+                                        std::to_string(kernel.threadGroupSize[2]));
+    ReportGLChildValue("resolvedBuffers", BindingsText(kernel.buffers));
+    ReportGLChildValue("resolvedBlocks", BindingsText(kernel.constantBuffers));
+    ReportGLChildValue("resolvedTextures", BindingsText(kernel.textures));
+    ReportGLChildValue("resolvedSamplers", kernel.samplers.size() == 1 ? kernel.samplers[0] : -1);
+    ReportGLChildValue("resolvedImages", BindingsText(kernel.randomWrites));
+    ReportGLChildValue("layoutMembers", kernel.constantBufferLayouts.size() == 1
+                                            ? long(kernel.constantBufferLayouts[0].members.size())
+                                            : -1);
+    std::string uniforms;
+    for (const ComputeUniformEntry& u : kernel.uniforms)
+        uniforms += g_Names[size_t(u.nameID - 1)] + ":" + std::to_string(u.type) + ";";
+    ReportGLChildValue("resolvedUniforms", uniforms);
+    device.ResolveComputeProgramResources(program, &kernel, nullptr, 0, true);
+    ReportGLChildValue("rebound", BindingsText(kernel.buffers) + "|" + BindingsText(kernel.textures) + "|" +
+                                      BindingsText(kernel.constantBuffers) + "|" +
+                                      std::to_string(kernel.constantBufferLayouts[0].members.size()));
+    ComputeProgramHandle doomed = program;
+    device.DestroyComputeProgram(&doomed);
+}
+
 void RunComputeCase(GfxDeviceGLES& device)
 {
+    ReportResolvedKernel(device);
     GLApi& api = device.GetApi();
     g_RealBarrier = api.glMemoryBarrier;
     api.glMemoryBarrier = RecordBarrier;
@@ -871,6 +978,50 @@ void RunCacheCase(GfxDeviceGLES&)
     delete program;
 }
 
+// Textures from a property sheet through SetShadersMainThread: packed as
+// texture entries {register, sampler, texture}, bound by SetTextures at the
+// register's unit. Red at the first sampler, green at the second: the centre
+// is half red and full green, swapped units give the opposite.
+void RunTexturesCase(GfxDeviceGLES& device)
+{
+    const RectInt viewport{0, 0, 64, 64};
+    RenderSurface* target = BeginTargetFrame(device, viewport);
+    GLSLProgramText text;
+    text.vertex = kCoreVertex;
+    text.fragment = "#version 330\n"
+                    "uniform sampler2D _First;\n"
+                    "uniform sampler2D _Second;\n"
+                    "out vec4 color;\n"
+                    "void main() { color = texture(_First, vec2(0.5)) * 0.5 + texture(_Second, vec2(0.5)); }\n";
+    GpuProgramParameters parameters;
+    GLGpuProgram* program = Make(WriteGLSLProgramText(text), "Test/Textures", &parameters);
+    PropertySheetData sheet;
+    const uint8_t red[4] = {255, 0, 0, 255};
+    const uint8_t green[4] = {0, 255, 0, 255};
+    for (const auto& [name, texels] : {std::pair{"_First", red}, std::pair{"_Second", green}})
+    {
+        const DeviceTextureId texture = device.AllocateTextureID();
+        device.UploadTexture2D(texture, 2, texels, 4, 1, 1, 4, 1, 0, 0, 0);
+        device.SetTextureParams(texture, 2, 0, 1, 1, 1, false, 0, 0.0f);
+        TexturePropertyValue value;
+        value.textureID = texture.m_ID;
+        value.assignedDimension = 2;
+        sheet.AddProperty(kShaderPropTexture, ResolveName(name), &value, 0);
+    }
+    program->parameters = &parameters;
+    GpuProgram* programs[6] = {nullptr, program};
+    device.SetShadersMainThread(programs, reinterpret_cast<const PropertyValueSheet*>(&sheet), nullptr);
+    CentreTriangle triangle(device, 3);
+    triangle.Draw(device);
+    const std::vector<uint8_t> pixels = ReadTarget(device);
+    ReportGLChildValue("centre", PixelText(pixels, 32, 32));
+    ReportGLChildValue("corner", PixelText(pixels, 0, 0));
+    device.DeleteBuffer(triangle.vertices);
+    device.DestroyGpuProgram(program);
+    RenderSurfaceHandle handle{target};
+    device.DestroyRenderSurface(&handle);
+}
+
 } // namespace
 
 TEST(GLProgramChild, DISABLED_Scenario)
@@ -910,6 +1061,8 @@ TEST(GLProgramChild, DISABLED_Scenario)
         RunBaseVertexCase(device);
     else if (what == "draw")
         RunDrawCase(device);
+    else if (what == "textures")
+        RunTexturesCase(device);
     else if (what == "compute")
         RunComputeCase(device);
     else if (what == "cache")
@@ -1059,6 +1212,11 @@ TEST(GLProgram, UniformBlockValuesGoToTheBufferCopyPacked)
     // The upper-left 3x3 of the column-major 4x4, tightly packed, then nothing.
     EXPECT_EQ(r.Get("rotationBytes"), "1,2,3,5,6,7,9,10,11,0,0,0,");
     EXPECT_EQ(r.Get("weightBytes"), "10,0,0,0,20,0,0,0,30,0,0,0,40,0,0,0,");
+    // Each block's own record (the per-instance block has one of its own).
+    const std::string constantsFirst = "1,0,-1,-1,-1,-1,";
+    const std::string constantsSecond = "0,1,-1,-1,-1,-1,";
+    EXPECT_TRUE(r.Get("slots") == constantsFirst || r.Get("slots") == constantsSecond) << r.Get("slots");
+    EXPECT_EQ(r.GetInt("slotsWithoutParameters"), 1);
 }
 
 TEST(GLProgram, TriangleIntoA64x64TargetAndTheDrawRanges)
@@ -1097,6 +1255,14 @@ TEST(GLProgram, TriangleIntoA64x64TargetAndTheDrawRanges)
     EXPECT_EQ(r.GetInt("noSkinning"), 1);
 }
 
+TEST(GLProgram, SheetTexturesReachTheirUnitsThroughThePackedValues)
+{
+    const GLChildResult r = RunProgram("textures", kGfxApiOpenGLCore);
+    const std::string centre = r.Get("centre");
+    EXPECT_TRUE(centre == "127,255,0,255" || centre == "128,255,0,255") << centre;
+    EXPECT_EQ(r.Get("corner"), "0,0,0,0");
+}
+
 TEST(GLProgram, WithoutBaseVertexDrawsTheAttributesMoveForEachNewBaseVertex)
 {
     const GLChildResult r = RunProgram("basevertex", kGfxApiOpenGLES3, {}, "-force-gles30 -force-clamped");
@@ -1110,6 +1276,15 @@ TEST(GLProgram, DispatchWritesABufferAndTheReaderWaitsForOneStorageBarrier)
 {
     const GLChildResult r = RunProgram("compute", kGfxApiOpenGLCore);
     EXPECT_EQ(r.GetInt("programs"), 1) << r.output;
+    EXPECT_EQ(r.Get("groupSize"), "2,3,1");
+    EXPECT_EQ(r.Get("resolvedBuffers"), "Items@2;");
+    EXPECT_EQ(r.Get("resolvedBlocks"), "Settings@0;") << "the device binds blocks in block order";
+    EXPECT_EQ(r.Get("resolvedTextures"), "_Source@0;");
+    EXPECT_EQ(r.GetInt("resolvedSamplers"), 4 << 16);
+    EXPECT_EQ(r.Get("resolvedImages"), "_Result@0;");
+    EXPECT_EQ(r.GetInt("layoutMembers"), 2);
+    EXPECT_EQ(r.Get("resolvedUniforms"), "_Count:1;");
+    EXPECT_EQ(r.Get("rebound"), "Items@2;|_Source@0;|Settings@0;|2") << "rebinding keeps the lists";
     EXPECT_EQ(r.Get("barriersAfterFirst"), "");
     EXPECT_EQ(r.Get("barriersAfterSecond"), std::to_string(GL_SHADER_STORAGE_BARRIER_BIT) + ";");
     EXPECT_EQ(r.Get("barriersAfterThird"), "");

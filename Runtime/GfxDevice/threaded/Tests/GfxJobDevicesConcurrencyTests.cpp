@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "Runtime/Foundation/Jobs/JobSystem.h"
 #include "Runtime/GfxDevice/threaded/CommandChunkPool.h"
@@ -103,6 +104,36 @@ TEST_F(GfxJobDevicesConcurrencyTest, LongJobContinuesInFurtherChunksAndDevicesAr
     EXPECT_EQ(m_Real->CountCalls(kGfxOp_DrawNullGeometry), 60000);
     EXPECT_EQ(GetGfxJobDeviceCount(), 1) << "the second round reuses the first job's device";
     EXPECT_GT(GetCommandChunkPool().GetFreeChunkCount(), 0u) << "chunks the worker left went back to the pool";
+}
+
+// Draws and uploads of every size on a job ring while the worker reads it:
+// the chunk switches in the middle of the draws and before the uploads keep
+// the reader in step.
+void RunUploadJob(GraphicsJobRecord* record, void* userData)
+{
+    const auto* texels = static_cast<const std::vector<uint8_t>*>(userData);
+    for (size_t size : {size_t{16}, size_t{64 * 1024}, size_t{64 * 1024 + 1}, size_t{200 * 1024}, texels->size()})
+    {
+        for (int i = 0; i < 3000; ++i)
+            record->device->DrawNullGeometry(0, i, 1);
+        record->device->UploadTexture2D(DeviceTextureId{1}, 2, texels->data(), size, 4, 4, 4, 1, 0, 0, 0);
+    }
+}
+
+TEST_F(GfxJobDevicesConcurrencyTest, UploadsOnJobRingsArriveIntact)
+{
+    std::vector<uint8_t> texels(1024 * 1024);
+    for (size_t i = 0; i < texels.size(); ++i)
+        texels[i] = static_cast<uint8_t>(i * 7 + (i >> 10));
+    DrawJob jobs[2];
+    GraphicsJobRecord* records[2] = {&jobs[0], &jobs[1]};
+    m_Client->ExecuteAsync(2, &RunUploadJob, records, &texels, nullptr);
+    m_Client->Finish();
+    EXPECT_EQ(m_Real->CountCalls(kGfxOp_DrawNullGeometry), 2 * 5 * 3000);
+    ASSERT_EQ(m_Real->checksums.size(), 10u);
+    const size_t sizes[5] = {16, 64 * 1024, 64 * 1024 + 1, 200 * 1024, texels.size()};
+    for (size_t i = 0; i < 10; ++i)
+        EXPECT_EQ(m_Real->checksums[i], TestRealDevice::Checksum(texels.data(), sizes[i % 5])) << i;
 }
 
 TEST_F(GfxJobDevicesConcurrencyTest, WithoutGraphicsJobsTheBaseRunsTheJobsHere)

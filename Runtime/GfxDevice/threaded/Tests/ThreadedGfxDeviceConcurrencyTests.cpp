@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -39,9 +40,74 @@ TEST_F(ThreadedGfxDeviceConcurrencyTest, ReplayGivesTheLogOfDirectCalls)
     script.Run(*m_Client);
     EXPECT_EQ(m_Real->GetLog(), direct->GetLog());
     EXPECT_EQ(m_Real->checksums, direct->checksums) << "data arrives intact";
-    EXPECT_EQ(m_Real->checksums.size(), 3u);
+    EXPECT_EQ(m_Real->computeCalls, direct->computeCalls) << "compute resources element by element";
+    EXPECT_EQ(m_Real->checksums.size(), 4u) << "two uploads, the program and the constants";
     EXPECT_GT(direct->GetLog().size(), 40u);
     DeleteGfxDevice(direct);
+}
+
+TEST_F(ThreadedGfxDeviceConcurrencyTest, DisplayListOnTheWorkerReplaysAChangedFloatPropertyEachTime)
+{
+    FloatPatchPass pass;
+    GfxDevice* previous = GetGfxDevice();
+    SetGfxDeviceForThread(m_Client); // lists are called on the thread's device
+    DisplayList* list = pass.Record(*m_Client);
+    ASSERT_NE(list, nullptr);
+    for (float fade : {0.25f, 0.5f, 0.75f})
+        FloatPatchPass::CallWithFade(*list, fade);
+    m_Client->Finish();
+    SetGfxDeviceForThread(previous);
+    EXPECT_EQ(m_Real->shaderFloats, (std::vector<float>{0.0f, 0.25f, 0.5f, 0.75f}));
+    list->Release();
+}
+
+// Shared values with an atomic count, as the hooks see them.
+struct CountedSheet : PropertySheetData
+{
+    std::atomic<int32_t> references{1};
+};
+void AddRefSheet(SharedPropertyValues* values)
+{
+    reinterpret_cast<CountedSheet*>(values)->references.fetch_add(1);
+}
+void ReleaseSheet(SharedPropertyValues* values)
+{
+    reinterpret_cast<CountedSheet*>(values)->references.fetch_sub(1);
+}
+
+TEST_F(ThreadedGfxDeviceConcurrencyTest, SharedValuesAreHeldUntilTheWorkerOrTheListIsDone)
+{
+    SetSharedPropertyValuesHooks(SharedPropertyValuesHooks{&AddRefSheet, &ReleaseSheet});
+    InstallTestPropertyNames();
+    CountedSheet sheet;
+    const float one = 1.0f;
+    sheet.AddProperty(kShaderPropFloat, TestPropertyId("_Float"), &one, 0);
+    auto* values = reinterpret_cast<SharedPropertyValues*>(static_cast<PropertySheetData*>(&sheet));
+    CountedSheet empty;
+    m_Client->ApplyShaderPropertiesShared(values);
+    m_Client->ApplyShaderPropertiesShared(values);
+    m_Client->ApplyShaderPropertiesShared(
+        reinterpret_cast<SharedPropertyValues*>(static_cast<PropertySheetData*>(&empty)));
+    m_Client->Finish();
+    EXPECT_EQ(m_Real->CountCalls(kGfxOp_ApplyShaderPropertiesShared), 2) << "an empty sheet is not recorded";
+    EXPECT_EQ(sheet.references.load(), 1) << "the worker dropped each recorded reference";
+
+    GfxDevice* previous = GetGfxDevice();
+    SetGfxDeviceForThread(m_Client);
+    ASSERT_TRUE(m_Client->BeginDisplayList());
+    m_Client->ApplyShaderPropertiesShared(values);
+    DisplayList* list = nullptr;
+    ASSERT_TRUE(m_Client->EndDisplayList(&list, false));
+    list->Call(nullptr);
+    list->Call(nullptr);
+    m_Client->Finish();
+    EXPECT_EQ(m_Real->CountCalls(kGfxOp_ApplyShaderPropertiesShared), 5);
+    EXPECT_EQ(sheet.references.load(), 2) << "the list holds one for all its replays";
+    list->Release();
+    EXPECT_EQ(sheet.references.load(), 1);
+    SetGfxDeviceForThread(previous);
+    SetSharedPropertyValuesHooks(SharedPropertyValuesHooks{});
+    SetShaderPropertyNameResolver(nullptr);
 }
 
 TEST_F(ThreadedGfxDeviceConcurrencyTest, MirroredStateAnswersBeforeTheWorkerRuns)

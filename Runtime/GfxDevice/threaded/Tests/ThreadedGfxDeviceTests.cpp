@@ -48,6 +48,8 @@ TEST_F(ThreadedGfxDeviceTest, WithoutWorkerTheClientGivesTheLogOfDirectCalls)
     script.Run(*m_Client);
     EXPECT_EQ(m_Real->GetLog(), direct->GetLog());
     EXPECT_EQ(m_Real->checksums, direct->checksums);
+    EXPECT_EQ(m_Real->computeCalls, direct->computeCalls);
+    EXPECT_EQ(direct->computeCalls.size(), 2u);
     DeleteGfxDevice(direct);
 }
 
@@ -117,6 +119,33 @@ TEST_F(ThreadedGfxDeviceTest, DisplayListOfStateCommandsReplaysEachCall)
                                                "SetViewport({0, 0, 10, 20})", "DrawNullGeometry(0, 3, 1)"};
     EXPECT_EQ(m_Real->GetLog(), expected);
     list->Release();
+}
+
+TEST_F(ThreadedGfxDeviceTest, DisplayListReplaysAChangedFloatPropertyEachTime)
+{
+    FloatPatchPass pass;
+    DisplayList* list = pass.Record(*m_Client);
+    ASSERT_NE(list, nullptr);
+    FloatPatchPass::CallWithFade(*list, 0.25f);
+    FloatPatchPass::CallWithFade(*list, 0.75f);
+    list->Call(nullptr);
+    EXPECT_EQ(m_Real->shaderFloats, (std::vector<float>{0.0f, 0.25f, 0.75f, 0.0f}))
+        << "the recorded default first, then each call's value; a missing one replays as zero";
+    EXPECT_EQ(m_Real->CountCalls(kGfxOp_DrawNullGeometry), 4);
+    EXPECT_TRUE(m_Client->IsShaderActive(kShaderStageVertex)) << "the list's stage flags";
+    EXPECT_FALSE(m_Client->IsShaderActive(kShaderStageFragment));
+    list->Release();
+}
+
+TEST_F(ThreadedGfxDeviceTest, SetShadersOutsideAListPacksFromTheSheetAndTheFallback)
+{
+    FloatPatchPass pass;
+    PropertySheetData global;
+    const float fade = 0.5f;
+    global.AddProperty(kShaderPropFloat, TestPropertyId("_Float"), &fade, 0);
+    m_Client->SetShadersMainThread(pass.programs, FloatPatchPass::Sheet(pass.material), FloatPatchPass::Sheet(global));
+    EXPECT_EQ(m_Real->shaderFloats, (std::vector<float>{0.5f}));
+    EXPECT_EQ(m_Real->CountCalls(kGfxOp_SetShaders), 1);
 }
 
 TEST_F(ThreadedGfxDeviceTest, DisplayListWithAnUploadIsRunOnceAndNotKept)
@@ -257,5 +286,140 @@ TEST_F(ThreadedGfxDeviceTest, ChunkedRingContinuesInNewChunksAndReadsBackInOrder
     GetCommandChunkPool().Free(ring.GetWriteBuffer(), ring.GetWriteBufferSize());
     ring.SetWriteBuffer(nullptr, 0, 0, 0);
     DeleteGfxDevice(job);
+}
+} // namespace
+
+namespace
+{
+// Runs a job client's chunked ring on this thread until the reader meets the
+// writer's last position.
+int32_t ReplayChunkedRing(GfxDeviceWorker& worker, CommandRingBuffer& ring)
+{
+    const size_t end = ring.GetWritePosition();
+    int32_t executed = 0;
+    while (!(ring.GetReadBuffer() == ring.GetWriteBuffer() && ring.GetReadPosition() >= end) && executed < 100000)
+    {
+        worker.ExecuteCommand(ring);
+        ++executed;
+    }
+    return executed;
+}
+
+void ReleaseChunkedRing(ThreadedGfxDevice* job)
+{
+    CommandRingBuffer& ring = job->GetCurrentRing();
+    ring.SetReadBuffer(nullptr, 0, 0, 0);
+    GetCommandChunkPool().Free(ring.GetWriteBuffer(), ring.GetWriteBufferSize());
+    ring.SetWriteBuffer(nullptr, 0, 0, 0);
+    DeleteGfxDevice(job);
+}
+
+std::vector<uint8_t> Pattern(size_t size, uint32_t seed)
+{
+    std::vector<uint8_t> bytes(size);
+    for (size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<uint8_t>((i * 131 + seed) ^ (i >> 9));
+    return bytes;
+}
+
+// Uploads of every form on a job's chunked ring, after an unsubmitted tail
+// of about 128 KiB: each arrives once and intact, and the commands around
+// them replay in order.
+TEST_F(ThreadedGfxDeviceTest, UploadsOnAChunkedRingArriveOnceAndIntactAcrossChunkSwitches)
+{
+    ThreadedGfxDevice* job = CreateSecondaryGfxClient(*m_Client);
+    PrepareChunkedRing(*job);
+    CommandRingBuffer& ring = job->GetCurrentRing();
+    for (int i = 0; i < 5400; ++i) // about 127 KiB of draws, none submitted
+        job->DrawNullGeometry(0, i, 1);
+    const std::vector<size_t> sizes = {64 * 1024, 64 * 1024 + 1, 200 * 1024, 16, 5 * 1024 * 1024};
+    std::vector<std::vector<uint8_t>> uploads;
+    for (size_t i = 0; i < sizes.size(); ++i)
+    {
+        uploads.push_back(Pattern(sizes[i], static_cast<uint32_t>(i)));
+        job->UploadTexture2D(DeviceTextureId{static_cast<int32_t>(i + 1)}, 2, uploads.back().data(),
+                             uploads.back().size(), 4, 4, 4, 1, 0, 0, 0);
+        for (int d = 0; d < 3000; ++d)
+            job->DrawNullGeometry(1, d, 1);
+    }
+    GfxBufferDesc desc;
+    desc.size = 200 * 1024;
+    const std::vector<uint8_t> bufferData = Pattern(desc.size, 77);
+    GfxBuffer* buffer = job->CreateBuffer(desc, bufferData.data(), 0);
+    job->DrawNullGeometry(2, 1, 1);
+    job->Submit();
+
+    ReplayChunkedRing(*m_Client->GetWorker(), ring);
+    EXPECT_EQ(m_Real->CountCalls(kGfxOp_UploadTexture2D), static_cast<int>(sizes.size()));
+    EXPECT_EQ(m_Real->CountCalls(kGfxOp_CreateBuffer), 1);
+    EXPECT_EQ(m_Real->CountCalls(kGfxOp_DrawNullGeometry), 5400 + 3000 * static_cast<int>(sizes.size()) + 1);
+    ASSERT_EQ(m_Real->checksums.size(), sizes.size());
+    for (size_t i = 0; i < sizes.size(); ++i)
+        EXPECT_EQ(m_Real->checksums[i], TestRealDevice::Checksum(uploads[i].data(), uploads[i].size())) << i;
+    EXPECT_EQ(m_Real->GetLog().back(), "DrawNullGeometry(2, 1, 1)");
+    job->DeleteBuffer(buffer);
+    job->Submit();
+    ReplayChunkedRing(*m_Client->GetWorker(), ring);
+    ReleaseChunkedRing(job);
+}
+} // namespace
+
+namespace
+{
+// The next command id of a chunked ring, following jumps to further chunks.
+uint32_t ReadCommandId(CommandRingBuffer& ring)
+{
+    uint32_t id = GfxWire::ReadWord(ring);
+    while (id == kGfxCmd_ContinueInNextChunk)
+    {
+        void* chunk = GfxWire::ReadValue<void*>(ring);
+        const uint32_t start = GfxWire::ReadWord(ring);
+        const uint32_t size = GfxWire::ReadWord(ring);
+        GfxWire::ReadWord(ring);
+        ring.SetReadBuffer(chunk, size, start, start);
+        id = GfxWire::ReadWord(ring);
+    }
+    return id;
+}
+
+TEST(ThreadedWireTest, JobRingCarriesHalfAChunkInlineAndStreamsMore)
+{
+    ScopedTestRealDevice creator;
+    ThreadedGfxDevice* client = MakeClient(0);
+    ThreadedGfxDevice* job = CreateSecondaryGfxClient(*client);
+    PrepareChunkedRing(*job);
+    CommandRingBuffer& ring = job->GetCurrentRing();
+    for (size_t size : {size_t{64 * 1024}, size_t{64 * 1024 + 1}})
+    {
+        const std::vector<uint8_t> texels = Pattern(size, 5);
+        job->UploadTexture2D(DeviceTextureId{3}, 2, texels.data(), size, 4, 4, 4, 1, 0, 0, 0);
+        job->Submit();
+        ASSERT_EQ(ReadCommandId(ring), kGfxCmd_UploadTexture2D);
+        GfxWire::ReadRealArgs<GfxOperation<kGfxOp_UploadTexture2D>::Arguments>(ring);
+        if (size == 64 * 1024)
+        {
+            EXPECT_EQ(memcmp(GfxWire::ReadBytes(ring, size), texels.data(), size), 0) << "inline";
+            continue;
+        }
+        EXPECT_EQ(GfxWire::ReadWord(ring), size) << "the size word of the streamed form";
+        for (size_t offset = 0; offset < size; offset += 4096)
+        {
+            const size_t n = size - offset < 4096 ? size - offset : 4096;
+            EXPECT_EQ(memcmp(GfxWire::ReadBytes(ring, n), texels.data() + offset, n), 0);
+            EXPECT_EQ(GfxWire::ReadWord(ring), CommandRingBuffer::kStreamingMarker);
+        }
+    }
+    // A 200 KiB buffer is reserved in one piece: the ring moves to a block.
+    GfxBufferDesc desc;
+    desc.size = 200 * 1024;
+    const std::vector<uint8_t> data = Pattern(desc.size, 8);
+    GfxBuffer* buffer = job->CreateBuffer(desc, data.data(), 0);
+    EXPECT_EQ(ring.GetWriteBufferSize(), 262144u);
+    ReplayChunkedRing(*client->GetWorker(), ring);
+    job->DeleteBuffer(buffer);
+    job->Submit();
+    ReplayChunkedRing(*client->GetWorker(), ring);
+    ReleaseChunkedRing(job);
+    DeleteGfxDevice(client);
 }
 } // namespace

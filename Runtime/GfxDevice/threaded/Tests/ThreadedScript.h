@@ -63,7 +63,7 @@ struct ThreadedScript
         GfxTextureBinding bindings[2];
         for (int i = 0; i < 2; ++i)
         {
-            bindings[i].nameID = 1 + 2 * i;
+            bindings[i].textureRegister = 1 + 2 * i;
             bindings[i].samplerIndex = 2 + 2 * i;
             bindings[i].texture = DeviceTextureId{7 + i};
         }
@@ -103,7 +103,19 @@ struct ThreadedScript
         device.ResolveColorSurface(RenderSurfaceHandle{color}, RenderSurfaceHandle{depth});
 
         ComputeProgramHandle program = device.CreateComputeProgram(code.data(), code.size());
+        const uint32_t sizes[2] = {16, 16};
+        ComputeConstantBufferHandle constants[2] = {};
+        device.CreateComputeConstantBuffers(2, sizes, constants);
+        const uint32_t offsets[2] = {0, 16};
+        const int32_t bindPoints[2] = {0, -1};
+        device.UpdateComputeConstantData(2, constants, 3u, 32, code.data(), sizes, offsets, bindPoints);
+        const DeviceTextureId computeTexture{21};
+        const int32_t one[1] = {1}, two[1] = {2}, three[1] = {3};
+        const uint64_t pairs[1] = {0x1122334455667788ull};
+        device.SetComputeResources(1, &computeTexture, one, two, 1, three, 1, two, one, pairs, 1, three, two, one, two,
+                                   pairs);
         device.DispatchComputeProgram(program, 8, 4, 1);
+        device.DestroyComputeConstantBuffers(2, constants);
         device.DestroyComputeProgram(&program);
 
         device.ImmediateBegin(0, 1);

@@ -1,14 +1,21 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GfxShaderBinding.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/PropertySheetData.h"
+#include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
 #include "Runtime/GfxDevice/LoggingGfxDevice.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/GfxDevice/threaded/GfxDisplayList.h"
 #include "Runtime/GfxDevice/threaded/ThreadedGfxDevice.h"
 
 // The dynamic geometry of the test device: chunks in plain memory, their
@@ -80,6 +87,73 @@ public:
     {
         LoggingGfxDevice::SetComputeBufferData(buffer, Canonical(static_cast<const uint8_t*>(data), size), size);
     }
+    // The first float of each vertex stage's packed values.
+    void SetShaders(GpuProgram* const* programs, GpuProgramParameters* const* parameters,
+                    const uint8_t* const* values) override
+    {
+        LoggingGfxDevice::SetShaders(programs, parameters, values);
+        float value = -1.0f;
+        if (values != nullptr && values[kShaderStageVertex] != nullptr)
+            memcpy(&value, values[kShaderStageVertex] + 4, 4);
+        shaderFloats.push_back(value);
+    }
+    // The constant-buffer arrays pass through members, whose addresses are
+    // the same whether the call came from a replay or directly.
+    void CreateComputeConstantBuffers(int32_t count, const uint32_t* sizes,
+                                      ComputeConstantBufferHandle* outBuffers) override
+    {
+        const int32_t n = count < 0 ? 0 : (count > 16 ? 16 : count);
+        memcpy(m_ConstantSizes, sizes, sizeof(uint32_t) * size_t(n));
+        LoggingGfxDevice::CreateComputeConstantBuffers(n, m_ConstantSizes, m_ConstantHandles);
+        memcpy(outBuffers, m_ConstantHandles, sizeof(ComputeConstantBufferHandle) * size_t(n));
+    }
+    void DestroyComputeConstantBuffers(int32_t count, ComputeConstantBufferHandle* buffers) override
+    {
+        const int32_t n = count < 0 ? 0 : (count > 16 ? 16 : count);
+        memcpy(m_ConstantHandles, buffers, sizeof(ComputeConstantBufferHandle) * size_t(n));
+        LoggingGfxDevice::DestroyComputeConstantBuffers(n, m_ConstantHandles);
+        memcpy(buffers, m_ConstantHandles, sizeof(ComputeConstantBufferHandle) * size_t(n));
+    }
+    // What the compute resource calls carried, element by element.
+    void UpdateComputeConstantData(int32_t count, const ComputeConstantBufferHandle* buffers, uint32_t dirtyMask,
+                                   int32_t dataSize, const uint8_t* data, const uint32_t* sizes,
+                                   const uint32_t* offsets, const int32_t* bindPoints) override
+    {
+        // Logged without the arrays, whose memory differs between replay and direct calls.
+        LoggingGfxDevice::UpdateComputeConstantData(count, nullptr, dirtyMask, dataSize,
+                                                    Canonical(data, size_t(dataSize > 0 ? dataSize : 0)), nullptr,
+                                                    nullptr, nullptr);
+        std::string line = "constants " + std::to_string(dirtyMask) + " " +
+                           std::to_string(Checksum(data, size_t(dataSize > 0 ? dataSize : 0)));
+        for (int32_t i = 0; i < count; ++i)
+            line += " " + std::to_string(buffers[i].object != nullptr) + "/" + std::to_string(sizes[i]) + "/" +
+                    std::to_string(offsets[i]) + "/" + std::to_string(bindPoints[i]);
+        computeCalls.push_back(line);
+    }
+    void SetComputeResources(int32_t textureCount, const DeviceTextureId* textures, const int32_t* textureBindPoints,
+                             const int32_t* textureMips, int32_t bufferCount, const int32_t* bufferBindPoints,
+                             int32_t samplerCount, const int32_t* samplerIDs, const int32_t* samplerBindPoints,
+                             const uint64_t* samplerPairs, int32_t uavCount, const int32_t* uavIDs,
+                             const int32_t* uavBindPoints, const int32_t* uavMips, const int32_t* uavFlags,
+                             const uint64_t* uavPairs) override
+    {
+        LoggingGfxDevice::SetComputeResources(textureCount, nullptr, nullptr, nullptr, bufferCount, nullptr,
+                                              samplerCount, nullptr, nullptr, nullptr, uavCount, nullptr, nullptr,
+                                              nullptr, nullptr, nullptr);
+        std::string line = "resources";
+        for (int32_t i = 0; i < textureCount; ++i)
+            line += " t" + std::to_string(textures[i].m_ID) + "/" + std::to_string(textureBindPoints[i]) + "/" +
+                    std::to_string(textureMips[i]);
+        for (int32_t i = 0; i < bufferCount; ++i)
+            line += " b" + std::to_string(bufferBindPoints[i]);
+        for (int32_t i = 0; i < samplerCount; ++i)
+            line += " s" + std::to_string(samplerIDs[i]) + "/" + std::to_string(samplerBindPoints[i]) + "/" +
+                    std::to_string(samplerPairs[i]);
+        for (int32_t i = 0; i < uavCount; ++i)
+            line += " u" + std::to_string(uavIDs[i]) + "/" + std::to_string(uavBindPoints[i]) + "/" +
+                    std::to_string(uavMips[i]) + "/" + std::to_string(uavFlags[i]) + "/" + std::to_string(uavPairs[i]);
+        computeCalls.push_back(line);
+    }
     DynamicGeometryBuffer* CreateDynamicGeometryBuffer() override { return new TestDynamicBuffer(); }
     TestDynamicBuffer& GetTestDynamicBuffer() { return *static_cast<TestDynamicBuffer*>(GetDynamicGeometryBuffer()); }
 
@@ -97,6 +171,8 @@ public:
 
     // Checksums of the data blocks received, in order.
     std::vector<uint64_t> checksums;
+    std::vector<float> shaderFloats;
+    std::vector<std::string> computeCalls;
     bool screenshotAnswer = true;
 
     static uint64_t Checksum(const uint8_t* data, size_t size)
@@ -119,6 +195,8 @@ private:
     }
 
     NullGfxDevice* m_Null;
+    uint32_t m_ConstantSizes[16] = {};
+    ComputeConstantBufferHandle m_ConstantHandles[16] = {};
 };
 
 // Installs a creator of TestRealDevice for the null API while it lives.
@@ -165,3 +243,50 @@ inline ThreadedGfxDevice* MakeClient(uint32_t flags)
 {
     return static_cast<ThreadedGfxDevice*>(CreateThreadedGfxDevice(kGfxApiNull, flags));
 }
+
+// A pass of one vertex program reading the float "_Float" (its first packed
+// value) and the vector "_Color", recorded into a display list with a sheet
+// that holds only "_Color": the float is late-bound. Each call of the list
+// with a sheet holding another "_Float" replays with that value.
+class FloatPatchPass
+{
+public:
+    FloatPatchPass()
+    {
+        InstallTestPropertyNames();
+        parameters.AddVectorParam("_Float", 0, 0, 0, 1, -1, nullptr);
+        parameters.AddVectorParam("_Color", 4, 0, 0, 4, -1, nullptr);
+        parameters.Finalize();
+        program.kind = kShaderStageVertex;
+        program.parameters = &parameters;
+        programs[kShaderStageVertex] = &program;
+        const float color[4] = {1, 0, 0, 1};
+        material.AddProperty(kShaderPropVector, TestPropertyId("_Color"), color, 0);
+    }
+    ~FloatPatchPass() { SetShaderPropertyNameResolver(nullptr); }
+
+    DisplayList* Record(GfxDevice& device)
+    {
+        if (!device.BeginDisplayList())
+            return nullptr;
+        device.SetShadersMainThread(programs, Sheet(material), nullptr);
+        device.DrawNullGeometry(0, 3, 1);
+        DisplayList* list = nullptr;
+        return device.EndDisplayList(&list, false) ? list : nullptr;
+    }
+    static void CallWithFade(DisplayList& list, float fade)
+    {
+        PropertySheetData sheet;
+        sheet.AddProperty(kShaderPropFloat, TestPropertyId("_Float"), &fade, 0);
+        list.Call(Sheet(sheet));
+    }
+    static const PropertyValueSheet* Sheet(const PropertySheetData& data)
+    {
+        return reinterpret_cast<const PropertyValueSheet*>(&data);
+    }
+
+    GpuProgramParameters parameters;
+    GpuProgram program;
+    GpuProgram* programs[kShaderStageCount] = {};
+    PropertySheetData material;
+};

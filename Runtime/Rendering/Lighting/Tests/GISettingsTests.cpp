@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Rendering/Lighting/LightmapSettings.h"
+#include "Runtime/Rendering/Tests/TypeSystemTestEnvironment.h"
 
 namespace
 {
@@ -22,5 +24,19 @@ TEST(GISettingsTest, ResetAndRealtimeEnvironmentLighting)
     EXPECT_TRUE(UsesRealtimeEnvironmentLighting(settings));
     settings.m_EnableRealtimeLightmaps = false;
     EXPECT_FALSE(UsesRealtimeEnvironmentLighting(settings));
+}
+
+TEST(GISettingsTest, TheSceneSettingsBlockOrTheDefaults)
+{
+    EXPECT_EQ(GetGISettings().m_AlbedoBoost, 1.0f) << "no lightmap settings: the defaults";
+    LightmapSettings* settings = Object::Produce<LightmapSettings>();
+    ASSERT_NE(settings, nullptr);
+    settings->GetGISettings().m_AlbedoBoost = 2.5f;
+    GlobalManagerSlots::SetManager(kLightmapSettingsSlot, settings);
+    EXPECT_EQ(GetGISettings().m_AlbedoBoost, 2.5f);
+    EXPECT_EQ(&GetGISettings(), &settings->GetGISettings());
+    GlobalManagerSlots::SetManager(kLightmapSettingsSlot, nullptr);
+    DestroyObjectInstance(settings);
+    EXPECT_EQ(GetGISettings().m_AlbedoBoost, 1.0f);
 }
 } // namespace

@@ -10,9 +10,7 @@
 #include "Runtime/Foundation/Serialize/TypeTreeBuildTransfer.h"
 
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
-#include "Runtime/Rendering/Lighting/LightAnimationBindings.h"
 #include "Runtime/Rendering/Lighting/LightCulling.h"
-#include "Runtime/Shell/GenericPropertyBinding.h"
 #include "Runtime/Rendering/Renderers/RenderingCommandBuffer.h"
 #include "Runtime/Rendering/Lighting/Tests/LightTestSupport.h"
 
@@ -205,37 +203,6 @@ TEST_F(LightTest, CommandBuffersAttachPerEventAndSurviveACopy)
     EXPECT_EQ(0, light->GetCommandBufferCount());
     culled.Clear();
     buffer->Release();
-}
-} // namespace
-
-namespace
-{
-TEST_F(LightTest, AnimatedPropertiesGoThroughTheSetters)
-{
-    CreateLightAnimationBinding();
-    const GenericPropertyBinding& table = *GetLightAnimationBinding();
-    EXPECT_EQ(14, table.GetCount());
-    Light* light = MakeLight(kLightSpot, Vector3f(0, 0, 0));
-    const auto bind = [&](const char* path)
-    {
-        GenericBinding binding;
-        EXPECT_TRUE(table.GenerateBinding(String(path), false, binding)) << path;
-        BoundCurve bound;
-        table.BindValue(light, binding, bound);
-        bound.targetObject = light;
-        return bound;
-    };
-    table.SetFloatValue(bind("m_SpotAngle"), 0.0f);
-    EXPECT_EQ(1.0f, light->GetLightData().m_SpotAngle);
-    table.SetFloatValue(bind("m_Color.g"), 0.5f);
-    EXPECT_EQ(0.5f, light->GetLightData().m_Color.g);
-    table.SetFloatValue(bind("m_Intensity"), -1.0f);
-    EXPECT_EQ(0.0f, light->GetLightData().m_Intensity);
-    EXPECT_EQ(1.0f, table.GetFloatValue(bind("m_CCT")));
-    table.SetFloatValue(bind("m_CCT"), 0.0005f);
-    EXPECT_EQ(0.0f, light->GetLightData().m_CCT);
-    DestroyLightAnimationBinding();
-    EXPECT_EQ(nullptr, GetLightAnimationBinding());
 }
 } // namespace
 

@@ -107,6 +107,8 @@ TEST_F(ShaderProgramTest, DeviceProgramsAreMadeOnceOnFirstUse)
         program->GetVariant(1)->EnsureDeviceProgram();
     EXPECT_EQ(device.CountCalls(kGfxOp_CreateGpuProgram), before + 1);
     EXPECT_TRUE(program->GetVariant(1)->code.Empty());
+    EXPECT_EQ(program->GetVariant(1)->GetDeviceProgram()->parameters, program->GetVariant(1)->parameters)
+        << "the device program carries the parameters it is bound with";
     (void)status;
 
     // Hardware tiers below 3 serve only their own tier.

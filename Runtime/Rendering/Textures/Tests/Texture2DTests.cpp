@@ -43,6 +43,16 @@ TEST(Texture2DTest, ImageAddressesStepByTheImageSize)
     EXPECT_EQ(3, array->GetImageCount());
 }
 
+TEST(Texture2DTest, MipUpdateIsNeededWithMipmaps)
+{
+    TexturePtr plain = NewTexture();
+    ASSERT_TRUE(plain->InitTexture(16, 16, kTexFormatRGBA32, 0, 1, -1));
+    EXPECT_FALSE(Texture2DNeedsMipUpdate(*plain));
+    TexturePtr mipmapped = NewTexture();
+    ASSERT_TRUE(mipmapped->InitTexture(16, 16, kTexFormatRGBA32, Texture2D::kFlagMipChain, 1, -1));
+    EXPECT_TRUE(Texture2DNeedsMipUpdate(*mipmapped));
+}
+
 TEST(Texture2DTest, InitTextureChecksSizesFormatsAndMipCounts)
 {
     LogEntryCapture log;

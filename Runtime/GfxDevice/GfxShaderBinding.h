@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+
+class GfxDevice;
+class GpuProgram;
+class GpuProgramParameters;
+class PropertySheetData;
+
+// SetShadersMainThread (programs, sheet, further argument) binds the six
+// stage programs of a pass (index = shader stage, 0 unused or the whole
+// OpenGL program), each with the parameters it carries. The further argument
+// is the fallback sheet (the global shader properties, a PropertyValueSheet,
+// may be null): values the sheet lacks come from it, the device's built-ins
+// or the defaults.
+
+// The device layer's view of a shader property sheet: its flat sheet data
+// (the sheet class derives from it first).
+inline const PropertySheetData* AsPropertySheetData(const PropertyValueSheet* sheet)
+{
+    return reinterpret_cast<const PropertySheetData*>(sheet);
+}
+
+// The reference count of shared property values (ApplyShaderPropertiesShared),
+// installed by the shader code. A recording client takes one reference per
+// recorded use and the worker drops it once applied; a display list holds
+// its own until it is destroyed. Without hooks the client applies the values
+// on the real device at once.
+struct SharedPropertyValuesHooks
+{
+    void (*addRef)(SharedPropertyValues* values) = nullptr;
+    void (*release)(SharedPropertyValues* values) = nullptr;
+};
+void SetSharedPropertyValuesHooks(const SharedPropertyValuesHooks& hooks);
+const SharedPropertyValuesHooks& GetSharedPropertyValuesHooks();
+
+// The shared SetShadersMainThread of the devices that take prepared values
+// through SetShaders: packs each stage's values from the sheet and the
+// fallback into a temporary buffer and calls device.SetShaders.
+void SetShadersWithPreparedValues(GfxDevice& device, GpuProgram* const* programs, const PropertyValueSheet* sheet,
+                                  const void* fallback);
