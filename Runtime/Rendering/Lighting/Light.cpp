@@ -1,5 +1,7 @@
 #include "Runtime/Rendering/Lighting/Light.h"
 
+#include <algorithm>
+
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Serialize/OldFieldNames.h"
 #include "Runtime/Foundation/Serialize/TransferFunctions.h"
@@ -10,6 +12,9 @@
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Rendering/Camera/ColorSpaceConversion.h"
 #include "Runtime/Rendering/Camera/Flare.h"
+#include "Runtime/Rendering/Camera/FlareManager.h"
+#include "Runtime/Rendering/Camera/HaloManager.h"
+#include "Runtime/Rendering/Lighting/RenderSettings.h"
 #include "Runtime/Rendering/Lighting/Projector.h"
 #include "Runtime/Rendering/Textures/Texture.h"
 
@@ -85,6 +90,8 @@ Light::Light(MemoryLabel label, ObjectCreationMode mode) : Behaviour(label, mode
 Light::~Light()
 {
     LightList::Unlink(m_ListNode);
+    ReleaseHalo();
+    ReleaseFlare();
     m_Data->m_CommandBuffers.RemoveAll();
     m_Data->Release();
 }
@@ -195,6 +202,83 @@ void Light::Precalc()
     UnshareLightData();
     m_Data->m_HasCookie = m_Data->m_Cookie.Resolve() != nullptr;
     m_Data->Precalc();
+    SetupHalo();
+    SetupFlare();
+}
+
+ColorRGBA Light::GetGammaColor() const
+{
+    ColorRGBA c = m_Data->m_VertexLight.color;
+    if (GetActiveColorSpace() == 1)
+        c = ColorRGBA(LinearToGammaSpace(c.r), LinearToGammaSpace(c.g), LinearToGammaSpace(c.b),
+                      LinearToGammaSpace(c.a));
+    return c;
+}
+
+namespace
+{
+uint8_t ToByte(float c)
+{
+    return static_cast<uint8_t>(std::clamp(c, 0.0f, 1.0f) * 255.0f + 0.5f);
+}
+} // namespace
+
+void Light::SetupHalo()
+{
+    if (!m_Data->m_DrawHalo || !IsEnabledAndActive())
+    {
+        ReleaseHalo();
+        return;
+    }
+    const RenderSettings* settings = GetRenderSettings();
+    const float s = settings != nullptr ? settings->m_HaloStrength : 0.5f;
+    if (m_Halo == nullptr)
+        m_Halo = GetHaloManager().AddHalo();
+    if (m_Halo == nullptr)
+        return;
+    const ColorRGBA c = GetGammaColor();
+    const float k = LinearToGammaSpace(s);
+    const ColorRGBA32 color(ToByte(c.r * k), ToByte(c.g * k), ToByte(c.b * k), ToByte(c.a * k));
+    const SharedLightData& d = *m_Data;
+    const float extent = d.m_Type == kLightArea ? std::max(d.m_AreaSize.x, d.m_AreaSize.y) : d.GetRange();
+    GetHaloManager().UpdateHalo(m_Halo, d.GetPosition(), color, extent * s, 1u << (GetGameObject()->GetLayer() & 31),
+                                this);
+}
+
+void Light::SetupFlare()
+{
+    const Flare* flare = m_Flare.Resolve();
+    if (flare == nullptr || !IsEnabledAndActive())
+    {
+        ReleaseFlare();
+        return;
+    }
+    const SharedLightData& d = *m_Data;
+    const bool directional = d.m_Type == kLightDirectional;
+    if (m_FlareHandle == -1)
+        m_FlareHandle = GetFlareManager().AddFlare();
+    const RenderSettings* settings = GetRenderSettings();
+    const float brightness = settings != nullptr ? settings->m_FlareStrength : 1.0f;
+    const float fadeSpeed = settings != nullptr ? settings->m_FlareFadeSpeed : 3.0f;
+    GetFlareManager().UpdateFlare(m_FlareHandle, flare, directional ? d.GetForward() : d.GetPosition(), directional,
+                                  brightness, GetGammaColor(), fadeSpeed, 1u << (GetGameObject()->GetLayer() & 31),
+                                  (1u << 1) | (1u << 2));
+}
+
+void Light::ReleaseHalo()
+{
+    if (m_Halo == nullptr)
+        return;
+    GetHaloManager().RemoveHalo(m_Halo, this);
+    m_Halo = nullptr;
+}
+
+void Light::ReleaseFlare()
+{
+    if (m_FlareHandle == -1)
+        return;
+    GetFlareManager().DeleteFlare(m_FlareHandle);
+    m_FlareHandle = -1;
 }
 
 void Light::OnCreatedOrLoaded(AwakeMode awakeMode)
@@ -214,11 +298,15 @@ void Light::AddToManager()
     CopyTransformFromGameObject();
     if (LightList* list = GetLightList())
         list->PushBack(m_ListNode);
+    SetupHalo();
+    SetupFlare();
 }
 
 void Light::RemoveFromManager()
 {
     LightList::Unlink(m_ListNode);
+    ReleaseHalo();
+    ReleaseFlare();
 }
 
 void Light::OnTransformChanged()
@@ -291,6 +379,8 @@ void Light::SetFlare(Flare* flare)
     if (m_Flare.Resolve() == flare)
         return;
     m_Flare = PPtr<Flare>(flare);
+    if (IsEnabledAndActive())
+        SetupFlare();
 }
 
 void Light::SetShadowType(int32_t type)

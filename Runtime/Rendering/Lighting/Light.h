@@ -9,6 +9,7 @@
 
 class Flare;
 class Light;
+struct HaloEntry;
 class Texture;
 class TypeRegistry;
 
@@ -59,7 +60,6 @@ LightList* GetLightList();
 // A spot, directional, point or area light. Registered as "Light", 108. Its
 // settings live in a shared block that culling results reference; every
 // write copies the block first when another holder references it.
-// STAND-IN: Light: no halo or lens-flare entries
 class Light : public Behaviour
 {
     SORVI_DECLARE_OBJECT_CLASS(Light, Behaviour)
@@ -81,6 +81,11 @@ class Light : public Behaviour
     // Makes the data exclusive to this light.
     void UnshareLightData();
     void Precalc();
+    // (Re)make or release the light's halo and lens-flare entries.
+    void SetupHalo();
+    void SetupFlare();
+    HaloEntry* GetHaloHandle() const { return m_Halo; }
+    int32_t GetFlareHandle() const { return m_FlareHandle; }
 
     void SetType(int32_t type);
     void SetColor(const ColorRGBA& color);
@@ -133,10 +138,16 @@ class Light : public Behaviour
 private:
     bool IsEnabledAndActive();
     void CopyTransformFromGameObject();
+    void ReleaseHalo();
+    void ReleaseFlare();
+    // The vertex-light colour in gamma space.
+    ColorRGBA GetGammaColor() const;
 
     LightListNode m_ListNode;
     SharedLightData* m_Data;
     PPtr<Flare> m_Flare;
+    HaloEntry* m_Halo = nullptr;
+    int32_t m_FlareHandle = -1;
 };
 
 // The light's animatable properties (binding kind 25), registered with the

@@ -57,6 +57,7 @@ float GetDrawHalo(Object* target)
 void SetDrawHalo(Object* target, float value)
 {
     L(target).SetDrawHalo(IsOn(value));
+    L(target).SetupHalo();
 }
 float GetIntensity(Object* target)
 {

@@ -82,6 +82,19 @@ Vector4f Splat(float v)
     return Vector4f(v, v, v, v);
 }
 
+void RefreshListedLights(bool halos, bool flares)
+{
+    if (LightList* list = GetLightList())
+        list->ForEach(
+            [&](Light& light)
+            {
+                if (halos)
+                    light.SetupHalo();
+                if (flares)
+                    light.SetupFlare();
+            });
+}
+
 FastPropertyName PropertyName(const char* name)
 {
     FastPropertyName id;
@@ -266,6 +279,7 @@ void RenderSettings::ApplySettings()
         globals->properties.SetTexture(PropertyName("_HaloFalloff"),
                                        halo != nullptr ? halo : GetBuiltinTextureObjects().halo);
     }
+    RefreshListedLights(true, true);
     UpdateIndirectSpecularColor();
 }
 
@@ -449,6 +463,24 @@ void RenderSettings::SetReflectionIntensity(float intensity)
 void RenderSettings::SetCustomReflection(Cubemap* cubemap)
 {
     m_CustomReflection = PPtr<Cubemap>(cubemap);
+}
+
+void RenderSettings::SetHaloStrength(float strength)
+{
+    m_HaloStrength = strength;
+    RefreshListedLights(true, false);
+}
+
+void RenderSettings::SetFlareStrength(float strength)
+{
+    m_FlareStrength = strength;
+    RefreshListedLights(false, true);
+}
+
+void RenderSettings::SetFlareFadeSpeed(float speed)
+{
+    m_FlareFadeSpeed = speed;
+    RefreshListedLights(false, true);
 }
 
 void RenderSettings::SetSun(Light* sun)

@@ -35,7 +35,7 @@ enum AmbientMode : int32_t
 // The scene's lighting environment: fog, ambient light, skybox, halo and flare
 // strengths, spot cookie and default reflection. Registered as "RenderSettings",
 // 104; the object in manager slot 26 is the one that reaches rendering.
-// STAND-IN: RenderSettings: no reflection-probe registry, halo or flare managers, and no skybox SH from realtime GI
+// STAND-IN: RenderSettings: no reflection-probe registry and no skybox SH from realtime GI
 class RenderSettings : public LevelGameManager
 {
     SORVI_DECLARE_OBJECT_CLASS(RenderSettings, LevelGameManager)
@@ -88,9 +88,10 @@ class RenderSettings : public LevelGameManager
     void SetDefaultReflectionResolution(int32_t resolution);
     void SetDefaultReflectionMode(int32_t mode) { m_DefaultReflectionMode = mode; }
     void SetCustomReflection(Cubemap* cubemap);
-    void SetHaloStrength(float strength) { m_HaloStrength = strength; }
-    void SetFlareStrength(float strength) { m_FlareStrength = strength; }
-    void SetFlareFadeSpeed(float speed) { m_FlareFadeSpeed = speed; }
+    // These refresh the halos or flares of every listed light.
+    void SetHaloStrength(float strength);
+    void SetFlareStrength(float strength);
+    void SetFlareFadeSpeed(float speed);
     void SetSun(Light* sun);
     // The script Reset: Reset, then the post-load step with mode 0.
     void ResetFromScript();

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "Runtime/Objects/GameManager.h"
+#include "Runtime/Rendering/Camera/Flare.h"
 #include "Runtime/Rendering/Lighting/Light.h"
 #include "Runtime/Rendering/Lighting/RenderSettings.h"
 #include "Runtime/Rendering/Lighting/ShadowCasterCulling.h"

@@ -10,6 +10,9 @@
 #include "Runtime/Foundation/Serialize/TypeTreeBuildTransfer.h"
 
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
+#include "Runtime/Rendering/Camera/Flare.h"
+#include "Runtime/Rendering/Camera/FlareManager.h"
+#include "Runtime/Rendering/Camera/HaloManager.h"
 #include "Runtime/Rendering/Lighting/LightCulling.h"
 #include "Runtime/Rendering/Renderers/RenderingCommandBuffer.h"
 #include "Runtime/Rendering/Lighting/Tests/LightTestSupport.h"
@@ -256,5 +259,46 @@ TEST_F(LightTest, SettingsRoundTripThroughTheSerializedLayout)
                                                "m_SpotAngle", "m_CookieSize", "m_Shadows", "m_Cookie", "m_DrawHalo",
                                                "m_BakingOutput", "m_Flare", "m_RenderMode", "m_CullingMask",
                                                "m_Lightmapping", "m_AreaSize", "m_BounceIntensity", "m_CCT"}));
+}
+} // namespace
+
+namespace
+{
+TEST_F(LightTest, HaloAndFlareEntriesLiveWhileTheLightIsEnabled)
+{
+    Light* light = MakeLight(kLightPoint, Vector3f(1, 2, 3));
+    light->GetGameObject()->SetLayer(4);
+    light->SetRange(8.0f);
+    light->SetDrawHalo(true);
+    light->SetupHalo();
+    HaloEntry* halo = light->GetHaloHandle();
+    ASSERT_NE(nullptr, halo);
+    EXPECT_FLOAT_EQ(8.0f * 0.5f, halo->size); // the default halo strength without render settings
+    EXPECT_EQ(1u << 4, halo->layerMask);
+    EXPECT_EQ(2.0f, halo->position.y);
+
+    Flare* flare = Object::Produce<Flare>();
+    m_Assets.push_back(flare);
+    light->SetFlare(flare);
+    const int32_t flareHandle = light->GetFlareHandle();
+    ASSERT_NE(-1, flareHandle);
+    const FlareEntry* entry = GetFlareManager().GetFlare(flareHandle);
+    ASSERT_NE(nullptr, entry);
+    EXPECT_EQ(flare, entry->flare);
+    EXPECT_EQ(6u, entry->ignoreLayers);
+    EXPECT_FALSE(entry->directional);
+
+    const size_t halos = GetHaloManager().GetHaloCount();
+    light->SetEnabled(false);
+    EXPECT_EQ(nullptr, light->GetHaloHandle());
+    EXPECT_EQ(-1, light->GetFlareHandle());
+    EXPECT_EQ(halos - 1, GetHaloManager().GetHaloCount());
+    EXPECT_EQ(nullptr, GetFlareManager().GetFlare(flareHandle));
+    light->SetEnabled(true);
+    EXPECT_NE(nullptr, light->GetHaloHandle());
+    EXPECT_NE(-1, light->GetFlareHandle());
+    light->SetDrawHalo(false);
+    light->SetupHalo();
+    EXPECT_EQ(nullptr, light->GetHaloHandle());
 }
 } // namespace
