@@ -125,3 +125,51 @@ TEST_F(LightCullingTest, ASpotLightBeyondTheFarPlaneIsNotOnScreen)
     EXPECT_EQ(Rectf(), out[0].screenRects[0]);
 }
 } // namespace
+
+namespace
+{
+int s_CallbackCalls = 0;
+
+// Adds one extra on-screen point record the way the particle lights module does.
+void AddParticleLight(const LightDepthPlane&, const ShadowCullData&, ActiveLights& lights, int32_t& count, int32_t type)
+{
+    ++s_CallbackCalls;
+    if (type != kLightPoint)
+        return;
+    ActiveLight& record = lights.Append();
+    record.type = kLightPoint;
+    record.onScreen = true;
+    ++count;
+}
+
+TEST_F(LightCullingTest, VisibleLightCallbacksAppendRecordsOfTheirType)
+{
+    s_CallbackCalls = 0;
+    RegisterVisibleLightCallback(&AddParticleLight);
+    ActiveLights out;
+    CullLights(m_Cull, {m_Planes, 6}, out); // no lights, but a callback
+    UnregisterVisibleLightCallback(&AddParticleLight);
+    EXPECT_EQ(2, s_CallbackCalls); // once after the spot lights, once after the point lights
+    EXPECT_EQ(1, out.numOnscreenPointLights);
+    ASSERT_EQ(1u, out.Size());
+    EXPECT_EQ(nullptr, out[0].lightData);
+}
+
+TEST_F(LightCullingTest, InStereoEachEyeGetsItsOwnRectangle)
+{
+    Light* light = MakeLight(kLightPoint, Vector3f(-6.0f, 0, -10.0f));
+    light->SetRange(1.0f);
+    ShadowCullData stereo = m_Cull;
+    stereo.stereo = true;
+    // The right eye looks far to the right and misses the light.
+    Matrix4x4f shifted;
+    shifted.SetTranslate(Vector3f(-40.0f, 0, 0));
+    MultiplyMatrices4x4(m_Cull.worldToClip, shifted, stereo.eyeViewProjections[1]);
+    Rectf rects[2];
+    uint8_t bits = 0;
+    CalculateLightScreenRects(stereo, light->GetLightData(), rects, bits);
+    EXPECT_EQ(1, bits);
+    EXPECT_GT(rects[0].width, 0.0f);
+    EXPECT_EQ(Rectf(), rects[1]);
+}
+} // namespace
