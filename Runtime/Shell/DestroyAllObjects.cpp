@@ -9,6 +9,7 @@
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
 #include "Runtime/Shell/PlayerServices.h"
+#include "Runtime/Shell/Screenshots.h"
 
 namespace
 {
@@ -93,5 +94,7 @@ void DestroyAllObjects()
     DeleteObjects([](Object& object) { return !IsGameManager(object); });
     DeleteGlobalManagers();
     DeleteObjects([](Object&) { return true; });
+    // Screenshots still being stored are written out before the engine goes.
+    WaitForScreenshotWriter();
     UnlockObjects();
 }
