@@ -7,7 +7,13 @@
 #include "Runtime/Foundation/Serialize/BinaryReadTransfer.h"
 #include "Runtime/Foundation/Serialize/BinaryWriteTransfer.h"
 #include "Runtime/Foundation/Serialize/TypeTree.h"
+#include "Runtime/Foundation/Serialize/MemoryCaches.h"
 #include "Runtime/Foundation/Serialize/TypeTreeBuildTransfer.h"
+#include "Runtime/Foundation/Serialize/TypeTreeReadTransfer.h"
+#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Rendering/Camera/ColorSpaceConversion.h"
+#include "Tools/SerializedFile/ByteWriter.h"
+#include "Tools/SerializedFile/TypeTreeBuilder.h"
 
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Rendering/Camera/Flare.h"
@@ -300,5 +306,62 @@ TEST_F(LightTest, HaloAndFlareEntriesLiveWhileTheLightIsEnabled)
     light->SetDrawHalo(false);
     light->SetupHalo();
     EXPECT_EQ(nullptr, light->GetHaloHandle());
+}
+} // namespace
+
+namespace
+{
+// Light data of an older class version, read through the type-tree-guided reader.
+TEST_F(LightTest, OlderStoredVersionsAreUpgraded)
+{
+    const struct
+    {
+        int16_t version;
+        float cookieSize, intensity, cct;
+    } cases[] = {
+        {1, 80.0f, 3.0f, 6570.0f}, {4, 5.0f, 3.0f, 6570.0f}, {6, 5.0f, 1.5f, 6570.0f}, {8, 5.0f, 1.5f, 4000.0f}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.version);
+        TypeTreeBuilder tree("Light");
+        tree.Version(c.version)
+            .Field("m_Type", "int", 4)
+            .Field("m_Intensity", "float", 4)
+            .Field("m_SpotAngle", "float", 4);
+        ByteWriter data;
+        data.WriteI32(kLightSpot);
+        data.WriteFloat(1.5f);
+        data.WriteFloat(40.0f);
+        if (c.version >= 2)
+        {
+            tree.Field("m_CookieSize", "float", 4);
+            data.WriteFloat(5.0f);
+        }
+        if (c.version < 6)
+        {
+            tree.Field("m_ActuallyLightmapped", "bool", 1);
+            data.WriteU8(1);
+        }
+        if (c.version >= 7)
+        {
+            tree.Field("m_CCT", "float", 4);
+            data.WriteFloat(4000.0f);
+        }
+        const TypeTree& stored = tree.Finish();
+        Light* light = Object::Produce<Light>();
+        m_Assets.push_back(light);
+        BlockArrayCacheReader cache(data.Bytes().data(), data.Size());
+        TypeTreeReadTransfer reader;
+        reader.SetupReadTypeTree(stored.Root(), 0, data.Size(), 0, kMemBaseObject);
+        reader.GetCachedReader().InitRead(cache, 0, data.Size());
+        light->TransferTypeTreeRead(reader);
+        EXPECT_FALSE(reader.IsCorrupt());
+        const SharedLightData& d = light->GetLightData();
+        EXPECT_EQ(c.cookieSize, d.m_CookieSize);
+        EXPECT_EQ(GetActiveColorSpace() == 1 && c.version < 5 ? LinearToGammaSpace(c.intensity) : c.intensity,
+                  d.m_Intensity);
+        EXPECT_EQ(c.cct, d.m_CCT);
+        EXPECT_EQ(c.version < 6 ? 0x20002 : 0, d.m_BakingOutput.lightmappingMask);
+    }
 }
 } // namespace

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include "Runtime/Foundation/Serialize/MemoryCaches.h"
+#include "Runtime/Foundation/Serialize/TypeTreeReadTransfer.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamValues.h"
 #include "Runtime/Rendering/Camera/ColorSpaceConversion.h"
 #include "Runtime/Rendering/Lighting/LightShaderValues.h"
 #include "Runtime/Rendering/Lighting/Tests/LightTestSupport.h"
+#include "Tools/SerializedFile/ByteWriter.h"
+#include "Tools/SerializedFile/TypeTreeBuilder.h"
 
 namespace
 {
@@ -151,5 +155,41 @@ TEST_F(RenderSettingsTest, AmbientVectorsForShaders)
     EXPECT_FLOAT_EQ(sky * 0.5f, ambient.x);
     EXPECT_FLOAT_EQ(0.5f, ambient.w);
     EXPECT_EQ(1.0f, Vector("sorvi_IndirectSpecColor").w);
+}
+} // namespace
+
+namespace
+{
+TEST_F(RenderSettingsTest, AVersionOneFileLoadsAsFlatAmbientScaledByItsIntensity)
+{
+    TypeTreeBuilder tree("RenderSettings");
+    tree.Version(1)
+        .Begin("m_AmbientLight", "ColorRGBA")
+        .Field("r", "float", 4)
+        .Field("g", "float", 4)
+        .Field("b", "float", 4)
+        .Field("a", "float", 4)
+        .End()
+        .Field("m_AmbientIntensity", "float", 4);
+    ByteWriter data;
+    for (float v : {0.5f, 0.25f, 1.0f, 1.0f})
+        data.WriteFloat(v);
+    data.WriteFloat(0.5f);
+    const TypeTree& stored = tree.Finish();
+    BlockArrayCacheReader cache(data.Bytes().data(), data.Size());
+    TypeTreeReadTransfer reader;
+    reader.SetupReadTypeTree(stored.Root(), 0, data.Size(), 0, kMemBaseObject);
+    reader.GetCachedReader().InitRead(cache, 0, data.Size());
+    m_Settings->TransferTypeTreeRead(reader);
+    EXPECT_FALSE(reader.IsCorrupt());
+    EXPECT_EQ(kAmbientFlat, m_Settings->m_AmbientMode);
+    const float k = GetActiveColorSpace() == 1 ? LinearToGammaSpace(0.5f) : 0.5f;
+    for (const ColorRGBA* c :
+         {&m_Settings->m_AmbientSkyColor, &m_Settings->m_AmbientEquatorColor, &m_Settings->m_AmbientGroundColor})
+    {
+        EXPECT_FLOAT_EQ(0.5f * k, c->r);
+        EXPECT_FLOAT_EQ(0.25f * k, c->g);
+        EXPECT_FLOAT_EQ(k, c->a);
+    }
 }
 } // namespace
