@@ -15,6 +15,9 @@ namespace
 {
 // The hide flag that keeps an object out of the first passes.
 constexpr uint32_t kKeptHideFlag = 4;
+// The hide flag of objects that refuse a high-level destruction (with an
+// error); at shut-down they are deleted with the remaining objects instead.
+constexpr uint32_t kDontAllowDestructionHideFlag = 64;
 
 GlobalCallbackList<> s_BeforeCallbacks;
 GlobalCallbackList<> s_AfterCallbacks;
@@ -83,7 +86,8 @@ void DestroyAllObjects()
 {
     s_BeforeCallbacks.Invoke();
     DestroyRootGameObjects([](GameObject& gameObject) { return (gameObject.GetHideFlags() & kKeptHideFlag) == 0; });
-    DestroyRootGameObjects([](GameObject&) { return true; });
+    DestroyRootGameObjects([](GameObject& gameObject)
+                           { return (gameObject.GetHideFlags() & kDontAllowDestructionHideFlag) == 0; });
     if (GetPlayerServices().disableAllScripts != nullptr)
         GetPlayerServices().disableAllScripts();
 

@@ -20,6 +20,7 @@
 #include "Runtime/Rendering/Camera/CameraRenderHooks.h"
 #include "Runtime/Rendering/Camera/GraphicsSettings.h"
 #include "Runtime/Rendering/Lighting/CameraRegistry.h"
+#include "Runtime/Rendering/Lighting/ShadowCasterCulling.h"
 #include "Runtime/Rendering/Renderers/RenderTexture.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Shell/GameObjectQueries.h"
@@ -1215,25 +1216,6 @@ float Camera::GetFarPlaneWorldWidth() const
 
 // ---------------------------------------------------------------------------
 // Culling set-up
-
-void ExtractProjectionPlanes(const Matrix4x4f& m, Plane planes[6])
-{
-    for (int i = 0; i < 6; ++i)
-    {
-        const int row = i / 2;
-        const float sign = (i % 2) == 0 ? 1.0f : -1.0f;
-        Vector3f n(m.Get(3, 0) + sign * m.Get(row, 0), m.Get(3, 1) + sign * m.Get(row, 1),
-                   m.Get(3, 2) + sign * m.Get(row, 2));
-        float d = m.Get(3, 3) + sign * m.Get(row, 3);
-        const float length = Length3(n.x, n.y, n.z);
-        if (length > 0.0f)
-        {
-            n = Vector3f(n.x / length, n.y / length, n.z / length);
-            d /= length;
-        }
-        planes[i] = Plane(n, d);
-    }
-}
 
 void Camera::CalculateFrustumPlanes(const Matrix4x4f& worldToClip, float farDistance, bool force, Plane planes[6],
                                     float& farOffset) const

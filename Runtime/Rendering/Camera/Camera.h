@@ -363,7 +363,3 @@ private:
 // The camera of the first game object tagged "MainCamera" whose camera is
 // enabled, or null.
 Camera* FindMainCamera();
-
-// Six world-space planes (left, right, bottom, top, near, far) of a
-// projection x view matrix, normalised.
-void ExtractProjectionPlanes(const Matrix4x4f& m, Plane planes[6]);

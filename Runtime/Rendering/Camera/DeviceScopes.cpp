@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/RenderHelpers.h"
+#include "Runtime/Rendering/Lighting/ShadowCasterCulling.h"
 #include "Runtime/Shell/ScreenManager.h"
 
 void SavedDeviceMatrices::Save(GfxDevice& target)

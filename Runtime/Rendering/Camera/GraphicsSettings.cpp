@@ -215,10 +215,14 @@ void RefreshAllLights()
 {
     DynamicArray<Object*> lights(kMemTempAlloc);
     Object::FindObjectsOfType(TypeOf<Light>(), lights, false);
-    // The least Light keeps no derived data, so there is nothing to recompute
-    // for it yet; the list is still walked in order.
-    for (Object* light : lights)
-        (void)light;
+    // A light's refresh: its derived data, then its halo and flare entries.
+    for (Object* object : lights)
+    {
+        Light* light = static_cast<Light*>(object);
+        light->Precalc();
+        light->SetupHalo();
+        light->SetupFlare();
+    }
 }
 
 namespace GraphicsSettingsBindings

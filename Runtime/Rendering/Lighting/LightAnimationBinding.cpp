@@ -10,9 +10,14 @@ namespace
 {
 GenericPropertyBinding* s_Binding = nullptr;
 
-Light::AnimatedValues& Values(Object* target)
+Light& L(Object* target)
 {
-    return static_cast<Light*>(target)->GetAnimatedValues();
+    return *static_cast<Light*>(target);
+}
+
+const SharedLightData& D(Object* target)
+{
+    return L(target).GetLightData();
 }
 
 // A bool written through a float is on when its magnitude exceeds 0.001.
@@ -23,55 +28,57 @@ bool IsOn(float value)
 
 template <int Channel> float GetColor(Object* target)
 {
-    return Values(target).m_Color[Channel];
+    return D(target).m_Color[Channel];
 }
 template <int Channel> void SetColor(Object* target, float value)
 {
-    Values(target).m_Color[Channel] = value;
+    ColorRGBA color = D(target).m_Color;
+    color[Channel] = value;
+    L(target).SetColor(color);
 }
 
-// Plain float fields, read and stored as they are.
-template <float Light::AnimatedValues::*Field> float GetField(Object* target)
+template <float ShadowSettings::*Field> float GetShadow(Object* target)
 {
-    return Values(target).*Field;
+    return D(target).m_Shadows.*Field;
 }
-template <float Light::AnimatedValues::*Field> void SetField(Object* target, float value)
+template <void (Light::*Setter)(float)> void Set(Object* target, float value)
 {
-    Values(target).*Field = value;
-}
-template <float Light::ShadowSettings::*Field> float GetShadow(Object* target)
-{
-    return Values(target).m_Shadows.*Field;
-}
-template <float Light::ShadowSettings::*Field> void SetShadow(Object* target, float value)
-{
-    Values(target).m_Shadows.*Field = value;
+    (L(target).*Setter)(value);
 }
 
+float GetCookieSize(Object* target)
+{
+    return D(target).m_CookieSize;
+}
 float GetDrawHalo(Object* target)
 {
-    return Values(target).m_DrawHalo ? 1.0f : 0.0f;
+    return D(target).m_DrawHalo ? 1.0f : 0.0f;
 }
 void SetDrawHalo(Object* target, float value)
 {
-    Values(target).m_DrawHalo = IsOn(value);
+    L(target).SetDrawHalo(IsOn(value));
+    L(target).SetupHalo();
 }
-void SetIntensity(Object* target, float value)
+float GetIntensity(Object* target)
 {
-    Values(target).m_Intensity = value < 0.0f ? 0.0f : value;
+    return D(target).m_Intensity;
 }
-void SetRange(Object* target, float value)
+float GetRange(Object* target)
 {
-    Values(target).m_Range = value > 0.0f ? value : 0.0f;
+    return L(target).GetRange();
 }
-// The colour temperature is animated as a flag: 1 when set, 0 when not.
+float GetSpotAngle(Object* target)
+{
+    return D(target).m_SpotAngle;
+}
+// The colour temperature is animated as a flag: 1 when set, 0 when not, stored without recomputation.
 float GetCCT(Object* target)
 {
-    return Values(target).m_CCT != 0.0f ? 1.0f : 0.0f;
+    return D(target).m_CCT != 0.0f ? 1.0f : 0.0f;
 }
 void SetCCT(Object* target, float value)
 {
-    Values(target).m_CCT = IsOn(value) ? 1.0f : 0.0f;
+    L(target).SetColorTemperature(IsOn(value) ? 1.0f : 0.0f);
 }
 } // namespace
 
@@ -83,23 +90,23 @@ void RegisterLightAnimationBinding()
     s_Binding = NewLabelledObject<GenericPropertyBinding>(kMemAnimation);
     if (s_Binding == nullptr)
         return;
-    using V = Light::AnimatedValues;
-    using S = Light::ShadowSettings;
+    using S = ShadowSettings;
     const TypeDescriptor* kFloat = TypeOf<float>();
     GenericPropertyBinding& table = *s_Binding;
     table.AddProperty("m_Color.r", kFloat, &GetColor<0>, &SetColor<0>);
     table.AddProperty("m_Color.g", kFloat, &GetColor<1>, &SetColor<1>);
     table.AddProperty("m_Color.b", kFloat, &GetColor<2>, &SetColor<2>);
     table.AddProperty("m_Color.a", kFloat, &GetColor<3>, &SetColor<3>);
-    table.AddProperty("m_CookieSize", kFloat, &GetField<&V::m_CookieSize>, &SetField<&V::m_CookieSize>);
+    table.AddProperty("m_CookieSize", kFloat, &GetCookieSize, &Set<&Light::SetCookieSize>);
     table.AddProperty("m_DrawHalo", TypeOf<bool>(), &GetDrawHalo, &SetDrawHalo);
-    table.AddProperty("m_Intensity", kFloat, &GetField<&V::m_Intensity>, &SetIntensity);
-    table.AddProperty("m_Range", kFloat, &GetField<&V::m_Range>, &SetRange);
-    table.AddProperty("m_Shadows.m_Strength", kFloat, &GetShadow<&S::m_Strength>, &SetShadow<&S::m_Strength>);
-    table.AddProperty("m_Shadows.m_Bias", kFloat, &GetShadow<&S::m_Bias>, &SetShadow<&S::m_Bias>);
-    table.AddProperty("m_Shadows.m_NormalBias", kFloat, &GetShadow<&S::m_NormalBias>, &SetShadow<&S::m_NormalBias>);
-    table.AddProperty("m_Shadows.m_NearPlane", kFloat, &GetShadow<&S::m_NearPlane>, &SetShadow<&S::m_NearPlane>);
-    table.AddProperty("m_SpotAngle", kFloat, &GetField<&V::m_SpotAngle>, &SetField<&V::m_SpotAngle>);
+    table.AddProperty("m_Intensity", kFloat, &GetIntensity, &Set<&Light::SetIntensity>);
+    table.AddProperty("m_Range", kFloat, &GetRange, &Set<&Light::SetRange>);
+    table.AddProperty("m_Shadows.m_Strength", kFloat, &GetShadow<&S::m_Strength>, &Set<&Light::SetShadowStrength>);
+    table.AddProperty("m_Shadows.m_Bias", kFloat, &GetShadow<&S::m_Bias>, &Set<&Light::SetShadowBias>);
+    table.AddProperty("m_Shadows.m_NormalBias", kFloat, &GetShadow<&S::m_NormalBias>,
+                      &Set<&Light::SetShadowNormalBias>);
+    table.AddProperty("m_Shadows.m_NearPlane", kFloat, &GetShadow<&S::m_NearPlane>, &Set<&Light::SetShadowNearPlane>);
+    table.AddProperty("m_SpotAngle", kFloat, &GetSpotAngle, &Set<&Light::SetSpotAngle>);
     table.AddProperty("m_CCT", TypeOf<bool>(), &GetCCT, &SetCCT);
     animation->RegisterGenericBinding(TypeOf<Light>(), kLightBindingKind, s_Binding);
 }

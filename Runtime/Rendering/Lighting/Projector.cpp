@@ -14,6 +14,7 @@
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Lighting/CameraRegistry.h"
 #include "Runtime/Rendering/Lighting/RenderNodeQueue.h"
+#include "Runtime/Rendering/Lighting/ShadowCasterCulling.h"
 #include "Runtime/Rendering/Shaders/Material.h"
 
 namespace

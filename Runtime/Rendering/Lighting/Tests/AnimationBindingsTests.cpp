@@ -106,7 +106,7 @@ TEST_F(AnimationBindingsTest, LightRegistersItsFourteenPropertiesInOrder)
 
     ASSERT_NE(Bind(table, "m_Color.g", light, bound), nullptr);
     table.SetFloatValue(bound, 0.25f);
-    EXPECT_EQ(light->GetAnimatedValues().m_Color.g, 0.25f);
+    EXPECT_EQ(light->GetLightData().m_Color.g, 0.25f);
     EXPECT_EQ(table.GetFloatValue(bound), 0.25f);
 
     // Written values follow the light's rules.
@@ -116,16 +116,16 @@ TEST_F(AnimationBindingsTest, LightRegistersItsFourteenPropertiesInOrder)
         float written;
         float read;
     };
-    const Case cases[] = {{"m_Intensity", -2.0f, 0.0f},  {"m_Range", -1.0f, 0.0f},        {"m_Range", 4.0f, 4.0f},
-                          {"m_DrawHalo", 0.0005f, 0.0f}, {"m_DrawHalo", -0.5f, 1.0f},     {"m_CCT", 0.0f, 0.0f},
-                          {"m_CCT", 2.0f, 1.0f},         {"m_Shadows.m_Bias", 0.7f, 0.7f}};
+    const Case cases[] = {{"m_Intensity", -2.0f, 0.0f},  {"m_Range", -1.0f, 0.0f},         {"m_Range", 4.0f, 4.0f},
+                          {"m_DrawHalo", 0.0005f, 0.0f}, {"m_DrawHalo", -0.5f, 1.0f},      {"m_CCT", 0.0f, 0.0f},
+                          {"m_CCT", 2.0f, 1.0f},         {"m_Shadows.m_Bias", 0.7f, 0.7f}, {"m_SpotAngle", 0.0f, 1.0f}};
     for (const Case& c : cases)
     {
         ASSERT_NE(Bind(table, c.path, light, bound), nullptr);
         table.SetFloatValue(bound, c.written);
         EXPECT_EQ(table.GetFloatValue(bound), c.read) << c.path << " " << c.written;
     }
-    EXPECT_EQ(light->GetAnimatedValues().m_Shadows.m_Bias, 0.7f);
+    EXPECT_EQ(light->GetLightData().m_Shadows.m_Bias, 0.7f);
     DestroyObjectInstance(light);
 }
 
