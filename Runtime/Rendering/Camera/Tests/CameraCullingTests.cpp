@@ -1,3 +1,4 @@
+#include "Runtime/Foundation/Utilities/ShaderTags.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Rendering/Camera/CameraCulling.h"
 #include "Runtime/Rendering/Camera/CameraRenderHooks.h"
@@ -79,6 +80,25 @@ TEST_F(CameraCullingTest, DisabledAndInvalidCamerasStayUnculled)
     CullResults invalid;
     CameraCulling::CullForRegistry(*camera, invalid, kCullForced);
     EXPECT_FALSE(invalid.valid);
+}
+
+TEST_F(CameraCullingTest, TheReplacementShaderComesFromTheRequestElseTheCamera)
+{
+    Camera* camera = MakeCamera();
+    Shader* own = ShaderWithPasses("Own", 1);
+    Shader* requested = ShaderWithPasses("Requested", 1);
+    camera->SetReplacementShader(own, "RenderType");
+    CullResults fromCamera;
+    CameraCulling::CullForRegistry(*camera, fromCamera);
+    EXPECT_EQ(fromCamera.replacementShader, own);
+    EXPECT_EQ(fromCamera.replacementTagID, GetShaderTagID(String("RenderType")));
+
+    camera->SetEnabled(false);
+    CullResults fromRequest;
+    CameraCulling::CullWithReplacement(*camera, requested, "", fromRequest);
+    EXPECT_TRUE(fromRequest.valid);
+    EXPECT_EQ(fromRequest.replacementShader, requested);
+    EXPECT_EQ(fromRequest.replacementTagID, -1);
 }
 
 TEST_F(CameraCullingTest, TheRegistryGroupsCamerasIntoStacksAndSetsThemUp)
