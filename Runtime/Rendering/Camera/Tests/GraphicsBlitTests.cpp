@@ -124,6 +124,25 @@ TEST_F(GraphicsBlitTest, AnUpsideDownSourceIsSampledFromTheTop)
     EXPECT_EQ(coords[1], "ImmediateTexCoordAll(0, 0, 0)");
 }
 
+TEST_F(GraphicsBlitTest, WithoutASourceTheCurrentCamerasPixelsAreGrabbed)
+{
+    RenderTexture* destination = NewTexture(64, 32);
+    device.ClearLog();
+    EXPECT_TRUE(Graphics::Blit(*context, nullptr, destination));
+    std::vector<std::string> grabs = Lines("GrabIntoRenderTexture");
+    ASSERT_EQ(grabs.size(), 1u);
+    EXPECT_NE(grabs[0].find(", 0, 0, 64, 32)"), std::string::npos) << grabs[0];
+
+    Camera* camera = MakeCamera();
+    camera->SetNormalizedViewportRect(Rectf(0.0f, 0.0f, 0.05f, 0.05f));
+    GetCameraRegistry()->SetCurrentCameraOnly(camera);
+    device.ClearLog();
+    EXPECT_TRUE(Graphics::Blit(*context, nullptr, destination));
+    grabs = Lines("GrabIntoRenderTexture");
+    ASSERT_EQ(grabs.size(), 1u);
+    EXPECT_NE(grabs[0].find(", 0, 0, 40, 30)"), std::string::npos) << grabs[0];
+}
+
 TEST_F(GraphicsBlitTest, MissingShadersAndMaterialsAreReported)
 {
     RenderTexture* source = NewTexture(8, 8);
