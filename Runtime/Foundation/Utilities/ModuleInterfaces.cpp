@@ -5,19 +5,21 @@
 // One pointer-sized slot per interface. Release on store and acquire on load
 // cost nothing extra on x86 and make the installed object visible to readers
 // on other threads.
-#define SORVI_MODULE_INTERFACE_SLOT(Name)                                                                              \
+// A slot whose object type differs from the name of its accessors.
+#define SORVI_MODULE_INTERFACE_TYPED_SLOT(Name, Type)                                                                  \
     namespace                                                                                                          \
     {                                                                                                                  \
-    std::atomic<Name*> s_##Name{nullptr};                                                                              \
+    std::atomic<Type*> s_##Name{nullptr};                                                                              \
     }                                                                                                                  \
-    Name* Get##Name()                                                                                                  \
+    Type* Get##Name()                                                                                                  \
     {                                                                                                                  \
         return s_##Name.load(std::memory_order_acquire);                                                               \
     }                                                                                                                  \
-    void Set##Name(Name* object)                                                                                       \
+    void Set##Name(Type* object)                                                                                       \
     {                                                                                                                  \
         s_##Name.store(object, std::memory_order_release);                                                             \
     }
+#define SORVI_MODULE_INTERFACE_SLOT(Name) SORVI_MODULE_INTERFACE_TYPED_SLOT(Name, Name)
 
 SORVI_MODULE_INTERFACE_SLOT(AnimationInterface)
 SORVI_MODULE_INTERFACE_SLOT(AnimationSyncInterface)
@@ -33,7 +35,7 @@ SORVI_MODULE_INTERFACE_SLOT(RaycastInterface)
 SORVI_MODULE_INTERFACE_SLOT(TerrainInterface)
 SORVI_MODULE_INTERFACE_SLOT(WindInterface)
 SORVI_MODULE_INTERFACE_SLOT(TextRenderingInterface)
-SORVI_MODULE_INTERFACE_SLOT(OcclusionCullingInterface)
+SORVI_MODULE_INTERFACE_TYPED_SLOT(OcclusionCullingInterface, OcclusionCullingBackend)
 SORVI_MODULE_INTERFACE_SLOT(VRDeviceInterface)
 SORVI_MODULE_INTERFACE_SLOT(VehiclesInterface)
 SORVI_MODULE_INTERFACE_SLOT(VideoInterface)

@@ -1,11 +1,13 @@
 #include "Runtime/Rendering/Lighting/OcclusionCullingData.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Serialize/TransferFunctions.h"
 #include "Runtime/Objects/CoreClassRegistration.h"
 #include "Runtime/Objects/GlobalManagers.h"
+#include "Runtime/Rendering/Lighting/OcclusionCullingBackend.h"
 #include "Runtime/Rendering/Lighting/OcclusionPortal.h"
 #include "Runtime/Rendering/Lighting/RendererSet.h"
 #include "Runtime/Rendering/Renderers/Renderer.h"
@@ -28,7 +30,7 @@ OcclusionCullingData::~OcclusionCullingData()
 void OcclusionCullingData::ReleaseHandle()
 {
     if (m_DataHandle != nullptr)
-        if (OcclusionCullingBackend* backend = GetOcclusionCullingBackend())
+        if (OcclusionCullingBackend* backend = GetOcclusionCullingInterface())
             backend->UnloadData(m_DataHandle);
     m_DataHandle = nullptr;
 }
@@ -36,11 +38,11 @@ void OcclusionCullingData::ReleaseHandle()
 template <class TransferFunction> void OcclusionCullingData::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
-    OcclusionCullingBackend* backend = GetOcclusionCullingBackend();
+    OcclusionCullingBackend* backend = GetOcclusionCullingInterface();
     TransferVector<uint8_t> bytes;
     if (TransferFunction::IsWriting() && m_DataHandle != nullptr && backend != nullptr)
     {
-        const uint8_t* data = backend->GetDataBytes(m_DataHandle);
+        const uint8_t* data = static_cast<const uint8_t*>(m_DataHandle);
         bytes.assign(data, data + backend->GetDataSize(m_DataHandle));
     }
     transfer.Transfer(bytes, "m_PVSData");
@@ -142,6 +144,24 @@ bool GatherActiveSceneOcclusion(OcclusionBindingInput& input)
         }
     }
     return true;
+}
+
+void GatherLoadedScenePortals(DynamicArray<int32_t>& ids, int32_t& staticOffset)
+{
+    staticOffset = 0;
+    OcclusionCullingSettings* settings = GetOcclusionCullingSettings();
+    OcclusionCullingData* data = settings != nullptr ? settings->m_OcclusionCullingData.Resolve() : nullptr;
+    const OcclusionScene* scene = data != nullptr ? data->FindScene(settings->m_SceneGUID) : nullptr;
+    if (scene == nullptr)
+        return;
+    // The list covers the scene's base index plus its portals, so a base
+    // index from the data never places an id past its end.
+    const size_t count = settings->m_Portals.size();
+    const size_t base = static_cast<size_t>(std::max(0, scene->indexPortals));
+    ids.Resize(std::max(ids.Size() + count, base + count), 0);
+    for (size_t i = 0; i < count; ++i)
+        ids[base + i] = settings->m_Portals[i].GetInstanceID();
+    staticOffset += static_cast<int32_t>(settings->m_StaticRenderers.size());
 }
 
 namespace

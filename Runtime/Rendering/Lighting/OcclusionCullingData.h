@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "Runtime/Foundation/Containers/DynamicArray.h"
 #include "Runtime/Foundation/Serialize/TransferVector.h"
 #include "Runtime/Foundation/Utilities/GUID.h"
 #include "Runtime/Objects/GameManager.h"
@@ -88,3 +89,6 @@ OcclusionCullingSettings* GetOcclusionCullingSettings();
 // The default binding source of the renderer set: the active scene's data,
 // with its static renderers placed at its scene's range of the table.
 bool GatherActiveSceneOcclusion(OcclusionBindingInput& input);
+// The portal instance ids of the loaded scenes, each scene's placed from its
+// portal base index on, and the running total of their static renderers.
+void GatherLoadedScenePortals(DynamicArray<int32_t>& ids, int32_t& staticOffset);

@@ -14,7 +14,6 @@ namespace
 // Built by its deferred start-up row (label Renderer).
 DeferredStaticRecord s_Record = MakeDeferredStaticRecord(kMemRenderer);
 [[maybe_unused]] const int s_Row = RegisterDeferredStaticRecord<RendererSet>(s_Record);
-OcclusionCullingBackend* s_Backend = nullptr;
 RendererSet::OcclusionSceneSource s_SceneSource = nullptr;
 
 constexpr uint8_t kVisibleNow = 1;
@@ -36,16 +35,6 @@ void IntermediateRendererList::Clear()
         delete node.source;
     nodes.Clear();
     bounds.Clear();
-}
-
-void SetOcclusionCullingBackend(OcclusionCullingBackend* backend)
-{
-    s_Backend = backend;
-}
-
-OcclusionCullingBackend* GetOcclusionCullingBackend()
-{
-    return s_Backend;
 }
 
 RendererSet::RendererSet() = default;
@@ -216,15 +205,16 @@ void RendererSet::BuildStaticOccluderMap()
     UnloadOcclusionData();
     OcclusionBindingInput input;
     OcclusionSceneSource source = s_SceneSource != nullptr ? s_SceneSource : &GatherActiveSceneOcclusion;
-    if (s_Backend == nullptr || !source(input) || input.data == nullptr)
+    OcclusionCullingBackend* backend = GetOcclusionCullingInterface();
+    if (backend == nullptr || !source(input) || input.data == nullptr)
         return;
 
     m_OcclusionData = input.data;
-    const int staticCount = std::max(0, s_Backend->GetStaticObjectCount(m_OcclusionData));
+    const int staticCount = std::max(0, backend->GetStaticObjectCount(m_OcclusionData));
     const size_t total = input.rendererTable.Size();
     for (int i = 0; i < staticCount; ++i)
     {
-        const int t = s_Backend->GetRendererTableIndex(m_OcclusionData, i);
+        const int t = backend->GetStaticObjectID(m_OcclusionData, i);
         SceneHandle node = kInvalidSceneHandle;
         if (t >= 0 && static_cast<size_t>(t) < total)
         {
@@ -249,13 +239,13 @@ void RendererSet::BuildStaticOccluderMap()
         while (m_Nodes[p].staticIndex != -1 && static_cast<size_t>(m_Nodes[p].staticIndex) != p)
             SwapNodes(p, static_cast<size_t>(m_Nodes[p].staticIndex));
     }
-    m_PortalStates = s_Backend->CreatePortalStateBuffer(m_OcclusionData);
+    m_PortalStates = backend->CreatePortalStateBuffer(m_OcclusionData);
 }
 
 void RendererSet::UnloadOcclusionData()
 {
-    if (m_PortalStates != nullptr && s_Backend != nullptr)
-        s_Backend->DestroyPortalStateBuffer(m_PortalStates);
+    if (m_PortalStates != nullptr)
+        LabelFree(m_PortalStates, kMemCulling);
     m_PortalStates = nullptr;
     m_OcclusionData = nullptr;
     m_StaticCount = 0;
@@ -279,8 +269,9 @@ void RendererSet::InvalidateOcclusionData()
 void RendererSet::SetPortalState(int portalIndex, bool open)
 {
     // Without bound data there is no portal-state buffer to write.
-    if (s_Backend != nullptr && m_OcclusionData != nullptr)
-        s_Backend->SetPortalState(m_OcclusionData, m_PortalStates, portalIndex, open);
+    OcclusionCullingBackend* backend = GetOcclusionCullingInterface();
+    if (backend != nullptr && m_OcclusionData != nullptr)
+        backend->SetPortalState(m_OcclusionData, m_PortalStates, portalIndex, open);
 }
 
 RendererSet* GetRendererSet()

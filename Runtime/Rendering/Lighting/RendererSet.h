@@ -5,6 +5,7 @@
 
 #include "Runtime/Foundation/Containers/DynamicArray.h"
 #include "Runtime/Foundation/Geometry/AABB.h"
+#include "Runtime/Rendering/Lighting/OcclusionCullingBackend.h"
 
 class Renderer;
 class RenderNodeSource;
@@ -78,30 +79,6 @@ struct CullingOutput
     VisibleNodeList visible[kCullingListCount];
 };
 
-// Interface of the occlusion runtime the set binds its static nodes to; the
-// occlusion module installs it at start-up.
-class OcclusionCullingBackend
-{
-public:
-    virtual ~OcclusionCullingBackend() = default;
-    // A data object built from baked bytes; none for empty input or data of a
-    // deprecated format (which logs a warning).
-    virtual const void* LoadData(const uint8_t* bytes, size_t size) = 0;
-    virtual void UnloadData(const void* data) = 0;
-    // The data object's serialized bytes and their count.
-    virtual size_t GetDataSize(const void* data) const = 0;
-    virtual const uint8_t* GetDataBytes(const void* data) const = 0;
-    virtual int GetStaticObjectCount(const void* data) const = 0;
-    virtual int GetRendererTableIndex(const void* data, int staticObject) const = 0;
-    // Null when the data has no portals or memory ran out.
-    virtual void* CreatePortalStateBuffer(const void* data) = 0;
-    virtual void DestroyPortalStateBuffer(void* buffer) = 0;
-    // Logs "Invalid portal index" for an index past the data's portal count.
-    virtual void SetPortalState(const void* data, void* buffer, int portalIndex, bool open) = 0;
-};
-void SetOcclusionCullingBackend(OcclusionCullingBackend* backend);
-OcclusionCullingBackend* GetOcclusionCullingBackend();
-
 // Everything camera culling may find visible: one node per renderer in the
 // scene, as parallel arrays that change only on the main thread.
 class RendererSet
@@ -142,7 +119,7 @@ public:
     SceneNode& GetNode(SceneHandle handle) { return m_Nodes[static_cast<size_t>(handle)]; }
     IntermediateRendererList& GetIntermediateRenderers() { return m_Intermediate; }
     const void* GetOcclusionData() const { return m_OcclusionData; }
-    void* GetPortalStateBuffer() const { return m_PortalStates; }
+    uint32_t* GetPortalStateBuffer() const { return m_PortalStates; }
     size_t GetPendingRemovalCount() const { return m_PendingRemovals.Size(); }
 
     void SetCullingInProgress(bool value) { m_CullingInProgress += value ? 1 : -1; }
@@ -169,7 +146,7 @@ private:
     DynamicArray<SceneNode> m_Nodes{kMemDynamicArray};
     DynamicArray<AABB> m_Bounds{kMemDynamicArray};
     DynamicArray<uint8_t> m_Visibility{kMemDynamicArray};
-    void* m_PortalStates = nullptr;
+    uint32_t* m_PortalStates = nullptr;
     const void* m_OcclusionData = nullptr;
     int32_t m_CullingInProgress = 0;
     bool m_RebuildNeeded = false;

@@ -15,7 +15,8 @@ struct Slot
 #define SLOT(Name)                                                                                                     \
     Slot                                                                                                               \
     {                                                                                                                  \
-#Name, [] { return static_cast<void*>(Get##Name()); }, [](void* p) { Set##Name(static_cast<Name*>(p)); }       \
+#Name, [] { return static_cast<void*>(Get##Name()); }, [](void* p)                                             \
+        { Set##Name(static_cast<decltype(Get##Name())>(p)); }                                                          \
     }
 
 const Slot kSlots[] = {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "Runtime/Rendering/Lighting/OcclusionArea.h"
 #include "Runtime/Rendering/Lighting/OcclusionCullingData.h"
 #include "Runtime/Rendering/Lighting/OcclusionPortal.h"
+#include "Runtime/Rendering/Lighting/Tests/OcclusionBackendStub.h"
 #include "Runtime/Rendering/Lighting/Tests/RendererSpineTestSupport.h"
 
 namespace
@@ -26,13 +28,14 @@ void RegisterOcclusionClasses(TypeRegistry& registry)
 const TypeSystemTestRegistration s_Registration(&RegisterOcclusionClasses);
 
 // Data objects are the bytes themselves; a first byte 0xDE marks the old format.
-class BytesBackend : public OcclusionCullingBackend
+class BytesBackend : public OcclusionBackendStub
 {
 public:
     int loads = 0;
     int unloads = 0;
     std::vector<std::pair<int, bool>> portalCalls;
     std::vector<int> tableIndices;
+    std::map<const void*, std::vector<uint8_t>> copies;
 
     const void* LoadData(const uint8_t* bytes, size_t size) override
     {
@@ -45,26 +48,20 @@ public:
             return nullptr;
         }
         ++loads;
-        return new std::vector<uint8_t>(bytes, bytes + size);
+        std::vector<uint8_t> copy(bytes, bytes + size);
+        const void* handle = copy.data();
+        copies[handle] = std::move(copy);
+        return handle;
     }
     void UnloadData(const void* data) override
     {
         ++unloads;
-        delete static_cast<const std::vector<uint8_t>*>(data);
+        copies.erase(data);
     }
-    size_t GetDataSize(const void* data) const override
-    {
-        return static_cast<const std::vector<uint8_t>*>(data)->size();
-    }
-    const uint8_t* GetDataBytes(const void* data) const override
-    {
-        return static_cast<const std::vector<uint8_t>*>(data)->data();
-    }
+    size_t GetDataSize(const void* data) const override { return copies.at(data).size(); }
     int GetStaticObjectCount(const void*) const override { return static_cast<int>(tableIndices.size()); }
-    int GetRendererTableIndex(const void*, int i) const override { return tableIndices[static_cast<size_t>(i)]; }
-    void* CreatePortalStateBuffer(const void*) override { return this; }
-    void DestroyPortalStateBuffer(void*) override {}
-    void SetPortalState(const void*, void*, int index, bool open) override { portalCalls.push_back({index, open}); }
+    int GetStaticObjectID(const void*, int i) const override { return tableIndices[static_cast<size_t>(i)]; }
+    void SetPortalState(const void*, uint32_t*, int index, bool open) override { portalCalls.push_back({index, open}); }
 };
 
 class OcclusionObjectsTest : public RendererSpineTest
@@ -73,14 +70,14 @@ protected:
     void SetUp() override
     {
         RendererSpineTest::SetUp();
-        SetOcclusionCullingBackend(&m_Backend);
+        SetOcclusionCullingInterface(&m_Backend);
     }
     void TearDown() override
     {
         Set().UnloadOcclusionData();
         for (Object* o : m_Owned)
             DestroyObjectInstance(o);
-        SetOcclusionCullingBackend(nullptr);
+        SetOcclusionCullingInterface(nullptr);
         RendererSpineTest::TearDown();
     }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
+#include "Runtime/Rendering/Lighting/Tests/OcclusionBackendStub.h"
 #include "Runtime/Rendering/Lighting/Tests/RendererSpineTestSupport.h"
 
 namespace
@@ -8,27 +9,19 @@ namespace
 using RendererSetTest = RendererSpineTest;
 
 // A backend over a table of renderer-table indices, one per static object.
-class TableBackend : public OcclusionCullingBackend
+class TableBackend : public OcclusionBackendStub
 {
 public:
     std::vector<int> tableIndices;
-    int buffers = 0;
     std::vector<std::pair<int, bool>> portalCalls;
 
-    const void* LoadData(const uint8_t*, size_t) override { return nullptr; }
-    void UnloadData(const void*) override {}
-    size_t GetDataSize(const void*) const override { return 0; }
-    const uint8_t* GetDataBytes(const void*) const override { return nullptr; }
-
     int GetStaticObjectCount(const void*) const override { return static_cast<int>(tableIndices.size()); }
-    int GetRendererTableIndex(const void*, int i) const override { return tableIndices[static_cast<size_t>(i)]; }
-    void* CreatePortalStateBuffer(const void*) override
+    int GetStaticObjectID(const void*, int i) const override { return tableIndices[static_cast<size_t>(i)]; }
+    uint32_t* CreatePortalStateBuffer(const void*) override
     {
-        ++buffers;
-        return &buffers;
+        return static_cast<uint32_t*>(LabelAlloc(4, 16, kMemCulling, 0, __FILE__, __LINE__));
     }
-    void DestroyPortalStateBuffer(void*) override { --buffers; }
-    void SetPortalState(const void*, void*, int index, bool open) override { portalCalls.push_back({index, open}); }
+    void SetPortalState(const void*, uint32_t*, int index, bool open) override { portalCalls.push_back({index, open}); }
 };
 
 TableBackend* s_Backend = nullptr;
@@ -156,14 +149,14 @@ protected:
     {
         RendererSetTest::SetUp();
         s_Backend = &m_Backend;
-        SetOcclusionCullingBackend(&m_Backend);
+        SetOcclusionCullingInterface(&m_Backend);
         RendererSet::SetOcclusionSceneSource(&FillBinding);
     }
     void TearDown() override
     {
         RendererSet::SetOcclusionSceneSource(nullptr);
         Set().UnloadOcclusionData();
-        SetOcclusionCullingBackend(nullptr);
+        SetOcclusionCullingInterface(nullptr);
         s_Table.clear();
         RendererSetTest::TearDown();
     }
@@ -192,7 +185,7 @@ TEST_F(OcclusionBindingTest, StaticObjectsTakeTheFirstSlotsWithPlaceholders)
     EXPECT_EQ(r[0]->GetSceneHandle(), 2);
     EXPECT_EQ(Set().GetDynamicNodeCount(), 1);
     EXPECT_EQ(Set().GetDynamicNodes()[r[1]->GetSceneHandle() - 4].source, r[1]);
-    EXPECT_EQ(m_Backend.buffers, 1);
+    EXPECT_NE(Set().GetPortalStateBuffer(), nullptr);
 
     // Removing a static renderer leaves its slot.
     r[0]->SetEnabled(false);
@@ -208,7 +201,7 @@ TEST_F(OcclusionBindingTest, StaticObjectsTakeTheFirstSlotsWithPlaceholders)
     EXPECT_TRUE(Set().IsRebuildNeeded());
     EXPECT_EQ(Set().GetStaticNodeCount(), 0);
     EXPECT_EQ(Set().GetNodeCount(), 2);
-    EXPECT_EQ(m_Backend.buffers, 0);
+    EXPECT_EQ(Set().GetPortalStateBuffer(), nullptr);
     for (SpineRenderer* renderer : {r[1], r[2]})
         EXPECT_EQ(Set().GetNode(renderer->GetSceneHandle()).source, renderer);
 }
