@@ -1,0 +1,116 @@
+#pragma once
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "Runtime/Rendering/Lighting/OcclusionCullingModule.h"
+
+// A runtime whose data is a copy of the blob with its counts taken from the
+// fake's fields; boxes are visible unless their minimum x is in hiddenMinX.
+struct FakeOcclusionRecord
+{
+    bool queried = false;
+    int merges = 0;
+};
+
+class FakeOcclusionRuntime : public OcclusionRuntime
+{
+public:
+    int status = 0;
+    int staticCount = 0;
+    std::vector<int> staticIDs;
+    std::vector<int> portalIDs;
+    int cellCount = 0;
+    std::vector<float> hiddenMinX;
+    int cameraAnswer = 0;
+    // What the last query saw.
+    uint32_t lastFlags = 0;
+    uint32_t lastMode = 0;
+    int lastPlaneCount = 0;
+    float lastFirstExtraPlaneDistance = 0;
+    const uint32_t* lastPortalStates = nullptr;
+    int liveStates = 0;
+    int keepLights = 0;
+
+    static constexpr uint32_t kTag = 0xD6000012u;
+
+    // A blob with the tag and the size in its third word.
+    static std::vector<uint8_t> MakeBlob(size_t size)
+    {
+        std::vector<uint8_t> blob(size < 12 ? 12 : size, 0);
+        const uint32_t words[3] = {kTag, 0, static_cast<uint32_t>(blob.size())};
+        memcpy(blob.data(), words, sizeof(words));
+        return blob;
+    }
+
+    const void* BuildData(const uint8_t* bytes, size_t size) override
+    {
+        // 16-byte aligned copy with the distance to the allocation start before it.
+        uint8_t* block = static_cast<uint8_t*>(malloc(size + 32));
+        uint8_t* data = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(block) + 4 + 15) & ~uintptr_t(15));
+        const uint32_t distance = static_cast<uint32_t>(data - block);
+        memcpy(data - 4, &distance, 4);
+        memcpy(data, bytes, size);
+        return data;
+    }
+    int GetDataStatus(const void* data) const override { return data == nullptr ? 1 : status; }
+    int GetStaticObjectCount(const void*) const override { return staticCount; }
+    int GetStaticObjectID(const void*, int i) const override
+    {
+        return i >= 0 && static_cast<size_t>(i) < staticIDs.size() ? staticIDs[static_cast<size_t>(i)] : -1;
+    }
+    int GetPortalCount(const void*) const override { return static_cast<int>(portalIDs.size()); }
+    int GetPortalID(const void*, int i) const override { return portalIDs[static_cast<size_t>(i)]; }
+    int GetCellCount(const void*) const override { return cellCount; }
+
+    size_t GetWorkspaceSize() const override { return 64; }
+    void InitWorkspace(void* workspace) override { memset(workspace, 0x5A, 64); }
+    size_t GetObjectVisibilitySize() const override { return sizeof(FakeOcclusionRecord); }
+    void InitObjectVisibility(OcclusionObjectVisibility* visibility) override
+    {
+        new (visibility) FakeOcclusionRecord();
+    }
+    void MergeObjectVisibility(OcclusionObjectVisibility* into, const OcclusionObjectVisibility*) override
+    {
+        ++reinterpret_cast<FakeOcclusionRecord*>(into)->merges;
+    }
+    bool IsBoxVisible(const OcclusionObjectVisibility*, const Vector3f& min, const Vector3f&) const override
+    {
+        for (float x : hiddenMinX)
+            if (x == min.x)
+                return false;
+        return true;
+    }
+
+    size_t GetQueryStateSize() const override { return 32; }
+    void InitQueryState(void*, const void*, const uint32_t* portalStates, uint32_t mode) override
+    {
+        ++liveStates;
+        lastPortalStates = portalStates;
+        lastMode = mode;
+    }
+    void CleanupQueryState(void*) override { --liveStates; }
+    int QueryCamera(void*, uint32_t flags, OcclusionVisibilityBuffer*, const Plane* planes, int planeCount,
+                    const float*, const Vector3f&, float, int, int, int) override
+    {
+        lastFlags = flags;
+        lastPlaneCount = planeCount;
+        lastFirstExtraPlaneDistance = planeCount > 0 ? planes[0].distance : 0;
+        return cameraAnswer;
+    }
+    // Keeps the first keepLights of them.
+    int QueryLights(void*, int32_t*, int count, const OcclusionIndexList*, const float (*)[4]) override
+    {
+        return count < keepLights ? count : keepLights;
+    }
+    void QueryStaticObjects(void*, const OcclusionObjectVisibility*, OcclusionIndexList& list, int, int) override
+    {
+        list.count = 0;
+    }
+    int QueryShadowCasters(void*, void*, const OcclusionVisibilityBuffer*, const void*, const float (*)[2][3],
+                           int) override
+    {
+        return 0;
+    }
+};
