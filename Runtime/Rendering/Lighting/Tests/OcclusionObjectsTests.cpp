@@ -11,6 +11,7 @@
 #include "Runtime/Rendering/Lighting/OcclusionArea.h"
 #include "Runtime/Rendering/Lighting/OcclusionCullingData.h"
 #include "Runtime/Rendering/Lighting/OcclusionPortal.h"
+#include "Runtime/Rendering/Lighting/Tests/FakeOcclusionRuntime.h"
 #include "Runtime/Rendering/Lighting/Tests/OcclusionBackendStub.h"
 #include "Runtime/Rendering/Lighting/Tests/RendererSpineTestSupport.h"
 
@@ -256,4 +257,58 @@ TEST_F(OcclusionObjectsTest, AnAreaKeepsItsFields)
     EXPECT_EQ(copy->m_Size, Vector3f(2, 3, 4));
     EXPECT_EQ(copy->m_Center, Vector3f(-1, 0, 5));
     EXPECT_FALSE(copy->m_IsViewVolume);
+}
+
+TEST_F(OcclusionObjectsTest, ThePortalStateBufferNamesTheLoadedPortals)
+{
+    FakeOcclusionRuntime runtime;
+    CreateOcclusionCullingModule(runtime);
+    OcclusionCullingBackend* backend = GetOcclusionCullingInterface();
+    const std::vector<uint8_t> blob = FakeOcclusionRuntime::MakeBlob(16);
+    const void* handle = backend->LoadData(blob.data(), blob.size());
+    ASSERT_NE(handle, nullptr);
+
+    GameObject* go[3] = {MakeObject(), MakeObject(), MakeObject()};
+    OcclusionPortal* portals[3];
+    for (int i = 0; i < 3; ++i)
+        portals[i] = Add<OcclusionPortal>(*go[i]);
+    portals[0]->SetOpen(false);
+    portals[2]->SetOpen(false);
+    go[2]->Deactivate(kNormalDeactivate); // closed, but shown open while inactive
+    portals[2]->SetPortalIndex(9);
+
+    // The scene's portals start at base index 3 of the data's portal table,
+    // past the end of the list the scene alone would make.
+    OcclusionCullingData* data = Own<OcclusionCullingData>();
+    OcclusionScene scene;
+    scene.indexPortals = 3;
+    scene.sizePortals = 3;
+    scene.scene = MakeGUID(1);
+    ReadData(*data, {}, {scene});
+    OcclusionCullingSettings* settings = Own<OcclusionCullingSettings>();
+    settings->m_SceneGUID = MakeGUID(1);
+    settings->m_OcclusionCullingData = PPtr<OcclusionCullingData>(data);
+    for (OcclusionPortal* portal : portals)
+        settings->m_Portals.push_back(PPtr<OcclusionPortal>(portal));
+    GlobalManagerSlots::SetManager(kOcclusionCullingSettingsSlot, settings);
+
+    // Data portal i names list entry id(i) - 0 (the scene has no static renderers).
+    runtime.portalIDs = {3, 1, 4, 5, 40};
+    uint32_t* bits = backend->CreatePortalStateBuffer(handle);
+    ASSERT_NE(bits, nullptr);
+    EXPECT_EQ(portals[0]->GetPortalIndex(), 0);
+    EXPECT_EQ(portals[1]->GetPortalIndex(), 2);
+    EXPECT_EQ(portals[2]->GetPortalIndex(), 3);
+    EXPECT_EQ(bits[0], ~0u ^ 1u) << "only the active closed portal is closed; unnamed portals stay open";
+    LabelFree(bits, kMemCulling);
+
+    runtime.portalIDs = {};
+    EXPECT_EQ(backend->CreatePortalStateBuffer(handle), nullptr) << "no portals in the data";
+    EXPECT_EQ(portals[0]->GetPortalIndex(), -1) << "the loaded portals lose their indices first";
+    GlobalManagerSlots::ClearManager(settings);
+    runtime.portalIDs = {3};
+    EXPECT_EQ(backend->CreatePortalStateBuffer(handle), nullptr) << "no scene names a portal";
+
+    backend->UnloadData(handle);
+    DestroyOcclusionCullingModule();
 }
