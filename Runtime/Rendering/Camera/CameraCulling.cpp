@@ -1,6 +1,8 @@
 #include "Runtime/Rendering/Camera/CameraCulling.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "Runtime/Foundation/Geometry/Intersection.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
@@ -9,6 +11,7 @@
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Lighting/CameraRegistry.h"
+#include "Runtime/Rendering/Renderers/QualitySettings.h"
 #include "Runtime/Rendering/Renderers/RenderNodeSource.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
 
@@ -69,6 +72,83 @@ bool IsNodeVisible(const SceneCullSetup& scene, const SceneNode& node, const AAB
         return dx * dx + dy * dy + dz * dz <= r * r;
     }
     return true;
+}
+
+namespace
+{
+void FillShadowCullCamera(const Camera& camera, ShadowCullCamera& out)
+{
+    out.cameraToWorld = camera.GetCameraToWorldMatrix();
+    out.worldToCamera = camera.GetWorldToCameraMatrix();
+    out.worldToClip = camera.GetWorldToClipMatrix();
+    for (int eye = 0; eye < 2; ++eye)
+        out.eyeViewProjections[eye] = camera.GetStereoWorldToClipMatrix(eye);
+    out.lodViewProjection = camera.GetWorldToClipMatrix();
+    out.cullingMask = camera.GetCullingMask();
+    const Rectf rect = camera.GetPixelRect();
+    out.pixelWidth = rect.width;
+    out.pixelHeight = rect.height;
+    out.orthographic = camera.GetOrthographic();
+    out.orthographicSize = camera.GetOrthographicSize();
+    out.nearClip = camera.GetNear();
+    out.farClip = camera.GetFar();
+    out.projectionNear = camera.GetNear();
+    out.projectionFar = camera.GetFar();
+    out.fieldOfView = camera.GetFov();
+    out.aspect = camera.GetAspect();
+    for (int i = 0; i < 32; ++i)
+        out.layerCullDistances[i] = camera.GetLayerCullDistances()[i];
+    out.sphericalLayerCulling = camera.GetLayerCullSpherical();
+}
+
+// The shadow culling data: shadow distance min(quality, far clip), the fade
+// sphere with the quality level's stable-fit projection.
+void SetupShadowCulling(const Camera& camera, CullResults& results)
+{
+    ShadowCullCamera view;
+    FillShadowCullCamera(camera, view);
+    view.stereo = results.scene.stereo;
+    view.replacementShader = results.replacementShader;
+    view.replacementTag = results.replacementTagID;
+    const QualitySettings* quality = GetQualitySettings();
+    const float shadowDistance =
+        std::min(quality != nullptr ? quality->GetShadowDistance() : camera.GetFar(), camera.GetFar());
+    const bool fadeSphere = quality != nullptr && quality->GetCurrent().shadowProjection == 1;
+    SetupShadowCullData(view, &results, shadowDistance, fadeSphere, results.shadowCullData);
+    results.hasShadowCullData = true;
+}
+} // namespace
+
+void CullLights(CullResults& results)
+{
+    results.activeLights.Clear();
+    results.shadowCasterRecords.clear();
+    if (!results.hasShadowCullData)
+        return;
+    const CameraCullSetup& setup = results.scene.camera;
+    LightCullingPlanes planes;
+    planes.planes = setup.planes;
+    planes.count = std::clamp(setup.planeCount, 0, static_cast<int>(std::size(setup.planes)));
+    ::CullLights(results.shadowCullData, planes, results.activeLights);
+
+    const QualitySettings* quality = GetQualitySettings();
+    const bool shadowsOn = quality != nullptr && quality->GetCurrent().shadows != 0;
+    for (size_t i = 0; i < results.activeLights.Size(); ++i)
+    {
+        ActiveLight& light = results.activeLights[i];
+        light.shadowEntry = -1;
+        if (!shadowsOn || !light.shadowsPossible || light.lightData == nullptr ||
+            light.lightData->m_Shadows.m_Type == 0)
+            continue;
+        light.shadowEntry = static_cast<int32_t>(results.shadowCasterRecords.size());
+        results.shadowCasterRecords.emplace_back();
+        results.shadowCasterRecords.back().activeLightIndex = static_cast<int32_t>(i);
+        results.shadowCasterRecords.back().wantCasterBounds = results.scene.casterBounds;
+    }
+    if (!results.shadowCasterRecords.empty())
+        ScheduleShadowCasterCulling(results.shadowCullData, results.activeLights, results.output.lists,
+                                    results.shadowCasterRecords.data(),
+                                    static_cast<int>(results.shadowCasterRecords.size()));
 }
 
 void Cull(Camera& camera, const CameraCullRequest& request, CullResults& results)
@@ -134,6 +214,12 @@ void Cull(Camera& camera, const CameraCullRequest& request, CullResults& results
         results.replacementShader = shader;
         const String& tag = camera.GetReplacementTag();
         results.replacementTagID = tag.Empty() ? -1 : GetShaderTagID(tag);
+    }
+
+    if (scene.shadowCasters)
+    {
+        SetupShadowCulling(camera, results);
+        CullLights(results);
     }
 
     SendWillRenderObject(results.willRenderObject);

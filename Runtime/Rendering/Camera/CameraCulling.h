@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "Runtime/Rendering/Camera/CameraCullSetup.h"
+#include "Runtime/Rendering/Lighting/LightCulling.h"
 #include "Runtime/Rendering/Lighting/RendererSet.h"
+#include "Runtime/Rendering/Lighting/ShadowCasterCulling.h"
 
 class Camera;
 class Shader;
@@ -57,6 +59,11 @@ struct CullResults
     int32_t replacementTagID = -1;
     bool occlusionEnabled = false;
     bool valid = false;
+    // Lights and shadow casters, when the request collects shadow casters.
+    bool hasShadowCullData = false;
+    ShadowCullData shadowCullData;
+    ActiveLights activeLights;
+    std::vector<ShadowCasterCullRecord> shadowCasterRecords;
 
     // Culling runs to its end inside Camera::Cull; nothing is pending after it.
     void WaitForAllJobs() {}
@@ -68,6 +75,9 @@ void Cull(Camera& camera, const CameraCullRequest& request, CullResults& results
 // The registry's cull: lights and shadow casters, with occlusion when the camera uses it.
 void CullForRegistry(Camera& camera, CullResults& results, uint32_t flags = 0);
 void CullWithReplacement(Camera& camera, Shader* shader, const char* tag, CullResults& results);
+// The camera's lights into results.activeLights, then a caster record (culled)
+// for every visible light that may cast shadows.
+void CullLights(CullResults& results);
 // True when the box passes the frustum and the layer's far distance.
 bool IsNodeVisible(const SceneCullSetup& setup, const SceneNode& node, const AABB& bounds);
 } // namespace CameraCulling
