@@ -4,6 +4,8 @@
 #include "Runtime/Rendering/Camera/CameraRenderHooks.h"
 #include "Runtime/Rendering/Camera/CameraStack.h"
 #include "Runtime/Rendering/Camera/Tests/CameraTestSupport.h"
+#include "Runtime/Rendering/Lighting/Tests/LightTestSupport.h"
+#include "Runtime/Rendering/Renderers/QualitySettings.h"
 
 namespace
 {
@@ -134,3 +136,65 @@ TEST_F(CameraCullingTest, TheRegistryGroupsCamerasIntoStacksAndSetsThemUp)
     CameraRegistry::SetRenderingHooks(CameraRenderingHooks());
 }
 } // namespace
+
+namespace
+{
+const TypeSystemTestRegistration s_LightRegistration(&RegisterLightTestClasses);
+void RegisterQuality(TypeRegistry& registry)
+{
+    if (registry.FindByName("QualitySettings") == nullptr)
+        QualitySettings::RegisterClass(registry);
+}
+const TypeSystemTestRegistration s_QualityRegistration(&RegisterQuality);
+} // namespace
+
+TEST_F(CameraCullingTest, LightsAndTheCastersOfShadowedLightsAreCulledWhenTheRequestAsks)
+{
+    const bool ownsList = GetLightList() == nullptr;
+    if (ownsList)
+        CreateLightList();
+    QualitySettings* quality = Object::Produce<QualitySettings>();
+    quality->Reset();
+    for (QualitySetting& level : quality->GetLevels())
+        level.shadows = 2;
+    GlobalManagerSlots::SetManager(kQualitySettingsSlot, quality);
+
+    Camera* camera = MakeCamera();
+    SpineRenderer* caster = RendererAt(Vector3f(0.0f, 0.0f, 10.0f));
+    Set().GetNode(caster->GetSceneHandle()).flags |= 1u << SceneNodeFlags::kShadowCastingShift;
+    Light* sun = Add<Light>(*MakeObject());
+    sun->SetType(kLightDirectional);
+    sun->SetShadowType(1);
+    Light* plain = Add<Light>(*MakeObject());
+    plain->SetType(kLightDirectional);
+
+    CullResults results;
+    CameraCulling::CullForRegistry(*camera, results);
+    ASSERT_EQ(results.activeLights.Size(), 2u);
+    ASSERT_EQ(results.shadowCasterRecords.size(), 1u);
+    const ShadowCasterCullRecord& record = results.shadowCasterRecords[0];
+    EXPECT_EQ(results.activeLights[static_cast<size_t>(record.activeLightIndex)].lightData, sun->GetSharedLightData());
+    EXPECT_EQ(results.activeLights[static_cast<size_t>(record.activeLightIndex)].shadowEntry, 0);
+    EXPECT_EQ(record.visibleCasters[kCullingListDynamic], (std::vector<int32_t>{caster->GetSceneHandle()}));
+
+    // Shadows off in the quality level: the lights stay, no casters.
+    for (QualitySetting& level : quality->GetLevels())
+        level.shadows = 0;
+    CullResults unshadowed;
+    CameraCulling::CullForRegistry(*camera, unshadowed);
+    EXPECT_EQ(unshadowed.activeLights.Size(), 2u);
+    EXPECT_TRUE(unshadowed.shadowCasterRecords.empty());
+
+    // A cull that does not collect shadow casters culls no lights.
+    CullResults bare;
+    CameraCullRequest request;
+    request.camera = camera;
+    CameraCulling::Cull(*camera, request, bare);
+    EXPECT_TRUE(bare.valid);
+    EXPECT_EQ(bare.activeLights.Size(), 0u);
+
+    GlobalManagerSlots::ClearManager(quality);
+    DestroyObjectInstance(quality);
+    if (ownsList)
+        DestroyLightList();
+}
