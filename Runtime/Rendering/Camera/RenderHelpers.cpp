@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Runtime/Foundation/Geometry/AABB.h"
+#include "Runtime/Foundation/Memory/MemoryLabel.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 
 ColorRGBA LinearToGammaColor(const ColorRGBA& color)
@@ -95,4 +96,33 @@ bool IsFinite(const AABB& box)
             return false;
     }
     return true;
+}
+
+bool AllocTempJobIntArray(TempJobIntArray& array, size_t n)
+{
+    array = TempJobIntArray();
+    if (n > SIZE_MAX / sizeof(int32_t))
+        return false;
+    void* storage = LabelAlloc(n * sizeof(int32_t), 16, kMemTempJobAlloc, kAllocateOptionReturnNullIfOutOfMemory,
+                               __FILE__, __LINE__);
+    if (storage == nullptr)
+        return false;
+    array.data = static_cast<int32_t*>(storage);
+    array.capacity = n;
+    return true;
+}
+
+void FreeTempJobIntArray(TempJobIntArray& array)
+{
+    if (array.data != nullptr)
+        LabelFree(array.data, kMemTempJobAlloc);
+    array = TempJobIntArray();
+}
+
+bool AllocTempJobIntArrays5(const size_t counts[5], TempJobIntArray arrays[5])
+{
+    bool ok = true;
+    for (int i = 0; i < 5; ++i)
+        ok = AllocTempJobIntArray(arrays[i], counts[i]) && ok;
+    return ok;
 }

@@ -28,6 +28,29 @@ TEST(RenderHelpersTest, ColourCurvesAndRounding)
     EXPECT_EQ(r.height, 10);
 }
 
+TEST(RenderHelpersTest, TempJobIntArraysTakeTheirCapacityAndFreeClears)
+{
+    const size_t counts[5] = {3, 0, 17, 1, 4096};
+    TempJobIntArray arrays[5];
+    ASSERT_TRUE(AllocTempJobIntArrays5(counts, arrays));
+    for (int i = 0; i < 5; ++i)
+    {
+        EXPECT_EQ(arrays[i].size, 0u);
+        EXPECT_EQ(arrays[i].capacity, counts[i]);
+        ASSERT_NE(arrays[i].data, nullptr);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(arrays[i].data) % 16, 0u);
+        for (size_t k = 0; k < counts[i]; ++k)
+            arrays[i].data[k] = static_cast<int32_t>(k); // the whole capacity is writable
+        FreeTempJobIntArray(arrays[i]);
+        EXPECT_EQ(arrays[i].data, nullptr);
+        EXPECT_EQ(arrays[i].capacity, 0u);
+    }
+    TempJobIntArray huge;
+    EXPECT_FALSE(AllocTempJobIntArray(huge, SIZE_MAX / 2));
+    EXPECT_EQ(huge.data, nullptr);
+    FreeTempJobIntArray(huge);
+}
+
 TEST(RenderHelpersTest, RootSolversAndFiniteBoxes)
 {
     float a = 0.0f, b = 0.0f;
