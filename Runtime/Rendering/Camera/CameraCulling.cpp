@@ -10,6 +10,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Rendering/Camera/RenderHelpers.h"
 #include "Runtime/Rendering/Lighting/CameraRegistry.h"
 #include "Runtime/Rendering/Renderers/QualitySettings.h"
 #include "Runtime/Rendering/Renderers/RenderNodeSource.h"
@@ -178,9 +179,28 @@ void Cull(Camera& camera, const CameraCullRequest& request, CullResults& results
     scene.casterBounds = false;
     scene.customCullingInput[0] = request.customCullingInput[0];
     scene.customCullingInput[1] = request.customCullingInput[1];
-    // Static nodes are culled by the frustum like the dynamic ones: the
-    // occlusion queries need the occlusion runtime's module.
+    // Occlusion: one camera query over the bound data; a failed query (or no
+    // backend) leaves the static nodes to the frustum alone.
     results.occlusionEnabled = false;
+    OcclusionCullingBackend* occlusion = scene.occlusionData != nullptr ? GetOcclusionCullingInterface() : nullptr;
+    TempJobIntArray occlusionIndices;
+    OcclusionVisibilityBuffer* visibility = nullptr;
+    if (occlusion != nullptr)
+    {
+        const int staticCount = std::max(0, occlusion->GetStaticObjectCount(scene.occlusionData));
+        if (AllocTempJobIntArray(occlusionIndices, static_cast<size_t>(staticCount)))
+            visibility =
+                occlusion->CreateVisibilityBuffer(scene.occlusionData, occlusionIndices.data, kMemTempJobAlloc);
+        if (visibility != nullptr &&
+            !occlusion->QueryCameraVisibility(visibility, scene, scene.customCullingInput[1], 0, 1))
+        {
+            OcclusionCullResult merged;
+            merged.enabled = true;
+            merged.visibility = visibility;
+            occlusion->MergeVisibilityBuffers(merged, scene.occlusionData, &visibility, 1);
+            results.occlusionEnabled = true;
+        }
+    }
 
     UpdateRenderersForRendering();
     if (set != nullptr)
@@ -194,15 +214,24 @@ void Cull(Camera& camera, const CameraCullRequest& request, CullResults& results
             visible.clear();
             for (int32_t i = 0; i < source.count; ++i)
                 if (IsNodeVisible(scene, source.nodes[i], source.bounds[i]))
-                {
                     visible.push_back(i);
-                    if ((source.nodes[i].flags & SceneNodeFlags::kHasWillRenderObject) != 0)
-                        results.willRenderObject.push_back(source.nodes[i].source->GetRendererInstanceID());
-                }
+            if (list == kCullingListStatic && results.occlusionEnabled && !visible.empty())
+            {
+                OcclusionIndexList kept{visible.data(), static_cast<int32_t>(visible.size()),
+                                        static_cast<int32_t>(visible.size())};
+                occlusion->FilterVisibleIndices(source.bounds, occlusion->GetObjectVisibility(visibility), kept);
+                visible.resize(static_cast<size_t>(std::clamp(kept.count, 0, kept.capacity)));
+            }
+            for (int32_t i : visible)
+                if ((source.nodes[i].flags & SceneNodeFlags::kHasWillRenderObject) != 0)
+                    results.willRenderObject.push_back(source.nodes[i].source->GetRendererInstanceID());
             results.output.visible[list] = {visible.data(), static_cast<int32_t>(visible.size())};
         }
         set->SetCullingInProgress(false);
     }
+    if (occlusion != nullptr)
+        occlusion->DestroyVisibilityBuffer(visibility, false, kMemTempJobAlloc);
+    FreeTempJobIntArray(occlusionIndices);
 
     if (request.replacementShader != nullptr)
     {

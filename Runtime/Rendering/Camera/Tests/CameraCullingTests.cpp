@@ -4,6 +4,7 @@
 #include "Runtime/Rendering/Camera/CameraRenderHooks.h"
 #include "Runtime/Rendering/Camera/CameraStack.h"
 #include "Runtime/Rendering/Camera/Tests/CameraTestSupport.h"
+#include "Runtime/Rendering/Lighting/Tests/FakeOcclusionRuntime.h"
 #include "Runtime/Rendering/Lighting/Tests/LightTestSupport.h"
 #include "Runtime/Rendering/Renderers/QualitySettings.h"
 
@@ -197,4 +198,63 @@ TEST_F(CameraCullingTest, LightsAndTheCastersOfShadowedLightsAreCulledWhenTheReq
     DestroyObjectInstance(quality);
     if (ownsList)
         DestroyLightList();
+}
+
+namespace
+{
+const void* s_BoundData = nullptr;
+std::vector<int32_t> s_BoundTable;
+bool BindTestOcclusion(OcclusionBindingInput& input)
+{
+    input.data = s_BoundData;
+    for (int32_t id : s_BoundTable)
+        input.rendererTable.PushBack(id);
+    return true;
+}
+} // namespace
+
+TEST_F(CameraCullingTest, OcclusionRemovesHiddenStaticRenderersAndAFailedQueryKeepsTheFrustumResult)
+{
+    FakeOcclusionRuntime runtime;
+    CreateOcclusionCullingModule(runtime);
+    OcclusionCullingBackend* backend = GetOcclusionCullingInterface();
+    const std::vector<uint8_t> blob = FakeOcclusionRuntime::MakeBlob(16);
+    s_BoundData = backend->LoadData(blob.data(), blob.size());
+    ASSERT_NE(s_BoundData, nullptr);
+
+    Camera* camera = MakeCamera();
+    SpineRenderer* shown = RendererAt(Vector3f(0.0f, 0.0f, 10.0f));
+    SpineRenderer* hidden = RendererAt(Vector3f(4.0f, 0.0f, 10.0f));
+    runtime.staticCount = 2;
+    runtime.staticIDs = {0, 1};
+    s_BoundTable = {shown->GetInstanceID(), hidden->GetInstanceID()};
+    RendererSet::SetOcclusionSceneSource(&BindTestOcclusion);
+    Set().BuildStaticOccluderMap();
+    RendererSet::SetOcclusionSceneSource(nullptr);
+    ASSERT_EQ(Set().GetStaticNodeCount(), 2);
+    runtime.hiddenMinX = {3.5f};
+
+    CullResults results;
+    CameraCulling::CullForRegistry(*camera, results);
+    EXPECT_TRUE(results.occlusionEnabled);
+    EXPECT_EQ(results.visible[kCullingListStatic], (std::vector<int32_t>{shown->GetSceneHandle()}));
+    EXPECT_EQ(runtime.lastFlags & 2u, 2u);
+    EXPECT_EQ(runtime.liveStates, 0);
+
+    runtime.cameraAnswer = 5;
+    CullResults failed;
+    CameraCulling::CullForRegistry(*camera, failed);
+    EXPECT_FALSE(failed.occlusionEnabled);
+    EXPECT_EQ(failed.visible[kCullingListStatic].size(), 2u);
+
+    camera->SetOcclusionCulling(false);
+    runtime.cameraAnswer = 0;
+    CullResults off;
+    CameraCulling::CullForRegistry(*camera, off);
+    EXPECT_FALSE(off.occlusionEnabled);
+
+    Set().UnloadOcclusionData();
+    backend->UnloadData(s_BoundData);
+    s_BoundData = nullptr;
+    DestroyOcclusionCullingModule();
 }
