@@ -248,33 +248,42 @@ int32_t MeshRenderer::AddNode(RenderNodeQueue& queue, const RenderNodeAddRequest
         return -1;
     if (list == nullptr || NeedsUpload())
     {
-        for (Mesh* mesh : {m_CachedMesh, m_CachedAdditionalStreams})
-        {
-            if (mesh == nullptr)
-                continue;
-            mesh->RebuildIfLost();
-            if (mesh->GetMeshFlags() & kMeshUploadFlags)
-                mesh->UploadMeshData();
-        }
+        PrepareMeshForDrawing(*m_CachedMesh);
+        if (m_CachedAdditionalStreams != nullptr)
+            PrepareMeshForDrawing(*m_CachedAdditionalStreams);
     }
     const int32_t index = queue.FillRenderNode(request, list);
-    if (index == -1)
+    if (index == -1 ||
+        !AttachMeshRenderData(queue, index, *m_CachedMesh, m_CachedAdditionalStreams, GetInstanceID(), list))
         return -1;
+    queue.GetNode(index).batchFlags = (m_NoBatchingFlag == 0 ? 1 : 0) | (IsPartOfStaticBatch() ? 0 : 2);
+    return index;
+}
+
+void PrepareMeshForDrawing(Mesh& mesh)
+{
+    mesh.RebuildIfLost();
+    if (mesh.GetMeshFlags() & kMeshUploadFlags)
+        mesh.UploadMeshData();
+}
+
+bool AttachMeshRenderData(RenderNodeQueue& queue, int32_t nodeIndex, Mesh& mesh, Mesh* additionalStreams,
+                          int32_t rendererInstanceID, RenderNodeListContext* list)
+{
     void* memory = list != nullptr ? list->Allocate(sizeof(MeshRenderNodeData))
                                    : queue.AllocateNodeMemory(sizeof(MeshRenderNodeData));
     if (memory == nullptr)
-        return -1;
+        return false;
     MeshRenderNodeData* data = new (memory) MeshRenderNodeData();
-    data->rendering.Init(*m_CachedMesh, m_CachedAdditionalStreams, 0, nullptr, nullptr);
-    data->rendererInstanceID = GetInstanceID();
-    RenderNode& node = queue.GetNode(index);
-    node.geometryKey = static_cast<int32_t>(m_CachedMesh->GetUniqueID());
+    data->rendering.Init(mesh, additionalStreams, 0, nullptr, nullptr);
+    data->rendererInstanceID = rendererInstanceID;
+    RenderNode& node = queue.GetNode(nodeIndex);
+    node.geometryKey = static_cast<int32_t>(mesh.GetUniqueID());
     node.customData = data;
     node.draw = &DrawMeshNode;
     node.batchDraw = &DrawMeshNodesBatched;
     node.cleanup = &ReleaseMeshNode;
-    node.batchFlags = (m_NoBatchingFlag == 0 ? 1 : 0) | (IsPartOfStaticBatch() ? 0 : 2);
-    return index;
+    return true;
 }
 
 namespace

@@ -19,6 +19,14 @@ struct MeshRenderNodeData
     uint32_t reserved[2] = {0, 0};
 };
 
+// Gives a filled node the mesh's render data (counted references) and the
+// mesh draw callbacks; memory from the list's pages when given. False when
+// no memory is left.
+bool AttachMeshRenderData(RenderNodeQueue& queue, int32_t nodeIndex, Mesh& mesh, Mesh* additionalStreams,
+                          int32_t rendererInstanceID, RenderNodeListContext* list);
+// Uploads a mesh whose data changed (or whose device buffers were lost).
+void PrepareMeshForDrawing(Mesh& mesh);
+
 // Draws its game object's mesh, one material per sub-mesh. Registered as
 // "MeshRenderer", 23. The mesh reference comes from the MeshFilter (or from
 // SetMesh); the resolved mesh is cached and the renderer is in its user list.
