@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/IntermediateRenderer.h"
 #include "Runtime/Rendering/Lighting/RenderNodeQueue.h"
 #include "Runtime/Rendering/Lighting/RendererSet.h"
@@ -10,6 +11,13 @@ using namespace meshtest;
 
 namespace
 {
+void RegisterCamera(TypeRegistry& registry)
+{
+    if (registry.FindByPersistentTypeID(20) == nullptr)
+        Camera::RegisterClass(registry);
+}
+const TypeSystemTestRegistration s_Camera(&RegisterCamera);
+
 Matrix4x4f Translation(float x)
 {
     Matrix4x4f matrix;
@@ -77,6 +85,24 @@ TEST(IntermediateRendererTest, NodeDrawsTheChosenSubmeshUntilTheMeshIsDestroyed)
     EXPECT_EQ(renderer.GetMesh(), nullptr);
     queue.ResizeNodes(1);
     EXPECT_EQ(renderer.AddAsRenderNode(queue, {&renderer, 0.0f, 0}), -1);
+}
+
+TEST(IntermediateRendererTest, CameraListsLiveUntilTheCameraIsDone)
+{
+    MeshPtr mesh = ThreeSubmeshMesh();
+    Camera* camera = Object::Produce<Camera>();
+    EXPECT_EQ(GetCameraIntermediateRenderers(*camera), nullptr);
+    MeshIntermediateRenderer* renderer =
+        CreateMeshIntermediateRenderer(Translation(0), mesh.get(), 0, 3, 1, true, 0, camera);
+    ASSERT_NE(renderer, nullptr);
+    IntermediateRendererList* list = GetCameraIntermediateRenderers(*camera);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->nodes.Size(), 1u);
+    EXPECT_EQ(list->nodes[0].source, renderer);
+    EXPECT_EQ(list->nodes[0].layer, 3);
+    ClearCameraIntermediateRendererList(*camera);
+    EXPECT_EQ(GetCameraIntermediateRenderers(*camera), nullptr);
+    DestroyObjectInstance(camera);
 }
 
 TEST(IntermediateRendererTest, LightmapIndexAboveTheLimitStoresNoneAndLogs)
