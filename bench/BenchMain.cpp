@@ -7,8 +7,9 @@
 //   program, case, implementation, nanoseconds per item (per iteration when
 //   the case counts no items; median of the rounds), target, bytes per
 //   second, items per second, error, then for a peer the median, smallest
-//   and largest of the per-round ratios ours / peer, the number of rounds,
-//   and whether the case ran pinned to one core.
+//   and largest of the per-round ratios ours / peer, the number of rounds
+//   (three times N for a case with threads of its own), and whether the
+//   case ran pinned to one core.
 
 #include <dirent.h>
 #include <sched.h>
@@ -134,17 +135,36 @@ std::string ExactFilter(const std::string& name)
     return pattern + "(/.*)?$";
 }
 
-// Single-thread cases run on the core the program starts on, so that
-// neither side of a pair pays for a migration; where the machine refuses
+// Both sides of a round of a single-thread case run on one core, so that
+// neither pays for a migration: the core that other programs left idle
+// longest just before the round, else the one it runs on. On a busy machine
+// a core shared with a build gives a time share and evicts the caches every
+// time slice, and cores differ in what shares them for seconds on end; with
+// one core for the whole case the median followed that core's company, with
+// a fresh pick every round it samples the machine. Where the machine refuses
 // (a restricted CPU set), cases run unpinned.
 class CorePin
 {
 public:
     CorePin() { m_Saved = sched_getaffinity(0, sizeof(m_Original), &m_Original) == 0; }
 
+    // Picks the core of the next round.
+    void Choose()
+    {
+        if (!m_Saved)
+            return;
+        std::vector<int> allowed;
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        {
+            if (CPU_ISSET(cpu, &m_Original))
+                allowed.push_back(cpu);
+        }
+        m_Core = bench::IdlestCore(allowed);
+    }
+
     void Pin()
     {
-        const int cpu = sched_getcpu();
+        const int cpu = m_Core >= 0 ? m_Core : sched_getcpu();
         if (!m_Saved || cpu < 0)
             return;
         cpu_set_t one;
@@ -177,6 +197,7 @@ public:
 private:
     cpu_set_t m_Original;
     bool m_Saved = false;
+    int m_Core = -1;
     bool m_Pinned = false;
     bool m_EverPinned = false;
 };
@@ -194,12 +215,19 @@ double Median(std::vector<double> values)
 // C B A, ...) and writes one row per implementation: the median of its rounds
 // and, for a peer, the median of the per-round ratios ours / peer with their
 // smallest and largest value.
+// A case with threads of its own takes three times the rounds: its pairs
+// spread far wider on a busy machine (a worker preempted in one round and
+// not in the next), and the median needs more of them to settle.
 void MeasureCase(const bench::Case& c, int rounds, SampleReporter& reporter, FILE* table, const std::string& program)
 {
+    if (c.parallel)
+        rounds *= 3;
     CorePin pin;
     std::vector<std::vector<Sample>> rows(c.implementations.size());
     for (int round = 0; round < rounds; ++round)
     {
+        if (!c.parallel)
+            pin.Choose();
         // Every other round runs the other way round, so that no side always
         // follows the other (and inherits its caches or its heap's state).
         for (size_t k = 0; k < c.implementations.size(); ++k)
