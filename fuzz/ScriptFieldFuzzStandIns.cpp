@@ -1,10 +1,14 @@
 // What the script-field commands reach in the shell, for the fuzz programs:
 // they run without a scripting runtime, so no runtime is ever loaded (whose
-// loader reports through the player log) and no script destroys an object.
+// loader reports through the player log), no binding is registered and no
+// script destroys an object.
 
 #include "Runtime/Shell/DestroyObjects.h"
 #include "Runtime/Shell/ErrorDialogs.h"
+#include "Runtime/Shell/ScriptBindingRegistration.h"
 
 void LogPlayerMessage(const char*, ...) {}
 
 void DestroyObjectChecked(Object*, bool) {}
+
+void RegisterAllScriptBindings() {}

@@ -78,8 +78,10 @@ AssetBundleDownloadStream::AssetBundleDownloadStream(const String& url, const Ha
     : m_Error(kMemFile)
 {
     m_Loader = CreateAssetBundleStreamLoader(url);
-    if (useCache)
-        m_Loader->SetCacheFolderName(GetVersionFolderName(*GetCachingManager().GetCurrentCache(), url, version));
+    // Without a current cache the bundle can only be kept in memory.
+    const Cache* cache = useCache ? GetCachingManager().GetCurrentCache() : nullptr;
+    if (cache != nullptr)
+        m_Loader->SetCacheFolderName(GetVersionFolderName(*cache, url, version));
     m_Loader->SetExpectedCRC(crc);
     m_Loader->SetThreaded(true);
     CriticalSection::AutoLock lock(DownloadStreamList::Lock());

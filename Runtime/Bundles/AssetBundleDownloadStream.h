@@ -38,6 +38,7 @@ public:
     bool IsDone() const { return m_Failed.load() || (m_Complete.load() && m_Done.load()); }
     bool IsCached() const { return m_Cached.load(); }
     bool IsFailed() const { return m_Failed.load(); }
+    bool IsAborted() const { return m_Aborted.load(); }
     const String& GetError() const { return m_Error; }
     // Waits until the stream is complete, failed or aborted, then publishes it.
     void WaitUntilComplete();

@@ -383,6 +383,11 @@ GfxDevice* ChooseAndCreate(uint32_t& flags)
         return device;
     if (GfxDevice* device = CreateGfxDevice(kGfxApiD3D9, flags))
         return device;
+    // Linux has neither Direct3D device: its always-present API, OpenGL
+    // core, takes their place as the last fallback.
+    if (GfxDevice* device =
+            CreateGfxDevice(kGfxApiOpenGLCore, AdjustGfxCreateFlagsForApi(kGfxApiOpenGLCore, flags, GraphicsJobsOn())))
+        return device;
     LogPlayerMessage("%s", kNoDeviceMessage);
     return nullptr;
 }

@@ -111,9 +111,10 @@ void DestroyRealGfxDevice();
 void SetGfxThreadingMode(int32_t mode);
 int32_t GetGfxThreadingMode();
 
-// The end-of-frame work of the player loop slot that InitializeGfxDevice installs.
+// The end-of-frame work of the player loop slot that InitializeGfxDevice
+// installs (the device's frame maintenance, after the scripts' Update).
 void GfxDeviceEndOfFrame();
-constexpr int kPlayerLoopGfxDeviceEndOfFrame = 90;
+constexpr int kPlayerLoopGfxDeviceEndOfFrame = 64;
 
 // Destroys a device made by a creator (its destructor, then its memory).
 void DeleteGfxDevice(GfxDevice* device);

@@ -5,7 +5,10 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/GLFramebuffer.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GraphicsContext.h"
+#include "Runtime/Shell/MainWindow.h"
+#include "Runtime/Shell/PlayerPresentation.h"
 #include "Runtime/Shell/ScreenManager.h"
 #include "Runtime/Shell/Screenshots.h"
 
@@ -28,10 +31,14 @@ public:
         if (IsCreated())
             GetGfxDeviceOrMain()->ReleaseThreadOwnership();
     }
+    // Back to the master context: the window's own context is dropped (a
+    // switch makes a new one for the window's new state).
     void MakeMainGLContextCurrent() override
     {
-        if (HasMasterGraphicsContext())
-            ActivateMasterGraphicsContext();
+        if (!HasMasterGraphicsContext())
+            return;
+        ReleaseWindowGraphicsContext();
+        ActivateMasterGraphicsContext();
     }
     bool SetupGLContextForWindow(PlatformWindow* window, int32_t width, int32_t height, bool& stereo) override
     {
@@ -48,6 +55,21 @@ public:
             return;
         const ColorRGBA color(r, g, b, a);
         GetGfxDeviceOrMain()->Clear(kClearColorDepthStencil, &color, depth, stencil);
+    }
+    // A new window size: the OpenGL device's back buffer takes it (the size
+    // query below answers with it).
+    void SetBackBufferSize(int32_t, int32_t, int32_t, int32_t, int32_t) override
+    {
+        GfxDevice* device = IsCreated() ? GetRealGfxDevice() : nullptr;
+        if (device != nullptr && IsOpenGLDeviceType(device->GetRenderer()))
+            static_cast<GfxDeviceGLES*>(device)->GetFramebuffers().ReadBackBufferSize();
+    }
+    // Render textures belong to the render-texture module, which drops their
+    // device resources through the hook it installs (nothing without it).
+    void ReleaseRenderTextures() override
+    {
+        if (IsCreated() && GetGfxDeviceModuleHooks().releaseRenderTextureResources != nullptr)
+            GetGfxDeviceModuleHooks().releaseRenderTextureResources();
     }
     void InvalidateState() override
     {
@@ -83,24 +105,95 @@ public:
 };
 
 // The size of the window's back buffer: the client area the screen manager
-// switched to.
+// switched to, or the one the user dragged the windowed frame to.
 bool QueryBackBufferSize(int* width, int* height)
 {
     const WindowsScreenManager* screen = GetScreenManager();
-    if (screen == nullptr || screen->screen.windowWidth <= 0 || screen->screen.windowHeight <= 0)
+    if (screen == nullptr)
         return false;
-    *width = screen->screen.windowWidth;
-    *height = screen->screen.windowHeight;
+    const ScreenWindowState& state = screen->screen;
+    const int32_t w = state.fullscreen ? state.windowWidth : state.width;
+    const int32_t h = state.fullscreen ? state.windowHeight : state.height;
+    if (w <= 0 || h <= 0)
+        return false;
+    *width = w;
+    *height = h;
     return true;
 }
 
 GfxScreenDevice s_Device;
 GfxScreenshots s_Screenshots;
 
+GfxDevice* FrameDevice()
+{
+    return IsGfxDeviceCreated() ? GetGfxDeviceOrMain() : nullptr;
+}
+
+// The device side of the player's frame presentation.
+PlayerFrameHooks MakeFrameHooks()
+{
+    PlayerFrameHooks hooks;
+    hooks.isDeviceValid = [] { return FrameDevice() != nullptr && FrameDevice()->IsValidState(); };
+    hooks.recoverDevice = [] { return FrameDevice() != nullptr && FrameDevice()->HandleInvalidState(); };
+    hooks.isInsideFrame = [] { return FrameDevice() != nullptr && FrameDevice()->IsInsideFrame(); };
+    hooks.beginFrame = []
+    {
+        if (GfxDevice* device = FrameDevice())
+            device->BeginFrame();
+    };
+    hooks.endFrame = []
+    {
+        if (GfxDevice* device = FrameDevice())
+            device->EndFrame();
+    };
+    hooks.present = []
+    {
+        if (GfxDevice* device = FrameDevice())
+            device->PresentFrame();
+    };
+    // The main thread presents on every device of this build.
+    hooks.presentMode = [] { return 0; };
+    hooks.getSRGBWrite = [] { return FrameDevice() != nullptr && FrameDevice()->GetSRGBWrite(); };
+    hooks.setSRGBWrite = [](bool on)
+    {
+        if (GfxDevice* device = FrameDevice())
+            device->SetSRGBWrite(on);
+    };
+    hooks.finishFrameRendering = []
+    {
+        GfxDevice* device = FrameDevice();
+        if (device == nullptr)
+            return;
+        device->DynamicBatchFlush();
+        const GfxDeviceModuleHooks& modules = GetGfxDeviceModuleHooks();
+        // A device that recycles at present does the end-of-frame work here
+        // instead of in the frame-maintenance row.
+        if (device->RecycleAtPresent())
+        {
+            device->ReleasePendingObjects();
+            device->SetDynamicGeometryFrame(modules.advanceRenderFrame != nullptr ? modules.advanceRenderFrame() : 0);
+        }
+        if (modules.activateBackBuffer != nullptr)
+            modules.activateBackBuffer();
+    };
+    hooks.clearDisplay = [] { s_Device.Clear(0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0); };
+    return hooks;
+}
+
 [[maybe_unused]] const int s_Installed = []
 {
     SetScreenDeviceServices(&s_Device);
     SetScreenshotServices(&s_Screenshots);
+    // Rendering fills the camera entries when it exists; keep what it set.
+    PlayerFrameHooks hooks = MakeFrameHooks();
+    const PlayerFrameHooks& installed = GetPlayerFrameHooks();
+    hooks.renderOffscreenCameras = installed.renderOffscreenCameras;
+    hooks.renderDisplayCameras = installed.renderDisplayCameras;
+    hooks.drawSoftwareCursor = installed.drawSoftwareCursor;
+    SetPlayerFrameHooks(hooks);
+    MainWindowHooks windowHooks;
+    windowHooks.paintFrame = &PaintMainWindowFrame;
+    SetMainWindowHooks(windowHooks);
     SetGLBackBufferSizeQuery(&QueryBackBufferSize);
     return 0;
 }();

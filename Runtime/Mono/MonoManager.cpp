@@ -310,7 +310,7 @@ int MonoManager::BeginReloadAssembly(LoadContext& context)
             object->SetManagedWrapper(nullptr);
 
     std::fill(m_AssemblyImages.begin(), m_AssemblyImages.end(), nullptr);
-    ClearScriptingClassCaches(m_ClassCache);
+    ClearCachedScriptingLookups(m_ClassCache);
 
     SORVI_MONO.mono_security_set_core_clr_platform_callback([](const char* imageName) -> mono_bool
                                                             { return PlatformAssemblyCallback(imageName); });

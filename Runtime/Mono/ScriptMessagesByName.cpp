@@ -39,14 +39,7 @@ bool SameName(void* recordName, void* name)
 
 int InvokeCallback(Object* object, void* name)
 {
-    MonoBehaviour* behaviour = ObjectCast<MonoBehaviour>(object);
-    if (behaviour == nullptr || behaviour->GetInstance() == nullptr)
-        return 1;
-    const ScriptingMethod method =
-        FindScriptingMethod(behaviour->GetClass(), static_cast<const char*>(name), 0, kScriptingMethodInstanceOnly);
-    if (!method.IsNull())
-        behaviour->CallMethodInactive(method);
-    return 1;
+    return InvokeBehaviourMethodByName(ObjectCast<MonoBehaviour>(object), static_cast<const char*>(name));
 }
 
 int32_t IDOf(const MonoBehaviour* behaviour)
@@ -90,6 +83,17 @@ bool DeliverToBehaviours(GameObject& gameObject, const char* methodName, Scripti
     return received;
 }
 } // namespace
+
+int InvokeBehaviourMethodByName(MonoBehaviour* behaviour, const char* methodName)
+{
+    if (behaviour == nullptr || methodName == nullptr || behaviour->GetInstance() == nullptr)
+        return 1;
+    const ScriptingMethod method =
+        FindScriptingMethod(behaviour->GetClass(), methodName, 0, kScriptingMethodInstanceOnly);
+    if (!method.IsNull())
+        behaviour->CallMethodInactive(method);
+    return 1;
+}
 
 void InvokeDelayed(MonoBehaviour* behaviour, ScriptingStringPtr methodName, float time, float repeatRate)
 {

@@ -9,6 +9,9 @@ class MonoBehaviour;
 // kept as delayed calls keyed by the behaviour and the invoke callback.
 // A repeat rate that is neither 0 nor above 0.00001 raises SorviException
 // into the calling script.
+// The callback of a delayed invoke: calls the parameterless method of the
+// name on the behaviour's managed instance, when both exist. Always 1.
+int InvokeBehaviourMethodByName(MonoBehaviour* behaviour, const char* methodName);
 void InvokeDelayed(MonoBehaviour* behaviour, ScriptingStringPtr methodName, float time, float repeatRate);
 void CancelInvokeByName(MonoBehaviour* behaviour, ScriptingStringPtr methodName);
 void CancelInvokeAll(MonoBehaviour* behaviour);

@@ -57,7 +57,7 @@ void RefreshScriptingClassCaches(ScriptingClassCache& cache, ScriptingImagePtr e
     cache.SingleArray = cache.Single != nullptr ? ScriptingArrayClassGet(cache.Single, 1) : nullptr;
 }
 
-void ClearScriptingClassCaches(ScriptingClassCache& cache)
+void ClearCachedScriptingLookups(ScriptingClassCache& cache)
 {
     ClearScriptingClassCaches();
     cache = ScriptingClassCache{};

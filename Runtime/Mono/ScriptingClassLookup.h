@@ -28,7 +28,7 @@ struct ScriptingClassCache
 // image and the core library.
 void RefreshScriptingClassCaches(ScriptingClassCache& cache, ScriptingImagePtr engineImage);
 // Runs every clear callback, then zeroes the table.
-void ClearScriptingClassCaches(ScriptingClassCache& cache);
+void ClearCachedScriptingLookups(ScriptingClassCache& cache);
 // The MonoManager's table.
 ScriptingClassCache* GetScriptingClassCache();
 

@@ -47,6 +47,8 @@ class Behaviour : public Component
     // Registers the class; its initialisation makes the three update lists
     // and its cleanup destroys them.
     static void RegisterType(TypeRegistry& registry);
+    // The registered descriptor of Behaviour, the base its derived classes name.
+    static const TypeDescriptor* GetTypeDescriptor() { return TypeOf<Behaviour>(); }
 
 private:
     void UpdateManagerMembership();

@@ -9,11 +9,15 @@
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
 #include "Runtime/Shell/PlayerServices.h"
+#include "Runtime/Shell/Screenshots.h"
 
 namespace
 {
 // The hide flag that keeps an object out of the first passes.
 constexpr uint32_t kKeptHideFlag = 4;
+// The hide flag of objects that refuse a high-level destruction (with an
+// error); at shut-down they are deleted with the remaining objects instead.
+constexpr uint32_t kDontAllowDestructionHideFlag = 64;
 
 GlobalCallbackList<> s_BeforeCallbacks;
 GlobalCallbackList<> s_AfterCallbacks;
@@ -82,7 +86,8 @@ void DestroyAllObjects()
 {
     s_BeforeCallbacks.Invoke();
     DestroyRootGameObjects([](GameObject& gameObject) { return (gameObject.GetHideFlags() & kKeptHideFlag) == 0; });
-    DestroyRootGameObjects([](GameObject&) { return true; });
+    DestroyRootGameObjects([](GameObject& gameObject)
+                           { return (gameObject.GetHideFlags() & kDontAllowDestructionHideFlag) == 0; });
     if (GetPlayerServices().disableAllScripts != nullptr)
         GetPlayerServices().disableAllScripts();
 
@@ -93,5 +98,7 @@ void DestroyAllObjects()
     DeleteObjects([](Object& object) { return !IsGameManager(object); });
     DeleteGlobalManagers();
     DeleteObjects([](Object&) { return true; });
+    // Screenshots still being stored are written out before the engine goes.
+    WaitForScreenshotWriter();
     UnlockObjects();
 }

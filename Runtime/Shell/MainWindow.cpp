@@ -277,6 +277,7 @@ bool CreateMainWindow()
     }
     s_MainWindow = s_WindowObject.get();
     s_WindowMinimised = false;
+    InstallQuitSignalHandlers();
     GetScreenManager()->SetWindow(s_MainWindow);
     const PlayerSettings* settings = GetPlayerSettings();
     s_MainWindow->SetTitle(settings != nullptr ? settings->productName.CStr() : "");
@@ -353,6 +354,11 @@ void PumpMainWindowMessages()
 {
     if (s_MainWindow == nullptr)
         return;
+    // SIGINT and SIGTERM close the window as the window manager's close does.
+    if (TakeCloseRequestFromSignal())
+        PlayerWindowProc(s_MainWindow, PlatformWindowMessage{kWindowMessageClose});
+    if (s_MainWindow == nullptr)
+        return;
     std::vector<PlatformWindowMessage> messages;
     while (s_MainWindow != nullptr)
     {
@@ -392,6 +398,7 @@ void DestroyMainWindow()
 {
     if (s_WindowObject == nullptr)
         return;
+    RemoveQuitSignalHandlers();
     DetachInput(*s_WindowObject);
     if (s_WindowObject->Exists())
         s_WindowObject->Destroy();

@@ -9,6 +9,7 @@
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Persistence/Preload/PreloadQueue.h"
 #include "Runtime/Shell/PlayerLoopPhases.h"
+#include "Runtime/Shell/PlayerPresentation.h"
 #include "Runtime/Shell/PlayerServices.h"
 #include "Runtime/Shell/PluginEventQueue.h"
 
@@ -140,7 +141,9 @@ const PlayerPhase kPlayerPhases[] = {
     {0, &UpdateFrameTiming},
     {7, &EmptyPhase},
     {11, &MainThreadCallbacksPhase},
+    {12, &CursorInsideWindowPhase},
     {14, &EmptyPhase},
+    {15, &PresentPendingFramePhase},
     {18, &PreloadPhase},
     {26, &DelayedCallsKind4Phase},
     {29, &DispatchPluginEvents},
@@ -154,9 +157,13 @@ const PlayerPhase kPlayerPhases[] = {
     {69, &DelayedCallsKind2Phase},
     {73, &HooksH1H2Phase},
     {88, &HooksH4H3Phase},
+    {90, &RenderAllDisplaysPhase},
     {91, &BatchModeCamerasPhase},
     {92, &DelayedCallsKind32Phase},
+    {93, &ScreenshotPhase},
+    {94, &PresentAfterEndFramePhase},
     {96, &HookH6Phase},
+    {97, &ApplyRequestedResolutionPhase},
     {104, &MemoryMaintenancePhase},
 };
 } // namespace

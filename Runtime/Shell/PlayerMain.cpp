@@ -42,6 +42,7 @@
 #include "Runtime/Shell/PlayerMessagePump.h"
 #include "Runtime/Shell/PlayerServices.h"
 #include "Runtime/Shell/PlayerSettings.h"
+#include "Runtime/Shell/PlayerWindowStartup.h"
 #include "Runtime/Shell/ProcessCommandLine.h"
 
 namespace
@@ -346,6 +347,9 @@ int PlayerMain()
     const String dataFolder = GetDataFolder();
     ApplicationFolderServices folders = GetApplicationFolderServices();
     folders.getDataFolderPath = &GetDataFolder;
+    // The preferences' key and the application folders are named after the
+    // player settings' company and product.
+    folders.getCompanyAndProductName = &QueryCompanyAndProductName;
     SetApplicationFolderServices(folders);
     if (dataFolder.Empty())
     {
@@ -405,6 +409,8 @@ int PlayerMain()
         FatalError("Failed to initialize player");
         return EndWithCleanup(1, previousLocale.CStr());
     }
+    if (!batchMode && !PrepareMainWindowForPlay())
+        return EndWithCleanup(1, previousLocale.CStr());
     PlayerState& state = GetPlayerState();
     state.firstSceneLoading = false;
     StartFirstSceneLoad();
@@ -414,10 +420,10 @@ int PlayerMain()
     PlayerMessagePump();
     if (batchWindow != nullptr)
         batchWindow->Destroy();
-    else
-        DestroyMainWindow();
 
+    // The graphics device (with its context on the window) goes before the window.
     ShutdownPlayer();
+    DestroyMainWindow();
     if (Services().unloadScriptingRuntime != nullptr)
         Services().unloadScriptingRuntime();
     CloseLogFile();

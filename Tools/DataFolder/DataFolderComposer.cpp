@@ -187,6 +187,8 @@ bool WriteManagers(const DataFolderDescription& description, const fs::path& fol
             build->m_Version = "5.6.0b4";
             for (const ComposedScene& scene : description.scenes)
                 build->scenes.push_back(String(scene.path.c_str()));
+            for (int api : description.graphicsApis)
+                build->m_GraphicsAPIs.PushBack(api);
         }
         if (MonoManager* scripting = ObjectCast<MonoManager>(manager))
             scripting->SetAssemblyNames(AssemblyNames(description));

@@ -42,6 +42,9 @@ struct DataFolderDescription
     bool omitGlobalGameManagers = false;
     bool writeAppInfo = true;
     bool packed = false; // everything but Managed/ and app.info goes into data.sorvi3d
+    // The graphics APIs the build carries shaders for, in preference order:
+    // a Linux build's OpenGL core (17).
+    std::vector<int> graphicsApis = {17};
 };
 
 // Reads the readable description: one statement a line, '#' starts a

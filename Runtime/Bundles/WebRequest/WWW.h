@@ -10,6 +10,9 @@
 #include "Runtime/Foundation/Threads/CriticalSection.h"
 #include "Runtime/Foundation/Utilities/RefCounted.h"
 
+class AssetBundle;
+class AssetBundleDownloadStream;
+
 // The request headers of a download, in the order they were set.
 using WWWHeaders = std::vector<std::pair<String, String>>;
 
@@ -67,10 +70,32 @@ public:
     bool GetCacheFlag() const { return m_CacheFlag; }
     uint32_t GetCRC() const { return m_CRC; }
 
+    // The stream that turns an archive body into an asset bundle while the
+    // download runs; null until the first bytes were found to be an archive.
+    AssetBundleDownloadStream* GetBundleStream() const { return m_BundleStream.load(std::memory_order_acquire); }
+    // The stream's cached state when there is a stream, else the cache flag.
+    bool IsBundleCached() const;
+    // The bundle the stream produced, or null (also when the object is no
+    // asset bundle).
+    AssetBundle* GetAssetBundle();
+
 protected:
     WWW(MemoryLabel label, bool cacheFlag, uint64_t hashLow, uint64_t hashHigh, uint32_t crc);
     ~WWW() override;
 
+    // On the first call tests the bytes received so far for an archive
+    // signature and creates the bundle stream when they have one; then feeds
+    // the stream the bytes past those fed before. The implementation holds
+    // its data lock around the call.
+    void FeedBundleStreamBytes(const uint8_t* data, size_t size, bool final);
+    // An empty error text takes the stream's error followed by " URL: " and
+    // the URL. Called under the error lock.
+    void TakeBundleStreamErrorLocked();
+
+    // Set once on the download thread, read from any thread.
+    std::atomic<AssetBundleDownloadStream*> m_BundleStream{nullptr};
+    bool m_ArchiveTested = false;
+    size_t m_BytesFed = 0;
     CriticalSection m_ErrorLock;
     String m_Error;
     bool m_CacheFlag;
@@ -79,6 +104,10 @@ protected:
     std::atomic<int> m_ThreadPriority{2};
     String m_ResponseHeaders;
 };
+
+// Whether the bytes begin with one of the archive signatures and its
+// terminator.
+bool BeginsWithArchiveSignature(const uint8_t* data, size_t size);
 
 // The time-remaining estimate of a download: the bytes still to come
 // divided by the rate so far, the elapsed time being at least 0.1 seconds.

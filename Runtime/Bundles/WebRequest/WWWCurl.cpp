@@ -9,6 +9,7 @@
 
 #include <curl/curl.h>
 
+#include "Runtime/Bundles/AssetBundleDownloadStream.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
 #include "Runtime/Foundation/StaticInit/StartupGlobals.h"
@@ -165,6 +166,27 @@ void WWWCurl::Cancel()
         m_Abort.store(true, std::memory_order_relaxed);
 }
 
+bool WWWCurl::IsDone() const
+{
+    if (GetBundleStream() == nullptr)
+        return IsDownloadFinished();
+    // A transfer that failed or was aborted never feeds the last block.
+    return GetBundleStream()->IsDone() || (GetBundleStream()->IsAborted() && IsDownloadFinished());
+}
+
+void WWWCurl::BlockUntilDone()
+{
+    m_Thread.WaitForExit();
+    if (GetBundleStream() != nullptr)
+        GetBundleStream()->WaitUntilComplete();
+}
+
+void WWWCurl::FeedBundleStream(bool final)
+{
+    CriticalSection::AutoLock lock(m_DataLock);
+    FeedBundleStreamBytes(m_Data, m_Size, final);
+}
+
 String WWWCurl::GetError()
 {
     String error = WWW::GetError();
@@ -244,6 +266,12 @@ void WWWCurl::Transfer()
     m_Progress.store(1.0f, std::memory_order_relaxed);
     m_UploadProgress.store(1.0f, std::memory_order_relaxed);
     m_TimeRemaining.store(0.0f, std::memory_order_relaxed);
+    // Only a transfer that ended without an error or an abort completes the
+    // bundle stream; any other leaves it aborted.
+    if (!m_Abort.load(std::memory_order_relaxed) && result == CURLE_OK && WWW::GetError().Empty())
+        FeedBundleStream(true);
+    else if (GetBundleStream() != nullptr)
+        GetBundleStream()->Abort();
     m_Result.store(static_cast<int>(result), std::memory_order_release);
 }
 
@@ -252,7 +280,9 @@ size_t WWWCurl::WriteCallback(char* data, size_t size, size_t count, void* self)
     WWWCurl& www = *static_cast<WWWCurl*>(self);
     if (www.m_Abort.load(std::memory_order_relaxed))
         return static_cast<size_t>(-1);
-    return www.AppendData(data, size * count);
+    const size_t appended = www.AppendData(data, size * count);
+    www.FeedBundleStream(false);
+    return appended;
 }
 
 bool WWWCurl::GrowData(size_t capacity)
@@ -274,7 +304,11 @@ size_t WWWCurl::AppendData(const char* bytes, size_t n)
     CriticalSection::AutoLock lock(m_DataLock);
     if (m_Size + n > m_Capacity)
     {
-        const size_t target = m_ExpectedLength.load(std::memory_order_relaxed);
+        // Without a content length the bundle stream's estimate (the size the
+        // archive header declares) sizes the buffer.
+        size_t target = m_ExpectedLength.load(std::memory_order_relaxed);
+        if (target == 0 && GetBundleStream() != nullptr)
+            target = size_t(std::min<uint64_t>(GetBundleStream()->GetEstimatedSize(), SIZE_MAX));
         const size_t capacity =
             m_Capacity + n <= target
                 ? target

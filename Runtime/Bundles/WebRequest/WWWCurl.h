@@ -30,13 +30,16 @@ public:
     void LockPartialData() override { m_DataLock.Lock(); }
     void UnlockPartialData() override { m_DataLock.Unlock(); }
     void Cancel() override;
-    bool IsDone() const override { return IsDownloadFinished(); }
+    // With a bundle stream: once it failed, or it received its last block and
+    // was published (or the transfer ended without one).
+    bool IsDone() const override;
     float GetProgress() const override { return m_Progress.load(std::memory_order_relaxed); }
     float GetUploadProgress() const override { return m_UploadProgress.load(std::memory_order_relaxed); }
     String GetError() override;
     const char* GetUrl() const override { return m_Url; }
     String GetResponseHeaders() override;
-    void BlockUntilDone() override { m_Thread.WaitForExit(); }
+    // Joins the download thread, then waits for the bundle stream.
+    void BlockUntilDone() override;
     void SetThreadPriority(int priority) override;
     bool IsDownloadFinished() const override { return !m_Thread.IsRunning(); }
 
@@ -63,6 +66,9 @@ private:
     size_t AppendData(const char* bytes, size_t n);
     bool GrowData(size_t capacity);
     void CheckHttpStatus();
+    // Hands the bytes received since the previous call to the bundle stream
+    // under the data lock (see FeedBundleStreamBytes).
+    void FeedBundleStream(bool final);
 
     CriticalSection m_DataLock;
     size_t m_Capacity = 0;

@@ -150,6 +150,9 @@ public:
             return nullptr;
         b.active = static_cast<char*>(ChainLink(block));
         b.activeCount = b.active ? b.activeCount - 1 : 0;
+        // The next block's link is read by the next allocation of the
+        // bucket, usually long after it was freed: fetch it ahead.
+        __builtin_prefetch(b.active, 1);
         CountTaken(b);
         return block;
     }

@@ -46,3 +46,15 @@ public:
     virtual String SerializedPropertyPathToCurveAttribute(Object& target, const char* propertyPath) const = 0;
     virtual String CurveAttributeToSerializedPath(const BoundCurve& bind) const = 0;
 };
+
+// The animation module's interface (GetAnimationInterface), declared here for
+// the components below the animation code that register their bindings.
+class AnimationInterface
+{
+public:
+    virtual ~AnimationInterface() = default;
+    // Makes the animation system use the binding for the animated properties
+    // of objects of the type, under the binding kind.
+    virtual void RegisterGenericBinding(const TypeDescriptor* type, int bindingKind,
+                                        AnimationBindingInterface* binding) = 0;
+};

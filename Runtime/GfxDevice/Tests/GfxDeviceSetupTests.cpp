@@ -229,6 +229,26 @@ TEST_F(GfxDeviceSetupTest, WhenNothingCanBeMadeThePlayerIsTold)
     EXPECT_NE(text.find("Failed to initialize Direct3D.\r\nMake sure you have at least DirectX 9.0c installed"),
               std::string::npos);
     EXPECT_FALSE(IsGfxDeviceCreated());
+    // The build list, the two Direct3D fallbacks, then this platform's OpenGL core.
+    std::vector<GraphicsApiKind> apis;
+    for (const auto& attempt : s_Tries)
+        apis.push_back(attempt.first);
+    EXPECT_EQ(apis, (std::vector<GraphicsApiKind>{kGfxApiD3D11, kGfxApiD3D11, kGfxApiD3D9, kGfxApiOpenGLCore}));
+}
+
+TEST_F(GfxDeviceSetupTest, WithoutABuildListOpenGLCoreIsTheFallbackThatWorks)
+{
+    s_BuildApis.clear();
+    SetGfxDeviceClientMaker([](GraphicsApiKind api, uint32_t flags) -> GfxDevice*
+                            { return api == kGfxApiOpenGLCore ? CreateNullGfxDevice() : RecordTry(api, flags); });
+    StdoutCapture out;
+    GfxDevice* device = InitializeGfxDevice(0);
+    out.Stop();
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(GetGfxDevice(), device);
+    ASSERT_EQ(s_Tries.size(), 2u);
+    EXPECT_EQ(s_Tries[0].first, kGfxApiD3D11);
+    EXPECT_EQ(s_Tries[1].first, kGfxApiD3D9);
 }
 
 TEST_F(GfxDeviceSetupTest, SecondaryDevicesLeaveTheMainDeviceAlone)

@@ -643,6 +643,20 @@ GLContextRegistry::~GLContextRegistry()
     }
 }
 
+void GLContextRegistry::Forget(uintptr_t handle)
+{
+    auto found = m_Records.find(handle);
+    if (found == m_Records.end() || found->second == m_Main)
+        return;
+    GLContextRecord* record = found->second;
+    m_Records.erase(found);
+    if (m_Current == record)
+        m_Current = m_Main;
+    record->framebuffers->DropCache();
+    DeleteLabelled(record->framebuffers, kMemGfxDevice);
+    DeleteLabelled(record, kMemGfxDevice);
+}
+
 GLContextRecord& GLContextRegistry::Activate(GLApi& api, uintptr_t handle)
 {
     GLContextPlatform* platform = GetGLContextPlatform();

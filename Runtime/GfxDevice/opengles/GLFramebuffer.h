@@ -143,6 +143,9 @@ public:
     // handle 1 is the device's main context.
     GLContextRecord& Activate(GLApi& api, uintptr_t handle);
     GLContextRecord* GetCurrent() const { return m_Current; }
+    // Drops the record of a context that is going away, without GL calls
+    // (its objects die with it); the main context's record stays.
+    void Forget(uintptr_t handle);
     GLContextRecord* GetMain() const { return m_Main; }
     template <typename F> void ForEach(F&& f)
     {

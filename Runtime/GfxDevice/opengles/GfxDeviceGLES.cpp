@@ -148,6 +148,7 @@ void InstallContextServices(GfxDeviceGLES* device)
         services.isGLDevice = nullptr;
         services.makeContextCurrent = nullptr;
         services.finishDeviceWork = nullptr;
+        services.contextDestroyed = nullptr;
         services.afterPresent = nullptr;
         SetGraphicsContextServices(services);
         return;
@@ -165,6 +166,11 @@ void InstallContextServices(GfxDeviceGLES* device)
     {
         if (s_ContextDevice != nullptr)
             s_ContextDevice->Finish();
+    };
+    services.contextDestroyed = [](GraphicsContextHandle handle)
+    {
+        if (s_ContextDevice != nullptr && s_ContextDevice->GetContextRegistry() != nullptr && handle.IsValid())
+            s_ContextDevice->GetContextRegistry()->Forget(uintptr_t(handle.Get()->context));
     };
     // The buffer pool's frame advances right after each buffer swap.
     services.afterPresent = []

@@ -475,6 +475,8 @@ void DestroyGraphicsContext(GraphicsContextHandle* handle)
         if (state.master.IsValid())
             MakeGraphicsContextCurrent(state.master);
     }
+    if (state.services.contextDestroyed != nullptr)
+        state.services.contextDestroyed(*handle);
     GLContextPlatform* platform = Platform();
     if (platform->GetCurrentContext() == record->context)
         platform->MakeCurrent(0, 0);

@@ -53,6 +53,9 @@ struct GraphicsContextServices
     void (*makeContextCurrent)(GraphicsContextHandle handle, bool onMainThread) = nullptr;
     // Finishes all GL work of the device before a context goes away.
     void (*finishDeviceWork)() = nullptr;
+    // A context is about to be deleted: the device forgets what it kept for it
+    // (its objects go with the context).
+    void (*contextDestroyed)(GraphicsContextHandle handle) = nullptr;
     // The vertical-sync count of the current quality level.
     int (*getVSyncCount)() = nullptr;
     // The VR device's stereo query.

@@ -300,3 +300,42 @@ TEST_F(MonoBehaviourTest, DestroyingItsGameObjectInAwakeStopsTheRest)
     EXPECT_EQ(RecordedCalls(), (Calls{"Awake", "OnDestroy"}));
 }
 } // namespace
+
+namespace
+{
+TEST_F(MonoBehaviourTest, InvokeByNameCallsTheInstanceMethodAndAlwaysAnswersOne)
+{
+    MonoBehaviour* behaviour = world.Add("Lifecycle");
+    RecordedCalls().clear();
+    EXPECT_EQ(InvokeBehaviourMethodByName(behaviour, "LateUpdate"), 1);
+    EXPECT_EQ(RecordedCalls(), (Calls{"LateUpdate"}));
+    EXPECT_EQ(InvokeBehaviourMethodByName(behaviour, "NoSuchMethod"), 1);
+    EXPECT_EQ(InvokeBehaviourMethodByName(behaviour, nullptr), 1);
+    EXPECT_EQ(RecordedCalls(), (Calls{"LateUpdate"}));
+
+    // No managed instance: the handle is empty and nothing is called.
+    MonoBehaviour* missing = world.Add("NoSuchClass");
+    ASSERT_TRUE(missing->GetScriptingHandle().IsEmpty());
+    EXPECT_EQ(InvokeBehaviourMethodByName(missing, "LateUpdate"), 1);
+    EXPECT_EQ(InvokeBehaviourMethodByName(nullptr, "LateUpdate"), 1);
+    EXPECT_EQ(RecordedCalls(), (Calls{"LateUpdate"}));
+}
+
+int s_LookupClears = 0;
+
+TEST(ScriptingLookupsTest, ClearingRunsTheModuleClearsThenZeroesTheRecord)
+{
+    RegisterScriptingClassCacheCallbacks(nullptr, [] { ++s_LookupClears; });
+    ScriptingClassCache cache;
+    cache.Single = reinterpret_cast<ScriptingClassPtr>(uintptr_t(0x10));
+    cache.engineImage = reinterpret_cast<ScriptingImagePtr>(uintptr_t(0x20));
+    const int before = s_LookupClears;
+    ClearCachedScriptingLookups(cache);
+    EXPECT_EQ(s_LookupClears, before + 1);
+    EXPECT_EQ(cache.Single, nullptr);
+    EXPECT_EQ(cache.engineImage, nullptr);
+    EXPECT_EQ(cache.SingleArray, nullptr);
+    // The other modules' caches come back for the tests that follow.
+    RebuildScriptingClassCaches();
+}
+} // namespace

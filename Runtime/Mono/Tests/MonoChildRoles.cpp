@@ -1,14 +1,18 @@
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "Runtime/Foundation/Scripting/ScriptingBackend.h"
+#include "Runtime/Foundation/Utilities/CommandLine.h"
+#include "Runtime/Foundation/Utilities/DeferredCreateDestroy.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/ManagedCall.h"
 #include "Runtime/Mono/MonoLoader.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/Tests/MonoTestSupport.h"
 #include "Runtime/Objects/ModuleRegistration.h"
+#include "Runtime/Shell/PlayerServices.h"
 
 // Present under LeakSanitizer only.
 extern "C" void __lsan_disable() __attribute__((weak));
@@ -101,6 +105,43 @@ int FillsRole(const char* dataFolder)
     printf("second reload result %d\n", result);
     return 0;
 }
+// The texture scripts of GameCode.TextureProbe, each probe's lines printed
+// as they come: on the null graphics device (batch mode without graphics),
+// or with "glcore" the array probe on the OpenGL core device without a window
+// (exit code 4 when that device cannot start here).
+int TexturesRole(const char* dataFolder, const char* device)
+{
+    const bool glcore = strcmp(device, "glcore") == 0;
+    static const char* const kNullArguments[] = {"MonoTests", "-batchmode", "-nographics"};
+    static const char* const kCoreArguments[] = {"MonoTests", "-batchmode", "-force-glcore",
+                                                 "-force-gfx-without-build"};
+    if (glcore)
+        setenv("EGL_PLATFORM", "surfaceless", 1);
+    SetupCommandLine(glcore ? 4 : 3, glcore ? kCoreArguments : kNullArguments);
+    RunDeferredCreates();
+    PlayerServices& services = GetPlayerServices();
+    if (services.applyGraphicsCommandLine == nullptr || services.initializeGraphicsDevice == nullptr)
+        return 3;
+    services.applyGraphicsCommandLine();
+    if (!services.initializeGraphicsDevice())
+        return glcore ? 4 : 3;
+    if (!StartMono(dataFolder))
+        return 2;
+    CreateMonoManager({"SorviEngine.dll", "", "Game.dll"}, nullptr);
+    ScriptingClassPtr probe = GetScriptingType("Game.dll", "GameCode", "TextureProbe");
+    static const char* const kNullProbes[] = {"Cubemaps", "Volumes", "Unsupported", "PropertyNames", nullptr};
+    static const char* const kCoreProbes[] = {"Arrays", nullptr};
+    for (const char* const* probes = glcore ? kCoreProbes : kNullProbes; *probes != nullptr; ++probes)
+    {
+        const char* method = *probes;
+        ScriptingExceptionPtr exception = nullptr;
+        ScriptingObjectPtr result = ManagedCall(FindScriptingMethodByName(probe, method, 0)).Invoke(&exception);
+        printf("%s%s", exception != nullptr ? "probe threw\n" : "",
+               ScriptingStringToUTF8(reinterpret_cast<ScriptingStringPtr>(result)).CStr());
+    }
+    services.destroyGraphicsDevice();
+    return 0;
+}
 } // namespace
 
 int RunMonoChild(int argc, char** argv)
@@ -118,6 +159,8 @@ int RunMonoChild(int argc, char** argv)
         code = UnhandledRole(argument);
     else if (role == "fills")
         code = FillsRole(argument);
+    else if (role == "textures")
+        code = TexturesRole(argument, argc > 4 ? argv[4] : "");
     fflush(stdout);
     fflush(stderr);
     return code;

@@ -206,6 +206,25 @@ Object* SerializedFileRegistry::FindOrCreateObjectThreaded(int32_t instanceID)
         // every object of the map.
         if (Object* live = MayBeInInstanceIDMap(instanceID) ? FindInstanceIDInMap(instanceID) : nullptr)
             return live;
+        // The thread of a batch load holds the load lock already: the
+        // placeholder of an object of an open file is made under this same
+        // hold of the pending lock. A file still to be opened is opened
+        // without it, so that the main thread never waits on file reads.
+        if (m_LoadLock.IsOwnedByCurrentThread())
+        {
+            SerializedObjectIdentifier identifier;
+            if (!m_Remapper->InstanceIDToSerializedObjectIdentifier(instanceID, identifier))
+                return nullptr;
+            if (IsFileOpen(identifier.serializedFileIndex))
+            {
+                SerializedFile* file = FileContainingObject(identifier);
+                const PendingObjectEntry* entry =
+                    file != nullptr ? LoadObjectIntoPendingTable(*file, identifier.serializedFileIndex,
+                                                                 identifier.localIdentifierInFile, instanceID, false)
+                                    : nullptr;
+                return entry != nullptr ? entry->object : nullptr;
+            }
+        }
     }
     CriticalSection::AutoLock load(m_LoadLock);
     SerializedObjectIdentifier identifier;
@@ -318,6 +337,9 @@ int SerializedFileRegistry::LoadFileCompletely(const String& path, DynamicArray<
     {
         CriticalSection::AutoLock pending(m_PendingLock);
         windowOpen = n > 0 && m_Pending->OpenIdWindow(firstNewID, 4 * n + 1024);
+        // Every object of the file gets an entry; a failure only leaves the
+        // array to grow as it goes.
+        m_Pending->ReserveEntries(n);
     }
     bool fileTableOpen = false;
     if (!preallocateIDs && n > 0)
@@ -416,6 +438,10 @@ void SerializedFileRegistry::ReadPendingObjects()
         DynamicArray<int32_t> unread(kMemTempAlloc);
         {
             CriticalSection::AutoLock pending(m_PendingLock);
+            // Usually every entry was asked for: learning that from the dense
+            // entries spares a walk of the buckets.
+            if (!m_Pending->AnyEntry([](const PendingObjectEntry& entry) { return entry.readRequested == 0; }))
+                return;
             m_Pending->ForEach(
                 [&](int32_t id, PendingObjectEntry& entry)
                 {

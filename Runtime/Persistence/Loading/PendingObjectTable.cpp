@@ -14,6 +14,7 @@ PendingObjectTable::~PendingObjectTable()
 {
     CloseIdWindow();
     LabelFree(m_Buckets, kMemSerialization);
+    LabelFree(m_Entries, kMemSerialization);
 }
 
 bool PendingObjectTable::OpenIdWindow(int32_t firstID, size_t count)
@@ -60,9 +61,9 @@ PendingObjectEntry* PendingObjectTable::Find(int32_t instanceID)
     if (instanceID == kEmptyKey || instanceID == kDeletedKey)
         return nullptr;
     if (const uint32_t* slot = WindowSlot(instanceID))
-        return *slot == 0 ? nullptr : &m_Buckets[*slot - 1].entry;
+        return *slot == 0 ? nullptr : &m_Entries[m_Buckets[*slot - 1].entry];
     const size_t i = FindBucket(instanceID);
-    return i == kNotFound ? nullptr : &m_Buckets[i].entry;
+    return i == kNotFound ? nullptr : &m_Entries[m_Buckets[i].entry];
 }
 
 bool PendingObjectTable::Rehash(size_t bucketCount)
@@ -72,23 +73,67 @@ bool PendingObjectTable::Rehash(size_t bucketCount)
     if (buckets == nullptr)
         return false;
     for (size_t i = 0; i < bucketCount; ++i)
-        buckets[i] = Bucket{kEmptyKey, PendingObjectEntry()};
+        buckets[i] = Bucket{kEmptyKey, 0};
     Bucket* old = m_Buckets;
     const size_t oldCount = m_BucketCount;
     m_Buckets = buckets;
     m_BucketCount = bucketCount;
-    m_Live = 0;
     m_Used = 0;
+    // When erased entries outnumber the live ones the dense array is packed
+    // again, in bucket order; the buckets come out the same either way.
+    const bool pack = m_EntryCount - m_Live > m_Live;
+    size_t packed = 0;
     for (size_t i = 0; i < oldCount; ++i)
-        if (old[i].key != kEmptyKey && old[i].key != kDeletedKey)
-            Place(old[i].key, old[i].entry);
+    {
+        if (old[i].key == kEmptyKey || old[i].key == kDeletedKey)
+            continue;
+        uint32_t entry = old[i].entry;
+        if (pack)
+        {
+            m_Entries[packed] = m_Entries[entry];
+            entry = static_cast<uint32_t>(packed++);
+        }
+        Place(old[i].key, entry);
+    }
+    if (pack)
+        m_EntryCount = packed;
     LabelFree(old, kMemSerialization);
     return true;
 }
 
-// Puts an id that is not in the table into its first free bucket; the table
-// has room (it is at most half used).
-PendingObjectEntry* PendingObjectTable::Place(int32_t instanceID, const PendingObjectEntry& entry)
+bool PendingObjectTable::ReserveEntry()
+{
+    if (m_EntryCount < m_EntryCapacity)
+        return true;
+    return ResizeEntries(m_EntryCapacity < 32 ? 32 : m_EntryCapacity * 2);
+}
+
+bool PendingObjectTable::ReserveEntries(size_t count)
+{
+    if (count <= m_EntryCapacity - m_EntryCount)
+        return true;
+    return count <= UINT32_MAX - m_EntryCount && ResizeEntries(m_EntryCount + count);
+}
+
+bool PendingObjectTable::ResizeEntries(size_t capacity)
+{
+    if (capacity > UINT32_MAX)
+        return false;
+    PendingObjectEntry* entries =
+        static_cast<PendingObjectEntry*>(LabelAlloc(capacity * sizeof(PendingObjectEntry), 16, kMemSerialization,
+                                                    kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__));
+    if (entries == nullptr)
+        return false;
+    if (m_EntryCount != 0)
+        std::memcpy(static_cast<void*>(entries), m_Entries, m_EntryCount * sizeof(PendingObjectEntry));
+    LabelFree(m_Entries, kMemSerialization);
+    m_Entries = entries;
+    m_EntryCapacity = capacity;
+    return true;
+}
+
+// The table has room (it is at most half used).
+void PendingObjectTable::Place(int32_t instanceID, uint32_t entry)
 {
     const size_t mask = m_BucketCount - 1;
     size_t i = JenkinsIntegerHash(static_cast<uint32_t>(instanceID)) & mask;
@@ -97,11 +142,9 @@ PendingObjectEntry* PendingObjectTable::Place(int32_t instanceID, const PendingO
     if (m_Buckets[i].key == kEmptyKey)
         ++m_Used;
     m_Buckets[i] = Bucket{instanceID, entry};
-    ++m_Live;
     // A rebuild places every live entry again, so each slot is rewritten.
     if (uint32_t* slot = WindowSlot(instanceID))
         *slot = static_cast<uint32_t>(i + 1);
-    return &m_Buckets[i].entry;
 }
 
 PendingObjectEntry* PendingObjectTable::Insert(int32_t instanceID, const PendingObjectEntry& entry)
@@ -122,7 +165,13 @@ PendingObjectEntry* PendingObjectTable::Insert(int32_t instanceID, const Pending
         if (!Rehash(count))
             return nullptr;
     }
-    return Place(instanceID, entry);
+    if (!ReserveEntry())
+        return nullptr;
+    const uint32_t index = static_cast<uint32_t>(m_EntryCount++);
+    m_Entries[index] = entry;
+    Place(instanceID, index);
+    ++m_Live;
+    return &m_Entries[index];
 }
 
 bool PendingObjectTable::Erase(int32_t instanceID)
@@ -133,7 +182,8 @@ bool PendingObjectTable::Erase(int32_t instanceID)
     const size_t i = slot != nullptr ? static_cast<size_t>(*slot) - 1 : FindBucket(instanceID);
     if (i == kNotFound)
         return false;
-    m_Buckets[i] = Bucket{kDeletedKey, PendingObjectEntry()};
+    m_Entries[m_Buckets[i].entry] = PendingObjectEntry();
+    m_Buckets[i] = Bucket{kDeletedKey, 0};
     if (slot != nullptr)
         *slot = 0;
     --m_Live;
@@ -143,7 +193,8 @@ bool PendingObjectTable::Erase(int32_t instanceID)
 void PendingObjectTable::Clear()
 {
     for (size_t i = 0; i < m_BucketCount; ++i)
-        m_Buckets[i] = Bucket{kEmptyKey, PendingObjectEntry()};
+        m_Buckets[i] = Bucket{kEmptyKey, 0};
+    m_EntryCount = 0;
     if (m_Window != nullptr)
         std::memset(m_Window, 0, m_WindowCount * sizeof(uint32_t));
     m_Live = 0;

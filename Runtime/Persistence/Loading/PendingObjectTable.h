@@ -27,6 +27,11 @@ struct PendingObjectEntry
 // power-of-two bucket count (at least 32), probing the home bucket plus 1,
 // 3, 6, 10, ... The table grows when it becomes more than half full.
 //
+// A bucket holds the key and the index of its entry in a dense array the
+// entries are appended to, so that the probed table stays a quarter of the
+// size it would be with the entries inline, and growing it moves 8-byte
+// buckets only. Entry pointers last until the next Insert, Erase or Clear.
+//
 // While a whole file loads, the ids it hands out lie in one window of even
 // ids; an open window keeps the bucket of every entry with such an id in a
 // dense index, so that finding one (or learning that it is absent) costs no
@@ -50,6 +55,10 @@ public:
     // The new entry, or null when the id is reserved or storage ran out.
     PendingObjectEntry* Insert(int32_t instanceID, const PendingObjectEntry& entry);
     bool Erase(int32_t instanceID);
+    // Room for count more entries in the dense array, so that a run of
+    // inserts does not copy it as it grows; the buckets are not touched.
+    // False when the room cannot be allocated (inserts still grow it).
+    bool ReserveEntries(size_t count);
     void Clear();
 
     size_t Size() const { return m_Live; }
@@ -62,25 +71,40 @@ public:
     bool OpenIdWindow(int32_t firstID, size_t count);
     void CloseIdWindow();
 
+    // Whether f(entry) holds for some entry; walks the dense array, in no
+    // particular order, so that it touches no bucket.
+    template <class F> bool AnyEntry(F&& f) const
+    {
+        for (size_t i = 0; i < m_EntryCount; ++i)
+            if (m_Entries[i].object != nullptr && f(m_Entries[i]))
+                return true;
+        return false;
+    }
+
     // Calls f(instance id, entry) for every entry, in bucket order.
     template <class F> void ForEach(F&& f)
     {
         for (size_t i = 0; i < m_BucketCount; ++i)
             if (m_Buckets[i].key != kEmptyKey && m_Buckets[i].key != kDeletedKey)
-                f(m_Buckets[i].key, m_Buckets[i].entry);
+                f(m_Buckets[i].key, m_Entries[m_Buckets[i].entry]);
     }
 
 private:
     struct Bucket
     {
         int32_t key;
-        PendingObjectEntry entry;
+        uint32_t entry; // index into m_Entries
     };
     static constexpr size_t kNotFound = static_cast<size_t>(-1);
 
     size_t FindBucket(int32_t key) const;
     bool Rehash(size_t bucketCount);
-    PendingObjectEntry* Place(int32_t instanceID, const PendingObjectEntry& entry);
+    // Puts the id, not in the table, into its first free bucket, pointing at
+    // the entry with the given index.
+    void Place(int32_t instanceID, uint32_t entry);
+    // Room for one more entry at the end of the dense array.
+    bool ReserveEntry();
+    bool ResizeEntries(size_t capacity);
     // The window's slot of the id (bucket index + 1, 0 when absent), or null
     // for an id outside the window.
     uint32_t* WindowSlot(int32_t instanceID) const
@@ -93,6 +117,9 @@ private:
 
     Bucket* m_Buckets = nullptr;
     size_t m_BucketCount = 0;
+    PendingObjectEntry* m_Entries = nullptr;
+    size_t m_EntryCount = 0; // appended so far, erased ones included
+    size_t m_EntryCapacity = 0;
     size_t m_Live = 0;
     size_t m_Used = 0; // live plus deleted
     uint32_t* m_Window = nullptr;

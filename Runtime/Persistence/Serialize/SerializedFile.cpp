@@ -794,6 +794,18 @@ void SerializedFile::PatchClasses()
 const SerializedObjectInfo* SerializedFile::FindObject(int64_t localID) const
 {
     const size_t count = m_Objects.Size();
+    if (count == 0)
+        return nullptr;
+    // Most files number their objects without gaps: the index follows from
+    // the id. An entry found there is the id's first, as the ids before it
+    // leave no room for a repeat.
+    const uint64_t first = static_cast<uint64_t>(m_Objects[0].localID);
+    if (static_cast<uint64_t>(m_Objects[count - 1].localID) - first == count - 1)
+    {
+        const uint64_t offset = static_cast<uint64_t>(localID) - first;
+        if (offset < count && m_Objects[offset].localID == localID)
+            return &m_Objects[offset];
+    }
     const size_t last = m_LastFound.load(std::memory_order_relaxed);
     // The first entry of the id, as the search below would find it.
     for (size_t i = last; i < count && i <= last + 1; ++i)

@@ -209,6 +209,13 @@ private:
     {
         return FileContainingObject(identifier.serializedFileIndex, identifier.localIdentifierInFile);
     }
+    // The file of the index is open: finding objects in it reads nothing.
+    // Caller holds the load lock.
+    bool IsFileOpen(int32_t fileIndex) const
+    {
+        return fileIndex >= 0 && static_cast<size_t>(fileIndex) < m_Records.Size() &&
+               m_Records[static_cast<size_t>(fileIndex)].file != nullptr;
+    }
     SerializedFile* OpenFile(int32_t fileIndex, const String& path, uint32_t openFlags);
     void BuildFileTables(int32_t fileIndex, SerializedFileRecord& record);
     void CloseFile(int32_t fileIndex, SerializedFileRecord& record);

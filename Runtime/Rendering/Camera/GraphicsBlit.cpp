@@ -4,6 +4,8 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Rendering/Renderers/RenderTexture.h"
+#include "Runtime/Rendering/Shaders/Material.h"
+#include "Runtime/Rendering/Shaders/ScriptMapper.h"
 
 namespace Graphics
 {
@@ -33,3 +35,22 @@ bool BlitMaterial(Texture*, RenderTexture*, Material*, int, int, int)
     return false;
 }
 } // namespace Graphics
+
+Material* GetConvertTextureMaterial()
+{
+    // Made once; found again by its id for as long as it lives.
+    static int32_t s_MaterialID = 0;
+    if (s_MaterialID != 0)
+        if (Material* material = ObjectCast<Material>(Object::FindByInstanceID(s_MaterialID)))
+            return material;
+    ScriptMapper* mapper = GetScriptMapper();
+    Shader* shader = mapper != nullptr ? mapper->FindShader("Hidden/ConvertTexture") : nullptr;
+    if (shader == nullptr)
+    {
+        ErrorString("Unable to use Blit. Shader is not yet initialized!");
+        return nullptr;
+    }
+    Material* material = Material::CreateMaterial(shader, 61);
+    s_MaterialID = material != nullptr ? material->GetInstanceID() : 0;
+    return material;
+}

@@ -14,3 +14,8 @@ bool Blit(Texture* source, RenderTexture* destination);
 // texture, bit 1 writes sRGB; face selects a cube face of the destination.
 bool BlitMaterial(Texture* source, RenderTexture* destination, Material* material, int pass, int flags, int face);
 } // namespace Graphics
+
+// The material texture conversion draws cube faces with, made once from the
+// shader "Hidden/ConvertTexture" (hide flags 61); null (with "Unable to use
+// Blit. Shader is not yet initialized!") while that shader is missing.
+Material* GetConvertTextureMaterial();

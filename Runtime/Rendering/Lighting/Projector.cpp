@@ -14,6 +14,7 @@
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Lighting/CameraRegistry.h"
 #include "Runtime/Rendering/Lighting/RenderNodeQueue.h"
+#include "Runtime/Rendering/Lighting/ShadowCasterCulling.h"
 #include "Runtime/Rendering/Shaders/Material.h"
 
 namespace
@@ -57,25 +58,6 @@ Matrix4x4f DistanceRow()
     return m;
 }
 
-// Left, right, bottom, top, near, far of a view-projection, normalised.
-void ExtractPlanes(const Matrix4x4f& m, Plane planes[6])
-{
-    for (int i = 0; i < 6; ++i)
-    {
-        const int row = i / 2;
-        const float sign = (i % 2) == 0 ? 1.0f : -1.0f;
-        Vector3f normal(m.Get(3, 0) + sign * m.Get(row, 0), m.Get(3, 1) + sign * m.Get(row, 1),
-                        m.Get(3, 2) + sign * m.Get(row, 2));
-        float distance = m.Get(3, 3) + sign * m.Get(row, 3);
-        const float length = std::sqrt(normal.x * normal.x + normal.y * normal.y + normal.z * normal.z);
-        if (length > 0.0f)
-        {
-            normal = Vector3f(normal.x / length, normal.y / length, normal.z / length);
-            distance /= length;
-        }
-        planes[i] = Plane(normal, distance);
-    }
-}
 } // namespace
 
 template <class TransferFunction> void Projector::Transfer(TransferFunction& transfer)
@@ -210,7 +192,7 @@ bool Projector::AddRenderNode(int32_t renderQueueKey, int32_t nodeIndex, RenderN
     ProjectorRenderData data;
     CalculateMatrices(data);
     Plane planes[6];
-    ExtractPlanes(data.cullingViewProjection, planes);
+    ExtractProjectionPlanes(data.cullingViewProjection, planes);
     DynamicArray<int32_t> receivers(kMemTempAlloc);
     for (int32_t i = 0; i < nodeIndex; ++i)
     {

@@ -1,10 +1,14 @@
 #include "Runtime/Rendering/Renderers/LineRenderer.h"
 
 #include "Runtime/Objects/CoreClassRegistration.h"
+#include "Runtime/Rendering/Renderers/LineAnimationBindings.h"
 
 void LineRenderer::RegisterClass(TypeRegistry& registry)
 {
-    RegisterObjectClass<LineRenderer>(registry, {120, "LineRenderer"});
+    ObjectClassInfo info{120, "LineRenderer"};
+    info.initCallback = &RegisterLineRendererAnimationBinding;
+    info.cleanupCallback = &UnregisterLineRendererAnimationBinding;
+    RegisterObjectClass<LineRenderer>(registry, info);
 }
 
 namespace

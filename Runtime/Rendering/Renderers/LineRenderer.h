@@ -17,5 +17,12 @@ protected:
     AABB ComputeLocalAABB() const override { return AABB(); }
 
 public:
+    // The multiplier of the width curve; 1 for a new line.
+    float GetWidthMultiplier() const { return m_WidthMultiplier; }
+    void SetWidthMultiplier(float value) { m_WidthMultiplier = value; }
+
     static void RegisterClass(TypeRegistry& registry);
+
+private:
+    float m_WidthMultiplier = 1.0f;
 };

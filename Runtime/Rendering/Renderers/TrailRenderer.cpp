@@ -1,10 +1,14 @@
 #include "Runtime/Rendering/Renderers/TrailRenderer.h"
 
 #include "Runtime/Objects/CoreClassRegistration.h"
+#include "Runtime/Rendering/Renderers/LineAnimationBindings.h"
 
 void TrailRenderer::RegisterClass(TypeRegistry& registry)
 {
-    RegisterObjectClass<TrailRenderer>(registry, {96, "TrailRenderer"});
+    ObjectClassInfo info{96, "TrailRenderer"};
+    info.initCallback = &RegisterTrailRendererAnimationBinding;
+    info.cleanupCallback = &UnregisterTrailRendererAnimationBinding;
+    RegisterObjectClass<TrailRenderer>(registry, info);
 }
 
 namespace

@@ -109,7 +109,7 @@ PropertyValueSheet::PropertyValueSheet(MemoryLabel label, const PropertyValueShe
 
 void PropertyValueSheet::Release()
 {
-    if (--m_RefCount == 0)
+    if (m_RefCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
         delete this;
 }
 

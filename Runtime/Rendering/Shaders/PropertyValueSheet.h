@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -60,10 +61,13 @@ public:
     PropertyValueSheet(const PropertyValueSheet&) = delete;
     PropertyValueSheet& operator=(const PropertyValueSheet&) = delete;
 
-    void AddRef() { ++m_RefCount; }
+    // References are taken and dropped from several threads (the graphics
+    // worker drops the ones recorded commands hold; property blocks are
+    // finalised on the scripting runtime's finaliser thread).
+    void AddRef() { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
     // Frees the sheet when the last reference goes.
     void Release();
-    int GetRefCount() const { return m_RefCount; }
+    int GetRefCount() const { return m_RefCount.load(std::memory_order_relaxed); }
 
     void CopyFrom(const PropertyValueSheet& other);
     void Clear(bool keepMemory);
@@ -181,7 +185,7 @@ private:
         uint32_t word;
     };
     std::vector<PendingEntry> m_Pending;
-    int m_RefCount = 1;
+    std::atomic<int> m_RefCount{1};
     uint32_t m_Hash = 0;
     uint32_t m_LayoutHash = 0;
     MemoryLabel m_Label;

@@ -9,6 +9,7 @@
 #include "Runtime/Mono/ScriptingObjectBridge.h"
 #include "Runtime/Objects/ModuleRegistration.h"
 #include "Runtime/Rendering/Shaders/PropertyValueSheet.h"
+#include "Runtime/Rendering/Shaders/ScriptingPropertyName.h"
 #include "Runtime/Rendering/Textures/Texture.h"
 
 namespace
@@ -153,13 +154,8 @@ const Texture* TextureOf(ScriptingObjectPtr wrapper)
 
 int32_t Shader_PropertyToID(ScriptingStringPtr name)
 {
-    if (name == nullptr)
-        return -1;
-    // Registered on first use.
-    const String text = ScriptingStringToEngineString(name);
-    FastPropertyName id;
-    id.Init(text.CStr());
-    return id.index;
+    // Registered on first use; short ASCII names without allocating.
+    return ScriptingStringToPropertyName(name).index;
 }
 
 void Shader_SetGlobalFloatImpl(int32_t id, float value)

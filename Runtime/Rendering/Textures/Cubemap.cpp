@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Objects/CoreClassRegistration.h"
 #include "Runtime/Rendering/Camera/ColorSpaceConversion.h"
+#include "Runtime/Rendering/Image/CrunchDecompression.h"
 
 namespace
 {
@@ -206,14 +207,28 @@ void Cubemap::UploadTexture()
     const size_t faceBytes = data->GetImageSize();
     if (IsCrunchedTextureFormat(format))
     {
-        // Crunched faces are unpacked by the 2D path, which knows the six images.
-        ErrorStringObject("Decrunching failed.", this);
-        return;
+        // The crunched data of all six faces is one block of the image size;
+        // it is unpacked into six plain faces for the device.
+        uint32_t size = uint32_t(faceBytes);
+        TextureFormat unpackedFormat = format;
+        uint8_t* unpacked = UnpackCrunchedTexture(data->GetData(), size, unpackedFormat, GetMipmapCount(),
+                                                  GetDataWidth(), GetDataHeight(), 6, kMemTempAlloc);
+        if (unpacked == nullptr)
+        {
+            ErrorStringObject("Decrunching failed.", this);
+            return;
+        }
+        device->UploadTextureCube(GetMainTextureID(), unpacked, size, size / 6, GetDataWidth(), unpackedFormat,
+                                  GetMipmapCount(), 0, GetActiveTextureColorSpace());
+        LabelFree(unpacked, kMemTempAlloc);
     }
-    data->AddRef();
-    device->UploadTextureCube(GetMainTextureID(), data->GetData(), faceBytes * 6, faceBytes, GetDataWidth(), format,
-                              GetMipmapCount(), 1, GetActiveTextureColorSpace());
-    device->ReleaseSharedTextureData(data);
+    else
+    {
+        data->AddRef();
+        device->UploadTextureCube(GetMainTextureID(), data->GetData(), faceBytes * 6, faceBytes, GetDataWidth(), format,
+                                  GetMipmapCount(), 1, GetActiveTextureColorSpace());
+        device->ReleaseSharedTextureData(data);
+    }
     RegisterTextureID(GetMainTextureID(), this);
     m_TextureSettings.m_WrapMode = 1;
     ApplySettings();

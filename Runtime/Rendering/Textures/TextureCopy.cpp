@@ -13,6 +13,8 @@
 #include "Runtime/Rendering/Image/Image.h"
 #include "Runtime/Rendering/Renderers/RenderTexture.h"
 #include "Runtime/Rendering/Renderers/RenderTexturePool.h"
+#include "Runtime/Rendering/Shaders/FastPropertyName.h"
+#include "Runtime/Rendering/Shaders/ShaderGlobalState.h"
 #include "Runtime/Rendering/Textures/Cubemap.h"
 #include "Runtime/Rendering/Textures/CubemapArray.h"
 #include "Runtime/Rendering/Textures/Texture2DArray.h"
@@ -448,9 +450,13 @@ RenderTexture* ConvertToTemporary(Texture* source, int sourceElement, Texture* d
     if (temporary->GetMipMap() != destination->HasMipMap())
         temporary->SetMipMapReleasingSurfaces(destination->HasMipMap());
     temporary->SetAutoGenerateMips(false);
-    if (sourceIs2D)
-        Graphics::Blit(source, temporary);
-    else if (sourceIsCube)
+    // A draw that fails leaves the temporary undefined: the conversion fails.
+    if (sourceIs2D && !Graphics::Blit(source, temporary))
+    {
+        pool->ReleaseTemporary(temporary);
+        return nullptr;
+    }
+    if (sourceIsCube)
     {
         if (!cubeTarget)
         {
@@ -458,13 +464,31 @@ RenderTexture* ConvertToTemporary(Texture* source, int sourceElement, Texture* d
                                   "types (src=%i dst=%i)",
                                   source->GetDimension(), destinationDimension),
                      source);
-            GetTemporaryRenderTexturePool()->ReleaseTemporary(temporary);
+            pool->ReleaseTemporary(temporary);
             return nullptr;
         }
+        Material* material = GetConvertTextureMaterial();
+        if (material == nullptr)
+        {
+            pool->ReleaseTemporary(temporary);
+            return nullptr;
+        }
+        // The shader picks the source face from the global "_faceIndex".
+        static FastPropertyName s_FaceIndex;
+        [[maybe_unused]] static const bool s_Named = (s_FaceIndex.Init("_faceIndex"), true);
+        ShaderGlobalState* globals = GetShaderGlobalState();
         const int firstFace = destinationDimension == kTexDimCube ? 0 : sourceElement;
         const int lastFace = destinationDimension == kTexDimCube ? 5 : sourceElement;
         for (int face = firstFace; face <= lastFace; ++face)
-            Graphics::BlitMaterial(source, temporary, nullptr, 0, 3, face);
+        {
+            if (globals != nullptr)
+                globals->properties.SetFloat(s_FaceIndex, float(face));
+            if (!Graphics::BlitMaterial(source, temporary, material, 0, 3, face))
+            {
+                pool->ReleaseTemporary(temporary);
+                return nullptr;
+            }
+        }
     }
     return temporary;
 }

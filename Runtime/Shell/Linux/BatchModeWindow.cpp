@@ -74,6 +74,11 @@ void RequestCloseFromSignal()
     s_CloseRequested.store(true);
 }
 
+bool TakeCloseRequestFromSignal()
+{
+    return s_CloseRequested.exchange(false);
+}
+
 void InstallQuitSignalHandlers()
 {
     if (s_HandlersInstalled)

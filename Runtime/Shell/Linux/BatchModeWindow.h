@@ -41,6 +41,8 @@ void InstallQuitSignalHandlers();
 void RemoveQuitSignalHandlers();
 // What the signal handler does, for tests.
 void RequestCloseFromSignal();
+// Takes a close request a quit signal left (the main window's pump asks).
+bool TakeCloseRequestFromSignal();
 
 // The hidden window of batch mode.
 class BatchModeWindow

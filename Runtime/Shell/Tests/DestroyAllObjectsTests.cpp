@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "Runtime/Foundation/Utilities/Tests/LogEntryCapture.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Objects/InstanceIDMap.h"
@@ -73,5 +74,19 @@ TEST(DestroyAllObjectsTest, ScenesGoFirstThenObjectsThenManagersThenTheRest)
     DynamicArray<int32_t> left(kMemTempAlloc);
     FindAllDerivedInstanceIDs(TypeOf<Object>(), left);
     EXPECT_TRUE(left.Empty());
+}
+
+// An engine object that refuses high-level destruction (the renderers'
+// identity transform carries flags 125) goes at shut-down without the
+// refusal's error.
+TEST(DestroyAllObjectsTest, ObjectsThatRefuseDestructionGoQuietly)
+{
+    GameObject* guarded = MakeGameObject("Guarded");
+    guarded->SetHideFlags(125);
+    const int32_t id = guarded->GetInstanceID();
+    LogEntryCapture log;
+    DestroyAllObjects();
+    EXPECT_FALSE(Alive(id));
+    EXPECT_EQ(log.Count(), 0u) << (log.Count() != 0 ? log.Messages()[0] : std::string());
 }
 } // namespace

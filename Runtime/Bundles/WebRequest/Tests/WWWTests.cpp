@@ -12,9 +12,13 @@
 #include <thread>
 #include <vector>
 
+#include "Runtime/Bundles/AssetBundle.h"
+#include "Runtime/Bundles/AssetBundleDownloadStream.h"
+#include "Runtime/Bundles/AssetBundleStreamLoader.h"
 #include "Runtime/Bundles/WebRequest/WWWCurl.h"
 #include "Runtime/Foundation/Jobs/JobSystem.h"
 #include "Runtime/Foundation/Threads/CurrentThread.h"
+#include "Runtime/Objects/TextAsset.h"
 
 namespace
 {
@@ -336,5 +340,142 @@ TEST(WWWReferenceTest, LastReleaseDestroysAndDeferredReleaseRunsOnTheJobQueue)
     WWWCurl::Create("ftp://127.0.0.1:9/", nullptr, -1, {})->ReleaseDeferred(false);
     if (!IsJobSystemCreated())
         WWWCurl::Create("ftp://127.0.0.1:9/", nullptr, -1, {})->ReleaseDeferred(true);
+}
+} // namespace
+
+namespace
+{
+// What the loaders behind the downloads' bundle streams received.
+struct StreamLoaderLog
+{
+    std::string bytes;
+    int completes = 0;
+    int destroyed = 0;
+    int32_t producedID = 0;
+};
+StreamLoaderLog s_StreamLog;
+
+class RecordingStreamLoader : public AssetBundleStreamLoader
+{
+public:
+    explicit RecordingStreamLoader(const String& name) : AssetBundleStreamLoader(name) {}
+    ~RecordingStreamLoader() override { ++s_StreamLog.destroyed; }
+    bool AcceptBlock(const void* bytes, size_t length) override
+    {
+        s_StreamLog.bytes.append(static_cast<const char*>(bytes), length);
+        return true;
+    }
+    bool Complete() override
+    {
+        ++s_StreamLog.completes;
+        return true;
+    }
+    void Finish() override
+    {
+        SetObjectReference(s_StreamLog.producedID);
+        Release();
+    }
+};
+
+AssetBundleStreamLoader* MakeRecordingLoader(const String& name)
+{
+    return new RecordingStreamLoader(name);
+}
+
+std::string Response(const char* status, const std::string& body)
+{
+    return std::string("HTTP/1.1 ") + status + "\r\nContent-Length: " + std::to_string(body.size()) +
+           "\r\nConnection: close\r\n\r\n" + body;
+}
+
+const std::string kArchiveBody = std::string("SorviFS\0", 8) + std::string(3000, 'x');
+
+class WWWBundleStreamTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { s_StreamLog = StreamLoaderLog(); }
+    void TearDown() override
+    {
+        SetAssetBundleStreamLoaderMaker(nullptr);
+        DestroyDownloadStreamList();
+    }
+};
+
+TEST_F(WWWBundleStreamTest, ArchiveBodyFeedsTheStreamWhichIsDoneAfterThePublishingPass)
+{
+    SetAssetBundleStreamLoaderMaker(&MakeRecordingLoader);
+    ScriptedServer server({Response("200 OK", kArchiveBody)});
+    WWWCurl* www = WWWCurl::Create(server.Url("/b.bundle").c_str(), nullptr, -1, {});
+    while (!www->IsDownloadFinished())
+        ThreadSleep(0.001);
+    ASSERT_NE(www->GetBundleStream(), nullptr);
+    EXPECT_EQ(s_StreamLog.bytes, kArchiveBody);
+    EXPECT_EQ(s_StreamLog.completes, 1);
+    EXPECT_FALSE(www->IsDone());
+    EXPECT_FALSE(www->IsBundleCached());
+    PublishCompletedDownloadStreams();
+    EXPECT_TRUE(www->IsDone());
+    EXPECT_TRUE(www->GetError().Empty());
+    AssetBundle* bundle = Object::Produce<AssetBundle>();
+    s_StreamLog.producedID = bundle->GetInstanceID();
+    EXPECT_EQ(www->GetAssetBundle(), bundle);
+    EXPECT_EQ(www->GetAssetBundle(), bundle);
+    www->Release();
+    EXPECT_EQ(s_StreamLog.destroyed, 1);
+    EXPECT_EQ(GetListedDownloadStreamCount(), 0);
+    DestroyObjectInstance(bundle);
+}
+
+TEST_F(WWWBundleStreamTest, AnObjectThatIsNoAssetBundleIsNotHandedOut)
+{
+    SetAssetBundleStreamLoaderMaker(&MakeRecordingLoader);
+    ScriptedServer server({Response("200 OK", kArchiveBody)});
+    WWWCurl* www = WWWCurl::Create(server.Url("/t.bundle").c_str(), nullptr, -1, {});
+    www->BlockUntilDone(); // publishes the stream
+    EXPECT_TRUE(www->IsDone());
+    TextAsset* text = Object::Produce<TextAsset>();
+    s_StreamLog.producedID = text->GetInstanceID();
+    EXPECT_EQ(www->GetAssetBundle(), nullptr);
+    www->Release();
+    DestroyObjectInstance(text);
+}
+
+TEST_F(WWWBundleStreamTest, PlainBodiesGetNoStreamAndFailedArchivesEndTheirStream)
+{
+    SetAssetBundleStreamLoaderMaker(&MakeRecordingLoader);
+    // "SorviFS" without its terminator in the first bytes is no signature.
+    ScriptedServer server({Response("200 OK", "SorviFSx and more"), Response("404 Not Found", kArchiveBody)});
+    WWWCurl* plain = WWWCurl::Create(server.Url("/a").c_str(), nullptr, -1, {});
+    plain->BlockUntilDone();
+    EXPECT_EQ(plain->GetBundleStream(), nullptr);
+    EXPECT_TRUE(plain->IsDone());
+    plain->Release();
+
+    WWWCurl* missing = WWWCurl::Create(server.Url("/b").c_str(), nullptr, -1, {});
+    missing->BlockUntilDone(); // ends although the stream never gets its last block
+    ASSERT_NE(missing->GetBundleStream(), nullptr);
+    EXPECT_TRUE(missing->GetBundleStream()->IsAborted());
+    EXPECT_EQ(s_StreamLog.completes, 0);
+    EXPECT_TRUE(missing->IsDone());
+    EXPECT_STREQ(missing->GetError().CStr(), "404 Not Found");
+    EXPECT_EQ(GetListedDownloadStreamCount(), 1);
+    missing->Release();
+    EXPECT_EQ(GetListedDownloadStreamCount(), 0);
+    EXPECT_EQ(s_StreamLog.destroyed, 1);
+}
+
+TEST_F(WWWBundleStreamTest, AStreamFailureBecomesTheDownloadsErrorWithItsUrl)
+{
+    // The engine's own loader refuses streamed bundles.
+    ScriptedServer server({Response("200 OK", kArchiveBody)});
+    const std::string url = server.Url("/c.bundle");
+    WWWCurl* www = WWWCurl::Create(url.c_str(), nullptr, -1, {});
+    www->BlockUntilDone();
+    EXPECT_TRUE(www->IsDone());
+    EXPECT_EQ(www->GetError().CStr(),
+              "The AssetBundle '" + url + "' can't be loaded because of internal error. URL: " + url);
+    EXPECT_EQ(www->GetAssetBundle(), nullptr);
+    www->Release();
+    EXPECT_EQ(GetListedDownloadStreamCount(), 0);
 }
 } // namespace

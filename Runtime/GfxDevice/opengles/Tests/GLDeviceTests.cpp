@@ -470,19 +470,7 @@ TEST(GLDeviceChild, DISABLED_Scenario)
     if (what == "select")
     {
         // The device layer's own choice, from the command line, for a build of OpenGL Core.
-        GfxDeviceHost host;
-        host.processorCount = [] { return 1; };
-        host.interactiveRun = [] { return false; };
-        host.graphicsApis = [](const int32_t** apis, size_t* count)
-        {
-            static const int32_t kApis[] = {kGfxApiOpenGLCore};
-            *apis = kApis;
-            *count = 1;
-            return true;
-        };
-        host.graphicsJobs = [] { return false; };
-        host.enableGraphicsJobs = [] {};
-        SetGfxDeviceHost(host);
+        InstallOpenGLCoreBuildHost();
         GfxDevice* device = InitializeGfxDevice(0);
         ASSERT_NE(device, nullptr);
         ReportGLChildValue("renderer", device->GetRenderer());

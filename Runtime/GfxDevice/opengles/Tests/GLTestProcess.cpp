@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "Runtime/Foundation/Utilities/CommandLine.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -127,4 +128,21 @@ void SetupGLChildCommandLine()
 void ReportGLChildValue(const char* key, long long value)
 {
     ReportGLChildValue(key, std::to_string(value));
+}
+
+void InstallOpenGLCoreBuildHost()
+{
+    GfxDeviceHost host;
+    host.processorCount = [] { return 1; };
+    host.interactiveRun = [] { return false; };
+    host.graphicsApis = [](const int32_t** apis, size_t* count)
+    {
+        static const int32_t kApis[] = {kGfxApiOpenGLCore};
+        *apis = kApis;
+        *count = 1;
+        return true;
+    };
+    host.graphicsJobs = [] { return false; };
+    host.enableGraphicsJobs = [] {};
+    SetGfxDeviceHost(host);
 }

@@ -1,5 +1,6 @@
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -435,5 +436,50 @@ TEST(SerializedFileTest, OldBehavioursFindTheirScriptInTheirData)
         ASSERT_TRUE(file.GetObjectInfo(1, classID, script, label));
         EXPECT_EQ(classID, kMonoBehaviourClassID);
         EXPECT_EQ(script.localID, 77);
+    }
+}
+
+// Objects are found by local id whether the file numbers them without gaps,
+// with gaps, or repeats an id (the first of a repeated id is read).
+TEST(SerializedFileTest, ObjectsAreFoundByLocalIdInEveryNumbering)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<int64_t> ids;
+        std::vector<int64_t> absent;
+    };
+    const Case cases[] = {
+        {"dense", {1, 2, 3, 4}, {0, 5, -1}},
+        {"dense through zero", {-2, -1, 0, 1}, {-3, 2}},
+        {"gaps", {1, 2, 5}, {0, 3, 4, 6}},
+        {"repeat", {1, 1, 3}, {0, 2, 4}},
+        {"one", {7}, {6, 8}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Scope scope;
+        SerializedFileWriter writer;
+        const int32_t type = AddThingType(writer);
+        for (size_t i = 0; i < c.ids.size(); ++i)
+            writer.AddObject(c.ids[i], type, ThingData("name", static_cast<int32_t>(i)));
+        const std::string path = WriteMemoryFile(std::string("reader/numbering-") + c.name + ".assets", writer);
+        SerializedFile file(kMemSerialization);
+        ASSERT_EQ(OpenFile(file, path), SerializedFile::kOpenSuccess);
+        for (size_t i = 0; i < c.ids.size(); ++i)
+        {
+            EXPECT_TRUE(file.IsAvailable(c.ids[i])) << c.ids[i];
+            if (i > 0 && c.ids[i] == c.ids[i - 1])
+                continue;
+            LoadTestThing* thing = Object::Produce<LoadTestThing>();
+            bool throughTypeTree = false;
+            const TypeTree* stored = nullptr;
+            file.ReadObject(c.ids[i], false, true, *thing, throughTypeTree, stored);
+            EXPECT_EQ(thing->m_Value, static_cast<int32_t>(i)) << c.ids[i];
+            DestroyObjectInstance(thing);
+        }
+        for (int64_t id : c.absent)
+            EXPECT_FALSE(file.IsAvailable(id)) << id;
     }
 }

@@ -35,6 +35,21 @@ protected:
     AABB ComputeLocalAABB() const override { return bounds; }
 };
 
+// Deactivates and destroys the game objects and their components, last made first.
+inline void DestroyTestObjects(std::vector<GameObject*>& objects)
+{
+    for (size_t i = objects.size(); i > 0; --i)
+    {
+        GameObject* go = objects[i - 1];
+        go->Deactivate(kNormalDeactivate);
+        go->BeginDestruction();
+        for (size_t c = go->GetComponentCount(); c > 0; --c)
+            DestroyObjectInstance(go->GetComponentAtIndex(c - 1));
+        DestroyObjectInstance(go);
+    }
+    objects.clear();
+}
+
 // The objects a test makes, destroyed at its end; the renderer set, the camera
 // registry and a tag manager exist meanwhile.
 class RendererSpineTest : public ::testing::Test
@@ -51,15 +66,7 @@ protected:
 
     void TearDown() override
     {
-        for (size_t i = m_Objects.size(); i > 0; --i)
-        {
-            GameObject* go = m_Objects[i - 1];
-            go->Deactivate(kNormalDeactivate);
-            go->BeginDestruction();
-            for (size_t c = go->GetComponentCount(); c > 0; --c)
-                DestroyObjectInstance(go->GetComponentAtIndex(c - 1));
-            DestroyObjectInstance(go);
-        }
+        DestroyTestObjects(m_Objects);
         GlobalManagerSlots::ClearManager(m_Tags);
         DestroyObjectInstance(m_Tags);
         DestroyCameraRegistry();

@@ -7,6 +7,7 @@
 #include "Runtime/Foundation/Serialize/BinaryReadTransfer.h"
 #include "Runtime/Foundation/Serialize/BinaryWriteTransfer.h"
 #include "Runtime/Foundation/Utilities/Tests/LogEntryCapture.h"
+#include "Runtime/Rendering/Image/CrunchDecompression.h"
 #include "Runtime/Rendering/Textures/Cubemap.h"
 #include "Runtime/Rendering/Textures/CubemapArray.h"
 #include "Runtime/Rendering/Textures/SparseTexture.h"
@@ -406,4 +407,79 @@ TEST_F(OtherTexturesTest, CubemapStoredFormEndsWithItsSixSourceTextures)
     ReadStoredForm(*copy, form);
     ASSERT_EQ(6, copy->GetImageCount());
     EXPECT_EQ(9, copy->GetImageData()->GetLevelData(5, 0)[0]);
+}
+
+namespace
+{
+// A decoder of six 64² DXT1 faces with seven levels that fills every level of
+// face j with the byte j + 1.
+class SixFaceCrunchDecoder : public CrunchDecoder
+{
+public:
+    void* BeginUnpack(const void*, uint32_t) override { return this; }
+    bool GetTextureInfo(const void*, uint32_t, CrunchTextureInfo& info) override
+    {
+        info.width = 64;
+        info.height = 64;
+        info.levels = 7;
+        info.faces = 6;
+        info.format = 0;
+        return !refuse;
+    }
+    bool UnpackLevel(void*, void** destinations, uint32_t faceCount, uint32_t, uint32_t, uint32_t level) override
+    {
+        const int size = std::max(1, 64 >> level);
+        for (uint32_t face = 0; face < faceCount; ++face)
+            std::memset(destinations[face], int(face + 1), CalculateImageSize(size, size, kTexFormatDXT1));
+        return true;
+    }
+    uint32_t GetBytesPerBlock(uint32_t) override { return 8; }
+    bool EndUnpack(void*) override { return true; }
+    bool refuse = false;
+};
+
+class CubeCapturingDevice : public CapturingGfxDevice
+{
+public:
+    void UploadTextureCube(DeviceTextureId texture, const uint8_t* data, size_t dataSize, size_t faceDataSize,
+                           int32_t faceSize, int32_t format, int32_t mipCount, uint32_t uploadFlags,
+                           int32_t colorSpace) override
+    {
+        cubeBytes.assign(data, data + dataSize);
+        CapturingGfxDevice::UploadTextureCube(texture, data, dataSize, faceDataSize, faceSize, format, mipCount,
+                                              uploadFlags, colorSpace);
+    }
+    std::vector<uint8_t> cubeBytes;
+};
+} // namespace
+
+TEST_F(OtherTexturesTest, CrunchedCubemapUploadsSixUnpackedFaces)
+{
+    CubeCapturingDevice cubeDevice;
+    SetGfxDeviceForThread(&cubeDevice);
+    SixFaceCrunchDecoder decoder;
+    SetCrunchDecoder(&decoder);
+    Owned<Cubemap> cube = Make<Cubemap>();
+    ASSERT_TRUE(cube->InitTexture(64, 64, kTexFormatCrunchedDXT1, Texture2D::kFlagMipChain, 6, -1));
+    const std::vector<uint8_t> crunched(300, 0x5A);
+    ASSERT_TRUE(cube->LoadRawTextureData(crunched.data(), crunched.size()));
+    cube->UploadTexture();
+    const std::vector<std::string> uploads = cubeDevice.Lines("UploadTextureCube");
+    ASSERT_EQ(1u, uploads.size());
+    // Six faces of the chain 2048 + 512 + 128 + 32 + 8 + 8 + 8, as DXT1 without
+    // the first upload flag.
+    EXPECT_NE(std::string::npos, uploads[0].find(", 16464, 2744, 64, 10, 7, 0,")) << uploads[0];
+    ASSERT_EQ(16464u, cubeDevice.cubeBytes.size());
+    for (int face = 0; face < 6; ++face)
+        EXPECT_EQ(face + 1, cubeDevice.cubeBytes[size_t(face) * 2744 + 2743]) << face;
+
+    decoder.refuse = true;
+    log.Clear();
+    cube->UploadTexture();
+    EXPECT_EQ(1u, cubeDevice.Lines("UploadTextureCube").size());
+    const std::vector<std::string> messages = log.Messages();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ("Decrunching failed.", messages.back());
+    SetCrunchDecoder(nullptr);
+    SetGfxDeviceForThread(&device);
 }

@@ -5,6 +5,12 @@
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Utilities/Tests/LogEntryCapture.h"
+#include "Runtime/Objects/GlobalManagers.h"
+#include "Runtime/Rendering/Camera/GraphicsBlit.h"
+#include "Runtime/Rendering/Renderers/Tests/RenderTargetTestSupport.h"
+#include "Runtime/Rendering/Shaders/Material.h"
+#include "Runtime/Rendering/Shaders/ScriptMapper.h"
+#include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Rendering/Textures/Cubemap.h"
 #include "Runtime/Rendering/Textures/Tests/TextureTestSupport.h"
 #include "Runtime/Rendering/Textures/Texture2DArray.h"
@@ -130,4 +136,78 @@ TEST_F(TextureCopyTest, ASliceOfATextureCopiesIntoAnArraySlice)
     EXPECT_EQ(0xFF, array->GetRawData()[2 * 64]);
     caps.supports2DArrayTextures = saved;
     caps.maxTextureArraySlices = savedSlices;
+}
+
+TEST_F(TextureCopyTest, CubeConversionNeedsItsShaderAndMakesItsMaterialOnce)
+{
+    // No shader map holds "Hidden/ConvertTexture" yet.
+    EXPECT_EQ(nullptr, GetConvertTextureMaterial());
+    const std::vector<std::string> messages = log.Messages();
+    ASSERT_EQ(1u, messages.size());
+    EXPECT_EQ("Unable to use Blit. Shader is not yet initialized!", messages[0]);
+
+    Shader* shader = Object::Produce<Shader>();
+    shader->SetName("Hidden/ConvertTexture");
+    ScriptMapper* mapper = Object::Produce<ScriptMapper>();
+    GlobalManagerSlots::SetManager(kScriptMapperSlot, mapper);
+    mapper->AddShader(*shader);
+    Material* material = GetConvertTextureMaterial();
+    ASSERT_NE(nullptr, material);
+    EXPECT_EQ(61u, material->GetHideFlags());
+    EXPECT_EQ(material, GetConvertTextureMaterial());
+    DestroyObjectInstance(material);
+    GlobalManagerSlots::SetManager(kScriptMapperSlot, nullptr);
+    DestroyObjectInstance(mapper);
+    DestroyObjectInstance(shader);
+}
+
+namespace
+{
+// Conversion with the engine's pool of temporary render textures on the
+// logging device.
+class TextureConversionTest : public RenderTargetTest
+{
+protected:
+    void SetUp() override
+    {
+        RenderTargetTest::SetUp();
+        CreateRenderTexturePool();
+    }
+    void TearDown() override
+    {
+        DestroyRenderTexturePool();
+        RenderTargetTest::TearDown();
+    }
+    static size_t Taken() { return GetTemporaryRenderTexturePool()->GetTakenCount(); }
+};
+} // namespace
+
+TEST_F(TextureConversionTest, ATextureOfTheDestinationsSizeConvertsThroughATemporary)
+{
+    Owned<Texture2D> source = MakeTexture(4, kTexFormatRGBA32, false, 0x10);
+    Owned<Texture2D> destination = MakeTexture(4, kTexFormatARGB32, false, 0x00);
+    device.ClearLog();
+    EXPECT_TRUE(ConvertTexture_Full(source.get(), destination.get()));
+    // The blit into the temporary, then the temporary into the destination.
+    EXPECT_EQ(2u, Lines("CopyTexture(").size());
+    EXPECT_EQ(0u, Taken());
+}
+
+TEST_F(TextureConversionTest, FailedDrawsFailTheConversionAndReturnTheTemporary)
+{
+    Owned<Texture2D> large = MakeTexture(8, kTexFormatRGBA32, false, 0x10);
+    Owned<Texture2D> small = MakeTexture(4, kTexFormatRGBA32, false, 0x00);
+    EXPECT_FALSE(ConvertTexture_Full(large.get(), small.get())); // a scaled blit
+    EXPECT_EQ(0u, Taken());
+
+    Owned<Cubemap> cube(Object::Produce<Cubemap>());
+    ASSERT_TRUE(cube->InitTexture(4, 4, kTexFormatRGBA32, 0, 6, 1));
+    Owned<Cubemap> otherCube(Object::Produce<Cubemap>());
+    ASSERT_TRUE(otherCube->InitTexture(4, 4, kTexFormatRGBA32, 0, 6, 1));
+    EXPECT_FALSE(ConvertTexture_Full(cube.get(), otherCube.get()));
+    EXPECT_EQ(1u, log.Count("Unable to use Blit. Shader is not yet initialized!"));
+    EXPECT_FALSE(ConvertTexture_Slice(cube.get(), 0, small.get(), 0));
+    EXPECT_EQ(1u, log.Count("Graphics.ConvertTexture called with unsupported source and destination texture types "
+                            "(src=4 dst=2)"));
+    EXPECT_EQ(0u, Taken());
 }

@@ -21,6 +21,8 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
 
+#include "Runtime/Shell/Linux/Tests/X11CloseRequest.h"
+
 namespace
 {
 // An OpenGL device as far as the screen manager asks: resizes need no
@@ -59,18 +61,6 @@ bool ReadHelperLine(HelperProcess& helper, std::string& line)
     return false;
 }
 
-void SendDeleteRequest(Display* display, Window window)
-{
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, window, False, NoEventMask, &event);
-    XFlush(display);
-}
 } // namespace
 
 // The helper role: the main window of an 800 x 600 game whose screen size

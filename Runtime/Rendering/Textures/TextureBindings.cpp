@@ -1,0 +1,516 @@
+// The script bindings of the cubemap, cube-array, volume, 2D-array and sparse
+// textures (SorviEngine.Cubemap, CubemapArray, Texture3D, Texture2DArray and
+// SparseTexture).
+#include <algorithm>
+
+#include "Runtime/Foundation/Math/ColorRGBA.h"
+#include "Runtime/Mono/CommonScriptingClasses.h"
+#include "Runtime/Mono/ScriptingAPI.h"
+#include "Runtime/Mono/ScriptingBindingHelpers.h"
+#include "Runtime/Mono/ScriptingObjectBridge.h"
+#include "Runtime/Objects/ModuleRegistration.h"
+#include "Runtime/Rendering/Textures/Cubemap.h"
+#include "Runtime/Rendering/Textures/CubemapArray.h"
+#include "Runtime/Rendering/Textures/SparseTexture.h"
+#include "Runtime/Rendering/Textures/Texture2DArray.h"
+#include "Runtime/Rendering/Textures/Texture3D.h"
+
+namespace
+{
+constexpr const char* kInvalidParameters = "Failed to create texture because of invalid parameters.";
+
+// The engine texture behind the script's object; raises
+// NullReferenceException and answers null when there is none.
+template <class T> T* Native(ScriptingObjectPtr self)
+{
+    T* texture = ObjectCast<T>(ScriptingObjectGetNativeObject(self));
+    if (texture == nullptr)
+        RaiseNullReferenceException();
+    return texture;
+}
+
+// A level's size; out-of-range levels measure 1 (the texture refuses them).
+int MipSize(int size, int mip)
+{
+    return mip < 0 || mip > 30 ? 1 : std::max(1, size >> mip);
+}
+
+// The elements of a managed array as T, with their count; null for a null array.
+template <class T> T* Elements(ScriptingArrayPtr array, int& count)
+{
+    count = 0;
+    if (array == nullptr)
+        return nullptr;
+    count = int(std::min<uintptr_t>(ScriptingArrayLength(array), 0x7FFFFFFF));
+    return count > 0 ? static_cast<T*>(ScriptingArrayElementPtr(array, 0, int(sizeof(T)))) : nullptr;
+}
+
+// A new managed array of n colours (Color or Color32) filled by read, or null
+// when the read is refused.
+template <class T, class Read> ScriptingArrayPtr NewColourArray(ScriptingClassPtr klass, int n, Read read)
+{
+    ScriptingArrayPtr array = ScriptingArrayNew(klass, uintptr_t(n));
+    if (array == nullptr)
+        return nullptr;
+    int count = 0;
+    T* colours = Elements<T>(array, count);
+    return read(count, colours) ? array : nullptr;
+}
+
+ScriptingClassPtr ColorClass()
+{
+    return GetCommonScriptingClasses().Color;
+}
+
+ScriptingClassPtr Color32Class()
+{
+    return GetCommonScriptingClasses().Color32;
+}
+
+// Hands a managed colour array (Color or Color32) to the texture's setter,
+// with its count first and the trailing arguments after the colours.
+template <class T, class C, class... Where>
+void SetColours(ScriptingObjectPtr self, ScriptingArrayPtr colours, bool (T::*set)(int, const C*, Where...),
+                Where... where)
+{
+    T* texture = Native<T>(self);
+    if (texture == nullptr || RaiseIfNull(colours))
+        return;
+    int count = 0;
+    const C* values = Elements<C>(colours, count);
+    (texture->*set)(count, values, where...);
+}
+
+// Apply of the kinds that keep a flat pixel buffer: make-no-longer-readable
+// drops the buffer's readability first.
+template <class T> void ApplyFlat(ScriptingObjectPtr self, bool updateMipmaps, bool makeNoLongerReadable)
+{
+    T* texture = Native<T>(self);
+    if (texture == nullptr)
+        return;
+    if (makeNoLongerReadable)
+        texture->MarkNoLongerReadable();
+    texture->Apply(updateMipmaps);
+}
+
+template <class T> int GetDepth(ScriptingObjectPtr self)
+{
+    T* texture = Native<T>(self);
+    return texture != nullptr ? texture->GetDataDepth() : 0;
+}
+
+template <class T> int GetFormat(ScriptingObjectPtr self)
+{
+    T* texture = Native<T>(self);
+    return texture != nullptr ? int(texture->GetFormat()) : 0;
+}
+
+// Binds the script's object to the new texture and wakes it as made in code.
+void AttachCreated(ScriptingObjectPtr managed, Texture* texture)
+{
+    BindScriptingWrapper(managed, texture);
+    texture->OnCreatedOrLoaded(kAwakeModeCloned);
+}
+
+// A texture whose creation failed goes; the script gets the exception.
+void RefuseCreated(Texture* texture, const char* message)
+{
+    DestroyObjectInstance(texture);
+    RaiseSorviException("%s", message);
+}
+
+// ---- Cubemap ----------------------------------------------------------------
+
+void Cubemap_Internal_Create(ScriptingObjectPtr managed, int size, int format, bool mipmap)
+{
+    Cubemap* cube = Object::Produce<Cubemap>();
+    if (cube == nullptr)
+        return;
+    if (!cube->InitTexture(size, size, TextureFormat(format), mipmap ? Texture2D::kFlagMipChain : 0, 6, -1))
+        return RefuseCreated(cube, kInvalidParameters);
+    AttachCreated(managed, cube);
+}
+
+void Cubemap_INTERNAL_CALL_SetPixel(ScriptingObjectPtr self, int face, int x, int y, const ColorRGBA* colour)
+{
+    if (Cubemap* cube = Native<Cubemap>(self); cube != nullptr && colour != nullptr)
+        cube->SetPixel(face, x, y, *colour);
+}
+
+void Cubemap_INTERNAL_CALL_GetPixel(ScriptingObjectPtr self, int face, int x, int y, ColorRGBA* colour)
+{
+    if (Cubemap* cube = Native<Cubemap>(self); cube != nullptr && colour != nullptr)
+        *colour = cube->GetPixel(face, x, y);
+}
+
+ScriptingArrayPtr Cubemap_GetPixels(ScriptingObjectPtr self, int face, int mip)
+{
+    Cubemap* cube = Native<Cubemap>(self);
+    if (cube == nullptr)
+        return nullptr;
+    const int size = MipSize(cube->GetDataWidth(), mip);
+    return NewColourArray<ColorRGBA>(ColorClass(), size * size,
+                                     [&](int, ColorRGBA* colours)
+                                     { return cube->GetPixels(0, 0, size, size, mip, colours, face); });
+}
+
+void Cubemap_SetPixels(ScriptingObjectPtr self, ScriptingArrayPtr colours, int face, int mip)
+{
+    Cubemap* cube = Native<Cubemap>(self);
+    if (cube == nullptr || RaiseIfNull(colours))
+        return;
+    int count = 0;
+    const ColorRGBA* values = Elements<ColorRGBA>(colours, count);
+    const int size = MipSize(cube->GetDataWidth(), mip);
+    cube->SetPixels(0, 0, size, size, count, values, mip, face);
+}
+
+void Cubemap_Apply(ScriptingObjectPtr self, bool updateMipmaps, bool makeNoLongerReadable)
+{
+    if (Cubemap* cube = Native<Cubemap>(self))
+        cube->Apply(updateMipmaps, makeNoLongerReadable);
+}
+
+int Cubemap_get_mipmapCount(ScriptingObjectPtr self)
+{
+    Cubemap* cube = Native<Cubemap>(self);
+    return cube != nullptr ? cube->GetMipmapCount() : 0;
+}
+
+int Cubemap_get_format(ScriptingObjectPtr self)
+{
+    Cubemap* cube = Native<Cubemap>(self);
+    return cube != nullptr ? int(cube->GetTextureFormat()) : 0;
+}
+
+void Cubemap_SmoothEdges(ScriptingObjectPtr self, int width)
+{
+    if (Cubemap* cube = Native<Cubemap>(self))
+        cube->SmoothEdges(width);
+}
+
+// ---- CubemapArray -----------------------------------------------------------
+
+void CubemapArray_Internal_Create(ScriptingObjectPtr managed, int faceSize, int cubemapCount, int format, bool mipmap,
+                                  bool linear)
+{
+    CubemapArray* cubes = Object::Produce<CubemapArray>();
+    if (cubes == nullptr)
+        return;
+    if (!cubes->InitCubemapArray(faceSize, faceSize, cubemapCount, TextureFormat(format), mipmap))
+        return RefuseCreated(cubes, "Failed to create cubemap array texture because of invalid parameters.");
+    cubes->SetStoredColorSpace(linear ? 0 : 1);
+    AttachCreated(managed, cubes);
+}
+
+void CubemapArray_SetPixels(ScriptingObjectPtr self, ScriptingArrayPtr colours, int face, int element, int mip)
+{
+    SetColours(self, colours, &CubemapArray::SetPixels, face, element, mip);
+}
+
+void CubemapArray_SetPixels32(ScriptingObjectPtr self, ScriptingArrayPtr colours, int face, int element, int mip)
+{
+    SetColours(self, colours, &CubemapArray::SetPixels32, face, element, mip);
+}
+
+ScriptingArrayPtr CubemapArray_GetPixels(ScriptingObjectPtr self, int face, int element, int mip)
+{
+    CubemapArray* cubes = Native<CubemapArray>(self);
+    if (cubes == nullptr)
+        return nullptr;
+    const int size = MipSize(cubes->GetDataWidth(), mip);
+    return NewColourArray<ColorRGBA>(ColorClass(), size * size,
+                                     [&](int count, ColorRGBA* colours)
+                                     { return cubes->GetPixels(count, colours, face, element, mip); });
+}
+
+ScriptingArrayPtr CubemapArray_GetPixels32(ScriptingObjectPtr self, int face, int element, int mip)
+{
+    CubemapArray* cubes = Native<CubemapArray>(self);
+    if (cubes == nullptr)
+        return nullptr;
+    const int size = MipSize(cubes->GetDataWidth(), mip);
+    return NewColourArray<ColorRGBA32>(Color32Class(), size * size,
+                                       [&](int count, ColorRGBA32* colours)
+                                       { return cubes->GetPixels32(count, colours, face, element, mip); });
+}
+
+void CubemapArray_Apply(ScriptingObjectPtr self, bool updateMipmaps, bool makeNoLongerReadable)
+{
+    CubemapArray* cubes = Native<CubemapArray>(self);
+    if (cubes == nullptr)
+        return;
+    if (makeNoLongerReadable)
+        cubes->SetIsReadable(false);
+    cubes->Apply(updateMipmaps);
+}
+
+int CubemapArray_get_cubemapCount(ScriptingObjectPtr self)
+{
+    CubemapArray* cubes = Native<CubemapArray>(self);
+    return cubes != nullptr ? cubes->GetCubemapCount() : 0;
+}
+
+int CubemapArray_get_format(ScriptingObjectPtr self)
+{
+    return GetFormat<CubemapArray>(self);
+}
+
+// ---- Texture3D --------------------------------------------------------------
+
+void Texture3D_Internal_Create(ScriptingObjectPtr managed, int width, int height, int depth, int format, bool mipmap)
+{
+    Texture3D* volume = Object::Produce<Texture3D>();
+    if (volume == nullptr)
+        return;
+    volume->Reset();
+    if (!volume->Create(width, height, depth, TextureFormat(format), mipmap))
+        return RefuseCreated(volume, kInvalidParameters);
+    AttachCreated(managed, volume);
+}
+
+// The texel count of a volume level: width x height x depth, each halved per level.
+int VolumeLevelCount(const Texture3D& volume, int mip)
+{
+    const int64_t count = int64_t(MipSize(volume.GetDataWidth(), mip)) * MipSize(volume.GetDataHeight(), mip) *
+                          MipSize(volume.GetDataDepth(), mip);
+    return int(std::min<int64_t>(count, 0x7FFFFFFF));
+}
+
+void Texture3D_SetPixels(ScriptingObjectPtr self, ScriptingArrayPtr colours, int mip)
+{
+    SetColours(self, colours, &Texture3D::SetPixels, mip);
+}
+
+void Texture3D_SetPixels32(ScriptingObjectPtr self, ScriptingArrayPtr colours, int mip)
+{
+    SetColours(self, colours, &Texture3D::SetPixels32, mip);
+}
+
+ScriptingArrayPtr Texture3D_GetPixels(ScriptingObjectPtr self, int mip)
+{
+    Texture3D* volume = Native<Texture3D>(self);
+    if (volume == nullptr)
+        return nullptr;
+    return NewColourArray<ColorRGBA>(ColorClass(), VolumeLevelCount(*volume, mip),
+                                     [&](int, ColorRGBA* colours) { return volume->GetPixels(colours, mip); });
+}
+
+ScriptingArrayPtr Texture3D_GetPixels32(ScriptingObjectPtr self, int mip)
+{
+    Texture3D* volume = Native<Texture3D>(self);
+    if (volume == nullptr)
+        return nullptr;
+    return NewColourArray<ColorRGBA32>(Color32Class(), VolumeLevelCount(*volume, mip),
+                                       [&](int, ColorRGBA32* colours) { return volume->GetPixels32(colours, mip); });
+}
+
+void Texture3D_Apply(ScriptingObjectPtr self, bool updateMipmaps, bool makeNoLongerReadable)
+{
+    ApplyFlat<Texture3D>(self, updateMipmaps, makeNoLongerReadable);
+}
+
+int Texture3D_get_depth(ScriptingObjectPtr self)
+{
+    return GetDepth<Texture3D>(self);
+}
+
+int Texture3D_get_format(ScriptingObjectPtr self)
+{
+    return GetFormat<Texture3D>(self);
+}
+
+// ---- Texture2DArray ---------------------------------------------------------
+
+void Texture2DArray_Internal_Create(ScriptingObjectPtr managed, int width, int height, int depth, int format,
+                                    bool mipmap, bool linear)
+{
+    Texture2DArray* array = Object::Produce<Texture2DArray>();
+    if (array == nullptr)
+        return;
+    array->Reset();
+    if (!array->Create(width, height, depth, TextureFormat(format), mipmap))
+        return RefuseCreated(array, "Failed to create 2D array texture because of invalid parameters.");
+    array->SetStoredColorSpace(linear ? 0 : 1);
+    AttachCreated(managed, array);
+}
+
+void Texture2DArray_SetPixels(ScriptingObjectPtr self, ScriptingArrayPtr colours, int slice, int mip)
+{
+    SetColours(self, colours, &Texture2DArray::SetPixels, slice, mip);
+}
+
+void Texture2DArray_SetPixels32(ScriptingObjectPtr self, ScriptingArrayPtr colours, int slice, int mip)
+{
+    SetColours(self, colours, &Texture2DArray::SetPixels32, slice, mip);
+}
+
+int ArrayLevelCount(const Texture2DArray& array, int mip)
+{
+    return int(std::min<int64_t>(int64_t(MipSize(array.GetDataWidth(), mip)) * MipSize(array.GetDataHeight(), mip),
+                                 0x7FFFFFFF));
+}
+
+ScriptingArrayPtr Texture2DArray_GetPixels(ScriptingObjectPtr self, int slice, int mip)
+{
+    Texture2DArray* array = Native<Texture2DArray>(self);
+    if (array == nullptr)
+        return nullptr;
+    return NewColourArray<ColorRGBA>(ColorClass(), ArrayLevelCount(*array, mip),
+                                     [&](int count, ColorRGBA* colours)
+                                     { return array->GetPixels(count, colours, slice, mip); });
+}
+
+ScriptingArrayPtr Texture2DArray_GetPixels32(ScriptingObjectPtr self, int slice, int mip)
+{
+    Texture2DArray* array = Native<Texture2DArray>(self);
+    if (array == nullptr)
+        return nullptr;
+    return NewColourArray<ColorRGBA32>(Color32Class(), ArrayLevelCount(*array, mip),
+                                       [&](int count, ColorRGBA32* colours)
+                                       { return array->GetPixels32(count, colours, slice, mip); });
+}
+
+void Texture2DArray_Apply(ScriptingObjectPtr self, bool updateMipmaps, bool makeNoLongerReadable)
+{
+    ApplyFlat<Texture2DArray>(self, updateMipmaps, makeNoLongerReadable);
+}
+
+int Texture2DArray_get_depth(ScriptingObjectPtr self)
+{
+    return GetDepth<Texture2DArray>(self);
+}
+
+int Texture2DArray_get_format(ScriptingObjectPtr self)
+{
+    return GetFormat<Texture2DArray>(self);
+}
+
+// ---- SparseTexture ----------------------------------------------------------
+
+void SparseTexture_Internal_Create(ScriptingObjectPtr managed, int width, int height, int format, int mipCount,
+                                   bool linear)
+{
+    SparseTexture* sparse = Object::Produce<SparseTexture>();
+    if (sparse == nullptr)
+        return;
+    sparse->Reset();
+    if (!sparse->Create(width, height, TextureFormat(format), mipCount, linear))
+    {
+        sparse->OnCreatedOrLoaded(kAwakeModeCloned);
+        return RefuseCreated(sparse, "Failed to create sparse texture because of invalid parameters.");
+    }
+    AttachCreated(managed, sparse);
+}
+
+void SparseTexture_UpdateTile(ScriptingObjectPtr self, int tileX, int tileY, int mip, ScriptingArrayPtr colours)
+{
+    SparseTexture* sparse = Native<SparseTexture>(self);
+    if (sparse == nullptr)
+        return;
+    int count = 0;
+    const ColorRGBA32* values = Elements<ColorRGBA32>(colours, count);
+    // A null array releases the tile; an empty one has no colours to send.
+    if (colours != nullptr && values == nullptr)
+    {
+        static const ColorRGBA32 kNone;
+        values = &kNone;
+    }
+    sparse->UpdateTile(tileX, tileY, mip, values, count);
+}
+
+void SparseTexture_UpdateTileRaw(ScriptingObjectPtr self, int tileX, int tileY, int mip, ScriptingArrayPtr bytes)
+{
+    SparseTexture* sparse = Native<SparseTexture>(self);
+    if (sparse == nullptr)
+        return;
+    int count = 0;
+    const uint8_t* values = Elements<uint8_t>(bytes, count);
+    if (bytes != nullptr && values == nullptr)
+    {
+        static const uint8_t kNone = 0;
+        values = &kNone;
+    }
+    sparse->UpdateTileRaw(tileX, tileY, mip, values, count);
+}
+
+void SparseTexture_UnloadTile(ScriptingObjectPtr self, int tileX, int tileY, int mip)
+{
+    if (SparseTexture* sparse = Native<SparseTexture>(self))
+        sparse->UpdateTileRaw(tileX, tileY, mip, nullptr, 0);
+}
+
+int SparseTexture_get_tileWidth(ScriptingObjectPtr self)
+{
+    SparseTexture* sparse = Native<SparseTexture>(self);
+    return sparse != nullptr ? sparse->GetTileWidth() : 0;
+}
+
+int SparseTexture_get_tileHeight(ScriptingObjectPtr self)
+{
+    SparseTexture* sparse = Native<SparseTexture>(self);
+    return sparse != nullptr ? sparse->GetTileHeight() : 0;
+}
+
+bool SparseTexture_get_isCreated(ScriptingObjectPtr self)
+{
+    SparseTexture* sparse = Native<SparseTexture>(self);
+    return sparse != nullptr && sparse->IsCreated();
+}
+
+#define SORVI_TEXTURE_BINDINGS(X)                                                                                      \
+    X(Cubemap, Internal_Create)                                                                                        \
+    X(Cubemap, INTERNAL_CALL_SetPixel)                                                                                 \
+    X(Cubemap, INTERNAL_CALL_GetPixel)                                                                                 \
+    X(Cubemap, GetPixels)                                                                                              \
+    X(Cubemap, SetPixels)                                                                                              \
+    X(Cubemap, Apply)                                                                                                  \
+    X(Cubemap, get_mipmapCount)                                                                                        \
+    X(Cubemap, get_format)                                                                                             \
+    X(Cubemap, SmoothEdges)                                                                                            \
+    X(CubemapArray, Internal_Create)                                                                                   \
+    X(CubemapArray, SetPixels)                                                                                         \
+    X(CubemapArray, SetPixels32)                                                                                       \
+    X(CubemapArray, GetPixels)                                                                                         \
+    X(CubemapArray, GetPixels32)                                                                                       \
+    X(CubemapArray, Apply)                                                                                             \
+    X(CubemapArray, get_cubemapCount)                                                                                  \
+    X(CubemapArray, get_format)                                                                                        \
+    X(Texture3D, Internal_Create)                                                                                      \
+    X(Texture3D, SetPixels)                                                                                            \
+    X(Texture3D, SetPixels32)                                                                                          \
+    X(Texture3D, GetPixels)                                                                                            \
+    X(Texture3D, GetPixels32)                                                                                          \
+    X(Texture3D, Apply)                                                                                                \
+    X(Texture3D, get_depth)                                                                                            \
+    X(Texture3D, get_format)                                                                                           \
+    X(Texture2DArray, Internal_Create)                                                                                 \
+    X(Texture2DArray, SetPixels)                                                                                       \
+    X(Texture2DArray, SetPixels32)                                                                                     \
+    X(Texture2DArray, GetPixels)                                                                                       \
+    X(Texture2DArray, GetPixels32)                                                                                     \
+    X(Texture2DArray, Apply)                                                                                           \
+    X(Texture2DArray, get_depth)                                                                                       \
+    X(Texture2DArray, get_format)                                                                                      \
+    X(SparseTexture, Internal_Create)                                                                                  \
+    X(SparseTexture, UpdateTile)                                                                                       \
+    X(SparseTexture, UpdateTileRaw)                                                                                    \
+    X(SparseTexture, UnloadTile)                                                                                       \
+    X(SparseTexture, get_tileWidth)                                                                                    \
+    X(SparseTexture, get_tileHeight)                                                                                   \
+    X(SparseTexture, get_isCreated)
+
+#define SORVI_TEXTURE_BINDING_NAME(klass, method) "SorviEngine." #klass "::" #method,
+#define SORVI_TEXTURE_BINDING_FUNCTION(klass, method) reinterpret_cast<const void*>(&klass##_##method),
+const char* const kBindingNames[] = {SORVI_TEXTURE_BINDINGS(SORVI_TEXTURE_BINDING_NAME) nullptr};
+const void* const kBindingFunctions[] = {SORVI_TEXTURE_BINDINGS(SORVI_TEXTURE_BINDING_FUNCTION) nullptr};
+#undef SORVI_TEXTURE_BINDING_FUNCTION
+#undef SORVI_TEXTURE_BINDING_NAME
+
+void RegisterTextureBindings()
+{
+    RegisterBindingTable(kBindingNames, kBindingFunctions);
+}
+
+[[maybe_unused]] const bool s_Registered = GetModuleCallbacks().scriptBindings.Register(&RegisterTextureBindings);
+} // namespace

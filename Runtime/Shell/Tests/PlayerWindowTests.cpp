@@ -1,0 +1,323 @@
+// End-to-end runs of the player executable in its X11 window on the OpenGL
+// device, under a private Xvfb: the window opens at the requested size,
+// frames run, a resize reaches the screen manager, and the window manager's
+// close request or SIGTERM ends the run with exit code 0.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "Runtime/Foundation/Files/ApplicationFolders.h"
+#include "Runtime/Shell/Linux/Tests/ScopedXvfb.h"
+#include "Runtime/Shell/PlayerPrefs.h"
+#include "Runtime/Shell/Tests/ShellTestProcesses.h"
+#include "Tools/DataFolder/DataFolderComposer.h"
+
+// The X headers define macros (None, Bool, Status) that must come after ours.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include "Runtime/Shell/Linux/Tests/X11CloseRequest.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+constexpr char kProduct[] = "Window Game";
+constexpr char kCompany[] = "Window Tests";
+// A bound on every wait, far above what a run needs: a slow machine only
+// makes the test slower.
+constexpr auto kPatience = std::chrono::seconds(60);
+
+std::string BuiltPlayerPath()
+{
+    return (fs::path(GetTestProgramPath()).parent_path() / "Player" / "SorviPlayer").string();
+}
+
+// One player process: its own environment entries added to the test's,
+// standard output and error into a file.
+class WindowedPlayer
+{
+public:
+    WindowedPlayer(const std::string& program, const std::vector<std::string>& arguments,
+                   const std::vector<std::string>& environment, const std::string& outputPath)
+        : m_OutputPath(outputPath)
+    {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+        std::vector<std::string> words = {program};
+        words.insert(words.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv;
+        for (std::string& word : words)
+            argv.push_back(word.data());
+        argv.push_back(nullptr);
+        std::vector<std::string> variables = environment;
+        for (char** entry = environ; *entry != nullptr; ++entry)
+            variables.push_back(*entry); // later entries of a name lose to the first
+        std::vector<char*> envp;
+        for (std::string& variable : variables)
+            envp.push_back(variable.data());
+        envp.push_back(nullptr);
+        if (posix_spawn(&m_Pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
+            m_Pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~WindowedPlayer()
+    {
+        if (m_Pid > 0 && !m_Ended)
+        {
+            kill(m_Pid, SIGKILL);
+            Wait();
+        }
+    }
+    bool Started() const { return m_Pid > 0; }
+    bool Running()
+    {
+        if (m_Ended)
+            return false;
+        int status = 0;
+        if (waitpid(m_Pid, &status, WNOHANG) == m_Pid)
+        {
+            m_Ended = true;
+            m_Status = status;
+            return false;
+        }
+        return true;
+    }
+    void Signal(int signal) { kill(m_Pid, signal); }
+    // The exit code once the process ends within the patience; -1 for a
+    // signal or a hang (the process is then killed).
+    int Wait()
+    {
+        const auto end = std::chrono::steady_clock::now() + kPatience;
+        while (Running() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (!m_Ended)
+        {
+            kill(m_Pid, SIGKILL);
+            waitpid(m_Pid, &m_Status, 0);
+            m_Ended = true;
+            return -1;
+        }
+        return WIFEXITED(m_Status) ? WEXITSTATUS(m_Status) : -1;
+    }
+    std::string Output() const { return ReadFileText(m_OutputPath); }
+
+private:
+    std::string m_OutputPath;
+    pid_t m_Pid = -1;
+    bool m_Ended = false;
+    int m_Status = 0;
+};
+
+// The test's own connection to the private X server.
+class XConnection
+{
+public:
+    explicit XConnection(const std::string& name) : m_Display(XOpenDisplay(name.c_str())) {}
+    ~XConnection()
+    {
+        if (m_Display != nullptr)
+            XCloseDisplay(m_Display);
+    }
+    Display* Get() const { return m_Display; }
+
+    // The top-level window of that title, 0 when there is none.
+    Window FindWindow(const char* title)
+    {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        Window found = 0;
+        if (!XQueryTree(m_Display, DefaultRootWindow(m_Display), &root, &parent, &children, &count))
+            return 0;
+        for (unsigned int i = 0; i < count && found == 0; ++i)
+        {
+            char* name = nullptr;
+            if (XFetchName(m_Display, children[i], &name) && name != nullptr)
+            {
+                if (std::string(name) == title)
+                    found = children[i];
+                XFree(name);
+            }
+        }
+        if (children != nullptr)
+            XFree(children);
+        return found;
+    }
+    bool Size(Window window, int& width, int& height, bool& mapped)
+    {
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(m_Display, window, &attributes))
+            return false;
+        width = attributes.width;
+        height = attributes.height;
+        mapped = attributes.map_state == IsViewable;
+        return true;
+    }
+
+private:
+    Display* m_Display;
+};
+
+// Polls until the condition holds or the patience runs out.
+template <typename F> bool Eventually(F&& condition)
+{
+    const auto end = std::chrono::steady_clock::now() + kPatience;
+    while (!condition())
+    {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+class PlayerWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (m_Xvfb.Display().empty())
+        {
+            if (getenv("SORVI_REQUIRE_DISPLAY") != nullptr)
+                FAIL() << "Xvfb is required here but could not be started";
+            GTEST_SKIP() << "Xvfb is not available: the windowed player runs need a display";
+        }
+        ASSERT_TRUE(fs::exists(BuiltPlayerPath())) << BuiltPlayerPath();
+        m_Player = (fs::path(m_Folder.Path()) / "WindowGame").string();
+        fs::copy_file(BuiltPlayerPath(), m_Player);
+        fs::permissions(m_Player, fs::perms::owner_all);
+        DataFolderDescription description;
+        description.company = kCompany;
+        description.product = kProduct;
+        ComposedScene scene;
+        scene.path = "Assets/Scenes/Window.unity";
+        ComposedObject camera;
+        camera.name = "Main Camera";
+        camera.components = {"Camera"};
+        scene.objects.push_back(camera);
+        description.scenes.push_back(scene);
+        std::string error;
+        ASSERT_TRUE(ComposeDataFolder(description, m_Player + "_Data", error)) << error;
+        m_Config = m_Folder.Path() + "/config";
+        fs::create_directories(m_Config);
+    }
+
+    std::unique_ptr<WindowedPlayer> Start(const std::vector<std::string>& arguments)
+    {
+        std::vector<std::string> words = {"-logfile", m_Folder.Path() + "/player.log"};
+        words.insert(words.end(), arguments.begin(), arguments.end());
+        auto player = std::make_unique<WindowedPlayer>(
+            m_Player, words, std::vector<std::string>{"DISPLAY=" + m_Xvfb.Display(), "XDG_CONFIG_HOME=" + m_Config},
+            m_Folder.Path() + "/output.txt");
+        EXPECT_TRUE(player->Started());
+        return player;
+    }
+    std::string Log() const { return ReadFileText(m_Folder.Path() + "/player.log"); }
+
+    // Waits for the player's window to show and its frames to run: the window
+    // is viewable and the first scene has loaded (its unused assets were
+    // unloaded), which comes after the start-up resolution switch.
+    Window WaitForWindow(XConnection& x, WindowedPlayer& player)
+    {
+        Window window = 0;
+        const bool shown = Eventually(
+            [&]
+            {
+                if (!player.Running())
+                    return true;
+                window = x.FindWindow(kProduct);
+                int w = 0, h = 0;
+                bool mapped = false;
+                return window != 0 && x.Size(window, w, h, mapped) && mapped &&
+                       Log().find("UnloadTime") != std::string::npos;
+            });
+        EXPECT_TRUE(shown && player.Running()) << player.Output() << Log();
+        // Some frames run before the test goes on.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        return player.Running() ? window : 0;
+    }
+
+    // A preference the player stored, read back through the engine's store.
+    int StoredPreference(const char* name)
+    {
+        ScopedEnvironment config("XDG_CONFIG_HOME", m_Config.c_str());
+        ApplicationFolderServices saved = GetApplicationFolderServices();
+        ApplicationFolderServices services = saved;
+        services.getCompanyAndProductName = [](String& company, String& product)
+        {
+            company = kCompany;
+            product = kProduct;
+            return true;
+        };
+        SetApplicationFolderServices(services);
+        int value = -1;
+        PlayerPrefsGetInt(name, -1, value);
+        SetApplicationFolderServices(saved);
+        return value;
+    }
+
+    void ExpectCleanRun(const std::string& log)
+    {
+        EXPECT_EQ(log.find("GLContext:"), std::string::npos) << log;
+        EXPECT_EQ(log.find("Skipped rendering frame"), std::string::npos) << log;
+        EXPECT_EQ(log.find("not available"), std::string::npos) << log;
+    }
+
+    ScopedXvfb m_Xvfb;
+    TemporaryFolder m_Folder;
+    std::string m_Player;
+    std::string m_Config;
+};
+
+TEST_F(PlayerWindowTest, OpensAtTheRequestedSizeFollowsAResizeAndQuitsOnTheCloseRequest)
+{
+    auto player = Start({"-force-glcore", "-screen-width", "640", "-screen-height", "480", "-screen-fullscreen", "0"});
+    XConnection x(m_Xvfb.Display());
+    ASSERT_NE(x.Get(), nullptr);
+    const Window window = WaitForWindow(x, *player);
+    ASSERT_NE(window, 0u);
+    int width = 0, height = 0;
+    bool mapped = false;
+    ASSERT_TRUE(x.Size(window, width, height, mapped));
+    EXPECT_EQ(width, 640);
+    EXPECT_EQ(height, 480);
+
+    // The user drags the frame: the screen manager stores the new size.
+    XResizeWindow(x.Get(), window, 500, 400);
+    XFlush(x.Get());
+    EXPECT_TRUE(Eventually([&] { return StoredPreference("Screenmanager Resolution Width") == 500; }));
+    EXPECT_EQ(StoredPreference("Screenmanager Resolution Height"), 400);
+
+    SendDeleteRequest(x.Get(), window);
+    EXPECT_EQ(player->Wait(), 0) << player->Output();
+    ExpectCleanRun(Log());
+    EXPECT_EQ(StoredPreference("Screenmanager Is Fullscreen mode"), 0);
+}
+
+TEST_F(PlayerWindowTest, ChoosesOpenGLCoreByDefaultAndQuitsCleanlyOnSIGTERM)
+{
+    auto player = Start({});
+    XConnection x(m_Xvfb.Display());
+    ASSERT_NE(x.Get(), nullptr);
+    ASSERT_NE(WaitForWindow(x, *player), 0u);
+    player->Signal(SIGTERM);
+    EXPECT_EQ(player->Wait(), 0) << player->Output();
+    const std::string log = Log();
+    EXPECT_NE(log.find("OPENGL LOG: Creating OpenGL 4.5 graphics device"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Forcing GfxDevice"), std::string::npos);
+    ExpectCleanRun(log);
+}
+} // namespace
