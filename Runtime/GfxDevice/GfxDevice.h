@@ -293,3 +293,11 @@ protected:
 // view-projection, camera projection, inverse camera projection,
 // world-to-camera, camera-to-world; -1 for a kind the base does not keep.
 int GetStereoMatrixRow(int32_t kind);
+
+// Binds surfaces of the device's own (back buffers, extra displays, copies):
+// the surfaces' pending load and store actions go into the record (colour 0's
+// and the depth surface's, the ones the record carries) and are reset to 0 on
+// every surface. At most 8 colour surfaces are used; null colour or depth
+// surfaces stay null.
+void SetRenderTargetsFromSurfaces(GfxDevice& device, int colorCount, RenderSurface* const* colors, RenderSurface* depth,
+                                  int mipLevel, int cubeFace, int depthSlice, int flags);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 
@@ -171,4 +172,38 @@ void GfxDevice::UnregisterNativeTexture(DeviceTextureId texture)
 {
     if (GfxResourceIdMap* map = GetGfxResourceIdMap())
         map->Remove(texture.m_ID);
+}
+
+void SetRenderTargetsFromSurfaces(GfxDevice& device, int colorCount, RenderSurface* const* colors, RenderSurface* depth,
+                                  int mipLevel, int cubeFace, int depthSlice, int flags)
+{
+    RenderTargetSetup setup{};
+    setup.colorCount = colors != nullptr ? std::clamp(colorCount, 0, 8) : 0;
+    for (int i = 0; i < setup.colorCount; ++i)
+    {
+        RenderSurface* surface = colors[i];
+        setup.color[i] = surface;
+        if (surface == nullptr)
+            continue;
+        if (i == 0)
+        {
+            setup.extra[0] = surface->loadAction;
+            setup.extra[1] = surface->storeAction;
+        }
+        surface->loadAction = 0;
+        surface->storeAction = 0;
+    }
+    setup.depth = depth;
+    if (depth != nullptr)
+    {
+        setup.extra[2] = depth->loadAction;
+        setup.extra[3] = depth->storeAction;
+        depth->loadAction = 0;
+        depth->storeAction = 0;
+    }
+    setup.mipLevel = mipLevel;
+    setup.cubemapFace = cubeFace;
+    setup.depthSlice = depthSlice;
+    setup.extra[4] = flags;
+    device.SetRenderTargets(&setup);
 }

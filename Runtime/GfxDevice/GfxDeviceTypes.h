@@ -80,7 +80,10 @@ struct RenderSurface
     int32_t samples;
     int32_t flags;
     int32_t dim;
-    uint8_t spare[2];
+    // The load and store actions scripts set for the next binding; taken (and
+    // reset to 0) when the surface is bound from script or by a device.
+    uint8_t loadAction;
+    uint8_t storeAction;
     uint8_t colorSurface;
     uint8_t backBuffer;
 };

@@ -172,12 +172,16 @@ void SetMonoPaths(const std::vector<String>& searchPaths, const String& configFo
     else
         SORVI_MONO.mono_set_dirs(kSystemAssemblyFolder, kSystemConfigFolder);
 
+    // Folders the data folder lacks (a game that uses the system's Mono ships
+    // no "Mono" folder) are left out, so the runtime does not warn about them.
     String joined;
-    for (size_t i = 0; i < searchPaths.size(); ++i)
+    for (const String& path : searchPaths)
     {
-        if (i > 0)
+        if (!IsDirectoryCreated(path))
+            continue;
+        if (!joined.Empty())
             joined.Append(":");
-        joined.Append(searchPaths[i].CStr());
+        joined.Append(path.CStr());
     }
     SORVI_MONO.mono_set_assemblies_path(joined.CStr());
 

@@ -194,6 +194,14 @@ ScriptingLookup* SetScriptingLookup(ScriptingLookup* lookup)
     return previous;
 }
 
+void RaiseScriptArgumentException(const char* message)
+{
+    if (s_Lookup != nullptr)
+        s_Lookup->RaiseArgumentException(message);
+    else
+        ErrorString(message);
+}
+
 void ScriptingAddInternalCall(const char* name, const void* function)
 {
     if (s_Lookup != nullptr)

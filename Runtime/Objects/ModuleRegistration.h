@@ -96,6 +96,9 @@ public:
 };
 // Installs the runtime's lookups (null removes them); returns the previous.
 ScriptingLookup* SetScriptingLookup(ScriptingLookup* lookup);
+// Raises System.ArgumentException through the installed lookups; logs the
+// message as an error without them.
+void RaiseScriptArgumentException(const char* message);
 
 // Registers every (name, function) pair of a null-terminated name table.
 void ScriptingAddInternalCall(const char* name, const void* function);

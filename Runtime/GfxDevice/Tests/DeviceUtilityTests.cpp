@@ -98,3 +98,56 @@ TEST(DeviceUtilityTest, UniformValueCacheLaysOutEveryParameter)
     EXPECT_EQ(cache.values[52], 0x7FC00000u);
 }
 } // namespace
+
+namespace
+{
+class SetupCapturingDevice : public LoggingGfxDevice
+{
+public:
+    void SetRenderTargets(const RenderTargetSetup* setup) override
+    {
+        last = *setup;
+        ++calls;
+    }
+    RenderTargetSetup last{};
+    int calls = 0;
+};
+
+TEST(DeviceUtilityTest, SurfacesBoundByTheDeviceHandOverTheirPendingActions)
+{
+    RenderSurface color[9] = {};
+    RenderSurface* colors[9];
+    for (int i = 0; i < 9; ++i)
+    {
+        color[i].loadAction = 1;
+        color[i].storeAction = uint8_t(i == 0 ? 1 : 0);
+        colors[i] = &color[i];
+    }
+    color[0].loadAction = 2;
+    RenderSurface depth = {};
+    depth.loadAction = 2;
+    depth.storeAction = 1;
+    SetupCapturingDevice device;
+    SetRenderTargetsFromSurfaces(device, 9, colors, &depth, 3, 4, 5, 6);
+    ASSERT_EQ(device.calls, 1);
+    EXPECT_EQ(device.last.colorCount, 8);
+    EXPECT_EQ(device.last.color[7], &color[7]);
+    EXPECT_EQ(device.last.depth, &depth);
+    EXPECT_EQ(device.last.mipLevel, 3);
+    EXPECT_EQ(device.last.cubemapFace, 4);
+    EXPECT_EQ(device.last.depthSlice, 5);
+    const int32_t words[5] = {2, 1, 2, 1, 6};
+    EXPECT_EQ(0, memcmp(device.last.extra, words, sizeof(words)));
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(color[i].loadAction + color[i].storeAction, 0) << i;
+    EXPECT_EQ(depth.loadAction + depth.storeAction, 0);
+    EXPECT_EQ(color[8].loadAction, 1) << "past the eighth surface nothing is read";
+
+    // No depth surface and a null colour surface stay null.
+    RenderSurface* none[1] = {nullptr};
+    SetRenderTargetsFromSurfaces(device, 1, none, nullptr, 0, -1, 0, 0);
+    EXPECT_EQ(device.last.color[0], nullptr);
+    EXPECT_EQ(device.last.depth, nullptr);
+    EXPECT_EQ(device.last.extra[0], 0);
+}
+} // namespace

@@ -128,16 +128,6 @@ float LightAttenuation(float x)
     return r;
 }
 
-RectInt RectfToRectInt(const Rectf& rect)
-{
-    RectInt out;
-    out.x = static_cast<int32_t>(std::lround(rect.x));
-    out.y = static_cast<int32_t>(std::lround(rect.y));
-    out.width = static_cast<int32_t>(std::lround(rect.x + rect.width)) - out.x;
-    out.height = static_cast<int32_t>(std::lround(rect.y + rect.height)) - out.y;
-    return out;
-}
-
 void SetLightTypeKeyword(const SharedLightData& light, KeywordBitSet& keywords)
 {
     for (ShaderKeyword k = kKeywordLightSpot; k <= kKeywordLightPointCookie; ++k)

@@ -6,6 +6,7 @@
 #include "Runtime/Foundation/Math/Rect.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamValues.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Rendering/Camera/RenderHelpers.h"
 #include "Runtime/Rendering/Shaders/ShaderKeywords.h"
 
 class GfxDevice;
@@ -74,7 +75,5 @@ void SetScissorEnabled(bool enable, const RectInt& rect, GfxDevice& device);
 
 // The falloff of squared normalized distance x.
 float LightAttenuation(float x);
-// Rounded to whole pixels: x and y rounded, sizes from the rounded far edges.
-RectInt RectfToRectInt(const Rectf& rect);
 // The index of a built-in vector name, -1 when unknown.
 int BuiltinVectorIndex(const char* name);

@@ -57,7 +57,6 @@ Matrix4x4f DistanceRow()
     m.Get(0, 2) = 1.0f;
     return m;
 }
-
 } // namespace
 
 template <class TransferFunction> void Projector::Transfer(TransferFunction& transfer)

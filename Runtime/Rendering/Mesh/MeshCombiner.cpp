@@ -410,6 +410,7 @@ Mesh* StaticBatchingCombineVertices(const CombineInstance* instances, size_t cou
     Mesh* mesh = Object::Produce<Mesh>(0, kMemBaseObject);
     if (mesh == nullptr)
         return nullptr;
+    mesh->Reset();
     mesh->OnCreatedOrLoaded(kAwakeModeDefault);
     if (!CombineMeshVertices(instances, count, name, *mesh, true))
     {

@@ -8,6 +8,7 @@
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Objects/CoreClassRegistration.h"
 #include "Runtime/Rendering/Image/TextureFormat.h"
@@ -590,6 +591,10 @@ void RenderTexture::Release()
         ErrorStringObject("Releasing render texture that is set to be RenderTexture.active!", this);
         SetActive(nullptr, 0, -1, 0, 0);
     }
+    // Cameras that render into the texture or its surfaces go back to the screen.
+    Camera::OnRenderSurfaceReleased(m_ColorSurface.object, this);
+    Camera::OnRenderSurfaceReleased(m_DepthSurface.object, this);
+    Camera::OnRenderTextureReleased(*this);
     DestroySurfaces();
 }
 

@@ -217,6 +217,15 @@ private:
 };
 
 // The process-wide materials.
+// The material of the last successful SetPass, kept by instance id (it may
+// be gone by the time it is read), and the channels that pass reads.
+struct LastSetPassRecord
+{
+    PPtr<Material> material;
+    int32_t channels = 0;
+};
+LastSetPassRecord& GetLastSetPassRecord();
+
 Material* GetDefaultMaterial();
 Material* GetStandardMaterial();
 Material* GetStencilWriteMaterial();

@@ -130,7 +130,20 @@ int Material::SetPass(int pass, ShaderGlobalState& global, int subShader, bool a
     RuntimeSubShader& s = form->GetSubShader(subShader);
     if (pass < 0 || pass >= int(s.passes.size()))
         return -1;
-    return ApplyPass(s.passes[size_t(pass)], global, shader, pass, allowCache);
+    const int channels = ApplyPass(s.passes[size_t(pass)], global, shader, pass, allowCache);
+    if (channels >= 0)
+    {
+        LastSetPassRecord& record = GetLastSetPassRecord();
+        record.material = PPtr<Material>(this);
+        record.channels = channels;
+    }
+    return channels;
+}
+
+LastSetPassRecord& GetLastSetPassRecord()
+{
+    static LastSetPassRecord s_Record;
+    return s_Record;
 }
 
 int Material::GetPassCount()

@@ -467,7 +467,7 @@ RenderTexture* ConvertToTemporary(Texture* source, int sourceElement, Texture* d
             pool->ReleaseTemporary(temporary);
             return nullptr;
         }
-        Material* material = GetConvertTextureMaterial();
+        Material* material = GetBuiltinConvertMaterial();
         if (material == nullptr)
         {
             pool->ReleaseTemporary(temporary);

@@ -1,4 +1,3 @@
-#include "Runtime/Rendering/Camera/GraphicsBlit.h"
 #include "Runtime/Rendering/Renderers/RenderSurfaceOwnerMap.h"
 #include "Runtime/Rendering/Shaders/FastPropertyName.h"
 #include "Runtime/Rendering/Shaders/PropertyValueSheet.h"
@@ -256,20 +255,6 @@ TEST_F(RenderTextureTest, BackBufferViewportIsTheRenderingCameraRectangle)
     device.ClearLog();
     RenderTexture::SetActive(nullptr);
     EXPECT_EQ(Lines("SetViewport").back(), "SetViewport({10, 20, 300, 200})");
-}
-
-TEST_F(RenderTextureTest, BlitCopiesEqualSizesAndRefusesTheRest)
-{
-    OwnedRenderTexture source(NewTexture(32, 32));
-    OwnedRenderTexture same(NewTexture(32, 32));
-    OwnedRenderTexture larger(NewTexture(64, 64));
-    EXPECT_TRUE(Graphics::Blit(source.get(), same.get()));
-    EXPECT_EQ(device.CountCalls(kGfxOp_CopyTexture), 1);
-    EXPECT_EQ(RenderTexture::GetActive(0), same.get());
-    EXPECT_FALSE(Graphics::Blit(source.get(), larger.get()));
-    EXPECT_FALSE(Graphics::Blit(source.get(), nullptr));
-    EXPECT_EQ(log.Count("Graphics.Blit is not available for scaled blits or blits into the back buffer"), 2u);
-    EXPECT_EQ(device.CountCalls(kGfxOp_CopyTexture), 1);
 }
 } // namespace
 

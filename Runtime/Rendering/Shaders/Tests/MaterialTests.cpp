@@ -716,3 +716,18 @@ TEST_F(MaterialTest, AVersion2PropertySheetLoadsLikeVersion3)
         EXPECT_FLOAT_EQ(loaded->GetFloat(Id("_Glossiness")), 0.125f);
     }
 }
+
+TEST_F(MaterialTest, SetPassRecordsTheMaterialByInstanceId)
+{
+    Shader* shader = LoadShader(MaterialShaderText("Test/LastPass"));
+    Material* m = Track(Material::CreateMaterial(shader, 0));
+    GetLastSetPassRecord() = LastSetPassRecord();
+    const int channels = m->SetPass(0, *global);
+    ASSERT_NE(channels, -1);
+    EXPECT_EQ(GetLastSetPassRecord().material.GetInstanceID(), m->GetInstanceID());
+    EXPECT_EQ(GetLastSetPassRecord().channels, channels);
+    Material* other = Track(Material::CreateMaterial(shader, 0));
+    EXPECT_EQ(other->SetPass(7, *global), -1);
+    EXPECT_EQ(GetLastSetPassRecord().material.GetInstanceID(), m->GetInstanceID()) << "a failed pass records nothing";
+    GetLastSetPassRecord() = LastSetPassRecord();
+}

@@ -141,7 +141,7 @@ TEST_F(TextureCopyTest, ASliceOfATextureCopiesIntoAnArraySlice)
 TEST_F(TextureCopyTest, CubeConversionNeedsItsShaderAndMakesItsMaterialOnce)
 {
     // No shader map holds "Hidden/ConvertTexture" yet.
-    EXPECT_EQ(nullptr, GetConvertTextureMaterial());
+    EXPECT_EQ(nullptr, GetBuiltinConvertMaterial());
     const std::vector<std::string> messages = log.Messages();
     ASSERT_EQ(1u, messages.size());
     EXPECT_EQ("Unable to use Blit. Shader is not yet initialized!", messages[0]);
@@ -151,10 +151,10 @@ TEST_F(TextureCopyTest, CubeConversionNeedsItsShaderAndMakesItsMaterialOnce)
     ScriptMapper* mapper = Object::Produce<ScriptMapper>();
     GlobalManagerSlots::SetManager(kScriptMapperSlot, mapper);
     mapper->AddShader(*shader);
-    Material* material = GetConvertTextureMaterial();
+    Material* material = GetBuiltinConvertMaterial();
     ASSERT_NE(nullptr, material);
     EXPECT_EQ(61u, material->GetHideFlags());
-    EXPECT_EQ(material, GetConvertTextureMaterial());
+    EXPECT_EQ(material, GetBuiltinConvertMaterial());
     DestroyObjectInstance(material);
     GlobalManagerSlots::SetManager(kScriptMapperSlot, nullptr);
     DestroyObjectInstance(mapper);
@@ -182,14 +182,16 @@ protected:
 };
 } // namespace
 
-TEST_F(TextureConversionTest, ATextureOfTheDestinationsSizeConvertsThroughATemporary)
+TEST_F(TextureConversionTest, ATextureOfTheDestinationsSizeConvertsOnlyThroughADrawnBlit)
 {
     Owned<Texture2D> source = MakeTexture(4, kTexFormatRGBA32, false, 0x10);
     Owned<Texture2D> destination = MakeTexture(4, kTexFormatARGB32, false, 0x00);
     device.ClearLog();
-    EXPECT_TRUE(ConvertTexture_Full(source.get(), destination.get()));
-    // The blit into the temporary, then the temporary into the destination.
-    EXPECT_EQ(2u, Lines("CopyTexture(").size());
+    // The blit into the temporary draws with "Hidden/BlitCopy", which cannot
+    // be used here (no shader system): nothing is copied and the temporary
+    // goes back.
+    EXPECT_FALSE(ConvertTexture_Full(source.get(), destination.get()));
+    EXPECT_EQ(0u, Lines("CopyTexture(").size());
     EXPECT_EQ(0u, Taken());
 }
 

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "Runtime/Rendering/Camera/CameraCullSetup.h"
+#include "Runtime/Rendering/Lighting/RendererSet.h"
+
+class Camera;
+class Shader;
+class Renderer;
+
+// Request flags of a cull.
+enum CameraCullFlags : uint32_t
+{
+    kCullForced = 1u << 0,
+    kCullUsesOcclusion = 1u << 1,
+    kCullCollectsShadowCasters = 1u << 2,
+    kCullStereo = 1u << 3
+};
+
+// What the caller of Camera::Cull asks for.
+struct CameraCullRequest
+{
+    Camera* camera = nullptr;
+    Shader* replacementShader = nullptr;
+    int32_t replacementTagID = -1;
+    uint32_t flags = 0;
+    uint32_t customCullingInput[2] = {};
+};
+
+// The camera's culling input followed by what the culling steps read.
+struct SceneCullSetup
+{
+    CameraCullSetup camera;
+    int32_t renderingPath = 0;
+    bool shadowMask = false;
+    bool shadowCasters = false;
+    bool stereo = false;
+    bool casterBounds = false;
+    const void* occlusionData = nullptr;
+    void* portalStates = nullptr;
+    uint32_t customCullingInput[2] = {};
+    uint32_t extra[2] = {};
+};
+
+// The result of one cull: the visible indices of each node source, the
+// renderers that want "OnWillRenderObject", the replacement shader and the
+// valid flag. Made empty by the caller, filled by Camera::Cull.
+struct CullResults
+{
+    CullingOutput output;
+    std::vector<int32_t> visible[kCullingListCount];
+    std::vector<int32_t> willRenderObject;
+    SceneCullSetup scene;
+    Shader* replacementShader = nullptr;
+    int32_t replacementTagID = -1;
+    bool occlusionEnabled = false;
+    bool valid = false;
+
+    // Culling runs to its end inside Camera::Cull; nothing is pending after it.
+    void WaitForAllJobs() {}
+};
+
+namespace CameraCulling
+{
+void Cull(Camera& camera, const CameraCullRequest& request, CullResults& results);
+// The registry's cull: lights and shadow casters, with occlusion when the camera uses it.
+void CullForRegistry(Camera& camera, CullResults& results, uint32_t flags = 0);
+void CullWithReplacement(Camera& camera, Shader* shader, const char* tag, CullResults& results);
+// True when the box passes the frustum and the layer's far distance.
+bool IsNodeVisible(const SceneCullSetup& setup, const SceneNode& node, const AABB& bounds);
+} // namespace CameraCulling

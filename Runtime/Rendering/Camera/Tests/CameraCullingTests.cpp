@@ -1,0 +1,136 @@
+#include "Runtime/Foundation/Utilities/ShaderTags.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Rendering/Camera/CameraCulling.h"
+#include "Runtime/Rendering/Camera/CameraRenderHooks.h"
+#include "Runtime/Rendering/Camera/CameraStack.h"
+#include "Runtime/Rendering/Camera/Tests/CameraTestSupport.h"
+
+namespace
+{
+void RegisterSpineRenderer(TypeRegistry& registry)
+{
+    if (registry.FindByName("SpineRenderer") == nullptr)
+        RegisterObjectClass<SpineRenderer>(registry, {92101, "SpineRenderer"});
+}
+const TypeSystemTestRegistration s_Registration(&RegisterSpineRenderer);
+
+class CameraCullingTest : public CameraTest
+{
+protected:
+    // A renderer whose world box in the set is the given one.
+    SpineRenderer* RendererAt(const Vector3f& centre, int layer = 0)
+    {
+        GameObject* go = MakeObject();
+        go->SetLayer(layer);
+        go->FindComponent<Transform>()->SetPosition(centre);
+        SpineRenderer* renderer = Add<SpineRenderer>(*go);
+        renderer->bounds = AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.5f, 0.5f, 0.5f));
+        const SceneHandle handle = renderer->GetSceneHandle();
+        EXPECT_GE(handle, 0);
+        if (handle >= 0)
+        {
+            Set().GetBounds()[handle] = AABB(centre, Vector3f(0.5f, 0.5f, 0.5f));
+            Set().GetNode(handle).layer = layer;
+        }
+        return renderer;
+    }
+    static std::vector<int32_t> Visible(const CullResults& results) { return results.visible[kCullingListDynamic]; }
+};
+
+TEST_F(CameraCullingTest, TheFrustumTheMaskAndTheLayerDistancesDecide)
+{
+    Camera* camera = MakeCamera();
+    RendererAt(Vector3f(0.0f, 0.0f, 10.0f));
+    RendererAt(Vector3f(0.0f, 0.0f, -10.0f));
+    RendererAt(Vector3f(0.0f, 0.0f, 10.0f), 3);
+    RendererAt(Vector3f(0.0f, 0.0f, 100.0f), 4);
+    RendererAt(Vector3f(0.0f, 0.0f, 2000.0f));
+    float distances[32] = {};
+    distances[4] = 50.0f;
+    camera->SetLayerCullDistances(distances);
+    camera->SetCullingMask(~(1u << 3));
+    CullResults results;
+    CameraCulling::CullForRegistry(*camera, results);
+    EXPECT_TRUE(results.valid);
+    EXPECT_EQ(Visible(results), (std::vector<int32_t>{0}));
+
+    camera->SetLayerCullSpherical(true);
+    distances[4] = 200.0f;
+    camera->SetLayerCullDistances(distances);
+    CullResults spherical;
+    CameraCulling::CullForRegistry(*camera, spherical);
+    EXPECT_EQ(Visible(spherical), (std::vector<int32_t>{0, 3}));
+}
+
+TEST_F(CameraCullingTest, DisabledAndInvalidCamerasStayUnculled)
+{
+    Camera* camera = MakeCamera();
+    RendererAt(Vector3f(0.0f, 0.0f, 10.0f));
+    camera->SetEnabled(false);
+    CullResults skipped;
+    CameraCulling::CullForRegistry(*camera, skipped);
+    EXPECT_FALSE(skipped.valid);
+    CullResults forced;
+    CameraCulling::CullForRegistry(*camera, forced, kCullForced);
+    EXPECT_TRUE(forced.valid);
+    EXPECT_EQ(Visible(forced).size(), 1u);
+
+    camera->SetEnabled(true);
+    camera->SetNormalizedViewportRect(Rectf(0.0f, 0.0f, 0.0f, 1.0f));
+    CullResults invalid;
+    CameraCulling::CullForRegistry(*camera, invalid, kCullForced);
+    EXPECT_FALSE(invalid.valid);
+}
+
+TEST_F(CameraCullingTest, TheReplacementShaderComesFromTheRequestElseTheCamera)
+{
+    Camera* camera = MakeCamera();
+    Shader* own = ShaderWithPasses("Own", 1);
+    Shader* requested = ShaderWithPasses("Requested", 1);
+    camera->SetReplacementShader(own, "RenderType");
+    CullResults fromCamera;
+    CameraCulling::CullForRegistry(*camera, fromCamera);
+    EXPECT_EQ(fromCamera.replacementShader, own);
+    EXPECT_EQ(fromCamera.replacementTagID, GetShaderTagID(String("RenderType")));
+
+    camera->SetEnabled(false);
+    CullResults fromRequest;
+    CameraCulling::CullWithReplacement(*camera, requested, "", fromRequest);
+    EXPECT_TRUE(fromRequest.valid);
+    EXPECT_EQ(fromRequest.replacementShader, requested);
+    EXPECT_EQ(fromRequest.replacementTagID, -1);
+}
+
+TEST_F(CameraCullingTest, TheRegistryGroupsCamerasIntoStacksAndSetsThemUp)
+{
+    InstallCameraRenderingHooks();
+    CameraStackState* states[3] = {};
+    Camera* back = MakeCamera();
+    Camera* front = MakeCamera();
+    front->SetDepth(2.0f);
+    Camera* side = MakeCamera();
+    side->SetNormalizedViewportRect(Rectf(0.5f, 0.0f, 0.5f, 1.0f));
+    const CameraRenderingHooks& hooks = CameraRegistry::GetRenderingHooks();
+    states[0] = static_cast<CameraStackState*>(hooks.renderStateOf(*back));
+    states[1] = static_cast<CameraStackState*>(hooks.renderStateOf(*front));
+    states[2] = static_cast<CameraStackState*>(hooks.renderStateOf(*side));
+    EXPECT_EQ(states[0], states[1]);
+    EXPECT_NE(states[0], states[2]);
+    EXPECT_EQ(states[0]->kind, kCameraStackDirect);
+    EXPECT_EQ(states[0]->firstCamera, back);
+    EXPECT_EQ(states[0]->lastCamera, front);
+    hooks.finishRenderState(states[0]);
+    hooks.finishRenderState(states[2]);
+
+    ShaderGlobalState* context = CreateShaderGlobalState(false);
+    device.ClearLog();
+    GetCameraRegistry()->RenderCameras(0, nullptr);
+    int viewports = 0;
+    for (const std::string& line : device.GetLog())
+        viewports += line == "SetViewport({400, 0, 400, 600})" ? 1 : 0;
+    EXPECT_EQ(viewports, 1);
+    DestroyShaderGlobalState();
+    (void)context;
+    CameraRegistry::SetRenderingHooks(CameraRenderingHooks());
+}
+} // namespace

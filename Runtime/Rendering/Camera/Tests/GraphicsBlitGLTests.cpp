@@ -1,0 +1,170 @@
+// A blit drawn on the OpenGL device (Mesa's llvmpipe through surfaceless EGL),
+// in a child process of its own.
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Runtime/Foundation/Utilities/DeferredCreateDestroy.h"
+#include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GfxResourceIdMap.h"
+#include "Runtime/GfxDevice/opengles/GLContextPlatform.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/Objects/GlobalManagers.h"
+#include "Runtime/Objects/SerializeUtility.h"
+#include "Runtime/Rendering/Camera/GraphicsBlit.h"
+#include "Runtime/Rendering/Renderers/RenderTexture.h"
+#include "Runtime/Rendering/Shaders/Material.h"
+#include "Runtime/Rendering/Shaders/ScriptMapper.h"
+#include "Runtime/Rendering/Shaders/Shader.h"
+#include "Runtime/Rendering/Shaders/ShaderGlobalState.h"
+#include "Runtime/Rendering/Textures/Texture2D.h"
+#include "Runtime/Rendering/Tests/TypeSystemTestEnvironment.h"
+#include "Tools/Shaders/ShaderWriter.h"
+// The child-process runner; its definitions come with the render texture tests
+// of this program.
+#include "Runtime/GfxDevice/opengles/Tests/GLTestProcess.h"
+
+namespace
+{
+void RegisterBlitGLClasses(TypeRegistry& registry)
+{
+    for (auto [name, add] : {std::pair{"Shader", &Shader::RegisterClass},
+                             {"Material", &Material::RegisterClass},
+                             {"ScriptMapper", &ScriptMapper::RegisterClass},
+                             {"Texture2D", &Texture2D::RegisterClass},
+                             {"RenderTexture", &RenderTexture::RegisterClass}})
+        if (registry.FindByName(name) == nullptr)
+            add(registry);
+}
+const TypeSystemTestRegistration s_Registration(&RegisterBlitGLClasses);
+
+// The copy shader of the test: the quad's 0..1 corners cover the target and
+// the texture is sampled at the quad's coordinates.
+const char* kCopyProgram = "#version 330\n"
+                           "#ifdef VERTEX\n"
+                           "in vec4 in_POSITION0;\n"
+                           "in vec4 in_TEXCOORD0;\n"
+                           "out vec2 uv;\n"
+                           "void main() { uv = in_TEXCOORD0.xy; gl_Position = vec4(in_POSITION0.xy * 2.0 - 1.0, 0.0, "
+                           "1.0); }\n"
+                           "#endif\n"
+                           "#ifdef FRAGMENT\n"
+                           "uniform sampler2D _MainTex;\n"
+                           "in vec2 uv;\n"
+                           "out vec4 color;\n"
+                           "void main() { color = texture(_MainTex, uv); }\n"
+                           "#endif\n";
+
+Shader* LoadCopyShader()
+{
+    ShaderText text;
+    text.name = "Hidden/BlitCopy";
+    text.properties = {MakeShaderProperty("_MainTex", kSerializedPropTexture, 0, 0, 0, 0, "white", 2)};
+    ShaderSubShaderText sub;
+    ShaderPassText pass;
+    ShaderVariantText variant;
+    variant.programs[kShaderPlatformGLCore] = ShaderProgramText{6, kCopyProgram};
+    variant.channels = {{0, 0}, {3, 3}};
+    pass.stages[kShaderStageVertex].push_back(variant);
+    variant.channels.clear();
+    pass.stages[kShaderStageFragment].push_back(variant);
+    sub.passes.push_back(pass);
+    text.subShaders.push_back(sub);
+    text.platforms = {kShaderPlatformGLCore};
+    Shader* shader = Object::Produce<Shader>();
+    const std::vector<uint8_t> data = WriteShaderObjectData(BuildShader(text), text.name);
+    DynamicArray<uint8_t> buffer(kMemSerialization);
+    buffer.Assign(data.data(), data.size());
+    ReadObjectFromBuffer(*shader, buffer, 0);
+    shader->OnCreatedOrLoaded(kAwakeModeLoaded);
+    return shader;
+}
+
+std::string Pixels(const std::vector<uint8_t>& pixels)
+{
+    std::string out;
+    for (uint8_t value : pixels)
+        out += std::to_string(value) + ",";
+    return out;
+}
+
+TEST(GraphicsBlitGLChild, DISABLED_Scenario)
+{
+    SetupGLChildCommandLine();
+    GLContextPlatform* platform = CreateEGLContextPlatform();
+    ASSERT_NE(platform, nullptr);
+    SetGLContextPlatform(platform);
+    ResetGfxDeviceSelection();
+    CreateGfxResourceIdMap();
+    GfxDevice* device = CreateGfxDeviceGLES(kGfxApiOpenGLCore);
+    ASSERT_NE(device, nullptr);
+    SetGfxDeviceForThread(device);
+    SetRealGfxDevice(device);
+    RunDeferredCreates();
+    BuildBuiltinShaderParamNames();
+    ShaderGlobalState* context = CreateShaderGlobalState(false);
+    {
+        ScriptMapper* mapper = Object::Produce<ScriptMapper>();
+        mapper->Reset();
+        GlobalManagerSlots::SetManager(kScriptMapperSlot, mapper);
+        Shader* shader = LoadCopyShader();
+        mapper->AddShader(*shader);
+
+        // Four distinct texels, nearest-sampled, copied one for one.
+        Texture2D* source = Object::Produce<Texture2D>();
+        source->Reset();
+        source->InitTexture(2, 2, kTexFormatRGBA32, 0, 1, 1);
+        source->SetFilterMode(0);
+        source->SetPixel(0, 0, 0, ColorRGBA(1.0f, 0.0f, 0.0f, 1.0f));
+        source->SetPixel(0, 1, 0, ColorRGBA(0.0f, 1.0f, 0.0f, 1.0f));
+        source->SetPixel(0, 0, 1, ColorRGBA(0.0f, 0.0f, 1.0f, 1.0f));
+        source->SetPixel(0, 1, 1, ColorRGBA(1.0f, 1.0f, 1.0f, 1.0f));
+        source->Apply(false, false);
+
+        RenderTexture* destination = Object::Produce<RenderTexture>();
+        destination->SetWidth(2);
+        destination->SetHeight(2);
+        destination->OnCreatedOrLoaded(kAwakeModeDefault);
+        device->BeginFrame();
+        ReportGLChildValue("blit", Graphics::Blit(*context, source, destination));
+        ReportGLChildValue("active", RenderTexture::GetActive(0) == destination);
+        ReportGLChildValue("draws", device->GetFrameStats().GetCounters().drawCalls);
+        ReportGLChildValue("channels", GetBuiltinCopyMaterial(false)->SetPass(0, *context));
+        ReportGLChildValue("shaderActive", device->IsShaderActive(2));
+        std::vector<uint8_t> pixels(2 * 2 * 4);
+        GfxImageDestination image{pixels.data(), 2, 2, 8, 4};
+        ReportGLChildValue("readback", device->ReadbackImage(&image, 0, 0, 2, 2, 0, 0));
+        ReportGLChildValue("pixels", Pixels(pixels));
+        device->EndFrame();
+        RenderTexture::SetActive(nullptr);
+        Material* material = GetBuiltinCopyMaterial(false);
+        for (Object* object : std::initializer_list<Object*>{material, destination, source, shader})
+            if (object != nullptr)
+                DestroyObjectInstance(object);
+        GlobalManagerSlots::ClearManager(mapper);
+        DestroyObjectInstance(mapper);
+    }
+    DestroyShaderGlobalState();
+    SetRealGfxDevice(nullptr);
+    SetGfxDeviceForThread(nullptr);
+    DeleteGfxDevice(device);
+    DestroyGfxResourceIdMap();
+    SetGLContextPlatform(nullptr);
+    DestroyGLContextPlatform(platform);
+}
+
+TEST(GraphicsBlitGL, ABlitCopiesATexturePixelForPixel)
+{
+    const GLChildResult result =
+        RunGLChildTest("GraphicsBlitGLChild.DISABLED_Scenario", {"EGL_PLATFORM=surfaceless", "SORVI_GL_ARGS="});
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(result.Get("blit"), "1") << result.output;
+    EXPECT_EQ(result.Get("active"), "1");
+    EXPECT_EQ(result.Get("readback"), "1");
+    EXPECT_EQ(result.Get("pixels"), "255,0,0,255,0,255,0,255,0,0,255,255,255,255,255,255,") << result.output;
+}
+} // namespace
