@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Foundation/Serialize/OldFieldNames.h"
 #include "Runtime/Foundation/Utilities/DeferredCreateDestroy.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/LoggingGfxDevice.h"
@@ -190,5 +191,17 @@ TEST_F(MeshComponentsTest, DestroyingTheGameObjectClearsTheRenderersMesh)
     filter->OnGameObjectWillBeDestroyed();
     EXPECT_EQ(renderer->GetSharedMesh(), nullptr);
     EXPECT_EQ(renderer->GetMeshReference().GetInstanceID(), 0);
+}
+} // namespace
+
+namespace
+{
+TEST(MeshFilterDataTest, OldLodMeshFieldReadsAsTheMesh)
+{
+    OldFieldNameTable::NameSet storage;
+    const OldFieldNameTable::NameSet* names =
+        FindOldFieldNames(GetOldFieldNameTable(), "MeshFilter", "m_Mesh", storage);
+    ASSERT_NE(names, nullptr);
+    EXPECT_TRUE(names->Contains("m_LodMesh"));
 }
 } // namespace
