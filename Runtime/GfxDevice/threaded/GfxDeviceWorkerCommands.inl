@@ -496,7 +496,7 @@ GFX_WORKER_COMMAND(DrawBuffers)
     GfxBuffer* index = RealOf<GfxBuffer*>::Get(ReadValue<GfxBuffer*>(ring));
     const int32_t streamCount = ReadValue<int32_t>(ring);
     const int32_t rangeCount = ReadValue<int32_t>(ring);
-    VertexDeclaration* declaration = ReadValue<VertexDeclaration*>(ring);
+    VertexDeclaration* declaration = ResolveVertexDeclaration(m_Real, ReadValue<VertexDeclaration*>(ring));
     const uint32_t channelMask = ReadWord(ring);
     VertexStreamSource streams[kMaxDrawStreams];
     const int32_t n = streamCount < 0 ? 0 : (streamCount > kMaxDrawStreams ? kMaxDrawStreams : streamCount);
@@ -512,7 +512,7 @@ GFX_WORKER_COMMAND(DrawBuffersIndirect)
 {
     GfxBuffer* index = RealOf<GfxBuffer*>::Get(ReadValue<GfxBuffer*>(ring));
     const int32_t streamCount = ReadValue<int32_t>(ring);
-    VertexDeclaration* declaration = ReadValue<VertexDeclaration*>(ring);
+    VertexDeclaration* declaration = ResolveVertexDeclaration(m_Real, ReadValue<VertexDeclaration*>(ring));
     const uint32_t channelMask = ReadWord(ring);
     const int32_t topology = ReadValue<int32_t>(ring);
     const DeviceBufferId args = ReadValue<DeviceBufferId>(ring);
@@ -556,7 +556,7 @@ GFX_WORKER_COMMAND(DynamicGeometryDrawChunk)
 {
     const uint32_t channelMask = ReadWord(ring);
     const uint32_t layoutMask = ReadWord(ring);
-    VertexDeclaration* declaration = ReadValue<VertexDeclaration*>(ring);
+    VertexDeclaration* declaration = ResolveVertexDeclaration(m_Real, ReadValue<VertexDeclaration*>(ring));
     const DynamicGeometryChunkHandle handle = ReadValue<DynamicGeometryChunkHandle>(ring);
     const int32_t count = ReadValue<int32_t>(ring);
     const auto* ranges = count > 0 ? static_cast<const DynamicGeometryDrawRange*>(

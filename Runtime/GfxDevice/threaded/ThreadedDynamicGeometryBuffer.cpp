@@ -2,6 +2,7 @@
 
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
 #include "Runtime/GfxDevice/threaded/ThreadedGfxDevice.h"
+#include "Runtime/GfxDevice/threaded/ThreadedVertexDeclarationCache.h"
 
 ThreadedDynamicGeometryBuffer::ThreadedDynamicGeometryBuffer(ThreadedGfxDevice& client)
     : ownerThread(GetCurrentThreadID()), m_Client(client)
@@ -90,7 +91,8 @@ void ThreadedDynamicGeometryBuffer::DrawChunk(const DynamicGeometryChunkHandle& 
     if (!m_Client.IsRecording())
     {
         if (DynamicGeometryBuffer* real = Real())
-            real->DrawChunk(chunk, channelMask, layoutChannelMask, declaration, ranges, rangeCount);
+            real->DrawChunk(chunk, channelMask, layoutChannelMask,
+                            ResolveVertexDeclaration(m_Client.GetRealDevice(), declaration), ranges, rangeCount);
         return;
     }
     if (ranges == nullptr || rangeCount <= 0)

@@ -15,6 +15,7 @@
 #include "Runtime/GfxDevice/threaded/GfxDisplayList.h"
 #include "Runtime/GfxDevice/threaded/GfxJobDevices.h"
 #include "Runtime/GfxDevice/threaded/ThreadedDynamicGeometryBuffer.h"
+#include "Runtime/GfxDevice/threaded/ThreadedVertexDeclarationCache.h"
 
 namespace
 {
@@ -80,6 +81,7 @@ ThreadedGfxDevice::ThreadedGfxDevice(MemoryLabel label, bool threaded, uint32_t 
         m_Worker = new GfxDeviceWorker(GfxDeviceWorker::kDefaultMaxDepth, m_Contexts[0].ring);
     m_BackColor = NewSurfaceProxy(true, true);
     m_BackDepth = NewSurfaceProxy(false, true);
+    m_Declarations = ThreadedVertexDeclarationCache::AddReference();
 }
 
 ThreadedGfxDevice::~ThreadedGfxDevice()
@@ -101,6 +103,11 @@ ThreadedGfxDevice::~ThreadedGfxDevice()
     DeleteRing(m_Contexts[1].ring);
     DeleteThreadedProxy(m_BackColor);
     DeleteThreadedProxy(m_BackDepth);
+    // Dropped only once the worker has quit: its last commands may still
+    // resolve declaration proxies.
+    m_Declarations->Flush();
+    ThreadedVertexDeclarationCache::DropReference();
+    m_Declarations = nullptr;
 }
 
 void ThreadedGfxDevice::AdoptRealDevice(GfxDevice* real)

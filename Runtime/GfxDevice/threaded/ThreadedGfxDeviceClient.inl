@@ -161,9 +161,12 @@ GFX_CLIENT(GetGpuCount)()
 }
 GFX_CLIENT(GetVertexDeclaration)(const VertexChannelLayout& layout)
 {
-    return m_Real != nullptr ? m_Real->GetVertexDeclaration(layout) : nullptr;
+    return m_Declarations->Get(layout);
 }
-GFX_CLIENT(EndGraphicsJobsFrame)() {}
+GFX_CLIENT(EndGraphicsJobsFrame)()
+{
+    m_Declarations->Flush();
+}
 GFX_CLIENT(WakeWorker)()
 {
     m_CurrentRing->WakeReader();
@@ -1126,7 +1129,8 @@ GFX_CLIENT(DrawBuffers)
         VertexStreamSource real[kMaxDrawStreams];
         RealStreams(streams, n, real);
         if (m_Real != nullptr)
-            m_Real->DrawBuffers(RealOf<GfxBuffer*>::Get(indexBuffer), real, n, ranges, m, declaration, channelMask);
+            m_Real->DrawBuffers(RealOf<GfxBuffer*>::Get(indexBuffer), real, n, ranges, m,
+                                ResolveVertexDeclaration(m_Real, declaration), channelMask);
         return;
     }
     BeginCommand(kGfxCmd_DrawBuffers);
@@ -1150,7 +1154,8 @@ GFX_CLIENT(DrawBuffersIndirect)
         VertexStreamSource real[kMaxDrawStreams];
         RealStreams(streams, n, real);
         if (m_Real != nullptr)
-            m_Real->DrawBuffersIndirect(RealOf<GfxBuffer*>::Get(indexBuffer), real, n, declaration, channelMask,
+            m_Real->DrawBuffersIndirect(RealOf<GfxBuffer*>::Get(indexBuffer), real, n,
+                                        ResolveVertexDeclaration(m_Real, declaration), channelMask,
                                         topology, argsBuffer, argsOffset);
         return;
     }

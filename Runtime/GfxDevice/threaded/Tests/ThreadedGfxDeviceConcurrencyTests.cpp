@@ -7,6 +7,7 @@
 
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
+#include "Runtime/GfxDevice/threaded/GfxJobDevices.h"
 #include "Runtime/GfxDevice/threaded/Tests/ThreadedScript.h"
 #include "Runtime/GfxDevice/threaded/Tests/ThreadedTestSupport.h"
 
@@ -285,6 +286,44 @@ TEST_F(ThreadedGfxDeviceConcurrencyTest, DynamicGeometryChunksTravelToTheRealBuf
     EXPECT_EQ(real.released[0], TestDynamicBuffer::Sum(expectedVertices) ^ (TestDynamicBuffer::Sum(indices) << 1));
     EXPECT_EQ(real.drawn, std::vector<int32_t>{100});
     EXPECT_EQ(m_Real->CountCalls(kGfxOp_DrawNullGeometry), 1) << "the stream stayed in step";
+}
+
+// A 32-byte channel description whose first byte is tag.
+struct TestChannelLayout
+{
+    alignas(4) uint8_t bytes[32] = {};
+    explicit TestChannelLayout(uint8_t tag) { bytes[0] = tag; }
+    const VertexChannelLayout& Get() const { return *reinterpret_cast<const VertexChannelLayout*>(bytes); }
+};
+
+TEST_F(ThreadedGfxDeviceConcurrencyTest, VertexDeclarationsAreSharedProxiesMadeOnTheWorker)
+{
+    const TestChannelLayout first(3), second(5);
+    ThreadedGfxDevice* job = CreateSecondaryGfxClient(*m_Client);
+    ASSERT_NE(job, nullptr);
+    // Both clients miss at the same time: one proxy per description.
+    VertexDeclaration* fromJob = nullptr;
+    std::thread other([&] { fromJob = job->GetVertexDeclaration(first.Get()); });
+    VertexDeclaration* a = m_Client->GetVertexDeclaration(first.Get());
+    other.join();
+    EXPECT_EQ(a, fromJob);
+    m_Client->EndGraphicsJobsFrame(); // the pending proxies move to the lock-free map
+    EXPECT_EQ(job->GetVertexDeclaration(first.Get()), a);
+    VertexDeclaration* b = m_Client->GetVertexDeclaration(second.Get());
+    EXPECT_NE(a, b);
+    EXPECT_EQ(m_Real->DeclarationIndex(a), -1) << "a proxy, not the real declaration";
+    DeleteGfxDevice(job);
+
+    const DrawBuffersRange range{};
+    m_Client->DrawBuffers(nullptr, nullptr, 0, &range, 1, a, 1);
+    m_Client->DrawBuffers(nullptr, nullptr, 0, &range, 1, b, 1);
+    m_Client->DrawBuffers(nullptr, nullptr, 0, &range, 1, a, 1);
+    m_Client->DrawBuffers(nullptr, nullptr, 0, &range, 1, nullptr, 1);
+    m_Client->Finish();
+    EXPECT_EQ(m_Real->drawnDeclarations, (std::vector<int32_t>{3, 5, 3, -1}));
+    ASSERT_EQ(m_Real->declarationThreads.size(), 2u) << "each real declaration is made once";
+    for (std::thread::id thread : m_Real->declarationThreads)
+        EXPECT_NE(thread, std::this_thread::get_id()) << "made on the worker";
 }
 
 TEST(ThreadedGfxDeviceCreationConcurrencyTest, FailingRealDeviceLeavesThreadingModeZero)

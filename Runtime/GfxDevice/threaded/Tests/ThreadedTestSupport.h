@@ -5,6 +5,7 @@
 #include <map>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
@@ -155,6 +156,30 @@ public:
         computeCalls.push_back(line);
     }
     DynamicGeometryBuffer* CreateDynamicGeometryBuffer() override { return new TestDynamicBuffer(); }
+
+    // A declaration per channel description (its first byte picks one of
+    // eight), made on the thread recorded in declarationThreads.
+    VertexDeclaration* GetVertexDeclaration(const VertexChannelLayout& layout) override
+    {
+        LoggingGfxDevice::GetVertexDeclaration(layout);
+        declarationThreads.push_back(std::this_thread::get_id());
+        return reinterpret_cast<VertexDeclaration*>(&m_Declarations[*reinterpret_cast<const uint8_t*>(&layout) & 7]);
+    }
+    void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int32_t streamCount,
+                     const DrawBuffersRange* ranges, int32_t rangeCount, VertexDeclaration* declaration,
+                     uint32_t channelMask) override
+    {
+        LoggingGfxDevice::DrawBuffers(indexBuffer, streams, streamCount, ranges, rangeCount, nullptr, channelMask);
+        drawnDeclarations.push_back(DeclarationIndex(declaration));
+    }
+    // The index of one of this device's declarations, -1 for anything else.
+    int32_t DeclarationIndex(const VertexDeclaration* declaration) const
+    {
+        for (int32_t i = 0; i < 8; ++i)
+            if (declaration == reinterpret_cast<const VertexDeclaration*>(&m_Declarations[i]))
+                return i;
+        return -1;
+    }
     TestDynamicBuffer& GetTestDynamicBuffer() { return *static_cast<TestDynamicBuffer*>(GetDynamicGeometryBuffer()); }
 
     // A query the base transform code asks the real device from any thread:
@@ -173,6 +198,8 @@ public:
     std::vector<uint64_t> checksums;
     std::vector<float> shaderFloats;
     std::vector<std::string> computeCalls;
+    std::vector<std::thread::id> declarationThreads;
+    std::vector<int32_t> drawnDeclarations;
     bool screenshotAnswer = true;
 
     static uint64_t Checksum(const uint8_t* data, size_t size)
@@ -195,6 +222,7 @@ private:
     }
 
     NullGfxDevice* m_Null;
+    uint8_t m_Declarations[8] = {};
     uint32_t m_ConstantSizes[16] = {};
     ComputeConstantBufferHandle m_ConstantHandles[16] = {};
 };
