@@ -526,6 +526,56 @@ GFX_WORKER_COMMAND(DrawBuffersIndirect)
 
 // Dynamic geometry: the client's chunk is copied into a real chunk.
 
+// Job-built batches: the records are copied out of the ring (their jobs read
+// them until the channel ends) and the client's chunk handle is tied to the
+// real chunk that DynamicBatchBegin reserves.
+
+GFX_WORKER_COMMAND(DynamicBatchDraw)
+{
+    const auto job = ReadValue<DynamicBatchRecordJob>(ring);
+    const int32_t count = ReadValue<int32_t>(ring);
+    const auto* records = count > 0 ? static_cast<const DynamicBatchRecord*>(
+                                          ReadBytes(ring, sizeof(DynamicBatchRecord) * static_cast<size_t>(count)))
+                                    : nullptr;
+    if (records != nullptr)
+        m_Real->DynamicBatchDraw(job, m_BatchRecords.Add(records, count), count, true);
+    ring.ReleaseReads();
+}
+
+GFX_WORKER_COMMAND(DynamicBatchBegin)
+{
+    const auto job = ReadValue<DynamicBatchJobFunction>(ring);
+    const auto completion = ReadValue<DynamicBatchCompletion>(ring);
+    const auto fence = ReadValue<DynamicBatchFenceCallback>(ring);
+    const int32_t items = ReadValue<int32_t>(ring);
+    void* data = ReadValue<void*>(ring);
+    const int32_t topology = ReadValue<int32_t>(ring);
+    const DynamicGeometryChunkHandle client = ReadValue<DynamicGeometryChunkHandle>(ring);
+    DynamicGeometryChunkHandle real;
+    m_Real->DynamicBatchBegin(job, completion, fence, data, items, topology, &real);
+    if (real.vertexData != nullptr || real.indexData != nullptr)
+    {
+        if (m_DynamicChunks.size() > 4096)
+            m_DynamicChunks.clear();
+        m_DynamicChunks[client.sequence] = real;
+    }
+    ring.ReleaseReads();
+}
+
+GFX_WORKER_COMMAND(DynamicBatchEndChannel)
+{
+    const uint32_t index = ReadWord(ring);
+    m_Real->DynamicBatchEndChannel(static_cast<int32_t>(index));
+    m_BatchRecords.EndChannel(index);
+}
+
+GFX_WORKER_COMMAND(DynamicBatchFlush)
+{
+    m_Real->DynamicBatchFlush();
+    m_BatchRecords.Clear();
+    ring.ReleaseReads();
+}
+
 GFX_WORKER_COMMAND(DynamicGeometryReleaseChunk)
 {
     const int32_t stride = ReadValue<int32_t>(ring);

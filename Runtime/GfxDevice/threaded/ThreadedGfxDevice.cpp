@@ -251,7 +251,7 @@ template <int Slot, typename... A> typename GfxOperation<Slot>::Result ThreadedG
 {
     if (m_Real == nullptr)
         return GfxNoopResult<typename GfxOperation<Slot>::Result>();
-    return CallGfxOperation<Slot>(*m_Real, std::tuple<A...>(RealOf<A>::Get(args)...));
+    return CallGfxOperation<Slot>(*m_Real, std::tuple<A...>(ResolveOnDevice(m_Real, RealOf<A>::Get(args))...));
 }
 
 template <int Slot, typename... A> typename GfxOperation<Slot>::Result ThreadedGfxDevice::ForwardOwned(A... args)

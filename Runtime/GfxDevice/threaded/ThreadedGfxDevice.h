@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/ShaderValuePacking.h"
 #include "Runtime/GfxDevice/threaded/GfxThreadedCodec.h"
 #include "Runtime/GfxDevice/threaded/GfxThreadedCommands.h"
+#include "Runtime/GfxDevice/threaded/ThreadedBatchRecords.h"
 
 class GfxDeviceWorker;
 class GfxDisplayList;
@@ -189,6 +190,9 @@ private:
     int32_t m_CurrentGpuIndex = 0;
     ThreadedRenderSurface* m_BackColor = nullptr;
     ThreadedRenderSurface* m_BackDepth = nullptr;
+    ThreadedBatchHandleTable m_BatchHandles;
+    // Records the real batcher reads while the client calls it directly.
+    ThreadedBatchRecords m_BatchRecords;
     // Shared with every other client; one reference per client.
     ThreadedVertexDeclarationCache* m_Declarations = nullptr;
 

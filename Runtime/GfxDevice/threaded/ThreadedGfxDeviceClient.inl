@@ -307,14 +307,73 @@ GFX_CLIENT(SetShadersMainThread)(GpuProgram* const* programs, const PropertyValu
 }
 GFX_CLIENT(DynamicBatchDraw)(DynamicBatchRecordJob job, DynamicBatchRecord* records, int32_t count, bool)
 {
-    // The real batcher is told that the buffers are client proxies.
-    ForwardOwned<kGfxOp_DynamicBatchDraw>(job, records, count, true);
+    const int32_t n = records != nullptr && count > 0 ? count : 0;
+    for (int32_t i = 0; i < n; ++i)
+        m_BatchHandles.Open(records[i].channel);
+    if (!ShouldRecord(GfxCommandOf<kGfxOp_DynamicBatchDraw>::kFlags))
+    {
+        // The real batcher gets copies with the real buffers of the proxies.
+        if (m_Real != nullptr && n > 0)
+            m_Real->DynamicBatchDraw(job, m_BatchRecords.Add(records, n), n, true);
+        return;
+    }
+    BeginCommand(kGfxCmd_DynamicBatchDraw);
+    Write(job);
+    Write(n);
+    if (n > 0)
+        GfxWire::WriteBytes(*m_CurrentRing, records, sizeof(DynamicBatchRecord) * static_cast<size_t>(n));
+    Submit();
 }
 GFX_CLIENT(DynamicBatchBegin)
 (DynamicBatchJobFunction job, DynamicBatchCompletion completion, DynamicBatchFenceCallback fence, void* data,
  int32_t items, int32_t topology, DynamicGeometryChunkHandle* chunk)
 {
-    ForwardOwned<kGfxOp_DynamicBatchBegin>(job, completion, fence, data, items, topology, chunk);
+    if (!ShouldRecord(GfxCommandOf<kGfxOp_DynamicBatchBegin>::kFlags))
+    {
+        Forward<kGfxOp_DynamicBatchBegin>(job, completion, fence, data, items, topology, chunk);
+        return;
+    }
+    // The caller has its handle at once; the worker maps it to the real chunk.
+    const DynamicGeometryChunkHandle handle = ThreadedDynamicGeometryBuffer::NewChunkHandle();
+    if (chunk != nullptr)
+        *chunk = handle;
+    BeginCommand(kGfxCmd_DynamicBatchBegin);
+    Write(job);
+    Write(completion);
+    Write(fence);
+    Write(items);
+    Write(data);
+    Write(topology);
+    Write(handle);
+    Submit();
+}
+GFX_CLIENT(DynamicBatchEndChannel)(int32_t channel)
+{
+    if (!m_BatchHandles.Close(channel))
+        return;
+    const uint32_t index = static_cast<uint32_t>(channel) & 0xFFFFFFu;
+    if (!ShouldRecord(GfxCommandOf<kGfxOp_DynamicBatchEndChannel>::kFlags))
+    {
+        if (m_Real != nullptr)
+            m_Real->DynamicBatchEndChannel(static_cast<int32_t>(index));
+        m_BatchRecords.EndChannel(index);
+        return;
+    }
+    BeginCommand(kGfxCmd_DynamicBatchEndChannel);
+    Write(index);
+}
+GFX_CLIENT(DynamicBatchFlush)()
+{
+    m_BatchHandles.Clear();
+    if (!ShouldRecord(GfxCommandOf<kGfxOp_DynamicBatchFlush>::kFlags))
+    {
+        if (m_Real != nullptr)
+            m_Real->DynamicBatchFlush();
+        m_BatchRecords.Clear();
+        return;
+    }
+    BeginCommand(kGfxCmd_DynamicBatchFlush);
+    Submit();
 }
 GFX_CLIENT(DynamicBatchMesh)
 (const Matrix4x4f* matrix, const DynamicBatchVertexSource* vertices, int32_t firstVertex, int32_t vertexCount,

@@ -22,6 +22,17 @@ struct ThreadedVertexDeclaration
 // real device on first use. Call it only on the thread that owns real.
 VertexDeclaration* ResolveVertexDeclaration(GfxDevice* real, VertexDeclaration* proxy);
 
+// An argument as the device's thread passes it on: a vertex-declaration proxy
+// becomes its real declaration, every other value passes unchanged.
+template <typename T> T ResolveOnDevice(GfxDevice*, T value)
+{
+    return value;
+}
+inline VertexDeclaration* ResolveOnDevice(GfxDevice* real, VertexDeclaration* proxy)
+{
+    return ResolveVertexDeclaration(real, proxy);
+}
+
 // The declaration proxies of every client, keyed by channel description:
 // look-ups in the main map take no lock, misses go to the locked pending map,
 // and Flush moves the pending ones over at a point where no client looks up.

@@ -326,6 +326,48 @@ TEST_F(ThreadedGfxDeviceConcurrencyTest, VertexDeclarationsAreSharedProxiesMadeO
         EXPECT_NE(thread, std::this_thread::get_id()) << "made on the worker";
 }
 
+std::atomic<int> s_BatchJobs{0};
+void FillBatchRecord(void* data)
+{
+    auto* record = static_cast<DynamicBatchRecord*>(data);
+    memset(record->output[0], 0xAB, record->vertexSize);
+    memset(record->output[1], 0xCD, record->indexSize);
+    s_BatchJobs.fetch_add(1);
+}
+
+TEST_F(ThreadedGfxDeviceConcurrencyTest, BatchDrawsMapRealBuffersUntilTheirChannelEnds)
+{
+    GfxBufferDesc desc;
+    desc.size = 64;
+    GfxBuffer* vertices = m_Client->CreateBuffer(desc, nullptr, 0);
+    GfxBuffer* indices = m_Client->CreateBuffer(desc, nullptr, 0);
+    m_Client->Finish();
+    m_Real->batchScratch = true;
+    s_BatchJobs = 0;
+    void* outputs[2] = {};
+    DynamicBatchRecord record{7 | (1 << 24), vertices, 0, 32, indices, 0, 16, outputs};
+    m_Client->DynamicBatchDraw(&FillBatchRecord, &record, 1, false);
+    record = DynamicBatchRecord{};                   // the worker and the jobs read their own copy
+    m_Client->DynamicBatchEndChannel(7 | (2 << 24)); // the same channel: the low 24 bits name it
+    m_Client->DynamicBatchEndChannel(7);             // already ended: nothing recorded
+    m_Client->DynamicBatchEndChannel(9);             // never live
+    m_Client->Finish();
+
+    GfxBuffer* realVertices = static_cast<ThreadedGfxBuffer*>(vertices)->real;
+    GfxBuffer* realIndices = static_cast<ThreadedGfxBuffer*>(indices)->real;
+    EXPECT_EQ(s_BatchJobs.load(), 1);
+    EXPECT_EQ(m_Real->mappedBuffers, (std::vector<GfxBuffer*>{realVertices, realIndices}));
+    EXPECT_EQ(m_Real->unmappedBuffers, (std::vector<GfxBuffer*>{realVertices, realIndices}));
+    EXPECT_EQ(m_Real->endedChannels, std::vector<int32_t>{7});
+    EXPECT_EQ(outputs[0], m_Real->batchMemory[0]);
+    EXPECT_EQ(m_Real->batchMemory[0][31], 0xAB);
+    EXPECT_EQ(m_Real->batchMemory[0][32], 0) << "only the record's size is written";
+    EXPECT_EQ(m_Real->batchMemory[1][15], 0xCD);
+    m_Real->batchScratch = false;
+    m_Client->DeleteBuffer(vertices);
+    m_Client->DeleteBuffer(indices);
+}
+
 TEST(ThreadedGfxDeviceCreationConcurrencyTest, FailingRealDeviceLeavesThreadingModeZero)
 {
     ScopedTestRealDevice creator(true);

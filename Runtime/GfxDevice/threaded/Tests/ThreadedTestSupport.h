@@ -157,6 +157,31 @@ public:
     }
     DynamicGeometryBuffer* CreateDynamicGeometryBuffer() override { return new TestDynamicBuffer(); }
 
+    // The batcher of this device itself (not the null device's), mapping
+    // buffers through the writes below while batchScratch is set.
+    void DynamicBatchDraw(DynamicBatchRecordJob job, DynamicBatchRecord* records, int32_t count, bool real) override
+    {
+        GfxDevice::DynamicBatchDraw(job, records, count, real);
+    }
+    void DynamicBatchEndChannel(int32_t channel) override
+    {
+        endedChannels.push_back(channel);
+        GfxDevice::DynamicBatchEndChannel(channel);
+    }
+    void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override
+    {
+        if (!batchScratch)
+            return LoggingGfxDevice::BeginBufferWrite(buffer, offset, size);
+        mappedBuffers.push_back(buffer);
+        return batchMemory[(mappedBuffers.size() - 1) & 1];
+    }
+    void EndBufferWrite(GfxBuffer* buffer, size_t size) override
+    {
+        if (!batchScratch)
+            return LoggingGfxDevice::EndBufferWrite(buffer, size);
+        unmappedBuffers.push_back(buffer);
+    }
+
     // A declaration per channel description (its first byte picks one of
     // eight), made on the thread recorded in declarationThreads.
     VertexDeclaration* GetVertexDeclaration(const VertexChannelLayout& layout) override
@@ -200,6 +225,11 @@ public:
     std::vector<std::string> computeCalls;
     std::vector<std::thread::id> declarationThreads;
     std::vector<int32_t> drawnDeclarations;
+    bool batchScratch = false;
+    uint8_t batchMemory[2][64] = {};
+    std::vector<GfxBuffer*> mappedBuffers;
+    std::vector<GfxBuffer*> unmappedBuffers;
+    std::vector<int32_t> endedChannels;
     bool screenshotAnswer = true;
 
     static uint64_t Checksum(const uint8_t* data, size_t size)
