@@ -13,6 +13,7 @@
 #include "Runtime/GfxDevice/threaded/GfxDisplayList.h"
 #include "Runtime/GfxDevice/threaded/GfxJobDevices.h"
 #include "Runtime/GfxDevice/threaded/ThreadedGfxDevice.h"
+#include "Runtime/GfxDevice/threaded/ThreadedPropertySheet.h"
 #include "Runtime/GfxDevice/threaded/ThreadedVertexDeclarationCache.h"
 
 using namespace GfxWire;

@@ -187,6 +187,17 @@ GFX_WORKER_COMMAND(SetComputeResources)
     ring.ReleaseReads();
 }
 
+GFX_WORKER_COMMAND(ApplyShaderProperties)
+{
+    const uint32_t size = ReadWord(ring);
+    auto* bytes = static_cast<uint8_t*>(const_cast<void*>(ReadBytes(ring, (size_t(size) + 3) & ~size_t(3))));
+    // The sheet borrows the ring's bytes for the call.
+    FlatPropertySheet sheet;
+    if (bytes != nullptr && sheet.Attach(bytes, size))
+        m_Real->ApplyShaderProperties(
+            reinterpret_cast<const PropertyValueSheet*>(static_cast<const PropertySheetData*>(&sheet)));
+}
+
 GFX_WORKER_COMMAND(ApplyShaderPropertiesShared)
 {
     auto* values = ReadValue<SharedPropertyValues*>(ring);

@@ -15,6 +15,7 @@
 #include "Runtime/GfxDevice/threaded/GfxDisplayList.h"
 #include "Runtime/GfxDevice/threaded/GfxJobDevices.h"
 #include "Runtime/GfxDevice/threaded/ThreadedDynamicGeometryBuffer.h"
+#include "Runtime/GfxDevice/threaded/ThreadedPropertySheet.h"
 #include "Runtime/GfxDevice/threaded/ThreadedVertexDeclarationCache.h"
 
 namespace

@@ -209,7 +209,20 @@ GFX_CLIENT(GetNativeBufferPointer)(ComputeBufferHandle buffer)
 // code: they run on the real device while the client holds it.
 GFX_CLIENT(ApplyShaderProperties)(const PropertyValueSheet* sheet)
 {
-    ForwardOwned<kGfxOp_ApplyShaderProperties>(sheet);
+    const PropertySheetData* data = AsPropertySheetData(sheet);
+    if (data == nullptr || data->GetPropertyCount() == 0)
+        return;
+    if (!ShouldRecord(GfxCommandOf<kGfxOp_ApplyShaderProperties>::kFlags))
+    {
+        ForwardOwned<kGfxOp_ApplyShaderProperties>(sheet);
+        return;
+    }
+    // The flat form is written straight into the ring.
+    const size_t size = GetFlatSheetSize(*data);
+    BeginCommand(kGfxCmd_ApplyShaderProperties);
+    Write(static_cast<uint32_t>(size));
+    if (void* out = m_CurrentRing->GetWriteDataPointer((size + 3) & ~size_t(3), 4))
+        WriteFlatSheet(*data, static_cast<uint8_t*>(out));
 }
 GFX_CLIENT(ApplyShaderPropertiesShared)(SharedPropertyValues* values)
 {

@@ -8,6 +8,7 @@
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/GfxDevice/threaded/GfxJobDevices.h"
+#include "Runtime/GfxDevice/threaded/ThreadedPropertySheet.h"
 #include "Runtime/GfxDevice/threaded/Tests/ThreadedScript.h"
 #include "Runtime/GfxDevice/threaded/Tests/ThreadedTestSupport.h"
 
@@ -324,6 +325,46 @@ TEST_F(ThreadedGfxDeviceConcurrencyTest, VertexDeclarationsAreSharedProxiesMadeO
     ASSERT_EQ(m_Real->declarationThreads.size(), 2u) << "each real declaration is made once";
     for (std::thread::id thread : m_Real->declarationThreads)
         EXPECT_NE(thread, std::this_thread::get_id()) << "made on the worker";
+}
+
+TEST_F(ThreadedGfxDeviceConcurrencyTest, AppliedSheetsTravelFlatAndKeepTheirValuesOfTheMoment)
+{
+    PropertySheetData sheet;
+    const float first = 2.5f;
+    const float colour[4] = {0.25f, 0, 0, 1};
+    const float array[3] = {7, 8, 9};
+    const int32_t single = sheet.AddProperty(kShaderPropFloat, 11, &first, 0);
+    sheet.AddProperty(kShaderPropVector, 12, colour, 0);
+    sheet.AddProperty(kShaderPropFloat, 13, array, 3);
+    const auto* asSheet = reinterpret_cast<const PropertyValueSheet*>(&sheet);
+    m_Client->ApplyShaderProperties(asSheet);
+    const float second = 3.5f;
+    memcpy(sheet.GetMutableValue(single), &second, 4); // the first call already holds its copy
+    m_Client->ApplyShaderProperties(asSheet);
+    PropertySheetData empty;
+    m_Client->ApplyShaderProperties(reinterpret_cast<const PropertyValueSheet*>(&empty)); // records nothing
+    m_Client->Finish();
+    EXPECT_EQ(m_Real->appliedSheets, (std::vector<std::string>{"11=2.500000 13=7.000000 12=0.250000 ",
+                                                               "11=3.500000 13=7.000000 12=0.250000 "}));
+}
+
+TEST(FlatPropertySheetTest, AttachRefusesAHeaderOrValuesBeyondTheBytes)
+{
+    PropertySheetData sheet;
+    const float values[2] = {1, 2};
+    sheet.AddProperty(kShaderPropFloat, 3, values, 2);
+    std::vector<uint8_t> flat(GetFlatSheetSize(sheet));
+    WriteFlatSheet(sheet, flat.data());
+    FlatPropertySheet attached;
+    ASSERT_TRUE(attached.Attach(flat.data(), flat.size()));
+    EXPECT_EQ(attached.GetPropertyCount(), 1);
+    EXPECT_EQ(PropertySheetData::DescriptorArraySize(attached.GetDescriptor(0)), 2);
+    EXPECT_FALSE(attached.Attach(flat.data(), flat.size() - 4)) << "the array's last element is cut off";
+    EXPECT_EQ(attached.GetPropertyCount(), 0);
+    std::vector<uint8_t> lying = flat;
+    lying[20] = 200; // claims 200 properties
+    EXPECT_FALSE(attached.Attach(lying.data(), lying.size()));
+    EXPECT_FALSE(attached.Attach(flat.data(), 8));
 }
 
 std::atomic<int> s_BatchJobs{0};

@@ -157,6 +157,21 @@ public:
     }
     DynamicGeometryBuffer* CreateDynamicGeometryBuffer() override { return new TestDynamicBuffer(); }
 
+    // Each applied sheet as "name=first word" per property, in order.
+    void ApplyShaderProperties(const PropertyValueSheet* sheet) override
+    {
+        LoggingGfxDevice::ApplyShaderProperties(nullptr);
+        const PropertySheetData* data = reinterpret_cast<const PropertySheetData*>(sheet);
+        std::string line;
+        for (int32_t i = 0; i < data->GetPropertyCount(); ++i)
+        {
+            float value = 0.0f;
+            memcpy(&value, data->GetValue(i), 4);
+            line += std::to_string(data->GetNameId(i)) + "=" + std::to_string(value) + " ";
+        }
+        appliedSheets.push_back(line);
+    }
+
     // The batcher of this device itself (not the null device's), mapping
     // buffers through the writes below while batchScratch is set.
     void DynamicBatchDraw(DynamicBatchRecordJob job, DynamicBatchRecord* records, int32_t count, bool real) override
@@ -225,6 +240,7 @@ public:
     std::vector<std::string> computeCalls;
     std::vector<std::thread::id> declarationThreads;
     std::vector<int32_t> drawnDeclarations;
+    std::vector<std::string> appliedSheets;
     bool batchScratch = false;
     uint8_t batchMemory[2][64] = {};
     std::vector<GfxBuffer*> mappedBuffers;
