@@ -187,6 +187,23 @@ GFX_WORKER_COMMAND(SetComputeResources)
     ring.ReleaseReads();
 }
 
+GFX_WORKER_COMMAND(SkinOnGpu)
+{
+    const bool hasSource = ReadWord(ring) != 0;
+    SkinOnGpuSource source = ReadValue<SkinOnGpuSource>(ring);
+    source.vertexBuffer = RealOf<GfxBuffer*>::Get(source.vertexBuffer);
+    GfxBuffer* bones = RealOf<GfxBuffer*>::Get(ReadValue<GfxBuffer*>(ring));
+    GpuSkinningInfo* info = RealOf<GpuSkinningInfo*>::Get(ReadValue<GpuSkinningInfo*>(ring));
+    GfxBuffer* destination = RealOf<GfxBuffer*>::Get(ReadValue<GfxBuffer*>(ring));
+    const int32_t vertexCount = ReadValue<int32_t>(ring);
+    const int32_t boneCount = ReadValue<int32_t>(ring);
+    const int32_t bonesPerVertex = ReadValue<int32_t>(ring);
+    const bool last = ReadWord(ring) != 0;
+    m_Real->SkinOnGpu(hasSource ? &source : nullptr, bones, info, destination, vertexCount, boneCount, bonesPerVertex,
+                      last);
+    ring.ReleaseReads();
+}
+
 GFX_WORKER_COMMAND(ApplyShaderProperties)
 {
     const uint32_t size = ReadWord(ring);

@@ -403,8 +403,26 @@ GFX_CLIENT(SkinOnGpu)
 (const SkinOnGpuSource* source, GfxBuffer* boneBuffer, GpuSkinningInfo* info, GfxBuffer* destination,
  int32_t vertexCount, int32_t boneCount, int32_t bonesPerVertex, bool lastThisFrame)
 {
-    ForwardOwned<kGfxOp_SkinOnGpu>(source, boneBuffer, info, destination, vertexCount, boneCount, bonesPerVertex,
-                                   lastThisFrame);
+    if (!ShouldRecord(GfxCommandOf<kGfxOp_SkinOnGpu>::kFlags))
+    {
+        SkinOnGpuSource real;
+        if (source != nullptr)
+            real = SkinOnGpuSource{RealOf<GfxBuffer*>::Get(source->vertexBuffer), source->stride};
+        ForwardOwned<kGfxOp_SkinOnGpu>(source != nullptr ? &real : nullptr, boneBuffer, info, destination,
+                                       vertexCount, boneCount, bonesPerVertex, lastThisFrame);
+        return;
+    }
+    BeginCommand(kGfxCmd_SkinOnGpu);
+    Write(source != nullptr ? 1u : 0u);
+    Write(source != nullptr ? *source : SkinOnGpuSource{});
+    Write(boneBuffer);
+    Write(info);
+    Write(destination);
+    Write(vertexCount);
+    Write(boneCount);
+    Write(bonesPerVertex);
+    Write(lastThisFrame);
+    Submit();
 }
 GFX_CLIENT(UpdateComputeConstantData)
 (int32_t count, const ComputeConstantBufferHandle* buffers, uint32_t dirtyMask, int32_t dataSize, const uint8_t* data,

@@ -367,6 +367,28 @@ TEST(FlatPropertySheetTest, AttachRefusesAHeaderOrValuesBeyondTheBytes)
     EXPECT_FALSE(attached.Attach(flat.data(), 8));
 }
 
+TEST_F(ThreadedGfxDeviceConcurrencyTest, SkinningReachesTheDeviceWithRealObjects)
+{
+    GfxBufferDesc desc;
+    desc.size = 64;
+    GfxBuffer* buffers[3] = {m_Client->CreateBuffer(desc, nullptr, 0), m_Client->CreateBuffer(desc, nullptr, 0),
+                             m_Client->CreateBuffer(desc, nullptr, 0)};
+    GpuSkinningInfo* info = m_Client->CreateGpuSkinningInfo();
+    SkinOnGpuSource source{buffers[0], 40};
+    m_Client->SkinOnGpu(&source, buffers[1], info, buffers[2], 10, 4, 2, true);
+    source = SkinOnGpuSource{}; // the command carries its own copy
+    m_Client->Finish();
+    EXPECT_EQ(m_Real->skinned, (std::vector<GfxBuffer*>{static_cast<ThreadedGfxBuffer*>(buffers[0])->real,
+                                                        static_cast<ThreadedGfxBuffer*>(buffers[1])->real,
+                                                        static_cast<ThreadedGfxBuffer*>(buffers[2])->real}));
+    EXPECT_EQ(m_Real->skinnedInfo, RealOf<GpuSkinningInfo*>::Get(info));
+    EXPECT_EQ(m_Real->skinnedStride, 40u);
+    EXPECT_EQ(m_Real->CountCalls(kGfxOp_SkinOnGpu), 1);
+    m_Client->DeleteGpuSkinningInfo(info);
+    for (GfxBuffer* buffer : buffers)
+        m_Client->DeleteBuffer(buffer);
+}
+
 std::atomic<int> s_BatchJobs{0};
 void FillBatchRecord(void* data)
 {

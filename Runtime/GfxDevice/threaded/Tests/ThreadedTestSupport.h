@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxShaderBinding.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/GpuSkinningInfo.h"
 #include "Runtime/GfxDevice/PropertySheetData.h"
 #include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
 #include "Runtime/GfxDevice/LoggingGfxDevice.h"
@@ -172,6 +173,16 @@ public:
         appliedSheets.push_back(line);
     }
 
+    // The objects a skinning call reached the device with.
+    void SkinOnGpu(const SkinOnGpuSource* source, GfxBuffer* bones, GpuSkinningInfo* info, GfxBuffer* destination,
+                   int32_t vertexCount, int32_t boneCount, int32_t bonesPerVertex, bool last) override
+    {
+        LoggingGfxDevice::SkinOnGpu(nullptr, nullptr, nullptr, nullptr, vertexCount, boneCount, bonesPerVertex, last);
+        skinned = {source != nullptr ? source->vertexBuffer : nullptr, bones, destination};
+        skinnedInfo = info;
+        skinnedStride = source != nullptr ? source->stride : 0;
+    }
+
     // The batcher of this device itself (not the null device's), mapping
     // buffers through the writes below while batchScratch is set.
     void DynamicBatchDraw(DynamicBatchRecordJob job, DynamicBatchRecord* records, int32_t count, bool real) override
@@ -241,6 +252,9 @@ public:
     std::vector<std::thread::id> declarationThreads;
     std::vector<int32_t> drawnDeclarations;
     std::vector<std::string> appliedSheets;
+    std::vector<GfxBuffer*> skinned;
+    GpuSkinningInfo* skinnedInfo = nullptr;
+    uint32_t skinnedStride = 0;
     bool batchScratch = false;
     uint8_t batchMemory[2][64] = {};
     std::vector<GfxBuffer*> mappedBuffers;
