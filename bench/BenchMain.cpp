@@ -5,10 +5,12 @@
 // rounds (ours, then each peer, again and again, on one thread) and appends
 // one tab-separated row per implementation to FILE:
 //   program, case, implementation, nanoseconds per item (per iteration when
-//   the case counts no items; median of the rounds), target, bytes per
-//   second, items per second, error, then for a peer the median, smallest
-//   and largest of the per-round ratios ours / peer, the number of rounds,
-//   and whether the case ran pinned to one core.
+//   the case counts no items) in its fastest round, target, bytes per
+//   second and items per second in that round, error, then for a peer the
+//   ratio ours / peer of the two sides' fastest rounds and the smallest and
+//   largest of the per-round ratios, the number of rounds
+//   (three times N for a case with threads of its own), and whether the
+//   case ran pinned to one core.
 
 #include <dirent.h>
 #include <sched.h>
@@ -134,17 +136,36 @@ std::string ExactFilter(const std::string& name)
     return pattern + "(/.*)?$";
 }
 
-// Single-thread cases run on the core the program starts on, so that
-// neither side of a pair pays for a migration; where the machine refuses
+// Both sides of a round of a single-thread case run on one core, so that
+// neither pays for a migration: the core that other programs left idle
+// longest just before the round, else the one it runs on. On a busy machine
+// a core shared with a build gives a time share and evicts the caches every
+// time slice, and cores differ in what shares them for seconds on end; with
+// one core for the whole case every round met that core's company, with a
+// fresh pick every round the case samples the machine. Where the machine refuses
 // (a restricted CPU set), cases run unpinned.
 class CorePin
 {
 public:
     CorePin() { m_Saved = sched_getaffinity(0, sizeof(m_Original), &m_Original) == 0; }
 
+    // Picks the core of the next round.
+    void Choose()
+    {
+        if (!m_Saved)
+            return;
+        std::vector<int> allowed;
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        {
+            if (CPU_ISSET(cpu, &m_Original))
+                allowed.push_back(cpu);
+        }
+        m_Core = bench::IdlestCore(allowed);
+    }
+
     void Pin()
     {
-        const int cpu = sched_getcpu();
+        const int cpu = m_Core >= 0 ? m_Core : sched_getcpu();
         if (!m_Saved || cpu < 0)
             return;
         cpu_set_t one;
@@ -177,6 +198,7 @@ public:
 private:
     cpu_set_t m_Original;
     bool m_Saved = false;
+    int m_Core = -1;
     bool m_Pinned = false;
     bool m_EverPinned = false;
 };
@@ -190,16 +212,49 @@ double Median(std::vector<double> values)
     return values.size() % 2 ? values[middle] : 0.5 * (values[middle - 1] + values[middle]);
 }
 
+// The third of the rounds that other work on the machine disturbed least,
+// judged by how far each side's time in the round lies above its fastest
+// round (the product of both sides' excess for a pair). Such work only ever
+// adds time (a time slice lost, caches refilled, the host's other thread on
+// the core taking a share of it), and it takes a different share from
+// different kinds of code (wide arithmetic against a chain of multiplies, a
+// static split of a loop against work stealing): the median over every
+// round followed how many rounds met it, and the same pair gave ratios 40 %
+// apart from one run to the next. Both sides of a round met the same
+// machine, so the pairs are kept whole.
+std::vector<size_t> LeastDisturbedRounds(const std::vector<double>& first, const std::vector<double>& second)
+{
+    const double firstBest = *std::min_element(first.begin(), first.end());
+    const double secondBest = *std::min_element(second.begin(), second.end());
+    std::vector<std::pair<double, size_t>> excess;
+    for (size_t round = 0; round < first.size(); ++round)
+        excess.emplace_back(first[round] / firstBest * (second[round] / secondBest), round);
+    std::sort(excess.begin(), excess.end());
+    std::vector<size_t> rounds;
+    for (size_t k = 0; k < (excess.size() + 2) / 3; ++k)
+        rounds.push_back(excess[k].second);
+    return rounds;
+}
+
 // Measures every implementation of a case in alternating rounds (A B C, then
-// C B A, ...) and writes one row per implementation: the median of its rounds
-// and, for a peer, the median of the per-round ratios ours / peer with their
-// smallest and largest value.
+// C B A, ...) and writes one row per implementation: its median time over
+// the least disturbed third of the rounds and, for a peer, the median ratio
+// ours / peer of the least disturbed third of the pairs, with the smallest
+// and largest ratio of all of them.
+// A case with threads of its own takes three times the rounds: its pairs
+// spread far wider on a busy machine (a worker preempted in one round and
+// not in the next), and more rounds give each side more chances of one in
+// which the machine left its threads alone.
 void MeasureCase(const bench::Case& c, int rounds, SampleReporter& reporter, FILE* table, const std::string& program)
 {
+    if (c.parallel)
+        rounds *= 3;
     CorePin pin;
     std::vector<std::vector<Sample>> rows(c.implementations.size());
     for (int round = 0; round < rounds; ++round)
     {
+        if (!c.parallel)
+            pin.Choose();
         // Every other round runs the other way round, so that no side always
         // follows the other (and inherits its caches or its heap's state).
         for (size_t k = 0; k < c.implementations.size(); ++k)
@@ -221,35 +276,53 @@ void MeasureCase(const bench::Case& c, int rounds, SampleReporter& reporter, FIL
     for (size_t i = 0; i < c.implementations.size(); ++i)
     {
         std::string error;
-        std::vector<double> times, ratios, bytes, items;
-        for (int round = 0; round < rounds; ++round)
+        for (const Sample& s : rows[i])
         {
-            const Sample& s = rows[i][static_cast<size_t>(round)];
             if (!s.ran)
                 error = "did not run";
             else if (!s.error.empty())
                 error = s.error;
-            times.push_back(s.nanoseconds);
-            bytes.push_back(s.bytesPerSecond);
-            items.push_back(s.itemsPerSecond);
-            if (ours < rows.size() && i != ours)
+        }
+        bool oursRan = ours < rows.size();
+        for (size_t k = 0; oursRan && k < rows[ours].size(); ++k)
+            oursRan = rows[ours][k].ran && rows[ours][k].error.empty();
+        Sample best;
+        std::string ratio = "\t\t";
+        if (error.empty())
+        {
+            // Paired with ours; ours, or a side without ours to pair with, alone.
+            const bool paired = oursRan && i != ours;
+            const std::vector<Sample>& other = paired ? rows[ours] : rows[i];
+            std::vector<double> times, otherTimes;
+            for (size_t round = 0; round < rows[i].size(); ++round)
             {
-                const Sample& o = rows[ours][static_cast<size_t>(round)];
-                if (o.ran && o.error.empty() && s.nanoseconds > 0.0)
-                    ratios.push_back(o.nanoseconds / s.nanoseconds);
+                times.push_back(rows[i][round].nanoseconds);
+                otherTimes.push_back(other[round].nanoseconds);
+            }
+            std::vector<double> ratios, quietRatios, quietTimes, quietBytes, quietItems;
+            for (size_t round = 0; round < times.size(); ++round)
+                ratios.push_back(otherTimes[round] / times[round]);
+            for (size_t round : LeastDisturbedRounds(times, otherTimes))
+            {
+                quietRatios.push_back(ratios[round]);
+                quietTimes.push_back(times[round]);
+                quietBytes.push_back(rows[i][round].bytesPerSecond);
+                quietItems.push_back(rows[i][round].itemsPerSecond);
+            }
+            best.nanoseconds = Median(quietTimes);
+            best.bytesPerSecond = Median(quietBytes);
+            best.itemsPerSecond = Median(quietItems);
+            if (paired)
+            {
+                const auto [low, high] = std::minmax_element(ratios.begin(), ratios.end());
+                char text[96];
+                snprintf(text, sizeof(text), "%.4g\t%.4g\t%.4g", Median(quietRatios), *low, *high);
+                ratio = text;
             }
         }
-        std::string ratio = "\t\t";
-        if (error.empty() && !ratios.empty())
-        {
-            const auto [low, high] = std::minmax_element(ratios.begin(), ratios.end());
-            char text[96];
-            snprintf(text, sizeof(text), "%.4g\t%.4g\t%.4g", Median(ratios), *low, *high);
-            ratio = text;
-        }
         fprintf(table, "%s\t%s\t%s\t%.6g\t%s\t%.6g\t%.6g\t%s\t%s\t%d\t%s\n", program.c_str(), Field(c.name).c_str(),
-                Field(c.implementations[i]).c_str(), Median(times), Field(c.targets[i]).c_str(), Median(bytes),
-                Median(items), Field(error).c_str(), ratio.c_str(), rounds,
+                Field(c.implementations[i]).c_str(), best.nanoseconds, Field(c.targets[i]).c_str(), best.bytesPerSecond,
+                best.itemsPerSecond, Field(error).c_str(), ratio.c_str(), rounds,
                 c.parallel         ? "threads"
                 : pin.EverPinned() ? "pinned"
                                    : "unpinned");
@@ -264,7 +337,7 @@ int main(int argc, char** argv)
     ThreadInitializeMemory();
 
     FILE* table = nullptr;
-    int rounds = 9;
+    int rounds = 15;
     std::vector<char*> args;
     for (int i = 0; i < argc; ++i)
     {

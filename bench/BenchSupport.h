@@ -59,6 +59,15 @@ bool IsPeerUnavailable(const std::string& errorMessage);
 void AtEnd(std::function<void()> step);
 void RunEndSteps();
 
+// The cores the rest of the machine leaves idle: the fewer of those idle
+// over a short window of the system's CPU counters and of those the last
+// minute's load average leaves (all of them where neither can be read), at
+// least 1.
+int FreeCores();
+// Of the allowed cores, the one that was idle longest over a short window
+// (-1 when the counters cannot be read).
+int IdlestCore(const std::vector<int>& allowed);
+
 // xorshift64*: the same sequence on every run and machine.
 class Random
 {

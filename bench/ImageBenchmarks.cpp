@@ -1,7 +1,14 @@
 // CPU block decoding of 4 MB of blocks: BC1 against libsquish's DXT1
 // decoder, BC7 against a plain copy of its decoded size (no BC7 decoder is
 // packaged here, so the copy is the bound).
+//
+// libsquish splits an image over OpenMP threads, one per core. Our decoder
+// runs on the calling thread, so the peer is held to one thread too: with
+// its whole team, its time followed how many cores the rest of the machine
+// left free (5x apart within one run on a busy machine), and its team was
+// started inside a case pinned to one core.
 
+#include <omp.h>
 #include <squish.h>
 
 #include <cstring>
@@ -83,9 +90,10 @@ const bool s_Registered = []
                                    });
                     });
     bench::Register(
-        bc1, "libsquish DecompressImage",
+        bc1, "libsquish, 1 thread",
         [=](benchmark::State& state)
         {
+            omp_set_num_threads(1);
             DecodeLoop(state, bc1Output,
                        [](uint8_t* out)
                        { squish::DecompressImage(out, kBC1Width, kBC1Height, BC1Blocks().data(), squish::kDxt1); });

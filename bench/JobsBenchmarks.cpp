@@ -1,7 +1,11 @@
 // The job system against oneTBB with the same number of threads doing the
-// work: our main queue with 7 workers plus the main thread, which runs jobs
-// while it waits, against a oneTBB arena of 8 (7 workers plus the main
-// thread).
+// work: our main queue with N - 1 workers plus the main thread, which runs
+// jobs while it waits, against a oneTBB arena of N (N - 1 workers plus the
+// main thread). N is 8, or the cores the rest of the machine leaves free
+// when that is fewer (at least 2): on an oversubscribed machine the two
+// sides' waits (spinning, yielding, sleeping) meet other programs' threads
+// differently, and the ratio followed the machine's load instead of the
+// schedulers. The thread count is part of each case's name.
 
 #include <tbb/blocked_range.h>
 #include <tbb/global_control.h>
@@ -9,8 +13,10 @@
 #include <tbb/task_arena.h>
 #include <tbb/task_group.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Runtime/Foundation/Jobs/BlockRange.h"
@@ -21,21 +27,28 @@
 
 namespace
 {
-constexpr int kThreads = 8;
+constexpr int kMostThreads = 8;
 constexpr int kGroupJobs = 10000;
 constexpr size_t kLoopItems = 1000000;
 // The minimum share of one job of the parallel loop.
 constexpr int kMinimumItemsPerJob = 1024;
-// The finer split of the second loop case: eight jobs per thread.
+// The finer split of the second loop case: eight jobs per thread of the most.
 constexpr int kFineJobs = 64;
 
-// Our main queue: kThreads - 1 workers, started on first use and stopped
+// Both sides' thread count, fixed when the cases are registered.
+int Threads()
+{
+    static const int threads = std::clamp(bench::FreeCores(), 2, kMostThreads);
+    return threads;
+}
+
+// Our main queue: Threads() - 1 workers, started on first use and stopped
 // when the program ends.
 void EnsureJobSystem()
 {
     static const bool started = []
     {
-        InitializeJobSystem(kThreads);
+        InitializeJobSystem(Threads());
         bench::AtEnd(ShutdownJobSystem);
         return true;
     }();
@@ -44,8 +57,8 @@ void EnsureJobSystem()
 
 tbb::task_arena& Arena()
 {
-    static tbb::global_control limit(tbb::global_control::max_allowed_parallelism, kThreads);
-    static tbb::task_arena arena(kThreads);
+    static tbb::global_control limit(tbb::global_control::max_allowed_parallelism, Threads());
+    static tbb::task_arena arena(Threads());
     return arena;
 }
 
@@ -194,31 +207,33 @@ void LinearParallelFor(benchmark::State& state)
         const auto start = std::chrono::steady_clock::now();
         work.Run(0, kLoopItems);
         const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-        state.SetIterationTime(elapsed.count() / kThreads);
+        state.SetIterationTime(elapsed.count() / Threads());
     }
 }
 
 const bool s_Registered = []
 {
-    const char* empty = "jobs: schedule + complete one empty job";
+    const std::string threads = ", " + std::to_string(Threads()) + " threads";
+    const std::string empty = "jobs: schedule + complete one empty job" + threads;
     bench::Register(empty, bench::kOurs, OurEmptyJob);
     bench::Register(empty, "oneTBB task_group", TbbEmptyJob, "<= 2.0");
 
-    const char* group = "jobs: group of 10,000 empty jobs, per job";
+    const std::string group = "jobs: group of 10,000 empty jobs, per job" + threads;
     bench::Register(group, bench::kOurs, OurJobGroup);
     bench::Register(group, "oneTBB task_group", TbbJobGroup, "<= 2.0");
 
     // 1,000,000 items of about 23 ns each: a loop of over 20 ms on one thread.
-    const char* loop = "jobs: parallel-for 1M items, engine split";
+    const std::string linear = "linear (serial over " + std::to_string(Threads()) + ")";
+    const std::string loop = "jobs: parallel-for 1M items, engine split" + threads;
     bench::Register(loop, bench::kOurs, [](benchmark::State& state) { OurParallelFor(state, 0); });
     bench::Register(loop, "oneTBB parallel_for", TbbParallelFor);
-    bench::Register(loop, "linear (serial over 8)", LinearParallelFor, "<= 1.25 (80 % of linear)", true);
-    const char* fine = "jobs: parallel-for 1M items, 64 ranges";
+    bench::Register(loop, linear, LinearParallelFor, "<= 1.25 (80 % of linear)", true);
+    const std::string fine = "jobs: parallel-for 1M items, 64 ranges" + threads;
     bench::Register(fine, bench::kOurs, [](benchmark::State& state) { OurParallelFor(state, kFineJobs); });
     bench::Register(fine, "oneTBB parallel_for", TbbParallelFor);
-    bench::Register(fine, "linear (serial over 8)", LinearParallelFor, "<= 1.25 (80 % of linear)", true);
+    bench::Register(fine, linear, LinearParallelFor, "<= 1.25 (80 % of linear)", true);
     // Every case here runs on the worker threads.
-    for (const char* name : {empty, group, loop, fine})
+    for (const std::string& name : {empty, group, loop, fine})
         bench::MarkParallel(name);
     return true;
 }();

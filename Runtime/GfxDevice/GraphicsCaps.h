@@ -121,6 +121,8 @@ struct GraphicsCaps
     bool hasRenderToMipmaps = false, hasRenderTo3DMipmaps = false, hasRenderToCubemap = false,
          hasNativeDepthTexture = false, hasNativeShadowMap = false, canSampleMultisampledSurfaces = false,
          canBindDepthSurfaceAsTexture = false;
+    // Whether the device draws quad lists itself (else they become triangles).
+    bool hasNativeQuads = false;
     uint32_t renderTextureSampleMask[kGraphicsCapsRenderTextureFormatCount] = {};
     uint32_t renderTextureSampleMaskSRGB[kGraphicsCapsRenderTextureFormatCount] = {};
     uint32_t depthSampleMask[3] = {};

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Objects/InstanceIDMap.h"
@@ -20,49 +21,133 @@ Remapper::Remapper() : m_Forward(kMemSerialization), m_Reverse(kMemSerialization
 Remapper::~Remapper()
 {
     CloseFileTable();
+    for (FileTable* table : m_OwningTables)
+        FreeTable(table);
+}
+
+void Remapper::FreeTable(FileTable* table)
+{
+    if (table == nullptr)
+        return;
+    LabelFree(table->ids, kMemSerialization);
+    LabelFree(table, kMemSerialization);
+}
+
+void Remapper::ForgetOwningTable(int32_t fileIndex)
+{
+    FileTable* table = OwningTable(fileIndex);
+    if (table == nullptr)
+        return;
+    m_TableMappedCount -= table->mapped;
+    table->mapped = 0;
+    if (table == m_Open)
+    {
+        // Still in use by the load: emptied, freed when it closes.
+        std::memset(table->ids, 0, table->span * sizeof(int32_t));
+        return;
+    }
+    m_OwningTables[static_cast<size_t>(fileIndex)] = nullptr;
+    FreeTable(table);
 }
 
 bool Remapper::OpenFileTable(int32_t fileIndex, int64_t lowestLocalID, int64_t highestLocalID, size_t count)
 {
-    m_Forward.Reserve(count);
-    if (m_FileTable != nullptr || fileIndex < 0 || highestLocalID < lowestLocalID)
+    if (m_Open != nullptr || fileIndex < 0 || highestLocalID < lowestLocalID)
+    {
+        m_Forward.Reserve(count);
         return false;
+    }
+    if (FileTable* owner = OwningTable(fileIndex))
+    {
+        // The file's own table serves the load if it spans its local ids;
+        // otherwise it keeps serving its span for single lookups.
+        if (owner->Slot(lowestLocalID) == nullptr || owner->Slot(highestLocalID) == nullptr)
+        {
+            m_Forward.Reserve(count);
+            return false;
+        }
+        m_Open = owner;
+        m_OpenIndex = fileIndex;
+        return true;
+    }
     const uint64_t span = static_cast<uint64_t>(highestLocalID) - static_cast<uint64_t>(lowestLocalID) + 1;
     // Sparse local ids would make the table mostly holes: those files go
-    // through the maps alone.
+    // through the hash map alone.
+    const bool owning = !m_CountsLost && !FileHasEntries(fileIndex);
+    if (!owning)
+        m_Forward.Reserve(count);
     if (span == 0 || span > 4 * static_cast<uint64_t>(count) + 1024)
+    {
+        if (owning)
+            m_Forward.Reserve(count);
         return false;
-    int32_t* table = static_cast<int32_t*>(LabelAlloc(span * sizeof(int32_t), 16, kMemSerialization,
-                                                      kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__));
-    if (table == nullptr)
+    }
+    if (owning && static_cast<size_t>(fileIndex) >= m_OwningTables.Size() &&
+        !m_OwningTables.Resize(static_cast<size_t>(fileIndex) + 1, nullptr))
+    {
+        m_Forward.Reserve(count);
         return false;
-    std::memset(table, 0, span * sizeof(int32_t));
-    m_FileTable = table;
-    m_FileTableIndex = fileIndex;
-    m_FileTableLowest = lowestLocalID;
-    m_FileTableCount = span;
-    m_FileTableComplete = !m_CountsLost && !FileHasEntries(fileIndex);
+    }
+    int32_t* ids = static_cast<int32_t*>(LabelAlloc(span * sizeof(int32_t), 16, kMemSerialization,
+                                                    kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__));
+    void* storage = ids == nullptr ? nullptr
+                                   : LabelAlloc(sizeof(FileTable), alignof(FileTable), kMemSerialization,
+                                                kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
+    if (storage == nullptr)
+    {
+        LabelFree(ids, kMemSerialization);
+        if (owning)
+            m_Forward.Reserve(count);
+        return false;
+    }
+    std::memset(ids, 0, span * sizeof(int32_t));
+    FileTable* table = new (storage) FileTable;
+    table->ids = ids;
+    table->lowest = lowestLocalID;
+    table->span = span;
+    table->owning = owning;
+    if (owning)
+        m_OwningTables[static_cast<size_t>(fileIndex)] = table;
+    m_Open = table;
+    m_OpenIndex = fileIndex;
     return true;
 }
 
 void Remapper::CloseFileTable()
 {
-    LabelFree(m_FileTable, kMemSerialization);
-    m_FileTable = nullptr;
-    m_FileTableComplete = false;
-    m_FileTableIndex = -1;
-    m_FileTableLowest = 0;
-    m_FileTableCount = 0;
+    FileTable* table = m_Open;
+    const int32_t fileIndex = m_OpenIndex;
+    m_Open = nullptr;
+    m_OpenIndex = -1;
+    if (table == nullptr)
+        return;
+    if (!table->owning)
+        FreeTable(table);
+    else if (table->mapped == 0)
+        ForgetOwningTable(fileIndex);
 }
 
 void Remapper::Prefetch(const SerializedObjectIdentifier& identifier) const
 {
     if (identifier.serializedFileIndex == m_RangeFileIndex)
         return;
-    const int32_t* slot = FileTableSlot(identifier);
+    if (const FileTable* owner = OwningTable(identifier.serializedFileIndex))
+        if (owner->Slot(identifier.localIdentifierInFile) != nullptr)
+            return;
+    const int32_t* slot = CopySlot(identifier);
     if (slot != nullptr && *slot != 0)
         return;
     m_Forward.Prefetch(identifier);
+}
+
+int32_t Remapper::MakeInstanceID(const SerializedObjectIdentifier& identifier)
+{
+    const int32_t id = m_HighestInstanceID + 2;
+    if (!m_Reverse.Insert(id, identifier))
+        return 0;
+    CountEntries(identifier.serializedFileIndex, 1);
+    m_HighestInstanceID = id;
+    return id;
 }
 
 int32_t Remapper::GetOrCreateInstanceID(const SerializedObjectIdentifier& identifier)
@@ -72,11 +157,20 @@ int32_t Remapper::GetOrCreateInstanceID(const SerializedObjectIdentifier& identi
     if (identifier.serializedFileIndex == m_RangeFileIndex)
         return static_cast<int32_t>(static_cast<uint32_t>(m_RangeStart) +
                                     2u * static_cast<uint32_t>(identifier.localIdentifierInFile));
-    int32_t* slot = FileTableSlot(identifier);
+    if (FileTable* owner = OwningTable(identifier.serializedFileIndex))
+        if (int32_t* slot = owner->Slot(identifier.localIdentifierInFile))
+        {
+            if (*slot == 0 && (*slot = MakeInstanceID(identifier)) != 0)
+            {
+                ++owner->mapped;
+                ++m_TableMappedCount;
+            }
+            return *slot;
+        }
+    int32_t* slot = CopySlot(identifier);
     if (slot != nullptr && *slot != 0)
         return *slot;
-    const bool knownAbsent = slot != nullptr && m_FileTableComplete;
-    if (const int32_t* found = knownAbsent ? nullptr : m_Forward.Find(identifier))
+    if (const int32_t* found = m_Forward.Find(identifier))
     {
         if (slot != nullptr)
             *slot = *found;
@@ -85,14 +179,12 @@ int32_t Remapper::GetOrCreateInstanceID(const SerializedObjectIdentifier& identi
     const int32_t id = m_HighestInstanceID + 2;
     if (!m_Forward.InsertNew(identifier, id))
         return 0;
-    if (!m_Reverse.Insert(id, identifier))
+    if (MakeInstanceID(identifier) == 0)
     {
         m_Forward.Erase(identifier);
         NoteErased(1);
         return 0;
     }
-    CountEntries(identifier.serializedFileIndex, 1);
-    m_HighestInstanceID = id;
     if (slot != nullptr)
         *slot = id;
     return id;
@@ -100,59 +192,34 @@ int32_t Remapper::GetOrCreateInstanceID(const SerializedObjectIdentifier& identi
 
 bool Remapper::GetOrCreateFileInstanceIDs(int32_t fileIndex, const int64_t* localIDs, size_t count, int32_t* out)
 {
-    if (m_FileTable == nullptr || fileIndex != m_FileTableIndex || !m_FileTableComplete ||
-        fileIndex == m_RangeFileIndex || count == 0)
+    FileTable* table = m_Open;
+    if (table == nullptr || !table->owning || fileIndex != m_OpenIndex || fileIndex == m_RangeFileIndex || count == 0)
         return false;
     for (size_t i = 0; i < count; ++i)
-        if (FileTableSlot(SerializedObjectIdentifier{fileIndex, localIDs[i]}) == nullptr)
+        if (table->Slot(localIDs[i]) == nullptr)
             return false;
-    DynamicArray<size_t> fresh(kMemTempAlloc);
-    if (!m_Forward.Reserve(count) || !fresh.Reserve(count))
-        return false;
 
-    // Ids in order, as one call per local id would make them; a reverse entry
-    // that cannot be stored leaves the rest to those calls.
+    // Ids in order, as one call per local id would make them; an id that
+    // cannot be stored leaves the rest to those calls.
     size_t done = 0;
+    size_t made = 0;
     for (; done < count; ++done)
     {
-        const SerializedObjectIdentifier identifier{fileIndex, localIDs[done]};
-        int32_t* slot = FileTableSlot(identifier);
+        int32_t* slot = table->Slot(localIDs[done]);
         if (*slot == 0)
         {
             const int32_t id = m_HighestInstanceID + 2;
-            if (!m_Reverse.Insert(id, identifier))
+            if (!m_Reverse.Insert(id, SerializedObjectIdentifier{fileIndex, localIDs[done]}))
                 break;
             m_HighestInstanceID = id;
             *slot = id;
-            fresh.PushBack(done);
+            ++made;
         }
         out[done] = *slot;
     }
-
-    // The forward entries by home bucket (a counting sort on its top bits),
-    // so that placing them walks the buckets once instead of at random.
-    constexpr size_t kPartitions = 4096;
-    const size_t capacity = m_Forward.Capacity();
-    const size_t perPartition = (capacity + kPartitions - 1) / kPartitions;
-    DynamicArray<uint32_t> starts(kMemTempAlloc);
-    DynamicArray<size_t> order(kMemTempAlloc);
-    if (starts.Resize(kPartitions + 1, 0) && order.Resize(fresh.Size()))
-    {
-        auto partitionOf = [&](size_t i) {
-            return m_Forward.HomeBucket(SerializedObjectIdentifier{fileIndex, localIDs[i]}) / perPartition;
-        };
-        for (size_t i : fresh)
-            ++starts[partitionOf(i) + 1];
-        for (size_t p = 0; p < kPartitions; ++p)
-            starts[p + 1] += starts[p];
-        for (size_t i : fresh)
-            order[starts[partitionOf(i)]++] = i;
-    }
-    else
-        order.Assign(fresh.Data(), fresh.Size());
-    for (size_t i : order)
-        m_Forward.InsertNew(SerializedObjectIdentifier{fileIndex, localIDs[i]}, out[i]);
-    CountEntries(fileIndex, static_cast<int64_t>(fresh.Size()));
+    table->mapped += made;
+    m_TableMappedCount += made;
+    CountEntries(fileIndex, static_cast<int64_t>(made));
 
     for (; done < count; ++done)
         out[done] = GetOrCreateInstanceID(SerializedObjectIdentifier{fileIndex, localIDs[done]});
@@ -186,18 +253,34 @@ void Remapper::RemoveAllInFile(int32_t fileIndex, DynamicArray<int32_t>& removed
             if (identifier.serializedFileIndex == fileIndex)
                 entries.PushBack(FileEntry{identifier.localIdentifierInFile, id});
         });
-    if (fileIndex == m_FileTableIndex && m_FileTable != nullptr)
-        std::memset(m_FileTable, 0, m_FileTableCount * sizeof(int32_t));
+    if (m_Open != nullptr && !m_Open->owning && m_OpenIndex == fileIndex)
+        std::memset(m_Open->ids, 0, m_Open->span * sizeof(int32_t));
     std::sort(entries.begin(), entries.end(),
               [](const FileEntry& a, const FileEntry& b) { return a.localIdentifierInFile < b.localIdentifierInFile; });
-    CountEntries(fileIndex, -static_cast<int64_t>(entries.Size()));
     for (const FileEntry& entry : entries)
-    {
         m_Forward.Erase(SerializedObjectIdentifier{fileIndex, entry.localIdentifierInFile});
-        m_Reverse.Erase(entry.instanceID);
-        removed.PushBack(entry.instanceID);
-    }
     NoteErased(entries.Size());
+
+    // The owning table's span lies between the hash map's ids below it and
+    // those above it.
+    const size_t first = removed.Size();
+    const FileTable* owner = OwningTable(fileIndex);
+    const FileEntry* entry = entries.begin();
+    if (owner != nullptr)
+    {
+        for (; entry != entries.end() && entry->localIdentifierInFile < owner->lowest; ++entry)
+            removed.PushBack(entry->instanceID);
+        for (uint64_t i = 0; i < owner->span; ++i)
+            if (owner->ids[i] != 0)
+                removed.PushBack(owner->ids[i]);
+        CountEntries(fileIndex, -static_cast<int64_t>(owner->mapped));
+        ForgetOwningTable(fileIndex);
+    }
+    for (; entry != entries.end(); ++entry)
+        removed.PushBack(entry->instanceID);
+    CountEntries(fileIndex, -static_cast<int64_t>(entries.Size()));
+    for (size_t i = first; i < removed.Size(); ++i)
+        m_Reverse.Erase(removed[i]);
 }
 
 void Remapper::RemoveInstanceID(int32_t instanceID)
@@ -205,11 +288,22 @@ void Remapper::RemoveInstanceID(int32_t instanceID)
     const SerializedObjectIdentifier* found = m_Reverse.Find(instanceID);
     if (found == nullptr)
         return;
-    CountEntries(found->serializedFileIndex, -1);
-    if (int32_t* slot = FileTableSlot(*found))
-        *slot = 0;
-    m_Forward.Erase(*found);
+    const SerializedObjectIdentifier identifier = *found;
     m_Reverse.Erase(instanceID);
+    CountEntries(identifier.serializedFileIndex, -1);
+    if (FileTable* owner = OwningTable(identifier.serializedFileIndex))
+        if (int32_t* slot = owner->Slot(identifier.localIdentifierInFile))
+        {
+            *slot = 0;
+            --owner->mapped;
+            --m_TableMappedCount;
+            if (owner->mapped == 0)
+                ForgetOwningTable(identifier.serializedFileIndex);
+            return;
+        }
+    if (int32_t* slot = CopySlot(identifier))
+        *slot = 0;
+    m_Forward.Erase(identifier);
     NoteErased(1);
 }
 
@@ -221,6 +315,10 @@ void Remapper::GetLoadedInstanceIDs(int32_t fileIndex, std::set<int32_t>& out) c
             if (identifier.serializedFileIndex == fileIndex && FindInstanceIDInMap(id) != nullptr)
                 out.insert(id);
         });
+    if (const FileTable* owner = OwningTable(fileIndex))
+        for (uint64_t i = 0; i < owner->span; ++i)
+            if (owner->ids[i] != 0 && FindInstanceIDInMap(owner->ids[i]) != nullptr)
+                out.insert(owner->ids[i]);
 }
 
 // Erased buckets stay in the probe chains until the maps are rebuilt, and the

@@ -15,10 +15,11 @@
 // id) and the maps are not consulted for that file. Not locked: the registry
 // calls it under its load lock.
 //
-// The forward direction is an open hash map, the reverse one pages indexed by
-// id (ids are handed out in order): loading looks up or adds one entry per
-// object, and the per-file walks (removal, loaded ids) put their results in
-// ascending local-id order themselves.
+// The forward direction is a dense table per file loaded whole (see
+// OpenFileTable) and an open hash map for every other id; the reverse one is
+// pages indexed by id (ids are handed out in order). The per-file walks
+// (removal, loaded ids) put their results in ascending local-id order
+// themselves.
 class Remapper
 {
 public:
@@ -42,24 +43,25 @@ public:
     void ClearPreallocatedRange();
     bool IsRangeActive() const { return m_RangeFileIndex != -1; }
 
-    // While one file loads whole: room for count more ids in both maps, and a
-    // dense table of the ids of the file's local ids lowest ... highest, so
-    // that the file's own references cost no hash lookup. The maps stay the
-    // authority: the table only repeats what they hold. False (and nothing
-    // changes but the maps' room) when a table is open or cannot be made.
+    // While one file loads whole: a dense table of the ids of the file's
+    // local ids lowest ... highest. For a file that had no ids when its first
+    // table opened, the table is the file's forward map for those local ids
+    // from then on (until the file's ids are all removed), and the hash map
+    // holds only its ids outside them; for any other file it only repeats the
+    // hash map while open, which then gets room for count more ids. False when
+    // a table is open or cannot be made.
     bool OpenFileTable(int32_t fileIndex, int64_t lowestLocalID, int64_t highestLocalID, size_t count);
     void CloseFileTable();
     // The ids of local ids of the file whose table is open, as
-    // GetOrCreateInstanceID of each in turn gives them, with the new entries
-    // put into the forward map in the order of its buckets. False, doing
-    // nothing, unless the table is the file's, was opened while the file had
-    // no ids, and holds every one of the local ids.
+    // GetOrCreateInstanceID of each in turn gives them. False, doing nothing,
+    // unless the table is the file's own forward map and holds every one of
+    // the local ids.
     bool GetOrCreateFileInstanceIDs(int32_t fileIndex, const int64_t* localIDs, size_t count, int32_t* out);
     // Starts fetching what GetOrCreateInstanceID of the identifier will touch.
     void Prefetch(const SerializedObjectIdentifier& identifier) const;
 
     int32_t GetHighestInstanceID() const { return m_HighestInstanceID; }
-    size_t GetMappedCount() const { return m_Forward.Size(); }
+    size_t GetMappedCount() const { return m_Forward.Size() + m_TableMappedCount; }
 
 private:
     struct IdentifierHashTraits
@@ -77,23 +79,49 @@ private:
 
     void NoteErased(size_t count);
     void Compact();
-    // Forward-map entries per file index, so that a table opened for a file
-    // without any knows that its empty slots are absent from the map too.
+    // Ids per file index, so that a table opened for a file without any can
+    // become its forward map.
     void CountEntries(int32_t fileIndex, int64_t delta);
     bool FileHasEntries(int32_t fileIndex) const
     {
         return fileIndex >= 0 && static_cast<size_t>(fileIndex) < m_FileEntryCounts.Size() &&
                m_FileEntryCounts[static_cast<size_t>(fileIndex)] != 0;
     }
-    // The table's slot of the identifier, or null outside the table.
-    int32_t* FileTableSlot(const SerializedObjectIdentifier& identifier) const
+    struct FileTable
     {
-        if (m_FileTable == nullptr || identifier.serializedFileIndex != m_FileTableIndex)
-            return nullptr;
-        const uint64_t offset =
-            static_cast<uint64_t>(identifier.localIdentifierInFile) - static_cast<uint64_t>(m_FileTableLowest);
-        return offset < m_FileTableCount ? &m_FileTable[offset] : nullptr;
+        int32_t* ids = nullptr;
+        int64_t lowest = 0;
+        uint64_t span = 0;
+        size_t mapped = 0;
+        // The file's forward map for its span, rather than a copy of the
+        // hash map's entries.
+        bool owning = false;
+
+        int32_t* Slot(int64_t localID) const
+        {
+            const uint64_t offset = static_cast<uint64_t>(localID) - static_cast<uint64_t>(lowest);
+            return offset < span ? &ids[offset] : nullptr;
+        }
+    };
+    FileTable* OwningTable(int32_t fileIndex) const
+    {
+        return fileIndex >= 0 && static_cast<size_t>(fileIndex) < m_OwningTables.Size()
+                   ? m_OwningTables[static_cast<size_t>(fileIndex)]
+                   : nullptr;
     }
+    // The slot of the identifier in the open table that only repeats the
+    // hash map, or null.
+    int32_t* CopySlot(const SerializedObjectIdentifier& identifier) const
+    {
+        if (m_Open == nullptr || m_Open->owning || identifier.serializedFileIndex != m_OpenIndex)
+            return nullptr;
+        return m_Open->Slot(identifier.localIdentifierInFile);
+    }
+    // The next id, stored in the reverse map and counted for the file; 0
+    // when it cannot be stored.
+    int32_t MakeInstanceID(const SerializedObjectIdentifier& identifier);
+    void FreeTable(FileTable* table);
+    void ForgetOwningTable(int32_t fileIndex);
 
     ForwardMap m_Forward;
     InstanceIDPages m_Reverse;
@@ -104,11 +132,9 @@ private:
     int32_t m_RangeFileIndex = -1;
     DynamicArray<uint64_t> m_FileEntryCounts{kMemSerialization};
     bool m_CountsLost = false;
-    int32_t* m_FileTable = nullptr;
-    // The file had no forward entries when its table was opened: every one
-    // it has since is in the table.
-    bool m_FileTableComplete = false;
-    int32_t m_FileTableIndex = -1;
-    int64_t m_FileTableLowest = 0;
-    uint64_t m_FileTableCount = 0;
+    // Owning tables by file index.
+    DynamicArray<FileTable*> m_OwningTables{kMemSerialization};
+    size_t m_TableMappedCount = 0;
+    FileTable* m_Open = nullptr;
+    int32_t m_OpenIndex = -1;
 };

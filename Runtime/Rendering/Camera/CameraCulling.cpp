@@ -8,6 +8,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Rendering/Camera/IntermediateRenderer.h"
 #include "Runtime/Rendering/Lighting/CameraRegistry.h"
 #include "Runtime/Rendering/Renderers/RenderNodeSource.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
@@ -21,9 +22,12 @@ bool IsEnabledAndActive(Camera& camera)
 }
 
 // The node sources of the renderer set: static, dynamic and the set's
-// intermediate renderers; the camera's own and the terrain's are empty here.
-void FillSources(RendererSet& set, CullingOutput& output)
+// intermediate renderers, then the camera's own; the terrain's are empty here.
+void FillSources(RendererSet& set, const Camera& camera, CullingOutput& output)
 {
+    if (IntermediateRendererList* own = GetCameraIntermediateRenderers(camera))
+        output.lists[kCullingListCameraIntermediate] = {own->nodes.Data(), own->bounds.Data(),
+                                                        static_cast<int32_t>(own->nodes.Size())};
     output.lists[kCullingListStatic] = {set.GetNodes(), set.GetBounds(), set.GetStaticNodeCount()};
     output.lists[kCullingListDynamic] = {set.GetDynamicNodes(), set.GetDynamicBounds(), set.GetDynamicNodeCount()};
     IntermediateRendererList& intermediate = set.GetIntermediateRenderers();
@@ -105,7 +109,7 @@ void Cull(Camera& camera, const CameraCullRequest& request, CullResults& results
     UpdateRenderersForRendering();
     if (set != nullptr)
     {
-        FillSources(*set, results.output);
+        FillSources(*set, camera, results.output);
         set->SetCullingInProgress(true);
         for (int list = 0; list < kCullingListCount; ++list)
         {

@@ -266,7 +266,7 @@ void* RenderNodeQueue::AllocateNodeMemory(size_t size)
     return AllocateFrom(m_LooseBuffer, m_NodeMemory, size);
 }
 
-int32_t RenderNodeQueue::FillRenderNode(const RenderNodeAddRequest& request)
+int32_t RenderNodeQueue::FillRenderNode(const RenderNodeAddRequest& request, RenderNodeListContext* list)
 {
     RenderNodeSource* source = request.source;
     if (source == nullptr || request.nodeIndex < 0 || request.nodeIndex >= GetNodeCount())
@@ -282,8 +282,9 @@ int32_t RenderNodeQueue::FillRenderNode(const RenderNodeAddRequest& request)
     node.layer = source->GetLayer();
     const int count = std::max(source->GetMaterialCount(), 0);
     node.materialCount = count;
-    node.materials =
-        count > 0 ? static_cast<RenderNodeMaterial*>(AllocateNodeMemory(sizeof(RenderNodeMaterial) * count)) : nullptr;
+    const size_t bytes = sizeof(RenderNodeMaterial) * static_cast<size_t>(count);
+    void* memory = count == 0 ? nullptr : list != nullptr ? list->Allocate(bytes) : AllocateNodeMemory(bytes);
+    node.materials = static_cast<RenderNodeMaterial*>(memory);
     if (node.materials == nullptr)
         node.materialCount = 0;
     for (int i = 0; i < node.materialCount; ++i)

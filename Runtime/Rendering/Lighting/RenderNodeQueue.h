@@ -136,7 +136,8 @@ public:
     // Node memory for main-thread additions; lives until the queue is destroyed.
     void* AllocateNodeMemory(size_t size);
     // The default fill of a source's node at the request's index; returns it.
-    int32_t FillRenderNode(const RenderNodeAddRequest& request);
+    // With a list, the material list comes from the list's pages (safe on a job).
+    int32_t FillRenderNode(const RenderNodeAddRequest& request, RenderNodeListContext* list = nullptr);
 
 private:
     friend struct RenderNodePrepareContext;

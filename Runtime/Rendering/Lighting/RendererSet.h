@@ -43,6 +43,10 @@ struct IntermediateRendererList
 
     // Destroys the entries (their sources are owned by the list) and empties it.
     void Clear();
+    // Appends a one-frame renderer (the list owns it from now on).
+    void Add(class IntermediateRenderer* renderer);
+    // Destroys the renderers from index first on and truncates the list there.
+    void ClearFrom(size_t first);
 };
 
 // The node lists culling walks, in this order.

@@ -1,19 +1,54 @@
 #include "Runtime/Rendering/Mesh/GenericDynamicGeometryBuffer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <new>
 
+#include "Runtime/Foundation/Threads/CurrentThread.h"
 #include "Runtime/GfxDevice/DrawBuffersTypes.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceImmediate.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 
 namespace
 {
 constexpr uint32_t kVertexTarget = 1;
 constexpr uint32_t kIndexTarget = 2;
 constexpr uint32_t kDynamicMode = 1;
+constexpr int32_t kTopologyQuadList = 2;
+constexpr uint32_t kRenderSideBit = 0x80000000u;
+constexpr uint32_t kFrameMask = 0x7FFFFFFFu;
+constexpr int kRenderTable = 2;
 
-[[maybe_unused]] const int s_Maker = (SetGenericDynamicGeometryBufferMaker(&GenericDynamicGeometryBuffer::Create), 0);
+// The frame index and chunk counter of one side, shared by the process.
+struct FrameSide
+{
+    std::atomic<uint32_t> frame{0};
+    std::atomic<int32_t> chunks{0};
+};
+FrameSide s_MainSide;
+FrameSide s_RenderSide;
+
+// The device's end of frame closes the main side's frame of dynamic geometry.
+int32_t AdvanceRenderFrame()
+{
+    return static_cast<int32_t>(GenericDynamicGeometryBuffer::AdvanceMainThreadFrame());
+}
+
+int InstallDynamicGeometryHooks()
+{
+    SetGenericDynamicGeometryBufferMaker(&GenericDynamicGeometryBuffer::Create);
+    GfxDeviceModuleHooks hooks = GetGfxDeviceModuleHooks();
+    if (hooks.advanceRenderFrame == nullptr)
+    {
+        hooks.advanceRenderFrame = &AdvanceRenderFrame;
+        SetGfxDeviceModuleHooks(hooks);
+    }
+    return 0;
+}
+[[maybe_unused]] const int s_Installed = InstallDynamicGeometryHooks();
 } // namespace
 
 DynamicGeometryBuffer* GenericDynamicGeometryBuffer::Create(GfxDevice* device, int32_t, int32_t, int32_t)
@@ -22,8 +57,10 @@ DynamicGeometryBuffer* GenericDynamicGeometryBuffer::Create(GfxDevice* device, i
 }
 
 GenericDynamicGeometryBuffer::GenericDynamicGeometryBuffer(GfxDevice* device)
-    : m_Device(device), m_Vertices(kMemGfxDevice), m_Indices(kMemGfxDevice)
+    : m_Device(device), m_RenderSide(!CurrentThread::IsMainThread())
 {
+    for (FrameTable& table : m_Tables)
+        table.records.Reserve(64);
 }
 
 GenericDynamicGeometryBuffer::~GenericDynamicGeometryBuffer()
@@ -34,37 +71,186 @@ GenericDynamicGeometryBuffer::~GenericDynamicGeometryBuffer()
         m_Device->DeleteBuffer(m_IndexBuffer);
 }
 
-bool GenericDynamicGeometryBuffer::GetChunk(int32_t vertexStride, int32_t maxVertices, int32_t maxIndices,
-                                            int32_t primitive, DynamicGeometryChunkHandle* outChunk)
+void GenericDynamicGeometryBuffer::FrameTable::Clear()
 {
-    if (outChunk == nullptr || vertexStride <= 0 || maxVertices <= 0 || maxIndices < 0 ||
-        size_t(vertexStride) * size_t(maxVertices) > 0xFFFFFFFFu)
-        return false;
-    if (!m_Vertices.Resize(size_t(vertexStride) * size_t(maxVertices)) || !m_Indices.Resize(size_t(maxIndices)))
-        return false;
-    m_Stride = vertexStride;
-    m_Primitive = primitive;
-    m_VerticesUsed = 0;
-    m_IndicesUsed = 0;
-    outChunk->vertexData = m_Vertices.Data();
-    outChunk->indexData = maxIndices > 0 ? m_Indices.Data() : nullptr;
-    outChunk->sequence = ++m_Sequence;
-    outChunk->frameTag = m_Frame;
-    return true;
+    records.Clear();
+    vertices.Clear();
+    indices.Clear();
 }
 
-void GenericDynamicGeometryBuffer::ReleaseChunk(const DynamicGeometryChunkHandle&, int32_t verticesUsed,
+uint32_t GenericDynamicGeometryBuffer::AdvanceMainThreadFrame()
+{
+    const uint32_t frame = s_MainSide.frame.load();
+    s_MainSide.chunks.store(0);
+    s_MainSide.frame.store((frame + 1) & kFrameMask);
+    return frame;
+}
+
+void GenericDynamicGeometryBuffer::NewChunkHandle(DynamicGeometryChunkHandle& handle) const
+{
+    FrameSide& side = m_RenderSide ? s_RenderSide : s_MainSide;
+    handle.vertexData = nullptr;
+    handle.indexData = nullptr;
+    handle.sequence = side.chunks.fetch_add(1);
+    const uint32_t stamp = (side.frame.load() & kFrameMask) | (m_RenderSide ? kRenderSideBit : 0u);
+    handle.frameTag = static_cast<int32_t>(stamp);
+}
+
+bool GenericDynamicGeometryBuffer::IsHandleValid(const DynamicGeometryChunkHandle& handle) const
+{
+    const FrameSide& side = m_RenderSide ? s_RenderSide : s_MainSide;
+    return handle.sequence != -1 && (static_cast<uint32_t>(handle.frameTag) & kFrameMask) == side.frame.load();
+}
+
+GenericDynamicGeometryBuffer::FrameTable&
+GenericDynamicGeometryBuffer::TableOf(const DynamicGeometryChunkHandle& handle)
+{
+    const uint32_t stamp = static_cast<uint32_t>(handle.frameTag);
+    return m_Tables[(stamp & kRenderSideBit) != 0 ? kRenderTable : int(stamp & 1u)];
+}
+
+const GenericDynamicGeometryBuffer::FrameTable*
+GenericDynamicGeometryBuffer::TableOf(const DynamicGeometryChunkHandle& handle) const
+{
+    return &const_cast<GenericDynamicGeometryBuffer*>(this)->TableOf(handle);
+}
+
+DynamicGeometryChunkRecord* GenericDynamicGeometryBuffer::Record(const DynamicGeometryChunkHandle& handle, bool create)
+{
+    if (handle.sequence < 0)
+        return nullptr;
+    DynamicArray<DynamicGeometryChunkRecord>& records = TableOf(handle).records;
+    const size_t id = static_cast<size_t>(handle.sequence);
+    if (id >= records.Size())
+    {
+        if (!create)
+            return nullptr;
+        if (id + 1 > records.Capacity() && !records.Reserve(std::max(id + 1, records.Capacity() * 2)))
+            return nullptr;
+        if (!records.Resize(id + 1))
+            return nullptr;
+    }
+    return &records[id];
+}
+
+const DynamicGeometryChunkRecord*
+GenericDynamicGeometryBuffer::GetChunkRecord(const DynamicGeometryChunkHandle& handle) const
+{
+    return const_cast<GenericDynamicGeometryBuffer*>(this)->Record(handle, false);
+}
+
+bool GenericDynamicGeometryBuffer::EmulatesQuads(int32_t topology) const
+{
+    return topology == kTopologyQuadList && !GetGraphicsCaps().hasNativeQuads;
+}
+
+bool GenericDynamicGeometryBuffer::GetChunk(int32_t vertexStride, int32_t maxVertices, int32_t maxIndices,
+                                            int32_t topology, DynamicGeometryChunkHandle* handle)
+{
+    if (handle == nullptr)
+        return false;
+    m_Device->FinishPendingJobChunk();
+    if (handle->sequence == -1 || !IsHandleValid(*handle))
+        NewChunkHandle(*handle);
+    handle->vertexData = nullptr;
+    handle->indexData = nullptr;
+    DynamicGeometryChunkRecord* record = Record(*handle, true);
+    if (record == nullptr || vertexStride < 0 || maxVertices < 0 || maxIndices < 0 ||
+        uint64_t(vertexStride) * uint64_t(maxVertices) > 0x7FFFFFFFu || maxIndices > 0x3FFFFFFF)
+        return false;
+    *record = DynamicGeometryChunkRecord{maxIndices != 0, uint32_t(vertexStride), uint32_t(maxVertices),
+                                         uint32_t(maxIndices), topology};
+    FrameTable& table = TableOf(*handle);
+    const size_t vertexBytes = size_t(vertexStride) * size_t(maxVertices);
+    size_t indexCount = size_t(maxIndices);
+    bool ok = true;
+    if (EmulatesQuads(topology))
+    {
+        // Indices go to the scratch now and become triangles at release.
+        if (!m_QuadScratch.Resize(indexCount) || (indexCount != 0 && m_QuadScratch.Data() == nullptr))
+            ok = false;
+        handle->indexData = indexCount != 0 ? m_QuadScratch.Data() : nullptr;
+        indexCount = 0;
+    }
+    record->vertexByteOffset = uint32_t(table.vertices.Size());
+    record->indexByteOffset = uint32_t(table.indices.Size() * 2);
+    if (ok && vertexBytes != 0)
+    {
+        ok = table.vertices.Resize(table.vertices.Size() + vertexBytes);
+        handle->vertexData = ok ? table.vertices.Data() + record->vertexByteOffset : nullptr;
+    }
+    if (ok && indexCount != 0)
+    {
+        ok = table.indices.Resize(table.indices.Size() + indexCount);
+        handle->indexData = ok ? table.indices.Data() + record->indexByteOffset / 2 : nullptr;
+    }
+    if (ok)
+        return true;
+    record->vertexCount = 0;
+    record->indexCount = 0;
+    table.vertices.Resize(record->vertexByteOffset);
+    table.indices.Resize(record->indexByteOffset / 2);
+    handle->vertexData = nullptr;
+    handle->indexData = nullptr;
+    return false;
+}
+
+void GenericDynamicGeometryBuffer::ReleaseChunk(const DynamicGeometryChunkHandle& handle, int32_t verticesUsed,
                                                 int32_t indicesUsed)
 {
-    // Never more than the chunk holds.
-    m_VerticesUsed = std::clamp(verticesUsed, 0, m_Stride > 0 ? int32_t(m_Vertices.Size()) / m_Stride : 0);
-    m_IndicesUsed = std::clamp(indicesUsed, 0, int32_t(m_Indices.Size()));
+    DynamicGeometryChunkRecord* record = Record(handle, false);
+    if (record == nullptr)
+        return;
+    // Never more than the chunk reserved.
+    record->vertexCount = std::min(uint32_t(std::max(verticesUsed, 0)), record->vertexCount);
+    record->indexCount = std::min(uint32_t(std::max(indicesUsed, 0)), record->indexCount);
+    if (EmulatesQuads(record->topology))
+    {
+        ConvertQuadsToTriangles(handle);
+        m_QuadScratch.ClearDealloc();
+    }
+}
+
+void GenericDynamicGeometryBuffer::GenerateQuadTriangleIndices(uint16_t* destination, const uint16_t* source,
+                                                               uint32_t n)
+{
+    for (uint32_t k = 0; k < n / 4; ++k)
+    {
+        const uint32_t v = 4 * k;
+        const uint16_t a = source != nullptr ? source[v] : uint16_t(v);
+        const uint16_t b = source != nullptr ? source[v + 1] : uint16_t(v + 1);
+        const uint16_t c = source != nullptr ? source[v + 2] : uint16_t(v + 2);
+        const uint16_t d = source != nullptr ? source[v + 3] : uint16_t(v + 3);
+        const uint16_t quad[6] = {a, b, c, a, c, d};
+        std::copy(quad, quad + 6, destination + 6 * k);
+    }
+}
+
+void GenericDynamicGeometryBuffer::ConvertQuadsToTriangles(const DynamicGeometryChunkHandle& handle)
+{
+    DynamicGeometryChunkRecord* record = Record(handle, false);
+    const uint32_t n = record->indexed ? record->indexCount : record->vertexCount;
+    if (n == 0)
+        return;
+    const uint32_t quads = n / 4;
+    FrameTable& table = TableOf(handle);
+    record->indexByteOffset = uint32_t(table.indices.Size() * 2);
+    if (quads >= 1)
+    {
+        if (!table.indices.Resize(table.indices.Size() + 6 * size_t(quads)))
+            return;
+        GenerateQuadTriangleIndices(table.indices.Data() + record->indexByteOffset / 2,
+                                    record->indexed ? m_QuadScratch.Data() : nullptr, n);
+    }
+    record->topology = kTopologyTriangles;
+    record->indexCount = 6 * quads;
+    record->indexed = true;
 }
 
 bool GenericDynamicGeometryBuffer::Upload(GfxBuffer*& buffer, uint32_t& capacity, uint32_t target, const void* data,
                                           uint32_t bytes)
 {
-    if (buffer != nullptr && capacity >= bytes)
+    if (buffer != nullptr && capacity == bytes)
     {
         m_Device->UpdateBuffer(buffer, data, 0);
         return true;
@@ -80,40 +266,64 @@ bool GenericDynamicGeometryBuffer::Upload(GfxBuffer*& buffer, uint32_t& capacity
     return buffer != nullptr;
 }
 
-void GenericDynamicGeometryBuffer::DrawChunk(const DynamicGeometryChunkHandle&, uint32_t channelMask, uint32_t,
+void GenericDynamicGeometryBuffer::DrawChunk(const DynamicGeometryChunkHandle& handle, uint32_t channelMask, uint32_t,
                                              VertexDeclaration* declaration, const DynamicGeometryDrawRange* ranges,
                                              int32_t rangeCount)
 {
     m_Device->FinishPendingJobChunk();
-    if (m_VerticesUsed == 0)
+    const DynamicGeometryChunkRecord* found = Record(handle, false);
+    if (found == nullptr || (found->indexed && found->indexCount == 0) || found->vertexCount == 0)
         return;
-    const uint32_t vertexBytes = uint32_t(m_VerticesUsed) * uint32_t(m_Stride);
-    if (!Upload(m_VertexBuffer, m_VertexCapacity, kVertexTarget, m_Vertices.Data(), vertexBytes))
-        return;
-    GfxBuffer* indexBuffer = nullptr;
-    if (m_IndicesUsed > 0 &&
-        Upload(m_IndexBuffer, m_IndexCapacity, kIndexTarget, m_Indices.Data(), uint32_t(m_IndicesUsed) * 2))
-        indexBuffer = m_IndexBuffer;
-    const DynamicGeometryDrawRange whole{m_Stride, 0, m_VerticesUsed, 0, indexBuffer != nullptr ? m_IndicesUsed : 0};
+    const DynamicGeometryChunkRecord record = *found;
+    const DynamicGeometryDrawRange whole{int32_t(record.stride), 0, int32_t(record.vertexCount), 0,
+                                         int32_t(record.indexCount)};
     if (ranges == nullptr || rangeCount <= 0)
     {
         ranges = &whole;
         rangeCount = 1;
     }
-    const VertexStreamSource stream{m_VertexBuffer, uint32_t(m_Stride)};
+    const FrameTable& table = TableOf(handle);
+    const uint32_t stride = uint32_t(std::max(ranges[0].vertexStride, 1));
+    if (!Upload(m_VertexBuffer, m_VertexCapacity, kVertexTarget, table.vertices.Data() + record.vertexByteOffset,
+                record.stride * record.vertexCount))
+        return;
+    GfxBuffer* indexBuffer = nullptr;
+    if (record.indexed)
+    {
+        if (!Upload(m_IndexBuffer, m_IndexCapacity, kIndexTarget, table.indices.Data() + record.indexByteOffset / 2,
+                    record.indexCount * 2))
+            return;
+        indexBuffer = m_IndexBuffer;
+    }
+    const VertexStreamSource stream{m_VertexBuffer, stride};
+    DynamicArray<DrawBuffersRange> draws(kMemTempAlloc);
+    if (!draws.Resize(size_t(rangeCount)))
+        return;
     for (int32_t i = 0; i < rangeCount; ++i)
     {
-        DrawBuffersRange draw;
-        draw.topology = m_Primitive;
-        draw.firstIndexByte = uint32_t(ranges[i].firstIndex) * 2;
-        draw.indexCount = indexBuffer != nullptr ? uint32_t(ranges[i].indexCount) : 0;
-        draw.firstVertex = uint32_t(ranges[i].firstVertex);
-        draw.vertexCount = uint32_t(ranges[i].vertexCount);
-        m_Device->DrawBuffers(indexBuffer, &stream, 1, &draw, 1, declaration, channelMask);
+        const DynamicGeometryDrawRange& range = ranges[i];
+        DrawBuffersRange& draw = draws[size_t(i)];
+        draw.topology = record.topology;
+        draw.vertexCount = uint32_t(range.vertexCount);
+        // Byte positions inside a vertex count as the next whole vertex.
+        const uint32_t vertex = (uint32_t(range.firstVertex) + stride - 1) / stride;
+        if (record.indexed)
+        {
+            draw.firstIndexByte = uint32_t(range.firstIndex);
+            draw.indexCount = uint32_t(range.indexCount);
+            draw.baseVertex = vertex;
+        }
+        else
+            draw.firstVertex = vertex;
     }
+    m_Device->DrawBuffers(indexBuffer, &stream, 1, draws.Data(), rangeCount, declaration, channelMask);
 }
 
 void GenericDynamicGeometryBuffer::BeginFrame(int32_t frame)
 {
-    m_Frame = frame + 1;
+    const uint32_t f = uint32_t(frame);
+    m_Tables[f & 1u].Clear();
+    s_RenderSide.frame.store((f + 1) & kFrameMask);
+    s_RenderSide.chunks.store(0);
+    m_Tables[kRenderTable].Clear();
 }

@@ -1,24 +1,289 @@
 #include "Runtime/Rendering/Renderers/MeshRenderer.h"
 
+#include <algorithm>
+#include <new>
+
+#include "Runtime/Foundation/Serialize/TransferFunctions.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Objects/CoreClassRegistration.h"
-#include "Runtime/Rendering/Mesh/Mesh.h"
+#include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Rendering/Lighting/RenderNodeQueue.h"
 #include "Runtime/Rendering/Shaders/Material.h"
 
-MeshRenderer::MeshRenderer(MemoryLabel label, ObjectCreationMode mode) : Renderer(label, mode, kRendererMesh) {}
-
-void MeshRenderer::SetSharedMesh(Mesh* mesh)
+namespace
 {
-    m_Mesh = PPtr<Mesh>(mesh);
+constexpr uint32_t kMeshUploadFlags = kMeshVertexDataDirty | kMeshIndexDataDirty;
+
+MeshRenderNodeData& NodeDataOf(const RenderNode& node)
+{
+    return *static_cast<MeshRenderNodeData*>(node.customData);
 }
 
-Mesh* MeshRenderer::GetSharedMesh() const
+// Draws one submesh of a mesh node; passArgs, when set, points at the
+// channel mask the pass reads.
+void DrawMeshNode(RenderNodeQueue& queue, int32_t nodeIndex, int32_t subMesh, void* passArgs)
 {
-    return m_Mesh.Resolve();
+    const RenderNode& node = queue.GetNode(nodeIndex);
+    GfxDevice* device = GetGfxDevice();
+    if (node.customData == nullptr || device == nullptr)
+        return;
+    const uint32_t channels = passArgs != nullptr ? *static_cast<const uint32_t*>(passArgs) : ~0u;
+    MeshDrawBuffers buffers;
+    DrawBuffersRange range;
+    if (!NodeDataOf(node).rendering.PrepareSubMesh(buffers, subMesh, channels, range) || range.indexCount == 0)
+        return;
+    device->DrawBuffers(buffers.indexBuffer, buffers.streams, buffers.streamCount, &range, 1, buffers.declaration,
+                        channels & buffers.availableChannels);
 }
+
+// Draws the first submesh of each node with that node's world matrix.
+void DrawMeshNodesBatched(RenderNodeQueue& queue, const int32_t* nodes, int32_t count, uint32_t channelMask)
+{
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const RenderNode& node = queue.GetNode(nodes[i]);
+        SetDeviceWorldMatrix(node, node.nodeData.transformType);
+        DrawMeshNode(queue, nodes[i], 0, &channelMask);
+    }
+}
+
+void ReleaseMeshNode(RenderNodeQueue& queue, int32_t nodeIndex)
+{
+    RenderNode& node = queue.GetNode(nodeIndex);
+    if (node.customData == nullptr)
+        return;
+    NodeDataOf(node).rendering.Release();
+    node.customData = nullptr;
+}
+
+// Walks a run of kind-1 renderers. On a job a renderer whose mesh waits for
+// an upload goes to the main-thread pass, which uploads it.
+void AddMeshNodes(RenderNodeListContext& list, bool onJob)
+{
+    while (list.cursor < list.end)
+    {
+        const SceneNode& node = list.CurrentNode();
+        if (node.source == nullptr || (node.flags & SceneNodeFlags::kRemovalPending))
+        {
+            ++list.cursor;
+            continue;
+        }
+        if (node.source->GetKind() != kRendererMesh)
+            break;
+        MeshRenderer* renderer = static_cast<MeshRenderer*>(node.source);
+        if (onJob && renderer->NeedsUpload())
+        {
+            DeferRenderNodeEntry(list);
+            continue;
+        }
+        const int32_t added = renderer->AddNode(*list.queue, {renderer, 0.0f, list.nextNode}, &list);
+        if (added != -1)
+            list.nextNode = added + 1;
+        ++list.cursor;
+    }
+}
+
+void AddMeshNodesOnMainThread(RenderNodeListContext& list)
+{
+    AddMeshNodes(list, false);
+}
+
+void AddMeshNodesOnJob(RenderNodeListContext& list)
+{
+    AddMeshNodes(list, true);
+}
+
+// Relinks a user node from one mesh to another.
+void Relink(MeshUserNode& node, Mesh* mesh)
+{
+    node.RemoveFromList();
+    if (mesh != nullptr)
+        mesh->AddUser(node);
+}
+} // namespace
+
+MeshRenderer::MeshRenderer(MemoryLabel label, ObjectCreationMode mode) : Renderer(label, mode, kRendererMesh)
+{
+    m_MeshNode.owner = this;
+    m_AdditionalStreamsNode.owner = this;
+    UpdateLocalBounds();
+}
+
+MeshRenderer::~MeshRenderer()
+{
+    m_MeshNode.RemoveFromList();
+    m_AdditionalStreamsNode.RemoveFromList();
+}
+
+template <class TransferFunction> void MeshRenderer::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(m_AdditionalVertexStreams, "m_AdditionalVertexStreams", 0);
+}
+
+SORVI_IMPLEMENT_OBJECT_SERIALIZE(MeshRenderer)
 
 void MeshRenderer::RegisterClass(TypeRegistry& registry)
 {
-    RegisterObjectClass<MeshRenderer>(registry, {23, "MeshRenderer"});
+    ObjectClassInfo info{23, "MeshRenderer"};
+    info.initCallback = &MeshRenderer::InitializeClass;
+    RegisterObjectClass<MeshRenderer>(registry, info);
+}
+
+void MeshRenderer::InitializeClass()
+{
+    MessageDispatchTable& table = GetMessageDispatchTable();
+    table.SetMessageHandler(TypeOf<MeshRenderer>(), kOnDidModifyMeshBounds, &MeshRenderer::OnMeshChanged, nullptr);
+    table.SetMessageHandler(TypeOf<MeshRenderer>(), kOnDidModifyMesh, &MeshRenderer::OnMeshChanged, nullptr);
+    table.SetMessageHandler(TypeOf<MeshRenderer>(), kOnDidModifyMeshDelete, &MeshRenderer::OnMeshDeleted, nullptr);
+    RegisterRenderNodeKindCallbacks(kRendererMesh, &AddMeshNodesOnMainThread, &AddMeshNodesOnJob, nullptr, nullptr);
+}
+
+void MeshRenderer::OnMeshChanged(Object* receiver, int, MessagePayload&)
+{
+    static_cast<MeshRenderer*>(static_cast<Component*>(receiver))->UpdateLocalBounds();
+}
+
+void MeshRenderer::OnMeshDeleted(Object* receiver, int, MessagePayload&)
+{
+    MeshRenderer* renderer = static_cast<MeshRenderer*>(static_cast<Component*>(receiver));
+    renderer->m_CachedMesh = nullptr;
+    renderer->m_CachedAdditionalStreams = nullptr;
+    renderer->UpdateLocalBounds();
+}
+
+void MeshRenderer::BeforeDestroy()
+{
+    m_MeshNode.RemoveFromList();
+    m_AdditionalStreamsNode.RemoveFromList();
+    Super::BeforeDestroy();
+}
+
+void MeshRenderer::OnCreatedOrLoaded(AwakeMode awakeMode)
+{
+    Super::OnCreatedOrLoaded(awakeMode);
+    UpdateCachedMesh();
+}
+
+void MeshRenderer::SetMesh(Mesh* mesh)
+{
+    m_MeshReference = PPtr<Mesh>(mesh);
+    UpdateCachedMesh();
+}
+
+void MeshRenderer::SetAdditionalVertexStreams(Mesh* mesh)
+{
+    m_AdditionalVertexStreams = PPtr<Mesh>(mesh);
+    UpdateCachedMesh();
+}
+
+void MeshRenderer::UpdateCachedMesh()
+{
+    Mesh* mesh = m_MeshReference.Resolve();
+    if (mesh != m_CachedMesh)
+    {
+        if (m_CachedMesh != nullptr)
+            BoundsChanged();
+        m_CachedMesh = mesh;
+        Relink(m_MeshNode, mesh);
+    }
+    Mesh* additional = m_AdditionalVertexStreams.Resolve();
+    if (additional != m_CachedAdditionalStreams)
+    {
+        if (m_CachedAdditionalStreams != nullptr)
+            BoundsChanged();
+        m_CachedAdditionalStreams = additional;
+        Relink(m_AdditionalStreamsNode, additional);
+    }
+    UpdateLocalBounds();
+}
+
+AABB MeshRenderer::ComputeLocalAABB() const
+{
+    if (m_CachedMesh == nullptr)
+        return AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0));
+    const StaticBatchInfo& batch = GetStaticBatchInfo();
+    if (batch.subMeshCount == 0)
+        return m_CachedMesh->GetBounds();
+    const size_t count = m_CachedMesh->GetSubMeshCount();
+    if (batch.firstSubMesh >= count)
+        return m_CachedMesh->GetBounds();
+    MinMaxAABB box(m_CachedMesh->GetSubMesh(batch.firstSubMesh).localAABB);
+    const size_t last = std::min<size_t>(count, size_t(batch.firstSubMesh) + batch.subMeshCount);
+    for (size_t i = size_t(batch.firstSubMesh) + 1; i < last; ++i)
+    {
+        const AABB& part = m_CachedMesh->GetSubMesh(i).localAABB;
+        box.Encapsulate(part.GetMin());
+        box.Encapsulate(part.GetMax());
+    }
+    return box.ToAABB();
+}
+
+void MeshRenderer::UpdateLocalBounds()
+{
+    BoundsChanged();
+}
+
+int MeshRenderer::GetStaticBatchIndex() const
+{
+    return IsPartOfStaticBatch() && m_CachedMesh != nullptr ? m_CachedMesh->GetInstanceID() : 0;
+}
+
+bool MeshRenderer::NeedsUpload() const
+{
+    return (m_CachedMesh != nullptr && (m_CachedMesh->GetMeshFlags() & kMeshUploadFlags) != 0) ||
+           (m_CachedAdditionalStreams != nullptr &&
+            (m_CachedAdditionalStreams->GetMeshFlags() & kMeshUploadFlags) != 0);
+}
+
+int32_t MeshRenderer::AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeAddRequest& request)
+{
+    return AddNode(queue, request, nullptr);
+}
+
+int32_t MeshRenderer::AddNode(RenderNodeQueue& queue, const RenderNodeAddRequest& request, RenderNodeListContext* list)
+{
+    if (m_CachedMesh == nullptr)
+        return -1;
+    if (list == nullptr || NeedsUpload())
+    {
+        PrepareMeshForDrawing(*m_CachedMesh);
+        if (m_CachedAdditionalStreams != nullptr)
+            PrepareMeshForDrawing(*m_CachedAdditionalStreams);
+    }
+    const int32_t index = queue.FillRenderNode(request, list);
+    if (index == -1 ||
+        !AttachMeshRenderData(queue, index, *m_CachedMesh, m_CachedAdditionalStreams, GetInstanceID(), list))
+        return -1;
+    queue.GetNode(index).batchFlags = (m_NoBatchingFlag == 0 ? 1 : 0) | (IsPartOfStaticBatch() ? 0 : 2);
+    return index;
+}
+
+void PrepareMeshForDrawing(Mesh& mesh)
+{
+    mesh.RebuildIfLost();
+    if (mesh.GetMeshFlags() & kMeshUploadFlags)
+        mesh.UploadMeshData();
+}
+
+bool AttachMeshRenderData(RenderNodeQueue& queue, int32_t nodeIndex, Mesh& mesh, Mesh* additionalStreams,
+                          int32_t rendererInstanceID, RenderNodeListContext* list)
+{
+    void* memory = list != nullptr ? list->Allocate(sizeof(MeshRenderNodeData))
+                                   : queue.AllocateNodeMemory(sizeof(MeshRenderNodeData));
+    if (memory == nullptr)
+        return false;
+    MeshRenderNodeData* data = new (memory) MeshRenderNodeData();
+    data->rendering.Init(mesh, additionalStreams, 0, nullptr, nullptr);
+    data->rendererInstanceID = rendererInstanceID;
+    RenderNode& node = queue.GetNode(nodeIndex);
+    node.geometryKey = static_cast<int32_t>(mesh.GetUniqueID());
+    node.customData = data;
+    node.draw = &DrawMeshNode;
+    node.batchDraw = &DrawMeshNodesBatched;
+    node.cleanup = &ReleaseMeshNode;
+    return true;
 }
 
 namespace

@@ -104,6 +104,14 @@ struct RenderNodeAddRequest
     int32_t nodeIndex;
 };
 
+// Stores a lightmap index into a 16-bit slot: -1 (and anything above 65535,
+// with an error) stores none. Returns whether the slot changed.
+bool StoreLightmapIndex(uint16_t& slot, int index);
+
+// Makes a counted property sheet writable: a shared one is replaced by a
+// copy, a missing one created empty (under the renderer label).
+PropertyValueSheet& MakeWritablePropertySheet(PropertyValueSheet*& sheet);
+
 // The interface through which the renderer set, culling and the render loops
 // see a renderer (or an intermediate renderer) without knowing its class.
 class RenderNodeSource

@@ -466,7 +466,11 @@ void Renderer::SetReflectionProbeUsage(int usage)
 
 bool Renderer::SetLightmapIndex(int index, int which)
 {
-    uint16_t& slot = which == 0 ? m_NodeData.lightmapIndex : m_NodeData.realtimeLightmapIndex;
+    return StoreLightmapIndex(which == 0 ? m_NodeData.lightmapIndex : m_NodeData.realtimeLightmapIndex, index);
+}
+
+bool StoreLightmapIndex(uint16_t& slot, int index)
+{
     uint16_t value = kNoLightmapIndex;
     if (index >= 0 && index <= 65535)
         value = static_cast<uint16_t>(index);
@@ -569,16 +573,20 @@ const TransformInfo& Renderer::GetTransformInfo()
 
 PropertyValueSheet& Renderer::GetWritablePropertyBlock()
 {
-    PropertyValueSheet*& block = m_NodeData.propertyBlock;
-    if (block != nullptr && block->GetRefCount() != 1)
+    return MakeWritablePropertySheet(m_NodeData.propertyBlock);
+}
+
+PropertyValueSheet& MakeWritablePropertySheet(PropertyValueSheet*& sheet)
+{
+    if (sheet != nullptr && sheet->GetRefCount() != 1)
     {
-        PropertyValueSheet* copy = new PropertyValueSheet(kMemRenderer, *block);
-        block->Release();
-        block = copy;
+        PropertyValueSheet* copy = new PropertyValueSheet(kMemRenderer, *sheet);
+        sheet->Release();
+        sheet = copy;
     }
-    else if (block == nullptr)
-        block = new PropertyValueSheet(kMemRenderer);
-    return *block;
+    else if (sheet == nullptr)
+        sheet = new PropertyValueSheet(kMemRenderer);
+    return *sheet;
 }
 
 void Renderer::SetPropertyBlock(PropertyValueSheet* block)

@@ -317,6 +317,67 @@ TEST(RemapperTest, IdsOfAWholeFileInOnePassAreThoseOfOneCallEach)
     EXPECT_FALSE(batch.GetOrCreateFileInstanceIDs(5, locals, 1, ids));
 }
 
+TEST(RemapperTest, TableOfAFileLoadedWholeStaysItsForwardMap)
+{
+    Remapper remapper;
+    ASSERT_TRUE(remapper.OpenFileTable(1, 10, 19, 10));
+    const int64_t locals[] = {15, 10, 19};
+    int32_t ids[3];
+    ASSERT_TRUE(remapper.GetOrCreateFileInstanceIDs(1, locals, 3, ids));
+    EXPECT_EQ(ids[0], 2);
+    EXPECT_EQ(ids[2], 6);
+    remapper.CloseFileTable();
+    // Ids outside the table's span and of other files beside it.
+    EXPECT_EQ(remapper.GetOrCreateInstanceID({1, 30}), 8);
+    EXPECT_EQ(remapper.GetOrCreateInstanceID({1, -4}), 10);
+    EXPECT_EQ(remapper.GetOrCreateInstanceID({1, 12}), 12);
+    EXPECT_EQ(remapper.GetOrCreateInstanceID({2, 12}), 14);
+    EXPECT_EQ(remapper.GetOrCreateInstanceID({1, 15}), 2);
+    EXPECT_EQ(remapper.GetMappedCount(), 7u);
+
+    // Loading the file again: its table serves it if it spans the local ids.
+    EXPECT_FALSE(remapper.OpenFileTable(1, 5, 19, 10));
+    ASSERT_TRUE(remapper.OpenFileTable(1, 11, 18, 8));
+    const int64_t again[] = {12, 13};
+    ASSERT_TRUE(remapper.GetOrCreateFileInstanceIDs(1, again, 2, ids));
+    EXPECT_EQ(ids[0], 12);
+    EXPECT_EQ(ids[1], 16);
+    remapper.CloseFileTable();
+
+    remapper.RemoveInstanceID(4);
+    EXPECT_EQ(remapper.GetMappedCount(), 7u);
+    SerializedObjectIdentifier identifier;
+    EXPECT_FALSE(remapper.InstanceIDToSerializedObjectIdentifier(4, identifier));
+    EXPECT_EQ(remapper.GetOrCreateInstanceID({1, 10}), 18);
+
+    // Removal in ascending local-id order across the table and the hash map.
+    DynamicArray<int32_t> removed(kMemTest);
+    remapper.RemoveAllInFile(1, removed);
+    const int32_t expected[] = {10, 18, 12, 16, 2, 6, 8};
+    ASSERT_EQ(removed.Size(), 7u);
+    for (size_t i = 0; i < 7; ++i)
+        EXPECT_EQ(removed[i], expected[i]) << i;
+    EXPECT_EQ(remapper.GetMappedCount(), 1u);
+    EXPECT_FALSE(remapper.InstanceIDToSerializedObjectIdentifier(2, identifier));
+    EXPECT_EQ(remapper.GetOrCreateInstanceID({1, 15}), 20);
+    EXPECT_EQ(remapper.GetOrCreateInstanceID({2, 12}), 14);
+
+    // A table whose ids are all removed one by one goes: the file then has
+    // none and its next table is its forward map again.
+    remapper.RemoveInstanceID(20);
+    ASSERT_TRUE(remapper.OpenFileTable(3, 1, 2, 2));
+    const int64_t pair[] = {1, 2};
+    ASSERT_TRUE(remapper.GetOrCreateFileInstanceIDs(3, pair, 2, ids));
+    remapper.CloseFileTable();
+    remapper.RemoveInstanceID(ids[0]);
+    remapper.RemoveInstanceID(ids[1]);
+    EXPECT_EQ(remapper.GetMappedCount(), 1u);
+    ASSERT_TRUE(remapper.OpenFileTable(3, 1, 4, 4));
+    ASSERT_TRUE(remapper.GetOrCreateFileInstanceIDs(3, pair, 2, ids));
+    EXPECT_EQ(ids[0], 26);
+    remapper.CloseFileTable();
+}
+
 TEST(InstanceIDPagesTest, IdsMapBothWaysAndEmptyPagesGo)
 {
     InstanceIDPages pages(kMemTest);

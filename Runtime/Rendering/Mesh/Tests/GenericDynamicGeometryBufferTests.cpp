@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "Runtime/GfxDevice/DrawBuffersTypes.h"
@@ -60,25 +61,102 @@ TEST(GenericDynamicGeometryBufferTest, ImmediateModeDrawsThroughTheDevice)
     for (int i = 0; i < 3; ++i)
         device.ImmediateVertex(float(i), 0.0f, 0.0f);
     device.ImmediateEnd();
-    EXPECT_EQ(device.CountCalls(kGfxOp_CreateBuffer), 1);
-    EXPECT_EQ(device.CountCalls(kGfxOp_UpdateBuffer), 1);
+    // Each chunk gets a buffer of exactly its size.
+    EXPECT_EQ(device.CountCalls(kGfxOp_CreateBuffer), 2);
+    EXPECT_EQ(device.CountCalls(kGfxOp_DeleteBuffer), 1);
 }
 
-TEST(GenericDynamicGeometryBufferTest, RangesAndRefusedChunks)
+TEST(GenericDynamicGeometryBufferTest, RangesAreInBytesAndCountsNeverExceedTheReservation)
 {
     DrawCountingDevice device;
     GenericDynamicGeometryBuffer buffer(&device);
     DynamicGeometryChunkHandle chunk;
-    EXPECT_FALSE(buffer.GetChunk(0, 4, 6, 0, &chunk));
+    EXPECT_FALSE(buffer.GetChunk(12, 4, 6, 0, nullptr));
     ASSERT_TRUE(buffer.GetChunk(12, 4, 6, kTopologyTriangles, &chunk));
-    // More than the chunk holds is never drawn.
     buffer.ReleaseChunk(chunk, 9, 6);
-    const DynamicGeometryDrawRange range{12, 1, 3, 3, 3};
+    EXPECT_EQ(buffer.GetChunkRecord(chunk)->vertexCount, 4u);
+    // Vertex byte 13 lies inside vertex 1, so the draw starts at vertex 2.
+    const DynamicGeometryDrawRange range{12, 13, 2, 6, 3};
     buffer.DrawChunk(chunk, 1, 1, nullptr, &range, 1);
     ASSERT_EQ(device.drawn.size(), 1u);
     EXPECT_EQ(device.drawn[0].firstIndexByte, 6u);
     EXPECT_EQ(device.drawn[0].indexCount, 3u);
+    EXPECT_EQ(device.drawn[0].baseVertex, 2u);
     EXPECT_TRUE(device.indexed[0]);
     EXPECT_EQ(device.CountCalls(kGfxOp_CreateBuffer), 2);
+}
+
+TEST(GenericDynamicGeometryBufferTest, DefaultRangeCoversTheWholeIndexedChunk)
+{
+    DrawCountingDevice device;
+    GenericDynamicGeometryBuffer buffer(&device);
+    DynamicGeometryChunkHandle chunk;
+    ASSERT_TRUE(buffer.GetChunk(16, 4, 6, kTopologyTriangles, &chunk));
+    buffer.ReleaseChunk(chunk, 4, 6);
+    buffer.DrawChunk(chunk, 1, 1, nullptr, nullptr, 0);
+    ASSERT_EQ(device.drawn.size(), 1u);
+    EXPECT_EQ(device.drawn[0].indexCount, 6u);
+    EXPECT_EQ(device.drawn[0].vertexCount, 4u);
+    EXPECT_EQ(device.drawn[0].firstIndexByte, 0u);
+}
+
+TEST(GenericDynamicGeometryBufferTest, QuadsBecomeTrianglesOnDevicesWithoutQuads)
+{
+    const uint16_t source[8] = {0, 1, 2, 3, 4, 5, 6, 7};
+    uint16_t converted[12] = {};
+    GenericDynamicGeometryBuffer::GenerateQuadTriangleIndices(converted, source, 8);
+    EXPECT_EQ(std::vector<uint16_t>(converted, converted + 12),
+              (std::vector<uint16_t>{0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7}));
+
+    DrawCountingDevice device;
+    GenericDynamicGeometryBuffer buffer(&device);
+    // Indexed quads through the scratch.
+    DynamicGeometryChunkHandle indexed;
+    ASSERT_TRUE(buffer.GetChunk(12, 8, 8, 2, &indexed));
+    std::copy(source, source + 8, static_cast<uint16_t*>(indexed.indexData));
+    buffer.ReleaseChunk(indexed, 8, 8);
+    const DynamicGeometryChunkRecord* record = buffer.GetChunkRecord(indexed);
+    EXPECT_EQ(record->topology, kTopologyTriangles);
+    EXPECT_EQ(record->indexCount, 12u);
+    // Six plain vertices make one quad; the last two are ignored.
+    DynamicGeometryChunkHandle plain;
+    ASSERT_TRUE(buffer.GetChunk(12, 6, 0, 2, &plain));
+    buffer.ReleaseChunk(plain, 6, 0);
+    EXPECT_EQ(buffer.GetChunkRecord(plain)->indexCount, 6u);
+    EXPECT_TRUE(buffer.GetChunkRecord(plain)->indexed);
+    buffer.DrawChunk(plain, 1, 1, nullptr, nullptr, 0);
+    ASSERT_EQ(device.drawn.size(), 1u);
+    EXPECT_EQ(device.drawn[0].indexCount, 6u);
+    EXPECT_EQ(device.drawn[0].topology, kTopologyTriangles);
+    // Fewer than four vertices draw nothing.
+    DynamicGeometryChunkHandle tiny;
+    ASSERT_TRUE(buffer.GetChunk(12, 3, 0, 2, &tiny));
+    buffer.ReleaseChunk(tiny, 3, 0);
+    buffer.DrawChunk(tiny, 1, 1, nullptr, nullptr, 0);
+    EXPECT_EQ(device.drawn.size(), 1u);
+}
+
+TEST(GenericDynamicGeometryBufferTest, HandleGoesStaleWhenTheNextFrameOfItsSideBegins)
+{
+    DrawCountingDevice device;
+    GenericDynamicGeometryBuffer buffer(&device);
+    DynamicGeometryChunkHandle chunk;
+    ASSERT_TRUE(buffer.GetChunk(12, 3, 0, kTopologyTriangles, &chunk));
+    buffer.ReleaseChunk(chunk, 3, 0);
+    EXPECT_TRUE(buffer.IsHandleValid(chunk));
+    const int32_t id = chunk.sequence;
+    // A valid handle keeps its chunk id.
+    ASSERT_TRUE(buffer.GetChunk(12, 3, 0, kTopologyTriangles, &chunk));
+    buffer.ReleaseChunk(chunk, 3, 0);
+    EXPECT_EQ(chunk.sequence, id);
+    const uint32_t ended = GenericDynamicGeometryBuffer::AdvanceMainThreadFrame();
+    EXPECT_FALSE(buffer.IsHandleValid(chunk));
+    buffer.BeginFrame(int32_t(ended));
+    EXPECT_EQ(buffer.GetChunkRecord(chunk), nullptr) << "the ended frame's records are gone";
+    // A stale handle gets a new id of the new frame.
+    ASSERT_TRUE(buffer.GetChunk(12, 3, 0, kTopologyTriangles, &chunk));
+    EXPECT_TRUE(buffer.IsHandleValid(chunk));
+    EXPECT_EQ(chunk.sequence, 0);
+    buffer.ReleaseChunk(chunk, 3, 0);
 }
 } // namespace

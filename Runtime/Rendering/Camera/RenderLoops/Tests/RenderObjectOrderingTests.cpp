@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "Runtime/Rendering/Camera/RenderLoops/RenderObjectOrdering.h"
+#include "Runtime/Rendering/Lighting/RenderNodeQueue.h"
+#include "Runtime/Rendering/Renderers/RenderNodeSource.h"
+#include "Runtime/Rendering/Tests/TypeSystemTestEnvironment.h"
+
+namespace
+{
+// A queue of nodes at the given depths, each with one material slot of a
+// custom render queue.
+struct NodeFixture
+{
+    explicit NodeFixture(const std::vector<std::pair<float, int32_t>>& nodes) : queue(kMemTempAlloc)
+    {
+        queue.ResizeNodes(int32_t(nodes.size()));
+        slots.resize(nodes.size());
+        for (size_t i = 0; i < nodes.size(); ++i)
+        {
+            RenderNode& node = queue.GetNode(int32_t(i));
+            node.nodeData = RendererNodeData();
+            node.nodeData.worldAABB = AABB(Vector3f(0, 0, nodes[i].first), Vector3f(1, 1, 1));
+            slots[i].customRenderQueue = nodes[i].second;
+            node.materials = &slots[i];
+            node.materialCount = 1;
+        }
+        input.queue = &queue;
+        input.worldToCamera.SetIdentity();
+    }
+    ~NodeFixture()
+    {
+        for (int32_t i = 0; i < queue.GetNodeCount(); ++i)
+            queue.GetNode(i).materials = nullptr;
+    }
+    RenderNodeQueue queue;
+    std::vector<RenderNodeMaterial> slots;
+    ObjectListInput input;
+    DynamicArray<VisibleObjectEntry> opaque{kMemTempAlloc};
+    DynamicArray<VisibleObjectEntry> transparent{kMemTempAlloc};
+};
+
+TEST(RenderObjectOrderingTest, QueuesSplitAtTheLastOpaqueQueue)
+{
+    NodeFixture f({{1.0f, 2500}, {2.0f, 2501}, {3.0f, 1000}, {4.0f, 3000}});
+    f.queue.GetNode(3).nodeData.flags |= 0xC0u; // shadows only: not drawn
+    BuildOpaqueAndTransparentLists(f.input, f.opaque, f.transparent);
+    ASSERT_EQ(f.opaque.Size(), 2u);
+    ASSERT_EQ(f.transparent.Size(), 1u);
+    EXPECT_EQ(f.opaque[0].nodeIndex, 0);
+    EXPECT_EQ(f.opaque[0].renderQueue, 2500);
+    EXPECT_EQ(f.opaque[1].nodeIndex, 2);
+    EXPECT_EQ(f.transparent[0].nodeIndex, 1);
+    EXPECT_EQ(f.transparent[0].renderQueue, 2501);
+    EXPECT_EQ(f.opaque[0].sortingKey, 0x80008000u) << "the default sorting key";
+    EXPECT_EQ(kDefaultSortingKey, 0x80008000u);
+    EXPECT_FLOAT_EQ(f.opaque[1].viewDepth, -3.0f);
+    EXPECT_FLOAT_EQ(f.opaque[1].sortDistance, -9.0f);
+}
+
+TEST(RenderObjectOrderingTest, SortingGroupGivesItsKeyAndPosition)
+{
+    NodeFixture f({{1.0f, 3000}});
+    f.queue.GetNode(0).nodeData.sortingGroupWord = (0u << 12) | 5;
+    const SortingGroupSortEntry group{Vector3f(0, 0, 10), 0x12345678u};
+    f.input.sortingGroups = &group;
+    f.input.sortingGroupCount = 1;
+    BuildOpaqueAndTransparentLists(f.input, f.opaque, f.transparent);
+    ASSERT_EQ(f.transparent.Size(), 1u);
+    EXPECT_EQ(f.transparent[0].sortingKey, 0x12345678u);
+    EXPECT_FLOAT_EQ(f.transparent[0].sortDistance, -100.0f);
+}
+
+TEST(RenderObjectOrderingTest, StaticBatchesGoFirstAndTiesAreDeterministic)
+{
+    NodeFixture f({{1.0f, 2000}, {1.0f, 2000}, {1.0f, 2000}});
+    f.queue.GetNode(2).nodeData.staticBatch.subMeshCount = 1;
+    BuildOpaqueAndTransparentLists(f.input, f.opaque, f.transparent);
+    SortOpaqueObjects(f.opaque, f.queue, true);
+    ASSERT_EQ(f.opaque.Size(), 3u);
+    EXPECT_EQ(f.opaque[0].nodeIndex, 2);
+
+    // Forward opaque passes with equal keys keep the object order.
+    std::vector<ForwardPassEntry> passes;
+    for (int32_t i = 0; i < 3; ++i)
+        passes.push_back(ForwardPassEntry{nullptr, i, kForwardPassFirst});
+    for (int32_t i = 0; i < 3; ++i)
+        f.opaque[i].nodeIndex = 0;
+    const ForwardPassSortData data{f.opaque.Data(), &f.queue, true};
+    std::vector<ForwardPassEntry> reversed(passes.rbegin(), passes.rend());
+    SortForwardPasses(reversed.data(), 3, data, true);
+    for (int32_t i = 0; i < 3; ++i)
+        EXPECT_EQ(reversed[size_t(i)].objectIndex, i);
+}
+
+TEST(RenderObjectOrderingTest, TransparentPassesGoBackToFront)
+{
+    NodeFixture f({{1.0f, 3000}, {5.0f, 3000}, {3.0f, 3000}});
+    BuildOpaqueAndTransparentLists(f.input, f.opaque, f.transparent);
+    std::vector<ForwardPassEntry> passes;
+    for (int32_t i = 0; i < 3; ++i)
+        passes.push_back(ForwardPassEntry{nullptr, i, kForwardPassFirst});
+    const ForwardPassSortData data{f.transparent.Data(), &f.queue, false};
+    SortForwardPasses(passes.data(), 3, data, false);
+    EXPECT_EQ(f.transparent[passes[0].objectIndex].nodeIndex, 1);
+    EXPECT_EQ(f.transparent[passes[1].objectIndex].nodeIndex, 2);
+    EXPECT_EQ(f.transparent[passes[2].objectIndex].nodeIndex, 0);
+}
+
+TEST(RenderObjectOrderingTest, OpaqueSortModes)
+{
+    EXPECT_TRUE(SortOpaqueFrontToBack(1, true));
+    EXPECT_TRUE(SortOpaqueFrontToBack(0, false));
+    EXPECT_FALSE(SortOpaqueFrontToBack(0, true));
+    EXPECT_FALSE(SortOpaqueFrontToBack(2, false));
+}
+
+TEST(RenderObjectOrderingTest, JobSplits)
+{
+    DynamicArray<GraphicsJobRange> jobs(kMemTempAlloc);
+    struct Case
+    {
+        int32_t items, jobCount;
+        bool grab;
+        std::vector<std::pair<int32_t, int32_t>> expected;
+    };
+    // Graphics jobs off: one job over everything, in entry order.
+    for (const Case& c : {Case{1000, 1, false, {{0, 1000}}}, Case{1000, 4, true, {{0, 1000}}},
+                          Case{1000, 4, false, {{0, 251}, {251, 251}, {502, 251}, {753, 247}}},
+                          Case{200, 8, false, {{0, 128}, {128, 72}}}, Case{0, 8, false, {}}})
+    {
+        SplitForwardDrawJobs(c.items, c.jobCount, c.grab, jobs);
+        std::vector<std::pair<int32_t, int32_t>> got;
+        for (const GraphicsJobRange& r : jobs)
+            got.emplace_back(r.first, r.count);
+        EXPECT_EQ(got, c.expected) << c.items << " " << c.jobCount;
+    }
+    for (const Case& c : {Case{300, 8, false, {{0, 150}, {150, 150}}}, Case{300, 1, false, {{0, 300}}},
+                          Case{1000, 3, false, {{0, 333}, {333, 333}, {666, 334}}}})
+    {
+        SplitDepthDrawJobs(c.items, c.jobCount, jobs);
+        std::vector<std::pair<int32_t, int32_t>> got;
+        for (const GraphicsJobRange& r : jobs)
+            got.emplace_back(r.first, r.count);
+        EXPECT_EQ(got, c.expected) << c.items << " " << c.jobCount;
+    }
+    const uint32_t a[2] = {5, 1}, b[2] = {1, 2};
+    EXPECT_TRUE(CompareDepthOnlyEntries(a, b));
+}
+} // namespace
