@@ -9,10 +9,13 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxShaderBinding.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/GpuSkinningInfo.h"
 #include "Runtime/GfxDevice/threaded/CommandChunkPool.h"
 #include "Runtime/GfxDevice/threaded/GfxDisplayList.h"
 #include "Runtime/GfxDevice/threaded/GfxJobDevices.h"
 #include "Runtime/GfxDevice/threaded/ThreadedGfxDevice.h"
+#include "Runtime/GfxDevice/threaded/ThreadedPropertySheet.h"
+#include "Runtime/GfxDevice/threaded/ThreadedVertexDeclarationCache.h"
 
 using namespace GfxWire;
 
@@ -233,7 +236,9 @@ template <int Slot> void GfxDeviceWorker::Replay(CommandRingBuffer& ring)
     using Op = GfxOperation<Slot>;
     using Result = typename Op::Result;
     constexpr uint32_t flags = GfxCommandOf<Slot>::kFlags;
-    auto args = ReadRealArgs<typename Op::Arguments>(ring);
+    using Arguments = typename Op::Arguments;
+    const Arguments args = std::apply([this](auto... a) { return Arguments{ResolveOnDevice(m_Real, a)...}; },
+                                      ReadRealArgs<Arguments>(ring));
     if constexpr ((flags & GfxCommandFlags::W) != 0 && !std::is_void_v<Result>)
     {
         Result* out = ReadValue<Result*>(ring);

@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/threaded/ThreadedBatchRecords.h"
 
 class GfxDisplayList;
 class LockFreeQueue;
@@ -114,4 +115,6 @@ private:
     LockFreeQueue* m_ProgramRequests;
     // The real chunks behind the client's released dynamic-geometry chunks.
     std::unordered_map<int32_t, DynamicGeometryChunkHandle> m_DynamicChunks;
+    // Copies of the batcher's records, kept while their jobs may read them.
+    ThreadedBatchRecords m_BatchRecords;
 };

@@ -187,6 +187,34 @@ GFX_WORKER_COMMAND(SetComputeResources)
     ring.ReleaseReads();
 }
 
+GFX_WORKER_COMMAND(SkinOnGpu)
+{
+    const bool hasSource = ReadWord(ring) != 0;
+    SkinOnGpuSource source = ReadValue<SkinOnGpuSource>(ring);
+    source.vertexBuffer = RealOf<GfxBuffer*>::Get(source.vertexBuffer);
+    GfxBuffer* bones = RealOf<GfxBuffer*>::Get(ReadValue<GfxBuffer*>(ring));
+    GpuSkinningInfo* info = RealOf<GpuSkinningInfo*>::Get(ReadValue<GpuSkinningInfo*>(ring));
+    GfxBuffer* destination = RealOf<GfxBuffer*>::Get(ReadValue<GfxBuffer*>(ring));
+    const int32_t vertexCount = ReadValue<int32_t>(ring);
+    const int32_t boneCount = ReadValue<int32_t>(ring);
+    const int32_t bonesPerVertex = ReadValue<int32_t>(ring);
+    const bool last = ReadWord(ring) != 0;
+    m_Real->SkinOnGpu(hasSource ? &source : nullptr, bones, info, destination, vertexCount, boneCount, bonesPerVertex,
+                      last);
+    ring.ReleaseReads();
+}
+
+GFX_WORKER_COMMAND(ApplyShaderProperties)
+{
+    const uint32_t size = ReadWord(ring);
+    auto* bytes = static_cast<uint8_t*>(const_cast<void*>(ReadBytes(ring, (size_t(size) + 3) & ~size_t(3))));
+    // The sheet borrows the ring's bytes for the call.
+    FlatPropertySheet sheet;
+    if (bytes != nullptr && sheet.Attach(bytes, size))
+        m_Real->ApplyShaderProperties(
+            reinterpret_cast<const PropertyValueSheet*>(static_cast<const PropertySheetData*>(&sheet)));
+}
+
 GFX_WORKER_COMMAND(ApplyShaderPropertiesShared)
 {
     auto* values = ReadValue<SharedPropertyValues*>(ring);
@@ -496,7 +524,7 @@ GFX_WORKER_COMMAND(DrawBuffers)
     GfxBuffer* index = RealOf<GfxBuffer*>::Get(ReadValue<GfxBuffer*>(ring));
     const int32_t streamCount = ReadValue<int32_t>(ring);
     const int32_t rangeCount = ReadValue<int32_t>(ring);
-    VertexDeclaration* declaration = ReadValue<VertexDeclaration*>(ring);
+    VertexDeclaration* declaration = ResolveVertexDeclaration(m_Real, ReadValue<VertexDeclaration*>(ring));
     const uint32_t channelMask = ReadWord(ring);
     VertexStreamSource streams[kMaxDrawStreams];
     const int32_t n = streamCount < 0 ? 0 : (streamCount > kMaxDrawStreams ? kMaxDrawStreams : streamCount);
@@ -512,7 +540,7 @@ GFX_WORKER_COMMAND(DrawBuffersIndirect)
 {
     GfxBuffer* index = RealOf<GfxBuffer*>::Get(ReadValue<GfxBuffer*>(ring));
     const int32_t streamCount = ReadValue<int32_t>(ring);
-    VertexDeclaration* declaration = ReadValue<VertexDeclaration*>(ring);
+    VertexDeclaration* declaration = ResolveVertexDeclaration(m_Real, ReadValue<VertexDeclaration*>(ring));
     const uint32_t channelMask = ReadWord(ring);
     const int32_t topology = ReadValue<int32_t>(ring);
     const DeviceBufferId args = ReadValue<DeviceBufferId>(ring);
@@ -525,6 +553,56 @@ GFX_WORKER_COMMAND(DrawBuffersIndirect)
 }
 
 // Dynamic geometry: the client's chunk is copied into a real chunk.
+
+// Job-built batches: the records are copied out of the ring (their jobs read
+// them until the channel ends) and the client's chunk handle is tied to the
+// real chunk that DynamicBatchBegin reserves.
+
+GFX_WORKER_COMMAND(DynamicBatchDraw)
+{
+    const auto job = ReadValue<DynamicBatchRecordJob>(ring);
+    const int32_t count = ReadValue<int32_t>(ring);
+    const auto* records = count > 0 ? static_cast<const DynamicBatchRecord*>(
+                                          ReadBytes(ring, sizeof(DynamicBatchRecord) * static_cast<size_t>(count)))
+                                    : nullptr;
+    if (records != nullptr)
+        m_Real->DynamicBatchDraw(job, m_BatchRecords.Add(records, count), count, true);
+    ring.ReleaseReads();
+}
+
+GFX_WORKER_COMMAND(DynamicBatchBegin)
+{
+    const auto job = ReadValue<DynamicBatchJobFunction>(ring);
+    const auto completion = ReadValue<DynamicBatchCompletion>(ring);
+    const auto fence = ReadValue<DynamicBatchFenceCallback>(ring);
+    const int32_t items = ReadValue<int32_t>(ring);
+    void* data = ReadValue<void*>(ring);
+    const int32_t topology = ReadValue<int32_t>(ring);
+    const DynamicGeometryChunkHandle client = ReadValue<DynamicGeometryChunkHandle>(ring);
+    DynamicGeometryChunkHandle real;
+    m_Real->DynamicBatchBegin(job, completion, fence, data, items, topology, &real);
+    if (real.vertexData != nullptr || real.indexData != nullptr)
+    {
+        if (m_DynamicChunks.size() > 4096)
+            m_DynamicChunks.clear();
+        m_DynamicChunks[client.sequence] = real;
+    }
+    ring.ReleaseReads();
+}
+
+GFX_WORKER_COMMAND(DynamicBatchEndChannel)
+{
+    const uint32_t index = ReadWord(ring);
+    m_Real->DynamicBatchEndChannel(static_cast<int32_t>(index));
+    m_BatchRecords.EndChannel(index);
+}
+
+GFX_WORKER_COMMAND(DynamicBatchFlush)
+{
+    m_Real->DynamicBatchFlush();
+    m_BatchRecords.Clear();
+    ring.ReleaseReads();
+}
 
 GFX_WORKER_COMMAND(DynamicGeometryReleaseChunk)
 {
@@ -556,7 +634,7 @@ GFX_WORKER_COMMAND(DynamicGeometryDrawChunk)
 {
     const uint32_t channelMask = ReadWord(ring);
     const uint32_t layoutMask = ReadWord(ring);
-    VertexDeclaration* declaration = ReadValue<VertexDeclaration*>(ring);
+    VertexDeclaration* declaration = ResolveVertexDeclaration(m_Real, ReadValue<VertexDeclaration*>(ring));
     const DynamicGeometryChunkHandle handle = ReadValue<DynamicGeometryChunkHandle>(ring);
     const int32_t count = ReadValue<int32_t>(ring);
     const auto* ranges = count > 0 ? static_cast<const DynamicGeometryDrawRange*>(

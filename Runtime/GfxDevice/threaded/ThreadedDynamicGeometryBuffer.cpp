@@ -1,7 +1,10 @@
 #include "Runtime/GfxDevice/threaded/ThreadedDynamicGeometryBuffer.h"
 
+#include <atomic>
+
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
 #include "Runtime/GfxDevice/threaded/ThreadedGfxDevice.h"
+#include "Runtime/GfxDevice/threaded/ThreadedVertexDeclarationCache.h"
 
 ThreadedDynamicGeometryBuffer::ThreadedDynamicGeometryBuffer(ThreadedGfxDevice& client)
     : ownerThread(GetCurrentThreadID()), m_Client(client)
@@ -38,8 +41,7 @@ bool ThreadedDynamicGeometryBuffer::GetChunk(int32_t vertexStride, int32_t maxVe
     m_Primitive = primitive;
     m_MaxIndices = maxIndices;
     FreeStaging();
-    DynamicGeometryChunkHandle handle;
-    handle.sequence = ++m_Sequence;
+    DynamicGeometryChunkHandle handle = NewChunkHandle();
     const size_t vertexBytes = static_cast<size_t>(vertexStride > 0 ? vertexStride : 0) *
                                static_cast<size_t>(maxVertices > 0 ? maxVertices : 0);
     const size_t indexBytes = 2 * static_cast<size_t>(maxIndices > 0 ? maxIndices : 0);
@@ -90,7 +92,8 @@ void ThreadedDynamicGeometryBuffer::DrawChunk(const DynamicGeometryChunkHandle& 
     if (!m_Client.IsRecording())
     {
         if (DynamicGeometryBuffer* real = Real())
-            real->DrawChunk(chunk, channelMask, layoutChannelMask, declaration, ranges, rangeCount);
+            real->DrawChunk(chunk, channelMask, layoutChannelMask,
+                            ResolveVertexDeclaration(m_Client.GetRealDevice(), declaration), ranges, rangeCount);
         return;
     }
     if (ranges == nullptr || rangeCount <= 0)
@@ -111,6 +114,15 @@ void ThreadedDynamicGeometryBuffer::DrawChunk(const DynamicGeometryChunkHandle& 
         GfxWire::WriteBytes(m_Client.GetCurrentRing(), ranges,
                             sizeof(DynamicGeometryDrawRange) * static_cast<size_t>(rangeCount));
     m_Client.Submit();
+}
+
+DynamicGeometryChunkHandle ThreadedDynamicGeometryBuffer::NewChunkHandle()
+{
+    // One counter for every client: the worker finds real chunks by the number.
+    static std::atomic<int32_t> s_Sequence{0};
+    DynamicGeometryChunkHandle handle;
+    handle.sequence = s_Sequence.fetch_add(1, std::memory_order_relaxed) + 1;
+    return handle;
 }
 
 void ThreadedDynamicGeometryBuffer::BeginFrame(int32_t frame)

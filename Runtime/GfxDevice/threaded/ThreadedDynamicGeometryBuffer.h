@@ -24,6 +24,8 @@ public:
     void DrawChunk(const DynamicGeometryChunkHandle& chunk, uint32_t channelMask, uint32_t layoutChannelMask,
                    VertexDeclaration* declaration, const DynamicGeometryDrawRange* ranges, int32_t rangeCount) override;
     void BeginFrame(int32_t frame) override;
+    // A new empty handle (no memory yet), named by the next sequence number.
+    static DynamicGeometryChunkHandle NewChunkHandle();
 
     // The thread that writes chunks (the creator, or a graphics job's thread).
     ThreadId ownerThread;
@@ -41,5 +43,4 @@ private:
     int32_t m_LastVertexCount = 0;
     int32_t m_LastIndexCount = 0;
     bool m_LastChunkOk = false;
-    int32_t m_Sequence = 0;
 };

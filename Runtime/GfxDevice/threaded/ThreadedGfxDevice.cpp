@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxShaderBinding.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/GpuSkinningInfo.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/PropertySheetData.h"
 #include "Runtime/GfxDevice/threaded/CommandChunkPool.h"
@@ -15,6 +16,8 @@
 #include "Runtime/GfxDevice/threaded/GfxDisplayList.h"
 #include "Runtime/GfxDevice/threaded/GfxJobDevices.h"
 #include "Runtime/GfxDevice/threaded/ThreadedDynamicGeometryBuffer.h"
+#include "Runtime/GfxDevice/threaded/ThreadedPropertySheet.h"
+#include "Runtime/GfxDevice/threaded/ThreadedVertexDeclarationCache.h"
 
 namespace
 {
@@ -80,6 +83,7 @@ ThreadedGfxDevice::ThreadedGfxDevice(MemoryLabel label, bool threaded, uint32_t 
         m_Worker = new GfxDeviceWorker(GfxDeviceWorker::kDefaultMaxDepth, m_Contexts[0].ring);
     m_BackColor = NewSurfaceProxy(true, true);
     m_BackDepth = NewSurfaceProxy(false, true);
+    m_Declarations = ThreadedVertexDeclarationCache::AddReference();
 }
 
 ThreadedGfxDevice::~ThreadedGfxDevice()
@@ -101,6 +105,11 @@ ThreadedGfxDevice::~ThreadedGfxDevice()
     DeleteRing(m_Contexts[1].ring);
     DeleteThreadedProxy(m_BackColor);
     DeleteThreadedProxy(m_BackDepth);
+    // Dropped only once the worker has quit: its last commands may still
+    // resolve declaration proxies.
+    m_Declarations->Flush();
+    ThreadedVertexDeclarationCache::DropReference();
+    m_Declarations = nullptr;
 }
 
 void ThreadedGfxDevice::AdoptRealDevice(GfxDevice* real)
@@ -244,7 +253,7 @@ template <int Slot, typename... A> typename GfxOperation<Slot>::Result ThreadedG
 {
     if (m_Real == nullptr)
         return GfxNoopResult<typename GfxOperation<Slot>::Result>();
-    return CallGfxOperation<Slot>(*m_Real, std::tuple<A...>(RealOf<A>::Get(args)...));
+    return CallGfxOperation<Slot>(*m_Real, std::tuple<A...>(ResolveOnDevice(m_Real, RealOf<A>::Get(args))...));
 }
 
 template <int Slot, typename... A> typename GfxOperation<Slot>::Result ThreadedGfxDevice::ForwardOwned(A... args)

@@ -8,9 +8,11 @@
 #include "Runtime/GfxDevice/ShaderValuePacking.h"
 #include "Runtime/GfxDevice/threaded/GfxThreadedCodec.h"
 #include "Runtime/GfxDevice/threaded/GfxThreadedCommands.h"
+#include "Runtime/GfxDevice/threaded/ThreadedBatchRecords.h"
 
 class GfxDeviceWorker;
 class GfxDisplayList;
+class ThreadedVertexDeclarationCache;
 
 // The state of one recording target: the device's own ring (context 0) or
 // the growable ring of a display list being recorded (context 1).
@@ -188,6 +190,11 @@ private:
     int32_t m_CurrentGpuIndex = 0;
     ThreadedRenderSurface* m_BackColor = nullptr;
     ThreadedRenderSurface* m_BackDepth = nullptr;
+    ThreadedBatchHandleTable m_BatchHandles;
+    // Records the real batcher reads while the client calls it directly.
+    ThreadedBatchRecords m_BatchRecords;
+    // Shared with every other client; one reference per client.
+    ThreadedVertexDeclarationCache* m_Declarations = nullptr;
 
     std::map<std::string, ThreadedBlendState> m_BlendStates;
     std::map<std::string, ThreadedDepthState> m_DepthStates;

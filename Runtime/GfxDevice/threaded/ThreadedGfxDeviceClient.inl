@@ -161,9 +161,12 @@ GFX_CLIENT(GetGpuCount)()
 }
 GFX_CLIENT(GetVertexDeclaration)(const VertexChannelLayout& layout)
 {
-    return m_Real != nullptr ? m_Real->GetVertexDeclaration(layout) : nullptr;
+    return m_Declarations->Get(layout);
 }
-GFX_CLIENT(EndGraphicsJobsFrame)() {}
+GFX_CLIENT(EndGraphicsJobsFrame)()
+{
+    m_Declarations->Flush();
+}
 GFX_CLIENT(WakeWorker)()
 {
     m_CurrentRing->WakeReader();
@@ -206,7 +209,20 @@ GFX_CLIENT(GetNativeBufferPointer)(ComputeBufferHandle buffer)
 // code: they run on the real device while the client holds it.
 GFX_CLIENT(ApplyShaderProperties)(const PropertyValueSheet* sheet)
 {
-    ForwardOwned<kGfxOp_ApplyShaderProperties>(sheet);
+    const PropertySheetData* data = AsPropertySheetData(sheet);
+    if (data == nullptr || data->GetPropertyCount() == 0)
+        return;
+    if (!ShouldRecord(GfxCommandOf<kGfxOp_ApplyShaderProperties>::kFlags))
+    {
+        ForwardOwned<kGfxOp_ApplyShaderProperties>(sheet);
+        return;
+    }
+    // The flat form is written straight into the ring.
+    const size_t size = GetFlatSheetSize(*data);
+    BeginCommand(kGfxCmd_ApplyShaderProperties);
+    Write(static_cast<uint32_t>(size));
+    if (void* out = m_CurrentRing->GetWriteDataPointer((size + 3) & ~size_t(3), 4))
+        WriteFlatSheet(*data, static_cast<uint8_t*>(out));
 }
 GFX_CLIENT(ApplyShaderPropertiesShared)(SharedPropertyValues* values)
 {
@@ -304,14 +320,73 @@ GFX_CLIENT(SetShadersMainThread)(GpuProgram* const* programs, const PropertyValu
 }
 GFX_CLIENT(DynamicBatchDraw)(DynamicBatchRecordJob job, DynamicBatchRecord* records, int32_t count, bool)
 {
-    // The real batcher is told that the buffers are client proxies.
-    ForwardOwned<kGfxOp_DynamicBatchDraw>(job, records, count, true);
+    const int32_t n = records != nullptr && count > 0 ? count : 0;
+    for (int32_t i = 0; i < n; ++i)
+        m_BatchHandles.Open(records[i].channel);
+    if (!ShouldRecord(GfxCommandOf<kGfxOp_DynamicBatchDraw>::kFlags))
+    {
+        // The real batcher gets copies with the real buffers of the proxies.
+        if (m_Real != nullptr && n > 0)
+            m_Real->DynamicBatchDraw(job, m_BatchRecords.Add(records, n), n, true);
+        return;
+    }
+    BeginCommand(kGfxCmd_DynamicBatchDraw);
+    Write(job);
+    Write(n);
+    if (n > 0)
+        GfxWire::WriteBytes(*m_CurrentRing, records, sizeof(DynamicBatchRecord) * static_cast<size_t>(n));
+    Submit();
 }
 GFX_CLIENT(DynamicBatchBegin)
 (DynamicBatchJobFunction job, DynamicBatchCompletion completion, DynamicBatchFenceCallback fence, void* data,
  int32_t items, int32_t topology, DynamicGeometryChunkHandle* chunk)
 {
-    ForwardOwned<kGfxOp_DynamicBatchBegin>(job, completion, fence, data, items, topology, chunk);
+    if (!ShouldRecord(GfxCommandOf<kGfxOp_DynamicBatchBegin>::kFlags))
+    {
+        Forward<kGfxOp_DynamicBatchBegin>(job, completion, fence, data, items, topology, chunk);
+        return;
+    }
+    // The caller has its handle at once; the worker maps it to the real chunk.
+    const DynamicGeometryChunkHandle handle = ThreadedDynamicGeometryBuffer::NewChunkHandle();
+    if (chunk != nullptr)
+        *chunk = handle;
+    BeginCommand(kGfxCmd_DynamicBatchBegin);
+    Write(job);
+    Write(completion);
+    Write(fence);
+    Write(items);
+    Write(data);
+    Write(topology);
+    Write(handle);
+    Submit();
+}
+GFX_CLIENT(DynamicBatchEndChannel)(int32_t channel)
+{
+    if (!m_BatchHandles.Close(channel))
+        return;
+    const uint32_t index = static_cast<uint32_t>(channel) & 0xFFFFFFu;
+    if (!ShouldRecord(GfxCommandOf<kGfxOp_DynamicBatchEndChannel>::kFlags))
+    {
+        if (m_Real != nullptr)
+            m_Real->DynamicBatchEndChannel(static_cast<int32_t>(index));
+        m_BatchRecords.EndChannel(index);
+        return;
+    }
+    BeginCommand(kGfxCmd_DynamicBatchEndChannel);
+    Write(index);
+}
+GFX_CLIENT(DynamicBatchFlush)()
+{
+    m_BatchHandles.Clear();
+    if (!ShouldRecord(GfxCommandOf<kGfxOp_DynamicBatchFlush>::kFlags))
+    {
+        if (m_Real != nullptr)
+            m_Real->DynamicBatchFlush();
+        m_BatchRecords.Clear();
+        return;
+    }
+    BeginCommand(kGfxCmd_DynamicBatchFlush);
+    Submit();
 }
 GFX_CLIENT(DynamicBatchMesh)
 (const Matrix4x4f* matrix, const DynamicBatchVertexSource* vertices, int32_t firstVertex, int32_t vertexCount,
@@ -328,8 +403,26 @@ GFX_CLIENT(SkinOnGpu)
 (const SkinOnGpuSource* source, GfxBuffer* boneBuffer, GpuSkinningInfo* info, GfxBuffer* destination,
  int32_t vertexCount, int32_t boneCount, int32_t bonesPerVertex, bool lastThisFrame)
 {
-    ForwardOwned<kGfxOp_SkinOnGpu>(source, boneBuffer, info, destination, vertexCount, boneCount, bonesPerVertex,
-                                   lastThisFrame);
+    if (!ShouldRecord(GfxCommandOf<kGfxOp_SkinOnGpu>::kFlags))
+    {
+        SkinOnGpuSource real;
+        if (source != nullptr)
+            real = SkinOnGpuSource{RealOf<GfxBuffer*>::Get(source->vertexBuffer), source->stride};
+        ForwardOwned<kGfxOp_SkinOnGpu>(source != nullptr ? &real : nullptr, boneBuffer, info, destination,
+                                       vertexCount, boneCount, bonesPerVertex, lastThisFrame);
+        return;
+    }
+    BeginCommand(kGfxCmd_SkinOnGpu);
+    Write(source != nullptr ? 1u : 0u);
+    Write(source != nullptr ? *source : SkinOnGpuSource{});
+    Write(boneBuffer);
+    Write(info);
+    Write(destination);
+    Write(vertexCount);
+    Write(boneCount);
+    Write(bonesPerVertex);
+    Write(lastThisFrame);
+    Submit();
 }
 GFX_CLIENT(UpdateComputeConstantData)
 (int32_t count, const ComputeConstantBufferHandle* buffers, uint32_t dirtyMask, int32_t dataSize, const uint8_t* data,
@@ -1126,7 +1219,8 @@ GFX_CLIENT(DrawBuffers)
         VertexStreamSource real[kMaxDrawStreams];
         RealStreams(streams, n, real);
         if (m_Real != nullptr)
-            m_Real->DrawBuffers(RealOf<GfxBuffer*>::Get(indexBuffer), real, n, ranges, m, declaration, channelMask);
+            m_Real->DrawBuffers(RealOf<GfxBuffer*>::Get(indexBuffer), real, n, ranges, m,
+                                ResolveVertexDeclaration(m_Real, declaration), channelMask);
         return;
     }
     BeginCommand(kGfxCmd_DrawBuffers);
@@ -1150,7 +1244,8 @@ GFX_CLIENT(DrawBuffersIndirect)
         VertexStreamSource real[kMaxDrawStreams];
         RealStreams(streams, n, real);
         if (m_Real != nullptr)
-            m_Real->DrawBuffersIndirect(RealOf<GfxBuffer*>::Get(indexBuffer), real, n, declaration, channelMask,
+            m_Real->DrawBuffersIndirect(RealOf<GfxBuffer*>::Get(indexBuffer), real, n,
+                                        ResolveVertexDeclaration(m_Real, declaration), channelMask,
                                         topology, argsBuffer, argsOffset);
         return;
     }

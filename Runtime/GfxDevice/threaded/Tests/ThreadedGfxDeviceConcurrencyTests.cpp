@@ -7,6 +7,8 @@
 
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
+#include "Runtime/GfxDevice/threaded/GfxJobDevices.h"
+#include "Runtime/GfxDevice/threaded/ThreadedPropertySheet.h"
 #include "Runtime/GfxDevice/threaded/Tests/ThreadedScript.h"
 #include "Runtime/GfxDevice/threaded/Tests/ThreadedTestSupport.h"
 
@@ -285,6 +287,148 @@ TEST_F(ThreadedGfxDeviceConcurrencyTest, DynamicGeometryChunksTravelToTheRealBuf
     EXPECT_EQ(real.released[0], TestDynamicBuffer::Sum(expectedVertices) ^ (TestDynamicBuffer::Sum(indices) << 1));
     EXPECT_EQ(real.drawn, std::vector<int32_t>{100});
     EXPECT_EQ(m_Real->CountCalls(kGfxOp_DrawNullGeometry), 1) << "the stream stayed in step";
+}
+
+// A 32-byte channel description whose first byte is tag.
+struct TestChannelLayout
+{
+    alignas(4) uint8_t bytes[32] = {};
+    explicit TestChannelLayout(uint8_t tag) { bytes[0] = tag; }
+    const VertexChannelLayout& Get() const { return *reinterpret_cast<const VertexChannelLayout*>(bytes); }
+};
+
+TEST_F(ThreadedGfxDeviceConcurrencyTest, VertexDeclarationsAreSharedProxiesMadeOnTheWorker)
+{
+    const TestChannelLayout first(3), second(5);
+    ThreadedGfxDevice* job = CreateSecondaryGfxClient(*m_Client);
+    ASSERT_NE(job, nullptr);
+    // Both clients miss at the same time: one proxy per description.
+    VertexDeclaration* fromJob = nullptr;
+    std::thread other([&] { fromJob = job->GetVertexDeclaration(first.Get()); });
+    VertexDeclaration* a = m_Client->GetVertexDeclaration(first.Get());
+    other.join();
+    EXPECT_EQ(a, fromJob);
+    m_Client->EndGraphicsJobsFrame(); // the pending proxies move to the lock-free map
+    EXPECT_EQ(job->GetVertexDeclaration(first.Get()), a);
+    VertexDeclaration* b = m_Client->GetVertexDeclaration(second.Get());
+    EXPECT_NE(a, b);
+    EXPECT_EQ(m_Real->DeclarationIndex(a), -1) << "a proxy, not the real declaration";
+    DeleteGfxDevice(job);
+
+    const DrawBuffersRange range{};
+    m_Client->DrawBuffers(nullptr, nullptr, 0, &range, 1, a, 1);
+    m_Client->DrawBuffers(nullptr, nullptr, 0, &range, 1, b, 1);
+    m_Client->DrawBuffers(nullptr, nullptr, 0, &range, 1, a, 1);
+    m_Client->DrawBuffers(nullptr, nullptr, 0, &range, 1, nullptr, 1);
+    m_Client->Finish();
+    EXPECT_EQ(m_Real->drawnDeclarations, (std::vector<int32_t>{3, 5, 3, -1}));
+    ASSERT_EQ(m_Real->declarationThreads.size(), 2u) << "each real declaration is made once";
+    for (std::thread::id thread : m_Real->declarationThreads)
+        EXPECT_NE(thread, std::this_thread::get_id()) << "made on the worker";
+}
+
+TEST_F(ThreadedGfxDeviceConcurrencyTest, AppliedSheetsTravelFlatAndKeepTheirValuesOfTheMoment)
+{
+    PropertySheetData sheet;
+    const float first = 2.5f;
+    const float colour[4] = {0.25f, 0, 0, 1};
+    const float array[3] = {7, 8, 9};
+    const int32_t single = sheet.AddProperty(kShaderPropFloat, 11, &first, 0);
+    sheet.AddProperty(kShaderPropVector, 12, colour, 0);
+    sheet.AddProperty(kShaderPropFloat, 13, array, 3);
+    const auto* asSheet = reinterpret_cast<const PropertyValueSheet*>(&sheet);
+    m_Client->ApplyShaderProperties(asSheet);
+    const float second = 3.5f;
+    memcpy(sheet.GetMutableValue(single), &second, 4); // the first call already holds its copy
+    m_Client->ApplyShaderProperties(asSheet);
+    PropertySheetData empty;
+    m_Client->ApplyShaderProperties(reinterpret_cast<const PropertyValueSheet*>(&empty)); // records nothing
+    m_Client->Finish();
+    EXPECT_EQ(m_Real->appliedSheets, (std::vector<std::string>{"11=2.500000 13=7.000000 12=0.250000 ",
+                                                               "11=3.500000 13=7.000000 12=0.250000 "}));
+}
+
+TEST(FlatPropertySheetTest, AttachRefusesAHeaderOrValuesBeyondTheBytes)
+{
+    PropertySheetData sheet;
+    const float values[2] = {1, 2};
+    sheet.AddProperty(kShaderPropFloat, 3, values, 2);
+    std::vector<uint8_t> flat(GetFlatSheetSize(sheet));
+    WriteFlatSheet(sheet, flat.data());
+    FlatPropertySheet attached;
+    ASSERT_TRUE(attached.Attach(flat.data(), flat.size()));
+    EXPECT_EQ(attached.GetPropertyCount(), 1);
+    EXPECT_EQ(PropertySheetData::DescriptorArraySize(attached.GetDescriptor(0)), 2);
+    EXPECT_FALSE(attached.Attach(flat.data(), flat.size() - 4)) << "the array's last element is cut off";
+    EXPECT_EQ(attached.GetPropertyCount(), 0);
+    std::vector<uint8_t> lying = flat;
+    lying[20] = 200; // claims 200 properties
+    EXPECT_FALSE(attached.Attach(lying.data(), lying.size()));
+    EXPECT_FALSE(attached.Attach(flat.data(), 8));
+}
+
+TEST_F(ThreadedGfxDeviceConcurrencyTest, SkinningReachesTheDeviceWithRealObjects)
+{
+    GfxBufferDesc desc;
+    desc.size = 64;
+    GfxBuffer* buffers[3] = {m_Client->CreateBuffer(desc, nullptr, 0), m_Client->CreateBuffer(desc, nullptr, 0),
+                             m_Client->CreateBuffer(desc, nullptr, 0)};
+    GpuSkinningInfo* info = m_Client->CreateGpuSkinningInfo();
+    SkinOnGpuSource source{buffers[0], 40};
+    m_Client->SkinOnGpu(&source, buffers[1], info, buffers[2], 10, 4, 2, true);
+    source = SkinOnGpuSource{}; // the command carries its own copy
+    m_Client->Finish();
+    EXPECT_EQ(m_Real->skinned, (std::vector<GfxBuffer*>{static_cast<ThreadedGfxBuffer*>(buffers[0])->real,
+                                                        static_cast<ThreadedGfxBuffer*>(buffers[1])->real,
+                                                        static_cast<ThreadedGfxBuffer*>(buffers[2])->real}));
+    EXPECT_EQ(m_Real->skinnedInfo, RealOf<GpuSkinningInfo*>::Get(info));
+    EXPECT_EQ(m_Real->skinnedStride, 40u);
+    EXPECT_EQ(m_Real->CountCalls(kGfxOp_SkinOnGpu), 1);
+    m_Client->DeleteGpuSkinningInfo(info);
+    for (GfxBuffer* buffer : buffers)
+        m_Client->DeleteBuffer(buffer);
+}
+
+std::atomic<int> s_BatchJobs{0};
+void FillBatchRecord(void* data)
+{
+    auto* record = static_cast<DynamicBatchRecord*>(data);
+    memset(record->output[0], 0xAB, record->vertexSize);
+    memset(record->output[1], 0xCD, record->indexSize);
+    s_BatchJobs.fetch_add(1);
+}
+
+TEST_F(ThreadedGfxDeviceConcurrencyTest, BatchDrawsMapRealBuffersUntilTheirChannelEnds)
+{
+    GfxBufferDesc desc;
+    desc.size = 64;
+    GfxBuffer* vertices = m_Client->CreateBuffer(desc, nullptr, 0);
+    GfxBuffer* indices = m_Client->CreateBuffer(desc, nullptr, 0);
+    m_Client->Finish();
+    m_Real->batchScratch = true;
+    s_BatchJobs = 0;
+    void* outputs[2] = {};
+    DynamicBatchRecord record{7 | (1 << 24), vertices, 0, 32, indices, 0, 16, outputs};
+    m_Client->DynamicBatchDraw(&FillBatchRecord, &record, 1, false);
+    record = DynamicBatchRecord{};                   // the worker and the jobs read their own copy
+    m_Client->DynamicBatchEndChannel(7 | (2 << 24)); // the same channel: the low 24 bits name it
+    m_Client->DynamicBatchEndChannel(7);             // already ended: nothing recorded
+    m_Client->DynamicBatchEndChannel(9);             // never live
+    m_Client->Finish();
+
+    GfxBuffer* realVertices = static_cast<ThreadedGfxBuffer*>(vertices)->real;
+    GfxBuffer* realIndices = static_cast<ThreadedGfxBuffer*>(indices)->real;
+    EXPECT_EQ(s_BatchJobs.load(), 1);
+    EXPECT_EQ(m_Real->mappedBuffers, (std::vector<GfxBuffer*>{realVertices, realIndices}));
+    EXPECT_EQ(m_Real->unmappedBuffers, (std::vector<GfxBuffer*>{realVertices, realIndices}));
+    EXPECT_EQ(m_Real->endedChannels, std::vector<int32_t>{7});
+    EXPECT_EQ(outputs[0], m_Real->batchMemory[0]);
+    EXPECT_EQ(m_Real->batchMemory[0][31], 0xAB);
+    EXPECT_EQ(m_Real->batchMemory[0][32], 0) << "only the record's size is written";
+    EXPECT_EQ(m_Real->batchMemory[1][15], 0xCD);
+    m_Real->batchScratch = false;
+    m_Client->DeleteBuffer(vertices);
+    m_Client->DeleteBuffer(indices);
 }
 
 TEST(ThreadedGfxDeviceCreationConcurrencyTest, FailingRealDeviceLeavesThreadingModeZero)

@@ -5,12 +5,14 @@
 #include <map>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxShaderBinding.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/GpuSkinningInfo.h"
 #include "Runtime/GfxDevice/PropertySheetData.h"
 #include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
 #include "Runtime/GfxDevice/LoggingGfxDevice.h"
@@ -155,6 +157,80 @@ public:
         computeCalls.push_back(line);
     }
     DynamicGeometryBuffer* CreateDynamicGeometryBuffer() override { return new TestDynamicBuffer(); }
+
+    // Each applied sheet as "name=first word" per property, in order.
+    void ApplyShaderProperties(const PropertyValueSheet* sheet) override
+    {
+        LoggingGfxDevice::ApplyShaderProperties(nullptr);
+        const PropertySheetData* data = reinterpret_cast<const PropertySheetData*>(sheet);
+        std::string line;
+        for (int32_t i = 0; i < data->GetPropertyCount(); ++i)
+        {
+            float value = 0.0f;
+            memcpy(&value, data->GetValue(i), 4);
+            line += std::to_string(data->GetNameId(i)) + "=" + std::to_string(value) + " ";
+        }
+        appliedSheets.push_back(line);
+    }
+
+    // The objects a skinning call reached the device with.
+    void SkinOnGpu(const SkinOnGpuSource* source, GfxBuffer* bones, GpuSkinningInfo* info, GfxBuffer* destination,
+                   int32_t vertexCount, int32_t boneCount, int32_t bonesPerVertex, bool last) override
+    {
+        LoggingGfxDevice::SkinOnGpu(nullptr, nullptr, nullptr, nullptr, vertexCount, boneCount, bonesPerVertex, last);
+        skinned = {source != nullptr ? source->vertexBuffer : nullptr, bones, destination};
+        skinnedInfo = info;
+        skinnedStride = source != nullptr ? source->stride : 0;
+    }
+
+    // The batcher of this device itself (not the null device's), mapping
+    // buffers through the writes below while batchScratch is set.
+    void DynamicBatchDraw(DynamicBatchRecordJob job, DynamicBatchRecord* records, int32_t count, bool real) override
+    {
+        GfxDevice::DynamicBatchDraw(job, records, count, real);
+    }
+    void DynamicBatchEndChannel(int32_t channel) override
+    {
+        endedChannels.push_back(channel);
+        GfxDevice::DynamicBatchEndChannel(channel);
+    }
+    void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override
+    {
+        if (!batchScratch)
+            return LoggingGfxDevice::BeginBufferWrite(buffer, offset, size);
+        mappedBuffers.push_back(buffer);
+        return batchMemory[(mappedBuffers.size() - 1) & 1];
+    }
+    void EndBufferWrite(GfxBuffer* buffer, size_t size) override
+    {
+        if (!batchScratch)
+            return LoggingGfxDevice::EndBufferWrite(buffer, size);
+        unmappedBuffers.push_back(buffer);
+    }
+
+    // A declaration per channel description (its first byte picks one of
+    // eight), made on the thread recorded in declarationThreads.
+    VertexDeclaration* GetVertexDeclaration(const VertexChannelLayout& layout) override
+    {
+        LoggingGfxDevice::GetVertexDeclaration(layout);
+        declarationThreads.push_back(std::this_thread::get_id());
+        return reinterpret_cast<VertexDeclaration*>(&m_Declarations[*reinterpret_cast<const uint8_t*>(&layout) & 7]);
+    }
+    void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int32_t streamCount,
+                     const DrawBuffersRange* ranges, int32_t rangeCount, VertexDeclaration* declaration,
+                     uint32_t channelMask) override
+    {
+        LoggingGfxDevice::DrawBuffers(indexBuffer, streams, streamCount, ranges, rangeCount, nullptr, channelMask);
+        drawnDeclarations.push_back(DeclarationIndex(declaration));
+    }
+    // The index of one of this device's declarations, -1 for anything else.
+    int32_t DeclarationIndex(const VertexDeclaration* declaration) const
+    {
+        for (int32_t i = 0; i < 8; ++i)
+            if (declaration == reinterpret_cast<const VertexDeclaration*>(&m_Declarations[i]))
+                return i;
+        return -1;
+    }
     TestDynamicBuffer& GetTestDynamicBuffer() { return *static_cast<TestDynamicBuffer*>(GetDynamicGeometryBuffer()); }
 
     // A query the base transform code asks the real device from any thread:
@@ -173,6 +249,17 @@ public:
     std::vector<uint64_t> checksums;
     std::vector<float> shaderFloats;
     std::vector<std::string> computeCalls;
+    std::vector<std::thread::id> declarationThreads;
+    std::vector<int32_t> drawnDeclarations;
+    std::vector<std::string> appliedSheets;
+    std::vector<GfxBuffer*> skinned;
+    GpuSkinningInfo* skinnedInfo = nullptr;
+    uint32_t skinnedStride = 0;
+    bool batchScratch = false;
+    uint8_t batchMemory[2][64] = {};
+    std::vector<GfxBuffer*> mappedBuffers;
+    std::vector<GfxBuffer*> unmappedBuffers;
+    std::vector<int32_t> endedChannels;
     bool screenshotAnswer = true;
 
     static uint64_t Checksum(const uint8_t* data, size_t size)
@@ -195,6 +282,7 @@ private:
     }
 
     NullGfxDevice* m_Null;
+    uint8_t m_Declarations[8] = {};
     uint32_t m_ConstantSizes[16] = {};
     ComputeConstantBufferHandle m_ConstantHandles[16] = {};
 };
