@@ -1,12 +1,10 @@
 // The graphics device as the shell's screen manager and screenshots see it:
-// the renderer, the switch steps, the OpenGL window context and the
-// back-buffer size of the OpenGL framebuffer code.
+// the renderer, the switch steps, and the OpenGL window context and
+// back-buffer size through the hooks the OpenGL back end fills.
 #include "Runtime/Foundation/Math/ColorRGBA.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/GfxDevice/opengles/GLFramebuffer.h"
-#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
-#include "Runtime/GfxDevice/opengles/GraphicsContext.h"
+#include "Runtime/GfxDevice/GfxWindowContextHooks.h"
 #include "Runtime/Shell/MainWindow.h"
 #include "Runtime/Shell/PlayerPresentation.h"
 #include "Runtime/Shell/ScreenManager.h"
@@ -15,6 +13,8 @@
 namespace
 {
 constexpr uint32_t kClearColorDepthStencil = 7;
+
+GfxWindowContextHooks s_WindowContextHooks;
 
 class GfxScreenDevice : public ScreenDeviceServices
 {
@@ -35,19 +35,16 @@ public:
     // switch makes a new one for the window's new state).
     void MakeMainGLContextCurrent() override
     {
-        if (!HasMasterGraphicsContext())
-            return;
-        ReleaseWindowGraphicsContext();
-        ActivateMasterGraphicsContext();
+        if (s_WindowContextHooks.makeMainContextCurrent != nullptr)
+            s_WindowContextHooks.makeMainContextCurrent();
     }
     bool SetupGLContextForWindow(PlatformWindow* window, int32_t width, int32_t height, bool& stereo) override
     {
         stereo = false;
         if (window == nullptr || window->GetNativeWindow() == 0)
             return true; // a headless window renders to the master context's drawable
-        const GraphicsContextHandle context = CreateAndActivateWindowGraphicsContext(
-            GLContextPlatform::Window(window->GetNativeWindow()), width, height, &stereo);
-        return context.IsValid();
+        return s_WindowContextHooks.setupWindowContext != nullptr &&
+               s_WindowContextHooks.setupWindowContext(window->GetNativeWindow(), width, height, &stereo);
     }
     void Clear(float r, float g, float b, float a, float depth, int stencil) override
     {
@@ -61,8 +58,9 @@ public:
     void SetBackBufferSize(int32_t, int32_t, int32_t, int32_t, int32_t) override
     {
         GfxDevice* device = IsCreated() ? GetRealGfxDevice() : nullptr;
-        if (device != nullptr && IsOpenGLDeviceType(device->GetRenderer()))
-            static_cast<GfxDeviceGLES*>(device)->GetFramebuffers().ReadBackBufferSize();
+        if (device != nullptr && IsOpenGLDeviceType(device->GetRenderer()) &&
+            s_WindowContextHooks.readBackBufferSize != nullptr)
+            s_WindowContextHooks.readBackBufferSize(*device);
     }
     // Render textures belong to the render-texture module, which drops their
     // device resources through the hook it installs (nothing without it).
@@ -103,23 +101,6 @@ public:
             GetGfxDeviceOrMain()->SetSRGBWrite(on);
     }
 };
-
-// The size of the window's back buffer: the client area the screen manager
-// switched to, or the one the user dragged the windowed frame to.
-bool QueryBackBufferSize(int* width, int* height)
-{
-    const WindowsScreenManager* screen = GetScreenManager();
-    if (screen == nullptr)
-        return false;
-    const ScreenWindowState& state = screen->screen;
-    const int32_t w = state.fullscreen ? state.windowWidth : state.width;
-    const int32_t h = state.fullscreen ? state.windowHeight : state.height;
-    if (w <= 0 || h <= 0)
-        return false;
-    *width = w;
-    *height = h;
-    return true;
-}
 
 GfxScreenDevice s_Device;
 GfxScreenshots s_Screenshots;
@@ -194,7 +175,16 @@ PlayerFrameHooks MakeFrameHooks()
     MainWindowHooks windowHooks;
     windowHooks.paintFrame = &PaintMainWindowFrame;
     SetMainWindowHooks(windowHooks);
-    SetGLBackBufferSizeQuery(&QueryBackBufferSize);
     return 0;
 }();
 } // namespace
+
+void SetGfxWindowContextHooks(const GfxWindowContextHooks& hooks)
+{
+    s_WindowContextHooks = hooks;
+}
+
+const GfxWindowContextHooks& GetGfxWindowContextHooks()
+{
+    return s_WindowContextHooks;
+}

@@ -1,0 +1,60 @@
+// The OpenGL back end's part of the screen manager's window steps: the
+// window's own context and the framebuffer code's back-buffer size, which
+// follows the screen manager's window.
+#include "Runtime/GfxDevice/GfxWindowContextHooks.h"
+#include "Runtime/GfxDevice/opengles/GLFramebuffer.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/GraphicsContext.h"
+#include "Runtime/Shell/ScreenManager.h"
+
+namespace
+{
+void MakeMainContextCurrent()
+{
+    if (!HasMasterGraphicsContext())
+        return;
+    ReleaseWindowGraphicsContext();
+    ActivateMasterGraphicsContext();
+}
+
+bool SetupWindowContext(uint64_t nativeWindow, int32_t width, int32_t height, bool* stereo)
+{
+    const GraphicsContextHandle context =
+        CreateAndActivateWindowGraphicsContext(GLContextPlatform::Window(nativeWindow), width, height, stereo);
+    return context.IsValid();
+}
+
+// Only called for a device of an OpenGL type, which is always ours.
+void ReadBackBufferSize(GfxDevice& device)
+{
+    static_cast<GfxDeviceGLES&>(device).GetFramebuffers().ReadBackBufferSize();
+}
+
+// The size of the window's back buffer: the client area the screen manager
+// switched to, or the one the user dragged the windowed frame to.
+bool QueryBackBufferSize(int* width, int* height)
+{
+    const WindowsScreenManager* screen = GetScreenManager();
+    if (screen == nullptr)
+        return false;
+    const ScreenWindowState& state = screen->screen;
+    const int32_t w = state.fullscreen ? state.windowWidth : state.width;
+    const int32_t h = state.fullscreen ? state.windowHeight : state.height;
+    if (w <= 0 || h <= 0)
+        return false;
+    *width = w;
+    *height = h;
+    return true;
+}
+
+[[maybe_unused]] const int s_Installed = []
+{
+    GfxWindowContextHooks hooks;
+    hooks.makeMainContextCurrent = &MakeMainContextCurrent;
+    hooks.setupWindowContext = &SetupWindowContext;
+    hooks.readBackBufferSize = &ReadBackBufferSize;
+    SetGfxWindowContextHooks(hooks);
+    SetGLBackBufferSizeQuery(&QueryBackBufferSize);
+    return 0;
+}();
+} // namespace
