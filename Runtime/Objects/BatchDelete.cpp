@@ -31,9 +31,6 @@ std::atomic<BatchDeleteCommandObserver> s_CommandObserver{nullptr};
 std::atomic<void*> s_CommandObserverData{nullptr};
 GameObjectDestroyHook s_GameObjectDestroyHook = nullptr;
 
-// Hide-flag value 64: the object may not be destroyed directly.
-constexpr uint32_t kDontAllowDestructionHideFlag = 64;
-
 void* BatchDeleteThreadMain(void* userData)
 {
     CommandRingBuffer& buffer = static_cast<BatchDeleteThread*>(userData)->buffer;

@@ -39,6 +39,9 @@ void CommitBatchDelete(BatchDelete& batch);
 // (room for 256) first.
 void AddToBatchDelete(BatchDelete& batch, Object* object);
 
+// Hide-flag value 64: the object may not be destroyed directly.
+constexpr uint32_t kDontAllowDestructionHideFlag = 64;
+
 // False, after logging "Destroying object \"%s\" is not allowed at this
 // time." with the object as context, when its hide flags hold the value 64.
 bool CheckDestructionAllowed(const Object& object);

@@ -15,9 +15,6 @@ namespace
 {
 // The hide flag that keeps an object out of the first passes.
 constexpr uint32_t kKeptHideFlag = 4;
-// The hide flag of objects that refuse a high-level destruction (with an
-// error); at shut-down they are deleted with the remaining objects instead.
-constexpr uint32_t kDontAllowDestructionHideFlag = 64;
 
 GlobalCallbackList<> s_BeforeCallbacks;
 GlobalCallbackList<> s_AfterCallbacks;
@@ -85,7 +82,11 @@ GlobalCallbackList<>& GetAfterDestroyAllObjectsCallbacks()
 void DestroyAllObjects()
 {
     s_BeforeCallbacks.Invoke();
+    // Objects that refuse a high-level destruction (with an error) are left
+    // to the deletions below.
     DestroyRootGameObjects([](GameObject& gameObject) { return (gameObject.GetHideFlags() & kKeptHideFlag) == 0; });
+    // Objects that refuse a high-level destruction (with an error) are left
+    // to the deletions below.
     DestroyRootGameObjects([](GameObject& gameObject)
                            { return (gameObject.GetHideFlags() & kDontAllowDestructionHideFlag) == 0; });
     if (GetPlayerServices().disableAllScripts != nullptr)
