@@ -136,6 +136,9 @@ public:
 
     // Makes the node array hold count nodes (new ones cleared).
     void ResizeNodes(int32_t count);
+    // For a queue filled by hand: the first count nodes are the regular ones,
+    // the nodes after them are attached to render queue positions.
+    void SetMainNodeCount(int32_t count) { m_MainNodeCount = count; }
     // Node memory for main-thread additions; lives until the queue is destroyed.
     void* AllocateNodeMemory(size_t size);
     // The default fill of a source's node at the request's index; returns it.

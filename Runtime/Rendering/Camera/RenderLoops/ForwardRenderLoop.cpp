@@ -75,7 +75,8 @@ bool SameLighting(const ForwardLightsBlock* a, const ForwardLightsBlock* b)
 // One draw job: a slice of the sorted entries.
 struct ForwardDrawJobData : GraphicsJobRecord
 {
-    ForwardDrawJobData(const ShaderGlobalState& context, ForwardRenderData& forward) : passContext(context), data(&forward)
+    ForwardDrawJobData(const ShaderGlobalState& context, ForwardRenderData& forward)
+        : passContext(context), data(&forward)
     {
         forward.AddRef();
     }
@@ -101,6 +102,13 @@ struct ForwardDrawJobData : GraphicsJobRecord
     int32_t queueEnd = kOpaqueQueueEnd;
     bool lastJob = false;
 };
+
+// Nodes after the main and projector nodes are attached to queue positions.
+int32_t RegularNodeCount(const RenderNodeQueue& queue)
+{
+    const int32_t regular = queue.GetMainNodeCount() + queue.GetExtraNodeCount();
+    return regular > 0 ? std::min(regular, queue.GetNodeCount()) : queue.GetNodeCount();
+}
 
 const RenderNode* AttachedNode(RenderNodeQueue& queue, int32_t cursor)
 {
@@ -161,7 +169,8 @@ void ForwardDrawJob(GraphicsJobRecord* record, void*)
     device->GetScissorRect(&scissor);
     DrawState state;
     state.Init(passContext, queue, (data.flags & kForwardDynamicBatching) != 0, true);
-    static const RenderNode s_DefaultNode = [] {
+    static const RenderNode s_DefaultNode = []
+    {
         RenderNode node{};
         node.nodeData = RendererNodeData();
         return node;
@@ -218,8 +227,8 @@ void ForwardDrawJob(GraphicsJobRecord* record, void*)
         key.pass = entry.pass;
         key.materialKey = object.materialKey;
         key.shader = object.shader;
-        key.subShaderKey = (uint32_t(object.subShaderIndex) & 0x7FFFu) | (negativeScale ? 0x8000u : 0u) |
-                           (uint32_t(lodSign) << 16);
+        key.subShaderKey =
+            (uint32_t(object.subShaderIndex) & 0x7FFFu) | (negativeScale ? 0x8000u : 0u) | (uint32_t(lodSign) << 16);
         key.lightmapWord = (uint32_t(node.nodeData.realtimeLightmapIndex) << 16) | node.nodeData.lightmapIndex;
         key.lighting = &lighting;
         const bool additional = passType == kPassForwardAdd;
@@ -310,7 +319,7 @@ void ForwardDrawJob(GraphicsJobRecord* record, void*)
 void PrepareForwardDrawJobs(ForwardRenderData& data, ForwardDrawJobData** jobs, int32_t jobCount)
 {
     RenderNodeQueue& queue = *data.inputs.queue;
-    int32_t cursor = queue.GetMainNodeCount();
+    int32_t cursor = RegularNodeCount(queue);
     int32_t currentQueue = jobCount > 0 ? jobs[0]->queueBegin : 0;
     int32_t job = 0;
     for (int32_t e = 0; e < int32_t(data.passEntries.Size()) && job < jobCount; ++e)
@@ -349,7 +358,7 @@ void DrawForwardPassEntries(ForwardRenderData& data, bool opaque)
     DynamicArray<GraphicsJobRange> ranges(kMemTempAlloc);
     SplitForwardDrawJobs(n, jobCount, grab, ranges);
     RenderNodeQueue& queue = *data.inputs.queue;
-    const bool attached = queue.GetNodeCount() > queue.GetMainNodeCount();
+    const bool attached = queue.GetNodeCount() > RegularNodeCount(queue);
     if (ranges.Size() == 0)
     {
         // No entries: the attached nodes of the call's queue range still run.
@@ -365,7 +374,7 @@ void DrawForwardPassEntries(ForwardRenderData& data, bool opaque)
         job->end = ranges[j].first + ranges[j].count;
         job->queueBegin = opaque ? 0 : kOpaqueQueueEnd;
         job->queueEnd = opaque ? kOpaqueQueueEnd : kTransparentQueueEnd;
-        job->callbackCursor = queue.GetMainNodeCount();
+        job->callbackCursor = RegularNodeCount(queue);
         job->callbackQueue = job->queueBegin;
         job->lastJob = j + 1 == ranges.Size();
         jobs.PushBack(job);
@@ -457,8 +466,8 @@ int AppendForwardPassEntries(const std::vector<ShaderPass*>& passes, int32_t obj
     return count;
 }
 
-void RenderForwardObjects(const ForwardLoopInputs& inputs, const DynamicArray<VisibleObjectEntry>& objects,
-                          bool opaque, bool disableDynamicBatching, bool clearCameraTarget, uint32_t)
+void RenderForwardObjects(const ForwardLoopInputs& inputs, const DynamicArray<VisibleObjectEntry>& objects, bool opaque,
+                          bool disableDynamicBatching, bool clearCameraTarget, uint32_t)
 {
     if (inputs.queue == nullptr)
         return;

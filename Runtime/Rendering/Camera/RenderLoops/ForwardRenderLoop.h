@@ -104,8 +104,8 @@ void RenderForwardObjects(RenderPassContext& context, const DynamicArray<Visible
                           CullResults& cullResults, bool opaque, bool disableDynamicBatching, bool clearCameraTarget,
                           uint32_t renderFlags);
 // The same with the inputs given directly.
-void RenderForwardObjects(const ForwardLoopInputs& inputs, const DynamicArray<VisibleObjectEntry>& objects,
-                          bool opaque, bool disableDynamicBatching, bool clearCameraTarget, uint32_t renderFlags);
+void RenderForwardObjects(const ForwardLoopInputs& inputs, const DynamicArray<VisibleObjectEntry>& objects, bool opaque,
+                          bool disableDynamicBatching, bool clearCameraTarget, uint32_t renderFlags);
 
 // Appends the accepted passes of one object (the forward pass acceptance):
 // returns how many were appended.

@@ -242,9 +242,8 @@ int DrawState::SetupPass(ShaderGlobalState& passContext, MaterialSharedState& ma
         passContext.keywords.Clear(kKeywordInstancing);
         passContext.keywords.Clear(kKeywordProceduralInstancing);
     }
-    const int result = pass != nullptr ? ApplySharedStatePass(material, passContext, shader, pass, passIndex,
-                                                              !grabPass, nullptr)
-                                       : -1;
+    const int result =
+        pass != nullptr ? ApplySharedStatePass(material, passContext, shader, pass, passIndex, !grabPass, nullptr) : -1;
     m_CurrentPass = result < 0 ? -1 : result;
     m_BatchingFlags = (m_CurrentPass >= 0 && (m_CurrentPass & 1) != 0 ? 1u : 0u) | (multiPass ? 2u : 0u) |
                       (uint32_t(DisableBatchingOf(shader)) & 3u) << 2;
@@ -308,8 +307,8 @@ void DrawState::AddNode(const DrawBatchEntry& entry)
     if (!IsInstancingActive())
     {
         const uint32_t disable = (m_BatchingFlags >> 2) & 3u;
-        if ((m_BatchingFlags & 1u) == 0 || (node.batchFlags & 1) == 0 || node.batchDraw == nullptr ||
-            disable == 1 || (disable == 2 && node.lodFade != 0.0f))
+        if ((m_BatchingFlags & 1u) == 0 || (node.batchFlags & 1) == 0 || node.batchDraw == nullptr || disable == 1 ||
+            (disable == 2 && node.lodFade != 0.0f))
         {
             FlushPending();
             DrawAlone(entry);
@@ -424,8 +423,9 @@ void DrawState::SetLODFade(float fade)
 void DrawState::SetLightmapTransforms(const RenderNode& node)
 {
     const RendererNodeData& data = node.nodeData;
-    const bool lightmapped = (data.lightmapIndex != kNoLightmapIndex || data.realtimeLightmapIndex != kNoLightmapIndex) &&
-                             data.staticBatch.subMeshCount == 0;
+    const bool lightmapped =
+        (data.lightmapIndex != kNoLightmapIndex || data.realtimeLightmapIndex != kNoLightmapIndex) &&
+        data.staticBatch.subMeshCount == 0;
     if (!lightmapped)
     {
         if (m_HasLightmapDefaults)
@@ -601,8 +601,8 @@ void GetProbeSH(const ProbeSamplingSetup& context, int32_t probe, float out[27])
         memcpy(out, context.bakedCoefficients + size_t(probe) * kProbeFloats, sizeof(float) * kProbeFloats);
     if (context.realtimeCoefficients != nullptr && probe < context.realtimeProbeCount)
         for (int i = 0; i < kProbeFloats; ++i)
-            out[i] += context.realtimeCoefficients[size_t(probe) * kProbeFloats + size_t(i)] *
-                      context.indirectOutputScale;
+            out[i] +=
+                context.realtimeCoefficients[size_t(probe) * kProbeFloats + size_t(i)] * context.indirectOutputScale;
 }
 
 void InterpolateLightProbeSH(const ProbeSamplingSetup& context, const LightProbeSample& sample, float out[27])
