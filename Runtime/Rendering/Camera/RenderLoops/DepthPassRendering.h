@@ -5,7 +5,9 @@
 #include "Runtime/Foundation/Containers/DynamicArray.h"
 #include "Runtime/Foundation/Strings/String.h"
 
+class RenderNodeQueue;
 class Shader;
+class Matrix4x4f;
 struct CameraFrameShared;
 struct ShaderGlobalState;
 struct VisibleObjectEntry;
@@ -61,3 +63,18 @@ void RenderCameraDepthNormals(CameraFrameShared& shared, Shader* replacement, co
                               const ShaderGlobalState& passContext);
 void RenderDepthNormalsObjects(const DynamicArray<VisibleObjectEntry>& objects, CameraFrameShared& shared,
                                Shader* replacement, const String& tagName, const ShaderGlobalState& passContext);
+
+// The entries of the depth-only loop: every material slot of the visible
+// nodes (null objects; shadow-only nodes are skipped) or of the listed
+// objects, without queues above 2500 and slots whose subshader has no
+// "SHADOWCASTER" pass.
+void BuildDepthOnlyEntries(const RenderNodeQueue& queue, const Matrix4x4f& worldToCamera,
+                           const DynamicArray<VisibleObjectEntry>* objects, const DepthReplacement& replacement,
+                           DynamicArray<DepthOnlyEntry>& entries);
+// The same for the depth-normals loop, without the queue limit and the pass test.
+void BuildDepthNormalsEntries(const RenderNodeQueue& queue, const Matrix4x4f& worldToCamera,
+                              const DynamicArray<VisibleObjectEntry>* objects, const DepthReplacement& replacement,
+                              DynamicArray<DepthNormalsEntry>& entries);
+// Lower sorting key; equal keys by higher batch order; else lower second,
+// then lower first key word.
+bool CompareDepthNormalsEntries(const DepthNormalsEntry& a, const DepthNormalsEntry& b);

@@ -18,8 +18,7 @@ void RenderForwardObjects(RenderPassContext&, const DynamicArray<VisibleObjectEn
 {
 }
 
-void RenderForwardObjects(const ForwardLoopInputs&, const DynamicArray<VisibleObjectEntry>&, bool, bool, bool,
-                          uint32_t)
+void RenderForwardObjects(const ForwardLoopInputs&, const DynamicArray<VisibleObjectEntry>&, bool, bool, bool, uint32_t)
 {
 }
 
