@@ -9,6 +9,7 @@
 #include "Runtime/Rendering/Lighting/ShadowCasterCulling.h"
 
 class Camera;
+struct CameraFrameShared;
 class Shader;
 class Renderer;
 
@@ -51,6 +52,11 @@ struct SceneCullSetup
 // valid flag. Made empty by the caller, filled by Camera::Cull.
 struct CullResults
 {
+    CullResults() = default;
+    ~CullResults();
+    CullResults(const CullResults&) = delete;
+    CullResults& operator=(const CullResults&) = delete;
+
     CullingOutput output;
     std::vector<int32_t> visible[kCullingListCount];
     std::vector<int32_t> willRenderObject;
@@ -65,8 +71,13 @@ struct CullResults
     ActiveLights activeLights;
     std::vector<ShadowCasterCullRecord> shadowCasterRecords;
 
+    // The rendering data of this cull, made on first request (the results
+    // hold one reference until they are destroyed).
+    CameraFrameShared* sharedRenderData = nullptr;
+
     // Culling runs to its end inside Camera::Cull; nothing is pending after it.
     void WaitForAllJobs() {}
+    CameraFrameShared& PrepareSharedRenderData();
 };
 
 namespace CameraCulling
