@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 #include "Runtime/Foundation/Containers/DynamicArray.h"
 #include "Runtime/Foundation/Geometry/AABB.h"
@@ -11,6 +12,7 @@
 #include "Runtime/Rendering/Lighting/ForwardLights.h"
 
 class ActiveLights;
+struct RendererLightLists;
 class Camera;
 class RenderNodeQueue;
 class Texture;
@@ -49,24 +51,26 @@ struct ForwardLoopInputs
 {
     RenderNodeQueue* queue = nullptr;
     const ActiveLights* lights = nullptr;
-    // Per node, its range in the node light list (the camera's per-object lights).
-    const LightListEntry* nodeLights = nullptr;
-    const int32_t* nodeLightOffsets = nullptr;
-    const int32_t* nodeLightCounts = nullptr;
+    // The visible lights of each main node (none when null).
+    const RendererLightLists* lightLists = nullptr;
     Camera* camera = nullptr;
     Matrix4x4f worldToCamera;
     Vector3f cameraPosition{0, 0, 0};
     // 0 vertex lit, 1 forward.
     int renderingPath = 1;
     bool skipQueueCallbacks = false;
-    bool graphicsJobs = false;
+    // Opaque objects sort front to back (the camera's opaque sort mode).
+    bool opaqueFrontToBack = true;
     bool enableDynamicBatching = true;
     int pixelLightCount = 4;
     bool softVegetation = true;
+    // The pass context the draw jobs copy; the global one when null.
+    ShaderGlobalState* passContext = nullptr;
     // Runs the camera's command buffers of an event (may be null).
-    void (*runCommandBuffers)(Camera* camera, int event) = nullptr;
+    void (*runCommandBuffers)(void* user, int event) = nullptr;
     // Clears the camera target with its clear flags (may be null).
-    void (*clearCameraTarget)(Camera* camera) = nullptr;
+    void (*clearCameraTarget)(void* user) = nullptr;
+    void* user = nullptr;
 };
 
 // The reference-counted data of one forward call.
@@ -100,8 +104,14 @@ void RenderForwardObjects(RenderPassContext& context, const DynamicArray<Visible
                           CullResults& cullResults, bool opaque, bool disableDynamicBatching, bool clearCameraTarget,
                           uint32_t renderFlags);
 // The same with the inputs given directly.
-void RenderForwardObjects(const ForwardLoopInputs& inputs, const DynamicArray<VisibleObjectEntry>& objects,
-                          bool opaque, bool disableDynamicBatching, bool clearCameraTarget, uint32_t renderFlags);
+void RenderForwardObjects(const ForwardLoopInputs& inputs, const DynamicArray<VisibleObjectEntry>& objects, bool opaque,
+                          bool disableDynamicBatching, bool clearCameraTarget, uint32_t renderFlags);
+
+// Appends the accepted passes of one object (the forward pass acceptance):
+// returns how many were appended.
+int AppendForwardPassEntries(const std::vector<ShaderPass*>& passes, int32_t objectIndex, uint32_t lightingFlags,
+                             bool hasAdditionalLights, bool softVegetation, bool rgbmLightmaps,
+                             DynamicArray<ForwardPassEntry>& out, bool& anyGrabPass);
 
 void AddShadowReceiverToLight(const ActiveLight& light, const AABB& bounds, const Matrix4x4f& worldToCamera,
                               float shadowDistance, DynamicArray<ForwardShadowLight>& lights);
