@@ -134,8 +134,7 @@ void CameraSettingsRecord::Reset()
 // ---------------------------------------------------------------------------
 // Construction, registration and serialization
 
-Camera::Camera(MemoryLabel label, ObjectCreationMode mode)
-    : Behaviour(label, mode), m_RenderCallbacks(label)
+Camera::Camera(MemoryLabel label, ObjectCreationMode mode) : Behaviour(label, mode), m_RenderCallbacks(label)
 {
     m_RenderLoop = new CameraRenderLoop(*this);
     m_ShadowMapCache = new ShadowMapCache();
