@@ -11,6 +11,7 @@
 
 class Material;
 class RenderNodeQueue;
+struct RenderNodeBatch;
 
 // One material slot of a node: the material and its custom render queue (-1 none).
 struct RenderNodeMaterial
@@ -29,7 +30,9 @@ struct RenderNodeProbeWeights
 
 using RenderNodeDrawFunction = void (*)(RenderNodeQueue& queue, int32_t nodeIndex, int32_t subMesh, void* passArgs);
 using RenderNodeSecondFunction = void (*)();
-using RenderNodeBatchDrawFunction = void (*)(RenderNodeQueue& queue, const int32_t* nodes, int32_t count,
+// Draws a run of nodes that share material and pass (dynamically batched or
+// instanced when the batch allows it).
+using RenderNodeBatchDrawFunction = void (*)(RenderNodeQueue& queue, const RenderNodeBatch& batch,
                                              uint32_t channelMask);
 using RenderNodeCleanupFunction = void (*)(RenderNodeQueue& queue, int32_t nodeIndex);
 
@@ -133,6 +136,9 @@ public:
 
     // Makes the node array hold count nodes (new ones cleared).
     void ResizeNodes(int32_t count);
+    // For a queue filled by hand: the first count nodes are the regular ones,
+    // the nodes after them are attached to render queue positions.
+    void SetMainNodeCount(int32_t count) { m_MainNodeCount = count; }
     // Node memory for main-thread additions; lives until the queue is destroyed.
     void* AllocateNodeMemory(size_t size);
     // The default fill of a source's node at the request's index; returns it.

@@ -1,0 +1,455 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Runtime/Foundation/Utilities/DeferredCreateDestroy.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/InstancingLayout.h"
+#include "Runtime/Objects/SerializeUtility.h"
+#include "Runtime/Rendering/Camera/RenderLoops/ForwardRenderLoop.h"
+#include "Runtime/Rendering/Camera/RenderLoops/RenderLoopDrawState.h"
+#include "Runtime/Rendering/Lighting/LightCulling.h"
+#include "Runtime/Rendering/Lighting/RenderNodeQueue.h"
+#include "Runtime/Rendering/Lighting/RendererLightLists.h"
+#include "Runtime/Rendering/Lighting/SharedLightData.h"
+#include "Runtime/Rendering/Renderers/RenderNodeSource.h"
+#include "Runtime/Rendering/Shaders/Material.h"
+#include "Runtime/Rendering/Shaders/ParsedShader.h"
+#include "Runtime/Rendering/Shaders/Shader.h"
+#include "Runtime/Rendering/Shaders/ShaderGlobalState.h"
+#include "Runtime/Rendering/Shaders/Tests/ProgramTestDevice.h"
+#include "Runtime/Rendering/Tests/TypeSystemTestEnvironment.h"
+#include "Tools/Shaders/ShaderWriter.h"
+
+namespace
+{
+// What the node callbacks saw, in order: "draw N" or "batch N,M,... dyn".
+std::vector<std::string> s_Draws;
+
+void RecordDraw(RenderNodeQueue&, int32_t nodeIndex, int32_t subMesh, void*)
+{
+    s_Draws.push_back("draw " + std::to_string(nodeIndex) + (subMesh != 0 ? "/" + std::to_string(subMesh) : ""));
+    DrawBuffersRange range{};
+    GetGfxDevice()->DrawBuffers(nullptr, nullptr, 0, &range, 1, nullptr, 0);
+}
+
+void RecordBatch(RenderNodeQueue&, const RenderNodeBatch& batch, uint32_t)
+{
+    std::string line = "batch ";
+    for (int32_t i = 0; i < batch.count; ++i)
+        line += (i != 0 ? "," : "") + std::to_string(batch.pairs[i].node);
+    s_Draws.push_back(line + (batch.allowDynamicBatching ? " dyn" : ""));
+    DrawBuffersRange range{};
+    GetGfxDevice()->DrawBuffers(nullptr, nullptr, 0, &range, 1, nullptr, 0);
+}
+
+ShaderVariantText Variant()
+{
+    ShaderVariantText v;
+    v.programs[kShaderPlatformGLCore] = ShaderProgramText{2, "void main() {}\n"};
+    return v;
+}
+
+// A shader with one subshader whose passes have the given light modes.
+ShaderText PassShader(const char* name, const std::vector<const char*>& lightModes, const char* queue = "Geometry")
+{
+    ShaderText text;
+    text.name = name;
+    ShaderSubShaderText sub;
+    sub.tags = {{"RenderType", "Opaque"}, {"Queue", queue}};
+    for (const char* mode : lightModes)
+    {
+        ShaderPassText pass;
+        pass.state.m_Name = String(mode);
+        pass.state.m_Tags.Add("LightMode", mode);
+        pass.stages[kShaderStageVertex] = {Variant()};
+        pass.stages[kShaderStageFragment] = {Variant()};
+        sub.passes.push_back(pass);
+    }
+    text.subShaders = {sub};
+    return text;
+}
+
+class ForwardRenderLoopTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        RunDeferredCreates();
+        SetGfxDeviceForThread(&device);
+        global = CreateShaderGlobalState(false);
+        s_Draws.clear();
+    }
+    void TearDown() override
+    {
+        for (int32_t i = 0; i < queue.GetNodeCount(); ++i)
+            queue.GetNode(i).materials = nullptr;
+        queue.Clear();
+        lights.Clear();
+        for (auto it = objects.rbegin(); it != objects.rend(); ++it)
+            DestroyObjectInstance(*it);
+        DestroyShaderGlobalState();
+        SetGfxDeviceForThread(nullptr);
+    }
+    Material* MakeMaterial(const ShaderText& text)
+    {
+        Shader* shader = Object::Produce<Shader>();
+        objects.push_back(shader);
+        std::vector<uint8_t> data = WriteShaderObjectData(BuildShader(text), text.name);
+        DynamicArray<uint8_t> buffer(kMemSerialization);
+        buffer.Assign(data.data(), data.size());
+        EXPECT_TRUE(ReadObjectFromBuffer(*shader, buffer, 0));
+        shader->OnCreatedOrLoaded(kAwakeModeLoaded);
+        Material* material = Object::Produce<Material>();
+        material->Reset();
+        material->SetShader(shader);
+        objects.push_back(material);
+        return material;
+    }
+    // Nodes drawing their materials, all at one depth or (spread) at increasing depths.
+    void MakeNodes(const std::vector<Material*>& materials, bool spread = false)
+    {
+        queue.ResizeNodes(int32_t(materials.size()));
+        slots.resize(materials.size());
+        for (size_t i = 0; i < materials.size(); ++i)
+        {
+            RenderNode& node = queue.GetNode(int32_t(i));
+            node.nodeData = RendererNodeData();
+            node.nodeData.worldMatrix.SetIdentity();
+            node.nodeData.worldAABB = AABB(Vector3f(0, 0, spread ? 1.0f + float(i) : 1.0f), Vector3f(0.5f, 0.5f, 0.5f));
+            node.layer = 0;
+            slots[i].material = PPtr<Material>(materials[i]);
+            node.materials = &slots[i];
+            node.materialCount = 1;
+            node.draw = &RecordDraw;
+            node.batchDraw = &RecordBatch;
+            node.batchFlags = 1;
+            node.geometryKey = int32_t(i + 1);
+        }
+        queue.SetMainNodeCount(int32_t(materials.size()));
+    }
+    void BuildLists()
+    {
+        ObjectListInput input;
+        input.queue = &queue;
+        input.worldToCamera.SetIdentity();
+        BuildOpaqueAndTransparentLists(input, opaque, transparent);
+    }
+    ForwardLoopInputs Inputs()
+    {
+        ForwardLoopInputs inputs;
+        inputs.queue = &queue;
+        inputs.lights = &lights;
+        inputs.lightLists = &lightLists;
+        inputs.worldToCamera.SetIdentity();
+        inputs.passContext = global;
+        inputs.runCommandBuffers = [](void* user, int event)
+        { static_cast<std::vector<int>*>(user)->push_back(event); };
+        inputs.user = &events;
+        return inputs;
+    }
+    SharedLightData* AddLight(int type, int renderMode)
+    {
+        SharedLightData* data = new SharedLightData(kMemTempAlloc, 0);
+        data->m_Type = type;
+        data->m_RenderMode = renderMode;
+        ActiveLight& light = lights.Append();
+        light.lightData = data;
+        light.type = type;
+        light.renderMode = renderMode;
+        light.cullingMask = ~0u;
+        light.positionAndRange = Vector4f(0, 0, 2, 10);
+        return data;
+    }
+    // Every main node sees every light, in light order.
+    void LightEveryNode()
+    {
+        lightLists.entries.clear();
+        lightLists.offsets.clear();
+        for (int32_t n = 0; n < queue.GetMainNodeCount(); ++n)
+        {
+            lightLists.offsets.push_back(uint32_t(lightLists.entries.size()));
+            for (size_t l = 0; l < lights.Size(); ++l)
+                lightLists.entries.push_back(LightListEntry{int32_t(l), 1.0f});
+        }
+        lightLists.offsets.push_back(uint32_t(lightLists.entries.size()));
+        lightLists.complete = true;
+    }
+
+    ProgramTestDevice device;
+    ShaderGlobalState* global = nullptr;
+    std::vector<Object*> objects;
+    RenderNodeQueue queue{kMemTempAlloc};
+    std::vector<RenderNodeMaterial> slots;
+    ActiveLights lights;
+    RendererLightLists lightLists;
+    DynamicArray<VisibleObjectEntry> opaque{kMemTempAlloc};
+    DynamicArray<VisibleObjectEntry> transparent{kMemTempAlloc};
+    std::vector<int> events;
+};
+
+TEST_F(ForwardRenderLoopTest, UnlitAlwaysPassDrawsOncePerObjectBetweenTheOpaqueEvents)
+{
+    Material* unlit = MakeMaterial(PassShader("Unlit", {"Always"}));
+    MakeNodes({unlit});
+    queue.GetNode(0).batchFlags = 0;
+    BuildLists();
+    ASSERT_EQ(opaque.Size(), 1u);
+    device.ClearLog();
+    RenderForwardObjects(Inputs(), opaque, true, false, false, 0);
+    EXPECT_EQ(s_Draws, std::vector<std::string>{"draw 0"});
+    EXPECT_EQ(device.CountCalls(kGfxOp_DrawBuffers), 1);
+    EXPECT_EQ(events, (std::vector<int>{10, 11}));
+    EXPECT_FALSE(global->keywords.Test(1)) << "an ALWAYS pass runs with the lights cleared";
+}
+
+TEST_F(ForwardRenderLoopTest, TransparentCallRunsItsOwnEventsAndSortsFarthestFirst)
+{
+    Material* glass = MakeMaterial(PassShader("Glass", {"Always"}, "Transparent"));
+    MakeNodes({glass, glass, glass}, true);
+    for (int32_t i = 0; i < 3; ++i)
+        queue.GetNode(i).batchFlags = 0;
+    BuildLists();
+    ASSERT_EQ(transparent.Size(), 3u);
+    RenderForwardObjects(Inputs(), transparent, false, false, false, 0);
+    EXPECT_EQ(s_Draws, (std::vector<std::string>{"draw 2", "draw 1", "draw 0"}));
+    EXPECT_EQ(events, (std::vector<int>{16, 17}));
+}
+
+TEST_F(ForwardRenderLoopTest, WithGraphicsJobsOffOneJobDrawsInEntryOrder)
+{
+    Material* a = MakeMaterial(PassShader("A", {"Always"}));
+    Material* b = MakeMaterial(PassShader("B", {"Always"}));
+    // 300 objects at one depth alternate two materials: one job draws them by
+    // material, each group from the highest batch key (mesh) down.
+    std::vector<Material*> materials;
+    for (int i = 0; i < 300; ++i)
+        materials.push_back(i % 2 == 0 ? a : b);
+    MakeNodes(materials);
+    for (int32_t i = 0; i < queue.GetNodeCount(); ++i)
+        queue.GetNode(i).batchFlags = 0;
+    BuildLists();
+    device.ClearLog();
+    RenderForwardObjects(Inputs(), opaque, true, false, false, 0);
+    EXPECT_EQ(device.CountCalls(kGfxOp_ExecuteAsync), 1);
+    ASSERT_EQ(s_Draws.size(), 300u);
+    const bool aFirst = a->GetInstanceID() < b->GetInstanceID();
+    std::vector<std::string> expected;
+    for (int group = 0; group < 2; ++group)
+        for (int i = 299; i >= 0; --i)
+            if ((i % 2 == 0) == ((group == 0) == aFirst))
+                expected.push_back("draw " + std::to_string(i));
+    EXPECT_EQ(s_Draws, expected);
+}
+
+TEST_F(ForwardRenderLoopTest, BasePassAndOneAddPassPerExtraPixelLight)
+{
+    Material* lit = MakeMaterial(PassShader("Lit", {"ForwardBase", "ForwardAdd"}));
+    Material* baseOnly = MakeMaterial(PassShader("BaseOnly", {"ForwardBase"}));
+    MakeNodes({lit, baseOnly});
+    AddLight(kLightDirectional, kLightRenderAuto);
+    lights.hasMainLight = true;
+    AddLight(kLightPoint, kLightRenderAuto);
+    AddLight(kLightPoint, kLightRenderAuto);
+    LightEveryNode();
+    BuildLists();
+    device.ClearLog();
+    RenderForwardObjects(Inputs(), opaque, true, false, false, 0);
+    // Base passes sort before add passes; the lit object then draws once per
+    // point light, the base-only object has no add pass for its extra lights.
+    const bool litFirst = lit->GetShader()->GetInstanceID() < baseOnly->GetShader()->GetInstanceID();
+    const std::vector<std::string> bases =
+        litFirst ? std::vector<std::string>{"draw 0", "draw 1"} : std::vector<std::string>{"draw 1", "draw 0"};
+    EXPECT_EQ(s_Draws, (std::vector<std::string>{bases[0], bases[1], "draw 0", "draw 0"}));
+    EXPECT_EQ(device.CountCalls(kGfxOp_DrawBuffers), 4);
+}
+
+TEST_F(ForwardRenderLoopTest, SmallMeshesOfOneMaterialAreBatchedDynamically)
+{
+    Material* unlit = MakeMaterial(PassShader("Unlit", {"Always"}));
+    Material* other = MakeMaterial(PassShader("Other", {"Always"}));
+    MakeNodes({unlit, unlit, unlit, other});
+    queue.GetNode(2).batchFlags = 0; // cannot be batched: drawn alone
+    BuildLists();
+    ForwardLoopInputs inputs = Inputs();
+    RenderForwardObjects(inputs, opaque, true, false, false, 0);
+    const bool unlitFirst = unlit->GetInstanceID() < other->GetInstanceID();
+    // Same material: highest mesh key first, node 2 drawn alone.
+    std::vector<std::string> expected = {"draw 2", "batch 1,0 dyn"};
+    expected.insert(unlitFirst ? expected.end() : expected.begin(), "draw 3");
+    EXPECT_EQ(s_Draws, expected);
+
+    s_Draws.clear();
+    RenderForwardObjects(inputs, opaque, true, true, false, 0);
+    ASSERT_EQ(s_Draws.size(), 3u);
+    EXPECT_EQ(s_Draws[unlitFirst ? 1 : 2], "batch 1,0") << "dynamic batching disabled by the caller";
+}
+
+TEST_F(ForwardRenderLoopTest, AttachedNodesRunAtTheirQueuePositions)
+{
+    Material* early = MakeMaterial(PassShader("Early", {"Always"}, "Geometry"));
+    Material* late = MakeMaterial(PassShader("Late", {"Always"}, "AlphaTest"));
+    MakeNodes({early, late});
+    for (int32_t i = 0; i < 2; ++i)
+        queue.GetNode(i).batchFlags = 0;
+    BuildLists();
+    // Two attached nodes after the regular ones, at queues 2200 and 2480: the
+    // first runs when the objects reach queue 2450, the second at the end.
+    queue.ResizeNodes(4);
+    queue.SetMainNodeCount(2);
+    for (int32_t i = 2; i < 4; ++i)
+    {
+        RenderNode& node = queue.GetNode(i);
+        node.nodeData = RendererNodeData();
+        node.layer = i == 2 ? 2200 : 2480;
+        node.draw = &RecordDraw;
+    }
+    ASSERT_EQ(queue.GetMainNodeCount(), 2);
+    ForwardLoopInputs inputs = Inputs();
+    RenderForwardObjects(inputs, opaque, true, false, false, 0);
+    EXPECT_EQ(s_Draws, (std::vector<std::string>{"draw 0", "draw 2", "draw 1", "draw 3"}));
+
+    s_Draws.clear();
+    inputs.skipQueueCallbacks = true;
+    RenderForwardObjects(inputs, opaque, true, false, false, 0);
+    EXPECT_EQ(s_Draws, (std::vector<std::string>{"draw 0", "draw 1"}));
+}
+} // namespace
+
+namespace
+{
+using DrawStateTest = ForwardRenderLoopTest;
+
+TEST_F(DrawStateTest, FailedPassSetUpSkipsNodesAndValueChangesEndTheBatch)
+{
+    Material* unlit = MakeMaterial(PassShader("Unlit", {"Always"}));
+    MakeNodes({unlit, unlit, unlit});
+    MaterialSharedState* shared = unlit->AcquireSharedMaterialData();
+    ASSERT_NE(shared, nullptr);
+    ShaderPass* pass = shared->shader->GetParsedForm()->GetSubShader(0).passes[0];
+    DrawState state;
+    state.Init(*global, queue, true, false);
+    ASSERT_GE(state.SetupPass(*global, *shared, shared->shader, pass, 0, 0, false), 0);
+    state.AddNode({0, 0});
+    state.AddNode({1, 0});
+    state.SetLODFade(0.5f); // a new value ends the pending batch
+    EXPECT_EQ(s_Draws, std::vector<std::string>{"batch 0,1 dyn"});
+    state.AddNode({2, 0});
+    state.SetLODFade(0.52f); // the same sixteenth: no change
+    EXPECT_EQ(state.GetPendingCount(), 1);
+    state.FlushPending();
+    EXPECT_EQ(s_Draws.back(), "draw 2") << "a batch of one draws through the single-draw callback";
+
+    s_Draws.clear();
+    EXPECT_EQ(state.SetupPass(*global, *shared, shared->shader, nullptr, 0, 0, false), -1);
+    state.AddNode({0, 0});
+    state.AddNode({1, 0});
+    state.FlushPending();
+    EXPECT_TRUE(s_Draws.empty()) << "nodes of a failed pass draw nothing";
+    shared->Release();
+}
+
+TEST_F(DrawStateTest, LODFadingShadersBatchOnlyNodesThatDoNotFade)
+{
+    ShaderText text = PassShader("Fading", {"Always"});
+    text.subShaders[0].tags.push_back({"DisableBatching", "LODFading"});
+    Material* fading = MakeMaterial(text);
+    MakeNodes({fading, fading, fading});
+    queue.GetNode(1).lodFade = 0.25f;
+    MaterialSharedState* shared = fading->AcquireSharedMaterialData();
+    ASSERT_NE(shared, nullptr);
+    ShaderPass* pass = shared->shader->GetParsedForm()->GetSubShader(0).passes[0];
+    DrawState state;
+    state.Init(*global, queue, true, false);
+    ASSERT_GE(state.SetupPass(*global, *shared, shared->shader, pass, 0, 0, false), 0);
+    EXPECT_EQ(state.GetBatchingFlags() >> 2, 2u);
+    state.AddNode({0, 0});
+    state.AddNode({2, 0});
+    state.AddNode({1, 0});
+    state.FlushPending();
+    EXPECT_EQ(s_Draws, (std::vector<std::string>{"batch 0,2 dyn", "draw 1"}));
+    shared->Release();
+}
+
+TEST(ProbeSamplingTest, InterpolationOverInnerAndOuterCellsAndTheAmbientFallback)
+{
+    ProbeSamplingSetup context;
+    for (int i = 0; i < 27; ++i)
+        context.ambientProbe[i] = 0.5f;
+    LightProbeSample sample;
+    sample.tetrahedron = 0;
+    float out[27];
+    GetLightProbeSHOrAmbient(context, sample, out);
+    EXPECT_EQ(out[26], 0.5f) << "without probes the ambient probe, exactly";
+
+    // Probe p has every coefficient p + 1; realtime adds 10 scaled by 0.5.
+    std::vector<float> baked(27 * 4), realtime(27 * 4, 10.0f);
+    for (int p = 0; p < 4; ++p)
+        for (int i = 0; i < 27; ++i)
+            baked[size_t(p * 27 + i)] = float(p + 1);
+    const int32_t cells[] = {0, 1, 2, 3, 0, 1, 2, -1, 0, 1, 7, -1};
+    context.tetrahedra = cells;
+    context.tetrahedronCount = 3;
+    context.bakedCoefficients = baked.data();
+    context.bakedProbeCount = 4;
+    context.flags = ProbeSamplingSetup::kHasProbes;
+    const struct
+    {
+        int32_t tetrahedron;
+        float weights[4];
+        float expected;
+    } cases[] = {
+        {0, {0.25f, 0.25f, 0.25f, 0.25f}, 2.5f}, // inner cell: four probes
+        {1, {0.5f, 0.5f, 0.0f, 9.0f}, 1.5f},     // outer cell: the fourth weight is ignored
+        {2, {0.0f, 0.0f, 1.0f, 0.0f}, 0.0f},     // a probe past the array adds nothing
+        {-1, {1, 0, 0, 0}, 0.0f},                // no cell: zero, not the ambient probe
+        {3, {1, 0, 0, 0}, 0.0f},                 // past the cell count
+    };
+    for (const auto& c : cases)
+    {
+        sample.tetrahedron = c.tetrahedron;
+        std::copy(c.weights, c.weights + 4, sample.weights);
+        GetLightProbeSHOrAmbient(context, sample, out);
+        EXPECT_FLOAT_EQ(out[13], c.expected) << "tetrahedron " << c.tetrahedron;
+    }
+    context.realtimeCoefficients = realtime.data();
+    context.realtimeProbeCount = 4;
+    context.indirectOutputScale = 0.5f;
+    GetProbeSH(context, 1, out);
+    EXPECT_FLOAT_EQ(out[0], 2.0f + 5.0f);
+}
+
+TEST(ProbeSamplingTest, OcclusionPerLightAndPerChannel)
+{
+    ProbeSamplingSetup context;
+    LightProbeSample sample;
+    sample.tetrahedron = 0;
+    std::fill(sample.weights, sample.weights + 4, 0.25f);
+    float channels[4] = {0, 0, 0, 0};
+    InterpolateProbeOcclusionChannels(context, sample, channels);
+    EXPECT_EQ(channels[0], 1.0f) << "without data every channel is lit";
+    EXPECT_EQ(GetProbeOcclusionForLight(context, sample, 0), 1.0f);
+
+    const int32_t cells[] = {0, 1, 2, 3};
+    ProbeOcclusionRecord records[4];
+    for (int p = 0; p < 4; ++p)
+    {
+        records[p].lightIndex[0] = 5;
+        records[p].occlusion[0] = p < 2 ? 0.0f : 1.0f;
+        records[p].channel[0] = 1;
+    }
+    context.tetrahedra = cells;
+    context.tetrahedronCount = 1;
+    context.occlusion = records;
+    context.occlusionCount = 4;
+    context.flags = ProbeSamplingSetup::kHasProbes | ProbeSamplingSetup::kHasOcclusion;
+    EXPECT_FLOAT_EQ(GetProbeOcclusionForLight(context, sample, 5), 0.5f);
+    EXPECT_FLOAT_EQ(GetProbeOcclusionForLight(context, sample, 6), 1.0f) << "an unlisted light is not occluded";
+    float start[4] = {1, 1, 1, 1};
+    InterpolateProbeOcclusionChannels(context, sample, start);
+    EXPECT_FLOAT_EQ(start[1], 0.5f);
+    EXPECT_FLOAT_EQ(start[0], 1.0f) << "unused channels keep their value";
+}
+} // namespace
