@@ -125,6 +125,9 @@ int32_t MeshIntermediateRenderer::AddAsRenderNode(RenderNodeQueue& queue, const 
     if (index == -1)
         return -1;
     RenderNode& node = queue.GetNode(index);
+    // The loops draw submesh first static-batch submesh + material index.
+    node.nodeData.staticBatch.firstSubMesh = uint16_t(m_SubMesh);
+    node.nodeData.staticBatch.subMeshCount = 0;
     if (node.materialCount == 1)
     {
         const Material* material = node.materials[0].material.Resolve();
@@ -178,10 +181,10 @@ void ClearCameraIntermediateRendererList(const Camera& camera)
     s_CameraLists->erase(found);
 }
 
-void AddIntermediateRenderer(IntermediateRenderer* renderer, Camera* camera)
+bool AddIntermediateRenderer(IntermediateRenderer* renderer, Camera* camera)
 {
     if (renderer == nullptr)
-        return;
+        return false;
     IntermediateRendererList* list = nullptr;
     if (camera != nullptr)
     {
@@ -197,9 +200,10 @@ void AddIntermediateRenderer(IntermediateRenderer* renderer, Camera* camera)
     if (list == nullptr)
     {
         delete renderer;
-        return;
+        return false;
     }
     list->Add(renderer);
+    return true;
 }
 
 MeshIntermediateRenderer* CreateMeshIntermediateRenderer(const Matrix4x4f& matrix, Mesh* mesh, int32_t materialID,
@@ -210,6 +214,5 @@ MeshIntermediateRenderer* CreateMeshIntermediateRenderer(const Matrix4x4f& matri
     if (renderer == nullptr)
         return nullptr;
     renderer->Initialize(matrix, mesh, materialID, layer, castShadows, receiveShadows, subMesh);
-    AddIntermediateRenderer(renderer, camera);
-    return renderer;
+    return AddIntermediateRenderer(renderer, camera) ? renderer : nullptr;
 }

@@ -48,6 +48,8 @@ struct RenderNode
     float lodFade;
     uint32_t propertyBlockHash[2];
     int16_t proxyVolumeIndex;
+    // The draw order of a UI canvas batch; 0 for every other node.
+    uint16_t batchOrder;
     int16_t reflectionAnchorProbe;
     int16_t reflectionAnchorImportance;
     AABB reflectionAnchorBounds;
