@@ -2,6 +2,8 @@
 
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Foundation/Geometry/AABB.h"
+#include "Runtime/Objects/ModuleRegistration.h"
+#include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Rendering/Camera/CameraCulling.h"
 #include "Runtime/Rendering/Lighting/Tests/FakeOcclusionRuntime.h"
 
@@ -243,4 +245,48 @@ TEST_F(OcclusionCullingBackendTest, LightAndCasterRangesKeepWhatTheQueriesKeep)
     EXPECT_EQ(m_Backend->CullShadowCasterRange(casters, {0, 3, 0}, 0), 0);
     EXPECT_EQ(m_Runtime.liveStates, 0);
     m_Backend->DestroyVisibilityBuffer(buffer, true, kMemTempJobAlloc);
+}
+
+namespace
+{
+template <class List, class Function> bool HasEntry(const List& list, Function function)
+{
+    for (int i = 0; i < list.Count(); ++i)
+        if (list.EntryAt(i).function == reinterpret_cast<GlobalCallbackListBase::AnyFunction>(function))
+            return true;
+    return false;
+}
+} // namespace
+
+TEST(OcclusionCullingModuleTest, RegistrationAddsTheSettingsClassAndTheLifecycleEntries)
+{
+    ModuleCallbacks& callbacks = GetModuleCallbacks();
+    // The test program registered the settings class already; registering the
+    // module again must not take its id twice.
+    {
+        LogCapture log;
+        RegisterOcclusionCullingModule(*GetTypeRegistry());
+        EXPECT_TRUE(log.Messages().empty());
+    }
+    const TypeDescriptor* settings = GetTypeRegistry()->FindByPersistentTypeID(29);
+    ASSERT_NE(settings, nullptr);
+    EXPECT_STREQ(settings->className, "OcclusionCullingSettings");
+    EXPECT_TRUE(HasEntry(callbacks.scriptBindings, &RegisterOcclusionCullingBindings));
+    EXPECT_TRUE(HasEntry(callbacks.initialize, &InitializeOcclusionCullingModule));
+    EXPECT_TRUE(HasEntry(callbacks.cleanup, &CleanupOcclusionCullingModule));
+
+    // Without a runtime start-up installs nothing; with one, the backend until cleanup.
+    InitializeOcclusionCullingModule();
+    EXPECT_EQ(GetOcclusionCullingInterface(), nullptr);
+    FakeOcclusionRuntime runtime;
+    SetOcclusionRuntime(&runtime);
+    InitializeOcclusionCullingModule();
+    EXPECT_NE(GetOcclusionCullingInterface(), nullptr);
+    CleanupOcclusionCullingModule();
+    EXPECT_EQ(GetOcclusionCullingInterface(), nullptr);
+    SetOcclusionRuntime(nullptr);
+
+    callbacks.scriptBindings.Unregister(&RegisterOcclusionCullingBindings);
+    callbacks.initialize.Unregister(&InitializeOcclusionCullingModule);
+    callbacks.cleanup.Unregister(&CleanupOcclusionCullingModule);
 }
