@@ -86,7 +86,7 @@ uint32_t SubShaderKey(int32_t subShader, const RenderNode& node)
 // The keys and fields both entry kinds share. False when the slot is left out.
 template <class Entry>
 bool FillCommonEntry(const RenderNodeQueue& queue, int32_t nodeIndex, int32_t materialIndex, float viewDepth,
-                     const DepthReplacement& replacement, bool depthOnly, Entry& entry)
+                     const ReplacementShaderRecord& replacement, bool depthOnly, Entry& entry)
 {
     const RenderNode& node = queue.GetNode(nodeIndex);
     if (materialIndex < 0 || materialIndex >= node.materialCount || node.materials == nullptr)
@@ -127,7 +127,7 @@ bool FillCommonEntry(const RenderNodeQueue& queue, int32_t nodeIndex, int32_t ma
 }
 
 void AddDepthOnlyEntry(const RenderNodeQueue& queue, int32_t nodeIndex, int32_t materialIndex, float viewDepth,
-                       const DepthReplacement& replacement, DynamicArray<DepthOnlyEntry>& entries)
+                       const ReplacementShaderRecord& replacement, DynamicArray<DepthOnlyEntry>& entries)
 {
     DepthOnlyEntry entry;
     if (FillCommonEntry(queue, nodeIndex, materialIndex, viewDepth, replacement, true, entry))
@@ -135,7 +135,7 @@ void AddDepthOnlyEntry(const RenderNodeQueue& queue, int32_t nodeIndex, int32_t 
 }
 
 void AddDepthNormalsEntry(const RenderNodeQueue& queue, int32_t nodeIndex, int32_t materialIndex, float viewDepth,
-                          const DepthReplacement& replacement, DynamicArray<DepthNormalsEntry>& entries)
+                          const ReplacementShaderRecord& replacement, DynamicArray<DepthNormalsEntry>& entries)
 {
     DepthNormalsEntry entry;
     if (!FillCommonEntry(queue, nodeIndex, materialIndex, viewDepth, replacement, false, entry))
@@ -150,7 +150,7 @@ void AddDepthNormalsEntry(const RenderNodeQueue& queue, int32_t nodeIndex, int32
 
 template <class Entry, class AddEntry>
 void BuildEntries(const RenderNodeQueue& queue, const Matrix4x4f& worldToCamera,
-                  const DynamicArray<VisibleObjectEntry>* objects, const DepthReplacement& replacement,
+                  const DynamicArray<VisibleObjectEntry>* objects, const ReplacementShaderRecord& replacement,
                   DynamicArray<Entry>& entries, AddEntry add)
 {
     if (objects != nullptr)
@@ -179,6 +179,8 @@ void BuildEntries(const RenderNodeQueue& queue, const Matrix4x4f& worldToCamera,
 template <class Entry> struct DepthLoopData
 {
     std::atomic<int32_t> refCount{1};
+    // The frame data the queue lives in; one reference held.
+    CameraFrameShared* shared = nullptr;
     RenderNodeQueue* queue = nullptr;
     DynamicArray<Entry> entries{kMemTempJobAlloc};
     JobGroupHandle sortFence;
@@ -190,8 +192,11 @@ template <class Entry> struct DepthLoopData
     void AddRef() { refCount.fetch_add(1, std::memory_order_relaxed); }
     void Release()
     {
-        if (refCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
-            delete this;
+        if (refCount.fetch_sub(1, std::memory_order_acq_rel) != 1)
+            return;
+        if (shared != nullptr)
+            shared->Release();
+        delete this;
     }
 };
 
@@ -243,7 +248,8 @@ void SortDepthNormalsEntriesJob(void* userData)
 {
     SortJobData* data = static_cast<SortJobData*>(userData);
     DepthNormalsEntry* entries = static_cast<DepthNormalsEntry*>(data->entries);
-    std::sort(entries + data->first, entries + data->last, CompareDepthNormalsEntries);
+    std::sort(entries + data->first, entries + data->last,
+              [](const DepthNormalsEntry& a, const DepthNormalsEntry& b) { return CompareDepthNormalsEntries(a, b); });
     delete data;
 }
 
@@ -381,10 +387,13 @@ void RunDepthLoop(DepthLoopData<Entry>* loop, const ShaderGlobalState& passConte
 }
 
 template <class Entry>
-DepthLoopData<Entry>* CreateLoopData(RenderNodeQueue& queue, bool disableBatching, const ShaderGlobalState& passContext)
+DepthLoopData<Entry>* CreateLoopData(CameraFrameShared& shared, bool disableBatching,
+                                     const ShaderGlobalState& passContext)
 {
     auto* loop = new DepthLoopData<Entry>();
-    loop->queue = &queue;
+    shared.AddRef();
+    loop->shared = &shared;
+    loop->queue = &shared.nodeQueue;
     if (const CameraRegistry* registry = GetCameraRegistry())
         if (const Camera* camera = registry->GetCurrentCamera())
             loop->worldToCamera = camera->GetWorldToCameraMatrix();
@@ -396,40 +405,78 @@ DepthLoopData<Entry>* CreateLoopData(RenderNodeQueue& queue, bool disableBatchin
     return loop;
 }
 
-void RenderDepthOnly(RenderNodeQueue& queue, const DynamicArray<VisibleObjectEntry>* objects,
-                     const DepthReplacement& replacement, bool disableBatching, const ShaderGlobalState& passContext)
+void RenderDepthOnly(CameraFrameShared& shared, const DynamicArray<VisibleObjectEntry>* objects,
+                     const ReplacementShaderRecord& replacement, bool disableBatching,
+                     const ShaderGlobalState& passContext)
 {
-    if (queue.GetNodeCount() == 0 || (objects != nullptr && objects->Empty()))
+    if (shared.nodeQueue.GetNodeCount() == 0 || (objects != nullptr && objects->Empty()))
         return;
-    DepthLoopData<DepthOnlyEntry>* loop = CreateLoopData<DepthOnlyEntry>(queue, disableBatching, passContext);
-    BuildDepthOnlyEntries(queue, loop->worldToCamera, objects, replacement, loop->entries);
+    DepthLoopData<DepthOnlyEntry>* loop = CreateLoopData<DepthOnlyEntry>(shared, disableBatching, passContext);
+    BuildDepthOnlyEntries(shared.nodeQueue, loop->worldToCamera, objects, replacement, loop->entries);
     RunDepthLoop(loop, passContext, &SortDepthEntriesJob, &DepthOnlyDrawJob);
 }
 
-void RenderDepthNormals(RenderNodeQueue& queue, const DynamicArray<VisibleObjectEntry>* objects,
-                        Shader* replacementShader, const String& tagName, const ShaderGlobalState& passContext)
+void RenderDepthNormals(CameraFrameShared& shared, const DynamicArray<VisibleObjectEntry>* objects,
+                        Shader* replacementShader, const char* tagName, const ShaderGlobalState& passContext)
 {
-    if (queue.GetNodeCount() == 0 || (objects != nullptr && objects->Empty()))
+    if (shared.nodeQueue.GetNodeCount() == 0 || (objects != nullptr && objects->Empty()))
         return;
-    DepthReplacement replacement;
+    ReplacementShaderRecord replacement;
     replacement.shader = replacementShader;
-    replacement.tagID = tagName.Empty() ? -1 : GetShaderTagID(tagName);
-    DepthLoopData<DepthNormalsEntry>* loop = CreateLoopData<DepthNormalsEntry>(queue, false, passContext);
-    BuildDepthNormalsEntries(queue, loop->worldToCamera, objects, replacement, loop->entries);
+    replacement.tagID = tagName == nullptr || tagName[0] == '\0' ? -1 : GetShaderTagID(String(tagName));
+    DepthLoopData<DepthNormalsEntry>* loop = CreateLoopData<DepthNormalsEntry>(shared, false, passContext);
+    BuildDepthNormalsEntries(shared.nodeQueue, loop->worldToCamera, objects, replacement, loop->entries);
     RunDepthLoop(loop, passContext, &SortDepthNormalsEntriesJob, &DepthNormalsDrawJob);
 }
+// The camera render and the render loops reach these passes through their table.
+bool RegisterDepthPasses()
+{
+    RenderLoopPasses passes = GetRenderLoopPasses();
+    passes.renderCameraDepthOnly = &RenderCameraDepthOnly;
+    passes.renderDepthOnlyObjects = &RenderDepthOnlyObjects;
+    passes.renderCameraDepthNormals = &RenderCameraDepthNormals;
+    passes.renderDepthNormalsObjects = &RenderDepthNormalsObjects;
+    SetRenderLoopPasses(passes);
+    return true;
+}
+[[maybe_unused]] const bool s_Registered = RegisterDepthPasses();
 } // namespace
 
+void RenderCameraDepthOnly(CameraFrameShared& shared, const ReplacementShaderRecord& replacement, bool disableBatching,
+                           ShaderGlobalState& passContext)
+{
+    RenderDepthOnly(shared, nullptr, replacement, disableBatching, passContext);
+}
+
+void RenderDepthOnlyObjects(const DynamicArray<VisibleObjectEntry>& objects, CameraFrameShared& shared,
+                            const ReplacementShaderRecord& replacement, bool disableBatching,
+                            ShaderGlobalState& passContext)
+{
+    RenderDepthOnly(shared, &objects, replacement, disableBatching, passContext);
+}
+
+void RenderCameraDepthNormals(CameraFrameShared& shared, Shader* replacement, const char* tagName,
+                              ShaderGlobalState& passContext)
+{
+    RenderDepthNormals(shared, nullptr, replacement, tagName, passContext);
+}
+
+void RenderDepthNormalsObjects(const DynamicArray<VisibleObjectEntry>& objects, CameraFrameShared& shared,
+                               Shader* replacement, const char* tagName, ShaderGlobalState& passContext)
+{
+    RenderDepthNormals(shared, &objects, replacement, tagName, passContext);
+}
+
 void BuildDepthOnlyEntries(const RenderNodeQueue& queue, const Matrix4x4f& worldToCamera,
-                           const DynamicArray<VisibleObjectEntry>* objects, const DepthReplacement& replacement,
+                           const DynamicArray<VisibleObjectEntry>* objects, const ReplacementShaderRecord& replacement,
                            DynamicArray<DepthOnlyEntry>& entries)
 {
     BuildEntries(queue, worldToCamera, objects, replacement, entries, &AddDepthOnlyEntry);
 }
 
 void BuildDepthNormalsEntries(const RenderNodeQueue& queue, const Matrix4x4f& worldToCamera,
-                              const DynamicArray<VisibleObjectEntry>* objects, const DepthReplacement& replacement,
-                              DynamicArray<DepthNormalsEntry>& entries)
+                              const DynamicArray<VisibleObjectEntry>* objects,
+                              const ReplacementShaderRecord& replacement, DynamicArray<DepthNormalsEntry>& entries)
 {
     BuildEntries(queue, worldToCamera, objects, replacement, entries, &AddDepthNormalsEntry);
 }

@@ -3,22 +3,7 @@
 #include <cstdint>
 
 #include "Runtime/Foundation/Containers/DynamicArray.h"
-#include "Runtime/Foundation/Strings/String.h"
-
-class RenderNodeQueue;
-class Shader;
-class Matrix4x4f;
-struct CameraFrameShared;
-struct ShaderGlobalState;
-struct VisibleObjectEntry;
-
-// Which shader the depth loops draw an object with: the replacement shader
-// (null: the material's own) and the tag selecting its subshader (-1: none).
-struct DepthReplacement
-{
-    Shader* shader = nullptr;
-    int32_t tagID = -1;
-};
+#include "Runtime/Rendering/Camera/RenderLoops/RenderLoop.h"
 
 // One object of the depth-only loop. The two key words carry the sort order
 // (second word first): material, static-batch submesh and mesh in the first;
@@ -50,31 +35,31 @@ struct DepthNormalsEntry
 
 // Draws every visible node of the camera into the bound depth target with
 // its "SHADOWCASTER" pass; transparent queues are left out.
-void RenderCameraDepthOnly(CameraFrameShared& shared, const DepthReplacement& replacement, bool disableBatching,
-                           const ShaderGlobalState& passContext);
+void RenderCameraDepthOnly(CameraFrameShared& shared, const ReplacementShaderRecord& replacement, bool disableBatching,
+                           ShaderGlobalState& passContext);
 // The same for the objects of a list (one entry per object).
 void RenderDepthOnlyObjects(const DynamicArray<VisibleObjectEntry>& objects, CameraFrameShared& shared,
-                            const DepthReplacement& replacement, bool disableBatching,
-                            const ShaderGlobalState& passContext);
+                            const ReplacementShaderRecord& replacement, bool disableBatching,
+                            ShaderGlobalState& passContext);
 
 // Draws every visible node with the replacement shader, the subshader chosen
 // by the tag (empty: the replacement shader's first subshader for all).
-void RenderCameraDepthNormals(CameraFrameShared& shared, Shader* replacement, const String& tagName,
-                              const ShaderGlobalState& passContext);
+void RenderCameraDepthNormals(CameraFrameShared& shared, Shader* replacement, const char* tagName,
+                              ShaderGlobalState& passContext);
 void RenderDepthNormalsObjects(const DynamicArray<VisibleObjectEntry>& objects, CameraFrameShared& shared,
-                               Shader* replacement, const String& tagName, const ShaderGlobalState& passContext);
+                               Shader* replacement, const char* tagName, ShaderGlobalState& passContext);
 
 // The entries of the depth-only loop: every material slot of the visible
 // nodes (null objects; shadow-only nodes are skipped) or of the listed
 // objects, without queues above 2500 and slots whose subshader has no
 // "SHADOWCASTER" pass.
 void BuildDepthOnlyEntries(const RenderNodeQueue& queue, const Matrix4x4f& worldToCamera,
-                           const DynamicArray<VisibleObjectEntry>* objects, const DepthReplacement& replacement,
+                           const DynamicArray<VisibleObjectEntry>* objects, const ReplacementShaderRecord& replacement,
                            DynamicArray<DepthOnlyEntry>& entries);
 // The same for the depth-normals loop, without the queue limit and the pass test.
 void BuildDepthNormalsEntries(const RenderNodeQueue& queue, const Matrix4x4f& worldToCamera,
-                              const DynamicArray<VisibleObjectEntry>* objects, const DepthReplacement& replacement,
-                              DynamicArray<DepthNormalsEntry>& entries);
+                              const DynamicArray<VisibleObjectEntry>* objects,
+                              const ReplacementShaderRecord& replacement, DynamicArray<DepthNormalsEntry>& entries);
 // Lower sorting key; equal keys by higher batch order; else lower second,
 // then lower first key word.
 bool CompareDepthNormalsEntries(const DepthNormalsEntry& a, const DepthNormalsEntry& b);

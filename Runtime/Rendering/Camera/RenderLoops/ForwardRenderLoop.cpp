@@ -8,6 +8,11 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Objects/Transform/TransformTree.h"
+#include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Rendering/Camera/CameraCulling.h"
+#include "Runtime/Rendering/Camera/RenderLoops/RenderLoop.h"
+#include "Runtime/Rendering/Renderers/QualitySettings.h"
+#include "Runtime/Shell/BuildSettings.h"
 #include "Runtime/Rendering/Lighting/LightCulling.h"
 #include "Runtime/Rendering/Lighting/LightShaderValues.h"
 #include "Runtime/Rendering/Lighting/LightmapSettings.h"
@@ -567,10 +572,69 @@ void RenderForwardObjects(const ForwardLoopInputs& inputs, const DynamicArray<Vi
     data->Release();
 }
 
-void RenderForwardObjects(RenderPassContext&, const DynamicArray<VisibleObjectEntry>&, CullResults&, bool, bool, bool,
-                          uint32_t)
+namespace
 {
+void RunCameraEvent(void* user, int event)
+{
+    RenderPassContext& context = *static_cast<RenderPassContext*>(user);
+    if (ShaderGlobalState* global = GetShaderGlobalState(); global != nullptr && context.camera != nullptr)
+        context.camera->ExecuteRenderEvent(event, *global, context.eventNodeQueue);
 }
+
+void ClearCamera(void* user)
+{
+    RenderPassContext& context = *static_cast<RenderPassContext*>(user);
+    if (context.camera != nullptr)
+        context.camera->Clear();
+}
+} // namespace
+
+void RenderForwardObjects(RenderPassContext& context, const DynamicArray<VisibleObjectEntry>& objects,
+                          CullResults& cullResults, bool opaque, bool disableDynamicBatching, bool clearCameraTarget,
+                          uint32_t renderFlags)
+{
+    if (context.nodeQueue == nullptr)
+        return;
+    ForwardLoopInputs inputs;
+    inputs.queue = context.nodeQueue;
+    inputs.lights = context.shared != nullptr ? &context.shared->lights : context.lighting.lights;
+    inputs.lightLists = context.shared != nullptr ? &context.shared->lightLists : nullptr;
+    inputs.camera = context.camera;
+    inputs.worldToCamera = context.worldToCamera;
+    inputs.cameraPosition = context.cameraPosition;
+    inputs.renderingPath = cullResults.scene.renderingPath;
+    inputs.skipQueueCallbacks = context.skipQueueCallbacks;
+    if (context.camera != nullptr)
+        inputs.opaqueFrontToBack = SortOpaqueFrontToBack(context.camera->GetOpaqueSortMode(), false);
+    if (const BuildSettings* build = GetBuildSettings())
+        inputs.enableDynamicBatching = build->enableDynamicBatching;
+    if (const QualitySettings* quality = GetQualitySettings())
+    {
+        inputs.pixelLightCount = quality->GetCurrent().pixelLightCount;
+        inputs.softVegetation = quality->GetCurrent().softVegetation;
+    }
+    inputs.passContext = GetShaderGlobalState();
+    inputs.runCommandBuffers = &RunCameraEvent;
+    inputs.clearCameraTarget = &ClearCamera;
+    inputs.user = &context;
+    context.AddRef();
+    RenderForwardObjects(inputs, objects, opaque, disableDynamicBatching, clearCameraTarget, renderFlags);
+    context.Release();
+}
+
+namespace
+{
+// The camera render loop reaches the forward loop through its pass table.
+[[maybe_unused]] const int s_Registered = []
+{
+    RenderLoopPasses passes = GetRenderLoopPasses();
+    passes.renderForwardObjects =
+        static_cast<void (*)(RenderPassContext&, const DynamicArray<VisibleObjectEntry>&, CullResults&, bool, bool,
+                             bool, uint32_t)>(&RenderForwardObjects);
+    SetRenderLoopPasses(passes);
+    return 0;
+}();
+} // namespace
 
 void AddShadowReceiverToLight(const ActiveLight& light, const AABB& bounds, const Matrix4x4f& worldToCamera,
                               float shadowDistance, DynamicArray<ForwardShadowLight>& lights)

@@ -138,26 +138,68 @@ int CompareSortingGroups(uint32_t a, uint32_t b)
     return Lower(a, b);
 }
 
+// The shared steps of the opaque object orders; batch order (canvas
+// batches) is 0 for every node kind drawn here, so its tie-break never decides.
+static int CompareOpaqueObjectKeys(const VisibleObjectEntry& a, const VisibleObjectEntry& b, const RenderNode& na,
+                                   const RenderNode& nb, bool frontToBack)
+{
+    if (int c = Lower(a.sortingKey, b.sortingKey))
+        return c;
+    if (int c = Lower(a.renderQueue, b.renderQueue))
+        return c;
+    bool batched;
+    if (CompareStaticBatches(na, nb, a.materialKey, b.materialKey, batched))
+        return batched ? -1 : 1;
+    if (frontToBack)
+        if (int c = Lower(TopByte(a.sortDistance), TopByte(b.sortDistance)))
+            return c;
+    if (int c = Lower(LightmapWord(na), LightmapWord(nb)))
+        return c;
+    if (int c = Lower(a.materialKey, b.materialKey))
+        return c;
+    if (int c = Lower(a.batchKey, b.batchKey))
+        return -c;
+    return 0;
+}
+
 bool CompareOpaqueObjects(const VisibleObjectEntry& a, const VisibleObjectEntry& b, const RenderNode& na,
                           const RenderNode& nb, bool frontToBack)
+{
+    if (int c = CompareOpaqueObjectKeys(a, b, na, nb, frontToBack))
+        return c < 0;
+    return a.sortDistance > b.sortDistance;
+}
+
+bool CompareOpaqueObjectsDeferred(const VisibleObjectEntry& a, const VisibleObjectEntry& b, const RenderNode& na,
+                                  const RenderNode& nb, bool frontToBack)
+{
+    return CompareOpaqueObjects(a, b, na, nb, frontToBack);
+}
+
+bool CompareMotionVectorObjects(const VisibleObjectEntry& a, const VisibleObjectEntry& b, int32_t indexA,
+                                int32_t indexB)
 {
     if (int c = Lower(a.sortingKey, b.sortingKey))
         return c < 0;
     if (int c = Lower(a.renderQueue, b.renderQueue))
         return c < 0;
-    bool batched;
-    if (CompareStaticBatches(na, nb, a.materialKey, b.materialKey, batched))
-        return batched;
-    if (frontToBack)
-        if (int c = Lower(TopByte(a.sortDistance), TopByte(b.sortDistance)))
-            return c < 0;
-    if (int c = Lower(LightmapWord(na), LightmapWord(nb)))
-        return c < 0;
-    if (int c = Lower(a.materialKey, b.materialKey))
+    if (int c = Lower(TopByte(a.sortDistance), TopByte(b.sortDistance)))
         return c < 0;
     if (int c = Lower(a.batchKey, b.batchKey))
         return c > 0;
-    return a.sortDistance > b.sortDistance;
+    if (int c = Lower(a.sortDistance, b.sortDistance))
+        return c > 0;
+    return indexA < indexB;
+}
+
+bool CompareDepthNormalsEntries(uint32_t sortingKeyA, const uint32_t a[2], int32_t batchOrderA, uint32_t sortingKeyB,
+                                const uint32_t b[2], int32_t batchOrderB)
+{
+    if (sortingKeyA != sortingKeyB)
+        return sortingKeyA < sortingKeyB;
+    if (a[0] == b[0] && a[1] == b[1])
+        return batchOrderA > batchOrderB;
+    return CompareDepthOnlyEntries(a, b);
 }
 
 bool CompareDepthOnlyEntries(const uint32_t a[2], const uint32_t b[2])

@@ -73,6 +73,13 @@ int CompareSortingGroups(uint32_t a, uint32_t b);
 // The opaque object order of the forward and legacy pre-pass loops.
 bool CompareOpaqueObjects(const VisibleObjectEntry& a, const VisibleObjectEntry& b, const RenderNode& na,
                           const RenderNode& nb, bool frontToBack);
+// The same order for deferred shading (no batch-order tie-break).
+bool CompareOpaqueObjectsDeferred(const VisibleObjectEntry& a, const VisibleObjectEntry& b, const RenderNode& na,
+                                  const RenderNode& nb, bool frontToBack);
+// Motion vector objects: keys, queue, coarse distance always, batch key,
+// distance, then the record index.
+bool CompareMotionVectorObjects(const VisibleObjectEntry& a, const VisibleObjectEntry& b, int32_t indexA,
+                                int32_t indexB);
 
 class ShaderPass;
 // One pass of one forward render object.
@@ -103,6 +110,10 @@ bool CompareForwardTransparentPasses(const ForwardPassEntry& a, const ForwardPas
 void SortForwardPasses(ForwardPassEntry* entries, int32_t count, const ForwardPassSortData& data, bool opaque);
 // Depth entries: lower second key word, then lower first.
 bool CompareDepthOnlyEntries(const uint32_t a[2], const uint32_t b[2]);
+// Depth-normals entries: sorting key, then with equal key words the higher
+// batch order, else the depth-entry order.
+bool CompareDepthNormalsEntries(uint32_t sortingKeyA, const uint32_t a[2], int32_t batchOrderA, uint32_t sortingKeyB,
+                                const uint32_t b[2], int32_t batchOrderB);
 
 // Sorts an object list in place by CompareOpaqueObjects.
 void SortOpaqueObjects(DynamicArray<VisibleObjectEntry>& list, const RenderNodeQueue& queue, bool frontToBack);

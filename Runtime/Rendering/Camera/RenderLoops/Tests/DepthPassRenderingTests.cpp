@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -8,6 +9,9 @@
 #include "Runtime/Foundation/Utilities/DeferredCreateDestroy.h"
 #include "Runtime/Foundation/Utilities/ShaderTags.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/Rendering/Camera/IntermediateRenderer.h"
+#include "Runtime/Rendering/Mesh/Tests/MeshTestSupport.h"
 #include "Runtime/Objects/SerializeUtility.h"
 #include "Runtime/Rendering/Camera/RenderLoops/DepthPassRendering.h"
 #include "Runtime/Rendering/Camera/RenderLoops/RenderObjectOrdering.h"
@@ -16,28 +20,33 @@
 #include "Runtime/Rendering/Shaders/ParsedShader.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Rendering/Shaders/ShaderGlobalState.h"
-#include "Runtime/Rendering/Shaders/Tests/ProgramTestDevice.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/LoggingGfxDevice.h"
 #include "Runtime/Rendering/Tests/TypeSystemTestEnvironment.h"
+#include "Runtime/Rendering/Shaders/Tests/ShaderTestSupport.h"
 #include "Tools/Shaders/ShaderWriter.h"
 
 namespace
 {
 using Tags = std::vector<std::pair<std::string, std::string>>;
 
-ShaderVariantText Variant()
+// The program text names the shader and the pass, so the log shows which pass a draw used.
+ShaderVariantText Variant(const std::string& code)
 {
     ShaderVariantText v;
-    v.programs[kShaderPlatformGLCore] = ShaderProgramText{2, "void main() {}\n"};
+    v.programs[kShaderPlatformGLCore] = ShaderProgramText{2, "void main() { /* " + code + " */ }\n"};
+    v.channels = {{0, 0}};
     return v;
 }
 
-ShaderPassText Pass(const char* lightMode)
+ShaderPassText Pass(const char* shader, const char* lightMode)
 {
     ShaderPassText pass;
     pass.state.m_Name = String(lightMode);
     pass.state.m_Tags.Add("LightMode", lightMode);
-    pass.stages[kShaderStageVertex] = {Variant()};
-    pass.stages[kShaderStageFragment] = {Variant()};
+    const std::string code = std::string(shader) + " " + lightMode;
+    pass.stages[kShaderStageVertex] = {Variant(code)};
+    pass.stages[kShaderStageFragment] = {Variant(code)};
     return pass;
 }
 
@@ -52,11 +61,49 @@ ShaderText ShaderOf(const char* name, const std::vector<std::pair<Tags, std::vec
         ShaderSubShaderText sub;
         sub.tags = tags;
         for (const char* lightMode : passes)
-            sub.passes.push_back(Pass(lightMode));
+            sub.passes.push_back(Pass(name, lightMode));
         text.subShaders.push_back(sub);
     }
     return text;
 }
+
+// Logs every call, makes device programs and keeps mesh buffers on the null device.
+class ProgramLoggingDevice : public LoggingGfxDevice
+{
+public:
+    explicit ProgramLoggingDevice(GfxDevice* target) : LoggingGfxDevice(target) { m_Renderer = kGfxApiOpenGLCore; }
+    GpuProgram* CreateGpuProgram(int32_t type, const char* source, GpuProgramHolder* holder) override
+    {
+        LoggingGfxDevice::CreateGpuProgram(type, source, holder);
+        GpuProgram* program = new GpuProgram();
+        m_Names[program] = source;
+        return program;
+    }
+    void SetShadersMainThread(GpuProgram* const* programs, const PropertyValueSheet* sheet, const void* extra) override
+    {
+        LoggingGfxDevice::SetShadersMainThread(programs, sheet, extra);
+        Bound(programs);
+    }
+    void SetShaders(GpuProgram* const* programs, GpuProgramParameters* const* parameters,
+                    const uint8_t* const* values) override
+    {
+        LoggingGfxDevice::SetShaders(programs, parameters, values);
+        Bound(programs);
+    }
+    // The vertex programs bound since the last clear.
+    std::vector<std::string> programs;
+
+private:
+    void Bound(GpuProgram* const* bound)
+    {
+        if (bound == nullptr)
+            return;
+        const auto it = m_Names.find(bound[kShaderStageVertex]);
+        if (it != m_Names.end())
+            programs.push_back(it->second);
+    }
+    std::map<const GpuProgram*, std::string> m_Names;
+};
 
 class DepthPassTest : public ::testing::Test
 {
@@ -79,13 +126,8 @@ protected:
 
     Shader* LoadShader(const ShaderText& text)
     {
-        Shader* shader = Object::Produce<Shader>();
+        Shader* shader = LoadTestShader(text);
         m_Objects.push_back(shader);
-        std::vector<uint8_t> data = WriteShaderObjectData(BuildShader(text), text.name);
-        DynamicArray<uint8_t> buffer(kMemSerialization);
-        buffer.Assign(data.data(), data.size());
-        EXPECT_TRUE(ReadObjectFromBuffer(*shader, buffer, 0));
-        shader->OnCreatedOrLoaded(kAwakeModeLoaded);
         EXPECT_NE(shader->GetParsedForm(), nullptr);
         return shader;
     }
@@ -142,7 +184,8 @@ protected:
         return nodes;
     }
 
-    ProgramTestDevice device;
+    NullGfxDevice target{kMemGfxDevice};
+    ProgramLoggingDevice device{&target};
     ShaderGlobalState* global = nullptr;
     RenderNodeQueue queue{kMemTempAlloc};
 
@@ -165,7 +208,7 @@ TEST_F(DepthPassTest, DepthEntriesKeepOpaqueShadowCastersOnly)
     queue.GetNode(shadowOnly).nodeData.flags |= 0xC0u;
 
     DynamicArray<DepthOnlyEntry> entries(kMemTempAlloc);
-    BuildDepthOnlyEntries(queue, Identity(), nullptr, DepthReplacement{}, entries);
+    BuildDepthOnlyEntries(queue, Identity(), nullptr, ReplacementShaderRecord{}, entries);
     EXPECT_EQ(NodesOf(entries), (std::vector<int32_t>{a, e}));
     ASSERT_EQ(entries.Size(), 2u);
     EXPECT_EQ(entries[0].shader, opaque);
@@ -187,7 +230,7 @@ TEST_F(DepthPassTest, ListFormAddsOneEntryPerObjectAndNoneForTransparentLists)
     EXPECT_EQ(transparentList[0].nodeIndex, glass);
 
     DynamicArray<DepthOnlyEntry> entries(kMemTempAlloc);
-    BuildDepthOnlyEntries(queue, Identity(), &opaqueList, DepthReplacement{}, entries);
+    BuildDepthOnlyEntries(queue, Identity(), &opaqueList, ReplacementShaderRecord{}, entries);
     ASSERT_EQ(entries.Size(), 3u);
     for (int i = 0; i < 3; ++i)
     {
@@ -195,7 +238,7 @@ TEST_F(DepthPassTest, ListFormAddsOneEntryPerObjectAndNoneForTransparentLists)
         EXPECT_EQ(entries[size_t(i)].materialIndex, i);
     }
     entries.Clear();
-    BuildDepthOnlyEntries(queue, Identity(), &transparentList, DepthReplacement{}, entries);
+    BuildDepthOnlyEntries(queue, Identity(), &transparentList, ReplacementShaderRecord{}, entries);
     EXPECT_TRUE(entries.Empty());
 }
 
@@ -207,7 +250,7 @@ TEST_F(DepthPassTest, KeyWordsPackMaterialSubmeshMeshSubshaderAndCoarseDepth)
     queue.GetNode(batched).nodeData.staticBatch.firstSubMesh = 0x105;
     queue.GetNode(batched).nodeData.staticBatch.subMeshCount = 2;
     DynamicArray<DepthOnlyEntry> entries(kMemTempAlloc);
-    BuildDepthOnlyEntries(queue, Identity(), nullptr, DepthReplacement{}, entries);
+    BuildDepthOnlyEntries(queue, Identity(), nullptr, ReplacementShaderRecord{}, entries);
     ASSERT_EQ(entries.Size(), 2u);
 
     const uint32_t id = uint32_t(material->GetInstanceID());
@@ -235,7 +278,7 @@ TEST_F(DepthPassTest, DepthNormalsChoosesTheReplacementSubshaderByTag)
     overridden->SetOverrideTag("RenderType", "TransparentCutout");
     const int32_t cutout = AddNode({overridden});
 
-    DepthReplacement byTag{replacement, GetShaderTagID(String("RenderType"))};
+    ReplacementShaderRecord byTag{replacement, GetShaderTagID(String("RenderType"))};
     DynamicArray<DepthNormalsEntry> entries(kMemTempAlloc);
     BuildDepthNormalsEntries(queue, Identity(), nullptr, byTag, entries);
     std::vector<std::pair<int32_t, int32_t>> chosen;
@@ -248,7 +291,7 @@ TEST_F(DepthPassTest, DepthNormalsChoosesTheReplacementSubshaderByTag)
         << "no queue limit, no pass test; an untagged material is left out";
 
     entries.Clear();
-    BuildDepthNormalsEntries(queue, Identity(), nullptr, DepthReplacement{replacement, -1}, entries);
+    BuildDepthNormalsEntries(queue, Identity(), nullptr, ReplacementShaderRecord{replacement, -1}, entries);
     ASSERT_EQ(entries.Size(), 4u) << "without a tag every object takes the first subshader";
     for (const DepthNormalsEntry& e : entries)
         EXPECT_EQ(e.subShaderIndex, 0);
@@ -279,4 +322,104 @@ TEST(DepthNormalsOrderTest, SortingKeyThenBatchOrderForEqualKeysThenKeyWords)
     };
     for (const Case& c : cases)
         EXPECT_EQ(CompareDepthNormalsEntries(c.a, c.b), c.aFirst);
+}
+
+namespace
+{
+// The camera's frame data with one quad node per material.
+class DepthDrawTest : public DepthPassTest
+{
+protected:
+    void TearDown() override
+    {
+        if (shared != nullptr)
+        {
+            shared->nodeQueue.Clear();
+            shared->Release();
+        }
+        for (MeshIntermediateRenderer* renderer : m_Renderers)
+            delete renderer;
+        m_Quad->DeleteDeviceBuffers();
+        DepthPassTest::TearDown();
+    }
+    void AddQuads(const std::vector<Material*>& materials)
+    {
+        if (shared == nullptr)
+            shared = CreateCameraFrameShared();
+        Matrix4x4f matrix;
+        matrix.SetIdentity();
+        matrix.Get(2, 3) = -5.0f;
+        for (Material* material : materials)
+        {
+            auto* renderer = new MeshIntermediateRenderer();
+            m_Renderers.push_back(renderer);
+            renderer->Initialize(matrix, m_Quad.get(), material->GetInstanceID(), 0, 1, true, 0);
+            const int32_t index = shared->nodeQueue.GetNodeCount();
+            shared->nodeQueue.ResizeNodes(index + 1);
+            ASSERT_EQ(renderer->AddAsRenderNode(shared->nodeQueue, {renderer, 0.0f, index}), index);
+        }
+    }
+    // The passes the device made programs for, as "<shader> <light mode>".
+    std::vector<std::string> PassesUsed() const
+    {
+        std::vector<std::string> used;
+        for (const std::string& program : device.programs)
+        {
+            const size_t open = program.find("/* "), close = program.find(" */");
+            const std::string name = program.substr(open + 3, close - open - 3);
+            if (std::find(used.begin(), used.end(), name) == used.end())
+                used.push_back(name);
+        }
+        std::sort(used.begin(), used.end());
+        return used;
+    }
+
+    CameraFrameShared* shared = nullptr;
+
+private:
+    meshtest::MeshPtr m_Quad = meshtest::NewQuad();
+    std::vector<MeshIntermediateRenderer*> m_Renderers;
+};
+} // namespace
+
+TEST_F(DepthDrawTest, DepthPassDrawsOpaqueNodesWithTheirShadowCasterPass)
+{
+    Shader* opaque = Opaque();
+    AddQuads({MakeMaterial(opaque), MakeMaterial(Transparent()), MakeMaterial(NoCaster()), MakeMaterial(opaque)});
+    device.ClearLog();
+    device.programs.clear();
+    RenderCameraDepthOnly(*shared, ReplacementShaderRecord{}, false, *global);
+    EXPECT_EQ(device.CountCalls(kGfxOp_DrawBuffers), 2) << "the two opaque casters";
+    EXPECT_EQ(PassesUsed(), std::vector<std::string>{"Test/Opaque ShadowCaster"});
+    EXPECT_FALSE(global->IsKeywordEnabled("SHADOWS_DEPTH")) << "the jobs set keywords on their own copy";
+
+    // The list form draws what the list holds, and nothing of a transparent list.
+    ObjectListInput input;
+    input.queue = &shared->nodeQueue;
+    input.worldToCamera = Identity();
+    DynamicArray<VisibleObjectEntry> opaqueList(kMemTempAlloc), transparentList(kMemTempAlloc);
+    BuildOpaqueAndTransparentLists(input, opaqueList, transparentList);
+    device.ClearLog();
+    RenderDepthOnlyObjects(transparentList, *shared, ReplacementShaderRecord{}, false, *global);
+    EXPECT_EQ(device.CountCalls(kGfxOp_DrawBuffers), 0);
+    RenderDepthOnlyObjects(opaqueList, *shared, ReplacementShaderRecord{}, false, *global);
+    EXPECT_EQ(device.CountCalls(kGfxOp_DrawBuffers), 2);
+}
+
+TEST_F(DepthDrawTest, DepthNormalsDrawsThroughTheReplacementSubshaderOfTheRenderTypeTag)
+{
+    Shader* replacement = LoadShader(ShaderOf(
+        "Test/DepthNormals", {{{{"RenderType", "Opaque"}}, {"Opaque"}}, {{{"RenderType", "Transparent"}}, {"Glass"}}}));
+    Shader* untagged = LoadShader(ShaderOf("Test/Untagged", {{{}, {"ForwardBase"}}}));
+    AddQuads({MakeMaterial(Opaque()), MakeMaterial(untagged), MakeMaterial(NoCaster())});
+    device.ClearLog();
+    device.programs.clear();
+    RenderCameraDepthNormals(*shared, replacement, "RenderType", *global);
+    EXPECT_EQ(device.CountCalls(kGfxOp_DrawBuffers), 2) << "the untagged material is not drawn";
+    EXPECT_EQ(PassesUsed(), std::vector<std::string>{"Test/DepthNormals Opaque"});
+
+    // Without a tag every object takes the replacement's first subshader.
+    device.ClearLog();
+    RenderCameraDepthNormals(*shared, replacement, "", *global);
+    EXPECT_EQ(device.CountCalls(kGfxOp_DrawBuffers), 3);
 }
