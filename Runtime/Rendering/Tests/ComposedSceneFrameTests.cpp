@@ -84,6 +84,7 @@ protected:
     {
         CameraTest::SetUp();
         SetGfxDeviceForThread(&frameDevice);
+        CreateShaderGlobalState(false);
         m_Folder = fs::temp_directory_path() / ("sorvi-frames-" + std::to_string(getpid()));
         fs::remove_all(m_Folder);
         fs::create_directories(m_Folder);
@@ -101,6 +102,7 @@ protected:
         DestroySerializedFileRegistry();
         CreateSerializedFileRegistry();
         fs::remove_all(m_Folder);
+        DestroyShaderGlobalState();
         CameraTest::TearDown();
     }
 
