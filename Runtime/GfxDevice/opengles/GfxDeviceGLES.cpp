@@ -281,6 +281,9 @@ void GfxDeviceGLES::MakeContextCurrentRecord(GLContextRecord& record, uintptr_t)
     UpdateFrontFace();
     FlushMipmapQueue();
     record.framebuffers->Resync(true);
+    // The back buffer a camera without a target binds is this context's.
+    m_BackBufferColor = record.framebuffers->GetBackBufferColor();
+    m_BackBufferDepth = record.framebuffers->GetBackBufferDepth();
 }
 
 void GfxDeviceGLES::MakeContextCurrent(intptr_t context)
