@@ -58,7 +58,7 @@ std::string PictureDescription()
            "scene Assets/Scenes/Picture.unity\n"
            "object \"Main Camera\" position " +
            triple(kCameraPosition) +
-           " clear 2 components Camera\n"
+           " clear 2 msaa 0 components Camera\n"
            "object \"Directional Light\" rotation 50 0 0 light 1 components Light\n"
            "object Cube position " +
            triple(kCubePosition) + " rotation " + triple(kCubeRotation) +
