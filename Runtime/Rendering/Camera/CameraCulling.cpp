@@ -1,6 +1,7 @@
 #include "Runtime/Rendering/Camera/CameraCulling.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <iterator>
 
@@ -108,6 +109,37 @@ void FillShadowCullCamera(const Camera& camera, ShadowCullCamera& out)
     out.sphericalLayerCulling = camera.GetLayerCullSpherical();
 }
 
+// With occlusion in use, each shadow-casting light gets a query workspace and
+// the runtime's shadow query from the boxes of the camera's visible receivers.
+void QueryShadowCasterOcclusion(CullResults& results)
+{
+    OcclusionCullingBackend* occlusion = GetOcclusionCullingInterface();
+    if (occlusion == nullptr || !results.occlusionEnabled || results.occlusion.visibility == nullptr ||
+        results.shadowCasterRecords.empty())
+        return;
+    std::vector<std::array<std::array<float, 3>, 2>> receivers;
+    for (int list = 0; list < kCullingListCount; ++list)
+    {
+        const CullingNodeList& source = results.output.lists[list];
+        for (int32_t i : results.visible[list])
+        {
+            const AABB& box = source.bounds[i];
+            const Vector3f min = box.GetMin(), max = box.GetMax();
+            receivers.push_back({{{min.x, min.y, min.z}, {max.x, max.y, max.z}}});
+        }
+    }
+    static_assert(sizeof(receivers[0]) == sizeof(float[2][3]));
+    const auto* boxes = reinterpret_cast<const float(*)[2][3]>(receivers.data());
+    for (const ShadowCasterCullRecord& record : results.shadowCasterRecords)
+    {
+        void* workspace = occlusion->CreateQueryWorkspace();
+        results.shadowQueryWorkspaces.push_back(workspace);
+        const ActiveLight& light = results.activeLights[static_cast<size_t>(record.activeLightIndex)];
+        occlusion->QueryShadowCasterVisibility(workspace, results.occlusion.visibility, results.scene, &light, boxes,
+                                               static_cast<int>(receivers.size()));
+    }
+}
+
 // The shadow culling data: shadow distance min(quality, far clip), the fade
 // sphere with the quality level's stable-fit projection.
 void SetupShadowCulling(const Camera& camera, CullResults& results)
@@ -152,6 +184,7 @@ void CullLights(CullResults& results)
         results.shadowCasterRecords.back().activeLightIndex = static_cast<int32_t>(i);
         results.shadowCasterRecords.back().wantCasterBounds = results.scene.casterBounds;
     }
+    QueryShadowCasterOcclusion(results);
     if (!results.shadowCasterRecords.empty())
         ScheduleShadowCasterCulling(results.shadowCullData, results.activeLights, results.output.lists,
                                     results.shadowCasterRecords.data(),
@@ -238,10 +271,6 @@ void Cull(Camera& camera, const CameraCullRequest& request, CullResults& results
         }
         set->SetCullingInProgress(false);
     }
-    if (occlusion != nullptr)
-        occlusion->DestroyVisibilityBuffer(visibility, false, kMemTempJobAlloc);
-    results.occlusion = OcclusionCullResult();
-    FreeTempJobIntArray(occlusionIndices);
 
     if (request.replacementShader != nullptr)
     {
@@ -260,6 +289,17 @@ void Cull(Camera& camera, const CameraCullRequest& request, CullResults& results
         SetupShadowCulling(camera, results);
         CullLights(results);
     }
+
+    // The occlusion buffer and the shadow query workspaces last for the cull.
+    if (occlusion != nullptr)
+    {
+        for (void* workspace : results.shadowQueryWorkspaces)
+            occlusion->DestroyQueryWorkspace(workspace);
+        occlusion->DestroyVisibilityBuffer(visibility, false, kMemTempJobAlloc);
+    }
+    results.shadowQueryWorkspaces.clear();
+    results.occlusion = OcclusionCullResult();
+    FreeTempJobIntArray(occlusionIndices);
 
     SendWillRenderObject(results.willRenderObject);
     UpdateRenderersForRendering();

@@ -68,6 +68,8 @@ struct CullResults
     ShadowCullData shadowCullData;
     ActiveLights activeLights;
     std::vector<ShadowCasterCullRecord> shadowCasterRecords;
+    // With occlusion: one shadow query workspace per caster record, for the cull.
+    std::vector<void*> shadowQueryWorkspaces;
 
     // Culling joins its jobs inside Camera::Cull; this only covers a cull
     // that was left early.
