@@ -8,7 +8,11 @@
 #include "Runtime/Foundation/Geometry/Intersection.h"
 #include "Runtime/Foundation/Jobs/JobSystem.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Scripting/ScriptingBackend.h"
 #include "Runtime/Foundation/Utilities/ShaderTags.h"
+#include "Runtime/Mono/CommonScriptingClasses.h"
+#include "Runtime/Mono/ManagedCall.h"
+#include "Runtime/Mono/ScriptingObjectBridge.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Rendering/Camera/Camera.h"
@@ -40,6 +44,21 @@ void FillSources(RendererSet& set, const Camera& camera, CullingOutput& output)
     IntermediateRendererList& intermediate = set.GetIntermediateRenderers();
     output.lists[kCullingListGlobalIntermediate] = {intermediate.nodes.Data(), intermediate.bounds.Data(),
                                                     static_cast<int32_t>(intermediate.nodes.Size())};
+}
+
+// After "OnPreCull": the script-side camera class's static FireOnPreCull with
+// the camera, when scripts run.
+void FireOnPreCull(Camera& camera)
+{
+    if (GetMonoManager() == nullptr)
+        return;
+    const CommonScriptingClasses& common = GetCommonScriptingClasses();
+    if (common.Camera_FireOnPreCull.IsNull())
+        return;
+    ManagedCall call(common.Camera_FireOnPreCull);
+    call.AddObject(GetScriptingWrapper(&camera));
+    ScriptingExceptionPtr exception = nullptr;
+    call.Invoke(&exception);
 }
 
 void SendWillRenderObject(const std::vector<int32_t>& ids)
@@ -202,6 +221,7 @@ void Cull(Camera& camera, const CameraCullRequest& request, CullResults& results
         return;
     if (GameObject* go = camera.GetGameObject())
         go->SendMessage(kOnPreCull);
+    FireOnPreCull(camera);
     if (!IsEnabledAndActive(camera) && (request.flags & kCullForced) == 0)
         return;
     camera.SetCulling(true);

@@ -357,3 +357,57 @@ TEST_F(CameraCullingTest, WithOcclusionEachShadowedLightQueriesItsCastersFromThe
     if (ownsList)
         DestroyLightList();
 }
+
+namespace
+{
+std::vector<int32_t> s_VisibleLightCallbackTypes;
+void AddOneLight(const LightDepthPlane&, const ShadowCullData&, ActiveLights& lights, int32_t& count, int32_t type)
+{
+    s_VisibleLightCallbackTypes.push_back(type);
+    if (type == kLightPoint)
+    {
+        lights.Append().type = kLightPoint;
+        ++count;
+    }
+}
+} // namespace
+
+TEST_F(CameraCullingTest, LightCullingCallbacksRunWithoutLightsAndStereoCullsKeepBothEyes)
+{
+    const bool ownsList = GetLightList() == nullptr;
+    if (ownsList)
+        CreateLightList();
+    Camera* camera = MakeCamera();
+
+    s_VisibleLightCallbackTypes.clear();
+    RegisterVisibleLightCallback(&AddOneLight);
+    CullResults fromCallback;
+    CameraCulling::CullForRegistry(*camera, fromCallback);
+    UnregisterVisibleLightCallback(&AddOneLight);
+    EXPECT_EQ(s_VisibleLightCallbackTypes, (std::vector<int32_t>{kLightSpot, kLightPoint}));
+    ASSERT_EQ(fromCallback.activeLights.Size(), 1u);
+    EXPECT_EQ(fromCallback.activeLights.numOnscreenPointLights, 1);
+
+    CullResults none;
+    CameraCulling::CullForRegistry(*camera, none);
+    EXPECT_EQ(none.activeLights.Size(), 0u);
+
+    GameObject* go = MakeObject();
+    go->FindComponent<Transform>()->SetPosition(Vector3f(0.0f, 0.0f, 8.0f));
+    Light* point = Add<Light>(*go);
+    point->SetType(kLightPoint);
+    point->SetRange(2.0f);
+    for (bool stereo : {false, true})
+    {
+        CullResults results;
+        CameraCulling::CullForRegistry(*camera, results, stereo ? kCullStereo : 0u);
+        ASSERT_EQ(results.activeLights.Size(), 1u) << stereo;
+        const ActiveLight& light = results.activeLights[0];
+        EXPECT_EQ(light.stereo, stereo);
+        EXPECT_GT(light.screenRects[0].width, 0.0f);
+        // The second eye's rectangle exists only in a stereo cull.
+        EXPECT_EQ(light.screenRects[1].width > 0.0f, stereo);
+    }
+    if (ownsList)
+        DestroyLightList();
+}
