@@ -12,6 +12,8 @@
 // that memory.
 struct GpuSkinningInfo
 {
+    // The bone count of the last UpdateSkinSourceData.
+    virtual int32_t GetBoneCount() const = 0;
     virtual ~GpuSkinningInfo() = default;
 };
 

@@ -419,7 +419,7 @@ GFX_CLIENT(DynamicBatchMesh)
 GFX_CLIENT(UpdateSkinSourceData)(GpuSkinningInfo* info, const SkinSourceData* source)
 {
     // The object answers the new bone count at once.
-    if (auto* proxy = reinterpret_cast<ThreadedGpuSkinningInfo*>(info); proxy != nullptr && source != nullptr)
+    if (auto* proxy = static_cast<ThreadedGpuSkinningInfo*>(info); proxy != nullptr && source != nullptr)
         proxy->sourceWord = source->boneCount;
     if (!ShouldRecord(GfxCommandOf<kGfxOp_UpdateSkinSourceData>::kFlags))
         return Forward<kGfxOp_UpdateSkinSourceData>(info, source);
@@ -1312,11 +1312,11 @@ GFX_CLIENT(CreateGpuSkinningInfo)()
         Write(proxy);
         Submit();
     }
-    return reinterpret_cast<GpuSkinningInfo*>(proxy);
+    return proxy;
 }
 GFX_CLIENT(DeleteGpuSkinningInfo)(GpuSkinningInfo* info)
 {
-    auto* proxy = reinterpret_cast<ThreadedGpuSkinningInfo*>(info);
+    auto* proxy = static_cast<ThreadedGpuSkinningInfo*>(info);
     if (proxy == nullptr)
         return;
     if (!m_Threaded)

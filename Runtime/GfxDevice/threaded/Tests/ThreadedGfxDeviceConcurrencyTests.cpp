@@ -374,7 +374,7 @@ TEST_F(ThreadedGfxDeviceConcurrencyTest, SkinSourceTravelsByValueAndTheWorkersDe
     source.release = &ReleaseSkinOwner;
     source.owner = &owner;
     m_Client->UpdateSkinSourceData(info, &source);
-    EXPECT_EQ(reinterpret_cast<ThreadedGpuSkinningInfo*>(info)->sourceWord, 3) << "answered before the worker runs";
+    EXPECT_EQ(info->GetBoneCount(), 3) << "answered before the worker runs";
     source = SkinSourceData{}; // the descriptor is the caller's again at once
     m_Client->Finish();
     EXPECT_EQ(m_Real->skinSourceInfo, RealOf<GpuSkinningInfo*>::Get(info));
