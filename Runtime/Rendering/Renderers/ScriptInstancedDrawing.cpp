@@ -19,8 +19,34 @@ namespace
 constexpr size_t kRenderersPerChunk = 64;
 constexpr size_t kPoolAlignment = 16;
 
-FixedBlockPool s_InstancedPool;
-FixedBlockPool s_IndirectPool;
+// A renderer pool and how many of its blocks are handed out; a pool whose
+// renderers outlive the shutdown row stays until they are gone.
+struct RendererPool
+{
+    FixedBlockPool pool;
+    int32_t live = 0;
+
+    void* Allocate()
+    {
+        void* block = pool.IsInitialized() ? pool.AllocateBlock() : nullptr;
+        live += block != nullptr ? 1 : 0;
+        return block;
+    }
+    void Free(void* block)
+    {
+        if (block == nullptr)
+            return;
+        pool.Free(block);
+        --live;
+    }
+    void Destroy()
+    {
+        if (live == 0)
+            pool.Destroy();
+    }
+};
+RendererPool s_InstancedPool;
+RendererPool s_IndirectPool;
 
 // Named on first use (normally after the name registry exists).
 struct InstancingPropertyNames
@@ -48,11 +74,6 @@ void DestroyPools(void*)
 
 [[maybe_unused]] const int s_PoolRow =
     (RegisterDeferredStaticFunction(&CreatePools, &DestroyPools, kDeferredOrderNormal, nullptr), 0);
-
-void* AllocateFrom(FixedBlockPool& pool)
-{
-    return pool.IsInitialized() ? pool.AllocateBlock() : nullptr;
-}
 
 // What an instanced renderer's node carries: the mesh snapshot and a counted
 // reference to the instance values.
@@ -217,14 +238,14 @@ int32_t MaterialID(const Material* material)
 
 void CreateScriptInstancedRendererPools()
 {
-    if (!s_InstancedPool.IsInitialized())
-        s_InstancedPool.Init(kMemPoolAlloc, sizeof(InstancedMeshIntermediateRenderer),
-                             kRenderersPerChunk * sizeof(InstancedMeshIntermediateRenderer), kPoolAlignment,
-                             "InstancedMeshIntermediateRenderer");
-    if (!s_IndirectPool.IsInitialized())
-        s_IndirectPool.Init(kMemPoolAlloc, sizeof(IndirectMeshIntermediateRenderer),
-                            kRenderersPerChunk * sizeof(IndirectMeshIntermediateRenderer), kPoolAlignment,
-                            "IndirectMeshIntermediateRenderer");
+    if (!s_InstancedPool.pool.IsInitialized())
+        s_InstancedPool.pool.Init(kMemPoolAlloc, sizeof(InstancedMeshIntermediateRenderer),
+                                  kRenderersPerChunk * sizeof(InstancedMeshIntermediateRenderer), kPoolAlignment,
+                                  "InstancedMeshIntermediateRenderer");
+    if (!s_IndirectPool.pool.IsInitialized())
+        s_IndirectPool.pool.Init(kMemPoolAlloc, sizeof(IndirectMeshIntermediateRenderer),
+                                 kRenderersPerChunk * sizeof(IndirectMeshIntermediateRenderer), kPoolAlignment,
+                                 "IndirectMeshIntermediateRenderer");
 }
 
 void DestroyScriptInstancedRendererPools()
@@ -235,7 +256,7 @@ void DestroyScriptInstancedRendererPools()
 
 InstancedMeshIntermediateRenderer* InstancedMeshIntermediateRenderer::Create()
 {
-    void* block = AllocateFrom(s_InstancedPool);
+    void* block = s_InstancedPool.Allocate();
     return block != nullptr ? new (block) InstancedMeshIntermediateRenderer() : nullptr;
 }
 
@@ -284,7 +305,7 @@ int32_t InstancedMeshIntermediateRenderer::AddAsRenderNode(RenderNodeQueue& queu
 
 IndirectMeshIntermediateRenderer* IndirectMeshIntermediateRenderer::Create()
 {
-    void* block = AllocateFrom(s_IndirectPool);
+    void* block = s_IndirectPool.Allocate();
     return block != nullptr ? new (block) IndirectMeshIntermediateRenderer() : nullptr;
 }
 
