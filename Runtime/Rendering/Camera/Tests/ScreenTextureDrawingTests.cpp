@@ -167,6 +167,31 @@ TEST_F(ScreenTextureDrawingTest, ARectangleIsOneQuadWithItsCornersRoundedHalfUp)
     EXPECT_EQ(Draws()[1].vertices[0].color, ColorRGBA32(30, 20, 10, 40)) << "red and blue exchanged";
 }
 
+TEST_F(ScreenTextureDrawingTest, APaddedTextureDrawsOnlyItsData)
+{
+    Material* material = Own(Material::CreateMaterial(ShaderWithPasses("One", 1), 0));
+    GetGraphicsCaps().npot = GetGraphicsCaps().npotRenderTextureSupport = 0;
+    Texture2D* texture = NewTexture(100, 50);
+    ASSERT_EQ(texture->GetGLWidth(), 128);
+    DrawGUITextureSimple(Rectf(0, 0, 100, 50), texture, ColorRGBA32(), material, 0);
+    ASSERT_EQ(Draws().size(), 1u);
+    EXPECT_FLOAT_EQ(Draws()[0].vertices[3].u, 0.78125f);
+    EXPECT_FLOAT_EQ(Draws()[0].vertices[3].v, 0.78125f);
+    FastPropertyName mainTex;
+    mainTex.Init("_MainTex");
+    const PropertyValueSheet& sheet = material->GetSharedState()->sheet;
+    const int32_t st = sheet.FindDerivedVector(mainTex, "_ST");
+    ASSERT_GE(st, 0);
+    EXPECT_FLOAT_EQ(sheet.GetVector(st).x, 0.78125f);
+    EXPECT_FLOAT_EQ(sheet.GetVector(st).y, 0.78125f);
+
+    GetGraphicsCaps().npot = 2;
+    Texture2D* usable = NewTexture(100, 50);
+    DrawGUITextureSimple(Rectf(0, 0, 100, 50), usable, ColorRGBA32(), material, 0);
+    const PropertyValueSheet& after = material->GetSharedState()->sheet;
+    EXPECT_FLOAT_EQ(after.GetVector(after.FindDerivedVector(mainTex, "_ST")).x, 1.0f) << "no padding, no scale";
+}
+
 TEST_F(ScreenTextureDrawingTest, BordersKeepTheirTexelsUnstretched)
 {
     mapper->AddShader(*ShaderWithPasses("Hidden/Internal-GUITexture", 1));
