@@ -92,11 +92,6 @@ struct IndirectMeshNodeData
     uint32_t argumentsOffset = 0;
 };
 
-template <class T> T& NodeDataOf(RenderNodeQueue& queue, int32_t nodeIndex)
-{
-    return *static_cast<T*>(queue.GetNode(nodeIndex).customData);
-}
-
 uint32_t ChannelsOf(const void* passArgs)
 {
     return passArgs != nullptr ? *static_cast<const uint32_t*>(passArgs) : ~0u;
@@ -157,13 +152,13 @@ void DrawInstancedNodes(RenderNodeQueue& queue, const RenderNodeBatch& batch, ui
     DeviceSheetApplier applier;
     for (int32_t i = 0; i < batch.count; ++i)
     {
-        const InstancedMeshNodeData& data = NodeDataOf<InstancedMeshNodeData>(queue, batch.pairs[i].node);
+        const auto* data = static_cast<const InstancedMeshNodeData*>(queue.GetNode(batch.pairs[i].node).customData);
         MeshDrawBuffers buffers;
         DrawBuffersRange range;
-        if (data.values == nullptr ||
-            !data.rendering.PrepareSubMesh(buffers, batch.pairs[i].subset, channelMask, range))
+        if (data == nullptr || data->values == nullptr ||
+            !data->rendering.PrepareSubMesh(buffers, batch.pairs[i].subset, channelMask, range))
             continue;
-        batch.instancing->DrawInstancedMesh(*device, applier, *data.values, ToInstancedDraw(buffers, range),
+        batch.instancing->DrawInstancedMesh(*device, applier, *data->values, ToInstancedDraw(buffers, range),
                                             channelMask & buffers.availableChannels);
     }
 }
@@ -184,9 +179,10 @@ void ReleaseInstancedNode(RenderNodeQueue& queue, int32_t nodeIndex)
 void DrawIndirectNode(RenderNodeQueue& queue, int32_t nodeIndex, int32_t subMesh, void* passArgs)
 {
     GfxDevice* device = GetGfxDevice();
-    if (device == nullptr || queue.GetNode(nodeIndex).customData == nullptr)
+    const auto* node = static_cast<const IndirectMeshNodeData*>(queue.GetNode(nodeIndex).customData);
+    if (device == nullptr || node == nullptr)
         return;
-    const IndirectMeshNodeData& data = NodeDataOf<IndirectMeshNodeData>(queue, nodeIndex);
+    const IndirectMeshNodeData& data = *node;
     const uint32_t channels = ChannelsOf(passArgs);
     MeshDrawBuffers buffers;
     DrawBuffersRange range;
