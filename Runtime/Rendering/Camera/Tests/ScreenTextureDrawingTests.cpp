@@ -7,6 +7,7 @@
 #include "Runtime/Rendering/Camera/Tests/CameraTestSupport.h"
 #include "Runtime/Rendering/Shaders/ScriptMapper.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
+#include "Runtime/Shell/PlayerPresentation.h"
 
 namespace
 {
@@ -248,6 +249,8 @@ TEST_F(ScreenTextureDrawingTest, TheMarkerSitsInTheLowerRightCornerFlippedAndKee
     view[12] = 4.0f;
     screenDevice.SetViewMatrix(&view);
 
+    EXPECT_EQ(GetPlayerFrameHooks().drawDevelopmentBuildMarker, static_cast<void (*)()>(&DrawDevelopmentBuildMarker))
+        << "the player frame draws it";
     DrawDevelopmentBuildMarker();
     EXPECT_TRUE(Draws().empty()) << "no build settings: not a development build";
 
