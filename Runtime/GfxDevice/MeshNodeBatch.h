@@ -93,16 +93,6 @@ public:
     virtual void DrawSingle(int32_t node, uint32_t channelMask, int32_t subset) = 0;
 };
 
-// A run of node pairs sharing material and pass.
-struct RenderNodeBatch
-{
-    const RenderNodePair* pairs;
-    int32_t count;
-    bool allowDynamicBatching;
-    // Null when instancing is not used.
-    const InstancingLayout* instancing;
-};
-
 // The batch-draw callback of every node that draws a mesh submesh.
 void DrawMeshNodeBatch(MeshNodeSource& queue, const RenderNodeBatch& batch, uint32_t channelMask);
 void DrawStaticBatchRanges(GfxDevice& device, Matrix4x4f world, const MeshNodeMeshData& combined,
