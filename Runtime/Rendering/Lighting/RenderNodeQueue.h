@@ -5,6 +5,7 @@
 #include "Runtime/Foundation/Containers/DynamicArray.h"
 #include "Runtime/Foundation/Jobs/JobScheduler.h"
 #include "Runtime/Foundation/Memory/PageAllocator.h"
+#include "Runtime/GfxDevice/InstancingLayout.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Rendering/Lighting/RendererSet.h"
 #include "Runtime/Rendering/Renderers/RenderNodeSource.h"
@@ -64,7 +65,13 @@ struct RenderNode
     int32_t batchKey;
     int32_t rendererInstanceID;
     RenderNodeSource* source;
+    // What custom data a one-frame renderer's node carries (0 none).
+    int32_t customDrawKind;
 };
+
+// Custom draw kinds of render nodes.
+constexpr int32_t kCustomDrawInstancedMesh = 2;
+constexpr int32_t kCustomDrawIndirectMesh = 4;
 
 // What a kind's add function works on: the list being walked and the cursor.
 struct RenderNodeListContext
