@@ -11,11 +11,8 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <png.h>
-#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -24,6 +21,7 @@
 
 #include "Runtime/Foundation/Math/Matrix4x4.h"
 #include "Runtime/Foundation/Math/Rotations.h"
+#include "Runtime/Rendering/Tests/ComposedFolderSupport.h"
 #include "Runtime/Shell/Linux/Tests/ScopedXvfb.h"
 
 namespace fs = std::filesystem;
@@ -171,24 +169,6 @@ bool ReadPNG(const std::string& path, RGBImage& image)
     return png_image_finish_read(&png, nullptr, image.pixels.data(), 0, nullptr) != 0;
 }
 
-std::string ReadText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// The player and the composer built beside this test program.
-std::string BuiltPlayerPath()
-{
-    return (fs::read_symlink("/proc/self/exe").parent_path() / "Player" / "SorviPlayer").string();
-}
-std::string BuiltComposerPath()
-{
-    return (fs::read_symlink("/proc/self/exe").parent_path() / "Tools" / "sorvi-compose").string();
-}
-
 // One run of a copy of the player: started with the words and the extra
 // environment, its output in a file; stopped with SIGTERM once its log says
 // the screenshot was handled.
@@ -244,7 +224,7 @@ public:
                 m_Ended = true;
                 return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
             }
-            if (ReadText(log).find("Screenshot of frame") != std::string::npos)
+            if (ReadFileBytes(log).find("Screenshot of frame") != std::string::npos)
                 break;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
@@ -289,18 +269,15 @@ protected:
                 GTEST_SKIP() << "Xvfb is not available: the windowed picture needs a display";
             }
         }
-        ASSERT_TRUE(fs::exists(BuiltPlayerPath())) << BuiltPlayerPath();
+        ASSERT_TRUE(fs::exists(BuiltProgramPath("Player/SorviPlayer"))) << BuiltProgramPath("Player/SorviPlayer");
         m_Folder = fs::temp_directory_path() / ("sorvi-picture-" + std::to_string(getpid()));
         fs::remove_all(m_Folder);
         fs::create_directories(m_Folder / "config");
         m_Player = (m_Folder / "Picture").string();
-        fs::copy_file(BuiltPlayerPath(), m_Player);
+        fs::copy_file(BuiltProgramPath("Player/SorviPlayer"), m_Player);
         fs::permissions(m_Player, fs::perms::owner_all);
-        const std::string description = (m_Folder / "Picture.game").string();
-        std::ofstream(description) << PictureDescription();
-        const std::string compose = BuiltComposerPath() + " " + description + " " + m_Player + "_Data > " +
-                                    (m_Folder / "compose.out").string() + " 2>&1";
-        ASSERT_EQ(std::system(compose.c_str()), 0) << compose;
+        const std::string complaint = ComposeFolderFromDescription(PictureDescription(), m_Player + "_Data");
+        ASSERT_TRUE(complaint.empty()) << complaint;
     }
     void TearDown() override
     {
@@ -331,8 +308,8 @@ protected:
             environment.insert(environment.end(), {"DISPLAY=", "EGL_PLATFORM=surfaceless"});
         PictureRun run(m_Player, words, environment, (m_Folder / (name + ".out")).string());
         const int exitCode = run.AwaitScreenshotAndQuit(log);
-        m_Log = ReadText(log);
-        EXPECT_EQ(exitCode, 0) << ReadText((m_Folder / (name + ".out")).string()) << m_Log;
+        m_Log = ReadFileBytes(log);
+        EXPECT_EQ(exitCode, 0) << ReadFileBytes((m_Folder / (name + ".out")).string()) << m_Log;
         EXPECT_NE(m_Log.find("Screenshot of frame " + std::to_string(kFrame) + " written to " + png), std::string::npos)
             << m_Log;
         RGBImage image;
@@ -376,10 +353,19 @@ TEST_P(PlayerPictureTest, ScreenshotShowsTheUnlitCubeOnTheBackgroundColour)
 
 TEST_P(PlayerPictureTest, TheSameSceneRenderedTwiceGivesIdenticalBytes)
 {
-    Screenshot("first.png");
+    const RGBImage image = Screenshot("first.png");
     Screenshot("second.png");
-    const std::string first = ReadText((m_Folder / "first.png").string());
-    const std::string second = ReadText((m_Folder / "second.png").string());
+    // A picture, not an empty frame: both the cube and the background show.
+    int cube = 0, background = 0;
+    for (size_t i = 0; i + 3 <= image.pixels.size(); i += 3)
+    {
+        cube += std::equal(kUnlitBytes, kUnlitBytes + 3, &image.pixels[i]);
+        background += std::equal(kBackground, kBackground + 3, &image.pixels[i]);
+    }
+    EXPECT_GT(cube, 0);
+    EXPECT_GT(background, 0);
+    const std::string first = ReadFileBytes((m_Folder / "first.png").string());
+    const std::string second = ReadFileBytes((m_Folder / "second.png").string());
     EXPECT_FALSE(first.empty());
     EXPECT_TRUE(first == second) << "the two runs wrote different PNG files";
 }
