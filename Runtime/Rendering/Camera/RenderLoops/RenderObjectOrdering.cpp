@@ -5,6 +5,7 @@
 
 #include "Runtime/Rendering/Lighting/RenderNodeQueue.h"
 #include "Runtime/Rendering/Shaders/Material.h"
+#include "Runtime/Rendering/Shaders/ParsedShader.h"
 #include "Runtime/Rendering/Shaders/PropertyValueSheet.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
 
@@ -80,13 +81,28 @@ void BuildOpaqueAndTransparentLists(const ObjectListInput& input, DynamicArray<V
         for (int32_t i = 0; i < node.materialCount; ++i)
         {
             const RenderNodeMaterial& slot = node.materials[i];
-            const Material* material = slot.material.Resolve();
+            Material* material = slot.material.Resolve();
             VisibleObjectEntry entry;
             entry.shader = material != nullptr ? material->GetShader() : nullptr;
+            if (input.replacementShader != nullptr)
+            {
+                const int sub = material != nullptr ? SelectReplacementSubShader(entry.shader, input.replacementShader,
+                                                                                 input.replacementTagID, *material)
+                                                    : -1;
+                if (sub < 0)
+                    continue;
+                entry.shader = input.replacementShader;
+                entry.subShaderIndex = int16_t(sub);
+            }
             entry.materialKey = (uint32_t(slot.material.GetInstanceID()) << 20) | hashLow;
             entry.nodeIndex = n;
             int32_t renderQueue = slot.customRenderQueue;
-            if (renderQueue < 0)
+            if (renderQueue < 0 && input.replacementShader != nullptr)
+            {
+                ParsedShader* form = input.replacementShader->GetParsedForm();
+                renderQueue = form != nullptr ? form->GetSubShaderRenderQueue(entry.subShaderIndex) : 2000;
+            }
+            else if (renderQueue < 0)
                 renderQueue = material != nullptr ? material->GetRenderQueue() : 2000;
             entry.renderQueue = int16_t(std::clamp(renderQueue, 0, 32767));
             const int32_t materialIndex = batch.subMeshCount != 0 ? std::min(i, int32_t(batch.subMeshCount) - 1) : i;

@@ -54,10 +54,14 @@ struct ObjectListInput
     Vector3f sortAxis{0, 0, 1};
     const SortingGroupSortEntry* sortingGroups = nullptr;
     int32_t sortingGroupCount = 0;
+    // Every object takes this shader's subshader (chosen by the tag) and its queue.
+    Shader* replacementShader = nullptr;
+    int32_t replacementTagID = -1;
 };
 
 // Splits every visible node's material slots at queue 2500 into the opaque
-// and the transparent list, in node order. Shadow-only nodes are skipped.
+// and the transparent list, in node order. Shadow-only nodes are skipped, and
+// so are slots that the replacement shader has no subshader for.
 void BuildOpaqueAndTransparentLists(const ObjectListInput& input, DynamicArray<VisibleObjectEntry>& opaque,
                                     DynamicArray<VisibleObjectEntry>& transparent);
 

@@ -453,3 +453,48 @@ TEST(ProbeSamplingTest, OcclusionPerLightAndPerChannel)
     EXPECT_FLOAT_EQ(start[0], 1.0f) << "unused channels keep their value";
 }
 } // namespace
+
+namespace
+{
+TEST_F(ForwardRenderLoopTest, ReplacementShaderChoosesTheSubShaderByTagAndDropsTheRest)
+{
+    ShaderText replacementText = PassShader("Replacement", {"Always"});
+    replacementText.subShaders.push_back(replacementText.subShaders[0]);
+    replacementText.subShaders[1].tags = {{"RenderType", "Cutout"}, {"Queue", "Transparent"}};
+    Material* replacement = MakeMaterial(replacementText);
+    ShaderText cutoutText = PassShader("Cutout", {"ForwardBase"});
+    cutoutText.subShaders[0].tags = {{"RenderType", "Cutout"}};
+    ShaderText otherText = PassShader("Other", {"ForwardBase"});
+    otherText.subShaders[0].tags = {{"RenderType", "Other"}};
+    Material* opaqueMaterial = MakeMaterial(PassShader("Plain", {"ForwardAdd"}));
+    Material* cutout = MakeMaterial(cutoutText);
+    Material* other = MakeMaterial(otherText);
+    MakeNodes({opaqueMaterial, cutout, other});
+
+    ObjectListInput input;
+    input.queue = &queue;
+    input.worldToCamera.SetIdentity();
+    input.replacementShader = replacement->GetShader();
+    input.replacementTagID = GetShaderTagID(String("RenderType"));
+    BuildOpaqueAndTransparentLists(input, opaque, transparent);
+    ASSERT_EQ(opaque.Size(), 1u);
+    ASSERT_EQ(transparent.Size(), 1u) << "the matching subshader's queue decides the list";
+    EXPECT_EQ(opaque[0].nodeIndex, 0);
+    EXPECT_EQ(opaque[0].subShaderIndex, 0);
+    EXPECT_EQ(opaque[0].shader, replacement->GetShader());
+    EXPECT_EQ(transparent[0].nodeIndex, 1);
+    EXPECT_EQ(transparent[0].subShaderIndex, 1);
+    EXPECT_EQ(transparent[0].renderQueue, 3000);
+
+    // The forward loop draws with the replacement's ALWAYS pass; the
+    // material's own shader has only an add pass, which would draw nothing.
+    RenderForwardObjects(Inputs(), opaque, true, false, false, 0);
+    EXPECT_EQ(s_Draws, std::vector<std::string>{"draw 0"});
+
+    opaque.Clear();
+    transparent.Clear();
+    input.replacementTagID = -1;
+    BuildOpaqueAndTransparentLists(input, opaque, transparent);
+    EXPECT_EQ(opaque.Size(), 3u) << "without a tag every object takes the first subshader";
+}
+} // namespace
