@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Runtime/Foundation/Jobs/JobSystem.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
@@ -349,14 +350,30 @@ void PrepareForwardDrawJobs(ForwardRenderData& data, ForwardDrawJobData** jobs, 
     }
 }
 
-void DrawForwardPassEntries(ForwardRenderData& data, bool opaque)
+// The preparation job: the draw jobs' attached-node cursors once the sort is done.
+struct PrepareJobData
+{
+    ForwardRenderData* data;
+    DynamicArray<ForwardDrawJobData*> jobs{kMemTempJobAlloc};
+};
+
+void PrepareForwardDrawJobsJob(void* userData)
+{
+    PrepareJobData* prepare = static_cast<PrepareJobData*>(userData);
+    PrepareForwardDrawJobs(*prepare->data, prepare->jobs.Data(), int32_t(prepare->jobs.Size()));
+    prepare->data->Release();
+    delete prepare;
+}
+
+void DrawForwardPassEntries(ForwardRenderData& data, JobGroupHandle sortFence, bool opaque)
 {
     GfxDevice* device = GetGfxDevice();
-    if (device == nullptr)
-        return;
     ShaderGlobalState* global = data.inputs.passContext != nullptr ? data.inputs.passContext : GetShaderGlobalState();
-    if (global == nullptr)
+    if (device == nullptr || global == nullptr)
+    {
+        WaitForJobGroupNoClear(sortFence);
         return;
+    }
     const int32_t n = int32_t(data.passEntries.Size());
     const bool grab = (data.flags & kForwardGrabPass) != 0;
     const int32_t jobCount = grab ? 1 : (global->graphicsJobs ? device->GetGraphicsJobCount(n) : 1);
@@ -384,17 +401,30 @@ void DrawForwardPassEntries(ForwardRenderData& data, bool opaque)
         job->lastJob = j + 1 == ranges.Size();
         jobs.PushBack(job);
     }
+    JobGroupHandle drawFence = sortFence;
     if (attached && n > 0)
-        PrepareForwardDrawJobs(data, jobs.Data(), int32_t(jobs.Size()));
+    {
+        PrepareJobData* prepare = new PrepareJobData{&data};
+        data.AddRef();
+        for (ForwardDrawJobData* job : jobs)
+            prepare->jobs.PushBack(job);
+        JobGroupHandle prepareFence;
+        SubmitJobAfter(prepareFence, &PrepareForwardDrawJobsJob, prepare, sortFence);
+        drawFence = prepareFence;
+    }
     device->ExecuteAsync(int32_t(jobs.Size()), &ForwardDrawJob, reinterpret_cast<GraphicsJobRecord**>(jobs.Data()),
-                         nullptr, nullptr);
+                         nullptr, &drawFence);
 }
 
-void RunForwardObjects(ForwardRenderData& data, bool disableDynamicBatching, bool clearCameraTarget, bool opaque)
+void RunForwardObjects(ForwardRenderData& data, JobGroupHandle sortFence, bool disableDynamicBatching,
+                       bool clearCameraTarget, bool opaque)
 {
     GfxDevice* device = GetGfxDevice();
     if (device == nullptr)
+    {
+        WaitForJobGroupNoClear(sortFence);
         return;
+    }
     const ForwardLoopInputs& inputs = data.inputs;
     device->SetViewMatrix(&inputs.worldToCamera);
     if (clearCameraTarget && inputs.clearCameraTarget != nullptr)
@@ -406,7 +436,7 @@ void RunForwardObjects(ForwardRenderData& data, bool disableDynamicBatching, boo
     ShaderGlobalState* global = inputs.passContext != nullptr ? inputs.passContext : GetShaderGlobalState();
     if (inputs.enableDynamicBatching && !disableDynamicBatching && (global == nullptr || !global->graphicsJobs))
         data.flags |= kForwardDynamicBatching;
-    DrawForwardPassEntries(data, opaque);
+    DrawForwardPassEntries(data, sortFence, opaque);
     device->SetViewMatrix(&inputs.worldToCamera);
     if (inputs.runCommandBuffers != nullptr)
         inputs.runCommandBuffers(inputs.user, opaque ? 11 : 17);
@@ -566,9 +596,21 @@ void RenderForwardObjects(const ForwardLoopInputs& inputs, const DynamicArray<Vi
     if (anyGrab)
         data->flags |= kForwardGrabPass;
 
-    ForwardPassSortData sort{data->objects.Data(), &queue, opaque && inputs.opaqueFrontToBack};
-    SortForwardPasses(data->passEntries.Data(), int32_t(data->passEntries.Size()), sort, opaque);
-    RunForwardObjects(*data, disableDynamicBatching, clearCameraTarget, opaque);
+    // The sort runs as a job; the draw jobs wait for it.
+    const ForwardPassSortData sort{data->objects.Data(), &queue, opaque && inputs.opaqueFrontToBack};
+    JobGroupHandle sortFence;
+    data->AddRef();
+    ForwardPassSortJobData* sortJob = CreateForwardPassSortJobData(
+        data->passEntries.Data(), int32_t(data->passEntries.Size()), sort,
+        [](void* owner) { static_cast<ForwardRenderData*>(owner)->Release(); }, data);
+    if (sortJob != nullptr)
+        SubmitJob(sortFence, opaque ? &SortForwardOpaqueJob : &SortForwardTransparentJob, sortJob);
+    else
+    {
+        SortForwardPasses(data->passEntries.Data(), int32_t(data->passEntries.Size()), sort, opaque);
+        data->Release();
+    }
+    RunForwardObjects(*data, sortFence, disableDynamicBatching, clearCameraTarget, opaque);
     data->Release();
 }
 

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
+
+#include "Runtime/Foundation/Memory/MemoryLabel.h"
 
 #include "Runtime/Rendering/Lighting/RenderNodeQueue.h"
 #include "Runtime/Rendering/Shaders/Material.h"
@@ -301,6 +304,36 @@ void SortForwardPasses(ForwardPassEntry* entries, int32_t count, const ForwardPa
         std::sort(entries, entries + count,
                   [&data](const ForwardPassEntry& a, const ForwardPassEntry& b)
                   { return CompareForwardTransparentPasses(a, b, data); });
+}
+
+ForwardPassSortJobData* CreateForwardPassSortJobData(ForwardPassEntry* entries, int32_t count,
+                                                     const ForwardPassSortData& data, void (*done)(void*), void* owner)
+{
+    void* memory = LabelAlloc(sizeof(ForwardPassSortJobData), alignof(ForwardPassSortJobData), kMemTempJobAlloc, 0,
+                              __FILE__, __LINE__);
+    if (memory == nullptr)
+        return nullptr;
+    return new (memory) ForwardPassSortJobData{entries, entries + count, count, data, done, owner};
+}
+
+static void RunForwardPassSortJob(void* jobData, bool opaque)
+{
+    ForwardPassSortJobData* job = static_cast<ForwardPassSortJobData*>(jobData);
+    SortForwardPasses(job->first, job->count, job->data, opaque);
+    if (job->done != nullptr)
+        job->done(job->owner);
+    job->~ForwardPassSortJobData();
+    LabelFree(job, kMemTempJobAlloc);
+}
+
+void SortForwardOpaqueJob(void* jobData)
+{
+    RunForwardPassSortJob(jobData, true);
+}
+
+void SortForwardTransparentJob(void* jobData)
+{
+    RunForwardPassSortJob(jobData, false);
 }
 
 void SortOpaqueObjects(DynamicArray<VisibleObjectEntry>& list, const RenderNodeQueue& queue, bool frontToBack)

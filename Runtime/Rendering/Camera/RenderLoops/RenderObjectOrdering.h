@@ -112,6 +112,22 @@ bool CompareForwardOpaquePasses(const ForwardPassEntry& a, const ForwardPassEntr
 bool CompareForwardTransparentPasses(const ForwardPassEntry& a, const ForwardPassEntry& b,
                                      const ForwardPassSortData& data);
 void SortForwardPasses(ForwardPassEntry* entries, int32_t count, const ForwardPassSortData& data, bool opaque);
+
+// The data of a forward pass sort job, from temporary job memory; the job
+// sorts [first, last), calls done (when set) with its owner and frees it.
+struct ForwardPassSortJobData
+{
+    ForwardPassEntry* first;
+    ForwardPassEntry* last;
+    int32_t count;
+    ForwardPassSortData data;
+    void (*done)(void* owner);
+    void* owner;
+};
+ForwardPassSortJobData* CreateForwardPassSortJobData(ForwardPassEntry* entries, int32_t count,
+                                                     const ForwardPassSortData& data, void (*done)(void*), void* owner);
+void SortForwardOpaqueJob(void* jobData);
+void SortForwardTransparentJob(void* jobData);
 // Depth entries: lower second key word, then lower first.
 bool CompareDepthOnlyEntries(const uint32_t a[2], const uint32_t b[2]);
 // Depth-normals entries: sorting key, then with equal key words the higher

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "Runtime/Foundation/Jobs/JobSystem.h"
 #include "Runtime/Foundation/Utilities/DeferredCreateDestroy.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/InstancingLayout.h"
@@ -496,5 +498,57 @@ TEST_F(ForwardRenderLoopTest, ReplacementShaderChoosesTheSubShaderByTagAndDropsT
     input.replacementTagID = -1;
     BuildOpaqueAndTransparentLists(input, opaque, transparent);
     EXPECT_EQ(opaque.Size(), 3u) << "without a tag every object takes the first subshader";
+}
+} // namespace
+
+namespace
+{
+// The sort and the attached-node preparation run on job workers here.
+class ForwardRenderLoopConcurrencyTest : public ForwardRenderLoopTest
+{
+protected:
+    void SetUp() override
+    {
+        InitializeJobSystem(4);
+        ForwardRenderLoopTest::SetUp();
+    }
+    void TearDown() override
+    {
+        ForwardRenderLoopTest::TearDown();
+        ShutdownJobSystem();
+    }
+};
+
+TEST_F(ForwardRenderLoopConcurrencyTest, SortAndPreparationJobsGiveTheOrderOfTheCallingThread)
+{
+    Material* a = MakeMaterial(PassShader("A", {"Always"}));
+    Material* b = MakeMaterial(PassShader("B", {"Always"}, "AlphaTest"));
+    std::vector<Material*> materials;
+    for (int i = 0; i < 400; ++i)
+        materials.push_back(i % 3 == 0 ? b : a);
+    MakeNodes(materials, true);
+    for (int32_t i = 0; i < queue.GetNodeCount(); ++i)
+        queue.GetNode(i).batchFlags = 0;
+    BuildLists();
+    queue.ResizeNodes(401);
+    queue.SetMainNodeCount(400);
+    RenderNode& attached = queue.GetNode(400);
+    attached.nodeData = RendererNodeData();
+    attached.layer = 2200;
+    attached.draw = &RecordDraw;
+
+    std::vector<std::vector<std::string>> runs;
+    for (int run = 0; run < 8; ++run)
+    {
+        s_Draws.clear();
+        RenderForwardObjects(Inputs(), opaque, true, false, false, 0);
+        runs.push_back(s_Draws);
+    }
+    ASSERT_EQ(runs[0].size(), 401u);
+    const auto at = std::find(runs[0].begin(), runs[0].end(), "draw 400");
+    ASSERT_NE(at, runs[0].end());
+    EXPECT_EQ(at - runs[0].begin(), 266) << "after the queue-2000 objects, before the queue-2450 ones";
+    for (int run = 1; run < 8; ++run)
+        EXPECT_EQ(runs[size_t(run)], runs[0]);
 }
 } // namespace
