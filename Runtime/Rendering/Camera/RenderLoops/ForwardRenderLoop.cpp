@@ -26,6 +26,8 @@
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Rendering/Shaders/ShaderGlobalState.h"
 #include "Runtime/Rendering/Shaders/ShaderPass.h"
+#include "Runtime/Rendering/Textures/BuiltinTextureCreation.h"
+#include "Runtime/Rendering/Textures/Texture2D.h"
 
 namespace
 {
@@ -171,8 +173,14 @@ void ForwardDrawJob(GraphicsJobRecord* record, void*)
     if (device == nullptr)
         return;
 
+    // The scissor state to restore after each light and at the end.
     RectInt scissor{};
     device->GetScissorRect(&scissor);
+    const bool scissorWasOn = device->IsScissorEnabled();
+    RectInt viewportPixels{};
+    device->GetViewport(&viewportPixels);
+    const Rectf viewport(float(viewportPixels.x), float(viewportPixels.y), float(viewportPixels.width),
+                         float(viewportPixels.height));
     DrawState state;
     state.Init(passContext, queue, (data.flags & kForwardDynamicBatching) != 0, true);
     static const RenderNode s_DefaultNode = []
@@ -200,7 +208,7 @@ void ForwardDrawJob(GraphicsJobRecord* record, void*)
     target.keywords = &passContext.keywords;
     target.properties = &passContext.properties;
     target.view = data.inputs.worldToCamera;
-    LightTextures textures;
+    const LightTextures& textures = data.inputs.lightTextures;
 
     const float* defaultSH = data.probes.ambientProbe;
     ForwardStateKey previous;
@@ -278,11 +286,11 @@ void ForwardDrawJob(GraphicsJobRecord* record, void*)
                 SetupForwardAddLight(*light.lightData, fade, target, CookieOf(light), textures);
                 const bool scissored = light.type != kLightDirectional;
                 if (scissored)
-                    SetLightScissorRect(light, false, 0, Rectf(), false, *device);
+                    SetLightScissorRect(light, false, 0, viewport, false, *device);
                 state.DrawNodeNow(passContext, *shared, shader, entry.pass, passIndex, object.nodeIndex,
                                   object.subMeshIndex, false, grab);
                 if (scissored)
-                    SetScissorEnabled(false, scissor, *device);
+                    SetScissorEnabled(scissorWasOn, scissor, *device);
             }
             ClearLightValues(passContext);
         }
@@ -303,6 +311,8 @@ void ForwardDrawJob(GraphicsJobRecord* record, void*)
                 else if (passType >= kPassVertex && passType <= kPassVertexLMRGBM)
                     SetupVertexLitLightsForObject(lighting, target);
             }
+            SetLightmapKeywords(passContext.keywords, node.nodeData.lightmapIndex < 0xFFFE,
+                                node.nodeData.realtimeLightmapIndex < 0xFFFE);
             uint32_t instancingKind = uint32_t(node.batchFlags) & 6u;
             if ((entry.flags & kForwardPassLit) != 0)
                 instancingKind &= ~kInstancingRegular;
@@ -315,7 +325,7 @@ void ForwardDrawJob(GraphicsJobRecord* record, void*)
     state.FlushPending();
     state.DisableInstancing(passContext);
     ClearLightValues(passContext);
-    device->SetScissorRect(&scissor);
+    SetScissorEnabled(scissorWasOn, scissor, *device);
     if (job.lastJob && !skipCallbacks)
         RunAttachedNodesUpTo(queue, cursor, job.queueEnd, true, state, passContext);
 }
@@ -426,11 +436,16 @@ void RunForwardObjects(ForwardRenderData& data, JobGroupHandle sortFence, bool d
         return;
     }
     const ForwardLoopInputs& inputs = data.inputs;
+    RenderSettings* settings = GetRenderSettings();
+    if (settings != nullptr)
+        settings->SetupAmbient();
     device->SetViewMatrix(&inputs.worldToCamera);
     if (clearCameraTarget && inputs.clearCameraTarget != nullptr)
         inputs.clearCameraTarget(inputs.user);
     else if (!clearCameraTarget)
         device->BeginRenderTargetScope();
+    if (settings != nullptr)
+        settings->ApplyFog();
     if (inputs.runCommandBuffers != nullptr)
         inputs.runCommandBuffers(inputs.user, opaque ? 10 : 16);
     ShaderGlobalState* global = inputs.passContext != nullptr ? inputs.passContext : GetShaderGlobalState();
@@ -655,6 +670,11 @@ void RenderForwardObjects(RenderPassContext& context, const DynamicArray<Visible
         inputs.pixelLightCount = quality->GetCurrent().pixelLightCount;
         inputs.softVegetation = quality->GetCurrent().softVegetation;
     }
+    if (const RenderSettings* settings = GetRenderSettings())
+        if (const Texture2D* cookie = settings->GetSpotCookie())
+            inputs.lightTextures.defaultSpot = LightTextureBinding{cookie->GetTextureID(), 2};
+    if (const Texture2D* attenuation = GetBuiltinTextureObjects().attenuation)
+        inputs.lightTextures.attenuation = LightTextureBinding{attenuation->GetTextureID(), 2};
     inputs.passContext = GetShaderGlobalState();
     inputs.runCommandBuffers = &RunCameraEvent;
     inputs.clearCameraTarget = &ClearCamera;

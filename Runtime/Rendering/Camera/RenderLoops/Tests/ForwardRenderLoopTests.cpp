@@ -266,6 +266,11 @@ TEST_F(ForwardRenderLoopTest, BasePassAndOneAddPassPerExtraPixelLight)
         litFirst ? std::vector<std::string>{"draw 0", "draw 1"} : std::vector<std::string>{"draw 1", "draw 0"};
     EXPECT_EQ(s_Draws, (std::vector<std::string>{bases[0], bases[1], "draw 0", "draw 0"}));
     EXPECT_EQ(device.CountCalls(kGfxOp_DrawBuffers), 4);
+    EXPECT_EQ(device.CountCalls(kGfxOp_SetScissorRect), 2) << "a scissor around each point light";
+    const std::vector<int>& slots = device.GetLoggedSlots();
+    const auto lastSet = std::find(slots.rbegin(), slots.rend(), int(kGfxOp_SetScissorRect));
+    EXPECT_NE(std::find(slots.rbegin(), lastSet, int(kGfxOp_DisableScissor)), lastSet)
+        << "the scissor is off again after the last light, as it was before";
 }
 
 TEST_F(ForwardRenderLoopTest, SmallMeshesOfOneMaterialAreBatchedDynamically)
