@@ -140,11 +140,9 @@ CameraFrameShared& CullResults::PrepareSharedRenderData()
     CameraFrameShared* shared = CreateCameraFrameShared();
     if (shared == nullptr)
     {
-        // Out of temporary job memory: an empty frame from the heap keeps
-        // the loops safe; it draws nothing.
-        static CameraFrameShared s_Empty;
-        s_Empty.AddRef();
-        return s_Empty;
+        // Temporary job memory ran out: the frame's data comes from the heap.
+        shared = new CameraFrameShared();
+        shared->fromHeap = true;
     }
     sharedRenderData = shared;
     RenderNodeQueue::Prepare(output, 0, shared->nodeQueue);
