@@ -122,6 +122,9 @@ bool RenderFrameDisplayCameras(int displayIndex)
     CameraRegistry* registry = GetCameraRegistry();
     if (registry == nullptr)
         return false;
+    // A scripted pipeline that took the display drew it.
+    if (registry->TryScriptableRender(displayIndex))
+        return true;
     s_DisplayCamerasRendered = 0;
     registry->RenderCameras(displayIndex, [](Camera&) { ++s_DisplayCamerasRendered; });
     return s_DisplayCamerasRendered > 0;
