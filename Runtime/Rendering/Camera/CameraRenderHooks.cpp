@@ -11,10 +11,8 @@
 #include "Runtime/Rendering/Lighting/CameraRegistry.h"
 #include "Runtime/Rendering/Renderers/RenderTexture.h"
 #include "Runtime/Rendering/Shaders/ShaderGlobalState.h"
+#include "Runtime/Rendering/Shaders/ShaderRepairQueue.h"
 #include "Runtime/Shell/PlayerPresentation.h"
-
-// From the shader runtime (its header's path enum clashes with the lighting one).
-void ProcessQueuedShaderRepairs();
 
 namespace
 {

@@ -38,9 +38,7 @@
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Rendering/Shaders/FastPropertyName.h"
 #include "Runtime/Rendering/Shaders/ShaderGlobalState.h"
-
-// From the shader runtime (its header's path enum clashes with the lighting one).
-void ProcessQueuedShaderRepairs();
+#include "Runtime/Rendering/Shaders/ShaderRepairQueue.h"
 
 namespace
 {
