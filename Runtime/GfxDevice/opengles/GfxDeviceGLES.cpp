@@ -131,6 +131,15 @@ const bool s_Registered = (RegisterGfxDeviceGLES(), true);
 GfxDeviceGLES::GfxDeviceGLES() : GfxDeviceWithoutOperations(kMemGfxDevice)
 {
     m_Declarations = NewLabelled<GLVertexDeclarationTracker>(kMemGfxDevice);
+    for (GLRenderSurface* surface : {&m_BackBufferColorRecord, &m_BackBufferDepthRecord})
+    {
+        surface->samples = 1;
+        surface->dim = 2;
+        surface->backBuffer = 1;
+    }
+    m_BackBufferColorRecord.colorSurface = 1;
+    m_BackBufferColor = &m_BackBufferColorRecord;
+    m_BackBufferDepth = &m_BackBufferDepthRecord;
 }
 
 namespace
@@ -281,9 +290,6 @@ void GfxDeviceGLES::MakeContextCurrentRecord(GLContextRecord& record, uintptr_t)
     UpdateFrontFace();
     FlushMipmapQueue();
     record.framebuffers->Resync(true);
-    // The back buffer a camera without a target binds is this context's.
-    m_BackBufferColor = record.framebuffers->GetBackBufferColor();
-    m_BackBufferDepth = record.framebuffers->GetBackBufferDepth();
 }
 
 void GfxDeviceGLES::MakeContextCurrent(intptr_t context)

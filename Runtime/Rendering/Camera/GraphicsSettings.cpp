@@ -172,7 +172,6 @@ void GraphicsSettings::CleanupClass()
 void GraphicsSettings::RegisterClass(TypeRegistry& registry)
 {
     ObjectClassInfo info{30, "GraphicsSettings"};
-    // The class start-up makes the camera registry the player's frame renders.
     info.initCallback = &GraphicsSettings::InitializeClass;
     info.cleanupCallback = &GraphicsSettings::CleanupClass;
     RegisterObjectClass<GraphicsSettings>(registry, info);

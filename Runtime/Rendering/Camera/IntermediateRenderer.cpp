@@ -130,11 +130,6 @@ int32_t MeshIntermediateRenderer::AddAsRenderNode(RenderNodeQueue& queue, const 
     // The loops draw submesh first static-batch submesh + material index.
     node.nodeData.staticBatch.firstSubMesh = uint16_t(m_SubMesh);
     node.nodeData.staticBatch.subMeshCount = 0;
-    if (node.materialCount == 1)
-    {
-        const Material* material = node.materials[0].material.Resolve();
-        node.materials[0].customRenderQueue = material != nullptr ? material->GetCustomRenderQueue() : -1;
-    }
     if (!AttachMeshRenderData(queue, index, *m_Mesh, nullptr, 0, nullptr))
         return -1;
     return index;

@@ -256,7 +256,13 @@ void SortDepthNormalsEntriesJob(void* userData)
 // The material state of an entry's slot, with a reference; null when it is not built.
 MaterialSharedState* AcquireSlotState(const RenderNode& node, int32_t materialIndex)
 {
-    Material* material = node.materials[materialIndex].material.Resolve();
+    const RenderNodeMaterial& slot = node.materials[materialIndex];
+    if (slot.state != nullptr)
+    {
+        slot.state->AddRef();
+        return slot.state;
+    }
+    Material* material = slot.material.Resolve();
     return material != nullptr ? material->TryAcquireBuiltSharedState() : nullptr;
 }
 
@@ -303,8 +309,12 @@ void DepthOnlyDrawJob(GraphicsJobRecord* record, void*)
             continue;
         const uint32_t key = SubShaderKey(entry.subShaderIndex, node);
         state.SetLODFade(node.lodFade);
-        const Material* material = node.materials[entry.materialIndex].material.Resolve();
-        const bool sameMaterial = current != nullptr && material != nullptr && material->GetSharedState() == current;
+        const RenderNodeMaterial& slot = node.materials[entry.materialIndex];
+        const Material* material = slot.state == nullptr ? slot.material.Resolve() : nullptr;
+        const MaterialSharedState* slotState = slot.state != nullptr ? slot.state
+                                               : material != nullptr ? material->GetSharedState()
+                                                                     : nullptr;
+        const bool sameMaterial = current != nullptr && slotState == current;
         if (!sameMaterial || entry.shader != currentShader || key != currentKey ||
             state.BreaksBatch(node, uint32_t(node.batchFlags)) != 0)
         {

@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
+
+#include "Runtime/Foundation/Memory/MemoryLabel.h"
 
 #include "Runtime/Rendering/Lighting/RenderNodeQueue.h"
 #include "Runtime/Rendering/Shaders/Material.h"
+#include "Runtime/Rendering/Shaders/ParsedShader.h"
 #include "Runtime/Rendering/Shaders/PropertyValueSheet.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
 
@@ -80,13 +84,28 @@ void BuildOpaqueAndTransparentLists(const ObjectListInput& input, DynamicArray<V
         for (int32_t i = 0; i < node.materialCount; ++i)
         {
             const RenderNodeMaterial& slot = node.materials[i];
-            const Material* material = slot.material.Resolve();
+            Material* material = slot.material.Resolve();
             VisibleObjectEntry entry;
             entry.shader = material != nullptr ? material->GetShader() : nullptr;
+            if (input.replacementShader != nullptr)
+            {
+                const int sub = material != nullptr ? SelectReplacementSubShader(entry.shader, input.replacementShader,
+                                                                                 input.replacementTagID, *material)
+                                                    : -1;
+                if (sub < 0)
+                    continue;
+                entry.shader = input.replacementShader;
+                entry.subShaderIndex = int16_t(sub);
+            }
             entry.materialKey = (uint32_t(slot.material.GetInstanceID()) << 20) | hashLow;
             entry.nodeIndex = n;
             int32_t renderQueue = slot.customRenderQueue;
-            if (renderQueue < 0)
+            if (renderQueue < 0 && input.replacementShader != nullptr)
+            {
+                ParsedShader* form = input.replacementShader->GetParsedForm();
+                renderQueue = form != nullptr ? form->GetSubShaderRenderQueue(entry.subShaderIndex) : 2000;
+            }
+            else if (renderQueue < 0)
                 renderQueue = material != nullptr ? material->GetRenderQueue() : 2000;
             entry.renderQueue = int16_t(std::clamp(renderQueue, 0, 32767));
             const int32_t materialIndex = batch.subMeshCount != 0 ? std::min(i, int32_t(batch.subMeshCount) - 1) : i;
@@ -285,6 +304,36 @@ void SortForwardPasses(ForwardPassEntry* entries, int32_t count, const ForwardPa
         std::sort(entries, entries + count,
                   [&data](const ForwardPassEntry& a, const ForwardPassEntry& b)
                   { return CompareForwardTransparentPasses(a, b, data); });
+}
+
+ForwardPassSortJobData* CreateForwardPassSortJobData(ForwardPassEntry* entries, int32_t count,
+                                                     const ForwardPassSortData& data, void (*done)(void*), void* owner)
+{
+    void* memory = LabelAlloc(sizeof(ForwardPassSortJobData), alignof(ForwardPassSortJobData), kMemTempJobAlloc, 0,
+                              __FILE__, __LINE__);
+    if (memory == nullptr)
+        return nullptr;
+    return new (memory) ForwardPassSortJobData{entries, entries + count, count, data, done, owner};
+}
+
+static void RunForwardPassSortJob(void* jobData, bool opaque)
+{
+    ForwardPassSortJobData* job = static_cast<ForwardPassSortJobData*>(jobData);
+    SortForwardPasses(job->first, job->count, job->data, opaque);
+    if (job->done != nullptr)
+        job->done(job->owner);
+    job->~ForwardPassSortJobData();
+    LabelFree(job, kMemTempJobAlloc);
+}
+
+void SortForwardOpaqueJob(void* jobData)
+{
+    RunForwardPassSortJob(jobData, true);
+}
+
+void SortForwardTransparentJob(void* jobData)
+{
+    RunForwardPassSortJob(jobData, false);
 }
 
 void SortOpaqueObjects(DynamicArray<VisibleObjectEntry>& list, const RenderNodeQueue& queue, bool frontToBack)

@@ -54,10 +54,14 @@ struct ObjectListInput
     Vector3f sortAxis{0, 0, 1};
     const SortingGroupSortEntry* sortingGroups = nullptr;
     int32_t sortingGroupCount = 0;
+    // Every object takes this shader's subshader (chosen by the tag) and its queue.
+    Shader* replacementShader = nullptr;
+    int32_t replacementTagID = -1;
 };
 
 // Splits every visible node's material slots at queue 2500 into the opaque
-// and the transparent list, in node order. Shadow-only nodes are skipped.
+// and the transparent list, in node order. Shadow-only nodes are skipped, and
+// so are slots that the replacement shader has no subshader for.
 void BuildOpaqueAndTransparentLists(const ObjectListInput& input, DynamicArray<VisibleObjectEntry>& opaque,
                                     DynamicArray<VisibleObjectEntry>& transparent);
 
@@ -108,6 +112,22 @@ bool CompareForwardOpaquePasses(const ForwardPassEntry& a, const ForwardPassEntr
 bool CompareForwardTransparentPasses(const ForwardPassEntry& a, const ForwardPassEntry& b,
                                      const ForwardPassSortData& data);
 void SortForwardPasses(ForwardPassEntry* entries, int32_t count, const ForwardPassSortData& data, bool opaque);
+
+// The data of a forward pass sort job, from temporary job memory; the job
+// sorts [first, last), calls done (when set) with its owner and frees it.
+struct ForwardPassSortJobData
+{
+    ForwardPassEntry* first;
+    ForwardPassEntry* last;
+    int32_t count;
+    ForwardPassSortData data;
+    void (*done)(void* owner);
+    void* owner;
+};
+ForwardPassSortJobData* CreateForwardPassSortJobData(ForwardPassEntry* entries, int32_t count,
+                                                     const ForwardPassSortData& data, void (*done)(void*), void* owner);
+void SortForwardOpaqueJob(void* jobData);
+void SortForwardTransparentJob(void* jobData);
 // Depth entries: lower second key word, then lower first.
 bool CompareDepthOnlyEntries(const uint32_t a[2], const uint32_t b[2]);
 // Depth-normals entries: sorting key, then with equal key words the higher

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "Runtime/Foundation/Jobs/JobSystem.h"
 #include "Runtime/Foundation/Utilities/DeferredCreateDestroy.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/InstancingLayout.h"
@@ -264,6 +266,11 @@ TEST_F(ForwardRenderLoopTest, BasePassAndOneAddPassPerExtraPixelLight)
         litFirst ? std::vector<std::string>{"draw 0", "draw 1"} : std::vector<std::string>{"draw 1", "draw 0"};
     EXPECT_EQ(s_Draws, (std::vector<std::string>{bases[0], bases[1], "draw 0", "draw 0"}));
     EXPECT_EQ(device.CountCalls(kGfxOp_DrawBuffers), 4);
+    EXPECT_EQ(device.CountCalls(kGfxOp_SetScissorRect), 2) << "a scissor around each point light";
+    const std::vector<int>& slots = device.GetLoggedSlots();
+    const auto lastSet = std::find(slots.rbegin(), slots.rend(), int(kGfxOp_SetScissorRect));
+    EXPECT_NE(std::find(slots.rbegin(), lastSet, int(kGfxOp_DisableScissor)), lastSet)
+        << "the scissor is off again after the last light, as it was before";
 }
 
 TEST_F(ForwardRenderLoopTest, SmallMeshesOfOneMaterialAreBatchedDynamically)
@@ -451,5 +458,102 @@ TEST(ProbeSamplingTest, OcclusionPerLightAndPerChannel)
     InterpolateProbeOcclusionChannels(context, sample, start);
     EXPECT_FLOAT_EQ(start[1], 0.5f);
     EXPECT_FLOAT_EQ(start[0], 1.0f) << "unused channels keep their value";
+}
+} // namespace
+
+namespace
+{
+TEST_F(ForwardRenderLoopTest, ReplacementShaderChoosesTheSubShaderByTagAndDropsTheRest)
+{
+    ShaderText replacementText = PassShader("Replacement", {"Always"});
+    replacementText.subShaders.push_back(replacementText.subShaders[0]);
+    replacementText.subShaders[1].tags = {{"RenderType", "Cutout"}, {"Queue", "Transparent"}};
+    Material* replacement = MakeMaterial(replacementText);
+    ShaderText cutoutText = PassShader("Cutout", {"ForwardBase"});
+    cutoutText.subShaders[0].tags = {{"RenderType", "Cutout"}};
+    ShaderText otherText = PassShader("Other", {"ForwardBase"});
+    otherText.subShaders[0].tags = {{"RenderType", "Other"}};
+    Material* opaqueMaterial = MakeMaterial(PassShader("Plain", {"ForwardAdd"}));
+    Material* cutout = MakeMaterial(cutoutText);
+    Material* other = MakeMaterial(otherText);
+    MakeNodes({opaqueMaterial, cutout, other});
+
+    ObjectListInput input;
+    input.queue = &queue;
+    input.worldToCamera.SetIdentity();
+    input.replacementShader = replacement->GetShader();
+    input.replacementTagID = GetShaderTagID(String("RenderType"));
+    BuildOpaqueAndTransparentLists(input, opaque, transparent);
+    ASSERT_EQ(opaque.Size(), 1u);
+    ASSERT_EQ(transparent.Size(), 1u) << "the matching subshader's queue decides the list";
+    EXPECT_EQ(opaque[0].nodeIndex, 0);
+    EXPECT_EQ(opaque[0].subShaderIndex, 0);
+    EXPECT_EQ(opaque[0].shader, replacement->GetShader());
+    EXPECT_EQ(transparent[0].nodeIndex, 1);
+    EXPECT_EQ(transparent[0].subShaderIndex, 1);
+    EXPECT_EQ(transparent[0].renderQueue, 3000);
+
+    // The forward loop draws with the replacement's ALWAYS pass; the
+    // material's own shader has only an add pass, which would draw nothing.
+    RenderForwardObjects(Inputs(), opaque, true, false, false, 0);
+    EXPECT_EQ(s_Draws, std::vector<std::string>{"draw 0"});
+
+    opaque.Clear();
+    transparent.Clear();
+    input.replacementTagID = -1;
+    BuildOpaqueAndTransparentLists(input, opaque, transparent);
+    EXPECT_EQ(opaque.Size(), 3u) << "without a tag every object takes the first subshader";
+}
+} // namespace
+
+namespace
+{
+// The sort and the attached-node preparation run on job workers here.
+class ForwardRenderLoopConcurrencyTest : public ForwardRenderLoopTest
+{
+protected:
+    void SetUp() override
+    {
+        InitializeJobSystem(4);
+        ForwardRenderLoopTest::SetUp();
+    }
+    void TearDown() override
+    {
+        ForwardRenderLoopTest::TearDown();
+        ShutdownJobSystem();
+    }
+};
+
+TEST_F(ForwardRenderLoopConcurrencyTest, SortAndPreparationJobsGiveTheOrderOfTheCallingThread)
+{
+    Material* a = MakeMaterial(PassShader("A", {"Always"}));
+    Material* b = MakeMaterial(PassShader("B", {"Always"}, "AlphaTest"));
+    std::vector<Material*> materials;
+    for (int i = 0; i < 400; ++i)
+        materials.push_back(i % 3 == 0 ? b : a);
+    MakeNodes(materials, true);
+    for (int32_t i = 0; i < queue.GetNodeCount(); ++i)
+        queue.GetNode(i).batchFlags = 0;
+    BuildLists();
+    queue.ResizeNodes(401);
+    queue.SetMainNodeCount(400);
+    RenderNode& attached = queue.GetNode(400);
+    attached.nodeData = RendererNodeData();
+    attached.layer = 2200;
+    attached.draw = &RecordDraw;
+
+    std::vector<std::vector<std::string>> runs;
+    for (int run = 0; run < 8; ++run)
+    {
+        s_Draws.clear();
+        RenderForwardObjects(Inputs(), opaque, true, false, false, 0);
+        runs.push_back(s_Draws);
+    }
+    ASSERT_EQ(runs[0].size(), 401u);
+    const auto at = std::find(runs[0].begin(), runs[0].end(), "draw 400");
+    ASSERT_NE(at, runs[0].end());
+    EXPECT_EQ(at - runs[0].begin(), 266) << "after the queue-2000 objects, before the queue-2450 ones";
+    for (int run = 1; run < 8; ++run)
+        EXPECT_EQ(runs[size_t(run)], runs[0]);
 }
 } // namespace
