@@ -530,6 +530,8 @@ void RenderForwardObjects(const ForwardLoopInputs& inputs, const DynamicArray<Vi
     data->lightingOffsets.Resize(objects.Size());
     data->lighting.bytes.reserve(objects.Size() * 144);
     data->probes.Init(nullptr, GetRenderSettings());
+    if (const QualitySettings* quality = GetQualitySettings())
+        data->shadowProjection = quality->GetCurrent().shadowProjection;
 
     const bool vertexLitPath = inputs.renderingPath == kRenderPathVertexLit;
     const int pixelLightLimit = vertexLitPath ? 0 : inputs.pixelLightCount;

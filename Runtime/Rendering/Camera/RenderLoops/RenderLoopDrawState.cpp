@@ -201,7 +201,8 @@ void DrawState::Init(ShaderGlobalState& passContext, RenderNodeQueue& queue, boo
     m_InstancingLayoutValid = false;
     m_InstancingSheet = nullptr;
     m_StateBits = 0;
-    m_HasLODFade = m_HasLightmapDefaults = m_HasSH = m_HasReflection = m_HasProbeVolume = m_HasOcclusion = false;
+    m_HasLODFade = m_HasLightmapDefaults = m_HasLightmapValues = m_HasSH = m_HasReflection = m_HasProbeVolume =
+        m_HasOcclusion = false;
     m_Device = nullptr;
     m_Builtins = nullptr;
     m_Sheet = nullptr;
@@ -432,16 +433,17 @@ void DrawState::SetLightmapTransforms(const RenderNode& node)
             return;
         FlushPending();
         m_HasLightmapDefaults = true;
+        m_HasLightmapValues = false;
         m_LightmapST = m_DynamicLightmapST = Vector4f(1, 1, 0, 0);
         SetVector(Indices().lightmapST, m_LightmapST);
         SetVector(Indices().dynamicLightmapST, m_DynamicLightmapST);
         return;
     }
-    if (m_LightmapST == data.lightmapST && m_DynamicLightmapST == data.realtimeLightmapST && !m_HasLightmapDefaults &&
-        m_LightmapST.x != 0)
+    if (m_HasLightmapValues && m_LightmapST == data.lightmapST && m_DynamicLightmapST == data.realtimeLightmapST)
         return;
     FlushPending();
     m_HasLightmapDefaults = false;
+    m_HasLightmapValues = true;
     m_LightmapST = data.lightmapST;
     m_DynamicLightmapST = data.realtimeLightmapST;
     SetVector(Indices().lightmapST, m_LightmapST);
@@ -578,8 +580,9 @@ void ProbeSamplingSetup::Init(const LightmapSettings* lightmaps, const RenderSet
         memcpy(ambientProbe, settings->GetAmbientProbe().sh, sizeof(ambientProbe));
     else
         memset(ambientProbe, 0, sizeof(ambientProbe));
-    indirectOutputScale =
-        lightmaps != nullptr ? const_cast<LightmapSettings*>(lightmaps)->GetGISettings().m_IndirectOutputScale : 1.0f;
+    indirectOutputScale = lightmaps != nullptr
+                              ? const_cast<LightmapSettings*>(lightmaps)->GetGISettings().m_IndirectOutputScale
+                              : GetGISettings().m_IndirectOutputScale;
     // The scene's light probes carry no tetrahedra or coefficients yet.
     tetrahedra = nullptr;
     tetrahedronCount = 0;

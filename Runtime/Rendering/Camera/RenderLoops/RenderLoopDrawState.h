@@ -207,6 +207,7 @@ private:
     bool m_HasLODFade = false;
     float m_LODFade = 0.0f;
     bool m_HasLightmapDefaults = false;
+    bool m_HasLightmapValues = false;
     Vector4f m_LightmapST{0, 0, 0, 0};
     Vector4f m_DynamicLightmapST{0, 0, 0, 0};
     bool m_HasSH = false;

@@ -7,6 +7,8 @@
 
 #include "Runtime/Foundation/Jobs/JobSystem.h"
 #include "Runtime/Foundation/Utilities/DeferredCreateDestroy.h"
+#include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
+#include "Runtime/GfxDevice/BuiltinShaderParamValues.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/InstancingLayout.h"
 #include "Runtime/Objects/SerializeUtility.h"
@@ -555,5 +557,52 @@ TEST_F(ForwardRenderLoopConcurrencyTest, SortAndPreparationJobsGiveTheOrderOfThe
     EXPECT_EQ(at - runs[0].begin(), 266) << "after the queue-2000 objects, before the queue-2450 ones";
     for (int run = 1; run < 8; ++run)
         EXPECT_EQ(runs[size_t(run)], runs[0]);
+}
+} // namespace
+
+namespace
+{
+TEST_F(DrawStateTest, LightmapTransformsAndSHAreWrittenOnlyWhenTheyChange)
+{
+    Material* unlit = MakeMaterial(PassShader("Unlit", {"Always"}));
+    MakeNodes({unlit, unlit, unlit});
+    RenderNode& lightmapped = queue.GetNode(1);
+    lightmapped.nodeData.lightmapIndex = 0;
+    lightmapped.nodeData.lightmapST = Vector4f(0.5f, 0.5f, 0.25f, 0);
+    RenderNode& batched = queue.GetNode(2);
+    batched.nodeData.lightmapIndex = 0;
+    batched.nodeData.lightmapST = Vector4f(0.5f, 0.5f, 0.5f, 0);
+    batched.nodeData.staticBatch.subMeshCount = 1;
+    MaterialSharedState* shared = unlit->AcquireSharedMaterialData();
+    ASSERT_NE(shared, nullptr);
+    ShaderPass* pass = shared->shader->GetParsedForm()->GetSubShader(0).passes[0];
+    DrawState state;
+    state.Init(*global, queue, true, false);
+    ASSERT_GE(state.SetupPass(*global, *shared, shared->shader, pass, 0, 0, false), 0);
+    int32_t st = -1;
+    ASSERT_TRUE(FindBuiltinVector("sorvi_LightmapST", &st));
+    const Vector4f* vectors = device.GetBuiltinParamValues().vectors;
+
+    state.SetLightmapTransforms(queue.GetNode(0));
+    EXPECT_EQ(vectors[st], Vector4f(1, 1, 0, 0));
+    state.AddNode({0, 0});
+    state.SetLightmapTransforms(queue.GetNode(0));
+    EXPECT_EQ(state.GetPendingCount(), 1) << "the same defaults again change nothing";
+    state.SetLightmapTransforms(lightmapped);
+    EXPECT_EQ(state.GetPendingCount(), 0);
+    EXPECT_EQ(vectors[st], Vector4f(0.5f, 0.5f, 0.25f, 0));
+    state.SetLightmapTransforms(batched);
+    EXPECT_EQ(vectors[st], Vector4f(1, 1, 0, 0)) << "a static batch carries its lightmap in its vertices";
+
+    float sh[27] = {};
+    sh[0] = 1.0f;
+    state.SetSHValues(sh);
+    state.AddNode({1, 0});
+    state.SetSHValues(sh);
+    EXPECT_EQ(state.GetPendingCount(), 1);
+    sh[0] = 2.0f;
+    state.SetSHValues(sh);
+    EXPECT_EQ(state.GetPendingCount(), 0);
+    shared->Release();
 }
 } // namespace
