@@ -10,6 +10,8 @@
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamValues.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/LoggingGfxDevice.h"
+#include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/GfxDevice/InstancingLayout.h"
 #include "Runtime/Objects/SerializeUtility.h"
 #include "Runtime/Rendering/Camera/RenderLoops/ForwardRenderLoop.h"
@@ -18,6 +20,8 @@
 #include "Runtime/Rendering/Lighting/RenderNodeQueue.h"
 #include "Runtime/Rendering/Lighting/RendererLightLists.h"
 #include "Runtime/Rendering/Lighting/SharedLightData.h"
+#include "Runtime/Rendering/Mesh/Tests/MeshTestSupport.h"
+#include "Runtime/Rendering/Renderers/MeshRenderer.h"
 #include "Runtime/Rendering/Renderers/RenderNodeSource.h"
 #include "Runtime/Rendering/Shaders/Material.h"
 #include "Runtime/Rendering/Shaders/ParsedShader.h"
@@ -604,5 +608,78 @@ TEST_F(DrawStateTest, LightmapTransformsAndSHAreWrittenOnlyWhenTheyChange)
     state.SetSHValues(sh);
     EXPECT_EQ(state.GetPendingCount(), 0);
     shared->Release();
+}
+} // namespace
+
+namespace
+{
+void RegisterMeshRenderer(TypeRegistry& registry)
+{
+    if (registry.FindByPersistentTypeID(25) == nullptr)
+        Renderer::RegisterClass(registry);
+    if (registry.FindByPersistentTypeID(23) == nullptr)
+        MeshRenderer::RegisterClass(registry);
+}
+const TypeSystemTestRegistration s_MeshRendererRegistration(&RegisterMeshRenderer);
+
+// Keeps the index count and topology of every draw.
+class RangeDevice : public LoggingGfxDevice
+{
+public:
+    using LoggingGfxDevice::LoggingGfxDevice;
+    void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int32_t streamCount,
+                     const DrawBuffersRange* ranges, int32_t rangeCount, VertexDeclaration* declaration,
+                     uint32_t channelMask) override
+    {
+        for (int32_t i = 0; i < rangeCount; ++i)
+            draws.emplace_back(ranges[i].indexCount, ranges[i].topology);
+        LoggingGfxDevice::DrawBuffers(indexBuffer, streams, streamCount, ranges, rangeCount, declaration, channelMask);
+    }
+    std::vector<std::pair<uint32_t, int32_t>> draws;
+};
+
+TEST_F(ForwardRenderLoopTest, MeshRenderersDrawTheirSubmeshThroughTheirOwnCallbacks)
+{
+    // Meshes upload to and draw on a device that makes buffers and declarations.
+    NullGfxDevice null{kMemGfxDevice};
+    RangeDevice logging{&null};
+    SetGfxDeviceForThread(&logging);
+    Material* unlit = MakeMaterial(PassShader("Unlit", {"Always"}));
+    meshtest::MeshPtr quad = meshtest::NewQuad();
+    std::vector<GameObject*> owners;
+    queue.ResizeNodes(2);
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        GameObject* go = Object::Produce<GameObject>();
+        go->Reset();
+        Transform* transform = Object::Produce<Transform>();
+        transform->Reset();
+        go->AttachComponent(*transform);
+        MeshRenderer* renderer = Object::Produce<MeshRenderer>();
+        go->AttachComponent(*renderer);
+        renderer->SetMesh(quad.get());
+        renderer->SetMaterialCount(1);
+        renderer->SetMaterialAtIndex(unlit->GetInstanceID(), 0);
+        ASSERT_EQ(renderer->AddAsRenderNode(queue, {renderer, 0.0f, i}), i);
+        owners.push_back(go);
+    }
+    queue.SetMainNodeCount(2);
+    BuildLists();
+    ASSERT_EQ(opaque.Size(), 2u);
+    RenderForwardObjects(Inputs(), opaque, true, false, false, 0);
+    // Both quads batch; the renderer's batch draw issues one draw of six
+    // triangle-list indices per node.
+    EXPECT_EQ(logging.draws, (std::vector<std::pair<uint32_t, int32_t>>{{6u, 0}, {6u, 0}}));
+
+    queue.Clear();
+    for (GameObject* go : owners)
+    {
+        go->BeginDestruction();
+        for (size_t c = go->GetComponentCount(); c > 0; --c)
+            DestroyObjectInstance(go->GetComponentAtIndex(c - 1));
+        DestroyObjectInstance(go);
+    }
+    quad->DeleteDeviceBuffers();
+    SetGfxDeviceForThread(&device);
 }
 } // namespace
