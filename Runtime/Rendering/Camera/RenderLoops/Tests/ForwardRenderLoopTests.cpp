@@ -683,3 +683,52 @@ TEST_F(ForwardRenderLoopTest, MeshRenderersDrawTheirSubmeshThroughTheirOwnCallba
     SetGfxDeviceForThread(&device);
 }
 } // namespace
+
+namespace
+{
+TEST_F(ForwardRenderLoopTest, PassAcceptanceByPathLightmapAndExtraLights)
+{
+    Material* every = MakeMaterial(
+        PassShader("Every", {"Always", "Vertex", "VertexLM", "VertexLMRGBM", "ForwardBase", "ForwardAdd"}));
+    const std::vector<ShaderPass*>& passes = every->GetShader()->GetParsedForm()->GetSubShader(0).passes;
+    const uint32_t lightmapped = 1, vertexLit = 2, probes = 4;
+    const struct
+    {
+        uint32_t lighting;
+        bool extraLights;
+        bool rgbm;
+        std::vector<int> types;
+    } cases[] = {
+        {0, false, false, {kPassAlways, kPassForwardBase}},
+        {0, true, false, {kPassAlways, kPassForwardBase, kPassForwardAdd}},
+        {vertexLit, true, false, {kPassAlways, kPassVertex}},
+        {vertexLit | lightmapped, false, false, {kPassAlways, kPassVertexLM}},
+        {vertexLit | lightmapped, false, true, {kPassAlways, kPassVertexLMRGBM}},
+    };
+    for (const auto& c : cases)
+    {
+        DynamicArray<ForwardPassEntry> entries(kMemTempAlloc);
+        bool grab = false;
+        EXPECT_EQ(AppendForwardPassEntries(passes, 7, c.lighting, c.extraLights, true, c.rgbm, entries, grab),
+                  int(c.types.size()));
+        std::vector<int> types;
+        for (const ForwardPassEntry& e : entries)
+            types.push_back(int((e.flags >> 8) & 0xFF));
+        EXPECT_EQ(types, c.types) << "lighting " << c.lighting << " extra " << c.extraLights;
+        ASSERT_FALSE(entries.Empty());
+        EXPECT_NE(entries[0].flags & kForwardPassFirst, 0u);
+        EXPECT_EQ(entries[entries.Size() - 1].flags & kForwardPassFirst, 0u);
+        EXPECT_NE(entries[0].flags & kForwardPassSeveral, 0u);
+        EXPECT_EQ((entries[0].flags & kForwardPassLit) != 0, (c.lighting & lightmapped) != 0);
+        EXPECT_EQ(entries[0].objectIndex, 7);
+        EXPECT_FALSE(grab);
+    }
+    DynamicArray<ForwardPassEntry> entries(kMemTempAlloc);
+    bool grab = false;
+    const std::vector<ShaderPass*> basePass = {passes[4]};
+    AppendForwardPassEntries(basePass, 0, probes, false, true, false, entries, grab);
+    ASSERT_EQ(entries.Size(), 1u);
+    EXPECT_EQ(entries[0].flags, kForwardPassFirst | kForwardPassLit | (uint32_t(kPassForwardBase) << 8))
+        << "a single pass: index 0, no several-passes bit; probe-lit objects are marked lit";
+}
+} // namespace
