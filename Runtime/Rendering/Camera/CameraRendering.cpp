@@ -96,10 +96,10 @@ RenderTexture* GetDepthPassTexture(int colorFormat, uint32_t flags, const char* 
     if (pool == nullptr)
         return nullptr;
     const bool instanced = (flags & kRenderFlagInstancedStereo) != 0;
-    RenderTexture* texture = instanced ? pool->GetTemporaryDesc(-1, -1, kDepthFormat24, colorFormat, kTempRT2DArray, 2,
-                                                                0, pool->GetDefaultVRUsage(), 1)
-                                       : pool->GetTemporary(-1, -1, kDepthFormat24, colorFormat, 0, 0,
-                                                            pool->GetDefaultVRUsage(), 1);
+    RenderTexture* texture =
+        instanced ? pool->GetTemporaryDesc(-1, -1, kDepthFormat24, colorFormat, kTempRT2DArray, 2, 0,
+                                           pool->GetDefaultVRUsage(), 1)
+                  : pool->GetTemporary(-1, -1, kDepthFormat24, colorFormat, 0, 0, pool->GetDefaultVRUsage(), 1);
     if (texture == nullptr)
         return nullptr;
     texture->SetName(name);
@@ -356,8 +356,8 @@ void Camera::Clear(bool colorOnly)
     if (flags == 1 && skybox)
         color = ColorRGBA(0, 0, 0, 0);
     else if (GetActiveColorSpace() == 1)
-        color = ColorRGBA(GammaToLinearSpace(color.r), GammaToLinearSpace(color.g), GammaToLinearSpace(color.b),
-                          color.a);
+        color =
+            ColorRGBA(GammaToLinearSpace(color.r), GammaToLinearSpace(color.g), GammaToLinearSpace(color.b), color.a);
     uint32_t mask = kClearAll;
     // Devices here keep their colour contents between frames, so a skybox
     // clear need not clear colour.
@@ -421,8 +421,8 @@ void Camera::RenderDepthTextures(CullResults& cullResults, ShaderGlobalState& co
         const GraphicsSettings* settings = GetGraphicsSettings();
         const bool cascades = settings != nullptr && settings->GetTierSettings().useCascadedShadowMaps;
         const bool shadows = quality != nullptr && quality->GetCurrent().shadows != 0;
-        if (cascades && cullResults.replacementShader == nullptr && cullResults.activeLights.hasDirectionalShadowLights &&
-            shadows)
+        if (cascades && cullResults.replacementShader == nullptr &&
+            cullResults.activeLights.hasDirectionalShadowLights && shadows)
             bits |= 1;
     }
     if (deferred)
@@ -452,34 +452,72 @@ void Camera::RenderDepthTextures(CullResults& cullResults, ShaderGlobalState& co
         RenderTexture::SetActive(m_CurrentTargetTexture);
 }
 
-void Camera::RenderDepthTexture(CullResults& cullResults, ShaderGlobalState& context, uint32_t flags)
+// One camera depth pass: its texture, clear colour, events and global names.
+struct CameraDepthPassDesc
 {
-    ReleaseTemporary(m_DepthTextureTemp);
+    int colorFormat;
+    const char* name;
+    ColorRGBA clearColor;
+    int beforeEvent, afterEvent;
+    const char* globalName;
+    const char* lastGlobalName;
+};
+
+namespace
+{
+const CameraDepthPassDesc kDepthPass{kColorFormatDepth,
+                                     "Camera DepthTexture",
+                                     ColorRGBA(1, 1, 1, 1),
+                                     kCameraEventBeforeDepthTexture,
+                                     kCameraEventAfterDepthTexture,
+                                     "_CameraDepthTexture",
+                                     "_LastCameraDepthTexture"};
+const CameraDepthPassDesc kDepthNormalsPass{kColorFormatARGB32,
+                                            "Camera DepthNormalsTexture",
+                                            ColorRGBA(0.5f, 0.5f, 1.0f, 1.0f),
+                                            kCameraEventBeforeDepthNormalsTexture,
+                                            kCameraEventAfterDepthNormalsTexture,
+                                            "_CameraDepthNormalsTexture",
+                                            "_LastCameraDepthNormalsTexture"};
+} // namespace
+
+void Camera::RenderDepthPass(const CameraDepthPassDesc& desc, RenderTexture*& texture, CullResults& cullResults,
+                             ShaderGlobalState& context, uint32_t flags,
+                             void (*draw)(CullResults&, CameraFrameShared&, ShaderGlobalState&, void*), void* drawData)
+{
+    ReleaseTemporary(texture);
     GfxDevice* device = GetGfxDevice();
     if (device == nullptr)
         return;
-    m_DepthTextureTemp = GetDepthPassTexture(kColorFormatDepth, flags, "Camera DepthTexture");
-    if (m_DepthTextureTemp == nullptr)
+    texture = GetDepthPassTexture(desc.colorFormat, flags, desc.name);
+    if (texture == nullptr)
         return;
-    RenderTexture::SetActive(m_DepthTextureTemp);
-    const ColorRGBA white(1, 1, 1, 1);
-    device->Clear(kClearAll, &white, 1.0f, 0);
+    RenderTexture::SetActive(texture);
+    device->Clear(kClearAll, &desc.clearColor, 1.0f, 0);
     SetupRender(context, GetRenderMatrices(), 0);
     SetupStereoEyes(*device, context, flags);
-
     CameraFrameShared& shared = cullResults.PrepareSharedRenderData();
-    ExecuteRenderEvent(kCameraEventBeforeDepthTexture, context, &shared.loopQueue);
-    if (const RenderLoopPasses& passes = GetRenderLoopPasses(); passes.renderCameraDepthOnly != nullptr)
-    {
-        ReplacementShaderRecord replacement;
-        replacement.shader = cullResults.replacementShader;
-        replacement.tagID = cullResults.replacementTagID;
-        passes.renderCameraDepthOnly(shared, replacement, false, context);
-    }
+    ExecuteRenderEvent(desc.beforeEvent, context, &shared.loopQueue);
+    draw(cullResults, shared, context, drawData);
     EndStereoEyes(*device, context, flags);
     device->SetUserBackfaceMode(false);
-    SetGlobalTexturePair(context, "_CameraDepthTexture", "_LastCameraDepthTexture", m_DepthTextureTemp);
-    ExecuteRenderEvent(kCameraEventAfterDepthTexture, context, &shared.loopQueue);
+    SetGlobalTexturePair(context, desc.globalName, desc.lastGlobalName, texture);
+    ExecuteRenderEvent(desc.afterEvent, context, &shared.loopQueue);
+}
+
+void Camera::RenderDepthTexture(CullResults& cullResults, ShaderGlobalState& context, uint32_t flags)
+{
+    auto draw = [](CullResults& results, CameraFrameShared& shared, ShaderGlobalState& passContext, void*)
+    {
+        const RenderLoopPasses& passes = GetRenderLoopPasses();
+        if (passes.renderCameraDepthOnly == nullptr)
+            return;
+        ReplacementShaderRecord replacement;
+        replacement.shader = results.replacementShader;
+        replacement.tagID = results.replacementTagID;
+        passes.renderCameraDepthOnly(shared, replacement, false, passContext);
+    };
+    RenderDepthPass(kDepthPass, m_DepthTextureTemp, cullResults, context, flags, draw, nullptr);
 }
 
 void Camera::RenderDepthNormalsTexture(CullResults& cullResults, ShaderGlobalState& context, uint32_t flags)
@@ -489,28 +527,15 @@ void Camera::RenderDepthNormalsTexture(CullResults& cullResults, ShaderGlobalSta
         return;
     const BuiltinShaderSettings& depthNormals = settings->GetBuiltinShaderSettings(kBuiltinShaderDepthNormals);
     Shader* shader = depthNormals.m_Mode != 0 ? depthNormals.m_Shader.Resolve() : nullptr;
-    GfxDevice* device = GetGfxDevice();
-    if (shader == nullptr || device == nullptr)
+    if (shader == nullptr)
         return;
-    ReleaseTemporary(m_DepthNormalsTextureTemp);
-    m_DepthNormalsTextureTemp = GetDepthPassTexture(kColorFormatARGB32, flags, "Camera DepthNormalsTexture");
-    if (m_DepthNormalsTextureTemp == nullptr)
-        return;
-    RenderTexture::SetActive(m_DepthNormalsTextureTemp);
-    const ColorRGBA clearColor(0.5f, 0.5f, 1.0f, 1.0f);
-    device->Clear(kClearAll, &clearColor, 1.0f, 0);
-    SetupRender(context, GetRenderMatrices(), 0);
-    SetupStereoEyes(*device, context, flags);
-
-    CameraFrameShared& shared = cullResults.PrepareSharedRenderData();
-    ExecuteRenderEvent(kCameraEventBeforeDepthNormalsTexture, context, &shared.loopQueue);
-    if (const RenderLoopPasses& passes = GetRenderLoopPasses(); passes.renderCameraDepthNormals != nullptr)
-        passes.renderCameraDepthNormals(shared, shader, "RenderType", context);
-    EndStereoEyes(*device, context, flags);
-    device->SetUserBackfaceMode(false);
-    SetGlobalTexturePair(context, "_CameraDepthNormalsTexture", "_LastCameraDepthNormalsTexture",
-                         m_DepthNormalsTextureTemp);
-    ExecuteRenderEvent(kCameraEventAfterDepthNormalsTexture, context, &shared.loopQueue);
+    auto draw = [](CullResults&, CameraFrameShared& shared, ShaderGlobalState& passContext, void* data)
+    {
+        const RenderLoopPasses& passes = GetRenderLoopPasses();
+        if (passes.renderCameraDepthNormals != nullptr)
+            passes.renderCameraDepthNormals(shared, static_cast<Shader*>(data), "RenderType", passContext);
+    };
+    RenderDepthPass(kDepthNormalsPass, m_DepthNormalsTextureTemp, cullResults, context, flags, draw, shader);
 }
 
 void Camera::RenderFlares(CullResults& cullResults, ShaderGlobalState& context, uint32_t flags)
@@ -578,20 +603,20 @@ std::vector<String> Camera::GetCameraBufferWarnings() const
     const bool msaaOff = quality == nullptr || quality->GetCurrent().antiAliasing == 0;
     if (msaaOff && m_Settings.m_AllowMSAA)
         warnings.push_back(String("MSAA is requested by the camera but not enabled in quality settings. This camera "
-                                 "will render without MSAA buffers. If you want MSAA enable it in the quality "
-                                 "settings."));
+                                  "will render without MSAA buffers. If you want MSAA enable it in the quality "
+                                  "settings."));
     if (!msaaOff && m_Settings.m_AllowMSAA)
     {
         const int path = GetRenderingPath();
         if (path == 2 || path == 3)
             warnings.push_back(String("Deferred and MultisampleAntiAliasing is not supported. This camera will render "
-                                     "without MSAA buffers. Disable Deferred if you want to use MSAA."));
+                                      "without MSAA buffers. Disable Deferred if you want to use MSAA."));
     }
     const int hdrFormat = GetDefaultHDRRenderTextureFormat();
     const GraphicsCaps& caps = GetGraphicsCaps();
     if (hdrFormat < 0 || hdrFormat >= kGraphicsCapsRenderTextureFormatCount ||
         !caps.supportsRenderTextureFormat[hdrFormat])
         warnings.push_back(String("HDR RenderTexture format is not supported on this platform. This camera will "
-                                 "render without HDR buffers."));
+                                  "render without HDR buffers."));
     return warnings;
 }

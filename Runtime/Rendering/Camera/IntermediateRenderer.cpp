@@ -1,9 +1,9 @@
 #include "Runtime/Rendering/Camera/IntermediateRenderer.h"
 
 #include <new>
-#include <unordered_map>
 
 #include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Lighting/RenderNodeQueue.h"
 #include "Runtime/Rendering/Lighting/RendererSet.h"
 #include "Runtime/Rendering/Renderers/MeshRenderer.h"
@@ -13,9 +13,6 @@
 namespace
 {
 constexpr uint32_t kShadowAndMotionBits = RendererFlags::kShadowCastingMask | RendererFlags::kReceiveShadows | 0xE00u;
-
-// Per-camera lists of one-frame renderers, keyed by camera.
-std::unordered_map<const Camera*, IntermediateRendererList*>* s_CameraLists = nullptr;
 
 } // namespace
 
@@ -130,11 +127,9 @@ int32_t MeshIntermediateRenderer::AddAsRenderNode(RenderNodeQueue& queue, const 
     if (index == -1)
         return -1;
     RenderNode& node = queue.GetNode(index);
-    if (node.materialCount == 1)
-    {
-        const Material* material = node.materials[0].material.Resolve();
-        node.materials[0].customRenderQueue = material != nullptr ? material->GetCustomRenderQueue() : -1;
-    }
+    // The loops draw submesh first static-batch submesh + material index.
+    node.nodeData.staticBatch.firstSubMesh = uint16_t(m_SubMesh);
+    node.nodeData.staticBatch.subMeshCount = 0;
     if (!AttachMeshRenderData(queue, index, *m_Mesh, nullptr, 0, nullptr))
         return -1;
     return index;
@@ -165,46 +160,42 @@ void IntermediateRendererList::ClearFrom(size_t first)
 
 IntermediateRendererList* GetCameraIntermediateRenderers(const Camera& camera)
 {
-    if (s_CameraLists == nullptr)
-        return nullptr;
-    auto found = s_CameraLists->find(&camera);
-    return found != s_CameraLists->end() ? found->second : nullptr;
+    return camera.GetOwnIntermediateRenderers();
 }
 
-void ClearCameraIntermediateRendererList(const Camera& camera)
+void ClearCameraIntermediateRendererList(Camera& camera)
 {
-    if (s_CameraLists == nullptr)
+    IntermediateRendererList* list = camera.GetOwnIntermediateRenderers();
+    if (list == nullptr)
         return;
-    auto found = s_CameraLists->find(&camera);
-    if (found == s_CameraLists->end())
-        return;
-    found->second->Clear();
-    delete found->second;
-    s_CameraLists->erase(found);
+    camera.SetOwnIntermediateRenderers(nullptr);
+    list->Clear();
+    delete list;
 }
 
-void AddIntermediateRenderer(IntermediateRenderer* renderer, Camera* camera)
+bool AddIntermediateRenderer(IntermediateRenderer* renderer, Camera* camera)
 {
     if (renderer == nullptr)
-        return;
+        return false;
     IntermediateRendererList* list = nullptr;
     if (camera != nullptr)
     {
-        if (s_CameraLists == nullptr)
-            s_CameraLists = new std::unordered_map<const Camera*, IntermediateRendererList*>();
-        IntermediateRendererList*& slot = (*s_CameraLists)[camera];
-        if (slot == nullptr)
-            slot = new IntermediateRendererList();
-        list = slot;
+        list = camera->GetOwnIntermediateRenderers();
+        if (list == nullptr)
+        {
+            list = new (std::nothrow) IntermediateRendererList();
+            camera->SetOwnIntermediateRenderers(list);
+        }
     }
     else if (RendererSet* set = GetRendererSet())
         list = &set->GetIntermediateRenderers();
     if (list == nullptr)
     {
         delete renderer;
-        return;
+        return false;
     }
     list->Add(renderer);
+    return true;
 }
 
 MeshIntermediateRenderer* CreateMeshIntermediateRenderer(const Matrix4x4f& matrix, Mesh* mesh, int32_t materialID,
@@ -215,6 +206,5 @@ MeshIntermediateRenderer* CreateMeshIntermediateRenderer(const Matrix4x4f& matri
     if (renderer == nullptr)
         return nullptr;
     renderer->Initialize(matrix, mesh, materialID, layer, castShadows, receiveShadows, subMesh);
-    AddIntermediateRenderer(renderer, camera);
-    return renderer;
+    return AddIntermediateRenderer(renderer, camera) ? renderer : nullptr;
 }

@@ -79,7 +79,12 @@ void AddMeshNodes(RenderNodeListContext& list, bool onJob)
             continue;
         }
         const int32_t added = renderer->AddNode(*list.queue, {renderer, 0.0f, list.nextNode}, &list);
-        if (added != -1)
+        if (added == kRenderNodeRetryOnMainThread)
+        {
+            DeferRenderNodeEntry(list);
+            continue;
+        }
+        if (added >= 0)
             list.nextNode = added + 1;
         ++list.cursor;
     }
@@ -254,8 +259,9 @@ int32_t MeshRenderer::AddNode(RenderNodeQueue& queue, const RenderNodeAddRequest
             PrepareMeshForDrawing(*m_CachedAdditionalStreams);
     }
     const int32_t index = queue.FillRenderNode(request, list);
-    if (index == -1 ||
-        !AttachMeshRenderData(queue, index, *m_CachedMesh, m_CachedAdditionalStreams, GetInstanceID(), list))
+    if (index < 0)
+        return index;
+    if (!AttachMeshRenderData(queue, index, *m_CachedMesh, m_CachedAdditionalStreams, GetInstanceID(), list))
         return -1;
     queue.GetNode(index).batchFlags = (m_NoBatchingFlag == 0 ? 1 : 0) | (IsPartOfStaticBatch() ? 0 : 2);
     return index;
