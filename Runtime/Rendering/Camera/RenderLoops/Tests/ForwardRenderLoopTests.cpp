@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/LoggingGfxDevice.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/InstancingLayout.h"
 #include "Runtime/Objects/SerializeUtility.h"
 #include "Runtime/Rendering/Camera/RenderLoops/ForwardRenderLoop.h"
@@ -48,7 +49,7 @@ void RecordBatch(RenderNodeQueue&, const RenderNodeBatch& batch, uint32_t)
     std::string line = "batch ";
     for (int32_t i = 0; i < batch.count; ++i)
         line += (i != 0 ? "," : "") + std::to_string(batch.pairs[i].node);
-    s_Draws.push_back(line + (batch.allowDynamicBatching ? " dyn" : ""));
+    s_Draws.push_back(line + (batch.allowDynamicBatching ? " dyn" : "") + (batch.instancing != nullptr ? " inst" : ""));
     DrawBuffersRange range{};
     GetGfxDevice()->DrawBuffers(nullptr, nullptr, 0, &range, 1, nullptr, 0);
 }
@@ -730,5 +731,60 @@ TEST_F(ForwardRenderLoopTest, PassAcceptanceByPathLightmapAndExtraLights)
     ASSERT_EQ(entries.Size(), 1u);
     EXPECT_EQ(entries[0].flags, kForwardPassFirst | kForwardPassLit | (uint32_t(kPassForwardBase) << 8))
         << "a single pass: index 0, no several-passes bit; probe-lit objects are marked lit";
+}
+} // namespace
+
+namespace
+{
+TEST_F(DrawStateTest, InstancedPassesHandTheirLayoutToTheBatchAndLitObjectsAreNotInstanced)
+{
+    ShaderText text = PassShader("Instanced", {"Always"});
+    ShaderVariantText instanced = Variant();
+    instanced.keywords = {"INSTANCING_ON"};
+    ShaderConstantBufferText buffer;
+    buffer.name = "SorviInstancing_PerDraw0";
+    buffer.size = 64 * 64;
+    ShaderParameterText matrices;
+    matrices.name = "sorvi_ObjectToWorldArray";
+    matrices.rows = matrices.columns = 4;
+    matrices.isMatrix = true;
+    matrices.arraySize = 64;
+    buffer.parameters = {matrices};
+    instanced.constantBuffers = {buffer};
+    text.subShaders[0].passes[0].stages[kShaderStageVertex].push_back(instanced);
+    Material* material = MakeMaterial(text);
+    material->SetEnableInstancingVariants(true);
+    MakeNodes({material, material, material});
+    for (int32_t i = 0; i < 3; ++i)
+        queue.GetNode(i).batchFlags = 1 | kInstancingRegular; // batchable, asks for regular instancing
+    MaterialSharedState* shared = material->AcquireSharedMaterialData();
+    ASSERT_NE(shared, nullptr);
+    ShaderPass* pass = shared->shader->GetParsedForm()->GetSubShader(0).passes[0];
+    pass->hasInstancingVariant = true;
+    const bool hadInstancing = GetGraphicsCaps().hasInstancing;
+    GetGraphicsCaps().hasInstancing = true;
+
+    DrawState state;
+    state.Init(*global, queue, true, true);
+    ASSERT_GE(state.SetupPass(*global, *shared, shared->shader, pass, 0, kInstancingRegular, false), 0);
+    EXPECT_TRUE(state.IsInstancingActive());
+    EXPECT_TRUE(global->keywords.Test(25)) << "INSTANCING_ON";
+    for (int32_t i = 0; i < 3; ++i)
+        state.AddNode({i, 0});
+    state.FlushPending();
+    EXPECT_EQ(s_Draws, std::vector<std::string>{"batch 0,1,2 dyn inst"});
+
+    // Lightmapped and probe-lit objects ask for no regular instancing.
+    s_Draws.clear();
+    ASSERT_GE(state.SetupPass(*global, *shared, shared->shader, pass, 0, 0, false), 0);
+    EXPECT_FALSE(state.IsInstancingActive());
+    EXPECT_FALSE(global->keywords.Test(25));
+    state.AddNode({0, 0});
+    state.AddNode({1, 0});
+    state.FlushPending();
+    EXPECT_EQ(s_Draws, std::vector<std::string>{"batch 0,1 dyn"});
+
+    GetGraphicsCaps().hasInstancing = hadInstancing;
+    shared->Release();
 }
 } // namespace
