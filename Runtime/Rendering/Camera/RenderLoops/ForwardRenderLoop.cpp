@@ -296,28 +296,25 @@ void ForwardDrawJob(GraphicsJobRecord* record, void*)
         }
         else
         {
+            // The lights, keywords and pass are set up once per state; the
+            // objects that follow with the same state join the batch.
             if (changed)
             {
-                if (passType == kPassAlways)
-                    ClearLightValues(passContext);
-                else if (passType == kPassForwardBase)
-                {
-                    ClearLightValues(passContext);
-                    if (lighting.mainLight != nullptr && lighting.mainLight->lightData != nullptr)
-                        SetupForwardAddLight(*lighting.mainLight->lightData, lighting.mainLightOcclusion, target,
-                                             CookieOf(*lighting.mainLight), textures);
+                ClearLightValues(passContext);
+                if (passType == kPassForwardBase)
                     SetupForwardBaseLights(lighting, target, textures);
-                }
                 else if (passType >= kPassVertex && passType <= kPassVertexLMRGBM)
                     SetupVertexLitLightsForObject(lighting, target);
+                else
+                    SetupForwardBaseLights(ForwardLightsBlock(), target, textures);
+                SetLightmapKeywords(passContext.keywords, node.nodeData.lightmapIndex < 0xFFFE,
+                                    node.nodeData.realtimeLightmapIndex < 0xFFFE);
+                uint32_t instancingKind = uint32_t(node.batchFlags) & 6u;
+                if ((entry.flags & kForwardPassLit) != 0)
+                    instancingKind &= ~kInstancingRegular;
+                state.SetupPass(passContext, *shared, shader, entry.pass, passIndex, instancingKind,
+                                (entry.flags & kForwardPassSeveral) != 0, grab);
             }
-            SetLightmapKeywords(passContext.keywords, node.nodeData.lightmapIndex < 0xFFFE,
-                                node.nodeData.realtimeLightmapIndex < 0xFFFE);
-            uint32_t instancingKind = uint32_t(node.batchFlags) & 6u;
-            if ((entry.flags & kForwardPassLit) != 0)
-                instancingKind &= ~kInstancingRegular;
-            state.SetupPass(passContext, *shared, shader, entry.pass, passIndex, instancingKind,
-                            (entry.flags & kForwardPassSeveral) != 0, grab);
             state.AddNode(DrawBatchEntry{object.nodeIndex, object.subMeshIndex});
         }
         shared->Release();
@@ -530,6 +527,8 @@ void RenderForwardObjects(const ForwardLoopInputs& inputs, const DynamicArray<Vi
     data->lightingOffsets.Resize(objects.Size());
     data->lighting.bytes.reserve(objects.Size() * 144);
     data->probes.Init(nullptr, GetRenderSettings());
+    if (const QualitySettings* quality = GetQualitySettings())
+        data->shadowProjection = quality->GetCurrent().shadowProjection;
 
     const bool vertexLitPath = inputs.renderingPath == kRenderPathVertexLit;
     const int pixelLightLimit = vertexLitPath ? 0 : inputs.pixelLightCount;

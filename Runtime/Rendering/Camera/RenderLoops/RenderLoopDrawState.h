@@ -195,8 +195,10 @@ private:
     int m_CurrentPass = -1;
     uint32_t m_BatchingFlags = 0;
     uint32_t m_BatchPropertyHash = 0;
-    uint32_t m_InstancingLayoutHash = 0;
-    bool m_InstancingLayoutValid = false;
+    // The per-instance layout of the current pass; m_Instancing points at it
+    // while the pass draws instanced.
+    InstancingLayout m_Layout;
+    const void* m_LayoutPrograms[8] = {};
     InstancingLayout* m_Instancing = nullptr;
     const PropertyValueSheet* m_InstancingSheet = nullptr;
     uint32_t m_InstancedLayoutId = 0;
@@ -207,6 +209,7 @@ private:
     bool m_HasLODFade = false;
     float m_LODFade = 0.0f;
     bool m_HasLightmapDefaults = false;
+    bool m_HasLightmapValues = false;
     Vector4f m_LightmapST{0, 0, 0, 0};
     Vector4f m_DynamicLightmapST{0, 0, 0, 0};
     bool m_HasSH = false;
