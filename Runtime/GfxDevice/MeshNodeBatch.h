@@ -75,7 +75,6 @@ public:
     virtual void DrawSingle(int32_t node, uint32_t channelMask, int32_t subset) = 0;
 };
 
-
 // The batch-draw callback of every node that draws a mesh submesh.
 void DrawMeshNodeBatch(MeshNodeSource& queue, const RenderNodeBatch& batch, uint32_t channelMask);
 void DrawStaticBatchRanges(GfxDevice& device, Matrix4x4f world, const MeshNodeMeshData& combined,

@@ -100,14 +100,19 @@ MeshIntermediateRenderer::~MeshIntermediateRenderer()
 void MeshIntermediateRenderer::Initialize(const Matrix4x4f& matrix, Mesh* mesh, int32_t materialID, int layer,
                                           int castShadows, bool receiveShadows, int subMesh)
 {
+    AttachMesh(mesh, subMesh);
+    const AABB bounds = mesh != nullptr ? mesh->GetBounds() : AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0));
+    IntermediateRenderer::Initialize(matrix, bounds, materialID, layer, castShadows, receiveShadows);
+}
+
+void MeshIntermediateRenderer::AttachMesh(Mesh* mesh, int subMesh)
+{
     m_MeshNode.RemoveFromList();
     m_Mesh = mesh;
     if (mesh != nullptr)
         mesh->AddListener(m_MeshNode);
     const int count = mesh != nullptr ? int(mesh->GetSubMeshCount()) : 0;
     m_SubMesh = subMesh >= 0 && subMesh < count ? subMesh : 0;
-    const AABB bounds = mesh != nullptr ? mesh->GetBounds() : AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0));
-    IntermediateRenderer::Initialize(matrix, bounds, materialID, layer, castShadows, receiveShadows);
 }
 
 void MeshIntermediateRenderer::ForgetMesh()

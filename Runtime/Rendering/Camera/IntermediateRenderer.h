@@ -68,6 +68,11 @@ public:
     // The mesh is going away.
     void ForgetMesh();
 
+protected:
+    // Listens to the mesh (null: none) and keeps the submesh, clamped like
+    // Initialize does; the bounds are the caller's.
+    void AttachMesh(Mesh* mesh, int subMesh);
+
 private:
     void OnMeshDestroyed(Mesh&) override { ForgetMesh(); }
     void OnMeshBoundsChanged(Mesh&) override {}
