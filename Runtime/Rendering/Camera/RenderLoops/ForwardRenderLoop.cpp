@@ -4,10 +4,16 @@
 #include <cmath>
 #include <cstring>
 
+#include "Runtime/Foundation/Jobs/JobSystem.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Objects/Transform/TransformTree.h"
+#include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Rendering/Camera/CameraCulling.h"
+#include "Runtime/Rendering/Camera/RenderLoops/RenderLoop.h"
+#include "Runtime/Rendering/Renderers/QualitySettings.h"
+#include "Runtime/Shell/BuildSettings.h"
 #include "Runtime/Rendering/Lighting/LightCulling.h"
 #include "Runtime/Rendering/Lighting/LightShaderValues.h"
 #include "Runtime/Rendering/Lighting/LightmapSettings.h"
@@ -20,6 +26,8 @@
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Rendering/Shaders/ShaderGlobalState.h"
 #include "Runtime/Rendering/Shaders/ShaderPass.h"
+#include "Runtime/Rendering/Textures/BuiltinTextureCreation.h"
+#include "Runtime/Rendering/Textures/Texture2D.h"
 
 namespace
 {
@@ -165,8 +173,14 @@ void ForwardDrawJob(GraphicsJobRecord* record, void*)
     if (device == nullptr)
         return;
 
+    // The scissor state to restore after each light and at the end.
     RectInt scissor{};
     device->GetScissorRect(&scissor);
+    const bool scissorWasOn = device->IsScissorEnabled();
+    RectInt viewportPixels{};
+    device->GetViewport(&viewportPixels);
+    const Rectf viewport(float(viewportPixels.x), float(viewportPixels.y), float(viewportPixels.width),
+                         float(viewportPixels.height));
     DrawState state;
     state.Init(passContext, queue, (data.flags & kForwardDynamicBatching) != 0, true);
     static const RenderNode s_DefaultNode = []
@@ -194,7 +208,7 @@ void ForwardDrawJob(GraphicsJobRecord* record, void*)
     target.keywords = &passContext.keywords;
     target.properties = &passContext.properties;
     target.view = data.inputs.worldToCamera;
-    LightTextures textures;
+    const LightTextures& textures = data.inputs.lightTextures;
 
     const float* defaultSH = data.probes.ambientProbe;
     ForwardStateKey previous;
@@ -272,11 +286,11 @@ void ForwardDrawJob(GraphicsJobRecord* record, void*)
                 SetupForwardAddLight(*light.lightData, fade, target, CookieOf(light), textures);
                 const bool scissored = light.type != kLightDirectional;
                 if (scissored)
-                    SetLightScissorRect(light, false, 0, Rectf(), false, *device);
+                    SetLightScissorRect(light, false, 0, viewport, false, *device);
                 state.DrawNodeNow(passContext, *shared, shader, entry.pass, passIndex, object.nodeIndex,
                                   object.subMeshIndex, false, grab);
                 if (scissored)
-                    SetScissorEnabled(false, scissor, *device);
+                    SetScissorEnabled(scissorWasOn, scissor, *device);
             }
             ClearLightValues(passContext);
         }
@@ -297,6 +311,8 @@ void ForwardDrawJob(GraphicsJobRecord* record, void*)
                 else if (passType >= kPassVertex && passType <= kPassVertexLMRGBM)
                     SetupVertexLitLightsForObject(lighting, target);
             }
+            SetLightmapKeywords(passContext.keywords, node.nodeData.lightmapIndex < 0xFFFE,
+                                node.nodeData.realtimeLightmapIndex < 0xFFFE);
             uint32_t instancingKind = uint32_t(node.batchFlags) & 6u;
             if ((entry.flags & kForwardPassLit) != 0)
                 instancingKind &= ~kInstancingRegular;
@@ -309,7 +325,7 @@ void ForwardDrawJob(GraphicsJobRecord* record, void*)
     state.FlushPending();
     state.DisableInstancing(passContext);
     ClearLightValues(passContext);
-    device->SetScissorRect(&scissor);
+    SetScissorEnabled(scissorWasOn, scissor, *device);
     if (job.lastJob && !skipCallbacks)
         RunAttachedNodesUpTo(queue, cursor, job.queueEnd, true, state, passContext);
 }
@@ -344,14 +360,30 @@ void PrepareForwardDrawJobs(ForwardRenderData& data, ForwardDrawJobData** jobs, 
     }
 }
 
-void DrawForwardPassEntries(ForwardRenderData& data, bool opaque)
+// The preparation job: the draw jobs' attached-node cursors once the sort is done.
+struct PrepareJobData
+{
+    ForwardRenderData* data;
+    DynamicArray<ForwardDrawJobData*> jobs{kMemTempJobAlloc};
+};
+
+void PrepareForwardDrawJobsJob(void* userData)
+{
+    PrepareJobData* prepare = static_cast<PrepareJobData*>(userData);
+    PrepareForwardDrawJobs(*prepare->data, prepare->jobs.Data(), int32_t(prepare->jobs.Size()));
+    prepare->data->Release();
+    delete prepare;
+}
+
+void DrawForwardPassEntries(ForwardRenderData& data, JobGroupHandle sortFence, bool opaque)
 {
     GfxDevice* device = GetGfxDevice();
-    if (device == nullptr)
-        return;
     ShaderGlobalState* global = data.inputs.passContext != nullptr ? data.inputs.passContext : GetShaderGlobalState();
-    if (global == nullptr)
+    if (device == nullptr || global == nullptr)
+    {
+        WaitForJobGroupNoClear(sortFence);
         return;
+    }
     const int32_t n = int32_t(data.passEntries.Size());
     const bool grab = (data.flags & kForwardGrabPass) != 0;
     const int32_t jobCount = grab ? 1 : (global->graphicsJobs ? device->GetGraphicsJobCount(n) : 1);
@@ -379,29 +411,47 @@ void DrawForwardPassEntries(ForwardRenderData& data, bool opaque)
         job->lastJob = j + 1 == ranges.Size();
         jobs.PushBack(job);
     }
+    JobGroupHandle drawFence = sortFence;
     if (attached && n > 0)
-        PrepareForwardDrawJobs(data, jobs.Data(), int32_t(jobs.Size()));
+    {
+        PrepareJobData* prepare = new PrepareJobData{&data};
+        data.AddRef();
+        for (ForwardDrawJobData* job : jobs)
+            prepare->jobs.PushBack(job);
+        JobGroupHandle prepareFence;
+        SubmitJobAfter(prepareFence, &PrepareForwardDrawJobsJob, prepare, sortFence);
+        drawFence = prepareFence;
+    }
     device->ExecuteAsync(int32_t(jobs.Size()), &ForwardDrawJob, reinterpret_cast<GraphicsJobRecord**>(jobs.Data()),
-                         nullptr, nullptr);
+                         nullptr, &drawFence);
 }
 
-void RunForwardObjects(ForwardRenderData& data, bool disableDynamicBatching, bool clearCameraTarget, bool opaque)
+void RunForwardObjects(ForwardRenderData& data, JobGroupHandle sortFence, bool disableDynamicBatching,
+                       bool clearCameraTarget, bool opaque)
 {
     GfxDevice* device = GetGfxDevice();
     if (device == nullptr)
+    {
+        WaitForJobGroupNoClear(sortFence);
         return;
+    }
     const ForwardLoopInputs& inputs = data.inputs;
+    RenderSettings* settings = GetRenderSettings();
+    if (settings != nullptr)
+        settings->SetupAmbient();
     device->SetViewMatrix(&inputs.worldToCamera);
     if (clearCameraTarget && inputs.clearCameraTarget != nullptr)
         inputs.clearCameraTarget(inputs.user);
     else if (!clearCameraTarget)
         device->BeginRenderTargetScope();
+    if (settings != nullptr)
+        settings->ApplyFog();
     if (inputs.runCommandBuffers != nullptr)
         inputs.runCommandBuffers(inputs.user, opaque ? 10 : 16);
     ShaderGlobalState* global = inputs.passContext != nullptr ? inputs.passContext : GetShaderGlobalState();
     if (inputs.enableDynamicBatching && !disableDynamicBatching && (global == nullptr || !global->graphicsJobs))
         data.flags |= kForwardDynamicBatching;
-    DrawForwardPassEntries(data, opaque);
+    DrawForwardPassEntries(data, sortFence, opaque);
     device->SetViewMatrix(&inputs.worldToCamera);
     if (inputs.runCommandBuffers != nullptr)
         inputs.runCommandBuffers(inputs.user, opaque ? 11 : 17);
@@ -561,16 +611,92 @@ void RenderForwardObjects(const ForwardLoopInputs& inputs, const DynamicArray<Vi
     if (anyGrab)
         data->flags |= kForwardGrabPass;
 
-    ForwardPassSortData sort{data->objects.Data(), &queue, opaque && inputs.opaqueFrontToBack};
-    SortForwardPasses(data->passEntries.Data(), int32_t(data->passEntries.Size()), sort, opaque);
-    RunForwardObjects(*data, disableDynamicBatching, clearCameraTarget, opaque);
+    // The sort runs as a job; the draw jobs wait for it.
+    const ForwardPassSortData sort{data->objects.Data(), &queue, opaque && inputs.opaqueFrontToBack};
+    JobGroupHandle sortFence;
+    data->AddRef();
+    ForwardPassSortJobData* sortJob = CreateForwardPassSortJobData(
+        data->passEntries.Data(), int32_t(data->passEntries.Size()), sort,
+        [](void* owner) { static_cast<ForwardRenderData*>(owner)->Release(); }, data);
+    if (sortJob != nullptr)
+        SubmitJob(sortFence, opaque ? &SortForwardOpaqueJob : &SortForwardTransparentJob, sortJob);
+    else
+    {
+        SortForwardPasses(data->passEntries.Data(), int32_t(data->passEntries.Size()), sort, opaque);
+        data->Release();
+    }
+    RunForwardObjects(*data, sortFence, disableDynamicBatching, clearCameraTarget, opaque);
     data->Release();
 }
 
-void RenderForwardObjects(RenderPassContext&, const DynamicArray<VisibleObjectEntry>&, CullResults&, bool, bool, bool,
-                          uint32_t)
+namespace
 {
+void RunCameraEvent(void* user, int event)
+{
+    RenderPassContext& context = *static_cast<RenderPassContext*>(user);
+    if (ShaderGlobalState* global = GetShaderGlobalState(); global != nullptr && context.camera != nullptr)
+        context.camera->ExecuteRenderEvent(event, *global, context.eventNodeQueue);
 }
+
+void ClearCamera(void* user)
+{
+    RenderPassContext& context = *static_cast<RenderPassContext*>(user);
+    if (context.camera != nullptr)
+        context.camera->Clear();
+}
+} // namespace
+
+void RenderForwardObjects(RenderPassContext& context, const DynamicArray<VisibleObjectEntry>& objects,
+                          CullResults& cullResults, bool opaque, bool disableDynamicBatching, bool clearCameraTarget,
+                          uint32_t renderFlags)
+{
+    if (context.nodeQueue == nullptr)
+        return;
+    ForwardLoopInputs inputs;
+    inputs.queue = context.nodeQueue;
+    inputs.lights = context.shared != nullptr ? &context.shared->lights : context.lighting.lights;
+    inputs.lightLists = context.shared != nullptr ? &context.shared->lightLists : nullptr;
+    inputs.camera = context.camera;
+    inputs.worldToCamera = context.worldToCamera;
+    inputs.cameraPosition = context.cameraPosition;
+    inputs.renderingPath = cullResults.scene.renderingPath;
+    inputs.skipQueueCallbacks = context.skipQueueCallbacks;
+    if (context.camera != nullptr)
+        inputs.opaqueFrontToBack = SortOpaqueFrontToBack(context.camera->GetOpaqueSortMode(), false);
+    if (const BuildSettings* build = GetBuildSettings())
+        inputs.enableDynamicBatching = build->enableDynamicBatching;
+    if (const QualitySettings* quality = GetQualitySettings())
+    {
+        inputs.pixelLightCount = quality->GetCurrent().pixelLightCount;
+        inputs.softVegetation = quality->GetCurrent().softVegetation;
+    }
+    if (const RenderSettings* settings = GetRenderSettings())
+        if (const Texture2D* cookie = settings->GetSpotCookie())
+            inputs.lightTextures.defaultSpot = LightTextureBinding{cookie->GetTextureID(), 2};
+    if (const Texture2D* attenuation = GetBuiltinTextureObjects().attenuation)
+        inputs.lightTextures.attenuation = LightTextureBinding{attenuation->GetTextureID(), 2};
+    inputs.passContext = GetShaderGlobalState();
+    inputs.runCommandBuffers = &RunCameraEvent;
+    inputs.clearCameraTarget = &ClearCamera;
+    inputs.user = &context;
+    context.AddRef();
+    RenderForwardObjects(inputs, objects, opaque, disableDynamicBatching, clearCameraTarget, renderFlags);
+    context.Release();
+}
+
+namespace
+{
+// The camera render loop reaches the forward loop through its pass table.
+[[maybe_unused]] const int s_Registered = []
+{
+    RenderLoopPasses passes = GetRenderLoopPasses();
+    passes.renderForwardObjects =
+        static_cast<void (*)(RenderPassContext&, const DynamicArray<VisibleObjectEntry>&, CullResults&, bool, bool,
+                             bool, uint32_t)>(&RenderForwardObjects);
+    SetRenderLoopPasses(passes);
+    return 0;
+}();
+} // namespace
 
 void AddShadowReceiverToLight(const ActiveLight& light, const AABB& bounds, const Matrix4x4f& worldToCamera,
                               float shadowDistance, DynamicArray<ForwardShadowLight>& lights)

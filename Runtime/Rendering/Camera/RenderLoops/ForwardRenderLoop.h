@@ -10,6 +10,7 @@
 #include "Runtime/Rendering/Camera/RenderLoops/RenderLoopDrawState.h"
 #include "Runtime/Rendering/Camera/RenderLoops/RenderObjectOrdering.h"
 #include "Runtime/Rendering/Lighting/ForwardLights.h"
+#include "Runtime/Rendering/Lighting/LightShaderValues.h"
 
 class ActiveLights;
 struct RendererLightLists;
@@ -64,6 +65,8 @@ struct ForwardLoopInputs
     bool enableDynamicBatching = true;
     int pixelLightCount = 4;
     bool softVegetation = true;
+    // The default light textures: spot lights without a cookie and point lights.
+    LightTextures lightTextures;
     // The pass context the draw jobs copy; the global one when null.
     ShaderGlobalState* passContext = nullptr;
     // Runs the camera's command buffers of an event (may be null).

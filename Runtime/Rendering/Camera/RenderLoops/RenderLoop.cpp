@@ -275,8 +275,8 @@ void RenderForwardOnlyObjects(RenderPassContext& context, const DynamicArray<Vis
         settings->SetFog(false);
     RenderForward(context, objects, cullResults, true, true, false, 128);
     if (ShaderGlobalState* passContext = GetShaderGlobalState())
-        RenderObjectsIntoCameraDepthTextures(context, depthTarget, depthNormalsTexture, objects, depthTextureMade,
-                                             true, true, *passContext);
+        RenderObjectsIntoCameraDepthTextures(context, depthTarget, depthNormalsTexture, objects, depthTextureMade, true,
+                                             true, *passContext);
     if (settings != nullptr)
         settings->SetFog(fog);
 }

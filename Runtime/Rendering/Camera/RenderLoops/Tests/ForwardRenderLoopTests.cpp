@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "Runtime/Foundation/Jobs/JobSystem.h"
 #include "Runtime/Foundation/Utilities/DeferredCreateDestroy.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/InstancingLayout.h"
@@ -264,6 +266,11 @@ TEST_F(ForwardRenderLoopTest, BasePassAndOneAddPassPerExtraPixelLight)
         litFirst ? std::vector<std::string>{"draw 0", "draw 1"} : std::vector<std::string>{"draw 1", "draw 0"};
     EXPECT_EQ(s_Draws, (std::vector<std::string>{bases[0], bases[1], "draw 0", "draw 0"}));
     EXPECT_EQ(device.CountCalls(kGfxOp_DrawBuffers), 4);
+    EXPECT_EQ(device.CountCalls(kGfxOp_SetScissorRect), 2) << "a scissor around each point light";
+    const std::vector<int>& slots = device.GetLoggedSlots();
+    const auto lastSet = std::find(slots.rbegin(), slots.rend(), int(kGfxOp_SetScissorRect));
+    EXPECT_NE(std::find(slots.rbegin(), lastSet, int(kGfxOp_DisableScissor)), lastSet)
+        << "the scissor is off again after the last light, as it was before";
 }
 
 TEST_F(ForwardRenderLoopTest, SmallMeshesOfOneMaterialAreBatchedDynamically)
@@ -315,5 +322,238 @@ TEST_F(ForwardRenderLoopTest, AttachedNodesRunAtTheirQueuePositions)
     inputs.skipQueueCallbacks = true;
     RenderForwardObjects(inputs, opaque, true, false, false, 0);
     EXPECT_EQ(s_Draws, (std::vector<std::string>{"draw 0", "draw 1"}));
+}
+} // namespace
+
+namespace
+{
+using DrawStateTest = ForwardRenderLoopTest;
+
+TEST_F(DrawStateTest, FailedPassSetUpSkipsNodesAndValueChangesEndTheBatch)
+{
+    Material* unlit = MakeMaterial(PassShader("Unlit", {"Always"}));
+    MakeNodes({unlit, unlit, unlit});
+    MaterialSharedState* shared = unlit->AcquireSharedMaterialData();
+    ASSERT_NE(shared, nullptr);
+    ShaderPass* pass = shared->shader->GetParsedForm()->GetSubShader(0).passes[0];
+    DrawState state;
+    state.Init(*global, queue, true, false);
+    ASSERT_GE(state.SetupPass(*global, *shared, shared->shader, pass, 0, 0, false), 0);
+    state.AddNode({0, 0});
+    state.AddNode({1, 0});
+    state.SetLODFade(0.5f); // a new value ends the pending batch
+    EXPECT_EQ(s_Draws, std::vector<std::string>{"batch 0,1 dyn"});
+    state.AddNode({2, 0});
+    state.SetLODFade(0.52f); // the same sixteenth: no change
+    EXPECT_EQ(state.GetPendingCount(), 1);
+    state.FlushPending();
+    EXPECT_EQ(s_Draws.back(), "draw 2") << "a batch of one draws through the single-draw callback";
+
+    s_Draws.clear();
+    EXPECT_EQ(state.SetupPass(*global, *shared, shared->shader, nullptr, 0, 0, false), -1);
+    state.AddNode({0, 0});
+    state.AddNode({1, 0});
+    state.FlushPending();
+    EXPECT_TRUE(s_Draws.empty()) << "nodes of a failed pass draw nothing";
+    shared->Release();
+}
+
+TEST_F(DrawStateTest, LODFadingShadersBatchOnlyNodesThatDoNotFade)
+{
+    ShaderText text = PassShader("Fading", {"Always"});
+    text.subShaders[0].tags.push_back({"DisableBatching", "LODFading"});
+    Material* fading = MakeMaterial(text);
+    MakeNodes({fading, fading, fading});
+    queue.GetNode(1).lodFade = 0.25f;
+    MaterialSharedState* shared = fading->AcquireSharedMaterialData();
+    ASSERT_NE(shared, nullptr);
+    ShaderPass* pass = shared->shader->GetParsedForm()->GetSubShader(0).passes[0];
+    DrawState state;
+    state.Init(*global, queue, true, false);
+    ASSERT_GE(state.SetupPass(*global, *shared, shared->shader, pass, 0, 0, false), 0);
+    EXPECT_EQ(state.GetBatchingFlags() >> 2, 2u);
+    state.AddNode({0, 0});
+    state.AddNode({2, 0});
+    state.AddNode({1, 0});
+    state.FlushPending();
+    EXPECT_EQ(s_Draws, (std::vector<std::string>{"batch 0,2 dyn", "draw 1"}));
+    shared->Release();
+}
+
+TEST(ProbeSamplingTest, InterpolationOverInnerAndOuterCellsAndTheAmbientFallback)
+{
+    ProbeSamplingSetup context;
+    for (int i = 0; i < 27; ++i)
+        context.ambientProbe[i] = 0.5f;
+    LightProbeSample sample;
+    sample.tetrahedron = 0;
+    float out[27];
+    GetLightProbeSHOrAmbient(context, sample, out);
+    EXPECT_EQ(out[26], 0.5f) << "without probes the ambient probe, exactly";
+
+    // Probe p has every coefficient p + 1; realtime adds 10 scaled by 0.5.
+    std::vector<float> baked(27 * 4), realtime(27 * 4, 10.0f);
+    for (int p = 0; p < 4; ++p)
+        for (int i = 0; i < 27; ++i)
+            baked[size_t(p * 27 + i)] = float(p + 1);
+    const int32_t cells[] = {0, 1, 2, 3, 0, 1, 2, -1, 0, 1, 7, -1};
+    context.tetrahedra = cells;
+    context.tetrahedronCount = 3;
+    context.bakedCoefficients = baked.data();
+    context.bakedProbeCount = 4;
+    context.flags = ProbeSamplingSetup::kHasProbes;
+    const struct
+    {
+        int32_t tetrahedron;
+        float weights[4];
+        float expected;
+    } cases[] = {
+        {0, {0.25f, 0.25f, 0.25f, 0.25f}, 2.5f}, // inner cell: four probes
+        {1, {0.5f, 0.5f, 0.0f, 9.0f}, 1.5f},     // outer cell: the fourth weight is ignored
+        {2, {0.0f, 0.0f, 1.0f, 0.0f}, 0.0f},     // a probe past the array adds nothing
+        {-1, {1, 0, 0, 0}, 0.0f},                // no cell: zero, not the ambient probe
+        {3, {1, 0, 0, 0}, 0.0f},                 // past the cell count
+    };
+    for (const auto& c : cases)
+    {
+        sample.tetrahedron = c.tetrahedron;
+        std::copy(c.weights, c.weights + 4, sample.weights);
+        GetLightProbeSHOrAmbient(context, sample, out);
+        EXPECT_FLOAT_EQ(out[13], c.expected) << "tetrahedron " << c.tetrahedron;
+    }
+    context.realtimeCoefficients = realtime.data();
+    context.realtimeProbeCount = 4;
+    context.indirectOutputScale = 0.5f;
+    GetProbeSH(context, 1, out);
+    EXPECT_FLOAT_EQ(out[0], 2.0f + 5.0f);
+}
+
+TEST(ProbeSamplingTest, OcclusionPerLightAndPerChannel)
+{
+    ProbeSamplingSetup context;
+    LightProbeSample sample;
+    sample.tetrahedron = 0;
+    std::fill(sample.weights, sample.weights + 4, 0.25f);
+    float channels[4] = {0, 0, 0, 0};
+    InterpolateProbeOcclusionChannels(context, sample, channels);
+    EXPECT_EQ(channels[0], 1.0f) << "without data every channel is lit";
+    EXPECT_EQ(GetProbeOcclusionForLight(context, sample, 0), 1.0f);
+
+    const int32_t cells[] = {0, 1, 2, 3};
+    ProbeOcclusionRecord records[4];
+    for (int p = 0; p < 4; ++p)
+    {
+        records[p].lightIndex[0] = 5;
+        records[p].occlusion[0] = p < 2 ? 0.0f : 1.0f;
+        records[p].channel[0] = 1;
+    }
+    context.tetrahedra = cells;
+    context.tetrahedronCount = 1;
+    context.occlusion = records;
+    context.occlusionCount = 4;
+    context.flags = ProbeSamplingSetup::kHasProbes | ProbeSamplingSetup::kHasOcclusion;
+    EXPECT_FLOAT_EQ(GetProbeOcclusionForLight(context, sample, 5), 0.5f);
+    EXPECT_FLOAT_EQ(GetProbeOcclusionForLight(context, sample, 6), 1.0f) << "an unlisted light is not occluded";
+    float start[4] = {1, 1, 1, 1};
+    InterpolateProbeOcclusionChannels(context, sample, start);
+    EXPECT_FLOAT_EQ(start[1], 0.5f);
+    EXPECT_FLOAT_EQ(start[0], 1.0f) << "unused channels keep their value";
+}
+} // namespace
+
+namespace
+{
+TEST_F(ForwardRenderLoopTest, ReplacementShaderChoosesTheSubShaderByTagAndDropsTheRest)
+{
+    ShaderText replacementText = PassShader("Replacement", {"Always"});
+    replacementText.subShaders.push_back(replacementText.subShaders[0]);
+    replacementText.subShaders[1].tags = {{"RenderType", "Cutout"}, {"Queue", "Transparent"}};
+    Material* replacement = MakeMaterial(replacementText);
+    ShaderText cutoutText = PassShader("Cutout", {"ForwardBase"});
+    cutoutText.subShaders[0].tags = {{"RenderType", "Cutout"}};
+    ShaderText otherText = PassShader("Other", {"ForwardBase"});
+    otherText.subShaders[0].tags = {{"RenderType", "Other"}};
+    Material* opaqueMaterial = MakeMaterial(PassShader("Plain", {"ForwardAdd"}));
+    Material* cutout = MakeMaterial(cutoutText);
+    Material* other = MakeMaterial(otherText);
+    MakeNodes({opaqueMaterial, cutout, other});
+
+    ObjectListInput input;
+    input.queue = &queue;
+    input.worldToCamera.SetIdentity();
+    input.replacementShader = replacement->GetShader();
+    input.replacementTagID = GetShaderTagID(String("RenderType"));
+    BuildOpaqueAndTransparentLists(input, opaque, transparent);
+    ASSERT_EQ(opaque.Size(), 1u);
+    ASSERT_EQ(transparent.Size(), 1u) << "the matching subshader's queue decides the list";
+    EXPECT_EQ(opaque[0].nodeIndex, 0);
+    EXPECT_EQ(opaque[0].subShaderIndex, 0);
+    EXPECT_EQ(opaque[0].shader, replacement->GetShader());
+    EXPECT_EQ(transparent[0].nodeIndex, 1);
+    EXPECT_EQ(transparent[0].subShaderIndex, 1);
+    EXPECT_EQ(transparent[0].renderQueue, 3000);
+
+    // The forward loop draws with the replacement's ALWAYS pass; the
+    // material's own shader has only an add pass, which would draw nothing.
+    RenderForwardObjects(Inputs(), opaque, true, false, false, 0);
+    EXPECT_EQ(s_Draws, std::vector<std::string>{"draw 0"});
+
+    opaque.Clear();
+    transparent.Clear();
+    input.replacementTagID = -1;
+    BuildOpaqueAndTransparentLists(input, opaque, transparent);
+    EXPECT_EQ(opaque.Size(), 3u) << "without a tag every object takes the first subshader";
+}
+} // namespace
+
+namespace
+{
+// The sort and the attached-node preparation run on job workers here.
+class ForwardRenderLoopConcurrencyTest : public ForwardRenderLoopTest
+{
+protected:
+    void SetUp() override
+    {
+        InitializeJobSystem(4);
+        ForwardRenderLoopTest::SetUp();
+    }
+    void TearDown() override
+    {
+        ForwardRenderLoopTest::TearDown();
+        ShutdownJobSystem();
+    }
+};
+
+TEST_F(ForwardRenderLoopConcurrencyTest, SortAndPreparationJobsGiveTheOrderOfTheCallingThread)
+{
+    Material* a = MakeMaterial(PassShader("A", {"Always"}));
+    Material* b = MakeMaterial(PassShader("B", {"Always"}, "AlphaTest"));
+    std::vector<Material*> materials;
+    for (int i = 0; i < 400; ++i)
+        materials.push_back(i % 3 == 0 ? b : a);
+    MakeNodes(materials, true);
+    for (int32_t i = 0; i < queue.GetNodeCount(); ++i)
+        queue.GetNode(i).batchFlags = 0;
+    BuildLists();
+    queue.ResizeNodes(401);
+    queue.SetMainNodeCount(400);
+    RenderNode& attached = queue.GetNode(400);
+    attached.nodeData = RendererNodeData();
+    attached.layer = 2200;
+    attached.draw = &RecordDraw;
+
+    std::vector<std::vector<std::string>> runs;
+    for (int run = 0; run < 8; ++run)
+    {
+        s_Draws.clear();
+        RenderForwardObjects(Inputs(), opaque, true, false, false, 0);
+        runs.push_back(s_Draws);
+    }
+    ASSERT_EQ(runs[0].size(), 401u);
+    const auto at = std::find(runs[0].begin(), runs[0].end(), "draw 400");
+    ASSERT_NE(at, runs[0].end());
+    EXPECT_EQ(at - runs[0].begin(), 266) << "after the queue-2000 objects, before the queue-2450 ones";
+    for (int run = 1; run < 8; ++run)
+        EXPECT_EQ(runs[size_t(run)], runs[0]);
 }
 } // namespace
