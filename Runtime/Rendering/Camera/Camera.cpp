@@ -19,6 +19,7 @@
 #include "Runtime/Rendering/Camera/CameraCullSetup.h"
 #include "Runtime/Rendering/Camera/CameraRenderHooks.h"
 #include "Runtime/Rendering/Camera/GraphicsSettings.h"
+#include "Runtime/Rendering/Camera/IntermediateRenderer.h"
 #include "Runtime/Rendering/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Rendering/Lighting/CameraRegistry.h"
 #include "Runtime/Rendering/Lighting/ShadowCasterCulling.h"
@@ -134,8 +135,7 @@ void CameraSettingsRecord::Reset()
 // ---------------------------------------------------------------------------
 // Construction, registration and serialization
 
-Camera::Camera(MemoryLabel label, ObjectCreationMode mode)
-    : Behaviour(label, mode), m_RenderCallbacks(label)
+Camera::Camera(MemoryLabel label, ObjectCreationMode mode) : Behaviour(label, mode), m_RenderCallbacks(label)
 {
     m_RenderLoop = new CameraRenderLoop(*this);
     m_ShadowMapCache = new ShadowMapCache();
@@ -148,6 +148,7 @@ Camera::Camera(MemoryLabel label, ObjectCreationMode mode)
 
 Camera::~Camera()
 {
+    ClearCameraIntermediateRendererList(*this);
     // A camera destroyed without BeforeDestroy still leaves the list.
     for (size_t i = 0; i < s_ConstructedCameras.Size(); ++i)
         if (s_ConstructedCameras[i] == this)

@@ -23,6 +23,7 @@ struct CullResults;
 class TypeRegistry;
 struct RenderSurface;
 struct CameraCullSetup;
+struct IntermediateRendererList;
 
 // The viewing parameters of a camera, everything Camera::CopyFrom copies.
 struct CameraSettingsRecord
@@ -288,6 +289,9 @@ public:
     void SetRendering(bool value) { m_IsRendering = value; }
     bool IsCulling() const { return m_IsCulling; }
     void SetCulling(bool value) { m_IsCulling = value; }
+    // The one-frame renderers drawn for this camera only; null until the first.
+    IntermediateRendererList* GetOwnIntermediateRenderers() const { return m_OwnIntermediateRenderers; }
+    void SetOwnIntermediateRenderers(IntermediateRendererList* list) { m_OwnIntermediateRenderers = list; }
     bool IsValid() const;
     void CopyFrom(const Camera& other);
 
@@ -422,6 +426,7 @@ private:
     RenderTexture* m_DepthNormalsTextureTemp = nullptr;
     Matrix4x4f m_DeviceWorldToClip;
     Matrix4x4f m_NonJitteredProjection;
+    IntermediateRendererList* m_OwnIntermediateRenderers = nullptr;
 };
 
 // The camera of the first game object tagged "MainCamera" whose camera is

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "Runtime/Foundation/Geometry/Intersection.h"
+#include "Runtime/Foundation/Jobs/JobSystem.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Utilities/ShaderTags.h"
 #include "Runtime/Objects/GameObject.h"
@@ -13,6 +14,7 @@
 #include "Runtime/Rendering/Camera/IntermediateRenderer.h"
 #include "Runtime/Rendering/Camera/RenderHelpers.h"
 #include "Runtime/Rendering/Lighting/CameraRegistry.h"
+#include "Runtime/Rendering/Lighting/OcclusionCullingJobs.h"
 #include "Runtime/Rendering/Renderers/QualitySettings.h"
 #include "Runtime/Rendering/Renderers/RenderNodeSource.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
@@ -183,9 +185,10 @@ void Cull(Camera& camera, const CameraCullRequest& request, CullResults& results
     scene.casterBounds = false;
     scene.customCullingInput[0] = request.customCullingInput[0];
     scene.customCullingInput[1] = request.customCullingInput[1];
-    // Occlusion: one camera query over the bound data; a failed query (or no
-    // backend) leaves the static nodes to the frustum alone.
+    // Occlusion: the camera query runs as jobs over the bound data; a failed
+    // query (or no backend) leaves the static nodes to the frustum alone.
     results.occlusionEnabled = false;
+    results.occlusion = OcclusionCullResult();
     OcclusionCullingBackend* occlusion = scene.occlusionData != nullptr ? GetOcclusionCullingInterface() : nullptr;
     TempJobIntArray occlusionIndices;
     OcclusionVisibilityBuffer* visibility = nullptr;
@@ -195,16 +198,18 @@ void Cull(Camera& camera, const CameraCullRequest& request, CullResults& results
         if (AllocTempJobIntArray(occlusionIndices, static_cast<size_t>(staticCount)))
             visibility =
                 occlusion->CreateVisibilityBuffer(scene.occlusionData, occlusionIndices.data, kMemTempJobAlloc);
-        if (visibility != nullptr &&
-            !occlusion->QueryCameraVisibility(visibility, scene, scene.customCullingInput[1], 0, 1))
+        if (visibility != nullptr)
         {
-            OcclusionCullResult merged;
-            merged.enabled = true;
-            merged.visibility = visibility;
-            occlusion->MergeVisibilityBuffers(merged, scene.occlusionData, &visibility, 1);
-            results.occlusionEnabled = true;
+            results.occlusion.enabled = true;
+            results.occlusion.visibility = visibility;
+            results.occlusion.visibleStatic = occlusionIndices.data;
+            results.occlusion.capacity = staticCount;
+            ScheduleOcclusionCullingJobs(results.occlusionFence, *occlusion, scene, results.occlusion);
         }
     }
+    // The renderer set is culled after the occlusion queries.
+    WaitForJobGroup(results.occlusionFence);
+    results.occlusionEnabled = results.occlusion.enabled;
 
     UpdateRenderersForRendering();
     if (set != nullptr)
@@ -235,6 +240,7 @@ void Cull(Camera& camera, const CameraCullRequest& request, CullResults& results
     }
     if (occlusion != nullptr)
         occlusion->DestroyVisibilityBuffer(visibility, false, kMemTempJobAlloc);
+    results.occlusion = OcclusionCullResult();
     FreeTempJobIntArray(occlusionIndices);
 
     if (request.replacementShader != nullptr)

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Runtime/Foundation/Jobs/JobSystem.h"
 #include "Runtime/Rendering/Camera/CameraCullSetup.h"
 #include "Runtime/Rendering/Lighting/LightCulling.h"
 #include "Runtime/Rendering/Lighting/RendererSet.h"
@@ -63,6 +64,9 @@ struct CullResults
     SceneCullSetup scene;
     Shader* replacementShader = nullptr;
     int32_t replacementTagID = -1;
+    // The occlusion queries of the cull and their merged result.
+    JobGroupHandle occlusionFence;
+    OcclusionCullResult occlusion;
     bool occlusionEnabled = false;
     bool valid = false;
     // Lights and shadow casters, when the request collects shadow casters.
@@ -75,8 +79,9 @@ struct CullResults
     // hold one reference until they are destroyed).
     CameraFrameShared* sharedRenderData = nullptr;
 
-    // Culling runs to its end inside Camera::Cull; nothing is pending after it.
-    void WaitForAllJobs() {}
+    // Culling joins its jobs inside Camera::Cull; this only covers a cull
+    // that was left early.
+    void WaitForAllJobs() { WaitForJobGroup(occlusionFence); }
     CameraFrameShared& PrepareSharedRenderData();
 };
 

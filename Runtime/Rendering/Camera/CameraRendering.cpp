@@ -96,10 +96,10 @@ RenderTexture* GetDepthPassTexture(int colorFormat, uint32_t flags, const char* 
     if (pool == nullptr)
         return nullptr;
     const bool instanced = (flags & kRenderFlagInstancedStereo) != 0;
-    RenderTexture* texture = instanced ? pool->GetTemporaryDesc(-1, -1, kDepthFormat24, colorFormat, kTempRT2DArray, 2,
-                                                                0, pool->GetDefaultVRUsage(), 1)
-                                       : pool->GetTemporary(-1, -1, kDepthFormat24, colorFormat, 0, 0,
-                                                            pool->GetDefaultVRUsage(), 1);
+    RenderTexture* texture =
+        instanced ? pool->GetTemporaryDesc(-1, -1, kDepthFormat24, colorFormat, kTempRT2DArray, 2, 0,
+                                           pool->GetDefaultVRUsage(), 1)
+                  : pool->GetTemporary(-1, -1, kDepthFormat24, colorFormat, 0, 0, pool->GetDefaultVRUsage(), 1);
     if (texture == nullptr)
         return nullptr;
     texture->SetName(name);
@@ -356,8 +356,8 @@ void Camera::Clear(bool colorOnly)
     if (flags == 1 && skybox)
         color = ColorRGBA(0, 0, 0, 0);
     else if (GetActiveColorSpace() == 1)
-        color = ColorRGBA(GammaToLinearSpace(color.r), GammaToLinearSpace(color.g), GammaToLinearSpace(color.b),
-                          color.a);
+        color =
+            ColorRGBA(GammaToLinearSpace(color.r), GammaToLinearSpace(color.g), GammaToLinearSpace(color.b), color.a);
     uint32_t mask = kClearAll;
     // Devices here keep their colour contents between frames, so a skybox
     // clear need not clear colour.
@@ -421,8 +421,8 @@ void Camera::RenderDepthTextures(CullResults& cullResults, ShaderGlobalState& co
         const GraphicsSettings* settings = GetGraphicsSettings();
         const bool cascades = settings != nullptr && settings->GetTierSettings().useCascadedShadowMaps;
         const bool shadows = quality != nullptr && quality->GetCurrent().shadows != 0;
-        if (cascades && cullResults.replacementShader == nullptr && cullResults.activeLights.hasDirectionalShadowLights &&
-            shadows)
+        if (cascades && cullResults.replacementShader == nullptr &&
+            cullResults.activeLights.hasDirectionalShadowLights && shadows)
             bits |= 1;
     }
     if (deferred)
@@ -578,20 +578,20 @@ std::vector<String> Camera::GetCameraBufferWarnings() const
     const bool msaaOff = quality == nullptr || quality->GetCurrent().antiAliasing == 0;
     if (msaaOff && m_Settings.m_AllowMSAA)
         warnings.push_back(String("MSAA is requested by the camera but not enabled in quality settings. This camera "
-                                 "will render without MSAA buffers. If you want MSAA enable it in the quality "
-                                 "settings."));
+                                  "will render without MSAA buffers. If you want MSAA enable it in the quality "
+                                  "settings."));
     if (!msaaOff && m_Settings.m_AllowMSAA)
     {
         const int path = GetRenderingPath();
         if (path == 2 || path == 3)
             warnings.push_back(String("Deferred and MultisampleAntiAliasing is not supported. This camera will render "
-                                     "without MSAA buffers. Disable Deferred if you want to use MSAA."));
+                                      "without MSAA buffers. Disable Deferred if you want to use MSAA."));
     }
     const int hdrFormat = GetDefaultHDRRenderTextureFormat();
     const GraphicsCaps& caps = GetGraphicsCaps();
     if (hdrFormat < 0 || hdrFormat >= kGraphicsCapsRenderTextureFormatCount ||
         !caps.supportsRenderTextureFormat[hdrFormat])
         warnings.push_back(String("HDR RenderTexture format is not supported on this platform. This camera will "
-                                 "render without HDR buffers."));
+                                  "render without HDR buffers."));
     return warnings;
 }

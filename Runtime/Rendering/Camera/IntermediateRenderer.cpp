@@ -1,9 +1,9 @@
 #include "Runtime/Rendering/Camera/IntermediateRenderer.h"
 
 #include <new>
-#include <unordered_map>
 
 #include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Lighting/RenderNodeQueue.h"
 #include "Runtime/Rendering/Lighting/RendererSet.h"
 #include "Runtime/Rendering/Renderers/MeshRenderer.h"
@@ -13,9 +13,6 @@
 namespace
 {
 constexpr uint32_t kShadowAndMotionBits = RendererFlags::kShadowCastingMask | RendererFlags::kReceiveShadows | 0xE00u;
-
-// Per-camera lists of one-frame renderers, keyed by camera.
-std::unordered_map<const Camera*, IntermediateRendererList*>* s_CameraLists = nullptr;
 
 } // namespace
 
@@ -163,22 +160,17 @@ void IntermediateRendererList::ClearFrom(size_t first)
 
 IntermediateRendererList* GetCameraIntermediateRenderers(const Camera& camera)
 {
-    if (s_CameraLists == nullptr)
-        return nullptr;
-    auto found = s_CameraLists->find(&camera);
-    return found != s_CameraLists->end() ? found->second : nullptr;
+    return camera.GetOwnIntermediateRenderers();
 }
 
-void ClearCameraIntermediateRendererList(const Camera& camera)
+void ClearCameraIntermediateRendererList(Camera& camera)
 {
-    if (s_CameraLists == nullptr)
+    IntermediateRendererList* list = camera.GetOwnIntermediateRenderers();
+    if (list == nullptr)
         return;
-    auto found = s_CameraLists->find(&camera);
-    if (found == s_CameraLists->end())
-        return;
-    found->second->Clear();
-    delete found->second;
-    s_CameraLists->erase(found);
+    camera.SetOwnIntermediateRenderers(nullptr);
+    list->Clear();
+    delete list;
 }
 
 bool AddIntermediateRenderer(IntermediateRenderer* renderer, Camera* camera)
@@ -188,12 +180,12 @@ bool AddIntermediateRenderer(IntermediateRenderer* renderer, Camera* camera)
     IntermediateRendererList* list = nullptr;
     if (camera != nullptr)
     {
-        if (s_CameraLists == nullptr)
-            s_CameraLists = new std::unordered_map<const Camera*, IntermediateRendererList*>();
-        IntermediateRendererList*& slot = (*s_CameraLists)[camera];
-        if (slot == nullptr)
-            slot = new IntermediateRendererList();
-        list = slot;
+        list = camera->GetOwnIntermediateRenderers();
+        if (list == nullptr)
+        {
+            list = new (std::nothrow) IntermediateRendererList();
+            camera->SetOwnIntermediateRenderers(list);
+        }
     }
     else if (RendererSet* set = GetRendererSet())
         list = &set->GetIntermediateRenderers();

@@ -94,4 +94,4 @@ bool AddIntermediateRenderer(IntermediateRenderer* renderer, Camera* camera);
 // The one-frame renderers a camera drew for itself; null when it has none.
 IntermediateRendererList* GetCameraIntermediateRenderers(const Camera& camera);
 // Destroys a camera's one-frame renderers (after it rendered, or when it goes).
-void ClearCameraIntermediateRendererList(const Camera& camera);
+void ClearCameraIntermediateRendererList(Camera& camera);

@@ -248,7 +248,8 @@ void SortDepthNormalsEntriesJob(void* userData)
 {
     SortJobData* data = static_cast<SortJobData*>(userData);
     DepthNormalsEntry* entries = static_cast<DepthNormalsEntry*>(data->entries);
-    std::sort(entries + data->first, entries + data->last, CompareDepthNormalsEntries);
+    std::sort(entries + data->first, entries + data->last,
+              [](const DepthNormalsEntry& a, const DepthNormalsEntry& b) { return CompareDepthNormalsEntries(a, b); });
     delete data;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -30,8 +31,12 @@ public:
     int lastPlaneCount = 0;
     float lastFirstExtraPlaneDistance = 0;
     const uint32_t* lastPortalStates = nullptr;
-    int liveStates = 0;
+    std::atomic<int> liveStates{0};
     int keepLights = 0;
+    // Camera queries: how many ran, the job count job 0 saw, the job that fails.
+    std::atomic<int> cameraQueries{0};
+    int lastJobCount = 0;
+    int failJob = -1;
 
     static constexpr uint32_t kTag = 0xD6000012u;
 
@@ -91,13 +96,25 @@ public:
         lastMode = mode;
     }
     void CleanupQueryState(void*) override { --liveStates; }
-    int QueryCamera(void*, uint32_t flags, OcclusionVisibilityBuffer*, const Plane* planes, int planeCount,
-                    const float*, const Vector3f&, float, int, int, int) override
+    // Each job finds the static objects of its slice (index modulo the job count) visible.
+    int QueryCamera(void*, uint32_t flags, OcclusionVisibilityBuffer* output, const Plane* planes, int planeCount,
+                    const float*, const Vector3f&, float, int, int jobIndex, int jobCount) override
     {
-        lastFlags = flags;
-        lastPlaneCount = planeCount;
-        lastFirstExtraPlaneDistance = planeCount > 0 ? planes[0].distance : 0;
-        return cameraAnswer;
+        ++cameraQueries;
+        if (jobIndex == 0)
+        {
+            lastFlags = flags;
+            lastPlaneCount = planeCount;
+            lastFirstExtraPlaneDistance = planeCount > 0 ? planes[0].distance : 0;
+            lastJobCount = jobCount;
+        }
+        if (output != nullptr && output->staticList != nullptr && output->staticList->indices != nullptr)
+        {
+            OcclusionIndexList& list = *output->staticList;
+            for (int i = jobIndex; i < staticCount && list.count < list.capacity; i += jobCount)
+                list.indices[list.count++] = i;
+        }
+        return jobIndex == failJob ? 5 : cameraAnswer;
     }
     // Keeps the first keepLights of them.
     int QueryLights(void*, int32_t*, int count, const OcclusionIndexList*, const float (*)[4]) override
