@@ -15,7 +15,6 @@
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/RenderLoops/RenderLoopDrawState.h"
 #include "Runtime/Rendering/Camera/RenderLoops/RenderObjectOrdering.h"
-#include "Runtime/Rendering/Camera/RenderLoops/ReplacementSubShader.h"
 #include "Runtime/Rendering/Lighting/CameraRegistry.h"
 #include "Runtime/Rendering/Lighting/RenderNodeQueue.h"
 #include "Runtime/Rendering/Renderers/QualitySettings.h"
@@ -100,7 +99,7 @@ bool FillCommonEntry(const RenderNodeQueue& queue, int32_t nodeIndex, int32_t ma
         return false;
     if (depthOnly && RenderQueueOf(slot, *material) > kLastOpaqueRenderQueue)
         return false;
-    const int subShader = SelectReplacementSubShader(own, replacement.shader, replacement.tagID, material);
+    const int subShader = SelectReplacementSubShader(own, replacement.shader, replacement.tagID, *material);
     if (subShader < 0)
         return false;
     Shader* shader = replacement.shader != nullptr ? replacement.shader : own;
@@ -493,11 +492,7 @@ void BuildDepthNormalsEntries(const RenderNodeQueue& queue, const Matrix4x4f& wo
 
 bool CompareDepthNormalsEntries(const DepthNormalsEntry& a, const DepthNormalsEntry& b)
 {
-    if (a.sortingKey != b.sortingKey)
-        return a.sortingKey < b.sortingKey;
-    if (a.key0 == b.key0 && a.key1 == b.key1)
-        return a.batchOrder > b.batchOrder;
-    if (a.key1 != b.key1)
-        return a.key1 < b.key1;
-    return a.key0 < b.key0;
+    const uint32_t ka[2] = {a.key0, a.key1};
+    const uint32_t kb[2] = {b.key0, b.key1};
+    return CompareDepthNormalsEntries(a.sortingKey, ka, a.batchOrder, b.sortingKey, kb, b.batchOrder);
 }
