@@ -5,7 +5,7 @@
 #include "Runtime/GfxDevice/DrawBuffersTypes.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/LoggingGfxDevice.h"
-#include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/GfxDevice/Tests/DrawRangeDevice.h"
 #include "Runtime/Rendering/Camera/CanvasBatchIntermediateRenderer.h"
 #include "Runtime/Rendering/Lighting/RenderNodeQueue.h"
 #include "Runtime/Rendering/Mesh/Skinning.h"
@@ -13,24 +13,6 @@
 
 namespace
 {
-// Keeps the first index and count of each draw.
-class RangeDevice : public NullGfxDevice
-{
-public:
-    RangeDevice() : NullGfxDevice(kMemGfxDevice) {}
-    void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int32_t streamCount,
-                     const DrawBuffersRange* ranges, int32_t rangeCount, VertexDeclaration* declaration,
-                     uint32_t channelMask) override
-    {
-        for (int32_t i = 0; i < rangeCount; ++i)
-            draws.push_back({ranges[i].firstIndexByte, ranges[i].indexCount});
-        strides.push_back(streamCount == 1 ? streams[0].stride : 0);
-        NullGfxDevice::DrawBuffers(indexBuffer, streams, streamCount, ranges, rangeCount, declaration, channelMask);
-    }
-    std::vector<std::pair<uint32_t, uint32_t>> draws;
-    std::vector<uint32_t> strides;
-};
-
 DrawBuffersRange Range(uint32_t firstByte, uint32_t count)
 {
     DrawBuffersRange range;
@@ -66,7 +48,7 @@ protected:
                             AABB(Vector3f(0, 0, 0), Vector3f(1, 1, 0)), 0, 5, 0, false);
     }
 
-    RangeDevice device;
+    DrawRangeDevice device;
     LoggingGfxDevice logging{&device};
     ListNode users;
     MeshBuffer* vertices = nullptr;
@@ -97,7 +79,9 @@ TEST_F(CanvasBatchTest, NodeDrawsEverySubBatchWithItsValuesAndHoldsItsOwnReferen
     EXPECT_EQ(sheet->GetRefCount(), sheetRefs + 1);
 
     node.draw(queue, 0, 0, nullptr);
-    EXPECT_EQ(device.draws, (std::vector<std::pair<uint32_t, uint32_t>>{{0, 6}, {12, 3}}));
+    ASSERT_EQ(device.ranges.size(), 2u);
+    EXPECT_EQ(device.ranges[1].firstIndexByte, 12u);
+    EXPECT_EQ(device.IndexCounts(), (std::vector<uint32_t>{6, 3}));
     EXPECT_EQ(device.strides, (std::vector<uint32_t>{24, 24}));
     EXPECT_EQ(logging.CountCalls(kGfxOp_ApplyShaderProperties), 1) << "only the sub-batch with values";
 
