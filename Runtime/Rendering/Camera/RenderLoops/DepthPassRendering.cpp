@@ -195,7 +195,8 @@ template <class Entry> struct DepthLoopData
             return;
         if (shared != nullptr)
             shared->Release();
-        delete this;
+        this->~DepthLoopData();
+        LabelFree(this, kMemTempJobAlloc);
     }
 };
 
@@ -399,7 +400,11 @@ template <class Entry>
 DepthLoopData<Entry>* CreateLoopData(CameraFrameShared& shared, bool disableBatching,
                                      const ShaderGlobalState& passContext)
 {
-    auto* loop = new DepthLoopData<Entry>();
+    // Temporary job memory: the draw jobs may outlive the call.
+    void* memory = LabelAlloc(sizeof(DepthLoopData<Entry>), 16, kMemTempJobAlloc, 0, __FILE__, __LINE__);
+    if (memory == nullptr)
+        return nullptr;
+    auto* loop = new (memory) DepthLoopData<Entry>();
     shared.AddRef();
     loop->shared = &shared;
     loop->queue = &shared.nodeQueue;
@@ -421,6 +426,8 @@ void RenderDepthOnly(CameraFrameShared& shared, const DynamicArray<VisibleObject
     if (shared.nodeQueue.GetNodeCount() == 0 || (objects != nullptr && objects->Empty()))
         return;
     DepthLoopData<DepthOnlyEntry>* loop = CreateLoopData<DepthOnlyEntry>(shared, disableBatching, passContext);
+    if (loop == nullptr)
+        return;
     BuildDepthOnlyEntries(shared.nodeQueue, loop->worldToCamera, objects, replacement, loop->entries);
     RunDepthLoop(loop, passContext, &SortDepthEntriesJob, &DepthOnlyDrawJob);
 }
@@ -434,6 +441,8 @@ void RenderDepthNormals(CameraFrameShared& shared, const DynamicArray<VisibleObj
     replacement.shader = replacementShader;
     replacement.tagID = tagName == nullptr || tagName[0] == '\0' ? -1 : GetShaderTagID(String(tagName));
     DepthLoopData<DepthNormalsEntry>* loop = CreateLoopData<DepthNormalsEntry>(shared, false, passContext);
+    if (loop == nullptr)
+        return;
     BuildDepthNormalsEntries(shared.nodeQueue, loop->worldToCamera, objects, replacement, loop->entries);
     RunDepthLoop(loop, passContext, &SortDepthNormalsEntriesJob, &DepthNormalsDrawJob);
 }
