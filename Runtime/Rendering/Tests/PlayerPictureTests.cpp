@@ -43,9 +43,12 @@ constexpr float kFieldOfView = 60;
 constexpr uint8_t kBackground[3] = {49, 77, 121};
 constexpr float kUnlit[3] = {0.8f, 0.4f, 0.2f};
 constexpr uint8_t kUnlitBytes[3] = {204, 102, 51};
+// A lit sphere (radius 0.5) to the left of the cube, lit from above and in
+// front by the directional light.
+constexpr float kSpherePosition[3] = {-1.6f, 0.6f, 1};
 
 // The description the composer reads, with the sample's shaders and
-// unlit material.
+// materials.
 std::string PictureDescription()
 {
     auto triple = [](const float* v)
@@ -56,6 +59,7 @@ std::string PictureDescription()
            "material Orange \"Sample/Unlit Color\" color " +
            triple(kUnlit) +
            " 1\n"
+           "material Grey \"Sample/Lit Color\" color 0.8 0.8 0.8 1\n"
            "scene Assets/Scenes/Picture.unity\n"
            "object \"Main Camera\" position " +
            triple(kCameraPosition) +
@@ -63,7 +67,9 @@ std::string PictureDescription()
            "object \"Directional Light\" rotation 50 0 0 light 1 components Light\n"
            "object Cube position " +
            triple(kCubePosition) + " rotation " + triple(kCubeRotation) +
-           " mesh Cube material Orange components MeshFilter MeshRenderer\n";
+           " mesh Cube material Orange components MeshFilter MeshRenderer\n"
+           "object Sphere position " +
+           triple(kSpherePosition) + " mesh Sphere material Grey components MeshFilter MeshRenderer\n";
 }
 
 struct Point
@@ -146,6 +152,27 @@ private:
     }
 
     std::vector<Point> m_Hull;
+};
+
+// The sphere's outline on the screen, bounded by circles around its projected
+// centre: every pixel outside the outer one shows no sphere, every pixel
+// inside the inner one shows it.
+struct ProjectedSphere
+{
+    ProjectedSphere()
+    {
+        const double halfHeight = std::tan(kFieldOfView * 0.5 * 3.14159265358979323846 / 180.0);
+        const double aspect = double(kWidth) / double(kHeight);
+        const double z = kSpherePosition[2] - kCameraPosition[2];
+        centre = {((kSpherePosition[0] - kCameraPosition[0]) / (z * halfHeight * aspect) * 0.5 + 0.5) * kWidth,
+                  ((kSpherePosition[1] - kCameraPosition[1]) / (z * halfHeight) * 0.5 + 0.5) * kHeight};
+        const double radius = 0.5 / (z * halfHeight) * 0.5 * kHeight;
+        outer = radius * 1.25 + 1;
+        inner = radius * 0.5;
+    }
+    double Distance(Point p) const { return std::hypot(p.x - centre.x, p.y - centre.y); }
+    Point centre;
+    double outer, inner;
 };
 
 // An RGB image, rows top first as a PNG stores them.
@@ -332,20 +359,30 @@ protected:
     std::string m_Player;
 };
 
-TEST_P(PlayerPictureTest, ScreenshotShowsTheUnlitCubeOnTheBackgroundColour)
+TEST_P(PlayerPictureTest, ScreenshotShowsTheUnlitCubeOnTheBackgroundColourBesideALitSphere)
 {
     const RGBImage image = Screenshot("frame.png");
     ASSERT_EQ(image.width, kWidth);
     ASSERT_EQ(image.height, kHeight);
     const ProjectedCube cube;
     ASSERT_GE(cube.CornerCount(), 6u) << "three faces of the cube face the camera";
-    int inside = 0, outside = 0, wrong = 0;
+    const ProjectedSphere sphere;
+    int inside = 0, outside = 0, wrong = 0, sphereLit = 0, sphereBackground = 0;
     std::string firstWrong;
     for (int row = 0; row < kHeight; ++row)
         for (int x = 0; x < kWidth; ++x)
         {
             // Pixel centres, measured from the bottom-left corner.
-            const double d = cube.SignedDistance({x + 0.5, kHeight - row - 0.5});
+            const Point centre{x + 0.5, kHeight - row - 0.5};
+            const uint8_t* pixel = image.At(x, row);
+            if (sphere.Distance(centre) < sphere.inner)
+            {
+                sphereBackground += std::equal(kBackground, kBackground + 3, pixel);
+                sphereLit += *std::max_element(pixel, pixel + 3) > 100;
+            }
+            if (sphere.Distance(centre) < sphere.outer)
+                continue; // the lit sphere's colours are not computed here
+            const double d = cube.SignedDistance(centre);
             if (std::abs(d) <= 1.0)
                 continue; // an edge pixel: partly covered
             const uint8_t* expected = d > 0 ? kUnlitBytes : kBackground;
@@ -357,6 +394,8 @@ TEST_P(PlayerPictureTest, ScreenshotShowsTheUnlitCubeOnTheBackgroundColour)
         }
     EXPECT_GT(inside, 2000);
     EXPECT_GT(outside, 20000);
+    EXPECT_EQ(sphereBackground, 0) << "the lit sphere is drawn";
+    EXPECT_GT(sphereLit, 0) << "the light reaches the sphere";
     EXPECT_EQ(wrong, 0) << "first wrong pixel (from the top-left corner): " << firstWrong;
 }
 
