@@ -427,7 +427,7 @@ void Camera::RenderDepthTextures(CullResults& cullResults, ShaderGlobalState& co
             bits &= ~1;
         bits &= ~2;
     }
-    const bool canRenderDepth = caps.hasRenderToTexture && caps.supportsRenderTextureFormat[kColorFormatDepth];
+    const bool canRenderDepth = caps.supportsRenderTextureFormat[kColorFormatDepth];
     if (bits == 0 || !canRenderDepth || !IsValid())
         return;
     if (softParticles && (bits & 1) != 0)

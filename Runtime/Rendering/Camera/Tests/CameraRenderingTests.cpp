@@ -427,6 +427,7 @@ TEST_F(CameraRenderingTest, AChainPassesEachResultOnAndDropsHDRAfterTheLDRTransf
     // Without render textures nothing runs.
     s_Trace.clear();
     caps.hasRenderToTexture = false;
+    caps.supportsRenderTextureFormat[0] = false;
     RunImageEffectChain(*context, source, nullptr, chain);
     EXPECT_TRUE(s_Trace.empty());
 }
