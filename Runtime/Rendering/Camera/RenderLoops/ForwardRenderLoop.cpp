@@ -132,17 +132,20 @@ void RunAttachedNode(RenderNodeQueue& queue, int32_t index, DrawState& state, Sh
 }
 
 // Runs attached nodes from the cursor whose queue is not above (or, with
-// below, is below) the limit.
-void RunAttachedNodesUpTo(RenderNodeQueue& queue, int32_t& cursor, int32_t limit, bool below, DrawState& state,
-                          ShaderGlobalState& passContext)
+// below, is below) the limit; answers how many ran.
+int32_t RunAttachedNodesUpTo(RenderNodeQueue& queue, int32_t& cursor, int32_t limit, bool below, DrawState& state,
+                             ShaderGlobalState& passContext)
 {
+    int32_t ran = 0;
     while (const RenderNode* node = AttachedNode(queue, cursor))
     {
         if (below ? node->layer >= limit : node->layer > limit)
             break;
         RunAttachedNode(queue, cursor, state, passContext);
         ++cursor;
+        ++ran;
     }
+    return ran;
 }
 
 void ClearLightValues(ShaderGlobalState& passContext)
@@ -225,8 +228,9 @@ void ForwardDrawJob(GraphicsJobRecord* record, void*)
         {
             state.FlushPending();
             currentQueue = object.renderQueue;
-            if (!skipCallbacks)
-                RunAttachedNodesUpTo(queue, cursor, currentQueue, false, state, passContext);
+            // An attached node sets its own pass: the next object sets up its state again.
+            if (!skipCallbacks && RunAttachedNodesUpTo(queue, cursor, currentQueue, false, state, passContext) > 0)
+                first = true;
         }
 
         const RenderNodeMaterial& slot = node.materials[object.materialIndex];

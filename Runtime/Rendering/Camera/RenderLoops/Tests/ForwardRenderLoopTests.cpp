@@ -788,3 +788,30 @@ TEST_F(DrawStateTest, InstancedPassesHandTheirLayoutToTheBatchAndLitObjectsAreNo
     shared->Release();
 }
 } // namespace
+
+namespace
+{
+TEST_F(ForwardRenderLoopTest, AnAttachedNodeBetweenTwoObjectsMakesTheSecondSetItsPassAgain)
+{
+    Material* unlit = MakeMaterial(PassShader("Unlit", {"Always"}));
+    MakeNodes({unlit, unlit});
+    slots[0].customRenderQueue = 2000;
+    slots[1].customRenderQueue = 2300;
+    BuildLists();
+    const auto passSetUps = [this] { return device.CountCalls(kGfxOp_SetShadersMainThread); };
+    device.ClearLog();
+    RenderForwardObjects(Inputs(), opaque, true, false, false, 0);
+    EXPECT_EQ(passSetUps(), 1) << "one state for both objects";
+
+    queue.ResizeNodes(3);
+    RenderNode& attached = queue.GetNode(2);
+    attached.nodeData = RendererNodeData();
+    attached.layer = 2200;
+    attached.draw = &RecordDraw;
+    s_Draws.clear();
+    device.ClearLog();
+    RenderForwardObjects(Inputs(), opaque, true, false, false, 0);
+    EXPECT_EQ(s_Draws, (std::vector<std::string>{"draw 0", "draw 2", "draw 1"}));
+    EXPECT_EQ(passSetUps(), 2);
+}
+} // namespace
