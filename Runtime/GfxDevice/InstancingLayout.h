@@ -20,16 +20,6 @@ struct RenderNodePair
     int32_t subset;
 };
 
-// A run of node pairs sharing material and pass.
-struct RenderNodeBatch
-{
-    const RenderNodePair* pairs;
-    int32_t count;
-    bool allowDynamicBatching;
-    // Null when instancing is not used.
-    const class InstancingLayout* instancing;
-};
-
 // Nodes whose per-instance values are read with one property layout; offset
 // is the first slot in the current chunk of instance arrays.
 struct PropertyBatch

@@ -406,6 +406,10 @@ public:
     static const DynamicArray<Camera*>& GetConstructedCameras();
 
 private:
+    void RenderDepthPass(const struct CameraDepthPassDesc& desc, RenderTexture*& texture, CullResults& cullResults,
+                         ShaderGlobalState& context, uint32_t flags,
+                         void (*draw)(CullResults&, struct CameraFrameShared&, ShaderGlobalState&, void*),
+                         void* drawData);
     bool IsVRDriven() const;
     void MarkProjectionDirty();
     void ResetAspectIfImplicit();

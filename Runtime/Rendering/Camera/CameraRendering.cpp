@@ -452,34 +452,72 @@ void Camera::RenderDepthTextures(CullResults& cullResults, ShaderGlobalState& co
         RenderTexture::SetActive(m_CurrentTargetTexture);
 }
 
-void Camera::RenderDepthTexture(CullResults& cullResults, ShaderGlobalState& context, uint32_t flags)
+// One camera depth pass: its texture, clear colour, events and global names.
+struct CameraDepthPassDesc
 {
-    ReleaseTemporary(m_DepthTextureTemp);
+    int colorFormat;
+    const char* name;
+    ColorRGBA clearColor;
+    int beforeEvent, afterEvent;
+    const char* globalName;
+    const char* lastGlobalName;
+};
+
+namespace
+{
+const CameraDepthPassDesc kDepthPass{kColorFormatDepth,
+                                     "Camera DepthTexture",
+                                     ColorRGBA(1, 1, 1, 1),
+                                     kCameraEventBeforeDepthTexture,
+                                     kCameraEventAfterDepthTexture,
+                                     "_CameraDepthTexture",
+                                     "_LastCameraDepthTexture"};
+const CameraDepthPassDesc kDepthNormalsPass{kColorFormatARGB32,
+                                            "Camera DepthNormalsTexture",
+                                            ColorRGBA(0.5f, 0.5f, 1.0f, 1.0f),
+                                            kCameraEventBeforeDepthNormalsTexture,
+                                            kCameraEventAfterDepthNormalsTexture,
+                                            "_CameraDepthNormalsTexture",
+                                            "_LastCameraDepthNormalsTexture"};
+} // namespace
+
+void Camera::RenderDepthPass(const CameraDepthPassDesc& desc, RenderTexture*& texture, CullResults& cullResults,
+                             ShaderGlobalState& context, uint32_t flags,
+                             void (*draw)(CullResults&, CameraFrameShared&, ShaderGlobalState&, void*), void* drawData)
+{
+    ReleaseTemporary(texture);
     GfxDevice* device = GetGfxDevice();
     if (device == nullptr)
         return;
-    m_DepthTextureTemp = GetDepthPassTexture(kColorFormatDepth, flags, "Camera DepthTexture");
-    if (m_DepthTextureTemp == nullptr)
+    texture = GetDepthPassTexture(desc.colorFormat, flags, desc.name);
+    if (texture == nullptr)
         return;
-    RenderTexture::SetActive(m_DepthTextureTemp);
-    const ColorRGBA white(1, 1, 1, 1);
-    device->Clear(kClearAll, &white, 1.0f, 0);
+    RenderTexture::SetActive(texture);
+    device->Clear(kClearAll, &desc.clearColor, 1.0f, 0);
     SetupRender(context, GetRenderMatrices(), 0);
     SetupStereoEyes(*device, context, flags);
-
     CameraFrameShared& shared = cullResults.PrepareSharedRenderData();
-    ExecuteRenderEvent(kCameraEventBeforeDepthTexture, context, &shared.loopQueue);
-    if (const RenderLoopPasses& passes = GetRenderLoopPasses(); passes.renderCameraDepthOnly != nullptr)
-    {
-        ReplacementShaderRecord replacement;
-        replacement.shader = cullResults.replacementShader;
-        replacement.tagID = cullResults.replacementTagID;
-        passes.renderCameraDepthOnly(shared, replacement, false, context);
-    }
+    ExecuteRenderEvent(desc.beforeEvent, context, &shared.loopQueue);
+    draw(cullResults, shared, context, drawData);
     EndStereoEyes(*device, context, flags);
     device->SetUserBackfaceMode(false);
-    SetGlobalTexturePair(context, "_CameraDepthTexture", "_LastCameraDepthTexture", m_DepthTextureTemp);
-    ExecuteRenderEvent(kCameraEventAfterDepthTexture, context, &shared.loopQueue);
+    SetGlobalTexturePair(context, desc.globalName, desc.lastGlobalName, texture);
+    ExecuteRenderEvent(desc.afterEvent, context, &shared.loopQueue);
+}
+
+void Camera::RenderDepthTexture(CullResults& cullResults, ShaderGlobalState& context, uint32_t flags)
+{
+    auto draw = [](CullResults& results, CameraFrameShared& shared, ShaderGlobalState& passContext, void*)
+    {
+        const RenderLoopPasses& passes = GetRenderLoopPasses();
+        if (passes.renderCameraDepthOnly == nullptr)
+            return;
+        ReplacementShaderRecord replacement;
+        replacement.shader = results.replacementShader;
+        replacement.tagID = results.replacementTagID;
+        passes.renderCameraDepthOnly(shared, replacement, false, passContext);
+    };
+    RenderDepthPass(kDepthPass, m_DepthTextureTemp, cullResults, context, flags, draw, nullptr);
 }
 
 void Camera::RenderDepthNormalsTexture(CullResults& cullResults, ShaderGlobalState& context, uint32_t flags)
@@ -489,28 +527,15 @@ void Camera::RenderDepthNormalsTexture(CullResults& cullResults, ShaderGlobalSta
         return;
     const BuiltinShaderSettings& depthNormals = settings->GetBuiltinShaderSettings(kBuiltinShaderDepthNormals);
     Shader* shader = depthNormals.m_Mode != 0 ? depthNormals.m_Shader.Resolve() : nullptr;
-    GfxDevice* device = GetGfxDevice();
-    if (shader == nullptr || device == nullptr)
+    if (shader == nullptr)
         return;
-    ReleaseTemporary(m_DepthNormalsTextureTemp);
-    m_DepthNormalsTextureTemp = GetDepthPassTexture(kColorFormatARGB32, flags, "Camera DepthNormalsTexture");
-    if (m_DepthNormalsTextureTemp == nullptr)
-        return;
-    RenderTexture::SetActive(m_DepthNormalsTextureTemp);
-    const ColorRGBA clearColor(0.5f, 0.5f, 1.0f, 1.0f);
-    device->Clear(kClearAll, &clearColor, 1.0f, 0);
-    SetupRender(context, GetRenderMatrices(), 0);
-    SetupStereoEyes(*device, context, flags);
-
-    CameraFrameShared& shared = cullResults.PrepareSharedRenderData();
-    ExecuteRenderEvent(kCameraEventBeforeDepthNormalsTexture, context, &shared.loopQueue);
-    if (const RenderLoopPasses& passes = GetRenderLoopPasses(); passes.renderCameraDepthNormals != nullptr)
-        passes.renderCameraDepthNormals(shared, shader, "RenderType", context);
-    EndStereoEyes(*device, context, flags);
-    device->SetUserBackfaceMode(false);
-    SetGlobalTexturePair(context, "_CameraDepthNormalsTexture", "_LastCameraDepthNormalsTexture",
-                         m_DepthNormalsTextureTemp);
-    ExecuteRenderEvent(kCameraEventAfterDepthNormalsTexture, context, &shared.loopQueue);
+    auto draw = [](CullResults&, CameraFrameShared& shared, ShaderGlobalState& passContext, void* data)
+    {
+        const RenderLoopPasses& passes = GetRenderLoopPasses();
+        if (passes.renderCameraDepthNormals != nullptr)
+            passes.renderCameraDepthNormals(shared, static_cast<Shader*>(data), "RenderType", passContext);
+    };
+    RenderDepthPass(kDepthNormalsPass, m_DepthNormalsTextureTemp, cullResults, context, flags, draw, shader);
 }
 
 void Camera::RenderFlares(CullResults& cullResults, ShaderGlobalState& context, uint32_t flags)

@@ -10,6 +10,7 @@
 #include "Runtime/Objects/CoreClassRegistration.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Rendering/Lighting/RenderNodeQueue.h"
+#include "Runtime/Rendering/Renderers/ScriptInstancedDrawing.h"
 #include "Runtime/Rendering/Shaders/Material.h"
 
 namespace
@@ -38,9 +39,88 @@ void DrawMeshNode(RenderNodeQueue& queue, int32_t nodeIndex, int32_t subMesh, vo
                         channels & buffers.availableChannels);
 }
 
-// Draws each node's submesh with that node's world matrix.
+// What instanced drawing reads of the mesh nodes of one batch.
+class MeshNodeInstances : public InstancedNodeSource
+{
+public:
+    MeshNodeInstances(RenderNodeQueue& queue, const RenderNodeBatch& batch, uint32_t channelMask)
+        : m_Queue(queue), m_Batch(batch), m_ChannelMask(channelMask)
+    {
+    }
+    InstancingNodeKeys GetKeys(int32_t node) const override
+    {
+        const RenderNode& n = m_Queue.GetNode(node);
+        const PropertyValueSheet* block = n.nodeData.propertyBlock;
+        return InstancingNodeKeys{n.propertyBlockHash[0], block != nullptr ? block->GetLayoutHash() : 0u,
+                                  uint32_t(n.geometryKey), SubsetOf(node)};
+    }
+    const PropertySheetData* GetRendererSheet(int32_t node) const override
+    {
+        return m_Queue.GetNode(node).nodeData.propertyBlock;
+    }
+    const Matrix4x4f& GetWorldMatrix(int32_t node) const override { return m_Queue.GetNode(node).nodeData.worldMatrix; }
+    uint32_t GetTransformFlags(int32_t node) const override
+    {
+        return uint32_t(m_Queue.GetNode(node).nodeData.transformType);
+    }
+    float GetLODFade(int32_t node) const override { return m_Queue.GetNode(node).lodFade; }
+    bool GetSpriteData(int32_t, float[4], bool&, bool&) const override { return false; }
+    bool PrepareSubMesh(int32_t node, int32_t subset, InstancedDraw& out) override
+    {
+        const RenderNode& n = m_Queue.GetNode(node);
+        MeshDrawBuffers buffers;
+        DrawBuffersRange range;
+        if (n.customData == nullptr || !NodeDataOf(n).rendering.PrepareSubMesh(buffers, subset, m_ChannelMask, range) ||
+            range.indexCount == 0)
+            return false;
+        out.indexBuffer = buffers.indexBuffer;
+        out.streamCount = std::min(buffers.streamCount, int(sizeof(out.streams) / sizeof(out.streams[0])));
+        for (int i = 0; i < out.streamCount; ++i)
+            out.streams[i] = buffers.streams[i];
+        out.declaration = buffers.declaration;
+        out.range = range;
+        return true;
+    }
+    void ApplySheet(GfxDevice& device, const PropertySheetData& sheet, bool shared) override
+    {
+        m_Applier.ApplySheet(device, sheet, shared);
+    }
+
+private:
+    // The subset of the node's pair; the batch is read in pair order.
+    int32_t SubsetOf(int32_t node) const
+    {
+        for (int32_t k = 0; k < m_Batch.count; ++k)
+        {
+            const int32_t i = (m_Cursor + k) % m_Batch.count;
+            if (m_Batch.pairs[i].node == node)
+            {
+                m_Cursor = (i + 1) % m_Batch.count;
+                return m_Batch.pairs[i].subset;
+            }
+        }
+        return 0;
+    }
+
+    RenderNodeQueue& m_Queue;
+    const RenderNodeBatch& m_Batch;
+    uint32_t m_ChannelMask;
+    mutable int32_t m_Cursor = 0;
+    DeviceSheetApplier m_Applier;
+};
+
+// With the pass's instancing layout the nodes are drawn instanced; else each
+// node's submesh with that node's world matrix.
 void DrawMeshNodesBatched(RenderNodeQueue& queue, const RenderNodeBatch& batch, uint32_t channelMask)
 {
+    if (batch.instancing != nullptr)
+    {
+        GfxDevice* device = GetGfxDevice();
+        MeshNodeInstances nodes(queue, batch, channelMask);
+        if (device != nullptr)
+            batch.instancing->DrawInstancedBatch(*device, nodes, batch.pairs, batch.count, channelMask);
+        return;
+    }
     for (int32_t i = 0; i < batch.count; ++i)
     {
         const RenderNode& node = queue.GetNode(batch.pairs[i].node);

@@ -21,6 +21,7 @@
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Rendering/Shaders/ShaderGlobalState.h"
 #include "Runtime/Rendering/Shaders/ShaderPass.h"
+#include "Runtime/Rendering/Shaders/ShaderProgram.h"
 
 namespace
 {
@@ -198,10 +199,13 @@ void DrawState::Init(ShaderGlobalState& passContext, RenderNodeQueue& queue, boo
     m_CurrentPass = -1;
     m_BatchingFlags = 0;
     m_BatchPropertyHash = 0;
-    m_InstancingLayoutValid = false;
     m_InstancingSheet = nullptr;
+    m_Instancing = nullptr;
+    m_Layout.Reset();
+    memset(m_LayoutPrograms, 0, sizeof(m_LayoutPrograms));
     m_StateBits = 0;
-    m_HasLODFade = m_HasLightmapDefaults = m_HasSH = m_HasReflection = m_HasProbeVolume = m_HasOcclusion = false;
+    m_HasLODFade = m_HasLightmapDefaults = m_HasLightmapValues = m_HasSH = m_HasReflection = m_HasProbeVolume =
+        m_HasOcclusion = false;
     m_Device = nullptr;
     m_Builtins = nullptr;
     m_Sheet = nullptr;
@@ -214,43 +218,55 @@ void DrawState::DisableInstancing(ShaderGlobalState& passContext)
     passContext.keywords.Clear(kKeywordInstancing);
     passContext.keywords.Clear(kKeywordProceduralInstancing);
     m_StateBits &= ~1u;
-    m_InstancingLayoutValid = false;
+    m_Instancing = nullptr;
     m_InstancingSheet = nullptr;
 }
 
 int DrawState::SetupPass(ShaderGlobalState& passContext, MaterialSharedState& material, Shader* shader,
                          ShaderPass* pass, int passIndex, uint32_t instancingKind, bool multiPass, bool grabPass)
 {
-    // Instancing also needs the per-instance data of the pass's layout; pass
-    // application does not report a layout, so none is ever built and such
-    // passes draw without instancing.
     const bool instancing = m_InstancingAllowed && (material.flags & MaterialSharedState::kInstancing) != 0 &&
-                            pass != nullptr && pass->hasInstancingVariant && m_Instancing != nullptr;
-    m_StateBits = (instancing ? 1u : 0u) | (instancingKind & 6u) | (m_StateBits & 8u);
-    if (instancing && (instancingKind & kInstancingRegular) != 0)
-    {
-        passContext.keywords.Set(kKeywordInstancing);
-        passContext.keywords.Clear(kKeywordProceduralInstancing);
-    }
-    else if (instancing && (instancingKind & kInstancingProcedural) != 0)
-    {
-        passContext.keywords.Set(kKeywordProceduralInstancing);
-        passContext.keywords.Clear(kKeywordInstancing);
-    }
-    else
-    {
-        passContext.keywords.Clear(kKeywordInstancing);
-        passContext.keywords.Clear(kKeywordProceduralInstancing);
-    }
-    const int result =
-        pass != nullptr ? ApplySharedStatePass(material, passContext, shader, pass, passIndex, !grabPass, nullptr) : -1;
+                            pass != nullptr && pass->hasInstancingVariant;
+    m_StateBits = (instancingKind & 6u) | (m_StateBits & 8u);
+    passContext.keywords.Set(kKeywordInstancing, instancing && (instancingKind & kInstancingRegular) != 0);
+    passContext.keywords.Set(kKeywordProceduralInstancing, instancing && (instancingKind & kInstancingRegular) == 0 &&
+                                                               (instancingKind & kInstancingProcedural) != 0);
+    ShaderPassResult applied;
+    const int result = pass != nullptr
+                           ? ApplySharedStatePass(material, passContext, shader, pass, passIndex, !grabPass, &applied)
+                           : -1;
     m_CurrentPass = result < 0 ? -1 : result;
     m_BatchingFlags = (m_CurrentPass >= 0 && (m_CurrentPass & 1) != 0 ? 1u : 0u) | (multiPass ? 2u : 0u) |
                       (uint32_t(DisableBatchingOf(shader)) & 3u) << 2;
     if (m_CurrentPass < 0 || !passContext.keywords.Test(kKeywordInstancing))
+    {
         DisableInstancing(passContext);
-    else
-        m_InstancingSheet = &material.sheet;
+        return m_CurrentPass;
+    }
+    // The layout is rebuilt when the pass's programs differ from the last ones.
+    static_assert(kShaderStageSlotCount <= 8);
+    bool same = true;
+    for (int s = 0; s < kShaderStageSlotCount; ++s)
+        same = same && m_LayoutPrograms[s] == applied.programs[s];
+    if (!same)
+    {
+        const GpuProgramParameters* stages[kShaderStageSlotCount] = {};
+        for (int s = 0; s < kShaderStageSlotCount; ++s)
+        {
+            m_LayoutPrograms[s] = applied.programs[s];
+            stages[s] = applied.programs[s] != nullptr ? applied.programs[s]->parameters : nullptr;
+        }
+        m_Layout.Build(stages, kShaderStageSlotCount);
+    }
+    if (m_Layout.maxInstances <= 0)
+    {
+        DisableInstancing(passContext);
+        return m_CurrentPass;
+    }
+    m_Layout.defaults = &material.sheet;
+    m_Instancing = &m_Layout;
+    m_InstancingSheet = &material.sheet;
+    m_StateBits |= 1u;
     return m_CurrentPass;
 }
 
@@ -261,16 +277,15 @@ void DrawState::ApplyPerDrawProperties()
 
 bool DrawState::NodeFitsInstancing(const RenderNode& node) const
 {
-    return node.nodeData.propertyBlock == nullptr;
+    return node.nodeData.propertyBlock == nullptr || m_Instancing == nullptr ||
+           m_Instancing->IsSheetInstanceable(*node.nodeData.propertyBlock);
 }
 
 void DrawState::DrawAlone(const DrawBatchEntry& entry)
 {
     RenderNode& node = m_Queue->GetNode(entry.node);
-    if (m_Instancing != nullptr && node.batchDraw != nullptr && IsInstancingActive())
-    {
+    if (m_Instancing != nullptr && node.batchDraw != nullptr)
         FlushBatch(&entry, 1, m_CurrentPass);
-    }
     else if (node.draw != nullptr)
     {
         if (m_Device != nullptr && node.nodeData.propertyBlock != nullptr)
@@ -364,8 +379,7 @@ void DrawState::FlushBatch(const DrawBatchEntry* entries, int32_t count, int pas
     }
     if (first.batchDraw == nullptr)
         return;
-    const RenderNodeBatch batch{entries, count, m_DynamicBatching && (m_BatchingFlags & 2u) == 0,
-                                IsInstancingActive() ? m_Instancing : nullptr};
+    const RenderNodeBatch batch{entries, count, m_DynamicBatching && (m_BatchingFlags & 2u) == 0, m_Instancing};
     first.batchDraw(*m_Queue, batch, channels);
 }
 
@@ -432,16 +446,17 @@ void DrawState::SetLightmapTransforms(const RenderNode& node)
             return;
         FlushPending();
         m_HasLightmapDefaults = true;
+        m_HasLightmapValues = false;
         m_LightmapST = m_DynamicLightmapST = Vector4f(1, 1, 0, 0);
         SetVector(Indices().lightmapST, m_LightmapST);
         SetVector(Indices().dynamicLightmapST, m_DynamicLightmapST);
         return;
     }
-    if (m_LightmapST == data.lightmapST && m_DynamicLightmapST == data.realtimeLightmapST && !m_HasLightmapDefaults &&
-        m_LightmapST.x != 0)
+    if (m_HasLightmapValues && m_LightmapST == data.lightmapST && m_DynamicLightmapST == data.realtimeLightmapST)
         return;
     FlushPending();
     m_HasLightmapDefaults = false;
+    m_HasLightmapValues = true;
     m_LightmapST = data.lightmapST;
     m_DynamicLightmapST = data.realtimeLightmapST;
     SetVector(Indices().lightmapST, m_LightmapST);
@@ -556,6 +571,19 @@ void DrawState::InitSHState()
     SetSHValues(zero);
 }
 
+PassStateKey PassStateKey::Of(uint32_t materialKey, const Shader* shader, int32_t subShaderIndex,
+                              const RenderNode& node)
+{
+    PassStateKey key;
+    key.materialKey = materialKey;
+    key.shader = shader;
+    const uint32_t sign = node.lodFade > 0 ? 1u : (node.lodFade < 0 ? 3u : 0u);
+    key.subShader = (uint32_t(subShaderIndex) & 0x7FFFu) |
+                    ((node.nodeData.transformType & kOddNegativeScaleFlag) != 0 ? 0x8000u : 0u) | (sign << 16);
+    key.lightmapWord = (uint32_t(node.nodeData.realtimeLightmapIndex) << 16) | node.nodeData.lightmapIndex;
+    return key;
+}
+
 void SetPassKeywordsForNode(ShaderGlobalState& passContext, const RenderNode& node)
 {
     passContext.keywords.Set(kKeywordLODFadePercentage, node.lodFade < 0);
@@ -578,8 +606,9 @@ void ProbeSamplingSetup::Init(const LightmapSettings* lightmaps, const RenderSet
         memcpy(ambientProbe, settings->GetAmbientProbe().sh, sizeof(ambientProbe));
     else
         memset(ambientProbe, 0, sizeof(ambientProbe));
-    indirectOutputScale =
-        lightmaps != nullptr ? const_cast<LightmapSettings*>(lightmaps)->GetGISettings().m_IndirectOutputScale : 1.0f;
+    indirectOutputScale = lightmaps != nullptr
+                              ? const_cast<LightmapSettings*>(lightmaps)->GetGISettings().m_IndirectOutputScale
+                              : GetGISettings().m_IndirectOutputScale;
     // The scene's light probes carry no tetrahedra or coefficients yet.
     tetrahedra = nullptr;
     tetrahedronCount = 0;

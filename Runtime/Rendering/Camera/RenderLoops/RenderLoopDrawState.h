@@ -136,6 +136,22 @@ struct ProbeVolumeValues
     Matrix4x4f worldToObject;
 };
 
+// What the deferred, prepass and depth-normals jobs compare between
+// consecutive objects: a change means a new pass set-up.
+struct PassStateKey
+{
+    // The object's material key (material id and property block hash).
+    uint32_t materialKey = 0;
+    const Shader* shader = nullptr;
+    // Subshader index in bits 0-14, bit 15 negative scale, bits 16-17 the LOD
+    // fade sign (1 positive, 3 negative, 0 none).
+    uint32_t subShader = 0;
+    uint32_t lightmapWord = 0;
+
+    static PassStateKey Of(uint32_t materialKey, const Shader* shader, int32_t subShaderIndex, const RenderNode& node);
+    bool operator==(const PassStateKey&) const = default;
+};
+
 // The draw machine of one draw job: applies passes, draws nodes alone or in
 // batches, and sets the per-object built-in values only when they change.
 class DrawState : public BuiltinValueScope
@@ -195,8 +211,10 @@ private:
     int m_CurrentPass = -1;
     uint32_t m_BatchingFlags = 0;
     uint32_t m_BatchPropertyHash = 0;
-    uint32_t m_InstancingLayoutHash = 0;
-    bool m_InstancingLayoutValid = false;
+    // The per-instance layout of the current pass; m_Instancing points at it
+    // while the pass draws instanced.
+    InstancingLayout m_Layout;
+    const void* m_LayoutPrograms[8] = {};
     InstancingLayout* m_Instancing = nullptr;
     const PropertyValueSheet* m_InstancingSheet = nullptr;
     uint32_t m_InstancedLayoutId = 0;
@@ -207,6 +225,7 @@ private:
     bool m_HasLODFade = false;
     float m_LODFade = 0.0f;
     bool m_HasLightmapDefaults = false;
+    bool m_HasLightmapValues = false;
     Vector4f m_LightmapST{0, 0, 0, 0};
     Vector4f m_DynamicLightmapST{0, 0, 0, 0};
     bool m_HasSH = false;

@@ -4,6 +4,7 @@
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/Rendering/Camera/CameraCulling.h"
 #include "Runtime/Rendering/Camera/CameraRenderHooks.h"
+#include "Runtime/Rendering/Camera/CameraStack.h"
 #include "Runtime/Rendering/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Rendering/Camera/Tests/CameraTestSupport.h"
 #include "Runtime/Rendering/Lighting/RenderSettings.h"
@@ -51,6 +52,11 @@ void FakeCameraDepth(CameraFrameShared&, const ReplacementShaderRecord&, bool, S
     s_Trace.push_back("camera depth");
 }
 
+void FakeCameraDepthNormals(CameraFrameShared&, Shader*, const char*, ShaderGlobalState&)
+{
+    s_Trace.push_back("camera depth normals");
+}
+
 void FakeMotionVectors(RenderPassContext&, CullResults&)
 {
     s_Trace.push_back("motion vectors");
@@ -68,6 +74,7 @@ protected:
         RenderLoopPasses passes;
         passes.renderForwardObjects = &FakeForward;
         passes.renderCameraDepthOnly = &FakeCameraDepth;
+        passes.renderCameraDepthNormals = &FakeCameraDepthNormals;
         passes.renderMotionVectors = &FakeMotionVectors;
         SetRenderLoopPasses(passes);
         s_Trace.clear();
@@ -168,6 +175,22 @@ TEST_F(CameraRenderingTest, DepthTextureAndSkyboxEventsComeWhenAsked)
     EXPECT_EQ(at("event 14") + 1, at("event 15"));
     EXPECT_LT(at("event 15"), at("event 12"));
     EXPECT_EQ(std::find(s_Trace.begin(), s_Trace.end(), "event 0"), s_Trace.end());
+
+    // Depth-normals are asked for and made on the forward path, but deferred
+    // shading makes its own: only the depth texture is rendered there.
+    settings->GetBuiltinShaderSettings(kBuiltinShaderDepthNormals).m_Shader = ShaderWithPasses("DepthNormals", 1);
+    camera->SetClearFlags(2);
+    camera->SetDepthTextureMode(2);
+    s_Trace.clear();
+    RenderCamera();
+    EXPECT_LT(at("event 2"), at("camera depth normals"));
+    EXPECT_LT(at("camera depth normals"), at("event 3"));
+    caps.hasDeferredShading = true;
+    camera->SetRenderingPath(3);
+    s_Trace.clear();
+    RenderCamera();
+    EXPECT_LT(at("event 0"), at("camera depth"));
+    EXPECT_EQ(at("camera depth normals"), static_cast<std::ptrdiff_t>(s_Trace.size()));
 }
 
 // Renders the camera again from inside its own render loop.
@@ -420,5 +443,117 @@ TEST_F(CameraRenderingTest, ADisplayWithoutCamerasIsCleared)
     EXPECT_NE(std::find(s_Trace.begin(), s_Trace.end(), "event 20"), s_Trace.end());
     EXPECT_FALSE(hooks.renderDisplayCameras(1));
     GetCameraRegistry()->RemoveCamera(*camera);
+}
+} // namespace
+
+namespace
+{
+void FakeDepthObjects(const DynamicArray<VisibleObjectEntry>& objects, CameraFrameShared&,
+                      const ReplacementShaderRecord& replacement, bool, ShaderGlobalState&)
+{
+    s_Trace.push_back("depth objects " + std::to_string(objects.Size()) +
+                      (replacement.shader == nullptr ? " own shaders" : " replaced"));
+}
+
+void FogTracingForward(RenderPassContext&, const DynamicArray<VisibleObjectEntry>& objects, CullResults&, bool opaque,
+                       bool disableBatching, bool, uint32_t flags)
+{
+    s_Trace.push_back(std::string("forward ") + (opaque ? "opaque" : "transparent") + " " +
+                      std::to_string(objects.Size()) + (disableBatching ? " unbatched" : "") + " flags " +
+                      std::to_string(flags) + " fog " + (GetRenderSettings()->m_Fog ? "on" : "off"));
+}
+
+TEST_F(CameraRenderingTest, ObjectsReachTheDepthTexturesOnlyWhenTheCameraAsks)
+{
+    RenderLoopPasses passes = GetRenderLoopPasses();
+    passes.renderDepthOnlyObjects = &FakeDepthObjects;
+    passes.renderForwardObjects = &FogTracingForward;
+    SetRenderLoopPasses(passes);
+    GetGraphicsCaps().hasRenderToTexture = true;
+    CullResults results;
+    results.valid = true;
+    CameraFrameShared& shared = results.PrepareSharedRenderData();
+    RenderPassContext* passContext = CreateRenderLoopContext(*camera, shared, camera->GetRenderLoop());
+    ASSERT_NE(passContext, nullptr);
+    EXPECT_EQ(shared.refCount.load(), 2);
+    RenderTexture* depthTarget = Own(Object::Produce<RenderTexture>());
+    depthTarget->SetWidth(16);
+    depthTarget->SetHeight(16);
+    depthTarget->OnCreatedOrLoaded(kAwakeModeDefault);
+    DynamicArray<VisibleObjectEntry> objects(kMemTempAlloc);
+    objects.PushBack(VisibleObjectEntry());
+    DynamicArray<VisibleObjectEntry> none(kMemTempAlloc);
+    struct Case
+    {
+        int mode;
+        bool skipDepth;
+        const DynamicArray<VisibleObjectEntry>* list;
+        RenderTexture* target;
+        bool drawn;
+    };
+    const Case cases[] = {{1, false, &objects, depthTarget, true},
+                          {0, false, &objects, depthTarget, false},
+                          {1, true, &objects, depthTarget, false},
+                          {1, false, &none, depthTarget, false},
+                          {1, false, &objects, nullptr, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " skip " << c.skipDepth);
+        s_Trace.clear();
+        camera->SetDepthTextureMode(c.mode);
+        RenderObjectsIntoCameraDepthTextures(*passContext, c.target, nullptr, *c.list, true, c.skipDepth, false,
+                                             *context);
+        EXPECT_EQ(s_Trace,
+                  c.drawn ? std::vector<std::string>{"depth objects 1 own shaders"} : std::vector<std::string>{});
+    }
+
+    // Forward-only objects of the deferred shading path draw without fog,
+    // unbatched, and go into the depth texture after forward-only drawing
+    // (which skips depth); the legacy pre-pass keeps the fog.
+    camera->SetDepthTextureMode(1);
+    renderSettings->m_Fog = true;
+    for (int path : {3, 2})
+    {
+        s_Trace.clear();
+        RenderForwardOnlyObjects(*passContext, objects, path, results, true, depthTarget, nullptr);
+        EXPECT_EQ(s_Trace, std::vector<std::string>{std::string("forward opaque 1 unbatched flags 128 fog ") +
+                                                    (path == 3 ? "off" : "on")});
+        EXPECT_TRUE(renderSettings->m_Fog);
+    }
+    s_Trace.clear();
+    RenderForwardOnlyObjects(*passContext, none, 3, results, true, depthTarget, nullptr);
+    EXPECT_TRUE(s_Trace.empty());
+    ReleaseRenderLoopContext(camera->GetRenderLoop());
+    EXPECT_EQ(camera->GetRenderLoop().GetContext(), nullptr);
+    EXPECT_EQ(shared.refCount.load(), 1);
+}
+
+TEST_F(CameraRenderingTest, TransparentSortingFollowsTheCameraOrTheSettings)
+{
+    CullResults results;
+    results.valid = true;
+    RenderPassContext* passContext =
+        CreateRenderLoopContext(*camera, results.PrepareSharedRenderData(), camera->GetRenderLoop());
+    ASSERT_NE(passContext, nullptr);
+    // Implicit: the graphics settings' mode; 0 becomes 1 for perspective, 2 for orthographic.
+    settings->SetTransparencySortMode(0);
+    passContext->SetupCameraData(true, false);
+    EXPECT_EQ(passContext->transparencySortMode, 1);
+    EXPECT_TRUE(passContext->skipQueueCallbacks);
+    camera->SetOrthographic(true);
+    passContext->SetupCameraData(false, true);
+    EXPECT_EQ(passContext->transparencySortMode, 2);
+    EXPECT_TRUE(passContext->replacementShaderActive);
+    settings->SetTransparencySortMode(3);
+    settings->SetTransparencySortAxis(Vector3f(0, 1, 0));
+    passContext->SetupCameraData(false, false);
+    EXPECT_EQ(passContext->transparencySortMode, 3);
+    EXPECT_EQ(passContext->sortAxis.y, 1.0f);
+    // An explicit camera mode wins over the settings.
+    camera->SetTransparencySortMode(1);
+    passContext->SetupCameraData(false, false);
+    EXPECT_EQ(passContext->transparencySortMode, 1);
+    EXPECT_EQ(passContext->stackKind, kCameraStackDirect);
+    ReleaseRenderLoopContext(camera->GetRenderLoop());
 }
 } // namespace

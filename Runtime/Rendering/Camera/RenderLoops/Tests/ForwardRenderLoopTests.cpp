@@ -7,7 +7,12 @@
 
 #include "Runtime/Foundation/Jobs/JobSystem.h"
 #include "Runtime/Foundation/Utilities/DeferredCreateDestroy.h"
+#include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
+#include "Runtime/GfxDevice/BuiltinShaderParamValues.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/LoggingGfxDevice.h"
+#include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/InstancingLayout.h"
 #include "Runtime/Objects/SerializeUtility.h"
 #include "Runtime/Rendering/Camera/RenderLoops/ForwardRenderLoop.h"
@@ -16,6 +21,8 @@
 #include "Runtime/Rendering/Lighting/RenderNodeQueue.h"
 #include "Runtime/Rendering/Lighting/RendererLightLists.h"
 #include "Runtime/Rendering/Lighting/SharedLightData.h"
+#include "Runtime/Rendering/Mesh/Tests/MeshTestSupport.h"
+#include "Runtime/Rendering/Renderers/MeshRenderer.h"
 #include "Runtime/Rendering/Renderers/RenderNodeSource.h"
 #include "Runtime/Rendering/Shaders/Material.h"
 #include "Runtime/Rendering/Shaders/ParsedShader.h"
@@ -42,7 +49,7 @@ void RecordBatch(RenderNodeQueue&, const RenderNodeBatch& batch, uint32_t)
     std::string line = "batch ";
     for (int32_t i = 0; i < batch.count; ++i)
         line += (i != 0 ? "," : "") + std::to_string(batch.pairs[i].node);
-    s_Draws.push_back(line + (batch.allowDynamicBatching ? " dyn" : ""));
+    s_Draws.push_back(line + (batch.allowDynamicBatching ? " dyn" : "") + (batch.instancing != nullptr ? " inst" : ""));
     DrawBuffersRange range{};
     GetGfxDevice()->DrawBuffers(nullptr, nullptr, 0, &range, 1, nullptr, 0);
 }
@@ -555,5 +562,256 @@ TEST_F(ForwardRenderLoopConcurrencyTest, SortAndPreparationJobsGiveTheOrderOfThe
     EXPECT_EQ(at - runs[0].begin(), 266) << "after the queue-2000 objects, before the queue-2450 ones";
     for (int run = 1; run < 8; ++run)
         EXPECT_EQ(runs[size_t(run)], runs[0]);
+}
+} // namespace
+
+namespace
+{
+TEST_F(DrawStateTest, LightmapTransformsAndSHAreWrittenOnlyWhenTheyChange)
+{
+    Material* unlit = MakeMaterial(PassShader("Unlit", {"Always"}));
+    MakeNodes({unlit, unlit, unlit});
+    RenderNode& lightmapped = queue.GetNode(1);
+    lightmapped.nodeData.lightmapIndex = 0;
+    lightmapped.nodeData.lightmapST = Vector4f(0.5f, 0.5f, 0.25f, 0);
+    RenderNode& batched = queue.GetNode(2);
+    batched.nodeData.lightmapIndex = 0;
+    batched.nodeData.lightmapST = Vector4f(0.5f, 0.5f, 0.5f, 0);
+    batched.nodeData.staticBatch.subMeshCount = 1;
+    MaterialSharedState* shared = unlit->AcquireSharedMaterialData();
+    ASSERT_NE(shared, nullptr);
+    ShaderPass* pass = shared->shader->GetParsedForm()->GetSubShader(0).passes[0];
+    DrawState state;
+    state.Init(*global, queue, true, false);
+    ASSERT_GE(state.SetupPass(*global, *shared, shared->shader, pass, 0, 0, false), 0);
+    int32_t st = -1;
+    ASSERT_TRUE(FindBuiltinVector("sorvi_LightmapST", &st));
+    const Vector4f* vectors = device.GetBuiltinParamValues().vectors;
+
+    state.SetLightmapTransforms(queue.GetNode(0));
+    EXPECT_EQ(vectors[st], Vector4f(1, 1, 0, 0));
+    state.AddNode({0, 0});
+    state.SetLightmapTransforms(queue.GetNode(0));
+    EXPECT_EQ(state.GetPendingCount(), 1) << "the same defaults again change nothing";
+    state.SetLightmapTransforms(lightmapped);
+    EXPECT_EQ(state.GetPendingCount(), 0);
+    EXPECT_EQ(vectors[st], Vector4f(0.5f, 0.5f, 0.25f, 0));
+    state.SetLightmapTransforms(batched);
+    EXPECT_EQ(vectors[st], Vector4f(1, 1, 0, 0)) << "a static batch carries its lightmap in its vertices";
+
+    float sh[27] = {};
+    sh[0] = 1.0f;
+    state.SetSHValues(sh);
+    state.AddNode({1, 0});
+    state.SetSHValues(sh);
+    EXPECT_EQ(state.GetPendingCount(), 1);
+    sh[0] = 2.0f;
+    state.SetSHValues(sh);
+    EXPECT_EQ(state.GetPendingCount(), 0);
+    shared->Release();
+}
+} // namespace
+
+namespace
+{
+void RegisterMeshRenderer(TypeRegistry& registry)
+{
+    if (registry.FindByPersistentTypeID(25) == nullptr)
+        Renderer::RegisterClass(registry);
+    if (registry.FindByPersistentTypeID(23) == nullptr)
+        MeshRenderer::RegisterClass(registry);
+}
+const TypeSystemTestRegistration s_MeshRendererRegistration(&RegisterMeshRenderer);
+
+// Keeps the index count and topology of every draw.
+class RangeDevice : public LoggingGfxDevice
+{
+public:
+    using LoggingGfxDevice::LoggingGfxDevice;
+    void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int32_t streamCount,
+                     const DrawBuffersRange* ranges, int32_t rangeCount, VertexDeclaration* declaration,
+                     uint32_t channelMask) override
+    {
+        for (int32_t i = 0; i < rangeCount; ++i)
+            draws.emplace_back(ranges[i].indexCount, ranges[i].topology);
+        LoggingGfxDevice::DrawBuffers(indexBuffer, streams, streamCount, ranges, rangeCount, declaration, channelMask);
+    }
+    std::vector<std::pair<uint32_t, int32_t>> draws;
+};
+
+TEST_F(ForwardRenderLoopTest, MeshRenderersDrawTheirSubmeshThroughTheirOwnCallbacks)
+{
+    // Meshes upload to and draw on a device that makes buffers and declarations.
+    NullGfxDevice null{kMemGfxDevice};
+    RangeDevice logging{&null};
+    SetGfxDeviceForThread(&logging);
+    Material* unlit = MakeMaterial(PassShader("Unlit", {"Always"}));
+    meshtest::MeshPtr quad = meshtest::NewQuad();
+    std::vector<GameObject*> owners;
+    queue.ResizeNodes(2);
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        GameObject* go = Object::Produce<GameObject>();
+        go->Reset();
+        Transform* transform = Object::Produce<Transform>();
+        transform->Reset();
+        go->AttachComponent(*transform);
+        MeshRenderer* renderer = Object::Produce<MeshRenderer>();
+        go->AttachComponent(*renderer);
+        renderer->SetMesh(quad.get());
+        renderer->SetMaterialCount(1);
+        renderer->SetMaterialAtIndex(unlit->GetInstanceID(), 0);
+        ASSERT_EQ(renderer->AddAsRenderNode(queue, {renderer, 0.0f, i}), i);
+        owners.push_back(go);
+    }
+    queue.SetMainNodeCount(2);
+    BuildLists();
+    ASSERT_EQ(opaque.Size(), 2u);
+    RenderForwardObjects(Inputs(), opaque, true, false, false, 0);
+    // Both quads batch; the renderer's batch draw issues one draw of six
+    // triangle-list indices per node.
+    EXPECT_EQ(logging.draws, (std::vector<std::pair<uint32_t, int32_t>>{{6u, 0}, {6u, 0}}));
+
+    queue.Clear();
+    for (GameObject* go : owners)
+    {
+        go->BeginDestruction();
+        for (size_t c = go->GetComponentCount(); c > 0; --c)
+            DestroyObjectInstance(go->GetComponentAtIndex(c - 1));
+        DestroyObjectInstance(go);
+    }
+    quad->DeleteDeviceBuffers();
+    SetGfxDeviceForThread(&device);
+}
+} // namespace
+
+namespace
+{
+TEST_F(ForwardRenderLoopTest, PassAcceptanceByPathLightmapAndExtraLights)
+{
+    Material* every = MakeMaterial(
+        PassShader("Every", {"Always", "Vertex", "VertexLM", "VertexLMRGBM", "ForwardBase", "ForwardAdd"}));
+    const std::vector<ShaderPass*>& passes = every->GetShader()->GetParsedForm()->GetSubShader(0).passes;
+    const uint32_t lightmapped = 1, vertexLit = 2, probes = 4;
+    const struct
+    {
+        uint32_t lighting;
+        bool extraLights;
+        bool rgbm;
+        std::vector<int> types;
+    } cases[] = {
+        {0, false, false, {kPassAlways, kPassForwardBase}},
+        {0, true, false, {kPassAlways, kPassForwardBase, kPassForwardAdd}},
+        {vertexLit, true, false, {kPassAlways, kPassVertex}},
+        {vertexLit | lightmapped, false, false, {kPassAlways, kPassVertexLM}},
+        {vertexLit | lightmapped, false, true, {kPassAlways, kPassVertexLMRGBM}},
+    };
+    for (const auto& c : cases)
+    {
+        DynamicArray<ForwardPassEntry> entries(kMemTempAlloc);
+        bool grab = false;
+        EXPECT_EQ(AppendForwardPassEntries(passes, 7, c.lighting, c.extraLights, true, c.rgbm, entries, grab),
+                  int(c.types.size()));
+        std::vector<int> types;
+        for (const ForwardPassEntry& e : entries)
+            types.push_back(int((e.flags >> 8) & 0xFF));
+        EXPECT_EQ(types, c.types) << "lighting " << c.lighting << " extra " << c.extraLights;
+        ASSERT_FALSE(entries.Empty());
+        EXPECT_NE(entries[0].flags & kForwardPassFirst, 0u);
+        EXPECT_EQ(entries[entries.Size() - 1].flags & kForwardPassFirst, 0u);
+        EXPECT_NE(entries[0].flags & kForwardPassSeveral, 0u);
+        EXPECT_EQ((entries[0].flags & kForwardPassLit) != 0, (c.lighting & lightmapped) != 0);
+        EXPECT_EQ(entries[0].objectIndex, 7);
+        EXPECT_FALSE(grab);
+    }
+    DynamicArray<ForwardPassEntry> entries(kMemTempAlloc);
+    bool grab = false;
+    const std::vector<ShaderPass*> basePass = {passes[4]};
+    AppendForwardPassEntries(basePass, 0, probes, false, true, false, entries, grab);
+    ASSERT_EQ(entries.Size(), 1u);
+    EXPECT_EQ(entries[0].flags, kForwardPassFirst | kForwardPassLit | (uint32_t(kPassForwardBase) << 8))
+        << "a single pass: index 0, no several-passes bit; probe-lit objects are marked lit";
+}
+} // namespace
+
+namespace
+{
+TEST_F(DrawStateTest, InstancedPassesHandTheirLayoutToTheBatchAndLitObjectsAreNotInstanced)
+{
+    ShaderText text = PassShader("Instanced", {"Always"});
+    ShaderVariantText instanced = Variant();
+    instanced.keywords = {"INSTANCING_ON"};
+    ShaderConstantBufferText buffer;
+    buffer.name = "SorviInstancing_PerDraw0";
+    buffer.size = 64 * 64;
+    ShaderParameterText matrices;
+    matrices.name = "sorvi_ObjectToWorldArray";
+    matrices.rows = matrices.columns = 4;
+    matrices.isMatrix = true;
+    matrices.arraySize = 64;
+    buffer.parameters = {matrices};
+    instanced.constantBuffers = {buffer};
+    text.subShaders[0].passes[0].stages[kShaderStageVertex].push_back(instanced);
+    Material* material = MakeMaterial(text);
+    material->SetEnableInstancingVariants(true);
+    MakeNodes({material, material, material});
+    for (int32_t i = 0; i < 3; ++i)
+        queue.GetNode(i).batchFlags = 1 | kInstancingRegular; // batchable, asks for regular instancing
+    MaterialSharedState* shared = material->AcquireSharedMaterialData();
+    ASSERT_NE(shared, nullptr);
+    ShaderPass* pass = shared->shader->GetParsedForm()->GetSubShader(0).passes[0];
+    pass->hasInstancingVariant = true;
+    const bool hadInstancing = GetGraphicsCaps().hasInstancing;
+    GetGraphicsCaps().hasInstancing = true;
+
+    DrawState state;
+    state.Init(*global, queue, true, true);
+    ASSERT_GE(state.SetupPass(*global, *shared, shared->shader, pass, 0, kInstancingRegular, false), 0);
+    EXPECT_TRUE(state.IsInstancingActive());
+    EXPECT_TRUE(global->keywords.Test(25)) << "INSTANCING_ON";
+    for (int32_t i = 0; i < 3; ++i)
+        state.AddNode({i, 0});
+    state.FlushPending();
+    EXPECT_EQ(s_Draws, std::vector<std::string>{"batch 0,1,2 dyn inst"});
+
+    // Lightmapped and probe-lit objects ask for no regular instancing.
+    s_Draws.clear();
+    ASSERT_GE(state.SetupPass(*global, *shared, shared->shader, pass, 0, 0, false), 0);
+    EXPECT_FALSE(state.IsInstancingActive());
+    EXPECT_FALSE(global->keywords.Test(25));
+    state.AddNode({0, 0});
+    state.AddNode({1, 0});
+    state.FlushPending();
+    EXPECT_EQ(s_Draws, std::vector<std::string>{"batch 0,1 dyn"});
+
+    GetGraphicsCaps().hasInstancing = hadInstancing;
+    shared->Release();
+}
+} // namespace
+
+namespace
+{
+TEST_F(ForwardRenderLoopTest, AnAttachedNodeBetweenTwoObjectsMakesTheSecondSetItsPassAgain)
+{
+    Material* unlit = MakeMaterial(PassShader("Unlit", {"Always"}));
+    MakeNodes({unlit, unlit});
+    slots[0].customRenderQueue = 2000;
+    slots[1].customRenderQueue = 2300;
+    BuildLists();
+    const auto passSetUps = [this] { return device.CountCalls(kGfxOp_SetShadersMainThread); };
+    device.ClearLog();
+    RenderForwardObjects(Inputs(), opaque, true, false, false, 0);
+    EXPECT_EQ(passSetUps(), 1) << "one state for both objects";
+
+    queue.ResizeNodes(3);
+    RenderNode& attached = queue.GetNode(2);
+    attached.nodeData = RendererNodeData();
+    attached.layer = 2200;
+    attached.draw = &RecordDraw;
+    s_Draws.clear();
+    device.ClearLog();
+    RenderForwardObjects(Inputs(), opaque, true, false, false, 0);
+    EXPECT_EQ(s_Draws, (std::vector<std::string>{"draw 0", "draw 2", "draw 1"}));
+    EXPECT_EQ(passSetUps(), 2);
 }
 } // namespace
