@@ -11,10 +11,8 @@
 #include "Runtime/Rendering/Lighting/CameraRegistry.h"
 #include "Runtime/Rendering/Renderers/RenderTexture.h"
 #include "Runtime/Rendering/Shaders/ShaderGlobalState.h"
+#include "Runtime/Rendering/Shaders/ShaderRepairQueue.h"
 #include "Runtime/Shell/PlayerPresentation.h"
-
-// From the shader runtime (its header's path enum clashes with the lighting one).
-void ProcessQueuedShaderRepairs();
 
 namespace
 {
@@ -122,6 +120,9 @@ bool RenderFrameDisplayCameras(int displayIndex)
     CameraRegistry* registry = GetCameraRegistry();
     if (registry == nullptr)
         return false;
+    // A scripted pipeline that took the display drew it.
+    if (registry->TryScriptableRender(displayIndex))
+        return true;
     s_DisplayCamerasRendered = 0;
     registry->RenderCameras(displayIndex, [](Camera&) { ++s_DisplayCamerasRendered; });
     return s_DisplayCamerasRendered > 0;

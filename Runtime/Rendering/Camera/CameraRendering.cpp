@@ -38,9 +38,7 @@
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Rendering/Shaders/FastPropertyName.h"
 #include "Runtime/Rendering/Shaders/ShaderGlobalState.h"
-
-// From the shader runtime (its header's path enum clashes with the lighting one).
-void ProcessQueuedShaderRepairs();
+#include "Runtime/Rendering/Shaders/ShaderRepairQueue.h"
 
 namespace
 {
@@ -140,11 +138,9 @@ CameraFrameShared& CullResults::PrepareSharedRenderData()
     CameraFrameShared* shared = CreateCameraFrameShared();
     if (shared == nullptr)
     {
-        // Out of temporary job memory: an empty frame from the heap keeps
-        // the loops safe; it draws nothing.
-        static CameraFrameShared s_Empty;
-        s_Empty.AddRef();
-        return s_Empty;
+        // Temporary job memory ran out: the frame's data comes from the heap.
+        shared = new CameraFrameShared();
+        shared->fromHeap = true;
     }
     sharedRenderData = shared;
     RenderNodeQueue::Prepare(output, 0, shared->nodeQueue);

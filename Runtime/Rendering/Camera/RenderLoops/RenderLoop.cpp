@@ -98,7 +98,11 @@ CameraFrameShared* CreateCameraFrameShared()
 
 void CameraFrameShared::Release()
 {
-    if (refCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
+    if (refCount.fetch_sub(1, std::memory_order_acq_rel) != 1)
+        return;
+    if (fromHeap)
+        delete this;
+    else
         DeleteInTempJobMemory(this);
 }
 

@@ -73,6 +73,8 @@ struct CameraFrameShared
     // Sorting-group positions of the frame (none yet).
     const SortingGroupSortEntry* sortingGroups = nullptr;
     int32_t sortingGroupCount = 0;
+    // Made on the heap instead of in temporary job memory.
+    bool fromHeap = false;
 
     void AddRef() { refCount.fetch_add(1, std::memory_order_relaxed); }
     // Drops a reference; the last one destroys and frees the data.

@@ -442,6 +442,15 @@ TEST_F(CameraRenderingTest, ADisplayWithoutCamerasIsCleared)
     EXPECT_TRUE(hooks.renderDisplayCameras(0));
     EXPECT_NE(std::find(s_Trace.begin(), s_Trace.end(), "event 20"), s_Trace.end());
     EXPECT_FALSE(hooks.renderDisplayCameras(1));
+    // A scripted pipeline that takes a display draws it, cameras or not.
+    CameraRenderingHooks rendering = CameraRegistry::GetRenderingHooks();
+    const CameraRenderingHooks saved = rendering;
+    rendering.scriptableRender = [](Camera* const*, int) { return true; };
+    CameraRegistry::SetRenderingHooks(rendering);
+    s_Trace.clear();
+    EXPECT_TRUE(hooks.renderDisplayCameras(1));
+    EXPECT_TRUE(s_Trace.empty());
+    CameraRegistry::SetRenderingHooks(saved);
     GetCameraRegistry()->RemoveCamera(*camera);
 }
 } // namespace
