@@ -15,7 +15,6 @@
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/RenderLoops/RenderLoopDrawState.h"
 #include "Runtime/Rendering/Camera/RenderLoops/RenderObjectOrdering.h"
-#include "Runtime/Rendering/Camera/RenderLoops/ReplacementSubShader.h"
 #include "Runtime/Rendering/Lighting/CameraRegistry.h"
 #include "Runtime/Rendering/Lighting/RenderNodeQueue.h"
 #include "Runtime/Rendering/Renderers/QualitySettings.h"
@@ -100,7 +99,7 @@ bool FillCommonEntry(const RenderNodeQueue& queue, int32_t nodeIndex, int32_t ma
         return false;
     if (depthOnly && RenderQueueOf(slot, *material) > kLastOpaqueRenderQueue)
         return false;
-    const int subShader = SelectReplacementSubShader(own, replacement.shader, replacement.tagID, material);
+    const int subShader = SelectReplacementSubShader(own, replacement.shader, replacement.tagID, *material);
     if (subShader < 0)
         return false;
     Shader* shader = replacement.shader != nullptr ? replacement.shader : own;
@@ -196,7 +195,8 @@ template <class Entry> struct DepthLoopData
             return;
         if (shared != nullptr)
             shared->Release();
-        delete this;
+        this->~DepthLoopData();
+        LabelFree(this, kMemTempJobAlloc);
     }
 };
 
@@ -400,7 +400,11 @@ template <class Entry>
 DepthLoopData<Entry>* CreateLoopData(CameraFrameShared& shared, bool disableBatching,
                                      const ShaderGlobalState& passContext)
 {
-    auto* loop = new DepthLoopData<Entry>();
+    // Temporary job memory: the draw jobs may outlive the call.
+    void* memory = LabelAlloc(sizeof(DepthLoopData<Entry>), 16, kMemTempJobAlloc, 0, __FILE__, __LINE__);
+    if (memory == nullptr)
+        return nullptr;
+    auto* loop = new (memory) DepthLoopData<Entry>();
     shared.AddRef();
     loop->shared = &shared;
     loop->queue = &shared.nodeQueue;
@@ -422,6 +426,8 @@ void RenderDepthOnly(CameraFrameShared& shared, const DynamicArray<VisibleObject
     if (shared.nodeQueue.GetNodeCount() == 0 || (objects != nullptr && objects->Empty()))
         return;
     DepthLoopData<DepthOnlyEntry>* loop = CreateLoopData<DepthOnlyEntry>(shared, disableBatching, passContext);
+    if (loop == nullptr)
+        return;
     BuildDepthOnlyEntries(shared.nodeQueue, loop->worldToCamera, objects, replacement, loop->entries);
     RunDepthLoop(loop, passContext, &SortDepthEntriesJob, &DepthOnlyDrawJob);
 }
@@ -435,6 +441,8 @@ void RenderDepthNormals(CameraFrameShared& shared, const DynamicArray<VisibleObj
     replacement.shader = replacementShader;
     replacement.tagID = tagName == nullptr || tagName[0] == '\0' ? -1 : GetShaderTagID(String(tagName));
     DepthLoopData<DepthNormalsEntry>* loop = CreateLoopData<DepthNormalsEntry>(shared, false, passContext);
+    if (loop == nullptr)
+        return;
     BuildDepthNormalsEntries(shared.nodeQueue, loop->worldToCamera, objects, replacement, loop->entries);
     RunDepthLoop(loop, passContext, &SortDepthNormalsEntriesJob, &DepthNormalsDrawJob);
 }
@@ -493,11 +501,7 @@ void BuildDepthNormalsEntries(const RenderNodeQueue& queue, const Matrix4x4f& wo
 
 bool CompareDepthNormalsEntries(const DepthNormalsEntry& a, const DepthNormalsEntry& b)
 {
-    if (a.sortingKey != b.sortingKey)
-        return a.sortingKey < b.sortingKey;
-    if (a.key0 == b.key0 && a.key1 == b.key1)
-        return a.batchOrder > b.batchOrder;
-    if (a.key1 != b.key1)
-        return a.key1 < b.key1;
-    return a.key0 < b.key0;
+    const uint32_t ka[2] = {a.key0, a.key1};
+    const uint32_t kb[2] = {b.key0, b.key1};
+    return CompareDepthNormalsEntries(a.sortingKey, ka, a.batchOrder, b.sortingKey, kb, b.batchOrder);
 }

@@ -6,7 +6,7 @@
 #include "Runtime/GfxDevice/DrawBuffersTypes.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/LoggingGfxDevice.h"
-#include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/GfxDevice/Tests/DrawRangeDevice.h"
 #include "Runtime/Rendering/Camera/IntermediateRenderer.h"
 #include "Runtime/Rendering/Camera/RenderLoops/RenderObjectOrdering.h"
 #include "Runtime/Rendering/Lighting/RenderNodeQueue.h"
@@ -20,22 +20,6 @@ using namespace meshtest;
 
 namespace
 {
-// Keeps the index counts of the draws it receives.
-class DrawCountingDevice : public NullGfxDevice
-{
-public:
-    DrawCountingDevice() : NullGfxDevice(kMemGfxDevice) {}
-    void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int32_t streamCount,
-                     const DrawBuffersRange* ranges, int32_t rangeCount, VertexDeclaration* declaration,
-                     uint32_t channelMask) override
-    {
-        for (int32_t i = 0; i < rangeCount; ++i)
-            indexCounts.push_back(ranges[i].indexCount);
-        NullGfxDevice::DrawBuffers(indexBuffer, streams, streamCount, ranges, rangeCount, declaration, channelMask);
-    }
-    std::vector<uint32_t> indexCounts;
-};
-
 // Submesh 0 holds two triangles, submeshes 1 and 2 one each.
 MeshPtr ThreeSubmeshQuad()
 {
@@ -77,7 +61,7 @@ protected:
     }
     IntermediateRendererList& GlobalList() { return GetRendererSet()->GetIntermediateRenderers(); }
 
-    DrawCountingDevice m_Counting;
+    DrawRangeDevice m_Counting;
     LoggingGfxDevice m_Logging{&m_Counting};
     GfxDevice* m_Saved = nullptr;
 };
@@ -93,7 +77,7 @@ TEST_F(ScriptDrawMeshTest, DrawsTheChosenSubmeshOnTheChosenLayerThroughTheLoopsS
     };
     for (const Case& c : {Case{7, 40, 0, 6}, Case{2, 5, 5, 3}, Case{0, 31, 31, 6}})
     {
-        m_Counting.indexCounts.clear();
+        m_Counting.ranges.clear();
         m_Logging.ClearLog();
         MeshIntermediateRenderer* renderer =
             Internal_DrawMeshMatrix(Record(c.layer, c.subMesh), nullptr, nullptr, mesh.get(), nullptr);
@@ -116,7 +100,7 @@ TEST_F(ScriptDrawMeshTest, DrawsTheChosenSubmeshOnTheChosenLayerThroughTheLoopsS
         const RenderNode& node = queue.GetNode(0);
         node.draw(queue, 0, opaque[0].subMeshIndex, nullptr);
         EXPECT_EQ(m_Logging.CountCalls(kGfxOp_DrawBuffers), 1);
-        EXPECT_EQ(m_Counting.indexCounts, std::vector<uint32_t>{c.expectedIndexCount}) << c.subMesh;
+        EXPECT_EQ(m_Counting.IndexCounts(), std::vector<uint32_t>{c.expectedIndexCount}) << c.subMesh;
         queue.Clear();
         GlobalList().Clear();
     }

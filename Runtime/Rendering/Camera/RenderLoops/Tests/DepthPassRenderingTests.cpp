@@ -74,10 +74,15 @@ public:
     explicit ProgramLoggingDevice(GfxDevice* target) : LoggingGfxDevice(target) { m_Renderer = kGfxApiOpenGLCore; }
     GpuProgram* CreateGpuProgram(int32_t type, const char* source, GpuProgramHolder* holder) override
     {
-        LoggingGfxDevice::CreateGpuProgram(type, source, holder);
-        GpuProgram* program = new GpuProgram();
-        m_Names[program] = source;
+        GpuProgram* program = LoggingGfxDevice::CreateGpuProgram(type, source, holder);
+        if (program != nullptr)
+            m_Names[program] = source;
         return program;
+    }
+    void DestroyGpuProgram(GpuProgram* program) override
+    {
+        m_Names.erase(program);
+        LoggingGfxDevice::DestroyGpuProgram(program);
     }
     void SetShadersMainThread(GpuProgram* const* programs, const PropertyValueSheet* sheet, const void* extra) override
     {
