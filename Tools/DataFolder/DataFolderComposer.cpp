@@ -163,6 +163,18 @@ bool ParseObject(const std::vector<std::string>& words, ComposedObject& object, 
                 return false;
             (words[at - 1] == "clear" ? object.clearFlags : object.lightType) = value;
         }
+        else if (words[at] == "msaa")
+        {
+            int value = 0;
+            if (!ReadInt(words, at, value, error))
+                return false;
+            if (value != 0 && value != 1)
+            {
+                error = "'msaa' takes 0 or 1";
+                return false;
+            }
+            object.allowMSAA = value == 1;
+        }
         else if (words[at] == "background" || words[at] == "color")
         {
             if (!ReadColor(words, at, words[at] == "background" ? object.background : object.lightColor, error))
@@ -344,6 +356,8 @@ bool ApplyComponentSettings(const ComposedObject& description, GameObject& gameO
                 camera->SetClearFlags(uint32_t(*description.clearFlags));
             if (description.background)
                 camera->SetBackgroundColor(ToColor(*description.background));
+            if (description.allowMSAA)
+                camera->SetAllowMSAA(*description.allowMSAA);
         }
         else if (Light* light = ObjectCast<Light>(component))
         {

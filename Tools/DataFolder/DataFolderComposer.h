@@ -25,10 +25,11 @@ struct ComposedObject
     std::string mesh;
     // With a MeshRenderer: the name of one of the description's materials.
     std::string material;
-    // With a Camera: its clear flags and background colour (the camera's
-    // defaults when absent).
+    // With a Camera: its clear flags, background colour and whether it may
+    // render with MSAA (the camera's defaults when absent).
     std::optional<int> clearFlags;
     std::optional<std::vector<float>> background; // r g b a
+    std::optional<bool> allowMSAA;
     // With a Light: its type (0 spot, 1 directional, 2 point), colour and
     // intensity.
     std::optional<int> lightType;
@@ -84,7 +85,7 @@ struct DataFolderDescription
 //   company <name>            product <name>
 //   scene <path>              object <name> [position x y z] [rotation x y z] [script <class>]
 //                                            [mesh <primitive>] [material <name>]
-//                                            [clear <flags>] [background r g b a]
+//                                            [clear <flags>] [background r g b a] [msaa 0|1]
 //                                            [light <type>] [color r g b a] [intensity <i>]
 //                                            [components <class>...]
 //   shader <name> unlit|lit   material <name> <shader name> [color r g b a]

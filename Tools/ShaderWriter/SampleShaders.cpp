@@ -4,7 +4,8 @@
 
 namespace
 {
-constexpr int32_t kVertexProgramType = 2;
+// GLSL 3.30 for desktop OpenGL core contexts; the stages share one text.
+constexpr int32_t kGLCoreProgramType = 6;
 constexpr float kCompareLessEqual = 4.0f;
 constexpr float kCullBack = 2.0f;
 
@@ -74,8 +75,7 @@ ShaderText ColorShader(const char* name, const std::string& program, bool normal
     for (int stage : {kShaderStageVertex, kShaderStageFragment})
     {
         ShaderVariantText variant;
-        for (uint32_t platform : text.platforms)
-            variant.programs[platform] = ShaderProgramText{kVertexProgramType, program};
+        variant.programs[kShaderPlatformGLCore] = ShaderProgramText{kGLCoreProgramType, program};
         if (stage == kShaderStageVertex)
         {
             variant.channels = {{0, 0}};

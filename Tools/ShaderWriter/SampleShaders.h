@@ -2,8 +2,9 @@
 
 #include "Tools/Shaders/ShaderWriter.h"
 
-// The two shaders of the sample game and of the rendering tests, written for
-// the OpenGL platforms (the null device accepts any text):
+// The two shaders of the sample game and of the rendering tests, with GLSL
+// 3.30 programs for OpenGL core (other platforms get trivial programs, which
+// the null device accepts):
 // - unlit: one pass without a light mode (type "ALWAYS"), the colour
 //   property "_Color" written as it is;
 // - lit: one "ForwardBase" pass, "_Color" times the ambient colour plus the

@@ -191,4 +191,27 @@ TEST_F(ComposedSceneFrameTest, OneUnlitCubeGivesTheSameSequenceEveryFrame)
         EXPECT_EQ(clear.stencil, 0);
     }
 }
+
+TEST(ComposedSceneAssetsTest, TheComposerRefusesUnknownAssetNames)
+{
+    const struct
+    {
+        const char* text;
+        const char* complaint;
+    } cases[] = {
+        {"scene S\nobject Box mesh Torus components MeshFilter\n",
+         "'Box': unknown mesh 'Torus' (Cube, Sphere or Capsule)"},
+        {"scene S\nobject Box material Missing components MeshRenderer\n", "'Box': unknown material 'Missing'"},
+        {"material M Nowhere\nscene S\nobject Box material M components MeshRenderer\n",
+         "'Box': material 'M': unknown shader 'Nowhere'"},
+    };
+    const fs::path folder = fs::temp_directory_path() / ("sorvi-refused-" + std::to_string(getpid()));
+    for (const auto& c : cases)
+    {
+        fs::create_directories(folder);
+        const std::string complaint = ComposeFolderFromDescription(c.text, (folder / "Refused_Data").string());
+        EXPECT_NE(complaint.find(c.complaint), std::string::npos) << c.text << complaint;
+        fs::remove_all(folder);
+    }
+}
 } // namespace

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cmath>
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <png.h>
@@ -58,7 +59,7 @@ std::string PictureDescription()
            "scene Assets/Scenes/Picture.unity\n"
            "object \"Main Camera\" position " +
            triple(kCameraPosition) +
-           " clear 2 components Camera\n"
+           " clear 2 msaa 0 components Camera\n"
            "object \"Directional Light\" rotation 50 0 0 light 1 components Light\n"
            "object Cube position " +
            triple(kCubePosition) + " rotation " + triple(kCubeRotation) +
@@ -286,9 +287,10 @@ protected:
     }
 
     // Plays the folder until frame kFrame is written to the path; the image.
-    RGBImage Screenshot(const std::string& name)
+    // Plays the folder until the screenshot of frame kFrame is handled, then
+    // quits it; the log, with the exit code checked.
+    std::string Play(const std::string& png, const std::string& name)
     {
-        const std::string png = (m_Folder / name).string();
         const std::string log = (m_Folder / (name + ".log")).string();
         std::vector<std::string> words = {"-logfile",
                                           log,
@@ -308,10 +310,18 @@ protected:
             environment.insert(environment.end(), {"DISPLAY=", "EGL_PLATFORM=surfaceless"});
         PictureRun run(m_Player, words, environment, (m_Folder / (name + ".out")).string());
         const int exitCode = run.AwaitScreenshotAndQuit(log);
-        m_Log = ReadFileBytes(log);
-        EXPECT_EQ(exitCode, 0) << ReadFileBytes((m_Folder / (name + ".out")).string()) << m_Log;
-        EXPECT_NE(m_Log.find("Screenshot of frame " + std::to_string(kFrame) + " written to " + png), std::string::npos)
-            << m_Log;
+        const std::string text = ReadFileBytes(log);
+        EXPECT_EQ(exitCode, 0) << ReadFileBytes((m_Folder / (name + ".out")).string()) << text;
+        return text;
+    }
+
+    // Plays the folder until frame kFrame is written to the file; the image.
+    RGBImage Screenshot(const std::string& name)
+    {
+        const std::string png = (m_Folder / name).string();
+        const std::string log = Play(png, name);
+        EXPECT_NE(log.find("Screenshot of frame " + std::to_string(kFrame) + " written to " + png), std::string::npos)
+            << log;
         RGBImage image;
         EXPECT_TRUE(ReadPNG(png, image)) << png;
         return image;
@@ -320,7 +330,6 @@ protected:
     std::unique_ptr<ScopedXvfb> m_Xvfb;
     fs::path m_Folder;
     std::string m_Player;
-    std::string m_Log;
 };
 
 TEST_P(PlayerPictureTest, ScreenshotShowsTheUnlitCubeOnTheBackgroundColour)
@@ -370,7 +379,36 @@ TEST_P(PlayerPictureTest, TheSameSceneRenderedTwiceGivesIdenticalBytes)
     EXPECT_TRUE(first == second) << "the two runs wrote different PNG files";
 }
 
+TEST_P(PlayerPictureTest, AScreenshotThatCannotBeWrittenIsLoggedAsAFailure)
+{
+    const std::string png = (m_Folder / "missing" / "frame.png").string();
+    const std::string log = Play(png, "unwritable");
+    EXPECT_NE(log.find("Screenshot of frame " + std::to_string(kFrame) + " failed: cannot write " + png),
+              std::string::npos)
+        << log;
+    EXPECT_FALSE(fs::exists(png));
+}
+
 INSTANTIATE_TEST_SUITE_P(OpenGL, PlayerPictureTest, ::testing::Values(PictureOutput::kWindow, PictureOutput::kHeadless),
                          [](const ::testing::TestParamInfo<PictureOutput>& info)
                          { return info.param == PictureOutput::kWindow ? "Window" : "Headless"; });
+} // namespace
+
+namespace
+{
+// The option is checked before the player starts: no data folder is needed.
+TEST(PlayerScreenshotOptionTest, AnIncompleteOptionEndsThePlayerWithItsUsage)
+{
+    for (const char* arguments :
+         {"-screenshot", "-screenshot 3", "-screenshot 0 out.png", "-screenshot x out.png", "-screenshot 2.5 out.png"})
+    {
+        const std::string output = (fs::temp_directory_path() / ("sorvi-option-" + std::to_string(getpid()))).string();
+        const std::string command = BuiltProgramPath("Player/SorviPlayer") + " " + arguments + " > " + output + " 2>&1";
+        const int status = std::system(command.c_str());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << arguments;
+        EXPECT_EQ(ReadFileBytes(output), "SorviPlayer: -screenshot takes a frame number (1 or more) and a PNG path\n")
+            << arguments;
+        fs::remove(output);
+    }
+}
 } // namespace
