@@ -21,7 +21,6 @@
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/CameraCulling.h"
 #include "Runtime/Rendering/Camera/CameraStack.h"
-#include "Runtime/Rendering/Camera/FlareLayer.h"
 #include "Runtime/Rendering/Camera/GUILayer.h"
 #include "Runtime/Rendering/Camera/GraphicsSettings.h"
 #include "Runtime/Rendering/Camera/RenderHelpers.h"
@@ -263,13 +262,13 @@ void Camera::Render(CullResults& cullResults, ShaderGlobalState& context, const 
     }
     UpdateRenderersForRendering();
 
-    CameraFrameShared& shared = cullResults.PrepareSharedRenderData();
-    const CameraMatrices renderMatrices = matrices != nullptr ? *matrices : GetRenderMatrices();
-    (void)renderMatrices;
+    cullResults.PrepareSharedRenderData();
     m_CurrentTargetTexture = GetTargetTexture();
 
-    // No scriptable pipeline takes single cameras here: the registry offers
-    // whole displays to it before cameras are culled.
+    // No scriptable pipeline takes single cameras here (the registry offers
+    // whole displays to it before cameras are culled), so the explicit
+    // matrices, which only it would read, stay unused.
+    (void)matrices;
     CameraRenderLoopFunction& loop = renderLoop != nullptr ? *renderLoop : GetDefaultCameraRenderLoopFunction();
     RenderDepthTextures(cullResults, context, flags);
     if (CameraStackState* stack = CurrentStackState())
@@ -299,7 +298,6 @@ void Camera::Render(CullResults& cullResults, ShaderGlobalState& context, const 
         RenderNodeQueue queue(kMemTempJobAlloc);
         ExecuteRenderEvent(kCameraEventAfterEverything, context, &queue);
     }
-    (void)shared;
     cullResults.WaitForAllJobs();
     CleanupAfterRendering(&cullResults);
 }
@@ -427,7 +425,7 @@ void Camera::RenderDepthTextures(CullResults& cullResults, ShaderGlobalState& co
             bits &= ~1;
         bits &= ~2;
     }
-    const bool canRenderDepth = caps.hasRenderToTexture && caps.supportsRenderTextureFormat[kColorFormatDepth];
+    const bool canRenderDepth = caps.supportsRenderTextureFormat[kColorFormatDepth];
     if (bits == 0 || !canRenderDepth || !IsValid())
         return;
     if (softParticles && (bits & 1) != 0)
@@ -534,19 +532,14 @@ void Camera::RenderDepthNormalsTexture(CullResults& cullResults, ShaderGlobalSta
     RenderDepthPass(kDepthNormalsPass, m_DepthNormalsTextureTemp, cullResults, context, flags, draw, shader);
 }
 
-void Camera::RenderFlares(CullResults& cullResults, ShaderGlobalState& context, uint32_t flags)
+void Camera::RenderFlares(CullResults&, ShaderGlobalState&, uint32_t flags)
 {
-    (void)cullResults;
-    (void)context;
     GfxDevice* device = GetGfxDevice();
     if (device == nullptr)
         return;
-    GameObject* gameObject = GetGameObject();
-    FlareLayer* flareLayer = gameObject != nullptr ? gameObject->FindComponent<FlareLayer>() : nullptr;
-    const bool flares = flareLayer != nullptr && flareLayer->GetEnabled();
-    // Halos and lens flares keep their entries but have no drawing of their
-    // own yet; the view they would be drawn with is set all the same.
-    (void)flares;
+    // Halos and lens flares (with an enabled FlareLayer) keep their entries
+    // but have no drawing of their own yet; the view each eye would draw them
+    // with is set all the same.
     if ((flags & kRenderFlagAnyStereo) != 0)
     {
         for (int eye = 0; eye < 2; ++eye)
@@ -560,10 +553,8 @@ void Camera::RenderFlares(CullResults& cullResults, ShaderGlobalState& context, 
         device->SetViewMatrix(&GetWorldToCameraMatrix());
 }
 
-void Camera::RenderGUILayer(ShaderGlobalState& context, uint32_t flags)
+void Camera::RenderGUILayer(ShaderGlobalState&, uint32_t)
 {
-    (void)context;
-    (void)flags;
     GameObject* gameObject = GetGameObject();
     GUILayer* layer = gameObject != nullptr ? gameObject->FindComponent<GUILayer>() : nullptr;
     if (layer == nullptr || !layer->GetEnabled())

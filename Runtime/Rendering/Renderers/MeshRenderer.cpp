@@ -73,12 +73,7 @@ public:
         if (n.customData == nullptr || !NodeDataOf(n).rendering.PrepareSubMesh(buffers, subset, m_ChannelMask, range) ||
             range.indexCount == 0)
             return false;
-        out.indexBuffer = buffers.indexBuffer;
-        out.streamCount = std::min(buffers.streamCount, int(sizeof(out.streams) / sizeof(out.streams[0])));
-        for (int i = 0; i < out.streamCount; ++i)
-            out.streams[i] = buffers.streams[i];
-        out.declaration = buffers.declaration;
-        out.range = range;
+        out = ToInstancedDraw(buffers, range);
         return true;
     }
     void ApplySheet(GfxDevice& device, const PropertySheetData& sheet, bool shared) override

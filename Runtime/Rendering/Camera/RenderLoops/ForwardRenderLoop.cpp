@@ -50,14 +50,12 @@ bool RequiresSoftVegetation(const ShaderPass& pass)
     return (pass.GetPassFlags() & kPassFlagSoftVegetation) != 0;
 }
 
-// What the draw jobs compare between consecutive entries.
+// What the draw jobs compare between consecutive entries: the pass state,
+// the pass, the shadow bit and the object's lighting.
 struct ForwardStateKey
 {
+    PassStateKey state;
     const ShaderPass* pass = nullptr;
-    uint32_t materialKey = 0;
-    const Shader* shader = nullptr;
-    uint32_t subShaderKey = 0;
-    uint32_t lightmapWord = 0;
     const ForwardLightsBlock* lighting = nullptr;
     bool additional = false;
 };
@@ -132,17 +130,20 @@ void RunAttachedNode(RenderNodeQueue& queue, int32_t index, DrawState& state, Sh
 }
 
 // Runs attached nodes from the cursor whose queue is not above (or, with
-// below, is below) the limit.
-void RunAttachedNodesUpTo(RenderNodeQueue& queue, int32_t& cursor, int32_t limit, bool below, DrawState& state,
-                          ShaderGlobalState& passContext)
+// below, is below) the limit; answers how many ran.
+int32_t RunAttachedNodesUpTo(RenderNodeQueue& queue, int32_t& cursor, int32_t limit, bool below, DrawState& state,
+                             ShaderGlobalState& passContext)
 {
+    int32_t ran = 0;
     while (const RenderNode* node = AttachedNode(queue, cursor))
     {
         if (below ? node->layer >= limit : node->layer > limit)
             break;
         RunAttachedNode(queue, cursor, state, passContext);
         ++cursor;
+        ++ran;
     }
+    return ran;
 }
 
 void ClearLightValues(ShaderGlobalState& passContext)
@@ -225,8 +226,9 @@ void ForwardDrawJob(GraphicsJobRecord* record, void*)
         {
             state.FlushPending();
             currentQueue = object.renderQueue;
-            if (!skipCallbacks)
-                RunAttachedNodesUpTo(queue, cursor, currentQueue, false, state, passContext);
+            // An attached node sets its own pass: the next object sets up its state again.
+            if (!skipCallbacks && RunAttachedNodesUpTo(queue, cursor, currentQueue, false, state, passContext) > 0)
+                first = true;
         }
 
         const RenderNodeMaterial& slot = node.materials[object.materialIndex];
@@ -235,21 +237,13 @@ void ForwardDrawJob(GraphicsJobRecord* record, void*)
             continue;
         const ForwardLightsBlock& lighting =
             data.lighting.BlockAt(size_t(data.lightingOffsets[size_t(entry.objectIndex)]));
-        const float lodSign = node.lodFade > 0 ? 1.0f : (node.lodFade < 0 ? 3.0f : 0.0f);
-        const bool negativeScale = (node.nodeData.transformType & kOddNegativeScaleFlag) != 0;
         ForwardStateKey key;
+        key.state = PassStateKey::Of(object.materialKey, object.shader, object.subShaderIndex, node);
         key.pass = entry.pass;
-        key.materialKey = object.materialKey;
-        key.shader = object.shader;
-        key.subShaderKey =
-            (uint32_t(object.subShaderIndex) & 0x7FFFu) | (negativeScale ? 0x8000u : 0u) | (uint32_t(lodSign) << 16);
-        key.lightmapWord = (uint32_t(node.nodeData.realtimeLightmapIndex) << 16) | node.nodeData.lightmapIndex;
         key.lighting = &lighting;
         const bool additional = passType == kPassForwardAdd;
         const bool changed = first || additional || previous.additional || previous.pass != key.pass ||
-                             previous.materialKey != key.materialKey || previous.shader != key.shader ||
-                             previous.subShaderKey != key.subShaderKey || previous.lightmapWord != key.lightmapWord ||
-                             !SameLighting(previous.lighting, key.lighting);
+                             !(previous.state == key.state) || !SameLighting(previous.lighting, key.lighting);
         key.additional = additional;
         if (changed)
         {

@@ -93,7 +93,7 @@ int GetImageEffectOrder(const ImageEffectEntry& entry)
 void RunImageEffectChain(ShaderGlobalState& context, RenderTexture* source, RenderTexture* destination,
                          const DynamicArray<ImageEffectEntry>& entries)
 {
-    if (!GetGraphicsCaps().hasRenderToTexture)
+    if (!DeviceSupportsRenderTextures())
         return;
     // The effects may change the camera's lists; run a copy.
     DynamicArray<ImageEffectEntry> chain(kMemTempAlloc);

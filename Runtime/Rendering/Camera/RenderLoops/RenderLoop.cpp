@@ -81,6 +81,12 @@ void BindWithCameraDepth(Camera& camera, RenderTexture& texture)
 }
 } // namespace
 
+bool DeviceSupportsRenderTextures()
+{
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    return caps.hasRenderToTexture || caps.supportsRenderTextureFormat[kRTFormatARGB32];
+}
+
 void SetRenderLoopPasses(const RenderLoopPasses& passes)
 {
     s_Passes = passes;
@@ -237,8 +243,7 @@ void RenderObjectsIntoCameraDepthTextures(RenderPassContext& context, RenderText
         return;
     Camera& camera = *context.camera;
     const uint32_t restoreFlags = afterForwardOnlyObjects ? 4u : 36u;
-    const GraphicsCaps& caps = GetGraphicsCaps();
-    if (!skipDepth && caps.hasRenderToTexture && (camera.GetDepthTextureMode() & 1) != 0)
+    if (!skipDepth && DeviceSupportsRenderTextures() && (camera.GetDepthTextureMode() & 1) != 0)
     {
         if (depthTextureMade)
             RenderTexture::SetActive(depthTarget);

@@ -190,6 +190,10 @@ void RenderObjectsIntoCameraDepthTextures(RenderPassContext& context, RenderText
 // Loads the view and projection matrices for the transparent objects.
 void SetupTransparentMatrices(Camera& camera, bool useJitteredProjection);
 
+// Whether the device renders into textures (the capability flag, or the
+// default colour format being renderable).
+bool DeviceSupportsRenderTextures();
+
 // The passes of other loops that the camera render and DoRenderLoop call.
 // The loops fill them at start-up; an unset entry logs once and does nothing.
 struct RenderLoopPasses

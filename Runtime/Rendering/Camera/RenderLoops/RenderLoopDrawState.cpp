@@ -571,6 +571,19 @@ void DrawState::InitSHState()
     SetSHValues(zero);
 }
 
+PassStateKey PassStateKey::Of(uint32_t materialKey, const Shader* shader, int32_t subShaderIndex,
+                              const RenderNode& node)
+{
+    PassStateKey key;
+    key.materialKey = materialKey;
+    key.shader = shader;
+    const uint32_t sign = node.lodFade > 0 ? 1u : (node.lodFade < 0 ? 3u : 0u);
+    key.subShader = (uint32_t(subShaderIndex) & 0x7FFFu) |
+                    ((node.nodeData.transformType & kOddNegativeScaleFlag) != 0 ? 0x8000u : 0u) | (sign << 16);
+    key.lightmapWord = (uint32_t(node.nodeData.realtimeLightmapIndex) << 16) | node.nodeData.lightmapIndex;
+    return key;
+}
+
 void SetPassKeywordsForNode(ShaderGlobalState& passContext, const RenderNode& node)
 {
     passContext.keywords.Set(kKeywordLODFadePercentage, node.lodFade < 0);

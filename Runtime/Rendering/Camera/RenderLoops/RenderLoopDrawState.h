@@ -136,6 +136,22 @@ struct ProbeVolumeValues
     Matrix4x4f worldToObject;
 };
 
+// What the deferred, prepass and depth-normals jobs compare between
+// consecutive objects: a change means a new pass set-up.
+struct PassStateKey
+{
+    // The object's material key (material id and property block hash).
+    uint32_t materialKey = 0;
+    const Shader* shader = nullptr;
+    // Subshader index in bits 0-14, bit 15 negative scale, bits 16-17 the LOD
+    // fade sign (1 positive, 3 negative, 0 none).
+    uint32_t subShader = 0;
+    uint32_t lightmapWord = 0;
+
+    static PassStateKey Of(uint32_t materialKey, const Shader* shader, int32_t subShaderIndex, const RenderNode& node);
+    bool operator==(const PassStateKey&) const = default;
+};
+
 // The draw machine of one draw job: applies passes, draws nodes alone or in
 // batches, and sets the per-object built-in values only when they change.
 class DrawState : public BuiltinValueScope

@@ -8,6 +8,7 @@
 #include "Runtime/Rendering/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Rendering/Camera/Tests/CameraTestSupport.h"
 #include "Runtime/Rendering/Lighting/RenderSettings.h"
+#include "Runtime/Rendering/Lighting/SharedLightData.h"
 #include "Runtime/Rendering/Renderers/QualitySettings.h"
 #include "Runtime/Rendering/Renderers/RenderTexturePool.h"
 #include "Runtime/Rendering/Renderers/RenderingCommandBuffer.h"
@@ -427,6 +428,7 @@ TEST_F(CameraRenderingTest, AChainPassesEachResultOnAndDropsHDRAfterTheLDRTransf
     // Without render textures nothing runs.
     s_Trace.clear();
     caps.hasRenderToTexture = false;
+    caps.supportsRenderTextureFormat[0] = false;
     RunImageEffectChain(*context, source, nullptr, chain);
     EXPECT_TRUE(s_Trace.empty());
 }
@@ -564,5 +566,42 @@ TEST_F(CameraRenderingTest, TransparentSortingFollowsTheCameraOrTheSettings)
     EXPECT_EQ(passContext->transparencySortMode, 1);
     EXPECT_EQ(passContext->stackKind, kCameraStackDirect);
     ReleaseRenderLoopContext(camera->GetRenderLoop());
+}
+} // namespace
+
+namespace
+{
+TEST_F(CameraRenderingTest, SharedFrameDataHoldsItsOwnLightReferencesUntilTheLastHolderGoes)
+{
+    SharedLightData* light = new SharedLightData(kMemRenderer, 0);
+    RenderPassContext* passContext = nullptr;
+    {
+        CullResults results;
+        results.valid = true;
+        ActiveLight& active = results.activeLights.Append();
+        active.lightData = light;
+        light->AddRef(); // the cull's own reference
+        results.activeLights.hasMainLight = true;
+        results.activeLights.numDirLights = 1;
+        CameraFrameShared& shared = results.PrepareSharedRenderData();
+        EXPECT_EQ(&results.PrepareSharedRenderData(), &shared);
+        ASSERT_EQ(shared.lights.Size(), 1u);
+        EXPECT_EQ(shared.lights[0].lightData, light);
+        EXPECT_EQ(light->GetRefCount(), 3);
+        EXPECT_TRUE(shared.lighting.hasMainLight);
+        EXPECT_EQ(shared.lighting.mainLightIndex, 0);
+        EXPECT_EQ(shared.lighting.lights, &shared.lights);
+        EXPECT_TRUE(shared.lightLists.complete);
+        passContext = CreateRenderLoopContext(*camera, shared, camera->GetRenderLoop());
+        ASSERT_NE(passContext, nullptr);
+        passContext->AddRef(); // a draw job still holding the context
+    }
+    // The cull results are gone; the context keeps the frame data alive.
+    ReleaseRenderLoopContext(camera->GetRenderLoop());
+    EXPECT_EQ(passContext->shared->lights[0].lightData, light);
+    EXPECT_EQ(light->GetRefCount(), 2);
+    passContext->Release();
+    EXPECT_EQ(light->GetRefCount(), 1);
+    light->Release();
 }
 } // namespace

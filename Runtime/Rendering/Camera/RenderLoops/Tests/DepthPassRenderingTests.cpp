@@ -428,3 +428,12 @@ TEST_F(DepthDrawTest, DepthNormalsDrawsThroughTheReplacementSubshaderOfTheRender
     RenderCameraDepthNormals(*shared, replacement, "", *global);
     EXPECT_EQ(device.CountCalls(kGfxOp_DrawBuffers), 3);
 }
+
+TEST(DepthPassRegistrationTest, TheCameraAndLoopsReachTheDepthPassesThroughTheirTable)
+{
+    const RenderLoopPasses& passes = GetRenderLoopPasses();
+    EXPECT_EQ(passes.renderCameraDepthOnly, &RenderCameraDepthOnly);
+    EXPECT_EQ(passes.renderDepthOnlyObjects, &RenderDepthOnlyObjects);
+    EXPECT_EQ(passes.renderCameraDepthNormals, &RenderCameraDepthNormals);
+    EXPECT_EQ(passes.renderDepthNormalsObjects, &RenderDepthNormalsObjects);
+}

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -187,6 +188,23 @@ protected:
         lightLists.complete = true;
     }
 
+    // The material's shared state (released by the holder) and its first pass.
+    struct SharedRelease
+    {
+        void operator()(MaterialSharedState* state) const { state->Release(); }
+    };
+    using SharedState = std::unique_ptr<MaterialSharedState, SharedRelease>;
+    static ShaderPass* FirstPass(const SharedState& shared)
+    {
+        return shared->shader->GetParsedForm()->GetSubShader(0).passes[0];
+    }
+    // A draw state over the queue with the first pass of the state set up.
+    int BeginDrawing(DrawState& state, const SharedState& shared, uint32_t instancingKind = 0, bool instancing = false)
+    {
+        state.Init(*global, queue, true, instancing);
+        return state.SetupPass(*global, *shared, shared->shader, FirstPass(shared), 0, instancingKind, false);
+    }
+
     ProgramTestDevice device;
     ShaderGlobalState* global = nullptr;
     std::vector<Object*> objects;
@@ -340,12 +358,10 @@ TEST_F(DrawStateTest, FailedPassSetUpSkipsNodesAndValueChangesEndTheBatch)
 {
     Material* unlit = MakeMaterial(PassShader("Unlit", {"Always"}));
     MakeNodes({unlit, unlit, unlit});
-    MaterialSharedState* shared = unlit->AcquireSharedMaterialData();
+    SharedState shared(unlit->AcquireSharedMaterialData());
     ASSERT_NE(shared, nullptr);
-    ShaderPass* pass = shared->shader->GetParsedForm()->GetSubShader(0).passes[0];
     DrawState state;
-    state.Init(*global, queue, true, false);
-    ASSERT_GE(state.SetupPass(*global, *shared, shared->shader, pass, 0, 0, false), 0);
+    ASSERT_GE(BeginDrawing(state, shared), 0);
     state.AddNode({0, 0});
     state.AddNode({1, 0});
     state.SetLODFade(0.5f); // a new value ends the pending batch
@@ -362,7 +378,6 @@ TEST_F(DrawStateTest, FailedPassSetUpSkipsNodesAndValueChangesEndTheBatch)
     state.AddNode({1, 0});
     state.FlushPending();
     EXPECT_TRUE(s_Draws.empty()) << "nodes of a failed pass draw nothing";
-    shared->Release();
 }
 
 TEST_F(DrawStateTest, LODFadingShadersBatchOnlyNodesThatDoNotFade)
@@ -372,19 +387,16 @@ TEST_F(DrawStateTest, LODFadingShadersBatchOnlyNodesThatDoNotFade)
     Material* fading = MakeMaterial(text);
     MakeNodes({fading, fading, fading});
     queue.GetNode(1).lodFade = 0.25f;
-    MaterialSharedState* shared = fading->AcquireSharedMaterialData();
+    SharedState shared(fading->AcquireSharedMaterialData());
     ASSERT_NE(shared, nullptr);
-    ShaderPass* pass = shared->shader->GetParsedForm()->GetSubShader(0).passes[0];
     DrawState state;
-    state.Init(*global, queue, true, false);
-    ASSERT_GE(state.SetupPass(*global, *shared, shared->shader, pass, 0, 0, false), 0);
+    ASSERT_GE(BeginDrawing(state, shared), 0);
     EXPECT_EQ(state.GetBatchingFlags() >> 2, 2u);
     state.AddNode({0, 0});
     state.AddNode({2, 0});
     state.AddNode({1, 0});
     state.FlushPending();
     EXPECT_EQ(s_Draws, (std::vector<std::string>{"batch 0,2 dyn", "draw 1"}));
-    shared->Release();
 }
 
 TEST(ProbeSamplingTest, InterpolationOverInnerAndOuterCellsAndTheAmbientFallback)
@@ -578,12 +590,10 @@ TEST_F(DrawStateTest, LightmapTransformsAndSHAreWrittenOnlyWhenTheyChange)
     batched.nodeData.lightmapIndex = 0;
     batched.nodeData.lightmapST = Vector4f(0.5f, 0.5f, 0.5f, 0);
     batched.nodeData.staticBatch.subMeshCount = 1;
-    MaterialSharedState* shared = unlit->AcquireSharedMaterialData();
+    SharedState shared(unlit->AcquireSharedMaterialData());
     ASSERT_NE(shared, nullptr);
-    ShaderPass* pass = shared->shader->GetParsedForm()->GetSubShader(0).passes[0];
     DrawState state;
-    state.Init(*global, queue, true, false);
-    ASSERT_GE(state.SetupPass(*global, *shared, shared->shader, pass, 0, 0, false), 0);
+    ASSERT_GE(BeginDrawing(state, shared), 0);
     int32_t st = -1;
     ASSERT_TRUE(FindBuiltinVector("sorvi_LightmapST", &st));
     const Vector4f* vectors = device.GetBuiltinParamValues().vectors;
@@ -608,7 +618,6 @@ TEST_F(DrawStateTest, LightmapTransformsAndSHAreWrittenOnlyWhenTheyChange)
     sh[0] = 2.0f;
     state.SetSHValues(sh);
     EXPECT_EQ(state.GetPendingCount(), 0);
-    shared->Release();
 }
 } // namespace
 
@@ -757,16 +766,14 @@ TEST_F(DrawStateTest, InstancedPassesHandTheirLayoutToTheBatchAndLitObjectsAreNo
     MakeNodes({material, material, material});
     for (int32_t i = 0; i < 3; ++i)
         queue.GetNode(i).batchFlags = 1 | kInstancingRegular; // batchable, asks for regular instancing
-    MaterialSharedState* shared = material->AcquireSharedMaterialData();
+    SharedState shared(material->AcquireSharedMaterialData());
     ASSERT_NE(shared, nullptr);
-    ShaderPass* pass = shared->shader->GetParsedForm()->GetSubShader(0).passes[0];
-    pass->hasInstancingVariant = true;
+    FirstPass(shared)->hasInstancingVariant = true;
     const bool hadInstancing = GetGraphicsCaps().hasInstancing;
     GetGraphicsCaps().hasInstancing = true;
 
     DrawState state;
-    state.Init(*global, queue, true, true);
-    ASSERT_GE(state.SetupPass(*global, *shared, shared->shader, pass, 0, kInstancingRegular, false), 0);
+    ASSERT_GE(BeginDrawing(state, shared, kInstancingRegular, true), 0);
     EXPECT_TRUE(state.IsInstancingActive());
     EXPECT_TRUE(global->keywords.Test(25)) << "INSTANCING_ON";
     for (int32_t i = 0; i < 3; ++i)
@@ -776,7 +783,7 @@ TEST_F(DrawStateTest, InstancedPassesHandTheirLayoutToTheBatchAndLitObjectsAreNo
 
     // Lightmapped and probe-lit objects ask for no regular instancing.
     s_Draws.clear();
-    ASSERT_GE(state.SetupPass(*global, *shared, shared->shader, pass, 0, 0, false), 0);
+    ASSERT_GE(state.SetupPass(*global, *shared, shared->shader, FirstPass(shared), 0, 0, false), 0);
     EXPECT_FALSE(state.IsInstancingActive());
     EXPECT_FALSE(global->keywords.Test(25));
     state.AddNode({0, 0});
@@ -785,6 +792,32 @@ TEST_F(DrawStateTest, InstancedPassesHandTheirLayoutToTheBatchAndLitObjectsAreNo
     EXPECT_EQ(s_Draws, std::vector<std::string>{"batch 0,1 dyn"});
 
     GetGraphicsCaps().hasInstancing = hadInstancing;
-    shared->Release();
+}
+} // namespace
+
+namespace
+{
+TEST_F(ForwardRenderLoopTest, AnAttachedNodeBetweenTwoObjectsMakesTheSecondSetItsPassAgain)
+{
+    Material* unlit = MakeMaterial(PassShader("Unlit", {"Always"}));
+    MakeNodes({unlit, unlit});
+    slots[0].customRenderQueue = 2000;
+    slots[1].customRenderQueue = 2300;
+    BuildLists();
+    const auto passSetUps = [this] { return device.CountCalls(kGfxOp_SetShadersMainThread); };
+    device.ClearLog();
+    RenderForwardObjects(Inputs(), opaque, true, false, false, 0);
+    EXPECT_EQ(passSetUps(), 1) << "one state for both objects";
+
+    queue.ResizeNodes(3);
+    RenderNode& attached = queue.GetNode(2);
+    attached.nodeData = RendererNodeData();
+    attached.layer = 2200;
+    attached.draw = &RecordDraw;
+    s_Draws.clear();
+    device.ClearLog();
+    RenderForwardObjects(Inputs(), opaque, true, false, false, 0);
+    EXPECT_EQ(s_Draws, (std::vector<std::string>{"draw 0", "draw 2", "draw 1"}));
+    EXPECT_EQ(passSetUps(), 2);
 }
 } // namespace
