@@ -74,6 +74,8 @@ struct CullResults
     ShadowCullData shadowCullData;
     ActiveLights activeLights;
     std::vector<ShadowCasterCullRecord> shadowCasterRecords;
+    // With occlusion: one shadow query workspace per caster record, for the cull.
+    std::vector<void*> shadowQueryWorkspaces;
 
     // The rendering data of this cull, made on first request (the results
     // hold one reference until they are destroyed).

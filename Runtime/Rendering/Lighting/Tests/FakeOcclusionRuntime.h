@@ -37,6 +37,16 @@ public:
     std::atomic<int> cameraQueries{0};
     int lastJobCount = 0;
     int failJob = -1;
+    // Workspaces made, and the shadow queries: workspace, light, receiver count, first box's maximum x.
+    int workspaces = 0;
+    struct ShadowQuery
+    {
+        void* workspace;
+        const void* light;
+        int boxCount;
+        float firstMaxX;
+    };
+    std::vector<ShadowQuery> shadowQueries;
 
     static constexpr uint32_t kTag = 0xD6000012u;
 
@@ -70,7 +80,11 @@ public:
     int GetCellCount(const void*) const override { return cellCount; }
 
     size_t GetWorkspaceSize() const override { return 64; }
-    void InitWorkspace(void* workspace) override { memset(workspace, 0x5A, 64); }
+    void InitWorkspace(void* workspace) override
+    {
+        memset(workspace, 0x5A, 64);
+        ++workspaces;
+    }
     size_t GetObjectVisibilitySize() const override { return sizeof(FakeOcclusionRecord); }
     void InitObjectVisibility(OcclusionObjectVisibility* visibility) override
     {
@@ -125,9 +139,10 @@ public:
     {
         list.count = 0;
     }
-    int QueryShadowCasters(void*, void*, const OcclusionVisibilityBuffer*, const void*, const float (*)[2][3],
-                           int) override
+    int QueryShadowCasters(void* workspace, void*, const OcclusionVisibilityBuffer*, const void* light,
+                           const float (*boxes)[2][3], int boxCount) override
     {
+        shadowQueries.push_back({workspace, light, boxCount, boxCount > 0 ? boxes[0][1][0] : 0.0f});
         return 0;
     }
 };

@@ -295,7 +295,15 @@ TEST(OcclusionCullingModuleTest, RegistrationAddsTheSettingsClassAndTheLifecycle
     callbacks.cleanup.Unregister(&CleanupOcclusionCullingModule);
 }
 
-TEST_F(OcclusionCullingBackendTest, CameraQueriesRunSlicedOverSixJobsWithThreeWorkersAndMerge)
+namespace
+{
+// The query jobs run on the job system's workers.
+class OcclusionCullingJobsConcurrencyTest : public OcclusionCullingBackendTest
+{
+};
+} // namespace
+
+TEST_F(OcclusionCullingJobsConcurrencyTest, CameraQueriesRunSlicedOverSixJobsWithThreeWorkersAndMerge)
 {
     m_Runtime.staticCount = 20;
     ASSERT_NE(Load(), nullptr);
