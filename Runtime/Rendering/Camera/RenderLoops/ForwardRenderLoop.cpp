@@ -211,7 +211,8 @@ void ForwardDrawJob(GraphicsJobRecord* record, void*)
     target.view = data.inputs.worldToCamera;
     const LightTextures& textures = data.inputs.lightTextures;
 
-    const float* defaultSH = data.probes.ambientProbe;
+    // Passes other than the base pass get the default (zero) SH.
+    static const float kDefaultSH[27] = {};
     ForwardStateKey previous;
     bool first = true;
     int32_t currentQueue = job.callbackQueue;
@@ -256,7 +257,7 @@ void ForwardDrawJob(GraphicsJobRecord* record, void*)
         state.SetLODFade(node.lodFade);
         if (passType == kPassVertexLM || passType == kPassVertexLMRGBM)
             state.SetLightmapTransforms(node);
-        state.SetSHValues(passType == kPassForwardBase ? lighting.sh.sh : defaultSH);
+        state.SetSHValues(passType == kPassForwardBase ? lighting.sh.sh : kDefaultSH);
 
         MaterialSharedState* shared = material->AcquireSharedMaterialData();
         if (shared == nullptr)

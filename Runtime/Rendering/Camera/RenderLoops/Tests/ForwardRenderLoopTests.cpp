@@ -650,11 +650,12 @@ public:
 
 TEST_F(ForwardRenderLoopTest, MeshRenderersDrawTheirSubmeshThroughTheirOwnCallbacks)
 {
-    // Meshes upload to and draw on a device that makes buffers and declarations.
+    Material* unlit = MakeMaterial(PassShader("Unlit", {"Always"}));
+    // Meshes upload to and draw on a device that makes buffers and
+    // declarations; the shader's programs stay those of the test device.
     NullGfxDevice null{kMemGfxDevice};
     RangeDevice logging{&null};
     SetGfxDeviceForThread(&logging);
-    Material* unlit = MakeMaterial(PassShader("Unlit", {"Always"}));
     meshtest::MeshPtr quad = meshtest::NewQuad();
     std::vector<GameObject*> owners;
     queue.ResizeNodes(2);
