@@ -314,9 +314,10 @@ protected:
     }
 
     // Plays the folder until frame kFrame is written to the path; the image.
-    // Plays the folder until the screenshot of frame kFrame is handled, then
-    // quits it; the log, with the exit code checked.
-    std::string Play(const std::string& png, const std::string& name)
+    // Plays the folder (or the one the extra words name) until the screenshot
+    // of frame kFrame is handled, then quits it; the log, with the exit code
+    // checked.
+    std::string Play(const std::string& png, const std::string& name, const std::vector<std::string>& extra = {})
     {
         const std::string log = (m_Folder / (name + ".log")).string();
         std::vector<std::string> words = {"-logfile",
@@ -330,6 +331,7 @@ protected:
                                           "-screenshot",
                                           std::to_string(kFrame),
                                           png};
+        words.insert(words.end(), extra.begin(), extra.end());
         std::vector<std::string> environment = {"XDG_CONFIG_HOME=" + (m_Folder / "config").string()};
         if (GetParam() == PictureOutput::kWindow)
             environment.push_back("DISPLAY=" + m_Xvfb->Display());
@@ -426,6 +428,35 @@ TEST_P(PlayerPictureTest, AScreenshotThatCannotBeWrittenIsLoggedAsAFailure)
               std::string::npos)
         << log;
     EXPECT_FALSE(fs::exists(png));
+}
+
+// The bundled sample as the build composes it: its camera (moved by its
+// script) sees the unlit orange cube and the two lit objects on its
+// background colour.
+TEST_P(PlayerPictureTest, TheSampleGameDrawsItsObjects)
+{
+    const std::string sample = BuiltProgramPath("Player/SorviPlayer_Data");
+    ASSERT_TRUE(fs::exists(sample)) << sample;
+    const std::string png = (m_Folder / "sample.png").string();
+    const std::string log = Play(png, "sample", {"-datafolder", sample});
+    ASSERT_NE(log.find("Screenshot of frame " + std::to_string(kFrame) + " written to " + png), std::string::npos)
+        << log;
+    RGBImage image;
+    ASSERT_TRUE(ReadPNG(png, image)) << png;
+    const uint8_t orange[3] = {255, 128, 51};
+    int cube = 0, background = 0, other = 0;
+    for (size_t i = 0; i + 3 <= image.pixels.size(); i += 3)
+    {
+        const uint8_t* pixel = &image.pixels[i];
+        const bool isCube = std::equal(orange, orange + 3, pixel);
+        const bool isBackground = std::equal(kBackground, kBackground + 3, pixel);
+        cube += isCube;
+        background += isBackground;
+        other += !isCube && !isBackground;
+    }
+    EXPECT_GT(cube, 100);
+    EXPECT_GT(background, kWidth * kHeight / 2);
+    EXPECT_GT(other, 100) << "the lit sphere and capsule";
 }
 
 INSTANTIATE_TEST_SUITE_P(OpenGL, PlayerPictureTest, ::testing::Values(PictureOutput::kWindow, PictureOutput::kHeadless),
