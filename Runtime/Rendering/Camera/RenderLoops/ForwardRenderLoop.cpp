@@ -702,7 +702,8 @@ void AddShadowReceiverToLight(const ActiveLight& light, const AABB& bounds, cons
             shadow.receiverBounds.Encapsulate(bounds.GetMax());
             return;
         }
-    if (light.type != kLightDirectional && light.lightData != nullptr)
+    // The range is the area size for area lights (the culled light keeps it there).
+    if (light.type != kLightDirectional)
     {
         const Vector4f& sphere = light.positionAndRange;
         const float z = worldToCamera.Get(2, 0) * sphere.x + worldToCamera.Get(2, 1) * sphere.y +
