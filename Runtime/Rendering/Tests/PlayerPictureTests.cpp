@@ -31,7 +31,8 @@ namespace
 {
 constexpr int kWidth = 320;
 constexpr int kHeight = 240;
-constexpr int kFrame = 5;
+// Late enough for a window to have settled at its size.
+constexpr int kFrame = 20;
 constexpr auto kPatience = std::chrono::seconds(60);
 
 // The scene: the camera's defaults (field of view 60, the default background
@@ -404,7 +405,7 @@ TEST_P(PlayerPictureTest, ScreenshotShowsTheUnlitCubeOnTheBackgroundColourBeside
 TEST_P(PlayerPictureTest, TheSameSceneRenderedTwiceGivesIdenticalBytes)
 {
     const RGBImage image = Screenshot("first.png");
-    Screenshot("second.png");
+    const RGBImage again = Screenshot("second.png");
     // A picture, not an empty frame: both the cube and the background show.
     int cube = 0, background = 0;
     for (size_t i = 0; i + 3 <= image.pixels.size(); i += 3)
@@ -417,7 +418,12 @@ TEST_P(PlayerPictureTest, TheSameSceneRenderedTwiceGivesIdenticalBytes)
     const std::string first = ReadFileBytes((m_Folder / "first.png").string());
     const std::string second = ReadFileBytes((m_Folder / "second.png").string());
     EXPECT_FALSE(first.empty());
-    EXPECT_TRUE(first == second) << "the two runs wrote different PNG files";
+    size_t differing = 0;
+    for (size_t i = 0; i < std::min(image.pixels.size(), again.pixels.size()); ++i)
+        differing += image.pixels[i] != again.pixels[i];
+    EXPECT_TRUE(first == second) << "the two runs wrote different PNG files: " << image.width << "x" << image.height
+                                 << " and " << again.width << "x" << again.height << ", " << differing
+                                 << " bytes of the pixels differ";
 }
 
 TEST_P(PlayerPictureTest, AScreenshotThatCannotBeWrittenIsLoggedAsAFailure)
