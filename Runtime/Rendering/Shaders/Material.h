@@ -226,12 +226,6 @@ struct LastSetPassRecord
 };
 LastSetPassRecord& GetLastSetPassRecord();
 
-// The subshader an object is drawn with: without a replacement shader the
-// active subshader of its own; with one and no tag its first subshader; else
-// the first of its subshaders whose tag equals the material's value of that
-// tag. -1 when none matches (the object is not drawn).
-int SelectReplacementSubShader(Shader* shader, Shader* replacement, int32_t replacementTagID, Material& material);
-
 Material* GetDefaultMaterial();
 Material* GetStandardMaterial();
 Material* GetStencilWriteMaterial();

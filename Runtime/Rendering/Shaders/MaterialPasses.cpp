@@ -140,31 +140,6 @@ int Material::SetPass(int pass, ShaderGlobalState& global, int subShader, bool a
     return channels;
 }
 
-int SelectReplacementSubShader(Shader* shader, Shader* replacement, int32_t replacementTagID, Material& material)
-{
-    if (replacement == nullptr)
-    {
-        ParsedShader* own = shader != nullptr ? shader->GetParsedForm() : nullptr;
-        return own != nullptr && own->GetSubShaderCount() > 0 ? own->GetActiveSubShaderIndex() : -1;
-    }
-    ParsedShader* form = replacement->GetParsedForm();
-    if (form == nullptr || form->GetSubShaderCount() == 0)
-        return -1;
-    if (replacementTagID < 0)
-        return 0;
-    const ShaderTagID value = material.GetTag(replacementTagID, true);
-    if (value < 0)
-        return -1;
-    for (int i = 0; i < form->GetSubShaderCount(); ++i)
-    {
-        const ShaderTagMap& tags = form->GetSubShader(i).tags;
-        const auto found = tags.find(replacementTagID);
-        if (found != tags.end() && found->second == value)
-            return i;
-    }
-    return -1;
-}
-
 LastSetPassRecord& GetLastSetPassRecord()
 {
     static LastSetPassRecord s_Record;

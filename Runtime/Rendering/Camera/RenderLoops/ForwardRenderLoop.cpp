@@ -211,7 +211,8 @@ void ForwardDrawJob(GraphicsJobRecord* record, void*)
     target.view = data.inputs.worldToCamera;
     const LightTextures& textures = data.inputs.lightTextures;
 
-    const float* defaultSH = data.probes.ambientProbe;
+    // Passes other than the base pass get the default (zero) SH.
+    static const float kDefaultSH[27] = {};
     ForwardStateKey previous;
     bool first = true;
     int32_t currentQueue = job.callbackQueue;
@@ -256,7 +257,7 @@ void ForwardDrawJob(GraphicsJobRecord* record, void*)
         state.SetLODFade(node.lodFade);
         if (passType == kPassVertexLM || passType == kPassVertexLMRGBM)
             state.SetLightmapTransforms(node);
-        state.SetSHValues(passType == kPassForwardBase ? lighting.sh.sh : defaultSH);
+        state.SetSHValues(passType == kPassForwardBase ? lighting.sh.sh : kDefaultSH);
 
         MaterialSharedState* shared = material->AcquireSharedMaterialData();
         if (shared == nullptr)
@@ -455,7 +456,11 @@ ForwardRenderData::ForwardRenderData(MemoryLabel label)
     mainShadowLight.worldToShadow.SetIdentity();
 }
 
-ForwardRenderData::~ForwardRenderData() = default;
+ForwardRenderData::~ForwardRenderData()
+{
+    if (context != nullptr)
+        context->Release();
+}
 
 void ForwardRenderData::Release()
 {
@@ -507,12 +512,20 @@ int AppendForwardPassEntries(const std::vector<ShaderPass*>& passes, int32_t obj
     return count;
 }
 
-void RenderForwardObjects(const ForwardLoopInputs& inputs, const DynamicArray<VisibleObjectEntry>& objects, bool opaque,
-                          bool disableDynamicBatching, bool clearCameraTarget, uint32_t)
+namespace
+{
+void RunForwardCall(RenderPassContext* context, const ForwardLoopInputs& inputs,
+                    const DynamicArray<VisibleObjectEntry>& objects, bool opaque, bool disableDynamicBatching,
+                    bool clearCameraTarget)
 {
     if (inputs.queue == nullptr)
         return;
     ForwardRenderData* data = new ForwardRenderData(kMemTempJobAlloc);
+    if (context != nullptr)
+    {
+        context->AddRef();
+        data->context = context;
+    }
     data->inputs = inputs;
     RenderNodeQueue& queue = *inputs.queue;
     data->objects.Reserve(objects.Size());
@@ -621,6 +634,13 @@ void RenderForwardObjects(const ForwardLoopInputs& inputs, const DynamicArray<Vi
     RunForwardObjects(*data, sortFence, disableDynamicBatching, clearCameraTarget, opaque);
     data->Release();
 }
+} // namespace
+
+void RenderForwardObjects(const ForwardLoopInputs& inputs, const DynamicArray<VisibleObjectEntry>& objects, bool opaque,
+                          bool disableDynamicBatching, bool clearCameraTarget, uint32_t)
+{
+    RunForwardCall(nullptr, inputs, objects, opaque, disableDynamicBatching, clearCameraTarget);
+}
 
 namespace
 {
@@ -639,9 +659,11 @@ void ClearCamera(void* user)
 }
 } // namespace
 
+// The render flags restore the camera target after shadow maps, and no
+// shadow maps are made here yet.
 void RenderForwardObjects(RenderPassContext& context, const DynamicArray<VisibleObjectEntry>& objects,
                           CullResults& cullResults, bool opaque, bool disableDynamicBatching, bool clearCameraTarget,
-                          uint32_t renderFlags)
+                          uint32_t)
 {
     if (context.nodeQueue == nullptr)
         return;
@@ -672,9 +694,7 @@ void RenderForwardObjects(RenderPassContext& context, const DynamicArray<Visible
     inputs.runCommandBuffers = &RunCameraEvent;
     inputs.clearCameraTarget = &ClearCamera;
     inputs.user = &context;
-    context.AddRef();
-    RenderForwardObjects(inputs, objects, opaque, disableDynamicBatching, clearCameraTarget, renderFlags);
-    context.Release();
+    RunForwardCall(&context, inputs, objects, opaque, disableDynamicBatching, clearCameraTarget);
 }
 
 namespace
@@ -701,7 +721,8 @@ void AddShadowReceiverToLight(const ActiveLight& light, const AABB& bounds, cons
             shadow.receiverBounds.Encapsulate(bounds.GetMax());
             return;
         }
-    if (light.type != kLightDirectional && light.lightData != nullptr)
+    // The range is the area size for area lights (the culled light keeps it there).
+    if (light.type != kLightDirectional)
     {
         const Vector4f& sphere = light.positionAndRange;
         const float z = worldToCamera.Get(2, 0) * sphere.x + worldToCamera.Get(2, 1) * sphere.y +

@@ -88,6 +88,8 @@ struct ForwardRenderData
     void Release();
 
     std::atomic<int32_t> refCount{1};
+    // The render's context (null for a call with direct inputs); a reference
+    // is held while the data lives, so the queue stays for the draw jobs.
     RenderPassContext* context = nullptr;
     ForwardLoopInputs inputs;
     DynamicArray<VisibleObjectEntry> objects;

@@ -6,6 +6,7 @@
 
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
 
+#include "Runtime/Rendering/Camera/RenderLoops/ReplacementSubShader.h"
 #include "Runtime/Rendering/Lighting/RenderNodeQueue.h"
 #include "Runtime/Rendering/Shaders/Material.h"
 #include "Runtime/Rendering/Shaders/ParsedShader.h"
@@ -90,7 +91,7 @@ void BuildOpaqueAndTransparentLists(const ObjectListInput& input, DynamicArray<V
             if (input.replacementShader != nullptr)
             {
                 const int sub = material != nullptr ? SelectReplacementSubShader(entry.shader, input.replacementShader,
-                                                                                 input.replacementTagID, *material)
+                                                                                 input.replacementTagID, material)
                                                     : -1;
                 if (sub < 0)
                     continue;

@@ -650,11 +650,12 @@ public:
 
 TEST_F(ForwardRenderLoopTest, MeshRenderersDrawTheirSubmeshThroughTheirOwnCallbacks)
 {
-    // Meshes upload to and draw on a device that makes buffers and declarations.
+    Material* unlit = MakeMaterial(PassShader("Unlit", {"Always"}));
+    // Meshes upload to and draw on a device that makes buffers and
+    // declarations; the shader's programs stay those of the test device.
     NullGfxDevice null{kMemGfxDevice};
     RangeDevice logging{&null};
     SetGfxDeviceForThread(&logging);
-    Material* unlit = MakeMaterial(PassShader("Unlit", {"Always"}));
     meshtest::MeshPtr quad = meshtest::NewQuad();
     std::vector<GameObject*> owners;
     queue.ResizeNodes(2);
@@ -819,5 +820,54 @@ TEST_F(ForwardRenderLoopTest, AnAttachedNodeBetweenTwoObjectsMakesTheSecondSetIt
     RenderForwardObjects(Inputs(), opaque, true, false, false, 0);
     EXPECT_EQ(s_Draws, (std::vector<std::string>{"draw 0", "draw 2", "draw 1"}));
     EXPECT_EQ(passSetUps(), 2);
+}
+} // namespace
+
+namespace
+{
+TEST_F(ForwardRenderLoopTest, VertexLitShadersDrawTheirVertexPassesOnBothPaths)
+{
+    Material* vertexLit = MakeMaterial(PassShader("VertexLit", {"Vertex", "VertexLM"}));
+    MakeNodes({vertexLit, vertexLit});
+    queue.GetNode(1).nodeData.lightmapIndex = 0;
+    for (int32_t i = 0; i < 2; ++i)
+        queue.GetNode(i).batchFlags = 0;
+    AddLight(kLightPoint, kLightRenderImportant);
+    LightEveryNode();
+    BuildLists();
+    for (int path : {1, 0})
+    {
+        s_Draws.clear();
+        ForwardLoopInputs inputs = Inputs();
+        inputs.renderingPath = path;
+        RenderForwardObjects(inputs, opaque, true, false, false, 0);
+        // Without a forward subshader both paths take the vertex-lit one: the
+        // plain object its VERTEX pass, the lightmapped one its VERTEXLM pass.
+        EXPECT_EQ(s_Draws.size(), 2u) << "path " << path;
+    }
+}
+
+TEST(ForwardShadowReceiverTest, LightsGainReceiversUnlessTooFarBeyondTheShadowDistance)
+{
+    Matrix4x4f view;
+    view.SetIdentity();
+    ActiveLight directional, nearPoint, farPoint;
+    directional.type = kLightDirectional;
+    nearPoint.type = farPoint.type = kLightPoint;
+    // Camera-space z is negative in front: -z - range against the distance.
+    nearPoint.positionAndRange = Vector4f(0, 0, -30, 15); // 30 - 15 = 15 <= 20
+    farPoint.positionAndRange = Vector4f(0, 0, -40, 15);  // 40 - 15 = 25 > 20
+    DynamicArray<ForwardShadowLight> lights(kMemTempAlloc);
+    const AABB a(Vector3f(0, 0, 0), Vector3f(1, 1, 1)), b(Vector3f(5, 0, 0), Vector3f(1, 1, 1));
+    AddShadowReceiverToLight(directional, a, view, 20.0f, lights);
+    AddShadowReceiverToLight(nearPoint, a, view, 20.0f, lights);
+    AddShadowReceiverToLight(farPoint, a, view, 20.0f, lights);
+    ASSERT_EQ(lights.Size(), 2u);
+    EXPECT_EQ(lights[0].light, &directional);
+    EXPECT_EQ(lights[1].light, &nearPoint);
+    AddShadowReceiverToLight(directional, b, view, 20.0f, lights);
+    ASSERT_EQ(lights.Size(), 2u) << "a light already listed grows its receiver bounds";
+    EXPECT_EQ(lights[0].receiverBounds.m_Max.x, 6.0f);
+    EXPECT_EQ(lights[0].receiverBounds.m_Min.x, -1.0f);
 }
 } // namespace
