@@ -15,6 +15,7 @@
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/RenderLoops/RenderLoopDrawState.h"
 #include "Runtime/Rendering/Camera/RenderLoops/RenderObjectOrdering.h"
+#include "Runtime/Rendering/Camera/RenderLoops/ReplacementSubShader.h"
 #include "Runtime/Rendering/Lighting/CameraRegistry.h"
 #include "Runtime/Rendering/Lighting/RenderNodeQueue.h"
 #include "Runtime/Rendering/Renderers/QualitySettings.h"
@@ -99,7 +100,7 @@ bool FillCommonEntry(const RenderNodeQueue& queue, int32_t nodeIndex, int32_t ma
         return false;
     if (depthOnly && RenderQueueOf(slot, *material) > kLastOpaqueRenderQueue)
         return false;
-    const int subShader = SelectReplacementSubShader(own, replacement.shader, replacement.tagID, *material);
+    const int subShader = SelectReplacementSubShader(own, replacement.shader, replacement.tagID, material);
     if (subShader < 0)
         return false;
     Shader* shader = replacement.shader != nullptr ? replacement.shader : own;
