@@ -487,4 +487,24 @@ TEST(PlayerScreenshotOptionTest, AnIncompleteOptionEndsThePlayerWithItsUsage)
         fs::remove(output);
     }
 }
+
+// Batch mode renders no frames: the screenshot is refused by name, and the
+// sample still plays to its own quit.
+TEST(PlayerScreenshotOptionTest, BatchModeLogsThatItRendersNoFrames)
+{
+    const fs::path folder = fs::temp_directory_path() / ("sorvi-batch-shot-" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    const std::string log = (folder / "player.log").string();
+    const std::string png = (folder / "frame.png").string();
+    const std::string command = "XDG_CONFIG_HOME=" + (folder / "config").string() + " timeout 60 " +
+                                BuiltProgramPath("Player/SorviPlayer") + " -batchmode -nographics -datafolder " +
+                                BuiltProgramPath("Player/SorviPlayer_Data") + " -logfile " + log + " -screenshot 2 " +
+                                png + " > /dev/null 2>&1";
+    const int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
+    const std::string text = ReadFileBytes(log);
+    EXPECT_NE(text.find("Screenshot of frame 2 failed: batch mode renders no frames"), std::string::npos) << text;
+    EXPECT_FALSE(fs::exists(png));
+    fs::remove_all(folder);
+}
 } // namespace
