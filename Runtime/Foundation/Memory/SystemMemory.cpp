@@ -11,14 +11,11 @@
 namespace
 {
 // Requests at least this large are served by mapped pages, so that their
-// memory goes back to the system as soon as it is released.
+// memory goes back to the system within a few frames of its release.
 [[maybe_unused]] constexpr size_t kMappedThreshold = 64 * 1024;
 constexpr size_t kAlignment = 16;
-// Released mappings kept for reuse: a heap that empties a pool and soon needs
-// one again (a scene unloaded, then the next loaded) gets pages that are
-// already mapped instead of faulting fresh ones in. Kept pages are marked
-// lazily free, so the system takes them back whenever it needs memory; the
-// limit is on address space, of which only the pages once touched hold memory.
+// At most this many kept mappings, holding at most this much address space
+// (of which only the pages once touched hold memory).
 constexpr size_t kKeptMappingSlots = 64;
 constexpr size_t kKeptMappingBytes = size_t(256) * 1024 * 1024;
 
@@ -54,6 +51,7 @@ struct KeptMappings
     std::mutex lock;
     void* pointers[kKeptMappingSlots] = {};
     size_t lengths[kKeptMappingSlots] = {};
+    unsigned ages[kKeptMappingSlots] = {};
     size_t bytes = 0;
 
     // A kept mapping of exactly this length, or null.
@@ -83,15 +81,28 @@ struct KeptMappings
         {
             if (!pointers[i])
             {
-                if (madvise(p, length, MADV_FREE) != 0)
-                    return false;
                 pointers[i] = p;
                 lengths[i] = length;
+                ages[i] = 0;
                 bytes += length;
                 return true;
             }
         }
         return false;
+    }
+
+    void Trim(bool releaseAll)
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        for (size_t i = 0; i < kKeptMappingSlots; ++i)
+        {
+            if (pointers[i] && (releaseAll || ++ages[i] > kKeptMappingFrames))
+            {
+                munmap(pointers[i], lengths[i]);
+                bytes -= lengths[i];
+                pointers[i] = nullptr;
+            }
+        }
     }
 };
 
@@ -185,4 +196,16 @@ void* ReallocTracked(void* p, size_t newSize, size_t oldSize)
 size_t GetTrackedSystemMemory()
 {
     return s_TrackedBytes.load(std::memory_order_relaxed);
+}
+
+void TrimKeptMappings(bool releaseAll)
+{
+    Kept().Trim(releaseAll);
+}
+
+size_t GetKeptMappingBytes()
+{
+    KeptMappings& kept = Kept();
+    std::lock_guard<std::mutex> guard(kept.lock);
+    return kept.bytes;
 }

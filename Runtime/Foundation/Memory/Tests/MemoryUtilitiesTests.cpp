@@ -41,6 +41,32 @@ TEST(SystemMemoryTest, AReleasedMappingServesOnlyTheSameLength)
     FreeTracked(again, kSize);
     FreeTracked(larger, 2 * kSize);
     EXPECT_EQ(GetTrackedSystemMemory(), trackedBefore);
+    TrimKeptMappings(true);
+#endif
+}
+
+// Kept mappings go back to the system once they have waited through the
+// frames they may wait, or all at once when asked.
+TEST(SystemMemoryTest, KeptMappingsAreReturnedAfterTheirFrames)
+{
+#if defined(SORVI_ASAN)
+    GTEST_SKIP() << "sanitizer builds keep every block on the C heap";
+#else
+    constexpr size_t kSize = 128 * 1024;
+    TrimKeptMappings(true);
+    ASSERT_EQ(GetKeptMappingBytes(), 0u);
+    FreeTracked(MallocTracked(kSize), kSize);
+    for (unsigned frame = 0; frame < kKeptMappingFrames; ++frame)
+        TrimKeptMappings(false);
+    EXPECT_EQ(GetKeptMappingBytes(), kSize);
+    TrimKeptMappings(false);
+    EXPECT_EQ(GetKeptMappingBytes(), 0u);
+
+    FreeTracked(MallocTracked(kSize), kSize);
+    FreeTracked(MallocTracked(2 * kSize), 2 * kSize);
+    EXPECT_EQ(GetKeptMappingBytes(), 3 * kSize);
+    TrimKeptMappings(true);
+    EXPECT_EQ(GetKeptMappingBytes(), 0u);
 #endif
 }
 
