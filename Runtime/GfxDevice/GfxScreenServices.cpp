@@ -171,6 +171,7 @@ PlayerFrameHooks MakeFrameHooks()
     hooks.renderOffscreenCameras = installed.renderOffscreenCameras;
     hooks.renderDisplayCameras = installed.renderDisplayCameras;
     hooks.drawSoftwareCursor = installed.drawSoftwareCursor;
+    hooks.drawDevelopmentBuildMarker = installed.drawDevelopmentBuildMarker;
     SetPlayerFrameHooks(hooks);
     MainWindowHooks windowHooks;
     windowHooks.paintFrame = &PaintMainWindowFrame;

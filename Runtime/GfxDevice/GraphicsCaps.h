@@ -131,6 +131,10 @@ struct GraphicsCaps
 
     // What the shader system reads.
     int shaderLevel = 20;
+    // Lightmaps are RGBM-encoded when the capability level is 3 or more and
+    // the device selects that encoding.
+    int32_t lightmapCapabilityLevel = 0;
+    bool usesRGBMLightmaps = false;
     int maxTexturesPerProgram = 8;
     // With hasSRGB (linear rendering), supportsDepthTextures, the random-write
     // targets and the OpenGL version above.

@@ -171,6 +171,16 @@ private:
                    uint32_t channelMask, bool sprites) const;
 };
 
+// A run of node pairs sharing material and pass.
+struct RenderNodeBatch
+{
+    const RenderNodePair* pairs;
+    int32_t count;
+    bool allowDynamicBatching;
+    // Null when instancing is not used.
+    const InstancingLayout* instancing;
+};
+
 // Splits a batch: a chunk of instance arrays never holds more than
 // maxInstances, and neither a property batch nor a draw range spans two chunks.
 void SplitInstancedBatch(const InstancingNodeKeys* keys, int32_t count, int32_t maxInstances,

@@ -6,7 +6,6 @@
 #include "Runtime/GfxDevice/InstancingLayout.h"
 
 class RefCounted;
-struct DynamicBatchVertexSource;
 
 // A submesh as the batch draw reads it.
 struct SubMeshInfo
@@ -30,6 +29,25 @@ struct MeshChannel
     uint8_t offset;
     uint8_t format;
     uint8_t dimension;
+};
+
+// The vertices of a mesh as the vertex copy of dynamic batching reads them:
+// the channel table, the streams (the first byte of each inside data and its
+// stride), the data and its vertex count and size in bytes. The sizes let a
+// recorder copy exactly the vertices a call names.
+struct DynamicBatchVertexSource
+{
+    struct Stream
+    {
+        uint32_t channelMask;
+        uint32_t offset;
+        uint32_t stride;
+    };
+    MeshChannel channels[8];
+    Stream streams[4];
+    const uint8_t* data;
+    uint32_t vertexCount;
+    uint32_t dataSize;
 };
 
 // What the batch draw reads of a mesh's shared state.
@@ -73,16 +91,6 @@ public:
     virtual uint32_t GetMeshIdentity(int32_t node) const = 0;
     // The node's own single-draw callback.
     virtual void DrawSingle(int32_t node, uint32_t channelMask, int32_t subset) = 0;
-};
-
-// A run of node pairs sharing material and pass.
-struct RenderNodeBatch
-{
-    const RenderNodePair* pairs;
-    int32_t count;
-    bool allowDynamicBatching;
-    // Null when instancing is not used.
-    const InstancingLayout* instancing;
 };
 
 // The batch-draw callback of every node that draws a mesh submesh.

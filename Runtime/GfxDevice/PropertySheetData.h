@@ -78,6 +78,8 @@ public:
     // Index of the first float (matrix) property with the name, -1 none.
     int32_t FindFloatIndex(int32_t nameId) const { return Find(kShaderPropFloat, nameId); }
     int32_t FindMatrixIndex(int32_t nameId) const { return Find(kShaderPropMatrix, nameId); }
+    // Position of the first vector property with the name (searched among the vectors only), -1 none.
+    int32_t FindVectorIndex(int32_t nameId) const { return Find(kShaderPropVector, nameId); }
     // Byte offset of the first buffer property's value with the name, -1 none.
     int32_t FindBufferOffset(int32_t nameId) const;
 

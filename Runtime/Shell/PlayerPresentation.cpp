@@ -49,8 +49,9 @@ bool EnsureDeviceValid()
     return true;
 }
 
-// The overlays of one display pass: the immediate-mode GUI and, over display
-// 0, the software cursor, drawn without sRGB writes.
+// The overlays of one display pass: the immediate-mode GUI, over display 0
+// the software cursor, and the development-build marker, drawn without sRGB
+// writes.
 void RenderDisplayOverlays(int displayIndex)
 {
     const bool srgb = s_Hooks.getSRGBWrite != nullptr && s_Hooks.getSRGBWrite();
@@ -59,6 +60,8 @@ void RenderDisplayOverlays(int displayIndex)
     RunPlayerLoopDisplayHook(8, displayIndex);
     if (displayIndex == 0 && s_Hooks.drawSoftwareCursor != nullptr)
         s_Hooks.drawSoftwareCursor();
+    if (s_Hooks.drawDevelopmentBuildMarker != nullptr)
+        s_Hooks.drawDevelopmentBuildMarker();
     if (s_Hooks.setSRGBWrite != nullptr)
         s_Hooks.setSRGBWrite(srgb);
 }

@@ -33,6 +33,8 @@ struct PlayerFrameHooks
     void (*renderOffscreenCameras)() = nullptr;
     void (*renderDisplayCameras)(int displayIndex) = nullptr;
     void (*drawSoftwareCursor)() = nullptr;
+    // The development-build marker over each display (each eye in stereo).
+    void (*drawDevelopmentBuildMarker)() = nullptr;
 };
 void SetPlayerFrameHooks(const PlayerFrameHooks& hooks);
 const PlayerFrameHooks& GetPlayerFrameHooks();

@@ -10,6 +10,8 @@
 // already differs, or when a signal interrupts the sleep (returns false then);
 // callers always re-check their condition.
 bool FutexWait(std::atomic<int32_t>* word, int32_t expected);
+// The same, giving up after about milliseconds (returns true then).
+bool FutexWaitFor(std::atomic<int32_t>* word, int32_t expected, uint32_t milliseconds);
 // Wakes at most count sleepers of the word.
 void FutexWake(std::atomic<int32_t>* word, int32_t count);
 

@@ -49,6 +49,16 @@ void Semaphore::WaitForSignal()
         SleepWhileZero(m_Count, m_Sleepers);
 }
 
+bool Semaphore::WaitForSignal(uint32_t milliseconds)
+{
+    if (TryTake())
+        return true;
+    m_Sleepers.fetch_add(1, std::memory_order_seq_cst);
+    FutexWaitFor(&m_Count, 0, milliseconds);
+    m_Sleepers.fetch_sub(1, std::memory_order_relaxed);
+    return TryTake();
+}
+
 void Event::Signal()
 {
     m_State.store(1, std::memory_order_seq_cst);

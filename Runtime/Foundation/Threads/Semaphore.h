@@ -21,6 +21,10 @@ public:
     // Blocks until the count is positive, then takes one. Interrupted sleeps
     // are resumed after a 1 ms pause.
     void WaitForSignal();
+    // Takes one when the count is positive or becomes positive within about
+    // milliseconds; false otherwise (also on an early wake-up, so callers
+    // that must wait on loop).
+    bool WaitForSignal(uint32_t milliseconds);
 
     // The current count (diagnostics and tests).
     int32_t GetCount() const { return m_Count.load(std::memory_order_relaxed); }

@@ -13,6 +13,7 @@
 #include "Runtime/GfxDevice/threaded/CommandChunkPool.h"
 #include "Runtime/GfxDevice/threaded/GfxDisplayList.h"
 #include "Runtime/GfxDevice/threaded/GfxJobDevices.h"
+#include "Runtime/GfxDevice/threaded/ThreadedBatchMesh.h"
 #include "Runtime/GfxDevice/threaded/ThreadedGfxDevice.h"
 #include "Runtime/GfxDevice/threaded/ThreadedPropertySheet.h"
 #include "Runtime/GfxDevice/threaded/ThreadedVertexDeclarationCache.h"
@@ -23,12 +24,31 @@ namespace
 {
 constexpr uint32_t kReleaseEvery = 128;
 constexpr uint32_t kWireBit = 1u << 7;
+// How long a pumping wait for a present sleeps between two pumps.
+constexpr uint32_t kPumpIntervalMs = 1;
+
+std::atomic<GfxWindowMessagePump> s_WindowMessagePump{nullptr};
 
 void LogWorkerError(const char* message)
 {
     LogMessage(message, 0, "", __LINE__, kLogModeErrorEntry);
 }
 } // namespace
+
+void SetGfxWindowMessagePump(GfxWindowMessagePump pump)
+{
+    s_WindowMessagePump.store(pump, std::memory_order_release);
+}
+
+GfxWindowMessagePump GetGfxWindowMessagePump()
+{
+    return s_WindowMessagePump.load(std::memory_order_acquire);
+}
+
+bool ShouldPumpMessagesWhileWaitingForPresent(GraphicsApiKind api, int32_t d3d11FullscreenMode)
+{
+    return (api == kGfxApiD3D11 || api == kGfxApiD3D12) && d3d11FullscreenMode == 0;
+}
 
 GfxDeviceWorker::GfxDeviceWorker(int maxDepth, CommandRingBuffer* mainRing)
     : m_CurrentRing(mainRing), m_MainRing(mainRing), m_MaxDepth(maxDepth), m_ProgramRequests(LockFreeQueue::Create())
@@ -170,10 +190,16 @@ void GfxDeviceWorker::WaitForCPUFence(uint32_t fence)
         m_FenceSignal.WaitForSignal();
 }
 
-void GfxDeviceWorker::WaitForPresent()
+void GfxDeviceWorker::WaitForPresent(bool pumpMessages)
 {
-    // No window messages need pumping here: the window layer runs its own queue.
-    m_PresentSignal.WaitForSignal();
+    const GfxWindowMessagePump pump = pumpMessages ? GetGfxWindowMessagePump() : nullptr;
+    if (pump == nullptr)
+    {
+        m_PresentSignal.WaitForSignal();
+        return;
+    }
+    while (!m_PresentSignal.WaitForSignal(kPumpIntervalMs))
+        pump();
 }
 
 void GfxDeviceWorker::CopyTimingStats(GfxDeviceStats& out)

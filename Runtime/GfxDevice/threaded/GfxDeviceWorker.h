@@ -28,6 +28,16 @@ struct GpuProgramRequest
     GpuProgram** result = nullptr;
 };
 
+// The player's dispatch of the main window's pending messages (on X11 the
+// window's queued events). The client runs it while it waits for a present
+// that must keep them moving; the player's start-up installs it.
+using GfxWindowMessagePump = void (*)();
+void SetGfxWindowMessagePump(GfxWindowMessagePump pump);
+GfxWindowMessagePump GetGfxWindowMessagePump();
+// Whether the wait for a present pumps window messages: Direct3D 11 and 12
+// with the player setting d3d11FullscreenMode 0.
+bool ShouldPumpMessagesWhileWaitingForPresent(GraphicsApiKind api, int32_t d3d11FullscreenMode);
+
 // Upper bounds of the arrays that commands carry.
 constexpr int32_t kMaxDrawStreams = 8;
 constexpr int32_t kMaxComputeConstantBuffers = 16;
@@ -69,7 +79,9 @@ public:
     void SignalClient() { m_ClientSignal.Signal(); }
     void WaitForSignal() { m_ClientSignal.WaitForSignal(); }
     void WaitForCPUFence(uint32_t fence);
-    void WaitForPresent();
+    // With pumpMessages (and a pump installed) the window's messages are
+    // dispatched on the waiting thread until the present is signalled.
+    void WaitForPresent(bool pumpMessages);
 
     uint32_t GetLastCommand() const { return m_LastCommand; }
     uint32_t GetCompletedCPUFence() const { return m_CompletedFence.load(std::memory_order_acquire); }

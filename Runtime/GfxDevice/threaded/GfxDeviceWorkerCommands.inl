@@ -187,6 +187,34 @@ GFX_WORKER_COMMAND(SetComputeResources)
     ring.ReleaseReads();
 }
 
+GFX_WORKER_COMMAND(UpdateSkinSourceData)
+{
+    GpuSkinningInfo* info = RealOf<GpuSkinningInfo*>::Get(ReadValue<GpuSkinningInfo*>(ring));
+    const bool hasSource = ReadWord(ring) != 0;
+    const SkinSourceData source = ReadValue<SkinSourceData>(ring);
+    m_Real->UpdateSkinSourceData(info, hasSource ? &source : nullptr);
+}
+
+GFX_WORKER_COMMAND(DynamicBatchMesh)
+{
+    // Copied out first: reading the data may release the ring's earlier reads.
+    const Matrix4x4f matrix = ReadValue<Matrix4x4f>(ring);
+    DynamicBatchVertexSource source = ReadValue<DynamicBatchVertexSource>(ring);
+    const int32_t vertexCount = ReadValue<int32_t>(ring);
+    const int32_t indexCount = ReadValue<int32_t>(ring);
+    const uint32_t transformFlags = ReadValue<uint32_t>(ring);
+    const int32_t extra = ReadValue<int32_t>(ring);
+    const uint32_t size = ReadWord(ring);
+    const auto* bytes = static_cast<const uint8_t*>(ReadVariableData(ring, size, false));
+    if (AttachDynamicBatchMesh(source, bytes, size, indexCount))
+        m_Real->DynamicBatchMesh(&matrix, &source, 0, vertexCount, reinterpret_cast<const uint16_t*>(bytes), indexCount,
+                                 transformFlags, extra);
+    else
+        LogWorkerError("DynamicBatchMesh data does not match its layout; the mesh is not batched");
+    ring.ReleaseReads();
+    ReleaseScratch();
+}
+
 GFX_WORKER_COMMAND(SkinOnGpu)
 {
     const bool hasSource = ReadWord(ring) != 0;

@@ -3,21 +3,26 @@
 #include <new>
 #include <string>
 
+#include "Runtime/Devices/VR/VRDeviceInterface.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/DrawBuffersTypes.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxShaderBinding.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GpuSkinningInfo.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/MeshNodeBatch.h"
 #include "Runtime/GfxDevice/PropertySheetData.h"
 #include "Runtime/GfxDevice/threaded/CommandChunkPool.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/GfxDevice/threaded/GfxDisplayList.h"
 #include "Runtime/GfxDevice/threaded/GfxJobDevices.h"
+#include "Runtime/GfxDevice/threaded/ThreadedBatchMesh.h"
 #include "Runtime/GfxDevice/threaded/ThreadedDynamicGeometryBuffer.h"
 #include "Runtime/GfxDevice/threaded/ThreadedPropertySheet.h"
 #include "Runtime/GfxDevice/threaded/ThreadedVertexDeclarationCache.h"
+#include "Runtime/Shell/PlayerSettings.h"
 
 namespace
 {
@@ -308,7 +313,9 @@ void ThreadedGfxDevice::WaitForPendingPresent()
 {
     if (!m_PresentPending)
         return;
-    m_Worker->WaitForPresent();
+    const PlayerSettings* settings = GetPlayerSettings();
+    const int32_t fullscreenMode = settings != nullptr ? settings->d3d11FullscreenMode : 1;
+    m_Worker->WaitForPresent(ShouldPumpMessagesWhileWaitingForPresent(m_Renderer, fullscreenMode));
     m_PresentPending = false;
 }
 

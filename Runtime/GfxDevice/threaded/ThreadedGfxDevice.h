@@ -176,6 +176,8 @@ private:
     bool m_Secondary;
     // The packed values of one stage before they are copied into the ring.
     DynamicArray<uint8_t> m_StageValues{kMemGfxThread};
+    // The indices and vertices of one DynamicBatchMesh before they are copied into the ring.
+    DynamicArray<uint8_t> m_MeshBytes{kMemGfxThread};
 
     RectInt m_Viewport;
     RectInt m_Scissor;

@@ -392,12 +392,44 @@ GFX_CLIENT(DynamicBatchMesh)
 (const Matrix4x4f* matrix, const DynamicBatchVertexSource* vertices, int32_t firstVertex, int32_t vertexCount,
  const uint16_t* indices, int32_t indexCount, uint32_t transformFlags, int32_t extra)
 {
-    ForwardOwned<kGfxOp_DynamicBatchMesh>(matrix, vertices, firstVertex, vertexCount, indices, indexCount,
-                                          transformFlags, extra);
+    if (!ShouldRecord(GfxCommandOf<kGfxOp_DynamicBatchMesh>::kFlags))
+        return Forward<kGfxOp_DynamicBatchMesh>(matrix, vertices, firstVertex, vertexCount, indices, indexCount,
+                                                transformFlags, extra);
+    // The command carries copies of everything the call points at: the
+    // worker batches the mesh after the caller's memory may be gone.
+    DynamicBatchVertexSource copied{};
+    if (matrix == nullptr || vertices == nullptr || (indexCount > 0 && indices == nullptr))
+    {
+        LogClientError("DynamicBatchMesh needs a matrix, vertices and indices; the mesh is not batched");
+        return;
+    }
+    if (!PackDynamicBatchMesh(*vertices, firstVertex, vertexCount, indices, indexCount, copied, m_MeshBytes))
+        return;
+    BeginCommand(kGfxCmd_DynamicBatchMesh);
+    Write(*matrix);
+    Write(copied);
+    Write(vertexCount);
+    Write(indexCount);
+    Write(transformFlags);
+    Write(extra);
+    const uint32_t size = static_cast<uint32_t>(m_MeshBytes.Size());
+    Write(size);
+    WriteBufferData(m_MeshBytes.Data(), size, false);
 }
 GFX_CLIENT(UpdateSkinSourceData)(GpuSkinningInfo* info, const SkinSourceData* source)
 {
-    ForwardOwned<kGfxOp_UpdateSkinSourceData>(info, source);
+    // The object answers the new bone count at once.
+    if (auto* proxy = static_cast<ThreadedGpuSkinningInfo*>(info); proxy != nullptr && source != nullptr)
+        proxy->sourceWord = source->boneCount;
+    if (!ShouldRecord(GfxCommandOf<kGfxOp_UpdateSkinSourceData>::kFlags))
+        return Forward<kGfxOp_UpdateSkinSourceData>(info, source);
+    // The descriptor travels by value; the matrices stay alive through the
+    // reference the caller hands over, which the real device drops.
+    BeginCommand(kGfxCmd_UpdateSkinSourceData);
+    Write(info);
+    Write(source != nullptr ? 1u : 0u);
+    Write(source != nullptr ? *source : SkinSourceData{});
+    Submit();
 }
 GFX_CLIENT(SkinOnGpu)
 (const SkinOnGpuSource* source, GfxBuffer* boneBuffer, GpuSkinningInfo* info, GfxBuffer* destination,
@@ -408,8 +440,8 @@ GFX_CLIENT(SkinOnGpu)
         SkinOnGpuSource real;
         if (source != nullptr)
             real = SkinOnGpuSource{RealOf<GfxBuffer*>::Get(source->vertexBuffer), source->stride};
-        ForwardOwned<kGfxOp_SkinOnGpu>(source != nullptr ? &real : nullptr, boneBuffer, info, destination,
-                                       vertexCount, boneCount, bonesPerVertex, lastThisFrame);
+        ForwardOwned<kGfxOp_SkinOnGpu>(source != nullptr ? &real : nullptr, boneBuffer, info, destination, vertexCount,
+                                       boneCount, bonesPerVertex, lastThisFrame);
         return;
     }
     BeginCommand(kGfxCmd_SkinOnGpu);
@@ -821,7 +853,10 @@ GFX_CLIENT(BeginFrame)()
     m_RenderTarget.insideFrame = 1;
     if (m_Recording)
     {
-        WaitForPendingPresent();
+        // A VR device that paces frames itself lets the client run ahead.
+        VRDeviceInterface* vr = GetVRDeviceInterface();
+        if (vr == nullptr || !vr->DevicePacesFrames())
+            WaitForPendingPresent();
         BeginCommand(kGfxCmd_BeginFrame);
     }
     else
@@ -1245,8 +1280,8 @@ GFX_CLIENT(DrawBuffersIndirect)
         RealStreams(streams, n, real);
         if (m_Real != nullptr)
             m_Real->DrawBuffersIndirect(RealOf<GfxBuffer*>::Get(indexBuffer), real, n,
-                                        ResolveVertexDeclaration(m_Real, declaration), channelMask,
-                                        topology, argsBuffer, argsOffset);
+                                        ResolveVertexDeclaration(m_Real, declaration), channelMask, topology,
+                                        argsBuffer, argsOffset);
         return;
     }
     BeginCommand(kGfxCmd_DrawBuffersIndirect);
@@ -1277,11 +1312,11 @@ GFX_CLIENT(CreateGpuSkinningInfo)()
         Write(proxy);
         Submit();
     }
-    return reinterpret_cast<GpuSkinningInfo*>(proxy);
+    return proxy;
 }
 GFX_CLIENT(DeleteGpuSkinningInfo)(GpuSkinningInfo* info)
 {
-    auto* proxy = reinterpret_cast<ThreadedGpuSkinningInfo*>(info);
+    auto* proxy = static_cast<ThreadedGpuSkinningInfo*>(info);
     if (proxy == nullptr)
         return;
     if (!m_Threaded)

@@ -6,6 +6,7 @@
 
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/GpuSkinningInfo.h"
 
 // Client-side stand-ins for device objects that the worker creates later.
 // The client hands a proxy out at once; the worker (or the client itself
@@ -71,8 +72,12 @@ using ThreadedDepthState = ThreadedStateObject<DepthStateDesc, DeviceDepthState>
 using ThreadedStencilState = ThreadedStateObject<StencilStateDesc, DeviceStencilState>;
 using ThreadedRasterState = ThreadedStateObject<RasterStateDesc, DeviceRasterState>;
 
-struct ThreadedGpuSkinningInfo
+// Answers the bone count the client was last given, before the worker has
+// passed it on.
+struct ThreadedGpuSkinningInfo : GpuSkinningInfo
 {
+    int32_t GetBoneCount() const override { return sourceWord; }
+
     int32_t sourceWord = 0;
     GpuSkinningInfo* real = nullptr;
 };
@@ -136,7 +141,7 @@ template <> struct RealOf<GpuSkinningInfo*>
 {
     static GpuSkinningInfo* Get(GpuSkinningInfo* i)
     {
-        return i ? reinterpret_cast<ThreadedGpuSkinningInfo*>(i)->real : nullptr;
+        return i ? static_cast<ThreadedGpuSkinningInfo*>(i)->real : nullptr;
     }
 };
 template <> struct RealOf<ComputeProgramHandle>

@@ -26,7 +26,7 @@ namespace SorviEngine
     }
     public class Camera : Behaviour
     {
-        internal static void FireOnPreCull() {}
+        internal static void FireOnPreCull(Camera camera) {}
         internal static void FireOnPreRender() {}
         internal static void FireOnPostRender() {}
     }

@@ -19,6 +19,7 @@
 #include "Runtime/Rendering/Camera/CameraCullSetup.h"
 #include "Runtime/Rendering/Camera/CameraRenderHooks.h"
 #include "Runtime/Rendering/Camera/GraphicsSettings.h"
+#include "Runtime/Rendering/Camera/IntermediateRenderer.h"
 #include "Runtime/Rendering/Lighting/CameraRegistry.h"
 #include "Runtime/Rendering/Lighting/ShadowCasterCulling.h"
 #include "Runtime/Rendering/Renderers/RenderTexture.h"
@@ -144,6 +145,7 @@ Camera::Camera(MemoryLabel label, ObjectCreationMode mode)
 
 Camera::~Camera()
 {
+    ClearCameraIntermediateRendererList(*this);
     // A camera destroyed without BeforeDestroy still leaves the list.
     for (size_t i = 0; i < s_ConstructedCameras.Size(); ++i)
         if (s_ConstructedCameras[i] == this)

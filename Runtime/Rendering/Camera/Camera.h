@@ -18,6 +18,7 @@ class Shader;
 class TypeRegistry;
 struct RenderSurface;
 struct CameraCullSetup;
+struct IntermediateRendererList;
 
 // The viewing parameters of a camera, everything Camera::CopyFrom copies.
 struct CameraSettingsRecord
@@ -252,6 +253,9 @@ public:
     void SetRendering(bool value) { m_IsRendering = value; }
     bool IsCulling() const { return m_IsCulling; }
     void SetCulling(bool value) { m_IsCulling = value; }
+    // The one-frame renderers drawn for this camera only; null until the first.
+    IntermediateRendererList* GetOwnIntermediateRenderers() const { return m_OwnIntermediateRenderers; }
+    void SetOwnIntermediateRenderers(IntermediateRendererList* list) { m_OwnIntermediateRenderers = list; }
     bool IsValid() const;
     void CopyFrom(const Camera& other);
 
@@ -358,6 +362,7 @@ private:
     DynamicArray<Object*> m_FinalImageEffects;
     Matrix4x4f m_DeviceWorldToClip;
     Matrix4x4f m_NonJitteredProjection;
+    IntermediateRendererList* m_OwnIntermediateRenderers = nullptr;
 };
 
 // The camera of the first game object tagged "MainCamera" whose camera is

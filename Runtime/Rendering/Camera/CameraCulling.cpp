@@ -1,18 +1,25 @@
 #include "Runtime/Rendering/Camera/CameraCulling.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <iterator>
 
 #include "Runtime/Foundation/Geometry/Intersection.h"
+#include "Runtime/Foundation/Jobs/JobSystem.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Scripting/ScriptingBackend.h"
 #include "Runtime/Foundation/Utilities/ShaderTags.h"
+#include "Runtime/Mono/CommonScriptingClasses.h"
+#include "Runtime/Mono/ManagedCall.h"
+#include "Runtime/Mono/ScriptingObjectBridge.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/IntermediateRenderer.h"
 #include "Runtime/Rendering/Camera/RenderHelpers.h"
 #include "Runtime/Rendering/Lighting/CameraRegistry.h"
+#include "Runtime/Rendering/Lighting/OcclusionCullingJobs.h"
 #include "Runtime/Rendering/Renderers/QualitySettings.h"
 #include "Runtime/Rendering/Renderers/RenderNodeSource.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
@@ -37,6 +44,21 @@ void FillSources(RendererSet& set, const Camera& camera, CullingOutput& output)
     IntermediateRendererList& intermediate = set.GetIntermediateRenderers();
     output.lists[kCullingListGlobalIntermediate] = {intermediate.nodes.Data(), intermediate.bounds.Data(),
                                                     static_cast<int32_t>(intermediate.nodes.Size())};
+}
+
+// After "OnPreCull": the script-side camera class's static FireOnPreCull with
+// the camera, when scripts run.
+void FireOnPreCull(Camera& camera)
+{
+    if (GetMonoManager() == nullptr)
+        return;
+    const CommonScriptingClasses& common = GetCommonScriptingClasses();
+    if (common.Camera_FireOnPreCull.IsNull())
+        return;
+    ManagedCall call(common.Camera_FireOnPreCull);
+    call.AddObject(GetScriptingWrapper(&camera));
+    ScriptingExceptionPtr exception = nullptr;
+    call.Invoke(&exception);
 }
 
 void SendWillRenderObject(const std::vector<int32_t>& ids)
@@ -106,6 +128,37 @@ void FillShadowCullCamera(const Camera& camera, ShadowCullCamera& out)
     out.sphericalLayerCulling = camera.GetLayerCullSpherical();
 }
 
+// With occlusion in use, each shadow-casting light gets a query workspace and
+// the runtime's shadow query from the boxes of the camera's visible receivers.
+void QueryShadowCasterOcclusion(CullResults& results)
+{
+    OcclusionCullingBackend* occlusion = GetOcclusionCullingInterface();
+    if (occlusion == nullptr || !results.occlusionEnabled || results.occlusion.visibility == nullptr ||
+        results.shadowCasterRecords.empty())
+        return;
+    std::vector<std::array<std::array<float, 3>, 2>> receivers;
+    for (int list = 0; list < kCullingListCount; ++list)
+    {
+        const CullingNodeList& source = results.output.lists[list];
+        for (int32_t i : results.visible[list])
+        {
+            const AABB& box = source.bounds[i];
+            const Vector3f min = box.GetMin(), max = box.GetMax();
+            receivers.push_back({{{min.x, min.y, min.z}, {max.x, max.y, max.z}}});
+        }
+    }
+    static_assert(sizeof(receivers[0]) == sizeof(float[2][3]));
+    const auto* boxes = reinterpret_cast<const float(*)[2][3]>(receivers.data());
+    for (const ShadowCasterCullRecord& record : results.shadowCasterRecords)
+    {
+        void* workspace = occlusion->CreateQueryWorkspace();
+        results.shadowQueryWorkspaces.push_back(workspace);
+        const ActiveLight& light = results.activeLights[static_cast<size_t>(record.activeLightIndex)];
+        occlusion->QueryShadowCasterVisibility(workspace, results.occlusion.visibility, results.scene, &light, boxes,
+                                               static_cast<int>(receivers.size()));
+    }
+}
+
 // The shadow culling data: shadow distance min(quality, far clip), the fade
 // sphere with the quality level's stable-fit projection.
 void SetupShadowCulling(const Camera& camera, CullResults& results)
@@ -150,6 +203,7 @@ void CullLights(CullResults& results)
         results.shadowCasterRecords.back().activeLightIndex = static_cast<int32_t>(i);
         results.shadowCasterRecords.back().wantCasterBounds = results.scene.casterBounds;
     }
+    QueryShadowCasterOcclusion(results);
     if (!results.shadowCasterRecords.empty())
         ScheduleShadowCasterCulling(results.shadowCullData, results.activeLights, results.output.lists,
                                     results.shadowCasterRecords.data(),
@@ -167,6 +221,7 @@ void Cull(Camera& camera, const CameraCullRequest& request, CullResults& results
         return;
     if (GameObject* go = camera.GetGameObject())
         go->SendMessage(kOnPreCull);
+    FireOnPreCull(camera);
     if (!IsEnabledAndActive(camera) && (request.flags & kCullForced) == 0)
         return;
     camera.SetCulling(true);
@@ -183,9 +238,10 @@ void Cull(Camera& camera, const CameraCullRequest& request, CullResults& results
     scene.casterBounds = false;
     scene.customCullingInput[0] = request.customCullingInput[0];
     scene.customCullingInput[1] = request.customCullingInput[1];
-    // Occlusion: one camera query over the bound data; a failed query (or no
-    // backend) leaves the static nodes to the frustum alone.
+    // Occlusion: the camera query runs as jobs over the bound data; a failed
+    // query (or no backend) leaves the static nodes to the frustum alone.
     results.occlusionEnabled = false;
+    results.occlusion = OcclusionCullResult();
     OcclusionCullingBackend* occlusion = scene.occlusionData != nullptr ? GetOcclusionCullingInterface() : nullptr;
     TempJobIntArray occlusionIndices;
     OcclusionVisibilityBuffer* visibility = nullptr;
@@ -195,16 +251,18 @@ void Cull(Camera& camera, const CameraCullRequest& request, CullResults& results
         if (AllocTempJobIntArray(occlusionIndices, static_cast<size_t>(staticCount)))
             visibility =
                 occlusion->CreateVisibilityBuffer(scene.occlusionData, occlusionIndices.data, kMemTempJobAlloc);
-        if (visibility != nullptr &&
-            !occlusion->QueryCameraVisibility(visibility, scene, scene.customCullingInput[1], 0, 1))
+        if (visibility != nullptr)
         {
-            OcclusionCullResult merged;
-            merged.enabled = true;
-            merged.visibility = visibility;
-            occlusion->MergeVisibilityBuffers(merged, scene.occlusionData, &visibility, 1);
-            results.occlusionEnabled = true;
+            results.occlusion.enabled = true;
+            results.occlusion.visibility = visibility;
+            results.occlusion.visibleStatic = occlusionIndices.data;
+            results.occlusion.capacity = staticCount;
+            ScheduleOcclusionCullingJobs(results.occlusionFence, *occlusion, scene, results.occlusion);
         }
     }
+    // The renderer set is culled after the occlusion queries.
+    WaitForJobGroup(results.occlusionFence);
+    results.occlusionEnabled = results.occlusion.enabled;
 
     UpdateRenderersForRendering();
     if (set != nullptr)
@@ -233,9 +291,6 @@ void Cull(Camera& camera, const CameraCullRequest& request, CullResults& results
         }
         set->SetCullingInProgress(false);
     }
-    if (occlusion != nullptr)
-        occlusion->DestroyVisibilityBuffer(visibility, false, kMemTempJobAlloc);
-    FreeTempJobIntArray(occlusionIndices);
 
     if (request.replacementShader != nullptr)
     {
@@ -254,6 +309,17 @@ void Cull(Camera& camera, const CameraCullRequest& request, CullResults& results
         SetupShadowCulling(camera, results);
         CullLights(results);
     }
+
+    // The occlusion buffer and the shadow query workspaces last for the cull.
+    if (occlusion != nullptr)
+    {
+        for (void* workspace : results.shadowQueryWorkspaces)
+            occlusion->DestroyQueryWorkspace(workspace);
+        occlusion->DestroyVisibilityBuffer(visibility, false, kMemTempJobAlloc);
+    }
+    results.shadowQueryWorkspaces.clear();
+    results.occlusion = OcclusionCullResult();
+    FreeTempJobIntArray(occlusionIndices);
 
     SendWillRenderObject(results.willRenderObject);
     UpdateRenderersForRendering();

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Runtime/Foundation/Jobs/JobSystem.h"
 #include "Runtime/Rendering/Camera/CameraCullSetup.h"
 #include "Runtime/Rendering/Lighting/LightCulling.h"
 #include "Runtime/Rendering/Lighting/RendererSet.h"
@@ -57,6 +58,9 @@ struct CullResults
     SceneCullSetup scene;
     Shader* replacementShader = nullptr;
     int32_t replacementTagID = -1;
+    // The occlusion queries of the cull and their merged result.
+    JobGroupHandle occlusionFence;
+    OcclusionCullResult occlusion;
     bool occlusionEnabled = false;
     bool valid = false;
     // Lights and shadow casters, when the request collects shadow casters.
@@ -64,9 +68,12 @@ struct CullResults
     ShadowCullData shadowCullData;
     ActiveLights activeLights;
     std::vector<ShadowCasterCullRecord> shadowCasterRecords;
+    // With occlusion: one shadow query workspace per caster record, for the cull.
+    std::vector<void*> shadowQueryWorkspaces;
 
-    // Culling runs to its end inside Camera::Cull; nothing is pending after it.
-    void WaitForAllJobs() {}
+    // Culling joins its jobs inside Camera::Cull; this only covers a cull
+    // that was left early.
+    void WaitForAllJobs() { WaitForJobGroup(occlusionFence); }
 };
 
 namespace CameraCulling

@@ -10,6 +10,7 @@
 #include "Runtime/Rendering/Camera/DeviceScopes.h"
 #include "Runtime/Rendering/Camera/RenderHelpers.h"
 #include "Runtime/Rendering/Lighting/CameraRegistry.h"
+#include "Runtime/Rendering/Renderers/BillboardFacing.h"
 #include "Runtime/Rendering/Renderers/QualitySettings.h"
 #include "Runtime/Rendering/Renderers/RenderTexture.h"
 #include "Runtime/Rendering/Renderers/RenderTexturePool.h"
@@ -218,10 +219,8 @@ void Camera::SetupRender(ShaderGlobalState& context, const CameraMatrices& matri
     SetCameraShaderVariables(context, matrices);
 
     const QualitySettings* quality = GetQualitySettings();
-    if (quality != nullptr && quality->GetCurrent().billboardsFaceCameraPosition)
-        context.EnableKeyword("BILLBOARD_FACE_CAMERA_POS");
-    else
-        context.DisableKeyword("BILLBOARD_FACE_CAMERA_POS");
+    SetBillboardFacingParams(context, *device, quality != nullptr && quality->GetCurrent().billboardsFaceCameraPosition,
+                             matrices.worldToCamera, matrices.position);
     if (pool != nullptr)
         pool->SetDefaultVRUsageFromRenderFlags(0);
 }

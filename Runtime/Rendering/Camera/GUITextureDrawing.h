@@ -5,6 +5,7 @@
 #include "Runtime/Foundation/Math/ColorRGBA.h"
 #include "Runtime/Foundation/Math/Rect.h"
 
+class Material;
 class Texture;
 
 // Sets the texture as "_MainTex" of the GUI-texture material and binds the
@@ -12,6 +13,15 @@ class Texture;
 // cannot. The shader code installs it with its materials.
 using GUITexturePassBinder = int32_t (*)(Texture* texture);
 void SetGUITexturePassBinder(GUITexturePassBinder binder);
+GUITexturePassBinder GetGUITexturePassBinder();
+// The binder the shader start-up installs: "_MainTex" of the GUI-texture
+// material and its pass 0 (-1 when the pass cannot be set).
+int32_t BindGUITextureMaterialPass(Texture* texture);
+
+// The process's GUI-texture material, made on first use from the shader
+// "Hidden/Internal-GUITexture" (without shader when there is none) with hide
+// flags 61 and kept from then on.
+Material* GetGUITextureMaterial();
 
 // A textured quad in screen space through immediate mode: the texture
 // rectangle over the screen rectangle at the depth, the colour halved.
@@ -22,3 +32,18 @@ void DrawGUITextureQuad(const Rectf& textureRect, const Rectf& screenRect, float
 // colour is converted to linear first.
 void DrawGUITextureFitted(const Rectf& screenRect, const ColorRGBA& color, const Rectf& textureRect, float aspect,
                           Texture* texture, float depth);
+
+// Draws the source rectangle (0..1 texture units) of the texture into the
+// screen rectangle (pixels, corners rounded half up) of the current target:
+// nine slices when any border (pixels, unstretched; the border scale
+// multiplies the texel size) is not 0, else one quad. The material (null: the
+// GUI-texture material) keeps the texture as "_MainTex"; a negative pass draws
+// every pass. The caller sets the target and a projection in pixels.
+void DrawGUITexture(const Rectf& screenRect, Texture* texture, const Rectf& sourceRect, int leftBorder, int rightBorder,
+                    int topBorder, int bottomBorder, float borderScale, ColorRGBA32 color, Material* material,
+                    int pass);
+// The whole texture without borders.
+void DrawGUITextureSimple(const Rectf& screenRect, Texture* texture, ColorRGBA32 color, Material* material, int pass);
+// The whole texture with borders.
+void DrawGUITextureBordered(const Rectf& screenRect, Texture* texture, int leftBorder, int rightBorder, int topBorder,
+                            int bottomBorder, ColorRGBA32 color, Material* material, int pass);

@@ -1,5 +1,7 @@
 #include "Runtime/Rendering/Camera/GraphicsBlit.h"
 
+#include <cstring>
+
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -103,6 +105,31 @@ bool IsMultisampledActive()
     return active != nullptr && active->GetAntiAliasing() > 1;
 }
 
+// (0.5, 1, h, 0) into the sheet for the scale-offset vector of every texture
+// of the material that has one (the main texture too unless the blit set it).
+void HalveTextureScales(const PropertyValueSheet& material, bool skipMainTexture, float h, PropertyValueSheet& sheet)
+{
+    const int32_t vectorBegin = material.KindBegin(kShaderPropVector);
+    const int32_t vectorEnd = material.KindEnd(kShaderPropVector);
+    for (int32_t i = material.KindBegin(kShaderPropTexture); i < material.KindEnd(kShaderPropTexture); ++i)
+    {
+        TexturePropertyValue value;
+        memcpy(&value, material.GetValue(i), sizeof(value));
+        if (value.scaleOffsetIndex < 0 || vectorBegin + value.scaleOffsetIndex >= vectorEnd ||
+            (skipMainTexture && material.GetNameId(i) == Ids().mainTex.index))
+            continue;
+        FastPropertyName st;
+        st.index = material.GetNameId(vectorBegin + value.scaleOffsetIndex);
+        sheet.SetVector(st, Vector4f(0.5f, 1.0f, h, 0.0f));
+    }
+}
+
+const PropertyValueSheet* GetMaterialSheet(const Material& material)
+{
+    const MaterialSharedState* state = material.GetSharedState();
+    return state != nullptr ? &state->sheet : nullptr;
+}
+
 // The stereo state of one blit: switched on for a two-eye destination,
 // off otherwise, and put back when the blit ends.
 class BlitStereoScope
@@ -141,9 +168,12 @@ public:
     bool IsStereo() const { return m_Stereo; }
     int GetMode() const { return m_Mode; }
 
-    // Per eye: the device eye and, in double-wide mode, the halved scales.
-    void SetupEye(int eye, PropertyValueSheet& sheet, bool mainTextureSet, const Vector2f& scale,
-                  const Vector2f& offset)
+    // Per eye: the device eye and, in double-wide mode, the halved scales:
+    // the blit's main texture keeps its own scale and offset within the eye's
+    // half; every other texture of the material, and the camera depth
+    // textures, sample the eye's half whole.
+    void SetupEye(int eye, PropertyValueSheet& sheet, const PropertyValueSheet* materialSheet, bool mainTextureSet,
+                  const Vector2f& scale, const Vector2f& offset)
     {
         if (m_Stereo)
             m_Device.SetStereoActiveEye(eye + 1);
@@ -152,6 +182,8 @@ public:
         const float h = float(eye) * 0.5f;
         if (mainTextureSet)
             sheet.SetTextureScaleAndOffset(Ids().mainTex, scale.x * 0.5f, scale.y, offset.x + h, offset.y);
+        if (materialSheet != nullptr)
+            HalveTextureScales(*materialSheet, mainTextureSet, h, sheet);
         for (const FastPropertyName& id : Ids().depthST)
             sheet.SetVector(id, Vector4f(0.5f, 1.0f, h, 0.0f));
     }
@@ -311,7 +343,7 @@ bool BlitMaterialPasses(ShaderGlobalState& context, Texture* source, RenderTextu
         for (int eye = 0; eye < eyes; ++eye)
         {
             if (stereo.GetMode() != 2)
-                stereo.SetupEye(eye, sheet, mainTextureSet, scale, offset);
+                stereo.SetupEye(eye, sheet, GetMaterialSheet(material), mainTextureSet, scale, offset);
             for (int p = first; p < end; ++p)
             {
                 const int channels = material.ApplyPass(subShader->passes[p], context, shader, p, false);
@@ -388,7 +420,8 @@ bool BlitMultiTap(ShaderGlobalState& context, Texture* source, RenderTexture* de
         const int eyes = stereo.IsStereo() ? 2 : 1;
         for (int eye = 0; eye < eyes; ++eye)
         {
-            stereo.SetupEye(eye, sheet, mainTextureSet, Vector2f(1.0f, 1.0f), Vector2f(0.0f, 0.0f));
+            stereo.SetupEye(eye, sheet, GetMaterialSheet(*material), mainTextureSet, Vector2f(1.0f, 1.0f),
+                            Vector2f(0.0f, 0.0f));
             for (int p = 0; p < passCount; ++p)
             {
                 material->SetColor(Ids().blurOffsets, ColorRGBA(taps[0].x, taps[0].y, 0.0f, flip ? 1.0f : 0.0f));

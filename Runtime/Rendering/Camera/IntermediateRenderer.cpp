@@ -1,9 +1,9 @@
 #include "Runtime/Rendering/Camera/IntermediateRenderer.h"
 
 #include <new>
-#include <unordered_map>
 
 #include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Lighting/RenderNodeQueue.h"
 #include "Runtime/Rendering/Lighting/RendererSet.h"
 #include "Runtime/Rendering/Renderers/MeshRenderer.h"
@@ -13,9 +13,6 @@
 namespace
 {
 constexpr uint32_t kShadowAndMotionBits = RendererFlags::kShadowCastingMask | RendererFlags::kReceiveShadows | 0xE00u;
-
-// Per-camera lists of one-frame renderers, keyed by camera.
-std::unordered_map<const Camera*, IntermediateRendererList*>* s_CameraLists = nullptr;
 
 } // namespace
 
@@ -100,14 +97,19 @@ MeshIntermediateRenderer::~MeshIntermediateRenderer()
 void MeshIntermediateRenderer::Initialize(const Matrix4x4f& matrix, Mesh* mesh, int32_t materialID, int layer,
                                           int castShadows, bool receiveShadows, int subMesh)
 {
+    AttachMesh(mesh, subMesh);
+    const AABB bounds = mesh != nullptr ? mesh->GetBounds() : AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0));
+    IntermediateRenderer::Initialize(matrix, bounds, materialID, layer, castShadows, receiveShadows);
+}
+
+void MeshIntermediateRenderer::AttachMesh(Mesh* mesh, int subMesh)
+{
     m_MeshNode.RemoveFromList();
     m_Mesh = mesh;
     if (mesh != nullptr)
         mesh->AddListener(m_MeshNode);
     const int count = mesh != nullptr ? int(mesh->GetSubMeshCount()) : 0;
     m_SubMesh = subMesh >= 0 && subMesh < count ? subMesh : 0;
-    const AABB bounds = mesh != nullptr ? mesh->GetBounds() : AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0));
-    IntermediateRenderer::Initialize(matrix, bounds, materialID, layer, castShadows, receiveShadows);
 }
 
 void MeshIntermediateRenderer::ForgetMesh()
@@ -160,22 +162,17 @@ void IntermediateRendererList::ClearFrom(size_t first)
 
 IntermediateRendererList* GetCameraIntermediateRenderers(const Camera& camera)
 {
-    if (s_CameraLists == nullptr)
-        return nullptr;
-    auto found = s_CameraLists->find(&camera);
-    return found != s_CameraLists->end() ? found->second : nullptr;
+    return camera.GetOwnIntermediateRenderers();
 }
 
-void ClearCameraIntermediateRendererList(const Camera& camera)
+void ClearCameraIntermediateRendererList(Camera& camera)
 {
-    if (s_CameraLists == nullptr)
+    IntermediateRendererList* list = camera.GetOwnIntermediateRenderers();
+    if (list == nullptr)
         return;
-    auto found = s_CameraLists->find(&camera);
-    if (found == s_CameraLists->end())
-        return;
-    found->second->Clear();
-    delete found->second;
-    s_CameraLists->erase(found);
+    camera.SetOwnIntermediateRenderers(nullptr);
+    list->Clear();
+    delete list;
 }
 
 void AddIntermediateRenderer(IntermediateRenderer* renderer, Camera* camera)
@@ -185,12 +182,12 @@ void AddIntermediateRenderer(IntermediateRenderer* renderer, Camera* camera)
     IntermediateRendererList* list = nullptr;
     if (camera != nullptr)
     {
-        if (s_CameraLists == nullptr)
-            s_CameraLists = new std::unordered_map<const Camera*, IntermediateRendererList*>();
-        IntermediateRendererList*& slot = (*s_CameraLists)[camera];
-        if (slot == nullptr)
-            slot = new IntermediateRendererList();
-        list = slot;
+        list = camera->GetOwnIntermediateRenderers();
+        if (list == nullptr)
+        {
+            list = new (std::nothrow) IntermediateRendererList();
+            camera->SetOwnIntermediateRenderers(list);
+        }
     }
     else if (RendererSet* set = GetRendererSet())
         list = &set->GetIntermediateRenderers();

@@ -68,6 +68,11 @@ public:
     // The mesh is going away.
     void ForgetMesh();
 
+protected:
+    // Listens to the mesh (null: none) and keeps the submesh, clamped like
+    // Initialize does; the bounds are the caller's.
+    void AttachMesh(Mesh* mesh, int subMesh);
+
 private:
     void OnMeshDestroyed(Mesh&) override { ForgetMesh(); }
     void OnMeshBoundsChanged(Mesh&) override {}
@@ -87,4 +92,4 @@ void AddIntermediateRenderer(IntermediateRenderer* renderer, Camera* camera);
 // The one-frame renderers a camera drew for itself; null when it has none.
 IntermediateRendererList* GetCameraIntermediateRenderers(const Camera& camera);
 // Destroys a camera's one-frame renderers (after it rendered, or when it goes).
-void ClearCameraIntermediateRendererList(const Camera& camera);
+void ClearCameraIntermediateRendererList(Camera& camera);

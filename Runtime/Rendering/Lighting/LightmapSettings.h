@@ -1,6 +1,8 @@
 #pragma once
 
 #include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/PPtr.h"
+#include "Runtime/Rendering/Lighting/LightProbes.h"
 
 class TypeRegistry;
 
@@ -27,7 +29,7 @@ const GISettings& GetGISettings();
 
 // The scene's lightmaps and their settings. Registered as "LightmapSettings", 157; its data and behaviour come with
 // its subsystem.
-// STAND-IN: LightmapSettings: no lightmaps and no serialized settings; holds the GI block only
+// STAND-IN: LightmapSettings: no lightmaps and no serialized settings; holds the GI block and the light probes reference only
 class LightmapSettings : public LevelGameManager
 {
     SORVI_DECLARE_OBJECT_CLASS(LightmapSettings, LevelGameManager)
@@ -36,7 +38,10 @@ class LightmapSettings : public LevelGameManager
     static void RegisterClass(TypeRegistry& registry);
 
     GISettings& GetGISettings() { return m_GISettings; }
+    LightProbes* GetLightProbes() const { return m_LightProbes.Resolve(); }
+    void SetLightProbes(LightProbes* probes) { m_LightProbes = probes; }
 
 private:
     GISettings m_GISettings;
+    PPtr<LightProbes> m_LightProbes;
 };

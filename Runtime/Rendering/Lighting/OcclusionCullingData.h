@@ -58,7 +58,6 @@ private:
 // The occlusion settings of one scene (manager slot 25): the shared data
 // object and the scene's static renderers and portals in baked order.
 // Registered as "OcclusionCullingSettings", 29, by the occlusion module.
-// STAND-IN: OcclusionCullingSettings: not yet in the engine's class registration sequence
 class OcclusionCullingSettings : public LevelGameManager
 {
     SORVI_DECLARE_OBJECT_CLASS(OcclusionCullingSettings, LevelGameManager)

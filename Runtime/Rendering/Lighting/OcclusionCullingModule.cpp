@@ -9,6 +9,9 @@
 #include "Runtime/Foundation/Containers/DynamicArray.h"
 #include "Runtime/Foundation/Geometry/AABB.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Objects/CoreClassRegistration.h"
+#include "Runtime/Objects/ModuleRegistration.h"
+#include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Rendering/Camera/CameraCulling.h"
 #include "Runtime/Rendering/Lighting/OcclusionCullingData.h"
 #include "Runtime/Rendering/Lighting/OcclusionPortal.h"
@@ -16,6 +19,9 @@
 namespace
 {
 OcclusionCullingBackend* s_Module = nullptr; // the backend this module created
+OcclusionRuntime* s_Runtime = nullptr;       // what start-up builds the backend over
+
+constexpr int32_t kOcclusionCullingSettingsID = 29;
 
 constexpr uint32_t kReleasedMarker = 0xBAADC0DEu;
 constexpr int kQueryFailed = 5;
@@ -410,3 +416,41 @@ void DestroyOcclusionCullingModule()
     Free(s_Module, kMemCulling);
     s_Module = nullptr;
 }
+
+void SetOcclusionRuntime(OcclusionRuntime* runtime)
+{
+    s_Runtime = runtime;
+}
+
+OcclusionRuntime* GetOcclusionRuntime()
+{
+    return s_Runtime;
+}
+
+void InitializeOcclusionCullingModule()
+{
+    if (s_Runtime != nullptr)
+        CreateOcclusionCullingModule(*s_Runtime);
+}
+
+void CleanupOcclusionCullingModule()
+{
+    DestroyOcclusionCullingModule();
+}
+
+void RegisterOcclusionCullingBindings() {}
+
+void RegisterOcclusionCullingModule(TypeRegistry& registry)
+{
+    if (registry.FindByPersistentTypeID(kOcclusionCullingSettingsID) == nullptr)
+        OcclusionCullingSettings::RegisterClass(registry);
+    ModuleCallbacks& callbacks = GetModuleCallbacks();
+    callbacks.scriptBindings.Register(&RegisterOcclusionCullingBindings);
+    callbacks.initialize.Register(&InitializeOcclusionCullingModule);
+    callbacks.cleanup.Register(&CleanupOcclusionCullingModule);
+}
+
+namespace
+{
+[[maybe_unused]] const int s_Registered = (AddModuleClassRegistration(&RegisterOcclusionCullingModule), 0);
+} // namespace

@@ -48,7 +48,23 @@ public:
                                    const void* light, const float (*boxes)[2][3], int boxCount) = 0;
 };
 
+class TypeRegistry;
+
 // The occlusion module: creation of the backend over a runtime (installed as
 // the interface) and its destruction.
 void CreateOcclusionCullingModule(OcclusionRuntime& runtime);
 void DestroyOcclusionCullingModule();
+
+// The runtime the module's start-up builds its backend over; none (the
+// default) leaves the engine without occlusion culling.
+void SetOcclusionRuntime(OcclusionRuntime* runtime);
+OcclusionRuntime* GetOcclusionRuntime();
+// The module's start-up and shutdown entries: the backend over the provided
+// runtime (nothing without one), and its removal.
+void InitializeOcclusionCullingModule();
+void CleanupOcclusionCullingModule();
+// The module's registration: the OcclusionCullingSettings class (29, unless
+// the registry has it already), then an empty script-binding entry (the
+// module has no bindings), its initialise and its cleanup entries.
+void RegisterOcclusionCullingModule(TypeRegistry& registry);
+void RegisterOcclusionCullingBindings();

@@ -5,6 +5,7 @@
 #include "Runtime/Foundation/Containers/DynamicArray.h"
 #include "Runtime/Foundation/Jobs/JobScheduler.h"
 #include "Runtime/Foundation/Memory/PageAllocator.h"
+#include "Runtime/GfxDevice/InstancingLayout.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Rendering/Lighting/RendererSet.h"
 #include "Runtime/Rendering/Renderers/RenderNodeSource.h"
@@ -29,7 +30,8 @@ struct RenderNodeProbeWeights
 
 using RenderNodeDrawFunction = void (*)(RenderNodeQueue& queue, int32_t nodeIndex, int32_t subMesh, void* passArgs);
 using RenderNodeSecondFunction = void (*)();
-using RenderNodeBatchDrawFunction = void (*)(RenderNodeQueue& queue, const int32_t* nodes, int32_t count,
+// Receives the batch's node pairs and the pass's instancing layout (or null).
+using RenderNodeBatchDrawFunction = void (*)(RenderNodeQueue& queue, const RenderNodeBatch& batch,
                                              uint32_t channelMask);
 using RenderNodeCleanupFunction = void (*)(RenderNodeQueue& queue, int32_t nodeIndex);
 
@@ -59,7 +61,13 @@ struct RenderNode
     int32_t batchKey;
     int32_t rendererInstanceID;
     RenderNodeSource* source;
+    // What custom data a one-frame renderer's node carries (0 none).
+    int32_t customDrawKind;
 };
+
+// Custom draw kinds of render nodes.
+constexpr int32_t kCustomDrawInstancedMesh = 2;
+constexpr int32_t kCustomDrawIndirectMesh = 4;
 
 // What a kind's add function works on: the list being walked and the cursor.
 struct RenderNodeListContext

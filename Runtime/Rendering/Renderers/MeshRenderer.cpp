@@ -37,14 +37,14 @@ void DrawMeshNode(RenderNodeQueue& queue, int32_t nodeIndex, int32_t subMesh, vo
                         channels & buffers.availableChannels);
 }
 
-// Draws the first submesh of each node with that node's world matrix.
-void DrawMeshNodesBatched(RenderNodeQueue& queue, const int32_t* nodes, int32_t count, uint32_t channelMask)
+// Draws each node's submesh with that node's world matrix.
+void DrawMeshNodesBatched(RenderNodeQueue& queue, const RenderNodeBatch& batch, uint32_t channelMask)
 {
-    for (int32_t i = 0; i < count; ++i)
+    for (int32_t i = 0; i < batch.count; ++i)
     {
-        const RenderNode& node = queue.GetNode(nodes[i]);
+        const RenderNode& node = queue.GetNode(batch.pairs[i].node);
         SetDeviceWorldMatrix(node, node.nodeData.transformType);
-        DrawMeshNode(queue, nodes[i], 0, &channelMask);
+        DrawMeshNode(queue, batch.pairs[i].node, batch.pairs[i].subset, &channelMask);
     }
 }
 

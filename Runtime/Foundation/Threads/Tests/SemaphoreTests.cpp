@@ -23,6 +23,17 @@ TEST(SemaphoreTest, CountsSignalsAndRefusesToPassTheMaximum)
     EXPECT_EQ(semaphore.GetCount(), Semaphore::kMaxCount);
 }
 
+TEST(SemaphoreTest, TimedWaitTakesOnlyWhatIsThere)
+{
+    Semaphore semaphore;
+    EXPECT_FALSE(semaphore.WaitForSignal(1u));
+    EXPECT_TRUE(semaphore.Signal(2));
+    EXPECT_TRUE(semaphore.WaitForSignal(0u));
+    EXPECT_TRUE(semaphore.WaitForSignal(1u));
+    EXPECT_FALSE(semaphore.WaitForSignal(0u));
+    EXPECT_EQ(semaphore.GetCount(), 0);
+}
+
 TEST(SemaphoreTest, EventResetsItselfAfterOneWait)
 {
     Event event;
@@ -71,6 +82,32 @@ TEST(SemaphoreConcurrencyTest, EverySignalReleasesExactlyOneWait)
     consumers.Join();
     EXPECT_EQ(handoff.consumed.load(), kConsumers * handoff.perConsumer);
     EXPECT_EQ(handoff.items.GetCount(), 0);
+}
+
+TEST(SemaphoreConcurrencyTest, TimedWaitsReleaseExactlyOncePerSignal)
+{
+    constexpr int kItems = 20000;
+    struct Shared
+    {
+        Semaphore items;
+        std::atomic<int> taken{0};
+    } shared;
+    Thread taker;
+    taker.Run(
+        [](void* p) -> void*
+        {
+            Shared* s = static_cast<Shared*>(p);
+            while (s->taken.load() < kItems)
+                if (s->items.WaitForSignal(1u))
+                    s->taken.fetch_add(1);
+            return nullptr;
+        },
+        &shared);
+    for (int i = 0; i < kItems; ++i)
+        ASSERT_TRUE(shared.items.Signal());
+    taker.WaitForExit(true);
+    EXPECT_EQ(shared.taken.load(), kItems);
+    EXPECT_EQ(shared.items.GetCount(), 0);
 }
 
 TEST(SemaphoreConcurrencyTest, EventWakesASleepingWaiter)

@@ -443,6 +443,7 @@ struct CountedSkinningInfo : GpuSkinningInfo
 {
     explicit CountedSkinningInfo(int* destroyed) : m_Destroyed(destroyed) {}
     ~CountedSkinningInfo() override { ++*m_Destroyed; }
+    int32_t GetBoneCount() const override { return 0; }
     int* m_Destroyed;
 };
 

@@ -1,11 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
+#include <functional>
+#include <thread>
 #include <string>
 #include <vector>
 
+#include "Runtime/Devices/VR/VRDeviceInterface.h"
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
+#include "Runtime/Foundation/Threads/Semaphore.h"
+#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/GfxDevice/GfxDeviceImmediate.h"
+#include "Runtime/GfxDevice/MeshNodeBatch.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/GfxDevice/threaded/GfxJobDevices.h"
 #include "Runtime/GfxDevice/threaded/ThreadedPropertySheet.h"
@@ -206,6 +214,255 @@ TEST_F(ThreadedGfxDeviceConcurrencyTest, NestedOwnershipHandsTheDeviceOverOnce)
     EXPECT_TRUE(m_Client->GetWorker()->OwnsDevice());
 }
 
+// A mesh of eight vertices in two streams: positions (x = 10 × vertex) in
+// stream 0, colours (vertex number in every byte) in stream 1.
+struct TwoStreamMesh
+{
+    float positions[8 * 3] = {};
+    uint8_t colors[8 * 4] = {};
+    std::vector<uint8_t> data;
+    DynamicBatchVertexSource source{};
+
+    TwoStreamMesh()
+    {
+        for (int v = 0; v < 8; ++v)
+        {
+            positions[3 * v] = 10.0f * float(v);
+            memset(colors + 4 * v, v + 1, 4);
+        }
+        data.resize(sizeof(positions) + sizeof(colors));
+        memcpy(data.data(), positions, sizeof(positions));
+        memcpy(data.data() + sizeof(positions), colors, sizeof(colors));
+        source.channels[0] = MeshChannel{0, 0, 0, 3};
+        source.channels[2] = MeshChannel{1, 0, 2, 4};
+        source.streams[0] = {1u, 0, 12};
+        source.streams[1] = {4u, uint32_t(sizeof(positions)), 4};
+        source.data = data.data();
+        source.vertexCount = 8;
+        source.dataSize = uint32_t(data.size());
+    }
+};
+
+// The batch layout of the test copier: position moved by the matrix, then colour.
+int32_t CopyTwoStreamVertices(const DynamicBatchVertexSource* source, uint32_t, uint8_t* destination,
+                              const Matrix4x4f& m, int32_t firstVertex, int32_t count, uint32_t, int32_t)
+{
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const int32_t v = firstVertex + i;
+        float p[3];
+        for (int c : {0, 2})
+        {
+            const MeshChannel& channel = source->channels[c];
+            const DynamicBatchVertexSource::Stream& stream = source->streams[channel.stream];
+            const uint8_t* at = source->data + stream.offset + size_t(v) * stream.stride + channel.offset;
+            if (c == 0)
+                memcpy(p, at, 12);
+            else
+                memcpy(destination + 16 * i + 12, at, 4);
+        }
+        for (int k = 0; k < 3; ++k)
+            p[k] += m[12 + k];
+        memcpy(destination + 16 * i, p, 12);
+    }
+    return count;
+}
+
+class ScopedVertexCopier
+{
+public:
+    explicit ScopedVertexCopier(DynamicBatchVertexCopier copier) { SetDynamicBatchVertexCopier(copier); }
+    ~ScopedVertexCopier() { SetDynamicBatchVertexCopier(nullptr); }
+};
+
+// Two strip meshes from vertex 2 and vertex 5, then the caller's memory is
+// scribbled over before the batch ends.
+void BatchTwoStrips(GfxDevice& device, const std::function<void()>& beforeEnd)
+{
+    TwoStreamMesh mesh;
+    Matrix4x4f matrix;
+    matrix.SetIdentity();
+    matrix[13] = 1.5f;
+    uint16_t first[4] = {2, 3, 4, 5};
+    uint16_t second[3] = {5, 6, 7};
+    device.BeginDynamicBatching(0x5, nullptr, 16, nullptr, 64, 64, kTopologyTriangleStrip);
+    device.DynamicBatchMesh(&matrix, &mesh.source, 2, 4, first, 4, 0, -1);
+    device.DynamicBatchMesh(&matrix, &mesh.source, 5, 3, second, 3, 0, -1);
+    memset(mesh.data.data(), 0xEE, mesh.data.size());
+    mesh.source = DynamicBatchVertexSource{};
+    memset(first, 0xEE, sizeof(first));
+    memset(second, 0xEE, sizeof(second));
+    matrix[13] = -100.0f;
+    beforeEnd();
+    device.EndDynamicBatching(0);
+}
+
+TEST_F(ThreadedGfxDeviceConcurrencyTest, BatchedMeshesTravelAsCopiesAndFillTheChunkAsDirectCalls)
+{
+    ScopedVertexCopier copier(&CopyTwoStreamVertices);
+    TestRealDevice* direct = ScopedTestRealDevice::MakeDirect();
+    BatchTwoStrips(*direct, [] {});
+    // The worker waits at the batch's start until the caller's memory is gone.
+    Semaphore gate;
+    m_Real->batchingGate = [&gate] { gate.WaitForSignal(); };
+    BatchTwoStrips(*m_Client, [&gate] { gate.Signal(); });
+    m_Client->Finish();
+
+    const TestDynamicBuffer& real = m_Real->GetTestDynamicBuffer();
+    ASSERT_EQ(real.released.size(), 1u);
+    EXPECT_EQ(real.released, direct->GetTestDynamicBuffer().released);
+    EXPECT_EQ(real.indices, direct->GetTestDynamicBuffer().indices);
+    float p[3];
+    memcpy(p, real.vertices.data() + 16 * 4, 12); // vertex 5 of the mesh, first of the second strip
+    EXPECT_EQ(p[0], 50.0f);
+    EXPECT_EQ(p[1], 1.5f);
+    EXPECT_EQ(real.vertices[16 * 4 + 12], 6) << "its colour, from the second stream";
+    const uint16_t* indices = reinterpret_cast<const uint16_t*>(real.indices.data());
+    EXPECT_EQ(std::vector<uint16_t>(indices, indices + 10), (std::vector<uint16_t>{0, 1, 2, 3, 3, 4, 4, 5, 6, 6}));
+    m_Real->batchingGate = nullptr;
+    DeleteGfxDevice(direct);
+}
+
+TEST_F(ThreadedGfxDeviceConcurrencyTest, BatchedMeshOutsideItsDataIsRefusedAndTheStreamStaysInStep)
+{
+    ScopedVertexCopier copier(&CopyTwoStreamVertices);
+    LogCapture log;
+    TwoStreamMesh mesh;
+    mesh.source.dataSize -= 1; // the last colour is cut short
+    Matrix4x4f matrix;
+    matrix.SetIdentity();
+    const uint16_t indices[3] = {5, 6, 7};
+    m_Client->BeginDynamicBatching(0x5, nullptr, 16, nullptr, 64, 64, kTopologyTriangles);
+    m_Client->DynamicBatchMesh(&matrix, &mesh.source, 5, 3, indices, 3, 0, -1);
+    m_Client->DynamicBatchMesh(&matrix, &mesh.source, 4, 3, indices, 3, 0, -1);
+    m_Client->DynamicBatchMesh(&matrix, nullptr, 0, 3, indices, 3, 0, -1);
+    m_Client->EndDynamicBatching(0);
+    m_Client->DrawNullGeometry(0, 3, 1);
+    m_Client->Finish();
+    EXPECT_EQ(log.Count("DynamicBatchMesh names vertices outside the mesh's data; the mesh is not batched"), 1u);
+    EXPECT_EQ(log.Count("DynamicBatchMesh needs a matrix, vertices and indices; the mesh is not batched"), 1u);
+    const TestDynamicBuffer& real = m_Real->GetTestDynamicBuffer();
+    ASSERT_EQ(real.released.size(), 1u) << "the mesh that fits is batched";
+    const uint16_t* batched = reinterpret_cast<const uint16_t*>(real.indices.data());
+    EXPECT_EQ(std::vector<uint16_t>(batched, batched + 3), (std::vector<uint16_t>{1, 2, 3}));
+    EXPECT_EQ(m_Real->CountCalls(kGfxOp_DrawNullGeometry), 1);
+}
+
+struct SkinOwner
+{
+    std::atomic<int> releases{0};
+    std::thread::id thread;
+};
+void ReleaseSkinOwner(void* owner)
+{
+    auto* o = static_cast<SkinOwner*>(owner);
+    o->thread = std::this_thread::get_id();
+    o->releases.fetch_add(1);
+}
+
+TEST_F(ThreadedGfxDeviceConcurrencyTest, SkinSourceTravelsByValueAndTheWorkersDeviceDropsTheReference)
+{
+    GpuSkinningInfo* info = m_Client->CreateGpuSkinningInfo();
+    Matrix4x4f matrices[3];
+    for (Matrix4x4f& m : matrices)
+        m.SetIdentity();
+    matrices[0][12] = 4.0f;
+    SkinOwner owner;
+    SkinSourceData source;
+    source.boneCount = 3;
+    source.boneMatrices = matrices;
+    source.release = &ReleaseSkinOwner;
+    source.owner = &owner;
+    m_Client->UpdateSkinSourceData(info, &source);
+    EXPECT_EQ(info->GetBoneCount(), 3) << "answered before the worker runs";
+    source = SkinSourceData{}; // the descriptor is the caller's again at once
+    m_Client->Finish();
+    EXPECT_EQ(m_Real->skinSourceInfo, RealOf<GpuSkinningInfo*>::Get(info));
+    EXPECT_EQ(m_Real->skinSourceBones, 3);
+    EXPECT_EQ(m_Real->skinSourceFirst, 4.0f);
+    EXPECT_EQ(owner.releases.load(), 1);
+    EXPECT_NE(owner.thread, std::this_thread::get_id()) << "dropped by the worker's device";
+    EXPECT_EQ(m_Real->CountCalls(kGfxOp_UpdateSkinSourceData), 1);
+    m_Client->DeleteGpuSkinningInfo(info);
+}
+
+// A VR device that paces frames itself, or not.
+class FakeVRDevice : public VRDeviceInterface
+{
+public:
+    bool DevicePacesFrames() override { return paces; }
+    bool paces = true;
+};
+
+class ScopedVRDevice
+{
+public:
+    explicit ScopedVRDevice(VRDeviceInterface* device) { SetVRDeviceInterface(device); }
+    ~ScopedVRDevice() { SetVRDeviceInterface(nullptr); }
+};
+
+TEST_F(ThreadedGfxDeviceConcurrencyTest, AVRDeviceThatPacesFramesLetsTheClientRunAhead)
+{
+    FakeVRDevice vr;
+    ScopedVRDevice installed(&vr);
+    m_Client->PresentFrame();
+    m_Client->Finish();
+    ASSERT_EQ(m_Client->GetWorker()->GetPendingPresentSignals(), 1);
+    m_Client->BeginFrame();
+    m_Client->EndFrame();
+    m_Client->Finish();
+    EXPECT_EQ(m_Client->GetWorker()->GetPendingPresentSignals(), 1) << "the client did not wait";
+    vr.paces = false;
+    m_Client->BeginFrame();
+    m_Client->EndFrame();
+    m_Client->Finish();
+    EXPECT_EQ(m_Client->GetWorker()->GetPendingPresentSignals(), 0) << "a device that does not pace: the client waits";
+}
+
+std::atomic<int> s_Pumps{0};
+std::atomic<bool> s_PumpedElsewhere{false};
+std::thread::id s_Waiter;
+void CountPump()
+{
+    if (std::this_thread::get_id() != s_Waiter)
+        s_PumpedElsewhere = true;
+    s_Pumps.fetch_add(1);
+}
+
+class ScopedMessagePump
+{
+public:
+    explicit ScopedMessagePump(GfxWindowMessagePump pump) : m_Previous(GetGfxWindowMessagePump())
+    {
+        s_Pumps = 0;
+        s_PumpedElsewhere = false;
+        s_Waiter = std::this_thread::get_id();
+        SetGfxWindowMessagePump(pump);
+    }
+    ~ScopedMessagePump() { SetGfxWindowMessagePump(m_Previous); }
+
+private:
+    GfxWindowMessagePump m_Previous;
+};
+
+TEST_F(ThreadedGfxDeviceConcurrencyTest, WaitingForAPresentPumpsWindowMessagesUntilItIsSignalled)
+{
+    ScopedMessagePump pump(&CountPump);
+    // The worker's present goes on only once the waiting client has pumped
+    // three times (bounded, so a fault fails instead of hanging).
+    m_Real->presentGate = []
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (s_Pumps.load() < 3 && std::chrono::steady_clock::now() < end)
+            std::this_thread::yield();
+    };
+    m_Client->PresentFrame();
+    m_Client->GetWorker()->WaitForPresent(true);
+    EXPECT_GE(s_Pumps.load(), 3);
+    EXPECT_FALSE(s_PumpedElsewhere.load()) << "messages are pumped on the waiting thread";
+    EXPECT_EQ(m_Client->GetWorker()->GetPendingPresentSignals(), 0);
+}
+
 TEST_F(ThreadedGfxDeviceConcurrencyTest, PresentingTwiceAsksForOneSignal)
 {
     m_Client->PresentFrame();
@@ -215,10 +472,12 @@ TEST_F(ThreadedGfxDeviceConcurrencyTest, PresentingTwiceAsksForOneSignal)
     EXPECT_EQ(m_Client->GetWorker()->GetLastPresentedFrame(), 2);
     EXPECT_EQ(m_Real->CountCalls(kGfxOp_PresentFrame), 2) << "value -1 presents with PresentFrame";
     EXPECT_EQ(m_Real->CountCalls(kGfxOp_PresentFrameEx), 0);
+    ScopedMessagePump pump(&CountPump);
     m_Client->BeginFrame(); // takes the signal
     m_Client->EndFrame();
     m_Client->Finish();
     EXPECT_EQ(m_Client->GetWorker()->GetPendingPresentSignals(), 0);
+    EXPECT_EQ(s_Pumps.load(), 0) << "the null API waits plainly";
 }
 
 TEST_F(ThreadedGfxDeviceConcurrencyTest, ProxiesAreFilledByTheWorker)

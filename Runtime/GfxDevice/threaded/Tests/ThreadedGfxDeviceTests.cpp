@@ -250,6 +250,22 @@ TEST(CommandChunkPoolTest, ChunksArePooledAndLargerBlocksAreNot)
     pool.Free(b, 131072);
 }
 
+TEST(ThreadedPresentWaitTest, OnlyDirect3DInExclusiveModePumpsWindowMessages)
+{
+    struct Case
+    {
+        GraphicsApiKind api;
+        int32_t fullscreenMode;
+        bool pumps;
+    };
+    const Case cases[] = {{kGfxApiD3D11, 0, true},   {kGfxApiD3D12, 0, true},      {kGfxApiD3D11, 1, false},
+                          {kGfxApiD3D12, 1, false},  {kGfxApiD3D9, 0, false},      {kGfxApiNull, 0, false},
+                          {kGfxApiVulkan, 0, false}, {kGfxApiOpenGLCore, 0, false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(ShouldPumpMessagesWhileWaitingForPresent(c.api, c.fullscreenMode), c.pumps)
+            << c.api << " mode " << c.fullscreenMode;
+}
+
 TEST(ThreadedCommandListTest, CatalogueIdsAndFlags)
 {
     EXPECT_EQ(kGfxCmd_Clear, 10003u);

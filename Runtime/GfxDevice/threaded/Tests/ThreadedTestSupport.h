@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <new>
 #include <string>
@@ -183,6 +184,43 @@ public:
         skinnedStride = source != nullptr ? source->stride : 0;
     }
 
+    // What a skinning source reached the device with; the reference the
+    // caller handed over is dropped, as a device that skins does.
+    void UpdateSkinSourceData(GpuSkinningInfo* info, const SkinSourceData* source) override
+    {
+        LoggingGfxDevice::UpdateSkinSourceData(nullptr, nullptr);
+        skinSourceInfo = info;
+        skinSourceBones = source != nullptr ? source->boneCount : -1;
+        skinSourceFirst = source != nullptr && source->boneMatrices != nullptr ? source->boneMatrices[0][12] : 0.0f;
+        if (source != nullptr && source->release != nullptr)
+            source->release(source->owner);
+    }
+
+    // Mesh batching into this device's own dynamic geometry; BeginDynamicBatching
+    // first runs the batching gate when one is set.
+    void BeginDynamicBatching(uint32_t channelMask, const ChannelInfo* layout, int32_t stride,
+                              VertexDeclaration* declaration, int32_t vertexCount, int32_t indexCount,
+                              int32_t topology) override
+    {
+        if (batchingGate)
+            batchingGate();
+        GfxDevice::BeginDynamicBatching(channelMask, layout, stride, declaration, vertexCount, indexCount, topology);
+    }
+    void DynamicBatchMesh(const Matrix4x4f* matrix, const DynamicBatchVertexSource* vertices, int32_t firstVertex,
+                          int32_t vertexCount, const uint16_t* indices, int32_t indexCount, uint32_t transformFlags,
+                          int32_t extra) override
+    {
+        GfxDevice::DynamicBatchMesh(matrix, vertices, firstVertex, vertexCount, indices, indexCount, transformFlags,
+                                    extra);
+    }
+    void EndDynamicBatching(uint32_t transformType) override { GfxDevice::EndDynamicBatching(transformType); }
+    void PresentFrame() override
+    {
+        if (presentGate)
+            presentGate();
+        LoggingGfxDevice::PresentFrame();
+    }
+
     // The batcher of this device itself (not the null device's), mapping
     // buffers through the writes below while batchScratch is set.
     void DynamicBatchDraw(DynamicBatchRecordJob job, DynamicBatchRecord* records, int32_t count, bool real) override
@@ -261,6 +299,12 @@ public:
     std::vector<GfxBuffer*> unmappedBuffers;
     std::vector<int32_t> endedChannels;
     bool screenshotAnswer = true;
+    GpuSkinningInfo* skinSourceInfo = nullptr;
+    int32_t skinSourceBones = 0;
+    float skinSourceFirst = 0.0f;
+    // Run by the worker before the call, set before the call is recorded.
+    std::function<void()> batchingGate;
+    std::function<void()> presentGate;
 
     static uint64_t Checksum(const uint8_t* data, size_t size)
     {

@@ -256,10 +256,10 @@ TEST_F(LoadSceneOperationTest, SceneLoadListLeavesOutGlobalManagersAndAwakensAss
 {
     AddBuildScene("Assets/Mixed.sorvi");
     SceneFileBuilder scene;
-    scene.AddGameObject("Mixed_Root");                      // local ids 1, 2
-    scene.AddObject<LoadTestManager>();                     // 3
-    scene.AddObject<LoadTestTexture>();                     // 4
-    scene.AddObject<scenetest::OcclusionCullingSettings>(); // 5
+    scene.AddGameObject("Mixed_Root");               // local ids 1, 2
+    scene.AddObject<LoadTestManager>();              // 3
+    scene.AddObject<LoadTestTexture>();              // 4
+    scene.AddObject<scenetest::SceneLevelManager>(); // 5
     WriteBuildSceneFiles(0, scene);
 
     DynamicArray<int64_t> pathIDs(kMemTest);
@@ -289,12 +289,15 @@ TEST_F(LoadSceneOperationTest, SceneLoadListLeavesOutGlobalManagersAndAwakensAss
     DynamicArray<int32_t> textures(kMemTest);
     FindAllDerivedInstanceIDs(TypeOf<LoadTestTexture>(), textures);
     ASSERT_EQ(textures.Size(), 1u);
-    const int32_t occlusionID = Scenes().GetLevelManager(mixed, kOcclusionCullingSettingsSlot)->GetInstanceID();
+    DynamicArray<int32_t> levelManagers(kMemTest);
+    FindAllDerivedInstanceIDs(TypeOf<scenetest::SceneLevelManager>(), levelManagers);
+    ASSERT_EQ(levelManagers.Size(), 1u);
+    const int32_t managerID = levelManagers[0];
     std::vector<std::pair<int32_t, int32_t>> awakened;
     for (const auto& entry : AwakeLog())
-        if (entry.first == textures[0] || entry.first == occlusionID)
+        if (entry.first == textures[0] || entry.first == managerID)
             awakened.push_back(entry);
-    EXPECT_EQ(awakened, (std::vector<std::pair<int32_t, int32_t>>{{textures[0], 3}, {occlusionID, 3}}));
+    EXPECT_EQ(awakened, (std::vector<std::pair<int32_t, int32_t>>{{textures[0], 3}, {managerID, 3}}));
 }
 
 TEST_F(LoadSceneOperationTest, ActivationHeldBackLeavesTheSceneReadButAsleep)

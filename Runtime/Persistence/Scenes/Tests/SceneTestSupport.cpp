@@ -32,7 +32,7 @@ void InitializeLevelLoadedListenerClass()
 
 void RegisterSceneTestClasses(TypeRegistry& registry)
 {
-    RegisterObjectClass<scenetest::OcclusionCullingSettings>(registry, {29, "OcclusionCullingSettings"});
+    RegisterObjectClass<scenetest::SceneLevelManager>(registry, {9316, "SceneLevelManager"});
     ObjectClassInfo listener{9315, "LevelLoadedListener"};
     listener.initCallback = &InitializeLevelLoadedListenerClass;
     RegisterObjectClass<LevelLoadedListener>(registry, listener);

@@ -15,17 +15,16 @@
 #include "Runtime/Rendering/Lighting/LightmapSettings.h"
 #include "Runtime/Rendering/Lighting/RenderSettings.h"
 
-// The occlusion culling settings of slot 25: the player has no occlusion
-// module yet, so the tests register this class under the engine's name and id
-// for it (29). It records its resets and awake modes. The other per-scene
-// managers (RenderSettings, LightmapSettings, NavMeshSettings) are the
-// engine's own classes.
+// A per-scene manager of no slot, written into scene files: it records its
+// resets and awake modes. The managers of the slots are the engine's own
+// classes (OcclusionCullingSettings, RenderSettings, LightmapSettings,
+// NavMeshSettings).
 namespace scenetest
 {
-class OcclusionCullingSettings : public LevelGameManager
+class SceneLevelManager : public LevelGameManager
 {
-    SORVI_DECLARE_OBJECT_CLASS(OcclusionCullingSettings, LevelGameManager)
-    OcclusionCullingSettings(MemoryLabel label, ObjectCreationMode mode) : LevelGameManager(label, mode) {}
+    SORVI_DECLARE_OBJECT_CLASS(SceneLevelManager, LevelGameManager)
+    SceneLevelManager(MemoryLabel label, ObjectCreationMode mode) : LevelGameManager(label, mode) {}
     void Reset() override { ++resets; }
     void OnCreatedOrLoaded(AwakeMode mode) override
     {

@@ -3,6 +3,7 @@
 #include "Runtime/Rendering/Camera/CameraCulling.h"
 #include "Runtime/Rendering/Camera/CameraRenderHooks.h"
 #include "Runtime/Rendering/Camera/CameraStack.h"
+#include "Runtime/Rendering/Camera/IntermediateRenderer.h"
 #include "Runtime/Rendering/Camera/Tests/CameraTestSupport.h"
 #include "Runtime/Rendering/Lighting/Tests/FakeOcclusionRuntime.h"
 #include "Runtime/Rendering/Lighting/Tests/LightTestSupport.h"
@@ -211,26 +212,48 @@ bool BindTestOcclusion(OcclusionBindingInput& input)
         input.rendererTable.PushBack(id);
     return true;
 }
+
+// The occlusion module over the runtime, with data loaded for the renderer set.
+OcclusionCullingBackend* LoadTestOcclusion(FakeOcclusionRuntime& runtime)
+{
+    CreateOcclusionCullingModule(runtime);
+    OcclusionCullingBackend* backend = GetOcclusionCullingInterface();
+    const std::vector<uint8_t> blob = FakeOcclusionRuntime::MakeBlob(16);
+    s_BoundData = backend->LoadData(blob.data(), blob.size());
+    EXPECT_NE(s_BoundData, nullptr);
+    return backend;
+}
+// Binds the loaded data with the renderers as its static objects, in order.
+void BindTestOcclusion(FakeOcclusionRuntime& runtime, RendererSet& set, std::vector<int32_t> renderers)
+{
+    runtime.staticCount = static_cast<int>(renderers.size());
+    runtime.staticIDs.clear();
+    for (int i = 0; i < runtime.staticCount; ++i)
+        runtime.staticIDs.push_back(i);
+    s_BoundTable = std::move(renderers);
+    RendererSet::SetOcclusionSceneSource(&BindTestOcclusion);
+    set.BuildStaticOccluderMap();
+    RendererSet::SetOcclusionSceneSource(nullptr);
+}
+void UnloadTestOcclusion(RendererSet& set, OcclusionCullingBackend* backend)
+{
+    set.UnloadOcclusionData();
+    backend->UnloadData(s_BoundData);
+    s_BoundData = nullptr;
+    DestroyOcclusionCullingModule();
+}
 } // namespace
 
 TEST_F(CameraCullingTest, OcclusionRemovesHiddenStaticRenderersAndAFailedQueryKeepsTheFrustumResult)
 {
     FakeOcclusionRuntime runtime;
-    CreateOcclusionCullingModule(runtime);
-    OcclusionCullingBackend* backend = GetOcclusionCullingInterface();
-    const std::vector<uint8_t> blob = FakeOcclusionRuntime::MakeBlob(16);
-    s_BoundData = backend->LoadData(blob.data(), blob.size());
+    OcclusionCullingBackend* backend = LoadTestOcclusion(runtime);
     ASSERT_NE(s_BoundData, nullptr);
 
     Camera* camera = MakeCamera();
     SpineRenderer* shown = RendererAt(Vector3f(0.0f, 0.0f, 10.0f));
     SpineRenderer* hidden = RendererAt(Vector3f(4.0f, 0.0f, 10.0f));
-    runtime.staticCount = 2;
-    runtime.staticIDs = {0, 1};
-    s_BoundTable = {shown->GetInstanceID(), hidden->GetInstanceID()};
-    RendererSet::SetOcclusionSceneSource(&BindTestOcclusion);
-    Set().BuildStaticOccluderMap();
-    RendererSet::SetOcclusionSceneSource(nullptr);
+    BindTestOcclusion(runtime, Set(), {shown->GetInstanceID(), hidden->GetInstanceID()});
     ASSERT_EQ(Set().GetStaticNodeCount(), 2);
     runtime.hiddenMinX = {3.5f};
 
@@ -253,8 +276,138 @@ TEST_F(CameraCullingTest, OcclusionRemovesHiddenStaticRenderersAndAFailedQueryKe
     CameraCulling::CullForRegistry(*camera, off);
     EXPECT_FALSE(off.occlusionEnabled);
 
-    Set().UnloadOcclusionData();
-    backend->UnloadData(s_BoundData);
-    s_BoundData = nullptr;
-    DestroyOcclusionCullingModule();
+    UnloadTestOcclusion(Set(), backend);
+}
+
+TEST_F(CameraCullingTest, ACamerasOwnOneFrameRenderersAreCulledForItAlone)
+{
+    Camera* camera = MakeCamera();
+    Camera* other = MakeCamera();
+    auto at = [](float z)
+    {
+        Matrix4x4f m;
+        m.SetTranslate(Vector3f(0.0f, 0.0f, z));
+        return m;
+    };
+    ASSERT_NE(CreateMeshIntermediateRenderer(at(-10.0f), nullptr, 0, 0, 1, true, 0, camera), nullptr); // behind
+    ASSERT_NE(CreateMeshIntermediateRenderer(at(10.0f), nullptr, 0, 0, 1, true, 0, camera), nullptr);
+    CullResults results;
+    CameraCulling::CullForRegistry(*camera, results);
+    EXPECT_EQ(results.visible[kCullingListCameraIntermediate], (std::vector<int32_t>{1}));
+    CullResults others;
+    CameraCulling::CullForRegistry(*other, others);
+    EXPECT_TRUE(others.visible[kCullingListCameraIntermediate].empty());
+    // The camera's renderers go with the camera at the end of the test (the
+    // sanitizers check that nothing leaks).
+}
+
+TEST_F(CameraCullingTest, WithOcclusionEachShadowedLightQueriesItsCastersFromTheVisibleReceivers)
+{
+    const bool ownsList = GetLightList() == nullptr;
+    if (ownsList)
+        CreateLightList();
+    QualitySettings* quality = Own(Object::Produce<QualitySettings>());
+    quality->Reset();
+    for (QualitySetting& level : quality->GetLevels())
+        level.shadows = 2;
+    GlobalManagerSlots::SetManager(kQualitySettingsSlot, quality);
+    FakeOcclusionRuntime runtime;
+    OcclusionCullingBackend* backend = LoadTestOcclusion(runtime);
+    ASSERT_NE(s_BoundData, nullptr);
+
+    Camera* camera = MakeCamera();
+    SpineRenderer* receiver = RendererAt(Vector3f(0.0f, 0.0f, 10.0f));
+    RendererAt(Vector3f(0.0f, 0.0f, -10.0f)); // behind the camera: no receiver
+    BindTestOcclusion(runtime, Set(), {receiver->GetInstanceID()});
+    for (int i = 0; i < 2; ++i)
+    {
+        Light* light = Add<Light>(*MakeObject());
+        light->SetType(kLightDirectional);
+        light->SetShadowType(1);
+    }
+    Add<Light>(*MakeObject())->SetType(kLightDirectional); // casts no shadows
+
+    CullResults results;
+    CameraCulling::CullForRegistry(*camera, results);
+    ASSERT_TRUE(results.occlusionEnabled);
+    ASSERT_EQ(results.shadowCasterRecords.size(), 2u);
+    EXPECT_EQ(runtime.workspaces, 2);
+    ASSERT_EQ(runtime.shadowQueries.size(), 2u);
+    for (size_t i = 0; i < 2; ++i)
+    {
+        const FakeOcclusionRuntime::ShadowQuery& query = runtime.shadowQueries[i];
+        EXPECT_NE(query.workspace, nullptr);
+        EXPECT_EQ(query.boxCount, 1);
+        EXPECT_FLOAT_EQ(query.firstMaxX, 0.5f);
+        EXPECT_EQ(query.light,
+                  &results.activeLights[static_cast<size_t>(results.shadowCasterRecords[i].activeLightIndex)]);
+    }
+    EXPECT_NE(runtime.shadowQueries[0].workspace, runtime.shadowQueries[1].workspace);
+    EXPECT_TRUE(results.shadowQueryWorkspaces.empty()) << "released with the cull";
+
+    // Without occlusion no workspace is made.
+    camera->SetOcclusionCulling(false);
+    CullResults plain;
+    CameraCulling::CullForRegistry(*camera, plain);
+    EXPECT_EQ(plain.shadowCasterRecords.size(), 2u);
+    EXPECT_EQ(runtime.workspaces, 2);
+
+    UnloadTestOcclusion(Set(), backend);
+    GlobalManagerSlots::ClearManager(quality);
+    if (ownsList)
+        DestroyLightList();
+}
+
+namespace
+{
+std::vector<int32_t> s_VisibleLightCallbackTypes;
+void AddOneLight(const LightDepthPlane&, const ShadowCullData&, ActiveLights& lights, int32_t& count, int32_t type)
+{
+    s_VisibleLightCallbackTypes.push_back(type);
+    if (type == kLightPoint)
+    {
+        lights.Append().type = kLightPoint;
+        ++count;
+    }
+}
+} // namespace
+
+TEST_F(CameraCullingTest, LightCullingCallbacksRunWithoutLightsAndStereoCullsKeepBothEyes)
+{
+    const bool ownsList = GetLightList() == nullptr;
+    if (ownsList)
+        CreateLightList();
+    Camera* camera = MakeCamera();
+
+    s_VisibleLightCallbackTypes.clear();
+    RegisterVisibleLightCallback(&AddOneLight);
+    CullResults fromCallback;
+    CameraCulling::CullForRegistry(*camera, fromCallback);
+    UnregisterVisibleLightCallback(&AddOneLight);
+    EXPECT_EQ(s_VisibleLightCallbackTypes, (std::vector<int32_t>{kLightSpot, kLightPoint}));
+    ASSERT_EQ(fromCallback.activeLights.Size(), 1u);
+    EXPECT_EQ(fromCallback.activeLights.numOnscreenPointLights, 1);
+
+    CullResults none;
+    CameraCulling::CullForRegistry(*camera, none);
+    EXPECT_EQ(none.activeLights.Size(), 0u);
+
+    GameObject* go = MakeObject();
+    go->FindComponent<Transform>()->SetPosition(Vector3f(0.0f, 0.0f, 8.0f));
+    Light* point = Add<Light>(*go);
+    point->SetType(kLightPoint);
+    point->SetRange(2.0f);
+    for (bool stereo : {false, true})
+    {
+        CullResults results;
+        CameraCulling::CullForRegistry(*camera, results, stereo ? kCullStereo : 0u);
+        ASSERT_EQ(results.activeLights.Size(), 1u) << stereo;
+        const ActiveLight& light = results.activeLights[0];
+        EXPECT_EQ(light.stereo, stereo);
+        EXPECT_GT(light.screenRects[0].width, 0.0f);
+        // The second eye's rectangle exists only in a stereo cull.
+        EXPECT_EQ(light.screenRects[1].width > 0.0f, stereo);
+    }
+    if (ownsList)
+        DestroyLightList();
 }

@@ -5,6 +5,8 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Rendering/Camera/CameraCullSetup.h"
+#include "Runtime/Rendering/Renderers/BillboardFacing.h"
+#include "Runtime/Rendering/Renderers/QualitySettings.h"
 #include "Runtime/Rendering/Camera/Tests/CameraTestSupport.h"
 
 namespace
@@ -225,6 +227,51 @@ TEST_F(CameraTest, SetupRenderWritesTheCameraVariables)
     camera->SetProjectionMatrix(perspective);
     camera->SetupRenderDefault(context, 0);
     EXPECT_FLOAT_EQ(BuiltinVector("sorvi_OrthoParams").w, 0.0f);
+}
+
+TEST(BillboardFacingTest, VectorsFollowTheViewsDepthRow)
+{
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    const BillboardFacingVectors straight = CalculateBillboardFacingVectors(identity, Vector3f(1.0f, 2.0f, 3.0f));
+    EXPECT_EQ(straight.tangent, Vector4f(-1.0f, 0.0f, 0.0f, 0.0f));
+    EXPECT_EQ(straight.normal, Vector4f(0.0f, 0.0f, 1.0f, 0.0f));
+    EXPECT_EQ(straight.cameraParams, Vector4f(1.0f, 2.0f, 3.0f, 1.5707964f));
+
+    // Looking along up: the first row as it stands, and an angle wrapped into [0, 2 pi).
+    Matrix4x4f down;
+    down.SetIdentity();
+    down.Get(0, 0) = 2.0f;
+    down.Get(1, 1) = 0.0f;
+    down.Get(2, 2) = 0.0f;
+    down.Get(2, 1) = 1.0f;
+    const BillboardFacingVectors parallel = CalculateBillboardFacingVectors(down, Vector3f());
+    EXPECT_EQ(parallel.tangent, Vector4f(2.0f, 0.0f, 0.0f, 0.0f));
+    EXPECT_NEAR(parallel.cameraParams.w, 4.712389f, 1e-5f);
+}
+
+TEST_F(CameraTest, SetupRenderWritesTheBillboardVectorsAndKeyword)
+{
+    Camera* camera = MakeCamera();
+    camera->GetGameObject()->FindComponent<Transform>()->SetPosition(Vector3f(4.0f, 5.0f, 6.0f));
+    QualitySettings* quality = Own(Object::Produce<QualitySettings>());
+    quality->Reset();
+    GlobalManagerSlots::SetManager(kQualitySettingsSlot, quality);
+    ShaderGlobalState context;
+    for (bool face : {true, false})
+    {
+        for (QualitySetting& level : quality->GetLevels())
+            level.billboardsFaceCameraPosition = face;
+        camera->SetupRenderDefault(context, 0);
+        EXPECT_EQ(context.IsKeywordEnabled("BILLBOARD_FACE_CAMERA_POS"), face);
+    }
+    const BillboardFacingVectors expected =
+        CalculateBillboardFacingVectors(camera->GetWorldToCameraMatrix(), Vector3f(4.0f, 5.0f, 6.0f));
+    EXPECT_EQ(BuiltinVector("sorvi_BillboardTangent"), expected.tangent);
+    EXPECT_EQ(BuiltinVector("sorvi_BillboardNormal"), expected.normal);
+    EXPECT_EQ(BuiltinVector("sorvi_BillboardCameraParams"), expected.cameraParams);
+    EXPECT_FLOAT_EQ(expected.cameraParams.x, 4.0f);
+    GlobalManagerSlots::ClearManager(quality);
 }
 
 TEST_F(CameraTest, ReversedDepthPutsOneInTheSecondZBufferParameter)

@@ -177,3 +177,79 @@ TEST_F(GraphicsBlitTest, AMultiTapBlitOffsetsEachUnitByItsTap)
     EXPECT_EQ(RenderTexture::GetActive(0), destination);
 }
 } // namespace
+
+namespace
+{
+// Records the "_MainTex_ST" and "_Detail_ST" vectors of every sheet a blit
+// applies; enters single-pass stereo as a stereo-capable device does.
+class ScaleRecordingDevice : public CameraTestDevice
+{
+public:
+    using CameraTestDevice::CameraTestDevice;
+    void SetSinglePassStereo(int32_t mode) override
+    {
+        CameraTestDevice::SetSinglePassStereo(mode);
+        SetSinglePassStereoFlag(mode != 0);
+    }
+    void ApplyShaderProperties(const PropertyValueSheet* sheet) override
+    {
+        CameraTestDevice::ApplyShaderProperties(sheet);
+        FastPropertyName main, detail;
+        main.Init("_MainTex_ST");
+        detail.Init("_Detail_ST");
+        std::vector<Vector4f> values;
+        for (const FastPropertyName& id : {main, detail})
+        {
+            const int32_t at = sheet != nullptr ? sheet->FindVectorIndex(id.index) : -1;
+            Vector4f v(-1.0f, -1.0f, -1.0f, -1.0f);
+            if (at >= 0)
+                memcpy(&v, sheet->GetValue(at), sizeof(v));
+            values.push_back(v);
+        }
+        applied.push_back(values);
+    }
+    std::vector<std::vector<Vector4f>> applied;
+};
+} // namespace
+
+TEST_F(GraphicsBlitTest, DoubleWideStereoHalvesEveryTexturesScalePerEye)
+{
+    ShaderText text = MakeSimpleShaderText("Two Textures", "void main() {}\n", "void main() {}\n");
+    text.properties.push_back(MakeShaderProperty("_MainTex", kSerializedPropTexture, 0, 0, 0, 0, "white", 2));
+    text.properties.push_back(MakeShaderProperty("_Detail", kSerializedPropTexture, 0, 0, 0, 0, "white", 2));
+    Material* material = Own(Material::CreateMaterial(LoadShader(text), 0));
+    RenderTexture* source = NewTexture(16, 16);
+    RenderTexture* destination = NewTexture(16, 16);
+    destination->SetVRUsage(2);
+
+    ScaleRecordingDevice recorder{&nullDevice};
+    SetGfxDeviceForThread(&recorder);
+    const struct
+    {
+        int kind; // the single-pass stereo kind the device reports
+        size_t draws;
+    } cases[] = {{1, 2}, {2, 1}};
+    for (const auto& c : cases)
+    {
+        GetGraphicsCaps().stereoRenderingKind = c.kind;
+        recorder.applied.clear();
+        EXPECT_TRUE(Graphics::BlitMaterial(*context, source, destination, material, -1,
+                                           kBlitBindTarget | kBlitSetMainTexture, -1, Vector2f(0.5f, 1.0f),
+                                           Vector2f(0.25f, 0.0f)));
+        ASSERT_EQ(recorder.applied.size(), c.draws) << c.kind;
+        EXPECT_FALSE(recorder.GetSinglePassStereo()) << "the device's mode is put back";
+        if (c.kind != 1)
+        {
+            // Instanced: one draw, the blit's own scale.
+            EXPECT_EQ(recorder.applied[0][0], Vector4f(0.5f, 1.0f, 0.25f, 0.0f));
+            continue;
+        }
+        for (size_t eye = 0; eye < 2; ++eye)
+        {
+            const float h = 0.5f * float(eye);
+            EXPECT_EQ(recorder.applied[eye][0], Vector4f(0.25f, 1.0f, 0.25f + h, 0.0f)) << eye;
+            EXPECT_EQ(recorder.applied[eye][1], Vector4f(0.5f, 1.0f, h, 0.0f)) << eye;
+        }
+    }
+    SetGfxDeviceForThread(&device);
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -30,8 +31,22 @@ public:
     int lastPlaneCount = 0;
     float lastFirstExtraPlaneDistance = 0;
     const uint32_t* lastPortalStates = nullptr;
-    int liveStates = 0;
+    std::atomic<int> liveStates{0};
     int keepLights = 0;
+    // Camera queries: how many ran, the job count job 0 saw, the job that fails.
+    std::atomic<int> cameraQueries{0};
+    int lastJobCount = 0;
+    int failJob = -1;
+    // Workspaces made, and the shadow queries: workspace, light, receiver count, first box's maximum x.
+    int workspaces = 0;
+    struct ShadowQuery
+    {
+        void* workspace;
+        const void* light;
+        int boxCount;
+        float firstMaxX;
+    };
+    std::vector<ShadowQuery> shadowQueries;
 
     static constexpr uint32_t kTag = 0xD6000012u;
 
@@ -65,7 +80,11 @@ public:
     int GetCellCount(const void*) const override { return cellCount; }
 
     size_t GetWorkspaceSize() const override { return 64; }
-    void InitWorkspace(void* workspace) override { memset(workspace, 0x5A, 64); }
+    void InitWorkspace(void* workspace) override
+    {
+        memset(workspace, 0x5A, 64);
+        ++workspaces;
+    }
     size_t GetObjectVisibilitySize() const override { return sizeof(FakeOcclusionRecord); }
     void InitObjectVisibility(OcclusionObjectVisibility* visibility) override
     {
@@ -91,13 +110,25 @@ public:
         lastMode = mode;
     }
     void CleanupQueryState(void*) override { --liveStates; }
-    int QueryCamera(void*, uint32_t flags, OcclusionVisibilityBuffer*, const Plane* planes, int planeCount,
-                    const float*, const Vector3f&, float, int, int, int) override
+    // Each job finds the static objects of its slice (index modulo the job count) visible.
+    int QueryCamera(void*, uint32_t flags, OcclusionVisibilityBuffer* output, const Plane* planes, int planeCount,
+                    const float*, const Vector3f&, float, int, int jobIndex, int jobCount) override
     {
-        lastFlags = flags;
-        lastPlaneCount = planeCount;
-        lastFirstExtraPlaneDistance = planeCount > 0 ? planes[0].distance : 0;
-        return cameraAnswer;
+        ++cameraQueries;
+        if (jobIndex == 0)
+        {
+            lastFlags = flags;
+            lastPlaneCount = planeCount;
+            lastFirstExtraPlaneDistance = planeCount > 0 ? planes[0].distance : 0;
+            lastJobCount = jobCount;
+        }
+        if (output != nullptr && output->staticList != nullptr && output->staticList->indices != nullptr)
+        {
+            OcclusionIndexList& list = *output->staticList;
+            for (int i = jobIndex; i < staticCount && list.count < list.capacity; i += jobCount)
+                list.indices[list.count++] = i;
+        }
+        return jobIndex == failJob ? 5 : cameraAnswer;
     }
     // Keeps the first keepLights of them.
     int QueryLights(void*, int32_t*, int count, const OcclusionIndexList*, const float (*)[4]) override
@@ -108,9 +139,10 @@ public:
     {
         list.count = 0;
     }
-    int QueryShadowCasters(void*, void*, const OcclusionVisibilityBuffer*, const void*, const float (*)[2][3],
-                           int) override
+    int QueryShadowCasters(void* workspace, void*, const OcclusionVisibilityBuffer*, const void* light,
+                           const float (*boxes)[2][3], int boxCount) override
     {
+        shadowQueries.push_back({workspace, light, boxCount, boxCount > 0 ? boxes[0][1][0] : 0.0f});
         return 0;
     }
 };

@@ -1,8 +1,14 @@
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Foundation/Geometry/AABB.h"
+#include "Runtime/Foundation/Jobs/JobSystem.h"
+#include "Runtime/Objects/ModuleRegistration.h"
+#include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Rendering/Camera/CameraCulling.h"
+#include "Runtime/Rendering/Lighting/OcclusionCullingJobs.h"
 #include "Runtime/Rendering/Lighting/Tests/FakeOcclusionRuntime.h"
 
 namespace
@@ -243,4 +249,107 @@ TEST_F(OcclusionCullingBackendTest, LightAndCasterRangesKeepWhatTheQueriesKeep)
     EXPECT_EQ(m_Backend->CullShadowCasterRange(casters, {0, 3, 0}, 0), 0);
     EXPECT_EQ(m_Runtime.liveStates, 0);
     m_Backend->DestroyVisibilityBuffer(buffer, true, kMemTempJobAlloc);
+}
+
+namespace
+{
+template <class List, class Function> bool HasEntry(const List& list, Function function)
+{
+    for (int i = 0; i < list.Count(); ++i)
+        if (list.EntryAt(i).function == reinterpret_cast<GlobalCallbackListBase::AnyFunction>(function))
+            return true;
+    return false;
+}
+} // namespace
+
+TEST(OcclusionCullingModuleTest, RegistrationAddsTheSettingsClassAndTheLifecycleEntries)
+{
+    ModuleCallbacks& callbacks = GetModuleCallbacks();
+    // The test program registered the settings class already; registering the
+    // module again must not take its id twice.
+    {
+        LogCapture log;
+        RegisterOcclusionCullingModule(*GetTypeRegistry());
+        EXPECT_TRUE(log.Messages().empty());
+    }
+    const TypeDescriptor* settings = GetTypeRegistry()->FindByPersistentTypeID(29);
+    ASSERT_NE(settings, nullptr);
+    EXPECT_STREQ(settings->className, "OcclusionCullingSettings");
+    EXPECT_TRUE(HasEntry(callbacks.scriptBindings, &RegisterOcclusionCullingBindings));
+    EXPECT_TRUE(HasEntry(callbacks.initialize, &InitializeOcclusionCullingModule));
+    EXPECT_TRUE(HasEntry(callbacks.cleanup, &CleanupOcclusionCullingModule));
+
+    // Without a runtime start-up installs nothing; with one, the backend until cleanup.
+    InitializeOcclusionCullingModule();
+    EXPECT_EQ(GetOcclusionCullingInterface(), nullptr);
+    FakeOcclusionRuntime runtime;
+    SetOcclusionRuntime(&runtime);
+    InitializeOcclusionCullingModule();
+    EXPECT_NE(GetOcclusionCullingInterface(), nullptr);
+    CleanupOcclusionCullingModule();
+    EXPECT_EQ(GetOcclusionCullingInterface(), nullptr);
+    SetOcclusionRuntime(nullptr);
+
+    callbacks.scriptBindings.Unregister(&RegisterOcclusionCullingBindings);
+    callbacks.initialize.Unregister(&InitializeOcclusionCullingModule);
+    callbacks.cleanup.Unregister(&CleanupOcclusionCullingModule);
+}
+
+namespace
+{
+// The query jobs run on the job system's workers.
+class OcclusionCullingJobsConcurrencyTest : public OcclusionCullingBackendTest
+{
+};
+} // namespace
+
+TEST_F(OcclusionCullingJobsConcurrencyTest, CameraQueriesRunSlicedOverSixJobsWithThreeWorkersAndMerge)
+{
+    m_Runtime.staticCount = 20;
+    ASSERT_NE(Load(), nullptr);
+    SceneCullSetup scene;
+    scene.occlusionData = m_Data;
+    EXPECT_EQ(GetOcclusionCullingJobCount(scene), 1) << "no job system";
+
+    struct Case
+    {
+        int processors; // 1 + the worker count
+        uint32_t firstInput;
+        int failJob;
+        int jobs;
+    } cases[] = {{3, 0, -1, 1}, {4, 0, -1, 6}, {4, 1, -1, 1}, {4, 0, 4, 6}};
+    for (const Case& c : cases)
+    {
+        InitializeJobSystem(c.processors);
+        scene.customCullingInput[0] = c.firstInput;
+        m_Runtime.failJob = c.failJob;
+        m_Runtime.cameraQueries = 0;
+        std::vector<int32_t> indices(20, -1);
+        OcclusionCullResult result;
+        result.enabled = true;
+        result.visibility = m_Backend->CreateVisibilityBuffer(m_Data, indices.data(), kMemTempJobAlloc);
+        ASSERT_NE(result.visibility, nullptr);
+        JobGroupHandle fence;
+        ScheduleOcclusionCullingJobs(fence, *m_Backend, scene, result);
+        WaitForJobGroup(fence);
+        ShutdownJobSystem();
+
+        EXPECT_EQ(m_Runtime.cameraQueries, c.jobs) << c.processors << " " << c.firstInput;
+        EXPECT_EQ(m_Runtime.lastJobCount, c.jobs);
+        EXPECT_EQ(m_Runtime.liveStates, 0);
+        EXPECT_EQ(result.enabled, c.failJob < 0);
+        if (c.failJob < 0)
+        {
+            // Every slice's objects once, the first job's first.
+            ASSERT_EQ(result.count, 20);
+            std::vector<int32_t> merged(result.visibleStatic, result.visibleStatic + result.count);
+            EXPECT_EQ(merged[1], c.jobs == 1 ? 1 : 6);
+            std::sort(merged.begin(), merged.end());
+            for (int i = 0; i < 20; ++i)
+                EXPECT_EQ(merged[static_cast<size_t>(i)], i);
+            EXPECT_EQ(result.visibility->staticList->count, 20);
+            EXPECT_EQ(reinterpret_cast<FakeOcclusionRecord*>(result.visibility->objectVisibility)->merges, c.jobs - 1);
+        }
+        m_Backend->DestroyVisibilityBuffer(result.visibility, false, kMemTempJobAlloc);
+    }
 }

@@ -174,6 +174,9 @@ TEST_F(MeshComponentsTest, NodeHoldsCountedMeshReferencesUntilTheQueueIsCleared)
     EXPECT_EQ(quad->GetMeshFlags() & (kMeshVertexDataDirty | kMeshIndexDataDirty), 0u) << "uploaded before drawing";
     node.draw(queue, 0, 5, nullptr);
     EXPECT_EQ(device.CountCalls(kGfxOp_DrawBuffers), 1);
+    const RenderNodePair pairs[2] = {{0, 0}, {0, 0}};
+    node.batchDraw(queue, RenderNodeBatch{pairs, 2, false, nullptr}, ~0u);
+    EXPECT_EQ(device.CountCalls(kGfxOp_DrawBuffers), 3) << "one draw per node of the batch";
     queue.Clear();
     EXPECT_EQ(quad->GetSharedState().GetRefCount(), sharedBefore);
     EXPECT_EQ(quad->GetMeshBuffers().GetRefCount(), buffersBefore);

@@ -555,10 +555,11 @@ TEST_F(MaterialTest, AMaterialAndShaderWrittenByOurToolsLoadFromASceneFile)
 }
 
 #include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/Rendering/Camera/GUITextureDrawing.h"
 #include "Runtime/Rendering/Shaders/ShaderGraphicsStartup.h"
 #include "Runtime/Shell/PlayerServices.h"
 
-TEST(ShaderGraphicsStartupTest, StartUpMakesTheGlobalStateAndTheDefaultMaterial)
+TEST(ShaderGraphicsStartupTest, StartUpMakesTheGlobalStateTheDefaultMaterialAndTheGUITextureBinder)
 {
     RunDeferredCreates();
     EXPECT_EQ(GetPlayerServices().initializeShaderGraphics, &InitializeShaderGraphics);
@@ -572,8 +573,10 @@ TEST(ShaderGraphicsStartupTest, StartUpMakesTheGlobalStateAndTheDefaultMaterial)
     ASSERT_NE(material, nullptr);
     EXPECT_EQ(material->GetHideFlags(), 61u);
     EXPECT_EQ(GetDefaultMaterial(), material);
+    EXPECT_EQ(GetGUITexturePassBinder(), &BindGUITextureMaterialPass) << "GUI texture quads bind their pass";
     ShutdownShaderGraphics();
     EXPECT_EQ(GetShaderGlobalState(), nullptr);
+    EXPECT_EQ(GetGUITexturePassBinder(), nullptr);
     DestroyObjectInstance(material);
     SetGfxDeviceForThread(nullptr);
     SetRealGfxDevice(nullptr);

@@ -1,0 +1,13 @@
+#pragma once
+
+// The interface of the active VR device, installed with SetVRDeviceInterface
+// (Runtime/Foundation/Utilities/ModuleInterfaces.h); null while no device is
+// active.
+// STAND-IN: VRDeviceInterface: only the frame-pacing query the graphics device asks; no VR device implements it yet
+class VRDeviceInterface
+{
+public:
+    virtual ~VRDeviceInterface() = default;
+    // True while the active device paces and presents frames itself.
+    virtual bool DevicePacesFrames() = 0;
+};
