@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Player/ScreenshotOption.h"
 #include "Runtime/Shell/PlayerMain.h"
 
 namespace
@@ -14,6 +15,8 @@ constexpr char kUsage[] = "Usage: SorviPlayer [options]\n"
                           "  -nographics          with -batchmode: no graphics device\n"
                           "  -logfile <path>      write the log to <path> (\"-\": standard output)\n"
                           "  -nolog               write no log file\n"
+                          "  -screenshot <frame> <path.png>\n"
+                          "                       write frame <frame> of the run (from 1) as a PNG\n"
                           "  --help               print this text\n";
 } // namespace
 
@@ -36,5 +39,12 @@ int main(int argc, char** argv)
             return 0;
         }
     }
+    std::string error;
+    if (!ParseScreenshotOption(argc, argv, error))
+    {
+        fprintf(stderr, "SorviPlayer: %s\n", error.c_str());
+        return 2;
+    }
+    InstallScreenshotOption();
     return PlayerMain();
 }

@@ -70,10 +70,9 @@ void RenderDisplay(int displayIndex, WindowsScreenManager* screen)
 {
     if (screen != nullptr)
         screen->SetCurrentDisplay(displayIndex);
-    if (s_Hooks.renderDisplayCameras != nullptr)
-        s_Hooks.renderDisplayCameras(displayIndex);
-    else if (s_Hooks.clearDisplay != nullptr)
-        s_Hooks.clearDisplay(); // nothing renders cameras yet: a defined, cleared frame
+    const bool rendered = s_Hooks.renderDisplayCameras != nullptr && s_Hooks.renderDisplayCameras(displayIndex);
+    if (!rendered && s_Hooks.clearDisplay != nullptr)
+        s_Hooks.clearDisplay(); // no camera drew this display: a defined, cleared frame
     RunPlayerLoopDisplayHook(7, displayIndex);
     RenderDisplayOverlays(displayIndex);
     // Stereo output draws the overlays once per eye; no device of this build

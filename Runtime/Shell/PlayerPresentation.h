@@ -28,10 +28,11 @@ struct PlayerFrameHooks
     // Clears the display's back buffer; used while nothing renders cameras.
     void (*clearDisplay)() = nullptr;
 
-    // Rendering: the off-screen cameras, then the cameras of one display and
-    // the software cursor over display 0.
+    // Rendering: the off-screen cameras, then the cameras of one display
+    // (false when no camera rendered it, which is then cleared) and the
+    // software cursor over display 0.
     void (*renderOffscreenCameras)() = nullptr;
-    void (*renderDisplayCameras)(int displayIndex) = nullptr;
+    bool (*renderDisplayCameras)(int displayIndex) = nullptr;
     void (*drawSoftwareCursor)() = nullptr;
     // The development-build marker over each display (each eye in stereo).
     void (*drawDevelopmentBuildMarker)() = nullptr;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "Runtime/Foundation/Math/Rotations.h"
@@ -16,10 +17,20 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Persistence/Archive/ArchiveBuilder.h"
 #include "Runtime/Persistence/Scenes/PreloadData.h"
+#include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Rendering/Lighting/Light.h"
+#include "Runtime/Rendering/Mesh/Mesh.h"
+#include "Runtime/Rendering/Mesh/MeshFilter.h"
+#include "Runtime/Rendering/Renderers/MeshRenderer.h"
+#include "Runtime/Rendering/Shaders/FastPropertyName.h"
+#include "Runtime/Rendering/Shaders/Material.h"
+#include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Shell/BuildSettings.h"
 #include "Runtime/Shell/GameObjectFactory.h"
 #include "Runtime/Shell/PlayerSettings.h"
+#include "Tools/SerializedFile/BuiltinMeshes.h"
 #include "Tools/SerializedFile/SerializedFileWriter.h"
+#include "Tools/ShaderWriter/SampleShaders.h"
 
 namespace fs = std::filesystem;
 
@@ -55,13 +66,14 @@ std::vector<std::string> SplitWords(const std::string& line)
     return words;
 }
 
-bool ReadFloats(const std::vector<std::string>& words, size_t& at, float* out, std::string& error)
+bool ReadFloats(const std::vector<std::string>& words, size_t& at, float* out, std::string& error, int count = 3)
 {
-    for (int i = 0; i < 3; ++i)
+    const std::string& key = words[at];
+    for (int i = 0; i < count; ++i)
     {
         if (++at >= words.size())
         {
-            error = "three numbers expected after '" + words[at - 1 - i] + "'";
+            error = std::to_string(count) + (count == 1 ? " number" : " numbers") + " expected after '" + key + "'";
             return false;
         }
         char* end = nullptr;
@@ -72,6 +84,41 @@ bool ReadFloats(const std::vector<std::string>& words, size_t& at, float* out, s
             return false;
         }
     }
+    return true;
+}
+
+bool ReadInt(const std::vector<std::string>& words, size_t& at, int& out, std::string& error)
+{
+    float value = 0;
+    if (!ReadFloats(words, at, &value, error, 1))
+        return false;
+    if (value != float(int(value)))
+    {
+        error = "not a whole number: '" + words[at] + "'";
+        return false;
+    }
+    out = int(value);
+    return true;
+}
+
+bool ReadWord(const std::vector<std::string>& words, size_t& at, std::string& out, std::string& error)
+{
+    if (at + 1 >= words.size())
+    {
+        error = "a name expected after '" + words[at] + "'";
+        return false;
+    }
+    out = words[++at];
+    return true;
+}
+
+bool ReadColor(const std::vector<std::string>& words, size_t& at, std::optional<std::vector<float>>& out,
+               std::string& error)
+{
+    std::vector<float> color(4);
+    if (!ReadFloats(words, at, color.data(), error, 4))
+        return false;
+    out = color;
     return true;
 }
 
@@ -104,6 +151,42 @@ bool ParseObject(const std::vector<std::string>& words, ComposedObject& object, 
             }
             object.scripts.push_back(words[at]);
         }
+        else if (words[at] == "mesh" || words[at] == "material")
+        {
+            if (!ReadWord(words, at, words[at] == "mesh" ? object.mesh : object.material, error))
+                return false;
+        }
+        else if (words[at] == "clear" || words[at] == "light")
+        {
+            int value = 0;
+            if (!ReadInt(words, at, value, error))
+                return false;
+            (words[at - 1] == "clear" ? object.clearFlags : object.lightType) = value;
+        }
+        else if (words[at] == "msaa")
+        {
+            int value = 0;
+            if (!ReadInt(words, at, value, error))
+                return false;
+            if (value != 0 && value != 1)
+            {
+                error = "'msaa' takes 0 or 1";
+                return false;
+            }
+            object.allowMSAA = value == 1;
+        }
+        else if (words[at] == "background" || words[at] == "color")
+        {
+            if (!ReadColor(words, at, words[at] == "background" ? object.background : object.lightColor, error))
+                return false;
+        }
+        else if (words[at] == "intensity")
+        {
+            float value = 0;
+            if (!ReadFloats(words, at, &value, error, 1))
+                return false;
+            object.lightIntensity = value;
+        }
         else if (words[at] == "components")
         {
             object.components.assign(words.begin() + static_cast<long>(at) + 1, words.end());
@@ -129,6 +212,8 @@ public:
     }
     bool Write(const fs::path& path, std::string& error)
     {
+        for (const auto& [text, localID] : m_Shaders)
+            AddShaderObject(m_Writer, text, localID);
         for (const auto& [object, localID] : m_Objects)
             m_Writer.AddEngineObject(*object, localID);
         const bool written = m_Writer.WriteToFile(path.string());
@@ -136,12 +221,172 @@ public:
             error = "cannot write " + path.string();
         return written;
     }
+    // A shader goes in as our shader writer's bytes; pointers to the stand-in
+    // object (an unloaded Shader) are written as pointers to it.
+    void AddShader(Object* standIn, const ShaderText& text, int64_t localID)
+    {
+        m_Writer.MapInstanceID(standIn->GetInstanceID(), localID);
+        m_Shaders.push_back({text, localID});
+    }
     SerializedFileWriter& Writer() { return m_Writer; }
 
 private:
     SerializedFileWriter m_Writer;
     std::vector<std::pair<Object*, int64_t>> m_Objects;
+    std::vector<std::pair<ShaderText, int64_t>> m_Shaders;
 };
+
+// The shaders, materials and meshes one scene file uses, made on first use
+// and written before the game objects.
+class SceneAssets
+{
+public:
+    SceneAssets(const DataFolderDescription& description, FileComposer& file, int64_t& nextID)
+        : m_Description(description), m_File(file), m_NextID(nextID)
+    {
+    }
+    ~SceneAssets()
+    {
+        for (auto it = m_Made.rbegin(); it != m_Made.rend(); ++it)
+            DestroyObjectInstance(*it);
+    }
+
+    Mesh* GetMesh(const std::string& name, std::string& error)
+    {
+        if (auto found = m_Meshes.find(name); found != m_Meshes.end())
+            return found->second;
+        static const std::pair<const char*, const char*> kPrimitives[] = {
+            {"Cube", "Cube.fbx"}, {"Sphere", "New-Sphere.fbx"}, {"Capsule", "New-Capsule.fbx"}};
+        for (const auto& [primitive, resource] : kPrimitives)
+        {
+            if (name != primitive)
+                continue;
+            Mesh* mesh = Made(Object::Produce<Mesh>());
+            if (!BuildBuiltinPrimitiveMesh(resource, *mesh))
+                break;
+            mesh->SetName(primitive);
+            m_File.Add(mesh, m_NextID++);
+            m_Meshes[name] = mesh;
+            return mesh;
+        }
+        error = "unknown mesh '" + name + "' (Cube, Sphere or Capsule)";
+        return nullptr;
+    }
+
+    Material* GetMaterial(const std::string& name, std::string& error)
+    {
+        if (auto found = m_Materials.find(name); found != m_Materials.end())
+            return found->second;
+        for (const ComposedMaterial& description : m_Description.materials)
+        {
+            if (description.name != name)
+                continue;
+            Shader* shader = GetShader(description.shader, error);
+            if (shader == nullptr)
+            {
+                error = "material '" + name + "': " + error;
+                return nullptr;
+            }
+            Material* material = Made(Material::CreateMaterial(shader, 0));
+            material->SetName(name.c_str());
+            material->GetSavedProperties().m_Colors[GetPropertyIDFromString("_Color")] =
+                ColorRGBA(description.color[0], description.color[1], description.color[2], description.color[3]);
+            m_File.Add(material, m_NextID++);
+            m_Materials[name] = material;
+            return material;
+        }
+        error = "unknown material '" + name + "'";
+        return nullptr;
+    }
+
+private:
+    template <class T> T* Made(T* object)
+    {
+        m_Made.push_back(object);
+        return object;
+    }
+
+    Shader* GetShader(const std::string& name, std::string& error)
+    {
+        if (auto found = m_Shaders.find(name); found != m_Shaders.end())
+            return found->second;
+        for (const ComposedShader& description : m_Description.shaders)
+        {
+            if (description.name != name)
+                continue;
+            if (description.kind != "unlit" && description.kind != "lit")
+                break;
+            Shader* shader = Made(Object::Produce<Shader>());
+            shader->SetName(name.c_str());
+            m_File.AddShader(shader,
+                             description.kind == "unlit" ? MakeUnlitColorShaderText(name.c_str())
+                                                         : MakeLitColorShaderText(name.c_str()),
+                             m_NextID++);
+            m_Shaders[name] = shader;
+            return shader;
+        }
+        error = "unknown shader '" + name + "'";
+        return nullptr;
+    }
+
+    const DataFolderDescription& m_Description;
+    FileComposer& m_File;
+    int64_t& m_NextID;
+    std::vector<Object*> m_Made;
+    std::map<std::string, Mesh*> m_Meshes;
+    std::map<std::string, Material*> m_Materials;
+    std::map<std::string, Shader*> m_Shaders;
+};
+
+ColorRGBA ToColor(const std::vector<float>& c)
+{
+    return ColorRGBA(c[0], c[1], c[2], c[3]);
+}
+
+// The fields a description sets on the object's components.
+bool ApplyComponentSettings(const ComposedObject& description, GameObject& gameObject, SceneAssets& assets,
+                            std::string& error)
+{
+    for (size_t i = 0; i < gameObject.GetComponentCount(); ++i)
+    {
+        Component* component = gameObject.GetComponentAtIndex(i);
+        if (Camera* camera = ObjectCast<Camera>(component))
+        {
+            if (description.clearFlags)
+                camera->SetClearFlags(uint32_t(*description.clearFlags));
+            if (description.background)
+                camera->SetBackgroundColor(ToColor(*description.background));
+            if (description.allowMSAA)
+                camera->SetAllowMSAA(*description.allowMSAA);
+        }
+        else if (Light* light = ObjectCast<Light>(component))
+        {
+            if (description.lightType)
+                light->SetType(*description.lightType);
+            if (description.lightColor)
+                light->SetColor(ToColor(*description.lightColor));
+            if (description.lightIntensity)
+                light->SetIntensity(*description.lightIntensity);
+        }
+        else if (MeshFilter* filter = ObjectCast<MeshFilter>(component); filter != nullptr && !description.mesh.empty())
+        {
+            Mesh* mesh = assets.GetMesh(description.mesh, error);
+            if (mesh == nullptr)
+                return false;
+            filter->SetSharedMesh(mesh);
+        }
+        else if (MeshRenderer* renderer = ObjectCast<MeshRenderer>(component);
+                 renderer != nullptr && !description.material.empty())
+        {
+            Material* material = assets.GetMaterial(description.material, error);
+            if (material == nullptr)
+                return false;
+            renderer->SetMaterialCount(1);
+            renderer->SetMaterialAtIndex(material->GetInstanceID(), 0);
+        }
+    }
+    return true;
+}
 
 // The engine assembly, the reserved empty name, then the game's assemblies.
 std::vector<String> AssemblyNames(const DataFolderDescription& description)
@@ -211,12 +456,24 @@ bool WritePreloadDataFile(const fs::path& path, std::string& error)
     return ok;
 }
 
-bool WriteScene(const ComposedScene& scene, const std::string& scriptAssembly, const fs::path& path, std::string& error)
+bool WriteScene(const DataFolderDescription& folder, const ComposedScene& scene, const fs::path& path,
+                std::string& error)
 {
     FileComposer file;
     std::vector<GameObject*> made;
     std::vector<Object*> scripts;
     int64_t nextID = 1;
+    SceneAssets assets(folder, file, nextID);
+    // Assets the objects name are made (and numbered) before the objects.
+    for (const ComposedObject& description : scene.objects)
+    {
+        if ((!description.mesh.empty() && assets.GetMesh(description.mesh, error) == nullptr) ||
+            (!description.material.empty() && assets.GetMaterial(description.material, error) == nullptr))
+        {
+            error = "'" + description.name + "': " + error;
+            return false;
+        }
+    }
     for (const ComposedObject& description : scene.objects)
     {
         std::vector<const char*> classes = {"Transform"};
@@ -248,6 +505,12 @@ bool WriteScene(const ComposedScene& scene, const std::string& scriptAssembly, c
         transform->SetLocalPositionRotationScale(
             Vector3f(description.position[0], description.position[1], description.position[2]),
             EulerToQuaternion(angles, kOrderZXY), Vector3f(1, 1, 1));
+        if (!ApplyComponentSettings(description, *gameObject, assets, error))
+        {
+            for (GameObject* built : made)
+                DestroyObjectHierarchy(*built);
+            return false;
+        }
         file.Add(gameObject, nextID++);
         size_t scriptIndex = 0;
         for (size_t i = 0; i < gameObject->GetComponentCount(); ++i)
@@ -259,7 +522,7 @@ bool WriteScene(const ComposedScene& scene, const std::string& scriptAssembly, c
                 {
                     MonoScript* script = Object::Produce<MonoScript>();
                     script->SetScriptClassName(description.scripts[scriptIndex].c_str(), "");
-                    script->SetAssemblyName(scriptAssembly.c_str());
+                    script->SetAssemblyName(folder.scriptAssembly.c_str());
                     ++scriptIndex;
                     behaviour->SetScript(script);
                     file.Add(script, nextID++);
@@ -364,6 +627,32 @@ bool ParseDataFolderDescription(const std::string& text, const std::string& base
             description.omittedManagers.push_back(words[1]);
         else if (word == "pack")
             description.packed = true;
+        else if (word == "shader")
+        {
+            if (words.size() != 3 || (words[2] != "unlit" && words[2] != "lit"))
+                complaint = "'shader' takes a name and 'unlit' or 'lit'";
+            else
+                description.shaders.push_back({words[1], words[2]});
+        }
+        else if (word == "material")
+        {
+            ComposedMaterial material;
+            size_t at = 3;
+            if (words.size() < 3)
+                complaint = "'material' takes a name and a shader name";
+            else if (words.size() > 3 && (words[3] != "color" || !ReadFloats(words, at, material.color, complaint, 4) ||
+                                          at + 1 != words.size()))
+            {
+                if (complaint.empty())
+                    complaint = "'material' takes a name, a shader name and 'color r g b a'";
+            }
+            else
+            {
+                material.name = words[1];
+                material.shader = words[2];
+                description.materials.push_back(material);
+            }
+        }
         else if (word == "object")
         {
             if (description.scenes.empty())
@@ -402,8 +691,7 @@ bool ComposeDataFolder(const DataFolderDescription& description, const std::stri
         return false;
     for (size_t i = 0; i < description.scenes.size(); ++i)
     {
-        if (!WriteScene(description.scenes[i], description.scriptAssembly, folder / ("level" + std::to_string(i)),
-                        error) ||
+        if (!WriteScene(description, description.scenes[i], folder / ("level" + std::to_string(i)), error) ||
             !WritePreloadDataFile(folder / ("sharedassets" + std::to_string(i) + ".assets"), error))
             return false;
     }

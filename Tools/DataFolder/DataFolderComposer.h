@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,35 @@ struct ComposedObject
     // Script behaviours: the class names of the game's scripts, each bound to
     // a script asset of the game assembly.
     std::vector<std::string> scripts;
+    // With a MeshFilter: the primitive drawn ("Cube": 24 vertices and 36
+    // indices, "Sphere", "Capsule"), written once per scene as a mesh asset.
+    std::string mesh;
+    // With a MeshRenderer: the name of one of the description's materials.
+    std::string material;
+    // With a Camera: its clear flags, background colour and whether it may
+    // render with MSAA (the camera's defaults when absent).
+    std::optional<int> clearFlags;
+    std::optional<std::vector<float>> background; // r g b a
+    std::optional<bool> allowMSAA;
+    // With a Light: its type (0 spot, 1 directional, 2 point), colour and
+    // intensity.
+    std::optional<int> lightType;
+    std::optional<std::vector<float>> lightColor; // r g b a
+    std::optional<float> lightIntensity;
+};
+
+// A shader of our shader writer: kind "unlit" or "lit".
+struct ComposedShader
+{
+    std::string name;
+    std::string kind;
+};
+
+struct ComposedMaterial
+{
+    std::string name;
+    std::string shader; // a ComposedShader's name
+    float color[4] = {1, 1, 1, 1};
 };
 
 struct ComposedScene
@@ -34,6 +64,9 @@ struct DataFolderDescription
     std::string company = "Sorvi";
     std::string product = "Sorvi Game";
     std::vector<ComposedScene> scenes;
+    // Written into every scene file that uses them.
+    std::vector<ComposedShader> shaders;
+    std::vector<ComposedMaterial> materials;
     // Files copied into Managed/ under their own names and listed, after the
     // engine assembly, in the scripting manager.
     std::vector<std::string> assemblies;
@@ -51,7 +84,11 @@ struct DataFolderDescription
 // comment, words split at white space, "..." keeps spaces:
 //   company <name>            product <name>
 //   scene <path>              object <name> [position x y z] [rotation x y z] [script <class>]
+//                                            [mesh <primitive>] [material <name>]
+//                                            [clear <flags>] [background r g b a] [msaa 0|1]
+//                                            [light <type>] [color r g b a] [intensity <i>]
 //                                            [components <class>...]
+//   shader <name> unlit|lit   material <name> <shader name> [color r g b a]
 //   assembly <file>           omit-manager <class>    pack
 // Paths in "assembly" are relative to baseFolder. False with the line's
 // complaint in error.

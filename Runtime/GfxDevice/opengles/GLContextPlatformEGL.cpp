@@ -104,7 +104,9 @@ public:
         EGLConfig config = ChooseConfig(EGL_PBUFFER_BIT);
         if (config != nullptr)
         {
-            const EGLint attributes[] = {EGL_WIDTH, 32, EGL_HEIGHT, 32, EGL_NONE};
+            // Headless windows render into this drawable: it covers the
+            // headless display's one monitor (1024 x 768).
+            const EGLint attributes[] = {EGL_WIDTH, 1024, EGL_HEIGHT, 768, EGL_NONE};
             EGLSurface surface = eglCreatePbufferSurface(m_Display, config, attributes);
             if (surface != EGL_NO_SURFACE)
             {

@@ -131,6 +131,15 @@ const bool s_Registered = (RegisterGfxDeviceGLES(), true);
 GfxDeviceGLES::GfxDeviceGLES() : GfxDeviceWithoutOperations(kMemGfxDevice)
 {
     m_Declarations = NewLabelled<GLVertexDeclarationTracker>(kMemGfxDevice);
+    for (GLRenderSurface* surface : {&m_BackBufferColorRecord, &m_BackBufferDepthRecord})
+    {
+        surface->samples = 1;
+        surface->dim = 2;
+        surface->backBuffer = 1;
+    }
+    m_BackBufferColorRecord.colorSurface = 1;
+    m_BackBufferColor = &m_BackBufferColorRecord;
+    m_BackBufferDepth = &m_BackBufferDepthRecord;
 }
 
 namespace

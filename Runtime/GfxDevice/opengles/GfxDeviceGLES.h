@@ -313,6 +313,10 @@ private:
     GLContextRegistry* m_Contexts = nullptr;
     GLContextLevel m_Level = kGLContextLevelNone;
     class GLVertexDeclarationTracker* m_Declarations = nullptr;
+    // What GetBackBufferColorSurface and GetBackBufferDepthSurface answer: stand-ins
+    // marked as back buffer, which every context's framebuffers map to its own.
+    GLRenderSurface m_BackBufferColorRecord{};
+    GLRenderSurface m_BackBufferDepthRecord{};
 
     uint8_t m_MonoBlock[kStereoBlockSize] = {};
     uint8_t m_LeftRightBlock[kStereoBlockSize] = {};

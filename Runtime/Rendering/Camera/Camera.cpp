@@ -20,8 +20,10 @@
 #include "Runtime/Rendering/Camera/CameraRenderHooks.h"
 #include "Runtime/Rendering/Camera/GraphicsSettings.h"
 #include "Runtime/Rendering/Camera/IntermediateRenderer.h"
+#include "Runtime/Rendering/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Rendering/Lighting/CameraRegistry.h"
 #include "Runtime/Rendering/Lighting/ShadowCasterCulling.h"
+#include "Runtime/Rendering/Lighting/ShadowMapCache.h"
 #include "Runtime/Rendering/Renderers/RenderTexture.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Shell/GameObjectQueries.h"
@@ -133,9 +135,10 @@ void CameraSettingsRecord::Reset()
 // ---------------------------------------------------------------------------
 // Construction, registration and serialization
 
-Camera::Camera(MemoryLabel label, ObjectCreationMode mode)
-    : Behaviour(label, mode), m_RenderCallbacks(label), m_OpaqueImageEffects(label), m_FinalImageEffects(label)
+Camera::Camera(MemoryLabel label, ObjectCreationMode mode) : Behaviour(label, mode), m_RenderCallbacks(label)
 {
+    m_RenderLoop = new CameraRenderLoop(*this);
+    m_ShadowMapCache = new ShadowMapCache();
     m_DeviceWorldToClip.SetIdentity();
     m_NonJitteredProjection.SetIdentity();
     if (s_ConstructedCameras.Capacity() == 0)
@@ -154,6 +157,8 @@ Camera::~Camera()
             s_ConstructedCameras.PopBack();
             break;
         }
+    delete m_RenderLoop;
+    delete m_ShadowMapCache;
 }
 
 const DynamicArray<Camera*>& Camera::GetConstructedCameras()
@@ -258,6 +263,8 @@ void Camera::BeforeDestroy()
             s_ConstructedCameras.PopBack();
             break;
         }
+    CleanupAfterRendering(nullptr);
+    m_RenderEvents.RemoveAll();
     Super::BeforeDestroy();
 }
 
@@ -369,14 +376,6 @@ void Camera::ResetFieldOfView()
     m_Settings.fieldOfView = 60.0f;
     m_Settings.implicitFieldOfView = true;
     MarkProjectionDirty();
-}
-
-int Camera::GetRenderingPath() const
-{
-    if (m_Settings.m_RenderingPath != -1)
-        return m_Settings.m_RenderingPath;
-    const GraphicsSettings* settings = GetGraphicsSettings();
-    return settings != nullptr ? settings->GetTierSettings().renderingPath : 1;
 }
 
 void Camera::SetLayerCullDistances(const float distances[32])
@@ -543,22 +542,9 @@ void Camera::InvokeRenderCallbacks(int kind)
             callback.function(*this, callback.userData);
 }
 
-void Camera::AddImageEffect(Object* effect, bool opaque)
+bool Camera::HasImageEffects() const
 {
-    RemoveImageEffect(effect);
-    if (effect != nullptr)
-        (opaque ? m_OpaqueImageEffects : m_FinalImageEffects).PushBack(effect);
-}
-
-void Camera::RemoveImageEffect(Object* effect)
-{
-    for (DynamicArray<Object*>* list : {&m_OpaqueImageEffects, &m_FinalImageEffects})
-        for (size_t i = 0; i < list->Size(); ++i)
-            if ((*list)[i] == effect)
-            {
-                list->Erase(i);
-                break;
-            }
+    return m_RenderLoop->HasImageEffects();
 }
 
 // ---------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "Runtime/Foundation/Containers/DynamicArray.h"
 #include "Runtime/Foundation/Geometry/Plane.h"
@@ -12,9 +13,13 @@
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Rendering/Renderers/RenderEventCommandBuffers.h"
 
+class CameraRenderLoop;
 class RenderTexture;
 class Shader;
+class ShadowMapCache;
+struct CullResults;
 class TypeRegistry;
 struct RenderSurface;
 struct CameraCullSetup;
@@ -132,6 +137,37 @@ enum CameraRenderFlags : uint32_t
 
 struct ShaderGlobalState;
 class GfxDevice;
+
+// The camera events at which command buffers run.
+enum CameraEvent
+{
+    kCameraEventBeforeDepthTexture = 0,
+    kCameraEventAfterDepthTexture = 1,
+    kCameraEventBeforeDepthNormalsTexture = 2,
+    kCameraEventAfterDepthNormalsTexture = 3,
+    kCameraEventBeforeForwardOpaque = 10,
+    kCameraEventAfterForwardOpaque = 11,
+    kCameraEventBeforeImageEffectsOpaque = 12,
+    kCameraEventAfterImageEffectsOpaque = 13,
+    kCameraEventBeforeSkybox = 14,
+    kCameraEventAfterSkybox = 15,
+    kCameraEventBeforeForwardAlpha = 16,
+    kCameraEventAfterForwardAlpha = 17,
+    kCameraEventBeforeImageEffects = 18,
+    kCameraEventAfterImageEffects = 19,
+    kCameraEventAfterEverything = 20
+};
+
+// What a camera render runs as its render loop (camera, rendering path, cull
+// results); the default one runs the built-in loop.
+class CameraRenderLoopFunction
+{
+public:
+    virtual void Run(Camera& camera, int renderingPath, CullResults* cullResults) = 0;
+    virtual ~CameraRenderLoopFunction() = default;
+};
+// The process-wide default, made on first use.
+CameraRenderLoopFunction& GetDefaultCameraRenderLoopFunction();
 
 // A camera. Requires a Transform. Registered as "Camera", 20.
 // While enabled and active it is registered with the camera registry.
@@ -263,10 +299,35 @@ public:
     void RemoveRenderCallback(void (*function)(Camera&, void*), void* userData, int kind);
     void InvokeRenderCallbacks(int kind);
 
-    // Image effects, kept as two lists (opaque and final); the render loops run them.
-    void AddImageEffect(Object* effect, bool opaque);
-    void RemoveImageEffect(Object* effect);
-    bool HasImageEffects() const { return !m_OpaqueImageEffects.Empty() || !m_FinalImageEffects.Empty(); }
+    // The built-in render loop state, with the two image-effect lists.
+    CameraRenderLoop& GetRenderLoop() const { return *m_RenderLoop; }
+    bool HasImageEffects() const;
+    ShadowMapCache& GetShadowMapCache() const { return *m_ShadowMapCache; }
+    RenderEventCommandBuffers& GetRenderEvents() { return m_RenderEvents; }
+    // Runs the command buffers of one camera event.
+    void ExecuteRenderEvent(int event, ShaderGlobalState& context, RenderNodeQueue* queue);
+    RenderTexture* GetDepthTextureTemp() const { return m_DepthTextureTemp; }
+    RenderTexture* GetDepthNormalsTextureTemp() const { return m_DepthNormalsTextureTemp; }
+
+    // Rendering (main thread).
+    void Render(CullResults& cullResults, ShaderGlobalState& context, const CameraMatrices* matrices, uint32_t flags,
+                CameraRenderLoopFunction* renderLoop = nullptr);
+    void DoRender(CullResults& cullResults, ShaderGlobalState& context, uint32_t flags,
+                  CameraRenderLoopFunction& renderLoop);
+    void AfterRender(ShaderGlobalState& context, uint32_t flags);
+    void Clear(bool colorOnly = false);
+    void RenderSkybox(ShaderGlobalState& context);
+    void RenderDepthTextures(CullResults& cullResults, ShaderGlobalState& context, uint32_t flags);
+    void RenderDepthTexture(CullResults& cullResults, ShaderGlobalState& context, uint32_t flags);
+    void RenderDepthNormalsTexture(CullResults& cullResults, ShaderGlobalState& context, uint32_t flags);
+    void RenderFlares(CullResults& cullResults, ShaderGlobalState& context, uint32_t flags);
+    void RenderGUILayer(ShaderGlobalState& context, uint32_t flags);
+    void RenderImageEffects(ShaderGlobalState& context, bool opaque);
+    void CleanupAfterRendering(CullResults* cullResults);
+    std::vector<String> GetCameraBufferWarnings() const;
+    // The skybox material the camera clears to: its enabled Skybox's, else
+    // the render settings'.
+    class Material* GetSkyboxMaterial() const;
 
     // Matrices.
     const Matrix4x4f& GetWorldToCameraMatrix() const;
@@ -345,6 +406,10 @@ public:
     static const DynamicArray<Camera*>& GetConstructedCameras();
 
 private:
+    void RenderDepthPass(const struct CameraDepthPassDesc& desc, RenderTexture*& texture, CullResults& cullResults,
+                         ShaderGlobalState& context, uint32_t flags,
+                         void (*draw)(CullResults&, struct CameraFrameShared&, ShaderGlobalState&, void*),
+                         void* drawData);
     bool IsVRDriven() const;
     void MarkProjectionDirty();
     void ResetAspectIfImplicit();
@@ -358,8 +423,11 @@ private:
     bool m_UseJitteredProjectionForTransparent = true;
     RenderTexture* m_CurrentTargetTexture = nullptr;
     DynamicArray<CameraRenderCallback> m_RenderCallbacks;
-    DynamicArray<Object*> m_OpaqueImageEffects;
-    DynamicArray<Object*> m_FinalImageEffects;
+    CameraRenderLoop* m_RenderLoop = nullptr;
+    ShadowMapCache* m_ShadowMapCache = nullptr;
+    RenderEventCommandBuffers m_RenderEvents{RenderEventCommandBuffers::kCameraEventCount};
+    RenderTexture* m_DepthTextureTemp = nullptr;
+    RenderTexture* m_DepthNormalsTextureTemp = nullptr;
     Matrix4x4f m_DeviceWorldToClip;
     Matrix4x4f m_NonJitteredProjection;
     IntermediateRendererList* m_OwnIntermediateRenderers = nullptr;

@@ -10,6 +10,7 @@
 #include "Runtime/Rendering/Lighting/ShadowCasterCulling.h"
 
 class Camera;
+struct CameraFrameShared;
 class Shader;
 class Renderer;
 
@@ -52,6 +53,11 @@ struct SceneCullSetup
 // valid flag. Made empty by the caller, filled by Camera::Cull.
 struct CullResults
 {
+    CullResults() = default;
+    ~CullResults();
+    CullResults(const CullResults&) = delete;
+    CullResults& operator=(const CullResults&) = delete;
+
     CullingOutput output;
     std::vector<int32_t> visible[kCullingListCount];
     std::vector<int32_t> willRenderObject;
@@ -71,9 +77,14 @@ struct CullResults
     // With occlusion: one shadow query workspace per caster record, for the cull.
     std::vector<void*> shadowQueryWorkspaces;
 
+    // The rendering data of this cull, made on first request (the results
+    // hold one reference until they are destroyed).
+    CameraFrameShared* sharedRenderData = nullptr;
+
     // Culling joins its jobs inside Camera::Cull; this only covers a cull
     // that was left early.
     void WaitForAllJobs() { WaitForJobGroup(occlusionFence); }
+    CameraFrameShared& PrepareSharedRenderData();
 };
 
 namespace CameraCulling

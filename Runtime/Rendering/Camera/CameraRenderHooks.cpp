@@ -11,9 +11,13 @@
 #include "Runtime/Rendering/Lighting/CameraRegistry.h"
 #include "Runtime/Rendering/Renderers/RenderTexture.h"
 #include "Runtime/Rendering/Shaders/ShaderGlobalState.h"
+#include "Runtime/Rendering/Shaders/ShaderRepairQueue.h"
+#include "Runtime/Shell/PlayerPresentation.h"
 
 namespace
 {
+int s_DisplayCamerasRendered = 0;
+
 // A stack being formed and rendered: its record grows with each camera the
 // registry asks about, and the state follows the record.
 struct StackInProgress
@@ -80,7 +84,7 @@ bool CurrentCameraInfoQuery(CurrentCameraInfo* out)
 }
 } // namespace
 
-void CullAndSetUpCamera(Camera& camera)
+void CullAndRenderCameraOnce(Camera& camera)
 {
     CameraRegistry* registry = GetCameraRegistry();
     auto* state = registry != nullptr ? static_cast<CameraStackState*>(registry->GetCurrentRenderState()) : nullptr;
@@ -98,10 +102,30 @@ void CullAndSetUpCamera(Camera& camera)
     {
         camera.UpdateVelocity();
         if (ShaderGlobalState* context = GetShaderGlobalState())
-            camera.SetupRenderDefault(*context, kRenderFlagBindTarget);
+            camera.Render(results, *context, nullptr, kRenderFlagBindTarget);
     }
     if (state == &own)
         own.ReleaseTextures();
+}
+
+void RenderFrameOffscreenCameras()
+{
+    ProcessQueuedShaderRepairs();
+    if (CameraRegistry* registry = GetCameraRegistry())
+        registry->RenderOffscreenCameras();
+}
+
+bool RenderFrameDisplayCameras(int displayIndex)
+{
+    CameraRegistry* registry = GetCameraRegistry();
+    if (registry == nullptr)
+        return false;
+    // A scripted pipeline that took the display drew it.
+    if (registry->TryScriptableRender(displayIndex))
+        return true;
+    s_DisplayCamerasRendered = 0;
+    registry->RenderCameras(displayIndex, [](Camera&) { ++s_DisplayCamerasRendered; });
+    return s_DisplayCamerasRendered > 0;
 }
 
 void InstallCameraRenderingHooks()
@@ -109,8 +133,13 @@ void InstallCameraRenderingHooks()
     CameraRenderingHooks hooks = CameraRegistry::GetRenderingHooks();
     hooks.renderStateOf = &RenderStateOf;
     hooks.finishRenderState = &FinishRenderState;
-    hooks.cullAndRender = &CullAndSetUpCamera;
+    hooks.cullAndRender = &CullAndRenderCameraOnce;
     hooks.clearIntermediateRenderers = [](Camera& camera) { ClearCameraIntermediateRendererList(camera); };
     CameraRegistry::SetRenderingHooks(hooks);
     SetCurrentCameraQuery(&CurrentCameraInfoQuery);
+    // The device layer may have filled its entries already; keep them.
+    PlayerFrameHooks frame = GetPlayerFrameHooks();
+    frame.renderOffscreenCameras = &RenderFrameOffscreenCameras;
+    frame.renderDisplayCameras = &RenderFrameDisplayCameras;
+    SetPlayerFrameHooks(frame);
 }

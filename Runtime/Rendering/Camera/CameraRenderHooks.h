@@ -3,10 +3,14 @@
 class Camera;
 
 // Fills the camera registry's rendering hooks with the camera's stack
-// grouping, culling and render set-up, and the render targets' current-camera
-// query. Drawing the culled nodes is the render loop's; until it is there a
-// camera's render ends after its set-up.
+// grouping, culling and rendering, the render targets' current-camera query,
+// and the player frame's camera rendering.
 void InstallCameraRenderingHooks();
-// Culls the camera into a fresh cull result and sets it up for rendering
-// into its stack's target; what the registry calls per camera.
-void CullAndSetUpCamera(Camera& camera);
+// Culls the camera into a fresh cull result and renders it into its stack's
+// target; what the registry calls per camera.
+void CullAndRenderCameraOnce(Camera& camera);
+// The player frame's rendering: the off-screen cameras (once per frame, with
+// the shader repairs queued since the last frame), and one display's cameras;
+// false when no camera rendered the display.
+void RenderFrameOffscreenCameras();
+bool RenderFrameDisplayCameras(int displayIndex);

@@ -172,6 +172,8 @@ void GraphicsSettings::CleanupClass()
 void GraphicsSettings::RegisterClass(TypeRegistry& registry)
 {
     ObjectClassInfo info{30, "GraphicsSettings"};
+    info.initCallback = &GraphicsSettings::InitializeClass;
+    info.cleanupCallback = &GraphicsSettings::CleanupClass;
     RegisterObjectClass<GraphicsSettings>(registry, info);
 }
 

@@ -127,11 +127,9 @@ int32_t MeshIntermediateRenderer::AddAsRenderNode(RenderNodeQueue& queue, const 
     if (index == -1)
         return -1;
     RenderNode& node = queue.GetNode(index);
-    if (node.materialCount == 1)
-    {
-        const Material* material = node.materials[0].material.Resolve();
-        node.materials[0].customRenderQueue = material != nullptr ? material->GetCustomRenderQueue() : -1;
-    }
+    // The loops draw submesh first static-batch submesh + material index.
+    node.nodeData.staticBatch.firstSubMesh = uint16_t(m_SubMesh);
+    node.nodeData.staticBatch.subMeshCount = 0;
     if (!AttachMeshRenderData(queue, index, *m_Mesh, nullptr, 0, nullptr))
         return -1;
     return index;
@@ -175,10 +173,10 @@ void ClearCameraIntermediateRendererList(Camera& camera)
     delete list;
 }
 
-void AddIntermediateRenderer(IntermediateRenderer* renderer, Camera* camera)
+bool AddIntermediateRenderer(IntermediateRenderer* renderer, Camera* camera)
 {
     if (renderer == nullptr)
-        return;
+        return false;
     IntermediateRendererList* list = nullptr;
     if (camera != nullptr)
     {
@@ -194,9 +192,10 @@ void AddIntermediateRenderer(IntermediateRenderer* renderer, Camera* camera)
     if (list == nullptr)
     {
         delete renderer;
-        return;
+        return false;
     }
     list->Add(renderer);
+    return true;
 }
 
 MeshIntermediateRenderer* CreateMeshIntermediateRenderer(const Matrix4x4f& matrix, Mesh* mesh, int32_t materialID,
@@ -207,6 +206,5 @@ MeshIntermediateRenderer* CreateMeshIntermediateRenderer(const Matrix4x4f& matri
     if (renderer == nullptr)
         return nullptr;
     renderer->Initialize(matrix, mesh, materialID, layer, castShadows, receiveShadows, subMesh);
-    AddIntermediateRenderer(renderer, camera);
-    return renderer;
+    return AddIntermediateRenderer(renderer, camera) ? renderer : nullptr;
 }

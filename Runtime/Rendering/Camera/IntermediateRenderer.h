@@ -88,7 +88,9 @@ private:
 MeshIntermediateRenderer* CreateMeshIntermediateRenderer(const Matrix4x4f& matrix, Mesh* mesh, int32_t materialID,
                                                          int layer, int castShadows, bool receiveShadows, int subMesh,
                                                          Camera* camera);
-void AddIntermediateRenderer(IntermediateRenderer* renderer, Camera* camera);
+// Hands the renderer to the camera's list or the renderer set's; without
+// either the renderer is destroyed and false returned.
+bool AddIntermediateRenderer(IntermediateRenderer* renderer, Camera* camera);
 // The one-frame renderers a camera drew for itself; null when it has none.
 IntermediateRendererList* GetCameraIntermediateRenderers(const Camera& camera);
 // Destroys a camera's one-frame renderers (after it rendered, or when it goes).

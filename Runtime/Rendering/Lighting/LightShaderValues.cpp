@@ -117,6 +117,12 @@ int BuiltinVectorIndex(const char* name)
     return -1;
 }
 
+void SetLightmapKeywords(KeywordBitSet& keywords, bool bakedLightmap, bool realtimeLightmap)
+{
+    keywords.Set(kKeywordLightmapOn, bakedLightmap);
+    keywords.Set(kKeywordDynamicLightmapOn, realtimeLightmap);
+}
+
 float LightAttenuation(float x)
 {
     const float r = 1.0f / (1.0f + 25.0f * x);

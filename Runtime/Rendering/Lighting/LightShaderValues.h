@@ -25,6 +25,8 @@ enum : ShaderKeyword
     kKeywordLightDirectionalCookie = 2,
     kKeywordLightPoint = 3,
     kKeywordLightPointCookie = 4,
+    kKeywordLightmapOn = 11,
+    kKeywordDynamicLightmapOn = 13,
     kKeywordVertexLightOn = 20
 };
 
@@ -72,6 +74,11 @@ int CalculateLightScissorRects(const ActiveLight& light, bool perEye, int curren
 void SetLightScissorRect(const ActiveLight& light, bool perEye, int currentEye, const Rectf& viewport, bool relative,
                          GfxDevice& device);
 void SetScissorEnabled(bool enable, const RectInt& rect, GfxDevice& device);
+
+// The lightmap keywords of an object: "LIGHTMAP_ON" with a baked lightmap,
+// "DYNAMICLIGHTMAP_ON" with a realtime one.
+// STAND-IN: SetLightmapKeywords: no directional-lightmap or shadow-mask keywords (no lightmap data yet)
+void SetLightmapKeywords(KeywordBitSet& keywords, bool bakedLightmap, bool realtimeLightmap);
 
 // The falloff of squared normalized distance x.
 float LightAttenuation(float x);

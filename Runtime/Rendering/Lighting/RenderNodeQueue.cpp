@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Rendering/Lighting/CameraRegistry.h"
 #include "Runtime/Rendering/Lighting/Projector.h"
+#include "Runtime/Rendering/Lighting/RenderNodeFill.h"
 #include "Runtime/Rendering/Shaders/PropertyValueSheet.h"
 
 namespace
@@ -108,6 +109,7 @@ struct RenderNodePrepareSteps
         list.queue = context.queue;
         list.block = &block;
         list.nextNode = block.nextNode;
+        list.onJob = true;
         int32_t listStart = 0;
         for (int l = 0; l < kCullingListCount; ++l)
         {
@@ -196,7 +198,9 @@ struct RenderNodePrepareSteps
 
 void* RenderNodeListContext::Allocate(size_t size)
 {
-    return AllocateFrom(block->buffer, queue->GetNodeMemory(), size);
+    // A list outside a preparation has no block; it takes the queue's own pages.
+    return block != nullptr ? AllocateFrom(block->buffer, queue->GetNodeMemory(), size)
+                            : queue->AllocateNodeMemory(size);
 }
 
 void RegisterRenderNodeKindCallbacks(uint32_t kind, RenderNodeKindAdd mainThreadAdd, RenderNodeKindAdd jobAdd,
@@ -244,6 +248,7 @@ void RenderNodeQueue::Clear()
         RenderNode& node = m_Nodes[i];
         if (node.cleanup != nullptr)
             node.cleanup(*this, static_cast<int32_t>(i));
+        ReleaseRenderNodeMaterials(node.materials, node.materialCount);
         if (node.nodeData.propertyBlock != nullptr)
             node.nodeData.propertyBlock->Release();
         node.nodeData.propertyBlock = nullptr;
@@ -272,30 +277,18 @@ int32_t RenderNodeQueue::FillRenderNode(const RenderNodeAddRequest& request, Ren
     if (source == nullptr || request.nodeIndex < 0 || request.nodeIndex >= GetNodeCount())
         return -1;
     RenderNode& node = m_Nodes[static_cast<size_t>(request.nodeIndex)];
-    memset(static_cast<void*>(&node), 0, sizeof(RenderNode));
-    node.nodeData = source->GetNodeData();
-    if (PropertyValueSheet* block = node.nodeData.propertyBlock)
+    FillRenderNodeBase(*source, request.lodFade, node);
+    // A job never loads: a node whose materials are not ready goes back to the main thread.
+    const bool onJob = list != nullptr && list->onJob;
+    const bool filled = onJob ? FillRenderNodeMaterialsNoLoad(*source, *this, list, node)
+                              : FillRenderNodeMaterials(*source, *this, list, node);
+    if (!filled)
     {
-        block->AddRef();
-        node.propertyBlockHash[0] = block->GetHash();
+        if (node.nodeData.propertyBlock != nullptr)
+            node.nodeData.propertyBlock->Release();
+        memset(static_cast<void*>(&node), 0, sizeof(RenderNode));
+        return onJob ? kRenderNodeRetryOnMainThread : -1;
     }
-    node.layer = source->GetLayer();
-    const int count = std::max(source->GetMaterialCount(), 0);
-    node.materialCount = count;
-    const size_t bytes = sizeof(RenderNodeMaterial) * static_cast<size_t>(count);
-    void* memory = count == 0 ? nullptr : list != nullptr ? list->Allocate(bytes) : AllocateNodeMemory(bytes);
-    node.materials = static_cast<RenderNodeMaterial*>(memory);
-    if (node.materials == nullptr)
-        node.materialCount = 0;
-    for (int i = 0; i < node.materialCount; ++i)
-        new (&node.materials[i]) RenderNodeMaterial{source->GetMaterial(i), -1};
-    node.lodFade = request.lodFade;
-    const uint32_t kind = source->GetKind();
-    node.rendererInstanceID = kind >= kRendererMesh && kind <= kRendererBillboard ? source->GetRendererInstanceID() : 0;
-    node.source = source;
-    node.proxyVolumeIndex = -1;
-    node.reflectionAnchorProbe = -1;
-    node.lightProbeWeights.tetrahedron = -1;
     uint32_t& flags = node.nodeData.flags;
     // Without a proxy volume a proxy-volume renderer uses blended probes.
     if (((flags & RendererFlags::kLightProbeMask) >> RendererFlags::kLightProbeShift) == 2)

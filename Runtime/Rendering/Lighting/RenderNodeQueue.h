@@ -11,13 +11,18 @@
 #include "Runtime/Rendering/Renderers/RenderNodeSource.h"
 
 class Material;
+class MaterialSharedState;
 class RenderNodeQueue;
+struct RenderNodeBatch;
 
-// One material slot of a node: the material and its custom render queue (-1 none).
+// One material slot of a node: the material, its custom render queue (-1
+// none) and, once the node is filled, its shared state with one reference
+// held by the node (null where the material has none).
 struct RenderNodeMaterial
 {
     PPtr<Material> material;
     int32_t customRenderQueue = -1;
+    MaterialSharedState* state = nullptr;
 };
 
 // The light probe tetrahedron and weights at a node's probe position.
@@ -47,6 +52,8 @@ struct RenderNode
     float lodFade;
     uint32_t propertyBlockHash[2];
     int16_t proxyVolumeIndex;
+    // The draw order of a UI canvas batch; 0 for every other node.
+    uint16_t batchOrder;
     int16_t reflectionAnchorProbe;
     int16_t reflectionAnchorImportance;
     AABB reflectionAnchorBounds;
@@ -85,6 +92,8 @@ struct RenderNodeListContext
     int32_t nextNode = 0;
     void* kindData = nullptr;
     struct RenderNodeBlock* block = nullptr;
+    // Set on the preparation jobs, where nothing may be loaded.
+    bool onJob = false;
 
     const SceneNode& CurrentNode() const { return nodes[visibleIndices[cursor]]; }
     // Memory from the queue's pages, for the nodes being written.
@@ -108,6 +117,9 @@ bool NodeUsesLightProbes(const RenderNode& node, bool probesAllowed, bool proxyV
 void SetDeviceWorldMatrix(const RenderNode& node, int32_t transformType);
 
 struct RenderNodePrepareContext;
+
+// What a fill on a job answers when the entry must be added on the main thread.
+constexpr int32_t kRenderNodeRetryOnMainThread = -2;
 
 // Flags of a preparation.
 constexpr uint32_t kRenderNodePrepareProjectors = 1;
@@ -141,10 +153,15 @@ public:
 
     // Makes the node array hold count nodes (new ones cleared).
     void ResizeNodes(int32_t count);
+    // For a queue filled by hand: the first count nodes are the regular ones,
+    // the nodes after them are attached to render queue positions.
+    void SetMainNodeCount(int32_t count) { m_MainNodeCount = count; }
     // Node memory for main-thread additions; lives until the queue is destroyed.
     void* AllocateNodeMemory(size_t size);
     // The default fill of a source's node at the request's index; returns it.
-    // With a list, the material list comes from the list's pages (safe on a job).
+    // With a list, the material list comes from the list's pages; on a job
+    // (the list says so) materials are not loaded, and a node whose materials
+    // are not ready answers kRenderNodeRetryOnMainThread.
     int32_t FillRenderNode(const RenderNodeAddRequest& request, RenderNodeListContext* list = nullptr);
 
 private:

@@ -11,7 +11,7 @@ class RenderNodeQueue;
 class SharedLightData;
 struct RenderNode;
 
-enum RenderingPath : int32_t
+enum CameraRenderingPath : int32_t
 {
     kRenderPathVertexLit = 0,
     kRenderPathForward = 1,

@@ -1,5 +1,6 @@
 #include "Runtime/Rendering/Lighting/Skybox.h"
 
+#include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Objects/CoreClassRegistration.h"
 
 void Skybox::RegisterClass(TypeRegistry& registry)
@@ -11,3 +12,14 @@ namespace
 {
 [[maybe_unused]] const int s_Provided = (ProvideCoreClassRegistration(kCoreClassSkybox, &Skybox::RegisterClass), 0);
 } // namespace
+
+bool DrawSkyboxForCamera(Camera&, Material&)
+{
+    static bool s_Logged = false;
+    if (!s_Logged)
+    {
+        s_Logged = true;
+        WarningString("Skybox drawing is not available in this player; the skybox is not drawn.");
+    }
+    return false;
+}

@@ -2,6 +2,8 @@
 
 #include "Runtime/Objects/Behaviour.h"
 
+class Camera;
+class Material;
 class TypeRegistry;
 
 // A camera's own skybox material. Registered as "Skybox", 45; its data and behaviour come with
@@ -18,3 +20,7 @@ class Skybox : public Behaviour
 
     static void RegisterClass(TypeRegistry& registry);
 };
+
+// Draws the skybox material for the camera; false when nothing was drawn.
+// STAND-IN: skybox drawing: no skybox mesh yet; logs once and draws nothing
+bool DrawSkyboxForCamera(Camera& camera, Material& material);

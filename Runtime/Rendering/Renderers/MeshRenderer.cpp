@@ -6,9 +6,11 @@
 #include "Runtime/Foundation/Serialize/TransferFunctions.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/InstancingLayout.h"
 #include "Runtime/Objects/CoreClassRegistration.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Rendering/Lighting/RenderNodeQueue.h"
+#include "Runtime/Rendering/Renderers/ScriptInstancedDrawing.h"
 #include "Runtime/Rendering/Shaders/Material.h"
 
 namespace
@@ -37,9 +39,83 @@ void DrawMeshNode(RenderNodeQueue& queue, int32_t nodeIndex, int32_t subMesh, vo
                         channels & buffers.availableChannels);
 }
 
-// Draws each node's submesh with that node's world matrix.
+// What instanced drawing reads of the mesh nodes of one batch.
+class MeshNodeInstances : public InstancedNodeSource
+{
+public:
+    MeshNodeInstances(RenderNodeQueue& queue, const RenderNodeBatch& batch, uint32_t channelMask)
+        : m_Queue(queue), m_Batch(batch), m_ChannelMask(channelMask)
+    {
+    }
+    InstancingNodeKeys GetKeys(int32_t node) const override
+    {
+        const RenderNode& n = m_Queue.GetNode(node);
+        const PropertyValueSheet* block = n.nodeData.propertyBlock;
+        return InstancingNodeKeys{n.propertyBlockHash[0], block != nullptr ? block->GetLayoutHash() : 0u,
+                                  uint32_t(n.geometryKey), SubsetOf(node)};
+    }
+    const PropertySheetData* GetRendererSheet(int32_t node) const override
+    {
+        return m_Queue.GetNode(node).nodeData.propertyBlock;
+    }
+    const Matrix4x4f& GetWorldMatrix(int32_t node) const override { return m_Queue.GetNode(node).nodeData.worldMatrix; }
+    uint32_t GetTransformFlags(int32_t node) const override
+    {
+        return uint32_t(m_Queue.GetNode(node).nodeData.transformType);
+    }
+    float GetLODFade(int32_t node) const override { return m_Queue.GetNode(node).lodFade; }
+    bool GetSpriteData(int32_t, float[4], bool&, bool&) const override { return false; }
+    bool PrepareSubMesh(int32_t node, int32_t subset, InstancedDraw& out) override
+    {
+        const RenderNode& n = m_Queue.GetNode(node);
+        MeshDrawBuffers buffers;
+        DrawBuffersRange range;
+        if (n.customData == nullptr || !NodeDataOf(n).rendering.PrepareSubMesh(buffers, subset, m_ChannelMask, range) ||
+            range.indexCount == 0)
+            return false;
+        out = ToInstancedDraw(buffers, range);
+        return true;
+    }
+    void ApplySheet(GfxDevice& device, const PropertySheetData& sheet, bool shared) override
+    {
+        m_Applier.ApplySheet(device, sheet, shared);
+    }
+
+private:
+    // The subset of the node's pair; the batch is read in pair order.
+    int32_t SubsetOf(int32_t node) const
+    {
+        for (int32_t k = 0; k < m_Batch.count; ++k)
+        {
+            const int32_t i = (m_Cursor + k) % m_Batch.count;
+            if (m_Batch.pairs[i].node == node)
+            {
+                m_Cursor = (i + 1) % m_Batch.count;
+                return m_Batch.pairs[i].subset;
+            }
+        }
+        return 0;
+    }
+
+    RenderNodeQueue& m_Queue;
+    const RenderNodeBatch& m_Batch;
+    uint32_t m_ChannelMask;
+    mutable int32_t m_Cursor = 0;
+    DeviceSheetApplier m_Applier;
+};
+
+// With the pass's instancing layout the nodes are drawn instanced; else each
+// node's submesh with that node's world matrix.
 void DrawMeshNodesBatched(RenderNodeQueue& queue, const RenderNodeBatch& batch, uint32_t channelMask)
 {
+    if (batch.instancing != nullptr)
+    {
+        GfxDevice* device = GetGfxDevice();
+        MeshNodeInstances nodes(queue, batch, channelMask);
+        if (device != nullptr)
+            batch.instancing->DrawInstancedBatch(*device, nodes, batch.pairs, batch.count, channelMask);
+        return;
+    }
     for (int32_t i = 0; i < batch.count; ++i)
     {
         const RenderNode& node = queue.GetNode(batch.pairs[i].node);
@@ -78,7 +154,12 @@ void AddMeshNodes(RenderNodeListContext& list, bool onJob)
             continue;
         }
         const int32_t added = renderer->AddNode(*list.queue, {renderer, 0.0f, list.nextNode}, &list);
-        if (added != -1)
+        if (added == kRenderNodeRetryOnMainThread)
+        {
+            DeferRenderNodeEntry(list);
+            continue;
+        }
+        if (added >= 0)
             list.nextNode = added + 1;
         ++list.cursor;
     }
@@ -253,8 +334,9 @@ int32_t MeshRenderer::AddNode(RenderNodeQueue& queue, const RenderNodeAddRequest
             PrepareMeshForDrawing(*m_CachedAdditionalStreams);
     }
     const int32_t index = queue.FillRenderNode(request, list);
-    if (index == -1 ||
-        !AttachMeshRenderData(queue, index, *m_CachedMesh, m_CachedAdditionalStreams, GetInstanceID(), list))
+    if (index < 0)
+        return index;
+    if (!AttachMeshRenderData(queue, index, *m_CachedMesh, m_CachedAdditionalStreams, GetInstanceID(), list))
         return -1;
     queue.GetNode(index).batchFlags = (m_NoBatchingFlag == 0 ? 1 : 0) | (IsPartOfStaticBatch() ? 0 : 2);
     return index;

@@ -97,18 +97,6 @@ uint32_t ChannelsOf(const void* passArgs)
     return passArgs != nullptr ? *static_cast<const uint32_t*>(passArgs) : ~0u;
 }
 
-InstancedDraw ToInstancedDraw(const MeshDrawBuffers& buffers, const DrawBuffersRange& range)
-{
-    InstancedDraw draw;
-    draw.indexBuffer = buffers.indexBuffer;
-    draw.streamCount = std::min(buffers.streamCount, int(sizeof(draw.streams) / sizeof(draw.streams[0])));
-    for (int i = 0; i < draw.streamCount; ++i)
-        draw.streams[i] = buffers.streams[i];
-    draw.declaration = buffers.declaration;
-    draw.range = range;
-    return draw;
-}
-
 // Fills the node of a one-frame mesh renderer and gives it custom data of
 // type Data (the mesh snapshot first) and the callbacks; null when the node or
 // the memory could not be had.
@@ -231,6 +219,18 @@ int32_t MaterialID(const Material* material)
     return material != nullptr ? material->GetInstanceID() : 0;
 }
 } // namespace
+
+InstancedDraw ToInstancedDraw(const MeshDrawBuffers& buffers, const DrawBuffersRange& range)
+{
+    InstancedDraw draw;
+    draw.indexBuffer = buffers.indexBuffer;
+    draw.streamCount = std::min(buffers.streamCount, int(sizeof(draw.streams) / sizeof(draw.streams[0])));
+    for (int i = 0; i < draw.streamCount; ++i)
+        draw.streams[i] = buffers.streams[i];
+    draw.declaration = buffers.declaration;
+    draw.range = range;
+    return draw;
+}
 
 void CreateScriptInstancedRendererPools()
 {

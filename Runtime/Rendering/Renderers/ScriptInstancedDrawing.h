@@ -11,6 +11,7 @@ class GfxDevice;
 class Material;
 class Mesh;
 class PropertyValueSheet;
+struct MeshDrawBuffers;
 
 // Graphics.DrawMeshInstanced: one submesh drawn once per instance matrix. The
 // renderer holds the instance values (a copy of the property block with
@@ -76,6 +77,9 @@ void DrawMeshInstanced(Mesh* mesh, int subMesh, Material* material, int castShad
 void DrawMeshInstancedIndirect(Mesh* mesh, int subMesh, Material* material, const AABB& bounds,
                                DeviceBufferId arguments, uint32_t argumentsOffset, const PropertyValueSheet* block,
                                int castShadows, bool receiveShadows, int layer, Camera* camera);
+
+// A prepared mesh draw as instanced drawing takes it.
+InstancedDraw ToInstancedDraw(const MeshDrawBuffers& buffers, const DrawBuffersRange& range);
 
 // Hands instancing's sheets to the device: ApplyShaderPropertiesShared for
 // shared ones, else ApplyShaderProperties.

@@ -5,6 +5,7 @@
 #include "Runtime/Rendering/Shaders/PropertyValueSheet.h"
 #include "Runtime/Rendering/Shaders/SerializedShader.h"
 #include "Runtime/Rendering/Shaders/ShaderPass.h"
+#include "Runtime/Rendering/Shaders/ShaderRepairQueue.h"
 
 class Shader;
 
@@ -43,15 +44,6 @@ struct RuntimeSubShader
     int shadowCasterIndex = -1;
     int32_t queue = -1;
 };
-
-// Draw-time failures, repaired on the main thread: list A shaders lose their
-// failed subshaders, list B shaders take the shared error form (and every
-// material drops its cached passes). Any thread may queue.
-void QueueShaderForPruning(Shader* shader);
-void QueueShaderForErrorForm(Shader* shader);
-bool IsShaderQueuedForRepair(const Shader* shader, bool errorForm);
-void ProcessQueuedShaderRepairs();
-void ClearQueuedShaderRepairs();
 
 // The process-wide maximum shader LOD (start: the largest int).
 int32_t GetGlobalMaximumShaderLOD();

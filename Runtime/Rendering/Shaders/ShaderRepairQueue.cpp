@@ -1,5 +1,7 @@
 // Shaders that failed at draw time, queued from any thread and repaired on
 // the main thread.
+#include "Runtime/Rendering/Shaders/ShaderRepairQueue.h"
+
 #include <algorithm>
 #include <mutex>
 #include <vector>

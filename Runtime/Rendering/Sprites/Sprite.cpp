@@ -1,10 +1,32 @@
 #include "Runtime/Rendering/Sprites/Sprite.h"
 
+#include "Runtime/Rendering/Renderers/SpriteRenderer.h"
+
 #include "Runtime/Foundation/Geometry/PathCollection2D.h"
 #include "Runtime/Rendering/Sprites/SpriteOutline.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
 
-Sprite::Sprite(MemoryLabel label, ObjectCreationMode mode) : NamedObject(label, mode) {}
+Sprite::Sprite(MemoryLabel label, ObjectCreationMode mode) : NamedObject(label, mode)
+{
+    m_Renderers.InitSentinel();
+}
+
+Sprite::~Sprite()
+{
+    ForgetRenderers();
+}
+
+void Sprite::BeforeDestroy()
+{
+    ForgetRenderers();
+    Super::BeforeDestroy();
+}
+
+void Sprite::ForgetRenderers()
+{
+    while (m_Renderers.next != &m_Renderers)
+        static_cast<SpriteRendererNode*>(m_Renderers.next)->owner->OnSpriteDestroyed();
+}
 
 void Sprite::RegisterClass(TypeRegistry& registry)
 {

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "Runtime/Foundation/Math/Rect.h"
+#include "Runtime/Foundation/Memory/ListNode.h"
 #include "Runtime/Foundation/Math/Vector2.h"
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Objects/PPtr.h"
@@ -20,6 +21,9 @@ class Sprite : public NamedObject
     static void RegisterClass(TypeRegistry& registry);
 
     Sprite(MemoryLabel label, ObjectCreationMode mode);
+    ~Sprite() override;
+    // The renderers showing the sprite forget it.
+    void BeforeDestroy() override;
 
     const Rectf& GetRect() const { return m_Rect; }
     void SetRect(const Rectf& rect) { m_Rect = rect; }
@@ -38,7 +42,13 @@ class Sprite : public NamedObject
     void GenerateOutline(float detail, uint8_t alphaTolerance, bool holeDetection, PathCollection2D& outlines,
                          int extrude);
 
+    // The sprite renderers that show this sprite; each links itself in at the front.
+    ListNode& GetRenderers() { return m_Renderers; }
+
 private:
+    void ForgetRenderers();
+
+    ListNode m_Renderers;
     Rectf m_Rect;
     Vector2f m_Offset;
     float m_PixelsToUnits = 100.0f;

@@ -2,9 +2,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
+#include "Runtime/Foundation/Memory/MemoryLabel.h"
+
+#include "Runtime/Rendering/Camera/RenderLoops/ReplacementSubShader.h"
 #include "Runtime/Rendering/Lighting/RenderNodeQueue.h"
 #include "Runtime/Rendering/Shaders/Material.h"
+#include "Runtime/Rendering/Shaders/ParsedShader.h"
 #include "Runtime/Rendering/Shaders/PropertyValueSheet.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
 
@@ -80,13 +85,28 @@ void BuildOpaqueAndTransparentLists(const ObjectListInput& input, DynamicArray<V
         for (int32_t i = 0; i < node.materialCount; ++i)
         {
             const RenderNodeMaterial& slot = node.materials[i];
-            const Material* material = slot.material.Resolve();
+            Material* material = slot.material.Resolve();
             VisibleObjectEntry entry;
             entry.shader = material != nullptr ? material->GetShader() : nullptr;
+            if (input.replacementShader != nullptr)
+            {
+                const int sub = material != nullptr ? SelectReplacementSubShader(entry.shader, input.replacementShader,
+                                                                                 input.replacementTagID, material)
+                                                    : -1;
+                if (sub < 0)
+                    continue;
+                entry.shader = input.replacementShader;
+                entry.subShaderIndex = int16_t(sub);
+            }
             entry.materialKey = (uint32_t(slot.material.GetInstanceID()) << 20) | hashLow;
             entry.nodeIndex = n;
             int32_t renderQueue = slot.customRenderQueue;
-            if (renderQueue < 0)
+            if (renderQueue < 0 && input.replacementShader != nullptr)
+            {
+                ParsedShader* form = input.replacementShader->GetParsedForm();
+                renderQueue = form != nullptr ? form->GetSubShaderRenderQueue(entry.subShaderIndex) : 2000;
+            }
+            else if (renderQueue < 0)
                 renderQueue = material != nullptr ? material->GetRenderQueue() : 2000;
             entry.renderQueue = int16_t(std::clamp(renderQueue, 0, 32767));
             const int32_t materialIndex = batch.subMeshCount != 0 ? std::min(i, int32_t(batch.subMeshCount) - 1) : i;
@@ -138,26 +158,68 @@ int CompareSortingGroups(uint32_t a, uint32_t b)
     return Lower(a, b);
 }
 
+// The shared steps of the opaque object orders; batch order (canvas
+// batches) is 0 for every node kind drawn here, so its tie-break never decides.
+static int CompareOpaqueObjectKeys(const VisibleObjectEntry& a, const VisibleObjectEntry& b, const RenderNode& na,
+                                   const RenderNode& nb, bool frontToBack)
+{
+    if (int c = Lower(a.sortingKey, b.sortingKey))
+        return c;
+    if (int c = Lower(a.renderQueue, b.renderQueue))
+        return c;
+    bool batched;
+    if (CompareStaticBatches(na, nb, a.materialKey, b.materialKey, batched))
+        return batched ? -1 : 1;
+    if (frontToBack)
+        if (int c = Lower(TopByte(a.sortDistance), TopByte(b.sortDistance)))
+            return c;
+    if (int c = Lower(LightmapWord(na), LightmapWord(nb)))
+        return c;
+    if (int c = Lower(a.materialKey, b.materialKey))
+        return c;
+    if (int c = Lower(a.batchKey, b.batchKey))
+        return -c;
+    return 0;
+}
+
 bool CompareOpaqueObjects(const VisibleObjectEntry& a, const VisibleObjectEntry& b, const RenderNode& na,
                           const RenderNode& nb, bool frontToBack)
+{
+    if (int c = CompareOpaqueObjectKeys(a, b, na, nb, frontToBack))
+        return c < 0;
+    return a.sortDistance > b.sortDistance;
+}
+
+bool CompareOpaqueObjectsDeferred(const VisibleObjectEntry& a, const VisibleObjectEntry& b, const RenderNode& na,
+                                  const RenderNode& nb, bool frontToBack)
+{
+    return CompareOpaqueObjects(a, b, na, nb, frontToBack);
+}
+
+bool CompareMotionVectorObjects(const VisibleObjectEntry& a, const VisibleObjectEntry& b, int32_t indexA,
+                                int32_t indexB)
 {
     if (int c = Lower(a.sortingKey, b.sortingKey))
         return c < 0;
     if (int c = Lower(a.renderQueue, b.renderQueue))
         return c < 0;
-    bool batched;
-    if (CompareStaticBatches(na, nb, a.materialKey, b.materialKey, batched))
-        return batched;
-    if (frontToBack)
-        if (int c = Lower(TopByte(a.sortDistance), TopByte(b.sortDistance)))
-            return c < 0;
-    if (int c = Lower(LightmapWord(na), LightmapWord(nb)))
-        return c < 0;
-    if (int c = Lower(a.materialKey, b.materialKey))
+    if (int c = Lower(TopByte(a.sortDistance), TopByte(b.sortDistance)))
         return c < 0;
     if (int c = Lower(a.batchKey, b.batchKey))
         return c > 0;
-    return a.sortDistance > b.sortDistance;
+    if (int c = Lower(a.sortDistance, b.sortDistance))
+        return c > 0;
+    return indexA < indexB;
+}
+
+bool CompareDepthNormalsEntries(uint32_t sortingKeyA, const uint32_t a[2], int32_t batchOrderA, uint32_t sortingKeyB,
+                                const uint32_t b[2], int32_t batchOrderB)
+{
+    if (sortingKeyA != sortingKeyB)
+        return sortingKeyA < sortingKeyB;
+    if (a[0] == b[0] && a[1] == b[1])
+        return batchOrderA > batchOrderB;
+    return CompareDepthOnlyEntries(a, b);
 }
 
 bool CompareDepthOnlyEntries(const uint32_t a[2], const uint32_t b[2])
@@ -243,6 +305,36 @@ void SortForwardPasses(ForwardPassEntry* entries, int32_t count, const ForwardPa
         std::sort(entries, entries + count,
                   [&data](const ForwardPassEntry& a, const ForwardPassEntry& b)
                   { return CompareForwardTransparentPasses(a, b, data); });
+}
+
+ForwardPassSortJobData* CreateForwardPassSortJobData(ForwardPassEntry* entries, int32_t count,
+                                                     const ForwardPassSortData& data, void (*done)(void*), void* owner)
+{
+    void* memory = LabelAlloc(sizeof(ForwardPassSortJobData), alignof(ForwardPassSortJobData), kMemTempJobAlloc, 0,
+                              __FILE__, __LINE__);
+    if (memory == nullptr)
+        return nullptr;
+    return new (memory) ForwardPassSortJobData{entries, entries + count, count, data, done, owner};
+}
+
+static void RunForwardPassSortJob(void* jobData, bool opaque)
+{
+    ForwardPassSortJobData* job = static_cast<ForwardPassSortJobData*>(jobData);
+    SortForwardPasses(job->first, job->count, job->data, opaque);
+    if (job->done != nullptr)
+        job->done(job->owner);
+    job->~ForwardPassSortJobData();
+    LabelFree(job, kMemTempJobAlloc);
+}
+
+void SortForwardOpaqueJob(void* jobData)
+{
+    RunForwardPassSortJob(jobData, true);
+}
+
+void SortForwardTransparentJob(void* jobData)
+{
+    RunForwardPassSortJob(jobData, false);
 }
 
 void SortOpaqueObjects(DynamicArray<VisibleObjectEntry>& list, const RenderNodeQueue& queue, bool frontToBack)

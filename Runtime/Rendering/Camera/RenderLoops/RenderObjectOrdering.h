@@ -54,10 +54,14 @@ struct ObjectListInput
     Vector3f sortAxis{0, 0, 1};
     const SortingGroupSortEntry* sortingGroups = nullptr;
     int32_t sortingGroupCount = 0;
+    // Every object takes this shader's subshader (chosen by the tag) and its queue.
+    Shader* replacementShader = nullptr;
+    int32_t replacementTagID = -1;
 };
 
 // Splits every visible node's material slots at queue 2500 into the opaque
-// and the transparent list, in node order. Shadow-only nodes are skipped.
+// and the transparent list, in node order. Shadow-only nodes are skipped, and
+// so are slots that the replacement shader has no subshader for.
 void BuildOpaqueAndTransparentLists(const ObjectListInput& input, DynamicArray<VisibleObjectEntry>& opaque,
                                     DynamicArray<VisibleObjectEntry>& transparent);
 
@@ -73,6 +77,13 @@ int CompareSortingGroups(uint32_t a, uint32_t b);
 // The opaque object order of the forward and legacy pre-pass loops.
 bool CompareOpaqueObjects(const VisibleObjectEntry& a, const VisibleObjectEntry& b, const RenderNode& na,
                           const RenderNode& nb, bool frontToBack);
+// The same order for deferred shading (no batch-order tie-break).
+bool CompareOpaqueObjectsDeferred(const VisibleObjectEntry& a, const VisibleObjectEntry& b, const RenderNode& na,
+                                  const RenderNode& nb, bool frontToBack);
+// Motion vector objects: keys, queue, coarse distance always, batch key,
+// distance, then the record index.
+bool CompareMotionVectorObjects(const VisibleObjectEntry& a, const VisibleObjectEntry& b, int32_t indexA,
+                                int32_t indexB);
 
 class ShaderPass;
 // One pass of one forward render object.
@@ -101,8 +112,28 @@ bool CompareForwardOpaquePasses(const ForwardPassEntry& a, const ForwardPassEntr
 bool CompareForwardTransparentPasses(const ForwardPassEntry& a, const ForwardPassEntry& b,
                                      const ForwardPassSortData& data);
 void SortForwardPasses(ForwardPassEntry* entries, int32_t count, const ForwardPassSortData& data, bool opaque);
+
+// The data of a forward pass sort job, from temporary job memory; the job
+// sorts [first, last), calls done (when set) with its owner and frees it.
+struct ForwardPassSortJobData
+{
+    ForwardPassEntry* first;
+    ForwardPassEntry* last;
+    int32_t count;
+    ForwardPassSortData data;
+    void (*done)(void* owner);
+    void* owner;
+};
+ForwardPassSortJobData* CreateForwardPassSortJobData(ForwardPassEntry* entries, int32_t count,
+                                                     const ForwardPassSortData& data, void (*done)(void*), void* owner);
+void SortForwardOpaqueJob(void* jobData);
+void SortForwardTransparentJob(void* jobData);
 // Depth entries: lower second key word, then lower first.
 bool CompareDepthOnlyEntries(const uint32_t a[2], const uint32_t b[2]);
+// Depth-normals entries: sorting key, then with equal key words the higher
+// batch order, else the depth-entry order.
+bool CompareDepthNormalsEntries(uint32_t sortingKeyA, const uint32_t a[2], int32_t batchOrderA, uint32_t sortingKeyB,
+                                const uint32_t b[2], int32_t batchOrderB);
 
 // Sorts an object list in place by CompareOpaqueObjects.
 void SortOpaqueObjects(DynamicArray<VisibleObjectEntry>& list, const RenderNodeQueue& queue, bool frontToBack);

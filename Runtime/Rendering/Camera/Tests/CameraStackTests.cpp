@@ -68,6 +68,7 @@ TEST_F(CameraStackTest, FlagsChooseTheKindAndDeferredTurnsMSAAOff)
     EXPECT_EQ(state.kind, kCameraStackIntermediate);
 
     GetGraphicsCaps().hasMultiSample = true;
+    GetGraphicsCaps().hasDeferredShading = true;
     Camera* deferred = MakeCamera();
     deferred->SetRenderingPath(3);
     Camera* forward = MakeCamera();

@@ -94,6 +94,7 @@ TEST_F(GraphicsSettingsTest, CamerasTakeTheSortDefaultsAndTheTierPath)
     settings->SetTransparencySortMode(3);
     settings->SetTransparencySortAxis(Vector3f(0.0f, 1.0f, 0.0f));
     settings->GetTierSettings(0).renderingPath = 3;
+    GetGraphicsCaps().hasDeferredShading = true;
     Camera* camera = MakeCamera();
     EXPECT_EQ(camera->GetTransparencySortMode(), 3);
     EXPECT_EQ(camera->GetTransparencySortAxis().y, 1.0f);

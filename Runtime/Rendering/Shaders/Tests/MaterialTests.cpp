@@ -24,6 +24,7 @@
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
 #include "Runtime/Rendering/Tests/TypeSystemTestEnvironment.h"
 #include "Runtime/Shell/BuiltinResourceManager.h"
+#include "Runtime/Rendering/Shaders/Tests/ShaderTestSupport.h"
 #include "Tools/Shaders/ShaderWriter.h"
 
 namespace
@@ -151,13 +152,8 @@ protected:
     }
     Shader* LoadShader(const ShaderText& text)
     {
-        Shader* shader = Object::Produce<Shader>();
+        Shader* shader = LoadTestShader(text);
         objects.push_back(shader);
-        std::vector<uint8_t> data = WriteShaderObjectData(BuildShader(text), text.name);
-        DynamicArray<uint8_t> buffer(kMemSerialization);
-        buffer.Assign(data.data(), data.size());
-        EXPECT_TRUE(ReadObjectFromBuffer(*shader, buffer, 0));
-        shader->OnCreatedOrLoaded(kAwakeModeLoaded);
         return shader;
     }
     Material* Track(Material* material)

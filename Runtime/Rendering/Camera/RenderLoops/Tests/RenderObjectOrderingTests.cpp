@@ -149,3 +149,28 @@ TEST(RenderObjectOrderingTest, JobSplits)
     EXPECT_TRUE(CompareDepthOnlyEntries(a, b));
 }
 } // namespace
+
+namespace
+{
+TEST(RenderObjectOrderingTest, MotionVectorAndDepthNormalsOrders)
+{
+    VisibleObjectEntry near, far;
+    near.sortDistance = -1.0f;
+    far.sortDistance = -100.0f;
+    near.batchKey = far.batchKey = 5;
+    // The coarse distance bucket always decides, nearer first.
+    EXPECT_FALSE(CompareMotionVectorObjects(far, near, 0, 1));
+    EXPECT_TRUE(CompareMotionVectorObjects(near, far, 1, 0));
+    VisibleObjectEntry later = near;
+    later.renderQueue = 2100;
+    EXPECT_TRUE(CompareMotionVectorObjects(far, later, 0, 1)) << "the render queue before distance";
+    // Full ties fall back to the record index.
+    EXPECT_TRUE(CompareMotionVectorObjects(near, near, 3, 4));
+    EXPECT_FALSE(CompareMotionVectorObjects(near, near, 4, 3));
+
+    const uint32_t a[2] = {1, 2}, b[2] = {0, 3};
+    EXPECT_TRUE(CompareDepthNormalsEntries(1, b, 0, 2, a, 0)) << "the sorting key first";
+    EXPECT_TRUE(CompareDepthNormalsEntries(1, a, 0, 1, b, 0)) << "then the depth-entry order";
+    EXPECT_TRUE(CompareDepthNormalsEntries(1, a, 7, 1, a, 2)) << "equal keys: higher batch order first";
+}
+} // namespace

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+
+// "-screenshot <frame> <path.png>": frame <frame> of the run (the first
+// frame the game runs is 1) is written as an RGB PNG to the path once the
+// frame's displays are rendered; in batch mode, which renders no displays by
+// itself, that frame's displays are rendered for the capture. The log then
+// says "Screenshot of frame <frame> written to <path>" or why it was not.
+
+// Reads the option from the command line. False (with the complaint in
+// error) when the option is given without a whole frame number of 1 or more
+// and a path.
+bool ParseScreenshotOption(int argc, char** argv, std::string& error);
+
+// Takes the screenshot row of the player loop when the option was given;
+// call before the player starts.
+void InstallScreenshotOption();

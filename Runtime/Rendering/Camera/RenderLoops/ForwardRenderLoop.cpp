@@ -1,0 +1,739 @@
+#include "Runtime/Rendering/Camera/RenderLoops/ForwardRenderLoop.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "Runtime/Foundation/Jobs/JobSystem.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Objects/Transform/TransformTree.h"
+#include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Rendering/Camera/CameraCulling.h"
+#include "Runtime/Rendering/Camera/RenderLoops/RenderLoop.h"
+#include "Runtime/Rendering/Renderers/QualitySettings.h"
+#include "Runtime/Shell/BuildSettings.h"
+#include "Runtime/Rendering/Lighting/LightCulling.h"
+#include "Runtime/Rendering/Lighting/LightShaderValues.h"
+#include "Runtime/Rendering/Lighting/LightmapSettings.h"
+#include "Runtime/Rendering/Lighting/RenderNodeQueue.h"
+#include "Runtime/Rendering/Lighting/RenderSettings.h"
+#include "Runtime/Rendering/Lighting/RendererLightLists.h"
+#include "Runtime/Rendering/Lighting/SharedLightData.h"
+#include "Runtime/Rendering/Shaders/Material.h"
+#include "Runtime/Rendering/Shaders/ParsedShader.h"
+#include "Runtime/Rendering/Shaders/Shader.h"
+#include "Runtime/Rendering/Shaders/ShaderGlobalState.h"
+#include "Runtime/Rendering/Shaders/ShaderPass.h"
+#include "Runtime/Rendering/Textures/BuiltinTextureCreation.h"
+#include "Runtime/Rendering/Textures/Texture2D.h"
+
+namespace
+{
+constexpr uint32_t kLightingLightmapped = 1;
+constexpr uint32_t kLightingVertexLit = 2;
+constexpr uint32_t kLightingProbes = 4;
+constexpr uint32_t kLightingNoAdditional = 8;
+constexpr uint32_t kLightingNoLights = 16;
+constexpr int32_t kOpaqueQueueEnd = 2501;
+constexpr int32_t kTransparentQueueEnd = 5000;
+constexpr ShaderKeyword kLightTypeKeywords[] = {0, 1, 2, 3, 4};
+
+int PassTypeOf(uint32_t flags)
+{
+    return int((flags >> 8) & 0xFFu);
+}
+
+bool RequiresSoftVegetation(const ShaderPass& pass)
+{
+    return (pass.GetPassFlags() & kPassFlagSoftVegetation) != 0;
+}
+
+// What the draw jobs compare between consecutive entries: the pass state,
+// the pass, the shadow bit and the object's lighting.
+struct ForwardStateKey
+{
+    PassStateKey state;
+    const ShaderPass* pass = nullptr;
+    const ForwardLightsBlock* lighting = nullptr;
+    bool additional = false;
+};
+
+bool SameLighting(const ForwardLightsBlock* a, const ForwardLightsBlock* b)
+{
+    if (a == b)
+        return true;
+    if (a == nullptr || b == nullptr)
+        return false;
+    if (a->mainLight != b->mainLight || std::fabs(a->mainLightOcclusion - b->mainLightOcclusion) > 1e-6f ||
+        a->pixelLightCount != b->pixelLightCount || a->vertexLightCount != b->vertexLightCount ||
+        std::fabs(a->lastPixelLightFade - b->lastPixelLightFade) > 1e-6f)
+        return false;
+    const int count = a->TotalLightCount();
+    for (int i = 0; i < count; ++i)
+        if (a->GetLights()[i] != b->GetLights()[i] ||
+            std::fabs(a->GetOcclusionValues()[i] - b->GetOcclusionValues()[i]) > 1e-6f)
+            return false;
+    return true;
+}
+
+// One draw job: a slice of the sorted entries.
+struct ForwardDrawJobData : GraphicsJobRecord
+{
+    ForwardDrawJobData(const ShaderGlobalState& context, ForwardRenderData& forward)
+        : passContext(context), data(&forward)
+    {
+        forward.AddRef();
+    }
+    ~ForwardDrawJobData() override
+    {
+        if (data != nullptr)
+            data->Release();
+    }
+    int32_t Complete() override
+    {
+        delete this;
+        return 0;
+    }
+
+    ShaderGlobalState passContext;
+    ForwardRenderData* data;
+    int32_t first = 0;
+    int32_t end = 0;
+    // The first attached node this job may run and the queue it was reached at.
+    int32_t callbackCursor = 0;
+    int32_t callbackQueue = 0;
+    int32_t queueBegin = 0;
+    int32_t queueEnd = kOpaqueQueueEnd;
+    bool lastJob = false;
+};
+
+// Nodes after the main and projector nodes are attached to queue positions.
+int32_t RegularNodeCount(const RenderNodeQueue& queue)
+{
+    const int32_t regular = queue.GetMainNodeCount() + queue.GetExtraNodeCount();
+    return regular > 0 ? std::min(regular, queue.GetNodeCount()) : queue.GetNodeCount();
+}
+
+const RenderNode* AttachedNode(RenderNodeQueue& queue, int32_t cursor)
+{
+    return cursor < queue.GetNodeCount() ? &queue.GetNode(cursor) : nullptr;
+}
+
+void RunAttachedNode(RenderNodeQueue& queue, int32_t index, DrawState& state, ShaderGlobalState& passContext)
+{
+    RenderNode& node = queue.GetNode(index);
+    state.DisableInstancing(passContext);
+    if (node.draw != nullptr)
+        node.draw(queue, index, 0, nullptr);
+}
+
+// Runs attached nodes from the cursor whose queue is not above (or, with
+// below, is below) the limit; answers how many ran.
+int32_t RunAttachedNodesUpTo(RenderNodeQueue& queue, int32_t& cursor, int32_t limit, bool below, DrawState& state,
+                             ShaderGlobalState& passContext)
+{
+    int32_t ran = 0;
+    while (const RenderNode* node = AttachedNode(queue, cursor))
+    {
+        if (below ? node->layer >= limit : node->layer > limit)
+            break;
+        RunAttachedNode(queue, cursor, state, passContext);
+        ++cursor;
+        ++ran;
+    }
+    return ran;
+}
+
+void ClearLightValues(ShaderGlobalState& passContext)
+{
+    for (ShaderKeyword keyword : kLightTypeKeywords)
+        passContext.keywords.Clear(keyword);
+    passContext.keywords.Clear(kKeywordVertexLightOn);
+}
+
+LightTextureBinding CookieOf(const ActiveLight& light)
+{
+    LightTextureBinding binding;
+    if (light.hasCookie)
+    {
+        binding.textureID = light.cookie.textureID;
+        binding.dimension = light.cookie.dimension;
+    }
+    return binding;
+}
+
+void ForwardDrawJob(GraphicsJobRecord* record, void*)
+{
+    ForwardDrawJobData& job = *static_cast<ForwardDrawJobData*>(record);
+    ForwardRenderData& data = *job.data;
+    RenderNodeQueue& queue = *data.inputs.queue;
+    ShaderGlobalState& passContext = job.passContext;
+    GfxDevice* device = record->device != nullptr ? record->device : GetGfxDevice();
+    if (device == nullptr)
+        return;
+
+    // The scissor state to restore after each light and at the end.
+    RectInt scissor{};
+    device->GetScissorRect(&scissor);
+    const bool scissorWasOn = device->IsScissorEnabled();
+    RectInt viewportPixels{};
+    device->GetViewport(&viewportPixels);
+    const Rectf viewport(float(viewportPixels.x), float(viewportPixels.y), float(viewportPixels.width),
+                         float(viewportPixels.height));
+    DrawState state;
+    state.Init(passContext, queue, (data.flags & kForwardDynamicBatching) != 0, true);
+    static const RenderNode s_DefaultNode = []
+    {
+        RenderNode node{};
+        node.nodeData = RendererNodeData();
+        return node;
+    }();
+    state.SetLightmapTransforms(s_DefaultNode);
+    state.InitProbeVolumeState();
+    state.InitReflectionProbeState();
+
+    const bool skipCallbacks = data.inputs.skipQueueCallbacks;
+    int32_t cursor = job.callbackCursor;
+    // Attached nodes below the job's start queue belong to earlier jobs.
+    while (const RenderNode* node = AttachedNode(queue, cursor))
+    {
+        if (node->layer >= job.callbackQueue)
+            break;
+        ++cursor;
+    }
+
+    LightPassTarget target;
+    target.builtins = &device->GetBuiltinParamValues();
+    target.keywords = &passContext.keywords;
+    target.properties = &passContext.properties;
+    target.view = data.inputs.worldToCamera;
+    const LightTextures& textures = data.inputs.lightTextures;
+
+    // Passes other than the base pass get the default (zero) SH.
+    static const float kDefaultSH[27] = {};
+    ForwardStateKey previous;
+    bool first = true;
+    int32_t currentQueue = job.callbackQueue;
+    for (int32_t e = job.first; e < job.end; ++e)
+    {
+        const ForwardPassEntry& entry = data.passEntries[size_t(e)];
+        const VisibleObjectEntry& object = data.objects[size_t(entry.objectIndex)];
+        RenderNode& node = queue.GetNode(object.nodeIndex);
+        const int passType = PassTypeOf(entry.flags);
+
+        if (object.renderQueue > currentQueue)
+        {
+            state.FlushPending();
+            currentQueue = object.renderQueue;
+            // An attached node sets its own pass: the next object sets up its state again.
+            if (!skipCallbacks && RunAttachedNodesUpTo(queue, cursor, currentQueue, false, state, passContext) > 0)
+                first = true;
+        }
+
+        const RenderNodeMaterial& slot = node.materials[object.materialIndex];
+        Material* material = slot.material.Resolve();
+        if (material == nullptr || entry.pass == nullptr)
+            continue;
+        const ForwardLightsBlock& lighting =
+            data.lighting.BlockAt(size_t(data.lightingOffsets[size_t(entry.objectIndex)]));
+        ForwardStateKey key;
+        key.state = PassStateKey::Of(object.materialKey, object.shader, object.subShaderIndex, node);
+        key.pass = entry.pass;
+        key.lighting = &lighting;
+        const bool additional = passType == kPassForwardAdd;
+        const bool changed = first || additional || previous.additional || previous.pass != key.pass ||
+                             !(previous.state == key.state) || !SameLighting(previous.lighting, key.lighting);
+        key.additional = additional;
+        if (changed)
+        {
+            state.FlushPending();
+            SetPassKeywordsForNode(passContext, node);
+        }
+        previous = key;
+        first = false;
+
+        state.SetLODFade(node.lodFade);
+        if (passType == kPassVertexLM || passType == kPassVertexLMRGBM)
+            state.SetLightmapTransforms(node);
+        state.SetSHValues(passType == kPassForwardBase ? lighting.sh.sh : kDefaultSH);
+
+        MaterialSharedState* shared = material->AcquireSharedMaterialData();
+        if (shared == nullptr)
+            continue;
+        Shader* shader = object.shader != nullptr ? object.shader : shared->shader;
+        const int passIndex = int(entry.flags & 0xFFu);
+        const bool grab = (entry.flags & kForwardPassGrab) != 0;
+        if (additional)
+        {
+            const ActiveLight* const* lights = lighting.GetLights();
+            const float* fades = lighting.GetOcclusionValues();
+            for (int l = 0; l < lighting.pixelLightCount; ++l)
+            {
+                const ActiveLight& light = *lights[l];
+                if (light.lightData == nullptr)
+                    continue;
+                float fade = fades[l];
+                if (l + 1 == lighting.pixelLightCount)
+                    fade *= lighting.lastPixelLightFade;
+                ClearLightValues(passContext);
+                SetupForwardAddLight(*light.lightData, fade, target, CookieOf(light), textures);
+                const bool scissored = light.type != kLightDirectional;
+                if (scissored)
+                    SetLightScissorRect(light, false, 0, viewport, false, *device);
+                state.DrawNodeNow(passContext, *shared, shader, entry.pass, passIndex, object.nodeIndex,
+                                  object.subMeshIndex, false, grab);
+                if (scissored)
+                    SetScissorEnabled(scissorWasOn, scissor, *device);
+            }
+            ClearLightValues(passContext);
+        }
+        else
+        {
+            // The lights, keywords and pass are set up once per state; the
+            // objects that follow with the same state join the batch.
+            if (changed)
+            {
+                ClearLightValues(passContext);
+                if (passType == kPassForwardBase)
+                    SetupForwardBaseLights(lighting, target, textures);
+                else if (passType >= kPassVertex && passType <= kPassVertexLMRGBM)
+                    SetupVertexLitLightsForObject(lighting, target);
+                else
+                    SetupForwardBaseLights(ForwardLightsBlock(), target, textures);
+                SetLightmapKeywords(passContext.keywords, node.nodeData.lightmapIndex < 0xFFFE,
+                                    node.nodeData.realtimeLightmapIndex < 0xFFFE);
+                uint32_t instancingKind = uint32_t(node.batchFlags) & 6u;
+                if ((entry.flags & kForwardPassLit) != 0)
+                    instancingKind &= ~kInstancingRegular;
+                state.SetupPass(passContext, *shared, shader, entry.pass, passIndex, instancingKind,
+                                (entry.flags & kForwardPassSeveral) != 0, grab);
+            }
+            state.AddNode(DrawBatchEntry{object.nodeIndex, object.subMeshIndex});
+        }
+        shared->Release();
+    }
+    state.FlushPending();
+    state.DisableInstancing(passContext);
+    ClearLightValues(passContext);
+    SetScissorEnabled(scissorWasOn, scissor, *device);
+    if (job.lastJob && !skipCallbacks)
+        RunAttachedNodesUpTo(queue, cursor, job.queueEnd, true, state, passContext);
+}
+
+// The attached nodes each job starts from: at the first entry of a job the
+// cursor and queue reached so far.
+void PrepareForwardDrawJobs(ForwardRenderData& data, ForwardDrawJobData** jobs, int32_t jobCount)
+{
+    RenderNodeQueue& queue = *data.inputs.queue;
+    int32_t cursor = RegularNodeCount(queue);
+    int32_t currentQueue = jobCount > 0 ? jobs[0]->queueBegin : 0;
+    int32_t job = 0;
+    for (int32_t e = 0; e < int32_t(data.passEntries.Size()) && job < jobCount; ++e)
+    {
+        const VisibleObjectEntry& object = data.objects[size_t(data.passEntries[size_t(e)].objectIndex)];
+        if (object.renderQueue > currentQueue && !data.inputs.skipQueueCallbacks)
+        {
+            currentQueue = object.renderQueue;
+            while (const RenderNode* node = AttachedNode(queue, cursor))
+            {
+                if (node->layer > currentQueue)
+                    break;
+                ++cursor;
+            }
+        }
+        if (e == jobs[job]->first)
+        {
+            jobs[job]->callbackCursor = cursor;
+            jobs[job]->callbackQueue = currentQueue;
+            ++job;
+        }
+    }
+}
+
+// The preparation job: the draw jobs' attached-node cursors once the sort is done.
+struct PrepareJobData
+{
+    ForwardRenderData* data;
+    DynamicArray<ForwardDrawJobData*> jobs{kMemTempJobAlloc};
+};
+
+void PrepareForwardDrawJobsJob(void* userData)
+{
+    PrepareJobData* prepare = static_cast<PrepareJobData*>(userData);
+    PrepareForwardDrawJobs(*prepare->data, prepare->jobs.Data(), int32_t(prepare->jobs.Size()));
+    prepare->data->Release();
+    delete prepare;
+}
+
+void DrawForwardPassEntries(ForwardRenderData& data, JobGroupHandle sortFence, bool opaque)
+{
+    GfxDevice* device = GetGfxDevice();
+    ShaderGlobalState* global = data.inputs.passContext != nullptr ? data.inputs.passContext : GetShaderGlobalState();
+    if (device == nullptr || global == nullptr)
+    {
+        WaitForJobGroupNoClear(sortFence);
+        return;
+    }
+    const int32_t n = int32_t(data.passEntries.Size());
+    const bool grab = (data.flags & kForwardGrabPass) != 0;
+    const int32_t jobCount = grab ? 1 : (global->graphicsJobs ? device->GetGraphicsJobCount(n) : 1);
+    DynamicArray<GraphicsJobRange> ranges(kMemTempAlloc);
+    SplitForwardDrawJobs(n, jobCount, grab, ranges);
+    RenderNodeQueue& queue = *data.inputs.queue;
+    const bool attached = queue.GetNodeCount() > RegularNodeCount(queue);
+    if (ranges.Size() == 0)
+    {
+        // No entries: the attached nodes of the call's queue range still run.
+        if (!attached || data.inputs.skipQueueCallbacks)
+            return;
+        ranges.PushBack(GraphicsJobRange{0, 0});
+    }
+    DynamicArray<ForwardDrawJobData*> jobs(kMemTempAlloc);
+    for (size_t j = 0; j < ranges.Size(); ++j)
+    {
+        ForwardDrawJobData* job = new ForwardDrawJobData(*global, data);
+        job->first = ranges[j].first;
+        job->end = ranges[j].first + ranges[j].count;
+        job->queueBegin = opaque ? 0 : kOpaqueQueueEnd;
+        job->queueEnd = opaque ? kOpaqueQueueEnd : kTransparentQueueEnd;
+        job->callbackCursor = RegularNodeCount(queue);
+        job->callbackQueue = job->queueBegin;
+        job->lastJob = j + 1 == ranges.Size();
+        jobs.PushBack(job);
+    }
+    JobGroupHandle drawFence = sortFence;
+    if (attached && n > 0)
+    {
+        PrepareJobData* prepare = new PrepareJobData{&data};
+        data.AddRef();
+        for (ForwardDrawJobData* job : jobs)
+            prepare->jobs.PushBack(job);
+        JobGroupHandle prepareFence;
+        SubmitJobAfter(prepareFence, &PrepareForwardDrawJobsJob, prepare, sortFence);
+        drawFence = prepareFence;
+    }
+    device->ExecuteAsync(int32_t(jobs.Size()), &ForwardDrawJob, reinterpret_cast<GraphicsJobRecord**>(jobs.Data()),
+                         nullptr, &drawFence);
+}
+
+void RunForwardObjects(ForwardRenderData& data, JobGroupHandle sortFence, bool disableDynamicBatching,
+                       bool clearCameraTarget, bool opaque)
+{
+    GfxDevice* device = GetGfxDevice();
+    if (device == nullptr)
+    {
+        WaitForJobGroupNoClear(sortFence);
+        return;
+    }
+    const ForwardLoopInputs& inputs = data.inputs;
+    RenderSettings* settings = GetRenderSettings();
+    if (settings != nullptr)
+        settings->SetupAmbient();
+    device->SetViewMatrix(&inputs.worldToCamera);
+    if (clearCameraTarget && inputs.clearCameraTarget != nullptr)
+        inputs.clearCameraTarget(inputs.user);
+    else if (!clearCameraTarget)
+        device->BeginRenderTargetScope();
+    if (settings != nullptr)
+        settings->ApplyFog();
+    if (inputs.runCommandBuffers != nullptr)
+        inputs.runCommandBuffers(inputs.user, opaque ? 10 : 16);
+    ShaderGlobalState* global = inputs.passContext != nullptr ? inputs.passContext : GetShaderGlobalState();
+    if (inputs.enableDynamicBatching && !disableDynamicBatching && (global == nullptr || !global->graphicsJobs))
+        data.flags |= kForwardDynamicBatching;
+    DrawForwardPassEntries(data, sortFence, opaque);
+    device->SetViewMatrix(&inputs.worldToCamera);
+    if (inputs.runCommandBuffers != nullptr)
+        inputs.runCommandBuffers(inputs.user, opaque ? 11 : 17);
+}
+} // namespace
+
+ForwardRenderData::ForwardRenderData(MemoryLabel label)
+    : objects(label), lightingOffsets(label), passEntries(label), additionalShadowLights(label)
+{
+    mainShadowLight.worldToShadow.SetIdentity();
+}
+
+ForwardRenderData::~ForwardRenderData()
+{
+    if (context != nullptr)
+        context->Release();
+}
+
+void ForwardRenderData::Release()
+{
+    if (refCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        delete this;
+}
+
+int AppendForwardPassEntries(const std::vector<ShaderPass*>& passes, int32_t objectIndex, uint32_t lightingFlags,
+                             bool hasAdditionalLights, bool softVegetation, bool rgbmLightmaps,
+                             DynamicArray<ForwardPassEntry>& out, bool& anyGrabPass)
+{
+    const bool vertexLit = (lightingFlags & kLightingVertexLit) != 0;
+    const bool lightmapped = (lightingFlags & kLightingLightmapped) != 0;
+    int accepted[256];
+    int count = 0;
+    for (size_t p = 0; p < passes.size() && p < 256; ++p)
+    {
+        const ShaderPass* pass = passes[p];
+        if (pass == nullptr || (!softVegetation && RequiresSoftVegetation(*pass)))
+            continue;
+        const int type = pass->GetPassType();
+        bool take;
+        if (!vertexLit)
+            take = type == kPassAlways || type == kPassForwardBase || (type == kPassForwardAdd && hasAdditionalLights);
+        else
+            take = type == kPassAlways || (type == kPassVertex && !lightmapped) ||
+                   (type == kPassVertexLM && lightmapped && !rgbmLightmaps) ||
+                   (type == kPassVertexLMRGBM && lightmapped && rgbmLightmaps);
+        if (take)
+            accepted[count++] = int(p);
+    }
+    for (int i = 0; i < count; ++i)
+    {
+        ShaderPass* pass = passes[size_t(accepted[i])];
+        uint32_t flags = uint32_t(accepted[i]) | (uint32_t(pass->GetPassType()) << 8);
+        if (i == 0)
+            flags |= kForwardPassFirst;
+        if (count >= 2)
+            flags |= kForwardPassSeveral;
+        if ((lightingFlags & (kLightingLightmapped | kLightingProbes)) != 0)
+            flags |= kForwardPassLit;
+        if (pass->GetKind() == kShaderPassGrab)
+        {
+            flags |= kForwardPassGrab;
+            anyGrabPass = true;
+        }
+        out.PushBack(ForwardPassEntry{pass, objectIndex, flags});
+    }
+    return count;
+}
+
+namespace
+{
+void RunForwardCall(RenderPassContext* context, const ForwardLoopInputs& inputs,
+                    const DynamicArray<VisibleObjectEntry>& objects, bool opaque, bool disableDynamicBatching,
+                    bool clearCameraTarget)
+{
+    if (inputs.queue == nullptr)
+        return;
+    ForwardRenderData* data = new ForwardRenderData(kMemTempJobAlloc);
+    if (context != nullptr)
+    {
+        context->AddRef();
+        data->context = context;
+    }
+    data->inputs = inputs;
+    RenderNodeQueue& queue = *inputs.queue;
+    data->objects.Reserve(objects.Size());
+    for (const VisibleObjectEntry& object : objects)
+        data->objects.PushBack(object);
+    data->lightingOffsets.Resize(objects.Size());
+    data->lighting.bytes.reserve(objects.Size() * 144);
+    data->probes.Init(nullptr, GetRenderSettings());
+    if (const QualitySettings* quality = GetQualitySettings())
+        data->shadowProjection = quality->GetCurrent().shadowProjection;
+
+    const bool vertexLitPath = inputs.renderingPath == kRenderPathVertexLit;
+    const int pixelLightLimit = vertexLitPath ? 0 : inputs.pixelLightCount;
+    static const ActiveLights s_NoLights;
+    const ActiveLights& lights = inputs.lights != nullptr ? *inputs.lights : s_NoLights;
+    bool anyGrab = false;
+
+    for (size_t i = 0; i < data->objects.Size(); ++i)
+    {
+        VisibleObjectEntry& object = data->objects[i];
+        data->lightingOffsets[i] = 0;
+        if (object.nodeIndex < 0 || object.nodeIndex >= queue.GetNodeCount())
+            continue;
+        const RenderNode& node = queue.GetNode(object.nodeIndex);
+        ParsedShader* form = object.shader != nullptr ? object.shader->GetParsedForm() : nullptr;
+        if (form == nullptr || form->GetSubShaderCount() == 0)
+            continue;
+        uint32_t flags = 0;
+        if (node.nodeData.lightmapIndex < 0xFFFE)
+            flags |= kLightingLightmapped;
+        if (NodeUsesLightProbes(node, true, true))
+            flags |= kLightingProbes;
+        int subShader = object.subShaderIndex;
+        if (subShader < 0 && !vertexLitPath)
+            subShader = form->GetPathSubShader(kPathForward);
+        if (subShader < 0)
+        {
+            subShader = form->GetPathSubShader((flags & kLightingLightmapped) != 0 ? kPathVertexLitLightmapped
+                                                                                   : kPathVertexLit);
+            flags |= kLightingVertexLit;
+        }
+        else if (vertexLitPath)
+            flags |= kLightingVertexLit;
+        if (subShader < 0 || subShader >= form->GetSubShaderCount())
+            continue;
+        object.subShaderIndex = int16_t(subShader);
+        const RuntimeSubShader& sub = form->GetSubShader(subShader);
+        if ((flags & kLightingVertexLit) == 0)
+        {
+            if (!sub.hasLightingPasses)
+                flags |= kLightingNoLights;
+            if (!sub.hasForwardAdd)
+                flags |= kLightingNoAdditional;
+        }
+
+        ForwardLightsSettings settings;
+        settings.flags = flags;
+        settings.pixelLightLimit = pixelLightLimit;
+        settings.baseSH = SphericalHarmonicsL2();
+        memcpy(settings.baseSH.sh, data->probes.ambientProbe, sizeof(settings.baseSH.sh));
+        ForwardLightsNode lightNode;
+        lightNode.worldBounds = node.nodeData.worldAABB;
+        lightNode.layer = uint32_t(node.layer);
+        lightNode.blendsLightProbes = (flags & kLightingProbes) != 0;
+        const LightListEntry* list = nullptr;
+        int listCount = 0;
+        const RendererLightLists* lists = inputs.lightLists;
+        if (lists != nullptr && lists->complete && object.nodeIndex < queue.GetMainNodeCount() &&
+            size_t(object.nodeIndex) + 1 < lists->offsets.size())
+        {
+            const int32_t begin = lists->Begin(object.nodeIndex);
+            const int32_t end = lists->End(object.nodeIndex);
+            if (begin >= 0 && end >= begin && size_t(end) <= lists->entries.size())
+            {
+                list = lists->entries.data() + begin;
+                listCount = end - begin;
+            }
+        }
+        const bool refine = lists != nullptr && object.nodeIndex < queue.GetMainNodeCount() &&
+                            size_t(object.nodeIndex) + 1 < lists->offsets.size() &&
+                            lists->HasOffscreenLight(object.nodeIndex);
+        const size_t offset =
+            SetupObjectLights(data->lighting, list, listCount, lights, lightNode, refine, settings, 0.0f);
+        data->lightingOffsets[i] = int32_t(offset);
+        const bool hasAdditional = data->lighting.BlockAt(offset).pixelLightCount > 0;
+        AppendForwardPassEntries(sub.passes, int32_t(i), flags, hasAdditional, inputs.softVegetation, false,
+                                 data->passEntries, anyGrab);
+    }
+    if (anyGrab)
+        data->flags |= kForwardGrabPass;
+
+    // The sort runs as a job; the draw jobs wait for it.
+    const ForwardPassSortData sort{data->objects.Data(), &queue, opaque && inputs.opaqueFrontToBack};
+    JobGroupHandle sortFence;
+    data->AddRef();
+    ForwardPassSortJobData* sortJob = CreateForwardPassSortJobData(
+        data->passEntries.Data(), int32_t(data->passEntries.Size()), sort,
+        [](void* owner) { static_cast<ForwardRenderData*>(owner)->Release(); }, data);
+    if (sortJob != nullptr)
+        SubmitJob(sortFence, opaque ? &SortForwardOpaqueJob : &SortForwardTransparentJob, sortJob);
+    else
+    {
+        SortForwardPasses(data->passEntries.Data(), int32_t(data->passEntries.Size()), sort, opaque);
+        data->Release();
+    }
+    RunForwardObjects(*data, sortFence, disableDynamicBatching, clearCameraTarget, opaque);
+    data->Release();
+}
+} // namespace
+
+void RenderForwardObjects(const ForwardLoopInputs& inputs, const DynamicArray<VisibleObjectEntry>& objects, bool opaque,
+                          bool disableDynamicBatching, bool clearCameraTarget, uint32_t)
+{
+    RunForwardCall(nullptr, inputs, objects, opaque, disableDynamicBatching, clearCameraTarget);
+}
+
+namespace
+{
+void RunCameraEvent(void* user, int event)
+{
+    RenderPassContext& context = *static_cast<RenderPassContext*>(user);
+    if (ShaderGlobalState* global = GetShaderGlobalState(); global != nullptr && context.camera != nullptr)
+        context.camera->ExecuteRenderEvent(event, *global, context.eventNodeQueue);
+}
+
+void ClearCamera(void* user)
+{
+    RenderPassContext& context = *static_cast<RenderPassContext*>(user);
+    if (context.camera != nullptr)
+        context.camera->Clear();
+}
+} // namespace
+
+// The render flags restore the camera target after shadow maps, and no
+// shadow maps are made here yet.
+void RenderForwardObjects(RenderPassContext& context, const DynamicArray<VisibleObjectEntry>& objects,
+                          CullResults& cullResults, bool opaque, bool disableDynamicBatching, bool clearCameraTarget,
+                          uint32_t)
+{
+    if (context.nodeQueue == nullptr)
+        return;
+    ForwardLoopInputs inputs;
+    inputs.queue = context.nodeQueue;
+    inputs.lights = context.shared != nullptr ? &context.shared->lights : context.lighting.lights;
+    inputs.lightLists = context.shared != nullptr ? &context.shared->lightLists : nullptr;
+    inputs.camera = context.camera;
+    inputs.worldToCamera = context.worldToCamera;
+    inputs.cameraPosition = context.cameraPosition;
+    inputs.renderingPath = cullResults.scene.renderingPath;
+    inputs.skipQueueCallbacks = context.skipQueueCallbacks;
+    if (context.camera != nullptr)
+        inputs.opaqueFrontToBack = SortOpaqueFrontToBack(context.camera->GetOpaqueSortMode(), false);
+    if (const BuildSettings* build = GetBuildSettings())
+        inputs.enableDynamicBatching = build->enableDynamicBatching;
+    if (const QualitySettings* quality = GetQualitySettings())
+    {
+        inputs.pixelLightCount = quality->GetCurrent().pixelLightCount;
+        inputs.softVegetation = quality->GetCurrent().softVegetation;
+    }
+    if (const RenderSettings* settings = GetRenderSettings())
+        if (const Texture2D* cookie = settings->GetSpotCookie())
+            inputs.lightTextures.defaultSpot = LightTextureBinding{cookie->GetTextureID(), 2};
+    if (const Texture2D* attenuation = GetBuiltinTextureObjects().attenuation)
+        inputs.lightTextures.attenuation = LightTextureBinding{attenuation->GetTextureID(), 2};
+    inputs.passContext = GetShaderGlobalState();
+    inputs.runCommandBuffers = &RunCameraEvent;
+    inputs.clearCameraTarget = &ClearCamera;
+    inputs.user = &context;
+    RunForwardCall(&context, inputs, objects, opaque, disableDynamicBatching, clearCameraTarget);
+}
+
+namespace
+{
+// The camera render loop reaches the forward loop through its pass table.
+[[maybe_unused]] const int s_Registered = []
+{
+    RenderLoopPasses passes = GetRenderLoopPasses();
+    passes.renderForwardObjects =
+        static_cast<void (*)(RenderPassContext&, const DynamicArray<VisibleObjectEntry>&, CullResults&, bool, bool,
+                             bool, uint32_t)>(&RenderForwardObjects);
+    SetRenderLoopPasses(passes);
+    return 0;
+}();
+} // namespace
+
+void AddShadowReceiverToLight(const ActiveLight& light, const AABB& bounds, const Matrix4x4f& worldToCamera,
+                              float shadowDistance, DynamicArray<ForwardShadowLight>& lights)
+{
+    for (ForwardShadowLight& shadow : lights)
+        if (shadow.light == &light)
+        {
+            shadow.receiverBounds.Encapsulate(bounds.GetMin());
+            shadow.receiverBounds.Encapsulate(bounds.GetMax());
+            return;
+        }
+    // The range is the area size for area lights (the culled light keeps it there).
+    if (light.type != kLightDirectional)
+    {
+        const Vector4f& sphere = light.positionAndRange;
+        const float z = worldToCamera.Get(2, 0) * sphere.x + worldToCamera.Get(2, 1) * sphere.y +
+                        worldToCamera.Get(2, 2) * sphere.z + worldToCamera.Get(2, 3);
+        if (-z - sphere.w > shadowDistance)
+            return;
+    }
+    ForwardShadowLight added;
+    added.light = &light;
+    added.worldToShadow.SetIdentity();
+    added.receiverBounds.Encapsulate(bounds.GetMin());
+    added.receiverBounds.Encapsulate(bounds.GetMax());
+    lights.PushBack(added);
+}

@@ -1,0 +1,122 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+#include "Runtime/Foundation/Containers/DynamicArray.h"
+#include "Runtime/Foundation/Geometry/AABB.h"
+#include "Runtime/Foundation/Math/Matrix4x4.h"
+#include "Runtime/Rendering/Camera/RenderLoops/RenderLoopDrawState.h"
+#include "Runtime/Rendering/Camera/RenderLoops/RenderObjectOrdering.h"
+#include "Runtime/Rendering/Lighting/ForwardLights.h"
+#include "Runtime/Rendering/Lighting/LightShaderValues.h"
+
+class ActiveLights;
+struct RendererLightLists;
+class Camera;
+class RenderNodeQueue;
+class Texture;
+struct ActiveLight;
+struct CullResults;
+struct RenderPassContext;
+struct ShaderGlobalState;
+
+// A light whose shadows fall on the drawn objects.
+struct ForwardShadowLight
+{
+    const ActiveLight* light = nullptr;
+    // Prepared shadow data (null while a cached shadow map is used).
+    void* shadowData = nullptr;
+    MinMaxAABB receiverBounds;
+    const void* cachedShadowMap = nullptr;
+    Texture* shadowMap = nullptr;
+    Matrix4x4f worldToShadow;
+    bool temporaryMap = false;
+};
+
+// The flags of a forward call.
+enum : uint32_t
+{
+    kForwardShadowsDrawn = 1,
+    kForwardDynamicBatching = 2,
+    kForwardAlwaysSet = 4,
+    kForwardSoftShadows = 8,
+    kForwardGrabPass = 16
+};
+
+// What one forward call works from: the camera's data of the render pass
+// context and the shared render data, read on the calling thread and by the
+// draw jobs.
+struct ForwardLoopInputs
+{
+    RenderNodeQueue* queue = nullptr;
+    const ActiveLights* lights = nullptr;
+    // The visible lights of each main node (none when null).
+    const RendererLightLists* lightLists = nullptr;
+    Camera* camera = nullptr;
+    Matrix4x4f worldToCamera;
+    Vector3f cameraPosition{0, 0, 0};
+    // 0 vertex lit, 1 forward.
+    int renderingPath = 1;
+    bool skipQueueCallbacks = false;
+    // Opaque objects sort front to back (the camera's opaque sort mode).
+    bool opaqueFrontToBack = true;
+    bool enableDynamicBatching = true;
+    int pixelLightCount = 4;
+    bool softVegetation = true;
+    // The default light textures: spot lights without a cookie and point lights.
+    LightTextures lightTextures;
+    // The pass context the draw jobs copy; the global one when null.
+    ShaderGlobalState* passContext = nullptr;
+    // Runs the camera's command buffers of an event (may be null).
+    void (*runCommandBuffers)(void* user, int event) = nullptr;
+    // Clears the camera target with its clear flags (may be null).
+    void (*clearCameraTarget)(void* user) = nullptr;
+    void* user = nullptr;
+};
+
+// The reference-counted data of one forward call.
+struct ForwardRenderData
+{
+    explicit ForwardRenderData(MemoryLabel label);
+    ~ForwardRenderData();
+    ForwardRenderData(const ForwardRenderData&) = delete;
+    ForwardRenderData& operator=(const ForwardRenderData&) = delete;
+    void AddRef() { refCount.fetch_add(1, std::memory_order_relaxed); }
+    // Destroys the data with the last reference.
+    void Release();
+
+    std::atomic<int32_t> refCount{1};
+    // The render's context (null for a call with direct inputs); a reference
+    // is held while the data lives, so the queue stays for the draw jobs.
+    RenderPassContext* context = nullptr;
+    ForwardLoopInputs inputs;
+    DynamicArray<VisibleObjectEntry> objects;
+    DynamicArray<int32_t> lightingOffsets;
+    ForwardLightsBuffer lighting;
+    DynamicArray<ForwardPassEntry> passEntries;
+    ForwardShadowLight mainShadowLight;
+    DynamicArray<ForwardShadowLight> additionalShadowLights;
+    float shadowFade[2] = {};
+    int shadowProjection = 0;
+    ProbeSamplingSetup probes;
+    uint32_t flags = kForwardAlwaysSet;
+};
+
+// Prepares, sorts and draws a list of objects with forward (or vertex) lighting.
+void RenderForwardObjects(RenderPassContext& context, const DynamicArray<VisibleObjectEntry>& objects,
+                          CullResults& cullResults, bool opaque, bool disableDynamicBatching, bool clearCameraTarget,
+                          uint32_t renderFlags);
+// The same with the inputs given directly.
+void RenderForwardObjects(const ForwardLoopInputs& inputs, const DynamicArray<VisibleObjectEntry>& objects, bool opaque,
+                          bool disableDynamicBatching, bool clearCameraTarget, uint32_t renderFlags);
+
+// Appends the accepted passes of one object (the forward pass acceptance):
+// returns how many were appended.
+int AppendForwardPassEntries(const std::vector<ShaderPass*>& passes, int32_t objectIndex, uint32_t lightingFlags,
+                             bool hasAdditionalLights, bool softVegetation, bool rgbmLightmaps,
+                             DynamicArray<ForwardPassEntry>& out, bool& anyGrabPass);
+
+void AddShadowReceiverToLight(const ActiveLight& light, const AABB& bounds, const Matrix4x4f& worldToCamera,
+                              float shadowDistance, DynamicArray<ForwardShadowLight>& lights);

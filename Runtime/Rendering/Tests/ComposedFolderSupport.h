@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+// Data folders for the rendering tests, written by the composer program built
+// beside the test program (which registers every engine class, as the player
+// does) from a readable description.
+
+// A program built beside this test program: "Player/SorviPlayer",
+// "Tools/sorvi-compose".
+inline std::string BuiltProgramPath(const char* relative)
+{
+    return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / relative).string();
+}
+
+inline std::string ReadFileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Writes the description beside the folder and composes the folder from it;
+// the composer's complaint (empty on success).
+inline std::string ComposeFolderFromDescription(const std::string& description, const std::string& folder)
+{
+    const std::string file = folder + ".game";
+    const std::string output = folder + ".compose.txt";
+    std::ofstream(file) << description;
+    const std::string command =
+        BuiltProgramPath("Tools/sorvi-compose") + " '" + file + "' '" + folder + "' > '" + output + "' 2>&1";
+    if (std::system(command.c_str()) == 0)
+        return std::string();
+    const std::string complaint = ReadFileBytes(output);
+    return complaint.empty() ? "sorvi-compose failed" : complaint;
+}

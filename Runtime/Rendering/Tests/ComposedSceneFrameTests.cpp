@@ -1,0 +1,217 @@
+// A composed data folder's scene, loaded as the player loads it, rendered
+// frame by frame through the player's display hook onto a logging device:
+// what the device sees of one camera, one cube and one unlit material.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
+#include "Runtime/Rendering/Camera/Tests/CameraTestSupport.h"
+#include "Runtime/Rendering/Lighting/Light.h"
+#include "Runtime/Rendering/Mesh/Mesh.h"
+#include "Runtime/Rendering/Mesh/MeshFilter.h"
+#include "Runtime/Rendering/Renderers/MeshRenderer.h"
+#include "Runtime/Rendering/Renderers/RenderingCommandBuffer.h"
+#include "Runtime/Rendering/Tests/ComposedFolderSupport.h"
+#include "Runtime/Shell/PlayerPresentation.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+void RegisterComposedSceneClasses(TypeRegistry& registry)
+{
+    for (auto [name, add] : {std::pair{"Mesh", &Mesh::RegisterClass},
+                             {"MeshFilter", &MeshFilter::RegisterClass},
+                             {"MeshRenderer", &MeshRenderer::RegisterClass},
+                             {"Light", &Light::RegisterClass}})
+        if (registry.FindByName(name) == nullptr)
+            add(registry);
+}
+const TypeSystemTestRegistration s_Registration(&RegisterComposedSceneClasses);
+
+// Camera events are marked by a command buffer per event that sets the depth
+// bias to 100 + the event's number.
+constexpr float kEventMark = 100;
+
+// The calls of a frame the sequence is about, in order: "Clear", "event N"
+// and "DrawBuffers <index count>/<topology>".
+class FrameSequenceDevice : public CameraTestDevice
+{
+public:
+    using CameraTestDevice::CameraTestDevice;
+
+    void Clear(uint32_t flags, const ColorRGBA* color, float depth, int32_t stencil) override
+    {
+        sequence.push_back("Clear");
+        clears.push_back({flags, color != nullptr ? *color : ColorRGBA(-1, -1, -1, -1), depth, stencil});
+        CameraTestDevice::Clear(flags, color, depth, stencil);
+    }
+    void SetGlobalDepthBias(float bias, float slopeBias) override
+    {
+        if (bias >= kEventMark)
+            sequence.push_back("event " + std::to_string(int(bias - kEventMark)));
+        CameraTestDevice::SetGlobalDepthBias(bias, slopeBias);
+    }
+    void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int32_t streamCount,
+                     const DrawBuffersRange* ranges, int32_t rangeCount, VertexDeclaration* declaration,
+                     uint32_t channelMask) override
+    {
+        for (int32_t i = 0; i < rangeCount; ++i)
+            sequence.push_back("DrawBuffers " + std::to_string(ranges[i].indexCount) + "/" +
+                               std::to_string(ranges[i].topology));
+        CameraTestDevice::DrawBuffers(indexBuffer, streams, streamCount, ranges, rangeCount, declaration, channelMask);
+    }
+
+    struct ClearCall
+    {
+        uint32_t flags;
+        ColorRGBA color;
+        float depth;
+        int32_t stencil;
+    };
+    std::vector<std::string> sequence;
+    std::vector<ClearCall> clears;
+};
+
+class ComposedSceneFrameTest : public CameraTest
+{
+protected:
+    void SetUp() override
+    {
+        CameraTest::SetUp();
+        SetGfxDeviceForThread(&frameDevice);
+        CreateShaderGlobalState(false);
+        m_Folder = fs::temp_directory_path() / ("sorvi-frames-" + std::to_string(getpid()));
+        fs::remove_all(m_Folder);
+        fs::create_directories(m_Folder);
+        DestroySerializedFileRegistry();
+        CreateSerializedFileRegistry();
+    }
+    void TearDown() override
+    {
+        if (camera != nullptr)
+            camera->GetRenderEvents().RemoveAll();
+        // The scene's game objects with their components, then its assets.
+        DestroyTestObjects(m_GameObjects);
+        for (auto it = m_Assets.rbegin(); it != m_Assets.rend(); ++it)
+            DestroyObjectInstance(*it);
+        DestroySerializedFileRegistry();
+        CreateSerializedFileRegistry();
+        fs::remove_all(m_Folder);
+        DestroyShaderGlobalState();
+        CameraTest::TearDown();
+    }
+
+    // Composes the folder and loads its first scene file completely.
+    void LoadScene(const std::string& description)
+    {
+        const std::string folder = (m_Folder / "Frames_Data").string();
+        const std::string complaint = ComposeFolderFromDescription(description, folder);
+        ASSERT_TRUE(complaint.empty()) << complaint;
+        const String level((folder + "/level0").c_str());
+        SerializedFileRegistry& registry = GetSerializedFileRegistry();
+        // As a scene load reads its file: every object, in a preallocated
+        // range of ids, so that none belongs to the file afterwards.
+        DynamicArray<int64_t> pathIDs(kMemTempAlloc);
+        DynamicArray<int32_t> instanceIDs(kMemTempAlloc);
+        LoadProgress progress;
+        ASSERT_EQ(registry.LoadFileCompletely(level, pathIDs, instanceIDs, -1, true, progress), 0);
+        registry.IntegratePendingObjects();
+        for (int32_t id : instanceIDs)
+        {
+            Object* object = Object::FindByInstanceID(id);
+            if (GameObject* gameObject = ObjectCast<GameObject>(object))
+                m_GameObjects.push_back(gameObject);
+            else if (object != nullptr && ObjectCast<Component>(object) == nullptr)
+                m_Assets.push_back(object);
+        }
+        for (GameObject* gameObject : m_GameObjects)
+            if (gameObject->IsSelfActive() && !gameObject->IsActiveInHierarchy())
+                gameObject->Activate();
+        GetCameraRegistry()->ProcessPendingCameras();
+        const std::vector<Camera*> cameras = GetCameraRegistry()->GetAllCameras();
+        ASSERT_EQ(cameras.size(), 1u);
+        camera = cameras[0];
+        for (int event = 0; event < RenderEventCommandBuffers::kCameraEventCount; ++event)
+        {
+            RenderingCommandBuffer* buffer = new RenderingCommandBuffer(kMemRenderer);
+            buffer->SetGlobalDepthBias(kEventMark + float(event), 0);
+            camera->GetRenderEvents().Add(event, buffer, ~0u);
+            buffer->Release();
+        }
+    }
+
+    // One frame of the player's display 0.
+    void RenderFrame()
+    {
+        frameDevice.sequence.clear();
+        frameDevice.clears.clear();
+        const PlayerFrameHooks& hooks = GetPlayerFrameHooks();
+        ASSERT_NE(hooks.renderDisplayCameras, nullptr) << "the player's frame renders no cameras";
+        frameDevice.BeginFrame();
+        hooks.renderDisplayCameras(0);
+        frameDevice.EndFrame();
+    }
+
+    FrameSequenceDevice frameDevice{&nullDevice};
+    Camera* camera = nullptr;
+    fs::path m_Folder;
+    std::vector<GameObject*> m_GameObjects;
+    std::vector<Object*> m_Assets;
+};
+
+TEST_F(ComposedSceneFrameTest, OneUnlitCubeGivesTheSameSequenceEveryFrame)
+{
+    LoadScene("shader Unlit unlit\n"
+              "material Plain Unlit color 1 0 0 1\n"
+              "scene Assets/Scenes/Frames.unity\n"
+              "object Camera position 0 0 -5 clear 2 components Camera\n"
+              "object Cube mesh Cube material Plain components MeshFilter MeshRenderer\n");
+    ASSERT_NE(camera, nullptr);
+    EXPECT_EQ(camera->GetClearFlags(), 2u);
+    const std::vector<std::string> expected = {"Clear",    "event 10", "DrawBuffers 36/0", "event 11",
+                                               "event 12", "event 13", "event 16",         "event 17",
+                                               "event 18", "event 19", "event 20"};
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        RenderFrame();
+        EXPECT_EQ(frameDevice.sequence, expected) << "frame " << frame;
+        ASSERT_EQ(frameDevice.clears.size(), 1u);
+        const FrameSequenceDevice::ClearCall& clear = frameDevice.clears[0];
+        EXPECT_EQ(clear.flags, 7u) << "colour, depth and stencil";
+        EXPECT_EQ(clear.color.r, 0.19215687f);
+        EXPECT_EQ(clear.color.g, 0.3019608f);
+        EXPECT_EQ(clear.color.b, 0.4745098f);
+        EXPECT_EQ(clear.color.a, 0.0f);
+        EXPECT_EQ(clear.depth, 1.0f);
+        EXPECT_EQ(clear.stencil, 0);
+    }
+}
+
+TEST(ComposedSceneAssetsTest, TheComposerRefusesUnknownAssetNames)
+{
+    const struct
+    {
+        const char* text;
+        const char* complaint;
+    } cases[] = {
+        {"scene S\nobject Box mesh Torus components MeshFilter\n",
+         "'Box': unknown mesh 'Torus' (Cube, Sphere or Capsule)"},
+        {"scene S\nobject Box material Missing components MeshRenderer\n", "'Box': unknown material 'Missing'"},
+        {"material M Nowhere\nscene S\nobject Box material M components MeshRenderer\n",
+         "'Box': material 'M': unknown shader 'Nowhere'"},
+    };
+    const fs::path folder = fs::temp_directory_path() / ("sorvi-refused-" + std::to_string(getpid()));
+    for (const auto& c : cases)
+    {
+        fs::create_directories(folder);
+        const std::string complaint = ComposeFolderFromDescription(c.text, (folder / "Refused_Data").string());
+        EXPECT_NE(complaint.find(c.complaint), std::string::npos) << c.text << complaint;
+        fs::remove_all(folder);
+    }
+}
+} // namespace

@@ -1,0 +1,414 @@
+// The first picture end to end: the built player plays a composed data folder
+// (a camera clearing to its background colour, a directional light and a cube
+// with the sample's unlit material) on the OpenGL device over Mesa's llvmpipe,
+// in a window of a private Xvfb and headless over EGL, and writes one frame
+// with its screenshot option. The PNG is compared with a reference the test
+// computes from the camera and the cube it wrote.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdlib>
+#include <cstdio>
+#include <filesystem>
+#include <png.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "Runtime/Foundation/Math/Matrix4x4.h"
+#include "Runtime/Foundation/Math/Rotations.h"
+#include "Runtime/Rendering/Tests/ComposedFolderSupport.h"
+#include "Runtime/Shell/Linux/Tests/ScopedXvfb.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+constexpr int kWidth = 320;
+constexpr int kHeight = 240;
+constexpr int kFrame = 5;
+constexpr auto kPatience = std::chrono::seconds(60);
+
+// The scene: the camera's defaults (field of view 60, the default background
+// (49, 77, 121)) but clear flags 2; the cube turned so that three faces show.
+constexpr float kCameraPosition[3] = {0, 0, -4};
+constexpr float kCubePosition[3] = {0.3f, -0.2f, 0};
+constexpr float kCubeRotation[3] = {25, 35, 0};
+constexpr float kFieldOfView = 60;
+constexpr uint8_t kBackground[3] = {49, 77, 121};
+constexpr float kUnlit[3] = {0.8f, 0.4f, 0.2f};
+constexpr uint8_t kUnlitBytes[3] = {204, 102, 51};
+
+// The description the composer reads, with the sample's shaders and
+// unlit material.
+std::string PictureDescription()
+{
+    auto triple = [](const float* v)
+    { return std::to_string(v[0]) + " " + std::to_string(v[1]) + " " + std::to_string(v[2]); };
+    return "product Picture\n"
+           "shader \"Sample/Unlit Color\" unlit\n"
+           "shader \"Sample/Lit Color\" lit\n"
+           "material Orange \"Sample/Unlit Color\" color " +
+           triple(kUnlit) +
+           " 1\n"
+           "scene Assets/Scenes/Picture.unity\n"
+           "object \"Main Camera\" position " +
+           triple(kCameraPosition) +
+           " clear 2 msaa 0 components Camera\n"
+           "object \"Directional Light\" rotation 50 0 0 light 1 components Light\n"
+           "object Cube position " +
+           triple(kCubePosition) + " rotation " + triple(kCubeRotation) +
+           " mesh Cube material Orange components MeshFilter MeshRenderer\n";
+}
+
+struct Point
+{
+    double x, y;
+};
+
+// The cube's outline on the screen: the convex hull of its eight corners
+// projected by the camera, in pixels from the bottom-left corner.
+class ProjectedCube
+{
+public:
+    ProjectedCube()
+    {
+        const double kDegrees = 3.14159265358979323846 / 180.0;
+        Matrix4x4f rotation;
+        QuaternionToMatrix(
+            EulerToQuaternion(Vector3f(float(kCubeRotation[0] * kDegrees), float(kCubeRotation[1] * kDegrees),
+                                       float(kCubeRotation[2] * kDegrees)),
+                              kOrderZXY),
+            rotation);
+        const double halfHeight = std::tan(kFieldOfView * 0.5 * kDegrees);
+        const double aspect = double(kWidth) / double(kHeight);
+        std::vector<Point> corners;
+        for (int i = 0; i < 8; ++i)
+        {
+            const Vector3f local((i & 1) ? 0.5f : -0.5f, (i & 2) ? 0.5f : -0.5f, (i & 4) ? 0.5f : -0.5f);
+            const Vector3f turned = rotation.MultiplyVector3(local);
+            // The camera looks along +z without turning.
+            const double x = turned.x + kCubePosition[0] - kCameraPosition[0];
+            const double y = turned.y + kCubePosition[1] - kCameraPosition[1];
+            const double z = turned.z + kCubePosition[2] - kCameraPosition[2];
+            corners.push_back(
+                {(x / (z * halfHeight * aspect) * 0.5 + 0.5) * kWidth, (y / (z * halfHeight) * 0.5 + 0.5) * kHeight});
+        }
+        m_Hull = ConvexHull(corners);
+    }
+
+    // Positive inside: the distance to the nearest edge; negative outside:
+    // minus a lower bound of the distance to the outline.
+    double SignedDistance(Point p) const
+    {
+        double inside = 1e9, outside = 0;
+        for (size_t i = 0; i < m_Hull.size(); ++i)
+        {
+            const Point a = m_Hull[i], b = m_Hull[(i + 1) % m_Hull.size()];
+            const double length = std::hypot(b.x - a.x, b.y - a.y);
+            const double d = ((b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x)) / length;
+            inside = std::min(inside, d);
+            outside = std::max(outside, -d);
+        }
+        return outside > 0 ? -outside : inside;
+    }
+    size_t CornerCount() const { return m_Hull.size(); }
+
+private:
+    // Counter-clockwise, by the monotone chain.
+    static std::vector<Point> ConvexHull(std::vector<Point> points)
+    {
+        std::sort(points.begin(), points.end(),
+                  [](const Point& a, const Point& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+        auto cross = [](const Point& o, const Point& a, const Point& b)
+        { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); };
+        std::vector<Point> hull(points.size() * 2);
+        size_t k = 0;
+        for (size_t i = 0; i < points.size(); ++i)
+        {
+            while (k >= 2 && cross(hull[k - 2], hull[k - 1], points[i]) <= 0)
+                --k;
+            hull[k++] = points[i];
+        }
+        for (size_t i = points.size() - 1, lower = k + 1; i > 0; --i)
+        {
+            while (k >= lower && cross(hull[k - 2], hull[k - 1], points[i - 1]) <= 0)
+                --k;
+            hull[k++] = points[i - 1];
+        }
+        hull.resize(k - 1);
+        return hull;
+    }
+
+    std::vector<Point> m_Hull;
+};
+
+// An RGB image, rows top first as a PNG stores them.
+struct RGBImage
+{
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> pixels;
+    const uint8_t* At(int x, int row) const { return &pixels[(size_t(row) * size_t(width) + size_t(x)) * 3]; }
+};
+
+bool ReadPNG(const std::string& path, RGBImage& image)
+{
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&png, path.c_str()))
+        return false;
+    png.format = PNG_FORMAT_RGB;
+    image.width = int(png.width);
+    image.height = int(png.height);
+    image.pixels.resize(PNG_IMAGE_SIZE(png));
+    return png_image_finish_read(&png, nullptr, image.pixels.data(), 0, nullptr) != 0;
+}
+
+// One run of a copy of the player: started with the words and the extra
+// environment, its output in a file; stopped with SIGTERM once its log says
+// the screenshot was handled.
+class PictureRun
+{
+public:
+    PictureRun(const std::string& player, const std::vector<std::string>& words,
+               const std::vector<std::string>& environment, const std::string& output)
+    {
+        m_Pid = fork();
+        if (m_Pid != 0)
+            return;
+        FILE* out = fopen(output.c_str(), "w");
+        if (out != nullptr)
+        {
+            dup2(fileno(out), STDOUT_FILENO);
+            dup2(fileno(out), STDERR_FILENO);
+        }
+        for (const std::string& entry : environment)
+        {
+            const size_t equals = entry.find('=');
+            if (entry.compare(equals + 1, std::string::npos, "") == 0)
+                unsetenv(entry.substr(0, equals).c_str());
+            else
+                setenv(entry.substr(0, equals).c_str(), entry.c_str() + equals + 1, 1);
+        }
+        std::vector<char*> argv = {const_cast<char*>(player.c_str())};
+        for (const std::string& word : words)
+            argv.push_back(const_cast<char*>(word.c_str()));
+        argv.push_back(nullptr);
+        execv(player.c_str(), argv.data());
+        _exit(127);
+    }
+    ~PictureRun()
+    {
+        if (m_Pid > 0 && !m_Ended)
+        {
+            kill(m_Pid, SIGKILL);
+            waitpid(m_Pid, nullptr, 0);
+        }
+    }
+
+    // Waits for the screenshot line of the log, then ends the run; the exit
+    // code (-1 for a signal or a run that had to be killed).
+    int AwaitScreenshotAndQuit(const std::string& log)
+    {
+        const auto end = std::chrono::steady_clock::now() + kPatience;
+        int status = 0;
+        while (std::chrono::steady_clock::now() < end)
+        {
+            if (waitpid(m_Pid, &status, WNOHANG) == m_Pid)
+            {
+                m_Ended = true;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            if (ReadFileBytes(log).find("Screenshot of frame") != std::string::npos)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        kill(m_Pid, SIGTERM);
+        while (std::chrono::steady_clock::now() < end)
+        {
+            if (waitpid(m_Pid, &status, WNOHANG) == m_Pid)
+            {
+                m_Ended = true;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return -1;
+    }
+
+private:
+    pid_t m_Pid = -1;
+    bool m_Ended = false;
+};
+
+// How the player reaches the OpenGL device: a window on a private Xvfb
+// (GLX), or headless with EGL's surfaceless platform.
+enum class PictureOutput
+{
+    kWindow,
+    kHeadless
+};
+
+class PlayerPictureTest : public ::testing::TestWithParam<PictureOutput>
+{
+protected:
+    void SetUp() override
+    {
+        if (GetParam() == PictureOutput::kWindow)
+        {
+            m_Xvfb = std::make_unique<ScopedXvfb>();
+            if (m_Xvfb->Display().empty())
+            {
+                if (getenv("SORVI_REQUIRE_DISPLAY") != nullptr)
+                    FAIL() << "Xvfb is required here but could not be started";
+                GTEST_SKIP() << "Xvfb is not available: the windowed picture needs a display";
+            }
+        }
+        ASSERT_TRUE(fs::exists(BuiltProgramPath("Player/SorviPlayer"))) << BuiltProgramPath("Player/SorviPlayer");
+        m_Folder = fs::temp_directory_path() / ("sorvi-picture-" + std::to_string(getpid()));
+        fs::remove_all(m_Folder);
+        fs::create_directories(m_Folder / "config");
+        m_Player = (m_Folder / "Picture").string();
+        fs::copy_file(BuiltProgramPath("Player/SorviPlayer"), m_Player);
+        fs::permissions(m_Player, fs::perms::owner_all);
+        const std::string complaint = ComposeFolderFromDescription(PictureDescription(), m_Player + "_Data");
+        ASSERT_TRUE(complaint.empty()) << complaint;
+    }
+    void TearDown() override
+    {
+        if (!m_Folder.empty())
+            fs::remove_all(m_Folder);
+    }
+
+    // Plays the folder until frame kFrame is written to the path; the image.
+    // Plays the folder until the screenshot of frame kFrame is handled, then
+    // quits it; the log, with the exit code checked.
+    std::string Play(const std::string& png, const std::string& name)
+    {
+        const std::string log = (m_Folder / (name + ".log")).string();
+        std::vector<std::string> words = {"-logfile",
+                                          log,
+                                          "-screen-width",
+                                          std::to_string(kWidth),
+                                          "-screen-height",
+                                          std::to_string(kHeight),
+                                          "-screen-fullscreen",
+                                          "0",
+                                          "-screenshot",
+                                          std::to_string(kFrame),
+                                          png};
+        std::vector<std::string> environment = {"XDG_CONFIG_HOME=" + (m_Folder / "config").string()};
+        if (GetParam() == PictureOutput::kWindow)
+            environment.push_back("DISPLAY=" + m_Xvfb->Display());
+        else
+            environment.insert(environment.end(), {"DISPLAY=", "EGL_PLATFORM=surfaceless"});
+        PictureRun run(m_Player, words, environment, (m_Folder / (name + ".out")).string());
+        const int exitCode = run.AwaitScreenshotAndQuit(log);
+        const std::string text = ReadFileBytes(log);
+        EXPECT_EQ(exitCode, 0) << ReadFileBytes((m_Folder / (name + ".out")).string()) << text;
+        return text;
+    }
+
+    // Plays the folder until frame kFrame is written to the file; the image.
+    RGBImage Screenshot(const std::string& name)
+    {
+        const std::string png = (m_Folder / name).string();
+        const std::string log = Play(png, name);
+        EXPECT_NE(log.find("Screenshot of frame " + std::to_string(kFrame) + " written to " + png), std::string::npos)
+            << log;
+        RGBImage image;
+        EXPECT_TRUE(ReadPNG(png, image)) << png;
+        return image;
+    }
+
+    std::unique_ptr<ScopedXvfb> m_Xvfb;
+    fs::path m_Folder;
+    std::string m_Player;
+};
+
+TEST_P(PlayerPictureTest, ScreenshotShowsTheUnlitCubeOnTheBackgroundColour)
+{
+    const RGBImage image = Screenshot("frame.png");
+    ASSERT_EQ(image.width, kWidth);
+    ASSERT_EQ(image.height, kHeight);
+    const ProjectedCube cube;
+    ASSERT_GE(cube.CornerCount(), 6u) << "three faces of the cube face the camera";
+    int inside = 0, outside = 0, wrong = 0;
+    std::string firstWrong;
+    for (int row = 0; row < kHeight; ++row)
+        for (int x = 0; x < kWidth; ++x)
+        {
+            // Pixel centres, measured from the bottom-left corner.
+            const double d = cube.SignedDistance({x + 0.5, kHeight - row - 0.5});
+            if (std::abs(d) <= 1.0)
+                continue; // an edge pixel: partly covered
+            const uint8_t* expected = d > 0 ? kUnlitBytes : kBackground;
+            (d > 0 ? inside : outside) += 1;
+            const uint8_t* got = image.At(x, row);
+            if (!std::equal(expected, expected + 3, got) && wrong++ == 0)
+                firstWrong = "(" + std::to_string(x) + ", " + std::to_string(row) + ") is " + std::to_string(got[0]) +
+                             " " + std::to_string(got[1]) + " " + std::to_string(got[2]);
+        }
+    EXPECT_GT(inside, 2000);
+    EXPECT_GT(outside, 20000);
+    EXPECT_EQ(wrong, 0) << "first wrong pixel (from the top-left corner): " << firstWrong;
+}
+
+TEST_P(PlayerPictureTest, TheSameSceneRenderedTwiceGivesIdenticalBytes)
+{
+    const RGBImage image = Screenshot("first.png");
+    Screenshot("second.png");
+    // A picture, not an empty frame: both the cube and the background show.
+    int cube = 0, background = 0;
+    for (size_t i = 0; i + 3 <= image.pixels.size(); i += 3)
+    {
+        cube += std::equal(kUnlitBytes, kUnlitBytes + 3, &image.pixels[i]);
+        background += std::equal(kBackground, kBackground + 3, &image.pixels[i]);
+    }
+    EXPECT_GT(cube, 0);
+    EXPECT_GT(background, 0);
+    const std::string first = ReadFileBytes((m_Folder / "first.png").string());
+    const std::string second = ReadFileBytes((m_Folder / "second.png").string());
+    EXPECT_FALSE(first.empty());
+    EXPECT_TRUE(first == second) << "the two runs wrote different PNG files";
+}
+
+TEST_P(PlayerPictureTest, AScreenshotThatCannotBeWrittenIsLoggedAsAFailure)
+{
+    const std::string png = (m_Folder / "missing" / "frame.png").string();
+    const std::string log = Play(png, "unwritable");
+    EXPECT_NE(log.find("Screenshot of frame " + std::to_string(kFrame) + " failed: cannot write " + png),
+              std::string::npos)
+        << log;
+    EXPECT_FALSE(fs::exists(png));
+}
+
+INSTANTIATE_TEST_SUITE_P(OpenGL, PlayerPictureTest, ::testing::Values(PictureOutput::kWindow, PictureOutput::kHeadless),
+                         [](const ::testing::TestParamInfo<PictureOutput>& info)
+                         { return info.param == PictureOutput::kWindow ? "Window" : "Headless"; });
+} // namespace
+
+namespace
+{
+// The option is checked before the player starts: no data folder is needed.
+TEST(PlayerScreenshotOptionTest, AnIncompleteOptionEndsThePlayerWithItsUsage)
+{
+    for (const char* arguments :
+         {"-screenshot", "-screenshot 3", "-screenshot 0 out.png", "-screenshot x out.png", "-screenshot 2.5 out.png"})
+    {
+        const std::string output = (fs::temp_directory_path() / ("sorvi-option-" + std::to_string(getpid()))).string();
+        const std::string command = BuiltProgramPath("Player/SorviPlayer") + " " + arguments + " > " + output + " 2>&1";
+        const int status = std::system(command.c_str());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << arguments;
+        EXPECT_EQ(ReadFileBytes(output), "SorviPlayer: -screenshot takes a frame number (1 or more) and a PNG path\n")
+            << arguments;
+        fs::remove(output);
+    }
+}
+} // namespace

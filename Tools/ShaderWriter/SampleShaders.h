@@ -1,0 +1,15 @@
+#pragma once
+
+#include "Tools/Shaders/ShaderWriter.h"
+
+// The two shaders of the sample game and of the rendering tests, with GLSL
+// 3.30 programs for OpenGL core (other platforms get trivial programs, which
+// the null device accepts):
+// - unlit: one pass without a light mode (type "ALWAYS"), the colour
+//   property "_Color" written as it is;
+// - lit: one "ForwardBase" pass, "_Color" times the ambient colour plus the
+//   main directional light's colour by the clamped cosine between the world
+//   normal and "_WorldSpaceLightPos0".
+// Both test depth (less or equal), write depth and cull back faces.
+ShaderText MakeUnlitColorShaderText(const char* name);
+ShaderText MakeLitColorShaderText(const char* name);

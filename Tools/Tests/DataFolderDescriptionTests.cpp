@@ -1,0 +1,89 @@
+// The readable description of data folders: the statements and object words
+// for meshes, materials, shaders, cameras and lights, and the complaints about
+// malformed lines. (Composing needs the engine's classes: the rendering tests
+// compose through the composer program.)
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Tools/DataFolder/DataFolderComposer.h"
+
+namespace
+{
+DataFolderDescription Parse(const std::string& text, std::string& error)
+{
+    DataFolderDescription description;
+    error.clear();
+    if (!ParseDataFolderDescription(text, ".", description, error))
+    {
+        EXPECT_FALSE(error.empty());
+    }
+    return description;
+}
+
+TEST(DataFolderDescriptionTest, ReadsShadersMaterialsAndComponentFields)
+{
+    std::string error;
+    const DataFolderDescription d =
+        Parse("shader \"Sample/Unlit Color\" unlit\n"
+              "shader Lit lit\n"
+              "material Orange \"Sample/Unlit Color\" color 1 0.5 0.25 1\n"
+              "material Plain Lit\n"
+              "scene Assets/Scenes/A.unity\n"
+              "object Camera clear 2 background 0.1 0.2 0.3 0 msaa 0 components Camera\n"
+              "object Sun rotation 50 0 0 light 1 color 1 0.9 0.8 1 intensity 1.5 components Light\n"
+              "object Box mesh Cube material Orange components MeshFilter MeshRenderer\n",
+              error);
+    ASSERT_TRUE(error.empty()) << error;
+    ASSERT_EQ(d.shaders.size(), 2u);
+    EXPECT_EQ(d.shaders[0].name, "Sample/Unlit Color");
+    EXPECT_EQ(d.shaders[0].kind, "unlit");
+    ASSERT_EQ(d.materials.size(), 2u);
+    EXPECT_EQ(d.materials[0].shader, "Sample/Unlit Color");
+    EXPECT_EQ(std::vector<float>(d.materials[0].color, d.materials[0].color + 4),
+              (std::vector<float>{1, 0.5f, 0.25f, 1}));
+    EXPECT_EQ(std::vector<float>(d.materials[1].color, d.materials[1].color + 4), (std::vector<float>{1, 1, 1, 1}));
+    const std::vector<ComposedObject>& objects = d.scenes.at(0).objects;
+    ASSERT_EQ(objects.size(), 3u);
+    EXPECT_EQ(objects[0].clearFlags, 2);
+    EXPECT_EQ(objects[0].background, (std::vector<float>{0.1f, 0.2f, 0.3f, 0}));
+    EXPECT_EQ(objects[0].allowMSAA, false);
+    EXPECT_EQ(objects[0].components, std::vector<std::string>{"Camera"});
+    EXPECT_EQ(objects[1].lightType, 1);
+    EXPECT_EQ(objects[1].lightColor, (std::vector<float>{1, 0.9f, 0.8f, 1}));
+    EXPECT_EQ(objects[1].lightIntensity, 1.5f);
+    EXPECT_EQ(objects[2].mesh, "Cube");
+    EXPECT_EQ(objects[2].material, "Orange");
+    EXPECT_FALSE(objects[2].clearFlags.has_value());
+}
+
+TEST(DataFolderDescriptionTest, MalformedLinesNameTheirLineAndFault)
+{
+    const struct
+    {
+        const char* text;
+        const char* complaint;
+    } cases[] = {
+        {"shader Odd glossy\n", "line 1: 'shader' takes a name and 'unlit' or 'lit'"},
+        {"shader Lone\n", "line 1: 'shader' takes a name and 'unlit' or 'lit'"},
+        {"material Orange\n", "line 1: 'material' takes a name and a shader name"},
+        {"material Orange Lit colour 1 0 0 1\n", "line 1: 'material' takes a name, a shader name and 'color r g b a'"},
+        {"material Orange Lit color 1 0 0\n", "line 1: 4 numbers expected after 'color'"},
+        {"material Orange Lit color 1 0 0 1 9\n", "line 1: 'material' takes a name, a shader name and 'color r g b a'"},
+        {"scene S\nobject C clear two\n", "line 2: not a number: 'two'"},
+        {"scene S\nobject C clear 1.5\n", "line 2: not a whole number: '1.5'"},
+        {"scene S\nobject C msaa 2\n", "line 2: 'msaa' takes 0 or 1"},
+        {"scene S\nobject C background 0 0 0\n", "line 2: 4 numbers expected after 'background'"},
+        {"scene S\nobject C intensity\n", "line 2: 1 number expected after 'intensity'"},
+        {"scene S\nobject C mesh\n", "line 2: a name expected after 'mesh'"},
+    };
+    for (const auto& c : cases)
+    {
+        std::string error;
+        Parse(c.text, error);
+        EXPECT_EQ(error, c.complaint) << c.text;
+    }
+}
+
+} // namespace
