@@ -8,6 +8,7 @@
 #include "Runtime/Foundation/Memory/MemoryHelpers.h"
 #include "Runtime/Foundation/Memory/MemoryReporting.h"
 #include "Runtime/Foundation/Memory/StackAllocator.h"
+#include "Runtime/Foundation/Memory/SystemMemory.h"
 #include "Runtime/Foundation/Threads/CurrentThread.h"
 
 namespace
@@ -414,6 +415,7 @@ void MemorySystem::FrameMaintenance(bool cleanup)
 {
     for (int i = 0; i < m_AllocatorCount; ++i)
         m_Allocators[i]->FrameMaintenance(cleanup);
+    TrimKeptMappings(cleanup);
 }
 
 void MemorySystem::ThreadFrameMaintenance()

@@ -3,15 +3,21 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <new>
 #include <sys/mman.h>
 #include <unistd.h>
 
 namespace
 {
 // Requests at least this large are served by mapped pages, so that their
-// memory goes back to the system as soon as it is released.
+// memory goes back to the system within a few frames of its release.
 [[maybe_unused]] constexpr size_t kMappedThreshold = 64 * 1024;
 constexpr size_t kAlignment = 16;
+// At most this many kept mappings, holding at most this much address space
+// (of which only the pages once touched hold memory).
+constexpr size_t kKeptMappingSlots = 64;
+constexpr size_t kKeptMappingBytes = size_t(256) * 1024 * 1024;
 
 std::atomic<size_t> s_TrackedBytes{0};
 
@@ -40,12 +46,89 @@ size_t MappedLength(size_t size)
     return (size + page - 1) & ~(page - 1);
 }
 
+struct KeptMappings
+{
+    std::mutex lock;
+    void* pointers[kKeptMappingSlots] = {};
+    size_t lengths[kKeptMappingSlots] = {};
+    unsigned ages[kKeptMappingSlots] = {};
+    size_t bytes = 0;
+
+    // A kept mapping of exactly this length, or null.
+    void* Take(size_t length)
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        for (size_t i = 0; i < kKeptMappingSlots; ++i)
+        {
+            if (pointers[i] && lengths[i] == length)
+            {
+                void* p = pointers[i];
+                pointers[i] = nullptr;
+                bytes -= length;
+                return p;
+            }
+        }
+        return nullptr;
+    }
+
+    // Keeps the mapping when there is room; false leaves it to the caller.
+    bool Keep(void* p, size_t length)
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        if (bytes + length > kKeptMappingBytes)
+            return false;
+        for (size_t i = 0; i < kKeptMappingSlots; ++i)
+        {
+            if (!pointers[i])
+            {
+                pointers[i] = p;
+                lengths[i] = length;
+                ages[i] = 0;
+                bytes += length;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    void Trim(bool releaseAll)
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        for (size_t i = 0; i < kKeptMappingSlots; ++i)
+        {
+            if (pointers[i] && (releaseAll || ++ages[i] > kKeptMappingFrames))
+            {
+                munmap(pointers[i], lengths[i]);
+                bytes -= lengths[i];
+                pointers[i] = nullptr;
+            }
+        }
+    }
+};
+
+// Never destroyed, and not taken from the heaps it serves: blocks may be
+// released during static destruction.
+KeptMappings& Kept()
+{
+    alignas(KeptMappings) static unsigned char s_Storage[sizeof(KeptMappings)];
+    static KeptMappings* s_Kept = new (s_Storage) KeptMappings();
+    return *s_Kept;
+}
+
 void* MapPages(size_t size)
 {
     if (size > SIZE_MAX - PageSize())
         return nullptr;
+    if (void* kept = Kept().Take(MappedLength(size)))
+        return kept;
     void* p = mmap(nullptr, MappedLength(size), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     return p == MAP_FAILED ? nullptr : p;
+}
+
+void UnmapPages(void* p, size_t size)
+{
+    if (!Kept().Keep(p, MappedLength(size)))
+        munmap(p, MappedLength(size));
 }
 
 void* HeapBlock(size_t size)
@@ -69,7 +152,7 @@ void FreeTracked(void* p, size_t size)
         return;
     s_TrackedBytes.fetch_sub(size, std::memory_order_relaxed);
     if (IsMapped(size))
-        munmap(p, MappedLength(size));
+        UnmapPages(p, size);
     else
         free(p);
 }
@@ -101,7 +184,7 @@ void* ReallocTracked(void* p, size_t newSize, size_t oldSize)
             return nullptr;
         memcpy(result, p, oldSize < newSize ? oldSize : newSize);
         if (IsMapped(oldSize))
-            munmap(p, MappedLength(oldSize));
+            UnmapPages(p, oldSize);
         else
             free(p);
     }
@@ -113,4 +196,16 @@ void* ReallocTracked(void* p, size_t newSize, size_t oldSize)
 size_t GetTrackedSystemMemory()
 {
     return s_TrackedBytes.load(std::memory_order_relaxed);
+}
+
+void TrimKeptMappings(bool releaseAll)
+{
+    Kept().Trim(releaseAll);
+}
+
+size_t GetKeptMappingBytes()
+{
+    KeptMappings& kept = Kept();
+    std::lock_guard<std::mutex> guard(kept.lock);
+    return kept.bytes;
 }

@@ -11,3 +11,15 @@ void FreeTracked(void* p, size_t size);
 
 // Bytes currently taken from the system through these primitives.
 size_t GetTrackedSystemMemory();
+
+// Released mapped blocks are kept for a while, for reuse by a block of the
+// same length: a heap that empties a pool and soon needs one again (a scene
+// unloaded, then the next loaded) gets pages already mapped and touched
+// instead of faulting fresh ones in. Each call of TrimKeptMappings (once per
+// frame, from the memory system's frame maintenance) ages them; those kept
+// through more than kKeptMappingFrames calls, or all with releaseAll, go
+// back to the system.
+constexpr unsigned kKeptMappingFrames = 60;
+void TrimKeptMappings(bool releaseAll);
+// Address space held by kept mappings (not counted as tracked memory).
+size_t GetKeptMappingBytes();

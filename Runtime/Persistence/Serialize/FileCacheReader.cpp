@@ -30,6 +30,8 @@ FileCacheReader::~FileCacheReader()
     for (Slot& slot : m_Slots)
         if (slot.buffer != nullptr)
             LabelFree(slot.buffer, kMemFile);
+    if (m_File.IsOpen())
+        m_File.Close();
 }
 
 bool FileCacheReader::InProgress(const Slot& slot) const
@@ -50,8 +52,16 @@ void FileCacheReader::Issue(AsyncReadRequest& request)
         reader->Request(&request);
         return;
     }
-    const bool read = ReadFileRange(request.path, request.buffer, request.offset, request.size);
-    request.status.store(read ? AsyncReadRequest::kStatusCompleted : AsyncReadRequest::kStatusFailed);
+    request.status.store(ReadNow(request) ? AsyncReadRequest::kStatusCompleted : AsyncReadRequest::kStatusFailed);
+}
+
+bool FileCacheReader::ReadNow(const AsyncReadRequest& request)
+{
+    if (!m_File.IsOpen() && !m_File.OpenPath(m_Path.CStr(), kFileOpenRead))
+        return false;
+    uint64_t bytesRead = 0;
+    return request.size == 0 ||
+           (m_File.ReadAt(request.offset, request.size, request.buffer, &bytesRead) && bytesRead == request.size);
 }
 
 void FileCacheReader::StartRead(Slot& slot, size_t block)

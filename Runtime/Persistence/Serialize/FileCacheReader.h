@@ -4,12 +4,14 @@
 #include <cstdint>
 
 #include "Runtime/Foundation/Files/AsyncReadManager.h"
+#include "Runtime/Foundation/Files/FileHandler.h"
 #include "Runtime/Foundation/Strings/String.h"
 #include "Runtime/Foundation/Serialize/CacheReaderBase.h"
 
 // A file read in blocks through the asynchronous reader, with two block
 // slots: the block asked for and one block of read-ahead. Without a running
-// asynchronous reader the blocks are read synchronously.
+// asynchronous reader the blocks are read synchronously, through one handle
+// kept open for the reader's life (as the asynchronous reader keeps its own).
 class FileCacheReader : public CacheReaderBase
 {
 public:
@@ -42,9 +44,12 @@ private:
     // Starts reading the block into the slot.
     void StartRead(Slot& slot, size_t block);
     void Issue(AsyncReadRequest& request);
+    bool ReadNow(const AsyncReadRequest& request);
 
     String m_Path;
     size_t m_BlockSize;
     uint64_t m_FileLength = 0;
     Slot m_Slots[2];
+    // Opened by the first synchronous read; a failed open is tried again.
+    File m_File;
 };

@@ -9,9 +9,66 @@
 #include "Runtime/Foundation/Memory/LinearAllocationPlan.h"
 #include "Runtime/Foundation/Memory/ListNode.h"
 #include "Runtime/Foundation/Memory/PageAllocator.h"
+#include "Runtime/Foundation/Memory/SystemMemory.h"
 #include "Runtime/Foundation/Memory/Tests/MemoryTestSupport.h"
 
 using namespace memory_tests;
+
+// Released mappings are kept for reuse: a later block of the same length gets
+// the same pages, whole and writable; a block of another length never does.
+TEST(SystemMemoryTest, AReleasedMappingServesOnlyTheSameLength)
+{
+#if defined(SORVI_ASAN)
+    GTEST_SKIP() << "sanitizer builds keep every block on the C heap";
+#else
+    constexpr size_t kSize = 256 * 1024;
+    const size_t trackedBefore = GetTrackedSystemMemory();
+    void* first = MallocTracked(kSize);
+    ASSERT_NE(first, nullptr);
+    memset(first, 0x5A, kSize);
+    FreeTracked(first, kSize);
+    EXPECT_EQ(GetTrackedSystemMemory(), trackedBefore);
+
+    void* larger = MallocTracked(2 * kSize);
+    ASSERT_NE(larger, nullptr);
+    EXPECT_NE(larger, first);
+    void* again = MallocTracked(kSize);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again, first);
+    memset(again, 0x33, kSize);
+    EXPECT_EQ(static_cast<unsigned char*>(again)[kSize - 1], 0x33);
+    EXPECT_EQ(GetTrackedSystemMemory(), trackedBefore + 3 * kSize);
+    FreeTracked(again, kSize);
+    FreeTracked(larger, 2 * kSize);
+    EXPECT_EQ(GetTrackedSystemMemory(), trackedBefore);
+    TrimKeptMappings(true);
+#endif
+}
+
+// Kept mappings go back to the system once they have waited through the
+// frames they may wait, or all at once when asked.
+TEST(SystemMemoryTest, KeptMappingsAreReturnedAfterTheirFrames)
+{
+#if defined(SORVI_ASAN)
+    GTEST_SKIP() << "sanitizer builds keep every block on the C heap";
+#else
+    constexpr size_t kSize = 128 * 1024;
+    TrimKeptMappings(true);
+    ASSERT_EQ(GetKeptMappingBytes(), 0u);
+    FreeTracked(MallocTracked(kSize), kSize);
+    for (unsigned frame = 0; frame < kKeptMappingFrames; ++frame)
+        TrimKeptMappings(false);
+    EXPECT_EQ(GetKeptMappingBytes(), kSize);
+    TrimKeptMappings(false);
+    EXPECT_EQ(GetKeptMappingBytes(), 0u);
+
+    FreeTracked(MallocTracked(kSize), kSize);
+    FreeTracked(MallocTracked(2 * kSize), 2 * kSize);
+    EXPECT_EQ(GetKeptMappingBytes(), 3 * kSize);
+    TrimKeptMappings(true);
+    EXPECT_EQ(GetKeptMappingBytes(), 0u);
+#endif
+}
 
 TEST(PageAllocatorTest, TheTableHolds8192PagesUntilFreeAll)
 {

@@ -71,6 +71,7 @@ namespace
 {
 struct CounterWork
 {
+    explicit CounterWork(int spinCount) : section(spinCount) {}
     CriticalSection section;
     int64_t counter = 0; // plain: guarded by the section
     int iterations = 0;
@@ -88,13 +89,18 @@ void* IncrementUnderLock(void* data)
 }
 } // namespace
 
+// Without spinning every contended Lock sleeps, so a wake-up lost between a
+// leaving holder and a thread going to sleep hangs the test.
 TEST(CriticalSectionConcurrencyTest, ContendedIncrementsAreNotLost)
 {
     constexpr int kThreads = 6;
-    CounterWork work;
-    work.iterations = 20000;
-    ThreadGroup<kThreads>(&IncrementUnderLock, &work).Join();
-    EXPECT_EQ(work.counter, int64_t(kThreads) * work.iterations);
+    for (int spinCount : {CriticalSection::kDefaultSpinCount, 0})
+    {
+        CounterWork work(spinCount);
+        work.iterations = 20000;
+        ThreadGroup<kThreads>(&IncrementUnderLock, &work).Join();
+        EXPECT_EQ(work.counter, int64_t(kThreads) * work.iterations) << "spin count " << spinCount;
+    }
 }
 
 TEST(CriticalSectionConcurrencyTest, BlockUntilUnlockedWaitsForTheHolder)
