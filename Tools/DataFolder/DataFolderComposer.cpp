@@ -25,10 +25,12 @@
 #include "Runtime/Rendering/Renderers/MeshRenderer.h"
 #include "Runtime/Rendering/Shaders/FastPropertyName.h"
 #include "Runtime/Rendering/Shaders/Material.h"
+#include "Runtime/Rendering/Shaders/ScriptMapper.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Shell/BuildSettings.h"
 #include "Runtime/Shell/GameObjectFactory.h"
 #include "Runtime/Shell/PlayerSettings.h"
+#include "Tools/DataFolder/BuiltinResourceFile.h"
 #include "Tools/SerializedFile/BuiltinMeshes.h"
 #include "Tools/SerializedFile/SerializedFileWriter.h"
 #include "Tools/ShaderWriter/SampleShaders.h"
@@ -414,6 +416,17 @@ bool WriteManagers(const DataFolderDescription& description, const fs::path& fol
 {
     FileComposer file;
     std::vector<Object*> made;
+    // The engine's shaders found by name live in the built-in resource file:
+    // unloaded stand-ins here, written as references into it.
+    std::vector<Shader*> builtinShaders;
+    for (const BuiltinNamedShader& named : kBuiltinNamedShaders)
+    {
+        Shader* standIn = Object::Produce<Shader>();
+        standIn->SetName(named.name);
+        file.Writer().MapInstanceID(standIn->GetInstanceID(), kBuiltinResourceReference, named.localID);
+        builtinShaders.push_back(standIn);
+        made.push_back(standIn);
+    }
     for (int slot = 0; slot < kGlobalManagerSlotCount; ++slot)
     {
         const TypeDescriptor* type = GlobalManagerSlots::GetSlotType(slot);
@@ -440,16 +453,24 @@ bool WriteManagers(const DataFolderDescription& description, const fs::path& fol
         }
         if (MonoManager* scripting = ObjectCast<MonoManager>(manager))
             scripting->SetAssemblyNames(AssemblyNames(description));
-        // A new project's cameras render forward on every tier.
+        // A new project's cameras render forward on every tier, and the
+        // project carries the engine's shaders found by name.
         if (GraphicsSettings* graphics = ObjectCast<GraphicsSettings>(manager))
+        {
             for (int tier = 0; tier < 3; ++tier)
                 graphics->GetTierSettings(tier).renderingPath = kForwardRenderingPath;
+            for (Shader* shader : builtinShaders)
+                graphics->GetAlwaysIncludedShaders().push_back(PPtr<Shader>(shader));
+        }
+        if (ScriptMapper* mapper = ObjectCast<ScriptMapper>(manager))
+            for (Shader* shader : builtinShaders)
+                mapper->AddShader(*shader);
         file.Add(manager, slot + 1);
         made.push_back(manager);
     }
     const bool ok = file.Write(folder / "globalgamemanagers", error);
-    for (Object* manager : made)
-        DestroyObjectInstance(manager);
+    for (auto it = made.rbegin(); it != made.rend(); ++it)
+        DestroyObjectInstance(*it);
     return ok;
 }
 
@@ -694,7 +715,8 @@ bool ComposeDataFolder(const DataFolderDescription& description, const std::stri
     }
     if (!description.omitGlobalGameManagers && !WriteManagers(description, folder, error))
         return false;
-    if (!WritePreloadDataFile(folder / "globalgamemanagers.assets", error))
+    if (!WritePreloadDataFile(folder / "globalgamemanagers.assets", error) ||
+        !WriteBuiltinResourceFile((folder / kBuiltinResourceFileName).string(), error))
         return false;
     for (size_t i = 0; i < description.scenes.size(); ++i)
     {

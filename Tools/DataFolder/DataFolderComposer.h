@@ -7,9 +7,12 @@
 // Our composer of player data folders, for tests and the sample game. It
 // writes "globalgamemanagers" (every registered global manager at local id
 // slot + 1), "globalgamemanagers.assets" (PreloadData at 1), one
-// "level<n>" and "sharedassets<n>.assets" per scene, "app.info" and
-// "Managed/" with the given assemblies, optionally packed into
-// "data.sorvi3d". The engine's classes must be registered first.
+// "level<n>" and "sharedassets<n>.assets" per scene, the built-in resource
+// file "Resources/sorvi default resources" (BuiltinResourceFile.h; its
+// shaders found by name listed in the script mapper and always included by
+// the graphics settings), "app.info" and "Managed/" with the given
+// assemblies, optionally packed into "data.sorvi3d" (all but "app.info",
+// "Managed/" and "Resources/"). The engine's classes must be registered first.
 
 struct ComposedObject
 {

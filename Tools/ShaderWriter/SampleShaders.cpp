@@ -7,7 +7,12 @@ namespace
 // GLSL 3.30 for desktop OpenGL core contexts; the stages share one text.
 constexpr int32_t kGLCoreProgramType = 6;
 constexpr float kCompareLessEqual = 4.0f;
+constexpr float kCompareAlways = 8.0f;
+constexpr float kCullOff = 0.0f;
 constexpr float kCullBack = 2.0f;
+// Vertex channels a program reads: the position, and texture coordinate 0.
+constexpr uint32_t kPositionChannel = 1u << 0;
+constexpr uint32_t kTexCoord0Channel = 1u << 3;
 
 // Object to clip space through the per-draw matrices (each a column array).
 constexpr char kTransform[] =
@@ -24,12 +29,18 @@ constexpr char kTransform[] =
     "           hlslcc_mtx4x4sorvi_MatrixVP[2] * p.z + hlslcc_mtx4x4sorvi_MatrixVP[3] * p.w;\n"
     "}\n";
 
+// A vertex stage that only places the object's vertices.
+std::string PositionOnlyVertex()
+{
+    return std::string("in vec4 in_POSITION0;\n") + kTransform +
+           "void main() { gl_Position = WorldToClip(ObjectToWorld(vec4(in_POSITION0.xyz, 1.0))); }\n";
+}
+
 std::string UnlitProgram()
 {
     GLSLProgramText text;
     text.common = "#version 330\n";
-    text.vertex = std::string("in vec4 in_POSITION0;\n") + kTransform +
-                  "void main() { gl_Position = WorldToClip(ObjectToWorld(vec4(in_POSITION0.xyz, 1.0))); }\n";
+    text.vertex = PositionOnlyVertex();
     text.fragment = "uniform vec4 _Color;\n"
                     "out vec4 fragColor;\n"
                     "void main() { fragColor = _Color; }\n";
@@ -59,6 +70,55 @@ std::string LitProgram()
     return WriteGLSLProgramText(text);
 }
 
+// The error shader's program: every fragment magenta.
+std::string ErrorProgram()
+{
+    GLSLProgramText text;
+    text.common = "#version 330\n";
+    text.vertex = PositionOnlyVertex();
+    text.fragment = "out vec4 fragColor;\n"
+                    "void main() { fragColor = vec4(1.0, 0.0, 1.0, 1.0); }\n";
+    return WriteGLSLProgramText(text);
+}
+
+// The copy: the blit's quad lies in world space (its projection is set, its
+// world matrix is left as it was), its texture coordinate scaled and offset
+// by the source's "_MainTex_ST".
+std::string BlitCopyProgram()
+{
+    GLSLProgramText text;
+    text.common = "#version 330\n";
+    text.vertex = std::string("in vec4 in_POSITION0;\nin vec4 in_TEXCOORD0;\nout vec2 uv;\n") + kTransform +
+                  "uniform vec4 _MainTex_ST;\n"
+                  "void main() {\n"
+                  "    uv = in_TEXCOORD0.xy * _MainTex_ST.xy + _MainTex_ST.zw;\n"
+                  "    gl_Position = WorldToClip(vec4(in_POSITION0.xyz, 1.0));\n"
+                  "}\n";
+    text.fragment = "uniform sampler2D _MainTex;\n"
+                    "in vec2 uv;\n"
+                    "out vec4 fragColor;\n"
+                    "void main() { fragColor = texture(_MainTex, uv); }\n";
+    return WriteGLSLProgramText(text);
+}
+
+// One pass: its state, and the program for the vertex and fragment stages.
+ShaderPassText OnePass(const std::string& program, float zTest, bool zWrite, float culling, uint32_t channels)
+{
+    ShaderPassText pass;
+    pass.state.zTest = SerializedShaderFloatValue(zTest);
+    pass.state.zWrite = SerializedShaderFloatValue(zWrite ? 1.0f : 0.0f);
+    pass.state.culling = SerializedShaderFloatValue(culling);
+    for (int stage : {kShaderStageVertex, kShaderStageFragment})
+    {
+        ShaderVariantText variant;
+        variant.programs[kShaderPlatformGLCore] = ShaderProgramText{kGLCoreProgramType, program};
+        if (stage == kShaderStageVertex)
+            variant.sourceMask = channels;
+        pass.stages[stage].push_back(variant);
+    }
+    return pass;
+}
+
 ShaderText ColorShader(const char* name, const std::string& program, bool normals, const char* lightMode)
 {
     ShaderText text;
@@ -66,24 +126,13 @@ ShaderText ColorShader(const char* name, const std::string& program, bool normal
     text.properties = {MakeShaderProperty("_Color", kSerializedPropColor, 1, 1, 1, 1)};
     ShaderSubShaderText subShader;
     subShader.tags = {{"RenderType", "Opaque"}};
-    ShaderPassText pass;
-    pass.state.zTest = SerializedShaderFloatValue(kCompareLessEqual);
-    pass.state.zWrite = SerializedShaderFloatValue(1.0f);
-    pass.state.culling = SerializedShaderFloatValue(kCullBack);
+    ShaderPassText pass = OnePass(program, kCompareLessEqual, true, kCullBack, 0);
     if (lightMode != nullptr)
         pass.state.m_Tags.Add("LightMode", lightMode);
-    for (int stage : {kShaderStageVertex, kShaderStageFragment})
-    {
-        ShaderVariantText variant;
-        variant.programs[kShaderPlatformGLCore] = ShaderProgramText{kGLCoreProgramType, program};
-        if (stage == kShaderStageVertex)
-        {
-            variant.channels = {{0, 0}};
-            if (normals)
-                variant.channels.push_back({1, 1});
-        }
-        pass.stages[stage].push_back(variant);
-    }
+    ShaderVariantText& vertex = pass.stages[kShaderStageVertex].front();
+    vertex.channels = {{0, 0}};
+    if (normals)
+        vertex.channels.push_back({1, 1});
     subShader.passes.push_back(pass);
     text.subShaders.push_back(subShader);
     return text;
@@ -98,4 +147,26 @@ ShaderText MakeUnlitColorShaderText(const char* name)
 ShaderText MakeLitColorShaderText(const char* name)
 {
     return ColorShader(name, LitProgram(), true, "ForwardBase");
+}
+
+ShaderText MakeErrorShaderText()
+{
+    ShaderText text;
+    text.name = "Hidden/InternalErrorShader";
+    ShaderSubShaderText subShader;
+    subShader.passes.push_back(OnePass(ErrorProgram(), kCompareLessEqual, true, kCullBack, kPositionChannel));
+    text.subShaders.push_back(subShader);
+    return text;
+}
+
+ShaderText MakeBlitCopyShaderText()
+{
+    ShaderText text;
+    text.name = "Hidden/BlitCopy";
+    text.properties = {MakeShaderProperty("_MainTex", kSerializedPropTexture, 0, 0, 0, 0, "white")};
+    ShaderSubShaderText subShader;
+    subShader.passes.push_back(
+        OnePass(BlitCopyProgram(), kCompareAlways, false, kCullOff, kPositionChannel | kTexCoord0Channel));
+    text.subShaders.push_back(subShader);
+    return text;
 }

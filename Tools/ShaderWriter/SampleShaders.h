@@ -13,3 +13,14 @@
 // Both test depth (less or equal), write depth and cull back faces.
 ShaderText MakeUnlitColorShaderText(const char* name);
 ShaderText MakeLitColorShaderText(const char* name);
+
+// The engine's own shaders of the built-in resource file, with the same
+// programs for OpenGL core:
+// - the error shader ("Hidden/InternalErrorShader"): every fragment magenta,
+//   depth tested and written, back faces culled;
+// - "Hidden/BlitCopy": the blit's full-screen pass, the "_MainTex" property
+//   (white by default) sampled at the quad's texture coordinate scaled and
+//   offset by "_MainTex_ST"; depth always passes and is not written, no
+//   culling.
+ShaderText MakeErrorShaderText();
+ShaderText MakeBlitCopyShaderText();

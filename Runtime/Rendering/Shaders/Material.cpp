@@ -334,6 +334,15 @@ void Material::BuildProperties()
     UpdateHashes();
 }
 
+bool Material::IsBuiltInPlaceOfItsShader() const
+{
+    if (m_State == nullptr || m_State->shader == nullptr || m_Shader.GetInstanceID() == 0 ||
+        m_State->shader != GetErrorShader())
+        return false;
+    Shader* own = m_Shader.Resolve();
+    return own != nullptr && own != m_State->shader;
+}
+
 void Material::UpdateHashes()
 {
     EnsureState();

@@ -197,9 +197,12 @@ private:
     void EnsureState();
     void EnsureBuilt()
     {
-        if (IsStale())
+        if (IsStale() || IsBuiltInPlaceOfItsShader())
             BuildProperties();
     }
+    // Built from the error shader while its own shader did not resolve yet
+    // (a file's objects awake before its shaders do) and resolves now.
+    bool IsBuiltInPlaceOfItsShader() const;
     void OnShaderChanged();
     void RefreshKeywordString();
     void NotePropertyChange(FastPropertyName id);

@@ -1,0 +1,63 @@
+#include "Tools/DataFolder/BuiltinResourceFile.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+#include "Tools/SerializedFile/BuiltinMeshes.h"
+#include "Tools/SerializedFile/SerializedFileWriter.h"
+#include "Tools/SerializedFile/TextureWriter.h"
+#include "Tools/ShaderWriter/SampleShaders.h"
+
+namespace
+{
+constexpr int32_t kTexture2DClassID = 28;
+constexpr int32_t kFormatRGBA32 = 4;
+constexpr int32_t kWrapClamp = 1;
+constexpr int kSoftSize = 32;
+
+// White, with an alpha that eases from 1 at the centre to 0 at the circle
+// touching the edges (smoothstep of the distance).
+StoredTexture2D SoftTexture()
+{
+    StoredTexture2D texture;
+    texture.name = "Soft";
+    texture.width = texture.height = kSoftSize;
+    texture.format = kFormatRGBA32;
+    texture.wrapMode = kWrapClamp;
+    texture.completeImageSize = kSoftSize * kSoftSize * 4;
+    texture.imageData.reserve(size_t(texture.completeImageSize));
+    const float half = kSoftSize * 0.5f;
+    for (int y = 0; y < kSoftSize; ++y)
+        for (int x = 0; x < kSoftSize; ++x)
+        {
+            const float r = std::hypot(x + 0.5f - half, y + 0.5f - half) / half;
+            const float t = std::clamp(1.0f - r, 0.0f, 1.0f);
+            const float alpha = t * t * (3.0f - 2.0f * t);
+            texture.imageData.insert(texture.imageData.end(), {255, 255, 255, uint8_t(std::lround(alpha * 255.0f))});
+        }
+    return texture;
+}
+} // namespace
+
+const BuiltinNamedShader kBuiltinNamedShaders[1] = {{"Hidden/BlitCopy", kBlitCopyLocalID}};
+
+bool WriteBuiltinResourceFile(const std::string& path, std::string& error)
+{
+    SerializedFileWriter writer;
+    AddShaderObject(writer, MakeErrorShaderText(), kBuiltinErrorShaderLocalID);
+    AddShaderObject(writer, MakeBlitCopyShaderText(), kBlitCopyLocalID);
+    TypeTreeBuilder tree("Texture2D");
+    writer.AddObject(kBuiltinSoftTextureLocalID,
+                     writer.FindOrAddType(kTexture2DClassID, &BuildTexture2DTypeTree(tree, false)),
+                     WriteTexture2DStoredForm(SoftTexture(), false, false));
+    AddBuiltinPrimitiveMeshes(writer);
+    std::error_code failure;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), failure);
+    if (failure || !writer.WriteToFile(path))
+    {
+        error = "cannot write " + path;
+        return false;
+    }
+    return true;
+}

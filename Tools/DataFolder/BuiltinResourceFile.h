@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The built-in resource file our composer puts into every data folder, where
+// the player reads it, at "Resources/sorvi default resources". It holds, at
+// the local ids of the engine's built-in table: the error shader
+// ("Internal-ErrorShader.shader", 17), "Soft.psd" (10001: a 32 by 32 white
+// texture whose alpha falls smoothly from 1 at the centre to 0 at the edge
+// circle) and the primitive meshes (Cube, Quad, New-Plane, New-Sphere,
+// New-Cylinder, New-Capsule). Beside the table it carries the shaders the
+// engine finds by name, listed by the project's script mapper and always
+// included by its graphics settings: "Hidden/BlitCopy" at kBlitCopyLocalID.
+constexpr const char* kBuiltinResourceFileName = "Resources/sorvi default resources";
+// The name other files refer to the built-in resource file by.
+constexpr const char* kBuiltinResourceReference = "library/sorvi default resources";
+constexpr int64_t kBuiltinErrorShaderLocalID = 17;
+constexpr int64_t kBuiltinSoftTextureLocalID = 10001;
+constexpr int64_t kBlitCopyLocalID = 10770;
+
+// The shaders of the file found by name: name and local id.
+struct BuiltinNamedShader
+{
+    const char* name;
+    int64_t localID;
+};
+extern const BuiltinNamedShader kBuiltinNamedShaders[1];
+
+// Writes the file at the path (folders created); false with the reason.
+bool WriteBuiltinResourceFile(const std::string& path, std::string& error);
