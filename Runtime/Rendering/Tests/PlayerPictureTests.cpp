@@ -49,8 +49,9 @@ constexpr uint8_t kUnlitBytes[3] = {204, 102, 51};
 constexpr float kSpherePosition[3] = {-1.6f, 0.6f, 1};
 
 // The description the composer reads, with the sample's shaders and
-// materials.
-std::string PictureDescription()
+// materials; the camera may render with MSAA (its default, through an
+// intermediate target copied to the screen) or not.
+std::string PictureDescription(bool msaa = false)
 {
     auto triple = [](const float* v)
     { return std::to_string(v[0]) + " " + std::to_string(v[1]) + " " + std::to_string(v[2]); };
@@ -63,8 +64,8 @@ std::string PictureDescription()
            "material Grey \"Sample/Lit Color\" color 0.8 0.8 0.8 1\n"
            "scene Assets/Scenes/Picture.unity\n"
            "object \"Main Camera\" position " +
-           triple(kCameraPosition) +
-           " clear 2 msaa 0 components Camera\n"
+           triple(kCameraPosition) + " clear 2" + (msaa ? "" : " msaa 0") +
+           " components Camera\n"
            "object \"Directional Light\" rotation 50 0 0 light 1 components Light\n"
            "object Cube position " +
            triple(kCubePosition) + " rotation " + triple(kCubeRotation) +
@@ -362,9 +363,10 @@ protected:
     std::string m_Player;
 };
 
-TEST_P(PlayerPictureTest, ScreenshotShowsTheUnlitCubeOnTheBackgroundColourBesideALitSphere)
+// The picture the scene must give: the unlit cube on the background colour
+// (pixels within one pixel of its outline excepted) and a lit sphere.
+void ExpectTheScenePicture(const RGBImage& image)
 {
-    const RGBImage image = Screenshot("frame.png");
     ASSERT_EQ(image.width, kWidth);
     ASSERT_EQ(image.height, kHeight);
     const ProjectedCube cube;
@@ -400,6 +402,28 @@ TEST_P(PlayerPictureTest, ScreenshotShowsTheUnlitCubeOnTheBackgroundColourBeside
     EXPECT_EQ(sphereBackground, 0) << "the lit sphere is drawn";
     EXPECT_GT(sphereLit, 0) << "the light reaches the sphere";
     EXPECT_EQ(wrong, 0) << "first wrong pixel (from the top-left corner): " << firstWrong;
+}
+
+TEST_P(PlayerPictureTest, ScreenshotShowsTheUnlitCubeOnTheBackgroundColourBesideALitSphere)
+{
+    ExpectTheScenePicture(Screenshot("frame.png"));
+}
+
+// A camera with MSAA renders into a multisampled intermediate target that
+// the built-in copy shader brings to the screen: the same picture.
+TEST_P(PlayerPictureTest, AnMSAACameraShowsTheSamePicture)
+{
+    const std::string folder = (m_Folder / "MSAA_Data").string();
+    const std::string complaint = ComposeFolderFromDescription(PictureDescription(true), folder);
+    ASSERT_TRUE(complaint.empty()) << complaint;
+    const std::string png = (m_Folder / "msaa.png").string();
+    const std::string log = Play(png, "msaa", {"-datafolder", folder});
+    ASSERT_NE(log.find("Screenshot of frame " + std::to_string(kFrame) + " written to " + png), std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("Unable to use Blit"), std::string::npos) << log;
+    RGBImage image;
+    ASSERT_TRUE(ReadPNG(png, image)) << png;
+    ExpectTheScenePicture(image);
 }
 
 TEST_P(PlayerPictureTest, TheSameSceneRenderedTwiceGivesIdenticalBytes)
@@ -505,6 +529,24 @@ TEST(PlayerScreenshotOptionTest, BatchModeLogsThatItRendersNoFrames)
     const std::string text = ReadFileBytes(log);
     EXPECT_NE(text.find("Screenshot of frame 2 failed: batch mode renders no frames"), std::string::npos) << text;
     EXPECT_FALSE(fs::exists(png));
+    fs::remove_all(folder);
+}
+
+// The composed sample carries the built-in resource file: the resources the
+// engine asks for at start (the soft texture, the error shader) load from it.
+TEST(PlayerBuiltinResourcesTest, TheComposedSampleStartsWithoutAMissingBuiltinResource)
+{
+    const fs::path folder = fs::temp_directory_path() / ("sorvi-builtins-" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    const std::string log = (folder / "player.log").string();
+    const std::string command = "XDG_CONFIG_HOME=" + (folder / "config").string() + " timeout 60 " +
+                                BuiltProgramPath("Player/SorviPlayer") + " -batchmode -nographics -datafolder " +
+                                BuiltProgramPath("Player/SorviPlayer_Data") + " -logfile " + log + " > /dev/null 2>&1";
+    const int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
+    const std::string text = ReadFileBytes(log);
+    EXPECT_NE(text.find("Sample: quitting after"), std::string::npos) << text;
+    EXPECT_EQ(text.find("could not be loaded from the resource file"), std::string::npos) << text;
     fs::remove_all(folder);
 }
 } // namespace
