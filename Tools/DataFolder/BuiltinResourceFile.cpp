@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 
 #include "Tools/SerializedFile/BuiltinMeshes.h"
 #include "Tools/SerializedFile/SerializedFileWriter.h"
@@ -52,9 +51,7 @@ bool WriteBuiltinResourceFile(const std::string& path, std::string& error)
                      writer.FindOrAddType(kTexture2DClassID, &BuildTexture2DTypeTree(tree, false)),
                      WriteTexture2DStoredForm(SoftTexture(), false, false));
     AddBuiltinPrimitiveMeshes(writer);
-    std::error_code failure;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), failure);
-    if (failure || !writer.WriteToFile(path))
+    if (!writer.WriteToFile(path))
     {
         error = "cannot write " + path;
         return false;

@@ -27,5 +27,6 @@ struct BuiltinNamedShader
 };
 extern const BuiltinNamedShader kBuiltinNamedShaders[1];
 
-// Writes the file at the path (folders created); false with the reason.
+// Writes the file through the virtual file system ("mem:/" paths too) into
+// an existing folder; false with the reason.
 bool WriteBuiltinResourceFile(const std::string& path, std::string& error);

@@ -715,8 +715,15 @@ bool ComposeDataFolder(const DataFolderDescription& description, const std::stri
     }
     if (!description.omitGlobalGameManagers && !WriteManagers(description, folder, error))
         return false;
+    const fs::path builtin = folder / kBuiltinResourceFileName;
+    fs::create_directories(builtin.parent_path(), failure);
+    if (failure)
+    {
+        error = "cannot create " + builtin.parent_path().string();
+        return false;
+    }
     if (!WritePreloadDataFile(folder / "globalgamemanagers.assets", error) ||
-        !WriteBuiltinResourceFile((folder / kBuiltinResourceFileName).string(), error))
+        !WriteBuiltinResourceFile(builtin.string(), error))
         return false;
     for (size_t i = 0; i < description.scenes.size(); ++i)
     {

@@ -29,6 +29,16 @@ constexpr char kTransform[] =
     "           hlslcc_mtx4x4sorvi_MatrixVP[2] * p.z + hlslcc_mtx4x4sorvi_MatrixVP[3] * p.w;\n"
     "}\n";
 
+// A GLSL 3.30 program of the two stages.
+std::string Program(const std::string& vertex, const std::string& fragment)
+{
+    GLSLProgramText text;
+    text.common = "#version 330\n";
+    text.vertex = vertex;
+    text.fragment = fragment;
+    return WriteGLSLProgramText(text);
+}
+
 // A vertex stage that only places the object's vertices.
 std::string PositionOnlyVertex()
 {
@@ -38,47 +48,36 @@ std::string PositionOnlyVertex()
 
 std::string UnlitProgram()
 {
-    GLSLProgramText text;
-    text.common = "#version 330\n";
-    text.vertex = PositionOnlyVertex();
-    text.fragment = "uniform vec4 _Color;\n"
-                    "out vec4 fragColor;\n"
-                    "void main() { fragColor = _Color; }\n";
-    return WriteGLSLProgramText(text);
+    return Program(PositionOnlyVertex(), "uniform vec4 _Color;\n"
+                                         "out vec4 fragColor;\n"
+                                         "void main() { fragColor = _Color; }\n");
 }
 
 std::string LitProgram()
 {
-    GLSLProgramText text;
-    text.common = "#version 330\n";
-    text.vertex = std::string("in vec4 in_POSITION0;\nin vec3 in_NORMAL0;\nout vec3 worldNormal;\n") + kTransform +
-                  "void main() {\n"
-                  "    worldNormal = ObjectToWorld(vec4(in_NORMAL0, 0.0)).xyz;\n"
-                  "    gl_Position = WorldToClip(ObjectToWorld(vec4(in_POSITION0.xyz, 1.0)));\n"
-                  "}\n";
-    text.fragment = "uniform vec4 _Color;\n"
-                    "uniform vec4 _WorldSpaceLightPos0;\n"
-                    "uniform vec4 _LightColor0;\n"
-                    "uniform vec4 glstate_lightmodel_ambient;\n"
-                    "in vec3 worldNormal;\n"
-                    "out vec4 fragColor;\n"
-                    "void main() {\n"
-                    "    float diffuse = max(0.0, dot(normalize(worldNormal), normalize(_WorldSpaceLightPos0.xyz)));\n"
-                    "    fragColor = vec4(_Color.rgb * (glstate_lightmodel_ambient.rgb + _LightColor0.rgb * "
-                    "diffuse), _Color.a);\n"
-                    "}\n";
-    return WriteGLSLProgramText(text);
+    return Program(std::string("in vec4 in_POSITION0;\nin vec3 in_NORMAL0;\nout vec3 worldNormal;\n") + kTransform +
+                       "void main() {\n"
+                       "    worldNormal = ObjectToWorld(vec4(in_NORMAL0, 0.0)).xyz;\n"
+                       "    gl_Position = WorldToClip(ObjectToWorld(vec4(in_POSITION0.xyz, 1.0)));\n"
+                       "}\n",
+                   "uniform vec4 _Color;\n"
+                   "uniform vec4 _WorldSpaceLightPos0;\n"
+                   "uniform vec4 _LightColor0;\n"
+                   "uniform vec4 glstate_lightmodel_ambient;\n"
+                   "in vec3 worldNormal;\n"
+                   "out vec4 fragColor;\n"
+                   "void main() {\n"
+                   "    float diffuse = max(0.0, dot(normalize(worldNormal), normalize(_WorldSpaceLightPos0.xyz)));\n"
+                   "    fragColor = vec4(_Color.rgb * (glstate_lightmodel_ambient.rgb + _LightColor0.rgb * "
+                   "diffuse), _Color.a);\n"
+                   "}\n");
 }
 
 // The error shader's program: every fragment magenta.
 std::string ErrorProgram()
 {
-    GLSLProgramText text;
-    text.common = "#version 330\n";
-    text.vertex = PositionOnlyVertex();
-    text.fragment = "out vec4 fragColor;\n"
-                    "void main() { fragColor = vec4(1.0, 0.0, 1.0, 1.0); }\n";
-    return WriteGLSLProgramText(text);
+    return Program(PositionOnlyVertex(), "out vec4 fragColor;\n"
+                                         "void main() { fragColor = vec4(1.0, 0.0, 1.0, 1.0); }\n");
 }
 
 // The copy: the blit's quad lies in world space (its projection is set, its
@@ -86,19 +85,16 @@ std::string ErrorProgram()
 // by the source's "_MainTex_ST".
 std::string BlitCopyProgram()
 {
-    GLSLProgramText text;
-    text.common = "#version 330\n";
-    text.vertex = std::string("in vec4 in_POSITION0;\nin vec4 in_TEXCOORD0;\nout vec2 uv;\n") + kTransform +
-                  "uniform vec4 _MainTex_ST;\n"
-                  "void main() {\n"
-                  "    uv = in_TEXCOORD0.xy * _MainTex_ST.xy + _MainTex_ST.zw;\n"
-                  "    gl_Position = WorldToClip(vec4(in_POSITION0.xyz, 1.0));\n"
-                  "}\n";
-    text.fragment = "uniform sampler2D _MainTex;\n"
-                    "in vec2 uv;\n"
-                    "out vec4 fragColor;\n"
-                    "void main() { fragColor = texture(_MainTex, uv); }\n";
-    return WriteGLSLProgramText(text);
+    return Program(std::string("in vec4 in_POSITION0;\nin vec4 in_TEXCOORD0;\nout vec2 uv;\n") + kTransform +
+                       "uniform vec4 _MainTex_ST;\n"
+                       "void main() {\n"
+                       "    uv = in_TEXCOORD0.xy * _MainTex_ST.xy + _MainTex_ST.zw;\n"
+                       "    gl_Position = WorldToClip(vec4(in_POSITION0.xyz, 1.0));\n"
+                       "}\n",
+                   "uniform sampler2D _MainTex;\n"
+                   "in vec2 uv;\n"
+                   "out vec4 fragColor;\n"
+                   "void main() { fragColor = texture(_MainTex, uv); }\n");
 }
 
 // One pass: its state, and the program for the vertex and fragment stages.

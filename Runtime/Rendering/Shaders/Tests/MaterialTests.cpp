@@ -404,6 +404,42 @@ TEST_F(MaterialTest, APassWhoseVariantsAllFailDrawsWithTheErrorProgramsAndQueues
     EXPECT_EQ(m->GetSharedState()->GetPassCacheCount(), 0u);
 }
 
+// A file's materials can awake before the shader they name resolves: built
+// from the error shader then, they build again from their own once it does.
+TEST_F(MaterialTest, AMaterialBuiltInPlaceOfItsShaderIsRebuiltOnceTheShaderResolves)
+{
+    InstallErrorShader();
+    Shader* standIn = Object::Produce<Shader>();
+    Material* source = Material::CreateMaterial(standIn, 0);
+    SerializedFileWriter writer;
+    writer.MapInstanceID(standIn->GetInstanceID(), "mem:/later.shaders", 1);
+    writer.AddEngineObject(*source, 1);
+    DestroyObjectInstance(source);
+    DestroyObjectInstance(standIn);
+    const std::vector<uint8_t> bytes = writer.Write().bytes;
+    ASSERT_TRUE(WriteWholeFile(bytes.data(), bytes.size(), String("mem:/material.assets")));
+    Material* m = Track(ObjectCast<Material>(Object::FindByInstanceID(
+        GetSerializedFileRegistry().GetInstanceIDFromPathAndFileID("mem:/material.assets", 1))));
+    ASSERT_NE(m, nullptr);
+    ASSERT_NE(m->GetSharedState(), nullptr);
+    EXPECT_EQ(m->GetSharedState()->shader, GetErrorShader()) << "the shader's file is not there yet";
+
+    SerializedFileWriter shaders;
+    AddShaderObject(shaders, MaterialShaderText("Test/Later"), 1);
+    const std::vector<uint8_t> shaderBytes = shaders.Write().bytes;
+    ASSERT_TRUE(WriteWholeFile(shaderBytes.data(), shaderBytes.size(), String("mem:/later.shaders")));
+    Shader* later = m->GetShader();
+    ASSERT_NE(later, nullptr);
+    objects.insert(objects.begin(), later);
+    EXPECT_STREQ(later->GetName(), "Test/Later");
+    m->GetColor(Id("_Color"));
+    EXPECT_EQ(m->GetSharedState()->shader, later);
+    // A material of no shader stays on the error shader.
+    Material* none = Track(Material::CreateMaterial(nullptr, 0));
+    none->GetColor(Id("_Color"));
+    EXPECT_EQ(none->GetSharedState()->shader, GetErrorShader());
+}
+
 TEST_F(MaterialTest, WithGraphicsJobsFailedVariantsStayAndTheChoiceStopsAfterTenRounds)
 {
     InstallErrorShader();

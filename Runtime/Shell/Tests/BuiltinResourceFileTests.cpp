@@ -1,0 +1,67 @@
+// The built-in resource file our composer writes into data folders, read back
+// through the built-in table and the serialized-file registry as the player
+// reads it.
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "Runtime/Foundation/Files/Tests/LogCapture.h"
+#include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
+#include "Runtime/Rendering/Mesh/Mesh.h"
+#include "Runtime/Rendering/Shaders/Shader.h"
+#include "Runtime/Rendering/Textures/Texture2D.h"
+#include "Runtime/Shell/BuiltinResourceManager.h"
+#include "Runtime/Shell/Tests/ResourceTestSupport.h"
+#include "Tools/DataFolder/BuiltinResourceFile.h"
+
+namespace
+{
+TEST(BuiltinResourceFileTest, TheTableFindsWhatTheComposerWrites)
+{
+    ResourceTestScope scope;
+    const char* const file = "mem:/Resources/sorvi default resources";
+    std::string error;
+    ASSERT_TRUE(WriteBuiltinResourceFile(file, error)) << error;
+    GetSerializedFileRegistry().AddPathRedirect(kBuiltinResourceReference, file);
+    BuiltinResourceManager manager;
+    manager.InitializeBuiltinResources();
+    LogCapture log;
+
+    Object* errorShader = manager.GetResource(TypeOf<Shader>(), "Internal-ErrorShader.shader");
+    ASSERT_NE(errorShader, nullptr);
+    EXPECT_STREQ(errorShader->GetName(), "Hidden/InternalErrorShader");
+    for (const char* mesh : {"Cube.fbx", "New-Sphere.fbx", "New-Capsule.fbx", "Quad.fbx"})
+        EXPECT_NE(manager.GetResource(TypeOf<Mesh>(), mesh), nullptr) << mesh;
+
+    // Soft: white, opaque at the centre, fading outwards to clear corners.
+    Texture2D* soft = ObjectCast<Texture2D>(manager.GetResource(TypeOf<Texture2D>(), "Soft.psd"));
+    ASSERT_NE(soft, nullptr);
+    ASSERT_EQ(soft->GetDataWidth(), 32);
+    ASSERT_EQ(soft->GetDataHeight(), 32);
+    float previous = 2.0f;
+    for (int x = 16; x < 32; ++x)
+    {
+        const ColorRGBA pixel = soft->GetPixel(0, x, 16);
+        EXPECT_EQ(pixel.r + pixel.g + pixel.b, 3.0f) << x;
+        EXPECT_LE(pixel.a, previous) << x;
+        previous = pixel.a;
+    }
+    EXPECT_GT(soft->GetPixel(0, 16, 16).a, 0.95f);
+    EXPECT_GT(soft->GetPixel(0, 24, 16).a, 0.2f);
+    EXPECT_EQ(soft->GetPixel(0, 0, 0).a, 0.0f);
+    EXPECT_LT(soft->GetPixel(0, 31, 16).a, 0.01f);
+
+    // The shaders found by name sit at their own ids of the same file.
+    for (const BuiltinNamedShader& named : kBuiltinNamedShaders)
+    {
+        const int32_t id = GetSerializedFileRegistry().GetInstanceIDFromPathAndFileID(
+            BuiltinResourceManager::kResourcePath, named.localID);
+        Shader* shader = ObjectCast<Shader>(Object::FindByInstanceID(id));
+        ASSERT_NE(shader, nullptr) << named.name;
+        EXPECT_STREQ(shader->GetName(), named.name);
+    }
+    for (const std::string& message : log.Messages())
+        ADD_FAILURE() << message;
+    manager.DestroyBuiltinResources();
+}
+} // namespace
