@@ -286,7 +286,11 @@ Shader* GetErrorShader()
         if (s_ErrorShader != nullptr)
         {
             s_ErrorShader->EnsureParsed();
-            if (s_ErrorShader->GetParsedForm() != nullptr && s_ErrorShader->IsSupported())
+            // An error shader loaded again after the first was destroyed
+            // keeps its own form: the shared one may still serve shaders
+            // that fell back to it, and is released with the graphics.
+            if (s_SharedErrorForm == nullptr && s_ErrorShader->GetParsedForm() != nullptr &&
+                s_ErrorShader->IsSupported())
                 s_SharedErrorForm = s_ErrorShader->GetParsedForm();
         }
     }

@@ -404,6 +404,24 @@ TEST_F(MaterialTest, APassWhoseVariantsAllFailDrawsWithTheErrorProgramsAndQueues
     EXPECT_EQ(m->GetSharedState()->GetPassCacheCount(), 0u);
 }
 
+// Deleting the error shader (as the engine's clean-up does) and asking for
+// it again loads a new one, which keeps its own form: the shared error form
+// stays the one shaders fell back to, freed once at the graphics shutdown.
+TEST_F(MaterialTest, AnErrorShaderLoadedAgainKeepsTheSharedErrorForm)
+{
+    InstallErrorShader();
+    Shader* first = GetErrorShader();
+    ASSERT_NE(first, nullptr);
+    ParsedShader* shared = GetSharedErrorForm();
+    ASSERT_EQ(first->GetParsedForm(), shared);
+    DeleteObjectLocked(first);
+    Shader* again = GetErrorShader();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(GetSharedErrorForm(), shared);
+    ASSERT_NE(again->GetParsedForm(), nullptr);
+    EXPECT_NE(again->GetParsedForm(), shared);
+}
+
 // A file's materials can awake before the shader they name resolves: built
 // from the error shader then, they build again from their own once it does.
 TEST_F(MaterialTest, AMaterialBuiltInPlaceOfItsShaderIsRebuiltOnceTheShaderResolves)

@@ -5,25 +5,44 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/Foundation/Files/FileSystem.h"
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
 #include "Runtime/Rendering/Mesh/Mesh.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Runtime/Shell/BuiltinResourceManager.h"
-#include "Runtime/Shell/Tests/ResourceTestSupport.h"
+#include "Runtime/Rendering/Tests/TypeSystemTestEnvironment.h"
 #include "Tools/DataFolder/BuiltinResourceFile.h"
 
 namespace
 {
-TEST(BuiltinResourceFileTest, TheTableFindsWhatTheComposerWrites)
+// A registry of its own and the memory file system for the test.
+class BuiltinResourceFileTest : public ::testing::Test
 {
-    ResourceTestScope scope;
+protected:
+    void SetUp() override
+    {
+        GetFileSystem().AcquireMemoryHandler();
+        DestroySerializedFileRegistry();
+        CreateSerializedFileRegistry();
+    }
+    void TearDown() override
+    {
+        manager.DestroyBuiltinResources();
+        DestroySerializedFileRegistry();
+        CreateSerializedFileRegistry();
+        GetFileSystem().ReleaseMemoryHandler();
+    }
+    BuiltinResourceManager manager;
+};
+
+TEST_F(BuiltinResourceFileTest, TheTableFindsWhatTheComposerWrites)
+{
     const char* const file = "mem:/Resources/sorvi default resources";
     std::string error;
     ASSERT_TRUE(WriteBuiltinResourceFile(file, error)) << error;
     GetSerializedFileRegistry().AddPathRedirect(kBuiltinResourceReference, file);
-    BuiltinResourceManager manager;
     manager.InitializeBuiltinResources();
     LogCapture log;
 
@@ -62,6 +81,5 @@ TEST(BuiltinResourceFileTest, TheTableFindsWhatTheComposerWrites)
     }
     for (const std::string& message : log.Messages())
         ADD_FAILURE() << message;
-    manager.DestroyBuiltinResources();
 }
 } // namespace
