@@ -45,8 +45,9 @@ void ScreenshotOptionPhase()
     if (IsGameRunning() && s_Frame > 0 && ++s_FramesRun == s_Frame)
     {
         if (IsBatchMode())
-            RenderAllDisplays(false);
-        CaptureFrame();
+            ErrorString(FormatString("Screenshot of frame %ld failed: batch mode renders no frames", s_Frame));
+        else
+            CaptureFrame();
     }
     ScreenshotPhase();
 }

@@ -18,6 +18,7 @@
 #include "Runtime/Persistence/Archive/ArchiveBuilder.h"
 #include "Runtime/Persistence/Scenes/PreloadData.h"
 #include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Rendering/Camera/GraphicsSettings.h"
 #include "Runtime/Rendering/Lighting/Light.h"
 #include "Runtime/Rendering/Mesh/Mesh.h"
 #include "Runtime/Rendering/Mesh/MeshFilter.h"
@@ -36,6 +37,8 @@ namespace fs = std::filesystem;
 
 namespace
 {
+constexpr int32_t kForwardRenderingPath = 1;
+
 std::vector<std::string> SplitWords(const std::string& line)
 {
     std::vector<std::string> words;
@@ -437,6 +440,10 @@ bool WriteManagers(const DataFolderDescription& description, const fs::path& fol
         }
         if (MonoManager* scripting = ObjectCast<MonoManager>(manager))
             scripting->SetAssemblyNames(AssemblyNames(description));
+        // A new project's cameras render forward on every tier.
+        if (GraphicsSettings* graphics = ObjectCast<GraphicsSettings>(manager))
+            for (int tier = 0; tier < 3; ++tier)
+                graphics->GetTierSettings(tier).renderingPath = kForwardRenderingPath;
         file.Add(manager, slot + 1);
         made.push_back(manager);
     }

@@ -38,7 +38,7 @@ const TypeSystemTestRegistration s_Registration(&RegisterComposedSceneClasses);
 constexpr float kEventMark = 100;
 
 // The calls of a frame the sequence is about, in order: "Clear", "event N"
-// and "DrawBuffers <index count>/<topology>".
+// and "DrawBuffers <n> indices, <m> vertices, topology <t>".
 class FrameSequenceDevice : public CameraTestDevice
 {
 public:
@@ -61,7 +61,8 @@ public:
                      uint32_t channelMask) override
     {
         for (int32_t i = 0; i < rangeCount; ++i)
-            sequence.push_back("DrawBuffers " + std::to_string(ranges[i].indexCount) + "/" +
+            sequence.push_back("DrawBuffers " + std::to_string(ranges[i].indexCount) + " indices, " +
+                               std::to_string(ranges[i].vertexCount) + " vertices, topology " +
                                std::to_string(ranges[i].topology));
         CameraTestDevice::DrawBuffers(indexBuffer, streams, streamCount, ranges, rangeCount, declaration, channelMask);
     }
@@ -173,9 +174,11 @@ TEST_F(ComposedSceneFrameTest, OneUnlitCubeGivesTheSameSequenceEveryFrame)
               "object Cube mesh Cube material Plain components MeshFilter MeshRenderer\n");
     ASSERT_NE(camera, nullptr);
     EXPECT_EQ(camera->GetClearFlags(), 2u);
-    const std::vector<std::string> expected = {"Clear",    "event 10", "DrawBuffers 36/0", "event 11",
-                                               "event 12", "event 13", "event 16",         "event 17",
-                                               "event 18", "event 19", "event 20"};
+    const std::vector<std::string> expected = {
+        "Clear",    "event 10", "DrawBuffers 36 indices, 24 vertices, topology 0",
+        "event 11", "event 12", "event 13",
+        "event 16", "event 17", "event 18",
+        "event 19", "event 20"};
     for (int frame = 0; frame < 2; ++frame)
     {
         RenderFrame();

@@ -31,7 +31,8 @@ namespace
 {
 constexpr int kWidth = 320;
 constexpr int kHeight = 240;
-constexpr int kFrame = 5;
+// Late enough for a window to have settled at its size.
+constexpr int kFrame = 20;
 constexpr auto kPatience = std::chrono::seconds(60);
 
 // The scene: the camera's defaults (field of view 60, the default background
@@ -43,9 +44,12 @@ constexpr float kFieldOfView = 60;
 constexpr uint8_t kBackground[3] = {49, 77, 121};
 constexpr float kUnlit[3] = {0.8f, 0.4f, 0.2f};
 constexpr uint8_t kUnlitBytes[3] = {204, 102, 51};
+// A lit sphere (radius 0.5) to the left of the cube, lit from above and in
+// front by the directional light.
+constexpr float kSpherePosition[3] = {-1.6f, 0.6f, 1};
 
 // The description the composer reads, with the sample's shaders and
-// unlit material.
+// materials.
 std::string PictureDescription()
 {
     auto triple = [](const float* v)
@@ -56,6 +60,7 @@ std::string PictureDescription()
            "material Orange \"Sample/Unlit Color\" color " +
            triple(kUnlit) +
            " 1\n"
+           "material Grey \"Sample/Lit Color\" color 0.8 0.8 0.8 1\n"
            "scene Assets/Scenes/Picture.unity\n"
            "object \"Main Camera\" position " +
            triple(kCameraPosition) +
@@ -63,7 +68,9 @@ std::string PictureDescription()
            "object \"Directional Light\" rotation 50 0 0 light 1 components Light\n"
            "object Cube position " +
            triple(kCubePosition) + " rotation " + triple(kCubeRotation) +
-           " mesh Cube material Orange components MeshFilter MeshRenderer\n";
+           " mesh Cube material Orange components MeshFilter MeshRenderer\n"
+           "object Sphere position " +
+           triple(kSpherePosition) + " mesh Sphere material Grey components MeshFilter MeshRenderer\n";
 }
 
 struct Point
@@ -146,6 +153,27 @@ private:
     }
 
     std::vector<Point> m_Hull;
+};
+
+// The sphere's outline on the screen, bounded by circles around its projected
+// centre: every pixel outside the outer one shows no sphere, every pixel
+// inside the inner one shows it.
+struct ProjectedSphere
+{
+    ProjectedSphere()
+    {
+        const double halfHeight = std::tan(kFieldOfView * 0.5 * 3.14159265358979323846 / 180.0);
+        const double aspect = double(kWidth) / double(kHeight);
+        const double z = kSpherePosition[2] - kCameraPosition[2];
+        centre = {((kSpherePosition[0] - kCameraPosition[0]) / (z * halfHeight * aspect) * 0.5 + 0.5) * kWidth,
+                  ((kSpherePosition[1] - kCameraPosition[1]) / (z * halfHeight) * 0.5 + 0.5) * kHeight};
+        const double radius = 0.5 / (z * halfHeight) * 0.5 * kHeight;
+        outer = radius * 1.25 + 1;
+        inner = radius * 0.5;
+    }
+    double Distance(Point p) const { return std::hypot(p.x - centre.x, p.y - centre.y); }
+    Point centre;
+    double outer, inner;
 };
 
 // An RGB image, rows top first as a PNG stores them.
@@ -287,9 +315,10 @@ protected:
     }
 
     // Plays the folder until frame kFrame is written to the path; the image.
-    // Plays the folder until the screenshot of frame kFrame is handled, then
-    // quits it; the log, with the exit code checked.
-    std::string Play(const std::string& png, const std::string& name)
+    // Plays the folder (or the one the extra words name) until the screenshot
+    // of frame kFrame is handled, then quits it; the log, with the exit code
+    // checked.
+    std::string Play(const std::string& png, const std::string& name, const std::vector<std::string>& extra = {})
     {
         const std::string log = (m_Folder / (name + ".log")).string();
         std::vector<std::string> words = {"-logfile",
@@ -303,6 +332,7 @@ protected:
                                           "-screenshot",
                                           std::to_string(kFrame),
                                           png};
+        words.insert(words.end(), extra.begin(), extra.end());
         std::vector<std::string> environment = {"XDG_CONFIG_HOME=" + (m_Folder / "config").string()};
         if (GetParam() == PictureOutput::kWindow)
             environment.push_back("DISPLAY=" + m_Xvfb->Display());
@@ -332,20 +362,30 @@ protected:
     std::string m_Player;
 };
 
-TEST_P(PlayerPictureTest, ScreenshotShowsTheUnlitCubeOnTheBackgroundColour)
+TEST_P(PlayerPictureTest, ScreenshotShowsTheUnlitCubeOnTheBackgroundColourBesideALitSphere)
 {
     const RGBImage image = Screenshot("frame.png");
     ASSERT_EQ(image.width, kWidth);
     ASSERT_EQ(image.height, kHeight);
     const ProjectedCube cube;
     ASSERT_GE(cube.CornerCount(), 6u) << "three faces of the cube face the camera";
-    int inside = 0, outside = 0, wrong = 0;
+    const ProjectedSphere sphere;
+    int inside = 0, outside = 0, wrong = 0, sphereLit = 0, sphereBackground = 0;
     std::string firstWrong;
     for (int row = 0; row < kHeight; ++row)
         for (int x = 0; x < kWidth; ++x)
         {
             // Pixel centres, measured from the bottom-left corner.
-            const double d = cube.SignedDistance({x + 0.5, kHeight - row - 0.5});
+            const Point centre{x + 0.5, kHeight - row - 0.5};
+            const uint8_t* pixel = image.At(x, row);
+            if (sphere.Distance(centre) < sphere.inner)
+            {
+                sphereBackground += std::equal(kBackground, kBackground + 3, pixel);
+                sphereLit += *std::max_element(pixel, pixel + 3) > 100;
+            }
+            if (sphere.Distance(centre) < sphere.outer)
+                continue; // the lit sphere's colours are not computed here
+            const double d = cube.SignedDistance(centre);
             if (std::abs(d) <= 1.0)
                 continue; // an edge pixel: partly covered
             const uint8_t* expected = d > 0 ? kUnlitBytes : kBackground;
@@ -357,13 +397,15 @@ TEST_P(PlayerPictureTest, ScreenshotShowsTheUnlitCubeOnTheBackgroundColour)
         }
     EXPECT_GT(inside, 2000);
     EXPECT_GT(outside, 20000);
+    EXPECT_EQ(sphereBackground, 0) << "the lit sphere is drawn";
+    EXPECT_GT(sphereLit, 0) << "the light reaches the sphere";
     EXPECT_EQ(wrong, 0) << "first wrong pixel (from the top-left corner): " << firstWrong;
 }
 
 TEST_P(PlayerPictureTest, TheSameSceneRenderedTwiceGivesIdenticalBytes)
 {
     const RGBImage image = Screenshot("first.png");
-    Screenshot("second.png");
+    const RGBImage again = Screenshot("second.png");
     // A picture, not an empty frame: both the cube and the background show.
     int cube = 0, background = 0;
     for (size_t i = 0; i + 3 <= image.pixels.size(); i += 3)
@@ -376,7 +418,12 @@ TEST_P(PlayerPictureTest, TheSameSceneRenderedTwiceGivesIdenticalBytes)
     const std::string first = ReadFileBytes((m_Folder / "first.png").string());
     const std::string second = ReadFileBytes((m_Folder / "second.png").string());
     EXPECT_FALSE(first.empty());
-    EXPECT_TRUE(first == second) << "the two runs wrote different PNG files";
+    size_t differing = 0;
+    for (size_t i = 0; i < std::min(image.pixels.size(), again.pixels.size()); ++i)
+        differing += image.pixels[i] != again.pixels[i];
+    EXPECT_TRUE(first == second) << "the two runs wrote different PNG files: " << image.width << "x" << image.height
+                                 << " and " << again.width << "x" << again.height << ", " << differing
+                                 << " bytes of the pixels differ";
 }
 
 TEST_P(PlayerPictureTest, AScreenshotThatCannotBeWrittenIsLoggedAsAFailure)
@@ -387,6 +434,35 @@ TEST_P(PlayerPictureTest, AScreenshotThatCannotBeWrittenIsLoggedAsAFailure)
               std::string::npos)
         << log;
     EXPECT_FALSE(fs::exists(png));
+}
+
+// The bundled sample as the build composes it: its camera (moved by its
+// script) sees the unlit orange cube and the two lit objects on its
+// background colour.
+TEST_P(PlayerPictureTest, TheSampleGameDrawsItsObjects)
+{
+    const std::string sample = BuiltProgramPath("Player/SorviPlayer_Data");
+    ASSERT_TRUE(fs::exists(sample)) << sample;
+    const std::string png = (m_Folder / "sample.png").string();
+    const std::string log = Play(png, "sample", {"-datafolder", sample});
+    ASSERT_NE(log.find("Screenshot of frame " + std::to_string(kFrame) + " written to " + png), std::string::npos)
+        << log;
+    RGBImage image;
+    ASSERT_TRUE(ReadPNG(png, image)) << png;
+    const uint8_t orange[3] = {255, 128, 51};
+    int cube = 0, background = 0, other = 0;
+    for (size_t i = 0; i + 3 <= image.pixels.size(); i += 3)
+    {
+        const uint8_t* pixel = &image.pixels[i];
+        const bool isCube = std::equal(orange, orange + 3, pixel);
+        const bool isBackground = std::equal(kBackground, kBackground + 3, pixel);
+        cube += isCube;
+        background += isBackground;
+        other += !isCube && !isBackground;
+    }
+    EXPECT_GT(cube, 100);
+    EXPECT_GT(background, kWidth * kHeight / 2);
+    EXPECT_GT(other, 100) << "the lit sphere and capsule";
 }
 
 INSTANTIATE_TEST_SUITE_P(OpenGL, PlayerPictureTest, ::testing::Values(PictureOutput::kWindow, PictureOutput::kHeadless),
@@ -410,5 +486,25 @@ TEST(PlayerScreenshotOptionTest, AnIncompleteOptionEndsThePlayerWithItsUsage)
             << arguments;
         fs::remove(output);
     }
+}
+
+// Batch mode renders no frames: the screenshot is refused by name, and the
+// sample still plays to its own quit.
+TEST(PlayerScreenshotOptionTest, BatchModeLogsThatItRendersNoFrames)
+{
+    const fs::path folder = fs::temp_directory_path() / ("sorvi-batch-shot-" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    const std::string log = (folder / "player.log").string();
+    const std::string png = (folder / "frame.png").string();
+    const std::string command = "XDG_CONFIG_HOME=" + (folder / "config").string() + " timeout 60 " +
+                                BuiltProgramPath("Player/SorviPlayer") + " -batchmode -nographics -datafolder " +
+                                BuiltProgramPath("Player/SorviPlayer_Data") + " -logfile " + log + " -screenshot 2 " +
+                                png + " > /dev/null 2>&1";
+    const int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
+    const std::string text = ReadFileBytes(log);
+    EXPECT_NE(text.find("Screenshot of frame 2 failed: batch mode renders no frames"), std::string::npos) << text;
+    EXPECT_FALSE(fs::exists(png));
+    fs::remove_all(folder);
 }
 } // namespace

@@ -107,6 +107,7 @@ TEST_F(CameraCullingTest, TheReplacementShaderComesFromTheRequestElseTheCamera)
 
 TEST_F(CameraCullingTest, TheRegistryGroupsCamerasIntoStacksAndSetsThemUp)
 {
+    const CameraRenderingHooks before = CameraRegistry::GetRenderingHooks();
     InstallCameraRenderingHooks();
     CameraStackState* states[3] = {};
     Camera* back = MakeCamera();
@@ -137,7 +138,7 @@ TEST_F(CameraCullingTest, TheRegistryGroupsCamerasIntoStacksAndSetsThemUp)
     EXPECT_GT(viewports, 0);
     DestroyShaderGlobalState();
     (void)context;
-    CameraRegistry::SetRenderingHooks(CameraRenderingHooks());
+    CameraRegistry::SetRenderingHooks(before);
 }
 } // namespace
 

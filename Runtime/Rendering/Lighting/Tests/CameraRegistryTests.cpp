@@ -31,15 +31,18 @@ protected:
         RendererSpineTest::SetUp();
         s_Rendered.clear();
         s_EnableDuringPass = nullptr;
+        m_SavedHooks = CameraRegistry::GetRenderingHooks();
         CameraRenderingHooks hooks;
         hooks.cullAndRender = &RecordRender;
         CameraRegistry::SetRenderingHooks(hooks);
     }
     void TearDown() override
     {
-        CameraRegistry::SetRenderingHooks(CameraRenderingHooks());
+        CameraRegistry::SetRenderingHooks(m_SavedHooks);
         RendererSpineTest::TearDown();
     }
+
+    CameraRenderingHooks m_SavedHooks;
 
     Camera* MakeCamera(float depth, bool enabled = true)
     {
