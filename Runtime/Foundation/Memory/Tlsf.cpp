@@ -318,6 +318,13 @@ void TrimFree(Control* control, BlockHeader* block, size_t size)
     LinkNext(block);
     SetPrevFree(remaining);
     BlockInsert(control, remaining);
+    // Runs of requests carve one free block from its front: start owning the
+    // lines the next few blocks will be written to.
+    if (BlockSize(remaining) >= 2048)
+    {
+        __builtin_prefetch(reinterpret_cast<char*>(remaining) + 512, 1, 3);
+        __builtin_prefetch(reinterpret_cast<char*>(remaining) + 1024, 1, 3);
+    }
 }
 
 void TrimUsed(Control* control, BlockHeader* block, size_t size)
