@@ -7,6 +7,13 @@
 // The published two-level segregated fit allocator. Every block starts with a
 // header; the previous-physical link of a block overlaps the last word of the
 // block before it, so it is valid only while that block is free.
+//
+// With 8-byte size words a block of a 16-byte multiple would leave the next
+// block's payload 8 bytes off a 16-byte boundary, and every following 16-byte
+// aligned request would split off a leading fragment. Such requests therefore
+// take 8 bytes of tail padding when their block is split: the padding belongs
+// to the block physically (splits, merges and the lists see it) but is not
+// part of its usable size.
 
 namespace
 {
@@ -22,13 +29,19 @@ constexpr size_t kSmallBlockSize = size_t(1) << kFirstLevelShift;
 struct BlockHeader
 {
     BlockHeader* prevPhysical;
-    size_t size; // bit 0: this block is free; bit 1: the previous block is free
+    // bit 0: this block is free; bit 1: the previous block is free; bit 2
+    // (64-bit): this used block carries tail padding
+    size_t size;
     BlockHeader* nextFree;
     BlockHeader* prevFree;
 };
 
 constexpr size_t kFreeBit = 1;
 constexpr size_t kPrevFreeBit = 2;
+// Sizes are multiples of 8 on 64-bit, which leaves bit 2 for the padding flag.
+constexpr size_t kTailPadBit = kAlignSize >= 8 ? 4 : 0;
+constexpr size_t kTailPadSize = kAlignSize;
+constexpr size_t kFlagBits = kFreeBit | kPrevFreeBit | kTailPadBit;
 constexpr size_t kHeaderOverhead = sizeof(size_t);
 constexpr size_t kBlockStartOffset = offsetof(BlockHeader, size) + sizeof(size_t);
 constexpr size_t kMinBlockSize = sizeof(BlockHeader) - sizeof(BlockHeader*);
@@ -54,14 +67,21 @@ int FindLastSet(size_t size)
     return size ? 63 - __builtin_clzll(static_cast<unsigned long long>(size)) : -1;
 }
 
+// The physical size: what splits, merges and the lists work with.
 size_t BlockSize(const BlockHeader* block)
 {
-    return block->size & ~(kFreeBit | kPrevFreeBit);
+    return block->size & ~kFlagBits;
+}
+
+// The size the block's owner may use: the physical size less any tail padding.
+size_t UsableSize(const BlockHeader* block)
+{
+    return BlockSize(block) - ((block->size & kTailPadBit) ? kTailPadSize : 0);
 }
 
 void SetBlockSize(BlockHeader* block, size_t size)
 {
-    block->size = size | (block->size & (kFreeBit | kPrevFreeBit));
+    block->size = size | (block->size & kFlagBits);
 }
 
 bool IsLast(const BlockHeader* block)
@@ -74,7 +94,7 @@ bool IsFree(const BlockHeader* block)
 }
 void SetFree(BlockHeader* block)
 {
-    block->size |= kFreeBit;
+    block->size = (block->size | kFreeBit) & ~kTailPadBit;
 }
 void SetUsed(BlockHeader* block)
 {
@@ -298,6 +318,13 @@ void TrimFree(Control* control, BlockHeader* block, size_t size)
     LinkNext(block);
     SetPrevFree(remaining);
     BlockInsert(control, remaining);
+    // Runs of requests carve one free block from its front: start owning the
+    // lines the next few blocks will be written to.
+    if (BlockSize(remaining) >= 2048)
+    {
+        __builtin_prefetch(reinterpret_cast<char*>(remaining) + 512, 1, 3);
+        __builtin_prefetch(reinterpret_cast<char*>(remaining) + 1024, 1, 3);
+    }
 }
 
 void TrimUsed(Control* control, BlockHeader* block, size_t size)
@@ -337,12 +364,27 @@ BlockHeader* LocateFree(Control* control, size_t size)
     return block;
 }
 
-void* PrepareUsed(Control* control, BlockHeader* block, size_t size)
+// A block for a request aligned to 16 or more whose payload is 16-aligned
+// takes tail padding when a split would otherwise put the rest of the block
+// off that boundary.
+void* PrepareUsed(Control* control, BlockHeader* block, size_t size, size_t alignment)
 {
     if (!block)
         return nullptr;
-    TrimFree(control, block, size);
-    MarkAsUsed(block);
+    bool pad = kTailPadBit && alignment >= 2 * kAlignSize &&
+               (reinterpret_cast<uintptr_t>(BlockToPointer(block)) + size + kHeaderOverhead) % (2 * kAlignSize) != 0 &&
+               CanSplit(block, size + kTailPadSize);
+    if (pad)
+    {
+        TrimFree(control, block, size + kTailPadSize);
+        MarkAsUsed(block);
+        block->size |= kTailPadBit;
+    }
+    else
+    {
+        TrimFree(control, block, size);
+        MarkAsUsed(block);
+    }
     return BlockToPointer(block);
 }
 
@@ -365,7 +407,7 @@ void IntegrityWalker(void* address, size_t size, int, void* userData)
     int thisStatus = IsFree(block) ? 1 : 0;
     if (state->prevStatus != thisPrevStatus)
         --state->status;
-    if (size != BlockSize(block))
+    if (size != UsableSize(block))
         --state->status;
     state->prevStatus = thisStatus;
 }
@@ -490,7 +532,7 @@ void* TlsfMemalign(TlsfControl tlsf, size_t alignment, size_t size)
         if (gap)
             block = TrimFreeLeading(control, block, gap);
     }
-    return PrepareUsed(control, block, adjust);
+    return PrepareUsed(control, block, adjust, alignment);
 }
 
 void TlsfFree(TlsfControl tlsf, void* p)
@@ -523,6 +565,7 @@ void* TlsfRealloc(TlsfControl tlsf, void* p, size_t alignment, size_t size)
     BlockHeader* block = BlockFromPointer(p);
     BlockHeader* next = BlockNext(block);
     size_t currentSize = BlockSize(block);
+    size_t usableSize = UsableSize(block);
     size_t combined = currentSize + BlockSize(next) + kHeaderOverhead;
     size_t adjust = AdjustRequestSize(size, kAlignSize);
     bool aligned = reinterpret_cast<uintptr_t>(p) % alignment == 0;
@@ -532,11 +575,13 @@ void* TlsfRealloc(TlsfControl tlsf, void* p, size_t alignment, size_t size)
         void* moved = TlsfMemalign(tlsf, alignment, size);
         if (moved)
         {
-            memcpy(moved, p, currentSize < size ? currentSize : size);
+            memcpy(moved, p, usableSize < size ? usableSize : size);
             TlsfFree(tlsf, p);
         }
         return moved;
     }
+    // Resized in place: the padding becomes usable or is trimmed away.
+    block->size &= ~kTailPadBit;
     if (adjust > currentSize)
     {
         MergeNext(control, block);
@@ -548,7 +593,7 @@ void* TlsfRealloc(TlsfControl tlsf, void* p, size_t alignment, size_t size)
 
 size_t TlsfBlockSize(const void* p)
 {
-    return p ? BlockSize(BlockFromPointer(p)) : 0;
+    return p ? UsableSize(BlockFromPointer(p)) : 0;
 }
 
 int TlsfCheck(TlsfControl tlsf)
@@ -582,6 +627,7 @@ int TlsfCheck(TlsfControl tlsf)
                 status -= IsFree(BlockNext(block));
                 status -= !IsPrevFree(BlockNext(block));
                 status -= BlockSize(block) < kMinBlockSize;
+                status -= (block->size & kTailPadBit) != 0;
                 int fl, sl;
                 MappingInsert(BlockSize(block), &fl, &sl);
                 status -= fl != i || sl != j;
@@ -600,7 +646,7 @@ void TlsfWalkPool(TlsfPool pool, TlsfWalker walker, void* userData)
     BlockHeader* block = OffsetToBlock(pool, -static_cast<ptrdiff_t>(kHeaderOverhead));
     while (block && !IsLast(block))
     {
-        walker(BlockToPointer(block), BlockSize(block), !IsFree(block), userData);
+        walker(BlockToPointer(block), UsableSize(block), !IsFree(block), userData);
         block = BlockNext(block);
     }
 }

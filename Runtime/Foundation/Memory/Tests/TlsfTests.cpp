@@ -97,6 +97,51 @@ TEST_F(TlsfPoolTest, FreeingTwoAdjacentBlocksLeavesOneMergedFreeBlock)
     EXPECT_FALSE(blocks[0].used);
 }
 
+TEST_F(TlsfPoolTest, RunsOfSixteenAlignedRequestsLeaveNoFragmentsAndKeepTheirSizes)
+{
+    MakePool(64 * 1024);
+    // The first request may trim a leading gap; from then on each block ends
+    // where the next aligned one can start, whatever the block sizes.
+    std::vector<void*> blocks;
+    for (size_t size : {112, 104, 48, 208, 16, 112, 1008, 40, 64})
+    {
+        void* p = TlsfMemalign(m_Control, 16, size);
+        ASSERT_NE(p, nullptr) << size;
+        EXPECT_TRUE(IsAligned(p, 16)) << size;
+        EXPECT_EQ(TlsfBlockSize(p), std::max(size, TlsfMinBlockSize())) << size;
+        Fill(p, TlsfBlockSize(p), static_cast<unsigned char>(blocks.size()));
+        blocks.push_back(p);
+    }
+    std::vector<WalkedBlock> walked = Walk(m_Control);
+    size_t freeBlocks = 0;
+    for (const WalkedBlock& b : walked)
+        freeBlocks += b.used ? 0 : 1;
+    EXPECT_LE(freeBlocks, 2u); // at most the first gap and the rest of the pool
+    EXPECT_EQ(walked.size(), blocks.size() + freeBlocks);
+    EXPECT_EQ(TlsfCheck(m_Control), 0);
+
+    // The padding is no part of the usable size and goes with the block: a
+    // padded block grown or shrunk in place reports the size it was given.
+    for (size_t i = 0; i < blocks.size(); ++i)
+        EXPECT_TRUE(HasPattern(blocks[i], TlsfBlockSize(blocks[i]), static_cast<unsigned char>(i))) << i;
+    void* last = blocks.back();
+    void* grown = TlsfRealloc(m_Control, last, 16, 96);
+    EXPECT_EQ(grown, last);
+    EXPECT_EQ(TlsfBlockSize(grown), 96u);
+    blocks.back() = grown;
+    void* shrunk = TlsfRealloc(m_Control, blocks[3], 16, 100);
+    EXPECT_EQ(shrunk, blocks[3]);
+    EXPECT_EQ(TlsfBlockSize(shrunk), 104u);
+    EXPECT_EQ(TlsfCheck(m_Control), 0);
+
+    for (void* p : blocks)
+        TlsfFree(m_Control, p);
+    walked = Walk(m_Control);
+    ASSERT_EQ(walked.size(), 1u);
+    EXPECT_FALSE(walked[0].used);
+    EXPECT_EQ(TlsfCheck(m_Control), 0);
+}
+
 TEST_F(TlsfPoolTest, AlignedRequestsAreAlignedAndSizedFromTheSmallestBlock)
 {
     MakePool(64 * 1024);
