@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include "Runtime/Rendering/Lighting/OcclusionCullingModule.h"
@@ -32,13 +33,14 @@ public:
     float lastFirstExtraPlaneDistance = 0;
     const uint32_t* lastPortalStates = nullptr;
     std::atomic<int> liveStates{0};
+    std::mutex m_StateLock;
     int keepLights = 0;
     // Camera queries: how many ran, the job count job 0 saw, the job that fails.
     std::atomic<int> cameraQueries{0};
     int lastJobCount = 0;
     int failJob = -1;
     // Workspaces made, and the shadow queries: workspace, light, receiver count, first box's maximum x.
-    int workspaces = 0;
+    std::atomic<int> workspaces{0};
     struct ShadowQuery
     {
         void* workspace;
@@ -106,6 +108,8 @@ public:
     void InitQueryState(void*, const void*, const uint32_t* portalStates, uint32_t mode) override
     {
         ++liveStates;
+        // Query jobs set up their states at the same time.
+        std::lock_guard<std::mutex> lock(m_StateLock);
         lastPortalStates = portalStates;
         lastMode = mode;
     }
@@ -142,6 +146,7 @@ public:
     int QueryShadowCasters(void* workspace, void*, const OcclusionVisibilityBuffer*, const void* light,
                            const float (*boxes)[2][3], int boxCount) override
     {
+        std::lock_guard<std::mutex> lock(m_StateLock);
         shadowQueries.push_back({workspace, light, boxCount, boxCount > 0 ? boxes[0][1][0] : 0.0f});
         return 0;
     }
