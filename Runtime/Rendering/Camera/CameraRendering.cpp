@@ -516,11 +516,7 @@ void Camera::RenderDepthTexture(CullResults& cullResults, ShaderGlobalState& con
 
 void Camera::RenderDepthNormalsTexture(CullResults& cullResults, ShaderGlobalState& context, uint32_t flags)
 {
-    GraphicsSettings* settings = GetGraphicsSettings();
-    if (settings == nullptr)
-        return;
-    const BuiltinShaderSettings& depthNormals = settings->GetBuiltinShaderSettings(kBuiltinShaderDepthNormals);
-    Shader* shader = depthNormals.m_Mode != 0 ? depthNormals.m_Shader.Resolve() : nullptr;
+    Shader* shader = GetEnabledBuiltinShader(kBuiltinShaderDepthNormals);
     if (shader == nullptr)
         return;
     auto draw = [](CullResults&, CameraFrameShared& shared, ShaderGlobalState& passContext, void* data)

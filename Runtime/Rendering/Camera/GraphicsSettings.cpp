@@ -227,6 +227,15 @@ void RefreshAllLights()
     }
 }
 
+Shader* GetEnabledBuiltinShader(int type)
+{
+    GraphicsSettings* settings = GetGraphicsSettings();
+    if (settings == nullptr)
+        return nullptr;
+    const BuiltinShaderSettings& builtin = settings->GetBuiltinShaderSettings(type);
+    return builtin.m_Mode != 0 ? builtin.m_Shader.Resolve() : nullptr;
+}
+
 namespace GraphicsSettingsBindings
 {
 namespace

@@ -130,6 +130,10 @@ void EnsureShaderMaterial(const PPtr<Shader>& shader, Material** slot, int minPa
 // Calls Light::Refresh on every loaded light.
 void RefreshAllLights();
 
+// The shader of a built-in shader setting when its mode is not 0 and the
+// shader resolves; null otherwise (or without graphics settings).
+Shader* GetEnabledBuiltinShader(int type);
+
 // Script access; a type outside 0..7 raises ArgumentException.
 namespace GraphicsSettingsBindings
 {

@@ -257,11 +257,7 @@ void RenderObjectsIntoCameraDepthTextures(RenderPassContext& context, RenderText
     }
     if (depthNormalsTexture == nullptr || (camera.GetDepthTextureMode() & 2) == 0)
         return;
-    GraphicsSettings* settings = GetGraphicsSettings();
-    if (settings == nullptr)
-        return;
-    const BuiltinShaderSettings& depthNormals = settings->GetBuiltinShaderSettings(kBuiltinShaderDepthNormals);
-    Shader* shader = depthNormals.m_Mode != 0 ? depthNormals.m_Shader.Resolve() : nullptr;
+    Shader* shader = GetEnabledBuiltinShader(kBuiltinShaderDepthNormals);
     if (shader == nullptr)
         return;
     BindWithCameraDepth(camera, *depthNormalsTexture);
