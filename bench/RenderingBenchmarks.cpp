@@ -1,9 +1,9 @@
 // One frame of a scene of 2,000 cubes with 20 unlit materials, rendered by a
 // camera through the player's display rendering (culling, the forward loop,
 // its draw jobs and the per-job draw state) on the null graphics device: the
-// CPU time of a frame per cube of the scene. For reference, the
-// same frame with the camera turned away from every cube (culling and the
-// loop's fixed cost only).
+// CPU time of a frame, with the draws per second in the program's log. For
+// reference, the same frame with the camera turned away from every cube
+// (culling and the loop's fixed cost only).
 
 #include <cmath>
 #include <string>
@@ -190,9 +190,10 @@ void RenderCubes(benchmark::State& state, bool facing)
         return bench::Fail(state, "a frame drew " + std::to_string(draws) + " of the 2000 cubes");
     for (auto _ : state)
         scene.RenderFrame(scene.NullDevice());
-    // The table prints time per item where a case counts items, so both sides
-    // count the scene's cubes: the ratio is that of the two frame times.
-    state.SetItemsProcessed(state.iterations() * kCubeCount);
+    // The table prints time per item where a case counts items, so the frame
+    // counts none: its time is per frame. Draws per second go to the log.
+    state.counters["draws_per_second"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * draws, benchmark::Counter::kIsRate);
 }
 
 const bool s_Registered = []
