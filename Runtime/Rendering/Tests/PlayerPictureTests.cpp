@@ -258,8 +258,11 @@ public:
                 break;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
+        // The quit gets a patience of its own: on a loaded machine reaching the
+        // frame may have taken most of the first.
         kill(m_Pid, SIGTERM);
-        while (std::chrono::steady_clock::now() < end)
+        const auto quitEnd = std::chrono::steady_clock::now() + kPatience;
+        while (std::chrono::steady_clock::now() < quitEnd)
         {
             if (waitpid(m_Pid, &status, WNOHANG) == m_Pid)
             {
