@@ -446,6 +446,9 @@ bool WriteManagers(const DataFolderDescription& description, const fs::path& fol
         if (BuildSettings* build = ObjectCast<BuildSettings>(manager))
         {
             build->m_Version = "5.6.0b4";
+            // A composed game is a release build: no development-build marker
+            // (whose texture no built-in resource file carries).
+            build->isDebugBuild = false;
             for (const ComposedScene& scene : description.scenes)
                 build->scenes.push_back(String(scene.path.c_str()));
             for (int api : description.graphicsApis)
