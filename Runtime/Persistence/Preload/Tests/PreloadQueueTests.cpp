@@ -139,13 +139,19 @@ TEST_F(PreloadQueueTest, StepsGetTheRemainingBudgetAndSlowStepsEndTheSlice)
 TEST_F(PreloadQueueTest, TimingReportsEachStageInMilliseconds)
 {
     PreloadQueue& queue = GetPreloadQueue();
+    // The thread is started by an operation of its own first, so that no main
+    // thread step runs while the timed one's threaded part moves the clock.
+    ScriptedOperation& starter = Make("starter");
+    queue.AddToQueue(&starter);
+    while (!starter.IsDone())
+        queue.UpdatePreloadingSingleStep(0, 100);
     ScriptedOperation& operation = Make("timed");
     operation.performMs = 5;
     operation.stepMs = 2;
     operation.stepsBeforeFinished = 3;
     operation.integrateMs = 7;
     queue.AddToQueue(&operation);
-    RunThreadedParts();
+    WaitForThreadedPart(operation);
     while (!operation.IsDone())
         queue.UpdatePreloadingSingleStep(0, 100);
     // threaded 5, integration 7, main thread 3 steps x 2, total from the
