@@ -14,6 +14,7 @@ namespace
 // memory goes back to the system within a few frames of its release.
 [[maybe_unused]] constexpr size_t kMappedThreshold = 64 * 1024;
 constexpr size_t kAlignment = 16;
+constexpr size_t kHugePageSize = size_t(2) * 1024 * 1024;
 // At most this many kept mappings, holding at most this much address space
 // (of which only the pages once touched hold memory).
 constexpr size_t kKeptMappingSlots = 64;
@@ -115,14 +116,43 @@ KeptMappings& Kept()
     return *s_Kept;
 }
 
+void* MapAnonymous(size_t length)
+{
+    void* p = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return p == MAP_FAILED ? nullptr : p;
+}
+
+// A mapping of whole huge pages (heap pools, large buffers) starts on a huge
+// page boundary and asks for huge pages: objects carved from a pool touch a
+// new small page every few dozen allocations, each a translation miss and,
+// the first time, a fault. Where the system gives no huge pages the advice is
+// ignored and the mapping behaves as any other.
+void* MapHugeAligned(size_t length)
+{
+    if (length > SIZE_MAX - kHugePageSize)
+        return nullptr;
+    char* raw = static_cast<char*>(MapAnonymous(length + kHugePageSize));
+    if (raw == nullptr)
+        return nullptr;
+    const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
+    char* aligned = raw + (((start + kHugePageSize - 1) & ~(kHugePageSize - 1)) - start);
+    if (aligned > raw)
+        munmap(raw, static_cast<size_t>(aligned - raw));
+    char* end = raw + length + kHugePageSize;
+    if (aligned + length < end)
+        munmap(aligned + length, static_cast<size_t>(end - (aligned + length)));
+    madvise(aligned, length, MADV_HUGEPAGE);
+    return aligned;
+}
+
 void* MapPages(size_t size)
 {
     if (size > SIZE_MAX - PageSize())
         return nullptr;
-    if (void* kept = Kept().Take(MappedLength(size)))
+    const size_t length = MappedLength(size);
+    if (void* kept = Kept().Take(length))
         return kept;
-    void* p = mmap(nullptr, MappedLength(size), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    return p == MAP_FAILED ? nullptr : p;
+    return length % kHugePageSize == 0 ? MapHugeAligned(length) : MapAnonymous(length);
 }
 
 void UnmapPages(void* p, size_t size)

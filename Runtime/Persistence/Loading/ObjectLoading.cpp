@@ -76,10 +76,7 @@ PendingObjectEntry* SerializedFileRegistry::LoadObjectIntoPendingTable(Serialize
     Object* object = ProduceObject(file, fileIndex, pathID, instanceID);
     if (object == nullptr)
         return nullptr;
-    PendingObjectEntry entry;
-    entry.object = object;
-    entry.readRequested = readRequested ? 1 : 0;
-    PendingObjectEntry* inserted = m_Pending->Insert(instanceID, entry);
+    PendingObjectEntry* inserted = m_Pending->InsertObject(instanceID, object, readRequested);
     if (inserted == nullptr)
         DeleteUnregisteredObject(object);
     return inserted;
@@ -374,7 +371,10 @@ int SerializedFileRegistry::LoadFileCompletely(const String& path, DynamicArray<
     // Without per-object callbacks nothing runs between marking one object
     // read and producing the next, so both take one hold of the pending lock.
     const bool mergeMarks = progress.callbacks.empty();
-    constexpr size_t kInsertAhead = 2;
+    // The home bucket of an object is fetched this many objects before its
+    // turn: an object is often inserted earlier, as a placeholder, when one
+    // before it refers to it (a parent reading its children's references).
+    constexpr size_t kInsertAhead = 32;
     ReadMark mark;
     for (size_t i = 0; i < n; ++i)
     {

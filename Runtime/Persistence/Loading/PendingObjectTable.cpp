@@ -33,7 +33,7 @@ bool PendingObjectTable::OpenIdWindow(int32_t firstID, size_t count)
     for (size_t i = 0; i < m_BucketCount; ++i)
         if (m_Buckets[i].key != kEmptyKey && m_Buckets[i].key != kDeletedKey)
             if (uint32_t* slot = WindowSlot(m_Buckets[i].key))
-                *slot = static_cast<uint32_t>(i + 1);
+                *slot = m_Buckets[i].entry + 1;
     return true;
 }
 
@@ -61,7 +61,7 @@ PendingObjectEntry* PendingObjectTable::Find(int32_t instanceID)
     if (instanceID == kEmptyKey || instanceID == kDeletedKey)
         return nullptr;
     if (const uint32_t* slot = WindowSlot(instanceID))
-        return *slot == 0 ? nullptr : &m_Entries[m_Buckets[*slot - 1].entry];
+        return *slot == 0 ? nullptr : &m_Entries[*slot - 1];
     const size_t i = FindBucket(instanceID);
     return i == kNotFound ? nullptr : &m_Entries[m_Buckets[i].entry];
 }
@@ -92,6 +92,8 @@ bool PendingObjectTable::Rehash(size_t bucketCount)
         {
             m_Entries[packed] = m_Entries[entry];
             entry = static_cast<uint32_t>(packed++);
+            if (uint32_t* slot = WindowSlot(old[i].key))
+                *slot = entry + 1;
         }
         Place(old[i].key, entry);
     }
@@ -142,20 +144,14 @@ void PendingObjectTable::Place(int32_t instanceID, uint32_t entry)
     if (m_Buckets[i].key == kEmptyKey)
         ++m_Used;
     m_Buckets[i] = Bucket{instanceID, entry};
-    // A rebuild places every live entry again, so each slot is rewritten.
-    if (uint32_t* slot = WindowSlot(instanceID))
-        *slot = static_cast<uint32_t>(i + 1);
 }
 
-PendingObjectEntry* PendingObjectTable::Insert(int32_t instanceID, const PendingObjectEntry& entry)
+__attribute__((always_inline)) inline PendingObjectEntry* PendingObjectTable::Claim(int32_t instanceID)
 {
     if (instanceID == kEmptyKey || instanceID == kDeletedKey)
         return nullptr;
     if (PendingObjectEntry* existing = Find(instanceID))
-    {
-        *existing = entry;
         return existing;
-    }
     if ((m_Used + 1) * 2 > m_BucketCount)
     {
         // Mostly deleted buckets: rebuild at the same size; otherwise double.
@@ -168,10 +164,35 @@ PendingObjectEntry* PendingObjectTable::Insert(int32_t instanceID, const Pending
     if (!ReserveEntry())
         return nullptr;
     const uint32_t index = static_cast<uint32_t>(m_EntryCount++);
-    m_Entries[index] = entry;
     Place(instanceID, index);
+    if (uint32_t* slot = WindowSlot(instanceID))
+        *slot = index + 1;
     ++m_Live;
     return &m_Entries[index];
+}
+
+PendingObjectEntry* PendingObjectTable::Insert(int32_t instanceID, const PendingObjectEntry& entry)
+{
+    PendingObjectEntry* slot = Claim(instanceID);
+    if (slot != nullptr)
+        *slot = entry;
+    return slot;
+}
+
+PendingObjectEntry* PendingObjectTable::InsertObject(int32_t instanceID, Object* object, bool readRequested)
+{
+    PendingObjectEntry* slot = Claim(instanceID);
+    if (slot == nullptr)
+        return nullptr;
+    // Stored field by field: the object was constructed just before, and a
+    // copy of an entry assembled on the caller's stack would wait for those
+    // stores to reach the cache.
+    slot->object = object;
+    slot->oldTypeTree = nullptr;
+    slot->converted = 0;
+    slot->ready = 0;
+    slot->readRequested = readRequested ? 1 : 0;
+    return slot;
 }
 
 bool PendingObjectTable::Erase(int32_t instanceID)
@@ -179,7 +200,9 @@ bool PendingObjectTable::Erase(int32_t instanceID)
     if (instanceID == kEmptyKey || instanceID == kDeletedKey)
         return false;
     uint32_t* slot = WindowSlot(instanceID);
-    const size_t i = slot != nullptr ? static_cast<size_t>(*slot) - 1 : FindBucket(instanceID);
+    if (slot != nullptr && *slot == 0)
+        return false;
+    const size_t i = FindBucket(instanceID);
     if (i == kNotFound)
         return false;
     m_Entries[m_Buckets[i].entry] = PendingObjectEntry();

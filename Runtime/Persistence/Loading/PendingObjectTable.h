@@ -33,10 +33,10 @@ struct PendingObjectEntry
 // buckets only. Entry pointers last until the next Insert, Erase or Clear.
 //
 // While a whole file loads, the ids it hands out lie in one window of even
-// ids; an open window keeps the bucket of every entry with such an id in a
-// dense index, so that finding one (or learning that it is absent) costs no
-// probe of the buckets. The buckets, and so the order of ForEach, are the
-// same with or without a window.
+// ids; an open window keeps the dense-array index of every entry with such an
+// id, so that finding one (or learning that it is absent) touches no bucket,
+// and growing the buckets leaves the window alone. The buckets, and so the
+// order of ForEach, are the same with or without a window.
 class PendingObjectTable
 {
 public:
@@ -54,6 +54,9 @@ public:
     void Prefetch(int32_t instanceID) const;
     // The new entry, or null when the id is reserved or storage ran out.
     PendingObjectEntry* Insert(int32_t instanceID, const PendingObjectEntry& entry);
+    // Insert of an entry holding the object and the read request, the rest
+    // cleared.
+    PendingObjectEntry* InsertObject(int32_t instanceID, Object* object, bool readRequested);
     bool Erase(int32_t instanceID);
     // Room for count more entries in the dense array, so that a run of
     // inserts does not copy it as it grows; the buckets are not touched.
@@ -98,6 +101,9 @@ private:
     static constexpr size_t kNotFound = static_cast<size_t>(-1);
 
     size_t FindBucket(int32_t key) const;
+    // The entry of the id, appended (its fields unset) when absent; null when
+    // the id is reserved or storage ran out.
+    PendingObjectEntry* Claim(int32_t instanceID);
     bool Rehash(size_t bucketCount);
     // Puts the id, not in the table, into its first free bucket, pointing at
     // the entry with the given index.
@@ -105,7 +111,7 @@ private:
     // Room for one more entry at the end of the dense array.
     bool ReserveEntry();
     bool ResizeEntries(size_t capacity);
-    // The window's slot of the id (bucket index + 1, 0 when absent), or null
+    // The window's slot of the id (entry index + 1, 0 when absent), or null
     // for an id outside the window.
     uint32_t* WindowSlot(int32_t instanceID) const
     {

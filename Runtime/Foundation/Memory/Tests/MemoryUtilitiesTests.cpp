@@ -45,6 +45,36 @@ TEST(SystemMemoryTest, AReleasedMappingServesOnlyTheSameLength)
 #endif
 }
 
+// A block of whole huge pages starts on a huge-page boundary; the pages
+// mapped to find that boundary are given back, so a mapping of the same
+// length and one of an odd length still come out whole and writable.
+TEST(SystemMemoryTest, BlocksOfWholeHugePagesStartOnAHugePageBoundary)
+{
+#if defined(SORVI_ASAN)
+    GTEST_SKIP() << "sanitizer builds keep every block on the C heap";
+#else
+    constexpr size_t kHuge = 2 * 1024 * 1024;
+    TrimKeptMappings(true);
+    const size_t trackedBefore = GetTrackedSystemMemory();
+    for (size_t size : {2 * kHuge, kHuge, kHuge + 4096})
+    {
+        unsigned char* block = static_cast<unsigned char*>(MallocTracked(size));
+        ASSERT_NE(block, nullptr) << size;
+        if (size % kHuge == 0)
+        {
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % kHuge, 0u) << size;
+        }
+        block[0] = 1;
+        block[size - 1] = 2;
+        memset(block, 0x7E, size);
+        EXPECT_EQ(block[size / 2], 0x7E);
+        FreeTracked(block, size);
+    }
+    EXPECT_EQ(GetTrackedSystemMemory(), trackedBefore);
+    TrimKeptMappings(true);
+#endif
+}
+
 // Kept mappings go back to the system once they have waited through the
 // frames they may wait, or all at once when asked.
 TEST(SystemMemoryTest, KeptMappingsAreReturnedAfterTheirFrames)

@@ -318,6 +318,21 @@ TEST(PendingObjectTableTest, AnIdWindowChangesNeitherTheBucketsNorWhatIsFound)
     windowed.CloseIdWindow();
     ASSERT_TRUE(windowed.OpenIdWindow(150, 100));
     same();
+    // Mostly erased, then filled until a rebuild packs the dense entries
+    // again: the window follows the entries it indexes.
+    for (int32_t id = 100; id < 260; id += 2)
+        if (id % 50 != 0)
+            apply([&](PendingObjectTable& t) { t.Erase(id); });
+    const size_t buckets = plain.BucketCount();
+    for (int32_t id = 262; id < 400; id += 2)
+        apply([&](PendingObjectTable& t) { t.InsertObject(id, entryOf(id).object, id % 4 == 0); });
+    EXPECT_EQ(plain.BucketCount(), buckets);
+    same();
+    const PendingObjectEntry* made = windowed.Find(264);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->readRequested, 1);
+    EXPECT_EQ(made->ready, 0);
+    EXPECT_EQ(made->oldTypeTree, nullptr);
     apply([](PendingObjectTable& t) { t.Clear(); });
     apply([&](PendingObjectTable& t) { t.Insert(152, entryOf(152)); });
     same();
