@@ -1,11 +1,14 @@
 // The job system against oneTBB with the same number of threads doing the
 // work: our main queue with N - 1 workers plus the main thread, which runs
 // jobs while it waits, against a oneTBB arena of N (N - 1 workers plus the
-// main thread). N is 8, or the cores the rest of the machine leaves free
-// when that is fewer (at least 2): on an oversubscribed machine the two
-// sides' waits (spinning, yielding, sleeping) meet other programs' threads
-// differently, and the ratio followed the machine's load instead of the
-// schedulers. The thread count is part of each case's name.
+// main thread). N is one less than half the machine's cores, at most 8 and
+// at least 2, or the cores the rest of the machine leaves free when that is
+// fewer: on an oversubscribed machine the two sides' waits (spinning,
+// yielding, sleeping) meet other programs' threads differently, and the
+// ratio followed the machine's load instead of the schedulers; and how
+// evenly a split shares the work depends on N, so a quiet run and one beside
+// a build taking up to half the cores measure at the same N. The thread
+// count is part of each case's name.
 
 #include <tbb/blocked_range.h>
 #include <tbb/global_control.h>
@@ -18,6 +21,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "Runtime/Foundation/Jobs/BlockRange.h"
 #include "Runtime/Foundation/Jobs/JobSystem.h"
@@ -38,7 +43,12 @@ constexpr int kFineJobs = 64;
 // Both sides' thread count, fixed when the cases are registered.
 int Threads()
 {
-    static const int threads = std::clamp(bench::FreeCores(), 2, kMostThreads);
+    static const int threads = []
+    {
+        const long online = sysconf(_SC_NPROCESSORS_ONLN);
+        const int halfLessOne = (online > 0 ? static_cast<int>(online) : 1) / 2 - 1;
+        return std::clamp(std::min(halfLessOne, bench::FreeCores()), 2, kMostThreads);
+    }();
     return threads;
 }
 
