@@ -258,6 +258,8 @@ public:
                 break;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
+        if (std::chrono::steady_clock::now() >= end)
+            m_Trouble = "the player logged no screenshot within the patience; its threads then:\n" + Stacks();
         // The quit gets a patience of its own: on a loaded machine reaching the
         // frame may have taken most of the first.
         kill(m_Pid, SIGTERM);
@@ -271,12 +273,38 @@ public:
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
+        m_Trouble += "the player did not quit within the patience after SIGTERM; its threads then:\n" + Stacks();
         return -1;
     }
 
+    // What went wrong while waiting, for the failure message; empty when
+    // the run neither stalled nor hung.
+    const std::string& Trouble() const { return m_Trouble; }
+
 private:
+    // Every thread's stack of the running player, when a debugger is at
+    // hand: a stalled run says where it stalled.
+    std::string Stacks() const
+    {
+        if (access("/usr/bin/gdb", X_OK) != 0)
+            return "(gdb is not installed: no stacks)\n";
+        const std::string command =
+            "timeout 30 /usr/bin/gdb -p " + std::to_string(m_Pid) + " -batch -nx -ex 'thread apply all bt' 2>&1";
+        std::string text;
+        if (FILE* pipe = popen(command.c_str(), "r"))
+        {
+            char buffer[4096];
+            size_t n = 0;
+            while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
+                text.append(buffer, n);
+            pclose(pipe);
+        }
+        return text;
+    }
+
     pid_t m_Pid = -1;
     bool m_Ended = false;
+    std::string m_Trouble;
 };
 
 // How the player reaches the OpenGL device: a window on a private Xvfb
@@ -345,7 +373,8 @@ protected:
         PictureRun run(m_Player, words, environment, (m_Folder / (name + ".out")).string());
         const int exitCode = run.AwaitScreenshotAndQuit(log);
         const std::string text = ReadFileBytes(log);
-        EXPECT_EQ(exitCode, 0) << ReadFileBytes((m_Folder / (name + ".out")).string()) << text;
+        EXPECT_EQ(exitCode, 0) << run.Trouble() << ReadFileBytes((m_Folder / (name + ".out")).string()) << text;
+        EXPECT_TRUE(run.Trouble().empty()) << run.Trouble();
         return text;
     }
 
