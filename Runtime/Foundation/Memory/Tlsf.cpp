@@ -371,20 +371,14 @@ void* PrepareUsed(Control* control, BlockHeader* block, size_t size, size_t alig
 {
     if (!block)
         return nullptr;
-    bool pad = kTailPadBit && alignment >= 2 * kAlignSize &&
-               (reinterpret_cast<uintptr_t>(BlockToPointer(block)) + size + kHeaderOverhead) % (2 * kAlignSize) != 0 &&
-               CanSplit(block, size + kTailPadSize);
+    const bool pad =
+        kTailPadBit && alignment >= 2 * kAlignSize &&
+        (reinterpret_cast<uintptr_t>(BlockToPointer(block)) + size + kHeaderOverhead) % (2 * kAlignSize) != 0 &&
+        CanSplit(block, size + kTailPadSize);
+    TrimFree(control, block, pad ? size + kTailPadSize : size);
+    MarkAsUsed(block);
     if (pad)
-    {
-        TrimFree(control, block, size + kTailPadSize);
-        MarkAsUsed(block);
         block->size |= kTailPadBit;
-    }
-    else
-    {
-        TrimFree(control, block, size);
-        MarkAsUsed(block);
-    }
     return BlockToPointer(block);
 }
 

@@ -319,7 +319,8 @@ void Material::SetEnableInstancingVariants(bool enable)
 
 void Material::BuildProperties()
 {
-    Shader* shader = GetShader();
+    Shader* own = m_Shader.Resolve();
+    Shader* shader = own != nullptr ? own : GetErrorShader();
     ParsedShader* form = shader != nullptr ? shader->GetParsedForm() : nullptr;
     if (form == nullptr)
         return;
@@ -331,16 +332,13 @@ void Material::BuildProperties()
     m_State->flags |= MaterialSharedState::kBuilt;
     m_State->shader = shader;
     m_State->ownerID = GetInstanceID();
+    m_BuiltWithoutItsShader = own == nullptr && m_Shader.GetInstanceID() != 0;
     UpdateHashes();
 }
 
 bool Material::IsBuiltInPlaceOfItsShader() const
 {
-    if (m_State == nullptr || m_State->shader == nullptr || m_Shader.GetInstanceID() == 0 ||
-        m_State->shader != GetErrorShader())
-        return false;
-    Shader* own = m_Shader.Resolve();
-    return own != nullptr && own != m_State->shader;
+    return m_BuiltWithoutItsShader && m_Shader.Resolve() != nullptr;
 }
 
 void Material::UpdateHashes()

@@ -215,6 +215,9 @@ private:
     SorviPropertySheet m_SavedProperties;
     String m_ShaderKeywords;
     bool m_EnableInstancingVariants = false;
+    // The last build used the error shader because the material's own did
+    // not resolve.
+    bool m_BuiltWithoutItsShader = false;
     uint32_t m_LightmapFlags = 4;
     MaterialSharedState* m_State = nullptr;
 };
