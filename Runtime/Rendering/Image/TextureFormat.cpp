@@ -230,19 +230,20 @@ int CalculateMipMapCount3D(int width, int height, int depth)
     return count;
 }
 
-uint32_t CalculateMipChainSize(int width, int height, TextureFormat format, int levelCount)
+uint64_t CalculateMipChainSize64(int width, int height, TextureFormat format, int levelCount)
 {
     if (width <= 0 || height <= 0 || levelCount < 1)
         return 0;
     uint64_t total = 0;
     for (int level = 0; level < levelCount; ++level)
-    {
-        const uint64_t size = ImageSize64(std::max(1, width >> level), std::max(1, height >> level), format);
-        total += size;
-        if (total > kMaxImageBytes)
-            return 0;
-    }
-    return uint32_t(total);
+        total += ImageSize64(std::max(1, width >> level), std::max(1, height >> level), format);
+    return total;
+}
+
+uint32_t CalculateMipChainSize(int width, int height, TextureFormat format, int levelCount)
+{
+    const uint64_t total = CalculateMipChainSize64(width, height, format, levelCount);
+    return total > kMaxImageBytes ? 0 : uint32_t(total);
 }
 
 uint32_t CalculateFullMipChainSize(int width, int height, TextureFormat format)

@@ -106,6 +106,10 @@ int CalculateMipMapCount3D(int width, int height, int depth);
 // The bytes of the first levelCount levels of a mip chain; 0 when a side is 0,
 // levelCount < 1 or the sum exceeds kMaxImageBytes.
 uint32_t CalculateMipChainSize(int width, int height, TextureFormat format, int levelCount);
+// The same sum in 64 bits without the limit (0 only when a side is 0 or
+// levelCount < 1), for checking stored sizes: a chain too large to keep must
+// not pass for an empty one.
+uint64_t CalculateMipChainSize64(int width, int height, TextureFormat format, int levelCount);
 // The whole chain down to 1x1.
 uint32_t CalculateFullMipChainSize(int width, int height, TextureFormat format);
 uint32_t CalculateMipLevelSize(int width, int height, TextureFormat format, int level);

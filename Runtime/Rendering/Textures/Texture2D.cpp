@@ -229,10 +229,10 @@ bool Texture2D::ValidateStoredData(int width, int height, TextureFormat format, 
         // bytes stay in the resource file and only their sizes are checked.
         const uint64_t chain = IsCrunchedTextureFormat(format) ? imageSize
                                : (width == 0 || height == 0)   ? 0
-                                                               : CalculateMipChainSize(width, height, format, mipCount);
+                                                             : CalculateMipChainSize64(width, height, format, mipCount);
         const uint64_t total = chain * uint64_t(imageCount);
-        valid =
-            chain == imageSize && total <= kMaxImageBytes && (bytesStreamed ? dataLength == 0 : total == dataLength);
+        valid = chain == imageSize && chain <= kMaxImageBytes && total <= kMaxImageBytes &&
+                (bytesStreamed ? dataLength == 0 : total == dataLength);
     }
     if (!valid)
         ErrorStringObject(FormatString("Texture '%s' has invalid data (format %d, size %dx%d, %d mips, %d images, "

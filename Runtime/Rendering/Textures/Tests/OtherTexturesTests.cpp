@@ -362,6 +362,15 @@ TEST_F(OtherTexturesTest, StoredFormsRoundTripAndRefuseLengthsTheirSizesDoNotGiv
     ReadStoredForm(*deeper, WithWord(arrayForm, 12, 3)); // 3 slices claimed, 2 stored
     EXPECT_EQ(nullptr, deeper->GetRawData());
     EXPECT_EQ(0, deeper->GetDataDepth());
+    // Slices too large to keep, claimed with no bytes: refused, not empty.
+    Owned<Texture2DArray> huge = Make<Texture2DArray>();
+    std::vector<uint8_t> hugeForm = WithWord(WithWord(arrayForm, 4, 1 << 16), 8, 1 << 16);
+    const size_t arrayLengthOffset = hugeForm.size() - array->GetRawDataSize() - 4 - 12;
+    hugeForm.erase(hugeForm.begin() + long(arrayLengthOffset) + 4,
+                   hugeForm.begin() + long(arrayLengthOffset) + 4 + long(array->GetRawDataSize()));
+    ReadStoredForm(*huge, WithWord(hugeForm, arrayLengthOffset, 0));
+    EXPECT_EQ(nullptr, huge->GetRawData());
+    EXPECT_EQ(0, huge->GetDataDepth());
 
     Owned<CubemapArray> cubes = Make<CubemapArray>();
     ASSERT_TRUE(cubes->InitCubemapArray(4, 4, 1, kTexFormatRGBA32, true));

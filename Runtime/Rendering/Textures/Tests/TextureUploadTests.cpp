@@ -161,6 +161,15 @@ TEST_F(TextureStoredFormTest, InconsistentDataKeepsNoPixels)
         {"short data", [](StoredTexture2D& s) { s.imageData.resize(s.imageData.size() - 4); }},
         {"image size lies", [](StoredTexture2D& s) { s.completeImageSize = 4; }},
         {"image count lies", [](StoredTexture2D& s) { s.imageCount = 3; }},
+        // 4 GB of float pixels: a chain too large to keep is no empty chain.
+        {"chain too large, stored as empty",
+         [](StoredTexture2D& s)
+         {
+             s.width = s.height = 16384;
+             s.format = kTexFormatRGBAFloat;
+             s.completeImageSize = 0;
+             s.imageData.clear();
+         }},
     };
     for (const Case& c : cases)
     {
