@@ -148,10 +148,20 @@ bool TimeManager::ChooseFrameTime(double gameTime, double& newTime)
     return true;
 }
 
+namespace
+{
+// The frame counters are 32-bit fields of the sync block; a block may carry any
+// value, so they step round past the largest count instead of overflowing.
+int32_t NextCount(int32_t count)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(count) + 1u);
+}
+} // namespace
+
 void TimeManager::Update()
 {
-    ++frameCount;
-    ++renderedFrameCount;
+    frameCount = NextCount(frameCount);
+    renderedFrameCount = NextCount(renderedFrameCount);
     if (timeHeld)
         return;
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "Runtime/Devices/Tests/DevicesTestSupport.h"
@@ -356,5 +357,15 @@ TEST_F(TimeManagerTest, TheSyncStateCarriesEveryFieldInItsFixedLayout)
     other->ReadSyncState(shortReader);
     EXPECT_EQ(other->GetFrameCount(), 3);
     EXPECT_EQ(other->GetTimeScale(), 0.0f);
+
+    // Counters at the largest value step round instead of overflowing.
+    const int32_t largest = INT32_MAX;
+    std::memcpy(bytes.Data() + 3, &largest, sizeof(largest));
+    std::memcpy(bytes.Data() + 7, &largest, sizeof(largest));
+    BinaryReadTransfer atLargest(bytes.Data(), bytes.Size(), 0, kMemTempAlloc);
+    other->ReadSyncState(atLargest);
+    other->Update();
+    EXPECT_EQ(other->GetFrameCount(), INT32_MIN);
+    EXPECT_EQ(other->GetRenderedFrameCount(), INT32_MIN);
 }
 } // namespace
