@@ -80,13 +80,18 @@ void PackedFloatVector::PackFloats(const float* data, int itemsPerChunk, int chu
     if (bitSize == 0 || m_Data.Size() != PackedByteCount(m_NumItems, bitSize))
         return;
     const float scale = m_Range > 0.0f ? 1.0f / m_Range : 0.0f;
-    const float steps = static_cast<float>((1ull << bitSize) - 1);
+    const uint64_t largest = (1ull << bitSize) - 1;
+    const float steps = static_cast<float>(largest);
     uint64_t position = 0;
     for (int c = 0; c < chunkCount; ++c)
         for (int k = 0; k < itemsPerChunk; ++k)
         {
             const float t = UnitInterval((item(c, k) - m_Start) * scale);
-            const uint32_t stored = static_cast<uint32_t>(steps * t + 0.5f);
+            // From 24 bits up, single precision cannot hold the step count
+            // plus a half: the top of the range would round to one past the
+            // largest integer the width holds (and be written as 0).
+            const uint64_t wide = static_cast<uint64_t>(steps * t + 0.5f);
+            const uint32_t stored = static_cast<uint32_t>(std::min(wide, largest));
             WritePackedBits(m_Data.Data(), position, bitSize, stored);
             position += static_cast<uint64_t>(bitSize);
         }

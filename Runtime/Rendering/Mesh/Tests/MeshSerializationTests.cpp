@@ -164,6 +164,20 @@ TEST(PackedBitVectorTest, AdjustedBitSizesFollowTheRange)
         else
             EXPECT_NEAR(out[1], values[1], c.range / 100);
     }
+    // Wide enough that the step count rounds up in single precision: the
+    // top of the range still unpacks to the top, not to the bottom.
+    for (int bits : {24, 25, 31, 32})
+    {
+        const float ends[2] = {-3.0f, 5.0f};
+        PackedFloatVector wide;
+        wide.PackFloats(ends, 1, 4, 2, bits, false);
+        ASSERT_EQ(wide.m_BitSize, bits);
+        float out[2];
+        wide.UnpackFloats(out, 1, 4, 0, -1);
+        EXPECT_EQ(out[0], -3.0f) << bits;
+        EXPECT_NEAR(out[1], 5.0f, 1e-5f) << bits;
+    }
+
     const float same[4] = {2, 2, 2, 2};
     PackedFloatVector flat;
     flat.PackFloats(same, 4, 16, 1, 8, false);
