@@ -13,13 +13,21 @@ namespace
 {
 constexpr int32_t kJobSemaphoreFloor = int32_t(0x80000001);
 // How long an idle worker, or a main thread waiting for a running group,
-// keeps looking for work before it sleeps: at least this many rounds and
+// keeps looking for work before it sleeps: at least this many pauses and
 // this much time, so that short gaps between submissions cost no system call
 // on either side, nor the wake-up of a sleeping processor, which takes far
 // longer than the gap.
-constexpr int kIdleSpinRounds = 256;
-constexpr int kPausesPerSpinRound = 16;
+constexpr int kIdleSpinPauses = 4096;
 constexpr std::chrono::microseconds kIdleSpinTime(500);
+// A looking thread pauses this many times between looks at first. An idle
+// worker doubles that every few fruitless looks, up to the most below: each
+// look reads the shared heads, and a thread that then submits or takes a job
+// has to win their cache lines back from every worker that looked.
+constexpr int kPausesPerSpinRound = 16;
+constexpr int kRoundsPerBackoffStep = 16;
+constexpr int kMostPausesPerWorkerRound = 256;
+// The clock is read at most once per this many pauses.
+constexpr int kPausesPerTimeCheck = 256;
 // A worker takes at most this many ready jobs at once, and no more than the
 // pending jobs divided by this much per thread.
 constexpr int kMaxJobShare = 16;
@@ -106,29 +114,49 @@ void WaiterMarker(void* semaphore)
 // The semaphore the main thread sleeps on while it waits for a group.
 thread_local Semaphore t_WaitSemaphore;
 
-// Counts the rounds of pauses of an idle thread.
+// Counts the pauses of an idle thread between its looks for work.
 class IdleSpin
 {
 public:
-    void Reset() { m_Rounds = 0; }
+    explicit IdleSpin(int mostPausesPerRound) : m_MostPausesPerRound(mostPausesPerRound) {}
+    void Reset()
+    {
+        m_Pauses = 0;
+        m_Rounds = 0;
+        m_PausesPerRound = kPausesPerSpinRound;
+        m_LookedLongEnough = false;
+    }
     // One round of pauses; false once the thread has looked long enough.
     bool Spin()
     {
-        if (m_Rounds == 0)
+        if (m_Pauses == 0)
+        {
             m_Start = std::chrono::steady_clock::now();
-        ++m_Rounds;
-        for (int i = 0; i < kPausesPerSpinRound; ++i)
+            m_NextTimeCheck = kIdleSpinPauses;
+        }
+        for (int i = 0; i < m_PausesPerRound; ++i)
             CpuPause();
-        if (m_Rounds < kIdleSpinRounds)
+        m_Pauses += m_PausesPerRound;
+        if (++m_Rounds % kRoundsPerBackoffStep == 0 && m_PausesPerRound < m_MostPausesPerRound)
+            m_PausesPerRound *= 2;
+        if (m_LookedLongEnough)
+            return false; // checked again every round from now on
+        if (m_Pauses < m_NextTimeCheck)
             return true;
-        if (m_Rounds % 16 != 0 || std::chrono::steady_clock::now() - m_Start < kIdleSpinTime)
+        m_NextTimeCheck = m_Pauses + kPausesPerTimeCheck;
+        if (std::chrono::steady_clock::now() - m_Start < kIdleSpinTime)
             return true;
-        m_Rounds = kIdleSpinRounds; // looked long enough: checked again every round from now on
+        m_LookedLongEnough = true;
         return false;
     }
 
 private:
+    const int m_MostPausesPerRound;
+    int m_PausesPerRound = kPausesPerSpinRound;
     int m_Rounds = 0;
+    int64_t m_Pauses = 0;
+    int64_t m_NextTimeCheck = 0;
+    bool m_LookedLongEnough = false;
     std::chrono::steady_clock::time_point m_Start;
 };
 
@@ -560,7 +588,7 @@ JobNode* JobScheduler::PopReadyJob()
 void JobScheduler::WorkerLoop()
 {
     m_ActiveWorkers.fetch_add(1, std::memory_order_seq_cst);
-    IdleSpin idle;
+    IdleSpin idle(kMostPausesPerWorkerRound);
     while (m_QuitMode.load(std::memory_order_seq_cst) != kQuitNow)
     {
         if (RunReadyJobs(nullptr))
@@ -568,9 +596,12 @@ void JobScheduler::WorkerLoop()
             idle.Reset();
             continue;
         }
-        if (ProcessGroupQueue())
+        if (int dequeued = ProcessGroupQueue())
         {
-            idle.Reset();
+            // Groups their submitters had started meanwhile are no work
+            // found: the worker keeps backing off.
+            if (dequeued == kStartedGroups)
+                idle.Reset();
             continue;
         }
         if (m_QuitMode.load(std::memory_order_seq_cst) == kQuitWhenIdle)
@@ -789,55 +820,59 @@ void JobScheduler::AttachToDependency(JobGroup* dependency, uint32_t dependencyV
     m_ReadyStack->PushRange(first, last);
 }
 
-bool JobScheduler::ProcessGroupQueue()
+int JobScheduler::ProcessGroupQueue()
 {
     if (m_GroupQueue->IsEmpty())
-        return false;
+        return kDequeuedNothing;
     // A queue that has fallen behind its producers is caught up several
     // groups per step: one swap of its contended head for all of them.
     int count = 0;
     LockFreeQueueNode* node = m_GroupQueue->DequeueChain(LockFreeQueue::kMaxChain, count);
     if (!node)
-        return false;
+        return kDequeuedNothing;
     if (count == 1)
     {
         // Queue nodes circulate: the node that carries the group is now its node.
         JobGroup* group = GroupOfNode(node);
         group->groupNode = node;
         TaggedPointer state = group->state.Load();
-        if (state.pointer && (state.tag & 1) == 0)
-            KickGroup(group, static_cast<JobNode*>(state.pointer), state.tag, kGroupQueueOwned | 1);
-        else
+        if (state.pointer && (state.tag & 1) == 0 &&
+            KickGroup(group, static_cast<JobNode*>(state.pointer), state.tag, kGroupQueueOwned | 1) != 0)
+            return kStartedGroups;
+        if (!state.pointer || (state.tag & 1) != 0)
             ReleaseQueueOwnership(group);
-        return true;
+        return kDequeuedStartedGroups;
     }
     // Several groups: each one's jobs go onto the ready stack instead of
     // the first running here, so that no group waits behind another's job.
+    int result = kDequeuedStartedGroups;
     for (int i = 0; i < count; ++i)
     {
         LockFreeQueueNode* next = node->GetNextNode();
         JobGroup* group = GroupOfNode(node);
         group->groupNode = node;
         TaggedPointer state = group->state.Load();
-        if (state.pointer && (state.tag & 1) == 0)
-            StartQueuedGroup(group, static_cast<JobNode*>(state.pointer), state.tag);
+        if (state.pointer && (state.tag & 1) == 0 &&
+            StartQueuedGroup(group, static_cast<JobNode*>(state.pointer), state.tag))
+            result = kStartedGroups;
         ReleaseQueueOwnership(group);
         node = next;
     }
-    return true;
+    return result;
 }
 
-void JobScheduler::StartQueuedGroup(JobGroup* group, JobNode* list, uint32_t version)
+bool JobScheduler::StartQueuedGroup(JobGroup* group, JobNode* list, uint32_t version)
 {
     TaggedPointer expected{list, version};
     if (!group->state.CompareExchange(expected, TaggedPointer{nullptr, version + 1}))
-        return; // started by another thread meanwhile
+        return false; // started by another thread meanwhile
     JobNode* last = group->lastJob;
     JobGroup* dependency = group->dependencyGroup;
     if (IsRealDependency(dependency))
         AttachToDependency(dependency, group->dependencyVersion, list, last);
     else
         m_ReadyStack->PushRange(list, last);
+    return true;
 }
 
 void JobScheduler::ReleaseQueueOwnership(JobGroup* group)
@@ -982,7 +1017,9 @@ void JobScheduler::WaitUntilDone(JobGroup* group, uint32_t version, bool maySlee
         if (KickGroup(group, static_cast<JobNode*>(state.pointer), state.tag, 1) == 1)
             return;
     }
-    IdleSpin idle;
+    // A waiting thread keeps its rounds short: it watches for its group's
+    // completion as well as for work.
+    IdleSpin idle(kPausesPerSpinRound);
     while (group->state.Load().tag == version - 1)
     {
         if (int ran = RunReadyJobs(group))
@@ -1027,7 +1064,7 @@ bool JobScheduler::RunOneQueuedJob()
         ExecuteJob(job, 1);
         return true;
     }
-    return ProcessGroupQueue();
+    return ProcessGroupQueue() != kDequeuedNothing;
 }
 
 Thread* JobScheduler::GetWorker(int index)

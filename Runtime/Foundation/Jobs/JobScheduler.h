@@ -123,8 +123,16 @@ private:
     static void* WorkerEntry(void* scheduler);
     void WorkerLoop();
     JobNode* PopReadyJob();
-    bool ProcessGroupQueue();
-    void StartQueuedGroup(JobGroup* group, JobNode* list, uint32_t version);
+    // What a look at the group queue did: dequeued nothing, dequeued only
+    // groups that were started meanwhile, or started at least one group.
+    enum
+    {
+        kDequeuedNothing = 0,
+        kDequeuedStartedGroups = 1,
+        kStartedGroups = 2
+    };
+    int ProcessGroupQueue();
+    bool StartQueuedGroup(JobGroup* group, JobNode* list, uint32_t version);
     int KickGroup(JobGroup* group, JobNode* list, uint32_t version, uint32_t decrement);
     bool ExecuteJob(JobNode* job, uint32_t decrement);
     // Takes ready jobs (several while many are pending) and runs them.
