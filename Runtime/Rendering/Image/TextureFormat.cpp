@@ -30,6 +30,10 @@ uint64_t BitsSize(int width, int height, int minWidth, int minHeight, int bitsPe
 
 uint64_t ImageSize64(int width, int height, TextureFormat format)
 {
+    // Past 2^58 pixels every format's size is beyond any limit (and 16 bytes
+    // a pixel would wrap round 64 bits): answered as the largest size.
+    if (uint64_t(std::max(width, 0)) * uint64_t(std::max(height, 0)) > (uint64_t(1) << 58))
+        return UINT64_MAX;
     switch (format)
     {
     case 10:
@@ -236,7 +240,7 @@ uint64_t CalculateMipChainSize64(int width, int height, TextureFormat format, in
         return 0;
     uint64_t total = 0;
     for (int level = 0; level < levelCount; ++level)
-        total += ImageSize64(std::max(1, width >> level), std::max(1, height >> level), format);
+        total = AddSizes(total, ImageSize64(std::max(1, width >> level), std::max(1, height >> level), format));
     return total;
 }
 

@@ -108,8 +108,20 @@ int CalculateMipMapCount3D(int width, int height, int depth);
 uint32_t CalculateMipChainSize(int width, int height, TextureFormat format, int levelCount);
 // The same sum in 64 bits without the limit (0 only when a side is 0 or
 // levelCount < 1), for checking stored sizes: a chain too large to keep must
-// not pass for an empty one.
+// not pass for an empty one. A sum past 64 bits answers UINT64_MAX.
 uint64_t CalculateMipChainSize64(int width, int height, TextureFormat format, int levelCount);
+// Sums and products of byte sizes that answer UINT64_MAX instead of wrapping
+// round, so that a stored size check cannot be met by an overflow.
+inline uint64_t AddSizes(uint64_t a, uint64_t b)
+{
+    uint64_t sum;
+    return __builtin_add_overflow(a, b, &sum) ? UINT64_MAX : sum;
+}
+inline uint64_t MultiplySizes(uint64_t a, uint64_t b)
+{
+    uint64_t product;
+    return __builtin_mul_overflow(a, b, &product) ? UINT64_MAX : product;
+}
 // The whole chain down to 1x1.
 uint32_t CalculateFullMipChainSize(int width, int height, TextureFormat format);
 uint32_t CalculateMipLevelSize(int width, int height, TextureFormat format, int level);

@@ -183,8 +183,9 @@ bool CubemapArray::ValidateStoredData(uint64_t length, bool streamed) const
     if (valid && m_Width > 0 && m_CubemapCount > 0)
     {
         valid = m_MipCount <= CalculateMipMapCount3D(m_Width, m_Width, 1);
-        expected =
-            valid ? CalculateMipChainSize64(m_Width, m_Width, m_Format, m_MipCount) * 6 * uint64_t(m_CubemapCount) : 0;
+        expected = valid ? MultiplySizes(CalculateMipChainSize64(m_Width, m_Width, m_Format, m_MipCount),
+                                         6 * uint64_t(m_CubemapCount))
+                         : 0;
     }
     return AcceptStoredLength(
         valid, expected, kMaxCubeArrayBytes, length, streamed,

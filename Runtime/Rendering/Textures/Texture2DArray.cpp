@@ -160,7 +160,9 @@ bool Texture2DArray::ValidateStoredData(uint64_t length, bool streamed) const
     if (valid && m_Width > 0 && m_Height > 0 && m_Depth > 0)
     {
         valid = m_MipCount <= CalculateMipMapCount3D(m_Width, m_Height, 1);
-        expected = valid ? CalculateMipChainSize64(m_Width, m_Height, m_Format, m_MipCount) * uint64_t(m_Depth) : 0;
+        expected =
+            valid ? MultiplySizes(CalculateMipChainSize64(m_Width, m_Height, m_Format, m_MipCount), uint64_t(m_Depth))
+                  : 0;
     }
     return AcceptStoredLength(
         valid, expected, kMaxArrayBytes, length, streamed,

@@ -32,6 +32,13 @@ TEST(TextureFormatTest, SizesAreSixtyFourBitAndRefusedAboveTheLimit)
     EXPECT_EQ(4u * 4 * 4 + 2 * 2 * 4 + 4, CalculateMipChainSize(4, 4, kTexFormatRGBA32, 3));
     EXPECT_EQ(32u + 8 + 8 + 8, CalculateFullMipChainSize(8, 8, kTexFormatDXT1));
     EXPECT_EQ(0u, CalculateMipChainSize(4, 4, kTexFormatRGBA32, 0));
+    // The 64-bit sums, for stored-size checks: exact below 64 bits, the
+    // largest size past them. 2^30 x 2^30 x 16 bytes would wrap to 0.
+    EXPECT_EQ(uint64_t(1) << 34, CalculateMipChainSize64(65536, 65536, kTexFormatRGBA32, 1));
+    EXPECT_EQ(UINT64_MAX, CalculateMipChainSize64(1 << 30, 1 << 30, kTexFormatRGBAFloat, 1));
+    EXPECT_EQ(UINT64_MAX, CalculateMipChainSize64(1 << 30, 1 << 30, kTexFormatRGBAFloat, 31));
+    EXPECT_EQ(UINT64_MAX, MultiplySizes(uint64_t(1) << 34, uint64_t(1) << 30));
+    EXPECT_EQ(uint64_t(6) << 40, MultiplySizes(uint64_t(6) << 10, uint64_t(1) << 30));
     EXPECT_EQ(4u, CalculateMipLevelSize(16, 4, kTexFormatRGBA32, 4));
     EXPECT_EQ(7, CalculateMipMapCount3D(64, 40, 1));
     EXPECT_EQ(3, CalculateMipMapCount3D(4, 4, 3));
