@@ -154,10 +154,15 @@ void RunEndSteps()
     }
 }
 
-int FreeCores()
+int OnlineCores()
 {
     const long online = sysconf(_SC_NPROCESSORS_ONLN);
-    const int cores = online > 0 ? static_cast<int>(online) : 1;
+    return online > 0 ? static_cast<int>(online) : 1;
+}
+
+int FreeCores()
+{
+    const int cores = OnlineCores();
     int free = cores;
     // The idle share now, over a window long enough to see several of the
     // kernel's ticks on every core...

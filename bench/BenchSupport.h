@@ -59,6 +59,8 @@ bool IsPeerUnavailable(const std::string& errorMessage);
 void AtEnd(std::function<void()> step);
 void RunEndSteps();
 
+// The machine's online cores, at least 1.
+int OnlineCores();
 // The cores the rest of the machine leaves idle: the fewer of those idle
 // over a short window of the system's CPU counters and of those the last
 // minute's load average leaves (all of them where neither can be read), at

@@ -22,8 +22,6 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "Runtime/Foundation/Jobs/BlockRange.h"
 #include "Runtime/Foundation/Jobs/JobSystem.h"
 #include "Runtime/Foundation/Math/Quaternion.h"
@@ -43,12 +41,7 @@ constexpr int kFineJobs = 64;
 // Both sides' thread count, fixed when the cases are registered.
 int Threads()
 {
-    static const int threads = []
-    {
-        const long online = sysconf(_SC_NPROCESSORS_ONLN);
-        const int halfLessOne = (online > 0 ? static_cast<int>(online) : 1) / 2 - 1;
-        return std::clamp(std::min(halfLessOne, bench::FreeCores()), 2, kMostThreads);
-    }();
+    static const int threads = std::clamp(std::min(bench::OnlineCores() / 2 - 1, bench::FreeCores()), 2, kMostThreads);
     return threads;
 }
 

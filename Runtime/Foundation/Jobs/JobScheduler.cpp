@@ -836,12 +836,16 @@ int JobScheduler::ProcessGroupQueue()
         JobGroup* group = GroupOfNode(node);
         group->groupNode = node;
         TaggedPointer state = group->state.Load();
-        if (state.pointer && (state.tag & 1) == 0 &&
-            KickGroup(group, static_cast<JobNode*>(state.pointer), state.tag, kGroupQueueOwned | 1) != 0)
-            return kStartedGroups;
         if (!state.pointer || (state.tag & 1) != 0)
+        {
             ReleaseQueueOwnership(group);
-        return kDequeuedStartedGroups;
+            return kDequeuedStartedGroups;
+        }
+        // A kick that finds the group started meanwhile releases the queue's
+        // ownership itself.
+        return KickGroup(group, static_cast<JobNode*>(state.pointer), state.tag, kGroupQueueOwned | 1) != 0
+                   ? kStartedGroups
+                   : kDequeuedStartedGroups;
     }
     // Several groups: each one's jobs go onto the ready stack instead of
     // the first running here, so that no group waits behind another's job.
