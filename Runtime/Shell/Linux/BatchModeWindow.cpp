@@ -36,7 +36,10 @@ void PostPlayerQuitMessage(int exitCode)
 
 bool PeekPlayerMessage(PlayerMessage& message)
 {
-    if (s_CloseRequested.exchange(false) && s_Window != nullptr && s_Window->HasWindow())
+    // Without a batch window the request is the main window's: it stays for
+    // that window's pump (taking it here would drop a signal that arrived
+    // after the pump's own look).
+    if (s_Window != nullptr && s_Window->HasWindow() && s_CloseRequested.exchange(false))
     {
         message = {s_Window, kPlayerMessageClose, 0};
         return true;

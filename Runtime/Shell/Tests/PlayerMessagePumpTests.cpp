@@ -152,6 +152,16 @@ TEST_F(PlayerMessagePumpTest, SignalClosesTheBatchWindowAndEndsThePump)
     EXPECT_EQ(GetBatchModeWindow(), nullptr);
 }
 
+TEST_F(PlayerMessagePumpTest, WithoutABatchWindowASignalStaysForTheMainWindow)
+{
+    ASSERT_EQ(GetBatchModeWindow(), nullptr);
+    RequestCloseFromSignal();
+    PlayerMessage message;
+    EXPECT_FALSE(PeekPlayerMessage(message));
+    EXPECT_TRUE(TakeCloseRequestFromSignal());
+    EXPECT_FALSE(TakeCloseRequestFromSignal());
+}
+
 TEST_F(PlayerMessagePumpTest, RefusedCloseKeepsTheBatchWindow)
 {
     s_AcceptQuit = false;
