@@ -10,6 +10,8 @@
 #include "Runtime/Foundation/Files/PathNameUtility.h"
 #include "Runtime/Foundation/Jobs/JobSystem.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Registry/AreaRegistry.h"
+#include "Runtime/Foundation/Registry/Seam.h"
 #include "Runtime/Foundation/Threads/CurrentThread.h"
 #include "Runtime/Foundation/Utilities/CommandLine.h"
 #include "Runtime/Foundation/Utilities/DeferredCreateDestroy.h"
@@ -332,6 +334,8 @@ int PlayerMain()
 {
     const String previousLocale(setlocale(LC_ALL, nullptr));
     setlocale(LC_ALL, "C");
+    // Every area plugs into the others through the registry list, in its order.
+    RegisterAllAreas();
     SetDpiAware();
     ReadProcessCommandLine();
     EarlyEngineSetup();
@@ -415,6 +419,8 @@ int PlayerMain()
     state.firstSceneLoading = false;
     StartFirstSceneLoad();
     ResendPauseAndFocus();
+    // Start-up is over: every seam the player needs has its implementation.
+    CheckRequiredSeams();
 
     state.playerRunning = true;
     PlayerMessagePump();

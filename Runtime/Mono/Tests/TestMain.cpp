@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Tools/Testing/RegistryTestEnvironment.h"
+
 #include "Runtime/Mono/Tests/MonoTestSupport.h"
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Objects/ModuleRegistration.h"
@@ -32,6 +34,7 @@ extern "C" const char* __lsan_default_suppressions()
 
 int main(int argc, char** argv)
 {
+    RegisterAreasForTests();
     if (argc >= 3 && strcmp(argv[1], kMonoChildOption) == 0)
     {
         for (const std::string& complaint : SetUpEngineTestTypeSystem())
@@ -40,6 +43,7 @@ int main(int argc, char** argv)
         return RunMonoChild(argc, argv);
     }
     testing::InitGoogleTest(&argc, argv);
+    AddRegistryTestEnvironment();
     testing::AddGlobalTestEnvironment(new MonoTypeSystemEnvironment());
     return RUN_ALL_TESTS();
 }

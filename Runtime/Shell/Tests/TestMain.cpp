@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Tools/Testing/RegistryTestEnvironment.h"
+
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Objects/ModuleRegistration.h"
 #include "Runtime/Objects/Tests/TypeSystemTestSetup.h"
@@ -31,9 +33,11 @@ public:
 // Runs the tests, or, when started as a helper of a test, the helper's role.
 int main(int argc, char** argv)
 {
+    RegisterAreasForTests();
     if (argc >= 3 && strcmp(argv[1], kShellHelperOption) == 0)
         return RunShellTestHelper(argc, argv);
     testing::InitGoogleTest(&argc, argv);
+    AddRegistryTestEnvironment();
     testing::AddGlobalTestEnvironment(new ShellTypeSystemEnvironment());
     return RUN_ALL_TESTS();
 }

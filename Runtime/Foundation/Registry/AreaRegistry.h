@@ -1,0 +1,34 @@
+#pragma once
+
+// One explicit list orders how the areas plug into each other: every area
+// folder has one registration function, `Register<Area>Area(level)`, and the
+// list (Runtime/AreaRegistry.cpp, generated from the areas' order in the top
+// CMakeLists.txt) calls them level by level, lowest area first. The player's
+// start-up and every test program go through it, so that the order of
+// installation is the list's and never the linker's.
+
+enum class RegistrationLevel
+{
+    // Tables an area fills for the core: class registrations provided to the
+    // core sequence, module callbacks, binding tables.
+    kCore,
+    // The seams an area implements for the areas below it.
+    kServices,
+    // What the player's frame runs: player-loop phases, frame and camera hooks.
+    kScene,
+    kCount
+};
+
+const char* GetRegistrationLevelName(RegistrationLevel level);
+
+// Calls every area's registration function at the level, in the areas' order.
+// Defined by the list itself.
+void RegisterAreasAtLevel(RegistrationLevel level);
+
+// Every level once per process, in order; a second call does nothing.
+void RegisterAllAreas();
+bool AreAllAreasRegistered();
+
+// RegisterAllAreas, then CheckRequiredSeams; answers how many required seams
+// are missing (0 when the program is whole).
+int RegisterAllAreasAndCheckSeams();
