@@ -13,11 +13,13 @@ public:
     void SetUp() override
     {
         RegisterAreasForTests();
-        ForEachSeam([](const SeamBase& seam) {
-            if (seam.IsRequired() && !seam.IsInstalled())
-                ADD_FAILURE() << "required seam " << seam.GetOwner() << "." << seam.GetInterfaceName()
-                              << " has no implementation installed";
-        });
+        ForEachSeam(
+            [](const SeamBase& seam)
+            {
+                if (seam.IsRequired() && !seam.IsInstalled())
+                    ADD_FAILURE() << "required seam " << seam.GetOwner() << "." << seam.GetInterfaceName()
+                                  << " has no implementation installed";
+            });
     }
 };
 } // namespace

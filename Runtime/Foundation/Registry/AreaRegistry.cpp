@@ -11,14 +11,14 @@ const char* GetRegistrationLevelName(RegistrationLevel level)
 {
     switch (level)
     {
-        case RegistrationLevel::kCore:
-            return "core";
-        case RegistrationLevel::kServices:
-            return "services";
-        case RegistrationLevel::kScene:
-            return "scene";
-        case RegistrationLevel::kCount:
-            break;
+    case RegistrationLevel::kCore:
+        return "core";
+    case RegistrationLevel::kServices:
+        return "services";
+    case RegistrationLevel::kScene:
+        return "scene";
+    case RegistrationLevel::kCount:
+        break;
     }
     return "unknown";
 }

@@ -71,15 +71,30 @@ public:
     // Installs the implementation (null goes back to the null one) and answers
     // the one installed before, or null; a test that replaces a seam puts that
     // back when it ends.
-    Interface* Install(Interface* implementation)
-    {
-        return static_cast<Interface*>(ExchangeInstalled(implementation));
-    }
+    Interface* Install(Interface* implementation) { return static_cast<Interface*>(ExchangeInstalled(implementation)); }
 
     Interface& GetNullImplementation() const { return m_Null; }
 
 private:
     Interface& m_Null;
+};
+
+// Installs an implementation for the scope's lifetime and puts back what was
+// installed before (tests that replace a seam).
+template <class Interface> class ScopedSeamInstall
+{
+public:
+    ScopedSeamInstall(Seam<Interface>& seam, Interface* implementation)
+        : m_Seam(seam), m_Previous(seam.Install(implementation))
+    {
+    }
+    ~ScopedSeamInstall() { m_Seam.Install(m_Previous); }
+    ScopedSeamInstall(const ScopedSeamInstall&) = delete;
+    ScopedSeamInstall& operator=(const ScopedSeamInstall&) = delete;
+
+private:
+    Seam<Interface>& m_Seam;
+    Interface* m_Previous;
 };
 
 // Calls the function for every seam the program defines, in no set order.
@@ -106,14 +121,14 @@ int CheckRequiredSeams();
 // Defines the seam of `Interface` owned by the area `Owner` (a bare word),
 // with `Need` kRequired or kOptional and the null implementation class
 // `NullImplementation`, and the accessor `Accessor()` that answers it.
-#define SORVI_DEFINE_SEAM(Accessor, Interface, NullImplementation, Owner, Need)                                      \
-    namespace                                                                                                        \
-    {                                                                                                                \
-    constinit NullImplementation s_##Accessor##Null;                                                                 \
-    constinit Seam<Interface> s_##Accessor(#Owner, #Interface, SeamNeed::Need, s_##Accessor##Null);                  \
-    [[gnu::used, gnu::section("sorvi_seams")]] SeamBase* const s_##Accessor##Entry = &s_##Accessor;                  \
-    }                                                                                                                \
-    Seam<Interface>& Accessor()                                                                                      \
-    {                                                                                                                \
-        return s_##Accessor;                                                                                         \
+#define SORVI_DEFINE_SEAM(Accessor, Interface, NullImplementation, Owner, Need)                                        \
+    namespace                                                                                                          \
+    {                                                                                                                  \
+    constinit NullImplementation s_##Accessor##Null;                                                                   \
+    constinit Seam<Interface> s_##Accessor(#Owner, #Interface, SeamNeed::Need, s_##Accessor##Null);                    \
+    [[gnu::used, gnu::section("sorvi_seams")]] SeamBase* const s_##Accessor##Entry = &s_##Accessor;                    \
+    }                                                                                                                  \
+    Seam<Interface>& Accessor()                                                                                        \
+    {                                                                                                                  \
+        return s_##Accessor;                                                                                           \
     }

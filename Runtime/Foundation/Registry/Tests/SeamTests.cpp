@@ -35,9 +35,8 @@ namespace
 std::vector<std::string> SeamNames()
 {
     std::vector<std::string> names;
-    ForEachSeam([&names](const SeamBase& seam) {
-        names.push_back(std::string(seam.GetOwner()) + "." + seam.GetInterfaceName());
-    });
+    ForEachSeam([&names](const SeamBase& seam)
+                { names.push_back(std::string(seam.GetOwner()) + "." + seam.GetInterfaceName()); });
     return names;
 }
 
@@ -57,6 +56,17 @@ TEST(SeamTest, AnswersTheNullImplementationUntilOneIsInstalledAndHandsBackThePre
 
     EXPECT_EQ(seam.Install(nullptr), &loud);
     EXPECT_EQ(seam->Greet(), 0);
+}
+
+TEST(SeamTest, AScopedInstallPutsBackWhatItFound)
+{
+    LoudGreeting outer, inner;
+    ScopedSeamInstall<GreetingInterface> first(GreetingSeam(), &outer);
+    {
+        ScopedSeamInstall<GreetingInterface> second(GreetingSeam(), &inner);
+        EXPECT_EQ(GreetingSeam().Installed(), &inner);
+    }
+    EXPECT_EQ(GreetingSeam().Installed(), &outer);
 }
 
 TEST(SeamTest, EverySeamOfTheProgramIsListedWithItsOwnerAndNeed)
