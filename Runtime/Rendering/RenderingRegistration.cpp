@@ -1,7 +1,37 @@
 // What this area installs for the others, level by level (see AreaRegistry.h).
 #include "Runtime/Foundation/Registry/AreaRegistry.h"
+#include "Runtime/Rendering/RenderingInstalls.h"
+
+namespace
+{
+void ProvideScriptBindings()
+{
+    ProvideShaderKeywordBindings();
+    ProvidePropertyNameUtilsBindings();
+    ProvideShaderPropertyBindings();
+    ProvideShaderVariantCollectionBindings();
+    ProvideTextureBindings();
+}
+} // namespace
 
 void RegisterRenderingArea(RegistrationLevel level)
 {
-    (void)level;
+    switch (level)
+    {
+    case RegistrationLevel::kCore:
+        ProvideRenderingClasses();
+        ProvideScriptBindings();
+        break;
+    case RegistrationLevel::kServices:
+        InstallGfxImageServices();
+        InstallVertexDeclarationSource();
+        InstallDynamicGeometryHooks();
+        InstallShellServices();
+        break;
+    case RegistrationLevel::kScene:
+        InstallRenderLoopPasses();
+        break;
+    case RegistrationLevel::kCount:
+        break;
+    }
 }

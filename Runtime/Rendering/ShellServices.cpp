@@ -11,6 +11,7 @@
 #include "Runtime/Shell/BuiltinResourceManager.h"
 #include "Runtime/Shell/GameObjectFactory.h"
 #include "Runtime/Shell/PlayerSettings.h"
+#include "Runtime/Rendering/RenderingInstalls.h"
 
 namespace
 {
@@ -31,7 +32,10 @@ Texture* ResolveSettingsTexture(int32_t instanceID)
 {
     return ObjectCast<Texture2D>(ResolvePPtr(instanceID));
 }
-
-[[maybe_unused]] const int s_Installed =
-    (SetPrimitiveRenderingSetUp(&SetUpPrimitiveRendering), SetSettingsTextureResolver(&ResolveSettingsTexture), 0);
 } // namespace
+
+void InstallShellServices()
+{
+    SetPrimitiveRenderingSetUp(&SetUpPrimitiveRendering);
+    SetSettingsTextureResolver(&ResolveSettingsTexture);
+}

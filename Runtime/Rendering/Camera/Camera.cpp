@@ -215,11 +215,6 @@ void Camera::RegisterClass(TypeRegistry& registry)
     RegisterObjectClass<Camera>(registry, info);
 }
 
-namespace
-{
-[[maybe_unused]] const int s_Provided = (ProvideCoreClassRegistration(kCoreClassCamera, &Camera::RegisterClass), 0);
-} // namespace
-
 void Camera::Reset()
 {
     Super::Reset();

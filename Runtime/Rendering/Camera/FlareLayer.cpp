@@ -6,9 +6,3 @@ void FlareLayer::RegisterClass(TypeRegistry& registry)
 {
     RegisterObjectClass<FlareLayer>(registry, {124, "FlareLayer"});
 }
-
-namespace
-{
-[[maybe_unused]] const int s_Provided =
-    (ProvideCoreClassRegistration(kCoreClassFlareLayer, &FlareLayer::RegisterClass), 0);
-} // namespace

@@ -6,8 +6,3 @@ void GUILayer::RegisterClass(TypeRegistry& registry)
 {
     RegisterObjectClass<GUILayer>(registry, {92, "GUILayer"});
 }
-
-namespace
-{
-[[maybe_unused]] const int s_Provided = (ProvideCoreClassRegistration(kCoreClassGUILayer, &GUILayer::RegisterClass), 0);
-} // namespace

@@ -177,12 +177,6 @@ void GraphicsSettings::RegisterClass(TypeRegistry& registry)
     RegisterObjectClass<GraphicsSettings>(registry, info);
 }
 
-namespace
-{
-[[maybe_unused]] const int s_Provided =
-    (ProvideCoreClassRegistration(kCoreClassGraphicsSettings, &GraphicsSettings::RegisterClass), 0);
-} // namespace
-
 GraphicsSettings* GetGraphicsSettings()
 {
     return static_cast<GraphicsSettings*>(GlobalManagerSlots::GetManager(kGraphicsSettingsSlot));

@@ -6,8 +6,3 @@ void Halo::RegisterClass(TypeRegistry& registry)
 {
     RegisterObjectClass<Halo>(registry, {122, "Halo"});
 }
-
-namespace
-{
-[[maybe_unused]] const int s_Provided = (ProvideCoreClassRegistration(kCoreClassHalo, &Halo::RegisterClass), 0);
-} // namespace

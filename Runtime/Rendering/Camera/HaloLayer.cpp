@@ -6,9 +6,3 @@ void HaloLayer::RegisterClass(TypeRegistry& registry)
 {
     RegisterObjectClass<HaloLayer>(registry, {125, "HaloLayer"});
 }
-
-namespace
-{
-[[maybe_unused]] const int s_Provided =
-    (ProvideCoreClassRegistration(kCoreClassHaloLayer, &HaloLayer::RegisterClass), 0);
-} // namespace

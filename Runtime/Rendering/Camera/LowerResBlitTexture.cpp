@@ -6,9 +6,3 @@ void LowerResBlitTexture::RegisterClass(TypeRegistry& registry)
 {
     RegisterObjectClass<LowerResBlitTexture>(registry, {kLowerResBlitTexturePersistentID, "LowerResBlitTexture"});
 }
-
-namespace
-{
-[[maybe_unused]] const int s_Provided =
-    (ProvideLowerResBlitTextureRegistration(&LowerResBlitTexture::RegisterClass), 0);
-} // namespace

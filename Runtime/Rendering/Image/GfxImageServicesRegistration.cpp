@@ -1,8 +1,9 @@
-// The image layer's services for the graphics devices, installed when the
-// process starts.
+// The image layer's services for the graphics devices, installed by the
+// rendering area's registration.
 #include "Runtime/GfxDevice/GfxImageServices.h"
 #include "Runtime/Rendering/Image/Image.h"
 #include "Runtime/Rendering/Image/TextureFormat.h"
+#include "Runtime/Rendering/RenderingInstalls.h"
 
 namespace
 {
@@ -16,8 +17,9 @@ bool ConvertPixels(int sourceFormat, const void* source, int sourceRowBytes, int
     to.BlitImage(from, 0);
     return true;
 }
+} // namespace
 
-const bool s_Installed = []
+void InstallGfxImageServices()
 {
     GfxImageServices services;
     services.calculateImageSize = [](int width, int height, int format)
@@ -26,6 +28,4 @@ const bool s_Installed = []
     services.convertPixels = ConvertPixels;
     services.rowBytes = [](int width, int format) { return GetRowBytesFromWidthAndFormat(width, format); };
     SetGfxImageServices(services);
-    return true;
-}();
-} // namespace
+}

@@ -49,14 +49,21 @@ float NonNegativeMitchell(float x, float)
 }
 
 // stb_image_resize has a fixed table of filters; the engine never uses the
-// Catmull-Rom entry, so that slot serves filter 6. Set once before main.
+// Catmull-Rom entry, so that slot serves filter 6, set up the first time it is
+// chosen.
 constexpr stbir_filter kFilter6 = STBIR_FILTER_CATMULLROM;
-const bool s_Filter6Installed = []
+
+stbir_filter Filter6()
 {
-    stbir__filter_info_table[kFilter6].kernel = NonNegativeMitchell;
-    stbir__filter_info_table[kFilter6].support = stbir__support_two;
-    return true;
-}();
+    static const bool s_Installed = []
+    {
+        stbir__filter_info_table[kFilter6].kernel = NonNegativeMitchell;
+        stbir__filter_info_table[kFilter6].support = stbir__support_two;
+        return true;
+    }();
+    (void)s_Installed;
+    return kFilter6;
+}
 
 struct ResampleShape
 {
@@ -101,7 +108,7 @@ stbir_filter ChooseFilter(int source, int destination, TextureFormat format)
 {
     if (destination >= source)
         return STBIR_FILTER_CUBICBSPLINE;
-    return IsHDRTextureFormat(format) ? kFilter6 : STBIR_FILTER_MITCHELL;
+    return IsHDRTextureFormat(format) ? Filter6() : STBIR_FILTER_MITCHELL;
 }
 } // namespace
 

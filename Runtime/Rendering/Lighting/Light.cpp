@@ -157,11 +157,6 @@ void Light::RegisterClass(TypeRegistry& registry)
     RegisterObjectClass<Light>(registry, info);
 }
 
-namespace
-{
-[[maybe_unused]] const int s_Provided = (ProvideCoreClassRegistration(kCoreClassLight, &Light::RegisterClass), 0);
-} // namespace
-
 void Light::UnshareLightData()
 {
     if (m_Data->GetRefCount() == 1)

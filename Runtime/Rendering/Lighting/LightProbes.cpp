@@ -6,9 +6,3 @@ void LightProbes::RegisterClass(TypeRegistry& registry)
 {
     RegisterObjectClass<LightProbes>(registry, {258, "LightProbes"});
 }
-
-namespace
-{
-[[maybe_unused]] const int s_Provided =
-    (ProvideCoreClassRegistration(kCoreClassLightProbes, &LightProbes::RegisterClass), 0);
-} // namespace

@@ -25,9 +25,3 @@ void LightmapSettings::RegisterClass(TypeRegistry& registry)
 {
     RegisterObjectClass<LightmapSettings>(registry, {157, "LightmapSettings"});
 }
-
-namespace
-{
-[[maybe_unused]] const int s_Provided =
-    (ProvideCoreClassRegistration(kCoreClassLightmapSettings, &LightmapSettings::RegisterClass), 0);
-} // namespace

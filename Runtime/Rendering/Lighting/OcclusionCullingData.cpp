@@ -163,9 +163,3 @@ void GatherLoadedScenePortals(DynamicArray<int32_t>& ids, int32_t& staticOffset)
         ids[base + i] = settings->m_Portals[i].GetInstanceID();
     staticOffset += static_cast<int32_t>(settings->m_StaticRenderers.size());
 }
-
-namespace
-{
-[[maybe_unused]] const int s_Provided =
-    (ProvideCoreClassRegistration(kCoreClassOcclusionCullingData, &OcclusionCullingData::RegisterClass), 0);
-} // namespace

@@ -81,12 +81,6 @@ void Projector::RegisterClass(TypeRegistry& registry)
     RegisterObjectClass<Projector>(registry, {119, "Projector"});
 }
 
-namespace
-{
-[[maybe_unused]] const int s_Provided =
-    (ProvideCoreClassRegistration(kCoreClassProjector, &Projector::RegisterClass), 0);
-} // namespace
-
 void Projector::Reset()
 {
     Super::Reset();

@@ -194,12 +194,6 @@ void RenderSettings::RegisterClass(TypeRegistry& registry)
     RegisterObjectClass<RenderSettings>(registry, info);
 }
 
-namespace
-{
-[[maybe_unused]] const int s_Provided =
-    (ProvideCoreClassRegistration(kCoreClassRenderSettings, &RenderSettings::RegisterClass), 0);
-} // namespace
-
 void RenderSettings::Reset()
 {
     Super::Reset();

@@ -8,11 +8,6 @@ void Skybox::RegisterClass(TypeRegistry& registry)
     RegisterObjectClass<Skybox>(registry, {45, "Skybox"});
 }
 
-namespace
-{
-[[maybe_unused]] const int s_Provided = (ProvideCoreClassRegistration(kCoreClassSkybox, &Skybox::RegisterClass), 0);
-} // namespace
-
 bool DrawSkyboxForCamera(Camera&, Material&)
 {
     static bool s_Logged = false;

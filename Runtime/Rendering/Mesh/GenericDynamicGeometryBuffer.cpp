@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/GfxDeviceImmediate.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Rendering/RenderingInstalls.h"
 
 namespace
 {
@@ -36,8 +37,9 @@ int32_t AdvanceRenderFrame()
 {
     return static_cast<int32_t>(GenericDynamicGeometryBuffer::AdvanceMainThreadFrame());
 }
+} // namespace
 
-int InstallDynamicGeometryHooks()
+void InstallDynamicGeometryHooks()
 {
     SetGenericDynamicGeometryBufferMaker(&GenericDynamicGeometryBuffer::Create);
     GfxDeviceModuleHooks hooks = GetGfxDeviceModuleHooks();
@@ -46,10 +48,7 @@ int InstallDynamicGeometryHooks()
         hooks.advanceRenderFrame = &AdvanceRenderFrame;
         SetGfxDeviceModuleHooks(hooks);
     }
-    return 0;
 }
-[[maybe_unused]] const int s_Installed = InstallDynamicGeometryHooks();
-} // namespace
 
 DynamicGeometryBuffer* GenericDynamicGeometryBuffer::Create(GfxDevice* device, int32_t, int32_t, int32_t)
 {

@@ -134,9 +134,3 @@ Mesh* InstantiateMeshForOwner(Mesh* mesh, Object* owner)
     target->OnCreatedOrLoaded(kAwakeModeCloned);
     return target;
 }
-
-namespace
-{
-[[maybe_unused]] const int s_Provided =
-    (ProvideCoreClassRegistration(kCoreClassMeshFilter, &MeshFilter::RegisterClass), 0);
-} // namespace

@@ -5,8 +5,3 @@ void Mesh::RegisterClass(TypeRegistry& registry)
 {
     RegisterObjectClass<Mesh>(registry, {43, "Mesh"});
 }
-
-namespace
-{
-[[maybe_unused]] const int s_Provided = (ProvideCoreClassRegistration(kCoreClassMesh, &Mesh::RegisterClass), 0);
-} // namespace

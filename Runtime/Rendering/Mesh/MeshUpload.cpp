@@ -10,6 +10,7 @@
 #include "Runtime/Rendering/Mesh/MeshIndexUtility.h"
 #include "Runtime/Rendering/Mesh/MeshRenderingData.h"
 #include "Runtime/Rendering/Mesh/MeshVertexFormatManager.h"
+#include "Runtime/Rendering/RenderingInstalls.h"
 
 namespace
 {
@@ -70,9 +71,12 @@ VertexDeclaration* DeclarationOfDynamicLayout(GfxDevice& device, const DynamicVe
             memcpy(&layout.channels[c], dynamic.channels[c], sizeof(ChannelInfo));
     return device.GetVertexDeclaration(layout);
 }
-
-[[maybe_unused]] const int s_DeclarationSource = (SetVertexDeclarationSource(&DeclarationOfDynamicLayout), 0);
 } // namespace
+
+void InstallVertexDeclarationSource()
+{
+    SetVertexDeclarationSource(&DeclarationOfDynamicLayout);
+}
 
 DrawBuffersRange GetSubMeshDrawRange(const Mesh::SubMeshRange& subMesh)
 {

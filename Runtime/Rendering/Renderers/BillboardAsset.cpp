@@ -6,9 +6,3 @@ void BillboardAsset::RegisterClass(TypeRegistry& registry)
 {
     RegisterObjectClass<BillboardAsset>(registry, {226, "BillboardAsset"});
 }
-
-namespace
-{
-[[maybe_unused]] const int s_Provided =
-    (ProvideCoreClassRegistration(kCoreClassBillboardAsset, &BillboardAsset::RegisterClass), 0);
-} // namespace

@@ -6,9 +6,3 @@ void BillboardRenderer::RegisterClass(TypeRegistry& registry)
 {
     RegisterObjectClass<BillboardRenderer>(registry, {227, "BillboardRenderer"});
 }
-
-namespace
-{
-[[maybe_unused]] const int s_Provided =
-    (ProvideCoreClassRegistration(kCoreClassBillboardRenderer, &BillboardRenderer::RegisterClass), 0);
-} // namespace

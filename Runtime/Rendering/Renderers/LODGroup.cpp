@@ -14,8 +14,3 @@ void LODGroup::RegisterClass(TypeRegistry& registry)
 {
     RegisterObjectClass<LODGroup>(registry, {205, "LODGroup"});
 }
-
-namespace
-{
-[[maybe_unused]] const int s_Provided = (ProvideCoreClassRegistration(kCoreClassLODGroup, &LODGroup::RegisterClass), 0);
-} // namespace

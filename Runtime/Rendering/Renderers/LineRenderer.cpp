@@ -10,9 +10,3 @@ void LineRenderer::RegisterClass(TypeRegistry& registry)
     info.cleanupCallback = &UnregisterLineRendererAnimationBinding;
     RegisterObjectClass<LineRenderer>(registry, info);
 }
-
-namespace
-{
-[[maybe_unused]] const int s_Provided =
-    (ProvideCoreClassRegistration(kCoreClassLineRenderer, &LineRenderer::RegisterClass), 0);
-} // namespace

@@ -367,9 +367,3 @@ bool AttachMeshRenderData(RenderNodeQueue& queue, int32_t nodeIndex, Mesh& mesh,
     node.cleanup = &ReleaseMeshNode;
     return true;
 }
-
-namespace
-{
-[[maybe_unused]] const int s_Provided =
-    (ProvideCoreClassRegistration(kCoreClassMeshRenderer, &MeshRenderer::RegisterClass), 0);
-} // namespace

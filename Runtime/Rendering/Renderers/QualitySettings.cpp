@@ -290,9 +290,3 @@ QualitySettings* GetQualitySettings()
 {
     return ObjectCast<QualitySettings>(GlobalManagerSlots::GetManager(kQualitySettingsSlot));
 }
-
-namespace
-{
-[[maybe_unused]] const int s_Provided =
-    (ProvideCoreClassRegistration(kCoreClassQualitySettings, &QualitySettings::RegisterClass), 0);
-} // namespace

@@ -754,9 +754,3 @@ void RenderTexture::ReleaseAll()
     for (RenderTexture* texture = s_AllRenderTextures; texture != nullptr; texture = texture->m_ListNext)
         texture->Release();
 }
-
-namespace
-{
-[[maybe_unused]] const int s_Provided =
-    (ProvideCoreClassRegistration(kCoreClassRenderTexture, &RenderTexture::RegisterClass), 0);
-} // namespace

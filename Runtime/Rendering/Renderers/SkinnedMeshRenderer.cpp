@@ -373,9 +373,3 @@ int32_t SkinnedMeshRenderer::AddAsRenderNode(RenderNodeQueue& queue, const Rende
     node.cleanup = &ReleaseSkinnedNode;
     return index;
 }
-
-namespace
-{
-[[maybe_unused]] const int s_Provided =
-    (ProvideCoreClassRegistration(kCoreClassSkinnedMeshRenderer, &SkinnedMeshRenderer::RegisterClass), 0);
-} // namespace

@@ -35,9 +35,3 @@ void SortingGroup::RegisterClass(TypeRegistry& registry)
 {
     RegisterObjectClass<SortingGroup>(registry, {210, "SortingGroup"});
 }
-
-namespace
-{
-[[maybe_unused]] const int s_Provided =
-    (ProvideCoreClassRegistration(kCoreClassSortingGroup, &SortingGroup::RegisterClass), 0);
-} // namespace

@@ -100,9 +100,3 @@ MeshSharedState* SpriteRenderer::GetSharedMeshData()
     data->mesh->Retain();
     return data->mesh;
 }
-
-namespace
-{
-[[maybe_unused]] const int s_Provided =
-    (ProvideCoreClassRegistration(kCoreClassSpriteRenderer, &SpriteRenderer::RegisterClass), 0);
-} // namespace

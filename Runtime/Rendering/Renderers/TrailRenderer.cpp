@@ -10,9 +10,3 @@ void TrailRenderer::RegisterClass(TypeRegistry& registry)
     info.cleanupCallback = &UnregisterTrailRendererAnimationBinding;
     RegisterObjectClass<TrailRenderer>(registry, info);
 }
-
-namespace
-{
-[[maybe_unused]] const int s_Provided =
-    (ProvideCoreClassRegistration(kCoreClassTrailRenderer, &TrailRenderer::RegisterClass), 0);
-} // namespace

@@ -6,9 +6,3 @@ void CGProgram::RegisterClass(TypeRegistry& registry)
 {
     RegisterObjectClass<CGProgram>(registry, {109, "CGProgram"});
 }
-
-namespace
-{
-[[maybe_unused]] const int s_Provided =
-    (ProvideCoreClassRegistration(kCoreClassCGProgram, &CGProgram::RegisterClass), 0);
-} // namespace

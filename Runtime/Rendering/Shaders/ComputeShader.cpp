@@ -384,9 +384,3 @@ const uint8_t* ComputeShader::GetConstantBufferData(int index) const
 {
     return index >= 0 && index < m_ConstantBufferCount ? m_ConstantData.Data() + m_ConstantOffsets[index] : nullptr;
 }
-
-namespace
-{
-[[maybe_unused]] const int s_Provided =
-    (ProvideCoreClassRegistration(kCoreClassComputeShader, &ComputeShader::RegisterClass), 0);
-} // namespace

@@ -58,11 +58,6 @@ void Material::RegisterClass(TypeRegistry& registry)
     RegisterObjectClass<Material>(registry, {21, "Material"});
 }
 
-namespace
-{
-[[maybe_unused]] const int s_Provided = (ProvideCoreClassRegistration(kCoreClassMaterial, &Material::RegisterClass), 0);
-} // namespace
-
 // ---- Shared state ----
 
 MaterialSharedState::MaterialSharedState() : sheet(kMemMaterial) {}

@@ -1,6 +1,7 @@
 #include "Runtime/Rendering/Shaders/PropertyNameUtilsBindings.h"
 
 #include "Runtime/Objects/ModuleRegistration.h"
+#include "Runtime/Rendering/RenderingInstalls.h"
 #include "Runtime/Shell/ScriptBindingRegistration.h"
 #include "Runtime/Rendering/Shaders/FastPropertyName.h"
 
@@ -13,10 +14,12 @@ void RegisterBindings()
 {
     RegisterBindingTable(kBindingNames, kBindingFunctions);
 }
-
-[[maybe_unused]] const int s_Provided =
-    ProvideCoreBindingRegistration(kCoreBindingsPropertyNameUtils, &RegisterBindings);
 } // namespace
+
+void ProvidePropertyNameUtilsBindings()
+{
+    ProvideCoreBindingRegistration(kCoreBindingsPropertyNameUtils, &RegisterBindings);
+}
 
 void PropertyNameFromString_Injected(const char* name, int32_t* result)
 {

@@ -206,9 +206,3 @@ ScriptMapper* GetScriptMapper()
 {
     return ObjectCast<ScriptMapper>(GlobalManagerSlots::GetManager(kScriptMapperSlot));
 }
-
-namespace
-{
-[[maybe_unused]] const int s_Provided =
-    (ProvideCoreClassRegistration(kCoreClassScriptMapper, &ScriptMapper::RegisterClass), 0);
-} // namespace

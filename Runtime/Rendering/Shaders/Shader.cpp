@@ -317,8 +317,3 @@ void ReleaseErrorShaderForm()
         s_ErrorShader->ForgetParsedForm();
     delete form;
 }
-
-namespace
-{
-[[maybe_unused]] const int s_Provided = (ProvideCoreClassRegistration(kCoreClassShader, &Shader::RegisterClass), 0);
-} // namespace

@@ -2,6 +2,7 @@
 
 #include "Runtime/Mono/ScriptingBindingHelpers.h"
 #include "Runtime/Objects/ModuleRegistration.h"
+#include "Runtime/Rendering/RenderingInstalls.h"
 #include "Runtime/Shell/ScriptBindingRegistration.h"
 #include "Runtime/Rendering/Shaders/ShaderGlobalState.h"
 
@@ -17,9 +18,12 @@ void RegisterBindings()
 {
     RegisterBindingTable(kBindingNames, kBindingFunctions);
 }
-
-[[maybe_unused]] const int s_Provided = ProvideCoreBindingRegistration(kCoreBindingsShaderKeywords, &RegisterBindings);
 } // namespace
+
+void ProvideShaderKeywordBindings()
+{
+    ProvideCoreBindingRegistration(kCoreBindingsShaderKeywords, &RegisterBindings);
+}
 
 void Shader_EnableKeyword(ScriptingStringPtr name)
 {

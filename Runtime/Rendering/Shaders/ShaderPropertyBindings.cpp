@@ -8,6 +8,7 @@
 #include "Runtime/Mono/ScriptingClassLookup.h"
 #include "Runtime/Mono/ScriptingObjectBridge.h"
 #include "Runtime/Objects/ModuleRegistration.h"
+#include "Runtime/Rendering/RenderingInstalls.h"
 #include "Runtime/Rendering/Shaders/PropertyValueSheet.h"
 #include "Runtime/Rendering/Shaders/ScriptingPropertyName.h"
 #include "Runtime/Rendering/Textures/Texture.h"
@@ -366,6 +367,9 @@ void RegisterBindings()
     }
     RegisterBindingTable(names, functions);
 }
-
-[[maybe_unused]] const bool s_Registered = GetModuleCallbacks().scriptBindings.Register(&RegisterBindings);
 } // namespace
+
+void ProvideShaderPropertyBindings()
+{
+    GetModuleCallbacks().scriptBindings.Register(&RegisterBindings);
+}

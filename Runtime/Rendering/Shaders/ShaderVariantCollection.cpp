@@ -34,8 +34,6 @@ void ShaderVariantCollection::RegisterClass(TypeRegistry& registry)
 
 namespace
 {
-[[maybe_unused]] const int s_Provided =
-    (ProvideCoreClassRegistration(kCoreClassShaderVariantCollection, &ShaderVariantCollection::RegisterClass), 0);
 
 constexpr int32_t kWarmupVertexStride = 60;
 

@@ -8,6 +8,7 @@
 #include "Runtime/Mono/ScriptingClassLookup.h"
 #include "Runtime/Mono/ScriptingObjectBridge.h"
 #include "Runtime/Objects/ModuleRegistration.h"
+#include "Runtime/Rendering/RenderingInstalls.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Rendering/Shaders/ShaderVariantCollection.h"
 
@@ -122,6 +123,9 @@ void RegisterBindings()
 {
     RegisterBindingTable(kBindingNames, kBindingFunctions);
 }
-
-[[maybe_unused]] const bool s_Registered = GetModuleCallbacks().scriptBindings.Register(&RegisterBindings);
 } // namespace
+
+void ProvideShaderVariantCollectionBindings()
+{
+    GetModuleCallbacks().scriptBindings.Register(&RegisterBindings);
+}

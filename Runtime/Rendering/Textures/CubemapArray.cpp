@@ -210,9 +210,3 @@ void CubemapArray::RegisterClass(TypeRegistry& registry)
 {
     RegisterObjectClass<CubemapArray>(registry, {188, "CubemapArray"});
 }
-
-namespace
-{
-[[maybe_unused]] const int s_Provided =
-    (ProvideCoreClassRegistration(kCoreClassCubemapArray, &CubemapArray::RegisterClass), 0);
-} // namespace

@@ -6,9 +6,3 @@ void CustomRenderTexture::RegisterClass(TypeRegistry& registry)
 {
     RegisterObjectClass<CustomRenderTexture>(registry, {86, "CustomRenderTexture"});
 }
-
-namespace
-{
-[[maybe_unused]] const int s_Provided =
-    (ProvideCoreClassRegistration(kCoreClassCustomRenderTexture, &CustomRenderTexture::RegisterClass), 0);
-} // namespace

@@ -9,6 +9,7 @@
 #include "Runtime/Mono/ScriptingBindingHelpers.h"
 #include "Runtime/Mono/ScriptingObjectBridge.h"
 #include "Runtime/Objects/ModuleRegistration.h"
+#include "Runtime/Rendering/RenderingInstalls.h"
 #include "Runtime/Rendering/Textures/Cubemap.h"
 #include "Runtime/Rendering/Textures/CubemapArray.h"
 #include "Runtime/Rendering/Textures/SparseTexture.h"
@@ -511,6 +512,9 @@ void RegisterTextureBindings()
 {
     RegisterBindingTable(kBindingNames, kBindingFunctions);
 }
-
-[[maybe_unused]] const bool s_Registered = GetModuleCallbacks().scriptBindings.Register(&RegisterTextureBindings);
 } // namespace
+
+void ProvideTextureBindings()
+{
+    GetModuleCallbacks().scriptBindings.Register(&RegisterTextureBindings);
+}

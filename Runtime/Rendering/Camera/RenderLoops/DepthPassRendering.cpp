@@ -447,18 +447,6 @@ void RenderDepthNormals(CameraFrameShared& shared, const DynamicArray<VisibleObj
     BuildDepthNormalsEntries(shared.nodeQueue, loop->worldToCamera, objects, replacement, loop->entries);
     RunDepthLoop(loop, passContext, &SortDepthNormalsEntriesJob, &DepthNormalsDrawJob);
 }
-// The camera render and the render loops reach these passes through their table.
-bool RegisterDepthPasses()
-{
-    RenderLoopPasses passes = GetRenderLoopPasses();
-    passes.renderCameraDepthOnly = &RenderCameraDepthOnly;
-    passes.renderDepthOnlyObjects = &RenderDepthOnlyObjects;
-    passes.renderCameraDepthNormals = &RenderCameraDepthNormals;
-    passes.renderDepthNormalsObjects = &RenderDepthNormalsObjects;
-    SetRenderLoopPasses(passes);
-    return true;
-}
-[[maybe_unused]] const bool s_Registered = RegisterDepthPasses();
 } // namespace
 
 void RenderCameraDepthOnly(CameraFrameShared& shared, const ReplacementShaderRecord& replacement, bool disableBatching,

@@ -697,20 +697,6 @@ void RenderForwardObjects(RenderPassContext& context, const DynamicArray<Visible
     RunForwardCall(&context, inputs, objects, opaque, disableDynamicBatching, clearCameraTarget);
 }
 
-namespace
-{
-// The camera render loop reaches the forward loop through its pass table.
-[[maybe_unused]] const int s_Registered = []
-{
-    RenderLoopPasses passes = GetRenderLoopPasses();
-    passes.renderForwardObjects =
-        static_cast<void (*)(RenderPassContext&, const DynamicArray<VisibleObjectEntry>&, CullResults&, bool, bool,
-                             bool, uint32_t)>(&RenderForwardObjects);
-    SetRenderLoopPasses(passes);
-    return 0;
-}();
-} // namespace
-
 void AddShadowReceiverToLight(const ActiveLight& light, const AABB& bounds, const Matrix4x4f& worldToCamera,
                               float shadowDistance, DynamicArray<ForwardShadowLight>& lights)
 {

@@ -15,9 +15,12 @@
 #include "Runtime/Rendering/Camera/CameraCulling.h"
 #include "Runtime/Rendering/Camera/CameraStack.h"
 #include "Runtime/Rendering/Camera/GraphicsSettings.h"
+#include "Runtime/Rendering/Camera/RenderLoops/DepthPassRendering.h"
+#include "Runtime/Rendering/Camera/RenderLoops/ForwardRenderLoop.h"
 #include "Runtime/Rendering/Lighting/CameraRegistry.h"
 #include "Runtime/Rendering/Lighting/RenderSettings.h"
 #include "Runtime/Rendering/Renderers/RenderTexture.h"
+#include "Runtime/Rendering/RenderingInstalls.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Rendering/Shaders/ShaderGlobalState.h"
 
@@ -95,6 +98,21 @@ void SetRenderLoopPasses(const RenderLoopPasses& passes)
 const RenderLoopPasses& GetRenderLoopPasses()
 {
     return s_Passes;
+}
+
+// The camera render and the loops reach the built-in forward and depth passes
+// through the table; the deferred paths stay as they are.
+void InstallRenderLoopPasses()
+{
+    RenderLoopPasses passes = s_Passes;
+    passes.renderForwardObjects =
+        static_cast<void (*)(RenderPassContext&, const DynamicArray<VisibleObjectEntry>&, CullResults&, bool, bool,
+                             bool, uint32_t)>(&RenderForwardObjects);
+    passes.renderCameraDepthOnly = &RenderCameraDepthOnly;
+    passes.renderDepthOnlyObjects = &RenderDepthOnlyObjects;
+    passes.renderCameraDepthNormals = &RenderCameraDepthNormals;
+    passes.renderDepthNormalsObjects = &RenderDepthNormalsObjects;
+    SetRenderLoopPasses(passes);
 }
 
 CameraFrameShared* CreateCameraFrameShared()

@@ -1,0 +1,23 @@
+#pragma once
+
+// What the rendering area's registration installs, level by level; each
+// function lives with its topic.
+
+// kCore: the rendering classes for the core registration sequence (with the
+// low-resolution blit texture and the occlusion-culling module), and the
+// script-binding tables.
+void ProvideRenderingClasses();
+void ProvideShaderKeywordBindings();
+void ProvidePropertyNameUtilsBindings();
+void ProvideShaderPropertyBindings();
+void ProvideShaderVariantCollectionBindings();
+void ProvideTextureBindings();
+
+// kServices: what the rendering code fills in for the areas below it.
+void InstallGfxImageServices();
+void InstallVertexDeclarationSource();
+void InstallDynamicGeometryHooks();
+void InstallShellServices();
+
+// kScene: the built-in render loops' passes in the camera render's table.
+void InstallRenderLoopPasses();
