@@ -17,7 +17,7 @@ void ProvideTextureBindings();
 void InstallGfxImageServices();
 void InstallVertexDeclarationSource();
 void InstallDynamicGeometryHooks();
-void InstallShellServices();
+void InstallRenderingShellServices();
 
 // kScene: the built-in render loops' passes in the camera render's table.
 void InstallRenderLoopPasses();

@@ -26,7 +26,7 @@ void RegisterRenderingArea(RegistrationLevel level)
         InstallGfxImageServices();
         InstallVertexDeclarationSource();
         InstallDynamicGeometryHooks();
-        InstallShellServices();
+        InstallRenderingShellServices();
         break;
     case RegistrationLevel::kScene:
         InstallRenderLoopPasses();

@@ -34,7 +34,7 @@ Texture* ResolveSettingsTexture(int32_t instanceID)
 }
 } // namespace
 
-void InstallShellServices()
+void InstallRenderingShellServices()
 {
     SetPrimitiveRenderingSetUp(&SetUpPrimitiveRendering);
     SetSettingsTextureResolver(&ResolveSettingsTexture);

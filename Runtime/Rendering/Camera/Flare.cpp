@@ -1,6 +1,6 @@
 #include "Runtime/Rendering/Camera/Flare.h"
 
-#include "Runtime/Objects/CoreClassRegistration.h"
+#include "Runtime/Objects/TypeRegistry.h"
 
 void Flare::RegisterClass(TypeRegistry& registry)
 {

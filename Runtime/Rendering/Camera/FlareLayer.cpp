@@ -1,6 +1,6 @@
 #include "Runtime/Rendering/Camera/FlareLayer.h"
 
-#include "Runtime/Objects/CoreClassRegistration.h"
+#include "Runtime/Objects/TypeRegistry.h"
 
 void FlareLayer::RegisterClass(TypeRegistry& registry)
 {

@@ -1,6 +1,6 @@
 #include "Runtime/Rendering/Camera/GUIElement.h"
 
-#include "Runtime/Objects/CoreClassRegistration.h"
+#include "Runtime/Objects/TypeRegistry.h"
 
 void GUIElement::RegisterClass(TypeRegistry& registry)
 {

@@ -1,6 +1,6 @@
 #include "Runtime/Rendering/Camera/GUILayer.h"
 
-#include "Runtime/Objects/CoreClassRegistration.h"
+#include "Runtime/Objects/TypeRegistry.h"
 
 void GUILayer::RegisterClass(TypeRegistry& registry)
 {

@@ -1,6 +1,6 @@
 #include "Runtime/Rendering/Camera/GUITexture.h"
 
-#include "Runtime/Objects/CoreClassRegistration.h"
+#include "Runtime/Objects/TypeRegistry.h"
 
 void GUITexture::RegisterClass(TypeRegistry& registry)
 {

@@ -1,6 +1,6 @@
 #include "Runtime/Rendering/Camera/Halo.h"
 
-#include "Runtime/Objects/CoreClassRegistration.h"
+#include "Runtime/Objects/TypeRegistry.h"
 
 void Halo::RegisterClass(TypeRegistry& registry)
 {

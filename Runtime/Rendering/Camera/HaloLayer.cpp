@@ -1,6 +1,6 @@
 #include "Runtime/Rendering/Camera/HaloLayer.h"
 
-#include "Runtime/Objects/CoreClassRegistration.h"
+#include "Runtime/Objects/TypeRegistry.h"
 
 void HaloLayer::RegisterClass(TypeRegistry& registry)
 {

@@ -1,6 +1,6 @@
 #include "Runtime/Rendering/Camera/LensFlare.h"
 
-#include "Runtime/Objects/CoreClassRegistration.h"
+#include "Runtime/Objects/TypeRegistry.h"
 
 void LensFlare::RegisterClass(TypeRegistry& registry)
 {

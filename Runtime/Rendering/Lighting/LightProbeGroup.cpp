@@ -1,6 +1,6 @@
 #include "Runtime/Rendering/Lighting/LightProbeGroup.h"
 
-#include "Runtime/Objects/CoreClassRegistration.h"
+#include "Runtime/Objects/TypeRegistry.h"
 
 void LightProbeGroup::RegisterClass(TypeRegistry& registry)
 {

@@ -1,6 +1,6 @@
 #include "Runtime/Rendering/Lighting/LightProbeProxyVolume.h"
 
-#include "Runtime/Objects/CoreClassRegistration.h"
+#include "Runtime/Objects/TypeRegistry.h"
 
 void LightProbeProxyVolume::RegisterClass(TypeRegistry& registry)
 {

@@ -1,6 +1,6 @@
 #include "Runtime/Rendering/Lighting/LightProbes.h"
 
-#include "Runtime/Objects/CoreClassRegistration.h"
+#include "Runtime/Objects/TypeRegistry.h"
 
 void LightProbes::RegisterClass(TypeRegistry& registry)
 {

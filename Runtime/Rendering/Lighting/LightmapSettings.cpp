@@ -1,6 +1,6 @@
 #include "Runtime/Rendering/Lighting/LightmapSettings.h"
 
-#include "Runtime/Objects/CoreClassRegistration.h"
+#include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Objects/GlobalManagers.h"
 
 void ResetGISettings(GISettings& settings)

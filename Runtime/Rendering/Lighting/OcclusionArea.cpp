@@ -1,7 +1,7 @@
 #include "Runtime/Rendering/Lighting/OcclusionArea.h"
 
 #include "Runtime/Foundation/Serialize/TransferFunctions.h"
-#include "Runtime/Objects/CoreClassRegistration.h"
+#include "Runtime/Objects/TypeRegistry.h"
 
 template <class TransferFunction> void OcclusionArea::Transfer(TransferFunction& transfer)
 {

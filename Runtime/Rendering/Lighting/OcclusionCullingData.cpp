@@ -5,7 +5,7 @@
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Serialize/TransferFunctions.h"
-#include "Runtime/Objects/CoreClassRegistration.h"
+#include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Rendering/Lighting/OcclusionCullingBackend.h"
 #include "Runtime/Rendering/Lighting/OcclusionPortal.h"

@@ -1,7 +1,7 @@
 #include "Runtime/Rendering/Lighting/OcclusionPortal.h"
 
 #include "Runtime/Foundation/Serialize/TransferFunctions.h"
-#include "Runtime/Objects/CoreClassRegistration.h"
+#include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Rendering/Lighting/RendererSet.h"
 

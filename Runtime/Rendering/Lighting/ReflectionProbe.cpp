@@ -1,6 +1,6 @@
 #include "Runtime/Rendering/Lighting/ReflectionProbe.h"
 
-#include "Runtime/Objects/CoreClassRegistration.h"
+#include "Runtime/Objects/TypeRegistry.h"
 
 void ReflectionProbe::RegisterClass(TypeRegistry& registry)
 {

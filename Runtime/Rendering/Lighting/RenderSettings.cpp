@@ -8,7 +8,7 @@
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/Objects/CoreClassRegistration.h"
+#include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Rendering/Camera/ColorSpaceConversion.h"
 #include "Runtime/Rendering/Lighting/Light.h"

@@ -1,7 +1,7 @@
 #include "Runtime/Rendering/Lighting/Skybox.h"
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
-#include "Runtime/Objects/CoreClassRegistration.h"
+#include "Runtime/Objects/TypeRegistry.h"
 
 void Skybox::RegisterClass(TypeRegistry& registry)
 {

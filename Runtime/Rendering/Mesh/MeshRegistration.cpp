@@ -1,4 +1,4 @@
-#include "Runtime/Objects/CoreClassRegistration.h"
+#include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Rendering/Mesh/Mesh.h"
 
 void Mesh::RegisterClass(TypeRegistry& registry)

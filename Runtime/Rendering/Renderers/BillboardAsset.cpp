@@ -1,6 +1,6 @@
 #include "Runtime/Rendering/Renderers/BillboardAsset.h"
 
-#include "Runtime/Objects/CoreClassRegistration.h"
+#include "Runtime/Objects/TypeRegistry.h"
 
 void BillboardAsset::RegisterClass(TypeRegistry& registry)
 {

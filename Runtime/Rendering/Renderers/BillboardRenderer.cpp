@@ -1,6 +1,6 @@
 #include "Runtime/Rendering/Renderers/BillboardRenderer.h"
 
-#include "Runtime/Objects/CoreClassRegistration.h"
+#include "Runtime/Objects/TypeRegistry.h"
 
 void BillboardRenderer::RegisterClass(TypeRegistry& registry)
 {

@@ -1,6 +1,6 @@
 #include "Runtime/Rendering/Renderers/LODGroup.h"
 
-#include "Runtime/Objects/CoreClassRegistration.h"
+#include "Runtime/Objects/TypeRegistry.h"
 
 void LODGroup::GetLODGroupIndexAndMask(const Renderer&, uint32_t& index, uint32_t& mask) const
 {

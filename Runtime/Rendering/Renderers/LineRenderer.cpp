@@ -1,6 +1,6 @@
 #include "Runtime/Rendering/Renderers/LineRenderer.h"
 
-#include "Runtime/Objects/CoreClassRegistration.h"
+#include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Rendering/Renderers/LineAnimationBindings.h"
 
 void LineRenderer::RegisterClass(TypeRegistry& registry)

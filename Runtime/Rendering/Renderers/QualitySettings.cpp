@@ -4,7 +4,7 @@
 
 #include "Runtime/Foundation/Serialize/TransferFunctions.h"
 #include "Runtime/Mono/MonoBehaviour.h"
-#include "Runtime/Objects/CoreClassRegistration.h"
+#include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Rendering/Renderers/RendererStartupObjects.h"
 #include "Runtime/Rendering/Textures/Texture.h"

@@ -10,7 +10,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/Objects/CoreClassRegistration.h"
+#include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Rendering/Image/TextureFormat.h"
 #include "Runtime/Rendering/Renderers/RenderSurfaceOwnerMap.h"
 #include "Runtime/Rendering/Renderers/RenderTexturePool.h"

@@ -1,6 +1,6 @@
 #include "Runtime/Rendering/Renderers/SortingGroup.h"
 
-#include "Runtime/Objects/CoreClassRegistration.h"
+#include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Rendering/Renderers/Renderer.h"

@@ -3,7 +3,7 @@
 #include <new>
 
 #include "Runtime/Foundation/Jobs/JobSystem.h"
-#include "Runtime/Objects/CoreClassRegistration.h"
+#include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Rendering/Mesh/Mesh.h"
 #include "Runtime/Rendering/Sprites/Sprite.h"
 

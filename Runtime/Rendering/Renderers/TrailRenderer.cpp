@@ -1,6 +1,6 @@
 #include "Runtime/Rendering/Renderers/TrailRenderer.h"
 
-#include "Runtime/Objects/CoreClassRegistration.h"
+#include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Rendering/Renderers/LineAnimationBindings.h"
 
 void TrailRenderer::RegisterClass(TypeRegistry& registry)

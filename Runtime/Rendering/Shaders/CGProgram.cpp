@@ -1,6 +1,6 @@
 #include "Runtime/Rendering/Shaders/CGProgram.h"
 
-#include "Runtime/Objects/CoreClassRegistration.h"
+#include "Runtime/Objects/TypeRegistry.h"
 
 void CGProgram::RegisterClass(TypeRegistry& registry)
 {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "Runtime/Foundation/Serialize/TransferFunctions.h"
-#include "Runtime/Objects/CoreClassRegistration.h"
+#include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
 

@@ -1,6 +1,6 @@
 #include "Runtime/Rendering/Textures/CustomRenderTexture.h"
 
-#include "Runtime/Objects/CoreClassRegistration.h"
+#include "Runtime/Objects/TypeRegistry.h"
 
 void CustomRenderTexture::RegisterClass(TypeRegistry& registry)
 {

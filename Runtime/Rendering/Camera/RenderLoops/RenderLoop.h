@@ -195,7 +195,9 @@ void SetupTransparentMatrices(Camera& camera, bool useJitteredProjection);
 bool DeviceSupportsRenderTextures();
 
 // The passes of other loops that the camera render and DoRenderLoop call.
-// The loops fill them at start-up; an unset entry logs once and does nothing.
+// The rendering area's registration fills the built-in forward and depth
+// passes (InstallRenderLoopPasses); the deferred paths stay replaceable. An
+// unset entry logs once and does nothing.
 struct RenderLoopPasses
 {
     void (*renderForwardObjects)(RenderPassContext& context, const DynamicArray<VisibleObjectEntry>& objects,
