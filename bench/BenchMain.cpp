@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "Runtime/Foundation/Memory/MemorySystem.h"
+#include "Runtime/Foundation/Registry/AreaRegistry.h"
 #include "bench/BenchSupport.h"
 
 namespace
@@ -335,6 +336,8 @@ int main(int argc, char** argv)
 {
     EnsureStaticTlsRoom(argv);
     ThreadInitializeMemory();
+    // The areas plug into each other as in the player.
+    RegisterAllAreas();
 
     FILE* table = nullptr;
     int rounds = 15;

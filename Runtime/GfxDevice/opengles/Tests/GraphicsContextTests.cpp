@@ -10,6 +10,7 @@
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Foundation/Utilities/CommandLine.h"
 #include "Runtime/GfxDevice/opengles/GraphicsContext.h"
+#include "Runtime/Shell/PlayerServices.h"
 
 namespace
 {
@@ -203,9 +204,12 @@ TEST_F(GraphicsContextRules, LegacyContextReportsTheLevelItReallyHas)
 
 TEST_F(GraphicsContextRules, SwapIntervalFollowsTheQualityLevelsVSyncCount)
 {
-    GraphicsContextServices services;
-    services.getVSyncCount = [] { return 2; };
-    SetGraphicsContextServices(services);
+    class TwoBlanks final : public PlayerRenderingInterface
+    {
+    public:
+        int GetVSyncCount() override { return 2; }
+    } quality;
+    const ScopedSeamInstall<PlayerRenderingInterface> install(PlayerRenderingSeam(), &quality);
     ASSERT_EQ(CreateMasterGraphicsContext(kGLContextLevelCore45), kGLContextLevelCore45);
     EXPECT_EQ(platform.CountPrefix("interval 2"), 1);
 }
