@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Foundation/Utilities/Tests/TerminateCapture.h"
+#include "Runtime/Shell/PlayerServices.h"
 #include "Runtime/Shell/Tests/ScreenTestSupport.h"
 
 namespace
@@ -174,6 +175,24 @@ TEST(ScreenManagerTest, RefusedSwitchesFallBackThenEndTheProcess)
     EXPECT_EQ(terminate.Calls(), 1);
     EXPECT_EQ(terminate.LastExitCode(), 1);
     EXPECT_FALSE(screen.IsSwitchingResolution());
+}
+
+// The quality level's vertical-sync count goes with every switch.
+TEST(ScreenManagerTest, ASwitchCarriesTheQualityLevelsVSyncCount)
+{
+    class TwoBlanks final : public PlayerRenderingInterface
+    {
+    public:
+        int GetVSyncCount() override { return 2; }
+    } quality;
+    const ScopedSeamInstall<PlayerRenderingInterface> install(PlayerRenderingSeam(), &quality);
+    ScreenFixture fixture;
+    AddDesktop(fixture.backend);
+    fixture.device.type = kScreenRendererVulkan;
+    WindowsScreenManager& screen = fixture.Start();
+    ASSERT_TRUE(screen.SetResolutionImmediate(1024, 768, false, 0));
+    ASSERT_EQ(fixture.device.requests.size(), 1u);
+    EXPECT_EQ(fixture.device.requests[0].vSyncCount, 2);
 }
 
 TEST(ScreenManagerTest, BorderlessFullScreenLetterboxesAndRecordsTheSwitch)
