@@ -392,6 +392,11 @@ int PlayerMain(int argc, char** argv)
             FatalError("Failed to create batch mode window.");
             return EndWithCleanup(1, previousLocale.CStr());
         }
+        if (!CreateBatchModeScreen())
+        {
+            FatalError("Failed to set screen manager window.");
+            return EndWithCleanup(1, previousLocale.CStr());
+        }
     }
     else if (!CreateMainWindow())
         return EndWithCleanup(1, previousLocale.CStr());
@@ -417,6 +422,7 @@ int PlayerMain(int argc, char** argv)
     // The graphics device (with its context on the window) goes before the window.
     ShutdownPlayer();
     DestroyMainWindow();
+    DestroyBatchModeScreen();
     PlayerScriptingSeam()->UnloadScriptingRuntime();
     CloseLogFile();
     DestroyPlayerCrashHandler();
