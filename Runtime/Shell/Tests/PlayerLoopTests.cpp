@@ -7,6 +7,7 @@
 #include "Runtime/Shell/PlayerLoopPhases.h"
 #include "Runtime/Shell/PlayerServices.h"
 #include "Runtime/Shell/ScreenManager.h"
+#include "Runtime/Shell/Tests/ScopedVSyncCount.h"
 
 namespace
 {
@@ -33,14 +34,7 @@ public:
     void LimitFrameRate(float rate, bool) override { s_Limits.push_back(rate); }
 };
 
-// The quality level's vertical-sync count and the device's own interval.
-class VSyncRendering final : public PlayerRenderingInterface
-{
-public:
-    int GetVSyncCount() override { return vSyncCount; }
-    int vSyncCount = 0;
-};
-
+// The device's own vertical-sync interval.
 class VSyncGraphics final : public PlayerGraphicsInterface
 {
 public:
@@ -74,10 +68,9 @@ protected:
 
     PlayerLoopFunction m_Saved[kPlayerLoopPhaseCount] = {};
     RecordingTime m_Time;
-    VSyncRendering m_Rendering;
+    ScopedVSyncCount m_VSync;
     VSyncGraphics m_Graphics;
     ScopedSeamInstall<PlayerTimeInterface> m_TimeInstall{PlayerTimeSeam(), &m_Time};
-    ScopedSeamInstall<PlayerRenderingInterface> m_RenderingInstall{PlayerRenderingSeam(), &m_Rendering};
     ScopedSeamInstall<PlayerGraphicsInterface> m_GraphicsInstall{PlayerGraphicsSeam(), &m_Graphics};
 };
 
@@ -147,7 +140,7 @@ TEST_F(PlayerLoopTest, FrameRateLimitFromVSyncAndTargetRate)
 TEST_F(PlayerLoopTest, FrameTimingHandsTheLimitToTheTimeManager)
 {
     // Without a screen manager the refresh rate is taken as 60 Hz.
-    m_Rendering.vSyncCount = 2;
+    m_VSync.count = 2;
     UpdateFrameTiming();
     EXPECT_EQ(s_Limits, (std::vector<float>{30.0f}));
 
@@ -156,7 +149,7 @@ TEST_F(PlayerLoopTest, FrameTimingHandsTheLimitToTheTimeManager)
     UpdateFrameTiming();
     EXPECT_EQ(s_Limits.size(), 1u);
 
-    m_Rendering.vSyncCount = 0;
+    m_VSync.count = 0;
     SetTargetFrameRate(5000);
     UpdateFrameTiming();
     EXPECT_EQ(s_Limits.back(), 1000.0f);
@@ -167,7 +160,7 @@ TEST_F(PlayerLoopTest, FrameTimingDividesTheScreensRefreshRate)
 {
     CreateScreenManager();
     GetScreenManager()->screen.desktopRefreshRate = 144;
-    m_Rendering.vSyncCount = 2;
+    m_VSync.count = 2;
     UpdateFrameTiming();
     DestroyScreenManager();
     EXPECT_EQ(s_Limits, (std::vector<float>{72.0f}));

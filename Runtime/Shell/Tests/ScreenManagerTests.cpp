@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Foundation/Utilities/Tests/TerminateCapture.h"
-#include "Runtime/Shell/PlayerServices.h"
+#include "Runtime/Shell/Tests/ScopedVSyncCount.h"
 #include "Runtime/Shell/Tests/ScreenTestSupport.h"
 
 namespace
@@ -180,12 +180,7 @@ TEST(ScreenManagerTest, RefusedSwitchesFallBackThenEndTheProcess)
 // The quality level's vertical-sync count goes with every switch.
 TEST(ScreenManagerTest, ASwitchCarriesTheQualityLevelsVSyncCount)
 {
-    class TwoBlanks final : public PlayerRenderingInterface
-    {
-    public:
-        int GetVSyncCount() override { return 2; }
-    } quality;
-    const ScopedSeamInstall<PlayerRenderingInterface> install(PlayerRenderingSeam(), &quality);
+    const ScopedVSyncCount quality(2);
     ScreenFixture fixture;
     AddDesktop(fixture.backend);
     fixture.device.type = kScreenRendererVulkan;

@@ -10,7 +10,7 @@
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Foundation/Utilities/CommandLine.h"
 #include "Runtime/GfxDevice/opengles/GraphicsContext.h"
-#include "Runtime/Shell/PlayerServices.h"
+#include "Runtime/Shell/Tests/ScopedVSyncCount.h"
 
 namespace
 {
@@ -204,12 +204,7 @@ TEST_F(GraphicsContextRules, LegacyContextReportsTheLevelItReallyHas)
 
 TEST_F(GraphicsContextRules, SwapIntervalFollowsTheQualityLevelsVSyncCount)
 {
-    class TwoBlanks final : public PlayerRenderingInterface
-    {
-    public:
-        int GetVSyncCount() override { return 2; }
-    } quality;
-    const ScopedSeamInstall<PlayerRenderingInterface> install(PlayerRenderingSeam(), &quality);
+    const ScopedVSyncCount quality(2);
     ASSERT_EQ(CreateMasterGraphicsContext(kGLContextLevelCore45), kGLContextLevelCore45);
     EXPECT_EQ(platform.CountPrefix("interval 2"), 1);
 }
