@@ -46,5 +46,5 @@ int main(int argc, char** argv)
         return 2;
     }
     InstallScreenshotOption();
-    return PlayerMain();
+    return PlayerMain(argc, argv);
 }

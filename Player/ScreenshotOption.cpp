@@ -44,7 +44,8 @@ void ScreenshotOptionPhase()
 {
     if (IsGameRunning() && s_Frame > 0 && ++s_FramesRun == s_Frame)
     {
-        if (IsBatchMode())
+        // Without graphics batch mode has the null device, which draws nothing.
+        if (IsBatchMode() && HasCommandLineArgument("nographics"))
             ErrorString(FormatString("Screenshot of frame %ld failed: batch mode renders no frames", s_Frame));
         else
             CaptureFrame();

@@ -4,9 +4,10 @@
 
 // "-screenshot <frame> <path.png>": frame <frame> of the run (the first
 // frame the game runs is 1) is written as an RGB PNG to the path once the
-// frame's displays are rendered, in a window or, without a display, in the
-// headless one. The log then says "Screenshot of frame <frame> written to
-// <path>" or why it was not (batch mode renders no frames).
+// frame's displays (in batch mode its cameras) are rendered, in a window or,
+// without a display, in the headless one. The log then says "Screenshot of
+// frame <frame> written to <path>" or why it was not (batch mode without
+// graphics renders no frames).
 
 // Reads the option from the command line. False (with the complaint in
 // error) when the option is given without a whole frame number of 1 or more

@@ -88,7 +88,7 @@ public:
         GlobalManagerSlots::SetManager(kGraphicsSettingsSlot, m_Settings);
         if (!Build())
             error = "the cube scene could not be made";
-        else if (GetPlayerFrameHooks().renderDisplayCameras == nullptr)
+        else if (!PlayerFrameRenderingSeam().IsInstalled())
             error = "the player's frame renders no cameras";
     }
 
@@ -97,7 +97,7 @@ public:
     {
         SetGfxDeviceForThread(&device);
         device.BeginFrame();
-        GetPlayerFrameHooks().renderDisplayCameras(0);
+        PlayerFrameRenderingSeam()->RenderDisplayCameras(0);
         device.EndFrame();
         SetGfxDeviceForThread(&m_Null);
     }

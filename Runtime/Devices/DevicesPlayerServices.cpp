@@ -1,71 +1,82 @@
 // The time and input managers' part of the player's frame and quit.
+#include "Runtime/Devices/DevicesPlayerServices.h"
+
 #include "Runtime/Devices/InputLayer.h"
 #include "Runtime/Devices/InputManager.h"
+#include "Runtime/Devices/RawInputBackend.h"
 #include "Runtime/Devices/TimeManager.h"
 #include "Runtime/Shell/PlayerServices.h"
 
 namespace
 {
-void UpdateTime()
+class PlayerTime final : public PlayerTimeInterface
 {
-    if (TimeManager* time = GetTimeManager())
-        time->Update();
-}
+public:
+    void UpdateTime() override
+    {
+        if (TimeManager* time = GetTimeManager())
+            time->Update();
+    }
+    bool FixedTimeStep() override
+    {
+        TimeManager* time = GetTimeManager();
+        return time != nullptr && time->FixedTimeStep();
+    }
+    void LimitFrameRate(float targetFrameRate, bool fromVSync) override
+    {
+        if (TimeManager* time = GetTimeManager())
+            time->LimitFrameRate(targetFrameRate, fromVSync);
+    }
+    void SetTimePaused(bool paused) override
+    {
+        if (TimeManager* time = GetTimeManager())
+            time->SetPause(paused);
+    }
+    void ResetTimeForLevelLoad() override
+    {
+        if (TimeManager* time = GetTimeManager())
+            time->ResetTime(true);
+    }
+};
 
-bool FixedTimeStep()
+class PlayerInput final : public PlayerInputInterface
 {
-    TimeManager* time = GetTimeManager();
-    return time != nullptr && time->FixedTimeStep();
-}
+public:
+    bool IsQuitRequested() override
+    {
+        const InputManager* input = GetInputManager();
+        return input != nullptr && input->IsQuitRequested();
+    }
+    void SetQuitFlags() override
+    {
+        if (InputManager* input = GetInputManager())
+            input->SetQuitRequested(true);
+    }
+    bool AreQuitFlagsClear() override
+    {
+        const InputManager* input = GetInputManager();
+        return input != nullptr && !input->IsQuitRequested() && !input->IsQuitPending();
+    }
+    // The classic back end hands the frame's keys, pointer and axes to the
+    // input manager; the experimental one has no frame step.
+    void UpdateInputFrame(bool paused) override
+    {
+        if (RawInputBackend* backend = GetRawInputBackend())
+            backend->Update(paused);
+    }
+    void ResetInput() override { ::ResetInput(); }
+};
 
-void LimitFrameRate(float targetFrameRate, bool fromVSync)
-{
-    if (TimeManager* time = GetTimeManager())
-        time->LimitFrameRate(targetFrameRate, fromVSync);
-}
-
-void SetTimePaused(bool paused)
-{
-    if (TimeManager* time = GetTimeManager())
-        time->SetPause(paused);
-}
-
-void ResetTimeForLevelLoad()
-{
-    if (TimeManager* time = GetTimeManager())
-        time->ResetTime(true);
-}
-
-bool IsQuitRequested()
-{
-    const InputManager* input = GetInputManager();
-    return input != nullptr && input->IsQuitRequested();
-}
-
-void SetQuitFlags()
-{
-    if (InputManager* input = GetInputManager())
-        input->SetQuitRequested(true);
-}
-
-bool AreQuitFlagsClear()
-{
-    const InputManager* input = GetInputManager();
-    return input != nullptr && !input->IsQuitRequested() && !input->IsQuitPending();
-}
-
-[[maybe_unused]] const int s_Installed = []
-{
-    PlayerServices& services = GetPlayerServices();
-    services.updateTime = &UpdateTime;
-    services.fixedTimeStep = &FixedTimeStep;
-    services.limitFrameRate = &LimitFrameRate;
-    services.setTimePaused = &SetTimePaused;
-    services.resetTimeForLevelLoad = &ResetTimeForLevelLoad;
-    services.isQuitRequested = &IsQuitRequested;
-    services.setQuitFlags = &SetQuitFlags;
-    services.areQuitFlagsClear = &AreQuitFlagsClear;
-    services.resetInput = &ResetInput;
-    return 0;
-}();
+PlayerTime s_Time;
+PlayerInput s_Input;
 } // namespace
+
+void InstallPlayerTimeServices()
+{
+    PlayerTimeSeam().Install(&s_Time);
+}
+
+void InstallPlayerInputServices()
+{
+    PlayerInputSeam().Install(&s_Input);
+}

@@ -1,7 +1,18 @@
 // What this area installs for the others, level by level (see AreaRegistry.h).
 #include "Runtime/Foundation/Registry/AreaRegistry.h"
+#include "Runtime/GfxDevice/GfxPlayerServices.h"
 
 void RegisterGfxDeviceArea(RegistrationLevel level)
 {
-    (void)level;
+    switch (level)
+    {
+    case RegistrationLevel::kServices:
+        InstallPlayerGraphicsServices();
+        break;
+    case RegistrationLevel::kScene:
+        InstallPlayerFrameDevice();
+        break;
+    default:
+        break;
+    }
 }

@@ -1,4 +1,6 @@
 // The graphics device's part of the player's start-up and shut-down.
+#include "Runtime/GfxDevice/GfxPlayerServices.h"
+
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/Shell/MainWindow.h"
@@ -6,20 +8,23 @@
 
 namespace
 {
-bool InitializePlayerGraphicsDevice()
+class PlayerGraphics final : public PlayerGraphicsInterface
 {
-    return InitializeGfxDevice(0) != nullptr;
-}
+public:
+    void ApplyGraphicsCommandLine() override { ApplyGfxDeviceCommandLine(); }
+    bool InitializeGraphicsDevice() override { return InitializeGfxDevice(0) != nullptr; }
+    void DestroyGraphicsDevice() override { DestroyGfxDevice(); }
+    // The caps of this build's devices carry no vertical-sync frame count:
+    // the frame limiter paces every frame.
+    int GetDeviceVSyncInterval() override { return 0; }
+};
 
-[[maybe_unused]] const int s_Installed = []
+PlayerGraphics s_Graphics;
+} // namespace
+
+void InstallPlayerGraphicsServices()
 {
-    PlayerServices& services = GetPlayerServices();
-    services.applyGraphicsCommandLine = &ApplyGfxDeviceCommandLine;
-    services.initializeGraphicsDevice = &InitializePlayerGraphicsDevice;
-    services.destroyGraphicsDevice = &DestroyGfxDevice;
-    services.isGraphicsDeviceCreated = &IsGfxDeviceCreated;
+    PlayerGraphicsSeam().Install(&s_Graphics);
     // The main window's events keep moving while the client waits for a present.
     SetGfxWindowMessagePump(&PumpMainWindowMessages);
-    return 0;
-}();
-} // namespace
+}

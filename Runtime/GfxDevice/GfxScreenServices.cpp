@@ -4,6 +4,7 @@
 #include "Runtime/Foundation/Math/ColorRGBA.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GfxPlayerServices.h"
 #include "Runtime/GfxDevice/GfxWindowContextHooks.h"
 #include "Runtime/Shell/MainWindow.h"
 #include "Runtime/Shell/PlayerPresentation.h"
@@ -111,36 +112,36 @@ GfxDevice* FrameDevice()
 }
 
 // The device side of the player's frame presentation.
-PlayerFrameHooks MakeFrameHooks()
+class GfxFrameDevice final : public PlayerFrameDeviceInterface
 {
-    PlayerFrameHooks hooks;
-    hooks.isDeviceValid = [] { return FrameDevice() != nullptr && FrameDevice()->IsValidState(); };
-    hooks.recoverDevice = [] { return FrameDevice() != nullptr && FrameDevice()->HandleInvalidState(); };
-    hooks.isInsideFrame = [] { return FrameDevice() != nullptr && FrameDevice()->IsInsideFrame(); };
-    hooks.beginFrame = []
+public:
+    bool IsDeviceValid() override { return FrameDevice() != nullptr && FrameDevice()->IsValidState(); }
+    bool RecoverDevice() override { return FrameDevice() != nullptr && FrameDevice()->HandleInvalidState(); }
+    bool IsInsideFrame() override { return FrameDevice() != nullptr && FrameDevice()->IsInsideFrame(); }
+    void BeginFrame() override
     {
         if (GfxDevice* device = FrameDevice())
             device->BeginFrame();
-    };
-    hooks.endFrame = []
+    }
+    void EndFrame() override
     {
         if (GfxDevice* device = FrameDevice())
             device->EndFrame();
-    };
-    hooks.present = []
+    }
+    void Present() override
     {
         if (GfxDevice* device = FrameDevice())
             device->PresentFrame();
-    };
+    }
     // The main thread presents on every device of this build.
-    hooks.presentMode = [] { return 0; };
-    hooks.getSRGBWrite = [] { return FrameDevice() != nullptr && FrameDevice()->GetSRGBWrite(); };
-    hooks.setSRGBWrite = [](bool on)
+    int PresentMode() override { return 0; }
+    bool GetSRGBWrite() override { return FrameDevice() != nullptr && FrameDevice()->GetSRGBWrite(); }
+    void SetSRGBWrite(bool on) override
     {
         if (GfxDevice* device = FrameDevice())
             device->SetSRGBWrite(on);
-    };
-    hooks.finishFrameRendering = []
+    }
+    void FinishFrameRendering() override
     {
         GfxDevice* device = FrameDevice();
         if (device == nullptr)
@@ -156,29 +157,27 @@ PlayerFrameHooks MakeFrameHooks()
         }
         if (modules.activateBackBuffer != nullptr)
             modules.activateBackBuffer();
-    };
-    hooks.clearDisplay = [] { s_Device.Clear(0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0); };
-    return hooks;
-}
+    }
+    void ClearDisplay() override { s_Device.Clear(0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0); }
+};
+
+GfxFrameDevice s_FrameDevice;
 
 [[maybe_unused]] const int s_Installed = []
 {
     SetScreenDeviceServices(&s_Device);
     SetScreenshotServices(&s_Screenshots);
-    // Rendering fills the camera entries when it exists; keep what it set.
-    PlayerFrameHooks hooks = MakeFrameHooks();
-    const PlayerFrameHooks& installed = GetPlayerFrameHooks();
-    hooks.renderOffscreenCameras = installed.renderOffscreenCameras;
-    hooks.renderDisplayCameras = installed.renderDisplayCameras;
-    hooks.drawSoftwareCursor = installed.drawSoftwareCursor;
-    hooks.drawDevelopmentBuildMarker = installed.drawDevelopmentBuildMarker;
-    SetPlayerFrameHooks(hooks);
     MainWindowHooks windowHooks;
     windowHooks.paintFrame = &PaintMainWindowFrame;
     SetMainWindowHooks(windowHooks);
     return 0;
 }();
 } // namespace
+
+void InstallPlayerFrameDevice()
+{
+    PlayerFrameDeviceSeam().Install(&s_FrameDevice);
+}
 
 void SetGfxWindowContextHooks(const GfxWindowContextHooks& hooks)
 {

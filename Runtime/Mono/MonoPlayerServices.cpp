@@ -1,4 +1,6 @@
 // The scripting runtime's part of the player's start-up and shut-down.
+#include "Runtime/Mono/MonoPlayerServices.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -46,14 +48,20 @@ void DisableAllScripts()
             behaviour->Deactivate(kNormalDeactivate);
 }
 
-[[maybe_unused]] const int s_Installed = []
+class PlayerScripting final : public PlayerScriptingInterface
+{
+public:
+    bool LoadScriptingRuntime(const PlayerScriptingPaths& paths) override { return ::LoadScriptingRuntime(paths); }
+    void ShutdownScriptingRuntime() override { CleanupMono(); }
+    void UnloadScriptingRuntime() override { UnloadMono(); }
+    void DisableAllScripts() override { ::DisableAllScripts(); }
+};
+
+PlayerScripting s_Scripting;
+} // namespace
+
+void InstallPlayerScriptingServices()
 {
     GetGlobalCallbacks().preloadThread.Register(&AttachPreloadThread);
-    PlayerServices& services = GetPlayerServices();
-    services.loadScriptingRuntime = &LoadScriptingRuntime;
-    services.shutdownScriptingRuntime = &CleanupMono;
-    services.unloadScriptingRuntime = &UnloadMono;
-    services.disableAllScripts = &DisableAllScripts;
-    return 0;
-}();
-} // namespace
+    PlayerScriptingSeam().Install(&s_Scripting);
+}

@@ -1,5 +1,6 @@
 // What this area installs for the others, level by level (see AreaRegistry.h).
 #include "Runtime/Foundation/Registry/AreaRegistry.h"
+#include "Runtime/Rendering/Camera/PlayerRenderingServices.h"
 #include "Runtime/Rendering/RenderingInstalls.h"
 
 namespace
@@ -27,9 +28,11 @@ void RegisterRenderingArea(RegistrationLevel level)
         InstallVertexDeclarationSource();
         InstallDynamicGeometryHooks();
         InstallRenderingShellServices();
+        InstallPlayerRenderingServices();
         break;
     case RegistrationLevel::kScene:
         InstallRenderLoopPasses();
+        InstallPlayerFrameRendering();
         break;
     case RegistrationLevel::kCount:
         break;

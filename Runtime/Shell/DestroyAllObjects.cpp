@@ -89,8 +89,7 @@ void DestroyAllObjects()
     // to the deletions below.
     DestroyRootGameObjects([](GameObject& gameObject)
                            { return (gameObject.GetHideFlags() & kDontAllowDestructionHideFlag) == 0; });
-    if (GetPlayerServices().disableAllScripts != nullptr)
-        GetPlayerServices().disableAllScripts();
+    PlayerScriptingSeam()->DisableAllScripts();
 
     LockObjects();
     DeleteObjects([](Object& object)

@@ -25,6 +25,7 @@ namespace
 MainWindowHooks s_Hooks;
 PlatformWindowFactory s_Factory = nullptr;
 std::unique_ptr<PlatformWindow> s_WindowObject;
+std::unique_ptr<HeadlessPlatformWindow> s_BatchModeScreenWindow;
 PlatformWindow* s_MainWindow = nullptr;
 bool s_WindowMinimised = false;
 bool s_InputAttached = false;
@@ -45,12 +46,13 @@ PlatformWindow* MakeWindow()
 }
 
 // The monitors and the screen manager, made once before the first window
-// unless engine initialisation made them already.
-void PrepareScreen()
+// unless engine initialisation made them already; batch mode leaves the
+// window system alone.
+void PrepareScreen(bool windowSystem = true)
 {
     if (GetDisplayCount() == 0)
     {
-        if (s_Factory == nullptr && HasXDisplay())
+        if (windowSystem && s_Factory == nullptr && HasXDisplay())
         {
             static X11DisplayBackend backend;
             if (backend.IsOpen())
@@ -392,6 +394,30 @@ void UpdateCursorInsideWindow()
     else if (inside)
         inside = x >= 0 && x < screen->GetWidth() && y >= 0 && y < screen->GetHeight();
     screen->SetCursorInsideWindow(inside);
+}
+
+bool CreateBatchModeScreen()
+{
+    PrepareScreen(false);
+    PlatformWindowDesc desc;
+    desc.style = 0;
+    StartupSize(desc.width, desc.height);
+    auto window = std::make_unique<HeadlessPlatformWindow>();
+    std::string error;
+    if (!window->Create(desc, error) || !GetScreenManager()->SetWindow(window.get()))
+        return false;
+    s_BatchModeScreenWindow = std::move(window);
+    return true;
+}
+
+void DestroyBatchModeScreen()
+{
+    if (s_BatchModeScreenWindow == nullptr)
+        return;
+    if (WindowsScreenManager* screen = GetScreenManager();
+        screen != nullptr && screen->GetWindow() == s_BatchModeScreenWindow.get())
+        screen->screen.window = nullptr;
+    s_BatchModeScreenWindow.reset();
 }
 
 void DestroyMainWindow()

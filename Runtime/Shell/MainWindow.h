@@ -41,3 +41,10 @@ void PumpMainWindowMessages();
 void UpdateCursorInsideWindow();
 // Destroys what is left of the window at shut-down.
 void DestroyMainWindow();
+
+// Batch mode shows no window: the screen manager gets a hidden one without a
+// window system, of the size a window would start at, and the cameras render
+// at that size into the graphics device's own drawable. False when it cannot
+// be made.
+bool CreateBatchModeScreen();
+void DestroyBatchModeScreen();

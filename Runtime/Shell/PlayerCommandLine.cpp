@@ -74,8 +74,7 @@ bool ParsePlayerCommandLine()
         }
         s_Values.graphicsApiKind = kNullGraphicsApiKind;
     }
-    if (GetPlayerServices().applyGraphicsCommandLine != nullptr)
-        GetPlayerServices().applyGraphicsCommandLine();
+    PlayerGraphicsSeam()->ApplyGraphicsCommandLine();
 
     if (HasCommandLineArgument("silent-crashes") || HasCommandLineArgument("no-dialogs"))
         SetNoDialogs(true);

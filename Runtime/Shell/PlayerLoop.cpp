@@ -12,6 +12,7 @@
 #include "Runtime/Shell/PlayerPresentation.h"
 #include "Runtime/Shell/PlayerServices.h"
 #include "Runtime/Shell/PluginEventQueue.h"
+#include "Runtime/Shell/ScreenManager.h"
 
 namespace
 {
@@ -30,6 +31,14 @@ void RunPhases(int first, int last)
 }
 
 void EmptyPhase() {}
+
+// The refresh rate of the screen manager's current resolution; 0 (taken as
+// 60) without a screen manager.
+int CurrentRefreshRate()
+{
+    WindowsScreenManager* screen = GetScreenManager();
+    return screen != nullptr ? screen->GetCurrentResolution().refreshRate : 0;
+}
 
 void RunDelayedCalls(uint32_t mask)
 {
@@ -105,8 +114,8 @@ void HooksH4H3Phase()
 
 void BatchModeCamerasPhase()
 {
-    if (IsGameRunning() && IsBatchMode() && GetPlayerServices().renderCamerasDirectly != nullptr)
-        GetPlayerServices().renderCamerasDirectly();
+    if (IsGameRunning() && IsBatchMode())
+        PlayerRenderingSeam()->RenderCamerasDirectly();
 }
 
 void DelayedCallsKind32Phase()
@@ -180,8 +189,8 @@ void PlayerLoop()
     s_InPlayerLoop = true;
     s_PlayModeThisFrame = IsPlayModeActive();
     RunPhases(0, kFirstFixedPhase - 1);
-    const PlayerServices& services = GetPlayerServices();
-    while (services.fixedTimeStep != nullptr && services.fixedTimeStep())
+    PlayerTimeInterface& time = PlayerTimeSeam().Get();
+    while (time.FixedTimeStep())
         RunPhases(kFirstFixedPhase, kLastFixedPhase);
     RunPhases(kLastFixedPhase + 1, kPlayerLoopPhaseCount - 1);
     s_InPlayerLoop = false;
@@ -233,16 +242,11 @@ float ComputeFrameRateLimit(int vSyncCount, int targetFrameRate, int refreshRate
 
 void UpdateFrameTiming()
 {
-    const PlayerServices& services = GetPlayerServices();
-    const int vSyncCount = services.getVSyncCount != nullptr ? services.getVSyncCount() : 0;
-    const int deviceInterval = services.getDeviceVSyncInterval != nullptr ? services.getDeviceVSyncInterval() : 0;
+    PlayerTimeInterface& time = PlayerTimeSeam().Get();
+    const int vSyncCount = PlayerRenderingSeam()->GetVSyncCount();
     // A device that already waits for the count paces the frame itself.
-    const bool devicePaces = vSyncCount != 0 && deviceInterval >= vSyncCount;
-    if (!devicePaces && services.limitFrameRate != nullptr)
-    {
-        const int refreshRate = services.getRefreshRate != nullptr ? services.getRefreshRate() : 60;
-        services.limitFrameRate(ComputeFrameRateLimit(vSyncCount, s_TargetFrameRate, refreshRate), vSyncCount > 0);
-    }
-    if (services.updateTime != nullptr)
-        services.updateTime();
+    const bool devicePaces = vSyncCount != 0 && PlayerGraphicsSeam()->GetDeviceVSyncInterval() >= vSyncCount;
+    if (!devicePaces)
+        time.LimitFrameRate(ComputeFrameRateLimit(vSyncCount, s_TargetFrameRate, CurrentRefreshRate()), vSyncCount > 0);
+    time.UpdateTime();
 }

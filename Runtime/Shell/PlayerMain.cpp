@@ -55,11 +55,6 @@ bool s_DataFolderComputed = false;
 String s_DataFolder;
 bool s_DebuggerPromptShown = false;
 
-const PlayerServices& Services()
-{
-    return GetPlayerServices();
-}
-
 void EarlyEngineSetup()
 {
     if (s_EngineSetUp)
@@ -114,10 +109,9 @@ bool PrepareQuit(bool force)
 {
     if (GetPlayerSettings() == nullptr)
         return true;
-    if (Services().setQuitFlags != nullptr)
-        Services().setQuitFlags();
+    PlayerInputSeam()->SetQuitFlags();
     SendMessageToAllActive(kOnApplicationQuit);
-    if (!force && Services().areQuitFlagsClear != nullptr && Services().areQuitFlagsClear())
+    if (!force && PlayerInputSeam()->AreQuitFlagsClear())
         return false;
     GetPreloadQueue().Stop();
     return true;
@@ -125,8 +119,7 @@ bool PrepareQuit(bool force)
 
 void LoadFirstScene()
 {
-    if (Services().resetTimeForLevelLoad != nullptr)
-        Services().resetTimeForLevelLoad();
+    PlayerTimeSeam()->ResetTimeForLevelLoad();
     BuildSettings* build = GetBuildSettings();
     const String scenePath = build != nullptr && !build->scenes.empty() ? build->scenes[0] : String();
     GetSceneManager().LoadSceneSync(scenePath, "level0", "sharedassets0.assets", GUID(), 0, 2);
@@ -242,8 +235,8 @@ bool PlayerInitEngineGraphics()
     if (!s_EngineGraphicsInitialised)
     {
         PrintfConsole("Initialize engine version: %s\n", kPlayerVersionText);
-        bool ok = Services().initializeGraphicsDevice == nullptr || Services().initializeGraphicsDevice();
-        if (ok && Services().initializeShaderGraphics != nullptr && !Services().initializeShaderGraphics())
+        bool ok = PlayerGraphicsSeam()->InitializeGraphicsDevice();
+        if (ok && !PlayerRenderingSeam()->InitializeShaderGraphics())
             return false;
         if (ok)
         {
@@ -283,8 +276,7 @@ bool TryQuitPlayer(bool force)
     GetApplicationQuitCallbacks().Invoke();
     DestroyPreloadQueue();
     CleanupEngine();
-    if (Services().shutdownScriptingRuntime != nullptr)
-        Services().shutdownScriptingRuntime();
+    PlayerScriptingSeam()->ShutdownScriptingRuntime();
     ShutdownJobSystem();
     DestroySceneManager();
     DestroySerializedFileRegistry();
@@ -305,10 +297,8 @@ void ShutdownPlayer()
         else
             state.playerRunning = true;
     }
-    if (Services().shutdownShaderGraphics != nullptr)
-        Services().shutdownShaderGraphics();
-    if (Services().destroyGraphicsDevice != nullptr)
-        Services().destroyGraphicsDevice();
+    PlayerRenderingSeam()->ShutdownShaderGraphics();
+    PlayerGraphicsSeam()->DestroyGraphicsDevice();
     state.shutDown = true;
     state.playerRunning = false;
 }
@@ -330,14 +320,14 @@ bool RequestPlayerQuit(bool postQuitMessage)
     return true;
 }
 
-int PlayerMain()
+int PlayerMain(int argc, char** argv)
 {
     const String previousLocale(setlocale(LC_ALL, nullptr));
     setlocale(LC_ALL, "C");
     // Every area plugs into the others through the registry list, in its order.
     RegisterAllAreas();
     SetDpiAware();
-    ReadProcessCommandLine();
+    ReadProcessCommandLine(argc, argv);
     EarlyEngineSetup();
     if (!ProcessorFeatures.sse2)
     {
@@ -369,16 +359,13 @@ int PlayerMain()
         PrintfConsole("Process is running in low integrity mode...\n");
     SetupCrashReporter(logPath);
 
-    if (Services().loadScriptingRuntime != nullptr)
+    const String mono = AppendPathName(dataFolder, "Mono");
+    const PlayerScriptingPaths paths{AppendPathName(dataFolder, "Managed"), mono, AppendPathName(mono, "etc"),
+                                     AppendPathName(mono, "mono.dll"), logPath};
+    if (!PlayerScriptingSeam()->LoadScriptingRuntime(paths))
     {
-        const String mono = AppendPathName(dataFolder, "Mono");
-        const PlayerScriptingPaths paths{AppendPathName(dataFolder, "Managed"), mono, AppendPathName(mono, "etc"),
-                                         AppendPathName(mono, "mono.dll"), logPath};
-        if (!Services().loadScriptingRuntime(paths))
-        {
-            FatalError("Failed to load mono");
-            return EndWithCleanup(1, previousLocale.CStr());
-        }
+        FatalError("Failed to load mono");
+        return EndWithCleanup(1, previousLocale.CStr());
     }
     if (!PlayerInitEngineNoGraphics(dataFolder, dataFolder))
     {
@@ -403,6 +390,11 @@ int PlayerMain()
         if (batchWindow == nullptr)
         {
             FatalError("Failed to create batch mode window.");
+            return EndWithCleanup(1, previousLocale.CStr());
+        }
+        if (!CreateBatchModeScreen())
+        {
+            FatalError("Failed to set screen manager window.");
             return EndWithCleanup(1, previousLocale.CStr());
         }
     }
@@ -430,8 +422,8 @@ int PlayerMain()
     // The graphics device (with its context on the window) goes before the window.
     ShutdownPlayer();
     DestroyMainWindow();
-    if (Services().unloadScriptingRuntime != nullptr)
-        Services().unloadScriptingRuntime();
+    DestroyBatchModeScreen();
+    PlayerScriptingSeam()->UnloadScriptingRuntime();
     CloseLogFile();
     DestroyPlayerCrashHandler();
     return EndWithCleanup(0, previousLocale.CStr());

@@ -4,10 +4,10 @@
 
 // The road from the process entry to the frame loop and back out.
 
-// The whole player: 0 after a normal run, 1 when another instance runs
-// (player settings ask for a single instance). Fatal start-up errors end the
-// process through FatalError (exit code 1).
-int PlayerMain();
+// The whole player, with the arguments main received: 0 after a normal run,
+// 1 when another instance runs (player settings ask for a single instance).
+// Fatal start-up errors end the process through FatalError (exit code 1).
+int PlayerMain(int argc, char** argv);
 
 // The data folder, computed on first use: "<executable without its
 // extension>_Data", else "<executable folder>/DataSource", else

@@ -19,14 +19,12 @@ GlobalCallbackList<> s_PausedFrameCallbacks;
 
 void ResetInput()
 {
-    if (GetPlayerServices().resetInput != nullptr)
-        GetPlayerServices().resetInput();
+    PlayerInputSeam()->ResetInput();
 }
 
 void SetTimePaused(bool paused)
 {
-    if (GetPlayerServices().setTimePaused != nullptr)
-        GetPlayerServices().setTimePaused(paused);
+    PlayerTimeSeam()->SetTimePaused(paused);
 }
 
 void NotifyPause(bool paused)
@@ -64,8 +62,8 @@ void PlayerIdleTick()
 {
     if (s_State.quitAccepted)
         return;
-    const PlayerServices& services = GetPlayerServices();
-    if (services.isQuitRequested != nullptr && services.isQuitRequested())
+    PlayerInputInterface& input = PlayerInputSeam().Get();
+    if (input.IsQuitRequested())
     {
         if (s_State.shutDown || s_State.quitAccepted)
             return;
@@ -85,8 +83,7 @@ void PlayerIdleTick()
     }
     if (s_PauseState == 1)
         SetPlayerPause(2, true); // one more frame runs after the pause takes effect
-    if (services.updateInputFrame != nullptr)
-        services.updateInputFrame(s_PauseState == 2);
+    input.UpdateInputFrame(s_PauseState == 2);
     SetGameRunning(true);
     PlayerLoop();
 }

@@ -11,13 +11,12 @@
 
 namespace
 {
-PlayerFrameHooks s_Hooks;
 bool s_PresentPending = true;
 bool s_PresentAllowed = true;
 
 int PresentMode()
 {
-    return s_Hooks.presentMode != nullptr ? s_Hooks.presentMode() : 0;
+    return PlayerFrameDeviceSeam()->PresentMode();
 }
 
 // The game window is the screen manager's.
@@ -36,11 +35,13 @@ void PresentIfVisible()
 // While the device reports an invalid state it is asked to recover.
 bool EnsureDeviceValid()
 {
-    if (s_Hooks.isDeviceValid == nullptr)
+    // Without a device layer nothing renders, and no device was lost.
+    if (!PlayerFrameDeviceSeam().IsInstalled())
         return false;
-    while (!s_Hooks.isDeviceValid())
+    PlayerFrameDeviceInterface& device = PlayerFrameDeviceSeam().Get();
+    while (!device.IsDeviceValid())
     {
-        if (s_Hooks.recoverDevice == nullptr || !s_Hooks.recoverDevice())
+        if (!device.RecoverDevice())
         {
             LogString("Skipped rendering frame because GfxDevice is in invalid state (device lost)");
             return false;
@@ -54,25 +55,23 @@ bool EnsureDeviceValid()
 // writes.
 void RenderDisplayOverlays(int displayIndex)
 {
-    const bool srgb = s_Hooks.getSRGBWrite != nullptr && s_Hooks.getSRGBWrite();
-    if (s_Hooks.setSRGBWrite != nullptr)
-        s_Hooks.setSRGBWrite(false);
+    PlayerFrameDeviceInterface& device = PlayerFrameDeviceSeam().Get();
+    PlayerFrameRenderingInterface& rendering = PlayerFrameRenderingSeam().Get();
+    const bool srgb = device.GetSRGBWrite();
+    device.SetSRGBWrite(false);
     RunPlayerLoopDisplayHook(8, displayIndex);
-    if (displayIndex == 0 && s_Hooks.drawSoftwareCursor != nullptr)
-        s_Hooks.drawSoftwareCursor();
-    if (s_Hooks.drawDevelopmentBuildMarker != nullptr)
-        s_Hooks.drawDevelopmentBuildMarker();
-    if (s_Hooks.setSRGBWrite != nullptr)
-        s_Hooks.setSRGBWrite(srgb);
+    if (displayIndex == 0)
+        rendering.DrawSoftwareCursor();
+    rendering.DrawDevelopmentBuildMarker();
+    device.SetSRGBWrite(srgb);
 }
 
 void RenderDisplay(int displayIndex, WindowsScreenManager* screen)
 {
     if (screen != nullptr)
         screen->SetCurrentDisplay(displayIndex);
-    const bool rendered = s_Hooks.renderDisplayCameras != nullptr && s_Hooks.renderDisplayCameras(displayIndex);
-    if (!rendered && s_Hooks.clearDisplay != nullptr)
-        s_Hooks.clearDisplay(); // no camera drew this display: a defined, cleared frame
+    if (!PlayerFrameRenderingSeam()->RenderDisplayCameras(displayIndex))
+        PlayerFrameDeviceSeam()->ClearDisplay(); // no camera drew this display: a defined, cleared frame
     RunPlayerLoopDisplayHook(7, displayIndex);
     RenderDisplayOverlays(displayIndex);
     // Stereo output draws the overlays once per eye; no device of this build
@@ -83,26 +82,18 @@ void RenderDisplay(int displayIndex, WindowsScreenManager* screen)
 
 void FinishFrameRendering(bool presentNow)
 {
-    if (s_Hooks.finishFrameRendering != nullptr)
-        s_Hooks.finishFrameRendering();
+    PlayerFrameDeviceSeam()->FinishFrameRendering();
     s_PresentPending = true;
     if (!presentNow)
         return;
-    if (s_Hooks.endFrame != nullptr)
-        s_Hooks.endFrame();
+    PlayerFrameDeviceSeam()->EndFrame();
     PresentFrame();
 }
 } // namespace
 
-void SetPlayerFrameHooks(const PlayerFrameHooks& hooks)
-{
-    s_Hooks = hooks;
-}
-
-const PlayerFrameHooks& GetPlayerFrameHooks()
-{
-    return s_Hooks;
-}
+SORVI_DEFINE_SEAM(PlayerFrameDeviceSeam, PlayerFrameDeviceInterface, NullPlayerFrameDeviceInterface, Shell, kRequired)
+SORVI_DEFINE_SEAM(PlayerFrameRenderingSeam, PlayerFrameRenderingInterface, NullPlayerFrameRenderingInterface, Shell,
+                  kRequired)
 
 bool IsPresentPending()
 {
@@ -122,8 +113,7 @@ void ResetPresentationState()
 
 void PresentFrame()
 {
-    if (s_Hooks.present != nullptr)
-        s_Hooks.present();
+    PlayerFrameDeviceSeam()->Present();
     s_PresentPending = false;
 }
 
@@ -131,10 +121,10 @@ bool RenderAllDisplays(bool presentNow)
 {
     if (!EnsureDeviceValid())
         return false;
-    if (s_Hooks.renderOffscreenCameras != nullptr)
-        s_Hooks.renderOffscreenCameras();
-    if (s_Hooks.beginFrame != nullptr && (s_Hooks.isInsideFrame == nullptr || !s_Hooks.isInsideFrame()))
-        s_Hooks.beginFrame();
+    PlayerFrameRenderingSeam()->RenderOffscreenCameras();
+    PlayerFrameDeviceInterface& device = PlayerFrameDeviceSeam().Get();
+    if (!device.IsInsideFrame())
+        device.BeginFrame();
     WindowsScreenManager* screen = GetScreenManager();
     const int count = GetDisplayCount();
     for (int i = 0; i < (count > 0 ? count : 1); ++i)
@@ -184,8 +174,7 @@ void PresentAfterEndFramePhase()
 {
     if (!IsGameRunning() || IsBatchMode())
         return;
-    if (s_Hooks.endFrame != nullptr)
-        s_Hooks.endFrame();
+    PlayerFrameDeviceSeam()->EndFrame();
     if (PresentMode() == 0)
     {
         if (s_PresentAllowed)

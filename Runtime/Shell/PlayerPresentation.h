@@ -1,44 +1,69 @@
 #pragma once
 
+#include "Runtime/Foundation/Registry/Seam.h"
+
 // The player loop's window rows outside batch mode: the pointer over the game
 // area, rendering every active display, the screenshot capture, presenting
 // the frame and applying a requested resolution, with the presentation
 // bookkeeping between them.
 
-// What presentation asks of the graphics device and of rendering; the device
-// layer fills the device entries at start-up, the rendering area the camera
-// entries. An unset entry means the area is not in this program.
-struct PlayerFrameHooks
+// What presentation asks of the graphics device; the device layer installs
+// its own at the scene level. Without one nothing renders or presents.
+class PlayerFrameDeviceInterface
 {
-    // Graphics device.
-    bool (*isDeviceValid)() = nullptr;
+public:
+    virtual bool IsDeviceValid() { return false; }
     // Asks an invalid device to recover; false when it cannot.
-    bool (*recoverDevice)() = nullptr;
-    bool (*isInsideFrame)() = nullptr;
-    void (*beginFrame)() = nullptr;
-    void (*endFrame)() = nullptr;
-    void (*present)() = nullptr;
+    virtual bool RecoverDevice() { return false; }
+    virtual bool IsInsideFrame() { return false; }
+    virtual void BeginFrame() {}
+    virtual void EndFrame() {}
+    virtual void Present() {}
     // 0: the main thread presents; 1: the device presents at end of frame.
-    int (*presentMode)() = nullptr;
-    bool (*getSRGBWrite)() = nullptr;
-    void (*setSRGBWrite)(bool on) = nullptr;
+    virtual int PresentMode() { return 0; }
+    virtual bool GetSRGBWrite() { return false; }
+    virtual void SetSRGBWrite(bool on) { (void)on; }
     // The device's part of finishing the frame's rendering: dynamic batching
     // flushed, the back buffer made the active target again.
-    void (*finishFrameRendering)() = nullptr;
+    virtual void FinishFrameRendering() {}
     // Clears the display's back buffer; used while nothing renders cameras.
-    void (*clearDisplay)() = nullptr;
+    virtual void ClearDisplay() {}
 
-    // Rendering: the off-screen cameras, then the cameras of one display
-    // (false when no camera rendered it, which is then cleared) and the
-    // software cursor over display 0.
-    void (*renderOffscreenCameras)() = nullptr;
-    bool (*renderDisplayCameras)(int displayIndex) = nullptr;
-    void (*drawSoftwareCursor)() = nullptr;
-    // The development-build marker over each display (each eye in stereo).
-    void (*drawDevelopmentBuildMarker)() = nullptr;
+protected:
+    ~PlayerFrameDeviceInterface() = default;
 };
-void SetPlayerFrameHooks(const PlayerFrameHooks& hooks);
-const PlayerFrameHooks& GetPlayerFrameHooks();
+
+class NullPlayerFrameDeviceInterface final : public PlayerFrameDeviceInterface
+{
+};
+
+Seam<PlayerFrameDeviceInterface>& PlayerFrameDeviceSeam();
+
+// What presentation asks of rendering: the off-screen cameras, then the
+// cameras of one display (false when no camera rendered it, which is then
+// cleared), the software cursor over display 0 and the development-build
+// marker over each display (each eye in stereo).
+class PlayerFrameRenderingInterface
+{
+public:
+    virtual void RenderOffscreenCameras() {}
+    virtual bool RenderDisplayCameras(int displayIndex)
+    {
+        (void)displayIndex;
+        return false;
+    }
+    virtual void DrawSoftwareCursor() {}
+    virtual void DrawDevelopmentBuildMarker() {}
+
+protected:
+    ~PlayerFrameRenderingInterface() = default;
+};
+
+class NullPlayerFrameRenderingInterface final : public PlayerFrameRenderingInterface
+{
+};
+
+Seam<PlayerFrameRenderingInterface>& PlayerFrameRenderingSeam();
 
 // The frame's rows (each does nothing in batch mode, the rendering and
 // presenting rows nothing while the game is not running).

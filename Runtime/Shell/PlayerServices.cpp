@@ -1,9 +1,7 @@
 #include "Runtime/Shell/PlayerServices.h"
 
-PlayerServices& GetPlayerServices()
-{
-    // A function-local object: areas fill it from their static initialisers,
-    // whatever the order of those.
-    static PlayerServices services;
-    return services;
-}
+SORVI_DEFINE_SEAM(PlayerGraphicsSeam, PlayerGraphicsInterface, NullPlayerGraphicsInterface, Shell, kRequired)
+SORVI_DEFINE_SEAM(PlayerScriptingSeam, PlayerScriptingInterface, NullPlayerScriptingInterface, Shell, kRequired)
+SORVI_DEFINE_SEAM(PlayerTimeSeam, PlayerTimeInterface, NullPlayerTimeInterface, Shell, kRequired)
+SORVI_DEFINE_SEAM(PlayerInputSeam, PlayerInputInterface, NullPlayerInputInterface, Shell, kRequired)
+SORVI_DEFINE_SEAM(PlayerRenderingSeam, PlayerRenderingInterface, NullPlayerRenderingInterface, Shell, kRequired)

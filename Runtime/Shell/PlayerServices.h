@@ -1,11 +1,13 @@
 #pragma once
 
+#include "Runtime/Foundation/Registry/Seam.h"
 #include "Runtime/Foundation/Strings/String.h"
 
 // What the player's start-up, frame and shut-down ask of the areas above the
-// shell (devices and time, scripting, the graphics device, rendering). Each
-// area fills its entries from a static initialiser; an unset entry means the
-// area is not in this program, and the shell goes on without it.
+// shell, one seam per area: the graphics device, the scripting runtime, the
+// time and input managers, and rendering. Each area installs its own from its
+// registration function; the base methods answer as if the area were absent,
+// and the shell goes on without it.
 struct PlayerScriptingPaths
 {
     String managedFolder; // <data>/Managed
@@ -15,51 +17,118 @@ struct PlayerScriptingPaths
     String logFile; // empty when logging is off
 };
 
-struct PlayerServices
+// The graphics device: the command line's graphics options ("nographics"
+// with "batchmode" forces the null device), creation and destruction.
+class PlayerGraphicsInterface
 {
-    // Graphics device: the command line's graphics options ("nographics"
-    // with "batchmode" forces the null device), creation and destruction.
-    void (*applyGraphicsCommandLine)() = nullptr;
-    bool (*initializeGraphicsDevice)() = nullptr;
-    void (*destroyGraphicsDevice)() = nullptr;
-    bool (*isGraphicsDeviceCreated)() = nullptr;
-    // Shaders and materials once the device exists (false: stop the player),
-    // and their release before it goes.
-    bool (*initializeShaderGraphics)() = nullptr;
-    void (*shutdownShaderGraphics)() = nullptr;
-    // The device's vertical-sync frame count.
-    int (*getDeviceVSyncInterval)() = nullptr;
+public:
+    virtual void ApplyGraphicsCommandLine() {}
+    // Without a device layer there is nothing to create: start-up goes on.
+    virtual bool InitializeGraphicsDevice() { return true; }
+    virtual void DestroyGraphicsDevice() {}
+    // The device's vertical-sync frame count (0: it does not wait for blanks).
+    virtual int GetDeviceVSyncInterval() { return 0; }
 
-    // Scripting runtime.
-    bool (*loadScriptingRuntime)(const PlayerScriptingPaths& paths) = nullptr;
-    void (*shutdownScriptingRuntime)() = nullptr;
-    void (*unloadScriptingRuntime)() = nullptr;
-    // Shut-down: every script component not being destroyed runs its disable
-    // step, in script execution order.
-    void (*disableAllScripts)() = nullptr;
-
-    // Time manager.
-    void (*updateTime)() = nullptr;
-    bool (*fixedTimeStep)() = nullptr;
-    void (*limitFrameRate)(float targetFrameRate, bool fromVSync) = nullptr;
-    void (*setTimePaused)(bool paused) = nullptr;
-    void (*resetTimeForLevelLoad)() = nullptr;
-
-    // Input manager: the quit flags a script's quit request sets (and a
-    // script clears to cancel a quit), and the frame step.
-    bool (*isQuitRequested)() = nullptr;
-    void (*setQuitFlags)() = nullptr;
-    bool (*areQuitFlagsClear)() = nullptr;
-    void (*updateInputFrame)(bool paused) = nullptr;
-    void (*resetInput)() = nullptr;
-
-    // Quality settings and screen: the vertical-sync count of the current
-    // quality level, the refresh rate of the current resolution.
-    int (*getVSyncCount)() = nullptr;
-    int (*getRefreshRate)() = nullptr;
-
-    // Rendering: every camera, without presentation (batch mode).
-    void (*renderCamerasDirectly)() = nullptr;
+protected:
+    ~PlayerGraphicsInterface() = default;
 };
 
-PlayerServices& GetPlayerServices();
+class NullPlayerGraphicsInterface final : public PlayerGraphicsInterface
+{
+};
+
+Seam<PlayerGraphicsInterface>& PlayerGraphicsSeam();
+
+// The scripting runtime.
+class PlayerScriptingInterface
+{
+public:
+    // Without a runtime there is nothing to load: start-up goes on.
+    virtual bool LoadScriptingRuntime(const PlayerScriptingPaths& paths)
+    {
+        (void)paths;
+        return true;
+    }
+    virtual void ShutdownScriptingRuntime() {}
+    virtual void UnloadScriptingRuntime() {}
+    // Shut-down: every script component not being destroyed runs its disable
+    // step, in script execution order.
+    virtual void DisableAllScripts() {}
+
+protected:
+    ~PlayerScriptingInterface() = default;
+};
+
+class NullPlayerScriptingInterface final : public PlayerScriptingInterface
+{
+};
+
+Seam<PlayerScriptingInterface>& PlayerScriptingSeam();
+
+// The time manager.
+class PlayerTimeInterface
+{
+public:
+    virtual void UpdateTime() {}
+    // Whether one more fixed step runs this frame.
+    virtual bool FixedTimeStep() { return false; }
+    virtual void LimitFrameRate(float targetFrameRate, bool fromVSync) { (void)targetFrameRate, (void)fromVSync; }
+    virtual void SetTimePaused(bool paused) { (void)paused; }
+    virtual void ResetTimeForLevelLoad() {}
+
+protected:
+    ~PlayerTimeInterface() = default;
+};
+
+class NullPlayerTimeInterface final : public PlayerTimeInterface
+{
+};
+
+Seam<PlayerTimeInterface>& PlayerTimeSeam();
+
+// The input manager and the platform input layer: the quit flags a script's
+// quit request sets (and a script clears to cancel a quit), the frame step
+// and the reset of the input state.
+class PlayerInputInterface
+{
+public:
+    virtual bool IsQuitRequested() { return false; }
+    virtual void SetQuitFlags() {}
+    // Without an input manager no script can refuse the quit.
+    virtual bool AreQuitFlagsClear() { return false; }
+    // Steps the input layer once; paused drops what it queued.
+    virtual void UpdateInputFrame(bool paused) { (void)paused; }
+    virtual void ResetInput() {}
+
+protected:
+    ~PlayerInputInterface() = default;
+};
+
+class NullPlayerInputInterface final : public PlayerInputInterface
+{
+};
+
+Seam<PlayerInputInterface>& PlayerInputSeam();
+
+// Rendering: shaders and materials once the device exists and their release
+// before it goes, the vertical-sync count of the current quality level, and
+// every camera rendered without presentation (batch mode).
+class PlayerRenderingInterface
+{
+public:
+    // False stops the player.
+    virtual bool InitializeShaderGraphics() { return true; }
+    virtual void ShutdownShaderGraphics() {}
+    // 0 (no vertical sync) without quality settings.
+    virtual int GetVSyncCount() { return 0; }
+    virtual void RenderCamerasDirectly() {}
+
+protected:
+    ~PlayerRenderingInterface() = default;
+};
+
+class NullPlayerRenderingInterface final : public PlayerRenderingInterface
+{
+};
+
+Seam<PlayerRenderingInterface>& PlayerRenderingSeam();

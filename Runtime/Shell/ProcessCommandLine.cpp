@@ -4,7 +4,6 @@
 
 #include "Runtime/Foundation/Strings/String.h"
 #include "Runtime/Foundation/Utilities/CommandLine.h"
-#include "Runtime/Shell/SystemInfo.h"
 
 namespace
 {
@@ -14,7 +13,7 @@ bool IsCommandLineSpace(char c)
 }
 
 // Kept until the process ends: the command-line queries point into them.
-String* s_CommandLineText = nullptr;
+std::vector<String>* s_ArgumentTexts = nullptr;
 std::vector<const char*>* s_Arguments = nullptr;
 } // namespace
 
@@ -70,19 +69,19 @@ void SplitCommandLine(char* text, std::vector<const char*>& arguments)
     }
 }
 
-bool ReadProcessCommandLine()
+bool ReadProcessCommandLine(int argc, const char* const* argv)
 {
-    const String text = ReadSystemFile("/proc/self/cmdline", size_t(-1));
-    if (!s_CommandLineText)
+    if (!s_ArgumentTexts)
     {
-        s_CommandLineText = new String(kMemString);
+        s_ArgumentTexts = new std::vector<String>();
         s_Arguments = new std::vector<const char*>();
     }
-    *s_CommandLineText = text;
+    s_ArgumentTexts->clear();
+    for (int i = 0; argv != nullptr && i < argc && argv[i] != nullptr; ++i)
+        s_ArgumentTexts->emplace_back(argv[i], kMemString);
     s_Arguments->assign(1, "");
-    const char* data = s_CommandLineText->CStr();
-    for (size_t at = 0; at < s_CommandLineText->Length(); at += strlen(data + at) + 1)
-        s_Arguments->push_back(data + at);
+    for (const String& argument : *s_ArgumentTexts)
+        s_Arguments->push_back(argument.CStr());
     SetupCommandLine(int(s_Arguments->size()), s_Arguments->data());
-    return !text.Empty();
+    return !s_ArgumentTexts->empty();
 }

@@ -11,8 +11,8 @@
 // into the text.
 void SplitCommandLine(char* text, std::vector<const char*>& arguments);
 
-// Reads the process's arguments (/proc/self/cmdline), keeps them for the life
-// of the process and stores them for the command-line queries: one empty
-// string, then the program path and the options. False when they cannot be
-// read; the queries then see no arguments.
-bool ReadProcessCommandLine();
+// Takes the process's arguments as main received them, keeps a copy for the
+// life of the process and stores it for the command-line queries: one empty
+// string, then the program path and the options. False when there are none;
+// the queries then see no arguments.
+bool ReadProcessCommandLine(int argc, const char* const* argv);

@@ -8,6 +8,7 @@
 #include "Runtime/Shell/Displays.h"
 #include "Runtime/Shell/ErrorDialogs.h"
 #include "Runtime/Shell/PlayerPrefs.h"
+#include "Runtime/Shell/PlayerServices.h"
 #include "Runtime/Shell/PlayerSettings.h"
 
 namespace
@@ -459,7 +460,7 @@ bool ScreenWindowState::SwitchMode(int type, int32_t wantedWidth, int32_t wanted
         (exclusive || IsOpenGLDeviceType(type)) ? FindBestModeIndex(wantedWidth, wantedHeight, wantFullscreen) : 0;
     int index = start;
     ScreenDeviceServices& device = GetScreenDeviceServices();
-    const int32_t vSync = device.GetVSyncCount();
+    const int32_t vSync = PlayerRenderingSeam()->GetVSyncCount();
     for (;;)
     {
         int32_t w = wantedWidth, h = wantedHeight;

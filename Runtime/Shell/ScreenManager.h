@@ -33,8 +33,9 @@ struct DeviceResolutionRequest
 };
 
 // What the screen manager asks of the areas above the shell: the graphics
-// device and its capabilities, the cameras and the quality settings (the
-// input layer is reached through the window's input hooks). The graphics area installs its own at start-up; this base
+// device and its capabilities and the cameras (the quality settings' vertical
+// sync comes through the player's rendering seam, the input layer through the
+// window's input hooks). The graphics area installs its own at start-up; this base
 // answers as "no device".
 class ScreenDeviceServices
 {
@@ -45,7 +46,6 @@ public:
     virtual bool SupportsStereo() { return false; }
     // A VR device asks for stereoscopic output.
     virtual bool WantsStereoscopicOutput() { return false; }
-    virtual int GetVSyncCount() { return 0; }
     virtual void AcquireThreadOwnership() {}
     virtual void ReleaseThreadOwnership() {}
     // Releases every render texture before a reset.

@@ -19,6 +19,7 @@
 #include "Runtime/Persistence/Scenes/PreloadData.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/GraphicsSettings.h"
+#include "Runtime/Rendering/Renderers/QualitySettings.h"
 #include "Runtime/Rendering/Lighting/Light.h"
 #include "Runtime/Rendering/Mesh/Mesh.h"
 #include "Runtime/Rendering/Mesh/MeshFilter.h"
@@ -454,6 +455,10 @@ bool WriteManagers(const DataFolderDescription& description, const fs::path& fol
             for (int api : description.graphicsApis)
                 build->m_GraphicsAPIs.PushBack(api);
         }
+        QualitySettings* quality = ObjectCast<QualitySettings>(manager);
+        if (quality != nullptr && description.vSyncCount >= 0)
+            for (QualitySetting& level : quality->GetLevels())
+                level.vSyncCount = description.vSyncCount;
         if (MonoManager* scripting = ObjectCast<MonoManager>(manager))
             scripting->SetAssemblyNames(AssemblyNames(description));
         // A new project's cameras render forward on every tier, and the
@@ -658,6 +663,13 @@ bool ParseDataFolderDescription(const std::string& text, const std::string& base
             description.omittedManagers.push_back(words[1]);
         else if (word == "pack")
             description.packed = true;
+        else if (word == "vsync")
+        {
+            if (words.size() != 2 || words[1].size() != 1 || words[1][0] < '0' || words[1][0] > '9')
+                complaint = "'vsync' takes a count from 0 to 9";
+            else
+                description.vSyncCount = words[1][0] - '0';
+        }
         else if (word == "shader")
         {
             if (words.size() != 3 || (words[2] != "unlit" && words[2] != "lit"))

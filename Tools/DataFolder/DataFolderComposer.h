@@ -78,6 +78,8 @@ struct DataFolderDescription
     bool omitGlobalGameManagers = false;
     bool writeAppInfo = true;
     bool packed = false; // everything but Managed/ and app.info goes into data.sorvi3d
+    // The vertical-sync count of every quality level; -1 keeps the defaults.
+    int vSyncCount = -1;
     // The graphics APIs the build carries shaders for, in preference order:
     // a Linux build's OpenGL core (17).
     std::vector<int> graphicsApis = {17};
@@ -93,6 +95,7 @@ struct DataFolderDescription
 //                                            [components <class>...]
 //   shader <name> unlit|lit   material <name> <shader name> [color r g b a]
 //   assembly <file>           omit-manager <class>    pack
+//   vsync <count>             (every quality level's vertical-sync count)
 // Paths in "assembly" are relative to baseFolder. False with the line's
 // complaint in error.
 bool ParseDataFolderDescription(const std::string& text, const std::string& baseFolder,

@@ -11,6 +11,7 @@
 #include "Runtime/Foundation/Utilities/CommandLine.h"
 #include "Runtime/Foundation/Files/LabelledObject.h"
 #include "Runtime/Shell/ErrorDialogs.h"
+#include "Runtime/Shell/PlayerServices.h"
 
 namespace
 {
@@ -139,8 +140,8 @@ GLContextLevel LevelOfCurrentContext(GLContextLevel requested)
 
 void SetSwapIntervalFromQuality()
 {
-    const GraphicsContextServices& s = State().services;
-    Platform()->SetSwapInterval(s.getVSyncCount != nullptr ? s.getVSyncCount() : 0);
+    // The vertical-sync count of the current quality level.
+    Platform()->SetSwapInterval(PlayerRenderingSeam()->GetVSyncCount());
 }
 
 // A context at the level or, failing that, at each lower level of its family;

@@ -56,8 +56,6 @@ struct GraphicsContextServices
     // A context is about to be deleted: the device forgets what it kept for it
     // (its objects go with the context).
     void (*contextDestroyed)(GraphicsContextHandle handle) = nullptr;
-    // The vertical-sync count of the current quality level.
-    int (*getVSyncCount)() = nullptr;
     // The VR device's stereo query.
     bool (*getVRStereo)() = nullptr;
     // Full-screen mode copies its intermediate target into the window first.

@@ -119,11 +119,11 @@ int TexturesRole(const char* dataFolder, const char* device)
         setenv("EGL_PLATFORM", "surfaceless", 1);
     SetupCommandLine(glcore ? 4 : 3, glcore ? kCoreArguments : kNullArguments);
     RunDeferredCreates();
-    PlayerServices& services = GetPlayerServices();
-    if (services.applyGraphicsCommandLine == nullptr || services.initializeGraphicsDevice == nullptr)
+    PlayerGraphicsInterface* graphics = PlayerGraphicsSeam().Installed();
+    if (graphics == nullptr)
         return 3;
-    services.applyGraphicsCommandLine();
-    if (!services.initializeGraphicsDevice())
+    graphics->ApplyGraphicsCommandLine();
+    if (!graphics->InitializeGraphicsDevice())
         return glcore ? 4 : 3;
     if (!StartMono(dataFolder))
         return 2;
@@ -139,7 +139,7 @@ int TexturesRole(const char* dataFolder, const char* device)
         printf("%s%s", exception != nullptr ? "probe threw\n" : "",
                ScriptingStringToUTF8(reinterpret_cast<ScriptingStringPtr>(result)).CStr());
     }
-    services.destroyGraphicsDevice();
+    graphics->DestroyGraphicsDevice();
     return 0;
 }
 } // namespace

@@ -12,7 +12,6 @@
 #include "Runtime/Rendering/Renderers/RenderTexture.h"
 #include "Runtime/Rendering/Shaders/ShaderGlobalState.h"
 #include "Runtime/Rendering/Shaders/ShaderRepairQueue.h"
-#include "Runtime/Shell/PlayerPresentation.h"
 
 namespace
 {
@@ -137,9 +136,4 @@ void InstallCameraRenderingHooks()
     hooks.clearIntermediateRenderers = [](Camera& camera) { ClearCameraIntermediateRendererList(camera); };
     CameraRegistry::SetRenderingHooks(hooks);
     SetCurrentCameraQuery(&CurrentCameraInfoQuery);
-    // The device layer may have filled its entries already; keep them.
-    PlayerFrameHooks frame = GetPlayerFrameHooks();
-    frame.renderOffscreenCameras = &RenderFrameOffscreenCameras;
-    frame.renderDisplayCameras = &RenderFrameDisplayCameras;
-    SetPlayerFrameHooks(frame);
 }

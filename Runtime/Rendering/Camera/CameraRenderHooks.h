@@ -3,8 +3,8 @@
 class Camera;
 
 // Fills the camera registry's rendering hooks with the camera's stack
-// grouping, culling and rendering, the render targets' current-camera query,
-// and the player frame's camera rendering.
+// grouping, culling and rendering, and the render targets' current-camera
+// query.
 void InstallCameraRenderingHooks();
 // Culls the camera into a fresh cull result and renders it into its stack's
 // target; what the registry calls per camera.

@@ -8,21 +8,12 @@
 #include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Runtime/Shell/BuildSettings.h"
 #include "Runtime/Shell/BuiltinResourceManager.h"
-#include "Runtime/Shell/PlayerPresentation.h"
 #include "Runtime/Shell/ScreenManager.h"
 
 namespace
 {
 PPtr<Texture> s_MarkerTexture;
 bool s_MarkerTextureLoaded = false;
-
-[[maybe_unused]] const int s_Installed = []
-{
-    PlayerFrameHooks hooks = GetPlayerFrameHooks();
-    hooks.drawDevelopmentBuildMarker = &DrawDevelopmentBuildMarker;
-    SetPlayerFrameHooks(hooks);
-    return 0;
-}();
 } // namespace
 
 Texture* GetDevelopmentBuildMarkerTexture()

@@ -10,7 +10,6 @@
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Rendering/Shaders/ShaderGlobalState.h"
 #include "Runtime/Shell/ErrorDialogs.h"
-#include "Runtime/Shell/PlayerServices.h"
 #include "Runtime/Shell/PlayerSettings.h"
 
 bool InitializeShaderGraphics()
@@ -43,14 +42,3 @@ void ShutdownShaderGraphics()
     ReleaseErrorShaderForm();
     DestroyShaderGlobalState();
 }
-
-namespace
-{
-[[maybe_unused]] const int s_Installed = []
-{
-    PlayerServices& services = GetPlayerServices();
-    services.initializeShaderGraphics = &InitializeShaderGraphics;
-    services.shutdownShaderGraphics = &ShutdownShaderGraphics;
-    return 0;
-}();
-} // namespace

@@ -151,10 +151,9 @@ protected:
     {
         frameDevice.sequence.clear();
         frameDevice.clears.clear();
-        const PlayerFrameHooks& hooks = GetPlayerFrameHooks();
-        ASSERT_NE(hooks.renderDisplayCameras, nullptr) << "the player's frame renders no cameras";
+        ASSERT_TRUE(PlayerFrameRenderingSeam().IsInstalled()) << "the player's frame renders no cameras";
         frameDevice.BeginFrame();
-        hooks.renderDisplayCameras(0);
+        PlayerFrameRenderingSeam()->RenderDisplayCameras(0);
         frameDevice.EndFrame();
     }
 

@@ -482,6 +482,25 @@ TEST_P(PlayerPictureTest, TheSameSceneRenderedTwiceGivesIdenticalBytes)
                                  << " bytes of the pixels differ";
 }
 
+// Batch mode with a graphics device renders its cameras in the frame's render
+// phase without presenting: its screenshot is the picture of the same frame
+// of the headless run. (Batch mode keeps off the window system, so only the
+// headless device renders it at the screen's size.)
+TEST_P(PlayerPictureTest, BatchModeRendersTheSamePicture)
+{
+    if (GetParam() == PictureOutput::kWindow)
+        GTEST_SKIP() << "batch mode is compared with the headless run";
+    const RGBImage shown = Screenshot("shown.png");
+    const std::string png = (m_Folder / "batch.png").string();
+    const std::string log = Play(png, "batch", {"-batchmode"});
+    ASSERT_NE(log.find("Screenshot of frame " + std::to_string(kFrame) + " written to " + png), std::string::npos)
+        << log;
+    RGBImage batch;
+    ASSERT_TRUE(ReadPNG(png, batch)) << png;
+    ExpectTheScenePicture(batch);
+    EXPECT_TRUE(batch.pixels == shown.pixels) << "the batch-mode frame differs from the shown one";
+}
+
 TEST_P(PlayerPictureTest, AScreenshotThatCannotBeWrittenIsLoggedAsAFailure)
 {
     const std::string png = (m_Folder / "missing" / "frame.png").string();
@@ -544,9 +563,9 @@ TEST(PlayerScreenshotOptionTest, AnIncompleteOptionEndsThePlayerWithItsUsage)
     }
 }
 
-// Batch mode renders no frames: the screenshot is refused by name, and the
-// sample still plays to its own quit.
-TEST(PlayerScreenshotOptionTest, BatchModeLogsThatItRendersNoFrames)
+// Batch mode without graphics renders no frames: the screenshot is refused
+// by name, and the sample still plays to its own quit.
+TEST(PlayerScreenshotOptionTest, BatchModeWithoutGraphicsLogsThatItRendersNoFrames)
 {
     const fs::path folder = fs::temp_directory_path() / ("sorvi-batch-shot-" + std::to_string(getpid()));
     fs::create_directories(folder);

@@ -184,12 +184,16 @@ TEST_F(MainWindowTest, SizeMessagesAndRefusedClose)
     EXPECT_EQ(GetScreenManager()->GetWidth(), 640);
 
     // A script that refuses to quit keeps the window and the player running.
-    PlayerServices& services = GetPlayerServices();
-    const PlayerServices saved = services;
-    services.areQuitFlagsClear = [] { return true; };
-    GetPlayerState().playerRunning = true;
-    Send(PlatformWindowMessage{kWindowMessageClose});
-    services = saved;
+    {
+        class RefusingInput final : public PlayerInputInterface
+        {
+        public:
+            bool AreQuitFlagsClear() override { return true; }
+        } refusing;
+        const ScopedSeamInstall<PlayerInputInterface> install(PlayerInputSeam(), &refusing);
+        GetPlayerState().playerRunning = true;
+        Send(PlatformWindowMessage{kWindowMessageClose});
+    }
     EXPECT_EQ(GetMainWindow(), s_Made);
     EXPECT_TRUE(s_Made->Exists());
     EXPECT_TRUE(GetPlayerState().playerRunning);

@@ -18,6 +18,14 @@ void RecordExit(int code)
     s_ExitCode = code;
 }
 
+// Counts the graphics options handed to the device layer.
+class CountingGraphics final : public PlayerGraphicsInterface
+{
+public:
+    void ApplyGraphicsCommandLine() override { ++calls; }
+    int calls = 0;
+};
+
 // Parses the options (after a program path) with fresh values; the
 // arguments stay alive for the command-line store.
 class PlayerCommandLineTest : public ::testing::Test
@@ -27,13 +35,10 @@ protected:
     {
         m_Previous = SetTerminateHandler(&RecordExit);
         s_ExitCode = -100;
-        m_Services = GetPlayerServices();
-        GetPlayerServices().applyGraphicsCommandLine = nullptr;
     }
     void TearDown() override
     {
         SetTerminateHandler(m_Previous);
-        GetPlayerServices() = m_Services;
         SetNoDialogs(false);
     }
 
@@ -45,7 +50,8 @@ protected:
     }
 
     TerminateHandler m_Previous = nullptr;
-    PlayerServices m_Services;
+    CountingGraphics m_Graphics;
+    ScopedSeamInstall<PlayerGraphicsInterface> m_GraphicsInstall{PlayerGraphicsSeam(), &m_Graphics};
     TestCommandLine m_CommandLine;
 };
 
@@ -101,11 +107,8 @@ TEST_F(PlayerCommandLineTest, NoGraphicsNeedsBatchMode)
 
 TEST_F(PlayerCommandLineTest, GraphicsOptionsGoToTheDeviceLayer)
 {
-    static int s_Calls = 0;
-    s_Calls = 0;
-    GetPlayerServices().applyGraphicsCommandLine = [] { ++s_Calls; };
     Parse({"-batchmode"});
-    EXPECT_EQ(s_Calls, 1);
+    EXPECT_EQ(m_Graphics.calls, 1);
 }
 
 TEST_F(PlayerCommandLineTest, DialogFlagsAndPopupWindow)

@@ -6,6 +6,8 @@
 #include "Runtime/Shell/PlayerLoop.h"
 #include "Runtime/Shell/PlayerLoopPhases.h"
 #include "Runtime/Shell/PlayerServices.h"
+#include "Runtime/Shell/ScreenManager.h"
+#include "Runtime/Shell/Tests/ScopedVSyncCount.h"
 
 namespace
 {
@@ -19,6 +21,27 @@ template <int Phase> void Record()
     s_Calls.push_back(Phase);
 }
 
+// A time manager that grants the fixed steps the test sets and records the
+// frame-rate limits it is given.
+class RecordingTime final : public PlayerTimeInterface
+{
+public:
+    bool FixedTimeStep() override
+    {
+        ++s_FixedStepQuestions;
+        return s_FixedStepsLeft-- > 0;
+    }
+    void LimitFrameRate(float rate, bool) override { s_Limits.push_back(rate); }
+};
+
+// The device's own vertical-sync interval.
+class VSyncGraphics final : public PlayerGraphicsInterface
+{
+public:
+    int GetDeviceVSyncInterval() override { return interval; }
+    int interval = 0;
+};
+
 // An empty phase table with a recording time manager; the table is put back
 // afterwards.
 class PlayerLoopTest : public ::testing::Test
@@ -31,15 +54,6 @@ protected:
             m_Saved[phase] = GetPlayerLoopPhase(phase);
             SetPlayerLoopPhase(phase, nullptr);
         }
-        m_Services = GetPlayerServices();
-        PlayerServices& services = GetPlayerServices();
-        services = PlayerServices();
-        services.fixedTimeStep = []
-        {
-            ++s_FixedStepQuestions;
-            return s_FixedStepsLeft-- > 0;
-        };
-        services.limitFrameRate = [](float rate, bool) { s_Limits.push_back(rate); };
         s_Calls.clear();
         s_Limits.clear();
         s_FixedStepsLeft = 0;
@@ -49,12 +63,15 @@ protected:
     {
         for (int phase = 0; phase < kPlayerLoopPhaseCount; ++phase)
             SetPlayerLoopPhase(phase, m_Saved[phase]);
-        GetPlayerServices() = m_Services;
         SetTargetFrameRate(-1);
     }
 
     PlayerLoopFunction m_Saved[kPlayerLoopPhaseCount] = {};
-    PlayerServices m_Services;
+    RecordingTime m_Time;
+    ScopedVSyncCount m_VSync;
+    VSyncGraphics m_Graphics;
+    ScopedSeamInstall<PlayerTimeInterface> m_TimeInstall{PlayerTimeSeam(), &m_Time};
+    ScopedSeamInstall<PlayerGraphicsInterface> m_GraphicsInstall{PlayerGraphicsSeam(), &m_Graphics};
 };
 
 TEST_F(PlayerLoopTest, EmptyTableStillAsksForFixedStepsOnce)
@@ -122,21 +139,31 @@ TEST_F(PlayerLoopTest, FrameRateLimitFromVSyncAndTargetRate)
 
 TEST_F(PlayerLoopTest, FrameTimingHandsTheLimitToTheTimeManager)
 {
-    PlayerServices& services = GetPlayerServices();
-    services.getVSyncCount = [] { return 2; };
-    services.getRefreshRate = [] { return 60; };
+    // Without a screen manager the refresh rate is taken as 60 Hz.
+    m_VSync.count = 2;
     UpdateFrameTiming();
     EXPECT_EQ(s_Limits, (std::vector<float>{30.0f}));
 
     // A device that already waits for two blanks paces the frame itself.
-    services.getDeviceVSyncInterval = [] { return 2; };
+    m_Graphics.interval = 2;
     UpdateFrameTiming();
     EXPECT_EQ(s_Limits.size(), 1u);
 
-    services.getVSyncCount = nullptr;
+    m_VSync.count = 0;
     SetTargetFrameRate(5000);
     UpdateFrameTiming();
     EXPECT_EQ(s_Limits.back(), 1000.0f);
+}
+
+// The refresh rate is the screen manager's current resolution's.
+TEST_F(PlayerLoopTest, FrameTimingDividesTheScreensRefreshRate)
+{
+    CreateScreenManager();
+    GetScreenManager()->screen.desktopRefreshRate = 144;
+    m_VSync.count = 2;
+    UpdateFrameTiming();
+    DestroyScreenManager();
+    EXPECT_EQ(s_Limits, (std::vector<float>{72.0f}));
 }
 
 TEST_F(PlayerLoopTest, RegistrationKeepsSlotsOtherAreasFilled)

@@ -28,6 +28,13 @@ bool RecordQuit(bool force)
     return s_AcceptQuit;
 }
 
+// The script's quit request as the test sets it.
+class QuitRequestInput final : public PlayerInputInterface
+{
+public:
+    bool IsQuitRequested() override { return s_QuitRequested; }
+};
+
 // A frame counter in phase 0, a script quit request the test sets, build
 // settings (pausing needs them) and a recorded quit sequence.
 class PlayerMessagePumpTest : public ::testing::Test
@@ -35,15 +42,12 @@ class PlayerMessagePumpTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_Services = GetPlayerServices();
         for (int phase = 0; phase < kPlayerLoopPhaseCount; ++phase)
         {
             m_Phases[phase] = GetPlayerLoopPhase(phase);
             SetPlayerLoopPhase(phase, nullptr);
         }
         SetPlayerLoopPhase(0, [] { ++s_Frames; });
-        GetPlayerServices() = PlayerServices();
-        GetPlayerServices().isQuitRequested = [] { return s_QuitRequested; };
         s_Frames = 0;
         s_QuitRequested = false;
         s_QuitCalls.clear();
@@ -65,7 +69,6 @@ protected:
         DestroyObjectInstance(m_Build);
         for (int phase = 0; phase < kPlayerLoopPhaseCount; ++phase)
             SetPlayerLoopPhase(phase, m_Phases[phase]);
-        GetPlayerServices() = m_Services;
         GetPlayerPauseCallbacks().Unregister(&RecordPause);
         SetPlayerQuitFunction(nullptr);
         SetBatchModeQuitRequest(nullptr);
@@ -75,7 +78,10 @@ protected:
     }
 
     PlayerLoopFunction m_Phases[kPlayerLoopPhaseCount] = {};
-    PlayerServices m_Services;
+    QuitRequestInput m_Input;
+    ScopedSeamInstall<PlayerInputInterface> m_InputInstall{PlayerInputSeam(), &m_Input};
+    // No time manager to pause.
+    ScopedSeamInstall<PlayerTimeInterface> m_TimeInstall{PlayerTimeSeam(), &PlayerTimeSeam().GetNullImplementation()};
     BuildSettings* m_Build = nullptr;
 };
 

@@ -10,28 +10,36 @@ namespace
 bool s_SRGBWrite = true;
 std::vector<bool> s_MarkerSRGB;
 
+// A valid device whose sRGB-write state the marker sees.
+class SRGBDevice final : public PlayerFrameDeviceInterface
+{
+public:
+    bool IsDeviceValid() override { return true; }
+    bool GetSRGBWrite() override { return s_SRGBWrite; }
+    void SetSRGBWrite(bool on) override { s_SRGBWrite = on; }
+};
+
+class MarkerRendering final : public PlayerFrameRenderingInterface
+{
+public:
+    void DrawDevelopmentBuildMarker() override { s_MarkerSRGB.push_back(s_SRGBWrite); }
+};
+
 class PlayerPresentationTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        m_Saved = GetPlayerFrameHooks();
-        PlayerFrameHooks hooks;
-        hooks.isDeviceValid = [] { return true; };
-        hooks.getSRGBWrite = [] { return s_SRGBWrite; };
-        hooks.setSRGBWrite = [](bool on) { s_SRGBWrite = on; };
-        hooks.drawDevelopmentBuildMarker = [] { s_MarkerSRGB.push_back(s_SRGBWrite); };
-        SetPlayerFrameHooks(hooks);
         s_SRGBWrite = true;
         s_MarkerSRGB.clear();
         CreateScreenManager();
     }
-    void TearDown() override
-    {
-        DestroyScreenManager();
-        SetPlayerFrameHooks(m_Saved);
-    }
-    PlayerFrameHooks m_Saved;
+    void TearDown() override { DestroyScreenManager(); }
+
+    SRGBDevice m_Device;
+    MarkerRendering m_Rendering;
+    ScopedSeamInstall<PlayerFrameDeviceInterface> m_DeviceInstall{PlayerFrameDeviceSeam(), &m_Device};
+    ScopedSeamInstall<PlayerFrameRenderingInterface> m_RenderingInstall{PlayerFrameRenderingSeam(), &m_Rendering};
 };
 
 TEST_F(PlayerPresentationTest, TheMarkerIsDrawnPerEyeWithoutSRGBWrites)

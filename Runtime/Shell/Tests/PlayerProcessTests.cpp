@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -269,6 +270,37 @@ TEST_F(PlayerProcessTest, SampleGameLogsItsStatusAndQuitsByItself)
     const std::string& output = run.Output();
     for (const char* line : {"Sample: 1 s, frame ", "Sample: 2 s, frame ", "Sample: 3 s, frame ", "Sample: quitting"})
         EXPECT_NE(output.find(line), std::string::npos) << line << "\n" << output;
+}
+
+// The frame count the sample's status line gives for a second of game time;
+// -1 when the line is missing.
+long SampleFrameAt(const std::string& output, int second)
+{
+    const std::string line = "Sample: " + std::to_string(second) + " s, frame ";
+    const size_t at = output.find(line);
+    return at == std::string::npos ? -1 : std::strtol(output.c_str() + at + line.size(), nullptr, 10);
+}
+
+// The quality level's vertical-sync count reaches the frame limiter: with a
+// count of 2 on a 60 Hz screen (the rate taken without a display) the
+// sample's script sees at most about 30 frames a second of game time.
+TEST_F(PlayerProcessTest, TheQualityLevelsVSyncCountHoldsTheFrameRate)
+{
+    const fs::path built = fs::path(BuiltPlayerPath()).parent_path();
+    DataFolderDescription description = Game();
+    description.vSyncCount = 2;
+    description.assemblies = {(built.parent_path() / "Managed" / "SorviEngine.dll").string(),
+                              (built / "SorviPlayer_Data" / "Managed" / "Assembly-CSharp.dll").string()};
+    description.scenes[0].objects[0].scripts = {"SampleStatus"};
+    Compose(description);
+
+    PlayerRun run(m_Player, {"-batchmode", "-nographics", "-logfile", "-"});
+    EXPECT_EQ(run.Finish(), 0);
+    const std::string& output = run.Output();
+    const long first = SampleFrameAt(output, 1), second = SampleFrameAt(output, 2);
+    ASSERT_GT(first, 0) << output;
+    ASSERT_GT(second, first) << output;
+    EXPECT_LE(second - first, 33) << output;
 }
 
 TEST_F(PlayerProcessTest, DataFolderOption)

@@ -25,6 +25,8 @@
 // The X headers define macros (None, Bool, Status) that must come after ours.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include "Runtime/Shell/Linux/Tests/X11CloseRequest.h"
 
@@ -230,7 +232,7 @@ protected:
     // Waits for the player's window to show and its frames to run: the window
     // is viewable and the first scene has loaded (its unused assets were
     // unloaded), which comes after the start-up resolution switch.
-    Window WaitForWindow(XConnection& x, WindowedPlayer& player)
+    Window WaitForWindow(XConnection& x, WindowedPlayer& player, const char* title = kProduct)
     {
         Window window = 0;
         const bool shown = Eventually(
@@ -238,7 +240,7 @@ protected:
             {
                 if (!player.Running())
                     return true;
-                window = x.FindWindow(kProduct);
+                window = x.FindWindow(title);
                 int w = 0, h = 0;
                 bool mapped = false;
                 return window != 0 && x.Size(window, w, h, mapped) && mapped &&
@@ -319,5 +321,38 @@ TEST_F(PlayerWindowTest, ChoosesOpenGLCoreByDefaultAndQuitsCleanlyOnSIGTERM)
     EXPECT_NE(log.find("OPENGL LOG: Creating OpenGL 4.5 graphics device"), std::string::npos) << log;
     EXPECT_EQ(log.find("Forcing GfxDevice"), std::string::npos);
     ExpectCleanRun(log);
+}
+// The bundled sample in its window: a space key pressed on the window reaches
+// the input manager through the frame's input step, and the sample's script
+// sees it.
+TEST_F(PlayerWindowTest, ASpaceKeyPressedOnTheWindowReachesTheSampleScript)
+{
+    const std::string sample = BuiltPlayerPath() + "_Data";
+    ASSERT_TRUE(fs::exists(sample)) << sample;
+    auto player =
+        Start({"-datafolder", sample, "-screen-width", "320", "-screen-height", "240", "-screen-fullscreen", "0"});
+    XConnection x(m_Xvfb.Display());
+    ASSERT_NE(x.Get(), nullptr);
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    ASSERT_TRUE(XTestQueryExtension(x.Get(), &eventBase, &errorBase, &major, &minor));
+    const Window window = WaitForWindow(x, *player, "Sorvi Sample");
+    ASSERT_NE(window, 0u);
+    XSetInputFocus(x.Get(), window, RevertToParent, CurrentTime);
+    const KeyCode space = XKeysymToKeycode(x.Get(), XK_space);
+    // Pressed and released until the script reports it: the first press may
+    // come before the window has taken the focus.
+    const bool seen = Eventually(
+        [&]
+        {
+            XTestFakeKeyEvent(x.Get(), space, True, CurrentTime);
+            XSync(x.Get(), False);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            XTestFakeKeyEvent(x.Get(), space, False, CurrentTime);
+            XSync(x.Get(), False);
+            return !player->Running() || Log().find("Sample: space pressed") != std::string::npos;
+        });
+    EXPECT_TRUE(seen && player->Running()) << player->Output() << Log();
+    player->Signal(SIGTERM);
+    EXPECT_EQ(player->Wait(), 0) << player->Output();
 }
 } // namespace

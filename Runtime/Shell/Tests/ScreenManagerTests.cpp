@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Foundation/Utilities/Tests/TerminateCapture.h"
+#include "Runtime/Shell/Tests/ScopedVSyncCount.h"
 #include "Runtime/Shell/Tests/ScreenTestSupport.h"
 
 namespace
@@ -174,6 +175,19 @@ TEST(ScreenManagerTest, RefusedSwitchesFallBackThenEndTheProcess)
     EXPECT_EQ(terminate.Calls(), 1);
     EXPECT_EQ(terminate.LastExitCode(), 1);
     EXPECT_FALSE(screen.IsSwitchingResolution());
+}
+
+// The quality level's vertical-sync count goes with every switch.
+TEST(ScreenManagerTest, ASwitchCarriesTheQualityLevelsVSyncCount)
+{
+    const ScopedVSyncCount quality(2);
+    ScreenFixture fixture;
+    AddDesktop(fixture.backend);
+    fixture.device.type = kScreenRendererVulkan;
+    WindowsScreenManager& screen = fixture.Start();
+    ASSERT_TRUE(screen.SetResolutionImmediate(1024, 768, false, 0));
+    ASSERT_EQ(fixture.device.requests.size(), 1u);
+    EXPECT_EQ(fixture.device.requests[0].vSyncCount, 2);
 }
 
 TEST(ScreenManagerTest, BorderlessFullScreenLetterboxesAndRecordsTheSwitch)

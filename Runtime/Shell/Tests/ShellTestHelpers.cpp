@@ -131,7 +131,7 @@ int RunShellTestHelper(int argc, char** argv)
     if (role == "command-line")
     {
         // What the command-line queries see of this process's own arguments.
-        if (!ReadProcessCommandLine())
+        if (!ReadProcessCommandLine(argc, argv))
             return 2;
         printf("%d %s\n", IsBatchMode() ? 1 : 0, GetCommandLineArgumentValue("logfile").CStr());
         return 0;

@@ -10,6 +10,7 @@
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Foundation/Utilities/CommandLine.h"
 #include "Runtime/GfxDevice/opengles/GraphicsContext.h"
+#include "Runtime/Shell/Tests/ScopedVSyncCount.h"
 
 namespace
 {
@@ -203,9 +204,7 @@ TEST_F(GraphicsContextRules, LegacyContextReportsTheLevelItReallyHas)
 
 TEST_F(GraphicsContextRules, SwapIntervalFollowsTheQualityLevelsVSyncCount)
 {
-    GraphicsContextServices services;
-    services.getVSyncCount = [] { return 2; };
-    SetGraphicsContextServices(services);
+    const ScopedVSyncCount quality(2);
     ASSERT_EQ(CreateMasterGraphicsContext(kGLContextLevelCore45), kGLContextLevelCore45);
     EXPECT_EQ(platform.CountPrefix("interval 2"), 1);
 }

@@ -436,21 +436,20 @@ TEST_F(CameraRenderingTest, AChainPassesEachResultOnAndDropsHDRAfterTheLDRTransf
 TEST_F(CameraRenderingTest, ADisplayWithoutCamerasIsCleared)
 {
     InstallCameraRenderingHooks();
-    const PlayerFrameHooks& hooks = GetPlayerFrameHooks();
-    ASSERT_NE(hooks.renderDisplayCameras, nullptr);
+    PlayerFrameRenderingInterface& frame = PlayerFrameRenderingSeam().Get();
     // The camera renders display 0; display 1 has none.
     GetCameraRegistry()->AddCamera(*camera);
     TraceAllEvents();
-    EXPECT_TRUE(hooks.renderDisplayCameras(0));
+    EXPECT_TRUE(frame.RenderDisplayCameras(0));
     EXPECT_NE(std::find(s_Trace.begin(), s_Trace.end(), "event 20"), s_Trace.end());
-    EXPECT_FALSE(hooks.renderDisplayCameras(1));
+    EXPECT_FALSE(frame.RenderDisplayCameras(1));
     // A scripted pipeline that takes a display draws it, cameras or not.
     CameraRenderingHooks rendering = CameraRegistry::GetRenderingHooks();
     const CameraRenderingHooks saved = rendering;
     rendering.scriptableRender = [](Camera* const*, int) { return true; };
     CameraRegistry::SetRenderingHooks(rendering);
     s_Trace.clear();
-    EXPECT_TRUE(hooks.renderDisplayCameras(1));
+    EXPECT_TRUE(frame.RenderDisplayCameras(1));
     EXPECT_TRUE(s_Trace.empty());
     CameraRegistry::SetRenderingHooks(saved);
     GetCameraRegistry()->RemoveCamera(*camera);

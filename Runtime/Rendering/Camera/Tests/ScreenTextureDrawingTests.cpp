@@ -249,9 +249,8 @@ TEST_F(ScreenTextureDrawingTest, TheMarkerSitsInTheLowerRightCornerFlippedAndKee
     view[12] = 4.0f;
     screenDevice.SetViewMatrix(&view);
 
-    EXPECT_EQ(GetPlayerFrameHooks().drawDevelopmentBuildMarker, static_cast<void (*)()>(&DrawDevelopmentBuildMarker))
-        << "the player frame draws it";
-    DrawDevelopmentBuildMarker();
+    // As the player's frame draws it.
+    PlayerFrameRenderingSeam()->DrawDevelopmentBuildMarker();
     EXPECT_TRUE(Draws().empty()) << "no build settings: not a development build";
 
     DrawDevelopmentBuildMarker(*NewTexture(64, 32));

@@ -8,11 +8,13 @@
 #include "Runtime/Foundation/Serialize/MemoryCaches.h"
 #include "Runtime/Foundation/Serialize/TransferFunctions.h"
 #include "Runtime/Foundation/Serialize/TypeTreeReadTransfer.h"
+#include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Rendering/Renderers/QualitySettings.h"
 #include "Runtime/Rendering/Renderers/RendererStartupObjects.h"
 #include "Runtime/Rendering/Tests/TypeSystemTestEnvironment.h"
 #include "Runtime/Rendering/Textures/Texture.h"
 #include "Runtime/Shell/PlayerPrefs.h"
+#include "Runtime/Shell/PlayerServices.h"
 #include "Tools/SerializedFile/ByteWriter.h"
 #include "Tools/SerializedFile/TypeTreeBuilder.h"
 
@@ -185,6 +187,21 @@ TEST_F(QualitySettingsTest, BinaryRoundTripKeepsTheTable)
     EXPECT_EQ(copy->GetStrippedMaximumLODLevel(), 2);
     EXPECT_EQ(copy->GetLevel(5).particleRaycastBudget, 4096);
     DestroyObjectInstance(copy);
+}
+
+// The player's frame limiter, its OpenGL swap interval and its mode switches
+// read the current level's count through the rendering seam.
+TEST_F(QualitySettingsTest, ThePlayerReadsTheCurrentLevelsVSyncCount)
+{
+    EXPECT_EQ(PlayerRenderingSeam()->GetVSyncCount(), 0) << "no quality settings: no vertical sync";
+    settings->Reset();
+    settings->GetLevels()[0].vSyncCount = 2;
+    settings->SetQualityLevel(0, false);
+    GlobalManagerSlots::SetManager(kQualitySettingsSlot, settings);
+    EXPECT_EQ(PlayerRenderingSeam()->GetVSyncCount(), 2);
+    settings->SetQualityLevel(5, false);
+    EXPECT_EQ(PlayerRenderingSeam()->GetVSyncCount(), 1);
+    GlobalManagerSlots::SetManager(kQualitySettingsSlot, nullptr);
 }
 
 TEST(QualitySettingTest, VersionOneSyncToVBLBecomesOneVSync)

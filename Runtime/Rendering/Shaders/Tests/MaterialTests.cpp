@@ -612,8 +612,8 @@ TEST_F(MaterialTest, AMaterialAndShaderWrittenByOurToolsLoadFromASceneFile)
 TEST(ShaderGraphicsStartupTest, StartUpMakesTheGlobalStateTheDefaultMaterialAndTheGUITextureBinder)
 {
     RunDeferredCreates();
-    EXPECT_EQ(GetPlayerServices().initializeShaderGraphics, &InitializeShaderGraphics);
-    EXPECT_FALSE(InitializeShaderGraphics());
+    // The player's start-up reaches it through its rendering seam.
+    EXPECT_FALSE(PlayerRenderingSeam()->InitializeShaderGraphics());
     GfxDevice* device = CreateNullGfxDevice();
     SetRealGfxDevice(device);
     SetGfxDeviceForThread(device);

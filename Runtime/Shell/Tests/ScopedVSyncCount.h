@@ -1,0 +1,17 @@
+#pragma once
+
+#include "Runtime/Shell/PlayerServices.h"
+
+// A quality level's vertical-sync count, as the code that reads it through the
+// player's rendering seam sees it while this object lives.
+class ScopedVSyncCount final : public PlayerRenderingInterface
+{
+public:
+    explicit ScopedVSyncCount(int initialCount = 0) : count(initialCount) {}
+    int GetVSyncCount() override { return count; }
+
+    int count;
+
+private:
+    ScopedSeamInstall<PlayerRenderingInterface> m_Install{PlayerRenderingSeam(), this};
+};
