@@ -14,10 +14,12 @@
 #include "Runtime/Mono/ManagedAttributeManager.h"
 #include "Runtime/Mono/ManagedCall.h"
 #include "Runtime/Mono/ManagedFieldTransfer.h"
+#include "Runtime/Mono/MonoInstalls.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptingObjectBridge.h"
+#include "Runtime/Objects/CloneObject.h"
 #include "Runtime/Objects/CoreClassRegistration.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/GameObject.h"
@@ -265,6 +267,30 @@ void MonoBehaviour::CopyScriptFrom(const MonoBehaviour& other)
         SetScript(script);
     else
         SetScriptClass(other.GetClass());
+}
+
+namespace
+{
+// A cloned script component takes its source's script, so that its fields
+// are copied with the rest.
+class MonoCloneScriptCopier final : public CloneScriptCopierInterface
+{
+public:
+    void CopyScript(Object& clone, Object& source) override
+    {
+        MonoBehaviour* copy = ObjectCast<MonoBehaviour>(&clone);
+        const MonoBehaviour* original = ObjectCast<MonoBehaviour>(&source);
+        if (copy != nullptr && original != nullptr)
+            copy->CopyScriptFrom(*original);
+    }
+};
+
+MonoCloneScriptCopier s_CloneScriptCopier;
+} // namespace
+
+void InstallCloneScriptCopier()
+{
+    CloneScriptCopierSeam().Install(&s_CloneScriptCopier);
 }
 
 void MonoBehaviour::ReleaseInstance()

@@ -33,6 +33,9 @@ int GetMainDisplayIndex();
 // Null outside 0 .. count - 1.
 DisplayInfo* GetDisplayInfo(int index);
 int GetActivatedSecondaryDisplays();
+// True for display 0; for another display below the count, whether it has
+// been activated; false otherwise.
+bool IsDisplayActive(int index);
 
 // The active display under a point of main-display coordinates (y up) and
 // the point relative to it; 0 without writing the outs when none.

@@ -442,6 +442,7 @@ bool WriteManagers(const DataFolderDescription& description, const fs::path& fol
         {
             settings->companyName = description.company.c_str();
             settings->productName = description.product.c_str();
+            settings->m_ActiveColorSpace = description.activeColorSpace;
         }
         if (BuildSettings* build = ObjectCast<BuildSettings>(manager))
         {
@@ -658,6 +659,13 @@ bool ParseDataFolderDescription(const std::string& text, const std::string& base
             description.omittedManagers.push_back(words[1]);
         else if (word == "pack")
             description.packed = true;
+        else if (word == "color-space")
+        {
+            if (words.size() != 2 || (words[1] != "gamma" && words[1] != "linear"))
+                complaint = "'color-space' takes 'gamma' or 'linear'";
+            else
+                description.activeColorSpace = words[1] == "linear" ? 1 : 0;
+        }
         else if (word == "shader")
         {
             if (words.size() != 3 || (words[2] != "unlit" && words[2] != "lit"))

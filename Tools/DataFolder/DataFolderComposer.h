@@ -66,6 +66,8 @@ struct DataFolderDescription
     std::string scriptAssembly = "Assembly-CSharp.dll";
     std::string company = "Sorvi";
     std::string product = "Sorvi Game";
+    // The player settings' colour space: 0 gamma, 1 linear.
+    int activeColorSpace = 0;
     std::vector<ComposedScene> scenes;
     // Written into every scene file that uses them.
     std::vector<ComposedShader> shaders;
@@ -93,6 +95,7 @@ struct DataFolderDescription
 //                                            [components <class>...]
 //   shader <name> unlit|lit   material <name> <shader name> [color r g b a]
 //   assembly <file>           omit-manager <class>    pack
+//   color-space gamma|linear
 // Paths in "assembly" are relative to baseFolder. False with the line's
 // complaint in error.
 bool ParseDataFolderDescription(const std::string& text, const std::string& baseFolder,

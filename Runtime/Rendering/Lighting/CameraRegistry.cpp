@@ -7,6 +7,7 @@
 #include "Runtime/Rendering/Lighting/Projector.h"
 #include "Runtime/Rendering/Lighting/RendererSet.h"
 #include "Runtime/Rendering/Renderers/RendererUpdater.h"
+#include "Runtime/Shell/Displays.h"
 
 namespace
 {
@@ -27,13 +28,6 @@ bool IsEnabledAndActive(Camera& camera)
 {
     GameObject* gameObject = camera.GetGameObject();
     return camera.GetEnabled() && gameObject != nullptr && gameObject->IsActiveInHierarchy();
-}
-
-bool IsDisplayActive(int display)
-{
-    if (display == 0)
-        return true;
-    return s_Hooks.isDisplayActive != nullptr && s_Hooks.isDisplayActive(display);
 }
 
 void ClearCameraIntermediate(Camera& camera)

@@ -42,7 +42,6 @@ struct CameraRenderingHooks
     void (*clearIntermediateRenderers)(Camera& camera) = nullptr;
     // The realtime reflection probe updates after the off-screen cameras.
     void (*updateReflectionProbes)() = nullptr;
-    bool (*isDisplayActive)(int display) = nullptr;
 };
 
 // The process-wide list of cameras and the driver of their per-frame

@@ -45,3 +45,22 @@ public class QuitListener : MonoBehaviour
         Debug.Log("Listener: OnApplicationQuit");
     }
 }
+
+// Clones itself once after setting a field, reports the value the clone
+// carries, and quits.
+public class CloneProbe : MonoBehaviour
+{
+    public int value;
+    static bool s_Cloned;
+
+    void Start()
+    {
+        if (s_Cloned)
+            return;
+        s_Cloned = true;
+        value = 42;
+        CloneProbe clone = Instantiate(this);
+        Debug.Log("CloneProbe: the clone's value is " + (clone != null ? clone.value.ToString() : "missing"));
+        Application.Quit();
+    }
+}
