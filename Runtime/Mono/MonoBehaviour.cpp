@@ -744,9 +744,13 @@ template <class TransferFunction> void MonoBehaviour::Transfer(TransferFunction&
     }
     else if constexpr (TransferFunction::IsReading())
     {
-        // On the loading thread the script is looked up without loading.
+        // On the loading thread the script is looked up without loading. A
+        // behaviour made from its class alone (as a clone of one is, before
+        // its fields are read) reads no script and keeps its class.
         constexpr uint32_t kThreadedRead = 0x800000;
-        SetScript((transfer.GetFlags() & kThreadedRead) != 0 ? m_Script.ResolveThreaded() : m_Script.Resolve());
+        const bool keepsClass = previousScript == 0 && m_Script.GetInstanceID() == 0 && GetClass() != nullptr;
+        if (!keepsClass)
+            SetScript((transfer.GetFlags() & kThreadedRead) != 0 ? m_Script.ResolveThreaded() : m_Script.Resolve());
     }
     TransferScriptFields(transfer, GetInstance(), GetClass(), m_ScriptCache);
 }

@@ -266,8 +266,9 @@ TEST_F(PlayerProcessTest, ScriptedGameRunsItsUpdatesAndQuitsThroughTheQuitSequen
     EXPECT_NE(output.find("Listener: OnApplicationQuit", updates), std::string::npos);
 }
 
-// A script that instantiates itself after setting a field: the clone's
-// script component carries the script and the field's value.
+// A script that instantiates itself after setting a field, and a data object
+// made from its class alone: each copy carries the script and the field's
+// value.
 TEST_F(PlayerProcessTest, AnInstantiatedScriptComponentCarriesItsFieldValues)
 {
     DataFolderDescription description = ScriptedGame("CloneProbe");
@@ -276,6 +277,7 @@ TEST_F(PlayerProcessTest, AnInstantiatedScriptComponentCarriesItsFieldValues)
     PlayerRun run(m_Player, {"-batchmode", "-nographics", "-logfile", "-"});
     EXPECT_EQ(run.Finish(), 0);
     EXPECT_NE(run.Output().find("CloneProbe: the clone's value is 42"), std::string::npos) << run.Output();
+    EXPECT_NE(run.Output().find("CloneProbe: the copied data's value is 7"), std::string::npos) << run.Output();
 }
 
 // The bundled sample, as the build composes it beside the player.
