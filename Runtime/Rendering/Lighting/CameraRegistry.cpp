@@ -208,8 +208,6 @@ void CameraRegistry::RenderOffscreenCameras()
 {
     m_Rendering = true;
     RenderCameraList(m_Offscreen, true, 0, nullptr);
-    if (s_Hooks.updateReflectionProbes != nullptr)
-        s_Hooks.updateReflectionProbes();
     m_Rendering = false;
     ProcessPendingCameras();
 }
@@ -244,8 +242,7 @@ bool CameraRegistry::TryScriptableRender(int display)
 
 void CameraRegistry::CullAndRenderCamera(Camera& camera)
 {
-    const bool stereo = s_Hooks.renderStereo != nullptr && s_Hooks.renderStereo(camera);
-    if (!stereo && s_Hooks.cullAndRender != nullptr)
+    if (s_Hooks.cullAndRender != nullptr)
         s_Hooks.cullAndRender(camera);
     ClearCameraIntermediate(camera);
 }
