@@ -465,6 +465,8 @@ bool WriteManagers(const DataFolderDescription& description, const fs::path& fol
                 graphics->GetTierSettings(tier).renderingPath = kForwardRenderingPath;
             for (Shader* shader : builtinShaders)
                 graphics->GetAlwaysIncludedShaders().push_back(PPtr<Shader>(shader));
+            graphics->SetLightsUseLinearIntensity(description.lightsUseLinearIntensity);
+            graphics->SetLightsUseCCT(description.lightsUseCCT);
         }
         if (ScriptMapper* mapper = ObjectCast<ScriptMapper>(manager))
             for (Shader* shader : builtinShaders)
@@ -659,6 +661,16 @@ bool ParseDataFolderDescription(const std::string& text, const std::string& base
             description.omittedManagers.push_back(words[1]);
         else if (word == "pack")
             description.packed = true;
+        else if (word == "light-flags")
+        {
+            for (size_t i = 1; i < words.size() && complaint.empty(); ++i)
+                if (words[i] == "linear-intensity")
+                    description.lightsUseLinearIntensity = true;
+                else if (words[i] == "cct")
+                    description.lightsUseCCT = true;
+                else
+                    complaint = "'light-flags' takes 'linear-intensity' and 'cct'";
+        }
         else if (word == "color-space")
         {
             if (words.size() != 2 || (words[1] != "gamma" && words[1] != "linear"))

@@ -68,6 +68,9 @@ struct DataFolderDescription
     std::string product = "Sorvi Game";
     // The player settings' colour space: 0 gamma, 1 linear.
     int activeColorSpace = 0;
+    // The graphics settings' light flags.
+    bool lightsUseLinearIntensity = false;
+    bool lightsUseCCT = false;
     std::vector<ComposedScene> scenes;
     // Written into every scene file that uses them.
     std::vector<ComposedShader> shaders;
@@ -95,7 +98,7 @@ struct DataFolderDescription
 //                                            [components <class>...]
 //   shader <name> unlit|lit   material <name> <shader name> [color r g b a]
 //   assembly <file>           omit-manager <class>    pack
-//   color-space gamma|linear
+//   color-space gamma|linear  light-flags [linear-intensity] [cct]
 // Paths in "assembly" are relative to baseFolder. False with the line's
 // complaint in error.
 bool ParseDataFolderDescription(const std::string& text, const std::string& baseFolder,

@@ -27,6 +27,7 @@ TEST(DataFolderDescriptionTest, ReadsShadersMaterialsAndComponentFields)
     std::string error;
     const DataFolderDescription d =
         Parse("color-space linear\n"
+              "light-flags cct\n"
               "shader \"Sample/Unlit Color\" unlit\n"
               "shader Lit lit\n"
               "material Orange \"Sample/Unlit Color\" color 1 0.5 0.25 1\n"
@@ -38,6 +39,8 @@ TEST(DataFolderDescriptionTest, ReadsShadersMaterialsAndComponentFields)
               error);
     ASSERT_TRUE(error.empty()) << error;
     EXPECT_EQ(d.activeColorSpace, 1);
+    EXPECT_TRUE(d.lightsUseCCT);
+    EXPECT_FALSE(d.lightsUseLinearIntensity);
     ASSERT_EQ(d.shaders.size(), 2u);
     EXPECT_EQ(d.shaders[0].name, "Sample/Unlit Color");
     EXPECT_EQ(d.shaders[0].kind, "unlit");
@@ -81,6 +84,7 @@ TEST(DataFolderDescriptionTest, MalformedLinesNameTheirLineAndFault)
         {"scene S\nobject C mesh\n", "line 2: a name expected after 'mesh'"},
         {"color-space srgb\n", "line 1: 'color-space' takes 'gamma' or 'linear'"},
         {"color-space\n", "line 1: 'color-space' takes 'gamma' or 'linear'"},
+        {"light-flags linear\n", "line 1: 'light-flags' takes 'linear-intensity' and 'cct'"},
     };
     for (const auto& c : cases)
     {
