@@ -42,8 +42,9 @@ bool IsDisplayActive(int index);
 int GetRelativeMousePosition(int32_t x, int32_t y, int32_t& outX, int32_t& outY);
 bool ActivateDisplay(int index, int32_t width, int32_t height, int32_t refreshRate);
 bool SetDisplayParams(int index, int32_t width, int32_t height, int32_t x, int32_t y);
-// The managed display list: indices 0 .. count - 1, handed to a receiver
-// the scripting area installs.
+// The managed display list: indices 0 .. count - 1, handed to the receiver
+// when one is set. The scripting area has no managed display list yet, so
+// nothing sets one and the player does not call this.
 using DisplayListReceiver = void (*)(const int32_t* indices, int count);
 void SetDisplayListReceiver(DisplayListReceiver receiver);
 void RecreateManagedDisplayList();
