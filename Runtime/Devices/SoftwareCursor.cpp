@@ -4,32 +4,27 @@
 
 #include "Runtime/Devices/InputManager.h"
 #include "Runtime/Shell/Linux/Cursors.h"
+#include "Runtime/Shell/ScreenManager.h"
 
-namespace
-{
-SoftwareCursorDrawing s_Drawing;
-} // namespace
-
-void SetSoftwareCursorDrawing(const SoftwareCursorDrawing& drawing)
-{
-    s_Drawing = drawing;
-}
+SORVI_DEFINE_SEAM(SoftwareCursorDrawingSeam, SoftwareCursorDrawingInterface, NullSoftwareCursorDrawingInterface,
+                  Devices, kRequired)
 
 void DrawSoftwareCursor()
 {
     Texture* texture = GetCurrentCursorTexture();
     const InputManager* input = GetInputManager();
-    if (texture == nullptr || input == nullptr || s_Drawing.isCursorVisible == nullptr ||
-        !s_Drawing.isCursorVisible() || s_Drawing.drawTexture == nullptr || s_Drawing.getTextureSize == nullptr)
+    WindowsScreenManager* screen = GetScreenManager();
+    if (texture == nullptr || input == nullptr || screen == nullptr || !screen->GetCursorVisible())
         return;
     float hotX = 0.0f;
     float hotY = 0.0f;
     GetCurrentCursorHotspot(hotX, hotY);
     int width = 0;
     int height = 0;
-    s_Drawing.getTextureSize(texture, width, height);
+    SoftwareCursorDrawingInterface& drawing = SoftwareCursorDrawingSeam().Get();
+    drawing.GetTextureSize(*texture, width, height);
     // The texture hangs down from the hot spot: a negative height.
     const Rectf rectangle(std::trunc(input->mousePosition[0] - hotX), std::trunc(input->mousePosition[1] + hotY),
                           static_cast<float>(width), -static_cast<float>(height));
-    s_Drawing.drawTexture(texture, rectangle, ColorRGBA(0.5f, 0.5f, 0.5f, 0.5f));
+    drawing.DrawTexture(*texture, rectangle, ColorRGBA(0.5f, 0.5f, 0.5f, 0.5f));
 }

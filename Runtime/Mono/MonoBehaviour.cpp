@@ -14,10 +14,12 @@
 #include "Runtime/Mono/ManagedAttributeManager.h"
 #include "Runtime/Mono/ManagedCall.h"
 #include "Runtime/Mono/ManagedFieldTransfer.h"
+#include "Runtime/Mono/MonoInstalls.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptingObjectBridge.h"
+#include "Runtime/Objects/CloneObject.h"
 #include "Runtime/Objects/CoreClassRegistration.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/GameObject.h"
@@ -265,6 +267,30 @@ void MonoBehaviour::CopyScriptFrom(const MonoBehaviour& other)
         SetScript(script);
     else
         SetScriptClass(other.GetClass());
+}
+
+namespace
+{
+// A cloned script component takes its source's script, so that its fields
+// are copied with the rest.
+class MonoCloneScriptCopier final : public CloneScriptCopierInterface
+{
+public:
+    void CopyScript(Object& clone, Object& source) override
+    {
+        MonoBehaviour* copy = ObjectCast<MonoBehaviour>(&clone);
+        const MonoBehaviour* original = ObjectCast<MonoBehaviour>(&source);
+        if (copy != nullptr && original != nullptr)
+            copy->CopyScriptFrom(*original);
+    }
+};
+
+MonoCloneScriptCopier s_CloneScriptCopier;
+} // namespace
+
+void InstallCloneScriptCopier()
+{
+    CloneScriptCopierSeam().Install(&s_CloneScriptCopier);
 }
 
 void MonoBehaviour::ReleaseInstance()
@@ -718,9 +744,13 @@ template <class TransferFunction> void MonoBehaviour::Transfer(TransferFunction&
     }
     else if constexpr (TransferFunction::IsReading())
     {
-        // On the loading thread the script is looked up without loading.
+        // On the loading thread the script is looked up without loading. A
+        // behaviour made from its class alone (as a clone of one is, before
+        // its fields are read) reads no script and keeps its class.
         constexpr uint32_t kThreadedRead = 0x800000;
-        SetScript((transfer.GetFlags() & kThreadedRead) != 0 ? m_Script.ResolveThreaded() : m_Script.Resolve());
+        const bool keepsClass = previousScript == 0 && m_Script.GetInstanceID() == 0 && GetClass() != nullptr;
+        if (!keepsClass)
+            SetScript((transfer.GetFlags() & kThreadedRead) != 0 ? m_Script.ResolveThreaded() : m_Script.Resolve());
     }
     TransferScriptFields(transfer, GetInstance(), GetClass(), m_ScriptCache);
 }

@@ -8,6 +8,7 @@
 #include "Runtime/Mono/ScriptMessagesByName.h"
 #include "Runtime/Mono/ScriptingBindingHelpers.h"
 #include "Runtime/Mono/ScriptingObjectBridge.h"
+#include "Runtime/Objects/CloneObject.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ModuleRegistration.h"
 #include "Runtime/Shell/ScriptBindingRegistration.h"
@@ -180,6 +181,12 @@ void DestroyImmediateBinding(ScriptingObjectPtr object, bool allowAssets)
 {
     DestroyImmediateFromScripts(ScriptingObjectGetNativeObject(object), allowAssets);
 }
+// The copy of the source (its whole game object for a game object or a
+// component), named with "(Clone)"; null for a missing source.
+ScriptingObjectPtr CloneSingleBinding(ScriptingObjectPtr source)
+{
+    return GetScriptingWrapper(CloneObject(ScriptingObjectGetNativeObject(source)));
+}
 ScriptingObjectPtr FindObjectsOfTypeBinding(ScriptingObjectPtr type)
 {
     return FindAllObjectsOfType(type, 1);
@@ -231,6 +238,7 @@ ScriptingObjectPtr CreateInstanceFromTypeBinding(ScriptingObjectPtr type, bool i
     X("SorviEngine.GameObject::GetComponentByName", GetComponentByNameBinding)                                         \
     X("SorviEngine.Object::Destroy", DestroyBinding)                                                                   \
     X("SorviEngine.Object::DestroyImmediate", DestroyImmediateBinding)                                                 \
+    X("SorviEngine.Object::Internal_CloneSingle", CloneSingleBinding)                                                  \
     X("SorviEngine.Object::FindObjectsOfType", FindObjectsOfTypeBinding)                                               \
     X("SorviEngine.Object::FindObjectsOfTypeIncludingAssets", FindObjectsOfTypeIncludingAssetsBinding)                 \
     X("SorviEngine.Resources::FindObjectsOfTypeAll", FindObjectsOfTypeAllBinding)                                      \

@@ -1,6 +1,7 @@
 // What this area installs for the others, level by level (see AreaRegistry.h).
 #include "Runtime/Foundation/Registry/AreaRegistry.h"
 #include "Runtime/Mono/MonoPlayerServices.h"
+#include "Runtime/Mono/MonoInstalls.h"
 
 void RegisterMonoArea(RegistrationLevel level)
 {
@@ -8,6 +9,7 @@ void RegisterMonoArea(RegistrationLevel level)
     {
     case RegistrationLevel::kServices:
         InstallPlayerScriptingServices();
+        InstallCloneScriptCopier();
         break;
     default:
         break;

@@ -18,10 +18,10 @@
 #include "Runtime/Foundation/Serialize/MemoryCaches.h"
 #include "Runtime/Foundation/Serialize/RemapTransfer.h"
 
+SORVI_DEFINE_SEAM(CloneScriptCopierSeam, CloneScriptCopierInterface, NullCloneScriptCopierInterface, Objects, kRequired)
+
 namespace
 {
-CloneScriptCopier s_ScriptCopier = nullptr;
-
 // The copy leaves out the references to game objects, component lists,
 // children and parents: the hierarchy copy made those already.
 constexpr uint32_t kCloneWriteOptions = kTransferOptionSkipHierarchyReferences;
@@ -124,8 +124,8 @@ Object* ProduceCopyOf(Object& source, ClonePairList& pairs)
     Object* copy = Object::ProduceFromType(source.GetType(), 0, kMemBaseObject, kCreateObjectDefaultNoLock);
     if (copy == nullptr)
         return nullptr;
-    if (source.IsScriptBacked() && s_ScriptCopier != nullptr)
-        s_ScriptCopier(*copy, source);
+    if (source.IsScriptBacked())
+        CloneScriptCopierSeam()->CopyScript(*copy, source);
     pairs.PushBack(ClonePair{source.GetInstanceID(), copy->GetInstanceID()});
     return copy;
 }
@@ -347,11 +347,6 @@ struct CloneOperation
     CloneOperation() { pairs.Reserve(kInitialPairCapacity); }
 };
 } // namespace
-
-void SetCloneScriptCopier(CloneScriptCopier copier)
-{
-    s_ScriptCopier = copier;
-}
 
 Object* CloneObjectImpl(Transform* parent, Object* source, ClonePairList& pairs)
 {

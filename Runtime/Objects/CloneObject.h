@@ -5,6 +5,7 @@
 #include "Runtime/Foundation/Containers/DynamicArray.h"
 #include "Runtime/Foundation/Math/Quaternion.h"
 #include "Runtime/Foundation/Math/Vector3.h"
+#include "Runtime/Foundation/Registry/Seam.h"
 
 class Object;
 class Transform;
@@ -38,7 +39,22 @@ Object* InstantiateAtWithParent(Object* source, Transform* parent, const Vector3
 // source id) with every object made.
 Object* CloneObjectImpl(Transform* parent, Object* source, ClonePairList& pairs);
 
-// Gives a script component the same script as its source; the scripting
-// layer installs it. Without it script components are copied without a script.
-using CloneScriptCopier = void (*)(Object& clone, Object& source);
-void SetCloneScriptCopier(CloneScriptCopier copier);
+// Gives a script component the same script as its source, before its fields
+// are copied; the scripting area installs it when it registers. Without it
+// script components are copied without a script (and so without fields).
+class CloneScriptCopierInterface
+{
+public:
+    virtual void CopyScript(Object& clone, Object& source) = 0;
+
+protected:
+    ~CloneScriptCopierInterface() = default;
+};
+
+class NullCloneScriptCopierInterface final : public CloneScriptCopierInterface
+{
+public:
+    void CopyScript(Object&, Object&) override {}
+};
+
+Seam<CloneScriptCopierInterface>& CloneScriptCopierSeam();

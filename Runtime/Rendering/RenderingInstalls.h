@@ -18,6 +18,10 @@ void InstallGfxImageServices();
 void InstallVertexDeclarationSource();
 void InstallDynamicGeometryHooks();
 void InstallRenderingShellServices();
+// Texture ids, sizes and images for the cursor manager.
+void InstallCursorTextureServices();
+// The GUI texture drawing of the software cursor.
+void InstallSoftwareCursorDrawing();
 
 // kScene: the built-in render loops' passes in the camera render's table.
 void InstallRenderLoopPasses();

@@ -29,6 +29,8 @@ void RegisterRenderingArea(RegistrationLevel level)
         InstallDynamicGeometryHooks();
         InstallRenderingShellServices();
         InstallPlayerRenderingServices();
+        InstallCursorTextureServices();
+        InstallSoftwareCursorDrawing();
         break;
     case RegistrationLevel::kScene:
         InstallRenderLoopPasses();

@@ -104,6 +104,14 @@ int GetActivatedSecondaryDisplays()
     return s_ActivatedSecondaryDisplays;
 }
 
+bool IsDisplayActive(int index)
+{
+    if (index == 0)
+        return true;
+    const DisplayInfo* record = GetDisplayInfo(index);
+    return record != nullptr && record->active;
+}
+
 int GetRelativeMousePosition(int32_t x, int32_t y, int32_t& outX, int32_t& outY)
 {
     for (int i = 0; i < kMaxDisplays && i < s_DisplayCount; ++i)

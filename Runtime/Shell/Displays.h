@@ -33,14 +33,18 @@ int GetMainDisplayIndex();
 // Null outside 0 .. count - 1.
 DisplayInfo* GetDisplayInfo(int index);
 int GetActivatedSecondaryDisplays();
+// True for display 0; for another display below the count, whether it has
+// been activated; false otherwise.
+bool IsDisplayActive(int index);
 
 // The active display under a point of main-display coordinates (y up) and
 // the point relative to it; 0 without writing the outs when none.
 int GetRelativeMousePosition(int32_t x, int32_t y, int32_t& outX, int32_t& outY);
 bool ActivateDisplay(int index, int32_t width, int32_t height, int32_t refreshRate);
 bool SetDisplayParams(int index, int32_t width, int32_t height, int32_t x, int32_t y);
-// The managed display list: indices 0 .. count - 1, handed to a receiver
-// the scripting area installs.
+// The managed display list: indices 0 .. count - 1, handed to the receiver
+// when one is set. The scripting area has no managed display list yet, so
+// nothing sets one and the player does not call this.
 using DisplayListReceiver = void (*)(const int32_t* indices, int count);
 void SetDisplayListReceiver(DisplayListReceiver receiver);
 void RecreateManagedDisplayList();

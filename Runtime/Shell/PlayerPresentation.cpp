@@ -128,11 +128,8 @@ bool RenderAllDisplays(bool presentNow)
     WindowsScreenManager* screen = GetScreenManager();
     const int count = GetDisplayCount();
     for (int i = 0; i < (count > 0 ? count : 1); ++i)
-    {
-        const DisplayInfo* display = GetDisplayInfo(i);
-        if (i == 0 || (display != nullptr && display->active))
+        if (IsDisplayActive(i))
             RenderDisplay(i, screen);
-    }
     FinishFrameRendering(presentNow);
     if (screen != nullptr)
         screen->SetCurrentDisplay(0);

@@ -7,8 +7,10 @@
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Foundation/Serialize/OldFieldNames.h"
 #include "Runtime/Foundation/Serialize/TransferFunctions.h"
+#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/Shell/Linux/Cursors.h"
 #include "Runtime/Shell/SettingsTransfer.h"
+#include "Runtime/Shell/ShellInstalls.h"
 
 namespace
 {
@@ -327,6 +329,27 @@ void PlayerSettings::RegisterClass(TypeRegistry& registry)
 PlayerSettings* GetPlayerSettings()
 {
     return ObjectCast<PlayerSettings>(GlobalManagerSlots::GetManager(kPlayerSettingsSlot));
+}
+
+namespace
+{
+// The project's colour space for the layers below the settings.
+class PlayerSettingsColorSpace final : public ActiveColorSpaceInterface
+{
+public:
+    int GetActiveColorSpace() override
+    {
+        const PlayerSettings* settings = GetPlayerSettings();
+        return settings != nullptr ? settings->m_ActiveColorSpace : -1;
+    }
+};
+
+PlayerSettingsColorSpace s_ColorSpace;
+} // namespace
+
+void InstallPlayerSettingsServices()
+{
+    ActiveColorSpaceSeam().Install(&s_ColorSpace);
 }
 
 namespace

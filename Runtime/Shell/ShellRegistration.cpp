@@ -1,7 +1,15 @@
 // What this area installs for the others, level by level (see AreaRegistry.h).
 #include "Runtime/Foundation/Registry/AreaRegistry.h"
+#include "Runtime/Shell/ShellInstalls.h"
 
 void RegisterShellArea(RegistrationLevel level)
 {
-    (void)level;
+    switch (level)
+    {
+    case RegistrationLevel::kServices:
+        InstallPlayerSettingsServices();
+        break;
+    default:
+        break;
+    }
 }

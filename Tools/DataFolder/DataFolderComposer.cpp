@@ -443,6 +443,7 @@ bool WriteManagers(const DataFolderDescription& description, const fs::path& fol
         {
             settings->companyName = description.company.c_str();
             settings->productName = description.product.c_str();
+            settings->m_ActiveColorSpace = description.activeColorSpace;
         }
         if (BuildSettings* build = ObjectCast<BuildSettings>(manager))
         {
@@ -469,6 +470,8 @@ bool WriteManagers(const DataFolderDescription& description, const fs::path& fol
                 graphics->GetTierSettings(tier).renderingPath = kForwardRenderingPath;
             for (Shader* shader : builtinShaders)
                 graphics->GetAlwaysIncludedShaders().push_back(PPtr<Shader>(shader));
+            graphics->SetLightsUseLinearIntensity(description.lightsUseLinearIntensity);
+            graphics->SetLightsUseCCT(description.lightsUseCCT);
         }
         if (ScriptMapper* mapper = ObjectCast<ScriptMapper>(manager))
             for (Shader* shader : builtinShaders)
@@ -669,6 +672,23 @@ bool ParseDataFolderDescription(const std::string& text, const std::string& base
                 complaint = "'vsync' takes a count from 0 to 9";
             else
                 description.vSyncCount = words[1][0] - '0';
+        }
+        else if (word == "light-flags")
+        {
+            for (size_t i = 1; i < words.size() && complaint.empty(); ++i)
+                if (words[i] == "linear-intensity")
+                    description.lightsUseLinearIntensity = true;
+                else if (words[i] == "cct")
+                    description.lightsUseCCT = true;
+                else
+                    complaint = "'light-flags' takes 'linear-intensity' and 'cct'";
+        }
+        else if (word == "color-space")
+        {
+            if (words.size() != 2 || (words[1] != "gamma" && words[1] != "linear"))
+                complaint = "'color-space' takes 'gamma' or 'linear'";
+            else
+                description.activeColorSpace = words[1] == "linear" ? 1 : 0;
         }
         else if (word == "shader")
         {

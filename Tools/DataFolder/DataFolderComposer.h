@@ -66,6 +66,11 @@ struct DataFolderDescription
     std::string scriptAssembly = "Assembly-CSharp.dll";
     std::string company = "Sorvi";
     std::string product = "Sorvi Game";
+    // The player settings' colour space: 0 gamma, 1 linear.
+    int activeColorSpace = 0;
+    // The graphics settings' light flags.
+    bool lightsUseLinearIntensity = false;
+    bool lightsUseCCT = false;
     std::vector<ComposedScene> scenes;
     // Written into every scene file that uses them.
     std::vector<ComposedShader> shaders;
@@ -96,6 +101,7 @@ struct DataFolderDescription
 //   shader <name> unlit|lit   material <name> <shader name> [color r g b a]
 //   assembly <file>           omit-manager <class>    pack
 //   vsync <count>             (every quality level's vertical-sync count)
+//   color-space gamma|linear  light-flags [linear-intensity] [cct]
 // Paths in "assembly" are relative to baseFolder. False with the line's
 // complaint in error.
 bool ParseDataFolderDescription(const std::string& text, const std::string& baseFolder,

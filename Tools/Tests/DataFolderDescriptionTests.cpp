@@ -26,7 +26,9 @@ TEST(DataFolderDescriptionTest, ReadsShadersMaterialsAndComponentFields)
 {
     std::string error;
     const DataFolderDescription d =
-        Parse("shader \"Sample/Unlit Color\" unlit\n"
+        Parse("color-space linear\n"
+              "light-flags cct\n"
+              "shader \"Sample/Unlit Color\" unlit\n"
               "shader Lit lit\n"
               "material Orange \"Sample/Unlit Color\" color 1 0.5 0.25 1\n"
               "material Plain Lit\n"
@@ -36,6 +38,9 @@ TEST(DataFolderDescriptionTest, ReadsShadersMaterialsAndComponentFields)
               "object Box mesh Cube material Orange components MeshFilter MeshRenderer\n",
               error);
     ASSERT_TRUE(error.empty()) << error;
+    EXPECT_EQ(d.activeColorSpace, 1);
+    EXPECT_TRUE(d.lightsUseCCT);
+    EXPECT_FALSE(d.lightsUseLinearIntensity);
     ASSERT_EQ(d.shaders.size(), 2u);
     EXPECT_EQ(d.shaders[0].name, "Sample/Unlit Color");
     EXPECT_EQ(d.shaders[0].kind, "unlit");
@@ -77,6 +82,9 @@ TEST(DataFolderDescriptionTest, MalformedLinesNameTheirLineAndFault)
         {"scene S\nobject C background 0 0 0\n", "line 2: 4 numbers expected after 'background'"},
         {"scene S\nobject C intensity\n", "line 2: 1 number expected after 'intensity'"},
         {"scene S\nobject C mesh\n", "line 2: a name expected after 'mesh'"},
+        {"color-space srgb\n", "line 1: 'color-space' takes 'gamma' or 'linear'"},
+        {"color-space\n", "line 1: 'color-space' takes 'gamma' or 'linear'"},
+        {"light-flags linear\n", "line 1: 'light-flags' takes 'linear-intensity' and 'cct'"},
     };
     for (const auto& c : cases)
     {

@@ -5,6 +5,7 @@
 #include "Runtime/Devices/SoftwareCursor.h"
 #include "Runtime/Devices/Tests/DevicesTestSupport.h"
 #include "Runtime/Shell/Linux/Cursors.h"
+#include "Runtime/Shell/ScreenManager.h"
 
 namespace
 {
@@ -28,38 +29,54 @@ struct Draw
     ColorRGBA colour;
 };
 std::vector<Draw> s_Draws;
-bool s_Visible = true;
+
+// The texture layer's side: the one fake texture by its instance id.
+class FakeCursorServices final : public CursorServicesInterface
+{
+public:
+    int32_t GetTextureID(Texture&) override { return 0; }
+    int32_t GetInstanceID(Texture&) override { return s_Texture.instanceID; }
+    Texture* ResolveTexture(int32_t id) override { return id == s_Texture.instanceID ? AsTexture() : nullptr; }
+    void GetTextureSize(Texture&, int& width, int& height) override { width = height = 0; }
+    bool ReadCursorImage(Texture&, int, int, uint8_t*) override { return false; }
+};
+
+// The GUI's side: the draws recorded.
+class RecordingDrawing final : public SoftwareCursorDrawingInterface
+{
+public:
+    void GetTextureSize(Texture& texture, int& width, int& height) override
+    {
+        width = reinterpret_cast<FakeTexture*>(&texture)->width;
+        height = reinterpret_cast<FakeTexture*>(&texture)->height;
+    }
+    void DrawTexture(Texture& texture, const Rectf& rectangle, const ColorRGBA& colour) override
+    {
+        s_Draws.push_back({&texture, rectangle, colour});
+    }
+};
 
 class SoftwareCursorTest : public ::testing::Test
 {
 protected:
     SoftwareCursorTest()
     {
-        CursorServices services;
-        services.getInstanceID = [](Texture*) { return s_Texture.instanceID; };
-        services.resolveTexture = [](int32_t id) { return id == s_Texture.instanceID ? AsTexture() : nullptr; };
-        SetCursorServices(services);
-        SoftwareCursorDrawing drawing;
-        drawing.isCursorVisible = [] { return s_Visible; };
-        drawing.getTextureSize = [](Texture* texture, int& width, int& height)
-        {
-            width = reinterpret_cast<FakeTexture*>(texture)->width;
-            height = reinterpret_cast<FakeTexture*>(texture)->height;
-        };
-        drawing.drawTexture = [](Texture* texture, const Rectf& rectangle, const ColorRGBA& colour) {
-            s_Draws.push_back({texture, rectangle, colour});
-        };
-        SetSoftwareCursorDrawing(drawing);
+        CreateScreenManager();
+        SetVisible(true);
         s_Draws.clear();
-        s_Visible = true;
     }
     ~SoftwareCursorTest() override
     {
         DestroyCursorManager();
-        SetCursorServices(CursorServices());
-        SetSoftwareCursorDrawing(SoftwareCursorDrawing());
+        DestroyScreenManager();
     }
+    // The screen manager's cursor visibility.
+    static void SetVisible(bool visible) { GetScreenManager()->SetCursorVisible(visible); }
 
+    FakeCursorServices m_Services;
+    ScopedSeamInstall<CursorServicesInterface> m_ServicesInstall{CursorServicesSeam(), &m_Services};
+    RecordingDrawing m_Drawing;
+    ScopedSeamInstall<SoftwareCursorDrawingInterface> m_DrawingInstall{SoftwareCursorDrawingSeam(), &m_Drawing};
     ManagerInSlot<InputManager> m_Input{kInputManagerSlot};
 };
 
@@ -75,9 +92,9 @@ TEST_F(SoftwareCursorTest, TheCursorHangsFromItsHotSpotAtTheMousePosition)
     EXPECT_EQ(s_Draws[0].colour, ColorRGBA(0.5f, 0.5f, 0.5f, 0.5f));
 
     // A hidden cursor and a hardware cursor draw nothing.
-    s_Visible = false;
+    SetVisible(false);
     DrawSoftwareCursor();
-    s_Visible = true;
+    SetVisible(true);
     SetCursor(nullptr, 0.0f, 0.0f, kCursorModeHardware);
     DrawSoftwareCursor();
     EXPECT_EQ(s_Draws.size(), 1u);

@@ -45,7 +45,6 @@ SORVI_MODULE_INTERFACE_SLOT(VideoInterface)
 namespace
 {
 std::atomic<TransportInterface*> s_TransportInterface{nullptr};
-std::atomic<ActiveColorSpaceQuery> s_ActiveColorSpaceQuery{nullptr};
 } // namespace
 
 void SetTransportInterface(TransportInterface* object)
@@ -58,13 +57,9 @@ ReservedModuleInterface* GetReservedModuleInterface()
     return nullptr;
 }
 
+SORVI_DEFINE_SEAM(ActiveColorSpaceSeam, ActiveColorSpaceInterface, NullActiveColorSpaceInterface, Foundation, kRequired)
+
 int GetActiveColorSpace()
 {
-    ActiveColorSpaceQuery query = s_ActiveColorSpaceQuery.load(std::memory_order_acquire);
-    return query ? query() : -1;
-}
-
-void SetActiveColorSpaceQuery(ActiveColorSpaceQuery query)
-{
-    s_ActiveColorSpaceQuery.store(query, std::memory_order_release);
+    return ActiveColorSpaceSeam()->GetActiveColorSpace();
 }

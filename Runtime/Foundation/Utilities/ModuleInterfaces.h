@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "Runtime/Foundation/Registry/Seam.h"
+
 // Optional modules are reached only through the interface objects they install
 // here at start-up. Each slot is null until its module's initialisation stores
 // an object and null again after its clean-up; users call the getter and skip
@@ -102,8 +104,23 @@ void SetTransportInterface(TransportInterface* object);
 ReservedModuleInterface* GetReservedModuleInterface();
 
 // The player settings' colour space (1 means linear), or -1 while the player
-// settings do not exist. The settings live above this layer, so the player
-// shell installs the query at start-up; without it the answer is -1.
-using ActiveColorSpaceQuery = int (*)();
+// settings do not exist. The settings live above this layer: the player
+// shell installs the query when its area registers; without it the answer
+// is -1.
+class ActiveColorSpaceInterface
+{
+public:
+    virtual int GetActiveColorSpace() = 0;
+
+protected:
+    ~ActiveColorSpaceInterface() = default;
+};
+
+class NullActiveColorSpaceInterface final : public ActiveColorSpaceInterface
+{
+public:
+    int GetActiveColorSpace() override { return -1; }
+};
+
+Seam<ActiveColorSpaceInterface>& ActiveColorSpaceSeam();
 int GetActiveColorSpace();
-void SetActiveColorSpaceQuery(ActiveColorSpaceQuery query);

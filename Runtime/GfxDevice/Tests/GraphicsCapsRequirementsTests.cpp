@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Runtime/Foundation/Utilities/Tests/ActiveColorSpaceTestSupport.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -83,13 +84,12 @@ TEST(GraphicsCapsRequirementsTest, Direct3D9Rules)
 
 TEST(GraphicsCapsRequirementsTest, LinearRenderingNeedsSRGBExceptOnTheNullDevice)
 {
-    SetActiveColorSpaceQuery(&Linear);
+    ScopedActiveColorSpaceQuery linear(&Linear);
     GraphicsCaps caps = MakeCaps();
     caps.hasSRGB = false;
     EXPECT_STREQ(caps.CheckRequirements(kGfxApiD3D11).CStr(),
                  "Your GPU (Test GPU) or driver doesn't support linear rendering");
     EXPECT_STREQ(caps.CheckRequirements(kGfxApiNull).CStr(), "");
-    SetActiveColorSpaceQuery(nullptr);
 }
 
 TEST(GraphicsCapsRequirementsTest, DerivedRenderPaths)

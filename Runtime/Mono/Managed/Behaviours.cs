@@ -112,6 +112,10 @@ namespace SorviEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern void DestroyImmediate(Object obj, bool allowDestroyingAssets);
         public static void DestroyImmediate(Object obj) { DestroyImmediate(obj, false); }
+        public static Object Instantiate(Object original) { return Internal_CloneSingle(original); }
+        public static T Instantiate<T>(T original) where T : Object { return (T)Internal_CloneSingle(original); }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern Object Internal_CloneSingle(Object data);
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern Object[] FindObjectsOfType(Type type);
         [MethodImpl(MethodImplOptions.InternalCall)]

@@ -38,12 +38,6 @@ void DrawDevelopmentBuildMarker()
 
 void DrawDevelopmentBuildMarker(Texture& texture)
 {
-    GfxDevice* device = GetGfxDevice();
-    if (device == nullptr)
-        return;
-    SavedDeviceMatrices saved;
-    saved.Save(*device);
-    LoadPixelProjection(*device);
     WindowsScreenManager* screen = GetScreenManager();
     const float windowWidth = screen != nullptr ? float(screen->GetWidth()) : 0.0f;
     const float width = float(texture.GetDataWidth());
@@ -52,6 +46,5 @@ void DrawDevelopmentBuildMarker(Texture& texture)
     const float y = 3.0f;
     // Flipped vertically: from the top edge downwards.
     const Rectf rect(x, y + height, width, -height);
-    DrawGUITextureSimple(rect, &texture, ColorRGBA32(128, 128, 128, 128), nullptr, 0);
-    saved.Restore();
+    DrawGUITextureInPixels(rect, texture, ColorRGBA32(128, 128, 128, 128));
 }

@@ -13,6 +13,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Rendering/Camera/ColorSpaceConversion.h"
+#include "Runtime/Rendering/Camera/DeviceScopes.h"
 #include "Runtime/Rendering/Shaders/Material.h"
 #include "Runtime/Rendering/Shaders/ScriptMapper.h"
 #include "Runtime/Rendering/Shaders/ShaderGlobalState.h"
@@ -233,6 +234,18 @@ void DrawGUITexture(const Rectf& screenRect, Texture* texture, const Rectf& sour
 void DrawGUITextureSimple(const Rectf& screenRect, Texture* texture, ColorRGBA32 color, Material* material, int pass)
 {
     DrawGUITexture(screenRect, texture, Rectf(0.0f, 0.0f, 1.0f, 1.0f), 0, 0, 0, 0, 1.0f, color, material, pass);
+}
+
+void DrawGUITextureInPixels(const Rectf& screenRect, Texture& texture, ColorRGBA32 color)
+{
+    GfxDevice* device = GetGfxDevice();
+    if (device == nullptr)
+        return;
+    SavedDeviceMatrices saved;
+    saved.Save(*device);
+    LoadPixelProjection(*device);
+    DrawGUITextureSimple(screenRect, &texture, color, nullptr, 0);
+    saved.Restore();
 }
 
 void DrawGUITextureBordered(const Rectf& screenRect, Texture* texture, int leftBorder, int rightBorder, int topBorder,

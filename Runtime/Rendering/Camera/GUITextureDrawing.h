@@ -44,6 +44,10 @@ void DrawGUITexture(const Rectf& screenRect, Texture* texture, const Rectf& sour
                     int pass);
 // The whole texture without borders.
 void DrawGUITextureSimple(const Rectf& screenRect, Texture* texture, ColorRGBA32 color, Material* material, int pass);
+// The whole texture into a rectangle of window pixels, with the pixel
+// projection loaded and the device's matrices put back afterwards; nothing
+// without a device.
+void DrawGUITextureInPixels(const Rectf& screenRect, Texture& texture, ColorRGBA32 color);
 // The whole texture with borders.
 void DrawGUITextureBordered(const Rectf& screenRect, Texture* texture, int leftBorder, int rightBorder, int topBorder,
                             int bottomBorder, ColorRGBA32 color, Material* material, int pass);

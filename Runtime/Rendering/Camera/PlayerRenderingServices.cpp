@@ -1,5 +1,7 @@
 #include "Runtime/Rendering/Camera/PlayerRenderingServices.h"
 
+#include "Runtime/Devices/SoftwareCursor.h"
+
 #include "Runtime/Rendering/Camera/CameraRenderHooks.h"
 #include "Runtime/Rendering/Camera/DevelopmentBuildMarker.h"
 #include "Runtime/Rendering/Renderers/QualitySettings.h"
@@ -33,6 +35,7 @@ class PlayerFrameRendering final : public PlayerFrameRenderingInterface
 public:
     void RenderOffscreenCameras() override { RenderFrameOffscreenCameras(); }
     bool RenderDisplayCameras(int displayIndex) override { return RenderFrameDisplayCameras(displayIndex); }
+    void DrawSoftwareCursor() override { ::DrawSoftwareCursor(); }
     void DrawDevelopmentBuildMarker() override { ::DrawDevelopmentBuildMarker(); }
 };
 

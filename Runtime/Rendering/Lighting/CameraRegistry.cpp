@@ -7,6 +7,7 @@
 #include "Runtime/Rendering/Lighting/Projector.h"
 #include "Runtime/Rendering/Lighting/RendererSet.h"
 #include "Runtime/Rendering/Renderers/RendererUpdater.h"
+#include "Runtime/Shell/Displays.h"
 
 namespace
 {
@@ -27,13 +28,6 @@ bool IsEnabledAndActive(Camera& camera)
 {
     GameObject* gameObject = camera.GetGameObject();
     return camera.GetEnabled() && gameObject != nullptr && gameObject->IsActiveInHierarchy();
-}
-
-bool IsDisplayActive(int display)
-{
-    if (display == 0)
-        return true;
-    return s_Hooks.isDisplayActive != nullptr && s_Hooks.isDisplayActive(display);
 }
 
 void ClearCameraIntermediate(Camera& camera)
@@ -214,8 +208,6 @@ void CameraRegistry::RenderOffscreenCameras()
 {
     m_Rendering = true;
     RenderCameraList(m_Offscreen, true, 0, nullptr);
-    if (s_Hooks.updateReflectionProbes != nullptr)
-        s_Hooks.updateReflectionProbes();
     m_Rendering = false;
     ProcessPendingCameras();
 }
@@ -250,8 +242,7 @@ bool CameraRegistry::TryScriptableRender(int display)
 
 void CameraRegistry::CullAndRenderCamera(Camera& camera)
 {
-    const bool stereo = s_Hooks.renderStereo != nullptr && s_Hooks.renderStereo(camera);
-    if (!stereo && s_Hooks.cullAndRender != nullptr)
+    if (s_Hooks.cullAndRender != nullptr)
         s_Hooks.cullAndRender(camera);
     ClearCameraIntermediate(camera);
 }

@@ -25,9 +25,13 @@ private:
     Link m_RenderObjectLink;
 };
 
-// What camera rendering gives the registry: grouping, culling, rendering and
-// the scriptable pipeline. The camera code installs it at start-up; without
-// it the registry orders and queues cameras but renders none.
+// What camera rendering gives the registry: grouping, culling and rendering,
+// which the camera code installs with its class, and the scriptable pipeline,
+// which replaces the registry's rendering of a display while one is installed
+// (none is in this build). Without them the registry orders and queues
+// cameras but renders none. Stereo cameras would render through the VR
+// device and the realtime reflection probes update after the off-screen
+// cameras; this build has neither.
 struct CameraRenderingHooks
 {
     // A new group's render state per camera (cameras that share one form a group).
@@ -35,14 +39,9 @@ struct CameraRenderingHooks
     void (*finishRenderState)(void* state) = nullptr;
     // Culls (when enabled and active), prepares and renders one camera.
     void (*cullAndRender)(Camera& camera) = nullptr;
-    // Renders a stereo camera through the VR device; false when it does not.
-    bool (*renderStereo)(Camera& camera) = nullptr;
     // Offers a display's cameras to the scriptable pipeline; false when none is installed.
     bool (*scriptableRender)(Camera* const* cameras, int count) = nullptr;
     void (*clearIntermediateRenderers)(Camera& camera) = nullptr;
-    // The realtime reflection probe updates after the off-screen cameras.
-    void (*updateReflectionProbes)() = nullptr;
-    bool (*isDisplayActive)(int display) = nullptr;
 };
 
 // The process-wide list of cameras and the driver of their per-frame

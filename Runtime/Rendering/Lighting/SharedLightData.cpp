@@ -7,13 +7,12 @@
 #include "Runtime/Foundation/Math/ColorUtility.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/Rendering/Camera/ColorSpaceConversion.h"
+#include "Runtime/Rendering/Camera/GraphicsSettings.h"
 #include "Runtime/Rendering/Textures/Cubemap.h"
 #include "Runtime/Rendering/Textures/Texture.h"
 
 namespace
 {
-LightColorOptions s_ColorOptions;
-
 Object* OwnerOf(int32_t ownerID)
 {
     return ownerID != 0 ? ResolveInstanceID(ownerID, false) : nullptr;
@@ -25,14 +24,12 @@ bool IsExactlyCubemap(const Texture* texture)
 }
 } // namespace
 
-const LightColorOptions& GetLightColorOptions()
+LightColorOptions GetLightColorOptions()
 {
-    return s_ColorOptions;
-}
-
-void SetLightColorOptions(const LightColorOptions& options)
-{
-    s_ColorOptions = options;
+    const GraphicsSettings* settings = GetGraphicsSettings();
+    if (settings == nullptr)
+        return LightColorOptions();
+    return LightColorOptions{settings->GetLightsUseLinearIntensity(), settings->GetLightsUseCCT()};
 }
 
 float CalculateAreaLightRange(float intensity, const Vector2f& size)
@@ -140,10 +137,11 @@ void SharedLightData::CheckConsistency()
 void SharedLightData::Precalc()
 {
     const float I = m_Intensity;
-    if (s_ColorOptions.lightsUseLinearIntensity)
+    const LightColorOptions options = GetLightColorOptions();
+    if (options.lightsUseLinearIntensity)
     {
         const ColorRGBA tint =
-            s_ColorOptions.lightsUseCCT ? CorrelatedColorTemperatureToRGB(m_CCT) : ColorRGBA(1.0f, 1.0f, 1.0f, 1.0f);
+            options.lightsUseCCT ? CorrelatedColorTemperatureToRGB(m_CCT) : ColorRGBA(1.0f, 1.0f, 1.0f, 1.0f);
         m_FinalColor = ColorRGBA(GammaToLinearSpace(m_Color.r) * tint.r * I, GammaToLinearSpace(m_Color.g) * tint.g * I,
                                  GammaToLinearSpace(m_Color.b) * tint.b * I, m_Color.a * tint.a * I);
     }

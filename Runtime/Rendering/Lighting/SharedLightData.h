@@ -102,15 +102,15 @@ struct VertexLightInfo
 };
 static_assert(sizeof(VertexLightInfo) == 16 * sizeof(float));
 
-// Settings used when the final colour is computed (from the graphics settings).
+// Settings used when the final colour is computed.
 struct LightColorOptions
 {
     bool lightsUseLinearIntensity = false;
     bool lightsUseCCT = false;
 };
-const LightColorOptions& GetLightColorOptions();
-// Stores the options; the caller re-runs the precalc of every light.
-void SetLightColorOptions(const LightColorOptions& options);
+// The graphics settings' light flags; both off while there are no settings.
+// Changing a flag re-runs the precalc of every light.
+LightColorOptions GetLightColorOptions();
 
 // A light's settings, shared by reference between the light and the culling
 // results of the frame. Written only while the light holds the sole reference.

@@ -458,6 +458,77 @@ TEST_P(PlayerPictureTest, AnMSAACameraShowsTheSamePicture)
     ExpectTheScenePicture(image);
 }
 
+// The sRGB transfer curves.
+double GammaToLinear(double v)
+{
+    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+}
+double LinearToGamma(double v)
+{
+    return v <= 0.0031308 ? v * 12.92 : 1.055 * std::pow(v, 1.0 / 2.4) - 0.055;
+}
+
+// The project's colour space and the lights' intensity flag reach the
+// shaders: a grey (0.5) cube face lit head-on by a white directional light,
+// with the default ambient colour (0.212, 0.227, 0.259) of which the lit
+// shader adds half, shows albedo x (ambient / 2 + light). A gamma project
+// computes that on the stored values; a linear one on linearised values and
+// writes the result through the sRGB encoding of its frame buffer. Its light
+// is the linearised colour x intensity, or the linearised colour times the
+// intensity when the graphics settings say lights use linear intensity.
+TEST_P(PlayerPictureTest, TheColourSpaceAndTheLightFlagsDecideHowAFaceIsLit)
+{
+    const double ambient[3] = {0.212, 0.227, 0.259};
+    const struct Case
+    {
+        const char* name;
+        bool linear;
+        bool linearIntensity;
+        double intensity;
+    } cases[] = {
+        {"gamma", false, false, 1.0},
+        {"linear", true, false, 1.0},
+        {"linear-half", true, false, 0.5},
+        {"linear-intensity-half", true, true, 0.5},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string folder = (m_Folder / (std::string(c.name) + "_Data")).string();
+        const std::string description = std::string("product Picture\ncolor-space ") + (c.linear ? "linear" : "gamma") +
+                                        "\n" + (c.linearIntensity ? "light-flags linear-intensity\n" : "") +
+                                        "shader \"Sample/Lit Color\" lit\n"
+                                        "material Grey \"Sample/Lit Color\" color 0.5 0.5 0.5 1\n"
+                                        "scene Assets/Scenes/Picture.unity\n"
+                                        "object \"Main Camera\" position 0 0 -4 clear 2 msaa 0 components Camera\n"
+                                        "object Sun light 1 color 1 1 1 1 intensity " +
+                                        std::to_string(c.intensity) +
+                                        " components Light\n"
+                                        "object Cube mesh Cube material Grey components MeshFilter MeshRenderer\n";
+        const std::string complaint = ComposeFolderFromDescription(description, folder);
+        ASSERT_TRUE(complaint.empty()) << complaint;
+        const std::string png = (m_Folder / (std::string(c.name) + ".png")).string();
+        Play(png, c.name, {"-datafolder", folder});
+        RGBImage image;
+        ASSERT_TRUE(ReadPNG(png, image)) << png;
+        ASSERT_EQ(image.width, kWidth);
+        const double light = !c.linear ? c.intensity : c.linearIntensity ? c.intensity : GammaToLinear(c.intensity);
+        for (int channel = 0; channel < 3; ++channel)
+        {
+            const double albedo = c.linear ? GammaToLinear(0.5) : 0.5;
+            const double lit = albedo * ((c.linear ? GammaToLinear(ambient[channel]) : ambient[channel]) / 2 + light);
+            const double expected = (c.linear ? LinearToGamma(lit) : lit) * 255.0;
+            // The middle of the screen shows the middle of the face.
+            double worst = 0;
+            for (int row = kHeight / 2 - 2; row <= kHeight / 2 + 2; ++row)
+                for (int x = kWidth / 2 - 2; x <= kWidth / 2 + 2; ++x)
+                    worst = std::max(worst, std::abs(image.At(x, row)[channel] - expected));
+            EXPECT_LE(worst, 1.0) << "channel " << channel << ": expected " << expected << ", the middle shows "
+                                  << int(image.At(kWidth / 2, kHeight / 2)[channel]);
+        }
+    }
+}
+
 TEST_P(PlayerPictureTest, TheSameSceneRenderedTwiceGivesIdenticalBytes)
 {
     const RGBImage image = Screenshot("first.png");

@@ -6,13 +6,15 @@
 #include <new>
 
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
+#include "Runtime/Shell/ScreenManager.h"
+
+SORVI_DEFINE_SEAM(CursorServicesSeam, CursorServicesInterface, NullCursorServicesInterface, Shell, kRequired)
 
 namespace
 {
 SystemCursor s_Arrow = {kSystemCursorSize, kSystemCursorSize, 0, 0, nullptr, nullptr, 0};
 CursorHandle s_Applied = &s_Arrow;
 int s_LiveCursors = 0;
-CursorServices s_Services;
 
 struct CursorManager
 {
@@ -22,6 +24,12 @@ struct CursorManager
     std::map<int32_t, CursorRecord> cache;
 };
 CursorManager* s_Manager = nullptr;
+
+bool IsPointerInsideGameArea()
+{
+    WindowsScreenManager* screen = GetScreenManager();
+    return screen != nullptr && screen->IsCursorInsideWindow();
+}
 
 CursorManager& GetCursorManager()
 {
@@ -94,11 +102,6 @@ CursorHandle GetAppliedSystemCursor()
     return s_Applied;
 }
 
-void SetCursorServices(const CursorServices& services)
-{
-    s_Services = services;
-}
-
 CursorRecord CreateCursorRecord(Texture* texture, float hotspotX, float hotspotY, int mode)
 {
     CursorRecord record = {nullptr, 0, hotspotX, hotspotY};
@@ -106,14 +109,13 @@ CursorRecord CreateCursorRecord(Texture* texture, float hotspotX, float hotspotY
         return record;
     if (mode == kCursorModeSoftware)
     {
-        record.texture = s_Services.getInstanceID ? s_Services.getInstanceID(texture) : 0;
+        record.texture = CursorServicesSeam()->GetInstanceID(*texture);
         return record;
     }
     const int width = kSystemCursorSize;
     const int height = kSystemCursorSize;
     int textureWidth = 0, textureHeight = 0;
-    if (s_Services.getTextureSize)
-        s_Services.getTextureSize(texture, textureWidth, textureHeight);
+    CursorServicesSeam()->GetTextureSize(*texture, textureWidth, textureHeight);
     if (textureWidth > 0 && textureHeight > 0)
     {
         record.hotspotX = hotspotX * float(width) / float(textureWidth);
@@ -124,7 +126,7 @@ CursorRecord CreateCursorRecord(Texture* texture, float hotspotX, float hotspotY
     if (!image)
         return record;
     memset(image, 0, size_t(width) * size_t(height) * 4);
-    if (s_Services.readCursorImage && s_Services.readCursorImage(texture, width, height, image))
+    if (CursorServicesSeam()->ReadCursorImage(*texture, width, height, image))
         record.handle = CreateIconFromPixels(image, width, height, record.hotspotX, record.hotspotY);
     LabelFree(image, kMemTempAlloc);
     return record;
@@ -150,14 +152,14 @@ void SetDefaultCursor(Texture* texture, float hotspotX, float hotspotY)
 
 void ApplyCursor()
 {
-    if (!s_Services.isCursorInsideWindow || !s_Services.isCursorInsideWindow())
+    if (!IsPointerInsideGameArea())
         return;
     s_Applied = GetCursorManager().currentCursor.handle;
 }
 
 bool OnCursorMessage(uint32_t message)
 {
-    if (!s_Services.isCursorInsideWindow || !s_Services.isCursorInsideWindow())
+    if (!IsPointerInsideGameArea())
         return false;
     if (message != kMessageSetCursor && message != kMessageMouseMove)
         return false;
@@ -174,7 +176,7 @@ void SetCursor(Texture* texture, float hotspotX, float hotspotY, int mode)
         ApplyCursor();
         return;
     }
-    const int32_t textureID = s_Services.getTextureID ? s_Services.getTextureID(texture) : 0;
+    const int32_t textureID = CursorServicesSeam()->GetTextureID(*texture);
     auto found = manager.cache.find(textureID);
     if (found != manager.cache.end())
     {
@@ -183,7 +185,7 @@ void SetCursor(Texture* texture, float hotspotX, float hotspotY, int mode)
         if (mode == kCursorModeHardware)
             reuse = reuse && entry.handle;
         else if (mode == kCursorModeSoftware)
-            reuse = reuse && s_Services.resolveTexture && s_Services.resolveTexture(entry.texture);
+            reuse = reuse && CursorServicesSeam()->ResolveTexture(entry.texture) != nullptr;
         if (reuse)
         {
             manager.currentCursor = entry;
@@ -206,9 +208,9 @@ void SetCursor(Texture* texture, float hotspotX, float hotspotY, int mode)
 
 Texture* GetCurrentCursorTexture()
 {
-    if (!s_Manager || s_Manager->currentCursor.texture == 0 || !s_Services.resolveTexture)
+    if (!s_Manager || s_Manager->currentCursor.texture == 0)
         return nullptr;
-    return s_Services.resolveTexture(s_Manager->currentCursor.texture);
+    return CursorServicesSeam()->ResolveTexture(s_Manager->currentCursor.texture);
 }
 
 void GetCurrentCursorHotspot(float& x, float& y)

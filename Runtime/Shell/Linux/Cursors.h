@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Runtime/Foundation/Registry/Seam.h"
+
 class Texture;
 
 // A system cursor image: what the window layer turns into the desktop's
@@ -49,22 +51,36 @@ struct CursorRecord
     float hotspotY;
 };
 
-// What the cursor manager needs of textures and of the screen manager,
-// filled by them at start-up. Unset entries: no texture has pixels or an id,
-// and the pointer is never inside the game area.
-struct CursorServices
+// What the cursor manager needs of textures, installed by the rendering area
+// when it registers. Without it no texture has pixels or an id. Whether the
+// pointer is inside the game area comes from the screen manager.
+class CursorServicesInterface
 {
+public:
     // The graphics texture identifier, the key of the cursor cache.
-    int32_t (*getTextureID)(Texture* texture) = nullptr;
-    int32_t (*getInstanceID)(Texture* texture) = nullptr;
+    virtual int32_t GetTextureID(Texture& texture) = 0;
+    virtual int32_t GetInstanceID(Texture& texture) = 0;
     // The live texture of an instance id, or null.
-    Texture* (*resolveTexture)(int32_t instanceID) = nullptr;
-    void (*getTextureSize)(Texture* texture, int& width, int& height) = nullptr;
+    virtual Texture* ResolveTexture(int32_t instanceID) = 0;
+    virtual void GetTextureSize(Texture& texture, int& width, int& height) = 0;
     // Mip 0 of image 0 blitted into a width x height RGBA32 image.
-    bool (*readCursorImage)(Texture* texture, int width, int height, uint8_t* rgba) = nullptr;
-    bool (*isCursorInsideWindow)() = nullptr;
+    virtual bool ReadCursorImage(Texture& texture, int width, int height, uint8_t* rgba) = 0;
+
+protected:
+    ~CursorServicesInterface() = default;
 };
-void SetCursorServices(const CursorServices& services);
+
+class NullCursorServicesInterface final : public CursorServicesInterface
+{
+public:
+    int32_t GetTextureID(Texture&) override { return 0; }
+    int32_t GetInstanceID(Texture&) override { return 0; }
+    Texture* ResolveTexture(int32_t) override { return nullptr; }
+    void GetTextureSize(Texture&, int& width, int& height) override { width = height = 0; }
+    bool ReadCursorImage(Texture&, int, int, uint8_t*) override { return false; }
+};
+
+Seam<CursorServicesInterface>& CursorServicesSeam();
 
 enum CursorMode
 {

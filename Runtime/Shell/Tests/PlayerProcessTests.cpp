@@ -130,6 +130,18 @@ protected:
         description.scenes.push_back(scene);
         return description;
     }
+    // The game with the camera carrying the script, from the probe assembly
+    // compiled beside the player.
+    static DataFolderDescription ScriptedGame(const char* script)
+    {
+        const fs::path built = fs::path(BuiltPlayerPath()).parent_path();
+        DataFolderDescription description = Game();
+        description.scriptAssembly = "PlayerProbe.dll";
+        description.assemblies = {(built.parent_path() / "Managed" / "SorviEngine.dll").string(),
+                                  (built / "PlayerProbe.dll").string()};
+        description.scenes[0].objects[0].scripts = {script};
+        return description;
+    }
 
     // Runs in batch mode until the engine reports its version (logged once
     // the quit signals are handled), then asks it to quit. The report is
@@ -235,12 +247,7 @@ TEST_F(PlayerProcessTest, LogFileOptions)
 // for the quit; the scripts come compiled beside the player.
 TEST_F(PlayerProcessTest, ScriptedGameRunsItsUpdatesAndQuitsThroughTheQuitSequence)
 {
-    const fs::path built = fs::path(BuiltPlayerPath()).parent_path();
-    DataFolderDescription description = Game();
-    description.scriptAssembly = "PlayerProbe.dll";
-    description.assemblies = {(built.parent_path() / "Managed" / "SorviEngine.dll").string(),
-                              (built / "PlayerProbe.dll").string()};
-    description.scenes[0].objects[0].scripts = {"PlayerProbe"};
+    DataFolderDescription description = ScriptedGame("PlayerProbe");
     ComposedObject light;
     light.name = "Light";
     light.scripts = {"QuitListener"};
@@ -258,6 +265,20 @@ TEST_F(PlayerProcessTest, ScriptedGameRunsItsUpdatesAndQuitsThroughTheQuitSequen
     ASSERT_NE(updates, std::string::npos) << output;
     EXPECT_NE(output.find("Probe: OnApplicationQuit after 30 updates", updates), std::string::npos);
     EXPECT_NE(output.find("Listener: OnApplicationQuit", updates), std::string::npos);
+}
+
+// A script that instantiates itself after setting a field, and a data object
+// made from its class alone: each copy carries the script and the field's
+// value.
+TEST_F(PlayerProcessTest, AnInstantiatedScriptComponentCarriesItsFieldValues)
+{
+    DataFolderDescription description = ScriptedGame("CloneProbe");
+    Compose(description);
+
+    PlayerRun run(m_Player, {"-batchmode", "-nographics", "-logfile", "-"});
+    EXPECT_EQ(run.Finish(), 0);
+    EXPECT_NE(run.Output().find("CloneProbe: the clone's value is 42"), std::string::npos) << run.Output();
+    EXPECT_NE(run.Output().find("CloneProbe: the copied data's value is 7"), std::string::npos) << run.Output();
 }
 
 // The bundled sample, as the build composes it beside the player.

@@ -1,3 +1,4 @@
+#include "Runtime/Foundation/Utilities/Tests/ActiveColorSpaceTestSupport.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 
 #include <gtest/gtest.h>
@@ -67,11 +68,15 @@ int LinearColorSpace()
 
 TEST(ModuleInterfacesTest, ActiveColorSpaceIsMinusOneWithoutPlayerSettings)
 {
+    // The player settings' query is installed, but there are no settings.
+    EXPECT_TRUE(ActiveColorSpaceSeam().IsInstalled());
     EXPECT_EQ(GetActiveColorSpace(), -1);
-    SetActiveColorSpaceQuery(LinearColorSpace);
-    EXPECT_EQ(GetActiveColorSpace(), 1);
-    SetActiveColorSpaceQuery(nullptr);
+    {
+        ScopedActiveColorSpaceQuery linear(LinearColorSpace);
+        EXPECT_EQ(GetActiveColorSpace(), 1);
+    }
     EXPECT_EQ(GetActiveColorSpace(), -1);
+    EXPECT_EQ(ActiveColorSpaceSeam().GetNullImplementation().GetActiveColorSpace(), -1);
 }
 
 } // namespace

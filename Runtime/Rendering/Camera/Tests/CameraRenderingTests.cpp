@@ -1,6 +1,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Foundation/Utilities/Tests/ActiveColorSpaceTestSupport.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/Rendering/Camera/CameraCulling.h"
 #include "Runtime/Rendering/Camera/CameraRenderHooks.h"
@@ -254,12 +255,12 @@ TEST_F(CameraRenderingTest, ClearFollowsTheClearFlags)
         {4, false, 0, false, nullptr},
     };
     static int s_ColorSpace = 0;
+    ScopedActiveColorSpaceQuery colorSpace([] { return s_ColorSpace; });
     for (const Case& c : cases)
     {
         SCOPED_TRACE(testing::Message() << "flags " << c.flags << " skybox " << c.skybox << " space " << c.colorSpace);
         renderSettings->SetSkyboxMaterial(c.skybox ? sky : nullptr);
         s_ColorSpace = c.colorSpace;
-        SetActiveColorSpaceQuery([] { return s_ColorSpace; });
         camera->SetClearFlags(c.flags);
         device.ClearLog();
         camera->Clear(c.colorOnly);
@@ -275,7 +276,6 @@ TEST_F(CameraRenderingTest, ClearFollowsTheClearFlags)
             EXPECT_EQ(device.GetLog().back(), "DisableScissor()");
         }
     }
-    SetActiveColorSpaceQuery(nullptr);
 }
 
 TEST_F(CameraRenderingTest, TheRenderingPathFallsBackToForwardWhereDeferredCannotRun)

@@ -1,3 +1,4 @@
+#include "Runtime/Foundation/Utilities/Tests/ActiveColorSpaceTestSupport.h"
 #include "Runtime/Foundation/Math/SphericalHarmonicsL2.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/Rendering/Camera/SharedRenderHelpers.h"
@@ -21,16 +22,7 @@ int ActiveColorSpace()
 class SharedRenderHelpersTest : public CameraTest
 {
 protected:
-    void SetUp() override
-    {
-        CameraTest::SetUp();
-        SetActiveColorSpaceQuery(&ActiveColorSpace);
-    }
-    void TearDown() override
-    {
-        SetActiveColorSpaceQuery(nullptr);
-        CameraTest::TearDown();
-    }
+    ScopedActiveColorSpaceQuery m_ColorSpace{&ActiveColorSpace};
     // A 3 x 5 block-compressed texture: its allocated size (4 x 8) differs from its data size.
     Texture2D* MakeTexture()
     {

@@ -6,6 +6,8 @@
 #include "Runtime/Rendering/Lighting/Projector.h"
 #include "Runtime/Rendering/Lighting/Tests/RendererSpineTestSupport.h"
 #include "Runtime/Rendering/Shaders/Material.h"
+#include "Runtime/Shell/DisplayBackend.h"
+#include "Runtime/Shell/Displays.h"
 
 namespace
 {
@@ -146,6 +148,29 @@ TEST_F(CameraRegistryTest, CamerasOfInactiveDisplaysAreSkipped)
     GetCameraRegistry()->RenderCameras(0, nullptr);
     GetCameraRegistry()->RenderCameras(1, nullptr);
     EXPECT_EQ(s_Rendered, (std::vector<Camera*>{main})) << "display 1 was never activated";
+}
+
+// The shell's display table decides: a camera of display 1 renders once that
+// display is activated, and never for a display past the count.
+TEST_F(CameraRegistryTest, CamerasOfAnActivatedSecondDisplayRender)
+{
+    ASSERT_EQ(GetDisplayCount(), 0) << "the test fills the display table itself";
+    HeadlessDisplayBackend backend;
+    backend.AddMonitor("first", 0, 0, 640, 480);
+    backend.AddMonitor("second", 640, 0, 640, 480);
+    EnumerateDisplays(backend);
+    ASSERT_EQ(GetDisplayCount(), 2);
+    Camera* second = MakeCamera(0);
+    second->SetTargetDisplay(1);
+    Camera* third = MakeCamera(0);
+    third->SetTargetDisplay(2);
+    GetCameraRegistry()->RenderCameras(1, nullptr);
+    EXPECT_TRUE(s_Rendered.empty()) << "display 1 is not active yet";
+    GetDisplayInfo(1)->active = true;
+    GetCameraRegistry()->RenderCameras(1, nullptr);
+    GetCameraRegistry()->RenderCameras(2, nullptr);
+    EXPECT_EQ(s_Rendered, (std::vector<Camera*>{second}));
+    ClearDisplays();
 }
 
 TEST_F(CameraRegistryTest, AScriptablePipelineTakesTheDisplaysCameras)

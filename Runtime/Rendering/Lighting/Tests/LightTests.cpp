@@ -10,7 +10,10 @@
 #include "Runtime/Foundation/Serialize/MemoryCaches.h"
 #include "Runtime/Foundation/Serialize/TypeTreeBuildTransfer.h"
 #include "Runtime/Foundation/Serialize/TypeTreeReadTransfer.h"
+#include "Runtime/Foundation/Math/ColorUtility.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Objects/GlobalManagers.h"
+#include "Runtime/Rendering/Camera/GraphicsSettings.h"
 #include "Runtime/Rendering/Camera/ColorSpaceConversion.h"
 #include "Tools/SerializedFile/ByteWriter.h"
 #include "Tools/SerializedFile/TypeTreeBuilder.h"
@@ -175,6 +178,36 @@ TEST_F(LightTest, PrecalcFillsTheVertexLightRecord)
     EXPECT_EQ(0.0f, s.position.w);
     EXPECT_EQ(-1.0f, s.spotAngle);
     EXPECT_EQ(0.0f, s.quadraticAttenuation);
+}
+
+// The final colour follows the graphics settings' light flags, and a change
+// of a flag refreshes the lights already there: a white light of intensity
+// 0.5 is linearised after scaling (0.5 -> 0.2140) by default, scaled after
+// (0.5) with linear intensity, and tinted by a 2000 K temperature (red above
+// blue) with the temperature flag as well.
+TEST_F(LightTest, TheFinalColourFollowsTheGraphicsSettingsLightFlags)
+{
+    Light* light = MakeLight(kLightPoint, Vector3f(0, 0, 0));
+    light->SetIntensity(0.5f);
+    light->SetColorTemperature(2000.0f);
+    auto final = [light] { return light->GetLightData().m_FinalColor; };
+    EXPECT_NEAR(final().r, 0.2140f, 1e-4f) << "no graphics settings: both flags off";
+    GraphicsSettings* settings = Object::Produce<GraphicsSettings>();
+    m_Assets.push_back(settings);
+    settings->Reset();
+    GlobalManagerSlots::SetManager(kGraphicsSettingsSlot, settings);
+    EXPECT_NEAR(final().r, 0.2140f, 1e-4f);
+    settings->SetLightsUseLinearIntensity(true);
+    EXPECT_FLOAT_EQ(final().r, 0.5f);
+    EXPECT_FLOAT_EQ(final().b, 0.5f);
+    settings->SetLightsUseCCT(true);
+    const ColorRGBA tint = CorrelatedColorTemperatureToRGB(2000.0f);
+    EXPECT_GT(tint.r, tint.b);
+    EXPECT_FLOAT_EQ(final().r, 0.5f * tint.r);
+    EXPECT_FLOAT_EQ(final().b, 0.5f * tint.b);
+    settings->SetLightsUseLinearIntensity(false);
+    EXPECT_NEAR(final().r, 0.2140f, 1e-4f) << "the temperature applies only with linear intensity";
+    GlobalManagerSlots::ClearManager(settings);
 }
 
 TEST_F(LightTest, MovingALightInTheListRefreshesItsMatrices)

@@ -52,7 +52,6 @@ protected:
     {
         RenderTexture::SetActive(nullptr);
         SetCurrentCameraQuery(nullptr);
-        SetActiveColorSpaceQuery(nullptr);
         SetGfxDeviceForThread(nullptr);
         GetGraphicsCaps() = m_SavedCaps;
     }

@@ -1,3 +1,4 @@
+#include "Runtime/Foundation/Utilities/Tests/ActiveColorSpaceTestSupport.h"
 #include "Runtime/Rendering/Renderers/Tests/RenderTargetTestSupport.h"
 #include "Runtime/Shell/PlayerLoopPhases.h"
 
@@ -60,7 +61,7 @@ TEST_F(RenderTexturePoolTest, ReleaseOfAnUnknownTextureLogsAndChangesNothing)
 
 TEST_F(RenderTexturePoolTest, DescriptorFieldsDecideReuse)
 {
-    SetActiveColorSpaceQuery([] { return 1; });
+    ScopedActiveColorSpaceQuery linearSpace([] { return 1; });
     RenderTexture* linear = pool.GetTemporary(32, 32, 0, 0, 0, 1, 0, 1);
     pool.ReleaseTemporary(linear);
     RenderTexture* srgb = pool.GetTemporary(32, 32, 0, 0, 0, 0, 0, 1);

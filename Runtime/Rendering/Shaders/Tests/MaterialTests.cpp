@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Foundation/Utilities/Tests/ActiveColorSpaceTestSupport.h"
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Foundation/Utilities/DeferredCreateDestroy.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
@@ -128,7 +129,6 @@ protected:
     void SetUp() override
     {
         RunDeferredCreates();
-        SetActiveColorSpaceQuery(&ColorSpace);
         s_ColorSpace = 1;
         SetGfxDeviceForThread(&device);
         global = CreateShaderGlobalState(false);
@@ -148,8 +148,8 @@ protected:
         ClearQueuedShaderRepairs();
         DestroyShaderGlobalState();
         SetGfxDeviceForThread(nullptr);
-        SetActiveColorSpaceQuery(nullptr);
     }
+    ScopedActiveColorSpaceQuery m_ColorSpace{&ColorSpace};
     Shader* LoadShader(const ShaderText& text)
     {
         Shader* shader = LoadTestShader(text);

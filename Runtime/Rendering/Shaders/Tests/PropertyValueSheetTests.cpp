@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Runtime/Foundation/Utilities/Tests/ActiveColorSpaceTestSupport.h"
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Foundation/Utilities/DeferredCreateDestroy.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
@@ -36,9 +37,8 @@ protected:
     {
         RunDeferredCreates();
         s_ColorSpace = 0;
-        SetActiveColorSpaceQuery(&ColorSpace);
     }
-    void TearDown() override { SetActiveColorSpaceQuery(nullptr); }
+    ScopedActiveColorSpaceQuery m_ColorSpace{&ColorSpace};
     PropertyValueSheet sheet;
 };
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Runtime/Shell/Linux/Cursors.h"
+#include "Runtime/Shell/ScreenManager.h"
 
 namespace
 {
@@ -17,7 +18,6 @@ struct FakeTexture
 };
 
 std::map<int32_t, FakeTexture*> s_Live;
-bool s_Inside = true;
 
 FakeTexture* Fake(Texture* texture)
 {
@@ -29,29 +29,28 @@ Texture* AsTexture(FakeTexture& fake)
     return reinterpret_cast<Texture*>(&fake);
 }
 
-CursorServices FakeServices()
+// The texture layer's side, answered from the fake textures.
+class FakeCursorServices final : public CursorServicesInterface
 {
-    CursorServices services;
-    services.getTextureID = [](Texture* texture) { return Fake(texture)->textureID; };
-    services.getInstanceID = [](Texture* texture) { return Fake(texture)->instanceID; };
-    services.resolveTexture = [](int32_t instanceID)
+public:
+    int32_t GetTextureID(Texture& texture) override { return Fake(&texture)->textureID; }
+    int32_t GetInstanceID(Texture& texture) override { return Fake(&texture)->instanceID; }
+    Texture* ResolveTexture(int32_t instanceID) override
     {
         auto found = s_Live.find(instanceID);
         return found == s_Live.end() ? nullptr : reinterpret_cast<Texture*>(found->second);
-    };
-    services.getTextureSize = [](Texture* texture, int& width, int& height)
+    }
+    void GetTextureSize(Texture& texture, int& width, int& height) override
     {
-        width = Fake(texture)->width;
-        height = Fake(texture)->height;
-    };
-    services.readCursorImage = [](Texture* texture, int width, int height, uint8_t* rgba)
+        width = Fake(&texture)->width;
+        height = Fake(&texture)->height;
+    }
+    bool ReadCursorImage(Texture& texture, int width, int height, uint8_t* rgba) override
     {
-        memset(rgba, Fake(texture)->textureID & 0xff, size_t(width) * size_t(height) * 4);
+        memset(rgba, Fake(&texture)->textureID & 0xff, size_t(width) * size_t(height) * 4);
         return true;
-    };
-    services.isCursorInsideWindow = [] { return s_Inside; };
-    return services;
-}
+    }
+};
 
 class CursorFixture : public testing::Test
 {
@@ -59,16 +58,18 @@ protected:
     void SetUp() override
     {
         s_Live.clear();
-        s_Inside = true;
-        SetCursorServices(FakeServices());
+        CreateScreenManager();
+        SetPointerInside(true);
         m_Textures.reserve(kMaxCachedCursors + 8);
     }
     void TearDown() override
     {
         DestroyCursorManager();
         EXPECT_EQ(GetLiveCursorHandleCount(), 0);
-        SetCursorServices(CursorServices());
+        DestroyScreenManager();
     }
+    // The screen manager's record of the pointer over the game area.
+    static void SetPointerInside(bool inside) { GetScreenManager()->SetCursorInsideWindow(inside); }
 
     Texture* MakeTexture(int32_t textureID, int size = kSystemCursorSize)
     {
@@ -78,6 +79,8 @@ protected:
     }
 
     std::vector<FakeTexture> m_Textures;
+    FakeCursorServices m_Services;
+    ScopedSeamInstall<CursorServicesInterface> m_Install{CursorServicesSeam(), &m_Services};
 };
 
 TEST_F(CursorFixture, ASameCursorIsReusedAndAChangedHotspotReplacesIt)
@@ -158,11 +161,11 @@ TEST_F(CursorFixture, NoTextureRestoresTheDefaultCursor)
 TEST_F(CursorFixture, ASoftwareCursorHidesTheSystemCursorOverTheGame)
 {
     Texture* texture = MakeTexture(4);
-    s_Inside = false;
+    SetPointerInside(false);
     SetCursor(texture, 0, 0, kCursorModeSoftware);
     EXPECT_EQ(GetAppliedSystemCursor(), GetSystemArrowCursor());
     EXPECT_FALSE(OnCursorMessage(kMessageSetCursor));
-    s_Inside = true;
+    SetPointerInside(true);
     EXPECT_FALSE(OnCursorMessage(kMessageMouseMove));
     EXPECT_EQ(GetAppliedSystemCursor(), nullptr);
     SetCursor(MakeTexture(8), 0, 0, kCursorModeHardware);

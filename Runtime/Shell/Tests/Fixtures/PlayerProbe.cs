@@ -45,3 +45,32 @@ public class QuitListener : MonoBehaviour
         Debug.Log("Listener: OnApplicationQuit");
     }
 }
+
+// Clones itself once after setting a field, and clones a data object made
+// from its class alone (no script asset), then reports the values the copies
+// carry and quits.
+public class CloneProbe : MonoBehaviour
+{
+    public int value;
+    static bool s_Cloned;
+
+    void Start()
+    {
+        if (s_Cloned)
+            return;
+        s_Cloned = true;
+        value = 42;
+        CloneProbe clone = Instantiate(this);
+        Debug.Log("CloneProbe: the clone's value is " + (clone != null ? clone.value.ToString() : "missing"));
+        CloneData data = ScriptableObject.CreateInstance<CloneData>();
+        data.value = 7;
+        CloneData copy = Instantiate(data);
+        Debug.Log("CloneProbe: the copied data's value is " + (copy != null ? copy.value.ToString() : "missing"));
+        Application.Quit();
+    }
+}
+
+public class CloneData : ScriptableObject
+{
+    public int value;
+}
