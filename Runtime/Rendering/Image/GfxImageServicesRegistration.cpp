@@ -1,7 +1,11 @@
 // The image layer's services for the graphics devices, installed when the
 // process starts.
+#include <cstring>
+#include <vector>
+
 #include "Runtime/GfxDevice/GfxImageServices.h"
 #include "Runtime/Rendering/Image/Image.h"
+#include "Runtime/Rendering/Image/ImageDecompression.h"
 #include "Runtime/Rendering/Image/TextureFormat.h"
 
 namespace
@@ -17,6 +21,32 @@ bool ConvertPixels(int sourceFormat, const void* source, int sourceRowBytes, int
     return true;
 }
 
+// One block-compressed image into tightly packed rows of the destination
+// format. The decoder writes whole 4x4 blocks, so sizes that are not whole
+// blocks go through a padded buffer first.
+bool DecompressPixels(int sourceFormat, int destinationFormat, int width, int height, const void* source,
+                      void* destination)
+{
+    const int pixelBytes = GetImageBytesPerPixel(destinationFormat);
+    if (width <= 0 || height <= 0 || pixelBytes == 0)
+        return false;
+    const auto* blocks = static_cast<const uint8_t*>(source);
+    auto* out = static_cast<uint8_t*>(destination);
+    const int paddedWidth = (width + 3) / 4 * 4, paddedHeight = (height + 3) / 4 * 4;
+    if (paddedWidth == width && paddedHeight == height)
+        return DecompressNativeTextureFormat(sourceFormat, destinationFormat, width, height, blocks, width, height,
+                                             out);
+    std::vector<uint8_t> padded(size_t(paddedWidth) * size_t(paddedHeight) * size_t(pixelBytes));
+    if (!DecompressNativeTextureFormat(sourceFormat, destinationFormat, width, height, blocks, paddedWidth,
+                                       paddedHeight, padded.data()))
+        return false;
+    const size_t rowBytes = size_t(width) * size_t(pixelBytes);
+    for (int y = 0; y < height; ++y)
+        memcpy(out + size_t(y) * rowBytes, padded.data() + size_t(y) * size_t(paddedWidth) * size_t(pixelBytes),
+               rowBytes);
+    return true;
+}
+
 const bool s_Installed = []
 {
     GfxImageServices services;
@@ -24,6 +54,7 @@ const bool s_Installed = []
     { return CalculateImageSize(width, height, format); };
     services.isCompressedFormat = [](int format) { return IsCompressedTextureFormat(format); };
     services.convertPixels = ConvertPixels;
+    services.decompress = DecompressPixels;
     services.rowBytes = [](int width, int format) { return GetRowBytesFromWidthAndFormat(width, format); };
     SetGfxImageServices(services);
     return true;
