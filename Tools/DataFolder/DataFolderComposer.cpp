@@ -449,6 +449,7 @@ bool WriteManagers(const DataFolderDescription& description, const fs::path& fol
             // A composed game is a release build: no development-build marker
             // (whose texture no built-in resource file carries).
             build->isDebugBuild = false;
+            build->enableDynamicBatching = description.dynamicBatching;
             for (const ComposedScene& scene : description.scenes)
                 build->scenes.push_back(String(scene.path.c_str()));
             for (int api : description.graphicsApis)
@@ -658,6 +659,8 @@ bool ParseDataFolderDescription(const std::string& text, const std::string& base
             description.omittedManagers.push_back(words[1]);
         else if (word == "pack")
             description.packed = true;
+        else if (word == "no-dynamic-batching")
+            description.dynamicBatching = false;
         else if (word == "shader")
         {
             if (words.size() != 3 || (words[2] != "unlit" && words[2] != "lit"))

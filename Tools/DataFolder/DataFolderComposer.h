@@ -78,6 +78,8 @@ struct DataFolderDescription
     bool omitGlobalGameManagers = false;
     bool writeAppInfo = true;
     bool packed = false; // everything but Managed/ and app.info goes into data.sorvi3d
+    // The build settings' dynamic batching of small meshes.
+    bool dynamicBatching = true;
     // The graphics APIs the build carries shaders for, in preference order:
     // a Linux build's OpenGL core (17).
     std::vector<int> graphicsApis = {17};
@@ -92,7 +94,7 @@ struct DataFolderDescription
 //                                            [light <type>] [color r g b a] [intensity <i>]
 //                                            [components <class>...]
 //   shader <name> unlit|lit   material <name> <shader name> [color r g b a]
-//   assembly <file>           omit-manager <class>    pack
+//   assembly <file>           omit-manager <class>    pack    no-dynamic-batching
 // Paths in "assembly" are relative to baseFolder. False with the line's
 // complaint in error.
 bool ParseDataFolderDescription(const std::string& text, const std::string& baseFolder,

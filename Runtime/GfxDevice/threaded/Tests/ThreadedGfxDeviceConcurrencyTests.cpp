@@ -318,13 +318,6 @@ int32_t CopyTwoStreamVertices(const DynamicBatchVertexSource* source, uint32_t, 
     return count;
 }
 
-class ScopedVertexCopier
-{
-public:
-    explicit ScopedVertexCopier(DynamicBatchVertexCopier copier) { SetDynamicBatchVertexCopier(copier); }
-    ~ScopedVertexCopier() { SetDynamicBatchVertexCopier(nullptr); }
-};
-
 // Two strip meshes from vertex 2 and vertex 5, then the caller's memory is
 // scribbled over before the batch ends.
 void BatchTwoStrips(GfxDevice& device, const std::function<void()>& beforeEnd)
