@@ -539,6 +539,38 @@ bool WriteImageSeeds()
 }
 
 // Stored Texture2D forms behind their byte-order selector.
+// Image numbers: width and height (little-endian), format, twice; then the
+// source row padding and the blit mode.
+bool WriteImageSizeSeeds()
+{
+    const auto numbers = [](uint32_t width, uint32_t height, uint8_t format)
+    {
+        Bytes bytes;
+        for (const uint32_t value : {width, height})
+            for (int shift = 0; shift < 32; shift += 8)
+                bytes.push_back(uint8_t(value >> shift));
+        bytes.push_back(format);
+        return bytes;
+    };
+    const Bytes pairs[][2] = {
+        {numbers(16, 8, 4), numbers(8, 8, 20)},
+        {numbers(16384, 16384, 20), numbers(3, 5, 3)},
+        {numbers(1u << 28, 1, 20), numbers(65536, 32768, 1)},
+        {numbers(7, 3, 255), numbers(0xFFFFFFFFu, 4, 17)},
+    };
+    bool ok = true;
+    int n = 0;
+    for (const auto& pair : pairs)
+    {
+        Bytes seed = pair[0];
+        seed.insert(seed.end(), pair[1].begin(), pair[1].end());
+        seed.push_back(uint8_t(n * 3));
+        seed.push_back(uint8_t(n | 0x80 * (n % 2)));
+        ok &= WriteSeed("image_sizes", n++, seed);
+    }
+    return ok;
+}
+
 bool WriteTextureSeeds()
 {
     bool ok = true;
@@ -758,8 +790,8 @@ int main(int argc, char** argv)
     const bool ok = WriteTextSeeds() && WriteSpirvSeeds() && WriteCompressedSeeds() && WriteArchiveSeeds() &&
                     WriteTypeTreeSeeds() && WriteSerializedFileSeeds() && WriteGuidedTransferSeeds() &&
                     WriteMeshSeeds() && WriteSyncStateSeeds() && WriteBlockDecoderSeeds() && WriteStackTraceSeeds() &&
-                    WriteImageSeeds() && WriteTextureSeeds() && WriteShaderBlobSeeds() && WriteNativeInputSeeds() &&
-                    WriteTextureArraySeeds() && WritePluginMachineSeeds();
+                    WriteImageSeeds() && WriteImageSizeSeeds() && WriteTextureSeeds() && WriteShaderBlobSeeds() &&
+                    WriteNativeInputSeeds() && WriteTextureArraySeeds() && WritePluginMachineSeeds();
     if (!ok || ::testing::Test::HasFailure())
     {
         fprintf(stderr, "fuzz_seeds: could not write every seed\n");

@@ -243,7 +243,8 @@ void GfxDevice::DynamicBatchBegin(DynamicBatchJobFunction jobFunction, DynamicBa
         uint8_t* vertexBase = static_cast<uint8_t*>(handle.vertexData);
         uint16_t* indexBase = static_cast<uint16_t*>(handle.indexData);
         items[i].vertices = reserved && items[i].vertexCount > 0 ? vertexBase + offsets.Data()[2 * i] : nullptr;
-        items[i].indices = reserved && items[i].indexCount > 0 ? indexBase + offsets.Data()[2 * i + 1] : nullptr;
+        // Every item keeps its index pointer; only an item without vertices gets none.
+        items[i].indices = reserved ? indexBase + offsets.Data()[2 * i + 1] : nullptr;
     }
     JobGroupHandle fence;
     SubmitParallelJob(fence, jobFunction, jobData, itemCount, completionFunction);
@@ -315,6 +316,9 @@ void GfxDevice::DynamicBatchEndChannel(int32_t channelId)
 
 void GfxDevice::DynamicBatchFlush()
 {
+    // The jobs of the last DynamicBatchBegin write into memory their caller
+    // may release once this returns.
+    FinishPendingJobChunk();
     for (size_t i = 0; i < m_JobChannels.Size(); ++i)
         DynamicBatchEndChannel(int32_t(i));
     m_JobChannels.Clear();

@@ -23,6 +23,7 @@ enum : GraphicsApiKind
     kGfxApiNull = 4,
     kGfxApiOpenGLES2 = 8,
     kGfxApiOpenGLES3 = 11,
+    kGfxApiXboxOne = 14,
     kGfxApiOpenGLCore = 17,
     kGfxApiD3D12 = 18,
     kGfxApiVulkan = 21,

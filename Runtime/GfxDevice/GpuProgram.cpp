@@ -15,7 +15,6 @@ namespace
 GpuProgramMakers s_Makers;
 ShaderPropertyNameResolver s_NameResolver = nullptr;
 
-constexpr GraphicsApiKind kGfxApiXboxOne = 14;
 constexpr uint32_t kBuiltinValueFlags = 0xC0000000u;
 
 void InsertName(PropertyNameSet* names, int32_t nameId)
@@ -31,7 +30,9 @@ bool IsOpenGLApi(GraphicsApiKind api)
     return api == kGfxApiOpenGLES2 || api == kGfxApiOpenGLES3 || api == kGfxApiOpenGLCore;
 }
 
-bool OpenGLSupportsType(int32_t type)
+} // namespace
+
+bool OpenGLSupportsProgramType(int32_t type)
 {
     const GraphicsCaps& caps = GetGraphicsCaps();
     // The program types the OpenGL device accepts (at most ten).
@@ -41,6 +42,9 @@ bool OpenGLSupportsType(int32_t type)
             return true;
     return false;
 }
+
+namespace
+{
 
 GpuProgram* MakeStage(GpuProgram* (*const* makers)(int32_t, const char*), int stage, int32_t type, const char* source)
 {
@@ -130,7 +134,7 @@ GpuProgram* CreateGpuProgram(int32_t type, const char* source, GpuProgramHolder*
         return nullptr;
     if (type >= 2 && type <= 8)
     {
-        if (!IsOpenGLApi(api) || !OpenGLSupportsType(type) || s_Makers.openGL == nullptr)
+        if (!IsOpenGLApi(api) || !OpenGLSupportsProgramType(type) || s_Makers.openGL == nullptr)
             return nullptr;
         return s_Makers.openGL(type, source, holder);
     }

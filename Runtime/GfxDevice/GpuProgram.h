@@ -251,6 +251,8 @@ void BuildUniformValueCache(UniformValueCache& cache, const GpuProgramParameters
 
 // Returns a new program for the type on the real device's API, or null.
 GpuProgram* CreateGpuProgram(int32_t programType, const char* source, GpuProgramHolder* holder);
+// Whether the OpenGL device lists the program type among those it supports.
+bool OpenGLSupportsProgramType(int32_t type);
 void CreateGpuProgramParameters(GpuProgramHolder* holder);
 
 // The program classes of the back ends, installed by each back end when it

@@ -143,7 +143,6 @@ struct GraphicsCaps
     bool hasDeferredLighting = false;
     bool hasDeferredShading = false;
     D3D9CapsRecord d3d9;
-    int d3d11FeatureLevelClass = 0;
     // 1 ES 2.0, 2 ES 3.0, 3 and 4 ES 3.1 and above.
     int requestedGLESLevel = 0;
     // The compute level the OpenGL renderers choose compute variants by

@@ -1,6 +1,7 @@
 // What this area installs for the others, level by level (see AreaRegistry.h).
 #include "Runtime/Foundation/Registry/AreaRegistry.h"
 #include "Runtime/Rendering/Camera/PlayerRenderingServices.h"
+#include "Runtime/Rendering/Mesh/MeshDynamicBatching.h"
 #include "Runtime/Rendering/RenderingInstalls.h"
 
 namespace
@@ -31,6 +32,7 @@ void RegisterRenderingArea(RegistrationLevel level)
         InstallPlayerRenderingServices();
         InstallCursorTextureServices();
         InstallSoftwareCursorDrawing();
+        InstallMeshBatchingServices();
         break;
     case RegistrationLevel::kScene:
         InstallRenderLoopPasses();

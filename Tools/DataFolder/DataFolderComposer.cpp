@@ -451,6 +451,7 @@ bool WriteManagers(const DataFolderDescription& description, const fs::path& fol
             // A composed game is a release build: no development-build marker
             // (whose texture no built-in resource file carries).
             build->isDebugBuild = false;
+            build->enableDynamicBatching = description.dynamicBatching;
             for (const ComposedScene& scene : description.scenes)
                 build->scenes.push_back(String(scene.path.c_str()));
             for (int api : description.graphicsApis)
@@ -690,6 +691,8 @@ bool ParseDataFolderDescription(const std::string& text, const std::string& base
             else
                 description.activeColorSpace = words[1] == "linear" ? 1 : 0;
         }
+        else if (word == "no-dynamic-batching")
+            description.dynamicBatching = false;
         else if (word == "shader")
         {
             if (words.size() != 3 || (words[2] != "unlit" && words[2] != "lit"))

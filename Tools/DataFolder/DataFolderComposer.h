@@ -85,6 +85,8 @@ struct DataFolderDescription
     bool packed = false; // everything but Managed/ and app.info goes into data.sorvi3d
     // The vertical-sync count of every quality level; -1 keeps the defaults.
     int vSyncCount = -1;
+    // The build settings' dynamic batching of small meshes.
+    bool dynamicBatching = true;
     // The graphics APIs the build carries shaders for, in preference order:
     // a Linux build's OpenGL core (17).
     std::vector<int> graphicsApis = {17};
@@ -99,7 +101,7 @@ struct DataFolderDescription
 //                                            [light <type>] [color r g b a] [intensity <i>]
 //                                            [components <class>...]
 //   shader <name> unlit|lit   material <name> <shader name> [color r g b a]
-//   assembly <file>           omit-manager <class>    pack
+//   assembly <file>           omit-manager <class>    pack    no-dynamic-batching
 //   vsync <count>             (every quality level's vertical-sync count)
 //   color-space gamma|linear  light-flags [linear-intensity] [cct]
 // Paths in "assembly" are relative to baseFolder. False with the line's

@@ -408,10 +408,32 @@ bool CommandRingBuffer::ReadStreamingData(void* destination, size_t size, size_t
 {
     if (size > UINT32_MAX || !IsPowerOfTwo(alignment))
         return false;
+    if (!GetReadDataPointer(4, 4))
+        return false;
+    return ReadStreamingChunks(destination, size, alignment, chunkSize, false);
+}
+
+bool CommandRingBuffer::ReadCheckedStreamingData(void* destination, size_t size, size_t alignment, size_t chunkSize)
+{
+    if (size > UINT32_MAX || !IsPowerOfTwo(alignment))
+        return false;
+    uint32_t statedSize = 0;
+    if (!ReadValueType(statedSize))
+        return false;
+    if (statedSize != size)
+    {
+        // Passed over as it was written, so what follows it is read in step.
+        ReadStreamingChunks(nullptr, statedSize, alignment, chunkSize, true);
+        return false;
+    }
+    return ReadStreamingChunks(destination, size, alignment, chunkSize, true);
+}
+
+bool CommandRingBuffer::ReadStreamingChunks(void* destination, size_t size, size_t alignment, size_t chunkSize,
+                                            bool checkMarkers)
+{
     chunkSize = StreamingChunkSize(m_Reader.size, alignment, chunkSize == 0 ? size : chunkSize);
     if (size != 0 && chunkSize == 0)
-        return false;
-    if (!GetReadDataPointer(4, 4))
         return false;
     char* to = static_cast<char*>(destination);
     for (size_t left = size; left > 0;)
@@ -425,7 +447,8 @@ bool CommandRingBuffer::ReadStreamingData(void* destination, size_t size, size_t
             memcpy(to, from, n);
             to += n;
         }
-        if (!GetReadDataPointer(4, 4))
+        uint32_t marker = 0;
+        if (!ReadValueType(marker) || (checkMarkers && marker != kStreamingMarker))
             return false;
         ReleaseReads();
         left -= n;

@@ -96,6 +96,10 @@ public:
     // destination of a read may be null to skip the block.
     bool WriteStreamingData(const void* source, size_t size, size_t alignment, size_t chunkSize);
     bool ReadStreamingData(void* destination, size_t size, size_t alignment, size_t chunkSize);
+    // The same read for a reader that must not trust the writer: false when
+    // the block's size word is not size (the block is then passed over as
+    // written) or a marker is not 1234 (the read stops there).
+    bool ReadCheckedStreamingData(void* destination, size_t size, size_t alignment, size_t chunkSize);
 
     // End of a write of size bytes at position with the given alignment.
     static size_t GetWriteEnd(size_t position, size_t size, size_t alignment);
@@ -185,6 +189,7 @@ private:
     void LockSpin();
     void UnlockSpin();
     size_t StreamingChunkSize(size_t ringSize, size_t alignment, size_t chunkSize) const;
+    bool ReadStreamingChunks(void* destination, size_t size, size_t alignment, size_t chunkSize, bool checkMarkers);
 
     Mode m_Mode = kModeReadView;
     char* m_OwnedBuffer = nullptr;

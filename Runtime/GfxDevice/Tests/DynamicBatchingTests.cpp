@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "Runtime/GfxDevice/GfxDeviceImmediate.h"
@@ -12,8 +14,7 @@ namespace
 class DynamicBatchingTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { SetDynamicBatchVertexCopier(&CopyTestPositions); }
-    void TearDown() override { SetDynamicBatchVertexCopier(nullptr); }
+    ScopedVertexCopier m_Copier{&CopyTestPositions};
 
     void Batch(const std::vector<uint16_t>& indices, int32_t firstVertex, int32_t vertexCount)
     {
@@ -131,6 +132,7 @@ TEST_F(DynamicBatchingTest, JobItemsShareOneAlignedChunk)
     EXPECT_EQ(static_cast<uint8_t*>(items[1].vertices) - static_cast<uint8_t*>(chunk.vertexData), 64);
     EXPECT_EQ(items[1].indices - static_cast<uint16_t*>(chunk.indexData), 3);
     EXPECT_EQ(items[2].vertices, nullptr);
+    EXPECT_EQ(items[2].indices, static_cast<uint16_t*>(chunk.indexData) + 9) << "an item keeps its index pointer";
     // Drawing completes the jobs and releases the reserved sizes first.
     m_Device.FinishPendingJobChunk();
     EXPECT_EQ(block.ran, 1);
@@ -138,6 +140,26 @@ TEST_F(DynamicBatchingTest, JobItemsShareOneAlignedChunk)
     EXPECT_EQ(buffer.released[0], std::make_pair(2, 9));
     EXPECT_EQ(static_cast<uint8_t*>(items[1].vertices)[0], 2);
     EXPECT_EQ(items[1].indices[5], 105);
+}
+
+// A job that takes its time before it writes its item.
+void FillItemSlowly(void* data, unsigned index)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    FillItem(data, index);
+}
+
+TEST_F(DynamicBatchingTest, FlushWaitsForTheJobsOfTheLastBegin)
+{
+    DynamicBatchItem items[2] = {{nullptr, nullptr, 2, 3, 16}, {nullptr, nullptr, 1, 0, 16}};
+    JobBlock block{items, 0};
+    DynamicGeometryChunkHandle chunk;
+    m_Device.DynamicBatchBegin(&FillItemSlowly, &CountCompletion, nullptr, &block, 2, kTopologyTriangles, &chunk);
+    EXPECT_NE(items[1].indices, nullptr);
+    m_Device.DynamicBatchFlush();
+    EXPECT_EQ(block.ran, 1) << "the jobs are done when the flush returns";
+    ASSERT_EQ(m_Device.Buffer().released.size(), 1u);
+    EXPECT_EQ(static_cast<uint8_t*>(items[1].vertices)[0], 2);
 }
 
 struct MappedMemory

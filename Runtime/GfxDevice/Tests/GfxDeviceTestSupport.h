@@ -10,6 +10,23 @@
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/LoggingGfxDevice.h"
 
+// Installs a vertex copy of dynamic batching while it lives and puts back the
+// one it found.
+class ScopedVertexCopier
+{
+public:
+    explicit ScopedVertexCopier(DynamicBatchVertexCopier copier) : m_Previous(GetDynamicBatchVertexCopier())
+    {
+        SetDynamicBatchVertexCopier(copier);
+    }
+    ~ScopedVertexCopier() { SetDynamicBatchVertexCopier(m_Previous); }
+    ScopedVertexCopier(const ScopedVertexCopier&) = delete;
+    ScopedVertexCopier& operator=(const ScopedVertexCopier&) = delete;
+
+private:
+    DynamicBatchVertexCopier m_Previous;
+};
+
 // A logging device that reports a chosen graphics API.
 class ApiLoggingGfxDevice : public LoggingGfxDevice
 {

@@ -1,6 +1,7 @@
-// The program binary cache. The folder is private to the user (mode 0700,
-// owner checked, never a link); files are written under a temporary name and
-// renamed, read without following links, and wiping never follows links.
+// The program binary cache. The folder and every folder made for it below
+// the temporary folder are private to the user (mode 0700, owner checked,
+// never a link); files are written under a temporary name and renamed, read
+// without following links, and wiping never follows links.
 #include "Runtime/GfxDevice/opengles/GLProgramBinaryCache.h"
 
 #include <cerrno>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "Runtime/Foundation/Files/ApplicationFolders.h"
+#include "Runtime/Foundation/Files/KnownFolders.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Foundation/Utilities/MD5.h"
 #include "Runtime/GfxDevice/opengles/GLApi.h"
@@ -47,6 +49,68 @@ bool IsOwnPrivateFolder(const std::string& path)
     if ((info.st_mode & 077) != 0 && chmod(path.c_str(), 0700) != 0)
         return false;
     return true;
+}
+
+// Opens (making it 0700 when missing) the folder name inside parent without
+// following a link; -1 unless it is a folder of this user that nobody else
+// can write to. An owned folder with read or search bits for others is made
+// 0700.
+int OpenPrivateChild(int parent, const std::string& name)
+{
+    if (mkdirat(parent, name.c_str(), 0700) != 0 && errno != EEXIST)
+        return -1;
+    const int fd = openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat info;
+    const bool ok = fstat(fd, &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == geteuid() &&
+                    (info.st_mode & 022) == 0 && ((info.st_mode & 077) == 0 || fchmod(fd, 0700) == 0);
+    if (ok)
+        return fd;
+    close(fd);
+    return -1;
+}
+
+// Makes or checks the folders of relative (components separated by '/')
+// below root, one by one, each private to the user.
+bool MakePrivateFolders(const std::string& root, const std::string& relative)
+{
+    int fd = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (size_t start = 0; fd >= 0 && start < relative.size();)
+    {
+        size_t end = relative.find('/', start);
+        if (end == std::string::npos)
+            end = relative.size();
+        const std::string name = relative.substr(start, end - start);
+        start = end + 1;
+        if (name.empty())
+            continue;
+        const int child = OpenPrivateChild(fd, name);
+        close(fd);
+        fd = child;
+    }
+    if (fd < 0)
+        return false;
+    close(fd);
+    return true;
+}
+
+// The application's folder below the temporary folder, made private to the
+// user down from the temporary folder; empty when that cannot be done.
+std::string PrivateTemporaryCacheFolder()
+{
+    const ApplicationFolderServices& services = GetApplicationFolderServices();
+    const String root = services.getTempFolder != nullptr ? services.getTempFolder() : GetTempFolder();
+    String path;
+    if (root.Empty())
+        return std::string();
+    FindCompanyProductFolder(root, path);
+    if (path.Length() <= root.Length())
+        return std::string();
+    const std::string base(path.CStr(), path.Length());
+    if (!MakePrivateFolders(std::string(root.CStr(), root.Length()), base.substr(root.Length())))
+        return std::string();
+    return base;
 }
 
 int RemoveEntry(const char* path, const struct stat*, int, struct FTW*)
@@ -147,10 +211,10 @@ void InitProgramBinaryCache()
 {
     if (s_Folder != nullptr)
         return;
-    const String base = GetTemporaryCachePath();
-    if (base.Empty())
+    const std::string base = PrivateTemporaryCacheFolder();
+    if (base.empty())
         return;
-    const std::string folder = std::string(base.CStr(), base.Length()) + "/SorviShaderCache/";
+    const std::string folder = base + "/SorviShaderCache/";
     const std::string bare = folder.substr(0, folder.size() - 1);
     uint8_t stamp[20];
     ComputeProgramCacheVersionStamp(stamp);

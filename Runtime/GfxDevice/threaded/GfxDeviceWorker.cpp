@@ -175,8 +175,18 @@ void* GfxDeviceWorker::ReadStreamed(CommandRingBuffer& ring, size_t size)
     if (m_Scratch.Size() >= size)
         destination = m_Scratch.Data();
     // A failed allocation still reads the pieces, so the stream stays in step.
-    ring.ReadStreamingData(destination, size, 4, kGfxStreamPieceSize);
-    return destination;
+    if (ring.ReadCheckedStreamingData(destination, size, 4, kGfxStreamPieceSize))
+        return destination;
+    ReportMalformedData();
+    return nullptr;
+}
+
+void GfxDeviceWorker::ReportMalformedData()
+{
+    m_DataMalformed = true;
+    String message = FormatString("Gfx command %d carries malformed streamed data; the command is skipped",
+                                  static_cast<int>(m_CurrentCommand));
+    LogWorkerError(message.CStr());
 }
 
 void GfxDeviceWorker::ReleaseScratch()
@@ -293,6 +303,8 @@ template <uint32_t Id> void GfxDeviceWorker::Execute(CommandRingBuffer& ring)
 uint32_t GfxDeviceWorker::ExecuteCommand(CommandRingBuffer& ring)
 {
     const uint32_t id = ReadWord(ring);
+    m_CurrentCommand = id;
+    m_DataMalformed = false;
     switch (id)
     {
 #define GFX_CMD(id, Name, flags)                                                                                       \

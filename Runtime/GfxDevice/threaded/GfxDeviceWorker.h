@@ -73,7 +73,10 @@ public:
     // Variable-length data as the client's WriteBufferData sent it.
     const void* ReadVariableData(CommandRingBuffer& ring, size_t size, bool byPointer);
     // Streamed data into the scratch array (null when size cannot be held).
+    // A stream whose size word or markers are wrong is logged and gives null;
+    // the command that carried it is then skipped (DataMalformed).
     void* ReadStreamed(CommandRingBuffer& ring, size_t size);
+    bool DataMalformed() const { return m_DataMalformed; }
     void ReleaseScratch();
 
     void SignalClient() { m_ClientSignal.Signal(); }
@@ -98,6 +101,7 @@ public:
     GpuProgramRequest* PopGpuProgramRequest();
 
 private:
+    void ReportMalformedData();
     template <uint32_t Id> void Execute(CommandRingBuffer& ring);
     template <int Slot> void Replay(CommandRingBuffer& ring);
     bool PushDisplayList(GfxDisplayList* list);
@@ -112,6 +116,8 @@ private:
     CriticalSection m_StatsLock;
     GfxDeviceStats m_TimingStats;
     uint32_t m_LastCommand = 0;
+    uint32_t m_CurrentCommand = 0;
+    bool m_DataMalformed = false;
     GfxDevice* m_Real = nullptr;
     Thread* m_Thread = nullptr;
     CommandRingBuffer* m_CurrentRing;

@@ -130,6 +130,8 @@ GFX_WORKER_COMMAND(UpdateComputeConstantData)
     }
     const uint32_t size = ReadWord(ring);
     const auto* data = static_cast<const uint8_t*>(ReadStreamed(ring, size));
+    if (DataMalformed())
+        return;
     const int32_t count = n < kMaxComputeConstantBuffers ? n : kMaxComputeConstantBuffers;
     m_Real->UpdateComputeConstantData(count, buffers, dirtyMask, static_cast<int32_t>(size), data, sizes, offsets,
                                       bindPoints);
@@ -206,6 +208,8 @@ GFX_WORKER_COMMAND(DynamicBatchMesh)
     const int32_t extra = ReadValue<int32_t>(ring);
     const uint32_t size = ReadWord(ring);
     const auto* bytes = static_cast<const uint8_t*>(ReadVariableData(ring, size, false));
+    if (DataMalformed())
+        return;
     if (AttachDynamicBatchMesh(source, bytes, size, indexCount))
         m_Real->DynamicBatchMesh(&matrix, &source, 0, vertexCount, reinterpret_cast<const uint16_t*>(bytes), indexCount,
                                  transformFlags, extra);
@@ -297,9 +301,11 @@ GFX_WORKER_COMMAND(GetConstantBuffer)
 template <int Slot> static void ReplayUpload(GfxDeviceWorker& worker, GfxDevice& real, CommandRingBuffer& ring)
 {
     using Rule = GfxUploadData<Slot>;
-    auto args = ReadRealArgs<typename GfxOperation<Slot>::Arguments>(ring);
+    auto args = ReadRealBlockWithout<Rule::kDataIndex, typename GfxOperation<Slot>::Arguments>(ring);
     const size_t size = Rule::Size(args);
     const void* data = size != 0 ? worker.ReadVariableData(ring, size, Rule::ByPointer(args)) : nullptr;
+    if (worker.DataMalformed())
+        return;
     std::get<Rule::kDataIndex>(args) = static_cast<const uint8_t*>(data);
     CallGfxOperation<Slot>(real, args);
     ring.ReleaseReads();
@@ -492,7 +498,8 @@ GFX_WORKER_COMMAND(CreateBuffer)
     if (proxy == nullptr)
         return;
     const void* data = hasData ? ReadVariableData(ring, proxy->GetDesc().size, (flags & 1u) != 0) : nullptr;
-    proxy->real = m_Real->CreateBuffer(proxy->GetDesc(), data, flags);
+    // Data that did not arrive intact is left out; the buffer is made all the same.
+    proxy->real = m_Real->CreateBuffer(proxy->GetDesc(), DataMalformed() ? nullptr : data, flags);
 }
 
 GFX_WORKER_COMMAND(DeleteBuffer)
@@ -512,6 +519,8 @@ GFX_WORKER_COMMAND(UpdateBuffer)
     if (proxy == nullptr)
         return;
     const void* data = hasData ? ReadVariableData(ring, proxy->GetDesc().size, (flags & 1u) != 0) : nullptr;
+    if (DataMalformed())
+        return;
     m_Real->UpdateBuffer(proxy->real, data, flags);
 }
 
@@ -522,7 +531,7 @@ GFX_WORKER_COMMAND(EndBufferWrite)
     const size_t size = ReadValue<size_t>(ring);
     const void* data = ReadVariableData(ring, size, false);
     GfxBuffer* real = proxy != nullptr ? proxy->real : nullptr;
-    if (real == nullptr)
+    if (real == nullptr || DataMalformed())
         return;
     const size_t bufferSize = real->GetDesc().size;
     if (offset > bufferSize || size > bufferSize || offset + size > bufferSize)
@@ -644,13 +653,16 @@ GFX_WORKER_COMMAND(DynamicGeometryReleaseChunk)
     const bool ok = real != nullptr && real->GetChunk(stride, vertices, indices, primitive, &chunk);
     // Data for a chunk that could not be had is read and dropped, so the stream stays in step.
     const size_t vertexBytes = static_cast<size_t>(stride > 0 ? stride : 0) * static_cast<size_t>(vertices);
-    ring.ReadStreamingData(ok ? chunk.vertexData : nullptr, vertexBytes, 4, kGfxStreamPieceSize);
-    if (indices > 0)
-        ring.ReadStreamingData(ok ? chunk.indexData : nullptr, 2 * static_cast<size_t>(indices), 4,
-                               kGfxStreamPieceSize);
+    const bool intact =
+        ring.ReadCheckedStreamingData(ok ? chunk.vertexData : nullptr, vertexBytes, 4, kGfxStreamPieceSize) &&
+        (indices <= 0 || ring.ReadCheckedStreamingData(ok ? chunk.indexData : nullptr, 2 * static_cast<size_t>(indices),
+                                                       4, kGfxStreamPieceSize));
+    if (!intact)
+        ReportMalformedData();
     if (ok)
     {
-        real->ReleaseChunk(chunk, vertices, indices);
+        // A chunk whose data did not arrive intact is handed back empty.
+        real->ReleaseChunk(chunk, intact ? vertices : 0, intact ? indices : 0);
         if (m_DynamicChunks.size() > 4096)
             m_DynamicChunks.clear();
         m_DynamicChunks[handle.sequence] = chunk;
@@ -682,7 +694,8 @@ GFX_WORKER_COMMAND(SetComputeBufferData)
     const ComputeBufferHandle buffer = ReadValue<ComputeBufferHandle>(ring);
     const size_t size = ReadValue<size_t>(ring);
     const void* data = ReadStreamed(ring, size);
-    m_Real->SetComputeBufferData(buffer, data, size);
+    if (!DataMalformed())
+        m_Real->SetComputeBufferData(buffer, data, size);
 }
 
 GFX_WORKER_COMMAND(CreateComputeProgram)
@@ -690,6 +703,8 @@ GFX_WORKER_COMMAND(CreateComputeProgram)
     auto* proxy = ReadValue<ThreadedComputeProgram*>(ring);
     const size_t size = ReadValue<size_t>(ring);
     const void* code = ReadStreamed(ring, size);
+    if (DataMalformed())
+        return;
     ComputeProgramHandle handle = m_Real->CreateComputeProgram(static_cast<const uint8_t*>(code), size);
     if (proxy != nullptr)
         proxy->real = handle;

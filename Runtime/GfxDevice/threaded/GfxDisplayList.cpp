@@ -31,15 +31,10 @@ GfxDisplayList::~GfxDisplayList()
 
 void GfxDisplayList::Call(const PropertyValueSheet* sheet)
 {
-    Call(sheet, true);
-}
-
-void GfxDisplayList::Call(const PropertyValueSheet* sheet, bool patch)
-{
     auto* device = dynamic_cast<ThreadedGfxDevice*>(GetGfxDevice());
     if (device == nullptr)
         return;
-    patch = patch && HasPatches();
+    const bool patch = HasPatches();
     DynamicArray<uint8_t> values[kLateBoundKindCount] = {
         DynamicArray<uint8_t>(kMemTempAlloc), DynamicArray<uint8_t>(kMemTempAlloc),
         DynamicArray<uint8_t>(kMemTempAlloc), DynamicArray<uint8_t>(kMemTempAlloc),

@@ -36,9 +36,6 @@ public:
     // has the device's worker execute the list on the calling thread. The
     // list's late-bound values are refreshed from the sheet first.
     void Call(const PropertyValueSheet* sheet) override;
-    // The first run at the end of recording: the bytes already hold the
-    // values the recording packed.
-    void CallAsRecorded() { Call(nullptr, false); }
 
     const uint8_t* GetBytes() const { return m_Bytes.Data(); }
     uint8_t* GetMutableBytes() { return m_Bytes.Data(); }
@@ -61,7 +58,5 @@ public:
     LateBoundValues patches;
 
 private:
-    void Call(const PropertyValueSheet* sheet, bool patch);
-
     DynamicArray<uint8_t> m_Bytes{kMemDynamicArray};
 };

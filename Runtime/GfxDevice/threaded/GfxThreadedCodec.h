@@ -130,11 +130,66 @@ template <typename Tuple> Tuple ReadRealArgs(CommandRingBuffer& ring)
 {
     return ReadRealArgs<Tuple>(ring, std::make_index_sequence<std::tuple_size_v<Tuple>>());
 }
+
+// One block of every argument of Tuple but the one at Skip, in order, each at
+// its own size rounded up to 4 bytes (the arguments are plain values).
+template <typename T> constexpr size_t kBlockFieldSize = (sizeof(T) + 3) & ~size_t{3};
+template <size_t Skip, typename Tuple> constexpr size_t BlockSizeWithout()
+{
+    return []<size_t... I>(std::index_sequence<I...>)
+    {
+        return ((I == Skip ? 0 : kBlockFieldSize<std::tuple_element_t<I, Tuple>>)+... + size_t{0});
+    }
+    (std::make_index_sequence<std::tuple_size_v<Tuple>>());
+}
+template <size_t Skip, typename Tuple> void WriteBlockWithout(CommandRingBuffer& ring, const Tuple& args)
+{
+    constexpr size_t size = BlockSizeWithout<Skip, Tuple>();
+    auto* block = static_cast<uint8_t*>(ring.GetWriteDataPointer(size, 4));
+    if (block == nullptr)
+        return;
+    memset(block, 0, size);
+    size_t offset = 0;
+    const auto put = [&](const auto& value)
+    {
+        memcpy(block + offset, &value, sizeof(value));
+        offset += kBlockFieldSize<std::decay_t<decltype(value)>>;
+    };
+    [&]<size_t... I>(std::index_sequence<I...>)
+    {
+        ((I == Skip ? void() : put(std::get<I>(args))), ...);
+    }
+    (std::make_index_sequence<std::tuple_size_v<Tuple>>());
+}
+// The block back, with proxies replaced by their real objects; the argument at
+// Skip is left value-initialised.
+template <size_t Skip, typename Tuple> Tuple ReadRealBlockWithout(CommandRingBuffer& ring)
+{
+    Tuple args{};
+    const auto* block = static_cast<const uint8_t*>(ReadBytes(ring, BlockSizeWithout<Skip, Tuple>()));
+    if (block == nullptr)
+        return args;
+    size_t offset = 0;
+    const auto take = [&](auto& value)
+    {
+        using T = std::decay_t<decltype(value)>;
+        memcpy(&value, block + offset, sizeof(T));
+        value = RealOf<T>::Get(value);
+        offset += kBlockFieldSize<T>;
+    };
+    [&]<size_t... I>(std::index_sequence<I...>)
+    {
+        ((I == Skip ? void() : take(std::get<I>(args))), ...);
+    }
+    (std::make_index_sequence<std::tuple_size_v<Tuple>>());
+    return args;
+}
 } // namespace GfxWire
 
 // The texture uploads: which argument holds the data, how many bytes it has
 // and whether only its address travels. Client and worker read the same
-// rule from the argument tuple.
+// rule from the argument tuple. The other arguments travel as one block; the
+// data's address never does (by-pointer data sends it as its data item).
 template <int Slot> struct GfxUploadData;
 #define GFX_UPLOAD_DATA(Name, dataIndex, sizeExpr, byPointerExpr)                                                      \
     template <> struct GfxUploadData<kGfxOp_##Name>                                                                    \

@@ -794,10 +794,10 @@ GFX_CLIENT(GetConstantBuffer)(int32_t nameID, int32_t size, const void* initialD
 template <int Slot, typename... A> static void RecordUpload(ThreadedGfxDevice& device, A... args)
 {
     using Rule = GfxUploadData<Slot>;
-    const std::tuple<A...> tuple(args...);
+    const typename GfxOperation<Slot>::Arguments tuple(args...);
     device.GetCurrentContext().oneShot = 1;
     device.BeginCommand(GfxCommandOf<Slot>::kId);
-    GfxWire::WriteArgs(device.GetCurrentRing(), args...);
+    GfxWire::WriteBlockWithout<Rule::kDataIndex>(device.GetCurrentRing(), tuple);
     const size_t size = Rule::Size(tuple);
     if (size != 0)
         device.WriteBufferData(std::get<Rule::kDataIndex>(tuple), size, Rule::ByPointer(tuple));
@@ -1215,13 +1215,15 @@ GFX_CLIENT(EndBufferWrite)(GfxBuffer* buffer, size_t bytesWritten)
             m_Real->EndBufferWrite(proxy->real, bytesWritten);
         return;
     }
-    if (bytesWritten != 0 && proxy->staging != nullptr)
+    // No more than was staged travels, and the size sent is the size written.
+    const size_t size = bytesWritten < proxy->stagingSize ? bytesWritten : proxy->stagingSize;
+    if (size != 0 && proxy->staging != nullptr)
     {
         BeginCommand(kGfxCmd_EndBufferWrite);
         Write(proxy);
         Write(proxy->stagingOffset);
-        Write(bytesWritten);
-        WriteBufferData(proxy->staging, bytesWritten < proxy->stagingSize ? bytesWritten : proxy->stagingSize, false);
+        Write(size);
+        WriteBufferData(proxy->staging, size, false);
     }
     LabelFree(proxy->staging, kMemGfxThread);
     proxy->staging = nullptr;
@@ -1507,7 +1509,7 @@ GFX_CLIENT(BeginDisplayList)()
     UpdateRecording();
     return true;
 }
-GFX_CLIENT(EndDisplayList)(DisplayList** outList, bool)
+GFX_CLIENT(EndDisplayList)(DisplayList** outList, const PropertyValueSheet* sheet)
 {
     if (outList != nullptr)
         *outList = nullptr;
@@ -1516,7 +1518,7 @@ GFX_CLIENT(EndDisplayList)(DisplayList** outList, bool)
     GfxDisplayList* list = nullptr;
     const bool oneShot = m_Context->oneShot != 0;
     EndDisplayListRecording(list);
-    list->CallAsRecorded();
+    list->Call(sheet);
     if (oneShot)
     {
         list->Release();

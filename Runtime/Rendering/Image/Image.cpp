@@ -1,9 +1,12 @@
 #include "Runtime/Rendering/Image/Image.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
+#include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
+#include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/GfxDevice/BuiltinTextures.h"
 #include "Runtime/Rendering/Image/ImageDecompression.h"
 
@@ -24,6 +27,32 @@ namespace
 bool ValidNumbers(int width, int height, TextureFormat format)
 {
     return width > 0 && height > 0 && format > 0 && IsImageFormat(format);
+}
+
+// Pixel offsets into an image are 32-bit signed, so its pixels stay below 2 GB.
+constexpr int64_t kMaxImagePixelBytes = 0x7FFFFFFF;
+
+// Packed row bytes of an image, computed in 64 bits; 0 when they do not fit.
+int PackedRowBytes(int width, TextureFormat format)
+{
+    const int64_t rowBytes = int64_t(width) * GetImageBytesPerPixel(format);
+    return rowBytes >= INT32_MIN && rowBytes <= INT32_MAX ? int(rowBytes) : 0;
+}
+
+// Whether valid numbers give pixels an image can hold.
+bool PixelsFit(int width, int height, TextureFormat format)
+{
+    return int64_t(width) * GetImageBytesPerPixel(format) <= kMaxImagePixelBytes / height;
+}
+
+// The same, logging the refusal.
+bool CheckPixelsFit(int width, int height, TextureFormat format)
+{
+    if (PixelsFit(width, height, format))
+        return true;
+    ErrorString(FormatString("Image of %d x %d pixels in format %d is larger than 2147483647 bytes and gets no pixels",
+                             width, height, int(format)));
+    return false;
 }
 } // namespace
 
@@ -74,7 +103,7 @@ Image::Image(int width, int height, TextureFormat format)
     m_Width = width;
     m_Height = height;
     m_Format = format;
-    m_RowBytes = width * GetImageBytesPerPixel(format);
+    m_RowBytes = PackedRowBytes(width, format);
     Allocate();
 }
 
@@ -92,7 +121,7 @@ Image::~Image()
 void Image::Allocate()
 {
     m_Data = nullptr;
-    if (!ValidNumbers(m_Width, m_Height, m_Format))
+    if (!ValidNumbers(m_Width, m_Height, m_Format) || !CheckPixelsFit(m_Width, m_Height, m_Format))
         return;
     m_Data = AllocateImagePixels(size_t(m_RowBytes), size_t(m_Height), kMemNewDelete);
 }
@@ -106,15 +135,16 @@ void Image::Free()
 
 void Image::Reformat(int width, int height, TextureFormat format, bool exactSize)
 {
-    const size_t oldSize =
-        size_t(std::max(m_RowBytes, 0)) * size_t(std::max(m_Height, 0)) + size_t(GetImageBytesPerPixel(m_Format));
+    const uint64_t oldSize =
+        uint64_t(std::max(m_RowBytes, 0)) * uint64_t(std::max(m_Height, 0)) + uint64_t(GetImageBytesPerPixel(m_Format));
+    const uint64_t newSize =
+        uint64_t(std::max<int64_t>(int64_t(width) * GetImageBytesPerPixel(format), 0)) * uint64_t(std::max(height, 0)) +
+        uint64_t(GetImageBytesPerPixel(format));
     m_Width = width;
     m_Height = height;
     m_Format = format;
-    m_RowBytes = width * GetImageBytesPerPixel(format);
-    const size_t newSize =
-        size_t(std::max(m_RowBytes, 0)) * size_t(std::max(height, 0)) + size_t(GetImageBytesPerPixel(format));
-    const bool keep = m_Data != nullptr && ValidNumbers(width, height, format) &&
+    m_RowBytes = PackedRowBytes(width, format);
+    const bool keep = m_Data != nullptr && ValidNumbers(width, height, format) && PixelsFit(width, height, format) &&
                       (exactSize ? oldSize == newSize : oldSize >= newSize);
     if (keep)
         return;

@@ -265,22 +265,22 @@ void ConvertImageRows(RowConverter& converter, const ImageView& source, const Im
 }
 
 // 16.16 fixed-point start and step of one axis.
-void Steps(int source, int destination, int mode, int32_t& start, int32_t& step)
+void Steps(int source, int destination, int mode, int64_t& start, int64_t& step)
 {
     if (mode == 1)
     {
-        step = int32_t((int64_t(source) << 16) / destination);
+        step = (int64_t(source) << 16) / destination;
         start = step >> 1;
     }
     else if (destination < source)
     {
-        step = int32_t((int64_t(source) << 16) / destination);
+        step = (int64_t(source) << 16) / destination;
         start = step / 2 - 0x8000;
     }
     else
     {
         start = 0;
-        step = int32_t(((int64_t(source) << 16) - 0x10000) / std::max(destination - 1, 1));
+        step = ((int64_t(source) << 16) - 0x10000) / std::max(destination - 1, 1);
     }
 }
 
@@ -292,17 +292,17 @@ struct RowArgs
     const uint8_t* lower;
     int count;
     int sourceWidth;
-    int32_t startX;
-    int32_t stepX;
+    int64_t startX;
+    int64_t stepX;
     uint32_t fraction; // low 16 bits of the vertical position
 };
 
 // The upper source row of vertical position y and the one below it (the
 // upper again on the last row).
-RowArgs MakeRowArgs(const ImageView& source, uint8_t* destinationRow, int count, int32_t startX, int32_t stepX,
-                    int32_t y, int& sy, int& sy1)
+RowArgs MakeRowArgs(const ImageView& source, uint8_t* destinationRow, int count, int64_t startX, int64_t stepX,
+                    int64_t y, int& sy, int& sy1)
 {
-    sy = std::min(std::max(y >> 16, 0), source.GetHeight() - 1);
+    sy = int(std::min<int64_t>(std::max<int64_t>(y >> 16, 0), source.GetHeight() - 1));
     sy1 = sy + 1 < source.GetHeight() ? sy + 1 : sy;
     return {destinationRow, source.GetRowPtr(sy), source.GetRowPtr(sy1), count, source.GetWidth(), startX,
             stepX,          uint32_t(y) & 0xFFFF};
@@ -312,7 +312,7 @@ void NearestRow(const RowArgs& a, int bytes)
 {
     for (int i = 0; i < a.count; ++i)
     {
-        const int p = std::min((a.startX + i * a.stepX) >> 16, a.sourceWidth - 1);
+        const int p = int(std::min<int64_t>((a.startX + i * a.stepX) >> 16, a.sourceWidth - 1));
         memcpy(a.destination + intptr_t(i) * bytes, a.upper + intptr_t(p) * bytes, size_t(bytes));
     }
 }
@@ -329,8 +329,8 @@ void IntegerBilinearRow(const RowArgs& a, const PixelLayout& layout, uint32_t we
     const uint32_t fy = a.fraction >> (16 - weightBits);
     for (int i = 0; i < a.count; ++i)
     {
-        const int32_t x = a.startX + i * a.stepX;
-        const int p = std::min(x >> 16, a.sourceWidth - 1);
+        const int64_t x = a.startX + i * a.stepX;
+        const int p = int(std::min<int64_t>(x >> 16, a.sourceWidth - 1));
         const int q = p + 1 < a.sourceWidth ? p + 1 : p;
         const uint32_t fx = (uint32_t(x) & 0xFFFF) >> (16 - weightBits);
         const uint32_t u0 = ReadWord(a.upper + intptr_t(p) * bytes, bytes);
@@ -359,8 +359,8 @@ void FloatBilinearRow(const RowArgs& a, const PixelLayout& layout, float fy)
     const int components = layout.isHalf ? bytes / 2 : bytes / 4;
     for (int i = 0; i < a.count; ++i)
     {
-        const int32_t x = a.startX + i * a.stepX;
-        const int p = std::min(x >> 16, a.sourceWidth - 1);
+        const int64_t x = a.startX + i * a.stepX;
+        const int p = int(std::min<int64_t>(x >> 16, a.sourceWidth - 1));
         const int q = p + 1 < a.sourceWidth ? p + 1 : p;
         const float cx = float(uint32_t(x) & 0xFFFF) / 65536.0f;
         for (int c = 0; c < components; ++c)
@@ -410,7 +410,7 @@ void ScaledIntegerBlit(const ImageView& source, const ImageView& destination, in
     const bool convertSource = working != from, convertDestination = working != to;
     RowConverter sourceConverter(from, working), destinationConverter(working, to);
 
-    int32_t startX, stepX, startY, stepY;
+    int64_t startX, stepX, startY, stepY;
     Steps(source.GetWidth(), destination.GetWidth(), mode, startX, stepX);
     Steps(source.GetHeight(), destination.GetHeight(), mode, startY, stepY);
 
@@ -419,11 +419,13 @@ void ScaledIntegerBlit(const ImageView& source, const ImageView& destination, in
     const int sourceRows = convertSource ? (mode == 2 ? 2 : 1) : 0;
     std::vector<uint8_t> rows(size_t(rowPixels) * size_t(workBytes) * size_t(sourceRows + (convertDestination ? 1 : 0)),
                               0);
-    uint8_t* cache[2] = {rows.data(), rows.data() + size_t(rowPixels) * workBytes};
-    uint8_t* destinationRow = rows.data() + size_t(rowPixels) * workBytes * size_t(sourceRows);
+    // Pointers only into rows that exist (without conversions there are none).
+    const size_t rowBytes = size_t(rowPixels) * size_t(workBytes);
+    uint8_t* cache[2] = {rows.data(), sourceRows == 2 ? rows.data() + rowBytes : rows.data()};
+    uint8_t* destinationRow = convertDestination ? rows.data() + rowBytes * size_t(sourceRows) : nullptr;
     int cachedUpper = -1, cachedLower = -1;
 
-    int32_t y = startY;
+    int64_t y = startY;
     for (int row = 0; row < destination.GetHeight(); ++row, y += stepY)
     {
         int sy, sy1;
@@ -474,10 +476,10 @@ bool BlitFloatBilinear(const ImageView& source, const ImageView& destination)
         return false;
     }
     const PixelLayout& layout = GetPixelLayout(source.GetFormat());
-    int32_t startX, stepX, startY, stepY;
+    int64_t startX, stepX, startY, stepY;
     Steps(source.GetWidth(), destination.GetWidth(), 2, startX, stepX);
     Steps(source.GetHeight(), destination.GetHeight(), 2, startY, stepY);
-    int32_t y = startY;
+    int64_t y = startY;
     for (int row = 0; row < destination.GetHeight(); ++row, y += stepY)
     {
         int sy, sy1;

@@ -10,6 +10,7 @@
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Rendering/Lighting/RenderNodeQueue.h"
+#include "Runtime/Rendering/Mesh/MeshDynamicBatching.h"
 #include "Runtime/Rendering/Renderers/ScriptInstancedDrawing.h"
 #include "Runtime/Rendering/Shaders/Material.h"
 
@@ -104,24 +105,106 @@ private:
     DeviceSheetApplier m_Applier;
 };
 
-// With the pass's instancing layout the nodes are drawn instanced; else each
-// node's submesh with that node's world matrix.
+void DrawMeshNodeAlone(RenderNodeQueue& queue, const RenderNodePair& pair, uint32_t channelMask)
+{
+    const RenderNode& node = queue.GetNode(pair.node);
+    SetDeviceWorldMatrix(node, node.nodeData.transformType);
+    DrawMeshNode(queue, pair.node, pair.subset, &channelMask);
+}
+
+// The mesh of a node that dynamic batching can take (no additional streams,
+// no skinned output, a transform that allows it), or null.
+const MeshSharedState* BatchableMeshOf(RenderNodeQueue& queue, const RenderNodePair& pair, uint32_t channelMask)
+{
+    const RenderNode& node = queue.GetNode(pair.node);
+    if (node.customData == nullptr || (node.nodeData.transformType & 4) != 0)
+        return nullptr;
+    const MeshRenderingData& rendering = NodeDataOf(node).rendering;
+    if (rendering.shared == nullptr || rendering.additionalShared != nullptr ||
+        rendering.vertexBufferOverride != nullptr)
+        return nullptr;
+    return MeshDynamicBatch::CanBatch(*rendering.shared, pair.subset, channelMask) ? rendering.shared : nullptr;
+}
+
+// Indices of one batch stay 16-bit and within the device's batch size.
+constexpr uint32_t kBatchVertexLimit = 0xFFFF;
+constexpr uint32_t kBatchIndexLimit = 32000;
+
+// How many nodes from first form one batch of one vertex layout (1 when the
+// first cannot be batched); their vertex and index totals.
+int32_t BatchRunLength(RenderNodeQueue& queue, const RenderNodeBatch& batch, int32_t first, uint32_t channelMask,
+                       uint32_t& vertices, uint32_t& indices)
+{
+    vertices = indices = 0;
+    const MeshSharedState* mesh = BatchableMeshOf(queue, batch.pairs[first], channelMask);
+    if (mesh == nullptr)
+        return 1;
+    MeshDynamicBatch::CountSubMesh(*mesh, batch.pairs[first].subset, vertices, indices);
+    int32_t length = 1;
+    for (; first + length < batch.count; ++length)
+    {
+        const RenderNodePair& next = batch.pairs[first + length];
+        const MeshSharedState* other = BatchableMeshOf(queue, next, channelMask);
+        if (other == nullptr || !MeshDynamicBatch::SameLayout(*mesh, batch.pairs[first].subset, *other, next.subset))
+            break;
+        uint32_t v = vertices, n = indices;
+        MeshDynamicBatch::CountSubMesh(*other, next.subset, v, n);
+        if (v > kBatchVertexLimit || n > kBatchIndexLimit)
+            break;
+        vertices = v;
+        indices = n;
+    }
+    return length;
+}
+
+// Runs of two or more batchable nodes are transformed into one chunk and
+// drawn at once; the other nodes are drawn one by one.
+void DrawMeshNodesDynamic(GfxDevice& device, RenderNodeQueue& queue, const RenderNodeBatch& batch, uint32_t channelMask)
+{
+    for (int32_t i = 0; i < batch.count;)
+    {
+        uint32_t vertices = 0, indices = 0;
+        const int32_t length = BatchRunLength(queue, batch, i, channelMask, vertices, indices);
+        if (length < 2)
+        {
+            DrawMeshNodeAlone(queue, batch.pairs[i++], channelMask);
+            continue;
+        }
+        MeshDynamicBatch dynamic;
+        const MeshSharedState& first = *NodeDataOf(queue.GetNode(batch.pairs[i].node)).rendering.shared;
+        dynamic.Begin(device, first, batch.pairs[i].subset, channelMask, vertices, indices);
+        for (int32_t k = i; k < i + length; ++k)
+        {
+            const RenderNode& node = queue.GetNode(batch.pairs[k].node);
+            dynamic.Add(*NodeDataOf(node).rendering.shared, batch.pairs[k].subset, node.nodeData.worldMatrix,
+                        (node.nodeData.transformType & 2) != 0);
+        }
+        dynamic.End();
+        i += length;
+    }
+}
+
+// With the pass's instancing layout the nodes are drawn instanced; with
+// dynamic batching allowed small meshes share draws; else each node's
+// submesh is drawn with that node's world matrix.
 void DrawMeshNodesBatched(RenderNodeQueue& queue, const RenderNodeBatch& batch, uint32_t channelMask)
 {
+    GfxDevice* device = GetGfxDevice();
     if (batch.instancing != nullptr)
     {
-        GfxDevice* device = GetGfxDevice();
         MeshNodeInstances nodes(queue, batch, channelMask);
         if (device != nullptr)
             batch.instancing->DrawInstancedBatch(*device, nodes, batch.pairs, batch.count, channelMask);
         return;
     }
-    for (int32_t i = 0; i < batch.count; ++i)
+    if (batch.allowDynamicBatching && batch.count > 1 && device != nullptr &&
+        device->GetDynamicGeometryBuffer() != nullptr)
     {
-        const RenderNode& node = queue.GetNode(batch.pairs[i].node);
-        SetDeviceWorldMatrix(node, node.nodeData.transformType);
-        DrawMeshNode(queue, batch.pairs[i].node, batch.pairs[i].subset, &channelMask);
+        DrawMeshNodesDynamic(*device, queue, batch, channelMask);
+        return;
     }
+    for (int32_t i = 0; i < batch.count; ++i)
+        DrawMeshNodeAlone(queue, batch.pairs[i], channelMask);
 }
 
 void ReleaseMeshNode(RenderNodeQueue& queue, int32_t nodeIndex)

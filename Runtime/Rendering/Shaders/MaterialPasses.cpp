@@ -96,7 +96,7 @@ int ApplyMaterialPass(MaterialSharedState& state, ShaderGlobalState& global, Sha
     if (recording)
     {
         DisplayList* list = nullptr;
-        if (device->EndDisplayList(&list, false) && list != nullptr)
+        if (device->EndDisplayList(&list, &global.properties) && list != nullptr)
             record->Insert(list, global.keywords, result);
         else if (list != nullptr)
             list->Release();

@@ -120,7 +120,7 @@ uint32_t Shader::ChooseBlobPlatformIndex(const DynamicArray<uint32_t>& platforms
     const int32_t renderer = device != nullptr ? device->GetRenderer() : kGfxApiNull;
     if (renderer == kGfxApiNull)
         return 0;
-    const uint32_t wanted = GetCompilerPlatform(renderer, GetGraphicsCaps().d3d11FeatureLevelClass);
+    const uint32_t wanted = GetCompilerPlatform(renderer, GetGraphicsCaps().d3d11FeatureLevel);
     for (size_t i = 0; i < platforms.Size(); ++i)
         if (platforms[i] == wanted)
             return static_cast<uint32_t>(i);

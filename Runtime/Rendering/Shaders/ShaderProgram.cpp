@@ -318,14 +318,19 @@ void ShaderProgram::ClearCache()
 bool CheckGpuProgramTypeUsable(int32_t programType, const Shader*)
 {
     const GraphicsApiKind api = CurrentApi();
-    if (IsNullRenderer())
+    if (IsNullRenderer() || programType == 0 || programType > kGpuProgramVulkan)
         return true;
     if (programType >= kGpuProgramGLFirst && programType <= kGpuProgramGLLast)
-        return api == kGfxApiOpenGLCore || api == kGfxApiOpenGLES2 || api == kGfxApiOpenGLES3;
-    if (programType >= 9 && programType <= 12)
+        return (api == kGfxApiOpenGLCore || api == kGfxApiOpenGLES2 || api == kGfxApiOpenGLES3) &&
+               OpenGLSupportsProgramType(programType);
+    if (programType >= kGpuProgramD3D9VertexFirst && programType < kGpuProgramD3D11VertexLow)
         return api == kGfxApiD3D9;
-    if (programType >= 13 && programType <= 22)
-        return api == kGfxApiD3D11 || api == kGfxApiD3D12;
+    // Direct3D 11 feature-level classes below 3 are level 9 hardware.
+    const bool level9 = GetGraphicsCaps().d3d11FeatureLevel < 3;
+    if (programType == kGpuProgramD3D11VertexLow || programType == kGpuProgramD3D11PixelLow)
+        return api == kGfxApiD3D11 && level9;
+    if (programType >= kGpuProgramD3D11VertexFirst && programType <= kGpuProgramD3D11Domain)
+        return (api == kGfxApiD3D11 && !level9) || api == kGfxApiXboxOne || api == kGfxApiD3D12;
     if (programType == kGpuProgramVulkan)
         return api == kGfxApiVulkan;
     return false;

@@ -16,6 +16,7 @@
 #include "Runtime/Rendering/Renderers/MeshRenderer.h"
 #include "Runtime/Rendering/Renderers/RenderingCommandBuffer.h"
 #include "Runtime/Rendering/Tests/ComposedFolderSupport.h"
+#include "Runtime/Shell/BuildSettings.h"
 #include "Runtime/Shell/PlayerPresentation.h"
 
 namespace fs = std::filesystem;
@@ -65,6 +66,21 @@ public:
                                std::to_string(ranges[i].vertexCount) + " vertices, topology " +
                                std::to_string(ranges[i].topology));
         CameraTestDevice::DrawBuffers(indexBuffer, streams, streamCount, ranges, rangeCount, declaration, channelMask);
+    }
+    // A dynamic batch is one draw of its chunk.
+    void DynamicBatchMesh(const Matrix4x4f* matrix, const DynamicBatchVertexSource* vertices, int32_t firstVertex,
+                          int32_t vertexCount, const uint16_t* indices, int32_t indexCount, uint32_t transformFlags,
+                          int32_t extra) override
+    {
+        sequence.push_back("DynamicBatchMesh " + std::to_string(indexCount) + " indices, " +
+                           std::to_string(vertexCount) + " vertices");
+        CameraTestDevice::DynamicBatchMesh(matrix, vertices, firstVertex, vertexCount, indices, indexCount,
+                                           transformFlags, extra);
+    }
+    void EndDynamicBatching(uint32_t transformType) override
+    {
+        sequence.push_back("EndDynamicBatching");
+        CameraTestDevice::EndDynamicBatching(transformType);
     }
 
     struct ClearCall
@@ -192,6 +208,42 @@ TEST_F(ComposedSceneFrameTest, OneUnlitCubeGivesTheSameSequenceEveryFrame)
         EXPECT_EQ(clear.depth, 1.0f);
         EXPECT_EQ(clear.stencil, 0);
     }
+}
+
+// Three cubes of one material: batched dynamically they take one draw; with
+// the build settings' dynamic batching off, one draw each.
+TEST_F(ComposedSceneFrameTest, CubesOfOneMaterialAreBatchedIntoOneDraw)
+{
+    LoadScene("shader Unlit unlit\n"
+              "material Plain Unlit color 1 0 0 1\n"
+              "scene Assets/Scenes/Frames.unity\n"
+              "object Camera position 0 0 -8 clear 2 components Camera\n"
+              "object Left position -2 0 0 mesh Cube material Plain components MeshFilter MeshRenderer\n"
+              "object Middle mesh Cube material Plain components MeshFilter MeshRenderer\n"
+              "object Right position 2 0 0 mesh Cube material Plain components MeshFilter MeshRenderer\n");
+    ASSERT_NE(camera, nullptr);
+    const auto drawsOf = [](const std::vector<std::string>& sequence)
+    {
+        std::vector<std::string> draws;
+        for (const std::string& call : sequence)
+            if (call.rfind("event", 0) != 0 && call != "Clear")
+                draws.push_back(call);
+        return draws;
+    };
+    RenderFrame();
+    const std::string mesh = "DynamicBatchMesh 36 indices, 24 vertices";
+    EXPECT_EQ(drawsOf(frameDevice.sequence), (std::vector<std::string>{mesh, mesh, mesh, "EndDynamicBatching"}));
+
+    BuildSettings* build = Object::Produce<BuildSettings>();
+    build->Reset();
+    build->enableDynamicBatching = false;
+    Object* previous = GlobalManagerSlots::GetManager(kBuildSettingsSlot);
+    GlobalManagerSlots::SetManager(kBuildSettingsSlot, build);
+    RenderFrame();
+    GlobalManagerSlots::SetManager(kBuildSettingsSlot, previous);
+    DestroyObjectInstance(build);
+    const std::string draw = "DrawBuffers 36 indices, 24 vertices, topology 0";
+    EXPECT_EQ(drawsOf(frameDevice.sequence), (std::vector<std::string>{draw, draw, draw}));
 }
 
 TEST(ComposedSceneAssetsTest, TheComposerRefusesUnknownAssetNames)

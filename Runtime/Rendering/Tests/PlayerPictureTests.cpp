@@ -74,6 +74,22 @@ std::string PictureDescription(bool msaa = false)
            triple(kSpherePosition) + " mesh Sphere material Grey components MeshFilter MeshRenderer\n";
 }
 
+// Three unlit cubes in a row, which the forward loop batches dynamically
+// unless the build settings turn that off.
+std::string BatchedCubesDescription(bool dynamicBatching)
+{
+    std::string text = "product Picture\n"
+                       "shader \"Sample/Unlit Color\" unlit\n"
+                       "material Orange \"Sample/Unlit Color\" color 0.8 0.4 0.2 1\n"
+                       "scene Assets/Scenes/Cubes.unity\n"
+                       "object \"Main Camera\" position 0 0 -6 clear 2 msaa 0 components Camera\n";
+    for (int i = 0; i < 3; ++i)
+        text += "object Cube" + std::to_string(i) + " position " + std::to_string(1.8f * float(i - 1)) + " " +
+                std::to_string(0.4f * float(i - 1)) + " 0 rotation 25 " + std::to_string(20 + 15 * i) +
+                " 0 mesh Cube material Orange components MeshFilter MeshRenderer\n";
+    return text + (dynamicBatching ? "" : "no-dynamic-batching\n");
+}
+
 struct Point
 {
     double x, y;
@@ -570,6 +586,38 @@ TEST_P(PlayerPictureTest, BatchModeRendersTheSamePicture)
     ASSERT_TRUE(ReadPNG(png, batch)) << png;
     ExpectTheScenePicture(batch);
     EXPECT_TRUE(batch.pixels == shown.pixels) << "the batch-mode frame differs from the shown one";
+}
+
+// Small meshes of one material batched dynamically (transformed on the CPU
+// into one chunk) give the picture of the same meshes drawn one by one.
+TEST_P(PlayerPictureTest, DynamicallyBatchedCubesGiveTheUnbatchedPicture)
+{
+    std::vector<RGBImage> images;
+    for (const bool batching : {true, false})
+    {
+        const std::string name = batching ? "batched" : "unbatched";
+        const std::string folder = (m_Folder / (name + "_Data")).string();
+        const std::string complaint = ComposeFolderFromDescription(BatchedCubesDescription(batching), folder);
+        ASSERT_TRUE(complaint.empty()) << complaint;
+        const std::string png = (m_Folder / (name + ".png")).string();
+        const std::string log = Play(png, name, {"-datafolder", folder});
+        ASSERT_NE(log.find("Screenshot of frame " + std::to_string(kFrame) + " written to " + png), std::string::npos)
+            << log;
+        images.emplace_back();
+        ASSERT_TRUE(ReadPNG(png, images.back())) << png;
+    }
+    const RGBImage& batched = images[0];
+    const RGBImage& unbatched = images[1];
+    ASSERT_EQ(batched.pixels.size(), unbatched.pixels.size());
+    int orange = 0;
+    size_t differing = 0;
+    for (size_t i = 0; i + 3 <= batched.pixels.size(); i += 3)
+    {
+        orange += std::equal(kUnlitBytes, kUnlitBytes + 3, &unbatched.pixels[i]);
+        differing += !std::equal(&batched.pixels[i], &batched.pixels[i] + 3, &unbatched.pixels[i]);
+    }
+    EXPECT_GT(orange, 3000) << "the three cubes show";
+    EXPECT_EQ(differing, 0u) << "pixels that differ between the batched and the unbatched picture";
 }
 
 TEST_P(PlayerPictureTest, AScreenshotThatCannotBeWrittenIsLoggedAsAFailure)

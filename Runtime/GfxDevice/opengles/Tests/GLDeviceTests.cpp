@@ -375,6 +375,26 @@ void RunTextureCase(GfxDeviceGLES& device)
     ReportGLChildValue("unitForgotten", device.GetApi().GetBoundTexture(0) != name);
 }
 
+// A block-compressed format the context is told it cannot sample is
+// decompressed on the CPU and uploaded as RGBA32.
+void RunDecompressCase(GfxDeviceGLES& device)
+{
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const bool saved = caps.supportsTextureFormat[10];
+    caps.supportsTextureFormat[10] = false;
+    // Four red DXT1 blocks of a 6 x 6 image.
+    uint8_t blocks[4 * 8] = {};
+    for (int b = 0; b < 4; ++b)
+        blocks[8 * b + 1] = blocks[8 * b + 3] = 0xF8;
+    const DeviceTextureId texture = device.AllocateTextureID();
+    device.UploadTexture2D(texture, 2, blocks, sizeof(blocks), 6, 6, 10, 1, 0, 0, 0);
+    const GLTextureRecord* record = device.FindTextureRecord(texture);
+    ReportGLChildValue("decompressedAsRGBA",
+                       record != nullptr && record->formatRow == device.GetApi().GetEnumTables().FormatRow(4, false));
+    device.DeleteTexture(texture);
+    caps.supportsTextureFormat[10] = saved;
+}
+
 void RunStereoCase(GfxDeviceGLES& device)
 {
     Matrix4x4f view;
@@ -511,7 +531,10 @@ TEST(GLDeviceChild, DISABLED_Scenario)
     else if (what == "blit")
         RunBlitCase(device);
     else if (what == "texture")
+    {
         RunTextureCase(device);
+        RunDecompressCase(device);
+    }
     else if (what == "stereo")
         RunStereoCase(device);
     else if (what == "skinning")
@@ -663,6 +686,8 @@ TEST(GLDevice, TextureStorageAndSamplingParameters)
     EXPECT_EQ(r.GetInt("trilinearNoMipsLinear"), 1);
     EXPECT_EQ(r.GetInt("deleted"), 1);
     EXPECT_EQ(r.GetInt("unitForgotten"), 1);
+    EXPECT_EQ(r.GetInt("decompressedAsRGBA"), 1);
+    EXPECT_EQ(r.output.find("the format cannot be sampled and cannot be decompressed here"), std::string::npos);
 }
 
 TEST(GLDevice, StereoViewMatrixOfTheRightEyeLandsAt192And448)

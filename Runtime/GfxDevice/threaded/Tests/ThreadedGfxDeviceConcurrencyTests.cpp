@@ -107,7 +107,7 @@ TEST_F(ThreadedGfxDeviceConcurrencyTest, SharedValuesAreHeldUntilTheWorkerOrTheL
     ASSERT_TRUE(m_Client->BeginDisplayList());
     m_Client->ApplyShaderPropertiesShared(values);
     DisplayList* list = nullptr;
-    ASSERT_TRUE(m_Client->EndDisplayList(&list, false));
+    ASSERT_TRUE(m_Client->EndDisplayList(&list, nullptr));
     list->Call(nullptr);
     list->Call(nullptr);
     m_Client->Finish();
@@ -164,6 +164,56 @@ TEST_F(ThreadedGfxDeviceConcurrencyTest, IllegalBufferWriteIsRefusedAndTheStream
     EXPECT_EQ(log.Count("Illegal offset/size in BeginBufferWrite()"), 1u);
     EXPECT_EQ(m_Real->CountCalls(kGfxOp_BeginBufferWrite), 1) << "offset 0 with the full size is accepted";
     EXPECT_EQ(m_Real->CountCalls(kGfxOp_DrawNullGeometry), 1);
+}
+
+TEST_F(ThreadedGfxDeviceConcurrencyTest, AWriteLargerThanItsStagingSendsWhatWasStaged)
+{
+    GfxBufferDesc desc;
+    desc.size = 256;
+    GfxBuffer* buffer = m_Client->CreateBuffer(desc, nullptr, 0);
+    void* staging = m_Client->BeginBufferWrite(buffer, 0, 100);
+    ASSERT_NE(staging, nullptr);
+    memset(staging, 0x5C, 100);
+    m_Client->EndBufferWrite(buffer, 5000);
+    m_Client->DrawNullGeometry(0, 6, 2);
+    m_Client->DeleteBuffer(buffer);
+    m_Client->Finish();
+    EXPECT_EQ(m_Real->CountCalls(kGfxOp_BeginBufferWrite), 1);
+    EXPECT_EQ(m_Real->CountCalls(kGfxOp_DrawNullGeometry), 1);
+    std::string written;
+    for (const std::string& line : m_Real->GetLog())
+        if (line.rfind("BeginBufferWrite(", 0) == 0)
+            written = line;
+    EXPECT_NE(written.find(", 0, 100)"), std::string::npos) << "the size written is the size staged: " << written;
+}
+
+TEST_F(ThreadedGfxDeviceConcurrencyTest, MalformedStreamsAreLoggedAndTheirCommandSkipped)
+{
+    uint8_t data[16] = {1, 2, 3};
+    struct Case
+    {
+        size_t statedSize; // the size the command's payload gives
+        uint32_t marker;   // the marker after the one piece
+    } cases[] = {{64, CommandRingBuffer::kStreamingMarker}, {16, 999}};
+    for (const Case& c : cases)
+    {
+        LogCapture log;
+        m_Client->Flush();
+        m_Client->BeginCommand(kGfxCmd_SetComputeBufferData);
+        m_Client->Write(ComputeBufferHandle{data});
+        m_Client->Write(c.statedSize);
+        CommandRingBuffer& ring = m_Client->GetCurrentRing();
+        GfxWire::WriteWord(ring, sizeof(data));
+        GfxWire::WriteBytes(ring, data, sizeof(data));
+        GfxWire::WriteWord(ring, c.marker);
+        m_Client->Submit();
+        m_Client->DrawNullGeometry(0, 3, 1);
+        m_Client->Finish();
+        EXPECT_EQ(log.Count("Gfx command 10143 carries malformed streamed data; the command is skipped"), 1u)
+            << c.statedSize;
+    }
+    EXPECT_EQ(m_Real->CountCalls(kGfxOp_SetComputeBufferData), 0);
+    EXPECT_EQ(m_Real->CountCalls(kGfxOp_DrawNullGeometry), 2) << "the stream stays in step";
 }
 
 TEST_F(ThreadedGfxDeviceConcurrencyTest, WaitingCommandsReturnTheWorkersAnswer)
@@ -267,13 +317,6 @@ int32_t CopyTwoStreamVertices(const DynamicBatchVertexSource* source, uint32_t, 
     }
     return count;
 }
-
-class ScopedVertexCopier
-{
-public:
-    explicit ScopedVertexCopier(DynamicBatchVertexCopier copier) { SetDynamicBatchVertexCopier(copier); }
-    ~ScopedVertexCopier() { SetDynamicBatchVertexCopier(nullptr); }
-};
 
 // Two strip meshes from vertex 2 and vertex 5, then the caller's memory is
 // scribbled over before the batch ends.

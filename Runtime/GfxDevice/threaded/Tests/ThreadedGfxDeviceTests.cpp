@@ -109,7 +109,7 @@ TEST_F(ThreadedGfxDeviceTest, DisplayListOfStateCommandsReplaysEachCall)
     m_Client->DrawNullGeometry(0, 3, 1);
     EXPECT_EQ(m_Real->GetLog().size(), 0u) << "recorded, not run";
     DisplayList* list = nullptr;
-    ASSERT_TRUE(m_Client->EndDisplayList(&list, false));
+    ASSERT_TRUE(m_Client->EndDisplayList(&list, nullptr));
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(m_Real->CountCalls(kGfxOp_SetViewport), 1) << "ending runs the list once";
     list->Call(nullptr);
@@ -137,6 +137,18 @@ TEST_F(ThreadedGfxDeviceTest, DisplayListReplaysAChangedFloatPropertyEachTime)
     list->Release();
 }
 
+TEST_F(ThreadedGfxDeviceTest, EndingAListRunsItWithTheSheetGiven)
+{
+    FloatPatchPass pass;
+    PropertySheetData fade;
+    FloatPatchPass::AddFade(fade, 1.0f);
+    DisplayList* list = pass.Record(*m_Client, FloatPatchPass::Sheet(fade));
+    ASSERT_NE(list, nullptr);
+    list->Call(nullptr);
+    EXPECT_EQ(m_Real->shaderFloats, (std::vector<float>{1.0f, 0.0f}));
+    list->Release();
+}
+
 TEST_F(ThreadedGfxDeviceTest, SetShadersOutsideAListPacksFromTheSheetAndTheFallback)
 {
     FloatPatchPass pass;
@@ -154,7 +166,7 @@ TEST_F(ThreadedGfxDeviceTest, DisplayListWithAnUploadIsRunOnceAndNotKept)
     ASSERT_TRUE(m_Client->BeginDisplayList());
     m_Client->UploadTexture2D(DeviceTextureId{4}, 2, texels.data(), texels.size(), 1024, 1280, 4, 1, 0, 0, 0);
     DisplayList* list = reinterpret_cast<DisplayList*>(&texels);
-    EXPECT_FALSE(m_Client->EndDisplayList(&list, false));
+    EXPECT_FALSE(m_Client->EndDisplayList(&list, nullptr));
     EXPECT_EQ(list, nullptr);
     EXPECT_EQ(m_Real->CountCalls(kGfxOp_UploadTexture2D), 1);
     ASSERT_EQ(m_Real->checksums.size(), 1u);
@@ -174,7 +186,7 @@ TEST_F(ThreadedGfxDeviceTest, DisplayListsNestFourDeepAndTheFifthLevelIsSkipped)
         else
             lists.back()->Call(nullptr);
         DisplayList* list = nullptr;
-        ASSERT_TRUE(m_Client->EndDisplayList(&list, false));
+        ASSERT_TRUE(m_Client->EndDisplayList(&list, nullptr));
         lists.push_back(list);
     }
     EXPECT_EQ(m_Real->CountCalls(kGfxOp_DrawNullGeometry), 4) << "levels 1 to 4 drew when they were ended";
@@ -196,10 +208,17 @@ TEST(ThreadedWireTest, LargeUploadIsStreamedInPiecesWithMarkers)
 
     CommandRingBuffer& ring = client.GetCurrentRing();
     EXPECT_EQ(GfxWire::ReadWord(ring), kGfxCmd_UploadTexture2D);
-    auto args = GfxWire::ReadRealArgs<GfxOperation<kGfxOp_UploadTexture2D>::Arguments>(ring);
+    // One block of the arguments without the data's address: the texture, the
+    // dimension, the size (8 bytes) and seven words.
+    using Arguments = GfxOperation<kGfxOp_UploadTexture2D>::Arguments;
+    static_assert(GfxWire::BlockSizeWithout<2, Arguments>() == 4 + 4 + 8 + 7 * 4);
+    auto args = GfxWire::ReadRealBlockWithout<2, Arguments>(ring);
     EXPECT_EQ(std::get<0>(args).m_ID, 9);
+    EXPECT_EQ(std::get<1>(args), 2);
     EXPECT_EQ(std::get<3>(args), texels.size());
-    EXPECT_EQ(GfxWire::ReadWord(ring), texels.size()) << "the size word";
+    EXPECT_EQ(std::get<4>(args), 1024);
+    EXPECT_EQ(std::get<10>(args), 0);
+    EXPECT_EQ(GfxWire::ReadWord(ring), texels.size()) << "the size word follows the block";
     size_t pieces = 0;
     bool intact = true;
     for (size_t offset = 0; offset < texels.size(); offset += 4096, ++pieces)
@@ -411,7 +430,7 @@ TEST(ThreadedWireTest, JobRingCarriesHalfAChunkInlineAndStreamsMore)
         job->UploadTexture2D(DeviceTextureId{3}, 2, texels.data(), size, 4, 4, 4, 1, 0, 0, 0);
         job->Submit();
         ASSERT_EQ(ReadCommandId(ring), kGfxCmd_UploadTexture2D);
-        GfxWire::ReadRealArgs<GfxOperation<kGfxOp_UploadTexture2D>::Arguments>(ring);
+        GfxWire::ReadRealBlockWithout<2, GfxOperation<kGfxOp_UploadTexture2D>::Arguments>(ring);
         if (size == 64 * 1024)
         {
             EXPECT_EQ(memcmp(GfxWire::ReadBytes(ring, size), texels.data(), size), 0) << "inline";

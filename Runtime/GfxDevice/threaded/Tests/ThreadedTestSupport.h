@@ -397,19 +397,24 @@ public:
     }
     ~FloatPatchPass() { SetShaderPropertyNameResolver(nullptr); }
 
-    DisplayList* Record(GfxDevice& device)
+    // Ending the recording runs the list once with endSheet.
+    DisplayList* Record(GfxDevice& device, const PropertyValueSheet* endSheet = nullptr)
     {
         if (!device.BeginDisplayList())
             return nullptr;
         device.SetShadersMainThread(programs, Sheet(material), nullptr);
         device.DrawNullGeometry(0, 3, 1);
         DisplayList* list = nullptr;
-        return device.EndDisplayList(&list, false) ? list : nullptr;
+        return device.EndDisplayList(&list, endSheet) ? list : nullptr;
+    }
+    static void AddFade(PropertySheetData& sheet, float fade)
+    {
+        sheet.AddProperty(kShaderPropFloat, TestPropertyId("_Float"), &fade, 0);
     }
     static void CallWithFade(DisplayList& list, float fade)
     {
         PropertySheetData sheet;
-        sheet.AddProperty(kShaderPropFloat, TestPropertyId("_Float"), &fade, 0);
+        AddFade(sheet, fade);
         list.Call(Sheet(sheet));
     }
     static const PropertyValueSheet* Sheet(const PropertySheetData& data)

@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/LoggingGfxDevice.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/GfxDevice/Tests/ScopedGLProgramKinds.h"
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Rendering/Camera/Camera.h"
@@ -44,6 +45,8 @@ class CameraTestDevice : public LoggingGfxDevice
 {
 public:
     explicit CameraTestDevice(GfxDevice* target) : LoggingGfxDevice(target) { m_Renderer = kGfxApiOpenGLCore; }
+    // The program types of a desktop OpenGL device, and type 2 of the test shaders.
+    ScopedGLProgramKinds programKinds{2, 6, 7, 8};
 };
 
 // Cameras on game objects, an 800 x 600 screen, a logging device and a

@@ -6,6 +6,7 @@
 
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Rendering/Camera/ColorSpaceConversion.h"
+#include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Rendering/Image/Image.h"
 
 TEST(ImageTest, ViewsKeepDataOnlyForImageFormatsAndClampSubViews)
@@ -58,6 +59,45 @@ TEST(ImageTest, ImagesOwnPackedBuffersAndReformat)
     ConvertPixelRow(1, kTexFormatARGB32, argb, kTexFormatBGR24, row);
     EXPECT_EQ(30, row[0]);
     EXPECT_EQ(10, row[2]);
+}
+
+TEST(ImageTest, ImagesLargerThan2GBGetNoPixels)
+{
+    struct Case
+    {
+        int width, height;
+        TextureFormat format;
+        int rowBytes;
+    };
+    const Case refused[] = {
+        {16384, 16384, kTexFormatRGBAFloat, 16384 * 16}, // exactly 4 GB
+        {1 << 28, 1, kTexFormatRGBAFloat, 0},            // row bytes past 32 bits
+        {65536, 32768, kTexFormatAlpha8, 65536},         // one byte past the limit
+        {1 << 30, 1 << 30, kTexFormatRGB24, 0},
+    };
+    for (const Case& c : refused)
+    {
+        LogCapture log;
+        Image image(c.width, c.height, c.format);
+        EXPECT_EQ(nullptr, image.GetData()) << c.width << " x " << c.height;
+        EXPECT_EQ(c.rowBytes, image.GetRowBytes()) << c.width << " x " << c.height;
+        EXPECT_EQ(1u, log.Count(FormatString("Image of %d x %d pixels in format %d is larger than 2147483647 bytes "
+                                             "and gets no pixels",
+                                             c.width, c.height, int(c.format))
+                                    .CStr()));
+    }
+
+    // Reformatting a held image to a refused size drops its buffer.
+    Image image(4, 4, kTexFormatRGBA32);
+    LogCapture log;
+    image.Reformat(1 << 28, 1, kTexFormatRGBAFloat);
+    EXPECT_EQ(nullptr, image.GetData());
+    EXPECT_EQ(0, image.GetRowBytes());
+    image.Reformat(4, 4, kTexFormatRGBA32);
+    ASSERT_NE(nullptr, image.GetData());
+    image.ReformatAndConvert(16384, 16384, kTexFormatRGBAFloat, kImageBlitConvert);
+    EXPECT_EQ(nullptr, image.GetData());
+    EXPECT_EQ(2u, log.Messages().size());
 }
 
 TEST(ImageTest, BlockCopiesAndOpaqueAlphaExpansion)

@@ -64,9 +64,9 @@ public:
         m_InList = canRecord;
         return canRecord;
     }
-    bool EndDisplayList(DisplayList** out, bool flag) override
+    bool EndDisplayList(DisplayList** out, const PropertyValueSheet* sheet) override
     {
-        LoggingGfxDevice::EndDisplayList(out, flag);
+        LoggingGfxDevice::EndDisplayList(out, sheet);
         if (!m_InList)
             return false;
         m_InList = false;

@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/LoggingGfxDevice.h"
+#include "Runtime/GfxDevice/Tests/ScopedGLProgramKinds.h"
 
 // A logging device of the OpenGL core kind that makes device programs itself:
 // a program whose code contains "bad" is one the device does not accept.
@@ -10,6 +12,8 @@ class ProgramTestDevice : public LoggingGfxDevice
 {
 public:
     ProgramTestDevice() { m_Renderer = kGfxApiOpenGLCore; }
+    // The program types of a desktop OpenGL device, and type 2 of the test shaders.
+    ScopedGLProgramKinds programKinds{2, 6, 7, 8};
     GpuProgram* CreateGpuProgram(int32_t type, const char* source, GpuProgramHolder* holder) override
     {
         LoggingGfxDevice::CreateGpuProgram(type, source, holder);

@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/Rendering/Shaders/Tests/ProgramTestDevice.h"
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Objects/SerializeUtility.h"
 #include "Runtime/Rendering/Shaders/ParsedShader.h"
@@ -622,6 +623,38 @@ TEST_F(ShaderAssetTest, PassesWithoutAStageAreRemovedByPath)
     litShader->OnCreatedOrLoaded(kAwakeModeLoaded);
     testing::internal::GetCapturedStdout();
     EXPECT_FALSE(litShader->IsSupported());
+}
+
+TEST_F(ShaderAssetTest, ProgramsOfTypeZeroAreUsableOnEveryRenderer)
+{
+    ProgramTestDevice programs;
+    SetRealGfxDevice(&programs);
+    SetGfxDeviceForThread(&programs);
+    struct Case
+    {
+        int32_t type;
+        bool supported;
+    } cases[] = {{0, true}, {2, true}, {3, false}, {6, true}};
+    for (const Case& c : cases)
+    {
+        ShaderText text;
+        text.name = "Test/Type" + std::to_string(c.type);
+        ShaderSubShaderText sub;
+        ShaderPassText pass;
+        ShaderVariantText variant;
+        variant.programs[kShaderPlatformGLCore] = ShaderProgramText{c.type, "void main() {}\n"};
+        pass.stages[kShaderStageVertex].push_back(variant);
+        pass.stages[kShaderStageFragment].push_back(variant);
+        sub.passes = {pass};
+        text.subShaders = {sub};
+        testing::internal::CaptureStdout();
+        Shader* shader = LoadShader(text);
+        shader->OnCreatedOrLoaded(kAwakeModeLoaded);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(shader->IsSupported(), c.supported) << "type " << c.type;
+    }
+    SetGfxDeviceForThread(device);
+    SetRealGfxDevice(device);
 }
 
 TEST(ShaderPassTest, RenderQueueTextsAndPassTypes)

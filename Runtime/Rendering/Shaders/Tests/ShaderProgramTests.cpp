@@ -6,6 +6,8 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/LoggingGfxDevice.h"
 #include "Runtime/Rendering/Shaders/ShaderProgram.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
 #include "Runtime/Rendering/Shaders/Tests/ProgramTestDevice.h"
 #include "Runtime/Rendering/Tests/TypeSystemTestEnvironment.h"
 
@@ -119,4 +121,39 @@ TEST_F(ShaderProgramTest, DeviceProgramsAreMadeOnceOnFirstUse)
     vulkan.m_GpuProgramType = kGpuProgramVulkan;
     EXPECT_EQ(CreateGpuProgram(vulkan, nullptr, nullptr), nullptr);
     program->Release();
+}
+
+TEST(GpuProgramTypeTest, UsableTypesFollowTheRendererAndItsCapabilities)
+{
+    struct Case
+    {
+        GraphicsApiKind api;
+        int32_t featureLevel;
+        int32_t type;
+        bool usable;
+    } cases[] = {
+        {kGfxApiOpenGLCore, 0, 0, true}, {kGfxApiVulkan, 0, 0, true},       {kGfxApiOpenGLCore, 0, 1, false},
+        {kGfxApiOpenGLCore, 0, 6, true}, {kGfxApiOpenGLCore, 0, 2, false},  {kGfxApiD3D11, 0, 6, false},
+        {kGfxApiD3D9, 0, 9, true},       {kGfxApiD3D9, 0, 12, true},        {kGfxApiD3D11, 0, 9, false},
+        {kGfxApiD3D11, 2, 13, true},     {kGfxApiD3D11, 3, 13, false},      {kGfxApiD3D11, 2, 15, false},
+        {kGfxApiD3D11, 3, 15, true},     {kGfxApiD3D11, 5, 22, true},       {kGfxApiXboxOne, 0, 17, true},
+        {kGfxApiD3D12, 0, 20, true},     {kGfxApiD3D12, 0, 14, false},      {kGfxApiOpenGLCore, 0, 23, false},
+        {kGfxApiVulkan, 0, 25, true},    {kGfxApiOpenGLCore, 0, 25, false}, {kGfxApiOpenGLCore, 0, 26, true},
+        {kGfxApiD3D11, 0, 99, true},     {kGfxApiNull, 0, 1, true},
+    };
+    // An OpenGL core device lists 6, 7 and 8 among its program types.
+    ScopedGLProgramKinds kinds{6, 7, 8};
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const int32_t savedLevel = caps.d3d11FeatureLevel;
+    GfxDevice* saved = GetGfxDevice();
+    for (const Case& c : cases)
+    {
+        ApiLoggingGfxDevice device(c.api);
+        SetGfxDeviceForThread(&device);
+        caps.d3d11FeatureLevel = c.featureLevel;
+        EXPECT_EQ(CheckGpuProgramTypeUsable(c.type, nullptr), c.usable)
+            << "api " << c.api << ", level " << c.featureLevel << ", type " << c.type;
+    }
+    SetGfxDeviceForThread(saved);
+    caps.d3d11FeatureLevel = savedLevel;
 }

@@ -8,6 +8,7 @@
 
 #include "Runtime/Foundation/Utilities/DeferredCreateDestroy.h"
 #include "Runtime/Foundation/Utilities/ShaderTags.h"
+#include "Runtime/GfxDevice/Tests/ScopedGLProgramKinds.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/Rendering/Camera/IntermediateRenderer.h"
@@ -72,6 +73,8 @@ class ProgramLoggingDevice : public LoggingGfxDevice
 {
 public:
     explicit ProgramLoggingDevice(GfxDevice* target) : LoggingGfxDevice(target) { m_Renderer = kGfxApiOpenGLCore; }
+    // The program types of a desktop OpenGL device, and type 2 of the test shaders.
+    ScopedGLProgramKinds programKinds{2, 6, 7, 8};
     GpuProgram* CreateGpuProgram(int32_t type, const char* source, GpuProgramHolder* holder) override
     {
         GpuProgram* program = LoggingGfxDevice::CreateGpuProgram(type, source, holder);

@@ -678,9 +678,16 @@ TEST_F(ForwardRenderLoopTest, MeshRenderersDrawTheirSubmeshThroughTheirOwnCallba
     BuildLists();
     ASSERT_EQ(opaque.Size(), 2u);
     RenderForwardObjects(Inputs(), opaque, true, false, false, 0);
-    // Both quads batch; the renderer's batch draw issues one draw of six
-    // triangle-list indices per node.
+    // Both quads batch: their vertices go into one chunk of dynamic geometry
+    // that is drawn once.
+    EXPECT_TRUE(logging.draws.empty());
+    EXPECT_EQ(logging.CountCalls(kGfxOp_DynamicBatchMesh), 2);
+    EXPECT_EQ(logging.CountCalls(kGfxOp_EndDynamicBatching), 1);
+    // Without dynamic batching the renderer's batch draw issues one draw of
+    // six triangle-list indices per node.
+    RenderForwardObjects(Inputs(), opaque, true, true, false, 0);
     EXPECT_EQ(logging.draws, (std::vector<std::pair<uint32_t, int32_t>>{{6u, 0}, {6u, 0}}));
+    EXPECT_EQ(logging.CountCalls(kGfxOp_EndDynamicBatching), 1);
 
     queue.Clear();
     for (GameObject* go : owners)
