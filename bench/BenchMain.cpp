@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Foundation/Registry/AreaRegistry.h"
 #include "Runtime/Foundation/Memory/MemorySystem.h"
 #include "bench/BenchSupport.h"
 
@@ -335,6 +336,8 @@ int main(int argc, char** argv)
 {
     EnsureStaticTlsRoom(argv);
     ThreadInitializeMemory();
+    // The engine assembled as the player assembles it.
+    RegisterAllAreas();
 
     FILE* table = nullptr;
     int rounds = 15;

@@ -1,7 +1,16 @@
 // What this area installs for the others, level by level (see AreaRegistry.h).
 #include "Runtime/Foundation/Registry/AreaRegistry.h"
+#include "Runtime/GfxDevice/GfxScreenServices.h"
 
 void RegisterGfxDeviceArea(RegistrationLevel level)
 {
-    (void)level;
+    switch (level)
+    {
+    case RegistrationLevel::kServices:
+        // The shell's screen, screenshot and main-window seams.
+        InstallGfxScreenServices();
+        break;
+    default:
+        break;
+    }
 }

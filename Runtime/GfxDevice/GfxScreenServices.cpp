@@ -4,6 +4,7 @@
 #include "Runtime/Foundation/Math/ColorRGBA.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GfxScreenServices.h"
 #include "Runtime/GfxDevice/GfxWindowContextHooks.h"
 #include "Runtime/Shell/MainWindow.h"
 #include "Runtime/Shell/PlayerPresentation.h"
@@ -163,8 +164,6 @@ PlayerFrameHooks MakeFrameHooks()
 
 [[maybe_unused]] const int s_Installed = []
 {
-    SetScreenDeviceServices(&s_Device);
-    SetScreenshotServices(&s_Screenshots);
     // Rendering fills the camera entries when it exists; keep what it set.
     PlayerFrameHooks hooks = MakeFrameHooks();
     const PlayerFrameHooks& installed = GetPlayerFrameHooks();
@@ -173,12 +172,18 @@ PlayerFrameHooks MakeFrameHooks()
     hooks.drawSoftwareCursor = installed.drawSoftwareCursor;
     hooks.drawDevelopmentBuildMarker = installed.drawDevelopmentBuildMarker;
     SetPlayerFrameHooks(hooks);
-    MainWindowHooks windowHooks;
-    windowHooks.paintFrame = &PaintMainWindowFrame;
-    SetMainWindowHooks(windowHooks);
     return 0;
 }();
 } // namespace
+
+void InstallGfxScreenServices()
+{
+    SetScreenDeviceServices(&s_Device);
+    SetScreenshotServices(&s_Screenshots);
+    MainWindowHooks windowHooks;
+    windowHooks.paintFrame = &PaintMainWindowFrame;
+    SetMainWindowHooks(windowHooks);
+}
 
 void SetGfxWindowContextHooks(const GfxWindowContextHooks& hooks)
 {

@@ -1,7 +1,18 @@
 // What this area installs for the others, level by level (see AreaRegistry.h).
 #include "Runtime/Foundation/Registry/AreaRegistry.h"
+#include "Runtime/Mono/SceneManagerNotifications.h"
+#include "Runtime/Mono/ScriptBehaviours.h"
 
 void RegisterMonoArea(RegistrationLevel level)
 {
-    (void)level;
+    switch (level)
+    {
+    case RegistrationLevel::kServices:
+        // The object model's and persistence's seams.
+        InstallMonoScriptBehaviours();
+        InstallSceneManagerNotifications();
+        break;
+    default:
+        break;
+    }
 }

@@ -3,6 +3,7 @@
 // methods of the common class cache.
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/ManagedCall.h"
+#include "Runtime/Mono/SceneManagerNotifications.h"
 #include "Runtime/Persistence/Scenes/SceneManager.h"
 
 namespace
@@ -34,12 +35,12 @@ void ActiveSceneChanged(int32_t oldHandle, int32_t newHandle)
     Notify(GetCommonScriptingClasses().SceneManager_Internal_ActiveSceneChanged, oldHandle, &newHandle);
 }
 
-[[maybe_unused]] const int s_Installed = []
+} // namespace
+
+void InstallSceneManagerNotifications()
 {
     SceneManagerServices& services = GetSceneManagerServices();
     services.scriptSceneLoaded = &SceneLoaded;
     services.scriptSceneUnloaded = &SceneUnloaded;
     services.scriptActiveSceneChanged = &ActiveSceneChanged;
-    return 0;
-}();
-} // namespace
+}

@@ -10,10 +10,14 @@ class MonoBehaviour;
 
 namespace
 {
-constinit GameObjectCreationServices s_CreationServices;
 constinit ComponentScriptingServices s_ScriptingServices;
 
-GameObject* CreateGameObjectDirectly(const char* name, const char* const* componentClassNames)
+} // namespace
+
+SORVI_DEFINE_SEAM(GameObjectCreationSeam, GameObjectCreationInterface, NullGameObjectCreationInterface, Objects,
+                  kRequired)
+
+GameObject* GameObjectCreationInterface::CreateGameObject(const char* name, const char* const* componentClassNames)
 {
     GameObject* gameObject = Object::Produce<GameObject>(0, kMemBaseObject, kCreateObjectDefault);
     if (gameObject == nullptr)
@@ -29,12 +33,6 @@ GameObject* CreateGameObjectDirectly(const char* name, const char* const* compon
         AddEngineComponent(*gameObject, type, nullptr, nullptr);
     }
     return gameObject;
-}
-} // namespace
-
-void SetGameObjectCreationServices(const GameObjectCreationServices& services)
-{
-    s_CreationServices = services;
 }
 
 Component* AddComponentUnchecked(GameObject& gameObject, const TypeDescriptor* type)
@@ -53,11 +51,6 @@ Component* AddComponentUnchecked(GameObject& gameObject, const TypeDescriptor* t
     return component;
 }
 
-const GameObjectCreationServices& GetGameObjectCreationServices()
-{
-    return s_CreationServices;
-}
-
 void SetComponentScriptingServices(const ComponentScriptingServices& services)
 {
     s_ScriptingServices = services;
@@ -68,35 +61,22 @@ const ComponentScriptingServices& GetComponentScriptingServices()
     return s_ScriptingServices;
 }
 
-GameObject* CreateEngineGameObject(const char* name, const char* const* componentClassNames)
+Component* GameObjectCreationInterface::AddComponent(GameObject& gameObject, const TypeDescriptor* type,
+                                                     ScriptingClassPtr, String*)
 {
-    if (s_CreationServices.createGameObject != nullptr)
-        return s_CreationServices.createGameObject(name, componentClassNames);
-    return CreateGameObjectDirectly(name, componentClassNames);
-}
-
-Component* AddEngineComponent(GameObject& gameObject, const TypeDescriptor* type, ScriptingClassPtr scriptClass,
-                              String* error)
-{
-    if (s_CreationServices.addComponent != nullptr)
-        return s_CreationServices.addComponent(gameObject, type, scriptClass, error);
     return AddComponentUnchecked(gameObject, type);
 }
 
-Component* AddEngineComponentByName(GameObject& gameObject, const char* className, String* error)
+Component* GameObjectCreationInterface::AddComponentByName(GameObject& gameObject, const char* className, String*)
 {
-    if (s_CreationServices.addComponentByName != nullptr)
-        return s_CreationServices.addComponentByName(gameObject, className, error);
     const TypeRegistry* registry = GetTypeRegistry();
     const TypeDescriptor* type =
         registry != nullptr && className != nullptr ? registry->FindByName(className) : nullptr;
     return AddComponentUnchecked(gameObject, type);
 }
 
-bool CanRemoveEngineComponent(Component& component, const TypeDescriptor* replacement, String* error)
+bool GameObjectCreationInterface::CanRemoveComponent(Component&, const TypeDescriptor*, String*)
 {
-    if (s_CreationServices.canRemoveComponent != nullptr)
-        return s_CreationServices.canRemoveComponent(component, replacement, error);
     return true;
 }
 

@@ -427,7 +427,6 @@ void RegisterNativeInputBindings()
     RegisterBindingTable(kNativeInputBindingNames, kNativeInputBindingFunctions);
 }
 
-[[maybe_unused]] const int s_NativeInputModule = (AddModuleClassRegistration(&RegisterNativeInputModule), 0);
 } // namespace
 
 void ScriptingLookup::RaiseArgumentException(const char* message)

@@ -59,18 +59,6 @@ void GatherNames(const char* first, va_list rest, const char* (&names)[kMaxClass
     names[count] = nullptr;
 }
 
-GameObject* CreateActiveGameObject(const char* name, const char* const* classNames)
-{
-    return CreateGameObjectFromList(name, true, 0, classNames);
-}
-
-[[maybe_unused]] const int s_Installed = []
-{
-    GameObjectCreationServices services = GetGameObjectCreationServices();
-    services.createGameObject = &CreateActiveGameObject;
-    SetGameObjectCreationServices(services);
-    return 0;
-}();
 } // namespace
 
 GameObject* CreateGameObjectFromList(const char* name, bool active, uint32_t hideFlags, const char* const* classNames)

@@ -125,8 +125,8 @@ void WriteEmbeddedPreferences(const PlatformWindowDesc& desc)
 
 void DetachInput(PlatformWindow& window)
 {
-    if (s_InputAttached && GetWindowInputHooks().detach != nullptr)
-        GetWindowInputHooks().detach(window);
+    if (s_InputAttached)
+        WindowInputSeam()->Detach(window);
     s_InputAttached = false;
 }
 
@@ -219,8 +219,8 @@ int ContinueMessage(PlatformWindow* window, const PlatformWindowMessage& message
 {
     const PlayerState& state = GetPlayerState();
     if (message.kind == kWindowMessageInput && state.playerRunning && !state.firstSceneLoading &&
-        GetWindowInputHooks().nativeEvent != nullptr && message.nativeEvent != nullptr)
-        GetWindowInputHooks().nativeEvent(*window, message.nativeEvent);
+        message.nativeEvent != nullptr)
+        WindowInputSeam()->NativeEvent(*window, message.nativeEvent);
     return 0;
 }
 } // namespace
@@ -281,11 +281,8 @@ bool CreateMainWindow()
     GetScreenManager()->SetWindow(s_MainWindow);
     const PlayerSettings* settings = GetPlayerSettings();
     s_MainWindow->SetTitle(settings != nullptr ? settings->productName.CStr() : "");
-    if (GetWindowInputHooks().attach != nullptr)
-    {
-        GetWindowInputHooks().attach(*s_MainWindow);
-        s_InputAttached = true;
-    }
+    WindowInputSeam()->Attach(*s_MainWindow);
+    s_InputAttached = true;
     return true;
 }
 

@@ -35,12 +35,6 @@ void AppendRange(const ResourceManager& manager, ResourceManager::Range range, s
             manager.GatherDependencies(id, ids);
     }
 }
-
-[[maybe_unused]] const int s_Installed = []
-{
-    InstallShellLoadingServices();
-    return 0;
-}();
 } // namespace
 
 int FindBuildSettingsSceneIndex(const char* name)

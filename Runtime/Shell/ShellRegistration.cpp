@@ -1,7 +1,20 @@
 // What this area installs for the others, level by level (see AreaRegistry.h).
 #include "Runtime/Foundation/Registry/AreaRegistry.h"
+#include "Runtime/Shell/ShellInstalls.h"
+#include "Runtime/Shell/ShellLoadingServices.h"
 
 void RegisterShellArea(RegistrationLevel level)
 {
-    (void)level;
+    switch (level)
+    {
+    case RegistrationLevel::kCore:
+        ProvideShellClasses();
+        break;
+    case RegistrationLevel::kServices:
+        InstallGameObjectCreation();
+        InstallShellLoadingServices();
+        break;
+    default:
+        break;
+    }
 }

@@ -133,13 +133,18 @@ TEST_F(GameObjectRepairTest, MissingTransformIsAddedAtTheFrontWithoutTheComponen
     RecorderComponent* recorder = NewComponent<RecorderComponent>();
     GameObject* object = Loaded("Bare", {recorder});
     // Rules that refuse every addition: the repair must not ask them.
-    GameObjectCreationServices rules;
-    rules.addComponent = [](GameObject&, const TypeDescriptor*, ScriptingClassPtr, String*) -> Component*
-    { return nullptr; };
-    SetGameObjectCreationServices(rules);
+    struct RefuseAll final : GameObjectCreationInterface
+    {
+        Component* AddComponent(GameObject&, const TypeDescriptor*, ScriptingClassPtr, String*) override
+        {
+            return nullptr;
+        }
+    } rules;
     ObjectLogCapture log;
-    object->CheckConsistency();
-    SetGameObjectCreationServices(GameObjectCreationServices());
+    {
+        ScopedSeamInstall<GameObjectCreationInterface> install(GameObjectCreationSeam(), &rules);
+        object->CheckConsistency();
+    }
     EXPECT_EQ(log.Messages(), (Messages{"Transform component could not be found on game object. Adding one!"}));
     ASSERT_EQ(object->GetComponentCount(), 2u);
     EXPECT_NE(ObjectCast<Transform>(object->GetComponentAtIndex(0)), nullptr);
@@ -278,15 +283,18 @@ struct FakeScripting
     }
 };
 
+// Runs on the object model's direct path, without the player's rules.
 class ScriptFacingCreationTest : public GameObjectTestBase
 {
 protected:
     void TearDown() override
     {
         SetComponentScriptingServices(ComponentScriptingServices());
-        SetGameObjectCreationServices(GameObjectCreationServices());
         GameObjectTestBase::TearDown();
     }
+
+    ScopedSeamInstall<GameObjectCreationInterface> m_DirectCreation{GameObjectCreationSeam(),
+                                                                    &GameObjectCreationSeam().GetNullImplementation()};
 };
 
 TEST_F(ScriptFacingCreationTest, NewGameObjectsCarryATransformAndAreActive)
@@ -333,26 +341,28 @@ TEST_F(ScriptFacingCreationTest, AddComponentWithTypeGoesThroughTheEngineRules)
     EXPECT_EQ(object->GetComponentAtIndex(1)->GetType(), TypeOf<RecorderComponent>());
 
     // The rules refuse; their text is logged.
-    static const TypeDescriptor* s_Asked = nullptr;
-    static ScriptingClassPtr s_Script = nullptr;
-    GameObjectCreationServices rules;
-    rules.addComponent = [](GameObject&, const TypeDescriptor* type, ScriptingClassPtr script,
-                            String* error) -> Component*
+    struct RefusingRules final : GameObjectCreationInterface
     {
-        s_Asked = type;
-        s_Script = script;
-        if (error != nullptr)
-            error->Assign("Refused by the rules");
-        return nullptr;
-    };
-    SetGameObjectCreationServices(rules);
+        const TypeDescriptor* asked = nullptr;
+        ScriptingClassPtr script = nullptr;
+        Component* AddComponent(GameObject&, const TypeDescriptor* type, ScriptingClassPtr scriptClass,
+                                String* error) override
+        {
+            asked = type;
+            script = scriptClass;
+            if (error != nullptr)
+                error->Assign("Refused by the rules");
+            return nullptr;
+        }
+    } rules;
+    ScopedSeamInstall<GameObjectCreationInterface> install(GameObjectCreationSeam(), &rules);
     FakeScripting::ensured.clear();
     ObjectLogCapture log;
     EXPECT_EQ(AddComponentWithType(*object, FakeObject(2)), nullptr);
     EXPECT_EQ(log.Messages(), (Messages{"Refused by the rules"}));
     EXPECT_EQ(FakeScripting::ensured, (std::vector<uintptr_t>{2}));
-    EXPECT_STREQ(s_Asked->className, TypeOf<MonoBehaviour>()->className);
-    EXPECT_EQ(s_Asked, TypeOf<MonoBehaviour>());
-    EXPECT_EQ(s_Script, FakeClass(2));
+    EXPECT_STREQ(rules.asked->className, TypeOf<MonoBehaviour>()->className);
+    EXPECT_EQ(rules.asked, TypeOf<MonoBehaviour>());
+    EXPECT_EQ(rules.script, FakeClass(2));
 }
 } // namespace

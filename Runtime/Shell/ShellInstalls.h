@@ -1,0 +1,5 @@
+#pragma once
+
+// What this area installs from its registration function.
+void ProvideShellClasses();
+void InstallGameObjectCreation();
