@@ -8,16 +8,20 @@
 
 namespace
 {
-void NotifyTimeManagerSceneLoaded()
+class DevicesSceneLoadHooks final : public SceneLoadInputTimeInterface
 {
-    if (TimeManager* time = GetTimeManager())
-        time->NotifySceneLoaded();
-}
+public:
+    void ResetInputState() override { ResetInput(); }
+    void DidFinishLoadingLevel() override
+    {
+        if (TimeManager* time = GetTimeManager())
+            time->NotifySceneLoaded();
+    }
+};
+DevicesSceneLoadHooks s_SceneLoadHooks;
 } // namespace
 
 void InstallDevicesLoadingHooks()
 {
-    SceneLoadServices& loads = GetSceneLoadServices();
-    loads.resetInputState = &ResetInput;
-    loads.didFinishLoadingLevel = &NotifyTimeManagerSceneLoaded;
+    SceneLoadInputTimeSeam().Install(&s_SceneLoadHooks);
 }

@@ -17,7 +17,7 @@ constexpr uint32_t kClearColorDepthStencil = 7;
 
 GfxWindowContextHooks s_WindowContextHooks;
 
-class GfxScreenDevice : public ScreenDeviceServices
+class GfxScreenDevice : public ScreenDeviceInterface
 {
 public:
     bool IsCreated() override { return IsGfxDeviceCreated() && GetGfxDeviceOrMain() != nullptr; }
@@ -87,7 +87,7 @@ public:
     }
 };
 
-class GfxScreenshots : public ScreenshotServices
+class GfxScreenshots : public ScreenshotInterface
 {
 public:
     bool ReadBackBuffer(int32_t width, int32_t height, uint8_t* rgba) override
@@ -162,6 +162,14 @@ PlayerFrameHooks MakeFrameHooks()
     return hooks;
 }
 
+// The main window paints the player's frame once a device can draw it.
+class GfxMainWindowPaint final : public MainWindowInterface
+{
+public:
+    void PaintFrame(bool firstSceneLoading) override { PaintMainWindowFrame(firstSceneLoading); }
+};
+GfxMainWindowPaint s_MainWindowPaint;
+
 [[maybe_unused]] const int s_Installed = []
 {
     // Rendering fills the camera entries when it exists; keep what it set.
@@ -178,11 +186,9 @@ PlayerFrameHooks MakeFrameHooks()
 
 void InstallGfxScreenServices()
 {
-    SetScreenDeviceServices(&s_Device);
-    SetScreenshotServices(&s_Screenshots);
-    MainWindowHooks windowHooks;
-    windowHooks.paintFrame = &PaintMainWindowFrame;
-    SetMainWindowHooks(windowHooks);
+    ScreenDeviceSeam().Install(&s_Device);
+    ScreenshotSeam().Install(&s_Screenshots);
+    MainWindowSeam().Install(&s_MainWindowPaint);
 }
 
 void SetGfxWindowContextHooks(const GfxWindowContextHooks& hooks)

@@ -35,12 +35,20 @@ void ActiveSceneChanged(int32_t oldHandle, int32_t newHandle)
     Notify(GetCommonScriptingClasses().SceneManager_Internal_ActiveSceneChanged, oldHandle, &newHandle);
 }
 
+class ManagedSceneManagerNotifications final : public SceneManagerScriptInterface
+{
+public:
+    void SceneLoaded(int32_t handle, int32_t mode) override { ::SceneLoaded(handle, mode); }
+    void SceneUnloaded(int32_t handle) override { ::SceneUnloaded(handle); }
+    void ActiveSceneChanged(int32_t oldHandle, int32_t newHandle) override
+    {
+        ::ActiveSceneChanged(oldHandle, newHandle);
+    }
+};
+ManagedSceneManagerNotifications s_Notifications;
 } // namespace
 
 void InstallSceneManagerNotifications()
 {
-    SceneManagerServices& services = GetSceneManagerServices();
-    services.scriptSceneLoaded = &SceneLoaded;
-    services.scriptSceneUnloaded = &SceneUnloaded;
-    services.scriptActiveSceneChanged = &ActiveSceneChanged;
+    SceneManagerScriptSeam().Install(&s_Notifications);
 }

@@ -8,12 +8,6 @@
 
 class MonoBehaviour;
 
-namespace
-{
-constinit ComponentScriptingServices s_ScriptingServices;
-
-} // namespace
-
 SORVI_DEFINE_SEAM(GameObjectCreationSeam, GameObjectCreationInterface, NullGameObjectCreationInterface, Objects,
                   kRequired)
 
@@ -51,14 +45,12 @@ Component* AddComponentUnchecked(GameObject& gameObject, const TypeDescriptor* t
     return component;
 }
 
-void SetComponentScriptingServices(const ComponentScriptingServices& services)
-{
-    s_ScriptingServices = services;
-}
+SORVI_DEFINE_SEAM(ComponentScriptingSeam, ComponentScriptingInterface, NullComponentScriptingInterface, Objects,
+                  kOptional)
 
-const ComponentScriptingServices& GetComponentScriptingServices()
+ScriptingObjectPtr ComponentScriptingInterface::GetScriptingWrapper(Object& object)
 {
-    return s_ScriptingServices;
+    return object.GetScriptingHandle().GetTarget();
 }
 
 Component* GameObjectCreationInterface::AddComponent(GameObject& gameObject, const TypeDescriptor* type,
@@ -88,17 +80,14 @@ GameObject* CreateGameObjectWithTransform(const char* name)
 
 ScriptingObjectPtr AddComponentWithType(GameObject& gameObject, ScriptingObjectPtr managedType)
 {
-    const ComponentScriptingServices& scripting = s_ScriptingServices;
-    ScriptingClassPtr scriptClass = scripting.classFromSystemType != nullptr && managedType != nullptr
-                                        ? scripting.classFromSystemType(managedType)
-                                        : nullptr;
+    ComponentScriptingInterface& scripting = ComponentScriptingSeam().Get();
+    ScriptingClassPtr scriptClass = managedType != nullptr ? scripting.ClassFromSystemType(managedType) : nullptr;
     if (scriptClass == nullptr)
     {
         WarningStringObject("AddComponent asking for invalid type", &gameObject);
         return nullptr;
     }
-    ScriptingClassPtr monoBehaviour =
-        scripting.getMonoBehaviourClass != nullptr ? scripting.getMonoBehaviourClass() : nullptr;
+    ScriptingClassPtr monoBehaviour = scripting.GetMonoBehaviourClass();
     if (monoBehaviour != nullptr && scriptClass == monoBehaviour)
     {
         ErrorStringObject("AddComponent with MonoBehaviour is not allowed. Create a class that derives from "
@@ -109,17 +98,15 @@ ScriptingObjectPtr AddComponentWithType(GameObject& gameObject, ScriptingObjectP
 
     const TypeDescriptor* type = nullptr;
     ScriptingClassPtr componentScript = nullptr;
-    if (monoBehaviour != nullptr && scripting.isSubclassOf != nullptr &&
-        scripting.isSubclassOf(scriptClass, monoBehaviour))
+    if (monoBehaviour != nullptr && scripting.IsSubclassOf(scriptClass, monoBehaviour))
     {
-        if (scripting.ensureScriptForClass != nullptr)
-            scripting.ensureScriptForClass(scriptClass);
+        scripting.EnsureScriptForClass(scriptClass);
         type = TypeOf<MonoBehaviour>();
         componentScript = scriptClass;
     }
     else
     {
-        const char* name = scripting.getClassName != nullptr ? scripting.getClassName(scriptClass) : nullptr;
+        const char* name = scripting.GetClassName(scriptClass);
         const TypeRegistry* registry = GetTypeRegistry();
         type = name != nullptr && registry != nullptr ? registry->FindByName(name) : nullptr;
         if (type == nullptr)
@@ -139,5 +126,5 @@ ScriptingObjectPtr AddComponentWithType(GameObject& gameObject, ScriptingObjectP
             LogStringObject(error, &gameObject);
         return nullptr;
     }
-    return scripting.getScriptingWrapper != nullptr ? scripting.getScriptingWrapper(*component) : nullptr;
+    return scripting.GetScriptingWrapper(*component);
 }

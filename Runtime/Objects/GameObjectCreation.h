@@ -67,23 +67,33 @@ inline bool CanRemoveEngineComponent(Component& component, const TypeDescriptor*
 Component* AddComponentUnchecked(GameObject& gameObject, const TypeDescriptor* type);
 
 // What script-facing component creation asks of the scripting runtime; the
-// scripting layer installs it when the runtime is loaded.
-struct ComponentScriptingServices
+// scripting layer installs it when the runtime is loaded. Without it (each
+// method's own body) no managed type names a class.
+class ComponentScriptingInterface
 {
+public:
     // The scripting class of a managed System.Type, or null.
-    ScriptingClassPtr (*classFromSystemType)(ScriptingObjectPtr systemType) = nullptr;
+    virtual ScriptingClassPtr ClassFromSystemType(ScriptingObjectPtr) { return nullptr; }
     // The runtime's MonoBehaviour class.
-    ScriptingClassPtr (*getMonoBehaviourClass)() = nullptr;
-    bool (*isSubclassOf)(ScriptingClassPtr scriptClass, ScriptingClassPtr baseClass) = nullptr;
-    const char* (*getClassName)(ScriptingClassPtr scriptClass) = nullptr;
+    virtual ScriptingClassPtr GetMonoBehaviourClass() { return nullptr; }
+    virtual bool IsSubclassOf(ScriptingClassPtr, ScriptingClassPtr) { return false; }
+    virtual const char* GetClassName(ScriptingClassPtr) { return nullptr; }
     // Makes sure the script manager knows a script asset for the class,
     // creating one when it has none.
-    void (*ensureScriptForClass)(ScriptingClassPtr scriptClass) = nullptr;
-    // The object's managed wrapper, created when missing.
-    ScriptingObjectPtr (*getScriptingWrapper)(Object& object) = nullptr;
+    virtual void EnsureScriptForClass(ScriptingClassPtr) {}
+    // The object's managed wrapper, created when missing; without a runtime
+    // the wrapper it already has, if any.
+    virtual ScriptingObjectPtr GetScriptingWrapper(Object& object);
+
+protected:
+    ~ComponentScriptingInterface() = default;
 };
-void SetComponentScriptingServices(const ComponentScriptingServices& services);
-const ComponentScriptingServices& GetComponentScriptingServices();
+
+class NullComponentScriptingInterface final : public ComponentScriptingInterface
+{
+};
+
+Seam<ComponentScriptingInterface>& ComponentScriptingSeam();
 
 // Script-facing creation. A game object named name ("New Game Object" for
 // null) with a Transform (binding GameObject::Internal_CreateGameObject).

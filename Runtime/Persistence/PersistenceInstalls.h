@@ -5,3 +5,4 @@ void ProvidePersistenceClasses();
 void InstallPersistentObjectStore();
 void InstallPersistentReferenceMapping();
 void InstallDescendantFieldRenames();
+void InstallSceneManagerTransformScenes();

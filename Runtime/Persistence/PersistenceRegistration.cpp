@@ -13,6 +13,7 @@ void RegisterPersistenceArea(RegistrationLevel level)
         InstallPersistentObjectStore();
         InstallPersistentReferenceMapping();
         InstallDescendantFieldRenames();
+        InstallSceneManagerTransformScenes();
         break;
     default:
         break;

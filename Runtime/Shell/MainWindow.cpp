@@ -22,7 +22,6 @@
 
 namespace
 {
-MainWindowHooks s_Hooks;
 PlatformWindowFactory s_Factory = nullptr;
 std::unique_ptr<PlatformWindow> s_WindowObject;
 PlatformWindow* s_MainWindow = nullptr;
@@ -174,7 +173,7 @@ void CloseWindow(PlatformWindow* window)
 {
     if (!RequestPlayerQuit(false))
         return;
-    ScreenDeviceServices& device = GetScreenDeviceServices();
+    ScreenDeviceInterface& device = ScreenDeviceSeam().Get();
     if (device.IsCreated() && IsOpenGLDeviceType(device.GetRendererType()))
         ShutdownPlayer();
     DetachInput(*window);
@@ -188,7 +187,7 @@ void CloseWindow(PlatformWindow* window)
 bool DisplayChangeApplies(PlatformWindow* window)
 {
     const PlayerSettings* settings = GetPlayerSettings();
-    ScreenDeviceServices& device = GetScreenDeviceServices();
+    ScreenDeviceInterface& device = ScreenDeviceSeam().Get();
     if (window->HasParent() || GetPlayerState().quitAccepted || settings == nullptr || !device.IsCreated())
         return false;
     const int type = device.GetRendererType();
@@ -225,10 +224,7 @@ int ContinueMessage(PlatformWindow* window, const PlatformWindowMessage& message
 }
 } // namespace
 
-void SetMainWindowHooks(const MainWindowHooks& hooks)
-{
-    s_Hooks = hooks;
-}
+SORVI_DEFINE_SEAM(MainWindowSeam, MainWindowInterface, NullMainWindowInterface, Shell, kRequired)
 
 void SetPlatformWindowFactory(PlatformWindowFactory factory)
 {
@@ -310,8 +306,8 @@ int PlayerWindowProc(PlatformWindow* window, const PlatformWindowMessage& messag
         OnFocusChange(window, message.active, message.minimised);
         return ContinueMessage(window, message);
     case kWindowMessagePaint:
-        if (state.playerRunning && GetPlayerPauseState() == 2 && s_Hooks.paintFrame != nullptr)
-            s_Hooks.paintFrame(state.firstSceneLoading);
+        if (state.playerRunning && GetPlayerPauseState() == 2)
+            MainWindowSeam()->PaintFrame(state.firstSceneLoading);
         return 0;
     case kWindowMessageClose:
         CloseWindow(window);

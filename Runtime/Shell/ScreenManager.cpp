@@ -12,13 +12,11 @@
 
 namespace
 {
-ScreenDeviceServices s_NoDevice;
-ScreenDeviceServices* s_Device = nullptr;
 WindowsScreenManager* s_ScreenManager = nullptr;
 
-ScreenDeviceServices& Device()
+ScreenDeviceInterface& Device()
 {
-    return GetScreenDeviceServices();
+    return ScreenDeviceSeam().Get();
 }
 } // namespace
 
@@ -27,15 +25,7 @@ bool IsOpenGLDeviceType(int type)
     return type == kScreenRendererOpenGLLegacy || type == kScreenRendererOpenGLES || type == kScreenRendererOpenGLCore;
 }
 
-void SetScreenDeviceServices(ScreenDeviceServices* services)
-{
-    s_Device = services;
-}
-
-ScreenDeviceServices& GetScreenDeviceServices()
-{
-    return s_Device != nullptr ? *s_Device : s_NoDevice;
-}
+SORVI_DEFINE_SEAM(ScreenDeviceSeam, ScreenDeviceInterface, NullScreenDeviceInterface, Shell, kRequired)
 
 uint32_t GetWindowedStyle()
 {
@@ -153,7 +143,7 @@ WindowsScreenManager::WindowsScreenManager()
 
 WindowsScreenManager::~WindowsScreenManager()
 {
-    ScreenDeviceServices& device = Device();
+    ScreenDeviceInterface& device = Device();
     if (device.IsCreated() && IsOpenGLDeviceType(device.GetRendererType()))
     {
         device.MakeMainGLContextCurrent();
@@ -164,7 +154,7 @@ WindowsScreenManager::~WindowsScreenManager()
 
 bool WindowsScreenManager::SetWindow(PlatformWindow* window)
 {
-    ScreenDeviceServices& device = Device();
+    ScreenDeviceInterface& device = Device();
     if (device.IsCreated() && IsOpenGLDeviceType(device.GetRendererType()))
         device.MakeMainGLContextCurrent();
     if (window != nullptr)
@@ -218,7 +208,7 @@ float WindowsScreenManager::GetDPI()
 
 void WindowsScreenManager::OnWindowActivated()
 {
-    ScreenDeviceServices& device = Device();
+    ScreenDeviceInterface& device = Device();
     if (device.IsCreated() && device.GetRendererType() == kScreenRendererD3D11)
         device.RestoreExclusiveFullscreen();
 }
@@ -226,7 +216,7 @@ void WindowsScreenManager::OnWindowActivated()
 bool WindowsScreenManager::SetResolutionImmediate(int32_t width, int32_t height, bool fullscreen,
                                                   int32_t preferredRefreshRate)
 {
-    ScreenDeviceServices& device = Device();
+    ScreenDeviceInterface& device = Device();
     if (!device.IsCreated())
         return false;
     int stereoPreference = 1;
@@ -318,7 +308,7 @@ bool WindowsScreenManager::SetResolutionImmediate(int32_t width, int32_t height,
 void WindowsScreenManager::ApplyNewScreenSize(int32_t width, int32_t height, bool fullscreen, int32_t value1,
                                               int32_t value2, int32_t value3)
 {
-    ScreenDeviceServices& device = Device();
+    ScreenDeviceInterface& device = Device();
     device.InvalidateState();
     device.OnScreenSizeChanged();
     device.SetBackBufferSize(width, height, value1, value2, value3);
@@ -344,7 +334,7 @@ bool WindowsScreenManager::OnWindowResized(int32_t width, int32_t height)
 {
     if (switchingResolution || IsFullscreen())
         return false;
-    ScreenDeviceServices& device = Device();
+    ScreenDeviceInterface& device = Device();
     const int type = device.GetRendererType();
     if (type == kScreenRendererD3D11 || type == kScreenRendererD3D12 || type == kScreenRendererVulkan)
     {
@@ -411,7 +401,7 @@ void WindowsScreenManager::SetCursorLockState(int state)
 
 void WindowsScreenManager::SetupDownscale()
 {
-    ScreenDeviceServices& device = Device();
+    ScreenDeviceInterface& device = Device();
     if (screen.fullscreen && (screen.width < screen.windowWidth || screen.height < screen.windowHeight))
     {
         if (!screen.stereo)
@@ -433,7 +423,7 @@ void WindowsScreenManager::SetupDownscale()
 
 void WindowsScreenManager::PresentDownscaled()
 {
-    ScreenDeviceServices& device = Device();
+    ScreenDeviceInterface& device = Device();
     if (!device.HasDownscaleTarget())
         return;
     device.AcquireThreadOwnership();
@@ -458,7 +448,7 @@ bool ScreenWindowState::SwitchMode(int type, int32_t wantedWidth, int32_t wanted
     const int start =
         (exclusive || IsOpenGLDeviceType(type)) ? FindBestModeIndex(wantedWidth, wantedHeight, wantFullscreen) : 0;
     int index = start;
-    ScreenDeviceServices& device = GetScreenDeviceServices();
+    ScreenDeviceInterface& device = ScreenDeviceSeam().Get();
     const int32_t vSync = device.GetVSyncCount();
     for (;;)
     {

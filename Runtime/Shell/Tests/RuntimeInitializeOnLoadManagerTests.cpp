@@ -48,7 +48,7 @@ protected:
         s_Called.clear();
         s_MethodNames.clear();
         s_MethodNames.reserve(64);
-        m_Previous = SetRunOnLoadScriptingCalls({&FindClass, &FindMethod, &Invoke});
+        m_Previous = RunOnLoadScriptingSeam().Install(&m_Calls);
         m_Manager = Object::Produce<RuntimeInitializeOnLoadManager>();
         m_Manager->m_AssemblyNames.push_back(String("Game"));
         m_Manager->m_AssemblyNames.push_back(String("NotLoaded"));
@@ -61,7 +61,7 @@ protected:
     {
         GlobalManagerSlots::SetManager(kRuntimeInitializeOnLoadManagerSlot, nullptr);
         DestroyObjectInstance(m_Manager);
-        SetRunOnLoadScriptingCalls(m_Previous);
+        RunOnLoadScriptingSeam().Install(m_Previous);
     }
 
     void AddClass(int32_t assembly, const char* name)
@@ -87,7 +87,19 @@ protected:
             list.PushBack(value);
     }
 
-    RunOnLoadScriptingCalls m_Previous;
+    struct TestCalls final : RunOnLoadScriptingInterface
+    {
+        ScriptingClassPtr FindClassByName(const char* assembly, const char* nameSpace, const char* className) override
+        {
+            return FindClass(assembly, nameSpace, className);
+        }
+        void* FindMethodInClass(ScriptingClassPtr klass, const char* methodName) override
+        {
+            return FindMethod(klass, methodName);
+        }
+        void InvokeStaticMethod(void* method) override { Invoke(method); }
+    } m_Calls;
+    RunOnLoadScriptingInterface* m_Previous = nullptr;
     RuntimeInitializeOnLoadManager* m_Manager = nullptr;
 };
 
@@ -133,7 +145,7 @@ TEST_F(RunOnLoadTest, WithoutAScriptingRuntimeNothingRuns)
 {
     AddMethod(0, "A");
     Set(m_Manager->m_BeforeMethodExecutionOrders, {0});
-    SetRunOnLoadScriptingCalls({});
+    RunOnLoadScriptingSeam().Install(nullptr);
     m_Manager->ExecuteInitializeOnLoad(1);
     EXPECT_TRUE(s_Called.empty());
 }

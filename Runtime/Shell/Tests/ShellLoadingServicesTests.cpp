@@ -203,8 +203,19 @@ TEST_F(ShellLoadingServicesTest, FirstSceneRunsTheRunOnLoadMethodsAroundItsLoad)
     WriteSceneFile(0, "First Root");
     WriteSceneFile(1, "Second Root");
     s_Invoked.clear();
-    const RunOnLoadScriptingCalls previous =
-        SetRunOnLoadScriptingCalls({&FindAnyClass, &FindMethodByName, &RecordInvocation});
+    struct RecordingCalls final : RunOnLoadScriptingInterface
+    {
+        ScriptingClassPtr FindClassByName(const char* assembly, const char* nameSpace, const char* className) override
+        {
+            return FindAnyClass(assembly, nameSpace, className);
+        }
+        void* FindMethodInClass(ScriptingClassPtr klass, const char* methodName) override
+        {
+            return FindMethodByName(klass, methodName);
+        }
+        void InvokeStaticMethod(void* method) override { RecordInvocation(method); }
+    } calls;
+    ScopedSeamInstall<RunOnLoadScriptingInterface> install(RunOnLoadScriptingSeam(), &calls);
     RuntimeInitializeOnLoadManager* manager =
         ProduceManager<RuntimeInitializeOnLoadManager>(kRuntimeInitializeOnLoadManagerSlot);
     manager->m_AssemblyNames.push_back(String("Game"));
@@ -230,7 +241,6 @@ TEST_F(ShellLoadingServicesTest, FirstSceneRunsTheRunOnLoadMethodsAroundItsLoad)
 
     LoadAndWait(GetSceneManager().LoadSceneAsync("Second", -1, true, false));
     EXPECT_EQ(s_Invoked.size(), 4u);
-    SetRunOnLoadScriptingCalls(previous);
 }
 
 // The asynchronous resource load takes an entry's object and its

@@ -15,6 +15,7 @@
 #include "Runtime/Shell/PlayerPrefs.h"
 #include "Tools/SerializedFile/ByteWriter.h"
 #include "Tools/SerializedFile/TypeTreeBuilder.h"
+#include "Tools/Testing/TestApplicationFolders.h"
 
 namespace
 {
@@ -40,10 +41,8 @@ protected:
         m_HadConfigHome = previous != nullptr;
         m_PreviousConfigHome = previous != nullptr ? previous : "";
         setenv("XDG_CONFIG_HOME", m_Folder.c_str(), 1);
-        m_Services = GetApplicationFolderServices();
-        ApplicationFolderServices services = m_Services;
-        services.getCompanyAndProductName = TestNames;
-        SetApplicationFolderServices(services);
+        m_Folders.companyAndProductName = TestNames;
+        m_PreviousFolders = ApplicationFolderSeam().Install(&m_Folders);
         s_ScreenRefreshes = 0;
         SetScreenSettingsRefresh([] { ++s_ScreenRefreshes; });
         settings = Object::Produce<QualitySettings>();
@@ -54,7 +53,7 @@ protected:
         SetScreenSettingsRefresh(nullptr);
         Texture::SetMasterTextureLimit(0, false);
         Texture::SetAnisotropicFilteringMode(1, true);
-        SetApplicationFolderServices(m_Services);
+        ApplicationFolderSeam().Install(m_PreviousFolders);
         if (m_HadConfigHome)
             setenv("XDG_CONFIG_HOME", m_PreviousConfigHome.c_str(), 1);
         else
@@ -67,7 +66,8 @@ protected:
     std::string m_Folder;
     std::string m_PreviousConfigHome;
     bool m_HadConfigHome = false;
-    ApplicationFolderServices m_Services;
+    TestApplicationFolders m_Folders;
+    ApplicationFolderInterface* m_PreviousFolders = nullptr;
     QualitySettings* settings = nullptr;
 };
 
