@@ -10,6 +10,7 @@
 #include "Runtime/Foundation/Serialize/BinaryReadTransfer.h"
 #include "Runtime/Foundation/Serialize/BinaryWriteTransfer.h"
 #include "Runtime/Shell/RuntimeInitializeOnLoadManager.h"
+#include "Runtime/Shell/Tests/RunOnLoadTestCalls.h"
 #include "Runtime/Shell/Tests/SettingsTestSupport.h"
 
 namespace
@@ -87,18 +88,7 @@ protected:
             list.PushBack(value);
     }
 
-    struct TestCalls final : RunOnLoadScriptingInterface
-    {
-        ScriptingClassPtr FindClassByName(const char* assembly, const char* nameSpace, const char* className) override
-        {
-            return FindClass(assembly, nameSpace, className);
-        }
-        void* FindMethodInClass(ScriptingClassPtr klass, const char* methodName) override
-        {
-            return FindMethod(klass, methodName);
-        }
-        void InvokeStaticMethod(void* method) override { Invoke(method); }
-    } m_Calls;
+    RunOnLoadTestCalls m_Calls{&FindClass, &FindMethod, &Invoke};
     RunOnLoadScriptingInterface* m_Previous = nullptr;
     RuntimeInitializeOnLoadManager* m_Manager = nullptr;
 };

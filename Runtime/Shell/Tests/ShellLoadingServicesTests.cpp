@@ -20,6 +20,7 @@
 #include "Runtime/Shell/ShellLoadingServices.h"
 #include "Runtime/Shell/Tests/GameObjectUtilityTestSupport.h"
 #include "Runtime/Shell/Tests/ResourceTestSupport.h"
+#include "Runtime/Shell/Tests/RunOnLoadTestCalls.h"
 
 namespace
 {
@@ -203,18 +204,7 @@ TEST_F(ShellLoadingServicesTest, FirstSceneRunsTheRunOnLoadMethodsAroundItsLoad)
     WriteSceneFile(0, "First Root");
     WriteSceneFile(1, "Second Root");
     s_Invoked.clear();
-    struct RecordingCalls final : RunOnLoadScriptingInterface
-    {
-        ScriptingClassPtr FindClassByName(const char* assembly, const char* nameSpace, const char* className) override
-        {
-            return FindAnyClass(assembly, nameSpace, className);
-        }
-        void* FindMethodInClass(ScriptingClassPtr klass, const char* methodName) override
-        {
-            return FindMethodByName(klass, methodName);
-        }
-        void InvokeStaticMethod(void* method) override { RecordInvocation(method); }
-    } calls;
+    RunOnLoadTestCalls calls(&FindAnyClass, &FindMethodByName, &RecordInvocation);
     ScopedSeamInstall<RunOnLoadScriptingInterface> install(RunOnLoadScriptingSeam(), &calls);
     RuntimeInitializeOnLoadManager* manager =
         ProduceManager<RuntimeInitializeOnLoadManager>(kRuntimeInitializeOnLoadManagerSlot);
