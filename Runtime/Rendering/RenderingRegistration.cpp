@@ -1,7 +1,16 @@
 // What this area installs for the others, level by level (see AreaRegistry.h).
 #include "Runtime/Foundation/Registry/AreaRegistry.h"
+#include "Runtime/Rendering/ShellServices.h"
 
 void RegisterRenderingArea(RegistrationLevel level)
 {
-    (void)level;
+    switch (level)
+    {
+    case RegistrationLevel::kServices:
+        // The shell's primitive and settings-texture seams.
+        InstallRenderingShellServices();
+        break;
+    default:
+        break;
+    }
 }
