@@ -272,11 +272,11 @@ TEST_F(RectTransformTest, RemovalMessageAndDrivenPropertiesOnDeactivation)
     EXPECT_EQ(s_ReapplyCalls, 0); // no scripting runtime
 
     LoadedRuntime runtime;
-    ScriptingBackend* previous = SetScriptingBackend(&runtime);
+    ScriptingBackend* previous = ScriptingBackendSeam().Install(&runtime);
     RecordedEvents().clear();
     RectOf(parent)->Deactivate(kNormalDeactivate);
     RectOf(parent)->OnCreatedOrLoaded(kAwakeModeCloned);
-    SetScriptingBackend(previous);
+    ScriptingBackendSeam().Install(previous);
     EXPECT_TRUE(Filter("rectRemoved:").empty());
     EXPECT_EQ(s_ReapplyCalls, 2);
 }

@@ -251,13 +251,13 @@ TEST_F(SceneManagerTest, ScriptNotificationsGoOutOnlyWhileARuntimeIsLoaded)
     EXPECT_TRUE(s_ScriptCalls.empty());
 
     LoadedRuntimeBackend backend;
-    ScriptingBackend* previous = SetScriptingBackend(&backend);
+    ScriptingBackend* previous = ScriptingBackendSeam().Install(&backend);
     SceneRecord* second = Scenes().CreateScene();
     Scenes().BeginIntegration(second);
     Scenes().SceneLoadComplete(second, kSceneLoadAdditive);
     const int32_t firstHandle = first->GetHandle();
     Scenes().UnloadScene(first);
-    SetScriptingBackend(previous);
+    ScriptingBackendSeam().Install(previous);
     const std::string h1 = std::to_string(firstHandle);
     const std::string h2 = std::to_string(second->GetHandle());
     EXPECT_EQ(s_ScriptCalls,
