@@ -1,7 +1,7 @@
 // What this area installs for the others, level by level (see AreaRegistry.h).
 #include "Runtime/Foundation/Registry/AreaRegistry.h"
-#include "Runtime/Shell/ShellInstalls.h"
 #include "Runtime/Shell/PluginEventQueue.h"
+#include "Runtime/Shell/ShellInstalls.h"
 #include "Runtime/Shell/ShellLoadingServices.h"
 
 void RegisterShellArea(RegistrationLevel level)

@@ -4,8 +4,8 @@
 
 // One optional seam per interface: its pointer is stored with release and
 // loaded with acquire, which costs nothing extra on x86 and makes the
-// installed object visible to readers on other threads.
-// A seam whose object type differs from the name of its accessors.
+// installed object visible to readers on other threads. The typed form
+// serves an object type that differs from its topic's name.
 #define SORVI_MODULE_INTERFACE_TYPED_SLOT(Topic, Type)                                                                 \
     SORVI_DEFINE_MODULE_INTERFACE_SEAM(Topic##Seam, Type, Foundation, kOptional)                                       \
     Type* Get##Topic##Interface()                                                                                      \

@@ -5,10 +5,11 @@
 #include "Runtime/Foundation/Registry/Seam.h"
 
 // Optional modules are reached only through the interface objects they install
-// here at start-up. Each interface is an optional seam (<Topic>Seam() for <Topic>Interface) whose
-// getter answers null until its module's initialisation installs an object
-// and null again after its clean-up; users call the getter and skip their
-// work when it returns null, so the engine runs with any module absent.
+// here at start-up. Each interface is an optional seam (<Topic>Seam() for
+// <Topic>Interface) whose getter answers null until its module's
+// initialisation installs an object and null again after its clean-up; users
+// call the getter and skip their work when it returns null, so the engine
+// runs with any module absent.
 //
 // Setters run on the main thread during start-up and shut-down; getters may be
 // called from any thread at any time.
