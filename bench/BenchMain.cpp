@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Foundation/Registry/AreaRegistry.h"
 #include "Runtime/Foundation/Memory/MemorySystem.h"
 #include "Runtime/Foundation/Registry/AreaRegistry.h"
 #include "bench/BenchSupport.h"

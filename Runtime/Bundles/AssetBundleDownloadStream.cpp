@@ -63,14 +63,8 @@ void DestroyStreamList(void*)
     DestroyDownloadStreamList();
 }
 
-void RegisterPublishPhase(TypeRegistry&)
-{
-    InstallDownloadStreamPhase();
-}
-
 [[maybe_unused]] const int s_Registered =
-    (RegisterDeferredStaticFunction(&CreateStreamList, &DestroyStreamList, 0, nullptr),
-     AddModuleClassRegistration(&RegisterPublishPhase), 0);
+    (RegisterDeferredStaticFunction(&CreateStreamList, &DestroyStreamList, 0, nullptr), 0);
 } // namespace
 
 AssetBundleDownloadStream::AssetBundleDownloadStream(const String& url, const Hash128& version, uint32_t crc,

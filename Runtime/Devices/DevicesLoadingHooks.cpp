@@ -8,22 +8,20 @@
 
 namespace
 {
-void NotifyTimeManagerSceneLoaded()
+class DevicesSceneLoadHooks final : public SceneLoadInputTimeInterface
 {
-    if (TimeManager* time = GetTimeManager())
-        time->NotifySceneLoaded();
-}
-
-[[maybe_unused]] const int s_Installed = []
-{
-    InstallDevicesLoadingHooks();
-    return 0;
-}();
+public:
+    void ResetInputState() override { ResetInput(); }
+    void DidFinishLoadingLevel() override
+    {
+        if (TimeManager* time = GetTimeManager())
+            time->NotifySceneLoaded();
+    }
+};
+DevicesSceneLoadHooks s_SceneLoadHooks;
 } // namespace
 
 void InstallDevicesLoadingHooks()
 {
-    SceneLoadServices& loads = GetSceneLoadServices();
-    loads.resetInputState = &ResetInput;
-    loads.didFinishLoadingLevel = &NotifyTimeManagerSceneLoaded;
+    SceneLoadInputTimeSeam().Install(&s_SceneLoadHooks);
 }

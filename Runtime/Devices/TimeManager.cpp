@@ -348,16 +348,25 @@ TimeManager* GetTimeManager()
 
 namespace
 {
-void ReadDelayedCallClock(DelayedCallClock& clock)
-{
-    if (const TimeManager* manager = GetTimeManager())
-    {
-        clock.fixedTime = manager->GetFixedTime();
-        clock.frameTime = manager->GetFrameTime();
-        clock.currentTime = manager->GetCurTime();
-        clock.frameCount = manager->GetFrameCount();
-    }
-}
 // Delayed calls run on the time manager's clocks.
-[[maybe_unused]] const int s_ClockInstalled = (SetDelayedCallClockReader(&ReadDelayedCallClock), 0);
+class TimeManagerDelayedCallClock final : public DelayedCallClockInterface
+{
+public:
+    void ReadClock(DelayedCallClock& clock) override
+    {
+        if (const TimeManager* manager = GetTimeManager())
+        {
+            clock.fixedTime = manager->GetFixedTime();
+            clock.frameTime = manager->GetFrameTime();
+            clock.currentTime = manager->GetCurTime();
+            clock.frameCount = manager->GetFrameCount();
+        }
+    }
+};
+TimeManagerDelayedCallClock s_DelayedCallClock;
 } // namespace
+
+void InstallDelayedCallClock()
+{
+    DelayedCallClockSeam().Install(&s_DelayedCallClock);
+}

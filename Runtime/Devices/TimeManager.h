@@ -143,3 +143,5 @@ private:
 
 // The manager in global manager slot 7, or null.
 TimeManager* GetTimeManager();
+// Installs the time manager's clocks as the delayed calls' clock.
+void InstallDelayedCallClock();

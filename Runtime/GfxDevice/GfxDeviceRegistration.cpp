@@ -1,6 +1,7 @@
 // What this area installs for the others, level by level (see AreaRegistry.h).
 #include "Runtime/Foundation/Registry/AreaRegistry.h"
 #include "Runtime/GfxDevice/GfxPlayerServices.h"
+#include "Runtime/GfxDevice/GfxScreenServices.h"
 
 void RegisterGfxDeviceArea(RegistrationLevel level)
 {
@@ -8,6 +9,8 @@ void RegisterGfxDeviceArea(RegistrationLevel level)
     {
     case RegistrationLevel::kServices:
         InstallPlayerGraphicsServices();
+        // The shell's screen, screenshot and main-window seams.
+        InstallGfxScreenServices();
         break;
     case RegistrationLevel::kScene:
         InstallPlayerFrameDevice();

@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxPlayerServices.h"
+#include "Runtime/GfxDevice/GfxScreenServices.h"
 #include "Runtime/GfxDevice/GfxWindowContextHooks.h"
 #include "Runtime/Shell/MainWindow.h"
 #include "Runtime/Shell/PlayerPresentation.h"
@@ -17,7 +18,7 @@ constexpr uint32_t kClearColorDepthStencil = 7;
 
 GfxWindowContextHooks s_WindowContextHooks;
 
-class GfxScreenDevice : public ScreenDeviceServices
+class GfxScreenDevice : public ScreenDeviceInterface
 {
 public:
     bool IsCreated() override { return IsGfxDeviceCreated() && GetGfxDeviceOrMain() != nullptr; }
@@ -87,7 +88,7 @@ public:
     }
 };
 
-class GfxScreenshots : public ScreenshotServices
+class GfxScreenshots : public ScreenshotInterface
 {
 public:
     bool ReadBackBuffer(int32_t width, int32_t height, uint8_t* rgba) override
@@ -163,20 +164,26 @@ public:
 
 GfxFrameDevice s_FrameDevice;
 
-[[maybe_unused]] const int s_Installed = []
+// The main window paints the player's frame once a device can draw it.
+class GfxMainWindowPaint final : public MainWindowInterface
 {
-    SetScreenDeviceServices(&s_Device);
-    SetScreenshotServices(&s_Screenshots);
-    MainWindowHooks windowHooks;
-    windowHooks.paintFrame = &PaintMainWindowFrame;
-    SetMainWindowHooks(windowHooks);
-    return 0;
-}();
+public:
+    void PaintFrame(bool firstSceneLoading) override { PaintMainWindowFrame(firstSceneLoading); }
+};
+GfxMainWindowPaint s_MainWindowPaint;
+
 } // namespace
 
 void InstallPlayerFrameDevice()
 {
     PlayerFrameDeviceSeam().Install(&s_FrameDevice);
+}
+
+void InstallGfxScreenServices()
+{
+    ScreenDeviceSeam().Install(&s_Device);
+    ScreenshotSeam().Install(&s_Screenshots);
+    MainWindowSeam().Install(&s_MainWindowPaint);
 }
 
 void SetGfxWindowContextHooks(const GfxWindowContextHooks& hooks)

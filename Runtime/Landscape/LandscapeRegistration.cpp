@@ -1,7 +1,13 @@
 // What this area installs for the others, level by level (see AreaRegistry.h).
+#include "Runtime/Landscape/Wind/SpeedTreeWindAsset.h"
+#include "Runtime/Landscape/Wind/WindZone.h"
 #include "Runtime/Foundation/Registry/AreaRegistry.h"
+#include "Runtime/Objects/CoreClassRegistration.h"
 
 void RegisterLandscapeArea(RegistrationLevel level)
 {
-    (void)level;
+    if (level != RegistrationLevel::kCore)
+        return;
+    ProvideCoreClassRegistration(kCoreClassWindZone, &WindZone::RegisterClass);
+    ProvideCoreClassRegistration(kCoreClassSpeedTreeWindAsset, &SpeedTreeWindAsset::RegisterClass);
 }

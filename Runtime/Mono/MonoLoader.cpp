@@ -231,7 +231,7 @@ void CleanupMono()
     if (!s_Running)
         return;
     s_Running = false;
-    SetStackTraceProvider(nullptr);
+    StackTraceProviderSeam().Install(nullptr);
     SORVI_MONO.mono_threads_set_shutting_down();
     SORVI_MONO.mono_runtime_set_shutting_down();
     SORVI_MONO.mono_thread_pool_cleanup();

@@ -163,7 +163,7 @@ void MonoManager::OnCreatedOrLoaded(AwakeMode awakeMode)
 
 void MonoManager::BeforeDestroy()
 {
-    SetStackTraceProvider(nullptr);
+    StackTraceProviderSeam().Install(nullptr);
     ReleaseAllScriptCaches();
     Super::BeforeDestroy();
 }

@@ -2,6 +2,8 @@
 #include "Runtime/Foundation/Registry/AreaRegistry.h"
 #include "Runtime/Mono/MonoPlayerServices.h"
 #include "Runtime/Mono/MonoInstalls.h"
+#include "Runtime/Mono/SceneManagerNotifications.h"
+#include "Runtime/Mono/ScriptBehaviours.h"
 
 void RegisterMonoArea(RegistrationLevel level)
 {
@@ -10,6 +12,9 @@ void RegisterMonoArea(RegistrationLevel level)
     case RegistrationLevel::kServices:
         InstallPlayerScriptingServices();
         InstallCloneScriptCopier();
+        // The object model's and persistence's seams.
+        InstallMonoScriptBehaviours();
+        InstallSceneManagerNotifications();
         break;
     default:
         break;

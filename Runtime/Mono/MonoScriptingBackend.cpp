@@ -152,6 +152,14 @@ const uint16_t* StringChars(ScriptingStringPtr text, int32_t* length)
     *length = ScriptingStringLength(text);
     return ScriptingStringChars(text);
 }
+
+// The runtime's reachability, while it runs.
+class ScriptReachability final : public MarkScriptReachableObjectsInterface
+{
+public:
+    void MarkScriptReachableObjects(UnusedAssetMarker& marker) override { ::MarkScriptReachableObjects(marker); }
+};
+ScriptReachability s_ScriptReachability;
 } // namespace
 
 void RaiseManagedExceptionPending(const char* exceptionClass, const char* message)
@@ -173,7 +181,7 @@ void InstallMonoScriptingBackend()
     services.stringChars = &StringChars;
     services.raiseException = &RaiseManagedExceptionPending;
     SetScriptingBindingServices(services);
-    SetMarkScriptReachableObjectsFunction(&MarkScriptReachableObjects);
+    MarkScriptReachableObjectsSeam().Install(&s_ScriptReachability);
     CreateManagedAttributeManager();
 }
 
@@ -182,7 +190,7 @@ void UninstallMonoScriptingBackend()
     if (s_Backend == nullptr)
         return;
     DestroyManagedAttributeManager();
-    SetMarkScriptReachableObjectsFunction(nullptr);
+    MarkScriptReachableObjectsSeam().Install(nullptr);
     SetScriptingBindingServices(s_PreviousServices);
     SetScriptingLookup(s_PreviousLookup);
     SetScriptingBackend(s_PreviousBackend == s_Backend ? nullptr : s_PreviousBackend);

@@ -3,6 +3,7 @@
 // methods of the common class cache.
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/ManagedCall.h"
+#include "Runtime/Mono/SceneManagerNotifications.h"
 #include "Runtime/Persistence/Scenes/SceneManager.h"
 
 namespace
@@ -34,12 +35,20 @@ void ActiveSceneChanged(int32_t oldHandle, int32_t newHandle)
     Notify(GetCommonScriptingClasses().SceneManager_Internal_ActiveSceneChanged, oldHandle, &newHandle);
 }
 
-[[maybe_unused]] const int s_Installed = []
+class ManagedSceneManagerNotifications final : public SceneManagerScriptInterface
 {
-    SceneManagerServices& services = GetSceneManagerServices();
-    services.scriptSceneLoaded = &SceneLoaded;
-    services.scriptSceneUnloaded = &SceneUnloaded;
-    services.scriptActiveSceneChanged = &ActiveSceneChanged;
-    return 0;
-}();
+public:
+    void SceneLoaded(int32_t handle, int32_t mode) override { ::SceneLoaded(handle, mode); }
+    void SceneUnloaded(int32_t handle) override { ::SceneUnloaded(handle); }
+    void ActiveSceneChanged(int32_t oldHandle, int32_t newHandle) override
+    {
+        ::ActiveSceneChanged(oldHandle, newHandle);
+    }
+};
+ManagedSceneManagerNotifications s_Notifications;
 } // namespace
+
+void InstallSceneManagerNotifications()
+{
+    SceneManagerScriptSeam().Install(&s_Notifications);
+}

@@ -4,6 +4,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptBehaviours.h"
 #include "Runtime/Objects/ScriptBehaviourInterface.h"
 
 namespace
@@ -58,6 +59,10 @@ public:
     const char* GetScriptName(const MonoScript& script) const override { return script.GetName(); }
 };
 
-const MonoScriptBehaviours s_Behaviours;
-[[maybe_unused]] const int s_Installed = (SetScriptBehaviourInterface(&s_Behaviours), 0);
+MonoScriptBehaviours s_Behaviours;
 } // namespace
+
+void InstallMonoScriptBehaviours()
+{
+    ScriptBehaviourSeam().Install(&s_Behaviours);
+}

@@ -19,8 +19,6 @@ void RegisterNavigationBindings()
 {
     RegisterBindingTable(kNavMeshDataBindingNames, kNavMeshDataBindingFunctions);
 }
-
-[[maybe_unused]] const int s_Module = (AddModuleClassRegistration(&RegisterNavigationModule), 0);
 } // namespace
 
 void RegisterNavigationClasses(TypeRegistry& registry)

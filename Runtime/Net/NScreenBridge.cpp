@@ -25,8 +25,6 @@ void CloseBridgeScreen()
     if (s_Bridge != nullptr)
         s_Bridge->CloseSharedScreen();
 }
-
-[[maybe_unused]] const int s_Module = (AddModuleClassRegistration(&RegisterNScreenBridgeModule), 0);
 } // namespace
 
 NScreenBridge::~NScreenBridge()

@@ -6,9 +6,3 @@ void NetworkView::RegisterClass(TypeRegistry& registry)
 {
     RegisterObjectClass<NetworkView>(registry, {148, "NetworkView"});
 }
-
-namespace
-{
-[[maybe_unused]] const int s_Provided =
-    (ProvideCoreClassRegistration(kCoreClassNetworkView, &NetworkView::RegisterClass), 0);
-} // namespace

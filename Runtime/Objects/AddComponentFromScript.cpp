@@ -12,10 +12,7 @@ constexpr int kAddComponentLogLine = 35;
 
 ScriptingObjectPtr GetComponentWrapper(Component& component)
 {
-    const ComponentScriptingServices& scripting = GetComponentScriptingServices();
-    if (scripting.getScriptingWrapper != nullptr)
-        return scripting.getScriptingWrapper(component);
-    return component.GetScriptingHandle().GetTarget();
+    return ComponentScriptingSeam()->GetScriptingWrapper(component);
 }
 } // namespace
 

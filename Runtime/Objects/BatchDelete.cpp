@@ -27,9 +27,6 @@ struct BatchDeleteThread
 };
 
 BatchDeleteThread* s_Thread = nullptr;
-std::atomic<BatchDeleteCommandObserver> s_CommandObserver{nullptr};
-std::atomic<void*> s_CommandObserverData{nullptr};
-GameObjectDestroyHook s_GameObjectDestroyHook = nullptr;
 
 void* BatchDeleteThreadMain(void* userData)
 {
@@ -43,8 +40,7 @@ void* BatchDeleteThreadMain(void* userData)
             static_cast<Object* const*>(buffer.GetReadDataPointer(count * sizeof(Object*), alignof(Object*)));
         if (objects == nullptr)
             break;
-        if (BatchDeleteCommandObserver observer = s_CommandObserver.load(std::memory_order_acquire))
-            observer(s_CommandObserverData.load(std::memory_order_acquire), count, objects);
+        BatchDeleteCommandObserverSeam()->CommandRead(count, objects);
         for (uint32_t i = 0; i < count; ++i)
             if (objects[i] != nullptr)
                 DeleteUnregisteredObject(objects[i]);
@@ -165,12 +161,9 @@ void AddToBatchDelete(BatchDelete& batch, Object* object)
     batch.objects[batch.count++] = object;
 }
 
-void SetBatchDeleteCommandObserver(BatchDeleteCommandObserver observer, void* userData)
-{
-    s_CommandObserver.store(nullptr, std::memory_order_release);
-    s_CommandObserverData.store(userData, std::memory_order_release);
-    s_CommandObserver.store(observer, std::memory_order_release);
-}
+SORVI_DEFINE_SEAM(BatchDeleteCommandObserverSeam, BatchDeleteCommandObserverInterface,
+                  NullBatchDeleteCommandObserverInterface, Objects, kOptional)
+SORVI_DEFINE_SEAM(GameObjectDestroySeam, GameObjectDestroyInterface, NullGameObjectDestroyInterface, Objects, kOptional)
 
 bool CheckDestructionAllowed(const Object& object)
 {
@@ -180,15 +173,9 @@ bool CheckDestructionAllowed(const Object& object)
     return false;
 }
 
-void SetGameObjectDestroyHook(GameObjectDestroyHook hook)
-{
-    s_GameObjectDestroyHook = hook;
-}
-
 void NotifyGameObjectDestroyHook(GameObject& gameObject)
 {
-    if (s_GameObjectDestroyHook != nullptr)
-        s_GameObjectDestroyHook(gameObject);
+    GameObjectDestroySeam()->GameObjectDestroyed(gameObject);
 }
 
 namespace

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Runtime/Foundation/Registry/Seam.h"
+
 class GameObject;
 class Object;
 
@@ -46,10 +48,22 @@ constexpr uint32_t kDontAllowDestructionHideFlag = 64;
 // time." with the object as context, when its hide flags hold the value 64.
 bool CheckDestructionAllowed(const Object& object);
 
-// An optional callback told of every game object about to be destroyed
-// (null: none, the player's default).
-using GameObjectDestroyHook = void (*)(GameObject& gameObject);
-void SetGameObjectDestroyHook(GameObjectDestroyHook hook);
+// An optional listener told of every game object about to be destroyed
+// (none by default, the player's).
+class GameObjectDestroyInterface
+{
+public:
+    virtual void GameObjectDestroyed(GameObject&) {}
+
+protected:
+    ~GameObjectDestroyInterface() = default;
+};
+
+class NullGameObjectDestroyInterface final : public GameObjectDestroyInterface
+{
+};
+
+Seam<GameObjectDestroyInterface>& GameObjectDestroySeam();
 void NotifyGameObjectDestroyHook(GameObject& gameObject);
 
 // Destroys a game object with every game object below it and all their
@@ -67,6 +81,19 @@ void DestroyObjectHierarchy(GameObject& gameObject);
 
 // Told by the deletion thread of every command it reads, before it deletes
 // the objects: the slot count and the slots (null slots included). The
-// objects are already unhooked; only their addresses may be used. For tests.
-using BatchDeleteCommandObserver = void (*)(void* userData, uint32_t count, Object* const* slots);
-void SetBatchDeleteCommandObserver(BatchDeleteCommandObserver observer, void* userData);
+// objects are already unhooked; only their addresses may be used. For tests;
+// none by default.
+class BatchDeleteCommandObserverInterface
+{
+public:
+    virtual void CommandRead(uint32_t, Object* const*) {}
+
+protected:
+    ~BatchDeleteCommandObserverInterface() = default;
+};
+
+class NullBatchDeleteCommandObserverInterface final : public BatchDeleteCommandObserverInterface
+{
+};
+
+Seam<BatchDeleteCommandObserverInterface>& BatchDeleteCommandObserverSeam();

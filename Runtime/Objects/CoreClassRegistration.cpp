@@ -197,30 +197,11 @@ const RequiredComponentPair kRequiredComponents[kRequiredComponentPairCount] = {
     {"ParticleRenderer", "Transform"},
 };
 
-// Zero-initialised: providers fill their slots from static initialisers of
-// any unit.
+// Zero-initialised: the areas' registration functions fill the slots.
 ClassRegistrationFunction s_Providers[kCoreClassCount];
 ClassRegistrationFunction s_LowerResBlitTexture;
 constinit ModuleRegistrationTable s_Modules;
 bool s_ModulesRegistered;
-
-// The object model's own classes.
-int ProvideObjectModelClasses()
-{
-    ProvideCoreClassRegistration(kCoreClassBehaviour, &Behaviour::RegisterType);
-    ProvideCoreClassRegistration(kCoreClassDelayedCallManager, &DelayedCallManager::RegisterType);
-    ProvideCoreClassRegistration(kCoreClassEditorExtension, &EditorExtension::RegisterClass);
-    ProvideCoreClassRegistration(kCoreClassGameObject, &GameObject::RegisterClass);
-    ProvideCoreClassRegistration(kCoreClassGameManager, &GameManager::RegisterClass);
-    ProvideCoreClassRegistration(kCoreClassNamedObject, &NamedObject::RegisterClass);
-    ProvideCoreClassRegistration(kCoreClassTagManager, &TagManager::RegisterClass);
-    ProvideCoreClassRegistration(kCoreClassTextAsset, &TextAsset::RegisterClass);
-    ProvideCoreClassRegistration(kCoreClassTransform, &Transform::RegisterClass);
-    ProvideCoreClassRegistration(kCoreClassComponent, &Component::RegisterClass);
-    ProvideCoreClassRegistration(kCoreClassRectTransform, &RectTransform::RegisterClass);
-    return 0;
-}
-[[maybe_unused]] const int s_ObjectModelProvided = ProvideObjectModelClasses();
 
 bool AlreadyRegistered(const TypeRegistry& registry, int32_t persistentId)
 {
@@ -236,6 +217,22 @@ bool IsRegistered(const TypeDescriptor* type)
 const CoreClassInfo& GetCoreClassInfo(CoreClass which)
 {
     return kCoreClasses[which];
+}
+
+// The object model's own classes.
+void ProvideObjectModelClasses()
+{
+    ProvideCoreClassRegistration(kCoreClassBehaviour, &Behaviour::RegisterType);
+    ProvideCoreClassRegistration(kCoreClassDelayedCallManager, &DelayedCallManager::RegisterType);
+    ProvideCoreClassRegistration(kCoreClassEditorExtension, &EditorExtension::RegisterClass);
+    ProvideCoreClassRegistration(kCoreClassGameObject, &GameObject::RegisterClass);
+    ProvideCoreClassRegistration(kCoreClassGameManager, &GameManager::RegisterClass);
+    ProvideCoreClassRegistration(kCoreClassNamedObject, &NamedObject::RegisterClass);
+    ProvideCoreClassRegistration(kCoreClassTagManager, &TagManager::RegisterClass);
+    ProvideCoreClassRegistration(kCoreClassTextAsset, &TextAsset::RegisterClass);
+    ProvideCoreClassRegistration(kCoreClassTransform, &Transform::RegisterClass);
+    ProvideCoreClassRegistration(kCoreClassComponent, &Component::RegisterClass);
+    ProvideCoreClassRegistration(kCoreClassRectTransform, &RectTransform::RegisterClass);
 }
 
 void ProvideCoreClassRegistration(CoreClass which, ClassRegistrationFunction function)

@@ -118,6 +118,8 @@ using ClassRegistrationFunction = void (*)(TypeRegistry& registry);
 // slots then stay empty.
 void ProvideCoreClassRegistration(CoreClass which, ClassRegistrationFunction function);
 bool HasCoreClassRegistration(CoreClass which);
+// Provides the object model's own classes.
+void ProvideObjectModelClasses();
 
 // Runs the core registration sequence. A class whose descriptor is already in
 // the registry is not registered again. The module registrations run once per
@@ -129,8 +131,8 @@ void RegisterCoreClasses(TypeRegistry& registry);
 // register the class; answers how many are missing.
 int ReportMissingCoreClasses(const TypeRegistry& registry);
 
-// A fixed table of module registration functions, filled from static
-// initialisers and run in the order they were added. A full table logs the
+// A fixed table of module registration functions, filled by the areas'
+// registration functions and run in the order they were added. A full table logs the
 // refused registration.
 class ModuleRegistrationTable
 {

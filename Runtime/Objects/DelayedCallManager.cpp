@@ -52,15 +52,12 @@ void FreeRecordBlock(void* block, size_t size)
         LabelFree(block, kMemPoolAlloc);
 }
 
-DelayedCallClockReader s_ClockReader = nullptr;
-
 using TimeBase = DelayedCallClock;
 
 TimeBase ReadTime()
 {
     TimeBase time;
-    if (s_ClockReader != nullptr)
-        s_ClockReader(time);
+    DelayedCallClockSeam()->ReadClock(time);
     return time;
 }
 
@@ -106,12 +103,7 @@ int DelayedDestroyCallback(Object* object, void*)
 }
 } // namespace
 
-DelayedCallClockReader SetDelayedCallClockReader(DelayedCallClockReader reader)
-{
-    const DelayedCallClockReader previous = s_ClockReader;
-    s_ClockReader = reader;
-    return previous;
-}
+SORVI_DEFINE_SEAM(DelayedCallClockSeam, DelayedCallClockInterface, NullDelayedCallClockInterface, Objects, kRequired)
 
 template <class T> T* DelayedCallRecordAllocator<T>::allocate(size_t count)
 {

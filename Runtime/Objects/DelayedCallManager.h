@@ -4,14 +4,14 @@
 #include <cstdint>
 #include <set>
 
+#include "Runtime/Foundation/Registry/Seam.h"
 #include "Runtime/Objects/GameManager.h"
 
 class Object;
 class TypeRegistry;
 
-// The clocks the delayed calls run on, read from the time manager: it
-// installs its reader when its area starts. Without a reader every clock
-// reads 0.
+// The clocks the delayed calls run on, read from the time manager, which
+// installs its reader. Without a reader every clock reads 0.
 struct DelayedCallClock
 {
     double fixedTime = 0.0;
@@ -19,9 +19,23 @@ struct DelayedCallClock
     double currentTime = 0.0;
     int32_t frameCount = 0;
 };
-using DelayedCallClockReader = void (*)(DelayedCallClock& clock);
-// Installs a reader (null: every clock reads 0) and answers the previous one.
-DelayedCallClockReader SetDelayedCallClockReader(DelayedCallClockReader reader);
+class DelayedCallClockInterface
+{
+public:
+    // The clock comes in with every value 0.
+    virtual void ReadClock(DelayedCallClock& clock) = 0;
+
+protected:
+    ~DelayedCallClockInterface() = default;
+};
+
+class NullDelayedCallClockInterface final : public DelayedCallClockInterface
+{
+public:
+    void ReadClock(DelayedCallClock&) override {}
+};
+
+Seam<DelayedCallClockInterface>& DelayedCallClockSeam();
 
 // One scheduled call, copied by value into the manager's ordered set.
 struct DelayedCall

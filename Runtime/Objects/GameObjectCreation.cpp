@@ -8,12 +8,10 @@
 
 class MonoBehaviour;
 
-namespace
-{
-constinit GameObjectCreationServices s_CreationServices;
-constinit ComponentScriptingServices s_ScriptingServices;
+SORVI_DEFINE_SEAM(GameObjectCreationSeam, GameObjectCreationInterface, NullGameObjectCreationInterface, Objects,
+                  kRequired)
 
-GameObject* CreateGameObjectDirectly(const char* name, const char* const* componentClassNames)
+GameObject* GameObjectCreationInterface::CreateGameObject(const char* name, const char* const* componentClassNames)
 {
     GameObject* gameObject = Object::Produce<GameObject>(0, kMemBaseObject, kCreateObjectDefault);
     if (gameObject == nullptr)
@@ -29,12 +27,6 @@ GameObject* CreateGameObjectDirectly(const char* name, const char* const* compon
         AddEngineComponent(*gameObject, type, nullptr, nullptr);
     }
     return gameObject;
-}
-} // namespace
-
-void SetGameObjectCreationServices(const GameObjectCreationServices& services)
-{
-    s_CreationServices = services;
 }
 
 Component* AddComponentUnchecked(GameObject& gameObject, const TypeDescriptor* type)
@@ -53,50 +45,30 @@ Component* AddComponentUnchecked(GameObject& gameObject, const TypeDescriptor* t
     return component;
 }
 
-const GameObjectCreationServices& GetGameObjectCreationServices()
+SORVI_DEFINE_SEAM(ComponentScriptingSeam, ComponentScriptingInterface, NullComponentScriptingInterface, Objects,
+                  kOptional)
+
+ScriptingObjectPtr ComponentScriptingInterface::GetScriptingWrapper(Object& object)
 {
-    return s_CreationServices;
+    return object.GetScriptingHandle().GetTarget();
 }
 
-void SetComponentScriptingServices(const ComponentScriptingServices& services)
+Component* GameObjectCreationInterface::AddComponent(GameObject& gameObject, const TypeDescriptor* type,
+                                                     ScriptingClassPtr, String*)
 {
-    s_ScriptingServices = services;
-}
-
-const ComponentScriptingServices& GetComponentScriptingServices()
-{
-    return s_ScriptingServices;
-}
-
-GameObject* CreateEngineGameObject(const char* name, const char* const* componentClassNames)
-{
-    if (s_CreationServices.createGameObject != nullptr)
-        return s_CreationServices.createGameObject(name, componentClassNames);
-    return CreateGameObjectDirectly(name, componentClassNames);
-}
-
-Component* AddEngineComponent(GameObject& gameObject, const TypeDescriptor* type, ScriptingClassPtr scriptClass,
-                              String* error)
-{
-    if (s_CreationServices.addComponent != nullptr)
-        return s_CreationServices.addComponent(gameObject, type, scriptClass, error);
     return AddComponentUnchecked(gameObject, type);
 }
 
-Component* AddEngineComponentByName(GameObject& gameObject, const char* className, String* error)
+Component* GameObjectCreationInterface::AddComponentByName(GameObject& gameObject, const char* className, String*)
 {
-    if (s_CreationServices.addComponentByName != nullptr)
-        return s_CreationServices.addComponentByName(gameObject, className, error);
     const TypeRegistry* registry = GetTypeRegistry();
     const TypeDescriptor* type =
         registry != nullptr && className != nullptr ? registry->FindByName(className) : nullptr;
     return AddComponentUnchecked(gameObject, type);
 }
 
-bool CanRemoveEngineComponent(Component& component, const TypeDescriptor* replacement, String* error)
+bool GameObjectCreationInterface::CanRemoveComponent(Component&, const TypeDescriptor*, String*)
 {
-    if (s_CreationServices.canRemoveComponent != nullptr)
-        return s_CreationServices.canRemoveComponent(component, replacement, error);
     return true;
 }
 
@@ -108,17 +80,14 @@ GameObject* CreateGameObjectWithTransform(const char* name)
 
 ScriptingObjectPtr AddComponentWithType(GameObject& gameObject, ScriptingObjectPtr managedType)
 {
-    const ComponentScriptingServices& scripting = s_ScriptingServices;
-    ScriptingClassPtr scriptClass = scripting.classFromSystemType != nullptr && managedType != nullptr
-                                        ? scripting.classFromSystemType(managedType)
-                                        : nullptr;
+    ComponentScriptingInterface& scripting = ComponentScriptingSeam().Get();
+    ScriptingClassPtr scriptClass = managedType != nullptr ? scripting.ClassFromSystemType(managedType) : nullptr;
     if (scriptClass == nullptr)
     {
         WarningStringObject("AddComponent asking for invalid type", &gameObject);
         return nullptr;
     }
-    ScriptingClassPtr monoBehaviour =
-        scripting.getMonoBehaviourClass != nullptr ? scripting.getMonoBehaviourClass() : nullptr;
+    ScriptingClassPtr monoBehaviour = scripting.GetMonoBehaviourClass();
     if (monoBehaviour != nullptr && scriptClass == monoBehaviour)
     {
         ErrorStringObject("AddComponent with MonoBehaviour is not allowed. Create a class that derives from "
@@ -129,17 +98,15 @@ ScriptingObjectPtr AddComponentWithType(GameObject& gameObject, ScriptingObjectP
 
     const TypeDescriptor* type = nullptr;
     ScriptingClassPtr componentScript = nullptr;
-    if (monoBehaviour != nullptr && scripting.isSubclassOf != nullptr &&
-        scripting.isSubclassOf(scriptClass, monoBehaviour))
+    if (monoBehaviour != nullptr && scripting.IsSubclassOf(scriptClass, monoBehaviour))
     {
-        if (scripting.ensureScriptForClass != nullptr)
-            scripting.ensureScriptForClass(scriptClass);
+        scripting.EnsureScriptForClass(scriptClass);
         type = TypeOf<MonoBehaviour>();
         componentScript = scriptClass;
     }
     else
     {
-        const char* name = scripting.getClassName != nullptr ? scripting.getClassName(scriptClass) : nullptr;
+        const char* name = scripting.GetClassName(scriptClass);
         const TypeRegistry* registry = GetTypeRegistry();
         type = name != nullptr && registry != nullptr ? registry->FindByName(name) : nullptr;
         if (type == nullptr)
@@ -159,5 +126,5 @@ ScriptingObjectPtr AddComponentWithType(GameObject& gameObject, ScriptingObjectP
             LogStringObject(error, &gameObject);
         return nullptr;
     }
-    return scripting.getScriptingWrapper != nullptr ? scripting.getScriptingWrapper(*component) : nullptr;
+    return scripting.GetScriptingWrapper(*component);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Runtime/Foundation/Registry/Seam.h"
 #include "Runtime/Foundation/Scripting/ScriptingTypes.h"
 
 class Component;
@@ -10,35 +11,55 @@ struct TypeDescriptor;
 
 // The engine's game-object creation and its component rules (required
 // components, conflicts, duplicates) belong to the player shell, which
-// installs them at start-up. Until it has, a game object is made and
-// components are attached directly, without the component rules.
-struct GameObjectCreationServices
+// installs them. Without it (each method's own body) a game object is made
+// and components are attached directly, without the component rules.
+class GameObjectCreationInterface
 {
+public:
     // An active game object named name with the components of the listed
     // class names (a list ending with null).
-    GameObject* (*createGameObject)(const char* name, const char* const* componentClassNames) = nullptr;
+    virtual GameObject* CreateGameObject(const char* name, const char* const* componentClassNames);
     // Adds a component of the class (a script component when scriptClass is
     // set) under the component rules; null with the refusal in error.
-    Component* (*addComponent)(GameObject& gameObject, const TypeDescriptor* type, ScriptingClassPtr scriptClass,
-                               String* error) = nullptr;
+    virtual Component* AddComponent(GameObject& gameObject, const TypeDescriptor* type, ScriptingClassPtr scriptClass,
+                                    String* error);
     // Adds a component of the engine or script class of that name under the
-    // component rules; null with the refusal in error.
-    Component* (*addComponentByName)(GameObject& gameObject, const char* className, String* error) = nullptr;
+    // component rules; null with the refusal in error. The direct path adds
+    // engine classes only.
+    virtual Component* AddComponentByName(GameObject& gameObject, const char* className, String* error);
     // Whether the component may be removed (replaced by one of the
     // replacement type when that is set); false with the reason in error.
-    bool (*canRemoveComponent)(Component& component, const TypeDescriptor* replacement, String* error) = nullptr;
-};
-void SetGameObjectCreationServices(const GameObjectCreationServices& services);
-const GameObjectCreationServices& GetGameObjectCreationServices();
+    // The direct path allows every removal.
+    virtual bool CanRemoveComponent(Component& component, const TypeDescriptor* replacement, String* error);
 
-// The installed service, or the direct path without component rules.
-GameObject* CreateEngineGameObject(const char* name, const char* const* componentClassNames);
-Component* AddEngineComponent(GameObject& gameObject, const TypeDescriptor* type, ScriptingClassPtr scriptClass,
-                              String* error);
-// The direct path adds engine classes only.
-Component* AddEngineComponentByName(GameObject& gameObject, const char* className, String* error);
-// The direct path allows every removal.
-bool CanRemoveEngineComponent(Component& component, const TypeDescriptor* replacement, String* error);
+protected:
+    ~GameObjectCreationInterface() = default;
+};
+
+class NullGameObjectCreationInterface final : public GameObjectCreationInterface
+{
+};
+
+Seam<GameObjectCreationInterface>& GameObjectCreationSeam();
+
+// The installed creation, or the direct path without component rules.
+inline GameObject* CreateEngineGameObject(const char* name, const char* const* componentClassNames)
+{
+    return GameObjectCreationSeam()->CreateGameObject(name, componentClassNames);
+}
+inline Component* AddEngineComponent(GameObject& gameObject, const TypeDescriptor* type, ScriptingClassPtr scriptClass,
+                                     String* error)
+{
+    return GameObjectCreationSeam()->AddComponent(gameObject, type, scriptClass, error);
+}
+inline Component* AddEngineComponentByName(GameObject& gameObject, const char* className, String* error)
+{
+    return GameObjectCreationSeam()->AddComponentByName(gameObject, className, error);
+}
+inline bool CanRemoveEngineComponent(Component& component, const TypeDescriptor* replacement, String* error)
+{
+    return GameObjectCreationSeam()->CanRemoveComponent(component, replacement, error);
+}
 
 // Attaches a component of the type without consulting any rule: produced,
 // reset, attached, reset again, post-reset and woken with mode 4. Null for a
@@ -46,23 +67,33 @@ bool CanRemoveEngineComponent(Component& component, const TypeDescriptor* replac
 Component* AddComponentUnchecked(GameObject& gameObject, const TypeDescriptor* type);
 
 // What script-facing component creation asks of the scripting runtime; the
-// scripting layer installs it when the runtime is loaded.
-struct ComponentScriptingServices
+// scripting layer installs it when the runtime is loaded. Without it (each
+// method's own body) no managed type names a class.
+class ComponentScriptingInterface
 {
+public:
     // The scripting class of a managed System.Type, or null.
-    ScriptingClassPtr (*classFromSystemType)(ScriptingObjectPtr systemType) = nullptr;
+    virtual ScriptingClassPtr ClassFromSystemType(ScriptingObjectPtr) { return nullptr; }
     // The runtime's MonoBehaviour class.
-    ScriptingClassPtr (*getMonoBehaviourClass)() = nullptr;
-    bool (*isSubclassOf)(ScriptingClassPtr scriptClass, ScriptingClassPtr baseClass) = nullptr;
-    const char* (*getClassName)(ScriptingClassPtr scriptClass) = nullptr;
+    virtual ScriptingClassPtr GetMonoBehaviourClass() { return nullptr; }
+    virtual bool IsSubclassOf(ScriptingClassPtr, ScriptingClassPtr) { return false; }
+    virtual const char* GetClassName(ScriptingClassPtr) { return nullptr; }
     // Makes sure the script manager knows a script asset for the class,
     // creating one when it has none.
-    void (*ensureScriptForClass)(ScriptingClassPtr scriptClass) = nullptr;
-    // The object's managed wrapper, created when missing.
-    ScriptingObjectPtr (*getScriptingWrapper)(Object& object) = nullptr;
+    virtual void EnsureScriptForClass(ScriptingClassPtr) {}
+    // The object's managed wrapper, created when missing; without a runtime
+    // the wrapper it already has, if any.
+    virtual ScriptingObjectPtr GetScriptingWrapper(Object& object);
+
+protected:
+    ~ComponentScriptingInterface() = default;
 };
-void SetComponentScriptingServices(const ComponentScriptingServices& services);
-const ComponentScriptingServices& GetComponentScriptingServices();
+
+class NullComponentScriptingInterface final : public ComponentScriptingInterface
+{
+};
+
+Seam<ComponentScriptingInterface>& ComponentScriptingSeam();
 
 // Script-facing creation. A game object named name ("New Game Object" for
 // null) with a Transform (binding GameObject::Internal_CreateGameObject).

@@ -57,7 +57,7 @@ bool TearDownTrees(Transform& a, Transform& b)
 void MoveHierarchyLinks(Transform& giver, Transform& receiver, bool copyValues)
 {
     const bool hadTrees = TearDownTrees(giver, receiver);
-    const TransformSceneServices& scenes = GetTransformSceneServices();
+    TransformSceneInterface& scenes = TransformSceneSeam().Get();
 
     if (Transform* parent = giver.GetParent())
     {
@@ -68,8 +68,8 @@ void MoveHierarchyLinks(Transform& giver, Transform& receiver, bool copyValues)
             siblings[static_cast<size_t>(at)] = &receiver;
             receiver.SetParentForLoading(parent);
             // No longer a root.
-            if (receiver.GetSceneRootLink().IsInList() && scenes.removeRootTransform != nullptr)
-                scenes.removeRootTransform(receiver);
+            if (receiver.GetSceneRootLink().IsInList())
+                scenes.RemoveRootTransform(receiver);
         }
         else if (at >= 0)
             siblings.Erase(static_cast<size_t>(at));
@@ -91,10 +91,9 @@ void MoveHierarchyLinks(Transform& giver, Transform& receiver, bool copyValues)
     if (giver.GetSceneRootLink().IsInList())
     {
         Scene* scene = giver.GetSceneOfRootList();
-        if (scenes.removeRootTransform != nullptr)
-            scenes.removeRootTransform(giver);
-        if (receiver.GetParent() == nullptr && scenes.addRootTransform != nullptr && scene != nullptr)
-            scenes.addRootTransform(scene, receiver);
+        scenes.RemoveRootTransform(giver);
+        if (receiver.GetParent() == nullptr && scene != nullptr)
+            scenes.AddRootTransform(scene, receiver);
     }
 
     if (copyValues)

@@ -14,11 +14,15 @@
 
 namespace
 {
-// Constant-initialised: modules register from their static initialisers.
+// Constant-initialised, so that registrations made before main are kept.
 constinit ModuleCallbacks s_ModuleCallbacks;
 bool s_ModulesInitialized = false;
 bool s_ModulesCleanedUp = false;
-ScriptingLookup* s_Lookup = nullptr;
+// The installed lookups, or null without a runtime.
+ScriptingLookup* Lookup()
+{
+    return ScriptingLookupSeam().Installed();
+}
 
 constexpr int kMaxCacheCallbacks = 32;
 struct CacheCallbacks
@@ -31,7 +35,7 @@ int s_CacheCallbackCount = 0;
 
 ScriptingClassPtr FindClass(const char* assembly, const char* nameSpace, const char* className)
 {
-    return s_Lookup != nullptr ? s_Lookup->FindClass(assembly, nameSpace, className) : nullptr;
+    return Lookup() != nullptr ? Lookup()->FindClass(assembly, nameSpace, className) : nullptr;
 }
 
 constexpr const char* kEngineAssembly = "SorviEngine.dll";
@@ -187,25 +191,25 @@ void CleanupEngineModules()
     s_ModuleCallbacks.cleanup.Invoke();
 }
 
+SORVI_DEFINE_SEAM(ScriptingLookupSeam, ScriptingLookup, NullScriptingLookup, Objects, kOptional)
+
 ScriptingLookup* SetScriptingLookup(ScriptingLookup* lookup)
 {
-    ScriptingLookup* previous = s_Lookup;
-    s_Lookup = lookup;
-    return previous;
+    return ScriptingLookupSeam().Install(lookup);
 }
 
 void RaiseScriptArgumentException(const char* message)
 {
-    if (s_Lookup != nullptr)
-        s_Lookup->RaiseArgumentException(message);
+    if (Lookup() != nullptr)
+        Lookup()->RaiseArgumentException(message);
     else
         ErrorString(message);
 }
 
 void ScriptingAddInternalCall(const char* name, const void* function)
 {
-    if (s_Lookup != nullptr)
-        s_Lookup->AddInternalCall(name, function);
+    if (Lookup() != nullptr)
+        Lookup()->AddInternalCall(name, function);
 }
 
 void RegisterBindingTable(const char* const* names, const void* const* functions)
@@ -232,7 +236,7 @@ ScriptingMethodPtr GetScriptingMethodChecked(const char* assembly, const char* n
 {
     ScriptingClassPtr klass = FindClass(assembly, nameSpace, className);
     ScriptingMethodPtr method =
-        klass != nullptr && s_Lookup != nullptr ? s_Lookup->FindMethod(klass, methodName) : nullptr;
+        klass != nullptr && Lookup() != nullptr ? Lookup()->FindMethod(klass, methodName) : nullptr;
     if (method == nullptr)
         ErrorString(FormatString("Unable to find method %s in [%s]%s.%s", methodName, assembly, nameSpace, className));
     return method;
@@ -365,8 +369,8 @@ ScriptingMethodPtr CachedInputMethod(NativeInputMethod which)
 
 void InvokeStatic(ScriptingMethodPtr method, void** arguments, int count)
 {
-    if (s_Lookup != nullptr)
-        s_Lookup->InvokeStatic(method, arguments, count);
+    if (Lookup() != nullptr)
+        Lookup()->InvokeStatic(method, arguments, count);
 }
 
 bool NativeInputGetEnabled()
@@ -392,9 +396,9 @@ ScriptingStringPtr NativeInputGetDeviceConfiguration(int32_t)
 ScriptingStringPtr NativeInputGetControlConfiguration(int32_t deviceId, int32_t request)
 {
     String answer;
-    if (!NativeInputDeviceCommand(deviceId, FormatString("%d", int(request)).CStr(), answer) || s_Lookup == nullptr)
+    if (!NativeInputDeviceCommand(deviceId, FormatString("%d", int(request)).CStr(), answer) || Lookup() == nullptr)
         return nullptr;
-    return s_Lookup->CreateString(answer.CStr());
+    return Lookup()->CreateString(answer.CStr());
 }
 
 void NativeInputSetPollingFrequency(float frequency)
@@ -427,7 +431,6 @@ void RegisterNativeInputBindings()
     RegisterBindingTable(kNativeInputBindingNames, kNativeInputBindingFunctions);
 }
 
-[[maybe_unused]] const int s_NativeInputModule = (AddModuleClassRegistration(&RegisterNativeInputModule), 0);
 } // namespace
 
 void ScriptingLookup::RaiseArgumentException(const char* message)
@@ -485,13 +488,13 @@ void NativeInputFlushDevices()
     }
     for (NativeInputDevice& device : pending)
     {
-        ScriptingStringPtr name = s_Lookup != nullptr ? s_Lookup->CreateString(device.name.CStr()) : nullptr;
+        ScriptingStringPtr name = Lookup() != nullptr ? Lookup()->CreateString(device.name.CStr()) : nullptr;
         ScriptingStringPtr descriptor =
-            s_Lookup != nullptr ? s_Lookup->CreateString(device.descriptor.CStr()) : nullptr;
+            Lookup() != nullptr ? Lookup()->CreateString(device.descriptor.CStr()) : nullptr;
         const ScriptingLookup::RecordField record[] = {
             {"deviceId", &device.id}, {"name", name}, {"descriptor", descriptor}};
-        if (s_Lookup != nullptr)
-            s_Lookup->InvokeStaticWithRecord(method, record, 3);
+        if (Lookup() != nullptr)
+            Lookup()->InvokeStaticWithRecord(method, record, 3);
     }
 }
 
@@ -545,8 +548,8 @@ bool NativeInputSendInput(const void* record, int32_t bufferLength)
         const String message = FormatString(
             "The input event's size (%d bytes) must lie between 8 and %d bytes", int(size),
             int(bufferLength < kNativeInputMaxScriptEventSize ? bufferLength : kNativeInputMaxScriptEventSize));
-        if (s_Lookup != nullptr)
-            s_Lookup->RaiseArgumentException(message.CStr());
+        if (Lookup() != nullptr)
+            Lookup()->RaiseArgumentException(message.CStr());
         else
             ErrorString(message);
         return false;

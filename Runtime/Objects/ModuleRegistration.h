@@ -5,6 +5,7 @@
 
 #include "Runtime/Foundation/Strings/String.h"
 #include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
+#include "Runtime/Foundation/Registry/Seam.h"
 #include "Runtime/Foundation/Scripting/ScriptingTypes.h"
 
 class TypeRegistry;
@@ -94,6 +95,18 @@ public:
     // runtime the message is logged as an error.
     virtual void RaiseArgumentException(const char* message);
 };
+// The runtime's lookups are the seam ScriptingLookupSeam(), installed while a
+// scripting runtime is loaded; the glue reads Installed() and takes its own
+// path without one.
+class NullScriptingLookup final : public ScriptingLookup
+{
+public:
+    ScriptingClassPtr FindClass(const char*, const char*, const char*) override { return nullptr; }
+    ScriptingMethodPtr FindMethod(ScriptingClassPtr, const char*) override { return nullptr; }
+    void AddInternalCall(const char*, const void*) override {}
+};
+
+Seam<ScriptingLookup>& ScriptingLookupSeam();
 // Installs the runtime's lookups (null removes them); returns the previous.
 ScriptingLookup* SetScriptingLookup(ScriptingLookup* lookup);
 // Raises System.ArgumentException through the installed lookups; logs the

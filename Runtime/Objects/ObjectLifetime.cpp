@@ -227,20 +227,13 @@ public:
     Object* FindLoadingObject(int32_t) override { return nullptr; }
     int LoadFileCompletely(const String&) override { return 1; }
 };
-
-PersistentObjectStoreGetter s_PersistentObjectStoreGetter = nullptr;
 } // namespace
 
-void SetPersistentObjectStoreGetter(PersistentObjectStoreGetter getter)
-{
-    s_PersistentObjectStoreGetter = getter;
-}
-
-PersistentObjectStore& GetPersistentObjectStore()
+PersistentObjectStore& NullPersistentObjectStoreInterface::GetStore()
 {
     static NoPersistentObjects s_None;
-    if (s_PersistentObjectStoreGetter != nullptr)
-        if (PersistentObjectStore* store = s_PersistentObjectStoreGetter())
-            return *store;
     return s_None;
 }
+
+SORVI_DEFINE_SEAM(PersistentObjectStoreSeam, PersistentObjectStoreInterface, NullPersistentObjectStoreInterface,
+                  Objects, kRequired)

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "Runtime/Foundation/Registry/Seam.h"
 #include "Runtime/Foundation/Strings/String.h"
 
 class Object;
@@ -38,9 +39,28 @@ protected:
     ~PersistentObjectStore() = default;
 };
 
-// The store is reached through a getter so that it can be made on first use.
-using PersistentObjectStoreGetter = PersistentObjectStore* (*)();
-void SetPersistentObjectStoreGetter(PersistentObjectStoreGetter getter);
-// The installed store; without one, a store that holds nothing (no object
-// loads, no id maps to a file).
-PersistentObjectStore& GetPersistentObjectStore();
+// How the object model reaches the store: the persistence layer answers its
+// registry, made on first use. Without it, a store that holds nothing (no
+// object loads, no id maps to a file).
+class PersistentObjectStoreInterface
+{
+public:
+    virtual PersistentObjectStore& GetStore() = 0;
+
+protected:
+    ~PersistentObjectStoreInterface() = default;
+};
+
+class NullPersistentObjectStoreInterface final : public PersistentObjectStoreInterface
+{
+public:
+    PersistentObjectStore& GetStore() override;
+};
+
+Seam<PersistentObjectStoreInterface>& PersistentObjectStoreSeam();
+
+// The installed store, or the one that holds nothing.
+inline PersistentObjectStore& GetPersistentObjectStore()
+{
+    return PersistentObjectStoreSeam()->GetStore();
+}

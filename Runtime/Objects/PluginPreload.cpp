@@ -42,7 +42,6 @@ struct PluginState
     std::vector<NativePluginRecord> records;
     std::map<std::pair<uint64_t, uint64_t>, void*> interfaces;
     int deviceType = -1;
-    void* eventQueue = nullptr;
 };
 
 PluginState& GetPluginState()
@@ -120,8 +119,8 @@ int RegisterNativePlugin(void* module)
         record.pluginLoad(GetPluginInterfaceRegistry());
     using SetEventQueueFunction = void (*)(void* queue);
     if (auto setEventQueue = FindExport<SetEventQueueFunction>(module, "SorviSetEventQueue"))
-        if (state.eventQueue != nullptr)
-            setEventQueue(state.eventQueue);
+        if (void* queue = NativePluginEventQueueSeam()->GetEventQueue())
+            setEventQueue(queue);
     return index;
 }
 
@@ -176,10 +175,8 @@ void RemovePluginInterface(PluginInterfaceGUID guid)
     GetPluginState().interfaces.erase({guid.high, guid.low});
 }
 
-void SetNativePluginEventQueue(void* queue)
-{
-    GetPluginState().eventQueue = queue;
-}
+SORVI_DEFINE_SEAM(NativePluginEventQueueSeam, NativePluginEventQueueInterface, NullNativePluginEventQueueInterface,
+                  Objects, kRequired)
 
 PluginMachineType GetPluginMachineType(const String& path)
 {

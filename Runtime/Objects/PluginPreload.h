@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Runtime/Foundation/Registry/Seam.h"
 #include "Runtime/Foundation/Strings/String.h"
 
 // Native plug-ins: shared libraries in the data folder's "Plugins" folder
@@ -28,9 +29,25 @@ PluginInterfaceRegistry* GetPluginInterfaceRegistry();
 // stale entry behind.
 void RemovePluginInterface(PluginInterfaceGUID guid);
 
-// The engine's plug-in event queue, handed to every plug-in registered from
-// now on that exports SorviSetEventQueue; null stops handing it out.
-void SetNativePluginEventQueue(void* queue);
+// The engine's plug-in event queue, handed to every plug-in registered while
+// it exists that exports SorviSetEventQueue; the shell installs it. Without
+// it (or while it answers null) no queue is handed out.
+class NativePluginEventQueueInterface
+{
+public:
+    virtual void* GetEventQueue() = 0;
+
+protected:
+    ~NativePluginEventQueueInterface() = default;
+};
+
+class NullNativePluginEventQueueInterface final : public NativePluginEventQueueInterface
+{
+public:
+    void* GetEventQueue() override { return nullptr; }
+};
+
+Seam<NativePluginEventQueueInterface>& NativePluginEventQueueSeam();
 
 // The processor architecture of an ELF file.
 enum PluginMachineType

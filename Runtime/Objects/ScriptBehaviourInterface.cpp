@@ -2,15 +2,7 @@
 
 #include "Runtime/Objects/BaseObject.h"
 
-namespace
-{
-class NoScriptBehaviours final : public ScriptBehaviourInterface
-{
-};
-
-const NoScriptBehaviours s_None;
-const ScriptBehaviourInterface* s_Installed = nullptr;
-} // namespace
+SORVI_DEFINE_SEAM(ScriptBehaviourSeam, ScriptBehaviourInterface, NullScriptBehaviourInterface, Objects, kRequired)
 
 ScriptingClassPtr ScriptBehaviourInterface::GetBehaviourClass(const Object&) const
 {
@@ -67,16 +59,6 @@ bool ScriptBehaviourInterface::IsEditorScript(const MonoScript&) const
 const char* ScriptBehaviourInterface::GetScriptName(const MonoScript&) const
 {
     return "";
-}
-
-void SetScriptBehaviourInterface(const ScriptBehaviourInterface* scripts)
-{
-    s_Installed = scripts;
-}
-
-const ScriptBehaviourInterface& GetScriptBehaviourInterface()
-{
-    return s_Installed != nullptr ? *s_Installed : s_None;
 }
 
 bool IsScriptBehaviour(const Object* object)

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "Runtime/Foundation/Registry/Seam.h"
 #include "Runtime/Foundation/Scripting/ScriptingTypes.h"
 #include "Runtime/Foundation/Strings/String.h"
 
@@ -25,7 +26,7 @@ enum ScriptTypeStatus : int32_t
 
 // What the code beneath the scripting layer asks of script behaviours
 // (MonoBehaviour) and of their scripts. The scripting layer installs its
-// interface at start-up; without it there are no script behaviours: the
+// interface; without it there are no script behaviours: the
 // type is null and every query answers null, empty or false.
 class ScriptBehaviourInterface
 {
@@ -57,9 +58,16 @@ protected:
     ~ScriptBehaviourInterface() = default;
 };
 
-// Null restores the interface without script behaviours.
-void SetScriptBehaviourInterface(const ScriptBehaviourInterface* scripts);
-const ScriptBehaviourInterface& GetScriptBehaviourInterface();
+class NullScriptBehaviourInterface final : public ScriptBehaviourInterface
+{
+};
+
+Seam<ScriptBehaviourInterface>& ScriptBehaviourSeam();
+
+inline const ScriptBehaviourInterface& GetScriptBehaviourInterface()
+{
+    return ScriptBehaviourSeam().Get();
+}
 
 // The managed class of a script behaviour, null for another object or null.
 inline ScriptingClassPtr GetScriptBehaviourClass(const Object* object)

@@ -38,8 +38,6 @@ void UpdateFromCallbackList()
 {
     UpdateLegacyParticleEmitters();
 }
-
-[[maybe_unused]] const int s_Module = (AddModuleClassRegistration(&RegisterLegacyParticlesModule), 0);
 } // namespace
 
 ParticleEmitter::~ParticleEmitter()

@@ -1,7 +1,21 @@
 // What this area installs for the others, level by level (see AreaRegistry.h).
 #include "Runtime/Foundation/Registry/AreaRegistry.h"
+#include "Runtime/Persistence/PersistenceInstalls.h"
 
 void RegisterPersistenceArea(RegistrationLevel level)
 {
-    (void)level;
+    switch (level)
+    {
+    case RegistrationLevel::kCore:
+        ProvidePersistenceClasses();
+        break;
+    case RegistrationLevel::kServices:
+        InstallPersistentObjectStore();
+        InstallPersistentReferenceMapping();
+        InstallDescendantFieldRenames();
+        InstallSceneManagerTransformScenes();
+        break;
+    default:
+        break;
+    }
 }

@@ -33,8 +33,3 @@ void RegisterPhysics2DModuleClasses(TypeRegistry& registry)
     RegisterObjectClass<PlatformEffector2D>(registry, {251, "PlatformEffector2D"});
     RegisterObjectClass<SurfaceEffector2D>(registry, {252, "SurfaceEffector2D"});
 }
-
-namespace
-{
-[[maybe_unused]] const int s_Provided = (AddModuleClassRegistration(&RegisterPhysics2DModuleClasses), 0);
-} // namespace

@@ -65,8 +65,6 @@ void RegisterPhysicsModuleClasses(TypeRegistry& registry)
     RegisterObjectClass<ConfigurableJoint>(registry, {153, "ConfigurableJoint"});
 }
 
-namespace
-{
 // The module's registration: its classes, then its lifecycle steps.
 void RegisterPhysicsModule(TypeRegistry& registry)
 {
@@ -74,6 +72,3 @@ void RegisterPhysicsModule(TypeRegistry& registry)
     GetModuleCallbacks().initialize.Register(&InstallPhysicsInterfaceCallback);
     GetModuleCallbacks().cleanup.Register(&RemovePhysicsInterfaceCallback);
 }
-
-[[maybe_unused]] const int s_Provided = (AddModuleClassRegistration(&RegisterPhysicsModule), 0);
-} // namespace

@@ -68,3 +68,5 @@ private:
 
 // Registers the module's classes in the module's order.
 void RegisterPhysicsModuleClasses(TypeRegistry& registry);
+// The module's registration: its classes, then its lifecycle steps.
+void RegisterPhysicsModule(TypeRegistry& registry);

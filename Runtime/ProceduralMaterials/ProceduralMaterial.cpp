@@ -6,9 +6,3 @@ void ProceduralMaterial::RegisterClass(TypeRegistry& registry)
 {
     RegisterObjectClass<ProceduralMaterial>(registry, {185, "ProceduralMaterial"});
 }
-
-namespace
-{
-[[maybe_unused]] const int s_Provided =
-    (ProvideCoreClassRegistration(kCoreClassProceduralMaterial, &ProceduralMaterial::RegisterClass), 0);
-} // namespace

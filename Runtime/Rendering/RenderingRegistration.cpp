@@ -3,6 +3,7 @@
 #include "Runtime/Rendering/Camera/PlayerRenderingServices.h"
 #include "Runtime/Rendering/Mesh/MeshDynamicBatching.h"
 #include "Runtime/Rendering/RenderingInstalls.h"
+#include "Runtime/Rendering/ShellServices.h"
 
 namespace
 {

@@ -1,4 +1,6 @@
 // The services the rendering code fills in for the player shell beneath it.
+#include "Runtime/Rendering/ShellServices.h"
+
 #include <algorithm>
 
 #include "Runtime/Objects/GameObject.h"
@@ -15,7 +17,13 @@
 
 namespace
 {
-void SetUpPrimitiveRendering(GameObject& primitive, const char* meshResourceName)
+class RenderingPrimitives final : public PrimitiveRenderingInterface
+{
+public:
+    void SetUpPrimitiveRendering(GameObject& primitive, const char* meshResourceName) override;
+};
+
+void RenderingPrimitives::SetUpPrimitiveRendering(GameObject& primitive, const char* meshResourceName)
 {
     if (MeshFilter* filter = primitive.FindComponent<MeshFilter>())
         filter->SetSharedMesh(
@@ -28,14 +36,21 @@ void SetUpPrimitiveRendering(GameObject& primitive, const char* meshResourceName
     }
 }
 
-Texture* ResolveSettingsTexture(int32_t instanceID)
+class Texture2DSettingsTextures final : public SettingsTextureResolverInterface
 {
-    return ObjectCast<Texture2D>(ResolvePPtr(instanceID));
-}
+public:
+    Texture* ResolveSettingsTexture(int32_t instanceID) override
+    {
+        return ObjectCast<Texture2D>(ResolvePPtr(instanceID));
+    }
+};
+
+RenderingPrimitives s_Primitives;
+Texture2DSettingsTextures s_SettingsTextures;
 } // namespace
 
 void InstallRenderingShellServices()
 {
-    SetPrimitiveRenderingSetUp(&SetUpPrimitiveRendering);
-    SetSettingsTextureResolver(&ResolveSettingsTexture);
+    PrimitiveRenderingSeam().Install(&s_Primitives);
+    SettingsTextureResolverSeam().Install(&s_SettingsTextures);
 }

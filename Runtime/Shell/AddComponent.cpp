@@ -284,16 +284,6 @@ void LogAddFailures(GameObject& gameObject, const char* className)
     if (AddComponentByName(gameObject, className, &error) == nullptr && !error.Empty())
         ErrorString(error);
 }
-
-[[maybe_unused]] const int s_Installed = []
-{
-    GameObjectCreationServices services = GetGameObjectCreationServices();
-    services.addComponent = &AddComponent;
-    services.addComponentByName = &AddComponentByName;
-    services.canRemoveComponent = &CanRemoveComponent;
-    SetGameObjectCreationServices(services);
-    return 0;
-}();
 } // namespace
 
 bool CheckScriptCanBeAdded(const MonoScript* script, String* error)

@@ -28,8 +28,7 @@ CriticalSection& GetFolderCreationLock()
 
 String LocalLowFolder()
 {
-    const ApplicationFolderServices& services = GetApplicationFolderServices();
-    return services.getLocalLowFolder ? services.getLocalLowFolder() : GetLocalLowFolder();
+    return ApplicationFolderSeam()->GetLocalLowFolder();
 }
 
 // The total size of the files below a folder, links not followed.

@@ -86,7 +86,7 @@ void ScreenWindowState::RefreshModeList()
     modes.clear();
     modesValid = false;
     modesMonitor = n;
-    ScreenDeviceServices& device = GetScreenDeviceServices();
+    ScreenDeviceInterface& device = ScreenDeviceSeam().Get();
     if (!device.IsCreated())
         return;
     DisplayBackend& backend = GetDisplayBackend();

@@ -150,7 +150,7 @@ bool ActivateDisplay(int index, int32_t width, int32_t height, int32_t refreshRa
         record->renderingHeight = std::min(height, record->systemHeight);
     }
     record->refreshRate = refreshRate;
-    ScreenDeviceServices& device = GetScreenDeviceServices();
+    ScreenDeviceInterface& device = ScreenDeviceSeam().Get();
     device.AcquireThreadOwnership();
     record->active = device.ActivateDisplayOutput(record->adapterIndex);
     device.ReleaseThreadOwnership();

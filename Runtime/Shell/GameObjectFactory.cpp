@@ -39,8 +39,6 @@ const PrimitiveRow kPrimitives[] = {
 constexpr int kPrimitiveCount = static_cast<int>(sizeof(kPrimitives) / sizeof(kPrimitives[0]));
 constexpr float kPrimitiveCapsuleHeight = 2.0f;
 
-PrimitiveRenderingSetUp s_RenderingSetUp = nullptr;
-
 // The first component of the named class (a class of the physics module,
 // reached by name beneath it), or null.
 Component* FindComponentOfClass(const GameObject& gameObject, const char* className)
@@ -59,18 +57,6 @@ void GatherNames(const char* first, va_list rest, const char* (&names)[kMaxClass
     names[count] = nullptr;
 }
 
-GameObject* CreateActiveGameObject(const char* name, const char* const* classNames)
-{
-    return CreateGameObjectFromList(name, true, 0, classNames);
-}
-
-[[maybe_unused]] const int s_Installed = []
-{
-    GameObjectCreationServices services = GetGameObjectCreationServices();
-    services.createGameObject = &CreateActiveGameObject;
-    SetGameObjectCreationServices(services);
-    return 0;
-}();
 } // namespace
 
 GameObject* CreateGameObjectFromList(const char* name, bool active, uint32_t hideFlags, const char* const* classNames)
@@ -124,10 +110,8 @@ GameObject* CreatePrimitive(int type)
     return CreatePrimitiveWithName(kPrimitives[type].name, type);
 }
 
-void SetPrimitiveRenderingSetUp(PrimitiveRenderingSetUp setUp)
-{
-    s_RenderingSetUp = setUp;
-}
+SORVI_DEFINE_SEAM(PrimitiveRenderingSeam, PrimitiveRenderingInterface, NullPrimitiveRenderingInterface, Shell,
+                  kRequired)
 
 GameObject* CreatePrimitiveWithName(const char* name, int type)
 {
@@ -139,8 +123,7 @@ GameObject* CreatePrimitiveWithName(const char* name, int type)
         return nullptr;
 
     // Before the collider is set up again: a mesh collider takes the filter's mesh.
-    if (s_RenderingSetUp != nullptr)
-        s_RenderingSetUp(*gameObject, row.mesh);
+    PrimitiveRenderingSeam()->SetUpPrimitiveRendering(*gameObject, row.mesh);
 
     if (row.adjustment == kCapsuleHeight)
     {

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "Runtime/Foundation/Registry/Seam.h"
+
 class GameObject;
 class Object;
 
@@ -32,12 +34,24 @@ GameObject* CreateGameObjectFromList(const char* name, bool active, uint32_t hid
 GameObject* CreatePrimitive(int type);
 GameObject* CreatePrimitiveWithName(const char* name, int type);
 
-// The rendering part of a primitive, installed by the rendering code at
-// start-up: the mesh filter gets the built-in mesh of that resource name and
-// the mesh renderer the default material. Without it a primitive keeps its
-// rendering components empty.
-using PrimitiveRenderingSetUp = void (*)(GameObject& primitive, const char* meshResourceName);
-void SetPrimitiveRenderingSetUp(PrimitiveRenderingSetUp setUp);
+// The rendering part of a primitive, installed by the rendering code: the
+// mesh filter gets the built-in mesh of that resource name and the mesh
+// renderer the default material. Without it a primitive keeps its rendering
+// components empty.
+class PrimitiveRenderingInterface
+{
+public:
+    virtual void SetUpPrimitiveRendering(GameObject&, const char*) {}
+
+protected:
+    ~PrimitiveRenderingInterface() = default;
+};
+
+class NullPrimitiveRenderingInterface final : public PrimitiveRenderingInterface
+{
+};
+
+Seam<PrimitiveRenderingInterface>& PrimitiveRenderingSeam();
 
 // Runs an object's set-up again after its fields changed: Reset, PostReset,
 // then OnCreatedOrLoaded with 0.

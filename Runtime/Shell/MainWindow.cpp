@@ -22,7 +22,6 @@
 
 namespace
 {
-MainWindowHooks s_Hooks;
 PlatformWindowFactory s_Factory = nullptr;
 std::unique_ptr<PlatformWindow> s_WindowObject;
 std::unique_ptr<HeadlessPlatformWindow> s_BatchModeScreenWindow;
@@ -127,8 +126,8 @@ void WriteEmbeddedPreferences(const PlatformWindowDesc& desc)
 
 void DetachInput(PlatformWindow& window)
 {
-    if (s_InputAttached && GetWindowInputHooks().detach != nullptr)
-        GetWindowInputHooks().detach(window);
+    if (s_InputAttached)
+        WindowInputSeam()->Detach(window);
     s_InputAttached = false;
 }
 
@@ -176,7 +175,7 @@ void CloseWindow(PlatformWindow* window)
 {
     if (!RequestPlayerQuit(false))
         return;
-    ScreenDeviceServices& device = GetScreenDeviceServices();
+    ScreenDeviceInterface& device = ScreenDeviceSeam().Get();
     if (device.IsCreated() && IsOpenGLDeviceType(device.GetRendererType()))
         ShutdownPlayer();
     DetachInput(*window);
@@ -190,7 +189,7 @@ void CloseWindow(PlatformWindow* window)
 bool DisplayChangeApplies(PlatformWindow* window)
 {
     const PlayerSettings* settings = GetPlayerSettings();
-    ScreenDeviceServices& device = GetScreenDeviceServices();
+    ScreenDeviceInterface& device = ScreenDeviceSeam().Get();
     if (window->HasParent() || GetPlayerState().quitAccepted || settings == nullptr || !device.IsCreated())
         return false;
     const int type = device.GetRendererType();
@@ -221,16 +220,13 @@ int ContinueMessage(PlatformWindow* window, const PlatformWindowMessage& message
 {
     const PlayerState& state = GetPlayerState();
     if (message.kind == kWindowMessageInput && state.playerRunning && !state.firstSceneLoading &&
-        GetWindowInputHooks().nativeEvent != nullptr && message.nativeEvent != nullptr)
-        GetWindowInputHooks().nativeEvent(*window, message.nativeEvent);
+        message.nativeEvent != nullptr)
+        WindowInputSeam()->NativeEvent(*window, message.nativeEvent);
     return 0;
 }
 } // namespace
 
-void SetMainWindowHooks(const MainWindowHooks& hooks)
-{
-    s_Hooks = hooks;
-}
+SORVI_DEFINE_SEAM(MainWindowSeam, MainWindowInterface, NullMainWindowInterface, Shell, kRequired)
 
 void SetPlatformWindowFactory(PlatformWindowFactory factory)
 {
@@ -283,11 +279,8 @@ bool CreateMainWindow()
     GetScreenManager()->SetWindow(s_MainWindow);
     const PlayerSettings* settings = GetPlayerSettings();
     s_MainWindow->SetTitle(settings != nullptr ? settings->productName.CStr() : "");
-    if (GetWindowInputHooks().attach != nullptr)
-    {
-        GetWindowInputHooks().attach(*s_MainWindow);
-        s_InputAttached = true;
-    }
+    WindowInputSeam()->Attach(*s_MainWindow);
+    s_InputAttached = true;
     return true;
 }
 
@@ -315,8 +308,8 @@ int PlayerWindowProc(PlatformWindow* window, const PlatformWindowMessage& messag
         OnFocusChange(window, message.active, message.minimised);
         return ContinueMessage(window, message);
     case kWindowMessagePaint:
-        if (state.playerRunning && GetPlayerPauseState() == 2 && s_Hooks.paintFrame != nullptr)
-            s_Hooks.paintFrame(state.firstSceneLoading);
+        if (state.playerRunning && GetPlayerPauseState() == 2)
+            MainWindowSeam()->PaintFrame(state.firstSceneLoading);
         return 0;
     case kWindowMessageClose:
         CloseWindow(window);

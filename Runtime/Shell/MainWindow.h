@@ -14,11 +14,22 @@ constexpr uint32_t kMainWindowClassStyle = 43;
 // What the main window asks of the areas above the shell: one frame drawn
 // for a paint request (the splash during the first scene load, otherwise the
 // cameras, the GUI repaint and the software cursor, then present).
-struct MainWindowHooks
+class MainWindowInterface
 {
-    void (*paintFrame)(bool firstSceneLoading) = nullptr;
+public:
+    virtual void PaintFrame(bool firstSceneLoading) = 0;
+
+protected:
+    ~MainWindowInterface() = default;
 };
-void SetMainWindowHooks(const MainWindowHooks& hooks);
+
+class NullMainWindowInterface final : public MainWindowInterface
+{
+public:
+    void PaintFrame(bool) override {}
+};
+
+Seam<MainWindowInterface>& MainWindowSeam();
 
 // Makes the platform windows; without one the X11 window is used when the
 // environment names a display, else a headless window.

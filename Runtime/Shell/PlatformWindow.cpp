@@ -1,30 +1,15 @@
 #include "Runtime/Shell/PlatformWindow.h"
 
-namespace
-{
-WindowInputHooks s_InputHooks;
-}
-
-void SetWindowInputHooks(const WindowInputHooks& hooks)
-{
-    s_InputHooks = hooks;
-}
-
-const WindowInputHooks& GetWindowInputHooks()
-{
-    return s_InputHooks;
-}
+SORVI_DEFINE_SEAM(WindowInputSeam, WindowInputInterface, NullWindowInputInterface, Shell, kRequired)
 
 void AcquireInputDevices(bool acquire)
 {
-    if (s_InputHooks.acquireDevices != nullptr)
-        s_InputHooks.acquireDevices(acquire);
+    WindowInputSeam()->AcquireDevices(acquire);
 }
 
 void NotifyInputFullscreenChanged(PlatformWindow& window, bool fullscreen)
 {
-    if (s_InputHooks.fullscreenChanged != nullptr)
-        s_InputHooks.fullscreenChanged(window, fullscreen);
+    WindowInputSeam()->FullscreenChanged(window, fullscreen);
 }
 
 bool ShowsOnCreation(const PlatformWindowDesc& desc)

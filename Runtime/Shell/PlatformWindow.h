@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Foundation/Registry/Seam.h"
+
 // The window-system side of the player's window: one top-level or child
 // window, its frame style, placement, focus and the pointer, and the
 // messages the window procedure handles. Style words use the bits the
@@ -136,23 +138,33 @@ public:
     virtual uint64_t GetNativeWindow() { return 0; }
 };
 
-// The input layer's side of the window, filled by the input area at start-up:
-// attach when the window exists, every input message's native event, the
-// devices re-acquired (true) or released (false) with the focus, the window
-// changed between windowed and full screen, detach before the window goes.
-struct WindowInputHooks
+// The input layer's side of the window, installed by the input area: attach
+// when the window exists, every input message's native event, the devices
+// re-acquired (true) or released (false) with the focus, the window changed
+// between windowed and full screen, detach before the window goes. Without
+// it the window has no input.
+class WindowInputInterface
 {
-    void (*attach)(PlatformWindow& window) = nullptr;
-    void (*nativeEvent)(PlatformWindow& window, const void* event) = nullptr;
-    void (*acquireDevices)(bool acquire) = nullptr;
-    void (*fullscreenChanged)(PlatformWindow& window, bool fullscreen) = nullptr;
-    void (*detach)(PlatformWindow& window) = nullptr;
+public:
+    virtual void Attach(PlatformWindow&) {}
+    virtual void NativeEvent(PlatformWindow&, const void*) {}
+    virtual void AcquireDevices(bool) {}
+    virtual void FullscreenChanged(PlatformWindow&, bool) {}
+    virtual void Detach(PlatformWindow&) {}
+
+protected:
+    ~WindowInputInterface() = default;
 };
-// The hooks' calls, doing nothing where the input area left them out.
+
+class NullWindowInputInterface final : public WindowInputInterface
+{
+};
+
+Seam<WindowInputInterface>& WindowInputSeam();
+
+// The installed input's calls.
 void AcquireInputDevices(bool acquire);
 void NotifyInputFullscreenChanged(PlatformWindow& window, bool fullscreen);
-void SetWindowInputHooks(const WindowInputHooks& hooks);
-const WindowInputHooks& GetWindowInputHooks();
 
 // Records what was asked of it: the window of batch mode and of tests.
 class HeadlessPlatformWindow : public PlatformWindow

@@ -137,6 +137,19 @@ int EndWithCleanup(int result, const char* previousLocale)
     setlocale(LC_ALL, previousLocale);
     return result;
 }
+
+// The application folders below the player's data folder, named after the
+// player settings' company and product.
+class PlayerApplicationFolders final : public ApplicationFolderInterface
+{
+public:
+    String GetDataFolderPath() override { return GetDataFolder(); }
+    bool GetCompanyAndProductName(String& company, String& product) override
+    {
+        return QueryCompanyAndProductName(company, product);
+    }
+};
+PlayerApplicationFolders s_PlayerFolders;
 } // namespace
 
 bool InitializeEngine()
@@ -339,12 +352,9 @@ int PlayerMain(int argc, char** argv)
 
     const bool batchMode = IsBatchMode();
     const String dataFolder = GetDataFolder();
-    ApplicationFolderServices folders = GetApplicationFolderServices();
-    folders.getDataFolderPath = &GetDataFolder;
     // The preferences' key and the application folders are named after the
     // player settings' company and product.
-    folders.getCompanyAndProductName = &QueryCompanyAndProductName;
-    SetApplicationFolderServices(folders);
+    ApplicationFolderSeam().Install(&s_PlayerFolders);
     if (dataFolder.Empty())
     {
         // No log file is chosen: there is no data folder to hold it.

@@ -12,14 +12,12 @@ namespace
 {
 bool GetSettingsNames(String& company, String& product)
 {
-    const ApplicationFolderServices& services = GetApplicationFolderServices();
-    return services.getCompanyAndProductName && services.getCompanyAndProductName(company, product);
+    return ApplicationFolderSeam()->GetCompanyAndProductName(company, product);
 }
 
 const char* KeyRoot()
 {
-    const ApplicationFolderServices& services = GetApplicationFolderServices();
-    const bool low = services.isLowIntegrityProcess && services.isLowIntegrityProcess();
+    const bool low = ApplicationFolderSeam()->IsLowIntegrityProcess();
     return low ? "Software\\AppDataLow\\Software\\" : "Software\\";
 }
 

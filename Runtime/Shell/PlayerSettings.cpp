@@ -352,15 +352,8 @@ void InstallPlayerSettingsServices()
     ActiveColorSpaceSeam().Install(&s_ColorSpace);
 }
 
-namespace
-{
-SettingsTextureResolver s_TextureResolver = nullptr;
-} // namespace
-
-void SetSettingsTextureResolver(SettingsTextureResolver resolver)
-{
-    s_TextureResolver = resolver;
-}
+SORVI_DEFINE_SEAM(SettingsTextureResolverSeam, SettingsTextureResolverInterface, NullSettingsTextureResolverInterface,
+                  Shell, kRequired)
 
 void ApplyDefaultCursor()
 {
@@ -369,7 +362,7 @@ void ApplyDefaultCursor()
         return;
     // A cursor that is unset or missing selects the arrow.
     const int32_t id = settings->defaultCursor.GetInstanceID();
-    Texture* texture = s_TextureResolver != nullptr && id != 0 ? s_TextureResolver(id) : nullptr;
+    Texture* texture = id != 0 ? SettingsTextureResolverSeam()->ResolveSettingsTexture(id) : nullptr;
     SetDefaultCursor(texture, settings->cursorHotspot.x, settings->cursorHotspot.y);
 }
 

@@ -4,6 +4,7 @@
 
 #include "Runtime/Foundation/Containers/DynamicArray.h"
 #include "Runtime/Foundation/Math/Vector2.h"
+#include "Runtime/Foundation/Registry/Seam.h"
 #include "Runtime/Foundation/Strings/String.h"
 #include "Runtime/Foundation/Utilities/GUID.h"
 #include "Runtime/Objects/GameManager.h"
@@ -180,10 +181,22 @@ PlayerSettings* GetPlayerSettings();
 void ApplyDefaultCursor();
 
 // Resolves the settings' texture references (instance ids of Texture2D
-// objects); the texture code installs it at start-up. Without it every
-// reference reads as missing.
-using SettingsTextureResolver = Texture* (*)(int32_t instanceID);
-void SetSettingsTextureResolver(SettingsTextureResolver resolver);
+// objects); the texture code installs it. Without it every reference reads
+// as missing.
+class SettingsTextureResolverInterface
+{
+public:
+    virtual Texture* ResolveSettingsTexture(int32_t) { return nullptr; }
+
+protected:
+    ~SettingsTextureResolverInterface() = default;
+};
+
+class NullSettingsTextureResolverInterface final : public SettingsTextureResolverInterface
+{
+};
+
+Seam<SettingsTextureResolverInterface>& SettingsTextureResolverSeam();
 
 // Answers for the logger and the application folders, for start-up to
 // install: false while no settings exist.

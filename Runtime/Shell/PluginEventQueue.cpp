@@ -136,6 +136,22 @@ void PluginEventQueue::Dispatch()
     }
 }
 
+namespace
+{
+// Plug-ins registered while the queue exists are handed it.
+class ShellNativePluginEventQueue final : public NativePluginEventQueueInterface
+{
+public:
+    void* GetEventQueue() override { return s_Queue != nullptr ? static_cast<IPluginEventQueue*>(s_Queue) : nullptr; }
+};
+ShellNativePluginEventQueue s_NativeEventQueue;
+} // namespace
+
+void InstallNativePluginEventQueue()
+{
+    NativePluginEventQueueSeam().Install(&s_NativeEventQueue);
+}
+
 void EnsurePluginEventQueue()
 {
     if (s_Queue != nullptr)
@@ -146,7 +162,6 @@ void EnsurePluginEventQueue()
     s_Queue = new (block) PluginEventQueue(kMemPermanent);
     const PluginInterfaceGUID guid{kPluginEventQueueInterfaceId.first, kPluginEventQueueInterfaceId.second};
     GetPluginInterfaceRegistry()->RegisterInterface(guid, static_cast<IPluginInterface*>(s_Queue));
-    SetNativePluginEventQueue(static_cast<IPluginEventQueue*>(s_Queue));
 }
 
 void DestroyPluginEventQueue()
@@ -155,7 +170,6 @@ void DestroyPluginEventQueue()
         return;
     PluginEventQueue* queue = s_Queue;
     s_Queue = nullptr;
-    SetNativePluginEventQueue(nullptr);
     RemovePluginInterface({kPluginEventQueueInterfaceId.first, kPluginEventQueueInterfaceId.second});
     const MemoryLabel label = queue->GetLabel();
     queue->~PluginEventQueue();

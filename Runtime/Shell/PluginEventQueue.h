@@ -126,6 +126,8 @@ private:
 // Creates the process-wide queue when there is none, registers it with the
 // plug-in interface registry and hands it to plug-ins loaded from now on.
 void EnsurePluginEventQueue();
+// Hands the queue, while it exists, to the plug-ins registered meanwhile.
+void InstallNativePluginEventQueue();
 // Destroys the process-wide queue (handlers added by plug-ins are not).
 void DestroyPluginEventQueue();
 // Delivers the queued events when the queue exists.

@@ -9,7 +9,6 @@
 
 namespace
 {
-RunOnLoadScriptingCalls s_Calls;
 
 template <class Container> bool InRange(const Container& container, int32_t index)
 {
@@ -17,12 +16,8 @@ template <class Container> bool InRange(const Container& container, int32_t inde
 }
 } // namespace
 
-RunOnLoadScriptingCalls SetRunOnLoadScriptingCalls(const RunOnLoadScriptingCalls& calls)
-{
-    const RunOnLoadScriptingCalls previous = s_Calls;
-    s_Calls = calls;
-    return previous;
-}
+SORVI_DEFINE_SEAM(RunOnLoadScriptingSeam, RunOnLoadScriptingInterface, NullRunOnLoadScriptingInterface, Shell,
+                  kOptional)
 
 template <class TransferFunction> void RuntimeInitializeOnLoadManager::Transfer(TransferFunction& transfer)
 {
@@ -64,9 +59,7 @@ void RuntimeInitializeOnLoadManager::ExecuteMethods(const DynamicArray<int32_t>&
 {
     // A method may load data that changes the lists; walk a copy.
     const std::vector<int32_t> indices(order.begin(), order.end());
-    const RunOnLoadScriptingCalls calls = s_Calls;
-    if (calls.findClassByName == nullptr || calls.findMethodInClass == nullptr || calls.invokeStaticMethod == nullptr)
-        return;
+    RunOnLoadScriptingInterface& calls = RunOnLoadScriptingSeam().Get();
     for (int32_t k : indices)
     {
         if (!InRange(m_ClassMethodInfos, k))
@@ -77,15 +70,15 @@ void RuntimeInitializeOnLoadManager::ExecuteMethods(const DynamicArray<int32_t>&
         const RuntimeInitializeClassInfo& info = m_ClassInfos[static_cast<size_t>(method.m_ClassIndex)];
         if (!InRange(m_AssemblyNames, info.m_AssemblyNameIndex) || !InRange(m_NamespaceNames, info.m_NamespaceIndex))
             continue;
-        ScriptingClassPtr klass = calls.findClassByName(
+        ScriptingClassPtr klass = calls.FindClassByName(
             m_AssemblyNames[static_cast<size_t>(info.m_AssemblyNameIndex)].CStr(),
             m_NamespaceNames[static_cast<size_t>(info.m_NamespaceIndex)].CStr(), info.m_ClassName.CStr());
         if (klass == nullptr)
             continue;
-        void* handle = calls.findMethodInClass(klass, method.m_MethodName.CStr());
+        void* handle = calls.FindMethodInClass(klass, method.m_MethodName.CStr());
         if (handle == nullptr)
             continue;
-        calls.invokeStaticMethod(handle);
+        calls.InvokeStaticMethod(handle);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "Runtime/Foundation/Containers/DynamicArray.h"
+#include "Runtime/Foundation/Registry/Seam.h"
 #include "Runtime/Foundation/Strings/String.h"
 #include "Runtime/Foundation/Scripting/ScriptingTypes.h"
 #include "Runtime/Objects/GameManager.h"
@@ -56,20 +57,28 @@ struct RuntimeInitializeMethodInfo
     }
 };
 
-// What the manager asks of the scripting runtime. Without a runtime (the
-// default) no class is found and nothing runs.
-struct RunOnLoadScriptingCalls
+// What the manager asks of the scripting runtime, which installs it. Without
+// a runtime (each method's own body) no class is found and nothing runs.
+class RunOnLoadScriptingInterface
 {
+public:
     // The class, or null.
-    ScriptingClassPtr (*findClassByName)(const char* assembly, const char* nameSpace, const char* className) = nullptr;
+    virtual ScriptingClassPtr FindClassByName(const char*, const char*, const char*) { return nullptr; }
     // An opaque method handle (any parameter count), or null.
-    void* (*findMethodInClass)(ScriptingClassPtr klass, const char* methodName) = nullptr;
+    virtual void* FindMethodInClass(ScriptingClassPtr, const char*) { return nullptr; }
     // Calls the static method without target or arguments; the call itself
     // catches and logs a managed exception.
-    void (*invokeStaticMethod)(void* method) = nullptr;
+    virtual void InvokeStaticMethod(void*) {}
+
+protected:
+    ~RunOnLoadScriptingInterface() = default;
 };
-// Installs the calls; returns the previous ones.
-RunOnLoadScriptingCalls SetRunOnLoadScriptingCalls(const RunOnLoadScriptingCalls& calls);
+
+class NullRunOnLoadScriptingInterface final : public RunOnLoadScriptingInterface
+{
+};
+
+Seam<RunOnLoadScriptingInterface>& RunOnLoadScriptingSeam();
 
 // The global manager of slot 19: the game's and the engine's static script
 // methods to run when the first scene loads, before its objects wake and

@@ -13,13 +13,11 @@
 
 namespace
 {
-ScreenDeviceServices s_NoDevice;
-ScreenDeviceServices* s_Device = nullptr;
 WindowsScreenManager* s_ScreenManager = nullptr;
 
-ScreenDeviceServices& Device()
+ScreenDeviceInterface& Device()
 {
-    return GetScreenDeviceServices();
+    return ScreenDeviceSeam().Get();
 }
 } // namespace
 
@@ -28,15 +26,7 @@ bool IsOpenGLDeviceType(int type)
     return type == kScreenRendererOpenGLLegacy || type == kScreenRendererOpenGLES || type == kScreenRendererOpenGLCore;
 }
 
-void SetScreenDeviceServices(ScreenDeviceServices* services)
-{
-    s_Device = services;
-}
-
-ScreenDeviceServices& GetScreenDeviceServices()
-{
-    return s_Device != nullptr ? *s_Device : s_NoDevice;
-}
+SORVI_DEFINE_SEAM(ScreenDeviceSeam, ScreenDeviceInterface, NullScreenDeviceInterface, Shell, kRequired)
 
 uint32_t GetWindowedStyle()
 {
@@ -154,7 +144,7 @@ WindowsScreenManager::WindowsScreenManager()
 
 WindowsScreenManager::~WindowsScreenManager()
 {
-    ScreenDeviceServices& device = Device();
+    ScreenDeviceInterface& device = Device();
     if (device.IsCreated() && IsOpenGLDeviceType(device.GetRendererType()))
     {
         device.MakeMainGLContextCurrent();
@@ -165,7 +155,7 @@ WindowsScreenManager::~WindowsScreenManager()
 
 bool WindowsScreenManager::SetWindow(PlatformWindow* window)
 {
-    ScreenDeviceServices& device = Device();
+    ScreenDeviceInterface& device = Device();
     if (device.IsCreated() && IsOpenGLDeviceType(device.GetRendererType()))
         device.MakeMainGLContextCurrent();
     if (window != nullptr)
@@ -219,7 +209,7 @@ float WindowsScreenManager::GetDPI()
 
 void WindowsScreenManager::OnWindowActivated()
 {
-    ScreenDeviceServices& device = Device();
+    ScreenDeviceInterface& device = Device();
     if (device.IsCreated() && device.GetRendererType() == kScreenRendererD3D11)
         device.RestoreExclusiveFullscreen();
 }
@@ -227,7 +217,7 @@ void WindowsScreenManager::OnWindowActivated()
 bool WindowsScreenManager::SetResolutionImmediate(int32_t width, int32_t height, bool fullscreen,
                                                   int32_t preferredRefreshRate)
 {
-    ScreenDeviceServices& device = Device();
+    ScreenDeviceInterface& device = Device();
     if (!device.IsCreated())
         return false;
     int stereoPreference = 1;
@@ -319,7 +309,7 @@ bool WindowsScreenManager::SetResolutionImmediate(int32_t width, int32_t height,
 void WindowsScreenManager::ApplyNewScreenSize(int32_t width, int32_t height, bool fullscreen, int32_t value1,
                                               int32_t value2, int32_t value3)
 {
-    ScreenDeviceServices& device = Device();
+    ScreenDeviceInterface& device = Device();
     device.InvalidateState();
     device.OnScreenSizeChanged();
     device.SetBackBufferSize(width, height, value1, value2, value3);
@@ -345,7 +335,7 @@ bool WindowsScreenManager::OnWindowResized(int32_t width, int32_t height)
 {
     if (switchingResolution || IsFullscreen())
         return false;
-    ScreenDeviceServices& device = Device();
+    ScreenDeviceInterface& device = Device();
     const int type = device.GetRendererType();
     if (type == kScreenRendererD3D11 || type == kScreenRendererD3D12 || type == kScreenRendererVulkan)
     {
@@ -412,7 +402,7 @@ void WindowsScreenManager::SetCursorLockState(int state)
 
 void WindowsScreenManager::SetupDownscale()
 {
-    ScreenDeviceServices& device = Device();
+    ScreenDeviceInterface& device = Device();
     if (screen.fullscreen && (screen.width < screen.windowWidth || screen.height < screen.windowHeight))
     {
         if (!screen.stereo)
@@ -434,7 +424,7 @@ void WindowsScreenManager::SetupDownscale()
 
 void WindowsScreenManager::PresentDownscaled()
 {
-    ScreenDeviceServices& device = Device();
+    ScreenDeviceInterface& device = Device();
     if (!device.HasDownscaleTarget())
         return;
     device.AcquireThreadOwnership();
@@ -459,7 +449,7 @@ bool ScreenWindowState::SwitchMode(int type, int32_t wantedWidth, int32_t wanted
     const int start =
         (exclusive || IsOpenGLDeviceType(type)) ? FindBestModeIndex(wantedWidth, wantedHeight, wantFullscreen) : 0;
     int index = start;
-    ScreenDeviceServices& device = GetScreenDeviceServices();
+    ScreenDeviceInterface& device = Device();
     const int32_t vSync = PlayerRenderingSeam()->GetVSyncCount();
     for (;;)
     {

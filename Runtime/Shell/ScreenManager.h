@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Foundation/Registry/Seam.h"
 #include "Runtime/Shell/PlatformWindow.h"
 
 // The graphics-device renderer types the screen code tells apart.
@@ -35,12 +36,12 @@ struct DeviceResolutionRequest
 // What the screen manager asks of the areas above the shell: the graphics
 // device and its capabilities and the cameras (the quality settings' vertical
 // sync comes through the player's rendering seam, the input layer through the
-// window's input hooks). The graphics area installs its own at start-up; this base
-// answers as "no device".
-class ScreenDeviceServices
+// window's input). The graphics area installs its own; this base answers as
+// "no device".
+class ScreenDeviceInterface
 {
 public:
-    virtual ~ScreenDeviceServices() = default;
+    virtual ~ScreenDeviceInterface() = default;
     virtual bool IsCreated() { return false; }
     virtual int GetRendererType() { return kScreenRendererNull; }
     virtual bool SupportsStereo() { return false; }
@@ -106,8 +107,11 @@ public:
     virtual void RestoreExclusiveFullscreen() {}
     virtual bool IsLinearColorSpace() { return false; }
 };
-void SetScreenDeviceServices(ScreenDeviceServices* services);
-ScreenDeviceServices& GetScreenDeviceServices();
+class NullScreenDeviceInterface final : public ScreenDeviceInterface
+{
+};
+
+Seam<ScreenDeviceInterface>& ScreenDeviceSeam();
 
 struct Resolution
 {

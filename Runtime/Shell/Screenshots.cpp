@@ -13,7 +13,6 @@
 
 namespace
 {
-ScreenshotServices* s_Services = nullptr;
 bool s_Pending = false;
 String s_PendingPath;
 int s_PendingSuperSize = 0;
@@ -61,10 +60,7 @@ std::unique_ptr<ScreenshotImage> NewImage(int32_t width, int32_t height)
 }
 } // namespace
 
-void SetScreenshotServices(ScreenshotServices* services)
-{
-    s_Services = services;
-}
+SORVI_DEFINE_SEAM(ScreenshotSeam, ScreenshotInterface, NullScreenshotInterface, Shell, kRequired)
 
 float ScreenshotPixelOffset(int k, int n, float size)
 {
@@ -78,7 +74,7 @@ float ScreenshotMipBias(int n)
 
 void QueueScreenshot(const String& path, int superSize)
 {
-    s_PendingPath = s_Services != nullptr ? s_Services->ResolvePath(path) : path;
+    s_PendingPath = ScreenshotSeam()->ResolvePath(path);
     s_Pending = true;
     s_PendingSuperSize = std::clamp(superSize, 0, 16);
 }
@@ -117,7 +113,9 @@ void ProcessPendingScreenshot()
 
 ScreenshotImage* CaptureScreenshotImage(int n)
 {
-    if (s_Services == nullptr)
+    // No capture without the graphics side.
+    ScreenshotInterface* const services = ScreenshotSeam().Installed();
+    if (services == nullptr)
         return nullptr;
     int32_t width = 0, height = 0;
     ScreenSize(width, height);
@@ -126,24 +124,24 @@ ScreenshotImage* CaptureScreenshotImage(int n)
     if (n < 2)
     {
         auto image = NewImage(width, height);
-        if (!s_Services->ReadBackBuffer(width, height, image->pixels.data()))
+        if (!services->ReadBackBuffer(width, height, image->pixels.data()))
             return nullptr;
         return image.release();
     }
     auto result = NewImage(width * n, height * n);
     auto tile = NewImage(width, height);
-    const bool srgb = s_Services->GetSRGBWrite();
+    const bool srgb = services->GetSRGBWrite();
     std::vector<ScreenshotCamera> cameras;
-    s_Services->ListCameras(cameras);
-    s_Services->BiasTextures(ScreenshotMipBias(n));
+    services->ListCameras(cameras);
+    services->BiasTextures(ScreenshotMipBias(n));
     bool ok = true;
     for (int i = 0; i < n && ok; ++i)
         for (int j = 0; j < n && ok; ++j)
         {
             for (const ScreenshotCamera& camera : cameras)
-                s_Services->OffsetCameraProjection(camera.instanceId, n, i, j);
-            s_Services->RenderFrame();
-            ok = s_Services->ReadBackBuffer(width, height, tile->pixels.data());
+                services->OffsetCameraProjection(camera.instanceId, n, i, j);
+            services->RenderFrame();
+            ok = services->ReadBackBuffer(width, height, tile->pixels.data());
             for (int32_t y = 0; y < height && ok; ++y)
                 for (int32_t x = 0; x < width; ++x)
                 {
@@ -152,10 +150,10 @@ ScreenshotImage* CaptureScreenshotImage(int n)
                     std::copy_n(&tile->pixels[from], 4, &result->pixels[to]);
                 }
         }
-    s_Services->RestoreTextures();
+    services->RestoreTextures();
     for (const ScreenshotCamera& camera : cameras)
-        s_Services->RestoreCamera(camera);
-    s_Services->SetSRGBWrite(srgb);
+        services->RestoreCamera(camera);
+    services->SetSRGBWrite(srgb);
     return ok ? result.release() : nullptr;
 }
 

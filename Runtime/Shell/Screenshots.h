@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Runtime/Foundation/Registry/Seam.h"
 #include "Runtime/Foundation/Strings/String.h"
 
 // Screenshots asked for by scripts: stored, captured once per frame after
@@ -28,10 +29,10 @@ struct ScreenshotCamera
 
 // What the capture asks of the graphics device, the cameras and the
 // textures; the rendering area installs its own.
-class ScreenshotServices
+class ScreenshotInterface
 {
 public:
-    virtual ~ScreenshotServices() = default;
+    virtual ~ScreenshotInterface() = default;
     virtual String ResolvePath(const String& path) { return path; }
     // Reads the back buffer (0, 0, width, height) as RGBA.
     virtual bool ReadBackBuffer(int32_t width, int32_t height, uint8_t* rgba) = 0;
@@ -53,7 +54,13 @@ public:
     // The UI hooks, all cameras, the GUI repaint and the overlay of display 0.
     virtual void RenderFrame() {}
 };
-void SetScreenshotServices(ScreenshotServices* services);
+class NullScreenshotInterface final : public ScreenshotInterface
+{
+public:
+    bool ReadBackBuffer(int32_t, int32_t, uint8_t*) override { return false; }
+};
+
+Seam<ScreenshotInterface>& ScreenshotSeam();
 
 // The sub-pixel offset of a camera w x h pixels for column j (x) or row i
 // (y) of n: ((k / n) - 0.5) / (0.5 * size).

@@ -4,17 +4,13 @@
 #include "Runtime/Shell/PlayerSettings.h"
 #include "Runtime/Shell/ResourceManager.h"
 #include "Runtime/Shell/RuntimeInitializeOnLoadManager.h"
+#include "Runtime/Shell/ShellInstalls.h"
 
-namespace
-{
-int ProvideShellClasses()
+void ProvideShellClasses()
 {
     ProvideCoreClassRegistration(kCoreClassBuildSettings, &BuildSettings::RegisterClass);
     ProvideCoreClassRegistration(kCoreClassPlayerSettings, &PlayerSettings::RegisterClass);
     ProvideCoreClassRegistration(kCoreClassRuntimeInitializeOnLoadManager,
                                  &RuntimeInitializeOnLoadManager::RegisterClass);
     ProvideCoreClassRegistration(kCoreClassResourceManager, &ResourceManager::RegisterClass);
-    return 0;
 }
-[[maybe_unused]] const int s_Provided = ProvideShellClasses();
-} // namespace

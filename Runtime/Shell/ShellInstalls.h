@@ -1,7 +1,10 @@
 #pragma once
 
-// What the shell installs for the areas below it, called from its area
-// registration; each is defined beside the code it installs.
+// What the shell installs from its area registration; each is defined beside
+// the code it installs.
 
+// The shell's classes for the core registration sequence.
+void ProvideShellClasses();
 // The project's colour space from the player settings.
 void InstallPlayerSettingsServices();
+void InstallGameObjectCreation();

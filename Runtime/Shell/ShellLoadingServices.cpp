@@ -35,12 +35,45 @@ void AppendRange(const ResourceManager& manager, ResourceManager::Range range, s
             manager.GatherDependencies(id, ids);
     }
 }
+} // namespace
 
-[[maybe_unused]] const int s_Installed = []
+namespace
 {
-    InstallShellLoadingServices();
-    return 0;
-}();
+// The build settings' scenes and the checked destruction.
+class BuildSettingsScenes final : public SceneManagerPlayerInterface
+{
+public:
+    int FindBuildSceneIndex(const char* name) override { return FindBuildSettingsSceneIndex(name); }
+    int GetBuildSceneCount() override { return GetBuildSettingsSceneCount(); }
+    bool GetBuildScene(int index, String& scenePath, String& filePath) override
+    {
+        return GetBuildSettingsScene(index, scenePath, filePath);
+    }
+    void DestroyObject(Object* object) override { DestroyForSceneManager(object); }
+};
+BuildSettingsScenes s_BuildScenes;
+
+// The broadcast to active game objects and the run-on-load methods.
+class ShellSceneLoadSteps final : public SceneLoadPlayerInterface
+{
+public:
+    void SendMessageToAllActive(const ScriptMessageID& message, MessagePayload payload) override
+    {
+        ::SendMessageToAllActive(message, payload);
+    }
+    void ExecuteInitializeOnLoad(int kind) override { ::ExecuteInitializeOnLoad(kind); }
+};
+ShellSceneLoadSteps s_SceneLoadSteps;
+
+class ResourceManagerEntries final : public GatherResourceInstanceIDsInterface
+{
+public:
+    bool GatherResourceInstanceIDs(const String& path, DynamicArray<int32_t>& out) override
+    {
+        return ::GatherResourceInstanceIDs(path, out);
+    }
+};
+ResourceManagerEntries s_ResourceEntries;
 } // namespace
 
 int FindBuildSettingsSceneIndex(const char* name)
@@ -87,15 +120,7 @@ bool GatherResourceInstanceIDs(const String& path, DynamicArray<int32_t>& out)
 
 void InstallShellLoadingServices()
 {
-    SceneManagerServices& scenes = GetSceneManagerServices();
-    scenes.findBuildSceneIndex = &FindBuildSettingsSceneIndex;
-    scenes.getBuildSceneCount = &GetBuildSettingsSceneCount;
-    scenes.getBuildScene = &GetBuildSettingsScene;
-    scenes.destroyObject = &DestroyForSceneManager;
-
-    SceneLoadServices& loads = GetSceneLoadServices();
-    loads.sendMessageToAllActive = &SendMessageToAllActive;
-    loads.executeInitializeOnLoad = &ExecuteInitializeOnLoad;
-
-    SetGatherResourceInstanceIDsFunction(&GatherResourceInstanceIDs);
+    SceneManagerPlayerSeam().Install(&s_BuildScenes);
+    SceneLoadPlayerSeam().Install(&s_SceneLoadSteps);
+    GatherResourceInstanceIDsSeam().Install(&s_ResourceEntries);
 }

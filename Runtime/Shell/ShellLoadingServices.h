@@ -14,7 +14,7 @@
 // are installed by the input and time code; hooks whose subsystem the player
 // does not have (asset bundles' scenes and preload lists, audio, the
 // player's reload after a level load) stay unset.
-// Installed from a static initialiser and again by the player's start-up;
+// Installed by the area's registration and again by the player's start-up;
 // installing again changes nothing. Main thread.
 void InstallShellLoadingServices();
 

@@ -106,7 +106,7 @@ void OnWindowSized(PlatformWindow* window, int32_t clientWidth, int32_t clientHe
         return;
     if (!manager->IsFullscreen() && clientWidth == manager->GetWidth() && clientHeight == manager->GetHeight())
         return;
-    if (GetScreenDeviceServices().GetRendererType() == kScreenRendererD3D9 && GetActivatedSecondaryDisplays() > 0)
+    if (ScreenDeviceSeam().Get().GetRendererType() == kScreenRendererD3D9 && GetActivatedSecondaryDisplays() > 0)
         return;
     const bool previous = s_UserResizing;
     s_UserResizing = true;

@@ -7,6 +7,7 @@
 
 #include "Runtime/Devices/GUIEventQueue.h"
 #include "Runtime/Devices/InputLayer.h"
+#include "Runtime/Devices/Linux/X11WindowInput.h"
 #include "Runtime/Devices/Linux/X11InputSource.h"
 #include "Runtime/Shell/PlayerMessagePump.h"
 #include "Runtime/Shell/PlatformWindow.h"
@@ -91,15 +92,22 @@ void Detach(PlatformWindow&)
     SetGUIScreenHeightFunction(nullptr);
 }
 
-[[maybe_unused]] const int s_Installed = []
+class X11WindowInput final : public WindowInputInterface
 {
-    WindowInputHooks hooks;
-    hooks.attach = &Attach;
-    hooks.nativeEvent = &NativeEvent;
-    hooks.acquireDevices = &AcquireDevices;
-    hooks.fullscreenChanged = &FullscreenChanged;
-    hooks.detach = &Detach;
-    SetWindowInputHooks(hooks);
-    return 0;
-}();
+public:
+    void Attach(PlatformWindow& window) override { ::Attach(window); }
+    void NativeEvent(PlatformWindow& window, const void* event) override { ::NativeEvent(window, event); }
+    void AcquireDevices(bool acquire) override { ::AcquireDevices(acquire); }
+    void FullscreenChanged(PlatformWindow& window, bool fullscreen) override
+    {
+        ::FullscreenChanged(window, fullscreen);
+    }
+    void Detach(PlatformWindow& window) override { ::Detach(window); }
+};
+X11WindowInput s_WindowInput;
 } // namespace
+
+void InstallX11WindowInput()
+{
+    WindowInputSeam().Install(&s_WindowInput);
+}

@@ -242,8 +242,8 @@ TEST_F(InputManagerTest, MouseAxesScaleTheDeltaAndTheResetClearsEverything)
     m_Input->SetKeyState(KeyNameToCode("a"), true);
     m_Input->SetJoystickAxis(4, 2, 1.0f);
     // The scene load's reset hook clears every input state.
-    ASSERT_EQ(GetSceneLoadServices().resetInputState, &ResetInput);
-    GetSceneLoadServices().resetInputState();
+    ASSERT_NE(SceneLoadInputTimeSeam().Installed(), nullptr);
+    SceneLoadInputTimeSeam()->ResetInputState();
     EXPECT_EQ(m_Input->GetAxis("Mouse X"), 0.0f);
     EXPECT_FALSE(m_Input->GetAnyKey());
     EXPECT_EQ(m_Input->GetJoystickAxis(4, 2), 0.0f);

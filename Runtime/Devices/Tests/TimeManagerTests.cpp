@@ -227,8 +227,8 @@ TEST_F(TimeManagerTest, AfterASceneLoadTheTimeSinceLevelLoadStartsAgainAtZero)
     Frame(0.0);
     Frame(1.0);
     // The scene load's hook is the time manager's level-loaded step.
-    ASSERT_NE(GetSceneLoadServices().didFinishLoadingLevel, nullptr);
-    GetSceneLoadServices().didFinishLoadingLevel();
+    ASSERT_NE(SceneLoadInputTimeSeam().Installed(), nullptr);
+    SceneLoadInputTimeSeam()->DidFinishLoadingLevel();
     const double loadedAt = m_Time->GetCurTime();
     Frame(5.0);
     EXPECT_EQ(m_Time->GetCurTime(), loadedAt);

@@ -14,8 +14,6 @@
 
 namespace
 {
-ApplicationFolderServices s_Services;
-
 constexpr char kPreferenceKey[] = "Software\\Sorvi\\SorviStandalone";
 constexpr char kLowIntegrityPreferenceKey[] = "Software\\AppDataLow\\Software\\Sorvi\\SorviStandalone";
 
@@ -37,7 +35,7 @@ bool GetNames(String& company, String& product)
 {
     company.Clear();
     product.Clear();
-    if (s_Services.getCompanyAndProductName && s_Services.getCompanyAndProductName(company, product))
+    if (ApplicationFolderSeam()->GetCompanyAndProductName(company, product))
         return true;
     company.Clear();
     product.Clear();
@@ -90,14 +88,17 @@ String PersistentFolderBelow(const String& root)
 }
 } // namespace
 
-void SetApplicationFolderServices(const ApplicationFolderServices& services)
+SORVI_DEFINE_SEAM(ApplicationFolderSeam, ApplicationFolderInterface, NullApplicationFolderInterface, Foundation,
+                  kOptional)
+
+String ApplicationFolderInterface::GetLocalLowFolder()
 {
-    s_Services = services;
+    return ::GetLocalLowFolder();
 }
 
-const ApplicationFolderServices& GetApplicationFolderServices()
+String ApplicationFolderInterface::GetTempFolder()
 {
-    return s_Services;
+    return ::GetTempFolder();
 }
 
 void ConvertToFolderName(String& name, int form)
@@ -128,7 +129,7 @@ void ConvertToFolderName(String& name, int form)
 
 String GetDataPath()
 {
-    return s_Services.getDataFolderPath ? s_Services.getDataFolderPath() : String();
+    return ApplicationFolderSeam()->GetDataFolderPath();
 }
 
 String GetStreamingAssetsPath()
@@ -175,12 +176,12 @@ bool FindCompanyProductFolder(const String& root, String& outPath)
 
 String GetPersistentDataPath()
 {
-    return PersistentFolderBelow(s_Services.getLocalLowFolder ? s_Services.getLocalLowFolder() : GetLocalLowFolder());
+    return PersistentFolderBelow(ApplicationFolderSeam()->GetLocalLowFolder());
 }
 
 String GetTemporaryCachePath()
 {
-    return PersistentFolderBelow(s_Services.getTempFolder ? s_Services.getTempFolder() : GetTempFolder());
+    return PersistentFolderBelow(ApplicationFolderSeam()->GetTempFolder());
 }
 
 String GetCompanyProductKey()
@@ -219,7 +220,7 @@ String CreateUniqueTemporaryDirectory(const String& basePath, int attempts)
 
 const char* GetPreferenceKeyPath()
 {
-    const bool low = s_Services.isLowIntegrityProcess && s_Services.isLowIntegrityProcess();
+    const bool low = ApplicationFolderSeam()->IsLowIntegrityProcess();
     return low ? kLowIntegrityPreferenceKey : kPreferenceKey;
 }
 

@@ -1,22 +1,31 @@
 #pragma once
 
+#include "Runtime/Foundation/Registry/Seam.h"
 #include "Runtime/Foundation/Strings/String.h"
 
 // What the application folders need from the player shell, installed by it
-// at start-up. Unset entries answer: no data folder, no player settings (no
-// company or product name), not at low integrity, and the known per-user
-// folders of KnownFolders.h as roots.
-struct ApplicationFolderServices
+// once it knows its data folder. Without it (each method's own body): no data
+// folder, no player settings (no company or product name), not at low
+// integrity, and the known per-user folders of KnownFolders.h as roots.
+class ApplicationFolderInterface
 {
-    String (*getDataFolderPath)() = nullptr;
+public:
+    virtual String GetDataFolderPath() { return String(); }
     // False while the player settings are not loaded.
-    bool (*getCompanyAndProductName)(String& company, String& product) = nullptr;
-    bool (*isLowIntegrityProcess)() = nullptr;
-    String (*getLocalLowFolder)() = nullptr;
-    String (*getTempFolder)() = nullptr;
+    virtual bool GetCompanyAndProductName(String&, String&) { return false; }
+    virtual bool IsLowIntegrityProcess() { return false; }
+    virtual String GetLocalLowFolder();
+    virtual String GetTempFolder();
+
+protected:
+    ~ApplicationFolderInterface() = default;
 };
-void SetApplicationFolderServices(const ApplicationFolderServices& services);
-const ApplicationFolderServices& GetApplicationFolderServices();
+
+class NullApplicationFolderInterface final : public ApplicationFolderInterface
+{
+};
+
+Seam<ApplicationFolderInterface>& ApplicationFolderSeam();
 
 // The ways company and product names were turned into folder names by the
 // engine's versions, oldest first; lookups try them in this order so that

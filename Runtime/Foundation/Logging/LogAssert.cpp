@@ -30,8 +30,6 @@ constexpr int kPrintfConsoleLevel = 5;
 
 // Stack-trace policy per log type: error, assert, warning, log, exception, unused.
 std::atomic<int> s_StackTracePolicy[kLogTypeCount] = {1, 1, 1, 0, 1, 1};
-std::atomic<StackTraceProvider> s_StackTraceProvider{nullptr};
-std::atomic<PlayerLogSettingQuery> s_PlayerLogSettingQuery{nullptr};
 
 // Set while the calling thread is inside the log core.
 thread_local int t_InLogCore = 0;
@@ -213,12 +211,13 @@ void LogMessageEntry(LogEntry& entry)
     String file(kMemString);
     if (policy == kStackTraceScriptOnly)
     {
-        if (StackTraceProvider provider = s_StackTraceProvider.load(std::memory_order_acquire))
+        if (StackTraceProviderInterface* provider = StackTraceProviderSeam().Installed())
         {
             const String message = String::Borrow(entry.message);
             file = entry.file;
             int line = entry.line;
-            provider(message, stackTrace, stackTraceForFile, entry.errorCode, file, &line, entry.mode, entry.context);
+            provider->ProvideStackTrace(message, stackTrace, stackTraceForFile, entry.errorCode, file, &line,
+                                        entry.mode, entry.context);
             entry.file = file.CStr();
             entry.line = line;
         }
@@ -275,10 +274,8 @@ void DispatchLogEntry(const LogEntry& original)
     t_InLogCore = 0;
 }
 
-void SetStackTraceProvider(StackTraceProvider provider)
-{
-    s_StackTraceProvider.store(provider, std::memory_order_release);
-}
+SORVI_DEFINE_SEAM(StackTraceProviderSeam, StackTraceProviderInterface, NullStackTraceProviderInterface, Foundation,
+                  kOptional)
 
 void SetStackTraceLogType(int type, int policy)
 {
@@ -368,8 +365,7 @@ void WriteLogLevel(int, const char* format, va_list args)
     if (!stream)
     {
         bool usePlayerLog = false;
-        PlayerLogSettingQuery query = s_PlayerLogSettingQuery.load(std::memory_order_acquire);
-        if (query && query(&usePlayerLog))
+        if (PlayerLogSettingSeam()->QueryPlayerLogSetting(&usePlayerLog))
         {
             CriticalSection::AutoLock lock(LogFileLock());
             if (!s_LogFile.stream.load(std::memory_order_relaxed))
@@ -410,10 +406,7 @@ void PrintLinesToConsole(const char* text, int maxLineLength)
     }
 }
 
-void SetPlayerLogSettingQuery(PlayerLogSettingQuery query)
-{
-    s_PlayerLogSettingQuery.store(query, std::memory_order_release);
-}
+SORVI_DEFINE_SEAM(PlayerLogSettingSeam, PlayerLogSettingInterface, NullPlayerLogSettingInterface, Foundation, kOptional)
 
 const char* SourceFileForLog(const char* file)
 {

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "Runtime/Foundation/Registry/Seam.h"
+
 class Object;
 class String;
 class WString;
@@ -86,10 +88,26 @@ void DispatchLogEntry(const LogEntry& entry);
 
 // The managed stack-trace provider: (message, out trace for callbacks, out
 // trace for the log file, error code, file it may replace, line it may change,
-// mode, context).
-using StackTraceProvider = void (*)(const String& message, String& stackTrace, String& stackTraceForFile, int errorCode,
-                                    String& file, int* line, uint32_t mode, const Object* context);
-void SetStackTraceProvider(StackTraceProvider provider);
+// mode, context). Installed while a scripting runtime gives script stack
+// traces; without it a script-only trace stays empty and the entry's file and
+// line are kept.
+class StackTraceProviderInterface
+{
+public:
+    virtual void ProvideStackTrace(const String& message, String& stackTrace, String& stackTraceForFile, int errorCode,
+                                   String& file, int* line, uint32_t mode, const Object* context) = 0;
+
+protected:
+    ~StackTraceProviderInterface() = default;
+};
+
+class NullStackTraceProviderInterface final : public StackTraceProviderInterface
+{
+public:
+    void ProvideStackTrace(const String&, String&, String&, int, String&, int*, uint32_t, const Object*) override {}
+};
+
+Seam<StackTraceProviderInterface>& StackTraceProviderSeam();
 void SetStackTraceLogType(int type, int policy);
 int GetStackTraceLogType(int type);
 void SetStackTraceLogTypeForAll(int policy);
@@ -117,10 +135,22 @@ bool OpenLogFileInEditor();
 void ShutdownLogging();
 
 // The player shell tells the log core whether player settings exist and
-// whether they ask for the log file (usePlayerLog). Returns false while the
-// settings do not exist yet.
-using PlayerLogSettingQuery = bool (*)(bool* usePlayerLog);
-void SetPlayerLogSettingQuery(PlayerLogSettingQuery query);
+// whether they ask for the log file (usePlayerLog). Answers false while the
+// settings do not exist yet, as it does without the shell.
+class PlayerLogSettingInterface
+{
+public:
+    virtual bool QueryPlayerLogSetting(bool*) { return false; }
+
+protected:
+    ~PlayerLogSettingInterface() = default;
+};
+
+class NullPlayerLogSettingInterface final : public PlayerLogSettingInterface
+{
+};
+
+Seam<PlayerLogSettingInterface>& PlayerLogSettingSeam();
 
 // UTF-8 path to UTF-16 with backslash separators, for the platform boundary; a null
 // path clears out.

@@ -79,12 +79,28 @@ private:
     Interface& m_Null;
 };
 
-// Installs an implementation for the scope's lifetime and puts back what was
-// installed before (tests that replace a seam).
-template <class Interface> class ScopedSeamInstall
+// The seam of a module interface whose getter is specified to answer null
+// while its module is absent: the interface is the module's own class (often
+// only declared below it), so there is no null implementation to answer.
+template <class Interface> class ModuleInterfaceSeam : public SeamBase
 {
 public:
-    ScopedSeamInstall(Seam<Interface>& seam, Interface* implementation)
+    constexpr ModuleInterfaceSeam(const char* owner, const char* interfaceName, SeamNeed need)
+        : SeamBase(owner, interfaceName, need)
+    {
+    }
+
+    Interface* Installed() const { return static_cast<Interface*>(LoadInstalled()); }
+    Interface* Install(Interface* implementation) { return static_cast<Interface*>(ExchangeInstalled(implementation)); }
+};
+
+// Installs an implementation for the scope's lifetime and puts back what was
+// installed before (tests that replace a seam; SeamType ModuleInterfaceSeam
+// for a module interface).
+template <class Interface, template <class> class SeamType = Seam> class ScopedSeamInstall
+{
+public:
+    ScopedSeamInstall(SeamType<Interface>& seam, Interface* implementation)
         : m_Seam(seam), m_Previous(seam.Install(implementation))
     {
     }
@@ -93,7 +109,7 @@ public:
     ScopedSeamInstall& operator=(const ScopedSeamInstall&) = delete;
 
 private:
-    Seam<Interface>& m_Seam;
+    SeamType<Interface>& m_Seam;
     Interface* m_Previous;
 };
 
@@ -129,6 +145,18 @@ int CheckRequiredSeams();
     [[gnu::used, gnu::section("sorvi_seams")]] SeamBase* const s_##Accessor##Entry = &s_##Accessor;                    \
     }                                                                                                                  \
     Seam<Interface>& Accessor()                                                                                        \
+    {                                                                                                                  \
+        return s_##Accessor;                                                                                           \
+    }
+
+// Defines the seam of a module interface (see ModuleInterfaceSeam).
+#define SORVI_DEFINE_MODULE_INTERFACE_SEAM(Accessor, Interface, Owner, Need)                                           \
+    namespace                                                                                                          \
+    {                                                                                                                  \
+    constinit ModuleInterfaceSeam<Interface> s_##Accessor(#Owner, #Interface, SeamNeed::Need);                         \
+    [[gnu::used, gnu::section("sorvi_seams")]] SeamBase* const s_##Accessor##Entry = &s_##Accessor;                    \
+    }                                                                                                                  \
+    ModuleInterfaceSeam<Interface>& Accessor()                                                                         \
     {                                                                                                                  \
         return s_##Accessor;                                                                                           \
     }

@@ -70,18 +70,39 @@ NoRuntimeScriptingBackend& GetNoRuntimeBackend()
     static NoRuntimeScriptingBackend backend;
     return backend;
 }
-ScriptingBackend* s_Backend = nullptr;
 } // namespace
 
-ScriptingBackend& GetScriptingBackend()
+SORVI_DEFINE_SEAM(ScriptingBackendSeam, ScriptingBackend, NullScriptingBackend, Foundation, kOptional)
+
+int32_t NullScriptingBackend::NewHandle(ScriptingObjectPtr object, ManagedHandle::Kind kind)
 {
-    return s_Backend != nullptr ? *s_Backend : GetNoRuntimeBackend();
+    return GetNoRuntimeBackend().NewHandle(object, kind);
+}
+
+ScriptingObjectPtr NullScriptingBackend::GetHandleTarget(int32_t handle) const
+{
+    return GetNoRuntimeBackend().GetHandleTarget(handle);
+}
+
+void NullScriptingBackend::FreeHandle(int32_t handle)
+{
+    GetNoRuntimeBackend().FreeHandle(handle);
+}
+
+void NullScriptingBackend::SetNativeObjectPointer(ScriptingObjectPtr object, void* nativeObject)
+{
+    GetNoRuntimeBackend().SetNativeObjectPointer(object, nativeObject);
+}
+
+ScriptingStringPtr NullScriptingBackend::StringNew(const char* text)
+{
+    return GetNoRuntimeBackend().StringNew(text);
 }
 
 ScriptingBackend* SetScriptingBackend(ScriptingBackend* backend)
 {
     ScriptingBackend* previous = &GetScriptingBackend();
-    s_Backend = backend;
+    ScriptingBackendSeam().Install(backend);
     return previous;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "Runtime/Foundation/Containers/DynamicArray.h"
+#include "Runtime/Foundation/Registry/Seam.h"
 #include "Runtime/Foundation/Scripting/ManagedHandle.h"
 #include "Runtime/Foundation/Scripting/ScriptingTypes.h"
 
@@ -96,8 +97,28 @@ private:
     int32_t m_Live = 0;
 };
 
-ScriptingBackend& GetScriptingBackend();
-// Installs a backend (null restores the no-runtime backend); returns the previous one.
+// The seam's answer while no runtime is installed: the process's no-runtime
+// backend, made on first use.
+class NullScriptingBackend final : public ScriptingBackend
+{
+public:
+    bool IsRuntimeLoaded() const override { return false; }
+    int32_t NewHandle(ScriptingObjectPtr object, ManagedHandle::Kind kind) override;
+    ScriptingObjectPtr GetHandleTarget(int32_t handle) const override;
+    void FreeHandle(int32_t handle) override;
+    void SetNativeObjectPointer(ScriptingObjectPtr object, void* nativeObject) override;
+    ScriptingStringPtr StringNew(const char* text) override;
+    MonoManager* GetMonoManager() const override { return nullptr; }
+};
+
+// The scripting layer installs the backend of its runtime while it is loaded.
+Seam<ScriptingBackend>& ScriptingBackendSeam();
+inline ScriptingBackend& GetScriptingBackend()
+{
+    return ScriptingBackendSeam().Get();
+}
+// Installs a backend (null restores the no-runtime backend); returns the one
+// that answered before.
 ScriptingBackend* SetScriptingBackend(ScriptingBackend* backend);
 
 // Entry points in the names the engine calls them by.

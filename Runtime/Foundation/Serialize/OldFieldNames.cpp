@@ -71,7 +71,6 @@ const OldFieldNameTable::Row kEngineRenames[] = {
 // Made on first use, possibly by a loading thread.
 std::atomic<OldFieldNameTable*> s_GlobalTable{nullptr};
 std::mutex s_GlobalTableMutex;
-OldFieldNameTableFiller s_Filler = nullptr;
 } // namespace
 
 OldFieldNameTable::OldFieldNameTable() : m_Rows(kMemSerialization) {}
@@ -144,8 +143,7 @@ OldFieldNameTable* GetOldFieldNameTable()
     OldFieldNameTable* table = new (memory) OldFieldNameTable();
     for (const OldFieldNameTable::Row& row : kEngineRenames)
         table->Add(row.typeName, row.oldName, row.newName);
-    if (s_Filler != nullptr)
-        s_Filler(*table);
+    OldFieldNameTableFillerSeam()->FillTable(*table);
     s_GlobalTable.store(table, std::memory_order_release);
     return table;
 }
@@ -166,7 +164,5 @@ void RegisterRenamedField(const char* className, const char* oldName, const char
         table->Add(className, oldName, newName);
 }
 
-void SetOldFieldNameTableFiller(OldFieldNameTableFiller filler)
-{
-    s_Filler = filler;
-}
+SORVI_DEFINE_SEAM(OldFieldNameTableFillerSeam, OldFieldNameTableFillerInterface, NullOldFieldNameTableFillerInterface,
+                  Foundation, kRequired)

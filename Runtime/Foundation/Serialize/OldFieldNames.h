@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "Runtime/Foundation/Containers/DynamicArray.h"
+#include "Runtime/Foundation/Registry/Seam.h"
 
 // Old names of renamed serialized fields: (type name, new field name) ->
 // the set of names the field was stored under before. Names are compared
@@ -47,7 +48,21 @@ OldFieldNameTable* GetOldFieldNameTable();
 void DestroyOldFieldNameTable();
 void RegisterRenamedField(const char* className, const char* oldName, const char* newName);
 // Adds the renames that need the registered classes (a class and its
-// descendants) when the process's table is made; installed by the serialized
-// files' code at start-up.
-using OldFieldNameTableFiller = void (*)(OldFieldNameTable& table);
-void SetOldFieldNameTableFiller(OldFieldNameTableFiller filler);
+// descendants) when the process's table is made; the serialized files' code
+// installs it. Without it the table holds the engine's plain renames only.
+class OldFieldNameTableFillerInterface
+{
+public:
+    virtual void FillTable(OldFieldNameTable& table) = 0;
+
+protected:
+    ~OldFieldNameTableFillerInterface() = default;
+};
+
+class NullOldFieldNameTableFillerInterface final : public OldFieldNameTableFillerInterface
+{
+public:
+    void FillTable(OldFieldNameTable&) override {}
+};
+
+Seam<OldFieldNameTableFillerInterface>& OldFieldNameTableFillerSeam();

@@ -2,54 +2,49 @@
 
 #include <atomic>
 
-// One pointer-sized slot per interface. Release on store and acquire on load
-// cost nothing extra on x86 and make the installed object visible to readers
-// on other threads.
-// A slot whose object type differs from the name of its accessors.
-#define SORVI_MODULE_INTERFACE_TYPED_SLOT(Name, Type)                                                                  \
-    namespace                                                                                                          \
+// One optional seam per interface: its pointer is stored with release and
+// loaded with acquire, which costs nothing extra on x86 and makes the
+// installed object visible to readers on other threads. The typed form
+// serves an object type that differs from its topic's name.
+#define SORVI_MODULE_INTERFACE_TYPED_SLOT(Topic, Type)                                                                 \
+    SORVI_DEFINE_MODULE_INTERFACE_SEAM(Topic##Seam, Type, Foundation, kOptional)                                       \
+    Type* Get##Topic##Interface()                                                                                      \
     {                                                                                                                  \
-    std::atomic<Type*> s_##Name{nullptr};                                                                              \
+        return Topic##Seam().Installed();                                                                              \
     }                                                                                                                  \
-    Type* Get##Name()                                                                                                  \
+    void Set##Topic##Interface(Type* object)                                                                           \
     {                                                                                                                  \
-        return s_##Name.load(std::memory_order_acquire);                                                               \
-    }                                                                                                                  \
-    void Set##Name(Type* object)                                                                                       \
-    {                                                                                                                  \
-        s_##Name.store(object, std::memory_order_release);                                                             \
+        Topic##Seam().Install(object);                                                                                 \
     }
-#define SORVI_MODULE_INTERFACE_SLOT(Name) SORVI_MODULE_INTERFACE_TYPED_SLOT(Name, Name)
+#define SORVI_MODULE_INTERFACE_SLOT(Topic) SORVI_MODULE_INTERFACE_TYPED_SLOT(Topic, Topic##Interface)
 
-SORVI_MODULE_INTERFACE_SLOT(AnimationInterface)
-SORVI_MODULE_INTERFACE_SLOT(AnimationSyncInterface)
-SORVI_MODULE_INTERFACE_SLOT(AudioInterface)
-SORVI_MODULE_INTERFACE_SLOT(ClothInterface)
-SORVI_MODULE_INTERFACE_SLOT(ClusterInterface)
-SORVI_MODULE_INTERFACE_SLOT(RealtimeGIInterface)
-SORVI_MODULE_INTERFACE_SLOT(IMGUIInterface)
-SORVI_MODULE_INTERFACE_SLOT(ParticleSystemInterface)
-SORVI_MODULE_INTERFACE_SLOT(PhysicsInterface)
-SORVI_MODULE_INTERFACE_SLOT(Physics2DInterface)
-SORVI_MODULE_INTERFACE_SLOT(RaycastInterface)
-SORVI_MODULE_INTERFACE_SLOT(TerrainInterface)
-SORVI_MODULE_INTERFACE_SLOT(WindInterface)
-SORVI_MODULE_INTERFACE_SLOT(TextRenderingInterface)
-SORVI_MODULE_INTERFACE_TYPED_SLOT(OcclusionCullingInterface, OcclusionCullingBackend)
-SORVI_MODULE_INTERFACE_SLOT(VRDeviceInterface)
-SORVI_MODULE_INTERFACE_SLOT(VehiclesInterface)
-SORVI_MODULE_INTERFACE_SLOT(VideoInterface)
+SORVI_MODULE_INTERFACE_SLOT(Animation)
+SORVI_MODULE_INTERFACE_SLOT(AnimationSync)
+SORVI_MODULE_INTERFACE_SLOT(Audio)
+SORVI_MODULE_INTERFACE_SLOT(Cloth)
+SORVI_MODULE_INTERFACE_SLOT(Cluster)
+SORVI_MODULE_INTERFACE_SLOT(RealtimeGI)
+SORVI_MODULE_INTERFACE_SLOT(IMGUI)
+SORVI_MODULE_INTERFACE_SLOT(ParticleSystem)
+SORVI_MODULE_INTERFACE_SLOT(Physics)
+SORVI_MODULE_INTERFACE_SLOT(Physics2D)
+SORVI_MODULE_INTERFACE_SLOT(Raycast)
+SORVI_MODULE_INTERFACE_SLOT(Terrain)
+SORVI_MODULE_INTERFACE_SLOT(Wind)
+SORVI_MODULE_INTERFACE_SLOT(TextRendering)
+SORVI_MODULE_INTERFACE_TYPED_SLOT(OcclusionCulling, OcclusionCullingBackend)
+SORVI_MODULE_INTERFACE_SLOT(VRDevice)
+SORVI_MODULE_INTERFACE_SLOT(Vehicles)
+SORVI_MODULE_INTERFACE_SLOT(Video)
 
 #undef SORVI_MODULE_INTERFACE_SLOT
+#undef SORVI_MODULE_INTERFACE_TYPED_SLOT
 
-namespace
-{
-std::atomic<TransportInterface*> s_TransportInterface{nullptr};
-} // namespace
+SORVI_DEFINE_MODULE_INTERFACE_SEAM(TransportSeam, TransportInterface, Foundation, kOptional)
 
 void SetTransportInterface(TransportInterface* object)
 {
-    s_TransportInterface.store(object, std::memory_order_release);
+    TransportSeam().Install(object);
 }
 
 ReservedModuleInterface* GetReservedModuleInterface()

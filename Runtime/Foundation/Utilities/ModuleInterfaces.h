@@ -5,9 +5,11 @@
 #include "Runtime/Foundation/Registry/Seam.h"
 
 // Optional modules are reached only through the interface objects they install
-// here at start-up. Each slot is null until its module's initialisation stores
-// an object and null again after its clean-up; users call the getter and skip
-// their work when it returns null, so the engine runs with any module absent.
+// here at start-up. Each interface is an optional seam (<Topic>Seam() for
+// <Topic>Interface) whose getter answers null until its module's
+// initialisation installs an object and null again after its clean-up; users
+// call the getter and skip their work when it returns null, so the engine
+// runs with any module absent.
 //
 // Setters run on the main thread during start-up and shut-down; getters may be
 // called from any thread at any time.
@@ -60,44 +62,63 @@ public:
     virtual void ReleasePhysicsMeshKind1(PhysicsMeshHandle handle);
 };
 
+ModuleInterfaceSeam<AnimationInterface>& AnimationSeam();
 AnimationInterface* GetAnimationInterface();
 void SetAnimationInterface(AnimationInterface* object);
+ModuleInterfaceSeam<AnimationSyncInterface>& AnimationSyncSeam();
 AnimationSyncInterface* GetAnimationSyncInterface();
 void SetAnimationSyncInterface(AnimationSyncInterface* object);
+ModuleInterfaceSeam<AudioInterface>& AudioSeam();
 AudioInterface* GetAudioInterface();
 void SetAudioInterface(AudioInterface* object);
+ModuleInterfaceSeam<ClothInterface>& ClothSeam();
 ClothInterface* GetClothInterface();
 void SetClothInterface(ClothInterface* object);
+ModuleInterfaceSeam<ClusterInterface>& ClusterSeam();
 ClusterInterface* GetClusterInterface();
 void SetClusterInterface(ClusterInterface* object);
+ModuleInterfaceSeam<RealtimeGIInterface>& RealtimeGISeam();
 RealtimeGIInterface* GetRealtimeGIInterface();
 void SetRealtimeGIInterface(RealtimeGIInterface* object);
+ModuleInterfaceSeam<IMGUIInterface>& IMGUISeam();
 IMGUIInterface* GetIMGUIInterface();
 void SetIMGUIInterface(IMGUIInterface* object);
+ModuleInterfaceSeam<ParticleSystemInterface>& ParticleSystemSeam();
 ParticleSystemInterface* GetParticleSystemInterface();
 void SetParticleSystemInterface(ParticleSystemInterface* object);
+ModuleInterfaceSeam<PhysicsInterface>& PhysicsSeam();
 PhysicsInterface* GetPhysicsInterface();
 void SetPhysicsInterface(PhysicsInterface* object);
+ModuleInterfaceSeam<Physics2DInterface>& Physics2DSeam();
 Physics2DInterface* GetPhysics2DInterface();
 void SetPhysics2DInterface(Physics2DInterface* object);
+ModuleInterfaceSeam<RaycastInterface>& RaycastSeam();
 RaycastInterface* GetRaycastInterface();
 void SetRaycastInterface(RaycastInterface* object);
+ModuleInterfaceSeam<TerrainInterface>& TerrainSeam();
 TerrainInterface* GetTerrainInterface();
 void SetTerrainInterface(TerrainInterface* object);
+ModuleInterfaceSeam<WindInterface>& WindSeam();
 WindInterface* GetWindInterface();
 void SetWindInterface(WindInterface* object);
+ModuleInterfaceSeam<TextRenderingInterface>& TextRenderingSeam();
 TextRenderingInterface* GetTextRenderingInterface();
 void SetTextRenderingInterface(TextRenderingInterface* object);
+ModuleInterfaceSeam<OcclusionCullingBackend>& OcclusionCullingSeam();
 OcclusionCullingBackend* GetOcclusionCullingInterface();
 void SetOcclusionCullingInterface(OcclusionCullingBackend* object);
+ModuleInterfaceSeam<VRDeviceInterface>& VRDeviceSeam();
 VRDeviceInterface* GetVRDeviceInterface();
 void SetVRDeviceInterface(VRDeviceInterface* object);
+ModuleInterfaceSeam<VehiclesInterface>& VehiclesSeam();
 VehiclesInterface* GetVehiclesInterface();
 void SetVehiclesInterface(VehiclesInterface* object);
+ModuleInterfaceSeam<VideoInterface>& VideoSeam();
 VideoInterface* GetVideoInterface();
 void SetVideoInterface(VideoInterface* object);
 
 // The transport module stores its object; nothing reads it back.
+ModuleInterfaceSeam<TransportInterface>& TransportSeam();
 void SetTransportInterface(TransportInterface* object);
 
 // No module of the player installs this one: always null.

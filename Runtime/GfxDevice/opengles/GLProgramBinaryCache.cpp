@@ -99,8 +99,7 @@ bool MakePrivateFolders(const std::string& root, const std::string& relative)
 // user down from the temporary folder; empty when that cannot be done.
 std::string PrivateTemporaryCacheFolder()
 {
-    const ApplicationFolderServices& services = GetApplicationFolderServices();
-    const String root = services.getTempFolder != nullptr ? services.getTempFolder() : GetTempFolder();
+    const String root = ApplicationFolderSeam()->GetTempFolder();
     String path;
     if (root.Empty())
         return std::string();

@@ -30,8 +30,3 @@ void WindZone::RegisterClass(TypeRegistry& registry)
 {
     RegisterObjectClass<WindZone>(registry, {182, "WindZone"});
 }
-
-namespace
-{
-[[maybe_unused]] const int s_Provided = (ProvideCoreClassRegistration(kCoreClassWindZone, &WindZone::RegisterClass), 0);
-} // namespace

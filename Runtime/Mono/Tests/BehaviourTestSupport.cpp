@@ -23,11 +23,12 @@ void RecordCall(ScriptingStringPtr call)
     RecordedCalls().push_back(ScriptingStringToUTF8(call).CStr());
 }
 
-void ReadClock(DelayedCallClock& clock)
-{
-    clock = BehaviourTestWorld::clock;
-}
 } // namespace
+
+void BehaviourTestWorld::WorldClock::ReadClock(DelayedCallClock& out)
+{
+    out = BehaviourTestWorld::clock;
+}
 
 DelayedCallClock BehaviourTestWorld::clock;
 
@@ -50,7 +51,6 @@ BehaviourTestWorld::BehaviourTestWorld()
     if (GetDelayedCallManager() == nullptr)
         GlobalManagerSlots::SetManager(kDelayedCallManagerSlot, Object::Produce<DelayedCallManager>());
     clock = DelayedCallClock{};
-    m_PreviousReader = SetDelayedCallClockReader(&ReadClock);
     RecordedCalls().clear();
 }
 
@@ -64,7 +64,6 @@ BehaviourTestWorld::~BehaviourTestWorld()
         if (Object* script = Object::FindByInstanceID(id))
             DestroyObjectInstance(script);
     GetDelayedCallManager()->ClearAll();
-    SetDelayedCallClockReader(m_PreviousReader);
     // Coroutine records held by managed Coroutine objects go with them.
     ManagedCall collect(FindScriptingMethodByName(GetScriptingType("Game.dll", "GameCode", "Collector"), "Run", 0));
     collect.Invoke(nullptr);

@@ -40,7 +40,11 @@ public:
     static DelayedCallClock clock;
 
 private:
-    DelayedCallClockReader m_PreviousReader = nullptr;
+    struct WorldClock final : DelayedCallClockInterface
+    {
+        void ReadClock(DelayedCallClock& clock) override;
+    } m_WorldClock;
+    ScopedSeamInstall<DelayedCallClockInterface> m_Clock{DelayedCallClockSeam(), &m_WorldClock};
     std::vector<int32_t> m_GameObjects;
     std::vector<int32_t> m_Scripts;
 };

@@ -14,6 +14,7 @@
 #include "Runtime/Mono/MonoLoader.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Objects/GlobalManagers.h"
+#include "Tools/Testing/TestApplicationFolders.h"
 
 namespace
 {
@@ -106,9 +107,10 @@ DataFile GameAssembly(const char* name)
 void UseDataFolder(const std::string& folder)
 {
     s_DataFolder = folder;
-    ApplicationFolderServices services = GetApplicationFolderServices();
-    services.getDataFolderPath = &DataFolderPath;
-    SetApplicationFolderServices(services);
+    // The test runtime's data folder, for the rest of the program.
+    static TestApplicationFolders s_Folders;
+    s_Folders.dataFolderPath = &DataFolderPath;
+    ApplicationFolderSeam().Install(&s_Folders);
     SetCurrentDirectory(String(folder.c_str()));
 }
 

@@ -196,16 +196,15 @@ TEST_F(BatchDeleteConcurrencyTest, WithoutTheThreadACommitDeletesAtOnce)
     EXPECT_EQ(s_DestroyingThreads, std::vector<std::thread::id>{std::this_thread::get_id()});
 }
 // The commands the deletion thread read: each one's slots, null ones kept.
-struct CommandLog
+struct CommandLog final : BatchDeleteCommandObserverInterface
 {
     std::mutex mutex;
     std::vector<std::vector<const void*>> commands;
 
-    static void Observe(void* userData, uint32_t count, Object* const* slots)
+    void CommandRead(uint32_t count, Object* const* slots) override
     {
-        CommandLog* log = static_cast<CommandLog*>(userData);
-        std::lock_guard<std::mutex> lock(log->mutex);
-        log->commands.emplace_back(slots, slots + count);
+        std::lock_guard<std::mutex> lock(mutex);
+        commands.emplace_back(slots, slots + count);
     }
 };
 
@@ -251,10 +250,11 @@ TEST_F(BatchDeleteConcurrencyTest, ThreeHundredObjectsGoAsTwoFullSizedCommandsIn
     ASSERT_EQ(objectCount, 300u);
 
     CommandLog log;
-    SetBatchDeleteCommandObserver(&CommandLog::Observe, &log);
-    DestroyGameObjectHierarchy(*root);
-    ShutdownBatchDeleteThread();
-    SetBatchDeleteCommandObserver(nullptr, nullptr);
+    {
+        ScopedSeamInstall<BatchDeleteCommandObserverInterface> observe(BatchDeleteCommandObserverSeam(), &log);
+        DestroyGameObjectHierarchy(*root);
+        ShutdownBatchDeleteThread();
+    }
 
     ASSERT_EQ(log.commands.size(), 2u);
     EXPECT_EQ(log.commands[0].size(), 256u);
@@ -323,10 +323,15 @@ TEST_F(BatchDeleteConcurrencyTest, DestroyingMarksEveryGameObjectAndTellsTheHook
     hooked.clear();
     GameObject* root = MakeGameObject("root", nullptr, true, true);
     MakeGameObject("child", root, true, true);
-    SetGameObjectDestroyHook([](GameObject& gameObject) { hooked.push_back(gameObject.GetName()); });
+    struct NameRecorder final : GameObjectDestroyInterface
+    {
+        void GameObjectDestroyed(GameObject& gameObject) override { hooked.push_back(gameObject.GetName()); }
+    } recorder;
     RecordedEvents().clear();
-    DestroyGameObjectHierarchy(*root);
-    SetGameObjectDestroyHook(nullptr);
+    {
+        ScopedSeamInstall<GameObjectDestroyInterface> install(GameObjectDestroySeam(), &recorder);
+        DestroyGameObjectHierarchy(*root);
+    }
     EXPECT_EQ(hooked, (std::vector<std::string>{"root", "child"}));
     // Deactivation first, then the removal notices, parents before children.
     const std::vector<std::string>& events = RecordedEvents();
@@ -352,11 +357,12 @@ TEST_F(BatchDeleteConcurrencyTest, ADestroyCallbackDestroyingAnAncestorLeavesThe
                            hook->GetInstanceID()};
 
     CommandLog log;
-    SetBatchDeleteCommandObserver(&CommandLog::Observe, &log);
     ObjectLogCapture capture;
-    DestroyGameObjectHierarchy(*doomed);
-    ShutdownBatchDeleteThread();
-    SetBatchDeleteCommandObserver(nullptr, nullptr);
+    {
+        ScopedSeamInstall<BatchDeleteCommandObserverInterface> observe(BatchDeleteCommandObserverSeam(), &log);
+        DestroyGameObjectHierarchy(*doomed);
+        ShutdownBatchDeleteThread();
+    }
 
     for (int32_t id : ids)
         EXPECT_EQ(Object::FindByInstanceID(id), nullptr);

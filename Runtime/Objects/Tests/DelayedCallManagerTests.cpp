@@ -71,13 +71,16 @@ struct TestClock
 };
 TestClock s_Clock;
 
-void ReadTestClock(DelayedCallClock& clock)
+struct TestClockReader final : DelayedCallClockInterface
 {
-    clock.fixedTime = s_Clock.fixedTime;
-    clock.frameTime = s_Clock.frameTime;
-    clock.currentTime = s_Clock.inFixedTimeStep ? s_Clock.fixedTime : s_Clock.frameTime;
-    clock.frameCount = s_Clock.frameCount;
-}
+    void ReadClock(DelayedCallClock& clock) override
+    {
+        clock.fixedTime = s_Clock.fixedTime;
+        clock.frameTime = s_Clock.frameTime;
+        clock.currentTime = s_Clock.inFixedTimeStep ? s_Clock.fixedTime : s_Clock.frameTime;
+        clock.frameCount = s_Clock.frameCount;
+    }
+} s_TestClockReader;
 
 class DelayedCallManagerTest : public ::testing::Test
 {
@@ -86,7 +89,6 @@ protected:
     {
         Events().clear();
         s_Clock = TestClock();
-        m_PreviousReader = SetDelayedCallClockReader(&ReadTestClock);
         m_Elsewhere = Object::Produce<TextAsset>();
         m_Manager = Object::Produce<DelayedCallManager>();
         GlobalManagerSlots::SetManager(kDelayedCallManagerSlot, m_Manager);
@@ -98,7 +100,6 @@ protected:
         if (m_Manager != nullptr)
             DestroyObjectInstance(m_Manager);
         DestroyObjectInstance(m_Elsewhere);
-        SetDelayedCallClockReader(m_PreviousReader);
         for (TestCall* call : m_Calls)
             delete call;
     }
@@ -119,7 +120,7 @@ protected:
     }
 
     TestClock* m_Time = &s_Clock;
-    DelayedCallClockReader m_PreviousReader = nullptr;
+    ScopedSeamInstall<DelayedCallClockInterface> m_Clock{DelayedCallClockSeam(), &s_TestClockReader};
     TextAsset* m_Elsewhere = nullptr;
     DelayedCallManager* m_Manager = nullptr;
     TextAsset* m_Target = nullptr;

@@ -133,13 +133,18 @@ TEST_F(GameObjectRepairTest, MissingTransformIsAddedAtTheFrontWithoutTheComponen
     RecorderComponent* recorder = NewComponent<RecorderComponent>();
     GameObject* object = Loaded("Bare", {recorder});
     // Rules that refuse every addition: the repair must not ask them.
-    GameObjectCreationServices rules;
-    rules.addComponent = [](GameObject&, const TypeDescriptor*, ScriptingClassPtr, String*) -> Component*
-    { return nullptr; };
-    SetGameObjectCreationServices(rules);
+    struct RefuseAll final : GameObjectCreationInterface
+    {
+        Component* AddComponent(GameObject&, const TypeDescriptor*, ScriptingClassPtr, String*) override
+        {
+            return nullptr;
+        }
+    } rules;
     ObjectLogCapture log;
-    object->CheckConsistency();
-    SetGameObjectCreationServices(GameObjectCreationServices());
+    {
+        ScopedSeamInstall<GameObjectCreationInterface> install(GameObjectCreationSeam(), &rules);
+        object->CheckConsistency();
+    }
     EXPECT_EQ(log.Messages(), (Messages{"Transform component could not be found on game object. Adding one!"}));
     ASSERT_EQ(object->GetComponentCount(), 2u);
     EXPECT_NE(ObjectCast<Transform>(object->GetComponentAtIndex(0)), nullptr);
@@ -258,35 +263,35 @@ ScriptingObjectPtr FakeObject(uintptr_t n)
 
 // Managed types 1..4: MonoBehaviour, a script deriving from it, an engine
 // class by name, a class the registry does not know.
-struct FakeScripting
+struct FakeScripting final : ComponentScriptingInterface
 {
-    static inline std::vector<uintptr_t> ensured;
-    static ComponentScriptingServices Services()
+    std::vector<uintptr_t> ensured;
+    ScriptingClassPtr ClassFromSystemType(ScriptingObjectPtr type) override
     {
-        ComponentScriptingServices s;
-        s.classFromSystemType = [](ScriptingObjectPtr type)
-        { return reinterpret_cast<uintptr_t>(type) <= 4 ? FakeClass(reinterpret_cast<uintptr_t>(type)) : nullptr; };
-        s.getMonoBehaviourClass = [] { return FakeClass(1); };
-        s.isSubclassOf = [](ScriptingClassPtr c, ScriptingClassPtr base)
-        { return c == FakeClass(2) && base == FakeClass(1); };
-        s.getClassName = [](ScriptingClassPtr c) -> const char* {
-            return c == FakeClass(3) ? "RecorderComponent" : c == FakeClass(4) ? "NoSuchComponent" : "Script";
-        };
-        s.ensureScriptForClass = [](ScriptingClassPtr c) { ensured.push_back(reinterpret_cast<uintptr_t>(c)); };
-        s.getScriptingWrapper = [](Object&) { return FakeObject(0x5000); };
-        return s;
+        return reinterpret_cast<uintptr_t>(type) <= 4 ? FakeClass(reinterpret_cast<uintptr_t>(type)) : nullptr;
     }
+    ScriptingClassPtr GetMonoBehaviourClass() override { return FakeClass(1); }
+    bool IsSubclassOf(ScriptingClassPtr c, ScriptingClassPtr base) override
+    {
+        return c == FakeClass(2) && base == FakeClass(1);
+    }
+    const char* GetClassName(ScriptingClassPtr c) override
+    {
+        return c == FakeClass(3) ? "RecorderComponent" : c == FakeClass(4) ? "NoSuchComponent" : "Script";
+    }
+    void EnsureScriptForClass(ScriptingClassPtr c) override { ensured.push_back(reinterpret_cast<uintptr_t>(c)); }
+    ScriptingObjectPtr GetScriptingWrapper(Object&) override { return FakeObject(0x5000); }
 };
 
+// Runs on the object model's direct path, without the player's rules.
 class ScriptFacingCreationTest : public GameObjectTestBase
 {
 protected:
-    void TearDown() override
-    {
-        SetComponentScriptingServices(ComponentScriptingServices());
-        SetGameObjectCreationServices(GameObjectCreationServices());
-        GameObjectTestBase::TearDown();
-    }
+    ScopedSeamInstall<GameObjectCreationInterface> m_DirectCreation{GameObjectCreationSeam(),
+                                                                    &GameObjectCreationSeam().GetNullImplementation()};
+    // No scripting runtime until a test installs the fake one.
+    ScopedSeamInstall<ComponentScriptingInterface> m_NoScripting{ComponentScriptingSeam(), nullptr};
+    FakeScripting m_Scripting;
 };
 
 TEST_F(ScriptFacingCreationTest, NewGameObjectsCarryATransformAndAreActive)
@@ -312,7 +317,7 @@ TEST_F(ScriptFacingCreationTest, AddComponentWithTypeRefusesWhatIsNoComponentCla
         EXPECT_EQ(AddComponentWithType(*object, FakeObject(3)), nullptr);
         EXPECT_EQ(log.Messages(), (Messages{"AddComponent asking for invalid type"}));
     }
-    SetComponentScriptingServices(FakeScripting::Services());
+    ScopedSeamInstall<ComponentScriptingInterface> scripting(ComponentScriptingSeam(), &m_Scripting);
     ObjectLogCapture log;
     EXPECT_EQ(AddComponentWithType(*object, FakeObject(1)), nullptr);
     EXPECT_EQ(AddComponentWithType(*object, FakeObject(4)), nullptr);
@@ -327,32 +332,33 @@ TEST_F(ScriptFacingCreationTest, AddComponentWithTypeRefusesWhatIsNoComponentCla
 TEST_F(ScriptFacingCreationTest, AddComponentWithTypeGoesThroughTheEngineRules)
 {
     GameObject* object = Root("G", true, false);
-    SetComponentScriptingServices(FakeScripting::Services());
+    ScopedSeamInstall<ComponentScriptingInterface> scripting(ComponentScriptingSeam(), &m_Scripting);
     EXPECT_EQ(AddComponentWithType(*object, FakeObject(3)), FakeObject(0x5000));
     ASSERT_EQ(object->GetComponentCount(), 2u);
     EXPECT_EQ(object->GetComponentAtIndex(1)->GetType(), TypeOf<RecorderComponent>());
 
     // The rules refuse; their text is logged.
-    static const TypeDescriptor* s_Asked = nullptr;
-    static ScriptingClassPtr s_Script = nullptr;
-    GameObjectCreationServices rules;
-    rules.addComponent = [](GameObject&, const TypeDescriptor* type, ScriptingClassPtr script,
-                            String* error) -> Component*
+    struct RefusingRules final : GameObjectCreationInterface
     {
-        s_Asked = type;
-        s_Script = script;
-        if (error != nullptr)
-            error->Assign("Refused by the rules");
-        return nullptr;
-    };
-    SetGameObjectCreationServices(rules);
-    FakeScripting::ensured.clear();
+        const TypeDescriptor* asked = nullptr;
+        ScriptingClassPtr script = nullptr;
+        Component* AddComponent(GameObject&, const TypeDescriptor* type, ScriptingClassPtr scriptClass,
+                                String* error) override
+        {
+            asked = type;
+            script = scriptClass;
+            if (error != nullptr)
+                error->Assign("Refused by the rules");
+            return nullptr;
+        }
+    } rules;
+    ScopedSeamInstall<GameObjectCreationInterface> install(GameObjectCreationSeam(), &rules);
     ObjectLogCapture log;
     EXPECT_EQ(AddComponentWithType(*object, FakeObject(2)), nullptr);
     EXPECT_EQ(log.Messages(), (Messages{"Refused by the rules"}));
-    EXPECT_EQ(FakeScripting::ensured, (std::vector<uintptr_t>{2}));
-    EXPECT_STREQ(s_Asked->className, TypeOf<MonoBehaviour>()->className);
-    EXPECT_EQ(s_Asked, TypeOf<MonoBehaviour>());
-    EXPECT_EQ(s_Script, FakeClass(2));
+    EXPECT_EQ(m_Scripting.ensured, (std::vector<uintptr_t>{2}));
+    EXPECT_STREQ(rules.asked->className, TypeOf<MonoBehaviour>()->className);
+    EXPECT_EQ(rules.asked, TypeOf<MonoBehaviour>());
+    EXPECT_EQ(rules.script, FakeClass(2));
 }
 } // namespace

@@ -121,22 +121,30 @@ std::vector<Transform*> TestScene::Roots() const
     return roots;
 }
 
+void TestSceneManager::TestTransformScenes::AddRootTransform(Scene* scene, Transform& transform)
+{
+    AddRoot(scene, transform);
+}
+
+void TestSceneManager::TestTransformScenes::RemoveRootTransform(Transform& transform)
+{
+    RemoveRoot(transform);
+}
+
+Scene* TestSceneManager::TestTransformScenes::GetActiveScene()
+{
+    return s_SceneManager->m_Scenes.empty() ? nullptr : s_SceneManager->m_Scenes.back()->AsScene();
+}
+
 TestSceneManager::TestSceneManager()
 {
     s_SceneManager = this;
-    TransformSceneServices services;
-    services.addRootTransform = &AddRoot;
-    services.removeRootTransform = &RemoveRoot;
-    services.getActiveScene = []() -> Scene*
-    { return s_SceneManager->m_Scenes.empty() ? nullptr : s_SceneManager->m_Scenes.back()->AsScene(); };
-    services.getMostRecentlyAddedScene = []() -> Scene*
-    { return s_SceneManager->m_Scenes.empty() ? nullptr : s_SceneManager->m_Scenes.back()->AsScene(); };
-    SetTransformSceneServices(services);
+    m_PreviousScenes = TransformSceneSeam().Install(&m_TransformScenes);
 }
 
 TestSceneManager::~TestSceneManager()
 {
-    SetTransformSceneServices(TransformSceneServices());
+    TransformSceneSeam().Install(m_PreviousScenes);
     for (TestScene* scene : m_Scenes)
         delete scene;
     s_SceneManager = nullptr;

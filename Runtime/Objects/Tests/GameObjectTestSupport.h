@@ -68,7 +68,18 @@ public:
     TestScene& AddScene();
 
 private:
+    // The transforms' scenes: the scenes of this manager, the last one active.
+    struct TestTransformScenes final : TransformSceneInterface
+    {
+        void AddRootTransform(Scene* scene, Transform& transform) override;
+        void RemoveRootTransform(Transform& transform) override;
+        Scene* GetActiveScene() override;
+        Scene* GetMostRecentlyAddedScene() override { return GetActiveScene(); }
+    };
+
     std::vector<TestScene*> m_Scenes;
+    TestTransformScenes m_TransformScenes;
+    TransformSceneInterface* m_PreviousScenes = nullptr;
 };
 
 // A game object with a Transform (and, when asked, a recorder), optionally

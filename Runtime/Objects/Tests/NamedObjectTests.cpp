@@ -78,14 +78,14 @@ TEST_F(TextAssetFixture, TextTheRuntimeRejectsLosesItsHighBytes)
     EXPECT_STREQ(text->GetText().CStr(), mixed);
 
     StrictRuntime runtime;
-    ScriptingBackend* previous = SetScriptingBackend(&runtime);
+    ScriptingBackend* previous = ScriptingBackendSeam().Install(&runtime);
     text->SetText(mixed);
     EXPECT_STREQ(text->GetText().CStr(), "az!");
     EXPECT_TRUE(text->SetText(mixed, true));
     EXPECT_STREQ(text->GetText().CStr(), mixed);
     text->SetText("plain");
     EXPECT_STREQ(text->GetText().CStr(), "plain");
-    SetScriptingBackend(previous);
+    ScriptingBackendSeam().Install(previous);
 }
 
 TEST_F(TextAssetFixture, TypeTreeHasBaseRootAndFieldsInOrder)

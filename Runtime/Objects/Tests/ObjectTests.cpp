@@ -257,7 +257,7 @@ public:
 TEST(ObjectTest, ManagedWrapperIsHeldStronglyAndDetachedOnDestruction)
 {
     RecordingBackend backend;
-    ScriptingBackend* previous = SetScriptingBackend(&backend);
+    ScriptingBackend* previous = ScriptingBackendSeam().Install(&backend);
     alignas(16) static unsigned char wrapperStorage[32];
     ScriptingObjectPtr wrapper = reinterpret_cast<ScriptingObjectPtr>(wrapperStorage);
 
@@ -271,7 +271,7 @@ TEST(ObjectTest, ManagedWrapperIsHeldStronglyAndDetachedOnDestruction)
     DestroyObjectInstance(thing);
     EXPECT_EQ(backend.detached, (std::vector<ScriptingObjectPtr>{wrapper}));
     EXPECT_EQ(backend.GetLiveHandleCount(), 0);
-    SetScriptingBackend(previous);
+    ScriptingBackendSeam().Install(previous);
 }
 
 TEST(ObjectTest, ActivityWordNestsThroughReturnedPreviousValue)

@@ -12,6 +12,7 @@
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Objects/PluginPreload.h"
 #include "Runtime/Objects/Tests/ObjectTestEnvironment.h"
+#include "Tools/Testing/TestApplicationFolders.h"
 
 namespace
 {
@@ -57,14 +58,12 @@ protected:
         ASSERT_NE(mkdtemp(pattern), nullptr);
         s_DataFolder = pattern;
         std::filesystem::create_directories(s_DataFolder + "/Plugins/x86_64");
-        m_SavedServices = GetApplicationFolderServices();
-        ApplicationFolderServices services = m_SavedServices;
-        services.getDataFolderPath = &DataFolder;
-        SetApplicationFolderServices(services);
+        m_Folders.dataFolderPath = &DataFolder;
+        m_PreviousFolders = ApplicationFolderSeam().Install(&m_Folders);
     }
     void TearDown() override
     {
-        SetApplicationFolderServices(m_SavedServices);
+        ApplicationFolderSeam().Install(m_PreviousFolders);
         std::filesystem::remove_all(s_DataFolder);
     }
 
@@ -104,7 +103,8 @@ protected:
         return module != nullptr ? Export<int (*)()>(module, "TestPluginLoads")() : -1;
     }
 
-    ApplicationFolderServices m_SavedServices;
+    TestApplicationFolders m_Folders;
+    ApplicationFolderInterface* m_PreviousFolders = nullptr;
 };
 
 TEST_F(PluginPreloadTest, EachNewlyLoadedPluginHearsTheInitialiseEventOnce)
@@ -205,13 +205,18 @@ TEST_F(PluginPreloadTest, PluginsReceiveTheEventQueue)
 {
     if (!BuildPlugin("queued"))
         GTEST_SKIP() << "no C compiler to build test plug-ins";
-    int queue = 0;
-    SetNativePluginEventQueue(&queue);
+    struct TestQueue final : NativePluginEventQueueInterface
+    {
+        int queue = 0;
+        void* GetEventQueue() override { return &queue; }
+    } queue;
     void* module = nullptr;
-    FindOrLoadNativePlugin("queued", &module);
-    SetNativePluginEventQueue(nullptr);
+    {
+        ScopedSeamInstall<NativePluginEventQueueInterface> install(NativePluginEventQueueSeam(), &queue);
+        FindOrLoadNativePlugin("queued", &module);
+    }
     ASSERT_NE(module, nullptr);
-    EXPECT_EQ(Export<void* (*)()>(module, "TestPluginQueue")(), &queue);
+    EXPECT_EQ(Export<void* (*)()>(module, "TestPluginQueue")(), &queue.queue);
     EXPECT_EQ(LoadsOf("queued"), 1);
 }
 } // namespace

@@ -16,7 +16,6 @@ class SpriteRenderer;
 
 namespace
 {
-RectTransformServices s_Services;
 RectTransformPositionZBinding* s_PositionZBinding = nullptr;
 
 void OnTransformChangedHandler(Object* receiver, int, MessagePayload& data)
@@ -30,15 +29,10 @@ bool IsLiveRectTransform(Object* target)
 }
 } // namespace
 
-void SetRectTransformServices(const RectTransformServices& services)
-{
-    s_Services = services;
-}
-
-const RectTransformServices& GetRectTransformServices()
-{
-    return s_Services;
-}
+SORVI_DEFINE_SEAM(RectTransformScriptSeam, RectTransformScriptInterface, NullRectTransformScriptInterface, Objects,
+                  kOptional)
+SORVI_DEFINE_SEAM(RectTransformSpriteSeam, RectTransformSpriteInterface, NullRectTransformSpriteInterface, Objects,
+                  kOptional)
 
 // ---------------------------------------------------------------------------
 // Lifetime
@@ -82,8 +76,8 @@ void RectTransform::Deactivate(DeactivateMode mode)
 
 void RectTransform::SendReapplyDrivenProperties()
 {
-    if (s_Services.sendReapplyDrivenProperties != nullptr && GetScriptingBackend().IsRuntimeLoaded())
-        s_Services.sendReapplyDrivenProperties(*this);
+    if (GetScriptingBackend().IsRuntimeLoaded())
+        RectTransformScriptSeam()->SendReapplyDrivenProperties(*this);
 }
 
 // ---------------------------------------------------------------------------
@@ -213,8 +207,7 @@ void RectTransform::FitToSpriteRenderer()
     if (renderer == nullptr)
         return;
     RectTransformSpriteInfo sprite;
-    const bool hasSprite =
-        s_Services.getSpriteOfRenderer != nullptr && s_Services.getSpriteOfRenderer(*renderer, sprite);
+    const bool hasSprite = RectTransformSpriteSeam()->GetSpriteOfRenderer(*renderer, sprite);
     if (!hasSprite)
     {
         SetSizeDelta(Vector2f(1.0f, 1.0f));

@@ -20,19 +20,42 @@ struct RectTransformSpriteInfo
     AABB localBounds;
 };
 
-// Services of modules above the object model that rect transforms call. Each
-// is installed at start-up by the module that owns it; a missing one is
-// skipped (no scripting runtime, no sprite module).
-struct RectTransformServices
+// What rect transforms ask of the modules above the object model, one seam
+// per module that installs it; without it (each method's own body) the call
+// is skipped (no scripting runtime, no sprite module).
+
+// Calls the managed static "SendReapplyDrivenProperties" of the engine's
+// managed class "RectTransform" with the rect transform's wrapper.
+class RectTransformScriptInterface
 {
-    // Calls the managed static "SendReapplyDrivenProperties" of the engine's
-    // managed class "RectTransform" with the rect transform's wrapper.
-    void (*sendReapplyDrivenProperties)(RectTransform& rectTransform) = nullptr;
-    // The sprite a sprite renderer component shows; false when it shows none.
-    bool (*getSpriteOfRenderer)(Component& spriteRenderer, RectTransformSpriteInfo& out) = nullptr;
+public:
+    virtual void SendReapplyDrivenProperties(RectTransform&) {}
+
+protected:
+    ~RectTransformScriptInterface() = default;
 };
-void SetRectTransformServices(const RectTransformServices& services);
-const RectTransformServices& GetRectTransformServices();
+
+class NullRectTransformScriptInterface final : public RectTransformScriptInterface
+{
+};
+
+Seam<RectTransformScriptInterface>& RectTransformScriptSeam();
+
+// The sprite a sprite renderer component shows; false when it shows none.
+class RectTransformSpriteInterface
+{
+public:
+    virtual bool GetSpriteOfRenderer(Component&, RectTransformSpriteInfo&) { return false; }
+
+protected:
+    ~RectTransformSpriteInterface() = default;
+};
+
+class NullRectTransformSpriteInterface final : public RectTransformSpriteInterface
+{
+};
+
+Seam<RectTransformSpriteInterface>& RectTransformSpriteSeam();
 
 // The transform of user-interface objects: besides position, rotation and
 // scale it has a rectangle laid out inside its parent's rectangle by anchors

@@ -15,7 +15,6 @@
 
 namespace
 {
-TransformSceneServices s_SceneServices;
 
 constexpr uint32_t kParentChangeFlags =
     kTransformPositionChanged | kTransformRotationChanged | kTransformScaleChanged | kTransformParentChanged;
@@ -51,19 +50,18 @@ void SendToGameObject(const Transform* transform, const ScriptMessageID& message
 
 void AddToSceneRoots(Scene* scene, Transform& transform)
 {
-    if (scene != nullptr && s_SceneServices.addRootTransform != nullptr)
-        s_SceneServices.addRootTransform(scene, transform);
+    if (scene != nullptr)
+        TransformSceneSeam()->AddRootTransform(scene, transform);
 }
 
 void RemoveFromSceneRoots(Transform& transform)
 {
-    if (s_SceneServices.removeRootTransform != nullptr)
-        s_SceneServices.removeRootTransform(transform);
+    TransformSceneSeam()->RemoveRootTransform(transform);
 }
 
 Scene* GetActiveScene()
 {
-    return s_SceneServices.getActiveScene != nullptr ? s_SceneServices.getActiveScene() : nullptr;
+    return TransformSceneSeam()->GetActiveScene();
 }
 
 bool IsFiniteOrZero(float& value)
@@ -75,15 +73,7 @@ bool IsFiniteOrZero(float& value)
 }
 } // namespace
 
-void SetTransformSceneServices(const TransformSceneServices& services)
-{
-    s_SceneServices = services;
-}
-
-const TransformSceneServices& GetTransformSceneServices()
-{
-    return s_SceneServices;
-}
+SORVI_DEFINE_SEAM(TransformSceneSeam, TransformSceneInterface, NullTransformSceneInterface, Objects, kRequired)
 
 // ---------------------------------------------------------------------------
 // Lifetime
@@ -137,9 +127,7 @@ void Transform::OnCreatedOrLoaded(AwakeMode awakeMode)
     }
     if (!m_SceneRootLink.IsInList() && m_Father == nullptr && !IsPersistent())
     {
-        Scene* scene = s_SceneServices.getMostRecentlyAddedScene != nullptr
-                           ? s_SceneServices.getMostRecentlyAddedScene()
-                           : nullptr;
+        Scene* scene = TransformSceneSeam()->GetMostRecentlyAddedScene();
         AddToSceneRoots(scene != nullptr ? scene : GetActiveScene(), *this);
     }
 }

@@ -9,6 +9,7 @@
 #include "Runtime/Foundation/Math/Quaternion.h"
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Foundation/Memory/ListNode.h"
+#include "Runtime/Foundation/Registry/Seam.h"
 #include "Runtime/Foundation/Strings/String.h"
 #include "Runtime/Objects/Component.h"
 #include "Runtime/Objects/Transform/TransformChangeDispatch.h"
@@ -24,22 +25,30 @@ struct TransformSceneLink : ListNode
     Transform* owner = nullptr;
 };
 
-// What the scene manager provides to transforms. The scene manager fills it
-// at start-up; without it transforms belong to no scene.
-struct TransformSceneServices
+// What the scene manager provides to transforms, installed by the scene
+// code; without it (each method's own body) transforms belong to no scene.
+class TransformSceneInterface
 {
+public:
     // Appends the transform at the end of the scene's root list and records
     // the scene in it; a linked transform is left unchanged.
-    void (*addRootTransform)(Scene* scene, Transform& transform) = nullptr;
+    virtual void AddRootTransform(Scene*, Transform&) {}
     // Unlinks the transform from its root list (when linked) and clears its scene.
-    void (*removeRootTransform)(Transform& transform) = nullptr;
+    virtual void RemoveRootTransform(Transform&) {}
     // The active scene, or null.
-    Scene* (*getActiveScene)() = nullptr;
+    virtual Scene* GetActiveScene() { return nullptr; }
     // The scene added last, or null.
-    Scene* (*getMostRecentlyAddedScene)() = nullptr;
+    virtual Scene* GetMostRecentlyAddedScene() { return nullptr; }
+
+protected:
+    ~TransformSceneInterface() = default;
 };
-void SetTransformSceneServices(const TransformSceneServices& services);
-const TransformSceneServices& GetTransformSceneServices();
+
+class NullTransformSceneInterface final : public TransformSceneInterface
+{
+};
+
+Seam<TransformSceneInterface>& TransformSceneSeam();
 
 // The component every game object has: its local position, rotation and
 // scale, its parent and ordered children. The live values sit in the

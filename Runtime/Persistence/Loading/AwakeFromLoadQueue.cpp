@@ -7,7 +7,6 @@
 
 namespace
 {
-LoadingScriptHooks s_Hooks;
 
 const TypeDescriptor* FindClass(const char* name)
 {
@@ -29,7 +28,7 @@ bool DerivesFrom(const TypeDescriptor* type, const char* name)
 
 int ExecutionOrder(Object* object)
 {
-    return s_Hooks.executionOrder != nullptr ? s_Hooks.executionOrder(object) : 0;
+    return LoadingScriptSeam()->ExecutionOrder(object);
 }
 
 // The queued object, found again by its instance id: the instance-id map,
@@ -40,15 +39,7 @@ Object* Resolve(const AwakeFromLoadQueue::Item& item)
 }
 } // namespace
 
-void SetLoadingScriptHooks(const LoadingScriptHooks& hooks)
-{
-    s_Hooks = hooks;
-}
-
-const LoadingScriptHooks& GetLoadingScriptHooks()
-{
-    return s_Hooks;
-}
+SORVI_DEFINE_SEAM(LoadingScriptSeam, LoadingScriptInterface, NullLoadingScriptInterface, Persistence, kOptional)
 
 AwakeFromLoadQueue::AwakeFromLoadQueue(MemoryLabel label)
 {
@@ -58,12 +49,9 @@ AwakeFromLoadQueue::AwakeFromLoadQueue(MemoryLabel label)
 
 int AwakeFromLoadQueue::BucketOf(const TypeDescriptor* type)
 {
-    if (s_Hooks.awakeQueueOverride != nullptr)
-    {
-        const int bucket = s_Hooks.awakeQueueOverride(type);
-        if (bucket >= 0 && bucket < kNoAwakeQueueOverride)
-            return bucket;
-    }
+    const int bucket = LoadingScriptSeam()->AwakeQueueOverride(type);
+    if (bucket >= 0 && bucket < kNoAwakeQueueOverride)
+        return bucket;
     if (DerivesFrom(type, "Transform"))
         return 2;
     if (IsExactly(type, "MonoBehaviour"))

@@ -4,31 +4,40 @@
 
 #include "Runtime/Foundation/Containers/DynamicArray.h"
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
+#include "Runtime/Foundation/Registry/Seam.h"
 
 class Object;
 class String;
 struct TypeDescriptor;
 
-// What loading asks of the scripting layer, which fills it in at start-up;
-// until then no class overrides its awake bucket, every object has execution
-// order 0 and behaviours are not bound to scripts.
-struct LoadingScriptHooks
+// What loading asks of the scripting layer, which installs it; without it
+// (each method's own body) no class overrides its awake bucket, every object
+// has execution order 0 and behaviours are not bound to scripts.
+class LoadingScriptInterface
 {
+public:
     // The class's awake-queue override in the script execution-order table;
     // 16 means none.
-    int (*awakeQueueOverride)(const TypeDescriptor* type) = nullptr;
+    virtual int AwakeQueueOverride(const TypeDescriptor*) { return 16; }
     // An object's script execution order (a behaviour's comes from its script).
-    int (*executionOrder)(Object* object) = nullptr;
+    virtual int ExecutionOrder(Object*) { return 0; }
     // Stores the script's instance id in a freshly produced behaviour and binds
     // it to the script's managed class; script is the script object, or null
     // when none is at hand.
-    void (*bindBehaviourScript)(Object* behaviour, int32_t scriptInstanceID, Object* script) = nullptr;
+    virtual void BindBehaviourScript(Object*, int32_t, Object*) {}
     // The full class name of a behaviour's loaded script, for the layout
     // mismatch message; false when its script is unknown or not loaded.
-    bool (*scriptFullClassName)(Object* behaviour, String& name) = nullptr;
+    virtual bool ScriptFullClassName(Object*, String&) { return false; }
+
+protected:
+    ~LoadingScriptInterface() = default;
 };
-void SetLoadingScriptHooks(const LoadingScriptHooks& hooks);
-const LoadingScriptHooks& GetLoadingScriptHooks();
+
+class NullLoadingScriptInterface final : public LoadingScriptInterface
+{
+};
+
+Seam<LoadingScriptInterface>& LoadingScriptSeam();
 
 // Sixteen class buckets that fix the order in which newly loaded objects are
 // awakened: managers first (bucket 0), game objects (1), transforms (2), ...,

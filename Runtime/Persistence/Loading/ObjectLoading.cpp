@@ -56,8 +56,7 @@ Object* SerializedFileRegistry::ProduceObject(SerializedFile& file, int32_t file
             scriptObject = FindInstanceIDInMap(scriptID);
         if (!IsKindOfClass(scriptObject, "MonoScript"))
             scriptObject = nullptr;
-        if (GetLoadingScriptHooks().bindBehaviourScript != nullptr)
-            GetLoadingScriptHooks().bindBehaviourScript(object, scriptID, scriptObject);
+        LoadingScriptSeam()->BindBehaviourScript(object, scriptID, scriptObject);
     }
     return object;
 }

@@ -93,8 +93,6 @@ float MillisecondsBetween(uint64_t start, uint64_t end)
     return static_cast<float>(static_cast<double>(ElapsedNanoseconds(static_cast<int64_t>(end - start))) / 1e6);
 }
 
-MarkAssetBundleObjectsFunction s_MarkAssetBundleObjects = nullptr;
-MarkScriptReachableObjectsFunction s_MarkScriptReachable = nullptr;
 } // namespace
 
 // The state the marking functions share during one collection.
@@ -260,11 +258,11 @@ void UnusedAssetMarker::MarkRoots()
 {
     for (int slot = 0; slot < kMarkedManagerSlots; ++slot)
         MarkObject(GlobalManagerSlots::GetManager(slot));
-    if (s_MarkAssetBundleObjects != nullptr)
-        s_MarkAssetBundleObjects(*this);
-    scriptingLiveness = s_MarkScriptReachable != nullptr;
+    MarkAssetBundleObjectsSeam()->MarkAssetBundleObjects(*this);
+    MarkScriptReachableObjectsInterface* scripts = MarkScriptReachableObjectsSeam().Installed();
+    scriptingLiveness = scripts != nullptr;
     if (includeScriptingObjects && scriptingLiveness)
-        s_MarkScriptReachable(*this);
+        scripts->MarkScriptReachableObjects(*this);
     if (includeScriptingObjects && !scriptingLiveness)
     {
         // No runtime can report which managed objects are alive: every object
@@ -367,15 +365,10 @@ void MarkInstanceID(int32_t instanceID, UnusedAssetMarker& marker)
     marker.Mark(instanceID);
 }
 
-void SetMarkAssetBundleObjectsFunction(MarkAssetBundleObjectsFunction function)
-{
-    s_MarkAssetBundleObjects = function;
-}
-
-void SetMarkScriptReachableObjectsFunction(MarkScriptReachableObjectsFunction function)
-{
-    s_MarkScriptReachable = function;
-}
+SORVI_DEFINE_SEAM(MarkAssetBundleObjectsSeam, MarkAssetBundleObjectsInterface, NullMarkAssetBundleObjectsInterface,
+                  Persistence, kOptional)
+SORVI_DEFINE_SEAM(MarkScriptReachableObjectsSeam, MarkScriptReachableObjectsInterface,
+                  NullMarkScriptReachableObjectsInterface, Persistence, kOptional)
 
 namespace
 {

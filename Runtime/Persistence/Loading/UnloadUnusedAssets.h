@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 
+#include "Runtime/Foundation/Registry/Seam.h"
+
 class UnusedAssetMarker;
 
 // One full mark-and-sweep over the loaded objects: every asset nothing
@@ -18,12 +20,38 @@ void MarkInstanceID(int32_t instanceID, UnusedAssetMarker& marker);
 // with its marker; entries mark what their module keeps alive.
 
 // Instance ids the asset-bundle manager keeps loaded; installed by that
-// manager. Each id is marked through the marker.
-using MarkAssetBundleObjectsFunction = void (*)(UnusedAssetMarker& marker);
-void SetMarkAssetBundleObjectsFunction(MarkAssetBundleObjectsFunction function);
+// manager. Each id is marked through the marker; without it none is.
+class MarkAssetBundleObjectsInterface
+{
+public:
+    virtual void MarkAssetBundleObjects(UnusedAssetMarker&) {}
+
+protected:
+    ~MarkAssetBundleObjectsInterface() = default;
+};
+
+class NullMarkAssetBundleObjectsInterface final : public MarkAssetBundleObjectsInterface
+{
+};
+
+Seam<MarkAssetBundleObjectsInterface>& MarkAssetBundleObjectsSeam();
 
 // Marks every object that managed code can still reach; installed by the
-// scripting runtime when it starts (null removes it). While none is
-// installed, every object with a managed wrapper is kept.
-using MarkScriptReachableObjectsFunction = void (*)(UnusedAssetMarker& marker);
-void SetMarkScriptReachableObjectsFunction(MarkScriptReachableObjectsFunction function);
+// scripting runtime while it runs. While none is installed, every object
+// with a managed wrapper is kept.
+class MarkScriptReachableObjectsInterface
+{
+public:
+    virtual void MarkScriptReachableObjects(UnusedAssetMarker& marker) = 0;
+
+protected:
+    ~MarkScriptReachableObjectsInterface() = default;
+};
+
+class NullMarkScriptReachableObjectsInterface final : public MarkScriptReachableObjectsInterface
+{
+public:
+    void MarkScriptReachableObjects(UnusedAssetMarker&) override {}
+};
+
+Seam<MarkScriptReachableObjectsInterface>& MarkScriptReachableObjectsSeam();

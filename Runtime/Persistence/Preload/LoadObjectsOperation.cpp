@@ -183,8 +183,7 @@ void IntegrationQueue::OnObjectLoaded(Object* object, void* userData)
     if (object == nullptr || userData == nullptr)
         return;
     IntegrationQueue& queue = *static_cast<IntegrationQueue*>(userData);
-    const PreloadServices& services = GetPreloadServices();
-    const uint64_t fence = services.getUploadFence != nullptr ? services.getUploadFence(object) : 0;
+    const uint64_t fence = PreloadUploadSeam()->GetUploadFence(object);
     if (fence != 0)
         queue.PushUploadWait(fence, object->GetInstanceID());
     else if (IsKindOfNamedClass(*object, "AnimationClip") || IsKindOfNamedClass(*object, "Texture") ||
@@ -205,7 +204,7 @@ bool IntegrationQueue::Step(int32_t budgetMs)
     if (IsEmpty())
         return true;
     SerializedFileRegistry& registry = GetSerializedFileRegistry();
-    const PreloadServices& services = GetPreloadServices();
+    PreloadUploadInterface& uploads = PreloadUploadSeam().Get();
     const int64_t start = GetTimeTicks();
     while (!m_UploadWait.IsEmpty() && MillisecondsSince(start) < budgetMs)
     {
@@ -216,7 +215,7 @@ bool IntegrationQueue::Step(int32_t budgetMs)
         int32_t instanceID;
         std::memcpy(&fence, item, sizeof(fence));
         std::memcpy(&instanceID, item + sizeof(fence), sizeof(instanceID));
-        if (services.isUploadFenceDone != nullptr && !services.isUploadFenceDone(fence))
+        if (!uploads.IsUploadFenceDone(fence))
             return false;
         Object* object;
         if (!registry.TryTakeReadyObject(instanceID, object))
@@ -246,10 +245,8 @@ void IntegrationQueue::FreeStorage()
 
 void LoadObjectsOperation::Perform()
 {
-    const PreloadServices& services = GetPreloadServices();
-    if (services.substanceSystemExists != nullptr && services.substanceSystemExists() &&
-        services.incrementSubstanceLoadCounter != nullptr)
-        services.incrementSubstanceLoadCounter();
+    if (PreloadSubstanceSeam()->SubstanceSystemExists())
+        PreloadSubstanceSeam()->IncrementSubstanceLoadCounter();
     LoadProgress progress;
     progress.progressOutput = &m_Progress;
     progress.maximumProgress = 0.9f;
@@ -267,10 +264,7 @@ bool LoadObjectsOperation::UpdatePreloading(int32_t budgetMs)
 {
     if (!m_IntegrationQueue.Step(budgetMs))
         return false;
-    const PreloadServices& services = GetPreloadServices();
-    const bool substanceBusy = services.substanceSystemExists != nullptr && services.substanceSystemExists() &&
-                               services.isSubstanceSystemBusy != nullptr && services.isSubstanceSystemBusy();
-    return !substanceBusy;
+    return !IsSubstanceSystemBusyLoading();
 }
 
 void LoadObjectsOperation::IntegrateMainThread()
@@ -278,23 +272,15 @@ void LoadObjectsOperation::IntegrateMainThread()
     m_IntegrationQueue.FreeStorage();
 }
 
-namespace
-{
-GatherResourceInstanceIDsFunction s_GatherResourceInstanceIDs = nullptr;
-}
-
-void SetGatherResourceInstanceIDsFunction(GatherResourceInstanceIDsFunction function)
-{
-    s_GatherResourceInstanceIDs = function;
-}
+SORVI_DEFINE_SEAM(GatherResourceInstanceIDsSeam, GatherResourceInstanceIDsInterface,
+                  NullGatherResourceInstanceIDsInterface, Persistence, kRequired)
 
 AsyncOperation* LoadObjectsAsync(const String& path)
 {
     LoadObjectsOperation* operation = NewRefCounted<LoadObjectsOperation>(kMemSerialization);
     if (operation == nullptr)
         return nullptr;
-    const bool found =
-        s_GatherResourceInstanceIDs != nullptr && s_GatherResourceInstanceIDs(path, operation->GetInstanceIDs());
+    const bool found = GatherResourceInstanceIDsSeam()->GatherResourceInstanceIDs(path, operation->GetInstanceIDs());
     if (!found)
     {
         operation->MarkDone();

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include "Runtime/Foundation/Containers/DynamicArray.h"
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
+#include "Runtime/Foundation/Registry/Seam.h"
 #include "Runtime/Foundation/Strings/String.h"
 #include "Runtime/Persistence/Preload/AsyncOperation.h"
 
@@ -122,9 +123,24 @@ protected:
 
 // Gathers the ids the asynchronous resource load of a path loads (the
 // resource manager's entries and their dependencies; every entry for an empty
-// path); false when no entry matches. Installed by the resource manager.
-using GatherResourceInstanceIDsFunction = bool (*)(const String& path, DynamicArray<int32_t>& out);
-void SetGatherResourceInstanceIDsFunction(GatherResourceInstanceIDsFunction function);
+// path); false when no entry matches. Installed by the resource manager;
+// without it no entry matches.
+class GatherResourceInstanceIDsInterface
+{
+public:
+    virtual bool GatherResourceInstanceIDs(const String& path, DynamicArray<int32_t>& out) = 0;
+
+protected:
+    ~GatherResourceInstanceIDsInterface() = default;
+};
+
+class NullGatherResourceInstanceIDsInterface final : public GatherResourceInstanceIDsInterface
+{
+public:
+    bool GatherResourceInstanceIDs(const String&, DynamicArray<int32_t>&) override { return false; }
+};
+
+Seam<GatherResourceInstanceIDsInterface>& GatherResourceInstanceIDsSeam();
 
 // The asynchronous resource load. With no matching entry the operation comes
 // back already done and is not queued. The caller holds the creation reference.

@@ -66,10 +66,14 @@ int64_t ElapsedNanoseconds(int64_t ticks)
     return (ticks / frequency) * 1000000000 + (ticks % frequency) * 1000000000 / frequency;
 }
 
-PreloadServices& GetPreloadServices()
+SORVI_DEFINE_SEAM(PreloadUploadSeam, PreloadUploadInterface, NullPreloadUploadInterface, Persistence, kOptional)
+SORVI_DEFINE_SEAM(PreloadSubstanceSeam, PreloadSubstanceInterface, NullPreloadSubstanceInterface, Persistence,
+                  kOptional)
+
+bool IsSubstanceSystemBusyLoading()
 {
-    static PreloadServices services;
-    return services;
+    PreloadSubstanceInterface& substance = PreloadSubstanceSeam().Get();
+    return substance.SubstanceSystemExists() && substance.IsSubstanceSystemBusy();
 }
 
 namespace
@@ -173,13 +177,9 @@ bool PreloadQueue::UpdatePreloadingSingleStep(uint32_t mode, int32_t budgetMs)
         }
     }
 
-    const PreloadServices& services = GetPreloadServices();
-    if (services.scheduleUploads != nullptr)
-        services.scheduleUploads();
-    if (services.substanceSystemExists != nullptr && services.substanceSystemExists() &&
-        services.isSubstanceSystemBusy != nullptr && services.isSubstanceSystemBusy() &&
-        services.updateSubstanceSystem != nullptr)
-        services.updateSubstanceSystem((mode & 1) != 0);
+    PreloadUploadSeam()->ScheduleUploads();
+    if (IsSubstanceSystemBusyLoading())
+        PreloadSubstanceSeam()->UpdateSubstanceSystem((mode & 1) != 0);
 
     AsyncOperation* operation;
     {

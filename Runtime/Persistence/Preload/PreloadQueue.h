@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include "Runtime/Foundation/Containers/DynamicArray.h"
+#include "Runtime/Foundation/Registry/Seam.h"
 #include "Runtime/Foundation/Threads/CriticalSection.h"
 #include "Runtime/Foundation/Threads/Semaphore.h"
 #include "Runtime/Foundation/Threads/Thread.h"
@@ -25,23 +26,50 @@ int64_t GetTimeTicks();
 // Tick difference to nanoseconds.
 int64_t ElapsedNanoseconds(int64_t ticks);
 
-// Services of higher subsystems the loading steps consult. Each pointer is
-// filled by its subsystem at start-up; a null pointer means the service does
-// not exist (no asynchronous uploads, no procedural-material system).
-struct PreloadServices
+// Services of higher subsystems the loading steps consult, one seam per
+// subsystem that installs it; without it (each method's own body) the
+// service does not exist (no asynchronous uploads, no procedural-material
+// system).
+
+// Asynchronous upload manager: per-step scheduling, the fence of an object's
+// pending upload (0 when none) and whether a fence completed.
+class PreloadUploadInterface
 {
-    // Asynchronous upload manager: per-step scheduling, the fence of an
-    // object's pending upload (0 when none) and whether a fence completed.
-    void (*scheduleUploads)() = nullptr;
-    uint64_t (*getUploadFence)(Object* object) = nullptr;
-    bool (*isUploadFenceDone)(uint64_t fence) = nullptr;
-    // Procedural-material system: exists, load counter, busy query, update.
-    bool (*substanceSystemExists)() = nullptr;
-    void (*incrementSubstanceLoadCounter)() = nullptr;
-    bool (*isSubstanceSystemBusy)() = nullptr;
-    void (*updateSubstanceSystem)(bool flag) = nullptr;
+public:
+    virtual void ScheduleUploads() {}
+    virtual uint64_t GetUploadFence(Object*) { return 0; }
+    virtual bool IsUploadFenceDone(uint64_t) { return true; }
+
+protected:
+    ~PreloadUploadInterface() = default;
 };
-PreloadServices& GetPreloadServices();
+
+class NullPreloadUploadInterface final : public PreloadUploadInterface
+{
+};
+
+Seam<PreloadUploadInterface>& PreloadUploadSeam();
+
+// Procedural-material system: exists, load counter, busy query, update.
+class PreloadSubstanceInterface
+{
+public:
+    virtual bool SubstanceSystemExists() { return false; }
+    virtual void IncrementSubstanceLoadCounter() {}
+    virtual bool IsSubstanceSystemBusy() { return false; }
+    virtual void UpdateSubstanceSystem(bool) {}
+
+protected:
+    ~PreloadSubstanceInterface() = default;
+};
+
+class NullPreloadSubstanceInterface final : public PreloadSubstanceInterface
+{
+};
+
+Seam<PreloadSubstanceInterface>& PreloadSubstanceSeam();
+// The procedural-material system exists and is busy.
+bool IsSubstanceSystemBusyLoading();
 
 // Mode bits of UpdatePreloadingSingleStep.
 enum PreloadStepMode : uint32_t

@@ -59,16 +59,20 @@ void SendToAllActiveGameObjects(const ScriptMessageID& message, MessagePayload p
 
 bool ProceduralMaterialsBusy()
 {
-    const PreloadServices& services = GetPreloadServices();
-    return services.substanceSystemExists != nullptr && services.substanceSystemExists() &&
-           services.isSubstanceSystemBusy != nullptr && services.isSubstanceSystemBusy();
+    return IsSubstanceSystemBusyLoading();
 }
 } // namespace
 
-SceneLoadServices& GetSceneLoadServices()
+SORVI_DEFINE_SEAM(SceneLoadPlayerSeam, SceneLoadPlayerInterface, NullSceneLoadPlayerInterface, Persistence, kRequired)
+SORVI_DEFINE_SEAM(SceneLoadInputTimeSeam, SceneLoadInputTimeInterface, NullSceneLoadInputTimeInterface, Persistence,
+                  kRequired)
+SORVI_DEFINE_SEAM(SceneLoadAssetBundleSeam, SceneLoadAssetBundleInterface, NullSceneLoadAssetBundleInterface,
+                  Persistence, kOptional)
+SORVI_DEFINE_SEAM(SceneLoadAudioSeam, SceneLoadAudioInterface, NullSceneLoadAudioInterface, Persistence, kOptional)
+
+void SceneLoadPlayerInterface::SendMessageToAllActive(const ScriptMessageID& message, MessagePayload payload)
 {
-    static SceneLoadServices s_Services;
-    return s_Services;
+    SendToAllActiveGameObjects(message, payload);
 }
 
 SceneLoadTimingCallbackList& GetSceneLoadTimingCallbacks()
@@ -134,16 +138,13 @@ void LoadSceneOperation::LoadPreloadList(DynamicArray<int32_t>& preloadList)
     if (preloadData == nullptr)
         return;
     preloadData->GetAssets(preloadList);
-    if (GetSceneLoadServices().prepareAssetBundlePreload != nullptr)
-        GetSceneLoadServices().prepareAssetBundlePreload(preloadList, preloadData->m_Dependencies);
+    SceneLoadAssetBundleSeam()->PrepareAssetBundlePreload(preloadList, preloadData->m_Dependencies);
 }
 
 void LoadSceneOperation::Perform()
 {
-    const PreloadServices& preload = GetPreloadServices();
-    if (preload.substanceSystemExists != nullptr && preload.substanceSystemExists() &&
-        preload.incrementSubstanceLoadCounter != nullptr)
-        preload.incrementSubstanceLoadCounter();
+    if (PreloadSubstanceSeam()->SubstanceSystemExists())
+        PreloadSubstanceSeam()->IncrementSubstanceLoadCounter();
 
     SerializedFileRegistry& registry = GetSerializedFileRegistry();
     const String sharedAssetsPath = m_Scene->GetSharedAssetsPath();
@@ -236,8 +237,8 @@ void LoadSceneOperation::IntegrateMainThread()
             break;
         }
         scenes->SceneLoadComplete(m_Scene, m_LoadMode);
-        if (m_LoadMode == kSceneLoadFirstScene && GetSceneLoadServices().executeInitializeOnLoad != nullptr)
-            GetSceneLoadServices().executeInitializeOnLoad(0);
+        if (m_LoadMode == kSceneLoadFirstScene)
+            SceneLoadPlayerSeam()->ExecuteInitializeOnLoad(0);
     }
     if (m_Scene != nullptr)
     {
@@ -263,7 +264,8 @@ void LoadSceneOperation::AwakeScene()
 
 void LoadSceneOperation::ActivateSingleScene()
 {
-    const SceneLoadServices& services = GetSceneLoadServices();
+    SceneLoadPlayerInterface& player = SceneLoadPlayerSeam().Get();
+    SceneLoadInputTimeInterface& inputTime = SceneLoadInputTimeSeam().Get();
     std::set<Object*> survivors;
     GetSceneManager().CollectSurvivors(survivors);
     std::vector<int32_t> marked;
@@ -274,33 +276,26 @@ void LoadSceneOperation::ActivateSingleScene()
             object->Object::SetHideFlags(object->GetHideFlags() | kSurvivorHideFlag);
             marked.push_back(object->GetInstanceID());
         }
-    if (services.audioSceneChange != nullptr)
-        services.audioSceneChange();
+    SceneLoadAudioSeam()->AudioSceneChange();
 
     UnloadPreviousScenes();
 
     for (int32_t id : marked)
         if (Object* object = ResolvePPtr(id))
             object->Object::SetHideFlags(object->GetHideFlags() & ~kSurvivorHideFlag);
-    if (services.resetInputState != nullptr)
-        services.resetInputState();
+    inputTime.ResetInputState();
 
     m_AwakeQueue.RegisterObjects();
     AwakeScene();
 
-    if (services.reloadAfterLevelLoad != nullptr)
-        services.reloadAfterLevelLoad();
+    player.ReloadAfterLevelLoad();
     if (m_LoadMode != kSceneLoadFirstScene)
     {
         const MessagePayload buildIndex = MessagePayload::WithInt(m_Scene->GetBuildIndex());
-        if (services.sendMessageToAllActive != nullptr)
-            services.sendMessageToAllActive(kOnLevelWasLoaded, buildIndex);
-        else
-            SendToAllActiveGameObjects(kOnLevelWasLoaded, buildIndex);
+        player.SendMessageToAllActive(kOnLevelWasLoaded, buildIndex);
     }
     GetGlobalCallbacks().singleSceneLoaded.Invoke();
-    if (services.didFinishLoadingLevel != nullptr)
-        services.didFinishLoadingLevel();
+    inputTime.DidFinishLoadingLevel();
 }
 
 void LoadSceneOperation::UnloadPreviousScenes()

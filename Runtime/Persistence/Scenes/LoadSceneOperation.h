@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "Runtime/Foundation/Containers/DynamicArray.h"
+#include "Runtime/Foundation/Registry/Seam.h"
 #include "Runtime/Foundation/Strings/String.h"
 #include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
 #include "Runtime/Objects/MessageIdentifier.h"
@@ -13,27 +14,81 @@
 class SceneRecord;
 class TypeRegistry;
 
-// What a scene load needs of the subsystems above it, filled at start-up; a
-// null pointer means the service is not there.
-struct SceneLoadServices
+// What a scene load needs of the subsystems above it, one seam per
+// subsystem that installs it; each method's own body is what the load does
+// while the subsystem is not there.
+
+// The player shell's steps.
+class SceneLoadPlayerInterface
 {
-    // The asset-bundle manager prepares a preload list for loading.
-    void (*prepareAssetBundlePreload)(DynamicArray<int32_t>& instanceIDs,
-                                      const TransferVector<String>& dependencies) = nullptr;
-    // The audio module's scene-change hook.
-    void (*audioSceneChange)() = nullptr;
-    void (*resetInputState)() = nullptr;
-    // The player's reload step after a level load.
-    void (*reloadAfterLevelLoad)() = nullptr;
-    // Sends a message to every active game object; without it the load
-    // walks the active game-object lists itself.
-    void (*sendMessageToAllActive)(const ScriptMessageID& message, MessagePayload payload) = nullptr;
-    // The time manager learns that a level finished loading.
-    void (*didFinishLoadingLevel)() = nullptr;
+public:
+    // Sends a message to every active game object; without the player the
+    // load walks the active game-object lists itself.
+    virtual void SendMessageToAllActive(const ScriptMessageID& message, MessagePayload payload);
     // The run-on-load methods of the given kind (0: after the first scene loaded).
-    void (*executeInitializeOnLoad)(int kind) = nullptr;
+    virtual void ExecuteInitializeOnLoad(int) {}
+    // The player's reload step after a level load.
+    virtual void ReloadAfterLevelLoad() {}
+
+protected:
+    ~SceneLoadPlayerInterface() = default;
 };
-SceneLoadServices& GetSceneLoadServices();
+
+class NullSceneLoadPlayerInterface final : public SceneLoadPlayerInterface
+{
+};
+
+Seam<SceneLoadPlayerInterface>& SceneLoadPlayerSeam();
+
+// The input reset and the time manager's level-loaded step.
+class SceneLoadInputTimeInterface
+{
+public:
+    virtual void ResetInputState() {}
+    // The time manager learns that a level finished loading.
+    virtual void DidFinishLoadingLevel() {}
+
+protected:
+    ~SceneLoadInputTimeInterface() = default;
+};
+
+class NullSceneLoadInputTimeInterface final : public SceneLoadInputTimeInterface
+{
+};
+
+Seam<SceneLoadInputTimeInterface>& SceneLoadInputTimeSeam();
+
+// The asset-bundle manager prepares a preload list for loading.
+class SceneLoadAssetBundleInterface
+{
+public:
+    virtual void PrepareAssetBundlePreload(DynamicArray<int32_t>&, const TransferVector<String>&) {}
+
+protected:
+    ~SceneLoadAssetBundleInterface() = default;
+};
+
+class NullSceneLoadAssetBundleInterface final : public SceneLoadAssetBundleInterface
+{
+};
+
+Seam<SceneLoadAssetBundleInterface>& SceneLoadAssetBundleSeam();
+
+// The audio module's scene-change hook.
+class SceneLoadAudioInterface
+{
+public:
+    virtual void AudioSceneChange() {}
+
+protected:
+    ~SceneLoadAudioInterface() = default;
+};
+
+class NullSceneLoadAudioInterface final : public SceneLoadAudioInterface
+{
+};
+
+Seam<SceneLoadAudioInterface>& SceneLoadAudioSeam();
 
 // Receives the timings of every finished scene load: threaded, integration,
 // main-thread and total milliseconds, and the operation's debug name.

@@ -1,5 +1,7 @@
 #include "Runtime/Persistence/Scenes/PreloadData.h"
 
+#include "Runtime/Persistence/PersistenceInstalls.h"
+
 #include "Runtime/Objects/CoreClassRegistration.h"
 #include "Runtime/Foundation/Serialize/TransferFunctions.h"
 
@@ -18,12 +20,7 @@ void PreloadData::RegisterClass(TypeRegistry& registry)
     RegisterObjectClass<PreloadData>(registry, {kClassID, "PreloadData"});
 }
 
-namespace
-{
-int ProvidePreloadData()
+void ProvidePersistenceClasses()
 {
     ProvideCoreClassRegistration(kCoreClassPreloadData, &PreloadData::RegisterClass);
-    return 0;
 }
-[[maybe_unused]] const int s_Provided = ProvidePreloadData();
-} // namespace

@@ -1,5 +1,7 @@
 #include "Runtime/Persistence/Scenes/SceneManager.h"
 
+#include "Runtime/Persistence/PersistenceInstalls.h"
+
 #include <vector>
 
 #include "Runtime/Foundation/Files/PathNameUtility.h"
@@ -81,23 +83,27 @@ void CollectKeptObjects(Object* first, std::set<Object*>& out)
     }
 }
 
-void AddRootTransformService(Scene* scene, Transform& transform)
+// The transforms' scenes while the scene manager exists; none without it.
+class SceneManagerTransformScenes final : public TransformSceneInterface
 {
-    if (s_SceneManager != nullptr && scene != nullptr)
-        s_SceneManager->AddRootToScene(SceneRecord::FromScene(scene), transform);
-}
-void RemoveRootTransformService(Transform& transform)
-{
-    SceneRecord::RemoveRoot(transform);
-}
-Scene* ActiveSceneService()
-{
-    return s_SceneManager != nullptr ? s_SceneManager->GetActiveScene() : nullptr;
-}
-Scene* IntegratingSceneService()
-{
-    return s_SceneManager != nullptr ? s_SceneManager->GetIntegratingScene() : nullptr;
-}
+public:
+    void AddRootTransform(Scene* scene, Transform& transform) override
+    {
+        if (s_SceneManager != nullptr && scene != nullptr)
+            s_SceneManager->AddRootToScene(SceneRecord::FromScene(scene), transform);
+    }
+    void RemoveRootTransform(Transform& transform) override
+    {
+        if (s_SceneManager != nullptr)
+            SceneRecord::RemoveRoot(transform);
+    }
+    Scene* GetActiveScene() override { return s_SceneManager != nullptr ? s_SceneManager->GetActiveScene() : nullptr; }
+    Scene* GetMostRecentlyAddedScene() override
+    {
+        return s_SceneManager != nullptr ? s_SceneManager->GetIntegratingScene() : nullptr;
+    }
+};
+SceneManagerTransformScenes s_TransformScenes;
 
 void* FindSceneByHandleHook(int32_t handle)
 {
@@ -115,21 +121,21 @@ void RemoveSceneHook(void* scene)
 }
 } // namespace
 
-SceneManagerServices& GetSceneManagerServices()
-{
-    static SceneManagerServices s_Services;
-    return s_Services;
-}
+SORVI_DEFINE_SEAM(SceneManagerPlayerSeam, SceneManagerPlayerInterface, NullSceneManagerPlayerInterface, Persistence,
+                  kRequired)
+SORVI_DEFINE_SEAM(SceneManagerAssetBundleSeam, SceneManagerAssetBundleInterface, NullSceneManagerAssetBundleInterface,
+                  Persistence, kOptional)
+SORVI_DEFINE_SEAM(SceneManagerScriptSeam, SceneManagerScriptInterface, NullSceneManagerScriptInterface, Persistence,
+                  kRequired)
 
 void DestroyObjectForScene(Object* object)
 {
-    if (object == nullptr)
-        return;
-    if (GetSceneManagerServices().destroyObject != nullptr)
-    {
-        GetSceneManagerServices().destroyObject(object);
-        return;
-    }
+    if (object != nullptr)
+        SceneManagerPlayerSeam()->DestroyObject(object);
+}
+
+void SceneManagerPlayerInterface::DestroyObject(Object* object)
+{
     if (GameObject* gameObject = ObjectCast<GameObject>(object))
     {
         DestroyObjectHierarchy(*gameObject);
@@ -173,24 +179,21 @@ void CreateSceneManager()
     void* memory = LabelAlloc(sizeof(SceneManager), alignof(SceneManager), kMemSceneManager, 0, __FILE__, __LINE__);
     s_SceneManager = new (memory) SceneManager();
 
-    TransformSceneServices transforms;
-    transforms.addRootTransform = &AddRootTransformService;
-    transforms.removeRootTransform = &RemoveRootTransformService;
-    transforms.getActiveScene = &ActiveSceneService;
-    transforms.getMostRecentlyAddedScene = &IntegratingSceneService;
-    SetTransformSceneServices(transforms);
-
     SceneUnloadHooks& unload = GetSceneUnloadHooks();
     unload.findSceneByHandle = &FindSceneByHandleHook;
     unload.unloadSceneInternal = &UnloadSceneInternalHook;
     unload.removeScene = &RemoveSceneHook;
 }
 
+void InstallSceneManagerTransformScenes()
+{
+    TransformSceneSeam().Install(&s_TransformScenes);
+}
+
 void DestroySceneManager()
 {
     if (s_SceneManager == nullptr)
         return;
-    SetTransformSceneServices(TransformSceneServices());
     GetSceneUnloadHooks() = SceneUnloadHooks();
     SceneManager* manager = s_SceneManager;
     s_SceneManager = nullptr;
@@ -220,14 +223,14 @@ SceneRecord* SceneManager::NewSceneRecord(MemoryLabel label)
 bool SceneManager::ResolveScene(const char* name, int32_t buildIndex, ResolvedScene& out) const
 {
     out = ResolvedScene();
-    const SceneManagerServices& services = GetSceneManagerServices();
-    const int sceneCount = services.getBuildSceneCount != nullptr ? services.getBuildSceneCount() : 0;
+    SceneManagerPlayerInterface& player = SceneManagerPlayerSeam().Get();
+    const int sceneCount = player.GetBuildSceneCount();
     if (name == nullptr)
         name = "";
     if (buildIndex < 0)
     {
         String scenePath, filePath;
-        if (services.findAssetBundleScene != nullptr && services.findAssetBundleScene(name, scenePath, filePath) &&
+        if (SceneManagerAssetBundleSeam()->FindAssetBundleScene(name, scenePath, filePath) &&
             GetSerializedFileRegistry().IsExplicitStream(filePath))
         {
             out.scenePath = scenePath;
@@ -237,13 +240,13 @@ bool SceneManager::ResolveScene(const char* name, int32_t buildIndex, ResolvedSc
             out.buildIndex = -1;
             return true;
         }
-        const int index = services.findBuildSceneIndex != nullptr ? services.findBuildSceneIndex(name) : -1;
-        if (index >= 0 && index < sceneCount && services.getBuildScene(index, out.scenePath, out.filePath))
+        const int index = player.FindBuildSceneIndex(name);
+        if (index >= 0 && index < sceneCount && player.GetBuildScene(index, out.scenePath, out.filePath))
             out.buildIndex = index;
     }
     else
     {
-        if (buildIndex >= sceneCount || !services.getBuildScene(buildIndex, out.scenePath, out.filePath))
+        if (buildIndex >= sceneCount || !player.GetBuildScene(buildIndex, out.scenePath, out.filePath))
             return false;
         out.buildIndex = buildIndex;
     }
@@ -715,24 +718,21 @@ void SceneManager::SceneLoadComplete(SceneRecord* record, int32_t mode)
     m_Integrating.PopBack();
     if (m_ActiveScene == nullptr && taken->IsLoaded())
         MakeActive(taken);
-    const SceneManagerServices& services = GetSceneManagerServices();
-    if (services.scriptSceneLoaded != nullptr && ScriptingRuntimeLoaded())
-        services.scriptSceneLoaded(taken->GetHandle(), mode);
+    if (ScriptingRuntimeLoaded())
+        SceneManagerScriptSeam()->SceneLoaded(taken->GetHandle(), mode);
 }
 
 // ---- script notifications ---------------------------------------------------
 
 void SceneManager::NotifySceneUnloaded(int32_t handle)
 {
-    const SceneManagerServices& services = GetSceneManagerServices();
-    if (services.scriptSceneUnloaded != nullptr && ScriptingRuntimeLoaded())
-        services.scriptSceneUnloaded(handle);
+    if (ScriptingRuntimeLoaded())
+        SceneManagerScriptSeam()->SceneUnloaded(handle);
 }
 
 void SceneManager::NotifyActiveSceneChanged(SceneRecord* previous, SceneRecord* next)
 {
-    const SceneManagerServices& services = GetSceneManagerServices();
-    if (services.scriptActiveSceneChanged != nullptr && ScriptingRuntimeLoaded())
-        services.scriptActiveSceneChanged(previous != nullptr ? previous->GetHandle() : 0,
-                                          next != nullptr ? next->GetHandle() : 0);
+    if (ScriptingRuntimeLoaded())
+        SceneManagerScriptSeam()->ActiveSceneChanged(previous != nullptr ? previous->GetHandle() : 0,
+                                                     next != nullptr ? next->GetHandle() : 0);
 }

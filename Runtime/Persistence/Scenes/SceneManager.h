@@ -4,6 +4,7 @@
 #include <set>
 
 #include "Runtime/Foundation/Containers/DynamicArray.h"
+#include "Runtime/Foundation/Registry/Seam.h"
 #include "Runtime/Foundation/Strings/String.h"
 #include "Runtime/Foundation/Utilities/GUID.h"
 #include "Runtime/Persistence/Preload/AsyncOperation.h"
@@ -14,29 +15,69 @@ class Object;
 class Transform;
 class UnusedAssetMarker;
 
-// What the scene manager needs of the subsystems above it. Each subsystem
-// fills its pointers at start-up; a null pointer means the service is not
-// there (no build settings, no asset bundles, no scripting runtime).
-struct SceneManagerServices
+// What the scene manager needs of the subsystems above it, one seam per
+// subsystem that installs it; each method's own body is what the scene
+// manager does while the subsystem is not there (no build settings, no asset
+// bundles, no scripting runtime).
+
+// The player shell's build settings and destruction.
+class SceneManagerPlayerInterface
 {
+public:
     // The build settings: the build index of a scene given by path or name
     // (-1 when not listed), the number of listed scenes, and the scene path
     // and scene file ("level%d") of one.
-    int (*findBuildSceneIndex)(const char* name) = nullptr;
-    int (*getBuildSceneCount)() = nullptr;
-    bool (*getBuildScene)(int index, String& scenePath, String& filePath) = nullptr;
-    // A scene of a loaded asset bundle: its scene path and file path.
-    bool (*findAssetBundleScene)(const char* name, String& scenePath, String& filePath) = nullptr;
+    virtual int FindBuildSceneIndex(const char*) { return -1; }
+    virtual int GetBuildSceneCount() { return 0; }
+    virtual bool GetBuildScene(int, String&, String&) { return false; }
     // The checked destruction of the player; without it a game object goes
     // with its whole hierarchy and anything else alone.
-    void (*destroyObject)(Object* object) = nullptr;
-    // The managed SceneManager's notifications; called only while a scripting
-    // runtime is loaded.
-    void (*scriptSceneLoaded)(int32_t handle, int32_t mode) = nullptr;
-    void (*scriptSceneUnloaded)(int32_t handle) = nullptr;
-    void (*scriptActiveSceneChanged)(int32_t oldHandle, int32_t newHandle) = nullptr;
+    virtual void DestroyObject(Object* object);
+
+protected:
+    ~SceneManagerPlayerInterface() = default;
 };
-SceneManagerServices& GetSceneManagerServices();
+
+class NullSceneManagerPlayerInterface final : public SceneManagerPlayerInterface
+{
+};
+
+Seam<SceneManagerPlayerInterface>& SceneManagerPlayerSeam();
+
+// A scene of a loaded asset bundle: its scene path and file path.
+class SceneManagerAssetBundleInterface
+{
+public:
+    virtual bool FindAssetBundleScene(const char*, String&, String&) { return false; }
+
+protected:
+    ~SceneManagerAssetBundleInterface() = default;
+};
+
+class NullSceneManagerAssetBundleInterface final : public SceneManagerAssetBundleInterface
+{
+};
+
+Seam<SceneManagerAssetBundleInterface>& SceneManagerAssetBundleSeam();
+
+// The managed SceneManager's notifications; called only while a scripting
+// runtime is loaded.
+class SceneManagerScriptInterface
+{
+public:
+    virtual void SceneLoaded(int32_t, int32_t) {}
+    virtual void SceneUnloaded(int32_t) {}
+    virtual void ActiveSceneChanged(int32_t, int32_t) {}
+
+protected:
+    ~SceneManagerScriptInterface() = default;
+};
+
+class NullSceneManagerScriptInterface final : public SceneManagerScriptInterface
+{
+};
+
+Seam<SceneManagerScriptInterface>& SceneManagerScriptSeam();
 
 // Destroys an object through the installed destruction (see above).
 void DestroyObjectForScene(Object* object);

@@ -1,5 +1,7 @@
 #include "Runtime/Persistence/Serialize/DescendantFieldRenames.h"
 
+#include "Runtime/Persistence/PersistenceInstalls.h"
+
 #include "Runtime/Foundation/Containers/DynamicArray.h"
 #include "Runtime/Foundation/Serialize/OldFieldNames.h"
 #include "Runtime/Objects/TypeRegistry.h"
@@ -19,13 +21,21 @@ void AddForDescendants(OldFieldNameTable& table, const char* className, const ch
 }
 
 // The engine's renames of a class and its descendants, added when the table is made.
-void AddEngineDescendantRenames(OldFieldNameTable& table)
+class EngineDescendantRenames final : public OldFieldNameTableFillerInterface
 {
-    AddForDescendants(table, "Joint2D", "m_CollideConnected", "m_EnableCollision");
-}
-
-[[maybe_unused]] const int s_Installed = (SetOldFieldNameTableFiller(&AddEngineDescendantRenames), 0);
+public:
+    void FillTable(OldFieldNameTable& table) override
+    {
+        AddForDescendants(table, "Joint2D", "m_CollideConnected", "m_EnableCollision");
+    }
+};
+EngineDescendantRenames s_EngineDescendantRenames;
 } // namespace
+
+void InstallDescendantFieldRenames()
+{
+    OldFieldNameTableFillerSeam().Install(&s_EngineDescendantRenames);
+}
 
 void RegisterRenamedFieldForDescendants(const char* className, const char* oldName, const char* newName)
 {

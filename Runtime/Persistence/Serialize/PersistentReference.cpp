@@ -2,25 +2,33 @@
 // references.
 #include "Runtime/Foundation/Serialize/PersistentReference.h"
 
+#include "Runtime/Persistence/PersistenceInstalls.h"
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
 
 namespace
 {
-int32_t RegistryInstanceID(int32_t fileID, int64_t pathID)
+class RegistryReferenceMapping final : public PersistentReferenceMappingInterface
 {
-    return GetSerializedFileRegistry().LocalSerializedObjectIdentifierToInstanceID(fileID, pathID);
-}
+public:
+    int32_t InstanceIDFromStoredReference(int32_t fileID, int64_t pathID) override
+    {
+        return GetSerializedFileRegistry().LocalSerializedObjectIdentifierToInstanceID(fileID, pathID);
+    }
 
-void RegistryStoredReference(int32_t instanceID, int32_t& fileID, int64_t& pathID)
-{
-    if (instanceID == 0)
-        return;
-    const LocalSerializedObjectIdentifier reference =
-        GetSerializedFileRegistry().InstanceIDToLocalSerializedObjectIdentifier(instanceID);
-    fileID = reference.localSerializedFileIndex;
-    pathID = reference.localIdentifierInFile;
-}
-
-[[maybe_unused]] const int s_Installed =
-    (SetPersistentReferenceMapping(PersistentReferenceMapping{&RegistryInstanceID, &RegistryStoredReference}), 0);
+    void StoredReferenceFromInstanceID(int32_t instanceID, int32_t& fileID, int64_t& pathID) override
+    {
+        if (instanceID == 0)
+            return;
+        const LocalSerializedObjectIdentifier reference =
+            GetSerializedFileRegistry().InstanceIDToLocalSerializedObjectIdentifier(instanceID);
+        fileID = reference.localSerializedFileIndex;
+        pathID = reference.localIdentifierInFile;
+    }
+};
+RegistryReferenceMapping s_RegistryReferenceMapping;
 } // namespace
+
+void InstallPersistentReferenceMapping()
+{
+    PersistentReferenceMappingSeam().Install(&s_RegistryReferenceMapping);
+}

@@ -949,8 +949,7 @@ void SerializedFile::ReportLayoutMismatch(int32_t classID, uint64_t bytesRead, u
     {
         String script("script unknown or not yet loaded");
         String className;
-        const LoadingScriptHooks& hooks = GetLoadingScriptHooks();
-        if (hooks.scriptFullClassName != nullptr && hooks.scriptFullClassName(&object, className))
+        if (LoadingScriptSeam()->ScriptFullClassName(&object, className))
             script = FormatString("probably %s?", className.CStr());
         message = FormatString("A script behaviour (%s) has a different serialization layout when loading. (Read %d "
                                "bytes but expected %d bytes)\nDid you #ifdef SORVI_EDITOR a section of your "

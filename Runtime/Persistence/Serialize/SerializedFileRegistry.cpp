@@ -1,5 +1,7 @@
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
 
+#include "Runtime/Persistence/PersistenceInstalls.h"
+
 #include <algorithm>
 #include <new>
 
@@ -612,13 +614,19 @@ SerializedFileRegistry& GetSerializedFileRegistry()
 
 namespace
 {
-PersistentObjectStore* GetRegistryAsPersistentObjectStore()
-{
-    return &GetSerializedFileRegistry();
-}
 // The object model reaches the registry through its store interface.
-[[maybe_unused]] const int s_StoreInstalled = (SetPersistentObjectStoreGetter(&GetRegistryAsPersistentObjectStore), 0);
+class RegistryObjectStore final : public PersistentObjectStoreInterface
+{
+public:
+    PersistentObjectStore& GetStore() override { return GetSerializedFileRegistry(); }
+};
+RegistryObjectStore s_RegistryObjectStore;
 } // namespace
+
+void InstallPersistentObjectStore()
+{
+    PersistentObjectStoreSeam().Install(&s_RegistryObjectStore);
+}
 
 bool SerializedFileRegistry::TryTakeReadyObject(int32_t instanceID, Object*& out)
 {

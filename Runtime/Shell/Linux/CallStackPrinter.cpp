@@ -25,8 +25,6 @@ const char* const kMissingStackTrace = "<Missing stacktrace information>\n";
 const char* const kSymbolTypeTexts[] = {"-nosymbols-", "COFF", "CV",  "PDB",    "-exported-",
                                         "-deferred-",  "SYM",  "DIA", "Virtual"};
 
-std::atomic<ManagedFrameLookup> s_ManagedFrameLookup{nullptr};
-
 // The frame storage of the signal-safe printer: one crash is printed at a time.
 uintptr_t s_SignalFrames[kMaxFrames + 8];
 CallStackEntry s_SignalEntry;
@@ -80,10 +78,8 @@ void ParseRelease(const char* release, int numbers[3])
 }
 } // namespace
 
-void SetManagedFrameLookup(ManagedFrameLookup lookup)
-{
-    s_ManagedFrameLookup.store(lookup, std::memory_order_release);
-}
+SORVI_DEFINE_SEAM(ManagedFrameLookupSeam, ManagedFrameLookupInterface, NullManagedFrameLookupInterface, Shell,
+                  kOptional)
 
 bool LoadedModuleTable::AddMapping(const MemoryMapping& mapping, void* user)
 {
@@ -300,9 +296,8 @@ void CallStackPrinter::OnOutput(const char* text)
 
 bool CallStackPrinter::LookupManagedFrame(uintptr_t address, CallStackEntry& entry)
 {
-    const ManagedFrameLookup lookup = s_ManagedFrameLookup.load(std::memory_order_acquire);
     ManagedFrameInfo info = {};
-    if (!lookup || !lookup(address, info))
+    if (!ManagedFrameLookupSeam()->LookupManagedFrame(address, info))
         return false;
     CopyText(entry.name, info.methodName);
     CopyText(entry.undecoratedFullName, info.fullName);

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 #include <ucontext.h>
 
+#include "Runtime/Foundation/Registry/Seam.h"
 #include "Runtime/Shell/Linux/SignalSafe.h"
 
 // The executable and the shared objects mapped into a process, read from its
@@ -85,9 +86,21 @@ struct ManagedFrameInfo
     int line;
 };
 // Installed by the scripting layer once its runtime is loaded; answers false
-// for an address outside compiled managed code. Null means no runtime.
-using ManagedFrameLookup = bool (*)(uintptr_t address, ManagedFrameInfo& info);
-void SetManagedFrameLookup(ManagedFrameLookup lookup);
+// for an address outside compiled managed code, as it does without a runtime.
+class ManagedFrameLookupInterface
+{
+public:
+    virtual bool LookupManagedFrame(uintptr_t, ManagedFrameInfo&) { return false; }
+
+protected:
+    ~ManagedFrameLookupInterface() = default;
+};
+
+class NullManagedFrameLookupInterface final : public ManagedFrameLookupInterface
+{
+};
+
+Seam<ManagedFrameLookupInterface>& ManagedFrameLookupSeam();
 
 // Options of the printer. The player passes kCallStackAllOptions; bits 0 to 2
 // are carried but not tested.

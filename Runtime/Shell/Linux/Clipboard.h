@@ -1,19 +1,28 @@
 #pragma once
 
+#include "Runtime/Foundation/Registry/Seam.h"
 #include "Runtime/Foundation/Strings/String.h"
 
 // The clipboard text that the immediate-mode GUI's copy buffer exchanges
 // with other programs. The window layer installs the desktop's clipboard
-// when it has a display; without one, setting does nothing and getting
-// gives the empty text.
-struct ClipboardBackend
+// when it has a display; without one (each method's own body), setting does
+// nothing and getting gives the empty text.
+class ClipboardInterface
 {
-    void (*setText)(const char* utf8, size_t length);
+public:
+    virtual void SetText(const char*, size_t) {}
     // False when the clipboard holds no text or cannot be read.
-    bool (*getText)(String& utf8);
+    virtual bool GetText(String&) { return false; }
+
+protected:
+    ~ClipboardInterface() = default;
 };
-// Null removes the backend.
-void SetClipboardBackend(const ClipboardBackend* backend);
+
+class NullClipboardInterface final : public ClipboardInterface
+{
+};
+
+Seam<ClipboardInterface>& ClipboardSeam();
 
 void SetClipboardText(const String& text);
 String GetClipboardText();

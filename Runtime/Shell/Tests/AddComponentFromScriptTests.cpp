@@ -33,24 +33,19 @@ ScriptingObjectPtr FakeWrapper(Object& object)
     return reinterpret_cast<ScriptingObjectPtr>(static_cast<intptr_t>(0x1000 + (-object.GetInstanceID())));
 }
 
+struct FakeWrappers final : ComponentScriptingInterface
+{
+    ScriptingObjectPtr GetScriptingWrapper(Object& object) override { return FakeWrapper(object); }
+};
+
 class AddComponentFromScriptTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        m_SavedScripting = GetComponentScriptingServices();
-        ComponentScriptingServices scripting = m_SavedScripting;
-        scripting.getScriptingWrapper = &FakeWrapper;
-        SetComponentScriptingServices(scripting);
-        m_GameObject = CreateGameObject("Target", nullptr);
-    }
-    void TearDown() override
-    {
-        DestroyTestGameObject(m_GameObject);
-        SetComponentScriptingServices(m_SavedScripting);
-    }
+    void SetUp() override { m_GameObject = CreateGameObject("Target", nullptr); }
+    void TearDown() override { DestroyTestGameObject(m_GameObject); }
 
-    ComponentScriptingServices m_SavedScripting;
+    FakeWrappers m_Wrappers;
+    ScopedSeamInstall<ComponentScriptingInterface> m_Scripting{ComponentScriptingSeam(), &m_Wrappers};
     GameObject* m_GameObject = nullptr;
 };
 

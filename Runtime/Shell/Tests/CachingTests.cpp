@@ -15,6 +15,7 @@
 #include "Runtime/Shell/CacheFiles.h"
 #include "Runtime/Shell/CachingManager.h"
 #include "Runtime/Shell/Tests/ShellTestProcesses.h"
+#include "Tools/Testing/TestApplicationFolders.h"
 
 namespace fs = std::filesystem;
 
@@ -44,11 +45,9 @@ class CachingTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_SavedServices = GetApplicationFolderServices();
-        ApplicationFolderServices services = m_SavedServices;
         s_LocalLow = m_Folder.Path();
-        services.getLocalLowFolder = &TestLocalLow;
-        SetApplicationFolderServices(services);
+        m_Folders.localLowFolder = &TestLocalLow;
+        m_PreviousFolders = ApplicationFolderSeam().Install(&m_Folders);
         s_Now = 1700000000;
         SetCachingClock(&TestClock);
         m_Root = fs::path(m_Folder.Path()) / "Sorvi/WebPlayer/Cache";
@@ -60,7 +59,7 @@ protected:
             current->WaitUntilIndexed();
         DestroyCacheList();
         SetCachingClock(nullptr);
-        SetApplicationFolderServices(m_SavedServices);
+        ApplicationFolderSeam().Install(m_PreviousFolders);
     }
 
     // A version folder with a version file of the time and one data file.
@@ -74,7 +73,8 @@ protected:
 
     TemporaryFolder m_Folder;
     fs::path m_Root;
-    ApplicationFolderServices m_SavedServices;
+    TestApplicationFolders m_Folders;
+    ApplicationFolderInterface* m_PreviousFolders = nullptr;
 };
 
 TEST_F(CachingTest, ExpirationDelayIsCappedWithItsMessage)

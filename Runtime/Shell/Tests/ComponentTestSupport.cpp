@@ -27,7 +27,7 @@ const RegisterTestClass s_Registration(&RegisterComponentTestClasses);
 
 FakeScriptingRuntime::FakeScriptingRuntime()
 {
-    m_Previous = SetScriptingBackend(this);
+    m_Previous = ScriptingBackendSeam().Install(this);
     m_Manager = Object::Produce<MonoManager>();
 }
 
@@ -36,7 +36,7 @@ FakeScriptingRuntime::~FakeScriptingRuntime()
     for (MonoScript* script : m_Scripts)
         DestroyObjectInstance(script);
     DestroyObjectInstance(m_Manager);
-    SetScriptingBackend(m_Previous);
+    ScriptingBackendSeam().Install(m_Previous);
 }
 
 bool FakeScriptingRuntime::ClassIsSubclassOf(ScriptingClassPtr klass, ScriptingClassPtr baseClass) const

@@ -8,6 +8,7 @@
 #include "Runtime/Shell/PlayerPrefs.h"
 #include "Runtime/Shell/Linux/RegistryAccess.h"
 #include "Runtime/Shell/Tests/ShellTestProcesses.h"
+#include "Tools/Testing/TestApplicationFolders.h"
 
 namespace
 {
@@ -41,20 +42,19 @@ class PreferencesFixture : public testing::Test
 protected:
     void SetUp() override
     {
-        m_Services = GetApplicationFolderServices();
-        ApplicationFolderServices services = m_Services;
-        services.getCompanyAndProductName = GetNames;
-        services.isLowIntegrityProcess = IsLowIntegrity;
-        SetApplicationFolderServices(services);
+        m_Folders.companyAndProductName = GetNames;
+        m_Folders.lowIntegrityProcess = IsLowIntegrity;
+        m_PreviousFolders = ApplicationFolderSeam().Install(&m_Folders);
         s_Settings = Settings();
     }
-    void TearDown() override { SetApplicationFolderServices(m_Services); }
+    void TearDown() override { ApplicationFolderSeam().Install(m_PreviousFolders); }
 
     static constexpr const char* kKey = "Software\\Sorvi Games\\Demo";
 
     TemporaryFolder m_Config;
     ScopedEnvironment m_ConfigHome{"XDG_CONFIG_HOME", m_Config.Path().c_str()};
-    ApplicationFolderServices m_Services;
+    TestApplicationFolders m_Folders;
+    ApplicationFolderInterface* m_PreviousFolders = nullptr;
 };
 
 TEST(PlayerPrefsTest, ValueNamesCarryTheHashOfTheName)

@@ -258,6 +258,10 @@ TEST_F(PlayerProcessTest, ScriptedGameRunsItsUpdatesAndQuitsThroughTheQuitSequen
     EXPECT_EQ(run.Finish(), 0);
     const std::string& output = run.Output();
     EXPECT_EQ(output.find("is not derived from MonoBehaviour"), std::string::npos) << output;
+    // The registry list assembled the whole engine: every core class is
+    // registered and every required seam has its implementation.
+    EXPECT_EQ(output.find("is not registered"), std::string::npos) << output;
+    EXPECT_EQ(output.find("Required seam"), std::string::npos) << output;
     // The start-up scene's load mode reaches the scripts.
     EXPECT_NE(output.find("Probe: scene loaded with mode 2"), std::string::npos) << output;
     // One Update a frame, then the quit sequence reaches both active objects.

@@ -29,6 +29,7 @@
 #include <X11/keysym.h>
 
 #include "Runtime/Shell/Linux/Tests/X11CloseRequest.h"
+#include "Tools/Testing/TestApplicationFolders.h"
 
 namespace fs = std::filesystem;
 
@@ -256,18 +257,16 @@ protected:
     int StoredPreference(const char* name)
     {
         ScopedEnvironment config("XDG_CONFIG_HOME", m_Config.c_str());
-        ApplicationFolderServices saved = GetApplicationFolderServices();
-        ApplicationFolderServices services = saved;
-        services.getCompanyAndProductName = [](String& company, String& product)
+        TestApplicationFolders services;
+        services.companyAndProductName = [](String& company, String& product)
         {
             company = kCompany;
             product = kProduct;
             return true;
         };
-        SetApplicationFolderServices(services);
+        ScopedSeamInstall<ApplicationFolderInterface> install(ApplicationFolderSeam(), &services);
         int value = -1;
         PlayerPrefsGetInt(name, -1, value);
-        SetApplicationFolderServices(saved);
         return value;
     }
 

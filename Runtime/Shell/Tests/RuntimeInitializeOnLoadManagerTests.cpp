@@ -10,6 +10,7 @@
 #include "Runtime/Foundation/Serialize/BinaryReadTransfer.h"
 #include "Runtime/Foundation/Serialize/BinaryWriteTransfer.h"
 #include "Runtime/Shell/RuntimeInitializeOnLoadManager.h"
+#include "Runtime/Shell/Tests/RunOnLoadTestCalls.h"
 #include "Runtime/Shell/Tests/SettingsTestSupport.h"
 
 namespace
@@ -48,7 +49,7 @@ protected:
         s_Called.clear();
         s_MethodNames.clear();
         s_MethodNames.reserve(64);
-        m_Previous = SetRunOnLoadScriptingCalls({&FindClass, &FindMethod, &Invoke});
+        m_Previous = RunOnLoadScriptingSeam().Install(&m_Calls);
         m_Manager = Object::Produce<RuntimeInitializeOnLoadManager>();
         m_Manager->m_AssemblyNames.push_back(String("Game"));
         m_Manager->m_AssemblyNames.push_back(String("NotLoaded"));
@@ -61,7 +62,7 @@ protected:
     {
         GlobalManagerSlots::SetManager(kRuntimeInitializeOnLoadManagerSlot, nullptr);
         DestroyObjectInstance(m_Manager);
-        SetRunOnLoadScriptingCalls(m_Previous);
+        RunOnLoadScriptingSeam().Install(m_Previous);
     }
 
     void AddClass(int32_t assembly, const char* name)
@@ -87,7 +88,8 @@ protected:
             list.PushBack(value);
     }
 
-    RunOnLoadScriptingCalls m_Previous;
+    RunOnLoadTestCalls m_Calls{&FindClass, &FindMethod, &Invoke};
+    RunOnLoadScriptingInterface* m_Previous = nullptr;
     RuntimeInitializeOnLoadManager* m_Manager = nullptr;
 };
 
@@ -133,7 +135,7 @@ TEST_F(RunOnLoadTest, WithoutAScriptingRuntimeNothingRuns)
 {
     AddMethod(0, "A");
     Set(m_Manager->m_BeforeMethodExecutionOrders, {0});
-    SetRunOnLoadScriptingCalls({});
+    RunOnLoadScriptingSeam().Install(nullptr);
     m_Manager->ExecuteInitializeOnLoad(1);
     EXPECT_TRUE(s_Called.empty());
 }

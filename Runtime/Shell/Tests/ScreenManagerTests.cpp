@@ -245,7 +245,7 @@ TEST(ScreenManagerTest, WithoutDeviceNothingSwitches)
     ScreenFixture fixture;
     AddDesktop(fixture.backend);
     WindowsScreenManager& screen = fixture.Start();
-    SetScreenDeviceServices(nullptr);
+    ScreenDeviceSeam().Install(nullptr);
     EXPECT_FALSE(screen.SetResolutionImmediate(800, 600, true, 0));
     EXPECT_FALSE(screen.IsFullscreen());
 }
@@ -353,7 +353,7 @@ TEST(ScreenManagerTest, OpenGLFullScreenBelowTheMonitorRendersOffScreen)
     RecordingGLDevice device; // outlives the screen manager the fixture destroys
     ScreenFixture fixture;
     AddDesktop(fixture.backend);
-    SetScreenDeviceServices(&device);
+    ScreenDeviceSeam().Install(&device);
     WindowsScreenManager& screen = fixture.Start();
     ASSERT_TRUE(screen.SetResolutionImmediate(1024, 768, true, 0));
     EXPECT_EQ(screen.screen.windowWidth, 1920);

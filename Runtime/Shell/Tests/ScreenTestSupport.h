@@ -11,10 +11,11 @@
 #include "Runtime/Shell/PlayerPrefs.h"
 #include "Runtime/Shell/ScreenManager.h"
 #include "Runtime/Shell/Tests/ShellTestProcesses.h"
+#include "Tools/Testing/TestApplicationFolders.h"
 
 // A graphics device for the screen code that records the switches asked of
 // it and refuses those the test names.
-class RecordingScreenDevice : public ScreenDeviceServices
+class RecordingScreenDevice : public ScreenDeviceInterface
 {
 public:
     int type = kScreenRendererD3D11;
@@ -46,27 +47,24 @@ class ScreenFixture
 public:
     ScreenFixture()
     {
-        m_Services = GetApplicationFolderServices();
-        ApplicationFolderServices services = m_Services;
-        services.getCompanyAndProductName = [](String& company, String& product)
+        m_Folders.companyAndProductName = [](String& company, String& product)
         {
             company = "Sorvi Games";
             product = "Screens";
             return true;
         };
-        SetApplicationFolderServices(services);
-        m_PreviousDevice = &GetScreenDeviceServices();
+        m_PreviousFolders = ApplicationFolderSeam().Install(&m_Folders);
         SetDisplayBackend(&backend);
-        SetScreenDeviceServices(&device);
+        m_PreviousDevice = ScreenDeviceSeam().Install(&device);
         SetNoDialogs(true);
     }
     ~ScreenFixture()
     {
         DestroyScreenManager();
         ClearDisplays();
-        SetScreenDeviceServices(m_PreviousDevice);
+        ScreenDeviceSeam().Install(m_PreviousDevice);
         SetDisplayBackend(nullptr);
-        SetApplicationFolderServices(m_Services);
+        ApplicationFolderSeam().Install(m_PreviousFolders);
     }
     // Enumerates the back end's monitors and makes the screen manager with
     // the window.
@@ -111,7 +109,8 @@ public:
     RecordingScreenDevice device;
 
 private:
-    ApplicationFolderServices m_Services;
-    ScreenDeviceServices* m_PreviousDevice = nullptr;
+    TestApplicationFolders m_Folders;
+    ApplicationFolderInterface* m_PreviousFolders = nullptr;
+    ScreenDeviceInterface* m_PreviousDevice = nullptr;
     size_t m_MessagesBefore = GetAccumulatedPlayerMessages().Length();
 };

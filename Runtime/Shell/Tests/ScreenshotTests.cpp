@@ -11,7 +11,7 @@ namespace
 {
 // A device whose back buffer holds the pass number in red and the pixel's
 // column and row in green and blue.
-class RecordingScreenshots : public ScreenshotServices
+class RecordingScreenshots : public ScreenshotInterface
 {
 public:
     int passes = 0;
@@ -51,9 +51,11 @@ protected:
         WindowsScreenManager& screen = m_Screen.Start();
         screen.screen.width = width;
         screen.screen.height = height;
-        SetScreenshotServices(&m_Device);
+        m_PreviousScreenshots = ScreenshotSeam().Install(&m_Device);
     }
-    void TearDown() override { SetScreenshotServices(nullptr); }
+    void TearDown() override { ScreenshotSeam().Install(m_PreviousScreenshots); }
+
+    ScreenshotInterface* m_PreviousScreenshots = nullptr;
 
     ScreenFixture m_Screen;
     RecordingScreenshots m_Device;

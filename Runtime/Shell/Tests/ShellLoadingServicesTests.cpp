@@ -20,6 +20,7 @@
 #include "Runtime/Shell/ShellLoadingServices.h"
 #include "Runtime/Shell/Tests/GameObjectUtilityTestSupport.h"
 #include "Runtime/Shell/Tests/ResourceTestSupport.h"
+#include "Runtime/Shell/Tests/RunOnLoadTestCalls.h"
 
 namespace
 {
@@ -203,8 +204,8 @@ TEST_F(ShellLoadingServicesTest, FirstSceneRunsTheRunOnLoadMethodsAroundItsLoad)
     WriteSceneFile(0, "First Root");
     WriteSceneFile(1, "Second Root");
     s_Invoked.clear();
-    const RunOnLoadScriptingCalls previous =
-        SetRunOnLoadScriptingCalls({&FindAnyClass, &FindMethodByName, &RecordInvocation});
+    RunOnLoadTestCalls calls(&FindAnyClass, &FindMethodByName, &RecordInvocation);
+    ScopedSeamInstall<RunOnLoadScriptingInterface> install(RunOnLoadScriptingSeam(), &calls);
     RuntimeInitializeOnLoadManager* manager =
         ProduceManager<RuntimeInitializeOnLoadManager>(kRuntimeInitializeOnLoadManagerSlot);
     manager->m_AssemblyNames.push_back(String("Game"));
@@ -230,7 +231,6 @@ TEST_F(ShellLoadingServicesTest, FirstSceneRunsTheRunOnLoadMethodsAroundItsLoad)
 
     LoadAndWait(GetSceneManager().LoadSceneAsync("Second", -1, true, false));
     EXPECT_EQ(s_Invoked.size(), 4u);
-    SetRunOnLoadScriptingCalls(previous);
 }
 
 // The asynchronous resource load takes an entry's object and its

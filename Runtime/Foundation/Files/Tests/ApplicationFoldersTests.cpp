@@ -7,6 +7,7 @@
 #include "Runtime/Foundation/Files/PreferenceStore.h"
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Foundation/Files/Tests/TemporaryFolder.h"
+#include "Tools/Testing/TestApplicationFolders.h"
 
 namespace
 {
@@ -31,20 +32,23 @@ protected:
         g_Shell = FakeShell();
         g_Shell.localLow = m_Folder.MakeFolder("locallow");
         g_Shell.temp = m_Folder.MakeFolder("temp") + "/";
-        ApplicationFolderServices services;
-        services.getDataFolderPath = [] { return String(g_Shell.dataFolder.c_str()); };
-        services.getCompanyAndProductName = [](String& company, String& product)
+        TestApplicationFolders& services = m_Folders;
+        services.dataFolderPath = [] { return String(g_Shell.dataFolder.c_str()); };
+        services.companyAndProductName = [](String& company, String& product)
         {
             company = g_Shell.company.c_str();
             product = g_Shell.product.c_str();
             return g_Shell.hasSettings;
         };
-        services.isLowIntegrityProcess = [] { return g_Shell.lowIntegrity; };
-        services.getLocalLowFolder = [] { return String(g_Shell.localLow.c_str()); };
-        services.getTempFolder = [] { return String(g_Shell.temp.c_str()); };
-        SetApplicationFolderServices(services);
+        services.lowIntegrityProcess = [] { return g_Shell.lowIntegrity; };
+        services.localLowFolder = [] { return String(g_Shell.localLow.c_str()); };
+        services.tempFolder = [] { return String(g_Shell.temp.c_str()); };
+        m_PreviousFolders = ApplicationFolderSeam().Install(&services);
     }
-    void TearDown() override { SetApplicationFolderServices(ApplicationFolderServices()); }
+    void TearDown() override { ApplicationFolderSeam().Install(m_PreviousFolders); }
+
+    TestApplicationFolders m_Folders;
+    ApplicationFolderInterface* m_PreviousFolders = nullptr;
 
     void SetNames(const char* company, const char* product)
     {

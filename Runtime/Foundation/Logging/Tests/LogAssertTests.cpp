@@ -76,8 +76,6 @@ protected:
     {
         CloseLogFile();
         ShutdownLogging();
-        SetPlayerLogSettingQuery(nullptr);
-        SetStackTraceProvider(nullptr);
         for (int type = 0; type < kLogTypeCount; ++type)
             SetStackTraceLogType(type, kDefaultPolicies[type]);
         GetGlobalCallbacks().logMessage.Unregister(RecordCallback);
@@ -263,7 +261,15 @@ TEST_F(LogTest, ScriptStackTraceProvider)
 {
     g_ProviderCalls = 0;
     GetGlobalCallbacks().logMessage.Register(RecordCallback);
-    SetStackTraceProvider(TestProvider);
+    struct Provider final : StackTraceProviderInterface
+    {
+        void ProvideStackTrace(const String& message, String& stackTrace, String& stackTraceForFile, int errorCode,
+                               String& file, int* line, uint32_t mode, const Object* context) override
+        {
+            TestProvider(message, stackTrace, stackTraceForFile, errorCode, file, line, mode, context);
+        }
+    } provider;
+    ScopedSeamInstall<StackTraceProviderInterface> install(StackTraceProviderSeam(), &provider);
     const std::string written = Capture([] { LogMessage("scripted", 5, "native.cpp", 10, 1); });
     EXPECT_EQ(g_ProviderCalls, 1);
     EXPECT_EQ(written, "scripted\nScript.Method () (at Assets/Script.cs:99)\n \n"
@@ -391,7 +397,11 @@ bool TestPlayerSettings(bool* usePlayerLog)
 
 TEST_F(LogTest, StreamIsChosenAtTheFirstWriteAfterThePlayerSettingsExist)
 {
-    SetPlayerLogSettingQuery(TestPlayerSettings);
+    struct Settings final : PlayerLogSettingInterface
+    {
+        bool QueryPlayerLogSetting(bool* usePlayerLog) override { return TestPlayerSettings(usePlayerLog); }
+    } settings;
+    ScopedSeamInstall<PlayerLogSettingInterface> install(PlayerLogSettingSeam(), &settings);
     SetLogFilePath(m_LogPath.c_str());
 
     // Settings not there yet: the write goes to standard output, nothing is chosen.

@@ -30,6 +30,15 @@ public:
 
 SORVI_DEFINE_SEAM(GreetingSeam, GreetingInterface, NullGreetingInterface, FoundationTests, kOptional)
 
+// A module's interface, only declared where its seam is.
+class WaveInterface;
+SORVI_DEFINE_MODULE_INTERFACE_SEAM(WaveSeam, WaveInterface, FoundationTests, kOptional)
+class WaveInterface
+{
+public:
+    int amplitude = 3;
+};
+
 namespace
 {
 std::vector<std::string> SeamNames()
@@ -73,6 +82,19 @@ TEST(SeamTest, EverySeamOfTheProgramIsListedWithItsOwnerAndNeed)
 {
     const std::vector<std::string> names = SeamNames();
     EXPECT_NE(std::find(names.begin(), names.end(), "FoundationTests.GreetingInterface"), names.end());
+    EXPECT_NE(std::find(names.begin(), names.end(), "FoundationTests.WaveInterface"), names.end());
     EXPECT_FALSE(GreetingSeam().IsRequired());
+}
+
+TEST(SeamTest, AModuleInterfaceAnswersNullWhileItsModuleIsAbsent)
+{
+    EXPECT_EQ(WaveSeam().Installed(), nullptr);
+    WaveInterface wave;
+    {
+        ScopedSeamInstall<WaveInterface, ModuleInterfaceSeam> install(WaveSeam(), &wave);
+        ASSERT_EQ(WaveSeam().Installed(), &wave);
+        EXPECT_EQ(WaveSeam().Installed()->amplitude, 3);
+    }
+    EXPECT_EQ(WaveSeam().Installed(), nullptr);
 }
 } // namespace

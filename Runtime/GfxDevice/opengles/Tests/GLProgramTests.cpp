@@ -37,6 +37,7 @@
 #include "Runtime/GfxDevice/opengles/Tests/GLTestProcess.h"
 #include "Runtime/Shell/SystemInfo.h"
 #include "Tools/ShaderWriter/GLSLProgramWriter.h"
+#include "Tools/Testing/TestApplicationFolders.h"
 
 namespace
 {
@@ -1035,14 +1036,14 @@ TEST(GLProgramChild, DISABLED_Scenario)
     SetShaderPropertyNameResolver(ResolveName);
     BuildBuiltinShaderParamNames();
     CreateLogMessageOnceSet();
-    ApplicationFolderServices folders;
-    folders.getCompanyAndProductName = [](String& company, String& product)
+    static TestApplicationFolders folders;
+    folders.companyAndProductName = [](String& company, String& product)
     {
         company = "SorviTests";
         product = "ProgramCache";
         return true;
     };
-    SetApplicationFolderServices(folders);
+    ApplicationFolderInterface* const previousFolders = ApplicationFolderSeam().Install(&folders);
     CreateGfxResourceIdMap();
     GfxDevice* created = CreateGfxDeviceGLES(atoi(Env("SORVI_GL_API")));
     ASSERT_NE(created, nullptr);
@@ -1074,7 +1075,7 @@ TEST(GLProgramChild, DISABLED_Scenario)
     SetShaderPropertyNameResolver(nullptr);
     DestroyBuiltinShaderParamNames();
     DestroyLogMessageOnceSet();
-    SetApplicationFolderServices(ApplicationFolderServices());
+    ApplicationFolderSeam().Install(previousFolders);
     ReportGLChildValue("done", 1);
 }
 

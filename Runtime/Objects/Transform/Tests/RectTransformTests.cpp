@@ -62,11 +62,6 @@ int s_ReapplyCalls = 0;
 class RectTransformTest : public GameObjectTestBase
 {
 protected:
-    void TearDown() override
-    {
-        SetRectTransformServices(RectTransformServices());
-        GameObjectTestBase::TearDown();
-    }
     GameObject* RectRoot(const char* name)
     {
         m_Roots.push_back(MakeRectGameObject(name));
@@ -233,9 +228,14 @@ TEST_F(RectTransformTest, ReparentingKeepsWorldPositionAndSize)
 
 TEST_F(RectTransformTest, FitsToTheSpriteOfASpriteRenderer)
 {
-    RectTransformServices services;
-    services.getSpriteOfRenderer = &SpriteOfFakeRenderer;
-    SetRectTransformServices(services);
+    struct FakeSprites final : RectTransformSpriteInterface
+    {
+        bool GetSpriteOfRenderer(Component& renderer, RectTransformSpriteInfo& out) override
+        {
+            return SpriteOfFakeRenderer(renderer, out);
+        }
+    } sprites;
+    ScopedSeamInstall<RectTransformSpriteInterface> install(RectTransformSpriteSeam(), &sprites);
     GameObject* object = RectRoot("Sprite");
     RectTransform* rect = RectOf(object);
 
@@ -257,9 +257,11 @@ TEST_F(RectTransformTest, FitsToTheSpriteOfASpriteRenderer)
 
 TEST_F(RectTransformTest, RemovalMessageAndDrivenPropertiesOnDeactivation)
 {
-    RectTransformServices services;
-    services.sendReapplyDrivenProperties = [](RectTransform&) { ++s_ReapplyCalls; };
-    SetRectTransformServices(services);
+    struct CountingScripts final : RectTransformScriptInterface
+    {
+        void SendReapplyDrivenProperties(RectTransform&) override { ++s_ReapplyCalls; }
+    } scripts;
+    ScopedSeamInstall<RectTransformScriptInterface> install(RectTransformScriptSeam(), &scripts);
     GameObject* parent = RectRoot("Parent");
     MakeRectGameObject("Child", parent);
     s_ReapplyCalls = 0;
@@ -270,11 +272,11 @@ TEST_F(RectTransformTest, RemovalMessageAndDrivenPropertiesOnDeactivation)
     EXPECT_EQ(s_ReapplyCalls, 0); // no scripting runtime
 
     LoadedRuntime runtime;
-    ScriptingBackend* previous = SetScriptingBackend(&runtime);
+    ScriptingBackend* previous = ScriptingBackendSeam().Install(&runtime);
     RecordedEvents().clear();
     RectOf(parent)->Deactivate(kNormalDeactivate);
     RectOf(parent)->OnCreatedOrLoaded(kAwakeModeCloned);
-    SetScriptingBackend(previous);
+    ScriptingBackendSeam().Install(previous);
     EXPECT_TRUE(Filter("rectRemoved:").empty());
     EXPECT_EQ(s_ReapplyCalls, 2);
 }

@@ -17,6 +17,22 @@
 
 namespace
 {
+// The scripting layer's loading answers, one function each; a null one
+// answers as without a scripting layer.
+struct TestScriptHooks final : LoadingScriptInterface
+{
+    int (*awakeQueueOverride)(const TypeDescriptor* type) = nullptr;
+    int (*executionOrder)(Object* object) = nullptr;
+    int AwakeQueueOverride(const TypeDescriptor* type) override
+    {
+        return awakeQueueOverride != nullptr ? awakeQueueOverride(type)
+                                             : LoadingScriptInterface::AwakeQueueOverride(type);
+    }
+    int ExecutionOrder(Object* object) override
+    {
+        return executionOrder != nullptr ? executionOrder(object) : LoadingScriptInterface::ExecutionOrder(object);
+    }
+};
 
 LoadTestThing* Thing(int32_t instanceID)
 {
@@ -75,9 +91,9 @@ TEST(ObjectLoadingTest, IntegrationAwakensByClassBucketThenInstanceId)
     SerializedFileRegistry& registry = GetSerializedFileRegistry();
     // Objects of five buckets in mixed order: behaviour (15), thing (7),
     // component (12), manager (0), texture (3), and a second behaviour.
-    LoadingScriptHooks hooks;
+    TestScriptHooks hooks;
     hooks.awakeQueueOverride = &TestBehaviourAwakeQueue;
-    SetLoadingScriptHooks(hooks);
+    ScopedSeamInstall<LoadingScriptInterface> install(LoadingScriptSeam(), &hooks);
     std::vector<Object*> made = {Object::Produce<LoadTestBehaviour>(), Object::Produce<LoadTestThing>(),
                                  Object::Produce<LoadTestComponent>(), Object::Produce<LoadTestManager>(),
                                  Object::Produce<LoadTestTexture>(),   Object::Produce<LoadTestBehaviour>()};
@@ -92,7 +108,6 @@ TEST(ObjectLoadingTest, IntegrationAwakensByClassBucketThenInstanceId)
     // Local id i has instance id 2i.
     const std::vector<std::pair<int32_t, int32_t>> order = {{8, 3}, {10, 3}, {4, 3}, {6, 3}, {2, 3}, {12, 3}};
     EXPECT_EQ(AwakeLog(), order);
-    SetLoadingScriptHooks(LoadingScriptHooks());
 }
 
 TEST(ObjectLoadingTest, AwakeBucketsFollowTheClassRules)
@@ -112,21 +127,20 @@ TEST(ObjectLoadingTest, AwakeBucketsFollowTheClassRules)
     EXPECT_EQ(AwakeFromLoadQueue::BucketOf(TypeOf<LoadTestBehaviour>()), 12);
 
     // The scripting layer's override comes first; 16 means none.
-    LoadingScriptHooks hooks;
+    TestScriptHooks hooks;
     hooks.awakeQueueOverride = [](const TypeDescriptor* type) { return type == TypeOf<LoadTestThing>() ? 4 : 16; };
-    SetLoadingScriptHooks(hooks);
+    ScopedSeamInstall<LoadingScriptInterface> install(LoadingScriptSeam(), &hooks);
     EXPECT_EQ(AwakeFromLoadQueue::BucketOf(TypeOf<LoadTestThing>()), 4);
     EXPECT_EQ(AwakeFromLoadQueue::BucketOf(TypeOf<LoadTestComponent>()), 12);
-    SetLoadingScriptHooks(LoadingScriptHooks());
 }
 
 TEST(ObjectLoadingTest, SceneAwakeSortsBehavioursByExecutionOrder)
 {
     ScopedRegistry scope;
     AwakeFromLoadQueue queue(kMemTest);
-    LoadingScriptHooks hooks;
+    TestScriptHooks hooks;
     hooks.awakeQueueOverride = &TestBehaviourAwakeQueue;
-    SetLoadingScriptHooks(hooks);
+    ScopedSeamInstall<LoadingScriptInterface> install(LoadingScriptSeam(), &hooks);
     std::vector<Object*> behaviours;
     for (int i = 0; i < 4; ++i)
     {
@@ -147,9 +161,7 @@ TEST(ObjectLoadingTest, SceneAwakeSortsBehavioursByExecutionOrder)
                 return entry.second;
         return 0;
     };
-    SetLoadingScriptHooks(hooks);
     queue.AwakeFromLoad(0, false);
-    SetLoadingScriptHooks(LoadingScriptHooks());
 
     const int32_t a = behaviours[0]->GetInstanceID();
     const int32_t c = behaviours[2]->GetInstanceID();

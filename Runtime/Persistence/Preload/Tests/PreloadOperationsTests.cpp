@@ -71,14 +71,22 @@ protected:
     void SetUp() override
     {
         s_ResourcePath = WriteMixedFile();
-        SetGatherResourceInstanceIDsFunction(&GatherTestResources);
+        m_PreviousResources = GatherResourceInstanceIDsSeam().Install(&m_TestResources);
     }
     void TearDown() override
     {
         DestroyPreloadQueue();
-        SetGatherResourceInstanceIDsFunction(nullptr);
-        GetPreloadServices() = PreloadServices();
+        GatherResourceInstanceIDsSeam().Install(m_PreviousResources);
     }
+
+    struct TestResources final : GatherResourceInstanceIDsInterface
+    {
+        bool GatherResourceInstanceIDs(const String& path, DynamicArray<int32_t>& out) override
+        {
+            return GatherTestResources(path, out);
+        }
+    } m_TestResources;
+    GatherResourceInstanceIDsInterface* m_PreviousResources = nullptr;
 
     ScopedRegistry m_Scope;
     ManualPreloadClock m_Clock;
@@ -118,8 +126,12 @@ TEST_F(PreloadOperationsTest, ResourceLoadOfAnUnknownPathIsDoneAtOnce)
 
 TEST_F(PreloadOperationsTest, ObjectsWaitingForAnUploadHoldTheIntegrationUntilItIsDone)
 {
-    GetPreloadServices().getUploadFence = &TextureFence;
-    GetPreloadServices().isUploadFenceDone = &IsFenceDone;
+    struct TestUploads final : PreloadUploadInterface
+    {
+        uint64_t GetUploadFence(Object* object) override { return TextureFence(object); }
+        bool IsUploadFenceDone(uint64_t fence) override { return IsFenceDone(fence); }
+    } uploads;
+    ScopedSeamInstall<PreloadUploadInterface> install(PreloadUploadSeam(), &uploads);
     s_UploadDone = false;
     AsyncOperation* operation = LoadObjectsAsync("all");
     PreloadQueue& queue = GetPreloadQueue();

@@ -31,6 +31,19 @@ void CountCollection(UnusedAssetMarker&)
 std::vector<int> s_InitializeOnLoadKinds;
 std::vector<std::pair<std::string, int32_t>> s_SentMessages;
 
+// The player's steps of a scene load, recorded; the messages only when asked.
+struct RecordingLoadSteps final : SceneLoadPlayerInterface
+{
+    bool recordMessages = false;
+    void SendMessageToAllActive(const ScriptMessageID& message, MessagePayload payload) override
+    {
+        if (!recordMessages)
+            return SceneLoadPlayerInterface::SendMessageToAllActive(message, payload);
+        s_SentMessages.emplace_back(message.GetName(), static_cast<int32_t>(payload.value));
+    }
+    void ExecuteInitializeOnLoad(int kind) override { s_InitializeOnLoadKinds.push_back(kind); }
+};
+
 size_t CountLive(const TypeDescriptor* type)
 {
     DynamicArray<int32_t> ids(kMemTest);
@@ -48,13 +61,17 @@ protected:
         s_InitializeOnLoadKinds.clear();
         s_SentMessages.clear();
         GetGlobalCallbacks().unusedAssetRoots.Register(&CountCollection);
-        GetSceneLoadServices().executeInitializeOnLoad = [](int kind) { s_InitializeOnLoadKinds.push_back(kind); };
+        m_PreviousSteps = SceneLoadPlayerSeam().Install(&m_Steps);
     }
     void TearDown() override
     {
         GetGlobalCallbacks().unusedAssetRoots.Unregister(&CountCollection);
+        SceneLoadPlayerSeam().Install(m_PreviousSteps);
         SceneTestBase::TearDown();
     }
+
+    RecordingLoadSteps m_Steps;
+    SceneLoadPlayerInterface* m_PreviousSteps = nullptr;
 
     // Scene "A" (build index 0): a root with a child and a listener, its
     // render settings; scene "B" (1): one root.
@@ -221,8 +238,7 @@ TEST_F(LoadSceneOperationTest, LoadsRunTheSceneListsOfTheGlobalCallbacks)
 TEST_F(LoadSceneOperationTest, FirstSceneRunsTheStartupStepsWithoutLevelLoadedMessage)
 {
     WriteTwoScenes();
-    GetSceneLoadServices().sendMessageToAllActive = [](const ScriptMessageID& message, MessagePayload payload)
-    { s_SentMessages.emplace_back(message.GetName(), static_cast<int32_t>(payload.value)); };
+    m_Steps.recordMessages = true;
     int beforeAwakeModes = 0;
     static int* s_Modes = nullptr;
     s_Modes = &beforeAwakeModes;
@@ -345,13 +361,16 @@ TEST_F(LoadSceneOperationTest, PreloadListAndSharedAssetsAreLoadedWithTheScene)
     WriteBuildSceneFiles(0, scene, &shared);
     static std::vector<std::string> s_Prepared;
     s_Prepared.clear();
-    GetSceneLoadServices().prepareAssetBundlePreload =
-        [](DynamicArray<int32_t>& ids, const TransferVector<String>& dependencies)
+    struct RecordingBundles final : SceneLoadAssetBundleInterface
     {
-        s_Prepared.push_back(std::to_string(ids.Size()));
-        for (const String& dependency : dependencies)
-            s_Prepared.push_back(dependency.CStr());
-    };
+        void PrepareAssetBundlePreload(DynamicArray<int32_t>& ids, const TransferVector<String>& dependencies) override
+        {
+            s_Prepared.push_back(std::to_string(ids.Size()));
+            for (const String& dependency : dependencies)
+                s_Prepared.push_back(dependency.CStr());
+        }
+    } bundles;
+    ScopedSeamInstall<SceneLoadAssetBundleInterface> install(SceneLoadAssetBundleSeam(), &bundles);
 
     ASSERT_NE(LoadAndDrain("WithAssets", true), nullptr);
     EXPECT_EQ(s_Prepared, (std::vector<std::string>{"1", "bundle-a"}));

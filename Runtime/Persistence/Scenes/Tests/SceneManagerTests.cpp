@@ -100,14 +100,18 @@ TEST_F(SceneManagerTest, ResolvesScenesByNamePathIndexAndBundle)
     // A bundle's scene counts only once its file is an open explicit stream.
     static String s_BundleFile;
     s_BundleFile.Assign("archive:/bundle/scene");
-    GetSceneManagerServices().findAssetBundleScene = [](const char* name, String& scenePath, String& filePath)
+    struct BundleScenes final : SceneManagerAssetBundleInterface
     {
-        if (strcmp(name, "Bundled") != 0)
-            return false;
-        scenePath.Assign("Assets/Bundled.sorvi");
-        filePath = s_BundleFile;
-        return true;
-    };
+        bool FindAssetBundleScene(const char* name, String& scenePath, String& filePath) override
+        {
+            if (strcmp(name, "Bundled") != 0)
+                return false;
+            scenePath.Assign("Assets/Bundled.sorvi");
+            filePath = s_BundleFile;
+            return true;
+        }
+    } bundles;
+    ScopedSeamInstall<SceneManagerAssetBundleInterface> install(SceneManagerAssetBundleSeam(), &bundles);
     EXPECT_FALSE(Scenes().ResolveScene("Bundled", -1, resolved));
     const std::string real = WriteMemoryFile("scenes/bundle.bin", ThingsFile(1));
     ASSERT_TRUE(GetSerializedFileRegistry().LoadExternalStream(s_BundleFile, real.c_str(), 0, 0, -1));
@@ -226,13 +230,19 @@ std::vector<std::string> s_ScriptCalls;
 TEST_F(SceneManagerTest, ScriptNotificationsGoOutOnlyWhileARuntimeIsLoaded)
 {
     s_ScriptCalls.clear();
-    SceneManagerServices& services = GetSceneManagerServices();
-    services.scriptSceneLoaded = [](int32_t handle, int32_t mode)
-    { s_ScriptCalls.push_back("loaded " + std::to_string(handle) + " " + std::to_string(mode)); };
-    services.scriptSceneUnloaded = [](int32_t handle)
-    { s_ScriptCalls.push_back("unloaded " + std::to_string(handle)); };
-    services.scriptActiveSceneChanged = [](int32_t previous, int32_t next)
-    { s_ScriptCalls.push_back("active " + std::to_string(previous) + " " + std::to_string(next)); };
+    struct RecordingScripts final : SceneManagerScriptInterface
+    {
+        void SceneLoaded(int32_t handle, int32_t mode) override
+        {
+            s_ScriptCalls.push_back("loaded " + std::to_string(handle) + " " + std::to_string(mode));
+        }
+        void SceneUnloaded(int32_t handle) override { s_ScriptCalls.push_back("unloaded " + std::to_string(handle)); }
+        void ActiveSceneChanged(int32_t previous, int32_t next) override
+        {
+            s_ScriptCalls.push_back("active " + std::to_string(previous) + " " + std::to_string(next));
+        }
+    } scripts;
+    ScopedSeamInstall<SceneManagerScriptInterface> install(SceneManagerScriptSeam(), &scripts);
 
     SceneRecord* first = Scenes().CreateScene();
     Scenes().SetActiveScene(first);
@@ -241,13 +251,13 @@ TEST_F(SceneManagerTest, ScriptNotificationsGoOutOnlyWhileARuntimeIsLoaded)
     EXPECT_TRUE(s_ScriptCalls.empty());
 
     LoadedRuntimeBackend backend;
-    ScriptingBackend* previous = SetScriptingBackend(&backend);
+    ScriptingBackend* previous = ScriptingBackendSeam().Install(&backend);
     SceneRecord* second = Scenes().CreateScene();
     Scenes().BeginIntegration(second);
     Scenes().SceneLoadComplete(second, kSceneLoadAdditive);
     const int32_t firstHandle = first->GetHandle();
     Scenes().UnloadScene(first);
-    SetScriptingBackend(previous);
+    ScriptingBackendSeam().Install(previous);
     const std::string h1 = std::to_string(firstHandle);
     const std::string h2 = std::to_string(second->GetHandle());
     EXPECT_EQ(s_ScriptCalls,

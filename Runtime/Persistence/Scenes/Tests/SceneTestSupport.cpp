@@ -66,6 +66,18 @@ bool GetBuildScene(int index, String& scenePath, String& filePath)
     return true;
 }
 
+class TestBuildScenesOnly final : public SceneManagerPlayerInterface
+{
+public:
+    int FindBuildSceneIndex(const char* name) override { return ::FindBuildSceneIndex(name); }
+    int GetBuildSceneCount() override { return ::GetBuildSceneCount(); }
+    bool GetBuildScene(int index, String& scenePath, String& filePath) override
+    {
+        return ::GetBuildScene(index, scenePath, filePath);
+    }
+};
+TestBuildScenesOnly s_TestBuildScenes;
+
 void DestroyLiveObject(int32_t id)
 {
     Object* object = FindInstanceIDInMap(id);
@@ -140,12 +152,11 @@ void SceneTestBase::SetUp()
     FindAllDerivedInstanceIDs(TypeOf<Object>(), live);
     m_LiveAtStart.assign(live.begin(), live.end());
     GetTestBuildScenes().scenes.clear();
-    SceneManagerServices& services = GetSceneManagerServices();
-    services = SceneManagerServices();
-    services.findBuildSceneIndex = &FindBuildSceneIndex;
-    services.getBuildSceneCount = &GetBuildSceneCount;
-    services.getBuildScene = &GetBuildScene;
-    GetSceneLoadServices() = SceneLoadServices();
+    // The scene code alone: the test's build scenes, nothing else above it.
+    m_PreviousPlayer = SceneManagerPlayerSeam().Install(&s_TestBuildScenes);
+    m_PreviousScripts = SceneManagerScriptSeam().Install(nullptr);
+    m_PreviousLoadPlayer = SceneLoadPlayerSeam().Install(nullptr);
+    m_PreviousInputTime = SceneLoadInputTimeSeam().Install(nullptr);
     CreateSceneManager();
 }
 
@@ -153,8 +164,10 @@ void SceneTestBase::TearDown()
 {
     DestroyPreloadQueue();
     DestroySceneManager();
-    GetSceneManagerServices() = SceneManagerServices();
-    GetSceneLoadServices() = SceneLoadServices();
+    SceneManagerPlayerSeam().Install(m_PreviousPlayer);
+    SceneManagerScriptSeam().Install(m_PreviousScripts);
+    SceneLoadPlayerSeam().Install(m_PreviousLoadPlayer);
+    SceneLoadInputTimeSeam().Install(m_PreviousInputTime);
     DynamicArray<int32_t> live(kMemTest);
     FindAllDerivedInstanceIDs(TypeOf<GameObject>(), live);
     FindAllDerivedInstanceIDs(TypeOf<Object>(), live);

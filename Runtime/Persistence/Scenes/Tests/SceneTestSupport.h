@@ -11,6 +11,7 @@
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Persistence/Loading/Tests/LoadingTestSupport.h"
+#include "Runtime/Persistence/Scenes/LoadSceneOperation.h"
 #include "Runtime/Persistence/Scenes/SceneManager.h"
 #include "Runtime/Rendering/Lighting/LightmapSettings.h"
 #include "Runtime/Rendering/Lighting/RenderSettings.h"
@@ -100,4 +101,8 @@ protected:
 private:
     ScopedRegistry* m_Registry = nullptr;
     std::vector<int32_t> m_LiveAtStart;
+    SceneManagerPlayerInterface* m_PreviousPlayer = nullptr;
+    SceneManagerScriptInterface* m_PreviousScripts = nullptr;
+    SceneLoadPlayerInterface* m_PreviousLoadPlayer = nullptr;
+    SceneLoadInputTimeInterface* m_PreviousInputTime = nullptr;
 };

@@ -17,6 +17,7 @@
 #include "Runtime/Shell/PlayerServices.h"
 #include "Tools/SerializedFile/ByteWriter.h"
 #include "Tools/SerializedFile/TypeTreeBuilder.h"
+#include "Tools/Testing/TestApplicationFolders.h"
 
 namespace
 {
@@ -42,10 +43,8 @@ protected:
         m_HadConfigHome = previous != nullptr;
         m_PreviousConfigHome = previous != nullptr ? previous : "";
         setenv("XDG_CONFIG_HOME", m_Folder.c_str(), 1);
-        m_Services = GetApplicationFolderServices();
-        ApplicationFolderServices services = m_Services;
-        services.getCompanyAndProductName = TestNames;
-        SetApplicationFolderServices(services);
+        m_Folders.companyAndProductName = TestNames;
+        m_PreviousFolders = ApplicationFolderSeam().Install(&m_Folders);
         s_ScreenRefreshes = 0;
         SetScreenSettingsRefresh([] { ++s_ScreenRefreshes; });
         settings = Object::Produce<QualitySettings>();
@@ -56,7 +55,7 @@ protected:
         SetScreenSettingsRefresh(nullptr);
         Texture::SetMasterTextureLimit(0, false);
         Texture::SetAnisotropicFilteringMode(1, true);
-        SetApplicationFolderServices(m_Services);
+        ApplicationFolderSeam().Install(m_PreviousFolders);
         if (m_HadConfigHome)
             setenv("XDG_CONFIG_HOME", m_PreviousConfigHome.c_str(), 1);
         else
@@ -69,7 +68,8 @@ protected:
     std::string m_Folder;
     std::string m_PreviousConfigHome;
     bool m_HadConfigHome = false;
-    ApplicationFolderServices m_Services;
+    TestApplicationFolders m_Folders;
+    ApplicationFolderInterface* m_PreviousFolders = nullptr;
     QualitySettings* settings = nullptr;
 };
 

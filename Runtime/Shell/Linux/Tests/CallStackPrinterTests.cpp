@@ -97,13 +97,21 @@ bool LookupScriptFrame(uintptr_t address, ManagedFrameInfo& info)
 
 TEST(CallStackPrinterTest, CompiledScriptFramesAreNamedByTheScriptingRuntime)
 {
-    SetManagedFrameLookup(LookupScriptFrame);
+    struct ScriptFrames final : ManagedFrameLookupInterface
+    {
+        bool LookupManagedFrame(uintptr_t address, ManagedFrameInfo& info) override
+        {
+            return LookupScriptFrame(address, info);
+        }
+    } frames;
     CollectingPrinter printer;
-    ASSERT_TRUE(printer.LoadModules());
-    printer.text.clear();
-    const uintptr_t address = 0x5000;
-    ASSERT_TRUE(printer.ShowAddresses(&address, 1));
-    SetManagedFrameLookup(nullptr);
+    {
+        ScopedSeamInstall<ManagedFrameLookupInterface> install(ManagedFrameLookupSeam(), &frames);
+        ASSERT_TRUE(printer.LoadModules());
+        printer.text.clear();
+        const uintptr_t address = 0x5000;
+        ASSERT_TRUE(printer.ShowAddresses(&address, 1));
+    }
     EXPECT_EQ(printer.text, "0x0000000000005000 (Mono JIT Code) [Assets/Player.cs:12] Game.Player:Update () \n");
 }
 

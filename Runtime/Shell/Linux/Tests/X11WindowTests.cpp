@@ -27,7 +27,7 @@ namespace
 {
 // An OpenGL device as far as the screen manager asks: resizes need no
 // device call.
-class OpenGLScreenDevice : public ScreenDeviceServices
+class OpenGLScreenDevice : public ScreenDeviceInterface
 {
 public:
     bool IsCreated() override { return true; }
@@ -70,7 +70,7 @@ int RunMainWindowHelper()
     GetPlayerCommandLineValues().width = 800;
     GetPlayerCommandLineValues().height = 600;
     static OpenGLScreenDevice device;
-    SetScreenDeviceServices(&device);
+    ScreenDeviceSeam().Install(&device);
     GetApplicationQuitCallbacks().Register(&PrintQuit);
     if (!CreateMainWindow())
         return 2;
