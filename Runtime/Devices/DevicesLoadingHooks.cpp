@@ -13,12 +13,6 @@ void NotifyTimeManagerSceneLoaded()
     if (TimeManager* time = GetTimeManager())
         time->NotifySceneLoaded();
 }
-
-[[maybe_unused]] const int s_Installed = []
-{
-    InstallDevicesLoadingHooks();
-    return 0;
-}();
 } // namespace
 
 void InstallDevicesLoadingHooks()

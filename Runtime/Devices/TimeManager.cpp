@@ -358,6 +358,10 @@ void ReadDelayedCallClock(DelayedCallClock& clock)
         clock.frameCount = manager->GetFrameCount();
     }
 }
-// Delayed calls run on the time manager's clocks.
-[[maybe_unused]] const int s_ClockInstalled = (SetDelayedCallClockReader(&ReadDelayedCallClock), 0);
 } // namespace
+
+// Delayed calls run on the time manager's clocks.
+void InstallDelayedCallClock()
+{
+    SetDelayedCallClockReader(&ReadDelayedCallClock);
+}

@@ -1,7 +1,5 @@
 // The graphics device's part of the player's start-up and shut-down.
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
-#include "Runtime/Shell/MainWindow.h"
 #include "Runtime/Shell/PlayerServices.h"
 
 namespace
@@ -18,8 +16,6 @@ bool InitializePlayerGraphicsDevice()
     services.initializeGraphicsDevice = &InitializePlayerGraphicsDevice;
     services.destroyGraphicsDevice = &DestroyGfxDevice;
     services.isGraphicsDeviceCreated = &IsGfxDeviceCreated;
-    // The main window's events keep moving while the client waits for a present.
-    SetGfxWindowMessagePump(&PumpMainWindowMessages);
     return 0;
 }();
 } // namespace

@@ -4,7 +4,9 @@
 #include "Runtime/Foundation/Math/ColorRGBA.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GfxDeviceInstalls.h"
 #include "Runtime/GfxDevice/GfxWindowContextHooks.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/Shell/MainWindow.h"
 #include "Runtime/Shell/PlayerPresentation.h"
 #include "Runtime/Shell/ScreenManager.h"
@@ -13,8 +15,6 @@
 namespace
 {
 constexpr uint32_t kClearColorDepthStencil = 7;
-
-GfxWindowContextHooks s_WindowContextHooks;
 
 class GfxScreenDevice : public ScreenDeviceServices
 {
@@ -33,18 +33,13 @@ public:
     }
     // Back to the master context: the window's own context is dropped (a
     // switch makes a new one for the window's new state).
-    void MakeMainGLContextCurrent() override
-    {
-        if (s_WindowContextHooks.makeMainContextCurrent != nullptr)
-            s_WindowContextHooks.makeMainContextCurrent();
-    }
+    void MakeMainGLContextCurrent() override { GfxWindowContextSeam()->MakeMainContextCurrent(); }
     bool SetupGLContextForWindow(PlatformWindow* window, int32_t width, int32_t height, bool& stereo) override
     {
         stereo = false;
         if (window == nullptr || window->GetNativeWindow() == 0)
             return true; // a headless window renders to the master context's drawable
-        return s_WindowContextHooks.setupWindowContext != nullptr &&
-               s_WindowContextHooks.setupWindowContext(window->GetNativeWindow(), width, height, &stereo);
+        return GfxWindowContextSeam()->SetupWindowContext(window->GetNativeWindow(), width, height, &stereo);
     }
     void Clear(float r, float g, float b, float a, float depth, int stencil) override
     {
@@ -58,16 +53,15 @@ public:
     void SetBackBufferSize(int32_t, int32_t, int32_t, int32_t, int32_t) override
     {
         GfxDevice* device = IsCreated() ? GetRealGfxDevice() : nullptr;
-        if (device != nullptr && IsOpenGLDeviceType(device->GetRenderer()) &&
-            s_WindowContextHooks.readBackBufferSize != nullptr)
-            s_WindowContextHooks.readBackBufferSize(*device);
+        if (device != nullptr && IsOpenGLDeviceType(device->GetRenderer()))
+            GfxWindowContextSeam()->ReadBackBufferSize(*device);
     }
     // Render textures belong to the render-texture module, which drops their
     // device resources through the hook it installs (nothing without it).
     void ReleaseRenderTextures() override
     {
-        if (IsCreated() && GetGfxDeviceModuleHooks().releaseRenderTextureResources != nullptr)
-            GetGfxDeviceModuleHooks().releaseRenderTextureResources();
+        if (IsCreated())
+            GfxDeviceModuleSeam()->ReleaseRenderTextureResources();
     }
     void InvalidateState() override
     {
@@ -146,16 +140,15 @@ PlayerFrameHooks MakeFrameHooks()
         if (device == nullptr)
             return;
         device->DynamicBatchFlush();
-        const GfxDeviceModuleHooks& modules = GetGfxDeviceModuleHooks();
+        GfxDeviceModuleInterface& modules = GfxDeviceModuleSeam().Get();
         // A device that recycles at present does the end-of-frame work here
         // instead of in the frame-maintenance row.
         if (device->RecycleAtPresent())
         {
             device->ReleasePendingObjects();
-            device->SetDynamicGeometryFrame(modules.advanceRenderFrame != nullptr ? modules.advanceRenderFrame() : 0);
+            device->SetDynamicGeometryFrame(modules.AdvanceRenderFrame());
         }
-        if (modules.activateBackBuffer != nullptr)
-            modules.activateBackBuffer();
+        modules.ActivateBackBuffer();
     };
     hooks.clearDisplay = [] { s_Device.Clear(0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0); };
     return hooks;
@@ -163,8 +156,6 @@ PlayerFrameHooks MakeFrameHooks()
 
 [[maybe_unused]] const int s_Installed = []
 {
-    SetScreenDeviceServices(&s_Device);
-    SetScreenshotServices(&s_Screenshots);
     // Rendering fills the camera entries when it exists; keep what it set.
     PlayerFrameHooks hooks = MakeFrameHooks();
     const PlayerFrameHooks& installed = GetPlayerFrameHooks();
@@ -173,19 +164,19 @@ PlayerFrameHooks MakeFrameHooks()
     hooks.drawSoftwareCursor = installed.drawSoftwareCursor;
     hooks.drawDevelopmentBuildMarker = installed.drawDevelopmentBuildMarker;
     SetPlayerFrameHooks(hooks);
-    MainWindowHooks windowHooks;
-    windowHooks.paintFrame = &PaintMainWindowFrame;
-    SetMainWindowHooks(windowHooks);
     return 0;
 }();
 } // namespace
 
-void SetGfxWindowContextHooks(const GfxWindowContextHooks& hooks)
+void InstallGfxScreenServices()
 {
-    s_WindowContextHooks = hooks;
+    SetScreenDeviceServices(&s_Device);
+    SetScreenshotServices(&s_Screenshots);
+    MainWindowHooks windowHooks;
+    windowHooks.paintFrame = &PaintMainWindowFrame;
+    SetMainWindowHooks(windowHooks);
+    // The main window's events keep moving while the client waits for a present.
+    SetGfxWindowMessagePump(&PumpMainWindowMessages);
 }
 
-const GfxWindowContextHooks& GetGfxWindowContextHooks()
-{
-    return s_WindowContextHooks;
-}
+SORVI_DEFINE_SEAM(GfxWindowContextSeam, GfxWindowContextInterface, NullGfxWindowContextInterface, GfxDevice, kRequired)

@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
 #include "Runtime/Mono/ManagedCall.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoLoader.h"
@@ -19,13 +18,6 @@ bool LoadScriptingRuntime(const PlayerScriptingPaths& paths)
     GetMonoPaths(libraryPath, runtimeFolder);
     return LoadMono(GetMonoSearchPaths(runtimeFolder), GetMonoConfigFolder(runtimeFolder), libraryPath,
                     paths.logFile.Empty() ? nullptr : paths.logFile.CStr(), 0);
-}
-
-// Objects loaded on the preload thread look their script classes up.
-void AttachPreloadThread()
-{
-    if (IsMonoLoaded())
-        AttachScriptingThreadIfNeeded(ScriptingRootDomainGet());
 }
 
 // Script components left after the scene's game objects went (those of
@@ -48,7 +40,6 @@ void DisableAllScripts()
 
 [[maybe_unused]] const int s_Installed = []
 {
-    GetGlobalCallbacks().preloadThread.Register(&AttachPreloadThread);
     PlayerServices& services = GetPlayerServices();
     services.loadScriptingRuntime = &LoadScriptingRuntime;
     services.shutdownScriptingRuntime = &CleanupMono;

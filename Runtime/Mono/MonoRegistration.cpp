@@ -1,7 +1,39 @@
 // What this area installs for the others, level by level (see AreaRegistry.h).
 #include "Runtime/Foundation/Registry/AreaRegistry.h"
+#include "Runtime/Mono/JsonFieldCommands.h"
+#include "Runtime/Mono/MonoBehaviourBindings.h"
+#include "Runtime/Mono/MonoInstalls.h"
+#include "Runtime/Shell/ScriptBindingRegistration.h"
+
+namespace
+{
+// The module callbacks run in this order: the JSON module's cleanup removes
+// its field-command extensions before the extension table is freed.
+void RegisterMonoCoreTables()
+{
+    ProvideMonoClassRegistrations();
+    ProvideCoreAPIBindings();
+    ProvideCoreBindingRegistration(kCoreBindingsMonoBehaviour, &RegisterMonoBehaviourBindings);
+    ProvideEngineValueBindings();
+    RegisterJsonSerializationModule();
+    RegisterFieldCommandExtensionCleanup();
+    RegisterPreloadThreadAttach();
+}
+} // namespace
 
 void RegisterMonoArea(RegistrationLevel level)
 {
-    (void)level;
+    switch (level)
+    {
+    case RegistrationLevel::kCore:
+        RegisterMonoCoreTables();
+        break;
+    case RegistrationLevel::kServices:
+        InstallScriptBehaviours();
+        InstallSceneManagerNotifications();
+        break;
+    case RegistrationLevel::kScene:
+    case RegistrationLevel::kCount:
+        break;
+    }
 }

@@ -3,6 +3,7 @@
 // methods of the common class cache.
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/ManagedCall.h"
+#include "Runtime/Mono/MonoInstalls.h"
 #include "Runtime/Persistence/Scenes/SceneManager.h"
 
 namespace
@@ -33,13 +34,12 @@ void ActiveSceneChanged(int32_t oldHandle, int32_t newHandle)
 {
     Notify(GetCommonScriptingClasses().SceneManager_Internal_ActiveSceneChanged, oldHandle, &newHandle);
 }
+} // namespace
 
-[[maybe_unused]] const int s_Installed = []
+void InstallSceneManagerNotifications()
 {
     SceneManagerServices& services = GetSceneManagerServices();
     services.scriptSceneLoaded = &SceneLoaded;
     services.scriptSceneUnloaded = &SceneUnloaded;
     services.scriptActiveSceneChanged = &ActiveSceneChanged;
-    return 0;
-}();
-} // namespace
+}

@@ -2,6 +2,7 @@
 // behaviours and their scripts.
 #include "Runtime/Foundation/Scripting/ScriptingBackend.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoInstalls.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Objects/ScriptBehaviourInterface.h"
@@ -59,5 +60,9 @@ public:
 };
 
 const MonoScriptBehaviours s_Behaviours;
-[[maybe_unused]] const int s_Installed = (SetScriptBehaviourInterface(&s_Behaviours), 0);
 } // namespace
+
+void InstallScriptBehaviours()
+{
+    SetScriptBehaviourInterface(&s_Behaviours);
+}

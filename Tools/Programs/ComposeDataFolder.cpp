@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Runtime/Foundation/Files/FileSystem.h"
+#include "Runtime/Foundation/Registry/AreaRegistry.h"
 #include "Runtime/Foundation/Utilities/DeferredCreateDestroy.h"
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
 #include "Runtime/Shell/PlayerMain.h"
@@ -32,6 +33,8 @@ int main(int argc, char** argv)
     const size_t slash = description.rfind('/');
     const std::string base = slash == std::string::npos ? "." : description.substr(0, slash);
 
+    // The engine is assembled as the player assembles it.
+    RegisterAllAreas();
     CreateFileSystem();
     RunDeferredCreates();
     CreateSerializedFileRegistry();

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "Runtime/Devices/DevicesInstalls.h"
 #include "Runtime/Devices/GUIEventQueue.h"
 #include "Runtime/Devices/InputLayer.h"
 #include "Runtime/Devices/Linux/X11InputSource.h"
@@ -90,8 +91,9 @@ void Detach(PlatformWindow&)
     SetInputPauseStateFunction(nullptr);
     SetGUIScreenHeightFunction(nullptr);
 }
+} // namespace
 
-[[maybe_unused]] const int s_Installed = []
+void InstallX11WindowInput()
 {
     WindowInputHooks hooks;
     hooks.attach = &Attach;
@@ -100,6 +102,4 @@ void Detach(PlatformWindow&)
     hooks.fullscreenChanged = &FullscreenChanged;
     hooks.detach = &Detach;
     SetWindowInputHooks(hooks);
-    return 0;
-}();
-} // namespace
+}

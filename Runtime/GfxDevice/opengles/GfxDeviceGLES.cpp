@@ -122,12 +122,6 @@ void RegisterGfxDeviceGLES()
     SetGLProgramBinaryCacheStarter(InitProgramBinaryCache);
 }
 
-namespace
-{
-// The OpenGL creator is the device layer's from process start.
-const bool s_Registered = (RegisterGfxDeviceGLES(), true);
-} // namespace
-
 GfxDeviceGLES::GfxDeviceGLES() : GfxDeviceWithoutOperations(kMemGfxDevice)
 {
     m_Declarations = NewLabelled<GLVertexDeclarationTracker>(kMemGfxDevice);

@@ -76,18 +76,23 @@ struct CountedSheet : PropertySheetData
 {
     std::atomic<int32_t> references{1};
 };
-void AddRefSheet(SharedPropertyValues* values)
+class CountedSheets final : public SharedPropertyValuesInterface
 {
-    reinterpret_cast<CountedSheet*>(values)->references.fetch_add(1);
-}
-void ReleaseSheet(SharedPropertyValues* values)
-{
-    reinterpret_cast<CountedSheet*>(values)->references.fetch_sub(1);
-}
+public:
+    void AddRef(SharedPropertyValues* values) override
+    {
+        reinterpret_cast<CountedSheet*>(values)->references.fetch_add(1);
+    }
+    void Release(SharedPropertyValues* values) override
+    {
+        reinterpret_cast<CountedSheet*>(values)->references.fetch_sub(1);
+    }
+};
 
 TEST_F(ThreadedGfxDeviceConcurrencyTest, SharedValuesAreHeldUntilTheWorkerOrTheListIsDone)
 {
-    SetSharedPropertyValuesHooks(SharedPropertyValuesHooks{&AddRefSheet, &ReleaseSheet});
+    CountedSheets counts;
+    ScopedSeamInstall<SharedPropertyValuesInterface> installed(SharedPropertyValuesSeam(), &counts);
     InstallTestPropertyNames();
     CountedSheet sheet;
     const float one = 1.0f;
@@ -116,7 +121,6 @@ TEST_F(ThreadedGfxDeviceConcurrencyTest, SharedValuesAreHeldUntilTheWorkerOrTheL
     list->Release();
     EXPECT_EQ(sheet.references.load(), 1);
     SetGfxDeviceForThread(previous);
-    SetSharedPropertyValuesHooks(SharedPropertyValuesHooks{});
     SetShaderPropertyNameResolver(nullptr);
 }
 

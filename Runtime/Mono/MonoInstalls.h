@@ -1,0 +1,17 @@
+#pragma once
+
+// What the scripting layer installs when the area registers (see
+// MonoRegistration.cpp); each is defined beside the code it installs.
+
+// Core: the classes of the core registration sequence, the binding tables,
+// the module and global callbacks.
+void ProvideMonoClassRegistrations();
+void ProvideCoreAPIBindings();
+void ProvideEngineValueBindings();
+void RegisterFieldCommandExtensionCleanup();
+void RegisterPreloadThreadAttach();
+
+// Services: the answers about script behaviours for the object model, the
+// scene manager's notifications to the managed SceneManager.
+void InstallScriptBehaviours();
+void InstallSceneManagerNotifications();
