@@ -58,10 +58,36 @@ inline int32_t TestPropertyId(const char* name)
     return -1;
 }
 
+// The test's names (TestPropertyId) as the device layer's name lookup, from
+// InstallTestPropertyNames until RemoveTestPropertyNames puts back what was
+// installed before.
+class TestPropertyLookup final : public ShaderPropertyNameInterface
+{
+public:
+    int32_t Resolve(const char* name) override { return TestPropertyId(name); }
+
+    static TestPropertyLookup& Get()
+    {
+        static TestPropertyLookup names;
+        return names;
+    }
+    ShaderPropertyNameInterface* previous = nullptr;
+};
+
 inline void InstallTestPropertyNames()
 {
     BuildBuiltinShaderParamNames();
-    SetShaderPropertyNameResolver(&TestPropertyId);
+    TestPropertyLookup& names = TestPropertyLookup::Get();
+    ShaderPropertyNameInterface* previous = ShaderPropertyNameSeam().Install(&names);
+    if (previous != &names)
+        names.previous = previous;
+}
+
+inline void RemoveTestPropertyNames()
+{
+    TestPropertyLookup& names = TestPropertyLookup::Get();
+    if (ShaderPropertyNameSeam().Installed() == &names)
+        ShaderPropertyNameSeam().Install(names.previous);
 }
 
 // A dynamic geometry buffer over plain memory that records what is released

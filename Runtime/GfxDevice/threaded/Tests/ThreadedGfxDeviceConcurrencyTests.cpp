@@ -121,7 +121,7 @@ TEST_F(ThreadedGfxDeviceConcurrencyTest, SharedValuesAreHeldUntilTheWorkerOrTheL
     list->Release();
     EXPECT_EQ(sheet.references.load(), 1);
     SetGfxDeviceForThread(previous);
-    SetShaderPropertyNameResolver(nullptr);
+    RemoveTestPropertyNames();
 }
 
 TEST_F(ThreadedGfxDeviceConcurrencyTest, MirroredStateAnswersBeforeTheWorkerRuns)
