@@ -6,6 +6,8 @@
 // creator table at the core level.
 
 // Services: the device as the shell's screen manager, screenshots and main
-// window see it; the OpenGL back end's window contexts.
+// window see it; the OpenGL back end's window contexts and what its context
+// code asks of the device.
 void InstallGfxScreenServices();
 void InstallGLWindowContext();
+void InstallGLContextServices();

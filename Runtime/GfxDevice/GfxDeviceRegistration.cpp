@@ -13,6 +13,7 @@ void RegisterGfxDeviceArea(RegistrationLevel level)
     case RegistrationLevel::kServices:
         InstallGfxScreenServices();
         InstallGLWindowContext();
+        InstallGLContextServices();
         break;
     case RegistrationLevel::kScene:
     case RegistrationLevel::kCount:

@@ -94,6 +94,27 @@ private:
     Context m_Next = 0;
 };
 
+// The context code without a device; a test may answer a vertical-sync count.
+class DeviceLessServices final : public GraphicsContextServicesInterface
+{
+public:
+    bool IsDeviceCreated() override { return false; }
+    bool IsGLDevice() override { return false; }
+    bool IsRealDeviceThread() override { return true; }
+    int GetThreadingMode() override { return 0; }
+    void AcquireThreadOwnership() override {}
+    void ReleaseThreadOwnership() override {}
+    void MakeContextCurrent(GraphicsContextHandle, bool) override {}
+    void FinishDeviceWork() override {}
+    void ContextDestroyed(GraphicsContextHandle) override {}
+    int GetVSyncCount() override { return vSyncCount; }
+    bool GetVRStereo() override { return GraphicsContextServicesSeam().GetNullImplementation().GetVRStereo(); }
+    void BeforePresent() override {}
+    void AfterPresent() override {}
+
+    int vSyncCount = 0;
+};
+
 class GraphicsContextRules : public ::testing::Test
 {
 protected:
@@ -101,7 +122,6 @@ protected:
     {
         SetCommandLine({});
         ResetGraphicsContextStateForTests();
-        SetGraphicsContextServices(GraphicsContextServices());
         SetGLContextPlatform(&platform);
         s_LegacyVersion = "4.5 (Compatibility Profile) Mesa";
     }
@@ -120,6 +140,8 @@ protected:
     }
 
     ScriptedPlatform platform;
+    DeviceLessServices services;
+    ScopedSeamInstall<GraphicsContextServicesInterface> installedServices{GraphicsContextServicesSeam(), &services};
 
 private:
     std::vector<const char*> m_Arguments;
@@ -203,9 +225,7 @@ TEST_F(GraphicsContextRules, LegacyContextReportsTheLevelItReallyHas)
 
 TEST_F(GraphicsContextRules, SwapIntervalFollowsTheQualityLevelsVSyncCount)
 {
-    GraphicsContextServices services;
-    services.getVSyncCount = [] { return 2; };
-    SetGraphicsContextServices(services);
+    services.vSyncCount = 2;
     ASSERT_EQ(CreateMasterGraphicsContext(kGLContextLevelCore45), kGLContextLevelCore45);
     EXPECT_EQ(platform.CountPrefix("interval 2"), 1);
 }
