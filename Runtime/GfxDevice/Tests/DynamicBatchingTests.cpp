@@ -12,8 +12,7 @@ namespace
 class DynamicBatchingTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { SetDynamicBatchVertexCopier(&CopyTestPositions); }
-    void TearDown() override { SetDynamicBatchVertexCopier(nullptr); }
+    ScopedVertexCopy m_Copy{&CopyTestPositions};
 
     void Batch(const std::vector<uint16_t>& indices, int32_t firstVertex, int32_t vertexCount)
     {

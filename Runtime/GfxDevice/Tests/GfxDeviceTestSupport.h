@@ -186,6 +186,34 @@ struct TestVertices
     const float* positions;
 };
 
+// Installs a vertex copy function of the test for the scope's lifetime.
+class ScopedVertexCopy
+{
+public:
+    using Copy = int32_t (*)(const DynamicBatchVertexSource* source, uint32_t channelMask, uint8_t* destination,
+                             const Matrix4x4f& matrix, int32_t firstVertex, int32_t vertexCount, uint32_t flags,
+                             int32_t color);
+    explicit ScopedVertexCopy(Copy copy) : m_Copy(copy), m_Installed(DynamicBatchVertexCopySeam(), &m_Copy) {}
+
+private:
+    class FunctionCopy final : public DynamicBatchVertexCopyInterface
+    {
+    public:
+        explicit FunctionCopy(Copy copy) : m_Function(copy) {}
+        int32_t CopyVertices(const DynamicBatchVertexSource* source, uint32_t channelMask, uint8_t* destination,
+                             const Matrix4x4f& matrix, int32_t firstVertex, int32_t vertexCount, uint32_t flags,
+                             int32_t color) override
+        {
+            return m_Function(source, channelMask, destination, matrix, firstVertex, vertexCount, flags, color);
+        }
+
+    private:
+        Copy m_Function;
+    };
+    FunctionCopy m_Copy;
+    ScopedSeamInstall<DynamicBatchVertexCopyInterface> m_Installed;
+};
+
 inline int32_t CopyTestPositions(const DynamicBatchVertexSource* source, uint32_t, uint8_t* destination,
                                  const Matrix4x4f& m, int32_t firstVertex, int32_t count, uint32_t, int32_t)
 {

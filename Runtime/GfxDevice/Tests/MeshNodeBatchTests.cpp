@@ -124,16 +124,9 @@ public:
 class MeshNodeBatchTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        SetGfxDeviceForThread(&m_Device);
-        SetDynamicBatchVertexCopier(&CopyTestPositions);
-    }
-    void TearDown() override
-    {
-        SetGfxDeviceForThread(nullptr);
-        SetDynamicBatchVertexCopier(nullptr);
-    }
+    void SetUp() override { SetGfxDeviceForThread(&m_Device); }
+    void TearDown() override { SetGfxDeviceForThread(nullptr); }
+    ScopedVertexCopy m_Copy{&CopyTestPositions};
     void Draw(uint32_t mask, bool dynamic = true, const InstancingLayout* instancing = nullptr)
     {
         m_Pairs.clear();

@@ -272,13 +272,6 @@ int32_t CopyTwoStreamVertices(const DynamicBatchVertexSource* source, uint32_t, 
     return count;
 }
 
-class ScopedVertexCopier
-{
-public:
-    explicit ScopedVertexCopier(DynamicBatchVertexCopier copier) { SetDynamicBatchVertexCopier(copier); }
-    ~ScopedVertexCopier() { SetDynamicBatchVertexCopier(nullptr); }
-};
-
 // Two strip meshes from vertex 2 and vertex 5, then the caller's memory is
 // scribbled over before the batch ends.
 void BatchTwoStrips(GfxDevice& device, const std::function<void()>& beforeEnd)
@@ -303,7 +296,7 @@ void BatchTwoStrips(GfxDevice& device, const std::function<void()>& beforeEnd)
 
 TEST_F(ThreadedGfxDeviceConcurrencyTest, BatchedMeshesTravelAsCopiesAndFillTheChunkAsDirectCalls)
 {
-    ScopedVertexCopier copier(&CopyTwoStreamVertices);
+    ScopedVertexCopy copier(&CopyTwoStreamVertices);
     TestRealDevice* direct = ScopedTestRealDevice::MakeDirect();
     BatchTwoStrips(*direct, [] {});
     // The worker waits at the batch's start until the caller's memory is gone.
@@ -329,7 +322,7 @@ TEST_F(ThreadedGfxDeviceConcurrencyTest, BatchedMeshesTravelAsCopiesAndFillTheCh
 
 TEST_F(ThreadedGfxDeviceConcurrencyTest, BatchedMeshOutsideItsDataIsRefusedAndTheStreamStaysInStep)
 {
-    ScopedVertexCopier copier(&CopyTwoStreamVertices);
+    ScopedVertexCopy copier(&CopyTwoStreamVertices);
     LogCapture log;
     TwoStreamMesh mesh;
     mesh.source.dataSize -= 1; // the last colour is cut short
