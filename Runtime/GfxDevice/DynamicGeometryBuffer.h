@@ -30,7 +30,8 @@ static_assert(sizeof(DynamicGeometryDrawRange) == 20);
 
 // The per-frame buffer of dynamic vertex and index chunks, one per device.
 // The buffers themselves belong to the mesh code, which installs the maker of
-// its generic buffer (used by devices without one of their own) at start-up.
+// its generic buffer (used by devices without one of their own) through
+// GenericDynamicGeometryBufferSeam.
 class DynamicGeometryBuffer
 {
 public:
