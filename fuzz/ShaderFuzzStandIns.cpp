@@ -3,4 +3,5 @@
 
 #include "Runtime/GfxDevice/GpuProgram.h"
 
-void SetShaderPropertyNameResolver(ShaderPropertyNameResolver) {}
+SORVI_DEFINE_SEAM(ShaderPropertyNameSeam, ShaderPropertyNameInterface, NullShaderPropertyNameInterface, GfxDevice,
+                  kOptional)

@@ -1,6 +1,6 @@
 // What the texture objects reach of the device layer, for the fuzz programs:
-// they run without a graphics device, so nothing is uploaded and no
-// asynchronous upload hooks are kept.
+// they run without a graphics device, so nothing is uploaded and the
+// asynchronous upload seam keeps its null implementation.
 
 #include "Runtime/GfxDevice/GfxAsyncUpload.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -15,4 +15,4 @@ GfxDevice* GetRealGfxDevice()
     return nullptr;
 }
 
-void SetGfxAsyncUploadHooks(const GfxAsyncUploadHooks&) {}
+SORVI_DEFINE_SEAM(GfxAsyncUploadSeam, GfxAsyncUploadInterface, NullGfxAsyncUploadInterface, GfxDevice, kOptional)

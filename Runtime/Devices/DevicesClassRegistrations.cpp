@@ -1,9 +1,11 @@
 // Gives the core registration sequence the classes of this area.
-#include "Runtime/Objects/CoreClassRegistration.h"
+#include "Runtime/Devices/DevicesInstalls.h"
+#include "Runtime/Devices/InputManager.h"
 #include "Runtime/Devices/TimeManager.h"
+#include "Runtime/Objects/CoreClassRegistration.h"
 
-namespace
+void ProvideDevicesClassRegistrations()
 {
-[[maybe_unused]] const int s_Provided =
-    (ProvideCoreClassRegistration(kCoreClassTimeManager, &TimeManager::RegisterClass), 0);
-} // namespace
+    ProvideCoreClassRegistration(kCoreClassTimeManager, &TimeManager::RegisterClass);
+    ProvideCoreClassRegistration(kCoreClassInputManager, &InputManager::RegisterClass);
+}

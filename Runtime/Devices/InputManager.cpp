@@ -7,7 +7,6 @@
 #include "Runtime/Devices/SyncStateStream.h"
 #include "Runtime/Devices/TimeManager.h"
 #include "Runtime/Foundation/StaticInit/DeferredStaticRecord.h"
-#include "Runtime/Objects/CoreClassRegistration.h"
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Foundation/Serialize/TransferFunctions.h"
@@ -15,9 +14,6 @@
 
 namespace
 {
-[[maybe_unused]] const int s_Provided =
-    (ProvideCoreClassRegistration(kCoreClassInputManager, &InputManager::RegisterClass), 0);
-
 struct DefaultAxis
 {
     const char* name;

@@ -36,12 +36,6 @@ void TextFieldGuardPhase()
     if (InputManager* input = GetInputManager())
         input->ResetAxesWhenTextFieldGotFocus();
 }
-
-[[maybe_unused]] const int s_Installed = []
-{
-    InstallInputPlayerLoopPhases();
-    return 0;
-}();
 } // namespace
 
 void InstallInputPlayerLoopPhases()

@@ -59,12 +59,6 @@ void FrameEndPhase()
     NativeInputNotifyUpdate(kNativeUpdateFrameEnd);
 }
 
-[[maybe_unused]] const int s_Installed = []
-{
-    InstallNativeInputPlayerLoopPhases();
-    return 0;
-}();
-
 struct UsageName
 {
     uint32_t usage;

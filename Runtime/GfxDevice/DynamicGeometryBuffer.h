@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Runtime/Foundation/Registry/Seam.h"
+
 #include <cstdint>
 
 class GfxDevice;
@@ -28,7 +30,8 @@ static_assert(sizeof(DynamicGeometryDrawRange) == 20);
 
 // The per-frame buffer of dynamic vertex and index chunks, one per device.
 // The buffers themselves belong to the mesh code, which installs the maker of
-// its generic buffer (used by devices without one of their own) at start-up.
+// its generic buffer (used by devices without one of their own) through
+// GenericDynamicGeometryBufferSeam.
 class DynamicGeometryBuffer
 {
 public:
@@ -48,17 +51,34 @@ public:
     virtual void BeginFrame(int32_t frame) = 0;
 };
 
-// Makes the generic buffer for a device (arguments as the devices pass them).
-using GenericDynamicGeometryBufferMaker = DynamicGeometryBuffer* (*)(GfxDevice* device, int32_t mode,
-                                                                     int32_t vertexBytes, int32_t indexBytes);
-void SetGenericDynamicGeometryBufferMaker(GenericDynamicGeometryBufferMaker maker);
+// Makes the generic buffer for a device (arguments as the devices pass them);
+// the mesh code above the device layer installs it. Without it no buffer is
+// made.
+class GenericDynamicGeometryBufferInterface
+{
+public:
+    virtual DynamicGeometryBuffer* Create(GfxDevice* device, int32_t mode, int32_t vertexBytes, int32_t indexBytes) = 0;
+
+protected:
+    ~GenericDynamicGeometryBufferInterface() = default;
+};
+
+class NullGenericDynamicGeometryBufferInterface final : public GenericDynamicGeometryBufferInterface
+{
+public:
+    DynamicGeometryBuffer* Create(GfxDevice*, int32_t, int32_t, int32_t) override { return nullptr; }
+};
+
+Seam<GenericDynamicGeometryBufferInterface>& GenericDynamicGeometryBufferSeam();
+
 // Null when no maker is installed or it fails.
 DynamicGeometryBuffer* CreateGenericDynamicGeometryBuffer(GfxDevice* device, int32_t mode, int32_t vertexBytes,
                                                           int32_t indexBytes);
 
 // The vertex declaration of a channel layout for a channel mask. The mesh
-// code installs it at start-up (the layouts and declarations are its own);
-// without it the device layer draws with a null declaration.
+// code installs its source when the areas register (the layouts and
+// declarations are its own); without it the device layer draws with a null
+// declaration.
 struct DynamicVertexLayout
 {
     // Channels 0 to 7 (position, normal, colour, texture coordinates 0-3,
@@ -66,8 +86,23 @@ struct DynamicVertexLayout
     uint8_t channels[8][4];
     int32_t stride;
 };
-using VertexDeclarationSource = VertexDeclaration* (*)(GfxDevice& device, const DynamicVertexLayout& layout,
-                                                       uint32_t channelMask);
-void SetVertexDeclarationSource(VertexDeclarationSource source);
+class VertexDeclarationSourceInterface
+{
+public:
+    virtual VertexDeclaration* GetDeclaration(GfxDevice& device, const DynamicVertexLayout& layout,
+                                              uint32_t channelMask) = 0;
+
+protected:
+    ~VertexDeclarationSourceInterface() = default;
+};
+
+class NullVertexDeclarationSourceInterface final : public VertexDeclarationSourceInterface
+{
+public:
+    VertexDeclaration* GetDeclaration(GfxDevice&, const DynamicVertexLayout&, uint32_t) override { return nullptr; }
+};
+
+Seam<VertexDeclarationSourceInterface>& VertexDeclarationSourceSeam();
+
 VertexDeclaration* GetDynamicVertexDeclaration(GfxDevice& device, const DynamicVertexLayout& layout,
                                                uint32_t channelMask);

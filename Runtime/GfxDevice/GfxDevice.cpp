@@ -50,9 +50,13 @@ static_assert(SlotsInOrder(), "the operation list must hold every slot in order"
 static_assert(sizeof(kOperations) / sizeof(kOperations[0]) == kGfxOperationCount);
 
 CriticalSection s_DynamicGeometryLock;
-GenericDynamicGeometryBufferMaker s_GenericBufferMaker = nullptr;
-GfxAsyncUploadHooks s_AsyncUploadHooks;
 } // namespace
+
+SORVI_DEFINE_SEAM(GenericDynamicGeometryBufferSeam, GenericDynamicGeometryBufferInterface,
+                  NullGenericDynamicGeometryBufferInterface, GfxDevice, kRequired)
+SORVI_DEFINE_SEAM(VertexDeclarationSourceSeam, VertexDeclarationSourceInterface, NullVertexDeclarationSourceInterface,
+                  GfxDevice, kRequired)
+SORVI_DEFINE_SEAM(GfxAsyncUploadSeam, GfxAsyncUploadInterface, NullGfxAsyncUploadInterface, GfxDevice, kRequired)
 
 const char* GetGfxDeviceOperationName(int slot)
 {
@@ -69,41 +73,16 @@ uint32_t GetGfxDeviceOperationOwners(int slot)
     return slot >= 0 && slot < kGfxOperationCount ? kOperations[slot].owners : 0;
 }
 
-void SetGenericDynamicGeometryBufferMaker(GenericDynamicGeometryBufferMaker maker)
-{
-    s_GenericBufferMaker = maker;
-}
-
 DynamicGeometryBuffer* CreateGenericDynamicGeometryBuffer(GfxDevice* device, int32_t mode, int32_t vertexBytes,
                                                           int32_t indexBytes)
 {
-    return s_GenericBufferMaker != nullptr ? s_GenericBufferMaker(device, mode, vertexBytes, indexBytes) : nullptr;
-}
-
-namespace
-{
-VertexDeclarationSource s_DeclarationSource = nullptr;
-}
-
-void SetVertexDeclarationSource(VertexDeclarationSource source)
-{
-    s_DeclarationSource = source;
+    return GenericDynamicGeometryBufferSeam()->Create(device, mode, vertexBytes, indexBytes);
 }
 
 VertexDeclaration* GetDynamicVertexDeclaration(GfxDevice& device, const DynamicVertexLayout& layout,
                                                uint32_t channelMask)
 {
-    return s_DeclarationSource != nullptr ? s_DeclarationSource(device, layout, channelMask) : nullptr;
-}
-
-void SetGfxAsyncUploadHooks(const GfxAsyncUploadHooks& hooks)
-{
-    s_AsyncUploadHooks = hooks;
-}
-
-const GfxAsyncUploadHooks& GetGfxAsyncUploadHooks()
-{
-    return s_AsyncUploadHooks;
+    return VertexDeclarationSourceSeam()->GetDeclaration(device, layout, channelMask);
 }
 
 int GetStereoMatrixRow(int32_t kind)
@@ -526,16 +505,14 @@ int32_t GfxDevice::GetGpuCount()
 
 void GfxDevice::AsyncResourceUpload(int32_t timeSliceMs, int32_t bufferSizeMB, bool persistentBuffer)
 {
-    if (s_AsyncUploadHooks.runSlice != nullptr)
-        s_AsyncUploadHooks.runSlice(this, timeSliceMs, bufferSizeMB, persistentBuffer ? 1 : 0);
+    GfxAsyncUploadSeam()->RunSlice(this, timeSliceMs, bufferSizeMB, persistentBuffer ? 1 : 0);
 }
 
 void GfxDevice::SyncAsyncResourceUpload(int32_t timeSliceMs, uint32_t fence, uint32_t request, int32_t bufferSizeMB)
 {
-    if (s_AsyncUploadHooks.runSlice == nullptr || s_AsyncUploadHooks.isUnfinished == nullptr)
-        return;
-    while (s_AsyncUploadHooks.isUnfinished(fence, request))
-        s_AsyncUploadHooks.runSlice(this, 2, bufferSizeMB, timeSliceMs);
+    GfxAsyncUploadInterface& uploads = GfxAsyncUploadSeam().Get();
+    while (uploads.IsUnfinished(fence, request))
+        uploads.RunSlice(this, 2, bufferSizeMB, timeSliceMs);
 }
 
 bool GfxDevice::RecycleAtPresent()
@@ -601,13 +578,13 @@ int32_t GfxDevice::ExecuteAsync(int32_t count, GraphicsJobFunction jobFunction, 
 
 void GfxDevice::ReloadGraphicsResources(uint32_t flags)
 {
-    const GfxDeviceModuleHooks& hooks = GetGfxDeviceModuleHooks();
-    if ((flags & 1) != 0 && hooks.releaseRenderTextureResources != nullptr)
-        hooks.releaseRenderTextureResources();
+    GfxDeviceModuleInterface& modules = GfxDeviceModuleSeam().Get();
+    if ((flags & 1) != 0)
+        modules.ReleaseRenderTextureResources();
     if ((flags & 2) != 0)
         ErrorString("Cannot reload shaders on this platform");
-    if ((flags & 4) != 0 && hooks.reloadTextures != nullptr)
-        hooks.reloadTextures();
+    if ((flags & 4) != 0)
+        modules.ReloadTextures();
 }
 
 void GfxDevice::RegisterBuffer(GfxBuffer* buffer)

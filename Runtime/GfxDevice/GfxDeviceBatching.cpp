@@ -17,7 +17,6 @@
 
 namespace
 {
-DynamicBatchVertexCopier s_VertexCopier = nullptr;
 
 // Scratch arrays of a draw: on the stack below 2000 bytes, else TempAlloc.
 template <typename T> class ScratchArray
@@ -52,15 +51,9 @@ int32_t BatchPrimitiveCount(int32_t topology, int32_t vertices, int32_t indices)
 }
 } // namespace
 
-void SetDynamicBatchVertexCopier(DynamicBatchVertexCopier copier)
-{
-    s_VertexCopier = copier;
-}
-
-DynamicBatchVertexCopier GetDynamicBatchVertexCopier()
-{
-    return s_VertexCopier;
-}
+// The mesh code copies batched vertices.
+SORVI_DEFINE_SEAM(DynamicBatchVertexCopySeam, DynamicBatchVertexCopyInterface, NullDynamicBatchVertexCopyInterface,
+                  GfxDevice, kRequired)
 
 int32_t CopyRebasedIndices(const uint16_t* source, int32_t count, int32_t firstVertex, int32_t baseVertex, bool strip,
                            uint16_t lastWritten, uint16_t* destination)
@@ -144,7 +137,8 @@ void GfxDevice::DynamicBatchMesh(const Matrix4x4f* matrix, const DynamicBatchVer
     DynamicBatchingState& b = m_Batching;
     if (b.chunkOpen == 0 || indexCount < 0 || vertexCount < 0)
         return;
-    if (s_VertexCopier == nullptr)
+    DynamicBatchVertexCopyInterface* copy = DynamicBatchVertexCopySeam().Installed();
+    if (copy == nullptr)
     {
         ErrorString("Dynamic batching has no vertex copy installed; the mesh is not batched");
         return;
@@ -167,7 +161,8 @@ void GfxDevice::DynamicBatchMesh(const Matrix4x4f* matrix, const DynamicBatchVer
     }
     const uint16_t last = b.indexCount > 0 ? b.indexWrite[-1] : 0;
     const int32_t written = CopyRebasedIndices(run, runCount, firstVertex, b.vertexCount, strip, last, b.indexWrite);
-    s_VertexCopier(vertices, b.channelMask, b.vertexWrite, *matrix, firstVertex, vertexCount, transformFlags, extra);
+    copy->CopyVertices(vertices, b.channelMask, b.vertexWrite, *matrix, firstVertex, vertexCount, transformFlags,
+                       extra);
     b.vertexWrite += size_t(vertexCount) * size_t(b.stride);
     b.indexWrite += written;
     b.vertexCount += vertexCount;

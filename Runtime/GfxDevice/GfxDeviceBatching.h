@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Runtime/Foundation/Registry/Seam.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -33,12 +35,31 @@ int32_t ExpandQuadIndices(const uint16_t* source, int32_t count, uint16_t* desti
 // vertexCount vertices from firstVertex into destination with the world
 // matrix (flags as in the job records: 1 default normal, 2 default colour, 4
 // texture coordinate 0 as (0, 0), 8 default tangent, 0x10 normals by the
-// inverse transpose). Answers the vertices written. The mesh code installs it.
-using DynamicBatchVertexCopier = int32_t (*)(const DynamicBatchVertexSource* source, uint32_t channelMask,
-                                             uint8_t* destination, const Matrix4x4f& matrix, int32_t firstVertex,
-                                             int32_t vertexCount, uint32_t flags, int32_t color);
-void SetDynamicBatchVertexCopier(DynamicBatchVertexCopier copier);
-DynamicBatchVertexCopier GetDynamicBatchVertexCopier();
+// inverse transpose). Answers the vertices written. The mesh code installs
+// it; while none is installed meshes are not batched (nodes are drawn one by
+// one).
+class DynamicBatchVertexCopyInterface
+{
+public:
+    virtual int32_t CopyVertices(const DynamicBatchVertexSource* source, uint32_t channelMask, uint8_t* destination,
+                                 const Matrix4x4f& matrix, int32_t firstVertex, int32_t vertexCount, uint32_t flags,
+                                 int32_t color) = 0;
+
+protected:
+    ~DynamicBatchVertexCopyInterface() = default;
+};
+
+class NullDynamicBatchVertexCopyInterface final : public DynamicBatchVertexCopyInterface
+{
+public:
+    int32_t CopyVertices(const DynamicBatchVertexSource*, uint32_t, uint8_t*, const Matrix4x4f&, int32_t, int32_t,
+                         uint32_t, int32_t) override
+    {
+        return 0;
+    }
+};
+
+Seam<DynamicBatchVertexCopyInterface>& DynamicBatchVertexCopySeam();
 
 // One item of a job-built chunk: the chunk memory it gets, what it writes.
 struct DynamicBatchItem

@@ -1,21 +1,28 @@
 // What this area installs for the others, level by level (see AreaRegistry.h).
 #include "Runtime/Foundation/Registry/AreaRegistry.h"
+#include "Runtime/GfxDevice/GfxDeviceInstalls.h"
 #include "Runtime/GfxDevice/GfxPlayerServices.h"
 #include "Runtime/GfxDevice/GfxScreenServices.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 
 void RegisterGfxDeviceArea(RegistrationLevel level)
 {
     switch (level)
     {
+    case RegistrationLevel::kCore:
+        RegisterGfxDeviceGLES();
+        break;
     case RegistrationLevel::kServices:
         InstallPlayerGraphicsServices();
         // The shell's screen, screenshot and main-window seams.
         InstallGfxScreenServices();
+        InstallGLWindowContext();
+        InstallGLContextServices();
         break;
     case RegistrationLevel::kScene:
         InstallPlayerFrameDevice();
         break;
-    default:
+    case RegistrationLevel::kCount:
         break;
     }
 }

@@ -56,8 +56,6 @@ ThreadLocalSlot s_CurrentDevice;
 GfxDevice* s_RealDevice = nullptr;
 ThreadId s_RealDeviceThread = 0;
 int32_t s_ThreadingMode = 0;
-GfxDeviceClientMaker s_ClientMaker = nullptr;
-GfxDeviceModuleHooks s_Hooks;
 GlobalCallbackList<> s_BeforeDeviceCallbacks;
 
 // The back ends that do not exist in this build yet answer null.
@@ -314,19 +312,20 @@ GfxDevice* CreateRealGfxDevice(GraphicsApiKind api, bool useReferenceRasterizer)
     return nullptr;
 }
 
-void SetGfxDeviceClientMaker(GfxDeviceClientMaker maker)
+GfxDevice* NullGfxDeviceClientInterface::MakeDevice(GraphicsApiKind api, uint32_t flags)
 {
-    s_ClientMaker = maker;
-}
-
-GfxDevice* CreateGfxDevice(GraphicsApiKind api, uint32_t flags)
-{
-    if (s_ClientMaker != nullptr)
-        return s_ClientMaker(api, flags);
-    // Without the threaded client every device is direct.
     GfxDevice* device = CreateRealGfxDevice(api, (flags & kGfxCreateReferenceRasterizer) != 0);
     s_ThreadingMode = 0;
     return device;
+}
+
+// The threaded client is installed by RegisterThreadedGfxDevice; the player
+// of this build runs its devices direct.
+SORVI_DEFINE_SEAM(GfxDeviceClientSeam, GfxDeviceClientInterface, NullGfxDeviceClientInterface, GfxDevice, kOptional)
+
+GfxDevice* CreateGfxDevice(GraphicsApiKind api, uint32_t flags)
+{
+    return GfxDeviceClientSeam()->MakeDevice(api, flags);
 }
 
 GfxDevice* CreateGfxDeviceFromPlayerList(uint32_t flags)
@@ -414,10 +413,8 @@ GfxDevice* InitializeGfxDevice(uint32_t flags)
     if (secondary)
         return device;
     CreateGfxResourceIdMap();
-    if (s_Hooks.createRenderTextureMap != nullptr)
-        s_Hooks.createRenderTextureMap();
-    if (s_Hooks.activateBackBuffer != nullptr)
-        s_Hooks.activateBackBuffer();
+    GfxDeviceModuleSeam()->CreateRenderTextureMap();
+    GfxDeviceModuleSeam()->ActivateBackBuffer();
     SetPlayerLoopPhase(kPlayerLoopGfxDeviceEndOfFrame, GfxDeviceEndOfFrame);
     return device;
 }
@@ -432,8 +429,7 @@ void DeleteGfxDevice(GfxDevice* device)
 
 void DestroyGfxDevice()
 {
-    if (s_Hooks.destroyGraphicsJobDevices != nullptr)
-        s_Hooks.destroyGraphicsJobDevices();
+    GfxDeviceModuleSeam()->DestroyGraphicsJobDevices();
     if (s_MainDevice == nullptr)
         return;
     // The calling thread's slot is cleared too, so it never holds a freed device.
@@ -443,8 +439,7 @@ void DestroyGfxDevice()
     s_MainDevice = nullptr;
     GetGraphicsCaps().ClearDescriptionStrings();
     DestroyGfxResourceIdMap();
-    if (s_Hooks.destroyRenderTextureMap != nullptr)
-        s_Hooks.destroyRenderTextureMap();
+    GfxDeviceModuleSeam()->DestroyRenderTextureMap();
     if (GetPlayerLoopPhase(kPlayerLoopGfxDeviceEndOfFrame) == GfxDeviceEndOfFrame)
         SetPlayerLoopPhase(kPlayerLoopGfxDeviceEndOfFrame, nullptr);
 }
@@ -514,15 +509,7 @@ int32_t GetGfxThreadingMode()
     return s_ThreadingMode;
 }
 
-void SetGfxDeviceModuleHooks(const GfxDeviceModuleHooks& hooks)
-{
-    s_Hooks = hooks;
-}
-
-const GfxDeviceModuleHooks& GetGfxDeviceModuleHooks()
-{
-    return s_Hooks;
-}
+SORVI_DEFINE_SEAM(GfxDeviceModuleSeam, GfxDeviceModuleInterface, NullGfxDeviceModuleInterface, GfxDevice, kRequired)
 
 void GfxDeviceEndOfFrame()
 {
@@ -530,6 +517,5 @@ void GfxDeviceEndOfFrame()
     if (device == nullptr || device->RecycleAtPresent())
         return;
     device->ReleasePendingObjects();
-    const int32_t frame = s_Hooks.advanceRenderFrame != nullptr ? s_Hooks.advanceRenderFrame() : 0;
-    device->SetDynamicGeometryFrame(frame);
+    device->SetDynamicGeometryFrame(GfxDeviceModuleSeam()->AdvanceRenderFrame());
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "Runtime/Foundation/Registry/Seam.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
 class GfxDevice;
@@ -88,9 +89,25 @@ RealGfxDeviceCreator SetRealGfxDeviceCreator(GraphicsApiKind api, RealGfxDeviceC
 RealGfxDeviceCreator GetRealGfxDeviceCreator(GraphicsApiKind api);
 
 // Makes the device of an API with the flags: the real device itself when the
-// direct bit is set. The threaded client takes over here when it exists.
-using GfxDeviceClientMaker = GfxDevice* (*)(GraphicsApiKind api, uint32_t flags);
-void SetGfxDeviceClientMaker(GfxDeviceClientMaker maker);
+// direct bit is set. The threaded client takes over here once installed
+// (RegisterThreadedGfxDevice); without it every device is direct.
+class GfxDeviceClientInterface
+{
+public:
+    virtual GfxDevice* MakeDevice(GraphicsApiKind api, uint32_t flags) = 0;
+
+protected:
+    ~GfxDeviceClientInterface() = default;
+};
+
+class NullGfxDeviceClientInterface final : public GfxDeviceClientInterface
+{
+public:
+    // The real device, direct (threading mode 0).
+    GfxDevice* MakeDevice(GraphicsApiKind api, uint32_t flags) override;
+};
+
+Seam<GfxDeviceClientInterface>& GfxDeviceClientSeam();
 GfxDevice* CreateGfxDevice(GraphicsApiKind api, uint32_t flags);
 
 // The callbacks run before the device is created (the XR module registers there).
@@ -119,20 +136,37 @@ constexpr int kPlayerLoopGfxDeviceEndOfFrame = 64;
 // Destroys a device made by a creator (its destructor, then its memory).
 void DeleteGfxDevice(GfxDevice* device);
 
-// The render-frame counter (its current value, then incremented) and the hook
-// with which the render-texture module makes the back buffer active and keeps
-// its id map. Both are installed by higher modules.
-struct GfxDeviceModuleHooks
+// The render-frame counter (its current value, then incremented) and the
+// steps with which the render-texture module makes the back buffer active and
+// keeps its id map. Installed by the modules above the device layer; without
+// them the frame counter answers 0 and the steps do nothing.
+class GfxDeviceModuleInterface
 {
-    int32_t (*advanceRenderFrame)() = nullptr;
-    void (*createRenderTextureMap)() = nullptr;
-    void (*destroyRenderTextureMap)() = nullptr;
-    void (*activateBackBuffer)() = nullptr;
-    void (*destroyGraphicsJobDevices)() = nullptr;
+public:
+    virtual int32_t AdvanceRenderFrame() = 0;
+    virtual void CreateRenderTextureMap() = 0;
+    virtual void DestroyRenderTextureMap() = 0;
+    virtual void ActivateBackBuffer() = 0;
+    virtual void DestroyGraphicsJobDevices() = 0;
     // ReloadGraphicsResources: drop the device resources of every render
     // texture; make every loaded texture upload its data again.
-    void (*releaseRenderTextureResources)() = nullptr;
-    void (*reloadTextures)() = nullptr;
+    virtual void ReleaseRenderTextureResources() = 0;
+    virtual void ReloadTextures() = 0;
+
+protected:
+    ~GfxDeviceModuleInterface() = default;
 };
-void SetGfxDeviceModuleHooks(const GfxDeviceModuleHooks& hooks);
-const GfxDeviceModuleHooks& GetGfxDeviceModuleHooks();
+
+class NullGfxDeviceModuleInterface final : public GfxDeviceModuleInterface
+{
+public:
+    int32_t AdvanceRenderFrame() override { return 0; }
+    void CreateRenderTextureMap() override {}
+    void DestroyRenderTextureMap() override {}
+    void ActivateBackBuffer() override {}
+    void DestroyGraphicsJobDevices() override {}
+    void ReleaseRenderTextureResources() override {}
+    void ReloadTextures() override {}
+};
+
+Seam<GfxDeviceModuleInterface>& GfxDeviceModuleSeam();

@@ -137,16 +137,4 @@ void GfxResourceTracker::ReleaseAll()
 
 #include "Runtime/GfxDevice/GfxImageServices.h"
 
-namespace
-{
-GfxImageServices s_ImageServices;
-}
-
-void SetGfxImageServices(const GfxImageServices& services)
-{
-    s_ImageServices = services;
-}
-const GfxImageServices& GetGfxImageServices()
-{
-    return s_ImageServices;
-}
+SORVI_DEFINE_SEAM(GfxImageServicesSeam, GfxImageServicesInterface, NullGfxImageServicesInterface, GfxDevice, kRequired)

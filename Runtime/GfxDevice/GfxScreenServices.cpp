@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxPlayerServices.h"
 #include "Runtime/GfxDevice/GfxScreenServices.h"
+#include "Runtime/GfxDevice/GfxDeviceInstalls.h"
 #include "Runtime/GfxDevice/GfxWindowContextHooks.h"
 #include "Runtime/Shell/MainWindow.h"
 #include "Runtime/Shell/PlayerPresentation.h"
@@ -15,8 +16,6 @@
 namespace
 {
 constexpr uint32_t kClearColorDepthStencil = 7;
-
-GfxWindowContextHooks s_WindowContextHooks;
 
 class GfxScreenDevice : public ScreenDeviceInterface
 {
@@ -35,18 +34,13 @@ public:
     }
     // Back to the master context: the window's own context is dropped (a
     // switch makes a new one for the window's new state).
-    void MakeMainGLContextCurrent() override
-    {
-        if (s_WindowContextHooks.makeMainContextCurrent != nullptr)
-            s_WindowContextHooks.makeMainContextCurrent();
-    }
+    void MakeMainGLContextCurrent() override { GfxWindowContextSeam()->MakeMainContextCurrent(); }
     bool SetupGLContextForWindow(PlatformWindow* window, int32_t width, int32_t height, bool& stereo) override
     {
         stereo = false;
         if (window == nullptr || window->GetNativeWindow() == 0)
             return true; // a headless window renders to the master context's drawable
-        return s_WindowContextHooks.setupWindowContext != nullptr &&
-               s_WindowContextHooks.setupWindowContext(window->GetNativeWindow(), width, height, &stereo);
+        return GfxWindowContextSeam()->SetupWindowContext(window->GetNativeWindow(), width, height, &stereo);
     }
     void Clear(float r, float g, float b, float a, float depth, int stencil) override
     {
@@ -60,16 +54,15 @@ public:
     void SetBackBufferSize(int32_t, int32_t, int32_t, int32_t, int32_t) override
     {
         GfxDevice* device = IsCreated() ? GetRealGfxDevice() : nullptr;
-        if (device != nullptr && IsOpenGLDeviceType(device->GetRenderer()) &&
-            s_WindowContextHooks.readBackBufferSize != nullptr)
-            s_WindowContextHooks.readBackBufferSize(*device);
+        if (device != nullptr && IsOpenGLDeviceType(device->GetRenderer()))
+            GfxWindowContextSeam()->ReadBackBufferSize(*device);
     }
     // Render textures belong to the render-texture module, which drops their
     // device resources through the hook it installs (nothing without it).
     void ReleaseRenderTextures() override
     {
-        if (IsCreated() && GetGfxDeviceModuleHooks().releaseRenderTextureResources != nullptr)
-            GetGfxDeviceModuleHooks().releaseRenderTextureResources();
+        if (IsCreated())
+            GfxDeviceModuleSeam()->ReleaseRenderTextureResources();
     }
     void InvalidateState() override
     {
@@ -148,16 +141,15 @@ public:
         if (device == nullptr)
             return;
         device->DynamicBatchFlush();
-        const GfxDeviceModuleHooks& modules = GetGfxDeviceModuleHooks();
+        GfxDeviceModuleInterface& modules = GfxDeviceModuleSeam().Get();
         // A device that recycles at present does the end-of-frame work here
         // instead of in the frame-maintenance row.
         if (device->RecycleAtPresent())
         {
             device->ReleasePendingObjects();
-            device->SetDynamicGeometryFrame(modules.advanceRenderFrame != nullptr ? modules.advanceRenderFrame() : 0);
+            device->SetDynamicGeometryFrame(modules.AdvanceRenderFrame());
         }
-        if (modules.activateBackBuffer != nullptr)
-            modules.activateBackBuffer();
+        modules.ActivateBackBuffer();
     }
     void ClearDisplay() override { s_Device.Clear(0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0); }
 };
@@ -186,12 +178,4 @@ void InstallGfxScreenServices()
     MainWindowSeam().Install(&s_MainWindowPaint);
 }
 
-void SetGfxWindowContextHooks(const GfxWindowContextHooks& hooks)
-{
-    s_WindowContextHooks = hooks;
-}
-
-const GfxWindowContextHooks& GetGfxWindowContextHooks()
-{
-    return s_WindowContextHooks;
-}
+SORVI_DEFINE_SEAM(GfxWindowContextSeam, GfxWindowContextInterface, NullGfxWindowContextInterface, GfxDevice, kRequired)

@@ -4,20 +4,9 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 
-namespace
-{
-SharedPropertyValuesHooks s_SharedHooks;
-} // namespace
-
-void SetSharedPropertyValuesHooks(const SharedPropertyValuesHooks& hooks)
-{
-    s_SharedHooks = hooks;
-}
-
-const SharedPropertyValuesHooks& GetSharedPropertyValuesHooks()
-{
-    return s_SharedHooks;
-}
+// No shader code of this build counts shared values yet.
+SORVI_DEFINE_SEAM(SharedPropertyValuesSeam, SharedPropertyValuesInterface, NullSharedPropertyValuesInterface, GfxDevice,
+                  kOptional)
 
 void SetShadersWithPreparedValues(GfxDevice& device, GpuProgram* const* programs, const PropertyValueSheet* sheet,
                                   const void* fallbackSheet)

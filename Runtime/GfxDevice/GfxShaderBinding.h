@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "Runtime/Foundation/Registry/Seam.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
 class GfxDevice;
@@ -26,15 +27,26 @@ inline const PropertySheetData* AsPropertySheetData(const PropertyValueSheet* sh
 // The reference count of shared property values (ApplyShaderPropertiesShared),
 // installed by the shader code. A recording client takes one reference per
 // recorded use and the worker drops it once applied; a display list holds
-// its own until it is destroyed. Without hooks the client applies the values
-// on the real device at once.
-struct SharedPropertyValuesHooks
+// its own until it is destroyed. While none is installed the client applies
+// the values on the real device at once.
+class SharedPropertyValuesInterface
 {
-    void (*addRef)(SharedPropertyValues* values) = nullptr;
-    void (*release)(SharedPropertyValues* values) = nullptr;
+public:
+    virtual void AddRef(SharedPropertyValues* values) = 0;
+    virtual void Release(SharedPropertyValues* values) = 0;
+
+protected:
+    ~SharedPropertyValuesInterface() = default;
 };
-void SetSharedPropertyValuesHooks(const SharedPropertyValuesHooks& hooks);
-const SharedPropertyValuesHooks& GetSharedPropertyValuesHooks();
+
+class NullSharedPropertyValuesInterface final : public SharedPropertyValuesInterface
+{
+public:
+    void AddRef(SharedPropertyValues*) override {}
+    void Release(SharedPropertyValues*) override {}
+};
+
+Seam<SharedPropertyValuesInterface>& SharedPropertyValuesSeam();
 
 // The shared SetShadersMainThread of the devices that take prepared values
 // through SetShaders: packs each stage's values from the sheet and the

@@ -2,22 +2,35 @@
 
 #include <cstdint>
 
+#include "Runtime/Foundation/Registry/Seam.h"
+
 class GfxDevice;
 
 // What the OpenGL back end does for the screen manager's windows: its
-// contexts and its framebuffer code. The back end fills the table at
-// start-up; without it (no OpenGL device in the build) the window steps do
+// contexts and its framebuffer code. The back end installs it when the area
+// registers; without it (no OpenGL device in the build) the window steps do
 // nothing.
-struct GfxWindowContextHooks
+class GfxWindowContextInterface
 {
+public:
     // Back to the master context, dropping the window's own.
-    void (*makeMainContextCurrent)() = nullptr;
+    virtual void MakeMainContextCurrent() = 0;
     // A context on the native window, made current; false when none could
     // be made.
-    bool (*setupWindowContext)(uint64_t nativeWindow, int32_t width, int32_t height, bool* stereo) = nullptr;
+    virtual bool SetupWindowContext(uint64_t nativeWindow, int32_t width, int32_t height, bool* stereo) = 0;
     // The OpenGL device reads its back-buffer size again.
-    void (*readBackBufferSize)(GfxDevice& device) = nullptr;
+    virtual void ReadBackBufferSize(GfxDevice& device) = 0;
+
+protected:
+    ~GfxWindowContextInterface() = default;
 };
 
-void SetGfxWindowContextHooks(const GfxWindowContextHooks& hooks);
-const GfxWindowContextHooks& GetGfxWindowContextHooks();
+class NullGfxWindowContextInterface final : public GfxWindowContextInterface
+{
+public:
+    void MakeMainContextCurrent() override {}
+    bool SetupWindowContext(uint64_t, int32_t, int32_t, bool*) override { return false; }
+    void ReadBackBufferSize(GfxDevice&) override {}
+};
+
+Seam<GfxWindowContextInterface>& GfxWindowContextSeam();

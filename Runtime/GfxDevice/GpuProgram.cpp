@@ -13,7 +13,6 @@
 namespace
 {
 GpuProgramMakers s_Makers;
-ShaderPropertyNameResolver s_NameResolver = nullptr;
 
 constexpr uint32_t kBuiltinValueFlags = 0xC0000000u;
 
@@ -116,14 +115,12 @@ const GpuProgramMakers& GetGpuProgramMakers()
     return s_Makers;
 }
 
-void SetShaderPropertyNameResolver(ShaderPropertyNameResolver resolver)
-{
-    s_NameResolver = resolver;
-}
+SORVI_DEFINE_SEAM(ShaderPropertyNameSeam, ShaderPropertyNameInterface, NullShaderPropertyNameInterface, GfxDevice,
+                  kRequired)
 
 int32_t ResolveShaderPropertyName(const char* name)
 {
-    return s_NameResolver != nullptr && name != nullptr ? s_NameResolver(name) : -1;
+    return name != nullptr ? ShaderPropertyNameSeam()->Resolve(name) : -1;
 }
 
 GpuProgram* CreateGpuProgram(int32_t type, const char* source, GpuProgramHolder* holder)

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Runtime/Foundation/Containers/DynamicArray.h"
+#include "Runtime/Foundation/Registry/Seam.h"
 #include "Runtime/Foundation/Strings/String.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
@@ -270,9 +271,24 @@ void SetGpuProgramMakers(const GpuProgramMakers& makers);
 const GpuProgramMakers& GetGpuProgramMakers();
 
 // The shader property id of a name; the shader code installs the registry's
-// lookup at start-up. Without it every name is unset (-1).
-using ShaderPropertyNameResolver = int32_t (*)(const char* name);
-void SetShaderPropertyNameResolver(ShaderPropertyNameResolver resolver);
+// lookup when the areas register. Without it every name is unset (-1).
+class ShaderPropertyNameInterface
+{
+public:
+    virtual int32_t Resolve(const char* name) = 0;
+
+protected:
+    ~ShaderPropertyNameInterface() = default;
+};
+
+class NullShaderPropertyNameInterface final : public ShaderPropertyNameInterface
+{
+public:
+    int32_t Resolve(const char*) override { return -1; }
+};
+
+Seam<ShaderPropertyNameInterface>& ShaderPropertyNameSeam();
+// -1 for a null name.
 int32_t ResolveShaderPropertyName(const char* name);
 
 // The body of every "#ifdef <name>" section of a source text, nested

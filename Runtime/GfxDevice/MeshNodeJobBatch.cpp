@@ -95,7 +95,7 @@ void DynamicBatchNodesJob(void* data, unsigned index)
     uint16_t* indices = item.indices;
     int32_t v = record.baseVertex;
     uint16_t last = record.joinIndex;
-    const DynamicBatchVertexCopier copy = GetDynamicBatchVertexCopier();
+    DynamicBatchVertexCopyInterface& copy = DynamicBatchVertexCopySeam().Get();
     for (int32_t k = 0; k < record.nodeCount; ++k)
     {
         int32_t n = 0;
@@ -112,8 +112,8 @@ void DynamicBatchNodesJob(void* data, unsigned index)
             if (n > 0)
                 last = indices[n - 1];
         }
-        const int32_t w = copy(record.sources[k], record.channelMask, vertices, record.world[k], record.firstVertex[k],
-                               record.vertexCount[k], record.flags[k], -1);
+        const int32_t w = copy.CopyVertices(record.sources[k], record.channelMask, vertices, record.world[k],
+                                            record.firstVertex[k], record.vertexCount[k], record.flags[k], -1);
         vertices += size_t(w) * size_t(record.stride);
         indices += n;
         v += w;
@@ -165,7 +165,7 @@ void CloseRecord(GroupBuilder& group, int32_t stride)
 void DynamicBatchMeshNodes(GfxDevice& device, MeshNodeSource& queue, const RenderNodePair* pairs, int32_t count,
                            uint32_t mask, uint32_t meshChannels, const MeshChannel formats[8], int32_t topology)
 {
-    if (GetDynamicBatchVertexCopier() == nullptr)
+    if (DynamicBatchVertexCopySeam().Installed() == nullptr)
     {
         // Without the mesh code's vertex copy the nodes are drawn one by one.
         for (int32_t i = 0; i < count; ++i)

@@ -7,6 +7,7 @@
 #include "Runtime/Devices/TimeManager.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Utilities/CommandLine.h"
+#include "Runtime/Mono/MonoInstalls.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingBindingHelpers.h"
 #include "Runtime/Mono/ScriptingObjectBridge.h"
@@ -139,6 +140,9 @@ void RegisterCoreAPIBindings()
 {
     RegisterBindingTable(kNames, kFunctions);
 }
-
-[[maybe_unused]] const int s_Provided = ProvideCoreBindingRegistration(kCoreBindingsCoreAPI, &RegisterCoreAPIBindings);
 } // namespace
+
+void ProvideCoreAPIBindings()
+{
+    ProvideCoreBindingRegistration(kCoreBindingsCoreAPI, &RegisterCoreAPIBindings);
+}

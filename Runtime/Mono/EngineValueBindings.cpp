@@ -4,6 +4,7 @@
 #include <new>
 
 #include "Runtime/Mono/ManagedFieldHandlers.h"
+#include "Runtime/Mono/MonoInstalls.h"
 #include "Runtime/Objects/ModuleRegistration.h"
 
 namespace
@@ -137,7 +138,9 @@ void RegisterEngineValueBindings()
 {
     RegisterBindingTable(kNames, kFunctions);
 }
-
-[[maybe_unused]] const int s_Registered =
-    (GetModuleCallbacks().scriptBindings.Register(&RegisterEngineValueBindings), 0);
 } // namespace
+
+void ProvideEngineValueBindings()
+{
+    GetModuleCallbacks().scriptBindings.Register(&RegisterEngineValueBindings);
+}

@@ -208,8 +208,6 @@ void CleanupJsonModule()
     UnregisterFieldCommandExtension(&AddJsonReadCommandSet);
     UnregisterFieldCommandExtension(&AddJsonWriteCommandSet);
 }
-
-[[maybe_unused]] const int s_Registered = (RegisterJsonSerializationModule(), 0);
 } // namespace
 
 void RegisterJsonUtilityBindings()

@@ -90,8 +90,6 @@ DynamicArray<FieldCommandExtension>& Extensions()
     return *s_Extensions;
 }
 
-[[maybe_unused]] const int s_ExtensionCleanup = (GetModuleCallbacks().cleanup.Register(&FreeExtensions), 0);
-
 // ---- Depth warning -------------------------------------------------------------------
 
 String QualifiedFieldName(const FieldBuildInfo& info)
@@ -698,4 +696,9 @@ ManagedValueKind ClassifyManagedValue(int elementType, ScriptingClassPtr klass, 
         return ManagedValueKind::None;
     }
     return underlying;
+}
+
+void RegisterFieldCommandExtensionCleanup()
+{
+    GetModuleCallbacks().cleanup.Register(&FreeExtensions);
 }

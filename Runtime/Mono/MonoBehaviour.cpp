@@ -764,9 +764,3 @@ void MonoBehaviour::RegisterClass(TypeRegistry& registry)
     info.cleanupCallback = &CleanupMonoBehaviourClass;
     RegisterObjectClass<MonoBehaviour>(registry, info);
 }
-
-namespace
-{
-[[maybe_unused]] const int s_Provided =
-    (ProvideCoreClassRegistration(kCoreClassMonoBehaviour, &MonoBehaviour::RegisterClass), 0);
-} // namespace

@@ -253,9 +253,6 @@ const char* const kBindingNames[] = {SORVI_BEHAVIOUR_BINDINGS(SORVI_BINDING_NAME
 const void* const kBindingFunctions[] = {SORVI_BEHAVIOUR_BINDINGS(SORVI_BINDING_FUNCTION) nullptr};
 #undef SORVI_BINDING_FUNCTION
 #undef SORVI_BINDING_NAME
-
-[[maybe_unused]] const int s_Provided =
-    ProvideCoreBindingRegistration(kCoreBindingsMonoBehaviour, &RegisterMonoBehaviourBindings);
 } // namespace
 
 void RegisterMonoBehaviourBindings()

@@ -1,7 +1,17 @@
 #pragma once
 
-// What the scripting area installs for the areas below it, called from its
-// area registration; each is defined beside the code it installs.
+// What the scripting layer installs when the area registers (see
+// MonoRegistration.cpp); each is defined beside the code it installs.
 
-// Cloned script components take their source's script.
+// Core: the classes of the core registration sequence, the binding tables,
+// the module and global callbacks.
+void ProvideMonoClassRegistrations();
+void ProvideCoreAPIBindings();
+void ProvideEngineValueBindings();
+void RegisterFieldCommandExtensionCleanup();
+void RegisterPreloadThreadAttach();
+
+// Services: cloned script components take their source's script; the scene
+// manager's notifications to the managed SceneManager.
 void InstallCloneScriptCopier();
+void InstallSceneManagerNotifications();

@@ -539,9 +539,3 @@ MonoScript* FindScriptClassInCache(ScriptingClassPtr klass)
     const MonoManager* manager = GetMonoManager();
     return manager != nullptr ? manager->FindScriptClassInCache(klass) : nullptr;
 }
-
-namespace
-{
-[[maybe_unused]] const int s_Provided =
-    (ProvideCoreClassRegistration(kCoreClassMonoManager, &MonoManager::RegisterClass), 0);
-} // namespace

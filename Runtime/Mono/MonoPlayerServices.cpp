@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
 #include "Runtime/Mono/ManagedCall.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoLoader.h"
@@ -21,13 +20,6 @@ bool LoadScriptingRuntime(const PlayerScriptingPaths& paths)
     GetMonoPaths(libraryPath, runtimeFolder);
     return LoadMono(GetMonoSearchPaths(runtimeFolder), GetMonoConfigFolder(runtimeFolder), libraryPath,
                     paths.logFile.Empty() ? nullptr : paths.logFile.CStr(), 0);
-}
-
-// Objects loaded on the preload thread look their script classes up.
-void AttachPreloadThread()
-{
-    if (IsMonoLoaded())
-        AttachScriptingThreadIfNeeded(ScriptingRootDomainGet());
 }
 
 // Script components left after the scene's game objects went (those of
@@ -62,6 +54,5 @@ PlayerScripting s_Scripting;
 
 void InstallPlayerScriptingServices()
 {
-    GetGlobalCallbacks().preloadThread.Register(&AttachPreloadThread);
     PlayerScriptingSeam().Install(&s_Scripting);
 }

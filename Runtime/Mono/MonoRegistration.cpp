@@ -1,14 +1,36 @@
 // What this area installs for the others, level by level (see AreaRegistry.h).
 #include "Runtime/Foundation/Registry/AreaRegistry.h"
-#include "Runtime/Mono/MonoPlayerServices.h"
+#include "Runtime/Mono/JsonFieldCommands.h"
+#include "Runtime/Mono/MonoBehaviourBindings.h"
 #include "Runtime/Mono/MonoInstalls.h"
+#include "Runtime/Mono/MonoPlayerServices.h"
 #include "Runtime/Mono/SceneManagerNotifications.h"
 #include "Runtime/Mono/ScriptBehaviours.h"
+#include "Runtime/Shell/ScriptBindingRegistration.h"
+
+namespace
+{
+// The module callbacks run in this order: the JSON module's cleanup removes
+// its field-command extensions before the extension table is freed.
+void RegisterMonoCoreTables()
+{
+    ProvideMonoClassRegistrations();
+    ProvideCoreAPIBindings();
+    ProvideCoreBindingRegistration(kCoreBindingsMonoBehaviour, &RegisterMonoBehaviourBindings);
+    ProvideEngineValueBindings();
+    RegisterJsonSerializationModule();
+    RegisterFieldCommandExtensionCleanup();
+    RegisterPreloadThreadAttach();
+}
+} // namespace
 
 void RegisterMonoArea(RegistrationLevel level)
 {
     switch (level)
     {
+    case RegistrationLevel::kCore:
+        RegisterMonoCoreTables();
+        break;
     case RegistrationLevel::kServices:
         InstallPlayerScriptingServices();
         InstallCloneScriptCopier();
@@ -16,7 +38,8 @@ void RegisterMonoArea(RegistrationLevel level)
         InstallMonoScriptBehaviours();
         InstallSceneManagerNotifications();
         break;
-    default:
+    case RegistrationLevel::kScene:
+    case RegistrationLevel::kCount:
         break;
     }
 }

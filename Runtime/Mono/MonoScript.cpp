@@ -185,9 +185,6 @@ template <class Predicate> MonoScript* FindListedScript(Predicate matches)
             return script;
     return nullptr;
 }
-
-[[maybe_unused]] const int s_Provided =
-    (ProvideCoreClassRegistration(kCoreClassMonoScript, &MonoScript::RegisterClass), 0);
 } // namespace
 
 MonoScript* FindMonoScriptForClass(ScriptingClassPtr klass)

@@ -297,9 +297,9 @@ void BuildMessageSlots(MonoScriptCache& cache, const std::map<std::string, Scrip
 
 void RegisterRPCNames(ScriptingClassPtr klass)
 {
-    RPCNameHook hook = GetRPCNameHook();
+    RPCNameInterface* names = RPCNameSeam().Installed();
     ScriptingClassPtr rpc = GetCommonScriptingClasses().RPC;
-    if (hook == nullptr || rpc == nullptr)
+    if (names == nullptr || rpc == nullptr)
         return;
     ScriptingClassPtr engineObject = GetCommonScriptingClasses().Object;
     for (ScriptingClassPtr current = klass; current != nullptr; current = ScriptingClassGetParent(current))
@@ -308,7 +308,7 @@ void RegisterRPCNames(ScriptingClassPtr klass)
         GetClassMethods(current, methods);
         for (const ScriptingMethod& method : methods)
             if (method.isInstance && ScriptingMethodHasAttribute(method.method, rpc))
-                hook(ScriptingMethodGetName(method.method));
+                names->AddRPCName(ScriptingMethodGetName(method.method));
         if (current == engineObject)
             break;
     }

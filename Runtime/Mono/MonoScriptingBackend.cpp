@@ -145,13 +145,24 @@ public:
 MonoBackend* s_Backend = nullptr;
 ScriptingBackend* s_PreviousBackend = nullptr;
 ScriptingLookup* s_PreviousLookup = nullptr;
-ScriptingBindingServices s_PreviousServices;
+ScriptingBindingServicesInterface* s_PreviousServices = nullptr;
 
-const uint16_t* StringChars(ScriptingStringPtr text, int32_t* length)
+// Managed strings and exceptions through the loaded runtime.
+class MonoBindingServices final : public ScriptingBindingServicesInterface
 {
-    *length = ScriptingStringLength(text);
-    return ScriptingStringChars(text);
-}
+public:
+    const uint16_t* StringChars(ScriptingStringPtr text, int32_t* length) override
+    {
+        *length = ScriptingStringLength(text);
+        return ScriptingStringChars(text);
+    }
+    void RaiseException(const char* exceptionClass, const char* message) override
+    {
+        RaiseManagedExceptionPending(exceptionClass, message);
+    }
+};
+
+MonoBindingServices s_BindingServices;
 
 // The runtime's reachability, while it runs.
 class ScriptReachability final : public MarkScriptReachableObjectsInterface
@@ -176,11 +187,7 @@ void InstallMonoScriptingBackend()
     s_Backend = new MonoBackend();
     s_PreviousBackend = SetScriptingBackend(s_Backend);
     s_PreviousLookup = SetScriptingLookup(s_Backend);
-    s_PreviousServices = GetScriptingBindingServices();
-    ScriptingBindingServices services;
-    services.stringChars = &StringChars;
-    services.raiseException = &RaiseManagedExceptionPending;
-    SetScriptingBindingServices(services);
+    s_PreviousServices = ScriptingBindingServicesSeam().Install(&s_BindingServices);
     MarkScriptReachableObjectsSeam().Install(&s_ScriptReachability);
     CreateManagedAttributeManager();
 }
@@ -191,7 +198,8 @@ void UninstallMonoScriptingBackend()
         return;
     DestroyManagedAttributeManager();
     MarkScriptReachableObjectsSeam().Install(nullptr);
-    SetScriptingBindingServices(s_PreviousServices);
+    ScriptingBindingServicesSeam().Install(s_PreviousServices);
+    s_PreviousServices = nullptr;
     SetScriptingLookup(s_PreviousLookup);
     SetScriptingBackend(s_PreviousBackend == s_Backend ? nullptr : s_PreviousBackend);
     delete s_Backend;

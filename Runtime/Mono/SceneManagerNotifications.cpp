@@ -4,6 +4,7 @@
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/ManagedCall.h"
 #include "Runtime/Mono/SceneManagerNotifications.h"
+#include "Runtime/Mono/MonoInstalls.h"
 #include "Runtime/Persistence/Scenes/SceneManager.h"
 
 namespace

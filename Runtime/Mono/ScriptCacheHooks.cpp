@@ -6,7 +6,6 @@
 namespace
 {
 ScriptCacheMessageSlot s_Slots[kLastScriptCacheModuleSlot - kFirstScriptCacheModuleSlot + 1];
-RPCNameHook s_RPCNameHook = nullptr;
 
 bool IsModuleSlot(int slot)
 {
@@ -30,12 +29,5 @@ ScriptCacheMessageSlot GetScriptCacheMessageSlot(int slot)
     return IsModuleSlot(slot) ? s_Slots[slot - kFirstScriptCacheModuleSlot] : ScriptCacheMessageSlot{};
 }
 
-void SetRPCNameHook(RPCNameHook hook)
-{
-    s_RPCNameHook = hook;
-}
-
-RPCNameHook GetRPCNameHook()
-{
-    return s_RPCNameHook;
-}
+// No networking module of this build receives the names yet.
+SORVI_DEFINE_SEAM(RPCNameSeam, RPCNameInterface, NullRPCNameInterface, Mono, kOptional)

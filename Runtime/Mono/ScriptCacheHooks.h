@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Runtime/Foundation/Registry/Seam.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 
 class MonoScript;
@@ -25,7 +26,21 @@ void RegisterScriptCacheMessageSlot(int slot, ScriptCacheMessageValidator valida
 ScriptCacheMessageSlot GetScriptCacheMessageSlot(int slot);
 
 // Receives the name of every method marked with the engine's RPC attribute
-// when a script cache is built; null for none.
-using RPCNameHook = void (*)(const char* methodName);
-void SetRPCNameHook(RPCNameHook hook);
-RPCNameHook GetRPCNameHook();
+// when a script cache is built (the networking module); while none is
+// installed the methods are not even looked at.
+class RPCNameInterface
+{
+public:
+    virtual void AddRPCName(const char* methodName) = 0;
+
+protected:
+    ~RPCNameInterface() = default;
+};
+
+class NullRPCNameInterface final : public RPCNameInterface
+{
+public:
+    void AddRPCName(const char*) override {}
+};
+
+Seam<RPCNameInterface>& RPCNameSeam();

@@ -7,16 +7,20 @@
 #include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Foundation/Strings/UTF8.h"
 
+void NullScriptingBindingServicesInterface::RaiseException(const char* exceptionClass, const char* message)
+{
+    ErrorString(FormatString("%s: %s", exceptionClass, message));
+}
+
+// The runtime is optional: a process that never loads it logs its exceptions.
+SORVI_DEFINE_SEAM(ScriptingBindingServicesSeam, ScriptingBindingServicesInterface,
+                  NullScriptingBindingServicesInterface, Mono, kOptional)
+
 namespace
 {
-ScriptingBindingServices s_Services;
-
 void RaiseText(const char* exceptionClass, const char* message)
 {
-    if (s_Services.raiseException != nullptr)
-        s_Services.raiseException(exceptionClass, message);
-    else
-        ErrorString(FormatString("%s: %s", exceptionClass, message));
+    ScriptingBindingServicesSeam()->RaiseException(exceptionClass, message);
 }
 
 void Raise(const char* exceptionClass, const char* format, va_list args)
@@ -27,23 +31,13 @@ void Raise(const char* exceptionClass, const char* format, va_list args)
 }
 } // namespace
 
-void SetScriptingBindingServices(const ScriptingBindingServices& services)
-{
-    s_Services = services;
-}
-
-const ScriptingBindingServices& GetScriptingBindingServices()
-{
-    return s_Services;
-}
-
 String ScriptingStringToEngineString(ScriptingStringPtr text)
 {
     String result;
-    if (text == nullptr || s_Services.stringChars == nullptr)
+    if (text == nullptr)
         return result;
     int32_t length = 0;
-    const uint16_t* units = s_Services.stringChars(text, &length);
+    const uint16_t* units = ScriptingBindingServicesSeam()->StringChars(text, &length);
     if (units == nullptr || length <= 0)
         return result;
     // The converter asks for room of four bytes per unit.

@@ -2,23 +2,37 @@
 
 #include <cstdint>
 
+#include "Runtime/Foundation/Registry/Seam.h"
 #include "Runtime/Foundation/Scripting/ScriptingTypes.h"
 #include "Runtime/Foundation/Strings/String.h"
 
 // What script bindings need of the runtime for managed strings and managed
-// exceptions. The scripting layer installs the runtime's entry points; a
-// process without a runtime has no managed strings, and its exceptions are
-// logged as errors instead.
-struct ScriptingBindingServices
+// exceptions. The scripting backend installs the runtime's entry points while
+// the runtime is loaded; a process without a runtime has no managed strings,
+// and its exceptions are logged as errors instead.
+class ScriptingBindingServicesInterface
 {
-    // The UTF-16 units of a non-null managed string and their count.
-    const uint16_t* (*stringChars)(ScriptingStringPtr text, int32_t* length) = nullptr;
+public:
+    // The UTF-16 units of a non-null managed string and their count; null
+    // without a runtime.
+    virtual const uint16_t* StringChars(ScriptingStringPtr text, int32_t* length) = 0;
     // Raises the managed exception of the class ("NullReferenceException",
     // "SorviException") with the message.
-    void (*raiseException)(const char* exceptionClass, const char* message) = nullptr;
+    virtual void RaiseException(const char* exceptionClass, const char* message) = 0;
+
+protected:
+    ~ScriptingBindingServicesInterface() = default;
 };
-void SetScriptingBindingServices(const ScriptingBindingServices& services);
-const ScriptingBindingServices& GetScriptingBindingServices();
+
+class NullScriptingBindingServicesInterface final : public ScriptingBindingServicesInterface
+{
+public:
+    const uint16_t* StringChars(ScriptingStringPtr, int32_t*) override { return nullptr; }
+    // Logs "<class>: <message>" as an error.
+    void RaiseException(const char* exceptionClass, const char* message) override;
+};
+
+Seam<ScriptingBindingServicesInterface>& ScriptingBindingServicesSeam();
 
 // The UTF-8 text of a managed string; empty for null or without a runtime.
 String ScriptingStringToEngineString(ScriptingStringPtr text);

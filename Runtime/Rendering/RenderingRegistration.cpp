@@ -4,6 +4,8 @@
 #include "Runtime/Rendering/Mesh/MeshDynamicBatching.h"
 #include "Runtime/Rendering/RenderingInstalls.h"
 #include "Runtime/Rendering/ShellServices.h"
+#include "Runtime/Rendering/Shaders/FastPropertyName.h"
+#include "Runtime/Rendering/Textures/AsyncUploadManager.h"
 
 namespace
 {
@@ -34,6 +36,8 @@ void RegisterRenderingArea(RegistrationLevel level)
         InstallCursorTextureServices();
         InstallSoftwareCursorDrawing();
         InstallMeshBatchingServices();
+        InstallGfxAsyncUpload();
+        InstallShaderPropertyNames();
         break;
     case RegistrationLevel::kScene:
         InstallRenderLoopPasses();

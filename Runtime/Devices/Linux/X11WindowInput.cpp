@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "Runtime/Devices/DevicesInstalls.h"
 #include "Runtime/Devices/GUIEventQueue.h"
 #include "Runtime/Devices/InputLayer.h"
 #include "Runtime/Devices/Linux/X11WindowInput.h"

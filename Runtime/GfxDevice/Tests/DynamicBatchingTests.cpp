@@ -14,7 +14,7 @@ namespace
 class DynamicBatchingTest : public ::testing::Test
 {
 protected:
-    ScopedVertexCopier m_Copier{&CopyTestPositions};
+    ScopedVertexCopy m_Copy{&CopyTestPositions};
 
     void Batch(const std::vector<uint16_t>& indices, int32_t firstVertex, int32_t vertexCount)
     {

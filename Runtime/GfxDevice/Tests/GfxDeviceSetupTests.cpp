@@ -72,6 +72,27 @@ GfxDevice* RecordTry(GraphicsApiKind api, uint32_t flags)
     return nullptr;
 }
 
+// Makes the devices through a function of the test, for the scope's lifetime.
+class ScopedClientMaker
+{
+public:
+    using Maker = GfxDevice* (*)(GraphicsApiKind api, uint32_t flags);
+    explicit ScopedClientMaker(Maker make) : m_Clients(make), m_Installed(GfxDeviceClientSeam(), &m_Clients) {}
+
+private:
+    class Clients final : public GfxDeviceClientInterface
+    {
+    public:
+        explicit Clients(Maker make) : m_Make(make) {}
+        GfxDevice* MakeDevice(GraphicsApiKind api, uint32_t flags) override { return m_Make(api, flags); }
+
+    private:
+        Maker m_Make;
+    };
+    Clients m_Clients;
+    ScopedSeamInstall<GfxDeviceClientInterface> m_Installed;
+};
+
 class GfxDeviceSetupTest : public ::testing::Test
 {
 protected:
@@ -87,7 +108,6 @@ protected:
     void TearDown() override
     {
         DestroyGfxDevice();
-        SetGfxDeviceClientMaker(nullptr);
         ResetGfxDeviceHost();
         ResetGfxDeviceSelection();
         SetupCommandLine(1, kNoArguments);
@@ -193,7 +213,7 @@ TEST_F(GfxDeviceSetupTest, ThreadingFlagsAndForcedApisFollowTheOptionTable)
         EXPECT_EQ(GetGfxDeviceSelection().forcedApi, c.forcedApi);
         EXPECT_EQ(GetGfxDeviceSelection().openGLLevel, c.openGLLevel);
 
-        SetGfxDeviceClientMaker(RecordTry);
+        ScopedClientMaker clients(RecordTry);
         LogCapture log;
         StdoutCapture out;
         EXPECT_EQ(InitializeGfxDevice(0), nullptr);
@@ -222,7 +242,7 @@ TEST_F(GfxDeviceSetupTest, ThreadingFlagsAndForcedApisFollowTheOptionTable)
 
 TEST_F(GfxDeviceSetupTest, WhenNothingCanBeMadeThePlayerIsTold)
 {
-    SetGfxDeviceClientMaker(RecordTry);
+    ScopedClientMaker clients(RecordTry);
     StdoutCapture out;
     EXPECT_EQ(InitializeGfxDevice(0), nullptr);
     const std::string text = out.Stop();
@@ -239,8 +259,8 @@ TEST_F(GfxDeviceSetupTest, WhenNothingCanBeMadeThePlayerIsTold)
 TEST_F(GfxDeviceSetupTest, WithoutABuildListOpenGLCoreIsTheFallbackThatWorks)
 {
     s_BuildApis.clear();
-    SetGfxDeviceClientMaker([](GraphicsApiKind api, uint32_t flags) -> GfxDevice*
-                            { return api == kGfxApiOpenGLCore ? CreateNullGfxDevice() : RecordTry(api, flags); });
+    ScopedClientMaker clients([](GraphicsApiKind api, uint32_t flags) -> GfxDevice*
+                              { return api == kGfxApiOpenGLCore ? CreateNullGfxDevice() : RecordTry(api, flags); });
     StdoutCapture out;
     GfxDevice* device = InitializeGfxDevice(0);
     out.Stop();

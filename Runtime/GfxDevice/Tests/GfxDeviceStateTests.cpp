@@ -236,13 +236,21 @@ TEST(GfxDeviceEndOfFrameTest, ExactlyOneOfPresentAndEndOfFrameRecycles)
     EndOfFrameDevice device;
     GfxDevice* saved = GetGfxDevice();
     SetGfxDeviceForThread(&device);
-    GfxDeviceModuleHooks hooks;
-    hooks.advanceRenderFrame = []
+    class CountingFrames final : public GfxDeviceModuleInterface
     {
-        static int32_t s_Frame = 41;
-        return s_Frame++;
-    };
-    SetGfxDeviceModuleHooks(hooks);
+    public:
+        int32_t AdvanceRenderFrame() override { return m_Frame++; }
+        void CreateRenderTextureMap() override {}
+        void DestroyRenderTextureMap() override {}
+        void ActivateBackBuffer() override {}
+        void DestroyGraphicsJobDevices() override {}
+        void ReleaseRenderTextureResources() override {}
+        void ReloadTextures() override {}
+
+    private:
+        int32_t m_Frame = 41;
+    } frames;
+    ScopedSeamInstall<GfxDeviceModuleInterface> installed(GfxDeviceModuleSeam(), &frames);
 
     GfxDeviceEndOfFrame();
     device.recycleAtPresent = true;
@@ -251,7 +259,6 @@ TEST(GfxDeviceEndOfFrameTest, ExactlyOneOfPresentAndEndOfFrameRecycles)
               (std::vector<std::string>{"RecycleAtPresent()", "ReleasePendingObjects()", "SetDynamicGeometryFrame(41)",
                                         "CreateDynamicGeometryBuffer()", "RecycleAtPresent()"}));
 
-    SetGfxDeviceModuleHooks(GfxDeviceModuleHooks{});
     SetGfxDeviceForThread(saved);
 }
 

@@ -10,23 +10,6 @@
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/LoggingGfxDevice.h"
 
-// Installs a vertex copy of dynamic batching while it lives and puts back the
-// one it found.
-class ScopedVertexCopier
-{
-public:
-    explicit ScopedVertexCopier(DynamicBatchVertexCopier copier) : m_Previous(GetDynamicBatchVertexCopier())
-    {
-        SetDynamicBatchVertexCopier(copier);
-    }
-    ~ScopedVertexCopier() { SetDynamicBatchVertexCopier(m_Previous); }
-    ScopedVertexCopier(const ScopedVertexCopier&) = delete;
-    ScopedVertexCopier& operator=(const ScopedVertexCopier&) = delete;
-
-private:
-    DynamicBatchVertexCopier m_Previous;
-};
-
 // A logging device that reports a chosen graphics API.
 class ApiLoggingGfxDevice : public LoggingGfxDevice
 {
@@ -75,10 +58,36 @@ inline int32_t TestPropertyId(const char* name)
     return -1;
 }
 
+// The test's names (TestPropertyId) as the device layer's name lookup, from
+// InstallTestPropertyNames until RemoveTestPropertyNames puts back what was
+// installed before.
+class TestPropertyLookup final : public ShaderPropertyNameInterface
+{
+public:
+    int32_t Resolve(const char* name) override { return TestPropertyId(name); }
+
+    static TestPropertyLookup& Get()
+    {
+        static TestPropertyLookup names;
+        return names;
+    }
+    ShaderPropertyNameInterface* previous = nullptr;
+};
+
 inline void InstallTestPropertyNames()
 {
     BuildBuiltinShaderParamNames();
-    SetShaderPropertyNameResolver(&TestPropertyId);
+    TestPropertyLookup& names = TestPropertyLookup::Get();
+    ShaderPropertyNameInterface* previous = ShaderPropertyNameSeam().Install(&names);
+    if (previous != &names)
+        names.previous = previous;
+}
+
+inline void RemoveTestPropertyNames()
+{
+    TestPropertyLookup& names = TestPropertyLookup::Get();
+    if (ShaderPropertyNameSeam().Installed() == &names)
+        ShaderPropertyNameSeam().Install(names.previous);
 }
 
 // A dynamic geometry buffer over plain memory that records what is released
@@ -175,6 +184,34 @@ public:
 struct TestVertices
 {
     const float* positions;
+};
+
+// Installs a vertex copy function of the test for the scope's lifetime.
+class ScopedVertexCopy
+{
+public:
+    using Copy = int32_t (*)(const DynamicBatchVertexSource* source, uint32_t channelMask, uint8_t* destination,
+                             const Matrix4x4f& matrix, int32_t firstVertex, int32_t vertexCount, uint32_t flags,
+                             int32_t color);
+    explicit ScopedVertexCopy(Copy copy) : m_Copy(copy), m_Installed(DynamicBatchVertexCopySeam(), &m_Copy) {}
+
+private:
+    class FunctionCopy final : public DynamicBatchVertexCopyInterface
+    {
+    public:
+        explicit FunctionCopy(Copy copy) : m_Function(copy) {}
+        int32_t CopyVertices(const DynamicBatchVertexSource* source, uint32_t channelMask, uint8_t* destination,
+                             const Matrix4x4f& matrix, int32_t firstVertex, int32_t vertexCount, uint32_t flags,
+                             int32_t color) override
+        {
+            return m_Function(source, channelMask, destination, matrix, firstVertex, vertexCount, flags, color);
+        }
+
+    private:
+        Copy m_Function;
+    };
+    FunctionCopy m_Copy;
+    ScopedSeamInstall<DynamicBatchVertexCopyInterface> m_Installed;
 };
 
 inline int32_t CopyTestPositions(const DynamicBatchVertexSource* source, uint32_t, uint8_t* destination,

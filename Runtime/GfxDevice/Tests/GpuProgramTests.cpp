@@ -153,7 +153,7 @@ protected:
         BuildBuiltinShaderParamNames();
         InstallTestPropertyNames();
     }
-    void TearDown() override { SetShaderPropertyNameResolver(nullptr); }
+    void TearDown() override { RemoveTestPropertyNames(); }
 };
 
 TEST_F(GpuProgramParametersTest, FinalizeSortsCountsAndSizes)

@@ -77,7 +77,7 @@ class InstancingTest : public ::testing::Test
 {
 protected:
     void SetUp() override { InstallTestPropertyNames(); }
-    void TearDown() override { SetShaderPropertyNameResolver(nullptr); }
+    void TearDown() override { RemoveTestPropertyNames(); }
 
     // A stage whose per-instance buffer holds the fade array of the size and a colour array.
     static void AddInstanceBuffer(GpuProgramParameters& p, int32_t arraySize)

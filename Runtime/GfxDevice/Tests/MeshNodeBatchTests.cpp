@@ -126,7 +126,7 @@ class MeshNodeBatchTest : public ::testing::Test
 protected:
     void SetUp() override { SetGfxDeviceForThread(&m_Device); }
     void TearDown() override { SetGfxDeviceForThread(nullptr); }
-    ScopedVertexCopier m_Copier{&CopyTestPositions};
+    ScopedVertexCopy m_Copy{&CopyTestPositions};
     void Draw(uint32_t mask, bool dynamic = true, const InstancingLayout* instancing = nullptr)
     {
         m_Pairs.clear();

@@ -36,7 +36,7 @@ protected:
     void TearDown() override
     {
         SetGfxDeviceForThread(nullptr);
-        SetShaderPropertyNameResolver(nullptr);
+        RemoveTestPropertyNames();
         ClearBuiltinTextures();
     }
     int32_t Id(const char* name) { return TestPropertyId(name); }

@@ -297,15 +297,13 @@ bool GfxDeviceGLES::ReadbackImage(GfxImageDestination* image, int32_t x, int32_t
         m_Api.glReadPixels(x, y, width, height, own.format, own.type, destination);
     else
     {
-        const GfxImageServices& services = GetGfxImageServices();
         const int temporaryFormat = (halfRead || readType == GL_FLOAT) && halfImage ? 20 : 4;
         const GLFormatRow& row = tables.RowRecord(tables.FormatRow(temporaryFormat, false));
         const int temporaryPixel = temporaryFormat == 20 ? 16 : 4;
         std::vector<uint8_t> temporary(size_t(width) * size_t(height) * size_t(temporaryPixel));
         m_Api.glReadPixels(x, y, width, height, row.format, row.type, temporary.data());
-        done = services.convertPixels != nullptr &&
-               services.convertPixels(temporaryFormat, temporary.data(), width * temporaryPixel, image->format,
-                                      destination, image->rowBytes, width, height);
+        done = GfxImageServicesSeam()->ConvertPixels(temporaryFormat, temporary.data(), width * temporaryPixel,
+                                                     image->format, destination, image->rowBytes, width, height);
     }
     m_Api.BindFramebuffer(0, draw);
     if (intermediate != nullptr)

@@ -54,8 +54,7 @@ int SubstituteFormat(int format, bool decompress, const GraphicsCaps& caps, bool
 
 uint32_t ImageBytes(int width, int height, int format)
 {
-    const GfxImageServices& services = GetGfxImageServices();
-    return services.calculateImageSize != nullptr ? services.calculateImageSize(width, height, format) : 0;
+    return GfxImageServicesSeam()->CalculateImageSize(width, height, format);
 }
 
 GLenum TargetOf(const GLApi& api, int dimension)
@@ -170,8 +169,8 @@ size_t GfxDeviceGLES::UploadTexture(DeviceTextureId id, int dimension, const uin
                                     int colorSpace)
 {
     const GraphicsCaps& caps = GetGraphicsCaps();
-    const GfxImageServices& services = GetGfxImageServices();
-    if (width <= 0 || height <= 0 || depth <= 0 || mipCount <= 0 || services.calculateImageSize == nullptr)
+    GfxImageServicesInterface* services = GfxImageServicesSeam().Installed();
+    if (width <= 0 || height <= 0 || depth <= 0 || mipCount <= 0 || services == nullptr)
         return 0;
     const bool arrays = dimension == 5 || dimension == 6;
     const int faces = dimension == 4 ? 6 : arrays ? depth : 1;
@@ -208,18 +207,17 @@ size_t GfxDeviceGLES::UploadTexture(DeviceTextureId id, int dimension, const uin
                 m_Api.GetEnumTables().RowRecord(m_Api.GetEnumTables().FormatRow(format, false)).swizzle))
             for (int i = 0; i < 4; ++i)
                 m_Api.glTexParameteri(target, GL_TEXTURE_SWIZZLE_R + i, GLint(swizzle[i]));
-    const bool compressed = services.isCompressedFormat != nullptr && services.isCompressedFormat(format);
+    const bool compressed = services->IsCompressedFormat(format);
     const bool decompress =
         compressed && format < kGraphicsCapsTextureFormatCount && !caps.supportsTextureFormat[format];
-    if (decompress && services.decompress == nullptr)
+    if (decompress && !services->CanDecompress())
     {
         ErrorString("Texture upload refused: the format cannot be sampled and cannot be decompressed here");
         return 0;
     }
     const int uploadFormat = SubstituteFormat(format, decompress, caps, IsGLESLevel(m_Level));
     const bool convert = uploadFormat != format && !decompress;
-    if (convert && services.convertPixels == nullptr)
-        return 0;
+
     const int row = m_Api.GetEnumTables().FormatRow(uploadFormat, colorSpace != 0);
     const GLFormatRow& formatRow = m_Api.GetEnumTables().RowRecord(row);
     record->width = width;
@@ -247,15 +245,15 @@ size_t GfxDeviceGLES::UploadTexture(DeviceTextureId id, int dimension, const uin
             const uint8_t* pixels = pointer;
             if (decompress)
             {
-                services.decompress(format, uploadFormat, w, h, pointer, temporary.data());
+                services->Decompress(format, uploadFormat, w, h, pointer, temporary.data());
                 pixels = temporary.data();
             }
             else if (convert)
             {
                 const size_t sliceIn = ImageBytes(w, h, format), sliceOut = ImageBytes(w, h, uploadFormat);
                 for (int z = 0; z < d; ++z)
-                    services.convertPixels(format, pointer + sliceIn * z, int(sliceIn / size_t(h)), uploadFormat,
-                                           temporary.data() + sliceOut * z, int(sliceOut / size_t(h)), w, h);
+                    services->ConvertPixels(format, pointer + sliceIn * z, int(sliceIn / size_t(h)), uploadFormat,
+                                            temporary.data() + sliceOut * z, int(sliceOut / size_t(h)), w, h);
                 pixels = temporary.data();
             }
             const GLsizei imageSize = GLsizei(ImageBytes(w, h, uploadFormat) * uint32_t(d));
@@ -340,7 +338,7 @@ void GfxDeviceGLES::UploadTextureSubData2D(DeviceTextureId texture, const uint8_
                                            int32_t format, int32_t colorSpace)
 {
     const GraphicsCaps& caps = GetGraphicsCaps();
-    const GfxImageServices& services = GetGfxImageServices();
+    GfxImageServicesInterface& services = GfxImageServicesSeam().Get();
     if (data == nullptr || width <= 0 || height <= 0 || dataSize < ImageBytes(width, height, format))
         return;
     GLTextureRecord* record = GetTextureRecord(texture);
@@ -348,7 +346,7 @@ void GfxDeviceGLES::UploadTextureSubData2D(DeviceTextureId texture, const uint8_
         return;
     EnsureGLTexture(*record, 2);
     BindTextureForDraw(record->name, 2, 0);
-    const bool compressed = services.isCompressedFormat != nullptr && services.isCompressedFormat(format);
+    const bool compressed = services.IsCompressedFormat(format);
     const bool decompress = compressed && !caps.supportsTextureFormat[format];
     const int uploadFormat = SubstituteFormat(format, decompress, caps, IsGLESLevel(m_Level));
     const GLFormatRow& row =
@@ -362,10 +360,10 @@ void GfxDeviceGLES::UploadTextureSubData2D(DeviceTextureId texture, const uint8_
             m_Api.glTexSubImage2D(GL_TEXTURE_2D, mipLevel, x, y, width, height, row.format, row.type, data);
         return;
     }
-    if (decompress || services.convertPixels == nullptr)
+    if (decompress || GfxImageServicesSeam().Installed() == nullptr)
         return;
     std::vector<uint8_t> temporary(ImageBytes(width, height, uploadFormat));
-    services.convertPixels(format, data, int(ImageBytes(width, 1, format)), uploadFormat, temporary.data(),
+    services.ConvertPixels(format, data, int(ImageBytes(width, 1, format)), uploadFormat, temporary.data(),
                            int(ImageBytes(width, 1, uploadFormat)), width, height);
     m_Api.glTexSubImage2D(GL_TEXTURE_2D, mipLevel, x, y, width, height, row.format, row.type, temporary.data());
 }

@@ -1,6 +1,7 @@
 // The OpenGL back end's part of the screen manager's window steps: the
 // window's own context and the framebuffer code's back-buffer size, which
 // follows the screen manager's window.
+#include "Runtime/GfxDevice/GfxDeviceInstalls.h"
 #include "Runtime/GfxDevice/GfxWindowContextHooks.h"
 #include "Runtime/GfxDevice/opengles/GLFramebuffer.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
@@ -9,26 +10,32 @@
 
 namespace
 {
-void MakeMainContextCurrent()
+class GLWindowContext final : public GfxWindowContextInterface
 {
-    if (!HasMasterGraphicsContext())
-        return;
-    ReleaseWindowGraphicsContext();
-    ActivateMasterGraphicsContext();
-}
+public:
+    void MakeMainContextCurrent() override
+    {
+        if (!HasMasterGraphicsContext())
+            return;
+        ReleaseWindowGraphicsContext();
+        ActivateMasterGraphicsContext();
+    }
 
-bool SetupWindowContext(uint64_t nativeWindow, int32_t width, int32_t height, bool* stereo)
-{
-    const GraphicsContextHandle context =
-        CreateAndActivateWindowGraphicsContext(GLContextPlatform::Window(nativeWindow), width, height, stereo);
-    return context.IsValid();
-}
+    bool SetupWindowContext(uint64_t nativeWindow, int32_t width, int32_t height, bool* stereo) override
+    {
+        const GraphicsContextHandle context =
+            CreateAndActivateWindowGraphicsContext(GLContextPlatform::Window(nativeWindow), width, height, stereo);
+        return context.IsValid();
+    }
 
-// Only called for a device of an OpenGL type, which is always ours.
-void ReadBackBufferSize(GfxDevice& device)
-{
-    static_cast<GfxDeviceGLES&>(device).GetFramebuffers().ReadBackBufferSize();
-}
+    // Only called for a device of an OpenGL type, which is always ours.
+    void ReadBackBufferSize(GfxDevice& device) override
+    {
+        static_cast<GfxDeviceGLES&>(device).GetFramebuffers().ReadBackBufferSize();
+    }
+};
+
+GLWindowContext s_WindowContext;
 
 // The size of the window's back buffer: the client area the screen manager
 // switched to, or the one the user dragged the windowed frame to.
@@ -46,15 +53,10 @@ bool QueryBackBufferSize(int* width, int* height)
     *height = h;
     return true;
 }
-
-[[maybe_unused]] const int s_Installed = []
-{
-    GfxWindowContextHooks hooks;
-    hooks.makeMainContextCurrent = &MakeMainContextCurrent;
-    hooks.setupWindowContext = &SetupWindowContext;
-    hooks.readBackBufferSize = &ReadBackBufferSize;
-    SetGfxWindowContextHooks(hooks);
-    SetGLBackBufferSizeQuery(&QueryBackBufferSize);
-    return 0;
-}();
 } // namespace
+
+void InstallGLWindowContext()
+{
+    GfxWindowContextSeam().Install(&s_WindowContext);
+    SetGLBackBufferSizeQuery(&QueryBackBufferSize);
+}

@@ -9,6 +9,7 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Utilities/CommandLine.h"
 #include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
+#include "Runtime/GfxDevice/GfxDeviceInstalls.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxResourceIdMap.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -122,12 +123,6 @@ void RegisterGfxDeviceGLES()
     SetGLProgramBinaryCacheStarter(InitProgramBinaryCache);
 }
 
-namespace
-{
-// The OpenGL creator is the device layer's from process start.
-const bool s_Registered = (RegisterGfxDeviceGLES(), true);
-} // namespace
-
 GfxDeviceGLES::GfxDeviceGLES() : GfxDeviceWithoutOperations(kMemGfxDevice)
 {
     m_Declarations = NewLabelled<GLVertexDeclarationTracker>(kMemGfxDevice);
@@ -146,50 +141,55 @@ namespace
 {
 GfxDeviceGLES* s_ContextDevice = nullptr;
 
-// What the context layer asks of the device.
-void InstallContextServices(GfxDeviceGLES* device)
+// What the context layer asks of the device: the OpenGL device of the
+// moment, none between devices.
+class GLDeviceContextServices final : public GraphicsContextServicesInterface
 {
-    s_ContextDevice = device;
-    GraphicsContextServices services = GetGraphicsContextServices();
-    if (device == nullptr)
-    {
-        services.isDeviceCreated = nullptr;
-        services.isGLDevice = nullptr;
-        services.makeContextCurrent = nullptr;
-        services.finishDeviceWork = nullptr;
-        services.contextDestroyed = nullptr;
-        services.afterPresent = nullptr;
-        SetGraphicsContextServices(services);
-        return;
-    }
-    services.isDeviceCreated = [] { return IsGfxDeviceCreated(); };
-    services.isGLDevice = [] { return s_ContextDevice != nullptr; };
-    services.isRealDeviceThread = [] { return IsRealGfxDeviceThread(); };
-    services.getThreadingMode = [] { return int(GetGfxThreadingMode()); };
-    services.makeContextCurrent = [](GraphicsContextHandle handle, bool)
+public:
+    bool IsDeviceCreated() override { return s_ContextDevice != nullptr && IsGfxDeviceCreated(); }
+    bool IsGLDevice() override { return s_ContextDevice != nullptr; }
+    bool IsRealDeviceThread() override { return IsRealGfxDeviceThread(); }
+    int GetThreadingMode() override { return int(GetGfxThreadingMode()); }
+    void AcquireThreadOwnership() override {}
+    void ReleaseThreadOwnership() override {}
+    void MakeContextCurrent(GraphicsContextHandle handle, bool) override
     {
         if (s_ContextDevice != nullptr && handle.IsValid())
             s_ContextDevice->MakeContextCurrent(intptr_t(handle.Get()->context));
-    };
-    services.finishDeviceWork = []
+    }
+    void FinishDeviceWork() override
     {
         if (s_ContextDevice != nullptr)
             s_ContextDevice->Finish();
-    };
-    services.contextDestroyed = [](GraphicsContextHandle handle)
+    }
+    void ContextDestroyed(GraphicsContextHandle handle) override
     {
         if (s_ContextDevice != nullptr && s_ContextDevice->GetContextRegistry() != nullptr && handle.IsValid())
             s_ContextDevice->GetContextRegistry()->Forget(uintptr_t(handle.Get()->context));
-    };
+    }
+    // No VR device answers here yet.
+    bool GetVRStereo() override { return GraphicsContextServicesSeam().GetNullImplementation().GetVRStereo(); }
+    void BeforePresent() override {}
     // The buffer pool's frame advances right after each buffer swap.
-    services.afterPresent = []
+    void AfterPresent() override
     {
-        if (GLBufferPool::Exists())
+        if (s_ContextDevice != nullptr && GLBufferPool::Exists())
             GLBufferPool::Get().AdvanceFrame();
-    };
-    SetGraphicsContextServices(services);
+    }
+};
+
+GLDeviceContextServices s_ContextServices;
+
+void InstallContextServices(GfxDeviceGLES* device)
+{
+    s_ContextDevice = device;
 }
 } // namespace
+
+void InstallGLContextServices()
+{
+    GraphicsContextServicesSeam().Install(&s_ContextServices);
+}
 
 bool GfxDeviceGLES::Init(GLContextLevel level)
 {

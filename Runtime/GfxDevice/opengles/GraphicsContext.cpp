@@ -24,7 +24,6 @@ struct ContextState
     bool profileChosen = false;
     int desktopProfile = kGLProfileCore;
     std::set<GLContextPlatform::Window> windowsWithFormat;
-    GraphicsContextServices services;
 };
 
 ContextState& State()
@@ -59,16 +58,19 @@ const GLContextVersion kVersionTable[kGLContextLevelMax + 1] = {
     {4, 5, kGLProfileCore},
 };
 
+GraphicsContextServicesInterface& Services()
+{
+    return GraphicsContextServicesSeam().Get();
+}
+
 bool DeviceCreated()
 {
-    const GraphicsContextServices& s = State().services;
-    return s.isDeviceCreated != nullptr && s.isDeviceCreated();
+    return Services().IsDeviceCreated();
 }
 
 bool OnRealDeviceThread()
 {
-    const GraphicsContextServices& s = State().services;
-    return s.isRealDeviceThread == nullptr || s.isRealDeviceThread();
+    return Services().IsRealDeviceThread();
 }
 
 // Holds the device's thread ownership while it lives, when asked to.
@@ -77,16 +79,14 @@ class DeviceOwnership
 public:
     explicit DeviceOwnership(bool take)
     {
-        const GraphicsContextServices& s = State().services;
-        m_Taken = take && DeviceCreated() && s.acquireThreadOwnership != nullptr;
+        m_Taken = take && DeviceCreated();
         if (m_Taken)
-            s.acquireThreadOwnership();
+            Services().AcquireThreadOwnership();
     }
     ~DeviceOwnership()
     {
-        const GraphicsContextServices& s = State().services;
-        if (m_Taken && s.releaseThreadOwnership != nullptr)
-            s.releaseThreadOwnership();
+        if (m_Taken)
+            Services().ReleaseThreadOwnership();
     }
     DeviceOwnership(const DeviceOwnership&) = delete;
     DeviceOwnership& operator=(const DeviceOwnership&) = delete;
@@ -214,8 +214,7 @@ bool SetupPixelFormat(GLContextPlatform::Window window, bool doubleBuffered, boo
     const bool known = state.windowsWithFormat.count(window) != 0;
     if (!known)
     {
-        const GraphicsContextServices& s = state.services;
-        request.stereo = s.getVRStereo != nullptr ? s.getVRStereo() : HasCommandLineArgument("enable-stereoscopic3d");
+        request.stereo = Services().GetVRStereo();
         request.sRGB = !legacyOnly && Platform()->HasColorspace();
     }
     *drawable = Platform()->SetupPixelFormat(window, request);
@@ -248,14 +247,13 @@ bool IsMainThread()
 }
 } // namespace
 
-void SetGraphicsContextServices(const GraphicsContextServices& services)
+bool NullGraphicsContextServicesInterface::GetVRStereo()
 {
-    State().services = services;
+    return HasCommandLineArgument("enable-stereoscopic3d");
 }
-const GraphicsContextServices& GetGraphicsContextServices()
-{
-    return State().services;
-}
+
+SORVI_DEFINE_SEAM(GraphicsContextServicesSeam, GraphicsContextServicesInterface, NullGraphicsContextServicesInterface,
+                  GfxDevice, kRequired)
 
 GLContextVersion GetContextVersionAttribs(GLContextLevel level)
 {
@@ -429,10 +427,8 @@ bool ActivateGraphicsContext(GraphicsContextHandle handle, bool skipDeviceNotify
         DeviceOwnership ownership(onMain);
         result = MakeGraphicsContextCurrent(handle);
     }
-    const GraphicsContextServices& s = State().services;
-    if (!skipDeviceNotify && DeviceCreated() && s.isGLDevice != nullptr && s.isGLDevice() &&
-        s.makeContextCurrent != nullptr)
-        s.makeContextCurrent(handle, onMain);
+    if (!skipDeviceNotify && DeviceCreated() && Services().IsGLDevice())
+        Services().MakeContextCurrent(handle, onMain);
     return result;
 }
 
@@ -447,9 +443,8 @@ void ReleaseWindowGraphicsContext()
     DeviceOwnership ownership(!OnRealDeviceThread());
     if (!(state.current == state.master) && state.current.IsValid())
     {
-        const GraphicsContextServices& s = state.services;
-        if (DeviceCreated() && s.isGLDevice != nullptr && s.isGLDevice() && s.finishDeviceWork != nullptr)
-            s.finishDeviceWork();
+        if (DeviceCreated() && Services().IsGLDevice())
+            Services().FinishDeviceWork();
         GraphicsContextHandle old = state.current;
         ActivateGraphicsContext(state.master, false);
         state.current = state.master;
@@ -476,8 +471,7 @@ void DestroyGraphicsContext(GraphicsContextHandle* handle)
         if (state.master.IsValid())
             MakeGraphicsContextCurrent(state.master);
     }
-    if (state.services.contextDestroyed != nullptr)
-        state.services.contextDestroyed(*handle);
+    Services().ContextDestroyed(*handle);
     GLContextPlatform* platform = Platform();
     if (platform->GetCurrentContext() == record->context)
         platform->MakeCurrent(0, 0);
@@ -512,12 +506,9 @@ void PresentGraphicsContext(GraphicsContextHandle handle)
     if (!handle.IsValid())
         return;
     DeviceOwnership ownership(!OnRealDeviceThread());
-    const GraphicsContextServices& s = State().services;
-    if (s.beforePresent != nullptr)
-        s.beforePresent();
+    Services().BeforePresent();
     Platform()->SwapBuffers(handle.Get()->drawable);
-    if (s.afterPresent != nullptr)
-        s.afterPresent();
+    Services().AfterPresent();
 }
 
 void PresentCurrentGraphicsContext()
@@ -527,16 +518,14 @@ void PresentCurrentGraphicsContext()
 
 bool AcquireGraphicsContextOnThread()
 {
-    const GraphicsContextServices& s = State().services;
-    if (s.getThreadingMode == nullptr || s.getThreadingMode() == 0)
+    if (Services().GetThreadingMode() == 0)
         return true;
     return MakeGraphicsContextCurrent(State().current);
 }
 
 void ReleaseGraphicsContextFromThread()
 {
-    const GraphicsContextServices& s = State().services;
-    if (s.getThreadingMode != nullptr && s.getThreadingMode() != 0 && Platform() != nullptr)
+    if (Services().GetThreadingMode() != 0 && Platform() != nullptr)
         Platform()->MakeCurrent(0, 0);
 }
 

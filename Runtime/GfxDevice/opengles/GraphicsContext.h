@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Runtime/Foundation/Registry/Seam.h"
+
 #include <cstdint>
 
 #include "Runtime/GfxDevice/GLContextLevel.h"
@@ -35,36 +37,58 @@ private:
 };
 
 // What the context code needs of the device and of higher layers; the
-// OpenGL device and the player fill it at start-up. Every member may stay
-// null: no device, no quality settings, no VR device.
-struct GraphicsContextServices
+// OpenGL device installs it when the area registers. The null one answers as
+// with no device, no quality settings and no VR device.
+class GraphicsContextServicesInterface
 {
+public:
     // The device exists, and its graphics API is one of the OpenGL ones.
-    bool (*isDeviceCreated)() = nullptr;
-    bool (*isGLDevice)() = nullptr;
+    virtual bool IsDeviceCreated() = 0;
+    virtual bool IsGLDevice() = 0;
     // The caller is the thread that executes device commands.
-    bool (*isRealDeviceThread)() = nullptr;
+    virtual bool IsRealDeviceThread() = 0;
     // 0 none, 1 threaded client, 2 client without a worker thread.
-    int (*getThreadingMode)() = nullptr;
-    void (*acquireThreadOwnership)() = nullptr;
-    void (*releaseThreadOwnership)() = nullptr;
+    virtual int GetThreadingMode() = 0;
+    virtual void AcquireThreadOwnership() = 0;
+    virtual void ReleaseThreadOwnership() = 0;
     // The device's reaction to a context becoming current; onMainThread picks
     // the main-thread device or the real one.
-    void (*makeContextCurrent)(GraphicsContextHandle handle, bool onMainThread) = nullptr;
+    virtual void MakeContextCurrent(GraphicsContextHandle handle, bool onMainThread) = 0;
     // Finishes all GL work of the device before a context goes away.
-    void (*finishDeviceWork)() = nullptr;
+    virtual void FinishDeviceWork() = 0;
     // A context is about to be deleted: the device forgets what it kept for it
     // (its objects go with the context).
-    void (*contextDestroyed)(GraphicsContextHandle handle) = nullptr;
+    virtual void ContextDestroyed(GraphicsContextHandle handle) = 0;
     // The VR device's stereo query.
-    bool (*getVRStereo)() = nullptr;
+    virtual bool GetVRStereo() = 0;
     // Full-screen mode copies its intermediate target into the window first.
-    void (*beforePresent)() = nullptr;
+    virtual void BeforePresent() = 0;
     // The buffer pool's frame step after a present.
-    void (*afterPresent)() = nullptr;
+    virtual void AfterPresent() = 0;
+
+protected:
+    ~GraphicsContextServicesInterface() = default;
 };
-void SetGraphicsContextServices(const GraphicsContextServices& services);
-const GraphicsContextServices& GetGraphicsContextServices();
+
+class NullGraphicsContextServicesInterface final : public GraphicsContextServicesInterface
+{
+public:
+    bool IsDeviceCreated() override { return false; }
+    bool IsGLDevice() override { return false; }
+    bool IsRealDeviceThread() override { return true; }
+    int GetThreadingMode() override { return 0; }
+    void AcquireThreadOwnership() override {}
+    void ReleaseThreadOwnership() override {}
+    void MakeContextCurrent(GraphicsContextHandle, bool) override {}
+    void FinishDeviceWork() override {}
+    void ContextDestroyed(GraphicsContextHandle) override {}
+    // Stereo when the command line asks for it ("-enable-stereoscopic3d").
+    bool GetVRStereo() override;
+    void BeforePresent() override {}
+    void AfterPresent() override {}
+};
+
+Seam<GraphicsContextServicesInterface>& GraphicsContextServicesSeam();
 
 void SetGraphicsContextClassName(const WString& name);
 // Level obtained, 0 on failure.

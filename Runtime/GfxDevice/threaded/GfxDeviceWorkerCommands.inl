@@ -253,8 +253,7 @@ GFX_WORKER_COMMAND(ApplyShaderPropertiesShared)
     const bool release = ReadWord(ring) != 0;
     m_Real->ApplyShaderPropertiesShared(values);
     if (release && values != nullptr)
-        if (auto drop = GetSharedPropertyValuesHooks().release)
-            drop(values);
+        SharedPropertyValuesSeam()->Release(values);
 }
 
 // The worker's frame time leaves out its waits for the client.

@@ -24,9 +24,8 @@ GfxDisplayList::~GfxDisplayList()
 {
     for (GfxDisplayList* list : calledLists)
         list->Release();
-    if (auto release = GetSharedPropertyValuesHooks().release)
-        for (SharedPropertyValues* values : heldValues)
-            release(values);
+    for (SharedPropertyValues* values : heldValues)
+        SharedPropertyValuesSeam()->Release(values);
 }
 
 void GfxDisplayList::Call(const PropertyValueSheet* sheet)

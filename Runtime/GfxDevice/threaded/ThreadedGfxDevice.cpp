@@ -402,7 +402,18 @@ ThreadedGfxDevice* CreateSecondaryGfxClient(ThreadedGfxDevice& main)
     return client;
 }
 
+namespace
+{
+class ThreadedGfxDeviceClients final : public GfxDeviceClientInterface
+{
+public:
+    GfxDevice* MakeDevice(GraphicsApiKind api, uint32_t flags) override { return CreateThreadedGfxDevice(api, flags); }
+};
+
+ThreadedGfxDeviceClients s_ThreadedClients;
+} // namespace
+
 void RegisterThreadedGfxDevice()
 {
-    SetGfxDeviceClientMaker(&CreateThreadedGfxDevice);
+    GfxDeviceClientSeam().Install(&s_ThreadedClients);
 }

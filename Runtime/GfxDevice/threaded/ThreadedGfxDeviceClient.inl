@@ -226,8 +226,8 @@ GFX_CLIENT(ApplyShaderProperties)(const PropertyValueSheet* sheet)
 }
 GFX_CLIENT(ApplyShaderPropertiesShared)(SharedPropertyValues* values)
 {
-    const SharedPropertyValuesHooks& hooks = GetSharedPropertyValuesHooks();
-    if (!m_Recording || hooks.addRef == nullptr || hooks.release == nullptr)
+    SharedPropertyValuesInterface* counts = SharedPropertyValuesSeam().Installed();
+    if (!m_Recording || counts == nullptr)
     {
         ForwardOwned<kGfxOp_ApplyShaderPropertiesShared>(values);
         return;
@@ -235,7 +235,7 @@ GFX_CLIENT(ApplyShaderPropertiesShared)(SharedPropertyValues* values)
     const PropertySheetData* data = AsPropertySheetData(values);
     if (data == nullptr || data->GetPropertyCount() == 0)
         return;
-    hooks.addRef(values);
+    counts->AddRef(values);
     // Inside a display list the list holds the reference; else the worker
     // drops it after applying.
     const bool workerReleases = !m_InDisplayList;

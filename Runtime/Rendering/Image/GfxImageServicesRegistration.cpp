@@ -11,17 +11,6 @@
 
 namespace
 {
-bool ConvertPixels(int sourceFormat, const void* source, int sourceRowBytes, int destinationFormat, void* destination,
-                   int destinationRowBytes, int width, int height)
-{
-    if (!IsImageFormat(sourceFormat) || !IsImageFormat(destinationFormat))
-        return false;
-    const ImageView from(width, height, sourceRowBytes, sourceFormat, const_cast<void*>(source));
-    ImageView to(width, height, destinationRowBytes, destinationFormat, destination);
-    to.BlitImage(from, 0);
-    return true;
-}
-
 // One block-compressed image into tightly packed rows of the destination
 // format. The decoder writes whole 4x4 blocks, so sizes that are not whole
 // blocks go through a padded buffer first.
@@ -47,16 +36,38 @@ bool DecompressPixels(int sourceFormat, int destinationFormat, int width, int he
                rowBytes);
     return true;
 }
+
+class ImageLayerServices final : public GfxImageServicesInterface
+{
+public:
+    uint32_t CalculateImageSize(int width, int height, int format) override
+    {
+        return ::CalculateImageSize(width, height, format);
+    }
+    bool IsCompressedFormat(int format) override { return IsCompressedTextureFormat(format); }
+    bool ConvertPixels(int sourceFormat, const void* source, int sourceRowBytes, int destinationFormat,
+                       void* destination, int destinationRowBytes, int width, int height) override
+    {
+        if (!IsImageFormat(sourceFormat) || !IsImageFormat(destinationFormat))
+            return false;
+        const ImageView from(width, height, sourceRowBytes, sourceFormat, const_cast<void*>(source));
+        ImageView to(width, height, destinationRowBytes, destinationFormat, destination);
+        to.BlitImage(from, 0);
+        return true;
+    }
+    bool CanDecompress() override { return true; }
+    bool Decompress(int sourceFormat, int destinationFormat, int width, int height, const void* source,
+                    void* destination) override
+    {
+        return DecompressPixels(sourceFormat, destinationFormat, width, height, source, destination);
+    }
+    int RowBytes(int width, int format) override { return GetRowBytesFromWidthAndFormat(width, format); }
+};
+
+ImageLayerServices s_ImageLayerServices;
 } // namespace
 
 void InstallGfxImageServices()
 {
-    GfxImageServices services;
-    services.calculateImageSize = [](int width, int height, int format)
-    { return CalculateImageSize(width, height, format); };
-    services.isCompressedFormat = [](int format) { return IsCompressedTextureFormat(format); };
-    services.convertPixels = ConvertPixels;
-    services.decompress = DecompressPixels;
-    services.rowBytes = [](int width, int format) { return GetRowBytesFromWidthAndFormat(width, format); };
-    SetGfxImageServices(services);
+    GfxImageServicesSeam().Install(&s_ImageLayerServices);
 }

@@ -32,22 +32,42 @@ struct FrameSide
 FrameSide s_MainSide;
 FrameSide s_RenderSide;
 
-// The device's end of frame closes the main side's frame of dynamic geometry.
-int32_t AdvanceRenderFrame()
+// The devices make their generic buffers here.
+class GenericBufferMaker final : public GenericDynamicGeometryBufferInterface
 {
-    return static_cast<int32_t>(GenericDynamicGeometryBuffer::AdvanceMainThreadFrame());
-}
+public:
+    DynamicGeometryBuffer* Create(GfxDevice* device, int32_t mode, int32_t vertexBytes, int32_t indexBytes) override
+    {
+        return GenericDynamicGeometryBuffer::Create(device, mode, vertexBytes, indexBytes);
+    }
+};
+
+// The device's end of frame closes the main side's frame of dynamic geometry;
+// the render-texture steps belong to no module of this build yet.
+class DynamicGeometryModule final : public GfxDeviceModuleInterface
+{
+public:
+    int32_t AdvanceRenderFrame() override
+    {
+        return static_cast<int32_t>(GenericDynamicGeometryBuffer::AdvanceMainThreadFrame());
+    }
+    void CreateRenderTextureMap() override {}
+    void DestroyRenderTextureMap() override {}
+    void ActivateBackBuffer() override {}
+    void DestroyGraphicsJobDevices() override {}
+    void ReleaseRenderTextureResources() override {}
+    void ReloadTextures() override {}
+};
+
+GenericBufferMaker s_GenericBufferMaker;
+DynamicGeometryModule s_DynamicGeometryModule;
+
 } // namespace
 
 void InstallDynamicGeometryHooks()
 {
-    SetGenericDynamicGeometryBufferMaker(&GenericDynamicGeometryBuffer::Create);
-    GfxDeviceModuleHooks hooks = GetGfxDeviceModuleHooks();
-    if (hooks.advanceRenderFrame == nullptr)
-    {
-        hooks.advanceRenderFrame = &AdvanceRenderFrame;
-        SetGfxDeviceModuleHooks(hooks);
-    }
+    GenericDynamicGeometryBufferSeam().Install(&s_GenericBufferMaker);
+    GfxDeviceModuleSeam().Install(&s_DynamicGeometryModule);
 }
 
 DynamicGeometryBuffer* GenericDynamicGeometryBuffer::Create(GfxDevice* device, int32_t, int32_t, int32_t)

@@ -164,9 +164,25 @@ int32_t CopyVerticesForDynamicBatch(const DynamicBatchVertexSource* source, uint
     return vertexCount;
 }
 
+namespace
+{
+class MeshVertexCopy final : public DynamicBatchVertexCopyInterface
+{
+public:
+    int32_t CopyVertices(const DynamicBatchVertexSource* source, uint32_t channelMask, uint8_t* destination,
+                         const Matrix4x4f& matrix, int32_t firstVertex, int32_t vertexCount, uint32_t flags,
+                         int32_t color) override
+    {
+        return CopyVerticesForDynamicBatch(source, channelMask, destination, matrix, firstVertex, vertexCount, flags,
+                                           color);
+    }
+};
+MeshVertexCopy s_VertexCopy;
+} // namespace
+
 void InstallMeshBatchingServices()
 {
-    SetDynamicBatchVertexCopier(&CopyVerticesForDynamicBatch);
+    DynamicBatchVertexCopySeam().Install(&s_VertexCopy);
 }
 
 bool MeshDynamicBatch::CanBatch(const MeshSharedState& mesh, int32_t subMesh, uint32_t channelMask)

@@ -61,21 +61,27 @@ void DeleteIfPresent(GfxDevice* device, GfxBuffer*& buffer)
 
 // The device declaration of a dynamic chunk's layout restricted to the
 // channels a draw reads (immediate mode, dynamic batching).
-VertexDeclaration* DeclarationOfDynamicLayout(GfxDevice& device, const DynamicVertexLayout& dynamic,
-                                              uint32_t channelMask)
+class DynamicLayoutDeclarations final : public VertexDeclarationSourceInterface
 {
-    static_assert(sizeof(ChannelInfo) == 4 && kShaderChannelCount == 8);
-    VertexChannelLayout layout{};
-    for (int c = 0; c < kShaderChannelCount; ++c)
-        if ((channelMask & (1u << c)) != 0)
-            memcpy(&layout.channels[c], dynamic.channels[c], sizeof(ChannelInfo));
-    return device.GetVertexDeclaration(layout);
-}
+public:
+    VertexDeclaration* GetDeclaration(GfxDevice& device, const DynamicVertexLayout& dynamic,
+                                      uint32_t channelMask) override
+    {
+        static_assert(sizeof(ChannelInfo) == 4 && kShaderChannelCount == 8);
+        VertexChannelLayout layout{};
+        for (int c = 0; c < kShaderChannelCount; ++c)
+            if ((channelMask & (1u << c)) != 0)
+                memcpy(&layout.channels[c], dynamic.channels[c], sizeof(ChannelInfo));
+        return device.GetVertexDeclaration(layout);
+    }
+};
+
+DynamicLayoutDeclarations s_DynamicLayoutDeclarations;
 } // namespace
 
 void InstallVertexDeclarationSource()
 {
-    SetVertexDeclarationSource(&DeclarationOfDynamicLayout);
+    VertexDeclarationSourceSeam().Install(&s_DynamicLayoutDeclarations);
 }
 
 DrawBuffersRange GetSubMeshDrawRange(const Mesh::SubMeshRange& subMesh)

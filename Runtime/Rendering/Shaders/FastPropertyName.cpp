@@ -150,15 +150,12 @@ void CreatePropertyNameRegistry()
         s_Pending.entries[i].target->index = ResolveName(*registry, s_Pending.entries[i].name);
     s_Pending.count = 0;
     s_Registry = registry;
-    // Program parameter sets name their parameters through the registry.
-    SetShaderPropertyNameResolver(&GetPropertyIDFromString);
 }
 
 void DestroyPropertyNameRegistry()
 {
     if (s_Registry == nullptr)
         return;
-    SetShaderPropertyNameResolver(nullptr);
     s_Guard.WriteLock();
     PropertyNameRegistry* registry = s_Registry;
     s_Registry = nullptr;
@@ -203,4 +200,22 @@ int32_t GetPropertyIDFromNameHash(uint32_t hash)
     }
     s_Guard.ReadUnlock();
     return result;
+}
+
+namespace
+{
+// Program parameter sets name their parameters through the registry (every
+// name unset while it does not exist).
+class RegistryPropertyNames final : public ShaderPropertyNameInterface
+{
+public:
+    int32_t Resolve(const char* name) override { return GetPropertyIDFromString(name); }
+};
+
+RegistryPropertyNames s_RegistryPropertyNames;
+} // namespace
+
+void InstallShaderPropertyNames()
+{
+    ShaderPropertyNameSeam().Install(&s_RegistryPropertyNames);
 }

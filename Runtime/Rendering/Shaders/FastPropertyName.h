@@ -54,6 +54,8 @@ bool PropertyNameRegistryExists();
 
 // The id of a text; -1 before the registry exists.
 int32_t GetPropertyIDFromString(const char* name);
+// The device layer's name lookup, through the registry.
+void InstallShaderPropertyNames();
 // CRC-32 of the text masked with 0x0FFFFFFF.
 uint32_t GetPropertyNameHash(const char* name);
 // The id of the last registered name, in text order, whose hash matches; -1

@@ -85,17 +85,6 @@ void ConvertUploadImagesJob(void* userData)
                      command.images[1]);
 }
 
-void RunSliceHook(GfxDevice* device, int32_t timeSliceMs, int32_t bufferSizeMB, int32_t)
-{
-    if (device != nullptr)
-        GetAsyncUploadManager().ProcessUploads(*device, timeSliceMs, bufferSizeMB, DeviceTextureId());
-}
-
-bool IsUnfinishedHook(uint32_t fence, uint32_t request)
-{
-    AsyncUploadCommand* command = GetAsyncUploadManager().FindCommand(fence);
-    return command != nullptr && !GetAsyncUploadManager().IsCommandComplete(command, request);
-}
 } // namespace
 
 AsyncUploadRingBuffer::AsyncUploadRingBuffer(uint32_t size)
@@ -564,17 +553,12 @@ AsyncUploadManager& GetAsyncUploadManager()
     {
         s_Manager = new AsyncUploadManager();
         s_Manager->SetReadManager(GetAsyncReadManager());
-        GfxAsyncUploadHooks hooks;
-        hooks.runSlice = &RunSliceHook;
-        hooks.isUnfinished = &IsUnfinishedHook;
-        SetGfxAsyncUploadHooks(hooks);
     }
     return *s_Manager;
 }
 
 void DestroyAsyncUploadManager()
 {
-    SetGfxAsyncUploadHooks(GfxAsyncUploadHooks());
     delete s_Manager;
     s_Manager = nullptr;
 }
@@ -647,4 +631,32 @@ void QueueAsyncUpload(Texture& texture, uint32_t uploadFlags)
                           &texture);
     }
     texture.GetAsyncUploadHandle() = manager.QueueCommand(command);
+}
+
+namespace
+{
+// The device's upload operations reach the manager while it exists.
+class DeviceUploads final : public GfxAsyncUploadInterface
+{
+public:
+    void RunSlice(GfxDevice* device, int32_t timeSliceMs, int32_t bufferSizeMB, int32_t) override
+    {
+        if (device != nullptr && s_Manager != nullptr)
+            s_Manager->ProcessUploads(*device, timeSliceMs, bufferSizeMB, DeviceTextureId());
+    }
+    bool IsUnfinished(uint32_t fence, uint32_t request) override
+    {
+        if (s_Manager == nullptr)
+            return false;
+        AsyncUploadCommand* command = s_Manager->FindCommand(fence);
+        return command != nullptr && !s_Manager->IsCommandComplete(command, request);
+    }
+};
+
+DeviceUploads s_DeviceUploads;
+} // namespace
+
+void InstallGfxAsyncUpload()
+{
+    GfxAsyncUploadSeam().Install(&s_DeviceUploads);
 }

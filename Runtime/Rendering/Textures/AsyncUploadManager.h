@@ -174,6 +174,8 @@ private:
 // The process-wide manager (made on first use); Destroy frees it.
 AsyncUploadManager& GetAsyncUploadManager();
 void DestroyAsyncUploadManager();
+// The device layer's upload operations, reaching the manager while it exists.
+void InstallGfxAsyncUpload();
 
 // Queues the streamed upload of a texture whose pixel bytes lie in a resource file.
 void QueueAsyncUpload(Texture& texture, uint32_t uploadFlags);

@@ -71,26 +71,26 @@ FakeManagedClass ManagedClass(const char* name, const char* nameSpace, const Fak
 
 // Managed strings and exceptions of a pretend runtime: a managed string is a
 // std::u16string, a raised exception is recorded.
-struct ManagedSide
+struct ManagedSide final : ScriptingBindingServicesInterface
 {
-    ManagedSide()
+    ManagedSide() { s_Raised.clear(); }
+
+    const uint16_t* StringChars(ScriptingStringPtr text, int32_t* length) override
     {
-        s_Raised.clear();
-        ScriptingBindingServices services;
-        services.stringChars = [](ScriptingStringPtr text, int32_t* length)
-        {
-            const std::u16string* units = reinterpret_cast<const std::u16string*>(text);
-            *length = static_cast<int32_t>(units->size());
-            return reinterpret_cast<const uint16_t*>(units->data());
-        };
-        services.raiseException = [](const char* exceptionClass, const char* message)
-        { s_Raised.emplace_back(exceptionClass, message); };
-        SetScriptingBindingServices(services);
+        const std::u16string* units = reinterpret_cast<const std::u16string*>(text);
+        *length = static_cast<int32_t>(units->size());
+        return reinterpret_cast<const uint16_t*>(units->data());
     }
-    ~ManagedSide() { SetScriptingBindingServices(ScriptingBindingServices()); }
+    void RaiseException(const char* exceptionClass, const char* message) override
+    {
+        s_Raised.emplace_back(exceptionClass, message);
+    }
 
     static ScriptingStringPtr String(std::u16string& text) { return reinterpret_cast<ScriptingStringPtr>(&text); }
     static inline std::vector<std::pair<std::string, std::string>> s_Raised;
+
+private:
+    ScopedSeamInstall<ScriptingBindingServicesInterface> m_Installed{ScriptingBindingServicesSeam(), this};
 };
 
 TEST_F(GameObjectQueriesTest, ScriptTagNamesMapToIndicesOrRaise)

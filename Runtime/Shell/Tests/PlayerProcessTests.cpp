@@ -295,6 +295,8 @@ TEST_F(PlayerProcessTest, SampleGameLogsItsStatusAndQuitsByItself)
     const std::string& output = run.Output();
     for (const char* line : {"Sample: 1 s, frame ", "Sample: 2 s, frame ", "Sample: 3 s, frame ", "Sample: quitting"})
         EXPECT_NE(output.find(line), std::string::npos) << line << "\n" << output;
+    // The player's own start-up installed every seam it needs.
+    EXPECT_EQ(output.find("Required seam"), std::string::npos) << output;
 }
 
 // The frame count the sample's status line gives for a second of game time;

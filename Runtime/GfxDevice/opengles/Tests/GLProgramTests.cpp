@@ -63,6 +63,12 @@ int32_t ResolveName(const char* name)
     return int32_t(g_Names.size());
 }
 
+class ChildPropertyNames final : public ShaderPropertyNameInterface
+{
+public:
+    int32_t Resolve(const char* name) override { return ResolveName(name); }
+};
+
 // The bits of every glMemoryBarrier, recorded behind the counting wrapper.
 std::vector<GLbitfield> g_Barriers;
 PFNGLMEMORYBARRIERPROC g_RealBarrier = nullptr;
@@ -1033,7 +1039,8 @@ TEST(GLProgramChild, DISABLED_Scenario)
     SetGLContextPlatform(platform);
     ResetGfxDeviceSelection();
     ParseGfxDeviceCommandLine();
-    SetShaderPropertyNameResolver(ResolveName);
+    ChildPropertyNames names;
+    ScopedSeamInstall<ShaderPropertyNameInterface> installedNames(ShaderPropertyNameSeam(), &names);
     BuildBuiltinShaderParamNames();
     CreateLogMessageOnceSet();
     static TestApplicationFolders folders;
@@ -1072,7 +1079,6 @@ TEST(GLProgramChild, DISABLED_Scenario)
     DestroyGfxResourceIdMap();
     SetGLContextPlatform(nullptr);
     DestroyGLContextPlatform(platform);
-    SetShaderPropertyNameResolver(nullptr);
     DestroyBuiltinShaderParamNames();
     DestroyLogMessageOnceSet();
     ApplicationFolderSeam().Install(previousFolders);

@@ -95,6 +95,24 @@ private:
     Context m_Next = 0;
 };
 
+// The context code without a device.
+class DeviceLessServices final : public GraphicsContextServicesInterface
+{
+public:
+    bool IsDeviceCreated() override { return false; }
+    bool IsGLDevice() override { return false; }
+    bool IsRealDeviceThread() override { return true; }
+    int GetThreadingMode() override { return 0; }
+    void AcquireThreadOwnership() override {}
+    void ReleaseThreadOwnership() override {}
+    void MakeContextCurrent(GraphicsContextHandle, bool) override {}
+    void FinishDeviceWork() override {}
+    void ContextDestroyed(GraphicsContextHandle) override {}
+    bool GetVRStereo() override { return GraphicsContextServicesSeam().GetNullImplementation().GetVRStereo(); }
+    void BeforePresent() override {}
+    void AfterPresent() override {}
+};
+
 class GraphicsContextRules : public ::testing::Test
 {
 protected:
@@ -102,7 +120,6 @@ protected:
     {
         SetCommandLine({});
         ResetGraphicsContextStateForTests();
-        SetGraphicsContextServices(GraphicsContextServices());
         SetGLContextPlatform(&platform);
         s_LegacyVersion = "4.5 (Compatibility Profile) Mesa";
     }
@@ -121,6 +138,8 @@ protected:
     }
 
     ScriptedPlatform platform;
+    DeviceLessServices services;
+    ScopedSeamInstall<GraphicsContextServicesInterface> installedServices{GraphicsContextServicesSeam(), &services};
 
 private:
     std::vector<const char*> m_Arguments;

@@ -76,18 +76,23 @@ struct CountedSheet : PropertySheetData
 {
     std::atomic<int32_t> references{1};
 };
-void AddRefSheet(SharedPropertyValues* values)
+class CountedSheets final : public SharedPropertyValuesInterface
 {
-    reinterpret_cast<CountedSheet*>(values)->references.fetch_add(1);
-}
-void ReleaseSheet(SharedPropertyValues* values)
-{
-    reinterpret_cast<CountedSheet*>(values)->references.fetch_sub(1);
-}
+public:
+    void AddRef(SharedPropertyValues* values) override
+    {
+        reinterpret_cast<CountedSheet*>(values)->references.fetch_add(1);
+    }
+    void Release(SharedPropertyValues* values) override
+    {
+        reinterpret_cast<CountedSheet*>(values)->references.fetch_sub(1);
+    }
+};
 
 TEST_F(ThreadedGfxDeviceConcurrencyTest, SharedValuesAreHeldUntilTheWorkerOrTheListIsDone)
 {
-    SetSharedPropertyValuesHooks(SharedPropertyValuesHooks{&AddRefSheet, &ReleaseSheet});
+    CountedSheets counts;
+    ScopedSeamInstall<SharedPropertyValuesInterface> installed(SharedPropertyValuesSeam(), &counts);
     InstallTestPropertyNames();
     CountedSheet sheet;
     const float one = 1.0f;
@@ -116,8 +121,7 @@ TEST_F(ThreadedGfxDeviceConcurrencyTest, SharedValuesAreHeldUntilTheWorkerOrTheL
     list->Release();
     EXPECT_EQ(sheet.references.load(), 1);
     SetGfxDeviceForThread(previous);
-    SetSharedPropertyValuesHooks(SharedPropertyValuesHooks{});
-    SetShaderPropertyNameResolver(nullptr);
+    RemoveTestPropertyNames();
 }
 
 TEST_F(ThreadedGfxDeviceConcurrencyTest, MirroredStateAnswersBeforeTheWorkerRuns)
@@ -342,7 +346,7 @@ void BatchTwoStrips(GfxDevice& device, const std::function<void()>& beforeEnd)
 
 TEST_F(ThreadedGfxDeviceConcurrencyTest, BatchedMeshesTravelAsCopiesAndFillTheChunkAsDirectCalls)
 {
-    ScopedVertexCopier copier(&CopyTwoStreamVertices);
+    ScopedVertexCopy copier(&CopyTwoStreamVertices);
     TestRealDevice* direct = ScopedTestRealDevice::MakeDirect();
     BatchTwoStrips(*direct, [] {});
     // The worker waits at the batch's start until the caller's memory is gone.
@@ -368,7 +372,7 @@ TEST_F(ThreadedGfxDeviceConcurrencyTest, BatchedMeshesTravelAsCopiesAndFillTheCh
 
 TEST_F(ThreadedGfxDeviceConcurrencyTest, BatchedMeshOutsideItsDataIsRefusedAndTheStreamStaysInStep)
 {
-    ScopedVertexCopier copier(&CopyTwoStreamVertices);
+    ScopedVertexCopy copier(&CopyTwoStreamVertices);
     LogCapture log;
     TwoStreamMesh mesh;
     mesh.source.dataSize -= 1; // the last colour is cut short

@@ -395,7 +395,7 @@ public:
         const float color[4] = {1, 0, 0, 1};
         material.AddProperty(kShaderPropVector, TestPropertyId("_Color"), color, 0);
     }
-    ~FloatPatchPass() { SetShaderPropertyNameResolver(nullptr); }
+    ~FloatPatchPass() { RemoveTestPropertyNames(); }
 
     // Ending the recording runs the list once with endSheet.
     DisplayList* Record(GfxDevice& device, const PropertyValueSheet* endSheet = nullptr)

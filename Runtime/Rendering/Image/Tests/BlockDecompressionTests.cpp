@@ -242,8 +242,8 @@ TEST(BlockDecompressionTest, DecompressionIsNeededForUnsupportedCompressedFormat
 // sizes that are not whole blocks.
 TEST(BlockDecompressionTest, DeviceServiceWritesTightRows)
 {
-    const GfxImageServices& services = GetGfxImageServices();
-    ASSERT_NE(services.decompress, nullptr);
+    GfxImageServicesInterface& services = GfxImageServicesSeam().Get();
+    ASSERT_TRUE(services.CanDecompress());
     // Four DXT1 blocks of a 6 x 6 image: red, green, blue and white.
     const uint16_t colours[4] = {0xF800, 0x07E0, 0x001F, 0xFFFF};
     uint8_t blocks[4 * 8] = {};
@@ -253,11 +253,11 @@ TEST(BlockDecompressionTest, DeviceServiceWritesTightRows)
         memcpy(blocks + 8 * b + 2, &colours[b], 2);
     }
     std::vector<uint8_t> pixels(6 * 6 * 4 + 4, 0xEE);
-    ASSERT_TRUE(services.decompress(kTexFormatDXT1, kTexFormatRGBA32, 6, 6, blocks, pixels.data()));
+    ASSERT_TRUE(services.Decompress(kTexFormatDXT1, kTexFormatRGBA32, 6, 6, blocks, pixels.data()));
     const uint8_t expected[4][4] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 255}};
     for (int y = 0; y < 6; ++y)
         for (int x = 0; x < 6; ++x)
             EXPECT_EQ(0, memcmp(&pixels[size_t(y * 6 + x) * 4], expected[(y / 4) * 2 + x / 4], 4)) << x << "," << y;
     EXPECT_EQ(pixels[6 * 6 * 4], 0xEE) << "nothing past the image";
-    EXPECT_FALSE(services.decompress(kTexFormatDXT1, kTexFormatRGBA32, 0, 6, blocks, pixels.data()));
+    EXPECT_FALSE(services.Decompress(kTexFormatDXT1, kTexFormatRGBA32, 0, 6, blocks, pixels.data()));
 }

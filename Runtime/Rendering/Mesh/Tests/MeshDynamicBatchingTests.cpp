@@ -45,7 +45,7 @@ struct TwoStreamVertices
 
 TEST(MeshDynamicBatchingTest, TheStartUpInstallsTheMeshVertexCopy)
 {
-    EXPECT_EQ(GetDynamicBatchVertexCopier(), &CopyVerticesForDynamicBatch);
+    EXPECT_TRUE(DynamicBatchVertexCopySeam().IsInstalled());
 }
 
 TEST(MeshDynamicBatchingTest, VerticesOfEveryStreamAreTransformedAndPacked)

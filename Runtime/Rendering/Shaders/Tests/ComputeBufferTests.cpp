@@ -12,10 +12,16 @@
 namespace
 {
 std::vector<std::string> s_Raised;
-void Raise(const char* exceptionClass, const char* message)
+// Raised exceptions are recorded; the tests pass no managed strings.
+class RecordedExceptions final : public ScriptingBindingServicesInterface
 {
-    s_Raised.push_back(std::string(exceptionClass) + ": " + message);
-}
+public:
+    const uint16_t* StringChars(ScriptingStringPtr, int32_t*) override { return nullptr; }
+    void RaiseException(const char* exceptionClass, const char* message) override
+    {
+        s_Raised.push_back(std::string(exceptionClass) + ": " + message);
+    }
+};
 
 class ComputeBufferTest : public ::testing::Test
 {
@@ -25,13 +31,9 @@ protected:
         SetRealGfxDevice(&device);
         SetGfxDeviceForThread(&device);
         s_Raised.clear();
-        ScriptingBindingServices services;
-        services.raiseException = &Raise;
-        SetScriptingBindingServices(services);
     }
     void TearDown() override
     {
-        SetScriptingBindingServices(ScriptingBindingServices());
         SetGfxDeviceForThread(nullptr);
         SetRealGfxDevice(nullptr);
     }
@@ -44,6 +46,8 @@ protected:
         return calls;
     }
     LoggingGfxDevice device;
+    RecordedExceptions m_Exceptions;
+    ScopedSeamInstall<ScriptingBindingServicesInterface> m_Installed{ScriptingBindingServicesSeam(), &m_Exceptions};
 };
 
 TEST_F(ComputeBufferTest, TransfersWholeElementsOnly)

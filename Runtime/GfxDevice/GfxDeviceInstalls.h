@@ -1,0 +1,13 @@
+#pragma once
+
+// What the graphics device layer installs when the area registers (see
+// GfxDeviceRegistration.cpp); each is defined beside the code it installs.
+// RegisterGfxDeviceGLES (opengles/GfxDeviceGLES.h) fills the device
+// creator table at the core level.
+
+// Services: the device as the shell's screen manager, screenshots and main
+// window see it; the OpenGL back end's window contexts and what its context
+// code asks of the device.
+void InstallGfxScreenServices();
+void InstallGLWindowContext();
+void InstallGLContextServices();
