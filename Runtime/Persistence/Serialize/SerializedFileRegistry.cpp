@@ -9,6 +9,7 @@
 #include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/InstanceIDMap.h"
+#include "Runtime/Persistence/Loading/AwakeFromLoadQueue.h"
 #include "Runtime/Persistence/Loading/PendingObjectTable.h"
 #include "Runtime/Persistence/Serialize/Remapper.h"
 #include "Runtime/Persistence/Serialize/ResourceImage.h"
@@ -634,6 +635,6 @@ bool SerializedFileRegistry::TryTakeReadyObject(int32_t instanceID, Object*& out
     }
     m_PendingLock.Unlock();
     if (out != nullptr)
-        out->OnCreatedOrLoaded(kAwakeModeLoaded);
+        AwakeFromLoadQueue::AwakeSingleLoadedObject(*out);
     return true;
 }
