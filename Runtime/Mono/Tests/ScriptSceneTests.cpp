@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Foundation/Files/FileSystem.h"
+#include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Mono/JsonFieldCommands.h"
 #include "Runtime/Mono/ManagedCall.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -253,6 +254,45 @@ TEST(ScriptFieldSceneTest, BehaviourFieldsSurviveTheWriterAndTheLoader)
     for (const char* name : {"SceneFields", "FlagHolder"})
         if (MonoScript* loadedScript = FindLoaded<MonoScript>(name))
             DestroyObjectInstance(loadedScript);
+    GetFileSystem().ReleaseMemoryHandler();
+}
+
+// A behaviour read before its script (whose file is not loaded yet) keeps
+// the script the loading thread found for it, without loading recursively.
+TEST(ScriptSceneTest, ABehaviourReadBeforeItsScriptKeepsTheScriptItWasHanded)
+{
+    BehaviourTestWorld world;
+    GetFileSystem().AcquireMemoryHandler();
+    MonoScript* script = world.Script("RunsEarly");
+    SerializedFileWriter scripts;
+    scripts.AddEngineObject(*script, 1);
+    ASSERT_TRUE(scripts.WriteToFile("mem:/later/scripts.assets"));
+    GameObject* hero = CreateGameObjectWithTransform("EarlyHero");
+    auto* behaviour = static_cast<MonoBehaviour*>(AddComponentUnchecked(*hero, TypeOf<MonoBehaviour>()));
+    behaviour->SetScript(script);
+    SerializedFileWriter level;
+    const Object* objects[] = {hero, hero->GetTransform(), behaviour};
+    for (size_t i = 0; i < 3; ++i)
+        level.MapInstanceID(objects[i]->GetInstanceID(), static_cast<int64_t>(i + 1));
+    level.MapInstanceID(script->GetInstanceID(), "mem:/later/scripts.assets", 1);
+    for (size_t i = 0; i < 3; ++i)
+        level.AddEngineObject(*const_cast<Object*>(objects[i]), static_cast<int64_t>(i + 1));
+    ASSERT_TRUE(level.WriteToFile("mem:/later/level.assets"));
+    DestroyObjectHierarchy(*hero);
+
+    LogCapture log;
+    ASSERT_EQ(GetSerializedFileRegistry().LoadFileCompletely(String("mem:/later/level.assets")), 0);
+    for (const std::string& message : log.Messages())
+        EXPECT_EQ(message.find("Recursive Serialization"), std::string::npos) << message;
+    GameObject* loadedHero = FindLoaded<GameObject>("EarlyHero");
+    ASSERT_NE(loadedHero, nullptr);
+    MonoBehaviour* loaded = loadedHero->FindComponent<MonoBehaviour>();
+    ASSERT_NE(loaded, nullptr);
+    MonoScript* loadedScript = FindLoaded<MonoScript>("RunsEarly");
+    ASSERT_NE(loadedScript, nullptr);
+    EXPECT_EQ(loaded->GetScript(), loadedScript);
+    DestroyObjectHierarchy(*loadedHero);
+    DestroyObjectInstance(loadedScript);
     GetFileSystem().ReleaseMemoryHandler();
 }
 } // namespace
