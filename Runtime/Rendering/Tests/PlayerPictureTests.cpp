@@ -62,7 +62,7 @@ std::string PictureDescription(bool msaa = false)
            triple(kUnlit) +
            " 1\n"
            "material Grey \"Sample/Lit Color\" color 0.8 0.8 0.8 1\n"
-           "scene Assets/Scenes/Picture.unity\n"
+           "scene Assets/Scenes/Picture.sorvi\n"
            "object \"Main Camera\" position " +
            triple(kCameraPosition) + " clear 2" + (msaa ? "" : " msaa 0") +
            " components Camera\n"

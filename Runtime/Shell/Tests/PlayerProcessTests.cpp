@@ -121,7 +121,7 @@ protected:
         DataFolderDescription description;
         description.product = "Test Game";
         ComposedScene scene;
-        scene.path = "Assets/Scenes/Test.unity";
+        scene.path = "Assets/Scenes/Test.sorvi";
         ComposedObject camera;
         camera.name = "Main Camera";
         camera.components = {"Camera"};
