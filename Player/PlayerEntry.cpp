@@ -46,5 +46,8 @@ int main(int argc, char** argv)
         return 2;
     }
     InstallScreenshotOption();
-    return PlayerMain();
+    const int result = FinishScreenshotOption(PlayerMain(), error);
+    if (!error.empty())
+        fprintf(stderr, "SorviPlayer: %s\n", error.c_str());
+    return result;
 }
