@@ -116,6 +116,7 @@ protected:
         ASSERT_TRUE(ComposeDataFolder(description, DataFolder(), error)) << error;
     }
 
+public:
     static DataFolderDescription Game()
     {
         DataFolderDescription description;
@@ -130,6 +131,7 @@ protected:
         return description;
     }
 
+protected:
     // Runs in batch mode until the engine reports its version (logged once
     // the quit signals are handled), then asks it to quit. The report is
     // looked for in the log file when one is given, else in the output.
@@ -232,10 +234,10 @@ TEST_F(PlayerProcessTest, LogFileOptions)
 
 // A game whose camera carries the probe behaviour and whose light listens
 // for the quit; the scripts come compiled beside the player.
-TEST_F(PlayerProcessTest, ScriptedGameRunsItsUpdatesAndQuitsThroughTheQuitSequence)
+DataFolderDescription ScriptedGame()
 {
     const fs::path built = fs::path(BuiltPlayerPath()).parent_path();
-    DataFolderDescription description = Game();
+    DataFolderDescription description = PlayerProcessTest::Game();
     description.scriptAssembly = "PlayerProbe.dll";
     description.assemblies = {(built.parent_path() / "Managed" / "SorviEngine.dll").string(),
                               (built / "PlayerProbe.dll").string()};
@@ -244,7 +246,12 @@ TEST_F(PlayerProcessTest, ScriptedGameRunsItsUpdatesAndQuitsThroughTheQuitSequen
     light.name = "Light";
     light.scripts = {"QuitListener"};
     description.scenes[0].objects.push_back(light);
-    Compose(description);
+    return description;
+}
+
+TEST_F(PlayerProcessTest, ScriptedGameRunsItsUpdatesAndQuitsThroughTheQuitSequence)
+{
+    Compose(ScriptedGame());
 
     PlayerRun run(m_Player, {"-batchmode", "-nographics", "-logfile", "-"});
     EXPECT_EQ(run.Finish(), 0);
@@ -269,6 +276,19 @@ TEST_F(PlayerProcessTest, SampleGameLogsItsStatusAndQuitsByItself)
     const std::string& output = run.Output();
     for (const char* line : {"Sample: 1 s, frame ", "Sample: 2 s, frame ", "Sample: 3 s, frame ", "Sample: quitting"})
         EXPECT_NE(output.find(line), std::string::npos) << line << "\n" << output;
+}
+
+// Command-line words and data folder paths are bytes: ones that are not
+// UTF-8 still reach a game that plays.
+TEST_F(PlayerProcessTest, ArgumentsAndDataFoldersThatAreNotUTF8Play)
+{
+    const std::string folder = m_Folder.Path() + "/Game\xff\xfe_Data";
+    std::string error;
+    ASSERT_TRUE(ComposeDataFolder(ScriptedGame(), folder, error)) << error;
+    PlayerRun run(m_Player, {"-batchmode", "-nographics", "-logfile", "-", "-datafolder", folder, "-note",
+                             "caf\xe9 \xc3\x28 \xed\xa0\x80"});
+    EXPECT_EQ(run.Finish(), 0) << run.Output();
+    EXPECT_NE(run.Output().find("Probe: 30 updates over 30 frames"), std::string::npos) << run.Output();
 }
 
 TEST_F(PlayerProcessTest, DataFolderOption)
