@@ -291,6 +291,56 @@ TEST_F(PlayerProcessTest, ArgumentsAndDataFoldersThatAreNotUTF8Play)
     EXPECT_NE(run.Output().find("Probe: 30 updates over 30 frames"), std::string::npos) << run.Output();
 }
 
+// The first scene's files, missing or there but unreadable (a folder in
+// their place), are reported by name; the player goes on with an empty scene.
+TEST_F(PlayerProcessTest, MissingOrUnreadableSceneFilesAreReported)
+{
+    const std::pair<const char*, const char*> files[] = {{"level0", "scene file"},
+                                                         {"sharedassets0.assets", "shared assets file"}};
+    for (auto [file, what] : files)
+        for (bool unreadable : {false, true})
+        {
+            const fs::path path = fs::path(DataFolder()) / file;
+            fs::remove_all(DataFolder());
+            Compose(Game());
+            fs::remove(path);
+            if (unreadable)
+                fs::create_directory(path);
+            const std::string expected =
+                std::string("The ") + what + " '" + file + "' " + (unreadable ? "cannot be read." : "is missing.");
+            PlayerRun run(m_Player, {"-batchmode", "-nographics", "-logfile", "-"});
+            EXPECT_TRUE(run.WaitForLine(expected)) << expected << "\n" << run.Output();
+            run.Signal(SIGTERM);
+            EXPECT_EQ(run.Finish(), 0);
+        }
+}
+
+// A first file that cannot be read and a data folder path too long for the
+// player's path buffers are reported as what they are, not as a missing
+// folder or corrupt data.
+TEST_F(PlayerProcessTest, AnUnreadableManagersFileAndATooLongPathAreReportedAsSuch)
+{
+    Compose(Game());
+    const fs::path managers = fs::path(DataFolder()) / "globalgamemanagers";
+    fs::remove(managers);
+    fs::create_directory(managers);
+    PlayerRun unreadable(m_Player, {"-batchmode", "-nographics", "-logfile", "-"});
+    EXPECT_EQ(unreadable.Finish(), 1);
+    EXPECT_NE(unreadable.Output().find("The data file '" + managers.string() + "' cannot be read."), std::string::npos)
+        << unreadable.Output();
+    EXPECT_EQ(unreadable.Output().find("Data folder not found"), std::string::npos);
+    EXPECT_EQ(unreadable.Output().find("corrupted"), std::string::npos);
+
+    const std::string tooLong = m_Folder.Path() + "/" + std::string(1040, 'x');
+    PlayerRun run(m_Player, {"-batchmode", "-nographics", "-datafolder", tooLong});
+    EXPECT_EQ(run.Finish(), 1);
+    EXPECT_NE(run.Output().find("The data folder path is too long (" + std::to_string(tooLong.size()) +
+                                " characters; at most 1039)"),
+              std::string::npos)
+        << run.Output();
+    EXPECT_EQ(run.Output().find("Data folder not found"), std::string::npos);
+}
+
 TEST_F(PlayerProcessTest, DataFolderOption)
 {
     DataFolderDescription description = Game();
