@@ -3,7 +3,6 @@
 #include <set>
 #include <vector>
 
-#include "Runtime/Foundation/Files/FileUtilities.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
@@ -72,7 +71,7 @@ bool ProceduralMaterialsBusy()
 void ReportFileNotLoaded(SerializedFileRegistry& registry, const String& path, const char* what,
                          const String& reported = String())
 {
-    if (!IsFileCreated(path) && !IsDirectoryCreated(path))
+    if (!registry.IsFileThere(path))
     {
         ErrorString(FormatString("The %s '%s' is missing.", what, path.CStr()));
         return;

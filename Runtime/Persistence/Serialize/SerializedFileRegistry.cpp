@@ -529,6 +529,16 @@ String SerializedFileRegistry::GetLoadErrorMessage(const String& path)
     return String();
 }
 
+bool SerializedFileRegistry::IsFileThere(const String& path)
+{
+    String target;
+    {
+        CriticalSection::AutoLock lock(m_LoadLock);
+        target = ApplyRedirect(path);
+    }
+    return IsFileOrDirectoryCreated(target);
+}
+
 bool SerializedFileRegistry::IsExplicitStream(const String& path)
 {
     CriticalSection::AutoLock lock(m_ExplicitStreamLock);
