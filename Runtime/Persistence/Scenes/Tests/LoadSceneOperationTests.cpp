@@ -391,7 +391,9 @@ TEST_F(LoadSceneOperationTest, BrokenOrMissingSceneFilesCompleteAsEmptyScenes)
         for (const std::string& message : log.Messages())
         {
             if (message.find("level1") != std::string::npos)
+            {
                 EXPECT_EQ(message, "The scene file 'level1' is missing.");
+            }
         }
     }
 }
