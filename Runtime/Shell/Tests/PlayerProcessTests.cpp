@@ -73,6 +73,7 @@ public:
         return false;
     }
     void Signal(int signal) { kill(m_Pid, signal); }
+    pid_t Pid() const { return m_Pid; }
     // Reads the rest of the output, then the exit code (-1 for a signal).
     int Finish()
     {
@@ -339,6 +340,58 @@ TEST_F(PlayerProcessTest, AnUnreadableManagersFileAndATooLongPathAreReportedAsSu
               std::string::npos)
         << run.Output();
     EXPECT_EQ(run.Output().find("Data folder not found"), std::string::npos);
+}
+
+// The resident size of a process in kilobytes (0 when it is gone).
+long ResidentKilobytes(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stol(line.substr(6));
+    return 0;
+}
+
+// Waits until the file has grown to the size (at most a minute).
+bool WaitForFileSize(const std::string& path, uintmax_t bytes)
+{
+    for (int i = 0; i < 6000; ++i)
+    {
+        std::error_code ignored;
+        if (fs::file_size(path, ignored) >= bytes && !ignored)
+            return true;
+        usleep(10000);
+    }
+    return false;
+}
+
+// A script whose Update names a type of an assembly the folder lacks fails
+// every frame: each failure is logged, and the repeated failure keeps
+// nothing (the player's size stays while a hundred thousand failures go by).
+TEST_F(PlayerProcessTest, AScriptThatCannotCompileFailsEachFrameWithoutGrowingThePlayer)
+{
+    const fs::path built = fs::path(BuiltPlayerPath()).parent_path();
+    DataFolderDescription description = Game();
+    description.scriptAssembly = "BrokenReference.dll";
+    description.assemblies = {(built.parent_path() / "Managed" / "SorviEngine.dll").string(),
+                              (built / "BrokenReference.dll").string()};
+    description.scenes[0].objects[0].scripts = {"BrokenReference"};
+    Compose(description);
+    const std::string log = m_Folder.Path() + "/broken.log";
+    PlayerRun run(m_Player, {"-batchmode", "-nographics", "-logfile", log});
+    ASSERT_TRUE(WaitForFileSize(log, 2u << 20));
+    const long early = ResidentKilobytes(run.Pid());
+    ASSERT_TRUE(WaitForFileSize(log, 32u << 20));
+    const long late = ResidentKilobytes(run.Pid());
+    run.Signal(SIGTERM);
+    run.Finish();
+    std::ifstream in(log);
+    std::string line;
+    int failures = 0;
+    while (std::getline(in, line) && failures < 2)
+        failures += line.find("Could not load file or assembly 'MissingHelper") != std::string::npos;
+    EXPECT_EQ(failures, 2) << "the failure is logged every frame";
+    EXPECT_LT(late - early, 2048) << early << " kB, then " << late << " kB";
 }
 
 TEST_F(PlayerProcessTest, DataFolderOption)
