@@ -50,6 +50,25 @@ template <class T> T* FindLoaded(const char* name)
     return nullptr;
 }
 
+// Writes a game object of the name with a behaviour of the script (local id 1
+// of the scripts file) into the file, and destroys it again.
+bool WriteHeroFile(const char* name, MonoScript& script, const char* scriptsFile, const char* path)
+{
+    GameObject* hero = CreateGameObjectWithTransform(name);
+    auto* behaviour = static_cast<MonoBehaviour*>(AddComponentUnchecked(*hero, TypeOf<MonoBehaviour>()));
+    behaviour->SetScript(&script);
+    SerializedFileWriter file;
+    Object* objects[] = {hero, hero->GetTransform(), behaviour};
+    for (size_t i = 0; i < 3; ++i)
+        file.MapInstanceID(objects[i]->GetInstanceID(), static_cast<int64_t>(i + 1));
+    file.MapInstanceID(script.GetInstanceID(), scriptsFile, 1);
+    for (size_t i = 0; i < 3; ++i)
+        file.AddEngineObject(*objects[i], static_cast<int64_t>(i + 1));
+    const bool written = file.WriteToFile(path);
+    DestroyObjectHierarchy(*hero);
+    return written;
+}
+
 // A script asset file and a scene (build index 0) whose game object has a behaviour of that
 // script; both written by our writer, then loaded by the player's reader.
 TEST(ScriptSceneTest, LoadedBehaviourBindsItsWrapperAndRunsUpdate)
@@ -65,19 +84,8 @@ TEST(ScriptSceneTest, LoadedBehaviourBindsItsWrapperAndRunsUpdate)
     scripts.AddEngineObject(*script, 1);
     ASSERT_TRUE(scripts.WriteToFile("mem:/scripts/scripts.assets"));
 
-    GameObject* hero = CreateGameObjectWithTransform("Hero");
-    auto* behaviour = static_cast<MonoBehaviour*>(AddComponentUnchecked(*hero, TypeOf<MonoBehaviour>()));
-    behaviour->SetScript(script);
-    SerializedFileWriter scene;
-    const Object* objects[] = {hero, hero->GetTransform(), behaviour};
-    for (size_t i = 0; i < 3; ++i)
-        scene.MapInstanceID(objects[i]->GetInstanceID(), static_cast<int64_t>(i + 1));
-    scene.MapInstanceID(script->GetInstanceID(), "mem:/scripts/scripts.assets", 1);
-    for (size_t i = 0; i < 3; ++i)
-        scene.AddEngineObject(*const_cast<Object*>(objects[i]), static_cast<int64_t>(i + 1));
-    ASSERT_TRUE(scene.WriteToFile("mem:/scripts/level0"));
+    ASSERT_TRUE(WriteHeroFile("Hero", *script, "mem:/scripts/scripts.assets", "mem:/scripts/level0"));
     GetSerializedFileRegistry().AddPathRedirect(String("level0"), String("mem:/scripts/level0"));
-    DestroyObjectHierarchy(*hero);
     DestroyObjectInstance(script);
     RecordedCalls().clear();
 
@@ -267,18 +275,7 @@ TEST(ScriptSceneTest, ABehaviourReadBeforeItsScriptKeepsTheScriptItWasHanded)
     SerializedFileWriter scripts;
     scripts.AddEngineObject(*script, 1);
     ASSERT_TRUE(scripts.WriteToFile("mem:/later/scripts.assets"));
-    GameObject* hero = CreateGameObjectWithTransform("EarlyHero");
-    auto* behaviour = static_cast<MonoBehaviour*>(AddComponentUnchecked(*hero, TypeOf<MonoBehaviour>()));
-    behaviour->SetScript(script);
-    SerializedFileWriter level;
-    const Object* objects[] = {hero, hero->GetTransform(), behaviour};
-    for (size_t i = 0; i < 3; ++i)
-        level.MapInstanceID(objects[i]->GetInstanceID(), static_cast<int64_t>(i + 1));
-    level.MapInstanceID(script->GetInstanceID(), "mem:/later/scripts.assets", 1);
-    for (size_t i = 0; i < 3; ++i)
-        level.AddEngineObject(*const_cast<Object*>(objects[i]), static_cast<int64_t>(i + 1));
-    ASSERT_TRUE(level.WriteToFile("mem:/later/level.assets"));
-    DestroyObjectHierarchy(*hero);
+    ASSERT_TRUE(WriteHeroFile("EarlyHero", *script, "mem:/later/scripts.assets", "mem:/later/level.assets"));
 
     LogCapture log;
     ASSERT_EQ(GetSerializedFileRegistry().LoadFileCompletely(String("mem:/later/level.assets")), 0);
