@@ -46,5 +46,8 @@ int main(int argc, char** argv)
         return 2;
     }
     InstallScreenshotOption();
-    return PlayerMain(argc, argv);
+    const int result = FinishScreenshotOption(PlayerMain(argc, argv), error);
+    if (!error.empty())
+        fprintf(stderr, "SorviPlayer: %s\n", error.c_str());
+    return result;
 }

@@ -19,6 +19,8 @@ constexpr int kScreenshotPhase = 93;
 long s_Frame = 0; // 0: no screenshot asked for
 std::string s_Path;
 long s_FramesRun = 0;
+bool s_Written = false;
+std::string s_Failure; // why the screenshot was not written
 
 bool ParseFrame(const char* text, long& frame)
 {
@@ -27,16 +29,25 @@ bool ParseFrame(const char* text, long& frame)
     return end != text && *end == '\0' && frame >= 1;
 }
 
+void Fail(const char* reason)
+{
+    s_Failure = reason;
+    ErrorString(FormatString("Screenshot of frame %ld failed: %s", s_Frame, reason));
+}
+
 // Reads the rendered frame's back buffer and writes it.
 void CaptureFrame()
 {
     std::unique_ptr<ScreenshotImage> image(CaptureScreenshotImage(0));
     if (image == nullptr)
-        ErrorString(FormatString("Screenshot of frame %ld failed: the back buffer could not be read", s_Frame));
+        Fail("the back buffer could not be read");
     else if (!SaveScreenshotAsPNG(*image, s_Path.c_str()))
-        ErrorString(FormatString("Screenshot of frame %ld failed: cannot write %s", s_Frame, s_Path.c_str()));
+        Fail(FormatString("cannot write %s", s_Path.c_str()).CStr());
     else
+    {
+        s_Written = true;
         LogString(FormatString("Screenshot of frame %ld written to %s", s_Frame, s_Path.c_str()));
+    }
 }
 
 // The player's screenshot row, the asked-for frame captured first.
@@ -46,7 +57,7 @@ void ScreenshotOptionPhase()
     {
         // Without graphics batch mode has the null device, which draws nothing.
         if (IsBatchMode() && HasCommandLineArgument("nographics"))
-            ErrorString(FormatString("Screenshot of frame %ld failed: batch mode renders no frames", s_Frame));
+            Fail("batch mode renders no frames");
         else
             CaptureFrame();
     }
@@ -76,4 +87,14 @@ void InstallScreenshotOption()
 {
     if (s_Frame > 0)
         SetPlayerLoopPhase(kScreenshotPhase, &ScreenshotOptionPhase);
+}
+
+int FinishScreenshotOption(int playerResult, std::string& complaint)
+{
+    if (s_Frame <= 0 || s_Written || playerResult != 0)
+        return playerResult;
+    const std::string reason =
+        !s_Failure.empty() ? s_Failure : "the run ended after " + std::to_string(s_FramesRun) + " frames";
+    complaint = "the screenshot of frame " + std::to_string(s_Frame) + " was not written: " + reason;
+    return kScreenshotNotWritten;
 }

@@ -17,3 +17,11 @@ bool ParseScreenshotOption(int argc, char** argv, std::string& error);
 // Takes the screenshot row of the player loop when the option was given;
 // call before the player starts.
 void InstallScreenshotOption();
+
+// The exit code of a run whose screenshot was not written.
+constexpr int kScreenshotNotWritten = 3;
+
+// The player's exit code after a run: a run that ended well but did not
+// write the screenshot it was asked for ends with kScreenshotNotWritten, and
+// complaint says why.
+int FinishScreenshotOption(int playerResult, std::string& complaint);

@@ -12,8 +12,9 @@ target_compile_options(sorvi_options INTERFACE
 )
 # Log entries name source files relative to the repository, not by where the
 # build machine keeps it (the compiler may see the path absolute or, through
-# ccache's base folder, relative to the build folder).
-file(RELATIVE_PATH _source_from_build ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR})
+# ccache's base folder, relative to the folder the build tool runs in, which is
+# the top build folder also when this checkout is built as a subproject).
+file(RELATIVE_PATH _source_from_build ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR})
 string(REGEX REPLACE "/$" "" _source_from_build "${_source_from_build}")
 target_compile_options(sorvi_options INTERFACE
   -fmacro-prefix-map=${PROJECT_SOURCE_DIR}/=

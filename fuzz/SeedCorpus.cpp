@@ -111,7 +111,7 @@ bool WriteTextSeeds()
     n = 0;
     for (const Bytes& seed : {
              Texts({"Assets/Textures/stone.png", "png", "Assets/New"}),
-             Texts({"C:\\data\\level0.bundle", "\\extra\\", "D:/"}),
+             Texts({"C:\\data\\level0.sorvi3d", "\\extra\\", "D:/"}),
              Texts({"/", "//server/share", "/"}),
              Texts({"archive:/CAB-1234/level0", "archive:/", "mem:/copy"}),
              Texts({"a/b/", "A/B", "c"}),

@@ -184,14 +184,21 @@ void MonoBehaviour::SetScript(MonoScript* script, ScriptingObjectPtr instance)
         ReportMissingScript();
         return;
     }
+    // The script given is the one assigned: on the loading thread it may
+    // still be pending, and looking it up again would load recursively.
+    MonoScript* assigned = script;
     if (CanAssignScript(script))
         m_Script = PPtr<MonoScript>(script);
     else
     {
         script->ReleaseCache();
         m_Script = PPtr<MonoScript>();
+        assigned = nullptr;
     }
-    MonoScript* assigned = GetScript();
+    // A script the loading thread hands over may be read but not yet awake:
+    // its class is bound here, as its awake would bind it.
+    if (assigned != nullptr && assigned->GetScriptCache() == nullptr && !assigned->GetScriptClassName().Empty())
+        assigned->Rebuild();
     const bool added = IsAddedToManager();
     if (added)
         RemoveFromManager();

@@ -231,4 +231,5 @@
     X(mono_string_chars, EXPORT)                                                                                       \
     X(mono_array_length, EXPORT)                                                                                       \
     X(mono_runtime_set_pending_exception, EXPORT)                                                                      \
+    X(mono_compile_method, EXPORT)                                                                                     \
     X(mono_jit_info_get_method, EXPORT)

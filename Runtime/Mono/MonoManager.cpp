@@ -1,5 +1,7 @@
 #include "Runtime/Mono/MonoManager.h"
 
+#include "Runtime/Foundation/Strings/UTF8.h"
+
 #include <algorithm>
 #include <cstring>
 #include <dlfcn.h>
@@ -10,6 +12,7 @@
 #include "Runtime/Foundation/Scripting/ScriptingBackend.h"
 #include "Runtime/Foundation/Serialize/TransferFunctions.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
+#include "Runtime/Foundation/Strings/UTF8.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/ManagedCall.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -225,9 +228,12 @@ ScriptingAssemblyPtr LoadAssemblyFile(const String& path)
     String bytes;
     if (!ReadWholeFile(bytes, resolved) || bytes.Empty())
         return nullptr;
+    // The runtime takes names as UTF-8 text: a folder whose path is not gets
+    // a name with its stray bytes replaced.
+    const String name = ReplaceIllFormedUTF8(resolved.CStr());
     MonoImageOpenStatus status = MONO_IMAGE_OK;
     MonoImage* image = SORVI_MONO.mono_image_open_from_data_with_name(
-        bytes.GetMutableData(), static_cast<uint32_t>(bytes.Size()), 1, &status, 0, resolved.CStr());
+        bytes.GetMutableData(), static_cast<uint32_t>(bytes.Size()), 1, &status, 0, name.CStr());
     if (status != MONO_IMAGE_OK || image == nullptr)
     {
         PrintfConsole("Failed loading assembly %s\n", path.CStr());
@@ -235,7 +241,7 @@ ScriptingAssemblyPtr LoadAssemblyFile(const String& path)
     }
     PrintfConsole("Loading %s into Sorvi Child Domain\n", resolved.CStr());
     status = MONO_IMAGE_OK;
-    MonoAssembly* assembly = SORVI_MONO.mono_assembly_load_from_full(image, resolved.CStr(), &status, 0);
+    MonoAssembly* assembly = SORVI_MONO.mono_assembly_load_from_full(image, name.CStr(), &status, 0);
     SORVI_MONO.mono_image_close(image);
     if (status != MONO_IMAGE_OK || assembly == nullptr)
     {

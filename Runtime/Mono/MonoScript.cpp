@@ -29,6 +29,12 @@ void MonoScript::Rebuild()
     ScriptingClassPtr klass = nullptr;
     if (manager != nullptr && GetScriptingBackend().IsRuntimeLoaded())
         klass = manager->GetScriptingClass(m_AssemblyName.CStr(), m_Namespace.CStr(), m_ClassName.CStr());
+    BindScriptClass(klass);
+}
+
+void MonoScript::BindScriptClass(ScriptingClassPtr klass)
+{
+    MonoManager* manager = GetMonoManager();
     ReleaseCache();
     if (manager == nullptr || !GetScriptingBackend().IsRuntimeLoaded())
         return;
@@ -169,6 +175,8 @@ MonoScript* CreateMonoScriptForClass(ScriptingClassPtr klass)
         return nullptr;
     script->Reset();
     script->InitFromClass(klass);
+    // The class is known already: bound here, the script is found for it.
+    script->BindScriptClass(klass);
     script->OnCreatedOrLoaded(4);
     return script;
 }

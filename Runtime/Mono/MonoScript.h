@@ -29,6 +29,9 @@ class MonoScript : public TextAsset
 
     // Looks the class up through the scripting manager and replaces the cache.
     void Rebuild();
+    // Replaces the cache by the one of the class and registers the script
+    // with the scripting manager (nothing without a runtime).
+    void BindScriptClass(ScriptingClassPtr klass);
     // Names the class (its name, namespace and assembly) and enters the
     // script into the scripting manager's list.
     void InitFromClass(ScriptingClassPtr klass);

@@ -3,7 +3,10 @@
 #include <dlfcn.h>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
+#include "Runtime/Foundation/Strings/String.h"
+#include "Runtime/Foundation/Strings/UTF8.h"
 #include "Runtime/Mono/MonoFunctions.h"
 
 namespace MonoShim
@@ -107,7 +110,17 @@ void mono_thread_suspend_all_other_threads() {}
 void mono_set_commandline_arguments(int argc, const char* argv[], const char* baseDir)
 {
     (void)baseDir;
-    s_Dependencies.setMainArgs(argc, const_cast<char**>(argv));
+    // The runtime refuses (and ends the process for) an argument that is not
+    // UTF-8.
+    std::vector<std::string> accepted;
+    std::vector<char*> arguments;
+    for (int i = 0; i < argc; ++i)
+        accepted.push_back(ReplaceIllFormedUTF8(argv[i]).CStr());
+    for (std::string& argument : accepted)
+        arguments.push_back(argument.data());
+    arguments.push_back(nullptr);
+    // The runtime keeps its own copies of the arguments.
+    s_Dependencies.setMainArgs(argc, arguments.data());
 }
 
 void mono_runtime_unhandled_exception_policy_set(int policy)

@@ -37,7 +37,13 @@ public:
         if (script != nullptr)
             behaviour->SetScript(script);
         else
+        {
+            // A class without a stored script gets one, made once and found
+            // again by the next component of the class.
+            if (klass != nullptr && GetScriptingBackend().IsRuntimeLoaded() && FindMonoScriptForClass(klass) == nullptr)
+                CreateMonoScriptForClass(klass);
             behaviour->SetClass(klass, nullptr);
+        }
     }
     ScriptingClassPtr GetClassForNativeType(const TypeDescriptor* type) const override
     {

@@ -1,7 +1,10 @@
 #include "Runtime/Mono/ScriptingAPI.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <unordered_map>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Scripting/ScriptingBackend.h"
@@ -140,10 +143,50 @@ void GetClassMethods(ScriptingClassPtr klass, std::vector<ScriptingMethod>& out)
     }
 }
 
+namespace
+{
+// Methods the runtime cannot compile (a type or an assembly they name does
+// not load), each with a handle on the exception its first call raised. The
+// runtime keeps what a failed compilation allocated, so a method is compiled
+// once: later calls raise the same exception without compiling again.
+std::mutex s_UncompilableLock;
+std::atomic<bool> s_AnyUncompilable{false};
+std::unordered_map<MonoMethod*, uint32_t>* s_Uncompilable = nullptr;
+
+bool FindUncompilable(MonoMethod* method, ScriptingExceptionPtr* exception)
+{
+    if (!s_AnyUncompilable.load(std::memory_order_acquire))
+        return false;
+    std::lock_guard<std::mutex> lock(s_UncompilableLock);
+    const auto found = s_Uncompilable->find(method);
+    if (found == s_Uncompilable->end())
+        return false;
+    *exception = SORVI_MONO.mono_gchandle_get_target(found->second);
+    return true;
+}
+
+void RememberIfUncompilable(MonoMethod* method, ScriptingExceptionPtr exception)
+{
+    if (SORVI_MONO.mono_compile_method(method) != nullptr)
+        return;
+    std::lock_guard<std::mutex> lock(s_UncompilableLock);
+    if (s_Uncompilable == nullptr)
+        s_Uncompilable = new std::unordered_map<MonoMethod*, uint32_t>();
+    if (s_Uncompilable->count(method) == 0)
+        (*s_Uncompilable)[method] = SORVI_MONO.mono_gchandle_new(exception, 0);
+    s_AnyUncompilable.store(true, std::memory_order_release);
+}
+} // namespace
+
 ScriptingObjectPtr ScriptingMethodInvoke(ScriptingMethodHandle method, void* target, void** arguments,
                                          ScriptingExceptionPtr* exception)
 {
-    return SORVI_MONO.mono_runtime_invoke(method, target, arguments, exception);
+    if (exception != nullptr && FindUncompilable(method, exception))
+        return nullptr;
+    MonoObject* result = SORVI_MONO.mono_runtime_invoke(method, target, arguments, exception);
+    if (exception != nullptr && *exception != nullptr)
+        RememberIfUncompilable(method, *exception);
+    return result;
 }
 
 ScriptingClassPtr GetScriptingClassByName(const char* assembly, const char* nameSpace, const char* className)

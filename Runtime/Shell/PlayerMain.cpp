@@ -172,10 +172,25 @@ bool InitializeEngine()
     return true;
 }
 
+// A folder holding the game's first file, readable or not: one that cannot
+// be read is reported when it is loaded, not as a missing folder.
 bool IsDataFolder(const String& folder)
 {
-    return !folder.Empty() && (IsFileCreated(AppendPathName(folder, "globalgamemanagers")) ||
-                               IsFileCreated(AppendPathName(folder, "data.sorvi3d")));
+    return !folder.Empty() && (IsFileOrDirectoryCreated(AppendPathName(folder, "globalgamemanagers")) ||
+                               IsFileOrDirectoryCreated(AppendPathName(folder, "data.sorvi3d")));
+}
+
+// Paths are held in buffers of kMaxPathBytes bytes, the terminator included.
+constexpr size_t kMaxPathBytes = 1040;
+
+// False (with the reason printed) when the file is there but cannot be read.
+bool IsReadableDataFile(const String& path)
+{
+    uint8_t first = 0;
+    if (!IsDirectoryCreated(path) && (GetFileLength(path) == 0 || ReadFileRange(path, &first, 0, 1)))
+        return true;
+    PrintfConsole("The data file '%s' cannot be read.\n", path.CStr());
+    return false;
 }
 
 String GetDataFolder()
@@ -227,11 +242,13 @@ bool PlayerInitEngineNoGraphics(const String& dataFolder, const String& resource
     }
     GetFileSystem().MountPlayerDataArchive(dataFolder.CStr(), AppendPathName(dataFolder, "data.sorvi3d").CStr());
     const String managers = AppendPathName(dataFolder, "globalgamemanagers");
-    if (!IsFileCreated(managers))
+    if (!IsFileOrDirectoryCreated(managers))
     {
         PrintfConsole("No GlobalGameManagers file was found, quitting player!\n");
         return false;
     }
+    if (!IsReadableDataFile(managers))
+        return false;
     const String failure = LoadEarlyGlobalManagers(managers);
     if (!failure.Empty())
     {
@@ -355,6 +372,16 @@ int PlayerMain(int argc, char** argv)
     // The preferences' key and the application folders are named after the
     // player settings' company and product.
     ApplicationFolderSeam().Install(&s_PlayerFolders);
+    const String wantedFolder = HasCommandLineArgument("datafolder")
+                                    ? GetCommandLineArgumentValue("datafolder")
+                                    : DeletePathNameExtension(GetApplicationPath()) + "_Data";
+    if (dataFolder.Empty() && wantedFolder.Length() >= kMaxPathBytes)
+    {
+        LogPlayerMessage("The data folder path is too long (%zu characters; at most %zu)", wantedFolder.Length(),
+                         kMaxPathBytes - 1);
+        FatalError("Data folder path too long");
+        return EndWithCleanup(1, previousLocale.CStr());
+    }
     if (dataFolder.Empty())
     {
         // No log file is chosen: there is no data folder to hold it.

@@ -428,7 +428,8 @@ bool WriteManagers(const DataFolderDescription& description, const fs::path& fol
         builtinShaders.push_back(standIn);
         made.push_back(standIn);
     }
-    for (int slot = 0; slot < kGlobalManagerSlotCount; ++slot)
+    // The level managers are not stored here: each scene makes its own.
+    for (int slot = 0; slot < kFirstLevelManagerSlot; ++slot)
     {
         const TypeDescriptor* type = GlobalManagerSlots::GetSlotType(slot);
         if (type == nullptr || Omitted(description, GlobalManagerSlots::GetSlotClassName(slot)))

@@ -32,7 +32,7 @@ TEST(DataFolderDescriptionTest, ReadsShadersMaterialsAndComponentFields)
               "shader Lit lit\n"
               "material Orange \"Sample/Unlit Color\" color 1 0.5 0.25 1\n"
               "material Plain Lit\n"
-              "scene Assets/Scenes/A.unity\n"
+              "scene Assets/Scenes/A.sorvi\n"
               "object Camera clear 2 background 0.1 0.2 0.3 0 msaa 0 components Camera\n"
               "object Sun rotation 50 0 0 light 1 color 1 0.9 0.8 1 intensity 1.5 components Light\n"
               "object Box mesh Cube material Orange components MeshFilter MeshRenderer\n",

@@ -88,7 +88,7 @@ protected:
     static AssetBundleDownloadStream* Download(bool useCache = false)
     {
         AssetBundleDownloadStream* stream =
-            new AssetBundleDownloadStream(String("http://host/b.bundle"), Hash128(), 0, useCache);
+            new AssetBundleDownloadStream(String("http://host/b.sorvi3d"), Hash128(), 0, useCache);
         stream->AddRef();
         return stream;
     }
@@ -122,7 +122,7 @@ TEST_F(DownloadStreamTest, AFailedStreamIsDoneAtOnceAndGoesWithTheDownloadsRelea
     AssetBundleDownloadStream* stream = Download();
     stream->Feed("ab", 2, false);
     EXPECT_TRUE(stream->IsDone());
-    EXPECT_STREQ(stream->GetError().CStr(), "Failed to decompress data for the AssetBundle 'http://host/b.bundle'.");
+    EXPECT_STREQ(stream->GetError().CStr(), "Failed to decompress data for the AssetBundle 'http://host/b.sorvi3d'.");
     stream->Feed("cd", 2, true);
     EXPECT_EQ(s_Log.blocks, 2); // every block is handed over
     EXPECT_EQ(s_Log.completes, 0);

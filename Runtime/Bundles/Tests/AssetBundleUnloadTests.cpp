@@ -68,7 +68,7 @@ protected:
             DestroyObjectInstance(text);
         }
         const std::vector<uint8_t> file = writer.Write().bytes;
-        const std::string archive = "mem:/bundles/" + name + ".bundle";
+        const std::string archive = "mem:/bundles/" + name + ".sorvi3d";
         ArchiveBuilder builder;
         EXPECT_TRUE(builder.Open(archive.c_str(), false));
         EXPECT_TRUE(builder.BeginBlock(false, 0, 0, 0x20000));

@@ -610,7 +610,16 @@ void JobScheduler::WorkerLoop()
             continue;
         if (m_PendingJobs.load(std::memory_order_relaxed) < m_ActiveWorkers.load(std::memory_order_relaxed))
         {
+            // The other active workers may all be busy in long jobs: once
+            // counted out, this worker sleeps only while nothing is queued.
+            // A job queued after this look releases a wake-up, which the
+            // wait below takes or sleeps for.
             m_ActiveWorkers.fetch_sub(1, std::memory_order_seq_cst);
+            if (HasQueuedWork())
+            {
+                m_ActiveWorkers.fetch_add(1, std::memory_order_seq_cst);
+                continue;
+            }
             m_WakeSemaphore.Wait();
             m_ActiveWorkers.fetch_add(1, std::memory_order_seq_cst);
             idle.Reset();
@@ -619,6 +628,11 @@ void JobScheduler::WorkerLoop()
             ThreadSleep(0);
     }
     m_ActiveWorkers.fetch_sub(1, std::memory_order_seq_cst);
+}
+
+bool JobScheduler::HasQueuedWork() const
+{
+    return !m_ReadyStack->IsEmpty() || !m_GroupQueue->IsEmpty();
 }
 
 int JobScheduler::RunReadyJobs(JobGroup* awaited)

@@ -142,6 +142,8 @@ private:
         kRanJobs = 1,
         kCompletedAwaited = 2, // one of them completed the awaited group
     };
+    // A ready job or a queued group is waiting for a worker.
+    bool HasQueuedWork() const;
     int RunReadyJobs(JobGroup* awaited);
     static void ReturnHeldJobs();
     void RunJobFunction(JobNode* job);

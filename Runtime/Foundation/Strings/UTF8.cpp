@@ -4,6 +4,30 @@
 
 namespace
 {
+// The length of the well-formed UTF-8 sequence at text (no overlong forms, no
+// surrogates, nothing above U+10FFFF), or 0.
+size_t WellFormedSequenceLength(const unsigned char* text)
+{
+    const unsigned char lead = text[0];
+    if (lead < 0x80)
+        return 1;
+    size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
+                    : lead >= 0xE0 && lead <= 0xEF ? 3
+                    : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                   : 0;
+    if (length == 0)
+        return 0;
+    const unsigned char second = text[1];
+    const unsigned char low = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
+    const unsigned char high = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
+    if (second < low || second > high)
+        return 0;
+    for (size_t i = 2; i < length; ++i)
+        if ((text[i] & 0xC0) != 0x80)
+            return 0;
+    return length;
+}
+
 constexpr uint32_t kReplacementCharacter = 0xFFFD;
 
 // Sequence length announced by a lead byte.
@@ -162,4 +186,23 @@ bool ConvertUTF16toUTF8(const DynamicArray<uint16_t>& units, String& output)
     const size_t bytes = ConvertUTF16toUTF8Buffer(units.Data(), units.Size(), output.GetMutableData());
     output.Resize(bytes);
     return true;
+}
+
+String ReplaceIllFormedUTF8(const char* text)
+{
+    String result;
+    const auto* at = reinterpret_cast<const unsigned char*>(text != nullptr ? text : "");
+    while (*at != 0)
+    {
+        const size_t length = WellFormedSequenceLength(at);
+        if (length == 0)
+        {
+            result.Append("\xEF\xBF\xBD");
+            ++at;
+            continue;
+        }
+        result.Append(reinterpret_cast<const char*>(at), length);
+        at += length;
+    }
+    return result;
 }

@@ -32,3 +32,8 @@ bool ConvertUTF8StringToUTF16(const String& text, DynamicArray<uint16_t>& output
 // Reserves 4 bytes per unit, converts and sets the string's length to the
 // bytes produced (0 when the storage could not be had).
 bool ConvertUTF16toUTF8(const DynamicArray<uint16_t>& units, String& output);
+
+// The text with every byte that starts no well-formed UTF-8 sequence (an
+// overlong form, a surrogate, a code point above U+10FFFF, a cut sequence)
+// replaced by U+FFFD; well-formed text comes back unchanged.
+String ReplaceIllFormedUTF8(const char* text);

@@ -59,3 +59,8 @@ GLContextPlatform* InstallDefaultGLContextPlatform()
     s_Platform = platform;
     return platform;
 }
+
+void DestroyDefaultGLContextPlatform()
+{
+    DestroyGLContextPlatform(s_Installed);
+}

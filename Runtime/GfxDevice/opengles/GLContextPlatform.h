@@ -88,3 +88,6 @@ void DestroyGLContextPlatform(GLContextPlatform* platform);
 // EGL_PLATFORM is not "surfaceless", otherwise EGL. Installs and returns it,
 // null when neither works.
 GLContextPlatform* InstallDefaultGLContextPlatform();
+// Ends the platform InstallDefaultGLContextPlatform made, when there is one
+// (EGL terminates its display, which ends the driver's threads).
+void DestroyDefaultGLContextPlatform();

@@ -99,11 +99,13 @@ GfxDevice* CreateGfxDeviceGLES(GraphicsApiKind api)
     const int forced = GetGfxDeviceSelection().openGLLevel;
     if (forced != 0)
         level = forced;
-    if (GetGLContextPlatform() == nullptr && InstallDefaultGLContextPlatform() == nullptr)
+    const bool installs = GetGLContextPlatform() == nullptr;
+    if (installs && InstallDefaultGLContextPlatform() == nullptr)
         return nullptr;
     GfxDeviceGLES* device = NewLabelled<GfxDeviceGLES>(kMemGfxDevice);
     if (device == nullptr)
         return nullptr;
+    device->SetOwnsContextPlatform(installs);
     if (!device->Init(level))
     {
         DeleteLabelled(device, kMemGfxDevice);
@@ -282,6 +284,9 @@ GfxDeviceGLES::~GfxDeviceGLES()
     DeleteLabelled(m_Declarations, kMemGfxDevice);
     if (GetGLDeviceState() == &m_State)
         SetGLDeviceState(nullptr);
+    // The platform this device installed goes with it.
+    if (m_InstalledPlatform)
+        DestroyDefaultGLContextPlatform();
 }
 
 void GfxDeviceGLES::MakeContextCurrentRecord(GLContextRecord& record, uintptr_t)

@@ -301,6 +301,8 @@ public:
     void BindRandomWriteImage(DeviceTextureId texture, int unit);
     void BindRandomWriteTargets();
     struct GLComputeBuffer* FindComputeBuffer(uint32_t id);
+    // The device installed the default context platform and ends it.
+    void SetOwnsContextPlatform(bool owns) { m_InstalledPlatform = owns; }
 
 private:
     void ApplyRasterWithOverrides();
@@ -312,6 +314,7 @@ private:
     GLConstantBufferCache m_ConstantBuffers;
     GLContextRegistry* m_Contexts = nullptr;
     GLContextLevel m_Level = kGLContextLevelNone;
+    bool m_InstalledPlatform = false;
     class GLVertexDeclarationTracker* m_Declarations = nullptr;
     // What GetBackBufferColorSurface and GetBackBufferDepthSurface answer: stand-ins
     // marked as back buffer, which every context's framebuffers map to its own.

@@ -9,6 +9,8 @@
 #include "Runtime/Mono/BehaviourEnabledBinding.h"
 #include "Runtime/Mono/ManagedCall.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Foundation/Scripting/ScriptingBackend.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptingClassLookup.h"
@@ -19,6 +21,8 @@
 #include "Runtime/Objects/BatchDelete.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Objects/GameObjectCreation.h"
+#include "Runtime/Shell/AddComponent.h"
 
 namespace
 {
@@ -337,5 +341,34 @@ TEST(ScriptingLookupsTest, ClearingRunsTheModuleClearsThenZeroesTheRecord)
     EXPECT_EQ(cache.SingleArray, nullptr);
     // The other modules' caches come back for the tests that follow.
     RebuildScriptingClassCaches();
+}
+
+// A class without a stored script gets one script, made on the first
+// component and found for every later one.
+TEST_F(MonoBehaviourTest, ComponentsAddedFromAClassShareTheOneScriptMadeForIt)
+{
+    MonoManager& manager = *GetMonoManager();
+    ScriptingClassPtr klass = manager.GetScriptingClass("Game.dll", "GameCode", "FilterWithObject");
+    ASSERT_NE(klass, nullptr);
+    ASSERT_EQ(FindMonoScriptForClass(klass), nullptr);
+    const size_t listed = manager.GetScripts().size();
+    GameObject* first = CreateGameObjectWithTransform("First");
+    GameObject* second = CreateGameObjectWithTransform("Second");
+    auto* a = static_cast<MonoBehaviour*>(AddComponent(*first, TypeOf<MonoBehaviour>(), klass, nullptr));
+    auto* b = static_cast<MonoBehaviour*>(AddComponent(*second, TypeOf<MonoBehaviour>(), klass, nullptr));
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    MonoScript* script = FindMonoScriptForClass(klass);
+    ASSERT_NE(script, nullptr);
+    EXPECT_EQ(script->GetScriptClassName(), "FilterWithObject");
+    EXPECT_EQ(a->GetScript(), script);
+    EXPECT_EQ(b->GetScript(), script);
+    EXPECT_EQ(a->GetClass(), klass);
+    EXPECT_EQ(manager.GetScripts().size(), listed + 1);
+    DestroyObjectHierarchy(*first);
+    DestroyObjectHierarchy(*second);
+    MonoManager::ScriptSet& scripts = manager.GetScripts();
+    scripts.erase(std::remove(scripts.begin(), scripts.end(), PPtr<MonoScript>(script)), scripts.end());
+    DestroyObjectInstance(script);
 }
 } // namespace

@@ -1,5 +1,9 @@
+#include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -13,6 +17,38 @@ namespace
 size_t Find(const std::string& text, const std::string& part)
 {
     return text.find(part);
+}
+
+// Runs this program on the tests of the filter with TMPDIR set to the folder;
+// its exit code.
+int RunTestsWithTemporaryFolder(const std::string& filter, const std::string& folder)
+{
+    const pid_t pid = fork();
+    if (pid == 0)
+    {
+        setenv("TMPDIR", folder.c_str(), 1);
+        std::string option = "--gtest_filter=" + filter;
+        char* argv[] = {const_cast<char*>("/proc/self/exe"), option.data(), nullptr};
+        execv("/proc/self/exe", argv);
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// The data folders the tests make (for themselves, for their child
+// processes and for the shared runtime) are gone once the tests end.
+TEST(MonoLoaderTest, TestsLeaveNothingInTheTemporaryFolder)
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "sorvi-mono-probe-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const std::string folder = pattern;
+    const int exitCode = RunTestsWithTemporaryFolder(
+        "MonoLoaderTest.StartsPrintsPathsRunsModuleBindingsAndCleansUp:MonoManagerTest.*", folder);
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+    std::filesystem::remove_all(folder);
 }
 
 TEST(MonoLoaderTest, MissingLibraryReportsTheLoaderError)

@@ -2,7 +2,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,6 +25,37 @@ std::string s_DataFolder;
 String DataFolderPath()
 {
     return String(s_DataFolder.c_str());
+}
+
+// The temporary folders this process made, removed when it ends (ctest runs
+// each test in a process of its own; the shared runtime's folder lives as
+// long as the runtime).
+class MadeFolders
+{
+public:
+    ~MadeFolders()
+    {
+        for (const std::string& folder : m_Folders)
+        {
+            std::error_code ignored;
+            std::filesystem::remove_all(folder, ignored);
+        }
+    }
+    void Add(const std::string& folder)
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        m_Folders.push_back(folder);
+    }
+
+private:
+    std::mutex m_Lock;
+    std::vector<std::string> m_Folders;
+};
+
+MadeFolders& GetMadeFolders()
+{
+    static MadeFolders folders;
+    return folders;
 }
 
 std::string ReadAll(int fd)
@@ -74,6 +107,7 @@ std::string MakeDataFolder(const std::vector<DataFile>& managedFiles)
     char* made = mkdtemp(pattern.data());
     if (made == nullptr)
         return std::string();
+    GetMadeFolders().Add(made);
     const std::string folder = std::string(made) + "/Game_Data";
     const std::string managed = folder + "/Managed";
     CreateDirectoryRecursive(String(managed.c_str()));

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Foundation/Files/FileSystem.h"
+#include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Mono/JsonFieldCommands.h"
 #include "Runtime/Mono/ManagedCall.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -49,6 +50,25 @@ template <class T> T* FindLoaded(const char* name)
     return nullptr;
 }
 
+// Writes a game object of the name with a behaviour of the script (local id 1
+// of the scripts file) into the file, and destroys it again.
+bool WriteHeroFile(const char* name, MonoScript& script, const char* scriptsFile, const char* path)
+{
+    GameObject* hero = CreateGameObjectWithTransform(name);
+    auto* behaviour = static_cast<MonoBehaviour*>(AddComponentUnchecked(*hero, TypeOf<MonoBehaviour>()));
+    behaviour->SetScript(&script);
+    SerializedFileWriter file;
+    Object* objects[] = {hero, hero->GetTransform(), behaviour};
+    for (size_t i = 0; i < 3; ++i)
+        file.MapInstanceID(objects[i]->GetInstanceID(), static_cast<int64_t>(i + 1));
+    file.MapInstanceID(script.GetInstanceID(), scriptsFile, 1);
+    for (size_t i = 0; i < 3; ++i)
+        file.AddEngineObject(*objects[i], static_cast<int64_t>(i + 1));
+    const bool written = file.WriteToFile(path);
+    DestroyObjectHierarchy(*hero);
+    return written;
+}
+
 // A script asset file and a scene (build index 0) whose game object has a behaviour of that
 // script; both written by our writer, then loaded by the player's reader.
 TEST(ScriptSceneTest, LoadedBehaviourBindsItsWrapperAndRunsUpdate)
@@ -64,19 +84,8 @@ TEST(ScriptSceneTest, LoadedBehaviourBindsItsWrapperAndRunsUpdate)
     scripts.AddEngineObject(*script, 1);
     ASSERT_TRUE(scripts.WriteToFile("mem:/scripts/scripts.assets"));
 
-    GameObject* hero = CreateGameObjectWithTransform("Hero");
-    auto* behaviour = static_cast<MonoBehaviour*>(AddComponentUnchecked(*hero, TypeOf<MonoBehaviour>()));
-    behaviour->SetScript(script);
-    SerializedFileWriter scene;
-    const Object* objects[] = {hero, hero->GetTransform(), behaviour};
-    for (size_t i = 0; i < 3; ++i)
-        scene.MapInstanceID(objects[i]->GetInstanceID(), static_cast<int64_t>(i + 1));
-    scene.MapInstanceID(script->GetInstanceID(), "mem:/scripts/scripts.assets", 1);
-    for (size_t i = 0; i < 3; ++i)
-        scene.AddEngineObject(*const_cast<Object*>(objects[i]), static_cast<int64_t>(i + 1));
-    ASSERT_TRUE(scene.WriteToFile("mem:/scripts/level0"));
+    ASSERT_TRUE(WriteHeroFile("Hero", *script, "mem:/scripts/scripts.assets", "mem:/scripts/level0"));
     GetSerializedFileRegistry().AddPathRedirect(String("level0"), String("mem:/scripts/level0"));
-    DestroyObjectHierarchy(*hero);
     DestroyObjectInstance(script);
     RecordedCalls().clear();
 
@@ -253,6 +262,34 @@ TEST(ScriptFieldSceneTest, BehaviourFieldsSurviveTheWriterAndTheLoader)
     for (const char* name : {"SceneFields", "FlagHolder"})
         if (MonoScript* loadedScript = FindLoaded<MonoScript>(name))
             DestroyObjectInstance(loadedScript);
+    GetFileSystem().ReleaseMemoryHandler();
+}
+
+// A behaviour read before its script (whose file is not loaded yet) keeps
+// the script the loading thread found for it, without loading recursively.
+TEST(ScriptSceneTest, ABehaviourReadBeforeItsScriptKeepsTheScriptItWasHanded)
+{
+    BehaviourTestWorld world;
+    GetFileSystem().AcquireMemoryHandler();
+    MonoScript* script = world.Script("RunsEarly");
+    SerializedFileWriter scripts;
+    scripts.AddEngineObject(*script, 1);
+    ASSERT_TRUE(scripts.WriteToFile("mem:/later/scripts.assets"));
+    ASSERT_TRUE(WriteHeroFile("EarlyHero", *script, "mem:/later/scripts.assets", "mem:/later/level.assets"));
+
+    LogCapture log;
+    ASSERT_EQ(GetSerializedFileRegistry().LoadFileCompletely(String("mem:/later/level.assets")), 0);
+    for (const std::string& message : log.Messages())
+        EXPECT_EQ(message.find("Recursive Serialization"), std::string::npos) << message;
+    GameObject* loadedHero = FindLoaded<GameObject>("EarlyHero");
+    ASSERT_NE(loadedHero, nullptr);
+    MonoBehaviour* loaded = loadedHero->FindComponent<MonoBehaviour>();
+    ASSERT_NE(loaded, nullptr);
+    MonoScript* loadedScript = FindLoaded<MonoScript>("RunsEarly");
+    ASSERT_NE(loadedScript, nullptr);
+    EXPECT_EQ(loaded->GetScript(), loadedScript);
+    DestroyObjectHierarchy(*loadedHero);
+    DestroyObjectInstance(loadedScript);
     GetFileSystem().ReleaseMemoryHandler();
 }
 } // namespace

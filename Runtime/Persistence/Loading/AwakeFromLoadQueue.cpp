@@ -112,18 +112,19 @@ void AwakeFromLoadQueue::RegisterObjects()
             Object::RegisterInstanceWithIDNoLock(item.object);
 }
 
+void AwakeFromLoadQueue::CheckConsistencyOfBucket(int index) const
+{
+    for (const Item& item : m_Buckets[index])
+        if (Object* object = Resolve(item))
+            object->CheckConsistency();
+}
+
 void AwakeFromLoadQueue::AwakeFromLoad(int32_t awakeMode, bool checkConsistency)
 {
-    const auto checkBucket = [&](int index)
-    {
-        for (const Item& item : m_Buckets[index])
-            if (Object* object = Resolve(item))
-                object->CheckConsistency();
-    };
     if (checkConsistency)
     {
-        checkBucket(1);
-        checkBucket(2);
+        CheckConsistencyOfBucket(1);
+        CheckConsistencyOfBucket(2);
     }
     for (int index = 0; index < kBucketCount; ++index)
     {
@@ -139,7 +140,7 @@ void AwakeFromLoadQueue::AwakeFromLoad(int32_t awakeMode, bool checkConsistency)
                                  return a.instanceID > b.instanceID;
                              });
         if (checkConsistency && index != 1 && index != 2)
-            checkBucket(index);
+            CheckConsistencyOfBucket(index);
         for (const Item& item : bucket)
             if (Object* object = Resolve(item))
                 object->OnCreatedOrLoaded(awakeMode);
@@ -148,18 +149,30 @@ void AwakeFromLoadQueue::AwakeFromLoad(int32_t awakeMode, bool checkConsistency)
 
 void AwakeFromLoadQueue::AwakeFromLoadThreaded()
 {
+    // Every object here was read from a file: its stored values are repaired
+    // before anything awakes, game objects and transforms first.
+    for (int index = 0; index < kBucketCount; ++index)
+        std::stable_sort(m_Buckets[index].begin(), m_Buckets[index].end(),
+                         [](const Item& a, const Item& b) { return a.instanceID < b.instanceID; });
+    CheckConsistencyOfBucket(1);
+    CheckConsistencyOfBucket(2);
     for (int index = 0; index < kBucketCount; ++index)
     {
-        DynamicArray<Item>& bucket = m_Buckets[index];
-        std::stable_sort(bucket.begin(), bucket.end(),
-                         [](const Item& a, const Item& b) { return a.instanceID < b.instanceID; });
+        if (index != 1 && index != 2)
+            CheckConsistencyOfBucket(index);
         const int previous = index == 1 ? SetObjectActivityFlags(GetObjectActivityFlags() | 4) : 0;
-        for (const Item& item : bucket)
+        for (const Item& item : m_Buckets[index])
             if (Object* object = Resolve(item))
                 object->OnCreatedOrLoaded(kAwakeModeLoaded);
         if (index == 1)
             SetObjectActivityFlags(previous);
     }
+}
+
+void AwakeFromLoadQueue::AwakeSingleLoadedObject(Object& object)
+{
+    object.CheckConsistency();
+    object.OnCreatedOrLoaded(kAwakeModeLoaded);
 }
 
 void AwakeFromLoadQueue::Clear()

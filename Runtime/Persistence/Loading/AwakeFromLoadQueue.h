@@ -73,10 +73,17 @@ public:
     // bucket just before it is awakened.
     void AwakeFromLoad(int32_t awakeMode, bool checkConsistency);
     // Buckets 0 to 15, each sorted by instance id ascending, awakened with
-    // mode 3; game objects with the object-activity flag 4 set.
+    // mode 3; game objects with the object-activity flag 4 set. The objects
+    // are checked for consistency as by AwakeFromLoad with the check.
     void AwakeFromLoadThreaded();
     void Clear();
 
+    // One object read from a file on its own: consistency check, then awake
+    // with mode 3.
+    static void AwakeSingleLoadedObject(Object& object);
+
 private:
+    void CheckConsistencyOfBucket(int index) const;
+
     DynamicArray<Item> m_Buckets[kBucketCount];
 };

@@ -166,7 +166,7 @@ Object* SerializedFileRegistry::TakeReadyObject(int32_t instanceID)
         m_Pending->Erase(instanceID);
         Object::RegisterInstanceWithID(object);
     }
-    object->OnCreatedOrLoaded(kAwakeModeLoaded);
+    AwakeFromLoadQueue::AwakeSingleLoadedObject(*object);
     return object;
 }
 
@@ -542,7 +542,7 @@ bool SerializedFileRegistry::ReloadFromDisk(Object* object)
     file->ReadObject(identifier.localIdentifierInFile, true, true, *object, converted, oldTypeTree);
     object->OnLoadedThreaded();
     m_FileBeingRead = -1;
-    object->OnCreatedOrLoaded(kAwakeModeLoaded);
+    AwakeFromLoadQueue::AwakeSingleLoadedObject(*object);
     IntegrateAllPendingObjects();
     return true;
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/GameManager.h"
@@ -60,6 +61,24 @@ void SendToAllActiveGameObjects(const ScriptMessageID& message, MessagePayload p
 bool ProceduralMaterialsBusy()
 {
     return IsSubstanceSystemBusyLoading();
+}
+// A scene's file (or its shared assets) that did not open: missing, or there
+// but not readable (what the registry knows of it). A corrupt file's reader
+// has said what it found.
+// The reported text is what was logged for the file already.
+void ReportFileNotLoaded(SerializedFileRegistry& registry, const String& path, const char* what,
+                         const String& reported = String())
+{
+    if (!registry.IsFileThere(path))
+    {
+        ErrorString(FormatString("The %s '%s' is missing.", what, path.CStr()));
+        return;
+    }
+    const String error = registry.GetLoadErrorMessage(path);
+    if (error.Empty())
+        ErrorString(FormatString("The %s '%s' cannot be read.", what, path.CStr()));
+    else if (error != reported)
+        ErrorString(error);
 }
 } // namespace
 
@@ -172,7 +191,8 @@ void LoadSceneOperation::Perform()
     {
         DynamicArray<int64_t> sharedPathIDs(kMemSerialization);
         DynamicArray<int32_t> sharedInstanceIDs(kMemSerialization);
-        registry.LoadFileCompletely(sharedAssetsPath, sharedPathIDs, sharedInstanceIDs, -1, false, progress);
+        if (registry.LoadFileCompletely(sharedAssetsPath, sharedPathIDs, sharedInstanceIDs, -1, false, progress) != 0)
+            ReportFileNotLoaded(registry, sharedAssetsPath, "shared assets file");
     }
     m_IntegrationQueue.QueueAllPendingForIntegration();
 
@@ -180,7 +200,9 @@ void LoadSceneOperation::Perform()
     if (SerializedFile* file = registry.GetSerializedFile(m_FilePath))
         file->SetSceneMemoryLabel(m_Scene->GetMemoryLabel());
     DynamicArray<int32_t> instanceIDs(kMemSerialization);
-    registry.LoadFileCompletely(m_FilePath, pathIDs, instanceIDs, static_cast<int32_t>(pathIDs.Size()), true, progress);
+    if (registry.LoadFileCompletely(m_FilePath, pathIDs, instanceIDs, static_cast<int32_t>(pathIDs.Size()), true,
+                                    progress) != 0)
+        ReportFileNotLoaded(registry, m_FilePath, "scene file", error);
     DynamicArray<int32_t> awakeList(kMemSerialization);
     for (int32_t position : awakePositions)
         if (static_cast<size_t>(position) < instanceIDs.Size())

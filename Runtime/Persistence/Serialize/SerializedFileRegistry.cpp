@@ -11,6 +11,7 @@
 #include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/InstanceIDMap.h"
+#include "Runtime/Persistence/Loading/AwakeFromLoadQueue.h"
 #include "Runtime/Persistence/Loading/PendingObjectTable.h"
 #include "Runtime/Persistence/Serialize/Remapper.h"
 #include "Runtime/Persistence/Serialize/ResourceImage.h"
@@ -530,6 +531,16 @@ String SerializedFileRegistry::GetLoadErrorMessage(const String& path)
     return String();
 }
 
+bool SerializedFileRegistry::IsFileThere(const String& path)
+{
+    String target;
+    {
+        CriticalSection::AutoLock lock(m_LoadLock);
+        target = ApplyRedirect(path);
+    }
+    return IsFileOrDirectoryCreated(target);
+}
+
 bool SerializedFileRegistry::IsExplicitStream(const String& path)
 {
     CriticalSection::AutoLock lock(m_ExplicitStreamLock);
@@ -642,6 +653,6 @@ bool SerializedFileRegistry::TryTakeReadyObject(int32_t instanceID, Object*& out
     }
     m_PendingLock.Unlock();
     if (out != nullptr)
-        out->OnCreatedOrLoaded(kAwakeModeLoaded);
+        AwakeFromLoadQueue::AwakeSingleLoadedObject(*out);
     return true;
 }

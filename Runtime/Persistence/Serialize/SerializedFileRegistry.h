@@ -141,6 +141,9 @@ public:
     }
     bool IsDestroyedInFile(const SerializedObjectIdentifier& identifier);
     String GetLoadErrorMessage(const String& path);
+    // Whether the file the path names (redirects applied) is there, as a
+    // file or as anything else in its place.
+    bool IsFileThere(const String& path);
     bool ReloadFromDisk(Object* object);
     // An empty replacement removes the entry.
     void AddPathRedirect(const String& path, const String& replacement);

@@ -549,6 +549,21 @@ RenderTexture* Camera::GetTargetTexture() const
     return m_Settings.m_TargetTexture.Resolve();
 }
 
+RenderTexture* Camera::GetBuiltinRenderTexture(int type) const
+{
+    switch (type)
+    {
+    case 1:
+        return RenderTexture::GetActive(0);
+    case 2:
+        return GetTargetTexture();
+    case 4:
+        return m_DepthNormalsTextureTemp;
+    default:
+        return nullptr;
+    }
+}
+
 void Camera::SetTargetTexture(RenderTexture* texture)
 {
     // The back buffer's surfaces are kept as null, so that a camera drawing to

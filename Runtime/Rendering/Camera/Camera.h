@@ -308,6 +308,11 @@ public:
     void ExecuteRenderEvent(int event, ShaderGlobalState& context, RenderNodeQueue* queue);
     RenderTexture* GetDepthTextureTemp() const { return m_DepthTextureTemp; }
     RenderTexture* GetDepthNormalsTextureTemp() const { return m_DepthNormalsTextureTemp; }
+    // The camera's built-in render texture of a command-buffer target type:
+    // 1 the texture bound as colour target 0, 2 the target texture, 4 the
+    // depth-normals texture of the current render; the render loops here
+    // register none of the other types, which answer null.
+    RenderTexture* GetBuiltinRenderTexture(int type) const;
 
     // Rendering (main thread).
     void Render(CullResults& cullResults, ShaderGlobalState& context, const CameraMatrices* matrices, uint32_t flags,

@@ -31,6 +31,13 @@ uint32_t BufferIdOf(const ComputeBuffer* buffer)
     return buffer != nullptr ? uint32_t(buffer->GetBufferId().m_ID) : 0;
 }
 
+// Records name compute buffers by their live ids: a buffer destroyed before
+// the record runs is not found.
+uint32_t LiveIDOf(const ComputeBuffer* buffer)
+{
+    return buffer != nullptr ? buffer->GetLiveID() : 0;
+}
+
 int DepthFormatFromBits(int bits)
 {
     return bits <= 0 ? 0 : (bits <= 16 ? 1 : 2);
@@ -237,8 +244,7 @@ void RenderingCommandBuffer::DrawProceduralIndirect(const Matrix4x4f& matrix, in
                                                     const PropertyValueSheet* properties)
 {
     Append(kRenderCommandDrawProceduralIndirect,
-           DrawProceduralIndirectCommand{matrix, material, pass, topology,
-                                         CommandBufferHandleTable::Register(argsBuffer), argsOffset,
+           DrawProceduralIndirectCommand{matrix, material, pass, topology, LiveIDOf(argsBuffer), argsOffset,
                                          CaptureSheet(properties)});
 }
 
@@ -264,9 +270,8 @@ void RenderingCommandBuffer::DrawMeshInstancedIndirect(int32_t mesh, int submesh
                                                        const PropertyValueSheet* properties)
 {
     Append(kRenderCommandDrawMeshInstancedIndirect,
-           DrawMeshInstancedIndirectCommand{mesh, material, int16_t(submesh), int16_t(pass),
-                                            CommandBufferHandleTable::Register(argsBuffer), argsOffset,
-                                            CaptureSheet(properties)});
+           DrawMeshInstancedIndirectCommand{mesh, material, int16_t(submesh), int16_t(pass), LiveIDOf(argsBuffer),
+                                            argsOffset, CaptureSheet(properties)});
     ++m_DrawCount;
 }
 
@@ -312,7 +317,7 @@ void RenderingCommandBuffer::SetComputeBufferParam(int32_t shader, int kernel, i
                                                    ComputeBuffer* buffer)
 {
     Append(kRenderCommandSetComputeBufferParam,
-           SetComputeBufferParamCommand{shader, kernel, propertyId, CommandBufferHandleTable::Register(buffer)});
+           SetComputeBufferParamCommand{shader, kernel, propertyId, LiveIDOf(buffer)});
 }
 
 void RenderingCommandBuffer::DispatchCompute(int32_t shader, int kernel, int x, int y, int z)
@@ -324,15 +329,14 @@ void RenderingCommandBuffer::DispatchComputeIndirect(int32_t shader, int kernel,
                                                      int argsOffset)
 {
     Append(kRenderCommandDispatchCompute,
-           DispatchComputeCommand{shader, kernel, 0, 0, 0, CommandBufferHandleTable::Register(argsBuffer), argsOffset});
+           DispatchComputeCommand{shader, kernel, 0, 0, 0, LiveIDOf(argsBuffer), argsOffset});
 }
 
 void RenderingCommandBuffer::CopyCounterValue(ComputeBuffer* source, ComputeBuffer* destination,
                                               uint32_t destinationOffset)
 {
     Append(kRenderCommandCopyCounterValue,
-           CopyCounterValueCommand{CommandBufferHandleTable::Register(source),
-                                   CommandBufferHandleTable::Register(destination), destinationOffset});
+           CopyCounterValueCommand{LiveIDOf(source), LiveIDOf(destination), destinationOffset});
 }
 
 void RenderingCommandBuffer::SetRenderTarget(const RenderTargetRef& target, int mipLevel, int cubeFace, int depthSlice)

@@ -172,9 +172,10 @@ void RegisterPluginRenderCallback(PluginRenderCallback callback);
 void UnregisterPluginRenderCallback(PluginRenderCallback callback);
 bool IsPluginRenderCallbackRegistered(PluginRenderCallback callback);
 
-// Pointers that records carry as 32-bit ids (0 for null): plug-in callbacks
-// and compute buffers (the global-buffer command stores the device buffer id
-// instead). Ids stay valid for the process.
+// Plug-in callbacks, which records carry as 32-bit ids (0 for null); ids stay
+// valid for the process. Compute buffers are carried by their live ids
+// (ComputeBuffer::GetLiveID; the global-buffer command stores the device
+// buffer id instead).
 namespace CommandBufferHandleTable
 {
 uint32_t Register(void* pointer);

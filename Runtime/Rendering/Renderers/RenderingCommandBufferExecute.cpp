@@ -9,7 +9,9 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Objects/BaseObject.h"
+#include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/GraphicsBlit.h"
+#include "Runtime/Rendering/Lighting/CameraRegistry.h"
 #include "Runtime/Rendering/Renderers/RenderEventCommandBuffers.h"
 #include "Runtime/Rendering/Renderers/RenderTexture.h"
 #include "Runtime/Rendering/Renderers/RenderTexturePool.h"
@@ -103,6 +105,23 @@ int PassCountOf(const Material& material)
 }
 
 // -1 selects every pass; a pass out of range is reported once and selects none.
+// A plug-in event packed into one pointer-sized word: callback id above,
+// event id below.
+void* PackPluginEvent(const IssuePluginEventCommand& command)
+{
+    const uint64_t word = (uint64_t(command.callback) << 32) | uint32_t(command.eventId);
+    return reinterpret_cast<void*>(static_cast<uintptr_t>(word));
+}
+
+// Only callbacks a loaded plug-in provided, and still provides, are called.
+void RunPluginEvent(void* packed)
+{
+    const uint64_t word = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(packed));
+    auto callback = reinterpret_cast<PluginRenderCallback>(CommandBufferHandleTable::Resolve(uint32_t(word >> 32)));
+    if (callback != nullptr && IsPluginRenderCallbackRegistered(callback))
+        callback(int32_t(uint32_t(word)));
+}
+
 bool SelectPasses(const Material& material, int pass, const char* what)
 {
     if (pass == -1 || (pass >= 0 && pass < PassCountOf(material)))
@@ -391,8 +410,7 @@ bool CommandExecution::RunCommand(uint32_t kind, const uint8_t* data, size_t siz
         if (!ReadPayload(data, size, position, command))
             return false;
         if (ComputeShader* shader = ObjectCast<ComputeShader>(ObjectOfId(command.shader)))
-            shader->SetBuffer(command.kernel, name(command.propertyId),
-                              static_cast<ComputeBuffer*>(CommandBufferHandleTable::Resolve(command.buffer)));
+            shader->SetBuffer(command.kernel, name(command.propertyId), ComputeBuffer::FindLive(command.buffer));
         return true;
     }
     case kRenderCommandDispatchCompute:
@@ -404,8 +422,7 @@ bool CommandExecution::RunCommand(uint32_t kind, const uint8_t* data, size_t siz
         if (shader == nullptr)
             return true;
         if (command.argsBuffer != 0)
-            shader->DispatchIndirect(command.kernel,
-                                     static_cast<ComputeBuffer*>(CommandBufferHandleTable::Resolve(command.argsBuffer)),
+            shader->DispatchIndirect(command.kernel, ComputeBuffer::FindLive(command.argsBuffer),
                                      uint32_t(command.argsOffset));
         else
             shader->Dispatch(command.kernel, uint32_t(command.x), uint32_t(command.y), uint32_t(command.z));
@@ -417,8 +434,7 @@ bool CommandExecution::RunCommand(uint32_t kind, const uint8_t* data, size_t siz
         if (!ReadPayload(data, size, position, command))
             return false;
         // Copies only from a buffer with a counter whose device buffers exist.
-        ComputeBuffer::CopyCount(static_cast<ComputeBuffer*>(CommandBufferHandleTable::Resolve(command.source)),
-                                 static_cast<ComputeBuffer*>(CommandBufferHandleTable::Resolve(command.destination)),
+        ComputeBuffer::CopyCount(ComputeBuffer::FindLive(command.source), ComputeBuffer::FindLive(command.destination),
                                  command.destinationOffset);
         return true;
     }
@@ -604,10 +620,10 @@ bool CommandExecution::RunCommand(uint32_t kind, const uint8_t* data, size_t siz
         IssuePluginEventCommand command;
         if (!ReadPayload(data, size, position, command))
             return false;
-        // Only callbacks a loaded plug-in provided were recorded.
-        if (auto callback = reinterpret_cast<PluginRenderCallback>(CommandBufferHandleTable::Resolve(command.callback)))
-            if (IsPluginRenderCallbackRegistered(callback))
-                callback(command.eventId);
+        // The device runs the callback where it renders (the render thread
+        // of a threaded device); the record goes along as the user data.
+        if (command.callback != 0)
+            m_Device.InvokeNativePluginCallback(&RunPluginEvent, PackPluginEvent(command));
         return true;
     }
     case kRenderCommandReserved31:
@@ -748,9 +764,11 @@ void RenderingCommandBuffer::Execute(ShaderPassContext& context, RenderNodeQueue
     if (device == nullptr)
         return;
     m_ActiveTempRTs = temporaries != nullptr ? temporaries : &m_OwnTemporaries;
-    // Without a current camera no built-in target is known.
-    for (RenderTexture*& target : m_BuiltinTargets)
-        target = nullptr;
+    // The built-in targets are the current camera's; without one none is known.
+    CameraRegistry* cameras = GetCameraRegistry();
+    const Camera* camera = cameras != nullptr ? cameras->GetCurrentCamera() : nullptr;
+    for (int type = 0; type < kBuiltinTargetCount; ++type)
+        m_BuiltinTargets[type] = camera != nullptr ? camera->GetBuiltinRenderTexture(type) : nullptr;
     CommandExecution(*this, context, *device).Run(flags);
 }
 

@@ -1,5 +1,8 @@
 #include "Runtime/Rendering/Shaders/ComputeBuffer.h"
 
+#include <mutex>
+#include <unordered_map>
+
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -17,10 +20,42 @@ GfxDevice* ThreadDevice()
 {
     return GetGfxDeviceOrMain();
 }
+
+// The buffers alive now by their live ids; ids count up and are not reused.
+std::mutex s_LiveLock;
+std::unordered_map<uint32_t, ComputeBuffer*>* s_LiveBuffers = nullptr;
+uint32_t s_LastLiveID = 0;
+
+uint32_t EnterLiveBuffer(ComputeBuffer* buffer)
+{
+    std::lock_guard<std::mutex> lock(s_LiveLock);
+    if (s_LiveBuffers == nullptr)
+        s_LiveBuffers = new std::unordered_map<uint32_t, ComputeBuffer*>();
+    if (++s_LastLiveID == 0)
+        ++s_LastLiveID;
+    (*s_LiveBuffers)[s_LastLiveID] = buffer;
+    return s_LastLiveID;
+}
+
+void RemoveLiveBuffer(uint32_t liveID)
+{
+    std::lock_guard<std::mutex> lock(s_LiveLock);
+    if (s_LiveBuffers != nullptr)
+        s_LiveBuffers->erase(liveID);
+}
 } // namespace
 
+ComputeBuffer* ComputeBuffer::FindLive(uint32_t liveID)
+{
+    std::lock_guard<std::mutex> lock(s_LiveLock);
+    if (liveID == 0 || s_LiveBuffers == nullptr)
+        return nullptr;
+    auto found = s_LiveBuffers->find(liveID);
+    return found != s_LiveBuffers->end() ? found->second : nullptr;
+}
+
 ComputeBuffer::ComputeBuffer(int32_t count, int32_t stride, uint32_t type)
-    : m_Count(count), m_Stride(stride), m_Type(type)
+    : m_Count(count), m_Stride(stride), m_Type(type), m_LiveID(EnterLiveBuffer(this))
 {
     // No checks here: the device reports strides and flag combinations it refuses.
     if (GfxDevice* main = MainDevice())
@@ -31,6 +66,7 @@ ComputeBuffer::ComputeBuffer(int32_t count, int32_t stride, uint32_t type)
 
 ComputeBuffer::~ComputeBuffer()
 {
+    RemoveLiveBuffer(m_LiveID);
     Release();
 }
 

@@ -24,6 +24,11 @@ public:
     DeviceBufferId GetBufferId() const { return m_Id; }
     ComputeBufferHandle GetHandle() const;
     bool HasCounter() const { return (m_Type & kCounterTypes) != 0; }
+    // An id of this buffer object that is never given to another one (0 is
+    // none); records that outlive the buffer find nothing by it.
+    uint32_t GetLiveID() const { return m_LiveID; }
+    // The live buffer of the id; null once it was destroyed.
+    static ComputeBuffer* FindLive(uint32_t liveID);
 
     // Destroys the device buffer and frees its id; the handle becomes 0.
     void Release();
@@ -39,6 +44,7 @@ private:
     int32_t m_Stride;
     uint32_t m_Type;
     DeviceBufferId m_Id;
+    uint32_t m_LiveID;
 };
 
 // The script bindings of SorviEngine.ComputeBuffer and the random-write

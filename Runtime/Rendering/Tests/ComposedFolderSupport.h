@@ -34,8 +34,11 @@ inline std::string ComposeFolderFromDescription(const std::string& description, 
     std::ofstream(file) << description;
     const std::string command =
         BuiltProgramPath("Tools/sorvi-compose") + " '" + file + "' '" + folder + "' > '" + output + "' 2>&1";
-    if (std::system(command.c_str()) == 0)
-        return std::string();
+    // A healthy folder composes without a word: anything the composer says
+    // (an error it logged) is a complaint too.
+    const bool composed = std::system(command.c_str()) == 0;
     const std::string complaint = ReadFileBytes(output);
+    if (composed)
+        return complaint;
     return complaint.empty() ? "sorvi-compose failed" : complaint;
 }

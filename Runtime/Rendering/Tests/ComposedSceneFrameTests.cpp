@@ -184,7 +184,7 @@ TEST_F(ComposedSceneFrameTest, OneUnlitCubeGivesTheSameSequenceEveryFrame)
 {
     LoadScene("shader Unlit unlit\n"
               "material Plain Unlit color 1 0 0 1\n"
-              "scene Assets/Scenes/Frames.unity\n"
+              "scene Assets/Scenes/Frames.sorvi\n"
               "object Camera position 0 0 -5 clear 2 components Camera\n"
               "object Cube mesh Cube material Plain components MeshFilter MeshRenderer\n");
     ASSERT_NE(camera, nullptr);

@@ -34,6 +34,8 @@ constexpr int kHeight = 240;
 // Late enough for a window to have settled at its size.
 constexpr int kFrame = 20;
 constexpr auto kPatience = std::chrono::seconds(60);
+// The player's exit code for a run that did not write its screenshot.
+constexpr int kScreenshotNotWrittenExit = 3;
 
 // The scene: the camera's defaults (field of view 60, the default background
 // (49, 77, 121)) but clear flags 2; the cube turned so that three faces show.
@@ -62,7 +64,7 @@ std::string PictureDescription(bool msaa = false)
            triple(kUnlit) +
            " 1\n"
            "material Grey \"Sample/Lit Color\" color 0.8 0.8 0.8 1\n"
-           "scene Assets/Scenes/Picture.unity\n"
+           "scene Assets/Scenes/Picture.sorvi\n"
            "object \"Main Camera\" position " +
            triple(kCameraPosition) + " clear 2" + (msaa ? "" : " msaa 0") +
            " components Camera\n"
@@ -366,7 +368,8 @@ protected:
     // Plays the folder (or the one the extra words name) until the screenshot
     // of frame kFrame is handled, then quits it; the log, with the exit code
     // checked.
-    std::string Play(const std::string& png, const std::string& name, const std::vector<std::string>& extra = {})
+    std::string Play(const std::string& png, const std::string& name, const std::vector<std::string>& extra = {},
+                     int expectedExit = 0)
     {
         const std::string log = (m_Folder / (name + ".log")).string();
         std::vector<std::string> words = {"-logfile",
@@ -389,7 +392,8 @@ protected:
         PictureRun run(m_Player, words, environment, (m_Folder / (name + ".out")).string());
         const int exitCode = run.AwaitScreenshotAndQuit(log);
         const std::string text = ReadFileBytes(log);
-        EXPECT_EQ(exitCode, 0) << run.Trouble() << ReadFileBytes((m_Folder / (name + ".out")).string()) << text;
+        EXPECT_EQ(exitCode, expectedExit)
+            << run.Trouble() << ReadFileBytes((m_Folder / (name + ".out")).string()) << text;
         EXPECT_TRUE(run.Trouble().empty()) << run.Trouble();
         return text;
     }
@@ -620,13 +624,19 @@ TEST_P(PlayerPictureTest, DynamicallyBatchedCubesGiveTheUnbatchedPicture)
     EXPECT_EQ(differing, 0u) << "pixels that differ between the batched and the unbatched picture";
 }
 
+// A screenshot that cannot be written is logged as a failure and ends the
+// run with an error that says why.
 TEST_P(PlayerPictureTest, AScreenshotThatCannotBeWrittenIsLoggedAsAFailure)
 {
     const std::string png = (m_Folder / "missing" / "frame.png").string();
-    const std::string log = Play(png, "unwritable");
+    const std::string log = Play(png, "unwritable", {}, kScreenshotNotWrittenExit);
     EXPECT_NE(log.find("Screenshot of frame " + std::to_string(kFrame) + " failed: cannot write " + png),
               std::string::npos)
         << log;
+    EXPECT_NE(ReadFileBytes((m_Folder / "unwritable.out").string())
+                  .find("SorviPlayer: the screenshot of frame " + std::to_string(kFrame) +
+                        " was not written: cannot write " + png),
+              std::string::npos);
     EXPECT_FALSE(fs::exists(png));
 }
 
@@ -693,11 +703,17 @@ TEST(PlayerScreenshotOptionTest, BatchModeWithoutGraphicsLogsThatItRendersNoFram
     const std::string command = "XDG_CONFIG_HOME=" + (folder / "config").string() + " timeout 60 " +
                                 BuiltProgramPath("Player/SorviPlayer") + " -batchmode -nographics -datafolder " +
                                 BuiltProgramPath("Player/SorviPlayer_Data") + " -logfile " + log + " -screenshot 2 " +
-                                png + " > /dev/null 2>&1";
-    const int status = std::system(command.c_str());
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
+                                png;
+    const std::string output = (folder / "player.out").string();
+    const int status = std::system((command + " > " + output + " 2>&1").c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == kScreenshotNotWrittenExit) << command;
     const std::string text = ReadFileBytes(log);
     EXPECT_NE(text.find("Screenshot of frame 2 failed: batch mode renders no frames"), std::string::npos) << text;
+    EXPECT_NE(text.find("Sample: quitting after"), std::string::npos) << text;
+    EXPECT_NE(ReadFileBytes(output).find(
+                  "SorviPlayer: the screenshot of frame 2 was not written: batch mode renders no frames"),
+              std::string::npos)
+        << ReadFileBytes(output);
     EXPECT_FALSE(fs::exists(png));
     fs::remove_all(folder);
 }

@@ -250,13 +250,13 @@ TEST_F(CachingTest, VersionFolderNamesAreTheDigestOfNameAndHash)
     Hash128 version;
     for (int i = 0; i < 16; ++i)
         version.bytes[i] = uint8_t(i);
-    // SHA-1 of "bundle.unity3d000102030405060708090a0b0c0d0e0f" and of "bundle.unity3d".
-    EXPECT_STREQ(GetVersionFolderName(cache, String("http://host/dl/bundle.unity3d"), version).CStr(),
-                 "af22dfe447564d7184b3d4a4b76e7d2eec214c23");
-    EXPECT_STREQ(GetVersionFolderName(cache, String("http://host/dl/bundle.unity3d?user=1/2&k=v"), version).CStr(),
-                 "af22dfe447564d7184b3d4a4b76e7d2eec214c23");
-    EXPECT_STREQ(GetVersionFolderName(cache, String("http://host/bundle.unity3d"), Hash128()).CStr(),
-                 "2baae068b4071859ec2ad15f91889a5c8f08d672");
+    // SHA-1 of "bundle.sorvi3d000102030405060708090a0b0c0d0e0f" and of "bundle.sorvi3d".
+    EXPECT_STREQ(GetVersionFolderName(cache, String("http://host/dl/bundle.sorvi3d"), version).CStr(),
+                 "2f137c3b3bc7f2b6910213f82e4454d5003a8378");
+    EXPECT_STREQ(GetVersionFolderName(cache, String("http://host/dl/bundle.sorvi3d?user=1/2&k=v"), version).CStr(),
+                 "2f137c3b3bc7f2b6910213f82e4454d5003a8378");
+    EXPECT_STREQ(GetVersionFolderName(cache, String("http://host/bundle.sorvi3d"), Hash128()).CStr(),
+                 "bbc1c544085016708d0787a41972c3f0c251f4c4");
 }
 
 TEST(CacheFilesTest, VersionFileReading)
@@ -335,14 +335,14 @@ TEST_F(CachingTest, MarkAsUsedMovesTheVersionToTheNewestPlace)
     CachingManager& manager = GetCachingManager();
     manager.SetCache(String("Game"), 1000, false);
     Cache* cache = manager.GetCurrentCache();
-    const String url("http://host/a.bundle");
+    const String url("http://host/a.sorvi3d");
     const String name = GetVersionFolderName(*cache, url, Hash128());
     MakeVersion("Game", name.CStr(), s_Now - 500, 1);
     MakeVersion("Game", "other", s_Now - 400, 1);
     manager.SetCache(String("Game"), 1000, false);
     manager.GetCurrentCache()->WaitUntilIndexed();
     EXPECT_TRUE(manager.IsVersionCached(url, Hash128()));
-    EXPECT_FALSE(manager.IsVersionCached(String("http://host/b.bundle"), Hash128()));
+    EXPECT_FALSE(manager.IsVersionCached(String("http://host/b.sorvi3d"), Hash128()));
     EXPECT_TRUE(manager.MarkAsUsed(url, Hash128()));
     const std::vector<Cache::Entry> entries = manager.GetCurrentCache()->GetEntries();
     ASSERT_EQ(entries.size(), 2u);

@@ -74,6 +74,7 @@ public:
         return false;
     }
     void Signal(int signal) { kill(m_Pid, signal); }
+    pid_t Pid() const { return m_Pid; }
     // Reads the rest of the output, then the exit code (-1 for a signal).
     int Finish()
     {
@@ -117,12 +118,13 @@ protected:
         ASSERT_TRUE(ComposeDataFolder(description, DataFolder(), error)) << error;
     }
 
+public:
     static DataFolderDescription Game()
     {
         DataFolderDescription description;
         description.product = "Test Game";
         ComposedScene scene;
-        scene.path = "Assets/Scenes/Test.unity";
+        scene.path = "Assets/Scenes/Test.sorvi";
         ComposedObject camera;
         camera.name = "Main Camera";
         camera.components = {"Camera"};
@@ -143,6 +145,7 @@ protected:
         return description;
     }
 
+protected:
     // Runs in batch mode until the engine reports its version (logged once
     // the quit signals are handled), then asks it to quit. The report is
     // looked for in the log file when one is given, else in the output.
@@ -245,14 +248,19 @@ TEST_F(PlayerProcessTest, LogFileOptions)
 
 // A game whose camera carries the probe behaviour and whose light listens
 // for the quit; the scripts come compiled beside the player.
-TEST_F(PlayerProcessTest, ScriptedGameRunsItsUpdatesAndQuitsThroughTheQuitSequence)
+DataFolderDescription ProbeAndListenerGame()
 {
-    DataFolderDescription description = ScriptedGame("PlayerProbe");
+    DataFolderDescription description = PlayerProcessTest::ScriptedGame("PlayerProbe");
     ComposedObject light;
     light.name = "Light";
     light.scripts = {"QuitListener"};
     description.scenes[0].objects.push_back(light);
-    Compose(description);
+    return description;
+}
+
+TEST_F(PlayerProcessTest, ScriptedGameRunsItsUpdatesAndQuitsThroughTheQuitSequence)
+{
+    Compose(ProbeAndListenerGame());
 
     PlayerRun run(m_Player, {"-batchmode", "-nographics", "-logfile", "-"});
     EXPECT_EQ(run.Finish(), 0);
@@ -328,6 +336,123 @@ TEST_F(PlayerProcessTest, TheQualityLevelsVSyncCountHoldsTheFrameRate)
     ASSERT_GT(first, 0) << output;
     ASSERT_GT(second, first) << output;
     EXPECT_LE(second - first, 33) << output;
+}
+
+// Command-line words and data folder paths are bytes: ones that are not
+// UTF-8 still reach a game that plays.
+TEST_F(PlayerProcessTest, ArgumentsAndDataFoldersThatAreNotUTF8Play)
+{
+    const std::string folder = m_Folder.Path() + "/Game\xff\xfe_Data";
+    std::string error;
+    ASSERT_TRUE(ComposeDataFolder(ProbeAndListenerGame(), folder, error)) << error;
+    PlayerRun run(m_Player, {"-batchmode", "-nographics", "-logfile", "-", "-datafolder", folder, "-note",
+                             "caf\xe9 \xc3\x28 \xed\xa0\x80"});
+    EXPECT_EQ(run.Finish(), 0) << run.Output();
+    EXPECT_NE(run.Output().find("Probe: 30 updates over 30 frames"), std::string::npos) << run.Output();
+}
+
+// The first scene's files, missing or there but unreadable (a folder in
+// their place), are reported by name; the player goes on with an empty scene.
+TEST_F(PlayerProcessTest, MissingOrUnreadableSceneFilesAreReported)
+{
+    const std::pair<const char*, const char*> files[] = {{"level0", "scene file"},
+                                                         {"sharedassets0.assets", "shared assets file"}};
+    for (auto [file, what] : files)
+        for (bool unreadable : {false, true})
+        {
+            const fs::path path = fs::path(DataFolder()) / file;
+            fs::remove_all(DataFolder());
+            Compose(Game());
+            fs::remove(path);
+            if (unreadable)
+                fs::create_directory(path);
+            const std::string expected =
+                std::string("The ") + what + " '" + file + "' " + (unreadable ? "cannot be read." : "is missing.");
+            PlayerRun run(m_Player, {"-batchmode", "-nographics", "-logfile", "-"});
+            EXPECT_TRUE(run.WaitForLine(expected)) << expected << "\n" << run.Output();
+            run.Signal(SIGTERM);
+            EXPECT_EQ(run.Finish(), 0);
+        }
+}
+
+// A first file that cannot be read and a data folder path too long for the
+// player's path buffers are reported as what they are, not as a missing
+// folder or corrupt data.
+TEST_F(PlayerProcessTest, AnUnreadableManagersFileAndATooLongPathAreReportedAsSuch)
+{
+    Compose(Game());
+    const fs::path managers = fs::path(DataFolder()) / "globalgamemanagers";
+    fs::remove(managers);
+    fs::create_directory(managers);
+    PlayerRun unreadable(m_Player, {"-batchmode", "-nographics", "-logfile", "-"});
+    EXPECT_EQ(unreadable.Finish(), 1);
+    EXPECT_NE(unreadable.Output().find("The data file '" + managers.string() + "' cannot be read."), std::string::npos)
+        << unreadable.Output();
+    EXPECT_EQ(unreadable.Output().find("Data folder not found"), std::string::npos);
+    EXPECT_EQ(unreadable.Output().find("corrupted"), std::string::npos);
+
+    const std::string tooLong = m_Folder.Path() + "/" + std::string(1040, 'x');
+    PlayerRun run(m_Player, {"-batchmode", "-nographics", "-datafolder", tooLong});
+    EXPECT_EQ(run.Finish(), 1);
+    EXPECT_NE(run.Output().find("The data folder path is too long (" + std::to_string(tooLong.size()) +
+                                " characters; at most 1039)"),
+              std::string::npos)
+        << run.Output();
+    EXPECT_EQ(run.Output().find("Data folder not found"), std::string::npos);
+}
+
+// The resident size of a process in kilobytes (0 when it is gone).
+long ResidentKilobytes(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stol(line.substr(6));
+    return 0;
+}
+
+// Waits until the file has grown to the size (at most a minute).
+bool WaitForFileSize(const std::string& path, uintmax_t bytes)
+{
+    for (int i = 0; i < 6000; ++i)
+    {
+        std::error_code ignored;
+        if (fs::file_size(path, ignored) >= bytes && !ignored)
+            return true;
+        usleep(10000);
+    }
+    return false;
+}
+
+// A script whose Update names a type of an assembly the folder lacks fails
+// every frame: each failure is logged, and the repeated failure keeps
+// nothing (the player's size stays while a hundred thousand failures go by).
+TEST_F(PlayerProcessTest, AScriptThatCannotCompileFailsEachFrameWithoutGrowingThePlayer)
+{
+    const fs::path built = fs::path(BuiltPlayerPath()).parent_path();
+    DataFolderDescription description = Game();
+    description.scriptAssembly = "BrokenReference.dll";
+    description.assemblies = {(built.parent_path() / "Managed" / "SorviEngine.dll").string(),
+                              (built / "BrokenReference.dll").string()};
+    description.scenes[0].objects[0].scripts = {"BrokenReference"};
+    // Unpaced frames, so that the failures pile up quickly.
+    description.vSyncCount = 0;
+    Compose(description);
+    const std::string log = m_Folder.Path() + "/broken.log";
+    PlayerRun run(m_Player, {"-batchmode", "-nographics", "-logfile", log});
+    ASSERT_TRUE(WaitForFileSize(log, 2u << 20));
+    const long early = ResidentKilobytes(run.Pid());
+    ASSERT_TRUE(WaitForFileSize(log, 32u << 20));
+    const long late = ResidentKilobytes(run.Pid());
+    run.Signal(SIGTERM);
+    run.Finish();
+    std::ifstream in(log);
+    std::string line;
+    int failures = 0;
+    while (std::getline(in, line) && failures < 2)
+        failures += line.find("Could not load file or assembly 'MissingHelper") != std::string::npos;
+    EXPECT_EQ(failures, 2) << "the failure is logged every frame";
+    EXPECT_LT(late - early, 2048) << early << " kB, then " << late << " kB";
 }
 
 TEST_F(PlayerProcessTest, DataFolderOption)

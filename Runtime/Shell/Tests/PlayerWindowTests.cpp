@@ -206,7 +206,7 @@ protected:
         description.company = kCompany;
         description.product = kProduct;
         ComposedScene scene;
-        scene.path = "Assets/Scenes/Window.unity";
+        scene.path = "Assets/Scenes/Window.sorvi";
         ComposedObject camera;
         camera.name = "Main Camera";
         camera.components = {"Camera"};

@@ -405,7 +405,7 @@ TEST_F(WWWBundleStreamTest, ArchiveBodyFeedsTheStreamWhichIsDoneAfterThePublishi
 {
     SetAssetBundleStreamLoaderMaker(&MakeRecordingLoader);
     ScriptedServer server({Response("200 OK", kArchiveBody)});
-    WWWCurl* www = WWWCurl::Create(server.Url("/b.bundle").c_str(), nullptr, -1, {});
+    WWWCurl* www = WWWCurl::Create(server.Url("/b.sorvi3d").c_str(), nullptr, -1, {});
     while (!www->IsDownloadFinished())
         ThreadSleep(0.001);
     ASSERT_NE(www->GetBundleStream(), nullptr);
@@ -430,7 +430,7 @@ TEST_F(WWWBundleStreamTest, AnObjectThatIsNoAssetBundleIsNotHandedOut)
 {
     SetAssetBundleStreamLoaderMaker(&MakeRecordingLoader);
     ScriptedServer server({Response("200 OK", kArchiveBody)});
-    WWWCurl* www = WWWCurl::Create(server.Url("/t.bundle").c_str(), nullptr, -1, {});
+    WWWCurl* www = WWWCurl::Create(server.Url("/t.sorvi3d").c_str(), nullptr, -1, {});
     www->BlockUntilDone(); // publishes the stream
     EXPECT_TRUE(www->IsDone());
     TextAsset* text = Object::Produce<TextAsset>();
@@ -468,7 +468,7 @@ TEST_F(WWWBundleStreamTest, AStreamFailureBecomesTheDownloadsErrorWithItsUrl)
 {
     // The engine's own loader refuses streamed bundles.
     ScriptedServer server({Response("200 OK", kArchiveBody)});
-    const std::string url = server.Url("/c.bundle");
+    const std::string url = server.Url("/c.sorvi3d");
     WWWCurl* www = WWWCurl::Create(url.c_str(), nullptr, -1, {});
     www->BlockUntilDone();
     EXPECT_TRUE(www->IsDone());

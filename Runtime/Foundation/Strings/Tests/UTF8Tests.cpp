@@ -135,3 +135,24 @@ TEST(UTF16ToUTF8Test, BasicPlaneTextRoundTrips)
     EXPECT_EQ(units.size(), 10u);
     EXPECT_EQ(ToUTF8(units), text);
 }
+
+// Stray bytes become U+FFFD one by one; well-formed sequences of every length
+// stay as they are.
+TEST(ReplaceIllFormedUTF8Test, StrayBytesBecomeReplacementCharacters)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"plain", "plain"},
+        {"Gr\xC3\xBC\xC3\x9F \xE2\x82\xAC \xF0\x9F\x98\x80", "Gr\xC3\xBC\xC3\x9F \xE2\x82\xAC \xF0\x9F\x98\x80"},
+        {"caf\xE9", "caf\xEF\xBF\xBD"},
+        {"\xFF\xFE", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+        // An overlong form, a surrogate and a code point above U+10FFFF.
+        {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"\xF4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+        // A sequence cut by the next character or by the end.
+        {"\xC3(", "\xEF\xBF\xBD("},
+        {"x\xE2\x82", "x\xEF\xBF\xBD\xEF\xBF\xBD"},
+    };
+    for (auto [text, expected] : cases)
+        EXPECT_STREQ(ReplaceIllFormedUTF8(text).CStr(), expected) << text;
+}

@@ -5,6 +5,7 @@
 #include "Runtime/Foundation/Files/LabelledObject.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <cstring>
 #include <sstream>
 #include <vector>
@@ -477,6 +478,18 @@ void RunSkinningCase(GfxDeviceGLES& device)
 }
 } // namespace
 
+namespace
+{
+// The threads of this process now.
+long CountProcessThreads()
+{
+    long count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+        ++count;
+    return count;
+}
+} // namespace
+
 TEST(GLDeviceChild, DISABLED_Scenario)
 {
     SetupGLChildCommandLine();
@@ -488,6 +501,21 @@ TEST(GLDeviceChild, DISABLED_Scenario)
     ResetGfxDeviceSelection();
     ParseGfxDeviceCommandLine();
     const std::string what = Env("SORVI_GL_CASE");
+    if (what == "threads")
+    {
+        // The player's headless device: it installs EGL itself and ends it.
+        const long before = CountProcessThreads();
+        InstallOpenGLCoreBuildHost();
+        GfxDevice* device = InitializeGfxDevice(0);
+        ASSERT_NE(device, nullptr);
+        device->BeginFrame();
+        device->EndFrame();
+        ReportGLChildValue("threadsWhileRendering", CountProcessThreads() - before);
+        DestroyGfxDevice();
+        ReportGLChildValue("platformAfterDestroy", GetGLContextPlatform() != nullptr);
+        ReportGLChildValue("threadsAfterDestroy", CountProcessThreads() - before);
+        return;
+    }
     if (what == "select")
     {
         // The device layer's own choice, from the command line, for a build of OpenGL Core.
@@ -723,6 +751,18 @@ TEST(GLDevice, ForceGLCoreSelectsTheOpenGLDeviceThatDrawsFrames)
     if (xvfb.Display().empty())
         GTEST_SKIP() << "Xvfb is not available";
     check(RunDevice("select", 0, "-force-glcore", xvfb.Display()), "GLX");
+}
+
+// The headless device ends the EGL display it opened: the driver's threads
+// end with it.
+TEST(GLDevice, TheHeadlessDeviceEndsItsDisplayAndTheDriversThreads)
+{
+    const GLChildResult r = RunGLChildTest("GLDeviceChild.DISABLED_Scenario",
+                                           {"SORVI_GL_CASE=threads", "SORVI_GL_ARGS=-force-glcore",
+                                            "EGL_PLATFORM=surfaceless", "SORVI_GL_BACKEND=default", "DISPLAY="});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.GetInt("platformAfterDestroy"), 0);
+    EXPECT_LE(r.GetInt("threadsAfterDestroy"), 0) << "while rendering: " << r.GetInt("threadsWhileRendering");
 }
 
 TEST(GLDevice, NoSkinningObjectsAndAGivenOneIsDestroyed)

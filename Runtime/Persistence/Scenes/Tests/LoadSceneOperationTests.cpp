@@ -405,8 +405,15 @@ TEST_F(LoadSceneOperationTest, BrokenOrMissingSceneFilesCompleteAsEmptyScenes)
         SceneRecord* scene = LoadAndDrain("Missing", false);
         ASSERT_NE(scene, nullptr);
         EXPECT_TRUE(scene->IsLoaded());
+        // A missing file is reported once, as missing.
+        EXPECT_EQ(log.Count("The scene file 'level1' is missing."), 1u);
         for (const std::string& message : log.Messages())
-            EXPECT_EQ(message.find("level1"), std::string::npos) << message;
+        {
+            if (message.find("level1") != std::string::npos)
+            {
+                EXPECT_EQ(message, "The scene file 'level1' is missing.");
+            }
+        }
     }
 }
 

@@ -8,6 +8,9 @@
 #include "Runtime/Rendering/Renderers/BillboardFacing.h"
 #include "Runtime/Rendering/Renderers/QualitySettings.h"
 #include "Runtime/Rendering/Camera/Tests/CameraTestSupport.h"
+#include "Runtime/Foundation/Files/FileSystem.h"
+#include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
+#include "Tools/SerializedFile/SerializedFileWriter.h"
 
 namespace
 {
@@ -303,5 +306,38 @@ TEST_F(CameraTest, RenderCallbacksAreKeptOnceAndCalledByKind)
     camera->InvokeRenderCallbacks(2);
     EXPECT_EQ(calls[0], 1);
     EXPECT_EQ(calls[1], 1);
+}
+
+// A camera stored with a near plane of 0 (and a far plane closer than the
+// near one) is repaired by the loader before it awakes, whichever way the file
+// is read: one object by its id, or the whole file.
+TEST_F(CameraTest, StoredClipPlanesOutOfRangeAreRepairedWhenTheCameraIsLoaded)
+{
+    GetFileSystem().AcquireMemoryHandler();
+    Camera* stored = Object::Produce<Camera>();
+    stored->Reset();
+    stored->SetNear(0.0f);
+    stored->SetFar(0.005f);
+    SerializedFileWriter writer;
+    writer.AddEngineObject(*stored, 1);
+    DestroyObjectInstance(stored);
+    SerializedFileRegistry& registry = GetSerializedFileRegistry();
+    const std::pair<const char*, bool> cases[] = {{"mem:/cameras/one.assets", false},
+                                                  {"mem:/cameras/whole.assets", true}};
+    for (auto [path, wholeFile] : cases)
+    {
+        SCOPED_TRACE(path);
+        ASSERT_TRUE(writer.WriteToFile(path));
+        const int32_t id = registry.GetInstanceIDFromPathAndFileID(path, 1);
+        if (wholeFile)
+        {
+            ASSERT_EQ(registry.LoadFileCompletely(String(path)), 0);
+        }
+        Camera* camera = Own(ObjectCast<Camera>(Object::FindByInstanceID(id)));
+        ASSERT_NE(camera, nullptr);
+        EXPECT_FLOAT_EQ(camera->GetNear(), 0.01f);
+        EXPECT_FLOAT_EQ(camera->GetFar(), 0.02f);
+    }
+    GetFileSystem().ReleaseMemoryHandler();
 }
 } // namespace

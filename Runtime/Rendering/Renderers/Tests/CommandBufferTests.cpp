@@ -1,11 +1,14 @@
 #include <cstring>
 
 #include "Runtime/Foundation/Utilities/LogMessageOnce.h"
+#include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Rendering/Lighting/CameraRegistry.h"
 #include "Runtime/Rendering/Renderers/RenderEventCommandBuffers.h"
 #include "Runtime/Rendering/Renderers/Tests/RenderTargetTestSupport.h"
 #include "Runtime/Rendering/Shaders/FastPropertyName.h"
 #include "Runtime/Objects/SerializeUtility.h"
 #include "Runtime/Rendering/Mesh/Mesh.h"
+#include "Runtime/Rendering/Shaders/ComputeBuffer.h"
 #include "Runtime/Rendering/Shaders/ComputeShader.h"
 #include "Runtime/Rendering/Shaders/Material.h"
 #include "Runtime/Rendering/Shaders/PropertyValueSheet.h"
@@ -325,6 +328,84 @@ TEST_F(CommandBufferExecutionTest, ComputeCommandsReachTheComputeShader)
     EXPECT_EQ(log.Count("Kernel index (3) out of range"), 1u);
     EXPECT_EQ(log.Count("Kernel index (0) out of range"), 0u);
     DestroyObjectInstance(shader);
+}
+
+// The built-in targets of an execution are the current camera's: its target
+// texture for type 2; types it registers no texture for warn once.
+TEST_F(CommandBufferExecutionTest, BuiltinTargetsComeFromTheCurrentCamera)
+{
+    const bool ownsRegistry = GetCameraRegistry() == nullptr;
+    CreateCameraRegistry();
+    OwnedRenderTexture target(NewTexture(32, 32));
+    Camera* camera = Object::Produce<Camera>();
+    camera->Reset();
+    camera->SetTargetTexture(target.get());
+    GetCameraRegistry()->SetCurrentCameraOnly(camera);
+    BufferHandle buffer = NewBuffer();
+    buffer->SetName("Targets");
+    buffer->SetRenderTarget(RenderTargetRef::Builtin(kBuiltinTargetCameraTarget));
+    buffer->SetRenderTarget(RenderTargetRef::Builtin(3));
+    buffer->Execute(context, nullptr, kExecuteFlagLeaveState, nullptr);
+    buffer->ReleaseTemporaries();
+    EXPECT_EQ(RenderTexture::GetActive(0), target.get());
+    EXPECT_EQ(log.Count("CommandBuffer: built-in render texture type 3 not found while executing Targets "
+                        "(SetRenderTarget)"),
+              1u);
+    EXPECT_EQ(log.Count("CommandBuffer: built-in render texture type 2 not found while executing Targets "
+                        "(SetRenderTarget)"),
+              0u);
+    GetCameraRegistry()->SetCurrentCameraOnly(nullptr);
+    RenderTexture::SetActive(nullptr);
+    DestroyObjectInstance(camera);
+    if (ownsRegistry)
+        DestroyCameraRegistry();
+}
+
+// A record names a compute buffer by an id that dies with the buffer: one
+// destroyed before execution is not used, and a new buffer (perhaps at the
+// same address) is not mistaken for it.
+TEST_F(CommandBufferExecutionTest, ComputeBuffersDestroyedBeforeExecutionAreNotUsed)
+{
+    GetGraphicsCaps().hasComputeShaders = true;
+    ComputeShader* shader = Object::Produce<ComputeShader>();
+    BufferHandle buffer = NewBuffer();
+    auto* released = new ComputeBuffer(4, 4, 2);
+    buffer->SetComputeBufferParam(shader->GetInstanceID(), 0, 7, released);
+    buffer->CopyCounterValue(released, released, 0);
+    const uint32_t recorded = PayloadAt<SetComputeBufferParamCommand>(*buffer, 0).buffer;
+    EXPECT_EQ(ComputeBuffer::FindLive(recorded), released);
+    delete released;
+    auto* later = new ComputeBuffer(4, 4, 2);
+    EXPECT_EQ(ComputeBuffer::FindLive(recorded), nullptr);
+    EXPECT_NE(later->GetLiveID(), recorded);
+    EXPECT_EQ(ComputeBuffer::FindLive(later->GetLiveID()), later);
+    device.ClearLog();
+    ExecuteCommandBufferNow(*buffer, context);
+    EXPECT_EQ(device.CountCalls(kGfxOp_CopyComputeBufferCount), 0);
+    delete later;
+    DestroyObjectInstance(shader);
+}
+
+int s_PluginEvent = -1;
+
+// A plug-in event runs through the device's plug-in invocation, which calls
+// the callback where the device renders.
+TEST_F(CommandBufferExecutionTest, PluginEventsRunThroughTheDevice)
+{
+    const PluginRenderCallback callback = [](int eventId) { s_PluginEvent = eventId; };
+    RegisterPluginRenderCallback(callback);
+    BufferHandle buffer = NewBuffer();
+    ASSERT_TRUE(buffer->IssuePluginEvent(callback, 77));
+    s_PluginEvent = -1;
+    device.ClearLog();
+    ExecuteCommandBufferNow(*buffer, context);
+    EXPECT_EQ(device.CountCalls(kGfxOp_InvokeNativePluginCallback), 1);
+    EXPECT_EQ(s_PluginEvent, 77);
+    // A callback no longer provided by a plug-in is not called.
+    UnregisterPluginRenderCallback(callback);
+    s_PluginEvent = -1;
+    ExecuteCommandBufferNow(*buffer, context);
+    EXPECT_EQ(s_PluginEvent, -1);
 }
 
 TEST(RenderEventCommandBuffersTest, AttachRemoveCountAndMasks)
