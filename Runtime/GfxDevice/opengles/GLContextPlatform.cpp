@@ -1,5 +1,8 @@
 #include "Runtime/GfxDevice/opengles/GLContextPlatform.h"
 
+#include <dlfcn.h>
+#include <link.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -63,4 +66,16 @@ GLContextPlatform* InstallDefaultGLContextPlatform()
 void DestroyDefaultGLContextPlatform()
 {
     DestroyGLContextPlatform(s_Installed);
+}
+
+void KeepDriverModulesLoaded()
+{
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*)
+        {
+            if (info->dlpi_name != nullptr && strstr(info->dlpi_name, "/dri/") != nullptr)
+                dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
 }

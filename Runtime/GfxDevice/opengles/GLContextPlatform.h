@@ -72,6 +72,10 @@ public:
 
 // A space-separated extension list holds the name as a whole word.
 bool ExtensionListHasName(const char* list, const char* name);
+// Keeps the loaded driver modules (the DRI drivers) mapped once a display
+// ends: ending the display stops the driver's threads, and unloading the
+// driver at exit gains nothing but leaves what it still holds unreachable.
+void KeepDriverModulesLoaded();
 
 // The platform the context code uses; null until one is installed.
 GLContextPlatform* GetGLContextPlatform();

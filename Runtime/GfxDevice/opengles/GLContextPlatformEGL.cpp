@@ -87,6 +87,7 @@ public:
         if (m_Display == EGL_NO_DISPLAY)
             return;
         eglMakeCurrent(m_Display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        KeepDriverModulesLoaded();
         eglTerminate(m_Display);
         eglReleaseThread();
     }

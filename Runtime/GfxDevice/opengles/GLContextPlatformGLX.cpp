@@ -78,6 +78,7 @@ public:
         glXMakeCurrent(m_Display, None, nullptr);
         for (auto& entry : m_Colormaps)
             XFreeColormap(m_Display, entry.second);
+        KeepDriverModulesLoaded();
         XCloseDisplay(m_Display);
     }
 

@@ -429,6 +429,11 @@ bool WaitForFileSize(const std::string& path, uintmax_t bytes)
 // nothing (the player's size stays while a hundred thousand failures go by).
 TEST_F(PlayerProcessTest, AScriptThatCannotCompileFailsEachFrameWithoutGrowingThePlayer)
 {
+#if defined(SORVI_SANITIZER_BUILD)
+    // The sanitizers keep freed memory in quarantine: the player's size says
+    // nothing about what it keeps.
+    GTEST_SKIP() << "resident size is not measured under a sanitizer";
+#endif
     const fs::path built = fs::path(BuiltPlayerPath()).parent_path();
     DataFolderDescription description = Game();
     description.scriptAssembly = "BrokenReference.dll";

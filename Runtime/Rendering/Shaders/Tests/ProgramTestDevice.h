@@ -16,7 +16,8 @@ public:
     ScopedGLProgramKinds programKinds{2, 6, 7, 8};
     GpuProgram* CreateGpuProgram(int32_t type, const char* source, GpuProgramHolder* holder) override
     {
-        LoggingGfxDevice::CreateGpuProgram(type, source, holder);
+        // The call is logged; the program the device made for it is not kept.
+        delete LoggingGfxDevice::CreateGpuProgram(type, source, holder);
         GpuProgram* program = new GpuProgram();
         program->notSupported = strstr(source, "bad") != nullptr ? 1 : 0;
         return program;

@@ -652,6 +652,9 @@ TEST_F(ShaderAssetTest, ProgramsOfTypeZeroAreUsableOnEveryRenderer)
         shader->OnCreatedOrLoaded(kAwakeModeLoaded);
         testing::internal::GetCapturedStdout();
         EXPECT_EQ(shader->IsSupported(), c.supported) << "type " << c.type;
+        // Its programs go back to the device that made them.
+        objects.pop_back();
+        DestroyObjectInstance(shader);
     }
     SetGfxDeviceForThread(device);
     SetRealGfxDevice(device);
