@@ -10,7 +10,11 @@ set(SORVI_PENDING_TEST_AREAS "" CACHE INTERNAL "")
 set(SORVI_TEST_TIMEOUT 300 CACHE STRING "Per-test timeout in seconds")
 
 function(sorvi_area name)
-  cmake_parse_arguments(ARG "" "" "USES;LINK;TEST_LINK" ${ARGN})
+  cmake_parse_arguments(ARG "" "FOLDER" "USES;LINK;TEST_LINK" ${ARGN})
+  # FOLDER: where the sources are, when not beside the calling CMakeLists.txt.
+  if(NOT ARG_FOLDER)
+    set(ARG_FOLDER ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
   # Areas are declared in dependency order, so every used area is declared already.
   get_property(_declared GLOBAL PROPERTY SORVI_DECLARED_AREAS)
   foreach(used IN LISTS ARG_USES)
@@ -19,8 +23,7 @@ function(sorvi_area name)
     endif()
   endforeach()
   set_property(GLOBAL APPEND PROPERTY SORVI_DECLARED_AREAS ${name})
-  file(GLOB_RECURSE _all CONFIGURE_DEPENDS
-    ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  file(GLOB_RECURSE _all CONFIGURE_DEPENDS ${ARG_FOLDER}/*.cpp ${ARG_FOLDER}/*.c)
   set(_sources "")
   set(_tests "")
   foreach(f IN LISTS _all)
@@ -49,6 +52,17 @@ function(sorvi_area name)
     set_property(GLOBAL PROPERTY SORVI_TESTS_${name} "${_tests}")
     set_property(GLOBAL PROPERTY SORVI_TEST_LINK_${name} "${ARG_TEST_LINK}")
   endif()
+endfunction()
+
+# sorvi_module(NAME [LINK libs...] [TEST_LINK libs...])
+# Declares the script-binding module folder modules/NAME like an area named
+# NAME + "Module": the OBJECT library Sorvi<NAME>Module in SorviRuntime, its
+# registration function Register<NAME>ModuleArea(level) in the registry list
+# after every area, and the test program <NAME>ModuleTests when it has Tests/
+# sources. A module stands above every area and may use them all.
+function(sorvi_module name)
+  get_property(_areas GLOBAL PROPERTY SORVI_DECLARED_AREAS)
+  sorvi_area(${name}Module FOLDER ${CMAKE_CURRENT_SOURCE_DIR}/${name} USES ${_areas} ${ARGN})
 endfunction()
 
 function(sorvi_add_pending_tests)
