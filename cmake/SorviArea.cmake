@@ -65,6 +65,33 @@ function(sorvi_module name)
   sorvi_area(${name}Module FOLDER ${CMAKE_CURRENT_SOURCE_DIR}/${name} USES ${_areas} ${ARGN})
 endfunction()
 
+# A build that runs only some suites (the thread-sanitizer build runs the
+# concurrency suites) builds only the test programs that hold one of them:
+# those with a test source whose text matches SORVI_TEST_SOURCE_FILTER. Such a
+# program is built whole, since its sources lean on each other (environments,
+# fixtures, helper roles).
+set(SORVI_TEST_SOURCE_FILTER "" CACHE STRING
+  "Regular expression: build only the test programs with a source whose text matches it (empty: all)")
+
+# sorvi_filter_test_sources(VAR): empties VAR, a test program's sources, when
+# SORVI_TEST_SOURCE_FILTER is set and none of them matches it.
+function(sorvi_filter_test_sources var)
+  if(NOT SORVI_TEST_SOURCE_FILTER)
+    return()
+  endif()
+  foreach(f IN LISTS ${var})
+    # The choice follows the text: a changed source configures again.
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${f})
+  endforeach()
+  foreach(f IN LISTS ${var})
+    file(READ ${f} _text)
+    if(_text MATCHES "${SORVI_TEST_SOURCE_FILTER}")
+      return()
+    endif()
+  endforeach()
+  set(${var} "" PARENT_SCOPE)
+endfunction()
+
 function(sorvi_add_pending_tests)
   get_property(_runtime_link GLOBAL PROPERTY SORVI_RUNTIME_LINK)
   if(_runtime_link)
@@ -73,6 +100,10 @@ function(sorvi_add_pending_tests)
   get_property(_names GLOBAL PROPERTY SORVI_TEST_AREA_NAMES)
   foreach(name IN LISTS _names)
     get_property(_tests GLOBAL PROPERTY SORVI_TESTS_${name})
+    sorvi_filter_test_sources(_tests)
+    if(NOT _tests)
+      continue()
+    endif()
     get_property(_extra GLOBAL PROPERTY SORVI_TEST_LINK_${name})
     set(exe ${name}Tests)
     add_executable(${exe} ${_tests})
