@@ -10,7 +10,11 @@ set(SORVI_PENDING_TEST_AREAS "" CACHE INTERNAL "")
 set(SORVI_TEST_TIMEOUT 300 CACHE STRING "Per-test timeout in seconds")
 
 function(sorvi_area name)
-  cmake_parse_arguments(ARG "" "" "USES;LINK;TEST_LINK" ${ARGN})
+  cmake_parse_arguments(ARG "" "FOLDER" "USES;LINK;TEST_LINK" ${ARGN})
+  # FOLDER: where the sources are, when not beside the calling CMakeLists.txt.
+  if(NOT ARG_FOLDER)
+    set(ARG_FOLDER ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
   # Areas are declared in dependency order, so every used area is declared already.
   get_property(_declared GLOBAL PROPERTY SORVI_DECLARED_AREAS)
   foreach(used IN LISTS ARG_USES)
@@ -19,8 +23,7 @@ function(sorvi_area name)
     endif()
   endforeach()
   set_property(GLOBAL APPEND PROPERTY SORVI_DECLARED_AREAS ${name})
-  file(GLOB_RECURSE _all CONFIGURE_DEPENDS
-    ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  file(GLOB_RECURSE _all CONFIGURE_DEPENDS ${ARG_FOLDER}/*.cpp ${ARG_FOLDER}/*.c)
   set(_sources "")
   set(_tests "")
   foreach(f IN LISTS _all)
@@ -51,6 +54,44 @@ function(sorvi_area name)
   endif()
 endfunction()
 
+# sorvi_module(NAME [LINK libs...] [TEST_LINK libs...])
+# Declares the script-binding module folder modules/NAME like an area named
+# NAME + "Module": the OBJECT library Sorvi<NAME>Module in SorviRuntime, its
+# registration function Register<NAME>ModuleArea(level) in the registry list
+# after every area, and the test program <NAME>ModuleTests when it has Tests/
+# sources. A module stands above every area and may use them all.
+function(sorvi_module name)
+  get_property(_areas GLOBAL PROPERTY SORVI_DECLARED_AREAS)
+  sorvi_area(${name}Module FOLDER ${CMAKE_CURRENT_SOURCE_DIR}/${name} USES ${_areas} ${ARGN})
+endfunction()
+
+# A build that runs only some suites (the thread-sanitizer build runs the
+# concurrency suites) builds only the test programs that hold one of them:
+# those with a test source whose text matches SORVI_TEST_SOURCE_FILTER. Such a
+# program is built whole, since its sources lean on each other (environments,
+# fixtures, helper roles).
+set(SORVI_TEST_SOURCE_FILTER "" CACHE STRING
+  "Regular expression: build only the test programs with a source whose text matches it (empty: all)")
+
+# sorvi_filter_test_sources(VAR): empties VAR, a test program's sources, when
+# SORVI_TEST_SOURCE_FILTER is set and none of them matches it.
+function(sorvi_filter_test_sources var)
+  if(NOT SORVI_TEST_SOURCE_FILTER)
+    return()
+  endif()
+  foreach(f IN LISTS ${var})
+    # The choice follows the text: a changed source configures again.
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${f})
+  endforeach()
+  foreach(f IN LISTS ${var})
+    file(READ ${f} _text)
+    if(_text MATCHES "${SORVI_TEST_SOURCE_FILTER}")
+      return()
+    endif()
+  endforeach()
+  set(${var} "" PARENT_SCOPE)
+endfunction()
+
 function(sorvi_add_pending_tests)
   get_property(_runtime_link GLOBAL PROPERTY SORVI_RUNTIME_LINK)
   if(_runtime_link)
@@ -59,6 +100,10 @@ function(sorvi_add_pending_tests)
   get_property(_names GLOBAL PROPERTY SORVI_TEST_AREA_NAMES)
   foreach(name IN LISTS _names)
     get_property(_tests GLOBAL PROPERTY SORVI_TESTS_${name})
+    sorvi_filter_test_sources(_tests)
+    if(NOT _tests)
+      continue()
+    endif()
     get_property(_extra GLOBAL PROPERTY SORVI_TEST_LINK_${name})
     set(exe ${name}Tests)
     add_executable(${exe} ${_tests})

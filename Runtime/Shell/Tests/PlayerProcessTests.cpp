@@ -232,6 +232,19 @@ TEST_F(PlayerProcessTest, PackedDataFolderRunsAndQuitsOnSigterm)
     EXPECT_NE(log.find("Initialize engine version: 5.6.0b4 (f8c731df0021)"), std::string::npos) << log;
 }
 
+// The player's own start-up installs every required seam: its check after
+// start-up logs nothing.
+TEST_F(PlayerProcessTest, StartUpInBatchModeLeavesNoRequiredSeamMissing)
+{
+    Compose(Game());
+    const std::string logFile = m_Folder.Path() + "/player.log";
+    // Exit code 0 comes only past the check, at the end of the run.
+    EXPECT_EQ(RunAndTerminate({"-logfile", logFile}, nullptr, logFile), 0);
+    const std::string log = ReadFileText(logFile);
+    EXPECT_NE(log.find("Initialize engine version"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Required seam"), std::string::npos) << log;
+}
+
 TEST_F(PlayerProcessTest, LogFileOptions)
 {
     Compose(Game());

@@ -253,6 +253,21 @@ protected:
         return player.Running() ? window : 0;
     }
 
+    // Starts the player, lets its window show and its frames run, then ends
+    // it with SIGTERM; answers the exit code.
+    int RunShownThenTerminate(const std::vector<std::string>& arguments)
+    {
+        auto player = Start(arguments);
+        XConnection x(m_Xvfb.Display());
+        EXPECT_NE(x.Get(), nullptr);
+        if (x.Get() == nullptr || WaitForWindow(x, *player) == 0)
+            return -1;
+        player->Signal(SIGTERM);
+        const int code = player->Wait();
+        EXPECT_EQ(code, 0) << player->Output();
+        return code;
+    }
+
     // A preference the player stored, read back through the engine's store.
     int StoredPreference(const char* name)
     {
@@ -310,12 +325,7 @@ TEST_F(PlayerWindowTest, OpensAtTheRequestedSizeFollowsAResizeAndQuitsOnTheClose
 
 TEST_F(PlayerWindowTest, ChoosesOpenGLCoreByDefaultAndQuitsCleanlyOnSIGTERM)
 {
-    auto player = Start({});
-    XConnection x(m_Xvfb.Display());
-    ASSERT_NE(x.Get(), nullptr);
-    ASSERT_NE(WaitForWindow(x, *player), 0u);
-    player->Signal(SIGTERM);
-    EXPECT_EQ(player->Wait(), 0) << player->Output();
+    ASSERT_EQ(RunShownThenTerminate({}), 0);
     const std::string log = Log();
     EXPECT_NE(log.find("OPENGL LOG: Creating OpenGL 4.5 graphics device"), std::string::npos) << log;
     EXPECT_EQ(log.find("Forcing GfxDevice"), std::string::npos);
@@ -353,5 +363,15 @@ TEST_F(PlayerWindowTest, ASpaceKeyPressedOnTheWindowReachesTheSampleScript)
     EXPECT_TRUE(seen && player->Running()) << player->Output() << Log();
     player->Signal(SIGTERM);
     EXPECT_EQ(player->Wait(), 0) << player->Output();
+}
+
+// The windowed start-up installs every required seam as well.
+TEST_F(PlayerWindowTest, StartUpInAWindowLeavesNoRequiredSeamMissing)
+{
+    // Exit code 0 comes only past the check, at the end of the run.
+    ASSERT_EQ(RunShownThenTerminate({}), 0);
+    const std::string log = Log();
+    EXPECT_NE(log.find("UnloadTime"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Required seam"), std::string::npos) << log;
 }
 } // namespace

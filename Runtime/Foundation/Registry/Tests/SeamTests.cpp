@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Foundation/Registry/Seam.h"
 
 namespace
@@ -26,9 +27,38 @@ class LoudGreeting final : public GreetingInterface
 public:
     int Greet() override { return 42; }
 };
+
+// A required seam of this program alone. Its implementation is in place from
+// the program's start, as the registration would put it, so the test
+// environment's check passes; the test takes it out to see the check fail.
+class ProbeInterface
+{
+public:
+    virtual int Probe() { return 0; }
+
+protected:
+    ~ProbeInterface() = default;
+};
+
+class NullProbeInterface final : public ProbeInterface
+{
+};
+
+class ProbeImplementation final : public ProbeInterface
+{
+public:
+    int Probe() override { return 1; }
+};
 } // namespace
 
 SORVI_DEFINE_SEAM(GreetingSeam, GreetingInterface, NullGreetingInterface, FoundationTests, kOptional)
+SORVI_DEFINE_SEAM(ProbeSeam, ProbeInterface, NullProbeInterface, FoundationTests, kRequired)
+
+namespace
+{
+ProbeImplementation s_Probe;
+[[maybe_unused]] ProbeInterface* const s_ProbeBefore = ProbeSeam().Install(&s_Probe);
+} // namespace
 
 // A module's interface, only declared where its seam is.
 class WaveInterface;
@@ -78,12 +108,33 @@ TEST(SeamTest, AScopedInstallPutsBackWhatItFound)
     EXPECT_EQ(GreetingSeam().Installed(), &outer);
 }
 
+TEST(SeamTest, TheCheckReportsARequiredSeamWhileNothingIsInstalled)
+{
+    const std::string message = "Required seam FoundationTests.ProbeInterface has no implementation installed";
+    {
+        ScopedSeamInstall<ProbeInterface> absent(ProbeSeam(), nullptr);
+        LogCapture log;
+        EXPECT_GE(CheckRequiredSeams(), 1);
+        EXPECT_EQ(log.Count(message), 1u);
+    }
+    ASSERT_EQ(ProbeSeam().Installed(), &s_Probe);
+    LogCapture log;
+    CheckRequiredSeams();
+    EXPECT_EQ(log.Count(message), 0u);
+    // An optional seam is never reported.
+    EXPECT_FALSE(GreetingSeam().IsInstalled());
+    for (const std::string& logged : log.Messages())
+        EXPECT_EQ(logged.find("GreetingInterface"), std::string::npos) << logged;
+}
+
 TEST(SeamTest, EverySeamOfTheProgramIsListedWithItsOwnerAndNeed)
 {
     const std::vector<std::string> names = SeamNames();
     EXPECT_NE(std::find(names.begin(), names.end(), "FoundationTests.GreetingInterface"), names.end());
     EXPECT_NE(std::find(names.begin(), names.end(), "FoundationTests.WaveInterface"), names.end());
     EXPECT_FALSE(GreetingSeam().IsRequired());
+    EXPECT_NE(std::find(names.begin(), names.end(), "FoundationTests.ProbeInterface"), names.end());
+    EXPECT_TRUE(ProbeSeam().IsRequired());
 }
 
 TEST(SeamTest, AModuleInterfaceAnswersNullWhileItsModuleIsAbsent)

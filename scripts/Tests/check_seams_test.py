@@ -1,0 +1,109 @@
+#!/usr/bin/env python3
+"""Tests of scripts/check-seams: the tree passes, and in small fixture trees a
+required seam without a production install fails, an optional one is listed
+but passes, and installs in tests do not count."""
+import os
+import subprocess
+import sys
+import tempfile
+import textwrap
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.abspath(os.path.join(HERE, "..", ".."))
+CHECK = os.path.join(ROOT, "scripts", "check-seams")
+
+OWNER = "Runtime/Foundation/Registry/Services.cpp"
+INSTALLER = "Runtime/Shell/ShellRegistration.cpp"
+
+
+def run_check(root):
+    result = subprocess.run([sys.executable, CHECK, "--root", root], capture_output=True, text=True)
+    return result.returncode, result.stdout
+
+
+def write(root, path, text):
+    full = os.path.join(root, path)
+    os.makedirs(os.path.dirname(full), exist_ok=True)
+    with open(full, "w", encoding="utf-8") as f:
+        f.write(textwrap.dedent(text))
+
+
+class TreeTest(unittest.TestCase):
+    def test_the_tree_passes(self):
+        code, out = run_check(ROOT)
+        self.assertEqual(code, 0, out)
+
+
+class FixtureTest(unittest.TestCase):
+    """Foundation owns a required time seam (its definition spread over lines)
+    and an optional audio seam; Shell installs the time seam."""
+
+    def make_tree(self, temp, installer=None):
+        write(temp, OWNER, """\
+            #include "Runtime/Foundation/Registry/Seam.h"
+            // SORVI_DEFINE_SEAM(CommentSeam, CommentInterface, NullCommentInterface, Foundation, kRequired)
+            SORVI_DEFINE_SEAM(TimeSeam, TimeInterface,
+                              NullTimeInterface, Foundation,
+                              kRequired)
+            SORVI_DEFINE_SEAM(AudioSeam, AudioInterface, NullAudioInterface, Foundation, kOptional)
+            """)
+        write(temp, "Runtime/Foundation/Registry/Tests/SeamTests.cpp",
+              "SORVI_DEFINE_SEAM(TestSeam, TestInterface, NullTestInterface, FoundationTests, kRequired)\n")
+        write(temp, INSTALLER, installer if installer is not None else """\
+            void RegisterShellArea(RegistrationLevel level)
+            {
+                if (level == RegistrationLevel::kServices)
+                    TimeSeam ( ).Install(&s_Time);
+            }
+            """)
+
+    def test_verdicts(self):
+        moved_to_test = "void Replace() { TimeSeam().Install(&s_Fake); }\n"
+        cases = [
+            # (name, installer text, extra file, exit code, required listed)
+            ("every required seam installed", None, None, 0, False),
+            ("installer removed", "void RegisterShellArea(RegistrationLevel) {}\n", None, 1, True),
+            ("install only in a test", "", ("Runtime/Shell/Tests/ShellTests.cpp", moved_to_test), 1, True),
+            ("install commented out", "// TimeSeam().Install(&s_Time);\n", None, 1, True),
+            ("install in the player", "", ("Player/PlayerMain.cpp", moved_to_test), 0, False),
+            ("install in a module", "", ("modules/Audio/AudioModule.cpp", moved_to_test), 0, False),
+        ]
+        for name, installer, extra, code, required_listed in cases:
+            with self.subTest(name), tempfile.TemporaryDirectory() as temp:
+                self.make_tree(temp, installer)
+                if extra:
+                    write(temp, *extra)
+                got, out = run_check(temp)
+                self.assertEqual(got, code, out)
+                self.assertEqual(f"{OWNER}:3: required seam Foundation.TimeInterface (TimeSeam) "
+                                 "has no production install" in out, required_listed, out)
+                # The optional seam is listed either way, the test's own seam never.
+                self.assertIn("optional seam Foundation.AudioInterface (AudioSeam)", out)
+                self.assertNotIn("TestSeam", out)
+                self.assertNotIn("CommentSeam", out)
+
+    def test_a_setter_in_the_owner_fills_the_seam_only_where_a_higher_area_calls_it(self):
+        setter = "void SetTimeInterface(TimeInterface* time)\n{\n    TimeSeam().Install(time);\n}\n"
+        for caller, code in [(None, 1), ("Runtime/Foundation/Time.cpp", 1), ("Runtime/Shell/Install.cpp", 0)]:
+            with self.subTest(caller=caller), tempfile.TemporaryDirectory() as temp:
+                self.make_tree(temp, installer="")
+                with open(os.path.join(temp, OWNER), "a", encoding="utf-8") as f:
+                    f.write(setter)
+                write(temp, "Runtime/Foundation/Time.h", "void SetTimeInterface(TimeInterface* time);\n")
+                if caller:
+                    write(temp, caller, "void Go() { SetTimeInterface(&s_Time); }\n")
+                got, out = run_check(temp)
+                self.assertEqual(got, code, out)
+
+    def test_an_unreadable_definition_fails(self):
+        with tempfile.TemporaryDirectory() as temp:
+            self.make_tree(temp)
+            write(temp, "Runtime/Shell/Odd.cpp", "SORVI_DEFINE_SEAM(OddSeam, OddInterface, Shell, kSometimes)\n")
+            code, out = run_check(temp)
+            self.assertEqual(code, 1, out)
+            self.assertIn("Runtime/Shell/Odd.cpp:1: cannot read the seam definition", out)
+
+
+if __name__ == "__main__":
+    unittest.main()
