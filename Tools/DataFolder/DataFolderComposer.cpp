@@ -463,7 +463,13 @@ bool WriteManagers(const DataFolderDescription& description, const fs::path& fol
             for (int tier = 0; tier < 3; ++tier)
                 graphics->GetTierSettings(tier).renderingPath = kForwardRenderingPath;
             for (Shader* shader : builtinShaders)
+            {
                 graphics->GetAlwaysIncludedShaders().push_back(PPtr<Shader>(shader));
+                if (shader->GetName() == std::string(kHaloShaderName))
+                    graphics->GetBuiltinShaderSettings(kBuiltinShaderLightHalo).m_Shader = PPtr<Shader>(shader);
+                if (shader->GetName() == std::string(kLensFlareShaderName))
+                    graphics->GetBuiltinShaderSettings(kBuiltinShaderLensFlare).m_Shader = PPtr<Shader>(shader);
+            }
         }
         if (ScriptMapper* mapper = ObjectCast<ScriptMapper>(manager))
             for (Shader* shader : builtinShaders)
