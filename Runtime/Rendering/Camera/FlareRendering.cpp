@@ -55,7 +55,8 @@ bool IsFlareOnScreen(const FlareVisibilityItem& item, float farPlane)
 {
     const Vector3f& v = item.viewportPoint;
     const bool inside = v.x > 0.0f && v.x < 1.0f && v.y > 0.0f && v.y < 1.0f;
-    return inside && (item.entry.directional || v.z < farPlane);
+    // A source behind the camera projects onto the screen mirrored: it is not seen.
+    return inside && v.z > 0.0f && (item.entry.directional || v.z < farPlane);
 }
 
 // 1 when nothing between the camera and the flare is hit (always without a raycast service).
@@ -161,13 +162,15 @@ struct FlareJobMemory
     int count;
 };
 
+// Gets the jobs' data array, which follows the two leading words of the block.
 void FreeFlareJobMemory(void** data)
 {
-    const int count = int(reinterpret_cast<intptr_t>(data[0]));
-    auto* jobs = reinterpret_cast<FlareGeometryJob*>(data[1]);
+    void** words = data - 2;
+    const int count = int(reinterpret_cast<intptr_t>(words[0]));
+    auto* jobs = static_cast<FlareGeometryJob*>(words[1]);
     for (int i = 0; i < count; ++i)
         jobs[i].~FlareGeometryJob();
-    LabelFree(data, kMemTempJobAlloc);
+    LabelFree(words, kMemTempJobAlloc);
 }
 
 FlareJobMemory AllocateFlareJobs(int count)
