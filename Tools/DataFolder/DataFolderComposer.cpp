@@ -18,6 +18,7 @@
 #include "Runtime/Persistence/Archive/ArchiveBuilder.h"
 #include "Runtime/Persistence/Scenes/PreloadData.h"
 #include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Rendering/Camera/GUITexture.h"
 #include "Runtime/Rendering/Camera/GraphicsSettings.h"
 #include "Runtime/Rendering/Lighting/Light.h"
 #include "Runtime/Rendering/Mesh/Mesh.h"
@@ -27,6 +28,7 @@
 #include "Runtime/Rendering/Shaders/Material.h"
 #include "Runtime/Rendering/Shaders/ScriptMapper.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
+#include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Runtime/Shell/BuildSettings.h"
 #include "Runtime/Shell/GameObjectFactory.h"
 #include "Runtime/Shell/PlayerSettings.h"
@@ -142,9 +144,14 @@ bool ParseObject(const std::vector<std::string>& words, ComposedObject& object, 
             if (!ReadFloats(words, at, object.position, error))
                 return false;
         }
-        else if (words[at] == "rotation")
+        else if (words[at] == "rotation" || words[at] == "scale")
         {
-            if (!ReadFloats(words, at, object.rotationDegrees, error))
+            if (!ReadFloats(words, at, words[at] == "scale" ? object.scale : object.rotationDegrees, error))
+                return false;
+        }
+        else if (words[at] == "texture")
+        {
+            if (!ReadColor(words, at, object.guiTextureColor, error))
                 return false;
         }
         else if (words[at] == "script")
@@ -254,6 +261,18 @@ public:
     {
         for (auto it = m_Made.rbegin(); it != m_Made.rend(); ++it)
             DestroyObjectInstance(*it);
+    }
+
+    // A 4 x 4 texture of one colour.
+    Texture2D* GetSolidTexture(const ColorRGBA& color)
+    {
+        Texture2D* texture = Made(Object::Produce<Texture2D>());
+        texture->InitTexture(4, 4, kTexFormatRGBA32, 0, 1, 1);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x)
+                texture->SetPixel(0, x, y, color);
+        m_File.Add(texture, m_NextID++);
+        return texture;
     }
 
     Mesh* GetMesh(const std::string& name, std::string& error)
@@ -389,6 +408,9 @@ bool ApplyComponentSettings(const ComposedObject& description, GameObject& gameO
             renderer->SetMaterialCount(1);
             renderer->SetMaterialAtIndex(material->GetInstanceID(), 0);
         }
+        else if (GUITexture* element = ObjectCast<GUITexture>(component);
+                 element != nullptr && description.guiTextureColor)
+            element->SetTexture(assets.GetSolidTexture(ToColor(*description.guiTextureColor)));
     }
     return true;
 }
@@ -541,7 +563,8 @@ bool WriteScene(const DataFolderDescription& folder, const ComposedScene& scene,
         Transform* transform = gameObject->GetTransform();
         transform->SetLocalPositionRotationScale(
             Vector3f(description.position[0], description.position[1], description.position[2]),
-            EulerToQuaternion(angles, kOrderZXY), Vector3f(1, 1, 1));
+            EulerToQuaternion(angles, kOrderZXY),
+            Vector3f(description.scale[0], description.scale[1], description.scale[2]));
         if (!ApplyComponentSettings(description, *gameObject, assets, error))
         {
             for (GameObject* built : made)
