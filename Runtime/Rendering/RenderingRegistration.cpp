@@ -11,6 +11,7 @@ void ProvideScriptBindings()
     ProvideShaderPropertyBindings();
     ProvideShaderVariantCollectionBindings();
     ProvideTextureBindings();
+    ProvideLegacyEffectsBindings();
 }
 } // namespace
 
