@@ -39,6 +39,10 @@ public:
     void SetPixelInset(const Rectf& inset) { m_PixelInset = inset; }
     // Left, right, top, bottom.
     void SetBorders(int32_t left, int32_t right, int32_t top, int32_t bottom);
+    int32_t GetLeftBorder() const { return m_LeftBorder; }
+    int32_t GetRightBorder() const { return m_RightBorder; }
+    int32_t GetTopBorder() const { return m_TopBorder; }
+    int32_t GetBottomBorder() const { return m_BottomBorder; }
 
     static void RegisterClass(TypeRegistry& registry);
 

@@ -2,6 +2,8 @@
 #include "Runtime/Foundation/Math/ColorRGBA.h"
 #include "Runtime/Foundation/Math/Rect.h"
 #include "Runtime/Foundation/Math/Vector3.h"
+#include "Runtime/Mono/CommonScriptingClasses.h"
+#include "Runtime/Mono/ManagedFieldHandlers.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingBindingHelpers.h"
 #include "Runtime/Mono/ScriptingObjectBridge.h"
@@ -116,6 +118,38 @@ void GUITexture_INTERNAL_set_pixelInset(ScriptingObjectPtr self, const Rectf* va
         element->SetPixelInset(*value);
 }
 
+// A new script RectOffset of the four borders; null when none can be made.
+ScriptingObjectPtr GUITexture_get_border(ScriptingObjectPtr self)
+{
+    GUITexture* element = Native<GUITexture>(self);
+    if (element == nullptr)
+        return nullptr;
+    ScriptingExceptionPtr exception = nullptr;
+    ScriptingObjectPtr offset = ScriptingObjectNewConstructed(GetCommonScriptingClasses().RectOffset, &exception);
+    RectOffset* edges =
+        offset != nullptr && exception == nullptr ? static_cast<RectOffset*>(GetEngineBackedPointer(offset)) : nullptr;
+    if (edges == nullptr)
+        return nullptr;
+    *edges = RectOffset{element->GetLeftBorder(), element->GetRightBorder(), element->GetTopBorder(),
+                        element->GetBottomBorder()};
+    return offset;
+}
+
+void GUITexture_set_border(ScriptingObjectPtr self, ScriptingObjectPtr value)
+{
+    GUITexture* element = Native<GUITexture>(self);
+    const RectOffset* edges =
+        value != nullptr ? static_cast<const RectOffset*>(GetEngineBackedPointer(value)) : nullptr;
+    if (element == nullptr)
+        return;
+    if (edges == nullptr)
+    {
+        RaiseNullReferenceException();
+        return;
+    }
+    element->SetBorders(edges->m_Left, edges->m_Right, edges->m_Top, edges->m_Bottom);
+}
+
 bool GUIElement_INTERNAL_CALL_HitTest(ScriptingObjectPtr self, const Vector3f* screenPosition,
                                       ScriptingObjectPtr camera)
 {
@@ -152,6 +186,8 @@ ScriptingObjectPtr GUILayer_INTERNAL_CALL_HitTest(ScriptingObjectPtr self, const
     X(GUITexture, set_texture)                                                                                         \
     X(GUITexture, INTERNAL_get_pixelInset)                                                                             \
     X(GUITexture, INTERNAL_set_pixelInset)                                                                             \
+    X(GUITexture, get_border)                                                                                          \
+    X(GUITexture, set_border)                                                                                          \
     X(GUIElement, INTERNAL_CALL_HitTest)                                                                               \
     X(GUIElement, INTERNAL_CALL_GetScreenRect)                                                                         \
     X(GUILayer, INTERNAL_CALL_HitTest)

@@ -4,10 +4,12 @@
 #include <memory>
 #include <vector>
 
+#include "Runtime/Foundation/Math/Rotations.h"
 #include "Runtime/Foundation/Serialize/BinaryWriteTransfer.h"
 #include "Runtime/GfxDevice/GfxDeviceImmediate.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Rendering/Camera/Flare.h"
+#include "Runtime/Rendering/Camera/FlareLayer.h"
 #include "Runtime/Rendering/Camera/FlareManager.h"
 #include "Runtime/Rendering/Camera/Halo.h"
 #include "Runtime/Rendering/Camera/HaloManager.h"
@@ -24,6 +26,7 @@ void RegisterFlareClasses(TypeRegistry& registry)
     for (auto [name, add] : {std::pair{"Texture2D", &Texture2D::RegisterClass},
                              {"Flare", &Flare::RegisterClass},
                              {"LensFlare", &LensFlare::RegisterClass},
+                             {"FlareLayer", &FlareLayer::RegisterClass},
                              {"Halo", &Halo::RegisterClass}})
         if (registry.FindByName(name) == nullptr)
             add(registry);
@@ -181,6 +184,55 @@ TEST_F(FlareAndHaloTest, AFreedSlotIsReusedAtFadeZeroForEveryCamera)
         EXPECT_EQ(fades[size_t(flares[2]->GetSlot())], 0.5f);
     }
     manager.RemoveCamera(other);
+}
+
+TEST_F(FlareAndHaloTest, TheSlotFollowsTheComponentWhileItIsRegistered)
+{
+    LensFlare* lensFlare = NewLensFlare(nullptr, Vector3f(1, 2, 3));
+    const int32_t slot = lensFlare->GetSlot();
+    lensFlare->SetEnabled(false);
+    lensFlare->SetBrightness(0.25f);
+    EXPECT_EQ(FlareManager::Get().GetSlot(slot)->brightness, 1.0f) << "a disabled flare keeps its slot as it was";
+    lensFlare->SetEnabled(true);
+    EXPECT_EQ(FlareManager::Get().GetSlot(lensFlare->GetSlot())->brightness, 0.25f);
+
+    lensFlare->SetDirectional(true);
+    Transform* transform = lensFlare->GetGameObject()->FindComponent<Transform>();
+    transform->SetLocalRotation(EulerToQuaternion(Vector3f(0, 3.14159265f / 2, 0), kOrderZXY));
+    lensFlare->OnTransformChanged();
+    const FlareEntry& entry = *FlareManager::Get().GetSlot(lensFlare->GetSlot());
+    EXPECT_TRUE(entry.directional);
+    EXPECT_NEAR(entry.position.x, 1.0f, 1e-5f) << "the forward axis, not the position";
+    EXPECT_NEAR(entry.position.z, 0.0f, 1e-5f);
+}
+
+TEST_F(FlareAndHaloTest, ReenablingAFlareLayerFadesEveryFlareInAgain)
+{
+    LensFlare* lensFlare = NewLensFlare(nullptr, Vector3f(0, 0, 10));
+    FlareLayer* layer = Add<FlareLayer>(*camera->GetGameObject());
+    FlareManager::Get().UpdateVisibility();
+    EXPECT_EQ((*FlareManager::Get().GetFades(camera))[size_t(lensFlare->GetSlot())], 1.0f);
+    layer->SetEnabled(false);
+    EXPECT_EQ(FlareManager::Get().GetFades(camera), nullptr);
+    layer->SetEnabled(true);
+    EXPECT_EQ((*FlareManager::Get().GetFades(camera))[size_t(lensFlare->GetSlot())], 0.0f);
+}
+
+TEST_F(FlareAndHaloTest, AFlareReadBackKeepsItsElementsInOrder)
+{
+    Flare* flare = NewFlare(nullptr, 3);
+    for (uint32_t i = 0; i < 3; ++i)
+        flare->GetElements()[i].m_ImageIndex = 7 + i;
+    flare->SetTextureLayout(4);
+    DynamicArray<uint8_t> bytes(kMemSerialization);
+    WriteObjectToBuffer(bytes, *flare, 0);
+    Flare* read = Own(Object::Produce<Flare>());
+    ASSERT_TRUE(ReadObjectFromBuffer(*read, bytes, 0));
+    ASSERT_EQ(read->GetElements().size(), 3u);
+    for (uint32_t i = 0; i < 3; ++i)
+        EXPECT_EQ(read->GetElements()[i].m_ImageIndex, 7 + i);
+    EXPECT_EQ(read->GetTextureLayout(), 4);
+    EXPECT_TRUE(read->GetUseFog());
 }
 
 TEST_F(FlareAndHaloTest, FadesRiseAtTheSpeedAndFallAtHalfIt)
