@@ -370,7 +370,10 @@ void FlareManager::RenderFlares(const Matrix4x4f& worldToCamera, ShaderGlobalSta
     JobGroupHandle fence;
     device->ScheduleGeometryJobs(&RunFlareGeometryJob, &FreeFlareJobMemory, memory.data + 2, memory.descriptors,
                                  memory.count, kTopologyQuads, &fence);
+    // The draws read the chunk once its jobs are done and it is released
+    // (the threaded client's buffer sends it to the worker at release).
     const DynamicGeometryChunkHandle chunk = device->GetPendingGeometryChunk();
+    device->CompletePendingGeometryJobs();
     if (chunk.vertexData == nullptr)
         return;
 

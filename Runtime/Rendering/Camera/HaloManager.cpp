@@ -221,7 +221,10 @@ void HaloManager::RenderHalos(const Shader* replacementShader, ShaderGlobalState
     JobGroupHandle fence;
     device->ScheduleGeometryJobs(&RunHaloGeometryJob, &FreeHaloJobMemory, data, descriptors, used,
                                  kTopologyTriangleStrip, &fence);
+    // The draws read the chunk once its jobs are done and it is released
+    // (the threaded client's buffer sends it to the worker at release).
     const DynamicGeometryChunkHandle chunk = device->GetPendingGeometryChunk();
+    device->CompletePendingGeometryJobs();
     if (chunk.vertexData == nullptr)
         return;
     const ViewSpaceDrawScope scope(*device, stereo);
