@@ -6,6 +6,7 @@
 
 #include "Runtime/Foundation/Math/Rotations.h"
 #include "Runtime/Foundation/Serialize/BinaryWriteTransfer.h"
+#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/GfxDeviceImmediate.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Rendering/Camera/Flare.h"
@@ -264,6 +265,44 @@ TEST_F(FlareAndHaloTest, VisibilityFadesInOnScreenAndOutBeyondTheFarPlane)
     EXPECT_EQ(fades[size_t(near->GetSlot())], 1.0f) << "unblocked without a raycast service: fully on in one step";
     EXPECT_EQ(fades[size_t(far->GetSlot())], 0.0f);
     EXPECT_EQ(fades[size_t(behind->GetSlot())], 0.0f) << "behind the camera it projects onto the screen mirrored";
+}
+
+// Hits everything on the layers of its mask; remembers the last ray.
+class FakeRaycast : public RaycastInterface
+{
+public:
+    bool Raycast(const Vector3f& origin, const Vector3f& direction, float maxDistance, uint32_t layerMask, int32_t,
+                 RaycastHit*) override
+    {
+        lastOrigin = origin;
+        lastDirection = direction;
+        lastDistance = maxDistance;
+        lastMask = layerMask;
+        return (layerMask & blockingLayers) != 0;
+    }
+    uint32_t blockingLayers = 0;
+    Vector3f lastOrigin, lastDirection;
+    float lastDistance = 0;
+    uint32_t lastMask = 0;
+};
+
+TEST_F(FlareAndHaloTest, ABlockedRayHidesTheFlare)
+{
+    FakeRaycast raycast;
+    RaycastInterface* previous = GetRaycastInterface();
+    SetRaycastInterface(&raycast);
+    LensFlare* lensFlare = NewLensFlare(nullptr, Vector3f(0, 0, 10));
+    FlareManager::Get().AddCamera(camera);
+    std::vector<float>& fades = *FlareManager::Get().GetFades(camera);
+    FlareManager::Get().UpdateVisibility();
+    EXPECT_EQ(fades[size_t(lensFlare->GetSlot())], 1.0f);
+    EXPECT_EQ(raycast.lastDirection, Vector3f(0, 0, 1));
+    EXPECT_EQ(raycast.lastDistance, 10.0f);
+    EXPECT_EQ(raycast.lastMask, ~6u) << "the ignored layers do not hide it";
+    raycast.blockingLayers = 1;
+    FlareManager::Get().UpdateVisibility();
+    EXPECT_EQ(fades[size_t(lensFlare->GetSlot())], 0.0f);
+    SetRaycastInterface(previous);
 }
 
 TEST_F(FlareAndHaloTest, AFlareOfThreeElementsIsTwelveVerticesInOneDraw)
