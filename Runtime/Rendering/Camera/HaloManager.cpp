@@ -26,6 +26,7 @@ constexpr int kVerticesPerHalo = 21;
 constexpr float kCentreLift = 0.333f;
 
 Material* s_HaloMaterial = nullptr;
+HaloManager* s_HaloManager = nullptr;
 
 // One geometry job's halos, copied so the job reads nothing shared.
 struct HaloBatch
@@ -235,6 +236,18 @@ void HaloManager::RenderHalos(const Shader* replacementShader, ShaderGlobalState
 
 HaloManager& GetHaloManager()
 {
-    static HaloManager manager;
-    return manager;
+    CreateHaloManager();
+    return *s_HaloManager;
+}
+
+void CreateHaloManager()
+{
+    if (s_HaloManager == nullptr)
+        s_HaloManager = new HaloManager();
+}
+
+void DestroyHaloManager()
+{
+    delete s_HaloManager;
+    s_HaloManager = nullptr;
 }

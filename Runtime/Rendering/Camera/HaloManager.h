@@ -45,7 +45,11 @@ private:
     std::vector<HaloEntry> m_Halos;
 };
 
+// The process's list: made by the graphics settings' class initialisation
+// (or on first use before it) and freed by their class clean-up.
 HaloManager& GetHaloManager();
+void CreateHaloManager();
+void DestroyHaloManager();
 
 // The 21 strip vertices of one halo (exposed for the tests): its colour faded
 // by view depth, in view space, or in world space around the camera position
