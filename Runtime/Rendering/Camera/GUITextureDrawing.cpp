@@ -36,7 +36,6 @@ FastPropertyName MainTexName()
     [[maybe_unused]] static const bool named = (name.Init("_MainTex"), true);
     return name;
 }
-
 } // namespace
 
 // The nine cells of a four by four vertex grid, two triangles each.
@@ -61,7 +60,6 @@ const uint16_t* GUINineSliceIndexTable()
 
 namespace
 {
-
 // Writes the screen-rectangle geometry into the chunk; answers the vertex and
 // index counts.
 void BuildScreenRectGeometry(const Texture& texture, const Rectf& s, const Rectf& r, int l, int rt, int t, int b,
@@ -103,7 +101,6 @@ void BuildScreenRectGeometry(const Texture& texture, const Rectf& s, const Rectf
     vertexCount = 16;
     indexCount = 54;
 }
-
 } // namespace
 
 void SetGUITexturePassBinder(GUITexturePassBinder binder)
