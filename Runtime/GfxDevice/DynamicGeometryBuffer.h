@@ -49,6 +49,8 @@ public:
                            int32_t rangeCount) = 0;
     // Starts a new frame of the buffer.
     virtual void BeginFrame(int32_t frame) = 0;
+    // True while the chunk still belongs to the buffer's current frame.
+    virtual bool IsHandleValid(const DynamicGeometryChunkHandle& handle) const { return handle.sequence != -1; }
 };
 
 // Makes the generic buffer for a device (arguments as the devices pass them);

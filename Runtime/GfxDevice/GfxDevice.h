@@ -163,6 +163,11 @@ public:
     // and releases it with its reserved sizes; the dynamic geometry buffers
     // call it before they draw.
     void FinishPendingJobChunk();
+    // The chunk the last geometry jobs write into (no vertex data when none).
+    const DynamicGeometryChunkHandle& GetPendingGeometryChunk() const
+    {
+        return m_PendingJobChunk.chunk;
+    }
     // One of three cached device buffers (kinds 0 and 1: 2 words an element,
     // kind 2: 7 words) with room for at least count elements; null when it
     // cannot be made.

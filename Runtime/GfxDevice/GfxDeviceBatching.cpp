@@ -195,14 +195,101 @@ void GfxDevice::EndDynamicBatching(uint32_t transformType)
 
 void GfxDevice::FinishPendingJobChunk()
 {
+    CompletePendingGeometryJobs();
+}
+
+void GfxDevice::CompletePendingGeometryJobs()
+{
     PendingJobChunk& p = m_PendingJobChunk;
     if (!p.pending)
         return;
     p.pending = false;
     WaitForJobGroup(p.fence);
-    // The chunk came from the device's buffer, which therefore exists.
-    if (m_DynamicGeometryBuffer != nullptr)
+    // The chunk came from the device's buffer, which therefore exists; a
+    // chunk of a frame that has ended is no longer the buffer's to close.
+    if (m_DynamicGeometryBuffer != nullptr && m_DynamicGeometryBuffer->IsHandleValid(p.chunk))
         m_DynamicGeometryBuffer->ReleaseChunk(p.chunk, p.reservedVertices, p.reservedIndices);
+    p = PendingJobChunk{};
+}
+
+namespace
+{
+// What the parallel job of ScheduleGeometryJobs reads; freed by its completion.
+struct GeometryJobGroup
+{
+    GeometryJobFunction job;
+    GeometryJobCleanup cleanup;
+    void** data;
+    GeometryJobDescriptor* descriptors;
+};
+
+void RunGeometryJob(void* userData, unsigned index)
+{
+    GeometryJobGroup& group = *static_cast<GeometryJobGroup*>(userData);
+    group.job(group.data != nullptr ? group.data[index] : nullptr, &group.descriptors[index]);
+}
+
+void FinishGeometryJobs(void* userData)
+{
+    GeometryJobGroup* group = static_cast<GeometryJobGroup*>(userData);
+    if (group->cleanup != nullptr)
+        group->cleanup(group->data);
+    delete group;
+}
+} // namespace
+
+void GfxDevice::ScheduleGeometryJobs(GeometryJobFunction jobFunction, GeometryJobCleanup cleanupFunction,
+                                     void** jobData, GeometryJobDescriptor* descriptors, int32_t count,
+                                     int32_t topology, JobGroupHandle* outFence)
+{
+    CompletePendingGeometryJobs();
+    if (jobFunction == nullptr || descriptors == nullptr || count <= 0)
+    {
+        if (cleanupFunction != nullptr)
+            cleanupFunction(jobData);
+        return;
+    }
+    int32_t alignment = 1;
+    for (int32_t i = 0; i < count; ++i)
+        if (descriptors[i].stride > 0)
+            alignment = std::lcm(alignment, descriptors[i].stride);
+    size_t vertexBytes = 0;
+    size_t indexTotal = 0;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const size_t stride = size_t(std::max(descriptors[i].stride, 1));
+        vertexBytes =
+            (vertexBytes + stride - 1) / stride * stride + size_t(std::max(descriptors[i].vertexCount, 0)) * stride;
+        indexTotal += size_t(std::max(descriptors[i].indexCount, 0));
+    }
+    const int32_t vertexUnits = int32_t((vertexBytes + size_t(alignment) - 1) / size_t(alignment));
+    DynamicGeometryBuffer* buffer = GetDynamicGeometryBuffer();
+    DynamicGeometryChunkHandle handle;
+    const bool reserved =
+        buffer != nullptr && buffer->GetChunk(alignment, vertexUnits, int32_t(indexTotal), topology, &handle);
+    size_t offset = 0;
+    size_t firstIndex = 0;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        GeometryJobDescriptor& d = descriptors[i];
+        const size_t stride = size_t(std::max(d.stride, 1));
+        offset = (offset + stride - 1) / stride * stride;
+        d.vertexDestination =
+            reserved && d.vertexCount > 0 ? static_cast<uint8_t*>(handle.vertexData) + offset : nullptr;
+        d.indexDestination =
+            reserved && d.indexCount > 0 ? static_cast<uint16_t*>(handle.indexData) + firstIndex : nullptr;
+        offset += size_t(std::max(d.vertexCount, 0)) * stride;
+        firstIndex += size_t(std::max(d.indexCount, 0));
+    }
+    JobGroupHandle fence;
+    SubmitParallelJob(fence, &RunGeometryJob, new GeometryJobGroup{jobFunction, cleanupFunction, jobData, descriptors},
+                      count, &FinishGeometryJobs);
+    if (reserved)
+        m_PendingJobChunk = PendingJobChunk{handle, vertexUnits, int32_t(indexTotal), fence, true};
+    else
+        WaitForJobGroup(fence);
+    if (outFence != nullptr)
+        *outFence = reserved ? fence : JobGroupHandle{};
 }
 
 void GfxDevice::DynamicBatchBegin(DynamicBatchJobFunction jobFunction, DynamicBatchCompletion completionFunction,

@@ -236,6 +236,21 @@ struct JobGroupHandle;
 using DynamicBatchFenceCallback = void (*)(JobGroupHandle* fence);
 using DynamicBatchRecordJob = void (*)(void* record);
 
+// One job's share of a geometry-job chunk: where its vertices and indices go
+// (filled by ScheduleGeometryJobs) and how many of them it writes.
+struct GeometryJobDescriptor
+{
+    void* vertexDestination = nullptr;
+    uint16_t* indexDestination = nullptr;
+    int32_t vertexCount = 0;
+    int32_t indexCount = 0;
+    int32_t stride = 0;
+};
+// Runs once per descriptor with that job's data.
+using GeometryJobFunction = void (*)(void* jobData, GeometryJobDescriptor* descriptor);
+// Runs once after every job, with the whole data array.
+using GeometryJobCleanup = void (*)(void** jobData);
+
 // Where ReadbackImage writes: pixels of an image in memory (the caller's
 // image view), rows bottom-up as the device reads them.
 struct GfxImageDestination

@@ -12,6 +12,7 @@ void ProvidePropertyNameUtilsBindings();
 void ProvideShaderPropertyBindings();
 void ProvideShaderVariantCollectionBindings();
 void ProvideTextureBindings();
+void ProvideLegacyEffectsBindings();
 
 // kServices: what the rendering code fills in for the areas below it.
 void InstallGfxImageServices();

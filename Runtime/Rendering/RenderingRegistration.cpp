@@ -16,6 +16,7 @@ void ProvideScriptBindings()
     ProvideShaderPropertyBindings();
     ProvideShaderVariantCollectionBindings();
     ProvideTextureBindings();
+    ProvideLegacyEffectsBindings();
 }
 } // namespace
 

@@ -39,13 +39,19 @@ StoredTexture2D SoftTexture()
 }
 } // namespace
 
-const BuiltinNamedShader kBuiltinNamedShaders[1] = {{"Hidden/BlitCopy", kBlitCopyLocalID}};
+const BuiltinNamedShader kBuiltinNamedShaders[4] = {{"Hidden/BlitCopy", kBlitCopyLocalID},
+                                                    {"Hidden/Internal-GUITexture", kGUITextureShaderLocalID},
+                                                    {kHaloShaderName, kHaloShaderLocalID},
+                                                    {kLensFlareShaderName, kLensFlareShaderLocalID}};
 
 bool WriteBuiltinResourceFile(const std::string& path, std::string& error)
 {
     SerializedFileWriter writer;
     AddShaderObject(writer, MakeErrorShaderText(), kBuiltinErrorShaderLocalID);
     AddShaderObject(writer, MakeBlitCopyShaderText(), kBlitCopyLocalID);
+    AddShaderObject(writer, MakeGUITextureShaderText(), kGUITextureShaderLocalID);
+    AddShaderObject(writer, MakeHaloShaderText(), kHaloShaderLocalID);
+    AddShaderObject(writer, MakeLensFlareShaderText(), kLensFlareShaderLocalID);
     TypeTreeBuilder tree("Texture2D");
     writer.AddObject(kBuiltinSoftTextureLocalID,
                      writer.FindOrAddType(kTexture2DClassID, &BuildTexture2DTypeTree(tree, false)),

@@ -11,13 +11,18 @@
 // circle) and the primitive meshes (Cube, Quad, New-Plane, New-Sphere,
 // New-Cylinder, New-Capsule). Beside the table it carries the shaders the
 // engine finds by name, listed by the project's script mapper and always
-// included by its graphics settings: "Hidden/BlitCopy" at kBlitCopyLocalID.
+// included by its graphics settings: "Hidden/BlitCopy" at kBlitCopyLocalID,
+// "Hidden/Internal-GUITexture", and the halo and lens-flare shaders that the
+// graphics settings name for halo and flare drawing.
 constexpr const char* kBuiltinResourceFileName = "Resources/sorvi default resources";
 // The name other files refer to the built-in resource file by.
 constexpr const char* kBuiltinResourceReference = "library/sorvi default resources";
 constexpr int64_t kBuiltinErrorShaderLocalID = 17;
 constexpr int64_t kBuiltinSoftTextureLocalID = 10001;
 constexpr int64_t kBlitCopyLocalID = 10770;
+constexpr int64_t kGUITextureShaderLocalID = 10771;
+constexpr int64_t kHaloShaderLocalID = 10772;
+constexpr int64_t kLensFlareShaderLocalID = 10773;
 
 // The shaders of the file found by name: name and local id.
 struct BuiltinNamedShader
@@ -25,7 +30,10 @@ struct BuiltinNamedShader
     const char* name;
     int64_t localID;
 };
-extern const BuiltinNamedShader kBuiltinNamedShaders[1];
+extern const BuiltinNamedShader kBuiltinNamedShaders[4];
+// The shaders the graphics settings name for halos and lens flares.
+constexpr const char* kHaloShaderName = "Hidden/Internal-Halo";
+constexpr const char* kLensFlareShaderName = "Hidden/Internal-Flare";
 
 // Writes the file through the virtual file system ("mem:/" paths too) into
 // an existing folder; false with the reason.

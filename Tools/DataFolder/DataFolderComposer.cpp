@@ -18,6 +18,7 @@
 #include "Runtime/Persistence/Archive/ArchiveBuilder.h"
 #include "Runtime/Persistence/Scenes/PreloadData.h"
 #include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Rendering/Camera/GUITexture.h"
 #include "Runtime/Rendering/Camera/GraphicsSettings.h"
 #include "Runtime/Rendering/Renderers/QualitySettings.h"
 #include "Runtime/Rendering/Lighting/Light.h"
@@ -28,6 +29,7 @@
 #include "Runtime/Rendering/Shaders/Material.h"
 #include "Runtime/Rendering/Shaders/ScriptMapper.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
+#include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Runtime/Shell/BuildSettings.h"
 #include "Runtime/Shell/GameObjectFactory.h"
 #include "Runtime/Shell/PlayerSettings.h"
@@ -143,9 +145,14 @@ bool ParseObject(const std::vector<std::string>& words, ComposedObject& object, 
             if (!ReadFloats(words, at, object.position, error))
                 return false;
         }
-        else if (words[at] == "rotation")
+        else if (words[at] == "rotation" || words[at] == "scale")
         {
-            if (!ReadFloats(words, at, object.rotationDegrees, error))
+            if (!ReadFloats(words, at, words[at] == "scale" ? object.scale : object.rotationDegrees, error))
+                return false;
+        }
+        else if (words[at] == "texture")
+        {
+            if (!ReadColor(words, at, object.guiTextureColor, error))
                 return false;
         }
         else if (words[at] == "script")
@@ -255,6 +262,18 @@ public:
     {
         for (auto it = m_Made.rbegin(); it != m_Made.rend(); ++it)
             DestroyObjectInstance(*it);
+    }
+
+    // A 4 x 4 texture of one colour.
+    Texture2D* GetSolidTexture(const ColorRGBA& color)
+    {
+        Texture2D* texture = Made(Object::Produce<Texture2D>());
+        texture->InitTexture(4, 4, kTexFormatRGBA32, 0, 1, 1);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x)
+                texture->SetPixel(0, x, y, color);
+        m_File.Add(texture, m_NextID++);
+        return texture;
     }
 
     Mesh* GetMesh(const std::string& name, std::string& error)
@@ -390,6 +409,9 @@ bool ApplyComponentSettings(const ComposedObject& description, GameObject& gameO
             renderer->SetMaterialCount(1);
             renderer->SetMaterialAtIndex(material->GetInstanceID(), 0);
         }
+        else if (GUITexture* element = ObjectCast<GUITexture>(component);
+                 element != nullptr && description.guiTextureColor)
+            element->SetTexture(assets.GetSolidTexture(ToColor(*description.guiTextureColor)));
     }
     return true;
 }
@@ -471,7 +493,13 @@ bool WriteManagers(const DataFolderDescription& description, const fs::path& fol
             for (int tier = 0; tier < 3; ++tier)
                 graphics->GetTierSettings(tier).renderingPath = kForwardRenderingPath;
             for (Shader* shader : builtinShaders)
+            {
                 graphics->GetAlwaysIncludedShaders().push_back(PPtr<Shader>(shader));
+                if (shader->GetName() == std::string(kHaloShaderName))
+                    graphics->GetBuiltinShaderSettings(kBuiltinShaderLightHalo).m_Shader = PPtr<Shader>(shader);
+                if (shader->GetName() == std::string(kLensFlareShaderName))
+                    graphics->GetBuiltinShaderSettings(kBuiltinShaderLensFlare).m_Shader = PPtr<Shader>(shader);
+            }
             graphics->SetLightsUseLinearIntensity(description.lightsUseLinearIntensity);
             graphics->SetLightsUseCCT(description.lightsUseCCT);
         }
@@ -545,7 +573,8 @@ bool WriteScene(const DataFolderDescription& folder, const ComposedScene& scene,
         Transform* transform = gameObject->GetTransform();
         transform->SetLocalPositionRotationScale(
             Vector3f(description.position[0], description.position[1], description.position[2]),
-            EulerToQuaternion(angles, kOrderZXY), Vector3f(1, 1, 1));
+            EulerToQuaternion(angles, kOrderZXY),
+            Vector3f(description.scale[0], description.scale[1], description.scale[2]));
         if (!ApplyComponentSettings(description, *gameObject, assets, error))
         {
             for (GameObject* built : made)

@@ -19,7 +19,8 @@ struct ComposedObject
     std::string name;
     float position[3] = {0, 0, 0};
     float rotationDegrees[3] = {0, 0, 0}; // Euler angles, applied z, x, y
-    std::vector<std::string> components;  // class names beside the Transform
+    float scale[3] = {1, 1, 1};
+    std::vector<std::string> components; // class names beside the Transform
     // Script behaviours: the class names of the game's scripts, each bound to
     // a script asset of the game assembly.
     std::vector<std::string> scripts;
@@ -38,6 +39,9 @@ struct ComposedObject
     std::optional<int> lightType;
     std::optional<std::vector<float>> lightColor; // r g b a
     std::optional<float> lightIntensity;
+    // With a GUITexture: the colour of its 4 x 4 texture, written once per
+    // scene and colour as a texture asset.
+    std::optional<std::vector<float>> guiTextureColor; // r g b a
 };
 
 // A shader of our shader writer: kind "unlit" or "lit".
@@ -99,6 +103,7 @@ struct DataFolderDescription
 //                                            [mesh <primitive>] [material <name>]
 //                                            [clear <flags>] [background r g b a] [msaa 0|1]
 //                                            [light <type>] [color r g b a] [intensity <i>]
+//                                            [scale x y z] [texture r g b a]
 //                                            [components <class>...]
 //   shader <name> unlit|lit   material <name> <shader name> [color r g b a]
 //   assembly <file>           omit-manager <class>    pack    no-dynamic-batching

@@ -13,6 +13,11 @@ constexpr float kCullBack = 2.0f;
 // Vertex channels a program reads: the position, and texture coordinate 0.
 constexpr uint32_t kPositionChannel = 1u << 0;
 constexpr uint32_t kTexCoord0Channel = 1u << 3;
+constexpr uint32_t kColorChannel = 1u << 2;
+// Blend factors.
+constexpr float kBlendOne = 1.0f;
+constexpr float kBlendSrcAlpha = 5.0f;
+constexpr float kBlendOneMinusSrcAlpha = 10.0f;
 
 // Object to clip space through the per-draw matrices (each a column array).
 constexpr char kTransform[] =
@@ -97,6 +102,33 @@ std::string BlitCopyProgram()
                    "void main() { fragColor = texture(_MainTex, uv); }\n");
 }
 
+// Sprites (screen rectangles, halos, flares): the quad's vertices through the
+// device matrices (the drawing code sets the world and view matrices), their
+// colour times the texture at their coordinate; scale is 2 for the GUI
+// textures, whose neutral colour is grey.
+std::string SpriteProgram(const char* texture, bool scaleAndOffset, float colorScale)
+{
+    const std::string name = texture;
+    const std::string uv =
+        scaleAndOffset ? "in_TEXCOORD0.xy * " + name + "_ST.xy + " + name + "_ST.zw" : "in_TEXCOORD0.xy";
+    return Program(std::string("in vec4 in_POSITION0;\nin vec4 in_COLOR0;\nin vec4 in_TEXCOORD0;\n"
+                               "out vec2 uv;\nout vec4 color;\n") +
+                       kTransform + (scaleAndOffset ? "uniform vec4 " + name + "_ST;\n" : std::string()) +
+                       "void main() {\n"
+                       "    uv = " +
+                       uv +
+                       ";\n"
+                       "    color = in_COLOR0;\n"
+                       "    gl_Position = WorldToClip(ObjectToWorld(vec4(in_POSITION0.xyz, 1.0)));\n"
+                       "}\n",
+                   "uniform sampler2D " + name +
+                       ";\n"
+                       "in vec2 uv;\nin vec4 color;\n"
+                       "out vec4 fragColor;\n"
+                       "void main() { fragColor = texture(" +
+                       name + ", uv) * color * " + std::to_string(colorScale) + "; }\n");
+}
+
 // One pass: its state, and the program for the vertex and fragment stages.
 ShaderPassText OnePass(const std::string& program, float zTest, bool zWrite, float culling, uint32_t channels)
 {
@@ -113,6 +145,26 @@ ShaderPassText OnePass(const std::string& program, float zTest, bool zWrite, flo
         pass.stages[stage].push_back(variant);
     }
     return pass;
+}
+
+// A sprite shader: one pass, depth always passing and not written, no culling,
+// blended with the given factors.
+ShaderText SpriteShader(const char* name, const char* texture, bool scaleAndOffset, float colorScale, float source,
+                        float destination)
+{
+    ShaderText text;
+    text.name = name;
+    text.properties = {MakeShaderProperty(texture, kSerializedPropTexture, 0, 0, 0, 0, "white")};
+    ShaderSubShaderText subShader;
+    ShaderPassText pass = OnePass(SpriteProgram(texture, scaleAndOffset, colorScale), kCompareAlways, false, kCullOff,
+                                  kPositionChannel | kColorChannel | kTexCoord0Channel);
+    pass.state.rtBlend[0].srcBlend = SerializedShaderFloatValue(source);
+    pass.state.rtBlend[0].destBlend = SerializedShaderFloatValue(destination);
+    pass.state.rtBlend[0].srcBlendAlpha = SerializedShaderFloatValue(source);
+    pass.state.rtBlend[0].destBlendAlpha = SerializedShaderFloatValue(destination);
+    subShader.passes.push_back(pass);
+    text.subShaders.push_back(subShader);
+    return text;
 }
 
 ShaderText ColorShader(const char* name, const std::string& program, bool normals, const char* lightMode)
@@ -165,4 +217,19 @@ ShaderText MakeBlitCopyShaderText()
         OnePass(BlitCopyProgram(), kCompareAlways, false, kCullOff, kPositionChannel | kTexCoord0Channel));
     text.subShaders.push_back(subShader);
     return text;
+}
+
+ShaderText MakeGUITextureShaderText()
+{
+    return SpriteShader("Hidden/Internal-GUITexture", "_MainTex", true, 2.0f, kBlendSrcAlpha, kBlendOneMinusSrcAlpha);
+}
+
+ShaderText MakeHaloShaderText()
+{
+    return SpriteShader("Hidden/Internal-Halo", "_HaloFalloff", false, 1.0f, kBlendOne, kBlendOne);
+}
+
+ShaderText MakeLensFlareShaderText()
+{
+    return SpriteShader("Hidden/Internal-Flare", "_FlareTexture", false, 1.0f, kBlendOne, kBlendOne);
 }

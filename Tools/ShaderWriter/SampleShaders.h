@@ -24,3 +24,13 @@ ShaderText MakeLitColorShaderText(const char* name);
 //   culling.
 ShaderText MakeErrorShaderText();
 ShaderText MakeBlitCopyShaderText();
+
+// The sprite shaders, each one pass of the vertex colour times a texture at
+// the vertex's coordinate, depth always passing and not written, no culling:
+// - "Hidden/Internal-GUITexture": "_MainTex" (scaled and offset by
+//   "_MainTex_ST") times twice the colour (grey is neutral), blended by alpha;
+// - "Hidden/Internal-Halo": the global "_HaloFalloff" times the colour, added;
+// - "Hidden/Internal-Flare": "_FlareTexture" times the colour, added.
+ShaderText MakeGUITextureShaderText();
+ShaderText MakeHaloShaderText();
+ShaderText MakeLensFlareShaderText();

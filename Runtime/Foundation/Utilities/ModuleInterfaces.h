@@ -1,6 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+
+#include "Runtime/Foundation/Math/Vector3.h"
 
 #include "Runtime/Foundation/Registry/Seam.h"
 
@@ -40,6 +43,26 @@ class ReservedModuleInterface;
 
 class Component;
 class Mesh;
+
+// What a raycast hit.
+struct RaycastHit
+{
+    Vector3f point;
+    Vector3f normal;
+    float distance = 0.0f;
+    int32_t colliderInstanceID = 0;
+};
+
+// The raycast service of the 3D physics module; called from job worker threads.
+class RaycastInterface
+{
+public:
+    virtual ~RaycastInterface() = default;
+    // True on a hit within maxDistance along the unit direction, against the
+    // layers of the mask; the hit is written then.
+    virtual bool Raycast(const Vector3f& origin, const Vector3f& direction, float maxDistance, uint32_t layerMask,
+                         int32_t flags, RaycastHit* hit) = 0;
+};
 
 // An opaque physics mesh made by the 3D physics module from a Mesh.
 using PhysicsMeshHandle = void*;

@@ -224,3 +224,56 @@ TEST(ScratchBufferTest, BuffersGrowToPowersOfTwoAndAreKept)
     EXPECT_EQ(device.CountCalls(kGfxOp_DeleteBuffer), 3);
 }
 } // namespace
+
+namespace
+{
+struct GeometryJobRecord
+{
+    int runs = 0;
+    int cleanups = 0;
+};
+
+void WriteGeometryJobMarker(void* data, GeometryJobDescriptor* descriptor)
+{
+    ++static_cast<GeometryJobRecord*>(data)->runs;
+    std::memset(descriptor->vertexDestination, 0x11, size_t(descriptor->vertexCount * descriptor->stride));
+}
+
+void CountGeometryJobCleanup(void** data)
+{
+    ++static_cast<GeometryJobRecord*>(data[0])->cleanups;
+}
+
+TEST(GeometryJobsTest, RangesFollowEachOtherAtTheirStridesInOneChunk)
+{
+    BufferedLoggingGfxDevice device;
+    GeometryJobRecord record;
+    void* data[2] = {&record, &record};
+    GeometryJobDescriptor descriptors[2] = {{nullptr, nullptr, 3, 6, 24}, {nullptr, nullptr, 5, 0, 16}};
+    JobGroupHandle fence;
+    device.ScheduleGeometryJobs(&WriteGeometryJobMarker, &CountGeometryJobCleanup, data, descriptors, 2,
+                                kTopologyTriangles, &fence);
+    const RecordingGeometryBuffer& buffer = device.Buffer();
+    ASSERT_EQ(buffer.requests.size(), 1u);
+    // 72 bytes, then the second range from 80 (a multiple of 16) to 160: four
+    // units of the strides' least common multiple, 48.
+    EXPECT_EQ(buffer.requests[0].stride, 48);
+    EXPECT_EQ(buffer.requests[0].maxVertices, 4);
+    EXPECT_EQ(buffer.requests[0].maxIndices, 6);
+    const uint8_t* base = static_cast<const uint8_t*>(descriptors[0].vertexDestination);
+    EXPECT_EQ(static_cast<const uint8_t*>(descriptors[1].vertexDestination) - base, 80);
+    EXPECT_NE(descriptors[0].indexDestination, nullptr);
+    EXPECT_EQ(descriptors[1].indexDestination, nullptr) << "no indices, no index destination";
+    EXPECT_EQ(record.runs, 2);
+    EXPECT_EQ(record.cleanups, 1);
+    EXPECT_NE(device.GetPendingGeometryChunk().vertexData, nullptr);
+
+    device.CompletePendingGeometryJobs();
+    ASSERT_EQ(buffer.released.size(), 1u);
+    EXPECT_EQ(buffer.released[0].first, 4);
+    EXPECT_EQ(buffer.released[0].second, 6);
+    EXPECT_EQ(device.GetPendingGeometryChunk().vertexData, nullptr);
+    device.CompletePendingGeometryJobs();
+    EXPECT_EQ(buffer.released.size(), 1u) << "nothing is pending any more";
+}
+} // namespace

@@ -21,7 +21,10 @@
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/CameraCulling.h"
 #include "Runtime/Rendering/Camera/CameraStack.h"
+#include "Runtime/Rendering/Camera/FlareLayer.h"
+#include "Runtime/Rendering/Camera/FlareManager.h"
 #include "Runtime/Rendering/Camera/GUILayer.h"
+#include "Runtime/Rendering/Camera/HaloManager.h"
 #include "Runtime/Rendering/Camera/GraphicsSettings.h"
 #include "Runtime/Rendering/Camera/RenderHelpers.h"
 #include "Runtime/Rendering/Camera/RenderLoops/RenderLoop.h"
@@ -528,35 +531,41 @@ void Camera::RenderDepthNormalsTexture(CullResults& cullResults, ShaderGlobalSta
     RenderDepthPass(kDepthNormalsPass, m_DepthNormalsTextureTemp, cullResults, context, flags, draw, shader);
 }
 
-void Camera::RenderFlares(CullResults&, ShaderGlobalState&, uint32_t flags)
+void Camera::RenderFlares(CullResults& cullResults, ShaderGlobalState& context, uint32_t flags)
 {
     GfxDevice* device = GetGfxDevice();
     if (device == nullptr)
         return;
-    // Halos and lens flares (with an enabled FlareLayer) keep their entries
-    // but have no drawing of their own yet; the view each eye would draw them
-    // with is set all the same.
+    GameObject* gameObject = GetGameObject();
+    const FlareLayer* flareLayer = gameObject != nullptr ? gameObject->FindComponent<FlareLayer>() : nullptr;
+    const bool showsFlares = flareLayer != nullptr && flareLayer->GetEnabled();
+    const auto draw = [&](const Matrix4x4f& view)
+    {
+        device->SetViewMatrix(&view);
+        GetHaloManager().RenderHalos(cullResults.replacementShader, context, view);
+        if (showsFlares)
+            FlareManager::Get().RenderFlares(view, context);
+    };
     if ((flags & kRenderFlagAnyStereo) != 0)
     {
         for (int eye = 0; eye < 2; ++eye)
         {
             device->SetStereoActiveEye(eye + 1);
-            device->SetViewMatrix(&GetStereoViewMatrix(eye));
+            draw(GetStereoViewMatrix(eye));
         }
         device->SetStereoActiveEye(3);
     }
     else
-        device->SetViewMatrix(&GetWorldToCameraMatrix());
+        draw(GetWorldToCameraMatrix());
 }
 
-void Camera::RenderGUILayer(ShaderGlobalState&, uint32_t)
+void Camera::RenderGUILayer(ShaderGlobalState& context, uint32_t)
 {
     GameObject* gameObject = GetGameObject();
     GUILayer* layer = gameObject != nullptr ? gameObject->FindComponent<GUILayer>() : nullptr;
     if (layer == nullptr || !layer->GetEnabled())
         return;
-    // The GUI layer keeps no elements to draw yet; its rect would be the
-    // pixel rect (or the full stereo rect with single-pass stereo).
+    GUILayer::Render(GetPixelRect(), GetCullingMask(), context);
 }
 
 void Camera::CleanupAfterRendering(CullResults* cullResults)

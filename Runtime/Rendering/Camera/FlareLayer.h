@@ -2,19 +2,23 @@
 
 #include "Runtime/Objects/Behaviour.h"
 
+class Camera;
 class TypeRegistry;
 
-// A camera's lens-flare layer. Registered as "FlareLayer", 124; its data and behaviour come with
-// its subsystem.
-// STAND-IN: FlareLayer: no lens-flare drawing; registered class only
+// Lets the camera of its game object show lens flares. Registered as
+// "FlareLayer", 124.
 class FlareLayer : public Behaviour
 {
     SORVI_DECLARE_OBJECT_CLASS(FlareLayer, Behaviour)
 
+public:
     FlareLayer(MemoryLabel label, ObjectCreationMode mode) : Behaviour(label, mode) {}
 
-    void AddToManager() override {}
-    void RemoveFromManager() override {}
+    void AddToManager() override;
+    void RemoveFromManager() override;
 
     static void RegisterClass(TypeRegistry& registry);
+
+private:
+    Camera* GetCamera() const;
 };

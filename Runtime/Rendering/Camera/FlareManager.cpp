@@ -1,61 +1,105 @@
 #include "Runtime/Rendering/Camera/FlareManager.h"
 
+#include <algorithm>
+
+#include "Runtime/Foundation/StaticInit/DeferredStaticRecord.h"
+#include "Runtime/Objects/BaseObject.h"
+#include "Runtime/Rendering/Camera/Flare.h"
+
 namespace
 {
-bool IsIndexIn(int32_t index, size_t size)
-{
-    return index >= 0 && static_cast<size_t>(index) < size;
-}
+FlareManager* s_FlareManager = nullptr;
+
+// The manager is freed in the shutdown stage of the deferred statics.
+[[maybe_unused]] const int s_FlareManagerRow =
+    (RegisterDeferredStaticFunction(
+         nullptr, [](void*) { FlareManager::Destroy(); }, kDeferredOrderNormal, nullptr),
+     0);
 } // namespace
+
+FlareManager& FlareManager::Get()
+{
+    if (s_FlareManager == nullptr)
+        s_FlareManager = new FlareManager();
+    return *s_FlareManager;
+}
+
+void FlareManager::Destroy()
+{
+    delete s_FlareManager;
+    s_FlareManager = nullptr;
+}
 
 int32_t FlareManager::AddFlare()
 {
-    if (!m_FreeIndices.empty())
-    {
-        const int32_t index = m_FreeIndices.back();
-        m_FreeIndices.pop_back();
-        m_Entries[index] = FlareEntry();
-        m_Entries[index].allocated = true;
-        return index;
-    }
-    m_Entries.emplace_back();
-    m_Entries.back().allocated = true;
-    return static_cast<int32_t>(m_Entries.size()) - 1;
+    for (size_t i = 0; i < m_Flares.size(); ++i)
+        if (!m_Flares[i].used)
+        {
+            m_Flares[i].used = true;
+            for (auto& [camera, fades] : m_Fades)
+                fades[i] = 0.0f;
+            return int32_t(i);
+        }
+    FlareEntry entry;
+    entry.used = true;
+    m_Flares.push_back(entry);
+    for (auto& [camera, fades] : m_Fades)
+        fades.push_back(0.0f);
+    return int32_t(m_Flares.size()) - 1;
 }
 
-void FlareManager::DeleteFlare(int32_t index)
-{
-    if (!IsIndexIn(index, m_Entries.size()) || !m_Entries[index].allocated)
-        return;
-    m_Entries[index] = FlareEntry();
-    m_FreeIndices.push_back(index);
-}
-
-void FlareManager::UpdateFlare(int32_t index, const Flare* flare, const Vector3f& position, bool directional,
+void FlareManager::UpdateFlare(int32_t slot, const Flare* flare, const Vector3f& position, bool directional,
                                float brightness, const ColorRGBA& color, float fadeSpeed, uint32_t layerMask,
-                               uint32_t ignoreLayers)
+                               uint32_t ignoreMask)
 {
-    if (!IsIndexIn(index, m_Entries.size()) || !m_Entries[index].allocated)
+    if (slot < 0 || size_t(slot) >= m_Flares.size())
         return;
-    m_Entries[index] = {flare,     position,  directional,  brightness, color,
-                        fadeSpeed, layerMask, ignoreLayers, true,       true};
+    FlareEntry& entry = m_Flares[size_t(slot)];
+    entry.color = color;
+    entry.position = position;
+    entry.flare = flare != nullptr ? flare->GetInstanceID() : 0;
+    entry.layerMask = layerMask;
+    entry.ignoreMask = ignoreMask;
+    entry.brightness = brightness;
+    entry.fadeSpeed = fadeSpeed;
+    entry.directional = directional;
+    entry.used = true;
 }
 
-const FlareEntry* FlareManager::GetFlare(int32_t index) const
+void FlareManager::RemoveFlare(int32_t slot)
 {
-    return IsIndexIn(index, m_Entries.size()) && m_Entries[index].used ? &m_Entries[index] : nullptr;
+    if (slot >= 0 && size_t(slot) < m_Flares.size())
+        m_Flares[size_t(slot)].used = false;
 }
 
-int32_t FlareManager::GetFlareCount() const
+void FlareManager::AddCamera(const Camera* camera)
 {
-    int32_t count = 0;
-    for (const FlareEntry& e : m_Entries)
-        count += e.used ? 1 : 0;
-    return count;
+    m_Fades[camera].assign(m_Flares.size(), 0.0f);
 }
 
-FlareManager& GetFlareManager()
+void FlareManager::RemoveCamera(const Camera* camera)
 {
-    static FlareManager manager;
-    return manager;
+    m_Fades.erase(camera);
+}
+
+const FlareEntry* FlareManager::GetSlot(int32_t slot) const
+{
+    return slot >= 0 && size_t(slot) < m_Flares.size() ? &m_Flares[size_t(slot)] : nullptr;
+}
+
+std::vector<float>* FlareManager::GetFades(const Camera* camera)
+{
+    auto it = m_Fades.find(camera);
+    return it != m_Fades.end() ? &it->second : nullptr;
+}
+
+float AdvanceFlareFade(float current, float target, float fadeSpeed, float dt)
+{
+    const float up = fadeSpeed * dt;
+    const float down = up * 0.5f;
+    if (target > current)
+        return std::min(current + up, 1.0f);
+    if (target < current)
+        return std::max(current - down, 0.0f);
+    return current;
 }

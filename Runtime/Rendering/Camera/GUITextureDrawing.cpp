@@ -14,6 +14,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Rendering/Camera/ColorSpaceConversion.h"
 #include "Runtime/Rendering/Camera/DeviceScopes.h"
+#include "Runtime/Rendering/Camera/SpriteVertex.h"
 #include "Runtime/Rendering/Shaders/Material.h"
 #include "Runtime/Rendering/Shaders/ScriptMapper.h"
 #include "Runtime/Rendering/Shaders/ShaderGlobalState.h"
@@ -28,6 +29,7 @@ constexpr uint32_t kGUITextureHideFlags = 61;
 constexpr int kLightmapUsageMode = 6;
 
 PPtr<Material> s_GUITextureMaterial;
+Shader* s_GUITextureShader = nullptr;
 
 FastPropertyName MainTexName()
 {
@@ -35,36 +37,10 @@ FastPropertyName MainTexName()
     [[maybe_unused]] static const bool named = (name.Init("_MainTex"), true);
     return name;
 }
-
-// Position, colour bytes and one texture coordinate pair.
-struct ScreenRectVertex
-{
-    float x, y, z;
-    ColorRGBA32 color;
-    float u, v;
-};
-static_assert(sizeof(ScreenRectVertex) == 24);
-constexpr uint32_t kScreenRectChannels = (1u << 0) | (1u << 2) | (1u << 3);
-
-const DynamicVertexLayout& ScreenRectLayout()
-{
-    static const DynamicVertexLayout layout = []
-    {
-        DynamicVertexLayout l{};
-        const uint8_t position[4] = {0, 0, 0, 3};
-        const uint8_t color[4] = {0, 12, 2, 4};
-        const uint8_t uv[4] = {0, 16, 0, 2};
-        std::copy(position, position + 4, l.channels[0]);
-        std::copy(color, color + 4, l.channels[2]);
-        std::copy(uv, uv + 4, l.channels[3]);
-        l.stride = int32_t(sizeof(ScreenRectVertex));
-        return l;
-    }();
-    return layout;
-}
+} // namespace
 
 // The nine cells of a four by four vertex grid, two triangles each.
-const uint16_t* NineSliceIndices()
+const uint16_t* GUINineSliceIndexTable()
 {
     static const auto table = []
     {
@@ -83,10 +59,12 @@ const uint16_t* NineSliceIndices()
     return table.data();
 }
 
+namespace
+{
 // Writes the screen-rectangle geometry into the chunk; answers the vertex and
 // index counts.
 void BuildScreenRectGeometry(const Texture& texture, const Rectf& s, const Rectf& r, int l, int rt, int t, int b,
-                             float borderScale, ColorRGBA32 c, ScreenRectVertex* vertices, uint16_t* indices,
+                             float borderScale, ColorRGBA32 c, SpriteVertex* vertices, uint16_t* indices,
                              int32_t& vertexCount, int32_t& indexCount)
 {
     const Vector2f texel = texture.GetTexelSize();
@@ -120,9 +98,20 @@ void BuildScreenRectGeometry(const Texture& texture, const Rectf& s, const Rectf
     const float vs[4] = {vMin, vMin + float(b) * ky, vMax - float(t) * ky, vMax};
     for (int k = 0; k < 16; ++k)
         vertices[k] = {xs[k % 4], ys[k / 4], 0.0f, c, us[k % 4], vs[k / 4]};
-    std::copy(NineSliceIndices(), NineSliceIndices() + 54, indices);
+    std::copy(GUINineSliceIndexTable(), GUINineSliceIndexTable() + 54, indices);
     vertexCount = 16;
     indexCount = 54;
+}
+} // namespace
+
+void SetGUITexturePassBinder(GUITexturePassBinder binder)
+{
+    s_Binder = binder;
+}
+
+GUITexturePassBinder GetGUITexturePassBinder()
+{
+    return s_Binder;
 }
 
 // "_MainTex" and its scale: a non-power-of-two 2D texture the device pads
@@ -148,27 +137,26 @@ void SetMainTextureWithScale(Material& material, Texture& texture)
     }
     material.SetTextureScaleAndOffset(mainTex, scale, Vector2f(0.0f, 0.0f));
 }
-} // namespace
-
-void SetGUITexturePassBinder(GUITexturePassBinder binder)
+void EnsureGUITextureMaterial()
 {
-    s_Binder = binder;
+    // Made again only when the kept material was destroyed.
+    if (s_GUITextureMaterial.Resolve() != nullptr)
+        return;
+    ScriptMapper* mapper = GetScriptMapper();
+    s_GUITextureShader = mapper != nullptr ? mapper->FindShader("Hidden/Internal-GUITexture") : nullptr;
+    s_GUITextureMaterial = PPtr<Material>(Material::CreateMaterial(s_GUITextureShader, kGUITextureHideFlags));
 }
 
-GUITexturePassBinder GetGUITexturePassBinder()
+void ForgetGUITextureMaterial()
 {
-    return s_Binder;
+    s_GUITextureMaterial = PPtr<Material>();
+    s_GUITextureShader = nullptr;
 }
 
 Material* GetGUITextureMaterial()
 {
-    if (Material* material = s_GUITextureMaterial.Resolve())
-        return material;
-    ScriptMapper* mapper = GetScriptMapper();
-    Shader* shader = mapper != nullptr ? mapper->FindShader("Hidden/Internal-GUITexture") : nullptr;
-    Material* material = Material::CreateMaterial(shader, kGUITextureHideFlags);
-    s_GUITextureMaterial = PPtr<Material>(material);
-    return material;
+    EnsureGUITextureMaterial();
+    return s_GUITextureMaterial.Resolve();
 }
 
 int32_t BindGUITextureMaterialPass(Texture* texture)
@@ -184,7 +172,8 @@ int32_t BindGUITextureMaterialPass(Texture* texture)
 void DrawGUITexture(const Rectf& screenRect, Texture* texture, const Rectf& sourceRect, int leftBorder, int rightBorder,
                     int topBorder, int bottomBorder, float borderScale, ColorRGBA32 color, Material* material, int pass)
 {
-    Material* guiMaterial = GetGUITextureMaterial();
+    EnsureGUITextureMaterial();
+    Material* guiMaterial = s_GUITextureMaterial.Resolve();
     if (texture == nullptr)
     {
         ErrorString("DrawGUITexture: texture is null");
@@ -195,12 +184,12 @@ void DrawGUITexture(const Rectf& screenRect, Texture* texture, const Rectf& sour
     GfxDevice* device = GetGfxDevice();
     DynamicGeometryBuffer* buffer = device != nullptr ? device->GetDynamicGeometryBuffer() : nullptr;
     DynamicGeometryChunkHandle chunk;
-    if (buffer == nullptr || !buffer->GetChunk(int32_t(sizeof(ScreenRectVertex)), 16, 54, kTopologyTriangles, &chunk))
+    if (buffer == nullptr || !buffer->GetChunk(int32_t(sizeof(SpriteVertex)), 16, 54, kTopologyTriangles, &chunk))
         return;
     int32_t vertexCount = 0;
     int32_t indexCount = 0;
     BuildScreenRectGeometry(*texture, screenRect, sourceRect, leftBorder, rightBorder, topBorder, bottomBorder,
-                            borderScale, color, static_cast<ScreenRectVertex*>(chunk.vertexData),
+                            borderScale, color, static_cast<SpriteVertex*>(chunk.vertexData),
                             static_cast<uint16_t*>(chunk.indexData), vertexCount, indexCount);
     buffer->ReleaseChunk(chunk, vertexCount, indexCount);
 
@@ -226,8 +215,8 @@ void DrawGUITexture(const Rectf& screenRect, Texture* texture, const Rectf& sour
         const int channels = drawn->SetPass(i, *global, 0);
         if (channels < 0)
             continue;
-        VertexDeclaration* declaration = GetDynamicVertexDeclaration(*device, ScreenRectLayout(), uint32_t(channels));
-        buffer->DrawChunk(chunk, uint32_t(channels), kScreenRectChannels, declaration, nullptr, 0);
+        VertexDeclaration* declaration = GetDynamicVertexDeclaration(*device, SpriteVertexLayout(), uint32_t(channels));
+        buffer->DrawChunk(chunk, uint32_t(channels), kSpriteVertexChannels, declaration, nullptr, 0);
     }
 }
 

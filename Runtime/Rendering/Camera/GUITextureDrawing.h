@@ -20,8 +20,19 @@ int32_t BindGUITextureMaterialPass(Texture* texture);
 
 // The process's GUI-texture material, made on first use from the shader
 // "Hidden/Internal-GUITexture" (without shader when there is none) with hide
-// flags 61 and kept from then on.
+// flags 61 and kept from then on; the GUITexture class cleanup forgets it.
+void EnsureGUITextureMaterial();
+void ForgetGUITextureMaterial();
+// The material (made first when needed).
 Material* GetGUITextureMaterial();
+
+// Sets "_MainTex" of the material and its scale and offset: a
+// non-power-of-two 2D texture the device pads draws only its data's part.
+void SetMainTextureWithScale(Material& material, Texture& texture);
+
+// The 54 indices of the nine cells of a four by four vertex grid (vertex k
+// at row k / 4, column k % 4), two triangles per cell.
+const uint16_t* GUINineSliceIndexTable();
 
 // A textured quad in screen space through immediate mode: the texture
 // rectangle over the screen rectangle at the depth, the colour halved.

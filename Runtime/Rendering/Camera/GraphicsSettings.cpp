@@ -7,6 +7,7 @@
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Objects/ModuleRegistration.h"
 #include "Runtime/Objects/TypeRegistry.h"
+#include "Runtime/Rendering/Camera/HaloManager.h"
 #include "Runtime/Rendering/Lighting/CameraRegistry.h"
 #include "Runtime/Rendering/Lighting/Light.h"
 #include "Runtime/Rendering/Shaders/Material.h"
@@ -161,11 +162,13 @@ void GraphicsSettings::InitializeClass()
 {
     if (GetCameraRegistry() == nullptr)
         CreateCameraRegistry();
+    CreateHaloManager();
 }
 
 void GraphicsSettings::CleanupClass()
 {
     DestroyCameraRegistry();
+    DestroyHaloManager();
 }
 
 void GraphicsSettings::RegisterClass(TypeRegistry& registry)

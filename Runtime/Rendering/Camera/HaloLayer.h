@@ -4,9 +4,8 @@
 
 class TypeRegistry;
 
-// A camera's halo layer. Registered as "HaloLayer", 125; its data and behaviour come with
-// its subsystem.
-// STAND-IN: HaloLayer: no halo drawing; registered class only
+// A camera's halo layer. Registered as "HaloLayer", 125. It has no data of
+// its own: every camera draws halos whether or not it carries one.
 class HaloLayer : public Behaviour
 {
     SORVI_DECLARE_OBJECT_CLASS(HaloLayer, Behaviour)

@@ -227,17 +227,15 @@ void Light::SetupHalo()
     }
     const RenderSettings* settings = GetRenderSettings();
     const float s = settings != nullptr ? settings->m_HaloStrength : 0.5f;
-    if (m_Halo == nullptr)
-        m_Halo = GetHaloManager().AddHalo();
-    if (m_Halo == nullptr)
-        return;
+    if (m_HaloHandle == 0)
+        m_HaloHandle = GetHaloManager().AddHalo();
     const ColorRGBA c = GetGammaColor();
     const float k = LinearToGammaSpace(s);
     const ColorRGBA32 color(ToByte(c.r * k), ToByte(c.g * k), ToByte(c.b * k), ToByte(c.a * k));
     const SharedLightData& d = *m_Data;
     const float extent = d.m_Type == kLightArea ? std::max(d.m_AreaSize.x, d.m_AreaSize.y) : d.GetRange();
-    GetHaloManager().UpdateHalo(m_Halo, d.GetPosition(), color, extent * s, 1u << (GetGameObject()->GetLayer() & 31),
-                                this);
+    GetHaloManager().UpdateHalo(m_HaloHandle, d.GetPosition(), color, extent * s,
+                                1u << (GetGameObject()->GetLayer() & 31));
 }
 
 void Light::SetupFlare()
@@ -251,28 +249,28 @@ void Light::SetupFlare()
     const SharedLightData& d = *m_Data;
     const bool directional = d.m_Type == kLightDirectional;
     if (m_FlareHandle == -1)
-        m_FlareHandle = GetFlareManager().AddFlare();
+        m_FlareHandle = FlareManager::Get().AddFlare();
     const RenderSettings* settings = GetRenderSettings();
     const float brightness = settings != nullptr ? settings->m_FlareStrength : 1.0f;
     const float fadeSpeed = settings != nullptr ? settings->m_FlareFadeSpeed : 3.0f;
-    GetFlareManager().UpdateFlare(m_FlareHandle, flare, directional ? d.GetForward() : d.GetPosition(), directional,
-                                  brightness, GetGammaColor(), fadeSpeed, 1u << (GetGameObject()->GetLayer() & 31),
-                                  (1u << 1) | (1u << 2));
+    FlareManager::Get().UpdateFlare(m_FlareHandle, flare, directional ? d.GetForward() : d.GetPosition(), directional,
+                                    brightness, GetGammaColor(), fadeSpeed, 1u << (GetGameObject()->GetLayer() & 31),
+                                    (1u << 1) | (1u << 2));
 }
 
 void Light::ReleaseHalo()
 {
-    if (m_Halo == nullptr)
+    if (m_HaloHandle == 0)
         return;
-    GetHaloManager().RemoveHalo(m_Halo, this);
-    m_Halo = nullptr;
+    GetHaloManager().RemoveHalo(m_HaloHandle);
+    m_HaloHandle = 0;
 }
 
 void Light::ReleaseFlare()
 {
     if (m_FlareHandle == -1)
         return;
-    GetFlareManager().DeleteFlare(m_FlareHandle);
+    FlareManager::Get().RemoveFlare(m_FlareHandle);
     m_FlareHandle = -1;
 }
 

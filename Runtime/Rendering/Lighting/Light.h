@@ -84,7 +84,8 @@ class Light : public Behaviour
     // (Re)make or release the light's halo and lens-flare entries.
     void SetupHalo();
     void SetupFlare();
-    HaloEntry* GetHaloHandle() const { return m_Halo; }
+    // 0 without a halo entry.
+    int32_t GetHaloHandle() const { return m_HaloHandle; }
     int32_t GetFlareHandle() const { return m_FlareHandle; }
 
     void SetType(int32_t type);
@@ -146,7 +147,7 @@ private:
     LightListNode m_ListNode;
     SharedLightData* m_Data;
     PPtr<Flare> m_Flare;
-    HaloEntry* m_Halo = nullptr;
+    int32_t m_HaloHandle = 0;
     int32_t m_FlareHandle = -1;
 };
 

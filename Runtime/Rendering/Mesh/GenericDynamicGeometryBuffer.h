@@ -42,7 +42,7 @@ public:
     void BeginFrame(int32_t frame) override;
 
     // True while the handle's frame is the current frame of its side.
-    bool IsHandleValid(const DynamicGeometryChunkHandle& handle) const;
+    bool IsHandleValid(const DynamicGeometryChunkHandle& handle) const override;
     // A fresh chunk id of this buffer's side.
     void NewChunkHandle(DynamicGeometryChunkHandle& handle) const;
     // Ends the main side's frame; returns the index of the frame that ended.

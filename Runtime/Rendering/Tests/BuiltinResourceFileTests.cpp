@@ -9,6 +9,7 @@
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
 #include "Runtime/Rendering/Mesh/Mesh.h"
+#include "Runtime/Rendering/Shaders/FastPropertyName.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Runtime/Shell/BuiltinResourceManager.h"
@@ -26,6 +27,11 @@ protected:
         GetFileSystem().AcquireMemoryHandler();
         DestroySerializedFileRegistry();
         CreateSerializedFileRegistry();
+        // The shaders read their property names, as in the player, where the
+        // name registry exists before any file is read.
+        ownsPropertyNames = !PropertyNameRegistryExists();
+        if (ownsPropertyNames)
+            CreatePropertyNameRegistry();
     }
     void TearDown() override
     {
@@ -33,8 +39,11 @@ protected:
         DestroySerializedFileRegistry();
         CreateSerializedFileRegistry();
         GetFileSystem().ReleaseMemoryHandler();
+        if (ownsPropertyNames)
+            DestroyPropertyNameRegistry();
     }
     BuiltinResourceManager manager;
+    bool ownsPropertyNames = false;
 };
 
 TEST_F(BuiltinResourceFileTest, TheTableFindsWhatTheComposerWrites)

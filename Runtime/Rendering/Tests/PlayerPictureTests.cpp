@@ -549,6 +549,47 @@ TEST_P(PlayerPictureTest, TheColourSpaceAndTheLightFlagsDecideHowAFaceIsLit)
     }
 }
 
+// A red 4 x 4 GUI texture at the middle of the screen, a quarter of it wide
+// and high, drawn by the camera's GUI layer over its black image: exactly the
+// pixels x 120..200 and y 90..150 (rows from the bottom) turn red, as the
+// texture's neutral grey colour leaves the texels as they are.
+TEST_P(PlayerPictureTest, TheGUILayerDrawsAGUITextureOverTheCameraImage)
+{
+    const std::string folder = (m_Folder / "GUI_Data").string();
+    const std::string complaint =
+        ComposeFolderFromDescription("product Picture\n"
+                                     "scene Assets/Scenes/GUI.sorvi\n"
+                                     "object \"Main Camera\" position 0 0 -4 clear 2 background 0 0 0 1 msaa 0 "
+                                     "components Camera GUILayer\n"
+                                     "object Badge position 0.5 0.5 0 scale 0.25 0.25 1 texture 1 0 0 1 "
+                                     "components GUITexture\n",
+                                     folder);
+    ASSERT_TRUE(complaint.empty()) << complaint;
+    const std::string png = (m_Folder / "gui.png").string();
+    const std::string log = Play(png, "gui", {"-datafolder", folder});
+    ASSERT_NE(log.find("Screenshot of frame " + std::to_string(kFrame) + " written to " + png), std::string::npos)
+        << log;
+    RGBImage image;
+    ASSERT_TRUE(ReadPNG(png, image)) << png;
+    ASSERT_EQ(image.width, kWidth);
+    ASSERT_EQ(image.height, kHeight);
+    const uint8_t red[3] = {255, 0, 0};
+    const uint8_t black[3] = {0, 0, 0};
+    int wrong = 0;
+    std::string firstWrong;
+    for (int row = 0; row < kHeight; ++row)
+        for (int x = 0; x < kWidth; ++x)
+        {
+            const int y = kHeight - 1 - row;
+            const uint8_t* expected = x >= 120 && x < 200 && y >= 90 && y < 150 ? red : black;
+            const uint8_t* got = image.At(x, row);
+            if (!std::equal(expected, expected + 3, got) && wrong++ == 0)
+                firstWrong = "(" + std::to_string(x) + ", " + std::to_string(y) + ") is " + std::to_string(got[0]) +
+                             " " + std::to_string(got[1]) + " " + std::to_string(got[2]);
+        }
+    EXPECT_EQ(wrong, 0) << "first wrong pixel (from the bottom-left corner): " << firstWrong;
+}
+
 TEST_P(PlayerPictureTest, TheSameSceneRenderedTwiceGivesIdenticalBytes)
 {
     const RGBImage image = Screenshot("first.png");

@@ -3,7 +3,11 @@
 
 #include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
 #include "Runtime/Rendering/Camera/DevelopmentBuildMarker.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Rendering/Camera/GUILayer.h"
+#include "Runtime/Rendering/Camera/GUITexture.h"
 #include "Runtime/Rendering/Camera/GUITextureDrawing.h"
+#include "Runtime/Rendering/Camera/SpriteVertex.h"
 #include "Runtime/Rendering/Camera/Tests/CameraTestSupport.h"
 #include "Runtime/Rendering/Shaders/ScriptMapper.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
@@ -13,8 +17,11 @@ namespace
 {
 void RegisterScreenTextureClasses(TypeRegistry& registry)
 {
-    for (auto [name, add] :
-         {std::pair{"ScriptMapper", &ScriptMapper::RegisterClass}, {"Texture2D", &Texture2D::RegisterClass}})
+    for (auto [name, add] : {std::pair{"ScriptMapper", &ScriptMapper::RegisterClass},
+                             {"Texture2D", &Texture2D::RegisterClass},
+                             {"GUIElement", &GUIElement::RegisterClass},
+                             {"GUITexture", &GUITexture::RegisterClass},
+                             {"GUILayer", &GUILayer::RegisterClass}})
         if (registry.FindByName(name) == nullptr)
             add(registry);
 }
@@ -267,5 +274,135 @@ TEST_F(ScreenTextureDrawingTest, TheMarkerSitsInTheLowerRightCornerFlippedAndKee
     EXPECT_EQ(v[0].color, ColorRGBA32(128, 128, 128, 128));
     EXPECT_TRUE(CompareApproximately(*screenDevice.GetSourceProjectionMatrix(), projection, 1e-6f));
     EXPECT_EQ((*screenDevice.GetViewMatrix())[12], 4.0f);
+}
+
+// GUI textures laid out by their transforms in an 800 x 600 camera.
+class GUIElementTest : public ScreenTextureDrawingTest
+{
+protected:
+    void SetUp() override
+    {
+        ScreenTextureDrawingTest::SetUp();
+        ownsSet = GUIElementSet::Get() == nullptr;
+        if (ownsSet)
+            GUIElementSet::Create();
+        mapper->AddShader(*ShaderWithPasses("Hidden/Internal-GUITexture", 1));
+        camera = MakeCamera();
+        layer = Add<GUILayer>(*camera->GetGameObject());
+    }
+    void TearDown() override
+    {
+        ScreenTextureDrawingTest::TearDown();
+        if (ownsSet)
+            GUIElementSet::Destroy();
+    }
+    GUITexture* Element(const Vector3f& position, const Vector3f& scale, int layerIndex = 0)
+    {
+        GameObject* go = MakeObject();
+        go->SetLayer(layerIndex);
+        Transform* transform = go->FindComponent<Transform>();
+        transform->SetLocalPosition(position);
+        transform->SetLocalScale(scale);
+        GUITexture* element = Add<GUITexture>(*go);
+        element->SetTexture(NewTexture(64, 64));
+        return element;
+    }
+    void RenderLayer()
+    {
+        GUIElementSet::Get()->ApplyPending();
+        GUILayer::Render(camera->GetPixelRect(), camera->GetCullingMask(), *GetShaderGlobalState());
+    }
+    bool ownsSet = false;
+    Camera* camera = nullptr;
+    GUILayer* layer = nullptr;
+};
+
+TEST_F(GUIElementTest, ElementsAreLaidOutInTheCameraRectangle)
+{
+    GUITexture* element = Element(Vector3f(0.5f, 0.5f, 0), Vector3f(0.25f, 0.25f, 1));
+    const Rectf rect = element->GetScreenRect(Rectf(0, 0, 800, 600));
+    EXPECT_EQ(rect, Rectf(300, 225, 200, 150));
+    element->GetGameObject()->FindComponent<Transform>()->SetLocalScale(Vector3f(0, 0, 1));
+    element->SetPixelInset(Rectf(-32, -32, 64, 64));
+    EXPECT_EQ(element->GetScreenRect(Rectf(0, 0, 800, 600)), Rectf(368, 268, 64, 64));
+}
+
+TEST_F(GUIElementTest, HitsTakeTheLeftAndBottomEdgesButNotTheRightAndTop)
+{
+    GUITexture* element = Element(Vector3f(0.5f, 0.5f, 0), Vector3f(0.25f, 0.25f, 1));
+    EXPECT_TRUE(element->HitTest(Vector2f(300, 300), camera));
+    EXPECT_TRUE(element->HitTest(Vector2f(400, 225), camera));
+    EXPECT_FALSE(element->HitTest(Vector2f(500, 300), camera));
+    EXPECT_FALSE(element->HitTest(Vector2f(400, 375), camera));
+}
+
+TEST_F(GUIElementTest, TheElementInFrontDrawsLastAndTakesTheHit)
+{
+    GUITexture* front = Element(Vector3f(0.5f, 0.5f, 2), Vector3f(0.25f, 0.25f, 1));
+    GUITexture* back = Element(Vector3f(0.5f, 0.5f, 1), Vector3f(0.5f, 0.5f, 1));
+    front->SetColor(ColorRGBA(1, 0, 0, 1));
+    back->SetColor(ColorRGBA(0, 0, 1, 1));
+    RenderLayer();
+    ASSERT_EQ(Draws().size(), 2u);
+    EXPECT_EQ(Draws()[0].vertices[0].color, ColorRGBA32(0, 0, 255, 255));
+    EXPECT_EQ(Draws()[1].vertices[0].color, ColorRGBA32(255, 0, 0, 255));
+    EXPECT_EQ(layer->HitTest(Vector2f(400, 300)), front);
+    EXPECT_EQ(layer->HitTest(Vector2f(210, 160)), back);
+    EXPECT_EQ(layer->HitTest(Vector2f(10, 10)), nullptr);
+}
+
+TEST_F(GUIElementTest, LayerTwoIsDrawnButNeverHit)
+{
+    Element(Vector3f(0.5f, 0.5f, 0), Vector3f(0.25f, 0.25f, 1), 2);
+    RenderLayer();
+    EXPECT_EQ(Draws().size(), 1u);
+    EXPECT_EQ(layer->HitTest(Vector2f(400, 300)), nullptr);
+}
+
+TEST_F(GUIElementTest, ChangesBeforeAFrameApplyInOrder)
+{
+    GUITexture* gone = Element(Vector3f(0.5f, 0.5f, 0), Vector3f(0.25f, 0.25f, 1));
+    GUITexture* kept = Element(Vector3f(0.5f, 0.5f, 0), Vector3f(0.25f, 0.25f, 1));
+    GUIElementSet::Get()->ApplyPending();
+    kept->SetEnabled(false);
+    kept->SetEnabled(true);
+    GUITexture* fresh = Element(Vector3f(0.5f, 0.5f, 0), Vector3f(0.25f, 0.25f, 1));
+    fresh->SetEnabled(false);
+    gone->SetEnabled(false);
+    GUIElementSet::Get()->ApplyPending();
+    const std::set<int32_t>& ids = GUIElementSet::Get()->GetElements();
+    EXPECT_EQ(ids.count(kept->GetInstanceID()), 1u);
+    EXPECT_EQ(ids.count(fresh->GetInstanceID()), 0u) << "enabled and disabled before the frame";
+    EXPECT_EQ(ids.count(gone->GetInstanceID()), 0u);
+}
+
+TEST_F(GUIElementTest, BordersSliceTheTextureIntoNineCells)
+{
+    GUITexture* element = Element(Vector3f(0.5f, 0.5f, 0), Vector3f(0.25f, 0.25f, 1));
+    element->SetBorders(8, 8, 8, 8);
+    RenderLayer();
+    ASSERT_EQ(Draws().size(), 1u);
+    const std::vector<ScreenVertex>& v = Draws()[0].vertices;
+    ASSERT_EQ(v.size(), 16u);
+    EXPECT_EQ(Draws()[0].indices.size(), 54u);
+    EXPECT_EQ(v[1].u, 0.125f);
+    EXPECT_EQ(v[2].u, 0.875f);
+    EXPECT_EQ(v[0].x, 300.0f);
+    EXPECT_EQ(v[1].x, 308.0f);
+    EXPECT_EQ(v[4].y, 233.0f) << "rows from the bottom";
+    EXPECT_EQ(std::vector<uint16_t>(Draws()[0].indices.begin(), Draws()[0].indices.begin() + 6),
+              (std::vector<uint16_t>{0, 4, 1, 1, 4, 5}));
+}
+
+TEST_F(GUIElementTest, HitsFollowTheCameraViewport)
+{
+    // The right half of the screen: the element sits at 400 + 0.5 x 400.
+    camera->SetNormalizedViewportRect(Rectf(0.5f, 0, 0.5f, 1));
+    GUITexture* element = Element(Vector3f(0.5f, 0.5f, 0), Vector3f(0.25f, 0.25f, 1));
+    GUIElementSet::Get()->ApplyPending();
+    EXPECT_EQ(layer->HitTest(Vector2f(560, 300)), element);
+    EXPECT_EQ(layer->HitTest(Vector2f(260, 300)), nullptr) << "outside the camera";
+    EXPECT_TRUE(element->HitTest(Vector2f(640, 300), camera));
+    EXPECT_FALSE(element->HitTest(Vector2f(240, 300), camera));
 }
 } // namespace

@@ -310,7 +310,7 @@ TEST_F(LightTest, HaloAndFlareEntriesLiveWhileTheLightIsEnabled)
     light->SetRange(8.0f);
     light->SetDrawHalo(true);
     light->SetupHalo();
-    HaloEntry* halo = light->GetHaloHandle();
+    const HaloEntry* halo = GetHaloManager().FindHalo(light->GetHaloHandle());
     ASSERT_NE(nullptr, halo);
     EXPECT_FLOAT_EQ(8.0f * 0.5f, halo->size); // the default halo strength without render settings
     EXPECT_EQ(1u << 4, halo->layerMask);
@@ -321,24 +321,24 @@ TEST_F(LightTest, HaloAndFlareEntriesLiveWhileTheLightIsEnabled)
     light->SetFlare(flare);
     const int32_t flareHandle = light->GetFlareHandle();
     ASSERT_NE(-1, flareHandle);
-    const FlareEntry* entry = GetFlareManager().GetFlare(flareHandle);
+    const FlareEntry* entry = FlareManager::Get().GetSlot(flareHandle);
     ASSERT_NE(nullptr, entry);
-    EXPECT_EQ(flare, entry->flare);
-    EXPECT_EQ(6u, entry->ignoreLayers);
+    EXPECT_EQ(flare->GetInstanceID(), entry->flare);
+    EXPECT_EQ(6u, entry->ignoreMask);
     EXPECT_FALSE(entry->directional);
 
     const size_t halos = GetHaloManager().GetHaloCount();
     light->SetEnabled(false);
-    EXPECT_EQ(nullptr, light->GetHaloHandle());
+    EXPECT_EQ(0, light->GetHaloHandle());
     EXPECT_EQ(-1, light->GetFlareHandle());
     EXPECT_EQ(halos - 1, GetHaloManager().GetHaloCount());
-    EXPECT_EQ(nullptr, GetFlareManager().GetFlare(flareHandle));
+    EXPECT_FALSE(FlareManager::Get().GetSlot(flareHandle)->used);
     light->SetEnabled(true);
-    EXPECT_NE(nullptr, light->GetHaloHandle());
+    EXPECT_NE(0, light->GetHaloHandle());
     EXPECT_NE(-1, light->GetFlareHandle());
     light->SetDrawHalo(false);
     light->SetupHalo();
-    EXPECT_EQ(nullptr, light->GetHaloHandle());
+    EXPECT_EQ(0, light->GetHaloHandle());
 }
 } // namespace
 
