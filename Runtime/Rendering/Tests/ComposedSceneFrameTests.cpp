@@ -216,7 +216,7 @@ TEST_F(ComposedSceneFrameTest, CubesOfOneMaterialAreBatchedIntoOneDraw)
 {
     LoadScene("shader Unlit unlit\n"
               "material Plain Unlit color 1 0 0 1\n"
-              "scene Assets/Scenes/Frames.unity\n"
+              "scene Assets/Scenes/Frames.sorvi\n"
               "object Camera position 0 0 -8 clear 2 components Camera\n"
               "object Left position -2 0 0 mesh Cube material Plain components MeshFilter MeshRenderer\n"
               "object Middle mesh Cube material Plain components MeshFilter MeshRenderer\n"

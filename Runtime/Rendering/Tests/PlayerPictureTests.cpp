@@ -83,7 +83,7 @@ std::string BatchedCubesDescription(bool dynamicBatching)
     std::string text = "product Picture\n"
                        "shader \"Sample/Unlit Color\" unlit\n"
                        "material Orange \"Sample/Unlit Color\" color 0.8 0.4 0.2 1\n"
-                       "scene Assets/Scenes/Cubes.unity\n"
+                       "scene Assets/Scenes/Cubes.sorvi\n"
                        "object \"Main Camera\" position 0 0 -6 clear 2 msaa 0 components Camera\n";
     for (int i = 0; i < 3; ++i)
         text += "object Cube" + std::to_string(i) + " position " + std::to_string(1.8f * float(i - 1)) + " " +
@@ -519,7 +519,7 @@ TEST_P(PlayerPictureTest, TheColourSpaceAndTheLightFlagsDecideHowAFaceIsLit)
                                         "\n" + (c.linearIntensity ? "light-flags linear-intensity\n" : "") +
                                         "shader \"Sample/Lit Color\" lit\n"
                                         "material Grey \"Sample/Lit Color\" color 0.5 0.5 0.5 1\n"
-                                        "scene Assets/Scenes/Picture.unity\n"
+                                        "scene Assets/Scenes/Picture.sorvi\n"
                                         "object \"Main Camera\" position 0 0 -4 clear 2 msaa 0 components Camera\n"
                                         "object Sun light 1 color 1 1 1 1 intensity " +
                                         std::to_string(c.intensity) +
