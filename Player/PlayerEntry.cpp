@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "Player/ScreenshotOption.h"
-#include "Runtime/Shell/PlayerMain.h"
+#include "Runtime/Shell/Startup/PlayerMain.h"
 
 namespace
 {

@@ -7,10 +7,10 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Foundation/Utilities/CommandLine.h"
-#include "Runtime/Shell/PlayerLoop.h"
-#include "Runtime/Shell/PlayerLoopPhases.h"
-#include "Runtime/Shell/PlayerPresentation.h"
-#include "Runtime/Shell/Screenshots.h"
+#include "Runtime/Shell/Loop/PlayerLoop.h"
+#include "Runtime/Shell/Loop/PlayerLoopPhases.h"
+#include "Runtime/Shell/Loop/PlayerPresentation.h"
+#include "Runtime/Shell/Window/Screenshots.h"
 
 namespace
 {

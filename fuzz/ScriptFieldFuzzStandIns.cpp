@@ -3,9 +3,9 @@
 // loader reports through the player log), no binding is registered and no
 // script destroys an object.
 
-#include "Runtime/Shell/DestroyObjects.h"
-#include "Runtime/Shell/ErrorDialogs.h"
-#include "Runtime/Shell/ScriptBindingRegistration.h"
+#include "Runtime/Shell/Objects/DestroyObjects.h"
+#include "Runtime/Shell/Startup/ErrorDialogs.h"
+#include "Runtime/Shell/Startup/ScriptBindingRegistration.h"
 
 void LogPlayerMessage(const char*, ...) {}
 

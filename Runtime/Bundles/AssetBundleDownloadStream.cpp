@@ -6,8 +6,8 @@
 #include "Runtime/Foundation/Utilities/DeferredCreateDestroy.h"
 #include "Runtime/Objects/CoreClassRegistration.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Shell/CachingManager.h"
-#include "Runtime/Shell/PlayerLoopPhases.h"
+#include "Runtime/Shell/Caching/CachingManager.h"
+#include "Runtime/Shell/Loop/PlayerLoopPhases.h"
 
 // The circular list of live streams behind its head node; guarded by the
 // process-wide, re-entrant stream lock.

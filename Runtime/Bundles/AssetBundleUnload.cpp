@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "Runtime/Bundles/AssetBundle.h"
-#include "Runtime/Shell/CachingManager.h"
+#include "Runtime/Shell/Caching/CachingManager.h"
 #include "Runtime/Persistence/Archive/ArchiveRedirectHandler.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Objects/BaseObject.h"

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <deque>
 
-#include "Runtime/Shell/InputEventRecord.h"
+#include "Runtime/Shell/Loop/InputEventRecord.h"
 
 // Event types the queue synthesises.
 enum GUIEventType

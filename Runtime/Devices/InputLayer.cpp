@@ -9,8 +9,8 @@
 #include "Runtime/Devices/TextInput.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
-#include "Runtime/Shell/PlayerSettings.h"
-#include "Runtime/Shell/ScreenManager.h"
+#include "Runtime/Shell/Settings/PlayerSettings.h"
+#include "Runtime/Shell/Window/ScreenManager.h"
 
 namespace
 {

@@ -5,7 +5,7 @@
 #include "Runtime/Devices/InputManager.h"
 #include "Runtime/Devices/InputPageBindings.h"
 #include "Runtime/Devices/KeyNames.h"
-#include "Runtime/Shell/InputPage.h"
+#include "Runtime/Shell/Settings/InputPage.h"
 
 namespace
 {

@@ -3,7 +3,7 @@
 #include "Runtime/Devices/GUIEventQueue.h"
 #include "Runtime/Devices/InputManager.h"
 #include "Runtime/Objects/BaseObject.h"
-#include "Runtime/Shell/PlayerLoopPhases.h"
+#include "Runtime/Shell/Loop/PlayerLoopPhases.h"
 
 namespace
 {

@@ -10,7 +10,7 @@
 #include "Runtime/Devices/Linux/X11KeyTable.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Objects/ModuleRegistration.h"
-#include "Runtime/Shell/TimeSource.h"
+#include "Runtime/Shell/Loop/TimeSource.h"
 
 namespace
 {

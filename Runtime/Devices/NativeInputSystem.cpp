@@ -7,7 +7,7 @@
 #include "Runtime/Devices/TimeManager.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Objects/ModuleRegistration.h"
-#include "Runtime/Shell/PlayerLoopPhases.h"
+#include "Runtime/Shell/Loop/PlayerLoopPhases.h"
 
 namespace
 {

@@ -8,7 +8,7 @@
 #include "Runtime/Devices/TextInput.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
-#include "Runtime/Shell/TimeSource.h"
+#include "Runtime/Shell/Loop/TimeSource.h"
 
 namespace
 {

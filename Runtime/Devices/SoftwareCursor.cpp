@@ -4,7 +4,7 @@
 
 #include "Runtime/Devices/InputManager.h"
 #include "Runtime/Shell/Linux/Cursors.h"
-#include "Runtime/Shell/ScreenManager.h"
+#include "Runtime/Shell/Window/ScreenManager.h"
 
 SORVI_DEFINE_SEAM(SoftwareCursorDrawingSeam, SoftwareCursorDrawingInterface, NullSoftwareCursorDrawingInterface,
                   Devices, kRequired)

@@ -4,7 +4,7 @@
 
 #include "Runtime/Devices/PlatformInputSource.h"
 #include "Runtime/Foundation/Strings/String.h"
-#include "Runtime/Shell/InputEventRecord.h"
+#include "Runtime/Shell/Loop/InputEventRecord.h"
 
 // Appends the typed UTF-8 text to the input string, leaving out control
 // characters other than backspace, tab, line feed and carriage return.

@@ -11,7 +11,7 @@
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Foundation/Serialize/TransferFunctions.h"
-#include "Runtime/Shell/TimeSource.h"
+#include "Runtime/Shell/Loop/TimeSource.h"
 
 namespace
 {

@@ -14,8 +14,8 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/Shell/PlayerSettings.h"
-#include "Runtime/Shell/TimeSource.h"
+#include "Runtime/Shell/Settings/PlayerSettings.h"
+#include "Runtime/Shell/Loop/TimeSource.h"
 
 namespace
 {

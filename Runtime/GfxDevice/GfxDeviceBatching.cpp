@@ -13,7 +13,7 @@
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceImmediate.h"
-#include "Runtime/Shell/TimeSource.h"
+#include "Runtime/Shell/Loop/TimeSource.h"
 
 namespace
 {

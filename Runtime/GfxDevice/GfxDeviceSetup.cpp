@@ -12,11 +12,11 @@
 #include "Runtime/GfxDevice/GfxResourceIdMap.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
-#include "Runtime/Shell/BuildSettings.h"
-#include "Runtime/Shell/ErrorDialogs.h"
-#include "Runtime/Shell/PlayerLoopPhases.h"
-#include "Runtime/Shell/PlayerSettings.h"
-#include "Runtime/Shell/SystemInfo.h"
+#include "Runtime/Shell/Settings/BuildSettings.h"
+#include "Runtime/Shell/Startup/ErrorDialogs.h"
+#include "Runtime/Shell/Loop/PlayerLoopPhases.h"
+#include "Runtime/Shell/Settings/PlayerSettings.h"
+#include "Runtime/Shell/System/SystemInfo.h"
 
 namespace
 {

@@ -3,8 +3,8 @@
 
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
-#include "Runtime/Shell/MainWindow.h"
-#include "Runtime/Shell/PlayerServices.h"
+#include "Runtime/Shell/Window/MainWindow.h"
+#include "Runtime/Shell/Startup/PlayerServices.h"
 
 namespace
 {

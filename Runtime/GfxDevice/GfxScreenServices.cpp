@@ -8,10 +8,10 @@
 #include "Runtime/GfxDevice/GfxScreenServices.h"
 #include "Runtime/GfxDevice/GfxDeviceInstalls.h"
 #include "Runtime/GfxDevice/GfxWindowContextHooks.h"
-#include "Runtime/Shell/MainWindow.h"
-#include "Runtime/Shell/PlayerPresentation.h"
-#include "Runtime/Shell/ScreenManager.h"
-#include "Runtime/Shell/Screenshots.h"
+#include "Runtime/Shell/Window/MainWindow.h"
+#include "Runtime/Shell/Loop/PlayerPresentation.h"
+#include "Runtime/Shell/Window/ScreenManager.h"
+#include "Runtime/Shell/Window/Screenshots.h"
 
 namespace
 {

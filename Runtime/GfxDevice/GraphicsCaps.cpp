@@ -4,7 +4,7 @@
 #include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
-#include "Runtime/Shell/SystemInfo.h"
+#include "Runtime/Shell/System/SystemInfo.h"
 
 GraphicsCaps& GetGraphicsCaps()
 {

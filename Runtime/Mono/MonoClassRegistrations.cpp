@@ -1,13 +1,13 @@
 // Gives the core registration sequence the classes of this area, and the
 // loading threads their attachment to the scripting runtime.
 #include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
-#include "Runtime/Mono/ManagedCall.h"
-#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/Runtime/ManagedCall.h"
+#include "Runtime/Mono/Behaviours/MonoBehaviour.h"
 #include "Runtime/Mono/MonoInstalls.h"
-#include "Runtime/Mono/MonoLoader.h"
-#include "Runtime/Mono/MonoManager.h"
-#include "Runtime/Mono/MonoScript.h"
-#include "Runtime/Mono/ScriptingAPI.h"
+#include "Runtime/Mono/Runtime/MonoLoader.h"
+#include "Runtime/Mono/Scripts/MonoManager.h"
+#include "Runtime/Mono/Scripts/MonoScript.h"
+#include "Runtime/Mono/Runtime/ScriptingAPI.h"
 #include "Runtime/Objects/CoreClassRegistration.h"
 
 namespace

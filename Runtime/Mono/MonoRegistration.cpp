@@ -1,12 +1,12 @@
 // What this area installs for the others, level by level (see AreaRegistry.h).
 #include "Runtime/Foundation/Registry/AreaRegistry.h"
-#include "Runtime/Mono/JsonFieldCommands.h"
-#include "Runtime/Mono/MonoBehaviourBindings.h"
+#include "Runtime/Mono/Json/JsonFieldCommands.h"
+#include "Runtime/Mono/Bindings/MonoBehaviourBindings.h"
 #include "Runtime/Mono/MonoInstalls.h"
-#include "Runtime/Mono/MonoPlayerServices.h"
-#include "Runtime/Mono/SceneManagerNotifications.h"
-#include "Runtime/Mono/ScriptBehaviours.h"
-#include "Runtime/Shell/ScriptBindingRegistration.h"
+#include "Runtime/Mono/Runtime/MonoPlayerServices.h"
+#include "Runtime/Mono/Behaviours/SceneManagerNotifications.h"
+#include "Runtime/Mono/Behaviours/ScriptBehaviours.h"
+#include "Runtime/Shell/Startup/ScriptBindingRegistration.h"
 
 namespace
 {

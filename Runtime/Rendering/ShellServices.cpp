@@ -10,9 +10,9 @@
 #include "Runtime/Rendering/Shaders/DefaultPrimitiveMaterial.h"
 #include "Runtime/Rendering/Shaders/Material.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
-#include "Runtime/Shell/BuiltinResourceManager.h"
-#include "Runtime/Shell/GameObjectFactory.h"
-#include "Runtime/Shell/PlayerSettings.h"
+#include "Runtime/Shell/Objects/BuiltinResourceManager.h"
+#include "Runtime/Shell/Objects/GameObjectFactory.h"
+#include "Runtime/Shell/Settings/PlayerSettings.h"
 #include "Runtime/Rendering/RenderingInstalls.h"
 
 namespace

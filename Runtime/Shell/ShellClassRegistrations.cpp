@@ -1,9 +1,9 @@
 // Gives the core registration sequence the classes of this area.
 #include "Runtime/Objects/CoreClassRegistration.h"
-#include "Runtime/Shell/BuildSettings.h"
-#include "Runtime/Shell/PlayerSettings.h"
-#include "Runtime/Shell/ResourceManager.h"
-#include "Runtime/Shell/RuntimeInitializeOnLoadManager.h"
+#include "Runtime/Shell/Settings/BuildSettings.h"
+#include "Runtime/Shell/Settings/PlayerSettings.h"
+#include "Runtime/Shell/Objects/ResourceManager.h"
+#include "Runtime/Shell/Startup/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Shell/ShellInstalls.h"
 
 void ProvideShellClasses()

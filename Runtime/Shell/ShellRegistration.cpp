@@ -1,8 +1,8 @@
 // What this area installs for the others, level by level (see AreaRegistry.h).
 #include "Runtime/Foundation/Registry/AreaRegistry.h"
-#include "Runtime/Shell/PluginEventQueue.h"
+#include "Runtime/Shell/Loop/PluginEventQueue.h"
 #include "Runtime/Shell/ShellInstalls.h"
-#include "Runtime/Shell/ShellLoadingServices.h"
+#include "Runtime/Shell/Startup/ShellLoadingServices.h"
 
 void RegisterShellArea(RegistrationLevel level)
 {

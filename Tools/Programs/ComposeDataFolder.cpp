@@ -9,7 +9,7 @@
 #include "Runtime/Foundation/Registry/AreaRegistry.h"
 #include "Runtime/Foundation/Utilities/DeferredCreateDestroy.h"
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
-#include "Runtime/Shell/PlayerMain.h"
+#include "Runtime/Shell/Startup/PlayerMain.h"
 #include "Tools/DataFolder/DataFolderComposer.h"
 
 int main(int argc, char** argv)

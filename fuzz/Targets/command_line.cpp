@@ -3,7 +3,7 @@
 // query on the arguments.
 
 #include "Runtime/Foundation/Utilities/CommandLine.h"
-#include "Runtime/Shell/ProcessCommandLine.h"
+#include "Runtime/Shell/Startup/ProcessCommandLine.h"
 #include "fuzz/FuzzInput.h"
 
 #include <cstring>

@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "Runtime/Foundation/Math/Vector3.h"
-#include "Runtime/Mono/JsonFieldCommands.h"
-#include "Runtime/Mono/JsonWriteTransfer.h"
-#include "Runtime/Mono/ManagedFieldHandlers.h"
+#include "Runtime/Mono/Json/JsonFieldCommands.h"
+#include "Runtime/Mono/Json/JsonWriteTransfer.h"
+#include "Runtime/Mono/Serialization/ManagedFieldHandlers.h"
 
 namespace
 {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "Runtime/Mono/StackTraceText.h"
+#include "Runtime/Mono/Runtime/StackTraceText.h"
 #include "fuzz/FuzzInput.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

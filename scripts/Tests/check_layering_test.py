@@ -45,7 +45,7 @@ class TreeTest(unittest.TestCase):
             self.assertEqual(code, 0, out)
             victim = os.path.join(temp, "Runtime", "Foundation", "Memory", "MemoryLabel.h")
             with open(victim, "a", encoding="utf-8") as f:
-                f.write('#include "Runtime/Shell/PlayerSettings.h"\n')
+                f.write('#include "Runtime/Shell/Settings/PlayerSettings.h"\n')
             code, out = run_check(temp)
             self.assertEqual(code, 1)
             self.assertIn("Runtime/Foundation/Memory/MemoryLabel.h", out)

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "Runtime/Bundles/AssetBundle.h"
-#include "Runtime/Shell/CachingManager.h"
+#include "Runtime/Shell/Caching/CachingManager.h"
 #include "Runtime/Bundles/AssetBundleUnload.h"
 #include "Runtime/Persistence/Archive/ArchiveRedirectHandler.h"
 #include "Runtime/Foundation/Files/FileUtilities.h"

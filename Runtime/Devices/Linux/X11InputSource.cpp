@@ -8,7 +8,7 @@
 
 #include "Runtime/Devices/InputLayer.h"
 #include "Runtime/Devices/Linux/X11KeyTable.h"
-#include "Runtime/Shell/TimeSource.h"
+#include "Runtime/Shell/Loop/TimeSource.h"
 
 namespace
 {

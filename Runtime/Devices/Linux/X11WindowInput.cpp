@@ -10,9 +10,9 @@
 #include "Runtime/Devices/InputLayer.h"
 #include "Runtime/Devices/Linux/X11WindowInput.h"
 #include "Runtime/Devices/Linux/X11InputSource.h"
-#include "Runtime/Shell/PlayerMessagePump.h"
-#include "Runtime/Shell/PlatformWindow.h"
-#include "Runtime/Shell/ScreenManager.h"
+#include "Runtime/Shell/Loop/PlayerMessagePump.h"
+#include "Runtime/Shell/Window/PlatformWindow.h"
+#include "Runtime/Shell/Window/ScreenManager.h"
 
 #include <X11/Xlib.h>
 

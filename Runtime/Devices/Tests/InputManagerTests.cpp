@@ -7,7 +7,7 @@
 #include "Runtime/Devices/InputLayer.h"
 #include "Runtime/Devices/GUIEventQueue.h"
 #include "Runtime/Devices/InputPhases.h"
-#include "Runtime/Shell/PlayerLoopPhases.h"
+#include "Runtime/Shell/Loop/PlayerLoopPhases.h"
 #include "Runtime/Devices/Tests/DevicesTestSupport.h"
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Persistence/Scenes/LoadSceneOperation.h"

@@ -7,7 +7,7 @@
 #include "Runtime/Devices/NativeInputSystem.h"
 #include "Runtime/Devices/Tests/InputTestSupport.h"
 #include "Runtime/Objects/Tests/FakeScriptingLookup.h"
-#include "Runtime/Shell/PlayerLoopPhases.h"
+#include "Runtime/Shell/Loop/PlayerLoopPhases.h"
 
 namespace
 {

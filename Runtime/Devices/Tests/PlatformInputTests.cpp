@@ -12,7 +12,7 @@
 #include "Runtime/Devices/Linux/EvdevJoystickSource.h"
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Foundation/Files/Tests/TemporaryFolder.h"
-#include "Runtime/Shell/PlayerSettings.h"
+#include "Runtime/Shell/Settings/PlayerSettings.h"
 
 namespace
 {

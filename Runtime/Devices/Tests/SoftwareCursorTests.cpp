@@ -5,7 +5,7 @@
 #include "Runtime/Devices/SoftwareCursor.h"
 #include "Runtime/Devices/Tests/DevicesTestSupport.h"
 #include "Runtime/Shell/Linux/Cursors.h"
-#include "Runtime/Shell/ScreenManager.h"
+#include "Runtime/Shell/Window/ScreenManager.h"
 
 namespace
 {

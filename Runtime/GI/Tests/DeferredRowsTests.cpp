@@ -15,7 +15,7 @@
 #include "Runtime/Foundation/Utilities/SSLThreadLocks.h"
 #include "Runtime/GfxDevice/GfxDeviceStartupObjects.h"
 #include "Runtime/Landscape/LandscapeStartupObjects.h"
-#include "Runtime/Mono/MonoStartupObjects.h"
+#include "Runtime/Mono/Runtime/MonoStartupObjects.h"
 #include "Runtime/Objects/ModuleRegistration.h"
 #include "Runtime/Objects/PluginPreload.h"
 #include "Runtime/OnlineServices/OnlineServicesStartupObjects.h"
@@ -28,7 +28,7 @@
 #include "Runtime/Rendering/Shaders/BuiltinPropertyNames.h"
 #include "Runtime/Rendering/Shaders/ShaderStartupObjects.h"
 #include "Runtime/Rendering/Textures/TextureCopy.h"
-#include "Runtime/Shell/CrashHandlerEntries.h"
+#include "Runtime/Shell/Crash/CrashHandlerEntries.h"
 
 namespace
 {

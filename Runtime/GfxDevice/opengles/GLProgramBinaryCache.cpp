@@ -18,7 +18,7 @@
 #include "Runtime/Foundation/Utilities/MD5.h"
 #include "Runtime/GfxDevice/opengles/GLApi.h"
 #include "Runtime/GfxDevice/opengles/GLGpuProgram.h"
-#include "Runtime/Shell/SystemInfo.h"
+#include "Runtime/Shell/System/SystemInfo.h"
 
 namespace
 {

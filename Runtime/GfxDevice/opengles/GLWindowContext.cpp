@@ -6,7 +6,7 @@
 #include "Runtime/GfxDevice/opengles/GLFramebuffer.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GraphicsContext.h"
-#include "Runtime/Shell/ScreenManager.h"
+#include "Runtime/Shell/Window/ScreenManager.h"
 
 namespace
 {

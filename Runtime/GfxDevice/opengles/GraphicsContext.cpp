@@ -10,8 +10,8 @@
 #include "Runtime/Foundation/Threads/CurrentThread.h"
 #include "Runtime/Foundation/Utilities/CommandLine.h"
 #include "Runtime/Foundation/Files/LabelledObject.h"
-#include "Runtime/Shell/ErrorDialogs.h"
-#include "Runtime/Shell/PlayerServices.h"
+#include "Runtime/Shell/Startup/ErrorDialogs.h"
+#include "Runtime/Shell/Startup/PlayerServices.h"
 
 namespace
 {

@@ -22,7 +22,7 @@
 #include "Runtime/GfxDevice/threaded/ThreadedDynamicGeometryBuffer.h"
 #include "Runtime/GfxDevice/threaded/ThreadedPropertySheet.h"
 #include "Runtime/GfxDevice/threaded/ThreadedVertexDeclarationCache.h"
-#include "Runtime/Shell/PlayerSettings.h"
+#include "Runtime/Shell/Settings/PlayerSettings.h"
 
 namespace
 {

@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/Mono/MonoBehaviour.h"
-#include "Runtime/Mono/MonoBehaviourBindings.h"
-#include "Runtime/Mono/Coroutine.h"
-#include "Runtime/Mono/ManagedCall.h"
-#include "Runtime/Mono/MonoScript.h"
-#include "Runtime/Mono/ScriptingAPI.h"
-#include "Runtime/Mono/ScriptingClassLookup.h"
+#include "Runtime/Mono/Behaviours/MonoBehaviour.h"
+#include "Runtime/Mono/Bindings/MonoBehaviourBindings.h"
+#include "Runtime/Mono/Behaviours/Coroutine.h"
+#include "Runtime/Mono/Runtime/ManagedCall.h"
+#include "Runtime/Mono/Scripts/MonoScript.h"
+#include "Runtime/Mono/Runtime/ScriptingAPI.h"
+#include "Runtime/Mono/Runtime/ScriptingClassLookup.h"
 #include "Runtime/Mono/Tests/MonoTestSupport.h"
 #include "Runtime/Objects/BatchDelete.h"
 #include "Runtime/Objects/GameObject.h"

@@ -2,8 +2,8 @@
 
 #include "Runtime/Devices/InputManager.h"
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
-#include "Runtime/Mono/ManagedCall.h"
-#include "Runtime/Mono/ScriptingObjectBridge.h"
+#include "Runtime/Mono/Runtime/ManagedCall.h"
+#include "Runtime/Mono/Runtime/ScriptingObjectBridge.h"
 #include "Runtime/Mono/Tests/MonoTestSupport.h"
 #include "Runtime/Objects/BatchDelete.h"
 #include "Runtime/Objects/GameObject.h"

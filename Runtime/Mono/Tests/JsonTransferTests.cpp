@@ -7,7 +7,7 @@
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Foundation/Serialize/OldFieldNames.h"
-#include "Runtime/Mono/JsonWriteTransfer.h"
+#include "Runtime/Mono/Json/JsonWriteTransfer.h"
 
 namespace
 {

@@ -6,13 +6,13 @@
 #include "Runtime/Foundation/Scripting/ScriptingBackend.h"
 #include "Runtime/Foundation/Utilities/CommandLine.h"
 #include "Runtime/Foundation/Utilities/DeferredCreateDestroy.h"
-#include "Runtime/Mono/CommonScriptingClasses.h"
-#include "Runtime/Mono/ManagedCall.h"
-#include "Runtime/Mono/MonoLoader.h"
-#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/Runtime/CommonScriptingClasses.h"
+#include "Runtime/Mono/Runtime/ManagedCall.h"
+#include "Runtime/Mono/Runtime/MonoLoader.h"
+#include "Runtime/Mono/Scripts/MonoManager.h"
 #include "Runtime/Mono/Tests/MonoTestSupport.h"
 #include "Runtime/Objects/ModuleRegistration.h"
-#include "Runtime/Shell/PlayerServices.h"
+#include "Runtime/Shell/Startup/PlayerServices.h"
 
 // Present under LeakSanitizer only.
 extern "C" void __lsan_disable() __attribute__((weak));

@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Foundation/Threads/Semaphore.h"
-#include "Runtime/Mono/MonoFunctionList.h"
-#include "Runtime/Mono/ScriptingAPI.h"
+#include "Runtime/Mono/Runtime/MonoFunctionList.h"
+#include "Runtime/Mono/Runtime/ScriptingAPI.h"
 #include "Runtime/Mono/Tests/MonoTestSupport.h"
 
 namespace

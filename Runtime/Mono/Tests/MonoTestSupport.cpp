@@ -13,8 +13,8 @@
 
 #include "Runtime/Foundation/Files/ApplicationFolders.h"
 #include "Runtime/Foundation/Files/FileUtilities.h"
-#include "Runtime/Mono/MonoLoader.h"
-#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/Runtime/MonoLoader.h"
+#include "Runtime/Mono/Scripts/MonoManager.h"
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Tools/Testing/TestApplicationFolders.h"
 

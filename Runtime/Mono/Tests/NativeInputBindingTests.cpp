@@ -5,11 +5,11 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Devices/NativeInputSystem.h"
-#include "Runtime/Mono/ManagedCall.h"
-#include "Runtime/Mono/ScriptingAPI.h"
+#include "Runtime/Mono/Runtime/ManagedCall.h"
+#include "Runtime/Mono/Runtime/ScriptingAPI.h"
 #include "Runtime/Mono/Tests/MonoTestSupport.h"
 #include "Runtime/Objects/ModuleRegistration.h"
-#include "Runtime/Shell/PlayerLoopPhases.h"
+#include "Runtime/Shell/Loop/PlayerLoopPhases.h"
 
 namespace
 {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/Mono/StackTraceText.h"
+#include "Runtime/Mono/Runtime/StackTraceText.h"
 
 namespace
 {

@@ -14,7 +14,7 @@
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Foundation/Files/FileSystem.h"
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
-#include "Runtime/Shell/BuildSettings.h"
+#include "Runtime/Shell/Settings/BuildSettings.h"
 #include "Tools/SerializedFile/SerializedFileWriter.h"
 
 namespace

@@ -6,7 +6,7 @@
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Objects/Tests/ObjectTestEnvironment.h"
-#include "Runtime/Shell/BuildSettings.h"
+#include "Runtime/Shell/Settings/BuildSettings.h"
 
 namespace
 {

@@ -12,7 +12,7 @@
 #include "Runtime/Particles/LegacyParticles.h"
 #include "Runtime/Rendering/Renderers/Renderer.h"
 #include "Runtime/Rendering/Tests/TypeSystemTestEnvironment.h"
-#include "Runtime/Shell/PlayerLoopPhases.h"
+#include "Runtime/Shell/Loop/PlayerLoopPhases.h"
 
 namespace
 {

@@ -25,8 +25,8 @@
 #include "Runtime/Rendering/Lighting/ShadowMapCache.h"
 #include "Runtime/Rendering/Renderers/RenderTexture.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
-#include "Runtime/Shell/GameObjectQueries.h"
-#include "Runtime/Shell/ScreenManager.h"
+#include "Runtime/Shell/Objects/GameObjectQueries.h"
+#include "Runtime/Shell/Window/ScreenManager.h"
 
 namespace
 {

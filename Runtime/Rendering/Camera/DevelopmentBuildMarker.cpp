@@ -6,9 +6,9 @@
 #include "Runtime/Rendering/Camera/DeviceScopes.h"
 #include "Runtime/Rendering/Camera/GUITextureDrawing.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
-#include "Runtime/Shell/BuildSettings.h"
-#include "Runtime/Shell/BuiltinResourceManager.h"
-#include "Runtime/Shell/ScreenManager.h"
+#include "Runtime/Shell/Settings/BuildSettings.h"
+#include "Runtime/Shell/Objects/BuiltinResourceManager.h"
+#include "Runtime/Shell/Window/ScreenManager.h"
 
 namespace
 {

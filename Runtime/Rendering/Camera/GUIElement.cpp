@@ -2,7 +2,7 @@
 
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Rendering/Camera/Camera.h"
-#include "Runtime/Shell/ScreenManager.h"
+#include "Runtime/Shell/Window/ScreenManager.h"
 
 namespace
 {

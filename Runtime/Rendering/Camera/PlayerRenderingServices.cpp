@@ -6,8 +6,8 @@
 #include "Runtime/Rendering/Camera/DevelopmentBuildMarker.h"
 #include "Runtime/Rendering/Renderers/QualitySettings.h"
 #include "Runtime/Rendering/Shaders/ShaderGraphicsStartup.h"
-#include "Runtime/Shell/PlayerPresentation.h"
-#include "Runtime/Shell/PlayerServices.h"
+#include "Runtime/Shell/Loop/PlayerPresentation.h"
+#include "Runtime/Shell/Startup/PlayerServices.h"
 
 namespace
 {

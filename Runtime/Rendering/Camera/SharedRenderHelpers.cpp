@@ -12,7 +12,7 @@
 #include "Runtime/Rendering/Lighting/LightmapSettings.h"
 #include "Runtime/Rendering/Renderers/QualitySettings.h"
 #include "Runtime/Rendering/Textures/Texture.h"
-#include "Runtime/Shell/BuildSettings.h"
+#include "Runtime/Shell/Settings/BuildSettings.h"
 
 namespace
 {

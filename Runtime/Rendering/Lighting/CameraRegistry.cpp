@@ -7,7 +7,7 @@
 #include "Runtime/Rendering/Lighting/Projector.h"
 #include "Runtime/Rendering/Lighting/RendererSet.h"
 #include "Runtime/Rendering/Renderers/RendererUpdater.h"
-#include "Runtime/Shell/Displays.h"
+#include "Runtime/Shell/Window/Displays.h"
 
 namespace
 {

@@ -4,7 +4,7 @@
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Rendering/Lighting/Light.h"
-#include "Runtime/Shell/GenericPropertyBinding.h"
+#include "Runtime/Shell/Objects/GenericPropertyBinding.h"
 
 namespace
 {

@@ -11,7 +11,7 @@
 #include "Runtime/Rendering/Lighting/OcclusionPortal.h"
 #include "Runtime/Rendering/Lighting/RendererSet.h"
 #include "Runtime/Rendering/Renderers/Renderer.h"
-#include "Runtime/Shell/SettingsTransfer.h"
+#include "Runtime/Shell/Settings/SettingsTransfer.h"
 
 template <class TransferFunction> void OcclusionScene::Transfer(TransferFunction& transfer)
 {

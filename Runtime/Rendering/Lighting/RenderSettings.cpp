@@ -20,7 +20,7 @@
 #include "Runtime/Rendering/Textures/BuiltinTextureCreation.h"
 #include "Runtime/Rendering/Textures/Cubemap.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
-#include "Runtime/Shell/BuiltinResourceManager.h"
+#include "Runtime/Shell/Objects/BuiltinResourceManager.h"
 
 namespace
 {

@@ -1,5 +1,5 @@
 #include "Runtime/Rendering/Mesh/Mesh.h"
-#include "Runtime/Shell/BuiltinResourceManager.h"
+#include "Runtime/Shell/Objects/BuiltinResourceManager.h"
 
 Mesh* GetBuiltinMesh(const char* name)
 {

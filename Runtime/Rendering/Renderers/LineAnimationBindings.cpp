@@ -4,7 +4,7 @@
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/Rendering/Renderers/LineRenderer.h"
 #include "Runtime/Rendering/Renderers/TrailRenderer.h"
-#include "Runtime/Shell/GenericPropertyBinding.h"
+#include "Runtime/Shell/Objects/GenericPropertyBinding.h"
 
 namespace
 {

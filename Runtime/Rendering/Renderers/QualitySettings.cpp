@@ -3,12 +3,12 @@
 #include <algorithm>
 
 #include "Runtime/Foundation/Serialize/TransferFunctions.h"
-#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/Behaviours/MonoBehaviour.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Rendering/Renderers/RendererStartupObjects.h"
 #include "Runtime/Rendering/Textures/Texture.h"
-#include "Runtime/Shell/PlayerPrefs.h"
+#include "Runtime/Shell/Settings/PlayerPrefs.h"
 
 SORVI_IMPLEMENT_OBJECT_SERIALIZE(QualitySettings)
 

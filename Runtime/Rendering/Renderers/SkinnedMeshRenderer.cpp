@@ -17,7 +17,7 @@
 #include "Runtime/Rendering/Mesh/Skinning.h"
 #include "Runtime/Rendering/Renderers/MeshRenderer.h"
 #include "Runtime/Rendering/Renderers/RendererUpdater.h"
-#include "Runtime/Shell/PlayerSettings.h"
+#include "Runtime/Shell/Settings/PlayerSettings.h"
 
 namespace
 {

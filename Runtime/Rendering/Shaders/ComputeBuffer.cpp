@@ -6,7 +6,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/Mono/ScriptingBindingHelpers.h"
+#include "Runtime/Mono/Bindings/ScriptingBindingHelpers.h"
 
 namespace
 {

@@ -2,7 +2,7 @@
 
 #include "Runtime/Objects/ModuleRegistration.h"
 #include "Runtime/Rendering/RenderingInstalls.h"
-#include "Runtime/Shell/ScriptBindingRegistration.h"
+#include "Runtime/Shell/Startup/ScriptBindingRegistration.h"
 #include "Runtime/Rendering/Shaders/FastPropertyName.h"
 
 namespace

@@ -1,6 +1,6 @@
 #include "Runtime/Rendering/Shaders/ScriptingPropertyName.h"
 
-#include "Runtime/Mono/ScriptingAPI.h"
+#include "Runtime/Mono/Runtime/ScriptingAPI.h"
 
 FastPropertyName ScriptingStringToPropertyName(ScriptingStringPtr text)
 {

@@ -13,7 +13,7 @@
 #include "Runtime/Rendering/Shaders/ParsedShader.h"
 #include "Runtime/Rendering/Shaders/ScriptMapper.h"
 #include "Runtime/Rendering/Shaders/ShaderProgramBlob.h"
-#include "Runtime/Shell/BuiltinResourceManager.h"
+#include "Runtime/Shell/Objects/BuiltinResourceManager.h"
 
 namespace
 {

@@ -9,8 +9,8 @@
 #include "Runtime/Rendering/Shaders/ParsedShader.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Rendering/Shaders/ShaderGlobalState.h"
-#include "Runtime/Shell/ErrorDialogs.h"
-#include "Runtime/Shell/PlayerSettings.h"
+#include "Runtime/Shell/Startup/ErrorDialogs.h"
+#include "Runtime/Shell/Settings/PlayerSettings.h"
 
 bool InitializeShaderGraphics()
 {

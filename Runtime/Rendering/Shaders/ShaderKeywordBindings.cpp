@@ -1,9 +1,9 @@
 #include "Runtime/Rendering/Shaders/ShaderKeywordBindings.h"
 
-#include "Runtime/Mono/ScriptingBindingHelpers.h"
+#include "Runtime/Mono/Bindings/ScriptingBindingHelpers.h"
 #include "Runtime/Objects/ModuleRegistration.h"
 #include "Runtime/Rendering/RenderingInstalls.h"
-#include "Runtime/Shell/ScriptBindingRegistration.h"
+#include "Runtime/Shell/Startup/ScriptBindingRegistration.h"
 #include "Runtime/Rendering/Shaders/ShaderGlobalState.h"
 
 namespace

@@ -2,11 +2,11 @@
 // shader property calls of SorviEngine.Shader (ids, floats, textures, arrays).
 #include <cstring>
 
-#include "Runtime/Mono/CommonScriptingClasses.h"
-#include "Runtime/Mono/ScriptingAPI.h"
-#include "Runtime/Mono/ScriptingBindingHelpers.h"
-#include "Runtime/Mono/ScriptingClassLookup.h"
-#include "Runtime/Mono/ScriptingObjectBridge.h"
+#include "Runtime/Mono/Runtime/CommonScriptingClasses.h"
+#include "Runtime/Mono/Runtime/ScriptingAPI.h"
+#include "Runtime/Mono/Bindings/ScriptingBindingHelpers.h"
+#include "Runtime/Mono/Runtime/ScriptingClassLookup.h"
+#include "Runtime/Mono/Runtime/ScriptingObjectBridge.h"
 #include "Runtime/Objects/ModuleRegistration.h"
 #include "Runtime/Rendering/RenderingInstalls.h"
 #include "Runtime/Rendering/Shaders/PropertyValueSheet.h"

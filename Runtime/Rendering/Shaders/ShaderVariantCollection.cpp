@@ -15,7 +15,7 @@
 #include "Runtime/Rendering/Shaders/SerializedShader.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Rendering/Shaders/ShaderGlobalState.h"
-#include "Runtime/Shell/TimeSource.h"
+#include "Runtime/Shell/Loop/TimeSource.h"
 
 bool operator<(const VariantInfo& a, const VariantInfo& b)
 {

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Mono/ScriptingAPI.h"
-#include "Runtime/Mono/ScriptingBindingHelpers.h"
-#include "Runtime/Mono/ScriptingClassLookup.h"
-#include "Runtime/Mono/ScriptingObjectBridge.h"
+#include "Runtime/Mono/Runtime/ScriptingAPI.h"
+#include "Runtime/Mono/Bindings/ScriptingBindingHelpers.h"
+#include "Runtime/Mono/Runtime/ScriptingClassLookup.h"
+#include "Runtime/Mono/Runtime/ScriptingObjectBridge.h"
 #include "Runtime/Objects/ModuleRegistration.h"
 #include "Runtime/Rendering/RenderingInstalls.h"
 #include "Runtime/Rendering/Shaders/Shader.h"

@@ -12,7 +12,7 @@
 #include "Runtime/Rendering/Shaders/FastPropertyName.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
-#include "Runtime/Shell/BuiltinResourceManager.h"
+#include "Runtime/Shell/Objects/BuiltinResourceManager.h"
 #include "Runtime/Rendering/Tests/TypeSystemTestEnvironment.h"
 #include "Tools/DataFolder/BuiltinResourceFile.h"
 

@@ -16,8 +16,8 @@
 #include "Runtime/Rendering/Renderers/MeshRenderer.h"
 #include "Runtime/Rendering/Renderers/RenderingCommandBuffer.h"
 #include "Runtime/Rendering/Tests/ComposedFolderSupport.h"
-#include "Runtime/Shell/BuildSettings.h"
-#include "Runtime/Shell/PlayerPresentation.h"
+#include "Runtime/Shell/Settings/BuildSettings.h"
+#include "Runtime/Shell/Loop/PlayerPresentation.h"
 
 namespace fs = std::filesystem;
 

@@ -4,10 +4,10 @@
 #include <algorithm>
 
 #include "Runtime/Foundation/Math/ColorRGBA.h"
-#include "Runtime/Mono/CommonScriptingClasses.h"
-#include "Runtime/Mono/ScriptingAPI.h"
-#include "Runtime/Mono/ScriptingBindingHelpers.h"
-#include "Runtime/Mono/ScriptingObjectBridge.h"
+#include "Runtime/Mono/Runtime/CommonScriptingClasses.h"
+#include "Runtime/Mono/Runtime/ScriptingAPI.h"
+#include "Runtime/Mono/Bindings/ScriptingBindingHelpers.h"
+#include "Runtime/Mono/Runtime/ScriptingObjectBridge.h"
 #include "Runtime/Objects/ModuleRegistration.h"
 #include "Runtime/Rendering/RenderingInstalls.h"
 #include "Runtime/Rendering/Textures/Cubemap.h"

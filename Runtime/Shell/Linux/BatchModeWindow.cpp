@@ -5,7 +5,7 @@
 #include <deque>
 #include <new>
 
-#include "Runtime/Shell/ErrorDialogs.h"
+#include "Runtime/Shell/Startup/ErrorDialogs.h"
 
 namespace
 {

@@ -6,7 +6,7 @@
 #include <new>
 
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
-#include "Runtime/Shell/ScreenManager.h"
+#include "Runtime/Shell/Window/ScreenManager.h"
 
 SORVI_DEFINE_SEAM(CursorServicesSeam, CursorServicesInterface, NullCursorServicesInterface, Shell, kRequired)
 

@@ -3,8 +3,8 @@
 #include <chrono>
 #include <deque>
 
-#include "Runtime/Shell/DisplayBackend.h"
-#include "Runtime/Shell/PlatformWindow.h"
+#include "Runtime/Shell/Window/DisplayBackend.h"
+#include "Runtime/Shell/Window/PlatformWindow.h"
 
 struct _XDisplay;
 union _XEvent;

@@ -8,7 +8,7 @@
 #include "Runtime/Objects/AddComponentFromScript.h"
 #include "Runtime/Objects/GameObjectCreation.h"
 #include "Runtime/Objects/TypeRegistry.h"
-#include "Runtime/Shell/GameObjectFactory.h"
+#include "Runtime/Shell/Objects/GameObjectFactory.h"
 #include "Runtime/Shell/Tests/ComponentTestSupport.h"
 
 namespace

@@ -2,17 +2,17 @@
 
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Foundation/Strings/String.h"
-#include "Runtime/Mono/MonoBehaviour.h"
-#include "Runtime/Mono/MonoManager.h"
-#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/Behaviours/MonoBehaviour.h"
+#include "Runtime/Mono/Scripts/MonoManager.h"
+#include "Runtime/Mono/Scripts/MonoScript.h"
 #include "Runtime/Objects/Transform/RectTransform.h"
 #include "Runtime/Physics2D/Physics2DClasses.h"
 #include "Runtime/Physics3D/PhysicsClasses.h"
 #include "Runtime/Rendering/Mesh/MeshFilter.h"
 #include "Runtime/Rendering/Renderers/MeshRenderer.h"
-#include "Runtime/Shell/AddComponent.h"
-#include "Runtime/Shell/ComponentRules.h"
-#include "Runtime/Shell/GameObjectFactory.h"
+#include "Runtime/Shell/Objects/AddComponent.h"
+#include "Runtime/Shell/Objects/ComponentRules.h"
+#include "Runtime/Shell/Objects/GameObjectFactory.h"
 #include "Runtime/Shell/Tests/ComponentTestSupport.h"
 
 namespace

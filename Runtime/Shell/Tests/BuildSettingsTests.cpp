@@ -13,7 +13,7 @@
 #include "Runtime/Foundation/Serialize/BinaryWriteTransfer.h"
 #include "Runtime/Foundation/Serialize/MemoryCaches.h"
 #include "Runtime/Foundation/Serialize/TypeTreeReadTransfer.h"
-#include "Runtime/Shell/BuildSettings.h"
+#include "Runtime/Shell/Settings/BuildSettings.h"
 #include "Runtime/Shell/Tests/SettingsTestSupport.h"
 #include "Tools/SerializedFile/ByteWriter.h"
 #include "Tools/SerializedFile/TypeTreeBuilder.h"

@@ -11,9 +11,9 @@
 #include "Runtime/Foundation/Files/PathNameUtility.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Foundation/Utilities/Tests/LogEntryCapture.h"
-#include "Runtime/Shell/Cache.h"
-#include "Runtime/Shell/CacheFiles.h"
-#include "Runtime/Shell/CachingManager.h"
+#include "Runtime/Shell/Caching/Cache.h"
+#include "Runtime/Shell/Caching/CacheFiles.h"
+#include "Runtime/Shell/Caching/CachingManager.h"
 #include "Runtime/Shell/Tests/ShellTestProcesses.h"
 #include "Tools/Testing/TestApplicationFolders.h"
 

@@ -1,8 +1,8 @@
 #include "Runtime/Shell/Tests/ComponentTestSupport.h"
 
-#include "Runtime/Mono/MonoBehaviour.h"
-#include "Runtime/Mono/MonoManager.h"
-#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/Behaviours/MonoBehaviour.h"
+#include "Runtime/Mono/Scripts/MonoManager.h"
+#include "Runtime/Mono/Scripts/MonoScript.h"
 #include "Runtime/Objects/Tests/TypeSystemTestSetup.h"
 
 namespace

@@ -6,7 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "Runtime/Shell/CrashReporter.h"
+#include "Runtime/Shell/Crash/CrashReporter.h"
 #include "Runtime/Shell/Linux/SignalSafe.h"
 #include "Runtime/Shell/Tests/ShellTestProcesses.h"
 

@@ -7,9 +7,9 @@
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/TextAsset.h"
-#include "Runtime/Shell/BuildSettings.h"
-#include "Runtime/Shell/DestroyAllObjects.h"
-#include "Runtime/Shell/PlayerSettings.h"
+#include "Runtime/Shell/Settings/BuildSettings.h"
+#include "Runtime/Shell/Objects/DestroyAllObjects.h"
+#include "Runtime/Shell/Settings/PlayerSettings.h"
 #include "Runtime/Shell/Tests/GameObjectUtilityTestSupport.h"
 
 using namespace gameobjecttest;

@@ -8,8 +8,8 @@
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Objects/Transform/RectTransform.h"
 #include "Runtime/Objects/Transform/Transform.h"
-#include "Runtime/Shell/AddComponent.h"
-#include "Runtime/Shell/DestroyObjects.h"
+#include "Runtime/Shell/Objects/AddComponent.h"
+#include "Runtime/Shell/Objects/DestroyObjects.h"
 #include "Runtime/Shell/Tests/GameObjectUtilityTestSupport.h"
 
 using namespace gameobjecttest;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Runtime/Foundation/Strings/StringUtility.h"
-#include "Runtime/Shell/Digests.h"
+#include "Runtime/Shell/Caching/Digests.h"
 
 namespace
 {

@@ -5,8 +5,8 @@
 #include "Runtime/Foundation/Strings/String.h"
 #include "Runtime/Foundation/Utilities/CommandLine.h"
 #include "Runtime/Foundation/Utilities/Terminator.h"
-#include "Runtime/Shell/ErrorDialogs.h"
-#include "Runtime/Shell/ProcessCommandLine.h"
+#include "Runtime/Shell/Startup/ErrorDialogs.h"
+#include "Runtime/Shell/Startup/ProcessCommandLine.h"
 #include "Runtime/Shell/Tests/ShellTestProcesses.h"
 
 namespace

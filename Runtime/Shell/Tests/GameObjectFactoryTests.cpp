@@ -8,7 +8,7 @@
 #include "Runtime/Rendering/Renderers/MeshRenderer.h"
 #include "Runtime/Rendering/Shaders/Material.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
-#include "Runtime/Shell/GameObjectFactory.h"
+#include "Runtime/Shell/Objects/GameObjectFactory.h"
 #include "Runtime/Shell/Tests/ComponentTestSupport.h"
 
 namespace

@@ -4,16 +4,16 @@
 #include <utility>
 #include <vector>
 
-#include "Runtime/Mono/MonoScript.h"
-#include "Runtime/Mono/ScriptingBindingHelpers.h"
+#include "Runtime/Mono/Scripts/MonoScript.h"
+#include "Runtime/Mono/Bindings/ScriptingBindingHelpers.h"
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Objects/TextAsset.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Rendering/Camera/Camera.h"
-#include "Runtime/Shell/DestroyObjects.h"
-#include "Runtime/Mono/ScriptTags.h"
-#include "Runtime/Shell/GameObjectQueries.h"
+#include "Runtime/Shell/Objects/DestroyObjects.h"
+#include "Runtime/Mono/Bindings/ScriptTags.h"
+#include "Runtime/Shell/Objects/GameObjectQueries.h"
 #include "Runtime/Shell/Tests/ComponentTestSupport.h"
 #include "Runtime/Shell/Tests/GameObjectUtilityTestSupport.h"
 

@@ -8,8 +8,8 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Utilities/CommandLine.h"
 #include "Runtime/Foundation/Utilities/Terminator.h"
-#include "Runtime/Shell/ErrorDialogs.h"
-#include "Runtime/Shell/LogFileChoice.h"
+#include "Runtime/Shell/Startup/ErrorDialogs.h"
+#include "Runtime/Shell/Crash/LogFileChoice.h"
 #include "Runtime/Shell/Tests/ShellTestProcesses.h"
 
 namespace fs = std::filesystem;

@@ -2,14 +2,14 @@
 
 #include "Runtime/Foundation/Utilities/Tests/TerminateCapture.h"
 #include "Runtime/Objects/GlobalManagers.h"
-#include "Runtime/Shell/InputPage.h"
-#include "Runtime/Shell/MainWindow.h"
-#include "Runtime/Shell/PlayerMessagePump.h"
-#include "Runtime/Shell/PlayerServices.h"
-#include "Runtime/Shell/PlayerSettings.h"
+#include "Runtime/Shell/Settings/InputPage.h"
+#include "Runtime/Shell/Window/MainWindow.h"
+#include "Runtime/Shell/Loop/PlayerMessagePump.h"
+#include "Runtime/Shell/Startup/PlayerServices.h"
+#include "Runtime/Shell/Settings/PlayerSettings.h"
 #include "Runtime/Shell/Linux/BatchModeWindow.h"
 #include "Runtime/Shell/Tests/ScreenTestSupport.h"
-#include "Runtime/Shell/WindowClasses.h"
+#include "Runtime/Shell/Window/WindowClasses.h"
 
 namespace
 {

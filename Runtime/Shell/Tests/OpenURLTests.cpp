@@ -7,7 +7,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "Runtime/Shell/OpenURL.h"
+#include "Runtime/Shell/System/OpenURL.h"
 #include "Runtime/Shell/Tests/ShellTestProcesses.h"
 
 namespace

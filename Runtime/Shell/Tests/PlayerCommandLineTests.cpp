@@ -5,9 +5,9 @@
 
 #include "Runtime/Foundation/Utilities/CommandLine.h"
 #include "Runtime/Foundation/Utilities/Terminator.h"
-#include "Runtime/Shell/ErrorDialogs.h"
-#include "Runtime/Shell/PlayerCommandLine.h"
-#include "Runtime/Shell/PlayerServices.h"
+#include "Runtime/Shell/Startup/ErrorDialogs.h"
+#include "Runtime/Shell/Startup/PlayerCommandLine.h"
+#include "Runtime/Shell/Startup/PlayerServices.h"
 #include "Runtime/Shell/Tests/ShellTestProcesses.h"
 
 namespace

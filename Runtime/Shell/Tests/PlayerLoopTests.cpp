@@ -3,10 +3,10 @@
 #include <vector>
 
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
-#include "Runtime/Shell/PlayerLoop.h"
-#include "Runtime/Shell/PlayerLoopPhases.h"
-#include "Runtime/Shell/PlayerServices.h"
-#include "Runtime/Shell/ScreenManager.h"
+#include "Runtime/Shell/Loop/PlayerLoop.h"
+#include "Runtime/Shell/Loop/PlayerLoopPhases.h"
+#include "Runtime/Shell/Startup/PlayerServices.h"
+#include "Runtime/Shell/Window/ScreenManager.h"
 #include "Runtime/Shell/Tests/ScopedVSyncCount.h"
 
 namespace

@@ -3,11 +3,11 @@
 #include <vector>
 
 #include "Runtime/Objects/GlobalManagers.h"
-#include "Runtime/Shell/BuildSettings.h"
+#include "Runtime/Shell/Settings/BuildSettings.h"
 #include "Runtime/Shell/Linux/BatchModeWindow.h"
-#include "Runtime/Shell/PlayerLoopPhases.h"
-#include "Runtime/Shell/PlayerMessagePump.h"
-#include "Runtime/Shell/PlayerServices.h"
+#include "Runtime/Shell/Loop/PlayerLoopPhases.h"
+#include "Runtime/Shell/Loop/PlayerMessagePump.h"
+#include "Runtime/Shell/Startup/PlayerServices.h"
 
 namespace
 {

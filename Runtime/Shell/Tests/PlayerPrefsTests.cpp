@@ -5,7 +5,7 @@
 
 #include "Runtime/Foundation/Files/ApplicationFolders.h"
 #include "Runtime/Foundation/Files/PreferenceStore.h"
-#include "Runtime/Shell/PlayerPrefs.h"
+#include "Runtime/Shell/Settings/PlayerPrefs.h"
 #include "Runtime/Shell/Linux/RegistryAccess.h"
 #include "Runtime/Shell/Tests/ShellTestProcesses.h"
 #include "Tools/Testing/TestApplicationFolders.h"

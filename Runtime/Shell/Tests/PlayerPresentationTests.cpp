@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "Runtime/Shell/PlayerPresentation.h"
-#include "Runtime/Shell/ScreenManager.h"
+#include "Runtime/Shell/Loop/PlayerPresentation.h"
+#include "Runtime/Shell/Window/ScreenManager.h"
 
 namespace
 {

@@ -10,7 +10,7 @@
 #include "Runtime/Objects/SerializeUtility.h"
 #include "Runtime/Foundation/Serialize/TypeTree.h"
 #include "Runtime/Foundation/Serialize/TypeTreeReadTransfer.h"
-#include "Runtime/Shell/PlayerSettings.h"
+#include "Runtime/Shell/Settings/PlayerSettings.h"
 #include "Runtime/Shell/Tests/SettingsTestSupport.h"
 #include "Tools/SerializedFile/ByteWriter.h"
 #include "Tools/SerializedFile/TypeTreeBuilder.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "Runtime/Shell/PlayerStrings.h"
+#include "Runtime/Shell/System/PlayerStrings.h"
 
 namespace
 {

@@ -18,7 +18,7 @@
 
 #include "Runtime/Foundation/Files/ApplicationFolders.h"
 #include "Runtime/Shell/Linux/Tests/ScopedXvfb.h"
-#include "Runtime/Shell/PlayerPrefs.h"
+#include "Runtime/Shell/Settings/PlayerPrefs.h"
 #include "Runtime/Shell/Tests/ShellTestProcesses.h"
 #include "Tools/DataFolder/DataFolderComposer.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Runtime/Objects/PluginPreload.h"
-#include "Runtime/Shell/PluginEventQueue.h"
+#include "Runtime/Shell/Loop/PluginEventQueue.h"
 
 namespace
 {

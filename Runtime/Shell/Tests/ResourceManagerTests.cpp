@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
-#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/Scripts/MonoScript.h"
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/SerializeUtility.h"
@@ -15,8 +15,8 @@
 #include "Runtime/Rendering/Mesh/Mesh.h"
 #include "Runtime/Rendering/Shaders/Material.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
-#include "Runtime/Shell/BuiltinResourceManager.h"
-#include "Runtime/Shell/ResourceManager.h"
+#include "Runtime/Shell/Objects/BuiltinResourceManager.h"
+#include "Runtime/Shell/Objects/ResourceManager.h"
 #include "Runtime/Shell/Tests/ResourceTestSupport.h"
 #include "Tools/SerializedFile/BuiltinMeshes.h"
 #include "Tools/SerializedFile/ByteWriter.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/Shell/RuntimeInitializeOnLoadManager.h"
+#include "Runtime/Shell/Startup/RuntimeInitializeOnLoadManager.h"
 
 // The scripting runtime's run-on-load calls for tests, one function each.
 struct RunOnLoadTestCalls final : RunOnLoadScriptingInterface

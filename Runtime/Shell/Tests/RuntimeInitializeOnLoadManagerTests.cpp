@@ -9,7 +9,7 @@
 #include "Runtime/Persistence/Loading/AwakeFromLoadQueue.h"
 #include "Runtime/Foundation/Serialize/BinaryReadTransfer.h"
 #include "Runtime/Foundation/Serialize/BinaryWriteTransfer.h"
-#include "Runtime/Shell/RuntimeInitializeOnLoadManager.h"
+#include "Runtime/Shell/Startup/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Shell/Tests/RunOnLoadTestCalls.h"
 #include "Runtime/Shell/Tests/SettingsTestSupport.h"
 

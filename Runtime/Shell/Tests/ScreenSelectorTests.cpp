@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "Runtime/Shell/InputPage.h"
-#include "Runtime/Shell/PlayerCommandLine.h"
-#include "Runtime/Shell/ScreenSelector.h"
+#include "Runtime/Shell/Settings/InputPage.h"
+#include "Runtime/Shell/Startup/PlayerCommandLine.h"
+#include "Runtime/Shell/Settings/ScreenSelector.h"
 #include "Runtime/Shell/Tests/ScreenTestSupport.h"
 
 namespace

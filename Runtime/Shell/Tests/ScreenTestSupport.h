@@ -4,12 +4,12 @@
 #include <vector>
 
 #include "Runtime/Foundation/Files/ApplicationFolders.h"
-#include "Runtime/Shell/DisplayBackend.h"
-#include "Runtime/Shell/Displays.h"
-#include "Runtime/Shell/ErrorDialogs.h"
-#include "Runtime/Shell/PlatformWindow.h"
-#include "Runtime/Shell/PlayerPrefs.h"
-#include "Runtime/Shell/ScreenManager.h"
+#include "Runtime/Shell/Window/DisplayBackend.h"
+#include "Runtime/Shell/Window/Displays.h"
+#include "Runtime/Shell/Startup/ErrorDialogs.h"
+#include "Runtime/Shell/Window/PlatformWindow.h"
+#include "Runtime/Shell/Settings/PlayerPrefs.h"
+#include "Runtime/Shell/Window/ScreenManager.h"
 #include "Runtime/Shell/Tests/ShellTestProcesses.h"
 #include "Tools/Testing/TestApplicationFolders.h"
 

@@ -3,8 +3,8 @@
 #include <png.h>
 
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
-#include "Runtime/Shell/InputEventRecord.h"
-#include "Runtime/Shell/Screenshots.h"
+#include "Runtime/Shell/Loop/InputEventRecord.h"
+#include "Runtime/Shell/Window/Screenshots.h"
 #include "Runtime/Shell/Tests/ScreenTestSupport.h"
 
 namespace

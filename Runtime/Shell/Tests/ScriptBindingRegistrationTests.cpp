@@ -3,7 +3,7 @@
 #include <string>
 
 #include "Runtime/Objects/Tests/FakeScriptingLookup.h"
-#include "Runtime/Shell/ScriptBindingRegistration.h"
+#include "Runtime/Shell/Startup/ScriptBindingRegistration.h"
 
 namespace
 {

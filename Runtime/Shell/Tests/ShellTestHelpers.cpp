@@ -7,12 +7,12 @@
 
 #include "Runtime/Foundation/Files/FileHandler.h"
 #include "Runtime/Foundation/Utilities/CommandLine.h"
-#include "Runtime/Shell/CrashFilter.h"
-#include "Runtime/Shell/CrashReporter.h"
-#include "Runtime/Shell/ProcessCommandLine.h"
+#include "Runtime/Shell/Crash/CrashFilter.h"
+#include "Runtime/Shell/Crash/CrashReporter.h"
+#include "Runtime/Shell/Startup/ProcessCommandLine.h"
 #include "Runtime/Shell/Linux/SignalSafe.h"
 #include "Runtime/Shell/Linux/SingleInstance.h"
-#include "Runtime/Shell/SystemInfo.h"
+#include "Runtime/Shell/System/SystemInfo.h"
 #include "Runtime/Shell/Tests/ShellTestProcesses.h"
 
 // The player window under an X server (X11WindowTests).

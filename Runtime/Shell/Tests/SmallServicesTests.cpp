@@ -4,9 +4,9 @@
 #include <limits>
 
 #include "Runtime/Objects/TypeRegistry.h"
-#include "Runtime/Shell/GenericPropertyBinding.h"
-#include "Runtime/Shell/SmallServices.h"
-#include "Runtime/Shell/VertexWelding.h"
+#include "Runtime/Shell/Objects/GenericPropertyBinding.h"
+#include "Runtime/Shell/System/SmallServices.h"
+#include "Runtime/Shell/Objects/VertexWelding.h"
 
 namespace
 {

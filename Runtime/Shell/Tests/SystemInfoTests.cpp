@@ -7,8 +7,8 @@
 #include <unistd.h>
 
 #include "Runtime/Foundation/Files/PreferenceStore.h"
-#include "Runtime/Shell/Digests.h"
-#include "Runtime/Shell/SystemInfo.h"
+#include "Runtime/Shell/Caching/Digests.h"
+#include "Runtime/Shell/System/SystemInfo.h"
 #include "Runtime/Shell/Tests/ShellTestProcesses.h"
 
 namespace

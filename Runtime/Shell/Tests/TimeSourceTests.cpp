@@ -4,7 +4,7 @@
 #include <thread>
 #include <vector>
 
-#include "Runtime/Shell/TimeSource.h"
+#include "Runtime/Shell/Loop/TimeSource.h"
 
 namespace
 {

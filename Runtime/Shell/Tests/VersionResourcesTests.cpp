@@ -7,7 +7,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "Runtime/Shell/VersionResources.h"
+#include "Runtime/Shell/System/VersionResources.h"
 
 using namespace std::string_literals;
 

@@ -35,7 +35,7 @@
 #include "Runtime/GfxDevice/opengles/GraphicsContext.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLCallCounter.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLTestProcess.h"
-#include "Runtime/Shell/SystemInfo.h"
+#include "Runtime/Shell/System/SystemInfo.h"
 #include "Tools/ShaderWriter/GLSLProgramWriter.h"
 #include "Tools/Testing/TestApplicationFolders.h"
 

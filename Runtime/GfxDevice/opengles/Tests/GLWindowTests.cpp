@@ -17,9 +17,9 @@
 #include "Runtime/GfxDevice/opengles/GraphicsContext.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLTestProcess.h"
 #include "Runtime/Shell/Linux/X11Window.h"
-#include "Runtime/Shell/PlayerPresentation.h"
-#include "Runtime/Shell/ScreenManager.h"
-#include "Runtime/Shell/Screenshots.h"
+#include "Runtime/Shell/Loop/PlayerPresentation.h"
+#include "Runtime/Shell/Window/ScreenManager.h"
+#include "Runtime/Shell/Window/Screenshots.h"
 
 // The X headers define macros (DestroyAll, None, Bool) that must come after ours.
 #include <X11/Xlib.h>

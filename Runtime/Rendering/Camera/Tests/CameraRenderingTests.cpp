@@ -13,7 +13,7 @@
 #include "Runtime/Rendering/Renderers/QualitySettings.h"
 #include "Runtime/Rendering/Renderers/RenderTexturePool.h"
 #include "Runtime/Rendering/Renderers/RenderingCommandBuffer.h"
-#include "Runtime/Shell/PlayerPresentation.h"
+#include "Runtime/Shell/Loop/PlayerPresentation.h"
 
 namespace
 {

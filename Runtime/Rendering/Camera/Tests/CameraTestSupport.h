@@ -20,7 +20,7 @@
 #include "Runtime/Rendering/Shaders/Material.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Rendering/Shaders/ShaderGlobalState.h"
-#include "Runtime/Shell/ScreenManager.h"
+#include "Runtime/Shell/Window/ScreenManager.h"
 #include "Tools/Shaders/ShaderWriter.h"
 
 inline void RegisterCameraTestClasses(TypeRegistry& registry)

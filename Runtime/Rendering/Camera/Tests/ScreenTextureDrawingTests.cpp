@@ -11,7 +11,7 @@
 #include "Runtime/Rendering/Camera/Tests/CameraTestSupport.h"
 #include "Runtime/Rendering/Shaders/ScriptMapper.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
-#include "Runtime/Shell/PlayerPresentation.h"
+#include "Runtime/Shell/Loop/PlayerPresentation.h"
 
 namespace
 {

@@ -8,7 +8,7 @@
 #include "Runtime/Rendering/Renderers/QualitySettings.h"
 #include "Runtime/Rendering/Shaders/PropertyValueSheet.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
-#include "Runtime/Shell/BuildSettings.h"
+#include "Runtime/Shell/Settings/BuildSettings.h"
 #include "Runtime/Rendering/Camera/Tests/CameraTestSupport.h"
 
 namespace

@@ -8,7 +8,7 @@
 #include "Runtime/Rendering/Renderers/LineAnimationBindings.h"
 #include "Runtime/Rendering/Renderers/TrailRenderer.h"
 #include "Runtime/Rendering/Tests/TypeSystemTestEnvironment.h"
-#include "Runtime/Shell/GenericPropertyBinding.h"
+#include "Runtime/Shell/Objects/GenericPropertyBinding.h"
 
 namespace
 {

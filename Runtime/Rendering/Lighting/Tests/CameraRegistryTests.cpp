@@ -6,8 +6,8 @@
 #include "Runtime/Rendering/Lighting/Projector.h"
 #include "Runtime/Rendering/Lighting/Tests/RendererSpineTestSupport.h"
 #include "Runtime/Rendering/Shaders/Material.h"
-#include "Runtime/Shell/DisplayBackend.h"
-#include "Runtime/Shell/Displays.h"
+#include "Runtime/Shell/Window/DisplayBackend.h"
+#include "Runtime/Shell/Window/Displays.h"
 
 namespace
 {

@@ -6,7 +6,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/LoggingGfxDevice.h"
-#include "Runtime/Mono/ScriptingBindingHelpers.h"
+#include "Runtime/Mono/Bindings/ScriptingBindingHelpers.h"
 #include "Runtime/Rendering/Shaders/ComputeBuffer.h"
 
 namespace

@@ -24,7 +24,7 @@
 #include "Runtime/Foundation/Files/FileUtilities.h"
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
 #include "Runtime/Rendering/Tests/TypeSystemTestEnvironment.h"
-#include "Runtime/Shell/BuiltinResourceManager.h"
+#include "Runtime/Shell/Objects/BuiltinResourceManager.h"
 #include "Runtime/Rendering/Shaders/Tests/ShaderTestSupport.h"
 #include "Tools/Shaders/ShaderWriter.h"
 
@@ -607,7 +607,7 @@ TEST_F(MaterialTest, AMaterialAndShaderWrittenByOurToolsLoadFromASceneFile)
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/Rendering/Camera/GUITextureDrawing.h"
 #include "Runtime/Rendering/Shaders/ShaderGraphicsStartup.h"
-#include "Runtime/Shell/PlayerServices.h"
+#include "Runtime/Shell/Startup/PlayerServices.h"
 
 TEST(ShaderGraphicsStartupTest, StartUpMakesTheGlobalStateTheDefaultMaterialAndTheGUITextureBinder)
 {

@@ -7,7 +7,7 @@
 #include "Runtime/Objects/ModuleRegistration.h"
 #include "Runtime/Rendering/Shaders/FastPropertyName.h"
 #include "Runtime/Rendering/Shaders/PropertyNameUtilsBindings.h"
-#include "Runtime/Shell/ScriptBindingRegistration.h"
+#include "Runtime/Shell/Startup/ScriptBindingRegistration.h"
 
 namespace
 {

@@ -18,7 +18,7 @@
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Rendering/Shaders/ShaderProgramBlob.h"
 #include "Runtime/Rendering/Tests/TypeSystemTestEnvironment.h"
-#include "Runtime/Shell/BuiltinResourceManager.h"
+#include "Runtime/Shell/Objects/BuiltinResourceManager.h"
 #include "Runtime/Foundation/Serialize/MemoryCaches.h"
 #include "Runtime/Foundation/Serialize/TypeTreeReadTransfer.h"
 #include "Tools/SerializedFile/ByteWriter.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "Runtime/Shell/Linux/Cursors.h"
-#include "Runtime/Shell/ScreenManager.h"
+#include "Runtime/Shell/Window/ScreenManager.h"
 
 namespace
 {

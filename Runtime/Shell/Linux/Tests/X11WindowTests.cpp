@@ -11,9 +11,9 @@
 #include "Runtime/Shell/Linux/BatchModeWindow.h"
 #include "Runtime/Shell/Linux/Tests/ScopedXvfb.h"
 #include "Runtime/Shell/Linux/X11Window.h"
-#include "Runtime/Shell/MainWindow.h"
-#include "Runtime/Shell/PlayerCommandLine.h"
-#include "Runtime/Shell/PlayerMessagePump.h"
+#include "Runtime/Shell/Window/MainWindow.h"
+#include "Runtime/Shell/Startup/PlayerCommandLine.h"
+#include "Runtime/Shell/Loop/PlayerMessagePump.h"
 #include "Runtime/Shell/Tests/ScreenTestSupport.h"
 
 // Xlib's macros (None, Bool, Status) come last.

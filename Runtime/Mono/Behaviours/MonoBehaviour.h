@@ -1,0 +1,148 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Runtime/Foundation/Scripting/ScriptingTypes.h"
+#include "Runtime/Foundation/Strings/String.h"
+#include "Runtime/Mono/Runtime/ScriptingAPI.h"
+#include "Runtime/Objects/Behaviour.h"
+#include "Runtime/Objects/PPtr.h"
+
+class MonoScript;
+class TypeRegistry;
+struct Coroutine;
+struct MonoScriptCache;
+
+// A component that runs one instance of a managed script class: attached to
+// a game object it is a behaviour that receives the script messages (Awake,
+// OnEnable, Start, Update, FixedUpdate, LateUpdate, OnDisable, OnDestroy and
+// the messages of the dispatch table); without one it hosts a scriptable
+// object.
+// STAND-IN: MonoBehaviour: no OnGUI pass, OnRenderObject list, image or audio filters
+class MonoBehaviour : public Behaviour
+{
+    SORVI_DECLARE_OBJECT_CLASS(MonoBehaviour, Behaviour)
+    SORVI_DECLARE_OBJECT_SERIALIZE()
+
+    static constexpr int32_t kPersistentTypeID = 114;
+
+    MonoBehaviour(MemoryLabel label, ObjectCreationMode mode);
+    ~MonoBehaviour() override;
+
+    bool IsScriptBacked() const override { return true; }
+    void OnCreatedOrLoaded(AwakeMode awakeMode) override;
+    void BeforeDestroy() override;
+    void Deactivate(DeactivateMode mode) override;
+    void OnGameObjectWillBeDestroyed() override { WillDestroy(); }
+    void Reset() override;
+    const char* GetName() const override;
+    void SetName(const char* name) override;
+    uint32_t QueryHandledMessages() const override;
+
+    // The three update lists' operations.
+    void Update() override;
+    void FixedUpdate() override;
+    void LateUpdate() override;
+    // Joining and leaving the update lists (the behaviour became, or stopped
+    // being, active and enabled).
+    void AddToManager() override;
+    void RemoveFromManager() override;
+
+    // The component is about to be destroyed: OnDestroy, once.
+    void WillDestroy();
+
+    // Script assignment; an existing managed instance may be given.
+    void SetScript(MonoScript* script, ScriptingObjectPtr instance = nullptr);
+    void SetScriptClass(ScriptingClassPtr klass, ScriptingObjectPtr instance = nullptr);
+    bool CanAssignScript(MonoScript* script) const;
+    void CopyScriptFrom(const MonoBehaviour& other);
+    // Kept for callers that bind a class with or without a script.
+    void SetClass(ScriptingClassPtr klass, MonoScript* script);
+
+    MonoScript* GetScript() const;
+    ScriptingClassPtr GetClass() const;
+    int32_t GetScriptKind() const;
+    bool IsScriptableObjectKind() const;
+    int32_t GetExecutionOrder() const;
+    MonoScriptCache* GetScriptCache() const { return m_ScriptCache; }
+    // The managed instance, or null.
+    ScriptingObjectPtr GetInstance() const { return GetScriptingHandle().GetTarget(); }
+    // An instance whose native pointer is still set (the script has not
+    // destroyed the object).
+    bool IsInstanceAlive() const;
+    bool DidAwake() const { return m_DidAwake; }
+    bool DidStart() const { return m_DidStart; }
+    bool IsDestroying() const { return m_IsDestroying; }
+    bool GetUseGUILayout() const { return m_UseGUILayout; }
+    void SetUseGUILayout(bool value) { m_UseGUILayout = value; }
+
+    String GetScriptClassName() const;
+    String GetScriptFullClassName() const;
+    // The System.Type objects of the components the script class requires.
+    ScriptingArrayPtr GetRequiredComponents() const { return GetRequiredComponents(GetClass()); }
+    static ScriptingArrayPtr GetRequiredComponents(ScriptingClassPtr klass);
+
+    // Calls of the script.
+    void CallMethod(int slot);
+    bool CallMethodInactive(const ScriptingMethod& method);
+    bool CallMethodInactive(int slot);
+    void CallAwake();
+    void CallStart();
+    // Runs the hook after CheckConsistency, then Reset, then (when asked) the
+    // created-or-loaded operation with mode 4.
+    void ResetAndAwake(bool awake);
+    bool CallOnDisableIfScriptableObject();
+
+    // The method of the name (instance methods, base classes searched).
+    ScriptingMethod FindMethodByName(const char* name) const;
+    // Calls the method with one optional argument, converted to its parameter.
+    ScriptingObjectPtr InvokeMethodChecked(const ScriptingMethod& method, ScriptingObjectPtr argument,
+                                           ScriptingExceptionPtr* exception);
+    Coroutine* InvokeMethodOrCoroutineChecked(const ScriptingMethod& method, ScriptingObjectPtr argument);
+    Coroutine* TryCreateAndRunCoroutine(const ScriptingMethod& method, ScriptingObjectPtr result);
+    // Starts the enumerator; the record when it is still running (null with
+    // *started set when it finished in its first step).
+    Coroutine* CreateCoroutine(ScriptingObjectPtr enumerator, const ScriptingMethod& method, bool* started = nullptr);
+    Coroutine* StartCoroutineByName(const char* name, ScriptingObjectPtr argument);
+    ScriptingObjectPtr StartCoroutineManaged(ScriptingObjectPtr enumerator);
+    void StopCoroutineByName(const char* name);
+    void StopCoroutineByEnumerator(ScriptingObjectPtr enumerator);
+    void StopCoroutineByRecord(Coroutine* coroutine);
+    void StopAllCoroutines();
+    Coroutine*& GetCoroutineList() { return m_Coroutines; }
+
+    static void RegisterClass(TypeRegistry& registry);
+
+private:
+    void RebuildInstance(ScriptingClassPtr klass, ScriptingObjectPtr instance, MonoScript* script);
+    void ReleaseInstance();
+    void ReportMissingScript();
+    // Start first (once), then the update slot while the instance lives.
+    void CallUpdateMethod(int slot);
+    bool EditModeBlocked() const;
+    template <class Matches> void StopMatchingCoroutines(Matches matches, bool all);
+
+    PPtr<MonoScript> m_Script;
+    String m_Name;
+    MonoScriptCache* m_ScriptCache = nullptr;
+    bool m_HasMethods = false;
+    Coroutine* m_Coroutines = nullptr;
+    BehaviourListNode m_UpdateNode{this};
+    BehaviourListNode m_FixedUpdateNode{this};
+    BehaviourListNode m_LateUpdateNode{this};
+    bool m_DidAwake = false;
+    bool m_DidStart = false;
+    bool m_UseGUILayout = true;
+    bool m_IsDestroying = false;
+};
+
+// The wrapper of the object of an id for a managed field transfer: with the
+// loading-thread flag (0x800000) nothing is loaded and the object is looked up
+// among the objects in memory or being loaded.
+ScriptingObjectPtr InstanceIDToScriptingObjectForTransfer(int32_t instanceID, uint32_t transferFlags);
+
+// Whether scripts run as in play mode; always so in the player.
+inline bool IsWorldPlaying()
+{
+    return true;
+}

@@ -1,0 +1,148 @@
+// The native side of the core script API's logging, clocks, key presses and
+// quitting, and a transform's position and rotation (SorviEngine.Debug, Time,
+// Input, Application, Transform).
+#include <iterator>
+
+#include "Runtime/Devices/InputManager.h"
+#include "Runtime/Devices/TimeManager.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Utilities/CommandLine.h"
+#include "Runtime/Mono/MonoInstalls.h"
+#include "Runtime/Mono/Runtime/ScriptingAPI.h"
+#include "Runtime/Mono/Bindings/ScriptingBindingHelpers.h"
+#include "Runtime/Mono/Runtime/ScriptingObjectBridge.h"
+#include "Runtime/Objects/Component.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Objects/ModuleRegistration.h"
+#include "Runtime/Shell/Startup/ScriptBindingRegistration.h"
+
+namespace
+{
+void Debug_Internal_Log(ScriptingStringPtr message)
+{
+    LogStringWithLocation(ScriptingStringToUTF8(message), 0, "", 0, kLogModeLogEntry);
+}
+
+float Time_get_deltaTime()
+{
+    const TimeManager* time = GetTimeManager();
+    return time != nullptr ? time->GetDeltaTime() : 0.0f;
+}
+
+float Time_get_time()
+{
+    const TimeManager* time = GetTimeManager();
+    return time != nullptr ? static_cast<float>(time->GetCurTime()) : 0.0f;
+}
+
+int32_t Time_get_frameCount()
+{
+    const TimeManager* time = GetTimeManager();
+    return time != nullptr ? time->GetFrameCount() : 0;
+}
+
+bool Input_GetKeyDownInt(int32_t key)
+{
+    const InputManager* input = GetInputManager();
+    return input != nullptr && input->GetKeyDown(key);
+}
+
+// The player answers a quit request at its next frame.
+void Application_Quit()
+{
+    if (InputManager* input = GetInputManager())
+        input->SetQuitRequested(true);
+}
+
+bool Application_get_isBatchMode()
+{
+    return IsBatchMode();
+}
+
+// The transform behind a wrapper; raises NullReferenceException when none.
+Transform* TransformOf(ScriptingObjectPtr self)
+{
+    Transform* transform = ObjectCast<Transform>(ScriptingObjectGetNativeObject(self));
+    if (transform == nullptr)
+        RaiseNullReferenceException();
+    return transform;
+}
+
+void Transform_INTERNAL_get_position(ScriptingObjectPtr self, Vector3f* value)
+{
+    if (Transform* transform = TransformOf(self))
+        *value = transform->GetPosition();
+}
+
+void Transform_INTERNAL_set_position(ScriptingObjectPtr self, const Vector3f* value)
+{
+    if (Transform* transform = TransformOf(self))
+        transform->SetPosition(*value);
+}
+
+void Transform_INTERNAL_get_rotation(ScriptingObjectPtr self, Quaternionf* value)
+{
+    if (Transform* transform = TransformOf(self))
+        *value = transform->GetRotation();
+}
+
+void Transform_INTERNAL_set_rotation(ScriptingObjectPtr self, const Quaternionf* value)
+{
+    if (Transform* transform = TransformOf(self))
+        transform->SetRotation(*value);
+}
+
+ScriptingObjectPtr Component_get_transform(ScriptingObjectPtr self)
+{
+    Component* component = ObjectCast<Component>(ScriptingObjectGetNativeObject(self));
+    if (component == nullptr || component->GetGameObject() == nullptr)
+    {
+        RaiseNullReferenceException();
+        return nullptr;
+    }
+    return GetScriptingWrapper(component->GetGameObject()->GetTransform());
+}
+
+const char* const kNames[] = {
+    "SorviEngine.Debug::Internal_Log",
+    "SorviEngine.Time::get_deltaTime",
+    "SorviEngine.Time::get_time",
+    "SorviEngine.Time::get_frameCount",
+    "SorviEngine.Input::GetKeyDownInt",
+    "SorviEngine.Application::Quit",
+    "SorviEngine.Application::get_isBatchMode",
+    "SorviEngine.Transform::INTERNAL_get_position",
+    "SorviEngine.Transform::INTERNAL_set_position",
+    "SorviEngine.Transform::INTERNAL_get_rotation",
+    "SorviEngine.Transform::INTERNAL_set_rotation",
+    "SorviEngine.Component::get_transform",
+    nullptr,
+};
+const void* const kFunctions[] = {
+    reinterpret_cast<const void*>(&Debug_Internal_Log),
+    reinterpret_cast<const void*>(&Time_get_deltaTime),
+    reinterpret_cast<const void*>(&Time_get_time),
+    reinterpret_cast<const void*>(&Time_get_frameCount),
+    reinterpret_cast<const void*>(&Input_GetKeyDownInt),
+    reinterpret_cast<const void*>(&Application_Quit),
+    reinterpret_cast<const void*>(&Application_get_isBatchMode),
+    reinterpret_cast<const void*>(&Transform_INTERNAL_get_position),
+    reinterpret_cast<const void*>(&Transform_INTERNAL_set_position),
+    reinterpret_cast<const void*>(&Transform_INTERNAL_get_rotation),
+    reinterpret_cast<const void*>(&Transform_INTERNAL_set_rotation),
+    reinterpret_cast<const void*>(&Component_get_transform),
+};
+// Every name has its function (the name list ends with a null entry).
+static_assert(std::size(kNames) == std::size(kFunctions) + 1);
+
+void RegisterCoreAPIBindings()
+{
+    RegisterBindingTable(kNames, kFunctions);
+}
+} // namespace
+
+void ProvideCoreAPIBindings()
+{
+    ProvideCoreBindingRegistration(kCoreBindingsCoreAPI, &RegisterCoreAPIBindings);
+}

@@ -1,0 +1,96 @@
+#include "Runtime/Mono/Bindings/ScriptingBindingHelpers.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Strings/StringUtility.h"
+#include "Runtime/Foundation/Strings/UTF8.h"
+
+void NullScriptingBindingServicesInterface::RaiseException(const char* exceptionClass, const char* message)
+{
+    ErrorString(FormatString("%s: %s", exceptionClass, message));
+}
+
+// The runtime is optional: a process that never loads it logs its exceptions.
+SORVI_DEFINE_SEAM(ScriptingBindingServicesSeam, ScriptingBindingServicesInterface,
+                  NullScriptingBindingServicesInterface, Mono, kOptional)
+
+namespace
+{
+void RaiseText(const char* exceptionClass, const char* message)
+{
+    ScriptingBindingServicesSeam()->RaiseException(exceptionClass, message);
+}
+
+void Raise(const char* exceptionClass, const char* format, va_list args)
+{
+    char message[kScriptingExceptionMessageCapacity];
+    vsnprintf(message, sizeof(message), format, args);
+    RaiseText(exceptionClass, message);
+}
+} // namespace
+
+String ScriptingStringToEngineString(ScriptingStringPtr text)
+{
+    String result;
+    if (text == nullptr)
+        return result;
+    int32_t length = 0;
+    const uint16_t* units = ScriptingBindingServicesSeam()->StringChars(text, &length);
+    if (units == nullptr || length <= 0)
+        return result;
+    // The converter asks for room of four bytes per unit.
+    if (!result.Resize(static_cast<size_t>(length) * 4))
+        return String();
+    const size_t written = ConvertUTF16toUTF8Buffer(units, static_cast<size_t>(length), result.GetMutableData());
+    result.Resize(written);
+    return result;
+}
+
+void RaiseNullReferenceExceptionFormat(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    Raise("NullReferenceException", format, args);
+    va_end(args);
+}
+
+void RaiseNullReferenceException()
+{
+    RaiseText("NullReferenceException", "");
+}
+
+bool RaiseIfNull(const void* pointer)
+{
+    if (pointer != nullptr)
+        return false;
+    RaiseText("NullReferenceException", "(null)");
+    return true;
+}
+
+void RaiseArgumentNullException(const char* parameterName)
+{
+    RaiseText("ArgumentNullException", parameterName != nullptr ? parameterName : "");
+}
+
+#define SORVI_DEFINE_RAISE(function, exceptionClass)                                                                   \
+    void function(const char* format, ...)                                                                             \
+    {                                                                                                                  \
+        va_list args;                                                                                                  \
+        va_start(args, format);                                                                                        \
+        Raise(exceptionClass, format, args);                                                                           \
+        va_end(args);                                                                                                  \
+    }
+SORVI_DEFINE_RAISE(RaiseArgumentException, "ArgumentException")
+SORVI_DEFINE_RAISE(RaiseOutOfRangeException, "IndexOutOfRangeException")
+SORVI_DEFINE_RAISE(RaiseInvalidOperationException, "InvalidOperationException")
+#undef SORVI_DEFINE_RAISE
+
+void RaiseSorviException(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    Raise("SorviException", format, args);
+    va_end(args);
+}

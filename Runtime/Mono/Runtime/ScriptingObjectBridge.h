@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Runtime/Mono/Runtime/ScriptingAPI.h"
+
+class Object;
+struct TypeDescriptor;
+
+// The pairing of engine objects with their managed wrappers. A wrapper's
+// first field (the word right after the object header) holds the address of
+// its engine object; 0 means none.
+
+// The engine object behind a wrapper, or null.
+Object* ScriptingObjectGetNativeObject(ScriptingObjectPtr wrapper);
+// The instance id behind the wrapper; 0 for null or no engine object.
+int32_t ScriptingObjectToInstanceID(ScriptingObjectPtr wrapper);
+// The object's wrapper, made when needed (script behaviours get theirs with
+// their instance); null for null or a class scripts cannot see.
+ScriptingObjectPtr GetScriptingWrapper(Object* object);
+// Binds the new managed object under the object lock; answers the wrapper
+// that ends up bound (an earlier one wins).
+ScriptingObjectPtr BindScriptingWrapper(ScriptingObjectPtr managedObject, Object* object);
+// The class registered for exactly that type, or for its nearest base below Object.
+ScriptingClassPtr GetScriptingClassForType(const TypeDescriptor* type);
+ScriptingClassPtr FindScriptingClassForType(const TypeDescriptor* type);
+
+class MonoBehaviour;
+struct ManagedHandle;
+template <class T> class PPtr;
+
+// The object of the id, loaded from its file when it is not in memory.
+Object* ResolveOrLoadInstanceID(int32_t instanceID);
+// The wrapper of the object of a persistent pointer (loaded when needed).
+ScriptingObjectPtr PPtrToScriptingWrapper(int32_t instanceID);
+// The engine type objects of the managed class are made of; null for a class
+// that does not derive from SorviEngine.Object.
+const TypeDescriptor* GetNativeTypeForScriptingClass(ScriptingClassPtr klass);
+// Whether the object's managed class derives from the class (interfaces too).
+bool IsObjectOfScriptingClass(uint32_t runtimeTypeIndex, Object* object, ScriptingClassPtr klass);
+// A new managed array of the class holding the references in order.
+ScriptingArrayPtr ScriptingObjectArrayFromList(ScriptingObjectPtr const* references, size_t count,
+                                               ScriptingClassPtr elementClass);
+// The managed object of a native record that is not an engine object.
+ScriptingObjectPtr GetTrackedReferenceWrapper(void* record, ManagedHandle* handle, ScriptingClassPtr klass);
+
+// The native side of the object operations of scripts.
+ScriptingObjectPtr CreateScriptableObjectByName(const char* className);
+ScriptingObjectPtr CreateScriptableObjectFromType(ScriptingObjectPtr systemType, bool initialize);
+void CheckScriptableObjectConstruction(ScriptingObjectPtr managedObject);
+// Modes: 0 assets included, 1 scene objects only, 2 hidden objects included.
+ScriptingObjectPtr FindAllObjectsOfType(ScriptingObjectPtr systemType, int mode);
+void UnloadAssetFromScripts(Object* object);
+void DestroyFromScripts(int32_t instanceID, float delay);
+void DestroyImmediateFromScripts(Object* object, bool allowAssets);

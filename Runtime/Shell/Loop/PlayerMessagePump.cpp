@@ -1,0 +1,169 @@
+#include "Runtime/Shell/Loop/PlayerMessagePump.h"
+
+#include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Shell/Settings/BuildSettings.h"
+#include "Runtime/Shell/Objects/GameObjectQueries.h"
+#include "Runtime/Shell/Linux/BatchModeWindow.h"
+#include "Runtime/Shell/Window/MainWindow.h"
+#include "Runtime/Shell/Loop/PlayerLoop.h"
+#include "Runtime/Shell/Startup/PlayerServices.h"
+#include "Runtime/Shell/Settings/PlayerSettings.h"
+
+namespace
+{
+PlayerState s_State;
+int s_PauseState = 0;
+PlayerQuitFunction s_QuitFunction = nullptr;
+GlobalCallbackList<bool> s_PauseCallbacks;
+GlobalCallbackList<> s_PausedFrameCallbacks;
+
+void ResetInput()
+{
+    PlayerInputSeam()->ResetInput();
+}
+
+void SetTimePaused(bool paused)
+{
+    PlayerTimeSeam()->SetTimePaused(paused);
+}
+
+void NotifyPause(bool paused)
+{
+    s_PauseCallbacks.Invoke(paused);
+    SendMessageToAllActive(kOnApplicationPause, MessagePayload::WithBool(paused));
+}
+} // namespace
+
+PlayerState& GetPlayerState()
+{
+    return s_State;
+}
+
+int PlayerMessagePump()
+{
+    PlayerMessage message{};
+    for (;;)
+    {
+        // Batch mode has no window to lose focus, so the pump always polls.
+        PumpMainWindowMessages();
+        if (PeekPlayerMessage(message))
+        {
+            if (message.kind == kPlayerMessageQuit && message.window == nullptr)
+                break;
+            DispatchPlayerMessage(message);
+            continue;
+        }
+        PlayerIdleTick();
+    }
+    return message.code;
+}
+
+void PlayerIdleTick()
+{
+    if (s_State.quitAccepted)
+        return;
+    PlayerInputInterface& input = PlayerInputSeam().Get();
+    if (input.IsQuitRequested())
+    {
+        if (s_State.shutDown || s_State.quitAccepted)
+            return;
+        s_State.playerRunning = false;
+        if (s_QuitFunction == nullptr || s_QuitFunction(false))
+        {
+            s_State.quitAccepted = true;
+            PostPlayerQuitMessage(0);
+            return;
+        }
+        s_State.playerRunning = true;
+    }
+    if (s_PauseState == 2)
+    {
+        s_PausedFrameCallbacks.Invoke();
+        return;
+    }
+    if (s_PauseState == 1)
+        SetPlayerPause(2, true); // one more frame runs after the pause takes effect
+    input.UpdateInputFrame(s_PauseState == 2);
+    SetGameRunning(true);
+    PlayerLoop();
+}
+
+void SetPlayerPause(int state, bool sendMessages)
+{
+    if (state == s_PauseState || (s_PauseState == 2 && state == 1))
+        return;
+    if (GetBuildSettings() == nullptr)
+        return;
+    SetTimePaused(state == 2);
+    if (state == 0)
+        ResetInput();
+    s_PauseState = state;
+    if (sendMessages && (state == 0 || state == 2))
+        NotifyPause(state == 2);
+}
+
+int GetPlayerPauseState()
+{
+    return s_PauseState;
+}
+
+void SetPlayerPauseStateValue(int state)
+{
+    s_PauseState = state;
+}
+
+bool ShouldRunInBackground()
+{
+    const PlayerSettings* settings = GetPlayerSettings();
+    return settings != nullptr && settings->runInBackground;
+}
+
+bool GetRunInBackground()
+{
+    return ShouldRunInBackground();
+}
+
+void SetRunInBackground(bool value)
+{
+    PlayerSettings* settings = GetPlayerSettings();
+    if (settings == nullptr || settings->runInBackground == value)
+        return;
+    settings->runInBackground = value;
+    if (!value || s_PauseState == 0 || GetBuildSettings() == nullptr)
+        return;
+    SetTimePaused(false);
+    ResetInput();
+    s_PauseState = 0;
+    NotifyPause(false);
+}
+
+void SendFocusMessage(bool focused)
+{
+    if (GetBuildSettings() == nullptr)
+        return;
+    if (!focused)
+        ResetInput();
+    SendMessageToAllActive(kOnApplicationFocus, MessagePayload::WithBool(focused));
+}
+
+void ResendPauseAndFocus()
+{
+    SendMessageToAllActive(kOnApplicationPause, MessagePayload::WithBool(s_PauseState == 2));
+    // Batch mode has no window to lose focus: the player has it.
+    SendFocusMessage(true);
+}
+
+GlobalCallbackList<bool>& GetPlayerPauseCallbacks()
+{
+    return s_PauseCallbacks;
+}
+
+GlobalCallbackList<>& GetPausedFrameCallbacks()
+{
+    return s_PausedFrameCallbacks;
+}
+
+void SetPlayerQuitFunction(PlayerQuitFunction function)
+{
+    s_QuitFunction = function;
+}

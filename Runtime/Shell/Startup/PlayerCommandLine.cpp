@@ -1,0 +1,109 @@
+#include "Runtime/Shell/Startup/PlayerCommandLine.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Strings/String.h"
+#include "Runtime/Foundation/Strings/StringUtility.h"
+#include "Runtime/Foundation/Utilities/CommandLine.h"
+#include "Runtime/Shell/Startup/ErrorDialogs.h"
+#include "Runtime/Shell/Linux/SingleInstance.h"
+#include "Runtime/Shell/Startup/PlayerServices.h"
+#include "Runtime/Shell/Settings/PlayerSettings.h"
+
+namespace
+{
+PlayerCommandLineValues s_Values;
+
+constexpr int kNullGraphicsApiKind = 4;
+
+// The option's value parsed as atoi does, or false when the option has no
+// value.
+bool ReadNumber(const char* option, int& number)
+{
+    const String value = GetCommandLineArgumentValue(option);
+    if (value.Empty())
+        return false;
+    number = atoi(value.CStr());
+    return true;
+}
+
+String LowerAscii(const String& text)
+{
+    String lowered;
+    for (size_t i = 0; i < text.Length(); ++i)
+        lowered += ToLowerAscii(text[i]);
+    return lowered;
+}
+} // namespace
+
+PlayerCommandLineValues& GetPlayerCommandLineValues()
+{
+    return s_Values;
+}
+
+bool ParsePlayerCommandLine()
+{
+    BreakIfRequested();
+    int number = 0;
+    if (ReadNumber("screen-fullscreen", number))
+        s_Values.fullscreen = number;
+    if (ReadNumber("screen-width", number) && number > 299)
+        s_Values.width = number;
+    if (ReadNumber("screen-height", number) && number > 199)
+        s_Values.height = number;
+    if (ReadNumber("screen-quality", number) && number > 0)
+        s_Values.quality = number;
+    if (HasCommandLineArgument("adapter"))
+    {
+        const int adapter = atoi(GetCommandLineArgumentValue("adapter").CStr());
+        for (int& copy : s_Values.adapterIndex)
+            copy = adapter;
+    }
+    if (HasCommandLineArgument("monitor"))
+        s_Values.selectedMonitor = atoi(GetCommandLineArgumentValue("monitor").CStr()) - 1;
+
+    if (HasCommandLineArgument("nographics"))
+    {
+        if (!IsBatchMode())
+        {
+            LogPlayerMessage("-nographics requires -batchmode");
+            FatalError("Bad command line arguments");
+            return true; // only reached when the terminator returns (tests)
+        }
+        s_Values.graphicsApiKind = kNullGraphicsApiKind;
+    }
+    PlayerGraphicsSeam()->ApplyGraphicsCommandLine();
+
+    if (HasCommandLineArgument("silent-crashes") || HasCommandLineArgument("no-dialogs"))
+        SetNoDialogs(true);
+
+    bool result = true;
+    if (HasCommandLineArgument("single-instance") && GetSingleInstance().IsAnotherInstanceRunning())
+        result = false;
+
+    if (HasCommandLineArgument("cleanedLogFile"))
+    {
+        const String path = GetCommandLineArgumentValue("cleanedLogFile");
+        if (FILE* file = path.Empty() ? nullptr : fopen(path.CStr(), "w"))
+            AddLogFileListener(file);
+    }
+    if (HasCommandLineArgument("popupwindow"))
+        s_Values.popupWindow = true;
+    return result;
+}
+
+void ApplyWindowModeOption()
+{
+    if (!HasCommandLineArgument("window-mode"))
+        return;
+    const String mode = LowerAscii(GetCommandLineArgumentValue("window-mode"));
+    PlayerSettings* settings = GetPlayerSettings();
+    if (settings == nullptr)
+        return;
+    if (mode == "exclusive")
+        settings->d3d9FullscreenMode = settings->d3d11FullscreenMode = 0;
+    else if (mode == "borderless")
+        settings->d3d9FullscreenMode = settings->d3d11FullscreenMode = 1;
+}

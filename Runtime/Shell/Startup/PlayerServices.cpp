@@ -1,0 +1,7 @@
+#include "Runtime/Shell/Startup/PlayerServices.h"
+
+SORVI_DEFINE_SEAM(PlayerGraphicsSeam, PlayerGraphicsInterface, NullPlayerGraphicsInterface, Shell, kRequired)
+SORVI_DEFINE_SEAM(PlayerScriptingSeam, PlayerScriptingInterface, NullPlayerScriptingInterface, Shell, kRequired)
+SORVI_DEFINE_SEAM(PlayerTimeSeam, PlayerTimeInterface, NullPlayerTimeInterface, Shell, kRequired)
+SORVI_DEFINE_SEAM(PlayerInputSeam, PlayerInputInterface, NullPlayerInputInterface, Shell, kRequired)
+SORVI_DEFINE_SEAM(PlayerRenderingSeam, PlayerRenderingInterface, NullPlayerRenderingInterface, Shell, kRequired)

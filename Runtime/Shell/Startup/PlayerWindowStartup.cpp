@@ -1,0 +1,75 @@
+#include "Runtime/Shell/Startup/PlayerWindowStartup.h"
+
+#include "Runtime/Foundation/Utilities/CommandLine.h"
+#include "Runtime/Shell/Window/Displays.h"
+#include "Runtime/Shell/Startup/ErrorDialogs.h"
+#include "Runtime/Shell/Window/MainWindow.h"
+#include "Runtime/Shell/Startup/PlayerCommandLine.h"
+#include "Runtime/Shell/Settings/PlayerPrefs.h"
+#include "Runtime/Shell/Settings/PlayerSettings.h"
+#include "Runtime/Shell/Window/ScreenManager.h"
+
+namespace
+{
+void MoveToSelectedMonitor()
+{
+    PlatformWindow* window = GetMainWindow();
+    int monitor = GetPlayerCommandLineValues().adapterIndex[0];
+    PlayerPrefsGetInt("SorviSelectMonitor", monitor, monitor);
+    const DisplayInfo* display = GetDisplayInfo(monitor);
+    if (window == nullptr || display == nullptr)
+        return;
+    const PlatformWindowRect rect = window->GetWindowRect();
+    const bool shown = !HasCommandLineArgument("nscreenid") && !HasCommandLineArgument("hideWindow");
+    window->SetPlacement(PlatformWindowRect{display->left, display->top, rect.width, rect.height},
+                         kWindowZOrderNotTopmost, shown);
+}
+
+void WriteCommandLineScreenValues()
+{
+    const PlayerCommandLineValues& values = GetPlayerCommandLineValues();
+    if (values.width > 0)
+        PlayerPrefsSetInt("Screenmanager Resolution Width", values.width);
+    if (values.height > 0)
+        PlayerPrefsSetInt("Screenmanager Resolution Height", values.height);
+    if (values.quality >= 0)
+        PlayerPrefsSetInt("SorviGraphicsQuality", values.quality);
+    if (values.fullscreen >= 0)
+        PlayerPrefsSetInt("Screenmanager Is Fullscreen mode", values.fullscreen);
+}
+} // namespace
+
+bool ApplyStartupResolution()
+{
+    WindowsScreenManager* screen = GetScreenManager();
+    if (screen == nullptr)
+        return false;
+    const PlayerSettings* settings = GetPlayerSettings();
+    int width = settings != nullptr ? settings->defaultScreenWidth : screen->GetWidth();
+    int height = settings != nullptr ? settings->defaultScreenHeight : screen->GetHeight();
+    int fullscreen = settings != nullptr && settings->defaultIsFullScreen ? 1 : 0;
+    const bool hasWidth = PlayerPrefsGetInt("Screenmanager Resolution Width", width, width);
+    const bool hasHeight = PlayerPrefsGetInt("Screenmanager Resolution Height", height, height);
+    PlayerPrefsGetInt("Screenmanager Is Fullscreen mode", fullscreen, fullscreen);
+    if (fullscreen != 0 && !(hasWidth && hasHeight) && settings != nullptr && settings->defaultIsNativeResolution)
+    {
+        const Resolution current = screen->GetCurrentResolution();
+        width = current.width;
+        height = current.height;
+    }
+    const bool switched = screen->SetResolutionImmediate(width, height, fullscreen != 0, 0);
+    screen->SetCursorVisible(true);
+    return switched;
+}
+
+bool PrepareMainWindowForPlay()
+{
+    MoveToSelectedMonitor();
+    WriteCommandLineScreenValues();
+    if (!ApplyStartupResolution())
+    {
+        FatalError("Failed to switch resolution");
+        return false;
+    }
+    return true;
+}
