@@ -12,6 +12,8 @@ void RegisterFieldCommandExtensionCleanup();
 void RegisterPreloadThreadAttach();
 
 // Services: cloned script components take their source's script; the scene
-// manager's notifications to the managed SceneManager.
+// manager's notifications to the managed SceneManager; the run-on-load
+// manager's class and method look-ups and calls.
 void InstallCloneScriptCopier();
 void InstallSceneManagerNotifications();
+void InstallRunOnLoadCalls();

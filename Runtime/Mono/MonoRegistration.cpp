@@ -37,6 +37,7 @@ void RegisterMonoArea(RegistrationLevel level)
         // The object model's and persistence's seams.
         InstallMonoScriptBehaviours();
         InstallSceneManagerNotifications();
+        InstallRunOnLoadCalls();
         break;
     case RegistrationLevel::kScene:
     case RegistrationLevel::kCount:
