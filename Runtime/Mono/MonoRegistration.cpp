@@ -38,6 +38,7 @@ void RegisterMonoArea(RegistrationLevel level)
         InstallMonoScriptBehaviours();
         InstallSceneManagerNotifications();
         InstallRunOnLoadCalls();
+        InstallManagedFrameLookup();
         break;
     case RegistrationLevel::kScene:
     case RegistrationLevel::kCount:
