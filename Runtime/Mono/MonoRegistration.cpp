@@ -39,6 +39,7 @@ void RegisterMonoArea(RegistrationLevel level)
         InstallSceneManagerNotifications();
         InstallRunOnLoadCalls();
         InstallManagedFrameLookup();
+        InstallComponentScripting();
         break;
     case RegistrationLevel::kScene:
     case RegistrationLevel::kCount:

@@ -492,3 +492,18 @@ TEST_F(PlayerProcessTest, RunOnLoadMethodsRunAroundTheFirstScene)
     EXPECT_LT(before, after);
     EXPECT_EQ(output.find("NoSuchClass"), std::string::npos) << output;
 }
+
+// A script adds a script component to its game object: the new behaviour
+// wakes and GetComponent finds it; a type that is no engine type gives null.
+TEST_F(PlayerProcessTest, ScriptsAddComponentsToTheirGameObjects)
+{
+    Compose(ScriptedGame("AddComponentProbe"));
+
+    PlayerRun run(m_Player, {"-batchmode", "-nographics", "-logfile", "-"});
+    EXPECT_EQ(run.Finish(), 0);
+    const std::string& output = run.Output();
+    const size_t awake = output.find("AddedBehaviour: Awake");
+    ASSERT_NE(awake, std::string::npos) << output;
+    EXPECT_NE(output.find("AddComponentProbe: added a script, found the same", awake), std::string::npos) << output;
+    EXPECT_NE(output.find("AddComponentProbe: a non-component type gives null"), std::string::npos) << output;
+}

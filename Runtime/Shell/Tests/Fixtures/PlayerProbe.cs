@@ -114,3 +114,26 @@ public class RunOnLoadAwake : MonoBehaviour
         Application.Quit();
     }
 }
+
+// Adds a script component and an engine component to its game object from
+// script, and reports what it got back.
+public class AddComponentProbe : MonoBehaviour
+{
+    void Start()
+    {
+        AddedBehaviour added = gameObject.AddComponent<AddedBehaviour>();
+        Debug.Log("AddComponentProbe: added " + (added != null ? "a script" : "nothing")
+                  + ", found " + (GetComponent<AddedBehaviour>() == added ? "the same" : "another"));
+        Component none = gameObject.AddComponent(typeof(string));
+        Debug.Log("AddComponentProbe: a non-component type gives " + (none == null ? "null" : "a component"));
+        Application.Quit();
+    }
+}
+
+public class AddedBehaviour : MonoBehaviour
+{
+    void Awake()
+    {
+        Debug.Log("AddedBehaviour: Awake");
+    }
+}
