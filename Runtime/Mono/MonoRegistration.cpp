@@ -40,6 +40,7 @@ void RegisterMonoArea(RegistrationLevel level)
         InstallRunOnLoadCalls();
         InstallManagedFrameLookup();
         InstallComponentScripting();
+        InstallLoadingScripts();
         break;
     case RegistrationLevel::kScene:
     case RegistrationLevel::kCount:
