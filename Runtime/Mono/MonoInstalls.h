@@ -12,6 +12,13 @@ void RegisterFieldCommandExtensionCleanup();
 void RegisterPreloadThreadAttach();
 
 // Services: cloned script components take their source's script; the scene
-// manager's notifications to the managed SceneManager.
+// manager's notifications to the managed SceneManager; the run-on-load
+// manager's class and method look-ups and calls; the call-stack printer's
+// names of managed frames; script-facing component creation; loading's
+// awake order and script names.
 void InstallCloneScriptCopier();
 void InstallSceneManagerNotifications();
+void InstallRunOnLoadCalls();
+void InstallManagedFrameLookup();
+void InstallComponentScripting();
+void InstallLoadingScripts();

@@ -37,6 +37,10 @@ void RegisterMonoArea(RegistrationLevel level)
         // The object model's and persistence's seams.
         InstallMonoScriptBehaviours();
         InstallSceneManagerNotifications();
+        InstallRunOnLoadCalls();
+        InstallManagedFrameLookup();
+        InstallComponentScripting();
+        InstallLoadingScripts();
         break;
     case RegistrationLevel::kScene:
     case RegistrationLevel::kCount:

@@ -161,6 +161,7 @@ void AddToBatchDelete(BatchDelete& batch, Object* object)
     batch.objects[batch.count++] = object;
 }
 
+// Listeners for tests; the player installs neither.
 SORVI_DEFINE_SEAM(BatchDeleteCommandObserverSeam, BatchDeleteCommandObserverInterface,
                   NullBatchDeleteCommandObserverInterface, Objects, kOptional)
 SORVI_DEFINE_SEAM(GameObjectDestroySeam, GameObjectDestroyInterface, NullGameObjectDestroyInterface, Objects, kOptional)

@@ -46,7 +46,7 @@ Component* AddComponentUnchecked(GameObject& gameObject, const TypeDescriptor* t
 }
 
 SORVI_DEFINE_SEAM(ComponentScriptingSeam, ComponentScriptingInterface, NullComponentScriptingInterface, Objects,
-                  kOptional)
+                  kRequired)
 
 ScriptingObjectPtr ComponentScriptingInterface::GetScriptingWrapper(Object& object)
 {

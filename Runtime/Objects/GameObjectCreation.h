@@ -67,8 +67,8 @@ inline bool CanRemoveEngineComponent(Component& component, const TypeDescriptor*
 Component* AddComponentUnchecked(GameObject& gameObject, const TypeDescriptor* type);
 
 // What script-facing component creation asks of the scripting runtime; the
-// scripting layer installs it when the runtime is loaded. Without it (each
-// method's own body) no managed type names a class.
+// scripting layer installs it. Without it (each method's own body) no
+// managed type names a class.
 class ComponentScriptingInterface
 {
 public:

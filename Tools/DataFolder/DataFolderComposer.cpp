@@ -14,6 +14,7 @@
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Mono/Behaviours/MonoBehaviour.h"
 #include "Runtime/Mono/Scripts/MonoManager.h"
+#include "Runtime/Shell/Startup/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Mono/Scripts/MonoScript.h"
 #include "Runtime/Persistence/Archive/ArchiveBuilder.h"
 #include "Runtime/Persistence/Scenes/PreloadData.h"
@@ -435,6 +436,30 @@ bool Omitted(const DataFolderDescription& description, const char* className)
            description.omittedManagers.end();
 }
 
+// One class entry per method (the manager skips nothing for duplicates).
+void FillRunOnLoadMethods(const DataFolderDescription& description, RuntimeInitializeOnLoadManager& manager)
+{
+    manager.m_AssemblyNames.push_back(String(description.scriptAssembly.c_str()));
+    for (const ComposedRunOnLoadMethod& composed : description.runOnLoadMethods)
+    {
+        const int32_t index = static_cast<int32_t>(manager.m_ClassInfos.size());
+        manager.m_NamespaceNames.push_back(String(composed.nameSpace.c_str()));
+        RuntimeInitializeClassInfo info;
+        info.m_NamespaceIndex = index;
+        info.m_ClassName = composed.className.c_str();
+        info.m_NumOfMethods = 1;
+        info.m_MethodIndex = index;
+        manager.m_ClassInfos.push_back(info);
+        RuntimeInitializeMethodInfo method;
+        method.m_ClassIndex = index;
+        method.m_MethodName = composed.method.c_str();
+        method.m_OrderNumber = index;
+        manager.m_ClassMethodInfos.push_back(method);
+        (composed.beforeSceneAwake ? manager.m_BeforeMethodExecutionOrders : manager.m_AfterMethodExecutionOrders)
+            .PushBack(index);
+    }
+}
+
 bool WriteManagers(const DataFolderDescription& description, const fs::path& folder, std::string& error)
 {
     FileComposer file;
@@ -486,6 +511,8 @@ bool WriteManagers(const DataFolderDescription& description, const fs::path& fol
                 level.vSyncCount = description.vSyncCount;
         if (MonoManager* scripting = ObjectCast<MonoManager>(manager))
             scripting->SetAssemblyNames(AssemblyNames(description));
+        if (RuntimeInitializeOnLoadManager* runOnLoad = ObjectCast<RuntimeInitializeOnLoadManager>(manager))
+            FillRunOnLoadMethods(description, *runOnLoad);
         // A new project's cameras render forward on every tier, and the
         // project carries the engine's shaders found by name.
         if (GraphicsSettings* graphics = ObjectCast<GraphicsSettings>(manager))

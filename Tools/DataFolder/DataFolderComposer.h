@@ -64,6 +64,17 @@ struct ComposedScene
     std::vector<ComposedObject> objects;
 };
 
+// A static method of the game's script assembly that the run-on-load
+// manager calls at the first scene's load: before its objects wake, or
+// after the load.
+struct ComposedRunOnLoadMethod
+{
+    std::string nameSpace;
+    std::string className;
+    std::string method;
+    bool beforeSceneAwake = false;
+};
+
 struct DataFolderDescription
 {
     // The assembly the game's scripts are compiled into.
@@ -82,6 +93,8 @@ struct DataFolderDescription
     // Files copied into Managed/ under their own names and listed, after the
     // engine assembly, in the scripting manager.
     std::vector<std::string> assemblies;
+    // The game's run-on-load methods, each list in this order.
+    std::vector<ComposedRunOnLoadMethod> runOnLoadMethods;
     // Global manager classes left out (to compose broken folders).
     std::vector<std::string> omittedManagers;
     bool omitGlobalGameManagers = false;

@@ -406,6 +406,7 @@ void PrintLinesToConsole(const char* text, int maxLineLength)
     }
 }
 
+// The shell's player-settings answer is not installed yet.
 SORVI_DEFINE_SEAM(PlayerLogSettingSeam, PlayerLogSettingInterface, NullPlayerLogSettingInterface, Foundation, kOptional)
 
 const char* SourceFileForLog(const char* file)

@@ -134,9 +134,10 @@ void CloseLogFile();
 bool OpenLogFileInEditor();
 void ShutdownLogging();
 
-// The player shell tells the log core whether player settings exist and
-// whether they ask for the log file (usePlayerLog). Answers false while the
-// settings do not exist yet, as it does without the shell.
+// Whether player settings exist and whether they ask for the log file
+// (usePlayerLog). The shell's QueryPlayerLogSetting answers it, but nothing
+// installs it yet: the null form answers false, as while the settings do not
+// exist.
 class PlayerLogSettingInterface
 {
 public:

@@ -10,6 +10,7 @@
 #include "Runtime/Mono/Runtime/ScriptingObjectBridge.h"
 #include "Runtime/Objects/CloneObject.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjectCreation.h"
 #include "Runtime/Objects/ModuleRegistration.h"
 #include "Runtime/Shell/Startup/ScriptBindingRegistration.h"
 
@@ -167,6 +168,12 @@ ScriptingObjectPtr GetComponentBinding(ScriptingObjectPtr self, ScriptingObjectP
     }
     return GetComponentFastPath(*gameObject, type);
 }
+// The new component's wrapper, or null (the failure is logged).
+ScriptingObjectPtr AddComponentWithTypeBinding(ScriptingObjectPtr self, ScriptingObjectPtr type)
+{
+    GameObject* gameObject = GameObjectOfSelf(self);
+    return gameObject != nullptr ? AddComponentWithType(*gameObject, type) : nullptr;
+}
 ScriptingObjectPtr GetComponentByNameBinding(ScriptingObjectPtr self, ScriptingStringPtr name)
 {
     GameObject* gameObject = GameObjectOfSelf(self);
@@ -236,6 +243,7 @@ ScriptingObjectPtr CreateInstanceFromTypeBinding(ScriptingObjectPtr type, bool i
     X("SorviEngine.GameObject::BroadcastMessage", BroadcastMessageBinding)                                             \
     X("SorviEngine.GameObject::GetComponent", GetComponentBinding)                                                     \
     X("SorviEngine.GameObject::GetComponentByName", GetComponentByNameBinding)                                         \
+    X("SorviEngine.GameObject::Internal_AddComponentWithType", AddComponentWithTypeBinding)                            \
     X("SorviEngine.Object::Destroy", DestroyBinding)                                                                   \
     X("SorviEngine.Object::DestroyImmediate", DestroyImmediateBinding)                                                 \
     X("SorviEngine.Object::Internal_CloneSingle", CloneSingleBinding)                                                  \

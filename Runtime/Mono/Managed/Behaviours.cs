@@ -31,6 +31,11 @@ namespace SorviEngine
         internal extern Component GetComponentByName(string type);
         public Component GetComponent(string type) { return GetComponentByName(type); }
         public T GetComponent<T>() where T : class { return GetComponent(typeof(T)) as T; }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        internal extern Component Internal_AddComponentWithType(Type componentType);
+        public Component AddComponent(Type componentType) { return Internal_AddComponentWithType(componentType); }
+        public T AddComponent<T>() where T : Component { return AddComponent(typeof(T)) as T; }
     }
 
     public partial class Transform : Component {}

@@ -8,11 +8,13 @@
 #include "Runtime/Foundation/Scripting/ScriptingBackend.h"
 #include "Runtime/Mono/Runtime/ManagedCall.h"
 #include "Runtime/Mono/Runtime/MonoLoader.h"
+#include "Runtime/Mono/Runtime/MonoFunctions.h"
 #include "Runtime/Mono/Scripts/MonoManager.h"
 #include "Runtime/Mono/Scripts/ScriptCacheHooks.h"
 #include "Runtime/Mono/Runtime/ScriptingClassLookup.h"
 #include "Runtime/Mono/Tests/MonoTestSupport.h"
 #include "Runtime/Objects/ModuleRegistration.h"
+#include "Runtime/Shell/Linux/CallStackPrinter.h"
 
 namespace
 {
@@ -111,6 +113,22 @@ TEST_F(MonoRuntimeServicesTest, CoreLibraryTypeQueries)
     EXPECT_FALSE(ScriptingClassIsAbstract(Probe()));
     ManagedAddressInfo info;
     EXPECT_FALSE(DescribeManagedAddress(reinterpret_cast<void*>(&GetMonoTestRuntime), info));
+}
+
+// The call-stack printer names a frame inside compiled managed code through
+// what the scripting layer installs, and nothing else.
+TEST_F(MonoRuntimeServicesTest, CallStacksNameCompiledManagedFrames)
+{
+    ScriptingMethod twice = FindScriptingMethodByName(Probe(), "Twice", 1);
+    ASSERT_FALSE(twice.IsNull());
+    auto* code = static_cast<char*>(SORVI_MONO.mono_compile_method(twice.method));
+    ASSERT_NE(code, nullptr);
+    ManagedFrameInfo frame = {};
+    ASSERT_TRUE(ManagedFrameLookupSeam()->LookupManagedFrame(reinterpret_cast<uintptr_t>(code + 1), frame));
+    EXPECT_STREQ(frame.methodName, "Twice");
+    EXPECT_NE(std::string(frame.fullName).find("GameCode.Probe:Twice"), std::string::npos) << frame.fullName;
+    EXPECT_NE(std::string(frame.assemblyDescription).find("Game"), std::string::npos) << frame.assemblyDescription;
+    EXPECT_FALSE(ManagedFrameLookupSeam()->LookupManagedFrame(reinterpret_cast<uintptr_t>(&GetMonoTestRuntime), frame));
 }
 
 TEST_F(MonoRuntimeServicesTest, ComponentAttributesComeFromTheEngineAssembly)

@@ -29,8 +29,10 @@ bool IsLiveRectTransform(Object* target)
 }
 } // namespace
 
+// The managed RectTransform's driven-property event is not built yet.
 SORVI_DEFINE_SEAM(RectTransformScriptSeam, RectTransformScriptInterface, NullRectTransformScriptInterface, Objects,
                   kOptional)
+// The sprite module's: sprites carry no local bounds yet.
 SORVI_DEFINE_SEAM(RectTransformSpriteSeam, RectTransformSpriteInterface, NullRectTransformSpriteInterface, Objects,
                   kOptional)
 

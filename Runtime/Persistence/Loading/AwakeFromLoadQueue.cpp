@@ -39,7 +39,7 @@ Object* Resolve(const AwakeFromLoadQueue::Item& item)
 }
 } // namespace
 
-SORVI_DEFINE_SEAM(LoadingScriptSeam, LoadingScriptInterface, NullLoadingScriptInterface, Persistence, kOptional)
+SORVI_DEFINE_SEAM(LoadingScriptSeam, LoadingScriptInterface, NullLoadingScriptInterface, Persistence, kRequired)
 
 AwakeFromLoadQueue::AwakeFromLoadQueue(MemoryLabel label)
 {

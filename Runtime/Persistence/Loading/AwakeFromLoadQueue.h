@@ -10,9 +10,9 @@ class Object;
 class String;
 struct TypeDescriptor;
 
-// What loading asks of the scripting layer, which installs it; without it
-// (each method's own body) no class overrides its awake bucket, every object
-// has execution order 0 and behaviours are not bound to scripts.
+// What loading asks of the scripting layer, which installs it; in each
+// method's own body no class overrides its awake bucket, every object has
+// execution order 0 and behaviours are not bound to scripts here.
 class LoadingScriptInterface
 {
 public:

@@ -36,8 +36,8 @@ struct RendererLightLists
 };
 
 // Whether a material's shader has a pass of the category (3: "PREPASSBASE" and
-// "PREPASSFINAL", 4: "DEFERRED"); the shader runtime installs it. Without one
-// no shader counts as having such a pass.
+// "PREPASSFINAL", 4: "DEFERRED"). Nothing installs it yet (tests do); without
+// one no shader counts as having such a pass.
 using ShaderPassCategoryQuery = bool (*)(const Material* material, int category);
 void SetShaderPassCategoryQuery(ShaderPassCategoryQuery query);
 

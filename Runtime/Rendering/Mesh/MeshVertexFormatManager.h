@@ -23,9 +23,9 @@ uint32_t ComputeDefaultChannelLayout(uint32_t channelMask, VertexChannelLayout& 
 
 class VertexDeclaration;
 
-// How device vertex declarations are made and destroyed; the graphics set-up
-// installs the device's (a default asks the current device and destroys nothing,
-// since that device keeps the declarations it hands out).
+// How device vertex declarations are made and destroyed; the player keeps the
+// default, which asks the current device and destroys nothing (that device
+// keeps the declarations it hands out); tests replace it.
 struct VertexDeclarationFactory
 {
     VertexDeclaration* (*create)(uint32_t channels, const VertexChannelLayout& layout,

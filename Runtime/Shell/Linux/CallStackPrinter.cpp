@@ -79,7 +79,7 @@ void ParseRelease(const char* release, int numbers[3])
 } // namespace
 
 SORVI_DEFINE_SEAM(ManagedFrameLookupSeam, ManagedFrameLookupInterface, NullManagedFrameLookupInterface, Shell,
-                  kOptional)
+                  kRequired)
 
 bool LoadedModuleTable::AddMapping(const MemoryMapping& mapping, void* user)
 {

@@ -85,8 +85,8 @@ struct ManagedFrameInfo
     const char* sourceFile; // null when unknown
     int line;
 };
-// Installed by the scripting layer once its runtime is loaded; answers false
-// for an address outside compiled managed code, as it does without a runtime.
+// Installed by the scripting layer; answers false for an address outside
+// compiled managed code, as it does while no runtime is loaded.
 class ManagedFrameLookupInterface
 {
 public:

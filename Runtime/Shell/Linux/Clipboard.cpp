@@ -1,5 +1,6 @@
 #include "Runtime/Shell/Linux/Clipboard.h"
 
+// The X11 selection clipboard's, which is not built yet.
 SORVI_DEFINE_SEAM(ClipboardSeam, ClipboardInterface, NullClipboardInterface, Shell, kOptional)
 
 void SetClipboardText(const String& text)

@@ -4,9 +4,9 @@
 #include "Runtime/Foundation/Strings/String.h"
 
 // The clipboard text that the immediate-mode GUI's copy buffer exchanges
-// with other programs. The window layer installs the desktop's clipboard
-// when it has a display; without one (each method's own body), setting does
-// nothing and getting gives the empty text.
+// with other programs. No desktop clipboard is built yet (the X11 selections
+// need an owner window of their own); until one is installed (each method's
+// own body), setting does nothing and getting gives the empty text.
 class ClipboardInterface
 {
 public:

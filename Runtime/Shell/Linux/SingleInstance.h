@@ -51,8 +51,8 @@ public:
     int GetListenDescriptor() const { return m_Listener; }
 
     // How the running copy raises its window: restore when minimised, bring
-    // to the front; answers whether the window system accepted it. Filled by
-    // the window layer; without it an activation request is refused.
+    // to the front; answers whether the window system accepted it. The window
+    // layer does not fill it yet; without it an activation request is refused.
     using ActivateWindowFunction = bool (*)();
     static void SetActivateWindowFunction(ActivateWindowFunction function);
 

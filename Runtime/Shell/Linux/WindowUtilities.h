@@ -4,7 +4,8 @@
 
 // Process-wide values and questions of the window layer that need no window.
 
-// The module handle dialogs and windows are made with; set once at start-up.
+// The module handle dialogs and windows are made with; null on this
+// platform, whose windows need none (nothing in the player sets it).
 void* GetInstanceHandle();
 void SetInstanceHandle(void* handle);
 

@@ -17,7 +17,7 @@ template <class Container> bool InRange(const Container& container, int32_t inde
 } // namespace
 
 SORVI_DEFINE_SEAM(RunOnLoadScriptingSeam, RunOnLoadScriptingInterface, NullRunOnLoadScriptingInterface, Shell,
-                  kOptional)
+                  kRequired)
 
 template <class TransferFunction> void RuntimeInitializeOnLoadManager::Transfer(TransferFunction& transfer)
 {

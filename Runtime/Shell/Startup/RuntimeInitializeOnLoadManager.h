@@ -57,8 +57,8 @@ struct RuntimeInitializeMethodInfo
     }
 };
 
-// What the manager asks of the scripting runtime, which installs it. Without
-// a runtime (each method's own body) no class is found and nothing runs.
+// What the manager asks of the scripting layer, which installs it. Without a
+// runtime loaded (each method's own body) no class is found and nothing runs.
 class RunOnLoadScriptingInterface
 {
 public:

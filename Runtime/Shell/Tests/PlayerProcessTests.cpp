@@ -483,3 +483,45 @@ TEST_F(PlayerProcessTest, DataFolderOption)
     EXPECT_TRUE(fs::exists(elsewhere + "/output_log.txt"));
 }
 } // namespace
+
+// The game's run-on-load methods run around the first scene: the "before"
+// list before any of its objects wakes, the "after" list once it has
+// loaded; a method that throws is logged and the next one still runs, and
+// a method whose class is missing is skipped silently.
+TEST_F(PlayerProcessTest, RunOnLoadMethodsRunAroundTheFirstScene)
+{
+    DataFolderDescription description = ScriptedGame("RunOnLoadAwake");
+    description.runOnLoadMethods = {{"", "RunOnLoadProbe", "Throwing", true},
+                                    {"", "NoSuchClass", "BeforeSceneAwake", true},
+                                    {"", "RunOnLoadProbe", "BeforeSceneAwake", true},
+                                    {"", "RunOnLoadProbe", "AfterSceneLoad", false}};
+    Compose(description);
+
+    PlayerRun run(m_Player, {"-batchmode", "-nographics", "-logfile", "-"});
+    EXPECT_EQ(run.Finish(), 0);
+    const std::string& output = run.Output();
+    const size_t thrown = output.find("RunOnLoad: a failing method");
+    const size_t before = output.find("RunOnLoad: before the scene wakes, 0 awake");
+    const size_t after = output.find("RunOnLoad: after the scene loaded, 1 awake");
+    ASSERT_NE(thrown, std::string::npos) << output;
+    ASSERT_NE(before, std::string::npos) << output;
+    ASSERT_NE(after, std::string::npos) << output;
+    EXPECT_LT(thrown, before);
+    EXPECT_LT(before, after);
+    EXPECT_EQ(output.find("NoSuchClass"), std::string::npos) << output;
+}
+
+// A script adds a script component to its game object: the new behaviour
+// wakes and GetComponent finds it; a type that is no engine type gives null.
+TEST_F(PlayerProcessTest, ScriptsAddComponentsToTheirGameObjects)
+{
+    Compose(ScriptedGame("AddComponentProbe"));
+
+    PlayerRun run(m_Player, {"-batchmode", "-nographics", "-logfile", "-"});
+    EXPECT_EQ(run.Finish(), 0);
+    const std::string& output = run.Output();
+    const size_t awake = output.find("AddedBehaviour: Awake");
+    ASSERT_NE(awake, std::string::npos) << output;
+    EXPECT_NE(output.find("AddComponentProbe: added a script, found the same", awake), std::string::npos) << output;
+    EXPECT_NE(output.find("AddComponentProbe: a non-component type gives null"), std::string::npos) << output;
+}

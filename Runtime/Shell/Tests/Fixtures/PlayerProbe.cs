@@ -74,3 +74,66 @@ public class CloneData : ScriptableObject
 {
     public int value;
 }
+
+// Static methods the run-on-load manager calls at the first scene's load,
+// and a behaviour of that scene that reports its Awake between them.
+public static class RunOnLoadProbe
+{
+    static int s_Awakes;
+
+    public static void BeforeSceneAwake()
+    {
+        Debug.Log("RunOnLoad: before the scene wakes, " + s_Awakes + " awake");
+    }
+
+    public static void Throwing()
+    {
+        throw new System.InvalidOperationException("RunOnLoad: a failing method");
+    }
+
+    public static void AfterSceneLoad()
+    {
+        Debug.Log("RunOnLoad: after the scene loaded, " + s_Awakes + " awake");
+    }
+
+    public static void CountAwake()
+    {
+        ++s_Awakes;
+    }
+}
+
+public class RunOnLoadAwake : MonoBehaviour
+{
+    void Awake()
+    {
+        RunOnLoadProbe.CountAwake();
+    }
+
+    void Update()
+    {
+        Application.Quit();
+    }
+}
+
+// Adds a script component and an engine component to its game object from
+// script, and reports what it got back.
+public class AddComponentProbe : MonoBehaviour
+{
+    void Start()
+    {
+        AddedBehaviour added = gameObject.AddComponent<AddedBehaviour>();
+        Debug.Log("AddComponentProbe: added " + (added != null ? "a script" : "nothing")
+                  + ", found " + (GetComponent<AddedBehaviour>() == added ? "the same" : "another"));
+        Component none = gameObject.AddComponent(typeof(string));
+        Debug.Log("AddComponentProbe: a non-component type gives " + (none == null ? "null" : "a component"));
+        Application.Quit();
+    }
+}
+
+public class AddedBehaviour : MonoBehaviour
+{
+    void Awake()
+    {
+        Debug.Log("AddedBehaviour: Awake");
+    }
+}

@@ -1,0 +1,34 @@
+// What loading asks of the scripting layer: the awake bucket a class's
+// load order picks, an object's execution order (a behaviour's from its
+// script) and a behaviour's script class name for layout messages.
+#include "Runtime/Mono/Behaviours/MonoBehaviour.h"
+#include "Runtime/Mono/MonoInstalls.h"
+#include "Runtime/Mono/Scripts/MonoScriptCache.h"
+#include "Runtime/Objects/ModuleRegistration.h"
+#include "Runtime/Persistence/Loading/AwakeFromLoadQueue.h"
+
+namespace
+{
+class MonoLoadingScripts final : public LoadingScriptInterface
+{
+public:
+    int AwakeQueueOverride(const TypeDescriptor* type) override { return GetTypeOrder(type); }
+    int ExecutionOrder(Object* object) override { return GetComponentExecutionOrder(object); }
+    // A behaviour binds its script itself when its fields are read, so the
+    // produced object is left as it is here.
+    bool ScriptFullClassName(Object* object, String& className) override
+    {
+        const MonoBehaviour* behaviour = ObjectCast<MonoBehaviour>(object);
+        if (behaviour == nullptr)
+            return false;
+        className = behaviour->GetScriptFullClassName();
+        return !className.Empty();
+    }
+};
+MonoLoadingScripts s_LoadingScripts;
+} // namespace
+
+void InstallLoadingScripts()
+{
+    LoadingScriptSeam().Install(&s_LoadingScripts);
+}
