@@ -284,8 +284,12 @@ GfxDeviceGLES::~GfxDeviceGLES()
     DeleteLabelled(m_Declarations, kMemGfxDevice);
     if (GetGLDeviceState() == &m_State)
         SetGLDeviceState(nullptr);
-    // The platform this device installed goes with it.
-    if (m_InstalledPlatform)
+    // The headless platform this device installed goes with it: ending its
+    // display stops the driver's threads. The window platform's X display
+    // stays open to the end of the process: closing it while the driver's
+    // queue threads run can hang inside the driver.
+    const GLContextPlatform* platform = GetGLContextPlatform();
+    if (m_InstalledPlatform && platform != nullptr && strcmp(platform->GetName(), "EGL") == 0)
         DestroyDefaultGLContextPlatform();
 }
 
