@@ -182,12 +182,14 @@ void RenderCubes(benchmark::State& state, bool facing)
     if (!scene.error.empty())
         return bench::Fail(state, scene.error);
     scene.Face(facing);
-    // A check frame: the cubes in view are drawn, each once.
+    // A check frame: the cubes in view are drawn, each once, alone or as one
+    // mesh of a dynamic batch.
     LoggingGfxDevice counter(&scene.NullDevice());
     scene.RenderFrame(counter);
-    const int draws = counter.CountCalls(kGfxOp_DrawBuffers);
-    if (facing && draws < kCubeCount)
-        return bench::Fail(state, "a frame drew " + std::to_string(draws) + " of the 2000 cubes");
+    const int cubes = counter.CountCalls(kGfxOp_DrawBuffers) + counter.CountCalls(kGfxOp_DynamicBatchMesh);
+    if (facing && cubes < kCubeCount)
+        return bench::Fail(state, "a frame drew " + std::to_string(cubes) + " of the 2000 cubes");
+    const int draws = counter.CountCalls(kGfxOp_DrawBuffers) + counter.CountCalls(kGfxOp_EndDynamicBatching);
     for (auto _ : state)
         scene.RenderFrame(scene.NullDevice());
     // The table prints time per item where a case counts items, so the frame
