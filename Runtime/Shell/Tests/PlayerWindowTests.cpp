@@ -314,8 +314,15 @@ TEST_F(PlayerWindowTest, OpensAtTheRequestedSizeFollowsAResizeAndQuitsOnTheClose
     // The user drags the frame: the screen manager stores the new size.
     XResizeWindow(x.Get(), window, 500, 400);
     XFlush(x.Get());
-    EXPECT_TRUE(Eventually([&] { return StoredPreference("Screenmanager Resolution Width") == 500; }));
-    EXPECT_EQ(StoredPreference("Screenmanager Resolution Height"), 400);
+    // The two values are written one after the other: wait for both.
+    EXPECT_TRUE(Eventually(
+        [&]
+        {
+            return StoredPreference("Screenmanager Resolution Width") == 500 &&
+                   StoredPreference("Screenmanager Resolution Height") == 400;
+        }))
+        << StoredPreference("Screenmanager Resolution Width") << " x "
+        << StoredPreference("Screenmanager Resolution Height");
 
     SendDeleteRequest(x.Get(), window);
     EXPECT_EQ(player->Wait(), 0) << player->Output();
