@@ -2,8 +2,10 @@
 
 // What the graphics device layer installs when the area registers (see
 // GfxDeviceRegistration.cpp); each is defined beside the code it installs.
-// RegisterGfxDeviceGLES (opengles/GfxDeviceGLES.h) fills the device
-// creator table at the core level.
+
+// Core: the OpenGL back end's device creator, program maker and binary
+// cache (defined in opengles/, which includes this declaration).
+void RegisterGfxDeviceGLES();
 
 // Services: the device as the shell's screen manager, screenshots and main
 // window see it; the OpenGL back end's window contexts and what its context

@@ -3,7 +3,6 @@
 #include "Runtime/GfxDevice/GfxDeviceInstalls.h"
 #include "Runtime/GfxDevice/GfxPlayerServices.h"
 #include "Runtime/GfxDevice/GfxScreenServices.h"
-#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 
 void RegisterGfxDeviceArea(RegistrationLevel level)
 {

@@ -385,5 +385,3 @@ private:
 GfxDevice* CreateGfxDeviceGLES(GraphicsApiKind api);
 // " <OpenGL 4.5>" and the other level names.
 const char* GetContextLevelName(GLContextLevel level);
-// Registers CreateGfxDeviceGLES with the device layer's creator table.
-void RegisterGfxDeviceGLES();
