@@ -85,9 +85,8 @@ void SortingGroupManager::Update()
         if (group->GetSortingGroupID() != kSortingGroupNone)
             continue;
         SortingGroupRootRecord& record = m_RootRecords[i];
-        Transform* transform = group->GetGameObject() != nullptr
-                                   ? group->GetGameObject()->FindComponent<Transform>()
-                                   : nullptr;
+        Transform* transform =
+            group->GetGameObject() != nullptr ? group->GetGameObject()->FindComponent<Transform>() : nullptr;
         record.position = transform != nullptr ? transform->GetPosition() : Vector3f(0, 0, 0);
         record.scale = Vector3f(1, 1, 1);
         record.sortKey = group->GetSortKey();
