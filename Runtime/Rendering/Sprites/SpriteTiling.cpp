@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
+#include "Runtime/Foundation/Geometry/PathCollection2D.h"
 #include "Runtime/Foundation/Jobs/JobSystem.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/StaticInit/DeferredStaticRecord.h"
@@ -320,4 +322,228 @@ bool SpriteTilingPropertiesEqual(const SpriteTilingProperty& a, const SpriteTili
     return a.border == b.border && a.pivot == b.pivot && a.oldSize == b.oldSize && a.newSize == b.newSize &&
            a.drawMode == b.drawMode && a.adaptiveTiling == b.adaptiveTiling &&
            std::fabs(a.adaptiveTilingThreshold - b.adaptiveTilingThreshold) <= 1e-6f;
+}
+
+namespace
+{
+using Path = std::vector<Vector2f>;
+
+// The source paths cut into the nine regions of the sprite's 9-slice grid,
+// each point relative to its region's lower-left corner.
+struct ColliderRegions
+{
+    std::vector<Path> paths[kMaxSpriteTilingCells];
+};
+
+struct ColliderJobData
+{
+    ColliderRegions regions;
+    SpriteTilingCell cells[kMaxSpriteTilingCells];
+    int cellCount = 0;
+    int drawMode = 0;
+    bool adaptive = false;
+    float threshold = 0;
+    bool mirrorX = false, mirrorY = false;
+    float mergeDistance = 0;
+    int minimumPoints = 0;
+    std::vector<Path> output[kMaxSpriteTilingCells];
+    PathCollection2D* destination = nullptr;
+};
+
+struct Grid
+{
+    float lines[2][2]; // x: left, right line; y: bottom, top line
+    float origin[2];   // the sprite rectangle's lower-left corner
+
+    int Band(int axis, float v) const { return v >= lines[axis][1] ? 2 : (v >= lines[axis][0] ? 1 : 0); }
+    float BandStart(int axis, int band) const { return band == 0 ? origin[axis] : lines[axis][band - 1]; }
+    int RegionOf(const Vector2f& p) const { return 3 * Band(1, p.y) + Band(0, p.x); }
+    Vector2f Local(const Vector2f& p, int region) const
+    {
+        return Vector2f(p.x - BandStart(0, region % 3), p.y - BandStart(1, region / 3));
+    }
+};
+
+void AppendMerged(Path& path, const Vector2f& p)
+{
+    auto close = [&](const Vector2f& q)
+    {
+        const float dx = q.x - p.x, dy = q.y - p.y;
+        return dx * dx + dy * dy <= 1e-10f;
+    };
+    if (!path.empty() && (close(path.back()) || close(path.front())))
+        return;
+    path.push_back(p);
+}
+
+void SplitPath(const Grid& grid, const PathCollection2D::Path& source, ColliderRegions& regions)
+{
+    Path current[kMaxSpriteTilingCells];
+    const size_t n = source.Size();
+    for (size_t i = 0; i < n; ++i)
+    {
+        const Vector2f a = source[i], b = source[(i + 1) % n];
+        const int ra = grid.RegionOf(a), rb = grid.RegionOf(b);
+        AppendMerged(current[ra], grid.Local(a, ra));
+        if (ra == rb)
+            continue;
+        // Crossings with the grid lines between the two points, in order along the edge.
+        struct Crossing
+        {
+            float t;
+            Vector2f point;
+            int axis;
+        };
+        std::vector<Crossing> crossings;
+        for (int axis = 0; axis < 2; ++axis)
+            for (float line : grid.lines[axis])
+            {
+                const float av = axis == 0 ? a.x : a.y, bv = axis == 0 ? b.x : b.y;
+                if ((av < line) == (bv < line) || av == bv)
+                    continue;
+                const float t = (line - av) / (bv - av);
+                const Vector2f p(a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t);
+                crossings.push_back({t, axis == 0 ? Vector2f(line, p.y) : Vector2f(p.x, line), axis});
+            }
+        std::sort(crossings.begin(), crossings.end(), [](const Crossing& l, const Crossing& r) { return l.t < r.t; });
+        for (const Crossing& c : crossings)
+        {
+            // The point belongs to both regions the line bounds.
+            const int other = 1 - c.axis;
+            const float value = c.axis == 0 ? c.point.x : c.point.y;
+            const int otherBand = grid.Band(other, c.axis == 0 ? c.point.y : c.point.x);
+            const int high = value >= grid.lines[c.axis][1] ? 2 : 1;
+            for (int band : {high - 1, high})
+            {
+                const int region = c.axis == 0 ? 3 * otherBand + band : 3 * band + otherBand;
+                AppendMerged(current[region], grid.Local(c.point, region));
+            }
+        }
+    }
+    for (int r = 0; r < kMaxSpriteTilingCells; ++r)
+        if (current[r].size() > 1)
+            regions.paths[r].push_back(std::move(current[r]));
+}
+
+void AppendIfApart(Path& path, const Vector2f& p, float mergeDistance)
+{
+    for (const Vector2f& q : path)
+        if ((q.x - p.x) * (q.x - p.x) + (q.y - p.y) * (q.y - p.y) <= mergeDistance * mergeDistance)
+            return;
+    path.push_back(p);
+}
+
+void ColliderCellIteration(void* userData, unsigned index)
+{
+    ColliderJobData& data = *static_cast<ColliderJobData*>(userData);
+    const SpriteTilingCell& cell = data.cells[index];
+    const std::vector<Path>& sources = data.regions.paths[cell.id];
+    if (sources.empty())
+        return;
+    Vector2f tile, counts;
+    GetSpriteTileCount(cell, data.drawMode, data.adaptive, data.threshold, tile, counts);
+    const Vector2f scale(tile.x / cell.sourceSize.x, tile.y / cell.sourceSize.y);
+    for (int r = 0; float(r) < counts.y; ++r)
+        for (int c = 0; float(c) < counts.x; ++c)
+        {
+            const float fx = std::min(counts.x - float(c), 1.0f), fy = std::min(counts.y - float(r), 1.0f);
+            const bool partial = !data.adaptive && data.drawMode == kSpriteDrawModeTiled && (fx < 1 || fy < 1);
+            const Vector2f limit(tile.x * fx, tile.y * fy);
+            const Vector2f base(cell.destinationMin.x + float(c) * tile.x, cell.destinationMin.y + float(r) * tile.y);
+            for (const Path& source : sources)
+            {
+                // Into the tile: inside the slice scaled, beyond it at its distance from the edge.
+                Path placed;
+                placed.reserve(source.size());
+                for (const Vector2f& p : source)
+                {
+                    auto axis = [](float v, float size, float s)
+                    { return v < 0 ? v : (v > size ? size * s + (v - size) : v * s); };
+                    placed.push_back(
+                        Vector2f(axis(p.x, cell.sourceSize.x, scale.x), axis(p.y, cell.sourceSize.y, scale.y)));
+                }
+                Path out;
+                const size_t n = placed.size();
+                for (size_t i = 0; i < n; ++i)
+                {
+                    const Vector2f a = placed[i];
+                    if (partial && i > 0)
+                    {
+                        // Crossings of the segment ending here with the partial tile's right and top edges.
+                        const Vector2f s = placed[i - 1];
+                        float ts[2];
+                        int count = 0;
+                        if ((s.x < limit.x) != (a.x < limit.x) && s.x != a.x)
+                            ts[count++] = (limit.x - s.x) / (a.x - s.x);
+                        if ((s.y < limit.y) != (a.y < limit.y) && s.y != a.y)
+                            ts[count++] = (limit.y - s.y) / (a.y - s.y);
+                        std::sort(ts, ts + count);
+                        for (int k = 0; k < count; ++k)
+                        {
+                            Vector2f p(s.x + (a.x - s.x) * ts[k], s.y + (a.y - s.y) * ts[k]);
+                            p = Vector2f(std::min(p.x, limit.x), std::min(p.y, limit.y));
+                            AppendIfApart(out, p, data.mergeDistance);
+                        }
+                    }
+                    const Vector2f kept = partial ? Vector2f(std::min(a.x, limit.x), std::min(a.y, limit.y)) : a;
+                    AppendIfApart(out, kept, data.mergeDistance);
+                }
+                for (Vector2f& p : out)
+                {
+                    if (data.mirrorX)
+                        p.x = limit.x - p.x;
+                    if (data.mirrorY)
+                        p.y = limit.y - p.y;
+                    p = Vector2f(base.x + p.x, base.y + p.y);
+                }
+                if (int(out.size()) >= data.minimumPoints)
+                    data.output[index].push_back(std::move(out));
+            }
+        }
+}
+
+void ColliderCompletion(void* userData)
+{
+    ColliderJobData* data = static_cast<ColliderJobData*>(userData);
+    for (int i = 0; i < data->cellCount; ++i)
+        for (const Path& path : data->output[i])
+        {
+            const size_t index = data->destination->GetPathCount();
+            data->destination->SetPathCount(index + 1);
+            PathCollection2D::Path points(kMemSprites);
+            points.Assign(path.data(), path.size());
+            data->destination->SetPath(int(index), points);
+        }
+    delete data;
+}
+} // namespace
+
+void GenerateSpriteTiledColliderPaths(JobGroupHandle& fence, const SpriteTilingProperty& property,
+                                      float pointMergeDistance, int minimumPathPoints,
+                                      const PathCollection2D& sourcePaths, PathCollection2D& outputPaths)
+{
+    ColliderJobData* data = new ColliderJobData();
+    const Vector4f& b = property.border;
+    const Vector2f& s = property.oldSize;
+    const Vector2f& p = property.pivot;
+    Grid grid;
+    grid.origin[0] = -p.x * s.x;
+    grid.origin[1] = -p.y * s.y;
+    grid.lines[0][0] = b.x - p.x * s.x;
+    grid.lines[0][1] = s.x - b.z - p.x * s.x;
+    grid.lines[1][0] = b.y - p.y * s.y;
+    grid.lines[1][1] = s.y - b.w - p.y * s.y;
+    for (size_t i = 0; i < sourcePaths.GetPathCount(); ++i)
+        SplitPath(grid, sourcePaths.GetPath(i), data->regions);
+    const Vector2f origin(-p.x * property.newSize.x, -p.y * property.newSize.y);
+    data->cellCount = ComputeSpriteTilingCells(b, origin, property.newSize, s, data->cells);
+    data->drawMode = property.drawMode;
+    data->adaptive = property.adaptiveTiling;
+    data->threshold = property.adaptiveTilingThreshold;
+    data->mirrorX = property.newSize.x < 0;
+    data->mirrorY = property.newSize.y < 0;
+    data->mergeDistance = pointMergeDistance;
+    data->minimumPoints = minimumPathPoints;
+    data->destination = &outputPaths;
+    SubmitParallelJob(fence, &ColliderCellIteration, data, data->cellCount, &ColliderCompletion);
 }

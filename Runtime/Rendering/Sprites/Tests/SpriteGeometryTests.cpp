@@ -288,3 +288,43 @@ TEST(SpriteGeometryTest, TheOutlineOfATwoTriangleQuadIsItsFourCorners)
     EXPECT_EQ(edges.GetBucketCount(), 32u);
 }
 } // namespace
+
+namespace
+{
+// The sprite's outline, a unit square around the pivot, tiled 2.5 times
+// across: two whole squares and a half one, side by side from the left.
+TEST(SpriteGeometryTest, ColliderOutlinesFollowTheTiles)
+{
+    PathCollection2D source;
+    const Vector2f square[4] = {{-0.5f, -0.5f}, {-0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, -0.5f}};
+    source.SetPoints(square, 4);
+    SpriteTilingProperty property;
+    property.pivot = Vector2f(0.5f, 0.5f);
+    property.oldSize = Vector2f(1, 1);
+    property.newSize = Vector2f(2.5f, 1);
+    property.drawMode = kSpriteDrawModeTiled;
+    PathCollection2D output;
+    output.Clear();
+    JobGroupHandle fence;
+    GenerateSpriteTiledColliderPaths(fence, property, 0.001f, 3, source, output);
+    WaitForJobGroup(fence);
+    ASSERT_EQ(output.GetPathCount(), 3u);
+    for (size_t i = 0; i < 3; ++i)
+    {
+        float lo = 1e9f, hi = -1e9f;
+        for (const Vector2f& p : output.GetPath(i))
+        {
+            lo = std::min(lo, p.x);
+            hi = std::max(hi, p.x);
+        }
+        EXPECT_FLOAT_EQ(lo, -1.25f + float(i)) << i;
+        EXPECT_FLOAT_EQ(hi, i == 2 ? 1.25f : -0.25f + float(i)) << i;
+    }
+
+    SpriteTilingProperty other = property;
+    other.adaptiveTilingThreshold += 5e-7f;
+    EXPECT_TRUE(SpriteTilingPropertiesEqual(property, other));
+    other.newSize.x = 2.4f;
+    EXPECT_FALSE(SpriteTilingPropertiesEqual(property, other));
+}
+} // namespace
