@@ -329,6 +329,25 @@ TEST_F(BlobReadTest, OldControllerAndStateLayoutsAreUpgraded)
     }
 }
 
+// The area's registration, run as the player runs it, teaches the process's
+// table the old names.
+TEST_F(BlobReadTest, RegisteredRenamesReachEveryGuidedRead)
+{
+    OldFieldNameTable::NameSet storage;
+    const OldFieldNameTable::NameSet* names =
+        FindOldFieldNames(GetOldFieldNameTable(), "StateConstant", "m_PathID", storage);
+    ASSERT_NE(names, nullptr);
+    EXPECT_TRUE(names->Contains("m_ID"));
+
+    ChainedBlockAllocator chain;
+    OldLayerController old;
+    NewRecordArray(chain, old.m_HumanLayerCount, old.m_HumanLayerArray, 1)->m_Binding = 9;
+    ControllerConstant controller;
+    ASSERT_TRUE(ReadTypeTree(StoreRecord(old, chain), controller, chain));
+    ASSERT_EQ(controller.m_LayerCount, 1u);
+    EXPECT_EQ(controller.m_LayerArray[0]->m_Binding, 9u);
+}
+
 // A layer of a layout without the skeleton mask.
 struct UnmaskedLayer
 {
