@@ -158,6 +158,10 @@ bool ValidateControllerConstant(const ControllerConstant& controller, String& re
         const StateMachineConstant* machine = controller.m_StateMachineArray[m].Get();
         if (machine == nullptr)
             continue;
+        // One motion set per layer that plays the state machine.
+        if (machine->m_MotionSetCount > controller.m_LayerCount)
+            return Fail(reason, FormatString("state machine %u has %u motion sets for %u layers", m,
+                                             machine->m_MotionSetCount, controller.m_LayerCount));
         if (machine->m_StateCount != 0 ? machine->m_DefaultState >= machine->m_StateCount
                                        : machine->m_DefaultState != 0)
             return Fail(reason, FormatString("state machine %u has default state %u of %u states", m,

@@ -542,6 +542,8 @@ TEST_F(BlobReadTest, OwnerReadsReserveTheStoredSizeAndRefuseInvalidBlobs)
              StateConstant& s = *c.m_StateMachineArray[0]->m_StateConstantArray[0];
              s.m_BlendTreeConstantArray[0]->m_NodeArray[0]->m_Blend2dData->m_ChildPairVectorCount = 3;
          }},
+        {"motion sets beyond the layers",
+         [](ControllerConstant& c, ControllerBlob&) { c.m_StateMachineArray[0]->m_MotionSetCount = 3; }},
         {"value index", [](ControllerConstant& c, ControllerBlob&) { c.m_Values->m_ValueArray[3].m_Index = 2; }},
     };
     for (const Fault& fault : faults)
