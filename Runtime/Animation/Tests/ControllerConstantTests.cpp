@@ -44,7 +44,7 @@ ControllerConstant* BuildController(BlobAllocator& a)
     state->m_CycleOffset = 0.4f;
     state->m_Loop = true;
     TransitionConstant* transition = NewRecordArray(a, state->m_TransitionCount, state->m_TransitionConstantArray, 1);
-    transition->m_DestinationState = 30000;
+    transition->m_DestinationState = 30001; // the second selector
     transition->m_TransitionDuration = 0.3f;
     transition->m_HasExitTime = true;
     transition->m_InterruptionSource = 3;
@@ -98,7 +98,7 @@ ControllerConstant* BuildController(BlobAllocator& a)
     any->m_DestinationState = kNoDestinationState;
     any->m_OrderedInterruption = false;
     SelectorStateConstant* selector =
-        NewRecordArray(a, machine->m_SelectorStateCount, machine->m_SelectorStateConstantArray, 1);
+        NewRecordArray(a, machine->m_SelectorStateCount, machine->m_SelectorStateConstantArray, 2);
     selector->m_FullPathID = 4242;
     selector->m_IsEntry = true;
     SelectorTransitionConstant* exit =
@@ -484,13 +484,15 @@ TEST_F(BlobReadTest, OwnerReadsReserveTheStoredSizeAndRefuseInvalidBlobs)
     ControllerConstant* full = BuildController(parts);
     const std::vector<uint8_t> fullBytes = WriteBytes(*full, parts);
     ASSERT_TRUE(ReadBinary(fullBytes, *built, source.blob.GetAllocator()));
-    for (const bool typeTree : {false, true})
+    for (const int reader : {0, 1, 2, 3})
     {
-        SCOPED_TRACE(typeTree);
+        SCOPED_TRACE(reader);
+        const bool typeTree = reader >= 2, bigEndian = reader % 2 == 1;
         LogCapture log;
         StoredController read;
-        const StoredRecord stored = StoreRecord(source, scratch);
-        ASSERT_TRUE(typeTree ? ReadTypeTree(stored, read, scratch) : ReadBinary(stored.bytes, read, scratch));
+        const StoredRecord stored = StoreRecord(source, scratch, bigEndian);
+        ASSERT_TRUE(typeTree ? ReadTypeTree(stored, read, scratch, bigEndian)
+                             : ReadBinary(stored.bytes, read, scratch, bigEndian));
         ASSERT_NE(read.blob.GetController(), nullptr);
         EXPECT_EQ(read.blob.GetController()->m_LayerCount, 2u);
         EXPECT_EQ(read.blob.GetAllocator().GetBlockCapacity(0), 2048u);
