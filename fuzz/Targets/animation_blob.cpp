@@ -4,7 +4,7 @@
 // with a stored type tree (blob form). A blob that reads and validates is
 // also turned into a controller memory and copied into one block.
 
-#include "Runtime/Animation/Data/ControllerMemory.h"
+#include "Runtime/Animation/Evaluation/ControllerMemory.h"
 #include "Runtime/Foundation/Serialize/MemoryCaches.h"
 #include "Runtime/Foundation/Serialize/OldFieldNames.h"
 #include "Runtime/Foundation/Serialize/TransferFunctions.h"

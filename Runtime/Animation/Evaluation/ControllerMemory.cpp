@@ -1,4 +1,4 @@
-#include "Runtime/Animation/Data/ControllerMemory.h"
+#include "Runtime/Animation/Evaluation/ControllerMemory.h"
 
 #include <algorithm>
 
