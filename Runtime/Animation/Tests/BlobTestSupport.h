@@ -107,10 +107,22 @@ T* NewRecordArray(BlobAllocator& allocator, uint32_t& count, OffsetPtr<OffsetPtr
 
 #include "Runtime/Persistence/Serialize/EngineTypeConversions.h"
 
-// The guided reader's conversions while a test runs.
+// The guided reader's conversions while a test runs; the process's table
+// is left as it was found.
 class BlobReadTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { RegisterTypeTreeConversions(); }
-    void TearDown() override { ClearTypeTreeConversions(); }
+    void SetUp() override
+    {
+        m_HadConversions = FindTypeConversion("int", "unsigned int") != nullptr;
+        RegisterTypeTreeConversions();
+    }
+    void TearDown() override
+    {
+        if (!m_HadConversions)
+            ClearTypeTreeConversions();
+    }
+
+private:
+    bool m_HadConversions = false;
 };
