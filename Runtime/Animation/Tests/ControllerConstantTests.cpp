@@ -476,8 +476,6 @@ TEST_F(BlobReadTest, OwnerReadsReserveTheStoredSizeAndRefuseInvalidBlobs)
 
     // A valid controller round-trips through the owner.
     StoredController source;
-    ChainedBlockAllocator& chain = source.blob.GetAllocator();
-    (void)chain;
     source.blob.SetControllerSize(2048);
     ControllerConstant* built = source.blob.GetOrCreateController();
     ChainedBlockAllocator parts;
