@@ -104,6 +104,8 @@ BuddyAllocator::BuddyAllocator(uint32_t minimumSize, uint32_t maximumSize, uint3
     }
     for (uint32_t node = 0; node < m_TopCount; ++node)
         MarkFree(m_MaxLevel, node);
+    // Blocks are taken from the first on.
+    m_Levels[m_MaxLevel].hint.store(0, std::memory_order_relaxed);
 }
 
 BuddyAllocator::~BuddyAllocator()
