@@ -20,13 +20,26 @@ struct VendorName
 };
 
 const VendorName kVendors[] = {
-    {0x0000, "REFERENCE"}, {0x3D3D, "3dLabs"},    {0x102B, "Matrox"},
-    {0x5333, "S3"},        {0x1039, "SIS"},       {0x18CA, "XGI"},
-    {0x8086, "Intel"},     {0x1002, "ATI"},       {0x10DE, "NVIDIA"},
-    {0x1023, "Trident"},   {0x104A, "Imagination Technologies"},
-    {0x1106, "VIA/S3"},    {0x121A, "3dfx"},      {0x1AB8, "Parallels"},
-    {0x1414, "Microsoft"}, {0x15AD, "VMWare"},    {0x5143, "Qualcomm"},
-    {0x4144564E, "NVIDIA"}, {0x13B5, "ARM"},      {0x1010, "Imagination Technologies"},
+    {0x0000, "REFERENCE"},
+    {0x3D3D, "3dLabs"},
+    {0x102B, "Matrox"},
+    {0x5333, "S3"},
+    {0x1039, "SIS"},
+    {0x18CA, "XGI"},
+    {0x8086, "Intel"},
+    {0x1002, "ATI"},
+    {0x10DE, "NVIDIA"},
+    {0x1023, "Trident"},
+    {0x104A, "Imagination Technologies"},
+    {0x1106, "VIA/S3"},
+    {0x121A, "3dfx"},
+    {0x1AB8, "Parallels"},
+    {0x1414, "Microsoft"},
+    {0x15AD, "VMWare"},
+    {0x5143, "Qualcomm"},
+    {0x4144564E, "NVIDIA"},
+    {0x13B5, "ARM"},
+    {0x1010, "Imagination Technologies"},
 };
 
 constexpr uint32_t kVendorQualcomm = 0x5143;

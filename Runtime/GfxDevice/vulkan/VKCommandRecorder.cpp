@@ -20,8 +20,7 @@ std::atomic<bool> s_DeviceLost{false};
 } // namespace
 
 VKCommandRecorder::VKCommandRecorder(VkDevice device, uint32_t queueFamilyIndex)
-    : m_Device(device), m_QueueFamilyIndex(queueFamilyIndex), m_FreeBuffers(kMemGfxDevice),
-      m_UsedBuffers(kMemGfxDevice)
+    : m_Device(device), m_QueueFamilyIndex(queueFamilyIndex), m_FreeBuffers(kMemGfxDevice), m_UsedBuffers(kMemGfxDevice)
 {
     CreatePool();
 }

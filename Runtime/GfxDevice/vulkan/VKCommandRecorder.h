@@ -57,8 +57,8 @@ public:
                            const VkBufferImageCopy* regions);
     void BlitImage(VkImage source, VkImageLayout sourceLayout, VkImage destination, VkImageLayout destinationLayout,
                    uint32_t regionCount, const VkImageBlit* regions, VkFilter filter);
-    void ResolveImage(VkImage source, VkImageLayout sourceLayout, VkImage destination,
-                      VkImageLayout destinationLayout, uint32_t regionCount, const VkImageResolve* regions);
+    void ResolveImage(VkImage source, VkImageLayout sourceLayout, VkImage destination, VkImageLayout destinationLayout,
+                      uint32_t regionCount, const VkImageResolve* regions);
 
     VkCommandBuffer GetCommandBuffer() const { return m_CommandBuffer; }
     RecordingLevel GetLevel() const { return m_Level; }

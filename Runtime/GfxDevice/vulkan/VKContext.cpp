@@ -16,9 +16,9 @@ const char* const kWantedInstanceExtensions[kWantedInstanceExtensionCount] = {"V
                                                                               "VK_KHR_xlib_surface"};
 const char* const kWantedDeviceExtension[1] = {"VK_KHR_swapchain"};
 const char* const kCandidateLayers[kCandidateLayerCount] = {
-    "VK_LAYER_KHRONOS_validation",          "VK_LAYER_GOOGLE_threading",      "VK_LAYER_LUNARG_parameter_validation",
-    "VK_LAYER_LUNARG_object_tracker",       "VK_LAYER_LUNARG_core_validation", "VK_LAYER_LUNARG_device_limits",
-    "VK_LAYER_LUNARG_image",                "VK_LAYER_LUNARG_swapchain",      "VK_LAYER_GOOGLE_unique_objects",
+    "VK_LAYER_KHRONOS_validation",    "VK_LAYER_GOOGLE_threading",       "VK_LAYER_LUNARG_parameter_validation",
+    "VK_LAYER_LUNARG_object_tracker", "VK_LAYER_LUNARG_core_validation", "VK_LAYER_LUNARG_device_limits",
+    "VK_LAYER_LUNARG_image",          "VK_LAYER_LUNARG_swapchain",       "VK_LAYER_GOOGLE_unique_objects",
 };
 
 namespace
@@ -28,11 +28,11 @@ constexpr const char kContextSource[] = "Runtime/GfxDevice/vulkan/VKContext";
 VKContext s_Context;
 
 constinit NullVKInstanceHookInterface s_NullInstanceHook;
-constinit Seam<VKInstanceHookInterface> s_InstanceHookSeam("GfxDevice", "VKInstanceHookInterface",
-                                                           SeamNeed::kOptional, s_NullInstanceHook);
+constinit Seam<VKInstanceHookInterface> s_InstanceHookSeam("GfxDevice", "VKInstanceHookInterface", SeamNeed::kOptional,
+                                                           s_NullInstanceHook);
 
-void SelectExtensions(const DynamicArray<VkExtensionProperties>& available, const char* const* wanted,
-                      int wantedCount, DynamicArray<const char*>& enabled)
+void SelectExtensions(const DynamicArray<VkExtensionProperties>& available, const char* const* wanted, int wantedCount,
+                      DynamicArray<const char*>& enabled)
 {
     enabled.Clear();
     PrintfConsole("[Vulkan init] extensions: count=%d\n", static_cast<int>(available.Size()));

@@ -48,8 +48,8 @@ VKContext* CreateVKContext();
 VkInstance CreateVKInstance(VKContext& context);
 void ChooseInstanceLayers(const DynamicArray<VkLayerProperties>& available, DynamicArray<const char*>& enabled);
 void EnumerateInstanceExtensions(const char* layer, DynamicArray<VkExtensionProperties>& list);
-void SelectInstanceExtensions(const DynamicArray<VkExtensionProperties>& available,
-                              const char* const* wanted, int wantedCount, DynamicArray<const char*>& enabled);
+void SelectInstanceExtensions(const DynamicArray<VkExtensionProperties>& available, const char* const* wanted,
+                              int wantedCount, DynamicArray<const char*>& enabled);
 void SelectDeviceExtensions(const DynamicArray<VkExtensionProperties>& available, const char* const* wanted,
                             int wantedCount, DynamicArray<const char*>& enabled);
 // False when no physical device, no graphics family or no device resulted.

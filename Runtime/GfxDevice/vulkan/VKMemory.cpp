@@ -29,8 +29,8 @@ uint32_t Log2(uint64_t power)
 
 template <typename T> T* AllocateArray(size_t count)
 {
-    void* block = LabelAlloc(sizeof(T) * count, alignof(T) < 16 ? 16 : alignof(T), kMemGfxDevice, 0, __FILE__,
-                             __LINE__);
+    void* block =
+        LabelAlloc(sizeof(T) * count, alignof(T) < 16 ? 16 : alignof(T), kMemGfxDevice, 0, __FILE__, __LINE__);
     T* array = static_cast<T*>(block);
     for (size_t i = 0; i < count; ++i)
         new (&array[i]) T();

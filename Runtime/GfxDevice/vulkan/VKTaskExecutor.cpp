@@ -335,8 +335,8 @@ void VKTaskExecutor::DoSubmit(VkFence fence, VkSemaphore signalSemaphore)
     if (!m_BarrierList.Empty() || !m_SecondaryList.Empty())
     {
         BeginCurrentIfNeeded();
-        const VkCommandBuffer primary = m_CurrentRecording != nullptr ? m_CurrentRecording->GetCommandBuffer()
-                                                                      : VK_NULL_HANDLE;
+        const VkCommandBuffer primary =
+            m_CurrentRecording != nullptr ? m_CurrentRecording->GetCommandBuffer() : VK_NULL_HANDLE;
         if (primary != VK_NULL_HANDLE)
         {
             FlushBarriers(primary);
@@ -541,11 +541,10 @@ void VKTaskExecutor::ReplayStream(const VKCommandRecorder& recorder)
             FlushBarriers(primary);
             const VkImageLayout from = VkImageLayout(sourceLayout), to = VkImageLayout(destinationLayout);
             if (kind == kVKRecordCopyImage)
-                vkCmdCopyImage(primary, source, from, destination, to, count,
-                               static_cast<const VkImageCopy*>(regions));
+                vkCmdCopyImage(primary, source, from, destination, to, count, static_cast<const VkImageCopy*>(regions));
             else if (kind == kVKRecordBlitImage)
-                vkCmdBlitImage(primary, source, from, destination, to, count,
-                               static_cast<const VkImageBlit*>(regions), VkFilter(filter));
+                vkCmdBlitImage(primary, source, from, destination, to, count, static_cast<const VkImageBlit*>(regions),
+                               VkFilter(filter));
             else
                 vkCmdResolveImage(primary, source, from, destination, to, count,
                                   static_cast<const VkImageResolve*>(regions));
@@ -558,10 +557,10 @@ void VKTaskExecutor::ReplayStream(const VKCommandRecorder& recorder)
             VkImage image = VK_NULL_HANDLE;
             uint32_t layout = 0, count = 0;
             const bool toImage = kind == kVKRecordCopyBufferToImage;
-            bool read = toImage ? reader.ReadValue(buffer, kHandle) && reader.ReadValue(image, kHandle) &&
-                                      reader.ReadU32(layout)
-                                : reader.ReadValue(image, kHandle) && reader.ReadU32(layout) &&
-                                      reader.ReadValue(buffer, kHandle);
+            bool read =
+                toImage
+                    ? reader.ReadValue(buffer, kHandle) && reader.ReadValue(image, kHandle) && reader.ReadU32(layout)
+                    : reader.ReadValue(image, kHandle) && reader.ReadU32(layout) && reader.ReadValue(buffer, kHandle);
             if (!read || !reader.ReadU32(count))
                 return;
             const VkBufferImageCopy* regions = reader.ReadArray<VkBufferImageCopy>(count, kHandle);

@@ -106,8 +106,7 @@ TEST_F(VulkanRecorderTest, BarriersGoDirectOutsidePassesAndIntoTheStreamInside)
     VKCommandStreamReader reader(recorder.GetStream().Data(), recorder.GetStream().Size());
     uint32_t kind = 0, count = 99;
     uint64_t source = 1, destination = 1;
-    ASSERT_TRUE(reader.ReadU32(kind) && reader.ReadU64(source) && reader.ReadU64(destination) &&
-                reader.ReadU32(count));
+    ASSERT_TRUE(reader.ReadU32(kind) && reader.ReadU64(source) && reader.ReadU64(destination) && reader.ReadU32(count));
     EXPECT_EQ(count, 0u);
     EXPECT_EQ(recorder.GetUsedBufferCount(), 2u);
 }

@@ -40,7 +40,8 @@ std::vector<std::string> Names(const DynamicArray<const char*>& list)
 
 TEST(VulkanLayersTest, LayersOnlyWithTheOptionAndTheValidationLayerAlone)
 {
-    const auto available = Layers({"VK_LAYER_LUNARG_image", "VK_LAYER_KHRONOS_validation", "VK_LAYER_GOOGLE_threading"});
+    const auto available =
+        Layers({"VK_LAYER_LUNARG_image", "VK_LAYER_KHRONOS_validation", "VK_LAYER_GOOGLE_threading"});
     DynamicArray<const char*> enabled;
     {
         VKTestCommandLine commandLine({});
@@ -54,7 +55,8 @@ TEST(VulkanLayersTest, LayersOnlyWithTheOptionAndTheValidationLayerAlone)
         ConsoleCapture log;
         ChooseInstanceLayers(available, enabled);
         EXPECT_EQ(Names(enabled), std::vector<std::string>{"VK_LAYER_KHRONOS_validation"});
-        EXPECT_EQ(log.Messages(), std::vector<std::string>{"[Vulkan init] layer enabled: VK_LAYER_KHRONOS_validation\n"});
+        EXPECT_EQ(log.Messages(),
+                  std::vector<std::string>{"[Vulkan init] layer enabled: VK_LAYER_KHRONOS_validation\n"});
         // Without the validation layer the older ones are taken in the table's order.
         ChooseInstanceLayers(Layers({"VK_LAYER_LUNARG_image", "VK_LAYER_GOOGLE_threading", "other"}), enabled);
         EXPECT_EQ(Names(enabled), (std::vector<std::string>{"VK_LAYER_GOOGLE_threading", "VK_LAYER_LUNARG_image"}));
@@ -67,8 +69,8 @@ TEST(VulkanLayersTest, LayersOnlyWithTheOptionAndTheValidationLayerAlone)
 
 TEST(VulkanExtensionsTest, WantedExtensionsAreEnabledOnceInReportedOrder)
 {
-    const auto available = Extensions({"VK_KHR_xlib_surface", "VK_EXT_debug_report", "VK_KHR_surface",
-                                       "VK_KHR_surface", "VK_EXT_debug_report"});
+    const auto available = Extensions(
+        {"VK_KHR_xlib_surface", "VK_EXT_debug_report", "VK_KHR_surface", "VK_KHR_surface", "VK_EXT_debug_report"});
     DynamicArray<const char*> enabled;
     ConsoleCapture log;
     SelectInstanceExtensions(available, kWantedInstanceExtensions, kWantedInstanceExtensionCount, enabled);

@@ -130,8 +130,8 @@ TEST(VulkanFormatTableTest, RowsFollowTheFormatDefinitions)
     EXPECT_EQ(GetVkFormatInfo(VkFormat(185)).bytesPerBlock, 0);
     EXPECT_EQ(GetFormatBlockSize(VK_FORMAT_ASTC_10x8_UNORM_BLOCK).width, 10u);
     EXPECT_EQ(GetFormatBlockSize(VK_FORMAT_ASTC_10x8_UNORM_BLOCK).height, 8u);
-    EXPECT_EQ(GetFormatAspect(VK_FORMAT_D24_UNORM_S8_UINT), VkImageAspectFlags(VK_IMAGE_ASPECT_DEPTH_BIT |
-                                                                                VK_IMAGE_ASPECT_STENCIL_BIT));
+    EXPECT_EQ(GetFormatAspect(VK_FORMAT_D24_UNORM_S8_UINT),
+              VkImageAspectFlags(VK_IMAGE_ASPECT_DEPTH_BIT | VK_IMAGE_ASPECT_STENCIL_BIT));
     EXPECT_EQ(GetFormatAspect(VK_FORMAT_S8_UINT), VkImageAspectFlags(VK_IMAGE_ASPECT_STENCIL_BIT));
     EXPECT_EQ(GetFormatAspect(VK_FORMAT_BC1_RGB_UNORM_BLOCK), VkImageAspectFlags(VK_IMAGE_ASPECT_COLOR_BIT));
 }

@@ -84,8 +84,8 @@ struct TestBuffer
     VKAllocation memory;
 };
 
-TestBuffer MakeBuffer(VKContext& context, VKMemoryAllocator& allocator,
-                      const VkPhysicalDeviceMemoryProperties& memory, VkDeviceSize size)
+TestBuffer MakeBuffer(VKContext& context, VKMemoryAllocator& allocator, const VkPhysicalDeviceMemoryProperties& memory,
+                      VkDeviceSize size)
 {
     TestBuffer made;
     VkBufferCreateInfo info = {};

@@ -166,9 +166,9 @@ TEST_F(VulkanMemoryTest, MemoryTypeChoiceTakesTheFirstFit)
     EXPECT_EQ(bound.size, 300u);
     EXPECT_TRUE(AllocateAndBindBufferMemory(FakeDevice(), both, dedicated, VK_NULL_HANDLE, 0).IsEmpty());
     fake.state.requirements = {300, 256, 0x1};
-    EXPECT_TRUE(AllocateAndBindBufferMemory(FakeDevice(), both, dedicated, reinterpret_cast<VkBuffer>(uintptr_t(7)),
-                                            kLocal)
-                    .IsEmpty());
+    EXPECT_TRUE(
+        AllocateAndBindBufferMemory(FakeDevice(), both, dedicated, reinterpret_cast<VkBuffer>(uintptr_t(7)), kLocal)
+            .IsEmpty());
     dedicated.Free(FakeDevice(), bound);
 }
 

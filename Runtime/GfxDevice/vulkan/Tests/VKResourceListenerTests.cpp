@@ -12,7 +12,8 @@ namespace
 class RecordingListener final : public VKResourceListener
 {
 public:
-    explicit RecordingListener(std::vector<std::string>* log, const char* name, uint32_t mask) : m_Log(log), m_Name(name)
+    explicit RecordingListener(std::vector<std::string>* log, const char* name, uint32_t mask)
+        : m_Log(log), m_Name(name)
     {
         subscriptionMask = mask;
     }

@@ -184,8 +184,7 @@ TEST_P(VulkanExecutorTest, FailedSubmissionStillSignalsItsFenceOrMarksTheDeviceL
                         "line: 746\n"),
               1u);
 
-    fake.state.submitResults = {VK_ERROR_DEVICE_LOST, VK_ERROR_DEVICE_LOST, VK_ERROR_DEVICE_LOST,
-                                VK_ERROR_DEVICE_LOST};
+    fake.state.submitResults = {VK_ERROR_DEVICE_LOST, VK_ERROR_DEVICE_LOST, VK_ERROR_DEVICE_LOST, VK_ERROR_DEVICE_LOST};
     executor->Submit(FakeHandle<VkFence>(0x47));
     executor->Submit(FakeHandle<VkFence>(0x48));
     executor->Sync();
