@@ -17,6 +17,13 @@ constexpr size_t kWord = 4;
 
 FrameFenceRing s_FrameFences;
 std::atomic<bool> s_DeviceLost{false};
+
+// The device thread writes the counters; other threads read them when they
+// stamp or check a resource's use.
+void StoreFrame(uint64_t& counter, uint64_t value)
+{
+    std::atomic_ref<uint64_t>(counter).store(value, std::memory_order_release);
+}
 } // namespace
 
 VKCommandRecorder::VKCommandRecorder(VkDevice device, uint32_t queueFamilyIndex)
@@ -369,8 +376,8 @@ void CreateFrameFences(VkDevice device, uint32_t count)
 {
     FrameFenceRing& ring = s_FrameFences;
     ring.size = count;
-    ring.currentFrame = count;
-    ring.completedFrame = 0;
+    StoreFrame(ring.currentFrame, count);
+    StoreFrame(ring.completedFrame, 0);
     ring.fences.Resize(count);
     VkFenceCreateInfo info = {};
     info.sType = VK_STRUCTURE_TYPE_FENCE_CREATE_INFO;
@@ -410,8 +417,8 @@ VkFence AcquireFrameFence(VkDevice device)
 void AdvanceFrame(VkDevice device)
 {
     FrameFenceRing& ring = s_FrameFences;
-    ring.completedFrame += 1;
-    ring.currentFrame += 1;
+    StoreFrame(ring.completedFrame, ring.completedFrame + 1);
+    StoreFrame(ring.currentFrame, ring.currentFrame + 1);
     WaitForFence(device, CurrentFence(), 86);
 }
 
@@ -419,18 +426,18 @@ void WaitForAllFrames(VkDevice device)
 {
     FrameFenceRing& ring = s_FrameFences;
     WaitForFence(device, CurrentFence(), 95);
-    ring.completedFrame = ring.currentFrame;
-    ring.currentFrame += ring.size;
+    StoreFrame(ring.completedFrame, ring.currentFrame);
+    StoreFrame(ring.currentFrame, ring.currentFrame + ring.size);
 }
 
 uint64_t GetCurrentFrame()
 {
-    return s_FrameFences.currentFrame;
+    return std::atomic_ref<uint64_t>(s_FrameFences.currentFrame).load(std::memory_order_acquire);
 }
 
 uint64_t GetCompletedFrame()
 {
-    return s_FrameFences.completedFrame;
+    return std::atomic_ref<uint64_t>(s_FrameFences.completedFrame).load(std::memory_order_acquire);
 }
 
 void MarkVulkanDeviceLost()
