@@ -236,3 +236,43 @@ TEST(VulkanExecutorThreadTest, SubmissionThreadCarriesItsNameCutForTheSystem)
     immediate.Shutdown();
     EXPECT_EQ(immediate.GetThread(), nullptr);
 }
+
+TEST(VulkanExecutorConcurrencyTest, FramesPassThroughTheRingInOrder)
+{
+    ScopedFakeVulkan fake;
+    VKContext context;
+    context.device = FakeDevice();
+    VKRecorderQueues recorders(FakeDevice(), 0);
+    // Recorded once and only read by the submission thread afterwards.
+    std::vector<VKCommandRecorder*> streams;
+    for (int i = 0; i < 8; ++i)
+    {
+        VKCommandRecorder* recorder = recorders.AcquireSecondaryRecorder();
+        recorder->Begin(kRecordingSecondaryOutsidePass, VK_NULL_HANDLE, VK_NULL_HANDLE);
+        recorder->End();
+        recorder->CopyBuffer(FakeHandle<VkBuffer>(1), FakeHandle<VkBuffer>(2), 0, nullptr);
+        streams.push_back(recorder);
+    }
+    VKCommandRecorder* primary = recorders.AcquirePrimaryRecorder();
+    VKTaskExecutor executor(context, kExecutorThreaded, nullptr);
+    executor.Start();
+    executor.SetCommandBuffer(primary);
+    // Far more than the ring holds at once.
+    constexpr int kFrames = 3000;
+    for (int frame = 0; frame < kFrames; ++frame)
+    {
+        executor.ExecuteCommandBuffers(&streams[size_t(frame) % streams.size()], 1);
+        executor.Submit(FakeHandle<VkFence>(uintptr_t(frame + 1)));
+        if (frame % 500 == 0)
+            executor.Sync();
+    }
+    executor.Sync();
+    ASSERT_EQ(fake.state.submits.size(), size_t(kFrames));
+    for (int frame = 0; frame < kFrames; ++frame)
+    {
+        ASSERT_EQ(fake.state.submits[size_t(frame)].fence, FakeHandle<VkFence>(uintptr_t(frame + 1)));
+        ASSERT_EQ(fake.state.submits[size_t(frame)].commandBuffers.size(), 1u);
+    }
+    EXPECT_EQ(fake.state.copyRegionCounts.size(), size_t(kFrames));
+    executor.Shutdown();
+}
