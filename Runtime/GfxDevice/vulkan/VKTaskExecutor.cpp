@@ -144,12 +144,18 @@ void VKTaskExecutor::ExecuteCommandBuffers(VKCommandRecorder* const* recordings,
         ReplayCommandBuffers(recordings, count);
         return;
     }
-    WriteTask(kTaskExecuteCommandBuffers);
-    WriteTaskValue(count, kWord);
-    void* to = m_Ring->GetWriteDataPointer(sizeof(VKCommandRecorder*) * size_t(count), kHandle);
-    if (to != nullptr)
-        memcpy(to, recordings, sizeof(VKCommandRecorder*) * size_t(count));
-    Publish();
+    // A list that would not fit in a quarter of the ring goes as several tasks.
+    constexpr int32_t kMaxPerTask = int32_t(kRingSize / 4 / sizeof(VKCommandRecorder*));
+    for (int32_t first = 0; first < count; first += kMaxPerTask)
+    {
+        const int32_t part = count - first < kMaxPerTask ? count - first : kMaxPerTask;
+        WriteTask(kTaskExecuteCommandBuffers);
+        WriteTaskValue(part, kWord);
+        void* to = m_Ring->GetWriteDataPointer(sizeof(VKCommandRecorder*) * size_t(part), kHandle);
+        if (to != nullptr)
+            memcpy(to, recordings + first, sizeof(VKCommandRecorder*) * size_t(part));
+        Publish();
+    }
 }
 
 void VKTaskExecutor::ReleaseObject(RefCounted* object)
@@ -280,7 +286,8 @@ void VKTaskExecutor::RunTasks()
             int32_t count = 0;
             ring.ReadValueType(count);
             // Replayed in place; the bytes are released only afterwards.
-            const void* from = ring.GetReadDataPointer(sizeof(VKCommandRecorder*) * size_t(count), kHandle);
+            const void* from =
+                count > 0 ? ring.GetReadDataPointer(sizeof(VKCommandRecorder*) * size_t(count), kHandle) : nullptr;
             if (from != nullptr)
                 ReplayCommandBuffers(static_cast<VKCommandRecorder* const*>(from), count);
             ring.ReleaseReads();
@@ -441,6 +448,9 @@ void VKTaskExecutor::ReplayStream(const VKCommandRecorder& recorder)
                 return;
             FlushBarriers(primary);
             m_PendingBeginInfo = info;
+            // The recorded pointers are the recording side's: the clear values
+            // are the copies in the stream, and no chained structure survives.
+            m_PendingBeginInfo.pNext = nullptr;
             m_PendingBeginInfo.pClearValues = clears;
             m_PendingBegin = &m_PendingBeginInfo;
             break;

@@ -276,3 +276,16 @@ TEST(VulkanExecutorConcurrencyTest, FramesPassThroughTheRingInOrder)
     EXPECT_EQ(fake.state.copyRegionCounts.size(), size_t(kFrames));
     executor.Shutdown();
 }
+
+TEST_P(VulkanExecutorTest, LongRecordingListsAreReplayedWhole)
+{
+    VKCommandRecorder* secondary = recorders.AcquireSecondaryRecorder();
+    secondary->CopyBuffer(FakeHandle<VkBuffer>(1), FakeHandle<VkBuffer>(2), 0, nullptr);
+    // More pointers than a quarter of the ring holds.
+    std::vector<VKCommandRecorder*> many(5000, secondary);
+    executor->ExecuteCommandBuffers(many.data(), int32_t(many.size()));
+    executor->Submit(VK_NULL_HANDLE);
+    executor->Sync();
+    EXPECT_EQ(fake.state.copyRegionCounts.size(), many.size());
+    EXPECT_EQ(fake.state.submits.size(), 1u);
+}
