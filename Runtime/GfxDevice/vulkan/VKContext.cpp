@@ -75,6 +75,9 @@ VKContext& GetVKContext()
 
 VKContext* CreateVKContext()
 {
+    // One context for the process: a second device creation reuses it.
+    if (s_Context.device != VK_NULL_HANDLE)
+        return &s_Context;
     if (!LoadVulkanLibrary())
         return nullptr;
     VKContext& context = s_Context;

@@ -40,7 +40,8 @@ extern const char* const kCandidateLayers[kCandidateLayerCount];
 VKContext& GetVKContext();
 
 // Loads the library, creates the instance, resolves the entry points, creates
-// the device and its queue, the frame fences and the format tables. Null when
+// the device and its queue, the frame fences and the format tables; once a
+// context exists, later calls answer it as it is. Null when
 // the loader cannot be loaded or the instance, the physical device, its
 // graphics queue family or the device cannot be had.
 VKContext* CreateVKContext();

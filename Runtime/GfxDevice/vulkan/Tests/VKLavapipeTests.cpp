@@ -190,6 +190,8 @@ TEST(VulkanLavapipeChild, DISABLED_Scenario)
     ReportGLChildValue("rgba32", caps.supportsTextureFormat[4] ? 1 : 0);
     ReportGLChildValue("frames", static_cast<long long>(GetCurrentFrame() * 100 + GetCompletedFrame()));
 
+    ReportGLChildValue("again", CreateVKContext() == context ? 1 : 0);
+
     VkPhysicalDeviceMemoryProperties memory = {};
     vkGetPhysicalDeviceMemoryProperties(context->physicalDevice, &memory);
     ScopedVulkanEntryPoints table;
@@ -257,6 +259,8 @@ TEST_F(VulkanLavapipeTest, BringUpReportsTheDeviceAndFillsTheCapabilities)
     EXPECT_EQ(r.GetInt("rgba32"), 1);
     EXPECT_EQ(r.GetInt("frames"), 300);
     EXPECT_EQ(r.GetInt("swapchain"), 1);
+    // The context is made once for the process.
+    EXPECT_EQ(r.GetInt("again"), 1);
     // No layer is asked for without the option.
     EXPECT_EQ(r.GetInt("layers"), 0);
     EXPECT_EQ(r.output.find("[Vulkan init] layer enabled:"), std::string::npos);
