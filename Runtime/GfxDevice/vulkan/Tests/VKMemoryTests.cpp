@@ -174,15 +174,18 @@ TEST_F(VulkanMemoryTest, MemoryTypeChoiceTakesTheFirstFit)
 
 TEST_F(VulkanMemoryTest, MapAndFlushOnlyWhereCoherenceAndModeNeedIt)
 {
-    VKAllocation piece;
-    piece.memory = reinterpret_cast<VkDeviceMemory>(uintptr_t(0x55));
-    piece.offset = 512;
-    piece.size = 256;
-    piece.mappedPointer = reinterpret_cast<void*>(uintptr_t(0x1000));
-    piece.propertyFlags = kHostVisible;
+    // The third 256-byte piece of a non-coherent type's first block.
+    VKPooledAllocator pool;
+    pool.Allocate(FakeDevice(), table, 256, 1, 256);
+    pool.Allocate(FakeDevice(), table, 256, 1, 256);
+    VKAllocation piece = pool.Allocate(FakeDevice(), table, 256, 1, 256);
+    ASSERT_EQ(piece.offset, 512u);
+    ASSERT_EQ(piece.size, 256u);
+    ASSERT_NE(piece.mappedPointer, nullptr);
 
     FlushAllocationRange(FakeDevice(), piece, 64, VK_WHOLE_SIZE);
     ASSERT_EQ(fake.state.flushed.size(), 1u);
+    EXPECT_EQ(fake.state.flushed[0].memory, piece.memory);
     EXPECT_EQ(fake.state.flushed[0].offset, 512u + 64u);
     EXPECT_EQ(fake.state.flushed[0].size, 192u);
     FlushAllocation(FakeDevice(), piece, kMemoryMapReadOnly);
