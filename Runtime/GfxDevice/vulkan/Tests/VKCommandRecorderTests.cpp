@@ -3,6 +3,7 @@
 #include <new>
 
 #include "Runtime/GfxDevice/vulkan/Tests/VKFakeDriver.h"
+#include "Runtime/GfxDevice/vulkan/Tests/VKTestSupport.h"
 #include "Runtime/GfxDevice/vulkan/VKCommandRecorder.h"
 #include "Runtime/GfxDevice/vulkan/VKResource.h"
 
@@ -265,4 +266,19 @@ TEST_F(VulkanRecorderTest, ObjectsDieOnceTheirFrameHasCompleted)
     queue.DestroyAll();
     EXPECT_EQ(dead, (std::vector<int>{0, 1, 2, 3, 4, 5}));
     EXPECT_EQ(queue.Size(), 0u);
+}
+
+TEST_F(VulkanRecorderTest, FailedFenceWaitsAreReportedAndTheFramesMoveOn)
+{
+    CreateFrameFences(FakeDevice(), 3);
+    VulkanEntryPoints::vkWaitForFences = [](VkDevice, uint32_t, const VkFence*, VkBool32, uint64_t)
+    { return VK_TIMEOUT; };
+    ConsoleCapture log;
+    AdvanceFrame(FakeDevice());
+    WaitForAllFrames(FakeDevice());
+    EXPECT_EQ(log.Messages(), (std::vector<std::string>{
+                                  "Vulkan error VK_TIMEOUT (2) file: Runtime/GfxDevice/vulkan/VKFence, line: 86\n",
+                                  "Vulkan error VK_TIMEOUT (2) file: Runtime/GfxDevice/vulkan/VKFence, line: 95\n"}));
+    EXPECT_EQ(GetCurrentFrame(), 7u);
+    EXPECT_EQ(GetCompletedFrame(), 4u);
 }

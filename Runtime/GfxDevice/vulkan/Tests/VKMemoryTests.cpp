@@ -209,3 +209,35 @@ TEST_F(VulkanMemoryTest, MapAndFlushOnlyWhereCoherenceAndModeNeedIt)
     piece.mappedPointer = nullptr;
     EXPECT_EQ(MapAllocation(FakeDevice(), piece, kMemoryMapReadWrite), nullptr);
 }
+
+namespace
+{
+// Refuses blocks of the pool's size; everything else goes to the fake.
+VkResult RefuseBlocks(VkDevice device, const VkMemoryAllocateInfo* info, const VkAllocationCallbacks* callbacks,
+                      VkDeviceMemory* memory)
+{
+    if (info->allocationSize == VKPooledAllocator::kBlockSize)
+    {
+        *memory = VK_NULL_HANDLE;
+        return VK_ERROR_OUT_OF_DEVICE_MEMORY;
+    }
+    return FakeVulkan::AllocateMemory(device, info, callbacks, memory);
+}
+} // namespace
+
+TEST_F(VulkanMemoryTest, ABlockThatCannotBeHadFallsBackToMemoryOfItsOwn)
+{
+    VulkanEntryPoints::vkAllocateMemory = RefuseBlocks;
+    VKPooledAllocator pool;
+    const VKAllocation first = pool.Allocate(FakeDevice(), table, 100, 0, 4);
+    EXPECT_FALSE(first.IsEmpty());
+    EXPECT_EQ(first.subAllocation, 0u);
+    EXPECT_EQ(first.size, 100u);
+    // The node went back: once blocks can be had, the pool serves from its start.
+    VulkanEntryPoints::vkAllocateMemory = FakeVulkan::AllocateMemory;
+    const VKAllocation second = pool.Allocate(FakeDevice(), table, 100, 0, 4);
+    EXPECT_NE(second.subAllocation, 0u);
+    EXPECT_EQ(second.offset, 0u);
+    pool.Free(FakeDevice(), first);
+    pool.Free(FakeDevice(), second);
+}
