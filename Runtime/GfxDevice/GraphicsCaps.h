@@ -5,6 +5,7 @@
 #include "Runtime/Foundation/Math/ColorRGBA.h"
 #include "Runtime/Foundation/Strings/String.h"
 #include "Runtime/GfxDevice/GLCapsRecord.h"
+#include "Runtime/GfxDevice/vulkan/VKCapsRecord.h"
 
 // Texture format numbers 0 to 61 and the render-texture formats the devices
 // report on.
@@ -128,6 +129,8 @@ struct GraphicsCaps
     uint32_t depthSampleMask[3] = {};
     // The OpenGL device's own section.
     GLCapsRecord gl;
+    // The Vulkan device's own section.
+    VKCapsRecord vk;
 
     // What the shader system reads.
     int shaderLevel = 20;

@@ -1,0 +1,297 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+#include "Runtime/GfxDevice/opengles/Tests/GLTestProcess.h"
+#include "Runtime/GfxDevice/vulkan/Tests/VKTestSupport.h"
+#include "Runtime/GfxDevice/vulkan/VKCaps.h"
+#include "Runtime/GfxDevice/vulkan/VKContext.h"
+#include "Runtime/GfxDevice/vulkan/VKMemory.h"
+#include "Runtime/GfxDevice/vulkan/VKTaskExecutor.h"
+
+// Tests on Mesa's software Vulkan device. Each runs in a child process of its
+// own (an instance lives as long as its process), with lavapipe pinned and the
+// validation layer switched on through the loader, so the engine's own layer
+// choice is untouched; any validation warning or error fails the child.
+namespace
+{
+constexpr const char kLavapipeIcd[] = "/usr/share/vulkan/icd.d/lvp_icd.x86_64.json";
+constexpr const char kValidationLayerManifest[] = "/usr/share/vulkan/explicit_layer.d/VkLayer_khronos_validation.json";
+
+using namespace VulkanEntryPoints;
+
+// Counts the validation layer's warnings and errors; information and loader
+// messages are ignored.
+class ValidationMessenger final : public VKInstanceHookInterface
+{
+public:
+    void ExtendInstance(DynamicArray<const char*>& extensions, const void** next) override
+    {
+        extensions.PushBack(VK_EXT_DEBUG_UTILS_EXTENSION_NAME);
+        m_Info.sType = VK_STRUCTURE_TYPE_DEBUG_UTILS_MESSENGER_CREATE_INFO_EXT;
+        m_Info.messageSeverity =
+            VK_DEBUG_UTILS_MESSAGE_SEVERITY_WARNING_BIT_EXT | VK_DEBUG_UTILS_MESSAGE_SEVERITY_ERROR_BIT_EXT;
+        m_Info.messageType = VK_DEBUG_UTILS_MESSAGE_TYPE_VALIDATION_BIT_EXT |
+                             VK_DEBUG_UTILS_MESSAGE_TYPE_PERFORMANCE_BIT_EXT |
+                             VK_DEBUG_UTILS_MESSAGE_TYPE_GENERAL_BIT_EXT;
+        m_Info.pfnUserCallback = &Callback;
+        *next = &m_Info;
+    }
+    void InstanceCreated(VkInstance instance) override
+    {
+        auto create = reinterpret_cast<PFN_vkCreateDebugUtilsMessengerEXT>(
+            vkGetInstanceProcAddr(instance, "vkCreateDebugUtilsMessengerEXT"));
+        if (create != nullptr)
+            created = create(instance, &m_Info, nullptr, &m_Messenger) == VK_SUCCESS;
+    }
+
+    static VkBool32 Callback(VkDebugUtilsMessageSeverityFlagBitsEXT, VkDebugUtilsMessageTypeFlagsEXT type,
+                             const VkDebugUtilsMessengerCallbackDataEXT* data, void*)
+    {
+        if ((type & VK_DEBUG_UTILS_MESSAGE_TYPE_VALIDATION_BIT_EXT) == 0)
+            return VK_FALSE;
+        ++count;
+        ReportGLChildValue("validation", data->pMessage != nullptr ? data->pMessage : "");
+        return VK_FALSE;
+    }
+
+    static inline std::atomic<int> count{0};
+    bool created = false;
+
+private:
+    VkDebugUtilsMessengerCreateInfoEXT m_Info = {};
+    VkDebugUtilsMessengerEXT m_Messenger = VK_NULL_HANDLE;
+};
+
+std::vector<std::string> LavapipeEnvironment(const std::string& scenario, const std::string& arguments = "")
+{
+    return {std::string("VK_ICD_FILENAMES=") + kLavapipeIcd, "VK_INSTANCE_LAYERS=VK_LAYER_KHRONOS_validation",
+            "SORVI_VK_SCENARIO=" + scenario, "SORVI_GL_ARGS=" + arguments};
+}
+
+bool LavapipeInstalled()
+{
+    return access(kLavapipeIcd, R_OK) == 0 && access(kValidationLayerManifest, R_OK) == 0;
+}
+
+struct TestBuffer
+{
+    VkBuffer buffer = VK_NULL_HANDLE;
+    VKAllocation memory;
+};
+
+TestBuffer MakeBuffer(VKContext& context, VKMemoryAllocator& allocator, const VkPhysicalDeviceMemoryProperties& memory,
+                      VkDeviceSize size)
+{
+    TestBuffer made;
+    VkBufferCreateInfo info = {};
+    info.sType = VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO;
+    info.size = size;
+    info.usage = VK_BUFFER_USAGE_TRANSFER_SRC_BIT | VK_BUFFER_USAGE_TRANSFER_DST_BIT;
+    vkCreateBuffer(context.device, &info, nullptr, &made.buffer);
+    made.memory = AllocateAndBindBufferMemory(context.device, memory, allocator, made.buffer,
+                                              VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT);
+    return made;
+}
+
+void DestroyBuffer(VKContext& context, VKMemoryAllocator& allocator, TestBuffer& buffer)
+{
+    vkDestroyBuffer(context.device, buffer.buffer, nullptr);
+    allocator.Free(context.device, buffer.memory);
+}
+
+// Copies one buffer into another through a secondary recorded outside a pass
+// (copy and barrier recorded directly) and one recorded inside a pass
+// (barrier deferred to the stream), replayed and submitted by the executor;
+// answers whether the destination holds the copy.
+bool CopyThroughExecutor(VKContext& context, ExecutorMode mode, const VkPhysicalDeviceMemoryProperties& memory)
+{
+    VKPooledAllocator allocator;
+    TestBuffer source = MakeBuffer(context, allocator, memory, 1024);
+    TestBuffer destination = MakeBuffer(context, allocator, memory, 1024);
+    if (source.memory.mappedPointer == nullptr || destination.memory.mappedPointer == nullptr)
+        return false;
+    for (int i = 0; i < 1024; ++i)
+        static_cast<uint8_t*>(source.memory.mappedPointer)[i] = uint8_t(i * 7 + int(mode));
+    memset(destination.memory.mappedPointer, 0, 1024);
+    FlushAllocation(context.device, source.memory, kMemoryMapWriteOnly);
+
+    VKRecorderQueues recorders(context.device, context.queueFamilyIndex);
+    VKTaskExecutor executor(context, mode, nullptr);
+    executor.Start();
+    VKCommandRecorder* primary = recorders.AcquirePrimaryRecorder();
+    executor.SetCommandBuffer(primary);
+
+    VkBufferMemoryBarrier barrier = {};
+    barrier.sType = VK_STRUCTURE_TYPE_BUFFER_MEMORY_BARRIER;
+    barrier.srcAccessMask = VK_ACCESS_HOST_WRITE_BIT;
+    barrier.dstAccessMask = VK_ACCESS_TRANSFER_READ_BIT;
+    barrier.srcQueueFamilyIndex = barrier.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+    barrier.buffer = source.buffer;
+    barrier.size = VK_WHOLE_SIZE;
+    VKCommandRecorder* inPass = recorders.AcquireSecondaryRecorder();
+    inPass->Begin(kRecordingSecondaryInPass, VK_NULL_HANDLE, VK_NULL_HANDLE);
+    const int64_t barriersBefore = VKCallCounter::Count(VKCallCounter::k_vkCmdPipelineBarrier);
+    inPass->BufferBarriers(VK_PIPELINE_STAGE_HOST_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT, 1, &barrier);
+    const bool deferred = VKCallCounter::Count(VKCallCounter::k_vkCmdPipelineBarrier) == barriersBefore;
+    inPass->End();
+
+    VKCommandRecorder* outside = recorders.AcquireSecondaryRecorder();
+    outside->Begin(kRecordingSecondaryOutsidePass, VK_NULL_HANDLE, VK_NULL_HANDLE);
+    outside->BufferBarriers(VK_PIPELINE_STAGE_HOST_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT, 1, &barrier);
+    const bool direct = VKCallCounter::Count(VKCallCounter::k_vkCmdPipelineBarrier) == barriersBefore + 1;
+    const VkBufferCopy region = {0, 0, 1024};
+    outside->CopyBuffer(source.buffer, destination.buffer, 1, &region);
+    outside->End();
+
+    VKCommandRecorder* const recordings[] = {inPass, outside};
+    executor.ExecuteCommandBuffers(recordings, 2);
+    const VkFence fence = AcquireFrameFence(context.device);
+    executor.Submit(fence);
+    executor.Sync();
+    WaitForAllFrames(context.device);
+    executor.Shutdown();
+    MapAllocation(context.device, destination.memory, kMemoryMapReadOnly);
+    const bool copied = memcmp(source.memory.mappedPointer, destination.memory.mappedPointer, 1024) == 0;
+    ReportGLChildValue("deferred", deferred ? 1 : 0);
+    ReportGLChildValue("direct", direct ? 1 : 0);
+    DestroyBuffer(context, allocator, source);
+    DestroyBuffer(context, allocator, destination);
+    return copied;
+}
+} // namespace
+
+// What the parent asks of a child: the scenario named by SORVI_VK_SCENARIO.
+TEST(VulkanLavapipeChild, DISABLED_Scenario)
+{
+    SetupGLChildCommandLine();
+    const char* scenario = getenv("SORVI_VK_SCENARIO");
+    ASSERT_NE(scenario, nullptr);
+    ValidationMessenger messenger;
+    ScopedSeamInstall<VKInstanceHookInterface> install(VKInstanceHookSeam(), &messenger);
+    VKContext* context = CreateVKContext();
+    ASSERT_NE(context, nullptr);
+    ASSERT_TRUE(messenger.created);
+    ReadVulkanCaps(GetGraphicsCaps(), *context);
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    ReportGLChildValue("layers", static_cast<long long>(context->enabledLayers.Size()));
+    ReportGLChildValue("swapchain", static_cast<long long>(context->enabledDeviceExtensions.Size()));
+    ReportGLChildValue("version", caps.fixedVersionString.CStr());
+    ReportGLChildValue("depthStencilFormat", caps.vk.depthStencilFormat);
+    ReportGLChildValue("maxRandomWriteTargets", caps.maxRandomWriteTargets);
+    ReportGLChildValue("discreteMemory", caps.vk.discreteMemory ? 1 : 0);
+    ReportGLChildValue("hostCachedMemory", caps.vk.hostCachedMemory ? 1 : 0);
+    ReportGLChildValue("graphicsMemorySize", static_cast<long long>(caps.videoMemoryMB));
+    ReportGLChildValue("rgb24", caps.supportsTextureFormat[3] ? 1 : 0);
+    ReportGLChildValue("rgba32", caps.supportsTextureFormat[4] ? 1 : 0);
+    ReportGLChildValue("frames", static_cast<long long>(GetCurrentFrame() * 100 + GetCompletedFrame()));
+
+    ReportGLChildValue("again", CreateVKContext() == context ? 1 : 0);
+
+    VkPhysicalDeviceMemoryProperties memory = {};
+    vkGetPhysicalDeviceMemoryProperties(context->physicalDevice, &memory);
+    ScopedVulkanEntryPoints table;
+    VKCallCounter::Install();
+    if (strcmp(scenario, "work") == 0)
+    {
+        ReportGLChildValue("immediate", CopyThroughExecutor(*context, kExecutorImmediate, memory) ? 1 : 0);
+        ReportGLChildValue("threaded", CopyThroughExecutor(*context, kExecutorThreaded, memory) ? 1 : 0);
+    }
+    else if (strcmp(scenario, "invalid") == 0)
+    {
+        // A buffer of size 0 is not allowed.
+        VkBufferCreateInfo info = {};
+        info.sType = VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO;
+        info.size = 0;
+        info.usage = VK_BUFFER_USAGE_TRANSFER_SRC_BIT;
+        VkBuffer buffer = VK_NULL_HANDLE;
+        vkCreateBuffer(context->device, &info, nullptr, &buffer);
+        if (buffer != VK_NULL_HANDLE)
+            vkDestroyBuffer(context->device, buffer, nullptr);
+        ReportGLChildValue("caught", ValidationMessenger::count.load());
+        ValidationMessenger::count = 0;
+    }
+    vkDeviceWaitIdle(context->device);
+    EXPECT_EQ(ValidationMessenger::count.load(), 0);
+}
+
+class VulkanLavapipeTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!LavapipeInstalled())
+            GTEST_SKIP() << "lavapipe or the validation layer is not installed";
+    }
+};
+
+TEST_F(VulkanLavapipeTest, BringUpReportsTheDeviceAndFillsTheCapabilities)
+{
+    const GLChildResult r = RunGLChildTest("VulkanLavapipeChild.DISABLED_Scenario", LavapipeEnvironment("context"));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_FALSE(r.Has("validation")) << r.output;
+    // The device lines, in this order.
+    const char* const lines[] = {
+        "Vulkan API version 1.3.230\n",
+        "Vulkan vendor=[Unknown (ID=10005)] id=[10005]\n",
+        "Vulkan renderer=[llvmpipe",
+        "] id=[0]\nVulkan device type 4\n",
+        "Vulkan driverversion=[0x00000001] uint=[1]\n",
+    };
+    size_t at = 0;
+    for (const char* line : lines)
+    {
+        const size_t found = r.output.find(line, at);
+        ASSERT_NE(found, std::string::npos) << line << "\n" << r.output;
+        at = found + strlen(line);
+    }
+    EXPECT_EQ(r.Get("version"), "Vulkan 1.3.230 [0x00000001]");
+    EXPECT_EQ(r.GetInt("depthStencilFormat"), int(VK_FORMAT_D24_UNORM_S8_UINT));
+    EXPECT_EQ(r.GetInt("maxRandomWriteTargets"), 65536);
+    EXPECT_EQ(r.GetInt("discreteMemory"), 0);
+    EXPECT_EQ(r.GetInt("hostCachedMemory"), 1);
+    EXPECT_EQ(r.GetInt("graphicsMemorySize"), 2048);
+    EXPECT_EQ(r.GetInt("rgb24"), 0);
+    EXPECT_EQ(r.GetInt("rgba32"), 1);
+    EXPECT_EQ(r.GetInt("frames"), 300);
+    EXPECT_EQ(r.GetInt("swapchain"), 1);
+    // The context is made once for the process.
+    EXPECT_EQ(r.GetInt("again"), 1);
+    // No layer is asked for without the option.
+    EXPECT_EQ(r.GetInt("layers"), 0);
+    EXPECT_EQ(r.output.find("[Vulkan init] layer enabled:"), std::string::npos);
+    EXPECT_NE(r.output.find("[Vulkan init] extensions: name=VK_KHR_surface, enabled=1\n"), std::string::npos);
+    EXPECT_NE(r.output.find("[Vulkan init] extensions: name=VK_KHR_xlib_surface, enabled=1\n"), std::string::npos);
+}
+
+TEST_F(VulkanLavapipeTest, TheLayerOptionEnablesTheValidationLayerAlone)
+{
+    const GLChildResult r =
+        RunGLChildTest("VulkanLavapipeChild.DISABLED_Scenario", LavapipeEnvironment("context", "-force-vulkan-layers"));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.GetInt("layers"), 1);
+    EXPECT_NE(r.output.find("[Vulkan init] layer enabled: VK_LAYER_KHRONOS_validation\n"), std::string::npos);
+}
+
+TEST_F(VulkanLavapipeTest, RecordingsReachTheQueueInBothExecutorModes)
+{
+    const GLChildResult r = RunGLChildTest("VulkanLavapipeChild.DISABLED_Scenario", LavapipeEnvironment("work"));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_FALSE(r.Has("validation")) << r.output;
+    EXPECT_EQ(r.GetInt("immediate"), 1);
+    EXPECT_EQ(r.GetInt("threaded"), 1);
+    EXPECT_EQ(r.GetInt("deferred"), 1);
+    EXPECT_EQ(r.GetInt("direct"), 1);
+}
+
+TEST_F(VulkanLavapipeTest, AnInvalidCallIsCaughtByTheMessenger)
+{
+    const GLChildResult r = RunGLChildTest("VulkanLavapipeChild.DISABLED_Scenario", LavapipeEnvironment("invalid"));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_GE(r.GetInt("caught"), 1);
+    EXPECT_NE(r.Get("validation").find("VUID-VkBufferCreateInfo-size"), std::string::npos) << r.output;
+}

@@ -1,0 +1,473 @@
+#include "Runtime/GfxDevice/vulkan/VKCommandRecorder.h"
+
+#include <atomic>
+#include <new>
+
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/vulkan/VKEntryPoints.h"
+
+using namespace VulkanEntryPoints;
+
+namespace
+{
+constexpr const char kFenceSource[] = "Runtime/GfxDevice/vulkan/VKFence";
+constexpr size_t kHandle = 8;
+constexpr size_t kWord = 4;
+
+FrameFenceRing s_FrameFences;
+std::atomic<bool> s_DeviceLost{false};
+
+// The device thread writes the counters; other threads read them when they
+// stamp or check a resource's use.
+void StoreFrame(uint64_t& counter, uint64_t value)
+{
+    std::atomic_ref<uint64_t>(counter).store(value, std::memory_order_release);
+}
+} // namespace
+
+VKCommandRecorder::VKCommandRecorder(VkDevice device, uint32_t queueFamilyIndex)
+    : m_Device(device), m_QueueFamilyIndex(queueFamilyIndex), m_FreeBuffers(kMemGfxDevice), m_UsedBuffers(kMemGfxDevice)
+{
+    CreatePool();
+}
+
+VKCommandRecorder::~VKCommandRecorder()
+{
+    if (m_Pool != VK_NULL_HANDLE)
+        vkDestroyCommandPool(m_Device, m_Pool, nullptr);
+}
+
+void VKCommandRecorder::CreatePool()
+{
+    VkCommandPoolCreateInfo info = {};
+    info.sType = VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO;
+    info.queueFamilyIndex = m_QueueFamilyIndex;
+    m_Pool = VK_NULL_HANDLE;
+    vkCreateCommandPool(m_Device, &info, nullptr, &m_Pool);
+}
+
+VkCommandBuffer VKCommandRecorder::TakeCommandBuffer()
+{
+    VkCommandBuffer buffer = VK_NULL_HANDLE;
+    if (!m_FreeBuffers.Empty())
+    {
+        buffer = m_FreeBuffers.Back();
+        m_FreeBuffers.PopBack();
+    }
+    else
+    {
+        VkCommandBufferAllocateInfo info = {};
+        info.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO;
+        info.commandPool = m_Pool;
+        info.level = m_Level != kRecordingPrimary ? VK_COMMAND_BUFFER_LEVEL_SECONDARY : VK_COMMAND_BUFFER_LEVEL_PRIMARY;
+        info.commandBufferCount = 1;
+        vkAllocateCommandBuffers(m_Device, &info, &buffer);
+    }
+    m_UsedBuffers.PushBack(buffer);
+    return buffer;
+}
+
+void VKCommandRecorder::Begin(RecordingLevel level, VkRenderPass renderPass, VkFramebuffer framebuffer)
+{
+    m_Level = level;
+    m_CommandBuffer = TakeCommandBuffer();
+    VkCommandBufferInheritanceInfo inheritance = {};
+    inheritance.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_INHERITANCE_INFO;
+    VkCommandBufferBeginInfo info = {};
+    info.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO;
+    info.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
+    if (level != kRecordingPrimary)
+    {
+        if (renderPass != VK_NULL_HANDLE && framebuffer != VK_NULL_HANDLE)
+        {
+            inheritance.renderPass = renderPass;
+            inheritance.subpass = 0;
+            inheritance.framebuffer = framebuffer;
+            info.flags |= VK_COMMAND_BUFFER_USAGE_RENDER_PASS_CONTINUE_BIT;
+        }
+        info.pInheritanceInfo = &inheritance;
+    }
+    vkBeginCommandBuffer(m_CommandBuffer, &info);
+    m_CurrentRenderPass = renderPass;
+    m_CurrentFramebuffer = framebuffer;
+}
+
+VkCommandBuffer VKCommandRecorder::End()
+{
+    VkCommandBuffer buffer = m_CommandBuffer;
+    vkEndCommandBuffer(buffer);
+    m_Stream.WriteKind(kVKRecordExecuteSecondary);
+    m_Stream.WriteValue(buffer, kHandle);
+    m_CommandBuffer = VK_NULL_HANDLE;
+    return buffer;
+}
+
+void VKCommandRecorder::Reset()
+{
+    if (GetGraphicsCaps().vk.recreateCommandPools)
+    {
+        vkDestroyCommandPool(m_Device, m_Pool, nullptr);
+        CreatePool();
+    }
+    else
+    {
+        vkResetCommandPool(m_Device, m_Pool, 0);
+        m_FreeBuffers.Append(m_UsedBuffers.Data(), m_UsedBuffers.Size());
+    }
+    m_UsedBuffers.Clear();
+    m_Stream.Rewind();
+    m_CurrentRenderPass = VK_NULL_HANDLE;
+    m_CurrentFramebuffer = VK_NULL_HANDLE;
+    m_RenderPassInStream = false;
+    m_Level = kRecordingIdle;
+    m_CommandBuffer = VK_NULL_HANDLE;
+}
+
+void VKCommandRecorder::BeginRenderPass(const VkRenderPassBeginInfo* info)
+{
+    if (m_Level == kRecordingPrimary)
+        vkCmdBeginRenderPass(m_CommandBuffer, info, VK_SUBPASS_CONTENTS_SECONDARY_COMMAND_BUFFERS);
+    else
+    {
+        m_Stream.WriteKind(kVKRecordBeginRenderPass);
+        m_Stream.WriteValue(*info, kHandle);
+        m_Stream.WriteArray(info->pClearValues, info->clearValueCount, kWord);
+        m_RenderPassInStream = true;
+    }
+    m_CurrentRenderPass = info->renderPass;
+    m_CurrentFramebuffer = info->framebuffer;
+}
+
+void VKCommandRecorder::EndRenderPass(VkRenderPass finalRenderPass)
+{
+    if (m_Level == kRecordingPrimary)
+        vkCmdEndRenderPass(m_CommandBuffer);
+    else
+    {
+        m_Stream.WriteKind(kVKRecordEndRenderPass);
+        m_Stream.WriteValue(finalRenderPass, kHandle);
+        m_RenderPassInStream = false;
+    }
+    m_CurrentRenderPass = VK_NULL_HANDLE;
+    m_CurrentFramebuffer = VK_NULL_HANDLE;
+}
+
+void VKCommandRecorder::ImageBarriers(VkPipelineStageFlags srcStageMask, VkPipelineStageFlags dstStageMask,
+                                      uint32_t count, const VkImageMemoryBarrier* barriers)
+{
+    if (RecordsDirectly())
+    {
+        vkCmdPipelineBarrier(m_CommandBuffer, srcStageMask, dstStageMask, 0, 0, nullptr, 0, nullptr, count, barriers);
+        return;
+    }
+    m_Stream.WriteKind(kVKRecordImageBarriers);
+    m_Stream.WriteU32(srcStageMask);
+    m_Stream.WriteU32(dstStageMask);
+    m_Stream.WriteU32(count);
+    m_Stream.WriteArray(barriers, count, kHandle);
+}
+
+void VKCommandRecorder::BufferBarriers(VkPipelineStageFlags srcStageMask, VkPipelineStageFlags dstStageMask,
+                                       uint32_t count, const VkBufferMemoryBarrier* barriers)
+{
+    if (RecordsDirectly())
+    {
+        vkCmdPipelineBarrier(m_CommandBuffer, srcStageMask, dstStageMask, 0, 0, nullptr, count, barriers, 0, nullptr);
+        return;
+    }
+    m_Stream.WriteKind(kVKRecordBufferBarriers);
+    m_Stream.WriteU32(srcStageMask);
+    m_Stream.WriteU32(dstStageMask);
+    m_Stream.WriteU32(count);
+    m_Stream.WriteArray(barriers, count, kHandle);
+}
+
+void VKCommandRecorder::ClearDepthStencilImage(VkImage image, VkImageLayout layout,
+                                               const VkClearDepthStencilValue* value, uint32_t rangeCount,
+                                               const VkImageSubresourceRange* ranges)
+{
+    if (RecordsDirectly())
+    {
+        vkCmdClearDepthStencilImage(m_CommandBuffer, image, layout, value, rangeCount, ranges);
+        return;
+    }
+    m_Stream.WriteKind(kVKRecordClearDepthStencilImage);
+    m_Stream.WriteValue(image, kHandle);
+    m_Stream.WriteU32(layout);
+    m_Stream.WriteValue(*value, kWord);
+    m_Stream.WriteU32(rangeCount);
+    m_Stream.WriteArray(ranges, rangeCount, kWord);
+}
+
+void VKCommandRecorder::ClearColorImage(VkImage image, VkImageLayout layout, const VkClearColorValue* value,
+                                        uint32_t rangeCount, const VkImageSubresourceRange* ranges)
+{
+    if (RecordsDirectly())
+    {
+        vkCmdClearColorImage(m_CommandBuffer, image, layout, value, rangeCount, ranges);
+        return;
+    }
+    m_Stream.WriteKind(kVKRecordClearColorImage);
+    m_Stream.WriteValue(image, kHandle);
+    m_Stream.WriteU32(layout);
+    m_Stream.WriteValue(*value, kWord);
+    m_Stream.WriteU32(rangeCount);
+    m_Stream.WriteArray(ranges, rangeCount, kWord);
+}
+
+void VKCommandRecorder::CopyBuffer(VkBuffer source, VkBuffer destination, uint32_t regionCount,
+                                   const VkBufferCopy* regions)
+{
+    if (RecordsDirectly())
+    {
+        vkCmdCopyBuffer(m_CommandBuffer, source, destination, regionCount, regions);
+        return;
+    }
+    m_Stream.WriteKind(kVKRecordCopyBuffer);
+    m_Stream.WriteValue(source, kHandle);
+    m_Stream.WriteValue(destination, kHandle);
+    m_Stream.WriteU32(regionCount);
+    m_Stream.WriteArray(regions, regionCount, kHandle);
+}
+
+void VKCommandRecorder::CopyImage(VkImage source, VkImageLayout sourceLayout, VkImage destination,
+                                  VkImageLayout destinationLayout, uint32_t regionCount, const VkImageCopy* regions)
+{
+    if (RecordsDirectly())
+    {
+        vkCmdCopyImage(m_CommandBuffer, source, sourceLayout, destination, destinationLayout, regionCount, regions);
+        return;
+    }
+    m_Stream.WriteKind(kVKRecordCopyImage);
+    m_Stream.WriteValue(source, kHandle);
+    m_Stream.WriteU32(sourceLayout);
+    m_Stream.WriteValue(destination, kHandle);
+    m_Stream.WriteU32(destinationLayout);
+    m_Stream.WriteU32(regionCount);
+    m_Stream.WriteArray(regions, regionCount, kWord);
+}
+
+void VKCommandRecorder::CopyBufferToImage(VkBuffer buffer, VkImage image, VkImageLayout layout, uint32_t regionCount,
+                                          const VkBufferImageCopy* regions)
+{
+    if (RecordsDirectly())
+    {
+        vkCmdCopyBufferToImage(m_CommandBuffer, buffer, image, layout, regionCount, regions);
+        return;
+    }
+    m_Stream.WriteKind(kVKRecordCopyBufferToImage);
+    m_Stream.WriteValue(buffer, kHandle);
+    m_Stream.WriteValue(image, kHandle);
+    m_Stream.WriteU32(layout);
+    m_Stream.WriteU32(regionCount);
+    m_Stream.WriteArray(regions, regionCount, kHandle);
+}
+
+void VKCommandRecorder::CopyImageToBuffer(VkImage image, VkImageLayout layout, VkBuffer buffer, uint32_t regionCount,
+                                          const VkBufferImageCopy* regions)
+{
+    if (RecordsDirectly())
+    {
+        vkCmdCopyImageToBuffer(m_CommandBuffer, image, layout, buffer, regionCount, regions);
+        return;
+    }
+    m_Stream.WriteKind(kVKRecordCopyImageToBuffer);
+    m_Stream.WriteValue(image, kHandle);
+    m_Stream.WriteU32(layout);
+    m_Stream.WriteValue(buffer, kHandle);
+    m_Stream.WriteU32(regionCount);
+    m_Stream.WriteArray(regions, regionCount, kHandle);
+}
+
+void VKCommandRecorder::BlitImage(VkImage source, VkImageLayout sourceLayout, VkImage destination,
+                                  VkImageLayout destinationLayout, uint32_t regionCount, const VkImageBlit* regions,
+                                  VkFilter filter)
+{
+    if (RecordsDirectly())
+    {
+        vkCmdBlitImage(m_CommandBuffer, source, sourceLayout, destination, destinationLayout, regionCount, regions,
+                       filter);
+        return;
+    }
+    m_Stream.WriteKind(kVKRecordBlitImage);
+    m_Stream.WriteValue(source, kHandle);
+    m_Stream.WriteU32(sourceLayout);
+    m_Stream.WriteValue(destination, kHandle);
+    m_Stream.WriteU32(destinationLayout);
+    m_Stream.WriteU32(regionCount);
+    m_Stream.WriteArray(regions, regionCount, kWord);
+    m_Stream.WriteU32(filter);
+}
+
+void VKCommandRecorder::ResolveImage(VkImage source, VkImageLayout sourceLayout, VkImage destination,
+                                     VkImageLayout destinationLayout, uint32_t regionCount,
+                                     const VkImageResolve* regions)
+{
+    if (RecordsDirectly())
+    {
+        vkCmdResolveImage(m_CommandBuffer, source, sourceLayout, destination, destinationLayout, regionCount, regions);
+        return;
+    }
+    m_Stream.WriteKind(kVKRecordResolveImage);
+    m_Stream.WriteValue(source, kHandle);
+    m_Stream.WriteU32(sourceLayout);
+    m_Stream.WriteValue(destination, kHandle);
+    m_Stream.WriteU32(destinationLayout);
+    m_Stream.WriteU32(regionCount);
+    m_Stream.WriteArray(regions, regionCount, kWord);
+}
+
+VKRecorderQueues::~VKRecorderQueues()
+{
+    auto destroy = [](VKCommandRecorder* recorder)
+    {
+        recorder->~VKCommandRecorder();
+        LabelFree(recorder, kMemGfxDevice);
+    };
+    m_Primary.DrainAll(destroy);
+    m_Secondary.DrainAll(destroy);
+}
+
+VKCommandRecorder* VKRecorderQueues::MakeRecorder()
+{
+    void* memory = LabelAllocAligned(sizeof(VKCommandRecorder), kMemGfxDevice, 16, __FILE__, __LINE__);
+    return memory != nullptr ? new (memory) VKCommandRecorder(m_Device, m_QueueFamily) : nullptr;
+}
+
+VKCommandRecorder* VKRecorderQueues::AcquirePrimaryRecorder()
+{
+    VKCommandRecorder* recorder = nullptr;
+    if (!m_Primary.Pop(recorder))
+        recorder = MakeRecorder();
+    if (recorder != nullptr)
+        recorder->Reset();
+    return recorder;
+}
+
+VKCommandRecorder* VKRecorderQueues::AcquireSecondaryRecorder()
+{
+    VKCommandRecorder* recorder = nullptr;
+    bool popped;
+    {
+        CriticalSection::AutoLock guard(m_SecondaryLock);
+        popped = m_Secondary.Pop(recorder);
+    }
+    if (!popped)
+        recorder = MakeRecorder();
+    if (recorder != nullptr)
+        recorder->Reset();
+    return recorder;
+}
+
+void VKRecorderQueues::RecycleCompleted(uint64_t completedFrame)
+{
+    m_Primary.RecycleCompleted(completedFrame);
+    CriticalSection::AutoLock guard(m_SecondaryLock);
+    m_Secondary.RecycleCompleted(completedFrame);
+}
+
+FrameFenceRing& GetFrameFenceRing()
+{
+    return s_FrameFences;
+}
+
+void CreateFrameFences(VkDevice device, uint32_t count)
+{
+    FrameFenceRing& ring = s_FrameFences;
+    ring.size = count;
+    StoreFrame(ring.currentFrame, count);
+    StoreFrame(ring.completedFrame, 0);
+    ring.fences.Resize(count);
+    VkFenceCreateInfo info = {};
+    info.sType = VK_STRUCTURE_TYPE_FENCE_CREATE_INFO;
+    info.flags = VK_FENCE_CREATE_SIGNALED_BIT;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        ring.fences[i] = VK_NULL_HANDLE;
+        vkCreateFence(device, &info, nullptr, &ring.fences[i]);
+    }
+}
+
+namespace
+{
+VkFence CurrentFence()
+{
+    const FrameFenceRing& ring = s_FrameFences;
+    return ring.size != 0 ? ring.fences[ring.currentFrame % ring.size] : VK_NULL_HANDLE;
+}
+
+void WaitForFence(VkDevice device, VkFence fence, int line)
+{
+    // A lost device signals nothing more: the wait would never end.
+    if (fence == VK_NULL_HANDLE || IsVulkanDeviceLost())
+        return;
+    CheckVkResult(vkWaitForFences(device, 1, &fence, VK_TRUE, UINT64_MAX), kFenceSource, line);
+}
+} // namespace
+
+VkFence AcquireFrameFence(VkDevice device)
+{
+    VkFence fence = CurrentFence();
+    if (fence != VK_NULL_HANDLE)
+        vkResetFences(device, 1, &fence);
+    return fence;
+}
+
+void AdvanceFrame(VkDevice device)
+{
+    FrameFenceRing& ring = s_FrameFences;
+    StoreFrame(ring.completedFrame, ring.completedFrame + 1);
+    StoreFrame(ring.currentFrame, ring.currentFrame + 1);
+    WaitForFence(device, CurrentFence(), 86);
+}
+
+void WaitForAllFrames(VkDevice device)
+{
+    FrameFenceRing& ring = s_FrameFences;
+    WaitForFence(device, CurrentFence(), 95);
+    StoreFrame(ring.completedFrame, ring.currentFrame);
+    StoreFrame(ring.currentFrame, ring.currentFrame + ring.size);
+}
+
+uint64_t GetCurrentFrame()
+{
+    return std::atomic_ref<uint64_t>(s_FrameFences.currentFrame).load(std::memory_order_acquire);
+}
+
+uint64_t GetCompletedFrame()
+{
+    return std::atomic_ref<uint64_t>(s_FrameFences.completedFrame).load(std::memory_order_acquire);
+}
+
+void MarkVulkanDeviceLost()
+{
+    if (!s_DeviceLost.exchange(true))
+        PrintfConsole("Vulkan device lost: a submission failed and its fence cannot be signalled\n");
+}
+
+bool IsVulkanDeviceLost()
+{
+    return s_DeviceLost.load(std::memory_order_acquire);
+}
+
+void ClearVulkanDeviceLost()
+{
+    s_DeviceLost.store(false);
+}
+
+SemaphorePool::~SemaphorePool()
+{
+    m_Queue.DrainAll([this](VkSemaphore semaphore) { vkDestroySemaphore(m_Device, semaphore, nullptr); });
+}
+
+VkSemaphore SemaphorePool::GetSemaphore()
+{
+    VkSemaphore semaphore = VK_NULL_HANDLE;
+    if (m_Queue.Pop(semaphore))
+        return semaphore;
+    VkSemaphoreCreateInfo info = {};
+    info.sType = VK_STRUCTURE_TYPE_SEMAPHORE_CREATE_INFO;
+    vkCreateSemaphore(m_Device, &info, nullptr, &semaphore);
+    return semaphore;
+}
