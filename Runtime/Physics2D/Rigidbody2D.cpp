@@ -8,6 +8,7 @@
 #include "Runtime/Foundation/Serialize/TransferFunctions.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Physics2D/Box2D/Physics2DBox2D.h"
@@ -717,9 +718,95 @@ Vector2f Rigidbody2D::GetPointVelocity(const Vector2f& worldPoint) const
     return GetLinearVelocityFromWorldPoint(m_Body, worldPoint);
 }
 
+void Rigidbody2D::OnTransformChanged(uint32_t changeMask)
+{
+    if (m_Body == nullptr)
+        return;
+    Physics2DManager* manager = GetPhysics2DManager();
+    const bool interest = manager == nullptr || manager->IsHandlingTransformChanges();
+    const BodyType2D boxType = physics2d::GetBodyType(m_Body);
+    // During the manager's own write-back only outside moves of bodies it
+    // does not drive count.
+    if (!interest &&
+        (m_IsWritingTransform || m_BodyType == kStatic || (m_BodyType != kKinematic && IsBodyAwake(m_Body))))
+        return;
+    if ((changeMask & 0x40) != 0 && manager != nullptr)
+        manager->AddRigidbody(*this);
+    const bool animated = (changeMask & 0x20) != 0 && boxType != kBody2DStatic;
+    const bool positionBit = (changeMask & 1) != 0, rotationBit = (changeMask & 2) != 0;
+    Transform* transform = GetTransform();
+    if (transform == nullptr)
+        return;
+    if (!positionBit && !rotationBit)
+    {
+        if (!animated && (changeMask & 8) != 0)
+            NotifyAttachedJoints();
+        return;
+    }
+    Vector3f position;
+    Quaternionf rotation;
+    transform->GetPositionAndRotation(position, rotation);
+    bool moved = positionBit;
+    if (moved && m_HasPreviousPose && m_Interpolate == kInterpolate &&
+        std::fabs(position.x - m_TransformPose.position.x) <= 0.0001f &&
+        std::fabs(position.y - m_TransformPose.position.y) <= 0.0001f)
+        moved = false;
+    m_TransformPose.position = position;
+    m_TransformPose.rotation = rotation;
+    Vector2f target = GetBodyPosition(m_Body);
+    if (positionBit && Finite(position.x) && Finite(position.y))
+        target = Vector2f(position.x, position.y);
+    float angle = GetBodyAngle(m_Body);
+    if (rotationBit && Finite(ZAngleOfRotation(rotation)))
+        angle = ZAngleOfRotation(rotation);
+    if (moved || rotationBit)
+    {
+        if (animated)
+        {
+            MovePosition(target);
+            MoveRotation(angle * kRadiansToDegrees);
+            return;
+        }
+        SetBodyTransform(m_Body, target, angle);
+        WakeBody(m_Body);
+        UpdateConstraints();
+    }
+    if (animated)
+        return;
+    if (interest)
+    {
+        if (moved || rotationBit)
+            ResetInterpolationPoses(true);
+        if (positionBit)
+            RestoreMoveVelocity();
+        if (rotationBit)
+            RestoreMoveAngularVelocity();
+    }
+    NotifyAttachedJoints();
+}
+
+void Rigidbody2D::InitializeClass()
+{
+    GetMessageDispatchTable().SetMessageHandler(
+        TypeOf<Rigidbody2D>(), kOnTransformChanged,
+        [](Object* receiver, int, MessagePayload& data)
+        { static_cast<Rigidbody2D*>(receiver)->OnTransformChanged(static_cast<uint32_t>(data.GetInt())); },
+        TypeOf<int>());
+    GetMessageDispatchTable().SetMessageHandler(
+        TypeOf<Rigidbody2D>(), kOnLayersChanged,
+        [](Object* receiver, int, MessagePayload&)
+        {
+            if (b2Body* body = static_cast<Rigidbody2D*>(receiver)->GetBody())
+                WakeBody(body);
+        },
+        nullptr);
+}
+
 void Rigidbody2D::RegisterClass(TypeRegistry& registry)
 {
-    RegisterObjectClass<Rigidbody2D>(registry, {50, "Rigidbody2D"});
+    ObjectClassInfo info{50, "Rigidbody2D"};
+    info.initCallback = &Rigidbody2D::InitializeClass;
+    RegisterObjectClass<Rigidbody2D>(registry, info);
 }
 
 Rigidbody2D* FindAttachedRigidbody2D(GameObject* gameObject, const Rigidbody2D* excluded)

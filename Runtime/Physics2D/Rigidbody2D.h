@@ -140,9 +140,15 @@ class Rigidbody2D : public Component
     int GetDepthList() const { return m_DepthList; }
     void SetDepthList(int depth) { m_DepthList = depth; }
 
+    // "OnTransformChanged": a transform moved by a script or an animation
+    // moves the body (mask bits: 1 position, 2 rotation, 8 scale, 0x20 moved
+    // by animation in the physics step, 0x40 parent changed).
+    void OnTransformChanged(uint32_t changeMask);
+
     static void RegisterClass(TypeRegistry& registry);
 
 private:
+    static void InitializeClass();
     template <class TransferFunction> void TransferOldData(TransferFunction& transfer);
     void ApplySettingsToBody(AwakeMode awakeMode);
     bool IsBodyTypeStatic(const char* operation) const;

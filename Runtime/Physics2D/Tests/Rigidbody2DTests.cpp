@@ -145,3 +145,20 @@ TEST_F(Rigidbody2DTest, FreezingPositionXKeepsTheBodyOnItsColumn)
     EXPECT_EQ(log.Count("Cannot use 'constraints' on a static body."), 1u);
 }
 } // namespace
+
+namespace
+{
+TEST_F(Rigidbody2DTest, AScriptMovingTheTransformTeleportsTheBody)
+{
+    Rigidbody2D& body = MakeBody("Teleported");
+    body.MovePosition(Vector2f(1.0f, 0.0f));
+    body.GetTransform()->SetPosition(Vector3f(4.0f, 5.0f, 1.0f));
+    EXPECT_EQ(body.GetPosition().x, 4.0f);
+    EXPECT_EQ(body.GetPosition().y, 5.0f);
+    // The pending move is cancelled: the step only falls from the new place.
+    Step();
+    EXPECT_EQ(body.GetPosition().x, 4.0f);
+    EXPECT_NEAR(body.GetTransform()->GetPosition().y, 5.0f - 0.003924f, 1e-5f);
+    EXPECT_EQ(body.GetTransform()->GetPosition().z, 1.0f);
+}
+} // namespace
