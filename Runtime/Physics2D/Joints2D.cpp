@@ -383,6 +383,45 @@ void RelativeJoint2D::CreateJoint()
     FinishCreateJoint(def);
 }
 
+void RelativeJoint2D::OnCreatedOrLoaded(AwakeMode awakeMode)
+{
+    Super::OnCreatedOrLoaded(awakeMode);
+    if ((awakeMode & 16) == 0)
+        return;
+    CheckConsistency();
+    if (m_Joint == nullptr)
+        return;
+    SetJointValue(m_Joint, kJointMaxForce, m_MaxForce);
+    SetJointValue(m_Joint, kJointMaxTorque, m_MaxTorque);
+    SetJointValue(m_Joint, kJointCorrectionFactor, m_CorrectionScale);
+    SetLinearOffset(m_LinearOffset);
+    SetAngularOffset(m_AngularOffset);
+}
+
+Vector2f RelativeJoint2D::GetLinearOffset() const
+{
+    if (m_Joint == nullptr)
+        return m_LinearOffset;
+    return Vector2f(GetJointValue(m_Joint, kJointLinearOffsetX), GetJointValue(m_Joint, kJointLinearOffsetY));
+}
+
+float RelativeJoint2D::GetAngularOffset() const
+{
+    return m_Joint != nullptr ? GetJointValue(m_Joint, kJointAngularOffset) * kRadiansToDegrees : m_AngularOffset;
+}
+
+Vector2f RelativeJoint2D::GetTarget() const
+{
+    b2Body* connected = m_Joint != nullptr ? GetConnectedBodyOrGround() : nullptr;
+    if (connected == nullptr)
+        return Vector2f();
+    Vector2f offset(-GetJointValue(m_Joint, kJointLinearOffsetX), -GetJointValue(m_Joint, kJointLinearOffsetY));
+    float turn = GetBodyAngle(connected) - GetJointValue(m_Joint, kJointAngularOffset);
+    float c = std::cos(turn), s = std::sin(turn);
+    Vector2f origin = GetBodyPosition(connected);
+    return Vector2f(origin.x + c * offset.x - s * offset.y, origin.y + s * offset.x + c * offset.y);
+}
+
 void RelativeJoint2D::SetLinearOffset(const Vector2f& offset)
 {
     if (!AcceptFinite(offset.x, "linearOffset") || !AcceptFinite(offset.y, "linearOffset"))

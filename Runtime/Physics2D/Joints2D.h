@@ -133,9 +133,13 @@ private:
 class RelativeJoint2D : public Joint2D
 {
     SORVI_JOINT2D_CLASS(RelativeJoint2D, Joint2D)
-    const Vector2f& GetLinearOffset() const { return m_LinearOffset; }
+    void OnCreatedOrLoaded(AwakeMode awakeMode) override;
+    // The live joint's offsets when there is one.
+    Vector2f GetLinearOffset() const;
     void SetLinearOffset(const Vector2f& offset);
-    float GetAngularOffset() const { return m_AngularOffset; }
+    float GetAngularOffset() const;
+    // Where the joint drives the own body's origin; (0, 0) without a live joint.
+    Vector2f GetTarget() const;
     void SetAngularOffset(float degrees);
     void SetAutoConfigureOffset(bool value) { m_AutoConfigureOffset = value; }
 

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "Runtime/Devices/TimeManager.h"
 #include "Runtime/Foundation/Math/Rotations.h"
+#include "Runtime/Foundation/Memory/MemoryLabel.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Physics2D/Box2D/Physics2DBox2D.h"
@@ -244,7 +246,10 @@ void InstallPhysics2DManager()
 {
     if (s_InstalledManager != nullptr)
         return;
-    s_InstalledManager = new Physics2DManager();
+    // Under the module's label, 16-byte aligned; a failed allocation leaves
+    // the interface null.
+    void* memory = LabelAlloc(sizeof(Physics2DManager), 16, kMemPhysics2D, 0, __FILE__, __LINE__);
+    s_InstalledManager = memory != nullptr ? new (memory) Physics2DManager() : nullptr;
     SetPhysics2DInterface(s_InstalledManager);
     if (Physics2DWorld* world = GetPhysics2DWorld())
         world->SetManager(s_InstalledManager);
@@ -256,6 +261,10 @@ void RemovePhysics2DManager()
         SetPhysics2DInterface(nullptr);
     if (Physics2DWorld* world = GetPhysics2DWorld(); world != nullptr && world->GetManager() == s_InstalledManager)
         world->SetManager(nullptr);
-    delete s_InstalledManager;
+    if (s_InstalledManager != nullptr)
+    {
+        s_InstalledManager->~Physics2DManager();
+        LabelFree(s_InstalledManager, kMemPhysics2D);
+    }
     s_InstalledManager = nullptr;
 }

@@ -1,5 +1,8 @@
 #include "Runtime/Physics2D/Physics2DWorld.h"
 
+#include <new>
+
+#include "Runtime/Foundation/Memory/MemoryLabel.h"
 #include "Runtime/Foundation/Serialize/OldFieldNames.h"
 #include "Runtime/Physics2D/Box2D/Physics2DBox2D.h"
 #include "Runtime/Physics2D/Joint2D.h"
@@ -52,7 +55,12 @@ void CreatePhysics2DWorld()
 {
     RegisterRenamedField("Physics2DSettings", "m_DeleteStopsCallbacks", "m_ChangeStopsCallbacks");
     if (s_World == nullptr)
-        s_World = new Physics2DWorld();
+    {
+        void* memory = LabelAlloc(sizeof(Physics2DWorld), 16, kMemPhysics, 0, __FILE__, __LINE__);
+        if (memory == nullptr)
+            return;
+        s_World = new (memory) Physics2DWorld();
+    }
     s_World->SetManager(static_cast<Physics2DManager*>(GetPhysics2DInterface()));
     s_World->CreateWorld(Vector2f(0.0f, -9.81f));
     SetPlayerLoopPhase(kPhysics2DFixedUpdatePhase, &Physics2DFixedUpdatePhase);
@@ -69,7 +77,8 @@ void DestroyPhysics2DWorld()
         SetPlayerLoopPhase(kPhysics2DInterpolationPhase, nullptr);
     s_World->DestroyWorld();
     s_World->SetManager(nullptr);
-    delete s_World;
+    s_World->~Physics2DWorld();
+    LabelFree(s_World, kMemPhysics);
     s_World = nullptr;
 }
 

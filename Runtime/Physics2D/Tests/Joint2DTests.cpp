@@ -190,3 +190,27 @@ TEST_F(Joint2DTest, ATargetJointPullsItsAnchorOnBodyB)
     EXPECT_EQ(log.Count("The connected body for the 'TargetJoint2D' type cannot be set."), 1u);
 }
 } // namespace
+
+namespace
+{
+TEST_F(Joint2DTest, ARelativeJointKeepsTheBodiesWhereTheyAre)
+{
+    Rigidbody2D& a = MakeBody("A", Vector3f(1.0f, 1.0f, 0.0f));
+    Rigidbody2D& b = MakeBody("B", Vector3f(1.0f, 3.0f, 0.0f));
+    a.SetRotation(90.0f);
+    RelativeJoint2D& joint = Add<RelativeJoint2D>(*a.GetGameObject());
+    joint.SetConnectedBody(&b);
+    ASSERT_NE(joint.GetBox2DJoint(), nullptr);
+    // B is 2 above A; in A's frame (turned by 90 degrees) that is +x.
+    EXPECT_NEAR(joint.GetLinearOffset().x, 2.0f, 1e-5f);
+    EXPECT_NEAR(joint.GetLinearOffset().y, 0.0f, 1e-5f);
+    EXPECT_NEAR(joint.GetAngularOffset(), -90.0f, 1e-3f);
+    joint.SetAngularOffset(90.0f);
+    EXPECT_NEAR(physics2d::GetJointValue(joint.GetBox2DJoint(), physics2d::kJointAngularOffset), 1.5707963f, 1e-6f);
+    joint.SetAutoConfigureOffset(false);
+    joint.SetEnabled(false);
+    joint.SetEnabled(true);
+    ASSERT_NE(joint.GetBox2DJoint(), nullptr);
+    EXPECT_NEAR(physics2d::GetJointValue(joint.GetBox2DJoint(), physics2d::kJointAngularOffset), 1.5707963f, 1e-6f);
+}
+} // namespace
