@@ -1,11 +1,16 @@
 #include "Runtime/Physics2D/Physics2DClasses.h"
 
 #include "Runtime/Objects/CoreClassRegistration.h"
+#include "Runtime/Objects/ModuleRegistration.h"
+#include "Runtime/Objects/NamedObject.h"
+#include "Runtime/Physics2D/Physics2DManager.h"
 
 void RegisterPhysics2DModuleClasses(TypeRegistry& registry)
 {
     constexpr bool kAbstract = true;
-    RegisterObjectClass<Rigidbody2D>(registry, {50, "Rigidbody2D"});
+    Physics2DSettings::RegisterClass(registry);
+    Rigidbody2D::RegisterClass(registry);
+    RegisterObjectClass<PhysicsMaterial2D>(registry, {62, "PhysicsMaterial2D"});
     RegisterObjectClass<Collider2D>(registry, {53, "Collider2D", "", kAbstract});
     RegisterObjectClass<CircleCollider2D>(registry, {58, "CircleCollider2D"});
     RegisterObjectClass<CapsuleCollider2D>(registry, {70, "CapsuleCollider2D"});
@@ -13,8 +18,7 @@ void RegisterPhysics2DModuleClasses(TypeRegistry& registry)
     RegisterObjectClass<BoxCollider2D>(registry, {61, "BoxCollider2D"});
     RegisterObjectClass<EdgeCollider2D>(registry, {68, "EdgeCollider2D"});
     RegisterObjectClass<CompositeCollider2D>(registry, {66, "CompositeCollider2D"});
-    RegisterObjectClass<Joint2D>(registry, {230, "Joint2D", "", kAbstract});
-    RegisterObjectClass<AnchoredJoint2D>(registry, {229, "AnchoredJoint2D", "", kAbstract});
+    Joint2D::RegisterClass(registry); // Joint2D, AnchoredJoint2D
     RegisterObjectClass<DistanceJoint2D>(registry, {232, "DistanceJoint2D"});
     RegisterObjectClass<FrictionJoint2D>(registry, {256, "FrictionJoint2D"});
     RegisterObjectClass<HingeJoint2D>(registry, {233, "HingeJoint2D"});
@@ -32,4 +36,16 @@ void RegisterPhysics2DModuleClasses(TypeRegistry& registry)
     RegisterObjectClass<PointEffector2D>(registry, {250, "PointEffector2D"});
     RegisterObjectClass<PlatformEffector2D>(registry, {251, "PlatformEffector2D"});
     RegisterObjectClass<SurfaceEffector2D>(registry, {252, "SurfaceEffector2D"});
+}
+
+void RegisterPhysics2DModule(TypeRegistry& registry)
+{
+    RegisterPhysics2DModuleClasses(registry);
+    ModuleCallbacks& callbacks = GetModuleCallbacks();
+    callbacks.initialize.Register(&InstallPhysics2DManager);
+    callbacks.cleanup.Register(&RemovePhysics2DManager);
+    // A registration after the modules' initialise pass (the scripting
+    // runtime may start that pass before the classes register) installs now.
+    if (callbacks.initialized)
+        InstallPhysics2DManager();
 }

@@ -2,12 +2,17 @@
 
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/Component.h"
+#include "Runtime/Objects/NamedObject.h"
+#include "Runtime/Physics2D/ConstantForce2D.h"
+#include "Runtime/Physics2D/Joints2D.h"
+#include "Runtime/Physics2D/Physics2DSettings.h"
+#include "Runtime/Physics2D/Rigidbody2D.h"
 
 class TypeRegistry;
 
-// The 2D physics component classes as the engine's component rules know
-// them: registered with their ids, bases and abstract flags; their
-// simulation comes with the 2D physics module.
+// The 2D physics classes: the settings, the rigidbody, the joints and the
+// constant force are simulated over Box2D; the material, the colliders and
+// the effectors are registered with their ids, bases and abstract flags.
 
 #define SORVI_PHYSICS2D_CLASS(ClassName, BaseName)                                                                     \
     class ClassName : public BaseName                                                                                  \
@@ -26,9 +31,10 @@ class TypeRegistry;
         void RemoveFromManager() override {}                                                                           \
     };
 
-// STAND-IN: Rigidbody2D and the 2D colliders, joints and effectors: no fields or simulation; registered classes only
-SORVI_PHYSICS2D_CLASS(Rigidbody2D, Component)
+// STAND-IN: PhysicsMaterial2D: no friction or bounciness; registered class only
+SORVI_PHYSICS2D_CLASS(PhysicsMaterial2D, NamedObject)
 
+// STAND-IN: Collider2D and the colliders: no shapes; registered classes only
 SORVI_PHYSICS2D_BEHAVIOUR(Collider2D) // abstract
 SORVI_PHYSICS2D_CLASS(CircleCollider2D, Collider2D)
 SORVI_PHYSICS2D_CLASS(CapsuleCollider2D, Collider2D)
@@ -37,21 +43,7 @@ SORVI_PHYSICS2D_CLASS(BoxCollider2D, Collider2D)
 SORVI_PHYSICS2D_CLASS(EdgeCollider2D, Collider2D)
 SORVI_PHYSICS2D_CLASS(CompositeCollider2D, Collider2D)
 
-SORVI_PHYSICS2D_BEHAVIOUR(Joint2D)              // abstract
-SORVI_PHYSICS2D_CLASS(AnchoredJoint2D, Joint2D) // abstract
-SORVI_PHYSICS2D_CLASS(DistanceJoint2D, AnchoredJoint2D)
-SORVI_PHYSICS2D_CLASS(FrictionJoint2D, AnchoredJoint2D)
-SORVI_PHYSICS2D_CLASS(HingeJoint2D, AnchoredJoint2D)
-SORVI_PHYSICS2D_CLASS(RelativeJoint2D, Joint2D)
-SORVI_PHYSICS2D_CLASS(SliderJoint2D, AnchoredJoint2D)
-SORVI_PHYSICS2D_CLASS(SpringJoint2D, AnchoredJoint2D)
-SORVI_PHYSICS2D_CLASS(TargetJoint2D, Joint2D)
-SORVI_PHYSICS2D_CLASS(FixedJoint2D, AnchoredJoint2D)
-SORVI_PHYSICS2D_CLASS(WheelJoint2D, AnchoredJoint2D)
-
-SORVI_PHYSICS2D_BEHAVIOUR(PhysicsUpdateBehaviour2D) // abstract
-SORVI_PHYSICS2D_CLASS(ConstantForce2D, PhysicsUpdateBehaviour2D)
-
+// STAND-IN: Effector2D and the effectors: no forces; registered classes only
 SORVI_PHYSICS2D_BEHAVIOUR(Effector2D) // abstract
 SORVI_PHYSICS2D_CLASS(AreaEffector2D, Effector2D)
 SORVI_PHYSICS2D_CLASS(BuoyancyEffector2D, Effector2D)
@@ -59,5 +51,8 @@ SORVI_PHYSICS2D_CLASS(PointEffector2D, Effector2D)
 SORVI_PHYSICS2D_CLASS(PlatformEffector2D, Effector2D)
 SORVI_PHYSICS2D_CLASS(SurfaceEffector2D, Effector2D)
 
-// Registers the module's component classes in the module's order.
+// The module's 29 classes in the module's order.
 void RegisterPhysics2DModuleClasses(TypeRegistry& registry);
+// The module: its classes and the initialise and cleanup callbacks that
+// install and remove the manager.
+void RegisterPhysics2DModule(TypeRegistry& registry);

@@ -7,5 +7,5 @@ void RegisterPhysics2DArea(RegistrationLevel level)
 {
     if (level != RegistrationLevel::kCore)
         return;
-    AddModuleClassRegistration(&RegisterPhysics2DModuleClasses);
+    AddModuleClassRegistration(&RegisterPhysics2DModule);
 }

@@ -108,6 +108,30 @@ class FixtureTest(unittest.TestCase):
                     self.assertIn(f"{path}:2: includes {included}", out)
                     self.assertIn(expected, out)
 
+    def test_box2d_is_included_only_by_its_adapter(self):
+        cases = [
+            # (file, include line, passes)
+            ("Runtime/Physics2D/Box2D/Adapter.cpp", "#include <box2d/box2d.h>", True),
+            ("Runtime/Physics2D/Box2D/Tests/AdapterTests.cpp", "#include <box2d/b2_world.h>", True),
+            ("Runtime/Physics2D/Rigidbody2D.cpp", "#include <box2d/b2_body.h>", False),
+            ("Runtime/Physics2D/Rigidbody2D.cpp", "  #  include <b2_world.h>", False),
+            ("Runtime/Physics2D/Rigidbody2D.cpp", '#include "box2d/box2d.h"', False),
+            ("Runtime/Objects/Extra.cpp", "#include <box2d/box2d.h>", False),
+            ("Runtime/Physics2D/Box2DUser.cpp", "#include <vector>", True),
+        ]
+        for path, line, passes in cases:
+            with self.subTest(path=path, line=line), tempfile.TemporaryDirectory() as temp:
+                self.make_tree(temp)
+                write(temp, "CMakeLists.txt", "set(SORVI_AREAS\n Runtime/Foundation\n Runtime/Objects\n"
+                      " Runtime/Rendering\n Runtime/Physics2D\n)\n")
+                write(temp, "Runtime/Physics2D/CMakeLists.txt", "sorvi_area(Physics2D USES Foundation)\n")
+                write(temp, path, line + "\n")
+                code, out = run_check(temp)
+                self.assertEqual(code, 0 if passes else 1, out)
+                if not passes:
+                    self.assertIn(f"{path}:1: includes", out)
+                    self.assertIn("only Runtime/Physics2D/Box2D includes Box2D", out)
+
     def test_an_undeclared_lower_area_fails(self):
         with tempfile.TemporaryDirectory() as temp:
             self.make_tree(temp, rendering_uses="Objects")

@@ -1,0 +1,1248 @@
+#include "Runtime/Physics2D/Box2D/Physics2DBox2D.h"
+
+#include <box2d/box2d.h>
+
+#include <cfloat>
+#include <cmath>
+
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Memory/MemoryLabel.h"
+#include "Runtime/Foundation/Strings/StringUtility.h"
+
+// Box2D's allocations: 16-byte aligned under the module's label. Defining
+// them here replaces the library's defaults for the whole process.
+void* b2Alloc_Default(int32 size)
+{
+    return LabelAlloc(static_cast<size_t>(size > 0 ? size : 1), 16, kMemPhysics2D, 0, __FILE__, __LINE__);
+}
+
+void b2Free_Default(void* mem)
+{
+    LabelFree(mem, kMemPhysics2D);
+}
+
+namespace physics2d
+{
+namespace
+{
+SolverTuning s_Tuning;
+
+bool Finite(float value)
+{
+    return std::isfinite(value);
+}
+
+b2Vec2 ToB2(const Vector2f& v)
+{
+    return b2Vec2(v.x, v.y);
+}
+
+Vector2f FromB2(const b2Vec2& v)
+{
+    return Vector2f(v.x, v.y);
+}
+
+// The module's record of a fixture: its owner and the mass data of its shape
+// at its own density (Box2D holds density 0).
+struct FixtureRecord
+{
+    void* userData;
+    float density;
+    bool isSensor;
+    b2MassData massData;
+    float area;
+};
+
+FixtureRecord* RecordOf(b2Fixture* fixture)
+{
+    return reinterpret_cast<FixtureRecord*>(fixture->GetUserData().pointer);
+}
+
+// The module's record of a joint: its owner, which form of Box2D joint
+// serves it and the spring values the stiffness is derived from.
+struct JointRecord
+{
+    void* userData;
+    JointKind2D kind;
+    float frequency;
+    float dampingRatio;
+};
+
+JointRecord* RecordOf(b2Joint* joint)
+{
+    return reinterpret_cast<JointRecord*>(joint->GetUserData().pointer);
+}
+
+// Forgets the records of what Box2D destroys with a body.
+class DestructionListener final : public b2DestructionListener
+{
+public:
+    explicit DestructionListener(JointGoodbyeFunction goodbye) : m_Goodbye(goodbye) {}
+
+    void SayGoodbye(b2Joint* joint) override
+    {
+        JointRecord* record = RecordOf(joint);
+        joint->GetUserData().pointer = 0;
+        if (record != nullptr && m_Goodbye != nullptr && record->userData != nullptr)
+            m_Goodbye(record->userData);
+        delete record;
+    }
+    void SayGoodbye(b2Fixture* fixture) override
+    {
+        delete RecordOf(fixture);
+        fixture->GetUserData().pointer = 0;
+    }
+
+private:
+    JointGoodbyeFunction m_Goodbye;
+};
+
+// The world together with what the module hangs on it; every world the
+// module hands out is one of these.
+class ModuleWorld final : public b2World
+{
+public:
+    ModuleWorld(const b2Vec2& gravity, JointGoodbyeFunction goodbye) : b2World(gravity), listener(goodbye) {}
+    DestructionListener listener;
+    b2Body* ground = nullptr;
+};
+
+ModuleWorld* ModuleWorldOf(b2World* world)
+{
+    return static_cast<ModuleWorld*>(world);
+}
+
+bool RefuseWhileLocked(b2World* world, const char* what)
+{
+    if (world == nullptr || !world->IsLocked())
+        return false;
+    WarningString(FormatString("%s was refused: the 2D world is stepping.", what));
+    return true;
+}
+} // namespace
+
+// ---- The world -------------------------------------------------------------
+
+b2World* CreateWorld(const Vector2f& gravity, JointGoodbyeFunction jointGoodbye)
+{
+    b2Vec2 g = Finite(gravity.x) && Finite(gravity.y) ? ToB2(gravity) : b2Vec2(0.0f, 0.0f);
+    ModuleWorld* world = new ModuleWorld(g, jointGoodbye);
+    world->SetDestructionListener(&world->listener);
+    b2BodyDef ground;
+    ground.type = b2_staticBody;
+    ground.awake = false;
+    world->ground = world->CreateBody(&ground);
+    return world;
+}
+
+void DestroyWorld(b2World* world)
+{
+    if (world == nullptr)
+        return;
+    ModuleWorld* moduleWorld = ModuleWorldOf(world);
+    // ~b2World tells no listener: forget every record first.
+    for (b2Joint* joint = world->GetJointList(); joint != nullptr; joint = joint->GetNext())
+        moduleWorld->listener.SayGoodbye(joint);
+    for (b2Body* body = world->GetBodyList(); body != nullptr; body = body->GetNext())
+        for (b2Fixture* fixture = body->GetFixtureList(); fixture != nullptr; fixture = fixture->GetNext())
+            moduleWorld->listener.SayGoodbye(fixture);
+    if (moduleWorld->ground != nullptr)
+        world->DestroyBody(moduleWorld->ground);
+    delete moduleWorld;
+}
+
+b2Body* GetGroundBody(b2World* world)
+{
+    return world != nullptr ? ModuleWorldOf(world)->ground : nullptr;
+}
+
+bool IsWorldLocked(b2World* world)
+{
+    return world != nullptr && world->IsLocked();
+}
+
+void StepWorld(b2World* world, float timeStep, int velocityIterations, int positionIterations)
+{
+    if (world == nullptr || world->IsLocked() || !Finite(timeStep))
+        return;
+    world->Step(timeStep, velocityIterations, positionIterations);
+}
+
+void SetWorldGravity(b2World* world, const Vector2f& gravity)
+{
+    if (world == nullptr || !Finite(gravity.x) || !Finite(gravity.y))
+        return;
+    world->SetGravity(ToB2(gravity));
+    if (gravity.x == 0.0f && gravity.y == 0.0f)
+        return;
+    for (b2Body* body = world->GetBodyList(); body != nullptr; body = body->GetNext())
+        if (body->GetType() == b2_dynamicBody && body->GetGravityScale() != 0.0f)
+            body->SetAwake(true);
+}
+
+Vector2f GetWorldGravity(b2World* world)
+{
+    return world != nullptr ? FromB2(world->GetGravity()) : Vector2f();
+}
+
+int GetBodyCount(b2World* world)
+{
+    return world != nullptr ? world->GetBodyCount() : 0;
+}
+
+int GetJointCount(b2World* world)
+{
+    return world != nullptr ? world->GetJointCount() : 0;
+}
+
+b2Body* GetFirstBody(b2World* world)
+{
+    return world != nullptr ? world->GetBodyList() : nullptr;
+}
+
+b2Body* GetNextBody(b2Body* body)
+{
+    return body->GetNext();
+}
+
+void SetSolverTuning(const SolverTuning& tuning)
+{
+    s_Tuning = tuning;
+}
+
+const SolverTuning& GetSolverTuning()
+{
+    return s_Tuning;
+}
+} // namespace physics2d
+
+namespace physics2d
+{
+// ---- Bodies ----------------------------------------------------------------
+
+b2Body* CreateBody(b2World* world, const BodyDefinition& definition)
+{
+    if (world == nullptr || RefuseWhileLocked(world, "Creating a 2D body"))
+        return nullptr;
+    b2BodyDef def;
+    def.type = static_cast<b2BodyType>(definition.type);
+    bool finitePose = Finite(definition.position.x) && Finite(definition.position.y) && Finite(definition.angle);
+    def.position = finitePose ? ToB2(definition.position) : b2Vec2(0.0f, 0.0f);
+    def.angle = finitePose ? definition.angle : 0.0f;
+    def.linearDamping = Finite(definition.linearDamping) ? definition.linearDamping : 0.0f;
+    def.angularDamping = Finite(definition.angularDamping) ? definition.angularDamping : 0.0f;
+    def.gravityScale = Finite(definition.gravityScale) ? definition.gravityScale : 1.0f;
+    def.allowSleep = definition.allowSleep;
+    def.awake = definition.awake;
+    def.bullet = definition.bullet;
+    def.fixedRotation = definition.fixedRotation;
+    def.enabled = definition.active;
+    def.userData.pointer = reinterpret_cast<uintptr_t>(definition.userData);
+    return world->CreateBody(&def);
+}
+
+void DestroyBody(b2Body* body)
+{
+    if (body == nullptr || RefuseWhileLocked(body->GetWorld(), "Destroying a 2D body"))
+        return;
+    body->GetWorld()->DestroyBody(body);
+}
+
+void* GetBodyUserData(b2Body* body)
+{
+    return reinterpret_cast<void*>(body->GetUserData().pointer);
+}
+
+BodyType2D GetBodyType(b2Body* body)
+{
+    return static_cast<BodyType2D>(body->GetType());
+}
+
+void SetBodyType(b2Body* body, BodyType2D type)
+{
+    if (RefuseWhileLocked(body->GetWorld(), "Changing a 2D body type"))
+        return;
+    body->SetType(static_cast<b2BodyType>(type));
+    if (type == kBody2DStatic)
+        SleepBody(body);
+}
+
+Vector2f GetBodyPosition(b2Body* body)
+{
+    return FromB2(body->GetPosition());
+}
+
+float GetBodyAngle(b2Body* body)
+{
+    return body->GetAngle();
+}
+
+void SetBodyTransform(b2Body* body, const Vector2f& position, float angle)
+{
+    if (RefuseWhileLocked(body->GetWorld(), "Moving a 2D body"))
+        return;
+    bool finite = Finite(position.x) && Finite(position.y) && Finite(angle);
+    body->SetTransform(finite ? ToB2(position) : b2Vec2(0.0f, 0.0f), finite ? angle : 0.0f);
+}
+
+Vector2f GetLinearVelocity(b2Body* body)
+{
+    return FromB2(body->GetLinearVelocity());
+}
+
+void SetLinearVelocity(b2Body* body, const Vector2f& velocity)
+{
+    if (Finite(velocity.x) && Finite(velocity.y))
+        body->SetLinearVelocity(ToB2(velocity));
+}
+
+float GetAngularVelocity(b2Body* body)
+{
+    return body->GetAngularVelocity();
+}
+
+void SetAngularVelocity(b2Body* body, float velocity)
+{
+    if (Finite(velocity))
+        body->SetAngularVelocity(velocity);
+}
+
+void SetLinearDamping(b2Body* body, float damping)
+{
+    if (Finite(damping))
+        body->SetLinearDamping(damping);
+}
+
+void SetAngularDamping(b2Body* body, float damping)
+{
+    if (Finite(damping))
+        body->SetAngularDamping(damping);
+}
+
+float GetGravityScale(b2Body* body)
+{
+    return body->GetGravityScale();
+}
+
+void SetGravityScale(b2Body* body, float scale)
+{
+    if (Finite(scale))
+        body->SetGravityScale(scale);
+}
+
+bool IsBodyAwake(b2Body* body)
+{
+    return body->IsAwake();
+}
+
+void WakeBody(b2Body* body)
+{
+    if (body->GetType() == b2_staticBody)
+        SleepBody(body);
+    else
+        body->SetAwake(true);
+}
+
+void SleepBody(b2Body* body)
+{
+    // Box2D keeps static bodies asleep with zero velocities already.
+    if (body->GetType() != b2_staticBody)
+        body->SetAwake(false);
+}
+
+void SetSleepingAllowed(b2Body* body, bool allowed)
+{
+    body->SetSleepingAllowed(allowed);
+}
+
+void SetBullet(b2Body* body, bool bullet)
+{
+    body->SetBullet(bullet);
+}
+
+void SetFixedRotation(b2Body* body, bool fixed)
+{
+    // Box2D resets the mass when the flag changes; the caller's mass pass follows.
+    if (body->IsFixedRotation() != fixed)
+        body->SetFixedRotation(fixed);
+}
+
+bool IsFixedRotation(b2Body* body)
+{
+    return body->IsFixedRotation();
+}
+
+void SetBodyActive(b2Body* body, bool active)
+{
+    if (body->IsEnabled() == active || RefuseWhileLocked(body->GetWorld(), "Changing a 2D body's simulation"))
+        return;
+    body->SetEnabled(active);
+}
+
+bool IsBodyActive(b2Body* body)
+{
+    return body->IsEnabled();
+}
+
+float GetMass(b2Body* body)
+{
+    return body->GetMass();
+}
+
+float GetInertia(b2Body* body)
+{
+    // Box2D answers the inertia about the body origin.
+    b2Vec2 c = body->GetLocalCenter();
+    return body->GetInertia() - body->GetMass() * b2Dot(c, c);
+}
+
+Vector2f GetLocalCenter(b2Body* body)
+{
+    return FromB2(body->GetLocalCenter());
+}
+
+Vector2f GetWorldCenter(b2Body* body)
+{
+    return FromB2(body->GetWorldCenter());
+}
+
+Vector2f GetWorldPoint(b2Body* body, const Vector2f& localPoint)
+{
+    return FromB2(body->GetWorldPoint(ToB2(localPoint)));
+}
+
+Vector2f GetLocalPoint(b2Body* body, const Vector2f& worldPoint)
+{
+    return FromB2(body->GetLocalPoint(ToB2(worldPoint)));
+}
+
+Vector2f GetWorldVector(b2Body* body, const Vector2f& localVector)
+{
+    return FromB2(body->GetWorldVector(ToB2(localVector)));
+}
+
+Vector2f GetLocalVector(b2Body* body, const Vector2f& worldVector)
+{
+    return FromB2(body->GetLocalVector(ToB2(worldVector)));
+}
+
+Vector2f GetLinearVelocityFromWorldPoint(b2Body* body, const Vector2f& worldPoint)
+{
+    return FromB2(body->GetLinearVelocityFromWorldPoint(ToB2(worldPoint)));
+}
+
+void ApplyForce(b2Body* body, const Vector2f& force, const Vector2f& point, bool impulse)
+{
+    if (!Finite(force.x) || !Finite(force.y) || !Finite(point.x) || !Finite(point.y))
+        return;
+    if (impulse)
+        body->ApplyLinearImpulse(ToB2(force), ToB2(point), true);
+    else
+        body->ApplyForce(ToB2(force), ToB2(point), true);
+}
+
+void ApplyForceToCenter(b2Body* body, const Vector2f& force, bool impulse)
+{
+    if (!Finite(force.x) || !Finite(force.y))
+        return;
+    if (impulse)
+        body->ApplyLinearImpulseToCenter(ToB2(force), true);
+    else
+        body->ApplyForceToCenter(ToB2(force), true);
+}
+
+void ApplyTorque(b2Body* body, float torque, bool impulse)
+{
+    if (!Finite(torque))
+        return;
+    if (impulse)
+        body->ApplyAngularImpulse(torque, true);
+    else
+        body->ApplyTorque(torque, true);
+}
+
+int GetFixtureCount(b2Body* body)
+{
+    int count = 0;
+    for (b2Fixture* fixture = body->GetFixtureList(); fixture != nullptr; fixture = fixture->GetNext())
+        ++count;
+    return count;
+}
+
+int GetBodyJointCount(b2Body* body)
+{
+    int count = 0;
+    for (b2JointEdge* edge = body->GetJointList(); edge != nullptr; edge = edge->next)
+        ++count;
+    return count;
+}
+
+int GetBodyJointUserData(b2Body* body, void** out, int capacity)
+{
+    int count = 0;
+    for (b2JointEdge* edge = body->GetJointList(); edge != nullptr && count < capacity; edge = edge->next)
+    {
+        JointRecord* record = RecordOf(edge->joint);
+        if (record != nullptr && record->userData != nullptr)
+            out[count++] = record->userData;
+    }
+    return count;
+}
+
+namespace
+{
+// The inertia about the body origin that Box2D turns back into inertiaAbout
+// the centre: at least one float step above m·|c|² so that Box2D's float
+// subtraction stays positive.
+float OriginInertia(double centreInertia, float mass, const b2Vec2& centre)
+{
+    float shift = mass * b2Dot(centre, centre);
+    float inertia =
+        static_cast<float>(centreInertia + static_cast<double>(mass) * (static_cast<double>(centre.x) * centre.x +
+                                                                        static_cast<double>(centre.y) * centre.y));
+    while (!(inertia - shift > 0.0f))
+        inertia = std::nextafter(inertia > 0.0f ? inertia : FLT_MIN, FLT_MAX);
+    return inertia;
+}
+} // namespace
+
+float ResetMassData(b2Body* body, const MassRules& rules)
+{
+    if (body->GetType() != b2_dynamicBody)
+        return 0.0f;
+    double mass = 0.0, inertia = 0.0, cx = 0.0, cy = 0.0;
+    for (b2Fixture* fixture = body->GetFixtureList(); fixture != nullptr; fixture = fixture->GetNext())
+    {
+        const FixtureRecord* record = RecordOf(fixture);
+        if (record == nullptr || record->density == 0.0f || record->isSensor)
+            continue;
+        mass += record->massData.mass;
+        cx += static_cast<double>(record->massData.mass) * record->massData.center.x;
+        cy += static_cast<double>(record->massData.mass) * record->massData.center.y;
+        inertia += record->massData.I;
+    }
+    float computedMass = 1.0f;
+    if (mass > 0.0)
+    {
+        cx /= mass;
+        cy /= mass;
+        computedMass = static_cast<float>(mass);
+    }
+    float bodyMass = rules.useAutoMass ? b2Clamp(computedMass, 0.0001f, 1000000.0f) : rules.mass;
+    if (!(bodyMass > 0.0f) || !Finite(bodyMass))
+        bodyMass = 1.0f;
+    b2Vec2 centre = rules.useCustomCenterOfMass ? ToB2(rules.customCenterOfMass)
+                                                : b2Vec2(static_cast<float>(cx), static_cast<float>(cy));
+    if (!Finite(centre.x) || !Finite(centre.y))
+        centre.SetZero();
+    double centreInertia = 0.0;
+    if (!body->IsFixedRotation())
+    {
+        if (inertia > 0.0)
+        {
+            double shifted = std::max(inertia - mass * (cx * cx + cy * cy), static_cast<double>(FLT_EPSILON));
+            centreInertia = rules.useCustomInertia ? rules.customInertia : shifted * bodyMass / computedMass;
+        }
+        else
+        {
+            centreInertia = rules.useCustomInertia ? rules.customInertia : 1.0;
+        }
+    }
+    b2MassData data;
+    data.mass = bodyMass;
+    data.center = centre;
+    data.I = body->IsFixedRotation() ? 0.0f : OriginInertia(centreInertia, bodyMass, centre);
+    if (!RefuseWhileLocked(body->GetWorld(), "Setting a 2D body's mass"))
+        body->SetMassData(&data);
+    return computedMass;
+}
+
+// ---- Fixtures --------------------------------------------------------------
+
+b2Fixture* CreateBoxFixture(b2Body* body, const Vector2f& halfExtents, const Vector2f& center,
+                            const FixtureDefinition& definition)
+{
+    if (RefuseWhileLocked(body->GetWorld(), "Creating a 2D shape"))
+        return nullptr;
+    float hx = Finite(halfExtents.x) ? std::max(std::fabs(halfExtents.x), b2_linearSlop) : 0.5f;
+    float hy = Finite(halfExtents.y) ? std::max(std::fabs(halfExtents.y), b2_linearSlop) : 0.5f;
+    b2PolygonShape box;
+    box.SetAsBox(hx, hy, Finite(center.x) && Finite(center.y) ? ToB2(center) : b2Vec2(0.0f, 0.0f), 0.0f);
+    box.m_radius = s_Tuning.polygonRadius;
+    FixtureRecord* record = new FixtureRecord{
+        definition.userData, Finite(definition.density) ? definition.density : 0.0f, definition.isSensor, {}, 0.0f};
+    b2MassData unit;
+    box.ComputeMass(&unit, 1.0f);
+    record->area = unit.mass;
+    box.ComputeMass(&record->massData, record->density);
+    b2FixtureDef def;
+    def.shape = &box;
+    def.density = 0.0f;
+    def.friction = definition.friction;
+    def.restitution = definition.bounciness;
+    def.restitutionThreshold = s_Tuning.velocityThreshold;
+    def.isSensor = definition.isSensor;
+    def.userData.pointer = reinterpret_cast<uintptr_t>(record);
+    return body->CreateFixture(&def);
+}
+
+void DestroyFixture(b2Fixture* fixture)
+{
+    if (fixture == nullptr || RefuseWhileLocked(fixture->GetBody()->GetWorld(), "Destroying a 2D shape"))
+        return;
+    delete RecordOf(fixture);
+    fixture->GetUserData().pointer = 0;
+    fixture->GetBody()->DestroyFixture(fixture);
+}
+
+float GetFixtureArea(b2Fixture* fixture)
+{
+    const FixtureRecord* record = RecordOf(fixture);
+    return record != nullptr ? record->area : 0.0f;
+}
+
+float GetFixturePolygonRadius(b2Fixture* fixture)
+{
+    return fixture->GetShape()->m_radius;
+}
+
+float GetFixtureVelocityThreshold(b2Fixture* fixture)
+{
+    return fixture->GetRestitutionThreshold();
+}
+} // namespace physics2d
+
+namespace physics2d
+{
+// ---- Joints ----------------------------------------------------------------
+
+namespace
+{
+template <class Def> void FillHeader(Def& def, const JointDefinition& definition, JointRecord* record)
+{
+    def.bodyA = definition.bodyA;
+    def.bodyB = definition.bodyB;
+    def.collideConnected = definition.collideConnected;
+    def.userData.pointer = reinterpret_cast<uintptr_t>(record);
+}
+
+float FiniteOr(float value, float fallback)
+{
+    return Finite(value) ? value : fallback;
+}
+
+// The distance joint's three forms: rigid (minimum = maximum = length), rope
+// (maximum only) and spring (no limits, soft when it has a frequency; a
+// spring without frequency is rigid).
+void SetDistanceLimits(b2DistanceJoint* joint, JointKind2D kind, float length, float frequency)
+{
+    joint->SetLength(length);
+    joint->SetMaxLength(b2_maxFloat);
+    bool rigid = kind == kJoint2DDistance || (kind == kJoint2DSpring && !(frequency > 0.0f));
+    joint->SetMinLength(rigid ? length : 0.0f);
+    joint->SetMaxLength(kind == kJoint2DSpring && !rigid ? b2_maxFloat : length);
+}
+
+// Box2D 2.4 takes stiffness and damping; the module gives frequency and
+// damping ratio, turned into them with the masses of the two bodies.
+void ApplySpring(b2Joint* joint, JointRecord* record)
+{
+    float stiffness = 0.0f, damping = 0.0f;
+    if (record->frequency > 0.0f)
+    {
+        if (record->kind == kJoint2DWeld)
+            b2AngularStiffness(stiffness, damping, record->frequency, record->dampingRatio, joint->GetBodyA(),
+                               joint->GetBodyB());
+        else
+            b2LinearStiffness(stiffness, damping, record->frequency, record->dampingRatio, joint->GetBodyA(),
+                              joint->GetBodyB());
+    }
+    switch (record->kind)
+    {
+    case kJoint2DSpring:
+    case kJoint2DDistance:
+    case kJoint2DRope:
+    {
+        auto* distance = static_cast<b2DistanceJoint*>(joint);
+        distance->SetStiffness(record->kind == kJoint2DSpring ? stiffness : 0.0f);
+        distance->SetDamping(record->kind == kJoint2DSpring ? damping : 0.0f);
+        SetDistanceLimits(distance, record->kind, distance->GetLength(), record->frequency);
+        break;
+    }
+    case kJoint2DWeld:
+        static_cast<b2WeldJoint*>(joint)->SetStiffness(stiffness);
+        static_cast<b2WeldJoint*>(joint)->SetDamping(damping);
+        break;
+    case kJoint2DMouse:
+        static_cast<b2MouseJoint*>(joint)->SetStiffness(stiffness);
+        static_cast<b2MouseJoint*>(joint)->SetDamping(damping);
+        break;
+    case kJoint2DWheel:
+        static_cast<b2WheelJoint*>(joint)->SetStiffness(stiffness);
+        static_cast<b2WheelJoint*>(joint)->SetDamping(damping);
+        break;
+    default:
+        break;
+    }
+}
+
+b2Joint* CreateBox2DJoint(b2World* world, const JointDefinition& d, JointRecord* record)
+{
+    b2Vec2 anchorA = ToB2(d.localAnchorA), anchorB = ToB2(d.localAnchorB);
+    switch (d.kind)
+    {
+    case kJoint2DDistance:
+    case kJoint2DRope:
+    case kJoint2DSpring:
+    {
+        b2DistanceJointDef def;
+        FillHeader(def, d, record);
+        def.localAnchorA = anchorA;
+        def.localAnchorB = anchorB;
+        def.length = def.minLength = def.maxLength = FiniteOr(d.length, 1.0f);
+        return world->CreateJoint(&def);
+    }
+    case kJoint2DWeld:
+    {
+        b2WeldJointDef def;
+        FillHeader(def, d, record);
+        def.localAnchorA = anchorA;
+        def.localAnchorB = anchorB;
+        def.referenceAngle = FiniteOr(d.referenceAngle, 0.0f);
+        return world->CreateJoint(&def);
+    }
+    case kJoint2DFriction:
+    {
+        b2FrictionJointDef def;
+        FillHeader(def, d, record);
+        def.localAnchorA = anchorA;
+        def.localAnchorB = anchorB;
+        def.maxForce = FiniteOr(d.maxForce, 0.0f);
+        def.maxTorque = FiniteOr(d.maxTorque, 0.0f);
+        return world->CreateJoint(&def);
+    }
+    case kJoint2DMotor:
+    {
+        b2MotorJointDef def;
+        FillHeader(def, d, record);
+        def.linearOffset = Finite(d.linearOffset.x) && Finite(d.linearOffset.y) ? ToB2(d.linearOffset) : b2Vec2_zero;
+        def.angularOffset = FiniteOr(d.angularOffset, 0.0f);
+        def.maxForce = FiniteOr(d.maxForce, 0.0f);
+        def.maxTorque = FiniteOr(d.maxTorque, 0.0f);
+        def.correctionFactor = b2Clamp(FiniteOr(d.correctionFactor, 0.3f), 0.0f, 1.0f);
+        return world->CreateJoint(&def);
+    }
+    case kJoint2DMouse:
+    {
+        // Box2D derives the anchor on body B from the first target: give it
+        // the anchor's world point, then move the target where it belongs.
+        b2MouseJointDef def;
+        FillHeader(def, d, record);
+        def.target = d.bodyB->GetWorldPoint(anchorB);
+        def.maxForce = FiniteOr(d.maxForce, 0.0f);
+        b2MouseJoint* joint = static_cast<b2MouseJoint*>(world->CreateJoint(&def));
+        if (joint != nullptr && Finite(d.target.x) && Finite(d.target.y))
+            joint->SetTarget(ToB2(d.target));
+        return joint;
+    }
+    case kJoint2DRevolute:
+    {
+        b2RevoluteJointDef def;
+        FillHeader(def, d, record);
+        def.localAnchorA = anchorA;
+        def.localAnchorB = anchorB;
+        def.referenceAngle = FiniteOr(d.referenceAngle, 0.0f);
+        def.enableLimit = d.enableLimit;
+        def.lowerAngle = FiniteOr(std::min(d.lower, d.upper), 0.0f);
+        def.upperAngle = FiniteOr(std::max(d.lower, d.upper), 0.0f);
+        def.enableMotor = d.enableMotor;
+        def.motorSpeed = FiniteOr(d.motorSpeed, 0.0f);
+        def.maxMotorTorque = FiniteOr(d.maxMotorForce, 0.0f);
+        return world->CreateJoint(&def);
+    }
+    case kJoint2DPrismatic:
+    {
+        b2PrismaticJointDef def;
+        FillHeader(def, d, record);
+        def.localAnchorA = anchorA;
+        def.localAnchorB = anchorB;
+        b2Vec2 axis = ToB2(d.localAxisA);
+        def.localAxisA = axis.Normalize() > b2_epsilon && Finite(axis.x) && Finite(axis.y) ? axis : b2Vec2(1.0f, 0.0f);
+        def.referenceAngle = FiniteOr(d.referenceAngle, 0.0f);
+        def.enableLimit = d.enableLimit;
+        def.lowerTranslation = FiniteOr(std::min(d.lower, d.upper), 0.0f);
+        def.upperTranslation = FiniteOr(std::max(d.lower, d.upper), 0.0f);
+        def.enableMotor = d.enableMotor;
+        def.motorSpeed = FiniteOr(d.motorSpeed, 0.0f);
+        def.maxMotorForce = FiniteOr(d.maxMotorForce, 0.0f);
+        return world->CreateJoint(&def);
+    }
+    case kJoint2DWheel:
+    {
+        b2WheelJointDef def;
+        FillHeader(def, d, record);
+        def.localAnchorA = anchorA;
+        def.localAnchorB = anchorB;
+        b2Vec2 axis = ToB2(d.localAxisA);
+        def.localAxisA = axis.Normalize() > b2_epsilon && Finite(axis.x) && Finite(axis.y) ? axis : b2Vec2(1.0f, 0.0f);
+        def.enableMotor = d.enableMotor;
+        def.motorSpeed = FiniteOr(d.motorSpeed, 0.0f);
+        def.maxMotorTorque = FiniteOr(d.maxMotorForce, 0.0f);
+        return world->CreateJoint(&def);
+    }
+    }
+    return nullptr;
+}
+} // namespace
+
+b2Joint* CreateJoint(b2World* world, const JointDefinition& definition)
+{
+    if (world == nullptr || definition.bodyA == nullptr || definition.bodyB == nullptr ||
+        definition.bodyA == definition.bodyB || RefuseWhileLocked(world, "Creating a 2D joint"))
+        return nullptr;
+    JointRecord* record =
+        new JointRecord{definition.userData, definition.kind, std::max(FiniteOr(definition.frequency, 0.0f), 0.0f),
+                        b2Clamp(FiniteOr(definition.dampingRatio, 0.0f), 0.0f, 1.0f)};
+    b2Joint* joint = CreateBox2DJoint(world, definition, record);
+    if (joint == nullptr)
+    {
+        delete record;
+        return nullptr;
+    }
+    ApplySpring(joint, record);
+    return joint;
+}
+
+void DestroyJoint(b2World* world, b2Joint* joint)
+{
+    if (world == nullptr || joint == nullptr || RefuseWhileLocked(world, "Destroying a 2D joint"))
+        return;
+    delete RecordOf(joint);
+    joint->GetUserData().pointer = 0;
+    world->DestroyJoint(joint);
+}
+
+JointKind2D GetJointKind(b2Joint* joint)
+{
+    return RecordOf(joint)->kind;
+}
+
+b2Body* GetJointBodyA(b2Joint* joint)
+{
+    return joint->GetBodyA();
+}
+
+b2Body* GetJointBodyB(b2Joint* joint)
+{
+    return joint->GetBodyB();
+}
+
+bool GetJointCollideConnected(b2Joint* joint)
+{
+    return joint->GetCollideConnected();
+}
+
+Vector2f GetReactionForce(b2Joint* joint, float inverseTimeStep)
+{
+    return FromB2(joint->GetReactionForce(inverseTimeStep));
+}
+
+float GetReactionTorque(b2Joint* joint, float inverseTimeStep)
+{
+    return joint->GetReactionTorque(inverseTimeStep);
+}
+
+namespace
+{
+// Box2D 2.4 no longer reports the limit state; it is derived as 2.3 did.
+int LimitState(bool enabled, float value, float lower, float upper, float slop)
+{
+    if (!enabled)
+        return 0;
+    if (std::fabs(upper - lower) < 2.0f * slop)
+        return 3;
+    if (value <= lower)
+        return 1;
+    if (value >= upper)
+        return 2;
+    return 0;
+}
+} // namespace
+
+float GetJointValue(b2Joint* joint, JointValue2D value)
+{
+    JointRecord* record = RecordOf(joint);
+    switch (record->kind)
+    {
+    case kJoint2DDistance:
+    case kJoint2DRope:
+    case kJoint2DSpring:
+    {
+        auto* j = static_cast<b2DistanceJoint*>(joint);
+        switch (value)
+        {
+        case kJointLength:
+            return record->kind == kJoint2DRope ? j->GetMaxLength() : j->GetLength();
+        case kJointMinLength:
+            return j->GetMinLength();
+        case kJointMaxLength:
+            return j->GetMaxLength();
+        case kJointFrequency:
+            return record->frequency;
+        case kJointDampingRatio:
+            return record->dampingRatio;
+        case kJointStiffness:
+            return j->GetStiffness();
+        case kJointDamping:
+            return j->GetDamping();
+        default:
+            return 0.0f;
+        }
+    }
+    case kJoint2DWeld:
+    {
+        auto* j = static_cast<b2WeldJoint*>(joint);
+        switch (value)
+        {
+        case kJointFrequency:
+            return record->frequency;
+        case kJointDampingRatio:
+            return record->dampingRatio;
+        case kJointStiffness:
+            return j->GetStiffness();
+        case kJointDamping:
+            return j->GetDamping();
+        case kJointReferenceAngle:
+            return j->GetReferenceAngle();
+        default:
+            return 0.0f;
+        }
+    }
+    case kJoint2DFriction:
+    {
+        auto* j = static_cast<b2FrictionJoint*>(joint);
+        return value == kJointMaxForce ? j->GetMaxForce() : value == kJointMaxTorque ? j->GetMaxTorque() : 0.0f;
+    }
+    case kJoint2DMotor:
+    {
+        auto* j = static_cast<b2MotorJoint*>(joint);
+        switch (value)
+        {
+        case kJointMaxForce:
+            return j->GetMaxForce();
+        case kJointMaxTorque:
+            return j->GetMaxTorque();
+        case kJointCorrectionFactor:
+            return j->GetCorrectionFactor();
+        case kJointLinearOffsetX:
+            return j->GetLinearOffset().x;
+        case kJointLinearOffsetY:
+            return j->GetLinearOffset().y;
+        case kJointAngularOffset:
+            return j->GetAngularOffset();
+        default:
+            return 0.0f;
+        }
+    }
+    case kJoint2DMouse:
+    {
+        auto* j = static_cast<b2MouseJoint*>(joint);
+        b2Vec2 anchor = j->GetBodyB()->GetLocalPoint(j->GetAnchorB());
+        switch (value)
+        {
+        case kJointMaxForce:
+            return j->GetMaxForce();
+        case kJointFrequency:
+            return record->frequency;
+        case kJointDampingRatio:
+            return record->dampingRatio;
+        case kJointStiffness:
+            return j->GetStiffness();
+        case kJointDamping:
+            return j->GetDamping();
+        case kJointTargetX:
+            return j->GetTarget().x;
+        case kJointTargetY:
+            return j->GetTarget().y;
+        case kJointLocalAnchorBX:
+            return anchor.x;
+        case kJointLocalAnchorBY:
+            return anchor.y;
+        default:
+            return 0.0f;
+        }
+    }
+    case kJoint2DRevolute:
+    {
+        auto* j = static_cast<b2RevoluteJoint*>(joint);
+        switch (value)
+        {
+        case kJointReferenceAngle:
+            return j->GetReferenceAngle();
+        case kJointAngle:
+            return j->GetJointAngle();
+        case kJointSpeed:
+            return j->GetJointSpeed();
+        case kJointMotorSpeed:
+            return j->GetMotorSpeed();
+        case kJointMaxMotorForce:
+            return j->GetMaxMotorTorque();
+        case kJointLower:
+            return j->GetLowerLimit();
+        case kJointUpper:
+            return j->GetUpperLimit();
+        default:
+            return 0.0f;
+        }
+    }
+    case kJoint2DPrismatic:
+    {
+        auto* j = static_cast<b2PrismaticJoint*>(joint);
+        switch (value)
+        {
+        case kJointReferenceAngle:
+            return j->GetReferenceAngle();
+        case kJointTranslation:
+            return j->GetJointTranslation();
+        case kJointSpeed:
+            return j->GetJointSpeed();
+        case kJointMotorSpeed:
+            return j->GetMotorSpeed();
+        case kJointMaxMotorForce:
+            return j->GetMaxMotorForce();
+        case kJointLower:
+            return j->GetLowerLimit();
+        case kJointUpper:
+            return j->GetUpperLimit();
+        default:
+            return 0.0f;
+        }
+    }
+    case kJoint2DWheel:
+    {
+        auto* j = static_cast<b2WheelJoint*>(joint);
+        switch (value)
+        {
+        case kJointFrequency:
+            return record->frequency;
+        case kJointDampingRatio:
+            return record->dampingRatio;
+        case kJointStiffness:
+            return j->GetStiffness();
+        case kJointDamping:
+            return j->GetDamping();
+        case kJointTranslation:
+            return j->GetJointTranslation();
+        case kJointSpeed:
+            return j->GetJointAngularSpeed();
+        case kJointMotorSpeed:
+            return j->GetMotorSpeed();
+        case kJointMaxMotorForce:
+            return j->GetMaxMotorTorque();
+        default:
+            return 0.0f;
+        }
+    }
+    }
+    return 0.0f;
+}
+
+void SetJointValue(b2Joint* joint, JointValue2D value, float number)
+{
+    if (!Finite(number))
+        return;
+    JointRecord* record = RecordOf(joint);
+    if (value == kJointFrequency || value == kJointDampingRatio)
+    {
+        if (value == kJointFrequency)
+            record->frequency = std::max(number, 0.0f);
+        else
+            record->dampingRatio = b2Clamp(number, 0.0f, 1.0f);
+        ApplySpring(joint, record);
+        return;
+    }
+    switch (record->kind)
+    {
+    case kJoint2DDistance:
+    case kJoint2DRope:
+    case kJoint2DSpring:
+        if (value == kJointLength)
+            SetDistanceLimits(static_cast<b2DistanceJoint*>(joint), record->kind, number, record->frequency);
+        break;
+    case kJoint2DFriction:
+        if (value == kJointMaxForce)
+            static_cast<b2FrictionJoint*>(joint)->SetMaxForce(std::max(number, 0.0f));
+        else if (value == kJointMaxTorque)
+            static_cast<b2FrictionJoint*>(joint)->SetMaxTorque(std::max(number, 0.0f));
+        break;
+    case kJoint2DMotor:
+    {
+        auto* j = static_cast<b2MotorJoint*>(joint);
+        b2Vec2 offset = j->GetLinearOffset();
+        switch (value)
+        {
+        case kJointMaxForce:
+            j->SetMaxForce(std::max(number, 0.0f));
+            break;
+        case kJointMaxTorque:
+            j->SetMaxTorque(std::max(number, 0.0f));
+            break;
+        case kJointCorrectionFactor:
+            j->SetCorrectionFactor(b2Clamp(number, 0.0f, 1.0f));
+            break;
+        case kJointLinearOffsetX:
+            j->SetLinearOffset(b2Vec2(number, offset.y));
+            break;
+        case kJointLinearOffsetY:
+            j->SetLinearOffset(b2Vec2(offset.x, number));
+            break;
+        case kJointAngularOffset:
+            j->SetAngularOffset(number);
+            break;
+        default:
+            break;
+        }
+        break;
+    }
+    case kJoint2DMouse:
+        if (value == kJointMaxForce)
+            static_cast<b2MouseJoint*>(joint)->SetMaxForce(std::max(number, 0.0f));
+        break;
+    case kJoint2DRevolute:
+        if (value == kJointMotorSpeed)
+            static_cast<b2RevoluteJoint*>(joint)->SetMotorSpeed(number);
+        else if (value == kJointMaxMotorForce)
+            static_cast<b2RevoluteJoint*>(joint)->SetMaxMotorTorque(std::max(number, 0.0f));
+        break;
+    case kJoint2DPrismatic:
+        if (value == kJointMotorSpeed)
+            static_cast<b2PrismaticJoint*>(joint)->SetMotorSpeed(number);
+        else if (value == kJointMaxMotorForce)
+            static_cast<b2PrismaticJoint*>(joint)->SetMaxMotorForce(std::max(number, 0.0f));
+        break;
+    case kJoint2DWheel:
+        if (value == kJointMotorSpeed)
+            static_cast<b2WheelJoint*>(joint)->SetMotorSpeed(number);
+        else if (value == kJointMaxMotorForce)
+            static_cast<b2WheelJoint*>(joint)->SetMaxMotorTorque(std::max(number, 0.0f));
+        break;
+    default:
+        break;
+    }
+}
+
+void SetJointTarget(b2Joint* joint, const Vector2f& target)
+{
+    if (RecordOf(joint)->kind == kJoint2DMouse && Finite(target.x) && Finite(target.y))
+        static_cast<b2MouseJoint*>(joint)->SetTarget(ToB2(target));
+}
+
+void SetJointLimits(b2Joint* joint, float lower, float upper)
+{
+    if (!Finite(lower) || !Finite(upper))
+        return;
+    float low = std::min(lower, upper), high = std::max(lower, upper);
+    JointKind2D kind = RecordOf(joint)->kind;
+    if (kind == kJoint2DRevolute)
+        static_cast<b2RevoluteJoint*>(joint)->SetLimits(low, high);
+    else if (kind == kJoint2DPrismatic)
+        static_cast<b2PrismaticJoint*>(joint)->SetLimits(low, high);
+}
+
+void EnableJointMotor(b2Joint* joint, bool enable)
+{
+    switch (RecordOf(joint)->kind)
+    {
+    case kJoint2DRevolute:
+        static_cast<b2RevoluteJoint*>(joint)->EnableMotor(enable);
+        break;
+    case kJoint2DPrismatic:
+        static_cast<b2PrismaticJoint*>(joint)->EnableMotor(enable);
+        break;
+    case kJoint2DWheel:
+        static_cast<b2WheelJoint*>(joint)->EnableMotor(enable);
+        break;
+    default:
+        break;
+    }
+}
+
+void EnableJointLimit(b2Joint* joint, bool enable)
+{
+    switch (RecordOf(joint)->kind)
+    {
+    case kJoint2DRevolute:
+        static_cast<b2RevoluteJoint*>(joint)->EnableLimit(enable);
+        break;
+    case kJoint2DPrismatic:
+        static_cast<b2PrismaticJoint*>(joint)->EnableLimit(enable);
+        break;
+    default:
+        break;
+    }
+}
+
+bool IsJointMotorEnabled(b2Joint* joint)
+{
+    switch (RecordOf(joint)->kind)
+    {
+    case kJoint2DRevolute:
+        return static_cast<b2RevoluteJoint*>(joint)->IsMotorEnabled();
+    case kJoint2DPrismatic:
+        return static_cast<b2PrismaticJoint*>(joint)->IsMotorEnabled();
+    case kJoint2DWheel:
+        return static_cast<b2WheelJoint*>(joint)->IsMotorEnabled();
+    default:
+        return false;
+    }
+}
+
+bool IsJointLimitEnabled(b2Joint* joint)
+{
+    switch (RecordOf(joint)->kind)
+    {
+    case kJoint2DRevolute:
+        return static_cast<b2RevoluteJoint*>(joint)->IsLimitEnabled();
+    case kJoint2DPrismatic:
+        return static_cast<b2PrismaticJoint*>(joint)->IsLimitEnabled();
+    default:
+        return false;
+    }
+}
+
+int GetJointLimitState(b2Joint* joint)
+{
+    switch (RecordOf(joint)->kind)
+    {
+    case kJoint2DRevolute:
+    {
+        auto* j = static_cast<b2RevoluteJoint*>(joint);
+        return LimitState(j->IsLimitEnabled(), j->GetJointAngle(), j->GetLowerLimit(), j->GetUpperLimit(),
+                          b2_angularSlop);
+    }
+    case kJoint2DPrismatic:
+    {
+        auto* j = static_cast<b2PrismaticJoint*>(joint);
+        return LimitState(j->IsLimitEnabled(), j->GetJointTranslation(), j->GetLowerLimit(), j->GetUpperLimit(),
+                          b2_linearSlop);
+    }
+    default:
+        return 0;
+    }
+}
+
+float GetMotorForce(b2Joint* joint, float inverseTimeStep)
+{
+    switch (RecordOf(joint)->kind)
+    {
+    case kJoint2DRevolute:
+        return static_cast<b2RevoluteJoint*>(joint)->GetMotorTorque(inverseTimeStep);
+    case kJoint2DPrismatic:
+        return static_cast<b2PrismaticJoint*>(joint)->GetMotorForce(inverseTimeStep);
+    case kJoint2DWheel:
+        return static_cast<b2WheelJoint*>(joint)->GetMotorTorque(inverseTimeStep);
+    default:
+        return 0.0f;
+    }
+}
+} // namespace physics2d

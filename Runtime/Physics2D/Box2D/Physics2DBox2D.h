@@ -1,0 +1,287 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Runtime/Foundation/Math/Vector2.h"
+
+// The one door to Box2D: the 2D physics module reaches the library only
+// through these functions, which take the library's objects as opaque
+// pointers. They add what the module relies on beyond the published library:
+// the module's mass rules (fixtures carry density 0 in Box2D and their mass
+// data here), static bodies that stay asleep when woken, rope limits on the
+// distance joint, stiffness from frequency and damping ratio, the mouse
+// joint's anchor on body B, the limit state of hinge and slider joints, the
+// polygon radius and velocity threshold of new shapes, allocations under the
+// label "Physics2D", and a destruction listener that tells the module which
+// joints a destroyed body took with it. A call that Box2D would refuse while
+// the world steps (a locked world) warns and changes nothing.
+
+class b2World;
+class b2Body;
+class b2Joint;
+class b2Fixture;
+
+namespace physics2d
+{
+constexpr float kDegreesToRadians = 0.01745329f;
+constexpr float kRadiansToDegrees = 57.29578f;
+
+// ---- The world -------------------------------------------------------------
+
+// Called for every joint Box2D destroys together with a body, with the
+// joint's user data (a Joint2D), so that the module can forget the pointer.
+using JointGoodbyeFunction = void (*)(void* jointUserData);
+
+// A world with the gravity, a destruction listener and a static ground body at
+// the origin (asleep, no user data). Non-finite gravity is taken as (0, 0).
+b2World* CreateWorld(const Vector2f& gravity, JointGoodbyeFunction jointGoodbye);
+// Destroys the ground body, then the world. Null does nothing.
+void DestroyWorld(b2World* world);
+b2Body* GetGroundBody(b2World* world);
+bool IsWorldLocked(b2World* world);
+void StepWorld(b2World* world, float timeStep, int velocityIterations, int positionIterations);
+// Sets the gravity; a non-zero gravity wakes every dynamic body whose
+// gravity scale is not 0.
+void SetWorldGravity(b2World* world, const Vector2f& gravity);
+Vector2f GetWorldGravity(b2World* world);
+int GetBodyCount(b2World* world);
+int GetJointCount(b2World* world);
+// The bodies of the world, in Box2D's order, for walks that may not destroy.
+b2Body* GetFirstBody(b2World* world);
+b2Body* GetNextBody(b2Body* body);
+
+// The solver values settings write. Debian's Box2D compiles its solver values
+// in; the polygon radius and velocity threshold are applied per new shape and
+// contact, the others are kept for the module to read back.
+struct SolverTuning
+{
+    float polygonRadius = 0.01f;
+    float velocityThreshold = 1.0f;
+    float maxLinearCorrection = 0.2f;
+    float maxAngularCorrection = 8.0f * kDegreesToRadians;
+    float maxTranslation = 100.0f;
+    float maxRotation = 360.0f * kDegreesToRadians;
+    float baumgarte = 0.2f;
+    float timeOfImpactBaumgarte = 0.75f;
+    float timeToSleep = 0.5f;
+    float linearSleepTolerance = 0.01f;
+    float angularSleepTolerance = 2.0f * kDegreesToRadians;
+};
+void SetSolverTuning(const SolverTuning& tuning);
+const SolverTuning& GetSolverTuning();
+
+// ---- Bodies ----------------------------------------------------------------
+
+enum BodyType2D
+{
+    kBody2DStatic = 0,
+    kBody2DKinematic = 1,
+    kBody2DDynamic = 2,
+};
+
+struct BodyDefinition
+{
+    BodyType2D type = kBody2DStatic;
+    Vector2f position;
+    float angle = 0.0f;
+    float linearDamping = 0.0f;
+    float angularDamping = 0.0f;
+    float gravityScale = 1.0f;
+    bool allowSleep = true;
+    bool awake = true;
+    bool bullet = false;
+    bool fixedRotation = false;
+    bool active = true;
+    void* userData = nullptr;
+};
+// Null (with a warning) while the world is locked. Non-finite poses are taken
+// as (0, 0) and angle 0.
+b2Body* CreateBody(b2World* world, const BodyDefinition& definition);
+// Destroys the body with its fixtures and joints (the joints are announced
+// through the world's goodbye function first).
+void DestroyBody(b2Body* body);
+
+void* GetBodyUserData(b2Body* body);
+BodyType2D GetBodyType(b2Body* body);
+// Box2D resets the mass on a type change; the module runs its mass pass after.
+void SetBodyType(b2Body* body, BodyType2D type);
+Vector2f GetBodyPosition(b2Body* body);
+float GetBodyAngle(b2Body* body);
+// Non-finite values are taken as (0, 0) and 0.
+void SetBodyTransform(b2Body* body, const Vector2f& position, float angle);
+Vector2f GetLinearVelocity(b2Body* body);
+// Wakes the body when the velocity is not zero; non-finite values are ignored.
+void SetLinearVelocity(b2Body* body, const Vector2f& velocity);
+float GetAngularVelocity(b2Body* body);
+void SetAngularVelocity(b2Body* body, float velocity);
+void SetLinearDamping(b2Body* body, float damping);
+void SetAngularDamping(b2Body* body, float damping);
+float GetGravityScale(b2Body* body);
+void SetGravityScale(b2Body* body, float scale);
+bool IsBodyAwake(b2Body* body);
+// Wakes a body that is not static; a static body is put to sleep instead
+// (velocities, force and torque zeroed).
+void WakeBody(b2Body* body);
+void SleepBody(b2Body* body);
+void SetSleepingAllowed(b2Body* body, bool allowed);
+void SetBullet(b2Body* body, bool bullet);
+void SetFixedRotation(b2Body* body, bool fixed);
+bool IsFixedRotation(b2Body* body);
+void SetBodyActive(b2Body* body, bool active);
+bool IsBodyActive(b2Body* body);
+float GetMass(b2Body* body);
+float GetInertia(b2Body* body); // about the centre of mass
+Vector2f GetLocalCenter(b2Body* body);
+Vector2f GetWorldCenter(b2Body* body);
+Vector2f GetWorldPoint(b2Body* body, const Vector2f& localPoint);
+Vector2f GetLocalPoint(b2Body* body, const Vector2f& worldPoint);
+Vector2f GetWorldVector(b2Body* body, const Vector2f& localVector);
+Vector2f GetLocalVector(b2Body* body, const Vector2f& worldVector);
+Vector2f GetLinearVelocityFromWorldPoint(b2Body* body, const Vector2f& worldPoint);
+// Force mode accumulates for the next step; impulses change the velocity now.
+// Both wake the body.
+void ApplyForce(b2Body* body, const Vector2f& force, const Vector2f& point, bool impulse);
+void ApplyForceToCenter(b2Body* body, const Vector2f& force, bool impulse);
+void ApplyTorque(b2Body* body, float torque, bool impulse);
+int GetFixtureCount(b2Body* body);
+int GetBodyJointCount(b2Body* body);
+// The user data of every joint on the body (null entries skipped), at most
+// capacity of them; returns the count written.
+int GetBodyJointUserData(b2Body* body, void** out, int capacity);
+
+// What the mass pass needs of the rigidbody.
+struct MassRules
+{
+    bool useAutoMass = false;
+    float mass = 1.0f;
+    bool useCustomInertia = false;
+    float customInertia = 1.0f;
+    bool useCustomCenterOfMass = false;
+    Vector2f customCenterOfMass;
+};
+// The module's mass pass. Static and kinematic bodies get no mass. For a
+// dynamic body the fixtures with density that are not sensors sum mass,
+// centre and inertia; returns the computed mass (1 when nothing has mass),
+// which auto-mass stores, and sets the body's mass data by the rules. The
+// inertia handed to Box2D always leaves a positive inertia about the centre.
+float ResetMassData(b2Body* body, const MassRules& rules);
+
+// ---- Fixtures (the shapes colliders make; boxes for now) -------------------
+
+struct FixtureDefinition
+{
+    float density = 1.0f;
+    float friction = 0.4f;
+    float bounciness = 0.0f;
+    bool isSensor = false;
+    void* userData = nullptr;
+};
+// A box of the half extents about the local centre, with the polygon radius
+// and velocity threshold of the current tuning. The fixture keeps density 0 in
+// Box2D; its mass data (area included) is kept for the mass pass, which does
+// not run here.
+b2Fixture* CreateBoxFixture(b2Body* body, const Vector2f& halfExtents, const Vector2f& center,
+                            const FixtureDefinition& definition);
+void DestroyFixture(b2Fixture* fixture);
+float GetFixtureArea(b2Fixture* fixture);
+float GetFixturePolygonRadius(b2Fixture* fixture);
+float GetFixtureVelocityThreshold(b2Fixture* fixture);
+
+// ---- Joints ----------------------------------------------------------------
+
+enum JointKind2D
+{
+    kJoint2DDistance, // rigid distance (length)
+    kJoint2DRope,     // maximum distance only
+    kJoint2DSpring,   // soft distance (frequency, damping ratio)
+    kJoint2DWeld,
+    kJoint2DFriction,
+    kJoint2DMotor,
+    kJoint2DMouse,
+    kJoint2DRevolute,
+    kJoint2DPrismatic,
+    kJoint2DWheel,
+};
+
+struct JointDefinition
+{
+    JointKind2D kind = kJoint2DDistance;
+    b2Body* bodyA = nullptr;
+    b2Body* bodyB = nullptr;
+    bool collideConnected = false;
+    void* userData = nullptr;
+    Vector2f localAnchorA;
+    Vector2f localAnchorB;
+    Vector2f localAxisA{1.0f, 0.0f};
+    float length = 1.0f;           // distance, rope (maximum), spring
+    float frequency = 0.0f;        // spring, weld, mouse, wheel (Hz)
+    float dampingRatio = 0.0f;     // spring, weld, mouse, wheel
+    float referenceAngle = 0.0f;   // weld, revolute, prismatic (radians)
+    float maxForce = 0.0f;         // friction, motor, mouse
+    float maxTorque = 0.0f;        // friction, motor
+    Vector2f linearOffset;         // motor
+    float angularOffset = 0.0f;    // motor (radians)
+    float correctionFactor = 0.3f; // motor
+    Vector2f target;               // mouse: world target; localAnchorB is the anchor on body B
+    bool enableMotor = false;
+    float motorSpeed = 0.0f;    // radians or units per second
+    float maxMotorForce = 0.0f; // torque for revolute and wheel
+    bool enableLimit = false;
+    float lower = 0.0f; // radians (revolute) or units (prismatic)
+    float upper = 0.0f;
+};
+// Null (with a warning) while the world is locked or when both bodies are the
+// same.
+b2Joint* CreateJoint(b2World* world, const JointDefinition& definition);
+void DestroyJoint(b2World* world, b2Joint* joint);
+JointKind2D GetJointKind(b2Joint* joint);
+b2Body* GetJointBodyA(b2Joint* joint);
+b2Body* GetJointBodyB(b2Joint* joint);
+bool GetJointCollideConnected(b2Joint* joint);
+Vector2f GetReactionForce(b2Joint* joint, float inverseTimeStep);
+float GetReactionTorque(b2Joint* joint, float inverseTimeStep);
+
+// The settings of a live joint, by name. A value the joint's kind does not
+// have reads 0 and is not written.
+enum JointValue2D
+{
+    kJointLength, // distance, spring: length; rope: maximum length
+    kJointMinLength,
+    kJointMaxLength,
+    kJointFrequency, // spring, weld, mouse, wheel: stiffness from it
+    kJointDampingRatio,
+    kJointStiffness, // what Box2D holds
+    kJointDamping,
+    kJointMaxForce,
+    kJointMaxTorque,
+    kJointCorrectionFactor,
+    kJointLinearOffsetX,
+    kJointLinearOffsetY,
+    kJointAngularOffset,
+    kJointTargetX,
+    kJointTargetY,
+    kJointLocalAnchorBX,
+    kJointLocalAnchorBY,
+    kJointReferenceAngle,
+    kJointAngle,
+    kJointSpeed,
+    kJointTranslation,
+    kJointMotorSpeed,
+    kJointMaxMotorForce, // torque for revolute and wheel
+    kJointLower,
+    kJointUpper,
+};
+float GetJointValue(b2Joint* joint, JointValue2D value);
+void SetJointValue(b2Joint* joint, JointValue2D value, float number);
+// Sets the mouse joint's target (both coordinates, waking body B).
+void SetJointTarget(b2Joint* joint, const Vector2f& target);
+void SetJointLimits(b2Joint* joint, float lower, float upper);
+void EnableJointMotor(b2Joint* joint, bool enable);
+void EnableJointLimit(b2Joint* joint, bool enable);
+bool IsJointMotorEnabled(b2Joint* joint);
+bool IsJointLimitEnabled(b2Joint* joint);
+// 0 inactive, 1 at the lower limit, 2 at the upper limit, 3 equal limits,
+// derived from the joint's angle or translation and its limits.
+int GetJointLimitState(b2Joint* joint);
+float GetMotorForce(b2Joint* joint, float inverseTimeStep);
+} // namespace physics2d

@@ -1,0 +1,252 @@
+#pragma once
+
+#include "Runtime/Physics2D/Joint2D.h"
+
+// The nine joint classes: each fills its Box2D definition, runs its automatic
+// configuration at every creation and pushes changed settings into a live
+// joint. Angles are degrees here and radians in Box2D.
+
+// Serialized records of the motor joints.
+struct JointMotor2D
+{
+    float m_MotorSpeed = 0.0f;
+    float m_MaximumMotorForce = 10000.0f;
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_MotorSpeed, "m_MotorSpeed");
+        transfer.Transfer(m_MaximumMotorForce, "m_MaximumMotorForce");
+    }
+    static const char* GetTypeString() { return "JointMotor2D"; }
+};
+
+struct JointAngleLimits2D
+{
+    float m_LowerAngle = 0.0f;
+    float m_UpperAngle = 359.0f;
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_LowerAngle, "m_LowerAngle");
+        transfer.Transfer(m_UpperAngle, "m_UpperAngle");
+    }
+    static const char* GetTypeString() { return "JointAngleLimits2D"; }
+};
+
+struct JointTranslationLimits2D
+{
+    float m_LowerTranslation = 0.0f;
+    float m_UpperTranslation = 0.0f;
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_LowerTranslation, "m_LowerTranslation");
+        transfer.Transfer(m_UpperTranslation, "m_UpperTranslation");
+    }
+    static const char* GetTypeString() { return "JointTranslationLimits2D"; }
+};
+
+struct JointSuspension2D
+{
+    float m_DampingRatio = 0.7f;
+    float m_Frequency = 2.0f;
+    float m_Angle = 90.0f;
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_DampingRatio, "m_DampingRatio");
+        transfer.Transfer(m_Frequency, "m_Frequency");
+        transfer.Transfer(m_Angle, "m_Angle");
+    }
+    static const char* GetTypeString() { return "JointSuspension2D"; }
+};
+
+#define SORVI_JOINT2D_CLASS(ClassName, BaseName)                                                                       \
+    SORVI_DECLARE_OBJECT_CLASS(ClassName, BaseName)                                                                    \
+    SORVI_DECLARE_OBJECT_SERIALIZE()                                                                                   \
+    ClassName(MemoryLabel label, ObjectCreationMode mode) : BaseName(label, mode) {}                                   \
+    void Reset() override;                                                                                             \
+    void CheckConsistency() override;                                                                                  \
+    void CreateJoint() override;
+
+class DistanceJoint2D : public AnchoredJoint2D
+{
+    SORVI_JOINT2D_CLASS(DistanceJoint2D, AnchoredJoint2D)
+    float GetDistance() const { return m_Distance; }
+    void SetDistance(float distance);
+    bool GetMaxDistanceOnly() const { return m_MaxDistanceOnly; }
+    void SetMaxDistanceOnly(bool value);
+    bool GetAutoConfigureDistance() const { return m_AutoConfigureDistance; }
+    void SetAutoConfigureDistance(bool value) { m_AutoConfigureDistance = value; }
+
+private:
+    bool m_AutoConfigureDistance = true;
+    float m_Distance = 1.0f;
+    bool m_MaxDistanceOnly = false;
+};
+
+class SpringJoint2D : public AnchoredJoint2D
+{
+    SORVI_JOINT2D_CLASS(SpringJoint2D, AnchoredJoint2D)
+    float GetDistance() const { return m_Distance; }
+    void SetDistance(float distance);
+    float GetFrequency() const { return m_Frequency; }
+    void SetFrequency(float frequency);
+    float GetDampingRatio() const { return m_DampingRatio; }
+    void SetDampingRatio(float ratio);
+    void SetAutoConfigureDistance(bool value) { m_AutoConfigureDistance = value; }
+
+private:
+    bool m_AutoConfigureDistance = true;
+    float m_Distance = 1.0f;
+    float m_DampingRatio = 0.0f;
+    float m_Frequency = 1.0f;
+};
+
+class FixedJoint2D : public AnchoredJoint2D
+{
+    SORVI_JOINT2D_CLASS(FixedJoint2D, AnchoredJoint2D)
+    void DestroyJoint(bool resetReferenceAngle) override;
+    float GetFrequency() const { return m_Frequency; }
+    void SetFrequency(float frequency);
+    float GetDampingRatio() const { return m_DampingRatio; }
+    void SetDampingRatio(float ratio);
+    // Degrees; 0 without a live joint.
+    float GetReferenceAngle() const;
+
+private:
+    float m_DampingRatio = 0.0f;
+    float m_Frequency = 0.0f;
+    float m_CachedReferenceAngle = 0.0f;
+    bool m_HasCachedReferenceAngle = false;
+};
+
+class FrictionJoint2D : public AnchoredJoint2D
+{
+    SORVI_JOINT2D_CLASS(FrictionJoint2D, AnchoredJoint2D)
+    void SetMaxForce(float force);
+    void SetMaxTorque(float torque);
+    float GetMaxForce() const { return m_MaxForce; }
+    float GetMaxTorque() const { return m_MaxTorque; }
+
+private:
+    float m_MaxForce = 1.0f;
+    float m_MaxTorque = 1.0f;
+};
+
+class RelativeJoint2D : public Joint2D
+{
+    SORVI_JOINT2D_CLASS(RelativeJoint2D, Joint2D)
+    void OnCreatedOrLoaded(AwakeMode awakeMode) override;
+    // The live joint's offsets when there is one.
+    Vector2f GetLinearOffset() const;
+    void SetLinearOffset(const Vector2f& offset);
+    float GetAngularOffset() const;
+    // Where the joint drives the own body's origin; (0, 0) without a live joint.
+    Vector2f GetTarget() const;
+    void SetAngularOffset(float degrees);
+    void SetAutoConfigureOffset(bool value) { m_AutoConfigureOffset = value; }
+
+private:
+    float m_MaxForce = 10000.0f;
+    float m_MaxTorque = 10000.0f;
+    float m_CorrectionScale = 0.3f;
+    bool m_AutoConfigureOffset = true;
+    Vector2f m_LinearOffset;
+    float m_AngularOffset = 0.0f;
+};
+
+class TargetJoint2D : public Joint2D
+{
+    SORVI_JOINT2D_CLASS(TargetJoint2D, Joint2D)
+    bool OwnBodyIsBodyB() const override { return true; }
+    bool CanConnectBody() const override { return false; }
+    void PostReset() override;
+    const Vector2f& GetTarget() const { return m_Target; }
+    void SetTarget(const Vector2f& target);
+    void SetAnchor(const Vector2f& anchor);
+    void SetAutoConfigureTarget(bool value) { m_AutoConfigureTarget = value; }
+
+private:
+    Vector2f m_Anchor;
+    Vector2f m_Target;
+    bool m_AutoConfigureTarget = true;
+    float m_MaxForce = 10000.0f;
+    float m_DampingRatio = 1.0f;
+    float m_Frequency = 5.0f;
+};
+
+class HingeJoint2D : public AnchoredJoint2D
+{
+    SORVI_JOINT2D_CLASS(HingeJoint2D, AnchoredJoint2D)
+    void OnCreatedOrLoaded(AwakeMode awakeMode) override;
+    void DestroyJoint(bool resetReferenceAngle) override;
+    bool GetUseMotor() const { return m_UseMotor; }
+    void SetUseMotor(bool value);
+    const JointMotor2D& GetMotor() const { return m_Motor; }
+    void SetMotor(const JointMotor2D& motor);
+    bool GetUseLimits() const { return m_UseLimits; }
+    void SetUseLimits(bool value);
+    const JointAngleLimits2D& GetLimits() const { return m_AngleLimits; }
+    void SetLimits(const JointAngleLimits2D& limits);
+    int GetLimitState() const;
+    float GetReferenceAngle() const;
+    float GetJointAngle() const;
+    float GetJointSpeed() const;
+    float GetMotorTorque(float timeStep) const;
+
+private:
+    bool m_UseMotor = false;
+    JointMotor2D m_Motor;
+    bool m_UseLimits = false;
+    JointAngleLimits2D m_AngleLimits;
+    float m_CachedReferenceAngle = 0.0f;
+    bool m_HasCachedReferenceAngle = false;
+};
+
+class SliderJoint2D : public AnchoredJoint2D
+{
+    SORVI_JOINT2D_CLASS(SliderJoint2D, AnchoredJoint2D)
+    void OnCreatedOrLoaded(AwakeMode awakeMode) override;
+    void DestroyJoint(bool resetReferenceAngle) override;
+    float GetAngle() const { return m_Angle; }
+    void SetAngle(float degrees);
+    void SetAutoConfigureAngle(bool value) { m_AutoConfigureAngle = value; }
+    void SetUseMotor(bool value);
+    void SetMotor(const JointMotor2D& motor);
+    void SetUseLimits(bool value);
+    const JointTranslationLimits2D& GetLimits() const { return m_TranslationLimits; }
+    void SetLimits(const JointTranslationLimits2D& limits);
+    int GetLimitState() const;
+    float GetJointTranslation() const;
+    float GetJointSpeed() const;
+    float GetMotorForce(float timeStep) const;
+
+private:
+    bool m_AutoConfigureAngle = true;
+    float m_Angle = 0.0f;
+    bool m_UseMotor = false;
+    JointMotor2D m_Motor;
+    bool m_UseLimits = false;
+    JointTranslationLimits2D m_TranslationLimits;
+    float m_CachedReferenceAngle = 0.0f;
+    bool m_HasCachedReferenceAngle = false;
+};
+
+class WheelJoint2D : public AnchoredJoint2D
+{
+    SORVI_JOINT2D_CLASS(WheelJoint2D, AnchoredJoint2D)
+    void SetUseMotor(bool value);
+    void SetMotor(const JointMotor2D& motor);
+    const JointSuspension2D& GetSuspension() const { return m_Suspension; }
+    void SetSuspension(const JointSuspension2D& suspension);
+    float GetJointTranslation() const;
+    float GetJointSpeed() const;
+    float GetMotorTorque(float timeStep) const;
+
+private:
+    JointSuspension2D m_Suspension;
+    bool m_UseMotor = false;
+    JointMotor2D m_Motor;
+};
+
+#undef SORVI_JOINT2D_CLASS
+
+// Registers the nine classes in the module's order.
+void RegisterJoint2DClasses(TypeRegistry& registry);

@@ -1,0 +1,270 @@
+#include "Runtime/Physics2D/Physics2DManager.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+#include "Runtime/Devices/TimeManager.h"
+#include "Runtime/Foundation/Math/Rotations.h"
+#include "Runtime/Foundation/Memory/MemoryLabel.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Physics2D/Box2D/Physics2DBox2D.h"
+#include "Runtime/Physics2D/Joint2D.h"
+#include "Runtime/Physics2D/Physics2DSettings.h"
+#include "Runtime/Physics2D/Physics2DWorld.h"
+#include "Runtime/Physics2D/Rigidbody2D.h"
+
+namespace
+{
+Physics2DManager* s_InstalledManager = nullptr;
+
+// The rotation with its turn about z replaced by angle (radians); the part
+// that does not turn about z stays.
+Quaternionf ReplaceZTurn(const Quaternionf& rotation, float angle)
+{
+    Quaternionf q = rotation.w < 0.0f ? -rotation : rotation;
+    float length = std::sqrt(q.z * q.z + q.w * q.w);
+    Quaternionf twist = length > 0.0f ? Quaternionf(0.0f, 0.0f, q.z / length, q.w / length) : Quaternionf();
+    Quaternionf turned(0.0f, 0.0f, std::sin(angle * 0.5f), std::cos(angle * 0.5f));
+    return Normalize(q * Conjugate(twist) * turned);
+}
+
+bool IsSimulated(const Rigidbody2D& rigidbody)
+{
+    return rigidbody.GetSimulated() && rigidbody.GetBody() != nullptr;
+}
+} // namespace
+
+Physics2DManager::~Physics2DManager()
+{
+    for (Physics2DListNode<Rigidbody2D>& list : m_DepthLists)
+        list.Clear();
+    m_InterpolationList.Clear();
+    m_BreakableJoints.Clear();
+}
+
+void Physics2DManager::AddRigidbody(Rigidbody2D& rigidbody)
+{
+    Transform* transform = rigidbody.GetTransform();
+    int depth = std::min(transform != nullptr ? transform->GetDepth() : 0, kPhysics2DDepthLists - 1);
+    m_DepthLists[depth].PushBack(rigidbody.DepthListNode());
+    rigidbody.SetDepthList(depth);
+    m_RebuildInterpolationList = true;
+}
+
+void Physics2DManager::RemoveRigidbody(Rigidbody2D& rigidbody)
+{
+    rigidbody.DepthListNode().Unlink();
+    rigidbody.InterpolationListNode().Unlink();
+    rigidbody.SetDepthList(-1);
+    m_RebuildInterpolationList = true;
+}
+
+void Physics2DManager::AddBreakableJoint(Joint2D& joint)
+{
+    m_BreakableJoints.PushBack(joint.BreakableListNode());
+}
+
+void Physics2DManager::RemoveBreakableJoint(Joint2D& joint)
+{
+    joint.BreakableListNode().Unlink();
+}
+
+int Physics2DManager::GetDepthListOf(const Rigidbody2D& rigidbody) const
+{
+    return const_cast<Rigidbody2D&>(rigidbody).DepthListNode().IsLinked() ? rigidbody.GetDepthList() : -1;
+}
+
+bool Physics2DManager::IsInInterpolationList(const Rigidbody2D& rigidbody) const
+{
+    return const_cast<Rigidbody2D&>(rigidbody).InterpolationListNode().IsLinked();
+}
+
+void Physics2DManager::FixedUpdate()
+{
+    Physics2DWorld* holder = GetPhysics2DWorld();
+    const TimeManager* time = GetTimeManager();
+    if (holder == nullptr || holder->GetWorld() == nullptr)
+        return;
+    const float dt = time != nullptr ? time->GetFixedDeltaTime() : TimeManager::kStartupDeltaTime;
+
+    for (auto* node = m_InterpolationList.First(); node != nullptr; node = m_InterpolationList.After(node))
+    {
+        Rigidbody2D& rigidbody = *node->GetOwner();
+        if (!IsSimulated(rigidbody))
+            continue;
+        if (rigidbody.GetInterpolation() != Rigidbody2D::kInterpolateNone)
+            rigidbody.StorePreviousPose();
+        else
+            rigidbody.ResetInterpolationPoses(false);
+    }
+
+    const Physics2DSettings* settings = GetPhysics2DSettings();
+    physics2d::StepWorld(holder->GetWorld(), dt, settings != nullptr ? settings->GetVelocityIterations() : 8,
+                         settings != nullptr ? settings->GetPositionIterations() : 3);
+
+    SetTransformChangeInterest(false);
+    const bool rebuild = m_RebuildInterpolationList;
+    if (rebuild)
+        m_InterpolationList.Clear();
+    for (int depth = 0; depth < kPhysics2DDepthLists; ++depth)
+    {
+        Physics2DListNode<Rigidbody2D>& list = m_DepthLists[depth];
+        for (auto* node = list.First(); node != nullptr; node = list.After(node))
+        {
+            Rigidbody2D& rigidbody = *node->GetOwner();
+            if (!IsSimulated(rigidbody))
+                continue;
+            rigidbody.RestoreMoveVelocity();
+            rigidbody.RestoreMoveAngularVelocity();
+            if (rebuild && rigidbody.GetInterpolation() != Rigidbody2D::kInterpolateNone)
+                m_InterpolationList.PushBack(rigidbody.InterpolationListNode());
+            WriteBack(rigidbody, depth);
+        }
+    }
+    m_RebuildInterpolationList = false;
+    SetTransformChangeInterest(true);
+
+    BreakJoints(dt);
+}
+
+void Physics2DManager::WriteBack(Rigidbody2D& rigidbody, int depth)
+{
+    b2Body* body = rigidbody.GetBody();
+    bool awake = physics2d::IsBodyAwake(body);
+    bool staticBelowParent = rigidbody.GetBodyType() == Rigidbody2D::kStatic && depth > 0;
+    if (!awake && !staticBelowParent)
+        return;
+    Transform* transform = rigidbody.GetTransform();
+    if (transform == nullptr)
+        return;
+    Vector2f position = physics2d::GetBodyPosition(body);
+    float angle = physics2d::GetBodyAngle(body);
+    if (!std::isfinite(position.x) || !std::isfinite(position.y) || !std::isfinite(angle))
+    {
+        rigidbody.ResetNonFinitePose();
+        position = physics2d::GetBodyPosition(body);
+        angle = physics2d::GetBodyAngle(body);
+    }
+    Vector3f current;
+    Quaternionf rotation;
+    transform->GetPositionAndRotation(current, rotation);
+    Physics2DPose pose;
+    pose.position = Vector3f(position.x, position.y, current.z);
+    pose.rotation = ReplaceZTurn(rotation, angle);
+    rigidbody.SetWritingTransform(true);
+    transform->SetPositionAndRotation(pose.position, pose.rotation);
+    rigidbody.SetWritingTransform(false);
+    rigidbody.TransformPose() = pose;
+    rigidbody.CurrentPose() = pose;
+    if (m_WriteBackObserver != nullptr)
+        m_WriteBackObserver(m_WriteBackUserData, rigidbody);
+}
+
+void Physics2DManager::BreakJoints(float timeStep)
+{
+    for (auto* node = m_BreakableJoints.First(); node != nullptr;)
+    {
+        auto* next = m_BreakableJoints.After(node);
+        node->GetOwner()->TestBreak(timeStep);
+        node = next;
+    }
+}
+
+void Physics2DManager::Interpolate()
+{
+    if (m_InterpolationList.Empty())
+        return;
+    const TimeManager* time = GetTimeManager();
+    if (time == nullptr)
+        return;
+    SetTransformChangeInterest(false);
+    const float now = static_cast<float>(time->GetCurTime());
+    const float fixedTime = static_cast<float>(time->GetFixedTime());
+    const float dt = time->GetFixedDeltaTime();
+    for (auto* node = m_InterpolationList.First(); node != nullptr; node = m_InterpolationList.After(node))
+    {
+        Rigidbody2D& rigidbody = *node->GetOwner();
+        if (!IsSimulated(rigidbody) || !rigidbody.HasPreviousPose() ||
+            rigidbody.GetInterpolation() == Rigidbody2D::kInterpolateNone ||
+            !physics2d::IsBodyAwake(rigidbody.GetBody()))
+            continue;
+        Transform* transform = rigidbody.GetTransform();
+        if (transform == nullptr)
+            continue;
+        const Physics2DPose& previous = rigidbody.PreviousPose();
+        const Physics2DPose& current = rigidbody.CurrentPose();
+        Physics2DPose pose;
+        if (rigidbody.GetInterpolation() == Rigidbody2D::kInterpolate)
+        {
+            float t = dt > 0.0f ? std::clamp((now - fixedTime) / dt, 0.0f, 1.0f) : 1.0f;
+            pose.position = previous.position + (current.position - previous.position) * t;
+            pose.rotation = Slerp(previous.rotation, current.rotation, t);
+        }
+        else
+        {
+            float delta = now - fixedTime;
+            Vector2f v = physics2d::GetLinearVelocity(rigidbody.GetBody());
+            pose.position =
+                Vector3f(current.position.x + v.x * delta, current.position.y + v.y * delta, current.position.z);
+            float w = physics2d::GetAngularVelocity(rigidbody.GetBody());
+            pose.rotation = current.rotation;
+            if (std::fabs(w * physics2d::kRadiansToDegrees) > 0.000001f)
+            {
+                float turn = w * delta * 0.5f;
+                pose.rotation = Normalize(Quaternionf(0.0f, 0.0f, std::sin(turn), std::cos(turn)) * current.rotation);
+            }
+        }
+        pose.position.z = transform->GetPosition().z;
+        rigidbody.SetWritingTransform(true);
+        transform->SetPositionAndRotation(pose.position, pose.rotation);
+        rigidbody.SetWritingTransform(false);
+        rigidbody.TransformPose() = pose;
+    }
+    SetTransformChangeInterest(true);
+}
+
+void Physics2DManager::GetRigidbodyVelocity(Vector2f& out, const Rigidbody2D& rigidbody)
+{
+    out = rigidbody.GetVelocity();
+}
+
+bool Physics2DManager::IsRigidbodyKinematic(const Rigidbody2D& rigidbody)
+{
+    return rigidbody.GetBodyType() == Rigidbody2D::kKinematic;
+}
+
+void Physics2DManager::IgnoreLayerCollision(int layer1, int layer2, bool ignore)
+{
+    if (Physics2DSettings* settings = GetPhysics2DSettings())
+        settings->IgnoreLayerCollision(layer1, layer2, ignore);
+    // Existing contacts are filtered again when colliders exist (none yet).
+}
+
+void InstallPhysics2DManager()
+{
+    if (s_InstalledManager != nullptr)
+        return;
+    // Under the module's label, 16-byte aligned; a failed allocation leaves
+    // the interface null.
+    void* memory = LabelAlloc(sizeof(Physics2DManager), 16, kMemPhysics2D, 0, __FILE__, __LINE__);
+    s_InstalledManager = memory != nullptr ? new (memory) Physics2DManager() : nullptr;
+    SetPhysics2DInterface(s_InstalledManager);
+    if (Physics2DWorld* world = GetPhysics2DWorld())
+        world->SetManager(s_InstalledManager);
+}
+
+void RemovePhysics2DManager()
+{
+    if (GetPhysics2DInterface() == s_InstalledManager)
+        SetPhysics2DInterface(nullptr);
+    if (Physics2DWorld* world = GetPhysics2DWorld(); world != nullptr && world->GetManager() == s_InstalledManager)
+        world->SetManager(nullptr);
+    if (s_InstalledManager != nullptr)
+    {
+        s_InstalledManager->~Physics2DManager();
+        LabelFree(s_InstalledManager, kMemPhysics2D);
+    }
+    s_InstalledManager = nullptr;
+}

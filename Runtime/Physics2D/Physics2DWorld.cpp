@@ -1,0 +1,112 @@
+#include "Runtime/Physics2D/Physics2DWorld.h"
+
+#include <new>
+
+#include "Runtime/Foundation/Memory/MemoryLabel.h"
+#include "Runtime/Foundation/Serialize/OldFieldNames.h"
+#include "Runtime/Physics2D/Box2D/Physics2DBox2D.h"
+#include "Runtime/Physics2D/Joint2D.h"
+#include "Runtime/Physics2D/Physics2DManager.h"
+#include "Runtime/Physics2D/Physics2DSettings.h"
+#include "Runtime/Shell/Loop/PlayerLoop.h"
+#include "Runtime/Shell/Loop/PlayerLoopPhases.h"
+
+namespace
+{
+Physics2DWorld* s_World = nullptr;
+
+// Box2D destroyed a joint together with a body: the component forgets it.
+void ForgetDestroyedJoint(void* jointUserData)
+{
+    static_cast<Joint2D*>(jointUserData)->ForgetBox2DJoint();
+}
+} // namespace
+
+void Physics2DWorld::CreateWorld(const Vector2f& gravity)
+{
+    DestroyWorld();
+    m_World = physics2d::CreateWorld(gravity, &ForgetDestroyedJoint);
+    m_GroundBody = physics2d::GetGroundBody(m_World);
+}
+
+void Physics2DWorld::DestroyWorld()
+{
+    physics2d::DestroyWorld(m_World);
+    m_World = nullptr;
+    m_GroundBody = nullptr;
+}
+
+Physics2DWorld* GetPhysics2DWorld()
+{
+    return s_World;
+}
+
+Physics2DManager* GetPhysics2DManager()
+{
+    return s_World != nullptr ? s_World->GetManager() : nullptr;
+}
+
+b2Body* GetPhysics2DGroundBody()
+{
+    return s_World != nullptr ? s_World->GetGroundBody() : nullptr;
+}
+
+void CreatePhysics2DWorld()
+{
+    RegisterRenamedField("Physics2DSettings", "m_DeleteStopsCallbacks", "m_ChangeStopsCallbacks");
+    if (s_World == nullptr)
+    {
+        void* memory = LabelAlloc(sizeof(Physics2DWorld), 16, kMemPhysics, 0, __FILE__, __LINE__);
+        if (memory == nullptr)
+            return;
+        s_World = new (memory) Physics2DWorld();
+    }
+    s_World->SetManager(static_cast<Physics2DManager*>(GetPhysics2DInterface()));
+    s_World->CreateWorld(Vector2f(0.0f, -9.81f));
+    SetPlayerLoopPhase(kPhysics2DFixedUpdatePhase, &Physics2DFixedUpdatePhase);
+    SetPlayerLoopPhase(kPhysics2DInterpolationPhase, &Physics2DInterpolationPhase);
+}
+
+void DestroyPhysics2DWorld()
+{
+    if (s_World == nullptr)
+        return;
+    if (GetPlayerLoopPhase(kPhysics2DFixedUpdatePhase) == &Physics2DFixedUpdatePhase)
+        SetPlayerLoopPhase(kPhysics2DFixedUpdatePhase, nullptr);
+    if (GetPlayerLoopPhase(kPhysics2DInterpolationPhase) == &Physics2DInterpolationPhase)
+        SetPlayerLoopPhase(kPhysics2DInterpolationPhase, nullptr);
+    s_World->DestroyWorld();
+    s_World->SetManager(nullptr);
+    s_World->~Physics2DWorld();
+    LabelFree(s_World, kMemPhysics);
+    s_World = nullptr;
+}
+
+void ResetEmptyPhysics2DWorld()
+{
+    if (s_World == nullptr || s_World->GetWorld() == nullptr)
+        return;
+    b2World* world = s_World->GetWorld();
+    b2Body* ground = s_World->GetGroundBody();
+    if (physics2d::GetBodyCount(world) > 1 || physics2d::GetJointCount(world) != 0 ||
+        physics2d::GetFixtureCount(ground) != 0 || physics2d::GetBodyJointCount(ground) != 0)
+        return;
+    const Physics2DSettings* settings = GetPhysics2DSettings();
+    s_World->CreateWorld(settings != nullptr ? settings->GetGravity() : Vector2f(0.0f, -9.81f));
+}
+
+void Physics2DFixedUpdatePhase()
+{
+    if (!IsPlayModeThisFrame())
+        return;
+    if (Physics2DManager* manager = GetPhysics2DManager())
+        manager->FixedUpdate();
+}
+
+void Physics2DInterpolationPhase()
+{
+    if (!IsPlayModeThisFrame())
+        return;
+    if (Physics2DManager* manager = GetPhysics2DManager())
+        manager->Interpolate();
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "Runtime/Foundation/Math/Vector2.h"
+
+class b2World;
+class b2Body;
+class Physics2DManager;
+
+// The process's one 2D world: the Box2D world with its static ground body
+// (the body of colliders without a rigidbody and the anchor of joints without
+// a connected body) and the module's manager. Main thread only.
+class Physics2DWorld
+{
+public:
+    // Replaces the world by a new one with the gravity; the old one is
+    // destroyed first.
+    void CreateWorld(const Vector2f& gravity);
+    // Destroys the ground body, then the world.
+    void DestroyWorld();
+
+    b2World* GetWorld() const { return m_World; }
+    b2Body* GetGroundBody() const { return m_GroundBody; }
+    Physics2DManager* GetManager() const { return m_Manager; }
+    void SetManager(Physics2DManager* manager) { m_Manager = manager; }
+
+private:
+    Physics2DManager* m_Manager = nullptr;
+    b2World* m_World = nullptr;
+    b2Body* m_GroundBody = nullptr;
+};
+
+// Null before Physics2DSettings' class initialisation and after its cleanup.
+Physics2DWorld* GetPhysics2DWorld();
+Physics2DManager* GetPhysics2DManager();
+b2Body* GetPhysics2DGroundBody();
+
+// Physics2DSettings' class initialisation: the world with gravity (0, -9.81),
+// the manager the module installed, and the player-loop phases 41 (the fixed
+// step) and 46 (interpolation).
+void CreatePhysics2DWorld();
+void DestroyPhysics2DWorld();
+// After unused assets are unloaded: a world holding nothing but an empty
+// ground body is made anew with the project's gravity (returning Box2D's
+// pooled memory); any other world is left alone.
+void ResetEmptyPhysics2DWorld();
+
+// The two phases: nothing outside play mode.
+void Physics2DFixedUpdatePhase();
+void Physics2DInterpolationPhase();
+constexpr int kPhysics2DFixedUpdatePhase = 41;
+constexpr int kPhysics2DInterpolationPhase = 46;

@@ -1,0 +1,196 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Runtime/Foundation/Math/Quaternion.h"
+#include "Runtime/Foundation/Math/Vector2.h"
+#include "Runtime/Foundation/Math/Vector3.h"
+#include "Runtime/Objects/Component.h"
+#include "Runtime/Objects/PPtr.h"
+#include "Runtime/Physics2D/Physics2DList.h"
+
+class b2Body;
+class b2Joint;
+class GameObject;
+class PhysicsMaterial2D;
+class TypeRegistry;
+
+// A pose the manager writes to or reads from the transform.
+struct Physics2DPose
+{
+    Vector3f position;
+    Quaternionf rotation;
+};
+
+// The component that gives its game object a Box2D body in the 2D world
+// while the game object is active in the hierarchy. Angles are degrees at
+// this interface and radians in Box2D. Main thread only.
+class Rigidbody2D : public Component
+{
+    SORVI_DECLARE_OBJECT_CLASS(Rigidbody2D, Component)
+    SORVI_DECLARE_OBJECT_SERIALIZE()
+
+    enum BodyType
+    {
+        kDynamic = 0,
+        kKinematic = 1,
+        kStatic = 2
+    };
+    enum Constraints
+    {
+        kFreezePositionX = 1,
+        kFreezePositionY = 2,
+        kFreezeRotation = 4
+    };
+    enum InterpolationMode
+    {
+        kInterpolateNone = 0,
+        kInterpolate = 1,
+        kExtrapolate = 2
+    };
+
+    Rigidbody2D(MemoryLabel label, ObjectCreationMode mode);
+    ~Rigidbody2D() override;
+
+    void OnCreatedOrLoaded(AwakeMode awakeMode) override;
+    void CheckConsistency() override;
+    void Reset() override;
+    void Deactivate(DeactivateMode mode) override;
+    void BeforeDestroy() override;
+
+    // The body.
+    void CreateBody();
+    void DestroyBody(DeactivateMode kind);
+    b2Body* GetBody() const { return m_Body; }
+    void UpdateConstraints();
+    // The module's mass rules; auto-mass stores the computed mass.
+    void ResetMassData();
+    void SetBodyType(int type, bool force);
+    int GetBodyType() const { return m_BodyType; }
+    // Destroys and re-creates every joint on the body at the new pose.
+    void NotifyAttachedJoints();
+
+    // Poses for the write-back and interpolation.
+    void ResetInterpolationPoses(bool copy);
+    void StorePreviousPose();
+    void RestoreMoveVelocity();
+    void RestoreMoveAngularVelocity();
+    void ResetNonFinitePose();
+    bool IsWritingTransform() const { return m_IsWritingTransform; }
+    void SetWritingTransform(bool writing) { m_IsWritingTransform = writing; }
+    bool HasPreviousPose() const { return m_HasPreviousPose; }
+    Physics2DPose& TransformPose() { return m_TransformPose; }
+    Physics2DPose& CurrentPose() { return m_CurrentPose; }
+    const Physics2DPose& PreviousPose() const { return m_PreviousPose; }
+
+    // Forces: mode 0 accumulates a force for the next step, 1 is an impulse.
+    void AddForce(const Vector2f& force, int mode);
+    void AddRelativeForce(const Vector2f& force, int mode);
+    void AddForceAtPosition(const Vector2f& force, const Vector2f& position, int mode);
+    void AddTorque(float torque, int mode);
+
+    // Script-facing properties.
+    Vector2f GetPosition() const;
+    void SetPosition(const Vector2f& position);
+    float GetRotation() const;
+    void SetRotation(float degrees);
+    void MovePosition(const Vector2f& target);
+    void MoveRotation(float degrees);
+    Vector2f GetVelocity() const;
+    void SetVelocity(const Vector2f& velocity);
+    float GetAngularVelocity() const;
+    void SetAngularVelocity(float degreesPerSecond);
+    bool GetUseAutoMass() const { return m_UseAutoMass; }
+    void SetUseAutoMass(bool value);
+    float GetMass() const { return m_Mass; }
+    void SetMass(float mass);
+    Vector2f GetCenterOfMass() const;
+    void SetCenterOfMass(const Vector2f& center);
+    Vector2f GetWorldCenterOfMass() const;
+    float GetInertia() const;
+    void SetInertia(float inertia);
+    float GetDrag() const { return m_LinearDrag; }
+    void SetDrag(float drag);
+    float GetAngularDrag() const { return m_AngularDrag; }
+    void SetAngularDrag(float drag);
+    float GetGravityScale() const { return m_GravityScale; }
+    void SetGravityScale(float scale);
+    int GetConstraints() const { return m_Constraints; }
+    void SetConstraints(int constraints);
+    bool GetFreezeRotation() const { return (m_Constraints & kFreezeRotation) != 0; }
+    void SetFreezeRotation(bool freeze);
+    bool IsSleeping() const;
+    bool IsAwake() const { return !IsSleeping(); }
+    void Sleep();
+    void WakeUp();
+    bool GetSimulated() const { return m_Simulated; }
+    void SetSimulated(bool simulated);
+    int GetInterpolation() const { return m_Interpolate; }
+    void SetInterpolation(int mode);
+    int GetSleepMode() const { return m_SleepingMode; }
+    void SetSleepMode(int mode);
+    int GetCollisionDetectionMode() const { return m_CollisionDetection; }
+    void SetCollisionDetectionMode(int mode);
+    bool GetUseFullKinematicContacts() const { return m_UseFullKinematicContacts; }
+    Vector2f GetPointVelocity(const Vector2f& worldPoint) const;
+
+    // The nodes of the manager's lists.
+    Physics2DListNode<Rigidbody2D>& DepthListNode() { return m_DepthListNode; }
+    Physics2DListNode<Rigidbody2D>& InterpolationListNode() { return m_InterpolationListNode; }
+    int GetDepthList() const { return m_DepthList; }
+    void SetDepthList(int depth) { m_DepthList = depth; }
+
+    // "OnTransformChanged": a transform moved by a script or an animation
+    // moves the body (mask bits: 1 position, 2 rotation, 8 scale, 0x20 moved
+    // by animation in the physics step, 0x40 parent changed).
+    void OnTransformChanged(uint32_t changeMask);
+
+    static void RegisterClass(TypeRegistry& registry);
+
+private:
+    static void InitializeClass();
+    template <class TransferFunction> void TransferOldData(TransferFunction& transfer);
+    void ApplySettingsToBody(AwakeMode awakeMode);
+    bool IsBodyTypeStatic(const char* operation) const;
+    void DestroyConstraintJoints();
+
+    int32_t m_BodyType = kDynamic;
+    bool m_Simulated = true;
+    bool m_UseFullKinematicContacts = false;
+    bool m_UseAutoMass = false;
+    float m_Mass = 1.0f;
+    float m_LinearDrag = 0.0f;
+    float m_AngularDrag = 0.05f;
+    float m_GravityScale = 1.0f;
+    PPtr<PhysicsMaterial2D> m_Material;
+    int32_t m_Interpolate = kInterpolateNone;
+    int32_t m_SleepingMode = 1;
+    int32_t m_CollisionDetection = 0;
+    int32_t m_Constraints = 0;
+
+    bool m_UseCustomCenterOfMass = false;
+    bool m_UseCustomInertia = false;
+    Vector2f m_CustomCenterOfMass;
+    float m_CustomInertia = 1.0f;
+    b2Body* m_Body = nullptr;
+    b2Joint* m_FreezeXJoint = nullptr;
+    b2Joint* m_FreezeYJoint = nullptr;
+    Physics2DListNode<Rigidbody2D> m_DepthListNode{this};
+    Physics2DListNode<Rigidbody2D> m_InterpolationListNode{this};
+    int m_DepthList = -1;
+    Physics2DPose m_PreviousPose;
+    Physics2DPose m_TransformPose;
+    Physics2DPose m_CurrentPose;
+    Vector2f m_SavedVelocity;
+    float m_SavedAngularVelocity = 0.0f;
+    bool m_IsWritingTransform = false;
+    bool m_HasPreviousPose = false;
+    bool m_MovePositionPending = false;
+    bool m_MoveRotationPending = false;
+};
+
+// The Rigidbody2D of the game object, else of its nearest ancestor, that is
+// not the excluded one and whose game object is active in the hierarchy.
+Rigidbody2D* FindAttachedRigidbody2D(GameObject* gameObject, const Rigidbody2D* excluded);
+// The z angle of a rotation in radians: 2·atan2(z, w) with w made non-negative.
+float ZAngleOfRotation(const Quaternionf& rotation);

@@ -1,0 +1,89 @@
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "Tools/DataFolder/DataFolderComposer.h"
+
+// The player itself, started on a composed data folder: a body with a
+// Rigidbody2D falls under the project's gravity while a static one stays.
+namespace
+{
+namespace fs = std::filesystem;
+
+fs::path BuildFolder()
+{
+    return fs::read_symlink("/proc/self/exe").parent_path();
+}
+
+// A unique folder under the temporary folder, removed with its contents.
+class ScratchFolder
+{
+public:
+    ScratchFolder()
+    {
+        std::string pattern = (fs::temp_directory_path() / "sorvi-physics2d-XXXXXX").string();
+        if (mkdtemp(pattern.data()) != nullptr)
+            m_Path = pattern;
+    }
+    ~ScratchFolder()
+    {
+        std::error_code ignored;
+        if (!m_Path.empty())
+            fs::remove_all(m_Path, ignored);
+    }
+    const fs::path& Path() const { return m_Path; }
+
+private:
+    fs::path m_Path;
+};
+
+std::string RunPlayer(const std::string& player)
+{
+    const std::string command = "timeout 120 '" + player + "' -batchmode -nographics -logfile - 2>&1";
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r"))
+    {
+        char buffer[4096];
+        size_t count;
+        while ((count = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
+            output.append(buffer, count);
+        pclose(pipe);
+    }
+    return output;
+}
+
+TEST(Physics2DPlayerTest, ABodyFallsInAComposedScene)
+{
+    const fs::path built = BuildFolder();
+    const fs::path playerProgram = built / "Player" / "SorviPlayer";
+    ASSERT_TRUE(fs::exists(playerProgram)) << playerProgram;
+    ASSERT_TRUE(fs::exists(built / "Player" / "FallProbe.dll"));
+    ScratchFolder folder;
+    ASSERT_FALSE(folder.Path().empty());
+    const std::string player = (folder.Path() / "Fall").string();
+    fs::copy_file(playerProgram, player);
+
+    DataFolderDescription description;
+    description.product = "Fall";
+    description.scriptAssembly = "FallProbe.dll";
+    description.assemblies = {(built / "Managed" / "SorviEngine.dll").string(),
+                              (built / "Player" / "FallProbe.dll").string()};
+    ComposedScene scene;
+    scene.path = "Assets/Scenes/Fall.sorvi";
+    ComposedObject falling;
+    falling.name = "Falling";
+    falling.position[1] = 5.0f;
+    falling.components = {"Rigidbody2D"};
+    falling.scripts = {"FallProbe"};
+    scene.objects.push_back(falling);
+    description.scenes.push_back(scene);
+    std::string error;
+    ASSERT_TRUE(ComposeDataFolder(description, player + "_Data", error)) << error;
+
+    const std::string output = RunPlayer(player);
+    EXPECT_NE(output.find("FallProbe: from 5.000 to "), std::string::npos) << output;
+    EXPECT_NE(output.find(" fell"), std::string::npos) << output;
+}
+} // namespace
