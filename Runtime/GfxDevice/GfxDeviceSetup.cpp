@@ -432,6 +432,7 @@ void DestroyGfxDevice()
     GfxDeviceModuleSeam()->DestroyGraphicsJobDevices();
     if (s_MainDevice == nullptr)
         return;
+    GfxDeviceModuleSeam()->ReleaseDeviceResources();
     // The calling thread's slot is cleared too, so it never holds a freed device.
     if (GetGfxDevice() == s_MainDevice)
         s_CurrentDevice.SetValue(nullptr);

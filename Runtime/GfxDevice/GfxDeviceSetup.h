@@ -153,6 +153,9 @@ public:
     // texture; make every loaded texture upload its data again.
     virtual void ReleaseRenderTextureResources() = 0;
     virtual void ReloadTextures() = 0;
+    // The device resources the modules keep for themselves (the sky's
+    // buffers...), released while the device that made them still exists.
+    virtual void ReleaseDeviceResources() {}
 
 protected:
     ~GfxDeviceModuleInterface() = default;

@@ -42,6 +42,10 @@ struct GraphicsCaps
     int32_t shaderCaps = 0;
     int32_t activeTier = 0;
     float videoMemoryMB = 0.0f;
+    // The sky's depth margin in millionths: its projection's far plane at
+    // infinity is pulled in by this much, so that it passes a depth test
+    // against the cleared depth.
+    float skyboxDepthEpsilon = 1.0f;
 
     // Depth runs 1..0 in clip space.
     bool usesReverseZ = false;

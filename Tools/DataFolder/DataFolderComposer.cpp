@@ -23,6 +23,7 @@
 #include "Runtime/Rendering/Camera/GraphicsSettings.h"
 #include "Runtime/Rendering/Renderers/QualitySettings.h"
 #include "Runtime/Rendering/Lighting/Light.h"
+#include "Runtime/Rendering/Lighting/RenderSettings.h"
 #include "Runtime/Rendering/Mesh/Mesh.h"
 #include "Runtime/Rendering/Mesh/MeshFilter.h"
 #include "Runtime/Rendering/Renderers/MeshRenderer.h"
@@ -408,13 +409,14 @@ private:
         {
             if (description.name != name)
                 continue;
-            if (description.kind != "unlit" && description.kind != "lit")
+            if (description.kind != "unlit" && description.kind != "lit" && description.kind != "sky")
                 break;
             Shader* shader = Made(Object::Produce<Shader>());
             shader->SetName(name.c_str());
             m_File.AddShader(shader,
                              description.kind == "unlit" ? MakeUnlitColorShaderText(name.c_str())
-                                                         : MakeLitColorShaderText(name.c_str()),
+                             : description.kind == "lit" ? MakeLitColorShaderText(name.c_str())
+                                                         : MakeSkyShaderText(name.c_str()),
                              m_NextID++);
             m_Shaders[name] = shader;
             return shader;
@@ -664,6 +666,20 @@ bool WriteScene(const DataFolderDescription& folder, const ComposedScene& scene,
             return false;
         }
     }
+    RenderSettings* renderSettings = nullptr;
+    if (!scene.skyboxMaterial.empty())
+    {
+        Material* sky = assets.GetMaterial(scene.skyboxMaterial, error);
+        if (sky == nullptr)
+        {
+            error = "skybox: " + error;
+            return false;
+        }
+        renderSettings = Object::Produce<RenderSettings>();
+        renderSettings->Reset();
+        renderSettings->SetSkyboxMaterial(sky);
+        file.Add(renderSettings, nextID++);
+    }
     for (const ComposedObject& description : scene.objects)
     {
         std::vector<const char*> classes = {"Transform"};
@@ -724,6 +740,8 @@ bool WriteScene(const DataFolderDescription& folder, const ComposedScene& scene,
         }
     }
     const bool ok = file.Write(path, error);
+    if (renderSettings != nullptr)
+        DestroyObjectInstance(renderSettings);
     for (Object* script : scripts)
         DestroyObjectInstance(script);
     for (GameObject* gameObject : made)
@@ -846,8 +864,8 @@ bool ParseDataFolderDescription(const std::string& text, const std::string& base
             description.dynamicBatching = false;
         else if (word == "shader")
         {
-            if (words.size() != 3 || (words[2] != "unlit" && words[2] != "lit"))
-                complaint = "'shader' takes a name and 'unlit' or 'lit'";
+            if (words.size() != 3 || (words[2] != "unlit" && words[2] != "lit" && words[2] != "sky"))
+                complaint = "'shader' takes a name and 'unlit', 'lit' or 'sky'";
             else
                 description.shaders.push_back({words[1], words[2]});
         }
@@ -869,6 +887,15 @@ bool ParseDataFolderDescription(const std::string& text, const std::string& base
                 material.shader = words[2];
                 description.materials.push_back(material);
             }
+        }
+        else if (word == "skybox")
+        {
+            if (description.scenes.empty())
+                complaint = "a skybox before any scene";
+            else if (words.size() != 2)
+                complaint = "'skybox' takes a material name";
+            else
+                description.scenes.back().skyboxMaterial = words[1];
         }
         else if (word == "object")
         {

@@ -58,7 +58,7 @@ struct ComposedObject
     bool flipX = false;
 };
 
-// A shader of our shader writer: kind "unlit" or "lit".
+// A shader of our shader writer: kind "unlit", "lit" or "sky".
 struct ComposedShader
 {
     std::string name;
@@ -76,6 +76,8 @@ struct ComposedScene
 {
     std::string path; // the scene path listed in the build settings
     std::vector<ComposedObject> objects;
+    // The material of the scene's sky (its render settings), when given.
+    std::string skyboxMaterial;
 };
 
 // A static method of the game's script assembly that the run-on-load

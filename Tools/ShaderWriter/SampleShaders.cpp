@@ -78,6 +78,25 @@ std::string LitProgram()
                    "}\n");
 }
 
+std::string SkyProgram()
+{
+    auto vec3 = [](const float* c)
+    { return "vec3(" + std::to_string(c[0]) + ", " + std::to_string(c[1]) + ", " + std::to_string(c[2]) + ")"; };
+    return Program(std::string("in vec4 in_POSITION0;\nin vec4 in_TEXCOORD0;\nout vec3 direction;\n") + kTransform +
+                       "void main() {\n"
+                       "    direction = in_TEXCOORD0.xyz;\n"
+                       "    gl_Position = WorldToClip(ObjectToWorld(vec4(in_POSITION0.xyz, 1.0)));\n"
+                       "}\n",
+                   "in vec3 direction;\n"
+                   "out vec4 fragColor;\n"
+                   "void main() {\n"
+                   "    float t = normalize(direction).y * 0.5 + 0.5;\n"
+                   "    fragColor = vec4(mix(" +
+                       vec3(kSkyGroundColor) + ", " + vec3(kSkyZenithColor) +
+                       ", t), 1.0);\n"
+                       "}\n");
+}
+
 // The error shader's program: every fragment magenta.
 std::string ErrorProgram()
 {
@@ -213,6 +232,18 @@ ShaderText MakeUnlitColorShaderText(const char* name)
 ShaderText MakeLitColorShaderText(const char* name)
 {
     return ColorShader(name, LitProgram(), true, "ForwardBase");
+}
+
+ShaderText MakeSkyShaderText(const char* name)
+{
+    ShaderText text;
+    text.name = name;
+    ShaderSubShaderText subShader;
+    subShader.tags = {{"Queue", "Background"}, {"RenderType", "Background"}};
+    subShader.passes.push_back(
+        OnePass(SkyProgram(), kCompareLessEqual, false, kCullOff, kPositionChannel | kTexCoord0Channel));
+    text.subShaders.push_back(subShader);
+    return text;
 }
 
 ShaderText MakeErrorShaderText()

@@ -13,6 +13,13 @@
 // Both test depth (less or equal), write depth and cull back faces.
 ShaderText MakeUnlitColorShaderText(const char* name);
 ShaderText MakeLitColorShaderText(const char* name);
+// A procedural sky: one pass without a light mode, depth tested (less or
+// equal) and not written, no culling; the colour depends only on the view
+// direction d (the sky mesh's texture coordinate, normalised):
+// mix(kSkyGroundColor, kSkyZenithColor, d.y * 0.5 + 0.5).
+ShaderText MakeSkyShaderText(const char* name);
+constexpr float kSkyGroundColor[3] = {0.37f, 0.32f, 0.28f};
+constexpr float kSkyZenithColor[3] = {0.22f, 0.45f, 0.85f};
 
 // The engine's own shaders of the built-in resource file, with the same
 // programs for OpenGL core:

@@ -223,7 +223,12 @@ void Camera::ExecuteRenderEvent(int event, ShaderGlobalState& context, RenderNod
 
 Material* Camera::GetSkyboxMaterial() const
 {
-    // A camera's own Skybox carries no material yet; the render settings' is used.
+    // The camera's own enabled Skybox with a material, else the scene's.
+    GameObject* gameObject = GetGameObject();
+    if (Skybox* own = gameObject != nullptr ? gameObject->FindComponent<Skybox>() : nullptr)
+        if (own->GetEnabled())
+            if (Material* material = own->GetMaterial())
+                return material;
     const RenderSettings* settings = GetRenderSettings();
     return settings != nullptr ? settings->GetSkyboxMaterial() : nullptr;
 }
@@ -394,7 +399,7 @@ void Camera::RenderSkybox(ShaderGlobalState& context)
     if (material == nullptr)
         return;
     ExecuteRenderEvent(kCameraEventBeforeSkybox, context, nullptr);
-    DrawSkyboxForCamera(*this, *material);
+    DrawSkybox(material, *this);
     ExecuteRenderEvent(kCameraEventAfterSkybox, context, nullptr);
 }
 

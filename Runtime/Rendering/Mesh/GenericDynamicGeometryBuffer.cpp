@@ -1,4 +1,5 @@
 #include "Runtime/Rendering/Mesh/GenericDynamicGeometryBuffer.h"
+#include "Runtime/Rendering/Lighting/Skybox.h"
 
 #include <algorithm>
 #include <atomic>
@@ -57,6 +58,7 @@ public:
     void DestroyGraphicsJobDevices() override {}
     void ReleaseRenderTextureResources() override {}
     void ReloadTextures() override {}
+    void ReleaseDeviceResources() override { ReleaseSkyboxBuffers(); }
 };
 
 GenericBufferMaker s_GenericBufferMaker;

@@ -26,6 +26,7 @@
 #include "Runtime/Foundation/Math/Matrix4x4.h"
 #include "Runtime/Foundation/Math/Rotations.h"
 #include "Runtime/Rendering/Tests/ComposedFolderSupport.h"
+#include "Tools/ShaderWriter/SampleShaders.h"
 #include "Runtime/Shell/Linux/Tests/ScopedXvfb.h"
 
 namespace fs = std::filesystem;
@@ -780,7 +781,12 @@ TEST_P(PlayerPictureTest, AScreenshotThatCannotBeWrittenIsLoggedAsAFailure)
 // The bundled sample as the build composes it: its camera (moved by its
 // script) sees the unlit orange cube and the two lit objects on its
 // background colour.
-TEST_P(PlayerPictureTest, TheSampleGameDrawsItsObjects)
+// The sample's sky: along each pixel's view ray d, mix(ground, zenith,
+// d.y * 0.5 + 0.5) of the sky shader, behind the three objects (the camera at
+// (0, 1, -10) looks along +z with a 60-degree field of view). The rows above
+// and below the objects and the columns beside them are all sky (±2), apart
+// from the pixels next to an object's edge.
+TEST_P(PlayerPictureTest, TheSampleGameDrawsItsObjectsUnderItsSky)
 {
     const std::string sample = BuiltProgramPath("Player/SorviPlayer_Data");
     ASSERT_TRUE(fs::exists(sample)) << sample;
@@ -790,20 +796,43 @@ TEST_P(PlayerPictureTest, TheSampleGameDrawsItsObjects)
         << log;
     RGBImage image;
     ASSERT_TRUE(ReadPNG(png, image)) << png;
-    const uint8_t orange[3] = {255, 128, 51};
-    int cube = 0, background = 0, other = 0;
-    for (size_t i = 0; i + 3 <= image.pixels.size(); i += 3)
+    const double halfHeight = std::tan(30.0 * 3.14159265358979323846 / 180.0);
+    const double aspect = double(kWidth) / double(kHeight);
+    auto sky = [&](int x, int y, int channel)
     {
-        const uint8_t* pixel = &image.pixels[i];
-        const bool isCube = std::equal(orange, orange + 3, pixel);
-        const bool isBackground = std::equal(kBackground, kBackground + 3, pixel);
-        cube += isCube;
-        background += isBackground;
-        other += !isCube && !isBackground;
-    }
+        const double dx = ((x + 0.5) / kWidth * 2 - 1) * halfHeight * aspect;
+        const double dy = ((y + 0.5) / kHeight * 2 - 1) * halfHeight;
+        const double t = dy / std::sqrt(dx * dx + dy * dy + 1.0) * 0.5 + 0.5;
+        const double value = kSkyGroundColor[channel] + (kSkyZenithColor[channel] - kSkyGroundColor[channel]) * t;
+        return int(std::lround(value * 255.0));
+    };
+    const uint8_t orange[3] = {255, 128, 51};
+    int cube = 0, skyPixels = 0, other = 0, wrongSky = 0;
+    std::string firstWrong;
+    for (int row = 0; row < kHeight; ++row)
+        for (int x = 0; x < kWidth; ++x)
+        {
+            const int y = kHeight - 1 - row;
+            const uint8_t* pixel = image.At(x, row);
+            bool isSky = true;
+            for (int c = 0; c < 3; ++c)
+                isSky = isSky && std::abs(int(pixel[c]) - sky(x, y, c)) <= 2;
+            const bool isCube = std::equal(orange, orange + 3, pixel);
+            cube += isCube;
+            skyPixels += isSky;
+            other += !isCube && !isSky;
+            // Only sky above, below and beside the objects.
+            const bool clear = y < 70 || y >= 135 || x < 50 || x >= 190;
+            if (clear && !isSky && wrongSky++ == 0)
+                firstWrong = "(" + std::to_string(x) + ", " + std::to_string(y) + ") is " + std::to_string(pixel[0]) +
+                             " " + std::to_string(pixel[1]) + " " + std::to_string(pixel[2]) + ", the sky there " +
+                             std::to_string(sky(x, y, 0)) + " " + std::to_string(sky(x, y, 1)) + " " +
+                             std::to_string(sky(x, y, 2));
+        }
     EXPECT_GT(cube, 100);
-    EXPECT_GT(background, kWidth * kHeight / 2);
+    EXPECT_GT(skyPixels, kWidth * kHeight / 2);
     EXPECT_GT(other, 100) << "the lit sphere and capsule";
+    EXPECT_EQ(wrongSky, 0) << "first pixel that is not sky (from the bottom-left corner): " << firstWrong;
 }
 
 INSTANTIATE_TEST_SUITE_P(OpenGL, PlayerPictureTest, ::testing::Values(PictureOutput::kWindow, PictureOutput::kHeadless),
