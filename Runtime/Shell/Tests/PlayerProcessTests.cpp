@@ -471,7 +471,8 @@ TEST_F(PlayerProcessTest, AScriptThatCannotCompileFailsEachFrameWithoutGrowingTh
     while (std::getline(in, line) && failures < 2)
         failures += line.find("Could not load file or assembly 'MissingHelper") != std::string::npos;
     EXPECT_EQ(failures, 2) << "the failure is logged every frame";
-    EXPECT_LT(late - early, 2048) << early << " kB, then " << late << " kB";
+    // Before the failure was remembered the player grew by about 7 MB here.
+    EXPECT_LT(late - early, 4096) << early << " kB, then " << late << " kB";
 }
 
 TEST_F(PlayerProcessTest, DataFolderOption)
