@@ -559,6 +559,16 @@ void System::Impl::ProcessUnit(DSP::Impl* unit)
     for (DSPConnection* connection : unit->inputs)
     {
         DSP::Impl* input = connection->m_Input->m_Impl;
+        // A sample voice feeding only this unit at full mix renders straight
+        // into it.
+        if (input->voice >= 0 && connection->m_Mix == 1.0f && input->inputs.empty() && input->outputs.size() == 1 &&
+            input->active && input->description.read == nullptr && input->lastTick != tick &&
+            voices[size_t(input->voice)].source == nullptr)
+        {
+            input->lastTick = tick;
+            RenderVoice(input->voice, sum.data(), bufferLength);
+            continue;
+        }
         ProcessUnit(input);
         const float mix = connection->m_Mix;
         for (size_t i = 0; i < values; ++i)
@@ -616,6 +626,57 @@ struct SampleView
     bool loop;
 };
 
+// Frames [0, n) of a mono or stereo voice into stereo at a steady gain; the
+// caller keeps every read inside the sample.
+template <int Format>
+void MixRun(const uint8_t* data, int ch, double& position, double step, bool whole,
+            const float (*gain)[kMaxOutputChannels], float* out, unsigned n)
+{
+    const float g00 = gain[0][0], g01 = gain[0][1], g10 = gain[1][0], g11 = gain[1][1];
+    if (whole)
+    {
+        uint64_t i = uint64_t(position);
+        if (ch == 2)
+            for (unsigned k = 0; k < n; ++k, ++i)
+            {
+                const float s0 = Fetch<Format>(data, i * 2), s1 = Fetch<Format>(data, i * 2 + 1);
+                out[k * 2] += s0 * g00 + s1 * g10;
+                out[k * 2 + 1] += s0 * g01 + s1 * g11;
+            }
+        else
+            for (unsigned k = 0; k < n; ++k, ++i)
+            {
+                const float s0 = Fetch<Format>(data, i);
+                out[k * 2] += s0 * g00;
+                out[k * 2 + 1] += s0 * g01;
+            }
+        position = double(i);
+        return;
+    }
+    double p = position;
+    for (unsigned k = 0; k < n; ++k, p += step)
+    {
+        const uint64_t i = uint64_t(p);
+        const float t = float(p - double(i));
+        if (ch == 2)
+        {
+            const float a0 = Fetch<Format>(data, i * 2), a1 = Fetch<Format>(data, i * 2 + 1);
+            const float s0 = a0 + (Fetch<Format>(data, i * 2 + 2) - a0) * t;
+            const float s1 = a1 + (Fetch<Format>(data, i * 2 + 3) - a1) * t;
+            out[k * 2] += s0 * g00 + s1 * g10;
+            out[k * 2 + 1] += s0 * g01 + s1 * g11;
+        }
+        else
+        {
+            const float a0 = Fetch<Format>(data, i);
+            const float s0 = a0 + (Fetch<Format>(data, i + 1) - a0) * t;
+            out[k * 2] += s0 * g00;
+            out[k * 2 + 1] += s0 * g01;
+        }
+    }
+    position = p;
+}
+
 template <int Format>
 bool MixSample(const SampleView& view, double& position, double step, float* out, unsigned count, int outChannels,
                Voice& v)
@@ -634,6 +695,22 @@ bool MixSample(const SampleView& view, double& position, double step, float* out
         }
         const uint64_t i0 = uint64_t(position);
         const float frac = float(position - double(i0));
+        // Runs of frames at a steady gain into stereo: no wrap inside.
+        if (v.rampLeft == 0 && outChannels == 2 && ch <= 2)
+        {
+            unsigned n = 0;
+            if (step == 1.0 && frac == 0.0f)
+                n = unsigned(std::min<uint64_t>(count - f, end - i0));
+            else if (double(end - 1) > position)
+                n = unsigned(std::min<double>(count - f, (double(end - 1) - position) / step));
+            if (n > 0)
+            {
+                MixRun<Format>(view.data, ch, position, step, step == 1.0 && frac == 0.0f, v.gains, out + size_t(f) * 2,
+                               n);
+                f += n - 1;
+                continue;
+            }
+        }
         uint64_t i1 = i0 + 1;
         if (i1 >= end)
             i1 = view.loop ? view.loopStart : i0;
