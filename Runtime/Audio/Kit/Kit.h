@@ -545,17 +545,54 @@ public:
     RESULT getChannelsPlaying(int* channels);
     RESULT setUserData(void* userdata);
     RESULT getUserData(void** userdata);
+    RESULT getVersion(unsigned int* version);
+
+    // Recording from ALSA's capture devices into a sample, on a record thread.
+    RESULT getRecordNumDrivers(int* numdrivers);
+    RESULT getRecordDriverInfo(int id, char* name, int namelen, GUID* guid);
+    RESULT getRecordDriverCaps(int id, unsigned* caps, int* minfrequency, int* maxfrequency);
+    RESULT recordStart(int id, Sound* sound, bool loop);
+    RESULT recordStop(int id);
+    RESULT getRecordPosition(int id, unsigned int* position);
+    RESULT isRecording(int id, bool* recording);
 
     struct Impl;
     Impl* m_Impl = nullptr;
 };
 
+// Sample formats a record driver offers (getRecordDriverCaps).
+enum : unsigned
+{
+    CAPS_FORMAT_PCM8 = 0x100,
+    CAPS_FORMAT_PCM16 = 0x200,
+    CAPS_FORMAT_PCM24 = 0x400,
+    CAPS_FORMAT_PCM32 = 0x800,
+    CAPS_FORMAT_PCMFLOAT = 0x1000,
+};
+
+// The kit's version number.
+constexpr unsigned kKitVersion = 0x00010000;
+
 RESULT System_Create(System** system);
+
+// The kit's debug level (kept; the kit writes no debug output of its own).
+RESULT Debug_SetLevel(unsigned level);
+RESULT Debug_GetLevel(unsigned* level);
+
+// Memory callbacks for the kit, given before any system exists. They are
+// accepted; the kit's own buffers come from the C++ heap.
+using MEMORY_ALLOCCALLBACK = void* (*)(unsigned int size, unsigned type);
+using MEMORY_REALLOCCALLBACK = void* (*)(void* ptr, unsigned int size, unsigned type);
+using MEMORY_FREECALLBACK = void (*)(void* ptr, unsigned type);
+RESULT Memory_Initialize(void* poolmem, int poollen, MEMORY_ALLOCCALLBACK useralloc, MEMORY_REALLOCCALLBACK userrealloc,
+                         MEMORY_FREECALLBACK userfree, unsigned memtypeflags);
 
 // The driver list of the ALSA output: names of the PCM devices ALSA's hints
 // list for playback. Tests replace it (the previous lister is returned).
 using DriverLister = int (*)(char names[][256], int capacity);
 DriverLister SetDriverLister(DriverLister lister);
+// The same for the capture devices of recording.
+DriverLister SetRecordDriverLister(DriverLister lister);
 // A driver's GUID: a hash of its name.
 GUID DriverGuidFromName(const char* name);
 } // namespace FMOD

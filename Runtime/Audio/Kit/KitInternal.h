@@ -139,6 +139,19 @@ struct Voice
 
 struct Output;
 
+// One recording: a capture device read by its record thread into a sample.
+struct Recording
+{
+    int driver = 0;
+    Sound::Impl* sound = nullptr;
+    bool loop = false;
+    void* pcm = nullptr; // the ALSA capture handle
+    std::thread thread;
+    std::atomic<bool> stop{false};
+    std::atomic<bool> running{false};
+    std::atomic<uint64_t> position{0};
+};
+
 struct PendingCallback
 {
     uint32_t handle;
@@ -188,6 +201,12 @@ struct System::Impl
     std::condition_variable streamWake;
     std::vector<Sound::Impl*> streams;
     bool stopStreamer = false;
+    // Recordings by record driver, and the driver list the system started with.
+    std::vector<std::unique_ptr<Recording>> recordings;
+    uint64_t driverListHash = 0;
+    unsigned updatesSinceDriverPoll = 0;
+
+    ~Impl();
 
     bool RealTime() const;
     void MixBlock();
@@ -220,6 +239,11 @@ struct Output
 std::unique_ptr<Output> CreateSilentOutput(bool realTime);
 std::unique_ptr<Output> CreateWavWriterOutput();
 std::unique_ptr<Output> CreateAlsaOutput();
-// The driver names of the current lister.
+// The driver names of the current listers.
 int ListDrivers(char names[][256], int capacity);
+int ListRecordDrivers(char names[][256], int capacity);
+uint64_t DriverListHash();
+// Stops and forgets every recording of a system.
+void StopRecordings(System::Impl& system);
+void StopRecordingsInto(System::Impl& system, Sound::Impl* sound);
 } // namespace FMOD

@@ -324,6 +324,7 @@ RESULT ReadFileWhole(System::Impl& s, const char* name, const CREATESOUNDEXINFO*
 RESULT Sound::release()
 {
     System::Impl& s = *m_Impl->system;
+    StopRecordingsInto(s, m_Impl);
     {
         Lock lock(s.lock);
         for (size_t i = 0; i < s.voices.size(); ++i)

@@ -184,7 +184,7 @@ private:
     SilentOutput m_Pacer{true};
 };
 
-int AlsaHintLister(char names[][256], int capacity)
+int HintLister(char names[][256], int capacity, const char* wanted)
 {
     void** hints = nullptr;
     if (snd_device_name_hint(-1, "pcm", &hints) < 0 || hints == nullptr)
@@ -194,7 +194,7 @@ int AlsaHintLister(char names[][256], int capacity)
     {
         char* name = snd_device_name_get_hint(*hint, "NAME");
         char* direction = snd_device_name_get_hint(*hint, "IOID");
-        if (name != nullptr && (direction == nullptr || std::strcmp(direction, "Output") == 0))
+        if (name != nullptr && (direction == nullptr || std::strcmp(direction, wanted) == 0))
         {
             std::strncpy(names[count], name, 255);
             names[count][255] = 0;
@@ -207,7 +207,18 @@ int AlsaHintLister(char names[][256], int capacity)
     return count;
 }
 
+int AlsaHintLister(char names[][256], int capacity)
+{
+    return HintLister(names, capacity, "Output");
+}
+
+int AlsaCaptureHintLister(char names[][256], int capacity)
+{
+    return HintLister(names, capacity, "Input");
+}
+
 std::atomic<DriverLister> g_DriverLister{AlsaHintLister};
+std::atomic<DriverLister> g_RecordDriverLister{AlsaCaptureHintLister};
 } // namespace
 
 std::unique_ptr<Output> CreateSilentOutput(bool realTime)
@@ -233,6 +244,27 @@ int ListDrivers(char names[][256], int capacity)
 DriverLister SetDriverLister(DriverLister lister)
 {
     return g_DriverLister.exchange(lister != nullptr ? lister : AlsaHintLister);
+}
+
+int ListRecordDrivers(char names[][256], int capacity)
+{
+    return g_RecordDriverLister.load()(names, capacity);
+}
+
+DriverLister SetRecordDriverLister(DriverLister lister)
+{
+    return g_RecordDriverLister.exchange(lister != nullptr ? lister : AlsaCaptureHintLister);
+}
+
+uint64_t DriverListHash()
+{
+    static thread_local char names[64][256];
+    const int count = ListDrivers(names, 64);
+    uint64_t hash = 0xcbf29ce484222325ull ^ uint64_t(count);
+    for (int i = 0; i < count; ++i)
+        for (const char* p = names[i]; *p != 0; ++p)
+            hash = (hash ^ uint8_t(*p)) * 0x100000001b3ull;
+    return hash;
 }
 
 GUID DriverGuidFromName(const char* name)

@@ -56,6 +56,46 @@ bool IsBad(float v)
 // ---------------------------------------------------------------------------
 // System set-up
 
+namespace
+{
+std::atomic<unsigned> g_DebugLevel{0};
+std::atomic<int> g_Systems{0};
+} // namespace
+
+RESULT Debug_SetLevel(unsigned level)
+{
+    g_DebugLevel = level;
+    return OK;
+}
+
+RESULT Debug_GetLevel(unsigned* level)
+{
+    if (level == nullptr)
+        return ERR_INVALID_PARAM;
+    *level = g_DebugLevel.load();
+    return OK;
+}
+
+RESULT Memory_Initialize(void* poolmem, int poollen, MEMORY_ALLOCCALLBACK useralloc, MEMORY_REALLOCCALLBACK userrealloc,
+                         MEMORY_FREECALLBACK userfree, unsigned)
+{
+    if (g_Systems.load() != 0)
+        return ERR_INITIALIZED;
+    // A pool and callbacks at once, or half a set of callbacks, is refused.
+    if ((poolmem != nullptr && useralloc != nullptr) || (poolmem != nullptr && poollen <= 0) ||
+        ((useralloc != nullptr) != (userfree != nullptr)) || (userrealloc != nullptr && useralloc == nullptr))
+        return ERR_INVALID_PARAM;
+    return OK;
+}
+
+RESULT System::getVersion(unsigned int* version)
+{
+    if (version == nullptr)
+        return ERR_INVALID_PARAM;
+    *version = kKitVersion;
+    return OK;
+}
+
 RESULT System_Create(System** system)
 {
     if (system == nullptr)
@@ -63,6 +103,7 @@ RESULT System_Create(System** system)
     auto* created = new System;
     created->m_Impl = new System::Impl;
     created->m_Impl->handle = created;
+    ++g_Systems;
     *system = created;
     return OK;
 }
@@ -75,6 +116,7 @@ bool System::Impl::RealTime() const
 RESULT System::release()
 {
     close();
+    --g_Systems;
     delete m_Impl;
     delete this;
     return OK;
@@ -363,6 +405,11 @@ RESULT System::init(int maxchannels, unsigned flags, void* extradriverdata)
         master->m_Impl->master = true;
         s.master = master;
     }
+    if (s.outputType == OUTPUTTYPE_AUTODETECT)
+        s.outputType = OUTPUTTYPE_ALSA;
+    if (s.outputType == OUTPUTTYPE_ALSA)
+        s.driverListHash = DriverListHash();
+    s.updatesSinceDriverPoll = 0;
     if (s.output->RealTime())
     {
         s.stopMixer = false;
@@ -387,6 +434,7 @@ RESULT System::close()
         s.mixer.join();
     }
     s.StopStreamer();
+    StopRecordings(s);
     {
         Lock lock(s.lock);
         for (size_t i = 0; i < s.voices.size(); ++i)
@@ -426,6 +474,17 @@ RESULT System::update()
         return ERR_UNINITIALIZED;
     if (!s.RealTime())
         s.MixBlock();
+    // The device list is compared about once a second of updates.
+    if (s.outputType == OUTPUTTYPE_ALSA && s.systemCallback != nullptr && ++s.updatesSinceDriverPoll >= 64)
+    {
+        s.updatesSinceDriverPoll = 0;
+        const uint64_t hash = DriverListHash();
+        if (hash != s.driverListHash)
+        {
+            s.driverListHash = hash;
+            s.systemCallback(this, SYSTEM_CALLBACKTYPE_DEVICELISTCHANGED, nullptr, nullptr);
+        }
+    }
     std::vector<PendingCallback> pending;
     std::vector<std::pair<uint32_t, CHANNEL_CALLBACK>> callbacks;
     {

@@ -2,6 +2,7 @@
 // edits the graph and the stream thread feeds a user stream.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -146,4 +147,89 @@ TEST(KitConcurrencyTest, AutodetectFallsBackToTheSilentOutput)
     EXPECT_GE(Clock(system), start + 1024);
     system->release();
     SetDriverLister(previous);
+}
+
+namespace
+{
+int g_DeviceListChanges = 0;
+int g_ListedDevices = 1;
+int GrowingDeviceList(char names[][256], int capacity)
+{
+    const int count = std::min(g_ListedDevices, capacity);
+    for (int i = 0; i < count; ++i)
+        std::strcpy(names[i], i == 0 ? "null" : "another");
+    return count;
+}
+} // namespace
+
+TEST(KitConcurrencyTest, DeviceListChangeIsReportedByUpdate)
+{
+    g_ListedDevices = 1;
+    g_DeviceListChanges = 0;
+    const DriverLister previous = SetDriverLister(GrowingDeviceList);
+    System* system = nullptr;
+    System_Create(&system);
+    system->setOutput(OUTPUTTYPE_ALSA);
+    system->setCallback(
+        [](System*, int type, void*, void*)
+        {
+            EXPECT_EQ(SYSTEM_CALLBACKTYPE_DEVICELISTCHANGED, type);
+            ++g_DeviceListChanges;
+            return OK;
+        });
+    ASSERT_EQ(OK, system->init(8, 0, nullptr));
+    for (int i = 0; i < 70; ++i)
+        system->update();
+    EXPECT_EQ(0, g_DeviceListChanges);
+    g_ListedDevices = 2;
+    for (int i = 0; i < 70; ++i)
+        system->update();
+    EXPECT_EQ(1, g_DeviceListChanges);
+    system->release();
+    SetDriverLister(previous);
+}
+
+TEST(KitConcurrencyTest, RecordingFromAlsaNullCaptureFillsTheSample)
+{
+    const DriverLister previous = SetRecordDriverLister(NullDeviceOnly);
+    System* system = nullptr;
+    System_Create(&system);
+    system->setOutput(OUTPUTTYPE_NOSOUND_NRT);
+    ASSERT_EQ(OK, system->init(8, 0, nullptr));
+    int drivers = 0;
+    system->getRecordNumDrivers(&drivers);
+    EXPECT_EQ(1, drivers);
+    unsigned caps = 0;
+    ASSERT_EQ(OK, system->getRecordDriverCaps(0, &caps, nullptr, nullptr));
+    EXPECT_NE(0u, caps & CAPS_FORMAT_PCM16);
+    CREATESOUNDEXINFO ex{};
+    ex.cbsize = sizeof(ex);
+    ex.length = 8000 * 2; // one second at 8 kHz
+    ex.numchannels = 1;
+    ex.defaultfrequency = 8000;
+    ex.format = SOUND_FORMAT_PCM16;
+    Sound* sound = nullptr;
+    ASSERT_EQ(OK, system->createSound(nullptr, OPENUSER | SOFTWARE | MODE_3D, &ex, &sound));
+    ASSERT_EQ(OK, system->recordStart(0, sound, true));
+    unsigned position = 0;
+    for (int i = 0; i < 200 && position < 800; ++i)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        system->getRecordPosition(0, &position);
+        // The script reads the sample while the record thread writes it.
+        void *p1 = nullptr, *p2 = nullptr;
+        unsigned l1 = 0, l2 = 0;
+        if (sound->lock(0, 200, &p1, &p2, &l1, &l2) == OK)
+            sound->unlock(p1, p2, l1, l2);
+    }
+    EXPECT_GE(position, 800u);
+    bool recording = false;
+    system->isRecording(0, &recording);
+    EXPECT_TRUE(recording);
+    system->recordStop(0);
+    system->isRecording(0, &recording);
+    EXPECT_FALSE(recording);
+    EXPECT_EQ(ERR_INVALID_PARAM, system->recordStart(3, sound, false));
+    system->release();
+    SetRecordDriverLister(previous);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -660,4 +661,41 @@ TEST(KitSounds, UserSampleIsFilledAtCreation)
     float frequency = 0;
     sound->getDefaults(&frequency, nullptr, nullptr, nullptr);
     EXPECT_EQ(22050.0f, frequency);
+}
+
+TEST(KitSystem, SetUpOperations)
+{
+    unsigned level = 0;
+    EXPECT_EQ(OK, Debug_SetLevel(0x09000000));
+    EXPECT_EQ(OK, Debug_GetLevel(&level));
+    EXPECT_EQ(0x09000000u, level);
+    auto alloc = [](unsigned size, unsigned) { return std::malloc(size); };
+    auto release = [](void* p, unsigned) { std::free(p); };
+    EXPECT_EQ(OK, Memory_Initialize(nullptr, 0, alloc, nullptr, release, 0));
+    EXPECT_EQ(ERR_INVALID_PARAM, Memory_Initialize(nullptr, 0, alloc, nullptr, nullptr, 0));
+    {
+        OfflineSystem offline;
+        // Memory is set up before any system exists.
+        EXPECT_EQ(ERR_INITIALIZED, Memory_Initialize(nullptr, 0, alloc, nullptr, release, 0));
+        // Settings are fixed once the system runs.
+        EXPECT_EQ(ERR_INITIALIZED, offline.system->setDSPBufferSize(512, 4));
+        unsigned length = 0;
+        int buffers = 0, rate = 0, format = 0, channels = 0;
+        offline.system->getDSPBufferSize(&length, &buffers);
+        offline.system->getSoftwareFormat(&rate, &format, &channels, nullptr, nullptr, nullptr);
+        EXPECT_EQ(1024u, length);
+        EXPECT_EQ(4, buffers);
+        EXPECT_EQ(48000, rate);
+        EXPECT_EQ(2, channels);
+        unsigned version = 0;
+        offline.system->getVersion(&version);
+        EXPECT_EQ(kKitVersion, version);
+    }
+    System* fresh = nullptr;
+    System_Create(&fresh);
+    EXPECT_EQ(ERR_UNINITIALIZED, fresh->update());
+    Sound* sound = nullptr;
+    EXPECT_EQ(ERR_UNINITIALIZED, fresh->createSound("x", CREATESAMPLE, nullptr, &sound));
+    EXPECT_EQ(ERR_INVALID_PARAM, fresh->setDSPBufferSize(10, 4));
+    fresh->release();
 }
