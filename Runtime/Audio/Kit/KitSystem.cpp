@@ -688,14 +688,23 @@ struct SampleView
 // Frames [0, n) of a mono or stereo voice into stereo at a steady gain; the
 // caller keeps every read inside the sample.
 template <int Format>
-void MixRun(const uint8_t* data, int ch, double& position, double step, bool whole,
-            const float (*gain)[kMaxOutputChannels], float* out, unsigned n)
+void MixRun(const uint8_t* __restrict data, int ch, double& position, double step, bool whole,
+            const float (*gain)[kMaxOutputChannels], float* __restrict out, unsigned n)
 {
     const float g00 = gain[0][0], g01 = gain[0][1], g10 = gain[1][0], g11 = gain[1][1];
     if (whole)
     {
         uint64_t i = uint64_t(position);
-        if (ch == 2)
+        if (ch == 2 && g01 == 0.0f && g10 == 0.0f)
+        {
+            // Stereo passed through: left to left, right to right.
+            for (unsigned k = 0; k < n; ++k, ++i)
+            {
+                out[k * 2] += Fetch<Format>(data, i * 2) * g00;
+                out[k * 2 + 1] += Fetch<Format>(data, i * 2 + 1) * g11;
+            }
+        }
+        else if (ch == 2)
             for (unsigned k = 0; k < n; ++k, ++i)
             {
                 const float s0 = Fetch<Format>(data, i * 2), s1 = Fetch<Format>(data, i * 2 + 1);
