@@ -141,8 +141,8 @@ public:
     bool RealTime() const override { return true; }
     RESULT Open(System::Impl& system, void*) override
     {
-        char names[64][256];
-        const int count = ListDrivers(names, 64);
+        std::unique_ptr<char[][256]> names(new char[64][256]);
+        const int count = ListDrivers(names.get(), 64);
         const char* name = "default";
         if (system.driver > 0 && system.driver < count)
             name = names[system.driver];
@@ -258,8 +258,8 @@ DriverLister SetRecordDriverLister(DriverLister lister)
 
 uint64_t DriverListHash()
 {
-    static thread_local char names[64][256];
-    const int count = ListDrivers(names, 64);
+    std::unique_ptr<char[][256]> names(new char[64][256]);
+    const int count = ListDrivers(names.get(), 64);
     uint64_t hash = 0xcbf29ce484222325ull ^ uint64_t(count);
     for (int i = 0; i < count; ++i)
         for (const char* p = names[i]; *p != 0; ++p)

@@ -136,15 +136,15 @@ RESULT System::getRecordNumDrivers(int* numdrivers)
 {
     if (numdrivers == nullptr)
         return ERR_INVALID_PARAM;
-    static thread_local char names[64][256];
-    *numdrivers = ListRecordDrivers(names, 64);
+    std::unique_ptr<char[][256]> names(new char[64][256]);
+    *numdrivers = ListRecordDrivers(names.get(), 64);
     return OK;
 }
 
 RESULT System::getRecordDriverInfo(int id, char* name, int namelen, GUID* guid)
 {
-    static thread_local char names[64][256];
-    const int count = ListRecordDrivers(names, 64);
+    std::unique_ptr<char[][256]> names(new char[64][256]);
+    const int count = ListRecordDrivers(names.get(), 64);
     if (id < 0 || id >= count)
         return ERR_INVALID_PARAM;
     if (name != nullptr && namelen > 0)
@@ -180,8 +180,8 @@ RESULT System::recordStart(int id, Sound* sound, bool loop)
         return ERR_UNINITIALIZED;
     if (sound == nullptr || sound->m_Impl->data.empty() || sound->m_Impl->userStream)
         return ERR_INVALID_PARAM;
-    static thread_local char names[64][256];
-    const int count = ListRecordDrivers(names, 64);
+    std::unique_ptr<char[][256]> names(new char[64][256]);
+    const int count = ListRecordDrivers(names.get(), 64);
     if (id < 0 || id >= count)
         return ERR_INVALID_PARAM;
     Stop(s, id);

@@ -154,8 +154,8 @@ RESULT System::getNumDrivers(int* numdrivers)
         return ERR_INVALID_PARAM;
     if (m_Impl->outputType == OUTPUTTYPE_AUTODETECT || m_Impl->outputType == OUTPUTTYPE_ALSA)
     {
-        static thread_local char names[64][256];
-        *numdrivers = ListDrivers(names, 64);
+        std::unique_ptr<char[][256]> names(new char[64][256]);
+        *numdrivers = ListDrivers(names.get(), 64);
     }
     else
         *numdrivers = 1;
@@ -164,10 +164,10 @@ RESULT System::getNumDrivers(int* numdrivers)
 
 RESULT System::getDriverInfo(int id, char* name, int namelen, GUID* guid)
 {
-    static thread_local char names[64][256];
+    std::unique_ptr<char[][256]> names(new char[64][256]);
     int count = 1;
     if (m_Impl->outputType == OUTPUTTYPE_AUTODETECT || m_Impl->outputType == OUTPUTTYPE_ALSA)
-        count = ListDrivers(names, 64);
+        count = ListDrivers(names.get(), 64);
     else
         std::strcpy(names[0], "silent output");
     if (id < 0 || id >= count)
