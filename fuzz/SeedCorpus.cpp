@@ -22,6 +22,7 @@
 #include "Runtime/Foundation/Serialize/TransferFunctions.h"
 #include "Runtime/Foundation/Serialize/TypeTreeBuildTransfer.h"
 #include "Runtime/Foundation/Serialize/TypeTree.h"
+#include "Runtime/Persistence/Serialize/EngineTypeConversions.h"
 #include "Runtime/Rendering/Image/DXTCompression.h"
 #include "Runtime/Rendering/Image/ImageCodecs.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -34,6 +35,7 @@
 #include "Tools/SerializedFile/SerializedFileWriter.h"
 #include "Tools/SerializedFile/TextureWriter.h"
 #include "Tools/Shaders/ShaderWriter.h"
+#include "fuzz/AnimationBlobRecord.h"
 #include "fuzz/GuidedRecord.h"
 
 namespace
@@ -807,6 +809,35 @@ bool WriteSoundSeeds()
            WriteSeed("sound_data", 3, with(2, pcm));
 }
 
+// A valid controller through each reader, and one refused for its destination.
+bool WriteAnimationBlobSeeds()
+{
+    RegisterTypeTreeConversions();
+    FuzzControllerRecord record;
+    BuildFuzzController(record.blob);
+    const Bytes typeTree = StoredRecord(record);
+    DynamicArray<uint8_t> binary(kMemSerialization);
+    {
+        BinaryWriteTransfer write(binary, 0);
+        write.Transfer(record, "Base");
+        (void)write.Complete();
+    }
+    Bytes binarySeed = {0};
+    binarySeed.insert(binarySeed.end(), binary.Data(), binary.Data() + binary.Size());
+    Bytes typeTreeSeed = {2};
+    typeTreeSeed.insert(typeTreeSeed.end(), typeTree.begin(), typeTree.end());
+    record.blob.GetController()
+        ->m_StateMachineArray[0]
+        ->m_StateConstantArray[0]
+        ->m_TransitionConstantArray[0]
+        ->m_DestinationState = 30001;
+    Bytes refusedSeed = {2};
+    const Bytes refused = StoredRecord(record);
+    refusedSeed.insert(refusedSeed.end(), refused.begin(), refused.end());
+    return WriteSeed("animation_blob", 0, binarySeed) && WriteSeed("animation_blob", 1, typeTreeSeed) &&
+           WriteSeed("animation_blob", 2, refusedSeed);
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2)
@@ -821,7 +852,7 @@ int main(int argc, char** argv)
                     WriteMeshSeeds() && WriteSyncStateSeeds() && WriteBlockDecoderSeeds() && WriteStackTraceSeeds() &&
                     WriteImageSeeds() && WriteImageSizeSeeds() && WriteTextureSeeds() && WriteShaderBlobSeeds() &&
                     WriteNativeInputSeeds() && WriteTextureArraySeeds() && WritePluginMachineSeeds() &&
-                    WriteSoundSeeds();
+                    WriteSoundSeeds() && WriteAnimationBlobSeeds();
     if (!ok || ::testing::Test::HasFailure())
     {
         fprintf(stderr, "fuzz_seeds: could not write every seed\n");

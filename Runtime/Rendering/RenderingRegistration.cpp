@@ -2,6 +2,7 @@
 #include "Runtime/Foundation/Registry/AreaRegistry.h"
 #include "Runtime/Rendering/Camera/PlayerRenderingServices.h"
 #include "Runtime/Rendering/Mesh/MeshDynamicBatching.h"
+#include "Runtime/Rendering/Renderers/SortingGroupManager.h"
 #include "Runtime/Rendering/RenderingInstalls.h"
 #include "Runtime/Rendering/ShellServices.h"
 #include "Runtime/Rendering/Shaders/FastPropertyName.h"
@@ -43,6 +44,7 @@ void RegisterRenderingArea(RegistrationLevel level)
     case RegistrationLevel::kScene:
         InstallRenderLoopPasses();
         InstallPlayerFrameRendering();
+        InstallSortingGroupPhase();
         break;
     case RegistrationLevel::kCount:
         break;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Runtime/Rendering/Shaders/Material.h"
+#include "Runtime/Rendering/Shaders/Shader.h"
 #include "Tools/SerializedFile/BuiltinMeshes.h"
 #include "Tools/SerializedFile/SerializedFileWriter.h"
 #include "Tools/SerializedFile/TextureWriter.h"
@@ -39,10 +41,11 @@ StoredTexture2D SoftTexture()
 }
 } // namespace
 
-const BuiltinNamedShader kBuiltinNamedShaders[4] = {{"Hidden/BlitCopy", kBlitCopyLocalID},
+const BuiltinNamedShader kBuiltinNamedShaders[5] = {{"Hidden/BlitCopy", kBlitCopyLocalID},
                                                     {"Hidden/Internal-GUITexture", kGUITextureShaderLocalID},
                                                     {kHaloShaderName, kHaloShaderLocalID},
-                                                    {kLensFlareShaderName, kLensFlareShaderLocalID}};
+                                                    {kLensFlareShaderName, kLensFlareShaderLocalID},
+                                                    {"Hidden/Internal-Sprite", kSpriteShaderLocalID}};
 
 bool WriteBuiltinResourceFile(const std::string& path, std::string& error)
 {
@@ -52,12 +55,22 @@ bool WriteBuiltinResourceFile(const std::string& path, std::string& error)
     AddShaderObject(writer, MakeGUITextureShaderText(), kGUITextureShaderLocalID);
     AddShaderObject(writer, MakeHaloShaderText(), kHaloShaderLocalID);
     AddShaderObject(writer, MakeLensFlareShaderText(), kLensFlareShaderLocalID);
+    AddShaderObject(writer, MakeSpriteShaderText(), kSpriteShaderLocalID);
+    // The sprites' default material: its shader is the one above.
+    Shader* spriteShader = Object::Produce<Shader>();
+    writer.MapInstanceID(spriteShader->GetInstanceID(), kSpriteShaderLocalID);
+    Material* spriteMaterial = Material::CreateMaterial(spriteShader, 0);
+    spriteMaterial->SetName("Sprites-Default");
+    writer.AddEngineObject(*spriteMaterial, kSpriteDefaultMaterialLocalID);
     TypeTreeBuilder tree("Texture2D");
     writer.AddObject(kBuiltinSoftTextureLocalID,
                      writer.FindOrAddType(kTexture2DClassID, &BuildTexture2DTypeTree(tree, false)),
                      WriteTexture2DStoredForm(SoftTexture(), false, false));
     AddBuiltinPrimitiveMeshes(writer);
-    if (!writer.WriteToFile(path))
+    const bool written = writer.WriteToFile(path);
+    DestroyObjectInstance(spriteMaterial);
+    DestroyObjectInstance(spriteShader);
+    if (!written)
     {
         error = "cannot write " + path;
         return false;

@@ -13,7 +13,8 @@
 // engine finds by name, listed by the project's script mapper and always
 // included by its graphics settings: "Hidden/BlitCopy" at kBlitCopyLocalID,
 // "Hidden/Internal-GUITexture", and the halo and lens-flare shaders that the
-// graphics settings name for halo and flare drawing.
+// graphics settings name for halo and flare drawing; and the sprite
+// renderers' default shader with its material "Sprites-Default".
 constexpr const char* kBuiltinResourceFileName = "Resources/sorvi default resources";
 // The name other files refer to the built-in resource file by.
 constexpr const char* kBuiltinResourceReference = "library/sorvi default resources";
@@ -23,6 +24,10 @@ constexpr int64_t kBlitCopyLocalID = 10770;
 constexpr int64_t kGUITextureShaderLocalID = 10771;
 constexpr int64_t kHaloShaderLocalID = 10772;
 constexpr int64_t kLensFlareShaderLocalID = 10773;
+// The sprite renderers' default shader and the material of it that the
+// graphics settings name as the sprites' default material.
+constexpr int64_t kSpriteShaderLocalID = 10774;
+constexpr int64_t kSpriteDefaultMaterialLocalID = 10775;
 
 // The shaders of the file found by name: name and local id.
 struct BuiltinNamedShader
@@ -30,7 +35,7 @@ struct BuiltinNamedShader
     const char* name;
     int64_t localID;
 };
-extern const BuiltinNamedShader kBuiltinNamedShaders[4];
+extern const BuiltinNamedShader kBuiltinNamedShaders[5];
 // The shaders the graphics settings name for halos and lens flares.
 constexpr const char* kHaloShaderName = "Hidden/Internal-Halo";
 constexpr const char* kLensFlareShaderName = "Hidden/Internal-Flare";

@@ -26,6 +26,8 @@
 #include "Runtime/Rendering/Mesh/Mesh.h"
 #include "Runtime/Rendering/Mesh/MeshFilter.h"
 #include "Runtime/Rendering/Renderers/MeshRenderer.h"
+#include "Runtime/Rendering/Renderers/SpriteRenderer.h"
+#include "Runtime/Rendering/Sprites/Sprite.h"
 #include "Runtime/Rendering/Shaders/FastPropertyName.h"
 #include "Runtime/Rendering/Shaders/Material.h"
 #include "Runtime/Rendering/Shaders/ScriptMapper.h"
@@ -201,6 +203,40 @@ bool ParseObject(const std::vector<std::string>& words, ComposedObject& object, 
                 return false;
             object.lightIntensity = value;
         }
+        else if (words[at] == "orthographic")
+        {
+            float value = 0;
+            if (!ReadFloats(words, at, &value, error, 1))
+                return false;
+            object.orthographicSize = value;
+        }
+        else if (words[at] == "sprite")
+        {
+            std::vector<float> values(17);
+            if (!ReadFloats(words, at, values.data(), error, 17))
+                return false;
+            object.spritePixelsPerUnit = values[0];
+            object.spriteTexels = std::vector<float>(values.begin() + 1, values.end());
+        }
+        else if (words[at] == "sprite-border")
+        {
+            if (!ReadFloats(words, at, object.spriteBorder, error, 4))
+                return false;
+        }
+        else if (words[at] == "sprite-mode")
+        {
+            int mode = 0;
+            if (!ReadInt(words, at, mode, error) || !ReadFloats(words, at, object.spriteSize, error, 2))
+                return false;
+            object.spriteDrawMode = mode;
+        }
+        else if (words[at] == "tint")
+        {
+            if (!ReadColor(words, at, object.tint, error))
+                return false;
+        }
+        else if (words[at] == "flip-x")
+            object.flipX = true;
         else if (words[at] == "components")
         {
             object.components.assign(words.begin() + static_cast<long>(at) + 1, words.end());
@@ -275,6 +311,38 @@ public:
                 texture->SetPixel(0, x, y, color);
         m_File.Add(texture, m_NextID++);
         return texture;
+    }
+
+    // A sprite over a 2 x 2 point-filtered texture of four colours.
+    Sprite* MakeSprite(const ComposedObject& description)
+    {
+        const std::vector<float>& c = *description.spriteTexels;
+        Texture2D* texture = Made(Object::Produce<Texture2D>());
+        texture->InitTexture(2, 2, kTexFormatRGBA32, 0, 1, 1);
+        for (int i = 0; i < 4; ++i)
+            texture->SetPixel(0, i % 2, i / 2, ColorRGBA(c[i * 4], c[i * 4 + 1], c[i * 4 + 2], c[i * 4 + 3]));
+        texture->SetFilterMode(0);
+        texture->SetWrapMode(1);
+        m_File.Add(texture, m_NextID++);
+        Sprite* sprite = Made(Object::Produce<Sprite>());
+        const float* b = description.spriteBorder;
+        sprite->Initialize(texture, Rectf(0, 0, 2, 2), Vector2f(0.5f, 0.5f), description.spritePixelsPerUnit, 0, 0,
+                           Vector4f(b[0], b[1], b[2], b[3]), 0, false);
+        sprite->GetRenderData().GenerateUVs(true);
+        m_File.Add(sprite, m_NextID++);
+        return sprite;
+    }
+
+    // The sprites' default material of the built-in resource file.
+    Material* GetSpriteMaterial()
+    {
+        if (m_SpriteMaterial == nullptr)
+        {
+            m_SpriteMaterial = Made(Object::Produce<Material>());
+            m_File.Writer().MapInstanceID(m_SpriteMaterial->GetInstanceID(), kBuiltinResourceReference,
+                                          kSpriteDefaultMaterialLocalID);
+        }
+        return m_SpriteMaterial;
     }
 
     Mesh* GetMesh(const std::string& name, std::string& error)
@@ -362,6 +430,7 @@ private:
     std::map<std::string, Mesh*> m_Meshes;
     std::map<std::string, Material*> m_Materials;
     std::map<std::string, Shader*> m_Shaders;
+    Material* m_SpriteMaterial = nullptr;
 };
 
 ColorRGBA ToColor(const std::vector<float>& c)
@@ -384,6 +453,11 @@ bool ApplyComponentSettings(const ComposedObject& description, GameObject& gameO
                 camera->SetBackgroundColor(ToColor(*description.background));
             if (description.allowMSAA)
                 camera->SetAllowMSAA(*description.allowMSAA);
+            if (description.orthographicSize)
+            {
+                camera->SetOrthographic(true);
+                camera->SetOrthographicSize(*description.orthographicSize);
+            }
         }
         else if (Light* light = ObjectCast<Light>(component))
         {
@@ -409,6 +483,21 @@ bool ApplyComponentSettings(const ComposedObject& description, GameObject& gameO
                 return false;
             renderer->SetMaterialCount(1);
             renderer->SetMaterialAtIndex(material->GetInstanceID(), 0);
+        }
+        else if (SpriteRenderer* sprite = ObjectCast<SpriteRenderer>(component))
+        {
+            sprite->SetMaterialCount(1);
+            sprite->SetMaterialAtIndex(assets.GetSpriteMaterial()->GetInstanceID(), 0);
+            if (description.spriteTexels)
+                sprite->SetSprite(assets.MakeSprite(description));
+            if (description.spriteDrawMode)
+            {
+                sprite->SetDrawMode(*description.spriteDrawMode);
+                sprite->SetSize(Vector2f(description.spriteSize[0], description.spriteSize[1]));
+            }
+            if (description.tint)
+                sprite->SetColor(ToColor(*description.tint));
+            sprite->SetFlipX(description.flipX);
         }
         else if (GUITexture* element = ObjectCast<GUITexture>(component);
                  element != nullptr && description.guiTextureColor)
@@ -527,6 +616,11 @@ bool WriteManagers(const DataFolderDescription& description, const fs::path& fol
                 if (shader->GetName() == std::string(kLensFlareShaderName))
                     graphics->GetBuiltinShaderSettings(kBuiltinShaderLensFlare).m_Shader = PPtr<Shader>(shader);
             }
+            Material* spriteMaterial = Object::Produce<Material>();
+            file.Writer().MapInstanceID(spriteMaterial->GetInstanceID(), kBuiltinResourceReference,
+                                        kSpriteDefaultMaterialLocalID);
+            made.push_back(spriteMaterial);
+            graphics->SetSpritesDefaultMaterial(spriteMaterial);
             graphics->SetLightsUseLinearIntensity(description.lightsUseLinearIntensity);
             graphics->SetLightsUseCCT(description.lightsUseCCT);
         }

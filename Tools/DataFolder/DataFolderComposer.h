@@ -42,6 +42,20 @@ struct ComposedObject
     // With a GUITexture: the colour of its 4 x 4 texture, written once per
     // scene and colour as a texture asset.
     std::optional<std::vector<float>> guiTextureColor; // r g b a
+    // With a Camera: orthographic of this size (half the view's height in units).
+    std::optional<float> orthographicSize;
+    // With a SpriteRenderer: a sprite of a 2 x 2 texture (point filtered) of
+    // these four colours (bottom left, bottom right, top left, top right;
+    // r g b a each) at the given pixels per unit, its pivot in the middle,
+    // its 9-slice border in pixels (left, bottom, right, top); the
+    // renderer's draw mode and size, tint and mirroring.
+    std::optional<std::vector<float>> spriteTexels; // 16 values
+    float spritePixelsPerUnit = 100.0f;
+    float spriteBorder[4] = {0, 0, 0, 0};
+    std::optional<int> spriteDrawMode;
+    float spriteSize[2] = {1, 1};
+    std::optional<std::vector<float>> tint; // r g b a
+    bool flipX = false;
 };
 
 // A shader of our shader writer: kind "unlit" or "lit".

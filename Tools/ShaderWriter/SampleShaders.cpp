@@ -129,6 +129,24 @@ std::string SpriteProgram(const char* texture, bool scaleAndOffset, float colorS
                        name + ", uv) * color * " + std::to_string(colorScale) + "; }\n");
 }
 
+// Sprite renderers: the mesh mirrored in its own space by "_Flip", the
+// texture times the renderer's colour.
+std::string SpriteRendererProgram()
+{
+    return Program(std::string("in vec4 in_POSITION0;\nin vec4 in_TEXCOORD0;\nout vec2 uv;\n") + kTransform +
+                       "uniform vec4 _Flip;\n"
+                       "void main() {\n"
+                       "    uv = in_TEXCOORD0.xy;\n"
+                       "    vec4 local = vec4(in_POSITION0.xy * _Flip.xy, in_POSITION0.z, 1.0);\n"
+                       "    gl_Position = WorldToClip(ObjectToWorld(local));\n"
+                       "}\n",
+                   "uniform sampler2D _MainTex;\n"
+                   "uniform vec4 _RendererColor;\n"
+                   "in vec2 uv;\n"
+                   "out vec4 fragColor;\n"
+                   "void main() { fragColor = texture(_MainTex, uv) * _RendererColor; }\n");
+}
+
 // One pass: its state, and the program for the vertex and fragment stages.
 ShaderPassText OnePass(const std::string& program, float zTest, bool zWrite, float culling, uint32_t channels)
 {
@@ -222,6 +240,23 @@ ShaderText MakeBlitCopyShaderText()
 ShaderText MakeGUITextureShaderText()
 {
     return SpriteShader("Hidden/Internal-GUITexture", "_MainTex", true, 2.0f, kBlendSrcAlpha, kBlendOneMinusSrcAlpha);
+}
+
+ShaderText MakeSpriteShaderText()
+{
+    ShaderText text;
+    text.name = "Hidden/Internal-Sprite";
+    text.properties = {MakeShaderProperty("_MainTex", kSerializedPropTexture, 0, 0, 0, 0, "white")};
+    ShaderSubShaderText subShader;
+    ShaderPassText pass =
+        OnePass(SpriteRendererProgram(), kCompareAlways, false, kCullOff, kPositionChannel | kTexCoord0Channel);
+    pass.state.rtBlend[0].srcBlend = SerializedShaderFloatValue(kBlendSrcAlpha);
+    pass.state.rtBlend[0].destBlend = SerializedShaderFloatValue(kBlendOneMinusSrcAlpha);
+    pass.state.rtBlend[0].srcBlendAlpha = SerializedShaderFloatValue(kBlendSrcAlpha);
+    pass.state.rtBlend[0].destBlendAlpha = SerializedShaderFloatValue(kBlendOneMinusSrcAlpha);
+    subShader.passes.push_back(pass);
+    text.subShaders.push_back(subShader);
+    return text;
 }
 
 ShaderText MakeHaloShaderText()

@@ -1,5 +1,7 @@
 #include "Runtime/Foundation/Strings/StringUtility.h"
 
+#include <vector>
+
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -204,6 +206,30 @@ String FormatStringV(const char* format, va_list args)
     char buffer[kFormatStringBuffer];
     vsnprintf(buffer, sizeof(buffer), format, args);
     return String(buffer);
+}
+
+String FormatStringToBuffer(const char* format, ...)
+{
+    char buffer[kFormatStringBuffer];
+    va_list args, again;
+    va_start(args, format);
+    va_copy(again, args);
+    const int length = vsnprintf(buffer, sizeof(buffer), format, args);
+    va_end(args);
+    if (length < 0)
+    {
+        va_end(again);
+        return String();
+    }
+    if (size_t(length) < sizeof(buffer))
+    {
+        va_end(again);
+        return String(buffer);
+    }
+    std::vector<char> large(size_t(length) + 1);
+    vsnprintf(large.data(), large.size(), format, again);
+    va_end(again);
+    return String(large.data());
 }
 
 int FormatToBuffer(char* buffer, size_t capacity, const char* format, ...)

@@ -46,6 +46,9 @@ bool HexToBytes(const char* text, size_t count, uint8_t* out);
 // Formatting.
 String FormatString(const char* format, ...) __attribute__((format(printf, 1, 2)));
 String FormatStringV(const char* format, va_list args);
+// Formats through a 10240-byte stack buffer; a longer text is formatted into
+// a buffer of its own length, so nothing is cut off.
+String FormatStringToBuffer(const char* format, ...) __attribute__((format(printf, 1, 2)));
 int FormatToBuffer(char* buffer, size_t capacity, const char* format, ...) __attribute__((format(printf, 3, 4)));
 int VFormatToBuffer(char* buffer, size_t capacity, const char* format, va_list args);
 String IntToString(int value);

@@ -59,8 +59,8 @@ void BlobWrite::WriteOffsetPtr(bool hasTarget, OffsetPtrRecord* out, size_t alig
     const int64_t offset = hasTarget ? static_cast<int64_t>(target) - static_cast<int64_t>(position) : 0;
     if (m_Use64BitOffsetPtr)
     {
-        // The offset in the low word, 0 in the high word.
-        uint64_t value = static_cast<uint32_t>(offset);
+        // The whole signed offset, as OffsetPtr holds it in memory.
+        uint64_t value = static_cast<uint64_t>(offset);
         TransferBasicData(value);
     }
     else

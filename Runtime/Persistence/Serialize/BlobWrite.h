@@ -30,7 +30,8 @@ public:
     };
     static constexpr size_t kNoTarget = 0xFFFFF;
 
-    // Callers in this program pass target platform -2 (4-byte offsets).
+    // Target platform -2 lays out 4-byte offsets; 19, 24 and 25 lay out
+    // 8-byte offsets, the width OffsetPtr has in memory.
     BlobWrite(DynamicArray<uint8_t>& buffer, uint32_t flags, int targetPlatform);
 
     static constexpr bool IsBlobWrite() { return true; }
@@ -116,13 +117,16 @@ private:
     DynamicArray<Part> m_Parts{kMemTempAlloc};
 };
 
+// The target platform whose image matches OffsetPtr's layout in memory.
+constexpr int kBlobImageTargetPlatform = 19;
+
 // Deep-copies a structure of offset pointers into one block of the label's
 // allocator (16-byte aligned); size receives the block's length. Null when
 // the block cannot be had.
 template <class T> T* CopyBlob(T& root, MemoryLabel label, size_t& size)
 {
     DynamicArray<uint8_t> buffer(kMemDynamicArray);
-    BlobWrite blob(buffer, 0, -2);
+    BlobWrite blob(buffer, 0, kBlobImageTargetPlatform);
     blob.Transfer(root, "Base");
     size = buffer.Size();
     void* block =

@@ -51,6 +51,14 @@ template <class TransferFunction> void SubMesh::Transfer(TransferFunction& trans
     }
 }
 
+// Sprite render data stores submeshes of the same layout.
+template void SubMesh::Transfer<TypeTreeReadTransfer>(TypeTreeReadTransfer&);
+template void SubMesh::Transfer<SwappedBinaryReadTransfer>(SwappedBinaryReadTransfer&);
+template void SubMesh::Transfer<TypeTreeBuildTransfer>(TypeTreeBuildTransfer&);
+template void SubMesh::Transfer<RemapTransfer>(RemapTransfer&);
+template void SubMesh::Transfer<BinaryReadTransfer>(BinaryReadTransfer&);
+template void SubMesh::Transfer<BinaryWriteTransfer>(BinaryWriteTransfer&);
+
 template <class TransferFunction> void Mesh::TransferOldVertexArrays(TransferFunction& transfer)
 {
     DynamicArray<Vector3f> vertices(kMemTempAlloc), normals(kMemTempAlloc);

@@ -4,6 +4,9 @@
 // in a window of a private Xvfb and headless over EGL, and writes one frame
 // with its screenshot option. The PNG is compared with a reference the test
 // computes from the camera and the cube it wrote.
+#include <array>
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -588,6 +591,99 @@ TEST_P(PlayerPictureTest, TheGUILayerDrawsAGUITextureOverTheCameraImage)
                              " " + std::to_string(got[1]) + " " + std::to_string(got[2]);
         }
     EXPECT_EQ(wrong, 0) << "first wrong pixel (from the bottom-left corner): " << firstWrong;
+}
+
+// Sprites of a 2 x 2 texture (red, green / blue, white from the bottom up)
+// under an orthographic camera of size 1: 120 pixels per unit, the screen's
+// middle at (160, 120). Each texel covers its quadrant at its pixel centres,
+// times the renderer's tint; pixels within one of an edge are not checked.
+TEST_P(PlayerPictureTest, SpriteRenderersDrawTheirTexelsTintedMirroredAndSliced)
+{
+    const char* texels = "sprite 2 1 0 0 1  0 1 0 1  0 0 1 1  1 1 1 1";
+    struct Case
+    {
+        const char* name;
+        std::string words;
+        // The expected colour at a pixel (x, y from the bottom), or null where
+        // the background shows.
+        std::function<std::array<int, 3>(int, int)> expected;
+    };
+    const std::array<int, 3> background = {0, 0, 0};
+    auto quadrants = [](bool mirrored)
+    {
+        return [mirrored](int x, int y) -> std::array<int, 3>
+        {
+            if (x < 100 || x >= 220 || y < 60 || y >= 180)
+                return {0, 0, 0};
+            const bool right = (x >= 160) != mirrored, top = y >= 120;
+            // Tinted by (1, 0.5, 1, 1).
+            if (!top)
+                return right ? std::array<int, 3>{0, 128, 0} : std::array<int, 3>{255, 0, 0};
+            return right ? std::array<int, 3>{255, 128, 255} : std::array<int, 3>{0, 0, 255};
+        };
+    };
+    const std::vector<Case> cases = {
+        {"simple", std::string(texels) + " tint 1 0.5 1 1", quadrants(false)},
+        {"flipped", std::string(texels) + " tint 1 0.5 1 1 flip-x", quadrants(true)},
+        // Sliced to (2, 1) with one-texel borders left and right: 60 pixels of
+        // each border column, and no centre (the sprite has no texel left for it).
+        {"sliced", std::string(texels) + " sprite-border 1 0 1 0 sprite-mode 1 2 1",
+         [&](int x, int y) -> std::array<int, 3>
+         {
+             if (y < 60 || y >= 180 || x < 40 || x >= 280 || (x >= 100 && x < 220))
+                 return background;
+             const bool right = x >= 220, top = y >= 120;
+             if (!top)
+                 return right ? std::array<int, 3>{0, 255, 0} : std::array<int, 3>{255, 0, 0};
+             return right ? std::array<int, 3>{255, 255, 255} : std::array<int, 3>{0, 0, 255};
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string folder = (m_Folder / (std::string(c.name) + "_Data")).string();
+        const std::string complaint = ComposeFolderFromDescription(
+            "product Picture\n"
+            "scene Assets/Scenes/Sprite.sorvi\n"
+            "object \"Main Camera\" position 0 0 -4 clear 2 background 0 0 0 1 msaa 0 orthographic 1 "
+            "components Camera\n"
+            "object Sprite " +
+                c.words + " components SpriteRenderer\n",
+            folder);
+        ASSERT_TRUE(complaint.empty()) << complaint;
+        const std::string png = (m_Folder / (std::string(c.name) + ".png")).string();
+        const std::string log = Play(png, c.name, {"-datafolder", folder});
+        ASSERT_NE(log.find("Screenshot of frame " + std::to_string(kFrame) + " written to " + png), std::string::npos)
+            << log;
+        RGBImage image;
+        ASSERT_TRUE(ReadPNG(png, image)) << png;
+        int wrong = 0;
+        std::string firstWrong;
+        auto nearEdge = [&](int x, int y)
+        {
+            for (int dx = -1; dx <= 1; ++dx)
+                for (int dy = -1; dy <= 1; ++dy)
+                    if (c.expected(x + dx, y + dy) != c.expected(x, y))
+                        return true;
+            return false;
+        };
+        for (int row = 0; row < kHeight; ++row)
+            for (int x = 0; x < kWidth; ++x)
+            {
+                const int y = kHeight - 1 - row;
+                if (nearEdge(x, y))
+                    continue;
+                const std::array<int, 3> want = c.expected(x, y);
+                const uint8_t* got = image.At(x, row);
+                bool same = true;
+                for (int k = 0; k < 3; ++k)
+                    same = same && std::abs(int(got[k]) - want[k]) <= 1;
+                if (!same && wrong++ == 0)
+                    firstWrong = "(" + std::to_string(x) + ", " + std::to_string(y) + ") is " + std::to_string(got[0]) +
+                                 " " + std::to_string(got[1]) + " " + std::to_string(got[2]);
+            }
+        EXPECT_EQ(wrong, 0) << "first wrong pixel (from the bottom-left corner): " << firstWrong;
+    }
 }
 
 TEST_P(PlayerPictureTest, TheSameSceneRenderedTwiceGivesIdenticalBytes)

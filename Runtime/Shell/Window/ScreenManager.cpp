@@ -561,3 +561,20 @@ WindowsScreenManager* GetScreenManager()
 {
     return s_ScreenManager;
 }
+
+int FindNearestResolution(const Resolution* resolutions, int count, int width, int height)
+{
+    int best = -1;
+    int64_t bestDistance = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        const int64_t distance =
+            std::llabs(int64_t(resolutions[i].width) - width) + std::llabs(int64_t(resolutions[i].height) - height);
+        if (best < 0 || distance < bestDistance)
+        {
+            best = i;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}

@@ -119,6 +119,11 @@ struct Resolution
     int32_t height;
     int32_t refreshRate;
 };
+static_assert(sizeof(Resolution) == 12);
+
+// The index of the resolution with the smallest |width - w| + |height - h|
+// (the first of equals); -1 for an empty list.
+int FindNearestResolution(const Resolution* resolutions, int count, int width, int height);
 
 struct DisplayModeFormat
 {

@@ -55,6 +55,9 @@ TEST(StringUtilityTest, NumberFormats)
     EXPECT_STREQ(FormatString("%s-%03d", "id", 5).CStr(), "id-005");
     const std::string huge(20000, 'z');
     EXPECT_EQ(FormatString("%s", huge.c_str()).Length(), 10239u);
+    // The buffered form formats a longer text whole.
+    EXPECT_EQ(FormatStringToBuffer("%s", huge.c_str()).Length(), huge.size());
+    EXPECT_STREQ(FormatStringToBuffer("%d-%s", 7, "x").CStr(), "7-x");
 
     char small[8];
     EXPECT_EQ(FormatToBuffer(small, sizeof(small), "%d", 123456789), 9);

@@ -698,7 +698,7 @@ TEST(RemapTransferTest, MetaFlagStackAndWriteBack)
     EXPECT_EQ(three[2].GetInstanceID(), 1012);
 }
 
-// Blob structures: values one after another, offset pointers of 4 bytes.
+// Blob structures: values one after another, offset pointers of 8 bytes.
 struct BlobLeaf
 {
     int32_t value;
@@ -734,40 +734,46 @@ TEST(BlobWriteTest, PartsAreLaidOutAfterTheRootAtTheirAlignment)
     {
         SCOPED_TRACE(swap);
         DynamicArray<uint8_t> buffer(kMemTest);
-        BlobWrite blob(buffer, swap ? uint32_t(kTransferOptionSwapEndian) : 0u, -2);
+        BlobWrite blob(buffer, swap ? uint32_t(kTransferOptionSwapEndian) : 0u, kBlobImageTargetPlatform);
         blob.Transfer(*root, "Base");
-        ASSERT_EQ(buffer.Size(), 20u);
+        ASSERT_EQ(buffer.Size(), 28u);
         auto word = [&](size_t at)
         {
             uint32_t v;
             std::memcpy(&v, buffer.Data() + at, 4);
             return swap ? __builtin_bswap32(v) : v;
         };
+        auto wide = [&](size_t at)
+        {
+            uint64_t v;
+            std::memcpy(&v, buffer.Data() + at, 8);
+            return swap ? __builtin_bswap64(v) : v;
+        };
         EXPECT_EQ(word(0), 3u);
-        EXPECT_EQ(word(4), 8u); // 12 - 4
-        EXPECT_EQ(word(8), 8u); // 16 - 8
-        EXPECT_EQ(std::vector<uint8_t>(buffer.begin() + 12, buffer.begin() + 16), (std::vector<uint8_t>{7, 8, 9, 0}));
-        EXPECT_EQ(word(16), 0x11223344u);
+        EXPECT_EQ(wide(4), 16u);  // 20 - 4
+        EXPECT_EQ(wide(12), 12u); // 24 - 12
+        EXPECT_EQ(std::vector<uint8_t>(buffer.begin() + 20, buffer.begin() + 24), (std::vector<uint8_t>{7, 8, 9, 0}));
+        EXPECT_EQ(word(24), 0x11223344u);
     }
 
     // The copied block works in place.
     size_t size = 0;
     BlobRoot* copy = CopyBlob(*root, kMemTest, size);
     ASSERT_NE(copy, nullptr);
-    EXPECT_EQ(size, 20u);
+    EXPECT_EQ(size, 28u);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(copy) % 16, 0u);
     EXPECT_EQ(copy->bytes[2], 9);
     EXPECT_EQ(copy->leaf->value, 0x11223344);
     LabelFree(copy, kMemTest);
 
-    // One int and a null pointer: 8 bytes, the second word 0.
+    // One int and two null pointers: the root alone, the pointers 0.
     root->count = 0;
     root->leaf.Set(nullptr);
     DynamicArray<uint8_t> small(kMemTest);
-    BlobWrite blob(small, 0, -2);
+    BlobWrite blob(small, 0, kBlobImageTargetPlatform);
     blob.Transfer(*root, "Base");
-    EXPECT_EQ(small.Size(), 12u);
-    for (size_t i = 4; i < 12; ++i)
+    EXPECT_EQ(small.Size(), 20u);
+    for (size_t i = 4; i < 20; ++i)
         EXPECT_EQ(small[i], 0) << i;
 }
 
@@ -786,7 +792,7 @@ TEST(BlobWriteTest, OffsetPointerRecordsAndWidePointers)
     EXPECT_EQ(record.bufferLength, 16u);
     uint64_t stored = 0;
     std::memcpy(&stored, buffer.Data() + 4, 8);
-    EXPECT_EQ(stored, 12u); // the offset in the low word, 0 in the high word
+    EXPECT_EQ(stored, 12u); // the whole offset in 8 bytes
     blob.WriteOffsetPtr(false, &record, 8);
     EXPECT_EQ(record.targetOffset, BlobWrite::kNoTarget);
     EXPECT_EQ(record.pointerPosition, BlobWrite::kNoTarget);

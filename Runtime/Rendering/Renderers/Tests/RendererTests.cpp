@@ -18,6 +18,8 @@
 #include "Runtime/Rendering/Renderers/RendererUpdater.h"
 #include "Runtime/Rendering/Shaders/FastPropertyName.h"
 #include "Runtime/Rendering/Renderers/SortingGroup.h"
+#include "Runtime/Rendering/Renderers/SortingGroupManager.h"
+#include "Runtime/Foundation/Utilities/DeferredCreateDestroy.h"
 #include "Runtime/Rendering/Shaders/Material.h"
 #include "Runtime/Rendering/Shaders/PropertyValueSheet.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
@@ -282,10 +284,14 @@ TEST_F(RendererTest, SortingChangesReachTheEnclosingSortingGroup)
     EXPECT_EQ(loose->GetSortingGroupID(), 5u);
     EXPECT_EQ(loose->GetSortingGroupOrder(), 3u);
     loose->SetSortingOrder(4);
-    EXPECT_EQ(loose->GetNodeData().sortingGroupWord, kNoSortingGroupWord) << "no group encloses it";
+    EXPECT_EQ(loose->GetSortingGroupID(), kNoSortingGroupID) << "no group encloses it";
+    EXPECT_EQ(loose->GetSortingGroupOrder(), 3u) << "the order bits stay";
 
+    RunDeferredCreates();
     GameObject* parent = MakeObject();
     SortingGroup* group = Add<SortingGroup>(*parent);
+    GetSortingGroupManager()->Update();
+    EXPECT_FALSE(group->IsDirty());
     SpineRenderer* child = MakeRenderer();
     child->GetTransform()->SetParent(parent->GetTransform());
     EXPECT_TRUE(group->IsDirty()) << "moving a renderer below a group marks it";

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "Runtime/Foundation/Files/Tests/LogCapture.h"
+#include "Runtime/Foundation/Jobs/JobSystem.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Rendering/Lighting/RenderNodeQueue.h"
 #include "Runtime/Rendering/Lighting/Tests/RendererSpineTestSupport.h"
+#include "Runtime/Rendering/Mesh/Mesh.h"
 #include "Runtime/Rendering/Renderers/SpriteRenderer.h"
 #include "Runtime/Rendering/Sprites/Sprite.h"
 
@@ -15,7 +20,25 @@ void RegisterSprites(TypeRegistry& registry)
 }
 const TypeSystemTestRegistration s_Registration(&RegisterSprites);
 
-using SpriteRendererTest = RendererSpineTest;
+class SpriteRendererTest : public RendererSpineTest
+{
+protected:
+    void TearDown() override
+    {
+        for (Sprite* sprite : m_Sprites)
+            DestroyObjectInstance(sprite);
+        RendererSpineTest::TearDown();
+    }
+    // A full-rect sprite of w x h pixels at 100 per unit with its pivot in the centre.
+    Sprite* MakeSprite(float w, float h, const Vector4f& border = Vector4f(0, 0, 0, 0))
+    {
+        Sprite* sprite = Object::Produce<Sprite>();
+        sprite->Initialize(nullptr, Rectf(0, 0, w, h), Vector2f(0.5f, 0.5f), 100, 0, 0, border, 0, false);
+        m_Sprites.push_back(sprite);
+        return sprite;
+    }
+    std::vector<Sprite*> m_Sprites;
+};
 } // namespace
 
 TEST_F(SpriteRendererTest, NewRenderersResetToSimpleUnitSizeWithoutShadows)
@@ -30,14 +53,15 @@ TEST_F(SpriteRendererTest, NewRenderersResetToSimpleUnitSizeWithoutShadows)
     EXPECT_EQ(renderer->GetShadowCastingMode(), 0);
     EXPECT_FALSE(renderer->GetReceiveShadows());
     EXPECT_EQ(renderer->GetRenderData(), nullptr) << "no sprite";
-    EXPECT_FALSE(renderer->IsRenderDataReady(true));
-    EXPECT_TRUE(renderer->IsRenderDataReady(false));
+    EXPECT_FALSE(renderer->PrepareForRendering(true));
+    EXPECT_TRUE(renderer->PrepareForRendering(false));
     EXPECT_TRUE(renderer->ShouldSupportTiling());
+    EXPECT_EQ(renderer->GetLocalAABB().m_Extent, Vector3f(0, 0, 0));
 }
 
 TEST_F(SpriteRendererTest, ASpriteGoingAwayLeavesEveryRendererWithoutIt)
 {
-    Sprite* sprite = Object::Produce<Sprite>();
+    Sprite* sprite = MakeSprite(100, 100);
     SpriteRenderer* first = Add<SpriteRenderer>(*MakeObject());
     SpriteRenderer* second = Add<SpriteRenderer>(*MakeObject());
     first->SetSprite(sprite);
@@ -45,14 +69,82 @@ TEST_F(SpriteRendererTest, ASpriteGoingAwayLeavesEveryRendererWithoutIt)
     EXPECT_EQ(first->GetSprite(), sprite);
     EXPECT_EQ(static_cast<SpriteRendererNode*>(sprite->GetRenderers().next)->owner, second) << "linked at the front";
 
-    // A tiled renderer hands out its own data once a sprite is set.
-    second->SetDrawMode(1);
-    EXPECT_NE(second->GetRenderData(), nullptr);
-    EXPECT_FALSE(second->IsRenderDataReady(true)) << "nothing tiled yet";
-    EXPECT_EQ(second->GetSharedMeshData(), nullptr);
+    second->SetDrawMode(kSpriteDrawModeSliced);
+    ASSERT_NE(second->GetRenderData(), nullptr);
+    EXPECT_NE(second->GetRenderData(), &sprite->GetRenderData()) << "sliced meshes are the renderer's own";
+    MeshSharedState* mesh = second->AcquireRenderMeshData();
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->vertexData.GetVertexCount(), 4u);
+    mesh->Release();
 
+    m_Sprites.clear();
     DestroyObjectInstance(sprite);
     EXPECT_EQ(first->GetSprite(), nullptr);
     EXPECT_EQ(second->GetSprite(), nullptr);
     EXPECT_EQ(second->GetRenderData(), nullptr);
+}
+
+TEST_F(SpriteRendererTest, SizesBoundsAndTheScaleKeptAcrossDrawModes)
+{
+    Sprite* sprite = MakeSprite(200, 100);
+    GameObject* go = MakeObject();
+    SpriteRenderer* renderer = Add<SpriteRenderer>(*go);
+    renderer->SetSprite(sprite);
+    EXPECT_EQ(renderer->GetSize(), Vector2f(2, 1)) << "a first sprite sets the size to its own";
+    EXPECT_EQ(renderer->GetLocalAABB().m_Extent, Vector3f(1, 0.5f, 0.1f));
+
+    Sprite* other = MakeSprite(50, 50);
+    renderer->SetSprite(other);
+    EXPECT_EQ(renderer->GetSize(), Vector2f(2, 1)) << "a second sprite keeps it";
+    renderer->SetSprite(sprite);
+
+    // Simple to sliced at size (3, 1): x and y of the scale keep the picture's size.
+    renderer->SetSize(Vector2f(4, 1));
+    Transform* transform = go->FindComponent<Transform>();
+    transform->SetLocalScale(Vector3f(1, 1, 5));
+    renderer->SetDrawMode(kSpriteDrawModeSliced);
+    EXPECT_EQ(transform->GetLocalScale(), Vector3f(0.5f, 1, 5));
+
+    renderer->SetSize(Vector2f(2, 1));
+    const AABB sliced = renderer->GetSpriteBounds(kSpriteDrawModeSliced);
+    EXPECT_EQ(sliced.m_Center, Vector3f(0, 0, 0));
+    EXPECT_EQ(sliced.m_Extent, Vector3f(1, 0.5f, 0.1f));
+
+    // Flips change the bounds, never the generated mesh.
+    MeshSharedState* before = renderer->AcquireRenderMeshData();
+    renderer->SetFlipX(true);
+    MeshSharedState* after = renderer->AcquireRenderMeshData();
+    EXPECT_EQ(before, after);
+    before->Release();
+    after->Release();
+
+    // A threshold within 1e-6 does not regenerate; the same size does.
+    renderer->SetDrawMode(kSpriteDrawModeTiled);
+    MeshSharedState* tiled = renderer->AcquireRenderMeshData();
+    renderer->SetAdaptiveModeThreshold(0.5f + 1e-7f);
+    MeshSharedState* same = renderer->AcquireRenderMeshData();
+    EXPECT_EQ(same, tiled);
+    same->Release();
+    tiled->Release();
+    const SpriteTilingProperty property = renderer->GetTilingProperty();
+    EXPECT_EQ(property.oldSize, Vector2f(2, 1));
+    EXPECT_EQ(property.drawMode, kSpriteDrawModeTiled);
+}
+
+TEST_F(SpriteRendererTest, TwoMaterialsOrNoSpriteAddNoNode)
+{
+    Sprite* sprite = MakeSprite(100, 100);
+    GameObject* go = MakeObject();
+    go->SetName("Two materials");
+    SpriteRenderer* renderer = Add<SpriteRenderer>(*go);
+    RenderNodeQueue queue(kMemTempAlloc);
+    const RenderNodeAddRequest request{renderer, 0.0f, 0};
+    EXPECT_EQ(renderer->AddAsRenderNode(queue, request), -1) << "no sprite";
+    renderer->SetSprite(sprite);
+    renderer->SetMaterialCount(2);
+    LogCapture log;
+    EXPECT_EQ(renderer->AddAsRenderNode(queue, request), -1);
+    EXPECT_EQ(log.Count("Two materials has more than 1 material attached to its SpriteRenderer. Use Debug Inspector "
+                        "to reset the SpriteRenderer's material list."),
+              1);
 }
