@@ -261,6 +261,10 @@ using DSP_READCALLBACK = RESULT (*)(DSP_STATE* state, float* inbuffer, float* ou
 using DSP_CREATECALLBACK = RESULT (*)(DSP_STATE* state);
 using DSP_RELEASECALLBACK = RESULT (*)(DSP_STATE* state);
 using DSP_SETPARAMCALLBACK = RESULT (*)(DSP_STATE* state, int index, float value);
+// valuestr, when not null, takes a text of at most 15 characters.
+using DSP_GETPARAMCALLBACK = RESULT (*)(DSP_STATE* state, int index, float* value, char* valuestr);
+using DSP_RESETCALLBACK = RESULT (*)(DSP_STATE* state);
+using DSP_SETPOSITIONCALLBACK = RESULT (*)(DSP_STATE* state, unsigned int position);
 
 struct DSP_DESCRIPTION
 {
@@ -271,6 +275,9 @@ struct DSP_DESCRIPTION
     DSP_RELEASECALLBACK release;
     DSP_READCALLBACK read;
     DSP_SETPARAMCALLBACK setparameter;
+    DSP_GETPARAMCALLBACK getparameter;
+    DSP_RESETCALLBACK reset;
+    DSP_SETPOSITIONCALLBACK setposition;
     int numparameters;
     void* userdata;
 };
@@ -435,7 +442,8 @@ public:
     RESULT setBypass(bool bypass);
     RESULT getBypass(bool* bypass);
     RESULT setParameter(int index, float value);
-    RESULT getParameter(int index, float* value);
+    RESULT getParameter(int index, float* value, char* valuestr = nullptr, int valuestrlen = 0);
+    RESULT reset();
     RESULT getNumParameters(int* count);
     RESULT setUserData(void* userdata);
     RESULT getUserData(void** userdata);

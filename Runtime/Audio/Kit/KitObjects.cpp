@@ -756,7 +756,13 @@ RESULT Channel::setPosition(unsigned int position, unsigned postype)
 {
     KIT_VOICE();
     if (v->sound == nullptr)
-        return ERR_BAD_COMMAND;
+    {
+        // A played unit is told the position.
+        DSP::Impl& unit = *v->source->m_Impl;
+        if (postype != TIMEUNIT_PCM)
+            return ERR_INVALID_PARAM;
+        return unit.description.setposition != nullptr ? unit.description.setposition(&unit.state, position) : OK;
+    }
     Sound::Impl& sound = *v->sound;
     uint64_t frame = 0;
     switch (postype)
@@ -1706,7 +1712,7 @@ RESULT DSP::setParameter(int index, float value)
     return OK;
 }
 
-RESULT DSP::getParameter(int index, float* value)
+RESULT DSP::getParameter(int index, float* value, char* valuestr, int valuestrlen)
 {
     if (value == nullptr)
         return ERR_INVALID_PARAM;
@@ -1714,7 +1720,27 @@ RESULT DSP::getParameter(int index, float* value)
     if (index < 0 || size_t(index) >= m_Impl->parameters.size())
         return ERR_INVALID_PARAM;
     *value = m_Impl->parameters[size_t(index)];
+    if (valuestr != nullptr && valuestrlen > 0)
+        valuestr[0] = 0;
+    if (m_Impl->description.getparameter != nullptr)
+    {
+        char text[16] = {};
+        const RESULT result = m_Impl->description.getparameter(&m_Impl->state, index, value, text);
+        text[15] = 0;
+        if (valuestr != nullptr && valuestrlen > 0)
+        {
+            std::strncpy(valuestr, text, size_t(valuestrlen) - 1);
+            valuestr[valuestrlen - 1] = 0;
+        }
+        return result;
+    }
     return OK;
+}
+
+RESULT DSP::reset()
+{
+    Lock lock(m_Impl->system->lock);
+    return m_Impl->description.reset != nullptr ? m_Impl->description.reset(&m_Impl->state) : OK;
 }
 
 RESULT DSP::getNumParameters(int* count)

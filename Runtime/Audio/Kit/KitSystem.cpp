@@ -683,6 +683,7 @@ struct SampleView
     uint64_t frames;
     uint64_t loopStart, loopEnd; // inclusive end
     bool loop;
+    int* loopCount; // wraps left (-1: no end); null for a stream
 };
 
 // Frames [0, n) of a mono or stereo voice into stereo at a steady gain; the
@@ -751,13 +752,24 @@ bool MixSample(const SampleView& view, double& position, double step, float* out
 {
     const int ch = view.channels;
     float srcGain[kMaxInputChannels][kMaxOutputChannels];
-    const uint64_t end = view.loop ? view.loopEnd + 1 : view.frames;
+    bool loop = view.loop;
+    uint64_t end = loop ? view.loopEnd + 1 : view.frames;
     for (unsigned f = 0; f < count; ++f)
     {
         if (position >= double(end))
         {
-            if (!view.loop)
+            if (!loop)
                 return false;
+            if (view.loopCount != nullptr && *view.loopCount == 0)
+            {
+                // The last pass plays on to the end of the sample.
+                loop = false;
+                end = view.frames;
+                --f;
+                continue;
+            }
+            if (view.loopCount != nullptr && *view.loopCount > 0)
+                --*view.loopCount;
             const double span = double(view.loopEnd + 1 - view.loopStart);
             position = double(view.loopStart) + std::fmod(position - double(view.loopStart), span);
         }
@@ -781,7 +793,7 @@ bool MixSample(const SampleView& view, double& position, double step, float* out
         }
         uint64_t i1 = i0 + 1;
         if (i1 >= end)
-            i1 = view.loop ? view.loopStart : i0;
+            i1 = loop ? view.loopStart : i0;
         const float(*gain)[kMaxOutputChannels] = v.gains;
         if (v.rampLeft > 0)
         {
@@ -880,7 +892,8 @@ void System::Impl::RenderVoice(int index, float* out, unsigned frames)
                 const size_t need = size_t(v.position + step * count) + 2;
                 const bool more = PullStream(v, need);
                 const size_t have = v.window.size() / unsigned(sound.channels);
-                SampleView view{reinterpret_cast<const uint8_t*>(v.window.data()), sound.channels, have, 0, 0, false};
+                SampleView view{
+                    reinterpret_cast<const uint8_t*>(v.window.data()), sound.channels, have, 0, 0, false, nullptr};
                 float* target = dst;
                 std::vector<float> discard;
                 if (v.isVirtual)
@@ -904,7 +917,8 @@ void System::Impl::RenderVoice(int index, float* out, unsigned frames)
                                 sound.frames,
                                 sound.loopStart,
                                 std::min(sound.loopEnd, sound.frames == 0 ? 0 : sound.frames - 1),
-                                loop};
+                                loop,
+                                &v.loopCount};
                 if (sound.frames == 0)
                     stopAfter = true;
                 else if (v.isVirtual)

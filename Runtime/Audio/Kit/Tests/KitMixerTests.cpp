@@ -699,3 +699,74 @@ TEST(KitSystem, SetUpOperations)
     EXPECT_EQ(ERR_INVALID_PARAM, fresh->setDSPBufferSize(10, 4));
     fresh->release();
 }
+
+TEST(KitVoices, LoopCountAndLoopPoints)
+{
+    OfflineSystem offline;
+    const std::vector<int16_t> values = StereoRamp(1000);
+    Sound* sound = offline.MemorySound(KitTest::Pcm16Wav(values, 2, 48000), LOOP_NORMAL);
+    // Frames 100..199 loop once more, then the sample plays on to its end.
+    ASSERT_EQ(OK, sound->setLoopPoints(100, TIMEUNIT_PCM, 199, TIMEUNIT_PCM));
+    EXPECT_EQ(ERR_INVALID_PARAM, sound->setLoopPoints(10, TIMEUNIT_PCM, 1000, TIMEUNIT_PCM));
+    Channel channel;
+    offline.system->playSound(CHANNEL_FREE, sound, false, &channel);
+    channel.setLoopCount(1);
+    const std::vector<float> block = MixBlock(offline.system);
+    auto left = [&](size_t frame) { return values[frame * 2] / 32768.0f; };
+    EXPECT_EQ(left(199), block[199 * 2]);
+    EXPECT_EQ(left(100), block[200 * 2]);
+    EXPECT_EQ(left(199), block[299 * 2]);
+    EXPECT_EQ(left(200), block[300 * 2]);
+    // 200 + 100 frames played before frame 200: frame 999 lands on 1023 + 76.
+    EXPECT_EQ(left(923), block[1023 * 2]);
+}
+
+namespace
+{
+int g_Position = -1;
+int g_Resets = 0;
+RESULT RememberPosition(DSP_STATE*, unsigned position)
+{
+    g_Position = int(position);
+    return OK;
+}
+RESULT CountReset(DSP_STATE*)
+{
+    ++g_Resets;
+    return OK;
+}
+RESULT NamedValue(DSP_STATE*, int index, float* value, char* text)
+{
+    *value = float(index) * 10.0f;
+    std::strcpy(text, "ten");
+    return OK;
+}
+} // namespace
+
+TEST(KitDsp, DescriptionCallbacks)
+{
+    OfflineSystem offline;
+    DSP_DESCRIPTION description{};
+    description.numparameters = 2;
+    description.setposition = RememberPosition;
+    description.reset = CountReset;
+    description.getparameter = NamedValue;
+    DSP* dsp = nullptr;
+    ASSERT_EQ(OK, offline.system->createDSP(&description, &dsp));
+    Channel channel;
+    offline.system->playDSP(CHANNEL_FREE, dsp, false, &channel);
+    EXPECT_EQ(OK, channel.setPosition(480, TIMEUNIT_PCM));
+    EXPECT_EQ(480, g_Position);
+    g_Resets = 0;
+    EXPECT_EQ(OK, dsp->reset());
+    EXPECT_EQ(1, g_Resets);
+    float value = 0;
+    char text[16];
+    EXPECT_EQ(OK, dsp->getParameter(1, &value, text, sizeof(text)));
+    EXPECT_EQ(10.0f, value);
+    EXPECT_STREQ("ten", text);
+    EXPECT_EQ(ERR_INVALID_PARAM, dsp->getParameter(2, &value));
+    EXPECT_EQ(ERR_INVALID_FLOAT, dsp->setParameter(0, std::nanf("")));
+    channel.stop();
+    dsp->release();
+}
