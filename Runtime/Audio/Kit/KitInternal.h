@@ -76,7 +76,17 @@ struct DSP::Impl
     int voice = -1;                          // a voice's own unit
     ChannelGroup::Impl* groupHead = nullptr; // a group's head unit
     bool kitOwned = false;                   // heads and voice units are released by the kit
+    // Built-in effects: filter history per channel, the echo's delay line.
+    std::vector<double> history;
+    std::vector<float> delayLine;
+    size_t delayPosition = 0;
 };
+
+// The built-in effect of a unit's type on one block (in place); types
+// without an effect of their own pass the block on.
+void ProcessBuiltinEffect(DSP::Impl& unit, float* block, unsigned frames, int channels, int sampleRate);
+// Default parameters of a built-in type.
+std::vector<float> BuiltinDefaults(int type);
 
 struct ChannelGroup::Impl
 {

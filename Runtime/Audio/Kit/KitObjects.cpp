@@ -1547,7 +1547,7 @@ RESULT System::createDSPByType(int type, DSP** dsp)
         return ERR_INVALID_PARAM;
     Lock lock(s.lock);
     DSP* created = s.NewUnit(type);
-    created->m_Impl->parameters.assign(16, 0.0f);
+    created->m_Impl->parameters = BuiltinDefaults(type);
     *dsp = created;
     return OK;
 }

@@ -642,6 +642,8 @@ void System::Impl::ProcessUnit(DSP::Impl* unit)
         unit->description.read(&unit->state, unit->scratch.data(), unit->buffer.data(), bufferLength, outChannels,
                                outChannels);
     }
+    else if (!unit->bypass && unit->type > DSP_TYPE_MIXER)
+        ProcessBuiltinEffect(*unit, unit->buffer.data(), bufferLength, outChannels, sampleRate);
     if (unit->groupHead != nullptr)
     {
         ChannelGroup::Impl* group = unit->groupHead;

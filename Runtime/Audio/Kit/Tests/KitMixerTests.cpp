@@ -770,3 +770,79 @@ TEST(KitDsp, DescriptionCallbacks)
     channel.stop();
     dsp->release();
 }
+
+namespace
+{
+// The peak of the master output over the last of four blocks of a sine.
+float FilteredPeak(int type, float cutoff, double frequency)
+{
+    OfflineSystem offline;
+    std::vector<int16_t> values;
+    for (int f = 0; f < 48000; ++f)
+    {
+        const int16_t v = int16_t(std::lround(16384.0 * std::sin(2 * M_PI * frequency * f / 48000.0)));
+        values.push_back(v);
+        values.push_back(v);
+    }
+    Sound* sound = offline.MemorySound(KitTest::Pcm16Wav(values, 2, 48000));
+    ChannelGroup* group = nullptr;
+    offline.system->createChannelGroup("filtered", &group);
+    DSP* dsp = nullptr;
+    EXPECT_EQ(OK, offline.system->createDSPByType(type, &dsp));
+    dsp->setParameter(0, cutoff);
+    group->addDSP(dsp, nullptr);
+    Channel channel;
+    offline.system->playSound(CHANNEL_FREE, sound, false, &channel);
+    channel.setChannelGroup(group);
+    std::vector<float> block;
+    for (int i = 0; i < 4; ++i)
+        block = MixBlock(offline.system);
+    float peak = 0;
+    for (float v : block)
+        peak = std::max(peak, std::fabs(v));
+    return peak;
+}
+} // namespace
+
+TEST(KitDsp, BuiltInFilters)
+{
+    // A 100 Hz sine passes a 2 kHz low-pass; a 10 kHz one is cut to under a tenth.
+    EXPECT_NEAR(0.5f, FilteredPeak(DSP_TYPE_LOWPASS, 2000.0f, 100.0), 0.01f);
+    EXPECT_LT(FilteredPeak(DSP_TYPE_LOWPASS, 2000.0f, 10000.0), 0.05f);
+    EXPECT_NEAR(0.5f, FilteredPeak(DSP_TYPE_HIGHPASS, 2000.0f, 10000.0), 0.01f);
+    EXPECT_LT(FilteredPeak(DSP_TYPE_HIGHPASS, 2000.0f, 100.0), 0.05f);
+}
+
+TEST(KitDsp, BuiltInEchoAndDistortion)
+{
+    OfflineSystem offline;
+    std::vector<int16_t> impulse(4096 * 2, 0);
+    impulse[0] = impulse[1] = 16384;
+    Sound* sound = offline.MemorySound(KitTest::Pcm16Wav(impulse, 2, 48000));
+    ChannelGroup* group = nullptr;
+    offline.system->createChannelGroup("echoed", &group);
+    DSP* echo = nullptr;
+    offline.system->createDSPByType(DSP_TYPE_ECHO, &echo);
+    echo->setParameter(0, 10.0f); // 480 frames
+    echo->setParameter(1, 0.5f);
+    echo->setParameter(4, 0.5f); // wet
+    group->addDSP(echo, nullptr);
+    Channel channel;
+    offline.system->playSound(CHANNEL_FREE, sound, false, &channel);
+    channel.setChannelGroup(group);
+    const std::vector<float> block = MixBlock(offline.system);
+    EXPECT_EQ(0.5f, block[0]);
+    EXPECT_EQ(0.25f, block[480 * 2]);
+    EXPECT_EQ(0.125f, block[960 * 2]);
+    EXPECT_EQ(0.0f, block[481 * 2]);
+    // Distortion at level 0.5 maps 0.5 to 3 x 0.5 / (1 + 2 x 0.5) = 0.75.
+    DSP* distortion = nullptr;
+    offline.system->createDSPByType(DSP_TYPE_DISTORTION, &distortion);
+    float level = 0;
+    distortion->getParameter(0, &level);
+    EXPECT_EQ(0.5f, level);
+    echo->setBypass(true);
+    group->addDSP(distortion, nullptr);
+    channel.setPosition(0, TIMEUNIT_PCM);
+    EXPECT_EQ(0.75f, MixBlock(offline.system)[0]);
+}
