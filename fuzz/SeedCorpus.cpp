@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Audio/Kit/Tests/KitTestSupport.h"
 #include "Runtime/Devices/InputManager.h"
 #include "Runtime/Devices/TimeManager.h"
 #include "Runtime/Foundation/Utilities/CompactSpirv.h"
@@ -780,6 +781,34 @@ bool WritePluginMachineSeeds()
            WriteSeed("plugin_machine", 2, header(2, 62, 12));
 }
 
+// Sound data: a selector byte, then a WAV file, an Ogg Vorbis file or a
+// user PCM layout with its bytes.
+bool WriteSoundSeeds()
+{
+    auto with = [](uint8_t selector, const std::vector<uint8_t>& body)
+    {
+        Bytes bytes{selector};
+        bytes.insert(bytes.end(), body.begin(), body.end());
+        return bytes;
+    };
+    std::vector<int16_t> stereo, mono;
+    std::vector<float> wave;
+    for (int f = 0; f < 600; ++f)
+    {
+        stereo.push_back(int16_t(f * 50));
+        stereo.push_back(int16_t(-f * 50));
+        mono.push_back(int16_t(f * 30));
+        wave.push_back(0.3f * float(f % 40) / 40.0f);
+    }
+    Bytes pcm = {1, 1, 40}; // two channels of PCM8 at 38 kHz
+    for (int i = 0; i < 300; ++i)
+        pcm.push_back(uint8_t(i * 7));
+    return WriteSeed("sound_data", 0, with(0, KitTest::Pcm16Wav(stereo, 2, 48000))) &&
+           WriteSeed("sound_data", 1, with(0, KitTest::Pcm16Wav(mono, 1, 22050))) &&
+           WriteSeed("sound_data", 2, with(1, KitTest::OggVorbis(wave, 1, 44100))) &&
+           WriteSeed("sound_data", 3, with(2, pcm));
+}
+
 // A valid controller through each reader, and one refused for its destination.
 bool WriteAnimationBlobSeeds()
 {
@@ -823,7 +852,7 @@ int main(int argc, char** argv)
                     WriteMeshSeeds() && WriteSyncStateSeeds() && WriteBlockDecoderSeeds() && WriteStackTraceSeeds() &&
                     WriteImageSeeds() && WriteImageSizeSeeds() && WriteTextureSeeds() && WriteShaderBlobSeeds() &&
                     WriteNativeInputSeeds() && WriteTextureArraySeeds() && WritePluginMachineSeeds() &&
-                    WriteAnimationBlobSeeds();
+                    WriteSoundSeeds() && WriteAnimationBlobSeeds();
     if (!ok || ::testing::Test::HasFailure())
     {
         fprintf(stderr, "fuzz_seeds: could not write every seed\n");

@@ -1,0 +1,7 @@
+// What this area installs for the others, level by level (see AreaRegistry.h).
+#include "Runtime/Foundation/Registry/AreaRegistry.h"
+
+void RegisterAudioArea(RegistrationLevel level)
+{
+    (void)level;
+}

@@ -1,0 +1,287 @@
+// Outputs: silent (real-time or not), the WAV writer and ALSA.
+#include <alsa/asoundlib.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <thread>
+
+#include "Runtime/Audio/Kit/KitInternal.h"
+
+namespace FMOD
+{
+namespace
+{
+class SilentOutput final : public Output
+{
+public:
+    explicit SilentOutput(bool realTime) : m_RealTime(realTime) {}
+    bool RealTime() const override { return m_RealTime; }
+    RESULT Open(System::Impl& system, void*) override
+    {
+        m_Rate = system.sampleRate;
+        m_Next = std::chrono::steady_clock::now();
+        return OK;
+    }
+    void Write(const float*, unsigned frames) override
+    {
+        if (!m_RealTime)
+            return;
+        // Paces the mixer thread at the output rate.
+        m_Next += std::chrono::microseconds(int64_t(frames) * 1000000 / m_Rate);
+        std::this_thread::sleep_until(m_Next);
+    }
+
+private:
+    bool m_RealTime;
+    int m_Rate = 48000;
+    std::chrono::steady_clock::time_point m_Next;
+};
+
+void PutU32(uint8_t* p, uint32_t v)
+{
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+    p[2] = uint8_t(v >> 16);
+    p[3] = uint8_t(v >> 24);
+}
+
+void PutU16(uint8_t* p, uint16_t v)
+{
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+}
+
+// Writes the mixed blocks into a WAV file whose header always states the
+// frames written so far; frame n of the file is DSP clock n.
+class WavWriterOutput final : public Output
+{
+public:
+    ~WavWriterOutput() override
+    {
+        if (m_File != nullptr)
+            std::fclose(m_File);
+    }
+    bool RealTime() const override { return false; }
+    RESULT Open(System::Impl& system, void* extra) override
+    {
+        const char* path = extra != nullptr ? static_cast<const char*>(extra) : "kitoutput.wav";
+        m_File = std::fopen(path, "wb");
+        if (m_File == nullptr)
+            return ERR_FILE_NOT_FOUND;
+        m_Float = system.outputFormat == SOUND_FORMAT_PCMFLOAT;
+        m_Channels = system.outChannels;
+        m_Rate = system.sampleRate;
+        return WriteHeader() ? OK : ERR_FILE_BAD;
+    }
+    void Write(const float* block, unsigned frames) override
+    {
+        if (m_File == nullptr)
+            return;
+        const size_t values = size_t(frames) * unsigned(m_Channels);
+        if (m_Float)
+        {
+            std::fwrite(block, sizeof(float), values, m_File);
+            m_DataBytes += values * 4;
+        }
+        else
+        {
+            m_Pcm.resize(values);
+            for (size_t i = 0; i < values; ++i)
+            {
+                const float scaled = std::nearbyint(block[i] * 32768.0f);
+                m_Pcm[i] = int16_t(scaled > 32767.0f ? 32767.0f : (scaled < -32768.0f ? -32768.0f : scaled));
+            }
+            std::fwrite(m_Pcm.data(), 2, values, m_File);
+            m_DataBytes += values * 2;
+        }
+        WriteHeader();
+        std::fseek(m_File, 0, SEEK_END);
+        std::fflush(m_File);
+    }
+
+private:
+    bool WriteHeader()
+    {
+        uint8_t header[44];
+        const uint16_t bits = m_Float ? 32 : 16;
+        const uint32_t blockAlign = uint32_t(m_Channels) * bits / 8;
+        std::memcpy(header, "RIFF", 4);
+        PutU32(header + 4, uint32_t(36 + m_DataBytes));
+        std::memcpy(header + 8, "WAVEfmt ", 8);
+        PutU32(header + 16, 16);
+        PutU16(header + 20, m_Float ? 3 : 1);
+        PutU16(header + 22, uint16_t(m_Channels));
+        PutU32(header + 24, uint32_t(m_Rate));
+        PutU32(header + 28, uint32_t(m_Rate) * blockAlign);
+        PutU16(header + 32, uint16_t(blockAlign));
+        PutU16(header + 34, bits);
+        std::memcpy(header + 36, "data", 4);
+        PutU32(header + 40, uint32_t(m_DataBytes));
+        std::fseek(m_File, 0, SEEK_SET);
+        return std::fwrite(header, 1, sizeof(header), m_File) == sizeof(header);
+    }
+
+    std::FILE* m_File = nullptr;
+    bool m_Float = false;
+    int m_Channels = 2;
+    int m_Rate = 48000;
+    uint64_t m_DataBytes = 0;
+    std::vector<int16_t> m_Pcm;
+};
+
+class AlsaOutput final : public Output
+{
+public:
+    ~AlsaOutput() override
+    {
+        if (m_Pcm != nullptr)
+            snd_pcm_close(m_Pcm);
+    }
+    bool RealTime() const override { return true; }
+    RESULT Open(System::Impl& system, void*) override
+    {
+        std::unique_ptr<char[][256]> names(new char[64][256]);
+        const int count = ListDrivers(names.get(), 64);
+        const char* name = "default";
+        if (system.driver > 0 && system.driver < count)
+            name = names[system.driver];
+        else if (system.driver == 0 && count > 0)
+            name = names[0];
+        if (snd_pcm_open(&m_Pcm, name, SND_PCM_STREAM_PLAYBACK, 0) < 0)
+        {
+            m_Pcm = nullptr;
+            return ERR_OUTPUT_INIT;
+        }
+        m_Channels = system.outChannels;
+        const unsigned latency = unsigned(uint64_t(system.bufferLength) * unsigned(system.numBuffers) * 1000000u /
+                                          unsigned(system.sampleRate));
+        if (snd_pcm_set_params(m_Pcm, SND_PCM_FORMAT_FLOAT_LE, SND_PCM_ACCESS_RW_INTERLEAVED, unsigned(m_Channels),
+                               unsigned(system.sampleRate), 1, latency) < 0)
+        {
+            snd_pcm_close(m_Pcm);
+            m_Pcm = nullptr;
+            return ERR_OUTPUT_FORMAT;
+        }
+        m_Pacer = SilentOutput(true);
+        m_Pacer.Open(system, nullptr);
+        return OK;
+    }
+    void Write(const float* block, unsigned frames) override
+    {
+        snd_pcm_sframes_t written = snd_pcm_writei(m_Pcm, block, frames);
+        if (written < 0)
+            written = snd_pcm_recover(m_Pcm, int(written), 1);
+        // A device that takes blocks without waiting (the "null" PCM) is
+        // paced like the silent output.
+        if (snd_pcm_type(m_Pcm) == SND_PCM_TYPE_NULL)
+            m_Pacer.Write(block, frames);
+    }
+
+private:
+    snd_pcm_t* m_Pcm = nullptr;
+    int m_Channels = 2;
+    SilentOutput m_Pacer{true};
+};
+
+int HintLister(char names[][256], int capacity, const char* wanted)
+{
+    void** hints = nullptr;
+    if (snd_device_name_hint(-1, "pcm", &hints) < 0 || hints == nullptr)
+        return 0;
+    int count = 0;
+    for (void** hint = hints; *hint != nullptr && count < capacity; ++hint)
+    {
+        char* name = snd_device_name_get_hint(*hint, "NAME");
+        char* direction = snd_device_name_get_hint(*hint, "IOID");
+        if (name != nullptr && (direction == nullptr || std::strcmp(direction, wanted) == 0))
+        {
+            std::strncpy(names[count], name, 255);
+            names[count][255] = 0;
+            ++count;
+        }
+        std::free(name);
+        std::free(direction);
+    }
+    snd_device_name_free_hint(hints);
+    return count;
+}
+
+int AlsaHintLister(char names[][256], int capacity)
+{
+    return HintLister(names, capacity, "Output");
+}
+
+int AlsaCaptureHintLister(char names[][256], int capacity)
+{
+    return HintLister(names, capacity, "Input");
+}
+
+std::atomic<DriverLister> g_DriverLister{AlsaHintLister};
+std::atomic<DriverLister> g_RecordDriverLister{AlsaCaptureHintLister};
+} // namespace
+
+std::unique_ptr<Output> CreateSilentOutput(bool realTime)
+{
+    return std::make_unique<SilentOutput>(realTime);
+}
+
+std::unique_ptr<Output> CreateWavWriterOutput()
+{
+    return std::make_unique<WavWriterOutput>();
+}
+
+std::unique_ptr<Output> CreateAlsaOutput()
+{
+    return std::make_unique<AlsaOutput>();
+}
+
+int ListDrivers(char names[][256], int capacity)
+{
+    return g_DriverLister.load()(names, capacity);
+}
+
+DriverLister SetDriverLister(DriverLister lister)
+{
+    return g_DriverLister.exchange(lister != nullptr ? lister : AlsaHintLister);
+}
+
+int ListRecordDrivers(char names[][256], int capacity)
+{
+    return g_RecordDriverLister.load()(names, capacity);
+}
+
+DriverLister SetRecordDriverLister(DriverLister lister)
+{
+    return g_RecordDriverLister.exchange(lister != nullptr ? lister : AlsaCaptureHintLister);
+}
+
+uint64_t DriverListHash()
+{
+    std::unique_ptr<char[][256]> names(new char[64][256]);
+    const int count = ListDrivers(names.get(), 64);
+    uint64_t hash = 0xcbf29ce484222325ull ^ uint64_t(count);
+    for (int i = 0; i < count; ++i)
+        for (const char* p = names[i]; *p != 0; ++p)
+            hash = (hash ^ uint8_t(*p)) * 0x100000001b3ull;
+    return hash;
+}
+
+GUID DriverGuidFromName(const char* name)
+{
+    // Two FNV-1a hashes of the name (different offsets) fill the 16 bytes.
+    uint64_t a = 0xcbf29ce484222325ull, b = 0x84222325cbf29ce4ull;
+    for (const char* p = name; *p != 0; ++p)
+    {
+        a = (a ^ uint8_t(*p)) * 0x100000001b3ull;
+        b = (b ^ uint8_t(*p)) * 0x100000001b3ull;
+    }
+    GUID guid{};
+    guid.Data1 = uint32_t(a);
+    guid.Data2 = uint16_t(a >> 32);
+    guid.Data3 = uint16_t(a >> 48);
+    for (int i = 0; i < 8; ++i)
+        guid.Data4[i] = uint8_t(b >> (8 * i));
+    return guid;
+}
+} // namespace FMOD
