@@ -34,7 +34,7 @@ void RegisterNavigationClasses(TypeRegistry& registry)
 void RegisterNavigationModule(TypeRegistry& registry)
 {
     RegisterNavigationClasses(registry);
-    GetModuleCallbacks().scriptBindings.Register(&RegisterNavigationBindings);
+    AddModuleScriptBindingsStep(&RegisterNavigationBindings);
 }
 
 const char* const* GetNavMeshDataBindingNames()

@@ -63,7 +63,7 @@ void NScreenBridge::CloseSharedScreen()
 void RegisterNScreenBridgeModule(TypeRegistry& registry)
 {
     NScreenBridge::RegisterClass(registry);
-    GetModuleCallbacks().initialize.Register(&SetupNScreenBridge);
+    AddModuleInitializeStep(&SetupNScreenBridge);
     GetModuleCallbacks().cleanup.Register(&CleanupNScreenBridge);
 }
 

@@ -18,6 +18,7 @@ namespace
 constinit ModuleCallbacks s_ModuleCallbacks;
 bool s_ModulesInitialized = false;
 bool s_ModulesCleanedUp = false;
+bool s_BindingsRegistered = false;
 // The installed lookups, or null without a runtime.
 ScriptingLookup* Lookup()
 {
@@ -180,7 +181,22 @@ int32_t SetTypeOrder(const TypeDescriptor* type, int32_t loadOrder, int32_t exec
 
 void RegisterEngineModuleBindings()
 {
+    s_BindingsRegistered = true;
     s_ModuleCallbacks.scriptBindings.Invoke();
+}
+
+void AddModuleInitializeStep(void (*step)())
+{
+    s_ModuleCallbacks.initialize.Register(step);
+    if (s_ModuleCallbacks.initialized)
+        step();
+}
+
+void AddModuleScriptBindingsStep(void (*step)())
+{
+    s_ModuleCallbacks.scriptBindings.Register(step);
+    if (s_BindingsRegistered)
+        step();
 }
 
 void CleanupEngineModules()
@@ -628,7 +644,7 @@ const char* const* GetNativeInputBindingNames()
 
 void RegisterNativeInputModule(TypeRegistry&)
 {
-    GetModuleCallbacks().scriptBindings.Register(&RegisterNativeInputBindings);
+    AddModuleScriptBindingsStep(&RegisterNativeInputBindings);
 }
 
 // The Direct3D 12 plug-in interfaces.

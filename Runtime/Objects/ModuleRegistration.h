@@ -26,6 +26,11 @@ struct ModuleCallbacks
     bool initialized = false;
 };
 ModuleCallbacks& GetModuleCallbacks();
+// A module's initialise step and its binding step. The scripting runtime
+// starts both passes before the module classes register (where modules add
+// their steps), so a step added after its pass ran runs at once.
+void AddModuleInitializeStep(void (*step)());
+void AddModuleScriptBindingsStep(void (*step)());
 
 // The per-type order table: {load order, execution order} per runtime type
 // index. Load order 16 means "not set" (the loader derives one from the

@@ -88,7 +88,7 @@ void RegisterLegacyParticlesModule(TypeRegistry& registry)
     RegisterLegacyParticleClasses(registry);
     SetPlayerLoopPhase(kPlayerLoopLegacyParticleUpdate, static_cast<PlayerLoopFunction>(&UpdateLegacyParticleEmitters));
     GetGlobalCallbacks().afterPreviousScenesUnloaded.Register(&UpdateFromCallbackList);
-    GetModuleCallbacks().scriptBindings.Register(&RegisterLegacyParticleBindings);
+    AddModuleScriptBindingsStep(&RegisterLegacyParticleBindings);
 }
 
 void UpdateLegacyParticleEmitters()

@@ -42,10 +42,6 @@ void RegisterPhysics2DModule(TypeRegistry& registry)
 {
     RegisterPhysics2DModuleClasses(registry);
     ModuleCallbacks& callbacks = GetModuleCallbacks();
-    callbacks.initialize.Register(&InstallPhysics2DManager);
+    AddModuleInitializeStep(&InstallPhysics2DManager);
     callbacks.cleanup.Register(&RemovePhysics2DManager);
-    // A registration after the modules' initialise pass (the scripting
-    // runtime may start that pass before the classes register) installs now.
-    if (callbacks.initialized)
-        InstallPhysics2DManager();
 }

@@ -69,6 +69,6 @@ void RegisterPhysicsModuleClasses(TypeRegistry& registry)
 void RegisterPhysicsModule(TypeRegistry& registry)
 {
     RegisterPhysicsModuleClasses(registry);
-    GetModuleCallbacks().initialize.Register(&InstallPhysicsInterfaceCallback);
+    AddModuleInitializeStep(&InstallPhysicsInterfaceCallback);
     GetModuleCallbacks().cleanup.Register(&RemovePhysicsInterfaceCallback);
 }

@@ -70,8 +70,10 @@ TEST(DataFolderDescriptionTest, MalformedLinesNameTheirLineAndFault)
         const char* text;
         const char* complaint;
     } cases[] = {
-        {"shader Odd glossy\n", "line 1: 'shader' takes a name and 'unlit' or 'lit'"},
-        {"shader Lone\n", "line 1: 'shader' takes a name and 'unlit' or 'lit'"},
+        {"shader Odd glossy\n", "line 1: 'shader' takes a name and 'unlit', 'lit' or 'sky'"},
+        {"shader Lone\n", "line 1: 'shader' takes a name and 'unlit', 'lit' or 'sky'"},
+        {"skybox Sky\n", "line 1: a skybox before any scene"},
+        {"scene Assets/Scenes/A.sorvi\nskybox\n", "line 2: 'skybox' takes a material name"},
         {"material Orange\n", "line 1: 'material' takes a name and a shader name"},
         {"material Orange Lit colour 1 0 0 1\n", "line 1: 'material' takes a name, a shader name and 'color r g b a'"},
         {"material Orange Lit color 1 0 0\n", "line 1: 4 numbers expected after 'color'"},

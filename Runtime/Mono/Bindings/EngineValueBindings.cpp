@@ -142,5 +142,5 @@ void RegisterEngineValueBindings()
 
 void ProvideEngineValueBindings()
 {
-    GetModuleCallbacks().scriptBindings.Register(&RegisterEngineValueBindings);
+    AddModuleScriptBindingsStep(&RegisterEngineValueBindings);
 }

@@ -229,7 +229,7 @@ void RegisterJsonUtilityBindings()
 void RegisterJsonSerializationModule()
 {
     ModuleCallbacks& callbacks = GetModuleCallbacks();
-    callbacks.scriptBindings.Register(&RegisterJsonUtilityBindings);
-    callbacks.initialize.Register(&InitializeJsonModule);
+    AddModuleScriptBindingsStep(&RegisterJsonUtilityBindings);
+    AddModuleInitializeStep(&InitializeJsonModule);
     callbacks.cleanup.Register(&CleanupJsonModule);
 }

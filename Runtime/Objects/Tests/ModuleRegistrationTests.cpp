@@ -323,6 +323,11 @@ TEST(EngineModulesTest, InitialiseAndCleanupListsRunOnceAndTheSecondCreatePassBu
     InitializeEngineModules();
     EXPECT_EQ(s_Initialized, 1);
     EXPECT_EQ(s_Announced, 1);
+    // A module whose classes register after the pass (the scripting runtime
+    // starts it first) still gets its step, at once.
+    static int s_Late = 0;
+    AddModuleInitializeStep([] { ++s_Late; });
+    EXPECT_EQ(s_Late, 1);
     EXPECT_TRUE(GetModuleCallbacks().initialized);
     ASSERT_EQ(table.count, static_cast<int>(created.size()));
     for (int i = 0; i < table.count; ++i)

@@ -207,5 +207,5 @@ void RegisterLegacyEffectsBindings()
 
 void ProvideLegacyEffectsBindings()
 {
-    GetModuleCallbacks().scriptBindings.Register(&RegisterLegacyEffectsBindings);
+    AddModuleScriptBindingsStep(&RegisterLegacyEffectsBindings);
 }

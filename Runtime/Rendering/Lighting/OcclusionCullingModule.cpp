@@ -445,8 +445,8 @@ void RegisterOcclusionCullingModule(TypeRegistry& registry)
     if (registry.FindByPersistentTypeID(kOcclusionCullingSettingsID) == nullptr)
         OcclusionCullingSettings::RegisterClass(registry);
     ModuleCallbacks& callbacks = GetModuleCallbacks();
-    callbacks.scriptBindings.Register(&RegisterOcclusionCullingBindings);
-    callbacks.initialize.Register(&InitializeOcclusionCullingModule);
+    AddModuleScriptBindingsStep(&RegisterOcclusionCullingBindings);
+    AddModuleInitializeStep(&InitializeOcclusionCullingModule);
     callbacks.cleanup.Register(&CleanupOcclusionCullingModule);
 }
 

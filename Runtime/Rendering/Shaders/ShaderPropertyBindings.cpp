@@ -371,5 +371,5 @@ void RegisterBindings()
 
 void ProvideShaderPropertyBindings()
 {
-    GetModuleCallbacks().scriptBindings.Register(&RegisterBindings);
+    AddModuleScriptBindingsStep(&RegisterBindings);
 }

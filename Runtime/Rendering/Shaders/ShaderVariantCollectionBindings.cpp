@@ -127,5 +127,5 @@ void RegisterBindings()
 
 void ProvideShaderVariantCollectionBindings()
 {
-    GetModuleCallbacks().scriptBindings.Register(&RegisterBindings);
+    AddModuleScriptBindingsStep(&RegisterBindings);
 }

@@ -516,5 +516,5 @@ void RegisterTextureBindings()
 
 void ProvideTextureBindings()
 {
-    GetModuleCallbacks().scriptBindings.Register(&RegisterTextureBindings);
+    AddModuleScriptBindingsStep(&RegisterTextureBindings);
 }
