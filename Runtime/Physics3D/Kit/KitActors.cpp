@@ -329,6 +329,11 @@ PxShape* KitActorCore::CreateShape(const PxGeometry& geometry, const PxMaterial&
     return shape;
 }
 
+static bool IsIdentity(const PxTransform& t)
+{
+    return t.p.magnitudeSquared() < 1e-12f && std::fabs(t.q.x) + std::fabs(t.q.y) + std::fabs(t.q.z) < 1e-6f;
+}
+
 void KitActorCore::RebuildShapes()
 {
     KitScene* scene = m_Scene;
@@ -336,7 +341,7 @@ void KitActorCore::RebuildShapes()
         scene->RemoveBulletObjects(*this);
     while (m_Compound->getNumChildShapes() > 0)
         m_Compound->removeChildShapeByIndex(m_Compound->getNumChildShapes() - 1);
-    const PxTransform toMass = m_MassFrame.getInverse();
+    std::vector<KitShape*> solid;
     float smallest = PX_MAX_F32;
     for (KitShape* shape : m_Shapes)
     {
@@ -361,13 +366,32 @@ void KitActorCore::RebuildShapes()
         shape->m_TriggerObject = nullptr;
         if ((shape->m_Flags & PxShapeFlag::eSIMULATION_SHAPE) == 0)
             continue;
-        m_Compound->addChildShape(ToBt(toMass * shape->m_LocalPose), shape->m_Bullet);
+        solid.push_back(shape);
         const KitGeometry& g = shape->m_Geometry;
         smallest = std::min(smallest, g.type == PxGeometryType::eBOX
                                           ? std::min({g.halfExtents.x, g.halfExtents.y, g.halfExtents.z})
                                           : g.radius);
     }
-    m_Compound->recalculateLocalAabb();
+    // A static body's frame is free: with one solid shape it is that shape's,
+    // so that the shape needs no compound around it.
+    if (!m_Dynamic)
+    {
+        const PxTransform pose = GetGlobalPose();
+        m_MassFrame = solid.size() == 1 ? solid[0]->m_LocalPose : PxTransform();
+        const btTransform t = ToBt(pose * m_MassFrame);
+        m_Body->setWorldTransform(t);
+        m_Body->setInterpolationWorldTransform(t);
+    }
+    const PxTransform toMass = m_MassFrame.getInverse();
+    if (solid.size() == 1 && IsIdentity(toMass * solid[0]->m_LocalPose))
+        m_Body->setCollisionShape(solid[0]->m_Bullet);
+    else
+    {
+        for (KitShape* shape : solid)
+            m_Compound->addChildShape(ToBt(toMass * shape->m_LocalPose), shape->m_Bullet);
+        m_Compound->recalculateLocalAabb();
+        m_Body->setCollisionShape(m_Compound);
+    }
     if (m_Dynamic)
     {
         // Continuous detection sweeps a sphere inside the thinnest shape.

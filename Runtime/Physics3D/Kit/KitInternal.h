@@ -345,6 +345,7 @@ public:
 private:
     void PrepareStep(float dt);
     void CollectTouches();
+    bool Reported(const KitShape& a, const KitShape& b) const;
     void Deliver();
     void DetectSleepChanges();
 

@@ -28,6 +28,8 @@ KitShape* ShapeOf(const btCollisionObject& o, int childIndex)
 {
     if (o.getUserIndex() == kKitTriggerTag)
         return static_cast<KitShape*>(o.getUserPointer());
+    if (o.getCollisionShape()->getUserIndex() == kKitShapeTag)
+        return static_cast<KitShape*>(o.getCollisionShape()->getUserPointer());
     const btCompoundShape* compound = static_cast<const btCompoundShape*>(o.getCollisionShape());
     const int n = compound->getNumChildShapes();
     if (n == 0)
@@ -447,6 +449,15 @@ void KitScene::FinishStep()
     m_StepDoneSignal.notify_all();
 }
 
+// Whether the shader kept the pair with something to report.
+bool KitScene::Reported(const KitShape& a, const KitShape& b) const
+{
+    constexpr PxPairFlags kNotify =
+        PxPairFlag::eNOTIFY_TOUCH_FOUND | PxPairFlag::eNOTIFY_TOUCH_PERSISTS | PxPairFlag::eNOTIFY_TOUCH_LOST;
+    auto cached = m_FilterCache.find(PairKey(a, b));
+    return cached != m_FilterCache.end() && cached->second.kept && (cached->second.flags & kNotify) != 0;
+}
+
 void KitScene::CollectTouches()
 {
     m_Touches.clear();
@@ -466,13 +477,19 @@ void KitScene::CollectTouches()
         const btPersistentManifold* manifold = m_Collision->getManifoldByIndexInternal(m);
         const btCollisionObject* b0 = manifold->getBody0();
         const btCollisionObject* b1 = manifold->getBody1();
+        if (manifold->getNumContacts() == 0)
+            continue;
         const bool awake = (b0->isActive() && !b0->isStaticObject()) || (b1->isActive() && !b1->isStaticObject());
+        const bool single = b0->getCollisionShape()->getUserIndex() == kKitShapeTag &&
+                            b1->getCollisionShape()->getUserIndex() == kKitShapeTag;
+        if (single && !Reported(*ShapeOf(*b0, 0), *ShapeOf(*b1, 0)))
+            continue;
         for (int p = 0; p < manifold->getNumContacts(); ++p)
         {
             const btManifoldPoint& point = manifold->getContactPoint(p);
             KitShape* s0 = ShapeOf(*b0, point.m_index0);
             KitShape* s1 = ShapeOf(*b1, point.m_index1);
-            if (s0 == nullptr || s1 == nullptr)
+            if (s0 == nullptr || s1 == nullptr || (!single && !Reported(*s0, *s1)))
                 continue;
             const bool trigger = s0->IsTrigger() || s1->IsTrigger();
             const float reach = trigger ? 0.0f : s0->m_ContactOffset + s1->m_ContactOffset;
