@@ -689,6 +689,8 @@ enum Enum : uint16_t
 }
 using PxQueryFlags = uint16_t;
 
+// Which actors a query meets, and its words: without a pre-filter, a shape
+// is skipped when nonzero query words share no bit with its query words.
 struct PxQueryFilterData
 {
     PxQueryFilterData() = default;

@@ -133,8 +133,9 @@ std::vector<KitActorCore*> ActorsOf(const std::vector<btCollisionObject*>& objec
     return actors;
 }
 
-// The kit's filter order: actor kind, the default word test or the
-// pre-filter, then (for hits) the post-filter.
+// The kit's filter order: query shapes only, actor kind, then the
+// pre-filter or, without one, the default word test (a nonzero query's words
+// must share a bit with the shape's), then (for hits) the post-filter.
 PxQueryHitType::Enum PreFilter(const KitShape& shape, const PxQueryFilterData& filter, PxQueryFilterCallback* call,
                                PxHitFlags& hitFlags, PxQueryHitType::Enum defaultType)
 {
@@ -144,13 +145,14 @@ PxQueryHitType::Enum PreFilter(const KitShape& shape, const PxQueryFilterData& f
     if (!(filter.flags & (dynamic ? PxQueryFlag::eDYNAMIC : PxQueryFlag::eSTATIC)))
         return PxQueryHitType::eNONE;
     const PxFilterData& q = filter.data;
-    if (q.word0 | q.word1 | q.word2 | q.word3)
+    const bool preFilter = (filter.flags & PxQueryFlag::ePREFILTER) && call != nullptr;
+    if (!preFilter && (q.word0 | q.word1 | q.word2 | q.word3))
     {
         const PxFilterData& s = shape.m_QueryFilter;
         if (((q.word0 & s.word0) | (q.word1 & s.word1) | (q.word2 & s.word2) | (q.word3 & s.word3)) == 0)
             return PxQueryHitType::eNONE;
     }
-    if ((filter.flags & PxQueryFlag::ePREFILTER) && call != nullptr)
+    if (preFilter)
         return call->preFilter(q, &shape, &shape.m_Actor->m_Self, hitFlags);
     return defaultType;
 }

@@ -687,3 +687,84 @@ TEST_F(PhysicsKitTest, CompletionTaskRunsAfterTheStep)
     m_Dispatcher.Join();
     scene->release();
 }
+
+TEST_F(PhysicsKitTest, CompoundBodyOnOffsetStaticShapeReportsEachShapePair)
+{
+    RecordingEvents events;
+    PxScene* scene = MakeScene(&ReportFlagsShader, &events);
+    // The floor's shape sits below its actor, whose pose stays its own.
+    PxRigidStatic* floor = m_Physics->createRigidStatic(PxTransform(PxVec3(0, 1, 0)));
+    PxShape* floorShape =
+        floor->createShape(PxBoxGeometry(PxVec3(5, 0.5f, 5)), *m_Material, PxTransform(PxVec3(0, -1.5f, 0)));
+    scene->addActor(*floor);
+    ExpectVec(PxVec3(0, 1, 0), floor->getGlobalPose().p, 1e-6f);
+
+    // Two boxes side by side on one body: two shape pairs with the floor.
+    PxRigidDynamic* body = m_Physics->createRigidDynamic(PxTransform(PxVec3(0, 2, 0)));
+    PxShape* left = body->createShape(PxBoxGeometry(PxVec3(0.5f)), *m_Material, PxTransform(PxVec3(-1, 0, 0)));
+    PxShape* right = body->createShape(PxBoxGeometry(PxVec3(0.5f)), *m_Material, PxTransform(PxVec3(1, 0, 0)));
+    for (PxShape* s : {left, right})
+        s->setSimulationFilterData(ReportFlags(532));
+    PxRigidBodyExt::setMassAndUpdateInertia(*body, 2);
+    body->setActorFlag(PxActorFlag::eSEND_SLEEP_NOTIFIES, true);
+    scene->addActor(*body);
+    for (int i = 0; i < 300 && !body->isSleeping(); ++i)
+        Step(*scene);
+    EXPECT_TRUE(body->isSleeping());
+    EXPECT_NEAR(0.5f, body->getGlobalPose().p.y, 0.02f);
+    std::vector<PxShape*> found;
+    for (const RecordedContact& c : events.contacts)
+        if (c.events & PxPairFlag::eNOTIFY_TOUCH_FOUND)
+        {
+            EXPECT_TRUE(c.shapes[0] == floorShape || c.shapes[1] == floorShape);
+            found.push_back(c.shapes[0] == floorShape ? c.shapes[1] : c.shapes[0]);
+        }
+    std::sort(found.begin(), found.end());
+    std::vector<PxShape*> expected{left, right};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(expected, found);
+    EXPECT_EQ((std::vector<PxActor*>{body}), events.slept);
+    body->wakeUp();
+    Step(*scene);
+    EXPECT_EQ((std::vector<PxActor*>{body}), events.woken);
+
+    // A ray finds the floor's shape where it is, not at its actor.
+    PxRaycastBuffer hit;
+    ASSERT_TRUE(scene->raycast(PxVec3(4, 5, 0), PxVec3(0, -1, 0), 10, hit));
+    EXPECT_EQ(floorShape, hit.block.shape);
+    EXPECT_NEAR(5, hit.block.distance, 1e-3f);
+    scene->release();
+}
+
+TEST_F(PhysicsKitTest, BatchedRaycastsUseThePreFilterShaderAndFillTheirResults)
+{
+    PxScene* scene = MakeScene(&PxDefaultSimulationFilterShader, nullptr, PxVec3());
+    AddStaticBox(*scene, PxVec3(0, -0.5f, 0), PxVec3(5, 0.5f, 5));
+    PxRaycastQueryResult results[2];
+    PxRaycastHit touches[4];
+    PxBatchQueryDesc desc;
+    desc.queryMemory.userRaycastResultBuffer = results;
+    desc.queryMemory.raycastResultBufferSize = 2;
+    desc.queryMemory.userRaycastTouchBuffer = touches;
+    desc.queryMemory.raycastTouchBufferSize = 4;
+    // Blocks only for queries whose word 0 is set.
+    desc.preFilterShader = [](PxFilterData query, PxFilterData, const void*, uint32_t, PxHitFlags&)
+    { return query.word0 != 0 ? PxQueryHitType::eBLOCK : PxQueryHitType::eNONE; };
+    PxBatchQuery* batch = scene->createBatchQuery(desc);
+    ASSERT_NE(nullptr, batch);
+    PxFilterData blocking;
+    blocking.word0 = 1;
+    int tag = 0;
+    batch->raycast(PxVec3(0, 3, 0), PxVec3(0, -1, 0), 10, 0, PxHitFlag::eDEFAULT,
+                   PxQueryFilterData(blocking, PxQueryFlag::eSTATIC), &tag);
+    batch->raycast(PxVec3(0, 3, 0), PxVec3(0, -1, 0), 10, 0, PxHitFlag::eDEFAULT,
+                   PxQueryFilterData(PxQueryFlag::eSTATIC));
+    batch->execute();
+    EXPECT_EQ(PxBatchQueryStatus::eSUCCESS, results[0].queryStatus);
+    ASSERT_TRUE(results[0].hasBlock);
+    EXPECT_NEAR(3, results[0].block.distance, 1e-4f);
+    EXPECT_EQ(&tag, results[0].userData);
+    EXPECT_FALSE(results[1].hasBlock);
+    batch->release();
+    scene->release();
+}
