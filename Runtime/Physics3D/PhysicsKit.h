@@ -23,9 +23,18 @@
 // - pair flags decide what is reported; a solid pair without the solve flag
 //   still collides;
 // - mass-space inertia and the mass frame are the body's, shapes are compound
-//   children relative to the mass frame;
-// - the scene steps on one dispatcher task; pairs of two static actors and
-//   pairs of two triggers are never made.
+//   children relative to the mass frame (a body whose one solid shape sits at
+//   its frame carries that shape alone);
+// - the scene steps on one dispatcher task with the largest position
+//   iteration count of its awake bodies; pairs of two static actors and pairs
+//   of two triggers are never made;
+// - the maximum depenetration velocity and the adaptive-force and PCM scene
+//   flags are stored and read back only;
+// - a ray that starts inside a shape is not sure to hit it; a shape that
+//   is only a query shape is found where its actor's simulation shapes or
+//   triggers reach;
+// - kinematic bodies never sleep; the forces of a step are applied as
+//   velocity changes before it.
 
 constexpr uint32_t PX_PHYSICS_VERSION = 0x03030300;
 constexpr float PX_MAX_F32 = 3.4028235e38f;
@@ -283,6 +292,26 @@ struct PxCapsuleGeometry : PxGeometry
     float halfHeight = 0;
 };
 
+// Any one geometry, by value.
+class PxGeometryHolder
+{
+public:
+    PxGeometryHolder() = default;
+    explicit PxGeometryHolder(const PxGeometry& geometry) { storeAny(geometry); }
+    PxGeometryType::Enum getType() const { return m_Type; }
+    const PxGeometry& any() const;
+    const PxBoxGeometry& box() const { return m_Box; }
+    const PxSphereGeometry& sphere() const { return m_Sphere; }
+    const PxCapsuleGeometry& capsule() const { return m_Capsule; }
+    void storeAny(const PxGeometry& geometry);
+
+private:
+    PxGeometryType::Enum m_Type = PxGeometryType::eINVALID;
+    PxBoxGeometry m_Box;
+    PxSphereGeometry m_Sphere;
+    PxCapsuleGeometry m_Capsule;
+};
+
 // ---------------------------------------------------------------------------
 // Materials.
 
@@ -384,6 +413,11 @@ public:
     // A new shape of this actor only; null (with a report) for bad geometry.
     virtual PxShape* createShape(const PxGeometry& geometry, const PxMaterial& material,
                                  const PxTransform& localPose = PxTransform()) = 0;
+    // With count materials (the first one is simulated) and the shape's flags.
+    virtual PxShape* createShape(const PxGeometry& geometry, PxMaterial* const* materials, uint16_t count,
+                                 uint8_t shapeFlags = 11) = 0;
+    // Releases the shape, reporting its lost touches.
+    virtual void detachShape(PxShape& shape, bool wakeOnLostTouch = true) = 0;
     virtual uint32_t getNbShapes() const = 0;
     virtual uint32_t getShapes(PxShape** buffer, uint32_t bufferSize, uint32_t startIndex = 0) const = 0;
 };
@@ -481,6 +515,7 @@ public:
     virtual void release() = 0;
     virtual PxGeometryType::Enum getGeometryType() const = 0;
     virtual void setGeometry(const PxGeometry& geometry) = 0;
+    virtual PxGeometryHolder getGeometry() const = 0;
     virtual bool getBoxGeometry(PxBoxGeometry& geometry) const = 0;
     virtual bool getSphereGeometry(PxSphereGeometry& geometry) const = 0;
     virtual bool getCapsuleGeometry(PxCapsuleGeometry& geometry) const = 0;
@@ -509,8 +544,14 @@ protected:
     virtual ~PxShape() = default;
 };
 
-// World pose of a shape: its actor's pose times its local pose.
-PxTransform PxShapeExtGetGlobalPose(const PxShape& shape);
+class PxShapeExt
+{
+public:
+    // The actor's pose times the shape's local pose.
+    static PxTransform getGlobalPose(const PxShape& shape, const PxRigidActor& actor);
+    // The geometry's bounds at that pose, extents scaled by inflation.
+    static PxBounds3 getWorldBounds(const PxShape& shape, const PxRigidActor& actor, float inflation = 1.01f);
+};
 
 // ---------------------------------------------------------------------------
 // Simulation events.
@@ -1004,6 +1045,20 @@ public:
                                    PxForceMode::Enum mode = PxForceMode::eFORCE, bool wakeup = true);
     static void addLocalForceAtLocalPos(PxRigidBody& body, const PxVec3& localForce, const PxVec3& localPosition,
                                         PxForceMode::Enum mode = PxForceMode::eFORCE, bool wakeup = true);
+    // Sweeps every shape of the body from where it is: the closest blocking
+    // hit and the index of the shape that made it.
+    static bool linearSweepSingle(PxRigidBody& body, PxScene& scene, const PxVec3& unitDir, float distance,
+                                  PxHitFlags outputFlags, PxSweepHit& closestHit, uint32_t& shapeIndex,
+                                  const PxQueryFilterData& filterData = PxQueryFilterData(),
+                                  PxQueryFilterCallback* filterCall = nullptr, float inflation = 0);
+    // The touches of all shapes up to the buffer's size (overflow set when
+    // more were found) and the closest block (blockingShapeIndex -1 without one).
+    static uint32_t linearSweepMultiple(PxRigidBody& body, PxScene& scene, const PxVec3& unitDir, float distance,
+                                        PxHitFlags outputFlags, PxSweepHit* touchHitBuffer,
+                                        uint32_t* touchHitShapeIndices, uint32_t touchHitBufferSize, PxSweepHit& block,
+                                        int32_t& blockingShapeIndex, bool& overflow,
+                                        const PxQueryFilterData& filterData = PxQueryFilterData(),
+                                        PxQueryFilterCallback* filterCall = nullptr, float inflation = 0);
 };
 
 // Queries against one geometry at a pose, without a scene.

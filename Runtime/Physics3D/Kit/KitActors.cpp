@@ -97,9 +97,48 @@ PxTransform KitShape::GlobalPose() const
     return m_Actor != nullptr ? m_Actor->GetGlobalPose() * m_LocalPose : m_LocalPose;
 }
 
-PxTransform PxShapeExtGetGlobalPose(const PxShape& shape)
+PxTransform PxShapeExt::getGlobalPose(const PxShape& shape, const PxRigidActor& actor)
 {
-    return static_cast<const KitShape&>(shape).GlobalPose();
+    return actor.getGlobalPose() * shape.getLocalPose();
+}
+
+PxBounds3 PxShapeExt::getWorldBounds(const PxShape& shape, const PxRigidActor& actor, float inflation)
+{
+    return GeometryBounds(static_cast<const KitShape&>(shape).m_Geometry, getGlobalPose(shape, actor), inflation);
+}
+
+const PxGeometry& PxGeometryHolder::any() const
+{
+    if (m_Type == PxGeometryType::eSPHERE)
+        return m_Sphere;
+    if (m_Type == PxGeometryType::eCAPSULE)
+        return m_Capsule;
+    return m_Box;
+}
+
+void PxGeometryHolder::storeAny(const PxGeometry& geometry)
+{
+    m_Type = geometry.getType();
+    if (m_Type == PxGeometryType::eBOX)
+        m_Box = static_cast<const PxBoxGeometry&>(geometry);
+    else if (m_Type == PxGeometryType::eSPHERE)
+        m_Sphere = static_cast<const PxSphereGeometry&>(geometry);
+    else if (m_Type == PxGeometryType::eCAPSULE)
+        m_Capsule = static_cast<const PxCapsuleGeometry&>(geometry);
+    else
+        m_Type = PxGeometryType::eINVALID;
+}
+
+PxGeometryHolder KitShape::getGeometry() const
+{
+    PxGeometryHolder holder;
+    if (m_Geometry.type == PxGeometryType::eBOX)
+        holder.storeAny(PxBoxGeometry(m_Geometry.halfExtents));
+    else if (m_Geometry.type == PxGeometryType::eSPHERE)
+        holder.storeAny(PxSphereGeometry(m_Geometry.radius));
+    else
+        holder.storeAny(PxCapsuleGeometry(m_Geometry.radius, m_Geometry.halfHeight));
+    return holder;
 }
 
 KitShape::~KitShape()
@@ -334,6 +373,27 @@ static bool IsIdentity(const PxTransform& t)
     return t.p.magnitudeSquared() < 1e-12f && std::fabs(t.q.x) + std::fabs(t.q.y) + std::fabs(t.q.z) < 1e-6f;
 }
 
+PxShape* KitActorCore::CreateShape(const PxGeometry& geometry, PxMaterial* const* materials, uint16_t count,
+                                   uint8_t flags)
+{
+    if (materials == nullptr || count == 0 || std::find(materials, materials + count, nullptr) != materials + count)
+    {
+        KIT_INVALID("PxRigidActor::createShape: the materials are not valid");
+        return nullptr;
+    }
+    if ((flags & PxShapeFlag::eTRIGGER_SHAPE) && (flags & PxShapeFlag::eSIMULATION_SHAPE))
+    {
+        KIT_INVALID("PxRigidActor::createShape: a shape cannot be a trigger and a simulation shape at once");
+        return nullptr;
+    }
+    PxShape* shape = CreateShape(geometry, *materials[0], PxTransform());
+    if (shape == nullptr)
+        return nullptr;
+    shape->setMaterials(materials, count);
+    shape->setFlags(flags);
+    return shape;
+}
+
 void KitActorCore::RebuildShapes()
 {
     KitScene* scene = m_Scene;
@@ -493,6 +553,16 @@ template <class Interface> void KitRigidActor<Interface>::setActorFlag(PxActorFl
         m_Body->setFlags(value ? flags | BT_DISABLE_WORLD_GRAVITY : flags & ~BT_DISABLE_WORLD_GRAVITY);
         m_Body->setGravity(value || m_Scene == nullptr ? btVector3(0, 0, 0) : ToBt(m_Scene->getGravity()));
     }
+}
+
+template <class Interface> void KitRigidActor<Interface>::detachShape(PxShape& shape, bool wakeOnLostTouch)
+{
+    KitShape& kit = static_cast<KitShape&>(shape);
+    if (kit.m_Actor != this)
+        return KIT_INVALID("PxRigidActor::detachShape: the shape is not this actor's");
+    if (wakeOnLostTouch && m_Scene != nullptr)
+        m_Scene->WakeTouching(kit);
+    kit.release();
 }
 
 template <class Interface> void KitRigidActor<Interface>::setGlobalPose(const PxTransform& pose, bool autowake)

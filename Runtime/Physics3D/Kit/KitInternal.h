@@ -106,6 +106,7 @@ public:
     void release() override;
     PxGeometryType::Enum getGeometryType() const override { return m_Geometry.type; }
     void setGeometry(const PxGeometry& geometry) override;
+    PxGeometryHolder getGeometry() const override;
     bool getBoxGeometry(PxBoxGeometry& geometry) const override;
     bool getSphereGeometry(PxSphereGeometry& geometry) const override;
     bool getCapsuleGeometry(PxCapsuleGeometry& geometry) const override;
@@ -156,6 +157,7 @@ struct KitActorCore
     PxTransform GetGlobalPose() const;
     void SetGlobalPose(const PxTransform& pose, bool autowake, bool keepVelocityFrame);
     PxShape* CreateShape(const PxGeometry& geometry, const PxMaterial& material, const PxTransform& localPose);
+    PxShape* CreateShape(const PxGeometry& geometry, PxMaterial* const* materials, uint16_t count, uint8_t flags);
     // Rebuilds the compound and the trigger objects after shapes or the mass frame changed.
     void RebuildShapes();
     void SyncTriggers();
@@ -209,6 +211,12 @@ public:
     {
         return CreateShape(geometry, material, localPose);
     }
+    PxShape* createShape(const PxGeometry& geometry, PxMaterial* const* materials, uint16_t count,
+                         uint8_t shapeFlags) override
+    {
+        return CreateShape(geometry, materials, count, shapeFlags);
+    }
+    void detachShape(PxShape& shape, bool wakeOnLostTouch) override;
     uint32_t getNbShapes() const override { return uint32_t(m_Shapes.size()); }
     uint32_t getShapes(PxShape** buffer, uint32_t bufferSize, uint32_t startIndex) const override;
 };
@@ -332,6 +340,7 @@ public:
     // Shape or actor changes between steps.
     void ForgetShape(KitShape& shape, uint16_t removedFlags);
     void RefilterObject(btCollisionObject& object);
+    void WakeTouching(const KitShape& shape);
     void AddBulletObjects(KitActorCore& actor);
     void RemoveBulletObjects(KitActorCore& actor);
     void RunStep();

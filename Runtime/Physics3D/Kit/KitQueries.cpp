@@ -617,3 +617,86 @@ float PxGeometryQuery::pointDistance(const PxVec3& point, const PxGeometry& geom
         *closestPoint = ToPx(onShape);
     return d * d;
 }
+
+// ---------------------------------------------------------------------------
+// Rigid-body sweeps.
+
+bool PxRigidBodyExt::linearSweepSingle(PxRigidBody& body, PxScene& scene, const PxVec3& unitDir, float distance,
+                                       PxHitFlags outputFlags, PxSweepHit& closestHit, uint32_t& shapeIndex,
+                                       const PxQueryFilterData& filterData, PxQueryFilterCallback* filterCall,
+                                       float inflation)
+{
+    const KitActorCore& core = CoreOf(body);
+    bool found = false;
+    for (uint32_t i = 0; i < core.m_Shapes.size(); ++i)
+    {
+        const KitShape& shape = *core.m_Shapes[i];
+        PxSweepBuffer hit;
+        if (!scene.sweep(shape.getGeometry().any(), shape.GlobalPose(), unitDir, distance, hit, outputFlags, filterData,
+                         filterCall, inflation) ||
+            !hit.hasBlock)
+            continue;
+        if (!found || hit.block.distance < closestHit.distance)
+        {
+            closestHit = hit.block;
+            shapeIndex = i;
+            found = true;
+        }
+    }
+    return found;
+}
+
+uint32_t PxRigidBodyExt::linearSweepMultiple(PxRigidBody& body, PxScene& scene, const PxVec3& unitDir, float distance,
+                                             PxHitFlags outputFlags, PxSweepHit* touchHitBuffer,
+                                             uint32_t* touchHitShapeIndices, uint32_t touchHitBufferSize,
+                                             PxSweepHit& block, int32_t& blockingShapeIndex, bool& overflow,
+                                             const PxQueryFilterData& filterData, PxQueryFilterCallback* filterCall,
+                                             float inflation)
+{
+    const KitActorCore& core = CoreOf(body);
+    struct Collect final : PxSweepCallback
+    {
+        Collect(PxSweepHit* buffer, uint32_t size) : PxSweepCallback(buffer, size) {}
+        bool processTouches(const PxSweepHit* hits, uint32_t count) override
+        {
+            all.insert(all.end(), hits, hits + count);
+            return true;
+        }
+        std::vector<PxSweepHit> all;
+    };
+    std::vector<std::pair<PxSweepHit, uint32_t>> touches;
+    blockingShapeIndex = -1;
+    overflow = false;
+    for (uint32_t i = 0; i < core.m_Shapes.size(); ++i)
+    {
+        const KitShape& shape = *core.m_Shapes[i];
+        PxSweepHit buffer[128];
+        Collect call(buffer, 128);
+        scene.sweep(shape.getGeometry().any(), shape.GlobalPose(), unitDir, distance, call, outputFlags, filterData,
+                    filterCall, inflation);
+        call.all.insert(call.all.end(), buffer, buffer + call.nbTouches);
+        for (const PxSweepHit& h : call.all)
+            touches.push_back({h, i});
+        if (call.hasBlock && (blockingShapeIndex < 0 || call.block.distance < block.distance))
+        {
+            block = call.block;
+            blockingShapeIndex = int32_t(i);
+        }
+    }
+    uint32_t n = 0;
+    for (const auto& [hit, index] : touches)
+    {
+        if (blockingShapeIndex >= 0 && hit.distance > block.distance)
+            continue;
+        if (n == touchHitBufferSize)
+        {
+            overflow = true;
+            break;
+        }
+        touchHitBuffer[n] = hit;
+        if (touchHitShapeIndices != nullptr)
+            touchHitShapeIndices[n] = index;
+        ++n;
+    }
+    return n;
+}

@@ -182,16 +182,9 @@ void KitScene::removeActor(PxActor& actor, bool wakeOnLostTouch)
         return KIT_INVALID("PxScene::removeActor: the actor is not in this scene");
     if (m_Stepping)
         return KIT_INVALID_OPERATION("PxScene::removeActor: the scene is being simulated");
-    // Bodies that lose their support wake up.
     if (wakeOnLostTouch)
-        for (const auto& entry : m_PreviousTouches)
-            for (int side = 0; side < 2; ++side)
-                if (entry.second.shapes[side]->m_Actor == &core)
-                {
-                    KitActorCore* other = entry.second.shapes[1 - side]->m_Actor;
-                    if (other->m_Dynamic && !other->IsKinematic())
-                        other->m_Body->activate(true);
-                }
+        for (KitShape* shape : core.m_Shapes)
+            WakeTouching(*shape);
     for (KitShape* shape : core.m_Shapes)
         ForgetShape(*shape, PxContactPairFlag::eREMOVED_SHAPE_0 | 0x100);
     RemoveBulletObjects(core);
@@ -200,6 +193,31 @@ void KitScene::removeActor(PxActor& actor, bool wakeOnLostTouch)
     CoreOf(*last).m_SceneIndex = core.m_SceneIndex;
     m_Actors.pop_back();
     core.m_Scene = nullptr;
+}
+
+// Bodies that lose their support wake up. Pairs are known while they report
+// something; others are found by their overlapping bounds.
+void KitScene::WakeTouching(const KitShape& shape)
+{
+    const PxBounds3 b = GeometryBounds(shape.m_Geometry, shape.GlobalPose(), 1.0f);
+    struct Near final : btBroadphaseAabbCallback
+    {
+        bool process(const btBroadphaseProxy* proxy) override
+        {
+            btCollisionObject* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
+            if (o->getUserIndex() == kKitCompoundTag)
+            {
+                KitActorCore* actor = static_cast<KitActorCore*>(o->getUserPointer());
+                if (actor != self && actor->m_Dynamic && !actor->IsKinematic())
+                    actor->m_Body->activate(true);
+            }
+            return true;
+        }
+        const KitActorCore* self;
+    } nearby;
+    nearby.self = shape.m_Actor;
+    const btVector3 margin(0.05f, 0.05f, 0.05f);
+    m_Broadphase->aabbTest(ToBt(b.minimum) - margin, ToBt(b.maximum) + margin, nearby);
 }
 
 uint32_t KitScene::getNbActors(uint16_t types) const
@@ -359,6 +377,8 @@ void KitScene::PrepareStep(float dt)
 {
     for (btCollisionObject* o : m_Refilter)
     {
+        if (ActorOf(*o)->m_Overflowed)
+            continue; // out of the simulation until added again
         if (o->getUserIndex() == kKitTriggerTag)
         {
             m_World->removeCollisionObject(o);

@@ -768,3 +768,56 @@ TEST_F(PhysicsKitTest, BatchedRaycastsUseThePreFilterShaderAndFillTheirResults)
     batch->release();
     scene->release();
 }
+
+TEST_F(PhysicsKitTest, ShapesDetachReadBackAndSweepWithTheirBody)
+{
+    RecordingEvents events;
+    PxScene* scene = MakeScene(&ReportFlagsShader, &events, PxVec3());
+    PxRigidStatic* wall = AddStaticBox(*scene, PxVec3(10, 0, 0), PxVec3(0.5f, 5, 5));
+    PxMaterial* materials[] = {m_Material, m_Physics->createMaterial(0.1f, 0.1f, 0.5f)};
+    PxRigidDynamic* body = m_Physics->createRigidDynamic(PxTransform(PxVec3(0, 0, 0)));
+    PxShape* capsule = body->createShape(PxCapsuleGeometry(0.5f, 1), materials, 2,
+                                         PxShapeFlag::eSIMULATION_SHAPE | PxShapeFlag::eSCENE_QUERY_SHAPE);
+    ASSERT_NE(nullptr, capsule);
+    EXPECT_EQ(2, capsule->getNbMaterials());
+    EXPECT_EQ(PxShapeFlag::eSIMULATION_SHAPE | PxShapeFlag::eSCENE_QUERY_SHAPE, capsule->getFlags());
+    PxShape* ball = body->createShape(PxSphereGeometry(0.5f), *m_Material, PxTransform(PxVec3(0, 3, 0)));
+    scene->addActor(*body);
+
+    const PxGeometryHolder held = capsule->getGeometry();
+    ASSERT_EQ(PxGeometryType::eCAPSULE, held.getType());
+    EXPECT_EQ(1.0f, held.capsule().halfHeight);
+    PxSphereGeometry sphere;
+    EXPECT_FALSE(capsule->getSphereGeometry(sphere));
+    capsule->setGeometry(PxSphereGeometry(1)); // a shape keeps its type
+    EXPECT_EQ(PxGeometryType::eCAPSULE, capsule->getGeometryType());
+    // The +X capsule reaches 1.5 from its centre along x.
+    const PxBounds3 b = PxShapeExt::getWorldBounds(*capsule, *body, 1);
+    ExpectVec(PxVec3(-1.5f, -0.5f, -0.5f), b.minimum, 1e-5f);
+
+    // The capsule's tip meets the wall's face at 9.5 after 8 m.
+    PxSweepHit hit;
+    uint32_t index = 99;
+    ASSERT_TRUE(PxRigidBodyExt::linearSweepSingle(*body, *scene, PxVec3(1, 0, 0), 20, PxHitFlag::eDEFAULT, hit, index,
+                                                  PxQueryFilterData(PxQueryFlag::eSTATIC)));
+    EXPECT_EQ(0u, index);
+    EXPECT_NEAR(8, hit.distance, 1e-2f);
+    EXPECT_EQ(wall, hit.actor);
+    PxSweepHit touches[4];
+    uint32_t indices[4];
+    PxSweepHit block;
+    int32_t blockIndex = 0;
+    bool overflow = true;
+    EXPECT_EQ(0u, PxRigidBodyExt::linearSweepMultiple(*body, *scene, PxVec3(1, 0, 0), 20, PxHitFlag::eDEFAULT, touches,
+                                                      indices, 4, block, blockIndex, overflow,
+                                                      PxQueryFilterData(PxQueryFlag::eSTATIC)));
+    EXPECT_EQ(0, blockIndex);
+    EXPECT_FALSE(overflow);
+
+    body->detachShape(*ball);
+    EXPECT_EQ(1u, body->getNbShapes());
+    m_Errors.Take();
+    wall->detachShape(*capsule); // not the wall's
+    EXPECT_EQ(1u, m_Errors.Take().size());
+    scene->release();
+}
