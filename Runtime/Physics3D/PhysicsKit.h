@@ -26,8 +26,8 @@
 //   children relative to the mass frame (a body whose one solid shape sits at
 //   its frame carries that shape alone);
 // - the scene steps on one dispatcher task with the largest position
-//   iteration count of its awake bodies; pairs of two static actors and pairs
-//   of two triggers are never made;
+//   iteration count of its awake bodies; pairs of two triggers, and solid
+//   pairs without a simulated (dynamic, not kinematic) body, are never made;
 // - the maximum depenetration velocity and the adaptive-force and PCM scene
 //   flags are stored and read back only;
 // - a ray that starts inside a shape is not sure to hit it; a shape that

@@ -355,6 +355,7 @@ private:
     void PrepareStep(float dt);
     void CollectTouches();
     bool Reported(const KitShape& a, const KitShape& b) const;
+    static bool Reports(const KitPairFilter& filter);
     void Deliver();
     void DetectSleepChanges();
 
@@ -376,6 +377,7 @@ private:
 
     std::vector<PxRigidActor*> m_Actors;
     std::unordered_map<uint64_t, KitPairFilter> m_FilterCache;
+    size_t m_ReportingPairs = 0; // cached pairs with a notify flag
     std::unordered_map<uint64_t, KitTouch> m_Touches, m_PreviousTouches;
     std::vector<btCollisionObject*> m_Refilter;
 

@@ -268,7 +268,13 @@ void KitScene::ForgetShape(KitShape& shape, uint16_t removedFlags)
     for (auto it = m_FilterCache.begin(); it != m_FilterCache.end();)
     {
         const uint32_t lo = uint32_t(it->first >> 32), hi = uint32_t(it->first);
-        it = lo == shape.m_Id || hi == shape.m_Id ? m_FilterCache.erase(it) : std::next(it);
+        if (lo != shape.m_Id && hi != shape.m_Id)
+        {
+            ++it;
+            continue;
+        }
+        m_ReportingPairs -= Reports(it->second);
+        it = m_FilterCache.erase(it);
     }
     if (removedFlags == 0xFFFF)
         return;
@@ -332,6 +338,7 @@ const KitPairFilter& KitScene::FilterPair(KitShape& a, KitShape& b)
     KitPairFilter f;
     f.kept = (result & (PxFilterFlag::eKILL | PxFilterFlag::eSUPPRESS)) == 0;
     f.flags = flags;
+    m_ReportingPairs += Reports(f);
     return m_FilterCache.emplace(key, f).first->second;
 }
 
@@ -343,6 +350,10 @@ bool KitScene::NeedPair(const btCollisionObject& a, const btCollisionObject& b)
         return false;
     const bool ta = a.getUserIndex() == kKitTriggerTag, tb = b.getUserIndex() == kKitTriggerTag;
     if (ta && tb)
+        return false;
+    // Solid pairs need a simulated body; a trigger also meets kinematic ones.
+    const bool movedA = aa->m_Dynamic && !aa->IsKinematic(), movedB = ab->m_Dynamic && !ab->IsKinematic();
+    if (!ta && !tb && !movedA && !movedB)
         return false;
     auto each = [](const btCollisionObject& o, KitActorCore& actor, auto&& f)
     {
@@ -470,12 +481,17 @@ void KitScene::FinishStep()
 }
 
 // Whether the shader kept the pair with something to report.
-bool KitScene::Reported(const KitShape& a, const KitShape& b) const
+bool KitScene::Reports(const KitPairFilter& filter)
 {
     constexpr PxPairFlags kNotify =
         PxPairFlag::eNOTIFY_TOUCH_FOUND | PxPairFlag::eNOTIFY_TOUCH_PERSISTS | PxPairFlag::eNOTIFY_TOUCH_LOST;
+    return filter.kept && (filter.flags & kNotify) != 0;
+}
+
+bool KitScene::Reported(const KitShape& a, const KitShape& b) const
+{
     auto cached = m_FilterCache.find(PairKey(a, b));
-    return cached != m_FilterCache.end() && cached->second.kept && (cached->second.flags & kNotify) != 0;
+    return cached != m_FilterCache.end() && Reports(cached->second);
 }
 
 void KitScene::CollectTouches()
@@ -484,6 +500,9 @@ void KitScene::CollectTouches()
     m_Contacts.clear();
     m_Points.clear();
     m_Triggers.clear();
+    // A scene whose pairs report nothing has no manifolds to look at.
+    if (m_ReportingPairs == 0 && m_PreviousTouches.empty())
+        return;
     struct Gathered
     {
         KitShape* shapes[2];

@@ -821,3 +821,31 @@ TEST_F(PhysicsKitTest, ShapesDetachReadBackAndSweepWithTheirBody)
     EXPECT_EQ(1u, m_Errors.Take().size());
     scene->release();
 }
+
+TEST_F(PhysicsKitTest, KinematicBodiesMeetTriggersButNotStaticSolids)
+{
+    s_ShaderCalls = 0;
+    s_Suppress = false;
+    RecordingEvents events;
+    PxScene* scene = MakeScene(&CountingShader, &events);
+    AddStaticBox(*scene, PxVec3(0, -0.5f, 0), PxVec3(5, 0.5f, 5));
+    PxRigidStatic* zone = m_Physics->createRigidStatic(PxTransform(PxVec3(3, 0.5f, 0)));
+    zone->createShape(PxBoxGeometry(PxVec3(0.5f)), *m_Material)
+        ->setFlags(PxShapeFlag::eTRIGGER_SHAPE | PxShapeFlag::eSCENE_QUERY_SHAPE);
+    scene->addActor(*zone);
+    PxRigidDynamic* mover = m_Physics->createRigidDynamic(PxTransform(PxVec3(0, 0.45f, 0)));
+    mover->createShape(PxBoxGeometry(PxVec3(0.5f)), *m_Material)->setSimulationFilterData(ReportFlags(540));
+    mover->setRigidBodyFlag(PxRigidBodyFlag::eKINEMATIC, true);
+    scene->addActor(*mover);
+    for (int i = 1; i <= 20; ++i)
+    {
+        mover->setKinematicTarget(PxTransform(PxVec3(0.15f * i, 0.45f, 0)));
+        Step(*scene);
+    }
+    EXPECT_TRUE(events.contacts.empty());
+    ASSERT_EQ(1u, events.triggers.size());
+    EXPECT_EQ(uint32_t(PxPairFlag::eNOTIFY_TOUCH_FOUND), events.triggers[0].status);
+    EXPECT_EQ(mover, events.triggers[0].otherActor);
+    EXPECT_EQ(1, s_ShaderCalls.load()); // the trigger pair only
+    scene->release();
+}
