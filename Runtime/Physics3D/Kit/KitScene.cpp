@@ -41,15 +41,19 @@ KitShape* ShapeOf(const btCollisionObject& o, int childIndex)
 class PairFilter final : public btOverlapFilterCallback
 {
 public:
-    explicit PairFilter(KitScene& scene) : m_Scene(scene) {}
+    PairFilter(KitScene& scene, btOverlappingPairCache& pairs) : m_Scene(scene), m_Pairs(pairs) {}
     bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override
     {
+        // A pair the broadphase holds was kept already; the shader is asked for new ones.
+        if (m_Pairs.findPair(p0, p1) != nullptr)
+            return true;
         return m_Scene.NeedPair(*static_cast<btCollisionObject*>(p0->m_clientObject),
                                 *static_cast<btCollisionObject*>(p1->m_clientObject));
     }
 
 private:
     KitScene& m_Scene;
+    btOverlappingPairCache& m_Pairs;
 };
 } // namespace
 
@@ -85,7 +89,7 @@ KitScene::KitScene(KitPhysics& physics, const PxSceneDesc& desc)
     m_World->getDispatchInfo().m_useContinuous = (m_Flags & PxSceneFlag::eENABLE_CCD) != 0;
     // Bodies are checked against the bounds overflow by the scene, before Bullet would.
     m_World->setForceUpdateAllAabbs(true);
-    m_PairFilter = new PairFilter(*this);
+    m_PairFilter = new PairFilter(*this, *m_World->getPairCache());
     m_World->getPairCache()->setOverlapFilterCallback(m_PairFilter);
     m_StepTask = new StepTask(*this);
 }
