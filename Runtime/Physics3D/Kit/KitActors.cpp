@@ -330,7 +330,7 @@ PxTransform KitActorCore::GetGlobalPose() const
     return ToPx(m_Body->getWorldTransform()) * m_MassFrame.getInverse();
 }
 
-void KitActorCore::SetGlobalPose(const PxTransform& pose, bool autowake, bool)
+void KitActorCore::SetGlobalPose(const PxTransform& pose, bool autowake)
 {
     const btTransform t = ToBt(pose * m_MassFrame);
     m_Body->setWorldTransform(t);
@@ -569,7 +569,7 @@ template <class Interface> void KitRigidActor<Interface>::setGlobalPose(const Px
 {
     if (!pose.isValid())
         return KIT_INVALID("PxRigidActor::setGlobalPose: pose is not valid");
-    SetGlobalPose(pose, autowake, false);
+    SetGlobalPose(pose, autowake);
 }
 
 template <class Interface>

@@ -155,7 +155,7 @@ struct KitActorCore
     ~KitActorCore();
 
     PxTransform GetGlobalPose() const;
-    void SetGlobalPose(const PxTransform& pose, bool autowake, bool keepVelocityFrame);
+    void SetGlobalPose(const PxTransform& pose, bool autowake);
     PxShape* CreateShape(const PxGeometry& geometry, const PxMaterial& material, const PxTransform& localPose);
     PxShape* CreateShape(const PxGeometry& geometry, PxMaterial* const* materials, uint16_t count, uint8_t flags);
     // Rebuilds the compound and the trigger objects after shapes or the mass frame changed.

@@ -416,7 +416,6 @@ void KitScene::PrepareStep(float dt)
         KitActorCore& core = CoreOf(*a);
         if (!core.m_Dynamic)
             continue;
-        KitRigidDynamic& body = static_cast<KitRigidDynamic&>(*a);
         btRigidBody* b = core.m_Body;
         if (core.m_Overflowed)
             continue;
@@ -461,7 +460,6 @@ void KitScene::PrepareStep(float dt)
                       "PxScene::simulate: an actor's bounds overflow; it leaves the simulation");
             continue;
         }
-        (void)body;
         core.SyncTriggers();
     }
     m_World->getSolverInfo().m_numIterations = int(iterations);
