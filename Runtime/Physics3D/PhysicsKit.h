@@ -34,7 +34,9 @@
 //   is only a query shape is found where its actor's simulation shapes or
 //   triggers reach;
 // - kinematic bodies never sleep; the forces of a step are applied as
-//   velocity changes before it.
+//   velocity changes before it;
+// - the filter shader is asked when a pair's bounds first overlap: inside the
+//   step, or inside addActor for an actor added where others already are.
 
 constexpr uint32_t PX_PHYSICS_VERSION = 0x03030300;
 constexpr float PX_MAX_F32 = 3.4028235e38f;
