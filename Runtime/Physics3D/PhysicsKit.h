@@ -1,10 +1,175 @@
 #pragma once
 
+#include <atomic>
+#include <cmath>
+#include <cstddef>
 #include <cstdint>
 
-// The physics kit's types as the engine's glue code sees them so far: the
-// filter data of shapes and queries, batched scene queries and the scene that
-// makes them.
+// The physics kit as the engine's physics glue calls it: foundation, physics
+// object, one scene, rigid static and dynamic actors with box, sphere and
+// capsule shapes, materials, simulation events and scene queries. Behind it
+// runs Bullet (Runtime/Physics3D/Kit); no Bullet type appears here.
+//
+// Approximations of the simulation behind this interface:
+// - one friction coefficient per contact: the combined dynamic friction
+//   (static friction is stored and combined but not simulated apart);
+// - sleep: a body sleeps after 0.4 s below the speed sqrt(2 * threshold),
+//   linear and angular, instead of a mass-normalised energy test;
+// - contact and rest offsets are stored and read back; touching means a
+//   contact point no farther apart than the two contact offsets (triggers:
+//   overlapping);
+// - continuous detection is per body (the body's CCD flag with the scene's
+//   CCD flag); the pair's CCD flag is not read;
+// - pair flags decide what is reported; a solid pair without the solve flag
+//   still collides;
+// - mass-space inertia and the mass frame are the body's, shapes are compound
+//   children relative to the mass frame (a body whose one solid shape sits at
+//   its frame carries that shape alone);
+// - the scene steps on one dispatcher task with the largest position
+//   iteration count of its awake bodies; pairs of two triggers, and solid
+//   pairs without a simulated (dynamic, not kinematic) body, are never made;
+// - the maximum depenetration velocity and the adaptive-force and PCM scene
+//   flags are stored and read back only;
+// - a ray that starts inside a shape is not sure to hit it; a shape that
+//   is only a query shape is found where its actor's simulation shapes or
+//   triggers reach;
+// - kinematic bodies never sleep; the forces of a step are applied as
+//   velocity changes before it;
+// - the filter shader is asked when a pair's bounds first overlap: inside the
+//   step, or inside addActor for an actor added where others already are.
+
+constexpr uint32_t PX_PHYSICS_VERSION = 0x03030300;
+constexpr float PX_MAX_F32 = 3.4028235e38f;
+
+// ---------------------------------------------------------------------------
+// Math records.
+
+struct PxVec3
+{
+    float x = 0, y = 0, z = 0;
+    constexpr PxVec3() = default;
+    constexpr PxVec3(float ax, float ay, float az) : x(ax), y(ay), z(az) {}
+    constexpr explicit PxVec3(float v) : x(v), y(v), z(v) {}
+    PxVec3 operator+(const PxVec3& o) const { return {x + o.x, y + o.y, z + o.z}; }
+    PxVec3 operator-(const PxVec3& o) const { return {x - o.x, y - o.y, z - o.z}; }
+    PxVec3 operator-() const { return {-x, -y, -z}; }
+    PxVec3 operator*(float s) const { return {x * s, y * s, z * s}; }
+    PxVec3& operator+=(const PxVec3& o) { return *this = *this + o; }
+    bool operator==(const PxVec3& o) const { return x == o.x && y == o.y && z == o.z; }
+    float dot(const PxVec3& o) const { return x * o.x + y * o.y + z * o.z; }
+    PxVec3 cross(const PxVec3& o) const { return {y * o.z - z * o.y, z * o.x - x * o.z, x * o.y - y * o.x}; }
+    float magnitudeSquared() const { return dot(*this); }
+    float magnitude() const { return std::sqrt(magnitudeSquared()); }
+    bool isZero() const { return x == 0 && y == 0 && z == 0; }
+    bool isFinite() const { return std::isfinite(x) && std::isfinite(y) && std::isfinite(z); }
+};
+
+struct PxQuat
+{
+    float x = 0, y = 0, z = 0, w = 1;
+    constexpr PxQuat() = default;
+    constexpr PxQuat(float ax, float ay, float az, float aw) : x(ax), y(ay), z(az), w(aw) {}
+    // A rotation by angle (radians) about a unit axis.
+    PxQuat(float angle, const PxVec3& axis)
+    {
+        const float s = std::sin(angle * 0.5f);
+        x = axis.x * s, y = axis.y * s, z = axis.z * s, w = std::cos(angle * 0.5f);
+    }
+    PxQuat operator*(const PxQuat& q) const
+    {
+        return {w * q.x + q.w * x + y * q.z - q.y * z, w * q.y + q.w * y + z * q.x - q.z * x,
+                w * q.z + q.w * z + x * q.y - q.x * y, w * q.w - x * q.x - y * q.y - z * q.z};
+    }
+    PxQuat getConjugate() const { return {-x, -y, -z, w}; }
+    PxVec3 rotate(const PxVec3& v) const
+    {
+        const PxVec3 u(x, y, z);
+        const PxVec3 t = u.cross(v) * 2.0f;
+        return v + t * w + u.cross(t);
+    }
+    PxVec3 rotateInv(const PxVec3& v) const { return getConjugate().rotate(v); }
+    float magnitudeSquared() const { return x * x + y * y + z * z + w * w; }
+    bool isFinite() const { return std::isfinite(x) && std::isfinite(y) && std::isfinite(z) && std::isfinite(w); }
+    // Finite and of unit length within 1e-3.
+    bool isSane() const { return isFinite() && std::fabs(magnitudeSquared() - 1.0f) < 1e-3f; }
+};
+
+struct PxTransform
+{
+    PxVec3 p;
+    PxQuat q;
+    constexpr PxTransform() = default;
+    constexpr explicit PxTransform(const PxVec3& position) : p(position) {}
+    constexpr PxTransform(const PxVec3& position, const PxQuat& rotation) : p(position), q(rotation) {}
+    PxTransform operator*(const PxTransform& o) const { return {transform(o.p), q * o.q}; }
+    PxVec3 transform(const PxVec3& v) const { return q.rotate(v) + p; }
+    PxVec3 transformInv(const PxVec3& v) const { return q.rotateInv(v - p); }
+    PxTransform getInverse() const { return {q.rotateInv(-p), q.getConjugate()}; }
+    bool isValid() const { return p.isFinite() && q.isSane(); }
+};
+
+struct PxBounds3
+{
+    PxVec3 minimum, maximum;
+};
+
+// ---------------------------------------------------------------------------
+// Foundation: the allocator and error callbacks every other object reports to.
+
+namespace PxErrorCode
+{
+enum Enum : int
+{
+    eNO_ERROR = 0,
+    eDEBUG_INFO = 1,
+    eDEBUG_WARNING = 2,
+    eINVALID_PARAMETER = 4,
+    eINVALID_OPERATION = 8,
+    eOUT_OF_MEMORY = 16,
+    eINTERNAL_ERROR = 32,
+    eABORT = 64,
+    ePERF_WARNING = 128,
+    eMASK_ALL = -1,
+};
+}
+
+class PxErrorCallback
+{
+public:
+    virtual ~PxErrorCallback() = default;
+    virtual void reportError(PxErrorCode::Enum code, const char* message, const char* file, int line) = 0;
+};
+
+class PxAllocatorCallback
+{
+public:
+    virtual ~PxAllocatorCallback() = default;
+    // 16-byte aligned memory, or null.
+    virtual void* allocate(size_t size, const char* typeName, const char* file, int line) = 0;
+    virtual void deallocate(void* ptr) = 0;
+};
+
+class PxFoundation
+{
+public:
+    virtual void release() = 0;
+    // The error codes that reach the error callback (a mask of PxErrorCode).
+    virtual void setErrorLevel(int mask) = 0;
+    virtual int getErrorLevel() const = 0;
+    virtual PxErrorCallback& getErrorCallback() = 0;
+    virtual PxAllocatorCallback& getAllocatorCallback() = 0;
+
+protected:
+    virtual ~PxFoundation() = default;
+};
+
+// One foundation per process: null (with a report) for another version or
+// while one exists.
+PxFoundation* PxCreateFoundation(uint32_t version, PxAllocatorCallback& allocator, PxErrorCallback& errorCallback);
+PxFoundation* PxGetFoundation();
+
+// ---------------------------------------------------------------------------
+// Filter data, pair flags and the simulation filter shader.
 
 // Four words the engine attaches to every shape and to every query.
 struct PxFilterData
@@ -14,6 +179,534 @@ struct PxFilterData
     uint32_t word2 = 0;
     uint32_t word3 = 0;
 };
+
+namespace PxPairFlag
+{
+enum Enum : uint32_t
+{
+    eSOLVE_CONTACT = 1 << 0,
+    eMODIFY_CONTACTS = 1 << 1,
+    eNOTIFY_TOUCH_FOUND = 1 << 2,
+    eNOTIFY_TOUCH_PERSISTS = 1 << 3,
+    eNOTIFY_TOUCH_LOST = 1 << 4,
+    eNOTIFY_CONTACT_POINTS = 1 << 9,
+    eDETECT_DISCRETE_CONTACT = 1 << 10,
+    eDETECT_CCD_CONTACT = 1 << 11,
+    eCONTACT_DEFAULT = eSOLVE_CONTACT | eDETECT_DISCRETE_CONTACT,                           // 0x401
+    eTRIGGER_DEFAULT = eNOTIFY_TOUCH_FOUND | eNOTIFY_TOUCH_LOST | eDETECT_DISCRETE_CONTACT, // 0x414
+};
+}
+using PxPairFlags = uint32_t;
+
+namespace PxFilterFlag
+{
+enum Enum : uint16_t
+{
+    eDEFAULT = 0,
+    eKILL = 1 << 0,
+    eSUPPRESS = 1 << 1,
+};
+}
+using PxFilterFlags = uint16_t;
+
+// What the shader knows of a shape's actor: its kind and whether the shape is a trigger.
+namespace PxFilterObjectFlag
+{
+enum Enum : uint32_t
+{
+    eRIGID_STATIC = 0,
+    eRIGID_DYNAMIC = 1,
+    eKINEMATIC = 1 << 4,
+    eTRIGGER = 1 << 5,
+};
+}
+using PxFilterObjectAttributes = uint32_t;
+inline bool PxFilterObjectIsTrigger(PxFilterObjectAttributes a)
+{
+    return (a & PxFilterObjectFlag::eTRIGGER) != 0;
+}
+inline bool PxFilterObjectIsKinematic(PxFilterObjectAttributes a)
+{
+    return (a & PxFilterObjectFlag::eKINEMATIC) != 0;
+}
+
+// Asked once for every new shape pair and again after refiltering; the pair
+// flags it writes say what the pair solves and reports.
+using PxSimulationFilterShader = PxFilterFlags (*)(PxFilterObjectAttributes attributes0, PxFilterData filterData0,
+                                                   PxFilterObjectAttributes attributes1, PxFilterData filterData1,
+                                                   PxPairFlags& pairFlags, const void* constantBlock,
+                                                   uint32_t constantBlockSize);
+// Pairs are kept and solved with the contact default.
+PxFilterFlags PxDefaultSimulationFilterShader(PxFilterObjectAttributes attributes0, PxFilterData filterData0,
+                                              PxFilterObjectAttributes attributes1, PxFilterData filterData1,
+                                              PxPairFlags& pairFlags, const void* constantBlock,
+                                              uint32_t constantBlockSize);
+
+// ---------------------------------------------------------------------------
+// Geometry.
+
+namespace PxGeometryType
+{
+enum Enum : int
+{
+    eSPHERE = 0,
+    ePLANE = 1,
+    eCAPSULE = 2,
+    eBOX = 3,
+    eCONVEXMESH = 4,
+    eTRIANGLEMESH = 5,
+    eHEIGHTFIELD = 6,
+    eINVALID = -1,
+};
+}
+
+class PxGeometry
+{
+public:
+    PxGeometryType::Enum getType() const { return m_Type; }
+
+protected:
+    explicit PxGeometry(PxGeometryType::Enum type) : m_Type(type) {}
+    PxGeometryType::Enum m_Type;
+};
+
+struct PxBoxGeometry : PxGeometry
+{
+    PxBoxGeometry() : PxGeometry(PxGeometryType::eBOX) {}
+    explicit PxBoxGeometry(const PxVec3& he) : PxGeometry(PxGeometryType::eBOX), halfExtents(he) {}
+    PxVec3 halfExtents;
+};
+
+struct PxSphereGeometry : PxGeometry
+{
+    PxSphereGeometry() : PxGeometry(PxGeometryType::eSPHERE) {}
+    explicit PxSphereGeometry(float r) : PxGeometry(PxGeometryType::eSPHERE), radius(r) {}
+    float radius = 0;
+};
+
+// A capsule along its local +X axis: two half spheres around a cylinder of
+// length 2 * halfHeight.
+struct PxCapsuleGeometry : PxGeometry
+{
+    PxCapsuleGeometry() : PxGeometry(PxGeometryType::eCAPSULE) {}
+    PxCapsuleGeometry(float r, float hh) : PxGeometry(PxGeometryType::eCAPSULE), radius(r), halfHeight(hh) {}
+    float radius = 0;
+    float halfHeight = 0;
+};
+
+// Any one geometry, by value.
+class PxGeometryHolder
+{
+public:
+    PxGeometryHolder() = default;
+    explicit PxGeometryHolder(const PxGeometry& geometry) { storeAny(geometry); }
+    PxGeometryType::Enum getType() const { return m_Type; }
+    const PxGeometry& any() const;
+    const PxBoxGeometry& box() const { return m_Box; }
+    const PxSphereGeometry& sphere() const { return m_Sphere; }
+    const PxCapsuleGeometry& capsule() const { return m_Capsule; }
+    void storeAny(const PxGeometry& geometry);
+
+private:
+    PxGeometryType::Enum m_Type = PxGeometryType::eINVALID;
+    PxBoxGeometry m_Box;
+    PxSphereGeometry m_Sphere;
+    PxCapsuleGeometry m_Capsule;
+};
+
+// ---------------------------------------------------------------------------
+// Materials.
+
+namespace PxCombineMode
+{
+// A pair combines with the larger of its two modes.
+enum Enum : int
+{
+    eAVERAGE = 0,
+    eMIN = 1,
+    eMULTIPLY = 2,
+    eMAX = 3,
+};
+} // namespace PxCombineMode
+
+namespace PxMaterialFlag
+{
+enum Enum : uint16_t
+{
+    eDISABLE_FRICTION = 1 << 0,
+    eDISABLE_STRONG_FRICTION = 1 << 1,
+};
+}
+
+class PxMaterial
+{
+public:
+    virtual void release() = 0;
+    virtual void setStaticFriction(float value) = 0;
+    virtual float getStaticFriction() const = 0;
+    virtual void setDynamicFriction(float value) = 0;
+    virtual float getDynamicFriction() const = 0;
+    virtual void setRestitution(float value) = 0;
+    virtual float getRestitution() const = 0;
+    virtual void setFrictionCombineMode(PxCombineMode::Enum mode) = 0;
+    virtual PxCombineMode::Enum getFrictionCombineMode() const = 0;
+    virtual void setRestitutionCombineMode(PxCombineMode::Enum mode) = 0;
+    virtual PxCombineMode::Enum getRestitutionCombineMode() const = 0;
+    virtual void setFlags(uint16_t flags) = 0;
+    virtual uint16_t getFlags() const = 0;
+    void* userData = nullptr;
+
+protected:
+    virtual ~PxMaterial() = default;
+};
+
+// The value a pair of materials uses: the larger combine mode of the two.
+float PxCombineMaterialValues(float a, PxCombineMode::Enum modeA, float b, PxCombineMode::Enum modeB);
+
+// ---------------------------------------------------------------------------
+// Actors and shapes.
+
+class PxScene;
+class PxShape;
+class PxRigidActor;
+
+namespace PxActorType
+{
+enum Enum : int
+{
+    eRIGID_STATIC = 0,
+    eRIGID_DYNAMIC = 1,
+};
+}
+
+namespace PxActorFlag
+{
+enum Enum : uint8_t
+{
+    eVISUALIZATION = 1 << 0,
+    eDISABLE_GRAVITY = 1 << 1,
+    eSEND_SLEEP_NOTIFIES = 1 << 2,
+    eDISABLE_SIMULATION = 1 << 3,
+};
+}
+
+class PxActor
+{
+public:
+    // Removes the actor from its scene (reporting lost touches) and frees it with its shapes.
+    virtual void release() = 0;
+    virtual PxActorType::Enum getType() const = 0;
+    virtual PxScene* getScene() const = 0;
+    // The union of its shapes' world bounds, each scaled about its centre by inflation.
+    virtual PxBounds3 getWorldBounds(float inflation = 1.01f) const = 0;
+    virtual void setActorFlag(PxActorFlag::Enum flag, bool value) = 0;
+    virtual uint8_t getActorFlags() const = 0;
+    void* userData = nullptr;
+
+protected:
+    virtual ~PxActor() = default;
+};
+
+class PxRigidActor : public PxActor
+{
+public:
+    virtual PxTransform getGlobalPose() const = 0;
+    virtual void setGlobalPose(const PxTransform& pose, bool autowake = true) = 0;
+    // A new shape of this actor only; null (with a report) for bad geometry.
+    virtual PxShape* createShape(const PxGeometry& geometry, const PxMaterial& material,
+                                 const PxTransform& localPose = PxTransform()) = 0;
+    // With count materials (the first one is simulated) and the shape's flags.
+    virtual PxShape* createShape(const PxGeometry& geometry, PxMaterial* const* materials, uint16_t count,
+                                 uint8_t shapeFlags = 11) = 0;
+    // Releases the shape, reporting its lost touches.
+    virtual void detachShape(PxShape& shape, bool wakeOnLostTouch = true) = 0;
+    virtual uint32_t getNbShapes() const = 0;
+    virtual uint32_t getShapes(PxShape** buffer, uint32_t bufferSize, uint32_t startIndex = 0) const = 0;
+};
+
+class PxRigidStatic : public PxRigidActor
+{
+};
+
+namespace PxForceMode
+{
+enum Enum : int
+{
+    eFORCE = 0,
+    eIMPULSE = 1,
+    eVELOCITY_CHANGE = 2,
+    eACCELERATION = 3,
+};
+}
+
+namespace PxRigidBodyFlag
+{
+enum Enum : uint8_t
+{
+    eKINEMATIC = 1 << 0,
+    eUSE_KINEMATIC_TARGET_FOR_SCENE_QUERIES = 1 << 1,
+    eENABLE_CCD = 1 << 2,
+};
+}
+
+class PxRigidBody : public PxRigidActor
+{
+public:
+    // The mass frame relative to the actor.
+    virtual void setCMassLocalPose(const PxTransform& pose) = 0;
+    virtual PxTransform getCMassLocalPose() const = 0;
+    virtual void setMass(float mass) = 0;
+    virtual float getMass() const = 0;
+    virtual float getInvMass() const = 0;
+    // Diagonal inertia in the mass frame; a zero component is infinite.
+    virtual void setMassSpaceInertiaTensor(const PxVec3& inertia) = 0;
+    virtual PxVec3 getMassSpaceInertiaTensor() const = 0;
+    virtual void setLinearDamping(float damping) = 0;
+    virtual float getLinearDamping() const = 0;
+    virtual void setAngularDamping(float damping) = 0;
+    virtual float getAngularDamping() const = 0;
+    virtual PxVec3 getLinearVelocity() const = 0;
+    virtual void setLinearVelocity(const PxVec3& velocity, bool autowake = true) = 0;
+    virtual PxVec3 getAngularVelocity() const = 0;
+    virtual void setAngularVelocity(const PxVec3& velocity, bool autowake = true) = 0;
+    virtual void setMaxAngularVelocity(float value) = 0;
+    virtual float getMaxAngularVelocity() const = 0;
+    // Applied at the centre of mass in the next step.
+    virtual void addForce(const PxVec3& force, PxForceMode::Enum mode = PxForceMode::eFORCE, bool autowake = true) = 0;
+    virtual void addTorque(const PxVec3& torque, PxForceMode::Enum mode = PxForceMode::eFORCE,
+                           bool autowake = true) = 0;
+    virtual void clearForce(PxForceMode::Enum mode = PxForceMode::eFORCE) = 0;
+    virtual void clearTorque(PxForceMode::Enum mode = PxForceMode::eFORCE) = 0;
+    virtual void setRigidBodyFlag(PxRigidBodyFlag::Enum flag, bool value) = 0;
+    virtual uint8_t getRigidBodyFlags() const = 0;
+};
+
+class PxRigidDynamic : public PxRigidBody
+{
+public:
+    // A kinematic body reaches the target at the end of the next step.
+    virtual void setKinematicTarget(const PxTransform& destination) = 0;
+    virtual bool getKinematicTarget(PxTransform& target) const = 0;
+    virtual bool isSleeping() const = 0;
+    virtual void wakeUp() = 0;
+    virtual void putToSleep() = 0;
+    virtual void setSleepThreshold(float threshold) = 0;
+    virtual float getSleepThreshold() const = 0;
+    virtual void setSolverIterationCounts(uint32_t positionIterations, uint32_t velocityIterations = 1) = 0;
+    virtual void getSolverIterationCounts(uint32_t& positionIterations, uint32_t& velocityIterations) const = 0;
+    virtual void setMaxDepenetrationVelocity(float value) = 0;
+    virtual float getMaxDepenetrationVelocity() const = 0;
+};
+
+namespace PxShapeFlag
+{
+enum Enum : uint8_t
+{
+    eSIMULATION_SHAPE = 1 << 0,
+    eSCENE_QUERY_SHAPE = 1 << 1,
+    eTRIGGER_SHAPE = 1 << 2,
+    eVISUALIZATION = 1 << 3,
+};
+}
+using PxShapeFlags = uint8_t;
+
+class PxShape
+{
+public:
+    // Detaches the shape from its actor (reporting its lost touches) and frees it.
+    virtual void release() = 0;
+    virtual PxGeometryType::Enum getGeometryType() const = 0;
+    virtual void setGeometry(const PxGeometry& geometry) = 0;
+    virtual PxGeometryHolder getGeometry() const = 0;
+    virtual bool getBoxGeometry(PxBoxGeometry& geometry) const = 0;
+    virtual bool getSphereGeometry(PxSphereGeometry& geometry) const = 0;
+    virtual bool getCapsuleGeometry(PxCapsuleGeometry& geometry) const = 0;
+    virtual PxRigidActor* getActor() const = 0;
+    virtual void setLocalPose(const PxTransform& pose) = 0;
+    virtual PxTransform getLocalPose() const = 0;
+    // Simulation and trigger are exclusive; a trigger never solves contacts.
+    virtual void setFlag(PxShapeFlag::Enum flag, bool value) = 0;
+    virtual void setFlags(PxShapeFlags flags) = 0;
+    virtual PxShapeFlags getFlags() const = 0;
+    // Setting the simulation filter data, even unchanged, filters the shape's pairs anew.
+    virtual void setSimulationFilterData(const PxFilterData& data) = 0;
+    virtual PxFilterData getSimulationFilterData() const = 0;
+    virtual void setQueryFilterData(const PxFilterData& data) = 0;
+    virtual PxFilterData getQueryFilterData() const = 0;
+    virtual void setContactOffset(float offset) = 0;
+    virtual float getContactOffset() const = 0;
+    virtual void setRestOffset(float offset) = 0;
+    virtual float getRestOffset() const = 0;
+    virtual void setMaterials(PxMaterial* const* materials, uint16_t count) = 0;
+    virtual uint16_t getNbMaterials() const = 0;
+    virtual uint32_t getMaterials(PxMaterial** buffer, uint32_t bufferSize) const = 0;
+    void* userData = nullptr;
+
+protected:
+    virtual ~PxShape() = default;
+};
+
+class PxShapeExt
+{
+public:
+    // The actor's pose times the shape's local pose.
+    static PxTransform getGlobalPose(const PxShape& shape, const PxRigidActor& actor);
+    // The geometry's bounds at that pose, extents scaled by inflation.
+    static PxBounds3 getWorldBounds(const PxShape& shape, const PxRigidActor& actor, float inflation = 1.01f);
+};
+
+// ---------------------------------------------------------------------------
+// Simulation events.
+
+namespace PxContactPairHeaderFlag
+{
+enum Enum : uint16_t
+{
+    eREMOVED_ACTOR_0 = 1 << 0,
+    eREMOVED_ACTOR_1 = 1 << 1,
+};
+}
+
+struct PxContactPairHeader
+{
+    PxRigidActor* actors[2] = {nullptr, nullptr};
+    uint16_t flags = 0;
+};
+
+namespace PxContactPairFlag
+{
+enum Enum : uint16_t
+{
+    eREMOVED_SHAPE_0 = 1 << 0,
+    eREMOVED_SHAPE_1 = 1 << 1,
+    eHAS_IMPULSES = 1 << 4,
+};
+}
+
+// One contact point as extracted: the normal points from shape 1 to shape 0;
+// impulse is the normal times the normal impulse of the step.
+struct PxContactPairPoint
+{
+    PxVec3 position;
+    float separation = 0;
+    PxVec3 normal;
+    uint32_t internalFaceIndex0 = 0;
+    PxVec3 impulse;
+    uint32_t internalFaceIndex1 = 0;
+};
+
+struct PxContactPair
+{
+    PxShape* shapes[2] = {nullptr, nullptr};
+    uint16_t contactCount = 0;
+    uint16_t flags = 0;  // PxContactPairFlag
+    uint32_t events = 0; // PxPairFlag: touch found, persists, lost
+    // Copies up to capacity points; returns how many.
+    uint32_t extractContacts(PxContactPairPoint* buffer, uint32_t capacity) const;
+    const PxContactPairPoint* points = nullptr;
+};
+
+namespace PxTriggerPairFlag
+{
+enum Enum : uint8_t
+{
+    eREMOVED_SHAPE_TRIGGER = 1 << 0,
+    eREMOVED_SHAPE_OTHER = 1 << 1,
+};
+}
+
+struct PxTriggerPair
+{
+    PxShape* triggerShape = nullptr;
+    PxRigidActor* triggerActor = nullptr;
+    PxShape* otherShape = nullptr;
+    PxRigidActor* otherActor = nullptr;
+    uint32_t status = 0; // PxPairFlag: touch found or lost
+    uint8_t flags = 0;   // PxTriggerPairFlag
+};
+
+struct PxConstraintInfo
+{
+    void* constraint = nullptr;
+    void* externalReference = nullptr;
+    uint32_t type = 0;
+};
+
+// Called inside fetchResults on the calling thread.
+class PxSimulationEventCallback
+{
+public:
+    virtual ~PxSimulationEventCallback() = default;
+    virtual void onConstraintBreak(PxConstraintInfo* constraints, uint32_t count) = 0;
+    // Actors with eSEND_SLEEP_NOTIFIES that woke or fell asleep in the step.
+    virtual void onWake(PxActor** actors, uint32_t count) = 0;
+    virtual void onSleep(PxActor** actors, uint32_t count) = 0;
+    virtual void onContact(const PxContactPairHeader& pairHeader, const PxContactPair* pairs, uint32_t count) = 0;
+    virtual void onTrigger(PxTriggerPair* pairs, uint32_t count) = 0;
+};
+
+// ---------------------------------------------------------------------------
+// Tasks: the scene runs its step as a task of the engine's dispatcher and then
+// starts the completion task.
+
+class PxBaseTask
+{
+public:
+    virtual ~PxBaseTask() = default;
+    virtual void run() = 0;
+    virtual const char* getName() const = 0;
+    // Called by the dispatcher after run.
+    virtual void release() {}
+};
+
+class PxCpuDispatcher
+{
+public:
+    virtual ~PxCpuDispatcher() = default;
+    // Runs task.run() and then task.release(), on any thread.
+    virtual void submitTask(PxBaseTask& task) = 0;
+    virtual uint32_t getWorkerCount() const = 0;
+};
+
+// A task that is submitted when its last reference goes; simulate holds one
+// reference of the completion task until the step has run.
+class PxLightCpuTask : public PxBaseTask
+{
+public:
+    // Takes the first reference (the caller's) and binds the dispatcher.
+    void setContinuation(PxCpuDispatcher& dispatcher);
+    void addReference();
+    void removeReference();
+    int getReference() const;
+    void release() override;
+
+private:
+    PxCpuDispatcher* m_Dispatcher = nullptr;
+    std::atomic<int> m_RefCount{0};
+};
+
+// ---------------------------------------------------------------------------
+// Scene queries.
+
+namespace PxHitFlag
+{
+enum Enum : uint16_t
+{
+    ePOSITION = 1 << 0,
+    eIMPACT = 1 << 1,
+    eNORMAL = 1 << 2,
+    eDISTANCE = 1 << 3,
+    eUV = 1 << 4,
+    eASSUME_NO_INITIAL_OVERLAP = 1 << 5,
+    eMESH_MULTIPLE = 1 << 6,
+    eMESH_ANY = 1 << 7,
+    eMESH_BOTH_SIDES = 1 << 8,
+    ePRECISE_SWEEP = 1 << 9,
+    eINITIAL_OVERLAP = 1 << 10,
+    eDEFAULT = ePOSITION | eNORMAL | eDISTANCE,
+};
+}
+using PxHitFlags = uint16_t;
 
 namespace PxQueryHitType
 {
@@ -25,7 +718,96 @@ enum Enum : uint32_t
 };
 }
 
-using PxHitFlags = uint16_t;
+namespace PxQueryFlag
+{
+enum Enum : uint16_t
+{
+    eSTATIC = 1 << 0,
+    eDYNAMIC = 1 << 1,
+    ePREFILTER = 1 << 2,
+    ePOSTFILTER = 1 << 3,
+    eANY_HIT = 1 << 4,
+    eNO_BLOCK = 1 << 5,
+};
+}
+using PxQueryFlags = uint16_t;
+
+// Which actors a query meets, and its words: without a pre-filter, a shape
+// is skipped when nonzero query words share no bit with its query words.
+struct PxQueryFilterData
+{
+    PxQueryFilterData() = default;
+    PxQueryFilterData(const PxFilterData& d, PxQueryFlags f) : data(d), flags(f) {}
+    explicit PxQueryFilterData(PxQueryFlags f) : flags(f) {}
+    PxFilterData data;
+    PxQueryFlags flags = PxQueryFlag::eSTATIC | PxQueryFlag::eDYNAMIC;
+};
+
+struct PxQueryHit
+{
+    PxRigidActor* actor = nullptr;
+    PxShape* shape = nullptr;
+    uint32_t faceIndex = 0xFFFFFFFF;
+};
+
+struct PxLocationHit : PxQueryHit
+{
+    PxHitFlags flags = 0;
+    PxVec3 position;
+    PxVec3 normal;
+    float distance = PX_MAX_F32;
+};
+
+struct PxRaycastHit : PxLocationHit
+{
+    float u = 0, v = 0;
+};
+struct PxSweepHit : PxLocationHit
+{
+};
+struct PxOverlapHit : PxQueryHit
+{
+};
+
+class PxQueryFilterCallback
+{
+public:
+    virtual ~PxQueryFilterCallback() = default;
+    virtual PxQueryHitType::Enum preFilter(const PxFilterData& filterData, const PxShape* shape,
+                                           const PxRigidActor* actor, PxHitFlags& queryFlags) = 0;
+    virtual PxQueryHitType::Enum postFilter(const PxFilterData& filterData, const PxQueryHit& hit) = 0;
+};
+
+// Receives a query's blocking hit and its touches. Touches beyond the buffer
+// are handed to processTouches in buffer-sized batches; returning false stops.
+template <typename HitType> struct PxHitCallback
+{
+    PxHitCallback(HitType* buffer, uint32_t count) : touches(buffer), maxNbTouches(count) {}
+    virtual ~PxHitCallback() = default;
+    virtual bool processTouches(const HitType* buffer, uint32_t count)
+    {
+        (void)buffer, (void)count;
+        return false;
+    }
+    virtual void finalizeQuery() {}
+    bool hasAnyHits() const { return hasBlock || nbTouches > 0; }
+    HitType block;
+    bool hasBlock = false;
+    HitType* touches;
+    uint32_t maxNbTouches;
+    uint32_t nbTouches = 0;
+};
+
+template <typename HitType, uint32_t N = 1> struct PxHitBuffer : PxHitCallback<HitType>
+{
+    PxHitBuffer(HitType* buffer = nullptr, uint32_t count = 0) : PxHitCallback<HitType>(buffer, count) {}
+};
+using PxRaycastCallback = PxHitCallback<PxRaycastHit>;
+using PxSweepCallback = PxHitCallback<PxSweepHit>;
+using PxOverlapCallback = PxHitCallback<PxOverlapHit>;
+using PxRaycastBuffer = PxHitBuffer<PxRaycastHit>;
+using PxSweepBuffer = PxHitBuffer<PxSweepHit>;
+using PxOverlapBuffer = PxHitBuffer<PxOverlapHit>;
 
 // Called for every shape a batched query meets, before the hit is computed.
 using PxBatchQueryPreFilterShader = PxQueryHitType::Enum (*)(PxFilterData queryFilterData,
@@ -35,13 +817,28 @@ using PxBatchQueryPostFilterShader = PxQueryHitType::Enum (*)(PxFilterData query
                                                               PxFilterData objectFilterData, const void* constantBlock,
                                                               uint32_t constantBlockSize, const void* hit);
 
-// Result and hit records of raycasts; their layout is the kit's.
-struct PxRaycastQueryResult;
-struct PxRaycastHit;
+namespace PxBatchQueryStatus
+{
+enum Enum : uint8_t
+{
+    ePENDING = 0,
+    eSUCCESS = 1,
+    eOVERFLOW = 2,
+};
+}
+
+// One batched raycast's answer: its block, and its touches in the batch's touch buffer.
+struct PxRaycastQueryResult
+{
+    PxRaycastHit block;
+    PxRaycastHit* touches = nullptr;
+    uint32_t nbTouches = 0;
+    void* userData = nullptr;
+    uint8_t queryStatus = PxBatchQueryStatus::ePENDING;
+    bool hasBlock = false;
+};
 struct PxSweepQueryResult;
-struct PxSweepHit;
 struct PxOverlapQueryResult;
-struct PxOverlapHit;
 
 // The caller's memory a batch query writes its results into.
 struct PxBatchQueryMemory
@@ -76,23 +873,215 @@ struct PxBatchQueryDesc
     uint8_t runOnSpu = 0;
 };
 
+// Raycasts queued with raycast and answered together by execute, in order,
+// into the descriptor's memory; a query whose touches do not fit reports eOVERFLOW.
 class PxBatchQuery
 {
 public:
     virtual void release() = 0;
+    virtual void raycast(const PxVec3& origin, const PxVec3& unitDir, float distance, uint16_t maxTouchHits = 0,
+                         PxHitFlags hitFlags = PxHitFlag::eDEFAULT,
+                         const PxQueryFilterData& filterData = PxQueryFilterData(), void* userData = nullptr) = 0;
+    virtual void execute() = 0;
+    virtual PxBatchQueryPreFilterShader getPreFilterShader() const = 0;
+    virtual PxBatchQueryPostFilterShader getPostFilterShader() const = 0;
+    virtual const void* getFilterShaderData() const = 0;
+    virtual uint32_t getFilterShaderDataSize() const = 0;
+    virtual const PxBatchQueryDesc& getDesc() const = 0;
 
 protected:
     virtual ~PxBatchQuery() = default;
 };
 
-// STAND-IN: PxScene: no physics library scene exists; only the batch-query interface the wheel glue calls
+// ---------------------------------------------------------------------------
+// Scene.
+
+namespace PxSceneFlag
+{
+enum Enum : uint32_t
+{
+    eENABLE_ACTIVETRANSFORMS = 1 << 1,
+    eENABLE_CCD = 1 << 2,
+    eADAPTIVE_FORCE = 1 << 5,
+    eENABLE_PCM = 1 << 9,
+};
+}
+
+struct PxTolerancesScale
+{
+    float length = 1;
+    float mass = 1000;
+    float speed = 10;
+    bool isValid() const { return length > 0 && mass > 0 && speed > 0; }
+};
+
+struct PxSceneDesc
+{
+    explicit PxSceneDesc(const PxTolerancesScale& scale)
+        : bounceThresholdVelocity(0.2f * scale.speed), tolerancesScale(scale)
+    {
+    }
+    PxVec3 gravity;
+    PxSimulationEventCallback* simulationEventCallback = nullptr;
+    PxSimulationFilterShader filterShader = nullptr;
+    const void* filterShaderData = nullptr;
+    uint32_t filterShaderDataSize = 0;
+    PxCpuDispatcher* cpuDispatcher = nullptr;
+    uint32_t flags = 0;
+    float bounceThresholdVelocity;
+    PxTolerancesScale tolerancesScale;
+    // A scene needs a dispatcher, a filter shader, finite gravity and a
+    // non-negative bounce threshold.
+    bool isValid() const;
+};
+
+namespace PxActorTypeSelectionFlag
+{
+enum Enum : uint16_t
+{
+    eRIGID_STATIC = 1 << 0,
+    eRIGID_DYNAMIC = 1 << 1,
+};
+}
+
+struct PxSimulationStatistics
+{
+    uint32_t nbActiveConstraints = 0;
+    uint32_t nbActiveDynamicBodies = 0;   // awake and not kinematic
+    uint32_t nbActiveKinematicBodies = 0; // kinematic and awake
+    uint32_t nbStaticBodies = 0;
+    uint32_t nbDynamicBodies = 0; // not kinematic
+    uint32_t nbKinematicBodies = 0;
+    uint32_t nbShapes[PxGeometryType::eHEIGHTFIELD + 1] = {};
+};
+
 class PxScene
 {
 public:
+    virtual void release() = 0;
+    virtual void setGravity(const PxVec3& gravity) = 0;
+    virtual PxVec3 getGravity() const = 0;
+    // Contacts that meet slower than this do not bounce.
+    virtual void setBounceThresholdVelocity(float value) = 0;
+    virtual float getBounceThresholdVelocity() const = 0;
+    virtual void setSimulationEventCallback(PxSimulationEventCallback* callback) = 0;
+    virtual PxSimulationEventCallback* getSimulationEventCallback() const = 0;
+    virtual void addActor(PxActor& actor) = 0;
+    // Pairs the actor touched report touch lost with the removed-actor flag at the next fetchResults.
+    virtual void removeActor(PxActor& actor, bool wakeOnLostTouch = true) = 0;
+    virtual uint32_t getNbActors(uint16_t types) const = 0;
+    virtual uint32_t getActors(uint16_t types, PxActor** buffer, uint32_t bufferSize,
+                               uint32_t startIndex = 0) const = 0;
+    // Asks the filter shader again for every pair of the actor's shapes.
+    virtual void resetFiltering(PxActor& actor) = 0;
+    // Starts one step of elapsedTime on the dispatcher; completionTask (when
+    // given, prepared with setContinuation) is released when it has run.
+    virtual void simulate(float elapsedTime, PxBaseTask* completionTask = nullptr, void* scratchMemBlock = nullptr,
+                          uint32_t scratchMemBlockSize = 0, bool controlSimulation = true) = 0;
+    virtual bool checkResults(bool block = false) = 0;
+    // Finishes the step and delivers its simulation events on this thread.
+    virtual bool fetchResults(bool block = false, uint32_t* errorState = nullptr) = 0;
+    virtual void getSimulationStatistics(PxSimulationStatistics& stats) const = 0;
+    virtual uint32_t getFlags() const = 0;
+    virtual PxCpuDispatcher* getCpuDispatcher() const = 0;
+
+    virtual bool raycast(const PxVec3& origin, const PxVec3& unitDir, float distance, PxRaycastCallback& hitCall,
+                         PxHitFlags hitFlags = PxHitFlag::eDEFAULT,
+                         const PxQueryFilterData& filterData = PxQueryFilterData(),
+                         PxQueryFilterCallback* filterCall = nullptr) const = 0;
+    virtual bool sweep(const PxGeometry& geometry, const PxTransform& pose, const PxVec3& unitDir, float distance,
+                       PxSweepCallback& hitCall, PxHitFlags hitFlags = PxHitFlag::eDEFAULT,
+                       const PxQueryFilterData& filterData = PxQueryFilterData(),
+                       PxQueryFilterCallback* filterCall = nullptr, float inflation = 0) const = 0;
+    virtual bool overlap(const PxGeometry& geometry, const PxTransform& pose, PxOverlapCallback& hitCall,
+                         const PxQueryFilterData& filterData = PxQueryFilterData(),
+                         PxQueryFilterCallback* filterCall = nullptr) const = 0;
     virtual PxBatchQuery* createBatchQuery(const PxBatchQueryDesc& desc) = 0;
+    void* userData = nullptr;
 
 protected:
     virtual ~PxScene() = default;
 };
 
-class PxPhysics;
+// ---------------------------------------------------------------------------
+// Physics object: the factory of scenes, actors and materials.
+
+class PxPhysics
+{
+public:
+    virtual void release() = 0;
+    virtual PxFoundation& getFoundation() = 0;
+    virtual const PxTolerancesScale& getTolerancesScale() const = 0;
+    virtual PxScene* createScene(const PxSceneDesc& desc) = 0;
+    virtual PxRigidStatic* createRigidStatic(const PxTransform& pose) = 0;
+    virtual PxRigidDynamic* createRigidDynamic(const PxTransform& pose) = 0;
+    virtual PxMaterial* createMaterial(float staticFriction, float dynamicFriction, float restitution) = 0;
+    virtual uint32_t getNbMaterials() const = 0;
+    virtual uint32_t getMaterials(PxMaterial** buffer, uint32_t bufferSize, uint32_t startIndex = 0) const = 0;
+
+protected:
+    virtual ~PxPhysics() = default;
+};
+
+// Null (with a report) for another version, no foundation, a bad scale or
+// while a physics object exists.
+PxPhysics* PxCreatePhysics(uint32_t version, PxFoundation& foundation, const PxTolerancesScale& scale,
+                           bool trackOutstandingAllocations = false, void* profileZoneManager = nullptr);
+PxPhysics* PxGetPhysics();
+
+// ---------------------------------------------------------------------------
+// Extensions.
+
+class PxRigidBodyExt
+{
+public:
+    // Mass frame and inertia from the body's simulation shapes for the given
+    // mass (uniform density); massLocalPose, when given, keeps that centre of mass.
+    static bool setMassAndUpdateInertia(PxRigidBody& body, float mass, const PxVec3* massLocalPose = nullptr);
+    // The same from a density.
+    static bool updateMassAndInertia(PxRigidBody& body, float density, const PxVec3* massLocalPose = nullptr);
+    static PxVec3 getVelocityAtPos(const PxRigidBody& body, const PxVec3& worldPosition);
+    static void addForceAtPos(PxRigidBody& body, const PxVec3& force, const PxVec3& worldPosition,
+                              PxForceMode::Enum mode = PxForceMode::eFORCE, bool wakeup = true);
+    static void addForceAtLocalPos(PxRigidBody& body, const PxVec3& force, const PxVec3& localPosition,
+                                   PxForceMode::Enum mode = PxForceMode::eFORCE, bool wakeup = true);
+    static void addLocalForceAtLocalPos(PxRigidBody& body, const PxVec3& localForce, const PxVec3& localPosition,
+                                        PxForceMode::Enum mode = PxForceMode::eFORCE, bool wakeup = true);
+    // Sweeps every shape of the body from where it is: the closest blocking
+    // hit and the index of the shape that made it.
+    static bool linearSweepSingle(PxRigidBody& body, PxScene& scene, const PxVec3& unitDir, float distance,
+                                  PxHitFlags outputFlags, PxSweepHit& closestHit, uint32_t& shapeIndex,
+                                  const PxQueryFilterData& filterData = PxQueryFilterData(),
+                                  PxQueryFilterCallback* filterCall = nullptr, float inflation = 0);
+    // The touches of all shapes up to the buffer's size (overflow set when
+    // more were found) and the closest block (blockingShapeIndex -1 without one).
+    static uint32_t linearSweepMultiple(PxRigidBody& body, PxScene& scene, const PxVec3& unitDir, float distance,
+                                        PxHitFlags outputFlags, PxSweepHit* touchHitBuffer,
+                                        uint32_t* touchHitShapeIndices, uint32_t touchHitBufferSize, PxSweepHit& block,
+                                        int32_t& blockingShapeIndex, bool& overflow,
+                                        const PxQueryFilterData& filterData = PxQueryFilterData(),
+                                        PxQueryFilterCallback* filterCall = nullptr, float inflation = 0);
+};
+
+// Queries against one geometry at a pose, without a scene.
+class PxGeometryQuery
+{
+public:
+    // Bounds of the geometry at the pose, extents scaled by inflation about the centre.
+    static PxBounds3 getWorldBounds(const PxGeometry& geometry, const PxTransform& pose, float inflation = 1.01f);
+    // Up to maxHits hits (this kit gives one); 0 when the ray misses.
+    static uint32_t raycast(const PxVec3& origin, const PxVec3& unitDir, const PxGeometry& geometry,
+                            const PxTransform& pose, float maxDist, PxHitFlags hitFlags, uint32_t maxHits,
+                            PxRaycastHit* rayHits);
+    static bool overlap(const PxGeometry& geometry0, const PxTransform& pose0, const PxGeometry& geometry1,
+                        const PxTransform& pose1);
+    static bool sweep(const PxVec3& unitDir, float maxDist, const PxGeometry& geometry0, const PxTransform& pose0,
+                      const PxGeometry& geometry1, const PxTransform& pose1, PxSweepHit& sweepHit,
+                      PxHitFlags hitFlags = PxHitFlag::eDEFAULT, float inflation = 0);
+    // Whether they overlap; then the direction to move geometry0 and the depth.
+    static bool computePenetration(PxVec3& direction, float& depth, const PxGeometry& geometry0,
+                                   const PxTransform& pose0, const PxGeometry& geometry1, const PxTransform& pose1);
+    // Squared distance from the point to the geometry (0 inside), with the closest point.
+    static float pointDistance(const PxVec3& point, const PxGeometry& geometry, const PxTransform& pose,
+                               PxVec3* closestPoint = nullptr);
+};

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/Physics3D/Tests/KitTestSupport.h"
 #include "Runtime/Physics3D/WheelRaycast.h"
 
 namespace
@@ -76,16 +77,6 @@ protected:
     FakeCollider m_Wheel, m_Ground;
 };
 
-class RecordingScene : public PxScene
-{
-public:
-    PxBatchQuery* createBatchQuery(const PxBatchQueryDesc& d) override
-    {
-        desc = d;
-        return reinterpret_cast<PxBatchQuery*>(this);
-    }
-    PxBatchQueryDesc desc;
-};
 } // namespace
 
 TEST_F(WheelRaycastTest, OwnVehicleRaysWithoutColliderAndTriggersAreIgnored)
@@ -122,17 +113,27 @@ TEST_F(WheelRaycastTest, LayersPairsAndFlagsAreAllAskedThenAnyIgnores)
     EXPECT_EQ(PxQueryHitType::eNONE, Filter(Data(&m_Wheel, 0, 1, kWheelFilterIgnoreWheelHits), Data(&m_Ground, 0, 0)));
 }
 
-TEST_F(WheelRaycastTest, BatchQueryDescriptorAndVehicleStartUp)
+class WheelBatchQueryTest : public KitFixture
 {
+protected:
+    FakeQueries m_Queries;
+};
+
+TEST_F(WheelBatchQueryTest, BatchQueryDescriptorAndVehicleStartUp)
+{
+    SetWheelRaycastQueries(&m_Queries);
     WheelRaycastBuffers buffers{reinterpret_cast<PxRaycastQueryResult*>(0x1000),
                                 reinterpret_cast<PxRaycastHit*>(0x2000),
                                 &WheelRaycastPreFilter,
                                 nullptr,
                                 0,
                                 128};
-    RecordingScene scene;
-    EXPECT_EQ(reinterpret_cast<PxBatchQuery*>(&scene), CreateWheelRaycastBatchQuery(buffers, scene));
-    const PxBatchQueryDesc& d = scene.desc;
+    PxScene* scene = MakeScene();
+    PxBatchQuery* query = CreateWheelRaycastBatchQuery(buffers, *scene);
+    ASSERT_NE(nullptr, query);
+    const PxBatchQueryDesc d = query->getDesc();
+    query->release();
+    scene->release();
     EXPECT_EQ(128u, d.queryMemory.raycastResultBufferSize);
     EXPECT_EQ(128u, d.queryMemory.raycastTouchBufferSize);
     EXPECT_EQ(buffers.resultBuffer, d.queryMemory.userRaycastResultBuffer);
