@@ -19,7 +19,8 @@
 
 namespace
 {
-void Debug_Internal_Log(ScriptingStringPtr message)
+// Log type and context object are not used yet: every message is a plain log line.
+void DebugLogHandler_Internal_Log(int32_t, ScriptingStringPtr message, ScriptingObjectPtr)
 {
     LogStringWithLocation(ScriptingStringToUTF8(message), 0, "", 0, kLogModeLogEntry);
 }
@@ -105,13 +106,13 @@ ScriptingObjectPtr Component_get_transform(ScriptingObjectPtr self)
 }
 
 const char* const kNames[] = {
-    "SorviEngine.Debug::Internal_Log",
+    "SorviEngine.DebugLogHandler::Internal_Log",
     "SorviEngine.Time::get_deltaTime",
     "SorviEngine.Time::get_time",
     "SorviEngine.Time::get_frameCount",
     "SorviEngine.Input::GetKeyDownInt",
     "SorviEngine.Application::Quit",
-    "SorviEngine.Application::get_isBatchMode",
+    "SorviEngine.Application::get_isBatchmode",
     "SorviEngine.Transform::INTERNAL_get_position",
     "SorviEngine.Transform::INTERNAL_set_position",
     "SorviEngine.Transform::INTERNAL_get_rotation",
@@ -120,7 +121,7 @@ const char* const kNames[] = {
     nullptr,
 };
 const void* const kFunctions[] = {
-    reinterpret_cast<const void*>(&Debug_Internal_Log),
+    reinterpret_cast<const void*>(&DebugLogHandler_Internal_Log),
     reinterpret_cast<const void*>(&Time_get_deltaTime),
     reinterpret_cast<const void*>(&Time_get_time),
     reinterpret_cast<const void*>(&Time_get_frameCount),
@@ -135,14 +136,9 @@ const void* const kFunctions[] = {
 };
 // Every name has its function (the name list ends with a null entry).
 static_assert(std::size(kNames) == std::size(kFunctions) + 1);
-
-void RegisterCoreAPIBindings()
-{
-    RegisterBindingTable(kNames, kFunctions);
-}
 } // namespace
 
 void ProvideCoreAPIBindings()
 {
-    ProvideCoreBindingRegistration(kCoreBindingsCoreAPI, &RegisterCoreAPIBindings);
+    ProvideCoreBindingFunctions(kNames, kFunctions);
 }

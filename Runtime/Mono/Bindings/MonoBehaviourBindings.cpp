@@ -263,7 +263,7 @@ const void* const kBindingFunctions[] = {SORVI_BEHAVIOUR_BINDINGS(SORVI_BINDING_
 #undef SORVI_BINDING_NAME
 } // namespace
 
-void RegisterMonoBehaviourBindings()
+void ProvideMonoBehaviourBindings()
 {
-    RegisterBindingTable(kBindingNames, kBindingFunctions);
+    ProvideCoreBindingFunctions(kBindingNames, kBindingFunctions);
 }

@@ -12,7 +12,7 @@ namespace SorviEngine
         DontRequireReceiver = 1,
     }
 
-    public sealed class GameObject : Object
+    public sealed partial class GameObject : Object
     {
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern void SendMessage(string methodName, object value, SendMessageOptions options);
@@ -140,7 +140,7 @@ namespace SorviEngine
         static extern ScriptableObject CreateInstanceFromType(Type type, bool initialize);
     }
 
-    public sealed class Resources
+    public sealed partial class Resources
     {
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern Object[] FindObjectsOfTypeAll(Type type);

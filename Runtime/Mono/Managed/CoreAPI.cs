@@ -4,18 +4,21 @@ using System.Runtime.CompilerServices;
 
 namespace SorviEngine
 {
-    public static class Debug
+    public static partial class Debug
     {
         public static void Log(object message)
         {
-            Internal_Log(message != null ? message.ToString() : "Null");
+            DebugLogHandler.Internal_Log(3, message != null ? message.ToString() : "Null", null);
         }
-
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        private static extern void Internal_Log(string message);
     }
 
-    public static class Time
+    public sealed partial class DebugLogHandler
+    {
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        internal static extern void Internal_Log(int logType, string message, Object context);
+    }
+
+    public static partial class Time
     {
         public static extern float deltaTime { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         public static extern float time { [MethodImpl(MethodImplOptions.InternalCall)] get; }
@@ -34,7 +37,7 @@ namespace SorviEngine
         W = 119,
     }
 
-    public static class Input
+    public static partial class Input
     {
         public static bool GetKeyDown(KeyCode key) { return GetKeyDownInt((int)key); }
 
@@ -47,7 +50,8 @@ namespace SorviEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern void Quit();
 
-        public static extern bool isBatchMode { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public static extern bool isBatchmode { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public static bool isBatchMode { get { return isBatchmode; } }
     }
 
     public partial struct Vector3

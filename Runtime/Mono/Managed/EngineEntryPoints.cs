@@ -156,13 +156,13 @@ namespace SorviEngine.Experimental.Rendering
 
 namespace SorviEngine.Profiling
 {
-    public class CustomSampler
+    public partial class CustomSampler
     {
     }
-    public class Recorder
+    public partial class Recorder
     {
     }
-    public class Sampler
+    public partial class Sampler
     {
     }
 }
@@ -196,7 +196,7 @@ namespace SorviEngine.Runtime.Networking.PlayerConnection
 namespace SorviEngine.SceneManagement
 {
     // A scene as scripts see it: the scene manager's handle.
-    public struct Scene
+    public partial struct Scene
     {
         int m_Handle;
         internal Scene(int handle) { m_Handle = handle; }
@@ -210,7 +210,7 @@ namespace SorviEngine.SceneManagement
         Additive = 1,
     }
 
-    public class SceneManager
+    public partial class SceneManager
     {
         public static event System.Action<Scene, LoadSceneMode> sceneLoaded;
         public static event System.Action<Scene> sceneUnloaded;

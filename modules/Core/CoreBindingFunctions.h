@@ -1,0 +1,3 @@
+#pragma once
+
+// The core bindings this module implements, named in CoreBindings.def.
