@@ -31,7 +31,7 @@ void RegisterSourceTable(const char* const* names, const void* const* functions)
 #define SORVI_BINDING(name, function) name,
 #define SORVI_BINDING_AREA(name) name,
 #define SORVI_BINDING_STUB(name) name,
-#define SORVI_BINDING_SOURCE_END(Source)                                                                              \
+#define SORVI_BINDING_SOURCE_END(Source)                                                                               \
     nullptr                                                                                                            \
     }                                                                                                                  \
     ;
@@ -47,12 +47,15 @@ void RegisterSourceTable(const char* const* names, const void* const* functions)
 #define SORVI_BINDING(name, function) reinterpret_cast<const void*>(&function),
 #define SORVI_BINDING_AREA(name) SORVI_BINDING_STUB_FUNCTION(name)
 #define SORVI_BINDING_STUB(name) SORVI_BINDING_STUB_FUNCTION(name)
-#define SORVI_BINDING_SOURCE_END(Source)                                                                              \
+#define SORVI_BINDING_SOURCE_END(Source)                                                                               \
     nullptr                                                                                                            \
     }                                                                                                                  \
     ;                                                                                                                  \
     static_assert(std::size(k##Source##Names) == std::size(k##Source##Functions));                                     \
-    void Register##Source##Bindings() { RegisterSourceTable(k##Source##Names, k##Source##Functions); }
+    void Register##Source##Bindings()                                                                                  \
+    {                                                                                                                  \
+        RegisterSourceTable(k##Source##Names, k##Source##Functions);                                                   \
+    }
 #include "modules/Core/CoreBindings.def"
 #undef SORVI_BINDING_SOURCE
 #undef SORVI_BINDING
@@ -61,7 +64,7 @@ void RegisterSourceTable(const char* const* names, const void* const* functions)
 #undef SORVI_BINDING_SOURCE_END
 #undef SORVI_BINDING_STUB_FUNCTION
 
-#define SORVI_BINDING_SOURCE(Source, count)                                                                           \
+#define SORVI_BINDING_SOURCE(Source, count)                                                                            \
     {#Source "Bindings", k##Source##Names, k##Source##Functions, &Register##Source##Bindings, count},
 #define SORVI_BINDING(name, function)
 #define SORVI_BINDING_AREA(name)

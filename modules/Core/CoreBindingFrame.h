@@ -7,11 +7,11 @@
 
 struct CoreBindingSource
 {
-    const char* name;                // "DebugBindings"
-    const char* const* names;        // ends with a null entry
-    const void* const* functions;    // one per name
-    void (*registration)();          // registers names[i] with functions[i]
-    int listedCount;                 // the names the source registers once its list is complete
+    const char* name;             // "DebugBindings"
+    const char* const* names;     // ends with a null entry
+    const void* const* functions; // one per name
+    void (*registration)();       // registers names[i] with functions[i]
+    int listedCount;              // the names the source registers once its list is complete
 };
 
 // The sources in list order.

@@ -1,6 +1,6 @@
 // The native side of the core script API's logging, clocks, key presses and
-// quitting, and a transform's position and rotation (SorviEngine.Debug, Time,
-// Input, Application, Transform).
+// quitting, and a component's transform (SorviEngine.DebugLogHandler, Time,
+// Input, Application, Component).
 #include <iterator>
 
 #include "Runtime/Devices/InputManager.h"
@@ -61,39 +61,6 @@ bool Application_get_isBatchMode()
     return IsBatchMode();
 }
 
-// The transform behind a wrapper; raises NullReferenceException when none.
-Transform* TransformOf(ScriptingObjectPtr self)
-{
-    Transform* transform = ObjectCast<Transform>(ScriptingObjectGetNativeObject(self));
-    if (transform == nullptr)
-        RaiseNullReferenceException();
-    return transform;
-}
-
-void Transform_INTERNAL_get_position(ScriptingObjectPtr self, Vector3f* value)
-{
-    if (Transform* transform = TransformOf(self))
-        *value = transform->GetPosition();
-}
-
-void Transform_INTERNAL_set_position(ScriptingObjectPtr self, const Vector3f* value)
-{
-    if (Transform* transform = TransformOf(self))
-        transform->SetPosition(*value);
-}
-
-void Transform_INTERNAL_get_rotation(ScriptingObjectPtr self, Quaternionf* value)
-{
-    if (Transform* transform = TransformOf(self))
-        *value = transform->GetRotation();
-}
-
-void Transform_INTERNAL_set_rotation(ScriptingObjectPtr self, const Quaternionf* value)
-{
-    if (Transform* transform = TransformOf(self))
-        transform->SetRotation(*value);
-}
-
 ScriptingObjectPtr Component_get_transform(ScriptingObjectPtr self)
 {
     Component* component = ObjectCast<Component>(ScriptingObjectGetNativeObject(self));
@@ -113,10 +80,6 @@ const char* const kNames[] = {
     "SorviEngine.Input::GetKeyDownInt",
     "SorviEngine.Application::Quit",
     "SorviEngine.Application::get_isBatchmode",
-    "SorviEngine.Transform::INTERNAL_get_position",
-    "SorviEngine.Transform::INTERNAL_set_position",
-    "SorviEngine.Transform::INTERNAL_get_rotation",
-    "SorviEngine.Transform::INTERNAL_set_rotation",
     "SorviEngine.Component::get_transform",
     nullptr,
 };
@@ -128,10 +91,6 @@ const void* const kFunctions[] = {
     reinterpret_cast<const void*>(&Input_GetKeyDownInt),
     reinterpret_cast<const void*>(&Application_Quit),
     reinterpret_cast<const void*>(&Application_get_isBatchMode),
-    reinterpret_cast<const void*>(&Transform_INTERNAL_get_position),
-    reinterpret_cast<const void*>(&Transform_INTERNAL_set_position),
-    reinterpret_cast<const void*>(&Transform_INTERNAL_get_rotation),
-    reinterpret_cast<const void*>(&Transform_INTERNAL_set_rotation),
     reinterpret_cast<const void*>(&Component_get_transform),
 };
 // Every name has its function (the name list ends with a null entry).

@@ -46,14 +46,18 @@ namespace SorviEngine
         {
             [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
-        public void SendMessage(string methodName, object value, SendMessageOptions options) { gameObject.SendMessage(methodName, value, options); }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void SendMessage(string methodName, object value, SendMessageOptions options);
         public void SendMessage(string methodName) { gameObject.SendMessage(methodName); }
         public void SendMessage(string methodName, object value) { gameObject.SendMessage(methodName, value); }
-        public void SendMessageUpwards(string methodName, object value, SendMessageOptions options) { gameObject.SendMessageUpwards(methodName, value, options); }
-        public void BroadcastMessage(string methodName, object parameter, SendMessageOptions options) { gameObject.BroadcastMessage(methodName, parameter, options); }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void SendMessageUpwards(string methodName, object value, SendMessageOptions options);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void BroadcastMessage(string methodName, object parameter, SendMessageOptions options);
         public Component GetComponent(Type type) { return gameObject.GetComponent(type); }
         public T GetComponent<T>() where T : class { return gameObject.GetComponent<T>(); }
-        public Component GetComponent(string type) { return gameObject.GetComponent(type); }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern Component GetComponent(string type);
     }
 
     public partial class Behaviour
@@ -67,6 +71,8 @@ namespace SorviEngine
 
     public partial class MonoBehaviour
     {
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern MonoBehaviour();
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern void Invoke(string methodName, float time);
         [MethodImpl(MethodImplOptions.InternalCall)]

@@ -78,29 +78,6 @@ namespace SorviEngine
         }
     }
 
-    public partial class Transform
-    {
-        public Vector3 position
-        {
-            get { Vector3 value; INTERNAL_get_position(out value); return value; }
-            set { INTERNAL_set_position(ref value); }
-        }
-        public Quaternion rotation
-        {
-            get { Quaternion value; INTERNAL_get_rotation(out value); return value; }
-            set { INTERNAL_set_rotation(ref value); }
-        }
-
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        private extern void INTERNAL_get_position(out Vector3 value);
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        private extern void INTERNAL_set_position(ref Vector3 value);
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        private extern void INTERNAL_get_rotation(out Quaternion value);
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        private extern void INTERNAL_set_rotation(ref Quaternion value);
-    }
-
     public partial class Component
     {
         public extern Transform transform { [MethodImpl(MethodImplOptions.InternalCall)] get; }
