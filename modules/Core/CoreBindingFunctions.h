@@ -125,3 +125,34 @@ void Component_SendMessageUpwards(ScriptingObjectPtr self, ScriptingStringPtr na
 void Component_BroadcastMessage(ScriptingObjectPtr self, ScriptingStringPtr name, ScriptingObjectPtr value, int32_t);
 bool Behaviour_get_isActiveAndEnabled(ScriptingObjectPtr self);
 ScriptingObjectPtr GameObject_Find(ScriptingStringPtr name);
+
+// SorviEngine.SceneManagement.Scene, SceneManager, SceneUtility and SorviEngine.AsyncOperation
+bool Scene_IsValidInternal(int32_t handle);
+bool Scene_GetIsLoadedInternal(int32_t handle);
+int32_t Scene_GetLoadingStateInternal(int32_t handle);
+int32_t Scene_GetBuildIndexInternal(int32_t handle);
+int32_t Scene_GetRootCountInternal(int32_t handle);
+ScriptingStringPtr Scene_GetPathInternal(int32_t handle);
+ScriptingStringPtr Scene_GetNameInternal(int32_t handle);
+void Scene_SetNameInternal(int32_t handle, ScriptingStringPtr name);
+void Scene_GetRootGameObjectsInternal(int32_t handle, ScriptingObjectPtr resultList);
+int32_t SceneManager_get_sceneCount();
+int32_t SceneManager_get_sceneCountInBuildSettings();
+void SceneManager_INTERNAL_CALL_GetActiveScene(int32_t* scene);
+bool SceneManager_INTERNAL_CALL_SetActiveScene(const int32_t* scene);
+void SceneManager_INTERNAL_CALL_GetSceneAt(int32_t index, int32_t* scene);
+void SceneManager_INTERNAL_CALL_GetSceneByBuildIndex(int32_t index, int32_t* scene);
+void SceneManager_INTERNAL_CALL_GetSceneByPath(ScriptingStringPtr path, int32_t* scene);
+void SceneManager_INTERNAL_CALL_GetSceneByName(ScriptingStringPtr name, int32_t* scene);
+void SceneManager_INTERNAL_CALL_CreateScene(ScriptingStringPtr name, int32_t* scene);
+void SceneManager_INTERNAL_CALL_MergeScenes(const int32_t* source, const int32_t* destination);
+void SceneManager_INTERNAL_CALL_MoveGameObjectToScene(ScriptingObjectPtr gameObject, const int32_t* scene);
+ScriptingStringPtr SceneUtility_GetScenePathByBuildIndex(int32_t index);
+int32_t SceneUtility_GetBuildIndexByScenePath(ScriptingStringPtr path);
+void AsyncOperation_InternalDestroy(ScriptingObjectPtr self);
+bool AsyncOperation_get_isDone(ScriptingObjectPtr self);
+float AsyncOperation_get_progress(ScriptingObjectPtr self);
+int32_t AsyncOperation_get_priority(ScriptingObjectPtr self);
+void AsyncOperation_set_priority(ScriptingObjectPtr self, int32_t priority);
+bool AsyncOperation_get_allowSceneActivation(ScriptingObjectPtr self);
+void AsyncOperation_set_allowSceneActivation(ScriptingObjectPtr self, bool allow);

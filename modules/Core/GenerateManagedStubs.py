@@ -11,6 +11,7 @@ import re
 import sys
 
 STUB = re.compile(r'^SORVI_BINDING_STUB\("([^"]+)"\)')
+HAND = re.compile(r'^SORVI_BINDING(?:_AREA)?\("([^"]+)"')
 NAMESPACE = re.compile(r'^\s*namespace\s+([\w.]+)')
 TYPE = re.compile(r'^    (?:\[[^\]]*\]\s*)?((?:(?:public|internal|sealed|abstract|static|partial|unsafe)\s+)*)(class|struct)\s+(\w+)')
 
@@ -36,6 +37,18 @@ def hand_types(paths):
     return types
 
 
+def declared_by_hand(method, owner, texts):
+    """Whether a hand-written source declares the internal call: an extern
+    method, property accessor or constructor of that name."""
+    if method == '.ctor':
+        pattern = r'extern\s+%s\s*\(' % re.escape(owner)
+    elif method.startswith(('get_', 'set_')):
+        pattern = r'extern\s[^;{]*\b%s\s*\{' % re.escape(method[4:])
+    else:
+        pattern = r'extern\s[^;{(]*\b%s\s*\(' % re.escape(method)
+    return any(re.search(pattern, text) for text in texts)
+
+
 def main():
     definition, output, sources = sys.argv[1], sys.argv[2], sys.argv[3:]
     known = hand_types(sources)
@@ -48,6 +61,16 @@ def main():
             type_name, method = found.group(1).split('::')
             by_type.setdefault(type_name, []).append(method)
     errors = []
+    texts = [open(path, encoding='utf-8').read() for path in sources]
+    with open(definition, encoding='utf-8') as listing:
+        for line in listing:
+            found = HAND.match(line)
+            if not found:
+                continue
+            type_name, method = found.group(1).split('::')
+            owner = type_name.rpartition('/')[2].rpartition('.')[2]
+            if not declared_by_hand(method, owner, texts):
+                errors.append('%s: no hand-written extern declaration' % found.group(1))
     lines = ['// Generated from CoreBindings.def: the bindings not implemented yet.',
              'using System.Runtime.CompilerServices;', '']
     for type_name, methods in by_type.items():

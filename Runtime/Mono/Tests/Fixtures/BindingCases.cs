@@ -217,6 +217,32 @@ namespace GameCode
         }
     }
 
+    public static class SceneBindingCases
+    {
+        public static string SceneIndexOutOfRange()
+        {
+            int count = SorviEngine.SceneManagement.SceneManager.sceneCount;
+            return Check.All(Check.Raises(() => SorviEngine.SceneManagement.SceneManager.GetSceneAt(count), "IndexOutOfRangeException",
+                                          "Scene index \"" + count + "\" is out of range."),
+                             Check.Raises(() => SorviEngine.SceneManagement.SceneManager.GetSceneAt(-1), "IndexOutOfRangeException",
+                                          "Scene index \"-1\" is out of range."));
+        }
+        public static string CreateSceneChecksTheName()
+        {
+            return Check.Raises(() => SorviEngine.SceneManagement.SceneManager.CreateScene(""), "ArgumentException",
+                                "The input scene name cannot be empty");
+        }
+        public static string UnknownHandleFindsNothing()
+        {
+            var none = new SorviEngine.SceneManagement.Scene();
+            return Check.All(Check.Equal(false, none.IsValid(), "valid"), Check.Equal(-1, none.buildIndex, "build index"),
+                             Check.Equal(null, none.name, "name"), Check.Equal(0, none.rootCount, "roots"),
+                             Check.Raises(() => SorviEngine.SceneManagement.SceneManager.SetActiveScene(none), "ArgumentException",
+                                          "SceneManager.SetActiveScene failed; invalid scene"),
+                             Check.Equal("", SorviEngine.SceneManagement.SceneUtility.GetScenePathByBuildIndex(99), "path"));
+        }
+    }
+
     public static class TransformBindingCases
     {
         static GameObject Parent(int children)
