@@ -26,7 +26,7 @@ namespace SorviEngine
     public class ContextMenu
     {
     }
-    public class CullingGroup
+    public partial class CullingGroup
     {
         internal static void SendEvents() {}
     }
@@ -94,7 +94,7 @@ namespace SorviEngine
     public class TrackedReference
     {
     }
-    public class WWW
+    public partial class WWW
     {
     }
 }
@@ -169,7 +169,7 @@ namespace SorviEngine.Profiling
 
 namespace SorviEngine.Rendering
 {
-    public class CommandBuffer
+    public partial class CommandBuffer
     {
     }
     public class GraphicsDeviceType
