@@ -156,3 +156,4 @@ int32_t AsyncOperation_get_priority(ScriptingObjectPtr self);
 void AsyncOperation_set_priority(ScriptingObjectPtr self, int32_t priority);
 bool AsyncOperation_get_allowSceneActivation(ScriptingObjectPtr self);
 void AsyncOperation_set_allowSceneActivation(ScriptingObjectPtr self, bool allow);
+void ScriptableObject_INTERNAL_CALL_SetDirty(ScriptingObjectPtr self);

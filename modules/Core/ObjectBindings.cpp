@@ -534,3 +534,9 @@ ScriptingObjectPtr GameObject_Find(ScriptingStringPtr name)
     }
     return nullptr;
 }
+
+// Nothing to mark in a player; only the null rule applies.
+void ScriptableObject_INTERNAL_CALL_SetDirty(ScriptingObjectPtr self)
+{
+    Self<Object>(self);
+}

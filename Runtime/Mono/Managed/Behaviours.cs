@@ -144,6 +144,9 @@ namespace SorviEngine
         public static T CreateInstance<T>() where T : ScriptableObject { return (T)CreateInstance(typeof(T)); }
         [MethodImpl(MethodImplOptions.InternalCall)]
         static extern ScriptableObject CreateInstanceFromType(Type type, bool initialize);
+        public void SetDirty() { INTERNAL_CALL_SetDirty(this); }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void INTERNAL_CALL_SetDirty(ScriptableObject self);
     }
 
     public sealed partial class Resources
