@@ -4,6 +4,8 @@
 
 #include "Runtime/Foundation/Math/Matrix4x4.h"
 #include "Runtime/Foundation/Math/Quaternion.h"
+#include "Runtime/Foundation/Math/Rect.h"
+#include "Runtime/Foundation/Math/Vector2.h"
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Foundation/Scripting/ScriptingTypes.h"
 #include "Runtime/Mono/Runtime/ScriptingAPI.h"
@@ -157,3 +159,20 @@ void AsyncOperation_set_priority(ScriptingObjectPtr self, int32_t priority);
 bool AsyncOperation_get_allowSceneActivation(ScriptingObjectPtr self);
 void AsyncOperation_set_allowSceneActivation(ScriptingObjectPtr self, bool allow);
 void ScriptableObject_INTERNAL_CALL_SetDirty(ScriptingObjectPtr self);
+
+// SorviEngine.RectTransform and DrivenRectTransformTracker
+void RectTransform_INTERNAL_get_rect(ScriptingObjectPtr self, Rectf* value);
+void RectTransform_INTERNAL_get_anchorMin(ScriptingObjectPtr self, Vector2f* value);
+void RectTransform_INTERNAL_set_anchorMin(ScriptingObjectPtr self, const Vector2f* value);
+void RectTransform_INTERNAL_get_anchorMax(ScriptingObjectPtr self, Vector2f* value);
+void RectTransform_INTERNAL_set_anchorMax(ScriptingObjectPtr self, const Vector2f* value);
+void RectTransform_INTERNAL_get_anchoredPosition(ScriptingObjectPtr self, Vector2f* value);
+void RectTransform_INTERNAL_set_anchoredPosition(ScriptingObjectPtr self, const Vector2f* value);
+void RectTransform_INTERNAL_get_sizeDelta(ScriptingObjectPtr self, Vector2f* value);
+void RectTransform_INTERNAL_set_sizeDelta(ScriptingObjectPtr self, const Vector2f* value);
+void RectTransform_INTERNAL_get_pivot(ScriptingObjectPtr self, Vector2f* value);
+void RectTransform_INTERNAL_set_pivot(ScriptingObjectPtr self, const Vector2f* value);
+ScriptingObjectPtr RectTransform_get_drivenByObject(ScriptingObjectPtr self);
+void RectTransform_set_drivenByObject(ScriptingObjectPtr self, ScriptingObjectPtr object);
+int32_t RectTransform_get_drivenProperties(ScriptingObjectPtr self);
+void RectTransform_set_drivenProperties(ScriptingObjectPtr self, int32_t flags);

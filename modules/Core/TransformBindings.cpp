@@ -9,6 +9,7 @@
 #include "Runtime/Mono/Bindings/ScriptingBindingHelpers.h"
 #include "Runtime/Mono/Runtime/ScriptingAPI.h"
 #include "Runtime/Mono/Runtime/ScriptingObjectBridge.h"
+#include "Runtime/Objects/Transform/RectTransform.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "modules/Core/CoreBindingFunctions.h"
 
@@ -288,4 +289,63 @@ int32_t Transform_get_hierarchyCount(ScriptingObjectPtr self)
 {
     Transform* transform = Self(self);
     return transform != nullptr ? transform->GetHierarchyCount() : 0;
+}
+
+// SorviEngine.RectTransform: the layout values and the rectangle.
+namespace
+{
+RectTransform* RectSelf(ScriptingObjectPtr self)
+{
+    RectTransform* transform = ObjectCast<RectTransform>(ScriptingObjectGetNativeObject(self));
+    if (transform == nullptr)
+        RaiseNullReferenceException();
+    return transform;
+}
+} // namespace
+
+void RectTransform_INTERNAL_get_rect(ScriptingObjectPtr self, Rectf* value)
+{
+    if (RectTransform* transform = RectSelf(self))
+        *value = transform->GetRect();
+}
+
+#define SORVI_RECT_TRANSFORM_VALUE(Property, Get, Set)                                                                 \
+    void RectTransform_INTERNAL_get_##Property(ScriptingObjectPtr self, Vector2f* value)                               \
+    {                                                                                                                  \
+        if (RectTransform* transform = RectSelf(self))                                                                 \
+            *value = transform->Get();                                                                                 \
+    }                                                                                                                  \
+    void RectTransform_INTERNAL_set_##Property(ScriptingObjectPtr self, const Vector2f* value)                         \
+    {                                                                                                                  \
+        if (RectTransform* transform = RectSelf(self))                                                                 \
+            transform->Set(*value);                                                                                    \
+    }
+SORVI_RECT_TRANSFORM_VALUE(anchorMin, GetAnchorMin, SetAnchorMin)
+SORVI_RECT_TRANSFORM_VALUE(anchorMax, GetAnchorMax, SetAnchorMax)
+SORVI_RECT_TRANSFORM_VALUE(anchoredPosition, GetAnchoredPosition, SetAnchoredPosition)
+SORVI_RECT_TRANSFORM_VALUE(sizeDelta, GetSizeDelta, SetSizeDelta)
+SORVI_RECT_TRANSFORM_VALUE(pivot, GetPivot, SetPivot)
+#undef SORVI_RECT_TRANSFORM_VALUE
+
+// Nothing drives a rect transform in a player.
+ScriptingObjectPtr RectTransform_get_drivenByObject(ScriptingObjectPtr self)
+{
+    RectSelf(self);
+    return nullptr;
+}
+
+void RectTransform_set_drivenByObject(ScriptingObjectPtr self, ScriptingObjectPtr)
+{
+    RectSelf(self);
+}
+
+int32_t RectTransform_get_drivenProperties(ScriptingObjectPtr self)
+{
+    RectSelf(self);
+    return 0;
+}
+
+void RectTransform_set_drivenProperties(ScriptingObjectPtr self, int32_t)
+{
+    RectSelf(self);
 }

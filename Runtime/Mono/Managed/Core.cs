@@ -20,7 +20,7 @@ namespace SorviEngine
     public class Texture : Object {}
     public class RenderTexture : Texture {}
     public class CustomRenderTexture : RenderTexture {}
-    public partial class RectTransform : Component
+    public partial class RectTransform : Transform
     {
         internal static void SendReapplyDrivenProperties() {}
     }

@@ -314,6 +314,19 @@ namespace GameCode
             Object.DestroyImmediate(parent);
             return result != "" ? result : "log:Changing desired transform hierarchy capacity (1) to the current transform count (3)";
         }
+        public static string RectTransformValues()
+        {
+            GameObject ui = new GameObject("UI");
+            RectTransform rect = ui.AddComponent<RectTransform>();
+            if (rect == null)
+                return "no rect transform";
+            rect.anchorMin = new Vector2 { x = 0.25f, y = 0.5f };
+            rect.sizeDelta = new Vector2 { x = 100, y = 50 };
+            string result = Check.All(Check.Near(0.25f, rect.anchorMin.x, "anchorMin.x"), Check.Near(0.5f, rect.anchorMin.y, "anchorMin.y"),
+                                      Check.Near(100, rect.rect.m_Width, "width"), Check.Near(50, rect.rect.m_Height, "height"));
+            Object.DestroyImmediate(ui);
+            return result;
+        }
         public static string ParentsAndConversions()
         {
             GameObject parent = Parent(1);
