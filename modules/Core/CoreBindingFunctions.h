@@ -176,3 +176,8 @@ ScriptingObjectPtr RectTransform_get_drivenByObject(ScriptingObjectPtr self);
 void RectTransform_set_drivenByObject(ScriptingObjectPtr self, ScriptingObjectPtr object);
 int32_t RectTransform_get_drivenProperties(ScriptingObjectPtr self);
 void RectTransform_set_drivenProperties(ScriptingObjectPtr self, int32_t flags);
+
+// SorviEngine.Resources
+ScriptingObjectPtr Resources_Load(ScriptingStringPtr path, ScriptingObjectPtr systemType);
+ScriptingArrayPtr Resources_LoadAll(ScriptingStringPtr path, ScriptingObjectPtr systemType);
+ScriptingObjectPtr Resources_GetBuiltinResource(ScriptingObjectPtr systemType, ScriptingStringPtr path);

@@ -152,6 +152,15 @@ namespace SorviEngine
     public sealed partial class Resources
     {
         [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern Object Load(string path, Type systemTypeInstance);
+        public static Object Load(string path) { return Load(path, typeof(Object)); }
+        public static T Load<T>(string path) where T : Object { return (T)Load(path, typeof(T)); }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern Object[] LoadAll(string path, Type systemTypeInstance);
+        public static Object[] LoadAll(string path) { return LoadAll(path, typeof(Object)); }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern Object GetBuiltinResource(Type type, string path);
+        [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern Object[] FindObjectsOfTypeAll(Type type);
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern void UnloadAsset(Object assetToUnload);

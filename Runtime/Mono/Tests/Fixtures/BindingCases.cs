@@ -232,6 +232,13 @@ namespace GameCode
             return Check.Raises(() => SorviEngine.SceneManagement.SceneManager.CreateScene(""), "ArgumentException",
                                 "The input scene name cannot be empty");
         }
+        public static string ResourcesCheckTheirArguments()
+        {
+            return Check.All(Check.Raises(() => Resources.Load("a", null), "NullReferenceException", "(null)"),
+                             Check.Raises(() => Resources.LoadAll(null, typeof(Object)), "ArgumentException", "Input path is null."),
+                             Check.Raises(() => Resources.GetBuiltinResource(typeof(Object), ""), "ArgumentException", "Invalid path"),
+                             Check.Equal(0, Resources.LoadAll("nothing/here", typeof(Object)).Length, "empty"));
+        }
         public static string UnknownHandleFindsNothing()
         {
             var none = new SorviEngine.SceneManagement.Scene();
