@@ -181,3 +181,8 @@ void RectTransform_set_drivenProperties(ScriptingObjectPtr self, int32_t flags);
 ScriptingObjectPtr Resources_Load(ScriptingStringPtr path, ScriptingObjectPtr systemType);
 ScriptingArrayPtr Resources_LoadAll(ScriptingStringPtr path, ScriptingObjectPtr systemType);
 ScriptingObjectPtr Resources_GetBuiltinResource(ScriptingObjectPtr systemType, ScriptingStringPtr path);
+ScriptingObjectPtr Resources_UnloadUnusedAssets();
+ScriptingObjectPtr SceneManager_LoadSceneAsyncNameIndexInternal(ScriptingStringPtr sceneName, int32_t buildIndex,
+                                                                bool additive, bool mustCompleteNextFrame);
+ScriptingObjectPtr SceneManager_UnloadSceneNameIndexInternal(ScriptingStringPtr sceneName, int32_t buildIndex,
+                                                             bool immediately, bool* outSuccess);

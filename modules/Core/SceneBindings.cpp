@@ -12,6 +12,7 @@
 #include "Runtime/Objects/ModuleRegistration.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Persistence/Preload/AsyncOperation.h"
+#include "Runtime/Persistence/Preload/UnloadOperations.h"
 #include "Runtime/Persistence/Scenes/SceneManager.h"
 #include "Runtime/Persistence/Scenes/SceneRecord.h"
 #include "Runtime/Shell/Settings/BuildSettings.h"
@@ -324,4 +325,75 @@ void AsyncOperation_set_allowSceneActivation(ScriptingObjectPtr self, bool allow
 {
     if (AsyncOperation* operation = OperationOf(self))
         operation->SetAllowSceneActivation(allow);
+}
+
+// A managed AsyncOperation holding the operation; it takes over the creation
+// reference the caller got, which its finaliser gives back.
+ScriptingObjectPtr WrapAsyncOperation(AsyncOperation* operation)
+{
+    if (operation == nullptr)
+        return nullptr;
+    ScriptingClassPtr klass = GetScriptingType("SorviEngine.dll", "SorviEngine", "AsyncOperation");
+    ScriptingObjectPtr wrapper = klass != nullptr ? ScriptingObjectNew(klass) : nullptr;
+    if (wrapper == nullptr)
+    {
+        operation->Release();
+        return nullptr;
+    }
+    std::memcpy(reinterpret_cast<char*>(wrapper) + ScriptingObjectHeaderSize(), &operation, sizeof(operation));
+    return wrapper;
+}
+
+ScriptingObjectPtr SceneManager_LoadSceneAsyncNameIndexInternal(ScriptingStringPtr sceneName, int32_t buildIndex,
+                                                                bool additive, bool mustCompleteNextFrame)
+{
+    SceneManager* scenes = GetSceneManagerPtr();
+    if (scenes == nullptr)
+        return nullptr;
+    const String name = ScriptingStringToEngineString(sceneName);
+    return WrapAsyncOperation(scenes->LoadSceneAsync(name.CStr(), buildIndex, additive, mustCompleteNextFrame));
+}
+
+ScriptingObjectPtr SceneManager_UnloadSceneNameIndexInternal(ScriptingStringPtr sceneName, int32_t buildIndex,
+                                                             bool immediately, bool* outSuccess)
+{
+    *outSuccess = false;
+    if (immediately && (GetObjectActivityFlags() & 1) != 0)
+    {
+        RaiseInvalidOperationException(
+            "Scene cannot be unloaded synchronous during physics callbacks, use UnloadSceneAsync(...)");
+        return nullptr;
+    }
+    SceneManager* scenes = GetSceneManagerPtr();
+    const String name = ScriptingStringToEngineString(sceneName);
+    SceneRecord* record = nullptr;
+    if (scenes != nullptr)
+    {
+        if (buildIndex != -1)
+            record = scenes->GetSceneByBuildIndex(buildIndex);
+        else if (std::strchr(name.CStr(), '/') == nullptr)
+            record = scenes->GetSceneByName(name.CStr());
+        else
+            record = scenes->GetSceneByPath(BuildSettings::GetScenePathFromName(name.CStr()).CStr());
+    }
+    if (record == nullptr)
+    {
+        RaiseArgumentException("Scene to unload is invalid");
+        return nullptr;
+    }
+    if (immediately)
+    {
+        *outSuccess = scenes->UnloadScene(record);
+        return nullptr;
+    }
+    AsyncOperation* operation = scenes->UnloadSceneAsync(record);
+    if (operation == nullptr)
+        return nullptr;
+    *outSuccess = true;
+    return WrapAsyncOperation(operation);
+}
+
+ScriptingObjectPtr Resources_UnloadUnusedAssets()
+{
+    return WrapAsyncOperation(QueueUnloadUnusedAssets(true));
 }

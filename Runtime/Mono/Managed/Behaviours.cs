@@ -161,6 +161,8 @@ namespace SorviEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern Object GetBuiltinResource(Type type, string path);
         [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern AsyncOperation UnloadUnusedAssets();
+        [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern Object[] FindObjectsOfTypeAll(Type type);
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern void UnloadAsset(Object assetToUnload);

@@ -239,6 +239,11 @@ namespace GameCode
                              Check.Raises(() => Resources.GetBuiltinResource(typeof(Object), ""), "ArgumentException", "Invalid path"),
                              Check.Equal(0, Resources.LoadAll("nothing/here", typeof(Object)).Length, "empty"));
         }
+        public static string UnloadOfAnUnknownSceneRaises()
+        {
+            return Check.Raises(() => SorviEngine.SceneManagement.SceneManager.UnloadSceneAsync("NoSuchScene"), "ArgumentException",
+                                "Scene to unload is invalid");
+        }
         public static string UnknownHandleFindsNothing()
         {
             var none = new SorviEngine.SceneManagement.Scene();
