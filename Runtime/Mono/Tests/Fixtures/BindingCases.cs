@@ -239,6 +239,12 @@ namespace GameCode
                              Check.Raises(() => Resources.GetBuiltinResource(typeof(Object), ""), "ArgumentException", "Invalid path"),
                              Check.Equal(0, Resources.LoadAll("nothing/here", typeof(Object)).Length, "empty"));
         }
+        public static string OperationWithoutRecordRaisesGetRef()
+        {
+            AsyncOperation none = new AsyncOperation();
+            return Check.All(Check.Raises(() => { bool d = none.isDone; }, "NullReferenceException", "GetRef"),
+                             Check.Raises(() => { none.priority = -5; }, "NullReferenceException", "GetRef"));
+        }
         public static string UnloadOfAnUnknownSceneRaises()
         {
             return Check.Raises(() => SorviEngine.SceneManagement.SceneManager.UnloadSceneAsync("NoSuchScene"), "ArgumentException",
