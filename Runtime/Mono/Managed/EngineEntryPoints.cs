@@ -178,7 +178,7 @@ namespace SorviEngine.Rendering
     public class ReflectionProbeBlendInfo
     {
     }
-    public class SphericalHarmonicsL2
+    public partial class SphericalHarmonicsL2
     {
     }
 }
