@@ -17,9 +17,9 @@ namespace SorviEngine
     public partial class Behaviour : Component {}
     public partial class MonoBehaviour : Behaviour {}
     public partial class ScriptableObject : Object {}
-    public class Texture : Object {}
-    public class RenderTexture : Texture {}
-    public class CustomRenderTexture : RenderTexture {}
+    public partial class Texture : Object {}
+    public partial class RenderTexture : Texture {}
+    public partial class CustomRenderTexture : RenderTexture {}
     public partial class RectTransform : Transform
     {
         internal static void SendReapplyDrivenProperties() {}

@@ -111,13 +111,13 @@ namespace SorviEngine.Experimental.Director
     public class Playable
     {
     }
-    public class PlayableGraph
+    public partial class PlayableGraph
     {
     }
-    public class PlayableHandle
+    public partial class PlayableHandle
     {
     }
-    public class PlayableOutput
+    public partial class PlayableOutput
     {
     }
     public class ScriptPlayable
@@ -133,23 +133,23 @@ namespace SorviEngine.Experimental.Rendering
     public class CullingParameters
     {
     }
-    public class CullResults
+    public partial class CullResults
     {
     }
     public class DrawShadowsSettings
     {
     }
-    public class RenderLoop
+    public partial class RenderLoop
     {
         internal static void PrepareRenderLoop_Internal() {}
     }
     public class ShadowSplitData
     {
     }
-    public class VisibleLight
+    public partial class VisibleLight
     {
     }
-    public class VisibleReflectionProbe
+    public partial class VisibleReflectionProbe
     {
     }
 }
@@ -240,19 +240,19 @@ namespace SorviEngine.SceneManagement
 
 namespace SorviEngine.Windows.Speech
 {
-    public class DictationRecognizer
+    public partial class DictationRecognizer
     {
         internal static void DictationRecognizer_InvokeCompletedEvent() {}
         internal static void DictationRecognizer_InvokeErrorEvent() {}
         internal static void DictationRecognizer_InvokeHypothesisGeneratedEvent() {}
         internal static void DictationRecognizer_InvokeResultGeneratedEvent() {}
     }
-    public class PhraseRecognitionSystem
+    public partial class PhraseRecognitionSystem
     {
         internal static void PhraseRecognitionSystem_InvokeErrorEvent() {}
         internal static void PhraseRecognitionSystem_InvokeStatusChangedEvent() {}
     }
-    public class PhraseRecognizer
+    public partial class PhraseRecognizer
     {
         internal static void InvokePhraseRecognizedEvent() {}
         internal static void MarshalSemanticMeaning() {}
