@@ -16,7 +16,7 @@ void RegisterMonoCoreTables()
 {
     ProvideMonoClassRegistrations();
     ProvideCoreAPIBindings();
-    ProvideCoreBindingRegistration(kCoreBindingsMonoBehaviour, &RegisterMonoBehaviourBindings);
+    ProvideMonoBehaviourBindings();
     ProvideEngineValueBindings();
     RegisterJsonSerializationModule();
     RegisterFieldCommandExtensionCleanup();

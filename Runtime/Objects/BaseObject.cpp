@@ -1,6 +1,7 @@
 #include "Runtime/Objects/BaseObject.h"
 
 #include <atomic>
+#include <cstddef>
 
 #include "Runtime/Foundation/Threads/CriticalSection.h"
 #include "Runtime/Foundation/Utilities/DeferredCreateDestroy.h"
@@ -375,4 +376,12 @@ int SetObjectActivityFlags(int value)
 bool IsPlayModeActive()
 {
     return true;
+}
+
+int32_t Object::GetInstanceIDOffset()
+{
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+    return static_cast<int32_t>(offsetof(Object, m_InstanceID));
+#pragma GCC diagnostic pop
 }

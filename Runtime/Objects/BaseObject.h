@@ -112,6 +112,8 @@ public:
     static const TypeDescriptor* GetTypeStatic() { return TypeOf<Object>(); }
 
     int32_t GetInstanceID() const { return m_InstanceID; }
+    // The byte offset of the instance id in an object (managed code reads it there).
+    static int32_t GetInstanceIDOffset();
     int32_t InstanceId() const { return m_InstanceID; }
     // For loaders and tests that assign ids themselves before registration.
     void SetInstanceID(int32_t id) { m_InstanceID = id; }

@@ -1,6 +1,6 @@
 // The native side of the core script API's logging, clocks, key presses and
-// quitting, and a transform's position and rotation (SorviEngine.Debug, Time,
-// Input, Application, Transform).
+// quitting, and a component's transform (SorviEngine.DebugLogHandler, Time,
+// Input, Application, Component).
 #include <iterator>
 
 #include "Runtime/Devices/InputManager.h"
@@ -19,7 +19,8 @@
 
 namespace
 {
-void Debug_Internal_Log(ScriptingStringPtr message)
+// Log type and context object are not used yet: every message is a plain log line.
+void DebugLogHandler_Internal_Log(int32_t, ScriptingStringPtr message, ScriptingObjectPtr)
 {
     LogStringWithLocation(ScriptingStringToUTF8(message), 0, "", 0, kLogModeLogEntry);
 }
@@ -60,39 +61,6 @@ bool Application_get_isBatchMode()
     return IsBatchMode();
 }
 
-// The transform behind a wrapper; raises NullReferenceException when none.
-Transform* TransformOf(ScriptingObjectPtr self)
-{
-    Transform* transform = ObjectCast<Transform>(ScriptingObjectGetNativeObject(self));
-    if (transform == nullptr)
-        RaiseNullReferenceException();
-    return transform;
-}
-
-void Transform_INTERNAL_get_position(ScriptingObjectPtr self, Vector3f* value)
-{
-    if (Transform* transform = TransformOf(self))
-        *value = transform->GetPosition();
-}
-
-void Transform_INTERNAL_set_position(ScriptingObjectPtr self, const Vector3f* value)
-{
-    if (Transform* transform = TransformOf(self))
-        transform->SetPosition(*value);
-}
-
-void Transform_INTERNAL_get_rotation(ScriptingObjectPtr self, Quaternionf* value)
-{
-    if (Transform* transform = TransformOf(self))
-        *value = transform->GetRotation();
-}
-
-void Transform_INTERNAL_set_rotation(ScriptingObjectPtr self, const Quaternionf* value)
-{
-    if (Transform* transform = TransformOf(self))
-        transform->SetRotation(*value);
-}
-
 ScriptingObjectPtr Component_get_transform(ScriptingObjectPtr self)
 {
     Component* component = ObjectCast<Component>(ScriptingObjectGetNativeObject(self));
@@ -105,44 +73,31 @@ ScriptingObjectPtr Component_get_transform(ScriptingObjectPtr self)
 }
 
 const char* const kNames[] = {
-    "SorviEngine.Debug::Internal_Log",
+    "SorviEngine.DebugLogHandler::Internal_Log",
     "SorviEngine.Time::get_deltaTime",
     "SorviEngine.Time::get_time",
     "SorviEngine.Time::get_frameCount",
     "SorviEngine.Input::GetKeyDownInt",
     "SorviEngine.Application::Quit",
-    "SorviEngine.Application::get_isBatchMode",
-    "SorviEngine.Transform::INTERNAL_get_position",
-    "SorviEngine.Transform::INTERNAL_set_position",
-    "SorviEngine.Transform::INTERNAL_get_rotation",
-    "SorviEngine.Transform::INTERNAL_set_rotation",
+    "SorviEngine.Application::get_isBatchmode",
     "SorviEngine.Component::get_transform",
     nullptr,
 };
 const void* const kFunctions[] = {
-    reinterpret_cast<const void*>(&Debug_Internal_Log),
+    reinterpret_cast<const void*>(&DebugLogHandler_Internal_Log),
     reinterpret_cast<const void*>(&Time_get_deltaTime),
     reinterpret_cast<const void*>(&Time_get_time),
     reinterpret_cast<const void*>(&Time_get_frameCount),
     reinterpret_cast<const void*>(&Input_GetKeyDownInt),
     reinterpret_cast<const void*>(&Application_Quit),
     reinterpret_cast<const void*>(&Application_get_isBatchMode),
-    reinterpret_cast<const void*>(&Transform_INTERNAL_get_position),
-    reinterpret_cast<const void*>(&Transform_INTERNAL_set_position),
-    reinterpret_cast<const void*>(&Transform_INTERNAL_get_rotation),
-    reinterpret_cast<const void*>(&Transform_INTERNAL_set_rotation),
     reinterpret_cast<const void*>(&Component_get_transform),
 };
 // Every name has its function (the name list ends with a null entry).
 static_assert(std::size(kNames) == std::size(kFunctions) + 1);
-
-void RegisterCoreAPIBindings()
-{
-    RegisterBindingTable(kNames, kFunctions);
-}
 } // namespace
 
 void ProvideCoreAPIBindings()
 {
-    ProvideCoreBindingRegistration(kCoreBindingsCoreAPI, &RegisterCoreAPIBindings);
+    ProvideCoreBindingFunctions(kNames, kFunctions);
 }

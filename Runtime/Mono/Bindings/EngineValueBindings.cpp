@@ -5,7 +5,7 @@
 
 #include "Runtime/Mono/Serialization/ManagedFieldHandlers.h"
 #include "Runtime/Mono/MonoInstalls.h"
-#include "Runtime/Objects/ModuleRegistration.h"
+#include "Runtime/Shell/Startup/ScriptBindingRegistration.h"
 
 namespace
 {
@@ -133,14 +133,9 @@ const void* const kFunctions[] = {
     reinterpret_cast<const void*>(&RectOffset_Internal_GetEdge),
     reinterpret_cast<const void*>(&RectOffset_Internal_SetEdge),
 };
-
-void RegisterEngineValueBindings()
-{
-    RegisterBindingTable(kNames, kFunctions);
-}
 } // namespace
 
 void ProvideEngineValueBindings()
 {
-    AddModuleScriptBindingsStep(&RegisterEngineValueBindings);
+    ProvideCoreBindingFunctions(kNames, kFunctions);
 }

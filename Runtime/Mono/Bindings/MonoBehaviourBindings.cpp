@@ -42,8 +42,14 @@ void Invoke(ScriptingObjectPtr self, ScriptingStringPtr name, float time)
     if (MonoBehaviour* behaviour = Self<MonoBehaviour>(self))
         InvokeDelayed(behaviour, name, time, 0.0f);
 }
+// A repeat rate is 0 (once) or larger than 0.00001; checked before anything is queued.
 void InvokeRepeating(ScriptingObjectPtr self, ScriptingStringPtr name, float time, float rate)
 {
+    if (rate != 0.0f && !(rate > 0.00001f))
+    {
+        RaiseSorviException("Invoke repeat rate has to be larger than 0.00001F)");
+        return;
+    }
     if (MonoBehaviour* behaviour = Self<MonoBehaviour>(self))
         InvokeDelayed(behaviour, name, time, rate);
 }
@@ -76,14 +82,34 @@ ScriptingObjectPtr WrapCoroutine(Coroutine* coroutine)
     return NewCoroutineWrapper(coroutine);
 }
 
+// The checks of the coroutine bindings: a missing routine raises
+// NullReferenceException "(null)", then a "this" that is no engine-created
+// script raises ArgumentException.
+MonoBehaviour* CoroutineOwner(ScriptingObjectPtr self, const void* routine, bool starting)
+{
+    if (routine == nullptr)
+    {
+        RaiseNullReferenceExceptionFormat("(null)");
+        return nullptr;
+    }
+    MonoBehaviour* behaviour = ObjectCast<MonoBehaviour>(ScriptingObjectGetNativeObject(self));
+    if (behaviour == nullptr || behaviour->GetInstanceID() == 0)
+    {
+        RaiseArgumentException(starting ? "Coroutines can only be started from a MonoBehaviour"
+                                        : "Coroutines can only be stopped on a MonoBehaviour");
+        return nullptr;
+    }
+    return behaviour;
+}
+
 ScriptingObjectPtr StartCoroutineAuto(ScriptingObjectPtr self, ScriptingObjectPtr enumerator)
 {
-    MonoBehaviour* behaviour = Self<MonoBehaviour>(self);
+    MonoBehaviour* behaviour = CoroutineOwner(self, enumerator, true);
     return behaviour != nullptr ? behaviour->StartCoroutineManaged(enumerator) : nullptr;
 }
 ScriptingObjectPtr StartCoroutineNamed(ScriptingObjectPtr self, ScriptingStringPtr name, ScriptingObjectPtr value)
 {
-    MonoBehaviour* behaviour = Self<MonoBehaviour>(self);
+    MonoBehaviour* behaviour = CoroutineOwner(self, name, true);
     if (behaviour == nullptr)
         return nullptr;
     const String text = ScriptingStringToUTF8(name);
@@ -96,13 +122,14 @@ void StopCoroutineNamed(ScriptingObjectPtr self, ScriptingStringPtr name)
 }
 void StopCoroutineEnumerator(ScriptingObjectPtr self, ScriptingObjectPtr enumerator)
 {
-    if (MonoBehaviour* behaviour = Self<MonoBehaviour>(self))
+    if (MonoBehaviour* behaviour = CoroutineOwner(self, enumerator, false))
         behaviour->StopCoroutineByEnumerator(enumerator);
 }
 void StopCoroutineRecord(ScriptingObjectPtr self, ScriptingObjectPtr coroutine)
 {
-    if (MonoBehaviour* behaviour = Self<MonoBehaviour>(self))
-        behaviour->StopCoroutineByRecord(coroutine != nullptr ? CoroutineOfWrapper(coroutine) : nullptr);
+    Coroutine* record = coroutine != nullptr ? CoroutineOfWrapper(coroutine) : nullptr;
+    if (MonoBehaviour* behaviour = CoroutineOwner(self, record, false))
+        behaviour->StopCoroutineByRecord(record);
 }
 void StopAllCoroutinesBinding(ScriptingObjectPtr self)
 {
@@ -263,7 +290,7 @@ const void* const kBindingFunctions[] = {SORVI_BEHAVIOUR_BINDINGS(SORVI_BINDING_
 #undef SORVI_BINDING_NAME
 } // namespace
 
-void RegisterMonoBehaviourBindings()
+void ProvideMonoBehaviourBindings()
 {
-    RegisterBindingTable(kBindingNames, kBindingFunctions);
+    ProvideCoreBindingFunctions(kBindingNames, kBindingFunctions);
 }

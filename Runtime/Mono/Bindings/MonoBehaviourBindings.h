@@ -1,5 +1,5 @@
 #pragma once
 
-// Registers the internal calls of script behaviours, components and game
-// objects with the scripting runtime (run with the other script bindings).
-void RegisterMonoBehaviourBindings();
+// Hands the functions of the script behaviour, component and game object
+// bindings to the core binding pass, which registers them in list order.
+void ProvideMonoBehaviourBindings();

@@ -12,7 +12,7 @@ namespace SorviEngine
         DontRequireReceiver = 1,
     }
 
-    public sealed class GameObject : Object
+    public sealed partial class GameObject : Object
     {
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern void SendMessage(string methodName, object value, SendMessageOptions options);
@@ -46,14 +46,18 @@ namespace SorviEngine
         {
             [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
-        public void SendMessage(string methodName, object value, SendMessageOptions options) { gameObject.SendMessage(methodName, value, options); }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void SendMessage(string methodName, object value, SendMessageOptions options);
         public void SendMessage(string methodName) { gameObject.SendMessage(methodName); }
         public void SendMessage(string methodName, object value) { gameObject.SendMessage(methodName, value); }
-        public void SendMessageUpwards(string methodName, object value, SendMessageOptions options) { gameObject.SendMessageUpwards(methodName, value, options); }
-        public void BroadcastMessage(string methodName, object parameter, SendMessageOptions options) { gameObject.BroadcastMessage(methodName, parameter, options); }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void SendMessageUpwards(string methodName, object value, SendMessageOptions options);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void BroadcastMessage(string methodName, object parameter, SendMessageOptions options);
         public Component GetComponent(Type type) { return gameObject.GetComponent(type); }
         public T GetComponent<T>() where T : class { return gameObject.GetComponent<T>(); }
-        public Component GetComponent(string type) { return gameObject.GetComponent(type); }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern Component GetComponent(string type);
     }
 
     public partial class Behaviour
@@ -67,6 +71,8 @@ namespace SorviEngine
 
     public partial class MonoBehaviour
     {
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern MonoBehaviour();
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern void Invoke(string methodName, float time);
         [MethodImpl(MethodImplOptions.InternalCall)]
@@ -138,10 +144,24 @@ namespace SorviEngine
         public static T CreateInstance<T>() where T : ScriptableObject { return (T)CreateInstance(typeof(T)); }
         [MethodImpl(MethodImplOptions.InternalCall)]
         static extern ScriptableObject CreateInstanceFromType(Type type, bool initialize);
+        public void SetDirty() { INTERNAL_CALL_SetDirty(this); }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void INTERNAL_CALL_SetDirty(ScriptableObject self);
     }
 
-    public sealed class Resources
+    public sealed partial class Resources
     {
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern Object Load(string path, Type systemTypeInstance);
+        public static Object Load(string path) { return Load(path, typeof(Object)); }
+        public static T Load<T>(string path) where T : Object { return (T)Load(path, typeof(T)); }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern Object[] LoadAll(string path, Type systemTypeInstance);
+        public static Object[] LoadAll(string path) { return LoadAll(path, typeof(Object)); }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern Object GetBuiltinResource(Type type, string path);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern AsyncOperation UnloadUnusedAssets();
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern Object[] FindObjectsOfTypeAll(Type type);
         [MethodImpl(MethodImplOptions.InternalCall)]

@@ -17,10 +17,10 @@ namespace SorviEngine
     public partial class Behaviour : Component {}
     public partial class MonoBehaviour : Behaviour {}
     public partial class ScriptableObject : Object {}
-    public class Texture : Object {}
-    public class RenderTexture : Texture {}
-    public class CustomRenderTexture : RenderTexture {}
-    public class RectTransform : Component
+    public partial class Texture : Object {}
+    public partial class RenderTexture : Texture {}
+    public partial class CustomRenderTexture : RenderTexture {}
+    public partial class RectTransform : Transform
     {
         internal static void SendReapplyDrivenProperties() {}
     }
@@ -30,7 +30,7 @@ namespace SorviEngine
         internal static void FireOnPreRender() {}
         internal static void FireOnPostRender() {}
     }
-    public class Display
+    public partial class Display
     {
         internal static void FireDisplaysUpdated() {}
         internal static void RecreateDisplayList() {}
@@ -113,7 +113,7 @@ namespace SorviEngine
         public WaitForSeconds(float seconds) { m_Seconds = seconds; }
     }
     [StructLayout(LayoutKind.Sequential)]
-    public sealed class Coroutine : YieldInstruction
+    public sealed partial class Coroutine : YieldInstruction
     {
         internal IntPtr m_Ptr;
         Coroutine() {}
@@ -122,12 +122,12 @@ namespace SorviEngine
         static extern void ReleaseCoroutine(IntPtr ptr);
     }
     [StructLayout(LayoutKind.Sequential)]
-    public class AsyncOperation : YieldInstruction
+    public partial class AsyncOperation : YieldInstruction
     {
         internal IntPtr m_Ptr;
     }
-    public class AssetBundleCreateRequest : AsyncOperation {}
-    public class AssetBundleRequest : AsyncOperation {}
+    public partial class AssetBundleCreateRequest : AsyncOperation {}
+    public partial class AssetBundleRequest : AsyncOperation {}
     public class ResourceRequest : AsyncOperation {}
 
     // Coroutine steps the engine drives.
@@ -228,7 +228,7 @@ namespace SorviEngine
     [StructLayout(LayoutKind.Sequential)] public struct Rect { public float m_XMin, m_YMin, m_Width, m_Height; }
     [StructLayout(LayoutKind.Sequential)] public struct Bounds { public Vector3 m_Center, m_Extents; }
     [StructLayout(LayoutKind.Sequential)] public struct Plane { public Vector3 m_Normal; public float m_Distance; }
-    [StructLayout(LayoutKind.Sequential)] public struct LayerMask { public int m_Mask; }
+    [StructLayout(LayoutKind.Sequential)] public partial struct LayerMask { public int m_Mask; }
     [StructLayout(LayoutKind.Sequential)] public struct Resolution { public int m_Width, m_Height, m_RefreshRate; }
     [StructLayout(LayoutKind.Sequential)] public struct Keyframe { public float m_Time, m_Value, m_InTangent, m_OutTangent; }
     [StructLayout(LayoutKind.Sequential)]

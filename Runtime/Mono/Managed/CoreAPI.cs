@@ -4,18 +4,21 @@ using System.Runtime.CompilerServices;
 
 namespace SorviEngine
 {
-    public static class Debug
+    public static partial class Debug
     {
         public static void Log(object message)
         {
-            Internal_Log(message != null ? message.ToString() : "Null");
+            DebugLogHandler.Internal_Log(3, message != null ? message.ToString() : "Null", null);
         }
-
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        private static extern void Internal_Log(string message);
     }
 
-    public static class Time
+    public sealed partial class DebugLogHandler
+    {
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        internal static extern void Internal_Log(int logType, string message, Object context);
+    }
+
+    public static partial class Time
     {
         public static extern float deltaTime { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         public static extern float time { [MethodImpl(MethodImplOptions.InternalCall)] get; }
@@ -34,7 +37,7 @@ namespace SorviEngine
         W = 119,
     }
 
-    public static class Input
+    public static partial class Input
     {
         public static bool GetKeyDown(KeyCode key) { return GetKeyDownInt((int)key); }
 
@@ -47,7 +50,8 @@ namespace SorviEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern void Quit();
 
-        public static extern bool isBatchMode { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public static extern bool isBatchmode { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public static bool isBatchMode { get { return isBatchmode; } }
     }
 
     public partial struct Vector3
@@ -72,29 +76,6 @@ namespace SorviEngine
             return new Quaternion(a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y + a.y * b.w + a.z * b.x - a.x * b.z,
                                   a.w * b.z + a.z * b.w + a.x * b.y - a.y * b.x, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z);
         }
-    }
-
-    public partial class Transform
-    {
-        public Vector3 position
-        {
-            get { Vector3 value; INTERNAL_get_position(out value); return value; }
-            set { INTERNAL_set_position(ref value); }
-        }
-        public Quaternion rotation
-        {
-            get { Quaternion value; INTERNAL_get_rotation(out value); return value; }
-            set { INTERNAL_set_rotation(ref value); }
-        }
-
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        private extern void INTERNAL_get_position(out Vector3 value);
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        private extern void INTERNAL_set_position(ref Vector3 value);
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        private extern void INTERNAL_get_rotation(out Quaternion value);
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        private extern void INTERNAL_set_rotation(ref Quaternion value);
     }
 
     public partial class Component

@@ -26,7 +26,7 @@ namespace SorviEngine
     public class ContextMenu
     {
     }
-    public class CullingGroup
+    public partial class CullingGroup
     {
         internal static void SendEvents() {}
     }
@@ -94,7 +94,7 @@ namespace SorviEngine
     public class TrackedReference
     {
     }
-    public class WWW
+    public partial class WWW
     {
     }
 }
@@ -111,13 +111,13 @@ namespace SorviEngine.Experimental.Director
     public class Playable
     {
     }
-    public class PlayableGraph
+    public partial class PlayableGraph
     {
     }
-    public class PlayableHandle
+    public partial class PlayableHandle
     {
     }
-    public class PlayableOutput
+    public partial class PlayableOutput
     {
     }
     public class ScriptPlayable
@@ -133,43 +133,43 @@ namespace SorviEngine.Experimental.Rendering
     public class CullingParameters
     {
     }
-    public class CullResults
+    public partial class CullResults
     {
     }
     public class DrawShadowsSettings
     {
     }
-    public class RenderLoop
+    public partial class RenderLoop
     {
         internal static void PrepareRenderLoop_Internal() {}
     }
     public class ShadowSplitData
     {
     }
-    public class VisibleLight
+    public partial class VisibleLight
     {
     }
-    public class VisibleReflectionProbe
+    public partial class VisibleReflectionProbe
     {
     }
 }
 
 namespace SorviEngine.Profiling
 {
-    public class CustomSampler
+    public partial class CustomSampler
     {
     }
-    public class Recorder
+    public partial class Recorder
     {
     }
-    public class Sampler
+    public partial class Sampler
     {
     }
 }
 
 namespace SorviEngine.Rendering
 {
-    public class CommandBuffer
+    public partial class CommandBuffer
     {
     }
     public class GraphicsDeviceType
@@ -178,7 +178,7 @@ namespace SorviEngine.Rendering
     public class ReflectionProbeBlendInfo
     {
     }
-    public class SphericalHarmonicsL2
+    public partial class SphericalHarmonicsL2
     {
     }
 }
@@ -196,7 +196,7 @@ namespace SorviEngine.Runtime.Networking.PlayerConnection
 namespace SorviEngine.SceneManagement
 {
     // A scene as scripts see it: the scene manager's handle.
-    public struct Scene
+    public partial struct Scene
     {
         int m_Handle;
         internal Scene(int handle) { m_Handle = handle; }
@@ -210,7 +210,7 @@ namespace SorviEngine.SceneManagement
         Additive = 1,
     }
 
-    public class SceneManager
+    public partial class SceneManager
     {
         public static event System.Action<Scene, LoadSceneMode> sceneLoaded;
         public static event System.Action<Scene> sceneUnloaded;
@@ -240,19 +240,19 @@ namespace SorviEngine.SceneManagement
 
 namespace SorviEngine.Windows.Speech
 {
-    public class DictationRecognizer
+    public partial class DictationRecognizer
     {
         internal static void DictationRecognizer_InvokeCompletedEvent() {}
         internal static void DictationRecognizer_InvokeErrorEvent() {}
         internal static void DictationRecognizer_InvokeHypothesisGeneratedEvent() {}
         internal static void DictationRecognizer_InvokeResultGeneratedEvent() {}
     }
-    public class PhraseRecognitionSystem
+    public partial class PhraseRecognitionSystem
     {
         internal static void PhraseRecognitionSystem_InvokeErrorEvent() {}
         internal static void PhraseRecognitionSystem_InvokeStatusChangedEvent() {}
     }
-    public class PhraseRecognizer
+    public partial class PhraseRecognizer
     {
         internal static void InvokePhraseRecognizedEvent() {}
         internal static void MarshalSemanticMeaning() {}

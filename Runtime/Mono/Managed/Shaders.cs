@@ -232,3 +232,17 @@ namespace SorviEngine
         [MethodImpl(MethodImplOptions.InternalCall)] extern bool ContainsInternal(Shader shader, int passType, string[] keywords);
     }
 }
+
+namespace SorviEngine
+{
+    public partial class Shader
+    {
+        // The global shader keywords.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void EnableKeyword(string keyword);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void DisableKeyword(string keyword);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern bool IsKeywordEnabled(string keyword);
+    }
+}

@@ -39,7 +39,7 @@ namespace SorviEngine
         NegativeZ = 5,
     }
 
-    public sealed class Cubemap : Texture
+    public sealed partial class Cubemap : Texture
     {
         public Cubemap(int size, TextureFormat format, bool mipmap) { Internal_Create(this, size, format, mipmap); }
 
@@ -78,7 +78,7 @@ namespace SorviEngine
         public void SmoothEdges() { SmoothEdges(1); }
     }
 
-    public sealed class CubemapArray : Texture
+    public sealed partial class CubemapArray : Texture
     {
         public CubemapArray(int faceSize, int cubemapCount, TextureFormat format, bool mipmap)
             : this(faceSize, cubemapCount, format, mipmap, false) {}
@@ -113,7 +113,7 @@ namespace SorviEngine
         public extern TextureFormat format { [MethodImpl(MethodImplOptions.InternalCall)] get; }
     }
 
-    public sealed class Texture3D : Texture
+    public sealed partial class Texture3D : Texture
     {
         public Texture3D(int width, int height, int depth, TextureFormat format, bool mipmap)
         {
@@ -146,7 +146,7 @@ namespace SorviEngine
         public extern TextureFormat format { [MethodImpl(MethodImplOptions.InternalCall)] get; }
     }
 
-    public sealed class Texture2DArray : Texture
+    public sealed partial class Texture2DArray : Texture
     {
         public Texture2DArray(int width, int height, int depth, TextureFormat format, bool mipmap)
             : this(width, height, depth, format, mipmap, false) {}
@@ -181,7 +181,7 @@ namespace SorviEngine
         public extern TextureFormat format { [MethodImpl(MethodImplOptions.InternalCall)] get; }
     }
 
-    public sealed class SparseTexture : Texture
+    public sealed partial class SparseTexture : Texture
     {
         public SparseTexture(int width, int height, TextureFormat format, int mipCount)
             : this(width, height, format, mipCount, false) {}

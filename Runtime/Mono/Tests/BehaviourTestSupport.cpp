@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Mono/Behaviours/MonoBehaviour.h"
-#include "Runtime/Mono/Bindings/MonoBehaviourBindings.h"
 #include "Runtime/Mono/Behaviours/Coroutine.h"
 #include "Runtime/Mono/Runtime/ManagedCall.h"
 #include "Runtime/Mono/Scripts/MonoScript.h"
@@ -44,7 +43,6 @@ BehaviourTestWorld::BehaviourTestWorld()
     static const bool s_Bound = []
     {
         ScriptingAddInternalCall("GameCode.Calls::Record", reinterpret_cast<const void*>(&RecordCall));
-        RegisterMonoBehaviourBindings();
         return true;
     }();
     (void)s_Bound;

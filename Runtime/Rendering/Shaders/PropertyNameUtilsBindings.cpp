@@ -9,16 +9,11 @@ namespace
 {
 const char* const kBindingNames[] = {"SorviEngine.PropertyNameUtils::PropertyNameFromString_Injected", nullptr};
 const void* const kBindingFunctions[] = {reinterpret_cast<const void*>(&PropertyNameFromString_Injected), nullptr};
-
-void RegisterBindings()
-{
-    RegisterBindingTable(kBindingNames, kBindingFunctions);
-}
 } // namespace
 
 void ProvidePropertyNameUtilsBindings()
 {
-    ProvideCoreBindingRegistration(kCoreBindingsPropertyNameUtils, &RegisterBindings);
+    ProvideCoreBindingFunctions(kBindingNames, kBindingFunctions);
 }
 
 void PropertyNameFromString_Injected(const char* name, int32_t* result)

@@ -13,16 +13,11 @@ const char* const kBindingNames[] = {"SorviEngine.Shader::EnableKeyword", "Sorvi
 const void* const kBindingFunctions[] = {reinterpret_cast<const void*>(&Shader_EnableKeyword),
                                          reinterpret_cast<const void*>(&Shader_DisableKeyword),
                                          reinterpret_cast<const void*>(&Shader_IsKeywordEnabled), nullptr};
-
-void RegisterBindings()
-{
-    RegisterBindingTable(kBindingNames, kBindingFunctions);
-}
 } // namespace
 
 void ProvideShaderKeywordBindings()
 {
-    ProvideCoreBindingRegistration(kCoreBindingsShaderKeywords, &RegisterBindings);
+    ProvideCoreBindingFunctions(kBindingNames, kBindingFunctions);
 }
 
 void Shader_EnableKeyword(ScriptingStringPtr name)

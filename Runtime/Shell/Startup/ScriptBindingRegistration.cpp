@@ -1,24 +1,69 @@
 #include "Runtime/Shell/Startup/ScriptBindingRegistration.h"
 
+#include <cstring>
+#include <vector>
+
 #include "Runtime/Objects/ModuleRegistration.h"
 
 namespace
 {
-BindingRegistrationFunction s_CoreBindings[kCoreBindingFileCount] = {};
+CoreBindingPassFunction s_CorePass = nullptr;
+
+struct ProvidedTable
+{
+    const char* const* names;
+    const void* const* functions;
+};
+std::vector<ProvidedTable>& ProvidedTables()
+{
+    static std::vector<ProvidedTable> tables;
+    return tables;
+}
 } // namespace
 
-int ProvideCoreBindingRegistration(CoreBindingFile file, BindingRegistrationFunction function)
+CoreBindingPassFunction SetCoreBindingPass(CoreBindingPassFunction pass)
 {
-    if (file >= 0 && file < kCoreBindingFileCount)
-        s_CoreBindings[file] = function;
-    return 0;
+    CoreBindingPassFunction previous = s_CorePass;
+    s_CorePass = pass;
+    return previous;
+}
+
+void ProvideCoreBindingFunctions(const char* const* names, const void* const* functions)
+{
+    for (const ProvidedTable& table : ProvidedTables())
+        if (table.names == names)
+            return;
+    ProvidedTables().push_back({names, functions});
+}
+
+void WithdrawCoreBindingFunctions(const char* const* names)
+{
+    std::vector<ProvidedTable>& tables = ProvidedTables();
+    for (auto table = tables.begin(); table != tables.end(); ++table)
+        if (table->names == names)
+        {
+            tables.erase(table);
+            return;
+        }
+}
+
+const void* FindProvidedCoreBindingFunction(const char* name)
+{
+    const std::vector<ProvidedTable>& tables = ProvidedTables();
+    for (auto table = tables.rbegin(); table != tables.rend(); ++table)
+        for (int i = 0; table->names[i] != nullptr; ++i)
+            if (std::strcmp(table->names[i], name) == 0)
+                return table->functions[i];
+    return nullptr;
 }
 
 void RegisterAllScriptBindings()
 {
-    for (BindingRegistrationFunction registration : s_CoreBindings)
-        if (registration != nullptr)
-            registration();
+    if (s_CorePass != nullptr)
+    {
+        s_CorePass();
+        return;
+    }
     InitializeEngineModules();
     RegisterEngineModuleBindings();
 }

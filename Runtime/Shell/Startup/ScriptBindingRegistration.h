@@ -1,26 +1,26 @@
 #pragma once
 
 // Making every native script binding known to the scripting runtime, once
-// its root domain exists: the core scripting API's binding files in the
-// fixed order of the core binding table, then the engine modules' bindings.
+// its root domain exists. The core binding pass (the core binding list in
+// order, then the engine modules' initialisation and their bindings) is
+// installed from above; an area below it that implements core bindings hands
+// its functions over by name, and the pass registers each under its name in
+// its place in the list.
 
-// The core API's binding files, in table order.
-enum CoreBindingFile
-{
-    kCoreBindingsCoreAPI,           // Debug, Time, Input, Application, Transform, Component
-    kCoreBindingsMonoBehaviour,     // MonoBehaviour and its coroutines
-    kCoreBindingsShaderKeywords,    // Shader keywords
-    kCoreBindingsPropertyNameUtils, // PropertyName
-    kCoreBindingFileCount
-};
+using CoreBindingPassFunction = void (*)();
 
-using BindingRegistrationFunction = void (*)();
+// Installs the core binding pass (null removes it); returns the previous one.
+CoreBindingPassFunction SetCoreBindingPass(CoreBindingPassFunction pass);
 
-// A binding file above the shell provides the registration of its entry from
-// a static initialiser; an entry nobody provides is skipped. Returns 0 so it
-// can initialise a static.
-int ProvideCoreBindingRegistration(CoreBindingFile file, BindingRegistrationFunction function);
+// An area's functions for core binding names: a table of names ending with a
+// null entry and the functions of the same entries. The tables must stay
+// alive; a name given twice keeps the later function.
+void ProvideCoreBindingFunctions(const char* const* names, const void* const* functions);
+// Takes a provided table back (tests).
+void WithdrawCoreBindingFunctions(const char* const* names);
+// The provided function of a core binding name, or null.
+const void* FindProvidedCoreBindingFunction(const char* name);
 
-// The core table in order, then the engine modules' initialisation (nothing
-// when it already ran), then the modules' script-registration list.
+// The installed core pass; without one, the modules' initialisation (nothing
+// when it already ran) and the modules' script-registration list.
 void RegisterAllScriptBindings();

@@ -1,39 +1,39 @@
 #include <gtest/gtest.h>
 
-#include <string>
-
-#include "Runtime/Objects/Tests/FakeScriptingLookup.h"
 #include "Runtime/Shell/Startup/ScriptBindingRegistration.h"
 
 namespace
 {
-// The position of the first internal call of the name, or -1.
-int PositionOf(const FakeLookup& lookup, const std::string& name)
+int s_PassRuns = 0;
+void CountingPass()
 {
-    for (size_t i = 0; i < lookup.internalCalls.size(); ++i)
-        if (lookup.internalCalls[i].first == name)
-            return static_cast<int>(i);
-    return -1;
+    ++s_PassRuns;
 }
+void First() {}
+void Second() {}
 
-// The core table's files in table order, then the modules' bindings; every
-// name comes with its function.
-TEST(ScriptBindingRegistrationTest, CoreTableInOrderThenTheModules)
+// The installed pass is what runs; a provided function is found by name, the
+// later table winning for a name given twice.
+TEST(ScriptBindingRegistrationTest, RunsTheInstalledPassAndFindsProvidedFunctions)
 {
-    FakeLookup lookup;
-    ScriptingLookup* previous = SetScriptingLookup(&lookup);
+    CoreBindingPassFunction previous = SetCoreBindingPass(&CountingPass);
+    s_PassRuns = 0;
     RegisterAllScriptBindings();
-    SetScriptingLookup(previous);
+    EXPECT_EQ(s_PassRuns, 1);
+    SetCoreBindingPass(previous);
 
-    const int coreAPI = PositionOf(lookup, "SorviEngine.Debug::Internal_Log");
-    const int transform = PositionOf(lookup, "SorviEngine.Component::get_transform");
-    const int keywords = PositionOf(lookup, "SorviEngine.Shader::EnableKeyword");
-    const int module = PositionOf(lookup, "SorviEngineInternal.Input.NativeInputSystem::get_enabled");
-    ASSERT_GE(coreAPI, 0);
-    EXPECT_GT(transform, coreAPI);
-    EXPECT_GT(keywords, transform);
-    EXPECT_GT(module, keywords);
-    for (const auto& call : lookup.internalCalls)
-        EXPECT_NE(call.second, nullptr) << call.first;
+    static const char* const kFirstNames[] = {"Test.Provided::One", "Test.Provided::Two", nullptr};
+    static const void* const kFirstFunctions[] = {reinterpret_cast<const void*>(&First),
+                                                  reinterpret_cast<const void*>(&First)};
+    static const char* const kSecondNames[] = {"Test.Provided::Two", nullptr};
+    static const void* const kSecondFunctions[] = {reinterpret_cast<const void*>(&Second)};
+    ProvideCoreBindingFunctions(kFirstNames, kFirstFunctions);
+    ProvideCoreBindingFunctions(kSecondNames, kSecondFunctions);
+    EXPECT_EQ(FindProvidedCoreBindingFunction("Test.Provided::One"), reinterpret_cast<const void*>(&First));
+    EXPECT_EQ(FindProvidedCoreBindingFunction("Test.Provided::Two"), reinterpret_cast<const void*>(&Second));
+    EXPECT_EQ(FindProvidedCoreBindingFunction("Test.Provided::Three"), nullptr);
+    WithdrawCoreBindingFunctions(kSecondNames);
+    WithdrawCoreBindingFunctions(kFirstNames);
+    EXPECT_EQ(FindProvidedCoreBindingFunction("Test.Provided::One"), nullptr);
 }
 } // namespace

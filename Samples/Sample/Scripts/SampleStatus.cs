@@ -12,7 +12,7 @@ public class SampleStatus : MonoBehaviour
 
     void Update()
     {
-        transform.rotation = transform.rotation * Quaternion.AngleAroundY(kDegreesPerSecond * Time.deltaTime);
+        transform.Rotate(new Vector3(0, 1, 0), kDegreesPerSecond * Time.deltaTime);
         transform.position = transform.position + new Vector3(0, 0, kUnitsPerSecond * Time.deltaTime);
         if (Time.time >= m_NextStatus)
         {

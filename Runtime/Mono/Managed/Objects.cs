@@ -1,0 +1,143 @@
+// The root object API for scripts: names, hide flags, creation of game
+// objects and primitives, tags, layers and activation.
+using System;
+using System.Runtime.CompilerServices;
+
+namespace SorviEngine
+{
+    [Flags]
+    public enum HideFlags
+    {
+        None = 0,
+        HideInHierarchy = 1,
+        HideInInspector = 2,
+        DontSaveInEditor = 4,
+        NotEditable = 8,
+        DontSaveInBuild = 16,
+        DontUnloadUnusedAsset = 32,
+        DontSave = 52,
+        HideAndDontSave = 61,
+    }
+
+    public enum PrimitiveType
+    {
+        Sphere = 0,
+        Capsule = 1,
+        Cylinder = 2,
+        Cube = 3,
+        Plane = 4,
+        Quad = 5,
+    }
+
+    public partial class Object
+    {
+        public extern string name { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern HideFlags hideFlags { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public override string ToString() { return ToString(this); }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern string ToString(Object obj);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        internal static extern int GetOffsetOfInstanceIDInCPlusPlusObject();
+    }
+
+    public sealed partial class GameObject
+    {
+        public GameObject() { Internal_CreateGameObject(this, null); }
+        public GameObject(string name) { Internal_CreateGameObject(this, name); }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void Internal_CreateGameObject(GameObject self, string name);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern GameObject CreatePrimitive(PrimitiveType type);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern GameObject FindGameObjectWithTag(string tag);
+        public static GameObject FindWithTag(string tag) { return FindGameObjectWithTag(tag); }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern GameObject[] FindGameObjectsWithTag(string tag);
+
+        public extern Transform transform { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern int layer { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern bool CompareTag(string tag);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void SetActive(bool value);
+        public extern bool active { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern bool activeSelf { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern bool activeInHierarchy { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void SetActiveRecursively(bool state);
+        public extern bool isStatic { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        internal extern bool isStaticBatchable { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+    }
+}
+
+namespace SorviEngine
+{
+    public partial class Object
+    {
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern Object[] FindSceneObjectsOfType(Type type);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        internal static extern void EnsureRunningOnMainThread();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void DestroyObject(Object obj, float t);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern Object Internal_CloneSingleWithParent(Object data, Transform parent, bool worldPositionStays);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern Object INTERNAL_CALL_Internal_InstantiateSingle(Object data, ref Vector3 pos, ref Quaternion rot);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern Object INTERNAL_CALL_Internal_InstantiateSingleWithParent(Object data, Transform parent, ref Vector3 pos, ref Quaternion rot);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        internal static extern bool DoesObjectWithInstanceIDExist(int instanceID);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void DontDestroyOnLoad(Object target);
+
+        public static Object Instantiate(Object original, Transform parent, bool instantiateInWorldSpace) { return Internal_CloneSingleWithParent(original, parent, instantiateInWorldSpace); }
+        public static Object Instantiate(Object original, Transform parent) { return Instantiate(original, parent, false); }
+        public static Object Instantiate(Object original, Vector3 position, Quaternion rotation) { return INTERNAL_CALL_Internal_InstantiateSingle(original, ref position, ref rotation); }
+        public static Object Instantiate(Object original, Vector3 position, Quaternion rotation, Transform parent)
+        {
+            return parent == null ? Instantiate(original, position, rotation)
+                                  : INTERNAL_CALL_Internal_InstantiateSingleWithParent(original, parent, ref position, ref rotation);
+        }
+    }
+
+    public sealed partial class GameObject
+    {
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern GameObject Find(string name);
+        public extern string tag { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        internal extern void GetComponentFastPath(Type type, IntPtr oneFurtherThanResultValue);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern Component GetComponentInChildren(Type type, bool includeInactive);
+        public Component GetComponentInChildren(Type type) { return GetComponentInChildren(type, false); }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern Component GetComponentInParent(Type type);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern Array GetComponentsInternal(Type type, bool useSearchTypeAsArrayReturnType, bool recursive, bool includeInactive, bool reverse, object resultList);
+        public Component[] GetComponents(Type type) { return (Component[])GetComponentsInternal(type, false, false, true, false, null); }
+        public Component[] GetComponentsInChildren(Type type, bool includeInactive) { return (Component[])GetComponentsInternal(type, false, true, includeInactive, false, null); }
+        public Component[] GetComponentsInParent(Type type, bool includeInactive) { return (Component[])GetComponentsInternal(type, false, true, includeInactive, true, null); }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        internal extern Component AddComponentInternal(string className);
+        public SceneManagement.Scene scene { get { SceneManagement.Scene s; INTERNAL_get_scene(out s); return s; } }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void INTERNAL_get_scene(out SceneManagement.Scene scene);
+    }
+
+    public partial class Component
+    {
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        internal extern void GetComponentFastPath(Type type, IntPtr oneFurtherThanResultValue);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void GetComponentsForListInternal(Type searchType, object resultList);
+        public void GetComponents(Type type, System.Collections.Generic.List<Component> results) { GetComponentsForListInternal(type, results); }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern bool CompareTag(string tag);
+    }
+
+    public partial class Behaviour
+    {
+        public extern bool isActiveAndEnabled { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+    }
+}

@@ -1,0 +1,173 @@
+// Script bindings: Transform.position read and written from C# a million
+// times, against a plain internal call copying the same 12 bytes in the same
+// loop.
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "Runtime/Foundation/Files/ApplicationFolders.h"
+#include "Runtime/Foundation/Files/FileUtilities.h"
+#include "Runtime/Foundation/Math/Vector3.h"
+#include "Runtime/Mono/Runtime/ManagedCall.h"
+#include "Runtime/Mono/Runtime/MonoFunctions.h"
+#include "Runtime/Mono/Runtime/MonoLoader.h"
+#include "Runtime/Mono/Runtime/ScriptingAPI.h"
+#include "Runtime/Mono/Runtime/ScriptingObjectBridge.h"
+#include "Runtime/Mono/Scripts/MonoManager.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjectCreation.h"
+#include "Runtime/Objects/GlobalManagers.h"
+#include "Runtime/Objects/ModuleRegistration.h"
+#include "Runtime/Objects/Tests/TypeSystemTestSetup.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "bench/BenchSupport.h"
+
+namespace
+{
+constexpr int kLoopCount = 1000000;
+
+// The plain peer's value and its two internal calls.
+Vector3f s_PlainValue(1.0f, 2.0f, 3.0f);
+void PlainGet(ScriptingObjectPtr, Vector3f* value)
+{
+    std::memcpy(value, &s_PlainValue, sizeof(Vector3f));
+}
+void PlainSet(ScriptingObjectPtr, const Vector3f* value)
+{
+    std::memcpy(&s_PlainValue, value, sizeof(Vector3f));
+}
+
+std::string s_DataFolder;
+String BenchDataFolder()
+{
+    return String(s_DataFolder.c_str());
+}
+class BenchFolders final : public ApplicationFolderInterface
+{
+public:
+    String GetDataFolderPath() override { return BenchDataFolder(); }
+};
+BenchFolders s_Folders;
+
+bool CopyFile(const std::string& from, const std::string& to)
+{
+    std::ifstream in(from, std::ios::binary);
+    std::ofstream out(to, std::ios::binary);
+    out << in.rdbuf();
+    return in.good() && out.good();
+}
+
+struct ScriptWorld
+{
+    bool ready = false;
+    std::string error;
+    ScriptingObjectPtr transform = nullptr;
+    ScriptingObjectPtr plain = nullptr;
+    ScriptingMethod transformLoop;
+    ScriptingMethod plainLoop;
+};
+
+// The runtime with the engine assembly and the benchmark's assembly, a game
+// object, and the two loops; started once.
+ScriptWorld& GetScriptWorld()
+{
+    static ScriptWorld world = []
+    {
+        ScriptWorld made;
+        // The engine's type system, as the player builds it before scripting loads.
+        if (!SetUpEngineTestTypeSystem().empty())
+        {
+            made.error = "the type system could not be set up";
+            return made;
+        }
+        GlobalManagerSlots::FillSlotTypes();
+        const char* temp = getenv("TMPDIR");
+        std::string pattern = std::string(temp != nullptr ? temp : "/tmp") + "/sorvi-bench-XXXXXX";
+        if (mkdtemp(pattern.data()) == nullptr)
+        {
+            made.error = "no temporary folder";
+            return made;
+        }
+        const std::string madeFolder = pattern;
+        bench::AtEnd([madeFolder] { DeleteFileOrDirectory(String(madeFolder.c_str())); });
+        s_DataFolder = pattern + "/Bench_Data";
+        CreateDirectoryRecursive(String((s_DataFolder + "/Managed").c_str()));
+        CreateDirectoryRecursive(String((s_DataFolder + "/Mono").c_str()));
+        if (!CopyFile(SORVI_BENCH_ENGINE_DLL, s_DataFolder + "/Managed/SorviEngine.dll") ||
+            !CopyFile(SORVI_BENCH_SCRIPT_DLL, s_DataFolder + "/Managed/BindingBench.dll"))
+        {
+            made.error = "the assemblies could not be copied";
+            return made;
+        }
+        ApplicationFolderSeam().Install(&s_Folders);
+        SetCurrentDirectory(String(s_DataFolder.c_str()));
+        String library, runtimeFolder;
+        GetMonoPaths(library, runtimeFolder);
+        if (!LoadMono(GetMonoSearchPaths(runtimeFolder), GetMonoConfigFolder(runtimeFolder), library, nullptr, 0))
+        {
+            made.error = "the scripting runtime did not start";
+            return made;
+        }
+        ScriptingAddInternalCall("BenchCode.PlainValue::INTERNAL_get_value", reinterpret_cast<const void*>(&PlainGet));
+        ScriptingAddInternalCall("BenchCode.PlainValue::INTERNAL_set_value", reinterpret_cast<const void*>(&PlainSet));
+        MonoManager* manager = Object::Produce<MonoManager>();
+        GlobalManagerSlots::SetManager(kMonoManagerSlot, manager);
+        manager->SetAssemblyNames({"SorviEngine.dll", "", "BindingBench.dll"});
+        manager->ReloadAllAssemblies();
+        GameObject* gameObject = CreateGameObjectWithTransform("Bench");
+        ScriptingClassPtr loops = GetScriptingType("BindingBench.dll", "BenchCode", "Loops");
+        ScriptingClassPtr plainClass = GetScriptingType("BindingBench.dll", "BenchCode", "PlainValue");
+        if (gameObject == nullptr || loops == nullptr || plainClass == nullptr)
+        {
+            made.error = "the benchmark's classes were not found";
+            return made;
+        }
+        made.transform = GetScriptingWrapper(gameObject->GetTransform());
+        made.plain = ScriptingObjectNew(plainClass);
+        // Kept alive for the whole program.
+        SORVI_MONO.mono_gchandle_new(made.plain, 1);
+        made.transformLoop = FindScriptingMethodByName(loops, "TransformPosition", 2);
+        made.plainLoop = FindScriptingMethodByName(loops, "PlainCopy", 2);
+        made.ready = !made.transformLoop.IsNull() && !made.plainLoop.IsNull();
+        if (!made.ready)
+            made.error = "the loops were not found";
+        return made;
+    }();
+    return world;
+}
+
+void RunLoop(benchmark::State& state, bool ours)
+{
+    ScriptWorld& world = GetScriptWorld();
+    if (!world.ready)
+    {
+        bench::Fail(state, world.error);
+        return;
+    }
+    for (auto _ : state)
+    {
+        ManagedCall call(ours ? world.transformLoop : world.plainLoop);
+        call.AddObject(ours ? world.transform : world.plain);
+        call.AddInt(kLoopCount);
+        ScriptingExceptionPtr exception = nullptr;
+        benchmark::DoNotOptimize(call.Invoke(&exception));
+        if (exception != nullptr)
+        {
+            bench::Fail(state, "the loop raised an exception");
+            return;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kLoopCount);
+}
+
+const bool s_Registered = []
+{
+    const char* name = "Transform.position get and set from C#, 1e6 times";
+    bench::Register(name, bench::kOurs, [](benchmark::State& state) { RunLoop(state, true); });
+    bench::Register(
+        name, "plain internal call copying 12 bytes", [](benchmark::State& state) { RunLoop(state, false); }, "<= 1.2");
+    return true;
+}();
+} // namespace

@@ -1,0 +1,88 @@
+// SorviEngine.Resources: assets by path and the built-in resources.
+#include <vector>
+
+#include "Runtime/Mono/Bindings/ScriptingBindingHelpers.h"
+#include "Runtime/Mono/Runtime/ScriptingAPI.h"
+#include "Runtime/Mono/Runtime/ScriptingClassLookup.h"
+#include "Runtime/Mono/Runtime/ScriptingObjectBridge.h"
+#include "Runtime/Objects/ModuleRegistration.h"
+#include "Runtime/Shell/Objects/BuiltinResourceManager.h"
+#include "Runtime/Shell/Objects/ResourceManager.h"
+#include "modules/Core/CoreBindingFunctions.h"
+
+namespace
+{
+// The wrapper of the object when its class is the searched class or derives from it.
+ScriptingObjectPtr WrapperOfClass(Object* object, ScriptingClassPtr klass)
+{
+    ScriptingObjectPtr wrapper = GetScriptingWrapper(object);
+    if (wrapper == nullptr || !ScriptingClassIsSubclassOfWithInterfaces(ScriptingObjectGetClass(wrapper), klass))
+        return nullptr;
+    return wrapper;
+}
+
+// The engine type to search for: the one the managed class is made of, or
+// every object for a class the engine does not know.
+const TypeDescriptor* SearchedType(ScriptingClassPtr klass)
+{
+    const TypeDescriptor* type = GetNativeTypeForScriptingClass(klass);
+    return type != nullptr ? type : TypeOf<Object>();
+}
+} // namespace
+
+ScriptingObjectPtr Resources_Load(ScriptingStringPtr path, ScriptingObjectPtr systemType)
+{
+    if (systemType == nullptr)
+    {
+        RaiseNullReferenceExceptionFormat("(null)");
+        return nullptr;
+    }
+    ScriptingClassPtr klass = ScriptingClassFromSystemType(systemType);
+    Object* object = LoadResource(ScriptingStringToEngineString(path).CStr(), SearchedType(klass));
+    return object != nullptr ? WrapperOfClass(object, klass) : nullptr;
+}
+
+// Typed as SorviEngine.Object whatever the searched type.
+ScriptingArrayPtr Resources_LoadAll(ScriptingStringPtr path, ScriptingObjectPtr systemType)
+{
+    if (path == nullptr)
+    {
+        RaiseArgumentException("Input path is null.");
+        return nullptr;
+    }
+    if (systemType == nullptr)
+    {
+        RaiseNullReferenceExceptionFormat("(null)");
+        return nullptr;
+    }
+    ScriptingClassPtr klass = ScriptingClassFromSystemType(systemType);
+    std::vector<Object*> found;
+    LoadAllResources(ScriptingStringToEngineString(path).CStr(), SearchedType(klass), found);
+    std::vector<ScriptingObjectPtr> wrappers;
+    for (Object* object : found)
+        if (ScriptingObjectPtr wrapper = WrapperOfClass(object, klass))
+            wrappers.push_back(wrapper);
+    ScriptingArrayPtr array =
+        ScriptingArrayNew(GetScriptingType("SorviEngine.dll", "SorviEngine", "Object"), wrappers.size());
+    for (size_t i = 0; i < wrappers.size(); ++i)
+        ScriptingArraySetRef(array, i, wrappers[i]);
+    return array;
+}
+
+ScriptingObjectPtr Resources_GetBuiltinResource(ScriptingObjectPtr systemType, ScriptingStringPtr path)
+{
+    if (systemType == nullptr)
+    {
+        RaiseNullReferenceExceptionFormat("(null)");
+        return nullptr;
+    }
+    const String name = ScriptingStringToEngineString(path);
+    if (name.Empty())
+    {
+        RaiseArgumentException("Invalid path");
+        return nullptr;
+    }
+    ScriptingClassPtr klass = ScriptingClassFromSystemType(systemType);
+    Object* object = GetBuiltinResourceManager().GetResource(SearchedType(klass), name.CStr());
+    return object != nullptr ? WrapperOfClass(object, klass) : nullptr;
+}

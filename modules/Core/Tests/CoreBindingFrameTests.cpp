@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Runtime/Foundation/Registry/Seam.h"
+#include "Runtime/Mono/Bindings/ScriptingBindingHelpers.h"
+#include "Runtime/Objects/ModuleRegistration.h"
+#include "Runtime/Shell/Startup/ScriptBindingRegistration.h"
+#include "modules/Core/CoreBindingFrame.h"
+
+namespace
+{
+class RecordingLookup final : public ScriptingLookup
+{
+public:
+    ScriptingClassPtr FindClass(const char*, const char*, const char*) override { return nullptr; }
+    ScriptingMethodPtr FindMethod(ScriptingClassPtr, const char*) override { return nullptr; }
+    void AddInternalCall(const char* name, const void* function) override { calls.emplace_back(name, function); }
+    std::vector<std::pair<std::string, const void*>> calls;
+};
+
+class RecordingExceptions final : public ScriptingBindingServicesInterface
+{
+public:
+    const uint16_t* StringChars(ScriptingStringPtr, int32_t*) override { return nullptr; }
+    void RaiseException(const char* exceptionClass, const char* message) override
+    {
+        raised.emplace_back(exceptionClass, message);
+    }
+    std::vector<std::pair<std::string, std::string>> raised;
+};
+
+class CoreBindingFrameTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ScriptingLookup* previous = SetScriptingLookup(&m_Lookup);
+        RunCoreBindingPass();
+        SetScriptingLookup(previous);
+        m_Sources = GetCoreBindingSources(&m_SourceCount);
+    }
+
+    int TableSize(const CoreBindingSource& source) const
+    {
+        int size = 0;
+        while (source.names[size] != nullptr)
+            ++size;
+        return size;
+    }
+    const void* FunctionOf(const char* name) const
+    {
+        for (const auto& call : m_Lookup.calls)
+            if (call.first == name)
+                return call.second;
+        return nullptr;
+    }
+
+    RecordingLookup m_Lookup;
+    const CoreBindingSource* m_Sources = nullptr;
+    int m_SourceCount = 0;
+};
+
+// The pass walks the 71 sources in list order, each name once, then the
+// modules' bindings.
+TEST_F(CoreBindingFrameTest, RegistersTheSourcesInListOrderThenTheModules)
+{
+    ASSERT_EQ(m_SourceCount, 71);
+    EXPECT_STREQ(m_Sources[0].name, "SystemInfoBindings");
+    EXPECT_STREQ(m_Sources[32].name, "DebugBindings");
+    EXPECT_EQ(m_Sources[9].listedCount, 404);
+    EXPECT_EQ(m_Sources[21].listedCount, 137);
+    int listed = 0;
+    for (int i = 0; i < m_SourceCount; ++i)
+        listed += m_Sources[i].listedCount;
+    EXPECT_EQ(listed, 2145);
+
+    size_t position = 0;
+    std::set<std::string> seen;
+    for (int i = 0; i < m_SourceCount; ++i)
+    {
+        const CoreBindingSource& source = m_Sources[i];
+        EXPECT_LE(TableSize(source), source.listedCount) << source.name;
+        for (int n = 0; source.names[n] != nullptr; ++n, ++position)
+        {
+            ASSERT_LT(position, m_Lookup.calls.size());
+            EXPECT_EQ(m_Lookup.calls[position].first, source.names[n]);
+            EXPECT_NE(m_Lookup.calls[position].second, nullptr) << source.names[n];
+            EXPECT_TRUE(seen.insert(source.names[n]).second) << source.names[n] << " twice";
+        }
+    }
+    // The sources whose lists are written out in full register exactly their
+    // listed names.
+    for (int entry : {1,  2,  3,  4,  5,  6,  7,  9,  11, 13, 17, 20, 21, 23, 24, 25, 26, 27, 28, 29,
+                      31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 48, 49, 50, 51,
+                      52, 53, 54, 55, 56, 58, 59, 60, 61, 62, 63, 64, 66, 67, 68, 69, 70, 71})
+        EXPECT_EQ(TableSize(m_Sources[entry - 1]), m_Sources[entry - 1].listedCount) << m_Sources[entry - 1].name;
+
+    bool moduleAfterCore = false;
+    for (size_t i = position; i < m_Lookup.calls.size(); ++i)
+        moduleAfterCore |= m_Lookup.calls[i].first == "SorviEngine.JsonUtility::ToJson";
+    EXPECT_TRUE(moduleAfterCore);
+
+    for (const auto& call : m_Lookup.calls)
+        for (const char* unregistered :
+             {"SorviEngine.AndroidJNI", "SorviEngine.ExposedPropertyResolver::", "SorviEngine.Motion::",
+              "SorviEngine.AvatarMask::", "SorviEngine.CSSLayout.Native::"})
+            EXPECT_NE(call.first.rfind(unregistered, 0), 0u) << call.first;
+}
+
+// A name without its implementation raises SorviException naming it; a name
+// an area implements is registered with the area's function.
+TEST_F(CoreBindingFrameTest, StubsRaiseAndProvidedFunctionsWin)
+{
+    const void* stub = FunctionOf("SorviEngine.AssetBundle::GetAllAssetNames");
+    ASSERT_NE(stub, nullptr);
+    RecordingExceptions exceptions;
+    {
+        ScopedSeamInstall<ScriptingBindingServicesInterface> install(ScriptingBindingServicesSeam(), &exceptions);
+        reinterpret_cast<void (*)()>(const_cast<void*>(stub))();
+    }
+    ASSERT_EQ(exceptions.raised.size(), 1u);
+    EXPECT_EQ(exceptions.raised[0].first, "SorviException");
+    EXPECT_EQ(exceptions.raised[0].second, "binding not implemented: SorviEngine.AssetBundle::GetAllAssetNames");
+
+    // Every stub is a body of its own; provided functions are not stubs.
+    EXPECT_NE(FunctionOf("SorviEngine.AssetBundle::LoadAsset_Internal"), stub);
+    const void* provided = FindProvidedCoreBindingFunction("SorviEngine.Shader::EnableKeyword");
+    ASSERT_NE(provided, nullptr);
+    EXPECT_EQ(FunctionOf("SorviEngine.Shader::EnableKeyword"), provided);
+}
+} // namespace
