@@ -34,6 +34,7 @@
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Rendering/Shaders/ShaderGlobalState.h"
 #include "Runtime/Shell/Loop/PlayerPresentation.h"
+#include "Runtime/Shell/Settings/BuildSettings.h"
 #include "Runtime/Shell/Window/ScreenManager.h"
 #include "Tools/SerializedFile/BuiltinMeshes.h"
 #include "Tools/ShaderWriter/SampleShaders.h"
@@ -69,6 +70,7 @@ public:
                 Renderer::RegisterClass(registry);
                 MeshFilter::RegisterClass(registry);
                 MeshRenderer::RegisterClass(registry);
+                BuildSettings::RegisterClass(registry);
             });
         RunDeferredCreates();
         BuildBuiltinShaderParamNames();
@@ -86,19 +88,33 @@ public:
         m_Settings->Reset();
         m_Settings->PostReset();
         GlobalManagerSlots::SetManager(kGraphicsSettingsSlot, m_Settings);
+        m_Build = Object::Produce<BuildSettings>();
+        GlobalManagerSlots::SetManager(kBuildSettingsSlot, m_Build);
         if (!Build())
             error = "the cube scene could not be made";
         else if (!PlayerFrameRenderingSeam().IsInstalled())
             error = "the player's frame renders no cameras";
     }
 
-    // One frame of display 0 on the given device.
+    // One frame of display 0 on the given device, closed as the player's
+    // loop closes it (the frame's end starts the next frame of the dynamic
+    // geometry that batches fill, at present or in the device's end of frame).
     void RenderFrame(GfxDevice& device)
     {
         SetGfxDeviceForThread(&device);
         device.BeginFrame();
         PlayerFrameRenderingSeam()->RenderDisplayCameras(0);
         device.EndFrame();
+        // What the player's present does for a device that recycles there
+        // (the null device), else what its end of frame does.
+        device.DynamicBatchFlush();
+        if (device.RecycleAtPresent())
+        {
+            device.ReleasePendingObjects();
+            device.SetDynamicGeometryFrame(GfxDeviceModuleSeam()->AdvanceRenderFrame());
+        }
+        else
+            GfxDeviceEndOfFrame();
         SetGfxDeviceForThread(&m_Null);
     }
     // Turns the camera towards the cubes or away from them.
@@ -108,6 +124,8 @@ public:
                                                                           : Quaternionf(0, 1, 0, 0));
     }
     GfxDevice& NullDevice() { return m_Null; }
+    // The build setting that lets the forward loop batch small meshes.
+    void BatchDynamically(bool on) { m_Build->enableDynamicBatching = on; }
 
     std::string error;
 
@@ -167,6 +185,7 @@ private:
     NullGfxDevice m_Null{kMemGfxDevice};
     TagManager* m_Tags = nullptr;
     GraphicsSettings* m_Settings = nullptr;
+    BuildSettings* m_Build = nullptr;
     Camera* m_Camera = nullptr;
 };
 
@@ -176,12 +195,13 @@ CubeScene& Scene()
     return scene;
 }
 
-void RenderCubes(benchmark::State& state, bool facing)
+void RenderCubes(benchmark::State& state, bool facing, bool batching = true)
 {
     CubeScene& scene = Scene();
     if (!scene.error.empty())
         return bench::Fail(state, scene.error);
     scene.Face(facing);
+    scene.BatchDynamically(batching);
     // A check frame: the cubes in view are drawn, each once, alone or as one
     // mesh of a dynamic batch.
     LoggingGfxDevice counter(&scene.NullDevice());
@@ -204,6 +224,10 @@ const bool s_Registered = []
     bench::Register(name, bench::kOurs, [](benchmark::State& state) { RenderCubes(state, true); });
     bench::Register(name, "the same frame with no cube in view",
                     [](benchmark::State& state) { RenderCubes(state, false); });
+    // Batching the small cubes must pay for itself.
+    bench::Register(
+        name, "the same frame without dynamic batching",
+        [](benchmark::State& state) { RenderCubes(state, true, false); }, "<= 1.0");
     return true;
 }();
 } // namespace
