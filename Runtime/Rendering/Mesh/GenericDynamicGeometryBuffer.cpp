@@ -65,8 +65,7 @@ DynamicGeometryModule s_DynamicGeometryModule;
 // Adds count elements for the chunk's writer to fill, doubling the storage
 // when it runs out: a frame's chunks land one after the other, and growing to
 // the exact size each time copied the whole frame again for every chunk.
-template <class T>
-bool GrowForChunk(DynamicArray<T>& array, size_t count)
+template <class T> bool GrowForChunk(DynamicArray<T>& array, size_t count)
 {
     const size_t size = array.Size() + count;
     if (size > array.Capacity() && !array.Reserve(std::max(size, array.Capacity() * 2)))

@@ -144,12 +144,11 @@ int32_t CopyVerticesForDynamicBatch(const DynamicBatchVertexSource* source, uint
     { return source->channels[c].stream == position.stream && source->channels[c].offset >= position.offset; };
     if (extraBytes == 0 && (!normal || behindPosition(1)) && (!tangent || behindPosition(7)))
     {
-        TransformVerticesForBatching(reinterpret_cast<float*>(destination), matrix, uint32_t(vertexCount),
-                                     ChannelAt(*source, 0, firstVertex),
-                                     normal ? int(source->channels[1].offset - position.offset) : -1,
-                                     tangent ? int(source->channels[7].offset - position.offset) : -1,
-                                     source->streams[position.stream].stride, nullptr, 0, 0, transformFlags,
-                                     uint32_t(color));
+        TransformVerticesForBatching(
+            reinterpret_cast<float*>(destination), matrix, uint32_t(vertexCount), ChannelAt(*source, 0, firstVertex),
+            normal ? int(source->channels[1].offset - position.offset) : -1,
+            tangent ? int(source->channels[7].offset - position.offset) : -1, source->streams[position.stream].stride,
+            nullptr, 0, 0, transformFlags, uint32_t(color));
         return vertexCount;
     }
     // The two gathers live in scratch kept by each thread: a batch copies many
