@@ -297,6 +297,10 @@ bool PreferenceStore::SetValue(const char* keyPath, const char* valueName, Value
     const std::string bytes(static_cast<const char*>(data), data ? size : 0);
     if (StoredValue* existing = FindValue(values, valueName))
     {
+        // Storing what is already stored leaves the file alone: the start-up
+        // writes the same screen values on every run, and each save syncs.
+        if (existing->type == uint32_t(type) && existing->data == bytes)
+            return true;
         existing->type = type;
         existing->data = bytes;
     }

@@ -26,6 +26,8 @@ constexpr char kEngineVersion[] = "5.6.0b4";
 
 // The process-wide folder path, from the first initialisation on.
 std::string* s_Folder = nullptr;
+// Program creation runs on the device's thread only.
+ProgramBinaryCacheCounters s_Counters;
 
 // The whole file image: format word then binary.
 struct ProgramBinaryBlob
@@ -279,8 +281,16 @@ bool LoadCachedProgram(GLGpuProgram& program, const std::string& vertexText, uin
 {
     GLApi* api = GetGLApi();
     ProgramBinaryBlob blob;
-    if (api == nullptr || api->glProgramBinary == nullptr || !ReadWhole(path, blob.bytes, 4))
+    if (api == nullptr || api->glProgramBinary == nullptr)
         return false;
+    if (!ReadWhole(path, blob.bytes, 4))
+    {
+        // A file that exists but is too short counts as refused; a missing one
+        // is a plain first run.
+        if (access(path.c_str(), F_OK) == 0)
+            ++s_Counters.rejected;
+        return false;
+    }
     GLuint name = api->glCreateProgram();
     if (!BindVertexAttributeLocations(*api, vertexText, name, vertexInputMask))
     {
@@ -298,10 +308,12 @@ bool LoadCachedProgram(GLGpuProgram& program, const std::string& vertexText, uin
     blob.Reset();
     if (!linked)
     {
+        ++s_Counters.rejected;
         api->DeleteProgram(name);
         program.AdoptProgram(0);
         return false;
     }
+    ++s_Counters.hits;
     program.AdoptProgram(name);
     return true;
 }
@@ -321,5 +333,13 @@ bool SaveProgramBinary(GLGpuProgram& program, const std::string& path)
     api->glGetProgramBinary(name, size, nullptr, &format, buffer.data() + 4);
     const uint32_t word = format;
     memcpy(buffer.data(), &word, 4);
-    return WriteReplacing(path, buffer.data(), buffer.size());
+    const bool written = WriteReplacing(path, buffer.data(), buffer.size());
+    if (written)
+        ++s_Counters.saved;
+    return written;
+}
+
+ProgramBinaryCacheCounters GetProgramBinaryCacheCounters()
+{
+    return s_Counters;
 }

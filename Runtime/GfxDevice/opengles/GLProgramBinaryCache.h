@@ -28,3 +28,14 @@ void ComputeProgramCacheVersionStamp(uint8_t out[20]);
 bool LoadCachedProgram(GLGpuProgram& program, const std::string& vertexText, uint32_t* vertexInputMask,
                        const std::string& path);
 bool SaveProgramBinary(GLGpuProgram& program, const std::string& path);
+
+// What the cache did in this process: programs linked from a cached binary,
+// cached files read but refused (short, foreign format, not linkable), and
+// binaries written.
+struct ProgramBinaryCacheCounters
+{
+    uint32_t hits = 0;
+    uint32_t rejected = 0;
+    uint32_t saved = 0;
+};
+ProgramBinaryCacheCounters GetProgramBinaryCacheCounters();

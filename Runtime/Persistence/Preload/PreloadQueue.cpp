@@ -30,6 +30,7 @@ constexpr size_t kPreloadThreadStackSize = 0x20000;
 // The pause of the wait loops: the single-precision 0.01 widened to double,
 // which the sleep cuts to 9 whole milliseconds.
 constexpr float kWaitLoopSleepSeconds = 0.01f;
+constexpr uint32_t kWaitLoopSleepMilliseconds = 9;
 
 PreloadQueue* s_PreloadQueue = nullptr;
 } // namespace
@@ -153,6 +154,7 @@ void PreloadQueue::ThreadLoop()
             operation->SetThreadedTime(GetTimeTicks() - start);
             const bool proceed = operation->CanProceedWithoutIntegration();
             operation->SetState(AsyncOperation::kStateThreadedDone);
+            m_ProgressSemaphore.Signal();
             if (!proceed)
                 m_IntegrationEvent.WaitForSignal();
         }
@@ -275,8 +277,10 @@ void PreloadQueue::WaitForAllAsyncOperationsToComplete()
             if (m_Queue.Empty() && m_ProcessingList.Empty())
                 break;
         }
-        UpdatePreloadingSingleStep(kPreloadStepForceActivation, 0x7fffffff);
-        ThreadSleep(kWaitLoopSleepSeconds);
+        // A finished operation lets the next one be looked at at once; else
+        // the pause ends early when the thread finishes its part.
+        if (!UpdatePreloadingSingleStep(kPreloadStepForceActivation, 0x7fffffff))
+            m_ProgressSemaphore.WaitForSignal(kWaitLoopSleepMilliseconds);
     }
     SetPriority(savedPriority);
 }

@@ -125,6 +125,9 @@ private:
     Semaphore* m_QueueSemaphore;
     // Holds the thread after an operation that must be integrated first.
     Event m_IntegrationEvent;
+    // Signalled by the thread when an operation's threaded part is done, so
+    // that a main thread waiting for the queue wakes before its pause ends.
+    Semaphore m_ProgressSemaphore;
     CriticalSection m_QueueLock;
     // Taken and released by the thread once per iteration.
     CriticalSection m_PauseLock;

@@ -64,6 +64,18 @@ public:
 GenericBufferMaker s_GenericBufferMaker;
 DynamicGeometryModule s_DynamicGeometryModule;
 
+// Adds count elements for the chunk's writer to fill, doubling the storage
+// when it runs out: a frame's chunks land one after the other, and growing to
+// the exact size each time copied the whole frame again for every chunk.
+template <class T> bool GrowForChunk(DynamicArray<T>& array, size_t count)
+{
+    const size_t size = array.Size() + count;
+    if (size > array.Capacity() && !array.Reserve(std::max(size, array.Capacity() * 2)))
+        return false;
+    array.ResizeUninitialized(size);
+    return array.Size() == size;
+}
+
 } // namespace
 
 void InstallDynamicGeometryHooks()
@@ -197,12 +209,12 @@ bool GenericDynamicGeometryBuffer::GetChunk(int32_t vertexStride, int32_t maxVer
     record->indexByteOffset = uint32_t(table.indices.Size() * 2);
     if (ok && vertexBytes != 0)
     {
-        ok = table.vertices.Resize(table.vertices.Size() + vertexBytes);
+        ok = GrowForChunk(table.vertices, vertexBytes);
         handle->vertexData = ok ? table.vertices.Data() + record->vertexByteOffset : nullptr;
     }
     if (ok && indexCount != 0)
     {
-        ok = table.indices.Resize(table.indices.Size() + indexCount);
+        ok = GrowForChunk(table.indices, indexCount);
         handle->indexData = ok ? table.indices.Data() + record->indexByteOffset / 2 : nullptr;
     }
     if (ok)
@@ -258,7 +270,7 @@ void GenericDynamicGeometryBuffer::ConvertQuadsToTriangles(const DynamicGeometry
     record->indexByteOffset = uint32_t(table.indices.Size() * 2);
     if (quads >= 1)
     {
-        if (!table.indices.Resize(table.indices.Size() + 6 * size_t(quads)))
+        if (!GrowForChunk(table.indices, 6 * size_t(quads)))
             return;
         GenerateQuadTriangleIndices(table.indices.Data() + record->indexByteOffset / 2,
                                     record->indexed ? m_QuadScratch.Data() : nullptr, n);

@@ -131,13 +131,35 @@ int32_t CopyVerticesForDynamicBatch(const DynamicBatchVertexSource* source, uint
     const bool tangent = (channelMask & kTangentBit) != 0 && HasFloatChannel(*source, 7, 4);
     // Position, normal and tangent gathered into one stride; the stored colour
     // and texture coordinates into another, both in the copy's order.
-    constexpr uint32_t kBaseStride = 40;
-    std::vector<uint8_t> base(size_t(vertexCount) * kBaseStride);
+    const uint32_t transformFlags =
+        flags & (kFillNormal | kFillColor | kFillTexCoord0 | kFillTangent | kInverseTranspose);
     uint32_t extraBytes = 0;
     for (int c = 2; c <= 6; ++c)
         if ((channelMask & (1u << c)) != 0 && source->channels[c].dimension != 0)
             extraBytes += ChannelBytes(source->channels[c]);
-    std::vector<uint8_t> extra(size_t(vertexCount) * extraBytes);
+    // Without stored colours or coordinates, and with the normal and tangent
+    // behind the position in its stream, the vertices are read where they lie.
+    const MeshChannel& position = source->channels[0];
+    const auto behindPosition = [&](int c)
+    { return source->channels[c].stream == position.stream && source->channels[c].offset >= position.offset; };
+    if (extraBytes == 0 && (!normal || behindPosition(1)) && (!tangent || behindPosition(7)))
+    {
+        TransformVerticesForBatching(
+            reinterpret_cast<float*>(destination), matrix, uint32_t(vertexCount), ChannelAt(*source, 0, firstVertex),
+            normal ? int(source->channels[1].offset - position.offset) : -1,
+            tangent ? int(source->channels[7].offset - position.offset) : -1, source->streams[position.stream].stride,
+            nullptr, 0, 0, transformFlags, uint32_t(color));
+        return vertexCount;
+    }
+    // The two gathers live in scratch kept by each thread: a batch copies many
+    // small meshes, and a fresh zeroed pair for each cost more than the copy.
+    constexpr uint32_t kBaseStride = 40;
+    thread_local std::vector<uint8_t> base;
+    thread_local std::vector<uint8_t> extra;
+    if (base.size() < size_t(vertexCount) * kBaseStride)
+        base.resize(size_t(vertexCount) * kBaseStride);
+    if (extra.size() < size_t(vertexCount) * extraBytes)
+        extra.resize(size_t(vertexCount) * extraBytes);
     for (int32_t v = 0; v < vertexCount; ++v)
     {
         uint8_t* to = base.data() + size_t(v) * kBaseStride;
@@ -155,8 +177,6 @@ int32_t CopyVerticesForDynamicBatch(const DynamicBatchVertexSource* source, uint
                 extraTo += bytes;
             }
     }
-    const uint32_t transformFlags =
-        flags & (kFillNormal | kFillColor | kFillTexCoord0 | kFillTangent | kInverseTranspose);
     TransformVerticesForBatching(reinterpret_cast<float*>(destination), matrix, uint32_t(vertexCount), base.data(),
                                  normal ? 12 : -1, tangent ? 24 : -1, kBaseStride,
                                  extraBytes != 0 ? extra.data() : nullptr, extraBytes, extraBytes, transformFlags,

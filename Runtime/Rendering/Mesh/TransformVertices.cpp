@@ -1,6 +1,7 @@
 #include "Runtime/Rendering/Mesh/TransformVertices.h"
 
 #include <cstring>
+#include <emmintrin.h>
 
 namespace
 {
@@ -53,6 +54,26 @@ inline float* WriteExtra(float* out, BatchTransform& t)
     memcpy(out, t.extra, t.extraFloats * 4);
     t.extra += t.extraStride;
     return out + t.extraFloats;
+}
+
+// Positions alone, four lanes at a time: the columns are scaled and summed in
+// the scalar order (x, then y, then z, then the translation), so every value
+// is the scalar loop's. All but the last vertex store a fourth lane that the
+// next vertex overwrites.
+void PositionLoop(float* out, const BatchTransform& t, uint32_t count, const uint8_t* source, uint32_t stride)
+{
+    const __m128 c0 = _mm_loadu_ps(t.m), c1 = _mm_loadu_ps(t.m + 4), c2 = _mm_loadu_ps(t.m + 8),
+                 c3 = _mm_loadu_ps(t.m + 12);
+    for (uint32_t v = 0; v + 1 < count; ++v, source += stride, out += 3)
+    {
+        const float* p = At(source, 0);
+        __m128 r = _mm_mul_ps(c0, _mm_set1_ps(p[0]));
+        r = _mm_add_ps(r, _mm_mul_ps(c1, _mm_set1_ps(p[1])));
+        r = _mm_add_ps(r, _mm_mul_ps(c2, _mm_set1_ps(p[2])));
+        _mm_storeu_ps(out, _mm_add_ps(r, c3));
+    }
+    if (count != 0)
+        WritePosition(out, t, At(source, 0));
 }
 
 // The plain loops: source channels only.
@@ -148,6 +169,8 @@ int TransformVerticesForBatching(float* destination, const Matrix4x4f& matrix, u
             PlainLoop<true, false>(destination, t, vertexCount, source, normalOffset, tangentOffset, sourceStride);
         else if (tangent)
             PlainLoop<false, true>(destination, t, vertexCount, source, normalOffset, tangentOffset, sourceStride);
+        else if (extraSource == nullptr)
+            PositionLoop(destination, t, vertexCount, source, sourceStride);
         else
             PlainLoop<false, false>(destination, t, vertexCount, source, normalOffset, tangentOffset, sourceStride);
     }

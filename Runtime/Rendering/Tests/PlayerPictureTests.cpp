@@ -16,6 +16,10 @@
 #include <cstdlib>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <sys/stat.h>
 #include <png.h>
 #include <string>
 #include <sys/wait.h>
@@ -389,6 +393,7 @@ protected:
                                           png};
         words.insert(words.end(), extra.begin(), extra.end());
         std::vector<std::string> environment = {"XDG_CONFIG_HOME=" + (m_Folder / "config").string()};
+        environment.insert(environment.end(), m_Environment.begin(), m_Environment.end());
         if (GetParam() == PictureOutput::kWindow)
             environment.push_back("DISPLAY=" + m_Xvfb->Display());
         else
@@ -417,6 +422,8 @@ protected:
     std::unique_ptr<ScopedXvfb> m_Xvfb;
     fs::path m_Folder;
     std::string m_Player;
+    // Added to every run's environment.
+    std::vector<std::string> m_Environment;
 };
 
 // The picture the scene must give: the unlit cube on the background colour
@@ -709,6 +716,94 @@ TEST_P(PlayerPictureTest, TheSameSceneRenderedTwiceGivesIdenticalBytes)
     EXPECT_TRUE(first == second) << "the two runs wrote different PNG files: " << image.width << "x" << image.height
                                  << " and " << again.width << "x" << again.height << ", " << differing
                                  << " bytes of the pixels differ";
+}
+
+namespace
+{
+// The program files of a binary cache folder by name, with their inodes: a
+// file the player writes again is renamed over, so it gets a new one.
+std::map<std::string, ino_t> CachedPrograms(const fs::path& folder)
+{
+    std::map<std::string, ino_t> programs;
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, error))
+    {
+        struct stat info;
+        const std::string name = entry.path().filename().string();
+        if (name != "version" && lstat(entry.path().c_str(), &info) == 0)
+            programs[name] = info.st_ino;
+    }
+    return programs;
+}
+} // namespace
+
+// The second start links every program from the binary cache of the first
+// (no file written again); damaged, short and foreign files are passed over
+// without a word, and the programs they held are built and cached again.
+TEST_P(PlayerPictureTest, ASecondStartReusesTheCachedProgramsAndDamagedOnesAreRebuilt)
+{
+    m_Environment = {"TMPDIR=" + (m_Folder / "tmp").string()};
+    fs::create_directories(m_Folder / "tmp");
+    const RGBImage first = Screenshot("first.png");
+    ExpectTheScenePicture(first);
+    const fs::path cache = m_Folder / "tmp" / "Sorvi" / "Picture" / "SorviShaderCache";
+    const std::map<std::string, ino_t> written = CachedPrograms(cache);
+    ASSERT_GE(written.size(), 3u) << cache;
+
+    const std::string secondPng = (m_Folder / "second.png").string();
+    const std::string cleanLog = Play(secondPng, "second");
+    RGBImage second;
+    ASSERT_TRUE(ReadPNG(secondPng, second)) << secondPng;
+    EXPECT_TRUE(second.pixels == first.pixels);
+    EXPECT_EQ(CachedPrograms(cache), written) << "a program was built again instead of loaded";
+
+    // One file cut to 3 bytes, one with a format word no driver offers, one
+    // with damaged bytes behind the driver's own format word.
+    auto it = written.begin();
+    const std::string cut = (it++)->first, foreign = (it++)->first, damaged = (it++)->first;
+    fs::resize_file(cache / cut, 3);
+    {
+        std::fstream file(cache / foreign, std::ios::binary | std::ios::in | std::ios::out);
+        file.write("\xEF\xBE\xAD\xDE", 4);
+    }
+    {
+        std::fstream file(cache / damaged, std::ios::binary | std::ios::in | std::ios::out);
+        file.seekp(std::streamoff(fs::file_size(cache / damaged) / 2));
+        file.write("\x5A\xA5\x5A\xA5\x5A\xA5\x5A\xA5", 8);
+    }
+    const std::string png = (m_Folder / "third.png").string();
+    const std::string log = Play(png, "third");
+    // The fixture's scripts log complaints of their own: the run over the
+    // damaged cache has exactly those of the run over the sound one.
+    const auto complaints = [](const std::string& text)
+    {
+        std::vector<std::string> lines;
+        std::istringstream stream(text);
+        for (std::string line; std::getline(stream, line);)
+            for (const char* word : {"rror", "GLSL", "ailed", "hader", "rogram"})
+                if (line.find(word) != std::string::npos)
+                {
+                    lines.push_back(line);
+                    break;
+                }
+        return lines;
+    };
+    EXPECT_EQ(complaints(log), complaints(cleanLog)) << log;
+    RGBImage third;
+    ASSERT_TRUE(ReadPNG(png, third)) << png;
+    EXPECT_TRUE(third.pixels == first.pixels) << "a rebuilt program draws differently";
+    const std::map<std::string, ino_t> rebuilt = CachedPrograms(cache);
+    ASSERT_EQ(rebuilt.size(), written.size());
+    for (const auto& [name, inode] : written)
+    {
+        const bool replaced = name == cut || name == foreign || name == damaged;
+        EXPECT_EQ(rebuilt.at(name) != inode, replaced) << name;
+    }
+    EXPECT_GT(fs::file_size(cache / cut), 4u);
+
+    const RGBImage fourth = Screenshot("fourth.png");
+    EXPECT_TRUE(fourth.pixels == first.pixels);
+    EXPECT_EQ(CachedPrograms(cache), rebuilt) << "the rebuilt files are not reused";
 }
 
 // Batch mode with a graphics device renders its cameras in the frame's render

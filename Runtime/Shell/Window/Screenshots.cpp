@@ -177,6 +177,11 @@ bool SaveScreenshotAsPNG(ScreenshotImage& image, const char* path)
         png_init_io(png, file);
         png_set_IHDR(png, info, png_uint_32(image.width), png_uint_32(image.height), 8, PNG_COLOR_TYPE_RGB,
                      PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        // Screenshots are written while the game waits: the fastest zlib
+        // level with one cheap row filter keeps that short; the pixels are the
+        // same at any level.
+        png_set_compression_level(png, 1);
+        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
         png_write_info(png, info);
         // The device reads rows bottom first; the file holds them top first.
         for (int32_t y = image.height - 1; y >= 0; --y)

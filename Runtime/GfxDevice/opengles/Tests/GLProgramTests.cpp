@@ -982,6 +982,10 @@ void RunCacheCase(GfxDeviceGLES&)
     while (!stages.fragment.empty() && stages.fragment.back() == '\n')
         stages.fragment.pop_back();
     ReportGLChildValue("key", ComputeProgramCacheKey(stages));
+    const ProgramBinaryCacheCounters counters = GetProgramBinaryCacheCounters();
+    ReportGLChildValue("hits", long(counters.hits));
+    ReportGLChildValue("rejected", long(counters.rejected));
+    ReportGLChildValue("saved", long(counters.saved));
     delete program;
 }
 
@@ -1339,6 +1343,9 @@ TEST(GLProgram, BinaryCacheWritesTheStampAndLinksFromTheFileOnTheNextRun)
     EXPECT_EQ(info.st_mode & 0777, 0700u);
     EXPECT_GT(first.GetInt("compiles"), 0);
     EXPECT_EQ(first.GetInt("supported"), 1);
+    EXPECT_EQ(first.GetInt("hits"), 0);
+    EXPECT_EQ(first.GetInt("rejected"), 0);
+    EXPECT_EQ(first.GetInt("saved"), 1);
 
     std::ifstream version(folder + "version", std::ios::binary);
     const std::string stamp((std::istreambuf_iterator<char>(version)), std::istreambuf_iterator<char>());
@@ -1364,6 +1371,8 @@ TEST(GLProgram, BinaryCacheWritesTheStampAndLinksFromTheFileOnTheNextRun)
     EXPECT_EQ(second.GetInt("binaryLoads"), 1);
     EXPECT_EQ(second.GetInt("supported"), 1);
     EXPECT_EQ(second.GetInt("mask"), 1);
+    EXPECT_EQ(second.GetInt("hits"), 1);
+    EXPECT_EQ(second.GetInt("saved"), 0);
 
     // A program file of 3 bytes is rejected and written again.
     std::ofstream(folder + files[0], std::ios::binary | std::ios::trunc) << "abc";
@@ -1371,6 +1380,8 @@ TEST(GLProgram, BinaryCacheWritesTheStampAndLinksFromTheFileOnTheNextRun)
     EXPECT_GT(shortFile.GetInt("compiles"), 0);
     EXPECT_EQ(shortFile.GetInt("binaryLoads"), 0);
     EXPECT_EQ(shortFile.GetInt("supported"), 1);
+    EXPECT_EQ(shortFile.GetInt("rejected"), 1);
+    EXPECT_EQ(shortFile.GetInt("saved"), 1);
     ASSERT_EQ(lstat((folder + files[0]).c_str(), &info), 0);
     EXPECT_GT(info.st_size, 4);
 
@@ -1383,9 +1394,26 @@ TEST(GLProgram, BinaryCacheWritesTheStampAndLinksFromTheFileOnTheNextRun)
     EXPECT_GT(foreign.GetInt("compiles"), 0);
     EXPECT_EQ(foreign.GetInt("binaryLoads"), 0);
     EXPECT_EQ(foreign.GetInt("supported"), 1);
+    EXPECT_EQ(foreign.GetInt("rejected"), 1);
     const GLChildResult replaced = RunProgram("cache", kGfxApiOpenGLCore, environment);
     EXPECT_EQ(replaced.GetInt("compiles"), 0);
     EXPECT_EQ(replaced.GetInt("binaryLoads"), 1);
+    EXPECT_EQ(replaced.GetInt("hits"), 1);
+
+    // The driver's own format word over damaged bytes: the driver refuses the
+    // binary and the program is built again, with no report.
+    {
+        ASSERT_EQ(lstat((folder + files[0]).c_str(), &info), 0);
+        std::fstream file(folder + files[0], std::ios::binary | std::ios::in | std::ios::out);
+        file.seekp(std::streamoff(info.st_size / 2));
+        file.write("\x5A\xA5\x5A\xA5\x5A\xA5\x5A\xA5", 8);
+    }
+    const GLChildResult damaged = RunProgram("cache", kGfxApiOpenGLCore, environment);
+    EXPECT_GT(damaged.GetInt("compiles"), 0);
+    EXPECT_EQ(damaged.GetInt("supported"), 1);
+    EXPECT_EQ(damaged.GetInt("rejected"), 1);
+    EXPECT_EQ(damaged.GetInt("saved"), 1);
+    EXPECT_EQ(RunProgram("cache", kGfxApiOpenGLCore, environment).GetInt("hits"), 1);
 
     // A stamp of another version wipes the folder at start-up.
     std::ofstream(folder + "version", std::ios::binary | std::ios::trunc) << "stale";

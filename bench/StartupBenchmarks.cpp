@@ -1,0 +1,238 @@
+// Exec to the first frame: the player started on the sample game headless
+// (EGL_PLATFORM=surfaceless) until its screenshot of frame 1 is logged, each
+// start a whole new process, against the minimal raw EGL/OpenGL program of
+// FirstFramePeer.cpp, which shows the same meshes with the same two programs
+// and writes the same screenshot. Both run once before the rounds, so the
+// player's program binary cache and the driver's shader cache are warm for
+// both, as on every start after the first on a user's machine.
+
+#include <cerrno>
+#include <fcntl.h>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "Runtime/Foundation/Containers/DynamicArray.h"
+#include "Runtime/Foundation/Math/Matrix4x4.h"
+#include "Runtime/Foundation/Math/Rotations.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/Objects/Tests/TypeSystemTestSetup.h"
+#include "Runtime/Rendering/Mesh/Mesh.h"
+#include "Tools/SerializedFile/BuiltinMeshes.h"
+#include "Tools/ShaderWriter/SampleShaders.h"
+#include "bench/BenchSupport.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+constexpr auto kPatience = std::chrono::seconds(30);
+
+// The bench's own folder: the peer's input, the logs, the pictures, and the
+// player's temporary and configuration folders.
+struct Work
+{
+    fs::path folder;
+    std::string error;
+
+    Work()
+    {
+        folder = fs::temp_directory_path() / ("sorvi-bench-startup-" + std::to_string(getpid()));
+        fs::remove_all(folder);
+        fs::create_directories(folder / "tmp");
+        fs::create_directories(folder / "config");
+        if (!WritePeerInput())
+            error = "the sample's programs and meshes could not be made";
+        bench::AtEnd([path = folder] { fs::remove_all(path); });
+    }
+
+    static void Put(std::ofstream& out, uint32_t value) { out.write(reinterpret_cast<const char*>(&value), 4); }
+
+    static std::string GLCoreProgram(const ShaderText& text)
+    {
+        const ShaderPassText& pass = text.subShaders.at(0).passes.at(0);
+        return pass.stages[kShaderStageVertex].at(0).programs.at(kShaderPlatformGLCore).code;
+    }
+
+    // The sample's two programs and its three meshes where Sample.game places them.
+    bool WritePeerInput()
+    {
+        SetUpTestTypeSystem([](TypeRegistry& registry) { Mesh::RegisterClass(registry); });
+        std::ofstream out(folder / "peer-input", std::ios::binary);
+        const std::string programs[2] = {GLCoreProgram(MakeUnlitColorShaderText("Sample/Unlit Color")),
+                                         GLCoreProgram(MakeLitColorShaderText("Sample/Lit Color"))};
+        Put(out, 2);
+        for (const std::string& program : programs)
+        {
+            Put(out, uint32_t(program.size()));
+            out.write(program.data(), std::streamsize(program.size()));
+        }
+        struct Placed
+        {
+            const char* mesh;
+            uint32_t program;
+            float x, yaw;
+        };
+        const Placed placed[] = {{"Cube.fbx", 0, -2, 45}, {"New-Sphere.fbx", 1, 0, 0}, {"New-Capsule.fbx", 1, 2, 0}};
+        Put(out, 3);
+        for (const Placed& p : placed)
+        {
+            Mesh* mesh = Object::Produce<Mesh>();
+            if (mesh == nullptr || !BuildBuiltinPrimitiveMesh(p.mesh, *mesh))
+                return false;
+            DynamicArray<Vector3f> positions(kMemTempAlloc);
+            mesh->ExtractPositions(positions);
+            const ChannelCursor<Vector3f> normals = mesh->GetNormalCursor();
+            DynamicArray<uint32_t> indices(kMemTempAlloc);
+            if (normals.pointer == nullptr || !mesh->GetIndices(indices, 0))
+                return false;
+            Put(out, p.program);
+            Put(out, uint32_t(positions.Size()));
+            for (size_t v = 0; v < positions.Size(); ++v)
+            {
+                out.write(reinterpret_cast<const char*>(&positions[v]), 12);
+                out.write(reinterpret_cast<const char*>(&normals[v]), 12);
+            }
+            Put(out, uint32_t(indices.Size()));
+            out.write(reinterpret_cast<const char*>(indices.Data()), std::streamsize(indices.Size() * 4));
+            Matrix4x4f world;
+            world.SetTRS(Vector3f(p.x, 0, 0), EulerToQuaternion(Vector3f(0, p.yaw * 0.0174532925f, 0), kOrderZXY),
+                         Vector3f(1, 1, 1));
+            out.write(reinterpret_cast<const char*>(world.m_Data), 64);
+        }
+        return bool(out);
+    }
+};
+
+Work& TheWork()
+{
+    static Work work;
+    return work;
+}
+
+bool LogHas(const fs::path& log, const std::string& text)
+{
+    std::ifstream in(log);
+    const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return content.find(text) != std::string::npos;
+}
+
+// Starts the program and times it until its log holds the line; then ends
+// it (a player plays on) and waits for it. Negative when it never got there.
+double TimeToLine(const std::vector<std::string>& words, const fs::path& log, const std::string& line)
+{
+    fs::remove(log);
+    const Work& work = TheWork();
+    std::vector<std::string> environment = {"EGL_PLATFORM=surfaceless",
+                                            "DISPLAY=", "TMPDIR=" + (work.folder / "tmp").string(),
+                                            "XDG_CONFIG_HOME=" + (work.folder / "config").string()};
+    for (char** e = environ; *e != nullptr; ++e)
+    {
+        const std::string entry = *e;
+        const std::string name = entry.substr(0, entry.find('='));
+        if (name != "EGL_PLATFORM" && name != "DISPLAY" && name != "TMPDIR" && name != "XDG_CONFIG_HOME")
+            environment.push_back(entry);
+    }
+    std::vector<char*> argv, envp;
+    for (const std::string& word : words)
+        argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(nullptr);
+    for (const std::string& entry : environment)
+        envp.push_back(const_cast<char*>(entry.c_str()));
+    envp.push_back(nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = fork();
+    if (pid == 0)
+    {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    double seconds = -1;
+    int status = 0;
+    bool ended = false;
+    while (std::chrono::steady_clock::now() - start < kPatience)
+    {
+        if (LogHas(log, line))
+        {
+            seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            break;
+        }
+        if (waitpid(pid, &status, WNOHANG) == pid)
+        {
+            ended = true;
+            if (LogHas(log, line))
+                seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    if (!ended)
+    {
+        kill(pid, SIGTERM);
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR)
+        {
+        }
+    }
+    return seconds;
+}
+
+double PlayerFirstFrame()
+{
+    const Work& work = TheWork();
+    return TimeToLine({SORVI_BENCH_PLAYER, "-logfile", (work.folder / "player.log").string(), "-screenshot", "1",
+                       (work.folder / "player.png").string()},
+                      work.folder / "player.log", "Screenshot of frame 1 written");
+}
+
+double PeerFirstFrame()
+{
+    const Work& work = TheWork();
+    return TimeToLine({SORVI_BENCH_FIRST_FRAME_PEER, (work.folder / "peer-input").string(),
+                       (work.folder / "peer.png").string(), (work.folder / "peer.log").string()},
+                      work.folder / "peer.log", "frame 1 presented");
+}
+
+void MeasureStart(benchmark::State& state, double (*start)(), const char* what)
+{
+    if (!TheWork().error.empty())
+        return bench::Fail(state, TheWork().error);
+    // The first start of the program warms the caches; it is not counted.
+    static bool warmed[2] = {false, false};
+    bool& warm = warmed[start == &PlayerFirstFrame ? 0 : 1];
+    if (!warm && start() < 0)
+        return bench::Fail(state, std::string(what) + " showed no first frame");
+    warm = true;
+    for (auto _ : state)
+    {
+        const double seconds = start();
+        if (seconds < 0)
+            return bench::Fail(state, std::string(what) + " showed no first frame");
+        state.SetIterationTime(seconds);
+    }
+}
+
+const bool s_Registered = []
+{
+    const std::string name = "exec to first frame: the sample headless, one new process each";
+    bench::Register(
+        name, bench::kOurs, [](benchmark::State& state) { MeasureStart(state, &PlayerFirstFrame, "the player"); }, "",
+        true);
+    bench::Register(
+        name, "raw EGL/OpenGL: same context, programs, meshes, screenshot",
+        [](benchmark::State& state) { MeasureStart(state, &PeerFirstFrame, "the peer"); }, "<= 2.0", true);
+    // The processes run threads of their own (the driver's, the loading thread).
+    bench::MarkParallel(name);
+    return true;
+}();
+} // namespace
