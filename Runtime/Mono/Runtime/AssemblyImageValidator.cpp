@@ -86,11 +86,14 @@ enum CodingId : uint8_t
 constexpr Coding kCodings[kCodingCount] = {
     {2, 3, {kTypeDef, kTypeRef, kTypeSpec}},
     {2, 3, {kField, kParam, kProperty}},
-    {5,
-     22,
-     {kMethodDef, kField, kTypeRef, kTypeDef, kParam, kInterfaceImpl, kMemberRef, kModule, kDeclSecurity, kProperty,
-      kEvent, kStandAloneSig, kModuleRef, kTypeSpec, kAssembly, kAssemblyRef, kFile, kExportedType, kManifestResource,
-      kGenericParam, kGenericParamConstraint, kMethodSpec}},
+    {5, 22, {kMethodDef,        kField,        kTypeRef,
+             kTypeDef,          kParam,        kInterfaceImpl,
+             kMemberRef,        kModule,       kDeclSecurity,
+             kProperty,         kEvent,        kStandAloneSig,
+             kModuleRef,        kTypeSpec,     kAssembly,
+             kAssemblyRef,      kFile,         kExportedType,
+             kManifestResource, kGenericParam, kGenericParamConstraint,
+             kMethodSpec}},
     {1, 2, {kField, kParam}},
     {2, 3, {kTypeDef, kMethodDef, kAssembly}},
     {3, 5, {kTypeDef, kTypeRef, kModuleRef, kMethodDef, kTypeSpec}},
@@ -144,51 +147,51 @@ constexpr Column Coded(CodingId coding)
 
 // Every table's row, in table number order.
 constexpr Schema kSchemas[kTableCount] = {
-    {U16, Str, Guid, Guid, Guid},                                                  // Module
-    {Coded(kResolutionScope), Str, Str},                                           // TypeRef
-    {U32, Str, Str, Coded(kTypeDefOrRef), List(kField), List(kMethodDef)},         // TypeDef
-    {Index(kField)},                                                               // FieldPtr
-    {U16, Str, Blob},                                                              // Field
-    {Index(kMethodDef)},                                                           // MethodPtr
-    {U32, U16, U16, Str, Blob, List(kParam)},                                      // MethodDef
-    {Index(kParam)},                                                               // ParamPtr
-    {U16, U16, Str},                                                               // Param
-    {Index(kTypeDef), Coded(kTypeDefOrRef)},                                       // InterfaceImpl
-    {Coded(kMemberRefParent), Str, Blob},                                          // MemberRef
-    {U16, Coded(kHasConstant), Blob},                                              // Constant
-    {Coded(kHasCustomAttribute), Coded(kCustomAttributeType), Blob},               // CustomAttribute
-    {Coded(kHasFieldMarshal), Blob},                                               // FieldMarshal
-    {U16, Coded(kHasDeclSecurity), Blob},                                          // DeclSecurity
-    {U16, U32, Index(kTypeDef)},                                                   // ClassLayout
-    {U32, Index(kField)},                                                          // FieldLayout
-    {Blob},                                                                        // StandAloneSig
-    {Index(kTypeDef), List(kEvent)},                                               // EventMap
-    {Index(kEvent)},                                                               // EventPtr
-    {U16, Str, Coded(kTypeDefOrRef)},                                              // Event
-    {Index(kTypeDef), List(kProperty)},                                            // PropertyMap
-    {Index(kProperty)},                                                            // PropertyPtr
-    {U16, Str, Blob},                                                              // Property
-    {U16, Index(kMethodDef), Coded(kHasSemantics)},                                // MethodSemantics
-    {Index(kTypeDef), Coded(kMethodDefOrRef), Coded(kMethodDefOrRef)},             // MethodImpl
-    {Str},                                                                         // ModuleRef
-    {Blob},                                                                        // TypeSpec
-    {U16, Coded(kMemberForwarded), Str, Index(kModuleRef)},                        // ImplMap
-    {U32, Index(kField)},                                                          // FieldRVA
-    {U32, U32},                                                                    // ENCLog
-    {U32},                                                                         // ENCMap
-    {U32, U16, U16, U16, U16, U32, Blob, Str, Str},                                // Assembly
-    {U32},                                                                         // AssemblyProcessor
-    {U32, U32, U32},                                                               // AssemblyOS
-    {U16, U16, U16, U16, U32, Blob, Str, Str, Blob},                               // AssemblyRef
-    {U32, Index(kAssemblyRef)},                                                    // AssemblyRefProcessor
-    {U32, U32, U32, Index(kAssemblyRef)},                                          // AssemblyRefOS
-    {U32, Str, Blob},                                                              // File
-    {U32, U32, Str, Str, Coded(kImplementation)},                                  // ExportedType
-    {U32, U32, Str, Coded(kImplementation)},                                       // ManifestResource
-    {Index(kTypeDef), Index(kTypeDef)},                                            // NestedClass
-    {U16, U16, Coded(kTypeOrMethodDef), Str},                                      // GenericParam
-    {Coded(kMethodDefOrRef), Blob},                                                // MethodSpec
-    {Index(kGenericParam), Coded(kTypeDefOrRef)},                                  // GenericParamConstraint
+    {U16, Str, Guid, Guid, Guid},                                          // Module
+    {Coded(kResolutionScope), Str, Str},                                   // TypeRef
+    {U32, Str, Str, Coded(kTypeDefOrRef), List(kField), List(kMethodDef)}, // TypeDef
+    {Index(kField)},                                                       // FieldPtr
+    {U16, Str, Blob},                                                      // Field
+    {Index(kMethodDef)},                                                   // MethodPtr
+    {U32, U16, U16, Str, Blob, List(kParam)},                              // MethodDef
+    {Index(kParam)},                                                       // ParamPtr
+    {U16, U16, Str},                                                       // Param
+    {Index(kTypeDef), Coded(kTypeDefOrRef)},                               // InterfaceImpl
+    {Coded(kMemberRefParent), Str, Blob},                                  // MemberRef
+    {U16, Coded(kHasConstant), Blob},                                      // Constant
+    {Coded(kHasCustomAttribute), Coded(kCustomAttributeType), Blob},       // CustomAttribute
+    {Coded(kHasFieldMarshal), Blob},                                       // FieldMarshal
+    {U16, Coded(kHasDeclSecurity), Blob},                                  // DeclSecurity
+    {U16, U32, Index(kTypeDef)},                                           // ClassLayout
+    {U32, Index(kField)},                                                  // FieldLayout
+    {Blob},                                                                // StandAloneSig
+    {Index(kTypeDef), List(kEvent)},                                       // EventMap
+    {Index(kEvent)},                                                       // EventPtr
+    {U16, Str, Coded(kTypeDefOrRef)},                                      // Event
+    {Index(kTypeDef), List(kProperty)},                                    // PropertyMap
+    {Index(kProperty)},                                                    // PropertyPtr
+    {U16, Str, Blob},                                                      // Property
+    {U16, Index(kMethodDef), Coded(kHasSemantics)},                        // MethodSemantics
+    {Index(kTypeDef), Coded(kMethodDefOrRef), Coded(kMethodDefOrRef)},     // MethodImpl
+    {Str},                                                                 // ModuleRef
+    {Blob},                                                                // TypeSpec
+    {U16, Coded(kMemberForwarded), Str, Index(kModuleRef)},                // ImplMap
+    {U32, Index(kField)},                                                  // FieldRVA
+    {U32, U32},                                                            // ENCLog
+    {U32},                                                                 // ENCMap
+    {U32, U16, U16, U16, U16, U32, Blob, Str, Str},                        // Assembly
+    {U32},                                                                 // AssemblyProcessor
+    {U32, U32, U32},                                                       // AssemblyOS
+    {U16, U16, U16, U16, U32, Blob, Str, Str, Blob},                       // AssemblyRef
+    {U32, Index(kAssemblyRef)},                                            // AssemblyRefProcessor
+    {U32, U32, U32, Index(kAssemblyRef)},                                  // AssemblyRefOS
+    {U32, Str, Blob},                                                      // File
+    {U32, U32, Str, Str, Coded(kImplementation)},                          // ExportedType
+    {U32, U32, Str, Coded(kImplementation)},                               // ManifestResource
+    {Index(kTypeDef), Index(kTypeDef)},                                    // NestedClass
+    {U16, U16, Coded(kTypeOrMethodDef), Str},                              // GenericParam
+    {Coded(kMethodDefOrRef), Blob},                                        // MethodSpec
+    {Index(kGenericParam), Coded(kTypeDefOrRef)},                          // GenericParamConstraint
 };
 
 // The pointer table that, when it has rows, stands between a list column and
@@ -252,22 +255,22 @@ struct OpcodeTables
         single[0x23] = kQword; // ldc.r8
         range(single, 0x25, 0x26, kNone);
         range(single, 0x27, 0x28, kMethodToken); // jmp, call
-        single[0x29] = kSignatureToken;            // calli
+        single[0x29] = kSignatureToken;          // calli
         single[0x2A] = kNone;
         range(single, 0x2B, 0x37, kByte);  // short branches
         range(single, 0x38, 0x44, kDword); // branches
         single[0x45] = kSwitch;
         range(single, 0x46, 0x6E, kNone);
-        single[0x6F] = kMethodToken;             // callvirt
+        single[0x6F] = kMethodToken;           // callvirt
         range(single, 0x70, 0x71, kTypeToken); // cpobj, ldobj
-        single[0x72] = kStringToken;       // ldstr
-        single[0x73] = kMethodToken;             // newobj
+        single[0x72] = kStringToken;           // ldstr
+        single[0x73] = kMethodToken;           // newobj
         range(single, 0x74, 0x75, kTypeToken); // castclass, isinst
         single[0x76] = kNone;
         single[0x79] = kTypeToken; // unbox
         single[0x7A] = kNone;
         range(single, 0x7B, 0x80, kFieldToken); // field access
-        single[0x81] = kTypeToken;               // stobj
+        single[0x81] = kTypeToken;              // stobj
         range(single, 0x82, 0x8B, kNone);
         range(single, 0x8C, 0x8D, kTypeToken); // box, newarr
         single[0x8E] = kNone;
@@ -278,14 +281,14 @@ struct OpcodeTables
         single[0xC2] = kTypeToken; // refanyval
         single[0xC3] = kNone;
         single[0xC6] = kTypeToken; // mkrefany
-        single[0xD0] = kAnyToken; // ldtoken
+        single[0xD0] = kAnyToken;  // ldtoken
         range(single, 0xD1, 0xDC, kNone);
         single[0xDD] = kDword; // leave
         single[0xDE] = kByte;  // leave.s
         range(single, 0xDF, 0xE0, kNone);
         range(prefixed, 0x00, 0x05, kNone);
         range(prefixed, 0x06, 0x07, kMethodToken); // ldftn, ldvirtftn
-        range(prefixed, 0x09, 0x0E, kWord);  // ldarg ... stloc
+        range(prefixed, 0x09, 0x0E, kWord);        // ldarg ... stloc
         prefixed[0x0F] = kNone;
         prefixed[0x11] = kNone;
         prefixed[0x12] = kByte; // unaligned.
@@ -534,7 +537,8 @@ private:
     // user string's length prefix lies inside its heap.
     const char* CheckHeaps()
     {
-        if (m_Strings.size != 0 && (m_Data[m_Strings.offset] != 0 || m_Data[m_Strings.offset + m_Strings.size - 1] != 0))
+        if (m_Strings.size != 0 &&
+            (m_Data[m_Strings.offset] != 0 || m_Data[m_Strings.offset + m_Strings.size - 1] != 0))
             return "string heap not terminated";
         if (m_Blobs.size != 0 && m_Data[m_Blobs.offset] != 0)
             return "blob heap without its empty blob";
@@ -669,8 +673,7 @@ private:
         case kList:
         {
             const uint8_t pointer = PointerTableOf(column.target);
-            const uint32_t rows =
-                pointer != kNoTable && m_Rows[pointer] != 0 ? m_Rows[pointer] : m_Rows[column.target];
+            const uint32_t rows = pointer != kNoTable && m_Rows[pointer] != 0 ? m_Rows[pointer] : m_Rows[column.target];
             if (value < 1 || value > uint64_t(rows) + 1)
                 return "list index out of range";
             // Runs follow one another: a list never starts before the one of
@@ -712,8 +715,8 @@ private:
         }
         const uint32_t entryTable = m_EntryPoint >> 24;
         const uint32_t entryRow = m_EntryPoint & 0xFFFFFF;
-        if (m_EntryPoint != 0 && !((entryTable == kMethodDef || entryTable == kFile) && entryRow >= 1 &&
-                                   entryRow <= m_Rows[entryTable]))
+        if (m_EntryPoint != 0 &&
+            !((entryTable == kMethodDef || entryTable == kFile) && entryRow >= 1 && entryRow <= m_Rows[entryTable]))
             return "bad entry point";
         return nullptr;
     }
@@ -956,8 +959,7 @@ private:
             Cursor c = BlobCursor(ColumnValue(kProperty, row, 2));
             uint8_t flags = 0;
             uint32_t count = 0;
-            if (!Byte(c, flags) || (flags & 0x0F) != 0x08 || !Number(c, count) ||
-                !Types(c, count + 1, 0))
+            if (!Byte(c, flags) || (flags & 0x0F) != 0x08 || !Number(c, count) || !Types(c, count + 1, 0))
                 return "bad property signature";
         }
         for (uint32_t row = 0; row < m_Rows[kTypeSpec]; ++row)
@@ -1151,8 +1153,7 @@ private:
         for (uint32_t row = 0; row < m_Rows[kManifestResource]; ++row)
         {
             const uint32_t offset = U32(ColumnOffset(kManifestResource, row, 0));
-            const uint32_t implementation =
-                Read(ColumnOffset(kManifestResource, row, 3), CodedWidth(kImplementation));
+            const uint32_t implementation = Read(ColumnOffset(kManifestResource, row, 3), CodedWidth(kImplementation));
             if (implementation >> kCodings[kImplementation].tagBits != 0)
                 continue;
             if (uint64_t(offset) + 4 > m_ResourcesSize ||

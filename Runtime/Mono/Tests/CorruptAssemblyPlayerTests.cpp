@@ -124,8 +124,8 @@ protected:
                                       "assembly "
                                    << SORVI_TEST_ENGINE_DLL << "\nassembly " << script.string() << "\n";
         const fs::path composed = m_Folder / "compose.txt";
-        const std::string command = BuiltProgram("Tools/sorvi-compose").string() + " '" + description.string() +
-                                    "' '" + DataFolder().string() + "' > '" + composed.string() + "' 2>&1";
+        const std::string command = BuiltProgram("Tools/sorvi-compose").string() + " '" + description.string() + "' '" +
+                                    DataFolder().string() + "' > '" + composed.string() + "' 2>&1";
         ASSERT_EQ(std::system(command.c_str()), 0) << ReadBytes(composed);
         m_Player = m_Folder / "Probe";
         fs::copy_file(BuiltProgram("Player/SorviPlayer"), m_Player);
