@@ -368,6 +368,8 @@ public:
         if (fault == nullptr)
             fault = CheckRows();
         if (fault == nullptr)
+            fault = CheckTypeChains();
+        if (fault == nullptr)
             fault = CheckSignatures();
         if (fault == nullptr)
             fault = CheckMethodBodies();
@@ -924,6 +926,53 @@ private:
     {
         const Cursor cursor = BlobCursor(blob);
         return cursor.at < cursor.end ? m_Data[cursor.at] : 0;
+    }
+
+    // Whether following next (a type row to the type it names, 0 for none)
+    // from every type reaches an end: the runtime walks base types and
+    // enclosing types without guarding against a loop.
+    static bool ChainsEnd(const std::vector<uint32_t>& next)
+    {
+        // 0 unvisited, 1 on the current path, 2 known to end.
+        std::vector<uint8_t> state(next.size(), 0);
+        std::vector<uint32_t> path;
+        for (uint32_t start = 1; start < next.size(); ++start)
+        {
+            uint32_t at = start;
+            while (at != 0 && state[at] == 0)
+            {
+                state[at] = 1;
+                path.push_back(at);
+                at = next[at];
+            }
+            if (at != 0 && state[at] == 1)
+                return false;
+            for (uint32_t visited : path)
+                state[visited] = 2;
+            path.clear();
+        }
+        return true;
+    }
+
+    const char* CheckTypeChains() const
+    {
+        const uint32_t types = m_Rows[kTypeDef];
+        std::vector<uint32_t> next(size_t(types) + 1, 0);
+        const uint32_t tagBits = kCodings[kTypeDefOrRef].tagBits;
+        for (uint32_t row = 0; row < types; ++row)
+        {
+            const uint32_t extends = ColumnValue(kTypeDef, row, 3);
+            if ((extends & ((1u << tagBits) - 1)) == 0)
+                next[row + 1] = extends >> tagBits;
+        }
+        if (!ChainsEnd(next))
+            return "type derives from itself";
+        std::fill(next.begin(), next.end(), 0);
+        for (uint32_t row = 0; row < m_Rows[kNestedClass]; ++row)
+            next[ColumnValue(kNestedClass, row, 0)] = ColumnValue(kNestedClass, row, 1);
+        if (!ChainsEnd(next))
+            return "type nested in itself";
+        return nullptr;
     }
 
     // Every signature the tables hold.

@@ -84,6 +84,13 @@ struct Layout
         tables = header + 24 + 4 * size_t(__builtin_popcountll(valid));
     }
     size_t RowCounts() const { return streams.at("#~").data + 24; }
+    // The probe's second type (ImageProbe), with the narrow indexes of a
+    // small image: Module rows of 10 bytes, TypeRef rows of 6, TypeDef rows
+    // of 14 with Extends at 8.
+    size_t ProbeTypeExtends(const std::string& image) const
+    {
+        return tables + 10 + 6 * size_t(Get32(image, RowCounts() + 4)) + 14 + 8;
+    }
 };
 
 std::string ProbeImage()
@@ -111,6 +118,16 @@ TEST(AssemblyImageValidatorTest, EveryCompiledAssemblyPasses)
         ASSERT_FALSE(image.empty()) << path;
         EXPECT_EQ(Fault(image), nullptr) << path << ": " << Fault(image);
     }
+}
+
+// The uncompressed table stream's name: the same tables, which the runtime
+// reads as it reads the compressed ones.
+TEST(AssemblyImageValidatorTest, TheUncompressedTableStreamPasses)
+{
+    std::string image = ProbeImage();
+    const Layout layout(image);
+    image[layout.streams.at("#~").header + 9] = '-';
+    EXPECT_EQ(Fault(image), nullptr);
 }
 
 TEST(AssemblyImageValidatorTest, EveryTruncationIsRefused)
@@ -174,6 +191,9 @@ const Corruption kCorruptions[] = {
      "user string past its heap"},
     {"unknown table", [](std::string& i, const Layout& l) { i[l.streams.at("#~").data + 8 + 6] |= 1; },
      "unknown table"},
+    // Wide string indexes: every row grows by two bytes per string column.
+    {"heap sizes", [](std::string& i, const Layout& l) { i[l.streams.at("#~").data + 6] |= 0x01; },
+     "tables past the table stream"},
     {"module rows", [](std::string& i, const Layout& l) { Put32(i, l.RowCounts(), 2); }, "not one module row"},
     {"row count", [](std::string& i, const Layout& l) { Put32(i, l.RowCounts() + 4, 0x00FFFFFF); },
      "tables past the table stream"},
@@ -184,6 +204,8 @@ const Corruption kCorruptions[] = {
     {"module guid", [](std::string& i, const Layout& l) { Put16(i, l.tables + 4, 0x7FFF); }, "guid index out of range"},
     {"type reference scope", [](std::string& i, const Layout& l) { Put16(i, l.tables + 10, uint16_t(0xFFF0 | 2)); },
      "coded index out of range"},
+    {"base type of itself", [](std::string& i, const Layout& l) { Put16(i, l.ProbeTypeExtends(i), 2 << 2); },
+     "type derives from itself"},
     {"field signature",
      [](std::string& i, const Layout& l)
      { i[i.find(std::string("\x02\x06\x08", 3), l.streams.at("#Blob").data) + 1] = 0x07; },
