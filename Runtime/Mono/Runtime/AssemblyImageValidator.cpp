@@ -231,6 +231,8 @@ enum Operand : uint8_t
     kAnyToken,       // a type, a field or a method
     kStringToken,
     kSwitch,
+    kShortBranch, // a signed byte from the next instruction
+    kBranch,      // a signed 32-bit offset from the next instruction
 };
 
 // The one-byte instructions (0x00-0xE0) and the 0xFE-prefixed ones (0x00-0x1E).
@@ -257,8 +259,8 @@ struct OpcodeTables
         range(single, 0x27, 0x28, kMethodToken); // jmp, call
         single[0x29] = kSignatureToken;          // calli
         single[0x2A] = kNone;
-        range(single, 0x2B, 0x37, kByte);  // short branches
-        range(single, 0x38, 0x44, kDword); // branches
+        range(single, 0x2B, 0x37, kShortBranch);
+        range(single, 0x38, 0x44, kBranch);
         single[0x45] = kSwitch;
         range(single, 0x46, 0x6E, kNone);
         single[0x6F] = kMethodToken;           // callvirt
@@ -283,8 +285,8 @@ struct OpcodeTables
         single[0xC6] = kTypeToken; // mkrefany
         single[0xD0] = kAnyToken;  // ldtoken
         range(single, 0xD1, 0xDC, kNone);
-        single[0xDD] = kDword; // leave
-        single[0xDE] = kByte;  // leave.s
+        single[0xDD] = kBranch;      // leave
+        single[0xDE] = kShortBranch; // leave.s
         range(single, 0xDF, 0xE0, kNone);
         range(prefixed, 0x00, 0x05, kNone);
         range(prefixed, 0x06, 0x07, kMethodToken); // ldftn, ldvirtftn
@@ -1102,7 +1104,9 @@ private:
         const uint64_t handlerOffset = fat ? U32(at + 12) : U16(at + 5);
         const uint64_t handlerLength = fat ? U32(at + 16) : m_Data[at + 7];
         const uint32_t classOrFilter = U32(at + (fat ? 20 : 8));
-        if (tryOffset + tryLength > codeSize || handlerOffset + handlerLength > codeSize)
+        if (tryOffset + tryLength > codeSize || handlerOffset + handlerLength > codeSize ||
+            !IsInstruction(int64_t(tryOffset)) || !IsInstruction(int64_t(tryOffset + tryLength)) ||
+            !IsInstruction(int64_t(handlerOffset)) || !IsInstruction(int64_t(handlerOffset + handlerLength)))
             return "exception clause outside its code";
         if (flags == 0 && classOrFilter != 0)
         {
@@ -1110,18 +1114,23 @@ private:
             if ((table != kTypeDef && table != kTypeRef && table != kTypeSpec) || !TokenInRange(classOrFilter))
                 return "bad exception class token";
         }
-        else if (flags == 1 && classOrFilter >= codeSize)
+        else if (flags == 1 && (classOrFilter >= codeSize || !IsInstruction(classOrFilter)))
             return "exception filter outside its code";
         return nullptr;
     }
 
-    // Walks the IL: every instruction is known and whole, and every token
-    // it names is a row of a table or a user string.
-    const char* CheckCode(size_t code, uint32_t codeSize) const
+    // Walks the IL: every instruction is known and whole, every token it
+    // names is a row of a table or a user string, and every branch lands on
+    // an instruction of the same code (the runtime's compiler follows
+    // branches unchecked). Leaves the instruction starts in m_Starts.
+    const char* CheckCode(size_t code, uint32_t codeSize)
     {
         const size_t end = code + codeSize;
+        m_Starts.assign(size_t(codeSize) + 1, false);
+        m_Targets.clear();
         for (size_t at = code; at < end;)
         {
+            m_Starts[at - code] = true;
             Operand operand = kOpcodes.single[m_Data[at]];
             if (m_Data[at] == 0xFE)
             {
@@ -1139,12 +1148,14 @@ private:
             case kNone:
                 break;
             case kByte:
+            case kShortBranch:
                 operandSize = 1;
                 break;
             case kWord:
                 operandSize = 2;
                 break;
             case kDword:
+            case kBranch:
             case kMethodToken:
             case kSignatureToken:
             case kFieldToken:
@@ -1173,9 +1184,25 @@ private:
                 if ((token >> 24) != 0x70 || offset >= m_UserStrings.size || !m_UserStringStarts[offset])
                     return "user string token out of range";
             }
+            const int64_t next = int64_t(at + operandSize - code);
+            if (operand == kShortBranch)
+                m_Targets.push_back(next + int8_t(m_Data[at]));
+            else if (operand == kBranch)
+                m_Targets.push_back(next + int32_t(U32(at)));
+            else if (operand == kSwitch)
+                for (uint32_t i = 0; i < U32(at); ++i)
+                    m_Targets.push_back(next + int32_t(U32(at + 4 + size_t(i) * 4)));
             at += operandSize;
         }
+        m_Starts[codeSize] = true;
+        for (int64_t target : m_Targets)
+            if (!IsInstruction(target) || target == int64_t(codeSize))
+                return "branch outside its code";
         return nullptr;
+    }
+    bool IsInstruction(int64_t offset) const
+    {
+        return offset >= 0 && uint64_t(offset) < m_Starts.size() && m_Starts[size_t(offset)];
     }
 
     const char* CheckMethodBodies()
@@ -1228,6 +1255,8 @@ private:
     Heap m_Guids;
     Heap m_Blobs;
     std::vector<bool> m_UserStringStarts;
+    std::vector<bool> m_Starts; // of the method's code being checked, and its end
+    std::vector<int64_t> m_Targets;
     uint32_t m_StringWidth = 2;
     uint32_t m_GuidWidth = 2;
     uint32_t m_BlobWidth = 2;

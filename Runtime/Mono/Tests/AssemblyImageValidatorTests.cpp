@@ -226,6 +226,13 @@ const Corruption kCorruptions[] = {
     // Marked's tiny body starts "ldarg.0; ldc.i4 0x5EC0DE51".
     {"tiny header", [](std::string& i, const Layout&) { i[i.find("\x02\x20\x51\xDE\xC0\x5E") - 1] &= ~3; },
      "bad method header"},
+    // ... then "bne.un" over the next instruction.
+    {"branch past the code",
+     [](std::string& i, const Layout&) { Put32(i, i.find("\x02\x20\x51\xDE\xC0\x5E") + 7, 0x00800000); },
+     "branch outside its code"},
+    {"branch into an instruction",
+     [](std::string& i, const Layout&) { Put32(i, i.find("\x02\x20\x51\xDE\xC0\x5E") + 7, 2); },
+     "branch outside its code"},
     {"fat header size", [](std::string& i, const Layout&) { i[Marker(i, 0x52) - 12 + 1] = 0x40; },
      "bad method header size"},
     {"code size", [](std::string& i, const Layout&) { Put32(i, Marker(i, 0x52) - 12 + 4, 0x00FFFFFF); },
