@@ -837,7 +837,10 @@ private:
                 return false;
         return true;
     }
-    bool Type(Cursor& cursor, int depth) const
+    // A type; void only where the caller allows it (a return type, a
+    // pointer's target): the runtime's calling code has no place for a void
+    // parameter.
+    bool Type(Cursor& cursor, int depth, bool voidAllowed = false) const
     {
         uint8_t element = 0;
         if (depth > kMaxSignatureDepth || !Byte(cursor, element))
@@ -845,8 +848,9 @@ private:
         uint32_t number = 0;
         switch (element)
         {
-        case 0x01: // void, the primitives and string
-        case 0x02:
+        case 0x01: // void
+            return voidAllowed;
+        case 0x02: // the primitives and string
         case 0x03:
         case 0x04:
         case 0x05:
@@ -865,6 +869,7 @@ private:
         case 0x1C: // object
             return true;
         case 0x0F: // pointer
+            return Type(cursor, depth + 1, true);
         case 0x10: // by reference
         case 0x1D: // single-dimensional array
         case 0x41: // sentinel
@@ -872,7 +877,7 @@ private:
             return Type(cursor, depth + 1);
         case 0x1F: // required and optional modifiers
         case 0x20:
-            return TypeDefOrRefToken(cursor) && Type(cursor, depth + 1);
+            return TypeDefOrRefToken(cursor) && Type(cursor, depth + 1, voidAllowed);
         case 0x11: // value type, class
         case 0x12:
             return TypeDefOrRefToken(cursor);
@@ -917,7 +922,7 @@ private:
             return false;
         if ((flags & 0x10) && !Number(cursor, count))
             return false;
-        return Number(cursor, count) && Types(cursor, count + 1, depth);
+        return Number(cursor, count) && Type(cursor, depth, true) && Types(cursor, count, depth);
     }
     bool FieldSignature(Cursor& cursor) const
     {

@@ -210,6 +210,11 @@ const Corruption kCorruptions[] = {
      [](std::string& i, const Layout& l)
      { i[i.find(std::string("\x02\x06\x08", 3), l.streams.at("#Blob").data) + 1] = 0x07; },
      "bad field signature"},
+    // Marked (int, string) -> string, with a void parameter instead.
+    {"void parameter",
+     [](std::string& i, const Layout& l)
+     { i[i.find(std::string("\x05\x00\x02\x0E\x08\x0E", 6), l.streams.at("#Blob").data) + 4] = 0x01; },
+     "bad method signature"},
     {"blob prefix",
      [](std::string& i, const Layout& l)
      { i[i.find(std::string("\x02\x06\x08", 3), l.streams.at("#Blob").data)] = char(0xFF); },
