@@ -115,9 +115,10 @@ enum ColumnKind : uint8_t
     kString,
     kGuid,
     kBlob,
-    kIndex, // a row of the target table, never null
-    kList,  // the first of a run of rows of the target table (up to one past its end)
-    kCoded, // a coded index of the target coding
+    kIndex,       // a row of the target table, never null
+    kList,        // the first of a run of rows of the target table (up to one past its end)
+    kCoded,       // a coded index of the target coding, never null
+    kCodedOrNull, // a coded index that may be null (row 0)
 };
 struct Column
 {
@@ -144,54 +145,58 @@ constexpr Column Coded(CodingId coding)
 {
     return {kCoded, coding};
 }
+constexpr Column CodedOrNull(CodingId coding)
+{
+    return {kCodedOrNull, coding};
+}
 
 // Every table's row, in table number order.
 constexpr Schema kSchemas[kTableCount] = {
-    {U16, Str, Guid, Guid, Guid},                                          // Module
-    {Coded(kResolutionScope), Str, Str},                                   // TypeRef
-    {U32, Str, Str, Coded(kTypeDefOrRef), List(kField), List(kMethodDef)}, // TypeDef
-    {Index(kField)},                                                       // FieldPtr
-    {U16, Str, Blob},                                                      // Field
-    {Index(kMethodDef)},                                                   // MethodPtr
-    {U32, U16, U16, Str, Blob, List(kParam)},                              // MethodDef
-    {Index(kParam)},                                                       // ParamPtr
-    {U16, U16, Str},                                                       // Param
-    {Index(kTypeDef), Coded(kTypeDefOrRef)},                               // InterfaceImpl
-    {Coded(kMemberRefParent), Str, Blob},                                  // MemberRef
-    {U16, Coded(kHasConstant), Blob},                                      // Constant
-    {Coded(kHasCustomAttribute), Coded(kCustomAttributeType), Blob},       // CustomAttribute
-    {Coded(kHasFieldMarshal), Blob},                                       // FieldMarshal
-    {U16, Coded(kHasDeclSecurity), Blob},                                  // DeclSecurity
-    {U16, U32, Index(kTypeDef)},                                           // ClassLayout
-    {U32, Index(kField)},                                                  // FieldLayout
-    {Blob},                                                                // StandAloneSig
-    {Index(kTypeDef), List(kEvent)},                                       // EventMap
-    {Index(kEvent)},                                                       // EventPtr
-    {U16, Str, Coded(kTypeDefOrRef)},                                      // Event
-    {Index(kTypeDef), List(kProperty)},                                    // PropertyMap
-    {Index(kProperty)},                                                    // PropertyPtr
-    {U16, Str, Blob},                                                      // Property
-    {U16, Index(kMethodDef), Coded(kHasSemantics)},                        // MethodSemantics
-    {Index(kTypeDef), Coded(kMethodDefOrRef), Coded(kMethodDefOrRef)},     // MethodImpl
-    {Str},                                                                 // ModuleRef
-    {Blob},                                                                // TypeSpec
-    {U16, Coded(kMemberForwarded), Str, Index(kModuleRef)},                // ImplMap
-    {U32, Index(kField)},                                                  // FieldRVA
-    {U32, U32},                                                            // ENCLog
-    {U32},                                                                 // ENCMap
-    {U32, U16, U16, U16, U16, U32, Blob, Str, Str},                        // Assembly
-    {U32},                                                                 // AssemblyProcessor
-    {U32, U32, U32},                                                       // AssemblyOS
-    {U16, U16, U16, U16, U32, Blob, Str, Str, Blob},                       // AssemblyRef
-    {U32, Index(kAssemblyRef)},                                            // AssemblyRefProcessor
-    {U32, U32, U32, Index(kAssemblyRef)},                                  // AssemblyRefOS
-    {U32, Str, Blob},                                                      // File
-    {U32, U32, Str, Str, Coded(kImplementation)},                          // ExportedType
-    {U32, U32, Str, Coded(kImplementation)},                               // ManifestResource
-    {Index(kTypeDef), Index(kTypeDef)},                                    // NestedClass
-    {U16, U16, Coded(kTypeOrMethodDef), Str},                              // GenericParam
-    {Coded(kMethodDefOrRef), Blob},                                        // MethodSpec
-    {Index(kGenericParam), Coded(kTypeDefOrRef)},                          // GenericParamConstraint
+    {U16, Str, Guid, Guid, Guid},                                                // Module
+    {Coded(kResolutionScope), Str, Str},                                         // TypeRef
+    {U32, Str, Str, CodedOrNull(kTypeDefOrRef), List(kField), List(kMethodDef)}, // TypeDef
+    {Index(kField)},                                                             // FieldPtr
+    {U16, Str, Blob},                                                            // Field
+    {Index(kMethodDef)},                                                         // MethodPtr
+    {U32, U16, U16, Str, Blob, List(kParam)},                                    // MethodDef
+    {Index(kParam)},                                                             // ParamPtr
+    {U16, U16, Str},                                                             // Param
+    {Index(kTypeDef), Coded(kTypeDefOrRef)},                                     // InterfaceImpl
+    {Coded(kMemberRefParent), Str, Blob},                                        // MemberRef
+    {U16, Coded(kHasConstant), Blob},                                            // Constant
+    {Coded(kHasCustomAttribute), Coded(kCustomAttributeType), Blob},             // CustomAttribute
+    {Coded(kHasFieldMarshal), Blob},                                             // FieldMarshal
+    {U16, Coded(kHasDeclSecurity), Blob},                                        // DeclSecurity
+    {U16, U32, Index(kTypeDef)},                                                 // ClassLayout
+    {U32, Index(kField)},                                                        // FieldLayout
+    {Blob},                                                                      // StandAloneSig
+    {Index(kTypeDef), List(kEvent)},                                             // EventMap
+    {Index(kEvent)},                                                             // EventPtr
+    {U16, Str, CodedOrNull(kTypeDefOrRef)},                                      // Event
+    {Index(kTypeDef), List(kProperty)},                                          // PropertyMap
+    {Index(kProperty)},                                                          // PropertyPtr
+    {U16, Str, Blob},                                                            // Property
+    {U16, Index(kMethodDef), Coded(kHasSemantics)},                              // MethodSemantics
+    {Index(kTypeDef), Coded(kMethodDefOrRef), Coded(kMethodDefOrRef)},           // MethodImpl
+    {Str},                                                                       // ModuleRef
+    {Blob},                                                                      // TypeSpec
+    {U16, Coded(kMemberForwarded), Str, Index(kModuleRef)},                      // ImplMap
+    {U32, Index(kField)},                                                        // FieldRVA
+    {U32, U32},                                                                  // ENCLog
+    {U32},                                                                       // ENCMap
+    {U32, U16, U16, U16, U16, U32, Blob, Str, Str},                              // Assembly
+    {U32},                                                                       // AssemblyProcessor
+    {U32, U32, U32},                                                             // AssemblyOS
+    {U16, U16, U16, U16, U32, Blob, Str, Str, Blob},                             // AssemblyRef
+    {U32, Index(kAssemblyRef)},                                                  // AssemblyRefProcessor
+    {U32, U32, U32, Index(kAssemblyRef)},                                        // AssemblyRefOS
+    {U32, Str, Blob},                                                            // File
+    {U32, U32, Str, Str, Coded(kImplementation)},                                // ExportedType
+    {U32, U32, Str, CodedOrNull(kImplementation)},                               // ManifestResource
+    {Index(kTypeDef), Index(kTypeDef)},                                          // NestedClass
+    {U16, U16, Coded(kTypeOrMethodDef), Str},                                    // GenericParam
+    {Coded(kMethodDefOrRef), Blob},                                              // MethodSpec
+    {Index(kGenericParam), Coded(kTypeDefOrRef)},                                // GenericParamConstraint
 };
 
 // The pointer table that, when it has rows, stands between a list column and
@@ -635,6 +640,7 @@ private:
         case kList:
             return IndexWidth(column.target);
         case kCoded:
+        case kCodedOrNull:
             return CodedWidth(column.target);
         case kEnd:
             break;
@@ -687,12 +693,15 @@ private:
             return nullptr;
         }
         case kCoded:
+        case kCodedOrNull:
         {
             const Coding& code = kCodings[column.target];
             const uint32_t tag = value & ((1u << code.tagBits) - 1);
             const uint32_t index = value >> code.tagBits;
             if (tag >= code.tableCount || code.tables[tag] == kNoTable)
                 return "coded index of no table";
+            if (index == 0 && column.kind == kCoded)
+                return "coded index null";
             return index <= m_Rows[code.tables[tag]] ? nullptr : "coded index out of range";
         }
         default:

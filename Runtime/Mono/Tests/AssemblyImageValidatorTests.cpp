@@ -204,6 +204,8 @@ const Corruption kCorruptions[] = {
     {"module guid", [](std::string& i, const Layout& l) { Put16(i, l.tables + 4, 0x7FFF); }, "guid index out of range"},
     {"type reference scope", [](std::string& i, const Layout& l) { Put16(i, l.tables + 10, uint16_t(0xFFF0 | 2)); },
      "coded index out of range"},
+    {"null type reference scope", [](std::string& i, const Layout& l) { Put16(i, l.tables + 10, 2); },
+     "coded index null"},
     {"base type of itself", [](std::string& i, const Layout& l) { Put16(i, l.ProbeTypeExtends(i), 2 << 2); },
      "type derives from itself"},
     {"field signature",
