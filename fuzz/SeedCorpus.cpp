@@ -523,6 +523,30 @@ bool WriteStackTraceSeeds()
 }
 } // namespace
 
+// Compiled assemblies, whole and cut short.
+bool WriteAssemblyImageSeeds()
+{
+    std::string paths = SORVI_SEED_ASSEMBLIES;
+    bool ok = true;
+    int n = 0;
+    for (size_t start = 0; start <= paths.size();)
+    {
+        size_t stop = paths.find('|', start);
+        if (stop == std::string::npos)
+            stop = paths.size();
+        FILE* in = fopen(paths.substr(start, stop - start).c_str(), "rb");
+        Bytes image;
+        for (int c; in != nullptr && (c = fgetc(in)) != EOF;)
+            image.push_back(uint8_t(c));
+        if (in != nullptr)
+            fclose(in);
+        ok &= !image.empty() && WriteSeed("assembly_image", n++, image);
+        ok &= WriteSeed("assembly_image", n++, Bytes(image.begin(), image.begin() + image.size() / 2));
+        start = stop + 1;
+    }
+    return ok;
+}
+
 // PNG files of each colour layout and JPEG files, from our encoders.
 bool WriteImageSeeds()
 {
@@ -852,7 +876,7 @@ int main(int argc, char** argv)
                     WriteMeshSeeds() && WriteSyncStateSeeds() && WriteBlockDecoderSeeds() && WriteStackTraceSeeds() &&
                     WriteImageSeeds() && WriteImageSizeSeeds() && WriteTextureSeeds() && WriteShaderBlobSeeds() &&
                     WriteNativeInputSeeds() && WriteTextureArraySeeds() && WritePluginMachineSeeds() &&
-                    WriteSoundSeeds() && WriteAnimationBlobSeeds();
+                    WriteSoundSeeds() && WriteAnimationBlobSeeds() && WriteAssemblyImageSeeds();
     if (!ok || ::testing::Test::HasFailure())
     {
         fprintf(stderr, "fuzz_seeds: could not write every seed\n");

@@ -13,6 +13,7 @@
 #include "Runtime/Foundation/Serialize/TransferFunctions.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Foundation/Strings/UTF8.h"
+#include "Runtime/Mono/Runtime/AssemblyImageValidator.h"
 #include "Runtime/Mono/Runtime/CommonScriptingClasses.h"
 #include "Runtime/Mono/Runtime/ManagedCall.h"
 #include "Runtime/Mono/Behaviours/MonoBehaviour.h"
@@ -231,6 +232,13 @@ ScriptingAssemblyPtr LoadAssemblyFile(const String& path)
     // The runtime takes names as UTF-8 text: a folder whose path is not gets
     // a name with its stray bytes replaced.
     const String name = ReplaceIllFormedUTF8(resolved.CStr());
+    // The runtime's metadata reader trusts the image's offsets and indexes:
+    // a corrupted one is refused here as an image that cannot be opened.
+    if (!IsAssemblyImageSound(reinterpret_cast<const uint8_t*>(bytes.CStr()), bytes.Size()))
+    {
+        PrintfConsole("Failed loading assembly %s\n", path.CStr());
+        return nullptr;
+    }
     MonoImageOpenStatus status = MONO_IMAGE_OK;
     MonoImage* image = SORVI_MONO.mono_image_open_from_data_with_name(
         bytes.GetMutableData(), static_cast<uint32_t>(bytes.Size()), 1, &status, 0, name.CStr());

@@ -1,0 +1,16 @@
+// The structure check of assembly images, on any bytes: it answers without
+// reading outside them, and gives the same answer for the same bytes.
+
+#include <cstdint>
+#include <cstring>
+
+#include "Runtime/Mono/Runtime/AssemblyImageValidator.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const char* fault = FindAssemblyImageFault(data, size);
+    const char* again = FindAssemblyImageFault(data, size);
+    if ((fault == nullptr) != (again == nullptr) || (fault != nullptr && strcmp(fault, again) != 0))
+        __builtin_trap();
+    return 0;
+}
