@@ -87,6 +87,13 @@ float4 NormalizeFast(const float4& v)
     return StoreFloat4(_mm_mul_ps(lanes, _mm_mul_ps(step, _mm_mul_ps(_mm_set1_ps(0.5f), r))));
 }
 
+float4 NormalizeFastGuarded(const float4& v)
+{
+    if (Dot4(v, v) == 0.0f)
+        return float4{0.0f, 0.0f, 0.0f, 0.0f};
+    return NormalizeFast(v);
+}
+
 float ReciprocalFast(float v)
 {
     const float r0 = _mm_cvtss_f32(_mm_rcp_ss(_mm_set_ss(v)));

@@ -142,6 +142,8 @@ struct alignas(16) matrix3x4
 float4 QuaternionProduct(const float4& p, const float4& q);
 float4 QuaternionConjugate(const float4& q);
 float4 NormalizeFast(const float4& v);
+// NormalizeFast that leaves a zero vector zero (the blends of poses).
+float4 NormalizeFastGuarded(const float4& v);
 float4 ReciprocalFast(const float4& v);
 float3 RotateVector(const float4& q, const float3& v);
 xform XFormCompose(const xform& parent, const xform& local);
