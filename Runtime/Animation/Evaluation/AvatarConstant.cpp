@@ -1,5 +1,6 @@
 #include "Runtime/Animation/Evaluation/AvatarConstant.h"
 
+#include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
 
 namespace
@@ -184,4 +185,31 @@ bool ValidateAvatarConstant(const AvatarConstant& avatar, String& reason)
                             NodeCount(rootMotion), avatarNodes, "the root-motion skeleton index", reason))
         return false;
     return true;
+}
+
+AvatarConstant* AvatarBlob::GetOrCreateAvatar()
+{
+    if (m_Avatar == nullptr)
+        if (void* memory = m_Allocator.Allocate(sizeof(AvatarConstant), alignof(AvatarConstant)))
+            m_Avatar = new (memory) AvatarConstant();
+    return m_Avatar;
+}
+
+void AvatarBlob::Release()
+{
+    m_Allocator.ReleaseAll();
+    m_Avatar = nullptr;
+    m_AvatarSize = 0;
+}
+
+void AvatarBlob::FinishRead(bool ok, const char* objectName)
+{
+    String reason(kMemAnimation);
+    if (ok && (m_Avatar == nullptr || ValidateAvatarConstant(*m_Avatar, reason)))
+        return;
+    if (!ok)
+        reason = "its stored data does not fit the object or could not be allocated";
+    ErrorString(FormatString("The Avatar '%s' holds an invalid avatar constant (%s); it is not used.",
+                             objectName != nullptr ? objectName : "", reason.CStr()));
+    Release();
 }

@@ -2,9 +2,8 @@
 
 #include <cstdint>
 
+#include "Runtime/Animation/Data/ControllerBlob.h"
 #include "Runtime/Animation/Evaluation/HumanDescription.h"
-
-class String;
 
 // The runtime blob of an avatar: its skeleton with poses and node name ids,
 // the optional human with the maps between the human and avatar
@@ -75,3 +74,39 @@ struct alignas(16) AvatarConstant
 // Checks every index of a loaded avatar constant against the array it
 // indexes; false with the reason when one is out of range.
 bool ValidateAvatarConstant(const AvatarConstant& avatar, String& reason);
+
+// The constant blob an Avatar owns: "m_AvatarSize" and "m_Avatar". A blob
+// that cannot be read whole or holds an out-of-range index is refused: one
+// error naming the object, and no avatar constant is held.
+class AvatarBlob
+{
+public:
+    AvatarBlob() = default;
+    ~AvatarBlob() { Release(); }
+    AvatarBlob(const AvatarBlob&) = delete;
+    AvatarBlob& operator=(const AvatarBlob&) = delete;
+
+    template <class TransferFunction> void Transfer(TransferFunction& transfer, const char* objectName)
+    {
+        if constexpr (TransferFunction::IsReading())
+            Release();
+        const bool ok = TransferBlob(transfer, m_Avatar, "m_Avatar", m_AvatarSize, "m_AvatarSize", m_Allocator);
+        if constexpr (TransferFunction::IsReading())
+            FinishRead(ok, objectName);
+    }
+
+    AvatarConstant* GetAvatar() const { return m_Avatar; }
+    uint32_t GetAvatarSize() const { return m_AvatarSize; }
+    void SetAvatarSize(uint32_t size) { m_AvatarSize = size; }
+    ChainedBlockAllocator& GetAllocator() { return m_Allocator; }
+    // Makes an empty root from the allocator when there is none.
+    AvatarConstant* GetOrCreateAvatar();
+    void Release();
+
+private:
+    void FinishRead(bool ok, const char* objectName);
+
+    AvatarConstant* m_Avatar = nullptr;
+    uint32_t m_AvatarSize = 0;
+    ChainedBlockAllocator m_Allocator;
+};

@@ -10,6 +10,7 @@
 #include "Runtime/Animation/Evaluation/HumanPoseOps.h"
 #include "Runtime/Animation/Evaluation/MuscleSpace.h"
 #include "Runtime/Animation/Tests/BlobTestSupport.h"
+#include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Foundation/Strings/String.h"
 
 namespace
@@ -27,7 +28,7 @@ float4 AxisAngle(float x, float y, float z, float angle)
 // records on a spread-out reference pose.
 struct HumanFixture
 {
-    ChainedBlockAllocator allocator{kMemTest, 1 << 16};
+    ChainedBlockAllocator allocator{1 << 16, kMemTest};
     Human* human = nullptr;
     SkeletonPose* global = nullptr;
 
@@ -297,7 +298,7 @@ TEST(HumanDescription, Defaults)
 
 TEST(HumanDescription, StoredArraysWiderThanTheModel)
 {
-    ChainedBlockAllocator allocator(kMemTest, 4096);
+    ChainedBlockAllocator allocator(4096, kMemTest);
     WideHuman wide;
     for (int i = 0; i < 30; ++i)
         wide.m_HumanBoneIndex[i] = 100 + i;
@@ -344,7 +345,7 @@ TEST_F(BlobReadTest, OlderAvatarDataIsUpgraded)
 {
     OldFieldNameTable names;
     AddAnimationFieldRenames(names);
-    ChainedBlockAllocator allocator(kMemTest, 1 << 14);
+    ChainedBlockAllocator allocator(1 << 14, kMemTest);
 
     // Version 1 with a root-motion bone, under the old field names.
     OldAvatar v1;
@@ -403,13 +404,13 @@ TEST_F(BlobReadTest, OlderAvatarDataIsUpgraded)
 
 TEST(AvatarConstant, BinaryRoundTripAndGenericWrite)
 {
-    ChainedBlockAllocator allocator(kMemTest, 1 << 14);
+    ChainedBlockAllocator allocator(1 << 14, kMemTest);
     AvatarConstant* avatar = BuildAvatar(allocator);
     for (bool bigEndian : {false, true})
     {
         const StoredRecord stored = StoreRecord(*avatar, allocator, bigEndian);
         AvatarConstant read;
-        ChainedBlockAllocator readAllocator(kMemTest, 1 << 14);
+        ChainedBlockAllocator readAllocator(1 << 14, kMemTest);
         ASSERT_TRUE(ReadBinary(stored.bytes, read, readAllocator, bigEndian));
         String reason(kMemTest);
         EXPECT_TRUE(ValidateAvatarConstant(read, reason)) << reason.CStr();
@@ -426,7 +427,7 @@ TEST(AvatarConstant, BinaryRoundTripAndGenericWrite)
 
     // A generic avatar is written with an empty human and stays generic.
     AvatarConstant generic;
-    ChainedBlockAllocator genericAllocator(kMemTest, 4096);
+    ChainedBlockAllocator genericAllocator(4096, kMemTest);
     const std::vector<uint8_t> bytes = WriteBytes(generic, genericAllocator);
     EXPECT_FALSE(generic.m_Human.IsNull());
     EXPECT_FALSE(generic.m_RootMotionSkeleton.IsNull());
@@ -460,7 +461,7 @@ TEST(AvatarConstant, OutOfRangeIndicesAreRefused)
     };
     for (const Case& c : cases)
     {
-        ChainedBlockAllocator allocator(kMemTest, 1 << 14);
+        ChainedBlockAllocator allocator(1 << 14, kMemTest);
         AvatarConstant* avatar = BuildAvatar(allocator);
         String reason(kMemTest);
         ASSERT_TRUE(ValidateAvatarConstant(*avatar, reason)) << reason.CStr();
@@ -468,16 +469,60 @@ TEST(AvatarConstant, OutOfRangeIndicesAreRefused)
         EXPECT_FALSE(ValidateAvatarConstant(*avatar, reason)) << c.what;
     }
     // A root after node 0 is allowed.
-    ChainedBlockAllocator allocator(kMemTest, 1 << 14);
+    ChainedBlockAllocator allocator(1 << 14, kMemTest);
     AvatarConstant* avatar = BuildAvatar(allocator);
     avatar->m_AvatarSkeleton.Get()->m_Node.Get()[2].m_ParentId = -1;
     String reason(kMemTest);
     EXPECT_TRUE(ValidateAvatarConstant(*avatar, reason)) << reason.CStr();
 }
 
+namespace
+{
+struct StoredAvatar
+{
+    AvatarBlob blob;
+    static const char* GetTypeString() { return "Avatar"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer) { blob.Transfer(transfer, "Biped"); }
+};
+
+size_t CountAvatarRefusals(LogCapture& log)
+{
+    size_t count = 0;
+    for (const std::string& message : log.Messages())
+        count += message.rfind("The Avatar 'Biped' holds an invalid avatar constant", 0) == 0 ? 1 : 0;
+    return count;
+}
+} // namespace
+
+TEST_F(BlobReadTest, AvatarOwnerRefusesAnInvalidConstantOnce)
+{
+    ChainedBlockAllocator scratch(1 << 14, kMemTest);
+    StoredAvatar source;
+    source.blob.SetAvatarSize(4096);
+    AvatarConstant* built = source.blob.GetOrCreateAvatar();
+    ChainedBlockAllocator parts(1 << 14, kMemTest);
+    ASSERT_TRUE(ReadBinary(WriteBytes(*BuildAvatar(parts), parts), *built, source.blob.GetAllocator()));
+    for (const bool typeTree : {false, true})
+    {
+        LogCapture log;
+        StoredAvatar read;
+        const StoredRecord stored = StoreRecord(source, scratch);
+        ASSERT_TRUE(typeTree ? ReadTypeTree(stored, read, scratch) : ReadBinary(stored.bytes, read, scratch));
+        ASSERT_NE(read.blob.GetAvatar(), nullptr);
+        EXPECT_TRUE(read.blob.GetAvatar()->IsHuman());
+        EXPECT_EQ(CountAvatarRefusals(log), 0u);
+    }
+    built->m_Human.Get()->m_HumanBoneIndex[kNeck] = 7;
+    LogCapture log;
+    StoredAvatar read;
+    ReadBinary(StoreRecord(source, scratch).bytes, read, scratch);
+    EXPECT_EQ(read.blob.GetAvatar(), nullptr);
+    EXPECT_EQ(CountAvatarRefusals(log), 1u);
+}
+
 TEST(HumanPoseLayout, BinaryFormRoundTrips)
 {
-    ChainedBlockAllocator allocator(kMemTest, 4096);
+    ChainedBlockAllocator allocator(4096, kMemTest);
     HumanPose pose;
     pose.m_RootX.t = float3{1, 2, 3, 0};
     pose.m_LookAtWeight = float4{0.1f, 0.2f, 0.3f, 0.4f};

@@ -30,7 +30,7 @@ void ExpectSameRotation(const float4& a, const float4& b, float tolerance)
 // branch node; poses are blob allocated.
 struct Chain
 {
-    ChainedBlockAllocator allocator{kMemTest, 4096};
+    ChainedBlockAllocator allocator{4096, kMemTest};
     Skeleton* skeleton = nullptr;
     SkeletonPose* local = nullptr;
     SkeletonPose* global = nullptr;
@@ -182,7 +182,7 @@ TEST(MuscleAxes, NodeValuesAndSetup)
 
 TEST(SkeletonPoses, CreationLookupAndMaps)
 {
-    ChainedBlockAllocator allocator(kMemTest, 4096);
+    ChainedBlockAllocator allocator(4096, kMemTest);
     Skeleton* empty = CreateSkeleton(3, 0, allocator);
     EXPECT_TRUE(empty->m_AxesArray.IsNull());
     EXPECT_EQ(empty->m_AxesCount, 0u);
@@ -232,7 +232,7 @@ TEST(SkeletonPoses, LocalAndGlobalConversions)
     l[1].s = float3{2, 0.5f, 1.5f, 1};
     l[2].q = NormalizeFast(float4{0.2f, 0.1f, 0.3f, 0.9f});
     LocalToGlobalPose(*chain.skeleton, *chain.local, *chain.global);
-    ChainedBlockAllocator allocator(kMemTest, 4096);
+    ChainedBlockAllocator allocator(4096, kMemTest);
     SkeletonPose* back = CreateSkeletonPose(*chain.skeleton, allocator);
     GlobalToLocalPose(*chain.skeleton, *chain.global, *back);
     for (int i = 0; i < 4; ++i)
@@ -296,7 +296,7 @@ TEST(SkeletonPoses, GlobalRotationWithMirroredParent)
 
 TEST(SkeletonPoses, SerializedSkeletonRoundTrips)
 {
-    ChainedBlockAllocator allocator(kMemTest, 4096);
+    ChainedBlockAllocator allocator(4096, kMemTest);
     Skeleton* skeleton = CreateSkeleton(3, 1, allocator);
     skeleton->m_Node.Get()[1] = {0, 0};
     skeleton->m_Node.Get()[2] = {1, -1};
@@ -307,7 +307,7 @@ TEST(SkeletonPoses, SerializedSkeletonRoundTrips)
     // Three vectors: 3 nodes of 8 bytes, 3 ids, one Axes of 76 bytes.
     EXPECT_EQ(bytes.size(), 4 + 24 + 4 + 12 + 4 + 76u);
     Skeleton read;
-    ChainedBlockAllocator readAllocator(kMemTest, 4096);
+    ChainedBlockAllocator readAllocator(4096, kMemTest);
     ASSERT_TRUE(ReadBinary(bytes, read, readAllocator));
     EXPECT_EQ(read.m_Count, 3u);
     EXPECT_EQ(read.m_Node.Get()[2].m_ParentId, 1);
