@@ -61,10 +61,19 @@ float4 DenormalizeByLimit(const Limit& limit, const float4& m)
         DenormalizeLane(m.z, limit.m_Min.z, limit.m_Max.z), DenormalizeLane(m.w, limit.m_Min.w, limit.m_Max.w)};
 }
 
+float4 ToAxesFrame(const float4& q, const Axes& axes)
+{
+    return NormalizeFast(QuaternionProduct(QuaternionProduct(QuaternionConjugate(axes.m_PreQ), q), axes.m_PostQ));
+}
+
+float4 FromAxesFrame(const float4& q, const Axes& axes)
+{
+    return NormalizeFast(QuaternionProduct(QuaternionProduct(axes.m_PreQ, q), QuaternionConjugate(axes.m_PostQ)));
+}
+
 float4 QuaternionToAxisValues(const float4& q, const Axes& axes)
 {
-    const float4 r =
-        NormalizeFast(QuaternionProduct(QuaternionProduct(QuaternionConjugate(axes.m_PreQ), q), axes.m_PostQ));
+    const float4 r = ToAxesFrame(q, axes);
     if (axes.m_Type == kAxesEuler)
         return NormalizeByLimit(axes.m_Limit, QuaternionToEuler(r, 0));
 

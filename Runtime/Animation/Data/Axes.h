@@ -73,6 +73,11 @@ struct alignas(16) AxesBoneDescription
 float4 NormalizeByLimit(const Limit& limit, const float4& v);
 float4 DenormalizeByLimit(const Limit& limit, const float4& m);
 
+// A joint's local rotation into its joint frame (PreQ* q PostQ) and back
+// (PreQ q PostQ*), normalised.
+float4 ToAxesFrame(const float4& q, const Axes& axes);
+float4 FromAxesFrame(const float4& q, const Axes& axes);
+
 // A joint's local rotation to its axis values (w lane 0 for the tangent
 // types) and back to a unit quaternion.
 float4 QuaternionToAxisValues(const float4& q, const Axes& axes);
