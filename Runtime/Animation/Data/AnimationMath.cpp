@@ -3,16 +3,6 @@
 #include <cmath>
 #include <cstring>
 
-namespace AnimationConstants
-{
-float FromBits(uint32_t bits)
-{
-    float value;
-    std::memcpy(&value, &bits, sizeof(value));
-    return value;
-}
-} // namespace AnimationConstants
-
 namespace
 {
 uint32_t BitsOf(float value)
@@ -40,13 +30,13 @@ float RefinedReciprocalSqrt(float n)
 // atan(t) for t in [0, 1].
 float ArctangentPolynomial(float t)
 {
-    static const float c0 = AnimationConstants::FromBits(0x3f7ffff7);
-    static const float c1 = AnimationConstants::FromBits(0xbeaaa1a8);
-    static const float c2 = AnimationConstants::FromBits(0x3e4b9639);
-    static const float c3 = AnimationConstants::FromBits(0xbe0a1c0f);
-    static const float c4 = AnimationConstants::FromBits(0x3dabc4bf);
-    static const float c5 = AnimationConstants::FromBits(0xbd179b18);
-    static const float c6 = AnimationConstants::FromBits(0x3c00d1c0);
+    static constexpr float c0 = AnimationConstants::FromBits(0x3f7ffff7);
+    static constexpr float c1 = AnimationConstants::FromBits(0xbeaaa1a8);
+    static constexpr float c2 = AnimationConstants::FromBits(0x3e4b9639);
+    static constexpr float c3 = AnimationConstants::FromBits(0xbe0a1c0f);
+    static constexpr float c4 = AnimationConstants::FromBits(0x3dabc4bf);
+    static constexpr float c5 = AnimationConstants::FromBits(0xbd179b18);
+    static constexpr float c6 = AnimationConstants::FromBits(0x3c00d1c0);
     const float t2 = t * t;
     return t * (c0 + t2 * (c1 + t2 * (c2 + t2 * (c3 + t2 * (c4 + t2 * (c5 + t2 * c6))))));
 }
@@ -195,11 +185,11 @@ float4 ArcsineFromSine(const float4& s)
 
 float SineTurns(float u)
 {
-    static const float c0 = AnimationConstants::FromBits(0x40c90fda);
-    static const float c1 = AnimationConstants::FromBits(0xc2255ddc);
-    static const float c2 = AnimationConstants::FromBits(0x42a33422);
-    static const float c3 = AnimationConstants::FromBits(0xc2992322);
-    static const float c4 = AnimationConstants::FromBits(0x421ea0cd);
+    static constexpr float c0 = AnimationConstants::FromBits(0x40c90fda);
+    static constexpr float c1 = AnimationConstants::FromBits(0xc2255ddc);
+    static constexpr float c2 = AnimationConstants::FromBits(0x42a33422);
+    static constexpr float c3 = AnimationConstants::FromBits(0xc2992322);
+    static constexpr float c4 = AnimationConstants::FromBits(0x421ea0cd);
     const float u2 = u * u;
     return u * (c0 + u2 * (c1 + u2 * (c2 + u2 * (c3 + u2 * c4))));
 }
@@ -287,11 +277,11 @@ float4 ShortestArcRotation(const float3& u, const float3& v)
 
 float PowFast(float x, float n)
 {
-    static const float l1 = AnimationConstants::FromBits(0x3fb80d57);
-    static const float l2 = AnimationConstants::FromBits(0x3e470bd9);
-    static const float l3 = AnimationConstants::FromBits(0xbf21dda4);
-    static const float e1 = AnimationConstants::FromBits(0x3f2ea941);
-    static const float e2 = AnimationConstants::FromBits(0x3ea2ad7f);
+    static constexpr float l1 = AnimationConstants::FromBits(0x3fb80d57);
+    static constexpr float l2 = AnimationConstants::FromBits(0x3e470bd9);
+    static constexpr float l3 = AnimationConstants::FromBits(0xbf21dda4);
+    static constexpr float e1 = AnimationConstants::FromBits(0x3f2ea941);
+    static constexpr float e2 = AnimationConstants::FromBits(0x3ea2ad7f);
     const uint32_t bits = BitsOf(x);
     const float exponent = float(int32_t((bits >> 23) & 0xffu) - 127);
     const float m = AnimationConstants::FromBits((bits & 0x007fffffu) | 0x3f800000u) - 1.0f;

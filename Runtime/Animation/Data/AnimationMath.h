@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <xmmintrin.h>
 
@@ -13,21 +14,24 @@
 
 namespace AnimationConstants
 {
-float FromBits(uint32_t bits);
+constexpr float FromBits(uint32_t bits)
+{
+    return std::bit_cast<float>(bits);
+}
 } // namespace AnimationConstants
 
 // Bit-exact constants of the kernels.
-inline const float kNormalizeBias = AnimationConstants::FromBits(0x3f7ffffd);    // 0.9999998
-inline const float kNormalizeStep = AnimationConstants::FromBits(0x40400001);    // 3.0000002
-inline const float kReciprocalStep = AnimationConstants::FromBits(0x40000002);   // 2.0000005
-inline const float kLargestFloat = AnimationConstants::FromBits(0x7f7fffff);     // 3.4028235e38
-inline const float kHalfPiClamp = AnimationConstants::FromBits(0x3fc90fd3);      // 1.5707954
-inline const float kAnimPi = AnimationConstants::FromBits(0x40490fdb);           // 3.1415927
-inline const float kAnimHalfPi = AnimationConstants::FromBits(0x3fc90fdb);       // 1.5707964
-inline const float kAnimInvTwoPi = AnimationConstants::FromBits(0x3e22f983);     // 0.15915494
-inline const float kAnimTwoPi = AnimationConstants::FromBits(0x40c90fdb);        // 6.2831855
-inline const float kScaleGuard = AnimationConstants::FromBits(0x3089705f);       // 1e-9
-inline const float kDegreesToRadians = AnimationConstants::FromBits(0x3c8efa35); // 0.017453292
+inline constexpr float kNormalizeBias = AnimationConstants::FromBits(0x3f7ffffd);    // 0.9999998
+inline constexpr float kNormalizeStep = AnimationConstants::FromBits(0x40400001);    // 3.0000002
+inline constexpr float kReciprocalStep = AnimationConstants::FromBits(0x40000002);   // 2.0000005
+inline constexpr float kLargestFloat = AnimationConstants::FromBits(0x7f7fffff);     // 3.4028235e38
+inline constexpr float kHalfPiClamp = AnimationConstants::FromBits(0x3fc90fd3);      // 1.5707954
+inline constexpr float kAnimPi = AnimationConstants::FromBits(0x40490fdb);           // 3.1415927
+inline constexpr float kAnimHalfPi = AnimationConstants::FromBits(0x3fc90fdb);       // 1.5707964
+inline constexpr float kAnimInvTwoPi = AnimationConstants::FromBits(0x3e22f983);     // 0.15915494
+inline constexpr float kAnimTwoPi = AnimationConstants::FromBits(0x40c90fdb);        // 6.2831855
+inline constexpr float kScaleGuard = AnimationConstants::FromBits(0x3089705f);       // 1e-9
+inline constexpr float kDegreesToRadians = AnimationConstants::FromBits(0x3c8efa35); // 0.017453292
 
 // Lane access and conversion.
 inline __m128 LoadLanes(const float4& v)

@@ -7,7 +7,7 @@
 
 namespace
 {
-const float kSmallW = AnimationConstants::FromBits(0x358637bd); // 1e-6
+constexpr float kSmallW = AnimationConstants::FromBits(0x358637bd); // 1e-6
 
 float NormalizeLane(float v, float lower, float upper)
 {

@@ -5,7 +5,7 @@
 namespace
 {
 // s^2 from which the middle angle counts as locked.
-const float kGimbalThreshold = AnimationConstants::FromBits(0x3f7fffbd); // 0.999996
+constexpr float kGimbalThreshold = AnimationConstants::FromBits(0x3f7fffbd); // 0.999996
 
 struct EulerTerms
 {

@@ -7,7 +7,7 @@
 
 namespace
 {
-const float kSmallW = AnimationConstants::FromBits(0x358637bd); // 1e-6
+constexpr float kSmallW = AnimationConstants::FromBits(0x358637bd); // 1e-6
 
 template <class T> T* NewElements(BlobAllocator& allocator, uint32_t count, size_t alignment)
 {

@@ -39,8 +39,10 @@ struct Skeleton
     {
         if constexpr (GetBlobTransferKind<TransferFunction>() == BlobTransferKind::kBlobImage)
         {
-            TransferBlobArray(transfer, m_Count, m_Node, "m_Node");
-            TransferBlobArray(transfer, m_Count, m_ID, "m_ID");
+            // The memory image: one count, then both arrays' pointers.
+            transfer.TransferBasicData(m_Count);
+            transfer.TransferOffsetPtrArray(m_Node, m_Count, alignof(Node));
+            transfer.TransferOffsetPtrArray(m_ID, m_Count, alignof(uint32_t));
         }
         else
         {

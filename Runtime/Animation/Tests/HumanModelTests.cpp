@@ -7,6 +7,7 @@
 
 #include "Runtime/Animation/Data/ControllerConstants.h"
 #include "Runtime/Animation/Evaluation/AvatarConstant.h"
+#include "Runtime/Animation/Evaluation/ControllerMemory.h"
 #include "Runtime/Animation/Evaluation/HumanPoseOps.h"
 #include "Runtime/Animation/Evaluation/MuscleSpace.h"
 #include "Runtime/Animation/Tests/BlobTestSupport.h"
@@ -437,6 +438,35 @@ TEST(AvatarConstant, BinaryRoundTripAndGenericWrite)
     EXPECT_FALSE(read.IsHuman());
     String reason(kMemTest);
     EXPECT_TRUE(ValidateAvatarConstant(read, reason)) << reason.CStr();
+}
+
+TEST(AvatarConstant, BlobCopyReproducesTheHuman)
+{
+    ChainedBlockAllocator allocator(1 << 14, kMemTest);
+    AvatarConstant* avatar = BuildAvatar(allocator);
+    avatar->m_Human.Get()->m_Skeleton.Get()->m_ID.Get()[2] = 0xfeed;
+    avatar->m_AvatarSkeleton.Get()->m_AxesArray.Get()[0].m_Limit.m_Max = float3{0.1f, 0.2f, 0.3f, 0};
+    avatar->m_Human.Get()->m_SkeletonPose.Get()->m_X.Get()[1].q = float4{0, 0.6f, 0, 0.8f};
+    HeapBlobAllocator heap(kMemTest);
+    size_t size = 0;
+    AvatarConstant* copy = CopyBlob(*avatar, heap, size);
+    ASSERT_NE(copy, nullptr);
+    String reason(kMemTest);
+    EXPECT_TRUE(ValidateAvatarConstant(*copy, reason)) << reason.CStr();
+    const Human* human = copy->m_Human.Get();
+    EXPECT_NE(human, avatar->m_Human.Get());
+    EXPECT_EQ(human->m_Skeleton.Get()->m_ID.Get()[2], 0xfeedu);
+    EXPECT_EQ(human->m_SkeletonPose.Get()->m_X.Get()[1].q.y, 0.6f);
+    EXPECT_EQ(human->m_LeftHand.Get()->m_HandBoneIndex[4], 2);
+    EXPECT_EQ(human->m_RightHand.Get()->m_HandBoneIndex[4], -1);
+    EXPECT_EQ(human->m_Handles.Get()[0].m_ID, 9u);
+    EXPECT_EQ(human->m_ColliderArray.Get()[1].m_MaxLimitY, 0.5f);
+    EXPECT_EQ(human->m_HumanBoneMass[kHips], avatar->m_Human.Get()->m_HumanBoneMass[kHips]);
+    EXPECT_EQ(copy->m_AvatarSkeleton.Get()->m_AxesArray.Get()[0].m_Limit.m_Max.z, 0.3f);
+    EXPECT_EQ(copy->m_HumanSkeletonIndexArray.Get()[2], 3);
+    EXPECT_EQ(copy->m_HumanSkeletonReverseIndexArray.Get()[3], 2);
+    EXPECT_EQ(copy->m_SkeletonNameIDArray.Get()[3], 77u);
+    heap.Deallocate(copy);
 }
 
 TEST(AvatarConstant, OutOfRangeIndicesAreRefused)

@@ -323,6 +323,14 @@ TEST(SkeletonPoses, SerializedSkeletonRoundTrips)
     EXPECT_TRUE(emptyRead.m_Node.IsNull());
     EXPECT_TRUE(emptyRead.m_AxesArray.IsNull());
 
+    // Fewer ids than nodes: the ids' count holds.
+    std::vector<uint8_t> shorter = bytes;
+    shorter[28] = 2;
+    shorter.erase(shorter.begin() + 40, shorter.begin() + 44);
+    Skeleton fewer;
+    ASSERT_TRUE(ReadBinary(shorter, fewer, readAllocator));
+    EXPECT_EQ(fewer.m_Count, 2u);
+
     // More ids than nodes is refused: the count would index past the nodes.
     std::vector<uint8_t> damaged = bytes;
     damaged[0] = 1;
