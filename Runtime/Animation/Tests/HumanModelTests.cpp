@@ -550,7 +550,7 @@ TEST_F(BlobReadTest, AvatarOwnerRefusesAnInvalidConstantOnce)
     EXPECT_EQ(CountAvatarRefusals(log), 1u);
 }
 
-TEST(HumanPoseLayout, BinaryFormRoundTrips)
+TEST_F(BlobReadTest, HumanPoseLayoutRoundTrips)
 {
     ChainedBlockAllocator allocator(4096, kMemTest);
     HumanPose pose;
@@ -567,8 +567,13 @@ TEST(HumanPoseLayout, BinaryFormRoundTrips)
     {
         const StoredRecord stored = StoreRecord(pose, allocator, bigEndian);
         ASSERT_EQ(stored.bytes.size(), 932u);
-        HumanPose read;
+        HumanPose read, guided;
         ASSERT_TRUE(ReadBinary(stored.bytes, read, allocator, bigEndian));
+        ASSERT_TRUE(ReadTypeTree(stored, guided, allocator, bigEndian));
+        EXPECT_EQ(guided.m_GoalArray[3].m_HintWeightT, 0.75f);
+        EXPECT_EQ(guided.m_DoFArray[54], pose.m_DoFArray[54]);
+        EXPECT_EQ(guided.m_TDoFArray[7].x, 7.0f);
+        EXPECT_EQ(guided.m_RightHandPose.m_Grab, 0.25f);
         EXPECT_EQ(read.m_RootX.t.z, 3.0f);
         EXPECT_EQ(read.m_LookAtWeight.w, 0.4f);
         EXPECT_EQ(read.m_GoalArray[3].m_HintWeightT, 0.75f);
