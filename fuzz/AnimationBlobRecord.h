@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "Runtime/Animation/Data/ControllerBlob.h"
+#include "Runtime/Animation/Evaluation/AvatarConstant.h"
 
 struct FuzzControllerRecord
 {
@@ -53,4 +54,39 @@ inline void BuildFuzzController(ControllerBlob& blob)
     ValueArray* defaults = record((ValueArray*)nullptr);
     c->m_DefaultValues.Set(defaults);
     OffsetPtrArray<float>(defaults->m_FloatCount, defaults->m_FloatValues).Allocate(1, a);
+}
+
+struct FuzzAvatarRecord
+{
+    AvatarBlob blob;
+    static const char* GetTypeString() { return "Avatar"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer) { blob.Transfer(transfer, "fuzz"); }
+};
+
+// A small valid human avatar: two avatar nodes, both in the human skeleton
+// as Hips and Spine, the spine with muscle axes.
+inline void BuildFuzzAvatar(AvatarBlob& blob)
+{
+    blob.SetAvatarSize(2048);
+    AvatarConstant* avatar = blob.GetOrCreateAvatar();
+    BlobAllocator& a = blob.GetAllocator();
+    Skeleton* skeleton = CreateSkeleton(2, 0, a);
+    skeleton->m_Node.Get()[1].m_ParentId = 0;
+    avatar->m_AvatarSkeleton.Set(skeleton);
+    avatar->m_AvatarSkeletonPose.Set(CreateSkeletonPose(*skeleton, a));
+    avatar->m_DefaultPose.Set(CreateSkeletonPose(*skeleton, a));
+    Human* human = new (a.Allocate(sizeof(Human), alignof(Human))) Human();
+    avatar->m_Human.Set(human);
+    Skeleton* humanSkeleton = CreateSkeleton(2, 1, a);
+    humanSkeleton->m_Node.Get()[1] = Node{0, 0};
+    human->m_Skeleton.Set(humanSkeleton);
+    human->m_SkeletonPose.Set(CreateSkeletonPose(*humanSkeleton, a));
+    human->m_HumanBoneIndex[kHips] = 0;
+    human->m_HumanBoneIndex[kSpine] = 1;
+    OffsetPtrArray<int32_t> forward(avatar->m_HumanSkeletonIndexCount, avatar->m_HumanSkeletonIndexArray);
+    forward.Allocate(2, a);
+    OffsetPtrArray<int32_t> reverse(avatar->m_HumanSkeletonReverseIndexCount, avatar->m_HumanSkeletonReverseIndexArray);
+    reverse.Allocate(2, a);
+    for (int32_t i = 0; i < 2; ++i)
+        forward[i] = reverse[i] = i;
 }

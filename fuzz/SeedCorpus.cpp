@@ -862,6 +862,31 @@ bool WriteAnimationBlobSeeds()
            WriteSeed("animation_blob", 2, refusedSeed);
 }
 
+// A valid human avatar through each reader, and one refused for a bone index.
+bool WriteAvatarBlobSeeds()
+{
+    RegisterTypeTreeConversions();
+    FuzzAvatarRecord record;
+    BuildFuzzAvatar(record.blob);
+    const Bytes typeTree = StoredRecord(record);
+    DynamicArray<uint8_t> binary(kMemSerialization);
+    {
+        BinaryWriteTransfer write(binary, 0);
+        write.Transfer(record, "Base");
+        (void)write.Complete();
+    }
+    Bytes binarySeed = {0};
+    binarySeed.insert(binarySeed.end(), binary.Data(), binary.Data() + binary.Size());
+    Bytes typeTreeSeed = {2};
+    typeTreeSeed.insert(typeTreeSeed.end(), typeTree.begin(), typeTree.end());
+    record.blob.GetAvatar()->m_Human.Get()->m_HumanBoneIndex[kHead] = 2;
+    Bytes refusedSeed = {2};
+    const Bytes refused = StoredRecord(record);
+    refusedSeed.insert(refusedSeed.end(), refused.begin(), refused.end());
+    return WriteSeed("avatar_blob", 0, binarySeed) && WriteSeed("avatar_blob", 1, typeTreeSeed) &&
+           WriteSeed("avatar_blob", 2, refusedSeed);
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2)
@@ -876,7 +901,8 @@ int main(int argc, char** argv)
                     WriteMeshSeeds() && WriteSyncStateSeeds() && WriteBlockDecoderSeeds() && WriteStackTraceSeeds() &&
                     WriteImageSeeds() && WriteImageSizeSeeds() && WriteTextureSeeds() && WriteShaderBlobSeeds() &&
                     WriteNativeInputSeeds() && WriteTextureArraySeeds() && WritePluginMachineSeeds() &&
-                    WriteSoundSeeds() && WriteAnimationBlobSeeds() && WriteAssemblyImageSeeds();
+                    WriteSoundSeeds() && WriteAnimationBlobSeeds() && WriteAssemblyImageSeeds() &&
+                    WriteAvatarBlobSeeds();
     if (!ok || ::testing::Test::HasFailure())
     {
         fprintf(stderr, "fuzz_seeds: could not write every seed\n");

@@ -54,6 +54,8 @@ void AddAnimationFieldRenames(OldFieldNameTable& table)
     table.Add("ControllerConstant", "m_HumanLayerCount", "m_LayerCount");
     table.Add("ControllerConstant", "m_HumanLayerArray", "m_LayerArray");
     table.Add("StateConstant", "m_ID", "m_PathID");
+    table.Add("AvatarConstant", "m_Skeleton", "m_AvatarSkeleton");
+    table.Add("AvatarConstant", "m_SkeletonPose", "m_AvatarSkeletonPose");
 }
 
 void RegisterAnimationFieldRenames()
