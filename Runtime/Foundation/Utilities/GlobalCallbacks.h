@@ -93,7 +93,7 @@ struct GlobalCallbacks
     // A single-mode load destroyed what the previous scenes left.
     GlobalCallbackList<> afterPreviousScenesUnloaded; // 9
     // Run by the preload thread on every iteration of its loop.
-    GlobalCallbackList<> preloadThread; // 10
+    GlobalCallbackList<> preloadThread;             // 10
     GlobalCallbackList<> earlyGlobalManagersLoaded; // 11: native plug-ins preload here
     // Around the awakening of a loaded scene (scene handle, awake queue, load mode).
     GlobalCallbackList<int32_t, AwakeFromLoadQueue&, int32_t> beforeSceneAwake; // 12
@@ -105,9 +105,11 @@ struct GlobalCallbacks
     GlobalCallbackList<SceneRecord*, SceneRecord*> activeSceneChanged; // 16
     // A scene's roots were moved into another (source, destination).
     GlobalCallbackList<SceneRecord*, SceneRecord*> scenesMerged; // 17
-    GlobalCallbackList<> list18, list19, list20, list21, list22, list23, list24, list25, list26, list27, list28, list29,
-        list30, list31, list32, list33, list34, list35, list36, list37, list38, list39, list40, list41, list42, list43,
-        list44, list45, list46;
+    // A light probe asset was read or written, or its coefficients replaced.
+    GlobalCallbackList<> lightProbesChanged; // 18
+    GlobalCallbackList<> list19, list20, list21, list22, list23, list24, list25, list26, list27, list28, list29, list30,
+        list31, list32, list33, list34, list35, list36, list37, list38, list39, list40, list41, list42, list43, list44,
+        list45, list46;
     LogMessageCallbackList logMessage; // 47
     GlobalCallbackList<> list48, list49, list50, list51;
     // 52: the engine's own graphics-device events (device, device type, event type).
