@@ -1,20 +1,35 @@
 #pragma once
 
+#include "Runtime/Foundation/Memory/ListNode.h"
 #include "Runtime/Objects/Behaviour.h"
 
+class LightProbeGroup;
 class TypeRegistry;
 
-// A group of light probe positions. Registered as "LightProbeGroup", 220; its data and behaviour come with
-// its subsystem.
-// STAND-IN: LightProbeGroup: no probe positions; registered class only
+struct LightProbeGroupNode : ListNode
+{
+    LightProbeGroup* owner = nullptr;
+};
+
+// A group of light probe positions (registered as "LightProbeGroup", 220):
+// the baked probes live in the LightProbes asset, so the group keeps no
+// positions of its own; while active and enabled it is linked into the
+// process-wide list of groups.
 class LightProbeGroup : public Behaviour
 {
     SORVI_DECLARE_OBJECT_CLASS(LightProbeGroup, Behaviour)
 
-    LightProbeGroup(MemoryLabel label, ObjectCreationMode mode) : Behaviour(label, mode) {}
+    LightProbeGroup(MemoryLabel label, ObjectCreationMode mode);
+    ~LightProbeGroup() override;
 
-    void AddToManager() override {}
-    void RemoveFromManager() override {}
+    void AddToManager() override;
+    void RemoveFromManager() override;
+    bool IsLinked() const { return m_Node.IsInList(); }
 
     static void RegisterClass(TypeRegistry& registry);
+    // The process-wide list's sentinel.
+    static ListNode& GetGroups();
+
+private:
+    LightProbeGroupNode m_Node;
 };

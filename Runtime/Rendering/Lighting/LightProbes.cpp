@@ -403,3 +403,12 @@ std::pair<int32_t, int32_t> LightProbes::GetNonTetrahedralizedProbeSetRange(cons
     const ProbeSetIndex& set = m_Data.m_ProbeSets[size_t(found->second)];
     return {set.m_Offset, set.m_Size};
 }
+
+const std::vector<int32_t>& LightProbes::UpdatePackedCellIndices()
+{
+    const std::vector<Tetrahedron>& cells = m_Data.m_Tetrahedralization.m_Tetrahedra;
+    m_PackedIndices.resize(cells.size() * 4);
+    for (size_t i = 0; i < cells.size(); ++i)
+        std::copy(cells[i].indices, cells[i].indices + 4, m_PackedIndices.begin() + ptrdiff_t(i * 4));
+    return m_PackedIndices;
+}

@@ -147,6 +147,10 @@ class LightProbes : public NamedObject
     // neighbour index in range, occlusion and probe sets consistent. A
     // failing asset keeps no cells (one error), so consumers use the ambient probe.
     bool ValidateLoadedData();
+    // The cells' probe indices packed four by four, for the sampling of the
+    // render loops; rebuilt on the main thread before they sample.
+    const std::vector<int32_t>& UpdatePackedCellIndices();
+    const std::vector<SphericalHarmonicsL2>* GetRealtimeCoefficients() const { return m_RealtimeCoefficients; }
 
 private:
     void ComputeHullCellWeights(const Tetrahedron& cell, const Vector3f& position, TetrahedronWeights& out) const;
@@ -156,6 +160,7 @@ private:
     TransferVector<LightProbeOcclusion> m_BakedLightOcclusion;
     std::vector<std::pair<Hash128, ProbeSetIndex>> m_ProbeSetLookup;
     const std::vector<SphericalHarmonicsL2>* m_RealtimeCoefficients = nullptr;
+    std::vector<int32_t> m_PackedIndices;
 };
 
 // The real roots of t^3 + a t^2 + b t + c (one or three), ascending.

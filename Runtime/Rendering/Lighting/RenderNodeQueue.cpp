@@ -1,4 +1,7 @@
 #include "Runtime/Rendering/Lighting/RenderNodeQueue.h"
+#include "Runtime/Rendering/Lighting/LightmapSettings.h"
+#include "Runtime/Rendering/Lighting/LightProbes.h"
+#include "Runtime/Objects/GlobalManagers.h"
 
 #include <algorithm>
 #include <cstring>
@@ -271,6 +274,23 @@ void* RenderNodeQueue::AllocateNodeMemory(size_t size)
     return AllocateFrom(m_LooseBuffer, m_NodeMemory, size);
 }
 
+namespace
+{
+// The scene's probe cell at the node's bounds centre, from the renderer's search hint.
+void FindNodeProbeCell(RenderNode& node)
+{
+    auto* lightmaps = dynamic_cast<LightmapSettings*>(GlobalManagerSlots::GetManager(kLightmapSettingsSlot));
+    const LightProbes* probes = lightmaps != nullptr ? lightmaps->GetLightProbes() : nullptr;
+    if (probes == nullptr || probes->GetCellCount() == 0)
+        return;
+    int32_t start = node.nodeData.lightProbeSearchHint;
+    TetrahedronWeights weights;
+    probes->FindTetrahedron(node.nodeData.worldAABB.m_Center, start, weights);
+    node.lightProbeWeights.tetrahedron = weights.tetrahedronIndex;
+    memcpy(node.lightProbeWeights.weights, weights.weights, sizeof(node.lightProbeWeights.weights));
+}
+} // namespace
+
 int32_t RenderNodeQueue::FillRenderNode(const RenderNodeAddRequest& request, RenderNodeListContext* list)
 {
     RenderNodeSource* source = request.source;
@@ -297,6 +317,8 @@ int32_t RenderNodeQueue::FillRenderNode(const RenderNodeAddRequest& request, Ren
     // without light probes in the scene the cell search finds none (-1).
     if ((flags & RendererFlags::kLightProbeMask) != 0 && (flags & (1u << 13)) != 0)
         node.lightProbeWeights.tetrahedron = node.nodeData.lightProbeSearchHint;
+    else if (((flags & RendererFlags::kLightProbeMask) >> RendererFlags::kLightProbeShift) == 1)
+        FindNodeProbeCell(node);
     return request.nodeIndex;
 }
 

@@ -533,7 +533,8 @@ void RunForwardCall(RenderPassContext* context, const ForwardLoopInputs& inputs,
         data->objects.PushBack(object);
     data->lightingOffsets.Resize(objects.Size());
     data->lighting.bytes.reserve(objects.Size() * 144);
-    data->probes.Init(nullptr, GetRenderSettings());
+    data->probes.Init(dynamic_cast<LightmapSettings*>(GlobalManagerSlots::GetManager(kLightmapSettingsSlot)),
+                      GetRenderSettings());
     if (const QualitySettings* quality = GetQualitySettings())
         data->shadowProjection = quality->GetCurrent().shadowProjection;
 
@@ -585,7 +586,16 @@ void RunForwardCall(RenderPassContext* context, const ForwardLoopInputs& inputs,
         settings.flags = flags;
         settings.pixelLightLimit = pixelLightLimit;
         settings.baseSH = SphericalHarmonicsL2();
-        memcpy(settings.baseSH.sh, data->probes.ambientProbe, sizeof(settings.baseSH.sh));
+        if ((flags & kLightingProbes) != 0)
+        {
+            // The probes blended at the node's cell, or the ambient probe without probes.
+            LightProbeSample sample;
+            sample.tetrahedron = node.lightProbeWeights.tetrahedron;
+            memcpy(sample.weights, node.lightProbeWeights.weights, sizeof(sample.weights));
+            GetLightProbeSHOrAmbient(data->probes, sample, settings.baseSH.sh);
+        }
+        else
+            memcpy(settings.baseSH.sh, data->probes.ambientProbe, sizeof(settings.baseSH.sh));
         ForwardLightsNode lightNode;
         lightNode.worldBounds = node.nodeData.worldAABB;
         lightNode.layer = uint32_t(node.layer);

@@ -1,4 +1,6 @@
 #include "Runtime/Rendering/Camera/RenderLoops/RenderLoopDrawState.h"
+#include "Runtime/Rendering/Lighting/LightProbes.h"
+#include "Runtime/Rendering/Lighting/LightmapSettings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -609,7 +611,6 @@ void ProbeSamplingSetup::Init(const LightmapSettings* lightmaps, const RenderSet
     indirectOutputScale = lightmaps != nullptr
                               ? const_cast<LightmapSettings*>(lightmaps)->GetGISettings().m_IndirectOutputScale
                               : GetGISettings().m_IndirectOutputScale;
-    // The scene's light probes carry no tetrahedra or coefficients yet.
     tetrahedra = nullptr;
     tetrahedronCount = 0;
     bakedCoefficients = nullptr;
@@ -619,6 +620,30 @@ void ProbeSamplingSetup::Init(const LightmapSettings* lightmaps, const RenderSet
     realtimeCoefficients = nullptr;
     realtimeProbeCount = 0;
     flags = 0;
+    LightProbes* probes = lightmaps != nullptr ? lightmaps->GetLightProbes() : nullptr;
+    if (probes == nullptr || probes->GetCellCount() == 0)
+        return;
+    static_assert(sizeof(ProbeOcclusionRecord) == sizeof(LightProbeOcclusion));
+    static_assert(sizeof(SphericalHarmonicsL2) == sizeof(float) * kProbeFloats);
+    const std::vector<int32_t>& cells = probes->UpdatePackedCellIndices();
+    tetrahedra = cells.data();
+    tetrahedronCount = int32_t(probes->GetCellCount());
+    bakedCoefficients = probes->GetBakedCoefficients().empty() ? nullptr : probes->GetBakedCoefficients()[0].sh;
+    bakedProbeCount = int32_t(probes->GetBakedCoefficients().size());
+    TransferVector<LightProbeOcclusion>& records = probes->GetBakedLightOcclusion();
+    if (!records.empty())
+    {
+        occlusion = reinterpret_cast<const ProbeOcclusionRecord*>(records.data());
+        occlusionCount = int32_t(records.size());
+        flags |= kHasOcclusion;
+    }
+    if (const std::vector<SphericalHarmonicsL2>* realtime = probes->GetRealtimeCoefficients();
+        realtime && !realtime->empty())
+    {
+        realtimeCoefficients = (*realtime)[0].sh;
+        realtimeProbeCount = int32_t(realtime->size());
+    }
+    flags |= kHasProbes;
 }
 
 void GetProbeSH(const ProbeSamplingSetup& context, int32_t probe, float out[27])

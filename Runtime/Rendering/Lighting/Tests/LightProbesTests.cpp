@@ -229,3 +229,68 @@ TEST_F(LightProbesTest, ProbeSetsAreFoundByHash)
     EXPECT_EQ(probes->GetNonTetrahedralizedProbeSetRange(Hash128(4, 4)), std::make_pair(-1, 0));
 }
 } // namespace
+
+#include "Runtime/Rendering/Camera/RenderLoops/RenderLoopDrawState.h"
+#include "Runtime/Rendering/Lighting/LightmapSettings.h"
+
+namespace
+{
+// The render loops sample the asset the lightmap settings name: the same
+// blend as the asset's own, realtime probes and occlusion included.
+TEST_F(LightProbesTest, TheRenderLoopsSampleTheProbesOfTheLightmapSettings)
+{
+    LightmapSettings* lightmaps = Object::Produce<LightmapSettings>();
+    lightmaps->SetLightProbes(probes);
+    std::vector<SphericalHarmonicsL2> realtime(4);
+    realtime[2].sh[4] = 3;
+    ASSERT_TRUE(probes->SetRealtimeCoefficients(&realtime));
+    probes->GetBakedLightOcclusion().resize(4);
+    probes->GetBakedLightOcclusion()[1].m_ProbeOcclusionLightIndex[0] = 7;
+    probes->GetBakedLightOcclusion()[1].m_Occlusion[0] = 0.25f;
+
+    ProbeSamplingSetup context;
+    context.Init(lightmaps, nullptr);
+    EXPECT_EQ(context.flags, uint32_t(ProbeSamplingSetup::kHasProbes | ProbeSamplingSetup::kHasOcclusion));
+    TetrahedronWeights weights;
+    int32_t start = -1;
+    probes->FindTetrahedron(Vector3f(0.2f, 0.3f, 0.1f), start, weights);
+    LightProbeSample sample;
+    sample.tetrahedron = weights.tetrahedronIndex;
+    std::copy(weights.weights, weights.weights + 4, sample.weights);
+    float sampled[27];
+    GetLightProbeSHOrAmbient(context, sample, sampled);
+    SphericalHarmonicsL2 expected;
+    probes->BlendProbes(weights, context.indirectOutputScale, expected);
+    for (int k = 0; k < 27; ++k)
+        EXPECT_NEAR(sampled[k], expected.sh[k], 1e-4f) << k;
+    EXPECT_NEAR(GetProbeOcclusionForLight(context, sample, 7), probes->BlendOcclusion(weights, 7), 1e-6f);
+    EXPECT_NEAR(probes->BlendOcclusion(weights, 7), 1 - 0.2f * 0.75f, 1e-6f);
+    probes->SetRealtimeCoefficients(nullptr);
+    DestroyObjectInstance(lightmaps);
+}
+} // namespace
+
+#include "Runtime/Rendering/Lighting/LightProbeGroup.h"
+#include "Runtime/Rendering/Lighting/Tests/RendererSpineTestSupport.h"
+
+namespace
+{
+void RegisterProbeGroup(TypeRegistry& registry)
+{
+    if (registry.FindByPersistentTypeID(220) == nullptr)
+        LightProbeGroup::RegisterClass(registry);
+}
+const TypeSystemTestRegistration s_GroupRegistration(&RegisterProbeGroup);
+
+using LightProbeGroupTest = RendererSpineTest;
+
+TEST_F(LightProbeGroupTest, ActiveEnabledGroupsAreListed)
+{
+    LightProbeGroup* group = Add<LightProbeGroup>(*MakeObject());
+    EXPECT_TRUE(group->IsLinked());
+    group->SetEnabled(false);
+    EXPECT_FALSE(group->IsLinked());
+    group->SetEnabled(true);
+    EXPECT_EQ(static_cast<LightProbeGroupNode*>(LightProbeGroup::GetGroups().prev)->owner, group);
+}
+} // namespace
