@@ -161,6 +161,30 @@ class FixtureTest(unittest.TestCase):
                 self.assertEqual(code, 0 if passes else 1, out)
                 self.assertIn(expected, out)
 
+    def test_an_area_inside_another_area_is_checked_as_its_own(self):
+        # Runtime/Objects/Data is an area below Runtime/Objects, which holds it.
+        with tempfile.TemporaryDirectory() as temp:
+            self.make_tree(temp)
+            write(temp, "CMakeLists.txt", """\
+                set(SORVI_AREAS
+                  Runtime/Foundation
+                  Runtime/Objects/Data
+                  Runtime/Objects
+                  Runtime/Rendering
+                )
+                """)
+            write(temp, "Runtime/Objects/CMakeLists.txt", "sorvi_area(Objects USES Foundation ObjectData)\n")
+            write(temp, "Runtime/Objects/Data/CMakeLists.txt", "sorvi_area(ObjectData USES Foundation)\n")
+            write(temp, "Runtime/Objects/Data/Record.h", '#include "Runtime/Foundation/Base.h"\n')
+            write(temp, "Runtime/Objects/Uses.h", '#include "Runtime/Objects/Data/Record.h"\n')
+            code, out = run_check(temp)
+            self.assertEqual(code, 0, out)
+            write(temp, "Runtime/Objects/Data/Up.h", '#include "Runtime/Objects/Object.h"\n')
+            code, out = run_check(temp)
+            self.assertEqual(code, 1)
+            self.assertIn("Runtime/Objects/Data/Up.h:1: includes Runtime/Objects/Object.h: ObjectData is below Objects",
+                          out)
+
     def test_uses_must_name_lower_known_areas(self):
         for uses, expected in [("Foundation Objects Rendering", "USES Rendering, which is not below Rendering"),
                                ("Foundation Objects Audio", "USES names an unknown area Audio")]:
