@@ -8,10 +8,12 @@
 
 #include "Runtime/GfxDevice/opengles/Tests/GLTestProcess.h"
 #include "Runtime/GfxDevice/vulkan/Tests/VKTestSupport.h"
+#include "Runtime/GfxDevice/vulkan/VKBuffer.h"
 #include "Runtime/GfxDevice/vulkan/VKCaps.h"
 #include "Runtime/GfxDevice/vulkan/VKContext.h"
 #include "Runtime/GfxDevice/vulkan/VKMemory.h"
 #include "Runtime/GfxDevice/vulkan/VKTaskExecutor.h"
+#include "Runtime/GfxDevice/vulkan/VKUniformRing.h"
 
 // Tests on Mesa's software Vulkan device. Each runs in a child process of its
 // own (an instance lives as long as its process), with lavapipe pinned and the
@@ -163,6 +165,78 @@ bool CopyThroughExecutor(VKContext& context, ExecutorMode mode, const VkPhysical
     DestroyBuffer(context, allocator, destination);
     return copied;
 }
+
+// A vertex buffer made with data and a streamed buffer written through its
+// mapping (both host-visible on this device), a texel buffer with its view and
+// a piece of the uniform ring, copied by the GPU into a host-visible buffer;
+// answers whether the buffers hold what was written.
+bool CopyBuffersOnTheDevice(VKContext& context, const VkPhysicalDeviceMemoryProperties& memory)
+{
+    DeferredReleaseQueue queue(context.device);
+    VKBufferManager manager(context.device, memory, &queue);
+    const uint32_t alignment = uint32_t(GetGraphicsCaps().vk.physicalDeviceLimits->minUniformBufferOffsetAlignment);
+    bool same = false;
+    {
+        UniformUploadRing ring(&manager, VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT | VK_BUFFER_USAGE_TRANSFER_SRC_BIT,
+                               kUniformRingFirstPageSize, alignment);
+        uint8_t data[3][256];
+        for (int part = 0; part < 3; ++part)
+            for (int i = 0; i < 256; ++i)
+                data[part][i] = uint8_t(i * (part + 3));
+        GfxBufferDesc desc;
+        desc.size = 256;
+        desc.target = 1;
+        BufferVK vertices(&manager, desc, data[0], nullptr, GetGraphicsCaps().vk.discreteMemory);
+        desc.mode = 2;
+        BufferVK streamed(&manager, desc, nullptr, nullptr, false);
+        void* written = streamed.Map(0);
+        if (written == nullptr)
+            return false;
+        memcpy(written, data[1], 256);
+        streamed.EndWrite();
+        ring.Allocate(4, nullptr);
+        const UniformRingAllocation piece = ring.Allocate(256, nullptr);
+        if (piece.pointer == nullptr || piece.offset != alignment)
+            return false;
+        memcpy(piece.pointer, data[2], 256);
+        ring.FlushLocked(nullptr);
+        VKBuffer* texel =
+            manager.CreateBuffer(1024, VK_BUFFER_USAGE_STORAGE_TEXEL_BUFFER_BIT, VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT);
+        VKBuffer* target =
+            manager.CreateBuffer(256, VK_BUFFER_USAGE_TRANSFER_DST_BIT, VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT);
+        if (texel == nullptr || texel->view == VK_NULL_HANDLE || target == nullptr)
+            return false;
+
+        VKCommandRecorder recorder(context.device, context.queueFamilyIndex);
+        recorder.Begin(kRecordingPrimary, VK_NULL_HANDLE, VK_NULL_HANDLE);
+        const VkBufferCopy region = {piece.offset, 0, 256};
+        recorder.CopyBuffer(piece.buffer, target->buffer, 1, &region);
+        VkBufferMemoryBarrier barrier = {};
+        barrier.sType = VK_STRUCTURE_TYPE_BUFFER_MEMORY_BARRIER;
+        barrier.srcAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
+        barrier.dstAccessMask = VK_ACCESS_HOST_READ_BIT;
+        barrier.srcQueueFamilyIndex = barrier.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+        barrier.buffer = target->buffer;
+        barrier.size = VK_WHOLE_SIZE;
+        recorder.BufferBarriers(VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_HOST_BIT, 1, &barrier);
+        const VkCommandBuffer commands = recorder.End();
+        VkSubmitInfo submit = {};
+        submit.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;
+        submit.commandBufferCount = 1;
+        submit.pCommandBuffers = &commands;
+        const VkFence fence = AcquireFrameFence(context.device);
+        vkQueueSubmit(context.queues[0], 1, &submit, fence);
+        WaitForAllFrames(context.device);
+        const uint8_t* read = static_cast<const uint8_t*>(target->Map(kMemoryMapReadOnly));
+        same = read != nullptr && memcmp(read, data[2], 256) == 0 &&
+               memcmp(vertices.GetCurrent()->Map(kMemoryMapReadOnly), data[0], 256) == 0 &&
+               memcmp(streamed.GetCurrent()->Map(kMemoryMapReadOnly), data[1], 256) == 0;
+        texel->Release(false);
+        target->Release(false);
+    }
+    queue.DestroyAll();
+    return same;
+}
 } // namespace
 
 // What the parent asks of a child: the scenario named by SORVI_VK_SCENARIO.
@@ -201,6 +275,8 @@ TEST(VulkanLavapipeChild, DISABLED_Scenario)
         ReportGLChildValue("immediate", CopyThroughExecutor(*context, kExecutorImmediate, memory) ? 1 : 0);
         ReportGLChildValue("threaded", CopyThroughExecutor(*context, kExecutorThreaded, memory) ? 1 : 0);
     }
+    else if (strcmp(scenario, "buffers") == 0)
+        ReportGLChildValue("copied", CopyBuffersOnTheDevice(*context, memory) ? 1 : 0);
     else if (strcmp(scenario, "invalid") == 0)
     {
         // A buffer of size 0 is not allowed.
@@ -286,6 +362,14 @@ TEST_F(VulkanLavapipeTest, RecordingsReachTheQueueInBothExecutorModes)
     EXPECT_EQ(r.GetInt("threaded"), 1);
     EXPECT_EQ(r.GetInt("deferred"), 1);
     EXPECT_EQ(r.GetInt("direct"), 1);
+}
+
+TEST_F(VulkanLavapipeTest, BuffersAndTheUniformRingAreReadByTheDevice)
+{
+    const GLChildResult r = RunGLChildTest("VulkanLavapipeChild.DISABLED_Scenario", LavapipeEnvironment("buffers"));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_FALSE(r.Has("validation")) << r.output;
+    EXPECT_EQ(r.GetInt("copied"), 1) << r.output;
 }
 
 TEST_F(VulkanLavapipeTest, AnInvalidCallIsCaughtByTheMessenger)
