@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/vulkan/VKBuffer.h"
 #include "Runtime/GfxDevice/vulkan/VKCaps.h"
 #include "Runtime/GfxDevice/vulkan/VKContext.h"
+#include "Runtime/GfxDevice/vulkan/VKImage.h"
 #include "Runtime/GfxDevice/vulkan/VKMemory.h"
 #include "Runtime/GfxDevice/vulkan/VKTaskExecutor.h"
 #include "Runtime/GfxDevice/vulkan/VKUniformRing.h"
@@ -237,6 +238,78 @@ bool CopyBuffersOnTheDevice(VKContext& context, const VkPhysicalDeviceMemoryProp
     queue.DestroyAll();
     return same;
 }
+
+// Makes each kind of image, moves the attachments into their layouts and
+// clears them, and submits; reports what was made.
+void MakeImagesOnTheDevice(VKContext& context, const VkPhysicalDeviceMemoryProperties& memory)
+{
+    DeferredReleaseQueue queue(context.device);
+    {
+        VKBufferManager buffers(context.device, memory, &queue);
+        VKImageManager images(context.device, memory, &buffers, &queue);
+        const VkExtent3D extent = {64, 64, 1};
+        VKImage* texture = images.CreateTextureImage(4, true, kVKDimension2D, 1, extent, 7, 0);
+        VKImage* cube = images.CreateTextureImage(5, false, kVKDimensionCube, 6, extent, 1, 0);
+        VKImage* array =
+            images.CreateColorTargetImage(kVKDimension2DArray, 4, extent, 0, false, 3, VK_IMAGE_USAGE_SAMPLED_BIT, 1);
+        VKImage* depth = images.CreateDepthTargetImage(kVKDimension2D, 1, extent, 2, 1, VK_IMAGE_USAGE_SAMPLED_BIT, 4);
+        VKImage* storage =
+            images.CreateColorTargetImage(kVKDimension2D, 1, extent, 0, true, 1, VK_IMAGE_USAGE_STORAGE_BIT, 1);
+        VKImage* compressed = images.CreateTextureImage(10, false, kVKDimension2D, 1, extent, 1, 0);
+        VKImage* const all[] = {texture, cube, array, depth, storage, compressed};
+        int made = 0;
+        for (VKImage* image : all)
+            made += image != nullptr ? 1 : 0;
+        ReportGLChildValue("images", made);
+        if (made != 6)
+            return;
+        ReportGLChildValue("views", int64_t(array->subresourceViews.Size()));
+        ReportGLChildValue("depthSamples", depth->samples);
+        VKImage* copy = images.CreateCopyImage(*texture, VkExtent3D{}, false);
+        ReportGLChildValue("copyOfTexture", copy != nullptr ? 1 : 0);
+        ReportGLChildValue("copyOfCompressed", images.CreateCopyImage(*compressed, VkExtent3D{}, false) != nullptr);
+
+        VKCommandRecorder recorder(context.device, context.queueFamilyIndex);
+        recorder.Begin(kRecordingPrimary, VK_NULL_HANDLE, VK_NULL_HANDLE);
+        const VkPipelineStageFlags graphics = VK_PIPELINE_STAGE_ALL_GRAPHICS_BIT;
+        texture->TransitionTo(&recorder, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT,
+                              VK_PIPELINE_STAGE_TRANSFER_BIT);
+        texture->ClearColor(&recorder, VkClearColorValue{{0.5f, 0.5f, 0.5f, 1.0f}});
+        texture->TransitionTo(&recorder, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, VK_PIPELINE_STAGE_TRANSFER_BIT,
+                              graphics);
+        array->TransitionTo(&recorder, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT,
+                            graphics);
+        array->ClearColor(&recorder, VkClearColorValue{});
+        depth->TransitionTo(&recorder, VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL,
+                            VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, graphics);
+        depth->ClearDepthStencil(&recorder, 0.0f, 0);
+        storage->TransitionTo(&recorder, VK_IMAGE_LAYOUT_GENERAL, VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, graphics);
+        storage->ClearColor(&recorder, VkClearColorValue{});
+        // One mip of one layer, to the shaders and back.
+        ImageBarrier(&recorder, *array, 0x180, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
+                     VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
+                     VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT, -1, 2, 1);
+        ImageBarrier(&recorder, *array, VK_ACCESS_SHADER_READ_BIT, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
+                     VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT,
+                     VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT, -1, 2, 1);
+        const VkCommandBuffer commands = recorder.End();
+        VkSubmitInfo submit = {};
+        submit.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;
+        submit.commandBufferCount = 1;
+        submit.pCommandBuffers = &commands;
+        vkQueueSubmit(context.queues[0], 1, &submit, AcquireFrameFence(context.device));
+        WaitForAllFrames(context.device);
+        ReportGLChildValue("depthSampledView", depth->GetView(kVKViewSampled, -1, -1, -1) == depth->depthView);
+
+        VKSampler* point = images.GetSampler(SamplerKey::Make(1, 1, 0, 2, true, 0.0f));
+        VKSampler* shadow = images.GetSampler(SamplerKey::Make(1, 1, 1, 0, true, 0.0f));
+        ReportGLChildValue("samplers", point->sampler != VK_NULL_HANDLE && shadow->sampler != VK_NULL_HANDLE);
+        for (VKImage* image : all)
+            image->Release(false);
+        copy->Release(false);
+        queue.DestroyAll();
+    }
+}
 } // namespace
 
 // What the parent asks of a child: the scenario named by SORVI_VK_SCENARIO.
@@ -277,6 +350,8 @@ TEST(VulkanLavapipeChild, DISABLED_Scenario)
     }
     else if (strcmp(scenario, "buffers") == 0)
         ReportGLChildValue("copied", CopyBuffersOnTheDevice(*context, memory) ? 1 : 0);
+    else if (strcmp(scenario, "images") == 0)
+        MakeImagesOnTheDevice(*context, memory);
     else if (strcmp(scenario, "invalid") == 0)
     {
         // A buffer of size 0 is not allowed.
@@ -370,6 +445,21 @@ TEST_F(VulkanLavapipeTest, BuffersAndTheUniformRingAreReadByTheDevice)
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_FALSE(r.Has("validation")) << r.output;
     EXPECT_EQ(r.GetInt("copied"), 1) << r.output;
+}
+
+TEST_F(VulkanLavapipeTest, ImagesOfEveryKindAreMadeMovedAndCleared)
+{
+    const GLChildResult r = RunGLChildTest("VulkanLavapipeChild.DISABLED_Scenario", LavapipeEnvironment("images"));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_FALSE(r.Has("validation")) << r.output;
+    EXPECT_EQ(r.GetInt("images"), 6) << r.output;
+    EXPECT_EQ(r.GetInt("views"), 15);
+    EXPECT_EQ(r.GetInt("depthSamples"), 4);
+    EXPECT_EQ(r.GetInt("copyOfTexture"), 1);
+    // Block-compressed formats cannot be colour attachments.
+    EXPECT_EQ(r.GetInt("copyOfCompressed"), 0);
+    EXPECT_EQ(r.GetInt("depthSampledView"), 1);
+    EXPECT_EQ(r.GetInt("samplers"), 1);
 }
 
 TEST_F(VulkanLavapipeTest, AnInvalidCallIsCaughtByTheMessenger)
