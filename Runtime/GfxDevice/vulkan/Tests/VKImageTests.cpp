@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/vulkan/VKCommandRecorder.h"
 #include "Runtime/GfxDevice/vulkan/VKFormats.h"
 #include "Runtime/GfxDevice/vulkan/VKImage.h"
+#include "Runtime/GfxDevice/vulkan/VKRenderPass.h"
 
 namespace
 {
@@ -28,6 +29,15 @@ struct FakeImages
     std::vector<VkSamplerCreateInfo> samplers;
     std::vector<Barrier> barriers;
     int clears = 0;
+    std::vector<std::vector<VkAttachmentDescription>> renderPasses;
+    std::vector<VkFramebufferCreateInfo> framebuffers;
+    std::vector<uint64_t> destroyedFramebuffers;
+    struct ClearAttachments
+    {
+        std::vector<VkClearAttachment> attachments;
+        VkClearRect rect;
+    };
+    std::vector<ClearAttachments> attachmentClears;
 };
 FakeImages* g_Images = nullptr;
 
@@ -103,6 +113,50 @@ bool Covers(VkPipelineStageFlags stages, VkAccessFlags access)
     return true;
 }
 
+VkResult CreateRenderPass(VkDevice, const VkRenderPassCreateInfo* info, const VkAllocationCallbacks*,
+                          VkRenderPass* pass)
+{
+    g_Images->renderPasses.emplace_back(info->pAttachments, info->pAttachments + info->attachmentCount);
+    *pass = FakeVulkan::Handle<VkRenderPass>();
+    return VK_SUCCESS;
+}
+void DestroyRenderPass(VkDevice, VkRenderPass, const VkAllocationCallbacks*) {}
+VkResult CreateFramebuffer(VkDevice, const VkFramebufferCreateInfo* info, const VkAllocationCallbacks*,
+                           VkFramebuffer* framebuffer)
+{
+    g_Images->framebuffers.push_back(*info);
+    *framebuffer = FakeVulkan::Handle<VkFramebuffer>();
+    return VK_SUCCESS;
+}
+void DestroyFramebuffer(VkDevice, VkFramebuffer framebuffer, const VkAllocationCallbacks*)
+{
+    g_Images->destroyedFramebuffers.push_back(uint64_t(framebuffer));
+}
+void CmdClearAttachments(VkCommandBuffer, uint32_t count, const VkClearAttachment* attachments, uint32_t,
+                         const VkClearRect* rects)
+{
+    g_Images->attachmentClears.push_back({{attachments, attachments + count}, rects[0]});
+}
+
+// A recording with its pass begun in the primary and nothing inside.
+struct FakePassRecording final : VKPassRecordingInterface
+{
+    explicit FakePassRecording(VKCommandRecorder* primary) : primary(primary) {}
+    VKCommandRecorder* GetOutsideRecorder() override { return primary; }
+    void BeginPass(const VkRenderPassBeginInfo& info) override
+    {
+        begins.push_back(info);
+        clearValues.assign(info.pClearValues, info.pClearValues + info.clearValueCount);
+    }
+    VkCommandBuffer GetPassCommandBuffer() override { return primary->GetCommandBuffer(); }
+    void EndPass(VkRenderPass finalRenderPass) override { ends.push_back(finalRenderPass); }
+
+    VKCommandRecorder* primary;
+    std::vector<VkRenderPassBeginInfo> begins;
+    std::vector<VkClearValue> clearValues;
+    std::vector<VkRenderPass> ends;
+};
+
 class VulkanImageTest : public ::testing::Test
 {
 protected:
@@ -121,6 +175,11 @@ protected:
         vkCmdPipelineBarrier = Barrier;
         vkCmdClearColorImage = ClearColor;
         vkCmdClearDepthStencilImage = ClearDepth;
+        vkCreateRenderPass = CreateRenderPass;
+        vkDestroyRenderPass = DestroyRenderPass;
+        vkCreateFramebuffer = CreateFramebuffer;
+        vkDestroyFramebuffer = DestroyFramebuffer;
+        vkCmdClearAttachments = CmdClearAttachments;
         GetGraphicsCaps().vk.depthStencilFormat = VK_FORMAT_D24_UNORM_S8_UINT;
         manager = std::make_unique<VKImageManager>(FakeDevice(), MakeMemoryTable({VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT}),
                                                    nullptr, &queue);
@@ -326,4 +385,189 @@ TEST_F(VulkanImageTest, TexturesShareSamplersByKey)
     manager->DeleteTexture(99);
     if (ownMap)
         DestroyGfxResourceIdMap();
+}
+
+namespace
+{
+class VulkanRenderPassTest : public VulkanImageTest
+{
+protected:
+    VulkanRenderPassTest()
+    {
+        recorder.Begin(kRecordingPrimary, VK_NULL_HANDLE, VK_NULL_HANDLE);
+        color.width = depth.width = 64;
+        color.height = depth.height = 32;
+        color.samples = depth.samples = 1;
+        color.colorSurface = 1;
+        color.format = depth.format = 1;
+        color.ownImage = manager->CreateColorTargetImage(kVKDimension2D, 1, {64, 32, 1}, 0, false, 1, 0, 1);
+        depth.ownImage = manager->CreateDepthTargetImage(kVKDimension2D, 1, {64, 32, 1}, 2, 1, 0, 1);
+        binding.colorCount = 1;
+        binding.color[0] = &color;
+        binding.depth = &depth;
+    }
+    ~VulkanRenderPassTest() override
+    {
+        recorder.End();
+        if (color.ownImage != nullptr)
+            color.ownImage->Release(false);
+        if (depth.ownImage != nullptr)
+            depth.ownImage->Release(false);
+    }
+
+    VKCommandRecorder recorder{FakeDevice(), 0};
+    FakePassRecording recording{&recorder};
+    VKRenderPassCache passes{FakeDevice()};
+    VKFramebufferCache framebuffers{FakeDevice()};
+    VKRenderPassManager targets{&passes, &framebuffers};
+    RenderSurfaceVK color{};
+    RenderSurfaceVK depth{};
+    VKRenderTargetBinding binding;
+    const float red[4] = {1, 0, 0, 1};
+    const RectInt full = {0, 0, 64, 32};
+};
+} // namespace
+
+TEST_F(VulkanRenderPassTest, AFullClearRightAfterSettingTargetsBecomesTheLoadOps)
+{
+    targets.SetTargets(recording, binding);
+    EXPECT_TRUE(recording.begins.empty());
+    targets.Clear(recording, kVKClearColor | kVKClearDepth | kVKClearStencil, red, 1.0f, 0, full);
+    ASSERT_EQ(recording.begins.size(), 1u);
+    EXPECT_TRUE(made.attachmentClears.empty());
+    ASSERT_EQ(made.renderPasses.size(), 2u);
+    // The first pass is the binding's own (LOAD), the one begun clears.
+    const std::vector<VkAttachmentDescription>& begun = made.renderPasses[1];
+    ASSERT_EQ(begun.size(), 2u);
+    EXPECT_EQ(begun[0].loadOp, VK_ATTACHMENT_LOAD_OP_CLEAR);
+    EXPECT_EQ(begun[0].format, VK_FORMAT_R8G8B8A8_UNORM);
+    EXPECT_EQ(begun[1].loadOp, VK_ATTACHMENT_LOAD_OP_CLEAR);
+    EXPECT_EQ(begun[1].stencilLoadOp, VK_ATTACHMENT_LOAD_OP_CLEAR);
+    EXPECT_EQ(begun[1].format, VK_FORMAT_D24_UNORM_S8_UINT);
+    EXPECT_EQ(made.renderPasses[0][0].loadOp, VK_ATTACHMENT_LOAD_OP_LOAD);
+    ASSERT_EQ(recording.clearValues.size(), 2u);
+    EXPECT_EQ(recording.clearValues[0].color.float32[0], 1.0f);
+    // Depth is reversed: 1.0 is stored as 0.0.
+    EXPECT_EQ(recording.clearValues[1].depthStencil.depth, 0.0f);
+    EXPECT_EQ(recording.begins[0].renderArea.extent.width, 64u);
+    EXPECT_EQ(recording.begins[0].renderArea.extent.height, 32u);
+    // The attachments were moved into their layouts before the pass.
+    EXPECT_EQ(color.ownImage->layout, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
+    EXPECT_EQ(depth.ownImage->layout, VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL);
+    ASSERT_EQ(made.framebuffers.size(), 1u);
+    EXPECT_EQ(made.framebuffers[0].attachmentCount, 2u);
+
+    // A second clear in the pass clears the viewport rectangle.
+    targets.Clear(recording, kVKClearColor | kVKClearDepth, red, 0.25f, 0, RectInt{4, 2, 16, 8});
+    EXPECT_EQ(recording.begins.size(), 1u);
+    ASSERT_EQ(made.attachmentClears.size(), 1u);
+    const FakeImages::ClearAttachments& clear = made.attachmentClears[0];
+    ASSERT_EQ(clear.attachments.size(), 2u);
+    EXPECT_EQ(clear.attachments[0].aspectMask, VkImageAspectFlags(VK_IMAGE_ASPECT_COLOR_BIT));
+    EXPECT_EQ(clear.attachments[1].aspectMask, VkImageAspectFlags(VK_IMAGE_ASPECT_DEPTH_BIT));
+    EXPECT_EQ(clear.attachments[1].clearValue.depthStencil.depth, 0.75f);
+    EXPECT_EQ(clear.rect.rect.offset.x, 4);
+    EXPECT_EQ(clear.rect.rect.extent.width, 16u);
+    EXPECT_EQ(clear.rect.rect.extent.height, 8u);
+    EXPECT_EQ(clear.rect.layerCount, 1u);
+    targets.EndPassForRecordingSwitch(recording);
+    EXPECT_FALSE(targets.IsPassOpen());
+    EXPECT_EQ(recording.ends.size(), 1u);
+}
+
+TEST_F(VulkanRenderPassTest, PartialClearsUseClearAttachmentsAndLoadActionsPersist)
+{
+    binding.colorLoad[0] = 1;
+    targets.SetTargets(recording, binding);
+    // The same targets again with load 0 keep the clear; store actions are replaced.
+    VKRenderTargetBinding again = binding;
+    again.colorLoad[0] = 0;
+    again.colorStore[0] = 1;
+    targets.SetTargets(recording, again);
+    EXPECT_EQ(targets.GetBinding().colorLoad[0], 1);
+    EXPECT_EQ(targets.GetBinding().colorStore[0], 1);
+    targets.Clear(recording, kVKClearDepth, red, 1.0f, 0, RectInt{0, 0, 32, 32});
+    ASSERT_EQ(recording.begins.size(), 1u);
+    EXPECT_EQ(targets.GetPassKey().Entry(0)[2] & 3, 1);
+    EXPECT_NE(targets.GetPassKey().Entry(0)[2] & 0x10, 0);
+    EXPECT_EQ(targets.GetPassKey().DepthEntry()[2] & 3, 0);
+    ASSERT_EQ(made.attachmentClears.size(), 1u);
+    EXPECT_EQ(made.attachmentClears[0].attachments.size(), 1u);
+    EXPECT_EQ(made.attachmentClears[0].rect.rect.extent.width, 32u);
+
+    // Surfaces with nothing behind them: no entries and no pass.
+    RenderSurfaceVK empty{};
+    VKRenderTargetBinding none;
+    none.colorCount = 1;
+    none.color[0] = &empty;
+    const RenderPassKey key = MakeRenderPassKey(none, kVKClearColor);
+    EXPECT_EQ(key.ColorCount(), 0);
+    EXPECT_FALSE(key.HasDepth());
+    EXPECT_EQ(passes.Get(key), VkRenderPass(VK_NULL_HANDLE));
+    // The open pass ends when the next one would begin; nothing begins and
+    // nothing is cleared.
+    targets.SetTargets(recording, none);
+    EXPECT_TRUE(recording.ends.empty());
+    targets.Clear(recording, kVKClearColor, red, 1.0f, 0, RectInt{0, 0, 0, 0});
+    EXPECT_EQ(recording.ends.size(), 1u);
+    EXPECT_EQ(recording.begins.size(), 1u);
+    EXPECT_FALSE(targets.IsPassOpen());
+    EXPECT_EQ(made.attachmentClears.size(), 1u);
+}
+
+TEST_F(VulkanRenderPassTest, FramebuffersAreSharedAndDroppedWithTheirViews)
+{
+    targets.SetTargets(recording, binding);
+    targets.BeginRenderPass(recording);
+    targets.EndRenderPass(recording, nullptr, 0);
+    RenderSurfaceVK other = depth;
+    VKRenderTargetBinding same = binding;
+    same.depth = &other;
+    targets.SetTargets(recording, same);
+    targets.BeginRenderPass(recording);
+    targets.EndRenderPass(recording, nullptr, 0);
+    EXPECT_EQ(made.framebuffers.size(), 1u);
+    EXPECT_EQ(framebuffers.Size(), 1u);
+    EXPECT_EQ(passes.Size(), 1u);
+    // The colour image dies: its framebuffer goes with it.
+    color.ownImage->Release(false);
+    color.ownImage = nullptr;
+    EXPECT_EQ(framebuffers.Size(), 0u);
+    EXPECT_EQ(made.destroyedFramebuffers.size(), 1u);
+}
+
+TEST_F(VulkanRenderPassTest, TextureTargetsMoveOneSubresourceAndReturnAfterThePass)
+{
+    VKTexture texture(manager.get());
+    texture.image = manager->CreateColorTargetImage(kVKDimension2DArray, 4, {64, 32, 1}, 0, false, 3,
+                                                    VK_IMAGE_USAGE_SAMPLED_BIT, 1);
+    texture.image->TransitionTo(&recorder, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, VK_PIPELINE_STAGE_TRANSFER_BIT,
+                                VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT);
+    RenderSurfaceVK surface = color;
+    surface.ownImage = nullptr;
+    surface.texture = &texture;
+    VKRenderTargetBinding slice;
+    slice.colorCount = 1;
+    slice.color[0] = &surface;
+    slice.mipLevel = 7;
+    slice.depthSlice = 2;
+    made.barriers.clear();
+    targets.SetTargets(recording, slice);
+    EXPECT_EQ(targets.GetBinding().mipLevel, 2);
+    targets.BeginRenderPass(recording);
+    ASSERT_EQ(made.barriers.size(), 1u);
+    const VkImageMemoryBarrier& to = made.barriers[0].barrier;
+    EXPECT_EQ(to.newLayout, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
+    EXPECT_EQ(to.subresourceRange.baseArrayLayer, 2u);
+    EXPECT_EQ(to.subresourceRange.baseMipLevel, 2u);
+    ASSERT_EQ(made.framebuffers.size(), 1u);
+    EXPECT_EQ(made.framebuffers[0].width, 16u);
+    EXPECT_EQ(made.framebuffers[0].height, 8u);
+    EXPECT_EQ(made.framebuffers[0].layers, 1u);
+    targets.EndRenderPass(recording, nullptr, 0);
+    ASSERT_EQ(made.barriers.size(), 2u);
+    EXPECT_EQ(made.barriers[1].barrier.oldLayout, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
+    EXPECT_EQ(made.barriers[1].barrier.newLayout, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
+    EXPECT_EQ(made.barriers[1].barrier.subresourceRange.baseMipLevel, 2u);
+    EXPECT_EQ(texture.image->layout, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
 }

@@ -13,6 +13,7 @@
 #include "Runtime/GfxDevice/vulkan/VKContext.h"
 #include "Runtime/GfxDevice/vulkan/VKImage.h"
 #include "Runtime/GfxDevice/vulkan/VKMemory.h"
+#include "Runtime/GfxDevice/vulkan/VKRenderPass.h"
 #include "Runtime/GfxDevice/vulkan/VKTaskExecutor.h"
 #include "Runtime/GfxDevice/vulkan/VKUniformRing.h"
 
@@ -310,6 +311,107 @@ void MakeImagesOnTheDevice(VKContext& context, const VkPhysicalDeviceMemoryPrope
         queue.DestroyAll();
     }
 }
+
+// Passes begun in the primary with one secondary inside, as the device records them.
+class PassRecording final : public VKPassRecordingInterface
+{
+public:
+    PassRecording(VKContext& context, VKCommandRecorder* primary)
+        : m_Inside(context.device, context.queueFamilyIndex), m_Primary(primary)
+    {
+    }
+    VKCommandRecorder* GetOutsideRecorder() override { return m_Primary; }
+    void BeginPass(const VkRenderPassBeginInfo& info) override
+    {
+        m_Primary->BeginRenderPass(&info);
+        m_Inside.Begin(kRecordingSecondaryInPass, info.renderPass, info.framebuffer);
+    }
+    VkCommandBuffer GetPassCommandBuffer() override { return m_Inside.GetCommandBuffer(); }
+    void EndPass(VkRenderPass finalRenderPass) override
+    {
+        const VkCommandBuffer inside = m_Inside.End();
+        vkCmdExecuteCommands(m_Primary->GetCommandBuffer(), 1, &inside);
+        m_Primary->EndRenderPass(finalRenderPass);
+    }
+
+private:
+    VKCommandRecorder m_Inside;
+    VKCommandRecorder* m_Primary;
+};
+
+// Clears a colour and depth target through the pass's load ops, clears a
+// rectangle inside the pass and reads the colour back; reports two pixels.
+void ClearTargetsOnTheDevice(VKContext& context, const VkPhysicalDeviceMemoryProperties& memory)
+{
+    DeferredReleaseQueue queue(context.device);
+    {
+        VKBufferManager buffers(context.device, memory, &queue);
+        VKImageManager images(context.device, memory, &buffers, &queue);
+        VKRenderPassCache passes(context.device);
+        VKFramebufferCache framebuffers(context.device);
+        VKRenderPassManager targets(&passes, &framebuffers);
+        RenderSurfaceVK color{}, depth{};
+        color.width = depth.width = 64;
+        color.height = depth.height = 32;
+        color.samples = depth.samples = 1;
+        color.colorSurface = 1;
+        color.format = depth.format = 1;
+        color.ownImage = images.CreateColorTargetImage(kVKDimension2D, 1, {64, 32, 1}, 0, false, 1, 0, 1);
+        depth.ownImage = images.CreateDepthTargetImage(kVKDimension2D, 1, {64, 32, 1}, 2, 1, 0, 1);
+        VKBuffer* readback =
+            buffers.CreateBuffer(64 * 32 * 4, VK_BUFFER_USAGE_TRANSFER_DST_BIT, VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT);
+        if (color.ownImage == nullptr || depth.ownImage == nullptr || readback == nullptr)
+            return;
+        VKRenderTargetBinding binding;
+        binding.colorCount = 1;
+        binding.color[0] = &color;
+        binding.depth = &depth;
+
+        VKCommandRecorder primary(context.device, context.queueFamilyIndex);
+        primary.Begin(kRecordingPrimary, VK_NULL_HANDLE, VK_NULL_HANDLE);
+        {
+            PassRecording recording(context, &primary);
+            const float red[4] = {1, 0, 0, 1};
+            const float green[4] = {0, 1, 0, 1};
+            targets.SetTargets(recording, binding);
+            targets.Clear(recording, kVKClearColor | kVKClearDepth | kVKClearStencil, red, 1.0f, 0,
+                          RectInt{0, 0, 64, 32});
+            targets.Clear(recording, kVKClearColor | kVKClearDepth, green, 0.5f, 0, RectInt{4, 2, 16, 8});
+            targets.EndPassForRecordingSwitch(recording);
+            color.ownImage->TransitionTo(&primary, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
+                                         VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT);
+            VkBufferImageCopy region = {};
+            region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+            region.imageExtent = {64, 32, 1};
+            primary.CopyImageToBuffer(color.ownImage->image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, readback->buffer, 1,
+                                      &region);
+            VkBufferMemoryBarrier barrier = {};
+            barrier.sType = VK_STRUCTURE_TYPE_BUFFER_MEMORY_BARRIER;
+            barrier.srcAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
+            barrier.dstAccessMask = VK_ACCESS_HOST_READ_BIT;
+            barrier.srcQueueFamilyIndex = barrier.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+            barrier.buffer = readback->buffer;
+            barrier.size = VK_WHOLE_SIZE;
+            primary.BufferBarriers(VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_HOST_BIT, 1, &barrier);
+            const VkCommandBuffer commands = primary.End();
+            VkSubmitInfo submit = {};
+            submit.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;
+            submit.commandBufferCount = 1;
+            submit.pCommandBuffers = &commands;
+            vkQueueSubmit(context.queues[0], 1, &submit, AcquireFrameFence(context.device));
+            WaitForAllFrames(context.device);
+        }
+        const uint32_t* pixels = static_cast<const uint32_t*>(readback->Map(kMemoryMapReadOnly));
+        ReportGLChildValue("outside", static_cast<long long>(pixels[20 * 64 + 30] & 0xFFFFFF));
+        ReportGLChildValue("inside", static_cast<long long>(pixels[3 * 64 + 5] & 0xFFFFFF));
+        ReportGLChildValue("renderPasses", static_cast<long long>(passes.Size()));
+        readback->Release(false);
+        color.ownImage->Release(false);
+        depth.ownImage->Release(false);
+        ReportGLChildValue("framebuffersLeft", static_cast<long long>(framebuffers.Size()));
+        queue.DestroyAll();
+    }
+}
 } // namespace
 
 // What the parent asks of a child: the scenario named by SORVI_VK_SCENARIO.
@@ -352,6 +454,8 @@ TEST(VulkanLavapipeChild, DISABLED_Scenario)
         ReportGLChildValue("copied", CopyBuffersOnTheDevice(*context, memory) ? 1 : 0);
     else if (strcmp(scenario, "images") == 0)
         MakeImagesOnTheDevice(*context, memory);
+    else if (strcmp(scenario, "passes") == 0)
+        ClearTargetsOnTheDevice(*context, memory);
     else if (strcmp(scenario, "invalid") == 0)
     {
         // A buffer of size 0 is not allowed.
@@ -460,6 +564,19 @@ TEST_F(VulkanLavapipeTest, ImagesOfEveryKindAreMadeMovedAndCleared)
     EXPECT_EQ(r.GetInt("copyOfCompressed"), 0);
     EXPECT_EQ(r.GetInt("depthSampledView"), 1);
     EXPECT_EQ(r.GetInt("samplers"), 1);
+}
+
+TEST_F(VulkanLavapipeTest, ClearsBecomeLoadOpsOrClearAttachmentsInsideThePass)
+{
+    const GLChildResult r = RunGLChildTest("VulkanLavapipeChild.DISABLED_Scenario", LavapipeEnvironment("passes"));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_FALSE(r.Has("validation")) << r.output;
+    // RGB of RGBA8 read as a little-endian word: red outside the rectangle, green inside.
+    EXPECT_EQ(r.GetInt("outside"), 0x0000FF) << r.output;
+    EXPECT_EQ(r.GetInt("inside"), 0x00FF00);
+    // The binding's own pass, the clearing one and the one its end settled.
+    EXPECT_GE(r.GetInt("renderPasses"), 2);
+    EXPECT_EQ(r.GetInt("framebuffersLeft"), 0);
 }
 
 TEST_F(VulkanLavapipeTest, AnInvalidCallIsCaughtByTheMessenger)
