@@ -14,6 +14,13 @@
 #include "Runtime/GfxDevice/vulkan/VKImage.h"
 #include "Runtime/GfxDevice/vulkan/VKMemory.h"
 #include "Runtime/GfxDevice/vulkan/VKRenderPass.h"
+#include "Runtime/GfxDevice/vulkan/VKSwapChain.h"
+#include "Runtime/Foundation/Utilities/Tests/ActiveColorSpaceTestSupport.h"
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <thread>
+// X.h names a protocol constant DestroyAll; the release queue has a method of that name.
+#undef DestroyAll
 #include "Runtime/GfxDevice/vulkan/VKTaskExecutor.h"
 #include "Runtime/GfxDevice/vulkan/VKUniformRing.h"
 
@@ -412,6 +419,82 @@ void ClearTargetsOnTheDevice(VKContext& context, const VkPhysicalDeviceMemoryPro
         queue.DestroyAll();
     }
 }
+
+// Opens a 640x480 window on the test's X server, makes the swap chain on it,
+// clears one frame red and presents it; reports the chain and a window pixel.
+void PresentOnAWindow(VKContext& context)
+{
+    const bool linear = getenv("SORVI_VK_LINEAR") != nullptr && strcmp(getenv("SORVI_VK_LINEAR"), "1") == 0;
+    static bool s_Linear = false;
+    s_Linear = linear;
+    ScopedActiveColorSpaceQuery colorSpace([] { return s_Linear ? 1 : 0; });
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return;
+    const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 640, 480, 0, 0, 0);
+    XMapWindow(display, window);
+    XSync(display, False);
+    DeferredReleaseQueue queue(context.device);
+    {
+        VKSwapChain swapChain(context, &queue);
+        SwapChainParams params;
+        params.display = display;
+        params.window = window;
+        params.width = 640;
+        params.height = 480;
+        params.vSyncCount = atoi(getenv("SORVI_VK_VSYNC") != nullptr ? getenv("SORVI_VK_VSYNC") : "0");
+        swapChain.InitOrReset(params);
+        ReportGLChildValue("images", swapChain.GetImageCount());
+        ReportGLChildValue("format", int(swapChain.GetFormat()));
+        ReportGLChildValue("extent", swapChain.GetExtent().width * 10000 + swapChain.GetExtent().height);
+        if (swapChain.GetImageCount() == 0)
+            return;
+        ReportGLChildValue("usage", swapChain.GetImage(0)->usage);
+
+        SemaphorePool semaphores(context.device);
+        const VkSemaphore acquired = semaphores.GetSemaphore();
+        const VkSemaphore rendered = semaphores.GetSemaphore();
+        uint32_t index = 0;
+        swapChain.Acquire(acquired, index);
+        VKImage* image = swapChain.GetImage(index);
+        VKCommandRecorder recorder(context.device, context.queueFamilyIndex);
+        recorder.Begin(kRecordingPrimary, VK_NULL_HANDLE, VK_NULL_HANDLE);
+        image->TransitionTo(&recorder, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
+                            VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT);
+        image->ClearColor(&recorder, VkClearColorValue{{1.0f, 0.0f, 0.0f, 1.0f}});
+        image->TransitionTo(&recorder, VK_IMAGE_LAYOUT_PRESENT_SRC_KHR, VK_PIPELINE_STAGE_TRANSFER_BIT,
+                            VK_PIPELINE_STAGE_BOTTOM_OF_PIPE_BIT);
+        const VkCommandBuffer commands = recorder.End();
+        const VkPipelineStageFlags waitStage = VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT;
+        VkSubmitInfo submit = {};
+        submit.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;
+        submit.waitSemaphoreCount = 1;
+        submit.pWaitSemaphores = &acquired;
+        submit.pWaitDstStageMask = &waitStage;
+        submit.commandBufferCount = 1;
+        submit.pCommandBuffers = &commands;
+        submit.signalSemaphoreCount = 1;
+        submit.pSignalSemaphores = &rendered;
+        vkQueueSubmit(context.queues[0], 1, &submit, AcquireFrameFence(context.device));
+        ReportGLChildValue("present", int(swapChain.Present(rendered, index)));
+        WaitForAllFrames(context.device);
+        vkDeviceWaitIdle(context.device);
+        XSync(display, False);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        XImage* pixels = XGetImage(display, window, 320, 240, 1, 1, AllPlanes, ZPixmap);
+        if (pixels != nullptr)
+        {
+            ReportGLChildValue("pixel", static_cast<long long>(XGetPixel(pixels, 0, 0) & 0xFFFFFF));
+            XDestroyImage(pixels);
+        }
+        semaphores.RetireSemaphore(0, acquired);
+        semaphores.RetireSemaphore(0, rendered);
+        semaphores.RecycleSemaphores(0);
+    }
+    queue.DestroyAll();
+    XDestroyWindow(display, window);
+    XCloseDisplay(display);
+}
 } // namespace
 
 // What the parent asks of a child: the scenario named by SORVI_VK_SCENARIO.
@@ -456,6 +539,8 @@ TEST(VulkanLavapipeChild, DISABLED_Scenario)
         MakeImagesOnTheDevice(*context, memory);
     else if (strcmp(scenario, "passes") == 0)
         ClearTargetsOnTheDevice(*context, memory);
+    else if (strcmp(scenario, "window") == 0)
+        PresentOnAWindow(*context);
     else if (strcmp(scenario, "invalid") == 0)
     {
         // A buffer of size 0 is not allowed.
@@ -577,6 +662,42 @@ TEST_F(VulkanLavapipeTest, ClearsBecomeLoadOpsOrClearAttachmentsInsideThePass)
     // The binding's own pass, the clearing one and the one its end settled.
     EXPECT_GE(r.GetInt("renderPasses"), 2);
     EXPECT_EQ(r.GetInt("framebuffersLeft"), 0);
+}
+
+TEST_F(VulkanLavapipeTest, TheSwapChainPresentsAClearedFrameOnTheWindow)
+{
+    ScopedXvfb xvfb;
+    if (xvfb.Display().empty())
+        GTEST_SKIP() << "no X server could be started";
+    struct Case
+    {
+        const char* vSync;
+        const char* linear;
+        const char* mode;
+        int format;
+    };
+    for (const Case& test : {Case{"1", "1", "Using present mode 1\n", VK_FORMAT_B8G8R8A8_SRGB},
+                             Case{"0", "0", "Using present mode 0\n", VK_FORMAT_B8G8R8A8_UNORM}})
+    {
+        std::vector<std::string> environment = LavapipeEnvironment("window");
+        environment.push_back("DISPLAY=" + xvfb.Display());
+        environment.push_back(std::string("SORVI_VK_VSYNC=") + test.vSync);
+        environment.push_back(std::string("SORVI_VK_LINEAR=") + test.linear);
+        const GLChildResult r = RunGLChildTest("VulkanLavapipeChild.DISABLED_Scenario", environment);
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_FALSE(r.Has("validation")) << r.output;
+        EXPECT_NE(r.output.find(test.mode), std::string::npos) << r.output;
+        EXPECT_EQ(r.GetInt("format"), test.format);
+        EXPECT_EQ(r.GetInt("extent"), 6400480);
+        EXPECT_EQ(r.GetInt("usage"), 0x13);
+        // Three asked for; Mesa's X11 presentation makes more for MAILBOX.
+        if (strcmp(test.vSync, "0") == 0)
+            EXPECT_EQ(r.GetInt("images"), 3);
+        else
+            EXPECT_GE(r.GetInt("images"), 3);
+        EXPECT_EQ(r.GetInt("present"), 0);
+        EXPECT_EQ(r.GetInt("pixel"), 0xFF0000) << r.output;
+    }
 }
 
 TEST_F(VulkanLavapipeTest, AnInvalidCallIsCaughtByTheMessenger)
