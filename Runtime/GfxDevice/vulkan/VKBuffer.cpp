@@ -77,7 +77,10 @@ bool VKBuffer::Update(const void* data, uint32_t length, uint32_t offset, VKComm
         uint8_t* mapped = static_cast<uint8_t*>(Map(kMemoryMapWriteOnly));
         if (mapped == nullptr)
             return false;
-        const uint32_t count = std::min(length, size);
+        // Never past the end of the buffer.
+        if (offset >= size)
+            return false;
+        const uint32_t count = std::min(length, size - offset);
         if (data != nullptr)
             memcpy(mapped + offset, data, count);
         else
@@ -87,8 +90,9 @@ bool VKBuffer::Update(const void* data, uint32_t length, uint32_t offset, VKComm
     }
 
     // Device-local: a staging copy recorded into the caller's recording.
-    if (recorder == nullptr || manager == nullptr)
+    if (recorder == nullptr || manager == nullptr || offset >= size)
         return false;
+    length = std::min(length, size - offset);
     VKBuffer* staging =
         manager->CreateBuffer(length, VK_BUFFER_USAGE_TRANSFER_SRC_BIT, VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT);
     if (staging == nullptr)

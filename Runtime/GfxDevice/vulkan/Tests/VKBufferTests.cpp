@@ -265,6 +265,15 @@ TEST_F(VulkanBufferTest, TexelViewsAndDestructionEvents)
     VKBuffer* vertices = manager.CreateBuffer(128, VK_BUFFER_USAGE_VERTEX_BUFFER_BIT, kHostVisible);
     EXPECT_EQ(vertices->view, VkBufferView(VK_NULL_HANDLE));
     EXPECT_FALSE(vertices->Update(nullptr, 0, 0, nullptr, nullptr));
+    // Writes stop at the end of the buffer.
+    uint8_t* bytes = static_cast<uint8_t*>(vertices->allocation.mappedPointer);
+    memset(bytes, 0, 256);
+    const std::vector<uint8_t> ones(128, 1);
+    EXPECT_TRUE(vertices->Update(ones.data(), 128, 96, nullptr, nullptr));
+    EXPECT_EQ(bytes[95], 0);
+    EXPECT_EQ(bytes[127], 1);
+    EXPECT_EQ(bytes[128], 0);
+    EXPECT_FALSE(vertices->Update(ones.data(), 16, 128, nullptr, nullptr));
     const uint64_t view = uint64_t(texel->view), texelBuffer = uint64_t(texel->buffer),
                    vertexBuffer = uint64_t(vertices->buffer);
     texel->Release(false);
