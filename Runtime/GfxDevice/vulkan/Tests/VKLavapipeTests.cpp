@@ -8,10 +8,21 @@
 
 #include "Runtime/GfxDevice/opengles/Tests/GLTestProcess.h"
 #include "Runtime/GfxDevice/vulkan/Tests/VKTestSupport.h"
+#include "Runtime/GfxDevice/vulkan/VKBuffer.h"
 #include "Runtime/GfxDevice/vulkan/VKCaps.h"
 #include "Runtime/GfxDevice/vulkan/VKContext.h"
+#include "Runtime/GfxDevice/vulkan/VKImage.h"
 #include "Runtime/GfxDevice/vulkan/VKMemory.h"
+#include "Runtime/GfxDevice/vulkan/VKRenderPass.h"
+#include "Runtime/GfxDevice/vulkan/VKSwapChain.h"
+#include "Runtime/Foundation/Utilities/Tests/ActiveColorSpaceTestSupport.h"
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <thread>
+// X.h names a protocol constant DestroyAll; the release queue has a method of that name.
+#undef DestroyAll
 #include "Runtime/GfxDevice/vulkan/VKTaskExecutor.h"
+#include "Runtime/GfxDevice/vulkan/VKUniformRing.h"
 
 // Tests on Mesa's software Vulkan device. Each runs in a child process of its
 // own (an instance lives as long as its process), with lavapipe pinned and the
@@ -163,6 +174,327 @@ bool CopyThroughExecutor(VKContext& context, ExecutorMode mode, const VkPhysical
     DestroyBuffer(context, allocator, destination);
     return copied;
 }
+
+// A vertex buffer made with data and a streamed buffer written through its
+// mapping (both host-visible on this device), a texel buffer with its view and
+// a piece of the uniform ring, copied by the GPU into a host-visible buffer;
+// answers whether the buffers hold what was written.
+bool CopyBuffersOnTheDevice(VKContext& context, const VkPhysicalDeviceMemoryProperties& memory)
+{
+    DeferredReleaseQueue queue(context.device);
+    VKBufferManager manager(context.device, memory, &queue);
+    const uint32_t alignment = uint32_t(GetGraphicsCaps().vk.physicalDeviceLimits->minUniformBufferOffsetAlignment);
+    bool same = false;
+    {
+        UniformUploadRing ring(&manager, VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT | VK_BUFFER_USAGE_TRANSFER_SRC_BIT,
+                               kUniformRingFirstPageSize, alignment);
+        uint8_t data[3][256];
+        for (int part = 0; part < 3; ++part)
+            for (int i = 0; i < 256; ++i)
+                data[part][i] = uint8_t(i * (part + 3));
+        GfxBufferDesc desc;
+        desc.size = 256;
+        desc.target = 1;
+        BufferVK vertices(&manager, desc, data[0], nullptr, GetGraphicsCaps().vk.discreteMemory);
+        desc.mode = 2;
+        BufferVK streamed(&manager, desc, nullptr, nullptr, false);
+        void* written = streamed.Map(0);
+        if (written == nullptr)
+            return false;
+        memcpy(written, data[1], 256);
+        streamed.EndWrite();
+        ring.Allocate(4, nullptr);
+        const UniformRingAllocation piece = ring.Allocate(256, nullptr);
+        if (piece.pointer == nullptr || piece.offset != alignment)
+            return false;
+        memcpy(piece.pointer, data[2], 256);
+        ring.FlushLocked(nullptr);
+        VKBuffer* texel =
+            manager.CreateBuffer(1024, VK_BUFFER_USAGE_STORAGE_TEXEL_BUFFER_BIT, VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT);
+        VKBuffer* target =
+            manager.CreateBuffer(256, VK_BUFFER_USAGE_TRANSFER_DST_BIT, VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT);
+        if (texel == nullptr || texel->view == VK_NULL_HANDLE || target == nullptr)
+            return false;
+
+        VKCommandRecorder recorder(context.device, context.queueFamilyIndex);
+        recorder.Begin(kRecordingPrimary, VK_NULL_HANDLE, VK_NULL_HANDLE);
+        const VkBufferCopy region = {piece.offset, 0, 256};
+        recorder.CopyBuffer(piece.buffer, target->buffer, 1, &region);
+        VkBufferMemoryBarrier barrier = {};
+        barrier.sType = VK_STRUCTURE_TYPE_BUFFER_MEMORY_BARRIER;
+        barrier.srcAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
+        barrier.dstAccessMask = VK_ACCESS_HOST_READ_BIT;
+        barrier.srcQueueFamilyIndex = barrier.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+        barrier.buffer = target->buffer;
+        barrier.size = VK_WHOLE_SIZE;
+        recorder.BufferBarriers(VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_HOST_BIT, 1, &barrier);
+        const VkCommandBuffer commands = recorder.End();
+        VkSubmitInfo submit = {};
+        submit.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;
+        submit.commandBufferCount = 1;
+        submit.pCommandBuffers = &commands;
+        const VkFence fence = AcquireFrameFence(context.device);
+        vkQueueSubmit(context.queues[0], 1, &submit, fence);
+        WaitForAllFrames(context.device);
+        const uint8_t* read = static_cast<const uint8_t*>(target->Map(kMemoryMapReadOnly));
+        same = read != nullptr && memcmp(read, data[2], 256) == 0 &&
+               memcmp(vertices.GetCurrent()->Map(kMemoryMapReadOnly), data[0], 256) == 0 &&
+               memcmp(streamed.GetCurrent()->Map(kMemoryMapReadOnly), data[1], 256) == 0;
+        texel->Release(false);
+        target->Release(false);
+    }
+    queue.DestroyAll();
+    return same;
+}
+
+// Makes each kind of image, moves the attachments into their layouts and
+// clears them, and submits; reports what was made.
+void MakeImagesOnTheDevice(VKContext& context, const VkPhysicalDeviceMemoryProperties& memory)
+{
+    DeferredReleaseQueue queue(context.device);
+    {
+        VKBufferManager buffers(context.device, memory, &queue);
+        VKImageManager images(context.device, memory, &buffers, &queue);
+        const VkExtent3D extent = {64, 64, 1};
+        VKImage* texture = images.CreateTextureImage(4, true, kVKDimension2D, 1, extent, 7, 0);
+        VKImage* cube = images.CreateTextureImage(5, false, kVKDimensionCube, 6, extent, 1, 0);
+        VKImage* array =
+            images.CreateColorTargetImage(kVKDimension2DArray, 4, extent, 0, false, 3, VK_IMAGE_USAGE_SAMPLED_BIT, 1);
+        VKImage* depth = images.CreateDepthTargetImage(kVKDimension2D, 1, extent, 2, 1, VK_IMAGE_USAGE_SAMPLED_BIT, 4);
+        VKImage* storage =
+            images.CreateColorTargetImage(kVKDimension2D, 1, extent, 0, true, 1, VK_IMAGE_USAGE_STORAGE_BIT, 1);
+        VKImage* compressed = images.CreateTextureImage(10, false, kVKDimension2D, 1, extent, 1, 0);
+        VKImage* const all[] = {texture, cube, array, depth, storage, compressed};
+        int made = 0;
+        for (VKImage* image : all)
+            made += image != nullptr ? 1 : 0;
+        ReportGLChildValue("images", made);
+        if (made != 6)
+            return;
+        ReportGLChildValue("views", int64_t(array->subresourceViews.Size()));
+        ReportGLChildValue("depthSamples", depth->samples);
+        VKImage* copy = images.CreateCopyImage(*texture, VkExtent3D{}, false);
+        ReportGLChildValue("copyOfTexture", copy != nullptr ? 1 : 0);
+        ReportGLChildValue("copyOfCompressed", images.CreateCopyImage(*compressed, VkExtent3D{}, false) != nullptr);
+
+        VKCommandRecorder recorder(context.device, context.queueFamilyIndex);
+        recorder.Begin(kRecordingPrimary, VK_NULL_HANDLE, VK_NULL_HANDLE);
+        const VkPipelineStageFlags graphics = VK_PIPELINE_STAGE_ALL_GRAPHICS_BIT;
+        texture->TransitionTo(&recorder, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT,
+                              VK_PIPELINE_STAGE_TRANSFER_BIT);
+        texture->ClearColor(&recorder, VkClearColorValue{{0.5f, 0.5f, 0.5f, 1.0f}});
+        texture->TransitionTo(&recorder, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, VK_PIPELINE_STAGE_TRANSFER_BIT,
+                              graphics);
+        array->TransitionTo(&recorder, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT,
+                            graphics);
+        array->ClearColor(&recorder, VkClearColorValue{});
+        depth->TransitionTo(&recorder, VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL,
+                            VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, graphics);
+        depth->ClearDepthStencil(&recorder, 0.0f, 0);
+        storage->TransitionTo(&recorder, VK_IMAGE_LAYOUT_GENERAL, VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, graphics);
+        storage->ClearColor(&recorder, VkClearColorValue{});
+        // One mip of one layer, to the shaders and back.
+        ImageBarrier(&recorder, *array, 0x180, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
+                     VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
+                     VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT, -1, 2, 1);
+        ImageBarrier(&recorder, *array, VK_ACCESS_SHADER_READ_BIT, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
+                     VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT,
+                     VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT, -1, 2, 1);
+        const VkCommandBuffer commands = recorder.End();
+        VkSubmitInfo submit = {};
+        submit.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;
+        submit.commandBufferCount = 1;
+        submit.pCommandBuffers = &commands;
+        vkQueueSubmit(context.queues[0], 1, &submit, AcquireFrameFence(context.device));
+        WaitForAllFrames(context.device);
+        ReportGLChildValue("depthSampledView", depth->GetView(kVKViewSampled, -1, -1, -1) == depth->depthView);
+
+        VKSampler* point = images.GetSampler(SamplerKey::Make(1, 1, 0, 2, true, 0.0f));
+        VKSampler* shadow = images.GetSampler(SamplerKey::Make(1, 1, 1, 0, true, 0.0f));
+        ReportGLChildValue("samplers", point->sampler != VK_NULL_HANDLE && shadow->sampler != VK_NULL_HANDLE);
+        for (VKImage* image : all)
+            image->Release(false);
+        copy->Release(false);
+        queue.DestroyAll();
+    }
+}
+
+// Passes begun in the primary with one secondary inside, as the device records them.
+class PassRecording final : public VKPassRecordingInterface
+{
+public:
+    PassRecording(VKContext& context, VKCommandRecorder* primary)
+        : m_Inside(context.device, context.queueFamilyIndex), m_Primary(primary)
+    {
+    }
+    VKCommandRecorder* GetOutsideRecorder() override { return m_Primary; }
+    void BeginPass(const VkRenderPassBeginInfo& info) override
+    {
+        m_Primary->BeginRenderPass(&info);
+        m_Inside.Begin(kRecordingSecondaryInPass, info.renderPass, info.framebuffer);
+    }
+    VkCommandBuffer GetPassCommandBuffer() override { return m_Inside.GetCommandBuffer(); }
+    void EndPass(VkRenderPass finalRenderPass) override
+    {
+        const VkCommandBuffer inside = m_Inside.End();
+        vkCmdExecuteCommands(m_Primary->GetCommandBuffer(), 1, &inside);
+        m_Primary->EndRenderPass(finalRenderPass);
+    }
+
+private:
+    VKCommandRecorder m_Inside;
+    VKCommandRecorder* m_Primary;
+};
+
+// Clears a colour and depth target through the pass's load ops, clears a
+// rectangle inside the pass and reads the colour back; reports two pixels.
+void ClearTargetsOnTheDevice(VKContext& context, const VkPhysicalDeviceMemoryProperties& memory)
+{
+    DeferredReleaseQueue queue(context.device);
+    {
+        VKBufferManager buffers(context.device, memory, &queue);
+        VKImageManager images(context.device, memory, &buffers, &queue);
+        VKRenderPassCache passes(context.device);
+        VKFramebufferCache framebuffers(context.device);
+        VKRenderPassManager targets(&passes, &framebuffers);
+        RenderSurfaceVK color{}, depth{};
+        color.width = depth.width = 64;
+        color.height = depth.height = 32;
+        color.samples = depth.samples = 1;
+        color.colorSurface = 1;
+        color.format = depth.format = 1;
+        color.ownImage = images.CreateColorTargetImage(kVKDimension2D, 1, {64, 32, 1}, 0, false, 1, 0, 1);
+        depth.ownImage = images.CreateDepthTargetImage(kVKDimension2D, 1, {64, 32, 1}, 2, 1, 0, 1);
+        VKBuffer* readback =
+            buffers.CreateBuffer(64 * 32 * 4, VK_BUFFER_USAGE_TRANSFER_DST_BIT, VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT);
+        if (color.ownImage == nullptr || depth.ownImage == nullptr || readback == nullptr)
+            return;
+        VKRenderTargetBinding binding;
+        binding.colorCount = 1;
+        binding.color[0] = &color;
+        binding.depth = &depth;
+
+        VKCommandRecorder primary(context.device, context.queueFamilyIndex);
+        primary.Begin(kRecordingPrimary, VK_NULL_HANDLE, VK_NULL_HANDLE);
+        {
+            PassRecording recording(context, &primary);
+            const float red[4] = {1, 0, 0, 1};
+            const float green[4] = {0, 1, 0, 1};
+            targets.SetTargets(recording, binding);
+            targets.Clear(recording, kVKClearColor | kVKClearDepth | kVKClearStencil, red, 1.0f, 0,
+                          RectInt{0, 0, 64, 32});
+            targets.Clear(recording, kVKClearColor | kVKClearDepth, green, 0.5f, 0, RectInt{4, 2, 16, 8});
+            targets.EndPassForRecordingSwitch(recording);
+            color.ownImage->TransitionTo(&primary, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
+                                         VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT);
+            VkBufferImageCopy region = {};
+            region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+            region.imageExtent = {64, 32, 1};
+            primary.CopyImageToBuffer(color.ownImage->image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, readback->buffer, 1,
+                                      &region);
+            VkBufferMemoryBarrier barrier = {};
+            barrier.sType = VK_STRUCTURE_TYPE_BUFFER_MEMORY_BARRIER;
+            barrier.srcAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
+            barrier.dstAccessMask = VK_ACCESS_HOST_READ_BIT;
+            barrier.srcQueueFamilyIndex = barrier.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+            barrier.buffer = readback->buffer;
+            barrier.size = VK_WHOLE_SIZE;
+            primary.BufferBarriers(VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_HOST_BIT, 1, &barrier);
+            const VkCommandBuffer commands = primary.End();
+            VkSubmitInfo submit = {};
+            submit.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;
+            submit.commandBufferCount = 1;
+            submit.pCommandBuffers = &commands;
+            vkQueueSubmit(context.queues[0], 1, &submit, AcquireFrameFence(context.device));
+            WaitForAllFrames(context.device);
+        }
+        const uint32_t* pixels = static_cast<const uint32_t*>(readback->Map(kMemoryMapReadOnly));
+        ReportGLChildValue("outside", static_cast<long long>(pixels[20 * 64 + 30] & 0xFFFFFF));
+        ReportGLChildValue("inside", static_cast<long long>(pixels[3 * 64 + 5] & 0xFFFFFF));
+        ReportGLChildValue("renderPasses", static_cast<long long>(passes.Size()));
+        readback->Release(false);
+        color.ownImage->Release(false);
+        depth.ownImage->Release(false);
+        ReportGLChildValue("framebuffersLeft", static_cast<long long>(framebuffers.Size()));
+        queue.DestroyAll();
+    }
+}
+
+// Opens a 640x480 window on the test's X server, makes the swap chain on it,
+// clears one frame red and presents it; reports the chain and a window pixel.
+void PresentOnAWindow(VKContext& context)
+{
+    const bool linear = getenv("SORVI_VK_LINEAR") != nullptr && strcmp(getenv("SORVI_VK_LINEAR"), "1") == 0;
+    static bool s_Linear = false;
+    s_Linear = linear;
+    ScopedActiveColorSpaceQuery colorSpace([] { return s_Linear ? 1 : 0; });
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return;
+    const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 640, 480, 0, 0, 0);
+    XMapWindow(display, window);
+    XSync(display, False);
+    DeferredReleaseQueue queue(context.device);
+    {
+        VKSwapChain swapChain(context, &queue);
+        SwapChainParams params;
+        params.display = display;
+        params.window = window;
+        params.width = 640;
+        params.height = 480;
+        params.vSyncCount = atoi(getenv("SORVI_VK_VSYNC") != nullptr ? getenv("SORVI_VK_VSYNC") : "0");
+        swapChain.InitOrReset(params);
+        ReportGLChildValue("images", swapChain.GetImageCount());
+        ReportGLChildValue("format", int(swapChain.GetFormat()));
+        ReportGLChildValue("extent", swapChain.GetExtent().width * 10000 + swapChain.GetExtent().height);
+        if (swapChain.GetImageCount() == 0)
+            return;
+        ReportGLChildValue("usage", swapChain.GetImage(0)->usage);
+
+        SemaphorePool semaphores(context.device);
+        const VkSemaphore acquired = semaphores.GetSemaphore();
+        const VkSemaphore rendered = semaphores.GetSemaphore();
+        uint32_t index = 0;
+        swapChain.Acquire(acquired, index);
+        VKImage* image = swapChain.GetImage(index);
+        VKCommandRecorder recorder(context.device, context.queueFamilyIndex);
+        recorder.Begin(kRecordingPrimary, VK_NULL_HANDLE, VK_NULL_HANDLE);
+        image->TransitionTo(&recorder, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
+                            VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT);
+        image->ClearColor(&recorder, VkClearColorValue{{1.0f, 0.0f, 0.0f, 1.0f}});
+        image->TransitionTo(&recorder, VK_IMAGE_LAYOUT_PRESENT_SRC_KHR, VK_PIPELINE_STAGE_TRANSFER_BIT,
+                            VK_PIPELINE_STAGE_BOTTOM_OF_PIPE_BIT);
+        const VkCommandBuffer commands = recorder.End();
+        const VkPipelineStageFlags waitStage = VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT;
+        VkSubmitInfo submit = {};
+        submit.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;
+        submit.waitSemaphoreCount = 1;
+        submit.pWaitSemaphores = &acquired;
+        submit.pWaitDstStageMask = &waitStage;
+        submit.commandBufferCount = 1;
+        submit.pCommandBuffers = &commands;
+        submit.signalSemaphoreCount = 1;
+        submit.pSignalSemaphores = &rendered;
+        vkQueueSubmit(context.queues[0], 1, &submit, AcquireFrameFence(context.device));
+        ReportGLChildValue("present", int(swapChain.Present(rendered, index)));
+        WaitForAllFrames(context.device);
+        vkDeviceWaitIdle(context.device);
+        XSync(display, False);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        XImage* pixels = XGetImage(display, window, 320, 240, 1, 1, AllPlanes, ZPixmap);
+        if (pixels != nullptr)
+        {
+            ReportGLChildValue("pixel", static_cast<long long>(XGetPixel(pixels, 0, 0) & 0xFFFFFF));
+            XDestroyImage(pixels);
+        }
+        semaphores.RetireSemaphore(0, acquired);
+        semaphores.RetireSemaphore(0, rendered);
+        semaphores.RecycleSemaphores(0);
+    }
+    queue.DestroyAll();
+    XDestroyWindow(display, window);
+    XCloseDisplay(display);
+}
 } // namespace
 
 // What the parent asks of a child: the scenario named by SORVI_VK_SCENARIO.
@@ -201,6 +533,14 @@ TEST(VulkanLavapipeChild, DISABLED_Scenario)
         ReportGLChildValue("immediate", CopyThroughExecutor(*context, kExecutorImmediate, memory) ? 1 : 0);
         ReportGLChildValue("threaded", CopyThroughExecutor(*context, kExecutorThreaded, memory) ? 1 : 0);
     }
+    else if (strcmp(scenario, "buffers") == 0)
+        ReportGLChildValue("copied", CopyBuffersOnTheDevice(*context, memory) ? 1 : 0);
+    else if (strcmp(scenario, "images") == 0)
+        MakeImagesOnTheDevice(*context, memory);
+    else if (strcmp(scenario, "passes") == 0)
+        ClearTargetsOnTheDevice(*context, memory);
+    else if (strcmp(scenario, "window") == 0)
+        PresentOnAWindow(*context);
     else if (strcmp(scenario, "invalid") == 0)
     {
         // A buffer of size 0 is not allowed.
@@ -286,6 +626,78 @@ TEST_F(VulkanLavapipeTest, RecordingsReachTheQueueInBothExecutorModes)
     EXPECT_EQ(r.GetInt("threaded"), 1);
     EXPECT_EQ(r.GetInt("deferred"), 1);
     EXPECT_EQ(r.GetInt("direct"), 1);
+}
+
+TEST_F(VulkanLavapipeTest, BuffersAndTheUniformRingAreReadByTheDevice)
+{
+    const GLChildResult r = RunGLChildTest("VulkanLavapipeChild.DISABLED_Scenario", LavapipeEnvironment("buffers"));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_FALSE(r.Has("validation")) << r.output;
+    EXPECT_EQ(r.GetInt("copied"), 1) << r.output;
+}
+
+TEST_F(VulkanLavapipeTest, ImagesOfEveryKindAreMadeMovedAndCleared)
+{
+    const GLChildResult r = RunGLChildTest("VulkanLavapipeChild.DISABLED_Scenario", LavapipeEnvironment("images"));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_FALSE(r.Has("validation")) << r.output;
+    EXPECT_EQ(r.GetInt("images"), 6) << r.output;
+    EXPECT_EQ(r.GetInt("views"), 15);
+    EXPECT_EQ(r.GetInt("depthSamples"), 4);
+    EXPECT_EQ(r.GetInt("copyOfTexture"), 1);
+    // Block-compressed formats cannot be colour attachments.
+    EXPECT_EQ(r.GetInt("copyOfCompressed"), 0);
+    EXPECT_EQ(r.GetInt("depthSampledView"), 1);
+    EXPECT_EQ(r.GetInt("samplers"), 1);
+}
+
+TEST_F(VulkanLavapipeTest, ClearsBecomeLoadOpsOrClearAttachmentsInsideThePass)
+{
+    const GLChildResult r = RunGLChildTest("VulkanLavapipeChild.DISABLED_Scenario", LavapipeEnvironment("passes"));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_FALSE(r.Has("validation")) << r.output;
+    // RGB of RGBA8 read as a little-endian word: red outside the rectangle, green inside.
+    EXPECT_EQ(r.GetInt("outside"), 0x0000FF) << r.output;
+    EXPECT_EQ(r.GetInt("inside"), 0x00FF00);
+    // The binding's own pass, the clearing one and the one its end settled.
+    EXPECT_GE(r.GetInt("renderPasses"), 2);
+    EXPECT_EQ(r.GetInt("framebuffersLeft"), 0);
+}
+
+TEST_F(VulkanLavapipeTest, TheSwapChainPresentsAClearedFrameOnTheWindow)
+{
+    ScopedXvfb xvfb;
+    if (xvfb.Display().empty())
+        GTEST_SKIP() << "no X server could be started";
+    struct Case
+    {
+        const char* vSync;
+        const char* linear;
+        const char* mode;
+        int format;
+    };
+    for (const Case& test : {Case{"1", "1", "Using present mode 1\n", VK_FORMAT_B8G8R8A8_SRGB},
+                             Case{"0", "0", "Using present mode 0\n", VK_FORMAT_B8G8R8A8_UNORM}})
+    {
+        std::vector<std::string> environment = LavapipeEnvironment("window");
+        environment.push_back("DISPLAY=" + xvfb.Display());
+        environment.push_back(std::string("SORVI_VK_VSYNC=") + test.vSync);
+        environment.push_back(std::string("SORVI_VK_LINEAR=") + test.linear);
+        const GLChildResult r = RunGLChildTest("VulkanLavapipeChild.DISABLED_Scenario", environment);
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_FALSE(r.Has("validation")) << r.output;
+        EXPECT_NE(r.output.find(test.mode), std::string::npos) << r.output;
+        EXPECT_EQ(r.GetInt("format"), test.format);
+        EXPECT_EQ(r.GetInt("extent"), 6400480);
+        EXPECT_EQ(r.GetInt("usage"), 0x13);
+        // Three asked for; Mesa's X11 presentation makes more for MAILBOX.
+        if (strcmp(test.vSync, "0") == 0)
+            EXPECT_EQ(r.GetInt("images"), 3);
+        else
+            EXPECT_GE(r.GetInt("images"), 3);
+        EXPECT_EQ(r.GetInt("present"), 0);
+        EXPECT_EQ(r.GetInt("pixel"), 0xFF0000) << r.output;
+    }
 }
 
 TEST_F(VulkanLavapipeTest, AnInvalidCallIsCaughtByTheMessenger)
