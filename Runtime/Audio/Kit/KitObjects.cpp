@@ -1910,6 +1910,49 @@ RESULT DSP::getType(int* type)
     return OK;
 }
 
+RESULT DSP::getInfo(char* name, unsigned int* version, int* channels)
+{
+    if (name != nullptr)
+    {
+        const char* text = m_Impl->description.name;
+        if (text[0] == '\0')
+        {
+            switch (m_Impl->type)
+            {
+            case DSP_TYPE_MIXER:
+                text = "Mixer";
+                break;
+            case DSP_TYPE_LOWPASS:
+                text = "Lowpass";
+                break;
+            case DSP_TYPE_HIGHPASS:
+                text = "Highpass";
+                break;
+            case DSP_TYPE_ECHO:
+                text = "Echo";
+                break;
+            case DSP_TYPE_DISTORTION:
+                text = "Distortion";
+                break;
+            case DSP_TYPE_CHORUS:
+                text = "Chorus";
+                break;
+            case DSP_TYPE_SFXREVERB:
+                text = "SFX Reverb";
+                break;
+            default:
+                break;
+            }
+        }
+        std::snprintf(name, 32, "%s", text);
+    }
+    if (version != nullptr)
+        *version = m_Impl->description.version;
+    if (channels != nullptr)
+        *channels = m_Impl->description.channels;
+    return OK;
+}
+
 RESULT DSPConnection::setMix(float volume)
 {
     if (IsBad(volume))
