@@ -260,7 +260,10 @@ void AudioManager::AwakeFromLoad()
             return;
     }
     else if (m_VirtualizeEffects != m_Active.virtualizeEffects)
+    {
+        m_Sources.ForEach([](AudioListMember& m) { m.RefreshActiveEffects(); });
         m_Active.virtualizeEffects = m_VirtualizeEffects;
+    }
     m_ListenerVolume = m_Volume;
     if (m_ChannelGroup_FX_UseVolume != nullptr)
         CheckFMODResult(m_ChannelGroup_FX_UseVolume->setVolume(m_Volume));

@@ -37,6 +37,9 @@ public:
     // Sources: the play state and pause are refreshed.
     virtual void RefreshPlayState() {}
     virtual void RefreshPause() {}
+    // Sources: which effect units are active is refreshed (the project's
+    // effect virtualisation changed).
+    virtual void RefreshActiveEffects() {}
 
     bool IsLinked() const { return m_List != nullptr; }
     double GetScheduledValue() const { return m_ScheduledValue; }

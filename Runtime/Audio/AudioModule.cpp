@@ -5,6 +5,8 @@
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Objects/ModuleRegistration.h"
 #include "Runtime/Shell/Loop/PlayerLoop.h"
 #include "Runtime/Shell/Loop/PlayerLoopPhases.h"
@@ -81,7 +83,8 @@ void AudioUpdatePhase()
 
 void AudioLateUpdatePhase()
 {
-    if (!IsGameRunning())
+    GfxDevice* device = GetGfxDevice();
+    if (!IsGameRunning() || device == nullptr || !device->IsValidState())
         return;
     if (AudioInterface* audio = GetAudioInterface())
         audio->MovieLateUpdate();
