@@ -429,7 +429,10 @@ bool AudioManager::StartOutput()
         }
     }
 
-    result = m_FMODSystem->getDriverCaps(0, &m_DriverCaps, nullptr, nullptr, &m_DriverSpeakerMode);
+    int driver = 0;
+    if (m_FMODSystem->getDriver(&driver) != FMOD::OK || driver < 0)
+        driver = 0;
+    result = m_FMODSystem->getDriverCaps(driver, &m_DriverCaps, nullptr, nullptr, &m_DriverSpeakerMode);
     if (result != FMOD::OK)
     {
         FailStartup("FMOD failed to get driver capabilities ... ", result);

@@ -155,6 +155,7 @@ public:
     void SetVirtualVoiceCount(int count) { m_VirtualVoiceCount = count; }
     void SetSampleRate(int rate) { m_SampleRate = rate; }
     void SetDSPBufferSize(int size) { m_DSPBufferSize = size; }
+    void SetSpeakerMode(int mode) { m_DefaultSpeakerMode = mode; }
     int GetProfilerCaptureFlags() const { return m_ProfilerCaptureFlags; }
 
     const String& GetLastErrorString() const { return m_LastErrorString; }

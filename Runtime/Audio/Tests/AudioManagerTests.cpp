@@ -155,6 +155,29 @@ TEST_F(AudioManagerTest, FailingOutputFallsBackToTheNullOutput)
     EXPECT_NE(nullptr, m_Manager->GetChannelGroup_FX_UseVolume());
 }
 
+TEST_F(AudioManagerTest, DriverSpeakerModeWinsWhenLowerExceptForProLogic)
+{
+    // The kit's drivers report stereo (2) as their own mode.
+    struct Case
+    {
+        int project, kit;
+    };
+    const Case cases[] = {{5, 2}, {1, 1}, {2, 2}, {7, 7}};
+    for (const Case& c : cases)
+    {
+        m_Manager->SetSpeakerMode(c.project);
+        if (m_Manager->GetFMODSystem() == nullptr)
+            Start();
+        else
+            m_Manager->AwakeFromLoad(); // a changed mode reloads
+        int mode = -1;
+        m_Manager->GetFMODSystem()->getSpeakerMode(&mode);
+        EXPECT_EQ(c.kit, mode) << c.project;
+        // The settings keep the project's mode.
+        EXPECT_EQ(c.project, m_Manager->GetSpeakerMode());
+    }
+}
+
 TEST_F(AudioManagerTest, GroupTreeAndMasterDSPTicks)
 {
     Start();
