@@ -285,12 +285,14 @@ public:
         m_Open = true;
         if (offset > size)
             return ERR_FILE_BAD;
+        if (offset > 0 && seek == nullptr)
+            return ERR_FILE_COULD_NOT_SEEK;
         m_Offset = offset;
         m_Length = size - offset;
         if (length != 0 && length < m_Length)
             m_Length = length;
         m_Length = std::min(m_Length, kMaxUserBytes);
-        m_Position = ~uint64_t(0);
+        m_Position = 0; // a file opens at its start
         return Seek(0) ? OK : ERR_FILE_COULD_NOT_SEEK;
     }
 
@@ -410,6 +412,19 @@ private:
     uint64_t m_At = 0;
 };
 
+// A whole file held in memory.
+class BufferedSource final : public ByteSource
+{
+public:
+    uint64_t Length() const override { return view.Length(); }
+    uint64_t Tell() const override { return view.Tell(); }
+    bool Seek(uint64_t offset) override { return view.Seek(offset); }
+    size_t Read(void* buffer, size_t size) override { return view.Read(buffer, size); }
+
+    std::vector<uint8_t> bytes;
+    MemoryByteSource view{nullptr, 0};
+};
+
 RESULT OpenFileSource(System::Impl& s, const char* name, const CREATESOUNDEXINFO* ex, std::unique_ptr<ByteSource>* out)
 {
     FILE_OPENCALLBACK open = s.fileOpen;
@@ -428,8 +443,18 @@ RESULT OpenFileSource(System::Impl& s, const char* name, const CREATESOUNDEXINFO
     if (open != nullptr && read != nullptr)
     {
         auto source = std::make_unique<CallbackFileSource>();
-        const RESULT result = source->Open(open, close, read, seek, name, offset, length);
-        *out = std::move(source);
+        RESULT result = source->Open(open, close, read, seek, name, offset, length);
+        if (result != OK || seek != nullptr)
+        {
+            *out = std::move(source);
+            return result;
+        }
+        // Callbacks that cannot seek are read once, front to back, and
+        // decoded from memory.
+        auto buffered = std::make_unique<BufferedSource>();
+        result = ReadWhole(*source, &buffered->bytes);
+        buffered->view = MemoryByteSource(buffered->bytes.data(), buffered->bytes.size());
+        *out = std::move(buffered);
         return result;
     }
     auto source = std::make_unique<StdioFileSource>();

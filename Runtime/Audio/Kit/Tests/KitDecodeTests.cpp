@@ -234,5 +234,23 @@ TEST(KitWavDecode, FilesAreReadThroughTheFileCallbacks)
     }
     EXPECT_EQ(3, files.opens);
     EXPECT_EQ(files.opens, files.closes);
+
+    // Callbacks without a seek: the file is read front to back, and a clip
+    // inside a larger file cannot be reached.
+    files.files["clip.wav"] = wav;
+    {
+        KitTest::OfflineSystem offline;
+        ASSERT_EQ(OK, offline.system->setFileSystem(FileOpen, FileClose, FileRead, nullptr, 0));
+        Sound* sound = nullptr;
+        ASSERT_EQ(OK, offline.system->createSound("clip.wav", CREATESAMPLE, nullptr, &sound));
+        unsigned length = 0;
+        sound->getLength(&length, TIMEUNIT_PCM);
+        EXPECT_EQ(300u, length);
+        CREATESOUNDEXINFO ex{};
+        ex.cbsize = sizeof(ex);
+        ex.fileoffset = 100;
+        EXPECT_EQ(ERR_FILE_COULD_NOT_SEEK, offline.system->createSound("archive", CREATESAMPLE, &ex, &sound));
+    }
+    EXPECT_EQ(files.opens, files.closes);
     g_Files = nullptr;
 }
