@@ -125,6 +125,7 @@ enum TIMEUNIT : unsigned
     TIMEUNIT_MS = 1,
     TIMEUNIT_PCM = 2,
     TIMEUNIT_PCMBYTES = 4,
+    TIMEUNIT_RAWBYTES = 8,
 };
 
 enum DELAYTYPE : int
@@ -449,6 +450,9 @@ public:
     RESULT getUserData(void** userdata);
     RESULT getSystemObject(System** system);
     RESULT getType(int* type);
+    // The unit's name (its description's, or the built-in type's; at most
+    // 31 characters and the terminator), version and channel count.
+    RESULT getInfo(char* name, unsigned int* version, int* channels);
 
     struct Impl;
     Impl* m_Impl = nullptr;
@@ -589,6 +593,16 @@ RESULT Debug_GetLevel(unsigned* level);
 
 // Memory callbacks for the kit, given before any system exists. They are
 // accepted; the kit's own buffers come from the C++ heap.
+// Memory types the callbacks are given (bits).
+enum MEMORY_TYPE : unsigned
+{
+    MEMORY_NORMAL = 0x0,
+    MEMORY_STREAM_FILE = 0x1,
+    MEMORY_STREAM_DECODE = 0x2,
+    MEMORY_SAMPLEDATA = 0x4,
+    MEMORY_DSP_OUTPUTBUFFER = 0x8,
+    MEMORY_ALL = 0xFFFFFFFF,
+};
 using MEMORY_ALLOCCALLBACK = void* (*)(unsigned int size, unsigned type);
 using MEMORY_REALLOCCALLBACK = void* (*)(void* ptr, unsigned int size, unsigned type);
 using MEMORY_FREECALLBACK = void (*)(void* ptr, unsigned type);

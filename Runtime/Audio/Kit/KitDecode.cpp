@@ -1,8 +1,11 @@
 #include "Runtime/Audio/Kit/KitDecode.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
+#include <memory>
 
+#include <sndfile.h>
 #include <vorbis/vorbisfile.h>
 
 namespace FMOD
@@ -13,97 +16,204 @@ uint64_t DecodedAudio::Frames() const
     return frameBytes == 0 ? 0 : data.size() / frameBytes;
 }
 
+bool MemoryByteSource::Seek(uint64_t offset)
+{
+    if (offset > m_Size)
+        return false;
+    m_At = size_t(offset);
+    return true;
+}
+
+size_t MemoryByteSource::Read(void* buffer, size_t bytes)
+{
+    const size_t n = std::min(bytes, m_Size - m_At);
+    if (n > 0)
+        std::memcpy(buffer, m_Data + m_At, n);
+    m_At += n;
+    return n;
+}
+
 namespace
 {
-uint32_t ReadU32(const uint8_t* p)
+// Decoded output is capped so that a crafted stream cannot ask for more
+// memory than any clip needs (about 3 hours of 48 kHz stereo).
+constexpr size_t kMaxDecodedBytes = size_t(2) << 30;
+
+// libsndfile's virtual I/O over a ByteSource.
+sf_count_t SourceLength(void* user)
 {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+    return sf_count_t(static_cast<ByteSource*>(user)->Length());
 }
 
-uint16_t ReadU16(const uint8_t* p)
+sf_count_t SourceSeek(sf_count_t offset, int whence, void* user)
 {
-    return uint16_t(p[0] | p[1] << 8);
+    auto* source = static_cast<ByteSource*>(user);
+    sf_count_t base = 0;
+    if (whence == SEEK_CUR)
+        base = sf_count_t(source->Tell());
+    else if (whence == SEEK_END)
+        base = sf_count_t(source->Length());
+    if (offset < 0 ? base < -offset : offset > std::numeric_limits<sf_count_t>::max() - base)
+        return -1;
+    const sf_count_t target = base + offset;
+    if (!source->Seek(uint64_t(target)))
+        return -1;
+    return target;
 }
 
-// Wave format tags: PCM, IEEE float, and the extensible form whose sub-format
-// GUID starts with one of the two.
-constexpr uint16_t kWavePcm = 1;
-constexpr uint16_t kWaveFloat = 3;
-constexpr uint16_t kWaveExtensible = 0xFFFE;
+sf_count_t SourceRead(void* buffer, sf_count_t count, void* user)
+{
+    if (count <= 0)
+        return 0;
+    return sf_count_t(static_cast<ByteSource*>(user)->Read(buffer, size_t(count)));
+}
+
+sf_count_t SourceWrite(const void*, sf_count_t, void*)
+{
+    return 0;
+}
+
+sf_count_t SourceTell(void* user)
+{
+    return sf_count_t(static_cast<ByteSource*>(user)->Tell());
+}
+
+struct SndFileCloser
+{
+    void operator()(SNDFILE* file) const { sf_close(file); }
+};
+
+// The kit format a wave encoding decodes to, or SOUND_FORMAT_NONE.
+int KitFormatOf(int sndFormat)
+{
+    const int major = sndFormat & SF_FORMAT_TYPEMASK;
+    if (major != SF_FORMAT_WAV && major != SF_FORMAT_WAVEX)
+        return SOUND_FORMAT_NONE;
+    switch (sndFormat & SF_FORMAT_SUBMASK)
+    {
+    case SF_FORMAT_PCM_U8:
+        return SOUND_FORMAT_PCM8;
+    case SF_FORMAT_PCM_16:
+        return SOUND_FORMAT_PCM16;
+    case SF_FORMAT_PCM_24:
+        return SOUND_FORMAT_PCM24;
+    case SF_FORMAT_PCM_32:
+        return SOUND_FORMAT_PCM32;
+    case SF_FORMAT_FLOAT:
+        return SOUND_FORMAT_PCMFLOAT;
+    default:
+        return SOUND_FORMAT_NONE;
+    }
+}
+
+// The frames the "data" chunk declares; a file shorter than that is
+// truncated (libsndfile would quietly play what is there).
+bool DataChunkIsWhole(SNDFILE* file, const SF_INFO& info, unsigned frameBytes)
+{
+    SF_CHUNK_INFO wanted{};
+    std::memcpy(wanted.id, "data", 4);
+    wanted.id_size = 4;
+    SF_CHUNK_ITERATOR* it = sf_get_chunk_iterator(file, &wanted);
+    if (it == nullptr)
+        return false;
+    SF_CHUNK_INFO found{};
+    if (sf_get_chunk_size(it, &found) != SF_ERR_NO_ERROR)
+        return false;
+    return uint64_t(found.datalen) / frameBytes <= uint64_t(info.frames);
+}
+
+// Reads every frame, converted from libsndfile's sample types to the kit's
+// stored values (8-bit signed, 24-bit packed).
+bool ReadFrames(SNDFILE* file, int format, int channels, uint64_t frames, std::vector<uint8_t>* out)
+{
+    const unsigned valueBytes = BytesPerValue(format);
+    out->resize(size_t(frames) * valueBytes * unsigned(channels));
+    constexpr sf_count_t kChunkFrames = 4096;
+    std::vector<int32_t> ints;
+    std::vector<int16_t> shorts;
+    uint64_t done = 0;
+    while (done < frames)
+    {
+        const sf_count_t want = sf_count_t(std::min<uint64_t>(frames - done, kChunkFrames));
+        uint8_t* at = out->data() + size_t(done) * valueBytes * unsigned(channels);
+        const size_t values = size_t(want) * unsigned(channels);
+        sf_count_t got = 0;
+        switch (format)
+        {
+        case SOUND_FORMAT_PCM16:
+            got = sf_readf_short(file, reinterpret_cast<int16_t*>(at), want);
+            break;
+        case SOUND_FORMAT_PCMFLOAT:
+            got = sf_readf_float(file, reinterpret_cast<float*>(at), want);
+            break;
+        case SOUND_FORMAT_PCM32:
+            got = sf_readf_int(file, reinterpret_cast<int32_t*>(at), want);
+            break;
+        case SOUND_FORMAT_PCM8:
+            shorts.resize(values);
+            got = sf_readf_short(file, shorts.data(), want);
+            for (size_t i = 0; i < values; ++i)
+                at[i] = uint8_t(int8_t(shorts[i] >> 8));
+            break;
+        case SOUND_FORMAT_PCM24:
+            ints.resize(values);
+            got = sf_readf_int(file, ints.data(), want);
+            for (size_t i = 0; i < values; ++i)
+            {
+                const uint32_t v = uint32_t(ints[i]) >> 8;
+                at[i * 3] = uint8_t(v);
+                at[i * 3 + 1] = uint8_t(v >> 8);
+                at[i * 3 + 2] = uint8_t(v >> 16);
+            }
+            break;
+        default:
+            return false;
+        }
+        if (got != want)
+            return false;
+        done += uint64_t(want);
+    }
+    return true;
+}
 } // namespace
+
+RESULT DecodeWav(ByteSource& source, DecodedAudio* out)
+{
+    uint8_t header[12];
+    if (!source.Seek(0) || source.Read(header, sizeof(header)) != sizeof(header) ||
+        std::memcmp(header, "RIFF", 4) != 0 || std::memcmp(header + 8, "WAVE", 4) != 0 || !source.Seek(0))
+        return ERR_FILE_BAD;
+    SF_VIRTUAL_IO io{SourceLength, SourceSeek, SourceRead, SourceWrite, SourceTell};
+    SF_INFO info{};
+    std::unique_ptr<SNDFILE, SndFileCloser> file(sf_open_virtual(&io, SFM_READ, &info, &source));
+    if (!file)
+        return sf_error(nullptr) == SF_ERR_UNSUPPORTED_ENCODING ? ERR_FORMAT : ERR_FILE_BAD;
+    const int format = KitFormatOf(info.format);
+    if (format == SOUND_FORMAT_NONE)
+        return ERR_FORMAT;
+    if (info.channels <= 0 || info.channels > kMaxSoundChannels || info.samplerate < kMinFrequency ||
+        info.samplerate > kMaxFrequency || info.frames < 0)
+        return ERR_FORMAT;
+    const unsigned frameBytes = BytesPerValue(format) * unsigned(info.channels);
+    if (!DataChunkIsWhole(file.get(), info, frameBytes))
+        return ERR_FILE_BAD;
+    if (uint64_t(info.frames) > kMaxDecodedBytes / frameBytes)
+        return ERR_MEMORY;
+    std::vector<uint8_t> data;
+    if (!ReadFrames(file.get(), format, info.channels, uint64_t(info.frames), &data))
+        return ERR_FILE_BAD;
+    out->type = SOUND_TYPE_WAV;
+    out->format = format;
+    out->channels = info.channels;
+    out->frequency = info.samplerate;
+    out->data = std::move(data);
+    return OK;
+}
 
 RESULT DecodeWav(const uint8_t* data, size_t size, DecodedAudio* out)
 {
-    if (size < 12 || std::memcmp(data, "RIFF", 4) != 0 || std::memcmp(data + 8, "WAVE", 4) != 0)
-        return ERR_FILE_BAD;
-    bool haveFormat = false;
-    uint16_t tag = 0, channels = 0, bits = 0;
-    uint32_t rate = 0;
-    size_t at = 12;
-    while (at + 8 <= size)
-    {
-        const uint8_t* chunk = data + at;
-        const uint64_t chunkSize = ReadU32(chunk + 4);
-        const size_t body = at + 8;
-        const size_t available = size - body;
-        if (std::memcmp(chunk, "fmt ", 4) == 0)
-        {
-            if (chunkSize < 16 || chunkSize > available)
-                return ERR_FILE_BAD;
-            tag = ReadU16(data + body);
-            channels = ReadU16(data + body + 2);
-            rate = ReadU32(data + body + 4);
-            bits = ReadU16(data + body + 14);
-            if (tag == kWaveExtensible)
-            {
-                if (chunkSize < 40)
-                    return ERR_FILE_BAD;
-                tag = ReadU16(data + body + 24);
-            }
-            haveFormat = true;
-        }
-        else if (std::memcmp(chunk, "data", 4) == 0)
-        {
-            if (!haveFormat)
-                return ERR_FILE_BAD;
-            int format = SOUND_FORMAT_NONE;
-            if (tag == kWavePcm && bits == 8)
-                format = SOUND_FORMAT_PCM8;
-            else if (tag == kWavePcm && bits == 16)
-                format = SOUND_FORMAT_PCM16;
-            else if (tag == kWavePcm && bits == 24)
-                format = SOUND_FORMAT_PCM24;
-            else if (tag == kWavePcm && bits == 32)
-                format = SOUND_FORMAT_PCM32;
-            else if (tag == kWaveFloat && bits == 32)
-                format = SOUND_FORMAT_PCMFLOAT;
-            if (format == SOUND_FORMAT_NONE)
-                return ERR_FORMAT;
-            if (channels == 0 || channels > kMaxSoundChannels || rate < kMinFrequency || rate > kMaxFrequency)
-                return ERR_FORMAT;
-            // A data chunk longer than the file is truncated: a streamed
-            // writer may not have patched its size.
-            if (chunkSize > available)
-                return ERR_FILE_BAD;
-            const size_t frameBytes = size_t(channels) * BytesPerValue(format);
-            const size_t bytes = size_t(chunkSize) / frameBytes * frameBytes;
-            out->type = SOUND_TYPE_WAV;
-            out->format = format;
-            out->channels = channels;
-            out->frequency = int(rate);
-            out->data.assign(data + body, data + body + bytes);
-            // 8-bit wave data is unsigned; the kit keeps PCM8 signed.
-            if (format == SOUND_FORMAT_PCM8)
-                for (uint8_t& v : out->data)
-                    v = uint8_t(v ^ 0x80);
-            return OK;
-        }
-        const uint64_t next = uint64_t(body) + chunkSize + (chunkSize & 1);
-        if (next > size)
-            break;
-        at = size_t(next);
-    }
-    return ERR_FILE_BAD;
+    MemoryByteSource source(data, size);
+    return DecodeWav(source, out);
 }
 
 namespace
@@ -147,10 +257,6 @@ long TellMemory(void* source)
 {
     return long(static_cast<MemoryReader*>(source)->position);
 }
-
-// Decoded output is capped so that a crafted stream cannot ask for more
-// memory than any clip needs (about 3 hours of 48 kHz stereo).
-constexpr size_t kMaxDecodedBytes = size_t(2) << 30;
 } // namespace
 
 RESULT DecodeOggVorbis(const uint8_t* data, size_t size, DecodedAudio* out)

@@ -1,7 +1,9 @@
 // Sounds, channels, channel groups, DSP units, connections and reverbs.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "Runtime/Audio/Kit/KitDecode.h"
 #include "Runtime/Audio/Kit/KitInternal.h"
@@ -50,7 +52,8 @@ void Unlink(DSPConnection* c)
     delete c;
 }
 
-RESULT ReadFileWhole(System::Impl& s, const char* name, const CREATESOUNDEXINFO* ex, std::vector<uint8_t>* out);
+RESULT OpenFileSource(System::Impl& s, const char* name, const CREATESOUNDEXINFO* ex, std::unique_ptr<ByteSource>* out);
+RESULT ReadWhole(ByteSource& source, std::vector<uint8_t>* out);
 } // namespace
 
 DSP* System::Impl::NewUnit(int type)
@@ -172,10 +175,25 @@ RESULT System::createSound(const char* name_or_data, unsigned mode, CREATESOUNDE
             const uint8_t* base = reinterpret_cast<const uint8_t*>(name_or_data) + exinfo->fileoffset;
             bytes.assign(base, base + exinfo->length);
         }
-        else
-            result = ReadFileWhole(s, name_or_data, exinfo, &bytes);
         DecodedAudio decoded;
-        if (result == OK)
+        bool decodedFromFile = false;
+        if ((mode & OPENMEMORY) == 0)
+        {
+            // A wave file is decoded straight from the file callbacks; other
+            // data is read whole first.
+            std::unique_ptr<ByteSource> file;
+            result = OpenFileSource(s, name_or_data, exinfo, &file);
+            uint8_t magic[4] = {};
+            if (result == OK && (mode & OPENRAW) == 0 && file->Read(magic, 4) == 4 &&
+                std::memcmp(magic, "RIFF", 4) == 0)
+            {
+                result = DecodeWav(*file, &decoded);
+                decodedFromFile = true;
+            }
+            else if (result == OK)
+                result = ReadWhole(*file, &bytes);
+        }
+        if (result == OK && !decodedFromFile)
         {
             if ((mode & OPENRAW) != 0)
             {
@@ -242,7 +260,172 @@ RESULT System::createSound(const char* name_or_data, unsigned mode, CREATESOUNDE
 
 namespace
 {
-RESULT ReadFileWhole(System::Impl& s, const char* name, const CREATESOUNDEXINFO* ex, std::vector<uint8_t>* out)
+// A file opened through the kit's file callbacks (the system's, or the
+// create-sound information's own), seen as the window [offset, offset +
+// length) of the file.
+class CallbackFileSource final : public ByteSource
+{
+public:
+    ~CallbackFileSource() override
+    {
+        if (m_Open && m_Close != nullptr)
+            m_Close(m_Handle, m_UserData);
+    }
+
+    RESULT Open(FILE_OPENCALLBACK open, FILE_CLOSECALLBACK close, FILE_READCALLBACK read, FILE_SEEKCALLBACK seek,
+                const char* name, uint64_t offset, uint64_t length)
+    {
+        m_Close = close;
+        m_Read = read;
+        m_Seek = seek;
+        unsigned int size = 0;
+        const RESULT result = open(name, 0, &size, &m_Handle, &m_UserData);
+        if (result != OK)
+            return result;
+        m_Open = true;
+        if (offset > size)
+            return ERR_FILE_BAD;
+        if (offset > 0 && seek == nullptr)
+            return ERR_FILE_COULD_NOT_SEEK;
+        m_Offset = offset;
+        m_Length = size - offset;
+        if (length != 0 && length < m_Length)
+            m_Length = length;
+        m_Length = std::min(m_Length, kMaxUserBytes);
+        m_Position = 0; // a file opens at its start
+        return Seek(0) ? OK : ERR_FILE_COULD_NOT_SEEK;
+    }
+
+    uint64_t Length() const override { return m_Length; }
+    uint64_t Tell() const override { return m_At; }
+
+    bool Seek(uint64_t offset) override
+    {
+        if (offset > m_Length)
+            return false;
+        m_At = offset;
+        return true;
+    }
+
+    size_t Read(void* buffer, size_t bytes) override
+    {
+        const uint64_t want = std::min<uint64_t>(bytes, m_Length - m_At);
+        // The callbacks seek absolutely, in 32 bits; a seek is made only when
+        // the file is not already there.
+        if (want == 0 || !SeekFile(m_Offset + m_At))
+            return 0;
+        uint64_t done = 0;
+        while (done < want)
+        {
+            const unsigned chunk = unsigned(std::min<uint64_t>(want - done, 1 << 20));
+            unsigned int got = 0;
+            const RESULT result = m_Read(m_Handle, static_cast<uint8_t*>(buffer) + done, chunk, &got, m_UserData);
+            got = std::min(got, chunk);
+            done += got;
+            m_Position += got;
+            if (result != OK || got == 0)
+                break;
+        }
+        m_At += done;
+        return size_t(done);
+    }
+
+private:
+    bool SeekFile(uint64_t position)
+    {
+        if (position == m_Position)
+            return true;
+        if (m_Seek == nullptr || position > 0xFFFFFFFFull || m_Seek(m_Handle, unsigned(position), m_UserData) != OK)
+        {
+            m_Position = ~uint64_t(0);
+            return false;
+        }
+        m_Position = position;
+        return true;
+    }
+
+    FILE_CLOSECALLBACK m_Close = nullptr;
+    FILE_READCALLBACK m_Read = nullptr;
+    FILE_SEEKCALLBACK m_Seek = nullptr;
+    void* m_Handle = nullptr;
+    void* m_UserData = nullptr;
+    bool m_Open = false;
+    uint64_t m_Offset = 0;
+    uint64_t m_Length = 0;
+    uint64_t m_At = 0;
+    uint64_t m_Position = 0; // the file's own position, ~0 when unknown
+};
+
+// The same window over a file of the host's, when no callbacks are set.
+class StdioFileSource final : public ByteSource
+{
+public:
+    ~StdioFileSource() override
+    {
+        if (m_File != nullptr)
+            std::fclose(m_File);
+    }
+
+    RESULT Open(const char* name, uint64_t offset, uint64_t length)
+    {
+        m_File = std::fopen(name, "rb");
+        if (m_File == nullptr)
+            return ERR_FILE_NOT_FOUND;
+        if (fseeko(m_File, 0, SEEK_END) != 0)
+            return ERR_FILE_BAD;
+        const off_t size = ftello(m_File);
+        if (size < 0 || uint64_t(size) < offset)
+            return ERR_FILE_BAD;
+        m_Offset = offset;
+        m_Length = uint64_t(size) - offset;
+        if (length != 0 && length < m_Length)
+            m_Length = length;
+        m_Length = std::min(m_Length, kMaxUserBytes);
+        return OK;
+    }
+
+    uint64_t Length() const override { return m_Length; }
+    uint64_t Tell() const override { return m_At; }
+
+    bool Seek(uint64_t offset) override
+    {
+        if (offset > m_Length)
+            return false;
+        m_At = offset;
+        return true;
+    }
+
+    size_t Read(void* buffer, size_t bytes) override
+    {
+        const uint64_t want = std::min<uint64_t>(bytes, m_Length - m_At);
+        if (want == 0 || fseeko(m_File, off_t(m_Offset + m_At), SEEK_SET) != 0)
+            return 0;
+        const size_t got = std::fread(buffer, 1, size_t(want), m_File);
+        m_At += got;
+        return got;
+    }
+
+private:
+    std::FILE* m_File = nullptr;
+    uint64_t m_Offset = 0;
+    uint64_t m_Length = 0;
+    uint64_t m_At = 0;
+};
+
+// A whole file held in memory.
+class BufferedSource final : public ByteSource
+{
+public:
+    uint64_t Length() const override { return view.Length(); }
+    uint64_t Tell() const override { return view.Tell(); }
+    bool Seek(uint64_t offset) override { return view.Seek(offset); }
+    size_t Read(void* buffer, size_t size) override { return view.Read(buffer, size); }
+
+    std::vector<uint8_t> bytes;
+    MemoryByteSource view{nullptr, 0};
+};
+
+RESULT OpenFileSource(System::Impl& s, const char* name, const CREATESOUNDEXINFO* ex, std::unique_ptr<ByteSource>* out)
 {
     FILE_OPENCALLBACK open = s.fileOpen;
     FILE_CLOSECALLBACK close = s.fileClose;
@@ -259,64 +442,33 @@ RESULT ReadFileWhole(System::Impl& s, const char* name, const CREATESOUNDEXINFO*
     const uint64_t length = ex != nullptr ? ex->length : 0;
     if (open != nullptr && read != nullptr)
     {
-        unsigned int size = 0;
-        void* handle = nullptr;
-        void* userData = nullptr;
-        RESULT result = open(name, 0, &size, &handle, &userData);
-        if (result != OK)
+        auto source = std::make_unique<CallbackFileSource>();
+        RESULT result = source->Open(open, close, read, seek, name, offset, length);
+        if (result != OK || seek != nullptr)
+        {
+            *out = std::move(source);
             return result;
-        auto finish = [&](RESULT r)
-        {
-            if (close != nullptr)
-                close(handle, userData);
-            return r;
-        };
-        if (offset > size)
-            return finish(ERR_FILE_BAD);
-        if (offset > 0)
-        {
-            result = seek != nullptr ? seek(handle, unsigned(offset), userData) : ERR_FILE_COULD_NOT_SEEK;
-            if (result != OK)
-                return finish(result);
         }
-        uint64_t want = size - offset;
-        if (length != 0 && length < want)
-            want = length;
-        want = std::min(want, kMaxUserBytes);
-        out->resize(size_t(want));
-        uint64_t done = 0;
-        while (done < want)
-        {
-            const unsigned chunk = unsigned(std::min<uint64_t>(want - done, 1 << 20));
-            unsigned int got = 0;
-            result = read(handle, out->data() + done, chunk, &got, userData);
-            done += std::min(got, chunk);
-            if (result == ERR_FILE_EOF || got == 0)
-                break;
-            if (result != OK)
-                return finish(result);
-        }
-        out->resize(size_t(done));
-        return finish(OK);
+        // Callbacks that cannot seek are read once, front to back, and
+        // decoded from memory.
+        auto buffered = std::make_unique<BufferedSource>();
+        result = ReadWhole(*source, &buffered->bytes);
+        buffered->view = MemoryByteSource(buffered->bytes.data(), buffered->bytes.size());
+        *out = std::move(buffered);
+        return result;
     }
-    std::FILE* file = std::fopen(name, "rb");
-    if (file == nullptr)
-        return ERR_FILE_NOT_FOUND;
-    std::fseek(file, 0, SEEK_END);
-    const long size = std::ftell(file);
-    if (size < 0 || uint64_t(size) < offset)
-    {
-        std::fclose(file);
+    auto source = std::make_unique<StdioFileSource>();
+    const RESULT result = source->Open(name, offset, length);
+    *out = std::move(source);
+    return result;
+}
+
+RESULT ReadWhole(ByteSource& source, std::vector<uint8_t>* out)
+{
+    if (!source.Seek(0))
         return ERR_FILE_BAD;
-    }
-    uint64_t want = uint64_t(size) - offset;
-    if (length != 0 && length < want)
-        want = length;
-    want = std::min(want, kMaxUserBytes);
-    out->resize(size_t(want));
-    std::fseek(file, long(offset), SEEK_SET);
-    out->resize(std::fread(out->data(), 1, size_t(want), file));
-    std::fclose(file);
+    out->resize(size_t(source.Length()));
+    out->resize(source.Read(out->data(), out->size()));
     return OK;
 }
 } // namespace
@@ -1780,6 +1932,49 @@ RESULT DSP::getType(int* type)
     if (type == nullptr)
         return ERR_INVALID_PARAM;
     *type = m_Impl->type;
+    return OK;
+}
+
+RESULT DSP::getInfo(char* name, unsigned int* version, int* channels)
+{
+    if (name != nullptr)
+    {
+        const char* text = m_Impl->description.name;
+        if (text[0] == '\0')
+        {
+            switch (m_Impl->type)
+            {
+            case DSP_TYPE_MIXER:
+                text = "Mixer";
+                break;
+            case DSP_TYPE_LOWPASS:
+                text = "Lowpass";
+                break;
+            case DSP_TYPE_HIGHPASS:
+                text = "Highpass";
+                break;
+            case DSP_TYPE_ECHO:
+                text = "Echo";
+                break;
+            case DSP_TYPE_DISTORTION:
+                text = "Distortion";
+                break;
+            case DSP_TYPE_CHORUS:
+                text = "Chorus";
+                break;
+            case DSP_TYPE_SFXREVERB:
+                text = "SFX Reverb";
+                break;
+            default:
+                break;
+            }
+        }
+        std::snprintf(name, 32, "%s", text);
+    }
+    if (version != nullptr)
+        *version = m_Impl->description.version;
+    if (channels != nullptr)
+        *channels = m_Impl->description.channels;
     return OK;
 }
 

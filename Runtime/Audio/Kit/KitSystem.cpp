@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <pthread.h>
+
 #include "Runtime/Audio/Kit/KitDecode.h"
 #include "Runtime/Audio/Kit/KitInternal.h"
 
@@ -416,6 +418,8 @@ RESULT System::init(int maxchannels, unsigned flags, void* extradriverdata)
         s.mixer = std::thread(
             [&s]
             {
+                // Named so that a running process shows its mixer.
+                pthread_setname_np(pthread_self(), "AudioKitMixer");
                 while (!s.stopMixer.load())
                     s.MixBlock();
             });

@@ -1,0 +1,132 @@
+#include "Runtime/Audio/AudioModule.h"
+
+#include <new>
+
+#include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Foundation/Memory/MemoryLabel.h"
+#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Objects/ModuleRegistration.h"
+#include "Runtime/Shell/Loop/PlayerLoop.h"
+#include "Runtime/Shell/Loop/PlayerLoopPhases.h"
+
+void AudioInterface::SetPause(bool pause)
+{
+    if (AudioManager* manager = GetAudioManager())
+        manager->SetPause(pause);
+}
+
+void AudioInterface::SetApplicationPause(bool pause)
+{
+    if (AudioManager* manager = GetAudioManager())
+        manager->SetApplicationPause(pause);
+}
+
+void AudioInterface::FixedUpdate()
+{
+    if (AudioManager* manager = GetAudioManager())
+        manager->FixedUpdate();
+}
+
+void AudioInterface::Update()
+{
+    if (AudioManager* manager = GetAudioManager())
+        manager->Update();
+}
+
+void AudioInterface::SetDSPBypass(void* dsp, bool bypass)
+{
+    if (dsp != nullptr)
+        CheckFMODResult(static_cast<FMOD::DSP*>(dsp)->setBypass(bypass));
+}
+
+void AudioInterface::AwakeFromLoad()
+{
+    if (AudioManager* manager = GetAudioManager())
+        manager->AwakeFromLoad();
+}
+
+int AudioInterface::GetOutputDriverCount()
+{
+    AudioManager* manager = GetAudioManager();
+    FMOD::System* system = manager != nullptr ? manager->GetFMODSystem() : nullptr;
+    int count = 0;
+    if (system == nullptr || system->getNumDrivers(&count) != FMOD::OK)
+        return 0;
+    return count;
+}
+
+bool AudioInterface::IsAudioDisabled()
+{
+    AudioManager* manager = GetAudioManager();
+    return manager == nullptr || manager->IsAudioDisabled();
+}
+
+namespace
+{
+AudioInterface* s_Installed = nullptr;
+
+void AudioFixedUpdatePhase()
+{
+    if (!IsPlayModeThisFrame())
+        return;
+    if (AudioInterface* audio = GetAudioInterface())
+        audio->FixedUpdate();
+}
+
+void AudioUpdatePhase()
+{
+    if (AudioInterface* audio = GetAudioInterface())
+        audio->Update();
+}
+
+void AudioLateUpdatePhase()
+{
+    GfxDevice* device = GetGfxDevice();
+    if (!IsGameRunning() || device == nullptr || !device->IsValidState())
+        return;
+    if (AudioInterface* audio = GetAudioInterface())
+        audio->MovieLateUpdate();
+}
+} // namespace
+
+void InstallAudioModule()
+{
+    if (s_Installed != nullptr)
+        return;
+    void* memory = LabelAlloc(sizeof(AudioInterface), alignof(AudioInterface), kMemAudio,
+                              kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
+    if (memory == nullptr)
+        return;
+    s_Installed = new (memory) AudioInterface();
+    SetAudioInterface(s_Installed);
+    SetPlayerLoopPhase(kAudioFixedUpdatePhase, &AudioFixedUpdatePhase);
+    SetPlayerLoopPhase(kAudioUpdatePhase, &AudioUpdatePhase);
+    SetPlayerLoopPhase(kAudioLateUpdatePhase, &AudioLateUpdatePhase);
+}
+
+void RemoveAudioModule()
+{
+    if (s_Installed == nullptr)
+        return;
+    SetPlayerLoopPhase(kAudioFixedUpdatePhase, nullptr);
+    SetPlayerLoopPhase(kAudioUpdatePhase, nullptr);
+    SetPlayerLoopPhase(kAudioLateUpdatePhase, nullptr);
+    if (GetAudioInterface() == s_Installed)
+        SetAudioInterface(nullptr);
+    s_Installed->~AudioInterface();
+    LabelFree(s_Installed, kMemAudio);
+    s_Installed = nullptr;
+}
+
+void RegisterAudioModule(TypeRegistry& registry)
+{
+    AudioManager::RegisterClass(registry);
+    ModuleCallbacks& callbacks = GetModuleCallbacks();
+    callbacks.initialize.Register(&InstallAudioModule);
+    callbacks.cleanup.Register(&RemoveAudioModule);
+    // A registration after the modules' initialise pass installs now.
+    if (callbacks.initialized)
+        InstallAudioModule();
+}

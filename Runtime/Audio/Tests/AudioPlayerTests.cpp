@@ -1,0 +1,143 @@
+// The player itself, started on a composed data folder: the audio manager of
+// its project settings starts the kit at start-up (the kit's real-time mixer
+// thread runs), and a folder without the manager runs without a kit.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "Tools/DataFolder/DataFolderComposer.h"
+
+namespace
+{
+namespace fs = std::filesystem;
+
+fs::path BuildFolder()
+{
+    return fs::read_symlink("/proc/self/exe").parent_path();
+}
+
+// A unique folder under the temporary folder, removed with its contents.
+class ScratchFolder
+{
+public:
+    ScratchFolder()
+    {
+        std::string pattern = (fs::temp_directory_path() / "sorvi-audio-player-XXXXXX").string();
+        if (mkdtemp(pattern.data()) != nullptr)
+            m_Path = pattern;
+    }
+    ~ScratchFolder()
+    {
+        std::error_code ignored;
+        if (!m_Path.empty())
+            fs::remove_all(m_Path, ignored);
+    }
+    const fs::path& Path() const { return m_Path; }
+
+private:
+    fs::path m_Path;
+};
+
+bool HasThreadNamed(pid_t pid, const std::string& name)
+{
+    std::error_code error;
+    for (const auto& task : fs::directory_iterator(fs::path("/proc") / std::to_string(pid) / "task", error))
+    {
+        std::ifstream comm(task.path() / "comm");
+        std::string text;
+        std::getline(comm, text);
+        if (text == name)
+            return true;
+    }
+    return false;
+}
+
+std::string ReadText(const fs::path& path)
+{
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Runs the player in batch mode until it reports its engine version (or
+// 20 s pass), notes whether the kit's mixer thread runs, then ends it with
+// SIGTERM. The player's output goes to `log`.
+bool PlayerRunsTheMixer(const std::string& player, const fs::path& log, int* exitStatus)
+{
+    const pid_t pid = fork();
+    if (pid == 0)
+    {
+        const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(out, 1);
+        dup2(out, 2);
+        execl(player.c_str(), player.c_str(), "-batchmode", "-nographics", "-logfile", "-", nullptr);
+        _exit(127);
+    }
+    bool mixer = false;
+    for (int i = 0; i < 2000 && !mixer; ++i)
+    {
+        mixer = HasThreadNamed(pid, "AudioKitMixer");
+        if (!mixer && ReadText(log).find("Initialize engine version") != std::string::npos && i > 100)
+            break; // up for a second past its start without a mixer
+        usleep(10000);
+    }
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    *exitStatus = status;
+    return mixer;
+}
+
+DataFolderDescription Game()
+{
+    DataFolderDescription description;
+    description.product = "Sound";
+    ComposedScene scene;
+    scene.path = "Assets/Scenes/Sound.sorvi";
+    ComposedObject camera;
+    camera.name = "Main Camera";
+    camera.components = {"Camera"};
+    scene.objects.push_back(camera);
+    description.scenes.push_back(scene);
+    return description;
+}
+} // namespace
+
+TEST(AudioPlayerTest, TheProjectsAudioManagerStartsTheKit)
+{
+    const fs::path playerProgram = BuildFolder() / "Player" / "SorviPlayer";
+    ASSERT_TRUE(fs::exists(playerProgram)) << playerProgram;
+    struct Case
+    {
+        const char* name;
+        bool omitManager;
+        bool mixer;
+    };
+    const Case cases[] = {{"WithAudio", false, true}, {"WithoutAudio", true, false}};
+    for (const Case& c : cases)
+    {
+        ScratchFolder folder;
+        ASSERT_FALSE(folder.Path().empty());
+        const std::string player = (folder.Path() / c.name).string();
+        fs::copy_file(playerProgram, player);
+        DataFolderDescription description = Game();
+        if (c.omitManager)
+            description.omittedManagers = {"AudioManager"};
+        std::string error;
+        ASSERT_TRUE(ComposeDataFolder(description, player + "_Data", error)) << error;
+        int status = 0;
+        const fs::path log = folder.Path() / "player.log";
+        EXPECT_EQ(c.mixer, PlayerRunsTheMixer(player, log, &status)) << c.name << "\n" << ReadText(log);
+        const std::string output = ReadText(log);
+        EXPECT_EQ(std::string::npos, output.find("FMOD failed")) << output;
+        // SIGTERM is a quit request: the player shuts the kit down and exits.
+        EXPECT_TRUE(WIFEXITED(status)) << c.name << " status " << status << "\n" << output;
+    }
+}
