@@ -1,4 +1,5 @@
 #include "Runtime/Rendering/Lighting/CameraRegistry.h"
+#include "Runtime/Rendering/Lighting/LightProbeProxyVolume.h"
 
 #include <algorithm>
 
@@ -324,6 +325,9 @@ void UpdateRenderersForRendering()
 {
     if (RendererUpdater* updater = GetRendererUpdater())
         updater->UpdateAll(GetRendererSet());
+    // The proxy volumes follow the renderers' bounds of this frame.
+    if (LightProbeProxyVolumeManager* volumes = GetLightProbeProxyVolumeManager())
+        volumes->Update();
 }
 
 void CreateCameraRegistry()

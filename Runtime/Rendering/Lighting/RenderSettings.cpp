@@ -1,4 +1,5 @@
 #include "Runtime/Rendering/Lighting/RenderSettings.h"
+#include "Runtime/Rendering/Lighting/LightProbeProxyVolume.h"
 
 #include <algorithm>
 #include <cmath>
@@ -36,10 +37,12 @@ void InitializeRenderSettingsClass()
     RegisterRenamedField("RenderSettings", "m_Ambient", "m_AmbientLight");
     RegisterRenamedField("RenderSettings", "m_AmbientSkyboxAmount", "m_AmbientIntensity");
     CreateLightList();
+    CreateLightProbeProxyVolumeManager();
 }
 
 void CleanupRenderSettingsClass()
 {
+    DestroyLightProbeProxyVolumeManager();
     DestroyLightList();
 }
 

@@ -1,5 +1,7 @@
 #include "Runtime/Rendering/Textures/Texture3D.h"
 
+#include <cstring>
+
 #include <algorithm>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
@@ -139,6 +141,15 @@ bool Texture3D::GetPixels32(ColorRGBA32* colours, int mip) const
         return false;
     return GetImagePixels32(level.data, level.width, level.height, level.format, 0, 0, level.width, level.height,
                             colours);
+}
+
+bool Texture3D::SetLevelBytes(const void* bytes, size_t size)
+{
+    if (m_Pixels.GetData() == nullptr ||
+        size != size_t(CalculateVolumeMipOffset(m_Width, m_Height, m_Depth, m_Format, 1)) || size > m_Pixels.GetSize())
+        return false;
+    memcpy(m_Pixels.GetData(), bytes, size);
+    return true;
 }
 
 void Texture3D::Apply(bool updateMipMaps)

@@ -29,6 +29,10 @@ class Texture3D : public PixelBufferTexture
     bool GetPixels(ColorRGBA* colours, int mip) const;
     bool GetPixels32(ColorRGBA32* colours, int mip) const;
     void Apply(bool updateMipMaps);
+    // The top level's bytes as they are stored (formats the colour writers
+    // do not take, such as four-float texels); size must match the level.
+    bool SetLevelBytes(const void* bytes, size_t size);
+    const uint8_t* GetLevelBytes() const { return m_Pixels.GetData(); }
 
     static void RegisterClass(TypeRegistry& registry);
 
