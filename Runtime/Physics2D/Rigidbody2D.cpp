@@ -12,6 +12,7 @@
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Physics2D/Box2D/Physics2DBox2D.h"
+#include "Runtime/Physics2D/Collider2D.h"
 #include "Runtime/Physics2D/Joint2D.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Physics2D/Physics2DWorld.h"
@@ -181,6 +182,15 @@ void Rigidbody2D::OnCreatedOrLoaded(AwakeMode awakeMode)
         CreateBody();
     if ((awakeMode & (1 | 2 | 4)) == 0 && m_Body != nullptr)
         ApplySettingsToBody(awakeMode);
+    if ((awakeMode == 0 || (awakeMode & (4 | 16)) != 0) && m_Body != nullptr)
+        ApplyMaterialToColliders(m_Body);
+}
+
+void Rigidbody2D::SetSharedMaterial(PhysicsMaterial2D* material)
+{
+    m_Material = PPtr<PhysicsMaterial2D>(material);
+    if (m_Body != nullptr)
+        ApplyMaterialToColliders(m_Body);
 }
 
 void Rigidbody2D::ApplySettingsToBody(AwakeMode awakeMode)
@@ -248,6 +258,8 @@ void Rigidbody2D::CreateBody()
     SetInterpolation(m_Interpolate);
     if (Physics2DManager* manager = GetPhysics2DManager())
         manager->AddRigidbody(*this);
+    // The colliders of the game object and its children move onto the body.
+    RebindCollidersToBody(*this);
 }
 
 void Rigidbody2D::DestroyConstraintJoints()
@@ -268,6 +280,8 @@ void Rigidbody2D::DestroyBody(DeactivateMode kind)
     int count = GetBodyJointUserData(m_Body, joints, kMaxBodyJoints);
     for (int i = 0; i < count; ++i)
         static_cast<Joint2D*>(joints[i])->DestroyJoint(kind == 1 || kind == 2);
+    // The colliders on the body move to the next body up or the ground.
+    ReleaseCollidersOfBody(*this, m_Body);
     physics2d::DestroyBody(m_Body);
     m_Body = nullptr;
     if (Physics2DManager* manager = GetPhysics2DManager())

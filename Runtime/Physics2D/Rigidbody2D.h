@@ -133,6 +133,9 @@ class Rigidbody2D : public Component
     void SetCollisionDetectionMode(int mode);
     bool GetUseFullKinematicContacts() const { return m_UseFullKinematicContacts; }
     Vector2f GetPointVelocity(const Vector2f& worldPoint) const;
+    const PPtr<PhysicsMaterial2D>& GetSharedMaterial() const { return m_Material; }
+    // Stores the material and gives every attached collider its values.
+    void SetSharedMaterial(PhysicsMaterial2D* material);
 
     // The nodes of the manager's lists.
     Physics2DListNode<Rigidbody2D>& DepthListNode() { return m_DepthListNode; }

@@ -1,0 +1,289 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "Runtime/Foundation/Containers/DynamicArray.h"
+#include "Runtime/Foundation/Geometry/AABB.h"
+#include "Runtime/Foundation/Geometry/PathCollection2D.h"
+#include "Runtime/Foundation/Math/Matrix4x4.h"
+#include "Runtime/Foundation/Math/Vector2.h"
+#include "Runtime/Foundation/Math/Vector3.h"
+#include "Runtime/Foundation/Serialize/TransferVector.h"
+#include "Runtime/Objects/Behaviour.h"
+#include "Runtime/Objects/PPtr.h"
+#include "Runtime/Physics2D/Box2D/Physics2DBox2D.h"
+#include "Runtime/Physics2D/PhysicsMaterial2D.h"
+
+class b2Body;
+class b2Fixture;
+class Rigidbody2D;
+class CompositeCollider2D;
+class TypeRegistry;
+
+// One shape a collider builds, in body space, with the points of its edge
+// chain when it has one.
+struct Collider2DShape
+{
+    physics2d::ShapeDescription2D description;
+    std::vector<Vector2f> chain;
+};
+using Collider2DShapeList = std::vector<Collider2DShape>;
+
+// The serialized form of a path collection: "m_Paths", a vector of paths.
+struct Polygon2DRecord
+{
+    TransferVector<TransferVector<Vector2f>> m_Paths;
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_Paths, "m_Paths");
+    }
+    static const char* GetTypeString() { return "Polygon2D"; }
+};
+
+// The component that gives its game object a shape in the 2D world. It owns
+// the fixtures of that shape, hangs them on its own Rigidbody2D, the nearest
+// active one up the hierarchy or the world's ground body, and rebuilds them
+// whenever something they depend on changes. Main thread only.
+class Collider2D : public Behaviour
+{
+    SORVI_DECLARE_OBJECT_CLASS(Collider2D, Behaviour)
+    SORVI_DECLARE_OBJECT_SERIALIZE()
+
+    enum DestroyMode
+    {
+        kDestroyRebuild = 0,
+        kDestroyRemoval = 1,
+        kDestroyDisabled = 2
+    };
+
+    Collider2D(MemoryLabel label, ObjectCreationMode mode);
+    ~Collider2D() override;
+
+    void AddToManager() override {}
+    void RemoveFromManager() override {}
+    void OnCreatedOrLoaded(AwakeMode awakeMode) override;
+    void CheckConsistency() override;
+    void Reset() override;
+    void Deactivate(DeactivateMode mode) override;
+    void SetEnabled(bool enabled) override;
+    void BeforeDestroy() override;
+
+    // The shape operations of the classes.
+    virtual void DestroyShapes(int mode, bool report);
+    virtual void Recreate(const Rigidbody2D* ignore = nullptr);
+    virtual void SetOffset(const Vector2f& offset);
+    // 0: cannot be composited, 1: through its Box2D shapes, 2: through paths.
+    virtual int GetCompositeCapability() const { return 0; }
+    // Appends the shapes in body space for the collider-to-body matrix.
+    virtual bool CreateShapes(Collider2DShapeList& shapes, const Matrix4x4f& matrix)
+    {
+        (void)shapes;
+        (void)matrix;
+        return false;
+    }
+    virtual void SetShapeFromPolygon(const PathCollection2D& polygon) { (void)polygon; }
+
+    bool CreateFixtures(const Rigidbody2D* ignore);
+    // The body the fixtures hang on and the collider-to-body matrix.
+    b2Body* FindAttachBody(const Rigidbody2D* ignore, Matrix4x4f& matrix, Rigidbody2D*& attached) const;
+    Rigidbody2D* GetAttachedRigidbody(bool search) const;
+    void GetMaterialValues(float& friction, float& bounciness) const;
+    // The friction and bounciness of every fixture from the resolved material.
+    void ApplyMaterial();
+    void RefilterAndWake();
+
+    // Script-facing properties.
+    float GetDensity() const { return m_Density; }
+    void SetDensity(float density);
+    bool GetIsTrigger() const { return m_IsTrigger; }
+    void SetIsTrigger(bool trigger);
+    bool GetUsedByEffector() const { return m_UsedByEffector; }
+    void SetUsedByEffector(bool used) { m_UsedByEffector = used; }
+    bool GetUsedByComposite() const { return m_UsedByComposite; }
+    void SetUsedByComposite(bool used);
+    CompositeCollider2D* GetComposite() const { return m_Composite; }
+    const Vector2f& GetOffset() const { return m_Offset; }
+    bool IsCompositeCapable() const { return GetCompositeCapability() != 0; }
+    // The number of logical shapes (a capsule or an edge chain counts once).
+    int GetShapeCount() const;
+    int GetErrorState() const { return m_ErrorState; }
+    const PPtr<PhysicsMaterial2D>& GetSharedMaterial() const { return m_Material; }
+    void SetSharedMaterial(PhysicsMaterial2D* material);
+    float GetFriction() const;
+    float GetBounciness() const;
+    bool OverlapPoint(const Vector2f& point) const;
+    AABB GetBounds() const;
+
+    // The fixtures, all on one body.
+    const DynamicArray<b2Fixture*>& GetFixtures() const { return m_Fixtures; }
+    b2Body* GetFixtureBody() const;
+    const Matrix4x4f& GetShapeMatrix() const { return m_ShapeMatrix; }
+
+    // "OnTransformChanged" (mask bits: 1 position, 2 rotation, 8 scale,
+    // 0x40 parent changed).
+    void OnTransformChanged(uint32_t changeMask);
+
+    static void RegisterClass(TypeRegistry& registry);
+
+protected:
+    void SetErrorState(int state) { m_ErrorState = state; }
+    bool IsActiveAndEnabled();
+    // Logs the warning of a setter given a value that is not finite.
+    void WarnNonFinite(const char* property) const;
+
+    float m_Density = 1.0f;
+    PPtr<PhysicsMaterial2D> m_Material;
+    bool m_IsTrigger = false;
+    bool m_UsedByEffector = false;
+    bool m_UsedByComposite = false;
+    Vector2f m_Offset;
+
+private:
+    static void InitializeClass();
+    float FixtureDensity(const Rigidbody2D* attached) const;
+
+    DynamicArray<b2Fixture*> m_Fixtures{kMemPhysics2D};
+    int m_ErrorState = 0;
+    Matrix4x4f m_ShapeMatrix;
+    Vector3f m_BodyScale;
+    CompositeCollider2D* m_Composite = nullptr;
+};
+
+class CircleCollider2D : public Collider2D
+{
+    SORVI_DECLARE_OBJECT_CLASS(CircleCollider2D, Collider2D)
+    SORVI_DECLARE_OBJECT_SERIALIZE()
+
+    CircleCollider2D(MemoryLabel label, ObjectCreationMode mode) : Collider2D(label, mode) {}
+    void Reset() override;
+    void CheckConsistency() override;
+    bool CreateShapes(Collider2DShapeList& shapes, const Matrix4x4f& matrix) override;
+
+    float GetRadius() const { return m_Radius; }
+    void SetRadius(float radius);
+
+private:
+    float m_Radius = 0.5f;
+};
+
+class BoxCollider2D : public Collider2D
+{
+    SORVI_DECLARE_OBJECT_CLASS(BoxCollider2D, Collider2D)
+    SORVI_DECLARE_OBJECT_SERIALIZE()
+
+    BoxCollider2D(MemoryLabel label, ObjectCreationMode mode) : Collider2D(label, mode) {}
+    void Reset() override;
+    void CheckConsistency() override;
+    int GetCompositeCapability() const override { return 2; }
+    bool CreateShapes(Collider2DShapeList& shapes, const Matrix4x4f& matrix) override;
+    void SetShapeFromPolygon(const PathCollection2D& polygon) override;
+
+    const Vector2f& GetSize() const { return m_Size; }
+    void SetSize(const Vector2f& size);
+    bool GetAutoTiling() const { return m_AutoTiling; }
+    void SetAutoTiling(bool autoTiling);
+
+private:
+    bool m_AutoTiling = false;
+    Vector2f m_Size{1.0f, 1.0f};
+};
+
+class CapsuleCollider2D : public Collider2D
+{
+    SORVI_DECLARE_OBJECT_CLASS(CapsuleCollider2D, Collider2D)
+    SORVI_DECLARE_OBJECT_SERIALIZE()
+
+    enum Direction
+    {
+        kVertical = 0,
+        kHorizontal = 1
+    };
+
+    CapsuleCollider2D(MemoryLabel label, ObjectCreationMode mode) : Collider2D(label, mode) {}
+    void Reset() override;
+    void CheckConsistency() override;
+    bool CreateShapes(Collider2DShapeList& shapes, const Matrix4x4f& matrix) override;
+
+    const Vector2f& GetSize() const { return m_Size; }
+    void SetSize(const Vector2f& size);
+    int GetDirection() const { return m_Direction; }
+    void SetDirection(int direction);
+
+private:
+    Vector2f m_Size{0.5f, 1.0f};
+    int32_t m_Direction = kVertical;
+};
+
+class EdgeCollider2D : public Collider2D
+{
+    SORVI_DECLARE_OBJECT_CLASS(EdgeCollider2D, Collider2D)
+    SORVI_DECLARE_OBJECT_SERIALIZE()
+
+    EdgeCollider2D(MemoryLabel label, ObjectCreationMode mode) : Collider2D(label, mode) {}
+    void Reset() override;
+    void CheckConsistency() override;
+    bool CreateShapes(Collider2DShapeList& shapes, const Matrix4x4f& matrix) override;
+    void SetShapeFromPolygon(const PathCollection2D& polygon) override;
+
+    // Fewer than 2 points change nothing and return false.
+    bool SetPoints(const Vector2f* points, size_t count);
+    // The script setter: a refused assignment logs its error.
+    void AssignPoints(const Vector2f* points, size_t count);
+    const std::vector<Vector2f>& GetPoints() const { return m_Points; }
+    int GetPointCount() const { return static_cast<int>(m_Points.size()); }
+    int GetEdgeCount() const { return static_cast<int>(m_Points.size()) - 1; }
+
+private:
+    TransferVector<Vector2f> m_Points;
+};
+
+class PolygonCollider2D : public Collider2D
+{
+    SORVI_DECLARE_OBJECT_CLASS(PolygonCollider2D, Collider2D)
+    SORVI_DECLARE_OBJECT_SERIALIZE()
+
+    PolygonCollider2D(MemoryLabel label, ObjectCreationMode mode) : Collider2D(label, mode) {}
+    void Reset() override;
+    void CheckConsistency() override;
+    int GetCompositeCapability() const override { return 2; }
+    bool CreateShapes(Collider2DShapeList& shapes, const Matrix4x4f& matrix) override;
+    void SetShapeFromPolygon(const PathCollection2D& polygon) override;
+
+    const PathCollection2D& GetPoints() const { return m_Points; }
+    void SetPoints(const PathCollection2D& points);
+    // Negative indices are refused by the script binding before this.
+    void SetPath(int index, const PathCollection2D::Path& points);
+    void SetPathCount(int count);
+    bool GetAutoTiling() const { return m_AutoTiling; }
+    void SetAutoTiling(bool autoTiling);
+    void CreatePrimitive(int sides, const Vector2f& scale, const Vector2f& offset);
+
+private:
+    bool m_AutoTiling = false;
+    PathCollection2D m_Points;
+};
+
+// STAND-IN: CompositeCollider2D: no union of its contributors; it builds no shapes
+class CompositeCollider2D : public Collider2D
+{
+    SORVI_DECLARE_OBJECT_CLASS(CompositeCollider2D, Collider2D)
+    CompositeCollider2D(MemoryLabel label, ObjectCreationMode mode) : Collider2D(label, mode) {}
+};
+
+// The convex decomposition of polygon outlines: every path of at least 3
+// points, moved by the offset and transformed, is tessellated with the odd
+// winding rule into convex pieces of at most 8 vertices. Pieces that fail
+// the validity check set the error state to 2. True when a piece was made.
+bool DecomposePolygonPaths(const PathCollection2D& paths, const Matrix4x4f& matrix, const Vector2f& offset,
+                           float weldDistance, int& errorState, Collider2DShapeList& shapes);
+
+// What a rigidbody tells its colliders: a new body takes over the colliders
+// of its game object and children; a body that goes away hands its
+// colliders to the next body or the ground.
+void RebindCollidersToBody(Rigidbody2D& rigidbody);
+void ReleaseCollidersOfBody(Rigidbody2D& rigidbody, b2Body* body);
+// A rigidbody's material changed: its colliders take the resolved values.
+void ApplyMaterialToColliders(b2Body* body);
+
+void RegisterCollider2DClasses(TypeRegistry& registry);
