@@ -12,6 +12,7 @@
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
+#include "Runtime/Physics2D/Physics2DQueries.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/Physics2DWorld.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
@@ -428,6 +429,28 @@ bool Collider2D::OverlapPoint(const Vector2f& point) const
         if (FixtureTestPoint(m_Fixtures[i], point))
             return true;
     return false;
+}
+
+size_t Collider2D::Raycast(const Vector2f& direction, float distance, const QueryFilter2D& filter, QueryHit2D* results,
+                           size_t capacity) const
+{
+    const Transform* transform = GetTransform();
+    if (transform == nullptr || results == nullptr || capacity == 0)
+        return 0;
+    const Vector3f origin = transform->TransformPoint(Vector3f(m_Offset.x, m_Offset.y, 0.0f));
+    QueryHits2D hits;
+    physics2dqueries::Raycast(Vector2f(origin.x, origin.y), direction, distance, filter, hits, this);
+    return physics2dqueries::CopyLimited(hits, results, capacity);
+}
+
+size_t Collider2D::Cast(const Vector2f& direction, float distance, const QueryFilter2D& filter, QueryHit2D* results,
+                        size_t capacity) const
+{
+    if (m_Fixtures.Empty() || results == nullptr || capacity == 0)
+        return 0;
+    QueryHits2D hits;
+    physics2dqueries::CastCollider(*this, direction, distance, filter, hits);
+    return physics2dqueries::CopyLimited(hits, results, capacity);
 }
 
 AABB Collider2D::GetBounds() const
@@ -1014,7 +1037,9 @@ void CollectColliders(Transform& transform, std::vector<Collider2D*>& out)
             CollectColliders(*child, out);
 }
 
-std::vector<Collider2D*> CollidersOnBody(b2Body* body)
+} // namespace
+
+std::vector<Collider2D*> GetCollidersOnBody(b2Body* body)
 {
     std::vector<Collider2D*> colliders;
     b2World* world = GetPhysics2DWorld() != nullptr ? GetPhysics2DWorld()->GetWorld() : nullptr;
@@ -1028,7 +1053,6 @@ std::vector<Collider2D*> CollidersOnBody(b2Body* body)
     }
     return colliders;
 }
-} // namespace
 
 void RebindCollidersToBody(Rigidbody2D& rigidbody)
 {
@@ -1047,16 +1071,16 @@ void RebindCollidersToBody(Rigidbody2D& rigidbody)
 
 void ReleaseCollidersOfBody(Rigidbody2D& rigidbody, b2Body* body)
 {
-    for (Collider2D* collider : CollidersOnBody(body))
+    for (Collider2D* collider : GetCollidersOnBody(body))
         collider->Recreate(&rigidbody);
     // Whatever could not move (a locked world) is dropped with the body.
-    for (Collider2D* collider : CollidersOnBody(body))
+    for (Collider2D* collider : GetCollidersOnBody(body))
         collider->DestroyShapes(Collider2D::kDestroyRebuild, false);
 }
 
 void ApplyMaterialToColliders(b2Body* body)
 {
-    for (Collider2D* collider : CollidersOnBody(body))
+    for (Collider2D* collider : GetCollidersOnBody(body))
         collider->ApplyMaterial();
 }
 

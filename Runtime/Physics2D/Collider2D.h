@@ -20,6 +20,8 @@ class b2Fixture;
 class Rigidbody2D;
 class CompositeCollider2D;
 class TypeRegistry;
+struct QueryFilter2D;
+struct QueryHit2D;
 
 // One shape a collider builds, in body space, with the points of its edge
 // chain when it has one.
@@ -114,6 +116,13 @@ class Collider2D : public Behaviour
     float GetBounciness() const;
     bool OverlapPoint(const Vector2f& point) const;
     AABB GetBounds() const;
+    // A ray from the world point of the offset, and a cast of the collider's
+    // own shapes; both pass over the collider itself. Write at most capacity
+    // hits in order and return how many.
+    size_t Raycast(const Vector2f& direction, float distance, const QueryFilter2D& filter, QueryHit2D* results,
+                   size_t capacity) const;
+    size_t Cast(const Vector2f& direction, float distance, const QueryFilter2D& filter, QueryHit2D* results,
+                size_t capacity) const;
 
     // The fixtures, all on one body.
     const DynamicArray<b2Fixture*>& GetFixtures() const { return m_Fixtures; }
@@ -283,6 +292,8 @@ bool DecomposePolygonPaths(const PathCollection2D& paths, const Matrix4x4f& matr
 // colliders to the next body or the ground.
 void RebindCollidersToBody(Rigidbody2D& rigidbody);
 void ReleaseCollidersOfBody(Rigidbody2D& rigidbody, b2Body* body);
+// The colliders with fixtures on the body, each once.
+std::vector<Collider2D*> GetCollidersOnBody(b2Body* body);
 // A rigidbody's material changed: its colliders take the resolved values.
 void ApplyMaterialToColliders(b2Body* body);
 

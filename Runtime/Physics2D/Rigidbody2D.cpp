@@ -15,6 +15,8 @@
 #include "Runtime/Physics2D/Collider2D.h"
 #include "Runtime/Physics2D/Joint2D.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
+#include "Runtime/Physics2D/Physics2DQueries.h"
+#include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/Physics2DWorld.h"
 
 using namespace physics2d;
@@ -184,6 +186,66 @@ void Rigidbody2D::OnCreatedOrLoaded(AwakeMode awakeMode)
         ApplySettingsToBody(awakeMode);
     if ((awakeMode == 0 || (awakeMode & (4 | 16)) != 0) && m_Body != nullptr)
         ApplyMaterialToColliders(m_Body);
+}
+
+bool Rigidbody2D::OverlapPoint(const Vector2f& point) const
+{
+    if (m_Body == nullptr)
+        return false;
+    for (Collider2D* collider : GetCollidersOnBody(m_Body))
+        if (collider->OverlapPoint(point))
+            return true;
+    return false;
+}
+
+namespace
+{
+// Every attached collider's cast, merged one hit per collider (the nearer
+// kept) and ordered by fraction.
+size_t CastColliders(b2Body* body, const Vector2f& direction, float distance, const QueryFilter2D* filter,
+                     QueryHit2D* results, size_t capacity)
+{
+    if (body == nullptr || results == nullptr || capacity == 0)
+        return 0;
+    QueryHits2D all, hits;
+    const Physics2DSettings* settings = GetPhysics2DSettings();
+    for (Collider2D* collider : GetCollidersOnBody(body))
+    {
+        QueryFilter2D layerFilter;
+        if (filter == nullptr)
+        {
+            layerFilter.useLayerMask = true;
+            const GameObject* gameObject = collider->GetGameObject();
+            const int layer = gameObject != nullptr ? static_cast<int>(gameObject->GetLayer()) : 0;
+            layerFilter.layerMask =
+                static_cast<int32_t>(settings != nullptr ? settings->GetLayerCollisionMask(layer) : 0xFFFFFFFFu);
+        }
+        physics2dqueries::CastCollider(*collider, direction, distance, filter != nullptr ? *filter : layerFilter, hits);
+        for (const QueryHit2D& hit : hits)
+        {
+            auto kept = std::find_if(all.begin(), all.end(),
+                                     [&](const QueryHit2D& other) { return other.collider == hit.collider; });
+            if (kept == all.end())
+                all.push_back(hit);
+            else if (hit.fraction < kept->fraction)
+                *kept = hit;
+        }
+    }
+    std::stable_sort(all.begin(), all.end(),
+                     [](const QueryHit2D& a, const QueryHit2D& b) { return a.fraction < b.fraction; });
+    return physics2dqueries::CopyLimited(all, results, capacity);
+}
+} // namespace
+
+size_t Rigidbody2D::Cast(const Vector2f& direction, float distance, QueryHit2D* results, size_t capacity) const
+{
+    return CastColliders(m_Body, direction, distance, nullptr, results, capacity);
+}
+
+size_t Rigidbody2D::Cast(const Vector2f& direction, float distance, const QueryFilter2D& filter, QueryHit2D* results,
+                         size_t capacity) const
+{
+    return CastColliders(m_Body, direction, distance, &filter, results, capacity);
 }
 
 void Rigidbody2D::SetSharedMaterial(PhysicsMaterial2D* material)

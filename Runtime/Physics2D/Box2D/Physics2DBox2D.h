@@ -260,6 +260,44 @@ bool GetContactValues(b2Fixture* a, b2Fixture* b, float& friction, float& restit
 float GetFixturePolygonRadius(b2Fixture* fixture);
 float GetFixtureVelocityThreshold(b2Fixture* fixture);
 
+// ---- Queries ---------------------------------------------------------------
+
+// Visits every fixture whose box overlaps the world box; false stops.
+using FixtureVisitor = bool (*)(void* userData, b2Fixture* fixture);
+void QueryWorldBox(b2World* world, const Vector2f& lower, const Vector2f& upper, FixtureVisitor visitor,
+                   void* userData);
+// Box2D's ray cast from start to end: the visitor returns -1 to ignore the
+// fixture, 0 to stop, a fraction to clip, 1 to continue.
+using RayVisitor = float (*)(void* userData, b2Fixture* fixture, const Vector2f& point, const Vector2f& normal,
+                             float fraction);
+void RayCastWorld(b2World* world, const Vector2f& start, const Vector2f& end, RayVisitor visitor, void* userData);
+// Whether a query meets the fixture itself. The end circles of a capsule do
+// not: the capsule's first fixture answers for the whole rounded segment.
+bool IsQueryFixture(b2Fixture* fixture);
+// A query shape (circle, polygon, capsule or a two-point edge) in its own
+// space; polygons get the skin radius of the current tuning.
+// The fixture's logical shape in body space as such a shape; false for
+// fixtures that are not query fixtures.
+bool GetFixtureQueryShape(b2Fixture* fixture, ShapeDescription2D& shape);
+// The world box of the shape at the pose (position, angle in radians).
+void GetQueryShapeBounds(const ShapeDescription2D& shape, const Vector2f& position, float angle, Vector2f& lower,
+                         Vector2f& upper);
+bool QueryShapeOverlapsFixture(const ShapeDescription2D& shape, const Vector2f& position, float angle,
+                               b2Fixture* fixture);
+struct ShapeCastHit2D
+{
+    float time = 0.0f;       // 0..1 along the sweep
+    bool overlapped = false; // already overlapping at the start
+    Vector2f centroid;       // the shape's origin at the hit
+    Vector2f point;
+    Vector2f normal; // from the fixture towards the shape
+};
+// The time of impact of the shape swept from start to end at the fixed
+// angle with the fixture at its body's pose. Overlapping at the start counts
+// only when startInside is set. False when the shape misses.
+bool CastQueryShape(const ShapeDescription2D& shape, const Vector2f& start, const Vector2f& end, float angle,
+                    b2Fixture* fixture, bool startInside, ShapeCastHit2D& hit);
+
 // ---- Joints ----------------------------------------------------------------
 
 enum JointKind2D
