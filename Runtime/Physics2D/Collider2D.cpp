@@ -139,12 +139,23 @@ void Collider2D::OnCreatedOrLoaded(AwakeMode awakeMode)
     GameObject* gameObject = GetGameObject();
     if (gameObject == nullptr || !gameObject->IsActiveInHierarchy())
         return;
-    m_Composite = nullptr;
-    if ((awakeMode & (4 | 8)) == 0 && (awakeMode & (1 | 2)) == 0)
+    m_Composite = FindComposite(nullptr);
+    if ((awakeMode & (4 | 8)) == 0)
     {
-        if (awakeMode == 0 || (awakeMode & 0x10) != 0)
-            Recreate(nullptr);
-        return;
+        if ((awakeMode & (1 | 2)) == 0)
+        {
+            if (awakeMode == 0 || (awakeMode & 0x10) != 0)
+                Recreate(nullptr);
+            return;
+        }
+        if (m_Composite != nullptr && m_Composite->ContainsCollider(*this))
+        {
+            b2Body* body = m_Composite->GetFixtureBody();
+            Rigidbody2D* owner = body != nullptr ? static_cast<Rigidbody2D*>(GetBodyUserData(body)) : nullptr;
+            m_BodyScale = owner != nullptr && owner->GetTransform() != nullptr ? owner->GetTransform()->GetLocalScale()
+                                                                               : Vector3f(1.0f, 1.0f, 1.0f);
+            return;
+        }
     }
     if (!m_Fixtures.Empty())
         DestroyShapes(kDestroyRebuild, true);
@@ -279,6 +290,21 @@ bool Collider2D::CreateFixtures(const Rigidbody2D* ignore)
     b2Body* body = FindAttachBody(ignore, matrix, attached);
     if (body == nullptr)
         return false;
+    m_Composite = FindComposite(attached);
+    if (m_Composite != nullptr && m_UsedByComposite && GetCompositeCapability() == 2)
+    {
+        // The shape goes to the composite as paths; no fixture of its own.
+        IntPaths paths;
+        const bool made = CreateCompositePaths(paths, matrix);
+        if (!made)
+            paths.clear();
+        m_Composite->AddColliderPaths(*this, paths);
+        m_ShapeMatrix = matrix;
+        m_BodyScale = attached != nullptr && attached->GetTransform() != nullptr
+                          ? attached->GetTransform()->GetLocalScale()
+                          : Vector3f(1.0f, 1.0f, 1.0f);
+        return made;
+    }
     Collider2DShapeList shapes;
     if (!CreateShapes(shapes, matrix))
         return false;
@@ -324,8 +350,29 @@ void Collider2D::DestroyShapes(int mode, bool report)
     }
     m_ErrorState = 0;
     m_ShapeMatrix.SetIdentity();
+    if ((mode == kDestroyRemoval || mode == kDestroyDisabled) && m_Composite != nullptr &&
+        m_Composite->ContainsCollider(*this))
+        m_Composite->RemoveCollider(*this);
     if (mode == kDestroyRemoval)
         m_Composite = nullptr;
+}
+
+CompositeCollider2D* Collider2D::FindComposite(const Rigidbody2D* attached) const
+{
+    if (GetCompositeCapability() == 0 || Is<CompositeCollider2D>())
+        return nullptr;
+    const Rigidbody2D* rigidbody = attached != nullptr ? attached : GetAttachedRigidbody(true);
+    GameObject* owner = rigidbody != nullptr ? rigidbody->GetGameObject() : nullptr;
+    CompositeCollider2D* composite = owner != nullptr ? owner->FindComponent<CompositeCollider2D>() : nullptr;
+    return composite != nullptr && composite->IsTakingContributors() ? composite : nullptr;
+}
+
+void Collider2D::RelinkComposite()
+{
+    DestroyShapes(kDestroyRebuild, true);
+    m_Composite = FindComposite(nullptr);
+    if (IsActiveAndEnabled())
+        CreateFixtures(nullptr);
 }
 
 void Collider2D::Recreate(const Rigidbody2D* ignore)
@@ -333,6 +380,8 @@ void Collider2D::Recreate(const Rigidbody2D* ignore)
     if (b2Body* body = GetFixtureBody())
         WakeContactBodies(body);
     DestroyShapes(kDestroyRebuild, true);
+    if (!m_UsedByComposite && m_Composite != nullptr && m_Composite->ContainsCollider(*this))
+        m_Composite->RemoveCollider(*this);
     if (IsActiveAndEnabled())
         CreateFixtures(ignore);
     if (b2Body* body = GetFixtureBody())
@@ -668,6 +717,20 @@ bool BoxCollider2D::CreateShapes(Collider2DShapeList& shapes, const Matrix4x4f& 
     return true;
 }
 
+bool BoxCollider2D::CreateCompositePaths(IntPaths& paths, const Matrix4x4f& matrix)
+{
+    if (GetGameObject() == nullptr || !GetGameObject()->IsActiveInHierarchy())
+        return false;
+    const Vector2f h(0.5f * m_Size.x, 0.5f * m_Size.y);
+    const Vector2f& o = m_Offset;
+    const Vector2f corners[4] = {Vector2f(o.x - h.x, o.y - h.y), Vector2f(o.x + h.x, o.y - h.y),
+                                 Vector2f(o.x + h.x, o.y + h.y), Vector2f(o.x - h.x, o.y + h.y)};
+    PathCollection2D outline;
+    outline.SetPoints(corners, 4);
+    PathsToIntPaths(outline, matrix, Vector2f(), paths);
+    return true;
+}
+
 void BoxCollider2D::SetShapeFromPolygon(const PathCollection2D& polygon)
 {
     bool any = false;
@@ -996,6 +1059,19 @@ void PolygonCollider2D::CreatePrimitive(int sides, const Vector2f& scale, const 
     Recreate(nullptr);
 }
 
+bool PolygonCollider2D::CreateCompositePaths(IntPaths& paths, const Matrix4x4f& matrix)
+{
+    if (GetGameObject() == nullptr || !GetGameObject()->IsActiveInHierarchy())
+        return false;
+    if (m_Points.GetPathCount() == 0 || m_Points.GetPath(0).Size() <= 2)
+    {
+        SetErrorState(1);
+        return false;
+    }
+    PathsToIntPaths(m_Points, matrix, m_Offset, paths);
+    return !paths.empty();
+}
+
 void PolygonCollider2D::SetShapeFromPolygon(const PathCollection2D& polygon)
 {
     if (polygon.GetPathCount() == 0)
@@ -1092,7 +1168,7 @@ void RegisterCollider2DClasses(TypeRegistry& registry)
     RegisterObjectClass<PolygonCollider2D>(registry, {60, "PolygonCollider2D"});
     RegisterObjectClass<BoxCollider2D>(registry, {61, "BoxCollider2D"});
     RegisterObjectClass<EdgeCollider2D>(registry, {68, "EdgeCollider2D"});
-    RegisterObjectClass<CompositeCollider2D>(registry, {66, "CompositeCollider2D"});
+    CompositeCollider2D::RegisterClass(registry);
 }
 
 // ---- Convex decomposition --------------------------------------------------

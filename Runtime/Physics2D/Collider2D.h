@@ -13,6 +13,7 @@
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Physics2D/Box2D/Physics2DBox2D.h"
+#include "Runtime/Physics2D/Physics2DClipper.h"
 #include "Runtime/Physics2D/PhysicsMaterial2D.h"
 
 class b2Body;
@@ -84,9 +85,22 @@ class Collider2D : public Behaviour
         (void)matrix;
         return false;
     }
+    // Body-space integer paths for a composite.
+    virtual bool CreateCompositePaths(IntPaths& paths, const Matrix4x4f& matrix)
+    {
+        (void)paths;
+        (void)matrix;
+        return false;
+    }
     virtual void SetShapeFromPolygon(const PathCollection2D& polygon) { (void)polygon; }
 
     bool CreateFixtures(const Rigidbody2D* ignore);
+    // The composite this collider would give its shape to now, or null.
+    CompositeCollider2D* FindComposite(const Rigidbody2D* attached) const;
+    // Destroys the fixtures, links to the composite again and rebuilds.
+    void RelinkComposite();
+    // The composite let go of this collider.
+    void UnlinkComposite() { m_Composite = nullptr; }
     // The body the fixtures hang on and the collider-to-body matrix.
     b2Body* FindAttachBody(const Rigidbody2D* ignore, Matrix4x4f& matrix, Rigidbody2D*& attached) const;
     Rigidbody2D* GetAttachedRigidbody(bool search) const;
@@ -186,6 +200,7 @@ class BoxCollider2D : public Collider2D
     void CheckConsistency() override;
     int GetCompositeCapability() const override { return 2; }
     bool CreateShapes(Collider2DShapeList& shapes, const Matrix4x4f& matrix) override;
+    bool CreateCompositePaths(IntPaths& paths, const Matrix4x4f& matrix) override;
     void SetShapeFromPolygon(const PathCollection2D& polygon) override;
 
     const Vector2f& GetSize() const { return m_Size; }
@@ -257,6 +272,7 @@ class PolygonCollider2D : public Collider2D
     void CheckConsistency() override;
     int GetCompositeCapability() const override { return 2; }
     bool CreateShapes(Collider2DShapeList& shapes, const Matrix4x4f& matrix) override;
+    bool CreateCompositePaths(IntPaths& paths, const Matrix4x4f& matrix) override;
     void SetShapeFromPolygon(const PathCollection2D& polygon) override;
 
     const PathCollection2D& GetPoints() const { return m_Points; }
@@ -273,11 +289,89 @@ private:
     PathCollection2D m_Points;
 };
 
-// STAND-IN: CompositeCollider2D: no union of its contributors; it builds no shapes
+// One collider's contribution to a composite: its paths in body space.
+struct SubCollider
+{
+    PPtr<Collider2D> m_Collider;
+    TransferVector<TransferVector<IntPoint>> m_ColliderPaths;
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_Collider, "m_Collider");
+        transfer.Transfer(m_ColliderPaths, "m_ColliderPaths");
+    }
+    static const char* GetTypeString() { return "SubCollider"; }
+};
+
+// The collider that unites the box and polygon colliders of its body that
+// are marked as used by a composite into one outline: edge loops (geometry
+// 0) or convex pieces (geometry 1). In manual generation (2) only
+// GenerateGeometry rebuilds it.
 class CompositeCollider2D : public Collider2D
 {
     SORVI_DECLARE_OBJECT_CLASS(CompositeCollider2D, Collider2D)
+    SORVI_DECLARE_OBJECT_SERIALIZE()
+
+    enum GeometryType
+    {
+        kOutlines = 0,
+        kPolygons = 1
+    };
+    enum GenerationType
+    {
+        kSynchronous = 0,
+        kAsynchronous = 1,
+        kManual = 2
+    };
+
     CompositeCollider2D(MemoryLabel label, ObjectCreationMode mode) : Collider2D(label, mode) {}
+    ~CompositeCollider2D() override;
+
+    void OnCreatedOrLoaded(AwakeMode awakeMode) override;
+    void CheckConsistency() override;
+    void Reset() override;
+    void Deactivate(DeactivateMode mode) override;
+    void SetEnabled(bool enabled) override;
+    void Recreate(const Rigidbody2D* ignore = nullptr) override;
+    void SetOffset(const Vector2f& offset) override;
+    bool CreateShapes(Collider2DShapeList& shapes, const Matrix4x4f& matrix) override;
+
+    // What the contributing colliders call.
+    void AddColliderPaths(const Collider2D& collider, const IntPaths& paths);
+    void RemoveCollider(const Collider2D& collider);
+    bool ContainsCollider(const Collider2D& collider) const;
+    // Whether colliders may link to this composite now.
+    bool IsTakingContributors();
+
+    int GetGeometryType() const { return m_GeometryType; }
+    void SetGeometryType(int type);
+    int GetGenerationType() const { return m_GenerationType; }
+    void SetGenerationType(int type) { m_GenerationType = type; }
+    float GetVertexDistance() const { return m_VertexDistance; }
+    void SetVertexDistance(float distance);
+    void GenerateGeometry();
+    int GetPathCount() const { return static_cast<int>(m_CompositePaths.GetPathCount()); }
+    int GetPointCount() const { return static_cast<int>(m_CompositePaths.GetTotalPointCount()); }
+    int GetPathPointCount(int index) const;
+    // The points of the path; false for an index outside the paths.
+    bool GetPath(int index, std::vector<Vector2f>& out) const;
+    const PathCollection2D& GetCompositePaths() const { return m_CompositePaths; }
+
+    static void RegisterClass(TypeRegistry& registry);
+
+private:
+    void GatherContributors();
+    void RelinkContributors();
+    void ReleaseContributors();
+    SubCollider* FindRecord(const Collider2D& collider);
+
+    int32_t m_GeometryType = kOutlines;
+    int32_t m_GenerationType = kSynchronous;
+    TransferVector<SubCollider> m_ColliderPaths;
+    PathCollection2D m_CompositePaths;
+    float m_VertexDistance = 0.0005f;
+    bool m_Dirty = true;
+    bool m_Rebinding = false;
+    bool m_Releasing = false;
 };
 
 // The convex decomposition of polygon outlines: every path of at least 3
