@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Runtime/Foundation/Geometry/Tessellator.h"
+#include "Runtime/Foundation/Jobs/JobSystem.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Serialize/TransferFunctions.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
@@ -67,6 +68,78 @@ Collider2DShape& AppendShape(Collider2DShapeList& shapes, ShapeKind2D kind)
     shapes.emplace_back();
     shapes.back().description.kind = kind;
     return shapes.back();
+}
+} // namespace
+
+// ---- Sprite tiling ---------------------------------------------------------
+
+bool Collider2DTiling::Update(const SpriteTilingProperty* next)
+{
+    if (next == nullptr)
+    {
+        if (!present)
+            return false;
+        present = false;
+        property.drawMode = 0;
+        return true;
+    }
+    if (present && SpriteTilingPropertiesEqual(property, *next))
+        return false;
+    property = *next;
+    present = true;
+    return true;
+}
+
+void Collider2DTiling::Tile(const PathCollection2D& source, PathCollection2D& output) const
+{
+    output.SetPathCount(0);
+    JobGroupHandle fence;
+    GenerateSpriteTiledColliderPaths(fence, property, 0.0025f, 3, source, output);
+    WaitForJobGroup(fence);
+}
+
+namespace
+{
+Matrix4x4f IdentityMatrix()
+{
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    return identity;
+}
+
+// The tiled outline as one union in integer paths: the paths through the
+// matrix and offset, united and cleaned. False for an empty union.
+bool UniteTiled(const PathCollection2D& tiled, const Matrix4x4f& matrix, const Vector2f& offset, IntPaths& out)
+{
+    IntPaths paths;
+    PathsToIntPaths(tiled, matrix, offset, paths);
+    physics2dclipper::UnionPaths(paths, physics2dclipper::kFillNonZero, false, 1.415, out);
+    return !out.empty();
+}
+
+PathCollection2D ToFloatPaths(const IntPaths& paths)
+{
+    PathCollection2D out;
+    out.SetPathCount(paths.size());
+    for (size_t p = 0; p < paths.size(); ++p)
+    {
+        PathCollection2D::Path path(kMemPhysics2D);
+        for (const IntPoint& point : paths[p])
+            path.PushBack(Vector2f(static_cast<float>(static_cast<double>(point.X) * 1e-7),
+                                   static_cast<float>(static_cast<double>(point.Y) * 1e-7)));
+        out.SetPath(static_cast<int>(p), path);
+    }
+    return out;
+}
+
+PathCollection2D BoxOutline(const Vector2f& size, const Vector2f& o)
+{
+    const Vector2f h(0.5f * size.x, 0.5f * size.y);
+    const Vector2f corners[4] = {Vector2f(o.x - h.x, o.y - h.y), Vector2f(o.x + h.x, o.y - h.y),
+                                 Vector2f(o.x + h.x, o.y + h.y), Vector2f(o.x - h.x, o.y + h.y)};
+    PathCollection2D outline;
+    outline.SetPoints(corners, 4);
+    return outline;
 }
 } // namespace
 
@@ -567,6 +640,20 @@ void Collider2D::InitializeClass()
         { static_cast<Collider2D*>(receiver)->OnTransformChanged(static_cast<uint32_t>(data.GetInt())); },
         TypeOf<int>());
     GetMessageDispatchTable().SetMessageHandler(
+        TypeOf<BoxCollider2D>(), kOnSpriteTilingPropertyChange,
+        [](Object* receiver, int, MessagePayload& data) {
+            static_cast<BoxCollider2D*>(receiver)->OnSpriteTilingPropertyChange(
+                data.GetPointer<SpriteTilingProperty>());
+        },
+        TypeOf<SpriteTilingProperty>());
+    GetMessageDispatchTable().SetMessageHandler(
+        TypeOf<PolygonCollider2D>(), kOnSpriteTilingPropertyChange,
+        [](Object* receiver, int, MessagePayload& data) {
+            static_cast<PolygonCollider2D*>(receiver)->OnSpriteTilingPropertyChange(
+                data.GetPointer<SpriteTilingProperty>());
+        },
+        TypeOf<SpriteTilingProperty>());
+    GetMessageDispatchTable().SetMessageHandler(
         TypeOf<Collider2D>(), kOnLayersChanged,
         [](Object* receiver, int, MessagePayload&) { static_cast<Collider2D*>(receiver)->RefilterAndWake(); }, nullptr);
 }
@@ -703,6 +790,21 @@ bool BoxCollider2D::CreateShapes(Collider2DShapeList& shapes, const Matrix4x4f& 
 {
     if (GetGameObject() == nullptr || !GetGameObject()->IsActiveInHierarchy())
         return false;
+    if (m_Tiling.Applies(m_AutoTiling))
+    {
+        PathCollection2D tiled;
+        m_Tiling.Tile(BoxOutline(m_Size, m_Offset), tiled);
+        IntPaths united;
+        if (!UniteTiled(tiled, IdentityMatrix(), Vector2f(), united))
+        {
+            SetErrorState(1);
+            return false;
+        }
+        int errorState = GetErrorState();
+        const bool made = DecomposePolygonPaths(ToFloatPaths(united), matrix, Vector2f(), 0.0025f, errorState, shapes);
+        SetErrorState(errorState);
+        return made;
+    }
     const Vector2f h(0.5f * m_Size.x, 0.5f * m_Size.y);
     const Vector2f& o = m_Offset;
     const Vector2f corners[4] = {
@@ -721,14 +823,21 @@ bool BoxCollider2D::CreateCompositePaths(IntPaths& paths, const Matrix4x4f& matr
 {
     if (GetGameObject() == nullptr || !GetGameObject()->IsActiveInHierarchy())
         return false;
-    const Vector2f h(0.5f * m_Size.x, 0.5f * m_Size.y);
-    const Vector2f& o = m_Offset;
-    const Vector2f corners[4] = {Vector2f(o.x - h.x, o.y - h.y), Vector2f(o.x + h.x, o.y - h.y),
-                                 Vector2f(o.x + h.x, o.y + h.y), Vector2f(o.x - h.x, o.y + h.y)};
-    PathCollection2D outline;
-    outline.SetPoints(corners, 4);
-    PathsToIntPaths(outline, matrix, Vector2f(), paths);
+    if (m_Tiling.Applies(m_AutoTiling))
+    {
+        PathCollection2D tiled;
+        m_Tiling.Tile(BoxOutline(m_Size, m_Offset), tiled);
+        UniteTiled(tiled, matrix, Vector2f(), paths);
+        return true;
+    }
+    PathsToIntPaths(BoxOutline(m_Size, m_Offset), matrix, Vector2f(), paths);
     return true;
+}
+
+void BoxCollider2D::OnSpriteTilingPropertyChange(const SpriteTilingProperty* property)
+{
+    if (m_Tiling.Update(property))
+        Recreate(nullptr);
 }
 
 void BoxCollider2D::SetShapeFromPolygon(const PathCollection2D& polygon)
@@ -1068,6 +1177,13 @@ bool PolygonCollider2D::CreateCompositePaths(IntPaths& paths, const Matrix4x4f& 
         SetErrorState(1);
         return false;
     }
+    if (m_Tiling.Applies(m_AutoTiling))
+    {
+        PathCollection2D tiled;
+        m_Tiling.Tile(m_Points, tiled);
+        UniteTiled(tiled, matrix, m_Offset, paths);
+        return !paths.empty();
+    }
     PathsToIntPaths(m_Points, matrix, m_Offset, paths);
     return !paths.empty();
 }
@@ -1090,10 +1206,31 @@ bool PolygonCollider2D::CreateShapes(Collider2DShapeList& shapes, const Matrix4x
         SetErrorState(1);
         return false;
     }
+    const PathCollection2D* paths = &m_Points;
+    PathCollection2D united;
+    if (m_Tiling.Applies(m_AutoTiling))
+    {
+        PathCollection2D tiled;
+        m_Tiling.Tile(m_Points, tiled);
+        IntPaths integer;
+        if (!UniteTiled(tiled, IdentityMatrix(), Vector2f(), integer))
+        {
+            SetErrorState(1);
+            return false;
+        }
+        united = ToFloatPaths(integer);
+        paths = &united;
+    }
     int errorState = GetErrorState();
-    const bool made = DecomposePolygonPaths(m_Points, matrix, m_Offset, 0.0025f, errorState, shapes);
+    const bool made = DecomposePolygonPaths(*paths, matrix, m_Offset, 0.0025f, errorState, shapes);
     SetErrorState(errorState);
     return made;
+}
+
+void PolygonCollider2D::OnSpriteTilingPropertyChange(const SpriteTilingProperty* property)
+{
+    if (m_Tiling.Update(property))
+        Recreate(nullptr);
 }
 
 // ---- Rigidbody links -------------------------------------------------------

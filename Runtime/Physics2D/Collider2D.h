@@ -14,6 +14,7 @@
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Physics2D/Box2D/Physics2DBox2D.h"
 #include "Runtime/Physics2D/Physics2DClipper.h"
+#include "Runtime/Rendering/Sprites/SpriteTiling.h"
 #include "Runtime/Physics2D/PhysicsMaterial2D.h"
 
 class b2Body;
@@ -173,6 +174,21 @@ private:
     CompositeCollider2D* m_Composite = nullptr;
 };
 
+// The sprite tiling a box or polygon collider follows: a copy of the record
+// its game object's SpriteRenderer announced.
+struct Collider2DTiling
+{
+    SpriteTilingProperty property;
+    bool present = false;
+    // Tiling applies while the collider asks for it and the sprite is sliced
+    // or tiled.
+    bool Applies(bool autoTiling) const { return autoTiling && present && property.drawMode != 0; }
+    // True when the record changed.
+    bool Update(const SpriteTilingProperty* property);
+    // The paths laid out as the sprite's tiling does (the job waited for).
+    void Tile(const PathCollection2D& source, PathCollection2D& output) const;
+};
+
 class CircleCollider2D : public Collider2D
 {
     SORVI_DECLARE_OBJECT_CLASS(CircleCollider2D, Collider2D)
@@ -207,8 +223,12 @@ class BoxCollider2D : public Collider2D
     void SetSize(const Vector2f& size);
     bool GetAutoTiling() const { return m_AutoTiling; }
     void SetAutoTiling(bool autoTiling);
+    // "OnSpriteTilingPropertyChange": a changed record rebuilds the collider.
+    void OnSpriteTilingPropertyChange(const SpriteTilingProperty* property);
+    const Collider2DTiling& GetTiling() const { return m_Tiling; }
 
 private:
+    Collider2DTiling m_Tiling;
     bool m_AutoTiling = false;
     Vector2f m_Size{1.0f, 1.0f};
 };
@@ -282,9 +302,13 @@ class PolygonCollider2D : public Collider2D
     void SetPathCount(int count);
     bool GetAutoTiling() const { return m_AutoTiling; }
     void SetAutoTiling(bool autoTiling);
+    // "OnSpriteTilingPropertyChange": a changed record rebuilds the collider.
+    void OnSpriteTilingPropertyChange(const SpriteTilingProperty* property);
+    const Collider2DTiling& GetTiling() const { return m_Tiling; }
     void CreatePrimitive(int sides, const Vector2f& scale, const Vector2f& offset);
 
 private:
+    Collider2DTiling m_Tiling;
     bool m_AutoTiling = false;
     PathCollection2D m_Points;
 };

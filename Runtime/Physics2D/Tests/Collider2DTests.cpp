@@ -326,4 +326,30 @@ TEST_F(Collider2DTest, LoadChecksRepairValues)
     EXPECT_EQ(box->GetOffset().y, 2.0f);
     DestroyObjectInstance(box);
 }
+TEST_F(Collider2DTest, AutoTilingFollowsTheSpriteTiling)
+{
+    BoxCollider2D& box = MakeCollider<BoxCollider2D>("Tiled");
+    box.SetAutoTiling(true);
+    SpriteTilingProperty property;
+    property.pivot = Vector2f(0.5f, 0.5f);
+    property.oldSize = Vector2f(1.0f, 1.0f);
+    property.newSize = Vector2f(2.5f, 1.0f);
+    property.drawMode = kSpriteDrawModeTiled;
+    box.OnSpriteTilingPropertyChange(&property);
+    ASSERT_GT(box.GetShapeCount(), 0);
+    EXPECT_EQ(box.GetErrorState(), 0);
+    EXPECT_TRUE(box.OverlapPoint(Vector2f(1.2f, 0.0f)));
+    // The pieces come from the tiles the sprite service lays out (three
+    // tiles across 2.5 units), every one a valid convex piece.
+    for (size_t i = 0; i < box.GetFixtures().Size(); ++i)
+        EXPECT_GT(Area(Vertices(box.GetFixtures()[i])), 0.0f);
+    // Without tiling (no record, or auto-tiling off) it is the plain box.
+    box.SetAutoTiling(false);
+    EXPECT_FALSE(box.OverlapPoint(Vector2f(1.2f, 0.0f)));
+    box.SetAutoTiling(true);
+    EXPECT_TRUE(box.OverlapPoint(Vector2f(1.2f, 0.0f)));
+    box.OnSpriteTilingPropertyChange(nullptr);
+    EXPECT_FALSE(box.OverlapPoint(Vector2f(1.2f, 0.0f)));
+    EXPECT_EQ(box.GetShapeCount(), 1);
+}
 } // namespace
