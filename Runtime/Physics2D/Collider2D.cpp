@@ -63,6 +63,22 @@ bool UsableRigidbody(Rigidbody2D* rigidbody, const Rigidbody2D* ignore)
            rigidbody->GetGameObject()->IsActiveInHierarchy() && rigidbody->GetBody() != nullptr;
 }
 
+bool HasNonFinitePoint(const PathCollection2D& paths)
+{
+    for (size_t p = 0; p < paths.GetPathCount(); ++p)
+        for (size_t i = 0; i < paths.GetPath(p).Size(); ++i)
+            if (!Finite(paths.GetPath(p)[i]))
+                return true;
+    return false;
+}
+
+void WarnNonFinitePoints(const Collider2D& collider)
+{
+    WarningStringObject(
+        FormatString("%s.points must be finite; such points are stored as (0, 0).", collider.GetType()->className),
+        &collider);
+}
+
 Collider2DShape& AppendShape(Collider2DShapeList& shapes, ShapeKind2D kind)
 {
     shapes.emplace_back();
@@ -212,7 +228,7 @@ void Collider2D::OnCreatedOrLoaded(AwakeMode awakeMode)
     GameObject* gameObject = GetGameObject();
     if (gameObject == nullptr || !gameObject->IsActiveInHierarchy())
         return;
-    m_Composite = FindComposite(nullptr);
+    SetComposite(FindComposite(nullptr));
     if ((awakeMode & (4 | 8)) == 0)
     {
         if ((awakeMode & (1 | 2)) == 0)
@@ -221,9 +237,10 @@ void Collider2D::OnCreatedOrLoaded(AwakeMode awakeMode)
                 Recreate(nullptr);
             return;
         }
-        if (m_Composite != nullptr && m_Composite->ContainsCollider(*this))
+        CompositeCollider2D* composite = GetComposite();
+        if (composite != nullptr && composite->ContainsCollider(*this))
         {
-            b2Body* body = m_Composite->GetFixtureBody();
+            b2Body* body = composite->GetFixtureBody();
             Rigidbody2D* owner = body != nullptr ? static_cast<Rigidbody2D*>(GetBodyUserData(body)) : nullptr;
             m_BodyScale = owner != nullptr && owner->GetTransform() != nullptr ? owner->GetTransform()->GetLocalScale()
                                                                                : Vector3f(1.0f, 1.0f, 1.0f);
@@ -363,15 +380,16 @@ bool Collider2D::CreateFixtures(const Rigidbody2D* ignore)
     b2Body* body = FindAttachBody(ignore, matrix, attached);
     if (body == nullptr)
         return false;
-    m_Composite = FindComposite(attached);
-    if (m_Composite != nullptr && m_UsedByComposite && GetCompositeCapability() == 2)
+    CompositeCollider2D* composite = FindComposite(attached);
+    SetComposite(composite);
+    if (composite != nullptr && m_UsedByComposite && GetCompositeCapability() == 2)
     {
         // The shape goes to the composite as paths; no fixture of its own.
         IntPaths paths;
         const bool made = CreateCompositePaths(paths, matrix);
         if (!made)
             paths.clear();
-        m_Composite->AddColliderPaths(*this, paths);
+        composite->AddColliderPaths(*this, paths);
         m_ShapeMatrix = matrix;
         m_BodyScale = attached != nullptr && attached->GetTransform() != nullptr
                           ? attached->GetTransform()->GetLocalScale()
@@ -423,11 +441,22 @@ void Collider2D::DestroyShapes(int mode, bool report)
     }
     m_ErrorState = 0;
     m_ShapeMatrix.SetIdentity();
-    if ((mode == kDestroyRemoval || mode == kDestroyDisabled) && m_Composite != nullptr &&
-        m_Composite->ContainsCollider(*this))
-        m_Composite->RemoveCollider(*this);
+    CompositeCollider2D* composite = GetComposite();
+    if ((mode == kDestroyRemoval || mode == kDestroyDisabled) && composite != nullptr &&
+        composite->ContainsCollider(*this))
+        composite->RemoveCollider(*this);
     if (mode == kDestroyRemoval)
-        m_Composite = nullptr;
+        SetComposite(nullptr);
+}
+
+CompositeCollider2D* Collider2D::GetComposite() const
+{
+    return m_CompositeID != 0 ? ObjectCast<CompositeCollider2D>(Object::FindByInstanceID(m_CompositeID)) : nullptr;
+}
+
+void Collider2D::SetComposite(CompositeCollider2D* composite)
+{
+    m_CompositeID = composite != nullptr ? composite->GetInstanceID() : 0;
 }
 
 CompositeCollider2D* Collider2D::FindComposite(const Rigidbody2D* attached) const
@@ -443,7 +472,7 @@ CompositeCollider2D* Collider2D::FindComposite(const Rigidbody2D* attached) cons
 void Collider2D::RelinkComposite()
 {
     DestroyShapes(kDestroyRebuild, true);
-    m_Composite = FindComposite(nullptr);
+    SetComposite(FindComposite(nullptr));
     if (IsActiveAndEnabled())
         CreateFixtures(nullptr);
 }
@@ -453,8 +482,9 @@ void Collider2D::Recreate(const Rigidbody2D* ignore)
     if (b2Body* body = GetFixtureBody())
         WakeContactBodies(body);
     DestroyShapes(kDestroyRebuild, true);
-    if (!m_UsedByComposite && m_Composite != nullptr && m_Composite->ContainsCollider(*this))
-        m_Composite->RemoveCollider(*this);
+    CompositeCollider2D* composite = GetComposite();
+    if (!m_UsedByComposite && composite != nullptr && composite->ContainsCollider(*this))
+        composite->RemoveCollider(*this);
     if (IsActiveAndEnabled())
         CreateFixtures(ignore);
     if (b2Body* body = GetFixtureBody())
@@ -1019,9 +1049,15 @@ bool EdgeCollider2D::SetPoints(const Vector2f* points, size_t count)
     if (points == nullptr || count < 2)
         return false;
     m_Points.assign(points, points + count);
+    bool replaced = false;
     for (Vector2f& point : m_Points)
         if (!Finite(point))
+        {
             point = Vector2f();
+            replaced = true;
+        }
+    if (replaced)
+        WarnNonFinitePoints(*this);
     Recreate(nullptr);
     return true;
 }
@@ -1122,6 +1158,8 @@ SORVI_IMPLEMENT_OBJECT_SERIALIZE(PolygonCollider2D)
 
 void PolygonCollider2D::SetPoints(const PathCollection2D& points)
 {
+    if (HasNonFinitePoint(points))
+        WarnNonFinitePoints(*this);
     m_Points = points;
     m_Points.ReplaceNonFinitePoints();
     Recreate(nullptr);
@@ -1129,6 +1167,17 @@ void PolygonCollider2D::SetPoints(const PathCollection2D& points)
 
 void PolygonCollider2D::SetPath(int index, const PathCollection2D::Path& points)
 {
+    if (index < 0)
+    {
+        ErrorStringObject(FormatString("Path %d does not exist; negative path index is invalid.", index), this);
+        return;
+    }
+    for (size_t i = 0; i < points.Size(); ++i)
+        if (!Finite(points[i]))
+        {
+            WarnNonFinitePoints(*this);
+            break;
+        }
     m_Points.SetPath(index, points);
     m_Points.ReplaceNonFinitePoints();
     Recreate(nullptr);

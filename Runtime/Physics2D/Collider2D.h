@@ -101,7 +101,8 @@ class Collider2D : public Behaviour
     // Destroys the fixtures, links to the composite again and rebuilds.
     void RelinkComposite();
     // The composite let go of this collider.
-    void UnlinkComposite() { m_Composite = nullptr; }
+    void UnlinkComposite() { SetComposite(nullptr); }
+    bool IsLinkedTo(const Collider2D& composite) const { return m_CompositeID == composite.GetInstanceID(); }
     // The body the fixtures hang on and the collider-to-body matrix.
     b2Body* FindAttachBody(const Rigidbody2D* ignore, Matrix4x4f& matrix, Rigidbody2D*& attached) const;
     Rigidbody2D* GetAttachedRigidbody(bool search) const;
@@ -119,7 +120,8 @@ class Collider2D : public Behaviour
     void SetUsedByEffector(bool used) { m_UsedByEffector = used; }
     bool GetUsedByComposite() const { return m_UsedByComposite; }
     void SetUsedByComposite(bool used);
-    CompositeCollider2D* GetComposite() const { return m_Composite; }
+    // The linked composite; a destroyed one reads null.
+    CompositeCollider2D* GetComposite() const;
     const Vector2f& GetOffset() const { return m_Offset; }
     bool IsCompositeCapable() const { return GetCompositeCapability() != 0; }
     // The number of logical shapes (a capsule or an edge chain counts once).
@@ -171,7 +173,8 @@ private:
     int m_ErrorState = 0;
     Matrix4x4f m_ShapeMatrix;
     Vector3f m_BodyScale;
-    CompositeCollider2D* m_Composite = nullptr;
+    void SetComposite(CompositeCollider2D* composite);
+    int32_t m_CompositeID = 0;
 };
 
 // The sprite tiling a box or polygon collider follows: a copy of the record
@@ -355,6 +358,7 @@ class CompositeCollider2D : public Collider2D
     void Reset() override;
     void Deactivate(DeactivateMode mode) override;
     void SetEnabled(bool enabled) override;
+    void BeforeDestroy() override;
     void Recreate(const Rigidbody2D* ignore = nullptr) override;
     void SetOffset(const Vector2f& offset) override;
     bool CreateShapes(Collider2DShapeList& shapes, const Matrix4x4f& matrix) override;

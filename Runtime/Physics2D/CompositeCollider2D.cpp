@@ -6,6 +6,7 @@
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Physics2D/Collider2D.h"
+#include "Runtime/Physics2D/Physics2DWorld.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
 
 using namespace physics2d;
@@ -360,7 +361,7 @@ void CompositeCollider2D::ReleaseContributors()
         Collider2D* collider = reference.Resolve();
         GameObject* gameObject = collider != nullptr ? collider->GetGameObject() : nullptr;
         if (gameObject == nullptr || !gameObject->IsActiveInHierarchy() || !collider->GetEnabled() ||
-            collider->GetComposite() != this)
+            !collider->IsLinkedTo(*this))
             continue;
         collider->DestroyShapes(kDestroyRebuild, true);
         collider->UnlinkComposite();
@@ -390,6 +391,16 @@ void CompositeCollider2D::Deactivate(DeactivateMode mode)
     DestroyShapes(kDestroyRemoval, mode != 2);
     Behaviour::Deactivate(mode);
     if (mode != 2)
+        ReleaseContributors();
+    m_ColliderPaths.clear();
+}
+
+void CompositeCollider2D::BeforeDestroy()
+{
+    // Contributors of a composite destroyed without being deactivated get
+    // their own fixtures back.
+    Super::BeforeDestroy();
+    if (GetPhysics2DWorld() != nullptr && GetPhysics2DWorld()->GetWorld() != nullptr)
         ReleaseContributors();
     m_ColliderPaths.clear();
 }

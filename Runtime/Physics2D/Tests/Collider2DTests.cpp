@@ -297,6 +297,16 @@ TEST_F(Collider2DTest, RefusedAssignments)
     EXPECT_EQ(circle.GetRadius(), 0.5f);
     EXPECT_EQ(box.GetDensity(), 3.0f);
     EXPECT_EQ(box.GetShapeCount(), 1);
+    // Points that are not finite are stored as (0, 0), with a warning.
+    EdgeCollider2D& edge = MakeCollider<EdgeCollider2D>("Edge");
+    const Vector2f points[] = {{kNaN, 1.0f}, {2.0f, 0.0f}};
+    ASSERT_TRUE(edge.SetPoints(points, 2));
+    EXPECT_EQ(edge.GetPoints()[0].x, 0.0f);
+    EXPECT_EQ(edge.GetPoints()[0].y, 0.0f);
+    EXPECT_EQ(log.Count("EdgeCollider2D.points must be finite; such points are stored as (0, 0)."), 1u);
+    PolygonCollider2D& polygon = MakeCollider<PolygonCollider2D>("Polygon");
+    polygon.SetPath(-1, PathCollection2D::Path(kMemPhysics2D));
+    EXPECT_EQ(log.Count("Path -1 does not exist; negative path index is invalid."), 1u);
 }
 
 TEST_F(Collider2DTest, LoadChecksRepairValues)

@@ -133,6 +133,17 @@ TEST_F(CompositeCollider2DTest, DisablingTheCompositeGivesTheBoxesTheirFixturesB
     right.SetUsedByComposite(false);
     EXPECT_EQ(right.GetShapeCount(), 1);
     EXPECT_EQ(composite.GetPathCount(), 1);
+    // A composite destroyed outright lets go of its boxes too.
+    GameObject& owner = *composite.GetGameObject();
+    for (size_t i = 0; i < owner.GetComponentCount(); ++i)
+        if (owner.GetComponentAtIndex(i) == &composite)
+        {
+            owner.DetachComponentAt(i);
+            break;
+        }
+    DestroyObjectInstance(&composite);
+    EXPECT_EQ(left.GetComposite(), nullptr);
+    EXPECT_EQ(left.GetShapeCount(), 1);
 }
 
 TEST_F(CompositeCollider2DTest, AHugeBoxLeavesTheCompositeWithoutGeometry)
