@@ -17,6 +17,9 @@
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/Physics2DWorld.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
+#include "Runtime/Rendering/Renderers/Renderer.h"
+#include "Runtime/Rendering/Renderers/SpriteRenderer.h"
+#include "Runtime/Rendering/Sprites/Sprite.h"
 
 using namespace physics2d;
 
@@ -156,6 +159,34 @@ PathCollection2D BoxOutline(const Vector2f& size, const Vector2f& o)
     PathCollection2D outline;
     outline.SetPoints(corners, 4);
     return outline;
+}
+} // namespace
+
+namespace
+{
+// Bounds that are finite and not empty (a renderer with nothing to draw
+// reports an empty box, which would shrink the collider to nothing).
+bool UsableBounds(const AABB& bounds)
+{
+    return std::isfinite(bounds.m_Center.x) && std::isfinite(bounds.m_Center.y) && std::isfinite(bounds.m_Extent.x) &&
+           std::isfinite(bounds.m_Extent.y) && (bounds.m_Extent.x > 0.0f || bounds.m_Extent.y > 0.0f);
+}
+
+// The bounds of the game object's renderer in the object's local space.
+bool RendererBounds(const Collider2D& collider, AABB& bounds)
+{
+    GameObject* gameObject = collider.GetGameObject();
+    Renderer* renderer = gameObject != nullptr ? gameObject->FindComponent<Renderer>() : nullptr;
+    if (renderer == nullptr)
+        return false;
+    bounds = renderer->GetLocalAABB();
+    return UsableBounds(bounds);
+}
+
+SpriteRenderer* SpriteRendererOf(const Collider2D& collider)
+{
+    GameObject* gameObject = collider.GetGameObject();
+    return gameObject != nullptr ? gameObject->FindComponent<SpriteRenderer>() : nullptr;
 }
 } // namespace
 
@@ -703,6 +734,16 @@ void CircleCollider2D::Reset()
     m_Radius = 0.5f;
 }
 
+void CircleCollider2D::PostReset()
+{
+    Super::PostReset();
+    AABB bounds;
+    if (!RendererBounds(*this, bounds))
+        return;
+    m_Radius = std::clamp(std::max(bounds.m_Extent.x, bounds.m_Extent.y), kMinimumSize, kBound);
+    m_Offset = Vector2f(bounds.m_Center.x, bounds.m_Center.y);
+}
+
 void CircleCollider2D::CheckConsistency()
 {
     Super::CheckConsistency();
@@ -764,6 +805,26 @@ void BoxCollider2D::Reset()
     Super::Reset();
     m_Size = Vector2f(1.0f, 1.0f);
     m_AutoTiling = false;
+}
+
+void BoxCollider2D::PostReset()
+{
+    Super::PostReset();
+    AABB bounds;
+    if (SpriteRenderer* sprite = SpriteRendererOf(*this))
+    {
+        const SpriteTilingProperty property = sprite->GetTilingProperty();
+        m_Tiling.Update(&property);
+        bounds = sprite->GetSpriteBounds(sprite->GetDrawMode());
+    }
+    else if (!RendererBounds(*this, bounds))
+    {
+        return;
+    }
+    if (!UsableBounds(bounds))
+        return;
+    m_Size = ClampSize(Vector2f(2.0f * bounds.m_Extent.x, 2.0f * bounds.m_Extent.y));
+    m_Offset = Vector2f(bounds.m_Center.x, bounds.m_Center.y);
 }
 
 void BoxCollider2D::CheckConsistency()
@@ -907,6 +968,16 @@ void CapsuleCollider2D::Reset()
     m_Direction = kVertical;
 }
 
+void CapsuleCollider2D::PostReset()
+{
+    Super::PostReset();
+    AABB bounds;
+    if (!RendererBounds(*this, bounds))
+        return;
+    m_Size = ClampSize(Vector2f(2.0f * bounds.m_Extent.x, 2.0f * bounds.m_Extent.y));
+    m_Offset = Vector2f(bounds.m_Center.x, bounds.m_Center.y);
+}
+
 void CapsuleCollider2D::CheckConsistency()
 {
     Super::CheckConsistency();
@@ -1026,6 +1097,24 @@ void EdgeCollider2D::Reset()
     m_Points.push_back(Vector2f(0.5f, 0.0f));
 }
 
+void EdgeCollider2D::PostReset()
+{
+    Super::PostReset();
+    AABB bounds;
+    if (!RendererBounds(*this, bounds))
+        return;
+    if (bounds.m_Extent.x < 5.025e-5f)
+    {
+        m_Points.clear();
+        m_Points.push_back(Vector2f(-0.5f, 0.0f));
+        m_Points.push_back(Vector2f(0.5f, 0.0f));
+        return;
+    }
+    const Vector2f points[2] = {Vector2f(bounds.m_Center.x - bounds.m_Extent.x, bounds.m_Center.y),
+                                Vector2f(bounds.m_Center.x + bounds.m_Extent.x, bounds.m_Center.y)};
+    SetPoints(points, 2);
+}
+
 void EdgeCollider2D::CheckConsistency()
 {
     Super::CheckConsistency();
@@ -1114,6 +1203,43 @@ void PolygonCollider2D::Reset()
     Super::Reset();
     m_Points.Clear();
     m_AutoTiling = false;
+}
+
+void PolygonCollider2D::PostReset()
+{
+    Super::PostReset();
+    SpriteRenderer* spriteRenderer = SpriteRendererOf(*this);
+    Sprite* sprite = spriteRenderer != nullptr ? spriteRenderer->GetSprite() : nullptr;
+    if (sprite != nullptr)
+    {
+        PathCollection2D outline;
+        outline.GenerateFromSprite(sprite, Vector2f(), 0.25f, 200, true);
+        if (outline.GetPathCount() > 0)
+        {
+            m_Points = outline;
+            m_Points.ReplaceNonFinitePoints();
+            const SpriteTilingProperty property = spriteRenderer->GetTilingProperty();
+            m_Tiling.Update(&property);
+            return;
+        }
+    }
+    AABB bounds;
+    if (RendererBounds(*this, bounds))
+    {
+        float r = std::max(bounds.m_Extent.x, bounds.m_Extent.y);
+        if (!(r > 0.0f))
+            r = 1.0f;
+        m_Points.MakeEllipse(5, Vector2f(r, r), Vector2f(bounds.m_Center.x, bounds.m_Center.y));
+    }
+    else
+    {
+        m_Points.MakeEllipse(5, Vector2f(1.0f, 1.0f), Vector2f());
+    }
+    if (spriteRenderer != nullptr)
+    {
+        const SpriteTilingProperty property = spriteRenderer->GetTilingProperty();
+        m_Tiling.Update(&property);
+    }
 }
 
 void PolygonCollider2D::CheckConsistency()

@@ -199,6 +199,8 @@ class CircleCollider2D : public Collider2D
 
     CircleCollider2D(MemoryLabel label, ObjectCreationMode mode) : Collider2D(label, mode) {}
     void Reset() override;
+    // Smart reset: fits the new collider to what its game object shows.
+    void PostReset() override;
     void CheckConsistency() override;
     bool CreateShapes(Collider2DShapeList& shapes, const Matrix4x4f& matrix) override;
 
@@ -216,6 +218,8 @@ class BoxCollider2D : public Collider2D
 
     BoxCollider2D(MemoryLabel label, ObjectCreationMode mode) : Collider2D(label, mode) {}
     void Reset() override;
+    // Smart reset: fits the new collider to what its game object shows.
+    void PostReset() override;
     void CheckConsistency() override;
     int GetCompositeCapability() const override { return 2; }
     bool CreateShapes(Collider2DShapeList& shapes, const Matrix4x4f& matrix) override;
@@ -249,6 +253,8 @@ class CapsuleCollider2D : public Collider2D
 
     CapsuleCollider2D(MemoryLabel label, ObjectCreationMode mode) : Collider2D(label, mode) {}
     void Reset() override;
+    // Smart reset: fits the new collider to what its game object shows.
+    void PostReset() override;
     void CheckConsistency() override;
     bool CreateShapes(Collider2DShapeList& shapes, const Matrix4x4f& matrix) override;
 
@@ -269,6 +275,8 @@ class EdgeCollider2D : public Collider2D
 
     EdgeCollider2D(MemoryLabel label, ObjectCreationMode mode) : Collider2D(label, mode) {}
     void Reset() override;
+    // Smart reset: fits the new collider to what its game object shows.
+    void PostReset() override;
     void CheckConsistency() override;
     bool CreateShapes(Collider2DShapeList& shapes, const Matrix4x4f& matrix) override;
     void SetShapeFromPolygon(const PathCollection2D& polygon) override;
@@ -292,6 +300,8 @@ class PolygonCollider2D : public Collider2D
 
     PolygonCollider2D(MemoryLabel label, ObjectCreationMode mode) : Collider2D(label, mode) {}
     void Reset() override;
+    // Smart reset: fits the new collider to what its game object shows.
+    void PostReset() override;
     void CheckConsistency() override;
     int GetCompositeCapability() const override { return 2; }
     bool CreateShapes(Collider2DShapeList& shapes, const Matrix4x4f& matrix) override;

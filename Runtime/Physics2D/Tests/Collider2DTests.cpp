@@ -5,6 +5,7 @@
 #include "Runtime/Foundation/Serialize/TypeTreeReadTransfer.h"
 #include "Runtime/Physics2D/Box2D/Physics2DBox2D.h"
 #include "Runtime/Physics2D/Tests/Physics2DTestSupport.h"
+#include "Runtime/Rendering/Renderers/SpriteRenderer.h"
 #include "Tools/SerializedFile/ByteWriter.h"
 #include "Tools/SerializedFile/TypeTreeBuilder.h"
 
@@ -361,5 +362,25 @@ TEST_F(Collider2DTest, AutoTilingFollowsTheSpriteTiling)
     box.OnSpriteTilingPropertyChange(nullptr);
     EXPECT_FALSE(box.OverlapPoint(Vector2f(1.2f, 0.0f)));
     EXPECT_EQ(box.GetShapeCount(), 1);
+}
+TEST_F(Collider2DTest, SmartResetWithoutAnythingToFitKeepsTheResetShape)
+{
+    BoxCollider2D& box = MakeCollider<BoxCollider2D>("Box");
+    EXPECT_EQ(box.GetSize().x, 1.0f);
+    EXPECT_EQ(box.GetShapeCount(), 1);
+    // A polygon without a renderer starts as a pentagon of radius 1.
+    PolygonCollider2D& polygon = MakeCollider<PolygonCollider2D>("Pentagon");
+    ASSERT_EQ(polygon.GetPoints().GetPathCount(), 1u);
+    const PathCollection2D::Path& path = polygon.GetPoints().GetPath(0);
+    ASSERT_EQ(path.Size(), 5u);
+    EXPECT_NEAR(path[0].x, 0.0f, 1e-6f);
+    EXPECT_NEAR(path[0].y, 1.0f, 1e-6f);
+    EXPECT_GT(polygon.GetShapeCount(), 0);
+    // A sprite renderer with no sprite has nothing to fit to.
+    GameObject& drawn = Make("Drawn");
+    Add<SpriteRenderer>(drawn);
+    BoxCollider2D& fitted = Add<BoxCollider2D>(drawn);
+    EXPECT_EQ(fitted.GetSize().x, 1.0f);
+    EXPECT_EQ(fitted.GetShapeCount(), 1);
 }
 } // namespace
