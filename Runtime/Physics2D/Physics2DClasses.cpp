@@ -10,15 +10,9 @@ void RegisterPhysics2DModuleClasses(TypeRegistry& registry)
     constexpr bool kAbstract = true;
     Physics2DSettings::RegisterClass(registry);
     Rigidbody2D::RegisterClass(registry);
-    RegisterObjectClass<PhysicsMaterial2D>(registry, {62, "PhysicsMaterial2D"});
-    RegisterObjectClass<Collider2D>(registry, {53, "Collider2D", "", kAbstract});
-    RegisterObjectClass<CircleCollider2D>(registry, {58, "CircleCollider2D"});
-    RegisterObjectClass<CapsuleCollider2D>(registry, {70, "CapsuleCollider2D"});
-    RegisterObjectClass<PolygonCollider2D>(registry, {60, "PolygonCollider2D"});
-    RegisterObjectClass<BoxCollider2D>(registry, {61, "BoxCollider2D"});
-    RegisterObjectClass<EdgeCollider2D>(registry, {68, "EdgeCollider2D"});
-    RegisterObjectClass<CompositeCollider2D>(registry, {66, "CompositeCollider2D"});
-    Joint2D::RegisterClass(registry); // Joint2D, AnchoredJoint2D
+    PhysicsMaterial2D::RegisterClass(registry);
+    RegisterCollider2DClasses(registry); // Collider2D, Circle, Capsule, Polygon, Box, Edge, Composite
+    Joint2D::RegisterClass(registry);    // Joint2D, AnchoredJoint2D
     RegisterObjectClass<DistanceJoint2D>(registry, {232, "DistanceJoint2D"});
     RegisterObjectClass<FrictionJoint2D>(registry, {256, "FrictionJoint2D"});
     RegisterObjectClass<HingeJoint2D>(registry, {233, "HingeJoint2D"});

@@ -3,6 +3,7 @@
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/Component.h"
 #include "Runtime/Objects/NamedObject.h"
+#include "Runtime/Physics2D/Collider2D.h"
 #include "Runtime/Physics2D/ConstantForce2D.h"
 #include "Runtime/Physics2D/Joints2D.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
@@ -10,9 +11,9 @@
 
 class TypeRegistry;
 
-// The 2D physics classes: the settings, the rigidbody, the joints and the
-// constant force are simulated over Box2D; the material, the colliders and
-// the effectors are registered with their ids, bases and abstract flags.
+// The 2D physics classes: the settings, the rigidbody, the material, the
+// colliders, the joints and the constant force are simulated over Box2D; the
+// effectors are registered with their ids, bases and abstract flags.
 
 #define SORVI_PHYSICS2D_CLASS(ClassName, BaseName)                                                                     \
     class ClassName : public BaseName                                                                                  \
@@ -30,18 +31,6 @@ class TypeRegistry;
         void AddToManager() override {}                                                                                \
         void RemoveFromManager() override {}                                                                           \
     };
-
-// STAND-IN: PhysicsMaterial2D: no friction or bounciness; registered class only
-SORVI_PHYSICS2D_CLASS(PhysicsMaterial2D, NamedObject)
-
-// STAND-IN: Collider2D and the colliders: no shapes; registered classes only
-SORVI_PHYSICS2D_BEHAVIOUR(Collider2D) // abstract
-SORVI_PHYSICS2D_CLASS(CircleCollider2D, Collider2D)
-SORVI_PHYSICS2D_CLASS(CapsuleCollider2D, Collider2D)
-SORVI_PHYSICS2D_CLASS(PolygonCollider2D, Collider2D)
-SORVI_PHYSICS2D_CLASS(BoxCollider2D, Collider2D)
-SORVI_PHYSICS2D_CLASS(EdgeCollider2D, Collider2D)
-SORVI_PHYSICS2D_CLASS(CompositeCollider2D, Collider2D)
 
 // STAND-IN: Effector2D and the effectors: no forces; registered classes only
 SORVI_PHYSICS2D_BEHAVIOUR(Effector2D) // abstract

@@ -1,5 +1,8 @@
 #include "Runtime/Physics2D/Physics2DManager.h"
 
+#include "Runtime/Physics2D/Collider2D.h"
+#include "Runtime/Physics2D/Physics2DQueries.h"
+
 #include <algorithm>
 #include <cmath>
 #include <new>
@@ -223,6 +226,22 @@ void Physics2DManager::Interpolate()
         rigidbody.TransformPose() = pose;
     }
     SetTransformChangeInterest(true);
+}
+
+bool Physics2DManager::RaycastForCamera(const Ray& ray, float distance, int32_t layerMask, QueryHit2D& hit)
+{
+    QueryHits2D hits;
+    physics2dqueries::GetRayIntersection(ray, distance, layerMask, hits);
+    return physics2dqueries::First(hits, hit);
+}
+
+GameObject* Physics2DManager::GetHitGameObject(const QueryHit2D& hit)
+{
+    if (hit.collider == nullptr)
+        return nullptr;
+    if (Rigidbody2D* rigidbody = hit.collider->GetAttachedRigidbody(true))
+        return rigidbody->GetGameObject();
+    return hit.collider->GetGameObject();
 }
 
 void Physics2DManager::GetRigidbodyVelocity(Vector2f& out, const Rigidbody2D& rigidbody)

@@ -1,11 +1,16 @@
 #pragma once
 
+#include <cstdint>
+
+#include "Runtime/Foundation/Geometry/Ray.h"
 #include "Runtime/Foundation/Math/Vector2.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/Physics2D/Physics2DList.h"
 
+class GameObject;
 class Rigidbody2D;
 class Joint2D;
+struct QueryHit2D;
 class Effector2D;
 
 // What the player loop and the other modules call of 2D physics, reached
@@ -18,6 +23,11 @@ public:
     virtual void FixedUpdate() = 0;
     // Once per frame: interpolation and extrapolation of rigidbody poses.
     virtual void Interpolate() = 0;
+    // The nearest hit of a 3D ray against the 2D colliders (the camera's 2D
+    // ray test); false when there is none.
+    virtual bool RaycastForCamera(const Ray& ray, float distance, int32_t layerMask, QueryHit2D& hit) = 0;
+    // The game object of the hit collider's Rigidbody2D, else of the collider.
+    virtual GameObject* GetHitGameObject(const QueryHit2D& hit) = 0;
     // The linear velocity of a Rigidbody2D.
     virtual void GetRigidbodyVelocity(Vector2f& out, const Rigidbody2D& rigidbody) = 0;
     // True when the body type is kinematic.
@@ -39,6 +49,8 @@ public:
 
     void FixedUpdate() override;
     void Interpolate() override;
+    bool RaycastForCamera(const Ray& ray, float distance, int32_t layerMask, QueryHit2D& hit) override;
+    GameObject* GetHitGameObject(const QueryHit2D& hit) override;
     void GetRigidbodyVelocity(Vector2f& out, const Rigidbody2D& rigidbody) override;
     bool IsRigidbodyKinematic(const Rigidbody2D& rigidbody) override;
 

@@ -12,8 +12,11 @@
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Physics2D/Box2D/Physics2DBox2D.h"
+#include "Runtime/Physics2D/Collider2D.h"
 #include "Runtime/Physics2D/Joint2D.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
+#include "Runtime/Physics2D/Physics2DQueries.h"
+#include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/Physics2DWorld.h"
 
 using namespace physics2d;
@@ -181,6 +184,75 @@ void Rigidbody2D::OnCreatedOrLoaded(AwakeMode awakeMode)
         CreateBody();
     if ((awakeMode & (1 | 2 | 4)) == 0 && m_Body != nullptr)
         ApplySettingsToBody(awakeMode);
+    if ((awakeMode == 0 || (awakeMode & (4 | 16)) != 0) && m_Body != nullptr)
+        ApplyMaterialToColliders(m_Body);
+}
+
+bool Rigidbody2D::OverlapPoint(const Vector2f& point) const
+{
+    if (m_Body == nullptr)
+        return false;
+    for (Collider2D* collider : GetCollidersOnBody(m_Body))
+        if (collider->OverlapPoint(point))
+            return true;
+    return false;
+}
+
+namespace
+{
+// Every attached collider's cast, merged one hit per collider (the nearer
+// kept) and ordered by fraction.
+size_t CastColliders(b2Body* body, const Vector2f& direction, float distance, const QueryFilter2D* filter,
+                     QueryHit2D* results, size_t capacity)
+{
+    if (body == nullptr || results == nullptr || capacity == 0)
+        return 0;
+    QueryHits2D all, hits;
+    const Physics2DSettings* settings = GetPhysics2DSettings();
+    for (Collider2D* collider : GetCollidersOnBody(body))
+    {
+        QueryFilter2D layerFilter;
+        if (filter == nullptr)
+        {
+            layerFilter.useLayerMask = true;
+            const GameObject* gameObject = collider->GetGameObject();
+            const int layer = gameObject != nullptr ? static_cast<int>(gameObject->GetLayer()) : 0;
+            layerFilter.layerMask =
+                static_cast<int32_t>(settings != nullptr ? settings->GetLayerCollisionMask(layer) : 0xFFFFFFFFu);
+        }
+        physics2dqueries::CastCollider(*collider, direction, distance, filter != nullptr ? *filter : layerFilter, hits);
+        for (const QueryHit2D& hit : hits)
+        {
+            auto kept = std::find_if(all.begin(), all.end(),
+                                     [&](const QueryHit2D& other) { return other.collider == hit.collider; });
+            if (kept == all.end())
+                all.push_back(hit);
+            else if (hit.fraction < kept->fraction)
+                *kept = hit;
+        }
+    }
+    std::stable_sort(all.begin(), all.end(),
+                     [](const QueryHit2D& a, const QueryHit2D& b) { return a.fraction < b.fraction; });
+    return physics2dqueries::CopyLimited(all, results, capacity);
+}
+} // namespace
+
+size_t Rigidbody2D::Cast(const Vector2f& direction, float distance, QueryHit2D* results, size_t capacity) const
+{
+    return CastColliders(m_Body, direction, distance, nullptr, results, capacity);
+}
+
+size_t Rigidbody2D::Cast(const Vector2f& direction, float distance, const QueryFilter2D& filter, QueryHit2D* results,
+                         size_t capacity) const
+{
+    return CastColliders(m_Body, direction, distance, &filter, results, capacity);
+}
+
+void Rigidbody2D::SetSharedMaterial(PhysicsMaterial2D* material)
+{
+    m_Material = PPtr<PhysicsMaterial2D>(material);
+    if (m_Body != nullptr)
+        ApplyMaterialToColliders(m_Body);
 }
 
 void Rigidbody2D::ApplySettingsToBody(AwakeMode awakeMode)
@@ -248,6 +320,8 @@ void Rigidbody2D::CreateBody()
     SetInterpolation(m_Interpolate);
     if (Physics2DManager* manager = GetPhysics2DManager())
         manager->AddRigidbody(*this);
+    // The colliders of the game object and its children move onto the body.
+    RebindCollidersToBody(*this);
 }
 
 void Rigidbody2D::DestroyConstraintJoints()
@@ -268,6 +342,8 @@ void Rigidbody2D::DestroyBody(DeactivateMode kind)
     int count = GetBodyJointUserData(m_Body, joints, kMaxBodyJoints);
     for (int i = 0; i < count; ++i)
         static_cast<Joint2D*>(joints[i])->DestroyJoint(kind == 1 || kind == 2);
+    // The colliders on the body move to the next body up or the ground.
+    ReleaseCollidersOfBody(*this, m_Body);
     physics2d::DestroyBody(m_Body);
     m_Body = nullptr;
     if (Physics2DManager* manager = GetPhysics2DManager())

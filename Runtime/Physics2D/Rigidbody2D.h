@@ -13,6 +13,8 @@ class b2Body;
 class b2Joint;
 class GameObject;
 class PhysicsMaterial2D;
+struct QueryFilter2D;
+struct QueryHit2D;
 class TypeRegistry;
 
 // A pose the manager writes to or reads from the transform.
@@ -133,6 +135,17 @@ class Rigidbody2D : public Component
     void SetCollisionDetectionMode(int mode);
     bool GetUseFullKinematicContacts() const { return m_UseFullKinematicContacts; }
     Vector2f GetPointVelocity(const Vector2f& worldPoint) const;
+    // Whether any attached collider contains the world point.
+    bool OverlapPoint(const Vector2f& point) const;
+    // Casts of every attached collider: with the layer collision mask of each
+    // collider's layer, or with the caller's filter. Writes at most capacity
+    // hits in order and returns how many.
+    size_t Cast(const Vector2f& direction, float distance, QueryHit2D* results, size_t capacity) const;
+    size_t Cast(const Vector2f& direction, float distance, const QueryFilter2D& filter, QueryHit2D* results,
+                size_t capacity) const;
+    const PPtr<PhysicsMaterial2D>& GetSharedMaterial() const { return m_Material; }
+    // Stores the material and gives every attached collider its values.
+    void SetSharedMaterial(PhysicsMaterial2D* material);
 
     // The nodes of the manager's lists.
     Physics2DListNode<Rigidbody2D>& DepthListNode() { return m_DepthListNode; }

@@ -1,7 +1,11 @@
 #include "Runtime/Physics2D/Box2D/Physics2DBox2D.h"
 
+#include <box2d/b2_collision.h>
+#include <box2d/b2_distance.h>
+#include <box2d/b2_time_of_impact.h>
 #include <box2d/box2d.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 
@@ -51,6 +55,16 @@ struct FixtureRecord
     bool isSensor;
     b2MassData massData;
     float area;
+    // The mass data at density 1 of the logical shape (zero on the fixtures
+    // after the first of a shape), the shape's kind and whether this is its
+    // first fixture.
+    b2MassData unitMass{};
+    ShapeKind2D kind = kShape2DPolygon;
+    bool first = true;
+    // A capsule's end centres and radius (on its first fixture).
+    b2Vec2 capsuleP1{0.0f, 0.0f};
+    b2Vec2 capsuleP2{0.0f, 0.0f};
+    float capsuleRadius = 0.0f;
 };
 
 FixtureRecord* RecordOf(b2Fixture* fixture)
@@ -571,9 +585,8 @@ b2Fixture* CreateBoxFixture(b2Body* body, const Vector2f& halfExtents, const Vec
     box.m_radius = s_Tuning.polygonRadius;
     FixtureRecord* record = new FixtureRecord{
         definition.userData, Finite(definition.density) ? definition.density : 0.0f, definition.isSensor, {}, 0.0f};
-    b2MassData unit;
-    box.ComputeMass(&unit, 1.0f);
-    record->area = unit.mass;
+    box.ComputeMass(&record->unitMass, 1.0f);
+    record->area = record->unitMass.mass;
     box.ComputeMass(&record->massData, record->density);
     b2FixtureDef def;
     def.shape = &box;
@@ -599,6 +612,752 @@ float GetFixtureArea(b2Fixture* fixture)
 {
     const FixtureRecord* record = RecordOf(fixture);
     return record != nullptr ? record->area : 0.0f;
+}
+
+namespace
+{
+b2MassData ScaledMass(const b2MassData& unit, float density)
+{
+    b2MassData data;
+    data.mass = unit.mass * density;
+    data.center = unit.center;
+    data.I = unit.I * density;
+    return data;
+}
+
+// The mass at density 1 of the rounded segment p1-p2 of the radius: the
+// rectangle between the end centres and the two half discs, about the body
+// origin.
+b2MassData CapsuleUnitMass(const b2Vec2& p1, const b2Vec2& p2, float radius)
+{
+    const float length = b2Distance(p1, p2);
+    const float rr = radius * radius;
+    const float boxMass = 2.0f * radius * length;
+    const float circleMass = b2_pi * rr;
+    b2MassData data;
+    data.mass = boxMass + circleMass;
+    data.center = 0.5f * (p1 + p2);
+    const float lc = 4.0f * radius / (3.0f * b2_pi);
+    const float h = 0.5f * length;
+    const float circleInertia = circleMass * (0.5f * rr + h * h + 2.0f * h * lc);
+    const float boxInertia = boxMass * (4.0f * rr + length * length) / 12.0f;
+    data.I = circleInertia + boxInertia + data.mass * b2Dot(data.center, data.center);
+    return data;
+}
+
+bool FinitePoint(const Vector2f& v)
+{
+    return Finite(v.x) && Finite(v.y);
+}
+
+b2Fixture* AddFixture(b2Body* body, const b2Shape& shape, const FixtureDefinition& definition, ShapeKind2D kind,
+                      bool first, const b2MassData& unitMass)
+{
+    const float density = Finite(definition.density) ? definition.density : 0.0f;
+    FixtureRecord* record = new FixtureRecord{definition.userData, density, definition.isSensor, {}, unitMass.mass};
+    record->unitMass = unitMass;
+    record->kind = kind;
+    record->first = first;
+    record->massData = ScaledMass(unitMass, density);
+    b2FixtureDef def;
+    def.shape = &shape;
+    def.density = 0.0f;
+    def.friction = definition.friction;
+    def.restitution = definition.bounciness;
+    def.restitutionThreshold = s_Tuning.velocityThreshold;
+    def.isSensor = definition.isSensor;
+    def.userData.pointer = reinterpret_cast<uintptr_t>(record);
+    return body->CreateFixture(&def);
+}
+} // namespace
+
+bool ValidatePolygonPiece(const Vector2f* points, int count, float threshold)
+{
+    if (points == nullptr || count < 3 || count > b2_maxPolygonVertices)
+        return false;
+    b2Vec2 kept[b2_maxPolygonVertices];
+    int n = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        const b2Vec2 v = ToB2(points[i]);
+        if (!Finite(v.x) || !Finite(v.y))
+            return false;
+        bool unique = true;
+        for (int j = 0; j < n && unique; ++j)
+            unique = b2DistanceSquared(v, kept[j]) >= threshold;
+        if (unique)
+            kept[n++] = v;
+    }
+    if (n < 3)
+        return false;
+    // Gift wrapping from the vertex of largest x (ties: smaller y).
+    int start = 0;
+    for (int i = 1; i < n; ++i)
+        if (kept[i].x > kept[start].x || (kept[i].x == kept[start].x && kept[i].y < kept[start].y))
+            start = i;
+    int hull[b2_maxPolygonVertices];
+    int m = 0;
+    int current = start;
+    for (;;)
+    {
+        if (m >= b2_maxPolygonVertices)
+            return false;
+        hull[m++] = current;
+        int next = 0;
+        for (int j = 1; j < n; ++j)
+        {
+            if (next == current)
+            {
+                next = j;
+                continue;
+            }
+            const b2Vec2 r = kept[next] - kept[current];
+            const b2Vec2 v = kept[j] - kept[current];
+            const float c = b2Cross(r, v);
+            if (c < 0.0f || (c == 0.0f && v.LengthSquared() > r.LengthSquared()))
+                next = j;
+        }
+        current = next;
+        if (next == start)
+            break;
+    }
+    if (m < 3)
+        return false;
+    b2Vec2 centroid(0.0f, 0.0f);
+    for (int i = 0; i < m; ++i)
+        centroid += kept[hull[i]];
+    centroid *= 1.0f / static_cast<float>(m);
+    float area = 0.0f;
+    for (int i = 0; i < m; ++i)
+    {
+        const b2Vec2& a = kept[hull[i]];
+        const b2Vec2& b = kept[hull[(i + 1) % m]];
+        if (b2DistanceSquared(a, b) <= 1.4210855e-14f)
+            return false;
+        area += 0.5f * b2Cross(a - centroid, b - centroid);
+    }
+    return area > 1.1920929e-7f;
+}
+
+int FixturesOfShape(const ShapeDescription2D& shape)
+{
+    switch (shape.kind)
+    {
+    case kShape2DCapsule:
+        return shape.pointCount == 4 ? 3 : 1;
+    case kShape2DEdge:
+        return shape.chainCount >= 2 ? shape.chainCount - 1 : 0;
+    case kShape2DChain:
+        return shape.chainCount >= 3 ? shape.chainCount : 0;
+    default:
+        return 1;
+    }
+}
+
+int CreateShapeFixtures(b2Body* body, const ShapeDescription2D& shape, const FixtureDefinition& definition,
+                        b2Fixture** out, int capacity)
+{
+    if (body == nullptr || RefuseWhileLocked(body->GetWorld(), "Creating a 2D shape"))
+        return 0;
+    const int needed = FixturesOfShape(shape);
+    if (needed == 0 || needed > capacity)
+        return 0;
+    int made = 0;
+    b2MassData noMass{};
+    switch (shape.kind)
+    {
+    case kShape2DCircle:
+    {
+        if (!FinitePoint(shape.center) || !(shape.radius > 0.0f) || !Finite(shape.radius))
+            return 0;
+        b2CircleShape circle;
+        circle.m_p = ToB2(shape.center);
+        circle.m_radius = shape.radius;
+        b2MassData unit;
+        circle.ComputeMass(&unit, 1.0f);
+        out[made++] = AddFixture(body, circle, definition, kShape2DCircle, true, unit);
+        break;
+    }
+    case kShape2DPolygon:
+    {
+        if (shape.pointCount < 3 || shape.pointCount > b2_maxPolygonVertices)
+            return 0;
+        b2Vec2 points[b2_maxPolygonVertices];
+        for (int i = 0; i < shape.pointCount; ++i)
+            points[i] = ToB2(shape.points[i]);
+        // Box2D welds closer than half the linear slop and cannot refuse.
+        if (!ValidatePolygonPiece(shape.points, shape.pointCount, 0.25f * b2_linearSlop * b2_linearSlop))
+            return 0;
+        b2PolygonShape polygon;
+        polygon.Set(points, shape.pointCount);
+        polygon.m_radius = s_Tuning.polygonRadius;
+        b2MassData unit;
+        polygon.ComputeMass(&unit, 1.0f);
+        out[made++] = AddFixture(body, polygon, definition, kShape2DPolygon, true, unit);
+        break;
+    }
+    case kShape2DCapsule:
+    {
+        if (!(shape.radius > 0.0f) || !Finite(shape.radius) || !FinitePoint(shape.p1) || !FinitePoint(shape.p2))
+            return 0;
+        const b2MassData unit = CapsuleUnitMass(ToB2(shape.p1), ToB2(shape.p2), shape.radius);
+        b2CircleShape end;
+        end.m_radius = shape.radius;
+        if (shape.pointCount != 4)
+        {
+            // Ends closer than the weld distance: the capsule is one circle.
+            end.m_p = 0.5f * (ToB2(shape.p1) + ToB2(shape.p2));
+            out[made++] = AddFixture(body, end, definition, kShape2DCapsule, true, unit);
+            RecordOf(out[0])->capsuleP1 = RecordOf(out[0])->capsuleP2 = end.m_p;
+            RecordOf(out[0])->capsuleRadius = shape.radius;
+            break;
+        }
+        b2Vec2 points[4];
+        for (int i = 0; i < 4; ++i)
+            points[i] = ToB2(shape.points[i]);
+        if (!ValidatePolygonPiece(shape.points, 4, 0.25f * b2_linearSlop * b2_linearSlop))
+            return 0;
+        b2PolygonShape rectangle;
+        rectangle.Set(points, 4);
+        rectangle.m_radius = s_Tuning.polygonRadius;
+        out[made++] = AddFixture(body, rectangle, definition, kShape2DCapsule, true, unit);
+        RecordOf(out[0])->capsuleP1 = ToB2(shape.p1);
+        RecordOf(out[0])->capsuleP2 = ToB2(shape.p2);
+        RecordOf(out[0])->capsuleRadius = shape.radius;
+        end.m_p = ToB2(shape.p1);
+        out[made++] = AddFixture(body, end, definition, kShape2DCapsule, false, noMass);
+        end.m_p = ToB2(shape.p2);
+        out[made++] = AddFixture(body, end, definition, kShape2DCapsule, false, noMass);
+        break;
+    }
+    case kShape2DEdge:
+    case kShape2DChain:
+    {
+        // Two-sided edges (Box2D's chains collide from one side only).
+        const bool loop = shape.kind == kShape2DChain;
+        for (int i = 0; i < needed; ++i)
+        {
+            const Vector2f& a = shape.chainPoints[i];
+            const Vector2f& b = shape.chainPoints[(i + 1) % shape.chainCount];
+            if (!FinitePoint(a) || !FinitePoint(b))
+                continue;
+            b2EdgeShape edge;
+            edge.SetTwoSided(ToB2(a), ToB2(b));
+            edge.m_radius = s_Tuning.polygonRadius;
+            out[made] = AddFixture(body, edge, definition, loop ? kShape2DChain : kShape2DEdge, made == 0, noMass);
+            ++made;
+        }
+        break;
+    }
+    }
+    return made;
+}
+
+bool IsFirstFixtureOfShape(b2Fixture* fixture)
+{
+    const FixtureRecord* record = RecordOf(fixture);
+    return record == nullptr || record->first;
+}
+
+b2Body* GetFixtureBody(b2Fixture* fixture)
+{
+    return fixture->GetBody();
+}
+
+b2Fixture* GetFirstFixture(b2Body* body)
+{
+    return body->GetFixtureList();
+}
+
+b2Fixture* GetNextFixture(b2Fixture* fixture)
+{
+    return fixture->GetNext();
+}
+
+void RefilterFixture(b2Fixture* fixture)
+{
+    fixture->Refilter();
+}
+
+void* GetFixtureUserData(b2Fixture* fixture)
+{
+    const FixtureRecord* record = RecordOf(fixture);
+    return record != nullptr ? record->userData : nullptr;
+}
+
+ShapeKind2D GetFixtureShapeKind(b2Fixture* fixture)
+{
+    const FixtureRecord* record = RecordOf(fixture);
+    return record != nullptr ? record->kind : static_cast<ShapeKind2D>(fixture->GetType());
+}
+
+float GetFixtureFriction(b2Fixture* fixture)
+{
+    return fixture->GetFriction();
+}
+
+float GetFixtureBounciness(b2Fixture* fixture)
+{
+    return fixture->GetRestitution();
+}
+
+void SetFixtureMaterial(b2Fixture* fixture, float friction, float bounciness)
+{
+    fixture->SetFriction(friction);
+    fixture->SetRestitution(bounciness);
+}
+
+float GetFixtureDensity(b2Fixture* fixture)
+{
+    const FixtureRecord* record = RecordOf(fixture);
+    return record != nullptr ? record->density : 0.0f;
+}
+
+void SetFixtureDensity(b2Fixture* fixture, float density)
+{
+    FixtureRecord* record = RecordOf(fixture);
+    if (record == nullptr || !Finite(density))
+        return;
+    record->density = density;
+    record->massData = ScaledMass(record->unitMass, density);
+}
+
+float GetFixtureRadius(b2Fixture* fixture)
+{
+    return fixture->GetShape()->m_radius;
+}
+
+int GetFixtureVertices(b2Fixture* fixture, Vector2f* out, int capacity)
+{
+    switch (fixture->GetType())
+    {
+    case b2Shape::e_polygon:
+    {
+        const b2PolygonShape* polygon = static_cast<const b2PolygonShape*>(fixture->GetShape());
+        const int count = std::min(polygon->m_count, capacity);
+        for (int i = 0; i < count; ++i)
+            out[i] = FromB2(polygon->m_vertices[i]);
+        return count;
+    }
+    case b2Shape::e_edge:
+    {
+        const b2EdgeShape* edge = static_cast<const b2EdgeShape*>(fixture->GetShape());
+        if (capacity < 2)
+            return 0;
+        out[0] = FromB2(edge->m_vertex1);
+        out[1] = FromB2(edge->m_vertex2);
+        return 2;
+    }
+    case b2Shape::e_circle:
+        if (capacity < 1)
+            return 0;
+        out[0] = FromB2(static_cast<const b2CircleShape*>(fixture->GetShape())->m_p);
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+bool FixtureTestPoint(b2Fixture* fixture, const Vector2f& worldPoint)
+{
+    if (!FinitePoint(worldPoint))
+        return false;
+    if (fixture->GetType() == b2Shape::e_edge)
+        return false;
+    return fixture->TestPoint(ToB2(worldPoint));
+}
+
+void GetFixtureBounds(b2Fixture* fixture, Vector2f& lower, Vector2f& upper)
+{
+    const b2Shape* shape = fixture->GetShape();
+    const b2Transform& xf = fixture->GetBody()->GetTransform();
+    b2AABB box;
+    shape->ComputeAABB(&box, xf, 0);
+    for (int child = 1; child < shape->GetChildCount(); ++child)
+    {
+        b2AABB more;
+        shape->ComputeAABB(&more, xf, child);
+        box.Combine(more);
+    }
+    lower = FromB2(box.lowerBound);
+    upper = FromB2(box.upperBound);
+}
+
+void WakeContactBodies(b2Body* body)
+{
+    for (b2ContactEdge* edge = body->GetContactList(); edge != nullptr; edge = edge->next)
+    {
+        WakeBody(edge->contact->GetFixtureA()->GetBody());
+        WakeBody(edge->contact->GetFixtureB()->GetBody());
+    }
+}
+
+bool GetContactValues(b2Fixture* a, b2Fixture* b, float& friction, float& restitution)
+{
+    for (b2ContactEdge* edge = a->GetBody()->GetContactList(); edge != nullptr; edge = edge->next)
+    {
+        b2Contact* contact = edge->contact;
+        const bool pair = (contact->GetFixtureA() == a && contact->GetFixtureB() == b) ||
+                          (contact->GetFixtureA() == b && contact->GetFixtureB() == a);
+        if (pair && contact->IsTouching())
+        {
+            friction = contact->GetFriction();
+            restitution = contact->GetRestitution();
+            return true;
+        }
+    }
+    return false;
+}
+
+// ---- Queries ---------------------------------------------------------------
+
+namespace
+{
+struct BoxQuery final : public b2QueryCallback
+{
+    FixtureVisitor visitor;
+    void* userData;
+    bool ReportFixture(b2Fixture* fixture) override { return visitor(userData, fixture); }
+};
+
+struct RayQuery final : public b2RayCastCallback
+{
+    RayVisitor visitor;
+    void* userData;
+    float ReportFixture(b2Fixture* fixture, const b2Vec2& point, const b2Vec2& normal, float fraction) override
+    {
+        return visitor(userData, fixture, FromB2(point), FromB2(normal), fraction);
+    }
+};
+
+// A distance proxy of the query shape in its own space.
+bool MakeProxy(const ShapeDescription2D& shape, b2DistanceProxy& proxy)
+{
+    switch (shape.kind)
+    {
+    case kShape2DCircle:
+        proxy.m_buffer[0] = ToB2(shape.center);
+        proxy.m_vertices = proxy.m_buffer;
+        proxy.m_count = 1;
+        proxy.m_radius = shape.radius;
+        return true;
+    case kShape2DCapsule:
+    case kShape2DEdge:
+        proxy.m_buffer[0] = ToB2(shape.p1);
+        proxy.m_buffer[1] = ToB2(shape.p2);
+        proxy.m_vertices = proxy.m_buffer;
+        proxy.m_count = b2DistanceSquared(proxy.m_buffer[0], proxy.m_buffer[1]) > 0.0f ? 2 : 1;
+        proxy.m_radius = shape.radius;
+        return true;
+    case kShape2DPolygon:
+        return false; // needs a polygon shape to point at; see PolygonProxy
+    default:
+        return false;
+    }
+}
+
+// A query shape with the storage its proxy points into.
+struct QueryProxy
+{
+    b2PolygonShape polygon;
+    b2DistanceProxy proxy;
+    bool Set(const ShapeDescription2D& shape)
+    {
+        if (shape.kind != kShape2DPolygon)
+            return MakeProxy(shape, proxy);
+        if (!ValidatePolygonPiece(shape.points, shape.pointCount, 0.25f * b2_linearSlop * b2_linearSlop))
+            return false;
+        b2Vec2 points[b2_maxPolygonVertices];
+        for (int i = 0; i < shape.pointCount; ++i)
+            points[i] = ToB2(shape.points[i]);
+        polygon.Set(points, shape.pointCount);
+        polygon.m_radius = shape.radius;
+        proxy.Set(&polygon, 0);
+        return true;
+    }
+};
+
+b2Transform FixturePose(b2Fixture* fixture)
+{
+    return fixture->GetBody()->GetTransform();
+}
+
+b2Transform Pose(const Vector2f& position, float angle)
+{
+    return b2Transform(ToB2(position), b2Rot(angle));
+}
+
+// The contact normal (from the fixture towards the shape) and point of the
+// shape at its pose touching the fixture, from a temporary manifold where
+// Box2D has a collide function for the pair, else from the closest points.
+void ContactOf(const ShapeDescription2D& shape, const QueryProxy& query, const b2Transform& shapePose,
+               b2Fixture* fixture, const b2DistanceProxy& target, Vector2f& point, Vector2f& normal)
+{
+    const b2Transform fixturePose = FixturePose(fixture);
+    b2Manifold manifold;
+    manifold.pointCount = 0;
+    float radiusA = fixture->GetShape()->m_radius, radiusB = shape.radius;
+    bool flip = false;
+    const b2Shape* fixtureShape = fixture->GetShape();
+    const bool capsuleTarget = RecordOf(fixture) != nullptr && RecordOf(fixture)->kind == kShape2DCapsule;
+    if (!capsuleTarget)
+    {
+        b2CircleShape circle;
+        circle.m_p = ToB2(shape.center);
+        circle.m_radius = shape.radius;
+        const b2Shape::Type type = fixtureShape->GetType();
+        if (shape.kind == kShape2DCircle)
+        {
+            if (type == b2Shape::e_circle)
+                b2CollideCircles(&manifold, static_cast<const b2CircleShape*>(fixtureShape), fixturePose, &circle,
+                                 shapePose);
+            else if (type == b2Shape::e_polygon)
+                b2CollidePolygonAndCircle(&manifold, static_cast<const b2PolygonShape*>(fixtureShape), fixturePose,
+                                          &circle, shapePose);
+            else if (type == b2Shape::e_edge)
+                b2CollideEdgeAndCircle(&manifold, static_cast<const b2EdgeShape*>(fixtureShape), fixturePose, &circle,
+                                       shapePose);
+        }
+        else if (shape.kind == kShape2DPolygon)
+        {
+            if (type == b2Shape::e_polygon)
+                b2CollidePolygons(&manifold, static_cast<const b2PolygonShape*>(fixtureShape), fixturePose,
+                                  &query.polygon, shapePose);
+            else if (type == b2Shape::e_edge)
+                b2CollideEdgeAndPolygon(&manifold, static_cast<const b2EdgeShape*>(fixtureShape), fixturePose,
+                                        &query.polygon, shapePose);
+            else if (type == b2Shape::e_circle)
+            {
+                b2CollidePolygonAndCircle(&manifold, &query.polygon, shapePose,
+                                          static_cast<const b2CircleShape*>(fixtureShape), fixturePose);
+                flip = true;
+                std::swap(radiusA, radiusB);
+            }
+        }
+    }
+    if (manifold.pointCount > 0)
+    {
+        b2WorldManifold world;
+        if (flip)
+            world.Initialize(&manifold, shapePose, radiusA, fixturePose, radiusB);
+        else
+            world.Initialize(&manifold, fixturePose, radiusA, shapePose, radiusB);
+        b2Vec2 n = flip ? -world.normal : world.normal;
+        normal = FromB2(n);
+        if (manifold.pointCount == 1)
+        {
+            point = FromB2(world.points[0]);
+        }
+        else
+        {
+            const float s0 = world.separations[0], s1 = world.separations[1];
+            point = std::fabs(s0 - s1) <= 0.000025f ? FromB2(0.5f * (world.points[0] + world.points[1]))
+                                                    : FromB2(world.points[s0 < s1 ? 0 : 1]);
+        }
+        return;
+    }
+    // The closest points of the cores.
+    b2DistanceInput input;
+    input.proxyA = target;
+    input.proxyB = query.proxy;
+    input.transformA = fixturePose;
+    input.transformB = shapePose;
+    input.useRadii = false;
+    b2SimplexCache cache;
+    cache.count = 0;
+    b2DistanceOutput output;
+    b2Distance(&output, &cache, &input);
+    b2Vec2 n = output.pointB - output.pointA;
+    if (n.Normalize() < b2_epsilon)
+        n = b2Mul(shapePose.q, b2Vec2(0.0f, 1.0f));
+    normal = FromB2(n);
+    point = FromB2(output.pointA + target.m_radius * n);
+}
+
+// The proxy of the fixture's logical shape, in body space.
+bool FixtureProxy(b2Fixture* fixture, b2DistanceProxy& proxy)
+{
+    const FixtureRecord* record = RecordOf(fixture);
+    if (record != nullptr && record->kind == kShape2DCapsule)
+    {
+        if (!record->first)
+            return false;
+        proxy.m_buffer[0] = record->capsuleP1;
+        proxy.m_buffer[1] = record->capsuleP2;
+        proxy.m_vertices = proxy.m_buffer;
+        proxy.m_count = b2DistanceSquared(record->capsuleP1, record->capsuleP2) > 0.0f ? 2 : 1;
+        proxy.m_radius = record->capsuleRadius;
+        return true;
+    }
+    proxy.Set(fixture->GetShape(), 0);
+    return true;
+}
+} // namespace
+
+void QueryWorldBox(b2World* world, const Vector2f& lower, const Vector2f& upper, FixtureVisitor visitor, void* userData)
+{
+    if (world == nullptr || !FinitePoint(lower) || !FinitePoint(upper))
+        return;
+    BoxQuery query;
+    query.visitor = visitor;
+    query.userData = userData;
+    b2AABB box;
+    box.lowerBound = ToB2(lower);
+    box.upperBound = ToB2(upper);
+    world->QueryAABB(&query, box);
+}
+
+void RayCastWorld(b2World* world, const Vector2f& start, const Vector2f& end, RayVisitor visitor, void* userData)
+{
+    if (world == nullptr || !FinitePoint(start) || !FinitePoint(end) || b2DistanceSquared(ToB2(start), ToB2(end)) <= 0)
+        return;
+    RayQuery query;
+    query.visitor = visitor;
+    query.userData = userData;
+    world->RayCast(&query, ToB2(start), ToB2(end));
+}
+
+bool IsQueryFixture(b2Fixture* fixture)
+{
+    const FixtureRecord* record = RecordOf(fixture);
+    return record == nullptr || record->kind != kShape2DCapsule || record->first;
+}
+
+bool GetFixtureQueryShape(b2Fixture* fixture, ShapeDescription2D& shape)
+{
+    const FixtureRecord* record = RecordOf(fixture);
+    if (record != nullptr && record->kind == kShape2DCapsule)
+    {
+        if (!record->first)
+            return false;
+        shape.kind = kShape2DCapsule;
+        shape.p1 = FromB2(record->capsuleP1);
+        shape.p2 = FromB2(record->capsuleP2);
+        shape.radius = record->capsuleRadius;
+        return true;
+    }
+    switch (fixture->GetType())
+    {
+    case b2Shape::e_circle:
+    {
+        const b2CircleShape* circle = static_cast<const b2CircleShape*>(fixture->GetShape());
+        shape.kind = kShape2DCircle;
+        shape.center = FromB2(circle->m_p);
+        shape.radius = circle->m_radius;
+        return true;
+    }
+    case b2Shape::e_polygon:
+    {
+        const b2PolygonShape* polygon = static_cast<const b2PolygonShape*>(fixture->GetShape());
+        shape.kind = kShape2DPolygon;
+        shape.pointCount = polygon->m_count;
+        for (int i = 0; i < polygon->m_count; ++i)
+            shape.points[i] = FromB2(polygon->m_vertices[i]);
+        shape.radius = polygon->m_radius;
+        return true;
+    }
+    case b2Shape::e_edge:
+    {
+        const b2EdgeShape* edge = static_cast<const b2EdgeShape*>(fixture->GetShape());
+        shape.kind = kShape2DEdge;
+        shape.p1 = FromB2(edge->m_vertex1);
+        shape.p2 = FromB2(edge->m_vertex2);
+        shape.radius = edge->m_radius;
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+void GetQueryShapeBounds(const ShapeDescription2D& shape, const Vector2f& position, float angle, Vector2f& lower,
+                         Vector2f& upper)
+{
+    QueryProxy query;
+    if (!query.Set(shape))
+    {
+        lower = upper = position;
+        return;
+    }
+    const b2Transform pose = Pose(position, angle);
+    b2Vec2 low(b2_maxFloat, b2_maxFloat), high(-b2_maxFloat, -b2_maxFloat);
+    for (int i = 0; i < query.proxy.m_count; ++i)
+    {
+        const b2Vec2 v = b2Mul(pose, query.proxy.m_vertices[i]);
+        low = b2Min(low, v);
+        high = b2Max(high, v);
+    }
+    const b2Vec2 r(query.proxy.m_radius, query.proxy.m_radius);
+    lower = FromB2(low - r);
+    upper = FromB2(high + r);
+}
+
+bool QueryShapeOverlapsFixture(const ShapeDescription2D& shape, const Vector2f& position, float angle,
+                               b2Fixture* fixture)
+{
+    QueryProxy query;
+    b2DistanceProxy target;
+    if (!query.Set(shape) || !FixtureProxy(fixture, target))
+        return false;
+    b2DistanceInput input;
+    input.proxyA = query.proxy;
+    input.proxyB = target;
+    input.transformA = Pose(position, angle);
+    input.transformB = FixturePose(fixture);
+    input.useRadii = true;
+    b2SimplexCache cache;
+    cache.count = 0;
+    b2DistanceOutput output;
+    b2Distance(&output, &cache, &input);
+    return output.distance < 10.0f * b2_epsilon;
+}
+
+bool CastQueryShape(const ShapeDescription2D& shape, const Vector2f& start, const Vector2f& end, float angle,
+                    b2Fixture* fixture, bool startInside, ShapeCastHit2D& hit)
+{
+    QueryProxy query;
+    b2DistanceProxy target;
+    if (!query.Set(shape) || !FixtureProxy(fixture, target) || !FinitePoint(start) || !FinitePoint(end) ||
+        !Finite(angle))
+        return false;
+    b2TOIInput input;
+    input.proxyA = query.proxy;
+    input.proxyB = target;
+    input.sweepA.localCenter.SetZero();
+    input.sweepA.c0 = ToB2(start);
+    input.sweepA.c = ToB2(end);
+    input.sweepA.a0 = input.sweepA.a = angle;
+    input.sweepA.alpha0 = 0.0f;
+    const b2Transform fixturePose = FixturePose(fixture);
+    input.sweepB.localCenter.SetZero();
+    input.sweepB.c0 = input.sweepB.c = fixturePose.p;
+    input.sweepB.a0 = input.sweepB.a = fixturePose.q.GetAngle();
+    input.sweepB.alpha0 = 0.0f;
+    input.tMax = 1.0f;
+    b2TOIOutput output;
+    b2TimeOfImpact(&output, &input);
+    if (output.state == b2TOIOutput::e_overlapped)
+    {
+        if (!startInside)
+            return false;
+        hit.overlapped = true;
+        hit.time = 0.0f;
+    }
+    else if (output.state == b2TOIOutput::e_touching)
+    {
+        hit.overlapped = false;
+        hit.time = output.t;
+        if (!startInside && output.t <= 1.1920929e-6f && QueryShapeOverlapsFixture(shape, start, angle, fixture))
+            return false;
+    }
+    else
+    {
+        return false;
+    }
+    const b2Vec2 centroid = ToB2(start) + hit.time * (ToB2(end) - ToB2(start));
+    hit.centroid = FromB2(centroid);
+    ContactOf(shape, query, b2Transform(centroid, b2Rot(angle)), fixture, target, hit.point, hit.normal);
+    return true;
 }
 
 float GetFixturePolygonRadius(b2Fixture* fixture)

@@ -184,8 +184,119 @@ b2Fixture* CreateBoxFixture(b2Body* body, const Vector2f& halfExtents, const Vec
                             const FixtureDefinition& definition);
 void DestroyFixture(b2Fixture* fixture);
 float GetFixtureArea(b2Fixture* fixture);
+
+// One logical shape of a collider, in body space. A logical shape may stand
+// for several Box2D fixtures: an open edge chain is one two-sided edge
+// fixture per segment, a capsule is its skinned rectangle and two end
+// circles (only the first fixture of a shape carries the mass of the whole
+// rounded segment).
+enum ShapeKind2D
+{
+    kShape2DCircle = 0,
+    kShape2DEdge = 1,
+    kShape2DPolygon = 2,
+    kShape2DChain = 3,
+    kShape2DCapsule = 4,
+};
+struct ShapeDescription2D
+{
+    ShapeKind2D kind = kShape2DPolygon;
+    // Circle: centre and radius. Capsule: end centres p1, p2 and radius;
+    // the rectangle between the end circles is points[0..3] (none for a
+    // capsule that is a circle).
+    Vector2f center;
+    Vector2f p1, p2;
+    float radius = 0.0f;
+    // Polygon (convex, at most 8) or capsule rectangle.
+    Vector2f points[8];
+    int pointCount = 0;
+    // Edge chains: open (kShape2DEdge) or closed loops (kShape2DChain).
+    const Vector2f* chainPoints = nullptr;
+    int chainCount = 0;
+};
+// Whether Box2D builds a proper convex polygon of the points: 3 to 8 of
+// them, at least 3 left after welding vertices closer than the squared
+// threshold, a hull of at least 3 vertices with no vanishing edge and a
+// positive area.
+bool ValidatePolygonPiece(const Vector2f* points, int count, float threshold);
+// Creates the fixtures of one logical shape with the skin radius of the
+// current tuning for polygons and edges. Returns the number created (0 when
+// the world is locked or the shape is degenerate); the fixtures are appended
+// to out, at most capacity of them.
+int CreateShapeFixtures(b2Body* body, const ShapeDescription2D& shape, const FixtureDefinition& definition,
+                        b2Fixture** out, int capacity);
+// The number of fixtures the shape takes.
+int FixturesOfShape(const ShapeDescription2D& shape);
+// Whether the fixture is the first of its logical shape.
+bool IsFirstFixtureOfShape(b2Fixture* fixture);
+b2Body* GetFixtureBody(b2Fixture* fixture);
+b2Fixture* GetFirstFixture(b2Body* body);
+b2Fixture* GetNextFixture(b2Fixture* fixture);
+// Box2D filters the fixture's contacts again.
+void RefilterFixture(b2Fixture* fixture);
+void* GetFixtureUserData(b2Fixture* fixture);
+ShapeKind2D GetFixtureShapeKind(b2Fixture* fixture);
+float GetFixtureFriction(b2Fixture* fixture);
+float GetFixtureBounciness(b2Fixture* fixture);
+// Existing contacts keep their mixed values.
+void SetFixtureMaterial(b2Fixture* fixture, float friction, float bounciness);
+float GetFixtureDensity(b2Fixture* fixture);
+// The module's density of the fixture (the mass pass reads it).
+void SetFixtureDensity(b2Fixture* fixture, float density);
+// The circle radius, or the polygon or edge skin radius.
+float GetFixtureRadius(b2Fixture* fixture);
+// The fixture's points in body space, at most capacity: a polygon's
+// vertices, an edge's two ends or a circle's centre; returns the count.
+int GetFixtureVertices(b2Fixture* fixture, Vector2f* out, int capacity);
+// Whether the world point lies in the logical shape the fixture belongs to.
+bool FixtureTestPoint(b2Fixture* fixture, const Vector2f& worldPoint);
+// The world box of the fixture's shape.
+void GetFixtureBounds(b2Fixture* fixture, Vector2f& lower, Vector2f& upper);
+// Wakes both bodies of every contact on the body (static ones stay asleep).
+void WakeContactBodies(b2Body* body);
+// The mixed friction and restitution of the touching contact between the
+// two fixtures; false when they do not touch.
+bool GetContactValues(b2Fixture* a, b2Fixture* b, float& friction, float& restitution);
 float GetFixturePolygonRadius(b2Fixture* fixture);
 float GetFixtureVelocityThreshold(b2Fixture* fixture);
+
+// ---- Queries ---------------------------------------------------------------
+
+// Visits every fixture whose box overlaps the world box; false stops.
+using FixtureVisitor = bool (*)(void* userData, b2Fixture* fixture);
+void QueryWorldBox(b2World* world, const Vector2f& lower, const Vector2f& upper, FixtureVisitor visitor,
+                   void* userData);
+// Box2D's ray cast from start to end: the visitor returns -1 to ignore the
+// fixture, 0 to stop, a fraction to clip, 1 to continue.
+using RayVisitor = float (*)(void* userData, b2Fixture* fixture, const Vector2f& point, const Vector2f& normal,
+                             float fraction);
+void RayCastWorld(b2World* world, const Vector2f& start, const Vector2f& end, RayVisitor visitor, void* userData);
+// Whether a query meets the fixture itself. The end circles of a capsule do
+// not: the capsule's first fixture answers for the whole rounded segment.
+bool IsQueryFixture(b2Fixture* fixture);
+// A query shape (circle, polygon, capsule or a two-point edge) in its own
+// space; polygons get the skin radius of the current tuning.
+// The fixture's logical shape in body space as such a shape; false for
+// fixtures that are not query fixtures.
+bool GetFixtureQueryShape(b2Fixture* fixture, ShapeDescription2D& shape);
+// The world box of the shape at the pose (position, angle in radians).
+void GetQueryShapeBounds(const ShapeDescription2D& shape, const Vector2f& position, float angle, Vector2f& lower,
+                         Vector2f& upper);
+bool QueryShapeOverlapsFixture(const ShapeDescription2D& shape, const Vector2f& position, float angle,
+                               b2Fixture* fixture);
+struct ShapeCastHit2D
+{
+    float time = 0.0f;       // 0..1 along the sweep
+    bool overlapped = false; // already overlapping at the start
+    Vector2f centroid;       // the shape's origin at the hit
+    Vector2f point;
+    Vector2f normal; // from the fixture towards the shape
+};
+// The time of impact of the shape swept from start to end at the fixed
+// angle with the fixture at its body's pose. Overlapping at the start counts
+// only when startInside is set. False when the shape misses.
+bool CastQueryShape(const ShapeDescription2D& shape, const Vector2f& start, const Vector2f& end, float angle,
+                    b2Fixture* fixture, bool startInside, ShapeCastHit2D& hit);
 
 // ---- Joints ----------------------------------------------------------------
 

@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -7,7 +8,8 @@
 #include "Tools/DataFolder/DataFolderComposer.h"
 
 // The player itself, started on a composed data folder: a body with a
-// Rigidbody2D falls under the project's gravity while a static one stays.
+// Rigidbody2D falls under the project's gravity, and a ball with a circle
+// collider comes to rest on a box collider.
 namespace
 {
 namespace fs = std::filesystem;
@@ -85,5 +87,45 @@ TEST(Physics2DPlayerTest, ABodyFallsInAComposedScene)
     const std::string output = RunPlayer(player);
     EXPECT_NE(output.find("FallProbe: from 5.000 to "), std::string::npos) << output;
     EXPECT_NE(output.find(" fell"), std::string::npos) << output;
+}
+
+TEST(Physics2DPlayerTest, ABallRestsOnABoxInAComposedScene)
+{
+    const fs::path built = BuildFolder();
+    const fs::path playerProgram = built / "Player" / "SorviPlayer";
+    ASSERT_TRUE(fs::exists(playerProgram)) << playerProgram;
+    ScratchFolder folder;
+    ASSERT_FALSE(folder.Path().empty());
+    const std::string player = (folder.Path() / "Rest").string();
+    fs::copy_file(playerProgram, player);
+
+    DataFolderDescription description;
+    description.product = "Rest";
+    description.scriptAssembly = "FallProbe.dll";
+    description.assemblies = {(built / "Managed" / "SorviEngine.dll").string(),
+                              (built / "Player" / "FallProbe.dll").string()};
+    ComposedScene scene;
+    scene.path = "Assets/Scenes/Rest.sorvi";
+    ComposedObject ground;
+    ground.name = "Ground";
+    ground.scale[0] = 10.0f;
+    ground.components = {"BoxCollider2D"};
+    ComposedObject ball;
+    ball.name = "Ball";
+    ball.position[1] = 2.0f;
+    ball.components = {"Rigidbody2D", "CircleCollider2D"};
+    ball.scripts = {"FallProbe"};
+    scene.objects = {ground, ball};
+    description.scenes.push_back(scene);
+    std::string error;
+    ASSERT_TRUE(ComposeDataFolder(description, player + "_Data", error)) << error;
+
+    const std::string output = RunPlayer(player);
+    const size_t at = output.find("FallProbe: from 2.000 to ");
+    ASSERT_NE(at, std::string::npos) << output;
+    const float y = std::strtof(output.c_str() + at + std::string("FallProbe: from 2.000 to ").size(), nullptr);
+    // The box's top is at 0.5 and the ball's radius 0.5 (with the skin).
+    EXPECT_GE(y, 0.98f) << output;
+    EXPECT_LE(y, 1.05f) << output;
 }
 } // namespace

@@ -1,0 +1,579 @@
+#include "Runtime/Physics2D/Physics2DQueries.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Physics2D/Box2D/Physics2DBox2D.h"
+#include "Runtime/Physics2D/Collider2D.h"
+#include "Runtime/Physics2D/Physics2DSettings.h"
+#include "Runtime/Physics2D/Physics2DWorld.h"
+
+using namespace physics2d;
+
+namespace
+{
+constexpr float kLargest = 3.4028235e38f;
+constexpr float kUnboundedDistance = 100000.0f;
+constexpr float kMinimumCastSize = 0.0001f;
+
+float NoInfinity(float value, float replacement)
+{
+    return std::isinf(value) ? replacement : value;
+}
+
+float WrapDegrees(float a)
+{
+    return a - 360.0f * std::floor(a / 360.0f);
+}
+
+bool Finite(float value)
+{
+    return std::isfinite(value);
+}
+
+bool Finite(const Vector2f& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y);
+}
+
+b2World* World()
+{
+    Physics2DWorld* world = GetPhysics2DWorld();
+    return world != nullptr ? world->GetWorld() : nullptr;
+}
+
+bool QueriesHitTriggers()
+{
+    const Physics2DSettings* settings = GetPhysics2DSettings();
+    return settings == nullptr || settings->GetQueriesHitTriggers();
+}
+
+bool QueriesStartInColliders()
+{
+    const Physics2DSettings* settings = GetPhysics2DSettings();
+    return settings == nullptr || settings->GetQueriesStartInColliders();
+}
+
+float WorldZ(const Collider2D& collider)
+{
+    const Transform* transform = collider.GetTransform();
+    return transform != nullptr ? transform->GetPosition().z : 0.0f;
+}
+
+Vector2f Normalised(const Vector2f& v)
+{
+    const float length = std::sqrt(v.x * v.x + v.y * v.y);
+    return length > 0.0f ? Vector2f(v.x / length, v.y / length) : Vector2f();
+}
+
+// The filter state of one query.
+struct Query
+{
+    QueryFilter2D filter;
+    bool hitTriggers = QueriesHitTriggers();
+    const Collider2D* ignoredCollider = nullptr;
+    b2Body* ignoredBody = nullptr;
+
+    Collider2D* Accept(b2Fixture* fixture) const
+    {
+        Collider2D* collider = static_cast<Collider2D*>(GetFixtureUserData(fixture));
+        if (collider == nullptr || collider == ignoredCollider)
+            return nullptr;
+        if (ignoredBody != nullptr && GetFixtureBody(fixture) == ignoredBody)
+            return nullptr;
+        if (collider->GetIsTrigger() && !(filter.useTriggers && hitTriggers))
+            return nullptr;
+        const GameObject* gameObject = collider->GetGameObject();
+        if (filter.useLayerMask &&
+            (gameObject == nullptr || (static_cast<uint32_t>(filter.layerMask) & (1u << gameObject->GetLayer())) == 0))
+            return nullptr;
+        if (filter.useDepth && !filter.IsFilteringDepth(WorldZ(*collider)))
+            return nullptr;
+        return collider;
+    }
+};
+
+// Keeps the nearer of two hits on one collider.
+void KeepNearest(QueryHits2D& hits, const QueryHit2D& hit, bool byDistance)
+{
+    for (QueryHit2D& kept : hits)
+    {
+        if (kept.collider != hit.collider)
+            continue;
+        if (byDistance ? hit.distance < kept.distance : hit.fraction < kept.fraction)
+            kept = hit;
+        return;
+    }
+    hits.push_back(hit);
+}
+
+void SortByFraction(QueryHits2D& hits)
+{
+    std::stable_sort(hits.begin(), hits.end(),
+                     [](const QueryHit2D& a, const QueryHit2D& b) { return a.fraction < b.fraction; });
+}
+
+void SortByDepth(QueryColliders2D& colliders)
+{
+    std::stable_sort(colliders.begin(), colliders.end(),
+                     [](const Collider2D* a, const Collider2D* b) { return WorldZ(*a) < WorldZ(*b); });
+}
+
+// ---- Overlaps ----
+
+struct OverlapRun
+{
+    const Query* query;
+    const ShapeDescription2D* shape; // null for a point
+    Vector2f position;
+    float angle;
+    QueryColliders2D* out;
+};
+
+bool VisitOverlap(void* userData, b2Fixture* fixture)
+{
+    OverlapRun& run = *static_cast<OverlapRun*>(userData);
+    Collider2D* collider = run.query->Accept(fixture);
+    if (collider == nullptr || std::find(run.out->begin(), run.out->end(), collider) != run.out->end())
+        return true;
+    const bool inside =
+        run.shape == nullptr
+            ? FixtureTestPoint(fixture, run.position)
+            : IsQueryFixture(fixture) && QueryShapeOverlapsFixture(*run.shape, run.position, run.angle, fixture);
+    if (inside)
+        run.out->push_back(collider);
+    return true;
+}
+
+void RunOverlap(const Query& query, const ShapeDescription2D* shape, const Vector2f& position, float angle,
+                QueryColliders2D& out)
+{
+    out.clear();
+    OverlapRun run{&query, shape, position, angle, &out};
+    Vector2f lower = position, upper = position;
+    if (shape != nullptr)
+        GetQueryShapeBounds(*shape, position, angle, lower, upper);
+    QueryWorldBox(World(), lower, upper, &VisitOverlap, &run);
+    SortByDepth(out);
+}
+
+// ---- Rays ----
+
+struct RayRun
+{
+    const Query* query;
+    Vector2f start;
+    QueryHits2D* out;
+};
+
+float VisitRay(void* userData, b2Fixture* fixture, const Vector2f& point, const Vector2f& normal, float fraction)
+{
+    RayRun& run = *static_cast<RayRun*>(userData);
+    Collider2D* owner = static_cast<Collider2D*>(GetFixtureUserData(fixture));
+    if (owner != nullptr && owner == run.query->ignoredCollider)
+        return 1.0f;
+    Collider2D* collider = run.query->Accept(fixture);
+    if (collider == nullptr || !run.query->filter.IsFilteringNormalAngle(normal))
+        return -1.0f;
+    QueryHit2D hit;
+    hit.centroid = hit.point = point;
+    hit.normal = normal;
+    hit.fraction = fraction;
+    const float dx = point.x - run.start.x, dy = point.y - run.start.y;
+    hit.distance = fraction == 0.0f ? 0.0f : std::sqrt(dx * dx + dy * dy);
+    hit.collider = collider;
+    KeepNearest(*run.out, hit, false);
+    return 1.0f;
+}
+
+void RunRay(const Query& query, const Vector2f& start, const Vector2f& end, bool startInside, QueryHits2D& out)
+{
+    out.clear();
+    const Vector2f line(end.x - start.x, end.y - start.y);
+    const float lengthSquared = line.x * line.x + line.y * line.y;
+    if (startInside || QueriesStartInColliders())
+    {
+        QueryColliders2D inside;
+        RunOverlap(query, nullptr, start, 0.0f, inside);
+        const Vector2f normal = lengthSquared > 1.4210855e-14f ? Normalised(Vector2f(-line.x, -line.y)) : Vector2f();
+        for (Collider2D* collider : inside)
+        {
+            QueryHit2D hit;
+            hit.centroid = hit.point = start;
+            hit.normal = normal;
+            hit.collider = collider;
+            KeepNearest(out, hit, false);
+        }
+    }
+    if (lengthSquared > 0.0f)
+    {
+        RayRun run{&query, start, &out};
+        RayCastWorld(World(), start, end, &VisitRay, &run);
+    }
+    SortByFraction(out);
+}
+
+// ---- Shape casts ----
+
+struct CastRun
+{
+    const Query* query;
+    std::vector<std::pair<b2Fixture*, Collider2D*>> candidates;
+};
+
+bool VisitCastCandidate(void* userData, b2Fixture* fixture)
+{
+    CastRun& run = *static_cast<CastRun*>(userData);
+    if (!IsQueryFixture(fixture))
+        return true;
+    if (Collider2D* collider = run.query->Accept(fixture))
+        run.candidates.emplace_back(fixture, collider);
+    return true;
+}
+
+// Hits of the shape swept from start to end, unsorted and one per collider.
+void CollectShapeCast(const Query& query, const ShapeDescription2D& shape, const Vector2f& start, const Vector2f& end,
+                      float angle, bool byDistance, QueryHits2D& out)
+{
+    Vector2f lowA, highA, lowB, highB;
+    GetQueryShapeBounds(shape, start, angle, lowA, highA);
+    GetQueryShapeBounds(shape, end, angle, lowB, highB);
+    CastRun run{&query, {}};
+    QueryWorldBox(World(), Vector2f(std::min(lowA.x, lowB.x), std::min(lowA.y, lowB.y)),
+                  Vector2f(std::max(highA.x, highB.x), std::max(highA.y, highB.y)), &VisitCastCandidate, &run);
+    const bool startInside = QueriesStartInColliders();
+    for (const auto& [fixture, collider] : run.candidates)
+    {
+        ShapeCastHit2D cast;
+        if (!CastQueryShape(shape, start, end, angle, fixture, startInside, cast))
+            continue;
+        if (!query.filter.IsFilteringNormalAngle(cast.normal))
+            continue;
+        QueryHit2D hit;
+        hit.centroid = cast.centroid;
+        hit.point = cast.point;
+        hit.normal = cast.normal;
+        hit.fraction = cast.time;
+        const float dx = cast.centroid.x - start.x, dy = cast.centroid.y - start.y;
+        hit.distance = std::sqrt(dx * dx + dy * dy);
+        hit.collider = collider;
+        KeepNearest(out, hit, byDistance);
+    }
+}
+
+// The end of a cast: the direction normalised, an infinite distance taken
+// as the unbounded length. False for arguments that are not numbers.
+bool CastEnd(const Vector2f& origin, const Vector2f& direction, float distance, Vector2f& end, bool& unbounded)
+{
+    if (!Finite(origin) || !Finite(direction) || std::isnan(distance))
+        return false;
+    unbounded = std::isinf(distance) && distance > 0.0f;
+    const float length = unbounded ? kUnboundedDistance : NoInfinity(distance, -kUnboundedDistance);
+    const Vector2f unit = Normalised(direction);
+    end = Vector2f(origin.x + unit.x * length, origin.y + unit.y * length);
+    return Finite(end);
+}
+
+void Unbound(QueryHits2D& hits, bool unbounded)
+{
+    if (unbounded)
+        for (QueryHit2D& hit : hits)
+            hit.fraction *= kUnboundedDistance;
+}
+
+void ShapeCast(const ShapeDescription2D& shape, const Vector2f& origin, float angle, const Vector2f& direction,
+               float distance, QueryFilter2D filter, QueryHits2D& out)
+{
+    out.clear();
+    Vector2f end;
+    bool unbounded = false;
+    if (!Finite(angle) || !CastEnd(origin, direction, distance, end, unbounded))
+        return;
+    filter.Normalize();
+    Query query;
+    query.filter = filter;
+    CollectShapeCast(query, shape, origin, end, angle, false, out);
+    SortByFraction(out);
+    Unbound(out, unbounded);
+}
+
+ShapeDescription2D BoxShape(const Vector2f& size)
+{
+    ShapeDescription2D shape;
+    shape.kind = kShape2DPolygon;
+    const float hx = 0.5f * size.x, hy = 0.5f * size.y;
+    shape.points[0] = Vector2f(-hx, -hy);
+    shape.points[1] = Vector2f(hx, -hy);
+    shape.points[2] = Vector2f(hx, hy);
+    shape.points[3] = Vector2f(-hx, hy);
+    shape.pointCount = 4;
+    shape.radius = GetSolverTuning().polygonRadius;
+    return shape;
+}
+
+// The query capsule: the straight part along the local y axis.
+ShapeDescription2D CapsuleShape(const Vector2f& size, int direction)
+{
+    const float w = std::max(size.x, kMinimumCastSize), h = std::max(size.y, kMinimumCastSize);
+    float radius, length;
+    if (direction == 1)
+    {
+        radius = 0.5f * h;
+        length = w - h;
+    }
+    else
+    {
+        radius = 0.5f * w;
+        length = h - w;
+    }
+    if (length <= 0.0001f)
+        length = 0.0001f;
+    ShapeDescription2D shape;
+    shape.kind = kShape2DCapsule;
+    shape.radius = radius;
+    shape.p1 = Vector2f(0.0f, -0.5f * length);
+    shape.p2 = Vector2f(0.0f, 0.5f * length);
+    return shape;
+}
+} // namespace
+
+void QueryFilter2D::Normalize()
+{
+    minDepth = NoInfinity(minDepth, -kLargest);
+    maxDepth = NoInfinity(maxDepth, kLargest);
+    if (minDepth > maxDepth)
+        std::swap(minDepth, maxDepth);
+    minNormalAngle = WrapDegrees(NoInfinity(minNormalAngle, -kLargest));
+    maxNormalAngle = WrapDegrees(NoInfinity(maxNormalAngle, kLargest));
+    if (minNormalAngle > maxNormalAngle)
+        std::swap(minNormalAngle, maxNormalAngle);
+}
+
+bool QueryFilter2D::IsFilteringDepth(float z) const
+{
+    return z >= minDepth && z <= maxDepth;
+}
+
+bool QueryFilter2D::IsFilteringNormalAngle(const Vector2f& normal) const
+{
+    if (!useNormalAngle)
+        return true;
+    const float angle = WrapDegrees(std::atan2(normal.y, normal.x) * 57.29578f);
+    return angle >= minNormalAngle && angle <= maxNormalAngle;
+}
+
+namespace physics2dqueries
+{
+void Raycast(const Vector2f& origin, const Vector2f& direction, float distance, QueryFilter2D filter, QueryHits2D& out,
+             const Collider2D* ignored)
+{
+    out.clear();
+    Vector2f end;
+    bool unbounded = false;
+    if (!CastEnd(origin, direction, distance, end, unbounded))
+        return;
+    filter.Normalize();
+    Query query;
+    query.filter = filter;
+    query.ignoredCollider = ignored;
+    RunRay(query, origin, end, false, out);
+    Unbound(out, unbounded);
+}
+
+void Linecast(const Vector2f& start, const Vector2f& end, QueryFilter2D filter, QueryHits2D& out)
+{
+    out.clear();
+    if (!Finite(start) || !Finite(end))
+        return;
+    filter.Normalize();
+    Query query;
+    query.filter = filter;
+    RunRay(query, start, end, false, out);
+}
+
+void CircleCast(const Vector2f& origin, float radius, const Vector2f& direction, float distance, QueryFilter2D filter,
+                QueryHits2D& out)
+{
+    out.clear();
+    if (!(radius > kMinimumCastSize) || !Finite(radius))
+        return;
+    ShapeDescription2D shape;
+    shape.kind = kShape2DCircle;
+    shape.radius = radius;
+    ShapeCast(shape, origin, 0.0f, direction, distance, filter, out);
+}
+
+void BoxCast(const Vector2f& origin, const Vector2f& size, float angle, const Vector2f& direction, float distance,
+             QueryFilter2D filter, QueryHits2D& out)
+{
+    out.clear();
+    if (!Finite(size) || !(size.x > kMinimumCastSize) || !(size.y > kMinimumCastSize))
+        return;
+    ShapeCast(BoxShape(size), origin, angle * kDegreesToRadians, direction, distance, filter, out);
+}
+
+void CapsuleCast(const Vector2f& origin, const Vector2f& size, int capsuleDirection, float angle,
+                 const Vector2f& direction, float distance, QueryFilter2D filter, QueryHits2D& out)
+{
+    out.clear();
+    if (!Finite(size) || !(size.x > kMinimumCastSize) || !(size.y > kMinimumCastSize))
+        return;
+    ShapeCast(CapsuleShape(size, capsuleDirection), origin, angle * kDegreesToRadians, direction, distance, filter,
+              out);
+}
+
+void OverlapPoint(const Vector2f& point, QueryFilter2D filter, QueryColliders2D& out)
+{
+    out.clear();
+    if (!Finite(point))
+        return;
+    filter.Normalize();
+    Query query;
+    query.filter = filter;
+    RunOverlap(query, nullptr, point, 0.0f, out);
+}
+
+void OverlapCircle(const Vector2f& point, float radius, QueryFilter2D filter, QueryColliders2D& out)
+{
+    out.clear();
+    if (!Finite(point) || !Finite(radius))
+        return;
+    if (radius < 0.00001f)
+    {
+        OverlapPoint(point, filter, out);
+        return;
+    }
+    filter.Normalize();
+    Query query;
+    query.filter = filter;
+    ShapeDescription2D shape;
+    shape.kind = kShape2DCircle;
+    shape.radius = radius;
+    RunOverlap(query, &shape, point, 0.0f, out);
+}
+
+void OverlapBox(const Vector2f& point, const Vector2f& size, float angle, QueryFilter2D filter, QueryColliders2D& out)
+{
+    out.clear();
+    if (!Finite(point) || !Finite(size) || !Finite(angle))
+        return;
+    filter.Normalize();
+    Query query;
+    query.filter = filter;
+    const ShapeDescription2D shape =
+        BoxShape(Vector2f(std::max(size.x, kMinimumCastSize), std::max(size.y, kMinimumCastSize)));
+    RunOverlap(query, &shape, point, angle * kDegreesToRadians, out);
+}
+
+void OverlapArea(const Vector2f& pointA, const Vector2f& pointB, QueryFilter2D filter, QueryColliders2D& out)
+{
+    const Vector2f centre(0.5f * (pointA.x + pointB.x), 0.5f * (pointA.y + pointB.y));
+    OverlapBox(centre, Vector2f(std::fabs(pointB.x - pointA.x), std::fabs(pointB.y - pointA.y)), 0.0f, filter, out);
+}
+
+void OverlapCapsule(const Vector2f& point, const Vector2f& size, int capsuleDirection, float angle,
+                    QueryFilter2D filter, QueryColliders2D& out)
+{
+    out.clear();
+    if (!Finite(point) || !Finite(size) || !Finite(angle))
+        return;
+    filter.Normalize();
+    Query query;
+    query.filter = filter;
+    const ShapeDescription2D shape = CapsuleShape(size, capsuleDirection);
+    RunOverlap(query, &shape, point, angle * kDegreesToRadians, out);
+}
+
+void GetRayIntersection(const Ray& ray, float distance, int32_t layerMask, QueryHits2D& out)
+{
+    out.clear();
+    const Vector3f& o = ray.origin;
+    const Vector3f& d = ray.direction;
+    if (!std::isfinite(o.x) || !std::isfinite(o.y) || !std::isfinite(o.z) || !std::isfinite(d.x) ||
+        !std::isfinite(d.y) || !std::isfinite(d.z) || std::isnan(distance))
+        return;
+    const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    if (!(length > 0.0f))
+        return;
+    const Vector3f unit(d.x / length, d.y / length, d.z / length);
+    const bool unbounded = std::isinf(distance) && distance > 0.0f;
+    const float reach = unbounded ? kUnboundedDistance : NoInfinity(distance, -kUnboundedDistance);
+    const Vector3f end(o.x + unit.x * reach, o.y + unit.y * reach, o.z + unit.z * reach);
+    if (std::fabs(end.z - o.z) <= 0.000001f)
+        return;
+    Query query;
+    query.filter.useLayerMask = true;
+    query.filter.layerMask = layerMask;
+    query.filter.useDepth = true;
+    query.filter.minDepth = std::min(o.z, end.z);
+    query.filter.maxDepth = std::max(o.z, end.z);
+    QueryHits2D candidates;
+    RunRay(query, Vector2f(o.x, o.y), Vector2f(end.x, end.y), true, candidates);
+    const bool towardsPositiveZ = unit.z > 0.0f;
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [towardsPositiveZ](const QueryHit2D& a, const QueryHit2D& b) {
+                         return towardsPositiveZ ? WorldZ(*a.collider) < WorldZ(*b.collider)
+                                                 : WorldZ(*a.collider) > WorldZ(*b.collider);
+                     });
+    for (QueryHit2D hit : candidates)
+    {
+        const float t = (WorldZ(*hit.collider) - o.z) / unit.z;
+        if (!(t >= 0.0f && t <= reach))
+            continue;
+        const Vector2f crossing(o.x + unit.x * t, o.y + unit.y * t);
+        if (!hit.collider->OverlapPoint(crossing))
+            continue;
+        hit.centroid = hit.point = crossing;
+        hit.distance = t;
+        hit.fraction = unbounded ? t : t / reach;
+        out.push_back(hit);
+    }
+}
+
+void CastCollider(const Collider2D& collider, const Vector2f& direction, float distance, QueryFilter2D filter,
+                  QueryHits2D& out)
+{
+    out.clear();
+    const DynamicArray<b2Fixture*>& fixtures = collider.GetFixtures();
+    b2Body* body = collider.GetFixtureBody();
+    if (fixtures.Empty() || body == nullptr)
+        return;
+    const Vector2f start = GetBodyPosition(body);
+    const float angle = GetBodyAngle(body);
+    Vector2f end;
+    bool unbounded = false;
+    if (!CastEnd(start, direction, distance, end, unbounded))
+        return;
+    filter.Normalize();
+    Query query;
+    query.filter = filter;
+    query.ignoredCollider = &collider;
+    for (size_t i = 0; i < fixtures.Size(); ++i)
+    {
+        ShapeDescription2D shape;
+        if (GetFixtureQueryShape(fixtures[i], shape))
+            CollectShapeCast(query, shape, start, end, angle, true, out);
+    }
+    SortByFraction(out);
+    Unbound(out, unbounded);
+}
+
+bool First(const QueryHits2D& hits, QueryHit2D& out)
+{
+    if (hits.empty())
+        return false;
+    out = hits.front();
+    return true;
+}
+
+size_t CopyLimited(const QueryHits2D& hits, QueryHit2D* out, size_t capacity)
+{
+    if (out == nullptr || capacity == 0)
+        return 0;
+    const size_t count = std::min(hits.size(), capacity);
+    std::copy(hits.begin(), hits.begin() + static_cast<std::ptrdiff_t>(count), out);
+    return count;
+}
+} // namespace physics2dqueries
