@@ -226,7 +226,7 @@ namespace SorviEngine
     [StructLayout(LayoutKind.Sequential)] public struct Color { public float r, g, b, a; }
     [StructLayout(LayoutKind.Sequential)] public struct Color32 { public byte r, g, b, a; }
     [StructLayout(LayoutKind.Sequential)] public struct Rect { public float m_XMin, m_YMin, m_Width, m_Height; }
-    [StructLayout(LayoutKind.Sequential)] public struct Bounds { public Vector3 m_Center, m_Extents; }
+    [StructLayout(LayoutKind.Sequential)] public partial struct Bounds { public Vector3 m_Center, m_Extents; }
     [StructLayout(LayoutKind.Sequential)] public struct Plane { public Vector3 m_Normal; public float m_Distance; }
     [StructLayout(LayoutKind.Sequential)] public partial struct LayerMask { public int m_Mask; }
     [StructLayout(LayoutKind.Sequential)] public struct Resolution { public int m_Width, m_Height, m_RefreshRate; }
@@ -238,7 +238,7 @@ namespace SorviEngine
         public int m_BoneIndex0, m_BoneIndex1, m_BoneIndex2, m_BoneIndex3;
     }
     [StructLayout(LayoutKind.Sequential)]
-    public struct Matrix4x4
+    public partial struct Matrix4x4
     {
         public float m00, m10, m20, m30, m01, m11, m21, m31, m02, m12, m22, m32, m03, m13, m23, m33;
     }

@@ -99,7 +99,7 @@ namespace SorviEngine
     }
 
     // A set of property values that renderers and draws apply over a material.
-    public sealed class MaterialPropertyBlock
+    public sealed partial class MaterialPropertyBlock
     {
         internal IntPtr m_Ptr;
 

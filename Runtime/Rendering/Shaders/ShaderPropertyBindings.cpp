@@ -11,6 +11,7 @@
 #include "Runtime/Rendering/RenderingInstalls.h"
 #include "Runtime/Rendering/Shaders/PropertyValueSheet.h"
 #include "Runtime/Rendering/Shaders/ScriptingPropertyName.h"
+#include "Runtime/Shell/Startup/ScriptBindingRegistration.h"
 #include "Runtime/Rendering/Textures/Texture.h"
 
 namespace
@@ -355,21 +356,46 @@ const Binding kBindings[] = {
      Fn(&MaterialPropertyBlock_GetArrayImplList<kShaderPropMatrix>)},
 };
 
+constexpr size_t kCount = sizeof(kBindings) / sizeof(kBindings[0]);
+
+// The property block's bindings belong to the core binding list; the global
+// shader properties are still registered with the modules.
+bool IsCoreBinding(const char* name)
+{
+    return std::strncmp(name, "SorviEngine.MaterialPropertyBlock::", 35) == 0;
+}
+
+// The bindings of one kind as a null-ended pair of tables.
+struct BindingTable
+{
+    const char* names[kCount + 1] = {};
+    const void* functions[kCount + 1] = {};
+};
+
+BindingTable MakeTable(bool core)
+{
+    BindingTable table;
+    size_t n = 0;
+    for (const Binding& binding : kBindings)
+        if (IsCoreBinding(binding.name) == core)
+        {
+            table.names[n] = binding.name;
+            table.functions[n] = binding.function;
+            ++n;
+        }
+    return table;
+}
+
 void RegisterBindings()
 {
-    constexpr size_t kCount = sizeof(kBindings) / sizeof(kBindings[0]);
-    static const char* names[kCount + 1];
-    static const void* functions[kCount + 1];
-    for (size_t i = 0; i < kCount; ++i)
-    {
-        names[i] = kBindings[i].name;
-        functions[i] = kBindings[i].function;
-    }
-    RegisterBindingTable(names, functions);
+    static const BindingTable table = MakeTable(false);
+    RegisterBindingTable(table.names, table.functions);
 }
 } // namespace
 
 void ProvideShaderPropertyBindings()
 {
+    static const BindingTable core = MakeTable(true);
+    ProvideCoreBindingFunctions(core.names, core.functions);
     AddModuleScriptBindingsStep(&RegisterBindings);
 }

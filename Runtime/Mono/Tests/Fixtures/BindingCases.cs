@@ -99,6 +99,50 @@ namespace GameCode
         }
     }
 
+    // The value holders (curve, gradient, rect offset) keep their engine record
+    // in m_Ptr; a holder without one raises "GetRef".
+    public static class ValueHolderCases
+    {
+        public static string RectOffsetEdgesAreSeparateFields()
+        {
+            RectOffset offset = new RectOffset();
+            offset.left = 2;
+            offset.right = 3;
+            offset.top = 4;
+            offset.bottom = 5;
+            return Check.All(Check.Equal(2, offset.left, "left"), Check.Equal(3, offset.right, "right"),
+                             Check.Equal(4, offset.top, "top"), Check.Equal(5, offset.bottom, "bottom"));
+        }
+        public static string CurveKeysComeBackInTimeOrder()
+        {
+            AnimationCurve curve = new AnimationCurve();
+            curve.AddKey(1, 3);
+            curve.AddKey(0, 1);
+            return Check.All(Check.Equal(2, curve.length, "length"), Check.Near(1, curve[0].m_Value, "key 0"),
+                             Check.Near(3, curve[1].m_Value, "key 1"), Check.Equal(-1, curve.AddKey(1, 7), "same time"),
+                             Check.Raises(() => { Keyframe k = curve[2]; }, "IndexOutOfRangeException", "GetKey"),
+                             Check.Raises(() => { Keyframe k = curve[-1]; }, "IndexOutOfRangeException", "GetKey"));
+        }
+        public static string GradientModeIsStoredUnchanged()
+        {
+            Gradient gradient = new Gradient();
+            gradient.mode = 7;
+            return Check.Equal(7, gradient.mode, "mode");
+        }
+        public static string HolderWithoutRecordRaisesGetRef()
+        {
+            RectOffset offset = new RectOffset();
+            Gradient gradient = new Gradient();
+            AnimationCurve curve = new AnimationCurve();
+            typeof(RectOffset).GetMethod("Cleanup", System.Reflection.BindingFlags.Instance | System.Reflection.BindingFlags.NonPublic).Invoke(offset, null);
+            typeof(Gradient).GetMethod("Cleanup", System.Reflection.BindingFlags.Instance | System.Reflection.BindingFlags.NonPublic).Invoke(gradient, null);
+            typeof(AnimationCurve).GetMethod("Cleanup", System.Reflection.BindingFlags.Instance | System.Reflection.BindingFlags.NonPublic).Invoke(curve, null);
+            return Check.All(Check.Raises(() => { int l = offset.left; }, "NullReferenceException", "GetRef"),
+                             Check.Raises(() => { gradient.mode = 1; }, "NullReferenceException", "GetRef"),
+                             Check.Raises(() => { int n = curve.length; }, "NullReferenceException", "GetRef"));
+        }
+    }
+
     public static class ObjectBindingCases
     {
         public static string ToStringOfNullAndOfAGameObject()
