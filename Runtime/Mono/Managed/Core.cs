@@ -24,7 +24,7 @@ namespace SorviEngine
     {
         internal static void SendReapplyDrivenProperties() {}
     }
-    public class Camera : Behaviour
+    public partial class Camera : Behaviour
     {
         internal static void FireOnPreCull(Camera camera) {}
         internal static void FireOnPreRender() {}

@@ -356,46 +356,25 @@ const Binding kBindings[] = {
      Fn(&MaterialPropertyBlock_GetArrayImplList<kShaderPropMatrix>)},
 };
 
-constexpr size_t kCount = sizeof(kBindings) / sizeof(kBindings[0]);
-
-// The property block's bindings belong to the core binding list; the global
-// shader properties are still registered with the modules.
-bool IsCoreBinding(const char* name)
+// The bindings as the null-ended pair of tables the core binding list takes.
+struct BindingTables
 {
-    return std::strncmp(name, "SorviEngine.MaterialPropertyBlock::", 35) == 0;
-}
-
-// The bindings of one kind as a null-ended pair of tables.
-struct BindingTable
-{
+    static constexpr size_t kCount = sizeof(kBindings) / sizeof(kBindings[0]);
     const char* names[kCount + 1] = {};
     const void* functions[kCount + 1] = {};
-};
-
-BindingTable MakeTable(bool core)
-{
-    BindingTable table;
-    size_t n = 0;
-    for (const Binding& binding : kBindings)
-        if (IsCoreBinding(binding.name) == core)
+    BindingTables()
+    {
+        for (size_t i = 0; i < kCount; ++i)
         {
-            table.names[n] = binding.name;
-            table.functions[n] = binding.function;
-            ++n;
+            names[i] = kBindings[i].name;
+            functions[i] = kBindings[i].function;
         }
-    return table;
-}
-
-void RegisterBindings()
-{
-    static const BindingTable table = MakeTable(false);
-    RegisterBindingTable(table.names, table.functions);
-}
+    }
+};
 } // namespace
 
 void ProvideShaderPropertyBindings()
 {
-    static const BindingTable core = MakeTable(true);
-    ProvideCoreBindingFunctions(core.names, core.functions);
-    AddModuleScriptBindingsStep(&RegisterBindings);
+    static const BindingTables tables;
+    ProvideCoreBindingFunctions(tables.names, tables.functions);
 }
