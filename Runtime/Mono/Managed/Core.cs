@@ -20,6 +20,27 @@ namespace SorviEngine
     public partial class Texture : Object {}
     public partial class RenderTexture : Texture {}
     public partial class CustomRenderTexture : RenderTexture {}
+    public partial class Texture2D : Texture {}
+    public partial class Mesh : Object {}
+    public partial class Material : Object {}
+    public partial class LightProbes : Object {}
+    public partial class BillboardAsset : Object {}
+    public partial class Renderer : Component {}
+    public partial class MeshRenderer : Renderer {}
+    public partial class SkinnedMeshRenderer : Renderer {}
+    public partial class TrailRenderer : Renderer {}
+    public partial class LineRenderer : Renderer {}
+    public partial class BillboardRenderer : Renderer {}
+    public partial class MeshFilter : Component {}
+    public partial class OcclusionArea : Component {}
+    public partial class OcclusionPortal : Component {}
+    public partial class WindZone : Component {}
+    public partial class Projector : Behaviour {}
+    public partial class LensFlare : Behaviour {}
+    public partial class Skybox : Behaviour {}
+    public partial class GUIElement : Behaviour {}
+    public partial class GUITexture : GUIElement {}
+    public partial class GUILayer : Behaviour {}
     public partial class RectTransform : Transform
     {
         internal static void SendReapplyDrivenProperties() {}
