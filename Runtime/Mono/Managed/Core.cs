@@ -41,6 +41,7 @@ namespace SorviEngine
     public partial class GUIElement : Behaviour {}
     public partial class GUITexture : GUIElement {}
     public partial class GUILayer : Behaviour {}
+    public partial class NetworkView : Behaviour {}
     public partial class RectTransform : Transform
     {
         internal static void SendReapplyDrivenProperties() {}
@@ -236,7 +237,7 @@ namespace SorviEngine
     }
 
 #if !SORVI_NO_BITSTREAM
-    public class BitStream {}
+    public partial class BitStream {}
 #endif
 
     // Value types whose layout the engine shares.
