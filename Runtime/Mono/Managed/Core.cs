@@ -150,7 +150,34 @@ namespace SorviEngine
     }
     public partial class AssetBundleCreateRequest : AsyncOperation {}
     public partial class AssetBundleRequest : AsyncOperation {}
-    public class ResourceRequest : AsyncOperation {}
+    // An asynchronous load of the resources at a path; the asset is looked up
+    // by path and type once they are in.
+    public partial class ResourceRequest : AsyncOperation
+    {
+        internal string m_Path;
+        internal Type m_Type;
+        public Object asset { get { return Resources.Load(m_Path, m_Type); } }
+    }
+
+    // Runs the callbacks of an event on its listener.
+    public partial class WeakListenerBindings
+    {
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        internal static extern void InvokeCallbacks(object target, IntPtr methodsHandle, object[] parameters);
+    }
+
+    // The engine's queue of input and system events, as native plug-ins get it.
+    public partial class SorviEventQueueSystem
+    {
+        public static IntPtr GetGlobalEventQueue()
+        {
+            IntPtr queue;
+            INTERNAL_CALL_GetGlobalEventQueue(out queue);
+            return queue;
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void INTERNAL_CALL_GetGlobalEventQueue(out IntPtr queue);
+    }
 
     // Coroutine steps the engine drives.
     internal static class SetupCoroutine

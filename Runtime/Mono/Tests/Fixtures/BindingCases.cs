@@ -143,6 +143,54 @@ namespace GameCode
         }
     }
 
+    // Event callbacks run through the weak-listener binding, and resources
+    // loaded asynchronously.
+    public static class EventBindingCases
+    {
+        class Listener
+        {
+            public string calls = "";
+            public void First(string value) { calls += "1" + value; }
+            public void Second(string value) { calls += "2"; throw new InvalidOperationException("second failed"); }
+            public void Third(string value) { calls += "3" + value; }
+        }
+        static void Invoke(object target, object[] parameters)
+        {
+            IntPtr[] methods = Array.ConvertAll(new[] { "First", "Second", "Third" },
+                                                n => typeof(Listener).GetMethod(n).MethodHandle.Value);
+            System.Runtime.InteropServices.GCHandle handle = System.Runtime.InteropServices.GCHandle.Alloc(methods);
+            try
+            {
+                typeof(WeakListenerBindings)
+                    .GetMethod("InvokeCallbacks", System.Reflection.BindingFlags.Static | System.Reflection.BindingFlags.NonPublic)
+                    .Invoke(null, new object[] { target, System.Runtime.InteropServices.GCHandle.ToIntPtr(handle), parameters });
+            }
+            finally
+            {
+                handle.Free();
+            }
+        }
+        public static string InvokeCallbacksGoesOnAfterAThrow()
+        {
+            Listener listener = new Listener();
+            Invoke(listener, new object[] { "x" });
+            string result = Check.Equal("1x23x", listener.calls, "calls");
+            return result != "" ? result : "log:Error Invoking SorviEventInvalidOperationException: second failed";
+        }
+        public static string InvokeCallbacksWithoutTargetDoesNothing()
+        {
+            Invoke(null, new object[] { "x" });
+            return "";
+        }
+        public static string LoadAsyncOfAPathWithoutResourcesIsDoneAtOnce()
+        {
+            ResourceRequest request = Resources.LoadAsync("Nothing\\Here", typeof(Texture));
+            return Check.All(Check.Equal(true, request != null, "request"), Check.Equal(true, request.isDone, "isDone"),
+                             Check.Near(1, request.progress, "progress"), Check.Equal(null, request.asset, "asset"),
+                             Check.Raises(() => Resources.LoadAsync("x", null), "NullReferenceException", "(null)"));
+        }
+    }
+
     public static class ObjectBindingCases
     {
         public static string ToStringOfNullAndOfAGameObject()
