@@ -11,7 +11,7 @@
 
 namespace
 {
-// STAND-IN: AnimationCurve, Gradient and RectOffset bindings: only creation, key count, adding and reading keys, mode, edges
+// STAND-IN: curve, gradient and rect offset bindings: creation, key count, adding and reading keys, mode, edges
 template <class T> T* CreateValue()
 {
     void* memory = LabelAlloc(sizeof(T), alignof(T), kMemScriptManager, 0, __FILE__, __LINE__);
