@@ -11,7 +11,7 @@ struct CoreBindingSource
     const char* const* names;     // ends with a null entry
     const void* const* functions; // one per name
     void (*registration)();       // registers names[i] with functions[i]
-    int listedCount;              // the names the source registers once its list is complete
+    int listedCount;              // the number of names the source registers
 };
 
 // The sources in list order.

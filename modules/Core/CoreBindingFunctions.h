@@ -180,9 +180,15 @@ void RectTransform_set_drivenProperties(ScriptingObjectPtr self, int32_t flags);
 // SorviEngine.Resources
 ScriptingObjectPtr Resources_Load(ScriptingStringPtr path, ScriptingObjectPtr systemType);
 ScriptingArrayPtr Resources_LoadAll(ScriptingStringPtr path, ScriptingObjectPtr systemType);
+ScriptingObjectPtr Resources_LoadAsync(ScriptingStringPtr path, ScriptingObjectPtr systemType);
 ScriptingObjectPtr Resources_GetBuiltinResource(ScriptingObjectPtr systemType, ScriptingStringPtr path);
 ScriptingObjectPtr Resources_UnloadUnusedAssets();
 ScriptingObjectPtr SceneManager_LoadSceneAsyncNameIndexInternal(ScriptingStringPtr sceneName, int32_t buildIndex,
                                                                 bool additive, bool mustCompleteNextFrame);
 ScriptingObjectPtr SceneManager_UnloadSceneNameIndexInternal(ScriptingStringPtr sceneName, int32_t buildIndex,
                                                              bool immediately, bool* outSuccess);
+
+// SorviEngine.WeakListenerBindings, SorviEngine.SorviEventQueueSystem
+void WeakListenerBindings_InvokeCallbacks(ScriptingObjectPtr target, intptr_t methodsHandle,
+                                          ScriptingArrayPtr parameters);
+void SorviEventQueueSystem_INTERNAL_CALL_GetGlobalEventQueue(void** queue);

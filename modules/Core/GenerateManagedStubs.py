@@ -88,7 +88,10 @@ def main():
         lines.append('    {')
         indent = '        '
         if nested:
-            lines.append(indent + 'public partial class %s' % nested)
+            # A nested type declared by hand keeps its kind (it must be partial there).
+            found = [re.search(r'^        (?:public\s+)?partial\s+(class|struct)\s+%s\b' % nested, text, re.M) for text in texts]
+            nested_kind = next((f.group(1) for f in found if f), 'class')
+            lines.append(indent + 'public partial %s %s' % (nested_kind, nested))
             lines.append(indent + '{')
             indent += '    '
         for method in methods:

@@ -1,4 +1,7 @@
 // SorviEngine.Resources: assets by path and the built-in resources.
+#include <algorithm>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "Runtime/Mono/Bindings/ScriptingBindingHelpers.h"
@@ -6,6 +9,7 @@
 #include "Runtime/Mono/Runtime/ScriptingClassLookup.h"
 #include "Runtime/Mono/Runtime/ScriptingObjectBridge.h"
 #include "Runtime/Objects/ModuleRegistration.h"
+#include "Runtime/Persistence/Preload/LoadObjectsOperation.h"
 #include "Runtime/Shell/Objects/BuiltinResourceManager.h"
 #include "Runtime/Shell/Objects/ResourceManager.h"
 #include "modules/Core/CoreBindingFunctions.h"
@@ -85,4 +89,33 @@ ScriptingObjectPtr Resources_GetBuiltinResource(ScriptingObjectPtr systemType, S
     ScriptingClassPtr klass = ScriptingClassFromSystemType(systemType);
     Object* object = GetBuiltinResourceManager().GetResource(SearchedType(klass), name.CStr());
     return object != nullptr ? WrapperOfClass(object, klass) : nullptr;
+}
+
+// A managed ResourceRequest holding the operation (which takes over the
+// creation reference), the path and the type.
+ScriptingObjectPtr Resources_LoadAsync(ScriptingStringPtr path, ScriptingObjectPtr systemType)
+{
+    if (systemType == nullptr)
+    {
+        RaiseNullReferenceExceptionFormat("(null)");
+        return nullptr;
+    }
+    std::string normalised = ScriptingStringToEngineString(path).CStr();
+    std::replace(normalised.begin(), normalised.end(), '\\', '/');
+    AsyncOperation* operation = LoadObjectsAsync(String(normalised.c_str()));
+    if (operation == nullptr)
+        return nullptr;
+    ScriptingClassPtr klass = GetScriptingType("SorviEngine.dll", "SorviEngine", "ResourceRequest");
+    ScriptingObjectPtr request = klass != nullptr ? ScriptingObjectNew(klass) : nullptr;
+    if (request == nullptr)
+    {
+        operation->Release();
+        return nullptr;
+    }
+    std::memcpy(reinterpret_cast<char*>(request) + ScriptingObjectHeaderSize(), &operation, sizeof(operation));
+    if (ScriptingFieldPtr field = ScriptingClassGetFieldFromName(klass, "m_Path"))
+        ScriptingFieldSetValue(request, field, path);
+    if (ScriptingFieldPtr field = ScriptingClassGetFieldFromName(klass, "m_Type"))
+        ScriptingFieldSetValue(request, field, systemType);
+    return request;
 }

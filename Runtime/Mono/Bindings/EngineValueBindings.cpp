@@ -4,12 +4,14 @@
 #include <new>
 
 #include "Runtime/Mono/Serialization/ManagedFieldHandlers.h"
+#include "Runtime/Mono/Bindings/ScriptingBindingHelpers.h"
 #include "Runtime/Mono/MonoInstalls.h"
+#include "Runtime/Mono/Runtime/ScriptingAPI.h"
 #include "Runtime/Shell/Startup/ScriptBindingRegistration.h"
 
 namespace
 {
-// STAND-IN: AnimationCurve, Gradient and RectOffset bindings: only creation, key count and adding keys, mode, edges
+// STAND-IN: curve, gradient and rect offset bindings: creation, key count, adding and reading keys, mode, edges
 template <class T> T* CreateValue()
 {
     void* memory = LabelAlloc(sizeof(T), alignof(T), kMemScriptManager, 0, __FILE__, __LINE__);
@@ -24,23 +26,61 @@ template <class T> void DestroyValue(T* value)
     LabelFree(value, kMemScriptManager);
 }
 
-AnimationCurve* AnimationCurve_Internal_Create()
+// The managed object's record pointer (its "m_Ptr" field, placed by Mono).
+void** RecordSlot(ScriptingObjectPtr self)
 {
-    return CreateValue<AnimationCurve>();
+    if (self == nullptr)
+        return nullptr;
+    ScriptingFieldPtr field = ScriptingClassGetFieldFromName(ScriptingObjectGetClass(self), "m_Ptr");
+    if (field == nullptr)
+        return nullptr;
+    return reinterpret_cast<void**>(reinterpret_cast<uint8_t*>(self) + ScriptingFieldGetOffset(field));
 }
 
-void AnimationCurve_Internal_Destroy(AnimationCurve* curve)
+// The record behind a handle object; "GetRef" when there is none.
+template <class T> T* RecordOf(ScriptingObjectPtr self)
 {
-    DestroyValue(curve);
+    void** slot = RecordSlot(self);
+    T* record = slot != nullptr ? static_cast<T*>(*slot) : nullptr;
+    if (record == nullptr)
+        RaiseNullReferenceExceptionFormat("GetRef");
+    return record;
 }
 
-int32_t AnimationCurve_Internal_GetLength(AnimationCurve* curve)
+template <class T> void InitRecord(ScriptingObjectPtr self)
 {
+    if (void** slot = RecordSlot(self))
+        *slot = CreateValue<T>();
+}
+
+template <class T> void CleanupRecord(ScriptingObjectPtr self)
+{
+    if (void** slot = RecordSlot(self))
+    {
+        DestroyValue(static_cast<T*>(*slot));
+        *slot = nullptr;
+    }
+}
+
+void AnimationCurve_Init(ScriptingObjectPtr self, ScriptingArrayPtr)
+{
+    InitRecord<AnimationCurve>(self);
+}
+
+void AnimationCurve_Cleanup(ScriptingObjectPtr self)
+{
+    CleanupRecord<AnimationCurve>(self);
+}
+
+int32_t AnimationCurve_get_length(ScriptingObjectPtr self)
+{
+    AnimationCurve* curve = RecordOf<AnimationCurve>(self);
     return curve != nullptr ? curve->GetKeyCount() : 0;
 }
 
-int32_t AnimationCurve_Internal_AddKey(AnimationCurve* curve, float time, float value)
+int32_t AnimationCurve_AddKey(ScriptingObjectPtr self, float time, float value)
 {
+    AnimationCurve* curve = RecordOf<AnimationCurve>(self);
     if (curve == nullptr)
         return -1;
     AnimationCurve::KeyframeType key;
@@ -51,88 +91,112 @@ int32_t AnimationCurve_Internal_AddKey(AnimationCurve* curve, float time, float 
     return curve->AddKey(key);
 }
 
-float AnimationCurve_Internal_GetKeyValue(AnimationCurve* curve, int32_t index)
+static_assert(sizeof(AnimationCurve::KeyframeType) == 16, "the managed Keyframe is four floats");
+
+// The key at index; an index outside the keys raises "GetKey".
+void AnimationCurve_INTERNAL_CALL_GetKey_Internal(ScriptingObjectPtr self, int32_t index,
+                                                  AnimationCurve::KeyframeType* key)
 {
-    if (curve == nullptr || index < 0 || index >= curve->GetKeyCount())
-        return 0.0f;
-    return curve->GetKey(index).value;
+    AnimationCurve* curve = RecordOf<AnimationCurve>(self);
+    if (curve == nullptr)
+        return;
+    if (index < 0 || index >= curve->GetKeyCount())
+    {
+        RaiseOutOfRangeException("GetKey");
+        return;
+    }
+    *key = curve->GetKey(index);
 }
 
-Gradient* Gradient_Internal_Create()
+void Gradient_Init(ScriptingObjectPtr self)
 {
-    return CreateValue<Gradient>();
+    InitRecord<Gradient>(self);
 }
 
-void Gradient_Internal_Destroy(Gradient* gradient)
+void Gradient_Cleanup(ScriptingObjectPtr self)
 {
-    DestroyValue(gradient);
+    CleanupRecord<Gradient>(self);
 }
 
-int32_t Gradient_Internal_GetMode(Gradient* gradient)
+int32_t Gradient_get_mode(ScriptingObjectPtr self)
 {
+    Gradient* gradient = RecordOf<Gradient>(self);
     return gradient != nullptr ? gradient->GetMode() : 0;
 }
 
-void Gradient_Internal_SetMode(Gradient* gradient, int32_t mode)
+void Gradient_set_mode(ScriptingObjectPtr self, int32_t mode)
 {
-    if (gradient != nullptr)
+    if (Gradient* gradient = RecordOf<Gradient>(self))
         gradient->SetMode(mode);
 }
 
-RectOffset* RectOffset_Internal_Create()
+void RectOffset_Init(ScriptingObjectPtr self)
 {
-    return CreateValue<RectOffset>();
+    InitRecord<RectOffset>(self);
 }
 
-void RectOffset_Internal_Destroy(RectOffset* offset)
+void RectOffset_Cleanup(ScriptingObjectPtr self)
 {
-    DestroyValue(offset);
+    CleanupRecord<RectOffset>(self);
 }
 
-int32_t* RectOffsetEdge(RectOffset* offset, int32_t edge)
+// One getter and one setter per edge of the record.
+template <int32_t RectOffset::*Edge> int32_t GetEdge(ScriptingObjectPtr self)
 {
-    if (offset == nullptr)
-        return nullptr;
-    int32_t* edges[] = {&offset->m_Left, &offset->m_Right, &offset->m_Top, &offset->m_Bottom};
-    return edge >= 0 && edge < 4 ? edges[edge] : nullptr;
+    RectOffset* offset = RecordOf<RectOffset>(self);
+    return offset != nullptr ? offset->*Edge : 0;
 }
 
-int32_t RectOffset_Internal_GetEdge(RectOffset* offset, int32_t edge)
+template <int32_t RectOffset::*Edge> void SetEdge(ScriptingObjectPtr self, int32_t value)
 {
-    const int32_t* value = RectOffsetEdge(offset, edge);
-    return value != nullptr ? *value : 0;
-}
-
-void RectOffset_Internal_SetEdge(RectOffset* offset, int32_t edge, int32_t value)
-{
-    if (int32_t* slot = RectOffsetEdge(offset, edge))
-        *slot = value;
+    if (RectOffset* offset = RecordOf<RectOffset>(self))
+        offset->*Edge = value;
 }
 
 const char* const kNames[] = {
-    "SorviEngine.AnimationCurve::Internal_Create",      "SorviEngine.AnimationCurve::Internal_Destroy",
-    "SorviEngine.AnimationCurve::Internal_GetLength",   "SorviEngine.AnimationCurve::Internal_AddKey",
-    "SorviEngine.AnimationCurve::Internal_GetKeyValue", "SorviEngine.Gradient::Internal_Create",
-    "SorviEngine.Gradient::Internal_Destroy",           "SorviEngine.Gradient::Internal_GetMode",
-    "SorviEngine.Gradient::Internal_SetMode",           "SorviEngine.RectOffset::Internal_Create",
-    "SorviEngine.RectOffset::Internal_Destroy",         "SorviEngine.RectOffset::Internal_GetEdge",
-    "SorviEngine.RectOffset::Internal_SetEdge",         nullptr,
+    "SorviEngine.AnimationCurve::Init",
+    "SorviEngine.AnimationCurve::Cleanup",
+    "SorviEngine.AnimationCurve::get_length",
+    "SorviEngine.AnimationCurve::AddKey",
+    "SorviEngine.AnimationCurve::INTERNAL_CALL_GetKey_Internal",
+    "SorviEngine.Gradient::Init",
+    "SorviEngine.Gradient::Cleanup",
+    "SorviEngine.Gradient::get_mode",
+    "SorviEngine.Gradient::set_mode",
+    "SorviEngine.RectOffset::Init",
+    "SorviEngine.RectOffset::Cleanup",
+    "SorviEngine.RectOffset::get_left",
+    "SorviEngine.RectOffset::set_left",
+    "SorviEngine.RectOffset::get_right",
+    "SorviEngine.RectOffset::set_right",
+    "SorviEngine.RectOffset::get_top",
+    "SorviEngine.RectOffset::set_top",
+    "SorviEngine.RectOffset::get_bottom",
+    "SorviEngine.RectOffset::set_bottom",
+    nullptr,
 };
 const void* const kFunctions[] = {
-    reinterpret_cast<const void*>(&AnimationCurve_Internal_Create),
-    reinterpret_cast<const void*>(&AnimationCurve_Internal_Destroy),
-    reinterpret_cast<const void*>(&AnimationCurve_Internal_GetLength),
-    reinterpret_cast<const void*>(&AnimationCurve_Internal_AddKey),
-    reinterpret_cast<const void*>(&AnimationCurve_Internal_GetKeyValue),
-    reinterpret_cast<const void*>(&Gradient_Internal_Create),
-    reinterpret_cast<const void*>(&Gradient_Internal_Destroy),
-    reinterpret_cast<const void*>(&Gradient_Internal_GetMode),
-    reinterpret_cast<const void*>(&Gradient_Internal_SetMode),
-    reinterpret_cast<const void*>(&RectOffset_Internal_Create),
-    reinterpret_cast<const void*>(&RectOffset_Internal_Destroy),
-    reinterpret_cast<const void*>(&RectOffset_Internal_GetEdge),
-    reinterpret_cast<const void*>(&RectOffset_Internal_SetEdge),
+    reinterpret_cast<const void*>(&AnimationCurve_Init),
+    reinterpret_cast<const void*>(&AnimationCurve_Cleanup),
+    reinterpret_cast<const void*>(&AnimationCurve_get_length),
+    reinterpret_cast<const void*>(&AnimationCurve_AddKey),
+    reinterpret_cast<const void*>(&AnimationCurve_INTERNAL_CALL_GetKey_Internal),
+    reinterpret_cast<const void*>(&Gradient_Init),
+    reinterpret_cast<const void*>(&Gradient_Cleanup),
+    reinterpret_cast<const void*>(&Gradient_get_mode),
+    reinterpret_cast<const void*>(&Gradient_set_mode),
+    reinterpret_cast<const void*>(&RectOffset_Init),
+    reinterpret_cast<const void*>(&RectOffset_Cleanup),
+    reinterpret_cast<const void*>(&GetEdge<&RectOffset::m_Left>),
+    reinterpret_cast<const void*>(&SetEdge<&RectOffset::m_Left>),
+    reinterpret_cast<const void*>(&GetEdge<&RectOffset::m_Right>),
+    reinterpret_cast<const void*>(&SetEdge<&RectOffset::m_Right>),
+    reinterpret_cast<const void*>(&GetEdge<&RectOffset::m_Top>),
+    reinterpret_cast<const void*>(&SetEdge<&RectOffset::m_Top>),
+    reinterpret_cast<const void*>(&GetEdge<&RectOffset::m_Bottom>),
+    reinterpret_cast<const void*>(&SetEdge<&RectOffset::m_Bottom>),
 };
+static_assert(sizeof(kNames) / sizeof(kNames[0]) == sizeof(kFunctions) / sizeof(kFunctions[0]) + 1);
 } // namespace
 
 void ProvideEngineValueBindings()

@@ -157,6 +157,9 @@ namespace SorviEngine
         public static T Load<T>(string path) where T : Object { return (T)Load(path, typeof(T)); }
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern Object[] LoadAll(string path, Type systemTypeInstance);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern ResourceRequest LoadAsync(string path, Type type);
+        public static ResourceRequest LoadAsync(string path) { return LoadAsync(path, typeof(Object)); }
         public static Object[] LoadAll(string path) { return LoadAll(path, typeof(Object)); }
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern Object GetBuiltinResource(Type type, string path);

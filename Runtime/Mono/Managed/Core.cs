@@ -20,11 +20,33 @@ namespace SorviEngine
     public partial class Texture : Object {}
     public partial class RenderTexture : Texture {}
     public partial class CustomRenderTexture : RenderTexture {}
+    public partial class Texture2D : Texture {}
+    public partial class Mesh : Object {}
+    public partial class Material : Object {}
+    public partial class LightProbes : Object {}
+    public partial class BillboardAsset : Object {}
+    public partial class Renderer : Component {}
+    public partial class MeshRenderer : Renderer {}
+    public partial class SkinnedMeshRenderer : Renderer {}
+    public partial class TrailRenderer : Renderer {}
+    public partial class LineRenderer : Renderer {}
+    public partial class BillboardRenderer : Renderer {}
+    public partial class MeshFilter : Component {}
+    public partial class OcclusionArea : Component {}
+    public partial class OcclusionPortal : Component {}
+    public partial class WindZone : Component {}
+    public partial class Projector : Behaviour {}
+    public partial class LensFlare : Behaviour {}
+    public partial class Skybox : Behaviour {}
+    public partial class GUIElement : Behaviour {}
+    public partial class GUITexture : GUIElement {}
+    public partial class GUILayer : Behaviour {}
+    public partial class NetworkView : Behaviour {}
     public partial class RectTransform : Transform
     {
         internal static void SendReapplyDrivenProperties() {}
     }
-    public class Camera : Behaviour
+    public partial class Camera : Behaviour
     {
         internal static void FireOnPreCull(Camera camera) {}
         internal static void FireOnPreRender() {}
@@ -128,7 +150,34 @@ namespace SorviEngine
     }
     public partial class AssetBundleCreateRequest : AsyncOperation {}
     public partial class AssetBundleRequest : AsyncOperation {}
-    public class ResourceRequest : AsyncOperation {}
+    // An asynchronous load of the resources at a path; the asset is looked up
+    // by path and type once they are in.
+    public partial class ResourceRequest : AsyncOperation
+    {
+        internal string m_Path;
+        internal Type m_Type;
+        public Object asset { get { return Resources.Load(m_Path, m_Type); } }
+    }
+
+    // Runs the callbacks of an event on its listener.
+    public partial class WeakListenerBindings
+    {
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        internal static extern void InvokeCallbacks(object target, IntPtr methodsHandle, object[] parameters);
+    }
+
+    // The engine's queue of input and system events, as native plug-ins get it.
+    public partial class SorviEventQueueSystem
+    {
+        public static IntPtr GetGlobalEventQueue()
+        {
+            IntPtr queue;
+            INTERNAL_CALL_GetGlobalEventQueue(out queue);
+            return queue;
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void INTERNAL_CALL_GetGlobalEventQueue(out IntPtr queue);
+    }
 
     // Coroutine steps the engine drives.
     internal static class SetupCoroutine
@@ -215,7 +264,7 @@ namespace SorviEngine
     }
 
 #if !SORVI_NO_BITSTREAM
-    public class BitStream {}
+    public partial class BitStream {}
 #endif
 
     // Value types whose layout the engine shares.
@@ -226,7 +275,7 @@ namespace SorviEngine
     [StructLayout(LayoutKind.Sequential)] public struct Color { public float r, g, b, a; }
     [StructLayout(LayoutKind.Sequential)] public struct Color32 { public byte r, g, b, a; }
     [StructLayout(LayoutKind.Sequential)] public struct Rect { public float m_XMin, m_YMin, m_Width, m_Height; }
-    [StructLayout(LayoutKind.Sequential)] public struct Bounds { public Vector3 m_Center, m_Extents; }
+    [StructLayout(LayoutKind.Sequential)] public partial struct Bounds { public Vector3 m_Center, m_Extents; }
     [StructLayout(LayoutKind.Sequential)] public struct Plane { public Vector3 m_Normal; public float m_Distance; }
     [StructLayout(LayoutKind.Sequential)] public partial struct LayerMask { public int m_Mask; }
     [StructLayout(LayoutKind.Sequential)] public struct Resolution { public int m_Width, m_Height, m_RefreshRate; }
@@ -238,7 +287,7 @@ namespace SorviEngine
         public int m_BoneIndex0, m_BoneIndex1, m_BoneIndex2, m_BoneIndex3;
     }
     [StructLayout(LayoutKind.Sequential)]
-    public struct Matrix4x4
+    public partial struct Matrix4x4
     {
         public float m00, m10, m20, m30, m01, m11, m21, m31, m02, m12, m22, m32, m03, m13, m23, m33;
     }

@@ -68,13 +68,13 @@ namespace SorviEngine
     public class LOD
     {
     }
-    public class NetworkMessageInfo
+    public partial class NetworkMessageInfo
     {
     }
-    public class NetworkPlayer
+    public partial class NetworkPlayer
     {
     }
-    public class NetworkViewID
+    public partial class NetworkViewID
     {
     }
     public class ProceduralPropertyDescription

@@ -99,7 +99,7 @@ namespace SorviEngine
     }
 
     // A set of property values that renderers and draws apply over a material.
-    public sealed class MaterialPropertyBlock
+    public sealed partial class MaterialPropertyBlock
     {
         internal IntPtr m_Ptr;
 
@@ -201,9 +201,9 @@ namespace SorviEngine
 namespace SorviEngine
 {
     // Shader variants (shader, pass type, keywords) to warm up before drawing.
-    public sealed class ShaderVariantCollection : Object
+    public sealed partial class ShaderVariantCollection : Object
     {
-        public struct ShaderVariant
+        public partial struct ShaderVariant
         {
             public Shader shader;
             public int passType;

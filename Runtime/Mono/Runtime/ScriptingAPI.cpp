@@ -400,6 +400,11 @@ uint32_t ScriptingFieldGetOffset(ScriptingFieldPtr field)
     return SORVI_MONO.mono_field_get_offset(field);
 }
 
+void ScriptingFieldSetValue(ScriptingObjectPtr object, ScriptingFieldPtr field, void* value)
+{
+    SORVI_MONO.mono_field_set_value(object, field, value);
+}
+
 uint32_t ScriptingFieldGetFlags(ScriptingFieldPtr field)
 {
     return SORVI_MONO.mono_field_get_flags(field);

@@ -109,6 +109,10 @@ ScriptingTypePtr ScriptingFieldGetType(ScriptingFieldPtr field);
 ScriptingClassPtr ScriptingFieldGetParent(ScriptingFieldPtr field);
 // Byte offset inside the object, header included.
 uint32_t ScriptingFieldGetOffset(ScriptingFieldPtr field);
+// Stores a field of an object through the runtime (so that references are
+// seen by the collector); value points at the field's value (for a reference,
+// at the reference).
+void ScriptingFieldSetValue(ScriptingObjectPtr object, ScriptingFieldPtr field, void* value);
 uint32_t ScriptingFieldGetFlags(ScriptingFieldPtr field);
 bool ScriptingFieldHasAttribute(ScriptingClassPtr klass, ScriptingFieldPtr field, ScriptingClassPtr attributeClass);
 

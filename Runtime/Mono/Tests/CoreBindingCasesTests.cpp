@@ -65,7 +65,8 @@ TEST_P(CoreBindingCasesTest, EveryCaseHolds)
 
 INSTANTIATE_TEST_SUITE_P(Parts, CoreBindingCasesTest,
                          ::testing::Values("FrameBindingCases", "ObjectBindingCases", "ObjectQueryCases",
-                                           "BehaviourBindingCases", "TransformBindingCases", "SceneBindingCases"));
+                                           "BehaviourBindingCases", "TransformBindingCases", "SceneBindingCases",
+                                           "ValueHolderCases", "EventBindingCases"));
 
 // Every internal call the engine assembly declares has a native function
 // once the bindings are registered.

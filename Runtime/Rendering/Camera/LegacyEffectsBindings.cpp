@@ -14,6 +14,7 @@
 #include "Runtime/Rendering/Camera/GUITexture.h"
 #include "Runtime/Rendering/Camera/LensFlare.h"
 #include "Runtime/Rendering/RenderingInstalls.h"
+#include "Runtime/Shell/Startup/ScriptBindingRegistration.h"
 #include "Runtime/Rendering/Textures/Texture.h"
 
 namespace
@@ -199,13 +200,9 @@ const void* const kBindingFunctions[] = {SORVI_LEGACY_EFFECTS_BINDINGS(SORVI_LEG
 #undef SORVI_LEGACY_BINDING_FUNCTION
 #undef SORVI_LEGACY_BINDING_NAME
 
-void RegisterLegacyEffectsBindings()
-{
-    RegisterBindingTable(kBindingNames, kBindingFunctions);
-}
 } // namespace
 
 void ProvideLegacyEffectsBindings()
 {
-    AddModuleScriptBindingsStep(&RegisterLegacyEffectsBindings);
+    ProvideCoreBindingFunctions(kBindingNames, kBindingFunctions);
 }

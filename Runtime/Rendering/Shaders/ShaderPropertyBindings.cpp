@@ -11,6 +11,7 @@
 #include "Runtime/Rendering/RenderingInstalls.h"
 #include "Runtime/Rendering/Shaders/PropertyValueSheet.h"
 #include "Runtime/Rendering/Shaders/ScriptingPropertyName.h"
+#include "Runtime/Shell/Startup/ScriptBindingRegistration.h"
 #include "Runtime/Rendering/Textures/Texture.h"
 
 namespace
@@ -355,21 +356,25 @@ const Binding kBindings[] = {
      Fn(&MaterialPropertyBlock_GetArrayImplList<kShaderPropMatrix>)},
 };
 
-void RegisterBindings()
+// The bindings as the null-ended pair of tables the core binding list takes.
+struct BindingTables
 {
-    constexpr size_t kCount = sizeof(kBindings) / sizeof(kBindings[0]);
-    static const char* names[kCount + 1];
-    static const void* functions[kCount + 1];
-    for (size_t i = 0; i < kCount; ++i)
+    static constexpr size_t kCount = sizeof(kBindings) / sizeof(kBindings[0]);
+    const char* names[kCount + 1] = {};
+    const void* functions[kCount + 1] = {};
+    BindingTables()
     {
-        names[i] = kBindings[i].name;
-        functions[i] = kBindings[i].function;
+        for (size_t i = 0; i < kCount; ++i)
+        {
+            names[i] = kBindings[i].name;
+            functions[i] = kBindings[i].function;
+        }
     }
-    RegisterBindingTable(names, functions);
-}
+};
 } // namespace
 
 void ProvideShaderPropertyBindings()
 {
-    AddModuleScriptBindingsStep(&RegisterBindings);
+    static const BindingTables tables;
+    ProvideCoreBindingFunctions(tables.names, tables.functions);
 }

@@ -9,6 +9,7 @@
 #include "Runtime/Mono/Runtime/ScriptingObjectBridge.h"
 #include "Runtime/Objects/ModuleRegistration.h"
 #include "Runtime/Rendering/RenderingInstalls.h"
+#include "Runtime/Shell/Startup/ScriptBindingRegistration.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Rendering/Shaders/ShaderVariantCollection.h"
 
@@ -119,13 +120,9 @@ const void* const kBindingFunctions[] = {reinterpret_cast<const void*>(&Internal
                                          reinterpret_cast<const void*>(&WarmupAllShaders),
                                          nullptr};
 
-void RegisterBindings()
-{
-    RegisterBindingTable(kBindingNames, kBindingFunctions);
-}
 } // namespace
 
 void ProvideShaderVariantCollectionBindings()
 {
-    AddModuleScriptBindingsStep(&RegisterBindings);
+    ProvideCoreBindingFunctions(kBindingNames, kBindingFunctions);
 }

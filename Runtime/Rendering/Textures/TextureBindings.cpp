@@ -10,6 +10,7 @@
 #include "Runtime/Mono/Runtime/ScriptingObjectBridge.h"
 #include "Runtime/Objects/ModuleRegistration.h"
 #include "Runtime/Rendering/RenderingInstalls.h"
+#include "Runtime/Shell/Startup/ScriptBindingRegistration.h"
 #include "Runtime/Rendering/Textures/Cubemap.h"
 #include "Runtime/Rendering/Textures/CubemapArray.h"
 #include "Runtime/Rendering/Textures/SparseTexture.h"
@@ -508,13 +509,9 @@ const void* const kBindingFunctions[] = {SORVI_TEXTURE_BINDINGS(SORVI_TEXTURE_BI
 #undef SORVI_TEXTURE_BINDING_FUNCTION
 #undef SORVI_TEXTURE_BINDING_NAME
 
-void RegisterTextureBindings()
-{
-    RegisterBindingTable(kBindingNames, kBindingFunctions);
-}
 } // namespace
 
 void ProvideTextureBindings()
 {
-    AddModuleScriptBindingsStep(&RegisterTextureBindings);
+    ProvideCoreBindingFunctions(kBindingNames, kBindingFunctions);
 }

@@ -84,7 +84,7 @@ TEST_F(CoreBindingFrameTest, RegistersTheSourcesInListOrderThenTheModules)
     for (int i = 0; i < m_SourceCount; ++i)
     {
         const CoreBindingSource& source = m_Sources[i];
-        EXPECT_LE(TableSize(source), source.listedCount) << source.name;
+        EXPECT_EQ(TableSize(source), source.listedCount) << source.name;
         for (int n = 0; source.names[n] != nullptr; ++n, ++position)
         {
             ASSERT_LT(position, m_Lookup.calls.size());
@@ -93,16 +93,16 @@ TEST_F(CoreBindingFrameTest, RegistersTheSourcesInListOrderThenTheModules)
             EXPECT_TRUE(seen.insert(source.names[n]).second) << source.names[n] << " twice";
         }
     }
-    // The sources whose lists are written out in full register exactly their
-    // listed names.
-    for (int entry : {1,  2,  3,  4,  5,  6,  7,  9,  11, 13, 17, 20, 21, 23, 24, 25, 26, 27, 28, 29,
-                      31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 48, 49, 50, 51,
-                      52, 53, 54, 55, 56, 58, 59, 60, 61, 62, 63, 64, 66, 67, 68, 69, 70, 71})
-        EXPECT_EQ(TableSize(m_Sources[entry - 1]), m_Sources[entry - 1].listedCount) << m_Sources[entry - 1].name;
+    EXPECT_EQ(position, 2145u);
+    EXPECT_EQ(seen.size(), 2145u);
 
     bool moduleAfterCore = false;
     for (size_t i = position; i < m_Lookup.calls.size(); ++i)
+    {
         moduleAfterCore |= m_Lookup.calls[i].first == "SorviEngine.JsonUtility::ToJson";
+        // A module never registers a name of the core list a second time.
+        EXPECT_EQ(seen.count(m_Lookup.calls[i].first), 0u) << m_Lookup.calls[i].first;
+    }
     EXPECT_TRUE(moduleAfterCore);
 
     for (const auto& call : m_Lookup.calls)

@@ -99,6 +99,98 @@ namespace GameCode
         }
     }
 
+    // The value holders (curve, gradient, rect offset) keep their engine record
+    // in m_Ptr; a holder without one raises "GetRef".
+    public static class ValueHolderCases
+    {
+        public static string RectOffsetEdgesAreSeparateFields()
+        {
+            RectOffset offset = new RectOffset();
+            offset.left = 2;
+            offset.right = 3;
+            offset.top = 4;
+            offset.bottom = 5;
+            return Check.All(Check.Equal(2, offset.left, "left"), Check.Equal(3, offset.right, "right"),
+                             Check.Equal(4, offset.top, "top"), Check.Equal(5, offset.bottom, "bottom"));
+        }
+        public static string CurveKeysComeBackInTimeOrder()
+        {
+            AnimationCurve curve = new AnimationCurve();
+            curve.AddKey(1, 3);
+            curve.AddKey(0, 1);
+            return Check.All(Check.Equal(2, curve.length, "length"), Check.Near(1, curve[0].m_Value, "key 0"),
+                             Check.Near(3, curve[1].m_Value, "key 1"), Check.Equal(-1, curve.AddKey(1, 7), "same time"),
+                             Check.Raises(() => { Keyframe k = curve[2]; }, "IndexOutOfRangeException", "GetKey"),
+                             Check.Raises(() => { Keyframe k = curve[-1]; }, "IndexOutOfRangeException", "GetKey"));
+        }
+        public static string GradientModeIsStoredUnchanged()
+        {
+            Gradient gradient = new Gradient();
+            gradient.mode = 7;
+            return Check.Equal(7, gradient.mode, "mode");
+        }
+        public static string HolderWithoutRecordRaisesGetRef()
+        {
+            RectOffset offset = new RectOffset();
+            Gradient gradient = new Gradient();
+            AnimationCurve curve = new AnimationCurve();
+            typeof(RectOffset).GetMethod("Cleanup", System.Reflection.BindingFlags.Instance | System.Reflection.BindingFlags.NonPublic).Invoke(offset, null);
+            typeof(Gradient).GetMethod("Cleanup", System.Reflection.BindingFlags.Instance | System.Reflection.BindingFlags.NonPublic).Invoke(gradient, null);
+            typeof(AnimationCurve).GetMethod("Cleanup", System.Reflection.BindingFlags.Instance | System.Reflection.BindingFlags.NonPublic).Invoke(curve, null);
+            return Check.All(Check.Raises(() => { int l = offset.left; }, "NullReferenceException", "GetRef"),
+                             Check.Raises(() => { gradient.mode = 1; }, "NullReferenceException", "GetRef"),
+                             Check.Raises(() => { int n = curve.length; }, "NullReferenceException", "GetRef"));
+        }
+    }
+
+    // Event callbacks run through the weak-listener binding, and resources
+    // loaded asynchronously.
+    public static class EventBindingCases
+    {
+        class Listener
+        {
+            public string calls = "";
+            public void First(string value) { calls += "1" + value; }
+            public void Second(string value) { calls += "2"; throw new InvalidOperationException("second failed"); }
+            public void Third(string value) { calls += "3" + value; }
+        }
+        static void Invoke(object target, object[] parameters)
+        {
+            IntPtr[] methods = Array.ConvertAll(new[] { "First", "Second", "Third" },
+                                                n => typeof(Listener).GetMethod(n).MethodHandle.Value);
+            System.Runtime.InteropServices.GCHandle handle = System.Runtime.InteropServices.GCHandle.Alloc(methods);
+            try
+            {
+                typeof(WeakListenerBindings)
+                    .GetMethod("InvokeCallbacks", System.Reflection.BindingFlags.Static | System.Reflection.BindingFlags.NonPublic)
+                    .Invoke(null, new object[] { target, System.Runtime.InteropServices.GCHandle.ToIntPtr(handle), parameters });
+            }
+            finally
+            {
+                handle.Free();
+            }
+        }
+        public static string InvokeCallbacksGoesOnAfterAThrow()
+        {
+            Listener listener = new Listener();
+            Invoke(listener, new object[] { "x" });
+            string result = Check.Equal("1x23x", listener.calls, "calls");
+            return result != "" ? result : "log:Error Invoking SorviEventInvalidOperationException: second failed";
+        }
+        public static string InvokeCallbacksWithoutTargetDoesNothing()
+        {
+            Invoke(null, new object[] { "x" });
+            return "";
+        }
+        public static string LoadAsyncOfAPathWithoutResourcesIsDoneAtOnce()
+        {
+            ResourceRequest request = Resources.LoadAsync("Nothing\\Here", typeof(Texture));
+            return Check.All(Check.Equal(true, request != null, "request"), Check.Equal(true, request.isDone, "isDone"),
+                             Check.Near(1, request.progress, "progress"), Check.Equal(null, request.asset, "asset"),
+                             Check.Raises(() => Resources.LoadAsync("x", null), "NullReferenceException", "(null)"));
+        }
+    }
+
     public static class ObjectBindingCases
     {
         public static string ToStringOfNullAndOfAGameObject()

@@ -127,7 +127,7 @@ namespace GameCode
                    inners.Length + ":" + inners[0].a + ":" + (inners[1] != null ? inners[1].a.ToString() : "null") + "|" +
                    (target != null ? "target" : "null") + "|" + transforms.Length + ":" +
                    (transforms[0] != null && target != null && transforms[0] == target.GetComponent<Transform>() ? "same" : "other") + "|" + position.x + "," + position.y +
-                   "," + position.z + "|" + curve.length + ":" + curve.GetKeyValue(1) + "|" + offset.left + "," +
+                   "," + position.z + "|" + curve.length + ":" + curve[1].m_Value + "|" + offset.left + "," +
                    offset.bottom;
         }
     }
