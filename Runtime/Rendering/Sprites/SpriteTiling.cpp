@@ -356,7 +356,11 @@ struct Grid
     float origin[2];   // the sprite rectangle's lower-left corner
 
     int Band(int axis, float v) const { return v >= lines[axis][1] ? 2 : (v >= lines[axis][0] ? 1 : 0); }
-    float BandStart(int axis, int band) const { return band == 0 ? origin[axis] : lines[axis][band - 1]; }
+    float BandStart(int axis, int band) const
+    {
+        // A band whose line is absent starts at the sprite's edge.
+        return band == 0 || !std::isfinite(lines[axis][band - 1]) ? origin[axis] : lines[axis][band - 1];
+    }
     int RegionOf(const Vector2f& p) const { return 3 * Band(1, p.y) + Band(0, p.x); }
     Vector2f Local(const Vector2f& p, int region) const
     {
@@ -398,6 +402,8 @@ void SplitPath(const Grid& grid, const PathCollection2D::Path& source, ColliderR
         for (int axis = 0; axis < 2; ++axis)
             for (float line : grid.lines[axis])
             {
+                if (!std::isfinite(line))
+                    continue;
                 const float av = axis == 0 ? a.x : a.y, bv = axis == 0 ? b.x : b.y;
                 if ((av < line) == (bv < line) || av == bv)
                     continue;
@@ -533,6 +539,16 @@ void GenerateSpriteTiledColliderPaths(JobGroupHandle& fence, const SpriteTilingP
     grid.lines[0][1] = s.x - b.z - p.x * s.x;
     grid.lines[1][0] = b.y - p.y * s.y;
     grid.lines[1][1] = s.y - b.w - p.y * s.y;
+    // Without a border on a side there is no slice there: points on the
+    // sprite's edge belong to the centre, and nothing is cut at that line.
+    const float borders[2][2] = {{b.x, b.z}, {b.y, b.w}};
+    for (int axis = 0; axis < 2; ++axis)
+    {
+        if (!(borders[axis][0] > 0))
+            grid.lines[axis][0] = -INFINITY;
+        if (!(borders[axis][1] > 0))
+            grid.lines[axis][1] = INFINITY;
+    }
     for (size_t i = 0; i < sourcePaths.GetPathCount(); ++i)
         SplitPath(grid, sourcePaths.GetPath(i), data->regions);
     const Vector2f origin(-p.x * property.newSize.x, -p.y * property.newSize.y);

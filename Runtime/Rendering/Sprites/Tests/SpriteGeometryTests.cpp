@@ -311,6 +311,7 @@ TEST(SpriteGeometryTest, ColliderOutlinesFollowTheTiles)
     ASSERT_EQ(output.GetPathCount(), 3u);
     for (size_t i = 0; i < 3; ++i)
     {
+        EXPECT_EQ(output.GetPath(i).Size(), 4u) << "every tile keeps the square's four corners";
         float lo = 1e9f, hi = -1e9f;
         for (const Vector2f& p : output.GetPath(i))
         {
