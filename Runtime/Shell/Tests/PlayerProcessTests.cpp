@@ -459,7 +459,9 @@ TEST_F(PlayerProcessTest, AScriptThatCannotCompileFailsEachFrameWithoutGrowingTh
     Compose(description);
     const std::string log = m_Folder.Path() + "/broken.log";
     PlayerRun run(m_Player, {"-batchmode", "-nographics", "-logfile", log});
-    ASSERT_TRUE(WaitForFileSize(log, 2u << 20));
+    // Warm-up (the JIT, the log's buffers, allocator arenas on a loaded
+    // machine) comes first; a leak grows in every window alike.
+    ASSERT_TRUE(WaitForFileSize(log, 10u << 20));
     const long early = ResidentKilobytes(run.Pid());
     ASSERT_TRUE(WaitForFileSize(log, 18u << 20));
     const long late = ResidentKilobytes(run.Pid());
@@ -471,8 +473,8 @@ TEST_F(PlayerProcessTest, AScriptThatCannotCompileFailsEachFrameWithoutGrowingTh
     while (std::getline(in, line) && failures < 2)
         failures += line.find("Could not load file or assembly 'MissingHelper") != std::string::npos;
     EXPECT_EQ(failures, 2) << "the failure is logged every frame";
-    // Before the failure was remembered the player grew by about 7 MB here.
-    EXPECT_LT(late - early, 4096) << early << " kB, then " << late << " kB";
+    // Before the failure was remembered the player grew by about 3.5 MB here.
+    EXPECT_LT(late - early, 2048) << early << " kB, then " << late << " kB";
 }
 
 TEST_F(PlayerProcessTest, DataFolderOption)
