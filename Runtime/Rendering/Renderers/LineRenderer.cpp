@@ -29,8 +29,7 @@ namespace
 // One line's build: its references, matrices and points.
 struct LineJobRecord
 {
-    LineParameters* parameters;
-    LinePositions* positions;
+    RibbonRequest request;
     LineBuildInput input;
 };
 
@@ -46,8 +45,27 @@ struct LineJobBlock
 void RunLineJob(void* jobData, GeometryJobDescriptor* descriptor)
 {
     LineJobRecord& record = *static_cast<LineJobRecord*>(jobData);
-    if (descriptor->vertexDestination != nullptr)
-        BuildLine(record.input, static_cast<SpriteVertex*>(descriptor->vertexDestination));
+    if (descriptor->vertexDestination == nullptr)
+        return;
+    SpriteVertex* out = static_cast<SpriteVertex*>(descriptor->vertexDestination);
+    const RibbonRequest& request = record.request;
+    if (request.ring == nullptr)
+    {
+        BuildLine(record.input, out);
+        return;
+    }
+    // The current position, then the live points from the newest to the oldest.
+    const std::vector<TrailPoint>& ring = request.ring->points;
+    const size_t length = ring.size();
+    std::vector<Vector3f> points;
+    points.reserve(size_t(request.live) + 1);
+    points.push_back(request.current);
+    for (int32_t k = request.live - 1; k >= 0 && length > 0; --k)
+        points.push_back(ring[(size_t(request.oldest) + size_t(k)) % length].position);
+    LineBuildInput input = record.input;
+    input.points = points.data();
+    input.pointCount = int32_t(points.size());
+    BuildLine(input, out);
 }
 
 void FinishLineJobs(void** jobData)
@@ -58,8 +76,12 @@ void FinishLineJobs(void** jobData)
     LineJobBlock* block = reinterpret_cast<LineJobBlock*>(reinterpret_cast<uint8_t*>(jobData) - sizeof(LineJobBlock));
     for (int32_t i = 0; i < block->count; ++i)
     {
-        block->records[i].parameters->Release();
-        block->records[i].positions->Release();
+        const RibbonRequest& request = block->records[i].request;
+        request.parameters->Release();
+        if (request.positions != nullptr)
+            request.positions->Release();
+        if (request.ring != nullptr)
+            request.ring->Release();
     }
     ::operator delete(block);
 }
@@ -98,8 +120,10 @@ Matrix4x4f Inverse(const Matrix4x4f& m)
     return out;
 }
 
+} // namespace
+
 // The current camera's view, for lines drawn by its render loop.
-bool CurrentView(Matrix4x4f& worldToCamera, Matrix4x4f& worldToClip, uint32_t& cullingMask)
+bool GetCurrentRibbonView(Matrix4x4f& worldToCamera, Matrix4x4f& worldToClip, uint32_t& cullingMask)
 {
     CameraRegistry* registry = GetCameraRegistry();
     const Camera* camera = registry != nullptr ? registry->GetCurrentCamera() : nullptr;
@@ -111,57 +135,27 @@ bool CurrentView(Matrix4x4f& worldToCamera, Matrix4x4f& worldToClip, uint32_t& c
     return true;
 }
 
-// Line nodes need the device for their geometry: they are added on the main
-// thread, one prepared batch per run of lines.
+namespace
+{
+
+void PrepareLines(Renderer* const* renderers, int count, const Matrix4x4f& worldToCamera, const Matrix4x4f& worldToClip,
+                  uint32_t cullingMask)
+{
+    std::vector<LineRenderer*> lines;
+    for (int i = 0; i < count; ++i)
+        lines.push_back(static_cast<LineRenderer*>(renderers[i]));
+    LineRenderer::PrepareLineGeometry(lines.data(), count, worldToCamera, worldToClip, cullingMask);
+}
+
+int32_t AddLine(Renderer& renderer, RenderNodeQueue& queue, const RenderNodeAddRequest& request,
+                RenderNodeListContext* list)
+{
+    return static_cast<LineRenderer&>(renderer).AddNode(queue, request, list);
+}
+
 void AddLineNodes(RenderNodeListContext& list, bool onJob)
 {
-    if (onJob)
-    {
-        while (list.cursor < list.end)
-        {
-            const SceneNode& node = list.CurrentNode();
-            if (node.source == nullptr || (node.flags & SceneNodeFlags::kRemovalPending))
-            {
-                ++list.cursor;
-                continue;
-            }
-            if (node.source->GetKind() != kRendererLine)
-                break;
-            DeferRenderNodeEntry(list);
-        }
-        return;
-    }
-    LineRenderer* run[64];
-    int count = 0;
-    for (int32_t at = list.cursor; at < list.end && count < 64; ++at)
-    {
-        const SceneNode& node = list.nodes[list.visibleIndices[at]];
-        if (node.source == nullptr || (node.flags & SceneNodeFlags::kRemovalPending))
-            continue;
-        if (node.source->GetKind() != kRendererLine)
-            break;
-        run[count++] = static_cast<LineRenderer*>(node.source);
-    }
-    Matrix4x4f worldToCamera, worldToClip;
-    uint32_t cullingMask = 0;
-    if (count > 0 && CurrentView(worldToCamera, worldToClip, cullingMask))
-        LineRenderer::PrepareLineGeometry(run, count, worldToCamera, worldToClip, cullingMask);
-    while (list.cursor < list.end)
-    {
-        const SceneNode& node = list.CurrentNode();
-        if (node.source == nullptr || (node.flags & SceneNodeFlags::kRemovalPending))
-        {
-            ++list.cursor;
-            continue;
-        }
-        if (node.source->GetKind() != kRendererLine)
-            break;
-        LineRenderer* renderer = static_cast<LineRenderer*>(node.source);
-        const int32_t added = renderer->AddNode(*list.queue, {renderer, 0.0f, list.nextNode}, &list);
-        if (added >= 0)
-            list.nextNode = added + 1;
-        ++list.cursor;
-    }
+    AddRibbonNodes(list, onJob, kRendererLine, &PrepareLines, &AddLine);
 }
 
 void AddLineNodesOnMainThread(RenderNodeListContext& list)
@@ -193,6 +187,58 @@ void DrawNodeGeometry(GfxDevice& device, const RenderNode& node, uint32_t channe
     buffer->DrawChunk(data.cache.chunk, channels, kSpriteVertexChannels, declaration, &range, 1);
 }
 } // namespace
+
+// Ribbon nodes need the device for their geometry: they are added on the
+// main thread, one prepared batch per run of renderers of the kind.
+void AddRibbonNodes(RenderNodeListContext& list, bool onJob, uint32_t kind, RibbonPrepare prepare, RibbonAddNode add)
+{
+    if (onJob)
+    {
+        while (list.cursor < list.end)
+        {
+            const SceneNode& node = list.CurrentNode();
+            if (node.source == nullptr || (node.flags & SceneNodeFlags::kRemovalPending))
+            {
+                ++list.cursor;
+                continue;
+            }
+            if (node.source->GetKind() != kind)
+                break;
+            DeferRenderNodeEntry(list);
+        }
+        return;
+    }
+    std::vector<Renderer*> run;
+    for (int32_t at = list.cursor; at < list.end; ++at)
+    {
+        const SceneNode& node = list.nodes[list.visibleIndices[at]];
+        if (node.source == nullptr || (node.flags & SceneNodeFlags::kRemovalPending))
+            continue;
+        if (node.source->GetKind() != kind)
+            break;
+        run.push_back(static_cast<Renderer*>(node.source));
+    }
+    Matrix4x4f worldToCamera, worldToClip;
+    uint32_t cullingMask = 0;
+    if (!run.empty() && GetCurrentRibbonView(worldToCamera, worldToClip, cullingMask))
+        prepare(run.data(), int(run.size()), worldToCamera, worldToClip, cullingMask);
+    while (list.cursor < list.end)
+    {
+        const SceneNode& node = list.CurrentNode();
+        if (node.source == nullptr || (node.flags & SceneNodeFlags::kRemovalPending))
+        {
+            ++list.cursor;
+            continue;
+        }
+        if (node.source->GetKind() != kind)
+            break;
+        Renderer& renderer = *static_cast<Renderer*>(node.source);
+        const int32_t added = add(renderer, *list.queue, {&renderer, 0.0f, list.nextNode}, &list);
+        if (added >= 0)
+            list.nextNode = added + 1;
+        ++list.cursor;
+    }
+}
 
 // ---- draw callbacks ----
 
@@ -227,7 +273,7 @@ bool IsLineGeometryCacheValid(const LineGeometryCache& cache, const Matrix4x4f& 
 }
 
 int32_t AddLineGeometryNode(RenderNodeQueue& queue, const RenderNodeAddRequest& request, RenderNodeListContext* list,
-                            const LineGeometryCache& cache, int32_t vertexCount)
+                            const LineGeometryCache& cache, int32_t vertexCount, int32_t batchKey)
 {
     const int32_t index = queue.FillRenderNode(request, list);
     if (index < 0)
@@ -244,8 +290,25 @@ int32_t AddLineGeometryNode(RenderNodeQueue& queue, const RenderNodeAddRequest& 
     node.draw = &DrawDynamicGeometryNode;
     node.batchDraw = &DrawDynamicGeometryNodes;
     node.batchFlags = 1;
-    node.batchKey = 6;
+    node.batchKey = batchKey;
     return index;
+}
+
+void TrailPointRing::Release()
+{
+    if (refCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        delete this;
+}
+
+TrailPointRing* UnshareTrailPointRing(TrailPointRing*& p)
+{
+    if (p->refCount.load(std::memory_order_acquire) > 1)
+    {
+        TrailPointRing* copy = new TrailPointRing(*p);
+        p->Release();
+        p = copy;
+    }
+    return p;
 }
 
 // ---- LineRenderer ----
@@ -405,29 +468,24 @@ AABB LineRenderer::ComputeLocalAABB() const
     return AABB(localCenter, localExtent);
 }
 
-void LineRenderer::PrepareLineGeometry(LineRenderer* const* lines, int count, const Matrix4x4f& worldToCamera,
-                                       const Matrix4x4f& worldToClip, uint32_t cullingMask)
+void ScheduleRibbonJobs(const RibbonRequest* requests, int count, const Matrix4x4f& worldToCamera,
+                        const Matrix4x4f& worldToClip, uint32_t cullingMask)
 {
     GfxDevice* device = GetGfxDevice();
     if (device == nullptr || count <= 0)
         return;
-    const Matrix4x4f cameraToWorld = Inverse(worldToCamera);
     LineJobBlock* block = NewLineJobBlock(count);
     if (block == nullptr)
         return;
+    const Matrix4x4f cameraToWorld = Inverse(worldToCamera);
     const bool swap = GetGraphicsCaps().needsToSwizzleVertexColors;
-    LineRenderer* batch[64];
-    int batchCount = 0;
     uint32_t offset = 0;
     for (int i = 0; i < count; ++i)
     {
-        LineRenderer& line = *lines[i];
-        const int32_t n = int32_t(line.m_Positions->points.size());
-        if (n < 2 || IsLineGeometryCacheValid(line.m_Cache, worldToCamera, worldToClip, cullingMask))
-            continue;
-        const LineParameters& parameters = *line.m_Parameters;
-        const int32_t vertices = LineVertexCount(n, parameters.numCornerVertices, parameters.numCapVertices);
-        const Matrix4x4f& rendererWorld = line.GetTransformInfo().worldMatrix;
+        const RibbonRequest& request = requests[i];
+        const LineParameters& parameters = *request.parameters;
+        const int32_t vertices =
+            LineVertexCount(request.pointCount, parameters.numCornerVertices, parameters.numCapVertices);
         Matrix4x4f worldToAlignment, alignmentToWorld;
         if (parameters.alignment == 0)
         {
@@ -436,47 +494,64 @@ void LineRenderer::PrepareLineGeometry(LineRenderer* const* lines, int count, co
         }
         else
         {
-            alignmentToWorld = rendererWorld;
-            worldToAlignment = Inverse(rendererWorld);
+            alignmentToWorld = request.rendererWorld;
+            worldToAlignment = Inverse(request.rendererWorld);
         }
         Matrix4x4f pointToAlignment = worldToAlignment;
-        if (!line.m_UseWorldSpace)
-            MultiplyMatrices4x4(worldToAlignment, rendererWorld, pointToAlignment);
+        if (!request.pointsInWorld)
+            MultiplyMatrices4x4(worldToAlignment, request.rendererWorld, pointToAlignment);
 
         const int32_t k = block->count++;
         LineJobRecord& record = *new (&block->records[k]) LineJobRecord();
-        record.parameters = line.m_Parameters;
-        record.positions = line.m_Positions;
-        record.parameters->AddRef();
-        record.positions->AddRef();
-        record.input.parameters = record.parameters;
-        record.input.points = record.positions->points.data();
-        record.input.pointCount = n;
+        record.request = request;
+        record.request.parameters->AddRef();
+        if (request.positions != nullptr)
+            request.positions->AddRef();
+        if (request.ring != nullptr)
+            request.ring->AddRef();
+        record.input.parameters = request.parameters;
+        record.input.points = request.positions != nullptr ? request.positions->points.data() : nullptr;
+        record.input.pointCount = request.pointCount;
         record.input.pointToAlignment = pointToAlignment;
         record.input.alignmentToWorld = alignmentToWorld;
         record.input.swapRedBlue = swap;
         block->data[k] = &record;
         block->descriptors[k] = GeometryJobDescriptor{nullptr, nullptr, vertices, 0, int32_t(sizeof(SpriteVertex))};
 
-        LineGeometryCache& cache = line.m_Cache;
+        LineGeometryCache& cache = *request.cache;
         cache.byteOffset = offset;
         offset += uint32_t(vertices) * uint32_t(sizeof(SpriteVertex));
         cache.worldToCamera = worldToCamera;
         cache.worldToClip = worldToClip;
         cache.cullingMask = cullingMask;
-        if (batchCount < 64)
-            batch[batchCount++] = &line;
     }
-    if (block->count == 0)
-    {
-        ::operator delete(block);
-        return;
-    }
-    device->ScheduleGeometryJobs(&RunLineJob, &FinishLineJobs, block->data, block->descriptors, block->count,
+    device->ScheduleGeometryJobs(&RunLineJob, &FinishLineJobs, block->data, block->descriptors, count,
                                  kTopologyTriangleStrip, nullptr);
     const DynamicGeometryChunkHandle chunk = device->GetPendingGeometryChunk();
-    for (int i = 0; i < batchCount; ++i)
-        batch[i]->m_Cache.chunk = chunk;
+    for (int i = 0; i < count; ++i)
+        requests[i].cache->chunk = chunk;
+}
+
+void LineRenderer::PrepareLineGeometry(LineRenderer* const* lines, int count, const Matrix4x4f& worldToCamera,
+                                       const Matrix4x4f& worldToClip, uint32_t cullingMask)
+{
+    std::vector<RibbonRequest> requests;
+    for (int i = 0; i < count; ++i)
+    {
+        LineRenderer& line = *lines[i];
+        const int32_t n = int32_t(line.m_Positions->points.size());
+        if (n < 2 || IsLineGeometryCacheValid(line.m_Cache, worldToCamera, worldToClip, cullingMask))
+            continue;
+        RibbonRequest request;
+        request.cache = &line.m_Cache;
+        request.parameters = line.m_Parameters;
+        request.positions = line.m_Positions;
+        request.pointCount = n;
+        request.pointsInWorld = line.m_UseWorldSpace;
+        request.rendererWorld = line.GetTransformInfo().worldMatrix;
+        requests.push_back(request);
+    }
+    ScheduleRibbonJobs(requests.data(), int(requests.size()), worldToCamera, worldToClip, cullingMask);
 }
 
 void LineRenderer::PrepareForCamera(const Camera& camera)
@@ -495,7 +570,7 @@ int32_t LineRenderer::AddNode(RenderNodeQueue& queue, const RenderNodeAddRequest
 {
     if (m_Positions->points.size() < 2)
         return -1;
-    return AddLineGeometryNode(queue, request, list, m_Cache, GetGeometryVertexCount());
+    return AddLineGeometryNode(queue, request, list, m_Cache, GetGeometryVertexCount(), 6);
 }
 
 void LineRenderer::InitializeClass()

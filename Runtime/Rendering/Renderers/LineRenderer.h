@@ -1,5 +1,8 @@
 #pragma once
 
+#include <atomic>
+#include <vector>
+
 #include "Runtime/Foundation/Math/Matrix4x4.h"
 #include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
 #include "Runtime/Rendering/Renderers/LineParameters.h"
@@ -20,6 +23,59 @@ struct LineGeometryCache
     Matrix4x4f worldToClip;
     uint32_t cullingMask = 0;
 };
+
+// A trail's recorded world points and their times, shared with the
+// geometry jobs like the line points.
+struct TrailPoint
+{
+    Vector3f position;
+    float time;
+};
+struct TrailPointRing
+{
+    std::atomic<int32_t> refCount{1};
+    MemoryLabel label = kMemDefault;
+    std::vector<TrailPoint> points;
+
+    explicit TrailPointRing(MemoryLabel memoryLabel) : label(memoryLabel) {}
+    TrailPointRing(const TrailPointRing& other) : label(other.label), points(other.points) {}
+    TrailPointRing& operator=(const TrailPointRing&) = delete;
+    void AddRef() { refCount.fetch_add(1, std::memory_order_relaxed); }
+    void Release();
+};
+TrailPointRing* UnshareTrailPointRing(TrailPointRing*& p);
+
+// One ribbon to build for a view: a line's points (in world or the
+// renderer's space) or a trail's ring laid out from the current position
+// back through the live points.
+struct RibbonRequest
+{
+    LineGeometryCache* cache = nullptr;
+    LineParameters* parameters = nullptr;
+    LinePositions* positions = nullptr;
+    TrailPointRing* ring = nullptr;
+    int32_t oldest = 0;
+    int32_t live = 0;
+    Vector3f current;
+    int32_t pointCount = 0;
+    bool pointsInWorld = true;
+    Matrix4x4f rendererWorld;
+};
+// Takes references on the requests' data, schedules one builder job each
+// into one chunk of the device's dynamic buffer, and writes every request's
+// cache (offset, view and chunk).
+void ScheduleRibbonJobs(const RibbonRequest* requests, int count, const Matrix4x4f& worldToCamera,
+                        const Matrix4x4f& worldToClip, uint32_t cullingMask);
+// The view of the camera being rendered; false when there is none.
+bool GetCurrentRibbonView(Matrix4x4f& worldToCamera, Matrix4x4f& worldToClip, uint32_t& cullingMask);
+
+// The node add of a ribbon kind, on the main thread: prepares the run of
+// the kind's renderers for the current view, then adds their nodes.
+using RibbonPrepare = void (*)(Renderer* const* renderers, int count, const Matrix4x4f& worldToCamera,
+                               const Matrix4x4f& worldToClip, uint32_t cullingMask);
+using RibbonAddNode = int32_t (*)(Renderer& renderer, RenderNodeQueue& queue, const RenderNodeAddRequest& request,
+                                  RenderNodeListContext* list);
+void AddRibbonNodes(RenderNodeListContext& list, bool onJob, uint32_t kind, RibbonPrepare prepare, RibbonAddNode add);
 
 // The custom data of a line or trail render node.
 struct LineNodeData
@@ -95,4 +151,4 @@ bool IsLineGeometryCacheValid(const LineGeometryCache& cache, const Matrix4x4f& 
                               const Matrix4x4f& worldToClip, uint32_t cullingMask);
 // Fills a node with the line's geometry cache (the renderer's default fill first).
 int32_t AddLineGeometryNode(RenderNodeQueue& queue, const RenderNodeAddRequest& request, RenderNodeListContext* list,
-                            const LineGeometryCache& cache, int32_t vertexCount);
+                            const LineGeometryCache& cache, int32_t vertexCount, int32_t batchKey);
