@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "Runtime/Devices/Tests/DevicesTestSupport.h"
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Rendering/Camera/SpriteVertex.h"
 #include "Runtime/Rendering/Lighting/Tests/RendererSpineTestSupport.h"
@@ -256,4 +257,53 @@ TEST_F(LineRendererTest, ResetGivesTheDefaultLine)
     EXPECT_EQ(line->GetMotionVectors(), 0);
     EXPECT_EQ(line->GetLightProbeUsage(), 0);
     EXPECT_EQ(line->GetReflectionProbeUsage(), 0);
+}
+
+// Stored lines: the old name of the world-space flag, and the first layout of
+// the parameters with its widths and packed colours.
+TEST_F(LineRendererTest, OldDataReadsTheRenamedFlagAndTheFirstParameterLayout)
+{
+    TypeTreeBuilder tree("LineRenderer");
+    tree.BeginArray("m_Positions")
+        .Begin("data", "Vector3f")
+        .Field("x", "float", 4)
+        .Field("y", "float", 4)
+        .Field("z", "float", 4)
+        .End()
+        .End();
+    tree.Begin("m_Parameters", "LineParameters")
+        .Version(1)
+        .Field("startWidth", "float", 4)
+        .Field("endWidth", "float", 4)
+        .Begin("m_StartColor", "ColorRGBA")
+        .Field("rgba", "unsigned int", 4)
+        .End()
+        .Begin("m_EndColor", "ColorRGBA")
+        .Field("rgba", "unsigned int", 4)
+        .End()
+        .End();
+    tree.Field("m_WorldSpace", "bool", 1).Align();
+    ByteWriter data;
+    data.WriteI32(2);
+    for (float v : {1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f})
+        data.WriteFloat(v);
+    data.WriteFloat(0.5f);
+    data.WriteFloat(2.0f);
+    data.WriteU32(0x800000FFu);
+    data.WriteU32(0xFFFF0000u);
+    data.WriteU8(0);
+    data.WriteZeros(3);
+    LineRenderer& line = *Object::Produce<LineRenderer>();
+    ReadWithTypeTree(line, tree, data);
+    EXPECT_FALSE(line.GetUseWorldSpace());
+    ASSERT_EQ(line.GetVertexCount(), 2);
+    EXPECT_EQ(line.GetPosition(1), Vector3f(4, 5, 6));
+    const LineParameters& parameters = line.GetParameters();
+    EXPECT_EQ(parameters.widthMultiplier, 2.0f);
+    EXPECT_EQ(parameters.widthCurve.GetKey(0).value, 0.25f);
+    EXPECT_EQ(parameters.widthCurve.GetKey(1).value, 1.0f);
+    EXPECT_EQ(parameters.colorGradient.GetKey(0).r, 1.0f);
+    EXPECT_FLOAT_EQ(parameters.colorGradient.GetKey(0).a, 128.0f / 255.0f);
+    EXPECT_EQ(parameters.colorGradient.GetKey(1).b, 1.0f);
+    DestroyObjectInstance(&line);
 }

@@ -119,3 +119,37 @@ TEST_F(TrailRendererTest, BoundsHoldThePointsAndTheCurrentPosition)
     EXPECT_NEAR(world.m_Extent.x, 1.5f, 1e-5f);
     EXPECT_EQ(trail->GetLiveCount(), 2) << "each move records a point";
 }
+
+// A first-layout trail: widths and five packed colours become the
+// multiplier, the width keys and gradient keys a quarter apart.
+TEST_F(TrailRendererTest, TheFirstLayoutConvertsItsWidthsAndFiveColours)
+{
+    TypeTreeBuilder tree("TrailRenderer");
+    tree.Version(1).Field("m_Time", "float", 4).Field("m_StartWidth", "float", 4).Field("m_EndWidth", "float", 4);
+    tree.Begin("m_Colors", "DeprecatedColors");
+    const char* names[5] = {"m_Color[0]", "m_Color[1]", "m_Color[2]", "m_Color[3]", "m_Color[4]"};
+    for (const char* name : names)
+        tree.Begin(name, "ColorRGBA").Field("rgba", "unsigned int", 4).End();
+    tree.End();
+    ByteWriter data;
+    data.WriteFloat(2.0f);
+    data.WriteFloat(0.5f);
+    data.WriteFloat(4.0f);
+    for (uint32_t i = 0; i < 5; ++i)
+        data.WriteU32(0xFF000000u | (i * 50u));
+    TrailRenderer& trail = *Object::Produce<TrailRenderer>();
+    ReadWithTypeTree(trail, tree, data);
+    EXPECT_EQ(trail.GetTime(), 2.0f);
+    const LineParameters& parameters = trail.GetParameters();
+    EXPECT_EQ(parameters.widthMultiplier, 4.0f);
+    ASSERT_EQ(parameters.widthCurve.GetKeyCount(), 2);
+    EXPECT_EQ(parameters.widthCurve.GetKey(0).value, 0.125f);
+    EXPECT_EQ(parameters.widthCurve.GetKey(1).value, 1.0f);
+    ASSERT_EQ(parameters.colorGradient.GetNumColorKeys(), 5);
+    for (int i = 0; i < 5; ++i)
+    {
+        EXPECT_EQ(parameters.colorGradient.GetColorTime(i), NormalizedToWord(0.25f * float(i)));
+        EXPECT_FLOAT_EQ(parameters.colorGradient.GetKey(i).r, float(i * 50) / 255.0f);
+    }
+    DestroyObjectInstance(&trail);
+}
