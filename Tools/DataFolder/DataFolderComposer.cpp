@@ -26,6 +26,7 @@
 #include "Runtime/Rendering/Lighting/RenderSettings.h"
 #include "Runtime/Rendering/Mesh/Mesh.h"
 #include "Runtime/Rendering/Mesh/MeshFilter.h"
+#include "Runtime/Rendering/Renderers/LineRenderer.h"
 #include "Runtime/Rendering/Renderers/MeshRenderer.h"
 #include "Runtime/Rendering/Renderers/SpriteRenderer.h"
 #include "Runtime/Rendering/Sprites/Sprite.h"
@@ -238,6 +239,32 @@ bool ParseObject(const std::vector<std::string>& words, ComposedObject& object, 
         }
         else if (words[at] == "flip-x")
             object.flipX = true;
+        else if (words[at] == "line-points")
+        {
+            int count = 0;
+            if (!ReadInt(words, at, count, error))
+                return false;
+            if (count < 0)
+            {
+                error = "'line-points' takes a count of 0 or more";
+                return false;
+            }
+            if (words.size() - 1 - at < size_t(count) * 3)
+            {
+                error = "'line-points' takes a count and x y z of each point";
+                return false;
+            }
+            object.linePoints.resize(size_t(count) * 3);
+            if (count > 0 && !ReadFloats(words, at, object.linePoints.data(), error, count * 3))
+                return false;
+        }
+        else if (words[at] == "line-width")
+        {
+            float value = 0;
+            if (!ReadFloats(words, at, &value, error, 1))
+                return false;
+            object.lineWidth = value;
+        }
         else if (words[at] == "components")
         {
             object.components.assign(words.begin() + static_cast<long>(at) + 1, words.end());
@@ -409,14 +436,16 @@ private:
         {
             if (description.name != name)
                 continue;
-            if (description.kind != "unlit" && description.kind != "lit" && description.kind != "sky")
+            if (description.kind != "unlit" && description.kind != "lit" && description.kind != "sky" &&
+                description.kind != "vertex-color")
                 break;
             Shader* shader = Made(Object::Produce<Shader>());
             shader->SetName(name.c_str());
             m_File.AddShader(shader,
-                             description.kind == "unlit" ? MakeUnlitColorShaderText(name.c_str())
-                             : description.kind == "lit" ? MakeLitColorShaderText(name.c_str())
-                                                         : MakeSkyShaderText(name.c_str()),
+                             description.kind == "unlit"          ? MakeUnlitColorShaderText(name.c_str())
+                             : description.kind == "lit"          ? MakeLitColorShaderText(name.c_str())
+                             : description.kind == "vertex-color" ? MakeVertexColorShaderText(name.c_str())
+                                                                  : MakeSkyShaderText(name.c_str()),
                              m_NextID++);
             m_Shaders[name] = shader;
             return shader;
@@ -500,6 +529,25 @@ bool ApplyComponentSettings(const ComposedObject& description, GameObject& gameO
             if (description.tint)
                 sprite->SetColor(ToColor(*description.tint));
             sprite->SetFlipX(description.flipX);
+        }
+        else if (LineRenderer* line = ObjectCast<LineRenderer>(component))
+        {
+            if (!description.material.empty())
+            {
+                Material* material = assets.GetMaterial(description.material, error);
+                if (material == nullptr)
+                    return false;
+                line->SetMaterialCount(1);
+                line->SetMaterialAtIndex(material->GetInstanceID(), 0);
+            }
+            const int count = int(description.linePoints.size() / 3);
+            line->SetVertexCount(count);
+            for (int k = 0; k < count; ++k)
+                line->SetPosition(k, Vector3f(description.linePoints[size_t(k) * 3],
+                                              description.linePoints[size_t(k) * 3 + 1],
+                                              description.linePoints[size_t(k) * 3 + 2]));
+            if (description.lineWidth)
+                line->SetWidthMultiplier(*description.lineWidth);
         }
         else if (GUITexture* element = ObjectCast<GUITexture>(component);
                  element != nullptr && description.guiTextureColor)
@@ -864,8 +912,9 @@ bool ParseDataFolderDescription(const std::string& text, const std::string& base
             description.dynamicBatching = false;
         else if (word == "shader")
         {
-            if (words.size() != 3 || (words[2] != "unlit" && words[2] != "lit" && words[2] != "sky"))
-                complaint = "'shader' takes a name and 'unlit', 'lit' or 'sky'";
+            if (words.size() != 3 ||
+                (words[2] != "unlit" && words[2] != "lit" && words[2] != "sky" && words[2] != "vertex-color"))
+                complaint = "'shader' takes a name and 'unlit', 'lit', 'sky' or 'vertex-color'";
             else
                 description.shaders.push_back({words[1], words[2]});
         }

@@ -56,9 +56,14 @@ struct ComposedObject
     float spriteSize[2] = {1, 1};
     std::optional<std::vector<float>> tint; // r g b a
     bool flipX = false;
+    // With a LineRenderer: its points in world space (x y z each), its width
+    // and the material it is drawn with ("material", as for a MeshRenderer).
+    std::vector<float> linePoints;
+    std::optional<float> lineWidth;
 };
 
-// A shader of our shader writer: kind "unlit", "lit" or "sky".
+// A shader of our shader writer: kind "unlit", "lit", "sky" or "vertex-color"
+// (the material colour times the vertex colour, both faces drawn).
 struct ComposedShader
 {
     std::string name;

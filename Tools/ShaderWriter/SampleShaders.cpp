@@ -229,6 +229,28 @@ ShaderText MakeUnlitColorShaderText(const char* name)
     return ColorShader(name, UnlitProgram(), false, nullptr);
 }
 
+ShaderText MakeVertexColorShaderText(const char* name)
+{
+    ShaderText text;
+    text.name = name;
+    text.properties = {MakeShaderProperty("_Color", kSerializedPropColor, 1, 1, 1, 1)};
+    ShaderSubShaderText subShader;
+    subShader.tags = {{"RenderType", "Opaque"}};
+    const std::string program =
+        Program(std::string("in vec4 in_POSITION0;\nin vec4 in_COLOR0;\nout vec4 color;\n") + kTransform +
+                    "void main() {\n"
+                    "    color = in_COLOR0;\n"
+                    "    gl_Position = WorldToClip(ObjectToWorld(vec4(in_POSITION0.xyz, 1.0)));\n"
+                    "}\n",
+                "uniform vec4 _Color;\n"
+                "in vec4 color;\n"
+                "out vec4 fragColor;\n"
+                "void main() { fragColor = _Color * color; }\n");
+    subShader.passes.push_back(OnePass(program, kCompareLessEqual, true, kCullOff, kPositionChannel | kColorChannel));
+    text.subShaders.push_back(subShader);
+    return text;
+}
+
 ShaderText MakeLitColorShaderText(const char* name)
 {
     return ColorShader(name, LitProgram(), true, "ForwardBase");

@@ -12,6 +12,8 @@
 //   normal and "_WorldSpaceLightPos0".
 // Both test depth (less or equal), write depth and cull back faces.
 ShaderText MakeUnlitColorShaderText(const char* name);
+// _Color times the vertex colour, both faces drawn (ribbons of lines and trails).
+ShaderText MakeVertexColorShaderText(const char* name);
 ShaderText MakeLitColorShaderText(const char* name);
 // A procedural sky: one pass without a light mode, depth tested (less or
 // equal) and not written, no culling; the colour depends only on the view

@@ -70,8 +70,8 @@ TEST(DataFolderDescriptionTest, MalformedLinesNameTheirLineAndFault)
         const char* text;
         const char* complaint;
     } cases[] = {
-        {"shader Odd glossy\n", "line 1: 'shader' takes a name and 'unlit', 'lit' or 'sky'"},
-        {"shader Lone\n", "line 1: 'shader' takes a name and 'unlit', 'lit' or 'sky'"},
+        {"shader Odd glossy\n", "line 1: 'shader' takes a name and 'unlit', 'lit', 'sky' or 'vertex-color'"},
+        {"shader Lone\n", "line 1: 'shader' takes a name and 'unlit', 'lit', 'sky' or 'vertex-color'"},
         {"skybox Sky\n", "line 1: a skybox before any scene"},
         {"scene Assets/Scenes/A.sorvi\nskybox\n", "line 2: 'skybox' takes a material name"},
         {"material Orange\n", "line 1: 'material' takes a name and a shader name"},
@@ -84,6 +84,9 @@ TEST(DataFolderDescriptionTest, MalformedLinesNameTheirLineAndFault)
         {"scene S\nobject C background 0 0 0\n", "line 2: 4 numbers expected after 'background'"},
         {"scene S\nobject C intensity\n", "line 2: 1 number expected after 'intensity'"},
         {"scene S\nobject C mesh\n", "line 2: a name expected after 'mesh'"},
+        {"scene S\nobject L line-points -1\n", "line 2: 'line-points' takes a count of 0 or more"},
+        {"scene S\nobject L line-points 2 0 0 0 1 1\n", "line 2: 'line-points' takes a count and x y z of each point"},
+        {"scene S\nobject L line-width\n", "line 2: 1 number expected after 'line-width'"},
         {"color-space srgb\n", "line 1: 'color-space' takes 'gamma' or 'linear'"},
         {"color-space\n", "line 1: 'color-space' takes 'gamma' or 'linear'"},
         {"light-flags linear\n", "line 1: 'light-flags' takes 'linear-intensity' and 'cct'"},

@@ -42,3 +42,36 @@ void AppendTriangleList(const uint16_t* indices, size_t count, int topology, Dyn
         output.Append(triangle, 3);
     }
 }
+
+// The triangles of a 16-bit strip that are not degenerate (no two indices equal).
+inline int32_t CountTrianglesInStrip(const uint16_t* strip, size_t count)
+{
+    int32_t triangles = 0;
+    for (size_t k = 0; k + 2 < count; ++k)
+        triangles += strip[k] != strip[k + 1] && strip[k] != strip[k + 2] && strip[k + 1] != strip[k + 2] ? 1 : 0;
+    return triangles;
+}
+
+// Writes the strip's triangles as a list (the rule of AppendTriangleList);
+// returns the end of what was written.
+template <class Index> Index* ConvertStripToTrianglesTo(const uint16_t* strip, size_t count, Index* out)
+{
+    for (size_t k = 0; k + 2 < count; ++k)
+    {
+        const Index a = strip[k], b = strip[k + 1], c = strip[k + 2];
+        if (a == b || a == c || b == c)
+            continue;
+        *out++ = (k & 1) ? b : a;
+        *out++ = (k & 1) ? a : b;
+        *out++ = c;
+    }
+    return out;
+}
+inline uint16_t* ConvertStripToTriangles(const uint16_t* strip, size_t count, uint16_t* out)
+{
+    return ConvertStripToTrianglesTo(strip, count, out);
+}
+inline uint32_t* ConvertStripToTriangles32(const uint16_t* strip, size_t count, uint32_t* out)
+{
+    return ConvertStripToTrianglesTo(strip, count, out);
+}

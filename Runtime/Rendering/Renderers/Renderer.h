@@ -146,6 +146,9 @@ protected:
     // The kind's bounds in the space of the rendering transform; the zero box
     // for a renderer without bounds.
     virtual AABB ComputeLocalAABB() const = 0;
+    // Runs as the transform data are recomputed, before the bounds, with the
+    // rendering transform's world matrix (trails record their points here).
+    virtual void OnTransformInfoUpdate(const Matrix4x4f& world) { (void)world; }
 
 private:
     static void InitializeClass();

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <new>
 
 #include "Runtime/Foundation/Jobs/JobSystem.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/DrawBuffersTypes.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -284,7 +286,25 @@ int SkinnedMeshRenderer::GetActiveBlendShapeCount() const
 
 float SkinnedMeshRenderer::GetBlendShapeWeight(int index) const
 {
-    return index >= 0 && size_t(index) < m_BlendShapeWeights.Size() ? m_BlendShapeWeights[size_t(index)] : 0.0f;
+    const int channels = m_CachedMesh != nullptr ? m_CachedMesh->GetBlendShapeChannelCount() : 0;
+    return index >= 0 && index < channels && size_t(index) < m_BlendShapeWeights.Size()
+               ? m_BlendShapeWeights[size_t(index)]
+               : 0.0f;
+}
+
+void SkinnedMeshRenderer::SetBlendShapeWeight(int index, float weight)
+{
+    const int channels = m_CachedMesh != nullptr ? m_CachedMesh->GetBlendShapeChannelCount() : 0;
+    if (index < 0 || index >= channels)
+    {
+        char message[96];
+        std::snprintf(message, sizeof message, "Array index (%d) is out of bounds (size=%d)", index, channels);
+        ErrorString(message);
+        return;
+    }
+    if (m_BlendShapeWeights.Size() < size_t(channels))
+        m_BlendShapeWeights.Resize(size_t(channels), 0.0f);
+    m_BlendShapeWeights[size_t(index)] = weight;
 }
 
 bool SkinnedMeshRenderer::CanSkinOnGPU() const

@@ -52,8 +52,11 @@ public:
 
     // The weights up to the last one above 0.0001 (at most the mesh's shapes).
     int GetActiveBlendShapeCount() const;
-    // 0 beyond the stored weights.
+    // 0 beyond the stored weights or the mesh's channels.
     float GetBlendShapeWeight(int index) const;
+    // Grows the weights to the mesh's channel count first; an index outside
+    // the channels logs an error and changes nothing.
+    void SetBlendShapeWeight(int index, float weight);
     DynamicArray<float>& GetBlendShapeWeights() { return m_BlendShapeWeights; }
 
     bool CanSkinOnGPU() const;

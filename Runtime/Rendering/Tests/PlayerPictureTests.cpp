@@ -694,6 +694,88 @@ TEST_P(PlayerPictureTest, SpriteRenderersDrawTheirTexelsTintedMirroredAndSliced)
     }
 }
 
+// Line renderers under an orthographic camera of size 1 (120 pixels per
+// unit, the middle at (160, 120)), drawn with the material colour times the
+// ribbon's white vertex colour. The ribbon of a straight line is the
+// rectangle of its width around the segment; a right-angle turn with a miter
+// joint adds the square of the corner. Pixels within one of an edge are not
+// checked.
+TEST_P(PlayerPictureTest, LineRenderersCoverTheStripsOfTheirPoints)
+{
+    struct Case
+    {
+        const char* name;
+        const char* words;
+        // Whether a world point (x, y) is covered.
+        std::function<bool(double, double)> covered;
+    };
+    auto band = [](double ax, double ay, double bx, double by, double half)
+    {
+        return [=](double x, double y)
+        {
+            const double dx = bx - ax, dy = by - ay, length = std::sqrt(dx * dx + dy * dy);
+            const double along = ((x - ax) * dx + (y - ay) * dy) / length;
+            const double across = ((x - ax) * -dy + (y - ay) * dx) / length;
+            return along >= 0 && along <= length && std::abs(across) <= half;
+        };
+    };
+    auto box = [](double x0, double y0, double x1, double y1)
+    { return [=](double x, double y) { return x >= x0 && x <= x1 && y >= y0 && y <= y1; }; };
+    const std::vector<Case> cases = {
+        {"diagonal", "line-points 2 -1 -0.5 0 1 0.5 0 line-width 0.4", band(-1, -0.5, 1, 0.5, 0.2)},
+        {"corner", "line-points 3 -0.8 -0.6 0 0.6 -0.6 0 0.6 0.7 0 line-width 0.3",
+         [=](double x, double y) { return box(-0.8, -0.75, 0.75, -0.45)(x, y) || box(0.45, -0.75, 0.75, 0.7)(x, y); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string folder = (m_Folder / (std::string(c.name) + "_Data")).string();
+        const std::string complaint = ComposeFolderFromDescription(
+            "product Picture\n"
+            "shader \"Sample/Ribbon\" vertex-color\n"
+            "material Ribbon \"Sample/Ribbon\" color 1 0.5 0 1\n"
+            "scene Assets/Scenes/Line.sorvi\n"
+            "object \"Main Camera\" position 0 0 -4 clear 2 background 0 0 0 1 msaa 0 orthographic 1 "
+            "components Camera\n"
+            "object Line material Ribbon " +
+                std::string(c.words) + " components LineRenderer\n",
+            folder);
+        ASSERT_TRUE(complaint.empty()) << complaint;
+        const std::string png = (m_Folder / (std::string(c.name) + ".png")).string();
+        const std::string log = Play(png, c.name, {"-datafolder", folder});
+        ASSERT_NE(log.find("Screenshot of frame " + std::to_string(kFrame) + " written to " + png), std::string::npos)
+            << log;
+        RGBImage image;
+        ASSERT_TRUE(ReadPNG(png, image)) << png;
+        auto expected = [&](int x, int y) { return c.covered((x + 0.5 - 160.0) / 120.0, (y + 0.5 - 120.0) / 120.0); };
+        int wrong = 0, covered = 0;
+        std::string firstWrong;
+        for (int row = 0; row < kHeight; ++row)
+            for (int x = 0; x < kWidth; ++x)
+            {
+                const int y = kHeight - 1 - row;
+                bool nearEdge = false;
+                for (int dx = -1; dx <= 1; ++dx)
+                    for (int dy = -1; dy <= 1; ++dy)
+                        nearEdge = nearEdge || expected(x + dx, y + dy) != expected(x, y);
+                if (nearEdge)
+                    continue;
+                const std::array<int, 3> want =
+                    expected(x, y) ? std::array<int, 3>{255, 128, 0} : std::array<int, 3>{0, 0, 0};
+                covered += expected(x, y) ? 1 : 0;
+                const uint8_t* got = image.At(x, row);
+                bool same = true;
+                for (int k = 0; k < 3; ++k)
+                    same = same && std::abs(int(got[k]) - want[k]) <= 1;
+                if (!same && wrong++ == 0)
+                    firstWrong = "(" + std::to_string(x) + ", " + std::to_string(y) + ") is " + std::to_string(got[0]) +
+                                 " " + std::to_string(got[1]) + " " + std::to_string(got[2]);
+            }
+        EXPECT_GT(covered, 1000);
+        EXPECT_EQ(wrong, 0) << "first wrong pixel (from the bottom-left corner): " << firstWrong;
+    }
+}
+
 TEST_P(PlayerPictureTest, TheSameSceneRenderedTwiceGivesIdenticalBytes)
 {
     const RGBImage image = Screenshot("first.png");

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Foundation/Utilities/DeferredCreateDestroy.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/LoggingGfxDevice.h"
@@ -104,8 +105,7 @@ TEST_F(SkinnedMeshRendererTest, ResetDefaultsAndBlendShapeWeights)
             weights.PushBack(w);
         EXPECT_EQ(renderer->GetActiveBlendShapeCount(), c.active);
     }
-    EXPECT_FLOAT_EQ(renderer->GetBlendShapeWeight(2), 0.3f);
-    EXPECT_EQ(renderer->GetBlendShapeWeight(3), 0.0f);
+    EXPECT_EQ(renderer->GetBlendShapeWeight(2), 0.0f) << "no mesh, no channels";
     EXPECT_EQ(renderer->GetBlendShapeWeight(-1), 0.0f);
 
     renderer->SetLocalBounds(AABB(Vector3f(1, 2, 3), Vector3f(1, 1, 1)));
@@ -168,4 +168,23 @@ TEST_F(SkinnedMeshRendererTest, SkinnedBufferIsSizedFromTheMeshAndReused)
     mesh->DeleteDeviceBuffers();
     DestroyTestObjects(m_Objects);
     SetGfxDeviceForThread(saved);
+}
+
+TEST_F(SkinnedMeshRendererTest, BlendShapeWeightsAreSetWithinTheMeshChannels)
+{
+    MeshPtr mesh = SkinnedQuad();
+    mesh->GetBlendShapeDataForWriting().channels.resize(3);
+    SkinnedMeshRenderer* renderer = MakeSkinned();
+    renderer->SetSharedMesh(mesh.get());
+    LogCapture log;
+    renderer->SetBlendShapeWeight(5, 1.0f);
+    EXPECT_EQ(log.Count("Array index (5) is out of bounds (size=3)"), 1u);
+    EXPECT_EQ(renderer->GetBlendShapeWeights().Size(), 0u);
+    renderer->SetBlendShapeWeight(2, 0.5f);
+    ASSERT_EQ(renderer->GetBlendShapeWeights().Size(), 3u);
+    EXPECT_EQ(renderer->GetBlendShapeWeight(0), 0.0f);
+    EXPECT_EQ(renderer->GetBlendShapeWeight(1), 0.0f);
+    EXPECT_EQ(renderer->GetBlendShapeWeight(2), 0.5f);
+    EXPECT_EQ(renderer->GetActiveBlendShapeCount(), 3);
+    renderer->SetSharedMesh(nullptr);
 }
