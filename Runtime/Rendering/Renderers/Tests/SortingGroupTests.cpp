@@ -76,6 +76,17 @@ protected:
         RunDeferredCreates();
         ASSERT_NE(GetSortingGroupManager(), nullptr);
     }
+    // The objects are destroyed one by one: the hierarchy is taken apart first.
+    void TearDown() override
+    {
+        Unparent();
+        RendererSpineTest::TearDown();
+    }
+    void Unparent()
+    {
+        for (GameObject* go : m_Objects)
+            go->FindComponent<Transform>()->SetParent(nullptr, false);
+    }
 
     GameObject* Child(GameObject& parent)
     {
@@ -167,6 +178,7 @@ TEST_F(SortingGroupHierarchyTest, MoreThan4095ItemsAreGroupedButNotOrdered)
         EXPECT_EQ(log.Count(message), count == 4095 ? 1 : 0) << count;
         EXPECT_EQ(renderers.back()->GetSortingGroupID(), group->GetIndex());
         EXPECT_EQ(renderers.back()->GetSortingGroupOrder(), count == 4095 ? 0u : uint32_t(count));
+        Unparent();
         DestroyTestObjects(m_Objects);
     }
 }
