@@ -3,6 +3,7 @@
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/Objects/CoreClassRegistration.h"
 #include "Runtime/Objects/ModuleRegistration.h"
+#include "Runtime/Physics3D/PhysicsManager.h"
 #include "Runtime/Physics3D/PhysicsModuleInterface.h"
 
 void CapsuleCollider::Reset()
@@ -50,12 +51,14 @@ void RegisterPhysicsModuleClasses(TypeRegistry& registry)
 {
     constexpr bool kAbstract = true;
     RegisterObjectClass<Rigidbody>(registry, {54, "Rigidbody"});
+    PhysicsManager::RegisterClass(registry);
     RegisterObjectClass<Collider>(registry, {56, "Collider", "", kAbstract});
     RegisterObjectClass<Joint>(registry, {57, "Joint", "", kAbstract});
     RegisterObjectClass<HingeJoint>(registry, {59, "HingeJoint"});
     RegisterObjectClass<MeshCollider>(registry, {64, "MeshCollider"});
     RegisterObjectClass<BoxCollider>(registry, {65, "BoxCollider"});
     RegisterObjectClass<ConstantForce>(registry, {75, "ConstantForce"});
+    RegisterObjectClass<PhysicMaterial>(registry, {134, "PhysicMaterial"});
     RegisterObjectClass<SphereCollider>(registry, {135, "SphereCollider"});
     RegisterObjectClass<CapsuleCollider>(registry, {136, "CapsuleCollider"});
     RegisterObjectClass<FixedJoint>(registry, {138, "FixedJoint"});

@@ -1,0 +1,613 @@
+#include "Runtime/Physics3D/PhysicsManager.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <mutex>
+#include <vector>
+
+#include "Runtime/Devices/TimeManager.h"
+#include "Runtime/Foundation/Jobs/JobSystem.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Memory/MemoryLabel.h"
+#include "Runtime/Foundation/Serialize/OldFieldNames.h"
+#include "Runtime/Foundation/Serialize/TransferFunctions.h"
+#include "Runtime/Foundation/Strings/StringUtility.h"
+#include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
+#include "Runtime/Objects/GlobalManagers.h"
+#include "Runtime/Objects/TypeRegistry.h"
+#include "Runtime/Shell/Loop/PlayerLoop.h"
+#include "Runtime/Shell/Loop/PlayerLoopPhases.h"
+
+SORVI_IMPLEMENT_OBJECT_SERIALIZE(PhysicsManager)
+
+namespace
+{
+constexpr int kSerializedVersion = 3;
+constexpr uint32_t kAllLayers = 0xFFFFFFFFu;
+constexpr size_t kErrorBufferSize = 10240;
+const Vector3f kDefaultGravity(0.0f, -9.81f, 0.0f);
+
+// The kit objects of the module, one each.
+struct PhysicsModuleState
+{
+    PxFoundation* foundation = nullptr;
+    PxPhysics* physics = nullptr;
+    PxScene* scene = nullptr;
+    PxMaterial* material0 = nullptr;
+    bool initialized = false;
+};
+PhysicsModuleState s_Module;
+
+class PhysicsErrorCallback final : public PxErrorCallback
+{
+public:
+    void reportError(PxErrorCode::Enum code, const char* message, const char* file, int line) override
+    {
+        if (code == PxErrorCode::eDEBUG_WARNING || code == PxErrorCode::ePERF_WARNING)
+            return;
+        char text[kErrorBufferSize];
+        std::snprintf(text, sizeof(text), "[Physics.PhysX] %s", message != nullptr ? message : "");
+        if (code == PxErrorCode::eDEBUG_INFO)
+            LogMessageOnce(String(text), kLogModeLogEntry);
+        LogMessage(text, 0, file != nullptr ? file : "", line, kLogModeErrorEntry);
+    }
+};
+
+class PhysicsAllocatorCallback final : public PxAllocatorCallback
+{
+public:
+    void* allocate(size_t size, const char*, const char* file, int line) override
+    {
+        return LabelAlloc(size, 16, kMemPhysics, 0, file, line);
+    }
+    void deallocate(void* ptr) override
+    {
+        if (ptr != nullptr)
+            LabelFree(ptr, kMemPhysics);
+    }
+};
+
+// Hands every kit task to the engine's jobs. Tasks may be submitted from the
+// job workers (a task's continuation), so each gets a fence of its own.
+class PhysicsCpuDispatcher final : public PxCpuDispatcher
+{
+public:
+    void submitTask(PxBaseTask& task) override
+    {
+        JobGroupHandle fence;
+        SubmitJob(fence, &RunTask, &task);
+        if (fence.group == nullptr)
+            return;
+        std::lock_guard<std::mutex> lock(m_Lock);
+        m_Fences.push_back(fence);
+    }
+    uint32_t getWorkerCount() const override { return static_cast<uint32_t>(GetJobWorkerCount()) + 1; }
+    void WaitAll()
+    {
+        for (;;)
+        {
+            std::vector<JobGroupHandle> fences;
+            {
+                std::lock_guard<std::mutex> lock(m_Lock);
+                fences.swap(m_Fences);
+            }
+            if (fences.empty())
+                return;
+            for (JobGroupHandle& fence : fences)
+                WaitForJobGroup(fence);
+        }
+    }
+
+private:
+    static void RunTask(void* userData)
+    {
+        PxBaseTask* task = static_cast<PxBaseTask*>(userData);
+        task->run();
+        task->release();
+    }
+
+    std::mutex m_Lock;
+    std::vector<JobGroupHandle> m_Fences;
+};
+
+// The scene event callback; the reports are recorded and delivered by the
+// contact and trigger reports of the step.
+// STAND-IN: PhysicsEventCallback: records nothing; no contact or trigger messages are sent
+class PhysicsEventCallback final : public PxSimulationEventCallback
+{
+public:
+    void onConstraintBreak(PxConstraintInfo*, uint32_t) override {}
+    void onWake(PxActor**, uint32_t) override {}
+    void onSleep(PxActor**, uint32_t) override {}
+    void onContact(const PxContactPairHeader&, const PxContactPair*, uint32_t) override {}
+    void onTrigger(PxTriggerPair*, uint32_t) override {}
+};
+
+PhysicsErrorCallback s_ErrorCallback;
+PhysicsAllocatorCallback s_AllocatorCallback;
+PhysicsCpuDispatcher s_Dispatcher;
+PhysicsEventCallback s_EventCallback;
+
+bool IsLayer(int layer)
+{
+    return static_cast<unsigned>(layer) < static_cast<unsigned>(PhysicsManager::kLayerCount);
+}
+
+void LayerRangeError()
+{
+    ErrorString(FormatString("layer numbers must be between 0 and %d", PhysicsManager::kLayerCount - 1));
+}
+
+int ClampIterations(int iterations)
+{
+    return std::clamp(iterations, PhysicsManager::kMinSolverIterations, PhysicsManager::kMaxSolverIterations);
+}
+
+void ContactOffsetError()
+{
+    ErrorString("The default contact offset must be greater than zero");
+}
+
+PxVec3 ToKit(const Vector3f& v)
+{
+    return PxVec3(v.x, v.y, v.z);
+}
+
+// The dynamic actors of the scene.
+std::vector<PxActor*> DynamicActors()
+{
+    std::vector<PxActor*> actors;
+    if (s_Module.scene == nullptr)
+        return actors;
+    const uint16_t kinds = PxActorTypeSelectionFlag::eRIGID_DYNAMIC;
+    actors.resize(s_Module.scene->getNbActors(kinds));
+    actors.resize(s_Module.scene->getActors(kinds, actors.data(), static_cast<uint32_t>(actors.size())));
+    return actors;
+}
+
+void CreatePhysicsScene(bool adaptiveForce, bool pcm)
+{
+    if (s_Module.physics == nullptr)
+        return;
+    PxSceneDesc desc(s_Module.physics->getTolerancesScale());
+    desc.gravity = ToKit(kDefaultGravity);
+    if (desc.cpuDispatcher == nullptr)
+        desc.cpuDispatcher = &s_Dispatcher;
+    if (desc.filterShader == nullptr)
+        desc.filterShader = &PhysicsFilterShader;
+    desc.flags = PxSceneFlag::eENABLE_CCD;
+    if (adaptiveForce)
+        desc.flags |= PxSceneFlag::eADAPTIVE_FORCE;
+    if (pcm)
+        desc.flags |= PxSceneFlag::eENABLE_PCM;
+    s_Module.scene = s_Module.physics->createScene(desc);
+    if (s_Module.scene == nullptr)
+        return;
+    s_Module.scene->setGravity(ToKit(kDefaultGravity));
+    if (s_Module.material0 != nullptr)
+    {
+        s_Module.material0->setStaticFriction(1.0f);
+        s_Module.material0->setDynamicFriction(1.0f);
+        s_Module.material0->setRestitution(0.01f);
+    }
+    else
+    {
+        s_Module.material0 = s_Module.physics->createMaterial(1.0f, 1.0f, 0.01f);
+    }
+}
+
+void ReleasePhysicsScene()
+{
+    if (s_Module.scene == nullptr)
+        return;
+    s_Module.scene->fetchResults(true);
+    WaitForPhysicsTasks();
+    s_Module.scene->release();
+    s_Module.scene = nullptr;
+}
+
+void PhysicsFixedUpdatePhase()
+{
+    if (!IsPlayModeThisFrame())
+        return;
+    if (PhysicsManager* manager = GetPhysicsManager())
+        manager->FixedUpdate();
+}
+
+void PhysicsAfterStepPhase()
+{
+    if (!IsPlayModeThisFrame())
+        return;
+    if (PhysicsManager* manager = GetPhysicsManager())
+        manager->AfterStep();
+}
+} // namespace
+
+PhysicsManager::PhysicsManager(MemoryLabel label, ObjectCreationMode mode)
+    : GlobalGameManager(label, mode), m_Gravity(kDefaultGravity)
+{
+    m_LayerCollisionMatrix.assign(kLayerCount, kAllLayers);
+    if (s_Module.scene != nullptr)
+        s_Module.scene->setSimulationEventCallback(&GetEventCallback());
+}
+
+void PhysicsManager::RegisterClass(TypeRegistry& registry)
+{
+    ObjectClassInfo info{55, "PhysicsManager"};
+    info.initCallback = &PhysicsManager::InitializeClass;
+    info.cleanupCallback = &PhysicsManager::CleanupClass;
+    RegisterObjectClass<PhysicsManager>(registry, info);
+}
+
+void PhysicsManager::InitializeClass()
+{
+    if (s_Module.initialized)
+        return;
+    RegisterRenamedField("PhysicsManager", "m_BounceTreshold", "m_BounceThreshold");
+    RegisterRenamedField("PhysicsManager", "m_SolverIterationCount", "m_DefaultSolverIterations");
+    RegisterRenamedField("PhysicsManager", "m_SolverVelocityIterationCount", "m_DefaultSolverVelocityIterations");
+    RegisterRenamedField("PhysicsManager", "m_SolverVelocityIterations", "m_DefaultSolverVelocityIterations");
+    s_Module.foundation = PxCreateFoundation(PX_PHYSICS_VERSION, s_AllocatorCallback, s_ErrorCallback);
+    if (s_Module.foundation == nullptr)
+    {
+        ErrorString("Couldn't load physics");
+    }
+    else
+    {
+        s_Module.foundation->setErrorLevel(PxErrorCode::eMASK_ALL &
+                                           ~(PxErrorCode::eDEBUG_WARNING | PxErrorCode::ePERF_WARNING));
+        s_Module.physics = PxCreatePhysics(PX_PHYSICS_VERSION, *s_Module.foundation, PxTolerancesScale(), false);
+        if (s_Module.physics == nullptr)
+            ErrorString("Couldn't load physics");
+    }
+    CreatePhysicsScene(false, true);
+    SetPlayerLoopPhase(kPhysicsFixedUpdatePhase, &PhysicsFixedUpdatePhase);
+    SetPlayerLoopPhase(kPhysicsAfterStepPhase, &PhysicsAfterStepPhase);
+    GetGlobalCallbacks().singleSceneLoaded.Register(&PhysicsManager::RecreateSceneIfEmpty);
+    s_Module.initialized = true;
+}
+
+void PhysicsManager::CleanupClass()
+{
+    const bool wasInitialized = s_Module.initialized;
+    s_Module.initialized = false;
+    if (wasInitialized)
+    {
+        GetGlobalCallbacks().singleSceneLoaded.Unregister(&PhysicsManager::RecreateSceneIfEmpty);
+        if (GetPlayerLoopPhase(kPhysicsFixedUpdatePhase) == &PhysicsFixedUpdatePhase)
+            SetPlayerLoopPhase(kPhysicsFixedUpdatePhase, nullptr);
+        if (GetPlayerLoopPhase(kPhysicsAfterStepPhase) == &PhysicsAfterStepPhase)
+            SetPlayerLoopPhase(kPhysicsAfterStepPhase, nullptr);
+    }
+    if (s_Module.physics != nullptr)
+    {
+        if (s_Module.scene != nullptr)
+            s_Module.scene->setSimulationEventCallback(nullptr);
+        ReleasePhysicsScene();
+        // The physics object releases its materials with it.
+        s_Module.material0 = nullptr;
+        s_Module.physics->release();
+        s_Module.physics = nullptr;
+    }
+    WaitForPhysicsTasks();
+    if (s_Module.foundation != nullptr)
+    {
+        s_Module.foundation->release();
+        s_Module.foundation = nullptr;
+    }
+}
+
+void PhysicsManager::BeforeDestroy()
+{
+    if (s_Module.scene != nullptr && s_Module.scene->getSimulationEventCallback() == &GetEventCallback())
+        s_Module.scene->setSimulationEventCallback(nullptr);
+    Super::BeforeDestroy();
+}
+
+void PhysicsManager::OnCreatedOrLoaded(AwakeMode awakeMode)
+{
+    Super::OnCreatedOrLoaded(awakeMode);
+    if (s_Module.scene != nullptr)
+    {
+        s_Module.scene->setGravity(ToKit(m_Gravity));
+        s_Module.scene->setBounceThresholdVelocity(m_BounceThreshold);
+    }
+    if (GlobalManagerSlots::GetManager(kPhysicsManagerSlot) == this)
+        UpdateDefaultMaterial();
+}
+
+void PhysicsManager::Reset()
+{
+    Super::Reset();
+    if (s_Module.physics == nullptr)
+        return;
+    m_Gravity = kDefaultGravity;
+    m_DefaultMaterial = PPtr<PhysicMaterial>();
+    m_BounceThreshold = 2.0f;
+    m_SleepThreshold = 0.005f;
+    m_DefaultContactOffset = 0.01f;
+    m_DefaultSolverIterations = 6;
+    m_DefaultSolverVelocityIterations = 1;
+    m_QueriesHitBackfaces = false;
+    m_QueriesHitTriggers = true;
+    m_EnableAdaptiveForce = false;
+    m_EnablePCM = true;
+    m_LayerCollisionMatrix.assign(kLayerCount, kAllLayers);
+    UpdateDefaultMaterial();
+}
+
+template <class TransferFunction> void PhysicsManager::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.SetVersion(kSerializedVersion);
+    m_ReadContactOffset = m_DefaultContactOffset;
+    m_ReadSleepThreshold = m_SleepThreshold;
+    m_ReadSolverIterations = m_DefaultSolverIterations;
+    m_ReadSolverVelocityIterations = m_DefaultSolverVelocityIterations;
+    transfer.Transfer(m_Gravity, "m_Gravity");
+    transfer.Transfer(m_DefaultMaterial, "m_DefaultMaterial");
+    if constexpr (TransferFunction::IsRemapPPtrTransfer())
+        return;
+    transfer.Transfer(m_BounceThreshold, "m_BounceThreshold");
+    transfer.Transfer(m_ReadSleepThreshold, "m_SleepThreshold");
+    transfer.Transfer(m_ReadContactOffset, "m_DefaultContactOffset");
+    transfer.Transfer(m_ReadSolverIterations, "m_DefaultSolverIterations");
+    transfer.Transfer(m_ReadSolverVelocityIterations, "m_DefaultSolverVelocityIterations");
+    transfer.Transfer(m_QueriesHitBackfaces, "m_QueriesHitBackfaces");
+    if (IsTypeTreeReadTransfer<TransferFunction>() && transfer.IsVersionAtMost(1))
+        transfer.Transfer(m_QueriesHitTriggers, "m_RaycastsHitTriggers");
+    else
+        transfer.Transfer(m_QueriesHitTriggers, "m_QueriesHitTriggers");
+    transfer.Transfer(m_EnableAdaptiveForce, "m_EnableAdaptiveForce");
+    transfer.Transfer(m_EnablePCM, "m_EnablePCM");
+    transfer.Align();
+    transfer.Transfer(m_LayerCollisionMatrix, "m_LayerCollisionMatrix");
+    if constexpr (TransferFunction::IsReading())
+        ApplyReadSettings();
+}
+
+void PhysicsManager::ApplyReadSettings()
+{
+    // Exactly 32 rows; missing rows collide with every layer.
+    m_LayerCollisionMatrix.resize(kLayerCount, kAllLayers);
+    if (s_Module.physics == nullptr)
+        return;
+    SetDefaultContactOffset(m_ReadContactOffset);
+    m_SleepThreshold = m_ReadSleepThreshold;
+    m_DefaultSolverIterations = ClampIterations(m_ReadSolverIterations);
+    m_DefaultSolverVelocityIterations = ClampIterations(m_ReadSolverVelocityIterations);
+}
+
+void PhysicsManager::SetGravity(const Vector3f& gravity)
+{
+    if (gravity == m_Gravity)
+        return;
+    m_Gravity = gravity;
+    if (s_Module.scene == nullptr)
+        return;
+    s_Module.scene->setGravity(ToKit(gravity));
+    for (PxActor* actor : DynamicActors())
+        static_cast<PxRigidDynamic*>(actor)->wakeUp();
+}
+
+void PhysicsManager::SetBounceThreshold(float threshold)
+{
+    if (s_Module.physics == nullptr || threshold == m_BounceThreshold)
+        return;
+    m_BounceThreshold = threshold;
+    if (s_Module.scene != nullptr)
+        s_Module.scene->setBounceThresholdVelocity(threshold);
+}
+
+void PhysicsManager::SetSleepThreshold(float threshold)
+{
+    if (s_Module.physics != nullptr)
+        m_SleepThreshold = threshold;
+}
+
+void PhysicsManager::SetDefaultSolverIterations(int iterations)
+{
+    if (s_Module.physics != nullptr)
+        m_DefaultSolverIterations = ClampIterations(iterations);
+}
+
+void PhysicsManager::SetDefaultSolverVelocityIterations(int iterations)
+{
+    if (s_Module.physics != nullptr)
+        m_DefaultSolverVelocityIterations = ClampIterations(iterations);
+}
+
+void PhysicsManager::SetDefaultContactOffset(float offset)
+{
+    // Written so that a NaN is refused too.
+    if (!(offset > 0.0f))
+    {
+        ContactOffsetError();
+        return;
+    }
+    m_DefaultContactOffset = offset;
+}
+
+bool PhysicsManager::GetIgnoreLayerCollision(int layer1, int layer2) const
+{
+    if (!IsLayer(layer1) || !IsLayer(layer2))
+    {
+        LayerRangeError();
+        return false;
+    }
+    return (m_LayerCollisionMatrix[layer1] & (1u << layer2)) == 0;
+}
+
+uint32_t PhysicsManager::GetLayerCollisionRow(int layer) const
+{
+    return IsLayer(layer) ? m_LayerCollisionMatrix[layer] : kAllLayers;
+}
+
+void PhysicsManager::IgnoreLayerCollision(int layer1, int layer2, bool ignore)
+{
+    if (!IsLayer(layer1) || !IsLayer(layer2))
+    {
+        LayerRangeError();
+        return;
+    }
+    if (GetIgnoreLayerCollision(layer1, layer2) == ignore)
+        return;
+    if (ignore)
+    {
+        m_LayerCollisionMatrix[layer1] &= ~(1u << layer2);
+        m_LayerCollisionMatrix[layer2] &= ~(1u << layer1);
+    }
+    else
+    {
+        m_LayerCollisionMatrix[layer1] |= 1u << layer2;
+        m_LayerCollisionMatrix[layer2] |= 1u << layer1;
+    }
+    // Setting a shape's filter data again, unchanged, makes the kit filter its
+    // pairs anew.
+    std::vector<PxShape*> shapes;
+    for (PxActor* actor : DynamicActors())
+    {
+        PxRigidActor* rigid = static_cast<PxRigidActor*>(actor);
+        shapes.resize(rigid->getNbShapes());
+        shapes.resize(rigid->getShapes(shapes.data(), static_cast<uint32_t>(shapes.size())));
+        for (PxShape* shape : shapes)
+        {
+            const PxFilterData data = shape->getSimulationFilterData();
+            const int layer = static_cast<int>(data.word0 & 0xFF);
+            if (layer == layer1 || layer == layer2)
+                shape->setSimulationFilterData(data);
+        }
+    }
+}
+
+void PhysicsManager::UpdateDefaultMaterial()
+{
+    m_CachedDefaultMaterial = m_DefaultMaterial;
+    if (s_Module.physics == nullptr)
+        return;
+    PxMaterial* material0 = nullptr;
+    if (s_Module.physics->getMaterials(&material0, 1) == 0 || material0 == nullptr)
+        return;
+    // A set default material copies its own values here; until materials
+    // carry values, both cases take the kit defaults.
+    material0->setDynamicFriction(0.6f);
+    material0->setStaticFriction(0.6f);
+    material0->setRestitution(0.0f);
+}
+
+void PhysicsManager::RecreateSceneIfEmpty()
+{
+    if (s_Module.physics == nullptr || s_Module.scene == nullptr)
+        return;
+    s_Module.scene->fetchResults(true);
+    WaitForPhysicsTasks();
+    const uint16_t kinds = PxActorTypeSelectionFlag::eRIGID_DYNAMIC | PxActorTypeSelectionFlag::eRIGID_STATIC;
+    if (s_Module.scene->getNbActors(kinds) != 0)
+        return;
+    PhysicsManager* manager = GetPhysicsManager();
+    s_Module.scene->setSimulationEventCallback(nullptr);
+    ReleasePhysicsScene();
+    CreatePhysicsScene(manager != nullptr && manager->m_EnableAdaptiveForce,
+                       manager == nullptr || manager->m_EnablePCM);
+    if (manager == nullptr)
+        return;
+    if (s_Module.scene != nullptr)
+        s_Module.scene->setSimulationEventCallback(&manager->GetEventCallback());
+    manager->OnCreatedOrLoaded(kAwakeModeDefault);
+}
+
+PxSimulationEventCallback& PhysicsManager::GetEventCallback()
+{
+    return s_EventCallback;
+}
+
+// STAND-IN: PhysicsManager::FixedUpdate: steps the scene with the fixed time step; no write-back, reports or interpolation
+void PhysicsManager::FixedUpdate()
+{
+    if (s_Module.scene == nullptr)
+        return;
+    PxSimulationStatistics statistics;
+    s_Module.scene->getSimulationStatistics(statistics);
+    if (statistics.nbActiveDynamicBodies == 0 && statistics.nbActiveKinematicBodies == 0)
+        return;
+    const TimeManager* time = GetTimeManager();
+    const float step = time != nullptr ? time->GetFixedDeltaTime() : 0.02f;
+    s_Module.scene->simulate(step);
+    s_Module.scene->fetchResults(true);
+    WaitForPhysicsTasks();
+}
+
+PhysicsManager* GetPhysicsManager()
+{
+    return ObjectCast<PhysicsManager>(GlobalManagerSlots::GetManager(kPhysicsManagerSlot));
+}
+
+PxFoundation* GetPhysicsFoundation()
+{
+    return s_Module.foundation;
+}
+
+PxPhysics* GetPhysicsObject()
+{
+    return s_Module.physics;
+}
+
+PxScene* GetPhysicsScene()
+{
+    return s_Module.scene;
+}
+
+bool IsPhysicsModuleInitialized()
+{
+    return s_Module.initialized;
+}
+
+PxErrorCallback& GetPhysicsErrorCallback()
+{
+    return s_ErrorCallback;
+}
+
+PxAllocatorCallback& GetPhysicsAllocatorCallback()
+{
+    return s_AllocatorCallback;
+}
+
+PxCpuDispatcher& GetPhysicsCpuDispatcher()
+{
+    return s_Dispatcher;
+}
+
+void WaitForPhysicsTasks()
+{
+    s_Dispatcher.WaitAll();
+}
+
+// STAND-IN: CollidersIgnoreEachOther: colliders hold no ignore sets yet, so no pair is ignored by collider
+static bool CollidersIgnoreEachOther(const PxFilterData&, const PxFilterData&)
+{
+    return false;
+}
+
+PxFilterFlags PhysicsFilterShader(PxFilterObjectAttributes attributes0, PxFilterData filterData0,
+                                  PxFilterObjectAttributes attributes1, PxFilterData filterData1,
+                                  PxPairFlags& pairFlags, const void*, uint32_t)
+{
+    const int layer0 = static_cast<int>(filterData0.word0 & 0xFF);
+    const int layer1 = static_cast<int>(filterData1.word0 & 0xFF);
+    const PhysicsManager* manager = GetPhysicsManager();
+    const bool layersIgnored = manager != nullptr && IsLayer(layer0) && IsLayer(layer1) &&
+                               manager->GetIgnoreLayerCollision(layer0, layer1);
+    if (layersIgnored || CollidersIgnoreEachOther(filterData0, filterData1) ||
+        ((filterData0.word2 | filterData1.word2) & 0x10) != 0)
+        return PxFilterFlag::eSUPPRESS;
+    pairFlags = (filterData0.word0 >> 8) | (filterData1.word0 >> 8);
+    if (PxFilterObjectIsTrigger(attributes0) || PxFilterObjectIsTrigger(attributes1))
+        pairFlags |= PxPairFlag::eTRIGGER_DEFAULT;
+    else
+        pairFlags |= PxPairFlag::eCONTACT_DEFAULT;
+    const uint32_t w2a = filterData0.word2;
+    const uint32_t w2b = filterData1.word2;
+    if ((((w2a >> 2) & w2b) | ((w2b >> 2) & w2a)) & 0x3FF3)
+        pairFlags |= PxPairFlag::eSOLVE_CONTACT | PxPairFlag::eDETECT_CCD_CONTACT;
+    return PxFilterFlag::eDEFAULT;
+}

@@ -1,0 +1,325 @@
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "Runtime/Foundation/Files/Tests/LogCapture.h"
+#include "Runtime/Foundation/Jobs/JobSystem.h"
+#include "Runtime/Foundation/Serialize/MemoryCaches.h"
+#include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
+#include "Runtime/Foundation/Serialize/TypeTreeReadTransfer.h"
+#include "Runtime/Objects/GlobalManagers.h"
+#include "Runtime/Physics3D/PhysicsManager.h"
+#include "Runtime/Shell/Loop/PlayerLoopPhases.h"
+#include "Tools/SerializedFile/ByteWriter.h"
+#include "Tools/SerializedFile/TypeTreeBuilder.h"
+
+namespace
+{
+// The physics module started for each test, with a manager of the test's own
+// in slot 9; the module is stopped and the slot put back afterwards.
+class PhysicsManagerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        PhysicsManager::InitializeClass();
+        ASSERT_NE(GetPhysicsScene(), nullptr);
+        m_Previous = GlobalManagerSlots::GetManager(kPhysicsManagerSlot);
+        m_Manager = Object::Produce<PhysicsManager>();
+        GlobalManagerSlots::SetManager(kPhysicsManagerSlot, m_Manager);
+    }
+    void TearDown() override
+    {
+        GlobalManagerSlots::SetManager(kPhysicsManagerSlot, m_Previous);
+        DestroyObjectInstance(m_Manager);
+        PhysicsManager::CleanupClass();
+        EXPECT_EQ(GetPhysicsObject(), nullptr);
+        EXPECT_EQ(GetPhysicsFoundation(), nullptr);
+    }
+
+    // Reads the settings from type-tree data: the tree and the bytes that match it.
+    void Read(TypeTreeBuilder& tree, const ByteWriter& data)
+    {
+        const TypeTree& stored = tree.Finish();
+        BlockArrayCacheReader cache(data.Bytes().data(), data.Size());
+        TypeTreeReadTransfer reader;
+        reader.SetupReadTypeTree(stored.Root(), 0, data.Size(), 0, kMemBaseObject);
+        reader.GetCachedReader().InitRead(cache, 0, data.Size());
+        m_Manager->TransferTypeTreeRead(reader);
+        ASSERT_FALSE(reader.IsCorrupt());
+    }
+
+    PxRigidDynamic* AddBody(const PxVec3& position, uint32_t layer)
+    {
+        PxRigidDynamic* body = GetPhysicsObject()->createRigidDynamic(PxTransform(position));
+        PxMaterial* material = nullptr;
+        GetPhysicsObject()->getMaterials(&material, 1);
+        PxShape* shape = body->createShape(PxSphereGeometry(0.5f), *material);
+        PxFilterData data;
+        data.word0 = layer;
+        shape->setSimulationFilterData(data);
+        PxRigidBodyExt::setMassAndUpdateInertia(*body, 1.0f);
+        GetPhysicsScene()->addActor(*body);
+        return body;
+    }
+    PxRigidStatic* AddGround(uint32_t layer)
+    {
+        PxRigidStatic* ground = GetPhysicsObject()->createRigidStatic(PxTransform(PxVec3(0, -0.5f, 0)));
+        PxMaterial* material = nullptr;
+        GetPhysicsObject()->getMaterials(&material, 1);
+        PxShape* shape = ground->createShape(PxBoxGeometry(PxVec3(10, 0.5f, 10)), *material);
+        PxFilterData data;
+        data.word0 = layer;
+        shape->setSimulationFilterData(data);
+        GetPhysicsScene()->addActor(*ground);
+        return ground;
+    }
+    static void Step(int count)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            GetPhysicsScene()->simulate(0.02f);
+            GetPhysicsScene()->fetchResults(true);
+            WaitForPhysicsTasks();
+        }
+    }
+
+    PhysicsManager* m_Manager = nullptr;
+    Object* m_Previous = nullptr;
+};
+
+TEST_F(PhysicsManagerTest, StartUpBuildsTheSceneOnTheEngineJobsAndFillsBothPhases)
+{
+    EXPECT_TRUE(IsPhysicsModuleInitialized());
+    PxScene* scene = GetPhysicsScene();
+    EXPECT_EQ(scene->getCpuDispatcher(), &GetPhysicsCpuDispatcher());
+    EXPECT_NE(scene->getFlags() & PxSceneFlag::eENABLE_CCD, 0u);
+    EXPECT_NE(scene->getFlags() & PxSceneFlag::eENABLE_PCM, 0u);
+    EXPECT_EQ(scene->getFlags() & PxSceneFlag::eADAPTIVE_FORCE, 0u);
+    EXPECT_EQ(scene->getGravity(), PxVec3(0, -9.81f, 0));
+    const int level = GetPhysicsFoundation()->getErrorLevel();
+    EXPECT_EQ(level & (PxErrorCode::eDEBUG_WARNING | PxErrorCode::ePERF_WARNING), 0);
+    EXPECT_NE(level & PxErrorCode::eINVALID_PARAMETER, 0);
+    EXPECT_NE(GetPlayerLoopPhase(kPhysicsFixedUpdatePhase), nullptr);
+    EXPECT_NE(GetPlayerLoopPhase(kPhysicsAfterStepPhase), nullptr);
+    EXPECT_EQ(GetPhysicsCpuDispatcher().getWorkerCount(), static_cast<uint32_t>(GetJobWorkerCount()) + 1);
+
+    // Shut-down empties the phases and releases the kit; a second start-up works.
+    PhysicsManager::CleanupClass();
+    EXPECT_FALSE(IsPhysicsModuleInitialized());
+    EXPECT_EQ(GetPhysicsScene(), nullptr);
+    EXPECT_EQ(GetPlayerLoopPhase(kPhysicsFixedUpdatePhase), nullptr);
+    EXPECT_EQ(GetPlayerLoopPhase(kPhysicsAfterStepPhase), nullptr);
+    PhysicsManager::InitializeClass();
+    EXPECT_NE(GetPhysicsScene(), nullptr);
+}
+
+TEST_F(PhysicsManagerTest, TheDefaultMaterialReachesKitMaterialZero)
+{
+    PxMaterial* material0 = nullptr;
+    ASSERT_EQ(GetPhysicsObject()->getMaterials(&material0, 1), 1u);
+    // As the scene creates it, before a manager applies its default.
+    EXPECT_EQ(material0->getDynamicFriction(), 1.0f);
+    EXPECT_EQ(material0->getRestitution(), 0.01f);
+    m_Manager->OnCreatedOrLoaded(kAwakeModeDefault);
+    EXPECT_EQ(material0->getDynamicFriction(), 0.6f);
+    EXPECT_EQ(material0->getStaticFriction(), 0.6f);
+    EXPECT_EQ(material0->getRestitution(), 0.0f);
+}
+
+TEST_F(PhysicsManagerTest, ReadSettingsAreCheckedAndOldNamesRead)
+{
+    struct Case
+    {
+        int iterations, velocityIterations;
+        float contactOffset;
+        int expectedIterations, expectedVelocityIterations;
+        float expectedOffset;
+        size_t offsetErrors;
+    };
+    const Case cases[] = {
+        {0, 300, 0.0f, 1, 255, 0.01f, 1},
+        {-5, 256, 0.05f, 1, 255, 0.05f, 0},
+        {255, 1, -1.0f, 255, 1, 0.01f, 1},
+    };
+    for (const Case& c : cases)
+    {
+        m_Manager->Reset();
+        TypeTreeBuilder tree("PhysicsManager");
+        tree.Version(1)
+            .Field("m_BounceTreshold", "float", 4)
+            .Field("m_DefaultContactOffset", "float", 4)
+            .Field("m_SolverIterationCount", "int", 4)
+            .Field("m_SolverVelocityIterations", "int", 4)
+            .Field("m_RaycastsHitTriggers", "bool", 1)
+            .Field("m_EnableAdaptiveForce", "bool", 1)
+            .Align();
+        ByteWriter data;
+        data.WriteFloat(3.5f);
+        data.WriteFloat(c.contactOffset);
+        data.WriteI32(c.iterations);
+        data.WriteI32(c.velocityIterations);
+        data.WriteU8(0);
+        data.WriteU8(1);
+        data.WriteZeros(2);
+        LogCapture log;
+        Read(tree, data);
+        EXPECT_EQ(m_Manager->GetDefaultSolverIterations(), c.expectedIterations) << c.iterations;
+        EXPECT_EQ(m_Manager->GetDefaultSolverVelocityIterations(), c.expectedVelocityIterations);
+        EXPECT_EQ(m_Manager->GetDefaultContactOffset(), c.expectedOffset);
+        EXPECT_EQ(log.Count("The default contact offset must be greater than zero"), c.offsetErrors);
+        EXPECT_EQ(m_Manager->GetBounceThreshold(), 3.5f);
+        EXPECT_FALSE(m_Manager->GetQueriesHitTriggers());
+        EXPECT_TRUE(m_Manager->GetEnableAdaptiveForce());
+        EXPECT_EQ(m_Manager->GetLayerCollisionRow(31), 0xFFFFFFFFu);
+    }
+}
+
+TEST_F(PhysicsManagerTest, SettersClampAndRefuse)
+{
+    m_Manager->SetDefaultSolverIterations(0);
+    EXPECT_EQ(m_Manager->GetDefaultSolverIterations(), 1);
+    m_Manager->SetDefaultSolverVelocityIterations(300);
+    EXPECT_EQ(m_Manager->GetDefaultSolverVelocityIterations(), 255);
+    LogCapture log;
+    m_Manager->SetDefaultContactOffset(0.02f);
+    m_Manager->SetDefaultContactOffset(0.0f);
+    m_Manager->SetDefaultContactOffset(std::nanf(""));
+    EXPECT_EQ(m_Manager->GetDefaultContactOffset(), 0.02f);
+    EXPECT_EQ(log.Count("The default contact offset must be greater than zero"), 2u);
+    m_Manager->SetBounceThreshold(4.0f);
+    EXPECT_EQ(GetPhysicsScene()->getBounceThresholdVelocity(), 4.0f);
+}
+
+TEST_F(PhysicsManagerTest, LayerMatrixHoldsBothWaysAndRefusesOutOfRangeLayers)
+{
+    LogCapture log;
+    EXPECT_FALSE(m_Manager->GetIgnoreLayerCollision(0, 32));
+    EXPECT_FALSE(m_Manager->GetIgnoreLayerCollision(-1, 0));
+    m_Manager->IgnoreLayerCollision(40, 1, true);
+    EXPECT_EQ(log.Count("layer numbers must be between 0 and 31"), 3u);
+    for (int layer = 0; layer < PhysicsManager::kLayerCount; ++layer)
+        EXPECT_EQ(m_Manager->GetLayerCollisionRow(layer), 0xFFFFFFFFu) << layer;
+
+    m_Manager->IgnoreLayerCollision(3, 5, true);
+    m_Manager->IgnoreLayerCollision(3, 5, true);
+    EXPECT_TRUE(m_Manager->GetIgnoreLayerCollision(3, 5));
+    EXPECT_TRUE(m_Manager->GetIgnoreLayerCollision(5, 3));
+    EXPECT_EQ(m_Manager->GetLayerCollisionRow(3), ~(1u << 5));
+    EXPECT_EQ(m_Manager->GetLayerCollisionRow(5), ~(1u << 3));
+    m_Manager->IgnoreLayerCollision(5, 3, false);
+    EXPECT_FALSE(m_Manager->GetIgnoreLayerCollision(3, 5));
+    EXPECT_EQ(m_Manager->GetLayerCollisionRow(3), 0xFFFFFFFFu);
+}
+
+// A body resting on the ground falls through once their layers are set to
+// ignore each other: the change refilters the body's shape.
+TEST_F(PhysicsManagerTest, IgnoringLayersRefiltersTheBodiesOnThem)
+{
+    AddGround(5);
+    PxRigidDynamic* body = AddBody(PxVec3(0, 0.5f, 0), 3);
+    // Not long enough to fall asleep.
+    Step(10);
+    EXPECT_NEAR(body->getGlobalPose().p.y, 0.5f, 0.05f);
+    m_Manager->IgnoreLayerCollision(3, 5, true);
+    Step(25);
+    EXPECT_LT(body->getGlobalPose().p.y, 0.0f);
+}
+
+TEST_F(PhysicsManagerTest, FilterShaderCombinesReportFlagsAndSuppressesIgnoredPairs)
+{
+    const uint32_t kEnterExit = 532, kStay = 540;
+    struct Case
+    {
+        const char* what;
+        PxFilterObjectAttributes a0, a1;
+        PxFilterData d0, d1;
+        PxFilterFlags result;
+        PxPairFlags flags;
+    };
+    const PxFilterObjectAttributes kStatic = PxFilterObjectFlag::eRIGID_STATIC;
+    const PxFilterObjectAttributes kDynamic = PxFilterObjectFlag::eRIGID_DYNAMIC;
+    const PxFilterObjectAttributes kTrigger = PxFilterObjectFlag::eRIGID_STATIC | PxFilterObjectFlag::eTRIGGER;
+    const Case cases[] = {
+        {"enter on layer 9", kStatic, kDynamic, {(kEnterExit << 8) | 9, 0, 1, 0}, {0, 0, 2, 0}, PxFilterFlag::eDEFAULT,
+         kEnterExit | 0x401},
+        {"stay", kStatic, kDynamic, {(kStay << 8) | 9, 0, 1, 0}, {0, 0, 2, 0}, PxFilterFlag::eDEFAULT, kStay | 0x401},
+        {"trigger", kTrigger, kDynamic, {(kEnterExit << 8) | 1, 0, 1, 0}, {(kStay << 8) | 2, 0, 2, 0},
+         PxFilterFlag::eDEFAULT, 0x414 | kEnterExit | kStay},
+        {"continuous against static", kDynamic, kStatic, {0, 0, 6, 0}, {0, 0, 1, 0}, PxFilterFlag::eDEFAULT,
+         0x401 | 0x801},
+        {"continuous dynamic against dynamic", kDynamic, kDynamic, {0, 0, 8 | 2, 0}, {0, 0, 2, 0},
+         PxFilterFlag::eDEFAULT, 0x401 | 0x801},
+        {"continuous against dynamic", kDynamic, kDynamic, {0, 0, 4 | 2, 0}, {0, 0, 2, 0}, PxFilterFlag::eDEFAULT,
+         0x401},
+        {"no collision bit", kDynamic, kStatic, {0, 0, 0x10, 0}, {0, 0, 1, 0}, PxFilterFlag::eSUPPRESS, 0},
+        {"ignored layers", kDynamic, kStatic, {3, 0, 2, 0}, {5, 0, 1, 0}, PxFilterFlag::eSUPPRESS, 0},
+    };
+    m_Manager->IgnoreLayerCollision(3, 5, true);
+    for (const Case& c : cases)
+    {
+        PxPairFlags flags = 0;
+        EXPECT_EQ(PhysicsFilterShader(c.a0, c.d0, c.a1, c.d1, flags, nullptr, 0), c.result) << c.what;
+        if (c.result == PxFilterFlag::eDEFAULT)
+            EXPECT_EQ(flags, c.flags) << c.what;
+    }
+}
+
+TEST_F(PhysicsManagerTest, GravityWakesBodiesOnlyWhenItChanges)
+{
+    PxRigidDynamic* body = AddBody(PxVec3(0, 5, 0), 0);
+    body->putToSleep();
+    m_Manager->SetGravity(m_Manager->GetGravity());
+    EXPECT_TRUE(body->isSleeping());
+    m_Manager->SetGravity(Vector3f(0, -3, 0));
+    EXPECT_FALSE(body->isSleeping());
+    EXPECT_EQ(GetPhysicsScene()->getGravity(), PxVec3(0, -3, 0));
+}
+
+TEST_F(PhysicsManagerTest, ALevelLoadRebuildsOnlyAnEmptyScene)
+{
+    PxRigidStatic* ground = AddGround(0);
+    PhysicsManager::RecreateSceneIfEmpty();
+    EXPECT_EQ(GetPhysicsScene()->getNbActors(PxActorTypeSelectionFlag::eRIGID_STATIC), 1u);
+    GetPhysicsScene()->removeActor(*ground);
+    ground->release();
+
+    // The new scene takes the manager's switches and settings.
+    TypeTreeBuilder tree("PhysicsManager");
+    tree.Version(3).Field("m_BounceThreshold", "float", 4).Field("m_EnableAdaptiveForce", "bool", 1).Align();
+    ByteWriter data;
+    data.WriteFloat(7.0f);
+    data.WriteU8(1);
+    data.WriteZeros(3);
+    Read(tree, data);
+    GetGlobalCallbacks().singleSceneLoaded.Invoke();
+    PxScene* scene = GetPhysicsScene();
+    ASSERT_NE(scene, nullptr);
+    EXPECT_NE(scene->getFlags() & PxSceneFlag::eADAPTIVE_FORCE, 0u);
+    EXPECT_EQ(scene->getBounceThresholdVelocity(), 7.0f);
+    EXPECT_EQ(scene->getSimulationEventCallback(), &m_Manager->GetEventCallback());
+}
+
+TEST_F(PhysicsManagerTest, KitReportsReachTheLogAsTheirKindAsks)
+{
+    PxErrorCallback& errors = GetPhysicsErrorCallback();
+    LogCapture log;
+    errors.reportError(PxErrorCode::ePERF_WARNING, "slow", "kit.cpp", 1);
+    errors.reportError(PxErrorCode::eDEBUG_WARNING, "chatty", "kit.cpp", 2);
+    EXPECT_TRUE(log.Messages().empty());
+    errors.reportError(PxErrorCode::eDEBUG_INFO, "note", "kit.cpp", 3);
+    EXPECT_EQ(log.Count("[Physics.PhysX] note"), 2u);
+    errors.reportError(PxErrorCode::eINVALID_PARAMETER, std::string(10300, 'x').c_str(), "kit.cpp", 4);
+    const std::string last = log.Messages().back();
+    EXPECT_EQ(last.size(), 10239u);
+    EXPECT_EQ(last.rfind("[Physics.PhysX] x", 0), 0u);
+
+    PxAllocatorCallback& allocator = GetPhysicsAllocatorCallback();
+    void* block = allocator.allocate(100, "test", __FILE__, __LINE__);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % 16, 0u);
+    allocator.deallocate(block);
+}
+} // namespace
