@@ -1,10 +1,29 @@
 #include "Runtime/Physics3D/PhysicsClasses.h"
 
+#include <algorithm>
+
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/Objects/CoreClassRegistration.h"
 #include "Runtime/Objects/ModuleRegistration.h"
 #include "Runtime/Physics3D/PhysicsManager.h"
 #include "Runtime/Physics3D/PhysicsModuleInterface.h"
+
+bool Collider::IsIgnoringCollisionWith(const Collider* other) const
+{
+    return std::binary_search(m_IgnoredColliders.begin(), m_IgnoredColliders.end(), other);
+}
+
+void Collider::SetIgnoreCollisionWith(Collider* other, bool ignore)
+{
+    if (other == this)
+        return;
+    auto it = std::lower_bound(m_IgnoredColliders.begin(), m_IgnoredColliders.end(), other);
+    const bool present = it != m_IgnoredColliders.end() && *it == other;
+    if (ignore && !present)
+        m_IgnoredColliders.insert(it, other);
+    else if (!ignore && present)
+        m_IgnoredColliders.erase(it);
+}
 
 void CapsuleCollider::Reset()
 {
@@ -58,7 +77,7 @@ void RegisterPhysicsModuleClasses(TypeRegistry& registry)
     RegisterObjectClass<MeshCollider>(registry, {64, "MeshCollider"});
     RegisterObjectClass<BoxCollider>(registry, {65, "BoxCollider"});
     RegisterObjectClass<ConstantForce>(registry, {75, "ConstantForce"});
-    RegisterObjectClass<PhysicMaterial>(registry, {134, "PhysicMaterial"});
+    PhysicMaterial::RegisterClass(registry);
     RegisterObjectClass<SphereCollider>(registry, {135, "SphereCollider"});
     RegisterObjectClass<CapsuleCollider>(registry, {136, "CapsuleCollider"});
     RegisterObjectClass<FixedJoint>(registry, {138, "FixedJoint"});

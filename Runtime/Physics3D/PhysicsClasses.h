@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/Component.h"
@@ -19,10 +20,26 @@ class TypeRegistry;
         ClassName(MemoryLabel label, ObjectCreationMode mode) : BaseName(label, mode) {}                               \
     };
 
-// STAND-IN: Rigidbody, Collider, the joints and colliders below: no fields or simulation; registered classes only
+// STAND-IN: Rigidbody, the joints and colliders below: no fields or simulation; registered classes only
 SORVI_PHYSICS_CLASS(Rigidbody, Component)
-SORVI_PHYSICS_CLASS(Collider, Component) // abstract
-SORVI_PHYSICS_CLASS(Joint, Component)    // abstract
+
+// The base of the colliders: the sorted set of colliders it does not collide
+// with (Physics.IgnoreCollision).
+// STAND-IN: Collider: no kit shape, filter data or serialized fields; only the ignore set
+class Collider : public Component
+{
+    SORVI_DECLARE_OBJECT_CLASS(Collider, Component)
+    Collider(MemoryLabel label, ObjectCreationMode mode) : Component(label, mode) {}
+
+    bool IsIgnoringCollisionWith(const Collider* other) const;
+    // Nothing for the collider itself.
+    void SetIgnoreCollisionWith(Collider* other, bool ignore);
+    size_t GetIgnoredColliderCount() const { return m_IgnoredColliders.size(); }
+
+private:
+    std::vector<const Collider*> m_IgnoredColliders;
+};
+SORVI_PHYSICS_CLASS(Joint, Component) // abstract
 SORVI_PHYSICS_CLASS(HingeJoint, Joint)
 SORVI_PHYSICS_CLASS(FixedJoint, Joint)
 SORVI_PHYSICS_CLASS(CharacterJoint, Joint)

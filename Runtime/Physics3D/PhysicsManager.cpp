@@ -14,7 +14,9 @@
 #include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
 #include "Runtime/Objects/GlobalManagers.h"
+#include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/TypeRegistry.h"
+#include "Runtime/Physics3D/PhysicsClasses.h"
 #include "Runtime/Shell/Loop/PlayerLoop.h"
 #include "Runtime/Shell/Loop/PlayerLoopPhases.h"
 
@@ -206,6 +208,14 @@ void ReleasePhysicsScene()
     s_Module.scene = nullptr;
 }
 
+// Every PhysicMaterial object.
+DynamicArray<Object*> AllPhysicMaterials()
+{
+    DynamicArray<Object*> materials(kMemTempAlloc);
+    Object::FindObjectsOfType(TypeOf<PhysicMaterial>(), materials);
+    return materials;
+}
+
 void PhysicsFixedUpdatePhase()
 {
     if (!IsPlayModeThisFrame())
@@ -281,6 +291,8 @@ void PhysicsManager::CleanupClass()
     }
     if (s_Module.physics != nullptr)
     {
+        for (Object* material : AllPhysicMaterials())
+            static_cast<PhysicMaterial*>(material)->ReleaseKitMaterial();
         if (s_Module.scene != nullptr)
             s_Module.scene->setSimulationEventCallback(nullptr);
         ReleasePhysicsScene();
@@ -480,6 +492,14 @@ void PhysicsManager::IgnoreLayerCollision(int layer1, int layer2, bool ignore)
     }
 }
 
+void PhysicsManager::IgnoreCollision(Collider& a, Collider& b, bool ignore)
+{
+    if (a.IsIgnoringCollisionWith(&b) == ignore)
+        return;
+    a.SetIgnoreCollisionWith(&b, ignore);
+    b.SetIgnoreCollisionWith(&a, ignore);
+}
+
 void PhysicsManager::UpdateDefaultMaterial()
 {
     m_CachedDefaultMaterial = m_DefaultMaterial;
@@ -488,11 +508,21 @@ void PhysicsManager::UpdateDefaultMaterial()
     PxMaterial* material0 = nullptr;
     if (s_Module.physics->getMaterials(&material0, 1) == 0 || material0 == nullptr)
         return;
-    // A set default material copies its own values here; until materials
-    // carry values, both cases take the kit defaults.
+    if (m_CachedDefaultMaterial != nullptr)
+    {
+        m_CachedDefaultMaterial->ApplyTo(material0);
+        return;
+    }
+    // The combine modes stay as they are.
     material0->setDynamicFriction(0.6f);
     material0->setStaticFriction(0.6f);
     material0->setRestitution(0.0f);
+}
+
+void PhysicsManager::SetDefaultMaterial(PhysicMaterial* material)
+{
+    m_DefaultMaterial = material;
+    UpdateDefaultMaterial();
 }
 
 void PhysicsManager::RecreateSceneIfEmpty()
@@ -504,16 +534,20 @@ void PhysicsManager::RecreateSceneIfEmpty()
     const uint16_t kinds = PxActorTypeSelectionFlag::eRIGID_DYNAMIC | PxActorTypeSelectionFlag::eRIGID_STATIC;
     if (s_Module.scene->getNbActors(kinds) != 0)
         return;
+    const DynamicArray<Object*> materials = AllPhysicMaterials();
+    for (Object* material : materials)
+        static_cast<PhysicMaterial*>(material)->ReleaseKitMaterial();
     PhysicsManager* manager = GetPhysicsManager();
     s_Module.scene->setSimulationEventCallback(nullptr);
     ReleasePhysicsScene();
     CreatePhysicsScene(manager != nullptr && manager->m_EnableAdaptiveForce,
                        manager == nullptr || manager->m_EnablePCM);
-    if (manager == nullptr)
-        return;
-    if (s_Module.scene != nullptr)
+    if (manager != nullptr && s_Module.scene != nullptr)
         s_Module.scene->setSimulationEventCallback(&manager->GetEventCallback());
-    manager->OnCreatedOrLoaded(kAwakeModeDefault);
+    for (Object* material : materials)
+        material->OnCreatedOrLoaded(kAwakeModeDefault);
+    if (manager != nullptr)
+        manager->OnCreatedOrLoaded(kAwakeModeDefault);
 }
 
 PxSimulationEventCallback& PhysicsManager::GetEventCallback()
@@ -521,7 +555,8 @@ PxSimulationEventCallback& PhysicsManager::GetEventCallback()
     return s_EventCallback;
 }
 
-// STAND-IN: PhysicsManager::FixedUpdate: steps the scene with the fixed time step; no write-back, reports or interpolation
+// STAND-IN: PhysicsManager::FixedUpdate: steps the scene with the fixed time step; no write-back, reports or
+// interpolation
 void PhysicsManager::FixedUpdate()
 {
     if (s_Module.scene == nullptr)
@@ -582,10 +617,27 @@ void WaitForPhysicsTasks()
     s_Dispatcher.WaitAll();
 }
 
-// STAND-IN: CollidersIgnoreEachOther: colliders hold no ignore sets yet, so no pair is ignored by collider
-static bool CollidersIgnoreEachOther(const PxFilterData&, const PxFilterData&)
+void WriteColliderToFilterData(PxFilterData& data, const Collider* collider)
 {
-    return false;
+    const uint64_t address = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(collider));
+    data.word1 = static_cast<uint32_t>(address);
+    data.word3 = static_cast<uint32_t>(address >> 32);
+}
+
+Collider* ReadColliderFromFilterData(const PxFilterData& data)
+{
+    const uint64_t address = uint64_t(data.word1) | (uint64_t(data.word3) << 32);
+    Collider* collider = reinterpret_cast<Collider*>(static_cast<uintptr_t>(address));
+    if (collider == nullptr || FindInstanceIDInMap(collider->GetInstanceID()) != collider)
+        return nullptr;
+    return collider;
+}
+
+bool CollidersIgnoreEachOther(const PxFilterData& a, const PxFilterData& b)
+{
+    const Collider* first = ReadColliderFromFilterData(a);
+    const Collider* second = ReadColliderFromFilterData(b);
+    return first != nullptr && second != nullptr && first->IsIgnoringCollisionWith(second);
 }
 
 PxFilterFlags PhysicsFilterShader(PxFilterObjectAttributes attributes0, PxFilterData filterData0,
@@ -595,8 +647,8 @@ PxFilterFlags PhysicsFilterShader(PxFilterObjectAttributes attributes0, PxFilter
     const int layer0 = static_cast<int>(filterData0.word0 & 0xFF);
     const int layer1 = static_cast<int>(filterData1.word0 & 0xFF);
     const PhysicsManager* manager = GetPhysicsManager();
-    const bool layersIgnored = manager != nullptr && IsLayer(layer0) && IsLayer(layer1) &&
-                               manager->GetIgnoreLayerCollision(layer0, layer1);
+    const bool layersIgnored =
+        manager != nullptr && IsLayer(layer0) && IsLayer(layer1) && manager->GetIgnoreLayerCollision(layer0, layer1);
     if (layersIgnored || CollidersIgnoreEachOther(filterData0, filterData1) ||
         ((filterData0.word2 | filterData1.word2) & 0x10) != 0)
         return PxFilterFlag::eSUPPRESS;

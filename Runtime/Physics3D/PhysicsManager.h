@@ -5,19 +5,12 @@
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Foundation/Serialize/TransferVector.h"
 #include "Runtime/Objects/GameManager.h"
-#include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Physics3D/PhysicMaterial.h"
 #include "Runtime/Physics3D/PhysicsKit.h"
 
+class Collider;
 class TypeRegistry;
-
-// A friction and bounciness setting shared by colliders.
-// STAND-IN: PhysicMaterial: no friction or bounciness of its own; registered class only
-class PhysicMaterial : public NamedObject
-{
-    SORVI_DECLARE_OBJECT_CLASS(PhysicMaterial, NamedObject)
-    PhysicMaterial(MemoryLabel label, ObjectCreationMode mode) : NamedObject(label, mode) {}
-};
 
 // The project-wide 3D physics settings (global manager slot 9): gravity, the
 // default material, thresholds, solver defaults, query switches and the
@@ -68,6 +61,8 @@ class PhysicsManager : public GlobalGameManager
     bool GetEnableAdaptiveForce() const { return m_EnableAdaptiveForce; }
     bool GetEnablePCM() const { return m_EnablePCM; }
     const PPtr<PhysicMaterial>& GetDefaultMaterial() const { return m_DefaultMaterial; }
+    // Names the default material and copies it into the kit's material 0.
+    void SetDefaultMaterial(PhysicMaterial* material);
 
     // The layer matrix; layer numbers outside 0 to 31 log and change nothing
     // (the getter answers false). A change refilters the shapes of the
@@ -76,8 +71,14 @@ class PhysicsManager : public GlobalGameManager
     bool GetIgnoreLayerCollision(int layer1, int layer2) const;
     uint32_t GetLayerCollisionRow(int layer) const;
 
+    // The per-collider ignore sets: a and b stop (or start again) colliding
+    // with each other; nothing when a already answers the request.
+    void IgnoreCollision(Collider& a, Collider& b, bool ignore);
+
     // Copies the default material into the kit's material 0.
     void UpdateDefaultMaterial();
+    // The default material as last resolved; null without one.
+    const PhysicMaterial* GetCachedDefaultMaterial() const { return m_CachedDefaultMaterial; }
 
     // After a level load: a scene left without actors is released and built
     // again with this manager's scene switches.
@@ -123,6 +124,14 @@ PxFoundation* GetPhysicsFoundation();
 PxPhysics* GetPhysicsObject();
 PxScene* GetPhysicsScene();
 bool IsPhysicsModuleInitialized();
+
+// Filter words 1 and 3 hold the low and high halves of the shape's collider.
+void WriteColliderToFilterData(PxFilterData& data, const Collider* collider);
+// The collider the words name; null when they name none, or one that is not
+// a live object.
+Collider* ReadColliderFromFilterData(const PxFilterData& data);
+// Both shapes name colliders and the first one's ignore set holds the second.
+bool CollidersIgnoreEachOther(const PxFilterData& a, const PxFilterData& b);
 
 // The scene's filter shader: the layer matrix, the per-collider ignore sets
 // and the no-collision bit of word 2 suppress a pair; otherwise the shapes'

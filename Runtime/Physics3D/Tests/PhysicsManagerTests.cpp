@@ -1,6 +1,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
 #include "Runtime/Foundation/Serialize/TypeTreeReadTransfer.h"
 #include "Runtime/Objects/GlobalManagers.h"
+#include "Runtime/Physics3D/PhysicsClasses.h"
 #include "Runtime/Physics3D/PhysicsManager.h"
 #include "Runtime/Shell/Loop/PlayerLoopPhases.h"
 #include "Tools/SerializedFile/ByteWriter.h"
@@ -243,16 +245,41 @@ TEST_F(PhysicsManagerTest, FilterShaderCombinesReportFlagsAndSuppressesIgnoredPa
     const PxFilterObjectAttributes kDynamic = PxFilterObjectFlag::eRIGID_DYNAMIC;
     const PxFilterObjectAttributes kTrigger = PxFilterObjectFlag::eRIGID_STATIC | PxFilterObjectFlag::eTRIGGER;
     const Case cases[] = {
-        {"enter on layer 9", kStatic, kDynamic, {(kEnterExit << 8) | 9, 0, 1, 0}, {0, 0, 2, 0}, PxFilterFlag::eDEFAULT,
+        {"enter on layer 9",
+         kStatic,
+         kDynamic,
+         {(kEnterExit << 8) | 9, 0, 1, 0},
+         {0, 0, 2, 0},
+         PxFilterFlag::eDEFAULT,
          kEnterExit | 0x401},
         {"stay", kStatic, kDynamic, {(kStay << 8) | 9, 0, 1, 0}, {0, 0, 2, 0}, PxFilterFlag::eDEFAULT, kStay | 0x401},
-        {"trigger", kTrigger, kDynamic, {(kEnterExit << 8) | 1, 0, 1, 0}, {(kStay << 8) | 2, 0, 2, 0},
-         PxFilterFlag::eDEFAULT, 0x414 | kEnterExit | kStay},
-        {"continuous against static", kDynamic, kStatic, {0, 0, 6, 0}, {0, 0, 1, 0}, PxFilterFlag::eDEFAULT,
+        {"trigger",
+         kTrigger,
+         kDynamic,
+         {(kEnterExit << 8) | 1, 0, 1, 0},
+         {(kStay << 8) | 2, 0, 2, 0},
+         PxFilterFlag::eDEFAULT,
+         0x414 | kEnterExit | kStay},
+        {"continuous against static",
+         kDynamic,
+         kStatic,
+         {0, 0, 6, 0},
+         {0, 0, 1, 0},
+         PxFilterFlag::eDEFAULT,
          0x401 | 0x801},
-        {"continuous dynamic against dynamic", kDynamic, kDynamic, {0, 0, 8 | 2, 0}, {0, 0, 2, 0},
-         PxFilterFlag::eDEFAULT, 0x401 | 0x801},
-        {"continuous against dynamic", kDynamic, kDynamic, {0, 0, 4 | 2, 0}, {0, 0, 2, 0}, PxFilterFlag::eDEFAULT,
+        {"continuous dynamic against dynamic",
+         kDynamic,
+         kDynamic,
+         {0, 0, 8 | 2, 0},
+         {0, 0, 2, 0},
+         PxFilterFlag::eDEFAULT,
+         0x401 | 0x801},
+        {"continuous against dynamic",
+         kDynamic,
+         kDynamic,
+         {0, 0, 4 | 2, 0},
+         {0, 0, 2, 0},
+         PxFilterFlag::eDEFAULT,
          0x401},
         {"no collision bit", kDynamic, kStatic, {0, 0, 0x10, 0}, {0, 0, 1, 0}, PxFilterFlag::eSUPPRESS, 0},
         {"ignored layers", kDynamic, kStatic, {3, 0, 2, 0}, {5, 0, 1, 0}, PxFilterFlag::eSUPPRESS, 0},
@@ -265,6 +292,36 @@ TEST_F(PhysicsManagerTest, FilterShaderCombinesReportFlagsAndSuppressesIgnoredPa
         if (c.result == PxFilterFlag::eDEFAULT)
             EXPECT_EQ(flags, c.flags) << c.what;
     }
+}
+
+TEST_F(PhysicsManagerTest, IgnoredColliderPairsHoldBothWaysAndReachTheFilterShader)
+{
+    BoxCollider* a = Object::Produce<BoxCollider>();
+    SphereCollider* b = Object::Produce<SphereCollider>();
+    a->SetIgnoreCollisionWith(a, true);
+    EXPECT_EQ(a->GetIgnoredColliderCount(), 0u);
+    m_Manager->IgnoreCollision(*a, *b, true);
+    m_Manager->IgnoreCollision(*b, *a, true);
+    EXPECT_TRUE(a->IsIgnoringCollisionWith(b));
+    EXPECT_TRUE(b->IsIgnoringCollisionWith(a));
+    EXPECT_EQ(a->GetIgnoredColliderCount(), 1u);
+
+    PxFilterData da, db;
+    WriteColliderToFilterData(da, a);
+    WriteColliderToFilterData(db, b);
+    EXPECT_EQ(ReadColliderFromFilterData(da), a);
+    EXPECT_EQ(uint64_t(da.word1) | (uint64_t(da.word3) << 32), reinterpret_cast<uintptr_t>(a));
+    PxPairFlags flags = 0;
+    EXPECT_EQ(PhysicsFilterShader(0, da, 1, db, flags, nullptr, 0), PxFilterFlag::eSUPPRESS);
+    m_Manager->IgnoreCollision(*b, *a, false);
+    EXPECT_FALSE(a->IsIgnoringCollisionWith(b));
+    EXPECT_EQ(PhysicsFilterShader(0, da, 1, db, flags, nullptr, 0), PxFilterFlag::eDEFAULT);
+
+    // Words that name no collider name none.
+    EXPECT_EQ(ReadColliderFromFilterData(PxFilterData()), nullptr);
+    EXPECT_FALSE(CollidersIgnoreEachOther(da, PxFilterData()));
+    DestroyObjectInstance(b);
+    DestroyObjectInstance(a);
 }
 
 TEST_F(PhysicsManagerTest, GravityWakesBodiesOnlyWhenItChanges)
@@ -321,5 +378,153 @@ TEST_F(PhysicsManagerTest, KitReportsReachTheLogAsTheirKindAsks)
     ASSERT_NE(block, nullptr);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % 16, 0u);
     allocator.deallocate(block);
+}
+
+// Materials made by a test, destroyed at its end.
+class PhysicMaterialTest : public PhysicsManagerTest
+{
+protected:
+    void TearDown() override
+    {
+        for (Object* object : m_Made)
+            DestroyObjectInstance(object);
+        PhysicsManagerTest::TearDown();
+    }
+    PhysicMaterial& Make(const char* name)
+    {
+        PhysicMaterial* material = Object::Produce<PhysicMaterial>();
+        material->Reset();
+        material->SetName(name);
+        material->OnCreatedOrLoaded(kAwakeModeDefault);
+        m_Made.push_back(material);
+        return *material;
+    }
+    static PxMaterial* Material0()
+    {
+        PxMaterial* material0 = nullptr;
+        GetPhysicsObject()->getMaterials(&material0, 1);
+        return material0;
+    }
+    std::vector<Object*> m_Made;
+};
+
+TEST_F(PhysicMaterialTest, CombineRulesAreStoredInTheKitNumbering)
+{
+    PhysicMaterial& material = Make("M");
+    EXPECT_EQ(material.GetDynamicFriction(), 0.6f);
+    EXPECT_EQ(material.GetStaticFriction(), 0.6f);
+    EXPECT_EQ(material.GetBounciness(), 0.0f);
+    EXPECT_EQ(material.GetFrictionCombine(), kMaterialCombineAverage);
+    const int32_t cases[][3] = {{1, 2, 1}, {2, 1, 2}, {3, 3, 3}, {0, 0, 0}, {7, 0, 0}, {-1, 0, 0}};
+    for (const auto& c : cases)
+    {
+        material.SetFrictionCombine(c[0]);
+        material.SetBounceCombine(c[0]);
+        EXPECT_EQ(material.GetStoredFrictionCombine(), c[1]) << c[0];
+        EXPECT_EQ(material.GetFrictionCombine(), c[2]) << c[0];
+        EXPECT_EQ(material.GetBounceCombine(), c[2]) << c[0];
+        EXPECT_EQ(material.GetKitMaterial()->getFrictionCombineMode(), c[1]) << c[0];
+        EXPECT_EQ(material.GetKitMaterial()->getRestitutionCombineMode(), c[1]) << c[0];
+    }
+}
+
+TEST_F(PhysicMaterialTest, OutOfRangeValuesAreLoggedAndCorrected)
+{
+    PhysicMaterial& material = Make("M");
+    LogCapture log;
+    material.SetBounciness(1.5f);
+    EXPECT_EQ(log.Count("Physics material M cannot have bounciness = 1.500000"), 1u);
+    EXPECT_EQ(material.GetBounciness(), 1.0f);
+    material.SetBounciness(-0.2f);
+    EXPECT_EQ(material.GetBounciness(), 0.0f);
+    material.SetDynamicFriction(-1.0f);
+    EXPECT_EQ(log.Count("Physics material M cannot have dynamicFriction = -1.000000"), 1u);
+    EXPECT_EQ(material.GetDynamicFriction(), 0.0f);
+    material.SetStaticFriction(-3.0f);
+    EXPECT_EQ(log.Count("Physics material M cannot have staticFriction = -3.000000"), 1u);
+    EXPECT_EQ(log.Messages().size(), 4u);
+    material.SetDynamicFriction(2.5f);
+    EXPECT_EQ(log.Messages().size(), 4u);
+    EXPECT_EQ(material.GetKitMaterial()->getDynamicFriction(), 2.5f);
+    EXPECT_EQ(material.GetKitMaterial()->getStaticFriction(), 0.0f);
+}
+
+TEST_F(PhysicMaterialTest, TheDefaultMaterialMirrorsIntoKitMaterialZero)
+{
+    PhysicMaterial& material = Make("Ice");
+    material.SetDynamicFriction(0.05f);
+    m_Manager->SetDefaultMaterial(&material);
+    EXPECT_EQ(Material0()->getDynamicFriction(), 0.05f);
+    // Bounciness and combine rules reach material 0 at once; friction waits
+    // for the next update.
+    material.SetBounciness(0.75f);
+    EXPECT_EQ(Material0()->getRestitution(), 0.75f);
+    material.SetFrictionCombine(kMaterialCombineMaximum);
+    EXPECT_EQ(Material0()->getFrictionCombineMode(), PxCombineMode::eMAX);
+    material.SetDynamicFriction(0.2f);
+    EXPECT_EQ(Material0()->getDynamicFriction(), 0.05f);
+    m_Manager->UpdateDefaultMaterial();
+    EXPECT_EQ(Material0()->getDynamicFriction(), 0.2f);
+    // Without a default the kit values come back and the combine rule stays.
+    m_Manager->SetDefaultMaterial(nullptr);
+    EXPECT_EQ(Material0()->getDynamicFriction(), 0.6f);
+    EXPECT_EQ(Material0()->getRestitution(), 0.0f);
+    EXPECT_EQ(Material0()->getFrictionCombineMode(), PxCombineMode::eMAX);
+}
+
+TEST_F(PhysicMaterialTest, AColliderGetsOneCopyOfItsMaterial)
+{
+    PhysicMaterial& shared = Make("M");
+    shared.SetBounciness(0.5f);
+    shared.SetFrictionCombine(kMaterialCombineMinimum);
+    BoxCollider* collider = Object::Produce<BoxCollider>();
+    m_Made.push_back(collider);
+    PhysicMaterial* copy = PhysicMaterial::CreateInstanceForCollider(&shared, collider);
+    ASSERT_NE(copy, nullptr);
+    m_Made.push_back(copy);
+    EXPECT_NE(copy, &shared);
+    EXPECT_STREQ(copy->GetName(), "M (Instance)");
+    EXPECT_EQ(copy->GetBounciness(), 0.5f);
+    EXPECT_EQ(copy->GetFrictionCombine(), kMaterialCombineMinimum);
+    EXPECT_NE(copy->GetKitMaterial(), nullptr);
+    EXPECT_EQ(PhysicMaterial::CreateInstanceForCollider(copy, collider), copy);
+
+    PhysicMaterial* fresh = PhysicMaterial::CreateInstanceForCollider(nullptr, collider);
+    ASSERT_NE(fresh, nullptr);
+    m_Made.push_back(fresh);
+    EXPECT_STREQ(fresh->GetName(), "Default (Instance)");
+    EXPECT_EQ(fresh->GetDynamicFriction(), 0.6f);
+    EXPECT_EQ(fresh->GetInstanceOwner(), collider->GetInstanceID());
+}
+
+TEST_F(PhysicMaterialTest, OldDataAndSceneRebuildsKeepTheValues)
+{
+    PhysicMaterial& material = Make("Old");
+    TypeTreeBuilder tree("PhysicMaterial");
+    tree.Field("dynamicFriction", "float", 4).Field("bouncyness", "float", 4).Field("frictionCombine", "int", 4);
+    ByteWriter data;
+    data.WriteFloat(0.3f);
+    data.WriteFloat(0.4f);
+    // The kit's minimum.
+    data.WriteI32(1);
+    const TypeTree& stored = tree.Finish();
+    BlockArrayCacheReader cache(data.Bytes().data(), data.Size());
+    TypeTreeReadTransfer reader;
+    reader.SetupReadTypeTree(stored.Root(), 0, data.Size(), 0, kMemBaseObject);
+    reader.GetCachedReader().InitRead(cache, 0, data.Size());
+    material.TransferTypeTreeRead(reader);
+    ASSERT_FALSE(reader.IsCorrupt());
+    material.OnCreatedOrLoaded(kAwakeModeDefault);
+    EXPECT_EQ(material.GetBounciness(), 0.4f);
+    EXPECT_EQ(material.GetFrictionCombine(), kMaterialCombineMinimum);
+
+    // An emptied scene is rebuilt with every material's kit material made again.
+    PhysicsManager::RecreateSceneIfEmpty();
+    ASSERT_NE(material.GetKitMaterial(), nullptr);
+    EXPECT_EQ(material.GetKitMaterial()->getRestitution(), 0.4f);
+    EXPECT_EQ(material.GetKitMaterial()->getDynamicFriction(), 0.3f);
+    PhysicsManager::CleanupClass();
+    EXPECT_EQ(material.GetKitMaterial(), nullptr);
+    PhysicsManager::InitializeClass();
 }
 } // namespace
