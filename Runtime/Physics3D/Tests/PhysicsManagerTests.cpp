@@ -10,10 +10,14 @@
 #include "Runtime/Foundation/Serialize/MemoryCaches.h"
 #include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
 #include "Runtime/Foundation/Serialize/TypeTreeReadTransfer.h"
+#include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GlobalManagers.h"
+#include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Physics3D/PhysicsClasses.h"
 #include "Runtime/Physics3D/PhysicsManager.h"
 #include "Runtime/Shell/Loop/PlayerLoopPhases.h"
+#include "Runtime/Shell/Objects/AddComponent.h"
+#include "Runtime/Shell/Objects/GameObjectFactory.h"
 #include "Tools/SerializedFile/ByteWriter.h"
 #include "Tools/SerializedFile/TypeTreeBuilder.h"
 
@@ -526,5 +530,127 @@ TEST_F(PhysicMaterialTest, OldDataAndSceneRebuildsKeepTheValues)
     PhysicsManager::CleanupClass();
     EXPECT_EQ(material.GetKitMaterial(), nullptr);
     PhysicsManager::InitializeClass();
+}
+} // namespace
+
+namespace
+{
+// Primitive colliders on a game object of the test's own, destroyed at its end.
+class PrimitiveColliderTest : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        for (GameObject* gameObject : m_Objects)
+        {
+            while (gameObject->GetComponentCount() != 0)
+            {
+                const size_t last = gameObject->GetComponentCount() - 1;
+                Component* component = gameObject->GetComponentAtIndex(last);
+                gameObject->DetachComponentAt(last);
+                if (component != nullptr)
+                    DestroyObjectInstance(component);
+            }
+            DestroyObjectInstance(gameObject);
+        }
+    }
+    template <class T> T& Add(const Vector3f& scale)
+    {
+        GameObject* gameObject = CreateGameObject("Shape", "Transform", nullptr);
+        m_Objects.push_back(gameObject);
+        gameObject->FindComponent<Transform>()->SetLocalScale(scale);
+        String error;
+        T* collider = static_cast<T*>(AddComponent(*gameObject, TypeOf<T>(), nullptr, &error));
+        EXPECT_NE(collider, nullptr) << error.CStr();
+        return *collider;
+    }
+    std::vector<GameObject*> m_Objects;
+};
+
+const Vector3f kNoFactor(1.0f, 1.0f, 1.0f);
+
+TEST_F(PrimitiveColliderTest, BoxHalfExtentsTakeEachAxisPositiveAndNeverZero)
+{
+    BoxCollider& box = Add<BoxCollider>(Vector3f(1.0f, 0.5f, 2.0f));
+    EXPECT_EQ(box.GetSize(), Vector3f(1, 1, 1));
+    box.SetSize(Vector3f(2, 4, 6));
+    EXPECT_EQ(box.ComputeScaledHalfExtents(kNoFactor), Vector3f(1, 1, 6));
+    box.SetSize(Vector3f(-2, 0, 1));
+    EXPECT_EQ(box.ComputeScaledHalfExtents(kNoFactor), Vector3f(1, 1.1920929e-7f, 1));
+    EXPECT_EQ(box.ComputeScaledHalfExtents(Vector3f(2, 1, 1)).x, 2.0f);
+}
+
+TEST_F(PrimitiveColliderTest, SpheresTakeTheLargestScaleAndAPositiveRadius)
+{
+    SphereCollider& sphere = Add<SphereCollider>(Vector3f(1.0f, 3.0f, -2.0f));
+    EXPECT_EQ(sphere.GetRadius(), 0.5f);
+    EXPECT_FLOAT_EQ(sphere.ComputeScaledRadius(kNoFactor), 1.5f);
+    EXPECT_EQ(sphere.ComputeScaledRadius(Vector3f(0, 0, 0)), 0.00001f);
+    sphere.SetRadius(-1.0f);
+    EXPECT_FLOAT_EQ(sphere.ComputeScaledRadius(Vector3f(1, 1.0f / 3.0f, 0.5f)), 1.0f);
+}
+
+TEST_F(PrimitiveColliderTest, CapsulesMeasureAlongTheirAxisAndTakeXOutsideTheRange)
+{
+    CapsuleCollider& capsule = Add<CapsuleCollider>(Vector3f(2.0f, 1.0f, 1.0f));
+    // Y axis, radius 0.5, height 1: the diameter exceeds the height.
+    CapsuleCollider::RadiusAndLength size = capsule.ComputeScaledRadiusAndLength(kNoFactor);
+    EXPECT_EQ(size.radius, 1.0f);
+    EXPECT_EQ(size.length, 0.00001f);
+    EXPECT_EQ(size.length * 0.5f, 0.000005f);
+    capsule.SetHeight(4.0f);
+    size = capsule.ComputeScaledRadiusAndLength(kNoFactor);
+    EXPECT_EQ(size.length, 2.0f);
+    capsule.SetRadius(-0.5f);
+    EXPECT_EQ(capsule.ComputeScaledRadiusAndLength(kNoFactor).radius, 0.00001f);
+    capsule.SetRadius(0.5f);
+
+    struct Case
+    {
+        int32_t direction;
+        Quaternionf rotation;
+        float radius, length;
+    };
+    const float h = 0.70710678f;
+    const Case cases[] = {
+        {0, Quaternionf::Identity(), 0.5f, 7.0f},  {1, Quaternionf(0, 0, -h, h), 1.0f, 2.0f},
+        {2, Quaternionf(0, h, 0, h), 1.0f, 2.0f},  {5, Quaternionf::Identity(), 0.5f, 7.0f},
+        {-1, Quaternionf::Identity(), 0.5f, 7.0f},
+    };
+    for (const Case& c : cases)
+    {
+        capsule.SetDirection(c.direction);
+        EXPECT_EQ(capsule.GetDirection(), c.direction);
+        const Quaternionf q = capsule.GetAxisRotation();
+        EXPECT_EQ(q.x, c.rotation.x) << c.direction;
+        EXPECT_EQ(q.y, c.rotation.y) << c.direction;
+        EXPECT_EQ(q.z, c.rotation.z) << c.direction;
+        EXPECT_EQ(q.w, c.rotation.w) << c.direction;
+        size = capsule.ComputeScaledRadiusAndLength(kNoFactor);
+        EXPECT_EQ(size.radius, c.radius) << c.direction;
+        EXPECT_EQ(size.length, c.length) << c.direction;
+    }
+}
+
+TEST_F(PrimitiveColliderTest, OldBoxDataStoresHalfSizes)
+{
+    BoxCollider& box = Add<BoxCollider>(kNoFactor);
+    TypeTreeBuilder tree("BoxCollider");
+    tree.Version(1);
+    for (const char* name : {"m_Extents", "m_Center"})
+        tree.Begin(name, "Vector3f").Field("x", "float", 4).Field("y", "float", 4).Field("z", "float", 4).End();
+    ByteWriter data;
+    for (float v : {0.5f, 1.0f, 2.0f, 0.0f, 3.0f, 0.0f})
+        data.WriteFloat(v);
+    const TypeTree& stored = tree.Finish();
+    BlockArrayCacheReader cache(data.Bytes().data(), data.Size());
+    TypeTreeReadTransfer reader;
+    reader.SetupReadTypeTree(stored.Root(), 0, data.Size(), 0, kMemBaseObject);
+    reader.GetCachedReader().InitRead(cache, 0, data.Size());
+    box.TransferTypeTreeRead(reader);
+    ASSERT_FALSE(reader.IsCorrupt());
+    EXPECT_EQ(box.GetSize(), Vector3f(1, 2, 4));
+    EXPECT_EQ(box.GetCenter(), Vector3f(0, 3, 0));
+    EXPECT_EQ(box.GetWorldCenter(), Vector3f(0, 3, 0));
 }
 } // namespace
