@@ -7,7 +7,9 @@
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/Objects/CoreClassRegistration.h"
 #include "Runtime/Objects/ModuleRegistration.h"
+#include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Physics3D/PhysicsManager.h"
 #include "Runtime/Physics3D/PhysicsManager.h"
 #include "Runtime/Physics3D/PhysicsModuleInterface.h"
 
@@ -53,7 +55,291 @@ float Component3(const Vector3f& v, int axis)
 {
     return axis == 0 ? v.x : (axis == 1 ? v.y : v.z);
 }
+
+PxVec3 ToKit(const Vector3f& v)
+{
+    return PxVec3(v.x, v.y, v.z);
+}
+
+PxQuat ToKit(const Quaternionf& q)
+{
+    return PxQuat(q.x, q.y, q.z, q.w);
+}
+
+PxTransform TransformPose(const Transform& transform)
+{
+    Vector3f position;
+    Quaternionf rotation;
+    transform.GetPositionAndRotation(position, rotation);
+    return PxTransform(ToKit(position), ToKit(rotation));
+}
+
+PxMaterial* KitMaterialZero()
+{
+    PxPhysics* physics = GetPhysicsObject();
+    PxMaterial* material = nullptr;
+    if (physics == nullptr || physics->getMaterials(&material, 1, 0) != 1)
+        return nullptr;
+    return material;
+}
+
+bool IsActiveInScene(const Component& component)
+{
+    GameObject* gameObject = component.GetGameObject();
+    return gameObject != nullptr && gameObject->IsActiveInHierarchy() && GetPhysicsScene() != nullptr;
+}
 } // namespace
+
+// ---------------------------------------------------------------------------
+// Rigidbody
+
+SORVI_IMPLEMENT_OBJECT_SERIALIZE(Rigidbody)
+
+Rigidbody::~Rigidbody() = default;
+
+void Rigidbody::Reset()
+{
+    Super::Reset();
+    m_Mass = 1.0f;
+    m_Drag = 0.0f;
+    m_AngularDrag = 0.05f;
+    m_UseGravity = true;
+    m_IsKinematic = false;
+    m_Interpolate = 0;
+    m_Constraints = 0;
+    m_CollisionDetection = 0;
+}
+
+void Rigidbody::CheckConsistency()
+{
+    Super::CheckConsistency();
+    if (!(m_Mass > 1e-7f))
+        m_Mass = 1e-7f;
+}
+
+template <class TransferFunction> void Rigidbody::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.SetVersion(2);
+    transfer.Transfer(m_Mass, "m_Mass");
+    transfer.Transfer(m_Drag, "m_Drag");
+    transfer.Transfer(m_AngularDrag, "m_AngularDrag");
+    transfer.Transfer(m_UseGravity, "m_UseGravity");
+    transfer.Transfer(m_IsKinematic, "m_IsKinematic");
+    transfer.Transfer(m_Interpolate, "m_Interpolate");
+    transfer.Align();
+    transfer.Transfer(m_Constraints, "m_Constraints");
+    transfer.Transfer(m_CollisionDetection, "m_CollisionDetection");
+}
+
+void Rigidbody::OnCreatedOrLoaded(AwakeMode awakeMode)
+{
+    Super::OnCreatedOrLoaded(awakeMode);
+    if (m_Actor == nullptr && IsActiveInScene(*this))
+        Create();
+}
+
+void Rigidbody::Deactivate(DeactivateMode mode)
+{
+    ReleaseActor();
+    Super::Deactivate(mode);
+}
+
+void Rigidbody::BeforeDestroy()
+{
+    ReleaseActor();
+    Super::BeforeDestroy();
+}
+
+void Rigidbody::Create()
+{
+    ReleaseActor();
+    PxPhysics* physics = GetPhysicsObject();
+    PxScene* scene = GetPhysicsScene();
+    const Transform* transform = GetTransform();
+    if (physics == nullptr || scene == nullptr || transform == nullptr)
+        return;
+    m_Actor = physics->createRigidDynamic(TransformPose(*transform));
+    if (m_Actor == nullptr)
+        return;
+    m_SceneGeneration = GetPhysicsSceneGeneration();
+    m_Actor->userData = this;
+    m_Actor->setLinearDamping(m_Drag);
+    m_Actor->setAngularDamping(m_AngularDrag);
+    m_Actor->setActorFlag(PxActorFlag::eDISABLE_GRAVITY, !m_UseGravity);
+    m_Actor->setRigidBodyFlag(PxRigidBodyFlag::eKINEMATIC, m_IsKinematic);
+    if (const PhysicsManager* manager = GetPhysicsManager())
+    {
+        m_Actor->setSleepThreshold(manager->GetSleepThreshold());
+        m_Actor->setSolverIterationCounts(manager->GetDefaultSolverIterations(),
+                                          manager->GetDefaultSolverVelocityIterations());
+    }
+    if (GameObject* gameObject = GetGameObject())
+        for (size_t i = 0; i < gameObject->GetComponentCount(); ++i)
+            if (Collider* collider = ObjectCast<Collider>(gameObject->GetComponentAtIndex(i)))
+                collider->Create();
+    PxRigidBodyExt::setMassAndUpdateInertia(*m_Actor, std::clamp(m_Mass, 1e-7f, 1e9f));
+    scene->addActor(*m_Actor);
+}
+
+void Rigidbody::ReleaseActor()
+{
+    if (m_Actor == nullptr)
+        return;
+    PxRigidDynamic* actor = m_Actor;
+    m_Actor = nullptr;
+    // The colliders' shapes go with the actor.
+    for (Collider* collider : m_AttachedColliders)
+        collider->ForgetShape();
+    m_AttachedColliders.clear();
+    if (m_SceneGeneration != GetPhysicsSceneGeneration())
+        return;
+    if (PxScene* scene = actor->getScene())
+        scene->removeActor(*actor);
+    actor->release();
+}
+
+void Rigidbody::AttachCollider(Collider* collider)
+{
+    if (std::find(m_AttachedColliders.begin(), m_AttachedColliders.end(), collider) == m_AttachedColliders.end())
+        m_AttachedColliders.push_back(collider);
+}
+
+void Rigidbody::DetachCollider(Collider* collider)
+{
+    m_AttachedColliders.erase(std::remove(m_AttachedColliders.begin(), m_AttachedColliders.end(), collider),
+                              m_AttachedColliders.end());
+}
+
+void Rigidbody::WritePoseToTransform()
+{
+    Transform* transform = GetTransform();
+    if (m_Actor == nullptr || transform == nullptr)
+        return;
+    const PxTransform pose = m_Actor->getGlobalPose();
+    transform->SetPositionAndRotation(Vector3f(pose.p.x, pose.p.y, pose.p.z),
+                                      Quaternionf(pose.q.x, pose.q.y, pose.q.z, pose.q.w));
+}
+
+// ---------------------------------------------------------------------------
+// Collider
+
+void Collider::OnCreatedOrLoaded(AwakeMode awakeMode)
+{
+    Super::OnCreatedOrLoaded(awakeMode);
+    if (m_Shape == nullptr && IsActiveInScene(*this))
+        Create();
+}
+
+void Collider::Deactivate(DeactivateMode mode)
+{
+    Cleanup();
+    Super::Deactivate(mode);
+}
+
+void Collider::BeforeDestroy()
+{
+    Cleanup();
+    Super::BeforeDestroy();
+}
+
+void Collider::Create()
+{
+    Cleanup();
+    GameObject* gameObject = GetGameObject();
+    const Transform* transform = GetTransform();
+    PxMaterial* material = KitMaterialZero();
+    PxPhysics* physics = GetPhysicsObject();
+    PxScene* scene = GetPhysicsScene();
+    if (gameObject == nullptr || transform == nullptr || material == nullptr || scene == nullptr)
+        return;
+    Rigidbody* body = static_cast<Rigidbody*>(gameObject->FindComponentOfType(TypeOf<Rigidbody>()));
+    // A body still being made attaches this collider itself.
+    if (body != nullptr && body->GetActor() == nullptr)
+        return;
+    Vector3f position;
+    Quaternionf rotation;
+    transform->GetPositionAndRotation(position, rotation);
+    const PxTransform world(ToKit(transform->TransformPoint(GetLocalCenter())),
+                            ToKit(rotation) * ToKit(GetShapeRotation()));
+    PxRigidActor* actor = body != nullptr ? static_cast<PxRigidActor*>(body->GetActor()) : nullptr;
+    PxTransform local;
+    if (actor != nullptr)
+    {
+        local = actor->getGlobalPose().getInverse() * world;
+    }
+    else
+    {
+        m_StaticActor = physics->createRigidStatic(world);
+        actor = m_StaticActor;
+    }
+    if (actor == nullptr)
+        return;
+    m_SceneGeneration = GetPhysicsSceneGeneration();
+    m_Shape = CreatePrimitiveShape(*actor, *material, local);
+    if (m_Shape != nullptr && m_StaticActor == nullptr)
+    {
+        m_Body = body;
+        body->AttachCollider(this);
+    }
+    if (m_Shape != nullptr)
+    {
+        m_Shape->userData = this;
+        PxFilterData data;
+        data.word0 = gameObject->GetLayer() & 0xFF;
+        WriteColliderToFilterData(data, this);
+        data.word2 = body != nullptr ? 2u : 1u;
+        m_Shape->setSimulationFilterData(data);
+        if (const PhysicsManager* manager = GetPhysicsManager())
+            m_Shape->setContactOffset(manager->GetDefaultContactOffset());
+    }
+    if (m_StaticActor != nullptr)
+        scene->addActor(*m_StaticActor);
+}
+
+void Collider::Cleanup()
+{
+    PxShape* shape = m_Shape;
+    PxRigidActor* staticActor = m_StaticActor;
+    Rigidbody* body = m_Body;
+    m_Shape = nullptr;
+    m_StaticActor = nullptr;
+    m_Body = nullptr;
+    if (body != nullptr)
+        body->DetachCollider(this);
+    if (m_SceneGeneration != GetPhysicsSceneGeneration())
+        return;
+    if (staticActor != nullptr)
+    {
+        if (PxScene* scene = staticActor->getScene())
+            scene->removeActor(*staticActor);
+        staticActor->release();
+        return;
+    }
+    // A shape on a body that is still alive leaves it.
+    if (shape != nullptr)
+        if (PxRigidActor* actor = shape->getActor())
+            actor->detachShape(*shape);
+}
+
+// ---------------------------------------------------------------------------
+// Primitive colliders
+
+PxShape* BoxCollider::CreatePrimitiveShape(PxRigidActor& actor, const PxMaterial& material, const PxTransform& pose)
+{
+    return actor.createShape(PxBoxGeometry(ToKit(ComputeScaledHalfExtents(Vector3f(1, 1, 1)))), material, pose);
+}
+
+PxShape* SphereCollider::CreatePrimitiveShape(PxRigidActor& actor, const PxMaterial& material, const PxTransform& pose)
+{
+    return actor.createShape(PxSphereGeometry(ComputeScaledRadius(Vector3f(1, 1, 1))), material, pose);
+}
+
+PxShape* CapsuleCollider::CreatePrimitiveShape(PxRigidActor& actor, const PxMaterial& material, const PxTransform& pose)
+{
+    const RadiusAndLength size = ComputeScaledRadiusAndLength(Vector3f(1, 1, 1));
+    return actor.createShape(PxCapsuleGeometry(size.radius, size.length * 0.5f), material, pose);
+}
 
 void BoxCollider::Reset()
 {

@@ -7,6 +7,7 @@
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/Component.h"
+#include "Runtime/Physics3D/PhysicsKit.h"
 
 class TypeRegistry;
 
@@ -22,8 +23,56 @@ class TypeRegistry;
         ClassName(MemoryLabel label, ObjectCreationMode mode) : BaseName(label, mode) {}                               \
     };
 
-// STAND-IN: Rigidbody, the joints and colliders below: no fields or simulation; registered classes only
-SORVI_PHYSICS_CLASS(Rigidbody, Component)
+// STAND-IN: the joints, MeshCollider and CharacterController below: no fields or simulation; registered classes only
+
+class Collider;
+
+// A body that moves its game object's colliders under the simulation: one kit
+// dynamic actor while its game object is active.
+// STAND-IN: Rigidbody: mass, gravity, kinematic state and damping only; no constraints, interpolation, forces or script
+// API; children's colliders do not attach
+class Rigidbody : public Component
+{
+    SORVI_DECLARE_OBJECT_CLASS(Rigidbody, Component)
+    SORVI_DECLARE_OBJECT_SERIALIZE()
+    Rigidbody(MemoryLabel label, ObjectCreationMode mode) : Component(label, mode) {}
+    ~Rigidbody() override;
+
+    void Reset() override;
+    // Raises a mass not above 1e-7 to 1e-7.
+    void CheckConsistency() override;
+    // Creates the actor when the game object is active.
+    void OnCreatedOrLoaded(AwakeMode awakeMode) override;
+    void Deactivate(DeactivateMode mode) override;
+    void BeforeDestroy() override;
+
+    float GetMass() const { return m_Mass; }
+    bool GetUseGravity() const { return m_UseGravity; }
+    bool GetIsKinematic() const { return m_IsKinematic; }
+    PxRigidDynamic* GetActor() const { return m_Actor; }
+
+    // Builds the actor with the colliders of its game object.
+    void Create();
+    void ReleaseActor();
+    // Writes the actor's pose into the transform (after a step).
+    void WritePoseToTransform();
+    // The colliders whose shapes sit on the actor.
+    void AttachCollider(Collider* collider);
+    void DetachCollider(Collider* collider);
+
+private:
+    std::vector<Collider*> m_AttachedColliders;
+    float m_Mass = 1.0f;
+    float m_Drag = 0.0f;
+    float m_AngularDrag = 0.05f;
+    bool m_UseGravity = true;
+    bool m_IsKinematic = false;
+    uint8_t m_Interpolate = 0;
+    int32_t m_Constraints = 0;
+    int32_t m_CollisionDetection = 0;
+    PxRigidDynamic* m_Actor = nullptr;
+    uint32_t m_SceneGeneration = 0;
+};
 
 // The base of the colliders: the sorted set of colliders it does not collide
 // with (Physics.IgnoreCollision).
@@ -33,13 +82,39 @@ class Collider : public Component
     SORVI_DECLARE_OBJECT_CLASS(Collider, Component)
     Collider(MemoryLabel label, ObjectCreationMode mode) : Component(label, mode) {}
 
+    // Builds the shape: on the rigidbody's actor of the game object, or on a
+    // static actor of its own.
+    void Create();
+    void Cleanup();
+    // The body's actor went away with this collider's shape on it.
+    void ForgetShape() { m_Shape = nullptr, m_Body = nullptr; }
+    void OnCreatedOrLoaded(AwakeMode awakeMode) override;
+    void Deactivate(DeactivateMode mode) override;
+    void BeforeDestroy() override;
+    PxShape* GetShape() const { return m_Shape; }
+
     bool IsIgnoringCollisionWith(const Collider* other) const;
     // Nothing for the collider itself.
     void SetIgnoreCollisionWith(Collider* other, bool ignore);
     size_t GetIgnoredColliderCount() const { return m_IgnoredColliders.size(); }
 
+protected:
+    // The primitive's geometry on the actor at the local pose (with the kit's
+    // material 0); the local pose of a capsule includes its axis rotation.
+    virtual PxShape* CreatePrimitiveShape(PxRigidActor& actor, const PxMaterial& material, const PxTransform& pose)
+    {
+        (void)actor, (void)material, (void)pose;
+        return nullptr;
+    }
+    virtual Vector3f GetLocalCenter() const { return Vector3f(); }
+    virtual Quaternionf GetShapeRotation() const { return Quaternionf::Identity(); }
+
 private:
     std::vector<const Collider*> m_IgnoredColliders;
+    PxShape* m_Shape = nullptr;
+    PxRigidActor* m_StaticActor = nullptr;
+    Rigidbody* m_Body = nullptr;
+    uint32_t m_SceneGeneration = 0;
 };
 SORVI_PHYSICS_CLASS(Joint, Component) // abstract
 SORVI_PHYSICS_CLASS(HingeJoint, Joint)
@@ -74,6 +149,10 @@ class BoxCollider : public Collider
     Vector3f ComputeScaledHalfExtents(const Vector3f& factor) const;
     Vector3f GetWorldCenter() const;
 
+protected:
+    PxShape* CreatePrimitiveShape(PxRigidActor& actor, const PxMaterial& material, const PxTransform& pose) override;
+    Vector3f GetLocalCenter() const override { return m_Center; }
+
 private:
     Vector3f m_Center;
     Vector3f m_Size{1.0f, 1.0f, 1.0f};
@@ -96,6 +175,10 @@ class SphereCollider : public Collider
     // |radius x the largest absolute scale|, at least 0.00001.
     float ComputeScaledRadius(const Vector3f& factor) const;
     Vector3f GetWorldCenter() const;
+
+protected:
+    PxShape* CreatePrimitiveShape(PxRigidActor& actor, const PxMaterial& material, const PxTransform& pose) override;
+    Vector3f GetLocalCenter() const override { return m_Center; }
 
 private:
     float m_Radius = 0.5f;
@@ -144,6 +227,11 @@ class CapsuleCollider : public Collider
     // Turns the kit's X-aligned capsule onto the collider's axis.
     Quaternionf GetAxisRotation() const;
     Vector3f GetWorldCenter() const;
+
+protected:
+    PxShape* CreatePrimitiveShape(PxRigidActor& actor, const PxMaterial& material, const PxTransform& pose) override;
+    Vector3f GetLocalCenter() const override { return m_Center; }
+    Quaternionf GetShapeRotation() const override { return GetAxisRotation(); }
 
 private:
     // The axis the sizes use: X for a direction outside 0 to 2.

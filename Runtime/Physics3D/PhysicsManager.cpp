@@ -37,6 +37,7 @@ struct PhysicsModuleState
     PxScene* scene = nullptr;
     PxMaterial* material0 = nullptr;
     bool initialized = false;
+    uint32_t sceneGeneration = 1;
 };
 PhysicsModuleState s_Module;
 
@@ -183,6 +184,7 @@ void CreatePhysicsScene(bool adaptiveForce, bool pcm)
     if (pcm)
         desc.flags |= PxSceneFlag::eENABLE_PCM;
     s_Module.scene = s_Module.physics->createScene(desc);
+    ++s_Module.sceneGeneration;
     if (s_Module.scene == nullptr)
         return;
     s_Module.scene->setGravity(ToKit(kDefaultGravity));
@@ -206,6 +208,7 @@ void ReleasePhysicsScene()
     WaitForPhysicsTasks();
     s_Module.scene->release();
     s_Module.scene = nullptr;
+    ++s_Module.sceneGeneration;
 }
 
 // Every PhysicMaterial object.
@@ -570,6 +573,14 @@ void PhysicsManager::FixedUpdate()
     s_Module.scene->simulate(step);
     s_Module.scene->fetchResults(true);
     WaitForPhysicsTasks();
+    for (PxActor* actor : DynamicActors())
+    {
+        PxRigidDynamic* dynamic = static_cast<PxRigidDynamic*>(actor);
+        Rigidbody* body = static_cast<Rigidbody*>(dynamic->userData);
+        if (body == nullptr || dynamic->isSleeping() || FindInstanceIDInMap(body->GetInstanceID()) != body)
+            continue;
+        body->WritePoseToTransform();
+    }
 }
 
 PhysicsManager* GetPhysicsManager()
@@ -590,6 +601,11 @@ PxPhysics* GetPhysicsObject()
 PxScene* GetPhysicsScene()
 {
     return s_Module.scene;
+}
+
+uint32_t GetPhysicsSceneGeneration()
+{
+    return s_Module.sceneGeneration;
 }
 
 bool IsPhysicsModuleInitialized()

@@ -124,6 +124,9 @@ PxFoundation* GetPhysicsFoundation();
 PxPhysics* GetPhysicsObject();
 PxScene* GetPhysicsScene();
 bool IsPhysicsModuleInitialized();
+// Counts scene creations and releases: an actor made under another count died
+// with its scene.
+uint32_t GetPhysicsSceneGeneration();
 
 // Filter words 1 and 3 hold the low and high halves of the shape's collider.
 void WriteColliderToFilterData(PxFilterData& data, const Collider* collider);

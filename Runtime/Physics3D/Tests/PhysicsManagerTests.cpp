@@ -654,3 +654,68 @@ TEST_F(PrimitiveColliderTest, OldBoxDataStoresHalfSizes)
     EXPECT_EQ(box.GetWorldCenter(), Vector3f(0, 3, 0));
 }
 } // namespace
+
+namespace
+{
+// A ball with a rigidbody falls onto a static box and rests on it; the fixed
+// step writes its pose back to its transform.
+class FallingBodyTest : public PhysicsManagerTest
+{
+protected:
+    void TearDown() override
+    {
+        for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
+        {
+            GameObject* gameObject = *it;
+            while (gameObject->GetComponentCount() != 0)
+            {
+                const size_t last = gameObject->GetComponentCount() - 1;
+                Component* component = gameObject->GetComponentAtIndex(last);
+                gameObject->DetachComponentAt(last);
+                if (component != nullptr)
+                    DestroyObjectInstance(component);
+            }
+            DestroyObjectInstance(gameObject);
+        }
+        EXPECT_EQ(GetPhysicsScene()->getNbActors(PxActorTypeSelectionFlag::eRIGID_DYNAMIC |
+                                                 PxActorTypeSelectionFlag::eRIGID_STATIC),
+                  0u);
+        PhysicsManagerTest::TearDown();
+    }
+    GameObject& Make(const Vector3f& position, const Vector3f& scale)
+    {
+        GameObject* gameObject = CreateGameObject("Body", "Transform", nullptr);
+        m_Objects.push_back(gameObject);
+        Transform* transform = gameObject->FindComponent<Transform>();
+        transform->SetPosition(position);
+        transform->SetLocalScale(scale);
+        return *gameObject;
+    }
+    template <class T> T& Add(GameObject& gameObject)
+    {
+        String error;
+        T* component = static_cast<T*>(AddComponent(gameObject, TypeOf<T>(), nullptr, &error));
+        EXPECT_NE(component, nullptr) << error.CStr();
+        return *component;
+    }
+    std::vector<GameObject*> m_Objects;
+};
+
+TEST_F(FallingBodyTest, ABallFallsOntoABoxAndRests)
+{
+    GameObject& ground = Make(Vector3f(0, -1.5f, 2), Vector3f(10, 1, 10));
+    Add<BoxCollider>(ground);
+    GameObject& ball = Make(Vector3f(0, 3, 2), Vector3f(1, 1, 1));
+    // The collider first: the body attaches it when it is made.
+    Add<SphereCollider>(ball);
+    Rigidbody& body = Add<Rigidbody>(ball);
+    ASSERT_NE(body.GetActor(), nullptr);
+    EXPECT_EQ(body.GetActor()->getNbShapes(), 1u);
+    EXPECT_EQ(GetPhysicsScene()->getNbActors(PxActorTypeSelectionFlag::eRIGID_STATIC), 1u);
+    Transform* transform = ball.FindComponent<Transform>();
+    for (int step = 0; step < 100; ++step)
+        m_Manager->FixedUpdate();
+    EXPECT_NEAR(transform->GetPosition().y, -0.5f, 0.02f);
+    EXPECT_NEAR(transform->GetPosition().z, 2.0f, 0.02f);
+}
+} // namespace
