@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Serialize/TransferFunctions.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/Objects/CoreClassRegistration.h"
@@ -197,6 +198,97 @@ void Rigidbody::ReleaseActor()
     if (PxScene* scene = actor->getScene())
         scene->removeActor(*actor);
     actor->release();
+}
+
+namespace
+{
+bool IsZero(const Vector3f& v)
+{
+    return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f;
+}
+
+PxForceMode::Enum KitForceMode(int mode)
+{
+    return mode >= 0 && mode <= 3 ? static_cast<PxForceMode::Enum>(mode) : PxForceMode::eFORCE;
+}
+} // namespace
+
+void Rigidbody::AddForce(const Vector3f& force, int mode)
+{
+    if (m_Actor == nullptr || m_Actor->getScene() == nullptr || m_IsKinematic || IsZero(force))
+        return;
+    m_Actor->addForce(ToKit(force), KitForceMode(mode));
+}
+
+void Rigidbody::AddRelativeForce(const Vector3f& force, int mode)
+{
+    if (m_Actor == nullptr || m_Actor->getScene() == nullptr || m_IsKinematic || IsZero(force))
+        return;
+    m_Actor->addForce(m_Actor->getGlobalPose().q.rotate(ToKit(force)), KitForceMode(mode));
+}
+
+void Rigidbody::AddTorque(const Vector3f& torque, int mode)
+{
+    if (m_Actor == nullptr || m_Actor->getScene() == nullptr || m_IsKinematic || IsZero(torque))
+        return;
+    m_Actor->addTorque(ToKit(torque), KitForceMode(mode));
+}
+
+void Rigidbody::AddRelativeTorque(const Vector3f& torque, int mode)
+{
+    if (m_Actor == nullptr || m_Actor->getScene() == nullptr || m_IsKinematic || IsZero(torque))
+        return;
+    m_Actor->addTorque(m_Actor->getGlobalPose().q.rotate(ToKit(torque)), KitForceMode(mode));
+}
+
+// ---------------------------------------------------------------------------
+// ConstantForce
+
+SORVI_IMPLEMENT_OBJECT_SERIALIZE(ConstantForce)
+
+void ConstantForce::Reset()
+{
+    Super::Reset();
+    m_Force = m_RelativeForce = m_Torque = m_RelativeTorque = Vector3f(0.0f, 0.0f, 0.0f);
+}
+
+template <class TransferFunction> void ConstantForce::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(m_Force, "m_Force");
+    transfer.Transfer(m_RelativeForce, "m_RelativeForce");
+    transfer.Transfer(m_Torque, "m_Torque");
+    transfer.Transfer(m_RelativeTorque, "m_RelativeTorque");
+}
+
+void ConstantForce::AddToManager()
+{
+    if (BehaviourManager* manager = GetFixedBehaviourManager())
+        manager->AddBehaviour(m_FixedNode, -1);
+}
+
+void ConstantForce::RemoveFromManager()
+{
+    if (BehaviourManager* manager = GetFixedBehaviourManager())
+        manager->RemoveBehaviour(m_FixedNode);
+    else
+        m_FixedNode.Unlink();
+}
+
+void ConstantForce::FixedUpdate()
+{
+    GameObject* gameObject = GetGameObject();
+    Rigidbody* body =
+        gameObject != nullptr ? static_cast<Rigidbody*>(gameObject->FindComponentOfType(TypeOf<Rigidbody>())) : nullptr;
+    if (body == nullptr)
+    {
+        ErrorStringObject("ConstantForce requires a Rigidbody component, but non is present.", this);
+        return;
+    }
+    body->AddForce(m_Force);
+    body->AddRelativeForce(m_RelativeForce);
+    body->AddTorque(m_Torque);
+    body->AddRelativeTorque(m_RelativeTorque);
 }
 
 void Rigidbody::AttachCollider(Collider* collider)

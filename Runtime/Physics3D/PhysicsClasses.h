@@ -6,6 +6,7 @@
 #include "Runtime/Foundation/Math/Quaternion.h"
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Objects/Behaviour.h"
+#include "Runtime/Objects/BehaviourManager.h"
 #include "Runtime/Objects/Component.h"
 #include "Runtime/Physics3D/PhysicsKit.h"
 
@@ -56,6 +57,14 @@ class Rigidbody : public Component
     void ReleaseActor();
     // Writes the actor's pose into the transform (after a step).
     void WritePoseToTransform();
+    // Forces of the kit's modes (0 force, 1 impulse, 2 velocity change, 3
+    // acceleration); zero vectors, kinematic bodies and bodies not in the
+    // world receive nothing. The relative ones act along the body's axes.
+    void AddForce(const Vector3f& force, int mode = 0);
+    void AddRelativeForce(const Vector3f& force, int mode = 0);
+    void AddTorque(const Vector3f& torque, int mode = 0);
+    void AddRelativeTorque(const Vector3f& torque, int mode = 0);
+
     // The colliders whose shapes sit on the actor.
     void AttachCollider(Collider* collider);
     void DetachCollider(Collider* collider);
@@ -185,14 +194,36 @@ private:
     Vector3f m_Center;
 };
 
-// The constant-force behaviour of a rigidbody.
-// STAND-IN: ConstantForce: no force is applied; registered class only
+// Pushes its game object's rigidbody with four constant vectors on every
+// fixed step (from the fixed behaviour list, before the physics step).
 class ConstantForce : public Behaviour
 {
     SORVI_DECLARE_OBJECT_CLASS(ConstantForce, Behaviour)
-    ConstantForce(MemoryLabel label, ObjectCreationMode mode) : Behaviour(label, mode) {}
-    void AddToManager() override {}
-    void RemoveFromManager() override {}
+    SORVI_DECLARE_OBJECT_SERIALIZE()
+    ConstantForce(MemoryLabel label, ObjectCreationMode mode) : Behaviour(label, mode), m_FixedNode(this) {}
+
+    void Reset() override;
+    void AddToManager() override;
+    void RemoveFromManager() override;
+    // Logs every step while the game object has no rigidbody.
+    void FixedUpdate() override;
+
+    const Vector3f& GetForce() const { return m_Force; }
+    const Vector3f& GetRelativeForce() const { return m_RelativeForce; }
+    const Vector3f& GetTorque() const { return m_Torque; }
+    const Vector3f& GetRelativeTorque() const { return m_RelativeTorque; }
+    void SetForce(const Vector3f& value) { m_Force = value; }
+    void SetRelativeForce(const Vector3f& value) { m_RelativeForce = value; }
+    void SetTorque(const Vector3f& value) { m_Torque = value; }
+    void SetRelativeTorque(const Vector3f& value) { m_RelativeTorque = value; }
+    bool IsInFixedList() const { return m_FixedNode.IsLinked(); }
+
+private:
+    BehaviourListNode m_FixedNode;
+    Vector3f m_Force;
+    Vector3f m_RelativeForce;
+    Vector3f m_Torque;
+    Vector3f m_RelativeTorque;
 };
 
 // A capsule along one local axis (0 X, 1 Y, 2 Z). A direction outside 0 to 2

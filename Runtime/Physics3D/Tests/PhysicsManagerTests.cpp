@@ -718,4 +718,77 @@ TEST_F(FallingBodyTest, ABallFallsOntoABoxAndRests)
     EXPECT_NEAR(transform->GetPosition().y, -0.5f, 0.02f);
     EXPECT_NEAR(transform->GetPosition().z, 2.0f, 0.02f);
 }
+
+TEST_F(FallingBodyTest, ConstantForceNeedsABodyAndPushesAlongItsAxes)
+{
+    GameObject& lone = Make(Vector3f(0, 0, 0), Vector3f(1, 1, 1));
+    ConstantForce& orphan = Add<ConstantForce>(lone);
+    orphan.SetForce(Vector3f(1, 0, 0));
+    // Adding the force brought the rigidbody it requires; take it away again.
+    for (size_t i = 0; i < lone.GetComponentCount(); ++i)
+        if (Component* component = lone.GetComponentAtIndex(i); ObjectCast<Rigidbody>(component) != nullptr)
+        {
+            lone.DetachComponentAt(i);
+            DestroyObjectInstance(component);
+            break;
+        }
+    {
+        LogCapture log;
+        orphan.FixedUpdate();
+        orphan.FixedUpdate();
+        EXPECT_EQ(log.Count("ConstantForce requires a Rigidbody component, but non is present."), 2u);
+    }
+
+    // Turned a quarter about Z: the body's X axis points along world Y.
+    GameObject& pushed = Make(Vector3f(0, 10, 0), Vector3f(1, 1, 1));
+    pushed.FindComponent<Transform>()->SetRotation(Quaternionf(0, 0, 0.70710678f, 0.70710678f));
+    Add<SphereCollider>(pushed);
+    Rigidbody& body = Add<Rigidbody>(pushed);
+    ASSERT_NE(body.GetActor(), nullptr);
+    body.GetActor()->setActorFlag(PxActorFlag::eDISABLE_GRAVITY, true);
+    ConstantForce& force = Add<ConstantForce>(pushed);
+    force.SetRelativeForce(Vector3f(2, 0, 0));
+    force.FixedUpdate();
+    m_Manager->FixedUpdate();
+    const PxVec3 velocity = body.GetActor()->getLinearVelocity();
+    EXPECT_NEAR(velocity.x, 0.0f, 1e-4f);
+    EXPECT_GT(velocity.y, 0.0f);
+    EXPECT_NEAR(body.GetActor()->getAngularVelocity().magnitude(), 0.0f, 1e-5f);
+
+    // Zero vectors leave a sleeping body asleep.
+    force.SetRelativeForce(Vector3f(0, 0, 0));
+    body.GetActor()->putToSleep();
+    force.FixedUpdate();
+    EXPECT_TRUE(body.GetActor()->isSleeping());
+}
+
+TEST_F(FallingBodyTest, MassIsKeptAboveZeroAndVelocityChangesIgnoreIt)
+{
+    GameObject& ball = Make(Vector3f(0, 10, 0), Vector3f(1, 1, 1));
+    Add<SphereCollider>(ball);
+    Rigidbody& body = Add<Rigidbody>(ball);
+    TypeTreeBuilder tree("Rigidbody");
+    tree.Version(2).Field("m_Mass", "float", 4);
+    ByteWriter data;
+    data.WriteFloat(0.0f);
+    const TypeTree& stored = tree.Finish();
+    BlockArrayCacheReader cache(data.Bytes().data(), data.Size());
+    TypeTreeReadTransfer reader;
+    reader.SetupReadTypeTree(stored.Root(), 0, data.Size(), 0, kMemBaseObject);
+    reader.GetCachedReader().InitRead(cache, 0, data.Size());
+    body.TransferTypeTreeRead(reader);
+    body.CheckConsistency();
+    EXPECT_EQ(body.GetMass(), 1e-7f);
+
+    // A velocity change of v on a body of mass 2 is an impulse of 2v.
+    body.GetActor()->setMass(2.0f);
+    body.GetActor()->setActorFlag(PxActorFlag::eDISABLE_GRAVITY, true);
+    body.AddForce(Vector3f(0, 0, 3), PxForceMode::eVELOCITY_CHANGE);
+    m_Manager->FixedUpdate();
+    EXPECT_NEAR(body.GetActor()->getLinearVelocity().z, 3.0f, 1e-3f);
+    body.GetActor()->setLinearVelocity(PxVec3(0, 0, 0));
+    body.AddForce(Vector3f(0, 0, 6), PxForceMode::eIMPULSE);
+    m_Manager->FixedUpdate();
+    EXPECT_NEAR(body.GetActor()->getLinearVelocity().z, 3.0f, 1e-3f);
+}
 } // namespace
