@@ -11,7 +11,9 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Physics3D/PhysicsManager.h"
+#include "Runtime/Physics3D/PhysicsReports.h"
 #include "Runtime/Physics3D/PhysicsManager.h"
+#include "Runtime/Physics3D/PhysicsReports.h"
 #include "Runtime/Physics3D/PhysicsModuleInterface.h"
 
 bool Collider::IsIgnoringCollisionWith(const Collider* other) const
@@ -335,6 +337,16 @@ void Collider::BeforeDestroy()
     Super::BeforeDestroy();
 }
 
+void Collider::HandledMessagesChanged(uint32_t handledMessages)
+{
+    Super::HandledMessagesChanged(handledMessages);
+    if (m_Shape == nullptr || m_SceneGeneration != GetPhysicsSceneGeneration())
+        return;
+    PxFilterData data = m_Shape->getSimulationFilterData();
+    data.word0 = (data.word0 & 0xFF) | (CollisionReportFlagsFor(handledMessages) << 8);
+    m_Shape->setSimulationFilterData(data);
+}
+
 void Collider::Create()
 {
     Cleanup();
@@ -378,7 +390,7 @@ void Collider::Create()
     {
         m_Shape->userData = this;
         PxFilterData data;
-        data.word0 = gameObject->GetLayer() & 0xFF;
+        data.word0 = (gameObject->GetLayer() & 0xFF) | (CollisionReportFlagsFor(gameObject->GetHandledMessages()) << 8);
         WriteColliderToFilterData(data, this);
         data.word2 = body != nullptr ? 2u : 1u;
         m_Shape->setSimulationFilterData(data);

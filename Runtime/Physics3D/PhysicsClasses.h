@@ -97,6 +97,8 @@ class Collider : public Component
     void Cleanup();
     // The body's actor went away with this collider's shape on it.
     void ForgetShape() { m_Shape = nullptr, m_Body = nullptr; }
+    // The report flags of filter word 0 follow the messages the game object handles.
+    void HandledMessagesChanged(uint32_t handledMessages) override;
     void OnCreatedOrLoaded(AwakeMode awakeMode) override;
     void Deactivate(DeactivateMode mode) override;
     void BeforeDestroy() override;

@@ -15,8 +15,10 @@
 #include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Objects/InstanceIDMap.h"
+#include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Physics3D/PhysicsClasses.h"
+#include "Runtime/Physics3D/PhysicsReports.h"
 #include "Runtime/Shell/Loop/PlayerLoop.h"
 #include "Runtime/Shell/Loop/PlayerLoopPhases.h"
 
@@ -113,17 +115,73 @@ private:
     std::vector<JobGroupHandle> m_Fences;
 };
 
-// The scene event callback; the reports are recorded and delivered by the
-// contact and trigger reports of the step.
-// STAND-IN: PhysicsEventCallback: records nothing; no contact or trigger messages are sent
+Vector3f FromKit(const PxVec3& v)
+{
+    return Vector3f(v.x, v.y, v.z);
+}
+
+int32_t IdOf(const Object* object)
+{
+    return object != nullptr ? object->GetInstanceID() : 0;
+}
+
+// The scene event callback: records the step's contact pairs, which the
+// fixed step delivers after the write-back.
+// STAND-IN: PhysicsEventCallback: contact records only; trigger pairs and broken joints are not recorded
 class PhysicsEventCallback final : public PxSimulationEventCallback
 {
 public:
     void onConstraintBreak(PxConstraintInfo*, uint32_t) override {}
     void onWake(PxActor**, uint32_t) override {}
     void onSleep(PxActor**, uint32_t) override {}
-    void onContact(const PxContactPairHeader&, const PxContactPair*, uint32_t) override {}
+    void onContact(const PxContactPairHeader& header, const PxContactPair* pairs, uint32_t count) override
+    {
+        if ((header.flags & (PxContactPairHeaderFlag::eREMOVED_ACTOR_0 | PxContactPairHeaderFlag::eREMOVED_ACTOR_1)) !=
+            0)
+            return;
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            const PxContactPair& pair = pairs[i];
+            if ((pair.flags & (PxContactPairFlag::eREMOVED_SHAPE_0 | PxContactPairFlag::eREMOVED_SHAPE_1)) != 0)
+                continue;
+            Collision& record = collisions.emplace_back();
+            record.events = pair.events;
+            record.rigidbody0 =
+                static_cast<Rigidbody*>(header.actors[0] != nullptr ? header.actors[0]->userData : nullptr);
+            record.rigidbody1 =
+                static_cast<Rigidbody*>(header.actors[1] != nullptr ? header.actors[1]->userData : nullptr);
+            record.collider0 = static_cast<Collider*>(pair.shapes[0]->userData);
+            record.collider1 = static_cast<Collider*>(pair.shapes[1]->userData);
+            record.ids[0] = IdOf(record.rigidbody0);
+            record.ids[1] = IdOf(record.rigidbody1);
+            record.ids[2] = IdOf(record.collider0);
+            record.ids[3] = IdOf(record.collider1);
+            if (pair.contactCount != 0)
+            {
+                std::vector<PxContactPairPoint> points(pair.contactCount);
+                points.resize(pair.extractContacts(points.data(), static_cast<uint32_t>(points.size())));
+                for (const PxContactPairPoint& p : points)
+                {
+                    record.points.push_back(
+                        {record.collider0, record.collider1, FromKit(p.position), FromKit(p.normal), p.separation});
+                    if ((pair.flags & PxContactPairFlag::eHAS_IMPULSES) != 0)
+                        record.totalImpulse = record.totalImpulse + FromKit(p.impulse);
+                }
+            }
+            record.relativeVelocity = VelocityOf(header.actors[0]) - VelocityOf(header.actors[1]);
+        }
+    }
     void onTrigger(PxTriggerPair*, uint32_t) override {}
+
+    std::vector<Collision> collisions;
+
+private:
+    static Vector3f VelocityOf(const PxRigidActor* actor)
+    {
+        if (actor == nullptr || actor->getType() != PxActorType::eRIGID_DYNAMIC)
+            return Vector3f();
+        return FromKit(static_cast<const PxRigidDynamic*>(actor)->getLinearVelocity());
+    }
 };
 
 PhysicsErrorCallback s_ErrorCallback;
@@ -581,6 +639,44 @@ void PhysicsManager::FixedUpdate()
             continue;
         body->WritePoseToTransform();
     }
+    ProcessCollisionEvents();
+}
+
+void PhysicsManager::ProcessCollisionEvents()
+{
+    std::vector<Collision> records;
+    records.swap(s_EventCallback.collisions);
+    const ScriptMessageID* messages[3] = {&kOnCollisionEnter, &kOnCollisionExit, &kOnCollisionStay};
+    const uint32_t events[3] = {PxPairFlag::eNOTIFY_TOUCH_FOUND, PxPairFlag::eNOTIFY_TOUCH_LOST,
+                                PxPairFlag::eNOTIFY_TOUCH_PERSISTS};
+    for (Collision& record : records)
+    {
+        // Objects that died since the step are left out.
+        const auto alive = [](const Object* object, int32_t id)
+        { return object != nullptr && FindInstanceIDInMap(id) == object; };
+        if (!alive(record.collider0, record.ids[2]) || !alive(record.collider1, record.ids[3]))
+            continue;
+        if (record.rigidbody0 != nullptr && !alive(record.rigidbody0, record.ids[0]))
+            record.rigidbody0 = nullptr;
+        if (record.rigidbody1 != nullptr && !alive(record.rigidbody1, record.ids[1]))
+            record.rigidbody1 = nullptr;
+        for (int kind = 0; kind < 3; ++kind)
+        {
+            if ((record.events & events[kind]) == 0)
+                continue;
+            for (uint8_t side = 0; side < 2; ++side)
+            {
+                record.side = side;
+                Component* receiver =
+                    side == 0 ? static_cast<Component*>(record.rigidbody0) : static_cast<Component*>(record.rigidbody1);
+                if (receiver == nullptr)
+                    receiver = side == 0 ? static_cast<Component*>(record.collider0)
+                                         : static_cast<Component*>(record.collider1);
+                if (receiver->GetGameObject() != nullptr)
+                    receiver->SendMessage(*messages[kind], MessagePayload::WithObject<Collision>(&record));
+            }
+        }
+    }
 }
 
 PhysicsManager* GetPhysicsManager()
@@ -678,4 +774,30 @@ PxFilterFlags PhysicsFilterShader(PxFilterObjectAttributes attributes0, PxFilter
     if ((((w2a >> 2) & w2b) | ((w2b >> 2) & w2a)) & 0x3FF3)
         pairFlags |= PxPairFlag::eSOLVE_CONTACT | PxPairFlag::eDETECT_CCD_CONTACT;
     return PxFilterFlag::eDEFAULT;
+}
+
+ScriptCollision ConvertCollisionForScript(const Collision& record)
+{
+    const bool side1 = record.side == 1;
+    ScriptCollision out;
+    out.rigidbodyId = IdOf(side1 ? static_cast<const Object*>(record.rigidbody0) : record.rigidbody1);
+    out.colliderId = IdOf(side1 ? static_cast<const Object*>(record.collider0) : record.collider1);
+    out.relativeVelocity = side1 ? record.relativeVelocity : -record.relativeVelocity;
+    out.impulse = record.totalImpulse;
+    for (const ContactRecordPoint& p : record.points)
+    {
+        const int32_t id0 = IdOf(p.collider0), id1 = IdOf(p.collider1);
+        out.contacts.push_back(
+            {p.point, side1 ? -p.normal : p.normal, side1 ? id1 : id0, side1 ? id0 : id1, p.separation});
+    }
+    return out;
+}
+
+uint32_t CollisionReportFlagsFor(uint32_t handledMessages)
+{
+    if ((handledMessages & kOnCollisionStay.GetMaskBit()) != 0)
+        return 540;
+    if ((handledMessages & (kOnCollisionEnter.GetMaskBit() | kOnCollisionExit.GetMaskBit())) != 0)
+        return 532;
+    return 0;
 }

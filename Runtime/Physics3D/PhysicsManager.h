@@ -89,6 +89,9 @@ class PhysicsManager : public GlobalGameManager
 
     // One fixed step and the after-step work (the two player-loop phases).
     void FixedUpdate();
+    // Delivers the step's contact records: Enter, Exit, Stay, each to side 0
+    // then side 1.
+    void ProcessCollisionEvents();
     void AfterStep() {}
 
 private:

@@ -15,6 +15,9 @@
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Physics3D/PhysicsClasses.h"
 #include "Runtime/Physics3D/PhysicsManager.h"
+#include "Runtime/Physics3D/PhysicsReports.h"
+#include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Objects/Tests/TypeSystemTestSetup.h"
 #include "Runtime/Shell/Loop/PlayerLoopPhases.h"
 #include "Runtime/Shell/Objects/AddComponent.h"
 #include "Runtime/Shell/Objects/GameObjectFactory.h"
@@ -790,5 +793,119 @@ TEST_F(FallingBodyTest, MassIsKeptAboveZeroAndVelocityChangesIgnoreIt)
     body.AddForce(Vector3f(0, 0, 6), PxForceMode::eIMPULSE);
     m_Manager->FixedUpdate();
     EXPECT_NEAR(body.GetActor()->getLinearVelocity().z, 3.0f, 1e-3f);
+}
+
+// Records the collision messages its game object receives, as the script
+// would see them.
+struct ReceivedCollision
+{
+    std::string message;
+    int32_t receiverObject;
+    int32_t otherColliderId;
+    Vector3f firstNormal;
+};
+std::vector<ReceivedCollision> s_Received;
+
+class CollisionRecorder : public Component
+{
+    SORVI_DECLARE_OBJECT_CLASS(CollisionRecorder, Component)
+    CollisionRecorder(MemoryLabel label, ObjectCreationMode mode) : Component(label, mode) {}
+
+    uint32_t QueryHandledMessages() const override
+    {
+        return kOnCollisionEnter.GetMaskBit() | kOnCollisionExit.GetMaskBit();
+    }
+    static void Record(Object* receiver, int messageId, MessagePayload& data)
+    {
+        const ScriptCollision collision = ConvertCollisionForScript(*data.GetPointer<Collision>());
+        s_Received.push_back({messageId == kOnCollisionEnter.GetMessageID() ? "Enter" : "Exit",
+                              static_cast<Component*>(receiver)->GetGameObject()->GetInstanceID(), collision.colliderId,
+                              collision.contacts.empty() ? Vector3f() : collision.contacts[0].normal});
+    }
+    static void InitializeClass()
+    {
+        for (ScriptMessageID* message : {&kOnCollisionEnter, &kOnCollisionExit})
+            GetMessageDispatchTable().SetMessageHandler(TypeOf<CollisionRecorder>(), *message, &Record,
+                                                        TypeOf<Collision>());
+    }
+};
+
+const RegisterTestClass s_CollisionRecorder(
+    [](TypeRegistry& registry)
+    {
+        ObjectClassInfo info{990311, "CollisionRecorder"};
+        info.initCallback = &CollisionRecorder::InitializeClass;
+        RegisterObjectClass<CollisionRecorder>(registry, info);
+    });
+
+TEST_F(FallingBodyTest, ShapesAskForTheReportsTheirGameObjectHandles)
+{
+    GameObject& ground = Make(Vector3f(0, -1.5f, 0), Vector3f(10, 1, 10));
+    ground.SetLayer(9);
+    BoxCollider& box = Add<BoxCollider>(ground);
+    EXPECT_EQ(box.GetShape()->getSimulationFilterData().word0, 9u);
+    Add<CollisionRecorder>(ground);
+    EXPECT_EQ(box.GetShape()->getSimulationFilterData().word0, (532u << 8) | 9u);
+    const PxFilterData words = box.GetShape()->getSimulationFilterData();
+    EXPECT_EQ(ReadColliderFromFilterData(words), &box);
+    EXPECT_EQ(words.word2, 1u);
+}
+
+TEST_F(FallingBodyTest, ARecordFoundAndLostDeliversEnterThenExitToBothSides)
+{
+    GameObject& ground = Make(Vector3f(0, -1.5f, 0), Vector3f(10, 1, 10));
+    BoxCollider& box = Add<BoxCollider>(ground);
+    Add<CollisionRecorder>(ground);
+    GameObject& ball = Make(Vector3f(0, -0.5f, 0), Vector3f(1, 1, 1));
+    SphereCollider& sphere = Add<SphereCollider>(ball);
+    Rigidbody& body = Add<Rigidbody>(ball);
+    Add<CollisionRecorder>(ball);
+
+    PxContactPairHeader header;
+    header.actors[0] = body.GetActor();
+    header.actors[1] = box.GetShape()->getActor();
+    PxContactPairPoint point;
+    point.normal = PxVec3(0, 1, 0);
+    PxContactPair pair;
+    pair.shapes[0] = sphere.GetShape();
+    pair.shapes[1] = box.GetShape();
+    pair.events = PxPairFlag::eNOTIFY_TOUCH_FOUND | PxPairFlag::eNOTIFY_TOUCH_LOST;
+    pair.contactCount = 1;
+    pair.points = &point;
+    s_Received.clear();
+    m_Manager->GetEventCallback().onContact(header, &pair, 1);
+    m_Manager->ProcessCollisionEvents();
+
+    const int32_t ballId = ball.GetInstanceID(), groundId = ground.GetInstanceID();
+    ASSERT_EQ(s_Received.size(), 4u);
+    const struct
+    {
+        const char* message;
+        int32_t receiver;
+        int32_t other;
+        float normalY;
+    } expected[] = {{"Enter", ballId, box.GetInstanceID(), 1.0f},
+                    {"Enter", groundId, sphere.GetInstanceID(), -1.0f},
+                    {"Exit", ballId, box.GetInstanceID(), 1.0f},
+                    {"Exit", groundId, sphere.GetInstanceID(), -1.0f}};
+    for (size_t i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ(s_Received[i].message, expected[i].message) << i;
+        EXPECT_EQ(s_Received[i].receiverObject, expected[i].receiver) << i;
+        EXPECT_EQ(s_Received[i].otherColliderId, expected[i].other) << i;
+        EXPECT_EQ(s_Received[i].firstNormal.y, expected[i].normalY) << i;
+    }
+
+    // A ball landing for real reports its Enter once to each side.
+    s_Received.clear();
+    ball.FindComponent<Transform>()->SetPosition(Vector3f(0, 1, 0));
+    body.GetActor()->setGlobalPose(PxTransform(PxVec3(0, 1, 0)));
+    for (int step = 0; step < 50; ++step)
+        m_Manager->FixedUpdate();
+    size_t enters = 0;
+    for (const ReceivedCollision& received : s_Received)
+        enters += received.message == "Enter" ? 1 : 0;
+    EXPECT_EQ(enters, 2u);
+    s_Received.clear();
 }
 } // namespace
