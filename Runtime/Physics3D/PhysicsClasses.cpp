@@ -337,6 +337,15 @@ void Collider::BeforeDestroy()
     Super::BeforeDestroy();
 }
 
+void Collider::SetIsTrigger(bool trigger)
+{
+    m_IsTrigger = trigger;
+    if (m_Shape == nullptr || m_SceneGeneration != GetPhysicsSceneGeneration())
+        return;
+    m_Shape->setFlag(PxShapeFlag::eSIMULATION_SHAPE, !trigger);
+    m_Shape->setFlag(PxShapeFlag::eTRIGGER_SHAPE, trigger);
+}
+
 void Collider::HandledMessagesChanged(uint32_t handledMessages)
 {
     Super::HandledMessagesChanged(handledMessages);
@@ -388,6 +397,11 @@ void Collider::Create()
     }
     if (m_Shape != nullptr)
     {
+        if (m_IsTrigger)
+        {
+            m_Shape->setFlag(PxShapeFlag::eSIMULATION_SHAPE, false);
+            m_Shape->setFlag(PxShapeFlag::eTRIGGER_SHAPE, true);
+        }
         m_Shape->userData = this;
         PxFilterData data;
         data.word0 = (gameObject->GetLayer() & 0xFF) | (CollisionReportFlagsFor(gameObject->GetHandledMessages()) << 8);
@@ -411,6 +425,9 @@ void Collider::Cleanup()
     m_Body = nullptr;
     if (body != nullptr)
         body->DetachCollider(this);
+    if (shape != nullptr)
+        if (PhysicsManager* manager = GetPhysicsManager())
+            manager->RemoveTriggerPairsOfCollider(this);
     if (m_SceneGeneration != GetPhysicsSceneGeneration())
         return;
     if (staticActor != nullptr)

@@ -85,7 +85,8 @@ private:
 
 // The base of the colliders: the sorted set of colliders it does not collide
 // with (Physics.IgnoreCollision).
-// STAND-IN: Collider: no kit shape, filter data or serialized fields; only the ignore set
+// STAND-IN: Collider: no serialized fields, material or enabled state; shapes of primitives on their own game object's
+// body or a static actor
 class Collider : public Component
 {
     SORVI_DECLARE_OBJECT_CLASS(Collider, Component)
@@ -103,6 +104,10 @@ class Collider : public Component
     void Deactivate(DeactivateMode mode) override;
     void BeforeDestroy() override;
     PxShape* GetShape() const { return m_Shape; }
+    Rigidbody* GetAttachedRigidbody() const { return m_Body; }
+    bool GetIsTrigger() const { return m_IsTrigger; }
+    // A trigger shape reports overlaps instead of colliding.
+    void SetIsTrigger(bool trigger);
 
     bool IsIgnoringCollisionWith(const Collider* other) const;
     // Nothing for the collider itself.
@@ -126,6 +131,7 @@ private:
     PxRigidActor* m_StaticActor = nullptr;
     Rigidbody* m_Body = nullptr;
     uint32_t m_SceneGeneration = 0;
+    bool m_IsTrigger = false;
 };
 SORVI_PHYSICS_CLASS(Joint, Component) // abstract
 SORVI_PHYSICS_CLASS(HingeJoint, Joint)

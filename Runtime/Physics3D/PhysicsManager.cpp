@@ -1,6 +1,8 @@
 #include "Runtime/Physics3D/PhysicsManager.h"
 
 #include <algorithm>
+#include <map>
+#include <utility>
 #include <cstdio>
 #include <mutex>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "Runtime/Foundation/Serialize/TransferFunctions.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
+#include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/MessageIdentifier.h"
@@ -125,9 +128,73 @@ int32_t IdOf(const Object* object)
     return object != nullptr ? object->GetInstanceID() : 0;
 }
 
-// The scene event callback: records the step's contact pairs, which the
-// fixed step delivers after the write-back.
-// STAND-IN: PhysicsEventCallback: contact records only; trigger pairs and broken joints are not recorded
+// One trigger event of a step.
+struct TriggerEvent
+{
+    uint32_t status; // 4 touch found, 16 touch lost
+    Collider* trigger;
+    Collider* other;
+    int32_t triggerId;
+    int32_t otherId;
+};
+
+// Overlapping trigger pairs keyed by (trigger shape, other shape); entries
+// flagged as removed count as absent until Purge erases them.
+class TriggerPairMap
+{
+public:
+    using Key = std::pair<PxShape*, PxShape*>;
+    struct Entry
+    {
+        bool removed = false;
+        Collider* trigger = nullptr;
+        Collider* other = nullptr;
+        int32_t triggerId = 0;
+        int32_t otherId = 0;
+    };
+    void Insert(const Key& key, const Entry& entry) { m_Entries[key] = entry; }
+    Entry* Find(const Key& key)
+    {
+        auto it = m_Entries.find(key);
+        return it != m_Entries.end() && !it->second.removed ? &it->second : nullptr;
+    }
+    void MarkRemoved(const Key& key)
+    {
+        auto it = m_Entries.find(key);
+        if (it == m_Entries.end() || it->second.removed)
+            return;
+        it->second.removed = true;
+        m_Removals.push_back(key);
+    }
+    void Purge()
+    {
+        for (const Key& key : m_Removals)
+        {
+            auto it = m_Entries.find(key);
+            if (it != m_Entries.end() && it->second.removed)
+                m_Entries.erase(it);
+        }
+        m_Removals.clear();
+    }
+    void Clear()
+    {
+        m_Entries.clear();
+        m_Removals.clear();
+    }
+    std::map<Key, Entry>& Entries() { return m_Entries; }
+
+private:
+    std::map<Key, Entry> m_Entries;
+    std::vector<Key> m_Removals;
+};
+
+// The pairs that need "OnTriggerStay" and those where no receiver handles it.
+TriggerPairMap s_StayPairs;
+TriggerPairMap s_EnterOnlyPairs;
+
+// The scene event callback: records the step's contact pairs and trigger
+// events, which the fixed step delivers after the write-back.
+// STAND-IN: PhysicsEventCallback: broken joints are not recorded
 class PhysicsEventCallback final : public PxSimulationEventCallback
 {
 public:
@@ -171,9 +238,39 @@ public:
             record.relativeVelocity = VelocityOf(header.actors[0]) - VelocityOf(header.actors[1]);
         }
     }
-    void onTrigger(PxTriggerPair*, uint32_t) override {}
+    void onTrigger(PxTriggerPair* pairs, uint32_t count) override
+    {
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            const PxTriggerPair& pair = pairs[i];
+            Collider* trigger = nullptr;
+            Collider* other = nullptr;
+            if ((pair.flags & (PxTriggerPairFlag::eREMOVED_SHAPE_TRIGGER | PxTriggerPairFlag::eREMOVED_SHAPE_OTHER)) !=
+                0)
+            {
+                // The colliders stored with the pair stand for the gone shape.
+                const TriggerPairMap::Key key(pair.triggerShape, pair.otherShape);
+                bool found = false;
+                for (TriggerPairMap* map : {&s_StayPairs, &s_EnterOnlyPairs})
+                    if (TriggerPairMap::Entry* entry = map->Find(key))
+                    {
+                        trigger = entry->trigger, other = entry->other, found = true;
+                        map->MarkRemoved(key);
+                    }
+                if (!found)
+                    continue;
+            }
+            else
+            {
+                trigger = static_cast<Collider*>(pair.triggerShape->userData);
+                other = static_cast<Collider*>(pair.otherShape->userData);
+            }
+            triggers.push_back({pair.status, trigger, other, IdOf(trigger), IdOf(other)});
+        }
+    }
 
     std::vector<Collision> collisions;
+    std::vector<TriggerEvent> triggers;
 
 private:
     static Vector3f VelocityOf(const PxRigidActor* actor)
@@ -407,6 +504,8 @@ void PhysicsManager::Reset()
     m_EnablePCM = true;
     m_LayerCollisionMatrix.assign(kLayerCount, kAllLayers);
     UpdateDefaultMaterial();
+    s_StayPairs.Clear();
+    s_EnterOnlyPairs.Clear();
 }
 
 template <class TransferFunction> void PhysicsManager::Transfer(TransferFunction& transfer)
@@ -590,6 +689,8 @@ void PhysicsManager::RecreateSceneIfEmpty()
 {
     if (s_Module.physics == nullptr || s_Module.scene == nullptr)
         return;
+    s_StayPairs.Clear();
+    s_EnterOnlyPairs.Clear();
     s_Module.scene->fetchResults(true);
     WaitForPhysicsTasks();
     const uint16_t kinds = PxActorTypeSelectionFlag::eRIGID_DYNAMIC | PxActorTypeSelectionFlag::eRIGID_STATIC;
@@ -639,7 +740,109 @@ void PhysicsManager::FixedUpdate()
             continue;
         body->WritePoseToTransform();
     }
+    ProcessTriggerEvents();
+    ProcessTriggerStays();
     ProcessCollisionEvents();
+    s_StayPairs.Purge();
+    s_EnterOnlyPairs.Purge();
+}
+
+namespace
+{
+bool IsAlive(const Object* object, int32_t id)
+{
+    return object != nullptr && FindInstanceIDInMap(id) == object;
+}
+
+// The collider's rigidbody, or the collider itself.
+Component* BodyOrCollider(Collider* collider)
+{
+    Rigidbody* body = collider->GetAttachedRigidbody();
+    return body != nullptr ? static_cast<Component*>(body) : collider;
+}
+
+void SendTriggerMessage(Collider* x, Collider* y, const ScriptMessageID& message)
+{
+    Component* rx = BodyOrCollider(x);
+    Component* ry = BodyOrCollider(y);
+    y->SendMessage(message, MessagePayload::WithObject<Collider>(x));
+    rx->SendMessage(message, MessagePayload::WithObject<Collider>(y));
+    if (rx->GetGameObject() != x->GetGameObject() && x->GetIsTrigger())
+        x->SendMessage(message, MessagePayload::WithObject<Collider>(y));
+    if (ry->GetGameObject() != y->GetGameObject())
+        ry->SendMessage(message, MessagePayload::WithObject<Collider>(x));
+}
+
+bool HandlesTriggerStay(const Component* component)
+{
+    const GameObject* gameObject = component->GetGameObject();
+    return gameObject != nullptr && (gameObject->GetHandledMessages() & kOnTriggerStay.GetMaskBit()) != 0;
+}
+} // namespace
+
+void PhysicsManager::ProcessTriggerEvents()
+{
+    std::vector<TriggerEvent> events;
+    events.swap(s_EventCallback.triggers);
+    for (const TriggerEvent& event : events)
+    {
+        if (!IsAlive(event.trigger, event.triggerId) || !IsAlive(event.other, event.otherId) ||
+            event.trigger->GetShape() == nullptr || event.other->GetShape() == nullptr)
+            continue;
+        const TriggerPairMap::Key key(event.trigger->GetShape(), event.other->GetShape());
+        if ((event.status & PxPairFlag::eNOTIFY_TOUCH_FOUND) != 0)
+        {
+            const bool stays = HandlesTriggerStay(event.trigger) || HandlesTriggerStay(event.other) ||
+                               HandlesTriggerStay(BodyOrCollider(event.other)) ||
+                               HandlesTriggerStay(BodyOrCollider(event.trigger));
+            TriggerPairMap::Entry entry;
+            entry.trigger = event.trigger, entry.other = event.other;
+            entry.triggerId = event.triggerId, entry.otherId = event.otherId;
+            (stays ? s_StayPairs : s_EnterOnlyPairs).Insert(key, entry);
+            SendTriggerMessage(event.other, event.trigger, kOnTriggerEnter);
+        }
+        else if ((event.status & PxPairFlag::eNOTIFY_TOUCH_LOST) != 0)
+        {
+            s_StayPairs.MarkRemoved(key);
+            s_EnterOnlyPairs.MarkRemoved(key);
+            SendTriggerMessage(event.other, event.trigger, kOnTriggerExit);
+        }
+    }
+}
+
+void PhysicsManager::ProcessTriggerStays()
+{
+    // A message may change the map; walk a copy of the live keys.
+    std::vector<TriggerPairMap::Key> keys;
+    for (auto& [key, entry] : s_StayPairs.Entries())
+        if (!entry.removed)
+            keys.push_back(key);
+    for (const TriggerPairMap::Key& key : keys)
+    {
+        TriggerPairMap::Entry* entry = s_StayPairs.Find(key);
+        if (entry == nullptr)
+            continue;
+        Collider* trigger = entry->trigger;
+        Collider* other = entry->other;
+        if (IsAlive(trigger, entry->triggerId) && IsAlive(other, entry->otherId) && trigger->GetShape() == key.first &&
+            other->GetShape() == key.second)
+            SendTriggerMessage(other, trigger, kOnTriggerStay);
+        else
+            s_StayPairs.MarkRemoved(key);
+    }
+}
+
+void PhysicsManager::RemoveTriggerPairsOfCollider(const Collider* collider)
+{
+    for (TriggerPairMap* map : {&s_StayPairs, &s_EnterOnlyPairs})
+    {
+        std::vector<TriggerPairMap::Key> keys;
+        for (auto& [key, entry] : map->Entries())
+            if (!entry.removed && (entry.trigger == collider || entry.other == collider))
+                keys.push_back(key);
+        for (const TriggerPairMap::Key& key : keys)
+            map->MarkRemoved(key);
+    }
 }
 
 void PhysicsManager::ProcessCollisionEvents()

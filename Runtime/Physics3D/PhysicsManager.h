@@ -92,6 +92,12 @@ class PhysicsManager : public GlobalGameManager
     // Delivers the step's contact records: Enter, Exit, Stay, each to side 0
     // then side 1.
     void ProcessCollisionEvents();
+    // Delivers the step's trigger events and the stays of the overlapping
+    // pairs that need them, then drops the pairs flagged as gone.
+    void ProcessTriggerEvents();
+    void ProcessTriggerStays();
+    // Flags every pair in which the collider takes part as gone.
+    void RemoveTriggerPairsOfCollider(const Collider* collider);
     void AfterStep() {}
 
 private:

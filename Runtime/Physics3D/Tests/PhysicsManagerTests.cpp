@@ -908,4 +908,124 @@ TEST_F(FallingBodyTest, ARecordFoundAndLostDeliversEnterThenExitToBothSides)
     EXPECT_EQ(enters, 2u);
     s_Received.clear();
 }
+
+// Records the trigger messages its game object receives; handles
+// "OnTriggerStay" when made while s_TriggerStayHandled is set.
+struct ReceivedTrigger
+{
+    std::string message;
+    int32_t receiverObject;
+    int32_t argumentCollider;
+};
+std::vector<ReceivedTrigger> s_Triggers;
+bool s_TriggerStayHandled = false;
+
+class TriggerRecorder : public Component
+{
+    SORVI_DECLARE_OBJECT_CLASS(TriggerRecorder, Component)
+    TriggerRecorder(MemoryLabel label, ObjectCreationMode mode)
+        : Component(label, mode), m_HandlesStay(s_TriggerStayHandled)
+    {
+    }
+
+    uint32_t QueryHandledMessages() const override { return m_HandlesStay ? kOnTriggerStay.GetMaskBit() : 0u; }
+    static void Record(Object* receiver, int messageId, MessagePayload& data)
+    {
+        const char* name = messageId == kOnTriggerEnter.GetMessageID()  ? "Enter"
+                           : messageId == kOnTriggerExit.GetMessageID() ? "Exit"
+                                                                        : "Stay";
+        s_Triggers.push_back({name, static_cast<Component*>(receiver)->GetGameObject()->GetInstanceID(),
+                              data.GetPointer<Collider>()->GetInstanceID()});
+    }
+    static void InitializeClass()
+    {
+        for (ScriptMessageID* message : {&kOnTriggerEnter, &kOnTriggerExit, &kOnTriggerStay})
+            GetMessageDispatchTable().SetMessageHandler(TypeOf<TriggerRecorder>(), *message, &Record,
+                                                        TypeOf<Collider>());
+    }
+
+private:
+    bool m_HandlesStay;
+};
+
+const RegisterTestClass s_TriggerRecorder(
+    [](TypeRegistry& registry)
+    {
+        ObjectClassInfo info{990312, "TriggerRecorder"};
+        info.initCallback = &TriggerRecorder::InitializeClass;
+        RegisterObjectClass<TriggerRecorder>(registry, info);
+    });
+
+class TriggerReportTest : public FallingBodyTest
+{
+protected:
+    // A static trigger box and, far from it, a ball with a body; each with a recorder.
+    void Build(bool stayHandled)
+    {
+        s_TriggerStayHandled = stayHandled;
+        GameObject& zone = Make(Vector3f(50, 0, 0), Vector3f(1, 1, 1));
+        m_Zone = &Add<BoxCollider>(zone);
+        m_Zone->SetIsTrigger(true);
+        Add<TriggerRecorder>(zone);
+        s_TriggerStayHandled = false;
+        GameObject& ball = Make(Vector3f(0, 0, 0), Vector3f(1, 1, 1));
+        m_Ball = &Add<SphereCollider>(ball);
+        Rigidbody& body = Add<Rigidbody>(ball);
+        body.GetActor()->setActorFlag(PxActorFlag::eDISABLE_GRAVITY, true);
+        Add<TriggerRecorder>(ball);
+        s_Triggers.clear();
+    }
+    void Report(uint32_t status)
+    {
+        PxTriggerPair pair;
+        pair.triggerShape = m_Zone->GetShape();
+        pair.otherShape = m_Ball->GetShape();
+        pair.status = status;
+        m_Manager->GetEventCallback().onTrigger(&pair, 1);
+    }
+    std::vector<std::string> Messages()
+    {
+        std::vector<std::string> out;
+        for (const ReceivedTrigger& t : s_Triggers)
+            out.push_back(t.message);
+        s_Triggers.clear();
+        return out;
+    }
+    BoxCollider* m_Zone = nullptr;
+    SphereCollider* m_Ball = nullptr;
+};
+
+TEST_F(TriggerReportTest, ATriggerHandlingOnlyEnterGetsNoStayButGetsExit)
+{
+    Build(false);
+    EXPECT_EQ(m_Zone->GetShape()->getFlags() & PxShapeFlag::eTRIGGER_SHAPE, PxShapeFlag::eTRIGGER_SHAPE);
+    Report(PxPairFlag::eNOTIFY_TOUCH_FOUND);
+    m_Manager->FixedUpdate();
+    // The trigger hears of the ball, the ball's body of the trigger.
+    ASSERT_EQ(s_Triggers.size(), 2u);
+    EXPECT_EQ(s_Triggers[0].receiverObject, m_Zone->GetGameObject()->GetInstanceID());
+    EXPECT_EQ(s_Triggers[0].argumentCollider, m_Ball->GetInstanceID());
+    EXPECT_EQ(s_Triggers[1].receiverObject, m_Ball->GetGameObject()->GetInstanceID());
+    EXPECT_EQ(s_Triggers[1].argumentCollider, m_Zone->GetInstanceID());
+    EXPECT_EQ(Messages(), (std::vector<std::string>{"Enter", "Enter"}));
+    m_Manager->FixedUpdate();
+    EXPECT_TRUE(Messages().empty());
+    Report(PxPairFlag::eNOTIFY_TOUCH_LOST);
+    m_Manager->FixedUpdate();
+    EXPECT_EQ(Messages(), (std::vector<std::string>{"Exit", "Exit"}));
+}
+
+TEST_F(TriggerReportTest, AStayHandlerGetsStaysFromTheStepOfEntryUntilThePairGoes)
+{
+    Build(true);
+    Report(PxPairFlag::eNOTIFY_TOUCH_FOUND);
+    m_Manager->FixedUpdate();
+    EXPECT_EQ(Messages(), (std::vector<std::string>{"Enter", "Enter", "Stay", "Stay"}));
+    m_Manager->FixedUpdate();
+    EXPECT_EQ(Messages(), (std::vector<std::string>{"Stay", "Stay"}));
+    // A collider leaving the world ends its pairs.
+    m_Ball->Cleanup();
+    m_Manager->FixedUpdate();
+    EXPECT_TRUE(Messages().empty());
+}
 } // namespace
