@@ -1,0 +1,101 @@
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "Tools/DataFolder/DataFolderComposer.h"
+
+// The player itself, started on a composed data folder: a ball with a
+// Rigidbody and a SphereCollider falls onto a scaled box and rests on it.
+namespace
+{
+namespace fs = std::filesystem;
+
+fs::path BuildFolder()
+{
+    return fs::read_symlink("/proc/self/exe").parent_path();
+}
+
+// A unique folder under the temporary folder, removed with its contents.
+class ScratchFolder
+{
+public:
+    ScratchFolder()
+    {
+        std::string pattern = (fs::temp_directory_path() / "sorvi-physics3d-XXXXXX").string();
+        if (mkdtemp(pattern.data()) != nullptr)
+            m_Path = pattern;
+    }
+    ~ScratchFolder()
+    {
+        std::error_code ignored;
+        if (!m_Path.empty())
+            fs::remove_all(m_Path, ignored);
+    }
+    const fs::path& Path() const { return m_Path; }
+
+private:
+    fs::path m_Path;
+};
+
+std::string RunPlayer(const std::string& player)
+{
+    const std::string command = "timeout 120 '" + player + "' -batchmode -nographics -logfile - 2>&1";
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r"))
+    {
+        char buffer[4096];
+        size_t count;
+        while ((count = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
+            output.append(buffer, count);
+        pclose(pipe);
+    }
+    return output;
+}
+
+TEST(Physics3DPlayerTest, ABallFallsOntoTheGroundInAComposedScene)
+{
+    const fs::path built = BuildFolder();
+    const fs::path playerProgram = built / "Player" / "SorviPlayer";
+    ASSERT_TRUE(fs::exists(playerProgram)) << playerProgram;
+    ASSERT_TRUE(fs::exists(built / "Player" / "BallProbe.dll"));
+    ScratchFolder folder;
+    ASSERT_FALSE(folder.Path().empty());
+    const std::string player = (folder.Path() / "Ball").string();
+    fs::copy_file(playerProgram, player);
+
+    DataFolderDescription description;
+    description.product = "Ball";
+    description.scriptAssembly = "BallProbe.dll";
+    description.assemblies = {(built / "Managed" / "SorviEngine.dll").string(),
+                              (built / "Player" / "BallProbe.dll").string()};
+    ComposedScene scene;
+    scene.path = "Assets/Scenes/Ball.sorvi";
+    ComposedObject ground;
+    ground.name = "Ground";
+    ground.position[1] = -1.5f;
+    ground.position[2] = 2.0f;
+    ground.scale[0] = ground.scale[2] = 10.0f;
+    ground.components = {"BoxCollider"};
+    scene.objects.push_back(ground);
+    ComposedObject ball;
+    ball.name = "Ball";
+    ball.position[1] = 3.0f;
+    ball.position[2] = 2.0f;
+    ball.components = {"SphereCollider", "Rigidbody"};
+    ball.scripts = {"BallProbe"};
+    scene.objects.push_back(ball);
+    description.scenes.push_back(scene);
+    std::string error;
+    ASSERT_TRUE(ComposeDataFolder(description, player + "_Data", error)) << error;
+
+    const std::string output = RunPlayer(player);
+    const std::string marker = "BallProbe: from 3.000 to ";
+    const size_t at = output.find(marker);
+    ASSERT_NE(at, std::string::npos) << output;
+    // The ball's radius above the ground's top face.
+    const float restY = std::stof(output.substr(at + marker.size(), 12));
+    EXPECT_NEAR(restY, -0.5f, 0.02f) << output;
+}
+} // namespace

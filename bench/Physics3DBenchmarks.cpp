@@ -1,0 +1,188 @@
+// The 3D fixed step measured against Bullet on its own: 1,000 boxes with a
+// Rigidbody and a BoxCollider fall onto a static floor for 300 fixed steps of
+// PhysicsManager::FixedUpdate (with the write-back to the transforms), and the
+// same boxes stepped in a plain Bullet world that copies every pose to an
+// array after each step.
+#include <btBulletDynamicsCommon.h>
+
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjectCreation.h"
+#include "Runtime/Objects/GlobalManagers.h"
+#include "Runtime/Objects/Tests/TypeSystemTestSetup.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Physics3D/PhysicsClasses.h"
+#include "Runtime/Physics3D/PhysicsManager.h"
+#include "bench/BenchSupport.h"
+
+namespace
+{
+constexpr int kSide = 10;
+constexpr int kSteps = 300;
+constexpr float kDt = 0.02f;
+constexpr float kSpacing = 1.1f;
+constexpr float kHalf = 0.5f;
+
+Vector3f BoxPosition(int i)
+{
+    const int x = i % kSide, y = (i / kSide) % kSide, z = i / (kSide * kSide);
+    return Vector3f((x - kSide / 2) * kSpacing, 1 + y * kSpacing, (z - kSide / 2) * kSpacing);
+}
+
+// The type system with the 3D module (which starts the kit), made once.
+PhysicsManager* SetUpModule()
+{
+    static PhysicsManager* s_Manager = []
+    {
+        SetUpTestTypeSystem(
+            [](TypeRegistry& registry)
+            {
+                GameObject::RegisterClass(registry);
+                Component::RegisterClass(registry);
+                Transform::RegisterClass(registry);
+                Behaviour::RegisterType(registry);
+                GameManager::RegisterClass(registry);
+                RegisterPhysicsModuleClasses(registry);
+            });
+        PhysicsManager* manager = Object::Produce<PhysicsManager>();
+        GlobalManagerSlots::SetManager(kPhysicsManagerSlot, manager);
+        return manager;
+    }();
+    return s_Manager;
+}
+
+GameObject* MakeBox(const char* const* classes, const Vector3f& position, const Vector3f& scale)
+{
+    GameObject* object = CreateEngineGameObject("Box", classes);
+    Transform* transform = object->FindComponent<Transform>();
+    transform->SetPosition(position);
+    transform->SetLocalScale(scale);
+    // Made again where the box now stands.
+    if (Rigidbody* body = object->FindComponent<Rigidbody>())
+        body->Create();
+    else if (Collider* collider = object->FindComponent<BoxCollider>())
+        collider->Create();
+    return object;
+}
+
+void DestroyScene(std::vector<GameObject*>& objects)
+{
+    for (GameObject* object : objects)
+    {
+        while (object->GetComponentCount() != 0)
+        {
+            const size_t last = object->GetComponentCount() - 1;
+            Component* component = object->GetComponentAtIndex(last);
+            object->DetachComponentAt(last);
+            DestroyObjectInstance(component);
+        }
+        DestroyObjectInstance(object);
+    }
+    objects.clear();
+}
+
+void StepOurs(benchmark::State& state)
+{
+    PhysicsManager* manager = SetUpModule();
+    static const char* const kFloor[] = {"Transform", "BoxCollider", nullptr};
+    static const char* const kBody[] = {"Transform", "BoxCollider", "Rigidbody", nullptr};
+    float height = 0;
+    for (auto _ : state)
+    {
+        std::vector<GameObject*> objects;
+        objects.push_back(MakeBox(kFloor, Vector3f(0, -0.5f, 0), Vector3f(200, 1, 200)));
+        for (int i = 0; i < kSide * kSide * kSide; ++i)
+            objects.push_back(MakeBox(kBody, BoxPosition(i), Vector3f(1, 1, 1)));
+        auto start = std::chrono::steady_clock::now();
+        for (int step = 0; step < kSteps; ++step)
+            manager->FixedUpdate();
+        auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        height = objects[1]->FindComponent<Transform>()->GetPosition().y;
+        DestroyScene(objects);
+    }
+    if (!(height > 0 && height < 2))
+        bench::Fail(state, "our boxes did not come to rest on the floor");
+}
+
+void StepBullet(benchmark::State& state)
+{
+    const btScalar savedDeactivation = gDeactivationTime;
+    gDeactivationTime = 0.4f;
+    float height = 0;
+    for (auto _ : state)
+    {
+        btDefaultCollisionConfiguration configuration;
+        btCollisionDispatcher dispatcher(&configuration);
+        btDbvtBroadphase broadphase;
+        btSequentialImpulseConstraintSolver solver;
+        btDiscreteDynamicsWorld world(&dispatcher, &broadphase, &solver, &configuration);
+        world.setGravity(btVector3(0, -9.81f, 0));
+        world.getSolverInfo().m_numIterations = 6;
+        btBoxShape floorShape(btVector3(100, 0.5f, 100));
+        btRigidBody floor(btRigidBody::btRigidBodyConstructionInfo(0, nullptr, &floorShape));
+        floor.setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(0, -0.5f, 0)));
+        world.addRigidBody(&floor);
+        btBoxShape boxShape(btVector3(kHalf, kHalf, kHalf));
+        btVector3 inertia;
+        boxShape.calculateLocalInertia(1, inertia);
+        std::vector<std::unique_ptr<btRigidBody>> boxes;
+        const float angularDamping = 1 - std::pow(1 / (1 + kDt * 0.05f), 1 / kDt);
+        for (int i = 0; i < kSide * kSide * kSide; ++i)
+        {
+            auto body =
+                std::make_unique<btRigidBody>(btRigidBody::btRigidBodyConstructionInfo(1, nullptr, &boxShape, inertia));
+            const Vector3f p = BoxPosition(i);
+            body->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(p.x, p.y, p.z)));
+            body->setSleepingThresholds(0.1f, 0.1f);
+            body->setDamping(0, angularDamping);
+            world.addRigidBody(body.get());
+            boxes.push_back(std::move(body));
+        }
+        struct Pose
+        {
+            float p[3];
+            float q[4];
+        };
+        std::vector<Pose> poses(boxes.size());
+        auto start = std::chrono::steady_clock::now();
+        for (int s = 0; s < kSteps; ++s)
+        {
+            world.stepSimulation(kDt, 0, kDt);
+            for (size_t i = 0; i < boxes.size(); ++i)
+            {
+                if (!boxes[i]->isActive())
+                    continue;
+                const btTransform& t = boxes[i]->getWorldTransform();
+                const btQuaternion q = t.getRotation();
+                poses[i] = {{t.getOrigin().x(), t.getOrigin().y(), t.getOrigin().z()}, {q.x(), q.y(), q.z(), q.w()}};
+            }
+        }
+        auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        height = boxes[0]->getWorldTransform().getOrigin().y();
+        for (auto& body : boxes)
+            world.removeRigidBody(body.get());
+        world.removeRigidBody(&floor);
+        boxes.clear();
+    }
+    gDeactivationTime = savedDeactivation;
+    if (!(height > 0 && height < 2))
+        bench::Fail(state, "Bullet's boxes did not come to rest on the floor");
+}
+
+const bool s_Registered = []
+{
+    const std::string name = "3D step: 1,000 rigidbody boxes onto a floor, 300 fixed steps with write-back";
+    bench::Register(name, bench::kOurs, &StepOurs, "", true)->Unit(benchmark::kMillisecond);
+    bench::Register(name, "Bullet copying poses to an array", &StepBullet, "<= 1.5", true)
+        ->Unit(benchmark::kMillisecond);
+    return true;
+}();
+} // namespace
