@@ -181,11 +181,11 @@ void QualitySettings::ApplyCheapSettings()
     Texture::SetMasterTextureLimit(level.textureQuality, true);
     if (LODGroupManager* lods = GetLODGroupManager())
     {
-        lods->lodBias = level.lodBias;
+        lods->SetLODBias(level.lodBias);
         int maximum = level.maximumLODLevel;
         if (maximum < m_StrippedMaximumLODLevel && IsWorldPlaying())
             maximum = m_StrippedMaximumLODLevel;
-        lods->maximumLODLevel = maximum;
+        lods->SetMaximumLODLevel(maximum);
     }
 }
 

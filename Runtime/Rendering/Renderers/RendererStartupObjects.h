@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Runtime/Rendering/Renderers/LODGroupManager.h"
+
 #include <cstdint>
 #include <unordered_map>
 
@@ -50,15 +52,7 @@ struct BillboardSharedState
 // Every field null before the row has run.
 const BillboardSharedState& GetBillboardSharedState();
 
-// The LOD group module's object (label Renderer): the groups to update.
-// STAND-IN: LODGroupManager: no LOD groups are updated; only the empty list
-struct LODGroupManager
-{
-    DynamicArray<LODGroup*> groups{kMemRenderer};
-    // Set from the current quality level.
-    float lodBias = 1.0f;
-    int maximumLODLevel = 0;
-};
+// The LOD group module's object (label Renderer): the groups' entries and camera states.
 LODGroupManager* GetLODGroupManager();
 // The LOD groups' handles (label Renderer; entry 0 reserved), built by a
 // static initialiser. The LOD group row's destroy frees every handle.

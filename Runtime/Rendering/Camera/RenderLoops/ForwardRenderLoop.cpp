@@ -12,6 +12,8 @@
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/CameraCulling.h"
 #include "Runtime/Rendering/Camera/RenderLoops/RenderLoop.h"
+#include "Runtime/Rendering/Camera/SharedRenderHelpers.h"
+#include "Runtime/Rendering/Renderers/RenderNodeSource.h"
 #include "Runtime/Rendering/Renderers/QualitySettings.h"
 #include "Runtime/Shell/Settings/BuildSettings.h"
 #include "Runtime/Rendering/Lighting/LightCulling.h"
@@ -43,6 +45,12 @@ constexpr ShaderKeyword kLightTypeKeywords[] = {0, 1, 2, 3, 4};
 int PassTypeOf(uint32_t flags)
 {
     return int((flags >> 8) & 0xFFu);
+}
+
+// A culled light whose shadows are drawn this frame.
+bool LightCastsShadows(const ActiveLight& light)
+{
+    return light.shadowsPossible && light.lightData != nullptr && light.lightData->m_Shadows.m_Type != 0;
 }
 
 bool RequiresSoftVegetation(const ShaderPass& pass)
@@ -240,6 +248,8 @@ void ForwardDrawJob(GraphicsJobRecord* record, void*)
             data.lighting.BlockAt(size_t(data.lightingOffsets[size_t(entry.objectIndex)]));
         ForwardStateKey key;
         key.state = PassStateKey::Of(object.materialKey, object.shader, object.subShaderIndex, node);
+        if ((data.flags & kForwardShadowsDrawn) != 0 && data.shadowReceivers[size_t(entry.objectIndex)] != 0)
+            key.state.subShader |= kForwardStateShadowReceiver;
         key.pass = entry.pass;
         key.lighting = &lighting;
         const bool additional = passType == kPassForwardAdd;
@@ -451,7 +461,7 @@ void RunForwardObjects(ForwardRenderData& data, JobGroupHandle sortFence, bool d
 } // namespace
 
 ForwardRenderData::ForwardRenderData(MemoryLabel label)
-    : objects(label), lightingOffsets(label), passEntries(label), additionalShadowLights(label)
+    : objects(label), lightingOffsets(label), shadowReceivers(label), passEntries(label), additionalShadowLights(label)
 {
     mainShadowLight.worldToShadow.SetIdentity();
 }
@@ -532,6 +542,7 @@ void RunForwardCall(RenderPassContext* context, const ForwardLoopInputs& inputs,
     for (const VisibleObjectEntry& object : objects)
         data->objects.PushBack(object);
     data->lightingOffsets.Resize(objects.Size());
+    data->shadowReceivers.Resize(objects.Size());
     data->lighting.bytes.reserve(objects.Size() * 144);
     data->probes.Init(dynamic_cast<LightmapSettings*>(GlobalManagerSlots::GetManager(kLightmapSettingsSlot)),
                       GetRenderSettings());
@@ -540,6 +551,7 @@ void RunForwardCall(RenderPassContext* context, const ForwardLoopInputs& inputs,
 
     const bool vertexLitPath = inputs.renderingPath == kRenderPathVertexLit;
     const int pixelLightLimit = vertexLitPath ? 0 : inputs.pixelLightCount;
+    const bool shadowsPossible = opaque && !vertexLitPath && inputs.shadowsEnabled && inputs.shadowDistance > 0.0f;
     static const ActiveLights s_NoLights;
     const ActiveLights& lights = inputs.lights != nullptr ? *inputs.lights : s_NoLights;
     bool anyGrab = false;
@@ -548,6 +560,7 @@ void RunForwardCall(RenderPassContext* context, const ForwardLoopInputs& inputs,
     {
         VisibleObjectEntry& object = data->objects[i];
         data->lightingOffsets[i] = 0;
+        data->shadowReceivers[i] = 0;
         if (object.nodeIndex < 0 || object.nodeIndex >= queue.GetNodeCount())
             continue;
         const RenderNode& node = queue.GetNode(object.nodeIndex);
@@ -621,11 +634,33 @@ void RunForwardCall(RenderPassContext* context, const ForwardLoopInputs& inputs,
             SetupObjectLights(data->lighting, list, listCount, lights, lightNode, refine, settings, 0.0f);
         data->lightingOffsets[i] = int32_t(offset);
         const bool hasAdditional = data->lighting.BlockAt(offset).pixelLightCount > 0;
+        if (shadowsPossible && (node.nodeData.flags & RendererFlags::kReceiveShadows) != 0 &&
+            IsInsideShadowReceiverRegion(node.nodeData.worldAABB, inputs.worldToCamera, inputs.shadowDistance))
+        {
+            data->shadowReceivers[i] = 1;
+            const ActiveLight* mainLight = data->lighting.BlockAt(offset).mainLight;
+            if (mainLight != nullptr && LightCastsShadows(*mainLight))
+            {
+                const AABB& bounds = node.nodeData.worldAABB;
+                if (data->mainShadowLight.light == nullptr)
+                    data->mainShadowLight.light = mainLight;
+                if (data->mainShadowLight.light == mainLight)
+                {
+                    data->mainShadowLight.receiverBounds.Encapsulate(bounds.GetMin());
+                    data->mainShadowLight.receiverBounds.Encapsulate(bounds.GetMax());
+                }
+                else
+                    AddShadowReceiverToLight(*mainLight, bounds, inputs.worldToCamera, inputs.shadowDistance,
+                                             data->additionalShadowLights);
+            }
+        }
         AppendForwardPassEntries(sub.passes, int32_t(i), flags, hasAdditional, inputs.softVegetation, false,
                                  data->passEntries, anyGrab);
     }
     if (anyGrab)
         data->flags |= kForwardGrabPass;
+    if (data->mainShadowLight.light != nullptr || data->additionalShadowLights.Size() != 0)
+        data->flags |= kForwardShadowsDrawn;
 
     // The sort runs as a job; the draw jobs wait for it.
     const ForwardPassSortData sort{data->objects.Data(), &queue, opaque && inputs.opaqueFrontToBack};
@@ -694,17 +729,27 @@ void RenderForwardObjects(RenderPassContext& context, const DynamicArray<Visible
     {
         inputs.pixelLightCount = quality->GetCurrent().pixelLightCount;
         inputs.softVegetation = quality->GetCurrent().softVegetation;
+        inputs.shadowDistance = quality->GetShadowDistance();
     }
     if (const RenderSettings* settings = GetRenderSettings())
         if (const Texture2D* cookie = settings->GetSpotCookie())
             inputs.lightTextures.defaultSpot = LightTextureBinding{cookie->GetTextureID(), 2};
     if (const Texture2D* attenuation = GetBuiltinTextureObjects().attenuation)
         inputs.lightTextures.attenuation = LightTextureBinding{attenuation->GetTextureID(), 2};
+    inputs.shadowsEnabled = IsShadowRenderingEnabledWithDistance();
     inputs.passContext = GetShaderGlobalState();
     inputs.runCommandBuffers = &RunCameraEvent;
     inputs.clearCameraTarget = &ClearCamera;
     inputs.user = &context;
     RunForwardCall(&context, inputs, objects, opaque, disableDynamicBatching, clearCameraTarget);
+}
+
+bool IsInsideShadowReceiverRegion(const AABB& bounds, const Matrix4x4f& worldToCamera, float shadowDistance)
+{
+    const Vector3f& c = bounds.m_Center;
+    const float z = worldToCamera.Get(2, 0) * c.x + worldToCamera.Get(2, 1) * c.y + worldToCamera.Get(2, 2) * c.z +
+                    worldToCamera.Get(2, 3);
+    return -z - Magnitude(bounds.m_Extent) <= shadowDistance;
 }
 
 void AddShadowReceiverToLight(const ActiveLight& light, const AABB& bounds, const Matrix4x4f& worldToCamera,

@@ -65,6 +65,9 @@ struct ForwardLoopInputs
     bool enableDynamicBatching = true;
     int pixelLightCount = 4;
     bool softVegetation = true;
+    // Shadows may be drawn (build, device and quality allow them) within this distance.
+    bool shadowsEnabled = false;
+    float shadowDistance = 0.0f;
     // The default light textures: spot lights without a cookie and point lights.
     LightTextures lightTextures;
     // The pass context the draw jobs copy; the global one when null.
@@ -94,6 +97,8 @@ struct ForwardRenderData
     ForwardLoopInputs inputs;
     DynamicArray<VisibleObjectEntry> objects;
     DynamicArray<int32_t> lightingOffsets;
+    // Per object: it receives shadows inside the shadowed region.
+    DynamicArray<uint8_t> shadowReceivers;
     ForwardLightsBuffer lighting;
     DynamicArray<ForwardPassEntry> passEntries;
     ForwardShadowLight mainShadowLight;
@@ -117,6 +122,12 @@ void RenderForwardObjects(const ForwardLoopInputs& inputs, const DynamicArray<Vi
 int AppendForwardPassEntries(const std::vector<ShaderPass*>& passes, int32_t objectIndex, uint32_t lightingFlags,
                              bool hasAdditionalLights, bool softVegetation, bool rgbmLightmaps,
                              DynamicArray<ForwardPassEntry>& out, bool& anyGrabPass);
+
+// The forward state key's bit telling that an object takes the main light's shadows.
+constexpr uint32_t kForwardStateShadowReceiver = 1u << 18;
+
+// Whether bounds reach the shadowed region: within the shadow distance in front of the camera.
+bool IsInsideShadowReceiverRegion(const AABB& bounds, const Matrix4x4f& worldToCamera, float shadowDistance);
 
 void AddShadowReceiverToLight(const ActiveLight& light, const AABB& bounds, const Matrix4x4f& worldToCamera,
                               float shadowDistance, DynamicArray<ForwardShadowLight>& lights);

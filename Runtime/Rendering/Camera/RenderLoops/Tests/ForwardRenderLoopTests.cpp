@@ -878,3 +878,51 @@ TEST(ForwardShadowReceiverTest, LightsGainReceiversUnlessTooFarBeyondTheShadowDi
     EXPECT_EQ(lights[0].receiverBounds.m_Min.x, -1.0f);
 }
 } // namespace
+
+TEST_F(ForwardRenderLoopTest, ShadowReceiversAndOthersOfOneMaterialDrawInSeparateBatches)
+{
+    Material* lit = MakeMaterial(PassShader("LitShadowed", {"ForwardBase"}));
+    MakeNodes({lit, lit});
+    SharedLightData* sun = AddLight(kLightDirectional, kLightRenderAuto);
+    sun->m_Shadows.m_Type = 1;
+    lights[0].shadowsPossible = true;
+    lights.hasMainLight = true;
+    LightEveryNode();
+    BuildLists();
+    ForwardLoopInputs inputs = Inputs();
+    inputs.shadowsEnabled = true;
+    inputs.shadowDistance = 50.0f;
+    struct Case
+    {
+        bool receives0, receives1, shadows;
+        float distance;
+        std::vector<std::string> draws;
+        const char* why;
+    };
+    const Case cases[] = {
+        {true, true, true, 50.0f, {"batch 1,0 dyn"}, "both receive: one batch"},
+        {true, false, true, 50.0f, {"draw 1", "draw 0"}, "the shadow bit differs"},
+        {true, false, false, 50.0f, {"batch 1,0 dyn"}, "no shadows this frame: the bit is not used"},
+        {true, false, true, 0.0f, {"batch 1,0 dyn"}, "no shadow distance"},
+    };
+    for (const Case& c : cases)
+    {
+        auto setReceive = [this](int32_t n, bool on)
+        {
+            uint32_t& flags = queue.GetNode(n).nodeData.flags;
+            flags = on ? (flags | RendererFlags::kReceiveShadows) : (flags & ~RendererFlags::kReceiveShadows);
+        };
+        setReceive(0, c.receives0);
+        setReceive(1, c.receives1);
+        inputs.shadowsEnabled = c.shadows;
+        inputs.shadowDistance = c.distance;
+        s_Draws.clear();
+        RenderForwardObjects(inputs, opaque, true, false, false, 0);
+        EXPECT_EQ(s_Draws, c.draws) << c.why;
+    }
+    // Objects beyond the shadow distance do not take shadows.
+    AABB outside(Vector3f(0, 0, -100), Vector3f(0.5f, 0.5f, 0.5f));
+    EXPECT_FALSE(IsInsideShadowReceiverRegion(outside, Matrix4x4f().SetIdentity(), 50.0f));
+    AABB inside(Vector3f(0, 0, -50.5f), Vector3f(0.5f, 0.5f, 0.5f));
+    EXPECT_TRUE(IsInsideShadowReceiverRegion(inside, Matrix4x4f().SetIdentity(), 50.0f));
+}
