@@ -49,7 +49,9 @@ struct PlayerEnd
 // Runs the player in batch mode with its log on the standard output. Once
 // the first scene has loaded (or after the patience runs out) it gets a
 // moment to play its first frames, then SIGTERM, as a user closing it.
-PlayerEnd Play(const fs::path& player)
+// waitFor: a line the run must reach before it is ended (else half a
+// second after the first scene loaded).
+PlayerEnd Play(const fs::path& player, const char* waitFor = nullptr)
 {
     PlayerEnd end;
     int ends[2];
@@ -73,7 +75,8 @@ PlayerEnd Play(const fs::path& player)
     bool signalled = false;
     for (;;)
     {
-        if (!loaded && end.output.find("UnloadTime: ") != std::string::npos)
+        if (!loaded && end.output.find("UnloadTime: ") != std::string::npos &&
+            (waitFor == nullptr || end.output.find(waitFor) != std::string::npos))
         {
             loaded = true;
             deadline = std::min(deadline, Clock::now() + std::chrono::milliseconds(500));
@@ -153,7 +156,7 @@ TEST_F(CorruptAssemblyPlayerTest, FlippedBitsAreRefusedOrPlayedWithoutAnAbort)
     const std::string intact = ReadBytes(GameAssembly());
     ASSERT_TRUE(IsAssemblyImageSound(reinterpret_cast<const uint8_t*>(intact.data()), intact.size()));
     {
-        const PlayerEnd end = Play(m_Player);
+        const PlayerEnd end = Play(m_Player, "Probe: image intact");
         EXPECT_TRUE(EndedCleanly(end)) << end.output;
         EXPECT_NE(end.output.find("Probe: image intact"), std::string::npos) << end.output;
     }
