@@ -43,6 +43,13 @@ double SecondsSince(std::chrono::steady_clock::time_point start)
 // Wakes the side behind waiting when it sleeps (or is about to).
 void WakeIfWaiting(std::atomic<int32_t>& waiting, Semaphore& semaphore)
 {
+    // A plain load first: the common case (nobody asleep) then costs no locked
+    // operation on a line the other side writes. The sleeper raises the flag
+    // before it reads the published position, so in the single order of these
+    // seq_cst operations either this load sees the flag or the sleeper sees
+    // the new position and does not sleep.
+    if (waiting.load(std::memory_order_seq_cst) != 1)
+        return;
     int32_t expected = 1;
     if (waiting.compare_exchange_strong(expected, 0, std::memory_order_seq_cst))
         semaphore.Signal();
@@ -197,6 +204,11 @@ bool CommandRingBuffer::GetWriteSpace(size_t& position, size_t& end)
         ErrorString("CommandRingBuffer: cannot write into a read-only view");
         return false;
     }
+    // The reader frees space only behind what it can read: what was written
+    // and not yet submitted goes out before the writer may wait for it (the
+    // item being placed is not written yet; the reader waits for it item by
+    // item).
+    SubmitWrites();
     if (!PlaceInRing(m_Writer, position, end))
         return false;
     bool slept = false;

@@ -79,7 +79,10 @@ ThreadedGfxDevice::ThreadedGfxDevice(MemoryLabel label, bool threaded, uint32_t 
         m_Contexts[0].ring = new (memory) CallbackCommandRingBuffer(0, kMemGfxDevice, nullptr, nullptr);
     }
     else if (threaded)
+    {
         m_Contexts[0].ring = NewRing(CommandRingBuffer::kModeThreaded, ringSize);
+        m_BatchedRing = m_Contexts[0].ring;
+    }
     else
         m_Contexts[0].ring = NewRing(CommandRingBuffer::kModeReadView, 0);
     m_Contexts[1].ring = NewRing(CommandRingBuffer::kModeGrowable, 0);

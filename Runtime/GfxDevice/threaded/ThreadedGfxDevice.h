@@ -37,7 +37,10 @@ size_t GetRingHalfSize(const CommandRingBuffer& ring);
 // Bytes WriteBufferData puts into the ring for size bytes of data.
 size_t GetBufferDataWireSize(const CommandRingBuffer& ring, size_t size, bool byPointer, bool inDisplayList);
 constexpr size_t kGfxStreamPieceSize = 4096;
-constexpr size_t kGfxThreadedRingSize = 0x800000;
+constexpr size_t kGfxThreadedRingSize = 0x200000;
+// Bytes recorded on the main ring between two submissions at most: the
+// worker then reads a batch a few pages behind the lines the client writes.
+constexpr size_t kGfxSubmitBatch = 0x4000;
 
 // The client device: every operation is answered from mirrored state, sent
 // to the real device on the calling thread, or recorded as a command for the
@@ -98,6 +101,15 @@ public:
     // Writing side of a command (hand-written recorders).
     void BeginCommand(uint32_t id)
     {
+        // The worker sees commands only once they are submitted: a long run
+        // of unsubmitted state commands is published in batches, so that it
+        // replays while the client records instead of after it.
+        if (m_CurrentRing == m_BatchedRing)
+        {
+            const size_t position = m_CurrentRing->GetWritePosition();
+            if (position - m_SubmittedPosition >= kGfxSubmitBatch || position < m_SubmittedPosition)
+                Submit();
+        }
         GfxWire::WriteWord(*m_CurrentRing, id);
     }
     template <typename T> void Write(const T& value)
@@ -107,6 +119,7 @@ public:
     void Submit()
     {
         m_CurrentRing->SubmitWrites();
+        m_SubmittedPosition = m_CurrentRing->GetWritePosition();
     }
     void WaitForWorker();
     // Variable-length data by pointer, streamed or inline (see GetRingHalfSize).
@@ -167,6 +180,9 @@ private:
     bool m_Recording;
     int32_t m_RecordingDepth = 0;
     CommandRingBuffer* m_CurrentRing = nullptr;
+    // The main ring of a threaded client, whose commands are submitted in batches (else null).
+    CommandRingBuffer* m_BatchedRing = nullptr;
+    size_t m_SubmittedPosition = 0;
     GfxRecordingContext m_Contexts[2];
     GfxRecordingContext* m_Context = &m_Contexts[0];
     int32_t m_OwnershipCount = 0;

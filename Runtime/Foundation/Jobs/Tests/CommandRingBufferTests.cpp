@@ -256,6 +256,31 @@ TEST(CommandRingBufferConcurrencyTest, MixedRecordsCrossManyLapsIntact)
     writer.join();
 }
 
+TEST(CommandRingBufferConcurrencyTest, WriterThatNeverSubmitsStillPassesMoreThanTheRing)
+{
+    // The writer submits only at the end: when the ring is full it must
+    // publish what it wrote itself, or the reader never frees any space.
+    CommandRingBuffer ring(CommandRingBuffer::kModeThreaded, 256, kMemTest);
+    constexpr uint32_t kCount = 5000;
+    std::thread writer(
+        [&]
+        {
+            for (uint32_t i = 0; i < kCount; ++i)
+                ASSERT_TRUE(ring.WriteValueType(i));
+            ring.SubmitWrites();
+        });
+    for (uint32_t i = 0; i < kCount; ++i)
+    {
+        uint32_t v = 0;
+        ASSERT_TRUE(ring.ReadValueType(v));
+        ASSERT_EQ(v, i);
+        if (i % 7 == 0)
+            ring.ReleaseReads();
+    }
+    ring.ReleaseReads();
+    writer.join();
+}
+
 TEST(CommandRingBufferConcurrencyTest, StreamedBlockThreeTimesTheRingArrivesIntact)
 {
     constexpr size_t kRing = 1024;

@@ -199,8 +199,9 @@ TEST_F(ThreadedGfxDeviceTest, DisplayListsNestFourDeepAndTheFifthLevelIsSkipped)
 
 TEST(ThreadedWireTest, LargeUploadIsStreamedInPiecesWithMarkers)
 {
-    // A threaded client whose worker never runs: the ring is read back here.
-    ThreadedGfxDevice client(kMemGfxDevice, true, kGfxCreateThreaded, kGfxThreadedRingSize);
+    // A threaded client whose worker never runs: the ring is read back here,
+    // so it must hold the whole upload.
+    ThreadedGfxDevice client(kMemGfxDevice, true, kGfxCreateThreaded, 8 * 1024 * 1024);
     std::vector<uint8_t> texels(5 * 1024 * 1024);
     for (size_t i = 0; i < texels.size(); ++i)
         texels[i] = static_cast<uint8_t>(i * 31 + (i >> 12));
