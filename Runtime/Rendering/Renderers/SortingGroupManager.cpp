@@ -59,6 +59,9 @@ void SortingGroupManager::Remove(SortingGroup& group)
             last->MarkDirtyAndLink();
     }
     m_Groups.PopBack();
+    // No record outlives its group's index.
+    if (m_RootRecords.Size() > m_Groups.Size())
+        m_RootRecords.Resize(m_Groups.Size());
     group.m_Index = kSortingGroupNone;
     group.m_DirtyNode.RemoveFromList();
 }
