@@ -21,6 +21,8 @@
 #include "Runtime/GfxDevice/vulkan/VKUniformRing.h"
 #include "Runtime/Objects/PluginPreload.h"
 #include "Runtime/Shell/Settings/PlayerSettings.h"
+#include "Runtime/Shell/System/SystemInfo.h"
+#include "Runtime/Foundation/Jobs/JobSystem.h"
 
 using namespace VulkanEntryPoints;
 
@@ -381,6 +383,155 @@ GfxDeviceVK::GfxDeviceVK(MemoryLabel label, VKContext& context, bool graphicsJob
         m_DefaultSamplers[i] = m_ImageManager->GetSampler(SamplerKey::Make(1, 1, uint32_t(i & 1), 2, i < 2, 0.0f));
 
     SendGraphicsDeviceEventToPlugins(nullptr, kGfxApiVulkan, 0);
+    if (graphicsJobs)
+        for (int i = 0, count = GetProcessorCount() + 1; i < count; ++i)
+            PushWorker(MakeWorker());
+}
+
+GfxDeviceVKBase* GfxDeviceVK::MakeWorker()
+{
+    GfxDeviceVKBase* worker = MakeDeviceObject<GfxDeviceVKBase>(kMemGfxDevice, m_Context);
+    if (worker == nullptr)
+        return nullptr;
+    worker->m_Core = this;
+    worker->m_RenderPassManager = MakeDeviceObject<VKRenderPassManager>(m_RenderPassCache, m_FramebufferCache);
+    CriticalSection::AutoLock lock(m_WorkerLock);
+    ++m_WorkerTotal;
+    return worker;
+}
+
+size_t GfxDeviceVK::GetWorkerCount()
+{
+    CriticalSection::AutoLock lock(m_WorkerLock);
+    return m_WorkerTotal;
+}
+
+GfxDeviceVKBase* GfxDeviceVK::PopWorker()
+{
+    {
+        CriticalSection::AutoLock lock(m_WorkerLock);
+        if (!m_Workers.Empty())
+        {
+            GfxDeviceVKBase* worker = m_Workers.Back();
+            m_Workers.PopBack();
+            return worker;
+        }
+    }
+    return MakeWorker();
+}
+
+void GfxDeviceVK::PushWorker(GfxDeviceVKBase* worker)
+{
+    if (worker == nullptr)
+        return;
+    CriticalSection::AutoLock lock(m_WorkerLock);
+    m_Workers.PushBack(worker);
+}
+
+namespace
+{
+// What one graphics job needs; made by ExecuteAsync, freed by the job.
+struct VKGraphicsJob
+{
+    GfxDeviceVK* core;
+    GraphicsJobFunction function;
+    GraphicsJobRecord* record;
+    void* userData;
+    VKCommandRecorder* recorder;
+    VkRenderPass renderPass;
+    VkFramebuffer framebuffer;
+    GfxDeviceStateSnapshot snapshot;
+    // Copied when the job is made: the device goes on recording meanwhile.
+    VKDrawState state;
+    int32_t imageIndex;
+};
+} // namespace
+
+void RecordVKGraphicsJob(void* data)
+{
+    VKGraphicsJob* job = static_cast<VKGraphicsJob*>(data);
+    GfxDeviceVK* core = job->core;
+    GfxDeviceVKBase* worker = core->PopWorker();
+    if (worker != nullptr)
+    {
+        SetGfxDeviceForThread(worker);
+        worker->InvalidateState();
+        worker->SetStateSnapshot(&job->snapshot);
+        worker->m_CurrentRecorder = job->recorder;
+        worker->m_PendingState = job->state;
+        worker->m_CurrentImageIndex = job->imageIndex;
+        worker->m_BufferManager = core->m_BufferManager;
+        worker->m_ImageManager = core->m_ImageManager;
+        worker->m_UniformRing = core->m_UniformRing;
+        worker->m_RenderPassCache = core->m_RenderPassCache;
+        worker->m_DefaultVertexBuffer = core->m_DefaultVertexBuffer;
+        std::copy(core->m_DefaultSamplers, core->m_DefaultSamplers + 4, worker->m_DefaultSamplers);
+        worker->m_AppliedState.ResetAppliedState();
+        job->recorder->Begin(kRecordingSecondaryInPass, job->renderPass, job->framebuffer);
+        worker->BeginFrame();
+        job->record->device = worker;
+        if (job->function != nullptr)
+            job->function(job->record, job->userData);
+        job->record->Complete();
+        worker->EndFrame();
+        if (job->recorder->GetCommandBuffer() != VK_NULL_HANDLE)
+            job->recorder->End();
+        worker->m_CurrentRecorder = nullptr;
+        SetGfxDeviceForThread(nullptr);
+        core->PushWorker(worker);
+    }
+    DeleteLabelled(job, kMemGfxDevice);
+}
+
+int32_t GfxDeviceVK::ExecuteAsync(int32_t count, GraphicsJobFunction jobFunction, GraphicsJobRecord** records,
+                                  void* userData, JobGroupHandle* fence)
+{
+    JobScheduler* scheduler = GetJobScheduler();
+    if (!m_GraphicsJobs || count <= 0 || scheduler == nullptr)
+        return GfxDevice::ExecuteAsync(count, jobFunction, records, userData, fence);
+
+    // Recording 0 is the device's own up to here, ending inside the pass the
+    // jobs continue.
+    EnsureRecording(kRecordingSecondaryInPass);
+    VKCommandRecorder* own = m_CurrentRecorder;
+    const VkRenderPass renderPass = own->GetCurrentRenderPass();
+    const VkFramebuffer framebuffer = own->GetCurrentFramebuffer();
+    if (own->GetCommandBuffer() != VK_NULL_HANDLE)
+        own->End();
+    m_CurrentRecorder = nullptr;
+
+    DynamicArray<VKCommandRecorder*> recordings(kMemTempAlloc);
+    DynamicArray<JobGroupHandle> handles(kMemTempAlloc);
+    recordings.PushBack(own);
+    GfxDeviceStateSnapshot snapshot;
+    GetStateSnapshot(&snapshot);
+    const JobGroupHandle dependency = fence != nullptr ? *fence : JobGroupHandle();
+    for (int32_t j = 0; j < count; ++j)
+    {
+        VKCommandRecorder* recorder = AcquireContextRecorder();
+        VKGraphicsJob* job = NewLabelled<VKGraphicsJob>(
+            kMemGfxDevice, VKGraphicsJob{this, jobFunction, records[j], userData, recorder, renderPass, framebuffer,
+                                         snapshot, m_PendingState, m_CurrentImageIndex});
+        if (recorder == nullptr || job == nullptr)
+        {
+            DeleteLabelled(job, kMemGfxDevice);
+            continue;
+        }
+        recordings.PushBack(recorder);
+        handles.PushBack(scheduler->SubmitGroup(RecordVKGraphicsJob, job, dependency, 1));
+    }
+    for (JobGroupHandle& handle : handles)
+        m_Executor->WaitForJob(handle);
+    m_Executor->ExecuteCommandBuffers(recordings.Data(), int32_t(recordings.Size()));
+    const uint64_t frame = GetCurrentFrame();
+    for (VKCommandRecorder* recorder : recordings)
+        m_Recorders->RetireSecondaryRecorder(frame, recorder);
+
+    m_CurrentRecorder = AcquireContextRecorder();
+    if (m_CurrentRecorder != nullptr)
+        m_CurrentRecorder->Begin(kRecordingSecondaryInPass, renderPass, framebuffer);
+    m_AppliedState.ResetAppliedState();
+    return 0;
 }
 
 GfxDeviceVK::~GfxDeviceVK()
@@ -417,6 +568,9 @@ GfxDeviceVK::~GfxDeviceVK()
 
     DestroyDeviceObject(m_Recorders);
     DestroyDeviceObject(m_Semaphores);
+    for (GfxDeviceVKBase*& worker : m_Workers)
+        DestroyDeviceObject(worker);
+    m_Workers.Clear();
     DestroyDeviceObject(m_UniformRing);
     DestroyDeviceObject(m_RenderPassManager);
     m_ReleaseQueue->DestroyAll();

@@ -121,6 +121,9 @@ public:
     void CopyStateFrom(GfxDevice* other) override;
 
 protected:
+    friend class GfxDeviceVK;
+    friend void RecordVKGraphicsJob(void* data);
+
     // VKPassRecordingInterface over the current recorder.
     VKCommandRecorder* GetOutsideRecorder() override;
     void BeginPass(const VkRenderPassBeginInfo& info) override;
@@ -180,8 +183,16 @@ public:
     void Flush() override;
     void Finish() override;
     void CopyStateFrom(GfxDevice* other) override;
+    // With graphics jobs, each job records on a worker context of its own into
+    // a recorder of its own, inside the current render pass.
+    int32_t ExecuteAsync(int32_t count, GraphicsJobFunction jobFunction, GraphicsJobRecord** records, void* userData,
+                         JobGroupHandle* fence) override;
 
     bool GraphicsJobsEnabled() const { return m_GraphicsJobs; }
+    size_t GetWorkerCount();
+    // An idle worker context (a new one when every worker is busy).
+    GfxDeviceVKBase* PopWorker();
+    void PushWorker(GfxDeviceVKBase* worker);
     VKSwapChain* GetSwapChain() const { return m_SwapChain; }
     VKTaskExecutor* GetExecutor() const { return m_Executor; }
     VKRecorderQueues* GetRecorderQueues() const { return m_Recorders; }
@@ -195,6 +206,7 @@ public:
     RenderSurfaceVK& GetBackBufferColor() { return m_BackColor; }
 
 private:
+    GfxDeviceVKBase* MakeWorker();
     bool BackBufferBound() const;
     void AcquireNextImage();
     // Moves the acquired swap-chain image into the attachment layout.
@@ -212,7 +224,13 @@ private:
     VKCommandRecorder* m_UploadRecorder = nullptr;
     RenderSurfaceVK m_BackColor{};
     RenderSurfaceVK m_BackDepth{};
+    DynamicArray<GfxDeviceVKBase*> m_Workers{kMemGfxDevice};
+    size_t m_WorkerTotal = 0;
+    CriticalSection m_WorkerLock;
 };
+
+// Runs one graphics job of GfxDeviceVK::ExecuteAsync on a job thread.
+void RecordVKGraphicsJob(void* data);
 
 // The process's core Vulkan device while one exists.
 GfxDeviceVK* GetCoreGfxDeviceVK();

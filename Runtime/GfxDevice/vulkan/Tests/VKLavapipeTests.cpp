@@ -8,6 +8,9 @@
 
 #include "Runtime/GfxDevice/opengles/Tests/GLTestProcess.h"
 #include "Runtime/GfxDevice/vulkan/Tests/VKTestSupport.h"
+#include "Runtime/Foundation/Jobs/JobSystem.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Shell/System/SystemInfo.h"
 #include "Runtime/GfxDevice/vulkan/GfxDeviceVK.h"
 #include "Runtime/GfxDevice/vulkan/VKBuffer.h"
 #include "Runtime/GfxDevice/vulkan/VKCaps.h"
@@ -532,14 +535,29 @@ uint32_t ReadTargetPixel(VKContext& context, VKBufferManager& buffers, VKImage& 
     return pixel;
 }
 
+// A graphics job's record: where the job ran and whether it was completed.
+struct JobRecordProbe final : GraphicsJobRecord
+{
+    int32_t Complete() override
+    {
+        completed = true;
+        return 0;
+    }
+    static void Run(GraphicsJobRecord* record, void*) { static_cast<JobRecordProbe*>(record)->ranOn = GetGfxDevice(); }
+    GfxDevice* ranOn = nullptr;
+    bool completed = false;
+};
+
 // Makes the device, records through its recording levels, clears a target
 // through it, writes buffers and destroys it; reports what it saw.
 void DriveTheDevice(VKContext& context)
 {
     const bool jobs = getenv("SORVI_VK_JOBS") != nullptr && strcmp(getenv("SORVI_VK_JOBS"), "1") == 0;
+    InitializeJobSystem(4);
     GfxDevice* made = CreateGfxDeviceVK(jobs);
     ASSERT_NE(made, nullptr);
     GfxDeviceVK& device = *static_cast<GfxDeviceVK*>(made);
+    ReportGLChildValue("processors", GetProcessorCount());
     ReportGLChildValue("api", int(device.GetRenderer()));
     ReportGLChildValue("core", GetCoreGfxDeviceVK() == &device ? 1 : 0);
     ReportGLChildValue("threadedExecutor", device.GetExecutor()->GetMode() == kExecutorThreaded ? 1 : 0);
@@ -597,7 +615,27 @@ void DriveTheDevice(VKContext& context)
     device.SetViewport(&inner);
     device.Clear(kVKClearColor, &green, 1.0f, 0);
     ReportGLChildValue("passClears", VKCallCounter::Count(VKCallCounter::k_vkCmdClearAttachments) - clearsBefore);
+    // Graphics jobs record on worker contexts inside the pass; without graphics
+    // jobs they run on the device itself.
+    ReportGLChildValue("workers", static_cast<long long>(device.GetWorkerCount()));
+    JobRecordProbe probes[3];
+    GraphicsJobRecord* records[3] = {&probes[0], &probes[1], &probes[2]};
+    const int64_t beginsBefore = VKCallCounter::Count(VKCallCounter::k_vkBeginCommandBuffer);
+    device.ExecuteAsync(3, &JobRecordProbe::Run, records, &device, nullptr);
+    ReportGLChildValue("afterJobsLevel", int(device.GetCurrentRecorder()->GetLevel()));
+    // The device thread does not wait for the jobs: the submission side does.
     device.Finish();
+    int onWorkers = 0, completed = 0;
+    for (const JobRecordProbe& probe : probes)
+    {
+        onWorkers += probe.ranOn != nullptr && probe.ranOn != &device ? 1 : 0;
+        completed += probe.completed ? 1 : 0;
+    }
+    ReportGLChildValue("jobsOnWorkers", onWorkers);
+    ReportGLChildValue("jobsCompleted", completed);
+    // Each job's buffer and the device's own after the jobs, then Finish's
+    // switch out of the pass, the frame's primary and the one it ends with.
+    ReportGLChildValue("jobBuffers", VKCallCounter::Count(VKCallCounter::k_vkBeginCommandBuffer) - beginsBefore);
     ReportGLChildValue("outside", static_cast<long long>(
                                       ReadTargetPixel(context, *device.GetBufferManager(), *color.ownImage, 30, 20)));
     ReportGLChildValue(
@@ -639,6 +677,7 @@ void DriveTheDevice(VKContext& context)
     made->~GfxDevice();
     LabelFree(made, kMemGfxDevice);
     ReportGLChildValue("coreAfter", GetCoreGfxDeviceVK() == nullptr ? 1 : 0);
+    ShutdownJobSystem();
 }
 // The device makes the swap chain of a 640x480 window, clears the back buffer
 // red through its render pass and presents two frames; reports a window pixel.
@@ -923,6 +962,13 @@ TEST_F(VulkanLavapipeTest, TheDeviceRecordsThroughItsLevelsAndClearsTargetsWithG
         EXPECT_EQ(r.GetInt("passOpen"), 1);
         EXPECT_EQ(r.GetInt("colorLoadOp"), 1);
         EXPECT_EQ(r.GetInt("passClears"), 1);
+        // One worker context per processor and one more; each job records on one
+        // in a command buffer of its own, and the device goes on inside the pass.
+        EXPECT_EQ(r.GetInt("workers"), jobs[0] == '1' ? r.GetInt("processors") + 1 : 0);
+        EXPECT_EQ(r.GetInt("jobsOnWorkers"), jobs[0] == '1' ? 3 : 0);
+        EXPECT_EQ(r.GetInt("jobsCompleted"), 3);
+        EXPECT_EQ(r.GetInt("jobBuffers"), jobs[0] == '1' ? 7 : 3);
+        EXPECT_EQ(r.GetInt("afterJobsLevel"), 1);
         EXPECT_EQ(r.GetInt("outside"), 0x0000FF);
         EXPECT_EQ(r.GetInt("inside"), 0x00FF00);
         EXPECT_EQ(r.GetInt("emptyBuffer"), 1);
