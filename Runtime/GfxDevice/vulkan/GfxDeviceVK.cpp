@@ -261,10 +261,7 @@ void* GfxDeviceVKBase::BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t
     BufferVK* vk = static_cast<BufferVK*>(buffer);
     if (vk == nullptr || offset > vk->GetDesc().size)
         return nullptr;
-    // A write from the start of a buffer the GPU may still read gets fresh storage.
-    VKBuffer* current = vk->GetCurrent();
-    if (current == nullptr || (offset == 0 && current->GetUsage().IsInFlight()))
-        vk->Rename();
+    // Map gives the buffer fresh storage where the GPU may still read it.
     return vk->Map(uint32_t(offset));
 }
 

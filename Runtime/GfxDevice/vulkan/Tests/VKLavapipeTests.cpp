@@ -657,6 +657,23 @@ void DriveTheDevice(VKContext& context)
     ReportGLChildValue("updated", read != nullptr && memcmp(read, bytes, 64) == 0 ? 1 : 0);
     device.DeleteBuffer(empty);
 
+    // A streamed buffer bound by a draw: a write from its start gets a new
+    // VkBuffer, a write further on appends to the one in use.
+    desc.size = 1024;
+    desc.mode = 2;
+    BufferVK* streamed = static_cast<BufferVK*>(device.CreateBuffer(desc, nullptr, 0));
+    device.BeginBufferWrite(streamed, 0, 256);
+    device.EndBufferWrite(streamed, 256);
+    const VkBuffer firstStorage = streamed->GetVkBuffer();
+    device.BeginBufferWrite(streamed, 256, 256);
+    device.EndBufferWrite(streamed, 256);
+    const VkBuffer appended = streamed->GetVkBuffer();
+    device.BeginBufferWrite(streamed, 0, 256);
+    device.EndBufferWrite(streamed, 256);
+    ReportGLChildValue("streamAppends", appended == firstStorage ? 1 : 0);
+    ReportGLChildValue("streamRenames", streamed->GetVkBuffer() != firstStorage ? 1 : 0);
+    device.DeleteBuffer(streamed);
+
     size_t refusals = 0;
     {
         ConsoleCapture console;
@@ -973,6 +990,8 @@ TEST_F(VulkanLavapipeTest, TheDeviceRecordsThroughItsLevelsAndClearsTargetsWithG
         EXPECT_EQ(r.GetInt("inside"), 0x00FF00);
         EXPECT_EQ(r.GetInt("emptyBuffer"), 1);
         EXPECT_EQ(r.GetInt("updated"), 1);
+        EXPECT_EQ(r.GetInt("streamAppends"), 1);
+        EXPECT_EQ(r.GetInt("streamRenames"), 1);
         EXPECT_EQ(r.GetInt("coreCopyRefused"), 1);
         EXPECT_EQ(r.GetInt("frameLevel"), 2);
         EXPECT_EQ(r.GetInt("coreAfter"), 1);
