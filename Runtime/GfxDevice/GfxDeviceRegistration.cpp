@@ -3,6 +3,7 @@
 #include "Runtime/GfxDevice/GfxDeviceInstalls.h"
 #include "Runtime/GfxDevice/GfxPlayerServices.h"
 #include "Runtime/GfxDevice/GfxScreenServices.h"
+#include "Runtime/GfxDevice/vulkan/GfxDeviceVK.h"
 
 void RegisterGfxDeviceArea(RegistrationLevel level)
 {
@@ -10,6 +11,7 @@ void RegisterGfxDeviceArea(RegistrationLevel level)
     {
     case RegistrationLevel::kCore:
         RegisterGfxDeviceGLES();
+        RegisterGfxDeviceVK();
         break;
     case RegistrationLevel::kServices:
         InstallPlayerGraphicsServices();

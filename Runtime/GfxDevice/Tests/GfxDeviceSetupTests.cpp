@@ -295,8 +295,9 @@ TEST_F(GfxDeviceSetupTest, NamesAndCreatorTable)
     EXPECT_STREQ(GetGraphicsApiName(23), "");
     EXPECT_STREQ(GetGraphicsApiName(-1), "");
 
-    // Without its creator (the OpenGL device registers one) an API gives no device.
+    // Without its creator (the OpenGL and Vulkan devices register one) an API gives no device.
     const RealGfxDeviceCreator openGL = SetRealGfxDeviceCreator(kGfxApiOpenGLCore, nullptr);
+    const RealGfxDeviceCreator vulkan = SetRealGfxDeviceCreator(kGfxApiVulkan, nullptr);
     StdoutCapture out;
     EXPECT_EQ(CreateRealGfxDevice(kGfxApiVulkan, false), nullptr);
     EXPECT_EQ(CreateRealGfxDevice(kGfxApiD3D11, false), nullptr);
@@ -321,6 +322,7 @@ TEST_F(GfxDeviceSetupTest, NamesAndCreatorTable)
     DeleteGfxDevice(made);
     SetRealGfxDeviceCreator(kGfxApiOpenGLCore, previous);
     SetRealGfxDeviceCreator(kGfxApiOpenGLCore, openGL);
+    SetRealGfxDeviceCreator(kGfxApiVulkan, vulkan);
 }
 
 TEST_F(GfxDeviceSetupTest, AdapterIndexReadsLeadingDigits)

@@ -181,6 +181,8 @@ public:
 
     void SetTargets(VKPassRecordingInterface& recording, const VKRenderTargetBinding& binding);
     void SetBackBufferTarget(int imageIndex, uint8_t loadAction);
+    // The swap-chain image the back buffer's framebuffers are made for.
+    void SetImageIndex(int imageIndex) { m_ImageIndex = imageIndex; }
     // Keeps the clear for the pass's load ops when no pass has begun and the
     // viewport covers the target; false otherwise.
     bool ClearViaLoadOp(uint32_t flags, const float color[4], float depth, uint32_t stencil, const RectInt& viewport);

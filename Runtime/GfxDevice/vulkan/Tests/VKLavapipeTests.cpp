@@ -8,6 +8,10 @@
 
 #include "Runtime/GfxDevice/opengles/Tests/GLTestProcess.h"
 #include "Runtime/GfxDevice/vulkan/Tests/VKTestSupport.h"
+#include "Runtime/Foundation/Jobs/JobSystem.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Shell/System/SystemInfo.h"
+#include "Runtime/GfxDevice/vulkan/GfxDeviceVK.h"
 #include "Runtime/GfxDevice/vulkan/VKBuffer.h"
 #include "Runtime/GfxDevice/vulkan/VKCaps.h"
 #include "Runtime/GfxDevice/vulkan/VKContext.h"
@@ -495,6 +499,250 @@ void PresentOnAWindow(VKContext& context)
     XDestroyWindow(display, window);
     XCloseDisplay(display);
 }
+// Reads the RGB of one pixel of a 64x32 RGBA8 colour target the device rendered.
+uint32_t ReadTargetPixel(VKContext& context, VKBufferManager& buffers, VKImage& image, int x, int y)
+{
+    VKBuffer* readback =
+        buffers.CreateBuffer(64 * 32 * 4, VK_BUFFER_USAGE_TRANSFER_DST_BIT, VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT);
+    if (readback == nullptr)
+        return 0xDEAD;
+    VKCommandRecorder primary(context.device, context.queueFamilyIndex);
+    primary.Begin(kRecordingPrimary, VK_NULL_HANDLE, VK_NULL_HANDLE);
+    image.TransitionTo(&primary, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT,
+                       VK_PIPELINE_STAGE_TRANSFER_BIT);
+    VkBufferImageCopy region = {};
+    region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+    region.imageExtent = {64, 32, 1};
+    primary.CopyImageToBuffer(image.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, readback->buffer, 1, &region);
+    VkBufferMemoryBarrier barrier = {};
+    barrier.sType = VK_STRUCTURE_TYPE_BUFFER_MEMORY_BARRIER;
+    barrier.srcAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
+    barrier.dstAccessMask = VK_ACCESS_HOST_READ_BIT;
+    barrier.srcQueueFamilyIndex = barrier.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+    barrier.buffer = readback->buffer;
+    barrier.size = VK_WHOLE_SIZE;
+    primary.BufferBarriers(VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_HOST_BIT, 1, &barrier);
+    const VkCommandBuffer commands = primary.End();
+    VkSubmitInfo submit = {};
+    submit.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;
+    submit.commandBufferCount = 1;
+    submit.pCommandBuffers = &commands;
+    vkQueueSubmit(context.queues[0], 1, &submit, AcquireFrameFence(context.device));
+    WaitForAllFrames(context.device);
+    const uint32_t* pixels = static_cast<const uint32_t*>(readback->Map(kMemoryMapReadOnly));
+    const uint32_t pixel = pixels != nullptr ? pixels[y * 64 + x] & 0xFFFFFF : 0xDEAD;
+    readback->Release(false);
+    return pixel;
+}
+
+// A graphics job's record: where the job ran and whether it was completed.
+struct JobRecordProbe final : GraphicsJobRecord
+{
+    int32_t Complete() override
+    {
+        completed = true;
+        return 0;
+    }
+    static void Run(GraphicsJobRecord* record, void*) { static_cast<JobRecordProbe*>(record)->ranOn = GetGfxDevice(); }
+    GfxDevice* ranOn = nullptr;
+    bool completed = false;
+};
+
+// Makes the device, records through its recording levels, clears a target
+// through it, writes buffers and destroys it; reports what it saw.
+void DriveTheDevice(VKContext& context)
+{
+    const bool jobs = getenv("SORVI_VK_JOBS") != nullptr && strcmp(getenv("SORVI_VK_JOBS"), "1") == 0;
+    InitializeJobSystem(4);
+    GfxDevice* made = CreateGfxDeviceVK(jobs);
+    ASSERT_NE(made, nullptr);
+    GfxDeviceVK& device = *static_cast<GfxDeviceVK*>(made);
+    ReportGLChildValue("processors", GetProcessorCount());
+    ReportGLChildValue("api", int(device.GetRenderer()));
+    ReportGLChildValue("core", GetCoreGfxDeviceVK() == &device ? 1 : 0);
+    ReportGLChildValue("threadedExecutor", device.GetExecutor()->GetMode() == kExecutorThreaded ? 1 : 0);
+    ReportGLChildValue("defaultSamplers", device.GetDefaultSampler(0) != device.GetDefaultSampler(3) ? 1 : 0);
+    ReportGLChildValue(
+        "defaultVertexBuffer",
+        device.GetDefaultVertexBuffer() != nullptr && device.GetDefaultVertexBuffer()->GetCurrent() != nullptr ? 1 : 0);
+    VKCommandRecorder* recorder = device.GetCurrentRecorder();
+    ReportGLChildValue("startLevel", recorder != nullptr ? int(recorder->GetLevel()) : -1);
+
+    // The same level twice keeps the buffer; a draw level switches in the same recorder.
+    const VkCommandBuffer first = recorder->GetCommandBuffer();
+    device.EnsureRecording(kRecordingSecondaryOutsidePass);
+    ReportGLChildValue("sameBuffer", recorder->GetCommandBuffer() == first ? 1 : 0);
+    device.EnsureDrawRecording();
+    ReportGLChildValue("drawLevel", int(device.GetCurrentRecorder()->GetLevel()));
+    ReportGLChildValue("sameRecorder", device.GetCurrentRecorder() == recorder ? 1 : 0);
+    ReportGLChildValue("switchedBuffer", recorder->GetCommandBuffer() != first ? 1 : 0);
+
+    // Flush with nothing recorded since leaves the device recording outside a pass.
+    device.Flush();
+    ReportGLChildValue("flushLevel",
+                       device.GetCurrentRecorder() != nullptr ? int(device.GetCurrentRecorder()->GetLevel()) : -1);
+
+    // A colour and depth target cleared through the pass's load ops, then a
+    // rectangle cleared inside the pass.
+    VKImageManager& images = *device.GetImageManager();
+    RenderSurfaceVK color{}, depth{};
+    color.width = depth.width = 64;
+    color.height = depth.height = 32;
+    color.samples = depth.samples = 1;
+    color.colorSurface = 1;
+    color.format = depth.format = 1;
+    color.ownImage = images.CreateColorTargetImage(kVKDimension2D, 1, {64, 32, 1}, 0, false, 1, 0, 1);
+    depth.ownImage = images.CreateDepthTargetImage(kVKDimension2D, 1, {64, 32, 1}, 2, 1, 0, 1);
+    ASSERT_NE(color.ownImage, nullptr);
+    ASSERT_NE(depth.ownImage, nullptr);
+    RenderTargetSetup setup = {};
+    setup.colorCount = 1;
+    setup.color[0] = &color;
+    setup.depth = &depth;
+    setup.cubemapFace = -1;
+    setup.depthSlice = -1;
+    device.SetRenderTargets(&setup);
+    RectInt viewport = {};
+    device.GetViewport(&viewport);
+    ReportGLChildValue("viewport", viewport.width * 1000 + viewport.height);
+    const int64_t clearsBefore = VKCallCounter::Count(VKCallCounter::k_vkCmdClearAttachments);
+    const ColorRGBA red = {1, 0, 0, 1}, green = {0, 1, 0, 1};
+    device.Clear(kVKClearColor | kVKClearDepth, &red, 1.0f, 0);
+    ReportGLChildValue("loadOpClears", VKCallCounter::Count(VKCallCounter::k_vkCmdClearAttachments) - clearsBefore);
+    ReportGLChildValue("passOpen", device.GetRenderPassManager()->IsPassOpen() ? 1 : 0);
+    ReportGLChildValue("colorLoadOp", device.GetRenderPassManager()->GetPassKey().Entry(0)[2] & 3);
+    const RectInt inner = {4, 2, 16, 8};
+    device.SetViewport(&inner);
+    device.Clear(kVKClearColor, &green, 1.0f, 0);
+    ReportGLChildValue("passClears", VKCallCounter::Count(VKCallCounter::k_vkCmdClearAttachments) - clearsBefore);
+    // Graphics jobs record on worker contexts inside the pass; without graphics
+    // jobs they run on the device itself.
+    ReportGLChildValue("workers", static_cast<long long>(device.GetWorkerCount()));
+    JobRecordProbe probes[3];
+    GraphicsJobRecord* records[3] = {&probes[0], &probes[1], &probes[2]};
+    const int64_t beginsBefore = VKCallCounter::Count(VKCallCounter::k_vkBeginCommandBuffer);
+    device.ExecuteAsync(3, &JobRecordProbe::Run, records, &device, nullptr);
+    ReportGLChildValue("afterJobsLevel", int(device.GetCurrentRecorder()->GetLevel()));
+    // The device thread does not wait for the jobs: the submission side does.
+    device.Finish();
+    int onWorkers = 0, completed = 0;
+    for (const JobRecordProbe& probe : probes)
+    {
+        onWorkers += probe.ranOn != nullptr && probe.ranOn != &device ? 1 : 0;
+        completed += probe.completed ? 1 : 0;
+    }
+    ReportGLChildValue("jobsOnWorkers", onWorkers);
+    ReportGLChildValue("jobsCompleted", completed);
+    // Each job's buffer and the device's own after the jobs, then Finish's
+    // switch out of the pass, the frame's primary and the one it ends with.
+    ReportGLChildValue("jobBuffers", VKCallCounter::Count(VKCallCounter::k_vkBeginCommandBuffer) - beginsBefore);
+    ReportGLChildValue("outside", static_cast<long long>(
+                                      ReadTargetPixel(context, *device.GetBufferManager(), *color.ownImage, 30, 20)));
+    ReportGLChildValue(
+        "inside", static_cast<long long>(ReadTargetPixel(context, *device.GetBufferManager(), *color.ownImage, 5, 3)));
+
+    // Buffers: none made without data; data written through the device.
+    GfxBufferDesc desc;
+    desc.size = 64;
+    desc.target = 1;
+    GfxBuffer* empty = device.CreateBuffer(desc, nullptr, 0);
+    ReportGLChildValue("emptyBuffer", static_cast<BufferVK*>(empty)->GetCurrent() == nullptr ? 1 : 0);
+    uint8_t bytes[64];
+    for (int i = 0; i < 64; ++i)
+        bytes[i] = uint8_t(i * 3 + 1);
+    device.UpdateBuffer(empty, bytes, 0);
+    device.Finish();
+    VKBuffer* storage = static_cast<BufferVK*>(empty)->GetCurrent();
+    const void* read = storage != nullptr ? storage->Map(kMemoryMapReadOnly) : nullptr;
+    ReportGLChildValue("updated", read != nullptr && memcmp(read, bytes, 64) == 0 ? 1 : 0);
+    device.DeleteBuffer(empty);
+
+    // A streamed buffer bound by a draw: a write from its start gets a new
+    // VkBuffer, a write further on appends to the one in use.
+    desc.size = 1024;
+    desc.mode = 2;
+    BufferVK* streamed = static_cast<BufferVK*>(device.CreateBuffer(desc, nullptr, 0));
+    device.BeginBufferWrite(streamed, 0, 256);
+    device.EndBufferWrite(streamed, 256);
+    const VkBuffer firstStorage = streamed->GetVkBuffer();
+    device.BeginBufferWrite(streamed, 256, 256);
+    device.EndBufferWrite(streamed, 256);
+    const VkBuffer appended = streamed->GetVkBuffer();
+    device.BeginBufferWrite(streamed, 0, 256);
+    device.EndBufferWrite(streamed, 256);
+    ReportGLChildValue("streamAppends", appended == firstStorage ? 1 : 0);
+    ReportGLChildValue("streamRenames", streamed->GetVkBuffer() != firstStorage ? 1 : 0);
+    device.DeleteBuffer(streamed);
+
+    size_t refusals = 0;
+    {
+        ConsoleCapture console;
+        device.CopyStateFrom(&device);
+        refusals = console.Count("vulkan: CopyContextDataFrom call is invalid on core device.");
+    }
+    ReportGLChildValue("coreCopyRefused", static_cast<long long>(refusals));
+
+    // Two frames without a window.
+    device.PresentFrame();
+    device.PresentFrame();
+    ReportGLChildValue("frameLevel", int(device.GetCurrentRecorder()->GetLevel()));
+
+    device.SetRenderTargets(&setup);
+    color.ownImage->Release(false);
+    depth.ownImage->Release(false);
+    color.ownImage = depth.ownImage = nullptr;
+    made->~GfxDevice();
+    LabelFree(made, kMemGfxDevice);
+    ReportGLChildValue("coreAfter", GetCoreGfxDeviceVK() == nullptr ? 1 : 0);
+    ShutdownJobSystem();
+}
+// The device makes the swap chain of a 640x480 window, clears the back buffer
+// red through its render pass and presents two frames; reports a window pixel.
+void PresentThroughTheDevice()
+{
+    const bool jobs = getenv("SORVI_VK_JOBS") != nullptr && strcmp(getenv("SORVI_VK_JOBS"), "1") == 0;
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return;
+    const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 640, 480, 0, 0, 0);
+    XMapWindow(display, window);
+    XSync(display, False);
+    GfxDevice* made = CreateGfxDeviceVK(jobs);
+    ASSERT_NE(made, nullptr);
+    GfxDeviceVK& device = *static_cast<GfxDeviceVK*>(made);
+    SwapChainParams params;
+    params.display = display;
+    params.window = window;
+    params.width = 640;
+    params.height = 480;
+    params.vSyncCount = 0;
+    ReportGLChildValue("reset", device.InitializeOrResetSwapChain(params) ? 1 : 0);
+    ReportGLChildValue("images", device.GetSwapChain()->GetImageCount());
+    RenderSurface* color = device.GetBackBufferColorSurface().object;
+    RenderSurface* depth = device.GetBackBufferDepthSurface().object;
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        SetRenderTargetsFromSurfaces(device, 1, &color, depth, 0, -1, -1, 0);
+        const RectInt full = {0, 0, 640, 480};
+        device.SetViewport(&full);
+        const ColorRGBA red = {1, 0, 0, 1};
+        device.Clear(kVKClearColor, &red, 1.0f, 0);
+        device.PresentFrame();
+    }
+    device.Finish();
+    XSync(display, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    XImage* pixels = XGetImage(display, window, 320, 240, 1, 1, AllPlanes, ZPixmap);
+    if (pixels != nullptr)
+    {
+        ReportGLChildValue("pixel", static_cast<long long>(XGetPixel(pixels, 0, 0) & 0xFFFFFF));
+        XDestroyImage(pixels);
+    }
+    made->~GfxDevice();
+    LabelFree(made, kMemGfxDevice);
+    XDestroyWindow(display, window);
+    XCloseDisplay(display);
+}
 } // namespace
 
 // What the parent asks of a child: the scenario named by SORVI_VK_SCENARIO.
@@ -541,6 +789,10 @@ TEST(VulkanLavapipeChild, DISABLED_Scenario)
         ClearTargetsOnTheDevice(*context, memory);
     else if (strcmp(scenario, "window") == 0)
         PresentOnAWindow(*context);
+    else if (strcmp(scenario, "device") == 0)
+        DriveTheDevice(*context);
+    else if (strcmp(scenario, "deviceWindow") == 0)
+        PresentThroughTheDevice();
     else if (strcmp(scenario, "invalid") == 0)
     {
         // A buffer of size 0 is not allowed.
@@ -696,6 +948,73 @@ TEST_F(VulkanLavapipeTest, TheSwapChainPresentsAClearedFrameOnTheWindow)
         else
             EXPECT_GE(r.GetInt("images"), 3);
         EXPECT_EQ(r.GetInt("present"), 0);
+        EXPECT_EQ(r.GetInt("pixel"), 0xFF0000) << r.output;
+    }
+}
+
+TEST_F(VulkanLavapipeTest, TheDeviceRecordsThroughItsLevelsAndClearsTargetsWithGraphicsJobsOffAndOn)
+{
+    for (const char* jobs : {"0", "1"})
+    {
+        SCOPED_TRACE(jobs);
+        std::vector<std::string> environment = LavapipeEnvironment("device");
+        environment.push_back(std::string("SORVI_VK_JOBS=") + jobs);
+        const GLChildResult r = RunGLChildTest("VulkanLavapipeChild.DISABLED_Scenario", environment);
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_FALSE(r.Has("validation")) << r.output;
+        EXPECT_EQ(r.GetInt("api"), 21);
+        EXPECT_EQ(r.GetInt("core"), 1);
+        EXPECT_EQ(r.GetInt("threadedExecutor"), jobs[0] == '1' ? 1 : 0);
+        EXPECT_EQ(r.GetInt("defaultSamplers"), 1);
+        EXPECT_EQ(r.GetInt("defaultVertexBuffer"), 1);
+        EXPECT_EQ(r.GetInt("startLevel"), 2);
+        EXPECT_EQ(r.GetInt("sameBuffer"), 1);
+        EXPECT_EQ(r.GetInt("drawLevel"), 1);
+        EXPECT_EQ(r.GetInt("sameRecorder"), 1);
+        EXPECT_EQ(r.GetInt("switchedBuffer"), 1);
+        EXPECT_EQ(r.GetInt("flushLevel"), 2);
+        EXPECT_EQ(r.GetInt("viewport"), 64032);
+        // The first clear is the pass's load op (CLEAR is 1); the second, smaller one is recorded inside the pass.
+        EXPECT_EQ(r.GetInt("loadOpClears"), 0);
+        EXPECT_EQ(r.GetInt("passOpen"), 1);
+        EXPECT_EQ(r.GetInt("colorLoadOp"), 1);
+        EXPECT_EQ(r.GetInt("passClears"), 1);
+        // One worker context per processor and one more; each job records on one
+        // in a command buffer of its own, and the device goes on inside the pass.
+        EXPECT_EQ(r.GetInt("workers"), jobs[0] == '1' ? r.GetInt("processors") + 1 : 0);
+        EXPECT_EQ(r.GetInt("jobsOnWorkers"), jobs[0] == '1' ? 3 : 0);
+        EXPECT_EQ(r.GetInt("jobsCompleted"), 3);
+        EXPECT_EQ(r.GetInt("jobBuffers"), jobs[0] == '1' ? 7 : 3);
+        EXPECT_EQ(r.GetInt("afterJobsLevel"), 1);
+        EXPECT_EQ(r.GetInt("outside"), 0x0000FF);
+        EXPECT_EQ(r.GetInt("inside"), 0x00FF00);
+        EXPECT_EQ(r.GetInt("emptyBuffer"), 1);
+        EXPECT_EQ(r.GetInt("updated"), 1);
+        EXPECT_EQ(r.GetInt("streamAppends"), 1);
+        EXPECT_EQ(r.GetInt("streamRenames"), 1);
+        EXPECT_EQ(r.GetInt("coreCopyRefused"), 1);
+        EXPECT_EQ(r.GetInt("frameLevel"), 2);
+        EXPECT_EQ(r.GetInt("coreAfter"), 1);
+    }
+}
+
+TEST_F(VulkanLavapipeTest, TheDevicePresentsItsClearedBackBufferOnTheWindow)
+{
+    ScopedXvfb xvfb;
+    if (xvfb.Display().empty())
+        GTEST_SKIP() << "no X server could be started";
+    for (const char* jobs : {"0", "1"})
+    {
+        SCOPED_TRACE(jobs);
+        std::vector<std::string> environment = LavapipeEnvironment("deviceWindow");
+        environment.push_back("DISPLAY=" + xvfb.Display());
+        environment.push_back(std::string("SORVI_VK_JOBS=") + jobs);
+        const GLChildResult r = RunGLChildTest("VulkanLavapipeChild.DISABLED_Scenario", environment);
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_FALSE(r.Has("validation")) << r.output;
+        EXPECT_NE(r.output.find("InitializeOrResetSwapChain 640x480 samples=1\n"), std::string::npos) << r.output;
+        EXPECT_EQ(r.GetInt("reset"), 1);
+        EXPECT_EQ(r.GetInt("images"), 3);
         EXPECT_EQ(r.GetInt("pixel"), 0xFF0000) << r.output;
     }
 }

@@ -1,0 +1,854 @@
+#include "Runtime/GfxDevice/vulkan/GfxDeviceVK.h"
+
+#include <algorithm>
+#include <atomic>
+#include <new>
+
+#include "Runtime/Foundation/Files/LabelledObject.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Utilities/RefCounted.h"
+#include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/vulkan/VKBuffer.h"
+#include "Runtime/GfxDevice/vulkan/VKCaps.h"
+#include "Runtime/GfxDevice/vulkan/VKContext.h"
+#include "Runtime/GfxDevice/vulkan/VKEntryPoints.h"
+#include "Runtime/GfxDevice/vulkan/VKImage.h"
+#include "Runtime/GfxDevice/vulkan/VKResource.h"
+#include "Runtime/GfxDevice/vulkan/VKResourceListener.h"
+#include "Runtime/GfxDevice/vulkan/VKTaskExecutor.h"
+#include "Runtime/GfxDevice/vulkan/VKUniformRing.h"
+#include "Runtime/Objects/PluginPreload.h"
+#include "Runtime/Shell/Settings/PlayerSettings.h"
+#include "Runtime/Shell/System/SystemInfo.h"
+#include "Runtime/Foundation/Jobs/JobSystem.h"
+
+using namespace VulkanEntryPoints;
+
+namespace
+{
+std::atomic<GfxDeviceVK*> s_CoreDevice{nullptr};
+
+// State objects stand for their descriptions until the pipelines use them.
+template <typename Desc> struct VKStateObject
+{
+    Desc desc;
+};
+
+template <typename Handle, typename Desc> Handle* MakeStateObject(const Desc& desc)
+{
+    // Kept for the process: state objects are interned by their users and
+    // never destroyed by the engine.
+    VKStateObject<Desc>* object = NewLabelled<VKStateObject<Desc>>(kMemGfxDevice, VKStateObject<Desc>{desc});
+    return reinterpret_cast<Handle*>(object);
+}
+
+template <typename T, typename... Args> T* MakeDeviceObject(Args&&... args)
+{
+    void* block = LabelAllocAligned(sizeof(T), kMemGfxDevice, 16, __FILE__, __LINE__);
+    return block != nullptr ? new (block) T(std::forward<Args>(args)...) : nullptr;
+}
+
+template <typename T> void DestroyDeviceObject(T*& object)
+{
+    if (object == nullptr)
+        return;
+    object->~T();
+    LabelFree(object, kMemGfxDevice);
+    object = nullptr;
+}
+
+void InitBackBufferRecord(RenderSurfaceVK& surface, bool color)
+{
+    static_cast<RenderSurface&>(surface) = RenderSurface{};
+    surface.samples = 1;
+    surface.dim = 2;
+    surface.depth = 1;
+    surface.colorSurface = color ? 1 : 0;
+    surface.backBuffer = 1;
+}
+} // namespace
+
+// ---------------------------------------------------------------------------
+// GfxDeviceVKBase
+
+GfxDeviceVKBase::GfxDeviceVKBase(MemoryLabel label, VKContext& context)
+    : GfxDeviceWithoutOperations(label), m_Context(context)
+{
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    if (caps.vk.physicalDeviceLimits != nullptr)
+        m_UniformAlignment =
+            uint32_t(std::max<VkDeviceSize>(caps.vk.physicalDeviceLimits->minUniformBufferOffsetAlignment, 1));
+    m_AppliedState.ResetAppliedState();
+    GfxDevice::InvalidateState();
+    m_Renderer = kGfxApiVulkan;
+}
+
+GfxDeviceVKBase::~GfxDeviceVKBase()
+{
+    ReleaseSharedBuffers();
+    DestroyDynamicGeometryBuffer();
+    DestroyDeviceObject(m_RenderPassManager);
+}
+
+void GfxDeviceVKBase::EnsureRecording(int level)
+{
+    if (m_CurrentRecorder != nullptr)
+    {
+        const bool open = m_CurrentRecorder->GetCommandBuffer() != VK_NULL_HANDLE;
+        if (m_CurrentRecorder->GetLevel() == level && open)
+            return;
+        if (m_CurrentRecorder->GetLevel() == kRecordingSecondaryInPass && m_RenderPassManager != nullptr)
+            m_RenderPassManager->EndPassForRecordingSwitch(*this);
+        if (m_CurrentRecorder->GetCommandBuffer() != VK_NULL_HANDLE)
+            m_CurrentRecorder->End();
+    }
+    else
+        m_CurrentRecorder = AcquireContextRecorder();
+    if (m_CurrentRecorder == nullptr)
+        return;
+    m_AppliedState.ResetAppliedState();
+    if (level == kRecordingSecondaryInPass && m_RenderPassManager != nullptr)
+    {
+        m_RenderPassManager->SetBackBufferTarget(m_CurrentImageIndex, 0);
+        m_RenderPassManager->BeginRenderPass(*this);
+    }
+    if (m_CurrentRecorder->GetCommandBuffer() == VK_NULL_HANDLE)
+        m_CurrentRecorder->Begin(RecordingLevel(level), VK_NULL_HANDLE, VK_NULL_HANDLE);
+}
+
+VKCommandRecorder* GfxDeviceVKBase::GetOutsideRecorder()
+{
+    if (m_CurrentRecorder == nullptr)
+        m_CurrentRecorder = AcquireContextRecorder();
+    return m_CurrentRecorder;
+}
+
+void GfxDeviceVKBase::BeginPass(const VkRenderPassBeginInfo& info)
+{
+    VKCommandRecorder* recorder = GetOutsideRecorder();
+    if (recorder == nullptr)
+        return;
+    if (recorder->GetCommandBuffer() != VK_NULL_HANDLE)
+        recorder->End();
+    recorder->BeginRenderPass(&info);
+    recorder->Begin(kRecordingSecondaryInPass, info.renderPass, info.framebuffer);
+}
+
+VkCommandBuffer GfxDeviceVKBase::GetPassCommandBuffer()
+{
+    return m_CurrentRecorder != nullptr ? m_CurrentRecorder->GetCommandBuffer() : VK_NULL_HANDLE;
+}
+
+void GfxDeviceVKBase::EndPass(VkRenderPass finalRenderPass)
+{
+    if (m_CurrentRecorder == nullptr)
+        return;
+    if (m_CurrentRecorder->GetCommandBuffer() != VK_NULL_HANDLE)
+        m_CurrentRecorder->End();
+    m_CurrentRecorder->EndRenderPass(finalRenderPass);
+}
+
+DeviceBlendState* GfxDeviceVKBase::CreateBlendState(const BlendStateDesc& desc)
+{
+    return MakeStateObject<DeviceBlendState>(desc);
+}
+
+DeviceDepthState* GfxDeviceVKBase::CreateDepthState(const DepthStateDesc& desc)
+{
+    return MakeStateObject<DeviceDepthState>(desc);
+}
+
+DeviceStencilState* GfxDeviceVKBase::CreateStencilState(const StencilStateDesc& desc)
+{
+    return MakeStateObject<DeviceStencilState>(desc);
+}
+
+DeviceRasterState* GfxDeviceVKBase::CreateRasterState(const RasterStateDesc& desc)
+{
+    return MakeStateObject<DeviceRasterState>(desc);
+}
+
+void GfxDeviceVKBase::SetStencilState(const DeviceStencilState* state, int32_t stencilRef)
+{
+    m_PendingState.stencil = state;
+    m_PendingState.stencilRef = stencilRef;
+}
+
+void GfxDeviceVKBase::SetViewport(const RectInt* rect)
+{
+    if (rect != nullptr)
+        m_PendingState.viewport = *rect;
+}
+
+void GfxDeviceVKBase::SetScissorRect(const RectInt* rect)
+{
+    if (rect == nullptr)
+        return;
+    m_PendingState.scissor = *rect;
+    m_PendingState.scissorEnabled = true;
+}
+
+void GfxDeviceVKBase::SetGlobalDepthBias(float bias, float slopeBias)
+{
+    m_DepthBias = bias;
+    m_SlopeDepthBias = slopeBias;
+}
+
+void GfxDeviceVKBase::SetShaders(GpuProgram* const* programs, GpuProgramParameters* const*, const uint8_t* const*)
+{
+    EnsureDrawRecording();
+    for (int i = 0; i < 6; ++i)
+        m_PendingState.programs[i] = programs != nullptr ? programs[i] : nullptr;
+}
+
+bool GfxDeviceVKBase::IsShaderActive(int32_t shaderStage)
+{
+    return shaderStage >= 0 && shaderStage < 6 && m_PendingState.programs[shaderStage] != nullptr;
+}
+
+void GfxDeviceVKBase::DestroyGpuProgram(GpuProgram* program)
+{
+    if (m_Core != nullptr && m_Core != this)
+        m_Core->DestroyGpuProgram(program);
+    else
+        GfxDevice::DestroyGpuProgram(program);
+}
+
+void GfxDeviceVKBase::SetTextures(int32_t, int32_t count, const GfxTextureBinding*)
+{
+    if (count > 0)
+        EnsureDrawRecording();
+}
+
+void GfxDeviceVKBase::SetTextureParams(DeviceTextureId texture, int32_t, int32_t filter, int32_t wrapU, int32_t,
+                                       int32_t, bool, int32_t anisoLevel, float mipBias)
+{
+    if (m_ImageManager == nullptr)
+        return;
+    VKTexture* record = m_ImageManager->GetTexture(texture.m_ID);
+    if (record != nullptr)
+        record->SetSamplerState(uint32_t(std::clamp(filter, 0, 2)), uint32_t(wrapU), uint32_t(std::max(anisoLevel, 1)),
+                                mipBias, 2);
+}
+
+void GfxDeviceVKBase::ApplyShaderProperties(const PropertyValueSheet* sheet)
+{
+    if (sheet == nullptr)
+        return;
+    EnsureDrawRecording();
+}
+
+DynamicGeometryBuffer* GfxDeviceVKBase::CreateDynamicGeometryBuffer()
+{
+    return CreateGenericDynamicGeometryBuffer(this, 1, 0, 0);
+}
+
+GfxBuffer* GfxDeviceVKBase::CreateBuffer(const GfxBufferDesc& desc, const void* initialData, uint32_t flags)
+{
+    return m_Core != nullptr && m_Core != this ? m_Core->CreateBuffer(desc, initialData, flags) : nullptr;
+}
+
+void GfxDeviceVKBase::DeleteBuffer(GfxBuffer* buffer)
+{
+    if (m_Core != nullptr && m_Core != this)
+        m_Core->DeleteBuffer(buffer);
+}
+
+void* GfxDeviceVKBase::BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t)
+{
+    BufferVK* vk = static_cast<BufferVK*>(buffer);
+    if (vk == nullptr || offset > vk->GetDesc().size)
+        return nullptr;
+    // Map gives the buffer fresh storage where the GPU may still read it.
+    return vk->Map(uint32_t(offset));
+}
+
+void GfxDeviceVKBase::EndBufferWrite(GfxBuffer* buffer, size_t)
+{
+    if (buffer != nullptr)
+        static_cast<BufferVK*>(buffer)->EndWrite();
+}
+
+VertexDeclaration* GfxDeviceVKBase::GetVertexDeclaration(const VertexChannelLayout& layout)
+{
+    if (m_Core != nullptr && m_Core != this)
+        return m_Core->GetVertexDeclaration(layout);
+    return nullptr;
+}
+
+void GfxDeviceVKBase::SetRenderTargets(const RenderTargetSetup* setup)
+{
+    if (setup == nullptr || m_RenderPassManager == nullptr)
+        return;
+    m_RenderPassManager->SetTargets(*this, MakeRenderTargetBinding(*setup));
+    int width = 0, height = 0;
+    m_RenderPassManager->GetTargetSize(width, height);
+    m_PendingState.viewport = RectInt{0, 0, width, height};
+    m_PendingState.scissorEnabled = false;
+}
+
+void GfxDeviceVKBase::DiscardRenderSurface(RenderSurfaceHandle handle)
+{
+    if (handle.object != nullptr)
+        handle.object->loadAction = 2;
+}
+
+RenderSurfaceHandle GfxDeviceVKBase::GetActiveRenderColorSurface(int32_t index)
+{
+    if (m_RenderPassManager == nullptr || index < 0 || index >= 8)
+        return RenderSurfaceHandle{};
+    const VKRenderTargetBinding& binding = m_RenderPassManager->GetBinding();
+    RenderSurface* surface = index < binding.colorCount ? binding.color[index] : nullptr;
+    return RenderSurfaceHandle{surface != nullptr ? surface : (index == 0 ? m_BackBufferColor : nullptr)};
+}
+
+RenderSurfaceHandle GfxDeviceVKBase::GetActiveRenderDepthSurface()
+{
+    if (m_RenderPassManager == nullptr)
+        return RenderSurfaceHandle{};
+    RenderSurface* depth = m_RenderPassManager->GetBinding().depth;
+    return RenderSurfaceHandle{depth != nullptr ? depth : m_BackBufferDepth};
+}
+
+int32_t GfxDeviceVKBase::GetActiveRenderTargetCount()
+{
+    return m_RenderPassManager != nullptr ? std::max(m_RenderPassManager->GetBinding().colorCount, 1) : 1;
+}
+
+void GfxDeviceVKBase::CopyStateFrom(GfxDevice* other)
+{
+    if (other == nullptr || other == this)
+        return;
+    GfxDeviceStateSnapshot snapshot;
+    other->GetStateSnapshot(&snapshot);
+    SetStateSnapshot(&snapshot);
+}
+
+// ---------------------------------------------------------------------------
+// GfxDeviceVK
+
+GfxDeviceVK* GetCoreGfxDeviceVK()
+{
+    return s_CoreDevice.load(std::memory_order_acquire);
+}
+
+GfxDeviceVK::GfxDeviceVK(MemoryLabel label, VKContext& context, bool graphicsJobs)
+    : GfxDeviceVKBase(label, context), m_GraphicsJobs(graphicsJobs)
+{
+    m_Core = this;
+    const VkDevice device = context.device;
+    VkPhysicalDeviceMemoryProperties memory = {};
+    vkGetPhysicalDeviceMemoryProperties(context.physicalDevice, &memory);
+
+    m_Recorders = MakeDeviceObject<VKRecorderQueues>(device, context.queueFamilyIndex);
+    m_Semaphores = MakeDeviceObject<SemaphorePool>(device);
+    m_ReleaseQueue = MakeDeviceObject<DeferredReleaseQueue>(device);
+    InitBackBufferRecord(m_BackColor, true);
+    InitBackBufferRecord(m_BackDepth, false);
+    s_CoreDevice.store(this, std::memory_order_release);
+
+    m_RenderPassCache = MakeDeviceObject<VKRenderPassCache>(device);
+    m_FramebufferCache = MakeDeviceObject<VKFramebufferCache>(device);
+    m_BufferManager = MakeDeviceObject<VKBufferManager>(device, memory, m_ReleaseQueue);
+    m_ImageManager = MakeDeviceObject<VKImageManager>(device, memory, m_BufferManager, m_ReleaseQueue);
+    m_SwapChain = MakeDeviceObject<VKSwapChain>(context, m_ReleaseQueue);
+    m_RenderPassManager = MakeDeviceObject<VKRenderPassManager>(m_RenderPassCache, m_FramebufferCache);
+    m_UniformRing = MakeDeviceObject<UniformUploadRing>(m_BufferManager, VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT,
+                                                        kUniformRingFirstPageSize, m_UniformAlignment);
+
+    m_BackColor.swapChain = &m_SwapChain->GetTarget();
+    m_BackBufferColor = &m_BackColor;
+    m_BackBufferDepth = &m_BackDepth;
+
+    m_FrameRecorder = m_Recorders->AcquirePrimaryRecorder();
+    m_Executor =
+        MakeDeviceObject<VKTaskExecutor>(context, graphicsJobs ? kExecutorThreaded : kExecutorImmediate, m_SwapChain);
+    m_Executor->Start();
+    m_Executor->SetCommandBuffer(m_FrameRecorder);
+    EnsureRecording(kRecordingSecondaryOutsidePass);
+
+    GfxBufferDesc vertexDesc;
+    vertexDesc.size = 16;
+    vertexDesc.target = 1;
+    const float ones[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    m_DefaultVertexBuffer = static_cast<BufferVK*>(CreateBuffer(vertexDesc, ones, 0));
+
+    // Point clamp, bilinear clamp, point repeat, bilinear repeat.
+    for (int i = 0; i < 4; ++i)
+        m_DefaultSamplers[i] = m_ImageManager->GetSampler(SamplerKey::Make(1, 1, uint32_t(i & 1), 2, i < 2, 0.0f));
+
+    SendGraphicsDeviceEventToPlugins(nullptr, kGfxApiVulkan, 0);
+    if (graphicsJobs)
+        for (int i = 0, count = GetProcessorCount() + 1; i < count; ++i)
+            PushWorker(MakeWorker());
+}
+
+GfxDeviceVKBase* GfxDeviceVK::MakeWorker()
+{
+    GfxDeviceVKBase* worker = MakeDeviceObject<GfxDeviceVKBase>(kMemGfxDevice, m_Context);
+    if (worker == nullptr)
+        return nullptr;
+    worker->m_Core = this;
+    worker->m_RenderPassManager = MakeDeviceObject<VKRenderPassManager>(m_RenderPassCache, m_FramebufferCache);
+    CriticalSection::AutoLock lock(m_WorkerLock);
+    ++m_WorkerTotal;
+    return worker;
+}
+
+size_t GfxDeviceVK::GetWorkerCount()
+{
+    CriticalSection::AutoLock lock(m_WorkerLock);
+    return m_WorkerTotal;
+}
+
+GfxDeviceVKBase* GfxDeviceVK::PopWorker()
+{
+    {
+        CriticalSection::AutoLock lock(m_WorkerLock);
+        if (!m_Workers.Empty())
+        {
+            GfxDeviceVKBase* worker = m_Workers.Back();
+            m_Workers.PopBack();
+            return worker;
+        }
+    }
+    return MakeWorker();
+}
+
+void GfxDeviceVK::PushWorker(GfxDeviceVKBase* worker)
+{
+    if (worker == nullptr)
+        return;
+    CriticalSection::AutoLock lock(m_WorkerLock);
+    m_Workers.PushBack(worker);
+}
+
+namespace
+{
+// What one graphics job needs; made by ExecuteAsync, freed by the job.
+struct VKGraphicsJob
+{
+    GfxDeviceVK* core;
+    GraphicsJobFunction function;
+    GraphicsJobRecord* record;
+    void* userData;
+    VKCommandRecorder* recorder;
+    VkRenderPass renderPass;
+    VkFramebuffer framebuffer;
+    GfxDeviceStateSnapshot snapshot;
+    // Copied when the job is made: the device goes on recording meanwhile.
+    VKDrawState state;
+    int32_t imageIndex;
+};
+} // namespace
+
+void RecordVKGraphicsJob(void* data)
+{
+    VKGraphicsJob* job = static_cast<VKGraphicsJob*>(data);
+    GfxDeviceVK* core = job->core;
+    GfxDeviceVKBase* worker = core->PopWorker();
+    if (worker != nullptr)
+    {
+        SetGfxDeviceForThread(worker);
+        worker->InvalidateState();
+        worker->SetStateSnapshot(&job->snapshot);
+        worker->m_CurrentRecorder = job->recorder;
+        worker->m_PendingState = job->state;
+        worker->m_CurrentImageIndex = job->imageIndex;
+        worker->m_BufferManager = core->m_BufferManager;
+        worker->m_ImageManager = core->m_ImageManager;
+        worker->m_UniformRing = core->m_UniformRing;
+        worker->m_RenderPassCache = core->m_RenderPassCache;
+        worker->m_DefaultVertexBuffer = core->m_DefaultVertexBuffer;
+        std::copy(core->m_DefaultSamplers, core->m_DefaultSamplers + 4, worker->m_DefaultSamplers);
+        worker->m_AppliedState.ResetAppliedState();
+        job->recorder->Begin(kRecordingSecondaryInPass, job->renderPass, job->framebuffer);
+        worker->BeginFrame();
+        job->record->device = worker;
+        if (job->function != nullptr)
+            job->function(job->record, job->userData);
+        job->record->Complete();
+        worker->EndFrame();
+        if (job->recorder->GetCommandBuffer() != VK_NULL_HANDLE)
+            job->recorder->End();
+        worker->m_CurrentRecorder = nullptr;
+        SetGfxDeviceForThread(nullptr);
+        core->PushWorker(worker);
+    }
+    DeleteLabelled(job, kMemGfxDevice);
+}
+
+int32_t GfxDeviceVK::ExecuteAsync(int32_t count, GraphicsJobFunction jobFunction, GraphicsJobRecord** records,
+                                  void* userData, JobGroupHandle* fence)
+{
+    JobScheduler* scheduler = GetJobScheduler();
+    if (!m_GraphicsJobs || count <= 0 || scheduler == nullptr)
+        return GfxDevice::ExecuteAsync(count, jobFunction, records, userData, fence);
+
+    // Recording 0 is the device's own up to here, ending inside the pass the
+    // jobs continue.
+    EnsureRecording(kRecordingSecondaryInPass);
+    VKCommandRecorder* own = m_CurrentRecorder;
+    const VkRenderPass renderPass = own->GetCurrentRenderPass();
+    const VkFramebuffer framebuffer = own->GetCurrentFramebuffer();
+    if (own->GetCommandBuffer() != VK_NULL_HANDLE)
+        own->End();
+    m_CurrentRecorder = nullptr;
+
+    DynamicArray<VKCommandRecorder*> recordings(kMemTempAlloc);
+    DynamicArray<JobGroupHandle> handles(kMemTempAlloc);
+    recordings.PushBack(own);
+    GfxDeviceStateSnapshot snapshot;
+    GetStateSnapshot(&snapshot);
+    const JobGroupHandle dependency = fence != nullptr ? *fence : JobGroupHandle();
+    for (int32_t j = 0; j < count; ++j)
+    {
+        VKCommandRecorder* recorder = AcquireContextRecorder();
+        VKGraphicsJob* job = NewLabelled<VKGraphicsJob>(
+            kMemGfxDevice, VKGraphicsJob{this, jobFunction, records[j], userData, recorder, renderPass, framebuffer,
+                                         snapshot, m_PendingState, m_CurrentImageIndex});
+        if (recorder == nullptr || job == nullptr)
+        {
+            DeleteLabelled(job, kMemGfxDevice);
+            continue;
+        }
+        recordings.PushBack(recorder);
+        handles.PushBack(scheduler->SubmitGroup(RecordVKGraphicsJob, job, dependency, 1));
+    }
+    for (JobGroupHandle& handle : handles)
+        m_Executor->WaitForJob(handle);
+    m_Executor->ExecuteCommandBuffers(recordings.Data(), int32_t(recordings.Size()));
+    const uint64_t frame = GetCurrentFrame();
+    for (VKCommandRecorder* recorder : recordings)
+        m_Recorders->RetireSecondaryRecorder(frame, recorder);
+
+    m_CurrentRecorder = AcquireContextRecorder();
+    if (m_CurrentRecorder != nullptr)
+        m_CurrentRecorder->Begin(kRecordingSecondaryInPass, renderPass, framebuffer);
+    m_AppliedState.ResetAppliedState();
+    return 0;
+}
+
+GfxDeviceVK::~GfxDeviceVK()
+{
+    SendGraphicsDeviceEventToPlugins(nullptr, kGfxApiVulkan, 1);
+    const VkDevice device = m_Context.device;
+    SubmitCurrentRecordings();
+    m_Executor->Submit(AcquireFrameFence(device));
+    {
+        CriticalSection::AutoLock lock(m_ResourceLock);
+        if (m_DefaultVertexBuffer != nullptr)
+            DeleteLabelled(m_DefaultVertexBuffer, kMemGfxDevice);
+        m_DefaultVertexBuffer = nullptr;
+    }
+    m_Executor->Sync();
+    m_Executor->Shutdown();
+    DestroyDeviceObject(m_Executor);
+    WaitForAllFrames(device);
+    vkQueueWaitIdle(m_Context.queues[0]);
+    RecycleCompletedFrame();
+
+    ReleaseSharedBuffers();
+    DestroyDynamicGeometryBuffer();
+    if (m_BackDepth.ownImage != nullptr)
+        m_BackDepth.ownImage->Release(false);
+    m_BackDepth.ownImage = nullptr;
+    if (m_BackColor.ownImage != nullptr)
+        m_BackColor.ownImage->Release(false);
+    m_BackColor.ownImage = nullptr;
+    // The swap chain goes first: its image objects are released into the
+    // queue, which is drained before the managers that made the rest go.
+    DestroyDeviceObject(m_SwapChain);
+    m_ReleaseQueue->DestroyAll();
+
+    DestroyDeviceObject(m_Recorders);
+    DestroyDeviceObject(m_Semaphores);
+    for (GfxDeviceVKBase*& worker : m_Workers)
+        DestroyDeviceObject(worker);
+    m_Workers.Clear();
+    DestroyDeviceObject(m_UniformRing);
+    DestroyDeviceObject(m_RenderPassManager);
+    m_ReleaseQueue->DestroyAll();
+    DestroyDeviceObject(m_ImageManager);
+    DestroyDeviceObject(m_BufferManager);
+    DestroyDeviceObject(m_FramebufferCache);
+    DestroyDeviceObject(m_RenderPassCache);
+    GfxDeviceVK* self = this;
+    s_CoreDevice.compare_exchange_strong(self, nullptr);
+    DestroyDeviceObject(m_ReleaseQueue);
+    m_BackBufferColor = nullptr;
+    m_BackBufferDepth = nullptr;
+}
+
+VKCommandRecorder* GfxDeviceVK::AcquireContextRecorder()
+{
+    return m_Recorders->AcquireSecondaryRecorder();
+}
+
+VKCommandRecorder* GfxDeviceVK::GetUploadRecorder()
+{
+    if (m_UploadRecorder == nullptr)
+        m_UploadRecorder = m_Recorders->AcquirePrimaryRecorder();
+    if (m_UploadRecorder != nullptr && m_UploadRecorder->GetCommandBuffer() == VK_NULL_HANDLE)
+        m_UploadRecorder->Begin(kRecordingPrimary, VK_NULL_HANDLE, VK_NULL_HANDLE);
+    return m_UploadRecorder;
+}
+
+void GfxDeviceVK::SubmitCurrentRecordings()
+{
+    if (m_UniformRing != nullptr)
+        m_UniformRing->Flush(m_UploadRecorder);
+    const uint64_t frame = GetCurrentFrame();
+    if (m_UploadRecorder != nullptr)
+    {
+        if (m_UploadRecorder->GetCommandBuffer() != VK_NULL_HANDLE)
+            m_UploadRecorder->End();
+        m_Executor->ExecuteCommandBuffers(&m_UploadRecorder, 1);
+        m_Recorders->RetirePrimaryRecorder(frame, m_UploadRecorder);
+        m_UploadRecorder = nullptr;
+    }
+    if (m_CurrentRecorder != nullptr)
+    {
+        if (m_CurrentRecorder->GetLevel() == kRecordingSecondaryInPass)
+            m_RenderPassManager->EndPassForRecordingSwitch(*this);
+        if (m_CurrentRecorder->GetCommandBuffer() != VK_NULL_HANDLE)
+            m_CurrentRecorder->End();
+        m_Executor->ExecuteCommandBuffers(&m_CurrentRecorder, 1);
+        m_Recorders->RetireSecondaryRecorder(frame, m_CurrentRecorder);
+        m_CurrentRecorder = nullptr;
+    }
+}
+
+void GfxDeviceVK::RecycleCompletedFrame()
+{
+    const uint64_t completed = GetCompletedFrame();
+    GetResourceListenerRegistry().NotifyFrameEnd();
+    m_ReleaseQueue->ProcessCompleted();
+    m_Semaphores->RecycleSemaphores(completed);
+    m_Recorders->RecycleCompleted(completed);
+}
+
+void GfxDeviceVK::Flush()
+{
+    SubmitCurrentRecordings();
+    m_Executor->Submit(VK_NULL_HANDLE);
+    m_Executor->Sync();
+    EnsureRecording(kRecordingSecondaryOutsidePass);
+}
+
+void GfxDeviceVK::Finish()
+{
+    EnsureRecording(kRecordingSecondaryOutsidePass);
+    SubmitCurrentRecordings();
+    m_Executor->Submit(AcquireFrameFence(m_Context.device));
+    m_Executor->Sync();
+    WaitForAllFrames(m_Context.device);
+    vkQueueWaitIdle(m_Context.queues[0]);
+    RecycleCompletedFrame();
+    EnsureRecording(kRecordingSecondaryOutsidePass);
+}
+
+void GfxDeviceVK::CopyStateFrom(GfxDevice*)
+{
+    ErrorString("vulkan: CopyContextDataFrom call is invalid on core device.");
+}
+
+GfxBuffer* GfxDeviceVK::CreateBuffer(const GfxBufferDesc& desc, const void* initialData, uint32_t)
+{
+    CriticalSection::AutoLock lock(m_ResourceLock);
+    const bool discrete = GetGraphicsCaps().vk.discreteMemory;
+    VKCommandRecorder* upload = initialData != nullptr && discrete ? GetUploadRecorder() : nullptr;
+    return NewLabelled<BufferVK>(kMemGfxDevice, m_BufferManager, desc, initialData, upload, discrete);
+}
+
+void GfxDeviceVK::UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t)
+{
+    if (buffer == nullptr)
+        return;
+    CriticalSection::AutoLock lock(m_ResourceLock);
+    static_cast<BufferVK*>(buffer)->Update(data, GetGraphicsCaps().vk.discreteMemory ? GetUploadRecorder() : nullptr);
+}
+
+void GfxDeviceVK::DeleteBuffer(GfxBuffer* buffer)
+{
+    if (buffer == nullptr)
+        return;
+    CriticalSection::AutoLock lock(m_ResourceLock);
+    DeleteLabelled(static_cast<BufferVK*>(buffer), kMemGfxDevice);
+}
+
+void GfxDeviceVK::ReleaseSharedJobData(RefCounted* object)
+{
+    if (object != nullptr)
+        m_Executor->ReleaseObject(object);
+}
+
+void GfxDeviceVK::Clear(uint32_t clearFlags, const ColorRGBA* color, float depth, int32_t stencil)
+{
+    // Leave a buffer recorded outside a pass, so that the pass (with the
+    // clear as its load ops when it can be) begins in a fresh one.
+    if (m_CurrentRecorder == nullptr)
+        m_CurrentRecorder = AcquireContextRecorder();
+    if (m_CurrentRecorder == nullptr)
+        return;
+    if (m_CurrentRecorder->GetLevel() != kRecordingSecondaryInPass &&
+        m_CurrentRecorder->GetCommandBuffer() != VK_NULL_HANDLE)
+        m_CurrentRecorder->End();
+    const float rgba[4] = {color != nullptr ? color->r : 0.0f, color != nullptr ? color->g : 0.0f,
+                           color != nullptr ? color->b : 0.0f, color != nullptr ? color->a : 0.0f};
+    m_RenderPassManager->Clear(*this, clearFlags & (kVKClearColor | kVKClearDepth | kVKClearStencil), rgba, depth,
+                               uint32_t(stencil), m_PendingState.viewport);
+    if (m_CurrentRecorder->GetCommandBuffer() == VK_NULL_HANDLE)
+        EnsureRecording(kRecordingSecondaryInPass);
+}
+
+void GfxDeviceVK::DeleteTexture(DeviceTextureId texture)
+{
+    m_ImageManager->DeleteTexture(texture.m_ID);
+}
+
+bool GfxDeviceVK::BackBufferBound() const
+{
+    const VKRenderTargetBinding& binding = m_RenderPassManager->GetBinding();
+    return (binding.colorCount == 1 && binding.color[0] == &m_BackColor) || binding.depth == &m_BackDepth;
+}
+
+void GfxDeviceVK::AcquireNextImage()
+{
+    if (m_SwapChain->GetHandle() == VK_NULL_HANDLE)
+        return;
+    const VkSemaphore semaphore = m_Semaphores->GetSemaphore();
+    uint32_t index = 0;
+    m_SwapChain->Acquire(semaphore, index);
+    m_CurrentImageIndex = int32_t(index);
+    m_RenderPassManager->SetImageIndex(m_CurrentImageIndex);
+    m_Executor->SetWaitSemaphore(m_CurrentImageIndex, semaphore);
+    m_Semaphores->RetireSemaphore(GetCurrentFrame(), semaphore);
+}
+
+void GfxDeviceVK::PrepareAcquiredImage()
+{
+    VKImage* image = m_CurrentImageIndex >= 0 && m_SwapChain->GetHandle() != VK_NULL_HANDLE
+                         ? m_SwapChain->GetImage(uint32_t(m_CurrentImageIndex))
+                         : nullptr;
+    if (image == nullptr || image->layout == VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL)
+        return;
+    // What the presentation engine left is not kept: the image starts undefined.
+    EnsureRecording(kRecordingSecondaryOutsidePass);
+    image->access = ImageBarrier(
+        m_CurrentRecorder, *image, 0, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
+        VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT, 0, 0, 0);
+    image->layout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
+}
+
+bool GfxDeviceVK::InitializeOrResetSwapChain(const SwapChainParams& params)
+{
+    PrintfConsole("InitializeOrResetSwapChain %dx%d samples=%d\n", params.width, params.height, params.samples);
+    const bool bound = BackBufferBound();
+    if (bound && m_CurrentRecorder != nullptr && m_CurrentRecorder->GetLevel() == kRecordingSecondaryInPass)
+        m_RenderPassManager->EndPassForRecordingSwitch(*this);
+    SubmitCurrentRecordings();
+    m_Executor->Submit(VK_NULL_HANDLE);
+    m_Executor->Sync();
+    vkDeviceWaitIdle(m_Context.device);
+    const bool made = m_SwapChain->InitOrReset(params);
+    // The images of the old chain are gone: the frame renders into a newly
+    // acquired one, and a device with no targets yet renders to the back buffer.
+    m_CurrentImageIndex = -1;
+    AcquireNextImage();
+    const VKRenderTargetBinding& binding = m_RenderPassManager->GetBinding();
+    const bool bindBackBuffer = bound || (binding.colorCount == 0 && binding.depth == nullptr);
+    const VkExtent2D extent = m_SwapChain->GetExtent();
+    m_BackColor.width = m_BackDepth.width = int32_t(extent.width);
+    m_BackColor.height = m_BackDepth.height = int32_t(extent.height);
+    m_BackColor.format = m_SwapChain->GetImageCount() > 0 ? 1 : 0;
+    EnsureRecording(kRecordingSecondaryOutsidePass);
+    PrepareAcquiredImage();
+    if (bindBackBuffer)
+    {
+        RenderSurface* color = &m_BackColor;
+        SetRenderTargetsFromSurfaces(*this, 1, &color, &m_BackDepth, 0, -1, -1, 0);
+        EnsureRecording(kRecordingSecondaryInPass);
+    }
+    return made;
+}
+
+bool GfxDeviceVK::ResizeSwapChain(int32_t width, int32_t height)
+{
+    SwapChainParams params = m_SwapChain->GetParams();
+    params.width = width;
+    params.height = height;
+    return InitializeOrResetSwapChain(params);
+}
+
+void GfxDeviceVK::PresentFrame()
+{
+    const VkDevice device = m_Context.device;
+    VKImage* image = m_CurrentImageIndex >= 0 && m_SwapChain->GetHandle() != VK_NULL_HANDLE
+                         ? m_SwapChain->GetImage(uint32_t(m_CurrentImageIndex))
+                         : nullptr;
+    if (m_CurrentRecorder != nullptr && m_CurrentRecorder->GetLevel() == kRecordingSecondaryInPass)
+        m_RenderPassManager->EndPassForRecordingSwitch(*this);
+    if (image != nullptr && image->layout != VK_IMAGE_LAYOUT_PRESENT_SRC_KHR)
+    {
+        EnsureRecording(kRecordingSecondaryOutsidePass);
+        const VkAccessFlags access =
+            ImageBarrier(m_CurrentRecorder, *image, image->access, image->layout, VK_IMAGE_LAYOUT_PRESENT_SRC_KHR,
+                         VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT, VK_PIPELINE_STAGE_BOTTOM_OF_PIPE_BIT, 0, 0, 0);
+        image->layout = VK_IMAGE_LAYOUT_PRESENT_SRC_KHR;
+        image->access = access;
+    }
+    SubmitCurrentRecordings();
+    if (image != nullptr)
+        m_Executor->SubmitAndPresent(m_CurrentImageIndex, AcquireFrameFence(device));
+    else
+        m_Executor->Submit(AcquireFrameFence(device));
+    m_Executor->Sync();
+    m_Executor->ClearCommandBuffer();
+    m_Recorders->RetirePrimaryRecorder(GetCurrentFrame(), m_FrameRecorder);
+    AdvanceFrame(device);
+    RecycleCompletedFrame();
+    const bool hadImage = m_SwapChain->GetHandle() != VK_NULL_HANDLE;
+    if (hadImage)
+        AcquireNextImage();
+    m_FrameRecorder = m_Recorders->AcquirePrimaryRecorder();
+    m_Executor->SetCommandBuffer(m_FrameRecorder);
+    EnsureRecording(kRecordingSecondaryOutsidePass);
+    PrepareAcquiredImage();
+    if (hadImage)
+    {
+        m_BackColor.loadAction = 2;
+        m_BackDepth.loadAction = 2;
+        RenderSurface* color = &m_BackColor;
+        SetRenderTargetsFromSurfaces(*this, 1, &color, &m_BackDepth, 0, -1, -1, 0);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Creation
+
+GfxDevice* CreateGfxDeviceVK(bool graphicsJobs)
+{
+    VKContext* context = CreateVKContext();
+    if (context == nullptr)
+        return nullptr;
+    ReadVulkanCaps(GetGraphicsCaps(), *context);
+    if (GetCoreGfxDeviceVK() != nullptr)
+        return nullptr;
+    void* block = LabelAllocAligned(sizeof(GfxDeviceVK), kMemGfxDevice, 16, __FILE__, __LINE__);
+    if (block == nullptr)
+        return nullptr;
+    return new (block) GfxDeviceVK(kMemGfxDevice, *context, graphicsJobs);
+}
+
+void RegisterGfxDeviceVK()
+{
+    SetRealGfxDeviceCreator(kGfxApiVulkan,
+                            [](GraphicsApiKind, bool)
+                            {
+                                const PlayerSettings* settings = GetPlayerSettings();
+                                return CreateGfxDeviceVK(settings != nullptr && settings->graphicsJobs);
+                            });
+}

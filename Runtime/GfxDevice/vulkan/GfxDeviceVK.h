@@ -1,0 +1,242 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Runtime/Foundation/Threads/CriticalSection.h"
+#include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/GfxDevice/vulkan/VKCommandRecorder.h"
+#include "Runtime/GfxDevice/vulkan/VKRenderPass.h"
+#include "Runtime/GfxDevice/vulkan/VKSwapChain.h"
+
+class BufferVK;
+class DeferredReleaseQueue;
+class UniformUploadRing;
+class VKBufferManager;
+class VKImageManager;
+class VKSampler;
+class VKTaskExecutor;
+struct VKContext;
+
+// The draw state a recording will bind at its next draw. Pipelines and their
+// state objects come with the graphics pipelines; until then the state is
+// only kept, so that contexts can copy it and getters can answer it.
+struct VKDrawState
+{
+    const DeviceBlendState* blend = nullptr;
+    const DeviceDepthState* depth = nullptr;
+    const DeviceStencilState* stencil = nullptr;
+    const DeviceRasterState* raster = nullptr;
+    int32_t stencilRef = 0;
+    bool srgbWrite = false;
+    bool wireframe = false;
+    bool invertedWinding = false;
+    int32_t forceCullMode = -1;
+    RectInt viewport = {};
+    RectInt scissor = {};
+    bool scissorEnabled = false;
+    GpuProgram* programs[6] = {};
+
+    // What the next command buffer is assumed to hold: nothing.
+    void ResetAppliedState() { *this = VKDrawState(); }
+};
+
+// A recording context: tracks state and targets and records into a
+// VKCommandRecorder; owns no Vulkan objects. The core device derives from it;
+// graphics jobs record into plain contexts.
+class GfxDeviceVKBase : public GfxDeviceWithoutOperations, protected VKPassRecordingInterface
+{
+public:
+    GfxDeviceVKBase(MemoryLabel label, VKContext& context);
+    ~GfxDeviceVKBase() override;
+
+    // The recorder a context records into when it has none; null on a plain context.
+    virtual VKCommandRecorder* AcquireContextRecorder() { return nullptr; }
+    // Makes the current recorder record inside the current render pass.
+    virtual void EnsureDrawRecording() {}
+
+    // Level 1: a secondary inside the current render pass; level 2: a
+    // secondary outside any render pass.
+    void EnsureRecording(int level);
+
+    VKCommandRecorder* GetCurrentRecorder() const { return m_CurrentRecorder; }
+    VKRenderPassManager* GetRenderPassManager() const { return m_RenderPassManager; }
+    const VKDrawState& GetPendingDrawState() const { return m_PendingState; }
+
+    // Render state (kept for the pipelines).
+    DeviceBlendState* CreateBlendState(const BlendStateDesc& desc) override;
+    DeviceDepthState* CreateDepthState(const DepthStateDesc& desc) override;
+    DeviceStencilState* CreateStencilState(const StencilStateDesc& desc) override;
+    DeviceRasterState* CreateRasterState(const RasterStateDesc& desc) override;
+    void SetBlendState(const DeviceBlendState* state) override { m_PendingState.blend = state; }
+    void SetRasterState(const DeviceRasterState* state) override { m_PendingState.raster = state; }
+    void SetDepthState(const DeviceDepthState* state) override { m_PendingState.depth = state; }
+    void SetStencilState(const DeviceStencilState* state, int32_t stencilRef) override;
+    void SetSRGBWrite(bool enable) override { m_PendingState.srgbWrite = enable; }
+    bool GetSRGBWrite() override { return m_PendingState.srgbWrite; }
+    void SetUserBackfaceMode(bool enable) override { m_UserBackface = enable ? 1 : 0; }
+    void SetForceCullMode(int32_t cullMode) override { m_PendingState.forceCullMode = cullMode; }
+    void SetWireframe(bool wire) override { m_PendingState.wireframe = wire; }
+    bool GetWireframe() override { return m_PendingState.wireframe; }
+    void SetInvertedWorldWinding(bool inverted) override { m_PendingState.invertedWinding = inverted; }
+    void SetViewport(const RectInt* rect) override;
+    void GetViewport(RectInt* outRect) override { *outRect = m_PendingState.viewport; }
+    void SetScissorRect(const RectInt* rect) override;
+    void DisableScissor() override { m_PendingState.scissorEnabled = false; }
+    bool IsScissorEnabled() override { return m_PendingState.scissorEnabled; }
+    void GetScissorRect(RectInt* outRect) override { *outRect = m_PendingState.scissor; }
+    void SetGlobalDepthBias(float bias, float slopeBias) override;
+
+    // Programs and bindings (the binding itself comes with the descriptor sets).
+    void SetShaders(GpuProgram* const* programs, GpuProgramParameters* const* parameters,
+                    const uint8_t* const* values) override;
+    bool IsShaderActive(int32_t shaderStage) override;
+    void DestroyGpuProgram(GpuProgram* program) override;
+    void DestroyGpuProgramParameters(GpuProgramParameters* parameters) override { delete parameters; }
+    void SetTextures(int32_t shaderStage, int32_t count, const GfxTextureBinding* bindings) override;
+    void SetTextureParams(DeviceTextureId texture, int32_t dimension, int32_t filter, int32_t wrapU, int32_t wrapV,
+                          int32_t wrapW, bool hasMipMap, int32_t anisoLevel, float mipBias) override;
+    void ApplyShaderProperties(const PropertyValueSheet* sheet) override;
+    void BeforeDrawCall() override {}
+    DynamicGeometryBuffer* CreateDynamicGeometryBuffer() override;
+
+    // Buffers: contexts write through the buffer; creation is the core device's.
+    GfxBuffer* CreateBuffer(const GfxBufferDesc& desc, const void* initialData, uint32_t flags) override;
+    void DeleteBuffer(GfxBuffer* buffer) override;
+    void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override;
+    void EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten) override;
+    VertexDeclaration* GetVertexDeclaration(const VertexChannelLayout& layout) override;
+
+    // Targets.
+    void SetRenderTargets(const RenderTargetSetup* setup) override;
+    void DiscardRenderSurface(RenderSurfaceHandle handle) override;
+    RenderSurfaceHandle GetActiveRenderColorSurface(int32_t index) override;
+    RenderSurfaceHandle GetActiveRenderDepthSurface() override;
+    int32_t GetActiveRenderTargetCount() override;
+    int32_t RenderSurfaceStructMemorySize(bool) override { return int32_t(sizeof(RenderSurfaceVK)); }
+
+    void BeginFrame() override { m_RenderTarget.insideFrame = 1; }
+    void EndFrame() override { m_RenderTarget.insideFrame = 0; }
+    bool IsValidState() override { return true; }
+    bool IsThreaded() override { return false; }
+    void CopyStateFrom(GfxDevice* other) override;
+
+protected:
+    friend class GfxDeviceVK;
+    friend void RecordVKGraphicsJob(void* data);
+
+    // VKPassRecordingInterface over the current recorder.
+    VKCommandRecorder* GetOutsideRecorder() override;
+    void BeginPass(const VkRenderPassBeginInfo& info) override;
+    VkCommandBuffer GetPassCommandBuffer() override;
+    void EndPass(VkRenderPass finalRenderPass) override;
+
+    // The core device of this context (itself on the core device).
+    GfxDeviceVKBase* m_Core = nullptr;
+    VKContext& m_Context;
+    VKCommandRecorder* m_CurrentRecorder = nullptr;
+    VKBufferManager* m_BufferManager = nullptr;
+    VKImageManager* m_ImageManager = nullptr;
+    UniformUploadRing* m_UniformRing = nullptr;
+    VKRenderPassManager* m_RenderPassManager = nullptr;
+    VKRenderPassCache* m_RenderPassCache = nullptr;
+    BufferVK* m_DefaultVertexBuffer = nullptr;
+    VKSampler* m_DefaultSamplers[4] = {};
+    int32_t m_CurrentImageIndex = -1;
+    uint32_t m_UniformAlignment = 256;
+    VKDrawState m_PendingState;
+    VKDrawState m_AppliedState;
+};
+
+// The Vulkan device: owns the managers, caches, swap chain and submission
+// executor, creates and uploads resources and runs the frame.
+class GfxDeviceVK final : public GfxDeviceVKBase
+{
+public:
+    GfxDeviceVK(MemoryLabel label, VKContext& context, bool graphicsJobs);
+    ~GfxDeviceVK() override;
+
+    VKCommandRecorder* AcquireContextRecorder() override;
+    void EnsureDrawRecording() override { EnsureRecording(kRecordingSecondaryInPass); }
+
+    // Hands the upload recording and the current recording to the executor.
+    void SubmitCurrentRecordings();
+    void RecycleCompletedFrame();
+    // The primary recording uploads go into, begun on demand.
+    VKCommandRecorder* GetUploadRecorder();
+
+    // The player window's swap chain: made or re-made for the parameters.
+    bool InitializeOrResetSwapChain(const SwapChainParams& params);
+    bool ResizeSwapChain(int32_t width, int32_t height);
+
+    GfxBuffer* CreateBuffer(const GfxBufferDesc& desc, const void* initialData, uint32_t flags) override;
+    void UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t flags) override;
+    void DeleteBuffer(GfxBuffer* buffer) override;
+    void SetBufferName(GfxBuffer*, const char*) override {}
+    void ReleaseSharedJobData(RefCounted* object) override;
+    void DestroyGpuProgram(GpuProgram* program) override { GfxDevice::DestroyGpuProgram(program); }
+
+    void Clear(uint32_t clearFlags, const ColorRGBA* color, float depth, int32_t stencil) override;
+    void DeleteTexture(DeviceTextureId texture) override;
+    void SetTextureName(DeviceTextureId, const char*) override {}
+
+    void PresentFrame() override;
+    void Flush() override;
+    void Finish() override;
+    void CopyStateFrom(GfxDevice* other) override;
+    // With graphics jobs, each job records on a worker context of its own into
+    // a recorder of its own, inside the current render pass.
+    int32_t ExecuteAsync(int32_t count, GraphicsJobFunction jobFunction, GraphicsJobRecord** records, void* userData,
+                         JobGroupHandle* fence) override;
+
+    bool GraphicsJobsEnabled() const { return m_GraphicsJobs; }
+    size_t GetWorkerCount();
+    // An idle worker context (a new one when every worker is busy).
+    GfxDeviceVKBase* PopWorker();
+    void PushWorker(GfxDeviceVKBase* worker);
+    VKSwapChain* GetSwapChain() const { return m_SwapChain; }
+    VKTaskExecutor* GetExecutor() const { return m_Executor; }
+    VKRecorderQueues* GetRecorderQueues() const { return m_Recorders; }
+    VKImageManager* GetImageManager() const { return m_ImageManager; }
+    VKBufferManager* GetBufferManager() const { return m_BufferManager; }
+    DeferredReleaseQueue* GetReleaseQueue() const { return m_ReleaseQueue; }
+    UniformUploadRing* GetUniformRing() const { return m_UniformRing; }
+    VKCommandRecorder* GetFrameRecorder() const { return m_FrameRecorder; }
+    BufferVK* GetDefaultVertexBuffer() const { return m_DefaultVertexBuffer; }
+    VKSampler* GetDefaultSampler(int index) const { return m_DefaultSamplers[index & 3]; }
+    RenderSurfaceVK& GetBackBufferColor() { return m_BackColor; }
+
+private:
+    GfxDeviceVKBase* MakeWorker();
+    bool BackBufferBound() const;
+    void AcquireNextImage();
+    // Moves the acquired swap-chain image into the attachment layout.
+    void PrepareAcquiredImage();
+
+    bool m_GraphicsJobs;
+    VKRecorderQueues* m_Recorders = nullptr;
+    SemaphorePool* m_Semaphores = nullptr;
+    CriticalSection m_ResourceLock;
+    DeferredReleaseQueue* m_ReleaseQueue = nullptr;
+    VKFramebufferCache* m_FramebufferCache = nullptr;
+    VKSwapChain* m_SwapChain = nullptr;
+    VKTaskExecutor* m_Executor = nullptr;
+    VKCommandRecorder* m_FrameRecorder = nullptr;
+    VKCommandRecorder* m_UploadRecorder = nullptr;
+    RenderSurfaceVK m_BackColor{};
+    RenderSurfaceVK m_BackDepth{};
+    DynamicArray<GfxDeviceVKBase*> m_Workers{kMemGfxDevice};
+    size_t m_WorkerTotal = 0;
+    CriticalSection m_WorkerLock;
+};
+
+// Runs one graphics job of GfxDeviceVK::ExecuteAsync on a job thread.
+void RecordVKGraphicsJob(void* data);
+
+// The process's core Vulkan device while one exists.
+GfxDeviceVK* GetCoreGfxDeviceVK();
+
+// Brings up the Vulkan context and makes the device; null (the caller falls
+// back to the next API) when Vulkan is not available.
+GfxDevice* CreateGfxDeviceVK(bool graphicsJobs);
+// Registers CreateGfxDeviceVK for the Vulkan API kind.
+void RegisterGfxDeviceVK();
