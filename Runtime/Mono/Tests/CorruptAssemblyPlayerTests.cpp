@@ -146,9 +146,13 @@ protected:
     fs::path m_Player;
 };
 
+// Exited with 0, or ended by the test's own SIGTERM before the player
+// installed its handler (a slow start-up under a sanitizer): neither aborted
+// nor crashed.
 bool EndedCleanly(const PlayerEnd& end)
 {
-    return WIFEXITED(end.status) && WEXITSTATUS(end.status) == 0;
+    return (WIFEXITED(end.status) && WEXITSTATUS(end.status) == 0) ||
+           (WIFSIGNALED(end.status) && WTERMSIG(end.status) == SIGTERM);
 }
 
 TEST_F(CorruptAssemblyPlayerTest, FlippedBitsAreRefusedOrPlayedWithoutAnAbort)
