@@ -119,7 +119,10 @@ public:
     void Submit()
     {
         m_CurrentRing->SubmitWrites();
-        m_SubmittedPosition = m_CurrentRing->GetWritePosition();
+        // Only the batched main ring keeps the mark (a job device's ring may
+        // be prepared for its next job as soon as this one completed).
+        if (m_CurrentRing == m_BatchedRing)
+            m_SubmittedPosition = m_CurrentRing->GetWritePosition();
     }
     void WaitForWorker();
     // Variable-length data by pointer, streamed or inline (see GetRingHalfSize).
