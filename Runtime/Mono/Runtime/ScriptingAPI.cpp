@@ -415,12 +415,6 @@ bool ScriptingFieldHasAttribute(ScriptingClassPtr klass, ScriptingFieldPtr field
     return HasAttribute(SORVI_MONO.mono_custom_attrs_from_field(klass, field), attributeClass);
 }
 
-size_t ScriptingObjectHeaderSize()
-{
-    // The vtable and synchronisation words.
-    return 2 * sizeof(void*);
-}
-
 ScriptingObjectPtr ScriptingObjectNew(ScriptingClassPtr klass)
 {
     return SORVI_MONO.mono_object_new(SORVI_MONO.mono_domain_get(), klass);

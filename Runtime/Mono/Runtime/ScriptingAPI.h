@@ -117,8 +117,12 @@ uint32_t ScriptingFieldGetFlags(ScriptingFieldPtr field);
 bool ScriptingFieldHasAttribute(ScriptingClassPtr klass, ScriptingFieldPtr field, ScriptingClassPtr attributeClass);
 
 // Objects. The size of a managed object's header, read from the runtime's
-// own layout (two pointer-sized words).
-size_t ScriptingObjectHeaderSize();
+// own layout (the vtable and synchronisation words). Inline: every binding
+// reads a wrapper's engine pointer through it.
+constexpr size_t ScriptingObjectHeaderSize()
+{
+    return 2 * sizeof(void*);
+}
 ScriptingObjectPtr ScriptingObjectNew(ScriptingClassPtr klass);
 ScriptingObjectPtr ScriptingObjectNewConstructed(ScriptingClassPtr klass, ScriptingExceptionPtr* exception);
 void ScriptingObjectRunDefaultConstructor(ScriptingObjectPtr object, ScriptingExceptionPtr* exception);

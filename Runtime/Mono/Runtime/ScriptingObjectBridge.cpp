@@ -18,15 +18,6 @@
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Shell/Objects/DestroyObjects.h"
 
-Object* ScriptingObjectGetNativeObject(ScriptingObjectPtr wrapper)
-{
-    if (wrapper == nullptr)
-        return nullptr;
-    Object* object = nullptr;
-    memcpy(&object, reinterpret_cast<const char*>(wrapper) + ScriptingObjectHeaderSize(), sizeof(object));
-    return object;
-}
-
 int32_t ScriptingObjectToInstanceID(ScriptingObjectPtr wrapper)
 {
     Object* object = ScriptingObjectGetNativeObject(wrapper);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "Runtime/Mono/Runtime/ScriptingAPI.h"
 
@@ -11,8 +12,16 @@ struct TypeDescriptor;
 // first field (the word right after the object header) holds the address of
 // its engine object; 0 means none.
 
-// The engine object behind a wrapper, or null.
-Object* ScriptingObjectGetNativeObject(ScriptingObjectPtr wrapper);
+// The engine object behind a wrapper, or null. Inline: it is on the path of
+// every internal call.
+inline Object* ScriptingObjectGetNativeObject(ScriptingObjectPtr wrapper)
+{
+    if (wrapper == nullptr)
+        return nullptr;
+    Object* object = nullptr;
+    std::memcpy(&object, reinterpret_cast<const char*>(wrapper) + ScriptingObjectHeaderSize(), sizeof(object));
+    return object;
+}
 // The instance id behind the wrapper; 0 for null or no engine object.
 int32_t ScriptingObjectToInstanceID(ScriptingObjectPtr wrapper);
 // The object's wrapper, made when needed (script behaviours get theirs with

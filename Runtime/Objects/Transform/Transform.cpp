@@ -234,13 +234,6 @@ void Transform::RegisterClass(TypeRegistry& registry)
 // ---------------------------------------------------------------------------
 // The tree and the serialized copies
 
-TransformTree& Transform::Tree() const
-{
-    if (m_Tree == nullptr)
-        const_cast<Transform*>(this)->EnsureTree();
-    return *m_Tree;
-}
-
 void Transform::EnsureTree()
 {
     if (m_Tree == nullptr)
@@ -283,7 +276,14 @@ Vector3f Transform::GetLocalScale() const
 
 Vector3f Transform::GetPosition() const
 {
-    return Tree().GetWorldPosition(m_NodeIndex);
+    // A root's world position is its local one: no walk up the hierarchy.
+    const TransformTree& tree = Tree();
+    if (tree.parents[m_NodeIndex] == -1)
+    {
+        const TransformVector4& p = tree.localTransforms[m_NodeIndex].position;
+        return Vector3f(p.x, p.y, p.z);
+    }
+    return tree.GetWorldPosition(m_NodeIndex);
 }
 
 Quaternionf Transform::GetRotation() const
@@ -475,7 +475,10 @@ void Transform::SetLocalScale(const Vector3f& scale)
 
 void Transform::SetPosition(const Vector3f& position)
 {
-    if (Tree().SetWorldPosition(m_NodeIndex, position))
+    TransformTree& tree = Tree();
+    const bool changed = tree.parents[m_NodeIndex] == -1 ? tree.SetLocalPosition(m_NodeIndex, position)
+                                                         : tree.SetWorldPosition(m_NodeIndex, position);
+    if (changed)
         NotifyChanged(kTransformPositionChanged);
 }
 

@@ -188,7 +188,14 @@ class Transform : public Component
     static void RegisterClass(TypeRegistry& registry);
 
 private:
-    TransformTree& Tree() const;
+    // The tree this transform lives in, built on first use. Inline: every
+    // getter and setter goes through it.
+    TransformTree& Tree() const
+    {
+        if (m_Tree == nullptr)
+            const_cast<Transform*>(this)->EnsureTree();
+        return *m_Tree;
+    }
     void NotifyChanged(uint32_t flags);
     void RemoveChildLink(Transform* child);
     void MoveNodesForParentChange(Transform* oldParent, Transform* newParent, int newParentLastNode,
