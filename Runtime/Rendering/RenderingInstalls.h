@@ -8,7 +8,6 @@
 // script-binding tables.
 void ProvideRenderingClasses();
 void ProvideShaderKeywordBindings();
-void ProvidePropertyNameUtilsBindings();
 void ProvideShaderPropertyBindings();
 void ProvideShaderVariantCollectionBindings();
 void ProvideTextureBindings();

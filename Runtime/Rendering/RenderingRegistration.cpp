@@ -13,7 +13,6 @@ namespace
 void ProvideScriptBindings()
 {
     ProvideShaderKeywordBindings();
-    ProvidePropertyNameUtilsBindings();
     ProvideShaderPropertyBindings();
     ProvideShaderVariantCollectionBindings();
     ProvideTextureBindings();

@@ -192,3 +192,4 @@ ScriptingObjectPtr SceneManager_UnloadSceneNameIndexInternal(ScriptingStringPtr 
 void WeakListenerBindings_InvokeCallbacks(ScriptingObjectPtr target, intptr_t methodsHandle,
                                           ScriptingArrayPtr parameters);
 void SorviEventQueueSystem_INTERNAL_CALL_GetGlobalEventQueue(void** queue);
+#include "modules/Core/ServiceBindingFunctions.h"

@@ -43,7 +43,9 @@ def declared_by_hand(method, owner, texts):
     if method == '.ctor':
         pattern = r'extern\s+%s\s*\(' % re.escape(owner)
     elif method.startswith(('get_', 'set_')):
-        pattern = r'extern\s[^;{]*\b%s\s*\{' % re.escape(method[4:])
+        # A property accessor, or a method of the accessor's name (a getter
+        # that writes its value through an out parameter).
+        pattern = r'extern\s[^;{]*\b%s\s*\{|extern\s[^;{(]*\b%s\s*\(' % (re.escape(method[4:]), re.escape(method))
     else:
         pattern = r'extern\s[^;{(]*\b%s\s*\(' % re.escape(method)
     return any(re.search(pattern, text) for text in texts)

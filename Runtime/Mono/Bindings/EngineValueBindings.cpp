@@ -1,6 +1,5 @@
-// The engine values behind SorviEngine.AnimationCurve, Gradient and
-// RectOffset: created by their managed constructors, freed by their
-// finalizers.
+// The engine value behind SorviEngine.RectOffset: created by its managed
+// constructor, freed by its finalizer.
 #include <new>
 
 #include "Runtime/Mono/Serialization/ManagedFieldHandlers.h"
@@ -11,7 +10,6 @@
 
 namespace
 {
-// STAND-IN: curve, gradient and rect offset bindings: creation, key count, adding and reading keys, mode, edges
 template <class T> T* CreateValue()
 {
     void* memory = LabelAlloc(sizeof(T), alignof(T), kMemScriptManager, 0, __FILE__, __LINE__);
@@ -62,74 +60,6 @@ template <class T> void CleanupRecord(ScriptingObjectPtr self)
     }
 }
 
-void AnimationCurve_Init(ScriptingObjectPtr self, ScriptingArrayPtr)
-{
-    InitRecord<AnimationCurve>(self);
-}
-
-void AnimationCurve_Cleanup(ScriptingObjectPtr self)
-{
-    CleanupRecord<AnimationCurve>(self);
-}
-
-int32_t AnimationCurve_get_length(ScriptingObjectPtr self)
-{
-    AnimationCurve* curve = RecordOf<AnimationCurve>(self);
-    return curve != nullptr ? curve->GetKeyCount() : 0;
-}
-
-int32_t AnimationCurve_AddKey(ScriptingObjectPtr self, float time, float value)
-{
-    AnimationCurve* curve = RecordOf<AnimationCurve>(self);
-    if (curve == nullptr)
-        return -1;
-    AnimationCurve::KeyframeType key;
-    key.time = time;
-    key.value = value;
-    key.inSlope = 0.0f;
-    key.outSlope = 0.0f;
-    return curve->AddKey(key);
-}
-
-static_assert(sizeof(AnimationCurve::KeyframeType) == 16, "the managed Keyframe is four floats");
-
-// The key at index; an index outside the keys raises "GetKey".
-void AnimationCurve_INTERNAL_CALL_GetKey_Internal(ScriptingObjectPtr self, int32_t index,
-                                                  AnimationCurve::KeyframeType* key)
-{
-    AnimationCurve* curve = RecordOf<AnimationCurve>(self);
-    if (curve == nullptr)
-        return;
-    if (index < 0 || index >= curve->GetKeyCount())
-    {
-        RaiseOutOfRangeException("GetKey");
-        return;
-    }
-    *key = curve->GetKey(index);
-}
-
-void Gradient_Init(ScriptingObjectPtr self)
-{
-    InitRecord<Gradient>(self);
-}
-
-void Gradient_Cleanup(ScriptingObjectPtr self)
-{
-    CleanupRecord<Gradient>(self);
-}
-
-int32_t Gradient_get_mode(ScriptingObjectPtr self)
-{
-    Gradient* gradient = RecordOf<Gradient>(self);
-    return gradient != nullptr ? gradient->GetMode() : 0;
-}
-
-void Gradient_set_mode(ScriptingObjectPtr self, int32_t mode)
-{
-    if (Gradient* gradient = RecordOf<Gradient>(self))
-        gradient->SetMode(mode);
-}
-
 void RectOffset_Init(ScriptingObjectPtr self)
 {
     InitRecord<RectOffset>(self);
@@ -154,15 +84,6 @@ template <int32_t RectOffset::*Edge> void SetEdge(ScriptingObjectPtr self, int32
 }
 
 const char* const kNames[] = {
-    "SorviEngine.AnimationCurve::Init",
-    "SorviEngine.AnimationCurve::Cleanup",
-    "SorviEngine.AnimationCurve::get_length",
-    "SorviEngine.AnimationCurve::AddKey",
-    "SorviEngine.AnimationCurve::INTERNAL_CALL_GetKey_Internal",
-    "SorviEngine.Gradient::Init",
-    "SorviEngine.Gradient::Cleanup",
-    "SorviEngine.Gradient::get_mode",
-    "SorviEngine.Gradient::set_mode",
     "SorviEngine.RectOffset::Init",
     "SorviEngine.RectOffset::Cleanup",
     "SorviEngine.RectOffset::get_left",
@@ -176,15 +97,6 @@ const char* const kNames[] = {
     nullptr,
 };
 const void* const kFunctions[] = {
-    reinterpret_cast<const void*>(&AnimationCurve_Init),
-    reinterpret_cast<const void*>(&AnimationCurve_Cleanup),
-    reinterpret_cast<const void*>(&AnimationCurve_get_length),
-    reinterpret_cast<const void*>(&AnimationCurve_AddKey),
-    reinterpret_cast<const void*>(&AnimationCurve_INTERNAL_CALL_GetKey_Internal),
-    reinterpret_cast<const void*>(&Gradient_Init),
-    reinterpret_cast<const void*>(&Gradient_Cleanup),
-    reinterpret_cast<const void*>(&Gradient_get_mode),
-    reinterpret_cast<const void*>(&Gradient_set_mode),
     reinterpret_cast<const void*>(&RectOffset_Init),
     reinterpret_cast<const void*>(&RectOffset_Cleanup),
     reinterpret_cast<const void*>(&GetEdge<&RectOffset::m_Left>),

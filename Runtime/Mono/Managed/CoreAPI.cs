@@ -1,30 +1,9 @@
-// The least of the core script API the sample game uses: logging, the
-// clocks, key presses and quitting.
+// Key codes, the vector and quaternion helpers scripts use, and a
+// component's transform.
 using System.Runtime.CompilerServices;
 
 namespace SorviEngine
 {
-    public static partial class Debug
-    {
-        public static void Log(object message)
-        {
-            DebugLogHandler.Internal_Log(3, message != null ? message.ToString() : "Null", null);
-        }
-    }
-
-    public sealed partial class DebugLogHandler
-    {
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        internal static extern void Internal_Log(int logType, string message, Object context);
-    }
-
-    public static partial class Time
-    {
-        public static extern float deltaTime { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public static extern float time { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public static extern int frameCount { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-    }
-
     public enum KeyCode
     {
         None = 0,
@@ -35,23 +14,6 @@ namespace SorviEngine
         D = 100,
         S = 115,
         W = 119,
-    }
-
-    public static partial class Input
-    {
-        public static bool GetKeyDown(KeyCode key) { return GetKeyDownInt((int)key); }
-
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        private static extern bool GetKeyDownInt(int key);
-    }
-
-    public partial class Application
-    {
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        public static extern void Quit();
-
-        public static extern bool isBatchmode { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public static bool isBatchMode { get { return isBatchmode; } }
     }
 
     public partial struct Vector3
@@ -65,12 +27,6 @@ namespace SorviEngine
     public partial struct Quaternion
     {
         public Quaternion(float x, float y, float z, float w) { this.x = x; this.y = y; this.z = z; this.w = w; }
-        // A turn of the angle (degrees) about the y axis.
-        public static Quaternion AngleAroundY(float degrees)
-        {
-            double half = degrees * System.Math.PI / 360.0;
-            return new Quaternion(0, (float)System.Math.Sin(half), 0, (float)System.Math.Cos(half));
-        }
         public static Quaternion operator *(Quaternion a, Quaternion b)
         {
             return new Quaternion(a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y + a.y * b.w + a.z * b.x - a.x * b.z,

@@ -13,10 +13,6 @@ namespace SorviEngine
     public partial class AnimationCurve
     {
     }
-    public partial class Application
-    {
-        internal static void CallLogCallback() {}
-    }
     public class AssemblyIsEditorAssembly
     {
     }
@@ -42,12 +38,6 @@ namespace SorviEngine
         internal static void CreateEnumInfoFromNativeEnum() {}
     }
     public partial class Gradient
-    {
-    }
-    public class GradientAlphaKey
-    {
-    }
-    public class GradientColorKey
     {
     }
     public class HelpURLAttribute

@@ -6,31 +6,6 @@ using System.Runtime.InteropServices;
 
 namespace SorviEngine
 {
-    [StructLayout(LayoutKind.Sequential)]
-    public partial class AnimationCurve
-    {
-        internal IntPtr m_Ptr;
-        public AnimationCurve() { Init(null); }
-        ~AnimationCurve() { Cleanup(); }
-        [MethodImpl(MethodImplOptions.InternalCall)] extern void Init(Keyframe[] keys);
-        [MethodImpl(MethodImplOptions.InternalCall)] extern void Cleanup();
-        public extern int length { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern int AddKey(float time, float value);
-        public Keyframe this[int index] { get { Keyframe key; INTERNAL_CALL_GetKey_Internal(this, index, out key); return key; } }
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_GetKey_Internal(AnimationCurve self, int index, out Keyframe key);
-    }
-
-    [StructLayout(LayoutKind.Sequential)]
-    public partial class Gradient
-    {
-        internal IntPtr m_Ptr;
-        public Gradient() { Init(); }
-        ~Gradient() { Cleanup(); }
-        [MethodImpl(MethodImplOptions.InternalCall)] extern void Init();
-        [MethodImpl(MethodImplOptions.InternalCall)] extern void Cleanup();
-        public extern int mode { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
-    }
-
     public partial class RectOffset
     {
         public RectOffset() { Init(); }

@@ -1,13 +1,12 @@
-// Shader property ids of UTF-8 names.
+// Property name ids: the CRC-32 of a name's UTF-8 text.
 using System;
 using System.Runtime.CompilerServices;
 
 namespace SorviEngine
 {
-    // The property id of a zero-terminated UTF-8 name.
     public static class PropertyNameUtils
     {
         [MethodImpl(MethodImplOptions.InternalCall)]
-        public static extern void PropertyNameFromString_Injected(IntPtr name, out int result);
+        public static extern void PropertyNameFromString_Injected(string name, out int result);
     }
 }

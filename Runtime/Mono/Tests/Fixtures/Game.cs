@@ -85,7 +85,7 @@ namespace GameCode
         {
             SorviEngine.Transform transform = component.transform;
             transform.position = transform.position + new SorviEngine.Vector3(1, 2, 3);
-            transform.rotation = transform.rotation * SorviEngine.Quaternion.AngleAroundY(90);
+            transform.rotation = transform.rotation * SorviEngine.Quaternion.AngleAxis(90, new SorviEngine.Vector3(0, 1, 0));
         }
     }
 }

@@ -117,16 +117,10 @@ namespace GameCode
             return log.ToString();
         }
 
+        // The id of a copy of the name rebuilt from its UTF-8 text.
         static int Reference(string name)
         {
-            byte[] utf8 = Encoding.UTF8.GetBytes(name);
-            IntPtr buffer = Marshal.AllocHGlobal(utf8.Length + 1);
-            Marshal.Copy(utf8, 0, buffer, utf8.Length);
-            Marshal.WriteByte(buffer, utf8.Length, 0);
-            int id;
-            PropertyNameUtils.PropertyNameFromString_Injected(buffer, out id);
-            Marshal.FreeHGlobal(buffer);
-            return id;
+            return Shader.PropertyToID(Encoding.UTF8.GetString(Encoding.UTF8.GetBytes(name)));
         }
 
         // Each name as "same" when the script string gives the id its UTF-8

@@ -1,0 +1,5 @@
+#pragma once
+
+// Ken Perlin's improved gradient noise (2002) in two dimensions over |x| and
+// |y| (mirrored at both axes), mapped to about 0..1 by (n + 0.69) / 1.483.
+float PerlinNoise(float x, float y);
