@@ -2,6 +2,7 @@
 // command line, run state, quitting, loading queries, addresses,
 // screenshots and the script log callback; the machine and the graphics
 // device.
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -376,9 +377,17 @@ void Application_ForceCrash(int32_t mode)
     }
 }
 
+// Only http, https and mailto addresses reach the desktop's opener, as one
+// argument and without a shell; anything else is a failure to open.
 void Application_OpenURL(ScriptingStringPtr url)
 {
-    OpenURL(ScriptingStringToEngineString(url));
+    const String address = ScriptingStringToEngineString(url);
+    if (!IsOpenableURL(address.CStr()))
+    {
+        PrintfConsole("OpenURL failed with error %i\n", EINVAL);
+        return;
+    }
+    OpenURL(address);
 }
 
 void Application_CaptureScreenshot(ScriptingStringPtr fileName, int32_t superSize)

@@ -26,9 +26,11 @@ bool IsValidNameCharacter(char c)
            (u >= '\t' && u <= '\r');
 }
 
+// Control characters count as reserved too: no folder name carries them.
 bool IsReservedCharacter(char c)
 {
-    return c == '\0' || strchr("\"%*./:<>?\\|", c) != nullptr;
+    const unsigned char u = static_cast<unsigned char>(c);
+    return u < 0x20 || u == 0x7F || strchr("\"%*./:<>?\\|", c) != nullptr;
 }
 
 bool GetNames(String& company, String& product)

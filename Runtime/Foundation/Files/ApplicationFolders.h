@@ -36,7 +36,8 @@ enum FolderNameForm
     kFolderNameFormShiftedUnderscore = 0,
     // Every character but letters, digits and white space becomes '_'.
     kFolderNameFormAlphanumeric = 1,
-    // The characters NUL " % * . / : < > ? \ | become '_'. Form 2 once left
+    // The characters NUL " % * . / : < > ? \ | and the other control
+    // characters become '_'. Form 2 once left
     // the product name as it was; an unconverted name could leave the root,
     // so both names are converted and it now gives the same as form 3.
     kFolderNameFormReservedCharactersOld = 2,

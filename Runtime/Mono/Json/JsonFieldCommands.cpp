@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "Runtime/Mono/Runtime/CommonScriptingClasses.h"
 #include "Runtime/Mono/Runtime/ManagedCall.h"
 #include "Runtime/Mono/Serialization/ManagedFieldHandlers.h"
 #include "Runtime/Mono/Bindings/ScriptingBindingHelpers.h"
@@ -161,22 +162,54 @@ bool JsonOverwriteObject(const char* text, ScriptingObjectPtr object, String& er
 
 namespace
 {
+// Whether the class derives from SorviEngine.Object, and whether it is a
+// script class (a behaviour or scriptable object of the game's own).
+bool IsEngineClass(ScriptingClassPtr klass)
+{
+    const CommonScriptingClasses& common = GetCommonScriptingClasses();
+    return klass != nullptr && common.Object != nullptr && ScriptingClassIsSubclassOfClass(klass, common.Object);
+}
+
+bool IsScriptClass(ScriptingClassPtr klass)
+{
+    const CommonScriptingClasses& common = GetCommonScriptingClasses();
+    return klass != nullptr &&
+           ((common.MonoBehaviour != nullptr && ScriptingClassIsSubclassOfClass(klass, common.MonoBehaviour)) ||
+            (common.ScriptableObject != nullptr && ScriptingClassIsSubclassOfClass(klass, common.ScriptableObject)));
+}
+
 ScriptingStringPtr JsonUtility_ToJson(ScriptingObjectPtr object, bool prettyPrint)
 {
+    if (object == nullptr)
+        return ScriptingStringNewUTF8("");
+    ScriptingClassPtr klass = ScriptingObjectGetClass(object);
+    if (IsEngineClass(klass) && !IsScriptClass(klass))
+    {
+        RaiseArgumentException("JsonUtility.ToJson does not support engine types.");
+        return nullptr;
+    }
     String text;
     ObjectToJson(object, text, prettyPrint, 0);
     return ScriptingStringNewLength(text.CStr(), static_cast<int32_t>(text.Length()));
 }
 
+// A null or empty text gives null before anything else is looked at.
 ScriptingObjectPtr JsonUtility_FromJson(ScriptingStringPtr json, ScriptingObjectPtr type)
 {
+    const String text = ScriptingStringToUTF8(json);
+    if (text.Empty())
+        return nullptr;
     ScriptingClassPtr klass = type != nullptr ? ScriptingClassFromSystemType(type) : nullptr;
     if (klass == nullptr)
     {
         RaiseArgumentNullException("type");
         return nullptr;
     }
-    const String text = ScriptingStringToUTF8(json);
+    if (ScriptingClassIsAbstract(klass) || IsEngineClass(klass))
+    {
+        RaiseArgumentException("Cannot deserialize JSON to new instances of type '%s.'", ScriptingClassGetName(klass));
+        return nullptr;
+    }
     String error;
     ScriptingObjectPtr object = JsonToNewObject(text.CStr(), klass, error, 0);
     if (object == nullptr && !error.Empty())
@@ -186,12 +219,20 @@ ScriptingObjectPtr JsonUtility_FromJson(ScriptingStringPtr json, ScriptingObject
 
 void JsonUtility_FromJsonOverwrite(ScriptingStringPtr json, ScriptingObjectPtr object)
 {
+    const String text = ScriptingStringToUTF8(json);
+    if (text.Empty())
+        return;
     if (object == nullptr)
     {
         RaiseArgumentNullException("objectToOverwrite");
         return;
     }
-    const String text = ScriptingStringToUTF8(json);
+    ScriptingClassPtr klass = ScriptingObjectGetClass(object);
+    if (IsEngineClass(klass) && !IsScriptClass(klass))
+    {
+        RaiseArgumentException("Engine types cannot be overwritten from JSON outside of the Editor.");
+        return;
+    }
     String error;
     if (!JsonOverwriteObject(text.CStr(), object, error, 0) && !error.Empty())
         RaiseArgumentException("%s", error.CStr());

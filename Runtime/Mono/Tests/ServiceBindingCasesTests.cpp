@@ -216,6 +216,17 @@ TEST(ScriptLogBindingTest, LogWriterDropsCarriageReturns)
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "a\nb\n");
 }
 
+// An address that is not http, https or mailto is never handed on.
+TEST(OpenURLBindingTest, OtherAddressesFailWithoutOpening)
+{
+    ASSERT_NE(GetMonoTestRuntime().manager, nullptr);
+    testing::internal::CaptureStdout();
+    CallEngine("Application", "OpenURL", "file:///etc/passwd");
+    CallEngine("Application", "OpenURL", "javascript:alert(1)");
+    std::fflush(stdout);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "OpenURL failed with error 22\nOpenURL failed with error 22\n");
+}
+
 // The size factor is limited to 0 to 16 before the capture is queued.
 TEST(ScreenshotBindingTest, SizeFactorIsLimited)
 {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -290,6 +291,33 @@ TEST_F(PlayerProcessTest, ScriptedGameRunsItsUpdatesAndQuitsThroughTheQuitSequen
     ASSERT_NE(updates, std::string::npos) << output;
     EXPECT_NE(output.find("Probe: OnApplicationQuit after 30 updates", updates), std::string::npos);
     EXPECT_NE(output.find("Listener: OnApplicationQuit", updates), std::string::npos);
+}
+
+// A script's preferences outlive its run: the second run finds what the
+// first stored. A quit taken back in the same frame leaves the player running
+// until the script asks again.
+TEST_F(PlayerProcessTest, ScriptPreferencesAndClocksAcrossTwoRuns)
+{
+    Compose(ScriptedGame("ServicesProbe"));
+    TemporaryFolder config;
+    ScopedEnvironment configHome("XDG_CONFIG_HOME", config.Path().c_str());
+    std::string outputs[2];
+    for (std::string& output : outputs)
+    {
+        PlayerRun run(m_Player, {"-batchmode", "-nographics", "-logfile", "-"});
+        EXPECT_EQ(run.Finish(), 0);
+        output = run.Output();
+    }
+    EXPECT_NE(outputs[0].find("ServicesProbe: run 0 found \"nothing\""), std::string::npos) << outputs[0];
+    EXPECT_NE(outputs[1].find("ServicesProbe: run 1 found \"run 0\""), std::string::npos) << outputs[1];
+    for (const std::string& output : outputs)
+    {
+        EXPECT_NE(output.find("processors, engine 5.6.0b4, batch"), std::string::npos) << output;
+        const size_t asked = output.find("ServicesProbe: asking to quit at frame ");
+        ASSERT_NE(asked, std::string::npos) << output;
+        EXPECT_GE(std::stoi(output.substr(asked + std::strlen("ServicesProbe: asking to quit at frame "))), 10);
+        EXPECT_NE(output.find("ServicesProbe: quitting after 10 updates", asked), std::string::npos) << output;
+    }
 }
 
 // A script that instantiates itself after setting a field, and a data object

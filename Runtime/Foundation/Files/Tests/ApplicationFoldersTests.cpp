@@ -78,6 +78,8 @@ TEST_F(ApplicationFoldersTest, NameFormsOfCompanyAndProduct)
         {"A\xC3\xA9Z", "G", 1, "A__Z/G", "A__Z_G"},
         // The product is converted in form 2 as well.
         {"Co", "Big:Game?", 2, "Co/Big_Game_", "Co_Big_Game_"},
+        // Separators, parent references and control characters never reach a folder name.
+        {"Co\x01\\..", "G\x1f/ame\x7f", 3, "Co____/G__ame_", "Co_____G__ame_"},
     };
     for (const Case& c : cases)
     {

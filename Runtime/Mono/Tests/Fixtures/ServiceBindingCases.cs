@@ -132,6 +132,38 @@ namespace GameCode
             return Check.All(Check.Equal(unchecked((int)0xCEE7D1F2u), id, "id"), Check.Equal(0, none, "null"),
                              Check.Equal(unchecked((int)0x98AD42B5u), accented, "UTF-8 text"), ascii != accented ? "" : "same ids");
         }
+        static string ParameterOf(Action action)
+        {
+            try
+            {
+                action();
+            }
+            catch (ArgumentNullException e)
+            {
+                return e.ParamName;
+            }
+            return "raised nothing";
+        }
+        [Serializable]
+        public class Sample { public int a = 1; }
+        public static string JsonChecksItsArguments()
+        {
+            GameObject box = new GameObject("JsonBox");
+            string result = Check.All(Check.Equal("", JsonUtility.ToJson(null), "null object"),
+                                      Check.Equal(null, JsonUtility.FromJson("", typeof(Sample)), "empty text"),
+                                      Check.Equal(null, JsonUtility.FromJson(null, null), "null text before the type"),
+                                      Check.Equal("type", ParameterOf(() => JsonUtility.FromJson("{}", null)), "null type"),
+                                      Check.Equal("objectToOverwrite", ParameterOf(() => JsonUtility.FromJsonOverwrite("{}", null)), "null object"),
+                                      Check.Raises(() => JsonUtility.ToJson(box), "ArgumentException", "JsonUtility.ToJson does not support engine types."),
+                                      Check.Raises(() => JsonUtility.FromJson("{}", typeof(GameObject)), "ArgumentException",
+                                                   "Cannot deserialize JSON to new instances of type 'GameObject.'"),
+                                      Check.Raises(() => JsonUtility.FromJsonOverwrite("{}", box), "ArgumentException",
+                                                   "Engine types cannot be overwritten from JSON outside of the Editor."),
+                                      Check.Equal("{\"a\":1}", JsonUtility.ToJson(new Sample()), "plain object"));
+            JsonUtility.FromJsonOverwrite("", null);
+            Object.DestroyImmediate(box);
+            return result;
+        }
         public static string PingWithoutRecord()
         {
             Ping ping = new Ping("not an address");

@@ -137,3 +137,41 @@ public class AddedBehaviour : MonoBehaviour
         Debug.Log("AddedBehaviour: Awake");
     }
 }
+
+// Reads and counts its runs in the player preferences, reports the screen
+// and the machine, takes a quit back in the frame it asked for it, then
+// quits for good after ten updates.
+public class ServicesProbe : MonoBehaviour
+{
+    int m_Updates;
+
+    void Start()
+    {
+        int run = PlayerPrefs.GetInt("ProbeRuns", 0);
+        Debug.Log("ServicesProbe: run " + run + " found \"" + PlayerPrefs.GetString("ProbeLast", "nothing") + "\"");
+        PlayerPrefs.SetInt("ProbeRuns", run + 1);
+        PlayerPrefs.SetString("ProbeLast", "run " + run);
+        Debug.Log("ServicesProbe: screen " + Screen.width + "x" + Screen.height + ", " + SystemInfo.processorCount
+                  + " processors, engine " + Application.sorviVersion + ", " + (Application.isBatchMode ? "batch" : "interactive"));
+    }
+
+    void Update()
+    {
+        ++m_Updates;
+        if (m_Updates == 3)
+        {
+            Application.Quit();
+            Application.CancelQuit();
+        }
+        if (m_Updates == 10)
+        {
+            Debug.Log("ServicesProbe: asking to quit at frame " + Time.frameCount);
+            Application.Quit();
+        }
+    }
+
+    void OnApplicationQuit()
+    {
+        Debug.Log("ServicesProbe: quitting after " + m_Updates + " updates");
+    }
+}

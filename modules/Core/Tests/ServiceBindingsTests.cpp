@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include "Runtime/Foundation/Math/Random.h"
+#include "Runtime/Foundation/Registry/Seam.h"
+#include "modules/Core/AdvertisingIdentifier.h"
+#include "modules/Core/CoreBindingFunctions.h"
+#include "modules/Core/SystemQueries.h"
+
+namespace
+{
+class FakeSystemQueries final : public SystemQueriesInterface
+{
+public:
+    int GetProcessorFrequencyMHz() override { return 3400; }
+    int GetProcessorCount() override { return 12; }
+    int GetSystemMemoryMB() override { return 15923; }
+    float GetBatteryLevel() override { return -1.0f; }
+    int GetBatteryStatus() override { return 0; }
+    int GetSystemLanguage() override { return 10; }
+};
+
+// The machine's answers come through the one interface, so a test machine
+// answers as it is told.
+TEST(SystemInfoBindingsTest, MachineQueriesGoThroughTheInterface)
+{
+    FakeSystemQueries fake;
+    ScopedSeamInstall<SystemQueriesInterface> install(SystemQueriesSeam(), &fake);
+    EXPECT_EQ(SystemInfo_get_processorFrequency(), 3400);
+    EXPECT_EQ(SystemInfo_get_processorCount(), 12);
+    EXPECT_EQ(SystemInfo_get_systemMemorySize(), 15923);
+    EXPECT_EQ(SystemInfo_get_batteryLevel(), -1.0f);
+    EXPECT_EQ(SystemInfo_get_batteryStatus(), 0);
+    EXPECT_EQ(Application_get_systemLanguage(), 10);
+    EXPECT_EQ(SystemInfo_get_operatingSystemFamily(), 2);
+    EXPECT_EQ(Application_get_platform(), 2);
+    EXPECT_FALSE(Application_get_isWebPlayer());
+}
+
+// Without a fake the Linux layer answers: at least one processor and some
+// memory.
+TEST(SystemInfoBindingsTest, TheLinuxLayerAnswersByDefault)
+{
+    EXPECT_GE(SystemInfo_get_processorCount(), 1);
+    EXPECT_GT(SystemInfo_get_systemMemorySize(), 0);
+    const float battery = SystemInfo_get_batteryLevel();
+    EXPECT_TRUE(battery == -1.0f || (battery >= 0.0f && battery <= 1.0f)) << battery;
+}
+
+// The generator's words and first draws of a seed, and the weights of Range
+// running from max to min.
+TEST(RandomBindingsTest, SeedingAndDrawsFollowTheGenerator)
+{
+    const Rand saved = GetScriptRand();
+    Random_InitState(0);
+    RandomState state;
+    Random_INTERNAL_get_state(&state);
+    EXPECT_EQ(state.x, 0u);
+    EXPECT_EQ(state.y, 1u);
+    EXPECT_EQ(state.z, 1812433254u);
+    EXPECT_EQ(state.w, 1900727103u);
+    EXPECT_FLOAT_EQ(Random_get_value(), 0.58413965f);
+
+    // A draw whose low 23 bits are all clear gives 0, all set gives 1.
+    RandomState zero = {0, 0, 0, 0};
+    Random_INTERNAL_set_state(&zero);
+    EXPECT_EQ(Random_Range(0.0f, 1.0f), 1.0f);
+    Random_InitState(42);
+    EXPECT_EQ(Random_get_seed(), 42);
+    EXPECT_EQ(Random_RandomRangeInt(0, 10), 3);
+    GetScriptRand() = saved;
+}
+
+// A result younger than two minutes answers at once; an older one is
+// dropped and a new request starts.
+TEST(AdvertisingIdentifierTest, ResultsAnswerWhileFresh)
+{
+    ResetAdvertisingIdentifierRequests();
+    EXPECT_FALSE(RequestAdvertisingIdentifier(nullptr, 10.0));
+    EXPECT_EQ(GetAdvertisingIdentifierState(), 1);
+    SetAdvertisingIdentifierResult(String("id"), true, String(), 100.0);
+    EXPECT_TRUE(RequestAdvertisingIdentifier(nullptr, 219.0));
+    EXPECT_FALSE(RequestAdvertisingIdentifier(nullptr, 221.0));
+    EXPECT_EQ(GetAdvertisingIdentifierState(), 1);
+    EXPECT_EQ(GetWaitingAdvertisingIdentifierCallbackCount(), 0);
+    ResetAdvertisingIdentifierRequests();
+}
+
+// Quaternion, power-of-two and gamma helpers that compute their result
+// themselves.
+TEST(MathBindingsTest, ComputedResults)
+{
+    const Quaternionf q(0.0f, 0.0f, 0.0f, 2.0f);
+    Quaternionf inverse;
+    Quaternion_INTERNAL_CALL_Inverse(&q, &inverse);
+    EXPECT_EQ(inverse.w, 2.0f);
+    EXPECT_EQ(Mathf_ClosestPowerOfTwo(3), 4);
+    EXPECT_EQ(Mathf_ClosestPowerOfTwo(5), 4);
+    EXPECT_EQ(Mathf_ClosestPowerOfTwo(6), 8);
+    EXPECT_EQ(Mathf_ClosestPowerOfTwo(0), 0);
+    EXPECT_EQ(Mathf_NextPowerOfTwo(0x40000001), static_cast<int32_t>(0x80000000u));
+    EXPECT_FLOAT_EQ(Mathf_GammaToLinearSpace(0.5f), 0.21404114f);
+    EXPECT_EQ(Mathf_PerlinNoise(1.5f, 2.5f), Mathf_PerlinNoise(-1.5f, -2.5f));
+    EXPECT_NE(Mathf_PerlinNoise(1.5f, 2.5f), Mathf_PerlinNoise(2.5f, 1.5f));
+}
+} // namespace
