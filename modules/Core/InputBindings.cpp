@@ -7,6 +7,7 @@
 #include "Runtime/Devices/InputLayer.h"
 #include "Runtime/Devices/InputManager.h"
 #include "Runtime/Devices/KeyNames.h"
+#include "Runtime/Devices/RawInputBackend.h"
 #include "Runtime/Devices/TouchTracker.h"
 #include "Runtime/Mono/Bindings/ScriptingBindingHelpers.h"
 #include "modules/Core/CoreBindingFunctions.h"
@@ -144,10 +145,11 @@ bool Input_get_anyKeyDown()
     return input != nullptr && input->GetAnyKeyDown();
 }
 
+// The platform device's pending state first, then the manager's axes, keys
+// and mouse deltas.
 void Input_ResetInputAxes()
 {
-    if (InputManager* input = GetInputManager())
-        input->ResetInputAxes();
+    ResetInput();
 }
 
 ScriptingStringPtr Input_get_inputString()
@@ -185,9 +187,10 @@ void Input_INTERNAL_get_mouseScrollDelta(Vector2f* value)
     *value = input != nullptr ? Vector2f(input->mouseDelta[2], input->mouseDelta[3]) : Vector2f();
 }
 
+// The platform's pointer device is the input layer's own back end.
 bool Input_get_mousePresent()
 {
-    return GetActiveTouchTracker() != nullptr;
+    return GetRawInputBackend() != nullptr;
 }
 
 int32_t Input_get_touchCount()
@@ -206,11 +209,11 @@ void Input_INTERNAL_CALL_GetTouch(int32_t index, Touch* touch)
         RaiseSorviException("Internal error.");
 }
 
-// Whether touches can arrive: asked once per process.
+// Whether a digitizer is ready: this desktop layer has no such query, so the
+// answer, fixed for the process, is that none is.
 bool Input_get_touchSupported()
 {
-    static const bool supported = GetActiveTouchTracker() != nullptr;
-    return supported;
+    return false;
 }
 
 bool Input_get_multiTouchEnabled()

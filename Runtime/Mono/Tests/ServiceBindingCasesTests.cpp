@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(Services, ServiceBindingCasesTest,
 
 // The cases that need the time, input and tag managers and a preference key
 // of their own; the managers and folders are put back afterwards.
-class ManagedServiceBindingCasesTest : public ::testing::TestWithParam<const char*>
+class ManagedServicesFixture : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -147,6 +147,10 @@ protected:
     int m_Installed = 0;
 };
 
+class ManagedServiceBindingCasesTest : public ManagedServicesFixture, public ::testing::WithParamInterface<const char*>
+{
+};
+
 TEST_P(ManagedServiceBindingCasesTest, EveryCaseHolds)
 {
     RunCases(GetParam());
@@ -161,6 +165,29 @@ TEST_P(ManagedServiceBindingCasesTest, EveryCaseHolds)
 
 INSTANTIATE_TEST_SUITE_P(Services, ManagedServiceBindingCasesTest,
                          ::testing::Values("TimeBindingCases", "InputBindingCases", "PreferenceBindingCases"));
+
+// Key and axis state of the input manager as scripts read it: a key pressed
+// and released within the frame is held, down and up at once; of two axes of
+// one name the larger magnitude wins; a reset clears it all.
+TEST_F(ManagedServicesFixture, KeyAndAxisStateReachScripts)
+{
+    InputManager* input = GetInputManager();
+    ASSERT_NE(input, nullptr);
+    input->SetKeyState(32, true);
+    input->SetKeyState(32, false);
+    input->SetKeyState(323, true);
+    InputAxis first("Twin"), second("Twin");
+    first.value = 0.5f;
+    second.value = -0.8f;
+    second.rawValue = -1.0f;
+    input->GetAxes().push_back(first);
+    input->GetAxes().push_back(second);
+    input->mousePosition[0] = 12.0f;
+    input->mousePosition[1] = 34.0f;
+    RunCases("InputStateCases");
+    EXPECT_FALSE(input->GetKey(323));
+    EXPECT_EQ(input->GetAxis("Twin"), 0.0f);
+}
 
 // The entry of a script log: its mode bits, file and line as the log core
 // sees them.

@@ -607,6 +607,25 @@ namespace GameCode
         }
     }
 
+    // Run once, with the input manager's state set by the test.
+    public static class InputStateCases
+    {
+        public static string StateThenReset()
+        {
+            Vector3 mouse = Input.mousePosition;
+            string result = Check.All(Check.Equal(true, Input.GetKey(KeyCode.Space), "held"),
+                                      Check.Equal(true, Input.GetKeyDown(KeyCode.Space), "down"),
+                                      Check.Equal(true, Input.GetKeyUp(KeyCode.Space), "up"),
+                                      Check.Equal(true, Input.GetMouseButton(0), "mouse button 0"),
+                                      Check.Equal(true, Input.anyKeyDown, "any key down"),
+                                      Check.Equal(-0.8f, Input.GetAxis("Twin"), "largest magnitude"),
+                                      Check.Equal(-1f, Input.GetAxisRaw("Twin"), "raw"),
+                                      Check.Equal(12f, mouse.x, "mouse x"), Check.Equal(0f, mouse.z, "mouse z"));
+            Input.ResetInputAxes();
+            return Check.All(result, Check.Equal(false, Input.anyKey, "reset keys"), Check.Equal(0f, Input.GetAxis("Twin"), "reset axes"));
+        }
+    }
+
     public static class PreferenceBindingCases
     {
         public static string StringsReadAsIntegersOnlyAtFourBytes()
