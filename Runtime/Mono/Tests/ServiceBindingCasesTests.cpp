@@ -17,7 +17,9 @@
 #include "Runtime/Objects/BatchDelete.h"
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Objects/ModuleRegistration.h"
+#include "Runtime/Mono/Runtime/ScriptingObjectBridge.h"
 #include "Runtime/Objects/TagManager.h"
+#include "Runtime/Objects/TextAsset.h"
 #include "Runtime/Shell/Window/Screenshots.h"
 #include "Tools/Testing/TestApplicationFolders.h"
 
@@ -187,6 +189,23 @@ TEST_F(ManagedServicesFixture, KeyAndAxisStateReachScripts)
     RunCases("InputStateCases");
     EXPECT_FALSE(input->GetKey(323));
     EXPECT_EQ(input->GetAxis("Twin"), 0.0f);
+}
+
+// A text asset's text and its bytes: the UTF-8 bytes of the text.
+TEST(TextAssetBindingTest, TextAndBytes)
+{
+    ASSERT_NE(GetMonoTestRuntime().manager, nullptr);
+    TextAsset* asset = Object::Produce<TextAsset>();
+    asset->SetText("h\xC3\xA9llo", true);
+    ScriptingObjectPtr wrapper = GetScriptingWrapper(asset);
+    ASSERT_NE(wrapper, nullptr);
+    ManagedCall call(FindScriptingMethodByName(GetScriptingType("Game.dll", "GameCode", "TextAssetProbe"), "Read", 1));
+    call.AddObject(wrapper);
+    ScriptingExceptionPtr exception = nullptr;
+    ScriptingObjectPtr result = call.Invoke(&exception);
+    EXPECT_EQ(exception, nullptr);
+    EXPECT_STREQ(ScriptingStringToUTF8(reinterpret_cast<ScriptingStringPtr>(result)).CStr(), "h\xC3\xA9llo:6");
+    DestroyObjectInstance(asset);
 }
 
 // The entry of a script log: its mode bits, file and line as the log core

@@ -250,10 +250,50 @@ namespace GameCode
                              Check.Equal(false, Hidden.Call(typeof(Display), "GetActiveImp", 8), "display 8"),
                              Check.Equal(false, Hidden.Call(typeof(Display), "ActivateDisplayImpl", -1, 10, 10, 60), "activate -1"));
         }
-        public static string SplashScreenIsFinishedWithoutSettings()
+        public static string TargetFrameRateIsStoredAsGiven()
         {
-            return Check.All(Check.Equal(true, SorviEngine.Rendering.SplashScreen.isFinished, "finished"),
-                             Check.Equal(false, Application.isShowingSplashScreen, "showing"));
+            int old = Application.targetFrameRate;
+            Application.targetFrameRate = -7;
+            int stored = Application.targetFrameRate;
+            Application.targetFrameRate = old;
+            return Check.Equal(-7, stored, "rate");
+        }
+        public static string WindZoneStoresChangedValues()
+        {
+            GameObject box = new GameObject("Wind");
+            WindZone zone = box.AddComponent<WindZone>();
+            string result = zone == null ? "no wind zone" : "";
+            if (zone != null)
+            {
+                float defaultRadius = zone.radius;
+                zone.radius = 5;
+                zone.windMain = float.NaN;
+                zone.mode = WindZoneMode.Spherical;
+                result = Check.All(Check.Equal(20f, defaultRadius, "default radius"), Check.Equal(5f, zone.radius, "radius"),
+                                   Check.Equal(true, float.IsNaN(zone.windMain), "NaN stored"),
+                                   Check.Equal(WindZoneMode.Spherical, zone.mode, "mode"), Check.Near(0.5f, zone.windPulseMagnitude, "pulse"));
+            }
+            Object.DestroyImmediate(box);
+            return Check.All(result, Check.Raises(() => { float r = zone.radius; }, "NullReferenceException", ""));
+        }
+        public static string SplashScreenRunsFromBeginToFinished()
+        {
+            string before = Check.All(Check.Equal(true, SorviEngine.Rendering.SplashScreen.isFinished, "finished"),
+                                      Check.Equal(false, Application.isShowingSplashScreen, "showing"));
+            SorviEngine.Rendering.SplashScreen.Begin();
+            bool showing = Application.isShowingSplashScreen;
+            SorviEngine.Rendering.SplashScreen.Draw();
+            return Check.All(before, Check.Equal(true, showing, "showing after Begin"),
+                             Check.Equal(true, SorviEngine.Rendering.SplashScreen.isFinished, "finished after a step"),
+                             Check.Equal(false, Application.isShowingSplashScreen, "showing at the end"));
+        }
+        public static string LoadingQueueState()
+        {
+            ThreadPriority old = Application.backgroundLoadingPriority;
+            Application.backgroundLoadingPriority = ThreadPriority.High;
+            ThreadPriority set = Application.backgroundLoadingPriority;
+            Application.backgroundLoadingPriority = old;
+            return Check.All(Check.Equal(ThreadPriority.High, set, "priority"), Check.Equal(false, Application.isLoadingLevel, "loading"));
         }
     }
 
@@ -274,6 +314,19 @@ namespace GameCode
             Hidden.Call(typeof(DebugLogHandler), "Internal_Log", LogType.Log, "case:unheard", null);
             // Two subscriptions, one forwarder: each entry is heard twice, not four times.
             return Check.Equal("case:seven=Assert;case:seven=Assert;case:one=Assert;case:one=Assert;case:two=Warning;case:two=Warning;", seen, "entries");
+        }
+        public static string WorkerThreadsLogWithoutTheirContext()
+        {
+            string seen = "";
+            GameObject box = new GameObject("LogContext");
+            Application.LogCallback callback = (message, trace, type) => { if (message == "case:worker") seen += type; };
+            Application.logMessageReceived += callback;
+            System.Threading.Thread worker = new System.Threading.Thread(() => Hidden.Call(typeof(DebugLogHandler), "Internal_Log", LogType.Warning, "case:worker", box));
+            worker.Start();
+            worker.Join();
+            Application.logMessageReceived -= callback;
+            Object.DestroyImmediate(box);
+            return Check.Equal("Warning", seen, "worker entry");
         }
         public static string ProfilerIsNotSupported()
         {
@@ -604,6 +657,15 @@ namespace GameCode
             Input.imeCompositionMode = IMECompositionMode.Auto;
             Input.eatKeyPressOnTextFieldFocus = true;
             return result;
+        }
+    }
+
+    public static class TextAssetProbe
+    {
+        // The asset's text and the number of its bytes.
+        public static string Read(TextAsset asset)
+        {
+            return asset.text + ":" + asset.bytes.Length;
         }
     }
 
