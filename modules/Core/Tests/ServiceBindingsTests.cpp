@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
+
+#include "Runtime/Foundation/Files/Tests/LogCapture.h"
+
 #include "Runtime/Foundation/Math/Random.h"
 #include "Runtime/Foundation/Registry/Seam.h"
 #include "modules/Core/AdvertisingIdentifier.h"
@@ -101,5 +105,23 @@ TEST(MathBindingsTest, ComputedResults)
     EXPECT_FLOAT_EQ(Mathf_GammaToLinearSpace(0.5f), 0.21404114f);
     EXPECT_EQ(Mathf_PerlinNoise(1.5f, 2.5f), Mathf_PerlinNoise(-1.5f, -2.5f));
     EXPECT_NE(Mathf_PerlinNoise(1.5f, 2.5f), Mathf_PerlinNoise(2.5f, 1.5f));
+}
+} // namespace
+
+namespace
+{
+// Mode 0 is an access violation through the process's crash handling, 2 an
+// abort, 1 a fatal error entry; other modes do nothing.
+TEST(ForceCrashBindingTest, ModesCrashAbortLogOrDoNothing)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(Application_ForceCrash(0), testing::KilledBySignal(SIGSEGV), "");
+    EXPECT_EXIT(Application_ForceCrash(2), testing::KilledBySignal(SIGABRT), "");
+    LogCapture log;
+    Application_ForceCrash(1);
+    Application_ForceCrash(3);
+    Application_ForceCrash(-1);
+    EXPECT_EQ(log.Count("Intentionally caused fatal error"), 1u);
+    EXPECT_EQ(log.Messages().size(), 1u);
 }
 } // namespace

@@ -250,6 +250,16 @@ namespace GameCode
                              Check.Equal(false, Hidden.Call(typeof(Display), "GetActiveImp", 8), "display 8"),
                              Check.Equal(false, Hidden.Call(typeof(Display), "ActivateDisplayImpl", -1, 10, 10, 60), "activate -1"));
         }
+        public static string ScreenWithoutAScreenManager()
+        {
+            Resolution current = Screen.currentResolution;
+            Screen.fullScreen = true;
+            Screen.autorotateToLandscapeLeft = true;
+            return Check.All(Check.Equal(0, Screen.width, "width"), Check.Equal(0, current.m_Width, "current width"),
+                             Check.Equal(0, Screen.resolutions.Length, "resolutions"), Check.Equal(false, Screen.fullScreen, "full screen"),
+                             Check.Equal(false, Screen.autorotateToLandscapeLeft, "autorotation"),
+                             Check.Equal(true, Cursor.visible, "cursor"), Check.Equal(CursorLockMode.None, Cursor.lockState, "lock"));
+        }
         public static string TargetFrameRateIsStoredAsGiven()
         {
             int old = Application.targetFrameRate;
