@@ -325,6 +325,15 @@ namespace GameCode
             // Two subscriptions, one forwarder: each entry is heard twice, not four times.
             return Check.Equal("case:seven=Assert;case:seven=Assert;case:one=Assert;case:one=Assert;case:two=Warning;case:two=Warning;", seen, "entries");
         }
+        public static string ExceptionsAreExceptionEntries()
+        {
+            string seen = "";
+            Application.LogCallback callback = (message, trace, type) => { if (message.Contains("case boom")) seen += type + ":" + message; };
+            Application.logMessageReceived += callback;
+            Debug.LogException(new InvalidOperationException("case boom"));
+            Application.logMessageReceived -= callback;
+            return Check.Equal("Exception:InvalidOperationException: case boom", seen, "entry");
+        }
         public static string WorkerThreadsLogWithoutTheirContext()
         {
             string seen = "";
