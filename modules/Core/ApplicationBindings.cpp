@@ -20,7 +20,10 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Mono/Bindings/ScriptingBindingHelpers.h"
+#include "Runtime/Foundation/Scripting/ManagedHandle.h"
+#include "Runtime/Foundation/Scripting/ScriptingBackend.h"
 #include "Runtime/Mono/Runtime/ManagedCall.h"
+#include "Runtime/OnlineServices/AdvertisingIdentifier.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Persistence/Preload/AsyncOperation.h"
 #include "Runtime/Persistence/Preload/PreloadQueue.h"
@@ -39,7 +42,6 @@
 #include "modules/Core/CoreBindingFunctions.h"
 #include "modules/Core/CoreBindingHelpers.h"
 #include "modules/Core/SystemQueries.h"
-#include "modules/Core/AdvertisingIdentifier.h"
 
 namespace
 {
@@ -647,7 +649,28 @@ bool SystemInfo_SupportsRenderTextureFormat(int32_t format)
     return Caps().supportsRenderTextureFormat[format];
 }
 
+namespace
+{
+// The managed delegate's Invoke with the answer.
+void InvokeAdvertisingIdentifierCallback(int32_t handle, const String& identifier, bool trackingEnabled,
+                                         const String& error)
+{
+    ScriptingObjectPtr callback = GetScriptingBackend().GetHandleTarget(handle);
+    if (callback == nullptr)
+        return;
+    ManagedCall call(callback, "Invoke");
+    if (call.method.IsNull())
+        return;
+    call.AddString(identifier.CStr());
+    call.AddBool(trackingEnabled);
+    call.AddString(error.CStr());
+    call.InvokeIgnoringException();
+}
+} // namespace
+
 bool Application_RequestAdvertisingIdentifierAsync(ScriptingObjectPtr callback)
 {
-    return RequestAdvertisingIdentifier(callback, GetHighResolutionTime());
+    const int32_t handle = callback != nullptr ? GetScriptingBackend().NewHandle(callback, ManagedHandle::kStrong)
+                                               : ManagedHandle::kInvalidHandle;
+    return RequestAdvertisingIdentifier(handle, GetHighResolutionTime(), &InvokeAdvertisingIdentifierCallback);
 }

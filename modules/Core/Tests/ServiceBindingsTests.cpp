@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <string>
+#include <vector>
 
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 
 #include "Runtime/Foundation/Math/Random.h"
 #include "Runtime/Foundation/Registry/Seam.h"
-#include "modules/Core/AdvertisingIdentifier.h"
+#include "Runtime/OnlineServices/AdvertisingIdentifier.h"
 #include "modules/Core/CoreBindingFunctions.h"
 #include "modules/Core/SystemQueries.h"
 
@@ -79,12 +81,27 @@ TEST(RandomBindingsTest, SeedingAndDrawsFollowTheGenerator)
 TEST(AdvertisingIdentifierTest, ResultsAnswerWhileFresh)
 {
     ResetAdvertisingIdentifierRequests();
-    EXPECT_FALSE(RequestAdvertisingIdentifier(nullptr, 10.0));
+    static std::vector<std::string> s_Invoked;
+    s_Invoked.clear();
+    const AdvertisingIdentifierInvoker invoke =
+        [](int32_t handle, const String& identifier, bool tracking, const String&)
+    { s_Invoked.push_back(std::to_string(handle) + identifier.CStr() + (tracking ? "+" : "-")); };
+    EXPECT_FALSE(RequestAdvertisingIdentifier(-1, 10.0, invoke));
     EXPECT_EQ(GetAdvertisingIdentifierState(), 1);
     SetAdvertisingIdentifierResult(String("id"), true, String(), 100.0);
-    EXPECT_TRUE(RequestAdvertisingIdentifier(nullptr, 219.0));
-    EXPECT_FALSE(RequestAdvertisingIdentifier(nullptr, 221.0));
+    EXPECT_TRUE(RequestAdvertisingIdentifier(-1, 219.0, invoke));
+    EXPECT_FALSE(RequestAdvertisingIdentifier(-1, 221.0, invoke));
     EXPECT_EQ(GetAdvertisingIdentifierState(), 1);
+    EXPECT_EQ(GetWaitingAdvertisingIdentifierCallbackCount(), 0);
+    EXPECT_TRUE(s_Invoked.empty());
+
+    // A callback waits for the answer; the next fresh request answers it and
+    // the new one together.
+    EXPECT_FALSE(RequestAdvertisingIdentifier(8, 300.0, invoke));
+    EXPECT_EQ(GetWaitingAdvertisingIdentifierCallbackCount(), 1);
+    SetAdvertisingIdentifierResult(String("ad"), false, String(), 310.0);
+    EXPECT_TRUE(RequestAdvertisingIdentifier(9, 311.0, invoke));
+    EXPECT_EQ(s_Invoked, (std::vector<std::string>{"8ad-", "9ad-"}));
     EXPECT_EQ(GetWaitingAdvertisingIdentifierCallbackCount(), 0);
     ResetAdvertisingIdentifierRequests();
 }

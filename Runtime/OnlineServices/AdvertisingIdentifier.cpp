@@ -1,10 +1,8 @@
-#include "modules/Core/AdvertisingIdentifier.h"
+#include "Runtime/OnlineServices/AdvertisingIdentifier.h"
 
 #include <vector>
 
-#include "Runtime/Foundation/Scripting/ManagedHandle.h"
 #include "Runtime/Foundation/Scripting/ScriptingBackend.h"
-#include "Runtime/Mono/Runtime/ManagedCall.h"
 
 namespace
 {
@@ -24,38 +22,23 @@ AdvertisingIdentifierRequests& Requests()
     static AdvertisingIdentifierRequests requests;
     return requests;
 }
-
-void InvokeWaiting(AdvertisingIdentifierRequests& requests)
-{
-    std::vector<int32_t> waiting;
-    waiting.swap(requests.waiting);
-    ScriptingBackend& backend = GetScriptingBackend();
-    for (int32_t handle : waiting)
-    {
-        if (ScriptingObjectPtr callback = backend.GetHandleTarget(handle))
-        {
-            ManagedCall call(callback, "Invoke");
-            if (!call.method.IsNull())
-            {
-                call.AddString(requests.identifier.CStr());
-                call.AddBool(requests.trackingEnabled);
-                call.AddString(requests.error.CStr());
-                call.InvokeIgnoringException();
-            }
-        }
-        backend.FreeHandle(handle);
-    }
-}
 } // namespace
 
-bool RequestAdvertisingIdentifier(ScriptingObjectPtr callback, double now)
+bool RequestAdvertisingIdentifier(int32_t handle, double now, AdvertisingIdentifierInvoker invoke)
 {
     AdvertisingIdentifierRequests& requests = Requests();
-    if (callback != nullptr)
-        requests.waiting.push_back(GetScriptingBackend().NewHandle(callback, ManagedHandle::kStrong));
+    if (handle != -1)
+        requests.waiting.push_back(handle);
     if (requests.hasResult && now - requests.resultTime < kAdvertisingIdentifierMaxAge)
     {
-        InvokeWaiting(requests);
+        std::vector<int32_t> waiting;
+        waiting.swap(requests.waiting);
+        for (int32_t waiter : waiting)
+        {
+            if (invoke != nullptr)
+                invoke(waiter, requests.identifier, requests.trackingEnabled, requests.error);
+            GetScriptingBackend().FreeHandle(waiter);
+        }
         return requests.state != 1;
     }
     requests.hasResult = false;
