@@ -38,7 +38,13 @@ static_assert(sizeof(LocationRecord) == 32);
 // The log mode bits of a script log type (0x4000 included).
 uint32_t ScriptLogModeBits(int32_t logType);
 
-// UtilityBindings.cpp
+// SorviEngine.Random, PlayerPrefs, Ping, Hash128, LayerMask, SortingLayer, TextAsset, PropertyNameUtils
+// and ColorUtility
+void Ping_DestroyPing(ScriptingObjectPtr self);
+ScriptingStringPtr Ping_get_ip(ScriptingObjectPtr self);
+int32_t Ping_get_time(ScriptingObjectPtr self);
+bool Ping_get_isDone(ScriptingObjectPtr self);
+void Ping_ctor(ScriptingObjectPtr self, ScriptingStringPtr address);
 void Random_InitState(int32_t seed);
 int32_t Random_get_seed();
 void Random_INTERNAL_get_state(RandomState* state);
@@ -74,7 +80,16 @@ ScriptingStringPtr TextAsset_get_text(ScriptingObjectPtr self);
 ScriptingArrayPtr TextAsset_get_bytes(ScriptingObjectPtr self);
 void PropertyNameUtils_PropertyNameFromString_Injected(ScriptingStringPtr name, int32_t* id);
 bool ColorUtility_DoTryParseHtmlColor(ScriptingStringPtr text, ColorRGBA32* color);
-// MathBindings.cpp
+// SorviEngine.Vector3, Quaternion, Matrix4x4, Bounds, Mathf and GeometryUtility
+void Matrix4x4_INTERNAL_CALL_Ortho(float left, float right, float bottom, float top, float zNear, float zFar,
+                                   Matrix4x4f* result);
+void Matrix4x4_INTERNAL_CALL_TRS(const Vector3f* position, const Quaternionf* rotation, const Vector3f* scale,
+                                 Matrix4x4f* result);
+void Quaternion_INTERNAL_CALL_SlerpUnclamped(const Quaternionf* a, const Quaternionf* b, float t, Quaternionf* result);
+void Vector3_INTERNAL_CALL_RotateTowards(const Vector3f* current, const Vector3f* target, float maxRadiansDelta,
+                                         float maxMagnitudeDelta, Vector3f* result);
+void GeometryUtility_INTERNAL_CALL_Internal_CalculateBounds(ScriptingArrayPtr positions, const Matrix4x4f* matrix,
+                                                            AABB* result);
 void Vector3_INTERNAL_CALL_Slerp(const Vector3f* a, const Vector3f* b, float t, Vector3f* result);
 void Vector3_INTERNAL_CALL_SlerpUnclamped(const Vector3f* a, const Vector3f* b, float t, Vector3f* result);
 void Vector3_INTERNAL_CALL_Internal_OrthoNormalize2(Vector3f* a, Vector3f* b);
@@ -111,7 +126,7 @@ float Mathf_HalfToFloat(uint16_t half);
 uint16_t Mathf_FloatToHalf(float value);
 void GeometryUtility_INTERNAL_CALL_Internal_ExtractPlanes(ScriptingArrayPtr planes, const Matrix4x4f* matrix);
 bool GeometryUtility_INTERNAL_CALL_TestPlanesAABB(ScriptingArrayPtr planes, const AABB* bounds);
-// CurveBindings.cpp
+// SorviEngine.Gradient and AnimationCurve
 void Gradient_Init(ScriptingObjectPtr self);
 void Gradient_Cleanup(ScriptingObjectPtr self);
 int32_t Gradient_get_mode(ScriptingObjectPtr self);
@@ -138,7 +153,9 @@ int32_t AnimationCurve_get_preWrapMode(ScriptingObjectPtr self);
 void AnimationCurve_set_preWrapMode(ScriptingObjectPtr self, int32_t mode);
 int32_t AnimationCurve_get_postWrapMode(ScriptingObjectPtr self);
 void AnimationCurve_set_postWrapMode(ScriptingObjectPtr self, int32_t mode);
-// TimeScreenBindings.cpp
+// SorviEngine.Time, Screen, Cursor, Display and Rendering.SplashScreen
+void Display_SetRenderingResolutionImpl(int32_t index, int32_t width, int32_t height);
+void Display_GetRenderingBuffersImpl(int32_t index, void* colorBuffer, void* depthBuffer);
 float Time_get_time();
 float Time_get_fixedTime();
 float Time_get_unscaledTime();
@@ -193,7 +210,7 @@ int32_t Display_RelativeMouseAtImpl(int32_t x, int32_t y, int32_t* relativeX, in
 void SplashScreen_Begin();
 bool SplashScreen_get_isFinished();
 void SplashScreen_Draw();
-// DebugBindings.cpp
+// SorviEngine.DebugLogHandler, SorviLogWriter, Debug, CrashReport and Profiling.Profiler
 void DebugLogHandler_Internal_Log(int32_t logType, ScriptingStringPtr message, ScriptingObjectPtr context);
 void DebugLogHandler_Internal_LogException(ScriptingObjectPtr exception, ScriptingObjectPtr context);
 void SorviLogWriter_WriteStringToSorviLog(ScriptingStringPtr text);
@@ -210,7 +227,7 @@ int64_t Profiler_GetTotalReservedMemory();
 int64_t Profiler_GetTotalUnusedReservedMemory();
 int64_t Profiler_GetTempAllocatorSize();
 bool Profiler_SetTempAllocatorRequestedSize(uint32_t size);
-// InputBindings.cpp
+// SorviEngine.Input, Gyroscope, Compass and LocationService
 bool Input_GetKeyInt(int32_t key);
 bool Input_GetKeyDownInt(int32_t key);
 bool Input_GetKeyUpInt(int32_t key);
@@ -258,7 +275,7 @@ float Compass_get_heading(ScriptingObjectPtr);
 double Compass_get_timestamp(ScriptingObjectPtr);
 void Compass_INTERNAL_get_rawVector(ScriptingObjectPtr, Vector3f* value);
 void LocationService_get_lastData(ScriptingObjectPtr, LocationRecord* record);
-// ApplicationBindings.cpp
+// SorviEngine.Application and SystemInfo
 ScriptingStringPtr Application_get_productName();
 ScriptingStringPtr Application_get_companyName();
 ScriptingStringPtr Application_get_cloudProjectId();
@@ -355,25 +372,7 @@ bool SystemInfo_SupportsTextureFormat(int32_t format);
 bool SystemInfo_SupportsRenderTextureFormat(int32_t format);
 bool Application_RequestAdvertisingIdentifierAsync(ScriptingObjectPtr callback);
 
-// Math, display and ping bindings of longer signatures
-void GeometryUtility_INTERNAL_CALL_Internal_CalculateBounds(ScriptingArrayPtr positions, const Matrix4x4f* matrix,
-                                                            AABB* result);
-void Vector3_INTERNAL_CALL_RotateTowards(const Vector3f* current, const Vector3f* target, float maxRadiansDelta,
-                                         float maxMagnitudeDelta, Vector3f* result);
-void Quaternion_INTERNAL_CALL_SlerpUnclamped(const Quaternionf* a, const Quaternionf* b, float t, Quaternionf* result);
-void Matrix4x4_INTERNAL_CALL_TRS(const Vector3f* position, const Quaternionf* rotation, const Vector3f* scale,
-                                 Matrix4x4f* result);
-void Matrix4x4_INTERNAL_CALL_Ortho(float left, float right, float bottom, float top, float zNear, float zFar,
-                                   Matrix4x4f* result);
-void Display_GetRenderingBuffersImpl(int32_t index, void* colorBuffer, void* depthBuffer);
-void Display_SetRenderingResolutionImpl(int32_t index, int32_t width, int32_t height);
-void Ping_ctor(ScriptingObjectPtr self, ScriptingStringPtr address);
-bool Ping_get_isDone(ScriptingObjectPtr self);
-int32_t Ping_get_time(ScriptingObjectPtr self);
-ScriptingStringPtr Ping_get_ip(ScriptingObjectPtr self);
-void Ping_DestroyPing(ScriptingObjectPtr self);
-
-// WindZone
+// SorviEngine.WindZone
 int32_t WindZone_get_Mode(ScriptingObjectPtr self);
 void WindZone_set_Mode(ScriptingObjectPtr self, int32_t value);
 float WindZone_get_Radius(ScriptingObjectPtr self);
