@@ -88,8 +88,6 @@ namespace SorviEngine
 
     public partial struct SortingLayer
     {
-        int m_Id;
-        public int id { get { return m_Id; } }
         [MethodImpl(MethodImplOptions.InternalCall)] static extern int[] GetSortingLayerIDsInternal();
         public static int[] layerIDs { get { return GetSortingLayerIDsInternal(); } }
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern int NameToID(string name);
