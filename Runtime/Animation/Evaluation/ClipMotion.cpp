@@ -16,7 +16,6 @@ constexpr size_t kFirstMuscleSlot = 42;
 constexpr size_t kFirstLeftFingerSlot = 97;
 constexpr size_t kFirstRightFingerSlot = 117;
 constexpr size_t kFirstTranslationSlot = 137;
-constexpr float kDegreesToRadians = 0.017453292f;
 constexpr float kSmallW = 1e-6f;
 
 // One float per slot: a clip's samples or one side of its start and stop values.
