@@ -170,6 +170,15 @@ void CopyCurvesInRange(const TransferVector<FloatCurve>& source, TransferVector<
     CopyRecordsInRange(source, destination, begin, end, sampleRate, addLoopFrame);
 }
 
+String GetClipListStatsText(AnimationClip* const* clips, size_t count)
+{
+    ClipStats total;
+    for (size_t i = 0; i < count; ++i)
+        if (clips[i] != nullptr)
+            total.Add(clips[i]->GetStats());
+    return FormatClipStatsText(int(count), total);
+}
+
 AnimationClip::AnimationClip(MemoryLabel label, ObjectCreationMode mode)
     : Motion(label, mode), m_CachedRange(kInfinity, -kInfinity)
 {

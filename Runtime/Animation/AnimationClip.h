@@ -37,6 +37,10 @@ void CopyCurvesInRange(const TransferVector<Vector3Curve>& source, TransferVecto
 void CopyCurvesInRange(const TransferVector<FloatCurve>& source, TransferVector<FloatCurve>& destination, float begin,
                        float end, float sampleRate, bool addLoopFrame);
 
+// The statistics report of a list of clips (null entries count as clips
+// without curves): their counts summed, in three lines.
+String GetClipListStatsText(AnimationClip* const* clips, size_t count);
+
 // An animation: editable curve lists that the legacy Animation component
 // plays, events, and the compiled runtime blob with its bindings that the
 // Animator evaluates.

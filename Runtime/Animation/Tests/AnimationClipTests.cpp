@@ -177,6 +177,28 @@ TEST_F(AnimationClipTest, RenamingToTheSameNameSendsNothing)
     EXPECT_EQ(m_Users.modified, 2);
 }
 
+TEST_F(AnimationClipTest, StatsTextSumsTheClipsOfAList)
+{
+    EXPECT_STREQ(GetClipListStatsText(nullptr, 0).CStr(),
+                 "Clip Count: 0\nCurves Pos: 0 Quat: 0 Euler: 0 Scale: 0 Muscles: 0 Generic: 0 PPtr: 0\n"
+                 "Curves Count: 0 Constant: 0 (0.0%) Dense: 0 (0.0%) Stream: 0 (0.0%)\n");
+    // A clip read with a muscle clip and two position bindings, twice in the list.
+    m_Clip->GetBindingConstant().genericBindings.Resize(2);
+    for (GenericBinding& b : m_Clip->GetBindingConstant().genericBindings)
+        b = GenericBinding{7, kBindTransformPosition, {}, kTransformPersistentTypeId, 0, 0};
+    std::vector<uint8_t> bytes = WriteClip(*m_Clip);
+    // The stored muscle clip size follows the name, flags, seven empty lists, rate, wrap mode and bounds.
+    const size_t sizeOffset = 4 + 4 + 7 * 4 + 4 + 4 + 24;
+    ASSERT_EQ(bytes[sizeOffset], 0u);
+    bytes[sizeOffset] = 64;
+    AnimationClip* read = ReadClip(bytes);
+    ASSERT_EQ(read->GetMuscleClipSize(), 64u);
+    AnimationClip* clips[2] = {read, read};
+    EXPECT_STREQ(GetClipListStatsText(clips, 2).CStr(),
+                 "Clip Count: 2\nCurves Pos: 4 Quat: 0 Euler: 0 Scale: 0 Muscles: 0 Generic: 0 PPtr: 0\n"
+                 "Curves Count: 12 Constant: 0 (0.0%) Dense: 0 (0.0%) Stream: 0 (0.0%)\n");
+}
+
 TEST_F(AnimationClipTest, SetCurveChoosesTheFamilyAndRefusesWhatItCannotDo)
 {
     const AnimationCurve curve = Line(0.0f, 1.0f, 1.0f, 2.0f);

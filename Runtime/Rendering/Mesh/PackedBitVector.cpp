@@ -199,7 +199,8 @@ void PackedQuatVector::UnpackRotations(float* destination) const
             const uint32_t stored = ReadPackedBits(m_Data.Data(), m_Data.Size(), position, bits);
             position += static_cast<uint64_t>(bits);
             out[k] = static_cast<float>(stored) / (static_cast<float>((1u << bits) - 1) / 2.0f) - 1.0f;
-            sum += out[k] * out[k];
+            // Each square in double, the running sum kept in single precision.
+            sum = static_cast<float>(double(sum) + double(out[k]) * double(out[k]));
         }
         const float rest = std::sqrt(std::max(0.0f, 1.0f - sum));
         out[omitted] = (header & 4) ? -rest : rest;
