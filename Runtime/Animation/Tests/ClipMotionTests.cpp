@@ -87,6 +87,31 @@ TEST(ClipMotionTest, RootMotionWithEveryLoopBlendIsStill)
     EXPECT_EQ(motion.m_RootX.q.w, 1.0f);
 }
 
+TEST(ClipMotionTest, AMirroredHumanoidTurnsTheOtherWay)
+{
+    ChainedBlockAllocator blob;
+    ClipMuscleConstant* c = NewRecord<ClipMuscleConstant>(blob);
+    NewArray(blob, c->m_ValueArrayDeltaCount, c->m_ValueArrayDelta, 4);
+    // Root z position and the rotation's y and w.
+    c->m_IndexArray[9] = 0;
+    c->m_IndexArray[11] = 1;
+    c->m_IndexArray[13] = 2;
+    const float half = 0.3f;
+    Samples before({0.0f, 0.0f, 1.0f}), now({1.0f, std::sin(half), std::cos(half)});
+    ClipMotionInput input;
+    input.m_PreviousTime = 0.0f;
+    input.m_CurrentTime = 0.5f;
+    MotionOutput plain, mirrored;
+    ComputeClipMotion(input, *c, before.output, now.output, plain, true);
+    input.m_Mirror = true;
+    ComputeClipMotion(input, *c, before.output, now.output, mirrored, true);
+    EXPECT_NEAR(plain.m_Velocity.z, 2.0f, 1e-4f);
+    EXPECT_NEAR(mirrored.m_Velocity.z, plain.m_Velocity.z, 1e-5f);
+    EXPECT_GT(plain.m_AngularVelocity.y, 0.1f);
+    EXPECT_NEAR(mirrored.m_AngularVelocity.y, -plain.m_AngularVelocity.y, 1e-5f);
+    EXPECT_NEAR(mirrored.m_RootX.q.y, -plain.m_RootX.q.y, 1e-6f);
+}
+
 TEST(ClipMotionTest, RemovingTheStartOffset)
 {
     ChainedBlockAllocator blob;
