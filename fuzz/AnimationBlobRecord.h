@@ -1,12 +1,20 @@
 #pragma once
 
-// The stored form the animation blob target reads: a controller's size and
-// blob, as an AnimatorController stores them.
+// The stored forms the animation blob targets read: a controller's size and
+// blob, as an AnimatorController stores them, an avatar's, and a clip's fields.
 
+#include <cstring>
+#include <new>
 #include <type_traits>
 
+#include "Runtime/Animation/Data/AnimationCurves.h"
+#include "Runtime/Animation/Data/AnimationEvent.h"
+#include "Runtime/Animation/Data/ClipMuscleConstant.h"
 #include "Runtime/Animation/Data/ControllerBlob.h"
+#include "Runtime/Animation/Data/GenericBinding.h"
 #include "Runtime/Animation/Evaluation/AvatarConstant.h"
+#include "Runtime/Foundation/Geometry/AABB.h"
+#include "Runtime/Foundation/Serialize/TransferVector.h"
 
 struct FuzzControllerRecord
 {
@@ -89,4 +97,104 @@ inline void BuildFuzzAvatar(AvatarBlob& blob)
     reverse.Allocate(2, a);
     for (int32_t i = 0; i < 2; ++i)
         forward[i] = reverse[i] = i;
+}
+
+// The stored form the animation clip target reads: an AnimationClip's
+// fields after its name, the curve lists, the muscle clip blob, the bindings
+// and the events.
+struct FuzzClipRecord
+{
+    bool legacy = false;
+    bool compressed = false;
+    bool highQuality = true;
+    TransferVector<QuaternionCurve> rotations;
+    TransferVector<CompressedAnimationCurve> compressedRotations;
+    TransferVector<Vector3Curve> euler, positions, scales;
+    TransferVector<FloatCurve> floats;
+    TransferVector<PPtrCurve> references;
+    float sampleRate = 60.0f;
+    int32_t wrapMode = 0;
+    AABB bounds;
+    uint32_t muscleClipSize = 0;
+    ClipMuscleConstant* muscleClip = nullptr;
+    ChainedBlockAllocator allocator;
+    AnimationClipBindingConstant bindings;
+    TransferVector<AnimationEvent> events;
+    bool blobRead = false;
+
+    static const char* GetTypeString() { return "AnimationClip"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(6);
+        transfer.Transfer(legacy, "m_Legacy");
+        transfer.Transfer(compressed, "m_Compressed");
+        transfer.Transfer(highQuality, "m_UseHighQualityCurve");
+        transfer.Align();
+        transfer.Transfer(rotations, "m_RotationCurves");
+        transfer.Transfer(compressedRotations, "m_CompressedRotationCurves");
+        transfer.Transfer(euler, "m_EulerCurves");
+        transfer.Transfer(positions, "m_PositionCurves");
+        transfer.Transfer(scales, "m_ScaleCurves");
+        transfer.Transfer(floats, "m_FloatCurves");
+        transfer.Transfer(references, "m_PPtrCurves");
+        transfer.Transfer(sampleRate, "m_SampleRate");
+        transfer.Transfer(wrapMode, "m_WrapMode");
+        transfer.Transfer(bounds, "m_Bounds");
+        blobRead = TransferBlob(transfer, muscleClip, "m_MuscleClip", muscleClipSize, "m_MuscleClipSize", allocator);
+        transfer.Transfer(bindings, "m_ClipBindingConstant");
+        transfer.Transfer(events, "m_Events");
+    }
+};
+
+// A small valid clip: one compressed rotation curve, a float curve, and a
+// muscle clip of two streamed, one dense and one constant curve.
+inline void BuildFuzzClip(FuzzClipRecord& record)
+{
+    record.compressed = true;
+    QuaternionCurve rotation;
+    rotation.path.Assign("Hips");
+    KeyframeQuat keys[2];
+    keys[0].value = Quaternionf(0.0f, 0.0f, 0.0f, 1.0f);
+    keys[1].time = 1.0f;
+    keys[1].value = Quaternionf(0.0f, 0.6f, 0.0f, 0.8f);
+    rotation.curve.AssignKeys(keys, keys + 2);
+    record.compressedRotations.resize(1);
+    record.compressedRotations[0].CompressFrom(rotation);
+    record.floats.resize(1);
+    record.floats[0].attribute.Assign("m_Alpha");
+    Keyframe key(0.5f, 1.0f);
+    record.floats[0].curve.AssignKeys(&key, &key + 1);
+    record.muscleClipSize = 1024;
+    BlobAllocator& a = record.allocator;
+    record.allocator.Reserve(record.muscleClipSize);
+    record.muscleClip = new (a.Allocate(sizeof(ClipMuscleConstant), alignof(ClipMuscleConstant))) ClipMuscleConstant();
+    Clip* clip = new (a.Allocate(sizeof(Clip), alignof(Clip))) Clip();
+    record.muscleClip->m_Clip.Set(clip);
+    const float frameTimes[2] = {0.0f, 1.0e30f};
+    OffsetPtrArray<uint32_t> stream(clip->m_StreamedClip.m_DataCount, clip->m_StreamedClip.m_Data);
+    stream.Allocate(2 * (2 + 5), a);
+    for (uint32_t f = 0; f < 2; ++f)
+    {
+        uint32_t* frame = stream.Data() + f * 7;
+        std::memcpy(&frame[0], &frameTimes[f], 4);
+        frame[1] = 1;
+        frame[2] = f;
+        const float c3 = 2.0f;
+        std::memcpy(&frame[6], &c3, 4);
+    }
+    clip->m_StreamedClip.curveCount = 2;
+    clip->m_DenseClip.m_FrameCount = 2;
+    clip->m_DenseClip.m_CurveCount = 1;
+    clip->m_DenseClip.m_SampleRate = 30.0f;
+    OffsetPtrArray<float>(clip->m_DenseClip.m_SampleArrayCount, clip->m_DenseClip.m_SampleArray).Allocate(2, a);
+    OffsetPtrArray<float>(clip->m_ConstantClip.m_DataCount, clip->m_ConstantClip.m_Data).Allocate(1, a);
+    OffsetPtrArray<ValueDelta>(record.muscleClip->m_ValueArrayDeltaCount, record.muscleClip->m_ValueArrayDelta)
+        .Allocate(4, a);
+    record.muscleClip->m_IndexArray[7] = 3;
+    GenericBinding binding;
+    binding.typeID = kTransformPersistentTypeId;
+    binding.attribute = kBindTransformPosition;
+    record.bindings.genericBindings.PushBack(binding);
+    record.events.resize(1);
+    record.events[0].functionName.Assign("Step");
 }

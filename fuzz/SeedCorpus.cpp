@@ -887,6 +887,31 @@ bool WriteAvatarBlobSeeds()
            WriteSeed("avatar_blob", 2, refusedSeed);
 }
 
+// A valid clip through each reader, and one refused for a stream key's curve.
+bool WriteAnimationClipSeeds()
+{
+    RegisterTypeTreeConversions();
+    FuzzClipRecord record;
+    BuildFuzzClip(record);
+    const Bytes typeTree = StoredRecord(record);
+    DynamicArray<uint8_t> binary(kMemSerialization);
+    {
+        BinaryWriteTransfer write(binary, 0);
+        write.Transfer(record, "Base");
+        (void)write.Complete();
+    }
+    Bytes binarySeed = {0};
+    binarySeed.insert(binarySeed.end(), binary.Data(), binary.Data() + binary.Size());
+    Bytes typeTreeSeed = {2};
+    typeTreeSeed.insert(typeTreeSeed.end(), typeTree.begin(), typeTree.end());
+    record.muscleClip->m_Clip->m_StreamedClip.m_Data.Get()[2] = 9;
+    Bytes refusedSeed = {2};
+    const Bytes refused = StoredRecord(record);
+    refusedSeed.insert(refusedSeed.end(), refused.begin(), refused.end());
+    return WriteSeed("animation_clip", 0, binarySeed) && WriteSeed("animation_clip", 1, typeTreeSeed) &&
+           WriteSeed("animation_clip", 2, refusedSeed);
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2)
@@ -902,7 +927,7 @@ int main(int argc, char** argv)
                     WriteImageSeeds() && WriteImageSizeSeeds() && WriteTextureSeeds() && WriteShaderBlobSeeds() &&
                     WriteNativeInputSeeds() && WriteTextureArraySeeds() && WritePluginMachineSeeds() &&
                     WriteSoundSeeds() && WriteAnimationBlobSeeds() && WriteAssemblyImageSeeds() &&
-                    WriteAvatarBlobSeeds();
+                    WriteAvatarBlobSeeds() && WriteAnimationClipSeeds();
     if (!ok || ::testing::Test::HasFailure())
     {
         fprintf(stderr, "fuzz_seeds: could not write every seed\n");

@@ -1,6 +1,11 @@
 // What this area installs for the others, level by level (see AreaRegistry.h).
+#include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/Foundation/Registry/AreaRegistry.h"
+#include "Runtime/Objects/CoreClassRegistration.h"
 
-void RegisterAnimationArea(RegistrationLevel)
+void RegisterAnimationArea(RegistrationLevel level)
 {
+    if (level != RegistrationLevel::kCore)
+        return;
+    AddModuleClassRegistration(&RegisterAnimationModule);
 }

@@ -2,6 +2,7 @@
 #include "Runtime/Bundles/AssetBundle.h"
 #include "Runtime/Bundles/AssetBundleDownloadStream.h"
 #include "Runtime/Bundles/AssetBundleManifest.h"
+#include "Runtime/Bundles/UserListInstall.h"
 #include "Runtime/Foundation/Registry/AreaRegistry.h"
 #include "Runtime/Objects/CoreClassRegistration.h"
 
@@ -12,6 +13,9 @@ void RegisterBundlesArea(RegistrationLevel level)
     case RegistrationLevel::kCore:
         ProvideCoreClassRegistration(kCoreClassAssetBundle, &AssetBundle::RegisterClass);
         ProvideCoreClassRegistration(kCoreClassAssetBundleManifest, &AssetBundleManifest::RegisterClass);
+        break;
+    case RegistrationLevel::kServices:
+        InstallUserLists();
         break;
     case RegistrationLevel::kScene:
         InstallDownloadStreamPhase();

@@ -38,7 +38,9 @@ template <class T> StoredRecord StoreRecord(T& value, BlobAllocator& allocator, 
     }
     stored.bytes.assign(buffer.begin(), buffer.end());
     if (bigEndian)
+    {
         EXPECT_TRUE(SwapObjectDataToBigEndian(stored.bytes, stored.tree));
+    }
     return stored;
 }
 

@@ -58,10 +58,12 @@ template <class T> struct KeyframeTpl
     {
     }
 
-    // Stored as "Keyframe": "time", "value", "inSlope", "outSlope".
+    // Stored as "Keyframe" version 2: "time", "value", "inSlope", "outSlope",
+    // consecutive floats in memory as on disk.
     static const char* GetTypeString() { return "Keyframe"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
+        transfer.SetVersion(2);
         transfer.Transfer(time, "time");
         transfer.Transfer(value, "value");
         transfer.Transfer(inSlope, "inSlope");
@@ -186,16 +188,17 @@ public:
     static int ScriptToStoredWrapMode(int scriptWrapMode);
     static int StoredToScriptWrapMode(int storedWrapMode);
 
-    // Stored as "AnimationCurve": "m_Curve" (array of "Keyframe"),
-    // "m_PreInfinity", "m_PostInfinity", "m_RotationOrder". Reading
-    // invalidates both caches.
+    // Stored as "AnimationCurve" version 2: "m_Curve" (array of "Keyframe"),
+    // "m_PreInfinity", "m_PostInfinity", "m_RotationOrder" (older data
+    // without it keeps order 4). Reading invalidates both caches.
     static const char* GetTypeString() { return "AnimationCurve"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
-        transfer.Transfer(m_Curve, "m_Curve");
-        transfer.Transfer(m_PreInfinity, "m_PreInfinity");
-        transfer.Transfer(m_PostInfinity, "m_PostInfinity");
-        transfer.Transfer(m_RotationOrder, "m_RotationOrder");
+        transfer.SetVersion(2);
+        transfer.Transfer(m_Curve, "m_Curve", 1);
+        transfer.Transfer(m_PreInfinity, "m_PreInfinity", 1);
+        transfer.Transfer(m_PostInfinity, "m_PostInfinity", 1);
+        transfer.Transfer(m_RotationOrder, "m_RotationOrder", 1);
         if constexpr (TransferFunction::IsReading())
             InvalidateCache();
     }

@@ -39,19 +39,10 @@ void AddJsonReadCommandSet(ScriptingClassPtr klass, ScriptCommandSet& set, bool&
 
 void ManagedAnimationCurve::WriteJson(JsonWriteTransfer& transfer)
 {
-    struct VersionedKey
-    {
-        AnimationCurve::KeyframeType key;
-        static const char* GetTypeString() { return "Keyframe"; }
-        void Transfer(JsonWriteTransfer& writer)
-        {
-            writer.WriteSerializedVersion(2);
-            key.Transfer(writer);
-        }
-    };
-    TransferVector<VersionedKey> keys;
+    // Each key declares its own version 2.
+    TransferVector<AnimationCurve::KeyframeType> keys;
     for (const AnimationCurve::KeyframeType& key : value.GetKeys())
-        keys.push_back(VersionedKey{key});
+        keys.push_back(key);
     int32_t preInfinity = value.GetStoredPreInfinity();
     int32_t postInfinity = value.GetStoredPostInfinity();
     int32_t rotationOrder = value.GetRotationOrder();

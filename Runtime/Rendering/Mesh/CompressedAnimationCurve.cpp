@@ -80,8 +80,8 @@ void CompressedAnimationCurve::CompressFrom(const QuaternionCurve& source)
 bool CompressedAnimationCurve::IsConsistent() const
 {
     const uint64_t n = m_Times.m_NumItems;
-    return m_Times.IsConsistent() && m_Slopes.IsConsistent() && m_Values.m_NumItems == n &&
-           m_Values.m_Data.Size() >= n * 4 && (m_Slopes.m_NumItems == n * 4 || m_Slopes.m_NumItems == n * 8);
+    return m_Times.HoldsItems() && m_Slopes.HoldsItems() && m_Values.HoldsItems() && m_Values.m_NumItems == n &&
+           (uint64_t(m_Slopes.m_NumItems) == n * 4 || uint64_t(m_Slopes.m_NumItems) == n * 8);
 }
 
 bool CompressedAnimationCurve::DecompressTo(QuaternionCurve& destination) const

@@ -10,7 +10,14 @@
 struct QuaternionCurve
 {
     String path;
-    AnimationCurveTpl<Quaternionf> curve;
+    AnimationCurveTpl<Quaternionf> curve{kMemAnimation};
+
+    static const char* GetTypeString() { return "QuaternionCurve"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(curve, "curve");
+        transfer.Transfer(path, "path");
+    }
 };
 
 // A QuaternionCurve in packed form: key times in steps of 0.01, rotations in

@@ -14,6 +14,11 @@ float UnitInterval(float t)
 }
 } // namespace
 
+uint64_t PackedByteCount64(uint64_t items, int bitSize)
+{
+    return (items * static_cast<uint64_t>(bitSize) + 7) / 8;
+}
+
 size_t PackedByteCount(uint64_t items, int bitSize)
 {
     return static_cast<size_t>((items * static_cast<uint64_t>(bitSize) + 7) / 8);
@@ -125,9 +130,24 @@ bool PackedFloatVector::IsConsistent() const
     return m_BitSize <= 32 && m_Data.Size() == PackedByteCount(m_NumItems, m_BitSize);
 }
 
+bool PackedFloatVector::HoldsItems() const
+{
+    return m_BitSize <= 32 && uint64_t(m_Data.Size()) >= PackedByteCount64(m_NumItems, m_BitSize);
+}
+
 bool PackedIntVector::IsConsistent() const
 {
     return m_BitSize <= 32 && m_Data.Size() == PackedByteCount(m_NumItems, m_BitSize);
+}
+
+bool PackedIntVector::HoldsItems() const
+{
+    return m_BitSize <= 32 && uint64_t(m_Data.Size()) >= PackedByteCount64(m_NumItems, m_BitSize);
+}
+
+bool PackedQuatVector::HoldsItems() const
+{
+    return uint64_t(m_Data.Size()) >= PackedByteCount64(m_NumItems, 32);
 }
 
 void PackedQuatVector::PackRotations(const float* quaternions, size_t count)
@@ -179,7 +199,8 @@ void PackedQuatVector::UnpackRotations(float* destination) const
             const uint32_t stored = ReadPackedBits(m_Data.Data(), m_Data.Size(), position, bits);
             position += static_cast<uint64_t>(bits);
             out[k] = static_cast<float>(stored) / (static_cast<float>((1u << bits) - 1) / 2.0f) - 1.0f;
-            sum += out[k] * out[k];
+            // Each square in double, the running sum kept in single precision.
+            sum = static_cast<float>(double(sum) + double(out[k]) * double(out[k]));
         }
         const float rest = std::sqrt(std::max(0.0f, 1.0f - sum));
         out[omitted] = (header & 4) ? -rest : rest;

@@ -26,6 +26,8 @@ struct PackedFloatVector
     void UnpackFloats(float* destination, int itemsPerChunk, int chunkStride, int startItem, int chunkCount) const;
     // The stored byte count agrees with the items, and the bit size is at most 32.
     bool IsConsistent() const;
+    // The bit size is at most 32 and the bytes hold every item (more are allowed).
+    bool HoldsItems() const;
 
     static const char* GetTypeString() { return "PackedBitVector"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
@@ -49,6 +51,8 @@ struct PackedIntVector
     // All m_NumItems items; missing bits read as zero.
     template <class T> void UnpackInts(T* destination) const;
     bool IsConsistent() const;
+    // The bit size is at most 32 and the bytes hold every item (more are allowed).
+    bool HoldsItems() const;
 
     static const char* GetTypeString() { return "PackedBitVector"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
@@ -72,6 +76,8 @@ struct PackedQuatVector
     void PackRotations(const float* quaternions, size_t count);
     // 4 floats per item; missing bits read as zero.
     void UnpackRotations(float* destination) const;
+    // The bytes hold 32 bits for every item.
+    bool HoldsItems() const;
 
     static const char* GetTypeString() { return "PackedBitVector"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
@@ -86,6 +92,8 @@ struct PackedQuatVector
 uint32_t ReadPackedBits(const uint8_t* data, size_t byteCount, uint64_t bitPosition, int bitCount);
 void WritePackedBits(uint8_t* data, uint64_t bitPosition, int bitCount, uint32_t value);
 size_t PackedByteCount(uint64_t items, int bitSize);
+// Bytes that items of bitSize bits fill, in 64 bits (for checking stored counts).
+uint64_t PackedByteCount64(uint64_t items, int bitSize);
 
 template <class T> void PackedIntVector::PackInts(const T* values, size_t count)
 {

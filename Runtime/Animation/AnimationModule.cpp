@@ -1,0 +1,10 @@
+#include "Runtime/Animation/AnimationModule.h"
+
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Motion.h"
+
+void RegisterAnimationModule(TypeRegistry& registry)
+{
+    Motion::RegisterClass(registry);
+    AnimationClip::RegisterClass(registry);
+}

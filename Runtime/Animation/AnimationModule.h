@@ -1,0 +1,6 @@
+#pragma once
+
+class TypeRegistry;
+
+// The animation classes.
+void RegisterAnimationModule(TypeRegistry& registry);

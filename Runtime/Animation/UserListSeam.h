@@ -1,0 +1,46 @@
+#pragma once
+
+#include "Runtime/Foundation/Registry/Seam.h"
+
+class Object;
+class ScriptMessageID;
+class UserList;
+
+// The user lists of animation assets (the objects told when a clip or a
+// controller changes), kept by the asset-bundle area's UserList. Without it
+// an asset has no users and its notifications go nowhere.
+class UserListInterface
+{
+public:
+    // A new, empty list owned by owner; null when there are no lists.
+    virtual UserList* CreateUserList(Object* owner)
+    {
+        (void)owner;
+        return nullptr;
+    }
+    // Unlinks and frees the list; null does nothing.
+    virtual void DestroyUserList(UserList* list) { (void)list; }
+    // Delivers the message to every user of the list.
+    virtual void SendMessage(UserList* list, const ScriptMessageID& message)
+    {
+        (void)list;
+        (void)message;
+    }
+    // Links two lists to each other.
+    virtual void LinkBoth(UserList* a, UserList* b)
+    {
+        (void)a;
+        (void)b;
+    }
+    // Unlinks every link of the list.
+    virtual void Clear(UserList* list) { (void)list; }
+
+protected:
+    ~UserListInterface() = default;
+};
+
+class NullUserListInterface final : public UserListInterface
+{
+};
+
+Seam<UserListInterface>& UserListSeam();

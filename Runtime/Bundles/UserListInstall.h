@@ -1,0 +1,4 @@
+#pragma once
+
+// Gives the animation assets this area's user lists.
+void InstallUserLists();

@@ -1,0 +1,97 @@
+// An animation clip's stored fields read from outside data: its curve lists,
+// compressed rotations, muscle clip blob, bindings and events. The first
+// byte picks the reader: 0 binary, 1 byte-swapped binary, 2 and 3 the
+// type-tree-guided reader (little- and big-endian), whose input then starts
+// with a stored type tree (blob form). Compressed curves that pass their
+// check are decompressed, and a muscle clip that passes its checks is
+// sampled at a few times and counted.
+
+#include <cmath>
+#include <limits>
+
+#include "Runtime/Animation/Evaluation/ClipTime.h"
+#include "Runtime/Foundation/Serialize/MemoryCaches.h"
+#include "Runtime/Foundation/Serialize/OldFieldNames.h"
+#include "Runtime/Foundation/Serialize/TransferFunctions.h"
+#include "Runtime/Foundation/Serialize/TypeTree.h"
+#include "Runtime/Persistence/Serialize/EngineTypeConversions.h"
+#include "fuzz/AnimationBlobRecord.h"
+
+namespace
+{
+void Exercise(const FuzzClipRecord& record)
+{
+    for (const CompressedAnimationCurve& compressed : record.compressedRotations)
+        if (compressed.IsConsistent())
+        {
+            QuaternionCurve curve;
+            compressed.DecompressTo(curve);
+        }
+    const ClipMuscleConstant* constant = record.muscleClip;
+    String reason(kMemSerialization);
+    if (!record.blobRead || constant == nullptr || !ValidateClipMuscleConstant(*constant, reason))
+        return;
+    (void)ComputeClipStats(constant, record.muscleClipSize, record.bindings);
+    const Clip* clip = constant->m_Clip.Get();
+    if (clip == nullptr)
+        return;
+    HeapBlobAllocator heap(kMemSerialization);
+    ClipMemory* memory = CreateClipMemory(*clip, heap);
+    ClipOutput* output = CreateClipOutput(*clip, heap);
+    if (memory != nullptr && output != nullptr)
+    {
+        const float times[] = {0.0f, 0.5f, 1.0e9f, -1.0f, std::numeric_limits<float>::quiet_NaN(), 0.25f};
+        for (float t : times)
+        {
+            float normalized = 0.0f, loops = 0.0f;
+            EvaluateClip(*clip,
+                         ComputeClipTime(t, constant->m_StartTime, constant->m_StopTime, constant->m_CycleOffset,
+                                         constant->m_LoopTime, 1.0f, normalized, loops, t < 0.0f),
+                         *memory, *output);
+        }
+    }
+    DestroyClipOutput(output, heap);
+    DestroyClipMemory(memory, heap);
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const bool s_Registered =
+        (RegisterTypeTreeConversions(), AddAnimationFieldRenames(*GetOldFieldNameTable()), true);
+    (void)s_Registered;
+    if (size == 0)
+        return 0;
+    const uint8_t mode = data[0] & 3;
+    const uint8_t* position = data + 1;
+    const uint8_t* end = data + size;
+    FuzzClipRecord record;
+    if (mode < 2)
+    {
+        const size_t length = size_t(end - position);
+        if (mode == 0)
+        {
+            BinaryReadTransfer read(position, length, 0, kMemSerialization);
+            read.Transfer(record, "Base");
+        }
+        else
+        {
+            SwappedBinaryReadTransfer read(position, length, 0, kMemSerialization);
+            read.Transfer(record, "Base");
+        }
+    }
+    else
+    {
+        TypeTree tree(kMemSerialization);
+        if (!tree.ReadBlob(position, end, false) || tree.Root().IsEmpty())
+            return 0;
+        const uint64_t dataSize = uint64_t(end - position);
+        BlockArrayCacheReader cache(position, dataSize);
+        TypeTreeReadTransfer read;
+        read.SetupReadTypeTree(tree.Root(), 0, dataSize, mode == 3 ? kTransferOptionSwapEndian : 0u, kMemSerialization);
+        read.GetCachedReader().InitRead(cache, 0, dataSize);
+        read.Transfer(record, "Base");
+    }
+    Exercise(record);
+    return 0;
+}
