@@ -60,7 +60,21 @@ struct ComposedObject
     // and the material it is drawn with ("material", as for a MeshRenderer).
     std::vector<float> linePoints;
     std::optional<float> lineWidth;
+    // With a SkinnedMeshRenderer: the two-segment skinned box (SkinnedBoxMesh
+    // below), the objects (of the same scene) that are its bones, in the
+    // order of its bind poses, and its root bone; drawn with "material".
+    bool skinnedBox = false;
+    std::vector<std::string> bones;
+    std::string rootBone;
 };
+
+// The composer's skinned box: x and z from -0.25 to 0.25; the lower segment
+// (y -1 to 0, 24 vertices with normals) follows bone 0, the upper one (y 0 to
+// 1) bone 1, each vertex with weight 1. The bind poses are the inverses of
+// bones at (0, -1, 0) and at the origin, unturned: placed there the bones
+// show the box as it is stored.
+constexpr float kSkinnedBoxHalfWidth = 0.25f;
+constexpr float kSkinnedBoxBindBoneY[2] = {-1.0f, 0.0f};
 
 // A shader of our shader writer: kind "unlit", "lit", "sky" or "vertex-color"
 // (the material colour times the vertex colour, both faces drawn).
@@ -138,6 +152,7 @@ struct DataFolderDescription
 //                                            [clear <flags>] [background r g b a] [msaa 0|1]
 //                                            [light <type>] [color r g b a] [intensity <i>]
 //                                            [scale x y z] [texture r g b a]
+//                                            [skinned-box] [bones <object>...;] [root-bone <object>]
 //                                            [components <class>...]
 //   shader <name> unlit|lit   material <name> <shader name> [color r g b a]
 //   assembly <file>           omit-manager <class>    pack    no-dynamic-batching

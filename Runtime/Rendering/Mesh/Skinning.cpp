@@ -7,6 +7,7 @@
 #include "Runtime/Foundation/Jobs/JobSystem.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Rendering/Mesh/BlendShapes.h"
 #include "Runtime/Rendering/Mesh/Mesh.h"
 
 namespace
@@ -167,39 +168,115 @@ SkinKernel GetSkinKernel(int channels, int bonesPerVertex)
     return kKernels[channels < 0 ? 0 : channels > 2 ? 2 : channels][bones];
 }
 
+namespace
+{
+// The bone kernel of the job from source into the job's output; the last
+// vertex goes through local buffers so that no 16-byte access leaves the
+// caller's data.
+void RunBoneKernel(const SkinningJob& job, const uint8_t* source)
+{
+    const uint32_t count = job.vertexCount;
+    const int channels = job.hasNormal ? (job.hasTangent ? 2 : 1) : 0;
+    const SkinKernel kernel = GetSkinKernel(channels, job.bonesPerVertex);
+    kernel(source, count - 1, job.normalOffset, job.tangentOffset, job.sourceStride, job.destVertices, job.destStride,
+           job.boneMatrices, job.skinData);
+
+    alignas(16) uint8_t in[256 + 16] = {};
+    alignas(16) uint8_t out[256 + 16] = {};
+    const uint32_t sourceBytes = job.sourceStride < 256 ? job.sourceStride : 256;
+    const uint32_t destBytes = job.destStride < 256 ? job.destStride : 256;
+    memcpy(in, source + size_t(count - 1) * job.sourceStride, sourceBytes);
+    memcpy(out, in, sourceBytes);
+    const size_t recordBytes = job.bonesPerVertex == 4   ? sizeof(BoneInfluence)
+                               : job.bonesPerVertex == 2 ? sizeof(BoneInfluence2)
+                                                         : sizeof(int32_t);
+    const void* lastInfluence = static_cast<const uint8_t*>(job.skinData) + recordBytes * (count - 1);
+    kernel(in, 1, job.normalOffset, job.tangentOffset, job.sourceStride, out, job.destStride, job.boneMatrices,
+           lastInfluence);
+    memcpy(job.destVertices + size_t(count - 1) * job.destStride, out, destBytes);
+}
+
+void CopyVertices(const SkinningJob& job, const uint8_t* source)
+{
+    if (job.sourceStride == job.destStride)
+    {
+        memcpy(job.destVertices, source, size_t(job.vertexCount) * job.sourceStride);
+        return;
+    }
+    const uint32_t bytes = job.sourceStride < job.destStride ? job.sourceStride : job.destStride;
+    for (uint32_t v = 0; v < job.vertexCount; ++v)
+        memcpy(job.destVertices + size_t(v) * job.destStride, source + size_t(v) * job.sourceStride, bytes);
+}
+
+bool OffsetsFit(const SkinningJob& job)
+{
+    // Every attribute is read as four floats inside a vertex of at most 256 bytes.
+    return job.sourceStride >= 12 && job.sourceStride <= 255 && job.destStride == job.sourceStride &&
+           (!job.hasNormal || job.normalOffset + 12 <= job.sourceStride) &&
+           (!job.hasTangent || job.tangentOffset + 16 <= job.sourceStride);
+}
+} // namespace
+
 void SkinVerticesJob(SkinningJob* job)
 {
     if (job == nullptr || job->vertexCount == 0 || job->sourceVertices == nullptr || job->destVertices == nullptr)
         return;
-    const uint32_t count = job->vertexCount;
-    if (job->skinData == nullptr || job->boneMatrices == nullptr || !InfluencesInRange(*job))
+    if (job->skinData == nullptr || job->boneMatrices == nullptr || !InfluencesInRange(*job) || !OffsetsFit(*job))
     {
         // Invalid influences: draw the bind pose.
-        const uint32_t bytes = job->sourceStride < job->destStride ? job->sourceStride : job->destStride;
-        for (uint32_t v = 0; v < count; ++v)
-            memcpy(job->destVertices + size_t(v) * job->destStride, job->sourceVertices + size_t(v) * job->sourceStride,
-                   bytes);
+        CopyVertices(*job, job->sourceVertices);
         return;
     }
-    const int channels = job->hasNormal ? (job->hasTangent ? 2 : 1) : 0;
-    const SkinKernel kernel = GetSkinKernel(channels, job->bonesPerVertex);
-    kernel(job->sourceVertices, count - 1, job->normalOffset, job->tangentOffset, job->sourceStride, job->destVertices,
-           job->destStride, job->boneMatrices, job->skinData);
+    RunBoneKernel(*job, job->sourceVertices);
+}
 
-    // The last vertex through local buffers, 16 bytes of room past every attribute.
-    alignas(16) uint8_t in[256 + 16] = {};
-    alignas(16) uint8_t out[256 + 16] = {};
-    const uint32_t sourceBytes = job->sourceStride < 256 ? job->sourceStride : 256;
-    const uint32_t destBytes = job->destStride < 256 ? job->destStride : 256;
-    memcpy(in, job->sourceVertices + size_t(count - 1) * job->sourceStride, sourceBytes);
-    memcpy(out, in, sourceBytes);
-    const size_t recordBytes = job->bonesPerVertex == 4   ? sizeof(BoneInfluence)
-                               : job->bonesPerVertex == 2 ? sizeof(BoneInfluence2)
-                                                          : sizeof(int32_t);
-    const void* lastInfluence = static_cast<const uint8_t*>(job->skinData) + recordBytes * (count - 1);
-    kernel(in, 1, job->normalOffset, job->tangentOffset, job->sourceStride, out, job->destStride, job->boneMatrices,
-           lastInfluence);
-    memcpy(job->destVertices + size_t(count - 1) * job->destStride, out, destBytes);
+void SkinCPU(SkinningJob* job)
+{
+    if (job == nullptr)
+        return;
+    if (!job->matricesFence.IsEmpty())
+        WaitForJobGroup(job->matricesFence);
+    if (job->destVertices == nullptr || job->sourceVertices == nullptr || job->vertexCount == 0 ||
+        job->destStride != job->sourceStride)
+        return;
+    const size_t bytes = size_t(job->vertexCount) * job->sourceStride;
+    const uint8_t* source = job->sourceVertices;
+    uint8_t* blended = nullptr;
+    if (job->blendWeightCount != 0 && job->blendShapes != nullptr)
+    {
+        blended = static_cast<uint8_t*>(LabelAllocAligned(bytes, kMemTempJobAlloc, 16, __FILE__, __LINE__));
+        if (blended != nullptr)
+        {
+            const BlendShapeVertexLayout layout{blended, job->vertexCount, job->sourceStride,
+                                                job->hasNormal ? int(job->normalOffset) : -1,
+                                                job->hasTangent ? int(job->tangentOffset) : -1};
+            ApplyBlendShapes(*job->blendShapes, job->sourceVertices, layout, job->blendWeights, job->blendWeightCount);
+            source = blended;
+        }
+    }
+    // The channels the kernels do not touch come from the source as they are.
+    CopyVertices(*job, source);
+    const bool bones = job->boneCount > 0 && job->skinData != nullptr && job->boneMatrices != nullptr &&
+                       (job->bonesPerVertex == 1 || job->bonesPerVertex == 2 || job->bonesPerVertex == 4) &&
+                       InfluencesInRange(*job) && OffsetsFit(*job);
+    if (bones)
+        RunBoneKernel(*job, source);
+    else if (job->boneCount == 0 && job->boneMatrices != nullptr)
+    {
+        // One matrix: positions through its rotation and scale.
+        const Matrix4x4f& m = job->boneMatrices[0];
+        for (uint32_t v = 0; v < job->vertexCount; ++v)
+        {
+            float* p = reinterpret_cast<float*>(job->destVertices + size_t(v) * job->destStride);
+            const Vector3f in(p[0], p[1], p[2]);
+            const Vector3f out = m.MultiplyVector3(in);
+            p[0] = out.x;
+            p[1] = out.y;
+            p[2] = out.z;
+        }
+    }
+    if (blended != nullptr)
+        LabelFree(blended, kMemTempJobAlloc);
 }
 
 namespace

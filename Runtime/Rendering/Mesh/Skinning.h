@@ -64,6 +64,12 @@ SkinKernel GetSkinKernel(int channels, int bonesPerVertex);
 // no 16-byte access leaves the caller's data. Bone indices outside the bone
 // count make it copy the bind pose instead.
 void SkinVerticesJob(SkinningJob* job);
+// One request on the CPU: waits for its bone-matrix job, applies the active
+// blend shapes, then the bone kernel of its channels and bones per vertex
+// (or, with one matrix and no bones, the matrix's rotation and scale on the
+// positions) into the output; the other channels are copied. Influences
+// outside the bone count leave the (blended) source vertices.
+void SkinCPU(SkinningJob* job);
 
 // A counted holder (label Geometry) of one device buffer, the output of
 // skinning; the last release deletes the buffer through the calling
