@@ -29,6 +29,7 @@
 #include "Runtime/Rendering/Renderers/LineRenderer.h"
 #include "Runtime/Rendering/Renderers/MeshRenderer.h"
 #include "Runtime/Rendering/Renderers/SkinnedMeshRenderer.h"
+#include "Runtime/Rendering/Renderers/TrailRenderer.h"
 #include "Runtime/Rendering/Renderers/SpriteRenderer.h"
 #include "Runtime/Rendering/Sprites/Sprite.h"
 #include "Runtime/Rendering/Shaders/FastPropertyName.h"
@@ -265,6 +266,13 @@ bool ParseObject(const std::vector<std::string>& words, ComposedObject& object, 
             if (!ReadFloats(words, at, &value, error, 1))
                 return false;
             object.lineWidth = value;
+        }
+        else if (words[at] == "trail-time")
+        {
+            float value = 0;
+            if (!ReadFloats(words, at, &value, error, 1))
+                return false;
+            object.trailTime = value;
         }
         else if (words[at] == "skinned-box")
             object.skinnedBox = true;
@@ -627,6 +635,21 @@ bool ApplyComponentSettings(const ComposedObject& description, GameObject& gameO
                                               description.linePoints[size_t(k) * 3 + 2]));
             if (description.lineWidth)
                 line->SetWidthMultiplier(*description.lineWidth);
+        }
+        else if (TrailRenderer* trail = ObjectCast<TrailRenderer>(component))
+        {
+            if (!description.material.empty())
+            {
+                Material* material = assets.GetMaterial(description.material, error);
+                if (material == nullptr)
+                    return false;
+                trail->SetMaterialCount(1);
+                trail->SetMaterialAtIndex(material->GetInstanceID(), 0);
+            }
+            if (description.lineWidth)
+                trail->SetWidthMultiplier(*description.lineWidth);
+            if (description.trailTime)
+                trail->SetTime(*description.trailTime);
         }
         else if (SkinnedMeshRenderer* skinned = ObjectCast<SkinnedMeshRenderer>(component))
         {

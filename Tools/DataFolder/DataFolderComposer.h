@@ -58,8 +58,10 @@ struct ComposedObject
     bool flipX = false;
     // With a LineRenderer: its points in world space (x y z each), its width
     // and the material it is drawn with ("material", as for a MeshRenderer).
+    // With a TrailRenderer: its width, material and the lifetime of its points.
     std::vector<float> linePoints;
     std::optional<float> lineWidth;
+    std::optional<float> trailTime;
     // With a SkinnedMeshRenderer: the two-segment skinned box (SkinnedBoxMesh
     // below), the objects (of the same scene) that are its bones, in the
     // order of its bind poses, and its root bone; drawn with "material".
@@ -153,6 +155,7 @@ struct DataFolderDescription
 //                                            [light <type>] [color r g b a] [intensity <i>]
 //                                            [scale x y z] [texture r g b a]
 //                                            [skinned-box] [bones <object>...;] [root-bone <object>]
+//                                            [line-points n x y z...] [line-width w] [trail-time t]
 //                                            [components <class>...]
 //   shader <name> unlit|lit   material <name> <shader name> [color r g b a]
 //   assembly <file>           omit-manager <class>    pack    no-dynamic-batching

@@ -777,6 +777,65 @@ TEST_P(PlayerPictureTest, LineRenderersCoverTheStripsOfTheirPoints)
     }
 }
 
+// A trail renderer behind an object that its script (TrailMover) keeps still
+// for four frames and then moves along x by 0.15 a frame for twelve frames:
+// by frame 20 the ribbon is the band of its width from the starting point to
+// where the object stopped (no caps), under an orthographic camera of size 1.
+TEST_P(PlayerPictureTest, ATrailRendererCoversTheBandBehindItsMovedObject)
+{
+    const std::string mover = BuiltProgramPath("Player/TrailMover/Assembly-CSharp.dll");
+    ASSERT_TRUE(fs::exists(mover)) << mover;
+    const std::string folder = (m_Folder / "Trail_Data").string();
+    const std::string complaint =
+        ComposeFolderFromDescription("product Picture\n"
+                                     "assembly " +
+                                         BuiltProgramPath("Managed/SorviEngine.dll") + "\nassembly " + mover +
+                                         "\n"
+                                         "shader \"Sample/Ribbon\" vertex-color\n"
+                                         "material Ribbon \"Sample/Ribbon\" color 1 0.5 0 1\n"
+                                         "scene Assets/Scenes/Trail.sorvi\n"
+                                         "object \"Main Camera\" position 0 0 -4 clear 2 background 0 0 0 1 msaa 0 "
+                                         "orthographic 1 components Camera\n"
+                                         "object Trail position -0.9 0.1 0 script TrailMover material Ribbon "
+                                         "line-width 0.4 trail-time 1000 components TrailRenderer\n",
+                                     folder);
+    ASSERT_TRUE(complaint.empty()) << complaint;
+    const std::string png = (m_Folder / "trail.png").string();
+    const std::string log = Play(png, "trail", {"-datafolder", folder});
+    ASSERT_NE(log.find("Screenshot of frame " + std::to_string(kFrame) + " written to " + png), std::string::npos)
+        << log;
+    RGBImage image;
+    ASSERT_TRUE(ReadPNG(png, image)) << png;
+    // From x -0.9 to -0.9 + 12 x 0.15 = 0.9, y 0.1 +- 0.2.
+    auto covered = [](double x, double y) { return x >= -0.9 && x <= 0.9 && std::abs(y - 0.1) <= 0.2; };
+    auto expected = [&](int x, int y) { return covered((x + 0.5 - 160.0) / 120.0, (y + 0.5 - 120.0) / 120.0); };
+    int wrong = 0, inside = 0;
+    std::string firstWrong;
+    for (int row = 0; row < kHeight; ++row)
+        for (int x = 0; x < kWidth; ++x)
+        {
+            const int y = kHeight - 1 - row;
+            bool nearEdge = false;
+            for (int dx = -1; dx <= 1; ++dx)
+                for (int dy = -1; dy <= 1; ++dy)
+                    nearEdge = nearEdge || expected(x + dx, y + dy) != expected(x, y);
+            if (nearEdge)
+                continue;
+            inside += expected(x, y) ? 1 : 0;
+            const std::array<int, 3> want =
+                expected(x, y) ? std::array<int, 3>{255, 128, 0} : std::array<int, 3>{0, 0, 0};
+            const uint8_t* got = image.At(x, row);
+            bool same = true;
+            for (int k = 0; k < 3; ++k)
+                same = same && std::abs(int(got[k]) - want[k]) <= 1;
+            if (!same && wrong++ == 0)
+                firstWrong = "(" + std::to_string(x) + ", " + std::to_string(y) + ") is " + std::to_string(got[0]) +
+                             " " + std::to_string(got[1]) + " " + std::to_string(got[2]);
+        }
+    EXPECT_GT(inside, 8000);
+    EXPECT_EQ(wrong, 0) << "first wrong pixel (from the bottom-left corner): " << firstWrong;
+}
+
 // The composer's two-segment skinned box under an orthographic camera of
 // size 1 (120 pixels per unit): the lower bone stays where the box was bound,
 // the upper one is turned 90 degrees about z, so the upper segment points
