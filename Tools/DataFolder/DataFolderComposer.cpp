@@ -751,6 +751,7 @@ bool WriteManagers(const DataFolderDescription& description, const fs::path& fol
             settings->companyName = description.company.c_str();
             settings->productName = description.product.c_str();
             settings->m_ActiveColorSpace = description.activeColorSpace;
+            settings->gpuSkinning = description.gpuSkinning;
         }
         if (BuildSettings* build = ObjectCast<BuildSettings>(manager))
         {
@@ -1062,6 +1063,8 @@ bool ParseDataFolderDescription(const std::string& text, const std::string& base
         }
         else if (word == "no-dynamic-batching")
             description.dynamicBatching = false;
+        else if (word == "gpu-skinning")
+            description.gpuSkinning = true;
         else if (word == "shader")
         {
             if (words.size() != 3 ||

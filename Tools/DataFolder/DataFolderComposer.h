@@ -141,6 +141,8 @@ struct DataFolderDescription
     int vSyncCount = -1;
     // The build settings' dynamic batching of small meshes.
     bool dynamicBatching = true;
+    // The player settings' GPU skinning (where the device offers it).
+    bool gpuSkinning = false;
     // The graphics APIs the build carries shaders for, in preference order:
     // a Linux build's OpenGL core (17).
     std::vector<int> graphicsApis = {17};
@@ -161,6 +163,7 @@ struct DataFolderDescription
 //   assembly <file>           omit-manager <class>    pack    no-dynamic-batching
 //   vsync <count>             (every quality level's vertical-sync count)
 //   color-space gamma|linear  light-flags [linear-intensity] [cct]
+//   gpu-skinning              (the player settings allow GPU skinning)
 // Paths in "assembly" are relative to baseFolder. False with the line's
 // complaint in error.
 bool ParseDataFolderDescription(const std::string& text, const std::string& baseFolder,

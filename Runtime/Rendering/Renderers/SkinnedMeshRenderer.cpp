@@ -719,15 +719,15 @@ SkinningJob* SkinnedMeshRenderer::PrepareSkin(uint32_t flags)
             return nullptr;
         }
     }
+    const ChannelInfo& normal = vertices.GetChannel(kShaderChannelNormal);
+    const ChannelInfo& tangent = vertices.GetChannel(kShaderChannelTangent);
+    job->hasNormal = IsFloatChannel(normal, 0, 3);
+    job->normalOffset = job->hasNormal ? normal.offset : 0;
+    job->hasTangent = job->hasNormal && IsFloatChannel(tangent, 0, 4);
+    job->tangentOffset = job->hasTangent ? tangent.offset : 0;
+    m_SkinnedChannelMask = vertices.GetStream(0).channelMask;
     if (!gpu)
     {
-        const ChannelInfo& normal = vertices.GetChannel(kShaderChannelNormal);
-        const ChannelInfo& tangent = vertices.GetChannel(kShaderChannelTangent);
-        job->hasNormal = IsFloatChannel(normal, 0, 3);
-        job->normalOffset = job->hasNormal ? normal.offset : 0;
-        job->hasTangent = job->hasNormal && IsFloatChannel(tangent, 0, 4);
-        job->tangentOffset = job->hasTangent ? tangent.offset : 0;
-        m_SkinnedChannelMask = vertices.GetStream(0).channelMask;
         if (!m_OutputVertices.Resize(size_t(vertexCount) * stride))
         {
             ReleaseSkinningJob(job);
@@ -766,6 +766,8 @@ bool SkinnedMeshRenderer::IssueGpuSkinning(SkinningJob* job)
     source.matricesFence = job->matricesFence;
     source.release = &ReleaseSkinningJobOwner;
     source.owner = job;
+    source.normalOffset = job->hasNormal ? int32_t(job->normalOffset) : -1;
+    source.tangentOffset = job->hasTangent ? int32_t(job->tangentOffset) : -1;
     device->UpdateSkinSourceData(m_SkinningInfo, &source);
     SkinOnGpuSource vertexSource;
     vertexSource.vertexBuffer = stream0.buffer;

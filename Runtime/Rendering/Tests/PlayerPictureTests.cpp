@@ -836,36 +836,23 @@ TEST_P(PlayerPictureTest, ATrailRendererCoversTheBandBehindItsMovedObject)
     EXPECT_EQ(wrong, 0) << "first wrong pixel (from the bottom-left corner): " << firstWrong;
 }
 
-// The composer's two-segment skinned box under an orthographic camera of
-// size 1 (120 pixels per unit): the lower bone stays where the box was bound,
-// the upper one is turned 90 degrees about z, so the upper segment points
-// left instead of up. The covered pixels are those the test's own skinning
-// of the box puts there: a pixel is covered when some segment's bone x bind
-// pose takes a point of that segment's box to it (edges within a pixel are
-// not checked).
-TEST_P(PlayerPictureTest, ASkinnedMeshIsDrawnWhereItsTurnedBonePutsIt)
+namespace
 {
-    const std::string folder = (m_Folder / "Skin_Data").string();
-    const std::string complaint = ComposeFolderFromDescription(
-        "product Picture\n"
-        "shader \"Sample/Unlit Color\" unlit\n"
-        "material Orange \"Sample/Unlit Color\" color 1 0.5 0 1\n"
-        "scene Assets/Scenes/Skin.sorvi\n"
-        "object \"Main Camera\" position 0 0 -4 clear 2 background 0 0 0 1 msaa 0 orthographic 1 components Camera\n"
-        "object LowerBone position 0 -1 0\n"
-        "object UpperBone position 0 0 0 rotation 0 0 90\n"
-        "object Skin skinned-box bones LowerBone UpperBone ; root-bone LowerBone material Orange "
-        "components SkinnedMeshRenderer\n",
-        folder);
-    ASSERT_TRUE(complaint.empty()) << complaint;
-    const std::string png = (m_Folder / "skin.png").string();
-    const std::string log = Play(png, "skin", {"-datafolder", folder});
-    ASSERT_NE(log.find("Screenshot of frame " + std::to_string(kFrame) + " written to " + png), std::string::npos)
-        << log;
-    EXPECT_EQ(log.find("Bone influences do not match bones."), std::string::npos) << log;
-    RGBImage image;
-    ASSERT_TRUE(ReadPNG(png, image)) << png;
+std::string SkinnedBoxDescription()
+{
+    return "product Picture\n"
+           "shader \"Sample/Unlit Color\" unlit\n"
+           "material Orange \"Sample/Unlit Color\" color 1 0.5 0 1\n"
+           "scene Assets/Scenes/Skin.sorvi\n"
+           "object \"Main Camera\" position 0 0 -4 clear 2 background 0 0 0 1 msaa 0 orthographic 1 components Camera\n"
+           "object LowerBone position 0 -1 0\n"
+           "object UpperBone position 0 0 0 rotation 0 0 90\n"
+           "object Skin skinned-box bones LowerBone UpperBone ; root-bone LowerBone material Orange "
+           "components SkinnedMeshRenderer\n";
+}
 
+void ExpectTheTurnedSkinnedBox(const RGBImage& image)
+{
     // Each segment's skin matrix: bone world x bind pose (the inverse of the
     // bone's bind-time place); a world point is covered when its inverse lies
     // in the segment's box.
@@ -923,6 +910,37 @@ TEST_P(PlayerPictureTest, ASkinnedMeshIsDrawnWhereItsTurnedBonePutsIt)
     EXPECT_GT(inside, 10000);
     EXPECT_GT(leftByTheBindPose, 3000) << "the bind pose's upper segment is empty in the turned pose";
     EXPECT_EQ(wrong, 0) << "first wrong pixel (from the bottom-left corner): " << firstWrong;
+}
+
+} // namespace
+
+// The composer's two-segment skinned box under an orthographic camera of
+// size 1 (120 pixels per unit): the lower bone stays where the box was bound,
+// the upper one is turned 90 degrees about z, so the upper segment points
+// left instead of up. The covered pixels are those the test's own skinning
+// of the box puts there: a pixel is covered when some segment's bone x bind
+// pose takes a point of that segment's box to it (edges within a pixel are
+// not checked).
+TEST_P(PlayerPictureTest, ASkinnedMeshIsDrawnWhereItsTurnedBonePutsIt)
+{
+    // Skinned by worker jobs, and by the device's transform feedback when the
+    // player settings allow GPU skinning.
+    for (const char* path : {"cpu", "gpu"})
+    {
+        SCOPED_TRACE(path);
+        const std::string folder = (m_Folder / (std::string("Skin-") + path + "_Data")).string();
+        const std::string complaint = ComposeFolderFromDescription(
+            std::string(path) == "gpu" ? "gpu-skinning\n" + SkinnedBoxDescription() : SkinnedBoxDescription(), folder);
+        ASSERT_TRUE(complaint.empty()) << complaint;
+        const std::string png = (m_Folder / (std::string("skin-") + path + ".png")).string();
+        const std::string log = Play(png, std::string("skin-") + path, {"-datafolder", folder});
+        ASSERT_NE(log.find("Screenshot of frame " + std::to_string(kFrame) + " written to " + png), std::string::npos)
+            << log;
+        EXPECT_EQ(log.find("Bone influences do not match bones."), std::string::npos) << log;
+        RGBImage image;
+        ASSERT_TRUE(ReadPNG(png, image)) << png;
+        ExpectTheTurnedSkinnedBox(image);
+    }
 }
 
 TEST_P(PlayerPictureTest, TheSameSceneRenderedTwiceGivesIdenticalBytes)
