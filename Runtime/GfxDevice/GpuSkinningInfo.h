@@ -40,8 +40,4 @@ struct SkinSourceData
     JobGroupHandle matricesFence;
     void (*release)(void* owner) = nullptr;
     void* owner = nullptr;
-    // Where the skinned vertex stream keeps its normal and tangent (bytes
-    // into each vertex; -1 absent); the position is at its start.
-    int32_t normalOffset = -1;
-    int32_t tangentOffset = -1;
 };

@@ -276,7 +276,6 @@ GfxDeviceGLES::~GfxDeviceGLES()
             m_State.DeleteSamplers();
         m_Contexts->ForEach([&](GLContextRecord& record) { record.framebuffers->GetBlitProgram().Destroy(m_Api); });
         DestroyComputeObjects();
-        DestroySkinningPrograms();
         GLBufferPool::DestroyAll();
         DeleteLabelled(m_Contexts, kMemGfxDevice);
         m_Contexts = nullptr;

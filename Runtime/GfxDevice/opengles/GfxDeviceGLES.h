@@ -246,12 +246,14 @@ public:
     void DrawNullGeometryIndexedIndirect(int32_t topology, GfxBuffer* indexBuffer, ComputeBufferHandle argsBuffer,
                                          uint32_t argsOffset) override;
 
-    // GPU skinning with transform feedback (desktop levels from 4.0; none below).
-    GpuSkinningInfo* CreateGpuSkinningInfo() override;
+    // GPU skinning: not offered on this device.
+    GpuSkinningInfo* CreateGpuSkinningInfo() override { return nullptr; }
     void DeleteGpuSkinningInfo(GpuSkinningInfo* info) override;
-    void UpdateSkinSourceData(GpuSkinningInfo* info, const SkinSourceData* source) override;
-    void SkinOnGpu(const SkinOnGpuSource* source, GfxBuffer* boneBuffer, GpuSkinningInfo* info, GfxBuffer* destination,
-                   int32_t vertexCount, int32_t boneCount, int32_t bonesPerVertex, bool lastThisFrame) override;
+    void UpdateSkinSourceData(GpuSkinningInfo*, const SkinSourceData*) override {}
+    void SkinOnGpu(const SkinOnGpuSource*, GfxBuffer*, GpuSkinningInfo*, GfxBuffer*, int32_t, int32_t, int32_t,
+                   bool) override
+    {
+    }
 
     // Compute and random-write targets.
     ComputeProgramHandle CreateComputeProgram(const uint8_t* code, size_t codeSize) override;
@@ -377,8 +379,6 @@ private:
     RandomWriteSlot m_RandomWrites[8];
     int m_HighestRandomWrite = -1;
     void DestroyComputeObjects();
-    void DestroySkinningPrograms();
-    struct GLSkinningPrograms* m_SkinningPrograms = nullptr;
 };
 
 // The creator of APIs 8, 11 and 17; null when no context could be made.

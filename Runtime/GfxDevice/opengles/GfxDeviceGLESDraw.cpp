@@ -517,3 +517,9 @@ void GfxDeviceGLES::DrawNullGeometryIndexedIndirect(int32_t topology, GfxBuffer*
                                  reinterpret_cast<const void*>(uintptr_t(argsOffset)));
 }
 
+void GfxDeviceGLES::DeleteGpuSkinningInfo(GpuSkinningInfo* info)
+{
+    // This device makes none (the caps offer no GPU skinning), but an object
+    // handed in is destroyed as every device destroys its own.
+    DeleteLabelled(info, kMemGfxDevice);
+}

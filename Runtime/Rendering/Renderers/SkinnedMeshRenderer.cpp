@@ -766,8 +766,6 @@ bool SkinnedMeshRenderer::IssueGpuSkinning(SkinningJob* job)
     source.matricesFence = job->matricesFence;
     source.release = &ReleaseSkinningJobOwner;
     source.owner = job;
-    source.normalOffset = job->hasNormal ? int32_t(job->normalOffset) : -1;
-    source.tangentOffset = job->hasTangent ? int32_t(job->tangentOffset) : -1;
     device->UpdateSkinSourceData(m_SkinningInfo, &source);
     SkinOnGpuSource vertexSource;
     vertexSource.vertexBuffer = stream0.buffer;

@@ -923,14 +923,15 @@ void ExpectTheTurnedSkinnedBox(const RGBImage& image)
 // not checked).
 TEST_P(PlayerPictureTest, ASkinnedMeshIsDrawnWhereItsTurnedBonePutsIt)
 {
-    // Skinned by worker jobs, and by the device's transform feedback when the
-    // player settings allow GPU skinning.
-    for (const char* path : {"cpu", "gpu"})
+    // Also when the player settings allow GPU skinning: the OpenGL device
+    // offers none, so the renderer skins on the CPU whatever the project asks.
+    for (const char* path : {"default", "gpu-allowed"})
     {
         SCOPED_TRACE(path);
         const std::string folder = (m_Folder / (std::string("Skin-") + path + "_Data")).string();
         const std::string complaint = ComposeFolderFromDescription(
-            std::string(path) == "gpu" ? "gpu-skinning\n" + SkinnedBoxDescription() : SkinnedBoxDescription(), folder);
+            std::string(path) == "gpu-allowed" ? "gpu-skinning\n" + SkinnedBoxDescription() : SkinnedBoxDescription(),
+            folder);
         ASSERT_TRUE(complaint.empty()) << complaint;
         const std::string png = (m_Folder / (std::string("skin-") + path + ".png")).string();
         const std::string log = Play(png, std::string("skin-") + path, {"-datafolder", folder});

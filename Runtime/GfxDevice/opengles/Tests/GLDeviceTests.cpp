@@ -4,8 +4,6 @@
 
 #include "Runtime/Foundation/Files/LabelledObject.h"
 
-#include <algorithm>
-#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <cstring>
@@ -470,121 +468,13 @@ struct CountedSkinningInfo : GpuSkinningInfo
     int* m_Destroyed;
 };
 
-// Three vertices of {position, normal, uv, tangent} (48 bytes) skinned by
-// two bones, with each influence count: the feedback writes the blended
-// position, normal and tangent (w kept) and leaves the uv as it was.
 void RunSkinningCase(GfxDeviceGLES& device)
 {
-    GpuSkinningInfo* info = device.CreateGpuSkinningInfo();
-    ReportGLChildValue("created", info != nullptr);
+    ReportGLChildValue("created", device.CreateGpuSkinningInfo() != nullptr);
     int destroyed = 0;
     device.DeleteGpuSkinningInfo(NewLabelled<CountedSkinningInfo>(kMemGfxDevice, &destroyed));
     device.DeleteGpuSkinningInfo(nullptr);
     ReportGLChildValue("destroyed", destroyed);
-    if (info == nullptr)
-        return;
-
-    struct Vertex
-    {
-        float position[3], normal[3], uv[2], tangent[4];
-    };
-    const Vertex vertices[3] = {{{1, 0, 0}, {0, 1, 0}, {0.25f, 0.5f}, {1, 0, 0, -1}},
-                                {{0, 2, 0}, {1, 0, 0}, {0.75f, 1}, {0, 1, 0, 1}},
-                                {{0, 0, 3}, {0, 0, 1}, {1, 0}, {0, 0, 1, -1}}};
-    Matrix4x4f bones[2];
-    bones[0].SetIdentity();
-    bones[0].Get(0, 3) = 1.0f;
-    bones[0].Get(1, 3) = -2.0f;
-    bones[1].SetIdentity(); // 90 degrees about z, then up by 5
-    bones[1].Get(0, 0) = 0.0f;
-    bones[1].Get(0, 1) = -1.0f;
-    bones[1].Get(1, 0) = 1.0f;
-    bones[1].Get(1, 1) = 0.0f;
-    bones[1].Get(2, 3) = 5.0f;
-    const float weights[3][2] = {{1, 0}, {0.5f, 0.5f}, {0.25f, 0.75f}};
-
-    GfxBufferDesc desc;
-    desc.size = sizeof(vertices);
-    desc.target = 1;
-    GfxBuffer* source = device.CreateBuffer(desc, vertices, 0);
-    desc.mode = 3;
-    GfxBuffer* output = device.CreateBuffer(desc, nullptr, 0);
-    int released = 0;
-    SkinSourceData pose;
-    pose.boneCount = 2;
-    pose.boneMatrices = bones;
-    pose.release = [](void* owner) { ++*static_cast<int*>(owner); };
-    pose.owner = &released;
-    pose.normalOffset = 12;
-    pose.tangentOffset = 32;
-    device.UpdateSkinSourceData(info, &pose);
-    ReportGLChildValue("released", released);
-
-    float worst = 0.0f;
-    bool uvKept = true;
-    for (int bonesPerVertex : {1, 2, 4})
-    {
-        // Skin records as the mesh keeps them for each influence count.
-        std::vector<uint8_t> skin;
-        auto put = [&](const void* p, size_t n)
-        { skin.insert(skin.end(), static_cast<const uint8_t*>(p), static_cast<const uint8_t*>(p) + n); };
-        for (int v = 0; v < 3; ++v)
-        {
-            const int32_t first = 0, second = 1, none = 0;
-            const float zero = 0.0f;
-            if (bonesPerVertex == 1)
-                put(&first, 4);
-            else if (bonesPerVertex == 2)
-            {
-                put(&weights[v][0], 4), put(&weights[v][1], 4), put(&first, 4), put(&second, 4);
-            }
-            else
-            {
-                put(&weights[v][0], 4), put(&weights[v][1], 4), put(&zero, 4), put(&zero, 4);
-                put(&first, 4), put(&second, 4), put(&none, 4), put(&none, 4);
-            }
-        }
-        GfxBufferDesc skinDesc;
-        skinDesc.size = uint32_t(skin.size());
-        skinDesc.target = 1;
-        GfxBuffer* skinBuffer = device.CreateBuffer(skinDesc, skin.data(), 0);
-        const SkinOnGpuSource stream{source, sizeof(Vertex)};
-        device.SkinOnGpu(&stream, skinBuffer, info, output, 3, 2, bonesPerVertex, true);
-        DataBufferGLES* data = static_cast<GLBuffer*>(output)->GetData();
-        const Vertex* read =
-            data != nullptr ? static_cast<const Vertex*>(data->Map(0, sizeof(vertices), GL_MAP_READ_BIT)) : nullptr;
-        if (read == nullptr)
-        {
-            worst = 1e9f;
-            break;
-        }
-        for (int v = 0; v < 3; ++v)
-        {
-            const float w0 = bonesPerVertex == 1 ? 1.0f : weights[v][0], w1 = bonesPerVertex == 1 ? 0.0f : weights[v][1];
-            Matrix4x4f m;
-            for (int e = 0; e < 16; ++e)
-                m.m_Data[e] = w0 * bones[0].m_Data[e] + w1 * bones[1].m_Data[e];
-            const Vector3f p = m.MultiplyPoint3(Vector3f(vertices[v].position[0], vertices[v].position[1],
-                                                         vertices[v].position[2]));
-            const Vector3f n =
-                m.MultiplyVector3(Vector3f(vertices[v].normal[0], vertices[v].normal[1], vertices[v].normal[2]));
-            const Vector3f t =
-                m.MultiplyVector3(Vector3f(vertices[v].tangent[0], vertices[v].tangent[1], vertices[v].tangent[2]));
-            for (int k = 0; k < 3; ++k)
-                worst = std::max({worst, std::fabs(read[v].position[k] - p[k]), std::fabs(read[v].normal[k] - n[k]),
-                                  std::fabs(read[v].tangent[k] - t[k])});
-            uvKept = uvKept && read[v].uv[0] == vertices[v].uv[0] && read[v].uv[1] == vertices[v].uv[1] &&
-                     read[v].tangent[3] == vertices[v].tangent[3];
-        }
-        data->Unmap();
-        device.DeleteBuffer(skinBuffer);
-    }
-    ReportGLChildValue("worstError", std::to_string(worst));
-    ReportGLChildValue("worstBelow1e-5", worst <= 1e-5f);
-    ReportGLChildValue("uvAndTangentSignKept", uvKept);
-    device.DeleteBuffer(source);
-    device.DeleteBuffer(output);
-    device.DeleteGpuSkinningInfo(info);
 }
 } // namespace
 
@@ -875,20 +765,11 @@ TEST(GLDevice, TheHeadlessDeviceEndsItsDisplayAndTheDriversThreads)
     EXPECT_LE(r.GetInt("threadsAfterDestroy"), 0) << "while rendering: " << r.GetInt("threadsWhileRendering");
 }
 
-// Desktop OpenGL skins on the GPU with transform feedback; OpenGL ES makes
-// no skinning objects. Either destroys one of another kind handed to it.
-TEST(GLDevice, CoreSkinsOnTheGPUAndESMakesNoSkinningObjects)
+TEST(GLDevice, NoSkinningObjectsAndAGivenOneIsDestroyed)
 {
-    const GLChildResult core = RunDevice("skinning", kGfxApiOpenGLCore);
-    ASSERT_EQ(core.GetInt("created"), 1) << core.output;
-    EXPECT_EQ(core.GetInt("destroyed"), 1);
-    EXPECT_EQ(core.GetInt("released"), 1) << "the pose's reference is dropped once read";
-    EXPECT_EQ(core.GetInt("worstBelow1e-5"), 1) << core.Get("worstError") << core.output;
-    EXPECT_EQ(core.GetInt("uvAndTangentSignKept"), 1);
-
-    const GLChildResult es = RunDevice("skinning", kGfxApiOpenGLES3);
-    EXPECT_EQ(es.GetInt("created"), 0) << es.output;
-    EXPECT_EQ(es.GetInt("destroyed"), 1);
+    const GLChildResult r = RunDevice("skinning", kGfxApiOpenGLCore);
+    EXPECT_EQ(r.GetInt("created"), 0) << r.output;
+    EXPECT_EQ(r.GetInt("destroyed"), 1);
 }
 
 TEST(GLDevice, CreatorIsRegisteredForTheThreeOpenGLApis)
