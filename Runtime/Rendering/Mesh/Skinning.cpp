@@ -1,5 +1,6 @@
 #include "Runtime/Rendering/Mesh/Skinning.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <emmintrin.h>
@@ -102,6 +103,8 @@ const SkinKernel kKernels[3][3] = {
 
 bool InfluencesInRange(const SkinningJob& job)
 {
+    if (job.influencesChecked)
+        return true;
     const int bones = job.bonesPerVertex == 4 ? 4 : job.bonesPerVertex == 2 ? 2 : 1;
     const size_t recordInts = job.bonesPerVertex == 4 ? 8 : job.bonesPerVertex == 2 ? 4 : 1;
     const size_t firstIndex = job.bonesPerVertex == 1 ? 0 : recordInts / 2;
@@ -170,42 +173,34 @@ SkinKernel GetSkinKernel(int channels, int bonesPerVertex)
 
 namespace
 {
-// The bone kernel of the job from source into the job's output; the last
-// vertex goes through local buffers so that no 16-byte access leaves the
-// caller's data.
-void RunBoneKernel(const SkinningJob& job, const uint8_t* source)
+// The bone kernel of the job over vertices [first, first + count) from
+// source into the job's output; the range's last vertex goes through local
+// buffers so that no 16-byte access leaves the range (ranges on different
+// jobs never touch each other's vertices).
+void RunBoneKernel(const SkinningJob& job, const uint8_t* source, uint32_t first, uint32_t count)
 {
-    const uint32_t count = job.vertexCount;
+    if (count == 0)
+        return;
     const int channels = job.hasNormal ? (job.hasTangent ? 2 : 1) : 0;
     const SkinKernel kernel = GetSkinKernel(channels, job.bonesPerVertex);
-    kernel(source, count - 1, job.normalOffset, job.tangentOffset, job.sourceStride, job.destVertices, job.destStride,
-           job.boneMatrices, job.skinData);
+    const size_t recordBytes = job.bonesPerVertex == 4   ? sizeof(BoneInfluence)
+                               : job.bonesPerVertex == 2 ? sizeof(BoneInfluence2)
+                                                         : sizeof(int32_t);
+    const uint8_t* influences = static_cast<const uint8_t*>(job.skinData);
+    kernel(source + size_t(first) * job.sourceStride, count - 1, job.normalOffset, job.tangentOffset, job.sourceStride,
+           job.destVertices + size_t(first) * job.destStride, job.destStride, job.boneMatrices,
+           influences + recordBytes * first);
 
+    const uint32_t last = first + count - 1;
     alignas(16) uint8_t in[256 + 16] = {};
     alignas(16) uint8_t out[256 + 16] = {};
     const uint32_t sourceBytes = job.sourceStride < 256 ? job.sourceStride : 256;
     const uint32_t destBytes = job.destStride < 256 ? job.destStride : 256;
-    memcpy(in, source + size_t(count - 1) * job.sourceStride, sourceBytes);
+    memcpy(in, source + size_t(last) * job.sourceStride, sourceBytes);
     memcpy(out, in, sourceBytes);
-    const size_t recordBytes = job.bonesPerVertex == 4   ? sizeof(BoneInfluence)
-                               : job.bonesPerVertex == 2 ? sizeof(BoneInfluence2)
-                                                         : sizeof(int32_t);
-    const void* lastInfluence = static_cast<const uint8_t*>(job.skinData) + recordBytes * (count - 1);
     kernel(in, 1, job.normalOffset, job.tangentOffset, job.sourceStride, out, job.destStride, job.boneMatrices,
-           lastInfluence);
-    memcpy(job.destVertices + size_t(count - 1) * job.destStride, out, destBytes);
-}
-
-void CopyVertices(const SkinningJob& job, const uint8_t* source)
-{
-    if (job.sourceStride == job.destStride)
-    {
-        memcpy(job.destVertices, source, size_t(job.vertexCount) * job.sourceStride);
-        return;
-    }
-    const uint32_t bytes = job.sourceStride < job.destStride ? job.sourceStride : job.destStride;
-    for (uint32_t v = 0; v < job.vertexCount; ++v)
-        memcpy(job.destVertices + size_t(v) * job.destStride, source + size_t(v) * job.sourceStride, bytes);
+           influences + recordBytes * last);
+    memcpy(job.destVertices + size_t(last) * job.destStride, out, destBytes);
 }
 
 bool OffsetsFit(const SkinningJob& job)
@@ -215,6 +210,79 @@ bool OffsetsFit(const SkinningJob& job)
            (!job.hasNormal || job.normalOffset + 12 <= job.sourceStride) &&
            (!job.hasTangent || job.tangentOffset + 16 <= job.sourceStride);
 }
+void CopyVertices(const SkinningJob& job, const uint8_t* source, uint32_t first, uint32_t count)
+{
+    if (job.sourceStride == job.destStride)
+    {
+        memcpy(job.destVertices + size_t(first) * job.destStride, source + size_t(first) * job.sourceStride,
+               size_t(count) * job.sourceStride);
+        return;
+    }
+    const uint32_t bytes = job.sourceStride < job.destStride ? job.sourceStride : job.destStride;
+    for (uint32_t v = first; v < first + count; ++v)
+        memcpy(job.destVertices + size_t(v) * job.destStride, source + size_t(v) * job.sourceStride, bytes);
+}
+
+void CopyVertices(const SkinningJob& job, const uint8_t* source)
+{
+    CopyVertices(job, source, 0, job.vertexCount);
+}
+
+// Whether the kernels' writes (four floats at the position, normal and
+// tangent) cover every byte of a vertex, so that nothing need be copied first.
+bool KernelsCoverVertex(const SkinningJob& job)
+{
+    uint32_t covered = 16;
+    if (job.hasNormal && job.normalOffset <= covered)
+        covered = std::max(covered, job.normalOffset + 16);
+    if (job.hasTangent && job.tangentOffset <= covered)
+        covered = std::max(covered, job.tangentOffset + 16);
+    return covered >= job.destStride;
+}
+
+// Whether the bone pass can run: bones, their matrices and influences of a
+// kernel's count, all within the bone count, and attributes inside the vertex.
+bool CanRunBones(const SkinningJob& job)
+{
+    return job.boneCount > 0 && job.skinData != nullptr && job.boneMatrices != nullptr &&
+           (job.bonesPerVertex == 1 || job.bonesPerVertex == 2 || job.bonesPerVertex == 4) && InfluencesInRange(job) &&
+           OffsetsFit(job);
+}
+
+// A bone pass split over jobs: each range copies its vertices and skins them.
+constexpr uint32_t kMinSkinnedVerticesPerJob = 1024;
+
+struct SkinRanges
+{
+    SkinningJob* job;
+    uint32_t rangeCount;
+};
+
+void SkinRange(void* userData, unsigned index)
+{
+    const SkinRanges& ranges = *static_cast<const SkinRanges*>(userData);
+    const SkinningJob& job = *ranges.job;
+    const uint32_t first = uint32_t(uint64_t(job.vertexCount) * index / ranges.rangeCount);
+    const uint32_t end = uint32_t(uint64_t(job.vertexCount) * (index + 1) / ranges.rangeCount);
+    if (!KernelsCoverVertex(job))
+        CopyVertices(job, job.sourceVertices, first, end - first);
+    RunBoneKernel(job, job.sourceVertices, first, end - first);
+}
+
+void FinishSkinRanges(void* userData)
+{
+    SkinRanges* ranges = static_cast<SkinRanges*>(userData);
+    ReleaseSkinningJob(ranges->job);
+    LabelFree(ranges, kMemTempJobAlloc);
+}
+
+void SkinWholeJob(void* userData)
+{
+    SkinningJob* job = static_cast<SkinningJob*>(userData);
+    SkinCPU(job);
+    ReleaseSkinningJob(job);
+}
+
 } // namespace
 
 void SkinVerticesJob(SkinningJob* job)
@@ -227,7 +295,7 @@ void SkinVerticesJob(SkinningJob* job)
         CopyVertices(*job, job->sourceVertices);
         return;
     }
-    RunBoneKernel(*job, job->sourceVertices);
+    RunBoneKernel(*job, job->sourceVertices, 0, job->vertexCount);
 }
 
 void SkinCPU(SkinningJob* job)
@@ -255,12 +323,11 @@ void SkinCPU(SkinningJob* job)
         }
     }
     // The channels the kernels do not touch come from the source as they are.
-    CopyVertices(*job, source);
-    const bool bones = job->boneCount > 0 && job->skinData != nullptr && job->boneMatrices != nullptr &&
-                       (job->bonesPerVertex == 1 || job->bonesPerVertex == 2 || job->bonesPerVertex == 4) &&
-                       InfluencesInRange(*job) && OffsetsFit(*job);
+    const bool bones = CanRunBones(*job);
+    if (!bones || !KernelsCoverVertex(*job))
+        CopyVertices(*job, source);
     if (bones)
-        RunBoneKernel(*job, source);
+        RunBoneKernel(*job, source, 0, job->vertexCount);
     else if (job->boneCount == 0 && job->boneMatrices != nullptr)
     {
         // One matrix: positions through its rotation and scale.
@@ -277,6 +344,34 @@ void SkinCPU(SkinningJob* job)
     }
     if (blended != nullptr)
         LabelFree(blended, kMemTempJobAlloc);
+}
+
+void ScheduleSkinCPU(SkinningJob* job, JobGroupHandle& fence)
+{
+    if (job == nullptr)
+        return;
+    job->refCount.fetch_add(1);
+    const uint32_t workers = IsJobSystemCreated() ? uint32_t(GetJobWorkerCount()) : 0;
+    const bool split = workers > 0 && job->vertexCount >= 2 * kMinSkinnedVerticesPerJob &&
+                       (job->blendWeightCount == 0 || job->blendShapes == nullptr) && job->destVertices != nullptr &&
+                       job->sourceVertices != nullptr && job->destStride == job->sourceStride;
+    if (split && !job->matricesFence.IsEmpty())
+        WaitForJobGroup(job->matricesFence);
+    SkinRanges* ranges = split && CanRunBones(*job)
+                             ? static_cast<SkinRanges*>(LabelAlloc(sizeof(SkinRanges), alignof(SkinRanges),
+                                                                   kMemTempJobAlloc, 0, __FILE__, __LINE__))
+                             : nullptr;
+    if (ranges == nullptr)
+    {
+        if (IsJobSystemCreated())
+            SubmitJob(fence, &SkinWholeJob, job);
+        else
+            SkinWholeJob(job);
+        return;
+    }
+    ranges->job = job;
+    ranges->rangeCount = std::min(workers + 1, job->vertexCount / kMinSkinnedVerticesPerJob);
+    SubmitParallelJob(fence, &SkinRange, ranges, int(ranges->rangeCount), &FinishSkinRanges);
 }
 
 namespace

@@ -36,6 +36,8 @@ struct SkinningJob
     JobGroupHandle matricesFence; // the job that computes the bone matrices
     bool allocated;
     bool gpuSkinning;
+    // Set by a caller that checked every influence against boneCount.
+    bool influencesChecked;
     MeshSharedState* sharedState; // counted reference taken when scheduled
     std::atomic<int32_t> refCount;
 };
@@ -70,6 +72,10 @@ void SkinVerticesJob(SkinningJob* job);
 // positions) into the output; the other channels are copied. Influences
 // outside the bone count leave the (blended) source vertices.
 void SkinCPU(SkinningJob* job);
+// SkinCPU on the job system behind the fence, holding its own reference on
+// the request: a large bone-only request is split into vertex ranges over
+// the workers; without a job system it runs at once.
+void ScheduleSkinCPU(SkinningJob* job, JobGroupHandle& fence);
 
 // A counted holder (label Geometry) of one device buffer, the output of
 // skinning; the last release deletes the buffer through the calling

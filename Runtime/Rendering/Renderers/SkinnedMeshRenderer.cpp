@@ -127,11 +127,6 @@ void ReleaseSkinnedNode(RenderNodeQueue& queue, int32_t nodeIndex)
     node.customData = nullptr;
 }
 
-void SkinCPUJobFunction(void* userData)
-{
-    SkinCPU(static_cast<SkinningJob*>(userData));
-}
-
 void ReleaseSkinningJobOwner(void* owner)
 {
     ReleaseSkinningJob(static_cast<SkinningJob*>(owner));
@@ -685,6 +680,8 @@ SkinningJob* SkinnedMeshRenderer::PrepareSkin(uint32_t flags)
     {
         job->bonesPerVertex = GetBonesPerVertex();
         job->skinData = mesh->GetSharedState().GetSkinWeights(job->bonesPerVertex);
+        // The mesh checked every influence against the bind poses above.
+        job->influencesChecked = true;
         const DynamicArray<Matrix4x4f>& bindPoses = mesh->GetBindPoses();
         if (!m_AnimatorBones.Empty() && m_Animator != nullptr)
         {
@@ -813,15 +810,9 @@ void SkinnedMeshRenderer::UpdateAllSkinnedMeshes(bool withoutCloth)
             batch.push_back({renderer, job, JobGroupHandle()});
     }
     // CPU requests on worker jobs, GPU requests through the device meanwhile.
-    const bool jobs = IsJobSystemCreated();
     for (Work& work : batch)
         if (!work.job->gpuSkinning)
-        {
-            if (jobs)
-                SubmitJob(work.fence, &SkinCPUJobFunction, work.job);
-            else
-                SkinCPU(work.job);
-        }
+            ScheduleSkinCPU(work.job, work.fence);
     for (Work& work : batch)
         if (work.job->gpuSkinning)
             work.renderer->m_LastSkinFailed = !work.renderer->IssueGpuSkinning(work.job);
