@@ -15,6 +15,8 @@
 #include "Runtime/Rendering/Mesh/Skinning.h"
 #include "Runtime/Rendering/Mesh/Tests/MeshTestSupport.h"
 #include "Runtime/Rendering/Renderers/QualitySettings.h"
+#include "Runtime/Foundation/Utilities/CRC32.h"
+#include "Runtime/Rendering/Renderers/SkinAnimationInterface.h"
 #include "Runtime/Rendering/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/Shell/Settings/PlayerSettings.h"
 
@@ -561,4 +563,93 @@ TEST_F(SkinnedMeshRendererTest, BakeMeshWritesTheCurrentPoseIntoAnotherMesh)
     EXPECT_EQ(Position(*target, 2), Vector3f(1, 1, 2));
     EXPECT_EQ(Triangles(*target, 0), Triangles(*mesh, 0));
     EXPECT_NEAR(target->GetBounds().GetMax().z, 2.0f, 1e-6f);
+}
+
+namespace
+{
+// An animation module whose animator is the given object: bone name hashes
+// 100 + i are its skeleton indices i, the renderer's path from the animator
+// ("Limb") names index 7, and skeleton index i sits at x = 10 i.
+class FakeSkinAnimation final : public SkinAnimationInterface
+{
+public:
+    Component* FindAnimator(GameObject& gameObject) override
+    {
+        for (Transform* t = gameObject.GetTransform(); t != nullptr; t = t->GetParent())
+            if (t->GetGameObject() == animatorObject)
+                return animatorObject->GetTransform();
+        return nullptr;
+    }
+    bool BindBoneHashes(Component&, const uint32_t* hashes, int count, int32_t* indices) override
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            if (hashes[i] == ComputeCRC32OfString("Limb"))
+                indices[i] = 7;
+            else if (hashes[i] >= 100 && hashes[i] < 110)
+                indices[i] = int32_t(hashes[i] - 100);
+            else
+                return false;
+        }
+        ++bindings;
+        return true;
+    }
+    bool ComputeSkinMatrices(Component&, const int32_t* indices, int count, int32_t rootIndex,
+                             const Matrix4x4f* bindPoses, Matrix4x4f* out) override
+    {
+        lastRoot = rootIndex;
+        for (int i = 0; i < count; ++i)
+            MultiplyMatrices4x4(Translation(10.0f * float(indices[i])), bindPoses[i], out[i]);
+        return true;
+    }
+    GameObject* animatorObject = nullptr;
+    int bindings = 0;
+    int32_t lastRoot = -1;
+};
+} // namespace
+
+// Without bones of its own, a renderer below an animator takes its bones from
+// the animation module by name hash; bones given later drop that binding.
+TEST_F(SkinnedMeshRendererTest, BonesFromAnAnimatorAreBoundByNameHash)
+{
+    Mesh* mesh = Keep(SkinnedQuad(2));
+    mesh->GetBoneNameHashes().PushBack(103);
+    mesh->GetBoneNameHashes().PushBack(101);
+    GameObject* animator = MakeObject();
+    GameObject* limb = MakeObject();
+    limb->SetName("Limb");
+    limb->GetTransform()->SetParent(animator->GetTransform());
+    SkinnedMeshRenderer* renderer = Add<SkinnedMeshRenderer>(*limb);
+    renderer->SetMesh(mesh);
+
+    SkinningJob* unbound = renderer->PrepareSkin(kSkinKeepVertexBuffer);
+    ASSERT_NE(unbound, nullptr);
+    EXPECT_EQ(unbound->boneCount, 0) << "no animation module: not skinned";
+    ReleaseSkinningJob(unbound);
+
+    FakeSkinAnimation animation;
+    animation.animatorObject = animator;
+    ScopedSeamInstall<SkinAnimationInterface> install(SkinAnimationSeam(), &animation);
+    SkinningJob* job = renderer->PrepareSkin(kSkinKeepVertexBuffer);
+    ASSERT_NE(job, nullptr);
+    EXPECT_EQ(job->boneCount, 2);
+    EXPECT_EQ(animation.lastRoot, 7) << "the root is found by the path from the animator";
+    SkinCPU(job);
+    ReleaseSkinningJob(job);
+    const uint32_t stride = mesh->GetVertexData().GetStream(0).stride;
+    const uint8_t* out = renderer->GetOutputVertices().Data();
+    EXPECT_EQ(reinterpret_cast<const float*>(out)[0], 30.0f) << "vertex 0 follows skeleton bone 3";
+    EXPECT_EQ(reinterpret_cast<const float*>(out + 2 * stride)[0], 11.0f) << "vertex 2 follows skeleton bone 1";
+    SkinningJob* again = renderer->PrepareSkin(kSkinKeepVertexBuffer);
+    ReleaseSkinningJob(again);
+    EXPECT_EQ(animation.bindings, 2) << "bound once (the root and the bones), then kept";
+
+    const Transform* bones[2] = {limb->GetTransform(), limb->GetTransform()};
+    renderer->SetBones(bones, 2);
+    SkinningJob* own = renderer->PrepareSkin(kSkinKeepVertexBuffer);
+    ASSERT_NE(own, nullptr);
+    SkinCPU(own);
+    ReleaseSkinningJob(own);
+    EXPECT_EQ(reinterpret_cast<const float*>(renderer->GetOutputVertices().Data())[0], 0.0f)
+        << "its own bones replace the animator's";
 }
