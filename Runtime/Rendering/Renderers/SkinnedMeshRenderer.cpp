@@ -132,6 +132,15 @@ void ReleaseSkinningJobOwner(void* owner)
     ReleaseSkinningJob(static_cast<SkinningJob*>(owner));
 }
 
+// Builds a skinned mesh's per-bone boxes on the main thread, so that the
+// transform jobs only read them; a skin that uses bones past its bind poses
+// has none (the skinning reports it).
+void PrepareBoneBounds(Mesh* mesh)
+{
+    if (mesh != nullptr && !mesh->GetSkin().Empty() && mesh->ValidateBoneIndices(int(mesh->GetBindPoses().Size())))
+        mesh->GetBonesBounds();
+}
+
 void UpdateSkinnedMeshRenderers()
 {
     if (GetGfxDevice() != nullptr)
@@ -222,8 +231,7 @@ void SkinnedMeshRenderer::MarkListedRenderersChanged(RendererSet*, int32_t)
         for (ListNode* n = list->next; n != list; n = n->next)
         {
             SkinnedMeshRenderer& renderer = *static_cast<UpdateListNode*>(n)->owner;
-            if (renderer.m_CachedMesh != nullptr && !renderer.m_CachedMesh->GetSkin().Empty())
-                renderer.m_CachedMesh->GetBonesBounds();
+            PrepareBoneBounds(renderer.m_CachedMesh);
             updater->MarkDirty(renderer);
         }
 }
@@ -361,8 +369,7 @@ void SkinnedMeshRenderer::UpdateCachedMesh()
         if (mesh != nullptr)
         {
             mesh->AddUser(m_MeshNode);
-            if (!mesh->GetSkin().Empty())
-                mesh->GetBonesBounds();
+            PrepareBoneBounds(mesh);
         }
         BoundsChanged();
     }
@@ -693,7 +700,10 @@ SkinningJob* SkinnedMeshRenderer::PrepareSkin(uint32_t flags)
         else
         {
             const Transform* root = GetActualRootBone();
-            const Matrix4x4f toRoot = Inverse(root != nullptr ? root->GetLocalToWorldMatrixNoScale() : Identity());
+            const Matrix4x4f toRoot =
+                m_SkinReference != nullptr
+                    ? Inverse(*m_SkinReference)
+                    : Inverse(root != nullptr ? root->GetLocalToWorldMatrixNoScale() : Identity());
             for (int i = 0; i < boneCount; ++i)
                 job->boneMatrices[i] = Multiply(toRoot, Multiply(GetBoneWorldMatrix(size_t(i)), bindPoses[size_t(i)]));
         }
@@ -770,6 +780,14 @@ bool SkinnedMeshRenderer::IssueGpuSkinning(SkinningJob* job)
     device->SkinOnGpu(&vertexSource, skinStream, m_SkinningInfo, m_SkinnedBuffer->buffer, int32_t(job->vertexCount),
                       job->boneCount, job->bonesPerVertex, true);
     return true;
+}
+
+SkinningJob* SkinnedMeshRenderer::PrepareSkinWithMatrix(const Matrix4x4f& matrix)
+{
+    m_SkinReference = &matrix;
+    SkinningJob* job = PrepareSkin(kSkinKeepVertexBuffer | kSkinIntoOutputVertices);
+    m_SkinReference = nullptr;
+    return job;
 }
 
 bool SkinnedMeshRenderer::SkinNow()

@@ -90,6 +90,10 @@ public:
     // when nothing is to be skinned or the stored skin is unusable (logged).
     // The caller owns one reference.
     SkinningJob* PrepareSkin(uint32_t flags);
+    // A CPU request (never on the GPU) into the output vertices whose skin
+    // matrices are relative to the given local-to-world matrix instead of
+    // the root bone: (matrix)^-1 x bone world x bind pose.
+    SkinningJob* PrepareSkinWithMatrix(const Matrix4x4f& matrix);
     // Prepares and skins this renderer at once; false when nothing was skinned.
     bool SkinNow();
     // Skins every renderer of the visible list in one batch: GPU requests
@@ -185,6 +189,8 @@ private:
     // The bounds handed to the renderer base: in the render matrix's space.
     AABB m_RenderLocalBounds{Vector3f(0, 0, 0), Vector3f(0, 0, 0)};
     int32_t m_MotionStamp = -1;
+    // While PrepareSkinWithMatrix runs: the space the skin matrices are in.
+    const Matrix4x4f* m_SkinReference = nullptr;
 };
 
 // Fills the player-loop slot of the per-frame skinning batch.

@@ -563,6 +563,19 @@ TEST_F(SkinnedMeshRendererTest, BakeMeshWritesTheCurrentPoseIntoAnotherMesh)
     EXPECT_EQ(Position(*target, 2), Vector3f(1, 1, 2));
     EXPECT_EQ(Triangles(*target, 0), Triangles(*mesh, 0));
     EXPECT_NEAR(target->GetBounds().GetMax().z, 2.0f, 1e-6f);
+
+    // Relative to another space: the particle system's mesh shape asks so.
+    Matrix4x4f space;
+    space.SetTranslate(Vector3f(0, 0, 2));
+    SkinningJob* job = renderer->PrepareSkinWithMatrix(space);
+    ASSERT_NE(job, nullptr);
+    EXPECT_FALSE(job->gpuSkinning);
+    SkinCPU(job);
+    ReleaseSkinningJob(job);
+    const uint32_t stride = mesh->GetVertexData().GetStream(0).stride;
+    const float* p = reinterpret_cast<const float*>(renderer->GetOutputVertices().Data());
+    EXPECT_EQ(p[2], -2.0f) << "vertex 0 (bone 0 at the origin) seen from z 2";
+    EXPECT_EQ(reinterpret_cast<const float*>(renderer->GetOutputVertices().Data() + 2 * stride)[2], 0.0f);
 }
 
 namespace
