@@ -346,6 +346,44 @@ void SkinCPU(SkinningJob* job)
         LabelFree(blended, kMemTempJobAlloc);
 }
 
+namespace
+{
+bool IsFloatChannel(const ChannelInfo& info, int stream, int dimension)
+{
+    return info.IsValid() && info.stream == stream && info.format == kChannelFormatFloat && info.dimension >= dimension;
+}
+} // namespace
+
+bool CanSkinVertices(const Mesh& mesh)
+{
+    const VertexData& vertices = mesh.GetVertexData();
+    const ChannelInfo& position = vertices.GetChannel(kShaderChannelPosition);
+    return vertices.GetDataPtr() != nullptr && vertices.GetVertexCount() != 0 && IsFloatChannel(position, 0, 3) &&
+           position.offset == 0 && vertices.GetStream(0).stride >= 12;
+}
+
+bool SkinInfluencesFit(Mesh& mesh, int boneCount)
+{
+    const DynamicArray<BoneInfluence>& skin = mesh.GetSkin();
+    if (boneCount <= 0 || skin.Empty())
+        return true;
+    return skin.Size() == mesh.GetVertexCount() && mesh.ValidateBoneIndices(boneCount);
+}
+
+void SetSkinningSource(const Mesh& mesh, SkinningJob& job)
+{
+    const VertexData& vertices = mesh.GetVertexData();
+    job.vertexCount = vertices.GetVertexCount();
+    job.sourceStride = job.destStride = vertices.GetStream(0).stride;
+    job.sourceVertices = vertices.GetDataPtr() + vertices.GetStream(0).offset;
+    const ChannelInfo& normal = vertices.GetChannel(kShaderChannelNormal);
+    const ChannelInfo& tangent = vertices.GetChannel(kShaderChannelTangent);
+    job.hasNormal = IsFloatChannel(normal, 0, 3);
+    job.normalOffset = job.hasNormal ? normal.offset : 0;
+    job.hasTangent = job.hasNormal && IsFloatChannel(tangent, 0, 4);
+    job.tangentOffset = job.hasTangent ? tangent.offset : 0;
+}
+
 void ScheduleSkinCPU(SkinningJob* job, JobGroupHandle& fence)
 {
     if (job == nullptr)

@@ -77,6 +77,20 @@ void SkinCPU(SkinningJob* job);
 // the workers; without a job system it runs at once.
 void ScheduleSkinCPU(SkinningJob* job, JobGroupHandle& fence);
 
+class Mesh;
+
+// Whether skinning can read the mesh's vertices: float positions at the start
+// of its first stream, which holds at least one vertex.
+bool CanSkinVertices(const Mesh& mesh);
+// Whether the mesh's stored influences fit boneCount bones: one record per
+// vertex, every index within the count and every weight a finite number.
+// An empty skin, or no bones, fits.
+bool SkinInfluencesFit(Mesh& mesh, int boneCount);
+// The request's source from the mesh's first stream (CanSkinVertices): its
+// vertices, count and stride (also the output's), and the float normal and
+// tangent the kernels transform when that stream holds them.
+void SetSkinningSource(const Mesh& mesh, SkinningJob& job);
+
 // A counted holder (label Geometry) of one device buffer, the output of
 // skinning; the last release deletes the buffer through the calling
 // thread's device.

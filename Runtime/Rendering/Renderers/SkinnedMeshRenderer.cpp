@@ -91,11 +91,6 @@ Matrix4x4f Multiply(const Matrix4x4f& a, const Matrix4x4f& b)
     return out;
 }
 
-bool IsFloatChannel(const ChannelInfo& info, int stream, int dimension)
-{
-    return info.IsValid() && info.stream == stream && info.format == kChannelFormatFloat && info.dimension >= dimension;
-}
-
 // Draws one submesh of the node's mesh data (stream 0 replaced by the
 // skinned vertices), clamped to its last submesh.
 void DrawSkinnedNode(RenderNodeQueue& queue, int32_t nodeIndex, int32_t subMesh, void* passArgs)
@@ -650,19 +645,16 @@ SkinningJob* SkinnedMeshRenderer::PrepareSkin(uint32_t flags)
     Mesh* mesh = m_CachedMesh;
     if (mesh == nullptr || mesh->GetSubMeshCount() == 0)
         return nullptr;
+    if (!CanSkinVertices(*mesh))
+        return nullptr;
     const VertexData& vertices = mesh->GetVertexData();
     const uint32_t vertexCount = vertices.GetVertexCount();
     const uint32_t stride = vertices.GetStream(0).stride;
-    // Skinning reads float positions at the start of the first stream.
-    const ChannelInfo& position = vertices.GetChannel(kShaderChannelPosition);
-    if (vertices.GetDataPtr() == nullptr || vertexCount == 0 || !IsFloatChannel(position, 0, 3) ||
-        position.offset != 0 || stride < 12)
-        return nullptr;
 
     int boneCount = int(mesh->GetBindPoses().Size());
     const int blendCount = GetActiveBlendShapeCount();
     const DynamicArray<BoneInfluence>& skin = mesh->GetSkin();
-    if (boneCount > 0 && !skin.Empty() && (skin.Size() != vertexCount || !mesh->ValidateBoneIndices(boneCount)))
+    if (!SkinInfluencesFit(*mesh, boneCount))
     {
         ErrorStringObject("Bone influences do not match bones.", this);
         return nullptr;
@@ -678,10 +670,8 @@ SkinningJob* SkinnedMeshRenderer::PrepareSkin(uint32_t flags)
     SkinningJob* job = AllocateSkinningJob(boneCount, uint32_t(blendCount), false);
     if (job == nullptr)
         return nullptr;
-    job->vertexCount = vertexCount;
+    SetSkinningSource(*mesh, *job);
     job->gpuSkinning = gpu;
-    job->sourceStride = job->destStride = stride;
-    job->sourceVertices = vertices.GetDataPtr() + vertices.GetStream(0).offset;
     job->sharedState = mesh->AcquireSharedState();
     if (skinning)
     {
@@ -726,12 +716,6 @@ SkinningJob* SkinnedMeshRenderer::PrepareSkin(uint32_t flags)
             return nullptr;
         }
     }
-    const ChannelInfo& normal = vertices.GetChannel(kShaderChannelNormal);
-    const ChannelInfo& tangent = vertices.GetChannel(kShaderChannelTangent);
-    job->hasNormal = IsFloatChannel(normal, 0, 3);
-    job->normalOffset = job->hasNormal ? normal.offset : 0;
-    job->hasTangent = job->hasNormal && IsFloatChannel(tangent, 0, 4);
-    job->tangentOffset = job->hasTangent ? tangent.offset : 0;
     m_SkinnedChannelMask = vertices.GetStream(0).channelMask;
     if (!gpu)
     {
