@@ -875,6 +875,16 @@ int32_t SkinnedMeshRenderer::AddAsRenderNode(RenderNodeQueue& queue, const Rende
     if (m_CachedMesh == nullptr)
         return -1;
     PrepareMeshForDrawing(*m_CachedMesh);
+    // A mesh that keeps no vertices in memory and has nothing to deform draws
+    // its own vertex buffers.
+    if (!CanSkinVertices(*m_CachedMesh) && (m_CachedMesh->GetSkin().Empty() || m_CachedMesh->GetBindPoses().Empty()) &&
+        GetActiveBlendShapeCount() == 0)
+    {
+        const int32_t index = queue.FillRenderNode(request);
+        if (index < 0 || !AttachMeshRenderData(queue, index, *m_CachedMesh, nullptr, GetInstanceID(), nullptr))
+            return -1;
+        return index;
+    }
     if (m_BecameVisible || m_SkinnedBuffer == nullptr || m_SkinnedBuffer->buffer == nullptr ||
         m_SkinnedBuffer->buffer->IsContentsLost())
         SkinNow();

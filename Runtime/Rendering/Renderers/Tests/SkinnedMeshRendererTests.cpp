@@ -666,3 +666,26 @@ TEST_F(SkinnedMeshRendererTest, BonesFromAnAnimatorAreBoundByNameHash)
     EXPECT_EQ(reinterpret_cast<const float*>(renderer->GetOutputVertices().Data())[0], 0.0f)
         << "its own bones replace the animator's";
 }
+
+// A mesh without skin whose vertices were freed after upload has nothing to
+// deform: its node draws the mesh's own buffers.
+TEST_F(SkinnedMeshRendererTest, AnUnreadableMeshWithoutSkinDrawsItsOwnBuffers)
+{
+    LoggingGfxDevice logging{&m_Null};
+    SetGfxDeviceForThread(&logging);
+    Mesh* mesh = Keep(NewQuad());
+    mesh->UploadAndFreeCpuData(true);
+    ASSERT_FALSE(CanSkinVertices(*mesh));
+    SkinnedMeshRenderer* renderer = MakeSkinned();
+    renderer->SetMesh(mesh);
+    RenderNodeQueue queue(kMemTempAlloc);
+    queue.ResizeNodes(1);
+    ASSERT_EQ(renderer->AddAsRenderNode(queue, {renderer, 0.0f, 0}), 0);
+    EXPECT_EQ(renderer->GetCurrentSkinnedBuffer(), nullptr) << "nothing skinned";
+    logging.ClearLog();
+    queue.GetNode(0).draw(queue, 0, 0, nullptr);
+    EXPECT_EQ(logging.CountCalls(kGfxOp_DrawBuffers), 1);
+    queue.Clear();
+    SetGfxDeviceForThread(&m_Null);
+    DestroyTestObjects(m_Objects);
+}
