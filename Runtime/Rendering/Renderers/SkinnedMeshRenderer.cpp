@@ -17,6 +17,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuSkinningInfo.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/Transform/Transform.h"
@@ -664,8 +665,9 @@ SkinningJob* SkinnedMeshRenderer::PrepareSkin(uint32_t flags)
     if (!skinning)
         boneCount = 0;
     const PlayerSettings* settings = GetPlayerSettings();
+    // The device's stream-output capability is its GPU skinning.
     const bool gpu = (flags & kSkinAllowGpu) != 0 && skinning && blendCount == 0 && m_SkinningInfo != nullptr &&
-                     settings != nullptr && settings->gpuSkinning;
+                     settings != nullptr && settings->gpuSkinning && GetGraphicsCaps().hasStreamOutput;
 
     SkinningJob* job = AllocateSkinningJob(boneCount, uint32_t(blendCount), false);
     if (job == nullptr)

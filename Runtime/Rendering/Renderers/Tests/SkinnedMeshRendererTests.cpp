@@ -8,6 +8,7 @@
 #include "Runtime/Foundation/Utilities/DeferredCreateDestroy.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuSkinningInfo.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/LoggingGfxDevice.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/Rendering/Lighting/RenderNodeQueue.h"
@@ -455,6 +456,8 @@ TEST_F(SkinnedMeshRendererTest, BlendShapesKeepTwentyBonesOnTheCPUWithGPUSkinnin
     SetGfxDeviceForThread(&device);
     ManagerInSlot<PlayerSettings> settings(kPlayerSettingsSlot);
     settings->gpuSkinning = true;
+    const bool hadStreamOutput = GetGraphicsCaps().hasStreamOutput;
+    GetGraphicsCaps().hasStreamOutput = true;
     Mesh* mesh = Keep(SkinnedQuad(20));
     String error;
     const Vector3f deltas[4] = {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}, {0, 0, 1}};
@@ -495,11 +498,18 @@ TEST_F(SkinnedMeshRendererTest, BlendShapesKeepTwentyBonesOnTheCPUWithGPUSkinnin
     ASSERT_NE(renderer->GetCurrentSkinnedBuffer(), nullptr);
     EXPECT_EQ(renderer->GetCurrentSkinnedBuffer()->buffer->GetDesc().mode, 3u);
 
+    GetGraphicsCaps().hasStreamOutput = false;
+    job = renderer->PrepareSkin(kSkinAllowGpu);
+    ASSERT_NE(job, nullptr);
+    EXPECT_FALSE(job->gpuSkinning) << "a device without the capability";
+    ReleaseSkinningJob(job);
+    GetGraphicsCaps().hasStreamOutput = true;
     settings->gpuSkinning = false;
     job = renderer->PrepareSkin(kSkinAllowGpu);
     ASSERT_NE(job, nullptr);
     EXPECT_FALSE(job->gpuSkinning) << "the player settings turn GPU skinning off";
     ReleaseSkinningJob(job);
+    GetGraphicsCaps().hasStreamOutput = hadStreamOutput;
     SetGfxDeviceForThread(&m_Null);
     DestroyTestObjects(m_Objects);
 }
