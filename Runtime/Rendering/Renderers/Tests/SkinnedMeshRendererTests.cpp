@@ -699,3 +699,45 @@ TEST_F(SkinnedMeshRendererTest, AnUnreadableMeshWithoutSkinDrawsItsOwnBuffers)
     SetGfxDeviceForThread(&m_Null);
     DestroyTestObjects(m_Objects);
 }
+
+// The stored layout: quality, the two flags, the blend weights, the bounds
+// in the root's space and whether they must be recomputed.
+TEST_F(SkinnedMeshRendererTest, TheStoredLayoutReadsEveryField)
+{
+    TypeTreeBuilder tree("SkinnedMeshRenderer");
+    auto vector3 = [&](const char* name)
+    { tree.Begin(name, "Vector3f").Field("x", "float", 4).Field("y", "float", 4).Field("z", "float", 4).End(); };
+    tree.Version(2)
+        .Field("m_Quality", "int", 4)
+        .Field("m_UpdateWhenOffscreen", "bool", 1)
+        .Field("m_SkinnedMotionVectors", "bool", 1)
+        .Align();
+    tree.BeginArray("m_BlendShapeWeights").Field("data", "float", 4).End();
+    tree.Begin("m_AABB", "AABB");
+    vector3("m_Center");
+    vector3("m_Extent");
+    tree.End();
+    tree.Field("m_DirtyAABB", "bool", 1).Align();
+    ByteWriter data;
+    data.WriteI32(2);
+    data.WriteU8(1);
+    data.WriteU8(0);
+    data.WriteZeros(2);
+    data.WriteI32(2);
+    data.WriteFloat(0.5f);
+    data.WriteFloat(0.25f);
+    for (float v : {1.0f, 2.0f, 3.0f, 0.5f, 0.5f, 0.5f})
+        data.WriteFloat(v);
+    data.WriteU8(1);
+    data.WriteZeros(3);
+    SkinnedMeshRenderer& renderer = *Object::Produce<SkinnedMeshRenderer>();
+    ReadWithTypeTree(renderer, tree, data);
+    EXPECT_EQ(renderer.GetQuality(), 2);
+    EXPECT_TRUE(renderer.GetUpdateWhenOffscreen());
+    EXPECT_FALSE(renderer.GetSkinnedMotionVectors());
+    ASSERT_EQ(renderer.GetBlendShapeWeights().Size(), 2u);
+    EXPECT_EQ(renderer.GetBlendShapeWeights()[1], 0.25f);
+    EXPECT_EQ(renderer.GetStoredBounds(), AABB(Vector3f(1, 2, 3), Vector3f(0.5f, 0.5f, 0.5f)));
+    EXPECT_TRUE(renderer.IsAABBDirty());
+    DestroyObjectInstance(&renderer);
+}
