@@ -2,6 +2,7 @@
 #include "Runtime/Foundation/Registry/AreaRegistry.h"
 #include "Runtime/Rendering/Camera/PlayerRenderingServices.h"
 #include "Runtime/Rendering/Mesh/MeshDynamicBatching.h"
+#include "Runtime/Rendering/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/Rendering/Renderers/SortingGroupManager.h"
 #include "Runtime/Rendering/RenderingInstalls.h"
 #include "Runtime/Rendering/ShellServices.h"
@@ -44,6 +45,7 @@ void RegisterRenderingArea(RegistrationLevel level)
         InstallRenderLoopPasses();
         InstallPlayerFrameRendering();
         InstallSortingGroupPhase();
+        InstallSkinnedMeshPhase();
         break;
     case RegistrationLevel::kCount:
         break;

@@ -28,6 +28,8 @@
 #include "Runtime/Rendering/Mesh/MeshFilter.h"
 #include "Runtime/Rendering/Renderers/LineRenderer.h"
 #include "Runtime/Rendering/Renderers/MeshRenderer.h"
+#include "Runtime/Rendering/Renderers/SkinnedMeshRenderer.h"
+#include "Runtime/Rendering/Renderers/TrailRenderer.h"
 #include "Runtime/Rendering/Renderers/SpriteRenderer.h"
 #include "Runtime/Rendering/Sprites/Sprite.h"
 #include "Runtime/Rendering/Shaders/FastPropertyName.h"
@@ -265,6 +267,31 @@ bool ParseObject(const std::vector<std::string>& words, ComposedObject& object, 
                 return false;
             object.lineWidth = value;
         }
+        else if (words[at] == "trail-time")
+        {
+            float value = 0;
+            if (!ReadFloats(words, at, &value, error, 1))
+                return false;
+            object.trailTime = value;
+        }
+        else if (words[at] == "skinned-box")
+            object.skinnedBox = true;
+        else if (words[at] == "root-bone")
+        {
+            if (!ReadWord(words, at, object.rootBone, error))
+                return false;
+        }
+        else if (words[at] == "bones")
+        {
+            // Names up to a lone ";".
+            while (++at < words.size() && words[at] != ";")
+                object.bones.push_back(words[at]);
+            if (at >= words.size())
+            {
+                error = "'bones' takes object names ended by ';'";
+                return false;
+            }
+        }
         else if (words[at] == "components")
         {
             object.components.assign(words.begin() + static_cast<long>(at) + 1, words.end());
@@ -395,6 +422,65 @@ public:
         return nullptr;
     }
 
+    // The two-segment skinned box, made once per scene.
+    Mesh* GetSkinnedBox()
+    {
+        if (m_SkinnedBox != nullptr)
+            return m_SkinnedBox;
+        Mesh* mesh = Made(Object::Produce<Mesh>());
+        mesh->SetName("SkinnedBox");
+        std::vector<Vector3f> positions, normals;
+        std::vector<uint32_t> indices;
+        std::vector<BoneInfluence> skin;
+        const float w = kSkinnedBoxHalfWidth;
+        for (int segment = 0; segment < 2; ++segment)
+        {
+            const float y0 = float(segment) - 1.0f, y1 = float(segment);
+            const Vector3f low(-w, y0, -w), high(w, y1, w);
+            // Each face: its normal axis and sign; four corners counter-clockwise seen from outside.
+            for (int axis = 0; axis < 3; ++axis)
+                for (int sign = -1; sign <= 1; sign += 2)
+                {
+                    const int u = (axis + 1) % 3, v = (axis + 2) % 3;
+                    const uint32_t first = uint32_t(positions.size());
+                    const float corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+                    for (const auto& c : corners)
+                    {
+                        Vector3f p;
+                        p[axis] = sign > 0 ? high[axis] : low[axis];
+                        const float cu = sign > 0 ? c[0] : c[1], cv = sign > 0 ? c[1] : c[0];
+                        p[u] = cu > 0 ? high[u] : low[u];
+                        p[v] = cv > 0 ? high[v] : low[v];
+                        positions.push_back(p);
+                        Vector3f n(0, 0, 0);
+                        n[axis] = float(sign);
+                        normals.push_back(n);
+                        BoneInfluence influence;
+                        influence.weight[0] = 1.0f;
+                        influence.boneIndex[0] = segment;
+                        skin.push_back(influence);
+                    }
+                    for (uint32_t k : {0u, 1u, 2u, 0u, 2u, 3u})
+                        indices.push_back(first + k);
+                }
+        }
+        mesh->SetVertices(positions.data(), positions.size());
+        mesh->SetNormals(normals.data(), normals.size());
+        mesh->SetTrianglesImpl(indices.data(), indices.size(), -1, true);
+        mesh->SetBoneWeights(skin.data(), skin.size());
+        Matrix4x4f bindPoses[2];
+        for (int b = 0; b < 2; ++b)
+        {
+            bindPoses[b].SetIdentity();
+            bindPoses[b].Get(1, 3) = -kSkinnedBoxBindBoneY[b];
+        }
+        mesh->SetBindPoses(bindPoses, 2);
+        mesh->RecalculateBounds();
+        m_File.Add(mesh, m_NextID++);
+        m_SkinnedBox = mesh;
+        return mesh;
+    }
+
     Material* GetMaterial(const std::string& name, std::string& error)
     {
         if (auto found = m_Materials.find(name); found != m_Materials.end())
@@ -462,6 +548,7 @@ private:
     std::map<std::string, Material*> m_Materials;
     std::map<std::string, Shader*> m_Shaders;
     Material* m_SpriteMaterial = nullptr;
+    Mesh* m_SkinnedBox = nullptr;
 };
 
 ColorRGBA ToColor(const std::vector<float>& c)
@@ -549,6 +636,39 @@ bool ApplyComponentSettings(const ComposedObject& description, GameObject& gameO
             if (description.lineWidth)
                 line->SetWidthMultiplier(*description.lineWidth);
         }
+        else if (TrailRenderer* trail = ObjectCast<TrailRenderer>(component))
+        {
+            if (!description.material.empty())
+            {
+                Material* material = assets.GetMaterial(description.material, error);
+                if (material == nullptr)
+                    return false;
+                trail->SetMaterialCount(1);
+                trail->SetMaterialAtIndex(material->GetInstanceID(), 0);
+            }
+            if (description.lineWidth)
+                trail->SetWidthMultiplier(*description.lineWidth);
+            if (description.trailTime)
+                trail->SetTime(*description.trailTime);
+        }
+        else if (SkinnedMeshRenderer* skinned = ObjectCast<SkinnedMeshRenderer>(component))
+        {
+            if (!description.material.empty())
+            {
+                Material* material = assets.GetMaterial(description.material, error);
+                if (material == nullptr)
+                    return false;
+                skinned->SetMaterialCount(1);
+                skinned->SetMaterialAtIndex(material->GetInstanceID(), 0);
+            }
+            if (description.skinnedBox)
+            {
+                skinned->SetMesh(assets.GetSkinnedBox());
+                // The bounds follow from the bones once the scene runs.
+                skinned->SetLocalBounds(AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0)));
+                skinned->MarkBoundsDirty();
+            }
+        }
         else if (GUITexture* element = ObjectCast<GUITexture>(component);
                  element != nullptr && description.guiTextureColor)
             element->SetTexture(assets.GetSolidTexture(ToColor(*description.guiTextureColor)));
@@ -631,6 +751,7 @@ bool WriteManagers(const DataFolderDescription& description, const fs::path& fol
             settings->companyName = description.company.c_str();
             settings->productName = description.product.c_str();
             settings->m_ActiveColorSpace = description.activeColorSpace;
+            settings->gpuSkinning = description.gpuSkinning;
         }
         if (BuildSettings* build = ObjectCast<BuildSettings>(manager))
         {
@@ -787,6 +908,38 @@ bool WriteScene(const DataFolderDescription& folder, const ComposedScene& scene,
             file.Add(component, nextID++);
         }
     }
+    // Bones and root bones name objects of the scene, made by now.
+    auto findTransform = [&](const std::string& name) -> Transform*
+    {
+        for (GameObject* gameObject : made)
+            if (name == gameObject->GetName())
+                return gameObject->GetTransform();
+        return nullptr;
+    };
+    for (size_t i = 0; i < made.size() && i < scene.objects.size(); ++i)
+    {
+        const ComposedObject& description = scene.objects[i];
+        SkinnedMeshRenderer* skinned =
+            ObjectCast<SkinnedMeshRenderer>(made[i]->FindComponentOfType(TypeOf<SkinnedMeshRenderer>()));
+        if (skinned == nullptr || (description.bones.empty() && description.rootBone.empty()))
+            continue;
+        std::vector<const Transform*> bones;
+        for (const std::string& name : description.bones)
+        {
+            Transform* bone = findTransform(name);
+            if (bone == nullptr)
+            {
+                error = "'" + description.name + "': no object '" + name + "' for a bone";
+                for (GameObject* gameObject : made)
+                    DestroyObjectHierarchy(*gameObject);
+                return false;
+            }
+            bones.push_back(bone);
+        }
+        skinned->SetBones(bones.data(), bones.size());
+        if (!description.rootBone.empty())
+            skinned->SetRootBone(findTransform(description.rootBone));
+    }
     const bool ok = file.Write(path, error);
     if (renderSettings != nullptr)
         DestroyObjectInstance(renderSettings);
@@ -910,6 +1063,8 @@ bool ParseDataFolderDescription(const std::string& text, const std::string& base
         }
         else if (word == "no-dynamic-batching")
             description.dynamicBatching = false;
+        else if (word == "gpu-skinning")
+            description.gpuSkinning = true;
         else if (word == "shader")
         {
             if (words.size() != 3 ||

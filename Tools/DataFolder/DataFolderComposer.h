@@ -58,9 +58,25 @@ struct ComposedObject
     bool flipX = false;
     // With a LineRenderer: its points in world space (x y z each), its width
     // and the material it is drawn with ("material", as for a MeshRenderer).
+    // With a TrailRenderer: its width, material and the lifetime of its points.
     std::vector<float> linePoints;
     std::optional<float> lineWidth;
+    std::optional<float> trailTime;
+    // With a SkinnedMeshRenderer: the two-segment skinned box (SkinnedBoxMesh
+    // below), the objects (of the same scene) that are its bones, in the
+    // order of its bind poses, and its root bone; drawn with "material".
+    bool skinnedBox = false;
+    std::vector<std::string> bones;
+    std::string rootBone;
 };
+
+// The composer's skinned box: x and z from -0.25 to 0.25; the lower segment
+// (y -1 to 0, 24 vertices with normals) follows bone 0, the upper one (y 0 to
+// 1) bone 1, each vertex with weight 1. The bind poses are the inverses of
+// bones at (0, -1, 0) and at the origin, unturned: placed there the bones
+// show the box as it is stored.
+constexpr float kSkinnedBoxHalfWidth = 0.25f;
+constexpr float kSkinnedBoxBindBoneY[2] = {-1.0f, 0.0f};
 
 // A shader of our shader writer: kind "unlit", "lit", "sky" or "vertex-color"
 // (the material colour times the vertex colour, both faces drawn).
@@ -125,6 +141,8 @@ struct DataFolderDescription
     int vSyncCount = -1;
     // The build settings' dynamic batching of small meshes.
     bool dynamicBatching = true;
+    // The player settings' GPU skinning (where the device offers it).
+    bool gpuSkinning = false;
     // The graphics APIs the build carries shaders for, in preference order:
     // a Linux build's OpenGL core (17).
     std::vector<int> graphicsApis = {17};
@@ -138,11 +156,14 @@ struct DataFolderDescription
 //                                            [clear <flags>] [background r g b a] [msaa 0|1]
 //                                            [light <type>] [color r g b a] [intensity <i>]
 //                                            [scale x y z] [texture r g b a]
+//                                            [skinned-box] [bones <object>...;] [root-bone <object>]
+//                                            [line-points n x y z...] [line-width w] [trail-time t]
 //                                            [components <class>...]
 //   shader <name> unlit|lit   material <name> <shader name> [color r g b a]
 //   assembly <file>           omit-manager <class>    pack    no-dynamic-batching
 //   vsync <count>             (every quality level's vertical-sync count)
 //   color-space gamma|linear  light-flags [linear-intensity] [cct]
+//   gpu-skinning              (the player settings allow GPU skinning)
 // Paths in "assembly" are relative to baseFolder. False with the line's
 // complaint in error.
 bool ParseDataFolderDescription(const std::string& text, const std::string& baseFolder,

@@ -1,11 +1,13 @@
 // A mesh read from its stored form (raw or compressed, with blend shapes and
-// skin), then used the way loading and rendering use it. The first byte
-// chooses the byte order of the rest.
+// skin), then used the way loading and rendering use it, its stored skin
+// included: skinned on the CPU with each influence count where the skinned
+// renderer would skin it. The first byte chooses the byte order of the rest.
 
 #include <vector>
 
 #include "Runtime/Foundation/Serialize/TransferFunctions.h"
 #include "Runtime/Rendering/Mesh/Mesh.h"
+#include "Runtime/Rendering/Mesh/Skinning.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -43,6 +45,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         BlendShapeVertexLayout layout{out.data(), vertices.GetVertexCount(), stride, -1, -1};
         ApplyBlendShapes(shapes, positions, layout, weights.data(), weights.size());
     }
+    // The skinned renderer's checks, then every kernel over the stored skin.
+    const int boneCount = static_cast<int>(mesh.GetBindPoses().Size());
+    if (CanSkinVertices(mesh) && SkinInfluencesFit(mesh, boneCount) && !mesh.GetSkin().Empty() && boneCount > 0)
+        for (int bonesPerVertex : {1, 2, 4})
+        {
+            SkinningJob* job = AllocateSkinningJob(boneCount, static_cast<uint32_t>(shapes.channels.size()), false);
+            if (job == nullptr)
+                break;
+            SetSkinningSource(mesh, *job);
+            for (int b = 0; b < boneCount; ++b)
+                job->boneMatrices[b].SetIdentity();
+            for (uint32_t c = 0; c < job->blendWeightCount; ++c)
+                job->blendWeights[c] = 50.0f;
+            job->blendShapes = job->blendWeightCount != 0 ? &shapes : nullptr;
+            job->bonesPerVertex = bonesPerVertex;
+            job->skinData = mesh.GetSharedState().GetSkinWeights(bonesPerVertex);
+            job->influencesChecked = true;
+            std::vector<uint8_t> out(size_t(job->destStride) * job->vertexCount);
+            job->destVertices = out.data();
+            SkinCPU(job);
+            ReleaseSkinningJob(job);
+        }
     DynamicArray<uint8_t> written(kMemTempAlloc);
     {
         BinaryWriteTransfer transfer(written, 0);

@@ -308,6 +308,14 @@ public:
     void SetBindPoses(const Matrix4x4f* matrices, size_t count);
     bool ValidateBoneIndices(int boneCount);
     const DynamicArray<MinMaxAABB>& GetBonesBounds();
+    // The per-bone boxes when GetBonesBounds built them for the current bind
+    // poses, else null; never builds (safe from jobs while nothing edits the mesh).
+    const DynamicArray<MinMaxAABB>* GetCachedBonesBounds() const
+    {
+        return m_BonesBounds.Size() == m_Shared->bindPoses.Size() && m_MaxBoneIndex >= 0 ? &m_BonesBounds : nullptr;
+    }
+    // The highest bone index of the skin once validated, -1 before, -2 when invalid.
+    int32_t GetMaxBoneIndex() const { return m_MaxBoneIndex; }
     void ClearSkinCaches();
     DynamicArray<uint32_t>& GetBoneNameHashes() { return m_BoneNameHashes; }
     uint32_t GetRootBoneNameHash() const { return m_RootBoneNameHash; }

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "Runtime/Objects/MessageIdentifier.h"
@@ -63,12 +64,18 @@ bool Mesh::ValidateBoneIndices(int boneCount)
     m_MaxBoneIndex = -2;
     int32_t highest = 0;
     for (const BoneInfluence& influence : m_Shared->skin)
+    {
         for (int32_t index : influence.boneIndex)
         {
             if (index < 0)
                 return false;
             highest = std::max(highest, index);
         }
+        // Stored weights are outside data: a weight that is not a finite number makes the skin unusable.
+        for (float weight : influence.weight)
+            if (!std::isfinite(weight))
+                return false;
+    }
     m_MaxBoneIndex = highest;
     return highest < boneCount;
 }

@@ -1,5 +1,6 @@
 #include "Runtime/Rendering/Mesh/Skinning.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <emmintrin.h>
@@ -7,6 +8,7 @@
 #include "Runtime/Foundation/Jobs/JobSystem.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Rendering/Mesh/BlendShapes.h"
 #include "Runtime/Rendering/Mesh/Mesh.h"
 
 namespace
@@ -101,6 +103,8 @@ const SkinKernel kKernels[3][3] = {
 
 bool InfluencesInRange(const SkinningJob& job)
 {
+    if (job.influencesChecked)
+        return true;
     const int bones = job.bonesPerVertex == 4 ? 4 : job.bonesPerVertex == 2 ? 2 : 1;
     const size_t recordInts = job.bonesPerVertex == 4 ? 8 : job.bonesPerVertex == 2 ? 4 : 1;
     const size_t firstIndex = job.bonesPerVertex == 1 ? 0 : recordInts / 2;
@@ -167,39 +171,245 @@ SkinKernel GetSkinKernel(int channels, int bonesPerVertex)
     return kKernels[channels < 0 ? 0 : channels > 2 ? 2 : channels][bones];
 }
 
+namespace
+{
+// The bone kernel of the job over vertices [first, first + count) from
+// source into the job's output; the range's last vertex goes through local
+// buffers so that no 16-byte access leaves the range (ranges on different
+// jobs never touch each other's vertices).
+void RunBoneKernel(const SkinningJob& job, const uint8_t* source, uint32_t first, uint32_t count)
+{
+    if (count == 0)
+        return;
+    const int channels = job.hasNormal ? (job.hasTangent ? 2 : 1) : 0;
+    const SkinKernel kernel = GetSkinKernel(channels, job.bonesPerVertex);
+    const size_t recordBytes = job.bonesPerVertex == 4   ? sizeof(BoneInfluence)
+                               : job.bonesPerVertex == 2 ? sizeof(BoneInfluence2)
+                                                         : sizeof(int32_t);
+    const uint8_t* influences = static_cast<const uint8_t*>(job.skinData);
+    kernel(source + size_t(first) * job.sourceStride, count - 1, job.normalOffset, job.tangentOffset, job.sourceStride,
+           job.destVertices + size_t(first) * job.destStride, job.destStride, job.boneMatrices,
+           influences + recordBytes * first);
+
+    const uint32_t last = first + count - 1;
+    alignas(16) uint8_t in[256 + 16] = {};
+    alignas(16) uint8_t out[256 + 16] = {};
+    const uint32_t sourceBytes = job.sourceStride < 256 ? job.sourceStride : 256;
+    const uint32_t destBytes = job.destStride < 256 ? job.destStride : 256;
+    memcpy(in, source + size_t(last) * job.sourceStride, sourceBytes);
+    memcpy(out, in, sourceBytes);
+    kernel(in, 1, job.normalOffset, job.tangentOffset, job.sourceStride, out, job.destStride, job.boneMatrices,
+           influences + recordBytes * last);
+    memcpy(job.destVertices + size_t(last) * job.destStride, out, destBytes);
+}
+
+bool OffsetsFit(const SkinningJob& job)
+{
+    // Every attribute is read as four floats inside a vertex of at most 256 bytes.
+    return job.sourceStride >= 12 && job.sourceStride <= 255 && job.destStride == job.sourceStride &&
+           (!job.hasNormal || job.normalOffset + 12 <= job.sourceStride) &&
+           (!job.hasTangent || job.tangentOffset + 16 <= job.sourceStride);
+}
+void CopyVertices(const SkinningJob& job, const uint8_t* source, uint32_t first, uint32_t count)
+{
+    if (job.sourceStride == job.destStride)
+    {
+        memcpy(job.destVertices + size_t(first) * job.destStride, source + size_t(first) * job.sourceStride,
+               size_t(count) * job.sourceStride);
+        return;
+    }
+    const uint32_t bytes = job.sourceStride < job.destStride ? job.sourceStride : job.destStride;
+    for (uint32_t v = first; v < first + count; ++v)
+        memcpy(job.destVertices + size_t(v) * job.destStride, source + size_t(v) * job.sourceStride, bytes);
+}
+
+void CopyVertices(const SkinningJob& job, const uint8_t* source)
+{
+    CopyVertices(job, source, 0, job.vertexCount);
+}
+
+// Whether the kernels' writes (four floats at the position, normal and
+// tangent) cover every byte of a vertex, so that nothing need be copied first.
+bool KernelsCoverVertex(const SkinningJob& job)
+{
+    uint32_t covered = 16;
+    if (job.hasNormal && job.normalOffset <= covered)
+        covered = std::max(covered, job.normalOffset + 16);
+    if (job.hasTangent && job.tangentOffset <= covered)
+        covered = std::max(covered, job.tangentOffset + 16);
+    return covered >= job.destStride;
+}
+
+// Whether the bone pass can run: bones, their matrices and influences of a
+// kernel's count, all within the bone count, and attributes inside the vertex.
+bool CanRunBones(const SkinningJob& job)
+{
+    return job.boneCount > 0 && job.skinData != nullptr && job.boneMatrices != nullptr &&
+           (job.bonesPerVertex == 1 || job.bonesPerVertex == 2 || job.bonesPerVertex == 4) && InfluencesInRange(job) &&
+           OffsetsFit(job);
+}
+
+// A bone pass split over jobs: each range copies its vertices and skins them.
+constexpr uint32_t kMinSkinnedVerticesPerJob = 1024;
+
+struct SkinRanges
+{
+    SkinningJob* job;
+    uint32_t rangeCount;
+};
+
+void SkinRange(void* userData, unsigned index)
+{
+    const SkinRanges& ranges = *static_cast<const SkinRanges*>(userData);
+    const SkinningJob& job = *ranges.job;
+    const uint32_t first = uint32_t(uint64_t(job.vertexCount) * index / ranges.rangeCount);
+    const uint32_t end = uint32_t(uint64_t(job.vertexCount) * (index + 1) / ranges.rangeCount);
+    if (!KernelsCoverVertex(job))
+        CopyVertices(job, job.sourceVertices, first, end - first);
+    RunBoneKernel(job, job.sourceVertices, first, end - first);
+}
+
+void FinishSkinRanges(void* userData)
+{
+    SkinRanges* ranges = static_cast<SkinRanges*>(userData);
+    ReleaseSkinningJob(ranges->job);
+    LabelFree(ranges, kMemTempJobAlloc);
+}
+
+void SkinWholeJob(void* userData)
+{
+    SkinningJob* job = static_cast<SkinningJob*>(userData);
+    SkinCPU(job);
+    ReleaseSkinningJob(job);
+}
+
+} // namespace
+
 void SkinVerticesJob(SkinningJob* job)
 {
     if (job == nullptr || job->vertexCount == 0 || job->sourceVertices == nullptr || job->destVertices == nullptr)
         return;
-    const uint32_t count = job->vertexCount;
-    if (job->skinData == nullptr || job->boneMatrices == nullptr || !InfluencesInRange(*job))
+    if (job->skinData == nullptr || job->boneMatrices == nullptr || !InfluencesInRange(*job) || !OffsetsFit(*job))
     {
         // Invalid influences: draw the bind pose.
-        const uint32_t bytes = job->sourceStride < job->destStride ? job->sourceStride : job->destStride;
-        for (uint32_t v = 0; v < count; ++v)
-            memcpy(job->destVertices + size_t(v) * job->destStride, job->sourceVertices + size_t(v) * job->sourceStride,
-                   bytes);
+        CopyVertices(*job, job->sourceVertices);
         return;
     }
-    const int channels = job->hasNormal ? (job->hasTangent ? 2 : 1) : 0;
-    const SkinKernel kernel = GetSkinKernel(channels, job->bonesPerVertex);
-    kernel(job->sourceVertices, count - 1, job->normalOffset, job->tangentOffset, job->sourceStride, job->destVertices,
-           job->destStride, job->boneMatrices, job->skinData);
+    RunBoneKernel(*job, job->sourceVertices, 0, job->vertexCount);
+}
 
-    // The last vertex through local buffers, 16 bytes of room past every attribute.
-    alignas(16) uint8_t in[256 + 16] = {};
-    alignas(16) uint8_t out[256 + 16] = {};
-    const uint32_t sourceBytes = job->sourceStride < 256 ? job->sourceStride : 256;
-    const uint32_t destBytes = job->destStride < 256 ? job->destStride : 256;
-    memcpy(in, job->sourceVertices + size_t(count - 1) * job->sourceStride, sourceBytes);
-    memcpy(out, in, sourceBytes);
-    const size_t recordBytes = job->bonesPerVertex == 4   ? sizeof(BoneInfluence)
-                               : job->bonesPerVertex == 2 ? sizeof(BoneInfluence2)
-                                                          : sizeof(int32_t);
-    const void* lastInfluence = static_cast<const uint8_t*>(job->skinData) + recordBytes * (count - 1);
-    kernel(in, 1, job->normalOffset, job->tangentOffset, job->sourceStride, out, job->destStride, job->boneMatrices,
-           lastInfluence);
-    memcpy(job->destVertices + size_t(count - 1) * job->destStride, out, destBytes);
+void SkinCPU(SkinningJob* job)
+{
+    if (job == nullptr)
+        return;
+    if (!job->matricesFence.IsEmpty())
+        WaitForJobGroup(job->matricesFence);
+    if (job->destVertices == nullptr || job->sourceVertices == nullptr || job->vertexCount == 0 ||
+        job->destStride != job->sourceStride)
+        return;
+    const size_t bytes = size_t(job->vertexCount) * job->sourceStride;
+    const uint8_t* source = job->sourceVertices;
+    uint8_t* blended = nullptr;
+    if (job->blendWeightCount != 0 && job->blendShapes != nullptr)
+    {
+        blended = static_cast<uint8_t*>(LabelAllocAligned(bytes, kMemTempJobAlloc, 16, __FILE__, __LINE__));
+        if (blended != nullptr)
+        {
+            const BlendShapeVertexLayout layout{blended, job->vertexCount, job->sourceStride,
+                                                job->hasNormal ? int(job->normalOffset) : -1,
+                                                job->hasTangent ? int(job->tangentOffset) : -1};
+            ApplyBlendShapes(*job->blendShapes, job->sourceVertices, layout, job->blendWeights, job->blendWeightCount);
+            source = blended;
+        }
+    }
+    // The channels the kernels do not touch come from the source as they are.
+    const bool bones = CanRunBones(*job);
+    if (!bones || !KernelsCoverVertex(*job))
+        CopyVertices(*job, source);
+    if (bones)
+        RunBoneKernel(*job, source, 0, job->vertexCount);
+    else if (job->boneCount == 0 && job->boneMatrices != nullptr)
+    {
+        // One matrix: positions through its rotation and scale.
+        const Matrix4x4f& m = job->boneMatrices[0];
+        for (uint32_t v = 0; v < job->vertexCount; ++v)
+        {
+            float* p = reinterpret_cast<float*>(job->destVertices + size_t(v) * job->destStride);
+            const Vector3f in(p[0], p[1], p[2]);
+            const Vector3f out = m.MultiplyVector3(in);
+            p[0] = out.x;
+            p[1] = out.y;
+            p[2] = out.z;
+        }
+    }
+    if (blended != nullptr)
+        LabelFree(blended, kMemTempJobAlloc);
+}
+
+namespace
+{
+bool IsFloatChannel(const ChannelInfo& info, int stream, int dimension)
+{
+    return info.IsValid() && info.stream == stream && info.format == kChannelFormatFloat && info.dimension >= dimension;
+}
+} // namespace
+
+bool CanSkinVertices(const Mesh& mesh)
+{
+    const VertexData& vertices = mesh.GetVertexData();
+    const ChannelInfo& position = vertices.GetChannel(kShaderChannelPosition);
+    return vertices.GetDataPtr() != nullptr && vertices.GetVertexCount() != 0 && IsFloatChannel(position, 0, 3) &&
+           position.offset == 0 && vertices.GetStream(0).stride >= 12;
+}
+
+bool SkinInfluencesFit(Mesh& mesh, int boneCount)
+{
+    const DynamicArray<BoneInfluence>& skin = mesh.GetSkin();
+    if (boneCount <= 0 || skin.Empty())
+        return true;
+    return skin.Size() == mesh.GetVertexCount() && mesh.ValidateBoneIndices(boneCount);
+}
+
+void SetSkinningSource(const Mesh& mesh, SkinningJob& job)
+{
+    const VertexData& vertices = mesh.GetVertexData();
+    job.vertexCount = vertices.GetVertexCount();
+    job.sourceStride = job.destStride = vertices.GetStream(0).stride;
+    job.sourceVertices = vertices.GetDataPtr() + vertices.GetStream(0).offset;
+    const ChannelInfo& normal = vertices.GetChannel(kShaderChannelNormal);
+    const ChannelInfo& tangent = vertices.GetChannel(kShaderChannelTangent);
+    job.hasNormal = IsFloatChannel(normal, 0, 3);
+    job.normalOffset = job.hasNormal ? normal.offset : 0;
+    job.hasTangent = job.hasNormal && IsFloatChannel(tangent, 0, 4);
+    job.tangentOffset = job.hasTangent ? tangent.offset : 0;
+}
+
+void ScheduleSkinCPU(SkinningJob* job, JobGroupHandle& fence)
+{
+    if (job == nullptr)
+        return;
+    job->refCount.fetch_add(1);
+    const uint32_t workers = IsJobSystemCreated() ? uint32_t(GetJobWorkerCount()) : 0;
+    const bool split = workers > 0 && job->vertexCount >= 2 * kMinSkinnedVerticesPerJob &&
+                       (job->blendWeightCount == 0 || job->blendShapes == nullptr) && job->destVertices != nullptr &&
+                       job->sourceVertices != nullptr && job->destStride == job->sourceStride;
+    if (split && !job->matricesFence.IsEmpty())
+        WaitForJobGroup(job->matricesFence);
+    SkinRanges* ranges = split && CanRunBones(*job)
+                             ? static_cast<SkinRanges*>(LabelAlloc(sizeof(SkinRanges), alignof(SkinRanges),
+                                                                   kMemTempJobAlloc, 0, __FILE__, __LINE__))
+                             : nullptr;
+    if (ranges == nullptr)
+    {
+        if (IsJobSystemCreated())
+            SubmitJob(fence, &SkinWholeJob, job);
+        else
+            SkinWholeJob(job);
+        return;
+    }
+    ranges->job = job;
+    ranges->rangeCount = std::min(workers + 1, job->vertexCount / kMinSkinnedVerticesPerJob);
+    SubmitParallelJob(fence, &SkinRange, ranges, int(ranges->rangeCount), &FinishSkinRanges);
 }
 
 namespace

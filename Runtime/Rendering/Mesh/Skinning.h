@@ -36,6 +36,8 @@ struct SkinningJob
     JobGroupHandle matricesFence; // the job that computes the bone matrices
     bool allocated;
     bool gpuSkinning;
+    // Set by a caller that checked every influence against boneCount.
+    bool influencesChecked;
     MeshSharedState* sharedState; // counted reference taken when scheduled
     std::atomic<int32_t> refCount;
 };
@@ -64,6 +66,30 @@ SkinKernel GetSkinKernel(int channels, int bonesPerVertex);
 // no 16-byte access leaves the caller's data. Bone indices outside the bone
 // count make it copy the bind pose instead.
 void SkinVerticesJob(SkinningJob* job);
+// One request on the CPU: waits for its bone-matrix job, applies the active
+// blend shapes, then the bone kernel of its channels and bones per vertex
+// (or, with one matrix and no bones, the matrix's rotation and scale on the
+// positions) into the output; the other channels are copied. Influences
+// outside the bone count leave the (blended) source vertices.
+void SkinCPU(SkinningJob* job);
+// SkinCPU on the job system behind the fence, holding its own reference on
+// the request: a large bone-only request is split into vertex ranges over
+// the workers; without a job system it runs at once.
+void ScheduleSkinCPU(SkinningJob* job, JobGroupHandle& fence);
+
+class Mesh;
+
+// Whether skinning can read the mesh's vertices: float positions at the start
+// of its first stream, which holds at least one vertex.
+bool CanSkinVertices(const Mesh& mesh);
+// Whether the mesh's stored influences fit boneCount bones: one record per
+// vertex, every index within the count and every weight a finite number.
+// An empty skin, or no bones, fits.
+bool SkinInfluencesFit(Mesh& mesh, int boneCount);
+// The request's source from the mesh's first stream (CanSkinVertices): its
+// vertices, count and stride (also the output's), and the float normal and
+// tangent the kernels transform when that stream holds them.
+void SetSkinningSource(const Mesh& mesh, SkinningJob& job);
 
 // A counted holder (label Geometry) of one device buffer, the output of
 // skinning; the last release deletes the buffer through the calling

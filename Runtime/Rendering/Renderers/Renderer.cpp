@@ -545,6 +545,7 @@ void Renderer::UpdateTransformInfo(int32_t stamp)
     world[3] = world[7] = world[11] = 0.0f;
     world[15] = 1.0f;
     RendererNodeData& data = m_NodeData;
+    AdjustRenderMatrix(world, transformType);
     OnTransformInfoUpdate(world);
     data.localAABB = ComputeLocalAABB();
     TransformAABB(data.localAABB, world, data.worldAABB);

@@ -149,6 +149,13 @@ protected:
     // Runs as the transform data are recomputed, before the bounds, with the
     // rendering transform's world matrix (trails record their points here).
     virtual void OnTransformInfoUpdate(const Matrix4x4f& world) { (void)world; }
+    // May replace the rendering transform's matrix and transform type before
+    // the bounds are computed (skinned renderers draw in their root bone's space).
+    virtual void AdjustRenderMatrix(Matrix4x4f& world, int& transformType)
+    {
+        (void)world;
+        (void)transformType;
+    }
 
 private:
     static void InitializeClass();

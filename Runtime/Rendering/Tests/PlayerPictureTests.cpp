@@ -30,6 +30,7 @@
 #include "Runtime/Foundation/Math/Matrix4x4.h"
 #include "Runtime/Foundation/Math/Rotations.h"
 #include "Runtime/Rendering/Tests/ComposedFolderSupport.h"
+#include "Tools/DataFolder/DataFolderComposer.h"
 #include "Tools/ShaderWriter/SampleShaders.h"
 #include "Runtime/Shell/Linux/Tests/ScopedXvfb.h"
 
@@ -773,6 +774,173 @@ TEST_P(PlayerPictureTest, LineRenderersCoverTheStripsOfTheirPoints)
             }
         EXPECT_GT(covered, 1000);
         EXPECT_EQ(wrong, 0) << "first wrong pixel (from the bottom-left corner): " << firstWrong;
+    }
+}
+
+// A trail renderer behind an object that its script (TrailMover) keeps still
+// for four frames and then moves along x by 0.15 a frame for twelve frames:
+// by frame 20 the ribbon is the band of its width from the starting point to
+// where the object stopped (no caps), under an orthographic camera of size 1.
+TEST_P(PlayerPictureTest, ATrailRendererCoversTheBandBehindItsMovedObject)
+{
+    const std::string mover = BuiltProgramPath("Player/TrailMover/Assembly-CSharp.dll");
+    ASSERT_TRUE(fs::exists(mover)) << mover;
+    const std::string folder = (m_Folder / "Trail_Data").string();
+    const std::string complaint =
+        ComposeFolderFromDescription("product Picture\n"
+                                     "assembly " +
+                                         BuiltProgramPath("Managed/SorviEngine.dll") + "\nassembly " + mover +
+                                         "\n"
+                                         "shader \"Sample/Ribbon\" vertex-color\n"
+                                         "material Ribbon \"Sample/Ribbon\" color 1 0.5 0 1\n"
+                                         "scene Assets/Scenes/Trail.sorvi\n"
+                                         "object \"Main Camera\" position 0 0 -4 clear 2 background 0 0 0 1 msaa 0 "
+                                         "orthographic 1 components Camera\n"
+                                         "object Trail position -0.9 0.1 0 script TrailMover material Ribbon "
+                                         "line-width 0.4 trail-time 1000 components TrailRenderer\n",
+                                     folder);
+    ASSERT_TRUE(complaint.empty()) << complaint;
+    const std::string png = (m_Folder / "trail.png").string();
+    const std::string log = Play(png, "trail", {"-datafolder", folder});
+    ASSERT_NE(log.find("Screenshot of frame " + std::to_string(kFrame) + " written to " + png), std::string::npos)
+        << log;
+    RGBImage image;
+    ASSERT_TRUE(ReadPNG(png, image)) << png;
+    // From x -0.9 to -0.9 + 12 x 0.15 = 0.9, y 0.1 +- 0.2.
+    auto covered = [](double x, double y) { return x >= -0.9 && x <= 0.9 && std::abs(y - 0.1) <= 0.2; };
+    auto expected = [&](int x, int y) { return covered((x + 0.5 - 160.0) / 120.0, (y + 0.5 - 120.0) / 120.0); };
+    int wrong = 0, inside = 0;
+    std::string firstWrong;
+    for (int row = 0; row < kHeight; ++row)
+        for (int x = 0; x < kWidth; ++x)
+        {
+            const int y = kHeight - 1 - row;
+            bool nearEdge = false;
+            for (int dx = -1; dx <= 1; ++dx)
+                for (int dy = -1; dy <= 1; ++dy)
+                    nearEdge = nearEdge || expected(x + dx, y + dy) != expected(x, y);
+            if (nearEdge)
+                continue;
+            inside += expected(x, y) ? 1 : 0;
+            const std::array<int, 3> want =
+                expected(x, y) ? std::array<int, 3>{255, 128, 0} : std::array<int, 3>{0, 0, 0};
+            const uint8_t* got = image.At(x, row);
+            bool same = true;
+            for (int k = 0; k < 3; ++k)
+                same = same && std::abs(int(got[k]) - want[k]) <= 1;
+            if (!same && wrong++ == 0)
+                firstWrong = "(" + std::to_string(x) + ", " + std::to_string(y) + ") is " + std::to_string(got[0]) +
+                             " " + std::to_string(got[1]) + " " + std::to_string(got[2]);
+        }
+    EXPECT_GT(inside, 8000);
+    EXPECT_EQ(wrong, 0) << "first wrong pixel (from the bottom-left corner): " << firstWrong;
+}
+
+namespace
+{
+std::string SkinnedBoxDescription()
+{
+    return "product Picture\n"
+           "shader \"Sample/Unlit Color\" unlit\n"
+           "material Orange \"Sample/Unlit Color\" color 1 0.5 0 1\n"
+           "scene Assets/Scenes/Skin.sorvi\n"
+           "object \"Main Camera\" position 0 0 -4 clear 2 background 0 0 0 1 msaa 0 orthographic 1 components Camera\n"
+           "object LowerBone position 0 -1 0\n"
+           "object UpperBone position 0 0 0 rotation 0 0 90\n"
+           "object Skin skinned-box bones LowerBone UpperBone ; root-bone LowerBone material Orange "
+           "components SkinnedMeshRenderer\n";
+}
+
+void ExpectTheTurnedSkinnedBox(const RGBImage& image)
+{
+    // Each segment's skin matrix: bone world x bind pose (the inverse of the
+    // bone's bind-time place); a world point is covered when its inverse lies
+    // in the segment's box.
+    const float kDegree = 3.14159265358979323846f / 180.0f;
+    const Vector3f bonePositions[2] = {{0, -1, 0}, {0, 0, 0}};
+    const Quaternionf boneRotations[2] = {EulerToQuaternion(Vector3f(0, 0, 0), kOrderZXY),
+                                          EulerToQuaternion(Vector3f(0, 0, 90 * kDegree), kOrderZXY)};
+    Matrix4x4f toSegment[2];
+    for (int s = 0; s < 2; ++s)
+    {
+        Matrix4x4f bone, bind, skin;
+        bone.SetTRS(bonePositions[s], boneRotations[s], Vector3f(1, 1, 1));
+        bind.SetIdentity();
+        bind.Get(1, 3) = -kSkinnedBoxBindBoneY[s];
+        MultiplyMatrices4x4(bone, bind, skin);
+        ASSERT_TRUE(InvertMatrix4x4Full(skin, toSegment[s]));
+    }
+    auto covered = [&](double x, double y, bool bindPose)
+    {
+        for (int s = 0; s < 2; ++s)
+        {
+            const Vector3f p = bindPose ? Vector3f(float(x), float(y), 0)
+                                        : toSegment[s].MultiplyPoint3(Vector3f(float(x), float(y), 0));
+            if (std::abs(p.x) <= kSkinnedBoxHalfWidth && p.y >= float(s) - 1.0f && p.y <= float(s))
+                return true;
+        }
+        return false;
+    };
+    auto expected = [&](int x, int y, bool bindPose)
+    { return covered((x + 0.5 - 160.0) / 120.0, (y + 0.5 - 120.0) / 120.0, bindPose); };
+    int wrong = 0, inside = 0, leftByTheBindPose = 0;
+    std::string firstWrong;
+    for (int row = 0; row < kHeight; ++row)
+        for (int x = 0; x < kWidth; ++x)
+        {
+            const int y = kHeight - 1 - row;
+            bool nearEdge = false;
+            for (int dx = -1; dx <= 1; ++dx)
+                for (int dy = -1; dy <= 1; ++dy)
+                    nearEdge = nearEdge || expected(x + dx, y + dy, false) != expected(x, y, false);
+            if (nearEdge)
+                continue;
+            const bool in = expected(x, y, false);
+            inside += in ? 1 : 0;
+            leftByTheBindPose += !in && expected(x, y, true) ? 1 : 0;
+            const std::array<int, 3> want = in ? std::array<int, 3>{255, 128, 0} : std::array<int, 3>{0, 0, 0};
+            const uint8_t* got = image.At(x, row);
+            bool same = true;
+            for (int k = 0; k < 3; ++k)
+                same = same && std::abs(int(got[k]) - want[k]) <= 1;
+            if (!same && wrong++ == 0)
+                firstWrong = "(" + std::to_string(x) + ", " + std::to_string(y) + ") is " + std::to_string(got[0]) +
+                             " " + std::to_string(got[1]) + " " + std::to_string(got[2]);
+        }
+    EXPECT_GT(inside, 10000);
+    EXPECT_GT(leftByTheBindPose, 3000) << "the bind pose's upper segment is empty in the turned pose";
+    EXPECT_EQ(wrong, 0) << "first wrong pixel (from the bottom-left corner): " << firstWrong;
+}
+
+} // namespace
+
+// The composer's two-segment skinned box under an orthographic camera of
+// size 1 (120 pixels per unit): the lower bone stays where the box was bound,
+// the upper one is turned 90 degrees about z, so the upper segment points
+// left instead of up. The covered pixels are those the test's own skinning
+// of the box puts there: a pixel is covered when some segment's bone x bind
+// pose takes a point of that segment's box to it (edges within a pixel are
+// not checked).
+TEST_P(PlayerPictureTest, ASkinnedMeshIsDrawnWhereItsTurnedBonePutsIt)
+{
+    // Also when the player settings allow GPU skinning: the OpenGL device
+    // offers none, so the renderer skins on the CPU whatever the project asks.
+    for (const char* path : {"default", "gpu-allowed"})
+    {
+        SCOPED_TRACE(path);
+        const std::string folder = (m_Folder / (std::string("Skin-") + path + "_Data")).string();
+        const std::string complaint = ComposeFolderFromDescription(
+            std::string(path) == "gpu-allowed" ? "gpu-skinning\n" + SkinnedBoxDescription() : SkinnedBoxDescription(),
+            folder);
+        ASSERT_TRUE(complaint.empty()) << complaint;
+        const std::string png = (m_Folder / (std::string("skin-") + path + ".png")).string();
+        const std::string log = Play(png, std::string("skin-") + path, {"-datafolder", folder});
+        ASSERT_NE(log.find("Screenshot of frame " + std::to_string(kFrame) + " written to " + png), std::string::npos)
+            << log;
+        EXPECT_EQ(log.find("Bone influences do not match bones."), std::string::npos) << log;
+        RGBImage image;
+        ASSERT_TRUE(ReadPNG(png, image)) << png;
+        ExpectTheTurnedSkinnedBox(image);
     }
 }
 

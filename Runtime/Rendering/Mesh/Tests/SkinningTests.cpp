@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "Runtime/Foundation/Jobs/JobSystem.h"
+#include "Runtime/Foundation/Threads/CurrentThread.h"
 #include "Runtime/Rendering/Mesh/Skinning.h"
 #include "Runtime/Rendering/Mesh/Tests/MeshTestSupport.h"
 
@@ -158,3 +160,64 @@ TEST(SkinningTest, MatricesAndJobReferences)
     ReleaseSkinningJob(nullptr);
 }
 } // namespace
+
+// A large request split into vertex ranges over the workers writes the same
+// bytes as one pass, also when the last attribute's wide access would reach
+// into the next vertex (positions only, 12-byte vertices): each range's last
+// vertex stays inside the range.
+TEST(SkinningTest, RangesOverTheWorkersMatchOnePass)
+{
+    const bool hadJobs = IsJobSystemCreated();
+    if (!hadJobs)
+    {
+        CurrentThread::SetAsMainThread();
+        InitializeJobSystem(4);
+    }
+    constexpr uint32_t kVertices = 5003;
+    std::vector<BoneInfluence> influences(kVertices);
+    std::vector<Matrix4x4f> matrices;
+    for (int b = 0; b < 3; ++b)
+    {
+        Matrix4x4f m;
+        m.SetTRS(Vector3f(float(b), 2.0f - b, 0.5f * b), Normalize(Quaternionf(0.1f * b, 0.2f, 0.3f, 1.0f)),
+                 Vector3f(1, 1, 1));
+        matrices.push_back(m);
+    }
+    for (uint32_t v = 0; v < kVertices; ++v)
+        influences[v] = Influence(0.7f, int(v % 3), 0.3f, int((v + 1) % 3));
+    for (const uint32_t stride : {12u, uint32_t(sizeof(Vertex))})
+    {
+        SCOPED_TRACE(stride);
+        std::vector<float> source(kVertices * stride / 4);
+        for (size_t i = 0; i < source.size(); ++i)
+            source[i] = float(i % 97) * 0.01f;
+        std::vector<uint8_t> once(kVertices * stride), split(kVertices * stride);
+        auto make = [&](std::vector<uint8_t>& dest)
+        {
+            SkinningJob* job = AllocateSkinningJob(3, 0, true);
+            for (int b = 0; b < 3; ++b)
+                job->boneMatrices[b] = matrices[size_t(b)];
+            job->bonesPerVertex = 4;
+            job->skinData = influences.data();
+            job->sourceVertices = reinterpret_cast<const uint8_t*>(source.data());
+            job->destVertices = dest.data();
+            job->sourceStride = job->destStride = stride;
+            job->hasNormal = job->hasTangent = stride > 12;
+            job->normalOffset = job->hasNormal ? 12 : 0;
+            job->tangentOffset = job->hasTangent ? 24 : 0;
+            job->vertexCount = kVertices;
+            return job;
+        };
+        SkinningJob* first = make(once);
+        SkinCPU(first);
+        ReleaseSkinningJob(first);
+        SkinningJob* second = make(split);
+        JobGroupHandle fence;
+        ScheduleSkinCPU(second, fence);
+        ReleaseSkinningJob(second);
+        WaitForJobGroup(fence);
+        EXPECT_EQ(once, split);
+    }
+    if (!hadJobs)
+        ShutdownJobSystem();
+}

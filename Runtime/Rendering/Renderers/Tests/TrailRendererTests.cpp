@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "Runtime/Devices/Tests/DevicesTestSupport.h"
+#include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Rendering/Lighting/Tests/RendererSpineTestSupport.h"
 #include "Runtime/Rendering/Renderers/TrailRenderer.h"
@@ -152,4 +155,38 @@ TEST_F(TrailRendererTest, TheFirstLayoutConvertsItsWidthsAndFiveColours)
         EXPECT_FLOAT_EQ(parameters.colorGradient.GetKey(i).r, float(i * 50) / 255.0f);
     }
     DestroyObjectInstance(&trail);
+}
+
+// Autodestruct: the game object's destruction is scheduled once a trail that
+// had points has none left; a trail that never had points keeps its object.
+TEST_F(TrailRendererTest, AutodestructWaitsForATrailThatHadPoints)
+{
+    DelayedCallManager* calls = Object::Produce<DelayedCallManager>();
+    GlobalManagerSlots::SetManager(kDelayedCallManagerSlot, calls);
+    TrailRenderer* never = MakeTrail();
+    never->SetAutodestruct(true);
+    never->SetTime(1.0f);
+    never->RemoveOldPoints();
+    EXPECT_EQ(calls->GetCallCount(), 0u) << "no points yet";
+
+    TrailRenderer* trail = MakeTrail();
+    trail->SetAutodestruct(true);
+    trail->SetTime(1.0f);
+    trail->AddPosition(Vector3f(0, 0, 0));
+    trail->RemoveOldPoints();
+    EXPECT_EQ(calls->GetCallCount(), 0u) << "a live point";
+    AdvanceTo(1.25);
+    trail->RemoveOldPoints();
+    EXPECT_EQ(trail->GetLiveCount(), 0);
+    EXPECT_EQ(calls->GetCallCount(), 1u) << "its object goes at the next delayed calls";
+
+    // Clearing the manager runs a pending destruction: the object goes.
+    GameObject* doomed = trail->GetGameObject();
+    const int32_t doomedID = doomed->GetInstanceID();
+    m_Objects.erase(std::find(m_Objects.begin(), m_Objects.end(), doomed));
+    calls->ClearAll();
+    EXPECT_EQ(Object::FindByInstanceID(doomedID), nullptr);
+    EXPECT_NE(never->GetGameObject(), nullptr);
+    GlobalManagerSlots::ClearManager(calls);
+    DestroyObjectInstance(calls);
 }
