@@ -1030,7 +1030,11 @@ bool ParseDataFolderDescription(const std::string& text, const std::string& base
         else if (word == "product")
             description.product = words[1];
         else if (word == "scene")
-            description.scenes.push_back({words[1], {}});
+        {
+            ComposedScene scene;
+            scene.path = words[1];
+            description.scenes.push_back(scene);
+        }
         else if (word == "assembly")
             description.assemblies.push_back((fs::path(baseFolder) / words[1]).string());
         else if (word == "omit-manager")
