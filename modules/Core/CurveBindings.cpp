@@ -10,6 +10,7 @@
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Landscape/Wind/WindZone.h"
+#include "Runtime/Mono/Bindings/ManagedRecordHandles.h"
 #include "Runtime/Mono/Bindings/ScriptingBindingHelpers.h"
 #include "Runtime/Mono/Runtime/ScriptingObjectBridge.h"
 #include "modules/Core/CoreBindingFunctions.h"
@@ -20,41 +21,6 @@ namespace
 using Keyframe = AnimationCurve::KeyframeType;
 static_assert(sizeof(Keyframe) == 16, "the managed Keyframe is four floats");
 static_assert(sizeof(GradientColorKey) == 20 && sizeof(GradientAlphaKey) == 8, "the managed key layouts");
-
-template <class T> T* CreateValue()
-{
-    void* memory = LabelAlloc(sizeof(T), alignof(T), kMemScriptManager, 0, __FILE__, __LINE__);
-    return new (memory) T();
-}
-
-template <class T> void DestroyValue(T* value)
-{
-    if (value == nullptr)
-        return;
-    value->~T();
-    LabelFree(value, kMemScriptManager);
-}
-
-// The managed object's record pointer (its "m_Ptr" field, placed by Mono).
-void** RecordSlot(ScriptingObjectPtr self)
-{
-    if (self == nullptr)
-        return nullptr;
-    ScriptingFieldPtr field = ScriptingClassGetFieldFromName(ScriptingObjectGetClass(self), "m_Ptr");
-    if (field == nullptr)
-        return nullptr;
-    return reinterpret_cast<void**>(reinterpret_cast<uint8_t*>(self) + ScriptingFieldGetOffset(field));
-}
-
-// The record behind a handle object; "GetRef" when there is none.
-template <class T> T* RecordOf(ScriptingObjectPtr self)
-{
-    void** slot = RecordSlot(self);
-    T* record = slot != nullptr ? static_cast<T*>(*slot) : nullptr;
-    if (record == nullptr)
-        RaiseNullReferenceExceptionFormat("GetRef");
-    return record;
-}
 
 // Copies a managed colour key array into a buffer of eight; false (logged)
 // for a missing or too long array.
@@ -109,7 +75,7 @@ bool KeyIndexInRange(ScriptingObjectPtr self, int32_t index, const char* operati
         RaiseOutOfRangeException("%s", operation);
         return false;
     }
-    curve = RecordOf<AnimationCurve>(self);
+    curve = ManagedRecordOf<AnimationCurve>(self);
     if (curve == nullptr)
         return false;
     if (index >= curve->GetKeyCount())
@@ -147,34 +113,34 @@ WindZone* WindZoneOf(ScriptingObjectPtr self)
 
 void Gradient_Init(ScriptingObjectPtr self)
 {
-    if (void** slot = RecordSlot(self))
-        *slot = CreateValue<Gradient>();
+    if (void** slot = ManagedRecordSlot(self))
+        *slot = CreateManagedRecord<Gradient>();
 }
 
 void Gradient_Cleanup(ScriptingObjectPtr self)
 {
-    if (void** slot = RecordSlot(self))
+    if (void** slot = ManagedRecordSlot(self))
     {
-        DestroyValue(static_cast<Gradient*>(*slot));
+        DestroyManagedRecord(static_cast<Gradient*>(*slot));
         *slot = nullptr;
     }
 }
 
 int32_t Gradient_get_mode(ScriptingObjectPtr self)
 {
-    Gradient* gradient = RecordOf<Gradient>(self);
+    Gradient* gradient = ManagedRecordOf<Gradient>(self);
     return gradient != nullptr ? gradient->GetMode() : 0;
 }
 
 void Gradient_set_mode(ScriptingObjectPtr self, int32_t mode)
 {
-    if (Gradient* gradient = RecordOf<Gradient>(self))
+    if (Gradient* gradient = ManagedRecordOf<Gradient>(self))
         gradient->SetMode(mode);
 }
 
 ScriptingArrayPtr Gradient_get_colorKeys(ScriptingObjectPtr self)
 {
-    Gradient* gradient = RecordOf<Gradient>(self);
+    Gradient* gradient = ManagedRecordOf<Gradient>(self);
     if (gradient == nullptr)
         return nullptr;
     GradientColorKey keys[Gradient::kMaxKeys];
@@ -190,7 +156,7 @@ ScriptingArrayPtr Gradient_get_colorKeys(ScriptingObjectPtr self)
 
 ScriptingArrayPtr Gradient_get_alphaKeys(ScriptingObjectPtr self)
 {
-    Gradient* gradient = RecordOf<Gradient>(self);
+    Gradient* gradient = ManagedRecordOf<Gradient>(self);
     if (gradient == nullptr)
         return nullptr;
     GradientAlphaKey keys[Gradient::kMaxKeys];
@@ -209,7 +175,7 @@ void Gradient_set_colorKeys(ScriptingObjectPtr self, ScriptingArrayPtr keys)
     int count = 0;
     if (!ConvertColorKeys(keys, converted, count))
         return;
-    if (Gradient* gradient = RecordOf<Gradient>(self))
+    if (Gradient* gradient = ManagedRecordOf<Gradient>(self))
         gradient->SetColorKeys(converted, count);
 }
 
@@ -219,7 +185,7 @@ void Gradient_set_alphaKeys(ScriptingObjectPtr self, ScriptingArrayPtr keys)
     int count = 0;
     if (!ConvertAlphaKeys(keys, converted, count))
         return;
-    if (Gradient* gradient = RecordOf<Gradient>(self))
+    if (Gradient* gradient = ManagedRecordOf<Gradient>(self))
         gradient->SetAlphaKeys(converted, count);
 }
 
@@ -230,13 +196,13 @@ void Gradient_SetKeys(ScriptingObjectPtr self, ScriptingArrayPtr colorKeys, Scri
     int colorCount = 0, alphaCount = 0;
     if (!ConvertColorKeys(colorKeys, colors, colorCount) || !ConvertAlphaKeys(alphaKeys, alphas, alphaCount))
         return;
-    if (Gradient* gradient = RecordOf<Gradient>(self))
+    if (Gradient* gradient = ManagedRecordOf<Gradient>(self))
         gradient->SetKeys(colors, colorCount, alphas, alphaCount);
 }
 
 void Gradient_INTERNAL_CALL_Evaluate(ScriptingObjectPtr self, float time, ColorRGBA* color)
 {
-    Gradient* gradient = RecordOf<Gradient>(self);
+    Gradient* gradient = ManagedRecordOf<Gradient>(self);
     if (gradient == nullptr)
         return;
     const float t = std::min(std::max(time, 0.0f), 1.0f);
@@ -252,32 +218,32 @@ void Gradient_INTERNAL_CALL_Evaluate(ScriptingObjectPtr self, float time, ColorR
 
 void AnimationCurve_Init(ScriptingObjectPtr self, ScriptingArrayPtr keys)
 {
-    void** slot = RecordSlot(self);
+    void** slot = ManagedRecordSlot(self);
     if (slot == nullptr)
         return;
-    AnimationCurve* curve = CreateValue<AnimationCurve>();
+    AnimationCurve* curve = CreateManagedRecord<AnimationCurve>();
     *slot = curve;
     SetCurveKeys(*curve, keys);
 }
 
 void AnimationCurve_Cleanup(ScriptingObjectPtr self)
 {
-    if (void** slot = RecordSlot(self))
+    if (void** slot = ManagedRecordSlot(self))
     {
-        DestroyValue(static_cast<AnimationCurve*>(*slot));
+        DestroyManagedRecord(static_cast<AnimationCurve*>(*slot));
         *slot = nullptr;
     }
 }
 
 void AnimationCurve_SetKeys(ScriptingObjectPtr self, ScriptingArrayPtr keys)
 {
-    if (AnimationCurve* curve = RecordOf<AnimationCurve>(self))
+    if (AnimationCurve* curve = ManagedRecordOf<AnimationCurve>(self))
         SetCurveKeys(*curve, keys);
 }
 
 ScriptingArrayPtr AnimationCurve_GetKeys(ScriptingObjectPtr self)
 {
-    AnimationCurve* curve = RecordOf<AnimationCurve>(self);
+    AnimationCurve* curve = ManagedRecordOf<AnimationCurve>(self);
     if (curve == nullptr)
         return nullptr;
     const int count = curve->GetKeyCount();
@@ -287,25 +253,25 @@ ScriptingArrayPtr AnimationCurve_GetKeys(ScriptingObjectPtr self)
 
 int32_t AnimationCurve_get_length(ScriptingObjectPtr self)
 {
-    AnimationCurve* curve = RecordOf<AnimationCurve>(self);
+    AnimationCurve* curve = ManagedRecordOf<AnimationCurve>(self);
     return curve != nullptr ? curve->GetKeyCount() : 0;
 }
 
 float AnimationCurve_Evaluate(ScriptingObjectPtr self, float time)
 {
-    AnimationCurve* curve = RecordOf<AnimationCurve>(self);
+    AnimationCurve* curve = ManagedRecordOf<AnimationCurve>(self);
     return curve != nullptr ? curve->Evaluate(time) : 0.0f;
 }
 
 int32_t AnimationCurve_AddKey(ScriptingObjectPtr self, float time, float value)
 {
-    AnimationCurve* curve = RecordOf<AnimationCurve>(self);
+    AnimationCurve* curve = ManagedRecordOf<AnimationCurve>(self);
     return curve != nullptr ? curve->AddKeyAndSmooth(time, value) : -1;
 }
 
 int32_t AnimationCurve_INTERNAL_CALL_AddKey_Internal(ScriptingObjectPtr self, const Keyframe* key)
 {
-    AnimationCurve* curve = RecordOf<AnimationCurve>(self);
+    AnimationCurve* curve = ManagedRecordOf<AnimationCurve>(self);
     return curve != nullptr ? curve->AddKey(*key) : -1;
 }
 
@@ -346,25 +312,25 @@ void AnimationCurve_SmoothTangents(ScriptingObjectPtr self, int32_t index, float
 
 int32_t AnimationCurve_get_preWrapMode(ScriptingObjectPtr self)
 {
-    AnimationCurve* curve = RecordOf<AnimationCurve>(self);
+    AnimationCurve* curve = ManagedRecordOf<AnimationCurve>(self);
     return curve != nullptr ? curve->GetPreInfinity() : 0;
 }
 
 void AnimationCurve_set_preWrapMode(ScriptingObjectPtr self, int32_t mode)
 {
-    if (AnimationCurve* curve = RecordOf<AnimationCurve>(self))
+    if (AnimationCurve* curve = ManagedRecordOf<AnimationCurve>(self))
         curve->SetPreInfinity(mode);
 }
 
 int32_t AnimationCurve_get_postWrapMode(ScriptingObjectPtr self)
 {
-    AnimationCurve* curve = RecordOf<AnimationCurve>(self);
+    AnimationCurve* curve = ManagedRecordOf<AnimationCurve>(self);
     return curve != nullptr ? curve->GetPostInfinity() : 0;
 }
 
 void AnimationCurve_set_postWrapMode(ScriptingObjectPtr self, int32_t mode)
 {
-    if (AnimationCurve* curve = RecordOf<AnimationCurve>(self))
+    if (AnimationCurve* curve = ManagedRecordOf<AnimationCurve>(self))
         curve->SetPostInfinity(mode);
 }
 

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "Runtime/Mono/Serialization/ManagedFieldHandlers.h"
+#include "Runtime/Mono/Bindings/ManagedRecordHandles.h"
 #include "Runtime/Mono/Bindings/ScriptingBindingHelpers.h"
 #include "Runtime/Mono/MonoInstalls.h"
 #include "Runtime/Mono/Runtime/ScriptingAPI.h"
@@ -10,52 +11,17 @@
 
 namespace
 {
-template <class T> T* CreateValue()
-{
-    void* memory = LabelAlloc(sizeof(T), alignof(T), kMemScriptManager, 0, __FILE__, __LINE__);
-    return new (memory) T();
-}
-
-template <class T> void DestroyValue(T* value)
-{
-    if (value == nullptr)
-        return;
-    value->~T();
-    LabelFree(value, kMemScriptManager);
-}
-
-// The managed object's record pointer (its "m_Ptr" field, placed by Mono).
-void** RecordSlot(ScriptingObjectPtr self)
-{
-    if (self == nullptr)
-        return nullptr;
-    ScriptingFieldPtr field = ScriptingClassGetFieldFromName(ScriptingObjectGetClass(self), "m_Ptr");
-    if (field == nullptr)
-        return nullptr;
-    return reinterpret_cast<void**>(reinterpret_cast<uint8_t*>(self) + ScriptingFieldGetOffset(field));
-}
-
-// The record behind a handle object; "GetRef" when there is none.
-template <class T> T* RecordOf(ScriptingObjectPtr self)
-{
-    void** slot = RecordSlot(self);
-    T* record = slot != nullptr ? static_cast<T*>(*slot) : nullptr;
-    if (record == nullptr)
-        RaiseNullReferenceExceptionFormat("GetRef");
-    return record;
-}
-
 template <class T> void InitRecord(ScriptingObjectPtr self)
 {
-    if (void** slot = RecordSlot(self))
-        *slot = CreateValue<T>();
+    if (void** slot = ManagedRecordSlot(self))
+        *slot = CreateManagedRecord<T>();
 }
 
 template <class T> void CleanupRecord(ScriptingObjectPtr self)
 {
-    if (void** slot = RecordSlot(self))
+    if (void** slot = ManagedRecordSlot(self))
     {
-        DestroyValue(static_cast<T*>(*slot));
+        DestroyManagedRecord(static_cast<T*>(*slot));
         *slot = nullptr;
     }
 }
@@ -73,13 +39,13 @@ void RectOffset_Cleanup(ScriptingObjectPtr self)
 // One getter and one setter per edge of the record.
 template <int32_t RectOffset::*Edge> int32_t GetEdge(ScriptingObjectPtr self)
 {
-    RectOffset* offset = RecordOf<RectOffset>(self);
+    RectOffset* offset = ManagedRecordOf<RectOffset>(self);
     return offset != nullptr ? offset->*Edge : 0;
 }
 
 template <int32_t RectOffset::*Edge> void SetEdge(ScriptingObjectPtr self, int32_t value)
 {
-    if (RectOffset* offset = RecordOf<RectOffset>(self))
+    if (RectOffset* offset = ManagedRecordOf<RectOffset>(self))
         offset->*Edge = value;
 }
 
