@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <new>
 
 #include "Runtime/Foundation/Files/LabelledObject.h"
@@ -9,6 +10,8 @@
 #include "Runtime/Foundation/Utilities/RefCounted.h"
 #include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GfxResourceIdMap.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/vulkan/VKBuffer.h"
 #include "Runtime/GfxDevice/vulkan/VKCaps.h"
@@ -58,6 +61,31 @@ template <typename T> void DestroyDeviceObject(T*& object)
     LabelFree(object, kMemGfxDevice);
     object = nullptr;
 }
+
+// The device's vertex declarations: the eight channel descriptions (stream,
+// offset, format, dimension) and the mask of the channels present.
+struct VKVertexDeclaration
+{
+    uint8_t channels[8][4];
+    uint32_t channelMask;
+};
+
+class VKVertexDeclarationTracker final : public GfxResourceTracker
+{
+protected:
+    void* Create(const Key& key) override
+    {
+        VKVertexDeclaration* declaration = NewLabelled<VKVertexDeclaration>(kMemGfxDevice);
+        memcpy(declaration->channels, key.words, sizeof(declaration->channels));
+        declaration->channelMask = 0;
+        for (uint32_t i = 0; i < 8; ++i)
+            if (declaration->channels[i][3] != 0)
+                declaration->channelMask |= 1u << i;
+        return declaration;
+    }
+    void Release(void* object) override { DeleteLabelled(static_cast<VKVertexDeclaration*>(object), kMemGfxDevice); }
+};
+static_assert(sizeof(VKVertexDeclaration::channels) == sizeof(GfxResourceTracker::Key));
 
 void InitBackBufferRecord(RenderSurfaceVK& surface, bool color)
 {
@@ -216,6 +244,11 @@ void GfxDeviceVKBase::DestroyGpuProgram(GpuProgram* program)
         GfxDevice::DestroyGpuProgram(program);
 }
 
+void GfxDeviceVKBase::DestroyGpuProgramParameters(GpuProgramParameters* parameters)
+{
+    delete parameters;
+}
+
 void GfxDeviceVKBase::SetTextures(int32_t, int32_t count, const GfxTextureBinding*)
 {
     if (count > 0)
@@ -345,6 +378,7 @@ GfxDeviceVK::GfxDeviceVK(MemoryLabel label, VKContext& context, bool graphicsJob
     m_Recorders = MakeDeviceObject<VKRecorderQueues>(device, context.queueFamilyIndex);
     m_Semaphores = MakeDeviceObject<SemaphorePool>(device);
     m_ReleaseQueue = MakeDeviceObject<DeferredReleaseQueue>(device);
+    m_VertexDeclarations = MakeDeviceObject<VKVertexDeclarationTracker>();
     InitBackBufferRecord(m_BackColor, true);
     InitBackBufferRecord(m_BackDepth, false);
     s_CoreDevice.store(this, std::memory_order_release);
@@ -552,12 +586,9 @@ GfxDeviceVK::~GfxDeviceVK()
 
     ReleaseSharedBuffers();
     DestroyDynamicGeometryBuffer();
-    if (m_BackDepth.ownImage != nullptr)
-        m_BackDepth.ownImage->Release(false);
-    m_BackDepth.ownImage = nullptr;
-    if (m_BackColor.ownImage != nullptr)
-        m_BackColor.ownImage->Release(false);
-    m_BackColor.ownImage = nullptr;
+    m_VertexDeclarations->ReleaseAll();
+    ReleaseSurfaceImages(m_BackColor);
+    ReleaseSurfaceImages(m_BackDepth);
     // The swap chain goes first: its image objects are released into the
     // queue, which is drained before the managers that made the rest go.
     DestroyDeviceObject(m_SwapChain);
@@ -575,6 +606,10 @@ GfxDeviceVK::~GfxDeviceVK()
     DestroyDeviceObject(m_BufferManager);
     DestroyDeviceObject(m_FramebufferCache);
     DestroyDeviceObject(m_RenderPassCache);
+    m_VertexDeclarations->ReleaseAll();
+    GfxResourceTracker* declarations = m_VertexDeclarations;
+    DestroyDeviceObject(declarations);
+    m_VertexDeclarations = nullptr;
     GfxDeviceVK* self = this;
     s_CoreDevice.compare_exchange_strong(self, nullptr);
     DestroyDeviceObject(m_ReleaseQueue);
@@ -626,6 +661,7 @@ void GfxDeviceVK::RecycleCompletedFrame()
     const uint64_t completed = GetCompletedFrame();
     GetResourceListenerRegistry().NotifyFrameEnd();
     m_ReleaseQueue->ProcessCompleted();
+    m_VertexDeclarations->MergePending();
     m_Semaphores->RecycleSemaphores(completed);
     m_Recorders->RecycleCompleted(completed);
 }
@@ -706,7 +742,15 @@ void GfxDeviceVK::Clear(uint32_t clearFlags, const ColorRGBA* color, float depth
 
 void GfxDeviceVK::DeleteTexture(DeviceTextureId texture)
 {
+    CriticalSection::AutoLock lock(m_ResourceLock);
     m_ImageManager->DeleteTexture(texture.m_ID);
+}
+
+VertexDeclaration* GfxDeviceVK::GetVertexDeclaration(const VertexChannelLayout& layout)
+{
+    GfxResourceTracker::Key key;
+    memcpy(key.words, &layout, sizeof(key.words));
+    return static_cast<VertexDeclaration*>(m_VertexDeclarations->GetOrCreate(key));
 }
 
 bool GfxDeviceVK::BackBufferBound() const
@@ -760,11 +804,18 @@ bool GfxDeviceVK::InitializeOrResetSwapChain(const SwapChainParams& params)
     AcquireNextImage();
     const VKRenderTargetBinding& binding = m_RenderPassManager->GetBinding();
     const bool bindBackBuffer = bound || (binding.colorCount == 0 && binding.depth == nullptr);
-    const VkExtent2D extent = m_SwapChain->GetExtent();
-    m_BackColor.width = m_BackDepth.width = int32_t(extent.width);
-    m_BackColor.height = m_BackDepth.height = int32_t(extent.height);
-    m_BackColor.format = m_SwapChain->GetImageCount() > 0 ? 1 : 0;
+    // The back buffer's samples: what the swap chain's format supports of the request.
+    uint32_t samples = 1;
+    if (params.samples > 1 && m_SwapChain->GetImageCount() > 0)
+    {
+        VkImageFormatProperties properties = {};
+        vkGetPhysicalDeviceImageFormatProperties(m_Context.physicalDevice, m_SwapChain->GetFormat(),
+                                                 VK_IMAGE_TYPE_2D, VK_IMAGE_TILING_OPTIMAL,
+                                                 VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT, 0, &properties);
+        samples = ChooseBackBufferSamples(params.samples, properties.sampleCounts);
+    }
     EnsureRecording(kRecordingSecondaryOutsidePass);
+    ResetBackBufferSurfaces(samples);
     PrepareAcquiredImage();
     if (bindBackBuffer)
     {
@@ -791,6 +842,7 @@ void GfxDeviceVK::PresentFrame()
                          : nullptr;
     if (m_CurrentRecorder != nullptr && m_CurrentRecorder->GetLevel() == kRecordingSecondaryInPass)
         m_RenderPassManager->EndPassForRecordingSwitch(*this);
+    ResolveBackBuffer();
     if (image != nullptr && image->layout != VK_IMAGE_LAYOUT_PRESENT_SRC_KHR)
     {
         EnsureRecording(kRecordingSecondaryOutsidePass);

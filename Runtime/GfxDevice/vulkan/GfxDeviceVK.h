@@ -10,6 +10,7 @@
 
 class BufferVK;
 class DeferredReleaseQueue;
+class GfxResourceTracker;
 class UniformUploadRing;
 class VKBufferManager;
 class VKImageManager;
@@ -91,7 +92,7 @@ public:
                     const uint8_t* const* values) override;
     bool IsShaderActive(int32_t shaderStage) override;
     void DestroyGpuProgram(GpuProgram* program) override;
-    void DestroyGpuProgramParameters(GpuProgramParameters* parameters) override { delete parameters; }
+    void DestroyGpuProgramParameters(GpuProgramParameters* parameters) override;
     void SetTextures(int32_t shaderStage, int32_t count, const GfxTextureBinding* bindings) override;
     void SetTextureParams(DeviceTextureId texture, int32_t dimension, int32_t filter, int32_t wrapU, int32_t wrapV,
                           int32_t wrapW, bool hasMipMap, int32_t anisoLevel, float mipBias) override;
@@ -113,6 +114,10 @@ public:
     RenderSurfaceHandle GetActiveRenderDepthSurface() override;
     int32_t GetActiveRenderTargetCount() override;
     int32_t RenderSurfaceStructMemorySize(bool) override { return int32_t(sizeof(RenderSurfaceVK)); }
+
+    // Copies a region of the active colour target into a render texture.
+    void GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int32_t x, int32_t y,
+                               int32_t width, int32_t height) override;
 
     void BeginFrame() override { m_RenderTarget.insideFrame = 1; }
     void EndFrame() override { m_RenderTarget.insideFrame = 0; }
@@ -178,6 +183,48 @@ public:
     void Clear(uint32_t clearFlags, const ColorRGBA* color, float depth, int32_t stencil) override;
     void DeleteTexture(DeviceTextureId texture) override;
     void SetTextureName(DeviceTextureId, const char*) override {}
+    VertexDeclaration* GetVertexDeclaration(const VertexChannelLayout& layout) override;
+
+    // Texture uploads, copies and read-back.
+    void UploadTexture2D(DeviceTextureId texture, int32_t dimension, const uint8_t* data, size_t dataSize,
+                         int32_t width, int32_t height, int32_t format, int32_t mipCount, uint32_t uploadFlags,
+                         int32_t usageMode, int32_t colorSpace) override;
+    void UploadTextureSubData2D(DeviceTextureId texture, const uint8_t* data, size_t dataSize, int32_t mipLevel,
+                                int32_t x, int32_t y, int32_t width, int32_t height, int32_t format,
+                                int32_t colorSpace) override;
+    void UploadTextureCube(DeviceTextureId texture, const uint8_t* data, size_t dataSize, size_t faceDataSize,
+                           int32_t width, int32_t format, int32_t mipCount, uint32_t uploadFlags,
+                           int32_t colorSpace) override;
+    void UploadTexture3D(DeviceTextureId texture, const uint8_t* data, size_t dataSize, int32_t width, int32_t height,
+                         int32_t depth, int32_t format, int32_t mipCount, uint32_t uploadFlags) override;
+    void UploadTexture2DArray(DeviceTextureId texture, const uint8_t* data, size_t elementSize, int32_t width,
+                              int32_t height, int32_t elementCount, int32_t format, int32_t mipCount,
+                              uint32_t uploadFlags, int32_t colorSpace) override;
+    void UploadTextureCubeArray(DeviceTextureId texture, const uint8_t* data, size_t faceSize, int32_t width,
+                                int32_t elementCount, int32_t format, int32_t mipCount, uint32_t uploadFlags,
+                                int32_t colorSpace) override;
+    void CopyTexture(DeviceTextureId source, DeviceTextureId destination) override;
+    void CopyTextureRegion(DeviceTextureId source, int32_t sourceElement, int32_t sourceMip, int32_t sourceMipCount,
+                           int32_t sourceX, int32_t sourceY, int32_t width, int32_t height,
+                           DeviceTextureId destination, int32_t destinationElement, int32_t destinationMip,
+                           int32_t destinationMipCount, int32_t destinationX, int32_t destinationY) override;
+    void CopyTextureElement(DeviceTextureId source, int32_t sourceElement, int32_t sourceMip, int32_t sourceMipCount,
+                            DeviceTextureId destination, int32_t destinationElement, int32_t destinationMip,
+                            int32_t destinationMipCount) override;
+    bool ReadbackImage(GfxImageDestination* image, int32_t x, int32_t y, int32_t width, int32_t height,
+                       int32_t destinationX, int32_t destinationY) override;
+    bool CaptureScreenshot(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t* outPixels) override;
+
+    // Render surfaces.
+    bool CreateColorRenderSurfacePlatform(RenderSurface* surface, int32_t format) override;
+    bool CreateDepthRenderSurfacePlatform(RenderSurface* surface, int32_t format) override;
+    void DestroyRenderSurfacePlatform(RenderSurface* surface) override;
+    void ResolveColorSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination) override;
+    void ResolveDepthIntoTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth) override;
+    void GenerateRenderSurfaceMips(RenderSurfaceHandle surface) override;
+    void SetRenderSurfaceName(RenderSurface*, const char*) override {}
+    // Drops the surface's images; their destruction waits for the frames using them.
+    void ReleaseSurfaceImages(RenderSurfaceVK& surface);
 
     void PresentFrame() override;
     void Flush() override;
@@ -208,6 +255,15 @@ public:
 private:
     GfxDeviceVKBase* MakeWorker();
     bool BackBufferBound() const;
+    // The back-buffer surfaces after the swap chain was (re)made.
+    void ResetBackBufferSurfaces(uint32_t samples);
+    // Resolves a multisampled back buffer into the acquired image.
+    void ResolveBackBuffer();
+    // Whole-texture uploads: sizes checked, then a new image filled.
+    void UploadTexture(DeviceTextureId texture, int dimension, const uint8_t* data, size_t dataSize, VkExtent3D extent,
+                       uint32_t layers, int format, int mipCount, int colorSpace);
+    // Submits the recordings and waits for the device to be idle.
+    void SubmitAndWait();
     void AcquireNextImage();
     // Moves the acquired swap-chain image into the attachment layout.
     void PrepareAcquiredImage();
@@ -224,10 +280,15 @@ private:
     VKCommandRecorder* m_UploadRecorder = nullptr;
     RenderSurfaceVK m_BackColor{};
     RenderSurfaceVK m_BackDepth{};
+    GfxResourceTracker* m_VertexDeclarations = nullptr;
     DynamicArray<GfxDeviceVKBase*> m_Workers{kMemGfxDevice};
     size_t m_WorkerTotal = 0;
     CriticalSection m_WorkerLock;
 };
+
+// The image a surface renders into for a swap-chain image index: its own
+// image, the swap chain's image, else its texture's; null when it has none.
+VKImage* GetSurfaceImage(const RenderSurfaceVK* surface, int imageIndex);
 
 // Runs one graphics job of GfxDeviceVK::ExecuteAsync on a job thread.
 void RecordVKGraphicsJob(void* data);
