@@ -10,6 +10,8 @@
 #include "Runtime/GfxDevice/vulkan/Tests/VKTestSupport.h"
 #include "Runtime/Foundation/Jobs/JobSystem.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GfxImageServices.h"
+#include "Runtime/GfxDevice/GfxResourceIdMap.h"
 #include "Runtime/Shell/System/SystemInfo.h"
 #include "Runtime/GfxDevice/vulkan/GfxDeviceVK.h"
 #include "Runtime/GfxDevice/vulkan/VKBuffer.h"
@@ -696,6 +698,220 @@ void DriveTheDevice(VKContext& context)
     ReportGLChildValue("coreAfter", GetCoreGfxDeviceVK() == nullptr ? 1 : 0);
     ShutdownJobSystem();
 }
+// Sizes and conversions of the image layer for the formats the transfer
+// scenario uploads: RGB24 (3), RGBA32 (4) and Alpha8 (1).
+class TestImageServices final : public GfxImageServicesInterface
+{
+public:
+    static int PixelBytes(int format) { return format == 3 ? 3 : format == 4 ? 4 : format == 1 ? 1 : 0; }
+    uint32_t CalculateImageSize(int width, int height, int format) override
+    {
+        return uint32_t(width * height * PixelBytes(format));
+    }
+    bool IsCompressedFormat(int) override { return false; }
+    bool ConvertPixels(int sourceFormat, const void* source, int sourceRowBytes, int destinationFormat,
+                       void* destination, int destinationRowBytes, int width, int height) override
+    {
+        const int from = PixelBytes(sourceFormat), to = PixelBytes(destinationFormat);
+        if (from == 0 || to != 4)
+            return false;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+            {
+                const uint8_t* in = static_cast<const uint8_t*>(source) + y * sourceRowBytes + x * from;
+                uint8_t* out = static_cast<uint8_t*>(destination) + y * destinationRowBytes + x * 4;
+                for (int c = 0; c < 4; ++c)
+                    out[c] = c < from ? in[c] : 255;
+            }
+        return true;
+    }
+    bool CanDecompress() override { return false; }
+    bool Decompress(int, int, int, int, const void*, void*) override { return false; }
+    int RowBytes(int width, int format) override { return width * PixelBytes(format); }
+};
+
+RenderTargetSetup TargetSetup(RenderSurface* color)
+{
+    RenderTargetSetup setup = {};
+    setup.colorCount = 1;
+    setup.color[0] = color;
+    setup.cubemapFace = -1;
+    setup.depthSlice = -1;
+    return setup;
+}
+
+// Reads an engine region of the bound target into RGBA32 rows (row 0 the bottom).
+std::vector<uint32_t> ReadBound(GfxDeviceVK& device, int x, int y, int width, int height, bool* read = nullptr)
+{
+    std::vector<uint32_t> pixels(size_t(width * height), 0xDEADu);
+    GfxImageDestination destination;
+    destination.data = reinterpret_cast<uint8_t*>(pixels.data());
+    destination.width = width;
+    destination.height = height;
+    destination.rowBytes = width * 4;
+    destination.format = 4;
+    const bool done = device.ReadbackImage(&destination, x, y, width, height, 0, 0);
+    if (read != nullptr)
+        *read = done;
+    return pixels;
+}
+
+// Uploads, copies, read-back and render surfaces through the device.
+void TransfersThroughTheDevice(VKContext&)
+{
+    const bool jobs = getenv("SORVI_VK_JOBS") != nullptr && strcmp(getenv("SORVI_VK_JOBS"), "1") == 0;
+    InitializeJobSystem(4);
+    TestImageServices services;
+    ScopedSeamInstall<GfxImageServicesInterface> install(GfxImageServicesSeam(), &services);
+    const bool ownMap = GetGfxResourceIdMap() == nullptr;
+    if (ownMap)
+        CreateGfxResourceIdMap();
+    GfxDevice* made = CreateGfxDeviceVK(jobs);
+    ASSERT_NE(made, nullptr);
+    GfxDeviceVK& device = *static_cast<GfxDeviceVK*>(made);
+    VKImageManager& images = *device.GetImageManager();
+    using VKCallCounter::Count;
+
+    // A 16x100 texture whose pixels carry their row (red) and column (green).
+    const DeviceTextureId rows = device.AllocateTextureID();
+    std::vector<uint32_t> texels(16 * 100);
+    for (uint32_t y = 0; y < 100; ++y)
+        for (uint32_t x = 0; x < 16; ++x)
+            texels[y * 16 + x] = y | (x << 8) | 0xFF000000u;
+    device.UploadTexture2D(rows, 2, reinterpret_cast<const uint8_t*>(texels.data()), texels.size() * 4, 16, 100, 4, 1,
+                           0, 0, 0);
+    VKImage* uploaded = images.FindTexture(rows.m_ID)->image;
+    ReportGLChildValue("uploadedLayout", uploaded != nullptr ? int(uploaded->layout) : -1);
+    // Too few bytes for the chain: refused, the image kept.
+    device.UploadTexture2D(rows, 2, reinterpret_cast<const uint8_t*>(texels.data()), 100, 16, 100, 4, 1, 0, 0, 0);
+    ReportGLChildValue("refusedKeeps", images.FindTexture(rows.m_ID)->image == uploaded ? 1 : 0);
+
+    const DeviceTextureId targetId = device.AllocateTextureID();
+    RenderSurfaceHandle target = device.CreateRenderColorSurface(targetId, 16, 100, 1, 1, 2, 0, 0);
+    RenderSurfaceVK* targetVK = static_cast<RenderSurfaceVK*>(target.object);
+    ReportGLChildValue("targetOwnImage", targetVK->ownImage == nullptr ? 0 : 1);
+    device.CopyTexture(rows, targetId);
+    RenderTargetSetup setup = TargetSetup(target.object);
+    device.SetRenderTargets(&setup);
+    const std::vector<uint32_t> band = ReadBound(device, 0, 0, 16, 8);
+    ReportGLChildValue("bandRow0", static_cast<long long>(band[0] & 0xFF));
+    ReportGLChildValue("bandRow7", static_cast<long long>(band[7 * 16] & 0xFF));
+    ReportGLChildValue("bandColumn", static_cast<long long>((band[3 * 16 + 5] >> 8) & 0xFF));
+
+    // RGB24 converted into the RGBA image the device can sample.
+    const DeviceTextureId rgb = device.AllocateTextureID();
+    uint8_t rgbTexels[4 * 4 * 3];
+    for (int i = 0; i < 16; ++i)
+    {
+        rgbTexels[i * 3] = uint8_t(10 * i);
+        rgbTexels[i * 3 + 1] = 7;
+        rgbTexels[i * 3 + 2] = 9;
+    }
+    device.UploadTexture2D(rgb, 2, rgbTexels, sizeof(rgbTexels), 4, 4, 3, 1, 0, 0, 0);
+    ReportGLChildValue("rgbFormat", static_cast<long long>(images.FindTexture(rgb.m_ID)->image->format));
+    device.CopyTexture(rgb, targetId);
+    // Image rows 0-3 are engine rows 96-99; the first row read is image row 3.
+    const std::vector<uint32_t> converted = ReadBound(device, 0, 96, 4, 4);
+    ReportGLChildValue("converted", static_cast<long long>(converted[1] & 0xFFFFFF));
+    ReportGLChildValue("convertedAlpha", static_cast<long long>(converted[1] >> 24));
+
+    // Replacing the only mip of a texture the GPU may read makes a new image;
+    // a partial update of a mip chain updates a copy.
+    const DeviceTextureId single = device.AllocateTextureID(), chain = device.AllocateTextureID();
+    std::vector<uint32_t> zeros(8 * 8 + 4 * 4 + 2 * 2 + 1, 0xFF000000u);
+    device.UploadTexture2D(single, 2, reinterpret_cast<const uint8_t*>(zeros.data()), 8 * 8 * 4, 8, 8, 4, 1, 0, 0, 0);
+    device.UploadTexture2D(chain, 2, reinterpret_cast<const uint8_t*>(zeros.data()), zeros.size() * 4, 8, 8, 4, 4, 0,
+                           0, 0);
+    VKImage* singleBefore = images.FindTexture(single.m_ID)->image;
+    VKImage* chainBefore = images.FindTexture(chain.m_ID)->image;
+    ReportGLChildValue("chainMips", static_cast<long long>(chainBefore->mips));
+    device.UploadTextureSubData2D(single, reinterpret_cast<const uint8_t*>(zeros.data()), 8 * 8 * 4, 0, 0, 0, 8, 8, 4,
+                                  0);
+    const std::vector<uint32_t> patch(16, 0xFF0000C8u);
+    const int64_t copiesBefore = Count(VKCallCounter::k_vkCmdCopyImage);
+    device.UploadTextureSubData2D(chain, reinterpret_cast<const uint8_t*>(patch.data()), 16 * 4, 0, 2, 2, 4, 4, 4, 0);
+    ReportGLChildValue("wholeReplaced", images.FindTexture(single.m_ID)->image != singleBefore ? 1 : 0);
+    ReportGLChildValue("partialCopied", images.FindTexture(chain.m_ID)->image != chainBefore ? 1 : 0);
+    ReportGLChildValue("partialCopies", Count(VKCallCounter::k_vkCmdCopyImage) - copiesBefore);
+    device.CopyTexture(chain, targetId);
+    const std::vector<uint32_t> patched = ReadBound(device, 0, 92, 8, 8);
+    ReportGLChildValue("patchInside", static_cast<long long>(patched[4 * 8 + 3] & 0xFF));
+    ReportGLChildValue("patchOutside", static_cast<long long>(patched[7 * 8 + 0] & 0xFF));
+
+    // Two copies outside a pass share a command buffer; a draw between them
+    // switches into the pass and back.
+    device.EnsureRecording(kRecordingSecondaryOutsidePass);
+    int64_t begins = Count(VKCallCounter::k_vkBeginCommandBuffer);
+    device.CopyTexture(rows, targetId);
+    device.CopyTexture(rows, targetId);
+    ReportGLChildValue("copyBegins", Count(VKCallCounter::k_vkBeginCommandBuffer) - begins);
+    device.EnsureDrawRecording();
+    device.CopyTexture(rows, targetId);
+    ReportGLChildValue("switchBegins", Count(VKCallCounter::k_vkBeginCommandBuffer) - begins);
+    // A texture without an image is refused by copies.
+    const DeviceTextureId empty = device.AllocateTextureID();
+    images.GetTexture(empty.m_ID);
+    const int64_t copies = Count(VKCallCounter::k_vkCmdCopyImage) + Count(VKCallCounter::k_vkCmdBlitImage);
+    device.CopyTexture(empty, targetId);
+    device.CopyTexture(targetId, empty);
+    device.CopyTextureElement(empty, 0, 0, 1, targetId, 0, 0, 1);
+    ReportGLChildValue("emptyCopies",
+                       Count(VKCallCounter::k_vkCmdCopyImage) + Count(VKCallCounter::k_vkCmdBlitImage) - copies);
+
+    // A target outside the read-back formats waits for the GPU and answers false.
+    RenderSurfaceHandle r8 = device.CreateRenderColorSurface(device.AllocateTextureID(), 16, 16, 1, 1, 2, 16, 0);
+    setup = TargetSetup(r8.object);
+    device.SetRenderTargets(&setup);
+    const int64_t waits = Count(VKCallCounter::k_vkQueueWaitIdle);
+    bool r8Read = true;
+    ReadBound(device, 0, 0, 4, 4, &r8Read);
+    ReportGLChildValue("r8Read", r8Read ? 1 : 0);
+    ReportGLChildValue("r8Waited", Count(VKCallCounter::k_vkQueueWaitIdle) - waits);
+
+    // A 4x render texture renders into its own multisampled image and resolves
+    // into its texture.
+    const DeviceTextureId msaaId = device.AllocateTextureID();
+    RenderSurfaceHandle msaa = device.CreateRenderColorSurface(msaaId, 16, 16, 4, 1, 2, 0, 0);
+    RenderSurfaceVK* msaaVK = static_cast<RenderSurfaceVK*>(msaa.object);
+    ReportGLChildValue("msaaOwnSamples", msaaVK->ownImage != nullptr ? int(msaaVK->ownImage->samples) : 0);
+    ReportGLChildValue("msaaTextureSamples",
+                       msaaVK->texture != nullptr && msaaVK->texture->image != nullptr
+                           ? int(msaaVK->texture->image->samples)
+                           : 0);
+    setup = TargetSetup(msaa.object);
+    device.SetRenderTargets(&setup);
+    const ColorRGBA red = {1, 0, 0, 1};
+    device.Clear(kVKClearColor, &red, 1.0f, 0);
+    ReportGLChildValue("msaaRead", static_cast<long long>(ReadBound(device, 2, 2, 2, 2)[0] & 0xFFFFFF));
+    device.ResolveColorSurface(msaa, msaa);
+    device.CopyTexture(msaaId, targetId);
+    setup = TargetSetup(target.object);
+    device.SetRenderTargets(&setup);
+    ReportGLChildValue("resolved", static_cast<long long>(ReadBound(device, 0, 84, 16, 16)[0] & 0xFFFFFF));
+
+    // A depth target without a texture renders into an image of its own.
+    RenderSurfaceHandle depth = device.CreateRenderDepthSurface(DeviceTextureId(), 16, 16, 1, 1, 2, 2, 0);
+    RenderSurfaceVK* depthVK = static_cast<RenderSurfaceVK*>(depth.object);
+    ReportGLChildValue("depthOwnOnly", depthVK->ownImage != nullptr && depthVK->texture == nullptr ? 1 : 0);
+
+    // Destroying the bound target binds the back buffer again.
+    device.DestroyRenderSurface(&target);
+    ReportGLChildValue("rebound",
+                       device.GetActiveRenderColorSurface(0).object == device.GetBackBufferColorSurface().object ? 1
+                                                                                                                : 0);
+    device.DestroyRenderSurface(&r8);
+    device.DestroyRenderSurface(&msaa);
+    device.DestroyRenderSurface(&depth);
+    for (DeviceTextureId id : {rows, rgb, single, chain, empty})
+        device.DeleteTexture(id);
+    device.Finish();
+    made->~GfxDevice();
+    LabelFree(made, kMemGfxDevice);
+    if (ownMap)
+        DestroyGfxResourceIdMap();
+    ShutdownJobSystem();
+}
+
 // The device makes the swap chain of a 640x480 window, clears the back buffer
 // red through its render pass and presents two frames; reports a window pixel.
 void PresentThroughTheDevice()
@@ -793,6 +1009,8 @@ TEST(VulkanLavapipeChild, DISABLED_Scenario)
         DriveTheDevice(*context);
     else if (strcmp(scenario, "deviceWindow") == 0)
         PresentThroughTheDevice();
+    else if (strcmp(scenario, "transfers") == 0)
+        TransfersThroughTheDevice(*context);
     else if (strcmp(scenario, "invalid") == 0)
     {
         // A buffer of size 0 is not allowed.
@@ -1016,6 +1234,52 @@ TEST_F(VulkanLavapipeTest, TheDevicePresentsItsClearedBackBufferOnTheWindow)
         EXPECT_EQ(r.GetInt("reset"), 1);
         EXPECT_EQ(r.GetInt("images"), 3);
         EXPECT_EQ(r.GetInt("pixel"), 0xFF0000) << r.output;
+    }
+}
+
+TEST_F(VulkanLavapipeTest, TexturesAreUploadedCopiedAndReadBackWithGraphicsJobsOffAndOn)
+{
+    for (const char* jobs : {"0", "1"})
+    {
+        SCOPED_TRACE(jobs);
+        std::vector<std::string> environment = LavapipeEnvironment("transfers");
+        environment.push_back(std::string("SORVI_VK_JOBS=") + jobs);
+        const GLChildResult r = RunGLChildTest("VulkanLavapipeChild.DISABLED_Scenario", environment);
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_FALSE(r.Has("validation")) << r.output;
+        EXPECT_EQ(r.GetInt("uploadedLayout"), int(VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL));
+        EXPECT_NE(r.output.find("Texture upload refused: 100 bytes given, the mip chain needs 6400 bytes per face or "
+                                "slice"),
+                  std::string::npos)
+            << r.output;
+        EXPECT_EQ(r.GetInt("refusedKeeps"), 1);
+        EXPECT_EQ(r.GetInt("targetOwnImage"), 0);
+        // Rows 92 to 99 from the top, the bottom one first.
+        EXPECT_EQ(r.GetInt("bandRow0"), 99);
+        EXPECT_EQ(r.GetInt("bandRow7"), 92);
+        EXPECT_EQ(r.GetInt("bandColumn"), 5);
+        // RGB24 is not sampled by lavapipe: converted into RGBA with opaque alpha.
+        EXPECT_EQ(r.GetInt("rgbFormat"), int(VK_FORMAT_R8G8B8A8_UNORM));
+        // The first row read is image row 3: texel 13 of the upload.
+        EXPECT_EQ(r.GetInt("converted"), 0x090782);
+        EXPECT_EQ(r.GetInt("convertedAlpha"), 0xFF);
+        EXPECT_EQ(r.GetInt("chainMips"), 4);
+        EXPECT_EQ(r.GetInt("wholeReplaced"), 1);
+        EXPECT_EQ(r.GetInt("partialCopied"), 1);
+        EXPECT_EQ(r.GetInt("partialCopies"), 1);
+        EXPECT_EQ(r.GetInt("patchInside"), 0xC8);
+        EXPECT_EQ(r.GetInt("patchOutside"), 0);
+        EXPECT_EQ(r.GetInt("copyBegins"), 0);
+        EXPECT_EQ(r.GetInt("switchBegins"), 2);
+        EXPECT_EQ(r.GetInt("emptyCopies"), 0);
+        EXPECT_EQ(r.GetInt("r8Read"), 0);
+        EXPECT_GE(r.GetInt("r8Waited"), 1);
+        EXPECT_EQ(r.GetInt("msaaOwnSamples"), 4);
+        EXPECT_EQ(r.GetInt("msaaTextureSamples"), 1);
+        EXPECT_EQ(r.GetInt("msaaRead"), 0x0000FF);
+        EXPECT_EQ(r.GetInt("resolved"), 0x0000FF);
+        EXPECT_EQ(r.GetInt("depthOwnOnly"), 1);
+        EXPECT_EQ(r.GetInt("rebound"), 1);
     }
 }
 
