@@ -25,6 +25,8 @@
 #include "Runtime/Objects/PluginPreload.h"
 #include "Runtime/Shell/Settings/PlayerSettings.h"
 #include "Runtime/Shell/System/SystemInfo.h"
+#include "Runtime/Shell/Window/PlatformWindow.h"
+#include "Runtime/Shell/Window/ScreenManager.h"
 #include "Runtime/Foundation/Jobs/JobSystem.h"
 
 using namespace VulkanEntryPoints;
@@ -578,6 +580,10 @@ GfxDeviceVK::~GfxDeviceVK()
         m_DefaultVertexBuffer = nullptr;
     }
     m_Executor->Sync();
+    // The executor's semaphores go with it: the last submission, which
+    // signals them, completes first.
+    WaitForAllFrames(device);
+    vkQueueWaitIdle(m_Context.queues[0]);
     m_Executor->Shutdown();
     DestroyDeviceObject(m_Executor);
     WaitForAllFrames(device);
@@ -809,9 +815,9 @@ bool GfxDeviceVK::InitializeOrResetSwapChain(const SwapChainParams& params)
     if (params.samples > 1 && m_SwapChain->GetImageCount() > 0)
     {
         VkImageFormatProperties properties = {};
-        vkGetPhysicalDeviceImageFormatProperties(m_Context.physicalDevice, m_SwapChain->GetFormat(),
-                                                 VK_IMAGE_TYPE_2D, VK_IMAGE_TILING_OPTIMAL,
-                                                 VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT, 0, &properties);
+        vkGetPhysicalDeviceImageFormatProperties(m_Context.physicalDevice, m_SwapChain->GetFormat(), VK_IMAGE_TYPE_2D,
+                                                 VK_IMAGE_TILING_OPTIMAL, VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT, 0,
+                                                 &properties);
         samples = ChooseBackBufferSamples(params.samples, properties.sampleCounts);
     }
     EnsureRecording(kRecordingSecondaryOutsidePass);
@@ -876,6 +882,46 @@ void GfxDeviceVK::PresentFrame()
         RenderSurface* color = &m_BackColor;
         SetRenderTargetsFromSurfaces(*this, 1, &color, &m_BackDepth, 0, -1, -1, 0);
     }
+}
+
+// ---------------------------------------------------------------------------
+// The screen manager's switches
+
+bool VulkanSetResolution(const DeviceResolutionRequest& request, int32_t values[3])
+{
+    for (int i = 0; i < 3; ++i)
+        values[i] = 4;
+    GfxDeviceVK* device = GetCoreGfxDeviceVK();
+    if (device == nullptr)
+        return false;
+    PlatformWindow* window = request.window;
+    // A headless window has nothing to present on: the frames render into
+    // the back buffer's records only.
+    if (window == nullptr || window->GetNativeWindow() == 0 || window->GetNativeDisplay() == nullptr)
+        return true;
+    SwapChainParams params;
+    params.display = window->GetNativeDisplay();
+    params.window = static_cast<unsigned long>(window->GetNativeWindow());
+    params.windowWidth = request.windowWidth;
+    params.windowHeight = request.windowHeight;
+    params.width = request.width;
+    params.height = request.height;
+    params.shellValue = request.refreshRate;
+    params.shellFlags[0] = request.exclusive ? 1 : 0;
+    params.shellFlags[1] = request.stereo ? 1 : 0;
+    params.vSyncCount = request.vSyncCount;
+    // The shell's window always asks for one sample.
+    params.samples = 1;
+    device->InitializeOrResetSwapChain(params);
+    return device->GetSwapChain()->GetImageCount() > 0;
+}
+
+bool VulkanResizeSwapChain(int32_t width, int32_t height)
+{
+    GfxDeviceVK* device = GetCoreGfxDeviceVK();
+    if (device == nullptr || device->GetSwapChain()->GetHandle() == VK_NULL_HANDLE)
+        return false;
+    return device->ResizeSwapChain(width, height);
 }
 
 // ---------------------------------------------------------------------------

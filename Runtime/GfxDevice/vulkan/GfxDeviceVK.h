@@ -205,9 +205,9 @@ public:
                                 int32_t colorSpace) override;
     void CopyTexture(DeviceTextureId source, DeviceTextureId destination) override;
     void CopyTextureRegion(DeviceTextureId source, int32_t sourceElement, int32_t sourceMip, int32_t sourceMipCount,
-                           int32_t sourceX, int32_t sourceY, int32_t width, int32_t height,
-                           DeviceTextureId destination, int32_t destinationElement, int32_t destinationMip,
-                           int32_t destinationMipCount, int32_t destinationX, int32_t destinationY) override;
+                           int32_t sourceX, int32_t sourceY, int32_t width, int32_t height, DeviceTextureId destination,
+                           int32_t destinationElement, int32_t destinationMip, int32_t destinationMipCount,
+                           int32_t destinationX, int32_t destinationY) override;
     void CopyTextureElement(DeviceTextureId source, int32_t sourceElement, int32_t sourceMip, int32_t sourceMipCount,
                             DeviceTextureId destination, int32_t destinationElement, int32_t destinationMip,
                             int32_t destinationMipCount) override;
@@ -295,6 +295,14 @@ void RecordVKGraphicsJob(void* data);
 
 // The process's core Vulkan device while one exists.
 GfxDeviceVK* GetCoreGfxDeviceVK();
+
+struct DeviceResolutionRequest;
+// The screen manager's mode switch on the Vulkan device: the swap chain of
+// the request's window made or re-made at its size; the three per-pixel
+// values are 4. False when no swap chain could be made on the window.
+bool VulkanSetResolution(const DeviceResolutionRequest& request, int32_t values[3]);
+// A user resize of the window: the swap chain takes the new size.
+bool VulkanResizeSwapChain(int32_t width, int32_t height);
 
 // Brings up the Vulkan context and makes the device; null (the caller falls
 // back to the next API) when Vulkan is not available.

@@ -40,8 +40,8 @@ uint32_t MipCount(VkExtent3D extent)
 
 SurfaceShape ShapeOf(const RenderSurface& surface)
 {
-    SurfaceShape shape = {kVKDimension2D, {uint32_t(std::max(surface.width, 1)), uint32_t(std::max(surface.height, 1)), 1},
-                          1, 1};
+    SurfaceShape shape = {
+        kVKDimension2D, {uint32_t(std::max(surface.width, 1)), uint32_t(std::max(surface.height, 1)), 1}, 1, 1};
     const uint32_t depth = uint32_t(std::max(surface.depth, 1));
     switch (surface.dim)
     {
@@ -105,10 +105,11 @@ bool GfxDeviceVK::CreateColorRenderSurfacePlatform(RenderSurface* record, int32_
     if (surface->textureID.m_ID != 0)
     {
         VKTexture* texture = m_ImageManager->GetTexture(surface->textureID.m_ID);
-        VKImage* image = texture != nullptr ? m_ImageManager->CreateColorTargetImage(
-                                                  shape.dimension, shape.layers, shape.extent, format, srgb, shape.mips,
-                                                  storage | VK_IMAGE_USAGE_SAMPLED_BIT, 1)
-                                            : nullptr;
+        VKImage* image =
+            texture != nullptr
+                ? m_ImageManager->CreateColorTargetImage(shape.dimension, shape.layers, shape.extent, format, srgb,
+                                                         shape.mips, storage | VK_IMAGE_USAGE_SAMPLED_BIT, 1)
+                : nullptr;
         if (image != nullptr)
         {
             image->TransitionTo(recorder, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, VK_PIPELINE_STAGE_ALL_GRAPHICS_BIT,
@@ -155,10 +156,11 @@ bool GfxDeviceVK::CreateDepthRenderSurfacePlatform(RenderSurface* record, int32_
     if (surface->textureID.m_ID != 0)
     {
         VKTexture* texture = m_ImageManager->GetTexture(surface->textureID.m_ID);
-        VKImage* image = texture != nullptr ? m_ImageManager->CreateDepthTargetImage(
-                                                  shape.dimension, shape.layers, shape.extent, format, shape.mips,
-                                                  VK_IMAGE_USAGE_SAMPLED_BIT, surface->samples)
-                                            : nullptr;
+        VKImage* image =
+            texture != nullptr
+                ? m_ImageManager->CreateDepthTargetImage(shape.dimension, shape.layers, shape.extent, format,
+                                                         shape.mips, VK_IMAGE_USAGE_SAMPLED_BIT, surface->samples)
+                : nullptr;
         if (image != nullptr)
         {
             image->TransitionTo(recorder, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, VK_PIPELINE_STAGE_ALL_GRAPHICS_BIT,
@@ -289,10 +291,10 @@ void GfxDeviceVK::ResetBackBufferSurfaces(uint32_t samples)
     m_BackColor.format = m_SwapChain->GetImageCount() > 0 ? 1 : 0;
     if (samples > 1 && m_SwapChain->GetImageCount() > 0)
     {
-        VKImage* own = m_ImageManager->CreateImage(
-            kVKDimension2D, 1, extent, m_SwapChain->GetFormat(), 1,
-            VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT,
-            samples, false, VK_FORMAT_UNDEFINED);
+        VKImage* own = m_ImageManager->CreateImage(kVKDimension2D, 1, extent, m_SwapChain->GetFormat(), 1,
+                                                   VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT |
+                                                       VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT,
+                                                   samples, false, VK_FORMAT_UNDEFINED);
         if (own != nullptr)
         {
             own->CreateViews(VkComponentMapping{}, m_SwapChain->GetFormat());

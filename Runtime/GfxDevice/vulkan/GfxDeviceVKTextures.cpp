@@ -34,9 +34,8 @@ uint32_t MaxMipCount(VkExtent3D extent)
 // The texture's image when it has one that can be used.
 VKImage* UsableImage(VKTexture* texture)
 {
-    return texture != nullptr && texture->image != nullptr && texture->image->image != VK_NULL_HANDLE
-               ? texture->image
-               : nullptr;
+    return texture != nullptr && texture->image != nullptr && texture->image->image != VK_NULL_HANDLE ? texture->image
+                                                                                                      : nullptr;
 }
 
 // The sampler of the texture's current settings for an image of mips.
@@ -45,8 +44,8 @@ VKSampler* SamplerForMips(VKImageManager& images, const VKTexture& texture, uint
     if (texture.sampler == nullptr)
         return images.GetDefaultSampler();
     const SamplerKey key = texture.sampler->key;
-    return images.GetSampler(SamplerKey::Make(key.Anisotropy(), mips, key.Filter(), key.Comparison(), key.Clamp(),
-                                              key.Bias()));
+    return images.GetSampler(
+        SamplerKey::Make(key.Anisotropy(), mips, key.Filter(), key.Comparison(), key.Clamp(), key.Bias()));
 }
 } // namespace
 
@@ -113,8 +112,8 @@ void GfxDeviceVK::UploadTexture(DeviceTextureId id, int dimension, const uint8_t
     }
 }
 
-void GfxDeviceVK::UploadTexture2D(DeviceTextureId texture, int32_t, const uint8_t* data, size_t dataSize,
-                                  int32_t width, int32_t height, int32_t format, int32_t mipCount, uint32_t, int32_t,
+void GfxDeviceVK::UploadTexture2D(DeviceTextureId texture, int32_t, const uint8_t* data, size_t dataSize, int32_t width,
+                                  int32_t height, int32_t format, int32_t mipCount, uint32_t, int32_t,
                                   int32_t colorSpace)
 {
     if (width > 0 && height > 0)
@@ -139,8 +138,8 @@ void GfxDeviceVK::UploadTexture3D(DeviceTextureId texture, const uint8_t* data, 
 }
 
 void GfxDeviceVK::UploadTexture2DArray(DeviceTextureId texture, const uint8_t* data, size_t elementSize, int32_t width,
-                                       int32_t height, int32_t elementCount, int32_t format, int32_t mipCount,
-                                       uint32_t, int32_t colorSpace)
+                                       int32_t height, int32_t elementCount, int32_t format, int32_t mipCount, uint32_t,
+                                       int32_t colorSpace)
 {
     if (width > 0 && height > 0 && elementCount > 0)
         UploadTexture(texture, kVKDimension2DArray, data, elementSize * size_t(elementCount),
@@ -272,8 +271,7 @@ bool GfxDeviceVK::ReadbackImage(GfxImageDestination* destination, int32_t x, int
                                 int32_t destinationX, int32_t destinationY)
 {
     if (destination == nullptr || destination->data == nullptr || width <= 0 || height <= 0 || destinationX < 0 ||
-        destinationY < 0 || destinationX + width > destination->width ||
-        destinationY + height > destination->height)
+        destinationY < 0 || destinationX + width > destination->width || destinationY + height > destination->height)
         return false;
     RenderSurfaceVK* surface = static_cast<RenderSurfaceVK*>(GetActiveRenderColorSurface(0).object);
     if (surface == nullptr || surface->colorSurface == 0)

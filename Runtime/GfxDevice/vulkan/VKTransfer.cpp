@@ -213,8 +213,8 @@ bool UploadTextureData(VKCommandRecorder* recorder, VKBufferManager* buffers, VK
             if (!convert)
                 memcpy(to, from, std::min(slice, destinationSlice));
             else if (decompress)
-                ok &= services->Decompress(textureFormat, chosenFormat, int(texels.width), int(texels.height), from,
-                                           to);
+                ok &=
+                    services->Decompress(textureFormat, chosenFormat, int(texels.width), int(texels.height), from, to);
             else
                 ok &= services->ConvertPixels(textureFormat, from, services->RowBytes(int(texels.width), textureFormat),
                                               chosenFormat, to, services->RowBytes(int(texels.width), chosenFormat),
@@ -338,7 +338,8 @@ bool CopyOrBlitImageRegion(VKCommandRecorder* recorder, VKImage& source, int sou
                                 {sourceOffset.x + int32_t(extent.width), sourceOffset.y + int32_t(extent.height),
                                  sourceOffset.z + int32_t(extent.depth)}};
     const VkOffset3D to[2] = {destinationOffset,
-                              {destinationOffset.x + int32_t(extent.width), destinationOffset.y + int32_t(extent.height),
+                              {destinationOffset.x + int32_t(extent.width),
+                               destinationOffset.y + int32_t(extent.height),
                                destinationOffset.z + int32_t(extent.depth)}};
     BlitRegion(recorder, source, sourceLayer, sourceMip, from, destination, destinationLayer, destinationMip, to,
                VK_FILTER_NEAREST);
@@ -440,10 +441,9 @@ void GenerateMipsByBlit(VKCommandRecorder* recorder, VKImage& image, int layer)
     ImageBarrier(recorder, image, image.access, image.layout, VK_IMAGE_LAYOUT_GENERAL,
                  undefined ? VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT : VK_PIPELINE_STAGE_ALL_GRAPHICS_BIT,
                  VK_PIPELINE_STAGE_TRANSFER_BIT, undefined ? -1 : layer, undefined ? -1 : layer, -1);
-    const bool linear =
-        (GetVkFormatInfo(image.format).properties.optimalTilingFeatures & VK_FORMAT_FEATURE_SAMPLED_IMAGE_FILTER_LINEAR_BIT) !=
-            0 &&
-        (GetVkFormatInfo(image.format).kind & (kVkFormatKindDepth | kVkFormatKindStencil)) == 0;
+    const bool linear = (GetVkFormatInfo(image.format).properties.optimalTilingFeatures &
+                         VK_FORMAT_FEATURE_SAMPLED_IMAGE_FILTER_LINEAR_BIT) != 0 &&
+                        (GetVkFormatInfo(image.format).kind & (kVkFormatKindDepth | kVkFormatKindStencil)) == 0;
     for (uint32_t level = 1; level < image.mips; ++level)
     {
         const VkExtent3D a = TexelExtent(image.extent, level - 1), b = TexelExtent(image.extent, level);
@@ -516,9 +516,9 @@ VKBuffer* ReadRenderTargetRegion(VKCommandRecorder* recorder, VKImage& image, VK
     VKImage* resolved = nullptr;
     if (image.samples > 1)
     {
-        resolved = images != nullptr ? images->CreateCopyImage(image, {image.extent.width, image.extent.height, 1},
-                                                               false)
-                                     : nullptr;
+        resolved = images != nullptr
+                       ? images->CreateCopyImage(image, {image.extent.width, image.extent.height, 1}, false)
+                       : nullptr;
         if (resolved == nullptr)
             return nullptr;
         resolved->TransitionTo(recorder, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_PIPELINE_STAGE_TRANSFER_BIT,

@@ -820,8 +820,8 @@ void TransfersThroughTheDevice(VKContext&)
     const DeviceTextureId single = device.AllocateTextureID(), chain = device.AllocateTextureID();
     std::vector<uint32_t> zeros(8 * 8 + 4 * 4 + 2 * 2 + 1, 0xFF000000u);
     device.UploadTexture2D(single, 2, reinterpret_cast<const uint8_t*>(zeros.data()), 8 * 8 * 4, 8, 8, 4, 1, 0, 0, 0);
-    device.UploadTexture2D(chain, 2, reinterpret_cast<const uint8_t*>(zeros.data()), zeros.size() * 4, 8, 8, 4, 4, 0,
-                           0, 0);
+    device.UploadTexture2D(chain, 2, reinterpret_cast<const uint8_t*>(zeros.data()), zeros.size() * 4, 8, 8, 4, 4, 0, 0,
+                           0);
     VKImage* singleBefore = images.FindTexture(single.m_ID)->image;
     VKImage* chainBefore = images.FindTexture(chain.m_ID)->image;
     ReportGLChildValue("chainMips", static_cast<long long>(chainBefore->mips));
@@ -874,10 +874,9 @@ void TransfersThroughTheDevice(VKContext&)
     RenderSurfaceHandle msaa = device.CreateRenderColorSurface(msaaId, 16, 16, 4, 1, 2, 0, 0);
     RenderSurfaceVK* msaaVK = static_cast<RenderSurfaceVK*>(msaa.object);
     ReportGLChildValue("msaaOwnSamples", msaaVK->ownImage != nullptr ? int(msaaVK->ownImage->samples) : 0);
-    ReportGLChildValue("msaaTextureSamples",
-                       msaaVK->texture != nullptr && msaaVK->texture->image != nullptr
-                           ? int(msaaVK->texture->image->samples)
-                           : 0);
+    ReportGLChildValue("msaaTextureSamples", msaaVK->texture != nullptr && msaaVK->texture->image != nullptr
+                                                 ? int(msaaVK->texture->image->samples)
+                                                 : 0);
     setup = TargetSetup(msaa.object);
     device.SetRenderTargets(&setup);
     const ColorRGBA red = {1, 0, 0, 1};
@@ -896,9 +895,8 @@ void TransfersThroughTheDevice(VKContext&)
 
     // Destroying the bound target binds the back buffer again.
     device.DestroyRenderSurface(&target);
-    ReportGLChildValue("rebound",
-                       device.GetActiveRenderColorSurface(0).object == device.GetBackBufferColorSurface().object ? 1
-                                                                                                                : 0);
+    ReportGLChildValue(
+        "rebound", device.GetActiveRenderColorSurface(0).object == device.GetBackBufferColorSurface().object ? 1 : 0);
     device.DestroyRenderSurface(&r8);
     device.DestroyRenderSurface(&msaa);
     device.DestroyRenderSurface(&depth);

@@ -70,9 +70,9 @@ TEST(VulkanUploadRegions, MipSizesCountWholeBlocks)
 TEST(VulkanUploadRegions, SixFormatsAreReadBack)
 {
     const std::pair<VkFormat, int> cases[] = {
-        {VK_FORMAT_R8G8B8A8_UNORM, 4},       {VK_FORMAT_R8G8B8A8_SRGB, 4},       {VK_FORMAT_B8G8R8A8_UNORM, 14},
-        {VK_FORMAT_B8G8R8A8_SRGB, 14},       {VK_FORMAT_R16G16B16A16_SFLOAT, 17}, {VK_FORMAT_R32G32B32A32_SFLOAT, 20},
-        {VK_FORMAT_R8_UNORM, 0},             {VK_FORMAT_D24_UNORM_S8_UINT, 0},
+        {VK_FORMAT_R8G8B8A8_UNORM, 4}, {VK_FORMAT_R8G8B8A8_SRGB, 4},        {VK_FORMAT_B8G8R8A8_UNORM, 14},
+        {VK_FORMAT_B8G8R8A8_SRGB, 14}, {VK_FORMAT_R16G16B16A16_SFLOAT, 17}, {VK_FORMAT_R32G32B32A32_SFLOAT, 20},
+        {VK_FORMAT_R8_UNORM, 0},       {VK_FORMAT_D24_UNORM_S8_UINT, 0},
     };
     for (const auto& [format, expected] : cases)
         EXPECT_EQ(GetReadbackTextureFormat(format), expected) << int(format);
