@@ -698,12 +698,15 @@ void DriveTheDevice(VKContext& context)
     ReportGLChildValue("coreAfter", GetCoreGfxDeviceVK() == nullptr ? 1 : 0);
     ShutdownJobSystem();
 }
-// Sizes and conversions of the image layer for the formats the transfer
-// scenario uploads: RGB24 (3), RGBA32 (4) and Alpha8 (1).
+// Sizes and conversions of the image layer for the formats the scenarios
+// upload and read: RGB24 (3), RGBA32 (4), BGRA32 (14) and Alpha8 (1).
 class TestImageServices final : public GfxImageServicesInterface
 {
 public:
-    static int PixelBytes(int format) { return format == 3 ? 3 : format == 4 ? 4 : format == 1 ? 1 : 0; }
+    static int PixelBytes(int format)
+    {
+        return format == 3 ? 3 : format == 4 || format == 14 ? 4 : format == 1 ? 1 : 0;
+    }
     uint32_t CalculateImageSize(int width, int height, int format) override
     {
         return uint32_t(width * height * PixelBytes(format));
@@ -722,6 +725,8 @@ public:
                 uint8_t* out = static_cast<uint8_t*>(destination) + y * destinationRowBytes + x * 4;
                 for (int c = 0; c < 4; ++c)
                     out[c] = c < from ? in[c] : 255;
+                if (sourceFormat == 14)
+                    std::swap(out[0], out[2]);
             }
         return true;
     }
@@ -930,8 +935,17 @@ void PresentThroughTheDevice()
     params.width = 640;
     params.height = 480;
     params.vSyncCount = 0;
+    params.samples = getenv("SORVI_VK_SAMPLES") != nullptr ? atoi(getenv("SORVI_VK_SAMPLES")) : 1;
+    TestImageServices services;
+    ScopedSeamInstall<GfxImageServicesInterface> install(GfxImageServicesSeam(), &services);
     ReportGLChildValue("reset", device.InitializeOrResetSwapChain(params) ? 1 : 0);
     ReportGLChildValue("images", device.GetSwapChain()->GetImageCount());
+    RenderSurfaceVK& back = device.GetBackBufferColor();
+    ReportGLChildValue("backSamples", back.ownImage != nullptr ? int(back.ownImage->samples) : 1);
+    ReportGLChildValue("backDepth", static_cast<RenderSurfaceVK*>(device.GetBackBufferDepthSurface().object)
+                                            ->ownImage != nullptr
+                                        ? 1
+                                        : 0);
     RenderSurface* color = device.GetBackBufferColorSurface().object;
     RenderSurface* depth = device.GetBackBufferDepthSurface().object;
     for (int frame = 0; frame < 2; ++frame)
@@ -941,6 +955,13 @@ void PresentThroughTheDevice()
         device.SetViewport(&full);
         const ColorRGBA red = {1, 0, 0, 1};
         device.Clear(kVKClearColor, &red, 1.0f, 0);
+        if (frame == 1)
+        {
+            // The screenshot reads the back buffer (BGRA) as RGBA.
+            uint32_t shot[16] = {};
+            ReportGLChildValue("captured", device.CaptureScreenshot(0, 0, 4, 4, reinterpret_cast<uint8_t*>(shot)) ? 1 : 0);
+            ReportGLChildValue("shot", static_cast<long long>(shot[5] & 0xFFFFFF));
+        }
         device.PresentFrame();
     }
     device.Finish();
@@ -1232,7 +1253,30 @@ TEST_F(VulkanLavapipeTest, TheDevicePresentsItsClearedBackBufferOnTheWindow)
         EXPECT_EQ(r.GetInt("reset"), 1);
         EXPECT_EQ(r.GetInt("images"), 3);
         EXPECT_EQ(r.GetInt("pixel"), 0xFF0000) << r.output;
+        EXPECT_EQ(r.GetInt("backSamples"), 1);
+        EXPECT_EQ(r.GetInt("backDepth"), 1);
+        EXPECT_EQ(r.GetInt("captured"), 1);
+        EXPECT_EQ(r.GetInt("shot"), 0x0000FF);
     }
+}
+
+TEST_F(VulkanLavapipeTest, AMultisampledBackBufferIsResolvedIntoThePresentedImage)
+{
+    ScopedXvfb xvfb;
+    if (xvfb.Display().empty())
+        GTEST_SKIP() << "no X server could be started";
+    std::vector<std::string> environment = LavapipeEnvironment("deviceWindow");
+    environment.push_back("DISPLAY=" + xvfb.Display());
+    environment.push_back("SORVI_VK_SAMPLES=4");
+    const GLChildResult r = RunGLChildTest("VulkanLavapipeChild.DISABLED_Scenario", environment);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_FALSE(r.Has("validation")) << r.output;
+    EXPECT_NE(r.output.find("InitializeOrResetSwapChain 640x480 samples=4\n"), std::string::npos) << r.output;
+    EXPECT_EQ(r.GetInt("backSamples"), 4);
+    EXPECT_EQ(r.GetInt("backDepth"), 1);
+    EXPECT_EQ(r.GetInt("captured"), 1);
+    EXPECT_EQ(r.GetInt("shot"), 0x0000FF);
+    EXPECT_EQ(r.GetInt("pixel"), 0xFF0000) << r.output;
 }
 
 TEST_F(VulkanLavapipeTest, TexturesAreUploadedCopiedAndReadBackWithGraphicsJobsOffAndOn)
