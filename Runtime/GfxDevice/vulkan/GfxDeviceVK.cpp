@@ -64,14 +64,6 @@ template <typename T> void DestroyDeviceObject(T*& object)
     object = nullptr;
 }
 
-// The device's vertex declarations: the eight channel descriptions (stream,
-// offset, format, dimension) and the mask of the channels present.
-struct VKVertexDeclaration
-{
-    uint8_t channels[8][4];
-    uint32_t channelMask;
-};
-
 class VKVertexDeclarationTracker final : public GfxResourceTracker
 {
 protected:

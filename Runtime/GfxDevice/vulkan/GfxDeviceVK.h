@@ -18,6 +18,14 @@ class VKSampler;
 class VKTaskExecutor;
 struct VKContext;
 
+// What GetVertexDeclaration answers: the eight channel descriptions (stream,
+// offset, format, dimension) and the mask of the channels present.
+struct VKVertexDeclaration
+{
+    uint8_t channels[8][4];
+    uint32_t channelMask;
+};
+
 // The draw state a recording will bind at its next draw. Pipelines and their
 // state objects come with the graphics pipelines; until then the state is
 // only kept, so that contexts can copy it and getters can answer it.

@@ -676,6 +676,22 @@ void DriveTheDevice(VKContext& context)
     ReportGLChildValue("streamRenames", streamed->GetVkBuffer() != firstStorage ? 1 : 0);
     device.DeleteBuffer(streamed);
 
+    // Vertex declarations: one per channel layout, with the channels present.
+    uint8_t layout[8][4] = {};
+    layout[0][3] = 3;
+    layout[3][3] = 2;
+    layout[3][1] = 12;
+    VertexDeclaration* declaration = device.GetVertexDeclaration(*reinterpret_cast<VertexChannelLayout*>(layout));
+    ReportGLChildValue("declarationMask",
+                       static_cast<long long>(reinterpret_cast<VKVertexDeclaration*>(declaration)->channelMask));
+    ReportGLChildValue("declarationShared",
+                       device.GetVertexDeclaration(*reinterpret_cast<VertexChannelLayout*>(layout)) == declaration ? 1
+                                                                                                                   : 0);
+    layout[3][1] = 16;
+    ReportGLChildValue("declarationOther",
+                       device.GetVertexDeclaration(*reinterpret_cast<VertexChannelLayout*>(layout)) != declaration ? 1
+                                                                                                                   : 0);
+
     size_t refusals = 0;
     {
         ConsoleCapture console;
@@ -1274,6 +1290,9 @@ TEST_F(VulkanLavapipeTest, TheDeviceRecordsThroughItsLevelsAndClearsTargetsWithG
         EXPECT_EQ(r.GetInt("updated"), 1);
         EXPECT_EQ(r.GetInt("streamAppends"), 1);
         EXPECT_EQ(r.GetInt("streamRenames"), 1);
+        EXPECT_EQ(r.GetInt("declarationMask"), 0x9);
+        EXPECT_EQ(r.GetInt("declarationShared"), 1);
+        EXPECT_EQ(r.GetInt("declarationOther"), 1);
         EXPECT_EQ(r.GetInt("coreCopyRefused"), 1);
         EXPECT_EQ(r.GetInt("frameLevel"), 2);
         EXPECT_EQ(r.GetInt("coreAfter"), 1);
