@@ -18,6 +18,7 @@
 #include "Runtime/GfxDevice/vulkan/VKContext.h"
 #include "Runtime/GfxDevice/vulkan/VKEntryPoints.h"
 #include "Runtime/GfxDevice/vulkan/VKImage.h"
+#include "Runtime/GfxDevice/vulkan/VKPipelineCache.h"
 #include "Runtime/GfxDevice/vulkan/VKResource.h"
 #include "Runtime/GfxDevice/vulkan/VKResourceListener.h"
 #include "Runtime/GfxDevice/vulkan/VKTaskExecutor.h"
@@ -386,6 +387,13 @@ GfxDeviceVK::GfxDeviceVK(MemoryLabel label, VKContext& context, bool graphicsJob
     m_UniformRing = MakeDeviceObject<UniformUploadRing>(m_BufferManager, VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT,
                                                         kUniformRingFirstPageSize, m_UniformAlignment);
 
+    // The driver's pipeline cache, filled from the last run's file.
+    if (GetGraphicsCaps().vk.physicalDeviceProperties != nullptr)
+    {
+        m_PipelineCache = MakeDeviceObject<VKPipelineCache>(device, *GetGraphicsCaps().vk.physicalDeviceProperties);
+        PublishPipelineCache(m_PipelineCache->GetHandle());
+    }
+
     m_BackColor.swapChain = &m_SwapChain->GetTarget();
     m_BackBufferColor = &m_BackColor;
     m_BackBufferDepth = &m_BackDepth;
@@ -572,6 +580,13 @@ GfxDeviceVK::~GfxDeviceVK()
         m_DefaultVertexBuffer = nullptr;
     }
     m_Executor->Sync();
+    if (m_PipelineCache != nullptr)
+    {
+        m_PipelineCache->Save();
+        m_PipelineCache->Destroy();
+        PublishPipelineCache(VK_NULL_HANDLE);
+        DestroyDeviceObject(m_PipelineCache);
+    }
     // The executor's semaphores go with it: the last submission, which
     // signals them, completes first.
     WaitForAllFrames(device);

@@ -11,6 +11,7 @@
 class BufferVK;
 class DeferredReleaseQueue;
 class GfxResourceTracker;
+class VKPipelineCache;
 class UniformUploadRing;
 class VKBufferManager;
 class VKImageManager;
@@ -249,6 +250,7 @@ public:
     GfxDeviceVKBase* PopWorker();
     void PushWorker(GfxDeviceVKBase* worker);
     VKSwapChain* GetSwapChain() const { return m_SwapChain; }
+    VKPipelineCache* GetPipelineCache() const { return m_PipelineCache; }
     VKTaskExecutor* GetExecutor() const { return m_Executor; }
     VKRecorderQueues* GetRecorderQueues() const { return m_Recorders; }
     VKImageManager* GetImageManager() const { return m_ImageManager; }
@@ -289,6 +291,7 @@ private:
     RenderSurfaceVK m_BackColor{};
     RenderSurfaceVK m_BackDepth{};
     GfxResourceTracker* m_VertexDeclarations = nullptr;
+    VKPipelineCache* m_PipelineCache = nullptr;
     DynamicArray<GfxDeviceVKBase*> m_Workers{kMemGfxDevice};
     size_t m_WorkerTotal = 0;
     CriticalSection m_WorkerLock;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -19,6 +21,7 @@
 #include "Runtime/GfxDevice/vulkan/VKContext.h"
 #include "Runtime/GfxDevice/vulkan/VKImage.h"
 #include "Runtime/GfxDevice/vulkan/VKMemory.h"
+#include "Runtime/GfxDevice/vulkan/VKPipelineCache.h"
 #include "Runtime/GfxDevice/vulkan/VKRenderPass.h"
 #include "Runtime/GfxDevice/vulkan/VKSwapChain.h"
 #include "Runtime/Foundation/Utilities/Tests/ActiveColorSpaceTestSupport.h"
@@ -29,6 +32,7 @@
 #undef DestroyAll
 #include "Runtime/GfxDevice/vulkan/VKTaskExecutor.h"
 #include "Runtime/GfxDevice/vulkan/VKUniformRing.h"
+#include "Tools/Testing/TestApplicationFolders.h"
 
 // Tests on Mesa's software Vulkan device. Each runs in a child process of its
 // own (an instance lives as long as its process), with lavapipe pinned and the
@@ -84,10 +88,14 @@ private:
     VkDebugUtilsMessengerEXT m_Messenger = VK_NULL_HANDLE;
 };
 
+// The temporary folder of the children (the pipeline cache file goes below
+// it), made and removed by each test.
+std::string g_ChildTemporaryFolder;
+
 std::vector<std::string> LavapipeEnvironment(const std::string& scenario, const std::string& arguments = "")
 {
     return {std::string("VK_ICD_FILENAMES=") + kLavapipeIcd, "VK_INSTANCE_LAYERS=VK_LAYER_KHRONOS_validation",
-            "SORVI_VK_SCENARIO=" + scenario, "SORVI_GL_ARGS=" + arguments};
+            "SORVI_VK_SCENARIO=" + scenario, "SORVI_GL_ARGS=" + arguments, "TMPDIR=" + g_ChildTemporaryFolder};
 }
 
 bool LavapipeInstalled()
@@ -976,6 +984,41 @@ void TransfersThroughTheDevice(VKContext&)
     ShutdownJobSystem();
 }
 
+// The device's pipeline cache file: none the first time, a planted one from
+// another GPU refused; nothing written at shut-down with no pipelines made.
+void CacheThroughTheDevice()
+{
+    TestApplicationFolders folders;
+    folders.companyAndProductName = [](String& company, String& product)
+    {
+        company = "SorviTests";
+        product = "VulkanCache";
+        return true;
+    };
+    ScopedSeamInstall<ApplicationFolderInterface> installFolders(ApplicationFolderSeam(), &folders);
+    const std::string path = GetPipelineCacheFilePath();
+    ReportGLChildValue("cachePath", path.c_str());
+    if (getenv("SORVI_VK_PLANT") != nullptr)
+    {
+        VulkanPipelineCacheFileHeader header = MakeEngineHeader(64, 1);
+        VKDriverCacheHeader driver = {32, 1, 0x1002, 0x67DF, {}};
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(&header), sizeof(header));
+        out.write(reinterpret_cast<const char*>(&driver), sizeof(driver));
+        out.write(reinterpret_cast<const char*>(&driver), sizeof(driver));
+    }
+    GfxDevice* made = CreateGfxDeviceVK(false);
+    ASSERT_NE(made, nullptr);
+    ReportGLChildValue("published", GetPublishedPipelineCache() != VK_NULL_HANDLE ? 1 : 0);
+    made->~GfxDevice();
+    LabelFree(made, kMemGfxDevice);
+    ReportGLChildValue("publishedAfter", GetPublishedPipelineCache() == VK_NULL_HANDLE ? 1 : 0);
+    ReportGLChildValue("fileAfter", std::filesystem::exists(path) ? 1 : 0);
+    std::error_code error;
+    const auto mode = std::filesystem::status(std::filesystem::path(path).parent_path(), error).permissions();
+    ReportGLChildValue("folderMode", static_cast<long long>(mode & std::filesystem::perms::all));
+}
+
 // The device makes the swap chain of a 640x480 window, clears the back buffer
 // red through its render pass and presents two frames; reports a window pixel.
 void PresentThroughTheDevice()
@@ -1089,6 +1132,8 @@ TEST(VulkanLavapipeChild, DISABLED_Scenario)
         DriveTheDevice(*context);
     else if (strcmp(scenario, "deviceWindow") == 0)
         PresentThroughTheDevice();
+    else if (strcmp(scenario, "cache") == 0)
+        CacheThroughTheDevice();
     else if (strcmp(scenario, "transfers") == 0)
         TransfersThroughTheDevice(*context);
     else if (strcmp(scenario, "invalid") == 0)
@@ -1116,6 +1161,16 @@ protected:
     {
         if (!LavapipeInstalled())
             GTEST_SKIP() << "lavapipe or the validation layer is not installed";
+        g_ChildTemporaryFolder =
+            (std::filesystem::temp_directory_path() / ("sorvi-vk-" + std::to_string(getpid()))).string();
+        std::filesystem::remove_all(g_ChildTemporaryFolder);
+        std::filesystem::create_directories(g_ChildTemporaryFolder);
+    }
+    void TearDown() override
+    {
+        if (!g_ChildTemporaryFolder.empty())
+            std::filesystem::remove_all(g_ChildTemporaryFolder);
+        g_ChildTemporaryFolder.clear();
     }
 };
 
@@ -1396,6 +1451,36 @@ TEST_F(VulkanLavapipeTest, TexturesAreUploadedCopiedAndReadBackWithGraphicsJobsO
         EXPECT_EQ(r.GetInt("mipBlits"), 4);
         EXPECT_EQ(r.GetInt("rebound"), 1);
     }
+}
+
+TEST_F(VulkanLavapipeTest, ThePipelineCacheFileIsLookedForAtStartAndNotWrittenWithoutPipelines)
+{
+    const GLChildResult first = RunGLChildTest("VulkanLavapipeChild.DISABLED_Scenario", LavapipeEnvironment("cache"));
+    ASSERT_EQ(first.exitCode, 0) << first.output;
+    EXPECT_FALSE(first.Has("validation")) << first.output;
+    const std::string path = first.Get("cachePath");
+    // Beside the OpenGL program cache's folder, below the temporary folder.
+    EXPECT_EQ(path.rfind(g_ChildTemporaryFolder + "/", 0), 0u) << path;
+    EXPECT_EQ(path.substr(path.size() - strlen("/vulkan_pso_cache.bin")), "/vulkan_pso_cache.bin");
+    EXPECT_NE(first.output.find("Vulkan PSO: cache data not found [path=" + path + "]\n"), std::string::npos)
+        << first.output;
+    EXPECT_NE(first.output.find("Vulkan PSO: No pipeline cache data available, skipping save to disk size[32]\n"),
+              std::string::npos)
+        << first.output;
+    EXPECT_EQ(first.GetInt("published"), 1);
+    EXPECT_EQ(first.GetInt("publishedAfter"), 1);
+    EXPECT_EQ(first.GetInt("fileAfter"), 0);
+    EXPECT_EQ(first.GetInt("folderMode"), 0700);
+
+    std::vector<std::string> environment = LavapipeEnvironment("cache");
+    environment.push_back("SORVI_VK_PLANT=1");
+    const GLChildResult planted = RunGLChildTest("VulkanLavapipeChild.DISABLED_Scenario", environment);
+    ASSERT_EQ(planted.exitCode, 0) << planted.output;
+    EXPECT_FALSE(planted.Has("validation")) << planted.output;
+    EXPECT_NE(planted.output.find(
+                  "Vulkan PSO: Incompatible header found [Size=32] [Version=1] [Vendor=1002] [Device=67df]\n"),
+              std::string::npos)
+        << planted.output;
 }
 
 TEST_F(VulkanLavapipeTest, AnInvalidCallIsCaughtByTheMessenger)

@@ -199,6 +199,7 @@ protected:
         m_Folder = fs::temp_directory_path() / ("sorvi-vulkan-player-" + std::to_string(getpid()));
         fs::remove_all(m_Folder);
         fs::create_directories(m_Folder / "config");
+        fs::create_directories(m_Folder / "tmp");
         m_Player = (m_Folder / kProduct).string();
         fs::copy_file(BuiltPath("Player/SorviPlayer"), m_Player);
         fs::permissions(m_Player, fs::perms::owner_all);
@@ -207,8 +208,8 @@ protected:
                                    << "\n"
                                       "scene Assets/Scenes/Clear.sorvi\n"
                                       "object \"Main Camera\" position 0 0 -4 clear 2 msaa 0 components Camera\n";
-        const std::string command = BuiltPath("Tools/sorvi-compose") + " '" + description.string() + "' '" +
-                                    m_Player + "_Data' > '" + (m_Folder / "compose.txt").string() + "' 2>&1";
+        const std::string command = BuiltPath("Tools/sorvi-compose") + " '" + description.string() + "' '" + m_Player +
+                                    "_Data' > '" + (m_Folder / "compose.txt").string() + "' 2>&1";
         ASSERT_EQ(std::system(command.c_str()), 0) << ReadText(m_Folder / "compose.txt");
     }
     void TearDown() override
@@ -234,19 +235,25 @@ TEST_F(VulkanPlayerTest, ForceVulkanPresentsTheCamerasClearInTheWindowWithGraphi
         const std::string png = (m_Folder / (name + ".png")).string();
         // The build's API list names OpenGL core alone: the forced device is
         // taken without it.
-        std::vector<std::string> words = {"-force-vulkan",  "-force-gfx-without-build",
-                                          "-logfile",       log.string(),
-                                          "-screen-width",  std::to_string(kWidth),
-                                          "-screen-height", std::to_string(kHeight),
-                                          "-screen-fullscreen", "0",
-                                          "-screenshot",    std::to_string(kFrame),
+        std::vector<std::string> words = {"-force-vulkan",
+                                          "-force-gfx-without-build",
+                                          "-logfile",
+                                          log.string(),
+                                          "-screen-width",
+                                          std::to_string(kWidth),
+                                          "-screen-height",
+                                          std::to_string(kHeight),
+                                          "-screen-fullscreen",
+                                          "0",
+                                          "-screenshot",
+                                          std::to_string(kFrame),
                                           png};
         if (jobs)
             words.push_back("-force-gfx-jobs");
         PlayerRun run(m_Player, words,
                       {"DISPLAY=" + m_Xvfb->Display(), std::string("VK_ICD_FILENAMES=") + kLavapipeIcd,
                        "VK_INSTANCE_LAYERS=VK_LAYER_KHRONOS_validation",
-                       "XDG_CONFIG_HOME=" + (m_Folder / "config").string()},
+                       "XDG_CONFIG_HOME=" + (m_Folder / "config").string(), "TMPDIR=" + (m_Folder / "tmp").string()},
                       output.string());
         const bool shot = run.AwaitLog(log, "Screenshot of frame " + std::to_string(kFrame) + " written to " + png);
         // Frames go on after the screenshot: the window shows the cleared back buffer.
@@ -258,6 +265,14 @@ TEST_F(VulkanPlayerTest, ForceVulkanPresentsTheCamerasClearInTheWindowWithGraphi
         EXPECT_NE(text.find("Vulkan renderer=[llvmpipe"), std::string::npos) << text;
         EXPECT_NE(text.find("InitializeOrResetSwapChain 320x240 samples=1\n"), std::string::npos) << text;
         EXPECT_EQ(pixel, kBackground) << std::hex << pixel;
+        // The pipeline cache file is looked for in the temporary cache folder,
+        // and not written at the end: no pipelines were made.
+        EXPECT_NE(text.find("Vulkan PSO: cache data not found [path=" + (m_Folder / "tmp").string() + "/"),
+                  std::string::npos)
+            << text;
+        EXPECT_NE(text.find("Vulkan PSO: No pipeline cache data available, skipping save to disk size[32]\n"),
+                  std::string::npos)
+            << text;
         // The layer reports to standard output.
         EXPECT_EQ(printed.find("Validation Error"), std::string::npos) << printed;
         EXPECT_EQ(printed.find("Validation Warning"), std::string::npos) << printed;
