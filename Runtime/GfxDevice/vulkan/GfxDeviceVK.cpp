@@ -16,6 +16,7 @@
 #include "Runtime/GfxDevice/vulkan/VKBuffer.h"
 #include "Runtime/GfxDevice/vulkan/VKCaps.h"
 #include "Runtime/GfxDevice/vulkan/VKContext.h"
+#include "Runtime/GfxDevice/vulkan/VKDynamicGeometryBuffer.h"
 #include "Runtime/GfxDevice/vulkan/VKEntryPoints.h"
 #include "Runtime/GfxDevice/vulkan/VKImage.h"
 #include "Runtime/GfxDevice/vulkan/VKPipelineCache.h"
@@ -270,7 +271,10 @@ void GfxDeviceVKBase::ApplyShaderProperties(const PropertyValueSheet* sheet)
 
 DynamicGeometryBuffer* GfxDeviceVKBase::CreateDynamicGeometryBuffer()
 {
-    return CreateGenericDynamicGeometryBuffer(this, 1, 0, 0);
+    // Graphics-job contexts write less geometry than the device itself.
+    const uint32_t vertexArea =
+        m_Core == this ? DynamicGeometryBufferVK::kVertexAreaSize : DynamicGeometryBufferVK::kContextVertexAreaSize;
+    return new DynamicGeometryBufferVK(this, vertexArea, DynamicGeometryBufferVK::kIndexAreaSize);
 }
 
 GfxBuffer* GfxDeviceVKBase::CreateBuffer(const GfxBufferDesc& desc, const void* initialData, uint32_t flags)
