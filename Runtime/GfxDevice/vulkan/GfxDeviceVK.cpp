@@ -20,6 +20,7 @@
 #include "Runtime/GfxDevice/vulkan/VKEntryPoints.h"
 #include "Runtime/GfxDevice/vulkan/VKImage.h"
 #include "Runtime/GfxDevice/vulkan/VKPipelineCache.h"
+#include "Runtime/GfxDevice/vulkan/VKRenderState.h"
 #include "Runtime/GfxDevice/vulkan/VKResource.h"
 #include "Runtime/GfxDevice/vulkan/VKResourceListener.h"
 #include "Runtime/GfxDevice/vulkan/VKTaskExecutor.h"
@@ -36,20 +37,6 @@ using namespace VulkanEntryPoints;
 namespace
 {
 std::atomic<GfxDeviceVK*> s_CoreDevice{nullptr};
-
-// State objects stand for their descriptions until the pipelines use them.
-template <typename Desc> struct VKStateObject
-{
-    Desc desc;
-};
-
-template <typename Handle, typename Desc> Handle* MakeStateObject(const Desc& desc)
-{
-    // Kept for the process: state objects are interned by their users and
-    // never destroyed by the engine.
-    VKStateObject<Desc>* object = NewLabelled<VKStateObject<Desc>>(kMemGfxDevice, VKStateObject<Desc>{desc});
-    return reinterpret_cast<Handle*>(object);
-}
 
 template <typename T, typename... Args> T* MakeDeviceObject(Args&&... args)
 {
@@ -174,24 +161,34 @@ void GfxDeviceVKBase::EndPass(VkRenderPass finalRenderPass)
     m_CurrentRecorder->EndRenderPass(finalRenderPass);
 }
 
+// State objects are the render-state cache's copies of their descriptions:
+// equal descriptions give one object for the life of the device.
 DeviceBlendState* GfxDeviceVKBase::CreateBlendState(const BlendStateDesc& desc)
 {
-    return MakeStateObject<DeviceBlendState>(desc);
+    return m_RenderStateCache != nullptr
+               ? reinterpret_cast<DeviceBlendState*>(const_cast<BlendStateDesc*>(m_RenderStateCache->GetBlend(desc)))
+               : nullptr;
 }
 
 DeviceDepthState* GfxDeviceVKBase::CreateDepthState(const DepthStateDesc& desc)
 {
-    return MakeStateObject<DeviceDepthState>(desc);
+    return m_RenderStateCache != nullptr
+               ? reinterpret_cast<DeviceDepthState*>(const_cast<DepthStateDesc*>(m_RenderStateCache->GetDepth(desc)))
+               : nullptr;
 }
 
 DeviceStencilState* GfxDeviceVKBase::CreateStencilState(const StencilStateDesc& desc)
 {
-    return MakeStateObject<DeviceStencilState>(desc);
+    return m_RenderStateCache != nullptr ? reinterpret_cast<DeviceStencilState*>(
+                                               const_cast<StencilStateDesc*>(m_RenderStateCache->GetStencil(desc)))
+                                         : nullptr;
 }
 
 DeviceRasterState* GfxDeviceVKBase::CreateRasterState(const RasterStateDesc& desc)
 {
-    return MakeStateObject<DeviceRasterState>(desc);
+    return m_RenderStateCache != nullptr
+               ? reinterpret_cast<DeviceRasterState*>(const_cast<RasterStateDesc*>(m_RenderStateCache->GetRaster(desc)))
+               : nullptr;
 }
 
 void GfxDeviceVKBase::SetStencilState(const DeviceStencilState* state, int32_t stencilRef)
@@ -386,6 +383,7 @@ GfxDeviceVK::GfxDeviceVK(MemoryLabel label, VKContext& context, bool graphicsJob
     m_FramebufferCache = MakeDeviceObject<VKFramebufferCache>(device);
     m_BufferManager = MakeDeviceObject<VKBufferManager>(device, memory, m_ReleaseQueue);
     m_ImageManager = MakeDeviceObject<VKImageManager>(device, memory, m_BufferManager, m_ReleaseQueue);
+    m_RenderStateCache = MakeDeviceObject<VKRenderStateCache>();
     m_SwapChain = MakeDeviceObject<VKSwapChain>(context, m_ReleaseQueue);
     m_RenderPassManager = MakeDeviceObject<VKRenderPassManager>(m_RenderPassCache, m_FramebufferCache);
     m_UniformRing = MakeDeviceObject<UniformUploadRing>(m_BufferManager, VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT,
@@ -431,6 +429,7 @@ GfxDeviceVKBase* GfxDeviceVK::MakeWorker()
     if (worker == nullptr)
         return nullptr;
     worker->m_Core = this;
+    worker->m_RenderStateCache = m_RenderStateCache;
     worker->m_RenderPassManager = MakeDeviceObject<VKRenderPassManager>(m_RenderPassCache, m_FramebufferCache);
     CriticalSection::AutoLock lock(m_WorkerLock);
     ++m_WorkerTotal;
@@ -617,6 +616,7 @@ GfxDeviceVK::~GfxDeviceVK()
         DestroyDeviceObject(worker);
     m_Workers.Clear();
     DestroyDeviceObject(m_UniformRing);
+    DestroyDeviceObject(m_RenderStateCache);
     DestroyDeviceObject(m_RenderPassManager);
     m_ReleaseQueue->DestroyAll();
     DestroyDeviceObject(m_ImageManager);

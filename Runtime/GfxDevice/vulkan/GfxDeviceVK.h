@@ -15,6 +15,7 @@ class VKPipelineCache;
 class UniformUploadRing;
 class VKBufferManager;
 class VKImageManager;
+class VKRenderStateCache;
 class VKSampler;
 class VKTaskExecutor;
 struct VKContext;
@@ -153,6 +154,7 @@ protected:
     UniformUploadRing* m_UniformRing = nullptr;
     VKRenderPassManager* m_RenderPassManager = nullptr;
     VKRenderPassCache* m_RenderPassCache = nullptr;
+    VKRenderStateCache* m_RenderStateCache = nullptr;
     BufferVK* m_DefaultVertexBuffer = nullptr;
     VKSampler* m_DefaultSamplers[4] = {};
     int32_t m_CurrentImageIndex = -1;
