@@ -71,6 +71,7 @@ public:
 
     VKCommandRecorder* GetCurrentRecorder() const { return m_CurrentRecorder; }
     VKRenderPassManager* GetRenderPassManager() const { return m_RenderPassManager; }
+    VKRenderPassCache* GetRenderPassCache() const { return m_RenderPassCache; }
     const VKDrawState& GetPendingDrawState() const { return m_PendingState; }
 
     // Render state (kept for the pipelines).

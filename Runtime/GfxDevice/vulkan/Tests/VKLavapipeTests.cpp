@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <iterator>
 #include <fstream>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +23,7 @@
 #include "Runtime/GfxDevice/vulkan/VKImage.h"
 #include "Runtime/GfxDevice/vulkan/VKMemory.h"
 #include "Runtime/GfxDevice/vulkan/VKPipelineCache.h"
+#include "Runtime/GfxDevice/vulkan/VKRenderState.h"
 #include "Runtime/GfxDevice/vulkan/VKRenderPass.h"
 #include "Runtime/GfxDevice/vulkan/VKSwapChain.h"
 #include "Runtime/Foundation/Utilities/Tests/ActiveColorSpaceTestSupport.h"
@@ -984,6 +986,134 @@ void TransfersThroughTheDevice(VKContext&)
     ShutdownJobSystem();
 }
 
+// SPIR-V of a GLSL source, compiled with glslangValidator; empty when it fails.
+std::vector<uint32_t> CompileGLSL(const std::string& source, const char* stage)
+{
+    const std::string folder = getenv("TMPDIR") != nullptr ? getenv("TMPDIR") : "/tmp";
+    const std::string input = folder + "/shader." + stage, output = input + ".spv";
+    std::ofstream(input) << source;
+    const std::string command = "glslangValidator -V -o '" + output + "' '" + input + "' > /dev/null 2>&1";
+    if (std::system(command.c_str()) != 0)
+        return {};
+    std::ifstream in(output, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint32_t> words(bytes.size() / 4);
+    memcpy(words.data(), bytes.data(), words.size() * 4);
+    return words;
+}
+
+VkShaderModule MakeModule(VkDevice device, const std::vector<uint32_t>& code)
+{
+    VkShaderModuleCreateInfo info = {};
+    info.sType = VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO;
+    info.codeSize = code.size() * 4;
+    info.pCode = code.data();
+    VkShaderModule module = VK_NULL_HANDLE;
+    vkCreateShaderModule(device, &info, nullptr, &module);
+    return module;
+}
+
+// A pipeline made from the device's current pass draws a triangle whose
+// colour channel the mesh lacks (read from the default vertex buffer).
+void DrawThroughAPipeline(VKContext& context)
+{
+    const std::vector<uint32_t> vertexCode =
+        CompileGLSL("#version 450\n"
+                    "layout(location = 0) in vec3 position;\n"
+                    "layout(location = 1) in vec4 color;\n"
+                    "layout(location = 0) out vec4 shade;\n"
+                    "void main() { gl_Position = vec4(position, 1.0); shade = color; }\n",
+                    "vert");
+    const std::vector<uint32_t> fragmentCode = CompileGLSL("#version 450\n"
+                                                           "layout(location = 0) in vec4 shade;\n"
+                                                           "layout(location = 0) out vec4 target;\n"
+                                                           "void main() { target = shade; }\n",
+                                                           "frag");
+    ASSERT_FALSE(vertexCode.empty());
+    ASSERT_FALSE(fragmentCode.empty());
+    GfxDevice* made = CreateGfxDeviceVK(false);
+    ASSERT_NE(made, nullptr);
+    GfxDeviceVK& device = *static_cast<GfxDeviceVK*>(made);
+    const VkDevice vk = context.device;
+
+    VKGraphicsProgramInterface program;
+    const VkShaderModule modules[2] = {MakeModule(vk, vertexCode), MakeModule(vk, fragmentCode)};
+    for (int i = 0; i < 2; ++i)
+    {
+        program.stages[i].sType = VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO;
+        program.stages[i].stage = i == 0 ? VK_SHADER_STAGE_VERTEX_BIT : VK_SHADER_STAGE_FRAGMENT_BIT;
+        program.stages[i].module = modules[i];
+        program.stages[i].pName = "main";
+    }
+    program.channelMask = (1u << 0) | (1u << 2);
+    program.locations[0] = 0;
+    program.locations[2] = 1;
+    VkPipelineLayoutCreateInfo layoutInfo = {};
+    layoutInfo.sType = VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO;
+    vkCreatePipelineLayout(vk, &layoutInfo, nullptr, &program.layout);
+
+    RenderSurfaceVK color{};
+    color.width = 64;
+    color.height = 32;
+    color.samples = 1;
+    color.colorSurface = 1;
+    color.format = 1;
+    color.ownImage =
+        device.GetImageManager()->CreateColorTargetImage(kVKDimension2D, 1, {64, 32, 1}, 0, false, 1, 0, 1);
+    RenderTargetSetup setup = {};
+    setup.colorCount = 1;
+    setup.color[0] = &color;
+    setup.cubemapFace = -1;
+    setup.depthSlice = -1;
+    device.SetRenderTargets(&setup);
+    const ColorRGBA red = {1, 0, 0, 1};
+    device.Clear(kVKClearColor, &red, 1.0f, 0);
+    device.EnsureDrawRecording();
+
+    // The left half of the target, in clip space.
+    const float triangle[9] = {-1, -1, 0, 0, -1, 0, -1, 3, 0};
+    GfxBufferDesc desc;
+    desc.size = sizeof(triangle);
+    desc.target = 1;
+    BufferVK* vertices = static_cast<BufferVK*>(device.CreateBuffer(desc, triangle, 0));
+    VKVertexChannel channels[8] = {};
+    channels[0] = {0, 0, 0, 3};
+    GraphicsPipelineKey key;
+    key.program = &program;
+    key.strides[0] = 12;
+    key.renderPass = device.GetRenderPassManager()->GetPassKey();
+    VKPipelineMap pipelines;
+    const VKPipelineCreationContext creation{vk, device.GetRenderPassCache(), GetPublishedPipelineCache()};
+    VKDynamicState pending, applied;
+    pending.viewport = pending.scissor = {0, 0, 64, 32};
+    pending.stencilReference = 0;
+    const VkCommandBuffer commands = device.GetCurrentRecorder()->GetCommandBuffer();
+    ReportGLChildValue(
+        "applied", ApplyPipelineState(commands, pending, applied, pipelines, creation, key, program, channels) ? 1 : 0);
+    const VkBuffer streams[2] = {vertices->GetVkBuffer(), device.GetDefaultVertexBuffer()->GetVkBuffer()};
+    const VkDeviceSize offsets[2] = {0, 0};
+    vkCmdBindVertexBuffers(commands, 0, 2, streams, offsets);
+    vkCmdDraw(commands, 3, 1, 0, 0);
+    device.Finish();
+    ReportGLChildValue(
+        "inside", static_cast<long long>(ReadTargetPixel(context, *device.GetBufferManager(), *color.ownImage, 4, 16)));
+    ReportGLChildValue("outside", static_cast<long long>(
+                                      ReadTargetPixel(context, *device.GetBufferManager(), *color.ownImage, 60, 16)));
+    ReportGLChildValue("pipelines", static_cast<long long>(pipelines.Size()));
+
+    device.DeleteBuffer(vertices);
+    device.SetRenderTargets(&setup);
+    pipelines.DestroyAll(vk);
+    vkDestroyPipelineLayout(vk, program.layout, nullptr);
+    for (VkShaderModule module : modules)
+        vkDestroyShaderModule(vk, module, nullptr);
+    device.Finish();
+    color.ownImage->Release(false);
+    color.ownImage = nullptr;
+    made->~GfxDevice();
+    LabelFree(made, kMemGfxDevice);
+}
+
 // The device's pipeline cache file: none the first time, a planted one from
 // another GPU refused; nothing written at shut-down with no pipelines made.
 void CacheThroughTheDevice()
@@ -1132,6 +1262,8 @@ TEST(VulkanLavapipeChild, DISABLED_Scenario)
         DriveTheDevice(*context);
     else if (strcmp(scenario, "deviceWindow") == 0)
         PresentThroughTheDevice();
+    else if (strcmp(scenario, "pipeline") == 0)
+        DrawThroughAPipeline(*context);
     else if (strcmp(scenario, "cache") == 0)
         CacheThroughTheDevice();
     else if (strcmp(scenario, "transfers") == 0)
@@ -1481,6 +1613,20 @@ TEST_F(VulkanLavapipeTest, ThePipelineCacheFileIsLookedForAtStartAndNotWrittenWi
                   "Vulkan PSO: Incompatible header found [Size=32] [Version=1] [Vendor=1002] [Device=67df]\n"),
               std::string::npos)
         << planted.output;
+}
+
+TEST_F(VulkanLavapipeTest, APipelineOfTheCurrentPassDrawsWithTheDefaultStreamForAMissingChannel)
+{
+    if (access("/usr/bin/glslangValidator", X_OK) != 0)
+        GTEST_SKIP() << "glslangValidator is not installed";
+    const GLChildResult r = RunGLChildTest("VulkanLavapipeChild.DISABLED_Scenario", LavapipeEnvironment("pipeline"));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_FALSE(r.Has("validation")) << r.output;
+    EXPECT_EQ(r.GetInt("applied"), 1);
+    EXPECT_EQ(r.GetInt("pipelines"), 1);
+    // The colour the mesh lacks is the default stream's (1, 1, 1, 1); red is the clear.
+    EXPECT_EQ(r.GetInt("inside"), 0xFFFFFF);
+    EXPECT_EQ(r.GetInt("outside"), 0x0000FF);
 }
 
 TEST_F(VulkanLavapipeTest, AnInvalidCallIsCaughtByTheMessenger)
