@@ -197,18 +197,50 @@ void GfxDeviceVKBase::SetStencilState(const DeviceStencilState* state, int32_t s
     m_PendingState.stencilRef = stencilRef;
 }
 
+RectInt GfxDeviceVKBase::ToTargetRect(const RectInt& rect) const
+{
+    // The back buffer's rows run from the top: engine rectangles, counted from
+    // the bottom, are mirrored against its height.
+    const RenderSurface* first = m_RenderPassManager != nullptr && m_RenderPassManager->GetBinding().colorCount > 0
+                                     ? m_RenderPassManager->GetBinding().color[0]
+                                     : nullptr;
+    if (first == nullptr || first->backBuffer == 0)
+        return rect;
+    return ClampRangeToBuffer(rect, first->height);
+}
+
 void GfxDeviceVKBase::SetViewport(const RectInt* rect)
 {
-    if (rect != nullptr)
-        m_PendingState.viewport = *rect;
+    if (rect == nullptr)
+        return;
+    m_PendingState.engineViewport = *rect;
+    m_PendingState.viewport = ToTargetRect(*rect);
+    if (!m_PendingState.scissorEnabled)
+        m_PendingState.scissor = m_PendingState.viewport;
 }
 
 void GfxDeviceVKBase::SetScissorRect(const RectInt* rect)
 {
     if (rect == nullptr)
         return;
-    m_PendingState.scissor = *rect;
+    m_PendingState.engineScissor = *rect;
+    m_PendingState.scissor = ToTargetRect(*rect);
     m_PendingState.scissorEnabled = true;
+}
+
+void GfxDeviceVKBase::DisableScissor()
+{
+    m_PendingState.scissorEnabled = false;
+    m_PendingState.scissor = m_PendingState.viewport;
+}
+
+RectInt ClampRangeToBuffer(const RectInt& rect, int32_t height)
+{
+    const int32_t bottom = height - rect.y - rect.height, top = height - rect.y;
+    RectInt flipped = rect;
+    flipped.y = std::max(0, std::min(bottom, top));
+    flipped.height = std::max(0, std::max(bottom, top) - flipped.y);
+    return flipped;
 }
 
 void GfxDeviceVKBase::SetGlobalDepthBias(float bias, float slopeBias)
@@ -314,7 +346,7 @@ void GfxDeviceVKBase::SetRenderTargets(const RenderTargetSetup* setup)
     m_RenderPassManager->SetTargets(*this, MakeRenderTargetBinding(*setup));
     int width = 0, height = 0;
     m_RenderPassManager->GetTargetSize(width, height);
-    m_PendingState.viewport = RectInt{0, 0, width, height};
+    m_PendingState.engineViewport = m_PendingState.viewport = m_PendingState.scissor = RectInt{0, 0, width, height};
     m_PendingState.scissorEnabled = false;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "Runtime/Foundation/Threads/CriticalSection.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/GfxDevice/vulkan/VKCommandRecorder.h"
 #include "Runtime/GfxDevice/vulkan/VKRenderPass.h"
@@ -42,8 +43,11 @@ struct VKDrawState
     bool wireframe = false;
     bool invertedWinding = false;
     int32_t forceCullMode = -1;
+    // In the target's rows (the back buffer's mirrored), and as the engine set them.
     RectInt viewport = {};
     RectInt scissor = {};
+    RectInt engineViewport = {};
+    RectInt engineScissor = {};
     bool scissorEnabled = false;
     GpuProgram* programs[6] = {};
 
@@ -87,15 +91,18 @@ public:
     bool GetSRGBWrite() override { return m_PendingState.srgbWrite; }
     void SetUserBackfaceMode(bool enable) override { m_UserBackface = enable ? 1 : 0; }
     void SetForceCullMode(int32_t cullMode) override { m_PendingState.forceCullMode = cullMode; }
-    void SetWireframe(bool wire) override { m_PendingState.wireframe = wire; }
+    // Wireframe needs the device's fillModeNonSolid feature.
+    void SetWireframe(bool wire) override { m_PendingState.wireframe = wire && GetGraphicsCaps().vk.hasWireframe; }
     bool GetWireframe() override { return m_PendingState.wireframe; }
     void SetInvertedWorldWinding(bool inverted) override { m_PendingState.invertedWinding = inverted; }
     void SetViewport(const RectInt* rect) override;
-    void GetViewport(RectInt* outRect) override { *outRect = m_PendingState.viewport; }
+    // The rectangles as the engine set them; the pending state holds them in
+    // the target's own rows.
+    void GetViewport(RectInt* outRect) override { *outRect = m_PendingState.engineViewport; }
     void SetScissorRect(const RectInt* rect) override;
-    void DisableScissor() override { m_PendingState.scissorEnabled = false; }
+    void DisableScissor() override;
     bool IsScissorEnabled() override { return m_PendingState.scissorEnabled; }
-    void GetScissorRect(RectInt* outRect) override { *outRect = m_PendingState.scissor; }
+    void GetScissorRect(RectInt* outRect) override { *outRect = m_PendingState.engineScissor; }
     void SetGlobalDepthBias(float bias, float slopeBias) override;
 
     // Programs and bindings (the binding itself comes with the descriptor sets).
@@ -160,6 +167,8 @@ protected:
     VKSampler* m_DefaultSamplers[4] = {};
     int32_t m_CurrentImageIndex = -1;
     uint32_t m_UniformAlignment = 256;
+    RectInt ToTargetRect(const RectInt& rect) const;
+
     VKDrawState m_PendingState;
     VKDrawState m_AppliedState;
 };
@@ -303,6 +312,9 @@ private:
 // The image a surface renders into for a swap-chain image index: its own
 // image, the swap chain's image, else its texture's; null when it has none.
 VKImage* GetSurfaceImage(const RenderSurfaceVK* surface, int imageIndex);
+
+// The rectangle's vertical span mirrored inside [0, height) and clamped.
+RectInt ClampRangeToBuffer(const RectInt& rect, int32_t height);
 
 // Runs one graphics job of GfxDeviceVK::ExecuteAsync on a job thread.
 void RecordVKGraphicsJob(void* data);

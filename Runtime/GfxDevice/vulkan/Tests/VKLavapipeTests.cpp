@@ -1181,6 +1181,14 @@ void PresentThroughTheDevice()
         static_cast<RenderSurfaceVK*>(device.GetBackBufferDepthSurface().object)->ownImage != nullptr ? 1 : 0);
     RenderSurface* color = device.GetBackBufferColorSurface().object;
     RenderSurface* depth = device.GetBackBufferDepthSurface().object;
+    // Viewports of the back buffer are mirrored against its height.
+    SetRenderTargetsFromSurfaces(device, 1, &color, depth, 0, -1, -1, 0);
+    const RectInt corner = {0, 0, 100, 80};
+    device.SetViewport(&corner);
+    RectInt engine = {};
+    device.GetViewport(&engine);
+    ReportGLChildValue("engineViewportY", engine.y);
+    ReportGLChildValue("targetViewportY", device.GetPendingDrawState().viewport.y);
     for (int frame = 0; frame < 2; ++frame)
     {
         SetRenderTargetsFromSurfaces(device, 1, &color, depth, 0, -1, -1, 0);
@@ -1506,6 +1514,8 @@ TEST_F(VulkanLavapipeTest, TheDevicePresentsItsClearedBackBufferOnTheWindow)
         EXPECT_EQ(r.GetInt("pixel"), 0xFF0000) << r.output;
         EXPECT_EQ(r.GetInt("backSamples"), 1);
         EXPECT_EQ(r.GetInt("backDepth"), 1);
+        EXPECT_EQ(r.GetInt("engineViewportY"), 0);
+        EXPECT_EQ(r.GetInt("targetViewportY"), 400);
         EXPECT_EQ(r.GetInt("captured"), 1);
         EXPECT_EQ(r.GetInt("shot"), 0x0000FF);
     }

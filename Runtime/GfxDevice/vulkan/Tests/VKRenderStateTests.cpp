@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/vulkan/Tests/VKFakeDriver.h"
 #include "Runtime/GfxDevice/vulkan/Tests/VKTestSupport.h"
+#include "Runtime/GfxDevice/vulkan/GfxDeviceVK.h"
 #include "Runtime/GfxDevice/vulkan/VKRenderState.h"
 
 namespace
@@ -319,4 +320,28 @@ TEST_F(VulkanRenderStateTest, OnlyChangedDynamicStateIsRecordedAndPipelinesAreBo
     EXPECT_FALSE(ApplyPipelineState(commandBuffer, pending, applied, map, context, key, program, channels));
     EXPECT_TRUE(commands.empty());
     map.DestroyAll(FakeDevice());
+}
+
+TEST(VulkanViewportTest, BackBufferRectanglesAreMirroredAgainstItsHeight)
+{
+    const struct
+    {
+        RectInt rect;
+        int32_t height;
+        int32_t y, h;
+    } cases[] = {
+        {{0, 0, 100, 80}, 480, 400, 80},
+        {{5, 10, 5, 20}, 100, 70, 20},
+        // Past the top: nothing below 0.
+        {{0, 90, 5, 20}, 100, 0, 10},
+        {{0, 0, 640, 480}, 480, 0, 480},
+    };
+    for (const auto& test : cases)
+    {
+        const RectInt flipped = ClampRangeToBuffer(test.rect, test.height);
+        EXPECT_EQ(flipped.y, test.y) << test.rect.y << " " << test.rect.height;
+        EXPECT_EQ(flipped.height, test.h) << test.rect.y << " " << test.rect.height;
+        EXPECT_EQ(flipped.x, test.rect.x);
+        EXPECT_EQ(flipped.width, test.rect.width);
+    }
 }
