@@ -868,8 +868,15 @@ bool GfxDeviceVK::InitializeOrResetSwapChain(const SwapChainParams& params)
     PrepareAcquiredImage();
     if (bindBackBuffer)
     {
+        // The rectangles set before are mirrored against the new height.
+        const RectInt viewport = m_PendingState.engineViewport, scissor = m_PendingState.engineScissor;
+        const bool scissorEnabled = m_PendingState.scissorEnabled, hadViewport = viewport.width > 0;
         RenderSurface* color = &m_BackColor;
         SetRenderTargetsFromSurfaces(*this, 1, &color, &m_BackDepth, 0, -1, -1, 0);
+        if (hadViewport && bound)
+            SetViewport(&viewport);
+        if (scissorEnabled && bound)
+            SetScissorRect(&scissor);
         EnsureRecording(kRecordingSecondaryInPass);
     }
     return made;

@@ -1189,6 +1189,15 @@ void PresentThroughTheDevice()
     device.GetViewport(&engine);
     ReportGLChildValue("engineViewportY", engine.y);
     ReportGLChildValue("targetViewportY", device.GetPendingDrawState().viewport.y);
+    // A new height mirrors the rectangle set before against it.
+    XResizeWindow(display, window, 640, 240);
+    XSync(display, False);
+    device.ResizeSwapChain(640, 240);
+    ReportGLChildValue("resizedHeight", device.GetBackBufferColorSurface().object->height);
+    ReportGLChildValue("resizedViewportY", device.GetPendingDrawState().viewport.y);
+    XResizeWindow(display, window, 640, 480);
+    XSync(display, False);
+    device.ResizeSwapChain(640, 480);
     for (int frame = 0; frame < 2; ++frame)
     {
         SetRenderTargetsFromSurfaces(device, 1, &color, depth, 0, -1, -1, 0);
@@ -1516,6 +1525,8 @@ TEST_F(VulkanLavapipeTest, TheDevicePresentsItsClearedBackBufferOnTheWindow)
         EXPECT_EQ(r.GetInt("backDepth"), 1);
         EXPECT_EQ(r.GetInt("engineViewportY"), 0);
         EXPECT_EQ(r.GetInt("targetViewportY"), 400);
+        EXPECT_EQ(r.GetInt("resizedHeight"), 240);
+        EXPECT_EQ(r.GetInt("resizedViewportY"), 160);
         EXPECT_EQ(r.GetInt("captured"), 1);
         EXPECT_EQ(r.GetInt("shot"), 0x0000FF);
     }
