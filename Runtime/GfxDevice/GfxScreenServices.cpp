@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/GfxScreenServices.h"
 #include "Runtime/GfxDevice/GfxDeviceInstalls.h"
 #include "Runtime/GfxDevice/GfxWindowContextHooks.h"
+#include "Runtime/GfxDevice/vulkan/GfxDeviceVK.h"
 #include "Runtime/Shell/Window/MainWindow.h"
 #include "Runtime/Shell/Loop/PlayerPresentation.h"
 #include "Runtime/Shell/Window/ScreenManager.h"
@@ -31,6 +32,15 @@ public:
     {
         if (IsCreated())
             GetGfxDeviceOrMain()->ReleaseThreadOwnership();
+    }
+    // The Vulkan device's swap chain on the window.
+    bool SetResolution(int type, const DeviceResolutionRequest& request, int32_t values[3]) override
+    {
+        return type == kGfxApiVulkan && IsCreated() && VulkanSetResolution(request, values);
+    }
+    bool ResizeSwapChain(int type, int32_t width, int32_t height) override
+    {
+        return type == kGfxApiVulkan && IsCreated() && VulkanResizeSwapChain(width, height);
     }
     // Back to the master context: the window's own context is dropped (a
     // switch makes a new one for the window's new state).

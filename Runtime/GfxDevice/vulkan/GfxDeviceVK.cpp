@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <new>
 
 #include "Runtime/Foundation/Files/LabelledObject.h"
@@ -9,12 +10,17 @@
 #include "Runtime/Foundation/Utilities/RefCounted.h"
 #include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GfxResourceIdMap.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/vulkan/VKBuffer.h"
 #include "Runtime/GfxDevice/vulkan/VKCaps.h"
 #include "Runtime/GfxDevice/vulkan/VKContext.h"
+#include "Runtime/GfxDevice/vulkan/VKDynamicGeometryBuffer.h"
 #include "Runtime/GfxDevice/vulkan/VKEntryPoints.h"
 #include "Runtime/GfxDevice/vulkan/VKImage.h"
+#include "Runtime/GfxDevice/vulkan/VKPipelineCache.h"
+#include "Runtime/GfxDevice/vulkan/VKRenderState.h"
 #include "Runtime/GfxDevice/vulkan/VKResource.h"
 #include "Runtime/GfxDevice/vulkan/VKResourceListener.h"
 #include "Runtime/GfxDevice/vulkan/VKTaskExecutor.h"
@@ -22,6 +28,8 @@
 #include "Runtime/Objects/PluginPreload.h"
 #include "Runtime/Shell/Settings/PlayerSettings.h"
 #include "Runtime/Shell/System/SystemInfo.h"
+#include "Runtime/Shell/Window/PlatformWindow.h"
+#include "Runtime/Shell/Window/ScreenManager.h"
 #include "Runtime/Foundation/Jobs/JobSystem.h"
 
 using namespace VulkanEntryPoints;
@@ -29,20 +37,6 @@ using namespace VulkanEntryPoints;
 namespace
 {
 std::atomic<GfxDeviceVK*> s_CoreDevice{nullptr};
-
-// State objects stand for their descriptions until the pipelines use them.
-template <typename Desc> struct VKStateObject
-{
-    Desc desc;
-};
-
-template <typename Handle, typename Desc> Handle* MakeStateObject(const Desc& desc)
-{
-    // Kept for the process: state objects are interned by their users and
-    // never destroyed by the engine.
-    VKStateObject<Desc>* object = NewLabelled<VKStateObject<Desc>>(kMemGfxDevice, VKStateObject<Desc>{desc});
-    return reinterpret_cast<Handle*>(object);
-}
 
 template <typename T, typename... Args> T* MakeDeviceObject(Args&&... args)
 {
@@ -58,6 +52,23 @@ template <typename T> void DestroyDeviceObject(T*& object)
     LabelFree(object, kMemGfxDevice);
     object = nullptr;
 }
+
+class VKVertexDeclarationTracker final : public GfxResourceTracker
+{
+protected:
+    void* Create(const Key& key) override
+    {
+        VKVertexDeclaration* declaration = NewLabelled<VKVertexDeclaration>(kMemGfxDevice);
+        memcpy(declaration->channels, key.words, sizeof(declaration->channels));
+        declaration->channelMask = 0;
+        for (uint32_t i = 0; i < 8; ++i)
+            if (declaration->channels[i][3] != 0)
+                declaration->channelMask |= 1u << i;
+        return declaration;
+    }
+    void Release(void* object) override { DeleteLabelled(static_cast<VKVertexDeclaration*>(object), kMemGfxDevice); }
+};
+static_assert(sizeof(VKVertexDeclaration::channels) == sizeof(GfxResourceTracker::Key));
 
 void InitBackBufferRecord(RenderSurfaceVK& surface, bool color)
 {
@@ -150,24 +161,34 @@ void GfxDeviceVKBase::EndPass(VkRenderPass finalRenderPass)
     m_CurrentRecorder->EndRenderPass(finalRenderPass);
 }
 
+// State objects are the render-state cache's copies of their descriptions:
+// equal descriptions give one object for the life of the device.
 DeviceBlendState* GfxDeviceVKBase::CreateBlendState(const BlendStateDesc& desc)
 {
-    return MakeStateObject<DeviceBlendState>(desc);
+    return m_RenderStateCache != nullptr
+               ? reinterpret_cast<DeviceBlendState*>(const_cast<BlendStateDesc*>(m_RenderStateCache->GetBlend(desc)))
+               : nullptr;
 }
 
 DeviceDepthState* GfxDeviceVKBase::CreateDepthState(const DepthStateDesc& desc)
 {
-    return MakeStateObject<DeviceDepthState>(desc);
+    return m_RenderStateCache != nullptr
+               ? reinterpret_cast<DeviceDepthState*>(const_cast<DepthStateDesc*>(m_RenderStateCache->GetDepth(desc)))
+               : nullptr;
 }
 
 DeviceStencilState* GfxDeviceVKBase::CreateStencilState(const StencilStateDesc& desc)
 {
-    return MakeStateObject<DeviceStencilState>(desc);
+    return m_RenderStateCache != nullptr ? reinterpret_cast<DeviceStencilState*>(
+                                               const_cast<StencilStateDesc*>(m_RenderStateCache->GetStencil(desc)))
+                                         : nullptr;
 }
 
 DeviceRasterState* GfxDeviceVKBase::CreateRasterState(const RasterStateDesc& desc)
 {
-    return MakeStateObject<DeviceRasterState>(desc);
+    return m_RenderStateCache != nullptr
+               ? reinterpret_cast<DeviceRasterState*>(const_cast<RasterStateDesc*>(m_RenderStateCache->GetRaster(desc)))
+               : nullptr;
 }
 
 void GfxDeviceVKBase::SetStencilState(const DeviceStencilState* state, int32_t stencilRef)
@@ -176,18 +197,50 @@ void GfxDeviceVKBase::SetStencilState(const DeviceStencilState* state, int32_t s
     m_PendingState.stencilRef = stencilRef;
 }
 
+RectInt GfxDeviceVKBase::ToTargetRect(const RectInt& rect) const
+{
+    // The back buffer's rows run from the top: engine rectangles, counted from
+    // the bottom, are mirrored against its height.
+    const RenderSurface* first = m_RenderPassManager != nullptr && m_RenderPassManager->GetBinding().colorCount > 0
+                                     ? m_RenderPassManager->GetBinding().color[0]
+                                     : nullptr;
+    if (first == nullptr || first->backBuffer == 0)
+        return rect;
+    return ClampRangeToBuffer(rect, first->height);
+}
+
 void GfxDeviceVKBase::SetViewport(const RectInt* rect)
 {
-    if (rect != nullptr)
-        m_PendingState.viewport = *rect;
+    if (rect == nullptr)
+        return;
+    m_PendingState.engineViewport = *rect;
+    m_PendingState.viewport = ToTargetRect(*rect);
+    if (!m_PendingState.scissorEnabled)
+        m_PendingState.scissor = m_PendingState.viewport;
 }
 
 void GfxDeviceVKBase::SetScissorRect(const RectInt* rect)
 {
     if (rect == nullptr)
         return;
-    m_PendingState.scissor = *rect;
+    m_PendingState.engineScissor = *rect;
+    m_PendingState.scissor = ToTargetRect(*rect);
     m_PendingState.scissorEnabled = true;
+}
+
+void GfxDeviceVKBase::DisableScissor()
+{
+    m_PendingState.scissorEnabled = false;
+    m_PendingState.scissor = m_PendingState.viewport;
+}
+
+RectInt ClampRangeToBuffer(const RectInt& rect, int32_t height)
+{
+    const int32_t bottom = height - rect.y - rect.height, top = height - rect.y;
+    RectInt flipped = rect;
+    flipped.y = std::max(0, std::min(bottom, top));
+    flipped.height = std::max(0, std::max(bottom, top) - flipped.y);
+    return flipped;
 }
 
 void GfxDeviceVKBase::SetGlobalDepthBias(float bias, float slopeBias)
@@ -216,6 +269,11 @@ void GfxDeviceVKBase::DestroyGpuProgram(GpuProgram* program)
         GfxDevice::DestroyGpuProgram(program);
 }
 
+void GfxDeviceVKBase::DestroyGpuProgramParameters(GpuProgramParameters* parameters)
+{
+    delete parameters;
+}
+
 void GfxDeviceVKBase::SetTextures(int32_t, int32_t count, const GfxTextureBinding*)
 {
     if (count > 0)
@@ -242,7 +300,10 @@ void GfxDeviceVKBase::ApplyShaderProperties(const PropertyValueSheet* sheet)
 
 DynamicGeometryBuffer* GfxDeviceVKBase::CreateDynamicGeometryBuffer()
 {
-    return CreateGenericDynamicGeometryBuffer(this, 1, 0, 0);
+    // Graphics-job contexts write less geometry than the device itself.
+    const uint32_t vertexArea =
+        m_Core == this ? DynamicGeometryBufferVK::kVertexAreaSize : DynamicGeometryBufferVK::kContextVertexAreaSize;
+    return new DynamicGeometryBufferVK(this, vertexArea, DynamicGeometryBufferVK::kIndexAreaSize);
 }
 
 GfxBuffer* GfxDeviceVKBase::CreateBuffer(const GfxBufferDesc& desc, const void* initialData, uint32_t flags)
@@ -285,7 +346,7 @@ void GfxDeviceVKBase::SetRenderTargets(const RenderTargetSetup* setup)
     m_RenderPassManager->SetTargets(*this, MakeRenderTargetBinding(*setup));
     int width = 0, height = 0;
     m_RenderPassManager->GetTargetSize(width, height);
-    m_PendingState.viewport = RectInt{0, 0, width, height};
+    m_PendingState.engineViewport = m_PendingState.viewport = m_PendingState.scissor = RectInt{0, 0, width, height};
     m_PendingState.scissorEnabled = false;
 }
 
@@ -345,6 +406,7 @@ GfxDeviceVK::GfxDeviceVK(MemoryLabel label, VKContext& context, bool graphicsJob
     m_Recorders = MakeDeviceObject<VKRecorderQueues>(device, context.queueFamilyIndex);
     m_Semaphores = MakeDeviceObject<SemaphorePool>(device);
     m_ReleaseQueue = MakeDeviceObject<DeferredReleaseQueue>(device);
+    m_VertexDeclarations = MakeDeviceObject<VKVertexDeclarationTracker>();
     InitBackBufferRecord(m_BackColor, true);
     InitBackBufferRecord(m_BackDepth, false);
     s_CoreDevice.store(this, std::memory_order_release);
@@ -353,10 +415,18 @@ GfxDeviceVK::GfxDeviceVK(MemoryLabel label, VKContext& context, bool graphicsJob
     m_FramebufferCache = MakeDeviceObject<VKFramebufferCache>(device);
     m_BufferManager = MakeDeviceObject<VKBufferManager>(device, memory, m_ReleaseQueue);
     m_ImageManager = MakeDeviceObject<VKImageManager>(device, memory, m_BufferManager, m_ReleaseQueue);
+    m_RenderStateCache = MakeDeviceObject<VKRenderStateCache>();
     m_SwapChain = MakeDeviceObject<VKSwapChain>(context, m_ReleaseQueue);
     m_RenderPassManager = MakeDeviceObject<VKRenderPassManager>(m_RenderPassCache, m_FramebufferCache);
     m_UniformRing = MakeDeviceObject<UniformUploadRing>(m_BufferManager, VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT,
                                                         kUniformRingFirstPageSize, m_UniformAlignment);
+
+    // The driver's pipeline cache, filled from the last run's file.
+    if (GetGraphicsCaps().vk.physicalDeviceProperties != nullptr)
+    {
+        m_PipelineCache = MakeDeviceObject<VKPipelineCache>(device, *GetGraphicsCaps().vk.physicalDeviceProperties);
+        PublishPipelineCache(m_PipelineCache->GetHandle());
+    }
 
     m_BackColor.swapChain = &m_SwapChain->GetTarget();
     m_BackBufferColor = &m_BackColor;
@@ -391,6 +461,7 @@ GfxDeviceVKBase* GfxDeviceVK::MakeWorker()
     if (worker == nullptr)
         return nullptr;
     worker->m_Core = this;
+    worker->m_RenderStateCache = m_RenderStateCache;
     worker->m_RenderPassManager = MakeDeviceObject<VKRenderPassManager>(m_RenderPassCache, m_FramebufferCache);
     CriticalSection::AutoLock lock(m_WorkerLock);
     ++m_WorkerTotal;
@@ -544,6 +615,17 @@ GfxDeviceVK::~GfxDeviceVK()
         m_DefaultVertexBuffer = nullptr;
     }
     m_Executor->Sync();
+    if (m_PipelineCache != nullptr)
+    {
+        m_PipelineCache->Save();
+        m_PipelineCache->Destroy();
+        PublishPipelineCache(VK_NULL_HANDLE);
+        DestroyDeviceObject(m_PipelineCache);
+    }
+    // The executor's semaphores go with it: the last submission, which
+    // signals them, completes first.
+    WaitForAllFrames(device);
+    vkQueueWaitIdle(m_Context.queues[0]);
     m_Executor->Shutdown();
     DestroyDeviceObject(m_Executor);
     WaitForAllFrames(device);
@@ -552,12 +634,9 @@ GfxDeviceVK::~GfxDeviceVK()
 
     ReleaseSharedBuffers();
     DestroyDynamicGeometryBuffer();
-    if (m_BackDepth.ownImage != nullptr)
-        m_BackDepth.ownImage->Release(false);
-    m_BackDepth.ownImage = nullptr;
-    if (m_BackColor.ownImage != nullptr)
-        m_BackColor.ownImage->Release(false);
-    m_BackColor.ownImage = nullptr;
+    m_VertexDeclarations->ReleaseAll();
+    ReleaseSurfaceImages(m_BackColor);
+    ReleaseSurfaceImages(m_BackDepth);
     // The swap chain goes first: its image objects are released into the
     // queue, which is drained before the managers that made the rest go.
     DestroyDeviceObject(m_SwapChain);
@@ -569,12 +648,17 @@ GfxDeviceVK::~GfxDeviceVK()
         DestroyDeviceObject(worker);
     m_Workers.Clear();
     DestroyDeviceObject(m_UniformRing);
+    DestroyDeviceObject(m_RenderStateCache);
     DestroyDeviceObject(m_RenderPassManager);
     m_ReleaseQueue->DestroyAll();
     DestroyDeviceObject(m_ImageManager);
     DestroyDeviceObject(m_BufferManager);
     DestroyDeviceObject(m_FramebufferCache);
     DestroyDeviceObject(m_RenderPassCache);
+    m_VertexDeclarations->ReleaseAll();
+    GfxResourceTracker* declarations = m_VertexDeclarations;
+    DestroyDeviceObject(declarations);
+    m_VertexDeclarations = nullptr;
     GfxDeviceVK* self = this;
     s_CoreDevice.compare_exchange_strong(self, nullptr);
     DestroyDeviceObject(m_ReleaseQueue);
@@ -626,6 +710,7 @@ void GfxDeviceVK::RecycleCompletedFrame()
     const uint64_t completed = GetCompletedFrame();
     GetResourceListenerRegistry().NotifyFrameEnd();
     m_ReleaseQueue->ProcessCompleted();
+    m_VertexDeclarations->MergePending();
     m_Semaphores->RecycleSemaphores(completed);
     m_Recorders->RecycleCompleted(completed);
 }
@@ -706,7 +791,15 @@ void GfxDeviceVK::Clear(uint32_t clearFlags, const ColorRGBA* color, float depth
 
 void GfxDeviceVK::DeleteTexture(DeviceTextureId texture)
 {
+    CriticalSection::AutoLock lock(m_ResourceLock);
     m_ImageManager->DeleteTexture(texture.m_ID);
+}
+
+VertexDeclaration* GfxDeviceVK::GetVertexDeclaration(const VertexChannelLayout& layout)
+{
+    GfxResourceTracker::Key key;
+    memcpy(key.words, &layout, sizeof(key.words));
+    return static_cast<VertexDeclaration*>(m_VertexDeclarations->GetOrCreate(key));
 }
 
 bool GfxDeviceVK::BackBufferBound() const
@@ -760,16 +853,30 @@ bool GfxDeviceVK::InitializeOrResetSwapChain(const SwapChainParams& params)
     AcquireNextImage();
     const VKRenderTargetBinding& binding = m_RenderPassManager->GetBinding();
     const bool bindBackBuffer = bound || (binding.colorCount == 0 && binding.depth == nullptr);
-    const VkExtent2D extent = m_SwapChain->GetExtent();
-    m_BackColor.width = m_BackDepth.width = int32_t(extent.width);
-    m_BackColor.height = m_BackDepth.height = int32_t(extent.height);
-    m_BackColor.format = m_SwapChain->GetImageCount() > 0 ? 1 : 0;
+    // The back buffer's samples: what the swap chain's format supports of the request.
+    uint32_t samples = 1;
+    if (params.samples > 1 && m_SwapChain->GetImageCount() > 0)
+    {
+        VkImageFormatProperties properties = {};
+        vkGetPhysicalDeviceImageFormatProperties(m_Context.physicalDevice, m_SwapChain->GetFormat(), VK_IMAGE_TYPE_2D,
+                                                 VK_IMAGE_TILING_OPTIMAL, VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT, 0,
+                                                 &properties);
+        samples = ChooseBackBufferSamples(params.samples, properties.sampleCounts);
+    }
     EnsureRecording(kRecordingSecondaryOutsidePass);
+    ResetBackBufferSurfaces(samples);
     PrepareAcquiredImage();
     if (bindBackBuffer)
     {
+        // The rectangles set before are mirrored against the new height.
+        const RectInt viewport = m_PendingState.engineViewport, scissor = m_PendingState.engineScissor;
+        const bool scissorEnabled = m_PendingState.scissorEnabled, hadViewport = viewport.width > 0;
         RenderSurface* color = &m_BackColor;
         SetRenderTargetsFromSurfaces(*this, 1, &color, &m_BackDepth, 0, -1, -1, 0);
+        if (hadViewport && bound)
+            SetViewport(&viewport);
+        if (scissorEnabled && bound)
+            SetScissorRect(&scissor);
         EnsureRecording(kRecordingSecondaryInPass);
     }
     return made;
@@ -791,6 +898,7 @@ void GfxDeviceVK::PresentFrame()
                          : nullptr;
     if (m_CurrentRecorder != nullptr && m_CurrentRecorder->GetLevel() == kRecordingSecondaryInPass)
         m_RenderPassManager->EndPassForRecordingSwitch(*this);
+    ResolveBackBuffer();
     if (image != nullptr && image->layout != VK_IMAGE_LAYOUT_PRESENT_SRC_KHR)
     {
         EnsureRecording(kRecordingSecondaryOutsidePass);
@@ -824,6 +932,46 @@ void GfxDeviceVK::PresentFrame()
         RenderSurface* color = &m_BackColor;
         SetRenderTargetsFromSurfaces(*this, 1, &color, &m_BackDepth, 0, -1, -1, 0);
     }
+}
+
+// ---------------------------------------------------------------------------
+// The screen manager's switches
+
+bool VulkanSetResolution(const DeviceResolutionRequest& request, int32_t values[3])
+{
+    for (int i = 0; i < 3; ++i)
+        values[i] = 4;
+    GfxDeviceVK* device = GetCoreGfxDeviceVK();
+    if (device == nullptr)
+        return false;
+    PlatformWindow* window = request.window;
+    // A headless window has nothing to present on: the frames render into
+    // the back buffer's records only.
+    if (window == nullptr || window->GetNativeWindow() == 0 || window->GetNativeDisplay() == nullptr)
+        return true;
+    SwapChainParams params;
+    params.display = window->GetNativeDisplay();
+    params.window = static_cast<unsigned long>(window->GetNativeWindow());
+    params.windowWidth = request.windowWidth;
+    params.windowHeight = request.windowHeight;
+    params.width = request.width;
+    params.height = request.height;
+    params.shellValue = request.refreshRate;
+    params.shellFlags[0] = request.exclusive ? 1 : 0;
+    params.shellFlags[1] = request.stereo ? 1 : 0;
+    params.vSyncCount = request.vSyncCount;
+    // The shell's window always asks for one sample.
+    params.samples = 1;
+    device->InitializeOrResetSwapChain(params);
+    return device->GetSwapChain()->GetImageCount() > 0;
+}
+
+bool VulkanResizeSwapChain(int32_t width, int32_t height)
+{
+    GfxDeviceVK* device = GetCoreGfxDeviceVK();
+    if (device == nullptr || device->GetSwapChain()->GetHandle() == VK_NULL_HANDLE)
+        return false;
+    return device->ResizeSwapChain(width, height);
 }
 
 // ---------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "Runtime/Foundation/Threads/CriticalSection.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/GfxDevice/vulkan/VKCommandRecorder.h"
 #include "Runtime/GfxDevice/vulkan/VKRenderPass.h"
@@ -10,12 +11,23 @@
 
 class BufferVK;
 class DeferredReleaseQueue;
+class GfxResourceTracker;
+class VKPipelineCache;
 class UniformUploadRing;
 class VKBufferManager;
 class VKImageManager;
+class VKRenderStateCache;
 class VKSampler;
 class VKTaskExecutor;
 struct VKContext;
+
+// What GetVertexDeclaration answers: the eight channel descriptions (stream,
+// offset, format, dimension) and the mask of the channels present.
+struct VKVertexDeclaration
+{
+    uint8_t channels[8][4];
+    uint32_t channelMask;
+};
 
 // The draw state a recording will bind at its next draw. Pipelines and their
 // state objects come with the graphics pipelines; until then the state is
@@ -31,8 +43,11 @@ struct VKDrawState
     bool wireframe = false;
     bool invertedWinding = false;
     int32_t forceCullMode = -1;
+    // In the target's rows (the back buffer's mirrored), and as the engine set them.
     RectInt viewport = {};
     RectInt scissor = {};
+    RectInt engineViewport = {};
+    RectInt engineScissor = {};
     bool scissorEnabled = false;
     GpuProgram* programs[6] = {};
 
@@ -60,6 +75,7 @@ public:
 
     VKCommandRecorder* GetCurrentRecorder() const { return m_CurrentRecorder; }
     VKRenderPassManager* GetRenderPassManager() const { return m_RenderPassManager; }
+    VKRenderPassCache* GetRenderPassCache() const { return m_RenderPassCache; }
     const VKDrawState& GetPendingDrawState() const { return m_PendingState; }
 
     // Render state (kept for the pipelines).
@@ -75,15 +91,18 @@ public:
     bool GetSRGBWrite() override { return m_PendingState.srgbWrite; }
     void SetUserBackfaceMode(bool enable) override { m_UserBackface = enable ? 1 : 0; }
     void SetForceCullMode(int32_t cullMode) override { m_PendingState.forceCullMode = cullMode; }
-    void SetWireframe(bool wire) override { m_PendingState.wireframe = wire; }
+    // Wireframe needs the device's fillModeNonSolid feature.
+    void SetWireframe(bool wire) override { m_PendingState.wireframe = wire && GetGraphicsCaps().vk.hasWireframe; }
     bool GetWireframe() override { return m_PendingState.wireframe; }
     void SetInvertedWorldWinding(bool inverted) override { m_PendingState.invertedWinding = inverted; }
     void SetViewport(const RectInt* rect) override;
-    void GetViewport(RectInt* outRect) override { *outRect = m_PendingState.viewport; }
+    // The rectangles as the engine set them; the pending state holds them in
+    // the target's own rows.
+    void GetViewport(RectInt* outRect) override { *outRect = m_PendingState.engineViewport; }
     void SetScissorRect(const RectInt* rect) override;
-    void DisableScissor() override { m_PendingState.scissorEnabled = false; }
+    void DisableScissor() override;
     bool IsScissorEnabled() override { return m_PendingState.scissorEnabled; }
-    void GetScissorRect(RectInt* outRect) override { *outRect = m_PendingState.scissor; }
+    void GetScissorRect(RectInt* outRect) override { *outRect = m_PendingState.engineScissor; }
     void SetGlobalDepthBias(float bias, float slopeBias) override;
 
     // Programs and bindings (the binding itself comes with the descriptor sets).
@@ -91,7 +110,7 @@ public:
                     const uint8_t* const* values) override;
     bool IsShaderActive(int32_t shaderStage) override;
     void DestroyGpuProgram(GpuProgram* program) override;
-    void DestroyGpuProgramParameters(GpuProgramParameters* parameters) override { delete parameters; }
+    void DestroyGpuProgramParameters(GpuProgramParameters* parameters) override;
     void SetTextures(int32_t shaderStage, int32_t count, const GfxTextureBinding* bindings) override;
     void SetTextureParams(DeviceTextureId texture, int32_t dimension, int32_t filter, int32_t wrapU, int32_t wrapV,
                           int32_t wrapW, bool hasMipMap, int32_t anisoLevel, float mipBias) override;
@@ -113,6 +132,10 @@ public:
     RenderSurfaceHandle GetActiveRenderDepthSurface() override;
     int32_t GetActiveRenderTargetCount() override;
     int32_t RenderSurfaceStructMemorySize(bool) override { return int32_t(sizeof(RenderSurfaceVK)); }
+
+    // Copies a region of the active colour target into a render texture.
+    void GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int32_t x, int32_t y,
+                               int32_t width, int32_t height) override;
 
     void BeginFrame() override { m_RenderTarget.insideFrame = 1; }
     void EndFrame() override { m_RenderTarget.insideFrame = 0; }
@@ -139,10 +162,13 @@ protected:
     UniformUploadRing* m_UniformRing = nullptr;
     VKRenderPassManager* m_RenderPassManager = nullptr;
     VKRenderPassCache* m_RenderPassCache = nullptr;
+    VKRenderStateCache* m_RenderStateCache = nullptr;
     BufferVK* m_DefaultVertexBuffer = nullptr;
     VKSampler* m_DefaultSamplers[4] = {};
     int32_t m_CurrentImageIndex = -1;
     uint32_t m_UniformAlignment = 256;
+    RectInt ToTargetRect(const RectInt& rect) const;
+
     VKDrawState m_PendingState;
     VKDrawState m_AppliedState;
 };
@@ -178,6 +204,48 @@ public:
     void Clear(uint32_t clearFlags, const ColorRGBA* color, float depth, int32_t stencil) override;
     void DeleteTexture(DeviceTextureId texture) override;
     void SetTextureName(DeviceTextureId, const char*) override {}
+    VertexDeclaration* GetVertexDeclaration(const VertexChannelLayout& layout) override;
+
+    // Texture uploads, copies and read-back.
+    void UploadTexture2D(DeviceTextureId texture, int32_t dimension, const uint8_t* data, size_t dataSize,
+                         int32_t width, int32_t height, int32_t format, int32_t mipCount, uint32_t uploadFlags,
+                         int32_t usageMode, int32_t colorSpace) override;
+    void UploadTextureSubData2D(DeviceTextureId texture, const uint8_t* data, size_t dataSize, int32_t mipLevel,
+                                int32_t x, int32_t y, int32_t width, int32_t height, int32_t format,
+                                int32_t colorSpace) override;
+    void UploadTextureCube(DeviceTextureId texture, const uint8_t* data, size_t dataSize, size_t faceDataSize,
+                           int32_t width, int32_t format, int32_t mipCount, uint32_t uploadFlags,
+                           int32_t colorSpace) override;
+    void UploadTexture3D(DeviceTextureId texture, const uint8_t* data, size_t dataSize, int32_t width, int32_t height,
+                         int32_t depth, int32_t format, int32_t mipCount, uint32_t uploadFlags) override;
+    void UploadTexture2DArray(DeviceTextureId texture, const uint8_t* data, size_t elementSize, int32_t width,
+                              int32_t height, int32_t elementCount, int32_t format, int32_t mipCount,
+                              uint32_t uploadFlags, int32_t colorSpace) override;
+    void UploadTextureCubeArray(DeviceTextureId texture, const uint8_t* data, size_t faceSize, int32_t width,
+                                int32_t elementCount, int32_t format, int32_t mipCount, uint32_t uploadFlags,
+                                int32_t colorSpace) override;
+    void CopyTexture(DeviceTextureId source, DeviceTextureId destination) override;
+    void CopyTextureRegion(DeviceTextureId source, int32_t sourceElement, int32_t sourceMip, int32_t sourceMipCount,
+                           int32_t sourceX, int32_t sourceY, int32_t width, int32_t height, DeviceTextureId destination,
+                           int32_t destinationElement, int32_t destinationMip, int32_t destinationMipCount,
+                           int32_t destinationX, int32_t destinationY) override;
+    void CopyTextureElement(DeviceTextureId source, int32_t sourceElement, int32_t sourceMip, int32_t sourceMipCount,
+                            DeviceTextureId destination, int32_t destinationElement, int32_t destinationMip,
+                            int32_t destinationMipCount) override;
+    bool ReadbackImage(GfxImageDestination* image, int32_t x, int32_t y, int32_t width, int32_t height,
+                       int32_t destinationX, int32_t destinationY) override;
+    bool CaptureScreenshot(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t* outPixels) override;
+
+    // Render surfaces.
+    bool CreateColorRenderSurfacePlatform(RenderSurface* surface, int32_t format) override;
+    bool CreateDepthRenderSurfacePlatform(RenderSurface* surface, int32_t format) override;
+    void DestroyRenderSurfacePlatform(RenderSurface* surface) override;
+    void ResolveColorSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination) override;
+    void ResolveDepthIntoTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth) override;
+    void GenerateRenderSurfaceMips(RenderSurfaceHandle surface) override;
+    void SetRenderSurfaceName(RenderSurface*, const char*) override {}
+    // Drops the surface's images; their destruction waits for the frames using them.
+    void ReleaseSurfaceImages(RenderSurfaceVK& surface);
 
     void PresentFrame() override;
     void Flush() override;
@@ -194,6 +262,7 @@ public:
     GfxDeviceVKBase* PopWorker();
     void PushWorker(GfxDeviceVKBase* worker);
     VKSwapChain* GetSwapChain() const { return m_SwapChain; }
+    VKPipelineCache* GetPipelineCache() const { return m_PipelineCache; }
     VKTaskExecutor* GetExecutor() const { return m_Executor; }
     VKRecorderQueues* GetRecorderQueues() const { return m_Recorders; }
     VKImageManager* GetImageManager() const { return m_ImageManager; }
@@ -208,6 +277,15 @@ public:
 private:
     GfxDeviceVKBase* MakeWorker();
     bool BackBufferBound() const;
+    // The back-buffer surfaces after the swap chain was (re)made.
+    void ResetBackBufferSurfaces(uint32_t samples);
+    // Resolves a multisampled back buffer into the acquired image.
+    void ResolveBackBuffer();
+    // Whole-texture uploads: sizes checked, then a new image filled.
+    void UploadTexture(DeviceTextureId texture, int dimension, const uint8_t* data, size_t dataSize, VkExtent3D extent,
+                       uint32_t layers, int format, int mipCount, int colorSpace);
+    // Submits the recordings and waits for the device to be idle.
+    void SubmitAndWait();
     void AcquireNextImage();
     // Moves the acquired swap-chain image into the attachment layout.
     void PrepareAcquiredImage();
@@ -224,16 +302,33 @@ private:
     VKCommandRecorder* m_UploadRecorder = nullptr;
     RenderSurfaceVK m_BackColor{};
     RenderSurfaceVK m_BackDepth{};
+    GfxResourceTracker* m_VertexDeclarations = nullptr;
+    VKPipelineCache* m_PipelineCache = nullptr;
     DynamicArray<GfxDeviceVKBase*> m_Workers{kMemGfxDevice};
     size_t m_WorkerTotal = 0;
     CriticalSection m_WorkerLock;
 };
+
+// The image a surface renders into for a swap-chain image index: its own
+// image, the swap chain's image, else its texture's; null when it has none.
+VKImage* GetSurfaceImage(const RenderSurfaceVK* surface, int imageIndex);
+
+// The rectangle's vertical span mirrored inside [0, height) and clamped.
+RectInt ClampRangeToBuffer(const RectInt& rect, int32_t height);
 
 // Runs one graphics job of GfxDeviceVK::ExecuteAsync on a job thread.
 void RecordVKGraphicsJob(void* data);
 
 // The process's core Vulkan device while one exists.
 GfxDeviceVK* GetCoreGfxDeviceVK();
+
+struct DeviceResolutionRequest;
+// The screen manager's mode switch on the Vulkan device: the swap chain of
+// the request's window made or re-made at its size; the three per-pixel
+// values are 4. False when no swap chain could be made on the window.
+bool VulkanSetResolution(const DeviceResolutionRequest& request, int32_t values[3]);
+// A user resize of the window: the swap chain takes the new size.
+bool VulkanResizeSwapChain(int32_t width, int32_t height);
 
 // Brings up the Vulkan context and makes the device; null (the caller falls
 // back to the next API) when Vulkan is not available.

@@ -209,8 +209,10 @@ VkImageView VKImage::MakeView(VkImageViewType type, VkFormat format_, VkImageAsp
     return view;
 }
 
-void VKImage::CreateViews(const VkComponentMapping& components, VkFormat storageViewFormat)
+void VKImage::CreateViews(const VkComponentMapping& viewComponents, VkFormat storageFormat)
 {
+    components = viewComponents;
+    storageViewFormat = storageFormat;
     const VkImageViewType type = ViewTypeOf(dimension);
     const bool storage = (usage & VK_IMAGE_USAGE_STORAGE_BIT) != 0;
     mainView = MakeView(type, viewFormat, aspect, components, 0, mips, 0, layers);
@@ -467,9 +469,12 @@ VKImage* VKImageManager::CreateImage(int dimension, uint32_t layers, VkExtent3D 
 }
 
 VKImage* VKImageManager::CreateTextureImage(int textureFormat, bool srgb, int dimension, uint32_t layers,
-                                            VkExtent3D extent, uint32_t mips, VkImageUsageFlags usage)
+                                            VkExtent3D extent, uint32_t mips, VkImageUsageFlags usage,
+                                            int* chosenFormat)
 {
     const VKResolvedTextureFormat resolved = ResolveTextureFormat(textureFormat, srgb, usage);
+    if (chosenFormat != nullptr)
+        *chosenFormat = resolved.textureFormat;
     if (resolved.textureFormat == 0)
         return nullptr;
     VKImage* image =

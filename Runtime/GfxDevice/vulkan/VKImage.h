@@ -70,6 +70,9 @@ public:
     VkImageView storageView = VK_NULL_HANDLE;
     VkImageView depthView = VK_NULL_HANDLE;
     DynamicArray<VkImageView> subresourceViews{kMemGfxDevice};
+    // What the views were made with, so that a copy of the image gets the same.
+    VkComponentMapping components = {};
+    VkFormat storageViewFormat = VK_FORMAT_UNDEFINED;
 
 private:
     VkImageView MakeView(VkImageViewType type, VkFormat viewFormat, VkImageAspectFlags aspect,
@@ -140,7 +143,10 @@ public:
     VKImageManager* manager;
     VKSampler* sampler;
     VKImage* image = nullptr;
+    // The engine format the texture was given, the one its image holds, and
+    // the colour space.
     int format = -1;
+    int chosenFormat = -1;
     int colorSpace = 0;
 };
 
@@ -160,8 +166,9 @@ public:
                          VkImageUsageFlags usage, uint32_t samples, bool linearTiling, VkFormat viewFormat);
     // A sampled texture image in the format the fall-back chain resolves
     // textureFormat to; null (and a warning) when there is none.
+    // chosenFormat receives the engine format the image holds.
     VKImage* CreateTextureImage(int textureFormat, bool srgb, int dimension, uint32_t layers, VkExtent3D extent,
-                                uint32_t mips, VkImageUsageFlags usage);
+                                uint32_t mips, VkImageUsageFlags usage, int* chosenFormat = nullptr);
     VKImage* CreateColorTargetImage(int dimension, uint32_t layers, VkExtent3D extent, int renderTextureFormat,
                                     bool srgb, uint32_t mips, VkImageUsageFlags extraUsage, int samples);
     // depthKind 0 has no depth image (null), 1 asks for 16 bits.

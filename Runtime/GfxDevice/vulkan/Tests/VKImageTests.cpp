@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/vulkan/VKFormats.h"
 #include "Runtime/GfxDevice/vulkan/VKImage.h"
 #include "Runtime/GfxDevice/vulkan/VKRenderPass.h"
+#include "Runtime/GfxDevice/vulkan/VKTransfer.h"
 
 namespace
 {
@@ -570,4 +571,76 @@ TEST_F(VulkanRenderPassTest, TextureTargetsMoveOneSubresourceAndReturnAfterThePa
     EXPECT_EQ(made.barriers[1].barrier.newLayout, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
     EXPECT_EQ(made.barriers[1].barrier.subresourceRange.baseMipLevel, 2u);
     EXPECT_EQ(texture.image->layout, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
+}
+
+namespace
+{
+int g_ImageCopies = 0, g_ImageBlits = 0, g_ImageResolves = 0;
+void CountCopy(VkCommandBuffer, VkImage, VkImageLayout, VkImage, VkImageLayout, uint32_t, const VkImageCopy*)
+{
+    ++g_ImageCopies;
+}
+void CountBlit(VkCommandBuffer, VkImage, VkImageLayout, VkImage, VkImageLayout, uint32_t, const VkImageBlit*, VkFilter)
+{
+    ++g_ImageBlits;
+}
+void CountResolve(VkCommandBuffer, VkImage, VkImageLayout, VkImage, VkImageLayout, uint32_t, const VkImageResolve*)
+{
+    ++g_ImageResolves;
+}
+} // namespace
+
+TEST_F(VulkanImageTest, TransfersReturnImagesToTheirLayoutsAndOrderEveryLaterStage)
+{
+    ScopedVulkanGlobals globals;
+    using namespace VulkanEntryPoints;
+    vkGetPhysicalDeviceFormatProperties = AllFeatures;
+    InitFormatProperties(reinterpret_cast<VkPhysicalDevice>(uintptr_t(1)));
+    vkCmdCopyImage = CountCopy;
+    vkCmdBlitImage = CountBlit;
+    vkCmdResolveImage = CountResolve;
+    g_ImageCopies = g_ImageBlits = g_ImageResolves = 0;
+    VKCommandRecorder recorder(FakeDevice(), 0);
+    recorder.Begin(kRecordingPrimary, VK_NULL_HANDLE, VK_NULL_HANDLE);
+    VKImage* rgba = manager->CreateColorTargetImage(kVKDimension2D, 1, kExtent, 0, false, 1, 0, 1);
+    VKImage* other = manager->CreateColorTargetImage(kVKDimension2D, 1, kExtent, 0, false, 1, 0, 1);
+    VKImage* half = manager->CreateColorTargetImage(kVKDimension2D, 1, kExtent, 2, false, 7, 0, 1);
+    VKImage* msaa = manager->CreateColorTargetImage(kVKDimension2D, 1, kExtent, 0, false, 1, 0, 4);
+    for (VKImage* image : {rgba, other, half})
+        image->TransitionTo(&recorder, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, VK_PIPELINE_STAGE_ALL_GRAPHICS_BIT,
+                            VK_PIPELINE_STAGE_ALL_COMMANDS_BIT);
+    msaa->TransitionTo(&recorder, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_PIPELINE_STAGE_ALL_GRAPHICS_BIT,
+                       VK_PIPELINE_STAGE_ALL_GRAPHICS_BIT);
+    made.barriers.clear();
+
+    CopyImageRegion(&recorder, *rgba, 0, 0, {8, 8, 0}, {100, 100, 1}, *other, 0, 0, {0, 0, 0});
+    EXPECT_TRUE(CopyOrBlitImageRegion(&recorder, *rgba, 0, 0, {0, 0, 0}, {16, 16, 1}, *half, 0, 1, {0, 0, 0}));
+    ResolveImageMip(&recorder, *msaa, *other, 0, 0);
+    GenerateMipsByBlit(&recorder, *half, -1);
+    EXPECT_EQ(CopyWholeImage(&recorder, *half, *half), 7u);
+    EXPECT_EQ(g_ImageCopies, 2);
+    EXPECT_EQ(g_ImageBlits, 1 + 6);
+    EXPECT_EQ(g_ImageResolves, 1);
+
+    ASSERT_FALSE(made.barriers.empty());
+    for (const FakeImages::Barrier& barrier : made.barriers)
+    {
+        EXPECT_TRUE(Covers(barrier.src, barrier.barrier.srcAccessMask)) << std::hex << barrier.src;
+        EXPECT_TRUE(Covers(barrier.dst, barrier.barrier.dstAccessMask)) << std::hex << barrier.dst;
+        // Back to a tracked layout: every later stage waits for the transfer.
+        const VkImageLayout back = barrier.barrier.newLayout;
+        if (back == VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL || back == VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL)
+        {
+            EXPECT_EQ(barrier.dst, VkPipelineStageFlags(VK_PIPELINE_STAGE_ALL_COMMANDS_BIT));
+        }
+    }
+    for (VKImage* image : {rgba, other, half})
+        EXPECT_EQ(image->layout, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
+    EXPECT_EQ(msaa->layout, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
+    // An image never used has no layout to go back to: it stays where the copy put it.
+    VKImage* fresh = manager->CreateColorTargetImage(kVKDimension2D, 1, kExtent, 0, false, 1, 0, 1);
+    CopyImageRegion(&recorder, *rgba, 0, 0, {0, 0, 0}, {4, 4, 1}, *fresh, 0, 0, {0, 0, 0});
+    EXPECT_EQ(fresh->layout, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
+    for (VKImage* image : {rgba, other, half, msaa, fresh})
+        image->Release(false);
 }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
+#include <iterator>
+#include <fstream>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -10,6 +13,8 @@
 #include "Runtime/GfxDevice/vulkan/Tests/VKTestSupport.h"
 #include "Runtime/Foundation/Jobs/JobSystem.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GfxImageServices.h"
+#include "Runtime/GfxDevice/GfxResourceIdMap.h"
 #include "Runtime/Shell/System/SystemInfo.h"
 #include "Runtime/GfxDevice/vulkan/GfxDeviceVK.h"
 #include "Runtime/GfxDevice/vulkan/VKBuffer.h"
@@ -17,6 +22,8 @@
 #include "Runtime/GfxDevice/vulkan/VKContext.h"
 #include "Runtime/GfxDevice/vulkan/VKImage.h"
 #include "Runtime/GfxDevice/vulkan/VKMemory.h"
+#include "Runtime/GfxDevice/vulkan/VKPipelineCache.h"
+#include "Runtime/GfxDevice/vulkan/VKRenderState.h"
 #include "Runtime/GfxDevice/vulkan/VKRenderPass.h"
 #include "Runtime/GfxDevice/vulkan/VKSwapChain.h"
 #include "Runtime/Foundation/Utilities/Tests/ActiveColorSpaceTestSupport.h"
@@ -27,6 +34,7 @@
 #undef DestroyAll
 #include "Runtime/GfxDevice/vulkan/VKTaskExecutor.h"
 #include "Runtime/GfxDevice/vulkan/VKUniformRing.h"
+#include "Tools/Testing/TestApplicationFolders.h"
 
 // Tests on Mesa's software Vulkan device. Each runs in a child process of its
 // own (an instance lives as long as its process), with lavapipe pinned and the
@@ -82,10 +90,14 @@ private:
     VkDebugUtilsMessengerEXT m_Messenger = VK_NULL_HANDLE;
 };
 
+// The temporary folder of the children (the pipeline cache file goes below
+// it), made and removed by each test.
+std::string g_ChildTemporaryFolder;
+
 std::vector<std::string> LavapipeEnvironment(const std::string& scenario, const std::string& arguments = "")
 {
     return {std::string("VK_ICD_FILENAMES=") + kLavapipeIcd, "VK_INSTANCE_LAYERS=VK_LAYER_KHRONOS_validation",
-            "SORVI_VK_SCENARIO=" + scenario, "SORVI_GL_ARGS=" + arguments};
+            "SORVI_VK_SCENARIO=" + scenario, "SORVI_GL_ARGS=" + arguments, "TMPDIR=" + g_ChildTemporaryFolder};
 }
 
 bool LavapipeInstalled()
@@ -674,6 +686,22 @@ void DriveTheDevice(VKContext& context)
     ReportGLChildValue("streamRenames", streamed->GetVkBuffer() != firstStorage ? 1 : 0);
     device.DeleteBuffer(streamed);
 
+    // Vertex declarations: one per channel layout, with the channels present.
+    uint8_t layout[8][4] = {};
+    layout[0][3] = 3;
+    layout[3][3] = 2;
+    layout[3][1] = 12;
+    VertexDeclaration* declaration = device.GetVertexDeclaration(*reinterpret_cast<VertexChannelLayout*>(layout));
+    ReportGLChildValue("declarationMask",
+                       static_cast<long long>(reinterpret_cast<VKVertexDeclaration*>(declaration)->channelMask));
+    ReportGLChildValue("declarationShared",
+                       device.GetVertexDeclaration(*reinterpret_cast<VertexChannelLayout*>(layout)) == declaration ? 1
+                                                                                                                   : 0);
+    layout[3][1] = 16;
+    ReportGLChildValue("declarationOther",
+                       device.GetVertexDeclaration(*reinterpret_cast<VertexChannelLayout*>(layout)) != declaration ? 1
+                                                                                                                   : 0);
+
     size_t refusals = 0;
     {
         ConsoleCapture console;
@@ -696,6 +724,431 @@ void DriveTheDevice(VKContext& context)
     ReportGLChildValue("coreAfter", GetCoreGfxDeviceVK() == nullptr ? 1 : 0);
     ShutdownJobSystem();
 }
+// Sizes and conversions of the image layer for the formats the scenarios
+// upload and read: RGB24 (3), RGBA32 (4), BGRA32 (14) and Alpha8 (1).
+class TestImageServices final : public GfxImageServicesInterface
+{
+public:
+    static int PixelBytes(int format)
+    {
+        return format == 3 ? 3 : format == 4 || format == 14 ? 4 : format == 1 ? 1 : 0;
+    }
+    uint32_t CalculateImageSize(int width, int height, int format) override
+    {
+        return uint32_t(width * height * PixelBytes(format));
+    }
+    bool IsCompressedFormat(int) override { return false; }
+    bool ConvertPixels(int sourceFormat, const void* source, int sourceRowBytes, int destinationFormat,
+                       void* destination, int destinationRowBytes, int width, int height) override
+    {
+        const int from = PixelBytes(sourceFormat), to = PixelBytes(destinationFormat);
+        if (from == 0 || to != 4)
+            return false;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+            {
+                const uint8_t* in = static_cast<const uint8_t*>(source) + y * sourceRowBytes + x * from;
+                uint8_t* out = static_cast<uint8_t*>(destination) + y * destinationRowBytes + x * 4;
+                for (int c = 0; c < 4; ++c)
+                    out[c] = c < from ? in[c] : 255;
+                if (sourceFormat == 14)
+                    std::swap(out[0], out[2]);
+            }
+        return true;
+    }
+    bool CanDecompress() override { return false; }
+    bool Decompress(int, int, int, int, const void*, void*) override { return false; }
+    int RowBytes(int width, int format) override { return width * PixelBytes(format); }
+};
+
+RenderTargetSetup TargetSetup(RenderSurface* color)
+{
+    RenderTargetSetup setup = {};
+    setup.colorCount = 1;
+    setup.color[0] = color;
+    setup.cubemapFace = -1;
+    setup.depthSlice = -1;
+    return setup;
+}
+
+// Reads an engine region of the bound target into RGBA32 rows (row 0 the bottom).
+std::vector<uint32_t> ReadBound(GfxDeviceVK& device, int x, int y, int width, int height, bool* read = nullptr)
+{
+    std::vector<uint32_t> pixels(size_t(width * height), 0xDEADu);
+    GfxImageDestination destination;
+    destination.data = reinterpret_cast<uint8_t*>(pixels.data());
+    destination.width = width;
+    destination.height = height;
+    destination.rowBytes = width * 4;
+    destination.format = 4;
+    const bool done = device.ReadbackImage(&destination, x, y, width, height, 0, 0);
+    if (read != nullptr)
+        *read = done;
+    return pixels;
+}
+
+// Uploads, copies, read-back and render surfaces through the device.
+void TransfersThroughTheDevice(VKContext&)
+{
+    const bool jobs = getenv("SORVI_VK_JOBS") != nullptr && strcmp(getenv("SORVI_VK_JOBS"), "1") == 0;
+    InitializeJobSystem(4);
+    TestImageServices services;
+    ScopedSeamInstall<GfxImageServicesInterface> install(GfxImageServicesSeam(), &services);
+    const bool ownMap = GetGfxResourceIdMap() == nullptr;
+    if (ownMap)
+        CreateGfxResourceIdMap();
+    GfxDevice* made = CreateGfxDeviceVK(jobs);
+    ASSERT_NE(made, nullptr);
+    GfxDeviceVK& device = *static_cast<GfxDeviceVK*>(made);
+    VKImageManager& images = *device.GetImageManager();
+    using VKCallCounter::Count;
+
+    // A 16x100 texture whose pixels carry their row (red) and column (green).
+    const DeviceTextureId rows = device.AllocateTextureID();
+    std::vector<uint32_t> texels(16 * 100);
+    for (uint32_t y = 0; y < 100; ++y)
+        for (uint32_t x = 0; x < 16; ++x)
+            texels[y * 16 + x] = y | (x << 8) | 0xFF000000u;
+    device.UploadTexture2D(rows, 2, reinterpret_cast<const uint8_t*>(texels.data()), texels.size() * 4, 16, 100, 4, 1,
+                           0, 0, 0);
+    VKImage* uploaded = images.FindTexture(rows.m_ID)->image;
+    ReportGLChildValue("uploadedLayout", uploaded != nullptr ? int(uploaded->layout) : -1);
+    // Too few bytes for the chain: refused, the image kept.
+    device.UploadTexture2D(rows, 2, reinterpret_cast<const uint8_t*>(texels.data()), 100, 16, 100, 4, 1, 0, 0, 0);
+    ReportGLChildValue("refusedKeeps", images.FindTexture(rows.m_ID)->image == uploaded ? 1 : 0);
+
+    const DeviceTextureId targetId = device.AllocateTextureID();
+    RenderSurfaceHandle target = device.CreateRenderColorSurface(targetId, 16, 100, 1, 1, 2, 0, 0);
+    RenderSurfaceVK* targetVK = static_cast<RenderSurfaceVK*>(target.object);
+    ReportGLChildValue("targetOwnImage", targetVK->ownImage == nullptr ? 0 : 1);
+    device.CopyTexture(rows, targetId);
+    RenderTargetSetup setup = TargetSetup(target.object);
+    device.SetRenderTargets(&setup);
+    const std::vector<uint32_t> band = ReadBound(device, 0, 0, 16, 8);
+    ReportGLChildValue("bandRow0", static_cast<long long>(band[0] & 0xFF));
+    ReportGLChildValue("bandRow7", static_cast<long long>(band[7 * 16] & 0xFF));
+    ReportGLChildValue("bandColumn", static_cast<long long>((band[3 * 16 + 5] >> 8) & 0xFF));
+
+    // A grab of the bound target's top 16 rows into a render texture.
+    const DeviceTextureId grabId = device.AllocateTextureID();
+    RenderSurfaceHandle grab = device.CreateRenderColorSurface(grabId, 16, 16, 1, 1, 2, 0, 0);
+    device.GrabIntoRenderTexture(grab, RenderSurfaceHandle(), 0, 84, 16, 16);
+    setup = TargetSetup(grab.object);
+    device.SetRenderTargets(&setup);
+    const std::vector<uint32_t> grabbed = ReadBound(device, 0, 0, 16, 16);
+    ReportGLChildValue("grabRow0", static_cast<long long>(grabbed[0] & 0xFF));
+    ReportGLChildValue("grabRow15", static_cast<long long>(grabbed[15 * 16] & 0xFF));
+    // Grabbing into the back buffer does nothing.
+    const int64_t grabCopies = Count(VKCallCounter::k_vkCmdCopyImage);
+    device.GrabIntoRenderTexture(device.GetBackBufferColorSurface(), RenderSurfaceHandle(), 0, 0, 4, 4);
+    ReportGLChildValue("backBufferGrabs", Count(VKCallCounter::k_vkCmdCopyImage) - grabCopies);
+    setup = TargetSetup(target.object);
+    device.SetRenderTargets(&setup);
+
+    // RGB24 converted into the RGBA image the device can sample.
+    const DeviceTextureId rgb = device.AllocateTextureID();
+    uint8_t rgbTexels[4 * 4 * 3];
+    for (int i = 0; i < 16; ++i)
+    {
+        rgbTexels[i * 3] = uint8_t(10 * i);
+        rgbTexels[i * 3 + 1] = 7;
+        rgbTexels[i * 3 + 2] = 9;
+    }
+    device.UploadTexture2D(rgb, 2, rgbTexels, sizeof(rgbTexels), 4, 4, 3, 1, 0, 0, 0);
+    ReportGLChildValue("rgbFormat", static_cast<long long>(images.FindTexture(rgb.m_ID)->image->format));
+    device.CopyTexture(rgb, targetId);
+    // Image rows 0-3 are engine rows 96-99; the first row read is image row 3.
+    const std::vector<uint32_t> converted = ReadBound(device, 0, 96, 4, 4);
+    ReportGLChildValue("converted", static_cast<long long>(converted[1] & 0xFFFFFF));
+    ReportGLChildValue("convertedAlpha", static_cast<long long>(converted[1] >> 24));
+
+    // Replacing the only mip of a texture the GPU may read makes a new image;
+    // a partial update of a mip chain updates a copy.
+    const DeviceTextureId single = device.AllocateTextureID(), chain = device.AllocateTextureID();
+    std::vector<uint32_t> zeros(8 * 8 + 4 * 4 + 2 * 2 + 1, 0xFF000000u);
+    device.UploadTexture2D(single, 2, reinterpret_cast<const uint8_t*>(zeros.data()), 8 * 8 * 4, 8, 8, 4, 1, 0, 0, 0);
+    device.UploadTexture2D(chain, 2, reinterpret_cast<const uint8_t*>(zeros.data()), zeros.size() * 4, 8, 8, 4, 4, 0, 0,
+                           0);
+    VKImage* singleBefore = images.FindTexture(single.m_ID)->image;
+    VKImage* chainBefore = images.FindTexture(chain.m_ID)->image;
+    ReportGLChildValue("chainMips", static_cast<long long>(chainBefore->mips));
+    device.UploadTextureSubData2D(single, reinterpret_cast<const uint8_t*>(zeros.data()), 8 * 8 * 4, 0, 0, 0, 8, 8, 4,
+                                  0);
+    const std::vector<uint32_t> patch(16, 0xFF0000C8u);
+    const int64_t copiesBefore = Count(VKCallCounter::k_vkCmdCopyImage);
+    device.UploadTextureSubData2D(chain, reinterpret_cast<const uint8_t*>(patch.data()), 16 * 4, 0, 2, 2, 4, 4, 4, 0);
+    ReportGLChildValue("wholeReplaced", images.FindTexture(single.m_ID)->image != singleBefore ? 1 : 0);
+    ReportGLChildValue("partialCopied", images.FindTexture(chain.m_ID)->image != chainBefore ? 1 : 0);
+    ReportGLChildValue("partialCopies", Count(VKCallCounter::k_vkCmdCopyImage) - copiesBefore);
+    device.CopyTexture(chain, targetId);
+    const std::vector<uint32_t> patched = ReadBound(device, 0, 92, 8, 8);
+    ReportGLChildValue("patchInside", static_cast<long long>(patched[4 * 8 + 3] & 0xFF));
+    ReportGLChildValue("patchOutside", static_cast<long long>(patched[7 * 8 + 0] & 0xFF));
+
+    // Two copies outside a pass share a command buffer; a draw between them
+    // switches into the pass and back.
+    device.EnsureRecording(kRecordingSecondaryOutsidePass);
+    int64_t begins = Count(VKCallCounter::k_vkBeginCommandBuffer);
+    device.CopyTexture(rows, targetId);
+    device.CopyTexture(rows, targetId);
+    ReportGLChildValue("copyBegins", Count(VKCallCounter::k_vkBeginCommandBuffer) - begins);
+    device.EnsureDrawRecording();
+    device.CopyTexture(rows, targetId);
+    ReportGLChildValue("switchBegins", Count(VKCallCounter::k_vkBeginCommandBuffer) - begins);
+    // A texture without an image is refused by copies.
+    const DeviceTextureId empty = device.AllocateTextureID();
+    images.GetTexture(empty.m_ID);
+    const int64_t copies = Count(VKCallCounter::k_vkCmdCopyImage) + Count(VKCallCounter::k_vkCmdBlitImage);
+    device.CopyTexture(empty, targetId);
+    device.CopyTexture(targetId, empty);
+    device.CopyTextureElement(empty, 0, 0, 1, targetId, 0, 0, 1);
+    ReportGLChildValue("emptyCopies",
+                       Count(VKCallCounter::k_vkCmdCopyImage) + Count(VKCallCounter::k_vkCmdBlitImage) - copies);
+
+    // A target outside the read-back formats waits for the GPU and answers false.
+    RenderSurfaceHandle r8 = device.CreateRenderColorSurface(device.AllocateTextureID(), 16, 16, 1, 1, 2, 16, 0);
+    setup = TargetSetup(r8.object);
+    device.SetRenderTargets(&setup);
+    const int64_t waits = Count(VKCallCounter::k_vkQueueWaitIdle);
+    bool r8Read = true;
+    ReadBound(device, 0, 0, 4, 4, &r8Read);
+    ReportGLChildValue("r8Read", r8Read ? 1 : 0);
+    ReportGLChildValue("r8Waited", Count(VKCallCounter::k_vkQueueWaitIdle) - waits);
+
+    // A 4x render texture renders into its own multisampled image and resolves
+    // into its texture.
+    const DeviceTextureId msaaId = device.AllocateTextureID();
+    RenderSurfaceHandle msaa = device.CreateRenderColorSurface(msaaId, 16, 16, 4, 1, 2, 0, 0);
+    RenderSurfaceVK* msaaVK = static_cast<RenderSurfaceVK*>(msaa.object);
+    ReportGLChildValue("msaaOwnSamples", msaaVK->ownImage != nullptr ? int(msaaVK->ownImage->samples) : 0);
+    ReportGLChildValue("msaaTextureSamples", msaaVK->texture != nullptr && msaaVK->texture->image != nullptr
+                                                 ? int(msaaVK->texture->image->samples)
+                                                 : 0);
+    setup = TargetSetup(msaa.object);
+    device.SetRenderTargets(&setup);
+    const ColorRGBA red = {1, 0, 0, 1};
+    device.Clear(kVKClearColor, &red, 1.0f, 0);
+    ReportGLChildValue("msaaRead", static_cast<long long>(ReadBound(device, 2, 2, 2, 2)[0] & 0xFFFFFF));
+    device.ResolveColorSurface(msaa, msaa);
+    device.CopyTexture(msaaId, targetId);
+    setup = TargetSetup(target.object);
+    device.SetRenderTargets(&setup);
+    ReportGLChildValue("resolved", static_cast<long long>(ReadBound(device, 0, 84, 16, 16)[0] & 0xFFFFFF));
+
+    // A depth target without a texture renders into an image of its own,
+    // which a depth texture takes a copy of.
+    RenderSurfaceHandle depth = device.CreateRenderDepthSurface(DeviceTextureId(), 16, 100, 1, 1, 2, 2, 0);
+    RenderSurfaceVK* depthVK = static_cast<RenderSurfaceVK*>(depth.object);
+    ReportGLChildValue("depthOwnOnly", depthVK->ownImage != nullptr && depthVK->texture == nullptr ? 1 : 0);
+    RenderSurfaceHandle depthTexture =
+        device.CreateRenderDepthSurface(device.AllocateTextureID(), 16, 100, 1, 1, 2, 2, 0x8);
+    RenderSurfaceVK* depthTextureVK = static_cast<RenderSurfaceVK*>(depthTexture.object);
+    ReportGLChildValue("depthTextured",
+                       depthTextureVK->texture != nullptr && depthTextureVK->ownImage == nullptr ? 1 : 0);
+    setup = TargetSetup(target.object);
+    setup.depth = depth.object;
+    device.SetRenderTargets(&setup);
+    device.Clear(kVKClearDepth, &red, 1.0f, 0);
+    const int64_t depthCopies = Count(VKCallCounter::k_vkCmdCopyImage) + Count(VKCallCounter::k_vkCmdBlitImage);
+    device.ResolveDepthIntoTexture(RenderSurfaceHandle(), depthTexture);
+    ReportGLChildValue("depthCopies",
+                       Count(VKCallCounter::k_vkCmdCopyImage) + Count(VKCallCounter::k_vkCmdBlitImage) - depthCopies);
+    // A colour surface is not a depth surface: nothing.
+    device.ResolveColorSurface(depthTexture, msaa);
+
+    // A render texture with mips has them regenerated by blits.
+    RenderSurfaceHandle mipped = device.CreateRenderColorSurface(device.AllocateTextureID(), 16, 16, 1, 1, 2, 0, 0x2);
+    RenderSurfaceVK* mippedVK = static_cast<RenderSurfaceVK*>(mipped.object);
+    ReportGLChildValue("mippedMips", mippedVK->texture != nullptr ? int(mippedVK->texture->image->mips) : 0);
+    const int64_t blits = Count(VKCallCounter::k_vkCmdBlitImage);
+    device.GenerateRenderSurfaceMips(mipped);
+    ReportGLChildValue("mipBlits", Count(VKCallCounter::k_vkCmdBlitImage) - blits);
+    setup = TargetSetup(target.object);
+    device.SetRenderTargets(&setup);
+
+    // Destroying the bound target binds the back buffer again.
+    device.DestroyRenderSurface(&target);
+    ReportGLChildValue(
+        "rebound", device.GetActiveRenderColorSurface(0).object == device.GetBackBufferColorSurface().object ? 1 : 0);
+    device.DestroyRenderSurface(&r8);
+    device.DestroyRenderSurface(&msaa);
+    device.DestroyRenderSurface(&depth);
+    device.DestroyRenderSurface(&depthTexture);
+    device.DestroyRenderSurface(&mipped);
+    device.DestroyRenderSurface(&grab);
+    for (DeviceTextureId id : {rows, rgb, single, chain, empty})
+        device.DeleteTexture(id);
+    device.Finish();
+    made->~GfxDevice();
+    LabelFree(made, kMemGfxDevice);
+    if (ownMap)
+        DestroyGfxResourceIdMap();
+    ShutdownJobSystem();
+}
+
+// SPIR-V of a GLSL source, compiled with glslangValidator; empty when it fails.
+std::vector<uint32_t> CompileGLSL(const std::string& source, const char* stage)
+{
+    const std::string folder = getenv("TMPDIR") != nullptr ? getenv("TMPDIR") : "/tmp";
+    const std::string input = folder + "/shader." + stage, output = input + ".spv";
+    std::ofstream(input) << source;
+    const std::string command = "glslangValidator -V -o '" + output + "' '" + input + "' > /dev/null 2>&1";
+    if (std::system(command.c_str()) != 0)
+        return {};
+    std::ifstream in(output, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint32_t> words(bytes.size() / 4);
+    memcpy(words.data(), bytes.data(), words.size() * 4);
+    return words;
+}
+
+VkShaderModule MakeModule(VkDevice device, const std::vector<uint32_t>& code)
+{
+    VkShaderModuleCreateInfo info = {};
+    info.sType = VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO;
+    info.codeSize = code.size() * 4;
+    info.pCode = code.data();
+    VkShaderModule module = VK_NULL_HANDLE;
+    vkCreateShaderModule(device, &info, nullptr, &module);
+    return module;
+}
+
+// A pipeline made from the device's current pass draws a triangle whose
+// colour channel the mesh lacks (read from the default vertex buffer).
+void DrawThroughAPipeline(VKContext& context)
+{
+    const std::vector<uint32_t> vertexCode =
+        CompileGLSL("#version 450\n"
+                    "layout(location = 0) in vec3 position;\n"
+                    "layout(location = 1) in vec4 color;\n"
+                    "layout(location = 0) out vec4 shade;\n"
+                    "void main() { gl_Position = vec4(position, 1.0); shade = color; }\n",
+                    "vert");
+    const std::vector<uint32_t> fragmentCode = CompileGLSL("#version 450\n"
+                                                           "layout(location = 0) in vec4 shade;\n"
+                                                           "layout(location = 0) out vec4 target;\n"
+                                                           "void main() { target = shade; }\n",
+                                                           "frag");
+    ASSERT_FALSE(vertexCode.empty());
+    ASSERT_FALSE(fragmentCode.empty());
+    GfxDevice* made = CreateGfxDeviceVK(false);
+    ASSERT_NE(made, nullptr);
+    GfxDeviceVK& device = *static_cast<GfxDeviceVK*>(made);
+    const VkDevice vk = context.device;
+
+    VKGraphicsProgramInterface program;
+    const VkShaderModule modules[2] = {MakeModule(vk, vertexCode), MakeModule(vk, fragmentCode)};
+    for (int i = 0; i < 2; ++i)
+    {
+        program.stages[i].sType = VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO;
+        program.stages[i].stage = i == 0 ? VK_SHADER_STAGE_VERTEX_BIT : VK_SHADER_STAGE_FRAGMENT_BIT;
+        program.stages[i].module = modules[i];
+        program.stages[i].pName = "main";
+    }
+    program.channelMask = (1u << 0) | (1u << 2);
+    program.locations[0] = 0;
+    program.locations[2] = 1;
+    VkPipelineLayoutCreateInfo layoutInfo = {};
+    layoutInfo.sType = VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO;
+    vkCreatePipelineLayout(vk, &layoutInfo, nullptr, &program.layout);
+
+    RenderSurfaceVK color{};
+    color.width = 64;
+    color.height = 32;
+    color.samples = 1;
+    color.colorSurface = 1;
+    color.format = 1;
+    color.ownImage =
+        device.GetImageManager()->CreateColorTargetImage(kVKDimension2D, 1, {64, 32, 1}, 0, false, 1, 0, 1);
+    RenderTargetSetup setup = {};
+    setup.colorCount = 1;
+    setup.color[0] = &color;
+    setup.cubemapFace = -1;
+    setup.depthSlice = -1;
+    device.SetRenderTargets(&setup);
+    const ColorRGBA red = {1, 0, 0, 1};
+    device.Clear(kVKClearColor, &red, 1.0f, 0);
+    device.EnsureDrawRecording();
+
+    // The left half of the target, in clip space.
+    const float triangle[9] = {-1, -1, 0, 0, -1, 0, -1, 3, 0};
+    GfxBufferDesc desc;
+    desc.size = sizeof(triangle);
+    desc.target = 1;
+    BufferVK* vertices = static_cast<BufferVK*>(device.CreateBuffer(desc, triangle, 0));
+    VKVertexChannel channels[8] = {};
+    channels[0] = {0, 0, 0, 3};
+    GraphicsPipelineKey key;
+    key.program = &program;
+    key.strides[0] = 12;
+    key.renderPass = device.GetRenderPassManager()->GetPassKey();
+    VKPipelineMap pipelines;
+    const VKPipelineCreationContext creation{vk, device.GetRenderPassCache(), GetPublishedPipelineCache()};
+    VKDynamicState pending, applied;
+    pending.viewport = pending.scissor = {0, 0, 64, 32};
+    pending.stencilReference = 0;
+    const VkCommandBuffer commands = device.GetCurrentRecorder()->GetCommandBuffer();
+    ReportGLChildValue(
+        "applied", ApplyPipelineState(commands, pending, applied, pipelines, creation, key, program, channels) ? 1 : 0);
+    const VkBuffer streams[2] = {vertices->GetVkBuffer(), device.GetDefaultVertexBuffer()->GetVkBuffer()};
+    const VkDeviceSize offsets[2] = {0, 0};
+    vkCmdBindVertexBuffers(commands, 0, 2, streams, offsets);
+    vkCmdDraw(commands, 3, 1, 0, 0);
+    device.Finish();
+    ReportGLChildValue(
+        "inside", static_cast<long long>(ReadTargetPixel(context, *device.GetBufferManager(), *color.ownImage, 4, 16)));
+    ReportGLChildValue("outside", static_cast<long long>(
+                                      ReadTargetPixel(context, *device.GetBufferManager(), *color.ownImage, 60, 16)));
+    ReportGLChildValue("pipelines", static_cast<long long>(pipelines.Size()));
+
+    device.DeleteBuffer(vertices);
+    device.SetRenderTargets(&setup);
+    pipelines.DestroyAll(vk);
+    vkDestroyPipelineLayout(vk, program.layout, nullptr);
+    for (VkShaderModule module : modules)
+        vkDestroyShaderModule(vk, module, nullptr);
+    device.Finish();
+    color.ownImage->Release(false);
+    color.ownImage = nullptr;
+    made->~GfxDevice();
+    LabelFree(made, kMemGfxDevice);
+}
+
+// The device's pipeline cache file: none the first time, a planted one from
+// another GPU refused; nothing written at shut-down with no pipelines made.
+void CacheThroughTheDevice()
+{
+    TestApplicationFolders folders;
+    folders.companyAndProductName = [](String& company, String& product)
+    {
+        company = "SorviTests";
+        product = "VulkanCache";
+        return true;
+    };
+    ScopedSeamInstall<ApplicationFolderInterface> installFolders(ApplicationFolderSeam(), &folders);
+    const std::string path = GetPipelineCacheFilePath();
+    ReportGLChildValue("cachePath", path.c_str());
+    if (getenv("SORVI_VK_PLANT") != nullptr)
+    {
+        VulkanPipelineCacheFileHeader header = MakeEngineHeader(64, 1);
+        VKDriverCacheHeader driver = {32, 1, 0x1002, 0x67DF, {}};
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(&header), sizeof(header));
+        out.write(reinterpret_cast<const char*>(&driver), sizeof(driver));
+        out.write(reinterpret_cast<const char*>(&driver), sizeof(driver));
+    }
+    GfxDevice* made = CreateGfxDeviceVK(false);
+    ASSERT_NE(made, nullptr);
+    ReportGLChildValue("published", GetPublishedPipelineCache() != VK_NULL_HANDLE ? 1 : 0);
+    made->~GfxDevice();
+    LabelFree(made, kMemGfxDevice);
+    ReportGLChildValue("publishedAfter", GetPublishedPipelineCache() == VK_NULL_HANDLE ? 1 : 0);
+    ReportGLChildValue("fileAfter", std::filesystem::exists(path) ? 1 : 0);
+    std::error_code error;
+    const auto mode = std::filesystem::status(std::filesystem::path(path).parent_path(), error).permissions();
+    ReportGLChildValue("folderMode", static_cast<long long>(mode & std::filesystem::perms::all));
+}
+
 // The device makes the swap chain of a 640x480 window, clears the back buffer
 // red through its render pass and presents two frames; reports a window pixel.
 void PresentThroughTheDevice()
@@ -716,10 +1169,35 @@ void PresentThroughTheDevice()
     params.width = 640;
     params.height = 480;
     params.vSyncCount = 0;
+    params.samples = getenv("SORVI_VK_SAMPLES") != nullptr ? atoi(getenv("SORVI_VK_SAMPLES")) : 1;
+    TestImageServices services;
+    ScopedSeamInstall<GfxImageServicesInterface> install(GfxImageServicesSeam(), &services);
     ReportGLChildValue("reset", device.InitializeOrResetSwapChain(params) ? 1 : 0);
     ReportGLChildValue("images", device.GetSwapChain()->GetImageCount());
+    RenderSurfaceVK& back = device.GetBackBufferColor();
+    ReportGLChildValue("backSamples", back.ownImage != nullptr ? int(back.ownImage->samples) : 1);
+    ReportGLChildValue(
+        "backDepth",
+        static_cast<RenderSurfaceVK*>(device.GetBackBufferDepthSurface().object)->ownImage != nullptr ? 1 : 0);
     RenderSurface* color = device.GetBackBufferColorSurface().object;
     RenderSurface* depth = device.GetBackBufferDepthSurface().object;
+    // Viewports of the back buffer are mirrored against its height.
+    SetRenderTargetsFromSurfaces(device, 1, &color, depth, 0, -1, -1, 0);
+    const RectInt corner = {0, 0, 100, 80};
+    device.SetViewport(&corner);
+    RectInt engine = {};
+    device.GetViewport(&engine);
+    ReportGLChildValue("engineViewportY", engine.y);
+    ReportGLChildValue("targetViewportY", device.GetPendingDrawState().viewport.y);
+    // A new height mirrors the rectangle set before against it.
+    XResizeWindow(display, window, 640, 240);
+    XSync(display, False);
+    device.ResizeSwapChain(640, 240);
+    ReportGLChildValue("resizedHeight", device.GetBackBufferColorSurface().object->height);
+    ReportGLChildValue("resizedViewportY", device.GetPendingDrawState().viewport.y);
+    XResizeWindow(display, window, 640, 480);
+    XSync(display, False);
+    device.ResizeSwapChain(640, 480);
     for (int frame = 0; frame < 2; ++frame)
     {
         SetRenderTargetsFromSurfaces(device, 1, &color, depth, 0, -1, -1, 0);
@@ -727,6 +1205,14 @@ void PresentThroughTheDevice()
         device.SetViewport(&full);
         const ColorRGBA red = {1, 0, 0, 1};
         device.Clear(kVKClearColor, &red, 1.0f, 0);
+        if (frame == 1)
+        {
+            // The screenshot reads the back buffer (BGRA) as RGBA.
+            uint32_t shot[16] = {};
+            ReportGLChildValue("captured",
+                               device.CaptureScreenshot(0, 0, 4, 4, reinterpret_cast<uint8_t*>(shot)) ? 1 : 0);
+            ReportGLChildValue("shot", static_cast<long long>(shot[5] & 0xFFFFFF));
+        }
         device.PresentFrame();
     }
     device.Finish();
@@ -793,6 +1279,12 @@ TEST(VulkanLavapipeChild, DISABLED_Scenario)
         DriveTheDevice(*context);
     else if (strcmp(scenario, "deviceWindow") == 0)
         PresentThroughTheDevice();
+    else if (strcmp(scenario, "pipeline") == 0)
+        DrawThroughAPipeline(*context);
+    else if (strcmp(scenario, "cache") == 0)
+        CacheThroughTheDevice();
+    else if (strcmp(scenario, "transfers") == 0)
+        TransfersThroughTheDevice(*context);
     else if (strcmp(scenario, "invalid") == 0)
     {
         // A buffer of size 0 is not allowed.
@@ -818,6 +1310,16 @@ protected:
     {
         if (!LavapipeInstalled())
             GTEST_SKIP() << "lavapipe or the validation layer is not installed";
+        g_ChildTemporaryFolder =
+            (std::filesystem::temp_directory_path() / ("sorvi-vk-" + std::to_string(getpid()))).string();
+        std::filesystem::remove_all(g_ChildTemporaryFolder);
+        std::filesystem::create_directories(g_ChildTemporaryFolder);
+    }
+    void TearDown() override
+    {
+        if (!g_ChildTemporaryFolder.empty())
+            std::filesystem::remove_all(g_ChildTemporaryFolder);
+        g_ChildTemporaryFolder.clear();
     }
 };
 
@@ -992,6 +1494,9 @@ TEST_F(VulkanLavapipeTest, TheDeviceRecordsThroughItsLevelsAndClearsTargetsWithG
         EXPECT_EQ(r.GetInt("updated"), 1);
         EXPECT_EQ(r.GetInt("streamAppends"), 1);
         EXPECT_EQ(r.GetInt("streamRenames"), 1);
+        EXPECT_EQ(r.GetInt("declarationMask"), 0x9);
+        EXPECT_EQ(r.GetInt("declarationShared"), 1);
+        EXPECT_EQ(r.GetInt("declarationOther"), 1);
         EXPECT_EQ(r.GetInt("coreCopyRefused"), 1);
         EXPECT_EQ(r.GetInt("frameLevel"), 2);
         EXPECT_EQ(r.GetInt("coreAfter"), 1);
@@ -1016,7 +1521,133 @@ TEST_F(VulkanLavapipeTest, TheDevicePresentsItsClearedBackBufferOnTheWindow)
         EXPECT_EQ(r.GetInt("reset"), 1);
         EXPECT_EQ(r.GetInt("images"), 3);
         EXPECT_EQ(r.GetInt("pixel"), 0xFF0000) << r.output;
+        EXPECT_EQ(r.GetInt("backSamples"), 1);
+        EXPECT_EQ(r.GetInt("backDepth"), 1);
+        EXPECT_EQ(r.GetInt("engineViewportY"), 0);
+        EXPECT_EQ(r.GetInt("targetViewportY"), 400);
+        EXPECT_EQ(r.GetInt("resizedHeight"), 240);
+        EXPECT_EQ(r.GetInt("resizedViewportY"), 160);
+        EXPECT_EQ(r.GetInt("captured"), 1);
+        EXPECT_EQ(r.GetInt("shot"), 0x0000FF);
     }
+}
+
+TEST_F(VulkanLavapipeTest, AMultisampledBackBufferIsResolvedIntoThePresentedImage)
+{
+    ScopedXvfb xvfb;
+    if (xvfb.Display().empty())
+        GTEST_SKIP() << "no X server could be started";
+    std::vector<std::string> environment = LavapipeEnvironment("deviceWindow");
+    environment.push_back("DISPLAY=" + xvfb.Display());
+    environment.push_back("SORVI_VK_SAMPLES=4");
+    const GLChildResult r = RunGLChildTest("VulkanLavapipeChild.DISABLED_Scenario", environment);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_FALSE(r.Has("validation")) << r.output;
+    EXPECT_NE(r.output.find("InitializeOrResetSwapChain 640x480 samples=4\n"), std::string::npos) << r.output;
+    EXPECT_EQ(r.GetInt("backSamples"), 4);
+    EXPECT_EQ(r.GetInt("backDepth"), 1);
+    EXPECT_EQ(r.GetInt("captured"), 1);
+    EXPECT_EQ(r.GetInt("shot"), 0x0000FF);
+    EXPECT_EQ(r.GetInt("pixel"), 0xFF0000) << r.output;
+}
+
+TEST_F(VulkanLavapipeTest, TexturesAreUploadedCopiedAndReadBackWithGraphicsJobsOffAndOn)
+{
+    for (const char* jobs : {"0", "1"})
+    {
+        SCOPED_TRACE(jobs);
+        std::vector<std::string> environment = LavapipeEnvironment("transfers");
+        environment.push_back(std::string("SORVI_VK_JOBS=") + jobs);
+        const GLChildResult r = RunGLChildTest("VulkanLavapipeChild.DISABLED_Scenario", environment);
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_FALSE(r.Has("validation")) << r.output;
+        EXPECT_EQ(r.GetInt("uploadedLayout"), int(VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL));
+        EXPECT_NE(r.output.find("Texture upload refused: 100 bytes given, the mip chain needs 6400 bytes per face or "
+                                "slice"),
+                  std::string::npos)
+            << r.output;
+        EXPECT_EQ(r.GetInt("refusedKeeps"), 1);
+        EXPECT_EQ(r.GetInt("targetOwnImage"), 0);
+        // Rows 92 to 99 from the top, the bottom one first.
+        EXPECT_EQ(r.GetInt("bandRow0"), 99);
+        EXPECT_EQ(r.GetInt("bandRow7"), 92);
+        EXPECT_EQ(r.GetInt("bandColumn"), 5);
+        // The grab takes engine rows 84-99, which are image rows 0-15; read
+        // back bottom first.
+        EXPECT_EQ(r.GetInt("grabRow0"), 15);
+        EXPECT_EQ(r.GetInt("grabRow15"), 0);
+        EXPECT_EQ(r.GetInt("backBufferGrabs"), 0);
+        // RGB24 is not sampled by lavapipe: converted into RGBA with opaque alpha.
+        EXPECT_EQ(r.GetInt("rgbFormat"), int(VK_FORMAT_R8G8B8A8_UNORM));
+        // The first row read is image row 3: texel 13 of the upload.
+        EXPECT_EQ(r.GetInt("converted"), 0x090782);
+        EXPECT_EQ(r.GetInt("convertedAlpha"), 0xFF);
+        EXPECT_EQ(r.GetInt("chainMips"), 4);
+        EXPECT_EQ(r.GetInt("wholeReplaced"), 1);
+        EXPECT_EQ(r.GetInt("partialCopied"), 1);
+        EXPECT_EQ(r.GetInt("partialCopies"), 1);
+        EXPECT_EQ(r.GetInt("patchInside"), 0xC8);
+        EXPECT_EQ(r.GetInt("patchOutside"), 0);
+        EXPECT_EQ(r.GetInt("copyBegins"), 0);
+        EXPECT_EQ(r.GetInt("switchBegins"), 2);
+        EXPECT_EQ(r.GetInt("emptyCopies"), 0);
+        EXPECT_EQ(r.GetInt("r8Read"), 0);
+        EXPECT_GE(r.GetInt("r8Waited"), 1);
+        EXPECT_EQ(r.GetInt("msaaOwnSamples"), 4);
+        EXPECT_EQ(r.GetInt("msaaTextureSamples"), 1);
+        EXPECT_EQ(r.GetInt("msaaRead"), 0x0000FF);
+        EXPECT_EQ(r.GetInt("resolved"), 0x0000FF);
+        EXPECT_EQ(r.GetInt("depthOwnOnly"), 1);
+        EXPECT_EQ(r.GetInt("depthTextured"), 1);
+        EXPECT_EQ(r.GetInt("depthCopies"), 1);
+        EXPECT_EQ(r.GetInt("mippedMips"), 5);
+        EXPECT_EQ(r.GetInt("mipBlits"), 4);
+        EXPECT_EQ(r.GetInt("rebound"), 1);
+    }
+}
+
+TEST_F(VulkanLavapipeTest, ThePipelineCacheFileIsLookedForAtStartAndNotWrittenWithoutPipelines)
+{
+    const GLChildResult first = RunGLChildTest("VulkanLavapipeChild.DISABLED_Scenario", LavapipeEnvironment("cache"));
+    ASSERT_EQ(first.exitCode, 0) << first.output;
+    EXPECT_FALSE(first.Has("validation")) << first.output;
+    const std::string path = first.Get("cachePath");
+    // Beside the OpenGL program cache's folder, below the temporary folder.
+    EXPECT_EQ(path.rfind(g_ChildTemporaryFolder + "/", 0), 0u) << path;
+    EXPECT_EQ(path.substr(path.size() - strlen("/vulkan_pso_cache.bin")), "/vulkan_pso_cache.bin");
+    EXPECT_NE(first.output.find("Vulkan PSO: cache data not found [path=" + path + "]\n"), std::string::npos)
+        << first.output;
+    EXPECT_NE(first.output.find("Vulkan PSO: No pipeline cache data available, skipping save to disk size[32]\n"),
+              std::string::npos)
+        << first.output;
+    EXPECT_EQ(first.GetInt("published"), 1);
+    EXPECT_EQ(first.GetInt("publishedAfter"), 1);
+    EXPECT_EQ(first.GetInt("fileAfter"), 0);
+    EXPECT_EQ(first.GetInt("folderMode"), 0700);
+
+    std::vector<std::string> environment = LavapipeEnvironment("cache");
+    environment.push_back("SORVI_VK_PLANT=1");
+    const GLChildResult planted = RunGLChildTest("VulkanLavapipeChild.DISABLED_Scenario", environment);
+    ASSERT_EQ(planted.exitCode, 0) << planted.output;
+    EXPECT_FALSE(planted.Has("validation")) << planted.output;
+    EXPECT_NE(planted.output.find(
+                  "Vulkan PSO: Incompatible header found [Size=32] [Version=1] [Vendor=1002] [Device=67df]\n"),
+              std::string::npos)
+        << planted.output;
+}
+
+TEST_F(VulkanLavapipeTest, APipelineOfTheCurrentPassDrawsWithTheDefaultStreamForAMissingChannel)
+{
+    if (access("/usr/bin/glslangValidator", X_OK) != 0)
+        GTEST_SKIP() << "glslangValidator is not installed";
+    const GLChildResult r = RunGLChildTest("VulkanLavapipeChild.DISABLED_Scenario", LavapipeEnvironment("pipeline"));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_FALSE(r.Has("validation")) << r.output;
+    EXPECT_EQ(r.GetInt("applied"), 1);
+    EXPECT_EQ(r.GetInt("pipelines"), 1);
+    // The colour the mesh lacks is the default stream's (1, 1, 1, 1); red is the clear.
+    EXPECT_EQ(r.GetInt("inside"), 0xFFFFFF);
+    EXPECT_EQ(r.GetInt("outside"), 0x0000FF);
 }
 
 TEST_F(VulkanLavapipeTest, AnInvalidCallIsCaughtByTheMessenger)

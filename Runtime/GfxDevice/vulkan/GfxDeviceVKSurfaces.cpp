@@ -1,0 +1,334 @@
+// Render surfaces of the Vulkan device: the images render textures and the
+// back buffer render into, resolves, and the mip chains of render textures.
+#include <algorithm>
+
+#include "Runtime/GfxDevice/vulkan/GfxDeviceVK.h"
+#include "Runtime/GfxDevice/vulkan/VKCommandRecorder.h"
+#include "Runtime/GfxDevice/vulkan/VKContext.h"
+#include "Runtime/GfxDevice/vulkan/VKEntryPoints.h"
+#include "Runtime/GfxDevice/vulkan/VKImage.h"
+#include "Runtime/GfxDevice/vulkan/VKTransfer.h"
+
+using namespace VulkanEntryPoints;
+
+namespace
+{
+constexpr int32_t kSurfaceMipMaps = 0x2;
+constexpr int32_t kSurfaceSRGB = 0x4;
+constexpr int32_t kSurfaceShadowMap = 0x8;
+constexpr int32_t kSurfaceRandomWrite = 0x10;
+constexpr int32_t kSurfaceRegenerateMips = 0x80;
+
+struct SurfaceShape
+{
+    int dimension;
+    VkExtent3D extent;
+    uint32_t layers;
+    uint32_t mips;
+};
+
+uint32_t MipCount(VkExtent3D extent)
+{
+    uint32_t size = std::max({extent.width, extent.height, extent.depth}), count = 1;
+    while (size > 1)
+    {
+        size >>= 1;
+        ++count;
+    }
+    return count;
+}
+
+SurfaceShape ShapeOf(const RenderSurface& surface)
+{
+    SurfaceShape shape = {
+        kVKDimension2D, {uint32_t(std::max(surface.width, 1)), uint32_t(std::max(surface.height, 1)), 1}, 1, 1};
+    const uint32_t depth = uint32_t(std::max(surface.depth, 1));
+    switch (surface.dim)
+    {
+    case kVKDimension3D:
+        shape.dimension = kVKDimension3D;
+        shape.extent.depth = depth;
+        break;
+    case kVKDimensionCube:
+        shape.dimension = kVKDimensionCube;
+        shape.layers = 6;
+        break;
+    case kVKDimension2DArray:
+        shape.dimension = kVKDimension2DArray;
+        shape.layers = depth;
+        break;
+    case kVKDimensionCubeArray:
+        shape.dimension = kVKDimensionCubeArray;
+        shape.layers = depth * 6;
+        break;
+    default:
+        break;
+    }
+    if ((surface.flags & kSurfaceMipMaps) != 0)
+        shape.mips = MipCount(shape.extent);
+    return shape;
+}
+
+// The single-sampled image a resolve or copy writes into.
+VKImage* ResolveTarget(const RenderSurfaceVK* surface, int imageIndex)
+{
+    if (surface->texture != nullptr && surface->texture->image != nullptr)
+        return surface->texture->image;
+    VKImage* image = GetSurfaceImage(surface, imageIndex);
+    return image != nullptr && image->samples == 1 ? image : nullptr;
+}
+
+bool IsBound(const VKRenderTargetBinding& binding, const RenderSurfaceVK* surface)
+{
+    if (binding.depth == surface)
+        return true;
+    for (int i = 0; i < binding.colorCount; ++i)
+        if (binding.color[i] == surface)
+            return true;
+    return false;
+}
+} // namespace
+
+bool GfxDeviceVK::CreateColorRenderSurfacePlatform(RenderSurface* record, int32_t format)
+{
+    RenderSurfaceVK* surface = static_cast<RenderSurfaceVK*>(record);
+    // Depth formats (1 and 3) are made by the depth creation.
+    if (surface == nullptr || format == 1 || format == 3 || (surface->flags & kSurfaceCreateNeverUsed) != 0)
+        return true;
+    CriticalSection::AutoLock lock(m_ResourceLock);
+    VKCommandRecorder* recorder = GetUploadRecorder();
+    const SurfaceShape shape = ShapeOf(*surface);
+    const bool srgb = (surface->flags & kSurfaceSRGB) != 0;
+    const VkImageUsageFlags storage = (surface->flags & kSurfaceRandomWrite) != 0 ? VK_IMAGE_USAGE_STORAGE_BIT : 0;
+    const int samples = int(RoundSampleCount(surface->samples));
+    VKImage* target = nullptr;
+    if (surface->textureID.m_ID != 0)
+    {
+        VKTexture* texture = m_ImageManager->GetTexture(surface->textureID.m_ID);
+        VKImage* image =
+            texture != nullptr
+                ? m_ImageManager->CreateColorTargetImage(shape.dimension, shape.layers, shape.extent, format, srgb,
+                                                         shape.mips, storage | VK_IMAGE_USAGE_SAMPLED_BIT, 1)
+                : nullptr;
+        if (image != nullptr)
+        {
+            image->TransitionTo(recorder, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, VK_PIPELINE_STAGE_ALL_GRAPHICS_BIT,
+                                VK_PIPELINE_STAGE_ALL_COMMANDS_BIT);
+            image->MarkUsed();
+            texture->SetImage(image);
+            texture->format = -1;
+            surface->texture = texture;
+            target = image;
+        }
+    }
+    if (surface->textureID.m_ID == 0 || samples > 1)
+    {
+        // Multisampled images have one mip and no storage view.
+        VKImage* own = m_ImageManager->CreateColorTargetImage(
+            samples > 1 ? kVKDimension2D : shape.dimension, samples > 1 ? 1 : shape.layers, shape.extent, format, srgb,
+            samples > 1 ? 1 : shape.mips, samples > 1 ? 0 : storage, samples);
+        if (own != nullptr)
+        {
+            own->TransitionTo(recorder, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_PIPELINE_STAGE_ALL_GRAPHICS_BIT,
+                              VK_PIPELINE_STAGE_ALL_GRAPHICS_BIT);
+            own->MarkUsed();
+            surface->ownImage = own;
+            target = own;
+        }
+    }
+    if (target != nullptr)
+    {
+        target->ClearColor(recorder, VkClearColorValue{});
+        surface->format = format + 1;
+    }
+    return true;
+}
+
+bool GfxDeviceVK::CreateDepthRenderSurfacePlatform(RenderSurface* record, int32_t format)
+{
+    RenderSurfaceVK* surface = static_cast<RenderSurfaceVK*>(record);
+    if (surface == nullptr || format == 0 || (surface->flags & kSurfaceCreateNeverUsed) != 0)
+        return true;
+    CriticalSection::AutoLock lock(m_ResourceLock);
+    VKCommandRecorder* recorder = GetUploadRecorder();
+    const SurfaceShape shape = ShapeOf(*surface);
+    VKImage* target = nullptr;
+    if (surface->textureID.m_ID != 0)
+    {
+        VKTexture* texture = m_ImageManager->GetTexture(surface->textureID.m_ID);
+        VKImage* image =
+            texture != nullptr
+                ? m_ImageManager->CreateDepthTargetImage(shape.dimension, shape.layers, shape.extent, format,
+                                                         shape.mips, VK_IMAGE_USAGE_SAMPLED_BIT, surface->samples)
+                : nullptr;
+        if (image != nullptr)
+        {
+            image->TransitionTo(recorder, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, VK_PIPELINE_STAGE_ALL_GRAPHICS_BIT,
+                                VK_PIPELINE_STAGE_ALL_COMMANDS_BIT);
+            texture->SetImage(image);
+            texture->format = -1;
+            // Shadow maps sample with a depth comparison.
+            if ((surface->flags & kSurfaceShadowMap) != 0)
+                texture->sampler = m_ImageManager->GetSampler(SamplerKey::Make(1, 1, 1, 0, true, 0.0f));
+            surface->texture = texture;
+            target = image;
+        }
+    }
+    else
+    {
+        VKImage* own = m_ImageManager->CreateDepthTargetImage(shape.dimension, shape.layers, shape.extent, format,
+                                                              shape.mips, 0, surface->samples);
+        if (own != nullptr)
+        {
+            own->TransitionTo(recorder, VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL,
+                              VK_PIPELINE_STAGE_ALL_GRAPHICS_BIT, VK_PIPELINE_STAGE_ALL_GRAPHICS_BIT);
+            surface->ownImage = own;
+            target = own;
+        }
+    }
+    if (target != nullptr)
+    {
+        // 0.0 is the far plane of the reversed depth range.
+        target->ClearDepthStencil(recorder, 0.0f, 0);
+        target->MarkUsed();
+        surface->format = format;
+    }
+    return true;
+}
+
+void GfxDeviceVK::ReleaseSurfaceImages(RenderSurfaceVK& surface)
+{
+    if (surface.texture != nullptr)
+    {
+        if (m_ImageManager->FindTexture(surface.textureID.m_ID) == surface.texture)
+            m_ImageManager->DeleteTexture(surface.textureID.m_ID);
+        surface.texture = nullptr;
+    }
+    if (surface.ownImage != nullptr)
+        surface.ownImage->Release(false);
+    surface.ownImage = nullptr;
+    surface.swapChain = nullptr;
+    surface.format = 0;
+}
+
+void GfxDeviceVK::DestroyRenderSurfacePlatform(RenderSurface* record)
+{
+    RenderSurfaceVK* surface = static_cast<RenderSurfaceVK*>(record);
+    if (surface == nullptr || surface->backBuffer != 0)
+        return;
+    // A surface being rendered into gives way to the back buffer first.
+    if (IsBound(m_RenderPassManager->GetBinding(), surface))
+    {
+        RenderSurface* color = &m_BackColor;
+        SetRenderTargetsFromSurfaces(*this, 1, &color, &m_BackDepth, 0, -1, -1, 0);
+    }
+    CriticalSection::AutoLock lock(m_ResourceLock);
+    ReleaseSurfaceImages(*surface);
+}
+
+void GfxDeviceVK::ResolveColorSurface(RenderSurfaceHandle sourceHandle, RenderSurfaceHandle destinationHandle)
+{
+    RenderSurfaceVK* source = static_cast<RenderSurfaceVK*>(sourceHandle.object);
+    RenderSurfaceVK* destination = static_cast<RenderSurfaceVK*>(destinationHandle.object);
+    // A multisampled render texture resolves into its own texture: the two
+    // may be one surface.
+    if (source == nullptr || destination == nullptr || source->colorSurface == 0 || destination->colorSurface == 0)
+        return;
+    EnsureRecording(kRecordingSecondaryOutsidePass);
+    VKImage* from = GetSurfaceImage(source, m_CurrentImageIndex);
+    VKImage* to = ResolveTarget(destination, m_CurrentImageIndex);
+    if (from == nullptr || to == nullptr || from == to || m_CurrentRecorder == nullptr)
+        return;
+    if (from->samples > 1)
+    {
+        if (from->format != to->format)
+            return;
+        ResolveImageMip(m_CurrentRecorder, *from, *to, -1, 0);
+        if ((destination->flags & kSurfaceMipMaps) != 0 && (destination->flags & kSurfaceRegenerateMips) != 0)
+            GenerateMipsByBlit(m_CurrentRecorder, *to, -1);
+    }
+    else
+        CopyOrBlitWholeImage(m_CurrentRecorder, *from, *to);
+}
+
+void GfxDeviceVK::ResolveDepthIntoTexture(RenderSurfaceHandle, RenderSurfaceHandle depthHandle)
+{
+    RenderSurfaceVK* destination = static_cast<RenderSurfaceVK*>(depthHandle.object);
+    RenderSurfaceVK* active = static_cast<RenderSurfaceVK*>(GetActiveRenderDepthSurface().object);
+    if (destination == nullptr || destination->colorSurface != 0 || active == nullptr || active->colorSurface != 0 ||
+        active == destination)
+        return;
+    EnsureRecording(kRecordingSecondaryOutsidePass);
+    VKImage* from = GetSurfaceImage(active, m_CurrentImageIndex);
+    VKImage* to = ResolveTarget(destination, m_CurrentImageIndex);
+    if (from != nullptr && to != nullptr && from != to && from->samples == to->samples)
+        CopyOrBlitWholeImage(m_CurrentRecorder, *from, *to);
+}
+
+void GfxDeviceVK::GenerateRenderSurfaceMips(RenderSurfaceHandle handle)
+{
+    RenderSurfaceVK* surface = static_cast<RenderSurfaceVK*>(handle.object);
+    if (surface == nullptr)
+        return;
+    // Outside any pass: a pass rendering into the surface ends first.
+    EnsureRecording(kRecordingSecondaryOutsidePass);
+    VKImage* image = ResolveTarget(surface, m_CurrentImageIndex);
+    if (image != nullptr && m_CurrentRecorder != nullptr)
+        GenerateMipsByBlit(m_CurrentRecorder, *image, -1);
+}
+
+void GfxDeviceVK::ResetBackBufferSurfaces(uint32_t samples)
+{
+    const VkExtent2D size = m_SwapChain->GetExtent();
+    const VkExtent3D extent = {std::max(size.width, 1u), std::max(size.height, 1u), 1};
+    VKCommandRecorder* recorder = m_CurrentRecorder;
+    if (m_BackColor.ownImage != nullptr)
+        m_BackColor.ownImage->Release(false);
+    m_BackColor.ownImage = nullptr;
+    m_BackColor.width = m_BackDepth.width = int32_t(size.width);
+    m_BackColor.height = m_BackDepth.height = int32_t(size.height);
+    m_BackColor.samples = m_BackDepth.samples = int32_t(samples);
+    m_BackColor.format = m_SwapChain->GetImageCount() > 0 ? 1 : 0;
+    if (samples > 1 && m_SwapChain->GetImageCount() > 0)
+    {
+        VKImage* own = m_ImageManager->CreateImage(kVKDimension2D, 1, extent, m_SwapChain->GetFormat(), 1,
+                                                   VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT |
+                                                       VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT,
+                                                   samples, false, VK_FORMAT_UNDEFINED);
+        if (own != nullptr)
+        {
+            own->CreateViews(VkComponentMapping{}, m_SwapChain->GetFormat());
+            own->TransitionTo(recorder, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_PIPELINE_STAGE_ALL_GRAPHICS_BIT,
+                              VK_PIPELINE_STAGE_ALL_GRAPHICS_BIT);
+            own->MarkUsed();
+            m_BackColor.ownImage = own;
+        }
+    }
+    VKSwapChainTarget* swapChain = &m_SwapChain->GetTarget();
+    ReleaseSurfaceImages(m_BackDepth);
+    m_BackColor.swapChain = swapChain;
+    if (m_SwapChain->GetImageCount() == 0)
+        return;
+    // The back buffer's depth: the device's depth-stencil format.
+    VKImage* depth = m_ImageManager->CreateDepthTargetImage(kVKDimension2D, 1, extent, 2, 1, 0, int(samples));
+    if (depth == nullptr)
+        return;
+    depth->TransitionTo(recorder, VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL, VK_PIPELINE_STAGE_ALL_GRAPHICS_BIT,
+                        VK_PIPELINE_STAGE_ALL_GRAPHICS_BIT);
+    depth->ClearDepthStencil(recorder, 0.0f, 0);
+    depth->MarkUsed();
+    m_BackDepth.ownImage = depth;
+    m_BackDepth.format = 2;
+}
+
+void GfxDeviceVK::ResolveBackBuffer()
+{
+    VKImage* own = m_BackColor.ownImage;
+    VKImage* image = m_CurrentImageIndex >= 0 && m_SwapChain->GetHandle() != VK_NULL_HANDLE
+                         ? m_SwapChain->GetImage(uint32_t(m_CurrentImageIndex))
+                         : nullptr;
+    if (own == nullptr || image == nullptr || own->samples <= 1)
+        return;
+    EnsureRecording(kRecordingSecondaryOutsidePass);
+    ResolveImageMip(m_CurrentRecorder, *own, *image, 0, 0);
+}

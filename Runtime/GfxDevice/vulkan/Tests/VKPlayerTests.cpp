@@ -1,0 +1,289 @@
+// The built player on the Vulkan device: a composed data folder whose camera
+// clears to its background colour, played with -force-vulkan in a window of a
+// private Xvfb on Mesa's lavapipe with the validation layer on. The window
+// shows the presented frames, the screenshot option reads the back buffer,
+// and the layer reports nothing.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <png.h>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "Runtime/Shell/Linux/Tests/ScopedXvfb.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+constexpr char kLavapipeIcd[] = "/usr/share/vulkan/icd.d/lvp_icd.x86_64.json";
+constexpr char kValidationLayerManifest[] = "/usr/share/vulkan/explicit_layer.d/VkLayer_khronos_validation.json";
+constexpr char kProduct[] = "Clear";
+constexpr int kWidth = 320;
+constexpr int kHeight = 240;
+constexpr int kFrame = 20;
+// The camera's default background colour.
+constexpr uint32_t kBackground = (49u << 16) | (77u << 8) | 121u;
+constexpr auto kPatience = std::chrono::seconds(60);
+
+std::string BuiltPath(const char* relative)
+{
+    return (fs::read_symlink("/proc/self/exe").parent_path() / relative).string();
+}
+
+std::string ReadText(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// One player process with the extra environment; output into a file.
+class PlayerRun
+{
+public:
+    PlayerRun(const std::string& program, const std::vector<std::string>& words,
+              const std::vector<std::string>& environment, const std::string& output)
+    {
+        m_Pid = fork();
+        if (m_Pid != 0)
+            return;
+        if (FILE* out = fopen(output.c_str(), "w"))
+        {
+            dup2(fileno(out), STDOUT_FILENO);
+            dup2(fileno(out), STDERR_FILENO);
+        }
+        for (const std::string& entry : environment)
+        {
+            const size_t equals = entry.find('=');
+            setenv(entry.substr(0, equals).c_str(), entry.c_str() + equals + 1, 1);
+        }
+        std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+        for (const std::string& word : words)
+            argv.push_back(const_cast<char*>(word.c_str()));
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    ~PlayerRun()
+    {
+        if (m_Pid > 0 && !m_Ended)
+        {
+            kill(m_Pid, SIGKILL);
+            waitpid(m_Pid, nullptr, 0);
+        }
+    }
+
+    // True once the log holds the text; false when the player ended or the
+    // patience ran out first.
+    bool AwaitLog(const fs::path& log, const std::string& text)
+    {
+        const auto end = std::chrono::steady_clock::now() + kPatience;
+        while (std::chrono::steady_clock::now() < end)
+        {
+            if (ReadText(log).find(text) != std::string::npos)
+                return true;
+            int status = 0;
+            if (waitpid(m_Pid, &status, WNOHANG) == m_Pid)
+            {
+                m_Ended = true;
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+
+    // SIGTERM; the exit code, -1 for a signal or a player that did not quit.
+    int Quit()
+    {
+        if (m_Ended)
+            return -1;
+        kill(m_Pid, SIGTERM);
+        const auto end = std::chrono::steady_clock::now() + kPatience;
+        int status = 0;
+        while (std::chrono::steady_clock::now() < end)
+        {
+            if (waitpid(m_Pid, &status, WNOHANG) == m_Pid)
+            {
+                m_Ended = true;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return -1;
+    }
+
+private:
+    pid_t m_Pid = -1;
+    bool m_Ended = false;
+};
+
+// The centre pixel of the top-level window of the title; -1 when none.
+long long WindowCentrePixel(const std::string& display, const std::string& title)
+{
+    Display* x = XOpenDisplay(display.c_str());
+    if (x == nullptr)
+        return -1;
+    long long pixel = -1;
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count))
+    {
+        for (unsigned int i = 0; i < count && pixel < 0; ++i)
+        {
+            char* name = nullptr;
+            if (!XFetchName(x, children[i], &name) || name == nullptr)
+                continue;
+            const bool match = title == name;
+            XFree(name);
+            XWindowAttributes attributes;
+            if (!match || !XGetWindowAttributes(x, children[i], &attributes))
+                continue;
+            if (XImage* image =
+                    XGetImage(x, children[i], attributes.width / 2, attributes.height / 2, 1, 1, AllPlanes, ZPixmap))
+            {
+                pixel = static_cast<long long>(XGetPixel(image, 0, 0) & 0xFFFFFF);
+                XDestroyImage(image);
+            }
+        }
+        if (children != nullptr)
+            XFree(children);
+    }
+    XCloseDisplay(x);
+    return pixel;
+}
+
+// The RGB pixels of a PNG, rows from the top; empty when unreadable.
+std::vector<uint8_t> ReadPNG(const std::string& path, int& width, int& height)
+{
+    png_image png = {};
+    png.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_file(&png, path.c_str()) == 0)
+        return {};
+    png.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(png));
+    width = int(png.width);
+    height = int(png.height);
+    if (png_image_finish_read(&png, nullptr, pixels.data(), 0, nullptr) == 0)
+        return {};
+    return pixels;
+}
+
+class VulkanPlayerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (access(kLavapipeIcd, R_OK) != 0 || access(kValidationLayerManifest, R_OK) != 0)
+            GTEST_SKIP() << "lavapipe or the validation layer is not installed";
+        m_Xvfb = std::make_unique<ScopedXvfb>();
+        if (m_Xvfb->Display().empty())
+            GTEST_SKIP() << "no X server could be started";
+        ASSERT_TRUE(fs::exists(BuiltPath("Player/SorviPlayer")));
+        ASSERT_TRUE(fs::exists(BuiltPath("Tools/sorvi-compose")));
+        m_Folder = fs::temp_directory_path() / ("sorvi-vulkan-player-" + std::to_string(getpid()));
+        fs::remove_all(m_Folder);
+        fs::create_directories(m_Folder / "config");
+        fs::create_directories(m_Folder / "tmp");
+        m_Player = (m_Folder / kProduct).string();
+        fs::copy_file(BuiltPath("Player/SorviPlayer"), m_Player);
+        fs::permissions(m_Player, fs::perms::owner_all);
+        const fs::path description = m_Folder / "Clear.game";
+        std::ofstream(description) << "product " << kProduct
+                                   << "\n"
+                                      "scene Assets/Scenes/Clear.sorvi\n"
+                                      "object \"Main Camera\" position 0 0 -4 clear 2 msaa 0 components Camera\n";
+        const std::string command = BuiltPath("Tools/sorvi-compose") + " '" + description.string() + "' '" + m_Player +
+                                    "_Data' > '" + (m_Folder / "compose.txt").string() + "' 2>&1";
+        ASSERT_EQ(std::system(command.c_str()), 0) << ReadText(m_Folder / "compose.txt");
+    }
+    void TearDown() override
+    {
+        if (!m_Folder.empty())
+            fs::remove_all(m_Folder);
+    }
+
+    std::unique_ptr<ScopedXvfb> m_Xvfb;
+    fs::path m_Folder;
+    std::string m_Player;
+};
+} // namespace
+
+TEST_F(VulkanPlayerTest, ForceVulkanPresentsTheCamerasClearInTheWindowWithGraphicsJobsOffAndOn)
+{
+    for (const bool jobs : {false, true})
+    {
+        SCOPED_TRACE(jobs ? "graphics jobs" : "no graphics jobs");
+        const std::string name = jobs ? "jobs" : "direct";
+        const fs::path log = m_Folder / (name + ".log");
+        const fs::path output = m_Folder / (name + ".out");
+        const std::string png = (m_Folder / (name + ".png")).string();
+        // The build's API list names OpenGL core alone: the forced device is
+        // taken without it.
+        std::vector<std::string> words = {"-force-vulkan",
+                                          "-force-gfx-without-build",
+                                          "-logfile",
+                                          log.string(),
+                                          "-screen-width",
+                                          std::to_string(kWidth),
+                                          "-screen-height",
+                                          std::to_string(kHeight),
+                                          "-screen-fullscreen",
+                                          "0",
+                                          "-screenshot",
+                                          std::to_string(kFrame),
+                                          png};
+        if (jobs)
+            words.push_back("-force-gfx-jobs");
+        PlayerRun run(m_Player, words,
+                      {"DISPLAY=" + m_Xvfb->Display(), std::string("VK_ICD_FILENAMES=") + kLavapipeIcd,
+                       "VK_INSTANCE_LAYERS=VK_LAYER_KHRONOS_validation",
+                       "XDG_CONFIG_HOME=" + (m_Folder / "config").string(), "TMPDIR=" + (m_Folder / "tmp").string()},
+                      output.string());
+        const bool shot = run.AwaitLog(log, "Screenshot of frame " + std::to_string(kFrame) + " written to " + png);
+        // Frames go on after the screenshot: the window shows the cleared back buffer.
+        const long long pixel = shot ? WindowCentrePixel(m_Xvfb->Display(), kProduct) : -1;
+        const int exitCode = run.Quit();
+        const std::string text = ReadText(log), printed = ReadText(output);
+        ASSERT_TRUE(shot) << printed << text;
+        EXPECT_EQ(exitCode, 0) << printed << text;
+        EXPECT_NE(text.find("Vulkan renderer=[llvmpipe"), std::string::npos) << text;
+        EXPECT_NE(text.find("InitializeOrResetSwapChain 320x240 samples=1\n"), std::string::npos) << text;
+        EXPECT_EQ(pixel, kBackground) << std::hex << pixel;
+        // The pipeline cache file is looked for in the temporary cache folder,
+        // and not written at the end: no pipelines were made.
+        EXPECT_NE(text.find("Vulkan PSO: cache data not found [path=" + (m_Folder / "tmp").string() + "/"),
+                  std::string::npos)
+            << text;
+        EXPECT_NE(text.find("Vulkan PSO: No pipeline cache data available, skipping save to disk size[32]\n"),
+                  std::string::npos)
+            << text;
+        // The layer reports to standard output.
+        EXPECT_EQ(printed.find("Validation Error"), std::string::npos) << printed;
+        EXPECT_EQ(printed.find("Validation Warning"), std::string::npos) << printed;
+        int width = 0, height = 0;
+        const std::vector<uint8_t> pixels = ReadPNG(png, width, height);
+        ASSERT_FALSE(pixels.empty()) << png;
+        ASSERT_EQ(width, kWidth);
+        ASSERT_EQ(height, kHeight);
+        size_t wrong = 0;
+        for (size_t i = 0; i + 2 < pixels.size(); i += 3)
+            wrong += (uint32_t(pixels[i]) << 16 | uint32_t(pixels[i + 1]) << 8 | pixels[i + 2]) != kBackground;
+        EXPECT_EQ(wrong, 0u);
+    }
+}
