@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/GfxScreenServices.h"
 #include "Runtime/GfxDevice/GfxDeviceInstalls.h"
 #include "Runtime/GfxDevice/GfxWindowContextHooks.h"
+#include "Runtime/GfxDevice/threaded/ThreadedGfxDevice.h"
 #include "Runtime/GfxDevice/vulkan/GfxDeviceVK.h"
 #include "Runtime/Shell/Window/MainWindow.h"
 #include "Runtime/Shell/Loop/PlayerPresentation.h"
@@ -44,13 +45,23 @@ public:
     }
     // Back to the master context: the window's own context is dropped (a
     // switch makes a new one for the window's new state).
-    void MakeMainGLContextCurrent() override { GfxWindowContextSeam()->MakeMainContextCurrent(); }
+    // The context steps run on this thread: a threaded device's worker hands
+    // its context over for them and takes the resulting one back.
+    void MakeMainGLContextCurrent() override
+    {
+        AcquireThreadOwnership();
+        GfxWindowContextSeam()->MakeMainContextCurrent();
+        ReleaseThreadOwnership();
+    }
     bool SetupGLContextForWindow(PlatformWindow* window, int32_t width, int32_t height, bool& stereo) override
     {
         stereo = false;
         if (window == nullptr || window->GetNativeWindow() == 0)
             return true; // a headless window renders to the master context's drawable
-        return GfxWindowContextSeam()->SetupWindowContext(window->GetNativeWindow(), width, height, &stereo);
+        AcquireThreadOwnership();
+        const bool done = GfxWindowContextSeam()->SetupWindowContext(window->GetNativeWindow(), width, height, &stereo);
+        ReleaseThreadOwnership();
+        return done;
     }
     void Clear(float r, float g, float b, float a, float depth, int stencil) override
     {
@@ -64,8 +75,15 @@ public:
     void SetBackBufferSize(int32_t, int32_t, int32_t, int32_t, int32_t) override
     {
         GfxDevice* device = IsCreated() ? GetRealGfxDevice() : nullptr;
-        if (device != nullptr && IsOpenGLDeviceType(device->GetRenderer()))
-            GfxWindowContextSeam()->ReadBackBufferSize(*device);
+        if (device == nullptr || !IsOpenGLDeviceType(device->GetRenderer()))
+            return;
+        // A client's worker may be reading the size: it is changed while
+        // this thread owns the device, and the client's proxies follow it.
+        AcquireThreadOwnership();
+        GfxWindowContextSeam()->ReadBackBufferSize(*device);
+        if (auto* client = dynamic_cast<ThreadedGfxDevice*>(GetGfxDeviceOrMain()))
+            client->MirrorBackBufferSize();
+        ReleaseThreadOwnership();
     }
     // Render textures belong to the render-texture module, which drops their
     // device resources through the hook it installs (nothing without it).

@@ -91,6 +91,9 @@ ThreadedGfxDevice::ThreadedGfxDevice(MemoryLabel label, bool threaded, uint32_t 
         m_Worker = new GfxDeviceWorker(GfxDeviceWorker::kDefaultMaxDepth, m_Contexts[0].ring);
     m_BackColor = NewSurfaceProxy(true, true);
     m_BackDepth = NewSurfaceProxy(false, true);
+    // The back buffer callers see is the client's proxy pair.
+    m_BackBufferColor = m_BackColor;
+    m_BackBufferDepth = m_BackDepth;
     m_Declarations = ThreadedVertexDeclarationCache::AddReference();
 }
 
@@ -111,6 +114,8 @@ ThreadedGfxDevice::~ThreadedGfxDevice()
     m_Real = nullptr;
     DeleteRing(m_Contexts[0].ring);
     DeleteRing(m_Contexts[1].ring);
+    m_BackBufferColor = nullptr;
+    m_BackBufferDepth = nullptr;
     DeleteThreadedProxy(m_BackColor);
     DeleteThreadedProxy(m_BackDepth);
     // Dropped only once the worker has quit: its last commands may still
@@ -135,6 +140,22 @@ void ThreadedGfxDevice::AdoptRealDevice(GfxDevice* real)
     m_CurrentGpuIndex = real->GetCurrentGpuIndex();
     m_BackColor->real.store(real->GetBackBufferColorSurface().object, std::memory_order_release);
     m_BackDepth->real.store(real->GetBackBufferDepthSurface().object, std::memory_order_release);
+    MirrorBackBufferSize();
+}
+
+void ThreadedGfxDevice::MirrorBackBufferSize()
+{
+    if (m_Real == nullptr)
+        return;
+    ThreadedRenderSurface* proxies[2] = {m_BackColor, m_BackDepth};
+    const RenderSurfaceHandle reals[2] = {m_Real->GetBackBufferColorSurface(), m_Real->GetBackBufferDepthSurface()};
+    for (int i = 0; i < 2; ++i)
+    {
+        if (!reals[i].IsValid())
+            continue;
+        proxies[i]->width = reals[i].object->width;
+        proxies[i]->height = reals[i].object->height;
+    }
 }
 
 bool ThreadedGfxDevice::ShouldRecord(uint32_t flags) const

@@ -57,6 +57,10 @@ public:
 #include "Runtime/GfxDevice/GfxDeviceOperations.def"
 
     void AdoptRealDevice(GfxDevice* real);
+    // Gives the back-buffer proxies the real back buffer's size (viewports
+    // and target sizes are read from the proxies). Call with the device
+    // owned or before the worker runs.
+    void MirrorBackBufferSize();
     GfxDevice* GetRealDevice() const
     {
         return m_Real;

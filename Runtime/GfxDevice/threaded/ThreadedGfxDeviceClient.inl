@@ -956,6 +956,7 @@ GFX_CLIENT(MakeContextCurrent)(intptr_t context)
             m_BackColor->real.store(m_Real->GetBackBufferColorSurface().object, std::memory_order_release);
             m_BackDepth->real.store(m_Real->GetBackBufferDepthSurface().object, std::memory_order_release);
         }
+        MirrorBackBufferSize();
         return;
     }
     BeginCommand(kGfxCmd_MakeContextCurrent);
@@ -964,6 +965,8 @@ GFX_CLIENT(MakeContextCurrent)(intptr_t context)
     Write(m_BackDepth);
     Submit();
     WaitForWorker();
+    // The worker is idle until the next submission: its back buffer is read here.
+    MirrorBackBufferSize();
 }
 GFX_CLIENT(HandleInvalidState)()
 {

@@ -155,9 +155,12 @@ void CubemapArray::UploadPixels()
 {
     GfxDevice* device = GetGfxDevice();
     if (!GetGraphicsCaps().supportsCubemapArrayTextures || device == nullptr || m_Pixels.GetData() == nullptr ||
-        m_Pixels.GetSize() == 0)
+        m_Pixels.GetSize() == 0 || m_BytesPerFace == 0 ||
+        size_t(m_BytesPerFace) * 6 * size_t(m_CubemapCount) > m_Pixels.GetSize())
         return;
-    device->UploadTextureCubeArray(m_TexID, m_Pixels.GetData(), m_Pixels.GetSize(), m_Width, m_CubemapCount, m_Format,
+    // The device takes the size of one face (with its mips): it reads six
+    // faces of that size for every cube.
+    device->UploadTextureCubeArray(m_TexID, m_Pixels.GetData(), m_BytesPerFace, m_Width, m_CubemapCount, m_Format,
                                    m_MipCount, 0, GetActiveTextureColorSpace());
     FinishUpload();
 }

@@ -90,6 +90,27 @@ TEST_F(ThreadedGfxDeviceTest, MirroredStateAndTheRenderTargetRecord)
         m_Client->DeallocRenderSurface(s);
 }
 
+// Callers find the back buffer through the client: its proxy, flagged as the
+// back buffer and as large as the real one (viewports are read from it).
+TEST_F(ThreadedGfxDeviceTest, TheBackBufferIsTheClientsProxyWithTheRealSize)
+{
+    const RenderSurfaceHandle back = m_Client->GetBackBufferColorSurface();
+    ASSERT_EQ(back.object, m_Client->GetBackBufferColorProxy());
+    EXPECT_EQ(back.object->backBuffer, 1);
+    EXPECT_EQ(m_Client->GetBackBufferDepthSurface().object, m_Client->GetBackBufferDepthProxy());
+
+    RenderSurface* real = m_Real->GetBackBufferColorSurface().object;
+    ASSERT_NE(real, nullptr);
+    const int32_t savedWidth = real->width, savedHeight = real->height;
+    real->width = 320;
+    real->height = 240;
+    m_Client->MirrorBackBufferSize();
+    EXPECT_EQ(back.object->width, 320);
+    EXPECT_EQ(back.object->height, 240);
+    real->width = savedWidth;
+    real->height = savedHeight;
+}
+
 TEST_F(ThreadedGfxDeviceTest, StateObjectsAreInternedByDescription)
 {
     BlendStateDesc a;

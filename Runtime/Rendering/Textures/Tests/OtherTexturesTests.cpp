@@ -182,6 +182,15 @@ TEST_F(OtherTexturesTest, UploadsKeepOrFreeTheCpuPixelsByKind)
     EXPECT_NE(nullptr, array->GetRawData());
     EXPECT_EQ(1u, device.Lines("UploadTexture3D").size());
     EXPECT_EQ(1u, device.Lines("UploadTexture2DArray").size());
+
+    // A cube array hands the device the size of one face: the device reads
+    // six of them per cube, which must stay inside the pixels.
+    Owned<CubemapArray> cubes = Make<CubemapArray>();
+    ASSERT_TRUE(cubes->InitCubemapArray(4, 4, 2, kTexFormatRGBA32, true));
+    cubes->Apply(false);
+    ASSERT_EQ(1u, device.cubeArrayFaceSizes.size());
+    EXPECT_EQ(size_t(cubes->GetBytesPerFace()), device.cubeArrayFaceSizes[0]);
+    EXPECT_EQ(84u, device.cubeArrayFaceSizes[0]); // 4x4, 2x2 and 1x1 texels of 4 bytes
 }
 
 namespace

@@ -40,6 +40,14 @@ public:
         LoggingGfxDevice::UploadTexture2D(texture, dimension, data, dataSize, width, height, format, mipCount,
                                           uploadFlags, usageMode, colorSpace);
     }
+    void UploadTextureCubeArray(DeviceTextureId texture, const uint8_t* data, size_t faceSize, int32_t width,
+                                int32_t elementCount, int32_t format, int32_t mipCount, uint32_t uploadFlags,
+                                int32_t colorSpace) override
+    {
+        cubeArrayFaceSizes.push_back(faceSize);
+        LoggingGfxDevice::UploadTextureCubeArray(texture, data, faceSize, width, elementCount, format, mipCount,
+                                                 uploadFlags, colorSpace);
+    }
     // The logged lines that start with the operation's name.
     std::vector<std::string> Lines(const char* operation) const
     {
@@ -51,6 +59,7 @@ public:
     }
 
     std::vector<CapturedUpload> uploads;
+    std::vector<size_t> cubeArrayFaceSizes;
 };
 
 struct TextureDestroyer
