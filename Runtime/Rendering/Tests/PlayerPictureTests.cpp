@@ -1139,6 +1139,10 @@ TEST_P(PlayerPictureTest, TheSampleGameDrawsItsObjectsUnderItsSky)
     const std::string log = Play(png, "sample", {"-datafolder", sample});
     ASSERT_NE(log.find("Screenshot of frame " + std::to_string(kFrame) + " written to " + png), std::string::npos)
         << log;
+    // An interactive player on a machine of several processors draws through
+    // the threaded client.
+    if (std::thread::hardware_concurrency() > 1)
+        EXPECT_NE(log.find("GfxDevice: creating device client; threaded=1"), std::string::npos) << log;
     RGBImage image;
     ASSERT_TRUE(ReadPNG(png, image)) << png;
     const double halfHeight = std::tan(30.0 * 3.14159265358979323846 / 180.0);
@@ -1152,6 +1156,15 @@ TEST_P(PlayerPictureTest, TheSampleGameDrawsItsObjectsUnderItsSky)
         return int(std::lround(value * 255.0));
     };
     const uint8_t orange[3] = {255, 128, 51};
+    // The script turns the camera by the game time of the frames before the
+    // screenshot, which depends on how long the first ones took: the objects'
+    // columns are found from the cube's left edge (its fully covered pixels start
+    // near x 53 at the sample's pace; the blended edge lies before them).
+    int cubeLeft = kWidth;
+    for (int row = 0; row < kHeight; ++row)
+        for (int x = 0; x < cubeLeft; ++x)
+            if (std::equal(orange, orange + 3, image.At(x, row)))
+                cubeLeft = x;
     int cube = 0, skyPixels = 0, other = 0, wrongSky = 0;
     std::string firstWrong;
     for (int row = 0; row < kHeight; ++row)
@@ -1167,7 +1180,7 @@ TEST_P(PlayerPictureTest, TheSampleGameDrawsItsObjectsUnderItsSky)
             skyPixels += isSky;
             other += !isCube && !isSky;
             // Only sky above, below and beside the objects.
-            const bool clear = y < 70 || y >= 135 || x < 50 || x >= 190;
+            const bool clear = y < 70 || y >= 135 || x < cubeLeft - 3 || x >= cubeLeft + 140;
             if (clear && !isSky && wrongSky++ == 0)
                 firstWrong = "(" + std::to_string(x) + ", " + std::to_string(y) + ") is " + std::to_string(pixel[0]) +
                              " " + std::to_string(pixel[1]) + " " + std::to_string(pixel[2]) + ", the sky there " +
