@@ -361,6 +361,11 @@ void GfxDevice::DestroyGpuProgram(GpuProgram* program)
     delete program;
 }
 
+void GfxDevice::DestroyGpuProgramParameters(GpuProgramParameters* parameters)
+{
+    delete parameters;
+}
+
 void GfxDevice::ReleasePendingObjects()
 {
     for (size_t i = 0; i < m_PendingFences.Size(); ++i)

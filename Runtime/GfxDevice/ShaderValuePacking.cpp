@@ -51,6 +51,9 @@ public:
     }
     void Bytes(const void* data, size_t bytes)
     {
+        // Nothing to copy may come without a source (a late-bound value the sheet lacks).
+        if (bytes == 0)
+            return;
         if (uint8_t* p = Grow(bytes))
             memcpy(p, data, bytes);
     }

@@ -53,12 +53,24 @@ void DestroyDeviceProgram(GpuProgram* program)
     else
         delete program;
 }
+
+// The parameters go through the device as the program does: a recording
+// device destroys them after the commands recorded before that still name them.
+void DestroyDeviceParameters(GpuProgramParameters* parameters)
+{
+    if (parameters == nullptr)
+        return;
+    if (GfxDevice* device = GetGfxDevice())
+        device->DestroyGpuProgramParameters(parameters);
+    else
+        delete parameters;
+}
 } // namespace
 
 SubProgram::~SubProgram()
 {
     DestroyDeviceProgram(m_DeviceProgram.load());
-    delete parameters;
+    DestroyDeviceParameters(parameters);
 }
 
 bool SubProgram::HasValidDeviceProgram() const
