@@ -1152,7 +1152,7 @@ TEST_P(PlayerPictureTest, TheSampleGameDrawsItsObjectsUnderItsSky)
         return int(std::lround(value * 255.0));
     };
     const uint8_t orange[3] = {255, 128, 51};
-    int cube = 0, skyPixels = 0, other = 0, wrongSky = 0;
+    int cube = 0, skyPixels = 0, other = 0, wrongSky = 0, ground = 0;
     std::string firstWrong;
     for (int row = 0; row < kHeight; ++row)
         for (int x = 0; x < kWidth; ++x)
@@ -1166,8 +1166,12 @@ TEST_P(PlayerPictureTest, TheSampleGameDrawsItsObjectsUnderItsSky)
             cube += isCube;
             skyPixels += isSky;
             other += !isCube && !isSky;
-            // Only sky above, below and beside the objects.
-            const bool clear = y < 70 || y >= 135 || x < 50 || x >= 190;
+            // The ground's front face and top (10 wide, its top 2 below the
+            // camera, from 7 to 17 ahead) cover these rows in the middle.
+            if (!isSky && y >= 35 && y < 90 && x >= 100 && x < 220)
+                ++ground;
+            // Only sky above the objects and the ball falling from 3 up.
+            const bool clear = y >= 175;
             if (clear && !isSky && wrongSky++ == 0)
                 firstWrong = "(" + std::to_string(x) + ", " + std::to_string(y) + ") is " + std::to_string(pixel[0]) +
                              " " + std::to_string(pixel[1]) + " " + std::to_string(pixel[2]) + ", the sky there " +
@@ -1177,6 +1181,7 @@ TEST_P(PlayerPictureTest, TheSampleGameDrawsItsObjectsUnderItsSky)
     EXPECT_GT(cube, 100);
     EXPECT_GT(skyPixels, kWidth * kHeight / 2);
     EXPECT_GT(other, 100) << "the lit sphere and capsule";
+    EXPECT_GT(ground, 120 * 55 * 3 / 4) << "the ground under the falling ball";
     EXPECT_EQ(wrongSky, 0) << "first pixel that is not sky (from the bottom-left corner): " << firstWrong;
 }
 
