@@ -378,6 +378,9 @@ class BoxCollider : public Collider
 
     // Centre (0, 0, 0), size (1, 1, 1).
     void Reset() override;
+    // Fits the renderer's local bounds (a statically batched renderer's are
+    // not the mesh's: a warning is queued).
+    void PostReset() override;
     void OnCreatedOrLoaded(AwakeMode awakeMode) override;
     void BeforeDestroy() override;
 
@@ -389,6 +392,7 @@ class BoxCollider : public Collider
     Vector3f ComputeScaledHalfExtents(const Vector3f& factor);
     Vector3f GetWorldCenter() const;
     const ColliderMessageRecord& GetNegativeSizeRecord() const { return m_NegativeSizeMessage; }
+    const ColliderMessageRecord& GetStaticBatchRecord() const { return m_StaticBatchMessage; }
 
     void Create(const Rigidbody* skip) override;
     void ScaleChanged() override;
@@ -412,6 +416,8 @@ class SphereCollider : public Collider
 
     // Radius 0.5, centred.
     void Reset() override;
+    // Fits the renderer's local bounds: the largest extent as radius.
+    void PostReset() override;
     void OnCreatedOrLoaded(AwakeMode awakeMode) override;
 
     float GetRadius() const { return m_Radius; }
@@ -474,6 +480,8 @@ class CapsuleCollider : public Collider
 
     // Radius 0.5, height 1, the Y axis, centred.
     void Reset() override;
+    // Fits the renderer's local bounds along Y.
+    void PostReset() override;
     void OnCreatedOrLoaded(AwakeMode awakeMode) override;
 
     float GetRadius() const { return m_Radius; }

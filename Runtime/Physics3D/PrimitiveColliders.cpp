@@ -2,10 +2,12 @@
 #include <cmath>
 
 #include "Runtime/Foundation/Serialize/TransferFunctions.h"
+#include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Physics3D/PhysicsClasses.h"
 #include "Runtime/Physics3D/PhysicsConversions.h"
 #include "Runtime/Physics3D/PhysicsManager.h"
+#include "Runtime/Rendering/Renderers/Renderer.h"
 
 SORVI_IMPLEMENT_OBJECT_SERIALIZE(BoxCollider)
 SORVI_IMPLEMENT_OBJECT_SERIALIZE(SphereCollider)
@@ -48,6 +50,23 @@ PxTransform CenteredPose(const Transform& transform, const Vector3f& center, con
 }
 
 const Vector3f kNoFactor(1.0f, 1.0f, 1.0f);
+
+const char* const kStaticBatchMessage =
+    "BoxColliders created at Runtime does not work well with Statically Combined meshes.\nStatically Combined meshes "
+    "cannot be expected to have the same size as the original Mesh.\nPlease either add the BoxColliders in the Editor "
+    "or avoid setting the GameObject to Static.";
+
+// The renderer of the collider's game object, when it has bounds to fit.
+Renderer* RendererWithBounds(const Component& collider, AABB& bounds)
+{
+    GameObject* gameObject = collider.GetGameObject();
+    Renderer* renderer = gameObject != nullptr ? gameObject->FindComponent<Renderer>() : nullptr;
+    if (renderer == nullptr)
+        return nullptr;
+    bounds = renderer->GetLocalAABB();
+    const Vector3f& e = bounds.m_Extent;
+    return e.x == 0.0f && e.y == 0.0f && e.z == 0.0f ? nullptr : renderer;
+}
 } // namespace
 
 // ---- BoxCollider -------------------------------------------------------------------
@@ -81,6 +100,20 @@ template <class TransferFunction> void BoxCollider::Transfer(TransferFunction& t
         transfer.Transfer(m_Size, "m_Size");
     }
     transfer.Transfer(m_Center, "m_Center");
+}
+
+void BoxCollider::PostReset()
+{
+    Super::PostReset();
+    AABB bounds;
+    Renderer* renderer = RendererWithBounds(*this, bounds);
+    SetSize(renderer != nullptr ? bounds.m_Extent * 2.0f : Vector3f(1.0f, 1.0f, 1.0f));
+    m_Center = renderer != nullptr ? bounds.m_Center : Vector3f(0.0f, 0.0f, 0.0f);
+    if (GetShape() != nullptr)
+        TransformChanged(kCenterChanged);
+    m_StaticBatchMessage.RemoveFromList();
+    if (renderer != nullptr && GetShape() != nullptr && renderer->IsPartOfStaticBatch())
+        QueueMessage(m_StaticBatchMessage, kStaticBatchMessage);
 }
 
 void BoxCollider::OnCreatedOrLoaded(AwakeMode awakeMode)
@@ -192,6 +225,18 @@ template <class TransferFunction> void SphereCollider::Transfer(TransferFunction
     transfer.Transfer(m_Center, "m_Center");
 }
 
+void SphereCollider::PostReset()
+{
+    Super::PostReset();
+    AABB bounds;
+    const bool fitted = RendererWithBounds(*this, bounds) != nullptr;
+    const Vector3f& e = bounds.m_Extent;
+    SetRadius(fitted ? std::max({e.x, e.y, e.z}) : 0.5f);
+    m_Center = fitted ? bounds.m_Center : Vector3f(0.0f, 0.0f, 0.0f);
+    if (GetShape() != nullptr)
+        TransformChanged(kCenterChanged);
+}
+
 void SphereCollider::OnCreatedOrLoaded(AwakeMode awakeMode)
 {
     if (GetShape() != nullptr)
@@ -287,6 +332,20 @@ template <class TransferFunction> void CapsuleCollider::Transfer(TransferFunctio
     transfer.Transfer(m_Height, "m_Height");
     transfer.Transfer(m_Direction, "m_Direction");
     transfer.Transfer(m_Center, "m_Center");
+}
+
+void CapsuleCollider::PostReset()
+{
+    Super::PostReset();
+    AABB bounds;
+    const bool fitted = RendererWithBounds(*this, bounds) != nullptr;
+    const Vector3f& e = bounds.m_Extent;
+    SetRadius(fitted ? std::max(e.x, e.z) : 0.5f);
+    SetHeight(fitted ? e.y * 2.0f : 1.0f);
+    m_Center = fitted ? bounds.m_Center : Vector3f(0.0f, 0.0f, 0.0f);
+    if (GetShape() != nullptr)
+        TransformChanged(kCenterChanged);
+    SetDirection(1);
 }
 
 void CapsuleCollider::OnCreatedOrLoaded(AwakeMode awakeMode)
