@@ -21,6 +21,8 @@ namespace
 constexpr PxShapeFlags kNewShapeFlags =
     PxShapeFlag::eSIMULATION_SHAPE | PxShapeFlag::eSCENE_QUERY_SHAPE | PxShapeFlag::eVISUALIZATION;
 constexpr uint32_t kColliderOwnChange = 0x80000000u;
+// The collider's own centre change (with position and rotation).
+constexpr uint32_t kCenterChanged = 0x80000003u;
 
 PxMaterial* KitMaterialZero()
 {
@@ -477,6 +479,14 @@ void Collider::TransformChangedWithCenter(uint32_t changeMask)
         SetShapeLocalPose(*shape, *shape->getActor(), local);
     if (body->GetGameObject() != GetGameObject() || (changeMask & (kColliderOwnChange | kTransformScaleChanged)) != 0)
         body->UpdateMassDistribution();
+}
+
+void Collider::ApplyCenter(Vector3f& field, const Vector3f& value)
+{
+    if (!(field == value))
+        field = value;
+    if (GetShape() != nullptr)
+        TransformChanged(kCenterChanged);
 }
 
 void Collider::UpdateBodyMass()

@@ -200,6 +200,9 @@ private:
         kPoseSetFromTransform = 1,
     };
     bool HasLiveActor() const;
+    // In the world, not kinematic and the vector not zero.
+    bool TakesForce(const Vector3f& vector) const;
+    PxForceMode::Enum ForceForKit(Vector3f& force, int mode) const;
     void ApplySettingsToActor();
     void TakePoseFromTransform();
     void SetKitMass(float mass);
@@ -335,6 +338,19 @@ protected:
     // A collider with a centre: the parent check, a scale change, then the
     // shape's pose (or the static actor's) and the body's mass.
     void TransformChangedWithCenter(uint32_t changeMask);
+    // A size setter: stores the value and refreshes an existing shape's
+    // geometry and the body's mass.
+    template <class T> void ApplySize(T& field, const T& value)
+    {
+        if (!(field == value))
+            field = value;
+        if (GetShape() == nullptr)
+            return;
+        ScaleChanged();
+        UpdateBodyMass();
+    }
+    // A centre setter: stores it and moves an existing shape.
+    void ApplyCenter(Vector3f& field, const Vector3f& value);
     // Queues the record for the next fixed step (moved to the end when listed).
     void QueueMessage(ColliderMessageRecord& record, const char* message);
 

@@ -17,8 +17,7 @@ namespace
 {
 constexpr float kMinimumBoxHalfExtent = 1.1920929e-7f; // 2^-23
 constexpr float kMinimumRoundSize = 0.00001f;
-// The collider's own centre change and its shape's turn.
-constexpr uint32_t kCenterChanged = 0x80000003u;
+// The collider's own change of its shape's turn.
 constexpr uint32_t kOrientationChanged = 0x80000000u;
 
 const char* const kNegativeBoxMessage =
@@ -108,9 +107,7 @@ void BoxCollider::PostReset()
     AABB bounds;
     Renderer* renderer = RendererWithBounds(*this, bounds);
     SetSize(renderer != nullptr ? bounds.m_Extent * 2.0f : Vector3f(1.0f, 1.0f, 1.0f));
-    m_Center = renderer != nullptr ? bounds.m_Center : Vector3f(0.0f, 0.0f, 0.0f);
-    if (GetShape() != nullptr)
-        TransformChanged(kCenterChanged);
+    ApplyCenter(m_Center, renderer != nullptr ? bounds.m_Center : Vector3f(0.0f, 0.0f, 0.0f));
     m_StaticBatchMessage.RemoveFromList();
     if (renderer != nullptr && GetShape() != nullptr && renderer->IsPartOfStaticBatch())
         QueueMessage(m_StaticBatchMessage, kStaticBatchMessage);
@@ -182,20 +179,12 @@ void BoxCollider::ScaleChanged()
 
 void BoxCollider::SetSize(const Vector3f& size)
 {
-    if (!(size == m_Size))
-        m_Size = size;
-    if (GetShape() == nullptr)
-        return;
-    ScaleChanged();
-    UpdateBodyMass();
+    ApplySize(m_Size, size);
 }
 
 void BoxCollider::SetCenter(const Vector3f& center)
 {
-    if (!(center == m_Center))
-        m_Center = center;
-    if (GetShape() != nullptr)
-        TransformChanged(kCenterChanged);
+    ApplyCenter(m_Center, center);
 }
 
 PxTransform BoxCollider::GetShapeWorldPose(const Transform& transform) const
@@ -232,9 +221,7 @@ void SphereCollider::PostReset()
     const bool fitted = RendererWithBounds(*this, bounds) != nullptr;
     const Vector3f& e = bounds.m_Extent;
     SetRadius(fitted ? std::max({e.x, e.y, e.z}) : 0.5f);
-    m_Center = fitted ? bounds.m_Center : Vector3f(0.0f, 0.0f, 0.0f);
-    if (GetShape() != nullptr)
-        TransformChanged(kCenterChanged);
+    ApplyCenter(m_Center, fitted ? bounds.m_Center : Vector3f(0.0f, 0.0f, 0.0f));
 }
 
 void SphereCollider::OnCreatedOrLoaded(AwakeMode awakeMode)
@@ -288,20 +275,12 @@ void SphereCollider::ScaleChanged()
 
 void SphereCollider::SetRadius(float radius)
 {
-    if (radius != m_Radius)
-        m_Radius = radius;
-    if (GetShape() == nullptr)
-        return;
-    ScaleChanged();
-    UpdateBodyMass();
+    ApplySize(m_Radius, radius);
 }
 
 void SphereCollider::SetCenter(const Vector3f& center)
 {
-    if (!(center == m_Center))
-        m_Center = center;
-    if (GetShape() != nullptr)
-        TransformChanged(kCenterChanged);
+    ApplyCenter(m_Center, center);
 }
 
 PxTransform SphereCollider::GetShapeWorldPose(const Transform& transform) const
@@ -342,9 +321,7 @@ void CapsuleCollider::PostReset()
     const Vector3f& e = bounds.m_Extent;
     SetRadius(fitted ? std::max(e.x, e.z) : 0.5f);
     SetHeight(fitted ? e.y * 2.0f : 1.0f);
-    m_Center = fitted ? bounds.m_Center : Vector3f(0.0f, 0.0f, 0.0f);
-    if (GetShape() != nullptr)
-        TransformChanged(kCenterChanged);
+    ApplyCenter(m_Center, fitted ? bounds.m_Center : Vector3f(0.0f, 0.0f, 0.0f));
     SetDirection(1);
 }
 
@@ -437,22 +414,12 @@ void CapsuleCollider::ScaleChanged()
 
 void CapsuleCollider::SetRadius(float radius)
 {
-    if (radius != m_Radius)
-        m_Radius = radius;
-    if (GetShape() == nullptr)
-        return;
-    ScaleChanged();
-    UpdateBodyMass();
+    ApplySize(m_Radius, radius);
 }
 
 void CapsuleCollider::SetHeight(float height)
 {
-    if (height != m_Height)
-        m_Height = height;
-    if (GetShape() == nullptr)
-        return;
-    ScaleChanged();
-    UpdateBodyMass();
+    ApplySize(m_Height, height);
 }
 
 void CapsuleCollider::SetDirection(int32_t direction)
@@ -464,10 +431,7 @@ void CapsuleCollider::SetDirection(int32_t direction)
 
 void CapsuleCollider::SetCenter(const Vector3f& center)
 {
-    if (!(center == m_Center))
-        m_Center = center;
-    if (GetShape() != nullptr)
-        TransformChanged(kCenterChanged);
+    ApplyCenter(m_Center, center);
 }
 
 PxTransform CapsuleCollider::GetShapeWorldPose(const Transform& transform) const

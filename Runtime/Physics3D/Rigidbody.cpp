@@ -671,18 +671,20 @@ Vector3f Rigidbody::GetVelocity() const
     return HasLiveActor() ? FromKit(m_Actor->getLinearVelocity()) : Vector3f();
 }
 
+namespace
+{
+// The components of the frozen axes zeroed; firstBit is the X axis's bit.
+Vector3f WithoutFrozenAxes(const Vector3f& v, int32_t constraints, int32_t firstBit)
+{
+    return Vector3f((constraints & firstBit) != 0 ? 0.0f : v.x, (constraints & (firstBit << 1)) != 0 ? 0.0f : v.y,
+                    (constraints & (firstBit << 2)) != 0 ? 0.0f : v.z);
+}
+} // namespace
+
 void Rigidbody::SetVelocity(const Vector3f& velocity)
 {
-    if (!HasLiveActor())
-        return;
-    Vector3f v = velocity;
-    if (m_Constraints & kFreezePositionX)
-        v.x = 0.0f;
-    if (m_Constraints & kFreezePositionY)
-        v.y = 0.0f;
-    if (m_Constraints & kFreezePositionZ)
-        v.z = 0.0f;
-    m_Actor->setLinearVelocity(ToKit(v), true);
+    if (HasLiveActor())
+        m_Actor->setLinearVelocity(ToKit(WithoutFrozenAxes(velocity, m_Constraints, kFreezePositionX)), true);
 }
 
 Vector3f Rigidbody::GetAngularVelocity() const
@@ -692,16 +694,8 @@ Vector3f Rigidbody::GetAngularVelocity() const
 
 void Rigidbody::SetAngularVelocity(const Vector3f& velocity)
 {
-    if (!HasLiveActor())
-        return;
-    Vector3f v = velocity;
-    if (m_Constraints & kFreezeRotationX)
-        v.x = 0.0f;
-    if (m_Constraints & kFreezeRotationY)
-        v.y = 0.0f;
-    if (m_Constraints & kFreezeRotationZ)
-        v.z = 0.0f;
-    m_Actor->setAngularVelocity(ToKit(v), true);
+    if (HasLiveActor())
+        m_Actor->setAngularVelocity(ToKit(WithoutFrozenAxes(velocity, m_Constraints, kFreezeRotationX)), true);
 }
 
 float Rigidbody::GetMaxAngularVelocity() const
@@ -965,59 +959,58 @@ void Rigidbody::WakeUp()
 
 // ---- forces ---------------------------------------------------------------------
 
+bool Rigidbody::TakesForce(const Vector3f& vector) const
+{
+    return IsInWorld() && !IsZero(vector) && (m_Actor->getRigidBodyFlags() & PxRigidBodyFlag::eKINEMATIC) == 0;
+}
+
+// Velocity change and acceleration reach the kit as impulse and force of the
+// vector times the stored mass.
+PxForceMode::Enum Rigidbody::ForceForKit(Vector3f& force, int mode) const
+{
+    const PxForceMode::Enum kit = KitForceMode(mode);
+    if (kit != PxForceMode::eVELOCITY_CHANGE && kit != PxForceMode::eACCELERATION)
+        return kit;
+    force = force * m_Mass;
+    return kit == PxForceMode::eVELOCITY_CHANGE ? PxForceMode::eIMPULSE : PxForceMode::eFORCE;
+}
+
 void Rigidbody::AddForce(const Vector3f& force, int mode)
 {
-    if (!IsInWorld() || IsZero(force) || (m_Actor->getRigidBodyFlags() & PxRigidBodyFlag::eKINEMATIC))
+    if (!TakesForce(force))
         return;
-    // Velocity change and acceleration reach the kit as impulse and force.
-    const PxForceMode::Enum kit = KitForceMode(mode);
-    if (kit == PxForceMode::eVELOCITY_CHANGE)
-        m_Actor->addForce(ToKit(force * m_Mass), PxForceMode::eIMPULSE);
-    else if (kit == PxForceMode::eACCELERATION)
-        m_Actor->addForce(ToKit(force * m_Mass), PxForceMode::eFORCE);
-    else
-        m_Actor->addForce(ToKit(force), kit);
+    Vector3f scaled = force;
+    const PxForceMode::Enum kit = ForceForKit(scaled, mode);
+    m_Actor->addForce(ToKit(scaled), kit);
 }
 
 void Rigidbody::AddRelativeForce(const Vector3f& force, int mode)
 {
-    if (!IsInWorld() || IsZero(force) || (m_Actor->getRigidBodyFlags() & PxRigidBodyFlag::eKINEMATIC))
+    if (!TakesForce(force))
         return;
-    PxForceMode::Enum kit = KitForceMode(mode);
     Vector3f scaled = force;
-    if (kit == PxForceMode::eVELOCITY_CHANGE || kit == PxForceMode::eACCELERATION)
-    {
-        scaled = force * m_Mass;
-        kit = kit == PxForceMode::eVELOCITY_CHANGE ? PxForceMode::eIMPULSE : PxForceMode::eFORCE;
-    }
+    const PxForceMode::Enum kit = ForceForKit(scaled, mode);
     PxRigidBodyExt::addLocalForceAtLocalPos(*m_Actor, ToKit(scaled), m_Actor->getCMassLocalPose().p, kit);
 }
 
 void Rigidbody::AddTorque(const Vector3f& torque, int mode)
 {
-    if (!IsInWorld() || IsZero(torque) || (m_Actor->getRigidBodyFlags() & PxRigidBodyFlag::eKINEMATIC))
-        return;
-    m_Actor->addTorque(ToKit(torque), KitForceMode(mode));
+    if (TakesForce(torque))
+        m_Actor->addTorque(ToKit(torque), KitForceMode(mode));
 }
 
 void Rigidbody::AddRelativeTorque(const Vector3f& torque, int mode)
 {
-    if (!IsInWorld() || IsZero(torque) || (m_Actor->getRigidBodyFlags() & PxRigidBodyFlag::eKINEMATIC))
-        return;
-    m_Actor->addTorque(m_Actor->getGlobalPose().q.rotate(ToKit(torque)), KitForceMode(mode));
+    if (TakesForce(torque))
+        m_Actor->addTorque(m_Actor->getGlobalPose().q.rotate(ToKit(torque)), KitForceMode(mode));
 }
 
 void Rigidbody::AddForceAtPosition(const Vector3f& force, const Vector3f& position, int mode)
 {
-    if (!IsInWorld() || IsZero(force) || (m_Actor->getRigidBodyFlags() & PxRigidBodyFlag::eKINEMATIC))
+    if (!TakesForce(force))
         return;
-    PxForceMode::Enum kit = KitForceMode(mode);
     Vector3f scaled = force;
-    if (kit == PxForceMode::eVELOCITY_CHANGE || kit == PxForceMode::eACCELERATION)
-    {
-        scaled = force * m_Mass;
-        kit = kit == PxForceMode::eVELOCITY_CHANGE ? PxForceMode::eIMPULSE : PxForceMode::eFORCE;
-    }
+    const PxForceMode::Enum kit = ForceForKit(scaled, mode);
     PxRigidBodyExt::addForceAtPos(*m_Actor, ToKit(scaled), ToKit(position), kit);
 }
 

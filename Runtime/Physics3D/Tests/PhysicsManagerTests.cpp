@@ -475,17 +475,7 @@ protected:
     void TearDown() override
     {
         for (GameObject* gameObject : m_Objects)
-        {
-            while (gameObject->GetComponentCount() != 0)
-            {
-                const size_t last = gameObject->GetComponentCount() - 1;
-                Component* component = gameObject->GetComponentAtIndex(last);
-                gameObject->DetachComponentAt(last);
-                if (component != nullptr)
-                    DestroyObjectInstance(component);
-            }
-            DestroyObjectInstance(gameObject);
-        }
+            DestroyTestObject(gameObject);
     }
     template <class T> T& Add(const Vector3f& scale)
     {

@@ -17,6 +17,20 @@
 #include "Tools/SerializedFile/TypeTreeBuilder.h"
 
 // The fixtures of the 3D physics tests.
+
+// Destroys the game object's components, last first, then the game object.
+inline void DestroyTestObject(GameObject* gameObject)
+{
+    while (gameObject->GetComponentCount() != 0)
+    {
+        const size_t last = gameObject->GetComponentCount() - 1;
+        Component* component = gameObject->GetComponentAtIndex(last);
+        gameObject->DetachComponentAt(last);
+        if (component != nullptr)
+            DestroyObjectInstance(component);
+    }
+    DestroyObjectInstance(gameObject);
+}
 // The physics module started for each test, with a manager of the test's own
 // in slot 9; the module is stopped and the slot put back afterwards.
 class PhysicsManagerTest : public ::testing::Test
@@ -98,18 +112,7 @@ protected:
     void TearDown() override
     {
         for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
-        {
-            GameObject* gameObject = *it;
-            while (gameObject->GetComponentCount() != 0)
-            {
-                const size_t last = gameObject->GetComponentCount() - 1;
-                Component* component = gameObject->GetComponentAtIndex(last);
-                gameObject->DetachComponentAt(last);
-                if (component != nullptr)
-                    DestroyObjectInstance(component);
-            }
-            DestroyObjectInstance(gameObject);
-        }
+            DestroyTestObject(*it);
         EXPECT_EQ(GetPhysicsScene()->getNbActors(PxActorTypeSelectionFlag::eRIGID_DYNAMIC |
                                                  PxActorTypeSelectionFlag::eRIGID_STATIC),
                   0u);
