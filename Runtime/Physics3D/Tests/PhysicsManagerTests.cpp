@@ -940,4 +940,36 @@ TEST_F(TriggerReportTest, AStayHandlerGetsStaysFromTheStepOfEntryUntilThePairGoe
     m_Manager->FixedUpdate();
     EXPECT_TRUE(Messages().empty());
 }
+// Handles "OnTriggerStay" (its mask only).
+class TriggerStayHandler : public Component
+{
+    SORVI_DECLARE_OBJECT_CLASS(TriggerStayHandler, Component)
+    TriggerStayHandler(MemoryLabel label, ObjectCreationMode mode) : Component(label, mode) {}
+    uint32_t QueryHandledMessages() const override { return kOnTriggerStay.GetMaskBit(); }
+};
+
+const RegisterTestClass s_TriggerStayHandler(
+    [](TypeRegistry& registry) {
+        RegisterObjectClass<TriggerStayHandler>(registry, {990313, "TriggerStayHandler"});
+    });
+
+// A pair entered while nobody handled stays moves to the stay map when the
+// ball's game object starts handling them, and leaves both maps with the ball.
+TEST_F(TriggerReportTest, PairsMoveToTheStayMapWhenAReceiverStartsHandlingStays)
+{
+    Build(false);
+    Report(PxPairFlag::eNOTIFY_TOUCH_FOUND);
+    m_Manager->FixedUpdate();
+    EXPECT_EQ(m_Manager->GetTriggerPairCount(false), 1u);
+    EXPECT_EQ(m_Manager->GetTriggerPairCount(true), 0u);
+    EXPECT_EQ(Messages(), (std::vector<std::string>{"Enter", "Enter"}));
+    Add<TriggerStayHandler>(*m_Ball->GetGameObject());
+    EXPECT_EQ(m_Manager->GetTriggerPairCount(true), 1u);
+    m_Manager->FixedUpdate();
+    EXPECT_EQ(Messages(), (std::vector<std::string>{"Stay", "Stay"}));
+    m_Ball->GetGameObject()->SetActive(false);
+    EXPECT_EQ(m_Manager->GetTriggerPairCount(true) + m_Manager->GetTriggerPairCount(false), 0u);
+    m_Manager->FixedUpdate();
+    EXPECT_TRUE(Messages().empty());
+}
 } // namespace
