@@ -612,6 +612,15 @@ Vector3f Collider::ClosestPointOnBounds(const Vector3f& point, float* squaredDis
     return closest;
 }
 
+Vector3f Collider::ClosestPoint(const Vector3f& point)
+{
+    PhysicsManager* manager = GetPhysicsManager();
+    const Transform* transform = GetTransform();
+    if (manager == nullptr || transform == nullptr)
+        return point;
+    return manager->GetPhysicsQuery().ClosestPoint(point, *this, transform->GetPosition(), transform->GetRotation());
+}
+
 bool Collider::Raycast(const Vector3f& origin, const Vector3f& direction, float maxDistance, RaycastHit& hit) const
 {
     PxShape* shape = GetShape();

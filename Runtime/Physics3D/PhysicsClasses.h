@@ -302,6 +302,8 @@ class Collider : public Component
     // Only with a shape; a value not above 0 logs and changes nothing.
     void SetContactOffset(float offset);
     Vector3f ClosestPointOnBounds(const Vector3f& point, float* squaredDistance = nullptr) const;
+    // The closest point of the collider where its transform places it.
+    Vector3f ClosestPoint(const Vector3f& point);
     // Against this collider alone; a ray starting inside hits nothing.
     bool Raycast(const Vector3f& origin, const Vector3f& direction, float maxDistance, RaycastHit& hit) const;
 

@@ -18,6 +18,7 @@
 #include "Runtime/Foundation/Serialize/TransferFunctions.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
+#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Objects/InstanceIDMap.h"
@@ -387,6 +388,29 @@ DynamicArray<Object*> AllPhysicMaterials()
     return materials;
 }
 
+// The module's raycast service for other modules (flares, particles): the
+// closest hit of a ray, as the script raycast filters it.
+class PhysicsRaycast final : public RaycastInterface
+{
+public:
+    bool Raycast(const Vector3f& origin, const Vector3f& direction, float maxDistance, uint32_t layerMask,
+                 int32_t flags, RaycastHit* hit) override
+    {
+        PhysicsRaycastHit found;
+        if (!PhysicsQuery().Raycast(origin, direction, maxDistance, found, layerMask, flags))
+            return false;
+        if (hit != nullptr)
+        {
+            hit->point = found.point;
+            hit->normal = found.normal;
+            hit->distance = found.distance;
+            hit->colliderInstanceID = found.collider != nullptr ? found.collider->GetInstanceID() : 0;
+        }
+        return true;
+    }
+};
+PhysicsRaycast* s_Raycast = nullptr;
+
 // The task the main thread waits on while the kit steps.
 class CompletionTask final : public PxLightCpuTask
 {
@@ -467,6 +491,8 @@ void PhysicsManager::InitializeClass()
     RegisterRenamedField("PhysicsManager", "m_SolverIterationCount", "m_DefaultSolverIterations");
     RegisterRenamedField("PhysicsManager", "m_SolverVelocityIterationCount", "m_DefaultSolverVelocityIterations");
     RegisterRenamedField("PhysicsManager", "m_SolverVelocityIterations", "m_DefaultSolverVelocityIterations");
+    s_Raycast = new PhysicsRaycast();
+    SetRaycastInterface(s_Raycast);
     s_Module.foundation = PxCreateFoundation(PX_PHYSICS_VERSION, s_AllocatorCallback, s_ErrorCallback);
     if (s_Module.foundation == nullptr)
     {
@@ -491,6 +517,10 @@ void PhysicsManager::CleanupClass()
 {
     const bool wasInitialized = s_Module.initialized;
     s_Module.initialized = false;
+    if (GetRaycastInterface() == s_Raycast)
+        SetRaycastInterface(nullptr);
+    delete s_Raycast;
+    s_Raycast = nullptr;
     if (wasInitialized)
     {
         GetGlobalCallbacks().singleSceneLoaded.Unregister(&PhysicsManager::RecreateSceneIfEmpty);

@@ -10,6 +10,7 @@
 #include "Runtime/Foundation/Memory/ListNode.h"
 #include "Runtime/Physics3D/PhysicMaterial.h"
 #include "Runtime/Physics3D/PhysicsKit.h"
+#include "Runtime/Physics3D/PhysicsQuery.h"
 
 class Collider;
 class Rigidbody;
@@ -132,6 +133,8 @@ class PhysicsManager : public GlobalGameManager
     // colliders) into the stay map, keyed by their current shapes.
     void PromoteTriggerPairsOfCollider(const Collider* collider);
     void PromoteTriggerPairsOfRigidbody(const Rigidbody* body);
+    // The scene queries of scripts.
+    PhysicsQuery& GetPhysicsQuery() { return m_Query; }
     // The number of live pairs of each map (stay, enter-only).
     size_t GetTriggerPairCount(bool stayMap) const;
 
@@ -164,6 +167,7 @@ private:
     std::vector<uint32_t> m_ColliderTypeIndices;
     bool m_ColliderTransformSubscription = true;
     bool m_InterpolationEnabled = true;
+    PhysicsQuery m_Query;
 };
 
 // The manager in slot 9, or null.
