@@ -409,14 +409,21 @@ public:
         return true;
     }
 };
-PhysicsRaycast* s_Raycast = nullptr;
+PhysicsRaycast s_Raycast;
 
 // The task the main thread waits on while the kit steps.
 class CompletionTask final : public PxLightCpuTask
 {
 public:
-    void run() override { done.store(true); }
+    void run() override {}
     const char* getName() const override { return "Completion Task"; }
+    // Done once released: the job that ran it no longer touches it, so the
+    // next step may prepare it again.
+    void release() override
+    {
+        PxLightCpuTask::release();
+        done.store(true);
+    }
     std::atomic<bool> done{false};
 };
 CompletionTask s_CompletionTask;
@@ -491,8 +498,7 @@ void PhysicsManager::InitializeClass()
     RegisterRenamedField("PhysicsManager", "m_SolverIterationCount", "m_DefaultSolverIterations");
     RegisterRenamedField("PhysicsManager", "m_SolverVelocityIterationCount", "m_DefaultSolverVelocityIterations");
     RegisterRenamedField("PhysicsManager", "m_SolverVelocityIterations", "m_DefaultSolverVelocityIterations");
-    s_Raycast = new PhysicsRaycast();
-    SetRaycastInterface(s_Raycast);
+    SetRaycastInterface(&s_Raycast);
     s_Module.foundation = PxCreateFoundation(PX_PHYSICS_VERSION, s_AllocatorCallback, s_ErrorCallback);
     if (s_Module.foundation == nullptr)
     {
@@ -517,10 +523,8 @@ void PhysicsManager::CleanupClass()
 {
     const bool wasInitialized = s_Module.initialized;
     s_Module.initialized = false;
-    if (GetRaycastInterface() == s_Raycast)
+    if (GetRaycastInterface() == &s_Raycast)
         SetRaycastInterface(nullptr);
-    delete s_Raycast;
-    s_Raycast = nullptr;
     if (wasInitialized)
     {
         GetGlobalCallbacks().singleSceneLoaded.Unregister(&PhysicsManager::RecreateSceneIfEmpty);
