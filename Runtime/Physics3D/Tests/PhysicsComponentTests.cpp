@@ -334,3 +334,35 @@ TEST_F(PhysicsComponentTest, AColliderAskedForItsMaterialTwiceGetsOneCopy)
     DestroyObjectInstance(copy);
 }
 } // namespace
+
+namespace
+{
+TEST_F(PhysicsComponentTest, OldBodiesFreezeRotationAsConstraintsAndOthersAskTheirVelocity)
+{
+    GameObject& ball = Make(Vector3f(0, 10, 0), Vector3f(1, 1, 1));
+    Add<SphereCollider>(ball);
+    Rigidbody& body = Add<Rigidbody>(ball);
+    TypeTreeBuilder tree("Rigidbody");
+    tree.Version(1).Field("m_Mass", "float", 4).Field("m_FreezeRotation", "bool", 1).Align();
+    ByteWriter data;
+    data.WriteFloat(3.0f);
+    data.WriteU8(1);
+    data.WriteZeros(3);
+    const TypeTree& stored = tree.Finish();
+    BlockArrayCacheReader cache(data.Bytes().data(), data.Size());
+    TypeTreeReadTransfer reader;
+    reader.SetupReadTypeTree(stored.Root(), 0, data.Size(), 0, kMemBaseObject);
+    reader.GetCachedReader().InitRead(cache, 0, data.Size());
+    body.TransferTypeTreeRead(reader);
+    ASSERT_FALSE(reader.IsCorrupt());
+    EXPECT_EQ(body.GetConstraints(), Rigidbody::kFreezeRotation);
+    EXPECT_TRUE(body.GetFreezeRotation());
+    EXPECT_EQ(body.GetMass(), 3.0f);
+
+    // The physics interface answers a body's velocity, and zero for others.
+    body.SetVelocity(Vector3f(1, 2, 3));
+    PhysicsInterface physics;
+    EXPECT_EQ(physics.GetRigidbodyVelocity(body), Vector3f(1, 2, 3));
+    EXPECT_EQ(physics.GetRigidbodyVelocity(*ball.FindComponent<SphereCollider>()), Vector3f());
+}
+} // namespace
