@@ -222,8 +222,88 @@ void MeasureStart(benchmark::State& state, double (*start)(), const char* what)
     }
 }
 
+// The sample's frames unpaced: its description composed again with vsync 0,
+// played headless until frame kUnpacedFrames is written, through the threaded
+// client (the interactive player's choice on several processors) and with
+// -force-gfx-direct. Both runs start the same way, so the start-up is in both.
+constexpr int kUnpacedFrames = 200;
+
+const fs::path& UnpacedSample()
+{
+    static const fs::path folder = []
+    {
+        const Work& work = TheWork();
+        const fs::path data = work.folder / "unpaced" / "Sample_Data";
+        std::ifstream in(SORVI_BENCH_SAMPLE_GAME);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        fs::create_directories(data.parent_path());
+        std::ofstream(work.folder / "unpaced" / "Sample.game") << text << "\nvsync 0\n";
+        const std::string command = std::string("'") + SORVI_BENCH_COMPOSER + "' '" +
+                                    (work.folder / "unpaced" / "Sample.game").string() + "' '" + data.string() + "' '" +
+                                    SORVI_BENCH_ENGINE_ASSEMBLY + "' '" + SORVI_BENCH_SAMPLE_ASSEMBLY +
+                                    "' > /dev/null 2>&1";
+        return std::system(command.c_str()) == 0 ? data : fs::path();
+    }();
+    return folder;
+}
+
+double UnpacedFrames(bool direct)
+{
+    const Work& work = TheWork();
+    const std::string png = (work.folder / "unpaced.png").string();
+    std::vector<std::string> words = {SORVI_BENCH_PLAYER,
+                                      "-datafolder",
+                                      UnpacedSample().string(),
+                                      "-logfile",
+                                      (work.folder / "unpaced.log").string(),
+                                      "-screenshot",
+                                      std::to_string(kUnpacedFrames),
+                                      png};
+    if (direct)
+        words.push_back("-force-gfx-direct");
+    return TimeToLine(words, work.folder / "unpaced.log",
+                      "Screenshot of frame " + std::to_string(kUnpacedFrames) + " written");
+}
+
+double ThreadedFrames()
+{
+    return UnpacedFrames(false);
+}
+
+double DirectFrames()
+{
+    return UnpacedFrames(true);
+}
+
+void MeasureFrames(benchmark::State& state, double (*run)(), const char* what)
+{
+    if (!TheWork().error.empty())
+        return bench::Fail(state, TheWork().error);
+    if (UnpacedSample().empty())
+        return bench::Fail(state, "the unpaced sample could not be composed");
+    if (run() < 0)
+        return bench::Fail(state, std::string(what) + " did not reach its screenshot");
+    for (auto _ : state)
+    {
+        const double seconds = run();
+        if (seconds < 0)
+            return bench::Fail(state, std::string(what) + " did not reach its screenshot");
+        state.SetIterationTime(seconds);
+    }
+}
+
 const bool s_Registered = []
 {
+    const std::string frames = "sample frames, threaded client: " + std::to_string(kUnpacedFrames) +
+                               " unpaced frames headless, one new process each";
+    bench::Register(
+        frames, bench::kOurs,
+        [](benchmark::State& state) { MeasureFrames(state, &ThreadedFrames, "the threaded player"); }, "", true);
+    bench::Register(
+        frames, "the same player and frames with -force-gfx-direct",
+        [](benchmark::State& state) { MeasureFrames(state, &DirectFrames, "the direct player"); }, "<= 1.3", true);
+    bench::MarkParallel(frames);
+
     const std::string name = "exec to first frame: the sample headless, one new process each";
     bench::Register(
         name, bench::kOurs, [](benchmark::State& state) { MeasureStart(state, &PlayerFirstFrame, "the player"); }, "",

@@ -3,6 +3,7 @@
 #include "Runtime/GfxDevice/GfxDeviceInstalls.h"
 #include "Runtime/GfxDevice/GfxPlayerServices.h"
 #include "Runtime/GfxDevice/GfxScreenServices.h"
+#include "Runtime/GfxDevice/threaded/ThreadedGfxDevice.h"
 #include "Runtime/GfxDevice/vulkan/GfxDeviceVK.h"
 
 void RegisterGfxDeviceArea(RegistrationLevel level)
@@ -15,6 +16,8 @@ void RegisterGfxDeviceArea(RegistrationLevel level)
         break;
     case RegistrationLevel::kServices:
         InstallPlayerGraphicsServices();
+        // Device creation makes the threaded client where the threading mode asks for it.
+        RegisterThreadedGfxDevice();
         // The shell's screen, screenshot and main-window seams.
         InstallGfxScreenServices();
         InstallGLWindowContext();

@@ -319,8 +319,8 @@ GfxDevice* NullGfxDeviceClientInterface::MakeDevice(GraphicsApiKind api, uint32_
     return device;
 }
 
-// The threaded client installs itself through RegisterThreadedGfxDevice,
-// which device creation does not call yet: the player runs its devices direct.
+// The threaded client installs itself through RegisterThreadedGfxDevice
+// (called by this area's registration); without it devices run direct.
 SORVI_DEFINE_SEAM(GfxDeviceClientSeam, GfxDeviceClientInterface, NullGfxDeviceClientInterface, GfxDevice, kOptional)
 
 GfxDevice* CreateGfxDevice(GraphicsApiKind api, uint32_t flags)

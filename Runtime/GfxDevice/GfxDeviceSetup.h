@@ -90,8 +90,8 @@ RealGfxDeviceCreator GetRealGfxDeviceCreator(GraphicsApiKind api);
 
 // Makes the device of an API with the flags: the real device itself when the
 // direct bit is set. The threaded client takes over here once installed
-// (RegisterThreadedGfxDevice, which the player does not call yet); without it
-// every device is direct.
+// (RegisterThreadedGfxDevice, from the device area's registration); without
+// it every device is direct.
 class GfxDeviceClientInterface
 {
 public:

@@ -128,6 +128,10 @@ void* GfxDeviceWorker::ThreadMain(void* self)
     SetRealGfxDeviceThread();
     worker->m_Real->BindToCurrentThread(true);
     worker->Run();
+    // The thread ends without the device: whoever destroys it can take its
+    // context (a context left current on an ended thread cannot be).
+    if (worker->m_OwnsDevice)
+        worker->m_Real->ReleaseThreadOwnership();
     return nullptr;
 }
 

@@ -42,6 +42,7 @@ bool ThreadedDynamicGeometryBuffer::GetChunk(int32_t vertexStride, int32_t maxVe
     m_MaxIndices = maxIndices;
     FreeStaging();
     DynamicGeometryChunkHandle handle = NewChunkHandle();
+    handle.frameTag = m_Frame;
     const size_t vertexBytes = static_cast<size_t>(vertexStride > 0 ? vertexStride : 0) *
                                static_cast<size_t>(maxVertices > 0 ? maxVertices : 0);
     const size_t indexBytes = 2 * static_cast<size_t>(maxIndices > 0 ? maxIndices : 0);
@@ -127,8 +128,19 @@ DynamicGeometryChunkHandle ThreadedDynamicGeometryBuffer::NewChunkHandle()
 
 void ThreadedDynamicGeometryBuffer::BeginFrame(int32_t frame)
 {
+    m_Frame = frame;
     // A recording client starts the real buffer's frame through SetDynamicGeometryFrame.
     if (!m_Client.IsRecording())
         if (DynamicGeometryBuffer* real = Real())
             real->BeginFrame(frame);
+}
+
+bool ThreadedDynamicGeometryBuffer::IsHandleValid(const DynamicGeometryChunkHandle& handle) const
+{
+    if (!m_Client.IsRecording())
+    {
+        const DynamicGeometryBuffer* real = Real();
+        return real != nullptr && real->IsHandleValid(handle);
+    }
+    return handle.sequence != -1 && handle.frameTag == m_Frame;
 }

@@ -24,6 +24,13 @@ public:
     void DrawChunk(const DynamicGeometryChunkHandle& chunk, uint32_t channelMask, uint32_t layoutChannelMask,
                    VertexDeclaration* declaration, const DynamicGeometryDrawRange* ranges, int32_t rangeCount) override;
     void BeginFrame(int32_t frame) override;
+    // A recorded chunk belongs to the frame it was made in, as the real
+    // buffer's chunks do: callers that keep geometry between frames make it
+    // again once the frame has moved on.
+    bool IsHandleValid(const DynamicGeometryChunkHandle& handle) const override;
+    // The frame the client's chunks are stamped with (the real buffer's
+    // frame starts where the operation runs on the real device).
+    void SetFrame(int32_t frame) { m_Frame = frame; }
     // A new empty handle (no memory yet), named by the next sequence number.
     static DynamicGeometryChunkHandle NewChunkHandle();
 
@@ -43,4 +50,5 @@ private:
     int32_t m_LastVertexCount = 0;
     int32_t m_LastIndexCount = 0;
     bool m_LastChunkOk = false;
+    int32_t m_Frame = 0;
 };

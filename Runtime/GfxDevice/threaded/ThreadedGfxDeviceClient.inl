@@ -182,6 +182,12 @@ GFX_CLIENT(CreateDynamicGeometryBuffer)()
 {
     return new ThreadedDynamicGeometryBuffer(*this);
 }
+GFX_CLIENT(SetDynamicGeometryFrame)(int32_t frame)
+{
+    if (DynamicGeometryBuffer* buffer = GetDynamicGeometryBuffer())
+        static_cast<ThreadedDynamicGeometryBuffer*>(buffer)->SetFrame(frame);
+    RecordOrForward<kGfxOp_SetDynamicGeometryFrame>(frame);
+}
 
 // Native pointers: under thread ownership.
 GFX_CLIENT(GetNativeGfxDevice)()

@@ -201,7 +201,9 @@ GfxBuffer* CreateStaticBuffer(GfxDevice& device, const void* data, size_t size)
     GfxBufferDesc desc;
     desc.size = uint32_t(size);
     desc.target = 1;
-    return device.CreateBuffer(desc, data, 1);
+    // The vertices are built in temporary arrays: the device takes a copy (a
+    // recording device would otherwise read them after they are gone).
+    return device.CreateBuffer(desc, data, 0);
 }
 
 bool EnsureBuffers(GfxDevice& device)

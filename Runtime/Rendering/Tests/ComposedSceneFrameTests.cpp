@@ -25,12 +25,10 @@ namespace
 {
 void RegisterComposedSceneClasses(TypeRegistry& registry)
 {
-    for (auto [name, add] : {std::pair{"Mesh", &Mesh::RegisterClass},
-                             {"MeshFilter", &MeshFilter::RegisterClass},
-                             {"MeshRenderer", &MeshRenderer::RegisterClass},
-                             {"Light", &Light::RegisterClass}})
-        if (registry.FindByName(name) == nullptr)
-            add(registry);
+    RegisterMissingTestClasses(registry, {{"Mesh", &Mesh::RegisterClass},
+                                          {"MeshFilter", &MeshFilter::RegisterClass},
+                                          {"MeshRenderer", &MeshRenderer::RegisterClass},
+                                          {"Light", &Light::RegisterClass}});
 }
 const TypeSystemTestRegistration s_Registration(&RegisterComposedSceneClasses);
 

@@ -1139,6 +1139,10 @@ TEST_P(PlayerPictureTest, TheSampleGameDrawsItsObjectsUnderItsSky)
     const std::string log = Play(png, "sample", {"-datafolder", sample});
     ASSERT_NE(log.find("Screenshot of frame " + std::to_string(kFrame) + " written to " + png), std::string::npos)
         << log;
+    // An interactive player on a machine of several processors draws through
+    // the threaded client.
+    if (std::thread::hardware_concurrency() > 1)
+        EXPECT_NE(log.find("GfxDevice: creating device client; threaded=1"), std::string::npos) << log;
     RGBImage image;
     ASSERT_TRUE(ReadPNG(png, image)) << png;
     const double halfHeight = std::tan(30.0 * 3.14159265358979323846 / 180.0);
@@ -1152,6 +1156,16 @@ TEST_P(PlayerPictureTest, TheSampleGameDrawsItsObjectsUnderItsSky)
         return int(std::lround(value * 255.0));
     };
     const uint8_t orange[3] = {255, 128, 51};
+    // The script turns the camera by the game time of the frames before the
+    // screenshot, which depends on how long the first ones took: the objects'
+    // columns are found from the cube's left edge (its fully covered pixels start
+    // near x 53 at the sample's pace; the blended edge lies before them).
+    int cubeLeft = kWidth;
+    for (int row = 0; row < kHeight; ++row)
+        for (int x = 0; x < cubeLeft; ++x)
+            if (std::equal(orange, orange + 3, image.At(x, row)))
+                cubeLeft = x;
+    const int turn = cubeLeft - 53;
     int cube = 0, skyPixels = 0, other = 0, wrongSky = 0, ground = 0;
     std::string firstWrong;
     for (int row = 0; row < kHeight; ++row)
@@ -1168,10 +1182,11 @@ TEST_P(PlayerPictureTest, TheSampleGameDrawsItsObjectsUnderItsSky)
             other += !isCube && !isSky;
             // The ground's front face and top (10 wide, its top 2 below the
             // camera, from 7 to 17 ahead) cover these rows in the middle.
-            if (!isSky && y >= 35 && y < 90 && x >= 100 && x < 220)
+            if (!isSky && y >= 35 && y < 90 && x >= 100 + turn && x < 220 + turn)
                 ++ground;
-            // Only sky above the objects and the ball falling from 3 up.
-            const bool clear = y >= 175;
+            // Only sky above the objects and the ball falling from 3 up, and
+            // beside the objects above the ground.
+            const bool clear = y >= 175 || (y >= 105 && y < 135 && (x < cubeLeft - 3 || x >= cubeLeft + 140));
             if (clear && !isSky && wrongSky++ == 0)
                 firstWrong = "(" + std::to_string(x) + ", " + std::to_string(y) + ") is " + std::to_string(pixel[0]) +
                              " " + std::to_string(pixel[1]) + " " + std::to_string(pixel[2]) + ", the sky there " +

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <initializer_list>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -24,6 +26,17 @@ inline std::vector<TypeSystemTestRegistrationFunction>& TypeSystemTestRegistrati
 {
     static std::vector<TypeSystemTestRegistrationFunction> functions;
     return functions;
+}
+
+// Registers the named classes that are not registered yet: the test files of
+// one program share its registry, and a class another file (or the core
+// classes' run) registered already stays as it is.
+using TypeSystemTestClass = std::pair<const char*, TypeSystemTestRegistrationFunction>;
+inline void RegisterMissingTestClasses(TypeRegistry& registry, std::initializer_list<TypeSystemTestClass> classes)
+{
+    for (const auto& [name, add] : classes)
+        if (registry.FindByName(name) == nullptr)
+            add(registry);
 }
 
 // Adds a registration function from a test file's static initialiser.

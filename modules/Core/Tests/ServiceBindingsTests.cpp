@@ -132,7 +132,14 @@ namespace
 TEST(ForceCrashBindingTest, ModesCrashAbortLogOrDoNothing)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(Application_ForceCrash(0), testing::KilledBySignal(SIGSEGV), "");
+    // A sanitizer's fault handler would turn the fault into its report and an
+    // abort: the child keeps the signal's default action.
+    EXPECT_EXIT(
+        {
+            std::signal(SIGSEGV, SIG_DFL);
+            Application_ForceCrash(0);
+        },
+        testing::KilledBySignal(SIGSEGV), "");
     EXPECT_EXIT(Application_ForceCrash(2), testing::KilledBySignal(SIGABRT), "");
     LogCapture log;
     Application_ForceCrash(1);

@@ -523,7 +523,8 @@ TEST(GLDeviceChild, DISABLED_Scenario)
         GfxDevice* device = InitializeGfxDevice(0);
         ASSERT_NE(device, nullptr);
         ReportGLChildValue("renderer", device->GetRenderer());
-        ReportGLChildValue("isGL", dynamic_cast<GfxDeviceGLES*>(device) != nullptr);
+        // Device creation may put its client in front of the OpenGL device.
+        ReportGLChildValue("isGL", dynamic_cast<GfxDeviceGLES*>(GetRealGfxDevice()) != nullptr);
         device->BeginFrame();
         const ColorRGBA color(1.0f, 0.0f, 0.0f, 1.0f);
         device->Clear(1, &color, 1.0f, 0);

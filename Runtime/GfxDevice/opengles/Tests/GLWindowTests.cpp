@@ -119,7 +119,8 @@ TEST(GLWindowChild, DISABLED_Scenario)
     const GraphicsContextHandle current = GetCurrentGraphicsContext();
     ReportGLChildValue("contextOnWindow", current.IsValid() && !(current == GetMasterGraphicsContext()) &&
                                               current.Get()->window == window.GetNativeWindow());
-    GfxDeviceGLES& device = *static_cast<GfxDeviceGLES*>(GetGfxDevice());
+    // The OpenGL device itself, behind the client device creation may put in front of it.
+    GfxDeviceGLES& device = *static_cast<GfxDeviceGLES*>(GetRealGfxDevice());
     ReportGLChildValue("backWidth", device.GetFramebuffers().GetBackBufferColor()->width);
 
     // A cleared frame captured to a PNG, then presented on the window.

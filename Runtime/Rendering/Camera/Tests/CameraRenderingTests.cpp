@@ -19,11 +19,9 @@ namespace
 {
 void RegisterRenderingClasses(TypeRegistry& registry)
 {
-    for (auto [name, add] : {std::pair{"RenderTexture", &RenderTexture::RegisterClass},
-                             {"RenderSettings", &RenderSettings::RegisterClass},
-                             {"QualitySettings", &QualitySettings::RegisterClass}})
-        if (registry.FindByName(name) == nullptr)
-            add(registry);
+    RegisterMissingTestClasses(registry, {{"RenderTexture", &RenderTexture::RegisterClass},
+                                          {"RenderSettings", &RenderSettings::RegisterClass},
+                                          {"QualitySettings", &QualitySettings::RegisterClass}});
 }
 const TypeSystemTestRegistration s_RenderingRegistration(&RegisterRenderingClasses);
 

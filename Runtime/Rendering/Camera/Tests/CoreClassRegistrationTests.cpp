@@ -30,8 +30,11 @@ void RegisterForTests(TypeRegistry& registry)
     RegisterCoreClasses(registry);
     // A second run registers nothing twice.
     RegisterCoreClasses(registry);
-    RegisterObjectClass<TestCollider>(registry, {56, "Collider"});
-    RegisterObjectClass<TestMeshCollider>(registry, {64, "MeshCollider"});
+    // The physics area's own classes stand where the program registers them.
+    if (registry.FindByPersistentTypeID(56) == nullptr)
+        RegisterObjectClass<TestCollider>(registry, {56, "Collider"});
+    if (registry.FindByPersistentTypeID(64) == nullptr)
+        RegisterObjectClass<TestMeshCollider>(registry, {64, "MeshCollider"});
 }
 
 const TypeSystemTestRegistration s_Registration(&RegisterForTests);
@@ -115,10 +118,10 @@ TEST(RequiredComponentsTest, RowsApplyThroughBaseClassesAndSkipUnknownClasses)
 
     // Its own row and Collider's both name Transform: recorded once. The
     // Rigidbody rows name a class this program never registered: ignored.
-    const std::vector<const TypeDescriptor*>& mesh = required.GetRequired(TypeOf<TestMeshCollider>());
+    const std::vector<const TypeDescriptor*>& mesh = required.GetRequired(registry.FindByPersistentTypeID(64));
     ASSERT_EQ(mesh.size(), 1u);
     EXPECT_EQ(mesh[0], transform);
-    EXPECT_EQ(required.GetRequired(TypeOf<TestCollider>()).size(), 1u);
+    EXPECT_EQ(required.GetRequired(registry.FindByPersistentTypeID(56)).size(), 1u);
     // GUITexture: its own row and GUIElement's (its abstract base).
     const std::vector<const TypeDescriptor*>& guiTexture = required.GetRequired(registry.FindByName("GUITexture"));
     ASSERT_EQ(guiTexture.size(), 1u);

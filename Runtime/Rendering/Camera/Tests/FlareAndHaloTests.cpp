@@ -24,13 +24,11 @@ namespace
 {
 void RegisterFlareClasses(TypeRegistry& registry)
 {
-    for (auto [name, add] : {std::pair{"Texture2D", &Texture2D::RegisterClass},
-                             {"Flare", &Flare::RegisterClass},
-                             {"LensFlare", &LensFlare::RegisterClass},
-                             {"FlareLayer", &FlareLayer::RegisterClass},
-                             {"Halo", &Halo::RegisterClass}})
-        if (registry.FindByName(name) == nullptr)
-            add(registry);
+    RegisterMissingTestClasses(registry, {{"Texture2D", &Texture2D::RegisterClass},
+                                          {"Flare", &Flare::RegisterClass},
+                                          {"LensFlare", &LensFlare::RegisterClass},
+                                          {"FlareLayer", &FlareLayer::RegisterClass},
+                                          {"Halo", &Halo::RegisterClass}});
 }
 const TypeSystemTestRegistration s_Registration(&RegisterFlareClasses);
 

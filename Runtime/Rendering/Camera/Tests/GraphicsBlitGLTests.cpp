@@ -32,13 +32,11 @@ namespace
 {
 void RegisterBlitGLClasses(TypeRegistry& registry)
 {
-    for (auto [name, add] : {std::pair{"Shader", &Shader::RegisterClass},
-                             {"Material", &Material::RegisterClass},
-                             {"ScriptMapper", &ScriptMapper::RegisterClass},
-                             {"Texture2D", &Texture2D::RegisterClass},
-                             {"RenderTexture", &RenderTexture::RegisterClass}})
-        if (registry.FindByName(name) == nullptr)
-            add(registry);
+    RegisterMissingTestClasses(registry, {{"Shader", &Shader::RegisterClass},
+                                          {"Material", &Material::RegisterClass},
+                                          {"ScriptMapper", &ScriptMapper::RegisterClass},
+                                          {"Texture2D", &Texture2D::RegisterClass},
+                                          {"RenderTexture", &RenderTexture::RegisterClass}});
 }
 const TypeSystemTestRegistration s_Registration(&RegisterBlitGLClasses);
 

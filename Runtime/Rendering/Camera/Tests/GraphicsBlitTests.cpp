@@ -12,10 +12,8 @@ namespace
 {
 void RegisterBlitClasses(TypeRegistry& registry)
 {
-    for (auto [name, add] :
-         {std::pair{"RenderTexture", &RenderTexture::RegisterClass}, {"ScriptMapper", &ScriptMapper::RegisterClass}})
-        if (registry.FindByName(name) == nullptr)
-            add(registry);
+    RegisterMissingTestClasses(
+        registry, {{"RenderTexture", &RenderTexture::RegisterClass}, {"ScriptMapper", &ScriptMapper::RegisterClass}});
 }
 const TypeSystemTestRegistration s_BlitRegistration(&RegisterBlitClasses);
 

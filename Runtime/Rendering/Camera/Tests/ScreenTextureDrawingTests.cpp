@@ -17,13 +17,11 @@ namespace
 {
 void RegisterScreenTextureClasses(TypeRegistry& registry)
 {
-    for (auto [name, add] : {std::pair{"ScriptMapper", &ScriptMapper::RegisterClass},
-                             {"Texture2D", &Texture2D::RegisterClass},
-                             {"GUIElement", &GUIElement::RegisterClass},
-                             {"GUITexture", &GUITexture::RegisterClass},
-                             {"GUILayer", &GUILayer::RegisterClass}})
-        if (registry.FindByName(name) == nullptr)
-            add(registry);
+    RegisterMissingTestClasses(registry, {{"ScriptMapper", &ScriptMapper::RegisterClass},
+                                          {"Texture2D", &Texture2D::RegisterClass},
+                                          {"GUIElement", &GUIElement::RegisterClass},
+                                          {"GUITexture", &GUITexture::RegisterClass},
+                                          {"GUILayer", &GUILayer::RegisterClass}});
 }
 const TypeSystemTestRegistration s_Registration(&RegisterScreenTextureClasses);
 

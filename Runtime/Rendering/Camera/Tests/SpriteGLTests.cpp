@@ -36,12 +36,10 @@ namespace
 {
 void RegisterSpriteGLClasses(TypeRegistry& registry)
 {
-    for (auto [name, add] : {std::pair{"Shader", &Shader::RegisterClass},
-                             {"Material", &Material::RegisterClass},
-                             {"Texture2D", &Texture2D::RegisterClass},
-                             {"RenderTexture", &RenderTexture::RegisterClass}})
-        if (registry.FindByName(name) == nullptr)
-            add(registry);
+    RegisterMissingTestClasses(registry, {{"Shader", &Shader::RegisterClass},
+                                          {"Material", &Material::RegisterClass},
+                                          {"Texture2D", &Texture2D::RegisterClass},
+                                          {"RenderTexture", &RenderTexture::RegisterClass}});
 }
 const TypeSystemTestRegistration s_Registration(&RegisterSpriteGLClasses);
 

@@ -19,12 +19,11 @@ namespace
 {
 void RegisterOcclusionClasses(TypeRegistry& registry)
 {
-    if (registry.FindByName("GameManager") == nullptr)
-        GameManager::RegisterClass(registry);
-    OcclusionCullingData::RegisterClass(registry);
-    OcclusionCullingSettings::RegisterClass(registry);
-    OcclusionPortal::RegisterClass(registry);
-    OcclusionArea::RegisterClass(registry);
+    RegisterMissingTestClasses(registry, {{"GameManager", &GameManager::RegisterClass},
+                                          {"OcclusionCullingData", &OcclusionCullingData::RegisterClass},
+                                          {"OcclusionCullingSettings", &OcclusionCullingSettings::RegisterClass},
+                                          {"OcclusionPortal", &OcclusionPortal::RegisterClass},
+                                          {"OcclusionArea", &OcclusionArea::RegisterClass}});
 }
 const TypeSystemTestRegistration s_Registration(&RegisterOcclusionClasses);
 

@@ -4,6 +4,7 @@
 
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Objects/TagManager.h"
+#include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Rendering/Lighting/CameraRegistry.h"
 #include "Runtime/Rendering/Lighting/RendererSet.h"
 #include "Runtime/Rendering/Renderers/Renderer.h"
@@ -35,9 +36,17 @@ protected:
     AABB ComputeLocalAABB() const override { return bounds; }
 };
 
-// Deactivates and destroys the game objects and their components, last made first.
+// Deactivates and destroys the game objects and their components, last made
+// first. The hierarchy is taken apart first, so no object keeps a destroyed
+// parent or child.
 inline void DestroyTestObjects(std::vector<GameObject*>& objects)
 {
+    for (size_t i = objects.size(); i > 0; --i)
+    {
+        Transform* transform = objects[i - 1]->GetTransform();
+        if (transform != nullptr && transform->GetParent() != nullptr)
+            transform->SetParent(nullptr, false);
+    }
     for (size_t i = objects.size(); i > 0; --i)
     {
         GameObject* go = objects[i - 1];

@@ -20,7 +20,7 @@ protected:
 
 void RegisterRendererClasses(TypeRegistry& registry)
 {
-    Renderer::RegisterClass(registry);
+    RegisterMissingTestClasses(registry, {{"Renderer", &Renderer::RegisterClass}});
     RegisterObjectClass<BoxRenderer>(registry, {92001, "BoxRenderer"});
 }
 const TypeSystemTestRegistration s_Registration(&RegisterRendererClasses);

@@ -32,15 +32,14 @@ void RegisterSpineClasses(TypeRegistry& registry)
         Behaviour::RegisterType(registry);
     if (registry.FindByName("GameManager") == nullptr)
         GameManager::RegisterClass(registry);
-    for (auto [name, add] : {std::pair{"TagManager", &TagManager::RegisterClass},
-                             {"Material", &Material::RegisterClass},
-                             {"Shader", &Shader::RegisterClass},
-                             {"Camera", &Camera::RegisterClass},
-                             {"Projector", &Projector::RegisterClass},
-                             {"SortingGroup", &SortingGroup::RegisterClass}})
-        if (registry.FindByName(name) == nullptr)
-            add(registry);
-    RegisterObjectClass<SpineRenderer>(registry, {92101, "SpineRenderer"});
+    RegisterMissingTestClasses(registry, {{"TagManager", &TagManager::RegisterClass},
+                                          {"Material", &Material::RegisterClass},
+                                          {"Shader", &Shader::RegisterClass},
+                                          {"Camera", &Camera::RegisterClass},
+                                          {"Projector", &Projector::RegisterClass},
+                                          {"SortingGroup", &SortingGroup::RegisterClass}});
+    if (registry.FindByName("SpineRenderer") == nullptr)
+        RegisterObjectClass<SpineRenderer>(registry, {92101, "SpineRenderer"});
 }
 const TypeSystemTestRegistration s_Registration(&RegisterSpineClasses);
 

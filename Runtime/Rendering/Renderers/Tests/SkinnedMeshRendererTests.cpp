@@ -510,8 +510,9 @@ TEST_F(SkinnedMeshRendererTest, BlendShapesKeepTwentyBonesOnTheCPUWithGPUSkinnin
     EXPECT_FALSE(job->gpuSkinning) << "the player settings turn GPU skinning off";
     ReleaseSkinningJob(job);
     GetGraphicsCaps().hasStreamOutput = hadStreamOutput;
-    SetGfxDeviceForThread(&m_Null);
+    // The renderers hand their skinning objects back to the device that made them.
     DestroyTestObjects(m_Objects);
+    SetGfxDeviceForThread(&m_Null);
 }
 
 // The node draws the skinned buffer in place of the mesh's first stream; the

@@ -13,7 +13,7 @@ namespace
 {
 void RegisterSpriteClasses(TypeRegistry& registry)
 {
-    Sprite::RegisterClass(registry);
+    RegisterMissingTestClasses(registry, {{"Sprite", &Sprite::RegisterClass}});
 }
 const TypeSystemTestRegistration s_Registration(&RegisterSpriteClasses);
 

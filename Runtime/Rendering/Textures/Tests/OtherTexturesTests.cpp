@@ -319,11 +319,11 @@ namespace
 {
 void RegisterOtherTextureClasses(TypeRegistry& registry)
 {
-    Cubemap::RegisterClass(registry);
-    CubemapArray::RegisterClass(registry);
-    Texture2DArray::RegisterClass(registry);
-    Texture3D::RegisterClass(registry);
-    SparseTexture::RegisterClass(registry);
+    RegisterMissingTestClasses(registry, {{"Cubemap", &Cubemap::RegisterClass},
+                                          {"CubemapArray", &CubemapArray::RegisterClass},
+                                          {"Texture2DArray", &Texture2DArray::RegisterClass},
+                                          {"Texture3D", &Texture3D::RegisterClass},
+                                          {"SparseTexture", &SparseTexture::RegisterClass}});
 }
 const TypeSystemTestRegistration s_Registration(&RegisterOtherTextureClasses);
 } // namespace

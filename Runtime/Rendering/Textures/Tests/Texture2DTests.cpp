@@ -12,8 +12,8 @@ namespace
 {
 void RegisterTextureClasses(TypeRegistry& registry)
 {
-    Texture::RegisterClass(registry);
-    Texture2D::RegisterClass(registry);
+    RegisterMissingTestClasses(registry,
+                               {{"Texture", &Texture::RegisterClass}, {"Texture2D", &Texture2D::RegisterClass}});
 }
 const TypeSystemTestRegistration s_Registration(&RegisterTextureClasses);
 
