@@ -17,6 +17,7 @@
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Objects/Tests/TypeSystemTestSetup.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Objects/Transform/TransformTree.h"
 #include "Runtime/Physics3D/PhysicsClasses.h"
 #include "Runtime/Physics3D/PhysicsManager.h"
 #include "bench/BenchSupport.h"
@@ -63,11 +64,11 @@ GameObject* MakeBox(const char* const* classes, const Vector3f& position, const 
     Transform* transform = object->FindComponent<Transform>();
     transform->SetPosition(position);
     transform->SetLocalScale(scale);
-    // Made again where the box now stands.
+    // The shapes follow the new scale and pose.
+    if (Collider* collider = object->FindComponent<BoxCollider>())
+        collider->TransformChanged(kTransformScaleChanged);
     if (Rigidbody* body = object->FindComponent<Rigidbody>())
-        body->Create();
-    else if (Collider* collider = object->FindComponent<BoxCollider>())
-        collider->Create();
+        body->TransformChanged(kTransformScaleChanged);
     return object;
 }
 

@@ -321,6 +321,22 @@ bool MessageDispatchTable::HasHandler(uint32_t runtimeTypeIndex, int messageId) 
     return (m_DispatchBits[bit / 32] >> (bit % 32) & 1u) != 0;
 }
 
+void MessageDispatchTable::SetClassHandlesMessage(uint32_t runtimeTypeIndex, int messageId, bool handles)
+{
+    if (runtimeTypeIndex >= m_ClassCount || messageId < 0 || static_cast<uint32_t>(messageId) >= m_MessageCount)
+        return;
+    const ClassEntry& entry = m_Classes[runtimeTypeIndex];
+    const size_t id = static_cast<size_t>(messageId);
+    // Only a class with a handler of its own may receive the message again.
+    if (handles && (id >= entry.handlers.Size() || entry.handlers[id] == nullptr))
+        return;
+    const size_t bit = static_cast<size_t>(messageId) * m_ClassCount + runtimeTypeIndex;
+    if (handles)
+        m_DispatchBits[bit / 32] |= 1u << (bit % 32);
+    else
+        m_DispatchBits[bit / 32] &= ~(1u << (bit % 32));
+}
+
 void MessageDispatchTable::DeliverToObjectOfType(Object* object, uint32_t runtimeTypeIndex, int messageId,
                                                  MessagePayload& data) const
 {

@@ -137,6 +137,11 @@ public:
     void Clear();
 
     bool HasHandler(uint32_t runtimeTypeIndex, int messageId) const;
+    // Sets or clears a built class's dispatch bit of a message, so that the
+    // class stops (or starts again) receiving it without touching its
+    // handler (set only for a class with a native handler); nothing for a
+    // class or message the table does not hold.
+    void SetClassHandlesMessage(uint32_t runtimeTypeIndex, int messageId, bool handles);
     // Delivers according to the object's own runtime type index.
     void DeliverToObject(Object* object, const ScriptMessageID& message, MessagePayload& data) const;
     // Delivers as if the object had the given runtime type index (component

@@ -7,6 +7,7 @@
 #include "Runtime/Foundation/Serialize/TransferFunctions.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Objects/TypeRegistry.h"
+#include "Runtime/Physics3D/PhysicsConversions.h"
 #include "Runtime/Physics3D/PhysicsManager.h"
 
 SORVI_IMPLEMENT_OBJECT_SERIALIZE(PhysicMaterial)
@@ -121,7 +122,10 @@ void PhysicMaterial::SetDynamicFriction(float value)
     }
     m_DynamicFriction = value;
     if (m_KitMaterial != nullptr)
+    {
+        PhysicsReportContext context(this);
         m_KitMaterial->setDynamicFriction(value);
+    }
 }
 
 void PhysicMaterial::SetStaticFriction(float value)
@@ -135,7 +139,10 @@ void PhysicMaterial::SetStaticFriction(float value)
     }
     m_StaticFriction = value;
     if (m_KitMaterial != nullptr)
+    {
+        PhysicsReportContext context(this);
         m_KitMaterial->setStaticFriction(value);
+    }
 }
 
 void PhysicMaterial::SetBounciness(float value)
@@ -175,6 +182,7 @@ void PhysicMaterial::ApplyTo(PxMaterial* material) const
         material = m_KitMaterial;
     if (material == nullptr)
         return;
+    PhysicsReportContext context(this);
     material->setDynamicFriction(m_DynamicFriction);
     material->setStaticFriction(m_StaticFriction);
     material->setRestitution(ClampBounciness(m_Bounciness));

@@ -3,11 +3,17 @@
 #include <cstdint>
 #include <vector>
 
+#include "Runtime/Foundation/Geometry/AABB.h"
+#include "Runtime/Foundation/Math/Matrix4x4.h"
 #include "Runtime/Foundation/Math/Quaternion.h"
 #include "Runtime/Foundation/Math/Vector3.h"
+#include "Runtime/Foundation/Memory/ListNode.h"
+#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/BehaviourManager.h"
 #include "Runtime/Objects/Component.h"
+#include "Runtime/Objects/PPtr.h"
+#include "Runtime/Physics3D/PhysicMaterial.h"
 #include "Runtime/Physics3D/PhysicsKit.h"
 
 class TypeRegistry;
@@ -27,111 +33,343 @@ class TypeRegistry;
 // STAND-IN: the joints, MeshCollider and CharacterController below: no fields or simulation; registered classes only
 
 class Collider;
+class Rigidbody;
+class Transform;
 
-// A body that moves its game object's colliders under the simulation: one kit
-// dynamic actor while its game object is active.
-// STAND-IN: Rigidbody: mass, gravity, kinematic state and damping only; no constraints, interpolation, forces or script
-// API; children's colliders do not attach
+// The link that keeps a rigidbody in the physics manager's list of its
+// hierarchy depth while its actor is in the scene.
+struct RigidbodyDepthLink : ListNode
+{
+    Rigidbody* body = nullptr;
+};
+
+// The pose of an interpolated rigidbody before the last fixed step.
+struct RigidbodyInterpolation : ListNode
+{
+    Vector3f previousPosition;
+    Quaternionf previousRotation = Quaternionf::Identity();
+    Rigidbody* body = nullptr;
+    bool skip = true;
+};
+
+// A body that moves the colliders of its game object and of its children
+// (those without a body of their own) under the simulation: one kit dynamic
+// actor while its game object is active. Settings made without an actor are
+// kept and applied when the actor is made.
 class Rigidbody : public Component
 {
     SORVI_DECLARE_OBJECT_CLASS(Rigidbody, Component)
     SORVI_DECLARE_OBJECT_SERIALIZE()
-    Rigidbody(MemoryLabel label, ObjectCreationMode mode) : Component(label, mode) {}
+    Rigidbody(MemoryLabel label, ObjectCreationMode mode);
     ~Rigidbody() override;
+
+    static void InitializeClass();
+
+    // Interpolation modes and constraint bits as scripts give them.
+    enum Interpolation : uint8_t
+    {
+        kInterpolateNone = 0,
+        kInterpolate = 1,
+        kExtrapolate = 2,
+    };
+    enum Constraints : int32_t
+    {
+        kFreezePositionX = 2,
+        kFreezePositionY = 4,
+        kFreezePositionZ = 8,
+        kFreezeRotationX = 16,
+        kFreezeRotationY = 32,
+        kFreezeRotationZ = 64,
+        kFreezePosition = 14,
+        kFreezeRotation = 112,
+    };
+    static constexpr float kMinMass = 1e-7f;
+    static constexpr float kMaxMass = 1e9f;
 
     void Reset() override;
     // Raises a mass not above 1e-7 to 1e-7.
     void CheckConsistency() override;
-    // Creates the actor when the game object is active.
     void OnCreatedOrLoaded(AwakeMode awakeMode) override;
     void Deactivate(DeactivateMode mode) override;
     void BeforeDestroy() override;
+    // The report flags of the shapes follow the messages the game object handles.
+    void HandledMessagesChanged(uint32_t handledMessages) override;
+
+    // The actor exists and is in the scene when active, out of it otherwise.
+    void Create(bool active);
+    // Every collider on the actor gives up its shape; with reattach those
+    // still active and enabled make it again (on another body when skip is
+    // this one).
+    void ReleaseActor(bool reattach, const Rigidbody* skip = nullptr);
+    PxRigidDynamic* GetActor() const { return m_Actor; }
+    bool IsInWorld() const { return m_Actor != nullptr && m_InWorld; }
 
     float GetMass() const { return m_Mass; }
-    bool GetUseGravity() const { return m_UseGravity; }
+    void SetMass(float mass);
+    float GetDrag() const { return m_Drag; }
+    void SetDrag(float drag);
+    float GetAngularDrag() const { return m_AngularDrag; }
+    void SetAngularDrag(float drag);
+    bool GetUseGravity() const;
+    void SetUseGravity(bool use);
     bool GetIsKinematic() const { return m_IsKinematic; }
-    PxRigidDynamic* GetActor() const { return m_Actor; }
+    void SetIsKinematic(bool kinematic);
+    uint8_t GetInterpolation() const { return m_Interpolate; }
+    void SetInterpolation(uint8_t mode);
+    int32_t GetConstraints() const { return m_Constraints; }
+    void SetConstraints(int32_t constraints);
+    bool GetFreezeRotation() const { return (m_Constraints & kFreezeRotation) == kFreezeRotation; }
+    void SetFreezeRotation(bool freeze);
+    int32_t GetCollisionDetectionMode() const { return m_CollisionDetection; }
+    void SetCollisionDetectionMode(int32_t mode);
+    bool GetDetectCollisions() const { return m_DetectCollisions; }
+    void SetDetectCollisions(bool detect);
+    // What the shapes were last made with.
+    int32_t GetAppliedCollisionDetectionMode() const { return m_AppliedCollisionDetection; }
+    bool GetAppliedDetectCollisions() const { return m_AppliedDetectCollisions; }
 
-    // Builds the actor with the colliders of its game object.
-    void Create();
-    void ReleaseActor();
-    // Writes the actor's pose into the transform (after a step).
-    void WritePoseToTransform();
-    // Forces of the kit's modes (0 force, 1 impulse, 2 velocity change, 3
-    // acceleration); zero vectors, kinematic bodies and bodies not in the
-    // world receive nothing. The relative ones act along the body's axes.
+    Vector3f GetVelocity() const;
+    // Frozen position axes are zeroed; wakes the body.
+    void SetVelocity(const Vector3f& velocity);
+    Vector3f GetAngularVelocity() const;
+    void SetAngularVelocity(const Vector3f& velocity);
+    float GetMaxAngularVelocity() const;
+    void SetMaxAngularVelocity(float value);
+    float GetMaxDepenetrationVelocity() const;
+    void SetMaxDepenetrationVelocity(float value);
+    float GetSleepThreshold() const;
+    void SetSleepThreshold(float value);
+    int GetSolverIterations() const;
+    void SetSolverIterations(int iterations);
+    int GetSolverVelocityIterations() const;
+    void SetSolverVelocityIterations(int iterations);
+    void SetDensity(float density);
+
+    Vector3f GetCenterOfMass() const;
+    void SetCenterOfMass(const Vector3f& center);
+    Vector3f GetWorldCenterOfMass() const;
+    Vector3f GetInertiaTensor() const;
+    // Each component must be above 2^-23, else logs and sets nothing.
+    void SetInertiaTensor(const Vector3f& inertia);
+    Quaternionf GetInertiaTensorRotation() const;
+    void SetInertiaTensorRotation(const Quaternionf& rotation);
+    void ResetCenterOfMass();
+    void ResetInertiaTensor();
+
+    Vector3f GetPosition() const;
+    void SetPosition(const Vector3f& position);
+    Quaternionf GetRotation() const;
+    // Refuses (and logs) a quaternion that is not of unit length.
+    void SetRotation(const Quaternionf& rotation);
+    void MovePosition(const Vector3f& position);
+    void MoveRotation(const Quaternionf& rotation);
+    void Sleep();
+    bool IsSleeping() const;
+    void WakeUp();
+
+    // Force modes as scripts give them: 0 force, 1 impulse, 2 velocity change,
+    // 5 acceleration; any other value is force. Zero vectors, kinematic bodies
+    // and bodies not in the world receive nothing.
     void AddForce(const Vector3f& force, int mode = 0);
     void AddRelativeForce(const Vector3f& force, int mode = 0);
     void AddTorque(const Vector3f& torque, int mode = 0);
     void AddRelativeTorque(const Vector3f& torque, int mode = 0);
+    void AddForceAtPosition(const Vector3f& force, const Vector3f& position, int mode = 0);
+    void AddExplosionForce(float force, const Vector3f& center, float radius, float upwardsModifier, int mode = 0);
+    // The closest point on the shapes' world bounds, with its squared distance.
+    Vector3f ClosestPointOnBounds(const Vector3f& point, float* squaredDistance = nullptr) const;
+    Vector3f GetPointVelocity(const Vector3f& worldPoint) const;
+    Vector3f GetRelativePointVelocity(const Vector3f& point) const;
 
-    // The colliders whose shapes sit on the actor.
-    void AttachCollider(Collider* collider);
-    void DetachCollider(Collider* collider);
+    // Mass frame and inertia from the shapes (unless set by hand).
+    void UpdateMassDistribution();
+    // Holds frozen axes against what the step did.
+    void ApplyConstraints();
+    // Makes or drops the interpolation record as mode and world presence ask.
+    void UpdateInterpolationRecord();
+    RigidbodyInterpolation* GetInterpolationRecord() const { return m_Interpolation; }
+    RigidbodyDepthLink& GetDepthLink() { return m_DepthLink; }
+    bool IsPoseSetFromTransform() const { return (m_Flags & kPoseSetFromTransform) != 0; }
+    void WakeUpActor();
+    // Reacts to the transform being moved (the "OnTransformChanged" handler).
+    void TransformChanged(uint32_t changeMask);
 
 private:
-    std::vector<Collider*> m_AttachedColliders;
+    enum : uint32_t
+    {
+        kPoseSetFromTransform = 1,
+    };
+    bool HasLiveActor() const;
+    // In the world, not kinematic and the vector not zero.
+    bool TakesForce(const Vector3f& vector) const;
+    PxForceMode::Enum ForceForKit(Vector3f& force, int mode) const;
+    void ApplySettingsToActor();
+    void TakePoseFromTransform();
+    void SetKitMass(float mass);
+    void RecreateShapes();
+    void SetPoseFlag(bool set)
+    {
+        m_Flags = set ? (m_Flags | kPoseSetFromTransform) : (m_Flags & ~kPoseSetFromTransform);
+    }
+    void EnterDepthList();
+    void SetSkipFlag();
+
     float m_Mass = 1.0f;
     float m_Drag = 0.0f;
     float m_AngularDrag = 0.05f;
     bool m_UseGravity = true;
     bool m_IsKinematic = false;
-    uint8_t m_Interpolate = 0;
+    uint8_t m_Interpolate = kInterpolateNone;
     int32_t m_Constraints = 0;
     int32_t m_CollisionDetection = 0;
+    int32_t m_AppliedCollisionDetection = 0;
+    bool m_DetectCollisions = true;
+    bool m_AppliedDetectCollisions = true;
+    bool m_AutoInertia = true;
+    bool m_AutoCenterOfMass = true;
+    bool m_InWorld = false;
+    uint32_t m_Flags = 0;
     PxRigidDynamic* m_Actor = nullptr;
     uint32_t m_SceneGeneration = 0;
+    RigidbodyInterpolation* m_Interpolation = nullptr;
+    RigidbodyDepthLink m_DepthLink;
 };
 
-// The base of the colliders: the sorted set of colliders it does not collide
-// with (Physics.IgnoreCollision).
-// STAND-IN: Collider: no serialized fields, material or enabled state; shapes of primitives on their own game object's
-// body or a static actor
+// A message a collider has for the log at the next fixed step.
+struct ColliderMessageRecord : ListNode
+{
+    const char* message = nullptr;
+    Collider* context = nullptr;
+    bool warning = true;
+};
+
+// The base of the colliders: at most one kit shape, on the actor of the
+// rigidbody found on the game object or up the hierarchy, or on a static
+// actor of its own; the shape's flags, filter words, material and offsets;
+// and the sorted set of colliders it does not collide with
+// (Physics.IgnoreCollision). Derived classes supply the geometry.
 class Collider : public Component
 {
     SORVI_DECLARE_OBJECT_CLASS(Collider, Component)
-    Collider(MemoryLabel label, ObjectCreationMode mode) : Component(label, mode) {}
+    SORVI_DECLARE_OBJECT_SERIALIZE()
+    Collider(MemoryLabel label, ObjectCreationMode mode);
+    ~Collider() override;
 
-    // Builds the shape: on the rigidbody's actor of the game object, or on a
-    // static actor of its own.
-    void Create();
-    void Cleanup();
-    // The body's actor went away with this collider's shape on it.
-    void ForgetShape() { m_Shape = nullptr, m_Body = nullptr; }
-    // The report flags of filter word 0 follow the messages the game object handles.
-    void HandledMessagesChanged(uint32_t handledMessages) override;
+    static void InitializeClass();
+
     void OnCreatedOrLoaded(AwakeMode awakeMode) override;
-    void Deactivate(DeactivateMode mode) override;
     void BeforeDestroy() override;
-    PxShape* GetShape() const { return m_Shape; }
-    Rigidbody* GetAttachedRigidbody() const { return m_Body; }
-    bool GetIsTrigger() const { return m_IsTrigger; }
+    // A static collider's report flags follow its game object's messages.
+    void HandledMessagesChanged(uint32_t handledMessages) override;
+    // Ends the trigger pairs, then drops the shape.
+    void Deactivate(DeactivateMode mode) override;
+    bool GetEnabled() const override { return m_Enabled; }
+    void SetEnabled(bool enabled) override;
+
+    virtual bool SupportsMaterial() const { return true; }
+    virtual bool SupportsTrigger() const { return true; }
     // A trigger shape reports overlaps instead of colliding.
-    void SetIsTrigger(bool trigger);
+    virtual void SetIsTrigger(bool trigger);
+    virtual bool GetIsTrigger() const { return m_IsTrigger; }
+    // The body the shape sits on; null without a shape or on a static actor.
+    virtual Rigidbody* GetAttachedRigidbody() const;
+    virtual AABB GetBounds() const;
+    // Builds the geometry and the shape (never on skip).
+    virtual void Create(const Rigidbody* skip) { (void)skip; }
+    // Rebuilds the geometry of the shape for the current scale.
+    virtual void ScaleChanged() {}
+    virtual void Cleanup();
+    virtual void Recreate();
+    virtual void CreateIfNeeded();
+    // The shape's world pose without scale (the collider's transform's
+    // position and rotation; colliders with a centre and capsules move and
+    // turn it).
+    virtual PxTransform GetShapeWorldPose(const Transform& transform) const;
+    Matrix4x4f GetShapeWorldMatrix(const Transform& transform) const;
+    // The base reacts to a parent change only (the shape may move to
+    // another body).
+    virtual void TransformChanged(uint32_t changeMask);
+    // Moves a static actor to the shape's world pose.
+    virtual void UpdateStaticPose();
+
+    PxShape* GetShape() const { return HasLiveShape() ? m_Shape : nullptr; }
+    PhysicMaterial* GetSharedMaterial() const;
+    // Logs for a collider kind without material support and goes on.
+    void SetMaterial(PhysicMaterial* material);
+    // The collider's own copy (made once), set as its material.
+    PhysicMaterial* GetMaterial();
+    float GetContactOffset() const { return m_ContactOffset; }
+    // Only with a shape; a value not above 0 logs and changes nothing.
+    void SetContactOffset(float offset);
+    Vector3f ClosestPointOnBounds(const Vector3f& point, float* squaredDistance = nullptr) const;
+    // The closest point of the collider where its transform places it.
+    Vector3f ClosestPoint(const Vector3f& point);
+    // Against this collider alone; a ray starting inside hits nothing.
+    bool Raycast(const Vector3f& origin, const Vector3f& direction, float maxDistance, RaycastHit& hit) const;
+
+    // The rigidbody of the game object or the nearest ancestor, active and
+    // not skip; null when none (the collider is static).
+    Rigidbody* FindNewAttachedRigidbody(const Rigidbody* skip) const;
+    void CreateIfActive(const Rigidbody* skip);
+    // The layer's byte of filter word 0 follows the game object.
+    void OnLayersChanged();
 
     bool IsIgnoringCollisionWith(const Collider* other) const;
-    // Nothing for the collider itself.
+    // Nothing for the collider itself; a shape is refiltered.
     void SetIgnoreCollisionWith(Collider* other, bool ignore);
     size_t GetIgnoredColliderCount() const { return m_IgnoredColliders.size(); }
 
+    // 540 when the mask holds "OnCollisionStay", 532 with "OnCollisionEnter"
+    // or "OnCollisionExit", else 0.
+    static uint32_t ContactPairFlagsForMessages(uint32_t handledMessages);
+    // World bounds of a shape (the actor's pose times the shape's).
+    static AABB GetShapeWorldBounds(const PxShape& shape);
+
 protected:
-    // The primitive's geometry on the actor at the local pose (with the kit's
-    // material 0); the local pose of a capsule includes its axis rotation.
-    virtual PxShape* CreatePrimitiveShape(PxRigidActor& actor, const PxMaterial& material, const PxTransform& pose)
+    // The common second half of every Create: the actor (a body's or a static
+    // one), the shape, its local pose and the body's mass.
+    void FinalizeCreate(const PxGeometry& geometry, const Rigidbody* skip);
+    // The shape's pose relative to the body's transform; false (logged) when
+    // not finite.
+    bool ComputeShapeLocalMatrix(const Transform& bodyTransform, PxTransform& local) const;
+    static void SetShapeLocalPose(PxShape& shape, PxRigidActor& actor, const PxTransform& pose);
+    // The static actor at the transform's point of the local centre.
+    void SetStaticPoseAt(const Vector3f& localCenter);
+    // The geometry of an existing shape was replaced: refresh the body's mass.
+    void UpdateBodyMass();
+    // A collider with a centre: the parent check, a scale change, then the
+    // shape's pose (or the static actor's) and the body's mass.
+    void TransformChangedWithCenter(uint32_t changeMask);
+    // A size setter: stores the value and refreshes an existing shape's
+    // geometry and the body's mass.
+    template <class T> void ApplySize(T& field, const T& value)
     {
-        (void)actor, (void)material, (void)pose;
-        return nullptr;
+        if (!(field == value))
+            field = value;
+        if (GetShape() == nullptr)
+            return;
+        ScaleChanged();
+        UpdateBodyMass();
     }
-    virtual Vector3f GetLocalCenter() const { return Vector3f(); }
-    virtual Quaternionf GetShapeRotation() const { return Quaternionf::Identity(); }
+    // A centre setter: stores it and moves an existing shape.
+    void ApplyCenter(Vector3f& field, const Vector3f& value);
+    // Queues the record for the next fixed step (moved to the end when listed).
+    void QueueMessage(ColliderMessageRecord& record, const char* message);
 
 private:
-    std::vector<const Collider*> m_IgnoredColliders;
+    bool HasLiveShape() const;
+    void SetupShape(const PxGeometry& geometry, PxRigidActor& actor, int32_t collisionDetection,
+                    bool disableCollisions);
+    PxShapeFlags ShapeFlagsFor(PxShapeFlags current, PxGeometryType::Enum type, const PxRigidActor& actor) const;
+    void RefilterShape();
+
+    PPtr<PhysicMaterial> m_Material;
     PxShape* m_Shape = nullptr;
-    PxRigidActor* m_StaticActor = nullptr;
-    Rigidbody* m_Body = nullptr;
-    uint32_t m_SceneGeneration = 0;
     bool m_IsTrigger = false;
+    bool m_Enabled = true;
+    std::vector<Collider*> m_IgnoredColliders;
+    float m_ContactOffset = 0.0f;
+    uint32_t m_SceneGeneration = 0;
 };
 SORVI_PHYSICS_CLASS(Joint, Component) // abstract
 SORVI_PHYSICS_CLASS(HingeJoint, Joint)
@@ -145,34 +383,46 @@ SORVI_PHYSICS_CLASS(CharacterController, Collider)
 // The primitive colliders: a centre and a size in the collider's local space,
 // turned into kit geometry by the transform's lossy world scale (times a
 // per-axis factor that other users pass; the colliders pass (1, 1, 1)).
-// STAND-IN: BoxCollider, SphereCollider, CapsuleCollider: no kit shape is built from the sizes; no negative-size
-// warning is queued (it is queued only for a collider with a shape)
+// Setters refresh an existing shape's geometry, pose and the body's mass.
 
-// A box of full edge lengths m_Size.
+// A box of full edge lengths m_Size. A negative size or scale is made
+// positive, and (with a shape) a warning is queued for the next step.
 class BoxCollider : public Collider
 {
     SORVI_DECLARE_OBJECT_CLASS(BoxCollider, Collider)
     SORVI_DECLARE_OBJECT_SERIALIZE()
     BoxCollider(MemoryLabel label, ObjectCreationMode mode) : Collider(label, mode) {}
+    ~BoxCollider() override;
 
     // Centre (0, 0, 0), size (1, 1, 1).
     void Reset() override;
+    // Fits the renderer's local bounds (a statically batched renderer's are
+    // not the mesh's: a warning is queued).
+    void PostReset() override;
+    void OnCreatedOrLoaded(AwakeMode awakeMode) override;
+    void BeforeDestroy() override;
 
     const Vector3f& GetCenter() const { return m_Center; }
     const Vector3f& GetSize() const { return m_Size; }
-    void SetCenter(const Vector3f& center) { m_Center = center; }
-    void SetSize(const Vector3f& size) { m_Size = size; }
+    void SetCenter(const Vector3f& center);
+    void SetSize(const Vector3f& size);
     // Half the scaled size per axis, made positive and at least 2^-23.
-    Vector3f ComputeScaledHalfExtents(const Vector3f& factor) const;
+    Vector3f ComputeScaledHalfExtents(const Vector3f& factor);
     Vector3f GetWorldCenter() const;
+    const ColliderMessageRecord& GetNegativeSizeRecord() const { return m_NegativeSizeMessage; }
+    const ColliderMessageRecord& GetStaticBatchRecord() const { return m_StaticBatchMessage; }
 
-protected:
-    PxShape* CreatePrimitiveShape(PxRigidActor& actor, const PxMaterial& material, const PxTransform& pose) override;
-    Vector3f GetLocalCenter() const override { return m_Center; }
+    void Create(const Rigidbody* skip) override;
+    void ScaleChanged() override;
+    void Cleanup() override;
+    PxTransform GetShapeWorldPose(const Transform& transform) const override;
+    void TransformChanged(uint32_t changeMask) override;
 
 private:
     Vector3f m_Center;
     Vector3f m_Size{1.0f, 1.0f, 1.0f};
+    ColliderMessageRecord m_NegativeSizeMessage;
+    ColliderMessageRecord m_StaticBatchMessage;
 };
 
 // A sphere; non-uniform scale takes the largest axis.
@@ -184,24 +434,28 @@ class SphereCollider : public Collider
 
     // Radius 0.5, centred.
     void Reset() override;
+    // Fits the renderer's local bounds: the largest extent as radius.
+    void PostReset() override;
+    void OnCreatedOrLoaded(AwakeMode awakeMode) override;
 
     float GetRadius() const { return m_Radius; }
     const Vector3f& GetCenter() const { return m_Center; }
-    void SetRadius(float radius) { m_Radius = radius; }
-    void SetCenter(const Vector3f& center) { m_Center = center; }
+    void SetRadius(float radius);
+    void SetCenter(const Vector3f& center);
     // |radius x the largest absolute scale|, at least 0.00001.
     float ComputeScaledRadius(const Vector3f& factor) const;
     Vector3f GetWorldCenter() const;
 
-protected:
-    PxShape* CreatePrimitiveShape(PxRigidActor& actor, const PxMaterial& material, const PxTransform& pose) override;
-    Vector3f GetLocalCenter() const override { return m_Center; }
+    AABB GetBounds() const override;
+    void Create(const Rigidbody* skip) override;
+    void ScaleChanged() override;
+    PxTransform GetShapeWorldPose(const Transform& transform) const override;
+    void TransformChanged(uint32_t changeMask) override;
 
 private:
     float m_Radius = 0.5f;
     Vector3f m_Center;
 };
-
 // Pushes its game object's rigidbody with four constant vectors on every
 // fixed step (from the fixed behaviour list, before the physics step).
 class ConstantForce : public Behaviour
@@ -244,16 +498,21 @@ class CapsuleCollider : public Collider
 
     // Radius 0.5, height 1, the Y axis, centred.
     void Reset() override;
+    // Fits the renderer's local bounds along Y.
+    void PostReset() override;
+    void OnCreatedOrLoaded(AwakeMode awakeMode) override;
 
     float GetRadius() const { return m_Radius; }
     float GetHeight() const { return m_Height; }
     int32_t GetDirection() const { return m_Direction; }
     const Vector3f& GetCenter() const { return m_Center; }
-    void SetRadius(float radius) { m_Radius = radius; }
+    void SetRadius(float radius);
     // Stores the full height, both caps included.
-    void SetHeight(float height) { m_Height = height; }
-    void SetDirection(int32_t direction) { m_Direction = direction; }
-    void SetCenter(const Vector3f& center) { m_Center = center; }
+    void SetHeight(float height);
+    // Turns the shape; radius and length keep the old axis until the scale
+    // changes or the shape is made again.
+    void SetDirection(int32_t direction);
+    void SetCenter(const Vector3f& center);
 
     // The scaled radius and the length of the cylinder between the cap
     // centres, each at least 0.00001 (the kit's half height is half the length).
@@ -266,11 +525,13 @@ class CapsuleCollider : public Collider
     // Turns the kit's X-aligned capsule onto the collider's axis.
     Quaternionf GetAxisRotation() const;
     Vector3f GetWorldCenter() const;
+    Matrix4x4f GetWorldPoseMatrix() const;
 
-protected:
-    PxShape* CreatePrimitiveShape(PxRigidActor& actor, const PxMaterial& material, const PxTransform& pose) override;
-    Vector3f GetLocalCenter() const override { return m_Center; }
-    Quaternionf GetShapeRotation() const override { return GetAxisRotation(); }
+    AABB GetBounds() const override;
+    void Create(const Rigidbody* skip) override;
+    void ScaleChanged() override;
+    PxTransform GetShapeWorldPose(const Transform& transform) const override;
+    void TransformChanged(uint32_t changeMask) override;
 
 private:
     // The axis the sizes use: X for a direction outside 0 to 2.

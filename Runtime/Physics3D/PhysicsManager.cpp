@@ -1,10 +1,13 @@
 #include "Runtime/Physics3D/PhysicsManager.h"
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <utility>
 #include <cstdio>
 #include <mutex>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "Runtime/Devices/TimeManager.h"
@@ -15,11 +18,16 @@
 #include "Runtime/Foundation/Serialize/TransferFunctions.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
+#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/TypeRegistry.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Foundation/Math/Rotations.h"
+#include "Runtime/Physics3D/PhysicsConversions.h"
+#include "Runtime/Shell/Objects/GameObjectQueries.h"
 #include "Runtime/Physics3D/PhysicsClasses.h"
 #include "Runtime/Physics3D/PhysicsReports.h"
 #include "Runtime/Shell/Loop/PlayerLoop.h"
@@ -46,6 +54,9 @@ struct PhysicsModuleState
 };
 PhysicsModuleState s_Module;
 
+// The object whose values the main thread is handing to the kit, when set.
+thread_local const Object* t_ReportContext = nullptr;
+
 class PhysicsErrorCallback final : public PxErrorCallback
 {
 public:
@@ -55,10 +66,23 @@ public:
             return;
         char text[kErrorBufferSize];
         std::snprintf(text, sizeof(text), "[Physics.PhysX] %s", message != nullptr ? message : "");
+        if (const Object* context = t_ReportContext)
+        {
+            // A refused value of an object is told once per object.
+            std::lock_guard<std::mutex> lock(m_Lock);
+            if (!m_Reported.insert({context->GetInstanceID(), text}).second)
+                return;
+            LogMessage(text, 0, file != nullptr ? file : "", line, kLogModeErrorEntry, context);
+            return;
+        }
         if (code == PxErrorCode::eDEBUG_INFO)
             LogMessageOnce(String(text), kLogModeLogEntry);
         LogMessage(text, 0, file != nullptr ? file : "", line, kLogModeErrorEntry);
     }
+
+private:
+    std::mutex m_Lock;
+    std::set<std::pair<int32_t, std::string>> m_Reported;
 };
 
 class PhysicsAllocatorCallback final : public PxAllocatorCallback
@@ -117,11 +141,6 @@ private:
     std::mutex m_Lock;
     std::vector<JobGroupHandle> m_Fences;
 };
-
-Vector3f FromKit(const PxVec3& v)
-{
-    return Vector3f(v.x, v.y, v.z);
-}
 
 int32_t IdOf(const Object* object)
 {
@@ -306,11 +325,6 @@ void ContactOffsetError()
     ErrorString("The default contact offset must be greater than zero");
 }
 
-PxVec3 ToKit(const Vector3f& v)
-{
-    return PxVec3(v.x, v.y, v.z);
-}
-
 // The dynamic actors of the scene.
 std::vector<PxActor*> DynamicActors()
 {
@@ -374,6 +388,46 @@ DynamicArray<Object*> AllPhysicMaterials()
     return materials;
 }
 
+// The module's raycast service for other modules (flares, particles): the
+// closest hit of a ray, as the script raycast filters it.
+class PhysicsRaycast final : public RaycastInterface
+{
+public:
+    bool Raycast(const Vector3f& origin, const Vector3f& direction, float maxDistance, uint32_t layerMask,
+                 int32_t flags, RaycastHit* hit) override
+    {
+        PhysicsRaycastHit found;
+        if (!PhysicsQuery().Raycast(origin, direction, maxDistance, found, layerMask, flags))
+            return false;
+        if (hit != nullptr)
+        {
+            hit->point = found.point;
+            hit->normal = found.normal;
+            hit->distance = found.distance;
+            hit->colliderInstanceID = found.collider != nullptr ? found.collider->GetInstanceID() : 0;
+        }
+        return true;
+    }
+};
+PhysicsRaycast s_Raycast;
+
+// The task the main thread waits on while the kit steps.
+class CompletionTask final : public PxLightCpuTask
+{
+public:
+    void run() override {}
+    const char* getName() const override { return "Completion Task"; }
+    // Done once released: the job that ran it no longer touches it, so the
+    // next step may prepare it again.
+    void release() override
+    {
+        PxLightCpuTask::release();
+        done.store(true);
+    }
+    std::atomic<bool> done{false};
+};
+CompletionTask s_CompletionTask;
+
 void PhysicsFixedUpdatePhase()
 {
     if (!IsPlayModeThisFrame())
@@ -387,7 +441,7 @@ void PhysicsAfterStepPhase()
     if (!IsPlayModeThisFrame())
         return;
     if (PhysicsManager* manager = GetPhysicsManager())
-        manager->AfterStep();
+        manager->InterpolatePoses();
 }
 } // namespace
 
@@ -395,8 +449,37 @@ PhysicsManager::PhysicsManager(MemoryLabel label, ObjectCreationMode mode)
     : GlobalGameManager(label, mode), m_Gravity(kDefaultGravity)
 {
     m_LayerCollisionMatrix.assign(kLayerCount, kAllLayers);
+    for (ListNode& list : m_DepthLists)
+        list.InitSentinel();
+    m_InterpolationList.InitSentinel();
+    m_PendingMessages.InitSentinel();
+    if (const TypeRegistry* registry = GetTypeRegistry())
+    {
+        DynamicArray<const TypeDescriptor*> colliders(kMemTempAlloc);
+        registry->FindAllDerivedTypes(TypeOf<Collider>(), colliders, false);
+        for (const TypeDescriptor* type : colliders)
+            m_ColliderTypeIndices.push_back(type->runtimeIndex);
+    }
     if (s_Module.scene != nullptr)
         s_Module.scene->setSimulationEventCallback(&GetEventCallback());
+}
+
+namespace
+{
+// Unlinks every node of the list; the nodes belong to their owners.
+void EmptyList(ListNode& list)
+{
+    while (list.next != &list)
+        list.next->RemoveFromList();
+}
+} // namespace
+
+PhysicsManager::~PhysicsManager()
+{
+    for (ListNode& list : m_DepthLists)
+        EmptyList(list);
+    EmptyList(m_InterpolationList);
+    EmptyList(m_PendingMessages);
 }
 
 void PhysicsManager::RegisterClass(TypeRegistry& registry)
@@ -415,6 +498,7 @@ void PhysicsManager::InitializeClass()
     RegisterRenamedField("PhysicsManager", "m_SolverIterationCount", "m_DefaultSolverIterations");
     RegisterRenamedField("PhysicsManager", "m_SolverVelocityIterationCount", "m_DefaultSolverVelocityIterations");
     RegisterRenamedField("PhysicsManager", "m_SolverVelocityIterations", "m_DefaultSolverVelocityIterations");
+    SetRaycastInterface(&s_Raycast);
     s_Module.foundation = PxCreateFoundation(PX_PHYSICS_VERSION, s_AllocatorCallback, s_ErrorCallback);
     if (s_Module.foundation == nullptr)
     {
@@ -439,6 +523,8 @@ void PhysicsManager::CleanupClass()
 {
     const bool wasInitialized = s_Module.initialized;
     s_Module.initialized = false;
+    if (GetRaycastInterface() == &s_Raycast)
+        SetRaycastInterface(nullptr);
     if (wasInitialized)
     {
         GetGlobalCallbacks().singleSceneLoaded.Unregister(&PhysicsManager::RecreateSceneIfEmpty);
@@ -469,6 +555,10 @@ void PhysicsManager::CleanupClass()
 
 void PhysicsManager::BeforeDestroy()
 {
+    EmptyList(m_InterpolationList);
+    for (ListNode& list : m_DepthLists)
+        EmptyList(list);
+    EmptyList(m_PendingMessages);
     if (s_Module.scene != nullptr && s_Module.scene->getSimulationEventCallback() == &GetEventCallback())
         s_Module.scene->setSimulationEventCallback(nullptr);
     Super::BeforeDestroy();
@@ -717,34 +807,176 @@ PxSimulationEventCallback& PhysicsManager::GetEventCallback()
     return s_EventCallback;
 }
 
-// STAND-IN: PhysicsManager::FixedUpdate: steps the scene with the fixed time step; no write-back, reports or
-// interpolation
+void PhysicsManager::SetRigidbodyDepth(int depth, RigidbodyDepthLink& link)
+{
+    if (depth > kDepthListCount - 2)
+        ErrorString("Too deep hierarchy to perform rigidbody ordering. Nested rigidbodies might look strange");
+    ListNode& list = m_DepthLists[std::clamp(depth, 0, kDepthListCount - 1)];
+    if (&link == &list)
+        return;
+    link.InsertBefore(list);
+}
+
+void PhysicsManager::AddInterpolationRecord(RigidbodyInterpolation& record)
+{
+    record.InsertBefore(m_InterpolationList);
+}
+
+void PhysicsManager::QueueColliderMessage(ColliderMessageRecord& record)
+{
+    record.InsertBefore(m_PendingMessages);
+}
+
+void PhysicsManager::SetColliderTransformSubscription(bool enabled)
+{
+    MessageDispatchTable& table = GetMessageDispatchTable();
+    for (uint32_t index : m_ColliderTypeIndices)
+        table.SetClassHandlesMessage(index, kOnTransformChanged.GetMessageID(), enabled);
+    m_ColliderTransformSubscription = enabled;
+}
+
+namespace
+{
+// The text of a pending collider message: the message and where the collider sits.
+String ColliderMessageText(const ColliderMessageRecord& record)
+{
+    String text(record.message != nullptr ? record.message : "");
+    text += " ";
+    text += GetSceneHierarchyPathText(record.context);
+    return text;
+}
+
+void WriteBack(Rigidbody& body)
+{
+    PxRigidDynamic* actor = body.GetActor();
+    if (actor == nullptr || actor->isSleeping())
+        return;
+    if (body.GetConstraints() != 0)
+        body.ApplyConstraints();
+    Transform* transform = body.GetTransform();
+    if (body.IsPoseSetFromTransform() || transform == nullptr)
+        return;
+    const PxTransform pose = actor->getGlobalPose();
+    transform->SetPositionAndRotation(FromKit(pose.p), FromKit(pose.q));
+    GameObject* gameObject = body.GetGameObject();
+    if (gameObject != nullptr && gameObject->AnyComponentHandles(kOnDidVelocityChange))
+    {
+        Vector3f velocity = FromKit(actor->getLinearVelocity());
+        gameObject->SendMessage(kOnDidVelocityChange, MessagePayload::WithObject<Vector3f>(&velocity));
+    }
+}
+} // namespace
+
 void PhysicsManager::FixedUpdate()
 {
-    if (s_Module.scene == nullptr)
-        return;
-    PxSimulationStatistics statistics;
-    s_Module.scene->getSimulationStatistics(statistics);
-    if (statistics.nbActiveDynamicBodies == 0 && statistics.nbActiveKinematicBodies == 0)
-        return;
     const TimeManager* time = GetTimeManager();
     const float step = time != nullptr ? time->GetFixedDeltaTime() : 0.02f;
-    s_Module.scene->simulate(step);
+    while (m_PendingMessages.next != &m_PendingMessages)
+    {
+        ColliderMessageRecord& record = *static_cast<ColliderMessageRecord*>(m_PendingMessages.next);
+        record.RemoveFromList();
+        LogMessageOnce(ColliderMessageText(record), record.warning ? kLogModeWarningEntry : kLogModeErrorEntry,
+                       record.context);
+    }
+    if (s_Module.physics == nullptr || s_Module.scene == nullptr)
+        return;
+    for (ListNode* node = m_InterpolationList.next; node != &m_InterpolationList; node = node->next)
+    {
+        RigidbodyInterpolation& record = *static_cast<RigidbodyInterpolation*>(node);
+        record.skip = false;
+        if (record.body->GetInterpolation() == Rigidbody::kInterpolate && record.body->GetActor() != nullptr)
+        {
+            const PxTransform pose = record.body->GetActor()->getGlobalPose();
+            record.previousPosition = FromKit(pose.p);
+            record.previousRotation = FromKit(pose.q);
+        }
+    }
+    PxSimulationStatistics statistics;
+    s_Module.scene->getSimulationStatistics(statistics);
+    if (statistics.nbDynamicBodies == 0)
+        return;
+
+    PxLightCpuTask& completion = s_CompletionTask;
+    completion.setContinuation(s_Dispatcher);
+    s_CompletionTask.done.store(false);
+    s_Module.scene->simulate(step, &completion, nullptr, 0, true);
+    completion.removeReference();
+    while (!s_CompletionTask.done.load())
+        if (!RunOneQueuedJob())
+            WaitForPhysicsTasks();
     s_Module.scene->fetchResults(true);
     WaitForPhysicsTasks();
-    for (PxActor* actor : DynamicActors())
-    {
-        PxRigidDynamic* dynamic = static_cast<PxRigidDynamic*>(actor);
-        Rigidbody* body = static_cast<Rigidbody*>(dynamic->userData);
-        if (body == nullptr || dynamic->isSleeping() || FindInstanceIDInMap(body->GetInstanceID()) != body)
-            continue;
-        body->WritePoseToTransform();
-    }
+
+    SetColliderTransformSubscription(false);
+    for (ListNode& list : m_DepthLists)
+        for (ListNode* node = list.next; node != &list;)
+        {
+            Rigidbody* body = static_cast<RigidbodyDepthLink*>(node)->body;
+            node = node->next;
+            WriteBack(*body);
+        }
+    SetColliderTransformSubscription(true);
+
+    const int previous = SetObjectActivityFlags(1);
     ProcessTriggerEvents();
     ProcessTriggerStays();
     ProcessCollisionEvents();
+    SetObjectActivityFlags(previous);
+    ProcessJointBreaks();
     s_StayPairs.Purge();
     s_EnterOnlyPairs.Purge();
+}
+
+void PhysicsManager::InterpolatePoses()
+{
+    if (!m_InterpolationEnabled)
+        return;
+    SetColliderTransformSubscription(false);
+    MessageDispatchTable& table = GetMessageDispatchTable();
+    const uint32_t bodyIndex = TypeOf<Rigidbody>()->runtimeIndex;
+    table.SetClassHandlesMessage(bodyIndex, kOnTransformChanged.GetMessageID(), false);
+    const TimeManager* time = GetTimeManager();
+    const double d = time != nullptr ? time->GetCurTime() - time->GetFixedTime() : 0.0;
+    const float fixedStep = time != nullptr ? time->GetFixedDeltaTime() : 0.02f;
+    const float t = std::clamp(static_cast<float>(d / fixedStep), 0.0f, 1.0f);
+    for (ListNode* node = m_InterpolationList.next; node != &m_InterpolationList; node = node->next)
+    {
+        const RigidbodyInterpolation& record = *static_cast<RigidbodyInterpolation*>(node);
+        Rigidbody& body = *record.body;
+        PxRigidDynamic* actor = body.GetActor();
+        Transform* transform = body.GetTransform();
+        if (record.skip || actor == nullptr || actor->isSleeping() || transform == nullptr)
+            continue;
+        const PxTransform pose = actor->getGlobalPose();
+        const Vector3f position = FromKit(pose.p);
+        const Quaternionf rotation = FromKit(pose.q);
+        if (body.GetInterpolation() == Rigidbody::kInterpolate)
+        {
+            const Vector3f blended(position.x * t + record.previousPosition.x * (1.0f - t),
+                                   position.y * t + record.previousPosition.y * (1.0f - t),
+                                   position.z * t + record.previousPosition.z * (1.0f - t));
+            transform->SetPositionAndRotation(blended, Slerp(record.previousRotation, rotation, t));
+        }
+        else if (body.GetInterpolation() == Rigidbody::kExtrapolate)
+        {
+            const float seconds = static_cast<float>(d);
+            const Vector3f moved = position + FromKit(actor->getLinearVelocity()) * seconds;
+            const Vector3f omega = FromKit(actor->getAngularVelocity());
+            const float speed = Magnitude(omega);
+            Quaternionf turn = Quaternionf::Identity();
+            if (speed > 1e-5f)
+            {
+                const float half = speed * seconds * 0.5f;
+                const Vector3f axis = omega / speed * std::sin(half);
+                const Quaternionf q(axis.x, axis.y, axis.z, std::cos(half));
+                if (Magnitude(q) >= 1e-5f)
+                    turn = Normalize(q);
+            }
+            transform->SetPositionAndRotation(moved, turn * rotation);
+        }
+    }
+    table.SetClassHandlesMessage(bodyIndex, kOnTransformChanged.GetMessageID(), true);
+    SetColliderTransformSubscription(true);
 }
 
 namespace
@@ -832,18 +1064,77 @@ void PhysicsManager::ProcessTriggerStays()
     }
 }
 
-void PhysicsManager::RemoveTriggerPairsOfCollider(const Collider* collider)
+namespace
+{
+bool TakesPart(const TriggerPairMap::Entry& entry, const Collider* collider)
+{
+    return entry.trigger == collider || entry.other == collider;
+}
+
+bool TakesPart(const TriggerPairMap::Entry& entry, const Rigidbody* body)
+{
+    return entry.trigger->GetAttachedRigidbody() == body || entry.other->GetAttachedRigidbody() == body;
+}
+
+template <class Owner> void RemovePairsOf(const Owner* owner)
 {
     for (TriggerPairMap* map : {&s_StayPairs, &s_EnterOnlyPairs})
     {
         std::vector<TriggerPairMap::Key> keys;
         for (auto& [key, entry] : map->Entries())
-            if (!entry.removed && (entry.trigger == collider || entry.other == collider))
+            if (!entry.removed && IsAlive(entry.trigger, entry.triggerId) && IsAlive(entry.other, entry.otherId) &&
+                TakesPart(entry, owner))
                 keys.push_back(key);
         for (const TriggerPairMap::Key& key : keys)
             map->MarkRemoved(key);
     }
 }
+
+template <class Owner> void PromotePairsOf(const Owner* owner)
+{
+    for (auto& [key, entry] : s_EnterOnlyPairs.Entries())
+    {
+        if (entry.removed || !IsAlive(entry.trigger, entry.triggerId) || !IsAlive(entry.other, entry.otherId) ||
+            !TakesPart(entry, owner))
+            continue;
+        PxShape* trigger = entry.trigger->GetShape();
+        PxShape* other = entry.other->GetShape();
+        if (trigger != nullptr && other != nullptr)
+            s_StayPairs.Insert({trigger, other}, entry);
+    }
+}
+} // namespace
+
+void PhysicsManager::RemoveTriggerPairsOfRigidbody(const Rigidbody* body)
+{
+    RemovePairsOf(body);
+}
+
+void PhysicsManager::RemoveTriggerPairsOfCollider(const Collider* collider)
+{
+    RemovePairsOf(collider);
+}
+
+void PhysicsManager::PromoteTriggerPairsOfCollider(const Collider* collider)
+{
+    PromotePairsOf(collider);
+}
+
+void PhysicsManager::PromoteTriggerPairsOfRigidbody(const Rigidbody* body)
+{
+    PromotePairsOf(body);
+}
+
+size_t PhysicsManager::GetTriggerPairCount(bool stayMap) const
+{
+    size_t count = 0;
+    for (const auto& [key, entry] : (stayMap ? s_StayPairs : s_EnterOnlyPairs).Entries())
+        count += entry.removed ? 0 : 1;
+    return count;
+}
+
+// STAND-IN: ProcessJointBreaks: joints make no kit constraints, so no break is recorded or delivered
+void PhysicsManager::ProcessJointBreaks() {}
 
 void PhysicsManager::ProcessCollisionEvents()
 {
@@ -996,11 +1287,17 @@ ScriptCollision ConvertCollisionForScript(const Collision& record)
     return out;
 }
 
-uint32_t CollisionReportFlagsFor(uint32_t handledMessages)
+PhysicsReportContext::PhysicsReportContext(const Object* object) : m_Previous(t_ReportContext)
 {
-    if ((handledMessages & kOnCollisionStay.GetMaskBit()) != 0)
-        return 540;
-    if ((handledMessages & (kOnCollisionEnter.GetMaskBit() | kOnCollisionExit.GetMaskBit())) != 0)
-        return 532;
-    return 0;
+    t_ReportContext = object;
+}
+
+PhysicsReportContext::~PhysicsReportContext()
+{
+    t_ReportContext = m_Previous;
+}
+
+const Object* PhysicsReportContext::Current()
+{
+    return t_ReportContext;
 }

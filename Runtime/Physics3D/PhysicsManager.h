@@ -1,15 +1,22 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Foundation/Serialize/TransferVector.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Foundation/Memory/ListNode.h"
 #include "Runtime/Physics3D/PhysicMaterial.h"
 #include "Runtime/Physics3D/PhysicsKit.h"
+#include "Runtime/Physics3D/PhysicsQuery.h"
 
 class Collider;
+class Rigidbody;
+struct ColliderMessageRecord;
+struct RigidbodyDepthLink;
+struct RigidbodyInterpolation;
 class TypeRegistry;
 
 // The project-wide 3D physics settings (global manager slot 9): gravity, the
@@ -26,7 +33,10 @@ class PhysicsManager : public GlobalGameManager
     static constexpr int kMinSolverIterations = 1;
     static constexpr int kMaxSolverIterations = 255;
 
+    static constexpr int kDepthListCount = 64;
+
     PhysicsManager(MemoryLabel label, ObjectCreationMode mode);
+    ~PhysicsManager() override;
 
     // Module start-up and shut-down (the class callbacks).
     static void InitializeClass();
@@ -87,8 +97,25 @@ class PhysicsManager : public GlobalGameManager
     // The scene event callback attached to the scene.
     PxSimulationEventCallback& GetEventCallback();
 
-    // One fixed step and the after-step work (the two player-loop phases).
+    // One fixed step (the fixed-step phase): pending collider messages, the
+    // poses before the step, the simulation, the write-back of awake bodies
+    // by hierarchy depth, then the trigger, collision and joint reports.
     void FixedUpdate();
+    // The after-step phase: interpolated and extrapolated bodies moved to the
+    // frame time.
+    void InterpolatePoses();
+    // Moves the link to the end of the list of the depth (at most 63; 63 or
+    // more logs).
+    void SetRigidbodyDepth(int depth, RigidbodyDepthLink& link);
+    const ListNode& GetDepthList(int depth) const { return m_DepthLists[depth]; }
+    void AddInterpolationRecord(RigidbodyInterpolation& record);
+    // Appends (or moves to the end) a collider's message for the next step.
+    void QueueColliderMessage(ColliderMessageRecord& record);
+    // Whether the collider classes (and, with the flag, the Rigidbody class)
+    // receive "OnTransformChanged": off while the step writes poses back.
+    void SetColliderTransformSubscription(bool enabled);
+    bool GetColliderTransformSubscription() const { return m_ColliderTransformSubscription; }
+    void SetInterpolationEnabled(bool enabled) { m_InterpolationEnabled = enabled; }
     // Delivers the step's contact records: Enter, Exit, Stay, each to side 0
     // then side 1.
     void ProcessCollisionEvents();
@@ -96,9 +123,20 @@ class PhysicsManager : public GlobalGameManager
     // pairs that need them, then drops the pairs flagged as gone.
     void ProcessTriggerEvents();
     void ProcessTriggerStays();
-    // Flags every pair in which the collider takes part as gone.
+    // Delivers "OnJointBreak" for the joints the step broke.
+    void ProcessJointBreaks();
+    // Flags every pair in which the collider (or a collider of the body)
+    // takes part as gone.
     void RemoveTriggerPairsOfCollider(const Collider* collider);
-    void AfterStep() {}
+    void RemoveTriggerPairsOfRigidbody(const Rigidbody* body);
+    // Copies the enter-only pairs of the collider (or of the body's
+    // colliders) into the stay map, keyed by their current shapes.
+    void PromoteTriggerPairsOfCollider(const Collider* collider);
+    void PromoteTriggerPairsOfRigidbody(const Rigidbody* body);
+    // The scene queries of scripts.
+    PhysicsQuery& GetPhysicsQuery() { return m_Query; }
+    // The number of live pairs of each map (stay, enter-only).
+    size_t GetTriggerPairCount(bool stayMap) const;
 
 private:
     void ApplyReadSettings();
@@ -123,6 +161,13 @@ private:
     int32_t m_ReadSolverVelocityIterations = 1;
 
     PhysicMaterial* m_CachedDefaultMaterial = nullptr;
+    ListNode m_DepthLists[kDepthListCount];
+    ListNode m_InterpolationList;
+    ListNode m_PendingMessages;
+    std::vector<uint32_t> m_ColliderTypeIndices;
+    bool m_ColliderTransformSubscription = true;
+    bool m_InterpolationEnabled = true;
+    PhysicsQuery m_Query;
 };
 
 // The manager in slot 9, or null.

@@ -60,8 +60,3 @@ struct ScriptCollision
     std::vector<ScriptContactPoint> contacts;
 };
 ScriptCollision ConvertCollisionForScript(const Collision& record);
-
-// The report flags of filter word 0 (bits 8 and up) for shapes whose owner is
-// the game object: 540 when it handles "OnCollisionStay", 532 when it handles
-// "OnCollisionEnter" or "OnCollisionExit", else 0.
-uint32_t CollisionReportFlagsFor(uint32_t handledMessages);

@@ -17,6 +17,7 @@
 #include "Runtime/Shell/Startup/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Mono/Scripts/MonoScript.h"
 #include "Runtime/Persistence/Archive/ArchiveBuilder.h"
+#include "Runtime/Physics3D/PhysicsClasses.h"
 #include "Runtime/Persistence/Scenes/PreloadData.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/GUITexture.h"
@@ -206,6 +207,22 @@ bool ParseObject(const std::vector<std::string>& words, ComposedObject& object, 
             if (!ReadFloats(words, at, &value, error, 1))
                 return false;
             object.lightIntensity = value;
+        }
+        else if (words[at] == "mass" || words[at] == "collider-radius")
+        {
+            float value = 0;
+            const bool mass = words[at] == "mass";
+            if (!ReadFloats(words, at, &value, error, 1))
+                return false;
+            (mass ? object.mass : object.colliderRadius) = value;
+        }
+        else if (words[at] == "collider-size" || words[at] == "collider-center")
+        {
+            std::vector<float> values(3);
+            const bool size = words[at] == "collider-size";
+            if (!ReadFloats(words, at, values.data(), error, 3))
+                return false;
+            (size ? object.colliderSize : object.colliderCenter) = values;
         }
         else if (words[at] == "orthographic")
         {
@@ -556,6 +573,37 @@ ColorRGBA ToColor(const std::vector<float>& c)
     return ColorRGBA(c[0], c[1], c[2], c[3]);
 }
 
+Vector3f ToVector(const std::vector<float>& v)
+{
+    return Vector3f(v[0], v[1], v[2]);
+}
+
+// The sizes and centre a description gives a primitive collider.
+void ApplyColliderSettings(const ComposedObject& description, Collider& collider)
+{
+    if (BoxCollider* box = ObjectCast<BoxCollider>(&collider))
+    {
+        if (description.colliderSize)
+            box->SetSize(ToVector(*description.colliderSize));
+        if (description.colliderCenter)
+            box->SetCenter(ToVector(*description.colliderCenter));
+    }
+    else if (SphereCollider* sphere = ObjectCast<SphereCollider>(&collider))
+    {
+        if (description.colliderRadius)
+            sphere->SetRadius(*description.colliderRadius);
+        if (description.colliderCenter)
+            sphere->SetCenter(ToVector(*description.colliderCenter));
+    }
+    else if (CapsuleCollider* capsule = ObjectCast<CapsuleCollider>(&collider))
+    {
+        if (description.colliderRadius)
+            capsule->SetRadius(*description.colliderRadius);
+        if (description.colliderCenter)
+            capsule->SetCenter(ToVector(*description.colliderCenter));
+    }
+}
+
 // The fields a description sets on the object's components.
 bool ApplyComponentSettings(const ComposedObject& description, GameObject& gameObject, SceneAssets& assets,
                             std::string& error)
@@ -576,6 +624,15 @@ bool ApplyComponentSettings(const ComposedObject& description, GameObject& gameO
                 camera->SetOrthographic(true);
                 camera->SetOrthographicSize(*description.orthographicSize);
             }
+        }
+        else if (Rigidbody* body = ObjectCast<Rigidbody>(component))
+        {
+            if (description.mass)
+                body->SetMass(*description.mass);
+        }
+        else if (Collider* collider = ObjectCast<Collider>(component))
+        {
+            ApplyColliderSettings(description, *collider);
         }
         else if (Light* light = ObjectCast<Light>(component))
         {

@@ -44,6 +44,13 @@ struct ComposedObject
     std::optional<std::vector<float>> guiTextureColor; // r g b a
     // With a Camera: orthographic of this size (half the view's height in units).
     std::optional<float> orthographicSize;
+    // With a Rigidbody: its mass. With a BoxCollider: its size; with a
+    // SphereCollider or CapsuleCollider: its radius; with any of the three:
+    // its centre (x y z).
+    std::optional<float> mass;
+    std::optional<std::vector<float>> colliderSize;
+    std::optional<float> colliderRadius;
+    std::optional<std::vector<float>> colliderCenter;
     // With a SpriteRenderer: a sprite of a 2 x 2 texture (point filtered) of
     // these four colours (bottom left, bottom right, top left, top right;
     // r g b a each) at the given pixels per unit, its pivot in the middle,
@@ -158,6 +165,8 @@ struct DataFolderDescription
 //                                            [scale x y z] [texture r g b a]
 //                                            [skinned-box] [bones <object>...;] [root-bone <object>]
 //                                            [line-points n x y z...] [line-width w] [trail-time t]
+//                                            [mass m] [collider-size x y z] [collider-radius r]
+//                                            [collider-center x y z]
 //                                            [components <class>...]
 //   shader <name> unlit|lit   material <name> <shader name> [color r g b a]
 //   assembly <file>           omit-manager <class>    pack    no-dynamic-batching

@@ -35,7 +35,9 @@ TEST(DataFolderDescriptionTest, ReadsShadersMaterialsAndComponentFields)
               "scene Assets/Scenes/A.sorvi\n"
               "object Camera clear 2 background 0.1 0.2 0.3 0 msaa 0 components Camera\n"
               "object Sun rotation 50 0 0 light 1 color 1 0.9 0.8 1 intensity 1.5 components Light\n"
-              "object Box mesh Cube material Orange components MeshFilter MeshRenderer\n",
+              "object Box mesh Cube material Orange components MeshFilter MeshRenderer\n"
+              "object Ball mass 2.5 collider-radius 0.25 collider-center 0 1 0 collider-size 1 2 3 components "
+              "SphereCollider Rigidbody\n",
               error);
     ASSERT_TRUE(error.empty()) << error;
     EXPECT_EQ(d.activeColorSpace, 1);
@@ -50,7 +52,7 @@ TEST(DataFolderDescriptionTest, ReadsShadersMaterialsAndComponentFields)
               (std::vector<float>{1, 0.5f, 0.25f, 1}));
     EXPECT_EQ(std::vector<float>(d.materials[1].color, d.materials[1].color + 4), (std::vector<float>{1, 1, 1, 1}));
     const std::vector<ComposedObject>& objects = d.scenes.at(0).objects;
-    ASSERT_EQ(objects.size(), 3u);
+    ASSERT_EQ(objects.size(), 4u);
     EXPECT_EQ(objects[0].clearFlags, 2);
     EXPECT_EQ(objects[0].background, (std::vector<float>{0.1f, 0.2f, 0.3f, 0}));
     EXPECT_EQ(objects[0].allowMSAA, false);
@@ -61,6 +63,11 @@ TEST(DataFolderDescriptionTest, ReadsShadersMaterialsAndComponentFields)
     EXPECT_EQ(objects[2].mesh, "Cube");
     EXPECT_EQ(objects[2].material, "Orange");
     EXPECT_FALSE(objects[2].clearFlags.has_value());
+    EXPECT_FALSE(objects[2].mass.has_value());
+    EXPECT_EQ(objects[3].mass, 2.5f);
+    EXPECT_EQ(objects[3].colliderRadius, 0.25f);
+    EXPECT_EQ(objects[3].colliderCenter, (std::vector<float>{0, 1, 0}));
+    EXPECT_EQ(objects[3].colliderSize, (std::vector<float>{1, 2, 3}));
 }
 
 TEST(DataFolderDescriptionTest, MalformedLinesNameTheirLineAndFault)
@@ -84,6 +91,8 @@ TEST(DataFolderDescriptionTest, MalformedLinesNameTheirLineAndFault)
         {"scene S\nobject C background 0 0 0\n", "line 2: 4 numbers expected after 'background'"},
         {"scene S\nobject C intensity\n", "line 2: 1 number expected after 'intensity'"},
         {"scene S\nobject C mesh\n", "line 2: a name expected after 'mesh'"},
+        {"scene S\nobject B mass\n", "line 2: 1 number expected after 'mass'"},
+        {"scene S\nobject B collider-size 1 1\n", "line 2: 3 numbers expected after 'collider-size'"},
         {"scene S\nobject L line-points -1\n", "line 2: 'line-points' takes a count of 0 or more"},
         {"scene S\nobject L line-points 2 0 0 0 1 1\n", "line 2: 'line-points' takes a count and x y z of each point"},
         {"scene S\nobject L line-width\n", "line 2: 1 number expected after 'line-width'"},

@@ -6,6 +6,7 @@
 #include "Runtime/Foundation/Math/Vector3.h"
 
 #include "Runtime/Foundation/Registry/Seam.h"
+#include "Runtime/Foundation/Scripting/ScriptingTypes.h"
 
 // Optional modules are reached only through the interface objects they install
 // here at start-up. Each interface is an optional seam (<Topic>Seam() for
@@ -43,6 +44,7 @@ class ReservedModuleInterface;
 
 class Component;
 class Mesh;
+struct Collision;
 
 // What a raycast hit.
 struct RaycastHit
@@ -83,6 +85,12 @@ public:
     virtual PhysicsMeshHandle CreatePhysicsMeshFromBaked(int kind, const void* data, size_t size);
     virtual void ReleasePhysicsMeshKind0(PhysicsMeshHandle handle);
     virtual void ReleasePhysicsMeshKind1(PhysicsMeshHandle handle);
+    // The script's Collision of the contact record a collision message
+    // carries, as seen from the side being delivered; null where no physics
+    // script module builds one.
+    virtual ScriptingObjectPtr ConvertCollisionToScripting(const Collision& collision);
+    // The world velocity of a Rigidbody component; zero for another component.
+    virtual Vector3f GetRigidbodyVelocity(Component& rigidbody);
 };
 
 ModuleInterfaceSeam<AnimationInterface>& AnimationSeam();

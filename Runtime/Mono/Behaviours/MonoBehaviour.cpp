@@ -684,6 +684,14 @@ void HandleScriptMessage(Object* receiver, int messageId, MessagePayload& data)
         }
         else if (data.type->IsDerivedFrom(TypeOf<Object>()))
             call.AddObject(GetScriptingWrapper(data.GetPointer<Object>()));
+        else if (data.type == TypeOf<Collision>())
+        {
+            // The physics module builds the script's view of the contact record.
+            PhysicsInterface* physics = GetPhysicsInterface();
+            const Collision* collision = data.GetPointer<Collision>();
+            call.AddObject(physics != nullptr && collision != nullptr ? physics->ConvertCollisionToScripting(*collision)
+                                                                      : nullptr);
+        }
     }
     ScriptingExceptionPtr exception = nullptr;
     ScriptingObjectPtr result = call.Invoke(&exception);

@@ -184,6 +184,12 @@ bool CheckMessageMethod(const ScriptMessageID& message, ScriptingMethodHandle me
         return true;
     if (corlib != nullptr && parameter == corlib->Object)
         return true;
+    // A value the engine hands over as a managed object of its own (the
+    // physics Collision) has the managed class of the type's name.
+    if (manager != nullptr && dataType->className != nullptr && !dataType->IsDerivedFrom(TypeOf<Object>()) &&
+        parameter != nullptr &&
+        manager->GetScriptingClass("SorviEngine.dll", "SorviEngine", dataType->className) == parameter)
+        return true;
     const TypeDescriptor* parameterType =
         manager != nullptr && parameter != nullptr ? manager->FindEngineTypeForScriptingClass(parameter) : nullptr;
     if (parameterType != nullptr && parameterType == dataType)

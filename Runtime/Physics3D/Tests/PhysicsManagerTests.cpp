@@ -16,6 +16,7 @@
 #include "Runtime/Physics3D/PhysicsClasses.h"
 #include "Runtime/Physics3D/PhysicsManager.h"
 #include "Runtime/Physics3D/PhysicsReports.h"
+#include "Runtime/Physics3D/Tests/PhysicsTestScene.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/Tests/TypeSystemTestSetup.h"
 #include "Runtime/Shell/Loop/PlayerLoopPhases.h"
@@ -26,79 +27,6 @@
 
 namespace
 {
-// The physics module started for each test, with a manager of the test's own
-// in slot 9; the module is stopped and the slot put back afterwards.
-class PhysicsManagerTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        PhysicsManager::InitializeClass();
-        ASSERT_NE(GetPhysicsScene(), nullptr);
-        m_Previous = GlobalManagerSlots::GetManager(kPhysicsManagerSlot);
-        m_Manager = Object::Produce<PhysicsManager>();
-        GlobalManagerSlots::SetManager(kPhysicsManagerSlot, m_Manager);
-    }
-    void TearDown() override
-    {
-        GlobalManagerSlots::SetManager(kPhysicsManagerSlot, m_Previous);
-        DestroyObjectInstance(m_Manager);
-        PhysicsManager::CleanupClass();
-        EXPECT_EQ(GetPhysicsObject(), nullptr);
-        EXPECT_EQ(GetPhysicsFoundation(), nullptr);
-    }
-
-    // Reads the settings from type-tree data: the tree and the bytes that match it.
-    void Read(TypeTreeBuilder& tree, const ByteWriter& data)
-    {
-        const TypeTree& stored = tree.Finish();
-        BlockArrayCacheReader cache(data.Bytes().data(), data.Size());
-        TypeTreeReadTransfer reader;
-        reader.SetupReadTypeTree(stored.Root(), 0, data.Size(), 0, kMemBaseObject);
-        reader.GetCachedReader().InitRead(cache, 0, data.Size());
-        m_Manager->TransferTypeTreeRead(reader);
-        ASSERT_FALSE(reader.IsCorrupt());
-    }
-
-    PxRigidDynamic* AddBody(const PxVec3& position, uint32_t layer)
-    {
-        PxRigidDynamic* body = GetPhysicsObject()->createRigidDynamic(PxTransform(position));
-        PxMaterial* material = nullptr;
-        GetPhysicsObject()->getMaterials(&material, 1);
-        PxShape* shape = body->createShape(PxSphereGeometry(0.5f), *material);
-        PxFilterData data;
-        data.word0 = layer;
-        shape->setSimulationFilterData(data);
-        PxRigidBodyExt::setMassAndUpdateInertia(*body, 1.0f);
-        GetPhysicsScene()->addActor(*body);
-        return body;
-    }
-    PxRigidStatic* AddGround(uint32_t layer)
-    {
-        PxRigidStatic* ground = GetPhysicsObject()->createRigidStatic(PxTransform(PxVec3(0, -0.5f, 0)));
-        PxMaterial* material = nullptr;
-        GetPhysicsObject()->getMaterials(&material, 1);
-        PxShape* shape = ground->createShape(PxBoxGeometry(PxVec3(10, 0.5f, 10)), *material);
-        PxFilterData data;
-        data.word0 = layer;
-        shape->setSimulationFilterData(data);
-        GetPhysicsScene()->addActor(*ground);
-        return ground;
-    }
-    static void Step(int count)
-    {
-        for (int i = 0; i < count; ++i)
-        {
-            GetPhysicsScene()->simulate(0.02f);
-            GetPhysicsScene()->fetchResults(true);
-            WaitForPhysicsTasks();
-        }
-    }
-
-    PhysicsManager* m_Manager = nullptr;
-    Object* m_Previous = nullptr;
-};
-
 TEST_F(PhysicsManagerTest, StartUpBuildsTheSceneOnTheEngineJobsAndFillsBothPhases)
 {
     EXPECT_TRUE(IsPhysicsModuleInitialized());
@@ -297,7 +225,9 @@ TEST_F(PhysicsManagerTest, FilterShaderCombinesReportFlagsAndSuppressesIgnoredPa
         PxPairFlags flags = 0;
         EXPECT_EQ(PhysicsFilterShader(c.a0, c.d0, c.a1, c.d1, flags, nullptr, 0), c.result) << c.what;
         if (c.result == PxFilterFlag::eDEFAULT)
+        {
             EXPECT_EQ(flags, c.flags) << c.what;
+        }
     }
 }
 
@@ -545,17 +475,7 @@ protected:
     void TearDown() override
     {
         for (GameObject* gameObject : m_Objects)
-        {
-            while (gameObject->GetComponentCount() != 0)
-            {
-                const size_t last = gameObject->GetComponentCount() - 1;
-                Component* component = gameObject->GetComponentAtIndex(last);
-                gameObject->DetachComponentAt(last);
-                if (component != nullptr)
-                    DestroyObjectInstance(component);
-            }
-            DestroyObjectInstance(gameObject);
-        }
+            DestroyTestObject(gameObject);
     }
     template <class T> T& Add(const Vector3f& scale)
     {
@@ -660,50 +580,6 @@ TEST_F(PrimitiveColliderTest, OldBoxDataStoresHalfSizes)
 
 namespace
 {
-// A ball with a rigidbody falls onto a static box and rests on it; the fixed
-// step writes its pose back to its transform.
-class FallingBodyTest : public PhysicsManagerTest
-{
-protected:
-    void TearDown() override
-    {
-        for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
-        {
-            GameObject* gameObject = *it;
-            while (gameObject->GetComponentCount() != 0)
-            {
-                const size_t last = gameObject->GetComponentCount() - 1;
-                Component* component = gameObject->GetComponentAtIndex(last);
-                gameObject->DetachComponentAt(last);
-                if (component != nullptr)
-                    DestroyObjectInstance(component);
-            }
-            DestroyObjectInstance(gameObject);
-        }
-        EXPECT_EQ(GetPhysicsScene()->getNbActors(PxActorTypeSelectionFlag::eRIGID_DYNAMIC |
-                                                 PxActorTypeSelectionFlag::eRIGID_STATIC),
-                  0u);
-        PhysicsManagerTest::TearDown();
-    }
-    GameObject& Make(const Vector3f& position, const Vector3f& scale)
-    {
-        GameObject* gameObject = CreateGameObject("Body", "Transform", nullptr);
-        m_Objects.push_back(gameObject);
-        Transform* transform = gameObject->FindComponent<Transform>();
-        transform->SetPosition(position);
-        transform->SetLocalScale(scale);
-        return *gameObject;
-    }
-    template <class T> T& Add(GameObject& gameObject)
-    {
-        String error;
-        T* component = static_cast<T*>(AddComponent(gameObject, TypeOf<T>(), nullptr, &error));
-        EXPECT_NE(component, nullptr) << error.CStr();
-        return *component;
-    }
-    std::vector<GameObject*> m_Objects;
-};
-
 TEST_F(FallingBodyTest, ABallFallsOntoABoxAndRests)
 {
     GameObject& ground = Make(Vector3f(0, -1.5f, 2), Vector3f(10, 1, 10));
@@ -784,7 +660,7 @@ TEST_F(FallingBodyTest, MassIsKeptAboveZeroAndVelocityChangesIgnoreIt)
     EXPECT_EQ(body.GetMass(), 1e-7f);
 
     // A velocity change of v on a body of mass 2 is an impulse of 2v.
-    body.GetActor()->setMass(2.0f);
+    body.SetMass(2.0f);
     body.GetActor()->setActorFlag(PxActorFlag::eDISABLE_GRAVITY, true);
     body.AddForce(Vector3f(0, 0, 3), PxForceMode::eVELOCITY_CHANGE);
     m_Manager->FixedUpdate();
@@ -909,6 +785,42 @@ TEST_F(FallingBodyTest, ARecordFoundAndLostDeliversEnterThenExitToBothSides)
     s_Received.clear();
 }
 
+// A collider on a child of a body reports through the body: its messages go
+// to the body's game object, not to the child's.
+TEST_F(FallingBodyTest, AChildCollidersMessagesGoToItsBodysGameObject)
+{
+    GameObject& ground = Make(Vector3f(0, -1.5f, 0), Vector3f(10, 1, 10));
+    BoxCollider& box = Add<BoxCollider>(ground);
+    Add<CollisionRecorder>(ground);
+    GameObject& holder = Make(Vector3f(0, 0, 0), Vector3f(1, 1, 1));
+    Rigidbody& body = Add<Rigidbody>(holder);
+    Add<CollisionRecorder>(holder);
+    GameObject& child = Make(Vector3f(0, 0, 0), Vector3f(1, 1, 1));
+    child.FindComponent<Transform>()->SetParent(holder.FindComponent<Transform>());
+    SphereCollider& sphere = Add<SphereCollider>(child);
+    Add<CollisionRecorder>(child);
+    ASSERT_EQ(sphere.GetAttachedRigidbody(), &body);
+    // The body's shapes ask for the reports its game object handles.
+    EXPECT_EQ(sphere.GetShape()->getSimulationFilterData().word0 >> 8, 532u);
+
+    PxContactPairHeader header;
+    header.actors[0] = body.GetActor();
+    header.actors[1] = box.GetShape()->getActor();
+    PxContactPair pair;
+    pair.shapes[0] = sphere.GetShape();
+    pair.shapes[1] = box.GetShape();
+    pair.events = PxPairFlag::eNOTIFY_TOUCH_FOUND;
+    s_Received.clear();
+    m_Manager->GetEventCallback().onContact(header, &pair, 1);
+    m_Manager->ProcessCollisionEvents();
+    ASSERT_EQ(s_Received.size(), 2u);
+    EXPECT_EQ(s_Received[0].receiverObject, holder.GetInstanceID());
+    EXPECT_EQ(s_Received[0].otherColliderId, box.GetInstanceID());
+    EXPECT_EQ(s_Received[1].receiverObject, ground.GetInstanceID());
+    EXPECT_EQ(s_Received[1].otherColliderId, sphere.GetInstanceID());
+    s_Received.clear();
+}
+
 // Records the trigger messages its game object receives; handles
 // "OnTriggerStay" when made while s_TriggerStayHandled is set.
 struct ReceivedTrigger
@@ -1025,6 +937,38 @@ TEST_F(TriggerReportTest, AStayHandlerGetsStaysFromTheStepOfEntryUntilThePairGoe
     EXPECT_EQ(Messages(), (std::vector<std::string>{"Stay", "Stay"}));
     // A collider leaving the world ends its pairs.
     m_Ball->Cleanup();
+    m_Manager->FixedUpdate();
+    EXPECT_TRUE(Messages().empty());
+}
+// Handles "OnTriggerStay" (its mask only).
+class TriggerStayHandler : public Component
+{
+    SORVI_DECLARE_OBJECT_CLASS(TriggerStayHandler, Component)
+    TriggerStayHandler(MemoryLabel label, ObjectCreationMode mode) : Component(label, mode) {}
+    uint32_t QueryHandledMessages() const override { return kOnTriggerStay.GetMaskBit(); }
+};
+
+const RegisterTestClass s_TriggerStayHandler(
+    [](TypeRegistry& registry) {
+        RegisterObjectClass<TriggerStayHandler>(registry, {990313, "TriggerStayHandler"});
+    });
+
+// A pair entered while nobody handled stays moves to the stay map when the
+// ball's game object starts handling them, and leaves both maps with the ball.
+TEST_F(TriggerReportTest, PairsMoveToTheStayMapWhenAReceiverStartsHandlingStays)
+{
+    Build(false);
+    Report(PxPairFlag::eNOTIFY_TOUCH_FOUND);
+    m_Manager->FixedUpdate();
+    EXPECT_EQ(m_Manager->GetTriggerPairCount(false), 1u);
+    EXPECT_EQ(m_Manager->GetTriggerPairCount(true), 0u);
+    EXPECT_EQ(Messages(), (std::vector<std::string>{"Enter", "Enter"}));
+    Add<TriggerStayHandler>(*m_Ball->GetGameObject());
+    EXPECT_EQ(m_Manager->GetTriggerPairCount(true), 1u);
+    m_Manager->FixedUpdate();
+    EXPECT_EQ(Messages(), (std::vector<std::string>{"Stay", "Stay"}));
+    m_Ball->GetGameObject()->SetActive(false);
+    EXPECT_EQ(m_Manager->GetTriggerPairCount(true) + m_Manager->GetTriggerPairCount(false), 0u);
     m_Manager->FixedUpdate();
     EXPECT_TRUE(Messages().empty());
 }

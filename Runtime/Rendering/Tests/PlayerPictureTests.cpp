@@ -1165,7 +1165,8 @@ TEST_P(PlayerPictureTest, TheSampleGameDrawsItsObjectsUnderItsSky)
         for (int x = 0; x < cubeLeft; ++x)
             if (std::equal(orange, orange + 3, image.At(x, row)))
                 cubeLeft = x;
-    int cube = 0, skyPixels = 0, other = 0, wrongSky = 0;
+    const int turn = cubeLeft - 53;
+    int cube = 0, skyPixels = 0, other = 0, wrongSky = 0, ground = 0;
     std::string firstWrong;
     for (int row = 0; row < kHeight; ++row)
         for (int x = 0; x < kWidth; ++x)
@@ -1179,8 +1180,13 @@ TEST_P(PlayerPictureTest, TheSampleGameDrawsItsObjectsUnderItsSky)
             cube += isCube;
             skyPixels += isSky;
             other += !isCube && !isSky;
-            // Only sky above, below and beside the objects.
-            const bool clear = y < 70 || y >= 135 || x < cubeLeft - 3 || x >= cubeLeft + 140;
+            // The ground's front face and top (10 wide, its top 2 below the
+            // camera, from 7 to 17 ahead) cover these rows in the middle.
+            if (!isSky && y >= 35 && y < 90 && x >= 100 + turn && x < 220 + turn)
+                ++ground;
+            // Only sky above the objects and the ball falling from 3 up, and
+            // beside the objects above the ground.
+            const bool clear = y >= 175 || (y >= 105 && y < 135 && (x < cubeLeft - 3 || x >= cubeLeft + 140));
             if (clear && !isSky && wrongSky++ == 0)
                 firstWrong = "(" + std::to_string(x) + ", " + std::to_string(y) + ") is " + std::to_string(pixel[0]) +
                              " " + std::to_string(pixel[1]) + " " + std::to_string(pixel[2]) + ", the sky there " +
@@ -1190,6 +1196,7 @@ TEST_P(PlayerPictureTest, TheSampleGameDrawsItsObjectsUnderItsSky)
     EXPECT_GT(cube, 100);
     EXPECT_GT(skyPixels, kWidth * kHeight / 2);
     EXPECT_GT(other, 100) << "the lit sphere and capsule";
+    EXPECT_GT(ground, 120 * 55 * 3 / 4) << "the ground under the falling ball";
     EXPECT_EQ(wrongSky, 0) << "first pixel that is not sky (from the bottom-left corner): " << firstWrong;
 }
 

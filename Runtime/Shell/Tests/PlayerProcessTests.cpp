@@ -348,6 +348,25 @@ TEST_F(PlayerProcessTest, SampleGameLogsItsStatusAndQuitsByItself)
     EXPECT_EQ(output.find("Required seam"), std::string::npos) << output;
 }
 
+// The sample's ball falls onto its ground: the collision reaches the ball's
+// script once, and two seconds in the ball rests its radius above the
+// ground's top face.
+TEST_F(PlayerProcessTest, TheSampleBallLandsOnTheGroundAndRests)
+{
+    const std::string sample = (fs::path(BuiltPlayerPath()).parent_path() / "SorviPlayer_Data").string();
+    PlayerRun run(m_Player, {"-batchmode", "-nographics", "-logfile", "-", "-datafolder", sample});
+    EXPECT_EQ(run.Finish(), 0);
+    const std::string& output = run.Output();
+    const std::string landed = "Sample: Ball landed on Ground";
+    const size_t first = output.find(landed);
+    ASSERT_NE(first, std::string::npos) << output;
+    EXPECT_EQ(output.find(landed, first + landed.size()), std::string::npos) << output;
+    const std::string height = "Sample: Ball height after 2 s: ";
+    const size_t at = output.find(height);
+    ASSERT_NE(at, std::string::npos) << output;
+    EXPECT_NEAR(std::strtof(output.c_str() + at + height.size(), nullptr), -0.5f, 0.02f) << output;
+}
+
 // The frame count the sample's status line gives for a second of game time;
 // -1 when the line is missing.
 long SampleFrameAt(const std::string& output, int second)

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "Runtime/Foundation/Scripting/ScriptingTypes.h"
+#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+
+struct ScriptCollision;
+
+// The physics script module's object of the physics interface: the 3D
+// module's operations, and the script's Collision built from a contact
+// record (its ContactPoint array laid out as the managed struct says).
+class PhysicsScriptInterface final : public PhysicsInterface
+{
+public:
+    ScriptingObjectPtr ConvertCollisionToScripting(const Collision& collision) override;
+};
+
+// The managed classes the module fills, looked up in the engine assembly on
+// first use and forgotten before each domain unload.
+struct PhysicsScriptingClasses
+{
+    ScriptingClassPtr collision = nullptr;
+    ScriptingClassPtr contactPoint = nullptr;
+};
+const PhysicsScriptingClasses& GetPhysicsScriptingClasses();
+
+// The script's Collision of an already converted record; null without the
+// managed classes.
+ScriptingObjectPtr CreateScriptCollision(const ScriptCollision& collision);
+
+// The module's steps: install its interface object (after the 3D module's),
+// take it away, and register its bindings.
+void InstallPhysicsScriptInterface();
+void RemovePhysicsScriptInterface();
+void RegisterPhysicsBindings();
