@@ -7,6 +7,7 @@
 #include "Runtime/Foundation/Strings/String.h"
 #include "Runtime/Objects/GameManager.h"
 
+class SoundManager;
 class TypeRegistry;
 
 // Process-wide state the master DSP and native effects share with the
@@ -134,6 +135,8 @@ public:
     void RemoveAudioSource(AudioListMember& source);
     void ScheduleSource(AudioListMember& source, double startValue);
     void UnscheduleSource(AudioListMember& source);
+    bool IsScheduled(const AudioListMember& source) const { return m_ScheduledSources.Contains(source); }
+    uint64_t GetAccumulatedPauseTicks() const { return m_AccumulatedPauseTicks; }
     void AddAudioListener(AudioListMember& listener);
     void RemoveAudioListener(AudioListMember& listener);
     void AddReverbZone(AudioListMember& zone);
@@ -157,6 +160,10 @@ public:
     void SetDSPBufferSize(int size) { m_DSPBufferSize = size; }
     void SetSpeakerMode(int mode) { m_DefaultSpeakerMode = mode; }
     int GetProfilerCaptureFlags() const { return m_ProfilerCaptureFlags; }
+    const String& GetSpatializerPlugin() const { return m_SpatializerPlugin; }
+    bool GetVirtualizeEffects() const { return m_VirtualizeEffects; }
+    void SetRolloffScale(float scale) { m_RolloffScale = scale; }
+    void SetDopplerFactor(float factor) { m_DopplerFactor = factor; }
 
     const String& GetLastErrorString() const { return m_LastErrorString; }
     int GetLastFMODErrorResult() const { return m_LastFMODErrorResult; }
@@ -185,6 +192,8 @@ private:
     void ScheduleStarts();
     void CopyActiveConfiguration();
     bool CreateMasterDSP();
+    // Logs which output the kit plays through.
+    void LogOutputChoice() const;
 
     // Serialized.
     float m_Volume = 1.0f;
@@ -214,6 +223,7 @@ private:
     FMOD::ChannelGroup* m_ChannelGroup_NoFX_IgnoreVolume = nullptr;
     FMOD::ChannelGroup* m_ChannelGroup_NoFX_UseVolume = nullptr;
     FMOD::DSP* m_MasterDSP = nullptr;
+    SoundManager* m_SoundManager = nullptr;
     unsigned m_DriverCaps = 0;
     int m_DriverSpeakerMode = 2;
     ActiveConfiguration m_Active;

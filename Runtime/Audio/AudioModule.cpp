@@ -2,7 +2,12 @@
 
 #include <new>
 
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioFilter.h"
+#include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Audio/sound/SoundManager.h"
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -33,6 +38,8 @@ void AudioInterface::Update()
 {
     if (AudioManager* manager = GetAudioManager())
         manager->Update();
+    if (SoundManager* sounds = GetSoundManager())
+        sounds->Update();
 }
 
 void AudioInterface::SetDSPBypass(void* dsp, bool bypass)
@@ -123,6 +130,10 @@ void RemoveAudioModule()
 void RegisterAudioModule(TypeRegistry& registry)
 {
     AudioManager::RegisterClass(registry);
+    AudioClip::RegisterClass(registry);
+    RegisterAudioFilterClasses(registry);
+    AudioListener::RegisterClass(registry);
+    AudioSource::RegisterClass(registry);
     ModuleCallbacks& callbacks = GetModuleCallbacks();
     callbacks.initialize.Register(&InstallAudioModule);
     callbacks.cleanup.Register(&RemoveAudioModule);

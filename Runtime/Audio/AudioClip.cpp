@@ -1,0 +1,261 @@
+#include "Runtime/Audio/AudioClip.h"
+
+#include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Serialize/TransferFunctions.h"
+#include "Runtime/Objects/TypeRegistry.h"
+
+namespace
+{
+constexpr unsigned kTrackerHardwareMode = 0x4032;
+constexpr unsigned kTrackerSoftwareMode = 0x4052;
+constexpr unsigned kHardwareMode = 0x32;
+constexpr unsigned kSoftwareMode = 0x52;
+constexpr float kShortStreamSeconds = 0.5f;
+
+const char kUnloadingWhileLoading[] =
+    "Dynamically unloading a sound that hasn't finished loading yet. If you see this message a lot, some scripts may "
+    "be doing too many dynamic load/unload operations which will negatively affect performance.";
+} // namespace
+
+bool IsAudioDisabledNow()
+{
+    AudioManager* manager = GetAudioManager();
+    return manager == nullptr || manager->IsAudioDisabled() || manager->GetFMODSystem() == nullptr;
+}
+
+// The data holder.
+
+SampleClip::SampleClip(MemoryLabel label, ObjectCreationMode mode) : NamedObject(label, mode)
+{
+    m_Ref = WeakInstanceRef::Create(this);
+    m_ModifiedNode.owner = this;
+}
+
+SampleClip::~SampleClip()
+{
+    m_ModifiedNode.RemoveFromList();
+    if (m_Ref != nullptr)
+    {
+        m_Ref->target = nullptr;
+        m_Ref->Release();
+        m_Ref = nullptr;
+    }
+}
+
+void SampleClip::BeforeDestroy()
+{
+    if (SoundManager* manager = GetSoundManager())
+        manager->UnregisterModifiedClip(*this);
+    if (m_Ref != nullptr)
+    {
+        m_Ref->target = nullptr;
+        m_Ref->Release();
+        m_Ref = nullptr;
+    }
+    Super::BeforeDestroy();
+}
+
+int SampleClip::GetLoadState() const
+{
+    if (IsAudioDisabledNow())
+        return 0;
+    return m_Sound.GetInstance() != nullptr ? m_Sound.GetInstance()->m_LoadState : 0;
+}
+
+// The asset.
+
+template <class TransferFunction> void AudioClip::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    if constexpr (!TransferFunction::IsRemapPPtrTransfer())
+    {
+        transfer.Transfer(m_LoadType, "m_LoadType");
+        transfer.Transfer(m_Channels, "m_Channels");
+        transfer.Transfer(m_Frequency, "m_Frequency");
+        transfer.Transfer(m_BitsPerSample, "m_BitsPerSample");
+        transfer.Transfer(m_Length, "m_Length");
+        transfer.Transfer(m_IsTrackerFormat, "m_IsTrackerFormat");
+        transfer.Align();
+        transfer.Transfer(m_SubsoundIndex, "m_SubsoundIndex");
+        transfer.Transfer(m_PreloadAudioData, "m_PreloadAudioData");
+        transfer.Transfer(m_LoadInBackground, "m_LoadInBackground");
+        transfer.Transfer(m_Legacy3D, "m_Legacy3D");
+        transfer.Align();
+        transfer.Transfer(m_Resource, "m_Resource");
+        transfer.Transfer(m_CompressionFormat, "m_CompressionFormat");
+        transfer.Align();
+    }
+}
+
+SORVI_IMPLEMENT_OBJECT_SERIALIZE(AudioClip)
+
+void AudioClip::RegisterClass(TypeRegistry& registry)
+{
+    RegisterObjectClass<SampleClip>(registry, {271, "SampleClip"});
+    RegisterObjectClass<AudioClip>(registry, {83, "AudioClip"});
+}
+
+int AudioClip::GetEffectiveLoadType() const
+{
+    if (m_Channels > 2)
+        return m_LoadType == kCompressedInMemory && m_CompressionFormat != 0 ? int(kStreaming) : m_LoadType;
+    if (m_LoadType == kStreaming && m_Length < kShortStreamSeconds)
+        return kCompressedInMemory;
+    return m_LoadType;
+}
+
+unsigned AudioClip::CalculateFMODMode() const
+{
+    const bool hardware = m_CompressionFormat == 4 || m_CompressionFormat == 5 || m_CompressionFormat == 8;
+    unsigned mode;
+    if (m_IsTrackerFormat)
+    {
+        mode = hardware ? kTrackerHardwareMode : kTrackerSoftwareMode;
+        if (m_LoadInBackground)
+            ErrorStringObject("At present background loading of tracked music files is not supported and will "
+                              "therefore block the system. Consider changing the load type of the AudioClip such that "
+                              "it is loaded when the scene is initialized.",
+                              this);
+    }
+    else
+    {
+        mode = hardware ? kHardwareMode : kSoftwareMode;
+        if (m_LoadInBackground)
+            mode |= FMOD::NONBLOCKING;
+    }
+    switch (GetEffectiveLoadType())
+    {
+        case kDecompressOnLoad:
+            mode |= FMOD::CREATESAMPLE;
+            break;
+        case kCompressedInMemory:
+            mode |= FMOD::CREATECOMPRESSEDSAMPLE;
+            break;
+        default:
+            mode |= FMOD::CREATESTREAM;
+            break;
+    }
+    return mode;
+}
+
+unsigned AudioClip::HandleFlags(unsigned mode) const
+{
+    const bool trackerInMemory = m_IsTrackerFormat && GetEffectiveLoadType() == kCompressedInMemory;
+    return (mode & FMOD::CREATESTREAM) != 0 || trackerInMemory ? unsigned(kSoundInstancePerChannel) : 0u;
+}
+
+void AudioClip::LoadSound()
+{
+    SoundManager* manager = GetSoundManager();
+    if (IsAudioDisabledNow() || manager == nullptr || m_Resource.m_Source.Empty())
+        return;
+    const unsigned mode = CalculateFMODMode();
+    m_Sound = manager->GetHandle(m_Resource, m_SubsoundIndex, mode, HandleFlags(mode), this);
+}
+
+SoundHandle AudioClip::CreateSound()
+{
+    if (IsAudioDisabledNow())
+        return SoundHandle();
+    LoadSound();
+    return m_Sound;
+}
+
+bool AudioClip::ReloadSound()
+{
+    if (IsAudioDisabledNow())
+        return false;
+    m_Sound.Release();
+    if (!m_Resource.m_Source.Empty())
+        if (SoundManager* manager = GetSoundManager())
+            manager->UnloadClip(*this);
+    m_Sound = CreateSound();
+    return m_Sound.IsValid();
+}
+
+void AudioClip::OnCreatedOrLoaded(AwakeMode awakeMode)
+{
+    Super::OnCreatedOrLoaded(awakeMode);
+    // The sound is made on the main thread as the clip is woken: the
+    // loading threads here create no kit sounds.
+    if (m_PreloadAudioData && m_LoadType != kStreaming)
+        ReloadSound();
+}
+
+void AudioClip::BeforeDestroy()
+{
+    if (!IsAudioDisabledNow())
+    {
+        m_Sound.Release();
+        if (!m_Resource.m_Source.Empty())
+            if (SoundManager* manager = GetSoundManager())
+                manager->UnloadClip(*this);
+    }
+    m_Sound.Release();
+    Super::BeforeDestroy();
+}
+
+bool AudioClip::LoadAudioData()
+{
+    if (IsAudioDisabledNow())
+        return true;
+    LoadSound();
+    if (!m_PreloadAudioData)
+        if (SoundManager* manager = GetSoundManager())
+            manager->RegisterModifiedClip(*this);
+    return true;
+}
+
+bool AudioClip::UnloadAudioData()
+{
+    if (IsAudioDisabledNow())
+        return true;
+    if (SoundHandle::Instance* instance = m_Sound.GetInstance())
+        if (instance->m_LoadState != SoundHandleShared::kLoaded && instance->m_LoadState != SoundHandleShared::kLoadFailed)
+            WarningStringObject(kUnloadingWhileLoading, this);
+    m_Sound.Release();
+    if (SoundManager* manager = GetSoundManager())
+    {
+        manager->UnloadClip(*this);
+        if (m_PreloadAudioData)
+            manager->RegisterModifiedClip(*this);
+    }
+    return true;
+}
+
+bool AudioClip::IsReadyToPlay() const
+{
+    if (IsAudioDisabledNow())
+        return false;
+    const SoundHandle::Instance* instance = m_Sound.GetInstance();
+    return instance != nullptr && instance->m_LoadState == SoundHandleShared::kLoaded;
+}
+
+SoundChannel AudioClip::CreateChannel(bool paused, unsigned startTimeHi, unsigned startTimeLo)
+{
+    if (IsAudioDisabledNow())
+        return SoundChannel();
+    if (!m_Sound.IsValid())
+        LoadSound();
+    SoundChannel channel = m_Sound.CreateChannel(paused);
+    if (SoundChannelInstance* instance = channel.GetInstance(); instance != nullptr && (startTimeHi | startTimeLo) != 0)
+        instance->setDelay(FMOD::DELAYTYPE_DSPCLOCK_START, startTimeHi, startTimeLo);
+    return channel;
+}
+
+bool AudioClip::GetData(float* data, unsigned frames, unsigned offset) const
+{
+    SoundHandle::Instance* instance = m_Sound.GetInstance();
+    return instance != nullptr && instance->GetData(data, frames, offset);
+}
+
+bool AudioClip::SetData(const float* data, unsigned frames, unsigned offset)
+{
+    SoundHandle::Instance* instance = m_Sound.GetInstance();
+    if (instance == nullptr || !instance->SetData(data, frames, offset))
+        return false;
+    if (SoundManager* manager = GetSoundManager())
+        manager->RegisterModifiedClip(*this);
+    return true;
+}
