@@ -6,6 +6,7 @@
 #include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioReverbZone.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/sound/SoundManager.h"
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
@@ -134,6 +135,7 @@ void RegisterAudioModule(TypeRegistry& registry)
     RegisterAudioFilterClasses(registry);
     AudioListener::RegisterClass(registry);
     AudioSource::RegisterClass(registry);
+    AudioReverbZone::RegisterClass(registry);
     ModuleCallbacks& callbacks = GetModuleCallbacks();
     callbacks.initialize.Register(&InstallAudioModule);
     callbacks.cleanup.Register(&RemoveAudioModule);

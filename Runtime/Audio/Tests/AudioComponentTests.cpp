@@ -15,6 +15,7 @@
 #include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioReverbZone.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/Kit/Tests/KitTestSupport.h"
 #include "Runtime/Foundation/Files/ApplicationFolders.h"
@@ -378,4 +379,38 @@ TEST_F(AudioComponentTest, TheListenerGivesTheKitItsPlace)
     EXPECT_EQ(listener, m_Manager->GetActiveListener());
     Vector3f position, velocity;
     EXPECT_TRUE(GetActiveListenerState(&position, &velocity));
+}
+
+TEST_F(AudioComponentTest, ReverbZonesClampAndSendTheirPreset)
+{
+    const char* classes[] = {"Transform", "AudioReverbZone", nullptr};
+    GameObject* gameObject = CreateGameObjectFromList("Zone", true, 0, classes);
+    m_Objects.push_back(gameObject);
+    AudioReverbZone* zone = gameObject->FindComponent<AudioReverbZone>();
+    ASSERT_NE(nullptr, zone->GetReverb());
+    EXPECT_EQ(-1000, zone->m_Room); // the fields start as GENERIC
+    zone->SetMinDistance(10.0f);
+    zone->SetMaxDistance(5.0f);
+    EXPECT_EQ(10.0f, zone->m_MaxDistance);
+    zone->SetReverbPreset(AudioReverbZone::kUserPreset);
+    zone->SetProperty(zone->m_RoomRolloffFactor, 3.0f);
+    zone->SetProperty(zone->m_Room, 500);
+    EXPECT_EQ(0, zone->m_Room);
+    FMOD::REVERB_PROPERTIES sent{};
+    zone->GetReverb()->getProperties(&sent);
+    EXPECT_EQ(0, sent.Room);
+    EXPECT_EQ(0x33Fu, sent.Flags);
+    // Choosing the user preset again changes nothing; another preset zeroes
+    // the rolloff factor and OFF sends its silent room whatever the fields.
+    EXPECT_EQ(3.0f, zone->m_RoomRolloffFactor);
+    zone->SetReverbPreset(0);
+    EXPECT_EQ(0.0f, zone->m_RoomRolloffFactor);
+    zone->m_Room = -5;
+    zone->ApplyProperties();
+    zone->GetReverb()->getProperties(&sent);
+    EXPECT_EQ(-10000, sent.Room);
+    float minDistance = 0, maxDistance = 0;
+    zone->GetReverb()->get3DAttributes(nullptr, &minDistance, &maxDistance);
+    EXPECT_EQ(10.0f, minDistance);
+    EXPECT_EQ(10.0f, maxDistance);
 }
