@@ -126,15 +126,15 @@ unsigned AudioClip::CalculateFMODMode() const
     }
     switch (GetEffectiveLoadType())
     {
-        case kDecompressOnLoad:
-            mode |= FMOD::CREATESAMPLE;
-            break;
-        case kCompressedInMemory:
-            mode |= FMOD::CREATECOMPRESSEDSAMPLE;
-            break;
-        default:
-            mode |= FMOD::CREATESTREAM;
-            break;
+    case kDecompressOnLoad:
+        mode |= FMOD::CREATESAMPLE;
+        break;
+    case kCompressedInMemory:
+        mode |= FMOD::CREATECOMPRESSEDSAMPLE;
+        break;
+    default:
+        mode |= FMOD::CREATESTREAM;
+        break;
     }
     return mode;
 }
@@ -212,7 +212,8 @@ bool AudioClip::UnloadAudioData()
     if (IsAudioDisabledNow())
         return true;
     if (SoundHandle::Instance* instance = m_Sound.GetInstance())
-        if (instance->m_LoadState != SoundHandleShared::kLoaded && instance->m_LoadState != SoundHandleShared::kLoadFailed)
+        if (instance->m_LoadState != SoundHandleShared::kLoaded &&
+            instance->m_LoadState != SoundHandleShared::kLoadFailed)
             WarningStringObject(kUnloadingWhileLoading, this);
     m_Sound.Release();
     if (SoundManager* manager = GetSoundManager())

@@ -114,8 +114,7 @@ void AudioListener::FixedUpdate()
 bool GetActiveListenerState(Vector3f* position, Vector3f* velocity)
 {
     AudioManager* manager = GetAudioManager();
-    AudioListener* listener =
-        manager != nullptr ? dynamic_cast<AudioListener*>(manager->GetActiveListener()) : nullptr;
+    AudioListener* listener = manager != nullptr ? dynamic_cast<AudioListener*>(manager->GetActiveListener()) : nullptr;
     if (listener == nullptr)
     {
         *position = Vector3f();

@@ -197,8 +197,8 @@ void AudioSource::Reset()
     m_Priority = 128;
     m_Pan2D = 0.0f;
     m_PlayOnAwake = true;
-    for (AnimationCurve* curve : {&rolloffCustomCurve, &panLevelCustomCurve, &spreadCustomCurve,
-                                  &reverbZoneMixCustomCurve})
+    for (AnimationCurve* curve :
+         {&rolloffCustomCurve, &panLevelCustomCurve, &spreadCustomCurve, &reverbZoneMixCustomCurve})
         curve->AssignKeys(nullptr, nullptr);
     CheckConsistency();
 }
@@ -298,8 +298,8 @@ template <class F> void AudioSource::ForEachVoice(F&& f)
 void AudioSource::PlayDelayedSamples(uint64_t delaySamples)
 {
     if (delaySamples != 0)
-        WarningStringObject("Delayed playback via the optional argument of Play is deprecated. Use PlayDelayed instead!",
-                            this);
+        WarningStringObject(
+            "Delayed playback via the optional argument of Play is deprecated. Use PlayDelayed instead!", this);
     Play(-(double(delaySamples) / kDeprecatedDelayRate));
 }
 
@@ -690,11 +690,11 @@ void AudioSource::UpdateGroupRouting()
     AudioManager* manager = GetAudioManager();
     if (manager == nullptr || m_dryGroup == nullptr || m_wetGroup == nullptr)
         return;
-    FMOD::ChannelGroup* target =
-        m_BypassListenerEffects
-            ? (m_IgnoreListenerVolume ? manager->GetChannelGroup_NoFX_IgnoreVolume()
-                                      : manager->GetChannelGroup_NoFX_UseVolume())
-            : (m_IgnoreListenerVolume ? manager->GetChannelGroup_FX_IgnoreVolume() : manager->GetChannelGroup_FX_UseVolume());
+    FMOD::ChannelGroup* target = m_BypassListenerEffects
+                                     ? (m_IgnoreListenerVolume ? manager->GetChannelGroup_NoFX_IgnoreVolume()
+                                                               : manager->GetChannelGroup_NoFX_UseVolume())
+                                     : (m_IgnoreListenerVolume ? manager->GetChannelGroup_FX_IgnoreVolume()
+                                                               : manager->GetChannelGroup_FX_UseVolume());
     if (target == nullptr)
         return;
     FMOD::ChannelGroup* parentGroup = nullptr;
@@ -861,8 +861,8 @@ void AudioSource::SetVolume(float volume)
 float AudioSource::GetAttenuation() const
 {
     Vector3f listenerPos, listenerVel;
-    const float distance = GetActiveListenerState(&listenerPos, &listenerVel) ? Magnitude(GetPosition() - listenerPos)
-                                                                              : 0.0f;
+    const float distance =
+        GetActiveListenerState(&listenerPos, &listenerVel) ? Magnitude(GetPosition() - listenerPos) : 0.0f;
     return CalculateRolloff(distance);
 }
 
@@ -871,25 +871,25 @@ float AudioSource::CalculateRolloff(float d) const
     float result = 1.0f;
     switch (m_RolloffMode)
     {
-        case kRolloffLogarithmic:
-        {
-            AudioManager* manager = GetAudioManager();
-            const float scale = manager != nullptr ? manager->GetRolloffScale() : 1.0f;
-            if (d > m_MinDistance && scale != 1.0f)
-                d = (d - m_MinDistance) * scale + m_MinDistance;
-            result = m_MinDistance / std::max(d, 0.000001f);
-            break;
-        }
-        case kRolloffLinear:
-            if (m_MaxDistance - m_MinDistance > 0.0f)
-                result = (m_MaxDistance - d) / (m_MaxDistance - m_MinDistance);
-            break;
-        case kRolloffCustom:
-            if (m_MaxDistance > 0.0f)
-                result = rolloffCustomCurve.Evaluate(d / m_MaxDistance);
-            break;
-        default:
-            break;
+    case kRolloffLogarithmic:
+    {
+        AudioManager* manager = GetAudioManager();
+        const float scale = manager != nullptr ? manager->GetRolloffScale() : 1.0f;
+        if (d > m_MinDistance && scale != 1.0f)
+            d = (d - m_MinDistance) * scale + m_MinDistance;
+        result = m_MinDistance / std::max(d, 0.000001f);
+        break;
+    }
+    case kRolloffLinear:
+        if (m_MaxDistance - m_MinDistance > 0.0f)
+            result = (m_MaxDistance - d) / (m_MaxDistance - m_MinDistance);
+        break;
+    case kRolloffCustom:
+        if (m_MaxDistance > 0.0f)
+            result = rolloffCustomCurve.Evaluate(d / m_MaxDistance);
+        break;
+    default:
+        break;
     }
     return std::clamp(result, 0.0f, 1.0f);
 }
@@ -1075,16 +1075,16 @@ const AnimationCurve* AudioSource::CurveOfType(int type) const
 {
     switch (type)
     {
-        case kCurveRolloff:
-            return &rolloffCustomCurve;
-        case kCurveSpatialBlend:
-            return &panLevelCustomCurve;
-        case kCurveReverbZoneMix:
-            return &reverbZoneMixCustomCurve;
-        case kCurveSpread:
-            return &spreadCustomCurve;
-        default:
-            return nullptr;
+    case kCurveRolloff:
+        return &rolloffCustomCurve;
+    case kCurveSpatialBlend:
+        return &panLevelCustomCurve;
+    case kCurveReverbZoneMix:
+        return &reverbZoneMixCustomCurve;
+    case kCurveSpread:
+        return &spreadCustomCurve;
+    default:
+        return nullptr;
     }
 }
 

@@ -162,8 +162,8 @@ TEST(AudioClipModeTest, ModesFollowTheLoadTypeChannelsAndLength)
 
 TEST(AudioSourceMathTest, RolloffReverbSendAndDoppler)
 {
-    GameObject* gameObject = CreateGameObjectFromList("Rolloff", true, 0,
-                                                      std::vector<const char*>{"Transform", "AudioSource", nullptr}.data());
+    GameObject* gameObject = CreateGameObjectFromList(
+        "Rolloff", true, 0, std::vector<const char*>{"Transform", "AudioSource", nullptr}.data());
     AudioSource* source = gameObject->FindComponent<AudioSource>();
     source->SetMinDistance(1.0f);
     source->SetRolloffMode(AudioSource::kRolloffLogarithmic);
@@ -178,8 +178,10 @@ TEST(AudioSourceMathTest, RolloffReverbSendAndDoppler)
         EXPECT_EQ(room, ReverbRoomFromMix(mix)) << mix;
 
     // Moving away from a still listener at a tenth of the speed of sound.
-    EXPECT_FLOAT_EQ(0.9f, ComputeDopplerPitch(Vector3f(10, 0, 0), Vector3f(34, 0, 0), Vector3f(), Vector3f(), 1.0f, 1.0f));
-    EXPECT_FLOAT_EQ(1.0f, ComputeDopplerPitch(Vector3f(10, 0, 0), Vector3f(34, 0, 0), Vector3f(), Vector3f(), 0.0f, 1.0f));
+    EXPECT_FLOAT_EQ(0.9f,
+                    ComputeDopplerPitch(Vector3f(10, 0, 0), Vector3f(34, 0, 0), Vector3f(), Vector3f(), 1.0f, 1.0f));
+    EXPECT_FLOAT_EQ(1.0f,
+                    ComputeDopplerPitch(Vector3f(10, 0, 0), Vector3f(34, 0, 0), Vector3f(), Vector3f(), 0.0f, 1.0f));
 }
 
 TEST_F(AudioComponentTest, RolloffScaleStretchesTheDistancePastTheMinimum)

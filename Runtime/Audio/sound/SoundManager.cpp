@@ -397,13 +397,13 @@ SoundChannel SoundHandle::Instance::CreateChannel(SoundHandle& handle, bool paus
     {
         switch (PlayOnKit(*this, *channel.GetInstance()))
         {
-            case PlayOutcome::kBound:
-                break;
-            case PlayOutcome::kDeferred:
-                m_PendingChannels.PushBack(channel->m_PendingNode);
-                break;
-            case PlayOutcome::kFailed:
-                return SoundChannel();
+        case PlayOutcome::kBound:
+            break;
+        case PlayOutcome::kDeferred:
+            m_PendingChannels.PushBack(channel->m_PendingNode);
+            break;
+        case PlayOutcome::kFailed:
+            return SoundChannel();
         }
     }
     else if (m_LoadState == kLoadingBase || m_LoadState == kLoadingSubsound)
@@ -553,9 +553,9 @@ SoundHandle SoundManager::IntegrateFMODSound(SoundHandle::Instance* instance, co
     SampleClip* clip = instance->GetClip();
     FMOD::Sound* looped = instance->m_FSB != nullptr ? instance->m_FSB : instance->m_Sound;
     if (clip != nullptr && clip->m_CompressionFormat == kAACCompressionFormat && looped != nullptr)
-        CheckFMODResult(looped->setLoopPoints(
-            kAACSkippedFrames, FMOD::TIMEUNIT_PCM,
-            kAACSkippedFrames + unsigned(float(clip->m_Frequency) * clip->m_Length), FMOD::TIMEUNIT_PCM));
+        CheckFMODResult(looped->setLoopPoints(kAACSkippedFrames, FMOD::TIMEUNIT_PCM,
+                                              kAACSkippedFrames + unsigned(float(clip->m_Frequency) * clip->m_Length),
+                                              FMOD::TIMEUNIT_PCM));
     return SoundHandle(instance);
 }
 
@@ -723,11 +723,13 @@ void SoundManager::OnExitPlayMode()
                 clip.m_ModifiedNode.RemoveFromList();
                 return;
             }
-            if (clip.GetLoadState() != SoundHandleShared::kLoaded && clip.GetLoadState() != SoundHandleShared::kLoadFailed &&
+            if (clip.GetLoadState() != SoundHandleShared::kLoaded &&
+                clip.GetLoadState() != SoundHandleShared::kLoadFailed &&
                 clip.GetLoadState() != SoundHandleShared::kLoadNone)
-                WarningString("Dynamically unloading a sound that hasn't finished loading yet. If you see this message a "
-                              "lot, some scripts may be doing too many dynamic load/unload operations which will "
-                              "negatively affect performance.");
+                WarningString(
+                    "Dynamically unloading a sound that hasn't finished loading yet. If you see this message a "
+                    "lot, some scripts may be doing too many dynamic load/unload operations which will "
+                    "negatively affect performance.");
             UnloadClip(clip);
         });
 }
@@ -764,32 +766,32 @@ void ConvertFromFloat(int format, const float* first, const float* last, void* d
     {
         switch (format)
         {
-            case FMOD::SOUND_FORMAT_PCM8:
-                *reinterpret_cast<int8_t*>(out) = int8_t(SaturatedProduct(*at, 128.0, -128, 127));
-                out += 1;
-                break;
-            case FMOD::SOUND_FORMAT_PCM16:
-            {
-                const int16_t v = int16_t(SaturatedProduct(*at, 32768.0, -32768, 32767));
-                std::memcpy(out, &v, 2);
-                out += 2;
-                break;
-            }
-            case FMOD::SOUND_FORMAT_PCM24:
-            {
-                const int32_t v = int32_t(SaturatedProduct(*at, 8388608.0, -8388608, 8388607));
-                out[0] = uint8_t(v & 0xFF);
-                out[1] = uint8_t((v >> 8) & 0xFF);
-                out[2] = uint8_t((v >> 16) & 0xFF);
-                out += 3;
-                break;
-            }
-            case FMOD::SOUND_FORMAT_PCMFLOAT:
-                std::memcpy(out, at, 4);
-                out += 4;
-                break;
-            default:
-                return;
+        case FMOD::SOUND_FORMAT_PCM8:
+            *reinterpret_cast<int8_t*>(out) = int8_t(SaturatedProduct(*at, 128.0, -128, 127));
+            out += 1;
+            break;
+        case FMOD::SOUND_FORMAT_PCM16:
+        {
+            const int16_t v = int16_t(SaturatedProduct(*at, 32768.0, -32768, 32767));
+            std::memcpy(out, &v, 2);
+            out += 2;
+            break;
+        }
+        case FMOD::SOUND_FORMAT_PCM24:
+        {
+            const int32_t v = int32_t(SaturatedProduct(*at, 8388608.0, -8388608, 8388607));
+            out[0] = uint8_t(v & 0xFF);
+            out[1] = uint8_t((v >> 8) & 0xFF);
+            out[2] = uint8_t((v >> 16) & 0xFF);
+            out += 3;
+            break;
+        }
+        case FMOD::SOUND_FORMAT_PCMFLOAT:
+            std::memcpy(out, at, 4);
+            out += 4;
+            break;
+        default:
+            return;
         }
     }
 }
@@ -806,27 +808,27 @@ void ConvertToFloat(int format, const uint8_t* first, const uint8_t* last, float
     {
         switch (format)
         {
-            case FMOD::SOUND_FORMAT_PCM8:
-                *destination++ = float(*reinterpret_cast<const int8_t*>(at)) * (1.0f / 128.0f);
-                break;
-            case FMOD::SOUND_FORMAT_PCM16:
-            {
-                int16_t v;
-                std::memcpy(&v, at, 2);
-                *destination++ = float(v) * (1.0f / 32768.0f);
-                break;
-            }
-            case FMOD::SOUND_FORMAT_PCM24:
-            {
-                int32_t v = int32_t(uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16);
-                if ((v & 0x800000) != 0)
-                    v |= int32_t(0xFF000000u);
-                *destination++ = float(v) * (1.0f / 8388608.0f);
-                break;
-            }
-            default:
-                std::memcpy(destination++, at, 4);
-                break;
+        case FMOD::SOUND_FORMAT_PCM8:
+            *destination++ = float(*reinterpret_cast<const int8_t*>(at)) * (1.0f / 128.0f);
+            break;
+        case FMOD::SOUND_FORMAT_PCM16:
+        {
+            int16_t v;
+            std::memcpy(&v, at, 2);
+            *destination++ = float(v) * (1.0f / 32768.0f);
+            break;
+        }
+        case FMOD::SOUND_FORMAT_PCM24:
+        {
+            int32_t v = int32_t(uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16);
+            if ((v & 0x800000) != 0)
+                v |= int32_t(0xFF000000u);
+            *destination++ = float(v) * (1.0f / 8388608.0f);
+            break;
+        }
+        default:
+            std::memcpy(destination++, at, 4);
+            break;
         }
     }
 }

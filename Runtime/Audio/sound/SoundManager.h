@@ -204,8 +204,8 @@ public:
     SoundHandle GetHandle(const StreamedResource& resource, int subsoundIndex, unsigned mode, unsigned flags,
                           SampleClip* clip, bool forceNew = false);
     SoundHandle GetHandleFromFMODSound(SoundHandle::Instance* instance, unsigned flags, SampleClip* clip);
-    FMOD::RESULT CreateSoundInternal(const char* name, unsigned mode, FMOD::CREATESOUNDEXINFO* exinfo,
-                                     SoundHandle& out, unsigned flags, SampleClip* clip);
+    FMOD::RESULT CreateSoundInternal(const char* name, unsigned mode, FMOD::CREATESOUNDEXINFO* exinfo, SoundHandle& out,
+                                     unsigned flags, SampleClip* clip);
     SoundHandle IntegrateFMODSound(SoundHandle::Instance* instance, const StreamedResource& resource, unsigned flags,
                                    int subsoundIndex, SoundHandleShared::LoadState state);
     void Update();
