@@ -260,3 +260,23 @@ bool AudioClip::SetData(const float* data, unsigned frames, unsigned offset)
         manager->RegisterModifiedClip(*this);
     return true;
 }
+
+void AudioClip::InitFromFMODSound(const SoundHandle& sound)
+{
+    m_Sound = sound;
+    SoundHandle::Instance* instance = m_Sound.GetInstance();
+    FMOD::Sound* kitSound =
+        instance != nullptr ? (instance->m_Sound != nullptr ? instance->m_Sound : instance->m_FSB) : nullptr;
+    if (kitSound == nullptr)
+        return;
+    float frequency = 0.0f;
+    int channels = 0, bits = 0;
+    unsigned length = 0;
+    kitSound->getDefaults(&frequency, nullptr, nullptr, nullptr);
+    kitSound->getFormat(nullptr, nullptr, &channels, &bits);
+    kitSound->getLength(&length, FMOD::TIMEUNIT_PCM);
+    m_Frequency = int(frequency);
+    m_Channels = channels;
+    m_BitsPerSample = bits;
+    m_Length = frequency > 0.0f ? float(length) / frequency : 0.0f;
+}

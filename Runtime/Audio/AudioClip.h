@@ -77,6 +77,8 @@ public:
     int GetFrequency() const { return m_Frequency; }
     bool GetData(float* data, unsigned frames, unsigned offset) const;
     bool SetData(const float* data, unsigned frames, unsigned offset);
+    // Wraps a sound made elsewhere (a recording): the header follows it.
+    void InitFromFMODSound(const SoundHandle& sound);
 
     static void RegisterClass(TypeRegistry& registry);
 

@@ -298,6 +298,7 @@ bool AudioManager::InitFMOD()
             FailStartup("FMOD failed to initialize ... ", result);
             return false;
         }
+        CheckFMODResult(m_FMODSystem->setCallback(&AudioManager::SystemCallback));
         CheckFMODResult(m_FMODSystem->setFileSystem(&AudioKitFileOpen, &AudioKitFileClose, &AudioKitFileRead,
                                                     &AudioKitFileSeek, -1));
     }
@@ -591,6 +592,13 @@ void AudioManager::Update()
 {
     if (m_FMODSystem == nullptr)
         return;
+    if (m_ResetNeeded)
+    {
+        m_ResetNeeded = false;
+        ReloadFMOD();
+        if (m_FMODSystem == nullptr)
+            return;
+    }
     ScheduleStarts();
     m_Listeners.ForEach([](AudioListMember& m) { m.AudioFrameUpdate(); });
     m_Sources.ForEach([](AudioListMember& m) { m.AudioFrameUpdate(); });
@@ -606,6 +614,7 @@ void AudioManager::Update()
         flags &= ~2u;
     record.flags.store(flags);
     CheckFMODResult(m_FMODSystem->update());
+    NotifyConfigurationChanged();
 }
 
 void AudioManager::FixedUpdate()

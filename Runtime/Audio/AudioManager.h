@@ -2,9 +2,12 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
+#include <vector>
 
 #include "Runtime/Audio/Kit/Kit.h"
 #include "Runtime/Foundation/Strings/String.h"
+#include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
 #include "Runtime/Objects/GameManager.h"
 
 class SoundManager;
@@ -82,6 +85,16 @@ public:
 private:
     AudioListMember* m_First = nullptr;
     AudioListMember* m_Last = nullptr;
+};
+
+// The sound system's configuration as scripts see it.
+struct AudioConfiguration
+{
+    int speakerMode = 0;
+    int dspBufferSize = 0;
+    int sampleRate = 0;
+    int numRealVoices = 0;
+    int numVirtualVoices = 0;
 };
 
 // The audio project settings and the owner of the kit system (global manager
@@ -172,6 +185,23 @@ public:
     // headless run chose another (the WAV writer takes `path`).
     static void SetOutputTypeOverride(int outputType, const char* path = nullptr);
 
+    // Configuration and output devices.
+    AudioConfiguration GetConfiguration() const;
+    bool SetConfiguration(const AudioConfiguration& configuration);
+    void ReloadFMOD();
+    void NotifyConfigurationChanged();
+    bool SetOutputDevice(const FMOD::GUID* guid);
+    int GetNumDrivers() const;
+    // Called with device-was-changed each time the configuration changed.
+    GlobalCallbackList<bool>& GetConfigurationChangedCallbacks() { return m_ConfigurationChanged; }
+    static FMOD::RESULT SystemCallback(FMOD::System* system, int type, void* data1, void* data2);
+
+    // Recording.
+    std::vector<String> GetRecordDevices();
+    int GetRecordDeviceIndex(const String& name);
+    class AudioClip* StartRecording(int index, bool loop, int seconds, int frequency);
+    void SetPreferredRecordDevice(const FMOD::GUID* guid);
+
     static void RegisterClass(TypeRegistry& registry);
 
 private:
@@ -234,6 +264,14 @@ private:
     bool m_PauseRecorded = false;
     unsigned m_DefaultDSPBufferLength = 0;
     int m_ProfilerCaptureFlags = 1;
+    bool m_ConfigurationChangedPending = false;
+    bool m_DeviceWasChanged = false;
+    bool m_ResetNeeded = false;
+    int m_NotificationDepth = 0;
+    FMOD::GUID m_CurrentOutputDevice{};
+    FMOD::GUID m_PreferredRecordDevice{};
+    std::map<String, int> m_RecordDeviceNames;
+    GlobalCallbackList<bool> m_ConfigurationChanged;
 };
 
 // The manager in slot 3, or null.

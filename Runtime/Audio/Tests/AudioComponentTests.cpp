@@ -3,7 +3,9 @@
 // at 48 kHz) with a data folder holding a resource file of WAV data.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -415,4 +417,79 @@ TEST_F(AudioComponentTest, ReverbZonesClampAndSendTheirPreset)
     zone->GetReverb()->get3DAttributes(nullptr, &minDistance, &maxDistance);
     EXPECT_EQ(10.0f, minDistance);
     EXPECT_EQ(10.0f, maxDistance);
+}
+
+namespace
+{
+int g_Notifications = 0;
+void ReconfigureOnEveryNotification(bool)
+{
+    ++g_Notifications;
+    AudioManager* manager = GetAudioManager();
+    manager->SetConfiguration(manager->GetConfiguration());
+}
+
+const char* g_RecordNames[2] = {"null", "null"};
+int g_RecordCount = 2;
+int FakeRecordDrivers(char names[][256], int capacity)
+{
+    const int count = std::min(g_RecordCount, capacity);
+    for (int i = 0; i < count; ++i)
+        std::snprintf(names[i], 256, "%s", g_RecordNames[i]);
+    return count;
+}
+} // namespace
+
+TEST_F(AudioComponentTest, ReconfiguringReloadsAndNotifiesWithoutRunawayRecursion)
+{
+    AudioConfiguration config = m_Manager->GetConfiguration();
+    EXPECT_EQ(48000, config.sampleRate);
+    EXPECT_EQ(1024, config.dspBufferSize);
+    config.numRealVoices = 0;
+    EXPECT_TRUE(m_Manager->SetConfiguration(config));
+    EXPECT_EQ(1, m_Manager->GetConfiguration().numRealVoices);
+    int channels = 0;
+    m_Manager->GetFMODSystem()->getSoftwareChannels(&channels);
+    EXPECT_EQ(1, channels);
+
+    g_Notifications = 0;
+    m_Manager->GetConfigurationChangedCallbacks().Register(&ReconfigureOnEveryNotification);
+    LogCapture log;
+    EXPECT_TRUE(m_Manager->SetConfiguration(m_Manager->GetConfiguration()));
+    m_Manager->GetConfigurationChangedCallbacks().Unregister(&ReconfigureOnEveryNotification);
+    EXPECT_EQ(2, g_Notifications);
+    EXPECT_EQ(1u, log.Count("It appears that OnAudioConfigurationChanged is being called recursively and therefore "
+                            "the calls have been aborted after two recursions. Use the deviceWasChanged argument to "
+                            "only call AudioSettings.SetConfiguration in response to device changes."));
+    // A device no driver has leaves the output as it was.
+    const FMOD::GUID unknown = FMOD::DriverGuidFromName("no such device");
+    EXPECT_FALSE(m_Manager->SetOutputDevice(&unknown));
+}
+
+TEST_F(AudioComponentTest, RecordDevicesAreNamedApartAndRecordIntoAClip)
+{
+    const FMOD::DriverLister previous = FMOD::SetRecordDriverLister(&FakeRecordDrivers);
+    g_RecordCount = 2;
+    EXPECT_EQ((std::vector<String>{String("null"), String("null 1")}), m_Manager->GetRecordDevices());
+    EXPECT_EQ(1, m_Manager->GetRecordDeviceIndex(String("null 1")));
+    EXPECT_EQ(0, m_Manager->GetRecordDeviceIndex(String("")));
+
+    LogCapture log;
+    EXPECT_EQ(nullptr, m_Manager->StartRecording(0, false, 0, 44100));
+    EXPECT_EQ(1u, log.Count("Length of the recording must be greater than zero (0)"));
+    EXPECT_EQ(nullptr, m_Manager->StartRecording(0, false, 100000, 48000)); // 9.6 GB
+    bool refused = false;
+    for (const std::string& message : log.Messages())
+        refused = refused || message.rfind("Failed to create sound clip for recording. result=", 0) == 0;
+    EXPECT_TRUE(refused);
+
+    AudioClip* clip = m_Manager->StartRecording(0, true, 10, 44100);
+    ASSERT_NE(nullptr, clip);
+    EXPECT_STREQ("Microphone", clip->GetName());
+    EXPECT_EQ(441000u, clip->m_Sound->GetLengthPCM());
+    EXPECT_EQ(16, clip->m_BitsPerSample);
+    EXPECT_EQ(882000u, clip->m_Sound->GetLengthPCM() * unsigned(clip->m_BitsPerSample / 8));
+    m_Manager->GetFMODSystem()->recordStop(0);
+    m_Clips.push_back(clip);
+    FMOD::SetRecordDriverLister(previous);
 }
