@@ -1088,6 +1088,7 @@ std::vector<uint8_t> MakeSineWav(const ComposedAudioClip& clip)
     const uint32_t channels = uint32_t(clip.channels);
     const uint32_t dataBytes = frames * channels * 2;
     std::vector<uint8_t> out;
+    out.reserve(44 + size_t(dataBytes));
     auto put32 = [&](uint32_t v)
     {
         for (int i = 0; i < 4; ++i)
@@ -1098,7 +1099,11 @@ std::vector<uint8_t> MakeSineWav(const ComposedAudioClip& clip)
         out.push_back(uint8_t(v));
         out.push_back(uint8_t(v >> 8));
     };
-    auto text = [&](const char* t) { out.insert(out.end(), t, t + 4); };
+    auto text = [&](const char* t)
+    {
+        for (int i = 0; i < 4; ++i)
+            out.push_back(uint8_t(t[i]));
+    };
     text("RIFF");
     put32(36 + dataBytes);
     text("WAVE");
