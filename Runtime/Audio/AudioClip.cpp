@@ -1,12 +1,21 @@
 #include "Runtime/Audio/AudioClip.h"
 
+#include <cctype>
+#include <cstring>
+#include <mutex>
+
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Foundation/Files/LabelledObject.h"
+#include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Serialize/TransferFunctions.h"
 #include "Runtime/Objects/TypeRegistry.h"
 
 namespace
 {
+constexpr size_t kQueueLimit = 65536;
+std::mutex s_QueueLock;
+
 constexpr unsigned kTrackerHardwareMode = 0x4032;
 constexpr unsigned kTrackerSoftwareMode = 0x4052;
 constexpr unsigned kHardwareMode = 0x32;
@@ -279,4 +288,141 @@ void AudioClip::InitFromFMODSound(const SoundHandle& sound)
     m_Channels = channels;
     m_BitsPerSample = bits;
     m_Length = frequency > 0.0f ? float(length) / frequency : 0.0f;
+}
+
+// Legacy clips.
+
+int GetAudioTypeFromExtension(const char* url)
+{
+    if (url == nullptr)
+        return 0;
+    const char* dot = std::strrchr(url, '.');
+    if (dot == nullptr || std::strchr(dot, '/') != nullptr)
+        return 0;
+    std::string extension(dot + 1);
+    for (char& c : extension)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    struct Entry
+    {
+        const char* extension;
+        int type;
+    };
+    static const Entry kTypes[] = {{"ogg", FMOD::SOUND_TYPE_OGGVORBIS}, {"mp2", FMOD::SOUND_TYPE_MPEG},
+                                   {"mp3", FMOD::SOUND_TYPE_MPEG},      {"wav", FMOD::SOUND_TYPE_WAV},
+                                   {"it", FMOD::SOUND_TYPE_IT},         {"xm", FMOD::SOUND_TYPE_XM},
+                                   {"s3m", FMOD::SOUND_TYPE_S3M},       {"mod", FMOD::SOUND_TYPE_MOD}};
+    for (const Entry& entry : kTypes)
+        if (extension == entry.extension)
+            return entry.type;
+    return 0;
+}
+
+bool IsSupportedStreamExtension(const char* fileName)
+{
+    const int type = GetAudioTypeFromExtension(fileName);
+    return type != 0 && type != FMOD::SOUND_TYPE_MPEG;
+}
+
+AudioClip::~AudioClip()
+{
+    if (m_LegacyData != nullptr)
+    {
+        delete m_LegacyData->m_DataStream;
+        DeleteLabelled(m_LegacyData, kMemAudio);
+    }
+}
+
+AudioClipLegacyData& AudioClip::EnsureLegacyData()
+{
+    if (m_LegacyData == nullptr)
+        m_LegacyData = NewLabelled<AudioClipLegacyData>(kMemAudio);
+    return *m_LegacyData;
+}
+
+bool AudioClip::CheckLegacy(const char* signature) const
+{
+    if (m_LegacyData != nullptr)
+        return true;
+    ErrorStringObject(FormatString("Trying to call %s on non-legacy AudioClip!", signature), this);
+    return false;
+}
+
+bool AudioClip::QueueAudioData(const void* bytes, unsigned length)
+{
+    if (!CheckLegacy("bool __thiscall AudioClip::QueueAudioData(const void *const ,unsigned int)"))
+        return false;
+    std::lock_guard<std::mutex> guard(s_QueueLock);
+    std::vector<uint8_t>& queue = m_LegacyData->m_Queue;
+    if (queue.size() + size_t(length) >= kQueueLimit)
+        return false;
+    const uint8_t* first = static_cast<const uint8_t*>(bytes);
+    queue.insert(queue.end(), first, first + length);
+    return true;
+}
+
+bool AudioClip::GetQueuedAudioData(void* buffer, unsigned length)
+{
+    if (!CheckLegacy("bool __thiscall AudioClip::GetQueuedAudioData(void **,unsigned int)"))
+        return false;
+    std::lock_guard<std::mutex> guard(s_QueueLock);
+    std::vector<uint8_t>& queue = m_LegacyData->m_Queue;
+    if (queue.size() < length)
+        return false;
+    std::memcpy(buffer, queue.data(), length);
+    queue.erase(queue.begin(), queue.begin() + length);
+    return true;
+}
+
+void AudioClip::ClearQueue()
+{
+    if (!CheckLegacy("void __thiscall AudioClip::ClearQueue(void)"))
+        return;
+    std::lock_guard<std::mutex> guard(s_QueueLock);
+    m_LegacyData->m_Queue.clear();
+}
+
+bool AudioClip::InitFromStream(AudioDataStream* stream, const char* url, bool streamWhileDownloading, bool compressed,
+                               int type)
+{
+    AudioClipLegacyData& legacy = EnsureLegacyData();
+    if (stream == nullptr)
+        return true;
+    if (type == 0)
+        type = GetAudioTypeFromExtension(url);
+    legacy.m_SoundType = type;
+    if (type == 0)
+    {
+        ErrorStringObject(
+            FormatString("Unable to determine the audio type from the URL (%s) . Please specify the type.", url), this);
+        return false;
+    }
+    const bool tracker = type == FMOD::SOUND_TYPE_IT || type == FMOD::SOUND_TYPE_MOD || type == FMOD::SOUND_TYPE_S3M ||
+                         type == FMOD::SOUND_TYPE_XM;
+    if (streamWhileDownloading && tracker)
+    {
+        ErrorStringObject("Tracker files (XM/IT/MOD/S3M) cannot be streamed in realtime but must be fully downloaded "
+                          "before they can play.",
+                          this);
+        return false;
+    }
+    if (type == FMOD::SOUND_TYPE_MPEG)
+    {
+        const char* dot = url != nullptr ? std::strrchr(url, '.') : nullptr;
+        ErrorStringObject(
+            FormatString("Streaming of '%s' on this platform is not supported", dot != nullptr ? dot + 1 : ""), this);
+        return false;
+    }
+    delete legacy.m_DataStream;
+    legacy.m_DataStream = stream;
+    legacy.m_IsFed = true;
+    legacy.m_StreamWhileDownloading = streamWhileDownloading;
+    legacy.m_FedCompressed = compressed;
+    {
+        std::lock_guard<std::mutex> guard(s_QueueLock);
+        legacy.m_Queue.reserve(kQueueLimit);
+    }
+    // The sound from a download comes with the downloads' kit file
+    // callbacks; until then the clip has none and is not ready to play.
+    legacy.m_FeedState = 3;
+    return true;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
+#include <vector>
 
 #include "Runtime/Audio/sound/SoundChannel.h"
 #include "Runtime/Audio/sound/SoundManager.h"
@@ -47,6 +49,36 @@ public:
     std::atomic<int> m_PlayCount{0};
 };
 
+// The data a download feeds a clip from (owned by the downloads).
+class AudioDataStream
+{
+public:
+    virtual ~AudioDataStream() = default;
+    virtual bool IsDownloadComplete() const = 0;
+};
+
+// What a clip fed at run time (a download or a movie) or by scripts keeps.
+struct AudioClipLegacyData
+{
+    int m_SoundType = 0;
+    int m_SoundFormat = 0;
+    bool m_IsScriptSound = false;
+    std::vector<uint8_t> m_Queue; // guarded by the process-wide queue lock
+    int m_ScriptLengthSamples = 0;
+    bool m_ScriptStream = true;
+    AudioDataStream* m_DataStream = nullptr; // owned
+    bool m_IsFed = false;
+    int m_FeedState = 3;
+    bool m_StreamWhileDownloading = false;
+    bool m_FedCompressed = false;
+};
+
+// The kit sound type of a URL's extension (the text after its last '.',
+// none when a '/' follows it), compared in lower case; 0 when unknown.
+int GetAudioTypeFromExtension(const char* url);
+// A type other than unknown (0) and MPEG (13).
+bool IsSupportedStreamExtension(const char* fileName);
+
 // The sound asset (class 83): serialization and the sound made on load.
 class AudioClip : public SampleClip
 {
@@ -55,6 +87,7 @@ class AudioClip : public SampleClip
 
 public:
     AudioClip(MemoryLabel label, ObjectCreationMode mode) : SampleClip(label, mode) {}
+    ~AudioClip() override;
 
     void BeforeDestroy() override;
     void OnCreatedOrLoaded(AwakeMode awakeMode) override;
@@ -80,10 +113,25 @@ public:
     // Wraps a sound made elsewhere (a recording): the header follows it.
     void InitFromFMODSound(const SoundHandle& sound);
 
+    // Legacy clips.
+    AudioClipLegacyData& EnsureLegacyData();
+    const AudioClipLegacyData* GetLegacyData() const { return m_LegacyData; }
+    // The PCM queue of fed clips: below 65536 bytes in all.
+    bool QueueAudioData(const void* bytes, unsigned length);
+    bool GetQueuedAudioData(void* buffer, unsigned length);
+    void ClearQueue();
+    // A clip fed by a download: the type from the URL unless given; false
+    // (with the reason logged) for an unknown, MPEG or realtime tracker type.
+    bool InitFromStream(AudioDataStream* stream, const char* url, bool streamWhileDownloading, bool compressed,
+                        int type);
+
     static void RegisterClass(TypeRegistry& registry);
 
 private:
     unsigned HandleFlags(unsigned mode) const;
+    bool CheckLegacy(const char* signature) const;
+
+    AudioClipLegacyData* m_LegacyData = nullptr;
 };
 
 // Whether the audio manager runs with audio disabled (or is missing).

@@ -1,5 +1,6 @@
 #include "Runtime/Audio/AudioModule.h"
 
+#include <cstring>
 #include <new>
 
 #include "Runtime/Audio/AudioClip.h"
@@ -53,6 +54,40 @@ void AudioInterface::AwakeFromLoad()
 {
     if (AudioManager* manager = GetAudioManager())
         manager->AwakeFromLoad();
+}
+
+bool AudioInterface::IsSupportedStreamExtension(const char* fileName)
+{
+    return ::IsSupportedStreamExtension(fileName);
+}
+
+namespace
+{
+// A 16-byte device identifier as the kit's GUID.
+FMOD::GUID ToGuid(const uint8_t* bytes)
+{
+    FMOD::GUID guid{};
+    std::memcpy(&guid, bytes, sizeof(guid));
+    return guid;
+}
+} // namespace
+
+void AudioInterface::SelectOutputDevice(const uint8_t* guid)
+{
+    AudioManager* manager = GetAudioManager();
+    if (manager == nullptr)
+        return;
+    const FMOD::GUID device = guid != nullptr ? ToGuid(guid) : FMOD::GUID{};
+    manager->SetOutputDevice(guid != nullptr ? &device : nullptr);
+}
+
+void AudioInterface::SetPreferredRecordDevice(const uint8_t* guid)
+{
+    AudioManager* manager = GetAudioManager();
+    if (manager == nullptr)
+        return;
+    const FMOD::GUID device = guid != nullptr ? ToGuid(guid) : FMOD::GUID{};
+    manager->SetPreferredRecordDevice(guid != nullptr ? &device : nullptr);
 }
 
 int AudioInterface::GetOutputDriverCount()

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "Runtime/Audio/AudioFilter.h"
@@ -19,6 +20,8 @@ namespace
 {
 constexpr double kDeprecatedDelayRate = 44100.0;
 constexpr float kSpeedOfSound = 340.0f;
+// FMOD_LOOP_NORMAL | FMOD_3D | FMOD_SOFTWARE: the mode of DSP voices.
+constexpr unsigned kSoftware3DLoopMode = 0x52;
 
 uint64_t ReadDSPClock()
 {
@@ -258,13 +261,150 @@ void AudioSource::AddToManager()
 {
     if (m_PlayOnAwake && IsPlayModeActive())
         Play(0.0);
+    ResumeVideoFeeds();
 }
 
 void AudioSource::RemoveFromManager()
 {
     Stop(true);
     ReleaseChannelGroups();
+    MuteVideoFeeds();
+}
+
+void AudioSource::BeforeDestroy()
+{
+    ReleaseVideoFeeds();
+    Super::BeforeDestroy();
+}
+
+// Video audio feeds.
+
+VideoAudioFeed* AudioSource::CreateVideoAudioFeed(int channels, int sampleRate)
+{
+    constexpr int kMaxFeedChannels = 8;
+    constexpr int kMaxFeedRate = 192000;
+    AudioManager* manager = GetAudioManager();
+    if (channels < 1 || channels > kMaxFeedChannels || sampleRate < 1 || sampleRate > kMaxFeedRate ||
+        manager == nullptr || manager->GetFMODSystem() == nullptr)
+        return nullptr;
+    CreateChannelGroups();
+    VideoAudioFeed* feed = NewLabelled<VideoAudioFeed>(kMemVideo);
+    if (feed == nullptr)
+        return nullptr;
+    feed->channels = channels;
+    feed->sampleRate = sampleRate;
+    feed->ring.capacity = VideoAudioRingCapacity(channels, sampleRate);
+    feed->ring.data = static_cast<uint8_t*>(
+        LabelAlloc(feed->ring.capacity, 16, kMemAudio, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__));
+    FMOD::System* system = manager->GetFMODSystem();
+    FMOD::DSP_DESCRIPTION dspDesc{};
+    std::snprintf(dspDesc.name, sizeof(dspDesc.name), "Video Audio");
+    dspDesc.channels = channels;
+    dspDesc.read = &ReadVideoAudioDSP;
+    dspDesc.userdata = feed;
+    FMOD::DSP* customdsp = nullptr;
+    FMOD::Channel customchannel;
+    if (feed->ring.data == nullptr || system->createDSP(&dspDesc, &customdsp) != FMOD::OK)
+    {
+        FreeVideoAudioFeed(feed);
+        return nullptr;
+    }
+    feed->dsp = customdsp;
+    if (system->playDSP(FMOD::CHANNEL_FREE, customdsp, true, &customchannel) != FMOD::OK ||
+        customchannel.m_System == nullptr)
+    {
+        FreeVideoAudioFeed(feed);
+        return nullptr;
+    }
+    CheckFMODResult(customchannel.setMode(kSoftware3DLoopMode));
+    CheckFMODResult(customchannel.setFrequency(float(sampleRate)));
+    feed->channel = SoundChannel::Create(SoundHandle(), true);
+    SoundChannelInstance* voice = feed->channel.GetInstance();
+    if (voice == nullptr)
+    {
+        customchannel.stop();
+        FreeVideoAudioFeed(feed);
+        return nullptr;
+    }
+    voice->SetFMODChannel(&customchannel);
+    voice->m_OwnerSource = this;
+    voice->m_Paused = false;
+    voice->UpdatePauseState();
+    m_VideoFeeds.push_back(feed);
+    voice->setChannelGroup(m_dryGroup);
+    ApplyFilters();
+    ApplyParameters();
+    UpdateChannel(*voice);
+    manager->AddAudioSource(*this);
+    return feed;
+}
+
+void AudioSource::FreeVideoAudioFeed(VideoAudioFeed* feed)
+{
+    if (feed == nullptr)
+        return;
+    if (SoundChannelInstance* voice = feed->channel.GetInstance())
+    {
+        voice->m_OwnerSource = nullptr;
+        voice->Stop();
+    }
+    feed->channel.Release();
+    if (feed->dsp != nullptr)
+        CheckFMODResult(feed->dsp->release());
+    feed->dsp = nullptr;
+    if (feed->ring.data != nullptr)
+        LabelFree(feed->ring.data, kMemAudio);
+    DeleteLabelled(feed, kMemVideo);
+}
+
+void AudioSource::DestroyVideoAudioFeed(VideoAudioFeed* feed)
+{
+    auto found = std::find(m_VideoFeeds.begin(), m_VideoFeeds.end(), feed);
+    if (found != m_VideoFeeds.end())
+        m_VideoFeeds.erase(found);
+    FreeVideoAudioFeed(feed);
+    RemoveFromManagerIfIdle(false);
+}
+
+void AudioSource::ResumeVideoFeeds()
+{
+    if (m_VideoFeeds.empty())
+        return;
+    for (VideoAudioFeed* feed : m_VideoFeeds)
+        if (SoundChannelInstance* voice = feed->channel.GetInstance())
+        {
+            voice->setChannelGroup(m_dryGroup);
+            UpdateChannel(*voice);
+            voice->setMute(m_Mute);
+        }
+    ApplyFilters();
+    ApplyParameters();
+}
+
+void AudioSource::MuteVideoFeeds()
+{
+    for (VideoAudioFeed* feed : m_VideoFeeds)
+        if (SoundChannelInstance* voice = feed->channel.GetInstance())
+            voice->setMute(true);
     RemoveFromManagerIfIdle(true);
+}
+
+void AudioSource::ReleaseVideoFeeds()
+{
+    for (VideoAudioFeed* feed : m_VideoFeeds)
+    {
+        if (SoundChannelInstance* voice = feed->channel.GetInstance())
+        {
+            voice->m_OwnerSource = nullptr;
+            voice->Stop();
+        }
+        feed->channel.Release();
+        if (feed->dsp != nullptr)
+            CheckFMODResult(feed->dsp->release());
+        feed->dsp = nullptr;
+        feed->orphaned = true;
+    }
+    m_VideoFeeds.clear();
 }
 
 void AudioSource::ReleaseKitObjects()
@@ -288,6 +428,8 @@ template <class F> void AudioSource::ForEachVoice(F&& f)
     shots.reserve(m_OneShots.size());
     for (OneShot* shot : m_OneShots)
         shots.push_back(shot->channel);
+    for (VideoAudioFeed* feed : m_VideoFeeds)
+        shots.push_back(feed->channel);
     for (SoundChannel& shot : shots)
         if (SoundChannelInstance* instance = shot.GetInstance())
             f(*instance);
@@ -474,9 +616,9 @@ void AudioSource::Stop(bool stopOneShots)
     RemoveFromManagerIfIdle(false);
 }
 
-void AudioSource::RemoveFromManagerIfIdle(bool)
+void AudioSource::RemoveFromManagerIfIdle(bool ignoreVideoFeeds)
 {
-    if (m_Channel.IsValid() || !m_OneShots.empty())
+    if (m_Channel.IsValid() || !m_OneShots.empty() || (!ignoreVideoFeeds && !m_VideoFeeds.empty()))
         return;
     std::vector<FMOD::DSP*> dsps;
     CollectFilterDSPs(dsps, false);
@@ -579,6 +721,14 @@ bool AudioSource::IsVirtual() const
     {
         bool v = true;
         if (SoundChannelInstance* voice = shot->channel.GetInstance())
+            voice->isVirtual(&v);
+        if (!v)
+            return false;
+    }
+    for (VideoAudioFeed* feed : m_VideoFeeds)
+    {
+        bool v = true;
+        if (SoundChannelInstance* voice = feed->channel.GetInstance())
             voice->isVirtual(&v);
         if (!v)
             return false;

@@ -4,6 +4,7 @@
 
 #include "Runtime/Audio/AudioBehaviour.h"
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/VideoAudioFeed.h"
 #include "Runtime/Foundation/Math/AnimationCurve.h"
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Objects/PPtr.h"
@@ -39,6 +40,7 @@ public:
     void Reset() override;
     void CheckConsistency() override;
     void OnCreatedOrLoaded(AwakeMode awakeMode) override;
+    void BeforeDestroy() override;
     void AddToManager() override;
     void RemoveFromManager() override;
     void DynamicUpdate() override;
@@ -72,6 +74,17 @@ public:
     void SetSamplePosition(unsigned samples);
     void GetOutputData(float* samples, int count, int channel) const;
     void GetSpectrumData(float* samples, int count, int channel, int window) const;
+
+    // Video audio feeds: null for 0 or more than 8 channels, or a rate
+    // outside 1 to 192000 Hz.
+    VideoAudioFeed* CreateVideoAudioFeed(int channels, int sampleRate);
+    void DestroyVideoAudioFeed(VideoAudioFeed* feed);
+    void ResumeVideoFeeds();
+    void MuteVideoFeeds();
+    void ReleaseVideoFeeds();
+    // Frees a feed its source gave up (orphaned) or never had.
+    static void FreeVideoAudioFeed(VideoAudioFeed* feed);
+    size_t GetVideoFeedCount() const { return m_VideoFeeds.size(); }
 
     // Voices report here.
     void OnChannelEnded(SoundChannelInstance* channel);
@@ -175,6 +188,7 @@ public:
 
 private:
     std::vector<OneShot*> m_OneShots;
+    std::vector<VideoAudioFeed*> m_VideoFeeds;
     SoundChannel m_Channel;
     FMOD::ChannelGroup* m_dryGroup = nullptr;
     FMOD::ChannelGroup* m_wetGroup = nullptr;

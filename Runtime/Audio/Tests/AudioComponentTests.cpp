@@ -57,10 +57,10 @@ protected:
         for (size_t i = 0; i < values.size(); ++i)
             values[i] = int16_t(i * 100);
         m_Wav = KitTest::Pcm16Wav(values, 1, 48000);
-        std::vector<uint8_t> file(kResourcePadding, 0xAB);
-        file.insert(file.end(), m_Wav.begin(), m_Wav.end());
-        std::ofstream(m_Folder / "level0.resource", std::ios::binary)
-            .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+        const std::vector<char> padding(kResourcePadding, char(0xAB));
+        std::ofstream resource(m_Folder / "level0.resource", std::ios::binary);
+        resource.write(padding.data(), std::streamsize(padding.size()));
+        resource.write(reinterpret_cast<const char*>(m_Wav.data()), std::streamsize(m_Wav.size()));
         m_DataFolder = std::make_unique<FixedDataFolder>(m_Folder.string());
         m_Install = std::make_unique<ScopedSeamInstall<ApplicationFolderInterface>>(ApplicationFolderSeam(),
                                                                                     m_DataFolder.get());
@@ -492,4 +492,103 @@ TEST_F(AudioComponentTest, RecordDevicesAreNamedApartAndRecordIntoAClip)
     m_Manager->GetFMODSystem()->recordStop(0);
     m_Clips.push_back(clip);
     FMOD::SetRecordDriverLister(previous);
+}
+
+namespace
+{
+struct FakeDownload final : AudioDataStream
+{
+    bool IsDownloadComplete() const override { return true; }
+};
+} // namespace
+
+TEST_F(AudioComponentTest, FedClipsQueueBelowTheLimitAndTakeTheirTypeFromTheUrl)
+{
+    AudioClip* clip = MakeClip();
+    std::vector<uint8_t> bytes(65536, 7);
+    LogCapture log;
+    EXPECT_FALSE(clip->QueueAudioData(bytes.data(), 10));
+    EXPECT_EQ(1u, log.Count("Trying to call bool __thiscall AudioClip::QueueAudioData(const void *const ,unsigned int) "
+                            "on non-legacy AudioClip!"));
+    clip->EnsureLegacyData();
+    EXPECT_FALSE(clip->QueueAudioData(bytes.data(), 65536));
+    EXPECT_TRUE(clip->QueueAudioData(bytes.data(), 65535));
+    EXPECT_FALSE(clip->QueueAudioData(bytes.data(), 1));
+    std::vector<uint8_t> out(65536);
+    EXPECT_FALSE(clip->GetQueuedAudioData(out.data(), 65536));
+    EXPECT_TRUE(clip->GetQueuedAudioData(out.data(), 65535));
+    EXPECT_TRUE(clip->QueueAudioData(bytes.data(), 100));
+    clip->ClearQueue();
+    EXPECT_FALSE(clip->GetQueuedAudioData(out.data(), 1));
+
+    struct Case
+    {
+        const char* url;
+        int type;
+    };
+    const Case cases[] = {{"http://h/sounds/CLIP.OGG", 14},
+                          {"http://h/dir.v2/file", 0},
+                          {"a.wav", 20},
+                          {"x.mp3", 13},
+                          {"song.Xm", 21},
+                          {"noext", 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(c.type, GetAudioTypeFromExtension(c.url)) << c.url;
+    EXPECT_TRUE(IsSupportedStreamExtension("a.ogg"));
+    EXPECT_FALSE(IsSupportedStreamExtension("a.mp3"));
+
+    FakeDownload download;
+    EXPECT_FALSE(clip->InitFromStream(&download, "http://h/dir.v2/file", false, false, 0));
+    EXPECT_EQ(1u, log.Count("Unable to determine the audio type from the URL (http://h/dir.v2/file) . Please specify "
+                            "the type."));
+    EXPECT_FALSE(clip->InitFromStream(&download, "http://h/a.mp3", false, false, 0));
+    EXPECT_EQ(1u, log.Count("Streaming of 'mp3' on this platform is not supported"));
+    EXPECT_FALSE(clip->InitFromStream(&download, "http://h/a.xm", true, false, 0));
+    EXPECT_EQ(0, clip->GetLegacyData()->m_IsFed);
+    EXPECT_TRUE(clip->InitFromStream(new FakeDownload, "http://h/a.ogg", true, false, 0));
+    EXPECT_TRUE(clip->GetLegacyData()->m_IsFed);
+    EXPECT_EQ(14, clip->GetLegacyData()->m_SoundType);
+}
+
+TEST(VideoAudioRingTest, CapacityReadsAndWritesWrapAndNeverOverrun)
+{
+    EXPECT_EQ(524288u, VideoAudioRingCapacity(2, 48000));
+    EXPECT_EQ(262144u, VideoAudioRingCapacity(1, 44100));
+    std::vector<uint8_t> storage(64);
+    VideoAudioRing ring;
+    ring.data = storage.data();
+    ring.capacity = 64; // 16 floats
+    std::vector<float> values(20);
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = float(i + 1);
+    EXPECT_EQ(16u, WriteVideoAudio(ring, values.data(), 20)) << "unread data is kept";
+    std::vector<float> out(20, -1.0f);
+    EXPECT_EQ(10u, ReadVideoAudio(ring, out.data(), 10));
+    EXPECT_EQ(10u, WriteVideoAudio(ring, values.data(), 10)); // wraps to the start
+    EXPECT_EQ(16u, ReadVideoAudio(ring, out.data(), 20));
+    const std::vector<float> expected = {11, 12, 13, 14, 15, 16, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    EXPECT_EQ(expected, std::vector<float>(out.begin(), out.begin() + 16));
+    EXPECT_EQ(0u, ReadVideoAudio(ring, out.data(), 4));
+}
+
+TEST_F(AudioComponentTest, VideoFeedsPlayTheirRingAndZeroFillWhatIsMissing)
+{
+    AudioSource* source = MakeSource("Video", nullptr);
+    for (auto [channels, rate] : {std::pair{0, 48000}, {9, 48000}, {2, 0}, {2, 192001}})
+        EXPECT_EQ(nullptr, source->CreateVideoAudioFeed(channels, rate)) << channels << " " << rate;
+    source->SetSpatialBlend(0.0f);
+    VideoAudioFeed* feed = source->CreateVideoAudioFeed(2, 48000);
+    ASSERT_NE(nullptr, feed);
+    EXPECT_EQ(524288u, feed->ring.capacity);
+    EXPECT_EQ(1u, source->GetVideoFeedCount());
+    std::vector<float> samples(200, 0.25f); // 100 stereo frames
+    EXPECT_EQ(200u, WriteVideoAudio(feed->ring, samples.data(), samples.size()));
+    Update();
+    std::vector<float> wave(1024);
+    m_Manager->GetChannelGroup_FMODMaster()->getWaveData(wave.data(), 1024, 0);
+    EXPECT_NEAR(0.25f, wave[0], 1e-6f);
+    EXPECT_NEAR(0.25f, wave[99], 1e-6f);
+    EXPECT_EQ(0.0f, wave[100]);
+    source->DestroyVideoAudioFeed(feed);
+    EXPECT_EQ(0u, source->GetVideoFeedCount());
 }
