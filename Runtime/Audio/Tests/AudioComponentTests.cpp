@@ -592,3 +592,34 @@ TEST_F(AudioComponentTest, VideoFeedsPlayTheirRingAndZeroFillWhatIsMissing)
     source->DestroyVideoAudioFeed(feed);
     EXPECT_EQ(0u, source->GetVideoFeedCount());
 }
+
+TEST_F(AudioComponentTest, StreamsPlayTwiceAsSiblingsAndFailedOpensDisposeThemselves)
+{
+    AudioClip* stream = MakeClip(SampleClip::kStreaming);
+    stream->m_Length = 3.0f; // stays a stream
+    stream->LoadAudioData();
+    SoundHandle::Instance* first = stream->m_Sound.GetInstance();
+    ASSERT_NE(nullptr, first);
+    SoundChannel a = stream->CreateChannel(true);
+    SoundChannel b = stream->CreateChannel(true);
+    ASSERT_TRUE(a.IsValid());
+    ASSERT_TRUE(b.IsValid());
+    EXPECT_NE(first, stream->m_Sound.GetInstance()) << "the second play made its own sound";
+    EXPECT_EQ(first->m_SiblingNext, stream->m_Sound.GetInstance());
+    a->Stop();
+    b->Stop();
+
+    // A sound that cannot open, asked for in the background: its waiting
+    // channel never starts and the sound goes at the next update.
+    AudioClip* broken = MakeClip();
+    broken->m_Resource.m_Offset = 1; // not a WAV there
+    broken->m_LoadInBackground = true;
+    broken->LoadAudioData();
+    SoundChannel waiting = broken->CreateChannel(false);
+    ASSERT_TRUE(waiting.IsValid());
+    EXPECT_TRUE(waiting->IsWaiting());
+    EXPECT_FALSE(waiting->GetFMODChannel() != nullptr);
+    Update();
+    EXPECT_FALSE(waiting.IsValid());
+    EXPECT_EQ(nullptr, broken->m_Sound.GetInstance());
+}
