@@ -105,14 +105,19 @@ void AudioReverbZone::SetReverbPreset(int preset)
     CopyPresetIntoFields();
 }
 
-void AudioReverbZone::ApplyProperties()
+void AudioReverbZone::PlaceReverb()
 {
-    if (m_KitReverb == nullptr)
-        return;
     Transform* transform = GetTransform();
     const Vector3f position = transform != nullptr ? transform->GetPosition() : Vector3f();
     const FMOD::VECTOR kitPosition{position.x, position.y, position.z};
     CheckFMODResult(m_KitReverb->set3DAttributes(&kitPosition, m_MinDistance, m_MaxDistance));
+}
+
+void AudioReverbZone::ApplyProperties()
+{
+    if (m_KitReverb == nullptr)
+        return;
+    PlaceReverb();
     const FMOD::REVERB_PROPERTIES properties = GetReverbProperties(m_ReverbPreset);
     CheckFMODResult(m_KitReverb->setProperties(&properties));
 }
@@ -121,10 +126,7 @@ void AudioReverbZone::DynamicUpdate()
 {
     if (IsAudioDisabledNow() || m_KitReverb == nullptr)
         return;
-    Transform* transform = GetTransform();
-    const Vector3f position = transform != nullptr ? transform->GetPosition() : Vector3f();
-    const FMOD::VECTOR kitPosition{position.x, position.y, position.z};
-    CheckFMODResult(m_KitReverb->set3DAttributes(&kitPosition, m_MinDistance, m_MaxDistance));
+    PlaceReverb();
 }
 
 void AudioReverbZone::SetMinDistance(float distance)

@@ -56,6 +56,8 @@ public:
 
 private:
     void CopyPresetIntoFields();
+    // The kit reverb at the transform's position with the distances.
+    void PlaceReverb();
 
     FMOD::Reverb* m_KitReverb = nullptr;
 };

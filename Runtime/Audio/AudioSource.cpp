@@ -76,6 +76,28 @@ bool SameCurve(const AnimationCurve& a, const AnimationCurve& b)
     }
     return true;
 }
+// A voice without a kit channel counts as virtual.
+bool VoiceIsVirtual(const SoundChannel& channel)
+{
+    bool isVirtual = true;
+    if (SoundChannelInstance* voice = channel.GetInstance())
+        voice->isVirtual(&isVirtual);
+    return isVirtual;
+}
+
+// Stops a feed's voice and releases its DSP; the ring stays.
+void ReleaseFeedVoice(VideoAudioFeed& feed)
+{
+    if (SoundChannelInstance* voice = feed.channel.GetInstance())
+    {
+        voice->m_OwnerSource = nullptr;
+        voice->Stop();
+    }
+    feed.channel.Release();
+    if (feed.dsp != nullptr)
+        CheckFMODResult(feed.dsp->release());
+    feed.dsp = nullptr;
+}
 } // namespace
 
 AudioSource::AudioSource(MemoryLabel label, ObjectCreationMode mode) : AudioBehaviour(label, mode)
@@ -343,15 +365,7 @@ void AudioSource::FreeVideoAudioFeed(VideoAudioFeed* feed)
 {
     if (feed == nullptr)
         return;
-    if (SoundChannelInstance* voice = feed->channel.GetInstance())
-    {
-        voice->m_OwnerSource = nullptr;
-        voice->Stop();
-    }
-    feed->channel.Release();
-    if (feed->dsp != nullptr)
-        CheckFMODResult(feed->dsp->release());
-    feed->dsp = nullptr;
+    ReleaseFeedVoice(*feed);
     if (feed->ring.data != nullptr)
         LabelFree(feed->ring.data, kMemAudio);
     DeleteLabelled(feed, kMemVideo);
@@ -393,15 +407,7 @@ void AudioSource::ReleaseVideoFeeds()
 {
     for (VideoAudioFeed* feed : m_VideoFeeds)
     {
-        if (SoundChannelInstance* voice = feed->channel.GetInstance())
-        {
-            voice->m_OwnerSource = nullptr;
-            voice->Stop();
-        }
-        feed->channel.Release();
-        if (feed->dsp != nullptr)
-            CheckFMODResult(feed->dsp->release());
-        feed->dsp = nullptr;
+        ReleaseFeedVoice(*feed);
         feed->orphaned = true;
     }
     m_VideoFeeds.clear();
@@ -712,27 +718,14 @@ bool AudioSource::IsPlaying() const
 
 bool AudioSource::IsVirtual() const
 {
-    bool isVirtual = true;
-    if (SoundChannelInstance* main = m_Channel.GetInstance())
-        main->isVirtual(&isVirtual);
-    if (!isVirtual)
+    if (!VoiceIsVirtual(m_Channel))
         return false;
     for (OneShot* shot : m_OneShots)
-    {
-        bool v = true;
-        if (SoundChannelInstance* voice = shot->channel.GetInstance())
-            voice->isVirtual(&v);
-        if (!v)
+        if (!VoiceIsVirtual(shot->channel))
             return false;
-    }
     for (VideoAudioFeed* feed : m_VideoFeeds)
-    {
-        bool v = true;
-        if (SoundChannelInstance* voice = feed->channel.GetInstance())
-            voice->isVirtual(&v);
-        if (!v)
+        if (!VoiceIsVirtual(feed->channel))
             return false;
-    }
     return true;
 }
 

@@ -20,6 +20,7 @@
 #include "Runtime/Audio/AudioReverbZone.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/Kit/Tests/KitTestSupport.h"
+#include "Runtime/Audio/Tests/AudioTestSupport.h"
 #include "Runtime/Foundation/Files/ApplicationFolders.h"
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Foundation/Registry/Seam.h"
@@ -31,16 +32,6 @@
 namespace
 {
 namespace fs = std::filesystem;
-
-class FixedDataFolder final : public ApplicationFolderInterface
-{
-public:
-    explicit FixedDataFolder(std::string path) : m_Path(std::move(path)) {}
-    String GetDataFolderPath() override { return String(m_Path.c_str()); }
-
-private:
-    std::string m_Path;
-};
 
 constexpr uint64_t kResourcePadding = 100;
 

@@ -316,44 +316,38 @@ FMOD::RESULT SoundChannelInstance::SetLoop(bool loop)
     SORVI_CHANNEL_SETTER(ParameterBuffer::kLoop, m_FMODChannel->setMode(loop ? FMOD::LOOP_NORMAL : FMOD::LOOP_OFF))
 }
 
-FMOD::RESULT SoundChannelInstance::SetPositionPCM(unsigned position)
+// A position the kit is not ready for stays dirty and is retried each frame;
+// setting one unit drops a pending position in the other.
+FMOD::RESULT SoundChannelInstance::SetPosition(unsigned position, unsigned unit)
 {
-    m_Parameters.position_pcm = position;
-    m_Parameters.dirty &= ~ParameterBuffer::kPositionMS;
+    const bool pcm = unit == FMOD::TIMEUNIT_PCM;
+    const uint32_t bit = pcm ? ParameterBuffer::kPositionPCM : ParameterBuffer::kPositionMS;
+    (pcm ? m_Parameters.position_pcm : m_Parameters.position_ms) = position;
+    m_Parameters.dirty &= ~(pcm ? ParameterBuffer::kPositionMS : ParameterBuffer::kPositionPCM);
     if (m_FMODChannel == nullptr)
     {
-        m_Parameters.Mark(ParameterBuffer::kPositionPCM);
+        m_Parameters.Mark(bit);
         return FMOD::OK;
     }
-    const FMOD::RESULT result = m_FMODChannel->setPosition(position, FMOD::TIMEUNIT_PCM);
+    const FMOD::RESULT result = m_FMODChannel->setPosition(position, unit);
     if (result == FMOD::ERR_NOT_READY)
     {
-        m_Parameters.Mark(ParameterBuffer::kPositionPCM);
+        m_Parameters.Mark(bit);
         return result;
     }
-    m_Parameters.dirty &= ~ParameterBuffer::kPositionPCM;
+    m_Parameters.dirty &= ~bit;
     CheckFMODResultImpl(result, __FILE__, __LINE__, "result");
     return result;
 }
 
+FMOD::RESULT SoundChannelInstance::SetPositionPCM(unsigned position)
+{
+    return SetPosition(position, FMOD::TIMEUNIT_PCM);
+}
+
 FMOD::RESULT SoundChannelInstance::SetPositionMS(unsigned position)
 {
-    m_Parameters.position_ms = position;
-    m_Parameters.dirty &= ~ParameterBuffer::kPositionPCM;
-    if (m_FMODChannel == nullptr)
-    {
-        m_Parameters.Mark(ParameterBuffer::kPositionMS);
-        return FMOD::OK;
-    }
-    const FMOD::RESULT result = m_FMODChannel->setPosition(position, FMOD::TIMEUNIT_MS);
-    if (result == FMOD::ERR_NOT_READY)
-    {
-        m_Parameters.Mark(ParameterBuffer::kPositionMS);
-        return result;
-    }
-    m_Parameters.dirty &= ~ParameterBuffer::kPositionMS;
-    CheckFMODResultImpl(result, __FILE__, __LINE__, "result");
-    return result;
+    return SetPosition(position, FMOD::TIMEUNIT_MS);
 }
 
 #undef SORVI_CHANNEL_SETTER

@@ -121,6 +121,7 @@ public:
     // Retries a PCM or millisecond position the kit was not ready for.
     void RetryBufferedPositions();
 
+    FMOD::RESULT SetPosition(unsigned position, unsigned unit);
     static FMOD::RESULT FMODChannelCallback(FMOD::Channel* channel, int type, void*, void*);
 
     bool IsWaiting() const { return m_PendingNode.IsInList(); }
