@@ -451,20 +451,28 @@ void AudioSource::PlayDelayedSamples(uint64_t delaySamples)
     Play(-(double(delaySamples) / kDeprecatedDelayRate));
 }
 
-void AudioSource::Play(double time)
+AudioManager* AudioSource::PrepareToPlay(AudioClip* clip)
 {
     AudioManager* manager = GetAudioManager();
     if (manager == nullptr || manager->IsAudioDisabled() || manager->GetFMODSystem() == nullptr)
-        return;
+        return nullptr;
     if (!IsActiveAndEnabled())
     {
         WarningStringObject("Can not play a disabled audio source", this);
-        return;
+        return nullptr;
     }
     CreateChannelGroups();
-    AudioClip* clip = m_AudioClip;
     if (clip != nullptr && clip->GetLoadState() == 0)
         clip->LoadAudioData();
+    return manager;
+}
+
+void AudioSource::Play(double time)
+{
+    AudioClip* clip = m_AudioClip;
+    AudioManager* manager = PrepareToPlay(clip);
+    if (manager == nullptr)
+        return;
     if (SoundChannelInstance* main = m_Channel.GetInstance())
     {
         main->setChannelGroup(m_dryGroup);
@@ -658,17 +666,9 @@ void AudioSource::OnChannelEnded(SoundChannelInstance* channel)
 
 void AudioSource::PlayOneShot(AudioClip& clip, float volumeScale)
 {
-    AudioManager* manager = GetAudioManager();
-    if (manager == nullptr || manager->IsAudioDisabled() || manager->GetFMODSystem() == nullptr)
+    AudioManager* manager = PrepareToPlay(&clip);
+    if (manager == nullptr)
         return;
-    if (!IsActiveAndEnabled())
-    {
-        WarningStringObject("Can not play a disabled audio source", this);
-        return;
-    }
-    CreateChannelGroups();
-    if (clip.GetLoadState() == 0)
-        clip.LoadAudioData();
     OneShot* shot = NewLabelled<OneShot>(kMemAudio);
     if (shot == nullptr)
         return;

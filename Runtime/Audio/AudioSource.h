@@ -152,6 +152,9 @@ private:
     };
 
     template <class F> void ForEachVoice(F&& f);
+    // The manager when the source may play (audio on, the source active and
+    // enabled: else its warning), with the groups made and the clip loaded.
+    AudioManager* PrepareToPlay(AudioClip* clip);
     AnimationCurve* CurveOfType(int type);
     const AnimationCurve* CurveOfType(int type) const;
     float EvaluateCurve(const AnimationCurve& curve, float distance) const;
