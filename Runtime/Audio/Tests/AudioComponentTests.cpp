@@ -614,3 +614,54 @@ TEST_F(AudioComponentTest, StreamsPlayTwiceAsSiblingsAndFailedOpensDisposeThemse
     EXPECT_FALSE(waiting.IsValid());
     EXPECT_EQ(nullptr, broken->m_Sound.GetInstance());
 }
+
+TEST_F(AudioComponentTest, SettingsOfAWaitingVoiceReachTheKitWhenItIsBound)
+{
+    AudioClip* clip = MakeClip();
+    clip->m_LoadInBackground = true; // opens without blocking: the voice waits
+    clip->LoadAudioData();
+    SoundChannel channel = clip->CreateChannel(true);
+    ASSERT_TRUE(channel.IsValid());
+    SoundChannelInstance* voice = channel.GetInstance();
+    ASSERT_TRUE(voice->IsWaiting());
+    FMOD::ChannelGroup* group = m_Manager->GetChannelGroup_FX_UseVolume();
+    EXPECT_EQ(FMOD::OK, voice->setPriority(7));
+    EXPECT_EQ(FMOD::OK, voice->setPan(-0.5f));
+    EXPECT_EQ(FMOD::OK, voice->setChannelGroup(group));
+    EXPECT_EQ(FMOD::OK, voice->SetLoop(true));
+    EXPECT_EQ(FMOD::OK, voice->SetPositionPCM(10));
+    EXPECT_EQ(FMOD::OK, voice->setDelay(FMOD::DELAYTYPE_DSPCLOCK_START, 0, 5000));
+    EXPECT_EQ(FMOD::OK, voice->set3DMinMaxDistance(-1.0f, 20.0f));
+    bool isVirtual = false, playing = true;
+    voice->isVirtual(&isVirtual);
+    voice->isPlaying(&playing);
+    EXPECT_TRUE(isVirtual);
+    EXPECT_FALSE(playing);
+    voice->m_Paused = false;
+    Update();
+    FMOD::Channel* kit = voice->GetFMODChannel();
+    ASSERT_NE(nullptr, kit);
+    int priority = 0;
+    float pan = 0.0f;
+    unsigned position = 0, hi = 1, lo = 0, mode = 0;
+    FMOD::ChannelGroup* kitGroup = nullptr;
+    bool paused = true;
+    kit->getPriority(&priority);
+    kit->getPan(&pan);
+    kit->getChannelGroup(&kitGroup);
+    kit->getMode(&mode);
+    kit->getDelay(FMOD::DELAYTYPE_DSPCLOCK_START, &hi, &lo);
+    kit->getPaused(&paused);
+    EXPECT_EQ(7, priority);
+    EXPECT_EQ(-0.5f, pan);
+    EXPECT_EQ(group, kitGroup);
+    EXPECT_NE(0u, mode & FMOD::LOOP_NORMAL);
+    EXPECT_EQ(0u, hi);
+    EXPECT_EQ(5000u, lo);
+    EXPECT_FALSE(paused) << "unpaused after everything was sent";
+    kit->getPosition(&position, FMOD::TIMEUNIT_PCM);
+    EXPECT_LT(position, 100u);
+    // The buffer keeps the distances as given.
+    EXPECT_EQ(-1.0f, voice->GetParameters().minDist);
+    channel->Stop();
+}
