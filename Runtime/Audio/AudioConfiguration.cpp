@@ -83,12 +83,12 @@ void AudioManager::ReloadFMOD()
             if (clip->m_PreloadAudioData && clip->m_LoadType != SampleClip::kStreaming)
                 clip->ReloadSound();
         }
-    m_Sources.ForEach(
-        [](AudioListMember& member)
-        {
-            if (AudioSource* source = dynamic_cast<AudioSource*>(&member))
-                source->OnCreatedOrLoaded(kAwakeModeDefault);
-        });
+    // Sources gave up their voices and left the manager as the kit closed.
+    DynamicArray<Object*> sources(kMemTempAlloc);
+    Object::FindObjectsOfType(TypeOf<AudioSource>(), sources);
+    for (Object* object : sources)
+        if (AudioSource* source = ObjectCast<AudioSource>(object))
+            source->OnCreatedOrLoaded(kAwakeModeDefault);
     m_Listeners.ForEach(
         [](AudioListMember& member)
         {

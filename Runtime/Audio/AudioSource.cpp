@@ -296,6 +296,12 @@ void AudioSource::RemoveFromManager()
 void AudioSource::BeforeDestroy()
 {
     ReleaseVideoFeeds();
+    // No voice may report to a source that is gone.
+    ForEachVoice([](SoundChannelInstance& voice) { voice.m_OwnerSource = nullptr; });
+    Stop(true);
+    ReleaseChannelGroups();
+    if (AudioManager* manager = GetAudioManager())
+        manager->RemoveAudioSource(*this);
     Super::BeforeDestroy();
 }
 
