@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Player/AudioOutputOption.h"
 #include "Player/ScreenshotOption.h"
 #include "Runtime/Shell/Startup/PlayerMain.h"
 
@@ -17,6 +18,9 @@ constexpr char kUsage[] = "Usage: SorviPlayer [options]\n"
                           "  -nolog               write no log file\n"
                           "  -screenshot <frame> <path.png>\n"
                           "                       write frame <frame> of the run (from 1) as a PNG\n"
+                          "  -audio-output wav <path> | none\n"
+                          "                       mix the sound into a WAV file, or into nothing,\n"
+                          "                       one block per frame instead of the sound device\n"
                           "  --help               print this text\n";
 } // namespace
 
@@ -44,7 +48,7 @@ int main(int argc, char** argv)
         }
     }
     std::string error;
-    if (!ParseScreenshotOption(argc, argv, error))
+    if (!ParseScreenshotOption(argc, argv, error) || !ParseAudioOutputOption(argc, argv, error))
     {
         fprintf(stderr, "SorviPlayer: %s\n", error.c_str());
         return 2;

@@ -7,6 +7,9 @@
 #include <mutex>
 
 #include "Runtime/Audio/AudioKitServices.h"
+#include "Runtime/Audio/sound/SoundChannel.h"
+#include "Runtime/Audio/sound/SoundManager.h"
+#include "Runtime/Foundation/Files/LabelledObject.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Serialize/TransferFunctions.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
@@ -295,6 +298,7 @@ bool AudioManager::InitFMOD()
             FailStartup("FMOD failed to initialize ... ", result);
             return false;
         }
+        CheckFMODResult(m_FMODSystem->setCallback(&AudioManager::SystemCallback));
         CheckFMODResult(m_FMODSystem->setFileSystem(&AudioKitFileOpen, &AudioKitFileClose, &AudioKitFileRead,
                                                     &AudioKitFileSeek, -1));
     }
@@ -368,9 +372,36 @@ bool AudioManager::InitFMOD()
         }
     }
 
+    CheckFMODResult(m_FMODSystem->set3DRolloffCallback(&SoundChannelRolloffCallback));
     RerouteReverbs();
     CopyActiveConfiguration();
+    m_SoundManager = NewLabelled<SoundManager>(kMemAudio);
+    SetSoundManager(m_SoundManager);
+    LogOutputChoice();
     return true;
+}
+
+void AudioManager::LogOutputChoice() const
+{
+    int output = 0;
+    m_FMODSystem->getOutput(&output);
+    String line;
+    if (output == FMOD::OUTPUTTYPE_AUTODETECT || output == FMOD::OUTPUTTYPE_ALSA)
+    {
+        int driver = 0;
+        char name[256] = {};
+        if (m_FMODSystem->getDriver(&driver) != FMOD::OK || driver < 0)
+            driver = 0;
+        m_FMODSystem->getDriverInfo(driver, name, int(sizeof(name)), nullptr);
+        line = FormatString("Audio output: ALSA device \"%s\"", name[0] != '\0' ? name : "default");
+    }
+    else if (output == FMOD::OUTPUTTYPE_WAVWRITER_NRT)
+        line = "Audio output: a WAV file, one block per frame";
+    else if (output == FMOD::OUTPUTTYPE_NOSOUND_NRT)
+        line = "Audio output: none, one block per frame";
+    else
+        line = "Audio output: no sound device opened; playing silent";
+    LogString(line);
 }
 
 bool AudioManager::CreateMasterDSP()
@@ -561,6 +592,13 @@ void AudioManager::Update()
 {
     if (m_FMODSystem == nullptr)
         return;
+    if (m_ResetNeeded)
+    {
+        m_ResetNeeded = false;
+        ReloadFMOD();
+        if (m_FMODSystem == nullptr)
+            return;
+    }
     ScheduleStarts();
     m_Listeners.ForEach([](AudioListMember& m) { m.AudioFrameUpdate(); });
     m_Sources.ForEach([](AudioListMember& m) { m.AudioFrameUpdate(); });
@@ -576,6 +614,7 @@ void AudioManager::Update()
         flags &= ~2u;
     record.flags.store(flags);
     CheckFMODResult(m_FMODSystem->update());
+    NotifyConfigurationChanged();
 }
 
 void AudioManager::FixedUpdate()
@@ -685,6 +724,13 @@ void AudioManager::CloseFMOD()
     m_ScheduledSources.ForEach([](AudioListMember& m) { m.ReleaseKitObjects(); });
     m_Listeners.ForEach([](AudioListMember& m) { m.ReleaseKitObjects(); });
     m_ReverbZones.ForEach([](AudioListMember& m) { m.ReleaseKitObjects(); });
+    if (m_SoundManager != nullptr)
+    {
+        DeleteLabelled(m_SoundManager, kMemAudio);
+        if (GetSoundManager() == m_SoundManager)
+            SetSoundManager(nullptr);
+        m_SoundManager = nullptr;
+    }
     FMOD::ChannelGroup** groups[] = {&m_ChannelGroup_FX_IgnoreVolume, &m_ChannelGroup_NoFX_IgnoreVolume,
                                      &m_ChannelGroup_FX_UseVolume, &m_ChannelGroup_NoFX_UseVolume};
     for (FMOD::ChannelGroup** group : groups)

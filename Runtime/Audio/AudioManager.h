@@ -2,11 +2,15 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
+#include <vector>
 
 #include "Runtime/Audio/Kit/Kit.h"
 #include "Runtime/Foundation/Strings/String.h"
+#include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
 #include "Runtime/Objects/GameManager.h"
 
+class SoundManager;
 class TypeRegistry;
 
 // Process-wide state the master DSP and native effects share with the
@@ -83,6 +87,16 @@ private:
     AudioListMember* m_Last = nullptr;
 };
 
+// The sound system's configuration as scripts see it.
+struct AudioConfiguration
+{
+    int speakerMode = 0;
+    int dspBufferSize = 0;
+    int sampleRate = 0;
+    int numRealVoices = 0;
+    int numVirtualVoices = 0;
+};
+
 // The audio project settings and the owner of the kit system (global manager
 // slot 3): it starts the kit with the settings, builds the channel groups and
 // the master DSP, runs the audio components once per frame, implements pause
@@ -134,6 +148,8 @@ public:
     void RemoveAudioSource(AudioListMember& source);
     void ScheduleSource(AudioListMember& source, double startValue);
     void UnscheduleSource(AudioListMember& source);
+    bool IsScheduled(const AudioListMember& source) const { return m_ScheduledSources.Contains(source); }
+    uint64_t GetAccumulatedPauseTicks() const { return m_AccumulatedPauseTicks; }
     void AddAudioListener(AudioListMember& listener);
     void RemoveAudioListener(AudioListMember& listener);
     void AddReverbZone(AudioListMember& zone);
@@ -157,6 +173,10 @@ public:
     void SetDSPBufferSize(int size) { m_DSPBufferSize = size; }
     void SetSpeakerMode(int mode) { m_DefaultSpeakerMode = mode; }
     int GetProfilerCaptureFlags() const { return m_ProfilerCaptureFlags; }
+    const String& GetSpatializerPlugin() const { return m_SpatializerPlugin; }
+    bool GetVirtualizeEffects() const { return m_VirtualizeEffects; }
+    void SetRolloffScale(float scale) { m_RolloffScale = scale; }
+    void SetDopplerFactor(float factor) { m_DopplerFactor = factor; }
 
     const String& GetLastErrorString() const { return m_LastErrorString; }
     int GetLastFMODErrorResult() const { return m_LastFMODErrorResult; }
@@ -164,6 +184,23 @@ public:
     // The kit output the manager asks for; autodetect unless a test or a
     // headless run chose another (the WAV writer takes `path`).
     static void SetOutputTypeOverride(int outputType, const char* path = nullptr);
+
+    // Configuration and output devices.
+    AudioConfiguration GetConfiguration() const;
+    bool SetConfiguration(const AudioConfiguration& configuration);
+    void ReloadFMOD();
+    void NotifyConfigurationChanged();
+    bool SetOutputDevice(const FMOD::GUID* guid);
+    int GetNumDrivers() const;
+    // Called with device-was-changed each time the configuration changed.
+    GlobalCallbackList<bool>& GetConfigurationChangedCallbacks() { return m_ConfigurationChanged; }
+    static FMOD::RESULT SystemCallback(FMOD::System* system, int type, void* data1, void* data2);
+
+    // Recording.
+    std::vector<String> GetRecordDevices();
+    int GetRecordDeviceIndex(const String& name);
+    class AudioClip* StartRecording(int index, bool loop, int seconds, int frequency);
+    void SetPreferredRecordDevice(const FMOD::GUID* guid);
 
     static void RegisterClass(TypeRegistry& registry);
 
@@ -185,6 +222,8 @@ private:
     void ScheduleStarts();
     void CopyActiveConfiguration();
     bool CreateMasterDSP();
+    // Logs which output the kit plays through.
+    void LogOutputChoice() const;
 
     // Serialized.
     float m_Volume = 1.0f;
@@ -214,6 +253,7 @@ private:
     FMOD::ChannelGroup* m_ChannelGroup_NoFX_IgnoreVolume = nullptr;
     FMOD::ChannelGroup* m_ChannelGroup_NoFX_UseVolume = nullptr;
     FMOD::DSP* m_MasterDSP = nullptr;
+    SoundManager* m_SoundManager = nullptr;
     unsigned m_DriverCaps = 0;
     int m_DriverSpeakerMode = 2;
     ActiveConfiguration m_Active;
@@ -224,6 +264,14 @@ private:
     bool m_PauseRecorded = false;
     unsigned m_DefaultDSPBufferLength = 0;
     int m_ProfilerCaptureFlags = 1;
+    bool m_ConfigurationChangedPending = false;
+    bool m_DeviceWasChanged = false;
+    bool m_ResetNeeded = false;
+    int m_NotificationDepth = 0;
+    FMOD::GUID m_CurrentOutputDevice{};
+    FMOD::GUID m_PreferredRecordDevice{};
+    std::map<String, int> m_RecordDeviceNames;
+    GlobalCallbackList<bool> m_ConfigurationChanged;
 };
 
 // The manager in slot 3, or null.

@@ -1,8 +1,15 @@
 #include "Runtime/Audio/AudioModule.h"
 
+#include <cstring>
 #include <new>
 
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioFilter.h"
+#include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioReverbZone.h"
+#include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Audio/sound/SoundManager.h"
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -33,6 +40,8 @@ void AudioInterface::Update()
 {
     if (AudioManager* manager = GetAudioManager())
         manager->Update();
+    if (SoundManager* sounds = GetSoundManager())
+        sounds->Update();
 }
 
 void AudioInterface::SetDSPBypass(void* dsp, bool bypass)
@@ -45,6 +54,40 @@ void AudioInterface::AwakeFromLoad()
 {
     if (AudioManager* manager = GetAudioManager())
         manager->AwakeFromLoad();
+}
+
+bool AudioInterface::IsSupportedStreamExtension(const char* fileName)
+{
+    return ::IsSupportedStreamExtension(fileName);
+}
+
+namespace
+{
+// A 16-byte device identifier as the kit's GUID.
+FMOD::GUID ToGuid(const uint8_t* bytes)
+{
+    FMOD::GUID guid{};
+    std::memcpy(&guid, bytes, sizeof(guid));
+    return guid;
+}
+} // namespace
+
+void AudioInterface::SelectOutputDevice(const uint8_t* guid)
+{
+    AudioManager* manager = GetAudioManager();
+    if (manager == nullptr)
+        return;
+    const FMOD::GUID device = guid != nullptr ? ToGuid(guid) : FMOD::GUID{};
+    manager->SetOutputDevice(guid != nullptr ? &device : nullptr);
+}
+
+void AudioInterface::SetPreferredRecordDevice(const uint8_t* guid)
+{
+    AudioManager* manager = GetAudioManager();
+    if (manager == nullptr)
+        return;
+    const FMOD::GUID device = guid != nullptr ? ToGuid(guid) : FMOD::GUID{};
+    manager->SetPreferredRecordDevice(guid != nullptr ? &device : nullptr);
 }
 
 int AudioInterface::GetOutputDriverCount()
@@ -123,6 +166,11 @@ void RemoveAudioModule()
 void RegisterAudioModule(TypeRegistry& registry)
 {
     AudioManager::RegisterClass(registry);
+    AudioClip::RegisterClass(registry);
+    RegisterAudioFilterClasses(registry);
+    AudioListener::RegisterClass(registry);
+    AudioSource::RegisterClass(registry);
+    AudioReverbZone::RegisterClass(registry);
     ModuleCallbacks& callbacks = GetModuleCallbacks();
     callbacks.initialize.Register(&InstallAudioModule);
     callbacks.cleanup.Register(&RemoveAudioModule);

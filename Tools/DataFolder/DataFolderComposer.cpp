@@ -1,11 +1,14 @@
 #include "Tools/DataFolder/DataFolderComposer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Foundation/Math/Rotations.h"
 #include "Runtime/Objects/BatchDelete.h"
 #include "Runtime/Objects/GameObject.h"
@@ -157,6 +160,19 @@ bool ParseObject(const std::vector<std::string>& words, ComposedObject& object, 
         {
             if (!ReadFloats(words, at, words[at] == "scale" ? object.scale : object.rotationDegrees, error))
                 return false;
+        }
+        else if (words[at] == "clip")
+        {
+            if (!ReadWord(words, at, object.audioClip, error))
+                return false;
+        }
+        else if (words[at] == "volume" || words[at] == "spatial-blend")
+        {
+            float value = 0.0f;
+            const bool volume = words[at] == "volume";
+            if (!ReadFloats(words, at, &value, error, 1))
+                return false;
+            (volume ? object.audioVolume : object.spatialBlend) = value;
         }
         else if (words[at] == "texture")
         {
@@ -363,10 +379,41 @@ private:
 class SceneAssets
 {
 public:
-    SceneAssets(const DataFolderDescription& description, FileComposer& file, int64_t& nextID)
-        : m_Description(description), m_File(file), m_NextID(nextID)
+    SceneAssets(const DataFolderDescription& description, FileComposer& file, int64_t& nextID,
+                std::string resourceName = std::string())
+        : m_Description(description), m_File(file), m_NextID(nextID), m_ResourceName(std::move(resourceName))
     {
     }
+
+    // The clip's asset, its WAV bytes appended to the scene's resource file.
+    AudioClip* GetAudioClip(const std::string& name, std::string& error)
+    {
+        if (auto found = m_Clips.find(name); found != m_Clips.end())
+            return found->second;
+        for (const ComposedAudioClip& description : m_Description.audioClips)
+        {
+            if (description.name != name)
+                continue;
+            const std::vector<uint8_t> wav = MakeSineWav(description);
+            AudioClip* clip = Made(Object::Produce<AudioClip>());
+            clip->SetName(name.c_str());
+            clip->m_LoadType = SampleClip::kDecompressOnLoad;
+            clip->m_Channels = description.channels;
+            clip->m_Frequency = description.rate;
+            clip->m_BitsPerSample = 16;
+            clip->m_Length = description.seconds;
+            clip->m_Resource.m_Source = m_ResourceName.c_str();
+            clip->m_Resource.m_Offset = m_ResourceBytes.size();
+            clip->m_Resource.m_Size = wav.size();
+            m_ResourceBytes.insert(m_ResourceBytes.end(), wav.begin(), wav.end());
+            m_File.Add(clip, m_NextID++);
+            m_Clips[name] = clip;
+            return clip;
+        }
+        error = "unknown audio clip '" + name + "'";
+        return nullptr;
+    }
+    const std::vector<uint8_t>& GetResourceBytes() const { return m_ResourceBytes; }
     ~SceneAssets()
     {
         for (auto it = m_Made.rbegin(); it != m_Made.rend(); ++it)
@@ -566,6 +613,9 @@ private:
     std::map<std::string, Shader*> m_Shaders;
     Material* m_SpriteMaterial = nullptr;
     Mesh* m_SkinnedBox = nullptr;
+    std::string m_ResourceName;
+    std::vector<uint8_t> m_ResourceBytes;
+    std::map<std::string, AudioClip*> m_Clips;
 };
 
 ColorRGBA ToColor(const std::vector<float>& c)
@@ -726,6 +776,20 @@ bool ApplyComponentSettings(const ComposedObject& description, GameObject& gameO
                 skinned->MarkBoundsDirty();
             }
         }
+        else if (AudioSource* source = ObjectCast<AudioSource>(component))
+        {
+            if (!description.audioClip.empty())
+            {
+                AudioClip* clip = assets.GetAudioClip(description.audioClip, error);
+                if (clip == nullptr)
+                    return false;
+                source->SetClip(clip);
+            }
+            if (description.audioVolume)
+                source->m_Volume = *description.audioVolume;
+            if (description.spatialBlend)
+                source->SetSpatialBlend(*description.spatialBlend);
+        }
         else if (GUITexture* element = ObjectCast<GUITexture>(component);
                  element != nullptr && description.guiTextureColor)
             element->SetTexture(assets.GetSolidTexture(ToColor(*description.guiTextureColor)));
@@ -881,12 +945,14 @@ bool WriteScene(const DataFolderDescription& folder, const ComposedScene& scene,
     std::vector<GameObject*> made;
     std::vector<Object*> scripts;
     int64_t nextID = 1;
-    SceneAssets assets(folder, file, nextID);
+    const std::string resourceName = path.filename().string() + ".resource";
+    SceneAssets assets(folder, file, nextID, resourceName);
     // Assets the objects name are made (and numbered) before the objects.
     for (const ComposedObject& description : scene.objects)
     {
         if ((!description.mesh.empty() && assets.GetMesh(description.mesh, error) == nullptr) ||
-            (!description.material.empty() && assets.GetMaterial(description.material, error) == nullptr))
+            (!description.material.empty() && assets.GetMaterial(description.material, error) == nullptr) ||
+            (!description.audioClip.empty() && assets.GetAudioClip(description.audioClip, error) == nullptr))
         {
             error = "'" + description.name + "': " + error;
             return false;
@@ -997,7 +1063,16 @@ bool WriteScene(const DataFolderDescription& folder, const ComposedScene& scene,
         if (!description.rootBone.empty())
             skinned->SetRootBone(findTransform(description.rootBone));
     }
-    const bool ok = file.Write(path, error);
+    bool ok = file.Write(path, error);
+    if (ok && !assets.GetResourceBytes().empty())
+    {
+        const std::vector<uint8_t>& bytes = assets.GetResourceBytes();
+        std::ofstream resource(path.parent_path() / resourceName, std::ios::binary);
+        resource.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        ok = bool(resource);
+        if (!ok)
+            error = "cannot write " + (path.parent_path() / resourceName).string();
+    }
     if (renderSettings != nullptr)
         DestroyObjectInstance(renderSettings);
     for (Object* script : scripts)
@@ -1063,6 +1138,51 @@ bool Pack(const fs::path& folder, std::string& error)
     return true;
 }
 } // namespace
+
+std::vector<uint8_t> MakeSineWav(const ComposedAudioClip& clip)
+{
+    const uint32_t frames = uint32_t(double(clip.seconds) * clip.rate + 0.5);
+    const uint32_t channels = uint32_t(clip.channels);
+    const uint32_t dataBytes = frames * channels * 2;
+    std::vector<uint8_t> out;
+    out.reserve(44 + size_t(dataBytes));
+    auto put32 = [&](uint32_t v)
+    {
+        for (int i = 0; i < 4; ++i)
+            out.push_back(uint8_t(v >> (8 * i)));
+    };
+    auto put16 = [&](uint16_t v)
+    {
+        out.push_back(uint8_t(v));
+        out.push_back(uint8_t(v >> 8));
+    };
+    auto text = [&](const char* t)
+    {
+        for (int i = 0; i < 4; ++i)
+            out.push_back(uint8_t(t[i]));
+    };
+    text("RIFF");
+    put32(36 + dataBytes);
+    text("WAVE");
+    text("fmt ");
+    put32(16);
+    put16(1);
+    put16(uint16_t(channels));
+    put32(uint32_t(clip.rate));
+    put32(uint32_t(clip.rate) * channels * 2);
+    put16(uint16_t(channels * 2));
+    put16(16);
+    text("data");
+    put32(dataBytes);
+    const double step = 2.0 * 3.14159265358979323846 * double(clip.toneHz) / double(clip.rate);
+    for (uint32_t f = 0; f < frames; ++f)
+    {
+        const int16_t value = int16_t(std::lround(double(clip.amplitude) * std::sin(step * double(f)) * 32767.0));
+        for (uint32_t c = 0; c < channels; ++c)
+            put16(uint16_t(value));
+    }
+    return out;
+}
 
 bool ParseDataFolderDescription(const std::string& text, const std::string& baseFolder,
                                 DataFolderDescription& description, std::string& error)
@@ -1152,6 +1272,38 @@ bool ParseDataFolderDescription(const std::string& text, const std::string& base
                 material.shader = words[2];
                 description.materials.push_back(material);
             }
+        }
+        else if (word == "audio-clip")
+        {
+            ComposedAudioClip clip;
+            if (words.size() < 2)
+                complaint = "'audio-clip' takes a name";
+            else
+                clip.name = words[1];
+            for (size_t at = 2; at < words.size() && complaint.empty(); ++at)
+            {
+                float value = 0.0f;
+                const std::string& key = words[at];
+                if (key != "tone" && key != "amplitude" && key != "seconds" && key != "channels" && key != "rate")
+                    complaint = "unknown audio-clip word '" + key + "'";
+                else if (ReadFloats(words, at, &value, complaint, 1))
+                {
+                    if (key == "tone")
+                        clip.toneHz = value;
+                    else if (key == "amplitude")
+                        clip.amplitude = value;
+                    else if (key == "seconds")
+                        clip.seconds = value;
+                    else if (key == "channels")
+                        clip.channels = int(value);
+                    else
+                        clip.rate = int(value);
+                }
+            }
+            if (complaint.empty() && (clip.channels < 1 || clip.channels > 8 || clip.rate < 1 || clip.seconds <= 0.0f))
+                complaint = "'audio-clip' needs 1 to 8 channels, a positive rate and a positive length";
+            if (complaint.empty())
+                description.audioClips.push_back(clip);
         }
         else if (word == "skybox")
         {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -75,7 +76,29 @@ struct ComposedObject
     bool skinnedBox = false;
     std::vector<std::string> bones;
     std::string rootBone;
+    // With an AudioSource: the name of one of the description's audio clips,
+    // its volume and its spatial blend (0 is 2D; the source's reset value).
+    std::string audioClip;
+    std::optional<float> audioVolume;
+    std::optional<float> spatialBlend;
 };
+
+// A sound asset of a sine tone, stored as a 16-bit PCM WAV in the scene's
+// resource file "level<n>.resource" (the clip decompresses on load).
+struct ComposedAudioClip
+{
+    std::string name;
+    float toneHz = 440.0f;
+    float amplitude = 0.5f;
+    float seconds = 1.0f;
+    int channels = 2;
+    int rate = 48000;
+};
+
+// The 16-bit PCM WAV of a composed clip: a 44-byte header, then the frames;
+// value = round(amplitude x sin(2 pi x tone x frame / rate) x 32767), the
+// same on every channel.
+std::vector<uint8_t> MakeSineWav(const ComposedAudioClip& clip);
 
 // The composer's skinned box: x and z from -0.25 to 0.25; the lower segment
 // (y -1 to 0, 24 vertices with normals) follows bone 0, the upper one (y 0 to
@@ -134,6 +157,7 @@ struct DataFolderDescription
     // Written into every scene file that uses them.
     std::vector<ComposedShader> shaders;
     std::vector<ComposedMaterial> materials;
+    std::vector<ComposedAudioClip> audioClips;
     // Files copied into Managed/ under their own names and listed, after the
     // engine assembly, in the scripting manager.
     std::vector<std::string> assemblies;
@@ -173,6 +197,8 @@ struct DataFolderDescription
 //   vsync <count>             (every quality level's vertical-sync count)
 //   color-space gamma|linear  light-flags [linear-intensity] [cct]
 //   gpu-skinning              (the player settings allow GPU skinning)
+//   audio-clip <name> [tone hz] [amplitude a] [seconds s] [channels n] [rate r]
+//                             (objects: [clip <name>] [volume v] [spatial-blend b])
 // Paths in "assembly" are relative to baseFolder. False with the line's
 // complaint in error.
 bool ParseDataFolderDescription(const std::string& text, const std::string& baseFolder,

@@ -182,7 +182,8 @@ enum SYSTEM_CALLBACKTYPE : int
 };
 
 // Built-in DSP types of createDSPByType: the mixer unit and a few plain
-// effects; the other numbers create a pass-through unit with parameters.
+// effects (chorus and SFX reverb included); the other numbers answer
+// ERR_UNSUPPORTED.
 enum DSP_TYPE : int
 {
     DSP_TYPE_UNKNOWN = 0,

@@ -80,6 +80,13 @@ struct DSP::Impl
     std::vector<double> history;
     std::vector<float> delayLine;
     size_t delayPosition = 0;
+    // The chorus's modulation phase; the reverb's comb and all-pass lines
+    // with their positions and damping state, made for one rate.
+    double phase = 0.0;
+    std::vector<std::vector<float>> lines;
+    std::vector<size_t> linePositions;
+    std::vector<float> damping;
+    int preparedRate = 0;
 };
 
 // The built-in effect of a unit's type on one block (in place); types

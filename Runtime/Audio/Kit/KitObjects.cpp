@@ -1697,6 +1697,10 @@ RESULT System::createDSPByType(int type, DSP** dsp)
         return ERR_UNINITIALIZED;
     if (type < DSP_TYPE_MIXER || type > DSP_TYPE_MAX)
         return ERR_INVALID_PARAM;
+    // The mixer passes audio through; the effects are the kit's own.
+    if (type != DSP_TYPE_MIXER && type != DSP_TYPE_LOWPASS && type != DSP_TYPE_HIGHPASS && type != DSP_TYPE_ECHO &&
+        type != DSP_TYPE_DISTORTION && type != DSP_TYPE_CHORUS && type != DSP_TYPE_SFXREVERB)
+        return ERR_UNSUPPORTED;
     Lock lock(s.lock);
     DSP* created = s.NewUnit(type);
     created->m_Impl->parameters = BuiltinDefaults(type);

@@ -14,6 +14,7 @@
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioModule.h"
 #include "Runtime/Audio/Kit/Tests/KitTestSupport.h"
+#include "Runtime/Audio/Tests/AudioTestSupport.h"
 #include "Runtime/Foundation/Files/ApplicationFolders.h"
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
@@ -370,20 +371,6 @@ TEST(AudioKitServices, MemoryLabelsByKitType)
     EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(p) % 16);
     AudioKitFree(p, FMOD::MEMORY_SAMPLEDATA);
 }
-
-namespace
-{
-// The data folder the application folders report.
-class FixedDataFolder final : public ApplicationFolderInterface
-{
-public:
-    explicit FixedDataFolder(std::string path) : m_Path(std::move(path)) {}
-    String GetDataFolderPath() override { return String(m_Path.c_str()); }
-
-private:
-    std::string m_Path;
-};
-} // namespace
 
 TEST_F(AudioManagerTest, KitFilesOpenInsideTheDataFolderOnly)
 {

@@ -3,8 +3,12 @@
 // thread runs), and a folder without the manager runs without a kit.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -140,4 +144,101 @@ TEST(AudioPlayerTest, TheProjectsAudioManagerStartsTheKit)
         // SIGTERM is a quit request: the player shuts the kit down and exits.
         EXPECT_TRUE(WIFEXITED(status)) << c.name << " status " << status << "\n" << output;
     }
+}
+
+namespace
+{
+std::vector<uint8_t> ReadBytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The 16-bit values after a canonical 44-byte WAV header.
+std::vector<int16_t> WavValues(const std::vector<uint8_t>& bytes)
+{
+    std::vector<int16_t> values;
+    if (bytes.size() < 44)
+        return values;
+    values.resize((bytes.size() - 44) / 2);
+    std::memcpy(values.data(), bytes.data() + 44, values.size() * 2);
+    return values;
+}
+
+// Runs the player with the WAV output until the file holds `frames` stereo
+// frames (or 60 s pass), then quits it with SIGTERM.
+int RunWithWavOutput(const std::string& player, const fs::path& wav, const fs::path& log, size_t frames)
+{
+    const pid_t pid = fork();
+    if (pid == 0)
+    {
+        const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(out, 1);
+        dup2(out, 2);
+        execl(player.c_str(), player.c_str(), "-batchmode", "-nographics", "-logfile", "-", "-audio-output", "wav",
+              wav.c_str(), nullptr);
+        _exit(127);
+    }
+    for (int i = 0; i < 6000; ++i)
+    {
+        std::error_code error;
+        const auto size = fs::file_size(wav, error);
+        if (!error && size >= 44 + frames * 4)
+            break;
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return status;
+        usleep(10000);
+    }
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return status;
+}
+} // namespace
+
+// The composed game's camera plays a 1 s stereo tone on awake, 2D at volume
+// 0.8. Start-up mixes one 1024-frame block (the kit update of the reverb
+// rerouting); the source, made paused as the scene loads, is started by the
+// first frame's audio update, whose kit update mixes the next block. So the
+// file's frames 0-1023 are silent, the tone starts at frame 1024, and each
+// value is the clip's x 0.8 within one 16-bit step; after the tone: silence.
+TEST(AudioPlayerTest, TheSampleToneIsWrittenByTheWavOutput)
+{
+    const fs::path playerProgram = BuildFolder() / "Player" / "SorviPlayer";
+    ASSERT_TRUE(fs::exists(playerProgram)) << playerProgram;
+    ScratchFolder folder;
+    ASSERT_FALSE(folder.Path().empty());
+    const std::string player = (folder.Path() / "Tone").string();
+    fs::copy_file(playerProgram, player);
+    DataFolderDescription description = Game();
+    ComposedAudioClip tone;
+    tone.name = "Tone";
+    description.audioClips.push_back(tone);
+    ComposedObject& camera = description.scenes[0].objects[0];
+    camera.components = {"Camera", "AudioListener", "AudioSource"};
+    camera.audioClip = "Tone";
+    camera.audioVolume = 0.8f;
+    camera.spatialBlend = 0.0f;
+    std::string error;
+    ASSERT_TRUE(ComposeDataFolder(description, player + "_Data", error)) << error;
+
+    constexpr size_t kBlock = 1024;
+    const size_t clipFrames = size_t(tone.rate);
+    const fs::path wav = folder.Path() / "out.wav";
+    const fs::path log = folder.Path() / "player.log";
+    const int status = RunWithWavOutput(player, wav, log, kBlock * 4 + clipFrames);
+    const std::string output = ReadText(log);
+    EXPECT_TRUE(WIFEXITED(status)) << status << "\n" << output;
+    EXPECT_NE(std::string::npos, output.find("Audio output: a WAV file")) << output;
+
+    const std::vector<int16_t> clip = WavValues(MakeSineWav(tone));
+    const std::vector<int16_t> mixed = WavValues(ReadBytes(wav));
+    ASSERT_GE(mixed.size(), (kBlock * 4 + clipFrames) * 2) << output;
+    for (size_t i = 0; i < kBlock * 2; ++i)
+        ASSERT_EQ(0, mixed[i]) << "value " << i << " before the tone";
+    for (size_t i = 0; i < clip.size(); ++i)
+        ASSERT_NEAR(double(clip[i]) * 0.8, double(mixed[kBlock * 2 + i]), 1.0) << "value " << i << " of the tone";
+    for (size_t i = kBlock * 2 + clip.size(); i < (kBlock * 4 + clipFrames) * 2; ++i)
+        ASSERT_EQ(0, mixed[i]) << "value " << i << " after the tone";
 }

@@ -6,6 +6,7 @@
 #include "Runtime/Mono/Scripts/MonoManager.h"
 #include "Runtime/Mono/Scripts/MonoScript.h"
 #include "Runtime/Objects/Transform/RectTransform.h"
+#include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Physics2D/Physics2DClasses.h"
 #include "Runtime/Physics3D/PhysicsClasses.h"
 #include "Runtime/Rendering/Mesh/MeshFilter.h"
@@ -114,17 +115,17 @@ TEST_F(AddComponentTest, ConflictWithATypeCollectedInTheSameCall)
     EXPECT_EQ(ComponentNames(other), (Names{"Transform", "Rigidbody2D", "HingeJoint2D"}));
 }
 
-TEST_F(AddComponentTest, AbstractRequiredTypeListsItsConcreteClasses)
+// The built-in audio filters require an audio behaviour, and are audio
+// behaviours themselves: the filter being added meets its own requirement.
+TEST_F(AddComponentTest, AnAudioFilterMeetsItsOwnAudioBehaviourRequirement)
 {
     GameObject& gameObject = Make();
+    const TypeDescriptor* echo = GetTypeRegistry()->FindByName("AudioEchoFilter");
+    ASSERT_NE(echo, nullptr);
+    ASSERT_TRUE(echo->isAbstract == false);
     String error;
-    EXPECT_EQ(Add<componenttest::AudioEchoFilter>(gameObject, &error), nullptr);
-    EXPECT_STREQ(error.CStr(), "Adding component failed. Add required component of type 'AudioListener' or "
-                               "'AudioSource' to the game object 'Thing' first.");
-    EXPECT_EQ(gameObject.GetComponentCount(), 0u);
-
-    Add<componenttest::AudioSource>(gameObject);
-    EXPECT_NE(Add<componenttest::AudioEchoFilter>(gameObject), nullptr);
+    EXPECT_NE(AddComponent(gameObject, echo, nullptr, &error), nullptr) << error.CStr();
+    EXPECT_EQ(ComponentNames(gameObject), (Names{"AudioEchoFilter"}));
 }
 
 TEST_F(AddComponentTest, RefusedOnDestroyedOrGeneratedPrefabGameObjects)

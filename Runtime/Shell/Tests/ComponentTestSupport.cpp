@@ -15,10 +15,6 @@ const FakeManagedClass* FromPtr(ScriptingClassPtr klass)
 void RegisterComponentTestClasses(TypeRegistry& registry)
 {
     using namespace componenttest;
-    RegisterObjectClass<AudioBehaviour>(registry, {180, "AudioBehaviour", "", true});
-    RegisterObjectClass<AudioListener>(registry, {81, "AudioListener"});
-    RegisterObjectClass<AudioSource>(registry, {82, "AudioSource"});
-    RegisterObjectClass<AudioEchoFilter>(registry, {168, "AudioEchoFilter"});
     RegisterObjectClass<AwakeRecorder>(registry, {9604, "AwakeRecorder"});
 }
 

@@ -11,24 +11,9 @@ class MonoManager;
 class MonoScript;
 
 // Test classes of the component tests (registered with the program's type
-// system): audio behaviours under the names and ids the rule tables know (the
-// player has no audio classes of its own), and an awake recorder.
+// system): an awake recorder.
 namespace componenttest
 {
-#define COMPONENT_TEST_BEHAVIOUR(Name, Base)                                                                           \
-    class Name : public Base                                                                                           \
-    {                                                                                                                  \
-        SORVI_DECLARE_OBJECT_CLASS(Name, Base)                                                                         \
-        Name(MemoryLabel label, ObjectCreationMode mode) : Base(label, mode) {}                                        \
-        void AddToManager() override {}                                                                                \
-        void RemoveFromManager() override {}                                                                           \
-    };
-COMPONENT_TEST_BEHAVIOUR(AudioBehaviour, Behaviour)
-COMPONENT_TEST_BEHAVIOUR(AudioListener, AudioBehaviour)
-COMPONENT_TEST_BEHAVIOUR(AudioSource, AudioBehaviour)
-COMPONENT_TEST_BEHAVIOUR(AudioEchoFilter, Behaviour)
-#undef COMPONENT_TEST_BEHAVIOUR
-
 // Records the awake modes it is woken with ("AwakeRecorder").
 class AwakeRecorder : public Component
 {

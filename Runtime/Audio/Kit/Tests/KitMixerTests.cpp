@@ -846,3 +846,53 @@ TEST(KitDsp, BuiltInEchoAndDistortion)
     channel.setPosition(0, TIMEUNIT_PCM);
     EXPECT_EQ(0.75f, MixBlock(offline.system)[0]);
 }
+
+TEST(KitDsp, BuiltInChorusAndReverbAndUnsupportedTypes)
+{
+    OfflineSystem offline;
+    DSP* dsp = nullptr;
+    EXPECT_EQ(ERR_UNSUPPORTED, offline.system->createDSPByType(2, &dsp));
+    EXPECT_EQ(nullptr, dsp);
+    EXPECT_EQ(ERR_UNSUPPORTED, offline.system->createDSPByType(998, &dsp));
+
+    std::vector<int16_t> impulse(4096 * 2, 0);
+    impulse[0] = impulse[1] = 16384;
+    Sound* sound = offline.MemorySound(KitTest::Pcm16Wav(impulse, 2, 48000));
+    ChannelGroup* group = nullptr;
+    offline.system->createChannelGroup("effects", &group);
+    // A chorus tap without modulation is a plain delay of its delay time.
+    DSP* chorus = nullptr;
+    ASSERT_EQ(OK, offline.system->createDSPByType(DSP_TYPE_CHORUS, &chorus));
+    const float chorusSettings[7] = {0.0f, 1.0f, 0.0f, 0.0f, 10.0f, 0.0f, 0.0f};
+    for (int i = 0; i < 7; ++i)
+        chorus->setParameter(i, chorusSettings[i]);
+    group->addDSP(chorus, nullptr);
+    Channel channel;
+    offline.system->playSound(CHANNEL_FREE, sound, false, &channel);
+    channel.setChannelGroup(group);
+    std::vector<float> block = MixBlock(offline.system);
+    EXPECT_EQ(0.0f, block[0]);
+    EXPECT_EQ(0.5f, block[480 * 2]);
+
+    // The reverb's default room is silent: the dry signal passes alone. With
+    // a room it leaves a tail once the impulse has passed.
+    chorus->setBypass(true);
+    DSP* reverb = nullptr;
+    ASSERT_EQ(OK, offline.system->createDSPByType(DSP_TYPE_SFXREVERB, &reverb));
+    group->addDSP(reverb, nullptr);
+    channel.setPosition(0, TIMEUNIT_PCM);
+    block = MixBlock(offline.system);
+    EXPECT_EQ(0.5f, block[0]);
+    EXPECT_EQ(0.0f, block[2000]);
+    reverb->setParameter(1, 0.0f); // room
+    reverb->setParameter(7, 0.0f); // reverb level
+    reverb->setParameter(3, 2.0f); // decay time
+    channel.setPosition(0, TIMEUNIT_PCM);
+    MixBlock(offline.system);
+    float tail = 0.0f;
+    for (int i = 0; i < 8; ++i)
+        for (float v : MixBlock(offline.system))
+            tail = std::max(tail, std::fabs(v));
+    EXPECT_GT(tail, 0.001f);
+    EXPECT_LT(tail, 0.5f);
+}

@@ -1,0 +1,428 @@
+#include "Runtime/Audio/AudioClip.h"
+
+#include <cctype>
+#include <cstring>
+#include <mutex>
+
+#include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Foundation/Files/LabelledObject.h"
+#include "Runtime/Foundation/Strings/StringUtility.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Serialize/TransferFunctions.h"
+#include "Runtime/Objects/TypeRegistry.h"
+
+namespace
+{
+constexpr size_t kQueueLimit = 65536;
+std::mutex s_QueueLock;
+
+constexpr unsigned kTrackerHardwareMode = 0x4032;
+constexpr unsigned kTrackerSoftwareMode = 0x4052;
+constexpr unsigned kHardwareMode = 0x32;
+constexpr unsigned kSoftwareMode = 0x52;
+constexpr float kShortStreamSeconds = 0.5f;
+
+const char kUnloadingWhileLoading[] =
+    "Dynamically unloading a sound that hasn't finished loading yet. If you see this message a lot, some scripts may "
+    "be doing too many dynamic load/unload operations which will negatively affect performance.";
+} // namespace
+
+bool IsAudioDisabledNow()
+{
+    AudioManager* manager = GetAudioManager();
+    return manager == nullptr || manager->IsAudioDisabled() || manager->GetFMODSystem() == nullptr;
+}
+
+// The data holder.
+
+SampleClip::SampleClip(MemoryLabel label, ObjectCreationMode mode) : NamedObject(label, mode)
+{
+    m_Ref = WeakInstanceRef::Create(this);
+    m_ModifiedNode.owner = this;
+}
+
+SampleClip::~SampleClip()
+{
+    m_ModifiedNode.RemoveFromList();
+    if (m_Ref != nullptr)
+    {
+        m_Ref->target = nullptr;
+        m_Ref->Release();
+        m_Ref = nullptr;
+    }
+}
+
+void SampleClip::BeforeDestroy()
+{
+    if (SoundManager* manager = GetSoundManager())
+        manager->UnregisterModifiedClip(*this);
+    if (m_Ref != nullptr)
+    {
+        m_Ref->target = nullptr;
+        m_Ref->Release();
+        m_Ref = nullptr;
+    }
+    Super::BeforeDestroy();
+}
+
+int SampleClip::GetLoadState() const
+{
+    if (IsAudioDisabledNow())
+        return 0;
+    return m_Sound.GetInstance() != nullptr ? m_Sound.GetInstance()->m_LoadState : 0;
+}
+
+// The asset.
+
+template <class TransferFunction> void AudioClip::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    if constexpr (!TransferFunction::IsRemapPPtrTransfer())
+    {
+        transfer.Transfer(m_LoadType, "m_LoadType");
+        transfer.Transfer(m_Channels, "m_Channels");
+        transfer.Transfer(m_Frequency, "m_Frequency");
+        transfer.Transfer(m_BitsPerSample, "m_BitsPerSample");
+        transfer.Transfer(m_Length, "m_Length");
+        transfer.Transfer(m_IsTrackerFormat, "m_IsTrackerFormat");
+        transfer.Align();
+        transfer.Transfer(m_SubsoundIndex, "m_SubsoundIndex");
+        transfer.Transfer(m_PreloadAudioData, "m_PreloadAudioData");
+        transfer.Transfer(m_LoadInBackground, "m_LoadInBackground");
+        transfer.Transfer(m_Legacy3D, "m_Legacy3D");
+        transfer.Align();
+        transfer.Transfer(m_Resource, "m_Resource");
+        transfer.Transfer(m_CompressionFormat, "m_CompressionFormat");
+        transfer.Align();
+    }
+}
+
+SORVI_IMPLEMENT_OBJECT_SERIALIZE(AudioClip)
+
+void AudioClip::RegisterClass(TypeRegistry& registry)
+{
+    RegisterObjectClass<SampleClip>(registry, {271, "SampleClip"});
+    RegisterObjectClass<AudioClip>(registry, {83, "AudioClip"});
+}
+
+int AudioClip::GetEffectiveLoadType() const
+{
+    if (m_Channels > 2)
+        return m_LoadType == kCompressedInMemory && m_CompressionFormat != 0 ? int(kStreaming) : m_LoadType;
+    if (m_LoadType == kStreaming && m_Length < kShortStreamSeconds)
+        return kCompressedInMemory;
+    return m_LoadType;
+}
+
+unsigned AudioClip::CalculateFMODMode() const
+{
+    const bool hardware = m_CompressionFormat == 4 || m_CompressionFormat == 5 || m_CompressionFormat == 8;
+    unsigned mode;
+    if (m_IsTrackerFormat)
+    {
+        mode = hardware ? kTrackerHardwareMode : kTrackerSoftwareMode;
+        if (m_LoadInBackground)
+            ErrorStringObject("At present background loading of tracked music files is not supported and will "
+                              "therefore block the system. Consider changing the load type of the AudioClip such that "
+                              "it is loaded when the scene is initialized.",
+                              this);
+    }
+    else
+    {
+        mode = hardware ? kHardwareMode : kSoftwareMode;
+        if (m_LoadInBackground)
+            mode |= FMOD::NONBLOCKING;
+    }
+    switch (GetEffectiveLoadType())
+    {
+    case kDecompressOnLoad:
+        mode |= FMOD::CREATESAMPLE;
+        break;
+    case kCompressedInMemory:
+        mode |= FMOD::CREATECOMPRESSEDSAMPLE;
+        break;
+    default:
+        mode |= FMOD::CREATESTREAM;
+        break;
+    }
+    return mode;
+}
+
+unsigned AudioClip::HandleFlags(unsigned mode) const
+{
+    const bool trackerInMemory = m_IsTrackerFormat && GetEffectiveLoadType() == kCompressedInMemory;
+    return (mode & FMOD::CREATESTREAM) != 0 || trackerInMemory ? unsigned(kSoundInstancePerChannel) : 0u;
+}
+
+void AudioClip::LoadSound()
+{
+    SoundManager* manager = GetSoundManager();
+    if (IsAudioDisabledNow() || manager == nullptr || m_Resource.m_Source.Empty())
+        return;
+    const unsigned mode = CalculateFMODMode();
+    m_Sound = manager->GetHandle(m_Resource, m_SubsoundIndex, mode, HandleFlags(mode), this);
+}
+
+SoundHandle AudioClip::CreateSound()
+{
+    if (IsAudioDisabledNow())
+        return SoundHandle();
+    LoadSound();
+    return m_Sound;
+}
+
+bool AudioClip::ReloadSound()
+{
+    if (IsAudioDisabledNow())
+        return false;
+    m_Sound.Release();
+    if (!m_Resource.m_Source.Empty())
+        if (SoundManager* manager = GetSoundManager())
+            manager->UnloadClip(*this);
+    m_Sound = CreateSound();
+    return m_Sound.IsValid();
+}
+
+void AudioClip::OnCreatedOrLoaded(AwakeMode awakeMode)
+{
+    Super::OnCreatedOrLoaded(awakeMode);
+    // The sound is made on the main thread as the clip is woken: the
+    // loading threads here create no kit sounds.
+    if (m_PreloadAudioData && m_LoadType != kStreaming)
+        ReloadSound();
+}
+
+void AudioClip::BeforeDestroy()
+{
+    if (!IsAudioDisabledNow())
+    {
+        m_Sound.Release();
+        if (!m_Resource.m_Source.Empty())
+            if (SoundManager* manager = GetSoundManager())
+                manager->UnloadClip(*this);
+    }
+    m_Sound.Release();
+    Super::BeforeDestroy();
+}
+
+bool AudioClip::LoadAudioData()
+{
+    if (IsAudioDisabledNow())
+        return true;
+    LoadSound();
+    if (!m_PreloadAudioData)
+        if (SoundManager* manager = GetSoundManager())
+            manager->RegisterModifiedClip(*this);
+    return true;
+}
+
+bool AudioClip::UnloadAudioData()
+{
+    if (IsAudioDisabledNow())
+        return true;
+    if (SoundHandle::Instance* instance = m_Sound.GetInstance())
+        if (instance->m_LoadState != SoundHandleShared::kLoaded &&
+            instance->m_LoadState != SoundHandleShared::kLoadFailed)
+            WarningStringObject(kUnloadingWhileLoading, this);
+    m_Sound.Release();
+    if (SoundManager* manager = GetSoundManager())
+    {
+        manager->UnloadClip(*this);
+        if (m_PreloadAudioData)
+            manager->RegisterModifiedClip(*this);
+    }
+    return true;
+}
+
+bool AudioClip::IsReadyToPlay() const
+{
+    if (IsAudioDisabledNow())
+        return false;
+    const SoundHandle::Instance* instance = m_Sound.GetInstance();
+    return instance != nullptr && instance->m_LoadState == SoundHandleShared::kLoaded;
+}
+
+SoundChannel AudioClip::CreateChannel(bool paused, unsigned startTimeHi, unsigned startTimeLo)
+{
+    if (IsAudioDisabledNow())
+        return SoundChannel();
+    if (!m_Sound.IsValid())
+        LoadSound();
+    SoundChannel channel = m_Sound.CreateChannel(paused);
+    if (SoundChannelInstance* instance = channel.GetInstance(); instance != nullptr && (startTimeHi | startTimeLo) != 0)
+        instance->setDelay(FMOD::DELAYTYPE_DSPCLOCK_START, startTimeHi, startTimeLo);
+    return channel;
+}
+
+bool AudioClip::GetData(float* data, unsigned frames, unsigned offset) const
+{
+    SoundHandle::Instance* instance = m_Sound.GetInstance();
+    return instance != nullptr && instance->GetData(data, frames, offset);
+}
+
+bool AudioClip::SetData(const float* data, unsigned frames, unsigned offset)
+{
+    SoundHandle::Instance* instance = m_Sound.GetInstance();
+    if (instance == nullptr || !instance->SetData(data, frames, offset))
+        return false;
+    if (SoundManager* manager = GetSoundManager())
+        manager->RegisterModifiedClip(*this);
+    return true;
+}
+
+void AudioClip::InitFromFMODSound(const SoundHandle& sound)
+{
+    m_Sound = sound;
+    SoundHandle::Instance* instance = m_Sound.GetInstance();
+    FMOD::Sound* kitSound =
+        instance != nullptr ? (instance->m_Sound != nullptr ? instance->m_Sound : instance->m_FSB) : nullptr;
+    if (kitSound == nullptr)
+        return;
+    float frequency = 0.0f;
+    int channels = 0, bits = 0;
+    unsigned length = 0;
+    kitSound->getDefaults(&frequency, nullptr, nullptr, nullptr);
+    kitSound->getFormat(nullptr, nullptr, &channels, &bits);
+    kitSound->getLength(&length, FMOD::TIMEUNIT_PCM);
+    m_Frequency = int(frequency);
+    m_Channels = channels;
+    m_BitsPerSample = bits;
+    m_Length = frequency > 0.0f ? float(length) / frequency : 0.0f;
+}
+
+// Legacy clips.
+
+int GetAudioTypeFromExtension(const char* url)
+{
+    if (url == nullptr)
+        return 0;
+    const char* dot = std::strrchr(url, '.');
+    if (dot == nullptr || std::strchr(dot, '/') != nullptr)
+        return 0;
+    std::string extension(dot + 1);
+    for (char& c : extension)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    struct Entry
+    {
+        const char* extension;
+        int type;
+    };
+    static const Entry kTypes[] = {{"ogg", FMOD::SOUND_TYPE_OGGVORBIS}, {"mp2", FMOD::SOUND_TYPE_MPEG},
+                                   {"mp3", FMOD::SOUND_TYPE_MPEG},      {"wav", FMOD::SOUND_TYPE_WAV},
+                                   {"it", FMOD::SOUND_TYPE_IT},         {"xm", FMOD::SOUND_TYPE_XM},
+                                   {"s3m", FMOD::SOUND_TYPE_S3M},       {"mod", FMOD::SOUND_TYPE_MOD}};
+    for (const Entry& entry : kTypes)
+        if (extension == entry.extension)
+            return entry.type;
+    return 0;
+}
+
+bool IsSupportedStreamExtension(const char* fileName)
+{
+    const int type = GetAudioTypeFromExtension(fileName);
+    return type != 0 && type != FMOD::SOUND_TYPE_MPEG;
+}
+
+AudioClip::~AudioClip()
+{
+    if (m_LegacyData != nullptr)
+    {
+        delete m_LegacyData->m_DataStream;
+        DeleteLabelled(m_LegacyData, kMemAudio);
+    }
+}
+
+AudioClipLegacyData& AudioClip::EnsureLegacyData()
+{
+    if (m_LegacyData == nullptr)
+        m_LegacyData = NewLabelled<AudioClipLegacyData>(kMemAudio);
+    return *m_LegacyData;
+}
+
+bool AudioClip::CheckLegacy(const char* signature) const
+{
+    if (m_LegacyData != nullptr)
+        return true;
+    ErrorStringObject(FormatString("Trying to call %s on non-legacy AudioClip!", signature), this);
+    return false;
+}
+
+bool AudioClip::QueueAudioData(const void* bytes, unsigned length)
+{
+    if (!CheckLegacy("bool __thiscall AudioClip::QueueAudioData(const void *const ,unsigned int)"))
+        return false;
+    std::lock_guard<std::mutex> guard(s_QueueLock);
+    std::vector<uint8_t>& queue = m_LegacyData->m_Queue;
+    if (queue.size() + size_t(length) >= kQueueLimit)
+        return false;
+    const uint8_t* first = static_cast<const uint8_t*>(bytes);
+    queue.insert(queue.end(), first, first + length);
+    return true;
+}
+
+bool AudioClip::GetQueuedAudioData(void* buffer, unsigned length)
+{
+    if (!CheckLegacy("bool __thiscall AudioClip::GetQueuedAudioData(void **,unsigned int)"))
+        return false;
+    std::lock_guard<std::mutex> guard(s_QueueLock);
+    std::vector<uint8_t>& queue = m_LegacyData->m_Queue;
+    if (queue.size() < length)
+        return false;
+    std::memcpy(buffer, queue.data(), length);
+    queue.erase(queue.begin(), queue.begin() + length);
+    return true;
+}
+
+void AudioClip::ClearQueue()
+{
+    if (!CheckLegacy("void __thiscall AudioClip::ClearQueue(void)"))
+        return;
+    std::lock_guard<std::mutex> guard(s_QueueLock);
+    m_LegacyData->m_Queue.clear();
+}
+
+bool AudioClip::InitFromStream(AudioDataStream* stream, const char* url, bool streamWhileDownloading, bool compressed,
+                               int type)
+{
+    AudioClipLegacyData& legacy = EnsureLegacyData();
+    if (stream == nullptr)
+        return true;
+    if (type == 0)
+        type = GetAudioTypeFromExtension(url);
+    legacy.m_SoundType = type;
+    if (type == 0)
+    {
+        ErrorStringObject(
+            FormatString("Unable to determine the audio type from the URL (%s) . Please specify the type.", url), this);
+        return false;
+    }
+    const bool tracker = type == FMOD::SOUND_TYPE_IT || type == FMOD::SOUND_TYPE_MOD || type == FMOD::SOUND_TYPE_S3M ||
+                         type == FMOD::SOUND_TYPE_XM;
+    if (streamWhileDownloading && tracker)
+    {
+        ErrorStringObject("Tracker files (XM/IT/MOD/S3M) cannot be streamed in realtime but must be fully downloaded "
+                          "before they can play.",
+                          this);
+        return false;
+    }
+    if (type == FMOD::SOUND_TYPE_MPEG)
+    {
+        const char* dot = url != nullptr ? std::strrchr(url, '.') : nullptr;
+        ErrorStringObject(
+            FormatString("Streaming of '%s' on this platform is not supported", dot != nullptr ? dot + 1 : ""), this);
+        return false;
+    }
+    delete legacy.m_DataStream;
+    legacy.m_DataStream = stream;
+    legacy.m_IsFed = true;
+    legacy.m_StreamWhileDownloading = streamWhileDownloading;
+    legacy.m_FedCompressed = compressed;
+    {
+        std::lock_guard<std::mutex> guard(s_QueueLock);
+        legacy.m_Queue.reserve(kQueueLimit);
+    }
+    // The sound from a download comes with the downloads' kit file
+    // callbacks; until then the clip has none and is not ready to play.
+    legacy.m_FeedState = 3;
+    return true;
+}

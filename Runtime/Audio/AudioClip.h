@@ -1,0 +1,138 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+#include "Runtime/Audio/sound/SoundChannel.h"
+#include "Runtime/Audio/sound/SoundManager.h"
+#include "Runtime/Objects/NamedObject.h"
+
+class TypeRegistry;
+
+// The sound asset's data: the header of its encoded sound, where the encoded
+// bytes lie, and the one sound handle made from them.
+class SampleClip : public NamedObject
+{
+    SORVI_DECLARE_OBJECT_CLASS(SampleClip, NamedObject)
+
+public:
+    enum LoadType
+    {
+        kDecompressOnLoad = 0,
+        kCompressedInMemory = 1,
+        kStreaming = 2,
+    };
+
+    SampleClip(MemoryLabel label, ObjectCreationMode mode);
+    ~SampleClip() override;
+    void BeforeDestroy() override;
+
+    // 0 while audio is disabled, else the sound's load state.
+    virtual int GetLoadState() const;
+
+    int m_Frequency = 0;
+    int m_Channels = 0;
+    int m_BitsPerSample = 0;
+    bool m_IsTrackerFormat = false;
+    float m_Length = 0.0f;
+    int m_LoadType = kDecompressOnLoad;
+    SoundHandle m_Sound;
+    int m_SubsoundIndex = 0;
+    bool m_PreloadAudioData = true;
+    bool m_LoadInBackground = false;
+    bool m_Legacy3D = false;
+    StreamedResource m_Resource;
+    int m_CompressionFormat = 0;
+    WeakInstanceRef* m_Ref = nullptr;
+    OwnedListNode<SampleClip> m_ModifiedNode;
+    std::atomic<int> m_PlayCount{0};
+};
+
+// The data a download feeds a clip from (owned by the downloads).
+class AudioDataStream
+{
+public:
+    virtual ~AudioDataStream() = default;
+    virtual bool IsDownloadComplete() const = 0;
+};
+
+// What a clip fed at run time (a download or a movie) or by scripts keeps.
+struct AudioClipLegacyData
+{
+    int m_SoundType = 0;
+    int m_SoundFormat = 0;
+    bool m_IsScriptSound = false;
+    std::vector<uint8_t> m_Queue; // guarded by the process-wide queue lock
+    int m_ScriptLengthSamples = 0;
+    bool m_ScriptStream = true;
+    AudioDataStream* m_DataStream = nullptr; // owned
+    bool m_IsFed = false;
+    int m_FeedState = 3;
+    bool m_StreamWhileDownloading = false;
+    bool m_FedCompressed = false;
+};
+
+// The kit sound type of a URL's extension (the text after its last '.',
+// none when a '/' follows it), compared in lower case; 0 when unknown.
+int GetAudioTypeFromExtension(const char* url);
+// A type other than unknown (0) and MPEG (13).
+bool IsSupportedStreamExtension(const char* fileName);
+
+// The sound asset (class 83): serialization and the sound made on load.
+class AudioClip : public SampleClip
+{
+    SORVI_DECLARE_OBJECT_CLASS(AudioClip, SampleClip)
+    SORVI_DECLARE_OBJECT_SERIALIZE()
+
+public:
+    AudioClip(MemoryLabel label, ObjectCreationMode mode) : SampleClip(label, mode) {}
+    ~AudioClip() override;
+
+    void BeforeDestroy() override;
+    void OnCreatedOrLoaded(AwakeMode awakeMode) override;
+
+    unsigned CalculateFMODMode() const;
+    // The load type the sound is opened with (short streams load whole,
+    // many-channel compressed clips stream).
+    int GetEffectiveLoadType() const;
+    void LoadSound();
+    SoundHandle CreateSound();
+    bool ReloadSound();
+    bool LoadAudioData();
+    bool UnloadAudioData();
+    bool IsReadyToPlay() const;
+    SoundChannel CreateChannel(bool paused, unsigned startTimeHi = 0, unsigned startTimeLo = 0);
+
+    float GetLength() const { return m_Length; }
+    int GetSampleCount() const { return int(float(m_Frequency) * m_Length); }
+    int GetChannelCount() const { return m_Channels; }
+    int GetFrequency() const { return m_Frequency; }
+    bool GetData(float* data, unsigned frames, unsigned offset) const;
+    bool SetData(const float* data, unsigned frames, unsigned offset);
+    // Wraps a sound made elsewhere (a recording): the header follows it.
+    void InitFromFMODSound(const SoundHandle& sound);
+
+    // Legacy clips.
+    AudioClipLegacyData& EnsureLegacyData();
+    const AudioClipLegacyData* GetLegacyData() const { return m_LegacyData; }
+    // The PCM queue of fed clips: below 65536 bytes in all.
+    bool QueueAudioData(const void* bytes, unsigned length);
+    bool GetQueuedAudioData(void* buffer, unsigned length);
+    void ClearQueue();
+    // A clip fed by a download: the type from the URL unless given; false
+    // (with the reason logged) for an unknown, MPEG or realtime tracker type.
+    bool InitFromStream(AudioDataStream* stream, const char* url, bool streamWhileDownloading, bool compressed,
+                        int type);
+
+    static void RegisterClass(TypeRegistry& registry);
+
+private:
+    unsigned HandleFlags(unsigned mode) const;
+    bool CheckLegacy(const char* signature) const;
+
+    AudioClipLegacyData* m_LegacyData = nullptr;
+};
+
+// Whether the audio manager runs with audio disabled (or is missing).
+bool IsAudioDisabledNow();
