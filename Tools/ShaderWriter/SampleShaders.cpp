@@ -420,6 +420,8 @@ std::string ScreenSpaceShadowsProgram(bool soft)
         "uniform vec4 hlslcc_mtx4x4sorvi_CameraToWorld[4];\n" +
             matrices +
             "uniform vec4 _ProjectionParams;\n"
+            "uniform vec4 _ZBufferParams;\n"
+            "uniform vec4 sorvi_OrthoParams;\n"
             "uniform vec4 _LightSplitsNear;\n"
             "uniform vec4 _LightSplitsFar;\n"
             "uniform vec4 _LightShadowData;\n"
@@ -429,10 +431,12 @@ std::string ScreenSpaceShadowsProgram(bool soft)
             "out vec4 fragColor;\n"
             "vec4 Shadow(vec4 m[4], vec4 p) { return m[0] * p.x + m[1] * p.y + m[2] * p.z + m[3] * p.w; }\n"
             "void main() {\n"
-            "    float d = texture(_CameraDepthTexture, uv).r;\n"
+            // The depth texture holds 0.5 + 0.5 z of the device's 0..1 clip depth.
+            "    float z01 = 2.0 * texture(_CameraDepthTexture, uv).r - 1.0;\n"
             "    float n = _ProjectionParams.y, f = _ProjectionParams.z;\n"
-            "    float eye = 2.0 * n * f / (f + n - (2.0 * d - 1.0) * (f - n));\n"
-            "    vec3 view = ray * (eye / f);\n"
+            "    bool ortho = sorvi_OrthoParams.w > 0.5;\n"
+            "    float eye = ortho ? mix(n, f, z01) : 1.0 / (_ZBufferParams.z * z01 + _ZBufferParams.w);\n"
+            "    vec3 view = ortho ? vec3(ray.xy, eye) : ray * (eye / f);\n"
             "    vec4 world = hlslcc_mtx4x4sorvi_CameraToWorld[0] * view.x + hlslcc_mtx4x4sorvi_CameraToWorld[1] "
             "* view.y +\n"
             "                 hlslcc_mtx4x4sorvi_CameraToWorld[2] * view.z + "

@@ -1228,93 +1228,102 @@ bool RayMeetsBox(const double p[3], const Vector3f& d, const double lo[3], const
 }
 } // namespace
 
+// Both with the map sampled by the receivers and with the map resolved into
+// the screen-space mask first.
 TEST_P(PlayerPictureTest, ADirectionalLightsShadowFallsOnThePlane)
 {
-    const std::string folder = (m_Folder / "Shadow_Data").string();
-    auto triple = [](const float* v)
-    { return std::to_string(v[0]) + " " + std::to_string(v[1]) + " " + std::to_string(v[2]); };
-    const std::string grey = std::to_string(kPlaneGrey);
-    const std::string description =
-        "product Picture\n"
-        "shader \"Sample/Lit Color\" lit\n"
-        "material Grey \"Sample/Lit Color\" color " +
-        grey + " " + grey + " " + grey +
-        " 1\n"
-        "shadow-quality 3 0 1 40\n"
-        "scene Assets/Scenes/Shadow.sorvi\n"
-        "object \"Main Camera\" position 0 10 0 rotation 90 0 0 clear 2 msaa 0 orthographic " +
-        std::to_string(kOrthographicSize) +
-        " components Camera\n"
-        "object Sun rotation " +
-        triple(kShadowLightRotation) +
-        " light 1 color 1 1 1 1 shadows 1 strength 1 components Light\n"
-        "object Plane position 0 -0.1 0 scale 12 0.2 12 mesh Cube material Grey components MeshFilter MeshRenderer\n"
-        "object Cube position 0 0.5 0 mesh Cube material Grey components MeshFilter MeshRenderer\n";
-    const std::string complaint = ComposeFolderFromDescription(description, folder);
-    ASSERT_TRUE(complaint.empty()) << complaint;
-    const std::string png = (m_Folder / "shadow.png").string();
-    const std::string log = Play(png, "shadow", {"-datafolder", folder});
-    RGBImage image;
-    ASSERT_TRUE(ReadPNG(png, image)) << png << log;
-    ASSERT_EQ(image.width, kWidth);
-    ASSERT_EQ(image.height, kHeight);
+    for (const bool mask : {false, true})
+    {
+        SCOPED_TRACE(mask ? "screen-space mask" : "shadow map");
+        const std::string name = mask ? "shadow-mask" : "shadow";
+        const std::string folder = (m_Folder / (name + "_Data")).string();
+        auto triple = [](const float* v)
+        { return std::to_string(v[0]) + " " + std::to_string(v[1]) + " " + std::to_string(v[2]); };
+        const std::string grey = std::to_string(kPlaneGrey);
+        const std::string description =
+            "product Picture\n"
+            "shader \"Sample/Lit Color\" lit\n"
+            "material Grey \"Sample/Lit Color\" color " +
+            grey + " " + grey + " " + grey +
+            " 1\n"
+            "shadow-quality 3 0 1 40\n" +
+            std::string(mask ? "screen-space-shadows\n" : "") +
+            "scene Assets/Scenes/Shadow.sorvi\n"
+            "object \"Main Camera\" position 0 10 0 rotation 90 0 0 clear 2 msaa 0 orthographic " +
+            std::to_string(kOrthographicSize) +
+            " components Camera\n"
+            "object Sun rotation " +
+            triple(kShadowLightRotation) +
+            " light 1 color 1 1 1 1 shadows 1 strength 1 components Light\n"
+            "object Plane position 0 -0.1 0 scale 12 0.2 12 mesh Cube material Grey components MeshFilter "
+            "MeshRenderer\n"
+            "object Cube position 0 0.5 0 mesh Cube material Grey components MeshFilter MeshRenderer\n";
+        const std::string complaint = ComposeFolderFromDescription(description, folder);
+        ASSERT_TRUE(complaint.empty()) << complaint;
+        const std::string png = (m_Folder / (name + ".png")).string();
+        const std::string log = Play(png, name, {"-datafolder", folder});
+        RGBImage image;
+        ASSERT_TRUE(ReadPNG(png, image)) << png << log;
+        ASSERT_EQ(image.width, kWidth);
+        ASSERT_EQ(image.height, kHeight);
 
-    const Vector3f d = DirectionOfRotation(kShadowLightRotation);
-    const double nDotL = -d.y;
-    ASSERT_GT(nDotL, 0.3);
-    const double lo[3] = {-0.5, 0, -0.5}, hi[3] = {0.5, 1, 0.5};
-    const double unitsPerPixel = 2.0 * kOrthographicSize / kHeight;
-    // The plane point of a pixel (x from the left, y from the bottom; the
-    // screen's up is +z, its right +x).
-    auto planePoint = [&](double x, double y, double p[3])
-    {
-        p[0] = (x - kWidth / 2.0) * unitsPerPixel;
-        p[1] = 0;
-        p[2] = (y - kHeight / 2.0) * unitsPerPixel;
-    };
-    // -1: shadowed 2 pixels around, 1: lit 2 pixels around and off the cube, 0: near an edge.
-    auto classify = [&](int x, int y)
-    {
-        int shadowed = 0, lit = 0;
-        for (int dy = -2; dy <= 2; ++dy)
-            for (int dx = -2; dx <= 2; ++dx)
-            {
-                double p[3];
-                planePoint(x + 0.5 + dx, y + 0.5 + dy, p);
-                const bool onCube = std::abs(p[0]) <= 0.5 && std::abs(p[2]) <= 0.5;
-                if (onCube)
-                    return 0;
-                (RayMeetsBox(p, d, lo, hi) ? shadowed : lit) += 1;
-            }
-        return shadowed == 25 ? -1 : lit == 25 ? 1 : 0;
-    };
-    const double ambient[3] = {0.212, 0.227, 0.259};
-    int shadowedPixels = 0, litPixels = 0, wrongShadow = 0, wrongLit = 0;
-    std::string firstWrong;
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x)
+        const Vector3f d = DirectionOfRotation(kShadowLightRotation);
+        const double nDotL = -d.y;
+        ASSERT_GT(nDotL, 0.3);
+        const double lo[3] = {-0.5, 0, -0.5}, hi[3] = {0.5, 1, 0.5};
+        const double unitsPerPixel = 2.0 * kOrthographicSize / kHeight;
+        // The plane point of a pixel (x from the left, y from the bottom; the
+        // screen's up is +z, its right +x).
+        auto planePoint = [&](double x, double y, double p[3])
         {
-            const int kind = classify(x, y);
-            if (kind == 0)
-                continue;
-            const uint8_t* got = image.At(x, kHeight - 1 - y);
-            bool wrong = false;
-            for (int c = 0; c < 3; ++c)
+            p[0] = (x - kWidth / 2.0) * unitsPerPixel;
+            p[1] = 0;
+            p[2] = (y - kHeight / 2.0) * unitsPerPixel;
+        };
+        // -1: shadowed 2 pixels around, 1: lit 2 pixels around and off the cube, 0: near an edge.
+        auto classify = [&](int x, int y)
+        {
+            int shadowed = 0, lit = 0;
+            for (int dy = -2; dy <= 2; ++dy)
+                for (int dx = -2; dx <= 2; ++dx)
+                {
+                    double p[3];
+                    planePoint(x + 0.5 + dx, y + 0.5 + dy, p);
+                    const bool onCube = std::abs(p[0]) <= 0.5 && std::abs(p[2]) <= 0.5;
+                    if (onCube)
+                        return 0;
+                    (RayMeetsBox(p, d, lo, hi) ? shadowed : lit) += 1;
+                }
+            return shadowed == 25 ? -1 : lit == 25 ? 1 : 0;
+        };
+        const double ambient[3] = {0.212, 0.227, 0.259};
+        int shadowedPixels = 0, litPixels = 0, wrongShadow = 0, wrongLit = 0;
+        std::string firstWrong;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
             {
-                const double dark = kPlaneGrey * ambient[c] / 2 * 255.0;
-                const double expected = kind < 0 ? dark : dark + kPlaneGrey * nDotL * 255.0;
-                wrong = wrong || std::abs(got[c] - expected) > 2.0;
+                const int kind = classify(x, y);
+                if (kind == 0)
+                    continue;
+                const uint8_t* got = image.At(x, kHeight - 1 - y);
+                bool wrong = false;
+                for (int c = 0; c < 3; ++c)
+                {
+                    const double dark = kPlaneGrey * ambient[c] / 2 * 255.0;
+                    const double expected = kind < 0 ? dark : dark + kPlaneGrey * nDotL * 255.0;
+                    wrong = wrong || std::abs(got[c] - expected) > 2.0;
+                }
+                (kind < 0 ? shadowedPixels : litPixels) += 1;
+                if (wrong && (kind < 0 ? wrongShadow++ : wrongLit++) == 0 && firstWrong.empty())
+                    firstWrong = std::string(kind < 0 ? "shadowed" : "lit") + " (" + std::to_string(x) + ", " +
+                                 std::to_string(y) + ") is " + std::to_string(got[0]) + " " + std::to_string(got[1]) +
+                                 " " + std::to_string(got[2]);
             }
-            (kind < 0 ? shadowedPixels : litPixels) += 1;
-            if (wrong && (kind < 0 ? wrongShadow++ : wrongLit++) == 0 && firstWrong.empty())
-                firstWrong = std::string(kind < 0 ? "shadowed" : "lit") + " (" + std::to_string(x) + ", " +
-                             std::to_string(y) + ") is " + std::to_string(got[0]) + " " + std::to_string(got[1]) + " " +
-                             std::to_string(got[2]);
-        }
-    EXPECT_GT(shadowedPixels, 500) << "the shadow covers a good part of the view";
-    EXPECT_GT(litPixels, 20000);
-    EXPECT_EQ(wrongShadow, 0) << firstWrong << "\n" << log;
-    EXPECT_EQ(wrongLit, 0) << firstWrong;
+        EXPECT_GT(shadowedPixels, 500) << "the shadow covers a good part of the view";
+        EXPECT_GT(litPixels, 20000);
+        EXPECT_EQ(wrongShadow, 0) << firstWrong << "\n" << log;
+        EXPECT_EQ(wrongLit, 0) << firstWrong;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(OpenGL, PlayerPictureTest, ::testing::Values(PictureOutput::kWindow, PictureOutput::kHeadless),

@@ -491,6 +491,8 @@ void RenderForwardShadowMaps(ForwardRenderData& data, ShaderGlobalState& passCon
     if (map != nullptr)
     {
         const SharedLightData& light = *shadow.light->lightData;
+        // The mask pass leaves its own keywords: the receivers' set starts clean.
+        ClearShadowReceiverKeywords(passContext);
         KeywordBitSet before = passContext.keywords;
         SetShadowReceiverKeywords(passContext, light.m_Type, light.m_Shadows.m_Type, data.shadowProjection, screenSpace,
                                   record->softShadowsAllowed);
