@@ -261,14 +261,19 @@ Matrix4x4f DeviceProjection(const Matrix4x4f& projection, bool reversedZ)
 
 Matrix4x4f TextureBias()
 {
-    Matrix4x4f bias;
-    bias.SetIdentity();
-    for (int axis = 0; axis < 3; ++axis)
-    {
-        bias.Get(axis, axis) = 0.5f;
-        bias.Get(axis, 3) = 0.5f;
-    }
-    return bias;
+    return ShadowTextureBiasMatrix();
+}
+
+// Scale and offset of a cascade's tile in the map.
+Matrix4x4f CascadeTileMatrix(const LightShadowRenderData& record, int32_t column, int32_t row)
+{
+    Matrix4x4f tile;
+    tile.SetIdentity();
+    tile.Get(0, 0) = 1.0f / float(record.cascadeColumns);
+    tile.Get(1, 1) = 1.0f / float(record.cascadeRows);
+    tile.Get(0, 3) = float(column) / float(record.cascadeColumns);
+    tile.Get(1, 3) = float(row) / float(record.cascadeRows);
+    return tile;
 }
 
 void InvalidCascade(ShadowCascadeInfo& out)
@@ -707,14 +712,9 @@ void ShadowSetupJob(LightShadowRenderData& record)
         {
             if (!record.cascades[i].valid)
                 continue;
-            const int32_t column = i % record.cascadeColumns, row = i / record.cascadeColumns;
-            Matrix4x4f tile;
-            tile.SetIdentity();
-            tile.Get(0, 0) = 1.0f / float(record.cascadeColumns);
-            tile.Get(1, 1) = 1.0f / float(record.cascadeRows);
-            tile.Get(0, 3) = float(column) / float(record.cascadeColumns);
-            tile.Get(1, 3) = float(row) / float(record.cascadeRows);
-            record.worldToShadow[i] = Product(tile, record.cascades[i].worldToShadow);
+            record.worldToShadow[i] =
+                Product(CascadeTileMatrix(record, i % record.cascadeColumns, i / record.cascadeColumns),
+                        record.cascades[i].worldToShadow);
         }
         return;
     }
@@ -772,19 +772,6 @@ void RunLightShadowEvent(SharedLightData* light, int event, uint32_t mask, Shade
 
 namespace
 {
-
-// The material state of a caster's slot, with a reference; null when it is not built.
-MaterialSharedState* AcquireCasterState(const RenderNode& node, int32_t materialIndex)
-{
-    const RenderNodeMaterial& slot = node.materials[materialIndex];
-    if (slot.state != nullptr)
-    {
-        slot.state->AddRef();
-        return slot.state;
-    }
-    Material* material = slot.material.Resolve();
-    return material != nullptr ? material->TryAcquireBuiltSharedState() : nullptr;
-}
 
 bool CasterOfLineKind(const RenderNode& node)
 {
@@ -892,7 +879,7 @@ void DrawShadowCasters(ShadowDrawJobState& job, LightShadowRenderData& record, i
             }
             if (current != nullptr)
                 current->Release();
-            current = AcquireCasterState(node, item.materialIndex);
+            current = AcquireSlotState(node, item.materialIndex);
             const ParsedShader* form = item.shader != nullptr ? item.shader->GetParsedForm() : nullptr;
             const int passIndex = form != nullptr ? form->FindPassOfType(item.subShader, kShadowCasterPassType) : -1;
             if (current == nullptr || passIndex < 0)
@@ -1186,15 +1173,8 @@ RenderTexture* RenderShadowMap(LightShadowRenderData& record, ShaderGlobalState&
                 device.SetViewMatrix(&cascade.worldToView);
                 SetCameraClipPlanes(device);
                 if (NeedsDeviceShadowMatrix())
-                {
-                    Matrix4x4f tile;
-                    tile.SetIdentity();
-                    tile.Get(0, 0) = 1.0f / float(record.cascadeColumns);
-                    tile.Get(1, 1) = 1.0f / float(record.cascadeRows);
-                    tile.Get(0, 3) = float(column) / float(record.cascadeColumns);
-                    tile.Get(1, 3) = float(row) / float(record.cascadeRows);
-                    record.worldToShadow[index] = Product(tile, DeviceWorldToShadow(device, cascade.worldToView));
-                }
+                    record.worldToShadow[index] = Product(CascadeTileMatrix(record, column, row),
+                                                          DeviceWorldToShadow(device, cascade.worldToView));
                 billboards.Face(cascade.worldToView, record.lightForward, false);
                 const float p10 = DeviceProjection(cascade.projection, record.reversedZ).m_Data[10];
                 SetBuiltinVector(device, "sorvi_LightShadowBias",
