@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/Rendering/Lighting/ScreenSpaceShadows.h"
 #include "Runtime/Rendering/Lighting/ShadowRendering.h"
 #include "Runtime/Rendering/Renderers/Tests/RenderTargetTestSupport.h"
@@ -147,9 +148,13 @@ protected:
         m_SavedPhase = GetPlayerLoopPhase(kPoolAgingPhase);
         if (m_OwnPool)
             CreateRenderTexturePool();
+        m_OwnNames = !BuiltinShaderParamNamesExist();
+        BuildBuiltinShaderParamNames();
     }
     void TearDown() override
     {
+        if (m_OwnNames)
+            DestroyBuiltinShaderParamNames();
         if (m_OwnPool)
         {
             GetTemporaryRenderTexturePool()->ReleaseAll();
@@ -166,6 +171,7 @@ protected:
     // The player-loop phase the pool's creation fills.
     static constexpr int kPoolAgingPhase = 20;
     bool m_OwnPool = false;
+    bool m_OwnNames = false;
     PlayerLoopFunction m_SavedPhase = nullptr;
 };
 
@@ -200,6 +206,35 @@ TEST_F(ShadowMapRenderTest, APointLightsCubeIsClearedWhiteAndEachFaceRunsItsPass
     GetTemporaryRenderTexturePool()->ReleaseTemporary(map);
     record->Release();
 }
+TEST_F(ShadowMapRenderTest, ASpotLightsMapIsOnePassWithItsDepthBiasNegatedUnderReversedZ)
+{
+    for (const bool reversed : {false, true})
+    {
+        SCOPED_TRACE(reversed ? "reversed Z" : "forward Z");
+        LightShadowRenderData* record = new LightShadowRenderData(nullptr);
+        record->lightType = kShadowLightSpot;
+        record->width = record->height = 64;
+        record->format = kShadowFormatShadowmap;
+        record->bias = 0.05f;
+        record->reversedZ = reversed;
+        std::vector<std::pair<int, uint32_t>> events;
+        record->eventObserver = &ShadowMapRenderTest::Observe;
+        record->eventObserverData = &events;
+        ShaderGlobalState context;
+        device.ClearLog();
+        RenderTexture* map = RenderShadowMap(*record, context, 0);
+        ASSERT_NE(map, nullptr);
+        const std::vector<std::pair<int, uint32_t>> expected = {{0, 0x400u}, {4, 0x400u}, {5, 0x400u}, {1, 0x400u}};
+        EXPECT_EQ(events, expected);
+        EXPECT_EQ(Lines("Clear").size(), 1u);
+        int32_t bias = -1;
+        ASSERT_TRUE(FindBuiltinVector("sorvi_LightShadowBias", &bias));
+        EXPECT_FLOAT_EQ(device.GetBuiltinParamValues().vectors[bias].x, reversed ? -0.05f : 0.05f);
+        GetTemporaryRenderTexturePool()->ReleaseTemporary(map);
+        record->Release();
+    }
+}
+
 TEST(ScreenSpaceShadowPassTest, TheFilterAndTheProjectionChooseThePass)
 {
     // A shader with "PCF_5x5" at pass 2 and the forced hard pass at 3, but no
