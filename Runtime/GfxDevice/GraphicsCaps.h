@@ -51,6 +51,13 @@ struct GraphicsCaps
     bool usesReverseZ = false;
     // Clip space and texture coordinates follow OpenGL: projections are not converted.
     bool usesOpenGLConventions = false;
+    // Shadow behaviour a device may ask for: no soft shadows, point-light
+    // shadow maps in ARGB32, bilinear filtering of comparison shadow maps
+    // kept for hard shadows, and a doubled depth bias for spot and point lights.
+    bool noSoftShadows = false;
+    bool argb32PointShadows = false;
+    bool keepShadowMapFiltering = false;
+    bool doubleShadowBias = false;
 
     int maxTextureSize = 0;
     int maxCubeMapSize = 0;

@@ -41,11 +41,12 @@ StoredTexture2D SoftTexture()
 }
 } // namespace
 
-const BuiltinNamedShader kBuiltinNamedShaders[5] = {{"Hidden/BlitCopy", kBlitCopyLocalID},
+const BuiltinNamedShader kBuiltinNamedShaders[6] = {{"Hidden/BlitCopy", kBlitCopyLocalID},
                                                     {"Hidden/Internal-GUITexture", kGUITextureShaderLocalID},
                                                     {kHaloShaderName, kHaloShaderLocalID},
                                                     {kLensFlareShaderName, kLensFlareShaderLocalID},
-                                                    {"Hidden/Internal-Sprite", kSpriteShaderLocalID}};
+                                                    {"Hidden/Internal-Sprite", kSpriteShaderLocalID},
+                                                    {kScreenSpaceShadowsShaderName, kScreenSpaceShadowsShaderLocalID}};
 
 bool WriteBuiltinResourceFile(const std::string& path, std::string& error)
 {
@@ -56,6 +57,7 @@ bool WriteBuiltinResourceFile(const std::string& path, std::string& error)
     AddShaderObject(writer, MakeHaloShaderText(), kHaloShaderLocalID);
     AddShaderObject(writer, MakeLensFlareShaderText(), kLensFlareShaderLocalID);
     AddShaderObject(writer, MakeSpriteShaderText(), kSpriteShaderLocalID);
+    AddShaderObject(writer, MakeScreenSpaceShadowsShaderText(), kScreenSpaceShadowsShaderLocalID);
     // The sprites' default material: its shader is the one above.
     Shader* spriteShader = Object::Produce<Shader>();
     writer.MapInstanceID(spriteShader->GetInstanceID(), kSpriteShaderLocalID);

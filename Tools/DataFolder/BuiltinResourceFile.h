@@ -28,6 +28,10 @@ constexpr int64_t kLensFlareShaderLocalID = 10773;
 // graphics settings name as the sprites' default material.
 constexpr int64_t kSpriteShaderLocalID = 10774;
 constexpr int64_t kSpriteDefaultMaterialLocalID = 10775;
+// The screen-space shadows shader the graphics settings name for the
+// directional shadow mask.
+constexpr int64_t kScreenSpaceShadowsShaderLocalID = 10776;
+constexpr const char* kScreenSpaceShadowsShaderName = "Hidden/Internal-ScreenSpaceShadows";
 
 // The shaders of the file found by name: name and local id.
 struct BuiltinNamedShader
@@ -35,7 +39,7 @@ struct BuiltinNamedShader
     const char* name;
     int64_t localID;
 };
-extern const BuiltinNamedShader kBuiltinNamedShaders[5];
+extern const BuiltinNamedShader kBuiltinNamedShaders[6];
 // The shaders the graphics settings name for halos and lens flares.
 constexpr const char* kHaloShaderName = "Hidden/Internal-Halo";
 constexpr const char* kLensFlareShaderName = "Hidden/Internal-Flare";

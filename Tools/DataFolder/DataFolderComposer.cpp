@@ -217,12 +217,24 @@ bool ParseObject(const std::vector<std::string>& words, ComposedObject& object, 
             if (!ReadColor(words, at, words[at] == "background" ? object.background : object.lightColor, error))
                 return false;
         }
-        else if (words[at] == "intensity")
+        else if (words[at] == "intensity" || words[at] == "strength")
         {
+            const bool intensity = words[at] == "intensity";
             float value = 0;
             if (!ReadFloats(words, at, &value, error, 1))
                 return false;
-            object.lightIntensity = value;
+            (intensity ? object.lightIntensity : object.shadowStrength) = value;
+        }
+        else if (words[at] == "shadows" || words[at] == "receive-shadows")
+        {
+            const bool shadows = words[at] == "shadows";
+            float value = 0;
+            if (!ReadFloats(words, at, &value, error, 1))
+                return false;
+            if (shadows)
+                object.lightShadows = int(value);
+            else
+                object.receiveShadows = value != 0.0f;
         }
         else if (words[at] == "mass" || words[at] == "collider-radius")
         {
@@ -692,6 +704,10 @@ bool ApplyComponentSettings(const ComposedObject& description, GameObject& gameO
                 light->SetColor(ToColor(*description.lightColor));
             if (description.lightIntensity)
                 light->SetIntensity(*description.lightIntensity);
+            if (description.lightShadows)
+                light->SetShadowType(*description.lightShadows);
+            if (description.shadowStrength)
+                light->SetShadowStrength(*description.shadowStrength);
         }
         else if (MeshFilter* filter = ObjectCast<MeshFilter>(component); filter != nullptr && !description.mesh.empty())
         {
@@ -708,6 +724,8 @@ bool ApplyComponentSettings(const ComposedObject& description, GameObject& gameO
                 return false;
             renderer->SetMaterialCount(1);
             renderer->SetMaterialAtIndex(material->GetInstanceID(), 0);
+            if (description.receiveShadows)
+                renderer->SetReceiveShadows(*description.receiveShadows);
         }
         else if (SpriteRenderer* sprite = ObjectCast<SpriteRenderer>(component))
         {
@@ -890,6 +908,15 @@ bool WriteManagers(const DataFolderDescription& description, const fs::path& fol
         if (quality != nullptr && description.vSyncCount >= 0)
             for (QualitySetting& level : quality->GetLevels())
                 level.vSyncCount = description.vSyncCount;
+        if (quality != nullptr && description.shadowQuality)
+            for (QualitySetting& level : quality->GetLevels())
+            {
+                level.shadows = 2;
+                level.shadowResolution = description.shadowQuality->resolution;
+                level.shadowProjection = description.shadowQuality->projection;
+                level.shadowCascades = description.shadowQuality->cascades;
+                level.shadowDistance = description.shadowQuality->distance;
+            }
         if (MonoManager* scripting = ObjectCast<MonoManager>(manager))
             scripting->SetAssemblyNames(AssemblyNames(description));
         if (RuntimeInitializeOnLoadManager* runOnLoad = ObjectCast<RuntimeInitializeOnLoadManager>(manager))
@@ -899,7 +926,10 @@ bool WriteManagers(const DataFolderDescription& description, const fs::path& fol
         if (GraphicsSettings* graphics = ObjectCast<GraphicsSettings>(manager))
         {
             for (int tier = 0; tier < 3; ++tier)
+            {
                 graphics->GetTierSettings(tier).renderingPath = kForwardRenderingPath;
+                graphics->GetTierSettings(tier).useCascadedShadowMaps = description.screenSpaceShadows;
+            }
             for (Shader* shader : builtinShaders)
             {
                 graphics->GetAlwaysIncludedShaders().push_back(PPtr<Shader>(shader));
@@ -907,6 +937,9 @@ bool WriteManagers(const DataFolderDescription& description, const fs::path& fol
                     graphics->GetBuiltinShaderSettings(kBuiltinShaderLightHalo).m_Shader = PPtr<Shader>(shader);
                 if (shader->GetName() == std::string(kLensFlareShaderName))
                     graphics->GetBuiltinShaderSettings(kBuiltinShaderLensFlare).m_Shader = PPtr<Shader>(shader);
+                if (shader->GetName() == std::string(kScreenSpaceShadowsShaderName))
+                    graphics->GetBuiltinShaderSettings(kBuiltinShaderScreenSpaceShadows).m_Shader =
+                        PPtr<Shader>(shader);
             }
             Material* spriteMaterial = Object::Produce<Material>();
             file.Writer().MapInstanceID(spriteMaterial->GetInstanceID(), kBuiltinResourceReference,
@@ -1246,6 +1279,24 @@ bool ParseDataFolderDescription(const std::string& text, const std::string& base
             description.dynamicBatching = false;
         else if (word == "gpu-skinning")
             description.gpuSkinning = true;
+        else if (word == "screen-space-shadows")
+            description.screenSpaceShadows = true;
+        else if (word == "shadow-quality")
+        {
+            DataFolderDescription::ShadowQuality shadows;
+            float values[4] = {};
+            size_t at = 0;
+            if (words.size() != 5 || !ReadFloats(words, at, values, complaint, 4))
+                complaint = "'shadow-quality' takes a resolution, a projection, a cascade count and a distance";
+            else
+            {
+                shadows.resolution = int(values[0]);
+                shadows.projection = int(values[1]);
+                shadows.cascades = int(values[2]);
+                shadows.distance = values[3];
+                description.shadowQuality = shadows;
+            }
+        }
         else if (word == "shader")
         {
             if (words.size() != 3 ||

@@ -40,6 +40,11 @@ struct ComposedObject
     std::optional<int> lightType;
     std::optional<std::vector<float>> lightColor; // r g b a
     std::optional<float> lightIntensity;
+    // With a Light: its shadows (0 none, 1 hard, 2 soft) and their strength.
+    std::optional<int> lightShadows;
+    std::optional<float> shadowStrength;
+    // With a MeshRenderer: whether it receives shadows.
+    std::optional<bool> receiveShadows;
     // With a GUITexture: the colour of its 4 x 4 texture, written once per
     // scene and colour as a texture asset.
     std::optional<std::vector<float>> guiTextureColor; // r g b a
@@ -170,6 +175,19 @@ struct DataFolderDescription
     bool packed = false; // everything but Managed/ and app.info goes into data.sorvi3d
     // The vertical-sync count of every quality level; -1 keeps the defaults.
     int vSyncCount = -1;
+    // Shadows on every quality level (all shadows allowed): the resolution
+    // (0 to 3), the projection (0 close fit, 1 stable fit), the cascade
+    // count and the shadow distance; the quality defaults when absent.
+    struct ShadowQuality
+    {
+        int resolution = 1;
+        int projection = 1;
+        int cascades = 1;
+        float distance = 15.0f;
+    };
+    std::optional<ShadowQuality> shadowQuality;
+    // The graphics tiers resolve directional shadows into a screen-space mask.
+    bool screenSpaceShadows = false;
     // The build settings' dynamic batching of small meshes.
     bool dynamicBatching = true;
     // The player settings' GPU skinning (where the device offers it).
@@ -186,6 +204,7 @@ struct DataFolderDescription
 //                                            [mesh <primitive>] [material <name>]
 //                                            [clear <flags>] [background r g b a] [msaa 0|1]
 //                                            [light <type>] [color r g b a] [intensity <i>]
+//                                            [shadows <type> [strength <s>]] [receive-shadows 0|1]
 //                                            [scale x y z] [texture r g b a]
 //                                            [skinned-box] [bones <object>...;] [root-bone <object>]
 //                                            [line-points n x y z...] [line-width w] [trail-time t]
@@ -199,6 +218,8 @@ struct DataFolderDescription
 //   gpu-skinning              (the player settings allow GPU skinning)
 //   audio-clip <name> [tone hz] [amplitude a] [seconds s] [channels n] [rate r]
 //                             (objects: [clip <name>] [volume v] [spatial-blend b])
+//   shadow-quality <resolution> <projection> <cascades> <distance>
+//   screen-space-shadows      (the graphics tiers' cascaded shadow maps)
 // Paths in "assembly" are relative to baseFolder. False with the line's
 // complaint in error.
 bool ParseDataFolderDescription(const std::string& text, const std::string& baseFolder,

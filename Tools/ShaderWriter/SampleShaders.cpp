@@ -58,24 +58,80 @@ std::string UnlitProgram()
                                          "void main() { fragColor = _Color; }\n");
 }
 
-std::string LitProgram()
+// The lit program; shadowed variants take the main light's attenuation from
+// its shadow map ("SHADOWS_DEPTH": compared at the world position through
+// "sorvi_WorldToShadow0") or from the screen-space shadow mask
+// ("SHADOWS_SCREEN": read at the pixel), lightened by the shadow strength
+// ("_LightShadowData".x is 1 - strength).
+std::string LitProgram(const char* shadows = nullptr)
 {
-    return Program(std::string("in vec4 in_POSITION0;\nin vec3 in_NORMAL0;\nout vec3 worldNormal;\n") + kTransform +
+    const std::string mode = shadows != nullptr ? shadows : "";
+    std::string shadowCode;
+    if (mode == "SHADOWS_DEPTH")
+        shadowCode = "uniform vec4 hlslcc_mtx4x4sorvi_WorldToShadow0[4];\n"
+                     "uniform sampler2DShadow hlslcc_zcmp_ShadowMapTexture;\n"
+                     "float ShadowAttenuation() {\n"
+                     "    vec4 p = vec4(worldPosition, 1.0);\n"
+                     "    vec4 c = hlslcc_mtx4x4sorvi_WorldToShadow0[0] * p.x + hlslcc_mtx4x4sorvi_WorldToShadow0[1] * "
+                     "p.y +\n"
+                     "             hlslcc_mtx4x4sorvi_WorldToShadow0[2] * p.z + hlslcc_mtx4x4sorvi_WorldToShadow0[3];\n"
+                     "    float lit = texture(hlslcc_zcmp_ShadowMapTexture, c.xyz / c.w);\n"
+                     "    return _LightShadowData.x + lit * (1.0 - _LightShadowData.x);\n"
+                     "}\n";
+    else if (mode == "SHADOWS_SCREEN")
+        shadowCode = "uniform sampler2D _ShadowMapTexture;\n"
+                     "uniform vec4 _ScreenParams;\n"
+                     "float ShadowAttenuation() {\n"
+                     "    return texture(_ShadowMapTexture, gl_FragCoord.xy / _ScreenParams.xy).r;\n"
+                     "}\n";
+    else
+        shadowCode = "float ShadowAttenuation() { return 1.0; }\n";
+    return Program(std::string("in vec4 in_POSITION0;\nin vec3 in_NORMAL0;\nout vec3 worldNormal;\n"
+                               "out vec3 worldPosition;\n") +
+                       kTransform +
                        "void main() {\n"
                        "    worldNormal = ObjectToWorld(vec4(in_NORMAL0, 0.0)).xyz;\n"
-                       "    gl_Position = WorldToClip(ObjectToWorld(vec4(in_POSITION0.xyz, 1.0)));\n"
+                       "    vec4 world = ObjectToWorld(vec4(in_POSITION0.xyz, 1.0));\n"
+                       "    worldPosition = world.xyz;\n"
+                       "    gl_Position = WorldToClip(world);\n"
                        "}\n",
                    "uniform vec4 _Color;\n"
                    "uniform vec4 _WorldSpaceLightPos0;\n"
                    "uniform vec4 _LightColor0;\n"
                    "uniform vec4 glstate_lightmodel_ambient;\n"
+                   "uniform vec4 _LightShadowData;\n"
                    "in vec3 worldNormal;\n"
-                   "out vec4 fragColor;\n"
-                   "void main() {\n"
-                   "    float diffuse = max(0.0, dot(normalize(worldNormal), normalize(_WorldSpaceLightPos0.xyz)));\n"
-                   "    fragColor = vec4(_Color.rgb * (glstate_lightmodel_ambient.rgb + _LightColor0.rgb * "
-                   "diffuse), _Color.a);\n"
-                   "}\n");
+                   "in vec3 worldPosition;\n"
+                   "out vec4 fragColor;\n" +
+                       shadowCode +
+                       "void main() {\n"
+                       "    float diffuse = max(0.0, dot(normalize(worldNormal), "
+                       "normalize(_WorldSpaceLightPos0.xyz)));\n"
+                       "    fragColor = vec4(_Color.rgb * (glstate_lightmodel_ambient.rgb + _LightColor0.rgb * "
+                       "diffuse * ShadowAttenuation()), _Color.a);\n"
+                       "}\n");
+}
+
+// The shadow caster: depth only, the vertex pushed away from the light by
+// "sorvi_LightShadowBias" (x in clip depth, z along the normal, scaled by
+// the sine of the angle to the light).
+std::string ShadowCasterProgram()
+{
+    return Program(std::string("in vec4 in_POSITION0;\nin vec3 in_NORMAL0;\n") + kTransform +
+                       "uniform vec4 sorvi_LightShadowBias;\n"
+                       "uniform vec4 _WorldSpaceLightPos0;\n"
+                       "void main() {\n"
+                       "    vec4 world = ObjectToWorld(vec4(in_POSITION0.xyz, 1.0));\n"
+                       "    vec3 n = normalize(ObjectToWorld(vec4(in_NORMAL0, 0.0)).xyz);\n"
+                       "    vec3 l = _WorldSpaceLightPos0.w == 0.0 ? normalize(_WorldSpaceLightPos0.xyz)\n"
+                       "                                           : normalize(_WorldSpaceLightPos0.xyz - world.xyz);\n"
+                       "    float c = clamp(dot(n, l), -1.0, 1.0);\n"
+                       "    world.xyz -= n * (sorvi_LightShadowBias.z * sqrt(1.0 - c * c));\n"
+                       "    vec4 clip = WorldToClip(world);\n"
+                       "    clip.z += clamp(sorvi_LightShadowBias.x / clip.w, 0.0, 1.0) * clip.w;\n"
+                       "    gl_Position = clip;\n"
+                       "}\n",
+                   "void main() {}\n");
 }
 
 std::string SkyProgram()
@@ -253,7 +309,23 @@ ShaderText MakeVertexColorShaderText(const char* name)
 
 ShaderText MakeLitColorShaderText(const char* name)
 {
-    return ColorShader(name, LitProgram(), true, "ForwardBase");
+    ShaderText text = ColorShader(name, LitProgram(), true, "ForwardBase");
+    ShaderPassText& base = text.subShaders[0].passes[0];
+    // The shadowed variants of both stages.
+    for (const char* keyword : {"SHADOWS_DEPTH", "SHADOWS_SCREEN"})
+        for (int stage : {kShaderStageVertex, kShaderStageFragment})
+        {
+            ShaderVariantText variant = base.stages[stage].front();
+            variant.keywords = {keyword};
+            variant.programs[kShaderPlatformGLCore] = ShaderProgramText{kGLCoreProgramType, LitProgram(keyword)};
+            base.stages[stage].push_back(variant);
+        }
+    ShaderPassText caster = OnePass(ShadowCasterProgram(), kCompareLessEqual, true, kCullBack, 0);
+    caster.state.m_Name = "SHADOWCASTER";
+    caster.state.m_Tags.Add("LightMode", "ShadowCaster");
+    caster.stages[kShaderStageVertex].front().channels = {{0, 0}, {1, 1}};
+    text.subShaders[0].passes.push_back(caster);
+    return text;
 }
 
 ShaderText MakeSkyShaderText(const char* name)
@@ -315,6 +387,83 @@ ShaderText MakeSpriteShaderText()
 ShaderText MakeHaloShaderText()
 {
     return SpriteShader("Hidden/Internal-Halo", "_HaloFalloff", false, 1.0f, kBlendOne, kBlendOne);
+}
+
+namespace
+{
+std::string ScreenSpaceShadowsProgram(bool soft)
+{
+    std::string matrices;
+    for (int i = 0; i < 4; ++i)
+        matrices += "uniform vec4 hlslcc_mtx4x4sorvi_WorldToShadow" + std::to_string(i) + "[4];\n";
+    std::string coords = "    vec4 c0 = Shadow(hlslcc_mtx4x4sorvi_WorldToShadow0, world);\n"
+                         "    vec4 c1 = Shadow(hlslcc_mtx4x4sorvi_WorldToShadow1, world);\n"
+                         "    vec4 c2 = Shadow(hlslcc_mtx4x4sorvi_WorldToShadow2, world);\n"
+                         "    vec4 c3 = Shadow(hlslcc_mtx4x4sorvi_WorldToShadow3, world);\n";
+    const std::string sample =
+        soft ? "    float lit = 0.25 * (texture(hlslcc_zcmp_ShadowMapTexture, c.xyz + _ShadowOffsets0.xyz) +\n"
+               "                        texture(hlslcc_zcmp_ShadowMapTexture, c.xyz + _ShadowOffsets1.xyz) +\n"
+               "                        texture(hlslcc_zcmp_ShadowMapTexture, c.xyz + _ShadowOffsets2.xyz) +\n"
+               "                        texture(hlslcc_zcmp_ShadowMapTexture, c.xyz + _ShadowOffsets3.xyz));\n"
+             : "    float lit = texture(hlslcc_zcmp_ShadowMapTexture, c.xyz);\n";
+    return Program(
+        std::string("in vec4 in_POSITION0;\nin vec4 in_TEXCOORD0;\nin vec4 in_TEXCOORD1;\n"
+                    "out vec2 uv;\nout vec3 ray;\n") +
+            kTransform +
+            "void main() {\n"
+            "    uv = in_TEXCOORD0.xy;\n"
+            "    ray = in_TEXCOORD1.xyz;\n"
+            "    gl_Position = WorldToClip(vec4(in_POSITION0.xyz, 1.0));\n"
+            "}\n",
+        "uniform sampler2D _CameraDepthTexture;\n"
+        "uniform sampler2DShadow hlslcc_zcmp_ShadowMapTexture;\n"
+        "uniform vec4 hlslcc_mtx4x4sorvi_CameraToWorld[4];\n" +
+            matrices +
+            "uniform vec4 _ProjectionParams;\n"
+            "uniform vec4 _ZBufferParams;\n"
+            "uniform vec4 sorvi_OrthoParams;\n"
+            "uniform vec4 _LightSplitsNear;\n"
+            "uniform vec4 _LightSplitsFar;\n"
+            "uniform vec4 _LightShadowData;\n"
+            "uniform vec4 _ShadowOffsets0;\nuniform vec4 _ShadowOffsets1;\n"
+            "uniform vec4 _ShadowOffsets2;\nuniform vec4 _ShadowOffsets3;\n"
+            "in vec2 uv;\nin vec3 ray;\n"
+            "out vec4 fragColor;\n"
+            "vec4 Shadow(vec4 m[4], vec4 p) { return m[0] * p.x + m[1] * p.y + m[2] * p.z + m[3] * p.w; }\n"
+            "void main() {\n"
+            // The depth texture holds 0.5 + 0.5 z of the device's 0..1 clip depth.
+            "    float z01 = 2.0 * texture(_CameraDepthTexture, uv).r - 1.0;\n"
+            "    float n = _ProjectionParams.y, f = _ProjectionParams.z;\n"
+            "    bool ortho = sorvi_OrthoParams.w > 0.5;\n"
+            "    float eye = ortho ? mix(n, f, z01) : 1.0 / (_ZBufferParams.z * z01 + _ZBufferParams.w);\n"
+            "    vec3 view = ortho ? vec3(ray.xy, eye) : ray * (eye / f);\n"
+            "    vec4 world = hlslcc_mtx4x4sorvi_CameraToWorld[0] * view.x + hlslcc_mtx4x4sorvi_CameraToWorld[1] "
+            "* view.y +\n"
+            "                 hlslcc_mtx4x4sorvi_CameraToWorld[2] * view.z + "
+            "hlslcc_mtx4x4sorvi_CameraToWorld[3];\n"
+            "    vec4 z = vec4(view.z);\n"
+            "    vec4 w = vec4(greaterThanEqual(z, _LightSplitsNear)) * vec4(lessThan(z, _LightSplitsFar));\n" +
+            coords + "    vec4 c = c0 * w.x + c1 * w.y + c2 * w.z + c3 * w.w;\n" + sample +
+            "    float shadow = _LightShadowData.x + lit * (1.0 - _LightShadowData.x);\n"
+            "    float fade = clamp(view.z * _LightShadowData.z + _LightShadowData.w, 0.0, 1.0);\n"
+            "    shadow = dot(w, vec4(1.0)) > 0.0 ? mix(shadow, 1.0, fade) : 1.0;\n"
+            "    fragColor = vec4(shadow);\n"
+            "}\n");
+}
+} // namespace
+
+ShaderText MakeScreenSpaceShadowsShaderText()
+{
+    ShaderText text;
+    text.name = "Hidden/Internal-ScreenSpaceShadows";
+    ShaderSubShaderText subShader;
+    const uint32_t channels = kPositionChannel | kTexCoord0Channel | (1u << 4);
+    subShader.passes.push_back(OnePass(ScreenSpaceShadowsProgram(false), kCompareAlways, false, kCullOff, channels));
+    ShaderPassText soft = OnePass(ScreenSpaceShadowsProgram(true), kCompareAlways, false, kCullOff, channels);
+    soft.state.m_Tags.Add("ShadowmapFilter", "PCF_5x5");
+    subShader.passes.push_back(soft);
+    text.subShaders.push_back(subShader);
+    return text;
 }
 
 ShaderText MakeLensFlareShaderText()

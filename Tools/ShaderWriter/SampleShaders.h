@@ -9,7 +9,9 @@
 //   property "_Color" written as it is;
 // - lit: one "ForwardBase" pass, "_Color" times the ambient colour plus the
 //   main directional light's colour by the clamped cosine between the world
-//   normal and "_WorldSpaceLightPos0".
+//   normal and "_WorldSpaceLightPos0", times the light's shadow attenuation in
+//   its "SHADOWS_DEPTH" and "SHADOWS_SCREEN" variants; and a "ShadowCaster"
+//   pass writing depth only, pushed away by "sorvi_LightShadowBias".
 // Both test depth (less or equal), write depth and cull back faces.
 ShaderText MakeUnlitColorShaderText(const char* name);
 // _Color times the vertex colour, both faces drawn (ribbons of lines and trails).
@@ -47,4 +49,13 @@ ShaderText MakeGUITextureShaderText();
 // written, no culling.
 ShaderText MakeSpriteShaderText();
 ShaderText MakeHaloShaderText();
+// The screen-space shadows shader ("Hidden/Internal-ScreenSpaceShadows"):
+// each pixel's world position from "_CameraDepthTexture" and the quad's
+// far-plane ray (texture coordinate 1, in a view space looking along +z), the
+// cascade chosen by view depth between "_LightSplitsNear" and
+// "_LightSplitsFar", compared with "_ShadowMapTexture" through
+// "sorvi_WorldToShadow0..3", lightened by the strength and faded out towards
+// the shadow distance by "_LightShadowData". Pass 0 hard shadows, pass 1 the
+// "ShadowmapFilter" "PCF_5x5" (four taps at "_ShadowOffsets0..3").
+ShaderText MakeScreenSpaceShadowsShaderText();
 ShaderText MakeLensFlareShaderText();

@@ -1,6 +1,20 @@
 #include "Runtime/Rendering/Lighting/ShadowMapCache.h"
 
+#include "Runtime/Rendering/Lighting/ShadowRendering.h"
 #include "Runtime/Rendering/Renderers/RenderTexturePool.h"
+
+namespace
+{
+void ReleaseEntry(CachedShadowMap& entry)
+{
+    RenderTexturePool* pool = GetTemporaryRenderTexturePool();
+    if (entry.temporary && entry.shadowMap != nullptr && pool != nullptr)
+        pool->ReleaseTemporary(entry.shadowMap);
+    if (entry.record != nullptr)
+        entry.record->Release();
+    entry = CachedShadowMap();
+}
+} // namespace
 
 const CachedShadowMap* ShadowMapCache::Find(const SharedLightData* light) const
 {
@@ -12,9 +26,14 @@ const CachedShadowMap* ShadowMapCache::Find(const SharedLightData* light) const
 
 void ShadowMapCache::Store(const CachedShadowMap& entry)
 {
+    if (entry.record != nullptr)
+        entry.record->AddRef();
     for (CachedShadowMap& existing : m_Entries)
         if (existing.light == entry.light)
         {
+            if (existing.shadowMap == entry.shadowMap)
+                existing.temporary = false;
+            ReleaseEntry(existing);
             existing = entry;
             return;
         }
@@ -23,9 +42,7 @@ void ShadowMapCache::Store(const CachedShadowMap& entry)
 
 void ShadowMapCache::ReleaseTemporaries()
 {
-    RenderTexturePool* pool = GetTemporaryRenderTexturePool();
-    for (const CachedShadowMap& entry : m_Entries)
-        if (entry.temporary && entry.shadowMap != nullptr && pool != nullptr)
-            pool->ReleaseTemporary(entry.shadowMap);
+    for (CachedShadowMap& entry : m_Entries)
+        ReleaseEntry(entry);
     m_Entries.clear();
 }

@@ -5,6 +5,7 @@
 
 #include "Runtime/Foundation/Math/Matrix4x4.h"
 
+class LightShadowRenderData;
 class RenderTexture;
 class SharedLightData;
 
@@ -17,10 +18,14 @@ struct CachedShadowMap
     Matrix4x4f worldToShadow[4];
     // The map came from the temporary pool and goes back there.
     bool temporary = false;
+    // The light's shadow record (cascades, split spheres, the map's size);
+    // the cache holds one reference, dropped with the entry.
+    LightShadowRenderData* record = nullptr;
+    // The map is the light's screen-space shadow mask.
+    bool screenSpace = false;
 };
 
 // The per-camera map of shadow maps by light.
-// STAND-IN: ShadowMapCache: lookup, store and release only; no cascades or split data
 class ShadowMapCache
 {
 public:
@@ -31,7 +36,7 @@ public:
 
     // Null when the light has no map this frame.
     const CachedShadowMap* Find(const SharedLightData* light) const;
-    // Replaces an earlier entry of the same light.
+    // Replaces an earlier entry of the same light; takes a reference on the record.
     void Store(const CachedShadowMap& entry);
     // Gives the temporary maps back to the pool and forgets every entry.
     void ReleaseTemporaries();

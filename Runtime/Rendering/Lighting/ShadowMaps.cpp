@@ -172,6 +172,15 @@ Matrix4x4f ShadowWorldToShadowMatrix(const Matrix4x4f& projection, const Matrix4
     if (reversedZ)
         for (int index : {2, 6, 10, 14})
             p.m_Data[index] = -p.m_Data[index];
+    Matrix4x4f projectionView;
+    MultiplyMatrices4x4(p, view, projectionView);
+    Matrix4x4f out;
+    MultiplyMatrices4x4(ShadowTextureBiasMatrix(), projectionView, out);
+    return out;
+}
+
+Matrix4x4f ShadowTextureBiasMatrix()
+{
     Matrix4x4f bias;
     bias.SetIdentity();
     for (int axis = 0; axis < 3; ++axis)
@@ -179,11 +188,7 @@ Matrix4x4f ShadowWorldToShadowMatrix(const Matrix4x4f& projection, const Matrix4
         bias.Get(axis, axis) = 0.5f;
         bias.Get(axis, 3) = 0.5f;
     }
-    Matrix4x4f projectionView;
-    MultiplyMatrices4x4(p, view, projectionView);
-    Matrix4x4f out;
-    MultiplyMatrices4x4(bias, projectionView, out);
-    return out;
+    return bias;
 }
 
 Matrix4x4f UnusedWorldToShadowMatrix(bool reversedZ)

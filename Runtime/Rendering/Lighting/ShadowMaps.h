@@ -62,6 +62,8 @@ Matrix4x4f PointShadowFaceView(int32_t face, const Vector3f& position);
 Matrix4x4f PointShadowProjection(float lightNearPlane, float range);
 // Texture-space bias x projection (depth terms negated under reversed Z) x view.
 Matrix4x4f ShadowWorldToShadowMatrix(const Matrix4x4f& projection, const Matrix4x4f& view, bool reversedZ);
+// Clip space -1..1 to texture space 0..1 in x, y and z.
+Matrix4x4f ShadowTextureBiasMatrix();
 // A matrix of a cascade the map does not use.
 Matrix4x4f UnusedWorldToShadowMatrix(bool reversedZ);
 

@@ -1200,6 +1200,255 @@ TEST_P(PlayerPictureTest, TheSampleGameDrawsItsObjectsUnderItsSky)
     EXPECT_EQ(wrongSky, 0) << "first pixel that is not sky (from the bottom-left corner): " << firstWrong;
 }
 
+// Shadows: a grey lit cube on a grey lit plane (a flat box whose top is at
+// y = 0) under a directional light with hard shadows of strength 1, seen
+// straight down by an orthographic camera, so that each pixel shows the plane
+// at a known point. A plane point is in shadow when the ray from it towards
+// the light meets the cube. Pixels 2 or more pixels inside that region show
+// _Color x ambient; pixels 2 or more pixels outside it (and off the cube's
+// top) show the lit colour, brighter by _Color x light x N.L.
+namespace
+{
+constexpr float kShadowLightRotation[3] = {50, 30, 0};
+constexpr float kOrthographicSize = 3.0f;
+constexpr double kPlaneGrey = 0.6;
+
+Vector3f DirectionOfRotation(const float degrees[3])
+{
+    const double kDegrees = 3.14159265358979323846 / 180.0;
+    Matrix4x4f rotation;
+    QuaternionToMatrix(EulerToQuaternion(Vector3f(float(degrees[0] * kDegrees), float(degrees[1] * kDegrees),
+                                                  float(degrees[2] * kDegrees)),
+                                         kOrderZXY),
+                       rotation);
+    return rotation.MultiplyVector3(Vector3f(0, 0, 1));
+}
+
+// Whether the ray from p towards the light (against the light's direction d)
+// meets the box [lo, hi].
+bool RayMeetsBox(const double p[3], const Vector3f& d, const double lo[3], const double hi[3])
+{
+    const double towards[3] = {-d.x, -d.y, -d.z};
+    double t0 = 1e-6, t1 = 1e9;
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        if (std::abs(towards[axis]) < 1e-12)
+        {
+            if (p[axis] < lo[axis] || p[axis] > hi[axis])
+                return false;
+            continue;
+        }
+        double a = (lo[axis] - p[axis]) / towards[axis], b = (hi[axis] - p[axis]) / towards[axis];
+        if (a > b)
+            std::swap(a, b);
+        t0 = std::max(t0, a);
+        t1 = std::min(t1, b);
+    }
+    return t0 <= t1;
+}
+
+std::string ShadowTriple(const float* v)
+{
+    return std::to_string(v[0]) + " " + std::to_string(v[1]) + " " + std::to_string(v[2]);
+}
+
+// The product, the lit grey material and the shadow quality of a shadow picture.
+std::string ShadowSceneStatements(const std::string& quality)
+{
+    const std::string grey = std::to_string(kPlaneGrey);
+    return "product Picture\n"
+           "shader \"Sample/Lit Color\" lit\n"
+           "material Grey \"Sample/Lit Color\" color " +
+           grey + " " + grey + " " + grey + " 1\nshadow-quality " + quality + "\n";
+}
+
+// An axis-aligned box between two corners.
+struct ShadowBox
+{
+    double lo[3];
+    double hi[3];
+};
+
+struct ShadowPictureCounts
+{
+    int shadowed[2] = {0, 0};
+    int lit = 0;
+    int wrongShadow = 0;
+    int wrongLit = 0;
+    std::string firstWrong;
+};
+
+// Classifies every pixel of a shadow picture of the grey plane (y = 0) and
+// its cubes under the shadow light: planePoint gives the plane point a
+// pixel position shows (false where a cube hides the plane). Pixels whose
+// neighbourhood of 2 pixels is all in one cube's shadow must show _Color x
+// ambient, those all lit the lit colour, brighter by _Color x light x N.L,
+// each within 2 levels.
+ShadowPictureCounts CheckShadowPicture(const RGBImage& image, const std::vector<ShadowBox>& cubes,
+                                       const std::function<bool(double, double, double[3])>& planePoint,
+                                       const float lightRotation[3] = kShadowLightRotation)
+{
+    const Vector3f d = DirectionOfRotation(lightRotation);
+    const double nDotL = -d.y;
+    const double ambient[3] = {0.212, 0.227, 0.259};
+    ShadowPictureCounts counts;
+    // -1 - i: in cube i's shadow 2 pixels around, 1: lit 2 pixels around, 0: near an edge.
+    auto classify = [&](int x, int y)
+    {
+        int shadowedBy[2] = {0, 0}, lit = 0;
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx)
+            {
+                double p[3];
+                if (!planePoint(x + 0.5 + dx, y + 0.5 + dy, p))
+                    return 0;
+                bool inShadow = false;
+                for (size_t i = 0; i < cubes.size() && i < 2; ++i)
+                    if (RayMeetsBox(p, d, cubes[i].lo, cubes[i].hi))
+                    {
+                        shadowedBy[i] += 1;
+                        inShadow = true;
+                    }
+                lit += inShadow ? 0 : 1;
+            }
+        return shadowedBy[0] == 25 ? -1 : shadowedBy[1] == 25 ? -2 : lit == 25 ? 1 : 0;
+    };
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x)
+        {
+            const int kind = classify(x, y);
+            if (kind == 0)
+                continue;
+            const uint8_t* got = image.At(x, image.height - 1 - y);
+            bool wrong = false;
+            for (int c = 0; c < 3; ++c)
+            {
+                const double dark = kPlaneGrey * ambient[c] / 2 * 255.0;
+                const double expected = kind < 0 ? dark : dark + kPlaneGrey * nDotL * 255.0;
+                wrong = wrong || std::abs(got[c] - expected) > 2.0;
+            }
+            (kind < 0 ? counts.shadowed[-1 - kind] : counts.lit) += 1;
+            if (wrong && (kind < 0 ? counts.wrongShadow++ : counts.wrongLit++) == 0 && counts.firstWrong.empty())
+                counts.firstWrong = std::string(kind < 0 ? "shadowed" : "lit") + " (" + std::to_string(x) + ", " +
+                                    std::to_string(y) + ") is " + std::to_string(got[0]) + " " +
+                                    std::to_string(got[1]) + " " + std::to_string(got[2]);
+        }
+    return counts;
+}
+} // namespace
+
+// Both with the map sampled by the receivers and with the map resolved into
+// the screen-space mask first.
+TEST_P(PlayerPictureTest, ADirectionalLightsShadowFallsOnThePlane)
+{
+    for (const bool mask : {false, true})
+    {
+        SCOPED_TRACE(mask ? "screen-space mask" : "shadow map");
+        const std::string name = mask ? "shadow-mask" : "shadow";
+        const std::string folder = (m_Folder / (name + "_Data")).string();
+        auto triple = ShadowTriple;
+        const std::string description =
+            ShadowSceneStatements("3 0 1 40") + std::string(mask ? "screen-space-shadows\n" : "") +
+            "scene Assets/Scenes/Shadow.sorvi\n"
+            "object \"Main Camera\" position 0 10 0 rotation 90 0 0 clear 2 msaa 0 orthographic " +
+            std::to_string(kOrthographicSize) +
+            " components Camera\n"
+            "object Sun rotation " +
+            triple(kShadowLightRotation) +
+            " light 1 color 1 1 1 1 shadows 1 strength 1 components Light\n"
+            "object Plane position 0 -0.1 0 scale 12 0.2 12 mesh Cube material Grey components MeshFilter "
+            "MeshRenderer\n"
+            "object Cube position 0 0.5 0 mesh Cube material Grey components MeshFilter MeshRenderer\n";
+        const std::string complaint = ComposeFolderFromDescription(description, folder);
+        ASSERT_TRUE(complaint.empty()) << complaint;
+        const std::string png = (m_Folder / (name + ".png")).string();
+        const std::string log = Play(png, name, {"-datafolder", folder});
+        RGBImage image;
+        ASSERT_TRUE(ReadPNG(png, image)) << png << log;
+        ASSERT_EQ(image.width, kWidth);
+        ASSERT_EQ(image.height, kHeight);
+
+        const double unitsPerPixel = 2.0 * kOrthographicSize / kHeight;
+        // The plane point of a pixel (the screen's up is +z, its right +x),
+        // none where the cube's top hides the plane.
+        const ShadowPictureCounts counts = CheckShadowPicture(image, {ShadowBox{{-0.5, 0, -0.5}, {0.5, 1, 0.5}}},
+                                                              [&](double x, double y, double p[3])
+                                                              {
+                                                                  p[0] = (x - kWidth / 2.0) * unitsPerPixel;
+                                                                  p[1] = 0;
+                                                                  p[2] = (y - kHeight / 2.0) * unitsPerPixel;
+                                                                  return std::abs(p[0]) > 0.5 || std::abs(p[2]) > 0.5;
+                                                              });
+        EXPECT_GT(counts.shadowed[0], 500) << "the shadow covers a good part of the view";
+        EXPECT_GT(counts.lit, 20000);
+        EXPECT_EQ(counts.wrongShadow, 0) << counts.firstWrong << "\n" << log;
+        EXPECT_EQ(counts.wrongLit, 0) << counts.firstWrong;
+    }
+}
+
+// Two screen-space cascades under a perspective camera looking down the
+// plane: the near cube's shadow lies in the first cascade, the far cube's
+// beyond the first split; both shadows are where the light puts them.
+TEST_P(PlayerPictureTest, TwoCascadesCastTheShadowsOfANearAndAFarCube)
+{
+    const std::string folder = (m_Folder / "Cascades_Data").string();
+    auto triple = ShadowTriple;
+    // The light comes from the side, so that the shadows fall beside the cubes.
+    const float cameraPosition[3] = {0, 4, -6}, cameraRotation[3] = {30, 0, 0}, sun[3] = {35, 260, 0};
+    const std::string description =
+        ShadowSceneStatements("3 0 2 40") +
+        "screen-space-shadows\n"
+        "scene Assets/Scenes/Cascades.sorvi\n"
+        "object \"Main Camera\" position " +
+        triple(cameraPosition) + " rotation " + triple(cameraRotation) +
+        " clear 2 msaa 0 components Camera\n"
+        "object Sun rotation " +
+        triple(sun) +
+        " light 1 color 1 1 1 1 shadows 1 strength 1 components Light\n"
+        "object Plane position 0 -0.1 10 scale 60 0.2 60 mesh Cube material Grey "
+        "components MeshFilter MeshRenderer\n"
+        "object Near position 0 0.5 0 mesh Cube material Grey components MeshFilter "
+        "MeshRenderer\n"
+        "object Far position 1 1 14 scale 2 2 2 mesh Cube material Grey components MeshFilter "
+        "MeshRenderer\n";
+    const std::string complaint = ComposeFolderFromDescription(description, folder);
+    ASSERT_TRUE(complaint.empty()) << complaint;
+    const std::string png = (m_Folder / "cascades.png").string();
+    const std::string log = Play(png, "cascades", {"-datafolder", folder});
+    RGBImage image;
+    ASSERT_TRUE(ReadPNG(png, image)) << png << log;
+    ASSERT_EQ(image.width, kWidth);
+    const std::vector<ShadowBox> cubes = {ShadowBox{{-0.5, 0, -0.5}, {0.5, 1, 0.5}}, ShadowBox{{0, 0, 13}, {2, 2, 15}}};
+    const Vector3f right(1, 0, 0);
+    const Vector3f forward = DirectionOfRotation(cameraRotation);
+    const Vector3f up = Cross(forward, right);
+    const double halfHeight = std::tan(kFieldOfView * 0.5 * 3.14159265358979323846 / 180.0);
+    const double aspect = double(kWidth) / double(kHeight);
+    // The plane point a pixel's ray meets, none where a cube hides it.
+    const ShadowPictureCounts counts = CheckShadowPicture(
+        image, cubes,
+        [&](double x, double y, double p[3])
+        {
+            const double sx = (x / kWidth * 2 - 1) * halfHeight * aspect, sy = (y / kHeight * 2 - 1) * halfHeight;
+            const Vector3f ray = forward + right * float(sx) + up * float(sy);
+            if (ray.y >= 0)
+                return false;
+            const double t = -cameraPosition[1] / ray.y;
+            const double o[3] = {cameraPosition[0], cameraPosition[1], cameraPosition[2]};
+            for (int i = 0; i < 3; ++i)
+                p[i] = o[i] + t * (&ray.x)[i];
+            for (const auto& cube : cubes)
+                if (RayMeetsBox(o, -ray, cube.lo, cube.hi))
+                    return false;
+            return p[2] < 40;
+        },
+        sun);
+    EXPECT_GT(counts.shadowed[0], 100) << "the near cube's shadow";
+    EXPECT_GT(counts.shadowed[1], 20) << "the far cube's shadow";
+    EXPECT_EQ(counts.wrongShadow, 0) << counts.firstWrong << "\n" << log;
+    EXPECT_EQ(counts.wrongLit, 0) << counts.firstWrong;
+}
+
 INSTANTIATE_TEST_SUITE_P(OpenGL, PlayerPictureTest, ::testing::Values(PictureOutput::kWindow, PictureOutput::kHeadless),
                          [](const ::testing::TestParamInfo<PictureOutput>& info)
                          { return info.param == PictureOutput::kWindow ? "Window" : "Headless"; });

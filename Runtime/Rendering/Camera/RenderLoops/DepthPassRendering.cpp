@@ -254,19 +254,6 @@ void SortDepthNormalsEntriesJob(void* userData)
     delete data;
 }
 
-// The material state of an entry's slot, with a reference; null when it is not built.
-MaterialSharedState* AcquireSlotState(const RenderNode& node, int32_t materialIndex)
-{
-    const RenderNodeMaterial& slot = node.materials[materialIndex];
-    if (slot.state != nullptr)
-    {
-        slot.state->AddRef();
-        return slot.state;
-    }
-    Material* material = slot.material.Resolve();
-    return material != nullptr ? material->TryAcquireBuiltSharedState() : nullptr;
-}
-
 void SetupDepthJobDrawState(DrawState& state, ShaderGlobalState& context, RenderNodeQueue& queue,
                             const Matrix4x4f& worldToCamera, bool dynamicBatching, bool instancing)
 {

@@ -14,7 +14,10 @@
 #include "Runtime/Rendering/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Rendering/Camera/SharedRenderHelpers.h"
 #include "Runtime/Rendering/Renderers/RenderNodeSource.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Rendering/Renderers/QualitySettings.h"
+#include "Runtime/Rendering/Renderers/RenderTexture.h"
+#include "Runtime/Rendering/Renderers/RenderTexturePool.h"
 #include "Runtime/Shell/Settings/BuildSettings.h"
 #include "Runtime/Rendering/Lighting/LightCulling.h"
 #include "Runtime/Rendering/Lighting/LightShaderValues.h"
@@ -22,6 +25,9 @@
 #include "Runtime/Rendering/Lighting/RenderNodeQueue.h"
 #include "Runtime/Rendering/Lighting/RenderSettings.h"
 #include "Runtime/Rendering/Lighting/RendererLightLists.h"
+#include "Runtime/Rendering/Lighting/ScreenSpaceShadows.h"
+#include "Runtime/Rendering/Lighting/ShadowMapCache.h"
+#include "Runtime/Rendering/Lighting/ShadowRendering.h"
 #include "Runtime/Rendering/Lighting/SharedLightData.h"
 #include "Runtime/Rendering/Shaders/Material.h"
 #include "Runtime/Rendering/Shaders/ParsedShader.h"
@@ -159,6 +165,15 @@ void ClearLightValues(ShaderGlobalState& passContext)
     for (ShaderKeyword keyword : kLightTypeKeywords)
         passContext.keywords.Clear(keyword);
     passContext.keywords.Clear(kKeywordVertexLightOn);
+}
+
+// The receiver keywords of the main shadow light for an object that takes
+// its shadows, none for the others.
+void SetForwardShadowKeywords(ShaderGlobalState& passContext, const ForwardRenderData& data, bool receives)
+{
+    ClearShadowReceiverKeywords(passContext);
+    if (receives && data.mainShadowReady)
+        passContext.keywords |= data.shadowReceiverKeywords;
 }
 
 LightTextureBinding CookieOf(const ActiveLight& light)
@@ -306,6 +321,9 @@ void ForwardDrawJob(GraphicsJobRecord* record, void*)
             if (changed)
             {
                 ClearLightValues(passContext);
+                SetForwardShadowKeywords(passContext, data,
+                                         passType == kPassForwardBase &&
+                                             (key.state.subShader & kForwardStateShadowReceiver) != 0);
                 if (passType == kPassForwardBase)
                     SetupForwardBaseLights(lighting, target, textures);
                 else if (passType >= kPassVertex && passType <= kPassVertexLMRGBM)
@@ -327,6 +345,7 @@ void ForwardDrawJob(GraphicsJobRecord* record, void*)
     state.FlushPending();
     state.DisableInstancing(passContext);
     ClearLightValues(passContext);
+    ClearShadowReceiverKeywords(passContext);
     SetScissorEnabled(scissorWasOn, scissor, *device);
     if (job.lastJob && !skipCallbacks)
         RunAttachedNodesUpTo(queue, cursor, job.queueEnd, true, state, passContext);
@@ -428,6 +447,90 @@ void DrawForwardPassEntries(ForwardRenderData& data, JobGroupHandle sortFence, b
                          nullptr, &drawFence);
 }
 
+// The main shadow light's map (made here, or this frame's from the camera's
+// cache), its receiver values and keywords; afterwards the camera target is
+// bound again.
+void RenderForwardShadowMaps(ForwardRenderData& data, ShaderGlobalState& passContext, GfxDevice& device)
+{
+    ForwardShadowLight& shadow = data.mainShadowLight;
+    const ForwardLoopInputs& inputs = data.inputs;
+    if (shadow.light == nullptr || shadow.light->lightData == nullptr || inputs.cullResults == nullptr)
+        return;
+    CullResults& cull = *inputs.cullResults;
+    const ShadowProjectSettings settings = GetCurrentShadowProjectSettings();
+    const CachedShadowMap* cached =
+        inputs.shadowMapCache != nullptr ? inputs.shadowMapCache->Find(shadow.light->lightData) : nullptr;
+    LightShadowRenderData* record = cached != nullptr ? cached->record : nullptr;
+    RenderTexture* map = cached != nullptr ? cached->shadowMap : nullptr;
+    bool screenSpace = cached != nullptr && cached->screenSpace;
+    bool rendered = false;
+    if (record == nullptr)
+    {
+        const int32_t entry = shadow.light->shadowEntry;
+        if (entry < 0 || size_t(entry) >= cull.shadowCasterRecords.size() || !cull.hasShadowCullData)
+            return;
+        MinMaxAABB bounds = shadow.receiverBounds;
+        bounds.Encapsulate(bounds.m_Min - Vector3f(0.01f, 0.01f, 0.01f));
+        bounds.Encapsulate(bounds.m_Max + Vector3f(0.01f, 0.01f, 0.01f));
+        record = BeginLightShadows(cull.shadowCullData, *shadow.light, bounds, cull.shadowCasterRecords[size_t(entry)],
+                                   cull.output, settings, GetGraphicsCaps());
+        if (record == nullptr)
+            return;
+        map = RenderShadowMap(*record, passContext, 0);
+        rendered = true;
+        if (map != nullptr && record->screenSpaceCascades && record->lightType == kLightDirectional &&
+            inputs.camera != nullptr)
+            if (RenderTexture* mask =
+                    CollectScreenSpaceShadows(*inputs.camera, shadow.light->lightData, map, record->shadowType,
+                                              data.shadowProjection, record->softShadowsAllowed, passContext, 0))
+            {
+                map = mask;
+                screenSpace = true;
+            }
+    }
+    if (map != nullptr)
+    {
+        const SharedLightData& light = *shadow.light->lightData;
+        // The mask pass leaves its own keywords: the receivers' set starts clean.
+        ClearShadowReceiverKeywords(passContext);
+        KeywordBitSet before = passContext.keywords;
+        SetShadowReceiverKeywords(passContext, light.m_Type, light.m_Shadows.m_Type, data.shadowProjection, screenSpace,
+                                  record->softShadowsAllowed);
+        const float cameraFar = inputs.camera != nullptr ? inputs.camera->GetFar() : record->cull.cameraFar;
+        SetShadowReceiverValues(*record, map, cameraFar, light.m_Shadows.m_Strength, passContext, device);
+        // The receiver keywords go to the receivers alone.
+        data.shadowReceiverKeywords = passContext.keywords;
+        for (int w = 0; w < kMaxShaderKeywords / 32; ++w)
+            data.shadowReceiverKeywords.words[w] &= ~before.words[w];
+        passContext.keywords = before;
+        ClearShadowReceiverKeywords(passContext);
+        shadow.shadowMap = map;
+        shadow.worldToShadow = record->worldToShadow[0];
+        data.mainShadowReady = true;
+        if (rendered && inputs.shadowMapCache != nullptr)
+        {
+            CachedShadowMap stored;
+            stored.light = shadow.light->lightData;
+            stored.shadowMap = map;
+            for (int i = 0; i < 4; ++i)
+                stored.worldToShadow[i] = record->worldToShadow[i];
+            stored.temporary = true;
+            stored.record = record;
+            stored.screenSpace = screenSpace;
+            inputs.shadowMapCache->Store(stored);
+        }
+        else if (rendered)
+            if (RenderTexturePool* pool = GetTemporaryRenderTexturePool())
+                pool->ReleaseTemporary(map);
+    }
+    if (rendered)
+    {
+        record->Release();
+        if (inputs.camera != nullptr)
+            inputs.camera->SetupRenderDefault(passContext, inputs.renderFlags | kRenderFlagBindTarget);
+    }
+}
+
 void RunForwardObjects(ForwardRenderData& data, JobGroupHandle sortFence, bool disableDynamicBatching,
                        bool clearCameraTarget, bool opaque)
 {
@@ -438,6 +541,8 @@ void RunForwardObjects(ForwardRenderData& data, JobGroupHandle sortFence, bool d
         return;
     }
     const ForwardLoopInputs& inputs = data.inputs;
+    if (ShaderGlobalState* global = inputs.passContext != nullptr ? inputs.passContext : GetShaderGlobalState())
+        RenderForwardShadowMaps(data, *global, *device);
     RenderSettings* settings = GetRenderSettings();
     if (settings != nullptr)
         settings->SetupAmbient();
@@ -704,11 +809,10 @@ void ClearCamera(void* user)
 }
 } // namespace
 
-// The render flags restore the camera target after shadow maps, and no
-// shadow maps are made here yet.
+// The render flags restore the camera target after shadow maps.
 void RenderForwardObjects(RenderPassContext& context, const DynamicArray<VisibleObjectEntry>& objects,
                           CullResults& cullResults, bool opaque, bool disableDynamicBatching, bool clearCameraTarget,
-                          uint32_t)
+                          uint32_t renderFlags)
 {
     if (context.nodeQueue == nullptr)
         return;
@@ -737,6 +841,9 @@ void RenderForwardObjects(RenderPassContext& context, const DynamicArray<Visible
     if (const Texture2D* attenuation = GetBuiltinTextureObjects().attenuation)
         inputs.lightTextures.attenuation = LightTextureBinding{attenuation->GetTextureID(), 2};
     inputs.shadowsEnabled = IsShadowRenderingEnabledWithDistance();
+    inputs.cullResults = &cullResults;
+    inputs.shadowMapCache = context.shadowMapCache;
+    inputs.renderFlags = renderFlags;
     inputs.passContext = GetShaderGlobalState();
     inputs.runCommandBuffers = &RunCameraEvent;
     inputs.clearCameraTarget = &ClearCamera;

@@ -11,11 +11,13 @@
 #include "Runtime/Rendering/Camera/RenderLoops/RenderObjectOrdering.h"
 #include "Runtime/Rendering/Lighting/ForwardLights.h"
 #include "Runtime/Rendering/Lighting/LightShaderValues.h"
+#include "Runtime/Rendering/Shaders/ShaderKeywords.h"
 
 class ActiveLights;
 struct RendererLightLists;
 class Camera;
 class RenderNodeQueue;
+class ShadowMapCache;
 class Texture;
 struct ActiveLight;
 struct CullResults;
@@ -72,6 +74,13 @@ struct ForwardLoopInputs
     LightTextures lightTextures;
     // The pass context the draw jobs copy; the global one when null.
     ShaderGlobalState* passContext = nullptr;
+    // The cull whose shadow casters and culling values the shadow maps are
+    // made from, and the camera's cache of this frame's shadow maps (no
+    // shadow maps are made without them).
+    CullResults* cullResults = nullptr;
+    ShadowMapCache* shadowMapCache = nullptr;
+    // The camera render flags the camera target is restored with after shadow maps.
+    uint32_t renderFlags = 0;
     // Runs the camera's command buffers of an event (may be null).
     void (*runCommandBuffers)(void* user, int event) = nullptr;
     // Clears the camera target with its clear flags (may be null).
@@ -105,6 +114,10 @@ struct ForwardRenderData
     DynamicArray<ForwardShadowLight> additionalShadowLights;
     float shadowFade[2] = {};
     int shadowProjection = 0;
+    // The keywords receivers of the main shadow light draw with, once its
+    // shadow map is made (mainShadowReady).
+    KeywordBitSet shadowReceiverKeywords;
+    bool mainShadowReady = false;
     ProbeSamplingSetup probes;
     uint32_t flags = kForwardAlwaysSet;
 };

@@ -752,3 +752,15 @@ void InterpolateProbeOcclusionChannels(const ProbeSamplingSetup& context, const 
         if (used[c])
             inOut[c] = sums[c];
 }
+
+MaterialSharedState* AcquireSlotState(const RenderNode& node, int32_t materialIndex)
+{
+    const RenderNodeMaterial& slot = node.materials[materialIndex];
+    if (slot.state != nullptr)
+    {
+        slot.state->AddRef();
+        return slot.state;
+    }
+    Material* material = slot.material.Resolve();
+    return material != nullptr ? material->TryAcquireBuiltSharedState() : nullptr;
+}

@@ -238,5 +238,8 @@ private:
     float m_Occlusion[4] = {1, 1, 1, 1};
 };
 
+// The material state of a node's slot, with a reference; null when it is not built.
+MaterialSharedState* AcquireSlotState(const RenderNode& node, int32_t materialIndex);
+
 // The LOD fade keywords and winding sign of a node.
 void SetPassKeywordsForNode(ShaderGlobalState& passContext, const RenderNode& node);
