@@ -13,6 +13,7 @@
 #include "Runtime/Animation/Data/ControllerBlob.h"
 #include "Runtime/Animation/Data/GenericBinding.h"
 #include "Runtime/Animation/Evaluation/AvatarConstant.h"
+#include "Runtime/Animation/Evaluation/AvatarStringTable.h"
 #include "Runtime/Foundation/Geometry/AABB.h"
 #include "Runtime/Foundation/Serialize/TransferVector.h"
 
@@ -67,8 +68,13 @@ inline void BuildFuzzController(ControllerBlob& blob)
 struct FuzzAvatarRecord
 {
     AvatarBlob blob;
+    AvatarStringTable tos;
     static const char* GetTypeString() { return "Avatar"; }
-    template <class TransferFunction> void Transfer(TransferFunction& transfer) { blob.Transfer(transfer, "fuzz"); }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        blob.Transfer(transfer, "fuzz");
+        transfer.Transfer(tos, "m_TOS");
+    }
 };
 
 // A small valid human avatar: two avatar nodes, both in the human skeleton
