@@ -32,22 +32,17 @@ Avatar::Avatar(MemoryLabel label, ObjectCreationMode mode) : NamedObject(label, 
 
 Avatar::~Avatar()
 {
-    if (m_Users != nullptr)
-        UserListSeam()->DestroyUserList(m_Users);
     m_Blob.Release();
 }
 
 UserList* Avatar::GetUsers()
 {
-    if (m_Users == nullptr)
-        m_Users = UserListSeam()->CreateUserList(this);
-    return m_Users;
+    return m_Users.Get();
 }
 
 void Avatar::NotifyUsers()
 {
-    if (UserList* users = GetUsers())
-        UserListSeam()->SendMessage(users, kOnDidModifyAvatar);
+    m_Users.Send(kOnDidModifyAvatar);
 }
 
 void Avatar::BeforeDestroy()

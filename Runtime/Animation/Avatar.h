@@ -6,9 +6,8 @@
 #include "Runtime/Animation/Evaluation/AvatarStringTable.h"
 #include "Runtime/Foundation/Math/Quaternion.h"
 #include "Runtime/Foundation/Math/Vector3.h"
+#include "Runtime/Animation/UserListSeam.h"
 #include "Runtime/Objects/NamedObject.h"
-
-class UserList;
 
 // The engine object of an avatar: its constant blob (skeleton, poses, the
 // human of a humanoid rig, root motion) with the node paths, and the users
@@ -66,7 +65,7 @@ private:
 
     AvatarBlob m_Blob;
     AvatarStringTable m_TOS;
-    UserList* m_Users = nullptr;
+    AssetUserList m_Users{this};
 };
 
 template <class TransferFunction> void Avatar::Transfer(TransferFunction& transfer)

@@ -316,27 +316,26 @@ String CheckHumanBones(const HumanDescription& description)
     for (int32_t bone = 0; bone < kHumanBoneCount; ++bone)
         if (IsRequiredBone(bone) && FindHumanBone(description, HumanTrait::GetBoneNameInternal(bone)) == nullptr)
             return Failure(FormatString("Required human bone '%s' not found", HumanTrait::GetBoneNameInternal(bone)));
+    // The first later bone sharing the key of a bone k with a transform name.
+    auto duplicate = [&](const String HumanBoneDescription::*key, size_t& first, size_t& later)
+    {
+        const std::vector<HumanBoneDescription>& bones = description.m_Human;
+        for (first = 0; first < bones.size(); ++first)
+            for (later = first + 1; later < bones.size() && !bones[first].m_BoneName.Empty(); ++later)
+                if (Same(bones[later].*key, bones[first].*key))
+                    return true;
+        return false;
+    };
     const std::vector<HumanBoneDescription>& bones = description.m_Human;
-    for (size_t k = 0; k < bones.size(); ++k)
-    {
-        if (bones[k].m_BoneName.Empty())
-            continue;
-        for (size_t j = k + 1; j < bones.size(); ++j)
-            if (Same(bones[j].m_HumanName, bones[k].m_HumanName))
-                return Failure(FormatString("Found duplicate human bone '%s' with transform '%s' and '%s'",
-                                            bones[k].m_HumanName.CStr(), bones[j].m_BoneName.CStr(),
-                                            bones[k].m_BoneName.CStr()));
-    }
-    for (size_t k = 0; k < bones.size(); ++k)
-    {
-        if (bones[k].m_BoneName.Empty())
-            continue;
-        for (size_t j = k + 1; j < bones.size(); ++j)
-            if (Same(bones[j].m_BoneName, bones[k].m_BoneName))
-                return Failure(FormatString("Found duplicate transform '%s' for human bone '%s' and '%s'",
-                                            bones[k].m_BoneName.CStr(), bones[j].m_HumanName.CStr(),
-                                            bones[k].m_HumanName.CStr()));
-    }
+    size_t k = 0, j = 0;
+    if (duplicate(&HumanBoneDescription::m_HumanName, k, j))
+        return Failure(FormatString("Found duplicate human bone '%s' with transform '%s' and '%s'",
+                                    bones[k].m_HumanName.CStr(), bones[j].m_BoneName.CStr(),
+                                    bones[k].m_BoneName.CStr()));
+    if (duplicate(&HumanBoneDescription::m_BoneName, k, j))
+        return Failure(FormatString("Found duplicate transform '%s' for human bone '%s' and '%s'",
+                                    bones[k].m_BoneName.CStr(), bones[j].m_HumanName.CStr(),
+                                    bones[k].m_HumanName.CStr()));
     return String(kMemAnimation);
 }
 

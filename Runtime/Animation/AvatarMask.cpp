@@ -50,29 +50,21 @@ AvatarMask::AvatarMask(MemoryLabel label, ObjectCreationMode mode) : NamedObject
     m_Mask.assign(kBodyPartCount, 1u);
 }
 
-AvatarMask::~AvatarMask()
-{
-    if (m_Users != nullptr)
-        UserListSeam()->DestroyUserList(m_Users);
-}
+AvatarMask::~AvatarMask() {}
 
 UserList* AvatarMask::GetUsers()
 {
-    if (m_Users == nullptr)
-        m_Users = UserListSeam()->CreateUserList(this);
-    return m_Users;
+    return m_Users.Get();
 }
 
 void AvatarMask::NotifyUsers()
 {
-    if (UserList* users = GetUsers())
-        UserListSeam()->SendMessage(users, kOnDidModifyMotion);
+    m_Users.Send(kOnDidModifyMotion);
 }
 
 void AvatarMask::BeforeDestroy()
 {
-    if (m_Users != nullptr)
-        UserListSeam()->Clear(m_Users);
+    m_Users.Clear();
     Super::BeforeDestroy();
 }
 

@@ -4,10 +4,10 @@
 
 #include "Runtime/Foundation/Serialize/TransferVector.h"
 #include "Runtime/Foundation/Strings/String.h"
+#include "Runtime/Animation/UserListSeam.h"
 #include "Runtime/Objects/NamedObject.h"
 
 class Transform;
-class UserList;
 
 // A transform path below the character root with its weight.
 struct TransformMaskElement
@@ -67,7 +67,7 @@ private:
 
     TransferVector<uint32_t> m_Mask;
     TransferVector<TransformMaskElement> m_Elements;
-    UserList* m_Users = nullptr;
+    AssetUserList m_Users{this};
 };
 
 // The transform's path below its top-most ancestor ("" for that ancestor).
