@@ -143,6 +143,22 @@ TEST_F(AvatarBuilderTest, ParametersAndLimitsChangeInPlace)
     EXPECT_GT(avatar->GetAxisLength(54), 0.0f);
 }
 
+TEST_F(AvatarBuilderTest, ConsistencyCheckRebuildsTheHumanSkeletonMap)
+{
+    Avatar* avatar = BuildHumanoid();
+    ASSERT_TRUE(avatar->IsHuman());
+    AvatarConstant& constant = const_cast<AvatarConstant&>(*avatar->GetAsset());
+    const uint32_t count = constant.m_HumanSkeletonIndexCount;
+    const std::vector<int32_t> expected(constant.m_HumanSkeletonIndexArray.Get(),
+                                        constant.m_HumanSkeletonIndexArray.Get() + count);
+    constant.m_HumanSkeletonIndexCount = 2;
+    avatar->CheckConsistency();
+    ASSERT_EQ(constant.m_HumanSkeletonIndexCount, count);
+    EXPECT_EQ(std::vector<int32_t>(constant.m_HumanSkeletonIndexArray.Get(),
+                                   constant.m_HumanSkeletonIndexArray.Get() + count),
+              expected);
+}
+
 TEST_F(AvatarBuilderTest, GenericAvatarCarriesItsRootMotionChain)
 {
     GameObject* g = Make("G");

@@ -172,6 +172,37 @@ TEST_F(AvatarEvaluationTest, HandGoalOutOfReachStretchesTheArmByAtMostItsStretch
               1.0f);
 }
 
+TEST_F(AvatarEvaluationTest, RotationGoalTurnsTheHandInPlaceAndLookAtTurnsTheHead)
+{
+    HumanoidOptions options;
+    options.eyes = true;
+    Avatar* avatar = BuildHumanoid(options);
+    ASSERT_TRUE(avatar->IsHuman());
+    HumanPoses w(*avatar);
+    const Human& human = *w.human;
+    CopySkeletonPose(*human.m_SkeletonPose.Get(), *w.pose[0]);
+    LocalToGlobalPose(w.Bones(), *w.pose[0], *w.pose[1]);
+    const int32_t hand = w.Node(kRightHand), head = w.Node(kHead);
+    const float3 handBefore = P(*w.pose[1], hand);
+    HumanPose pose;
+    InitHumanPose(pose);
+    const float4 wanted = NormalizeFast(QuaternionProduct(
+        float4{0, 0, 0.2588190f, 0.9659258f}, BoneRotationToAxesFrame(human, hand, w.pose[1]->m_X.Get()[hand].q)));
+    pose.m_GoalArray[3].m_X.q = wanted;
+    pose.m_GoalArray[3].m_WeightR = 1.0f;
+    // A target off to the side and behind; the clamp keeps the head within 90 degrees.
+    pose.m_LookAtPosition = P(*w.pose[1], head) + float3{3, 0, -1, 0};
+    pose.m_LookAtWeight = float4{0.5f, 0, 1, 0};
+    SolveHumanIK(human, pose, *w.pose[0], *w.pose[1], *w.pose[2]);
+    EXPECT_LT(Length3(P(*w.pose[1], hand) - handBefore), 1e-4f);
+    const float4 reached = BoneRotationToAxesFrame(human, hand, w.pose[1]->m_X.Get()[hand].q);
+    EXPECT_GT(std::fabs(Dot4(reached, wanted)), 0.9999f);
+    // The head now looks (down its axes' y) towards the target's side.
+    const float4 headFrame = BoneRotationToAxesFrame(human, head, w.pose[1]->m_X.Get()[head].q);
+    const float3 look = RotateVector(headFrame, float3{0, -1, 0, 0});
+    EXPECT_GT(look.x, 0.5f);
+}
+
 TEST_F(AvatarEvaluationTest, HeadWithoutNeckOrChestMeasuresTowardsTheSpine)
 {
     HumanoidOptions options;
