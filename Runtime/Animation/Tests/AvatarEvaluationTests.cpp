@@ -121,6 +121,37 @@ TEST_F(AvatarEvaluationTest, SkeletonToPoseToSkeletonKeepsLimbDirections)
     }
 }
 
+TEST_F(AvatarEvaluationTest, BoneTranslationsRoundTrip)
+{
+    HumanoidOptions options;
+    options.translationDoF = true;
+    Avatar* avatar = BuildHumanoid(options);
+    ASSERT_TRUE(avatar->IsHuman());
+    HumanPoses w(*avatar);
+    const Human& human = *w.human;
+    ASSERT_TRUE(human.m_HasTDoF);
+    // The reference offsets, in world units.
+    float3 reference[kHumanTranslationCount];
+    LocalToGlobalPose(w.Bones(), *human.m_SkeletonPose.Get(), *w.pose[1]);
+    GetHumanTranslations(human, *w.pose[1], nullptr, reference);
+    for (float3& r : reference)
+        r = r * human.m_Scale;
+
+    HumanPose source;
+    InitHumanPose(source);
+    source.m_RootX.t = float3{0, 1, 0, 0};
+    source.m_TDoFArray[0] = float3{0.01f, 0.02f, 0, 0};
+    source.m_TDoFArray[4] = float3{0, -0.015f, 0.005f, 0};
+    HumanPose work;
+    RetargetHumanPoseToSkeleton(human, source, nullptr, xform(), work, *w.pose[0], *w.pose[1]);
+    HumanPose read;
+    InitHumanPose(read);
+    RetargetSkeletonToHumanPose(human, *w.pose[0], read, *w.pose[2], *w.pose[3], *w.pose[4], *w.pose[5], reference);
+    for (size_t i : {size_t(0), size_t(4), size_t(5)})
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR((&read.m_TDoFArray[i].x)[c], (&source.m_TDoFArray[i].x)[c], 2e-4f) << i << " " << c;
+}
+
 TEST_F(AvatarEvaluationTest, IKWithoutWeightsLeavesPosesAlone)
 {
     Avatar* avatar = BuildHumanoid();
@@ -269,10 +300,8 @@ protected:
 
 TEST_F(FeetPivotTest, GenericAvatarIsLeftAlone)
 {
-    GameObject* g = Make("G");
-    Make("A", g);
-    Avatar* avatar = NewAvatar();
-    ASSERT_STREQ(AvatarBuilder::BuildAvatar(*avatar, *g, HumanDescription(), kRigGeneric, false).CStr(), "");
+    Avatar* avatar = BuildGeneric();
+    ASSERT_TRUE(avatar->IsValid());
     Prepare(avatar);
     EXPECT_EQ(workspace->m_HumanLocalPose, nullptr);
     const AvatarMemory before = *memory;

@@ -164,11 +164,9 @@ TEST_F(HumanPoseHandlerTest, ReadsBackTheMusclesItWrote)
 
 TEST_F(HumanPoseHandlerTest, GenericAvatarIsRefused)
 {
-    GameObject* g = Make("G");
-    Make("A", g);
-    Avatar* avatar = NewAvatar();
-    ASSERT_STREQ(AvatarBuilder::BuildAvatar(*avatar, *g, HumanDescription(), kRigGeneric, false).CStr(), "");
-    EXPECT_EQ(HumanPoseHandler::Create(*avatar, *g->GetTransform()), nullptr);
-    EXPECT_EQ(HumanPoseHandler::Create(*NewAvatar(), *g->GetTransform()), nullptr);
+    Avatar* avatar = BuildGeneric();
+    ASSERT_TRUE(avatar->IsValid());
+    EXPECT_EQ(HumanPoseHandler::Create(*avatar, *T("G")), nullptr);
+    EXPECT_EQ(HumanPoseHandler::Create(*NewAvatar(), *T("G")), nullptr);
 }
 } // namespace

@@ -43,6 +43,7 @@ struct HumanoidOptions
     bool toes = true;
     bool eyes = false;
     bool rightFingers = false;
+    bool translationDoF = false;
 };
 
 // An object as a record of the transfers (its fields under "Base").
@@ -173,9 +174,21 @@ protected:
     Avatar* BuildHumanoid(const HumanoidOptions& options = HumanoidOptions())
     {
         HumanDescription description;
+        description.m_HasTranslationDoF = options.translationDoF;
         GameObject* g = MakeHumanoid(options, description);
         Avatar* avatar = NewAvatar();
         const String result = AvatarBuilder::BuildAvatar(*avatar, *g, description, kRigHuman, false);
+        EXPECT_STREQ(result.CStr(), "");
+        return avatar;
+    }
+
+    // A generic avatar of "G" with one child "A".
+    Avatar* BuildGeneric()
+    {
+        GameObject* g = Make("G");
+        Make("A", g);
+        Avatar* avatar = NewAvatar();
+        const String result = AvatarBuilder::BuildAvatar(*avatar, *g, HumanDescription(), kRigGeneric, false);
         EXPECT_STREQ(result.CStr(), "");
         return avatar;
     }
