@@ -159,6 +159,36 @@ TEST_F(AvatarBuilderTest, ConsistencyCheckRebuildsTheHumanSkeletonMap)
               expected);
 }
 
+TEST_F(AvatarBuilderTest, ModifiedLimitsReplaceTheDefaultsInRadians)
+{
+    HumanDescription description;
+    GameObject* g = MakeHumanoid(HumanoidOptions(), description);
+    for (HumanBoneDescription& bone : description.m_Human)
+        if (std::string(bone.m_HumanName.CStr()) == "LeftUpperArm")
+        {
+            bone.m_Limit.m_Min = Vector3f(-10, -20, -30);
+            bone.m_Limit.m_Max = Vector3f(40, 50, 60);
+            bone.m_Limit.m_Modified = true;
+        }
+        else if (std::string(bone.m_HumanName.CStr()) == "RightUpperArm")
+        {
+            bone.m_Limit.m_Min = Vector3f(-1, -1, -1);
+            bone.m_Limit.m_Modified = false;
+        }
+    Avatar* avatar = NewAvatar();
+    ASSERT_STREQ(AvatarBuilder::BuildAvatar(*avatar, *g, description, kRigHuman, false).CStr(), "");
+    const Human& human = HumanOf(*avatar);
+    const Skeleton& skeleton = *human.m_Skeleton.Get();
+    auto axesOf = [&](int32_t bone) -> const Axes&
+    { return skeleton.m_AxesArray.Get()[skeleton.m_Node.Get()[human.m_HumanBoneIndex[bone]].m_AxesId]; };
+    const Axes& left = axesOf(kLeftUpperArm);
+    EXPECT_NEAR(left.m_Limit.m_Min.y, -20.0f * 0.017453292f, 1e-6f);
+    EXPECT_NEAR(left.m_Limit.m_Max.z, 60.0f * 0.017453292f, 1e-6f);
+    EXPECT_EQ(left.m_Limit.m_Min.w, 0.0f);
+    const AxesBoneDescription& defaults = GetBodyBoneDefaults(kRightUpperArm);
+    EXPECT_NEAR(axesOf(kRightUpperArm).m_Limit.m_Min.x, defaults.lowerLimits.x * 0.017453292f, 1e-6f);
+}
+
 TEST_F(AvatarBuilderTest, GenericAvatarCarriesItsRootMotionChain)
 {
     GameObject* g = Make("G");
