@@ -172,6 +172,25 @@ bool HasRequiredHumanBones(const Human& human)
     for (int32_t bone = 0; bone < kHumanBoneCount; ++bone)
         if (IsRequiredBone(bone) && !Has(human, bone))
             return false;
+    if (NodeOf(human, kHips) == 0)
+        return false;
+    // Every bone hangs below the nearest bone above it in the model.
+    for (int32_t bone = 1; bone < kHumanBoneCount; ++bone)
+    {
+        if (!Has(human, bone))
+            continue;
+        int32_t above = GetHumanParentBone(bone);
+        while (above != -1 && !Has(human, above))
+            above = GetHumanParentBone(above);
+        if (above == -1)
+            continue;
+        const int32_t ancestor = NodeOf(human, above);
+        int32_t node = ParentOf(*skeleton, NodeOf(human, bone));
+        while (node != -1 && node != ancestor)
+            node = ParentOf(*skeleton, node);
+        if (node == -1)
+            return false;
+    }
     return true;
 }
 

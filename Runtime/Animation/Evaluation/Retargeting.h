@@ -5,11 +5,13 @@
 
 // Retargeting between poses of a human skeleton and the skeleton-free human
 // pose. Every pose passed is a pose of the human's skeleton, owned by the
-// caller; nothing is allocated. A human that lacks one of the required
-// bones (a malformed avatar) is left alone: the calls return without
-// touching their outputs.
+// caller; nothing is allocated. A human that fails HasRequiredHumanBones
+// (a malformed avatar) is left alone: the calls return without touching
+// their outputs.
 
-// The human has a skeleton and every required body bone.
+// The human has a skeleton, every required body bone, and each bone below
+// the nearest present bone above it in the body model (the chains the
+// kernels walk).
 bool HasRequiredHumanBones(const Human& human);
 
 float3 HumanBoneMassPoint(const Human& human, const SkeletonPose& globalPose, int32_t bone);
