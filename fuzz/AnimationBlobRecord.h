@@ -13,6 +13,8 @@
 #include "Runtime/Animation/Data/ControllerBlob.h"
 #include "Runtime/Animation/Data/GenericBinding.h"
 #include "Runtime/Animation/Evaluation/AvatarConstant.h"
+#include "Runtime/Animation/Evaluation/AvatarStringTable.h"
+#include "Runtime/Animation/Evaluation/HumanSetup.h"
 #include "Runtime/Foundation/Geometry/AABB.h"
 #include "Runtime/Foundation/Serialize/TransferVector.h"
 
@@ -67,8 +69,13 @@ inline void BuildFuzzController(ControllerBlob& blob)
 struct FuzzAvatarRecord
 {
     AvatarBlob blob;
+    AvatarStringTable tos;
     static const char* GetTypeString() { return "Avatar"; }
-    template <class TransferFunction> void Transfer(TransferFunction& transfer) { blob.Transfer(transfer, "fuzz"); }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        blob.Transfer(transfer, "fuzz");
+        transfer.Transfer(tos, "m_TOS");
+    }
 };
 
 // A small valid human avatar: two avatar nodes, both in the human skeleton
@@ -97,6 +104,43 @@ inline void BuildFuzzAvatar(AvatarBlob& blob)
     reverse.Allocate(2, a);
     for (int32_t i = 0; i < 2; ++i)
         forward[i] = reverse[i] = i;
+}
+
+// A whole human avatar: node 0 the root, node 1 + b body bone b under its
+// model parent, every bone with axes set up on a spread-out pose, so that
+// the avatar passes reach every kernel.
+inline void BuildFuzzHumanAvatar(AvatarBlob& blob)
+{
+    blob.SetAvatarSize(16384);
+    BlobAllocator& a = blob.GetAllocator();
+    const uint32_t count = 1 + kHumanBoneCount;
+    Skeleton* skeleton = CreateSkeleton(count, 0, a);
+    Skeleton* humanSkeleton = CreateSkeleton(count, kHumanBoneCount, a);
+    SkeletonPose* pose = CreateSkeletonPose(*skeleton, a);
+    for (int32_t bone = 0; bone < kHumanBoneCount; ++bone)
+    {
+        const int32_t parent = GetHumanParentBone(bone);
+        const Node node{parent == -1 ? 0 : parent + 1, -1};
+        skeleton->m_Node.Get()[bone + 1] = node;
+        humanSkeleton->m_Node.Get()[bone + 1] = Node{node.m_ParentId, bone};
+        skeleton->m_ID.Get()[bone + 1] = humanSkeleton->m_ID.Get()[bone + 1] = uint32_t(100 + bone);
+        const float side = (bone % 2 == 1) ? -1.0f : 1.0f;
+        pose->m_X.Get()[bone + 1].t = float3{0.1f * side, bone == kHips ? 1.0f : 0.2f, 0.01f * float(bone), 0};
+    }
+    skeleton->m_Node.Get()[0] = humanSkeleton->m_Node.Get()[0] = Node{-1, -1};
+    SkeletonPose* reference = CreateSkeletonPose(*humanSkeleton, a);
+    SkeletonPose* global = CreateSkeletonPose(*skeleton, a);
+    LocalToGlobalPose(*skeleton, *pose, *global);
+    Human* human = CreateHuman(humanSkeleton, reference, 0, kHumanBoneCount, a);
+    for (int32_t bone = 0; bone < kHumanBoneCount; ++bone)
+        human->m_HumanBoneIndex[bone] = bone + 1;
+    RedistributeMissingBoneMasses(*human);
+    SetupHumanAxes(*human, *global);
+    SetupHumanColliders(*human, *global);
+    SkeletonPose* defaults = CreateSkeletonPose(*skeleton, a);
+    CopySkeletonPose(*pose, *defaults);
+    AvatarConstant* avatar = CreateAvatarConstant(skeleton, pose, defaults, human, nullptr, -1, xform(), a);
+    blob.Adopt(avatar, 16384);
 }
 
 // The stored form the animation clip target reads: an AnimationClip's

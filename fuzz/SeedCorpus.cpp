@@ -883,8 +883,19 @@ bool WriteAvatarBlobSeeds()
     Bytes refusedSeed = {2};
     const Bytes refused = StoredRecord(record);
     refusedSeed.insert(refusedSeed.end(), refused.begin(), refused.end());
+    FuzzAvatarRecord whole;
+    BuildFuzzHumanAvatar(whole.blob);
+    whole.tos.Insert(100, "Hips");
+    DynamicArray<uint8_t> wholeBinary(kMemSerialization);
+    {
+        BinaryWriteTransfer write(wholeBinary, 0);
+        write.Transfer(whole, "Base");
+        (void)write.Complete();
+    }
+    Bytes wholeSeed = {0};
+    wholeSeed.insert(wholeSeed.end(), wholeBinary.Data(), wholeBinary.Data() + wholeBinary.Size());
     return WriteSeed("avatar_blob", 0, binarySeed) && WriteSeed("avatar_blob", 1, typeTreeSeed) &&
-           WriteSeed("avatar_blob", 2, refusedSeed);
+           WriteSeed("avatar_blob", 2, refusedSeed) && WriteSeed("avatar_blob", 3, wholeSeed);
 }
 
 // A valid clip through each reader, and one refused for a stream key's curve.

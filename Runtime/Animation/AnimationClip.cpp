@@ -186,23 +186,18 @@ AnimationClip::AnimationClip(MemoryLabel label, ObjectCreationMode mode)
 
 AnimationClip::~AnimationClip()
 {
-    if (m_Users != nullptr)
-        UserListSeam()->DestroyUserList(m_Users);
     m_MuscleClip = nullptr;
     m_ClipAllocator.ReleaseAll();
 }
 
 UserList* AnimationClip::GetUsers()
 {
-    if (m_Users == nullptr)
-        m_Users = UserListSeam()->CreateUserList(this);
-    return m_Users;
+    return m_Users.Get();
 }
 
 void AnimationClip::NotifyUsers()
 {
-    if (UserList* users = GetUsers())
-        UserListSeam()->SendMessage(users, kOnDidModifyMotion);
+    m_Users.Send(kOnDidModifyMotion);
 }
 
 void AnimationClip::CallLegacyHook()

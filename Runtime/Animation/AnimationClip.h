@@ -9,6 +9,7 @@
 #include "Runtime/Animation/Data/ClipMuscleConstant.h"
 #include "Runtime/Animation/Data/GenericBinding.h"
 #include "Runtime/Animation/Motion.h"
+#include "Runtime/Animation/UserListSeam.h"
 #include "Runtime/Foundation/Geometry/AABB.h"
 #include "Runtime/Foundation/Serialize/TransferVector.h"
 
@@ -131,6 +132,6 @@ private:
     AnimationClipBindingConstant m_ClipBindingConstant;
     std::pair<float, float> m_CachedRange;
     AABB m_Bounds;
-    UserList* m_Users = nullptr;
+    AssetUserList m_Users{this};
     bool m_CompressedRotationFault = false;
 };

@@ -1,10 +1,14 @@
 #include "Runtime/Animation/AnimationModule.h"
 
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Avatar.h"
+#include "Runtime/Animation/AvatarMask.h"
 #include "Runtime/Animation/Motion.h"
 
 void RegisterAnimationModule(TypeRegistry& registry)
 {
     Motion::RegisterClass(registry);
     AnimationClip::RegisterClass(registry);
+    Avatar::RegisterClass(registry);
+    AvatarMask::RegisterClass(registry);
 }

@@ -44,3 +44,24 @@ class NullUserListInterface final : public UserListInterface
 };
 
 Seam<UserListInterface>& UserListSeam();
+
+// The user list of one animation asset: made on first use through the seam,
+// freed with the asset.
+class AssetUserList
+{
+public:
+    explicit AssetUserList(Object* owner) : m_Owner(owner) {}
+    ~AssetUserList();
+    AssetUserList(const AssetUserList&) = delete;
+    AssetUserList& operator=(const AssetUserList&) = delete;
+
+    // Null while no user lists exist.
+    UserList* Get();
+    void Send(const ScriptMessageID& message);
+    // Unlinks every user (the list itself stays).
+    void Clear();
+
+private:
+    Object* m_Owner;
+    UserList* m_List = nullptr;
+};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "Runtime/Animation/Data/AnimationMath.h"
@@ -48,6 +49,7 @@ struct alignas(16) Axes
         transfer.Transfer(m_Limit, "m_Limit");
         transfer.Transfer(m_Length, "m_Length");
         transfer.Transfer(m_Type, "m_Type");
+        TransferImageTail(transfer, sizeof(Axes) - (offsetof(Axes, m_Type) + sizeof(m_Type)));
     }
 };
 template <> struct BlobElementTraits<Axes>

@@ -62,6 +62,24 @@ template <class TransferFunction> constexpr BlobTransferKind GetBlobTransferKind
         return BlobTransferKind::kBinaryWrite;
 }
 
+// The memory image packs values one after another: a record with bytes
+// beyond its last field (alignment padding) writes them as zeros, so that
+// arrays of it keep the stride they have in memory.
+template <class TransferFunction> void TransferImageTail(TransferFunction& transfer, size_t bytes)
+{
+    if constexpr (GetBlobTransferKind<TransferFunction>() == BlobTransferKind::kBlobImage)
+        for (size_t i = 0; i < bytes / sizeof(uint32_t); ++i)
+        {
+            uint32_t zero = 0;
+            transfer.TransferBasicData(zero);
+        }
+    else
+    {
+        (void)transfer;
+        (void)bytes;
+    }
+}
+
 namespace BlobTransferDetail
 {
 template <class T> struct IsOffsetPtr : std::false_type

@@ -144,6 +144,15 @@ SkeletonMatrixPose* CreateMatrixPose(const Skeleton& skeleton, BlobAllocator& al
     return NewPose<matrix3x4>(skeleton, allocator);
 }
 
+void DestroySkeletonPose(SkeletonPose* pose, BlobAllocator& allocator)
+{
+    if (pose == nullptr)
+        return;
+    if (!pose->m_X.IsNull())
+        allocator.Deallocate(pose->m_X.Get());
+    allocator.Deallocate(pose);
+}
+
 void CopySkeletonPose(const SkeletonPose& source, SkeletonPose& destination)
 {
     const uint32_t count = std::min(source.m_Count, destination.m_Count);

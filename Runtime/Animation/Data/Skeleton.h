@@ -89,6 +89,8 @@ void InvertNodeIndexMap(int32_t* out, const int32_t* map, uint32_t mapCount, uin
 
 SkeletonPose* CreateSkeletonPose(const Skeleton& skeleton, BlobAllocator& allocator);
 SkeletonMatrixPose* CreateMatrixPose(const Skeleton& skeleton, BlobAllocator& allocator);
+// Frees a pose made by CreateSkeletonPose; null does nothing.
+void DestroySkeletonPose(SkeletonPose* pose, BlobAllocator& allocator);
 void CopySkeletonPose(const SkeletonPose& source, SkeletonPose& destination);
 void CopySkeletonPoseByIndex(const SkeletonPose& source, SkeletonPose& destination, uint32_t count, const int32_t* map);
 void CopySkeletonPoseByIds(const Skeleton& a, const SkeletonPose& poseA, const Skeleton& b, SkeletonPose& poseB);

@@ -150,6 +150,43 @@ bool AvatarConstant::RebuildHumanReverseIndex(BlobAllocator& allocator)
     return true;
 }
 
+AvatarConstant* CreateAvatarConstant(Skeleton* skeleton, SkeletonPose* skeletonPose, SkeletonPose* defaultPose,
+                                     Human* human, Skeleton* rootMotionSkeleton, int32_t rootMotionBoneIndex,
+                                     const xform& rootMotionBoneX, BlobAllocator& allocator)
+{
+    void* memory = allocator.Allocate(sizeof(AvatarConstant), 16);
+    if (memory == nullptr)
+        return nullptr;
+    AvatarConstant* avatar = new (memory) AvatarConstant();
+    avatar->m_AvatarSkeleton.Set(skeleton);
+    avatar->m_AvatarSkeletonPose.Set(skeletonPose);
+    avatar->m_DefaultPose.Set(defaultPose);
+    avatar->m_Human.Set(human);
+    avatar->m_RootMotionSkeleton.Set(rootMotionSkeleton);
+    avatar->m_RootMotionBoneIndex = rootMotionBoneIndex;
+    avatar->m_RootMotionBoneX = rootMotionBoneX;
+    if (human != nullptr && human->m_Skeleton.Get() != nullptr)
+    {
+        const Skeleton& humanSkeleton = *human->m_Skeleton.Get();
+        OffsetPtrArray<int32_t> forward(avatar->m_HumanSkeletonIndexCount, avatar->m_HumanSkeletonIndexArray);
+        if (!forward.Allocate(humanSkeleton.m_Count, allocator))
+            return nullptr;
+        if (skeleton != nullptr)
+            MapSkeletonNodesById(forward.Data(), humanSkeleton, *skeleton);
+        if (!avatar->RebuildHumanReverseIndex(allocator))
+            return nullptr;
+    }
+    else if (rootMotionBoneIndex != -1 && rootMotionSkeleton != nullptr)
+    {
+        OffsetPtrArray<int32_t> map(avatar->m_RootMotionSkeletonIndexCount, avatar->m_RootMotionSkeletonIndexArray);
+        if (!map.Allocate(rootMotionSkeleton->m_Count, allocator))
+            return nullptr;
+        if (skeleton != nullptr)
+            MapSkeletonNodesById(map.Data(), *rootMotionSkeleton, *skeleton);
+    }
+    return avatar;
+}
+
 bool ValidateAvatarConstant(const AvatarConstant& avatar, String& reason)
 {
     const Skeleton* skeleton = avatar.m_AvatarSkeleton.Get();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "Runtime/Animation/Data/ControllerBlob.h"
@@ -21,6 +22,9 @@ struct alignas(16) AvatarConstant
     uint32_t m_HumanSkeletonReverseIndexCount = 0;
     OffsetPtr<int32_t> m_HumanSkeletonReverseIndexArray;
     int32_t m_RootMotionBoneIndex = -1;
+    // The gap before the 16-byte aligned transform, spelled out so that the
+    // one-block memory image (which packs values) lays it out as memory does.
+    uint32_t m_ImagePadding[2] = {0, 0};
     xform m_RootMotionBoneX;
     OffsetPtr<Skeleton> m_RootMotionSkeleton;
     OffsetPtr<SkeletonPose> m_RootMotionSkeletonPose;
@@ -40,6 +44,11 @@ struct alignas(16) AvatarConstant
         TransferBlobArray(transfer, m_HumanSkeletonReverseIndexCount, m_HumanSkeletonReverseIndexArray,
                           "m_HumanSkeletonReverseIndexArray");
         transfer.Transfer(m_RootMotionBoneIndex, "m_RootMotionBoneIndex");
+        if constexpr (GetBlobTransferKind<TransferFunction>() == BlobTransferKind::kBlobImage)
+        {
+            transfer.TransferBasicData(m_ImagePadding[0]);
+            transfer.TransferBasicData(m_ImagePadding[1]);
+        }
         transfer.Transfer(m_RootMotionBoneX, "m_RootMotionBoneX");
         TransferBlobPtr(transfer, m_RootMotionSkeleton, "m_RootMotionSkeleton");
         TransferBlobPtr(transfer, m_RootMotionSkeletonPose, "m_RootMotionSkeletonPose");
@@ -71,6 +80,18 @@ struct alignas(16) AvatarConstant
     bool RebuildHumanReverseIndex(BlobAllocator& allocator);
 };
 
+static_assert(offsetof(AvatarConstant, m_ImagePadding) == offsetof(AvatarConstant, m_RootMotionBoneIndex) + 4 &&
+                  offsetof(AvatarConstant, m_RootMotionBoneX) == offsetof(AvatarConstant, m_ImagePadding) + 8,
+              "the memory image of an avatar constant packs its fields");
+
+// A constant pointing at the given parts (null stays null), with the maps
+// between the human and avatar skeletons, or for a generic rig with a
+// root-motion bone the map of the root-motion skeleton. The node name ids and
+// the root-motion pose are the caller's. Null when the allocator refuses.
+AvatarConstant* CreateAvatarConstant(Skeleton* skeleton, SkeletonPose* skeletonPose, SkeletonPose* defaultPose,
+                                     Human* human, Skeleton* rootMotionSkeleton, int32_t rootMotionBoneIndex,
+                                     const xform& rootMotionBoneX, BlobAllocator& allocator);
+
 // Checks every index of a loaded avatar constant against the array it
 // indexes; false with the reason when one is out of range.
 bool ValidateAvatarConstant(const AvatarConstant& avatar, String& reason);
@@ -101,6 +122,12 @@ public:
     ChainedBlockAllocator& GetAllocator() { return m_Allocator; }
     // Makes an empty root from the allocator when there is none.
     AvatarConstant* GetOrCreateAvatar();
+    // Holds a constant already placed in this blob's allocator.
+    void Adopt(AvatarConstant* avatar, uint32_t size)
+    {
+        m_Avatar = avatar;
+        m_AvatarSize = size;
+    }
     void Release();
 
 private:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "Runtime/Animation/Data/BlobTransfer.h"
@@ -19,6 +20,7 @@ struct alignas(16) Handle
         transfer.Transfer(m_X, "m_X");
         transfer.Transfer(m_ParentHumanIndex, "m_ParentHumanIndex");
         transfer.Transfer(m_ID, "m_ID");
+        TransferImageTail(transfer, sizeof(Handle) - (offsetof(Handle, m_ID) + sizeof(m_ID)));
     }
 };
 template <> struct BlobElementTraits<Handle>

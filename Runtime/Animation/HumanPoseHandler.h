@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "Runtime/Animation/Data/BlobAllocator.h"
+#include "Runtime/Animation/Data/HumanPoseRecords.h"
+#include "Runtime/Animation/Data/Skeleton.h"
+#include "Runtime/Foundation/Math/Quaternion.h"
+#include "Runtime/Foundation/Math/Vector3.h"
+
+class Avatar;
+class Transform;
+struct AvatarConstant;
+
+// Reads and writes a humanoid pose (body position, body rotation and the
+// 95 muscles) on a transform hierarchy that matches a human avatar, without
+// an Animator. The handler keeps its own copy of the avatar data as it was
+// at creation, and refers to the transforms by instance id, so that either
+// may go away first.
+class HumanPoseHandler
+{
+public:
+    static constexpr int32_t kMuscleCount = 95;
+
+    // Null when the avatar is not a valid human avatar.
+    static HumanPoseHandler* Create(const Avatar& avatar, Transform& root);
+    ~HumanPoseHandler();
+    HumanPoseHandler(const HumanPoseHandler&) = delete;
+    HumanPoseHandler& operator=(const HumanPoseHandler&) = delete;
+
+    void GetHumanPose(Vector3f& bodyPosition, Quaternionf& bodyRotation, float* muscles);
+    void SetHumanPose(const Vector3f& bodyPosition, const Quaternionf& bodyRotation, const float* muscles);
+
+private:
+    HumanPoseHandler();
+    bool Bind(const Avatar& avatar, Transform& root);
+    Transform* BoundTransform(uint32_t node) const;
+
+    ChainedBlockAllocator m_ConstantAllocator;
+    HeapBlobAllocator m_Allocator;
+    AvatarConstant* m_Avatar = nullptr;
+    int32_t m_RootID = 0;
+    std::vector<int32_t> m_Bindings;
+    SkeletonPose* m_PoseA = nullptr;
+    SkeletonPose* m_PoseB = nullptr;
+    SkeletonPose* m_Human[5] = {};
+};
