@@ -3,7 +3,10 @@
 #include <memory>
 #include <vector>
 
+#include "Runtime/Devices/VR/VRDeviceInterface.h"
+#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Rendering/Camera/CameraExplicitRendering.h"
 #include "Runtime/Rendering/Camera/CameraCulling.h"
 #include "Runtime/Rendering/Camera/CameraStack.h"
 #include "Runtime/Rendering/Camera/IntermediateRenderer.h"
@@ -95,6 +98,15 @@ void CullAndRenderCameraOnce(Camera& camera)
     }
     state->SetCurrentCamera(&camera);
     camera.SetCurrentTargetTexture(CameraStacks::GetStackTarget(*state));
+    // A stereo camera of an active VR device renders per eye through it.
+    VRDeviceInterface* vr = GetVRDeviceInterface();
+    if (vr != nullptr && vr->IsActive() && camera.IsStereoEnabled())
+    {
+        camera.RenderStereo(kRenderFlagBindTarget, 0, &RenderCameraEyeDefault, nullptr);
+        if (state == &own)
+            own.ReleaseTextures();
+        return;
+    }
     CullResults results;
     CameraCulling::CullForRegistry(camera, results);
     if (results.valid)
