@@ -10,6 +10,7 @@
 #include "Runtime/Rendering/Camera/CameraCulling.h"
 #include "Runtime/Rendering/Camera/CameraStack.h"
 #include "Runtime/Rendering/Camera/IntermediateRenderer.h"
+#include "Runtime/Rendering/Camera/Scriptable/ScriptableRenderLoop.h"
 #include "Runtime/Rendering/Camera/RenderHelpers.h"
 #include "Runtime/Rendering/Lighting/CameraRegistry.h"
 #include "Runtime/Rendering/Renderers/RenderTexture.h"
@@ -145,6 +146,7 @@ void InstallCameraRenderingHooks()
     hooks.renderStateOf = &RenderStateOf;
     hooks.finishRenderState = &FinishRenderState;
     hooks.cullAndRender = &CullAndRenderCameraOnce;
+    hooks.scriptableRender = &ScriptableRenderLoop::Render;
     hooks.clearIntermediateRenderers = [](Camera& camera) { ClearCameraIntermediateRendererList(camera); };
     CameraRegistry::SetRenderingHooks(hooks);
     SetCurrentCameraQuery(&CurrentCameraInfoQuery);

@@ -115,6 +115,14 @@ bool ScriptableRenderLoop::IsLive(const ScriptableRenderLoop* loop)
     return loop != nullptr && std::find(live.begin(), live.end(), loop) != live.end();
 }
 
+bool ScriptableRenderLoop::FindLiveCull(const CullResults* results)
+{
+    for (const ScriptableRenderLoop* loop : LiveLoops())
+        if (loop->OwnsCull(results))
+            return true;
+    return false;
+}
+
 void ScriptableRenderLoop::AddCull(CullResults* results)
 {
     if (results != nullptr)

@@ -70,6 +70,8 @@ public:
     // Whether the loop is one of the loops alive now (a script may hold a
     // loop value past its hand-off).
     static bool IsLive(const ScriptableRenderLoop* loop);
+    // Whether the results are on the cull list of a loop alive now.
+    static bool FindLiveCull(const CullResults* results);
 
     // Recording; false (nothing recorded) when the payload pages ran out.
     bool DrawRenderers(const DrawRendererSettings& settings);
