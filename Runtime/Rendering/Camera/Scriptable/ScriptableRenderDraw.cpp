@@ -41,11 +41,14 @@ int FindPassWithLightMode(const ParsedShader& form, int32_t tag)
     if (sub < 0 || sub >= form.GetSubShaderCount())
         return -1;
     const RuntimeSubShader& subShader = form.GetSubShader(sub);
+    // A pass without a light mode is an "Always" pass.
+    static const ShaderTagID s_Always = GetShaderTagID(String("Always"));
     for (size_t p = 0; p < subShader.passes.size(); ++p)
     {
         const ShaderTagMap& tags = subShader.passes[p]->tags;
         auto it = tags.find(kShaderTagLightMode);
-        if (it != tags.end() && it->second == tag)
+        const ShaderTagID lightMode = it != tags.end() ? it->second : s_Always;
+        if (lightMode == tag)
             return static_cast<int>(p);
     }
     return -1;
@@ -185,10 +188,18 @@ void RunDrawRenderersJob(GraphicsJobRecord* record, void*)
 }
 } // namespace
 
+void ReleaseScriptDrawRecords(std::vector<ScriptDrawRecord>& records)
+{
+    for (ScriptDrawRecord& record : records)
+        if (record.materialState != nullptr)
+            record.materialState->Release();
+    records.clear();
+}
+
 void BuildScriptDrawRecords(const DrawRendererSettings& settings, const RenderNodeQueue& queue,
                             std::vector<ScriptDrawRecord>& out)
 {
-    out.clear();
+    ReleaseScriptDrawRecords(out);
     const Matrix4x4f& view = settings.sorting.worldToCamera;
     for (int32_t n = 0; n < queue.GetMainNodeCount(); ++n)
     {
@@ -204,8 +215,8 @@ void BuildScriptDrawRecords(const DrawRendererSettings& settings, const RenderNo
         for (int32_t slot = 0; slot < node.materialCount; ++slot)
         {
             const RenderNodeMaterial& material = node.materials[slot];
-            MaterialSharedState* state = material.state;
-            Shader* shader = state != nullptr ? state->shader : nullptr;
+            Material* resolved = material.material.Resolve();
+            Shader* shader = resolved != nullptr ? resolved->GetShader() : nullptr;
             ParsedShader* form = shader != nullptr ? shader->GetParsedForm() : nullptr;
             if (form == nullptr)
                 continue;
@@ -231,7 +242,9 @@ void BuildScriptDrawRecords(const DrawRendererSettings& settings, const RenderNo
             e.batchKey = (uint32_t(node.geometryKey) << 16) | (uint32_t(e.subMeshIndex) & 0xFFFFu);
             e.sortingKey = kDefaultRecordSortingKey;
             e.sortingGroup = kNoGroupSortingWord;
-            record.materialState = state;
+            record.materialState = resolved->AcquireSharedMaterialData();
+            if (record.materialState == nullptr)
+                continue;
             record.pass = form->GetSubShader(form->GetActiveSubShaderIndex()).passes[static_cast<size_t>(pass)];
             record.passIndex = pass;
             out.push_back(record);
@@ -253,6 +266,7 @@ void DrawRenderersJobData::Release()
 {
     if (refCount.fetch_sub(1, std::memory_order_acq_rel) != 1)
         return;
+    ReleaseScriptDrawRecords(records);
     if (shared != nullptr)
         shared->Release();
     delete this;
@@ -366,8 +380,8 @@ void BuildShadowCasters(ShadowGroupData& group)
         const int32_t firstItem = static_cast<int32_t>(group.items.size());
         for (int32_t slot = 0; slot < node.materialCount; ++slot)
         {
-            MaterialSharedState* state = node.materials[slot].state;
-            Shader* shader = state != nullptr ? state->shader : nullptr;
+            Material* material = node.materials[slot].material.Resolve();
+            Shader* shader = material != nullptr ? material->GetShader() : nullptr;
             ParsedShader* form = shader != nullptr ? shader->GetParsedForm() : nullptr;
             if (form == nullptr)
                 continue;
@@ -384,9 +398,9 @@ void BuildShadowCasters(ShadowGroupData& group)
                 pass = form->GetShadowCasterPass();
                 passIndex = 0;
             }
-            if (pass == nullptr)
+            MaterialSharedState* state = pass != nullptr ? material->AcquireSharedMaterialData() : nullptr;
+            if (state == nullptr)
                 continue;
-            state->AddRef();
             group.items.push_back({node.nodeData.staticBatch.firstSubMesh + slot, sub, shader, state, pass, passIndex});
         }
         if (static_cast<int32_t>(group.items.size()) == firstItem)

@@ -23,10 +23,11 @@ struct ScriptDrawRecord
 };
 
 // Builds the draw records of a node queue for the settings (filter, pass,
-// distance) and sorts them by the sort mode; the material states are not
-// referenced.
+// distance) and sorts them by the sort mode; each record holds a reference
+// on its material state until ReleaseScriptDrawRecords.
 void BuildScriptDrawRecords(const DrawRendererSettings& settings, const RenderNodeQueue& queue,
                             std::vector<ScriptDrawRecord>& out);
+void ReleaseScriptDrawRecords(std::vector<ScriptDrawRecord>& records);
 
 // What one DrawRenderers command draws: its records, their ranges and the
 // frame data they read. Reference counted; the last release frees it.
