@@ -420,6 +420,25 @@ protected:
         return image;
     }
 
+    // Composes the description into the folder "<name>_Data", plays it and
+    // reads frame kFrame into image; false (with the failures) when any step fails.
+    bool PlayDescription(const std::string& description, const std::string& name, RGBImage& image)
+    {
+        const std::string folder = (m_Folder / (name + "_Data")).string();
+        const std::string complaint = ComposeFolderFromDescription(description, folder);
+        EXPECT_TRUE(complaint.empty()) << complaint;
+        if (!complaint.empty())
+            return false;
+        const std::string png = (m_Folder / (name + ".png")).string();
+        const std::string log = Play(png, name, {"-datafolder", folder});
+        const bool written =
+            log.find("Screenshot of frame " + std::to_string(kFrame) + " written to " + png) != std::string::npos;
+        EXPECT_TRUE(written) << log;
+        const bool read = written && ReadPNG(png, image);
+        EXPECT_TRUE(read || !written) << png;
+        return read;
+    }
+
     std::unique_ptr<ScopedXvfb> m_Xvfb;
     fs::path m_Folder;
     std::string m_Player;
@@ -1082,16 +1101,9 @@ TEST_P(PlayerPictureTest, DynamicallyBatchedCubesGiveTheUnbatchedPicture)
     std::vector<RGBImage> images;
     for (const bool batching : {true, false})
     {
-        const std::string name = batching ? "batched" : "unbatched";
-        const std::string folder = (m_Folder / (name + "_Data")).string();
-        const std::string complaint = ComposeFolderFromDescription(BatchedCubesDescription(batching), folder);
-        ASSERT_TRUE(complaint.empty()) << complaint;
-        const std::string png = (m_Folder / (name + ".png")).string();
-        const std::string log = Play(png, name, {"-datafolder", folder});
-        ASSERT_NE(log.find("Screenshot of frame " + std::to_string(kFrame) + " written to " + png), std::string::npos)
-            << log;
         images.emplace_back();
-        ASSERT_TRUE(ReadPNG(png, images.back())) << png;
+        ASSERT_TRUE(
+            PlayDescription(BatchedCubesDescription(batching), batching ? "batched" : "unbatched", images.back()));
     }
     const RGBImage& batched = images[0];
     const RGBImage& unbatched = images[1];
@@ -1118,28 +1130,21 @@ TEST_P(PlayerPictureTest, AScriptPipelineDrawsTheForwardLoopsPicture)
     for (const char* script : {"", "ScriptPipeline", "ThrowingPipeline"})
     {
         const std::string name = script[0] != '\0' ? script : "Forward";
-        const std::string folder = (m_Folder / (name + "_Data")).string();
-        const std::string complaint = ComposeFolderFromDescription(
+        const std::string description =
             "product Picture\n"
             "assembly " +
-                BuiltProgramPath("Managed/SorviEngine.dll") + "\nassembly " + pipeline +
-                "\n"
-                "shader \"Sample/Unlit Color\" unlit\n"
-                "material Orange \"Sample/Unlit Color\" color 0.8 0.4 0.2 1\n"
-                "scene Assets/Scenes/Pipeline.sorvi\n"
-                "object \"Main Camera\" position 0 0 -4 clear 2 msaa 0 " +
-                (script[0] != '\0' ? std::string("script ") + script + " " : std::string()) +
-                "components Camera\n"
-                "object Cube position 0.3 -0.2 0 rotation 25 35 0 mesh Cube material Orange components MeshFilter "
-                "MeshRenderer\n",
-            folder);
-        ASSERT_TRUE(complaint.empty()) << complaint;
-        const std::string png = (m_Folder / (name + ".png")).string();
-        const std::string log = Play(png, name, {"-datafolder", folder});
-        ASSERT_NE(log.find("Screenshot of frame " + std::to_string(kFrame) + " written to " + png), std::string::npos)
-            << log;
+            BuiltProgramPath("Managed/SorviEngine.dll") + "\nassembly " + pipeline +
+            "\n"
+            "shader \"Sample/Unlit Color\" unlit\n"
+            "material Orange \"Sample/Unlit Color\" color 0.8 0.4 0.2 1\n"
+            "scene Assets/Scenes/Pipeline.sorvi\n"
+            "object \"Main Camera\" position 0 0 -4 clear 2 msaa 0 " +
+            (script[0] != '\0' ? std::string("script ") + script + " " : std::string()) +
+            "components Camera\n"
+            "object Cube position 0.3 -0.2 0 rotation 25 35 0 mesh Cube material Orange components MeshFilter "
+            "MeshRenderer\n";
         images.emplace_back();
-        ASSERT_TRUE(ReadPNG(png, images.back())) << png;
+        ASSERT_TRUE(PlayDescription(description, name, images.back()));
     }
     int orange = 0;
     for (size_t i = 0; i + 3 <= images[0].pixels.size(); i += 3)
@@ -1150,8 +1155,8 @@ TEST_P(PlayerPictureTest, AScriptPipelineDrawsTheForwardLoopsPicture)
         if (images[0].pixels[i] != images[1].pixels[i] && differing++ == 0)
             first = i;
     EXPECT_TRUE(images[1].pixels == images[0].pixels)
-        << "the pipeline's picture differs from the forward loop's in " << differing << " bytes, first at "
-        << first / 3 << ": " << int(images[1].pixels[first]) << " instead of " << int(images[0].pixels[first]);
+        << "the pipeline's picture differs from the forward loop's in " << differing << " bytes, first at " << first / 3
+        << ": " << int(images[1].pixels[first]) << " instead of " << int(images[0].pixels[first]);
     EXPECT_TRUE(images[2].pixels == images[0].pixels) << "the fallback picture differs from the forward loop's";
 }
 
