@@ -288,8 +288,10 @@ DrawRenderersJobData* PrepareDrawRenderers(ScriptableRenderLoop& loop, const Dra
     data->shared = &shared;
     shared.AddRef();
     data->maxJobCount = ComputeRenderLoopJobCount(n, kItemsPerJob, GetJobWorkerCount());
+    // The records resolve materials by instance id, which only the main
+    // thread may do, so the preparation runs here rather than as a job.
     data->AddRef();
-    SubmitJob(data->prepareFence, &PrepareDrawRenderersJob, data);
+    PrepareDrawRenderersJob(data);
     return data;
 }
 

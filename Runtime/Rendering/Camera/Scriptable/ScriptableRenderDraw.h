@@ -47,7 +47,7 @@ struct DrawRenderersJobData
 };
 
 // Null (after an error for a cull handle this loop does not own) when there
-// is nothing to draw; otherwise the preparation job has been submitted.
+// is nothing to draw; otherwise the records are built and split into ranges.
 DrawRenderersJobData* PrepareDrawRenderers(ScriptableRenderLoop& loop, const DrawRendererSettings& settings);
 void DispatchDrawRenderers(DrawRenderersJobData& data);
 
