@@ -422,7 +422,8 @@ protected:
 
     // Composes the description into the folder "<name>_Data", plays it and
     // reads frame kFrame into image; false (with the failures) when any step fails.
-    bool PlayDescription(const std::string& description, const std::string& name, RGBImage& image)
+    bool PlayDescription(const std::string& description, const std::string& name, RGBImage& image,
+                         std::string* logText = nullptr)
     {
         const std::string folder = (m_Folder / (name + "_Data")).string();
         const std::string complaint = ComposeFolderFromDescription(description, folder);
@@ -431,6 +432,8 @@ protected:
             return false;
         const std::string png = (m_Folder / (name + ".png")).string();
         const std::string log = Play(png, name, {"-datafolder", folder});
+        if (logText != nullptr)
+            *logText = log;
         const bool written =
             log.find("Screenshot of frame " + std::to_string(kFrame) + " written to " + png) != std::string::npos;
         EXPECT_TRUE(written) << log;
@@ -1144,7 +1147,18 @@ TEST_P(PlayerPictureTest, AScriptPipelineDrawsTheForwardLoopsPicture)
             "object Cube position 0.3 -0.2 0 rotation 25 35 0 mesh Cube material Orange components MeshFilter "
             "MeshRenderer\n";
         images.emplace_back();
-        ASSERT_TRUE(PlayDescription(description, name, images.back()));
+        std::string log;
+        ASSERT_TRUE(PlayDescription(description, name, images.back(), &log));
+        if (name == "ScriptPipeline")
+        {
+            // The loop and cull kept past their frame's hand-off are refused.
+            EXPECT_NE(log.find("Pipeline: a kept render loop is refused"), std::string::npos) << log;
+            EXPECT_NE(log.find("GetLightIndicesCount: the CullResults does not come from a cull of the render loop "
+                               "being rendered"),
+                      std::string::npos)
+                << log;
+            EXPECT_NE(log.find("Pipeline: a kept cull counts 0 light indices"), std::string::npos) << log;
+        }
     }
     int orange = 0;
     for (size_t i = 0; i + 3 <= images[0].pixels.size(); i += 3)
