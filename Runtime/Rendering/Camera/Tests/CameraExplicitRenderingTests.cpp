@@ -126,12 +126,8 @@ protected:
         passes.renderForwardObjects = &RecordingForward;
         SetRenderLoopPasses(passes);
         s_Visits.clear();
-        quality = Own(Object::Produce<QualitySettings>());
-        quality->Reset();
-        GlobalManagerSlots::SetManager(kQualitySettingsSlot, quality);
-        renderSettings = Own(Object::Produce<RenderSettings>());
-        renderSettings->Reset();
-        GlobalManagerSlots::SetManager(kRenderSettingsSlot, renderSettings);
+        quality = InstallManager<QualitySettings>(kQualitySettingsSlot);
+        renderSettings = InstallManager<RenderSettings>(kRenderSettingsSlot);
         GetGraphicsCaps().hasRenderToCubemap = true;
         GetGraphicsCaps().hasRenderToTexture = true;
         camera = MakeCamera();
