@@ -8,6 +8,10 @@
 #include <string>
 
 #include "Runtime/GfxDevice/LoggingGfxDevice.h"
+#include "Runtime/Rendering/Camera/Scriptable/ScriptableCulling.h"
+#include "Runtime/Rendering/Camera/Scriptable/ScriptableRenderLoop.h"
+#include "Runtime/Rendering/Lighting/CameraRegistry.h"
+#include "Runtime/Foundation/Utilities/ShaderTags.h"
 #include "bench/CubeScene.h"
 
 namespace
@@ -44,6 +48,57 @@ void RenderCubes(benchmark::State& state, bool facing, bool batching = true)
         benchmark::Counter(static_cast<double>(state.iterations()) * draws, benchmark::Counter::kIsRate);
 }
 
+// What the script pipelines of the tests do, without the scripting runtime:
+// cull each camera, set it up and draw the "Always" passes of what it sees.
+bool NativePipeline(Camera* const* cameras, int count)
+{
+    ScriptableRenderLoop loop;
+    static const int32_t s_Always = GetShaderTagID(String("Always"));
+    for (int i = 0; i < count; ++i)
+    {
+        CullingParameters parameters;
+        if (cameras[i] == nullptr || !ScriptableCulling::GetCullingParameters(*cameras[i], parameters))
+            continue;
+        std::vector<VisibleLight> lights;
+        std::vector<VisibleReflectionProbe> probes;
+        DrawRendererSettings settings;
+        settings.cullResults = ScriptableCulling::Cull(parameters, loop, lights, probes);
+        settings.sorting.worldToCamera = cameras[i]->GetWorldToCameraMatrix();
+        settings.shaderPassName = s_Always;
+        settings.highestQueue = 5000;
+        settings.layerMask = -1;
+        settings.drawSwitches = 1;
+        loop.SetupCameraProperties(cameras[i]->GetInstanceID());
+        loop.DrawRenderers(settings);
+        loop.Submit();
+    }
+    return true;
+}
+
+void RenderCubesThroughPipeline(benchmark::State& state)
+{
+    CubeScene& scene = Scene();
+    if (!scene.error.empty())
+        return bench::Fail(state, scene.error);
+    scene.Face(true);
+    scene.BatchDynamically(true);
+    const CameraRenderingHooks saved = CameraRegistry::GetRenderingHooks();
+    CameraRenderingHooks hooks = saved;
+    hooks.scriptableRender = &NativePipeline;
+    CameraRegistry::SetRenderingHooks(hooks);
+    LoggingGfxDevice counter(&scene.NullDevice());
+    scene.RenderFrame(counter);
+    const int cubes = counter.CountCalls(kGfxOp_DrawBuffers) + counter.CountCalls(kGfxOp_DynamicBatchMesh);
+    if (cubes < kCubeCount)
+    {
+        CameraRegistry::SetRenderingHooks(saved);
+        return bench::Fail(state, "the pipeline's frame drew " + std::to_string(cubes) + " of the 2000 cubes");
+    }
+    for (auto _ : state)
+        scene.RenderFrame(scene.NullDevice());
+    CameraRegistry::SetRenderingHooks(saved);
+}
+
 const bool s_Registered = []
 {
     const std::string name = "render a frame of 2000 cubes, 20 materials (null device)";
@@ -54,6 +109,12 @@ const bool s_Registered = []
     bench::Register(
         name, "the same frame without dynamic batching",
         [](benchmark::State& state) { RenderCubes(state, true, false); }, "<= 1.0");
+    // A script pipeline's cull and DrawRenderers against the forward loop.
+    const std::string pipeline = "render a frame of 2000 cubes through a script pipeline (null device)";
+    bench::Register(pipeline, bench::kOurs, &RenderCubesThroughPipeline);
+    bench::Register(
+        pipeline, "the same frame through the forward loop", [](benchmark::State& state) { RenderCubes(state, true); },
+        "<= 1.25");
     return true;
 }();
 } // namespace

@@ -115,6 +115,8 @@ struct GraphicsCaps
     int supportsSparseTextures = 0;
     int copyTextureSupport = 0;
     int stereoRenderingKind = 0;
+    // Whether both eyes may draw as instances of one draw.
+    bool hasInstancedStereo = false;
     bool hasMultiSampleAutoResolve = false, hasMultiSample = false, hasSRGB = false, hasMipMaxLevel = false,
          supports2DArrayTextures = false, supportsCubemapArrayTextures = false, hasHalfFloatFiltering = false,
          hasFloatFiltering = false, isDesktopClassLevel = false, supports3DRenderTextures = false,

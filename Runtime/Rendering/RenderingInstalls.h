@@ -12,6 +12,8 @@ void ProvideShaderPropertyBindings();
 void ProvideShaderVariantCollectionBindings();
 void ProvideTextureBindings();
 void ProvideLegacyEffectsBindings();
+// The scriptable render loop's culls, queries and loop values.
+void ProvideScriptableRenderLoopBindings();
 
 // kServices: what the rendering code fills in for the areas below it.
 void InstallGfxImageServices();

@@ -18,6 +18,7 @@ void ProvideScriptBindings()
     ProvideShaderVariantCollectionBindings();
     ProvideTextureBindings();
     ProvideLegacyEffectsBindings();
+    ProvideScriptableRenderLoopBindings();
 }
 } // namespace
 

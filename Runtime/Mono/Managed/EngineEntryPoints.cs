@@ -118,32 +118,6 @@ namespace SorviEngine.Experimental.Director
     }
 }
 
-namespace SorviEngine.Experimental.Rendering
-{
-    public class CullingParameters
-    {
-    }
-    public partial class CullResults
-    {
-    }
-    public class DrawShadowsSettings
-    {
-    }
-    public partial class RenderLoop
-    {
-        internal static void PrepareRenderLoop_Internal() {}
-    }
-    public class ShadowSplitData
-    {
-    }
-    public partial class VisibleLight
-    {
-    }
-    public partial class VisibleReflectionProbe
-    {
-    }
-}
-
 namespace SorviEngine.Profiling
 {
     public partial class CustomSampler

@@ -5,8 +5,10 @@
 #include <cstring>
 
 #include "Runtime/Devices/TimeManager.h"
+#include "Runtime/Devices/VR/VRDeviceInterface.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Serialize/OldFieldNames.h"
+#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/Foundation/Serialize/TransferFunctions.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -25,6 +27,7 @@
 #include "Runtime/Rendering/Lighting/ShadowMapCache.h"
 #include "Runtime/Rendering/Renderers/RenderTexture.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
+#include "Runtime/Shell/Settings/PlayerSettings.h"
 #include "Runtime/Shell/Objects/GameObjectQueries.h"
 #include "Runtime/Shell/Window/ScreenManager.h"
 
@@ -344,12 +347,16 @@ void Camera::SetAspect(float value)
 
 bool Camera::IsVRDriven() const
 {
-    // No VR device is served on this platform.
-    return false;
+    if (GetVRDeviceInterface() == nullptr || !IsStereoEnabled())
+        return false;
+    return (m_Settings.cameraType == 1 && IsPlayModeActive()) || m_Settings.cameraType == 8;
 }
 
 float Camera::GetFov() const
 {
+    VRDeviceInterface* vr = GetVRDeviceInterface();
+    if (vr != nullptr && IsVRDriven() && vr->OverridesFieldOfView())
+        const_cast<CameraSettingsRecord&>(m_Settings).fieldOfView = vr->GetFieldOfView();
     return m_Settings.fieldOfView;
 }
 
@@ -831,12 +838,29 @@ Matrix4x4f Camera::GetNonObliqueProjectionMatrix(float nearPlane) const
 
 const Matrix4x4f& Camera::GetStereoViewMatrix(int eye) const
 {
+    // Implicit eye matrices follow the active VR device.
+    VRDeviceInterface* vr = GetVRDeviceInterface();
+    if (m_Settings.implicitStereoView && vr != nullptr && vr->IsActive())
+        const_cast<CameraSettingsRecord&>(m_Settings).stereoViewMatrices[eye & 1] =
+            vr->GetEyeToWorldMatrix(const_cast<Camera&>(*this), eye & 1);
     return m_Settings.stereoViewMatrices[eye & 1];
 }
 
 const Matrix4x4f& Camera::GetStereoProjectionMatrix(int eye) const
 {
+    VRDeviceInterface* vr = GetVRDeviceInterface();
+    if (m_Settings.implicitStereoProjection && vr != nullptr && vr->IsActive())
+        const_cast<CameraSettingsRecord&>(m_Settings).stereoProjectionMatrices[eye & 1] =
+            vr->GetProjectionMatrix(const_cast<Camera&>(*this), eye & 1);
     return m_Settings.stereoProjectionMatrices[eye & 1];
+}
+
+float Camera::GetEffectiveStereoSeparation() const
+{
+    VRDeviceInterface* vr = GetVRDeviceInterface();
+    if (m_Settings.implicitStereoView && vr != nullptr && vr->OverridesStereoSeparation())
+        return vr->GetStereoSeparation();
+    return m_Settings.m_StereoSeparation;
 }
 
 const Matrix4x4f& Camera::GetStereoWorldToClipMatrix(int eye) const
@@ -965,9 +989,10 @@ float Camera::GetProjectionFar() const
 
 bool Camera::IsStereoEnabled() const
 {
-    // No VR device here: only a stereoscopic screen makes a camera stereo.
+    VRDeviceInterface* vr = GetVRDeviceInterface();
     WindowsScreenManager* screen = GetScreenManager();
-    bool stereo = screen != nullptr && screen->IsStereoscopic();
+    bool stereo = (vr != nullptr && vr->IsActive() && m_Settings.m_TargetEye != 0) ||
+                  (screen != nullptr && screen->IsStereoscopic());
     if (stereo && m_Settings.cameraType != 8 && GetTargetTexture() != nullptr && !m_StereoIntoTexture)
         stereo = false;
     return stereo;
@@ -975,13 +1000,29 @@ bool Camera::IsStereoEnabled() const
 
 int Camera::GetStereoRenderingMode() const
 {
-    // Single-pass modes need a VR device that allows them.
+    const CameraSettingsRecord& s = m_Settings;
+    VRDeviceInterface* vr = GetVRDeviceInterface();
+    if (!IsStereoEnabled() || vr == nullptr || !vr->IsSinglePassStereo())
+        return 0;
+    if (!((s.implicitStereoView && s.implicitStereoProjection && s.m_TargetEye == 3) || s.m_StereoMirrorMode))
+        return 0;
+    const PlayerSettings* player = GetPlayerSettings();
+    const int path = player != nullptr ? player->m_StereoRenderingPath : 0;
+    if (path == 1)
+        return GetGraphicsCaps().stereoRenderingKind;
+    if (path == 2)
+        return GetGraphicsCaps().hasInstancedStereo ? 2 : 0;
     return 0;
 }
 
 float Camera::GetAspect() const
 {
-    return m_Settings.aspect;
+    VRDeviceInterface* vr = GetVRDeviceInterface();
+    if (vr == nullptr || !IsVRDriven())
+        return m_Settings.aspect;
+    if (vr->OverridesAspect())
+        return vr->GetAspect();
+    return GetStereoRenderingMode() == 1 ? m_Settings.aspect * 0.5f : m_Settings.aspect;
 }
 
 void Camera::ResetAspect()

@@ -24,6 +24,10 @@ class TypeRegistry;
 struct RenderSurface;
 struct CameraCullSetup;
 struct IntermediateRendererList;
+struct SavedRenderState;
+class Texture;
+using CameraEyeRenderFunction = void (*)(class Camera& camera, CullResults& cullResults, uint32_t flags,
+                                         void* userData);
 
 // The viewing parameters of a camera, everything Camera::CopyFrom copies.
 struct CameraSettingsRecord
@@ -231,6 +235,8 @@ public:
     void SetLayerCullSpherical(bool value) { m_Settings.layerCullSpherical = value; }
     float GetStereoSeparation() const { return m_Settings.m_StereoSeparation; }
     void SetStereoSeparation(float value) { m_Settings.m_StereoSeparation = value; }
+    // The VR device's separation while the eye views are implicit, else the camera's.
+    float GetEffectiveStereoSeparation() const;
     float GetStereoConvergence() const { return m_Settings.m_StereoConvergence; }
     void SetStereoConvergence(float value) { m_Settings.m_StereoConvergence = value; }
     int GetCameraType() const { return m_Settings.cameraType; }
@@ -333,6 +339,18 @@ public:
     // The skybox material the camera clears to: its enabled Skybox's, else
     // the render settings'.
     class Material* GetSkyboxMaterial() const;
+
+    // Renders on request (CameraExplicitRendering.cpp): a script's render,
+    // the per-eye render of a VR-driven camera, the six faces of a cubemap.
+    void RenderFromScript(uint32_t flags, Shader* replacementShader, const char* replacementTag);
+    void RenderWithCull(CullResults& cullResults, ShaderGlobalState& context, uint32_t flags);
+    void RenderWithLoop(CullResults& cullResults, ShaderGlobalState& context, const CameraMatrices* matrices,
+                        uint32_t flags);
+    void RenderStereo(uint32_t flags, uint32_t cullFlags, CameraEyeRenderFunction render, void* userData);
+    bool RenderToCubemap(Texture* target, int faceMask, uint32_t cullWord1, uint32_t cullWord2);
+    void SaveRenderState(SavedRenderState& state, ShaderGlobalState& context) const;
+    void RestoreRenderState(const SavedRenderState& state, ShaderGlobalState& context);
+    static void ClearWithSkybox(bool clearDepth, Camera* camera);
 
     // Matrices.
     const Matrix4x4f& GetWorldToCameraMatrix() const;

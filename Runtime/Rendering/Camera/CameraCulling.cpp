@@ -161,7 +161,7 @@ void QueryShadowCasterOcclusion(CullResults& results)
 
 // The shadow culling data: shadow distance min(quality, far clip), the fade
 // sphere with the quality level's stable-fit projection.
-void SetupShadowCulling(const Camera& camera, CullResults& results)
+void SetupShadowCulling(const Camera& camera, const CameraCullRequest& request, CullResults& results)
 {
     ShadowCullCamera view;
     FillShadowCullCamera(camera, view);
@@ -169,9 +169,15 @@ void SetupShadowCulling(const Camera& camera, CullResults& results)
     view.replacementShader = results.replacementShader;
     view.replacementTag = results.replacementTagID;
     const QualitySettings* quality = GetQualitySettings();
-    const float shadowDistance =
+    float shadowDistance =
         std::min(quality != nullptr ? quality->GetShadowDistance() : camera.GetFar(), camera.GetFar());
-    const bool fadeSphere = quality != nullptr && quality->GetCurrent().shadowProjection == 1;
+    bool fadeSphere = quality != nullptr && quality->GetCurrent().shadowProjection == 1;
+    if (request.scriptSetup != nullptr)
+    {
+        // A scripted cull names its distance and always fits the fade sphere.
+        shadowDistance = request.scriptShadowDistance;
+        fadeSphere = true;
+    }
     SetupShadowCullData(view, &results, shadowDistance, fadeSphere, results.shadowCullData);
     results.hasShadowCullData = true;
 }
@@ -212,18 +218,23 @@ void CullLights(CullResults& results)
 
 void Cull(Camera& camera, const CameraCullRequest& request, CullResults& results)
 {
-    if (camera.IsCulling())
+    const bool scripted = request.scriptSetup != nullptr;
+    if (!scripted)
     {
-        ErrorStringObject("Recursive culling with the same camera is not possible.", &camera);
-        return;
+        if (camera.IsCulling())
+        {
+            ErrorStringObject("Recursive culling with the same camera is not possible.", &camera);
+            return;
+        }
+        if (!camera.IsValid())
+            return;
+        if (GameObject* go = camera.GetGameObject())
+            go->SendMessage(kOnPreCull);
+        FireOnPreCull(camera);
+        if (!IsEnabledAndActive(camera) && (request.flags & kCullForced) == 0)
+            return;
     }
-    if (!camera.IsValid())
-        return;
-    if (GameObject* go = camera.GetGameObject())
-        go->SendMessage(kOnPreCull);
-    FireOnPreCull(camera);
-    if (!IsEnabledAndActive(camera) && (request.flags & kCullForced) == 0)
-        return;
+    const bool wasCulling = camera.IsCulling();
     camera.SetCulling(true);
 
     RendererSet* set = GetRendererSet();
@@ -231,11 +242,16 @@ void Cull(Camera& camera, const CameraCullRequest& request, CullResults& results
     scene.occlusionData =
         (request.flags & kCullUsesOcclusion) != 0 && set != nullptr ? set->GetOcclusionData() : nullptr;
     scene.portalStates = set != nullptr ? set->GetPortalStateBuffer() : nullptr;
-    camera.BuildCullSetup(scene.camera);
-    scene.renderingPath = camera.GetRenderingPath();
+    if (scripted)
+        scene.camera = *request.scriptSetup;
+    else
+        camera.BuildCullSetup(scene.camera);
+    scene.renderingPath = scripted ? 1 : camera.GetRenderingPath();
     scene.shadowCasters = (request.flags & kCullCollectsShadowCasters) != 0;
     scene.stereo = (request.flags & kCullStereo) != 0;
-    scene.casterBounds = false;
+    scene.casterBounds = scripted;
+    if (scripted)
+        scene.shadowMask = true;
     scene.customCullingInput[0] = request.customCullingInput[0];
     scene.customCullingInput[1] = request.customCullingInput[1];
     // Occlusion: the camera query runs as jobs over the bound data; a failed
@@ -257,7 +273,8 @@ void Cull(Camera& camera, const CameraCullRequest& request, CullResults& results
             results.occlusion.visibility = visibility;
             results.occlusion.visibleStatic = occlusionIndices.data;
             results.occlusion.capacity = staticCount;
-            ScheduleOcclusionCullingJobs(results.occlusionFence, *occlusion, scene, results.occlusion);
+            if (!scripted)
+                ScheduleOcclusionCullingJobs(results.occlusionFence, *occlusion, scene, results.occlusion);
         }
     }
     // The renderer set is culled after the occlusion queries.
@@ -297,7 +314,7 @@ void Cull(Camera& camera, const CameraCullRequest& request, CullResults& results
         results.replacementShader = request.replacementShader;
         results.replacementTagID = request.replacementTagID;
     }
-    else if (Shader* shader = camera.GetReplacementShader())
+    else if (Shader* shader = scripted ? nullptr : camera.GetReplacementShader())
     {
         results.replacementShader = shader;
         const String& tag = camera.GetReplacementTag();
@@ -306,7 +323,7 @@ void Cull(Camera& camera, const CameraCullRequest& request, CullResults& results
 
     if (scene.shadowCasters)
     {
-        SetupShadowCulling(camera, results);
+        SetupShadowCulling(camera, request, results);
         CullLights(results);
     }
 
@@ -326,7 +343,7 @@ void Cull(Camera& camera, const CameraCullRequest& request, CullResults& results
     if (set != nullptr)
         set->NotifyVisible(results.output);
     results.valid = true;
-    camera.SetCulling(false);
+    camera.SetCulling(scripted && wasCulling);
 }
 
 void CullForRegistry(Camera& camera, CullResults& results, uint32_t flags)

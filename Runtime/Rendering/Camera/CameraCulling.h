@@ -31,6 +31,11 @@ struct CameraCullRequest
     int32_t replacementTagID = -1;
     uint32_t flags = 0;
     uint32_t customCullingInput[2] = {};
+    // A scripted cull: the script's culling record and shadow distance stand
+    // in for the camera's, and the camera cull's checks, messages and
+    // occlusion queries are skipped.
+    const CameraCullSetup* scriptSetup = nullptr;
+    float scriptShadowDistance = 0.0f;
 };
 
 // The camera's culling input followed by what the culling steps read.

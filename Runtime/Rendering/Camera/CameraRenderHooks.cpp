@@ -3,10 +3,14 @@
 #include <memory>
 #include <vector>
 
+#include "Runtime/Devices/VR/VRDeviceInterface.h"
+#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Rendering/Camera/CameraExplicitRendering.h"
 #include "Runtime/Rendering/Camera/CameraCulling.h"
 #include "Runtime/Rendering/Camera/CameraStack.h"
 #include "Runtime/Rendering/Camera/IntermediateRenderer.h"
+#include "Runtime/Rendering/Camera/Scriptable/ScriptableRenderLoop.h"
 #include "Runtime/Rendering/Camera/RenderHelpers.h"
 #include "Runtime/Rendering/Lighting/CameraRegistry.h"
 #include "Runtime/Rendering/Renderers/RenderTexture.h"
@@ -95,6 +99,15 @@ void CullAndRenderCameraOnce(Camera& camera)
     }
     state->SetCurrentCamera(&camera);
     camera.SetCurrentTargetTexture(CameraStacks::GetStackTarget(*state));
+    // A stereo camera of an active VR device renders per eye through it.
+    VRDeviceInterface* vr = GetVRDeviceInterface();
+    if (vr != nullptr && vr->IsActive() && camera.IsStereoEnabled())
+    {
+        camera.RenderStereo(kRenderFlagBindTarget, 0, &RenderCameraEyeDefault, nullptr);
+        if (state == &own)
+            own.ReleaseTextures();
+        return;
+    }
     CullResults results;
     CameraCulling::CullForRegistry(camera, results);
     if (results.valid)
@@ -133,6 +146,7 @@ void InstallCameraRenderingHooks()
     hooks.renderStateOf = &RenderStateOf;
     hooks.finishRenderState = &FinishRenderState;
     hooks.cullAndRender = &CullAndRenderCameraOnce;
+    hooks.scriptableRender = &ScriptableRenderLoop::Render;
     hooks.clearIntermediateRenderers = [](Camera& camera) { ClearCameraIntermediateRendererList(camera); };
     CameraRegistry::SetRenderingHooks(hooks);
     SetCurrentCameraQuery(&CurrentCameraInfoQuery);

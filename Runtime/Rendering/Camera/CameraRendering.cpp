@@ -28,6 +28,7 @@
 #include "Runtime/Rendering/Camera/GraphicsSettings.h"
 #include "Runtime/Rendering/Camera/RenderHelpers.h"
 #include "Runtime/Rendering/Camera/RenderLoops/RenderLoop.h"
+#include "Runtime/Rendering/Camera/Scriptable/ScriptableRenderLoop.h"
 #include "Runtime/Rendering/Lighting/CameraRegistry.h"
 #include "Runtime/Rendering/Lighting/RenderSettings.h"
 #include "Runtime/Rendering/Lighting/SharedLightData.h"
@@ -273,18 +274,22 @@ void Camera::Render(CullResults& cullResults, ShaderGlobalState& context, const 
     cullResults.PrepareSharedRenderData();
     m_CurrentTargetTexture = GetTargetTexture();
 
-    // No scriptable pipeline takes single cameras here (the registry offers
-    // whole displays to it before cameras are culled), so the explicit
-    // matrices, which only it would read, stay unused.
+    // The explicit matrices are read only by a scriptable pipeline, which
+    // sets its cameras up itself.
     (void)matrices;
     CameraRenderLoopFunction& loop = renderLoop != nullptr ? *renderLoop : GetDefaultCameraRenderLoopFunction();
-    RenderDepthTextures(cullResults, context, flags);
-    if (CameraStackState* stack = CurrentStackState())
-        m_CurrentTargetTexture = CameraStacks::GetStackTarget(*stack);
-    SetupRenderDefault(context, flags);
-    DoRender(cullResults, context, flags, loop);
+    Camera* self = this;
+    const bool scripted = m_Settings.cameraType != 4 && ScriptableRenderLoop::Render(&self, 1);
     const bool drawsExtras = (flags & kRenderFlagExplicit) != 0 || GetEnabled();
-    if (drawsExtras)
+    if (!scripted)
+    {
+        RenderDepthTextures(cullResults, context, flags);
+        if (CameraStackState* stack = CurrentStackState())
+            m_CurrentTargetTexture = CameraStacks::GetStackTarget(*stack);
+        SetupRenderDefault(context, flags);
+        DoRender(cullResults, context, flags, loop);
+    }
+    if (drawsExtras && !scripted)
     {
         SetupStereoEyes(*device, context, flags);
         if (cullResults.replacementShader == nullptr)

@@ -27,11 +27,10 @@ private:
 
 // What camera rendering gives the registry: grouping, culling and rendering,
 // which the camera code installs with its class, and the scriptable pipeline,
-// which replaces the registry's rendering of a display while one is installed
-// (none is in this build). Without them the registry orders and queues
-// cameras but renders none. Stereo cameras would render through the VR
-// device and the realtime reflection probes update after the off-screen
-// cameras; this build has neither.
+// which replaces the registry's rendering of a display while a script has
+// installed one. Without them the registry orders and queues cameras but
+// renders none. The realtime reflection probes would update after the
+// off-screen cameras; this build has none.
 struct CameraRenderingHooks
 {
     // A new group's render state per camera (cameras that share one form a group).

@@ -420,6 +420,28 @@ protected:
         return image;
     }
 
+    // Composes the description into the folder "<name>_Data", plays it and
+    // reads frame kFrame into image; false (with the failures) when any step fails.
+    bool PlayDescription(const std::string& description, const std::string& name, RGBImage& image,
+                         std::string* logText = nullptr)
+    {
+        const std::string folder = (m_Folder / (name + "_Data")).string();
+        const std::string complaint = ComposeFolderFromDescription(description, folder);
+        EXPECT_TRUE(complaint.empty()) << complaint;
+        if (!complaint.empty())
+            return false;
+        const std::string png = (m_Folder / (name + ".png")).string();
+        const std::string log = Play(png, name, {"-datafolder", folder});
+        if (logText != nullptr)
+            *logText = log;
+        const bool written =
+            log.find("Screenshot of frame " + std::to_string(kFrame) + " written to " + png) != std::string::npos;
+        EXPECT_TRUE(written) << log;
+        const bool read = written && ReadPNG(png, image);
+        EXPECT_TRUE(read || !written) << png;
+        return read;
+    }
+
     std::unique_ptr<ScopedXvfb> m_Xvfb;
     fs::path m_Folder;
     std::string m_Player;
@@ -1082,16 +1104,9 @@ TEST_P(PlayerPictureTest, DynamicallyBatchedCubesGiveTheUnbatchedPicture)
     std::vector<RGBImage> images;
     for (const bool batching : {true, false})
     {
-        const std::string name = batching ? "batched" : "unbatched";
-        const std::string folder = (m_Folder / (name + "_Data")).string();
-        const std::string complaint = ComposeFolderFromDescription(BatchedCubesDescription(batching), folder);
-        ASSERT_TRUE(complaint.empty()) << complaint;
-        const std::string png = (m_Folder / (name + ".png")).string();
-        const std::string log = Play(png, name, {"-datafolder", folder});
-        ASSERT_NE(log.find("Screenshot of frame " + std::to_string(kFrame) + " written to " + png), std::string::npos)
-            << log;
         images.emplace_back();
-        ASSERT_TRUE(ReadPNG(png, images.back())) << png;
+        ASSERT_TRUE(
+            PlayDescription(BatchedCubesDescription(batching), batching ? "batched" : "unbatched", images.back()));
     }
     const RGBImage& batched = images[0];
     const RGBImage& unbatched = images[1];
@@ -1105,6 +1120,58 @@ TEST_P(PlayerPictureTest, DynamicallyBatchedCubesGiveTheUnbatchedPicture)
     }
     EXPECT_GT(orange, 3000) << "the three cubes show";
     EXPECT_EQ(differing, 0u) << "pixels that differ between the batched and the unbatched picture";
+}
+
+// A script pipeline that culls, sets the camera up, clears and draws the
+// "Always" passes gives the forward loop's picture of one cube, byte for
+// byte; a pipeline that throws leaves the frame to the built-in loop.
+TEST_P(PlayerPictureTest, AScriptPipelineDrawsTheForwardLoopsPicture)
+{
+    const std::string pipeline = BuiltProgramPath("Player/ScriptPipeline/Assembly-CSharp.dll");
+    ASSERT_TRUE(fs::exists(pipeline)) << pipeline;
+    std::vector<RGBImage> images;
+    for (const char* script : {"", "ScriptPipeline", "ThrowingPipeline"})
+    {
+        const std::string name = script[0] != '\0' ? script : "Forward";
+        const std::string description =
+            "product Picture\n"
+            "assembly " +
+            BuiltProgramPath("Managed/SorviEngine.dll") + "\nassembly " + pipeline +
+            "\n"
+            "shader \"Sample/Unlit Color\" unlit\n"
+            "material Orange \"Sample/Unlit Color\" color 0.8 0.4 0.2 1\n"
+            "scene Assets/Scenes/Pipeline.sorvi\n"
+            "object \"Main Camera\" position 0 0 -4 clear 2 msaa 0 " +
+            (script[0] != '\0' ? std::string("script ") + script + " " : std::string()) +
+            "components Camera\n"
+            "object Cube position 0.3 -0.2 0 rotation 25 35 0 mesh Cube material Orange components MeshFilter "
+            "MeshRenderer\n";
+        images.emplace_back();
+        std::string log;
+        ASSERT_TRUE(PlayDescription(description, name, images.back(), &log));
+        if (name == "ScriptPipeline")
+        {
+            // The loop and cull kept past their frame's hand-off are refused.
+            EXPECT_NE(log.find("Pipeline: a kept render loop is refused"), std::string::npos) << log;
+            EXPECT_NE(log.find("GetLightIndicesCount: the CullResults does not come from a cull of the render loop "
+                               "being rendered"),
+                      std::string::npos)
+                << log;
+            EXPECT_NE(log.find("Pipeline: a kept cull counts 0 light indices"), std::string::npos) << log;
+        }
+    }
+    int orange = 0;
+    for (size_t i = 0; i + 3 <= images[0].pixels.size(); i += 3)
+        orange += std::equal(kUnlitBytes, kUnlitBytes + 3, &images[0].pixels[i]);
+    EXPECT_GT(orange, 1000) << "the cube shows";
+    size_t differing = 0, first = 0;
+    for (size_t i = 0; i < images[0].pixels.size() && i < images[1].pixels.size(); ++i)
+        if (images[0].pixels[i] != images[1].pixels[i] && differing++ == 0)
+            first = i;
+    EXPECT_TRUE(images[1].pixels == images[0].pixels)
+        << "the pipeline's picture differs from the forward loop's in " << differing << " bytes, first at " << first / 3
+        << ": " << int(images[1].pixels[first]) << " instead of " << int(images[0].pixels[first]);
+    EXPECT_TRUE(images[2].pixels == images[0].pixels) << "the fallback picture differs from the forward loop's";
 }
 
 // A screenshot that cannot be written is logged as a failure and ends the

@@ -78,12 +78,8 @@ protected:
         passes.renderMotionVectors = &FakeMotionVectors;
         SetRenderLoopPasses(passes);
         s_Trace.clear();
-        quality = Own(Object::Produce<QualitySettings>());
-        quality->Reset();
-        GlobalManagerSlots::SetManager(kQualitySettingsSlot, quality);
-        renderSettings = Own(Object::Produce<RenderSettings>());
-        renderSettings->Reset();
-        GlobalManagerSlots::SetManager(kRenderSettingsSlot, renderSettings);
+        quality = InstallManager<QualitySettings>(kQualitySettingsSlot);
+        renderSettings = InstallManager<RenderSettings>(kRenderSettingsSlot);
         camera = MakeCamera();
         camera->SetClearFlags(2);
         GetCameraRegistry()->SetCurrentCamera(camera, nullptr);

@@ -121,6 +121,15 @@ protected:
         shader->OnCreatedOrLoaded(kAwakeModeLoaded);
         return shader;
     }
+    // A manager of the class with its defaults, in its slot and destroyed at
+    // the end of the test (the test clears the slot).
+    template <class T, class Slot> T* InstallManager(Slot slot)
+    {
+        T* manager = Own(Object::Produce<T>());
+        manager->Reset();
+        GlobalManagerSlots::SetManager(slot, manager);
+        return manager;
+    }
     // Destroyed at the end of the test, in reverse order.
     template <class T> T* Own(T* object)
     {

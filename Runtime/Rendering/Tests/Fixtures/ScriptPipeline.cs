@@ -1,0 +1,73 @@
+// The render pipelines of the scripted-pipeline picture: ScriptPipeline culls
+// each camera, sets it up, clears to the camera's default background and
+// draws the "Always" passes of everything visible; ThrowingPipeline fails in
+// the middle of its first camera, so that the built-in loop renders instead.
+// ScriptPipeline also keeps its last loop and cull and uses them once a few
+// frames later, when their hand-off has ended: both must be refused.
+using SorviEngine;
+using SorviEngine.Experimental.Rendering;
+
+public class ScriptPipeline : MonoBehaviour
+{
+    static RenderLoop s_KeptLoop;
+    static CullResults s_KeptCull;
+    int m_Frames;
+
+    void Awake() { RenderLoop.renderPipeline = Render; }
+
+    void Update()
+    {
+        if (++m_Frames != 5)
+            return;
+        try
+        {
+            s_KeptLoop.Submit();
+            Debug.Log("Pipeline: a kept render loop was accepted");
+        }
+        catch (System.NullReferenceException)
+        {
+            Debug.Log("Pipeline: a kept render loop is refused");
+        }
+        Debug.Log("Pipeline: a kept cull counts " + s_KeptCull.GetLightIndicesCount() + " light indices");
+    }
+
+    static bool Render(Camera[] cameras, RenderLoop loop)
+    {
+        foreach (Camera camera in cameras)
+        {
+            CullingParameters parameters;
+            if (camera == null || !CullResults.GetCullingParameters(camera, out parameters))
+                continue;
+            CullResults cull;
+            CullResults.Cull(ref parameters, loop, out cull);
+            s_KeptLoop = loop;
+            s_KeptCull = cull;
+            loop.SetupCameraProperties(camera);
+            loop.Submit();
+            Color background;
+            background.r = 49f / 255f;
+            background.g = 77f / 255f;
+            background.b = 121f / 255f;
+            background.a = 1f;
+            GL.Clear(true, true, background);
+            DrawRendererSettings settings = new DrawRendererSettings(cull, camera, new ShaderPassName("Always"));
+            loop.DrawRenderers(ref settings);
+            loop.Submit();
+        }
+        return true;
+    }
+}
+
+public class ThrowingPipeline : MonoBehaviour
+{
+    void Awake() { RenderLoop.renderPipeline = Render; }
+
+    static bool Render(Camera[] cameras, RenderLoop loop)
+    {
+        CullingParameters parameters;
+        CullResults.GetCullingParameters(cameras[0], out parameters);
+        CullResults cull;
+        CullResults.Cull(ref parameters, loop, out cull);
+        throw new System.InvalidOperationException("the pipeline gave up");
+    }
+}
