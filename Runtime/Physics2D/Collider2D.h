@@ -21,6 +21,7 @@ class b2Body;
 class b2Fixture;
 class Rigidbody2D;
 class CompositeCollider2D;
+class Effector2D;
 class TypeRegistry;
 struct QueryFilter2D;
 struct QueryHit2D;
@@ -110,6 +111,11 @@ class Collider2D : public Behaviour
     // The friction and bounciness of every fixture from the resolved material.
     void ApplyMaterial();
     void RefilterAndWake();
+    bool IsActiveAndEnabled();
+    // The Effector2D of the game object, kept current as components come and
+    // go; null when there is none.
+    Effector2D* GetEffector() const;
+    void FindEffector();
 
     // Script-facing properties.
     float GetDensity() const { return m_Density; }
@@ -154,7 +160,6 @@ class Collider2D : public Behaviour
 
 protected:
     void SetErrorState(int state) { m_ErrorState = state; }
-    bool IsActiveAndEnabled();
     // Logs the warning of a setter given a value that is not finite.
     void WarnNonFinite(const char* property) const;
 
@@ -175,6 +180,7 @@ private:
     Vector3f m_BodyScale;
     void SetComposite(CompositeCollider2D* composite);
     int32_t m_CompositeID = 0;
+    int32_t m_EffectorID = 0;
 };
 
 // The sprite tiling a box or polygon collider follows: a copy of the record

@@ -1,0 +1,129 @@
+#include "modules/Physics2D/Physics2DBindings.h"
+
+#include <iterator>
+
+#include "Runtime/Mono/Runtime/ScriptingAPI.h"
+#include "Runtime/Mono/Runtime/ScriptingObjectBridge.h"
+#include "Runtime/Objects/ModuleRegistration.h"
+#include "Runtime/Physics2D/Collider2D.h"
+#include "Runtime/Physics2D/Physics2DContacts.h"
+#include "Runtime/Physics2D/Physics2DManager.h"
+#include "Runtime/Physics2D/Physics2DWorld.h"
+#include "modules/Core/CoreBindingHelpers.h"
+
+namespace
+{
+Collider2D* ColliderOf(ScriptingObjectPtr wrapper)
+{
+    return wrapper != nullptr ? ObjectCast<Collider2D>(ScriptingObjectGetNativeObject(wrapper)) : nullptr;
+}
+
+Physics2DContactListener* Listener()
+{
+    Physics2DWorld* world = GetPhysics2DWorld();
+    return world != nullptr ? &world->GetContactListener() : nullptr;
+}
+
+void SetField(ScriptingObjectPtr object, ScriptingClassPtr klass, const char* name, void* value)
+{
+    if (ScriptingFieldPtr field = ScriptingClassGetFieldFromName(klass, name))
+        ScriptingFieldSetValue(object, field, value);
+}
+
+// ---- SorviEngine.Physics2D ---------------------------------------------------
+
+void Physics2D_IgnoreCollision(ScriptingObjectPtr collider1, ScriptingObjectPtr collider2, bool ignore)
+{
+    if (Physics2DManager* manager = GetPhysics2DManager())
+        manager->IgnoreCollision(ColliderOf(collider1), ColliderOf(collider2), ignore);
+}
+
+bool Physics2D_GetIgnoreCollision(ScriptingObjectPtr collider1, ScriptingObjectPtr collider2)
+{
+    const Physics2DManager* manager = GetPhysics2DManager();
+    return manager != nullptr && manager->GetIgnoreCollision(ColliderOf(collider1), ColliderOf(collider2));
+}
+
+bool Physics2D_IsTouching(ScriptingObjectPtr collider1, ScriptingObjectPtr collider2)
+{
+    Collider2D* a = ColliderOf(collider1);
+    Collider2D* b = ColliderOf(collider2);
+    Physics2DContactListener* listener = Listener();
+    return a != nullptr && b != nullptr && listener != nullptr && listener->IsTouching(*a, *b);
+}
+
+bool Physics2D_IsTouchingLayers(ScriptingObjectPtr collider, int32_t layerMask)
+{
+    Collider2D* a = ColliderOf(collider);
+    Physics2DContactListener* listener = Listener();
+    return a != nullptr && listener != nullptr && listener->IsTouchingLayers(*a, layerMask);
+}
+
+// The wrapper of a live object of the instance id, or null; the managed
+// Collision2D reads its colliders and rigidbodies through it.
+ScriptingObjectPtr Physics2D_GetObjectFromInstanceID(int32_t instanceID)
+{
+    Object* object = instanceID != 0 ? Object::FindByInstanceID(instanceID) : nullptr;
+    return object != nullptr ? GetScriptingWrapper(object) : nullptr;
+}
+
+const char* const kNames[] = {
+    "SorviEngine.Physics2D::IgnoreCollision",
+    "SorviEngine.Physics2D::GetIgnoreCollision",
+    "SorviEngine.Physics2D::IsTouching",
+    "SorviEngine.Physics2D::IsTouchingLayers",
+    "SorviEngine.Physics2D::GetObjectFromInstanceID",
+    nullptr,
+};
+const void* const kFunctions[] = {
+    reinterpret_cast<const void*>(&Physics2D_IgnoreCollision),
+    reinterpret_cast<const void*>(&Physics2D_GetIgnoreCollision),
+    reinterpret_cast<const void*>(&Physics2D_IsTouching),
+    reinterpret_cast<const void*>(&Physics2D_IsTouchingLayers),
+    reinterpret_cast<const void*>(&Physics2D_GetObjectFromInstanceID),
+    nullptr,
+};
+static_assert(std::size(kNames) == std::size(kFunctions));
+} // namespace
+
+ScriptingObjectPtr Physics2DScriptObjects::CreateCollision2D(const Collision2DData& data)
+{
+    ScriptingClassPtr klass = EngineClass("SorviEngine", "Collision2D");
+    ScriptingClassPtr contactClass = EngineClass("SorviEngine", "ContactPoint2D");
+    if (klass == nullptr || contactClass == nullptr)
+        return nullptr;
+    ScriptingObjectPtr collision = ScriptingObjectNew(klass);
+    if (collision == nullptr)
+        return nullptr;
+    Collision2DData fields = data;
+    int32_t enabled = data.enabled ? 1 : 0;
+    SetField(collision, klass, "m_Collider", &fields.otherCollider);
+    SetField(collision, klass, "m_OtherCollider", &fields.collider);
+    SetField(collision, klass, "m_Rigidbody", &fields.otherRigidbody);
+    SetField(collision, klass, "m_OtherRigidbody", &fields.rigidbody);
+    SetField(collision, klass, "m_RelativeVelocity", &fields.relativeVelocity);
+    SetField(collision, klass, "m_Enabled", &enabled);
+    if (ScriptingClassArrayElementSize(contactClass) == static_cast<int>(sizeof(Collision2DContact)))
+    {
+        ScriptingArrayPtr contacts =
+            NewScriptingValueArray(contactClass, data.contacts.data(), data.contacts.size());
+        SetField(collision, klass, "m_Contacts", &contacts);
+    }
+    return collision;
+}
+
+Physics2DScriptObjects& GetPhysics2DScriptObjects()
+{
+    static Physics2DScriptObjects objects;
+    return objects;
+}
+
+void RegisterPhysics2DBindings()
+{
+    RegisterBindingTable(kNames, kFunctions);
+}
+
+const char* const* GetPhysics2DBindingNames()
+{
+    return kNames;
+}
