@@ -289,8 +289,8 @@ bool EffectorSideTest(const Collider2D& collider, const Collider2D& other)
 
 bool EffectorShouldCollide(Collider2D& colliderA, Collider2D& colliderB)
 {
-    return colliderA.IsActiveAndEnabled() && colliderB.IsActiveAndEnabled() &&
-           EffectorSideTest(colliderA, colliderB) && EffectorSideTest(colliderB, colliderA);
+    return colliderA.IsActiveAndEnabled() && colliderB.IsActiveAndEnabled() && EffectorSideTest(colliderA, colliderB) &&
+           EffectorSideTest(colliderB, colliderA);
 }
 
 // ---- AreaEffector2D --------------------------------------------------------
@@ -549,7 +549,7 @@ SubmergedArea2D ComputeCircleSubmergedArea(const BodyPose2D& pose, const Vector2
 }
 
 SubmergedArea2D ComputePolygonSubmergedArea(const BodyPose2D& pose, int n, const Vector2f* v, float cachedArea,
-                                      const Vector2f& cachedCenter, float h)
+                                            const Vector2f& cachedCenter, float h)
 {
     SubmergedArea2D out;
     if (n < 3)
@@ -604,7 +604,7 @@ SubmergedArea2D ComputePolygonSubmergedArea(const BodyPose2D& pose, int n, const
 }
 
 SubmergedArea2D ComputeCapsuleSubmergedArea(const BodyPose2D& pose, const Vector2f& c1, const Vector2f& c2, float r,
-                                      float cachedArea, const Vector2f& cachedCenter, float h)
+                                            float cachedArea, const Vector2f& cachedCenter, float h)
 {
     Vector2f u = c2 - c1;
     const float length = std::sqrt(u.x * u.x + u.y * u.y);
@@ -755,8 +755,8 @@ void PlatformEffector2D::Reset()
 void PlatformEffector2D::CheckConsistency()
 {
     Super::CheckConsistency();
-    m_RotationalOffset = std::isfinite(m_RotationalOffset) ? std::clamp(m_RotationalOffset, -kAngleBound, kAngleBound)
-                                                           : 0.0f;
+    m_RotationalOffset =
+        std::isfinite(m_RotationalOffset) ? std::clamp(m_RotationalOffset, -kAngleBound, kAngleBound) : 0.0f;
     m_SurfaceArc = std::isfinite(m_SurfaceArc) ? std::clamp(m_SurfaceArc, 0.0f, 360.0f) : 0.0f;
     m_SideArc = std::isfinite(m_SideArc) ? std::clamp(m_SideArc, 0.0f, 180.0f) : 0.0f;
 }

@@ -147,8 +147,8 @@ bool Physics2DContactFilter::ShouldCollide2D(b2Fixture* fixtureA, b2Fixture* fix
             return false;
     }
     else if (const Physics2DSettings* settings = GetPhysics2DSettings();
-             settings != nullptr && settings->GetIgnoreLayerCollision(static_cast<int>(LayerOf(*a)),
-                                                                      static_cast<int>(LayerOf(*b))))
+             settings != nullptr &&
+             settings->GetIgnoreLayerCollision(static_cast<int>(LayerOf(*a)), static_cast<int>(LayerOf(*b))))
         return false;
     const Physics2DManager* manager = GetPhysics2DManager();
     return manager == nullptr || !manager->GetIgnoreCollision(a, b);
@@ -505,7 +505,8 @@ const Physics2DContactPair* Physics2DContactListener::FindPair(const Collider2D&
     return it != m_Pairs.end() ? &it->second : nullptr;
 }
 
-template <class Visitor> void Physics2DContactListener::ForEachTouchingPair(const Collider2D& collider, Visitor&& visit) const
+template <class Visitor>
+void Physics2DContactListener::ForEachTouchingPair(const Collider2D& collider, Visitor&& visit) const
 {
     for (const auto& [key, pair] : m_Pairs)
         if ((key.a == &collider || key.b == &collider) && IsTouchingPair(pair))
@@ -571,8 +572,8 @@ namespace
 {
 // Writes the records of a pair that pass the angle test, seen from one side;
 // false once a record no longer fits.
-bool WriteRecords(const Physics2DContactPair& pair, bool fromB, const QueryFilter2D& filter,
-                  Collision2DContact* out, size_t capacity, size_t& written)
+bool WriteRecords(const Physics2DContactPair& pair, bool fromB, const QueryFilter2D& filter, Collision2DContact* out,
+                  size_t capacity, size_t& written)
 {
     if (pair.isTrigger || !PartnerPasses(fromB ? *pair.colliderA : *pair.colliderB, filter))
         return true;
@@ -638,9 +639,8 @@ size_t Physics2DContactListener::GetColliderContactColliders(const Collider2D& c
     return written;
 }
 
-size_t Physics2DContactListener::GetRigidbodyContactColliders(const Rigidbody2D& rigidbody,
-                                                              const QueryFilter2D& filter, Collider2D** out,
-                                                              size_t capacity) const
+size_t Physics2DContactListener::GetRigidbodyContactColliders(const Rigidbody2D& rigidbody, const QueryFilter2D& filter,
+                                                              Collider2D** out, size_t capacity) const
 {
     QueryFilter2D normalized = filter;
     normalized.Normalize();

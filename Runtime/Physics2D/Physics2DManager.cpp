@@ -330,10 +330,12 @@ void Physics2DManager::IgnoreLayerCollision(int layer1, int layer2, bool ignore)
     const bool before = settings->GetIgnoreLayerCollision(layer1, layer2);
     settings->IgnoreLayerCollision(layer1, layer2, ignore);
     Physics2DWorld* holder = GetPhysics2DWorld();
-    if (holder == nullptr || holder->GetWorld() == nullptr || before == settings->GetIgnoreLayerCollision(layer1, layer2))
+    if (holder == nullptr || holder->GetWorld() == nullptr ||
+        before == settings->GetIgnoreLayerCollision(layer1, layer2))
         return;
     // The colliders of either layer are filtered again.
-    for (b2Body* body = physics2d::GetFirstBody(holder->GetWorld()); body != nullptr; body = physics2d::GetNextBody(body))
+    for (b2Body* body = physics2d::GetFirstBody(holder->GetWorld()); body != nullptr;
+         body = physics2d::GetNextBody(body))
         for (Collider2D* collider : GetCollidersOnBody(body))
         {
             const GameObject* gameObject = collider->GetGameObject();

@@ -105,8 +105,7 @@ ScriptingObjectPtr Physics2DScriptObjects::CreateCollision2D(const Collision2DDa
     SetField(collision, klass, "m_Enabled", &enabled);
     if (ScriptingClassArrayElementSize(contactClass) == static_cast<int>(sizeof(Collision2DContact)))
     {
-        ScriptingArrayPtr contacts =
-            NewScriptingValueArray(contactClass, data.contacts.data(), data.contacts.size());
+        ScriptingArrayPtr contacts = NewScriptingValueArray(contactClass, data.contacts.data(), data.contacts.size());
         SetField(collision, klass, "m_Contacts", &contacts);
     }
     return collision;

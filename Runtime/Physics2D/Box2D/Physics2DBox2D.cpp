@@ -153,8 +153,8 @@ public:
     // Whether Box2D has a collide function for the shape types in this order.
     static bool Ordered(b2Shape::Type a, b2Shape::Type b)
     {
-        return (a == b2Shape::e_circle && b == b2Shape::e_circle) || (a == b2Shape::e_polygon && b != b2Shape::e_edge) ||
-               (a == b2Shape::e_edge && b != b2Shape::e_edge);
+        return (a == b2Shape::e_circle && b == b2Shape::e_circle) ||
+               (a == b2Shape::e_polygon && b != b2Shape::e_edge) || (a == b2Shape::e_edge && b != b2Shape::e_edge);
     }
 };
 

@@ -46,7 +46,8 @@ TEST(EffectorRandomTest, EveryInstanceDrawsTheSameSequenceFromZero)
 TEST_F(Effector2DTest, AnAreaEffectorTurnedAboutZPushesEachBodyOncePerStep)
 {
     AreaEffector2D& area = Zone<AreaEffector2D>(Vector3f(), Vector2f(4.0f, 4.0f));
-    area.GetTransform()->SetRotation(Quaternionf(0.0f, 0.0f, std::sin(0.25f * 3.14159265f), std::cos(0.25f * 3.14159265f)));
+    area.GetTransform()->SetRotation(
+        Quaternionf(0.0f, 0.0f, std::sin(0.25f * 3.14159265f), std::cos(0.25f * 3.14159265f)));
     Rigidbody2D& body = Floating(Vector3f());
     // A capsule is three fixtures: one force all the same.
     Add<CapsuleCollider2D>(*body.GetGameObject());
