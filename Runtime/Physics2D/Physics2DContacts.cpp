@@ -343,6 +343,38 @@ bool EitherAwake(const Physics2DContactPair& pair)
     return false;
 }
 
+bool Handles(const GameObject* gameObject, uint32_t mask)
+{
+    return gameObject != nullptr && (gameObject->GetHandledMessages() & mask) != 0;
+}
+
+// Whether any game object of a collision pair handles a collision message
+// (those messages are tracked in the game objects' message masks); trigger
+// pairs are always reported.
+bool AnyReceiver(const Physics2DContactPair& pair)
+{
+    if (pair.isTrigger)
+        return true;
+    const uint32_t mask =
+        kOnCollisionEnter2D.GetMaskBit() | kOnCollisionStay2D.GetMaskBit() | kOnCollisionExit2D.GetMaskBit();
+    const Collider2D* colliders[2] = {pair.colliderA, pair.colliderB};
+    const int32_t rigidbodies[2] = {pair.rigidbodyA, pair.rigidbodyB};
+    for (int side = 0; side < 2; ++side)
+    {
+        if (Handles(colliders[side]->GetGameObject(), mask))
+            return true;
+        if (rigidbodies[side] == 0)
+            continue;
+        // The rigidbody the collider hangs on now is usually the pair's own.
+        const Rigidbody2D* rigidbody = RigidbodyOfBody(colliders[side]->GetFixtureBody());
+        if (rigidbody == nullptr || rigidbody->GetInstanceID() != rigidbodies[side])
+            rigidbody = FindRigidbody(rigidbodies[side]);
+        if (rigidbody != nullptr && Handles(rigidbody->GetGameObject(), mask))
+            return true;
+    }
+    return false;
+}
+
 void RemoveStaleRecords(Physics2DContactPair& pair)
 {
     DynamicArray<Physics2DContactRecord>& records = pair.records;
@@ -371,7 +403,8 @@ void Physics2DContactListener::ReportContacts(const Collider2D* collider, bool s
             if (pair.touchingCount == 0)
                 pair.state = kPairExit;
         }
-        const bool reported = sendMessages && !(pair.state == kPairStay && !EitherAwake(pair));
+        const bool reported =
+            sendMessages && AnyReceiver(pair) && !(pair.state == kPairStay && !EitherAwake(pair));
         if (reported)
             reports.push_back(ReportOf(pair));
         if (pair.records.Size() != static_cast<size_t>(std::max(pair.touchingCount, 0)))

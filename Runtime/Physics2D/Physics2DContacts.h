@@ -176,7 +176,10 @@ public:
     {
         size_t operator()(const PairKey& key) const
         {
-            return std::hash<const void*>()(key.a) * 31u ^ std::hash<const void*>()(key.b);
+            // The pointers' low bits are alignment: mix every bit in.
+            uint64_t h = reinterpret_cast<uintptr_t>(key.a) * 0x9E3779B97F4A7C15ull;
+            h ^= reinterpret_cast<uintptr_t>(key.b) + 0x7F4A7C159E3779B9ull + (h << 6) + (h >> 2);
+            return static_cast<size_t>(h ^ (h >> 29));
         }
     };
     // The key of two colliders: the one of lower instance id first.
