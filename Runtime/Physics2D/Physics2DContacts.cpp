@@ -403,8 +403,7 @@ void Physics2DContactListener::ReportContacts(const Collider2D* collider, bool s
             if (pair.touchingCount == 0)
                 pair.state = kPairExit;
         }
-        const bool reported =
-            sendMessages && AnyReceiver(pair) && !(pair.state == kPairStay && !EitherAwake(pair));
+        const bool reported = sendMessages && AnyReceiver(pair) && !(pair.state == kPairStay && !EitherAwake(pair));
         if (reported)
             reports.push_back(ReportOf(pair));
         if (pair.records.Size() != static_cast<size_t>(std::max(pair.touchingCount, 0)))
