@@ -679,6 +679,39 @@ AABB Collider2D::GetBounds() const
                 Vector3f(0.5f * (upper.x - lower.x), 0.5f * (upper.y - lower.y), 0.0f));
 }
 
+namespace
+{
+const Physics2DContactListener* ContactListener()
+{
+    Physics2DWorld* world = GetPhysics2DWorld();
+    return world != nullptr ? &world->GetContactListener() : nullptr;
+}
+} // namespace
+
+bool Collider2D::IsTouching(const Collider2D* other) const
+{
+    const Physics2DContactListener* listener = ContactListener();
+    return other != nullptr && other != this && listener != nullptr && listener->IsTouching(*this, *other);
+}
+
+bool Collider2D::IsTouching(const Collider2D* other, const QueryFilter2D& filter) const
+{
+    const Physics2DContactListener* listener = ContactListener();
+    return other != nullptr && other != this && listener != nullptr && listener->IsTouching(*this, *other, filter);
+}
+
+bool Collider2D::IsTouching(const QueryFilter2D& filter) const
+{
+    const Physics2DContactListener* listener = ContactListener();
+    return listener != nullptr && listener->IsTouching(*this, filter);
+}
+
+bool Collider2D::IsTouchingLayers(int32_t layerMask) const
+{
+    const Physics2DContactListener* listener = ContactListener();
+    return listener != nullptr && listener->IsTouchingLayers(*this, layerMask);
+}
+
 void Collider2D::RefilterAndWake()
 {
     for (size_t i = 0; i < m_Fixtures.Size(); ++i)

@@ -138,6 +138,11 @@ class Collider2D : public Behaviour
     float GetFriction() const;
     float GetBounciness() const;
     bool OverlapPoint(const Vector2f& point) const;
+    // Touching pairs of this collider (false for a null collider or this one).
+    bool IsTouching(const Collider2D* other) const;
+    bool IsTouching(const Collider2D* other, const QueryFilter2D& filter) const;
+    bool IsTouching(const QueryFilter2D& filter) const;
+    bool IsTouchingLayers(int32_t layerMask) const;
     AABB GetBounds() const;
     // A ray from the world point of the offset, and a cast of the collider's
     // own shapes; both pass over the collider itself. Write at most capacity

@@ -307,6 +307,22 @@ GameObject* Physics2DManager::GetHitGameObject(const QueryHit2D& hit)
     return hit.collider->GetGameObject();
 }
 
+int Physics2DManager::GetCollidersFromInstanceIDs(const int32_t* instanceIDs, Component** out, int count)
+{
+    int written = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        Object* object = Object::FindByInstanceID(instanceIDs[i]);
+        GameObject* gameObject = object != nullptr && object->Is<GameObject>() ? static_cast<GameObject*>(object)
+                                 : object != nullptr && object->Is<Component>()
+                                     ? static_cast<Component*>(object)->GetGameObject()
+                                     : nullptr;
+        if (Collider2D* collider = gameObject != nullptr ? gameObject->FindComponent<Collider2D>() : nullptr)
+            out[written++] = collider;
+    }
+    return written;
+}
+
 void Physics2DManager::GetRigidbodyVelocity(Vector2f& out, const Rigidbody2D& rigidbody)
 {
     out = rigidbody.GetVelocity();

@@ -36,6 +36,7 @@ public:
     void CreateCollision2D(ScriptingObjectPtr& out, const void* record) override;
     bool RaycastForCamera(const Ray& ray, float distance, int32_t layerMask, QueryHit2D& hit) override;
     GameObject* GetHitGameObject(const QueryHit2D& hit) override;
+    int GetCollidersFromInstanceIDs(const int32_t* instanceIDs, Component** out, int count) override;
     void GetRigidbodyVelocity(Vector2f& out, const Rigidbody2D& rigidbody) override;
     bool IsRigidbodyKinematic(const Rigidbody2D& rigidbody) override;
 

@@ -7,6 +7,7 @@
 #include "Runtime/Foundation/Scripting/ScriptingTypes.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 
+class Component;
 class GameObject;
 class Rigidbody2D;
 struct QueryHit2D;
@@ -31,6 +32,10 @@ public:
     virtual bool RaycastForCamera(const Ray& ray, float distance, int32_t layerMask, QueryHit2D& hit) = 0;
     // The game object of the hit collider's Rigidbody2D, else of the collider.
     virtual GameObject* GetHitGameObject(const QueryHit2D& hit) = 0;
+    // For each id of a live object, the Collider2D of its game object, in
+    // order; ids of destroyed objects and game objects without one are
+    // skipped. Returns the number written (at most count).
+    virtual int GetCollidersFromInstanceIDs(const int32_t* instanceIDs, Component** out, int count) = 0;
     // The linear velocity of a Rigidbody2D.
     virtual void GetRigidbodyVelocity(Vector2f& out, const Rigidbody2D& rigidbody) = 0;
     // True when the body type is kinematic.

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 
 #include "Runtime/Objects/MessageIdentifier.h"
@@ -316,6 +317,11 @@ TEST_F(Physics2DContactTest, ContactQueriesWriteWholeRecordsSeenFromTheCollider)
     EXPECT_EQ(Listener().GetColliderContactColliders(plank, filter, partners, 4), 1u);
     EXPECT_EQ(partners[0], &left);
     EXPECT_TRUE(Listener().IsTouchingLayers(plank, 1 << 4));
+    EXPECT_TRUE(body->IsTouching(&left));
+    EXPECT_TRUE(body->IsTouchingLayers(1 << 4));
+    EXPECT_TRUE(left.IsTouching(&plank));
+    EXPECT_FALSE(left.IsTouching(&left));
+    EXPECT_FALSE(body->IsTouching(nullptr));
     EXPECT_FALSE(Listener().IsTouchingLayers(plank, 1 << 5));
     // A normal range that excludes "up" finds nothing.
     QueryFilter2D angles;
@@ -344,5 +350,21 @@ TEST_F(Physics2DContactTest, ARemovedColliderSendsItsExitsAtOnce)
     EXPECT_TRUE(s_Received.empty());
     Step();
     EXPECT_EQ(Names(), (Strings{"OnCollisionExit2D"}));
+}
+TEST_F(Physics2DContactTest, CollidersFromInstanceIDsSkipDestroyedObjectsAndObjectsWithoutOne)
+{
+    BoxCollider2D& ground = Ground();
+    Rigidbody2D& bare = MakeBody("Bare");
+    GameObject& gone = Make("Gone");
+    Add<BoxCollider2D>(gone);
+    const int32_t goneID = gone.GetInstanceID();
+    m_Objects.erase(std::find(m_Objects.begin(), m_Objects.end(), &gone));
+    Destroy(&gone);
+    const int32_t ids[] = {ground.GetGameObject()->GetInstanceID(), goneID, bare.GetInstanceID(),
+                           ground.GetInstanceID()};
+    Component* out[4] = {};
+    EXPECT_EQ(GetPhysics2DManager()->GetCollidersFromInstanceIDs(ids, out, 4), 2);
+    EXPECT_EQ(out[0], &ground);
+    EXPECT_EQ(out[1], &ground);
 }
 } // namespace

@@ -1125,7 +1125,8 @@ TEST_P(PlayerPictureTest, AScreenshotThatCannotBeWrittenIsLoggedAsAFailure)
 
 // The bundled sample as the build composes it: its camera (moved by its
 // script) sees the unlit orange cube and the two lit objects on its
-// background colour.
+// background colour, and to the upper right the 2D fall: the ledge (x 2.5 to
+// 5.5, y 1.5 to 2.5) and the crate above it.
 // The sample's sky: along each pixel's view ray d, mix(ground, zenith,
 // d.y * 0.5 + 0.5) of the sky shader, behind the three objects (the camera at
 // (0, 1, -10) looks along +z with a 60-degree field of view). The rows above
@@ -1152,7 +1153,7 @@ TEST_P(PlayerPictureTest, TheSampleGameDrawsItsObjectsUnderItsSky)
         return int(std::lround(value * 255.0));
     };
     const uint8_t orange[3] = {255, 128, 51};
-    int cube = 0, skyPixels = 0, other = 0, wrongSky = 0;
+    int cube = 0, skyPixels = 0, other = 0, wrongSky = 0, ledge = 0, crate = 0;
     std::string firstWrong;
     for (int row = 0; row < kHeight; ++row)
         for (int x = 0; x < kWidth; ++x)
@@ -1166,8 +1167,13 @@ TEST_P(PlayerPictureTest, TheSampleGameDrawsItsObjectsUnderItsSky)
             cube += isCube;
             skyPixels += isSky;
             other += !isCube && !isSky;
+            // The 2D fall, to the upper right: the ledge, and the crate
+            // above it (falling or at rest).
+            const bool fall = x >= 170 && y >= 120;
+            ledge += fall && y < 158 && !isSky;
+            crate += fall && y >= 160 && !isSky;
             // Only sky above, below and beside the objects.
-            const bool clear = y < 70 || y >= 135 || x < 50 || x >= 190;
+            const bool clear = (y < 70 || y >= 135 || x < 50 || x >= 190) && !fall;
             if (clear && !isSky && wrongSky++ == 0)
                 firstWrong = "(" + std::to_string(x) + ", " + std::to_string(y) + ") is " + std::to_string(pixel[0]) +
                              " " + std::to_string(pixel[1]) + " " + std::to_string(pixel[2]) + ", the sky there " +
@@ -1177,6 +1183,8 @@ TEST_P(PlayerPictureTest, TheSampleGameDrawsItsObjectsUnderItsSky)
     EXPECT_GT(cube, 100);
     EXPECT_GT(skyPixels, kWidth * kHeight / 2);
     EXPECT_GT(other, 100) << "the lit sphere and capsule";
+    EXPECT_GT(ledge, 300) << "the ledge";
+    EXPECT_GT(crate, 100) << "the crate";
     EXPECT_EQ(wrongSky, 0) << "first pixel that is not sky (from the bottom-left corner): " << firstWrong;
 }
 
