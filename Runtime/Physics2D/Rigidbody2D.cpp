@@ -799,6 +799,18 @@ void Rigidbody2D::SetSimulated(bool simulated)
         SetBodyActive(m_Body, simulated);
 }
 
+void Rigidbody2D::SetUseFullKinematicContacts(bool use)
+{
+    m_UseFullKinematicContacts = use;
+    if (m_Body == nullptr)
+        return;
+    for (Collider2D* collider : GetCollidersOnBody(m_Body))
+        collider->Recreate(nullptr);
+    for (Collider2D* collider : GetCollidersOnBody(m_Body))
+        collider->RefilterAndWake();
+    WakeBody(m_Body);
+}
+
 void Rigidbody2D::SetInterpolation(int mode)
 {
     m_Interpolate = mode >= 0 && mode <= 2 ? mode : kInterpolateNone;

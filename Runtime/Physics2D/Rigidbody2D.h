@@ -135,6 +135,9 @@ class Rigidbody2D : public Component
     int GetCollisionDetectionMode() const { return m_CollisionDetection; }
     void SetCollisionDetectionMode(int mode);
     bool GetUseFullKinematicContacts() const { return m_UseFullKinematicContacts; }
+    // Stores; every attached collider re-creates its shapes and is filtered
+    // again.
+    void SetUseFullKinematicContacts(bool use);
     Vector2f GetPointVelocity(const Vector2f& worldPoint) const;
     // Whether any attached collider contains the world point.
     bool OverlapPoint(const Vector2f& point) const;

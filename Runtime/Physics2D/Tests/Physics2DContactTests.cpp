@@ -7,6 +7,7 @@
 #include "Runtime/Physics2D/Physics2DContacts.h"
 #include "Runtime/Physics2D/Physics2DQueries.h"
 #include "Runtime/Physics2D/Tests/Physics2DTestSupport.h"
+#include "Runtime/Shell/Objects/DestroyObjects.h"
 
 namespace
 {
@@ -267,6 +268,20 @@ TEST_F(Physics2DContactTest, BodiesThatAreNotDynamicTouchOnlyThroughTriggersOrFu
     Step(2);
     EXPECT_EQ(Count("OnTriggerExit2D", Id(kinematic)), 2);
     EXPECT_EQ(physics2d::GetOwnContactCount(World()), 0);
+    // With full kinematic contacts a solid kinematic box collides with the
+    // static ones, seen from either side.
+    solid.SetIsTrigger(false);
+    kinematic.SetPosition(Vector2f(0.5f, 0.0f));
+    kinematic.SetUseFullKinematicContacts(true);
+    s_Received.clear();
+    Step(2);
+    EXPECT_TRUE(Listener().IsTouching(solid, ground));
+    EXPECT_TRUE(Listener().IsTouching(solid, staticBox));
+    EXPECT_FALSE(Listener().IsTouching(staticBox, ground));
+    EXPECT_EQ(Count("OnCollisionEnter2D", Id(kinematic)), 2);
+    QueryFilter2D filter;
+    Collision2DContact contacts[8];
+    EXPECT_GT(Listener().GetColliderContacts(solid, filter, contacts, 8), 0u);
 }
 
 TEST_F(Physics2DContactTest, IgnoredPairsEndAtTheNextStepWithExitsAndCollideAgainWhenReleased)
@@ -366,5 +381,26 @@ TEST_F(Physics2DContactTest, CollidersFromInstanceIDsSkipDestroyedObjectsAndObje
     EXPECT_EQ(GetPhysics2DManager()->GetCollidersFromInstanceIDs(ids, out, 4), 2);
     EXPECT_EQ(out[0], &ground);
     EXPECT_EQ(out[1], &ground);
+}
+TEST_F(Physics2DContactTest, ARigidbodyDestroyedSinceThePairBeganIsLeftOutOfTheMessages)
+{
+    BoxCollider2D& ground = Ground();
+    Add<ContactRecorder2D>(*ground.GetGameObject());
+    Rigidbody2D& holder = MakeBody("Holder", Vector3f(0.0f, 0.5f, 0.0f));
+    Add<ContactRecorder2D>(*holder.GetGameObject());
+    GameObject& child = Make("Child", Vector3f(0.0f, 0.5f, 0.0f), holder.GetTransform());
+    BoxCollider2D& box = Add<BoxCollider2D>(child);
+    Step(2);
+    ASSERT_TRUE(Listener().IsTouching(box, ground));
+    ASSERT_EQ(Count("OnCollisionStay2D", Id(holder)), 1);
+    const int32_t holderID = Id(holder);
+    s_Received.clear();
+    // The box goes to the ground body with the ground: the pair ends.
+    DestroyObjectChecked(&holder, false);
+    Step();
+    EXPECT_EQ(Count("OnCollisionExit2D", Id(ground)), 1);
+    EXPECT_EQ(Count("OnCollisionExit2D", holderID), 0);
+    for (const Received& received : s_Received)
+        EXPECT_EQ(received.collision.otherRigidbody, 0);
 }
 } // namespace
