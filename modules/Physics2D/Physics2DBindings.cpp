@@ -9,6 +9,7 @@
 #include "Runtime/Physics2D/Physics2DContacts.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Physics2D/Physics2DWorld.h"
+#include "Runtime/Physics2D/Rigidbody2D.h"
 #include "modules/Core/CoreBindingHelpers.h"
 
 namespace
@@ -59,6 +60,37 @@ bool Physics2D_IsTouchingLayers(ScriptingObjectPtr collider, int32_t layerMask)
     return a != nullptr && listener != nullptr && listener->IsTouchingLayers(*a, layerMask);
 }
 
+// ---- SorviEngine.Collider2D and SorviEngine.Rigidbody2D --------------------
+
+Rigidbody2D* RigidbodyOf(ScriptingObjectPtr wrapper)
+{
+    return wrapper != nullptr ? ObjectCast<Rigidbody2D>(ScriptingObjectGetNativeObject(wrapper)) : nullptr;
+}
+
+bool Collider2D_IsTouching(ScriptingObjectPtr self, ScriptingObjectPtr collider)
+{
+    const Collider2D* own = ColliderOf(self);
+    return own != nullptr && own->IsTouching(ColliderOf(collider));
+}
+
+bool Collider2D_IsTouchingLayers(ScriptingObjectPtr self, int32_t layerMask)
+{
+    const Collider2D* own = ColliderOf(self);
+    return own != nullptr && own->IsTouchingLayers(layerMask);
+}
+
+bool Rigidbody2D_IsTouching(ScriptingObjectPtr self, ScriptingObjectPtr collider)
+{
+    const Rigidbody2D* own = RigidbodyOf(self);
+    return own != nullptr && own->IsTouching(ColliderOf(collider));
+}
+
+bool Rigidbody2D_IsTouchingLayers(ScriptingObjectPtr self, int32_t layerMask)
+{
+    const Rigidbody2D* own = RigidbodyOf(self);
+    return own != nullptr && own->IsTouchingLayers(layerMask);
+}
+
 // The wrapper of a live object of the instance id, or null; the managed
 // Collision2D reads its colliders and rigidbodies through it.
 ScriptingObjectPtr Physics2D_GetObjectFromInstanceID(int32_t instanceID)
@@ -73,6 +105,10 @@ const char* const kNames[] = {
     "SorviEngine.Physics2D::IsTouching",
     "SorviEngine.Physics2D::IsTouchingLayers",
     "SorviEngine.Physics2D::GetObjectFromInstanceID",
+    "SorviEngine.Collider2D::IsTouching",
+    "SorviEngine.Collider2D::IsTouchingLayers",
+    "SorviEngine.Rigidbody2D::IsTouching",
+    "SorviEngine.Rigidbody2D::IsTouchingLayers",
     nullptr,
 };
 const void* const kFunctions[] = {
@@ -81,6 +117,10 @@ const void* const kFunctions[] = {
     reinterpret_cast<const void*>(&Physics2D_IsTouching),
     reinterpret_cast<const void*>(&Physics2D_IsTouchingLayers),
     reinterpret_cast<const void*>(&Physics2D_GetObjectFromInstanceID),
+    reinterpret_cast<const void*>(&Collider2D_IsTouching),
+    reinterpret_cast<const void*>(&Collider2D_IsTouchingLayers),
+    reinterpret_cast<const void*>(&Rigidbody2D_IsTouching),
+    reinterpret_cast<const void*>(&Rigidbody2D_IsTouchingLayers),
     nullptr,
 };
 static_assert(std::size(kNames) == std::size(kFunctions));
@@ -106,7 +146,9 @@ ScriptingObjectPtr Physics2DScriptObjects::CreateCollision2D(const Collision2DDa
     if (ScriptingClassArrayElementSize(contactClass) == static_cast<int>(sizeof(Collision2DContact)))
     {
         ScriptingArrayPtr contacts = NewScriptingValueArray(contactClass, data.contacts.data(), data.contacts.size());
-        SetField(collision, klass, "m_Contacts", &contacts);
+        // A reference field takes the reference itself (the runtime stores
+        // the value it is given for object types).
+        SetField(collision, klass, "m_Contacts", contacts);
     }
     return collision;
 }

@@ -6,8 +6,28 @@ using System.Runtime.InteropServices;
 
 namespace SorviEngine
 {
-    public partial class Rigidbody2D : Component {}
-    public partial class Collider2D : Behaviour {}
+    public partial class Rigidbody2D : Component
+    {
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern bool IsTouching(Collider2D collider);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern bool IsTouchingLayers(int layerMask);
+        public bool IsTouchingLayers() { return IsTouchingLayers(-1); }
+    }
+    public partial class Collider2D : Behaviour
+    {
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern bool IsTouching(Collider2D collider);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern bool IsTouchingLayers(int layerMask);
+        public bool IsTouchingLayers() { return IsTouchingLayers(-1); }
+    }
+    public partial class Effector2D : Behaviour {}
+    public partial class AreaEffector2D : Effector2D {}
+    public partial class BuoyancyEffector2D : Effector2D {}
+    public partial class PointEffector2D : Effector2D {}
+    public partial class PlatformEffector2D : Effector2D {}
+    public partial class SurfaceEffector2D : Effector2D {}
     public partial class CircleCollider2D : Collider2D {}
     public partial class BoxCollider2D : Collider2D {}
     public partial class CapsuleCollider2D : Collider2D {}
