@@ -1,11 +1,15 @@
 #include "modules/Physics2D/Physics2DBindings.h"
 
+#include <algorithm>
+#include <cmath>
 #include <iterator>
 
+#include "Runtime/Mono/Bindings/ScriptingBindingHelpers.h"
 #include "Runtime/Mono/Runtime/ScriptingAPI.h"
 #include "Runtime/Mono/Runtime/ScriptingObjectBridge.h"
 #include "Runtime/Objects/ModuleRegistration.h"
 #include "Runtime/Physics2D/Collider2D.h"
+#include "Runtime/Physics2D/Effector2D.h"
 #include "Runtime/Physics2D/Physics2DContacts.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Physics2D/Physics2DWorld.h"
@@ -99,6 +103,42 @@ ScriptingObjectPtr Physics2D_GetObjectFromInstanceID(int32_t instanceID)
     return object != nullptr ? GetScriptingWrapper(object) : nullptr;
 }
 
+// ---- The effectors' properties ----------------------------------------------
+
+constexpr float kBound = 1000000.0f;
+constexpr float kAngleBound = 359.9999f;
+
+void StoreClamped(float& field, float value, float low, float high)
+{
+    if (!std::isnan(value))
+        field = std::clamp(value, low, high);
+}
+
+template <class T> T* ComponentOf(ScriptingObjectPtr self)
+{
+    T* component = self != nullptr ? ObjectCast<T>(ScriptingObjectGetNativeObject(self)) : nullptr;
+    if (component == nullptr)
+        RaiseNullReferenceException();
+    return component;
+}
+
+#define SORVI_EFFECTOR_READ_ONLY(Class, property, Type, getter)                                                        \
+    Type Class##_get_##property(ScriptingObjectPtr self)                                                               \
+    {                                                                                                                  \
+        Class* e = ComponentOf<Class>(self);                                                                           \
+        return e != nullptr ? Type(getter) : Type();                                                                   \
+    }
+#define SORVI_EFFECTOR_PROPERTY(Class, property, Type, getter, setter)                                                 \
+    SORVI_EFFECTOR_READ_ONLY(Class, property, Type, getter)                                                            \
+    void Class##_set_##property(ScriptingObjectPtr self, Type v)                                                       \
+    {                                                                                                                  \
+        if (Class* e = ComponentOf<Class>(self))                                                                       \
+            setter;                                                                                                    \
+    }
+#include "modules/Physics2D/EffectorProperties.def"
+#undef SORVI_EFFECTOR_PROPERTY
+#undef SORVI_EFFECTOR_READ_ONLY
+
 const char* const kNames[] = {
     "SorviEngine.Physics2D::IgnoreCollision",
     "SorviEngine.Physics2D::GetIgnoreCollision",
@@ -109,6 +149,12 @@ const char* const kNames[] = {
     "SorviEngine.Collider2D::IsTouchingLayers",
     "SorviEngine.Rigidbody2D::IsTouching",
     "SorviEngine.Rigidbody2D::IsTouchingLayers",
+#define SORVI_EFFECTOR_READ_ONLY(Class, property, Type, getter) "SorviEngine." #Class "::get_" #property,
+#define SORVI_EFFECTOR_PROPERTY(Class, property, Type, getter, setter)                                                 \
+    SORVI_EFFECTOR_READ_ONLY(Class, property, Type, getter) "SorviEngine." #Class "::set_" #property,
+#include "modules/Physics2D/EffectorProperties.def"
+#undef SORVI_EFFECTOR_PROPERTY
+#undef SORVI_EFFECTOR_READ_ONLY
     nullptr,
 };
 const void* const kFunctions[] = {
@@ -121,6 +167,12 @@ const void* const kFunctions[] = {
     reinterpret_cast<const void*>(&Collider2D_IsTouchingLayers),
     reinterpret_cast<const void*>(&Rigidbody2D_IsTouching),
     reinterpret_cast<const void*>(&Rigidbody2D_IsTouchingLayers),
+#define SORVI_EFFECTOR_READ_ONLY(Class, property, Type, getter) reinterpret_cast<const void*>(&Class##_get_##property),
+#define SORVI_EFFECTOR_PROPERTY(Class, property, Type, getter, setter)                                                 \
+    SORVI_EFFECTOR_READ_ONLY(Class, property, Type, getter) reinterpret_cast<const void*>(&Class##_set_##property),
+#include "modules/Physics2D/EffectorProperties.def"
+#undef SORVI_EFFECTOR_PROPERTY
+#undef SORVI_EFFECTOR_READ_ONLY
     nullptr,
 };
 static_assert(std::size(kNames) == std::size(kFunctions));

@@ -165,5 +165,6 @@ TEST(Physics2DPlayerTest, AScriptReceivesTheCollisionAndAsksWhatItTouches)
     EXPECT_NE(output.find("TouchProbe: entered Ground with 1 points, normal y 1.00, receiver Ball"), std::string::npos)
         << output;
     EXPECT_NE(output.find("TouchProbe: touching True, layers True, ignored False"), std::string::npos) << output;
+    EXPECT_NE(output.find("TouchProbe: effector -10.0 0.0001 2 True"), std::string::npos) << output;
 }
 } // namespace

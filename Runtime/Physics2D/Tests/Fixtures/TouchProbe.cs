@@ -25,6 +25,13 @@ public class TouchProbe : MonoBehaviour
         Debug.Log("TouchProbe: touching " + (m_Other != null && Physics2D.IsTouching(GetComponent<Collider2D>(), m_Other)) +
                   ", layers " + body.IsTouchingLayers() + ", ignored " +
                   Physics2D.GetIgnoreCollision(GetComponent<Collider2D>(), m_Other));
+        // An effector's properties: a default read back, a clamped store.
+        GameObject zone = new GameObject("Zone");
+        PointEffector2D point = zone.AddComponent<PointEffector2D>();
+        point.distanceScale = 0.0f;
+        point.forceMode = 2;
+        Debug.Log("TouchProbe: effector " + point.forceMagnitude.ToString("F1") + " " + point.distanceScale.ToString("F4") +
+                  " " + point.forceMode + " " + point.designedForTrigger);
         Application.Quit();
     }
 }
