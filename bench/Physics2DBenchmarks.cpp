@@ -1,6 +1,7 @@
 // The 2D fixed step measured against Box2D on its own: the same falling boxes
-// stepped through Physics2DManager::FixedUpdate (with the write-back to the
-// transforms) and through a plain b2World.
+// stepped through Physics2DManager::FixedUpdate (box colliders, the contact
+// listener's records and report, the write-back to the transforms) and
+// through a plain b2World.
 #include <box2d/box2d.h>
 
 #include <chrono>
@@ -55,10 +56,9 @@ void SetUpModule()
 // One scene of ours: the ground and the boxes as game objects.
 std::vector<GameObject*> BuildScene()
 {
-    static const char* const kClasses[] = {"Transform", "Rigidbody2D", nullptr};
+    static const char* const kClasses[] = {"Transform", "Rigidbody2D", "BoxCollider2D", nullptr};
     GetPhysics2DWorld()->CreateWorld(Vector2f(0.0f, -9.81f));
     std::vector<GameObject*> objects;
-    physics2d::FixtureDefinition fixture;
     for (int i = 0; i <= kColumns * kRows; ++i)
     {
         GameObject* object = CreateEngineGameObject(i == 0 ? "Ground" : "Box", kClasses);
@@ -67,12 +67,11 @@ std::vector<GameObject*> BuildScene()
         {
             body->SetBodyType(Rigidbody2D::kStatic, false);
             body->SetPosition(Vector2f(0.0f, -1.0f));
-            physics2d::CreateBoxFixture(body->GetBody(), Vector2f(15.0f, 0.5f), Vector2f(), fixture);
+            object->FindComponent<BoxCollider2D>()->SetSize(Vector2f(30.0f, 1.0f));
         }
         else
         {
             body->SetPosition(BoxPosition(i - 1));
-            physics2d::CreateBoxFixture(body->GetBody(), Vector2f(0.5f, 0.5f), Vector2f(), fixture);
             body->SetUseAutoMass(true);
         }
         objects.push_back(object);

@@ -62,9 +62,9 @@ ScriptMessageID kOnDisconnectedFromMasterServer("OnDisconnectedFromMasterServer"
                                                 "NetworkDisconnection");
 ScriptMessageID kOnMasterServerEvent("OnMasterServerEvent", 1, TypeOf<int>(), "MasterServerEvent");
 // 2D physics.
-ScriptMessageID kOnCollisionEnter2D("OnCollisionEnter2D", 9, TypeOf<Collision2D>());
-ScriptMessageID kOnCollisionExit2D("OnCollisionExit2D", 9, TypeOf<Collision2D>());
-ScriptMessageID kOnCollisionStay2D("OnCollisionStay2D", 9, TypeOf<Collision2D>());
+ScriptMessageID kOnCollisionEnter2D("OnCollisionEnter2D", 9, TypeOf<Collision2D>(), "Collision2D");
+ScriptMessageID kOnCollisionExit2D("OnCollisionExit2D", 9, TypeOf<Collision2D>(), "Collision2D");
+ScriptMessageID kOnCollisionStay2D("OnCollisionStay2D", 9, TypeOf<Collision2D>(), "Collision2D");
 ScriptMessageID kOnTriggerEnter2D("OnTriggerEnter2D", 1, TypeOf<Collider2D>());
 ScriptMessageID kOnTriggerExit2D("OnTriggerExit2D", 1, TypeOf<Collider2D>());
 ScriptMessageID kOnTriggerStay2D("OnTriggerStay2D", 1, TypeOf<Collider2D>());

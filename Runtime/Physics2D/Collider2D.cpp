@@ -12,6 +12,7 @@
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/TypeRegistry.h"
+#include "Runtime/Physics2D/Effector2D.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Physics2D/Physics2DQueries.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
@@ -257,6 +258,7 @@ void Collider2D::OnCreatedOrLoaded(AwakeMode awakeMode)
 {
     Super::OnCreatedOrLoaded(awakeMode);
     GameObject* gameObject = GetGameObject();
+    FindEffector();
     if (gameObject == nullptr || !gameObject->IsActiveInHierarchy())
         return;
     SetComposite(FindComposite(nullptr));
@@ -297,15 +299,32 @@ void Collider2D::SetEnabled(bool enabled)
 void Collider2D::Deactivate(DeactivateMode mode)
 {
     DestroyShapes(kDestroyRemoval, mode != 2);
+    if (Physics2DManager* manager = GetPhysics2DManager())
+        manager->RemoveIgnoredPairsOf(*this);
     Super::Deactivate(mode);
 }
 
 void Collider2D::BeforeDestroy()
 {
-    // Fixtures of a collider destroyed without being deactivated first.
-    if (!m_Fixtures.Empty() && GetPhysics2DWorld() != nullptr && GetPhysics2DWorld()->GetWorld() != nullptr)
+    // A collider destroyed without being deactivated first: its fixtures,
+    // its pairs and its ignored pairs go now.
+    if (GetPhysics2DWorld() != nullptr && GetPhysics2DWorld()->GetWorld() != nullptr)
         DestroyShapes(kDestroyRemoval, false);
+    if (Physics2DManager* manager = GetPhysics2DManager())
+        manager->RemoveIgnoredPairsOf(*this);
     Super::BeforeDestroy();
+}
+
+Effector2D* Collider2D::GetEffector() const
+{
+    return m_EffectorID != 0 ? ObjectCast<Effector2D>(Object::FindByInstanceID(m_EffectorID)) : nullptr;
+}
+
+void Collider2D::FindEffector()
+{
+    GameObject* gameObject = GetGameObject();
+    Effector2D* effector = gameObject != nullptr ? gameObject->FindComponent<Effector2D>() : nullptr;
+    m_EffectorID = effector != nullptr ? effector->GetInstanceID() : 0;
 }
 
 b2Body* Collider2D::GetFixtureBody() const
@@ -460,9 +479,12 @@ bool Collider2D::CreateFixtures(const Rigidbody2D* ignore)
 
 void Collider2D::DestroyShapes(int mode, bool report)
 {
-    (void)report;
+    Physics2DWorld* holder = GetPhysics2DWorld();
+    Physics2DContactListener* listener = holder != nullptr ? &holder->GetContactListener() : nullptr;
     if (!m_Fixtures.Empty())
     {
+        if (mode == kDestroyRebuild && listener != nullptr)
+            listener->MarkColliderPairsPending(*this);
         b2Body* body = GetFixtureBody();
         for (size_t i = 0; i < m_Fixtures.Size(); ++i)
             DestroyFixture(m_Fixtures[i]);
@@ -470,6 +492,8 @@ void Collider2D::DestroyShapes(int mode, bool report)
         if (Rigidbody2D* rigidbody = static_cast<Rigidbody2D*>(GetBodyUserData(body)))
             rigidbody->ResetMassData();
     }
+    if (mode == kDestroyRemoval && listener != nullptr)
+        listener->ReportContacts(this, report);
     m_ErrorState = 0;
     m_ShapeMatrix.SetIdentity();
     CompositeCollider2D* composite = GetComposite();
@@ -655,6 +679,39 @@ AABB Collider2D::GetBounds() const
                 Vector3f(0.5f * (upper.x - lower.x), 0.5f * (upper.y - lower.y), 0.0f));
 }
 
+namespace
+{
+const Physics2DContactListener* ContactListener()
+{
+    Physics2DWorld* world = GetPhysics2DWorld();
+    return world != nullptr ? &world->GetContactListener() : nullptr;
+}
+} // namespace
+
+bool Collider2D::IsTouching(const Collider2D* other) const
+{
+    const Physics2DContactListener* listener = ContactListener();
+    return other != nullptr && other != this && listener != nullptr && listener->IsTouching(*this, *other);
+}
+
+bool Collider2D::IsTouching(const Collider2D* other, const QueryFilter2D& filter) const
+{
+    const Physics2DContactListener* listener = ContactListener();
+    return other != nullptr && other != this && listener != nullptr && listener->IsTouching(*this, *other, filter);
+}
+
+bool Collider2D::IsTouching(const QueryFilter2D& filter) const
+{
+    const Physics2DContactListener* listener = ContactListener();
+    return listener != nullptr && listener->IsTouching(*this, filter);
+}
+
+bool Collider2D::IsTouchingLayers(int32_t layerMask) const
+{
+    const Physics2DContactListener* listener = ContactListener();
+    return listener != nullptr && listener->IsTouchingLayers(*this, layerMask);
+}
+
 void Collider2D::RefilterAndWake()
 {
     for (size_t i = 0; i < m_Fixtures.Size(); ++i)
@@ -714,6 +771,25 @@ void Collider2D::InitializeClass()
                 data.GetPointer<SpriteTilingProperty>());
         },
         TypeOf<SpriteTilingProperty>());
+    GetMessageDispatchTable().SetMessageHandler(
+        TypeOf<Collider2D>(), kOnDidAddComponent,
+        [](Object* receiver, int, MessagePayload& data)
+        {
+            Component* added = data.GetPointer<Component>();
+            if (added != nullptr && added->Is<Effector2D>())
+                static_cast<Collider2D*>(receiver)->FindEffector();
+        },
+        TypeOf<Component>());
+    GetMessageDispatchTable().SetMessageHandler(
+        TypeOf<Collider2D>(), kOnDidRemoveComponent,
+        [](Object* receiver, int, MessagePayload& data)
+        {
+            Collider2D* collider = static_cast<Collider2D*>(receiver);
+            Component* removed = data.GetPointer<Component>();
+            if (collider->m_EffectorID != 0 && removed != nullptr && removed->Is<Effector2D>())
+                collider->m_EffectorID = 0;
+        },
+        TypeOf<Component>());
     GetMessageDispatchTable().SetMessageHandler(
         TypeOf<Collider2D>(), kOnLayersChanged,
         [](Object* receiver, int, MessagePayload&) { static_cast<Collider2D*>(receiver)->RefilterAndWake(); }, nullptr);

@@ -21,6 +21,7 @@ class b2Body;
 class b2Fixture;
 class Rigidbody2D;
 class CompositeCollider2D;
+class Effector2D;
 class TypeRegistry;
 struct QueryFilter2D;
 struct QueryHit2D;
@@ -110,6 +111,11 @@ class Collider2D : public Behaviour
     // The friction and bounciness of every fixture from the resolved material.
     void ApplyMaterial();
     void RefilterAndWake();
+    bool IsActiveAndEnabled();
+    // The Effector2D of the game object, kept current as components come and
+    // go; null when there is none.
+    Effector2D* GetEffector() const;
+    void FindEffector();
 
     // Script-facing properties.
     float GetDensity() const { return m_Density; }
@@ -132,6 +138,11 @@ class Collider2D : public Behaviour
     float GetFriction() const;
     float GetBounciness() const;
     bool OverlapPoint(const Vector2f& point) const;
+    // Touching pairs of this collider (false for a null collider or this one).
+    bool IsTouching(const Collider2D* other) const;
+    bool IsTouching(const Collider2D* other, const QueryFilter2D& filter) const;
+    bool IsTouching(const QueryFilter2D& filter) const;
+    bool IsTouchingLayers(int32_t layerMask) const;
     AABB GetBounds() const;
     // A ray from the world point of the offset, and a cast of the collider's
     // own shapes; both pass over the collider itself. Write at most capacity
@@ -154,7 +165,6 @@ class Collider2D : public Behaviour
 
 protected:
     void SetErrorState(int state) { m_ErrorState = state; }
-    bool IsActiveAndEnabled();
     // Logs the warning of a setter given a value that is not finite.
     void WarnNonFinite(const char* property) const;
 
@@ -175,6 +185,7 @@ private:
     Vector3f m_BodyScale;
     void SetComposite(CompositeCollider2D* composite);
     int32_t m_CompositeID = 0;
+    int32_t m_EffectorID = 0;
 };
 
 // The sprite tiling a box or polygon collider follows: a copy of the record

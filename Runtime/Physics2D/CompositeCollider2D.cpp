@@ -6,6 +6,7 @@
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Physics2D/Collider2D.h"
+#include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Physics2D/Physics2DWorld.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
 
@@ -389,6 +390,8 @@ void CompositeCollider2D::OnCreatedOrLoaded(AwakeMode awakeMode)
 void CompositeCollider2D::Deactivate(DeactivateMode mode)
 {
     DestroyShapes(kDestroyRemoval, mode != 2);
+    if (Physics2DManager* manager = GetPhysics2DManager())
+        manager->RemoveIgnoredPairsOf(*this);
     Behaviour::Deactivate(mode);
     if (mode != 2)
         ReleaseContributors();

@@ -24,12 +24,7 @@ void RegisterPhysics2DModuleClasses(TypeRegistry& registry)
     RegisterObjectClass<WheelJoint2D>(registry, {235, "WheelJoint2D"});
     RegisterObjectClass<PhysicsUpdateBehaviour2D>(registry, {246, "PhysicsUpdateBehaviour2D", "", kAbstract});
     RegisterObjectClass<ConstantForce2D>(registry, {247, "ConstantForce2D"});
-    RegisterObjectClass<Effector2D>(registry, {248, "Effector2D", "", kAbstract});
-    RegisterObjectClass<AreaEffector2D>(registry, {249, "AreaEffector2D"});
-    RegisterObjectClass<BuoyancyEffector2D>(registry, {253, "BuoyancyEffector2D"});
-    RegisterObjectClass<PointEffector2D>(registry, {250, "PointEffector2D"});
-    RegisterObjectClass<PlatformEffector2D>(registry, {251, "PlatformEffector2D"});
-    RegisterObjectClass<SurfaceEffector2D>(registry, {252, "SurfaceEffector2D"});
+    RegisterEffector2DClasses(registry); // Effector2D, Area, Buoyancy, Point, Platform, Surface
 }
 
 void RegisterPhysics2DModule(TypeRegistry& registry)

@@ -2,6 +2,7 @@
 
 #include "Runtime/Physics2D/Collider2D.h"
 #include "Runtime/Physics2D/Physics2DQueries.h"
+#include "Runtime/Physics2D/Physics2DScripting.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +14,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Physics2D/Box2D/Physics2DBox2D.h"
+#include "Runtime/Physics2D/Effector2D.h"
 #include "Runtime/Physics2D/Joint2D.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/Physics2DWorld.h"
@@ -45,6 +47,7 @@ Physics2DManager::~Physics2DManager()
         list.Clear();
     m_InterpolationList.Clear();
     m_BreakableJoints.Clear();
+    m_Effectors.Clear();
 }
 
 void Physics2DManager::AddRigidbody(Rigidbody2D& rigidbody)
@@ -129,7 +132,67 @@ void Physics2DManager::FixedUpdate()
     m_RebuildInterpolationList = false;
     SetTransformChangeInterest(true);
 
+    ApplyEffectorForces(dt);
     BreakJoints(dt);
+    holder->GetContactListener().ReportContacts(nullptr, true);
+}
+
+void Physics2DManager::ApplyEffectorForces(float timeStep)
+{
+    for (auto* node = m_Effectors.First(); node != nullptr;)
+    {
+        auto* next = m_Effectors.After(node);
+        Effector2D& effector = *node->GetOwner();
+        if (!effector.GetContacts().Empty())
+            effector.ApplyForces(timeStep);
+        node = next;
+    }
+}
+
+void Physics2DManager::AddEffector(Effector2D& effector)
+{
+    m_Effectors.PushBack(effector.ListNode());
+}
+
+void Physics2DManager::RemoveEffector(Effector2D& effector)
+{
+    effector.ListNode().Unlink();
+}
+
+uint64_t Physics2DManager::IgnoredKey(const Collider2D& collider1, const Collider2D& collider2)
+{
+    uint32_t a = static_cast<uint32_t>(collider1.GetInstanceID());
+    uint32_t b = static_cast<uint32_t>(collider2.GetInstanceID());
+    if (collider2.GetInstanceID() < collider1.GetInstanceID())
+        std::swap(a, b);
+    return (static_cast<uint64_t>(a) << 32) | b;
+}
+
+void Physics2DManager::IgnoreCollision(Collider2D* collider1, Collider2D* collider2, bool ignore)
+{
+    if (collider1 == nullptr || collider2 == nullptr || collider1 == collider2)
+        return;
+    if (ignore)
+        m_IgnoredPairs.insert(IgnoredKey(*collider1, *collider2));
+    else
+        m_IgnoredPairs.erase(IgnoredKey(*collider1, *collider2));
+    collider1->RefilterAndWake();
+    collider2->RefilterAndWake();
+}
+
+bool Physics2DManager::GetIgnoreCollision(const Collider2D* collider1, const Collider2D* collider2) const
+{
+    if (collider1 == nullptr || collider2 == nullptr || collider1 == collider2 || m_IgnoredPairs.empty())
+        return false;
+    return m_IgnoredPairs.count(IgnoredKey(*collider1, *collider2)) != 0;
+}
+
+void Physics2DManager::RemoveIgnoredPairsOf(const Collider2D& collider)
+{
+    const uint32_t id = static_cast<uint32_t>(collider.GetInstanceID());
+    for (auto it = m_IgnoredPairs.begin(); it != m_IgnoredPairs.end();)
+        it = (static_cast<uint32_t>(*it >> 32) == id || static_cast<uint32_t>(*it) == id) ? m_IgnoredPairs.erase(it)
+                                                                                          : std::next(it);
 }
 
 void Physics2DManager::WriteBack(Rigidbody2D& rigidbody, int depth)
@@ -244,6 +307,22 @@ GameObject* Physics2DManager::GetHitGameObject(const QueryHit2D& hit)
     return hit.collider->GetGameObject();
 }
 
+int Physics2DManager::GetCollidersFromInstanceIDs(const int32_t* instanceIDs, Component** out, int count)
+{
+    int written = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        Object* object = Object::FindByInstanceID(instanceIDs[i]);
+        GameObject* gameObject = object != nullptr && object->Is<GameObject>() ? static_cast<GameObject*>(object)
+                                 : object != nullptr && object->Is<Component>()
+                                     ? static_cast<Component*>(object)->GetGameObject()
+                                     : nullptr;
+        if (Collider2D* collider = gameObject != nullptr ? gameObject->FindComponent<Collider2D>() : nullptr)
+            out[written++] = collider;
+    }
+    return written;
+}
+
 void Physics2DManager::GetRigidbodyVelocity(Vector2f& out, const Rigidbody2D& rigidbody)
 {
     out = rigidbody.GetVelocity();
@@ -256,9 +335,41 @@ bool Physics2DManager::IsRigidbodyKinematic(const Rigidbody2D& rigidbody)
 
 void Physics2DManager::IgnoreLayerCollision(int layer1, int layer2, bool ignore)
 {
-    if (Physics2DSettings* settings = GetPhysics2DSettings())
-        settings->IgnoreLayerCollision(layer1, layer2, ignore);
-    // Existing contacts are filtered again when colliders exist (none yet).
+    Physics2DSettings* settings = GetPhysics2DSettings();
+    if (settings == nullptr)
+        return;
+    if (layer1 < 0 || layer1 > 31 || layer2 < 0 || layer2 > 31)
+    {
+        settings->IgnoreLayerCollision(layer1, layer2, ignore); // logs the error
+        return;
+    }
+    const bool before = settings->GetIgnoreLayerCollision(layer1, layer2);
+    settings->IgnoreLayerCollision(layer1, layer2, ignore);
+    Physics2DWorld* holder = GetPhysics2DWorld();
+    if (holder == nullptr || holder->GetWorld() == nullptr ||
+        before == settings->GetIgnoreLayerCollision(layer1, layer2))
+        return;
+    // The colliders of either layer are filtered again.
+    for (b2Body* body = physics2d::GetFirstBody(holder->GetWorld()); body != nullptr;
+         body = physics2d::GetNextBody(body))
+        for (Collider2D* collider : GetCollidersOnBody(body))
+        {
+            const GameObject* gameObject = collider->GetGameObject();
+            const int layer = gameObject != nullptr ? static_cast<int>(gameObject->GetLayer() % 32u) : -1;
+            if (layer == layer1 || layer == layer2)
+                collider->RefilterAndWake();
+        }
+}
+
+void Physics2DManager::CreateCollision2D(ScriptingObjectPtr& out, const void* record)
+{
+    out = nullptr;
+    if (record == nullptr)
+        return;
+    const Physics2DCollisionReport& report = *static_cast<const Physics2DCollisionReport*>(record);
+    Collision2DData data;
+    BuildCollision2D(report, data);
+    out = GetPhysics2DScripting().CreateCollision2D(data);
 }
 
 void InstallPhysics2DManager()

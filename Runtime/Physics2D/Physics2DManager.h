@@ -1,10 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_set>
+
+#include "Runtime/Foundation/Scripting/ScriptingTypes.h"
 
 #include "Runtime/Foundation/Geometry/Ray.h"
 #include "Runtime/Foundation/Math/Vector2.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Foundation/Utilities/Physics2DInterface.h"
 #include "Runtime/Physics2D/Physics2DList.h"
 
 class GameObject;
@@ -12,27 +16,7 @@ class Rigidbody2D;
 class Joint2D;
 struct QueryHit2D;
 class Effector2D;
-
-// What the player loop and the other modules call of 2D physics, reached
-// through GetPhysics2DInterface (null while the module is absent).
-class Physics2DInterface
-{
-public:
-    virtual ~Physics2DInterface() = default;
-    // One fixed step of the 2D world.
-    virtual void FixedUpdate() = 0;
-    // Once per frame: interpolation and extrapolation of rigidbody poses.
-    virtual void Interpolate() = 0;
-    // The nearest hit of a 3D ray against the 2D colliders (the camera's 2D
-    // ray test); false when there is none.
-    virtual bool RaycastForCamera(const Ray& ray, float distance, int32_t layerMask, QueryHit2D& hit) = 0;
-    // The game object of the hit collider's Rigidbody2D, else of the collider.
-    virtual GameObject* GetHitGameObject(const QueryHit2D& hit) = 0;
-    // The linear velocity of a Rigidbody2D.
-    virtual void GetRigidbodyVelocity(Vector2f& out, const Rigidbody2D& rigidbody) = 0;
-    // True when the body type is kinematic.
-    virtual bool IsRigidbodyKinematic(const Rigidbody2D& rigidbody) = 0;
-};
+class Collider2D;
 
 // The module's manager: every simulated Rigidbody2D by hierarchy depth, the
 // interpolating ones, the breakable joints; the fixed step and the write-back
@@ -49,8 +33,10 @@ public:
 
     void FixedUpdate() override;
     void Interpolate() override;
+    void CreateCollision2D(ScriptingObjectPtr& out, const void* record) override;
     bool RaycastForCamera(const Ray& ray, float distance, int32_t layerMask, QueryHit2D& hit) override;
     GameObject* GetHitGameObject(const QueryHit2D& hit) override;
+    int GetCollidersFromInstanceIDs(const int32_t* instanceIDs, Component** out, int count) override;
     void GetRigidbodyVelocity(Vector2f& out, const Rigidbody2D& rigidbody) override;
     bool IsRigidbodyKinematic(const Rigidbody2D& rigidbody) override;
 
@@ -60,6 +46,15 @@ public:
     // The joint becomes the most recently registered breakable joint.
     void AddBreakableJoint(Joint2D& joint);
     void RemoveBreakableJoint(Joint2D& joint);
+    // Effectors that track contacts, in the order they were enabled.
+    void AddEffector(Effector2D& effector);
+    void RemoveEffector(Effector2D& effector);
+
+    // Pairs of colliders that never touch: the contacts of a newly ignored
+    // pair end at the next step.
+    void IgnoreCollision(Collider2D* collider1, Collider2D* collider2, bool ignore);
+    bool GetIgnoreCollision(const Collider2D* collider1, const Collider2D* collider2) const;
+    void RemoveIgnoredPairsOf(const Collider2D& collider);
 
     // False while the manager writes transforms itself.
     bool IsHandlingTransformChanges() const { return m_HandleTransformChanges; }
@@ -82,11 +77,15 @@ public:
 
 private:
     void BreakJoints(float timeStep);
+    void ApplyEffectorForces(float timeStep);
+    static uint64_t IgnoredKey(const Collider2D& collider1, const Collider2D& collider2);
     void WriteBack(Rigidbody2D& rigidbody, int depth);
 
     Physics2DListNode<Rigidbody2D> m_DepthLists[kPhysics2DDepthLists];
     Physics2DListNode<Rigidbody2D> m_InterpolationList;
+    std::unordered_set<uint64_t> m_IgnoredPairs;
     Physics2DListNode<Joint2D> m_BreakableJoints;
+    Physics2DListNode<Effector2D> m_Effectors;
     bool m_HandleTransformChanges = true;
     bool m_RebuildInterpolationList = true;
     WriteBackObserver m_WriteBackObserver = nullptr;

@@ -2,6 +2,7 @@
 #include "Runtime/Physics2D/Physics2DClasses.h"
 #include "Runtime/Foundation/Registry/AreaRegistry.h"
 #include "Runtime/Objects/CoreClassRegistration.h"
+#include "Runtime/Physics2D/Physics2DScripting.h"
 
 void RegisterPhysics2DArea(RegistrationLevel level)
 {
@@ -9,3 +10,6 @@ void RegisterPhysics2DArea(RegistrationLevel level)
         return;
     AddModuleClassRegistration(&RegisterPhysics2DModule);
 }
+
+SORVI_DEFINE_SEAM(Physics2DScriptingSeam, Physics2DScriptingInterface, NullPhysics2DScriptingInterface, Physics2D,
+                  kOptional)

@@ -25,7 +25,7 @@ void ForgetDestroyedJoint(void* jointUserData)
 void Physics2DWorld::CreateWorld(const Vector2f& gravity)
 {
     DestroyWorld();
-    m_World = physics2d::CreateWorld(gravity, &ForgetDestroyedJoint);
+    m_World = physics2d::CreateWorld(gravity, &ForgetDestroyedJoint, &m_Bridge);
     m_GroundBody = physics2d::GetGroundBody(m_World);
 }
 
@@ -34,6 +34,32 @@ void Physics2DWorld::DestroyWorld()
     physics2d::DestroyWorld(m_World);
     m_World = nullptr;
     m_GroundBody = nullptr;
+    m_ContactListener.Clear();
+}
+
+bool Physics2DWorld::ContactBridge::ShouldCollide(b2Fixture* a, b2Fixture* b)
+{
+    return m_Holder.m_ContactFilter.ShouldCollide2D(a, b);
+}
+
+void Physics2DWorld::ContactBridge::BeginContact(b2Contact* contact)
+{
+    m_Holder.m_ContactListener.BeginContact(contact);
+}
+
+void Physics2DWorld::ContactBridge::EndContact(b2Contact* contact)
+{
+    m_Holder.m_ContactListener.EndContact(contact);
+}
+
+void Physics2DWorld::ContactBridge::PreSolve(b2Contact* contact)
+{
+    m_Holder.m_ContactListener.PreSolve(contact);
+}
+
+void Physics2DWorld::ContactBridge::PostSolve(b2Contact* contact, const physics2d::ContactImpulse2D& impulse)
+{
+    m_Holder.m_ContactListener.PostSolve(contact, impulse);
 }
 
 Physics2DWorld* GetPhysics2DWorld()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Runtime/Foundation/Math/Vector2.h"
+#include "Runtime/Physics2D/Physics2DContacts.h"
 
 class b2World;
 class b2Body;
@@ -22,11 +23,31 @@ public:
     b2Body* GetGroundBody() const { return m_GroundBody; }
     Physics2DManager* GetManager() const { return m_Manager; }
     void SetManager(Physics2DManager* manager) { m_Manager = manager; }
+    Physics2DContactListener& GetContactListener() { return m_ContactListener; }
+    const Physics2DContactFilter& GetContactFilter() const { return m_ContactFilter; }
 
 private:
+    // Box2D's contact calls, handed to the listener and the filter.
+    class ContactBridge final : public physics2d::ContactCallbacks2D
+    {
+    public:
+        explicit ContactBridge(Physics2DWorld& world) : m_Holder(world) {}
+        bool ShouldCollide(b2Fixture* a, b2Fixture* b) override;
+        void BeginContact(b2Contact* contact) override;
+        void EndContact(b2Contact* contact) override;
+        void PreSolve(b2Contact* contact) override;
+        void PostSolve(b2Contact* contact, const physics2d::ContactImpulse2D& impulse) override;
+
+    private:
+        Physics2DWorld& m_Holder;
+    };
+
     Physics2DManager* m_Manager = nullptr;
     b2World* m_World = nullptr;
     b2Body* m_GroundBody = nullptr;
+    Physics2DContactListener m_ContactListener;
+    Physics2DContactFilter m_ContactFilter;
+    ContactBridge m_Bridge{*this};
 };
 
 // Null before Physics2DSettings' class initialisation and after its cleanup.

@@ -188,6 +188,38 @@ void Rigidbody2D::OnCreatedOrLoaded(AwakeMode awakeMode)
         ApplyMaterialToColliders(m_Body);
 }
 
+template <class Test> static bool AnyAttachedCollider(b2Body* body, Test&& test)
+{
+    if (body == nullptr)
+        return false;
+    for (Collider2D* collider : GetCollidersOnBody(body))
+        if (test(*collider))
+            return true;
+    return false;
+}
+
+bool Rigidbody2D::IsTouching(const Collider2D* collider) const
+{
+    return collider != nullptr &&
+           AnyAttachedCollider(m_Body, [collider](const Collider2D& own) { return own.IsTouching(collider); });
+}
+
+bool Rigidbody2D::IsTouching(const Collider2D* collider, const QueryFilter2D& filter) const
+{
+    return collider != nullptr && AnyAttachedCollider(m_Body, [collider, &filter](const Collider2D& own)
+                                                      { return own.IsTouching(collider, filter); });
+}
+
+bool Rigidbody2D::IsTouching(const QueryFilter2D& filter) const
+{
+    return AnyAttachedCollider(m_Body, [&filter](const Collider2D& own) { return own.IsTouching(filter); });
+}
+
+bool Rigidbody2D::IsTouchingLayers(int32_t layerMask) const
+{
+    return AnyAttachedCollider(m_Body, [layerMask](const Collider2D& own) { return own.IsTouchingLayers(layerMask); });
+}
+
 bool Rigidbody2D::OverlapPoint(const Vector2f& point) const
 {
     if (m_Body == nullptr)
@@ -765,6 +797,18 @@ void Rigidbody2D::SetSimulated(bool simulated)
     m_Simulated = simulated;
     if (m_Body != nullptr)
         SetBodyActive(m_Body, simulated);
+}
+
+void Rigidbody2D::SetUseFullKinematicContacts(bool use)
+{
+    m_UseFullKinematicContacts = use;
+    if (m_Body == nullptr)
+        return;
+    for (Collider2D* collider : GetCollidersOnBody(m_Body))
+        collider->Recreate(nullptr);
+    for (Collider2D* collider : GetCollidersOnBody(m_Body))
+        collider->RefilterAndWake();
+    WakeBody(m_Body);
 }
 
 void Rigidbody2D::SetInterpolation(int mode)

@@ -11,6 +11,7 @@
 
 class b2Body;
 class b2Joint;
+class Collider2D;
 class GameObject;
 class PhysicsMaterial2D;
 struct QueryFilter2D;
@@ -134,9 +135,18 @@ class Rigidbody2D : public Component
     int GetCollisionDetectionMode() const { return m_CollisionDetection; }
     void SetCollisionDetectionMode(int mode);
     bool GetUseFullKinematicContacts() const { return m_UseFullKinematicContacts; }
+    // Stores; every attached collider re-creates its shapes and is filtered
+    // again.
+    void SetUseFullKinematicContacts(bool use);
     Vector2f GetPointVelocity(const Vector2f& worldPoint) const;
     // Whether any attached collider contains the world point.
     bool OverlapPoint(const Vector2f& point) const;
+    // Whether any attached collider touches the collider, anything the
+    // filter passes, or a collider on one of the layers.
+    bool IsTouching(const Collider2D* collider) const;
+    bool IsTouching(const Collider2D* collider, const QueryFilter2D& filter) const;
+    bool IsTouching(const QueryFilter2D& filter) const;
+    bool IsTouchingLayers(int32_t layerMask) const;
     // Casts of every attached collider: with the layer collision mask of each
     // collider's layer, or with the caller's filter. Writes at most capacity
     // hits in order and returns how many.

@@ -8,6 +8,7 @@
 #include "Runtime/Foundation/Serialize/TransferFunctions.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Foundation/Utilities/Physics2DInterface.h"
 #include "Runtime/Mono/Behaviours/BehaviourEnabledBinding.h"
 #include "Runtime/Mono/Runtime/CommonScriptingClasses.h"
 #include "Runtime/Mono/Behaviours/Coroutine.h"
@@ -681,6 +682,14 @@ void HandleScriptMessage(Object* receiver, int messageId, MessagePayload& data)
                 return;
             }
             call.AddObject(argument);
+        }
+        else if (data.type == TypeOf<Collision2D>())
+        {
+            // The 2D physics module turns its native record into the script's "Collision2D".
+            ScriptingObjectPtr collision = nullptr;
+            if (Physics2DInterface* physics2D = GetPhysics2DInterface())
+                physics2D->CreateCollision2D(collision, data.GetPointer<void>());
+            call.AddObject(collision);
         }
         else if (data.type->IsDerivedFrom(TypeOf<Object>()))
             call.AddObject(GetScriptingWrapper(data.GetPointer<Object>()));

@@ -82,7 +82,7 @@ TEST(ScriptMessageTest, BuiltinMessagesHaveTheirOptionsAndParameters)
         {"OnTransformChanged", 8, TypeOf<int>(), nullptr},
         {"OnTriggerStay", 9, TypeOf<Collider>(), nullptr},
         {"OnCollisionExit", 9, TypeOf<Collision>(), nullptr},
-        {"OnCollisionStay2D", 9, TypeOf<Collision2D>(), nullptr},
+        {"OnCollisionStay2D", 9, TypeOf<Collision2D>(), "Collision2D"},
         {"OnDidVelocityChange", 12, TypeOf<Vector3f>(), nullptr},
         {"OnWillRenderObject", 13, nullptr, nullptr},
         {"OnAnimatorIK", 13, TypeOf<int>(), nullptr},

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <unordered_set>
+#include <vector>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
@@ -111,19 +113,245 @@ private:
     JointGoodbyeFunction m_Goodbye;
 };
 
+// A contact of the adapter's own, for a pair of fixtures on two bodies that
+// are not dynamic: Box2D makes no contact for such pairs, so the adapter
+// evaluates them after each step through the same update Box2D runs. Fixture
+// A's shape type comes first in Box2D's order of collide functions.
+class OwnContact final : public b2Contact
+{
+public:
+    OwnContact(b2Fixture* fixtureA, int indexA, b2Fixture* fixtureB, int indexB)
+        : b2Contact(fixtureA, indexA, fixtureB, indexB)
+    {
+    }
+    ~OwnContact() override = default;
+
+    void Evaluate(b2Manifold* manifold, const b2Transform& xfA, const b2Transform& xfB) override
+    {
+        const b2Shape* a = m_fixtureA->GetShape();
+        const b2Shape* b = m_fixtureB->GetShape();
+        manifold->pointCount = 0;
+        const b2Shape::Type ta = a->GetType(), tb = b->GetType();
+        if (ta == b2Shape::e_circle && tb == b2Shape::e_circle)
+            b2CollideCircles(manifold, static_cast<const b2CircleShape*>(a), xfA, static_cast<const b2CircleShape*>(b),
+                             xfB);
+        else if (ta == b2Shape::e_polygon && tb == b2Shape::e_circle)
+            b2CollidePolygonAndCircle(manifold, static_cast<const b2PolygonShape*>(a), xfA,
+                                      static_cast<const b2CircleShape*>(b), xfB);
+        else if (ta == b2Shape::e_polygon && tb == b2Shape::e_polygon)
+            b2CollidePolygons(manifold, static_cast<const b2PolygonShape*>(a), xfA,
+                              static_cast<const b2PolygonShape*>(b), xfB);
+        else if (ta == b2Shape::e_edge && tb == b2Shape::e_circle)
+            b2CollideEdgeAndCircle(manifold, static_cast<const b2EdgeShape*>(a), xfA,
+                                   static_cast<const b2CircleShape*>(b), xfB);
+        else if (ta == b2Shape::e_edge && tb == b2Shape::e_polygon)
+            b2CollideEdgeAndPolygon(manifold, static_cast<const b2EdgeShape*>(a), xfA,
+                                    static_cast<const b2PolygonShape*>(b), xfB);
+    }
+    void Refresh(b2ContactListener* listener) { Update(listener); }
+
+    // Whether Box2D has a collide function for the shape types in this order.
+    static bool Ordered(b2Shape::Type a, b2Shape::Type b)
+    {
+        return (a == b2Shape::e_circle && b == b2Shape::e_circle) ||
+               (a == b2Shape::e_polygon && b != b2Shape::e_edge) || (a == b2Shape::e_edge && b != b2Shape::e_edge);
+    }
+};
+
+// Box2D's listener and filter, handing everything to the module's callbacks.
+class ContactBridge final : public b2ContactListener, public b2ContactFilter
+{
+public:
+    ContactCallbacks2D* callbacks = nullptr;
+
+    bool ShouldCollide(b2Fixture* a, b2Fixture* b) override
+    {
+        return callbacks == nullptr || callbacks->ShouldCollide(a, b);
+    }
+    void BeginContact(b2Contact* contact) override
+    {
+        if (callbacks != nullptr)
+            callbacks->BeginContact(contact);
+    }
+    void EndContact(b2Contact* contact) override;
+    void PreSolve(b2Contact* contact, const b2Manifold*) override
+    {
+        if (callbacks != nullptr)
+            callbacks->PreSolve(contact);
+    }
+    void PostSolve(b2Contact* contact, const b2ContactImpulse* impulse) override
+    {
+        if (callbacks == nullptr)
+            return;
+        ContactImpulse2D out;
+        out.count = std::clamp(impulse->count, 0, 2);
+        for (int i = 0; i < out.count; ++i)
+        {
+            out.normalImpulses[i] = impulse->normalImpulses[i];
+            out.tangentImpulses[i] = impulse->tangentImpulses[i];
+        }
+        callbacks->PostSolve(contact, out);
+    }
+};
+
 // The world together with what the module hangs on it; every world the
 // module hands out is one of these.
 class ModuleWorld final : public b2World
 {
 public:
     ModuleWorld(const b2Vec2& gravity, JointGoodbyeFunction goodbye) : b2World(gravity), listener(goodbye) {}
+    ~ModuleWorld()
+    {
+        for (OwnContact* contact : ownContacts)
+            delete contact;
+    }
     DestructionListener listener;
+    ContactBridge contacts;
     b2Body* ground = nullptr;
+    // The contacts an effector disabled for the rest of their life.
+    std::unordered_set<b2Contact*> oneWay;
+    std::vector<OwnContact*> ownContacts;
 };
 
 ModuleWorld* ModuleWorldOf(b2World* world)
 {
     return static_cast<ModuleWorld*>(world);
+}
+
+ModuleWorld* ModuleWorldOf(b2Contact* contact)
+{
+    return ModuleWorldOf(contact->GetFixtureA()->GetBody()->GetWorld());
+}
+
+void ContactBridge::EndContact(b2Contact* contact)
+{
+    if (callbacks != nullptr)
+        callbacks->EndContact(contact);
+    ModuleWorldOf(contact)->oneWay.erase(contact);
+}
+
+// Ends (reporting a touching one) and deletes the adapter's own contacts
+// that the predicate picks.
+template <class Predicate> void EndOwnContacts(ModuleWorld* world, Predicate&& pick)
+{
+    std::vector<OwnContact*>& list = world->ownContacts;
+    for (size_t i = 0; i < list.size();)
+    {
+        OwnContact* contact = list[i];
+        if (!pick(contact))
+        {
+            ++i;
+            continue;
+        }
+        list[i] = list.back();
+        list.pop_back();
+        if (contact->IsTouching())
+            world->contacts.EndContact(contact);
+        world->oneWay.erase(contact);
+        delete contact;
+    }
+}
+
+void EndOwnContactsOfBody(b2Body* body)
+{
+    EndOwnContacts(ModuleWorldOf(body->GetWorld()), [body](OwnContact* contact)
+                   { return contact->GetFixtureA()->GetBody() == body || contact->GetFixtureB()->GetBody() == body; });
+}
+
+// Whether Box2D leaves the pair to the adapter: two bodies, neither dynamic,
+// both simulated, not joined by a joint that keeps them apart, with
+// overlapping boxes.
+bool IsOwnPair(b2Fixture* a, int indexA, b2Fixture* b, int indexB)
+{
+    b2Body* bodyA = a->GetBody();
+    b2Body* bodyB = b->GetBody();
+    if (bodyA == bodyB || bodyA->GetType() == b2_dynamicBody || bodyB->GetType() == b2_dynamicBody ||
+        !bodyA->IsEnabled() || !bodyB->IsEnabled())
+        return false;
+    for (b2JointEdge* edge = bodyB->GetJointList(); edge != nullptr; edge = edge->next)
+        if (edge->other == bodyA && !edge->joint->GetCollideConnected())
+            return false;
+    if (indexA >= a->GetShape()->GetChildCount() || indexB >= b->GetShape()->GetChildCount())
+        return false;
+    return b2TestOverlap(a->GetAABB(indexA), b->GetAABB(indexB));
+}
+
+bool SamePair(const OwnContact* contact, b2Fixture* a, int indexA, b2Fixture* b, int indexB)
+{
+    const b2Fixture* fa = contact->GetFixtureA();
+    const b2Fixture* fb = contact->GetFixtureB();
+    return (fa == a && fb == b && contact->GetChildIndexA() == indexA && contact->GetChildIndexB() == indexB) ||
+           (fa == b && fb == a && contact->GetChildIndexA() == indexB && contact->GetChildIndexB() == indexA);
+}
+
+struct OwnPairQuery final : public b2QueryCallback
+{
+    ModuleWorld* world;
+    b2Fixture* fixture;
+    int index;
+    bool ReportFixture(b2Fixture* other) override
+    {
+        for (int child = 0; child < other->GetShape()->GetChildCount(); ++child)
+            Offer(other, child);
+        return true;
+    }
+    void Offer(b2Fixture* other, int child)
+    {
+        if (!IsOwnPair(fixture, index, other, child))
+            return;
+        for (const OwnContact* contact : world->ownContacts)
+            if (SamePair(contact, fixture, index, other, child))
+                return;
+        b2Fixture* a = fixture;
+        b2Fixture* b = other;
+        int ia = index, ib = child;
+        if (!OwnContact::Ordered(a->GetType(), b->GetType()))
+        {
+            std::swap(a, b);
+            std::swap(ia, ib);
+        }
+        if (!OwnContact::Ordered(a->GetType(), b->GetType()) || !world->contacts.ShouldCollide(a, b))
+            return;
+        world->ownContacts.push_back(new OwnContact(a, ia, b, ib));
+    }
+};
+
+// After a step: drops the adapter's contacts that no longer qualify, finds
+// the new pairs of kinematic bodies and of sensors on bodies that are not
+// dynamic, and updates every one of them as Box2D updates its own.
+void UpdateOwnContacts(ModuleWorld* world)
+{
+    EndOwnContacts(world,
+                   [world](OwnContact* contact)
+                   {
+                       return !IsOwnPair(contact->GetFixtureA(), contact->GetChildIndexA(), contact->GetFixtureB(),
+                                         contact->GetChildIndexB()) ||
+                              !world->contacts.ShouldCollide(contact->GetFixtureA(), contact->GetFixtureB());
+                   });
+    for (b2Body* body = world->GetBodyList(); body != nullptr; body = body->GetNext())
+    {
+        if (body->GetType() == b2_dynamicBody || !body->IsEnabled())
+            continue;
+        for (b2Fixture* fixture = body->GetFixtureList(); fixture != nullptr; fixture = fixture->GetNext())
+        {
+            if (body->GetType() != b2_kinematicBody && !fixture->IsSensor())
+                continue;
+            for (int child = 0; child < fixture->GetShape()->GetChildCount(); ++child)
+            {
+                OwnPairQuery query;
+                query.world = world;
+                query.fixture = fixture;
+                query.index = child;
+                world->QueryAABB(&query, fixture->GetAABB(child));
+            }
+        }
+    }
+    // A callback may end contacts (destroying fixtures): walk a snapshot and
+    // skip what is gone.
+    std::vector<OwnContact*> snapshot = world->ownContacts;
+    for (OwnContact* contact : snapshot)
+        if (std::find(world->ownContacts.begin(), world->ownContacts.end(), contact) != world->ownContacts.end())
+            contact->Refresh(&world->contacts);
 }
 
 bool RefuseWhileLocked(b2World* world, const char* what)
@@ -137,11 +365,14 @@ bool RefuseWhileLocked(b2World* world, const char* what)
 
 // ---- The world -------------------------------------------------------------
 
-b2World* CreateWorld(const Vector2f& gravity, JointGoodbyeFunction jointGoodbye)
+b2World* CreateWorld(const Vector2f& gravity, JointGoodbyeFunction jointGoodbye, ContactCallbacks2D* contacts)
 {
     b2Vec2 g = Finite(gravity.x) && Finite(gravity.y) ? ToB2(gravity) : b2Vec2(0.0f, 0.0f);
     ModuleWorld* world = new ModuleWorld(g, jointGoodbye);
     world->SetDestructionListener(&world->listener);
+    world->contacts.callbacks = contacts;
+    world->SetContactListener(&world->contacts);
+    world->SetContactFilter(&world->contacts);
     b2BodyDef ground;
     ground.type = b2_staticBody;
     ground.awake = false;
@@ -155,6 +386,11 @@ void DestroyWorld(b2World* world)
         return;
     ModuleWorld* moduleWorld = ModuleWorldOf(world);
     // ~b2World tells no listener: forget every record first.
+    for (OwnContact* contact : moduleWorld->ownContacts)
+        delete contact;
+    moduleWorld->ownContacts.clear();
+    moduleWorld->oneWay.clear();
+    moduleWorld->contacts.callbacks = nullptr;
     for (b2Joint* joint = world->GetJointList(); joint != nullptr; joint = joint->GetNext())
         moduleWorld->listener.SayGoodbye(joint);
     for (b2Body* body = world->GetBodyList(); body != nullptr; body = body->GetNext())
@@ -180,6 +416,7 @@ void StepWorld(b2World* world, float timeStep, int velocityIterations, int posit
     if (world == nullptr || world->IsLocked() || !Finite(timeStep))
         return;
     world->Step(timeStep, velocityIterations, positionIterations);
+    UpdateOwnContacts(ModuleWorldOf(world));
 }
 
 void SetWorldGravity(b2World* world, const Vector2f& gravity)
@@ -259,6 +496,7 @@ void DestroyBody(b2Body* body)
 {
     if (body == nullptr || RefuseWhileLocked(body->GetWorld(), "Destroying a 2D body"))
         return;
+    EndOwnContactsOfBody(body);
     body->GetWorld()->DestroyBody(body);
 }
 
@@ -276,6 +514,8 @@ void SetBodyType(b2Body* body, BodyType2D type)
 {
     if (RefuseWhileLocked(body->GetWorld(), "Changing a 2D body type"))
         return;
+    if (type == kBody2DDynamic)
+        EndOwnContactsOfBody(body);
     body->SetType(static_cast<b2BodyType>(type));
     if (type == kBody2DStatic)
         SleepBody(body);
@@ -390,6 +630,8 @@ void SetBodyActive(b2Body* body, bool active)
 {
     if (body->IsEnabled() == active || RefuseWhileLocked(body->GetWorld(), "Changing a 2D body's simulation"))
         return;
+    if (!active)
+        EndOwnContactsOfBody(body);
     body->SetEnabled(active);
 }
 
@@ -603,15 +845,29 @@ void DestroyFixture(b2Fixture* fixture)
 {
     if (fixture == nullptr || RefuseWhileLocked(fixture->GetBody()->GetWorld(), "Destroying a 2D shape"))
         return;
-    delete RecordOf(fixture);
-    fixture->GetUserData().pointer = 0;
+    // The contacts end while the fixture still names its owner.
+    EndOwnContacts(ModuleWorldOf(fixture->GetBody()->GetWorld()), [fixture](OwnContact* contact)
+                   { return contact->GetFixtureA() == fixture || contact->GetFixtureB() == fixture; });
+    FixtureRecord* record = RecordOf(fixture);
     fixture->GetBody()->DestroyFixture(fixture);
+    delete record;
 }
 
 float GetFixtureArea(b2Fixture* fixture)
 {
     const FixtureRecord* record = RecordOf(fixture);
     return record != nullptr ? record->area : 0.0f;
+}
+
+Vector2f GetFixtureMassCenter(b2Fixture* fixture)
+{
+    const FixtureRecord* record = RecordOf(fixture);
+    return record != nullptr ? FromB2(record->unitMass.center) : Vector2f();
+}
+
+bool IsFixtureSensor(b2Fixture* fixture)
+{
+    return fixture->IsSensor();
 }
 
 namespace
@@ -2003,5 +2259,128 @@ float GetMotorForce(b2Joint* joint, float inverseTimeStep)
     default:
         return 0.0f;
     }
+}
+} // namespace physics2d
+
+namespace physics2d
+{
+// ---- Contacts --------------------------------------------------------------
+
+b2Fixture* GetContactFixtureA(b2Contact* contact)
+{
+    return contact->GetFixtureA();
+}
+
+b2Fixture* GetContactFixtureB(b2Contact* contact)
+{
+    return contact->GetFixtureB();
+}
+
+int GetContactChildIndexA(b2Contact* contact)
+{
+    return contact->GetChildIndexA();
+}
+
+int GetContactChildIndexB(b2Contact* contact)
+{
+    return contact->GetChildIndexB();
+}
+
+bool IsContactTouching(b2Contact* contact)
+{
+    return contact->IsTouching();
+}
+
+bool IsContactEnabled(b2Contact* contact)
+{
+    return contact->IsEnabled();
+}
+
+void SetContactEnabled(b2Contact* contact, bool enabled)
+{
+    contact->SetEnabled(enabled);
+}
+
+bool HasContactOneWayFlag(b2Contact* contact)
+{
+    const ModuleWorld* world = ModuleWorldOf(contact);
+    return world->oneWay.find(contact) != world->oneWay.end();
+}
+
+void SetContactOneWayFlag(b2Contact* contact, bool set)
+{
+    ModuleWorld* world = ModuleWorldOf(contact);
+    if (set)
+        world->oneWay.insert(contact);
+    else
+        world->oneWay.erase(contact);
+}
+
+float GetContactFriction(b2Contact* contact)
+{
+    return contact->GetFriction();
+}
+
+float GetContactRestitution(b2Contact* contact)
+{
+    return contact->GetRestitution();
+}
+
+void SetContactFriction(b2Contact* contact, float friction)
+{
+    if (Finite(friction))
+        contact->SetFriction(friction);
+}
+
+void SetContactRestitution(b2Contact* contact, float restitution)
+{
+    if (Finite(restitution))
+        contact->SetRestitution(restitution);
+}
+
+void ResetContactFriction(b2Contact* contact)
+{
+    contact->ResetFriction();
+}
+
+void ResetContactRestitution(b2Contact* contact)
+{
+    contact->ResetRestitution();
+}
+
+void GetContactWorldManifold(b2Contact* contact, WorldManifold2D& out)
+{
+    const b2Manifold* manifold = contact->GetManifold();
+    out = WorldManifold2D();
+    out.pointCount = std::clamp(manifold->pointCount, 0, 2);
+    if (out.pointCount == 0)
+        return;
+    b2WorldManifold world;
+    const b2Fixture* a = contact->GetFixtureA();
+    const b2Fixture* b = contact->GetFixtureB();
+    world.Initialize(manifold, a->GetBody()->GetTransform(), a->GetShape()->m_radius, b->GetBody()->GetTransform(),
+                     b->GetShape()->m_radius);
+    out.normal = FromB2(world.normal);
+    for (int i = 0; i < out.pointCount; ++i)
+    {
+        out.points[i] = FromB2(world.points[i]);
+        out.separations[i] = world.separations[i];
+    }
+}
+
+void ForEachBodyContact(b2Body* body, ContactVisitor visitor, void* userData)
+{
+    for (b2ContactEdge* edge = body->GetContactList(); edge != nullptr;)
+    {
+        b2ContactEdge* next = edge->next;
+        if (!visitor(userData, edge->contact))
+            return;
+        edge = next;
+    }
+}
+
+int GetOwnContactCount(b2World* world)
+{
+    return world != nullptr ? static_cast<int>(ModuleWorldOf(world)->ownContacts.size()) : 0;
 }
 } // namespace physics2d

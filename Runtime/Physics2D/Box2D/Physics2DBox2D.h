@@ -20,6 +20,7 @@ class b2World;
 class b2Body;
 class b2Joint;
 class b2Fixture;
+class b2Contact;
 
 namespace physics2d
 {
@@ -28,14 +29,44 @@ constexpr float kRadiansToDegrees = 57.29578f;
 
 // ---- The world -------------------------------------------------------------
 
+// What the module answers and hears of the world's contacts. Box2D calls it
+// from inside StepWorld and from fixture and body destruction. Pairs of
+// fixtures on two bodies that are not dynamic never reach Box2D's own
+// contacts (it drops them before any filter); the adapter keeps contacts of
+// its own for those pairs, offered to ShouldCollide after each step and
+// reported through the same calls (they are never solved, so they get no
+// PostSolve). A capsule's three fixtures are three fixtures here: each makes
+// its own contacts.
+struct ContactImpulse2D
+{
+    int count = 0;
+    float normalImpulses[2] = {0.0f, 0.0f};
+    float tangentImpulses[2] = {0.0f, 0.0f};
+};
+class ContactCallbacks2D
+{
+public:
+    virtual bool ShouldCollide(b2Fixture* fixtureA, b2Fixture* fixtureB) = 0;
+    virtual void BeginContact(b2Contact* contact) = 0;
+    virtual void EndContact(b2Contact* contact) = 0;
+    // Touching contacts without a sensor, before they are solved.
+    virtual void PreSolve(b2Contact* contact) = 0;
+    virtual void PostSolve(b2Contact* contact, const ContactImpulse2D& impulse) = 0;
+
+protected:
+    ~ContactCallbacks2D() = default;
+};
+
 // Called for every joint Box2D destroys together with a body, with the
 // joint's user data (a Joint2D), so that the module can forget the pointer.
 using JointGoodbyeFunction = void (*)(void* jointUserData);
 
 // A world with the gravity, a destruction listener and a static ground body at
 // the origin (asleep, no user data). Non-finite gravity is taken as (0, 0).
-b2World* CreateWorld(const Vector2f& gravity, JointGoodbyeFunction jointGoodbye);
-// Destroys the ground body, then the world. Null does nothing.
+b2World* CreateWorld(const Vector2f& gravity, JointGoodbyeFunction jointGoodbye,
+                     ContactCallbacks2D* contacts = nullptr);
+// Destroys the ground body, then the world (no contact is reported). Null
+// does nothing.
 void DestroyWorld(b2World* world);
 b2Body* GetGroundBody(b2World* world);
 bool IsWorldLocked(b2World* world);
@@ -184,6 +215,10 @@ b2Fixture* CreateBoxFixture(b2Body* body, const Vector2f& halfExtents, const Vec
                             const FixtureDefinition& definition);
 void DestroyFixture(b2Fixture* fixture);
 float GetFixtureArea(b2Fixture* fixture);
+// The centre of the fixture's logical shape in body space (zero on the
+// fixtures after the first of a shape).
+Vector2f GetFixtureMassCenter(b2Fixture* fixture);
+bool IsFixtureSensor(b2Fixture* fixture);
 
 // One logical shape of a collider, in body space. A logical shape may stand
 // for several Box2D fixtures: an open edge chain is one two-sided edge
@@ -395,4 +430,42 @@ bool IsJointLimitEnabled(b2Joint* joint);
 // derived from the joint's angle or translation and its limits.
 int GetJointLimitState(b2Joint* joint);
 float GetMotorForce(b2Joint* joint, float inverseTimeStep);
+
+// ---- Contacts --------------------------------------------------------------
+
+b2Fixture* GetContactFixtureA(b2Contact* contact);
+b2Fixture* GetContactFixtureB(b2Contact* contact);
+int GetContactChildIndexA(b2Contact* contact);
+int GetContactChildIndexB(b2Contact* contact);
+bool IsContactTouching(b2Contact* contact);
+bool IsContactEnabled(b2Contact* contact);
+// Box2D enables every contact again before each update; PreSolve may
+// disable it for the step.
+void SetContactEnabled(b2Contact* contact, bool enabled);
+// The flag an effector sets to disable the contact for the rest of its life:
+// kept beside Box2D's contacts, dropped when the contact ends.
+bool HasContactOneWayFlag(b2Contact* contact);
+void SetContactOneWayFlag(b2Contact* contact, bool set);
+float GetContactFriction(b2Contact* contact);
+float GetContactRestitution(b2Contact* contact);
+void SetContactFriction(b2Contact* contact, float friction);
+void SetContactRestitution(b2Contact* contact, float restitution);
+// Back to the mixed values of the two fixtures.
+void ResetContactFriction(b2Contact* contact);
+void ResetContactRestitution(b2Contact* contact);
+// The contact's manifold in world space, with both shapes' radii; the
+// normal points from fixture A to fixture B.
+struct WorldManifold2D
+{
+    int pointCount = 0;
+    Vector2f normal;
+    Vector2f points[2];
+    float separations[2] = {0.0f, 0.0f};
+};
+void GetContactWorldManifold(b2Contact* contact, WorldManifold2D& manifold);
+// Box2D's contacts of the body (not the adapter's own); false stops.
+using ContactVisitor = bool (*)(void* userData, b2Contact* contact);
+void ForEachBodyContact(b2Body* body, ContactVisitor visitor, void* userData);
+// The number of the adapter's own contacts (pairs without a dynamic body).
+int GetOwnContactCount(b2World* world);
 } // namespace physics2d

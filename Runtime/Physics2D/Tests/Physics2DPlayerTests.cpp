@@ -128,4 +128,43 @@ TEST(Physics2DPlayerTest, ABallRestsOnABoxInAComposedScene)
     EXPECT_GE(y, 0.98f) << output;
     EXPECT_LE(y, 1.05f) << output;
 }
+// A script on the ball receives its Collision2D and asks the touching
+// queries through the module's bindings.
+TEST(Physics2DPlayerTest, AScriptReceivesTheCollisionAndAsksWhatItTouches)
+{
+    const fs::path built = BuildFolder();
+    const fs::path playerProgram = built / "Player" / "SorviPlayer";
+    ASSERT_TRUE(fs::exists(playerProgram)) << playerProgram;
+    ScratchFolder folder;
+    ASSERT_FALSE(folder.Path().empty());
+    const std::string player = (folder.Path() / "Touch").string();
+    fs::copy_file(playerProgram, player);
+
+    DataFolderDescription description;
+    description.product = "Touch";
+    description.scriptAssembly = "FallProbe.dll";
+    description.assemblies = {(built / "Managed" / "SorviEngine.dll").string(),
+                              (built / "Player" / "FallProbe.dll").string()};
+    ComposedScene scene;
+    scene.path = "Assets/Scenes/Touch.sorvi";
+    ComposedObject ground;
+    ground.name = "Ground";
+    ground.scale[0] = 10.0f;
+    ground.components = {"BoxCollider2D"};
+    ComposedObject ball;
+    ball.name = "Ball";
+    ball.position[1] = 1.5f;
+    ball.components = {"Rigidbody2D", "CircleCollider2D"};
+    ball.scripts = {"TouchProbe"};
+    scene.objects = {ground, ball};
+    description.scenes.push_back(scene);
+    std::string error;
+    ASSERT_TRUE(ComposeDataFolder(description, player + "_Data", error)) << error;
+
+    const std::string output = RunPlayer(player);
+    EXPECT_NE(output.find("TouchProbe: entered Ground with 1 points, normal y 1.00, receiver Ball"), std::string::npos)
+        << output;
+    EXPECT_NE(output.find("TouchProbe: touching True, layers True, ignored False"), std::string::npos) << output;
+    EXPECT_NE(output.find("TouchProbe: effector -10.0 0.0001 2 True"), std::string::npos) << output;
+}
 } // namespace

@@ -1192,7 +1192,8 @@ TEST_P(PlayerPictureTest, AScreenshotThatCannotBeWrittenIsLoggedAsAFailure)
 
 // The bundled sample as the build composes it: its camera (moved by its
 // script) sees the unlit orange cube and the two lit objects on its
-// background colour.
+// background colour, and to the upper right the 2D fall: the ledge (x 2.5 to
+// 5.5, y 1.5 to 2.5) and the crate above it.
 // The sample's sky: along each pixel's view ray d, mix(ground, zenith,
 // d.y * 0.5 + 0.5) of the sky shader, behind the three objects (the camera at
 // (0, 1, -10) looks along +z with a 60-degree field of view). The rows above
@@ -1233,7 +1234,7 @@ TEST_P(PlayerPictureTest, TheSampleGameDrawsItsObjectsUnderItsSky)
             if (std::equal(orange, orange + 3, image.At(x, row)))
                 cubeLeft = x;
     const int turn = cubeLeft - 53;
-    int cube = 0, skyPixels = 0, other = 0, wrongSky = 0, ground = 0;
+    int cube = 0, skyPixels = 0, other = 0, wrongSky = 0, ground = 0, ledge = 0, crate = 0;
     std::string firstWrong;
     for (int row = 0; row < kHeight; ++row)
         for (int x = 0; x < kWidth; ++x)
@@ -1251,9 +1252,14 @@ TEST_P(PlayerPictureTest, TheSampleGameDrawsItsObjectsUnderItsSky)
             // camera, from 7 to 17 ahead) cover these rows in the middle.
             if (!isSky && y >= 35 && y < 90 && x >= 100 + turn && x < 220 + turn)
                 ++ground;
+            // The 2D fall, to the upper right: the ledge, and the crate
+            // above it (falling or at rest).
+            const bool fall = x >= 170 + turn && y >= 120;
+            ledge += fall && y < 158 && !isSky;
+            crate += fall && y >= 160 && !isSky;
             // Only sky above the objects and the ball falling from 3 up, and
             // beside the objects above the ground.
-            const bool clear = y >= 175 || (y >= 105 && y < 135 && (x < cubeLeft - 3 || x >= cubeLeft + 140));
+            const bool clear = (y >= 175 || (y >= 105 && y < 135 && (x < cubeLeft - 3 || x >= cubeLeft + 140))) && !fall;
             if (clear && !isSky && wrongSky++ == 0)
                 firstWrong = "(" + std::to_string(x) + ", " + std::to_string(y) + ") is " + std::to_string(pixel[0]) +
                              " " + std::to_string(pixel[1]) + " " + std::to_string(pixel[2]) + ", the sky there " +
@@ -1264,6 +1270,8 @@ TEST_P(PlayerPictureTest, TheSampleGameDrawsItsObjectsUnderItsSky)
     EXPECT_GT(skyPixels, kWidth * kHeight / 2);
     EXPECT_GT(other, 100) << "the lit sphere and capsule";
     EXPECT_GT(ground, 120 * 55 * 3 / 4) << "the ground under the falling ball";
+    EXPECT_GT(ledge, 300) << "the ledge";
+    EXPECT_GT(crate, 100) << "the crate";
     EXPECT_EQ(wrongSky, 0) << "first pixel that is not sky (from the bottom-left corner): " << firstWrong;
 }
 

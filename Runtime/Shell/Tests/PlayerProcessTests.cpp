@@ -367,6 +367,25 @@ TEST_F(PlayerProcessTest, TheSampleBallLandsOnTheGroundAndRests)
     EXPECT_NEAR(std::strtof(output.c_str() + at + height.size(), nullptr), -0.5f, 0.02f) << output;
 }
 
+// The sample's 2D fall: the crate names what it landed on once, from the
+// Collision2D its script receives, and rests on the ledge's top.
+TEST_F(PlayerProcessTest, SampleCrateLandsOnTheLedge)
+{
+    const std::string sample = (fs::path(BuiltPlayerPath()).parent_path() / "SorviPlayer_Data").string();
+    ASSERT_TRUE(fs::exists(sample + "/globalgamemanagers")) << sample;
+    PlayerRun run(m_Player, {"-batchmode", "-nographics", "-logfile", "-", "-datafolder", sample});
+    EXPECT_EQ(run.Finish(), 0);
+    const std::string& output = run.Output();
+    const std::string landed = "Sample: Crate landed on Ledge";
+    const size_t first = output.find(landed);
+    ASSERT_NE(first, std::string::npos) << output;
+    EXPECT_EQ(output.find(landed, first + 1), std::string::npos) << output;
+    const std::string rests = "Sample: Crate rests at height ";
+    const size_t at = output.find(rests);
+    ASSERT_NE(at, std::string::npos) << output;
+    EXPECT_NEAR(std::strtof(output.c_str() + at + rests.size(), nullptr), 3.015f, 0.01f) << output;
+}
+
 // The frame count the sample's status line gives for a second of game time;
 // -1 when the line is missing.
 long SampleFrameAt(const std::string& output, int second)

@@ -1,0 +1,168 @@
+// The script side of 2D physics: the components as scripts see them, the
+// "Collision2D" of the collision messages with its contact points, and the
+// Physics2D queries on touching and ignored pairs.
+using System.Runtime.CompilerServices;
+using System.Runtime.InteropServices;
+
+namespace SorviEngine
+{
+    public partial class Rigidbody2D : Component
+    {
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern bool IsTouching(Collider2D collider);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern bool IsTouchingLayers(int layerMask);
+        public bool IsTouchingLayers() { return IsTouchingLayers(-1); }
+    }
+    public partial class Collider2D : Behaviour
+    {
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern bool IsTouching(Collider2D collider);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern bool IsTouchingLayers(int layerMask);
+        public bool IsTouchingLayers() { return IsTouchingLayers(-1); }
+    }
+    public partial class Effector2D : Behaviour
+    {
+        public extern bool useColliderMask { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern int colliderMask { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern bool requiresCollider { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern bool designedForTrigger { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern bool designedForNonTrigger { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+    }
+    public partial class AreaEffector2D : Effector2D
+    {
+        public extern bool useGlobalAngle { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern float forceAngle { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern float forceMagnitude { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern float forceVariation { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern int forceTarget { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern float drag { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern float angularDrag { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+    }
+    public partial class BuoyancyEffector2D : Effector2D
+    {
+        public extern float surfaceLevel { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern float density { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern float linearDrag { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern float angularDrag { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern float flowAngle { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern float flowMagnitude { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern float flowVariation { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+    }
+    public partial class PointEffector2D : Effector2D
+    {
+        public extern float forceMagnitude { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern float forceVariation { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern float distanceScale { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern int forceSource { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern int forceTarget { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern int forceMode { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern float drag { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern float angularDrag { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+    }
+    public partial class PlatformEffector2D : Effector2D
+    {
+        public extern bool useOneWay { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern bool useOneWayGrouping { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern bool useSideFriction { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern bool useSideBounce { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern float surfaceArc { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern float sideArc { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern float rotationalOffset { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+    }
+    public partial class SurfaceEffector2D : Effector2D
+    {
+        public extern float speed { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern float speedVariation { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern float forceScale { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern bool useContactForce { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern bool useFriction { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern bool useBounce { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+    }
+    public partial class CircleCollider2D : Collider2D {}
+    public partial class BoxCollider2D : Collider2D {}
+    public partial class CapsuleCollider2D : Collider2D {}
+    public partial class EdgeCollider2D : Collider2D {}
+    public partial class PolygonCollider2D : Collider2D {}
+    public partial class CompositeCollider2D : Collider2D {}
+
+    // One point of a contact, seen from the collider that receives it: the
+    // normal points from the other collider towards it.
+    [StructLayout(LayoutKind.Sequential)]
+    public struct ContactPoint2D
+    {
+        internal Vector2 m_Point;
+        internal Vector2 m_Normal;
+        internal Vector2 m_RelativeVelocity;
+        internal float m_Separation;
+        internal float m_NormalImpulse;
+        internal float m_TangentImpulse;
+        internal int m_Collider;
+        internal int m_OtherCollider;
+        internal int m_Rigidbody;
+        internal int m_OtherRigidbody;
+        internal int m_Enabled;
+
+        public Vector2 point { get { return m_Point; } }
+        public Vector2 normal { get { return m_Normal; } }
+        public Vector2 relativeVelocity { get { return m_RelativeVelocity; } }
+        public float separation { get { return m_Separation; } }
+        public float normalImpulse { get { return m_NormalImpulse; } }
+        public float tangentImpulse { get { return m_TangentImpulse; } }
+        public bool enabled { get { return m_Enabled != 0; } }
+        // The other collider and rigidbody, then the receiving ones.
+        public Collider2D collider { get { return Physics2D.GetObjectFromInstanceID(m_Collider) as Collider2D; } }
+        public Collider2D otherCollider { get { return Physics2D.GetObjectFromInstanceID(m_OtherCollider) as Collider2D; } }
+        public Rigidbody2D rigidbody { get { return Physics2D.GetObjectFromInstanceID(m_Rigidbody) as Rigidbody2D; } }
+        public Rigidbody2D otherRigidbody { get { return Physics2D.GetObjectFromInstanceID(m_OtherRigidbody) as Rigidbody2D; } }
+    }
+
+    // What a collision message tells the collider that receives it: the other
+    // side (collider, rigidbody, game object) and the contact points.
+    public class Collision2D
+    {
+        internal int m_Collider;
+        internal int m_OtherCollider;
+        internal int m_Rigidbody;
+        internal int m_OtherRigidbody;
+        internal ContactPoint2D[] m_Contacts;
+        internal Vector2 m_RelativeVelocity;
+        internal int m_Enabled;
+
+        public Collider2D collider { get { return Physics2D.GetObjectFromInstanceID(m_Collider) as Collider2D; } }
+        public Collider2D otherCollider { get { return Physics2D.GetObjectFromInstanceID(m_OtherCollider) as Collider2D; } }
+        public Rigidbody2D rigidbody { get { return Physics2D.GetObjectFromInstanceID(m_Rigidbody) as Rigidbody2D; } }
+        public Rigidbody2D otherRigidbody { get { return Physics2D.GetObjectFromInstanceID(m_OtherRigidbody) as Rigidbody2D; } }
+        public GameObject gameObject
+        {
+            get
+            {
+                Rigidbody2D body = rigidbody;
+                if (body != null)
+                    return body.gameObject;
+                Collider2D other = collider;
+                return other != null ? other.gameObject : null;
+            }
+        }
+        public Transform transform { get { GameObject g = gameObject; return g != null ? g.transform : null; } }
+        public ContactPoint2D[] contacts { get { return m_Contacts ?? new ContactPoint2D[0]; } }
+        public Vector2 relativeVelocity { get { return m_RelativeVelocity; } }
+        public bool enabled { get { return m_Enabled != 0; } }
+    }
+
+    public partial class Physics2D
+    {
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void IgnoreCollision(Collider2D collider1, Collider2D collider2, bool ignore);
+        public static void IgnoreCollision(Collider2D collider1, Collider2D collider2) { IgnoreCollision(collider1, collider2, true); }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern bool GetIgnoreCollision(Collider2D collider1, Collider2D collider2);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern bool IsTouching(Collider2D collider1, Collider2D collider2);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern bool IsTouchingLayers(Collider2D collider, int layerMask);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        internal static extern Object GetObjectFromInstanceID(int instanceID);
+    }
+}

@@ -1,0 +1,222 @@
+#include "modules/Physics2D/Physics2DBindings.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
+#include "Runtime/Mono/Bindings/ScriptingBindingHelpers.h"
+#include "Runtime/Mono/Runtime/ScriptingAPI.h"
+#include "Runtime/Mono/Runtime/ScriptingObjectBridge.h"
+#include "Runtime/Objects/ModuleRegistration.h"
+#include "Runtime/Physics2D/Collider2D.h"
+#include "Runtime/Physics2D/Effector2D.h"
+#include "Runtime/Physics2D/Physics2DContacts.h"
+#include "Runtime/Physics2D/Physics2DManager.h"
+#include "Runtime/Physics2D/Physics2DWorld.h"
+#include "Runtime/Physics2D/Rigidbody2D.h"
+#include "modules/Core/CoreBindingHelpers.h"
+
+namespace
+{
+Collider2D* ColliderOf(ScriptingObjectPtr wrapper)
+{
+    return wrapper != nullptr ? ObjectCast<Collider2D>(ScriptingObjectGetNativeObject(wrapper)) : nullptr;
+}
+
+Physics2DContactListener* Listener()
+{
+    Physics2DWorld* world = GetPhysics2DWorld();
+    return world != nullptr ? &world->GetContactListener() : nullptr;
+}
+
+void SetField(ScriptingObjectPtr object, ScriptingClassPtr klass, const char* name, void* value)
+{
+    if (ScriptingFieldPtr field = ScriptingClassGetFieldFromName(klass, name))
+        ScriptingFieldSetValue(object, field, value);
+}
+
+// ---- SorviEngine.Physics2D ---------------------------------------------------
+
+void Physics2D_IgnoreCollision(ScriptingObjectPtr collider1, ScriptingObjectPtr collider2, bool ignore)
+{
+    if (Physics2DManager* manager = GetPhysics2DManager())
+        manager->IgnoreCollision(ColliderOf(collider1), ColliderOf(collider2), ignore);
+}
+
+bool Physics2D_GetIgnoreCollision(ScriptingObjectPtr collider1, ScriptingObjectPtr collider2)
+{
+    const Physics2DManager* manager = GetPhysics2DManager();
+    return manager != nullptr && manager->GetIgnoreCollision(ColliderOf(collider1), ColliderOf(collider2));
+}
+
+bool Physics2D_IsTouching(ScriptingObjectPtr collider1, ScriptingObjectPtr collider2)
+{
+    Collider2D* a = ColliderOf(collider1);
+    Collider2D* b = ColliderOf(collider2);
+    Physics2DContactListener* listener = Listener();
+    return a != nullptr && b != nullptr && listener != nullptr && listener->IsTouching(*a, *b);
+}
+
+bool Physics2D_IsTouchingLayers(ScriptingObjectPtr collider, int32_t layerMask)
+{
+    Collider2D* a = ColliderOf(collider);
+    Physics2DContactListener* listener = Listener();
+    return a != nullptr && listener != nullptr && listener->IsTouchingLayers(*a, layerMask);
+}
+
+// ---- SorviEngine.Collider2D and SorviEngine.Rigidbody2D --------------------
+
+Rigidbody2D* RigidbodyOf(ScriptingObjectPtr wrapper)
+{
+    return wrapper != nullptr ? ObjectCast<Rigidbody2D>(ScriptingObjectGetNativeObject(wrapper)) : nullptr;
+}
+
+bool Collider2D_IsTouching(ScriptingObjectPtr self, ScriptingObjectPtr collider)
+{
+    const Collider2D* own = ColliderOf(self);
+    return own != nullptr && own->IsTouching(ColliderOf(collider));
+}
+
+bool Collider2D_IsTouchingLayers(ScriptingObjectPtr self, int32_t layerMask)
+{
+    const Collider2D* own = ColliderOf(self);
+    return own != nullptr && own->IsTouchingLayers(layerMask);
+}
+
+bool Rigidbody2D_IsTouching(ScriptingObjectPtr self, ScriptingObjectPtr collider)
+{
+    const Rigidbody2D* own = RigidbodyOf(self);
+    return own != nullptr && own->IsTouching(ColliderOf(collider));
+}
+
+bool Rigidbody2D_IsTouchingLayers(ScriptingObjectPtr self, int32_t layerMask)
+{
+    const Rigidbody2D* own = RigidbodyOf(self);
+    return own != nullptr && own->IsTouchingLayers(layerMask);
+}
+
+// The wrapper of a live object of the instance id, or null; the managed
+// Collision2D reads its colliders and rigidbodies through it.
+ScriptingObjectPtr Physics2D_GetObjectFromInstanceID(int32_t instanceID)
+{
+    Object* object = instanceID != 0 ? Object::FindByInstanceID(instanceID) : nullptr;
+    return object != nullptr ? GetScriptingWrapper(object) : nullptr;
+}
+
+// ---- The effectors' properties ----------------------------------------------
+
+constexpr float kBound = 1000000.0f;
+constexpr float kAngleBound = 359.9999f;
+
+void StoreClamped(float& field, float value, float low, float high)
+{
+    if (!std::isnan(value))
+        field = std::clamp(value, low, high);
+}
+
+template <class T> T* ComponentOf(ScriptingObjectPtr self)
+{
+    T* component = self != nullptr ? ObjectCast<T>(ScriptingObjectGetNativeObject(self)) : nullptr;
+    if (component == nullptr)
+        RaiseNullReferenceException();
+    return component;
+}
+
+#define SORVI_EFFECTOR_READ_ONLY(Class, property, Type, getter)                                                        \
+    Type Class##_get_##property(ScriptingObjectPtr self)                                                               \
+    {                                                                                                                  \
+        Class* e = ComponentOf<Class>(self);                                                                           \
+        return e != nullptr ? Type(getter) : Type();                                                                   \
+    }
+#define SORVI_EFFECTOR_PROPERTY(Class, property, Type, getter, setter)                                                 \
+    SORVI_EFFECTOR_READ_ONLY(Class, property, Type, getter)                                                            \
+    void Class##_set_##property(ScriptingObjectPtr self, Type v)                                                       \
+    {                                                                                                                  \
+        if (Class* e = ComponentOf<Class>(self))                                                                       \
+            setter;                                                                                                    \
+    }
+#include "modules/Physics2D/EffectorProperties.def"
+#undef SORVI_EFFECTOR_PROPERTY
+#undef SORVI_EFFECTOR_READ_ONLY
+
+const char* const kNames[] = {
+    "SorviEngine.Physics2D::IgnoreCollision",
+    "SorviEngine.Physics2D::GetIgnoreCollision",
+    "SorviEngine.Physics2D::IsTouching",
+    "SorviEngine.Physics2D::IsTouchingLayers",
+    "SorviEngine.Physics2D::GetObjectFromInstanceID",
+    "SorviEngine.Collider2D::IsTouching",
+    "SorviEngine.Collider2D::IsTouchingLayers",
+    "SorviEngine.Rigidbody2D::IsTouching",
+    "SorviEngine.Rigidbody2D::IsTouchingLayers",
+#define SORVI_EFFECTOR_READ_ONLY(Class, property, Type, getter) "SorviEngine." #Class "::get_" #property,
+#define SORVI_EFFECTOR_PROPERTY(Class, property, Type, getter, setter)                                                 \
+    SORVI_EFFECTOR_READ_ONLY(Class, property, Type, getter) "SorviEngine." #Class "::set_" #property,
+#include "modules/Physics2D/EffectorProperties.def"
+#undef SORVI_EFFECTOR_PROPERTY
+#undef SORVI_EFFECTOR_READ_ONLY
+    nullptr,
+};
+const void* const kFunctions[] = {
+    reinterpret_cast<const void*>(&Physics2D_IgnoreCollision),
+    reinterpret_cast<const void*>(&Physics2D_GetIgnoreCollision),
+    reinterpret_cast<const void*>(&Physics2D_IsTouching),
+    reinterpret_cast<const void*>(&Physics2D_IsTouchingLayers),
+    reinterpret_cast<const void*>(&Physics2D_GetObjectFromInstanceID),
+    reinterpret_cast<const void*>(&Collider2D_IsTouching),
+    reinterpret_cast<const void*>(&Collider2D_IsTouchingLayers),
+    reinterpret_cast<const void*>(&Rigidbody2D_IsTouching),
+    reinterpret_cast<const void*>(&Rigidbody2D_IsTouchingLayers),
+#define SORVI_EFFECTOR_READ_ONLY(Class, property, Type, getter) reinterpret_cast<const void*>(&Class##_get_##property),
+#define SORVI_EFFECTOR_PROPERTY(Class, property, Type, getter, setter)                                                 \
+    SORVI_EFFECTOR_READ_ONLY(Class, property, Type, getter) reinterpret_cast<const void*>(&Class##_set_##property),
+#include "modules/Physics2D/EffectorProperties.def"
+#undef SORVI_EFFECTOR_PROPERTY
+#undef SORVI_EFFECTOR_READ_ONLY
+    nullptr,
+};
+static_assert(std::size(kNames) == std::size(kFunctions));
+} // namespace
+
+ScriptingObjectPtr Physics2DScriptObjects::CreateCollision2D(const Collision2DData& data)
+{
+    ScriptingClassPtr klass = EngineClass("SorviEngine", "Collision2D");
+    ScriptingClassPtr contactClass = EngineClass("SorviEngine", "ContactPoint2D");
+    if (klass == nullptr || contactClass == nullptr)
+        return nullptr;
+    ScriptingObjectPtr collision = ScriptingObjectNew(klass);
+    if (collision == nullptr)
+        return nullptr;
+    Collision2DData fields = data;
+    int32_t enabled = data.enabled ? 1 : 0;
+    SetField(collision, klass, "m_Collider", &fields.otherCollider);
+    SetField(collision, klass, "m_OtherCollider", &fields.collider);
+    SetField(collision, klass, "m_Rigidbody", &fields.otherRigidbody);
+    SetField(collision, klass, "m_OtherRigidbody", &fields.rigidbody);
+    SetField(collision, klass, "m_RelativeVelocity", &fields.relativeVelocity);
+    SetField(collision, klass, "m_Enabled", &enabled);
+    if (ScriptingClassArrayElementSize(contactClass) == static_cast<int>(sizeof(Collision2DContact)))
+    {
+        ScriptingArrayPtr contacts = NewScriptingValueArray(contactClass, data.contacts.data(), data.contacts.size());
+        // A reference field takes the reference itself (the runtime stores
+        // the value it is given for object types).
+        SetField(collision, klass, "m_Contacts", contacts);
+    }
+    return collision;
+}
+
+Physics2DScriptObjects& GetPhysics2DScriptObjects()
+{
+    static Physics2DScriptObjects objects;
+    return objects;
+}
+
+void RegisterPhysics2DBindings()
+{
+    RegisterBindingTable(kNames, kFunctions);
+}
+
+const char* const* GetPhysics2DBindingNames()
+{
+    return kNames;
+}
