@@ -10,4 +10,6 @@ public:
     virtual ~VRDeviceInterface() = default;
     // True while the active device paces and presents frames itself.
     virtual bool DevicePacesFrames() = 0;
+    // True when the device shows the start-up splash itself.
+    virtual bool ShowsSplashScreen() { return false; }
 };

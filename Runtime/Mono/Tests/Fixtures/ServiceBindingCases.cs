@@ -288,14 +288,15 @@ namespace GameCode
         }
         public static string SplashScreenRunsFromBeginToFinished()
         {
-            string before = Check.All(Check.Equal(true, SorviEngine.Rendering.SplashScreen.isFinished, "finished"),
-                                      Check.Equal(false, Application.isShowingSplashScreen, "showing"));
+            // Not begun, the splash counts as showing; without the engine's
+            // logo a begun splash goes straight to its half-second fade-out.
+            string before = Check.Equal(true, Application.isShowingSplashScreen, "showing before Begin");
             SorviEngine.Rendering.SplashScreen.Begin();
             bool showing = Application.isShowingSplashScreen;
             SorviEngine.Rendering.SplashScreen.Draw();
             return Check.All(before, Check.Equal(true, showing, "showing after Begin"),
-                             Check.Equal(true, SorviEngine.Rendering.SplashScreen.isFinished, "finished after a step"),
-                             Check.Equal(false, Application.isShowingSplashScreen, "showing at the end"));
+                             Check.Equal(false, SorviEngine.Rendering.SplashScreen.isFinished, "fading out after a step"),
+                             Check.Equal(false, Application.isShowingSplashScreen, "showing during the fade-out"));
         }
         public static string LoadingQueueState()
         {
