@@ -5,18 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/Foundation/Utilities/DeferredCreateDestroy.h"
-#include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/GfxDevice/GfxResourceIdMap.h"
-#include "Runtime/GfxDevice/opengles/GLContextPlatform.h"
-#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
-#include "Runtime/Objects/SerializeUtility.h"
 #include "Runtime/Rendering/Shaders/FastPropertyName.h"
 #include "Runtime/Rendering/Shaders/Material.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Rendering/Shaders/ShaderGlobalState.h"
+#include "Runtime/Rendering/Shaders/Tests/ShaderTestSupport.h"
+#include "Runtime/Rendering/Tests/GLChildDevice.h"
 #include "Runtime/Rendering/Tests/TypeSystemTestEnvironment.h"
 #include "Runtime/Rendering/Textures/CustomRenderTexture.h"
 #include "Runtime/Rendering/Textures/CustomRenderTextureManager.h"
@@ -39,17 +34,6 @@ void RegisterCustomTextureGLClasses(TypeRegistry& registry)
 const TypeSystemTestRegistration s_Registration(&RegisterCustomTextureGLClasses);
 
 constexpr int kSize = 64;
-
-Shader* LoadShader(const ShaderText& text)
-{
-    Shader* shader = Object::Produce<Shader>();
-    const std::vector<uint8_t> data = WriteShaderObjectData(BuildShader(text), text.name);
-    DynamicArray<uint8_t> buffer(kMemSerialization);
-    buffer.Assign(data.data(), data.size());
-    ReadObjectFromBuffer(*shader, buffer, 0);
-    shader->OnCreatedOrLoaded(kAwakeModeLoaded);
-    return shader;
-}
 
 // The texture's pixel (x, y) as "r,g,b,a".
 std::string PixelOf(GfxDevice& device, RenderTexture* texture, int x, int y)
@@ -83,25 +67,15 @@ CustomRenderTexture* NewCustomTexture(const char* name, Material* material, cons
 
 TEST(CustomRenderTextureGLChild, DISABLED_Scenario)
 {
-    SetupGLChildCommandLine();
-    GLContextPlatform* platform = CreateEGLContextPlatform();
-    ASSERT_NE(platform, nullptr);
-    SetGLContextPlatform(platform);
-    ResetGfxDeviceSelection();
-    CreateGfxResourceIdMap();
-    GfxDevice* device = CreateGfxDeviceGLES(kGfxApiOpenGLCore);
+    GLChildDevice gl;
+    GfxDevice* device = gl.Get();
     ASSERT_NE(device, nullptr);
-    SetGfxDeviceForThread(device);
-    SetRealGfxDevice(device);
-    RunDeferredCreates();
-    BuildBuiltinShaderParamNames();
-    CreateShaderGlobalState(false);
     {
         CustomRenderTextureManager& manager = GetCustomRenderTextureManager();
         device->BeginFrame();
 
         // Blue, then red over the left half.
-        Shader* colorShader = LoadShader(MakeCustomRenderTextureShaderText("Zone Color", "fragColor = _Color;"));
+        Shader* colorShader = LoadTestShader(MakeCustomRenderTextureShaderText("Zone Color", "fragColor = _Color;"));
         Material* red = Material::CreateMaterial(colorShader, 0);
         FastPropertyName color;
         color.Init("_Color");
@@ -119,7 +93,7 @@ TEST(CustomRenderTextureGLChild, DISABLED_Scenario)
         DestroyObjectInstance(halves);
 
         // Double buffered: each update adds 0.25 to the previous result.
-        Shader* addShader = LoadShader(MakeCustomRenderTextureShaderText(
+        Shader* addShader = LoadTestShader(MakeCustomRenderTextureShaderText(
             "Zone Add", "fragColor = texture(_SelfTexture2D, globalTexcoord.xy) + vec4(0.25);"));
         Material* add = Material::CreateMaterial(addShader, 0);
         CustomRenderTexture* accumulated = NewCustomTexture("Accumulated", add, ColorRGBA(0, 0, 0, 0), true);
@@ -137,13 +111,6 @@ TEST(CustomRenderTextureGLChild, DISABLED_Scenario)
             DestroyObjectInstance(object);
         manager.Shutdown();
     }
-    DestroyShaderGlobalState();
-    SetRealGfxDevice(nullptr);
-    SetGfxDeviceForThread(nullptr);
-    DeleteGfxDevice(device);
-    DestroyGfxResourceIdMap();
-    SetGLContextPlatform(nullptr);
-    DestroyGLContextPlatform(platform);
 }
 
 // Each channel of "r,g,b,a" within one of the expected value.

@@ -7,14 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Foundation/Files/FileSystem.h"
-#include "Runtime/Foundation/Utilities/DeferredCreateDestroy.h"
-#include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/BuiltinTextures.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/GfxDevice/GfxResourceIdMap.h"
-#include "Runtime/GfxDevice/opengles/GLContextPlatform.h"
-#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
 #include "Runtime/Rendering/Renderers/RenderTexture.h"
@@ -25,6 +19,8 @@
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Rendering/Shaders/ShaderGlobalState.h"
 #include "Runtime/Rendering/Sprites/Sprite.h"
+#include "Runtime/Rendering/Shaders/Tests/ShaderTestSupport.h"
+#include "Runtime/Rendering/Tests/GLChildDevice.h"
 #include "Runtime/Rendering/Tests/TypeSystemTestEnvironment.h"
 #include "Runtime/Rendering/Textures/SplashScreen.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
@@ -71,19 +67,9 @@ std::string PixelAt(GfxDevice& device, int x, int y)
 
 TEST(SplashScreenGLChild, DISABLED_Scenario)
 {
-    SetupGLChildCommandLine();
-    GLContextPlatform* platform = CreateEGLContextPlatform();
-    ASSERT_NE(platform, nullptr);
-    SetGLContextPlatform(platform);
-    ResetGfxDeviceSelection();
-    CreateGfxResourceIdMap();
-    GfxDevice* device = CreateGfxDeviceGLES(kGfxApiOpenGLCore);
+    GLChildDevice gl;
+    GfxDevice* device = gl.Get();
     ASSERT_NE(device, nullptr);
-    SetGfxDeviceForThread(device);
-    SetRealGfxDevice(device);
-    RunDeferredCreates();
-    BuildBuiltinShaderParamNames();
-    CreateShaderGlobalState(false);
     GetFileSystem().AcquireMemoryHandler();
     const bool ownsPropertyNames = !PropertyNameRegistryExists();
     if (ownsPropertyNames)
@@ -158,13 +144,6 @@ TEST(SplashScreenGLChild, DISABLED_Scenario)
     if (ownsPropertyNames)
         DestroyPropertyNameRegistry();
     GetFileSystem().ReleaseMemoryHandler();
-    DestroyShaderGlobalState();
-    SetRealGfxDevice(nullptr);
-    SetGfxDeviceForThread(nullptr);
-    DeleteGfxDevice(device);
-    DestroyGfxResourceIdMap();
-    SetGLContextPlatform(nullptr);
-    DestroyGLContextPlatform(platform);
 }
 
 TEST(SplashScreenGL, AFrameShowsTheBackgroundAroundTheLogo)
