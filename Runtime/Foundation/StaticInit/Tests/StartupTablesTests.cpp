@@ -179,8 +179,9 @@ TEST(GlobalConstantsTest, DerivedValuesHaveTheirExactBits)
     // into their list; the others are empty.
     for (int i = 0; i < kStandaloneCallbackListCount; ++i)
     {
-        if (i != kCallbacksCustomRenderTexture)
-            EXPECT_EQ(GetStandaloneCallbackList(static_cast<StandaloneCallbackList>(i)).Count(), 0);
+        if (i == kCallbacksCustomRenderTexture)
+            continue;
+        EXPECT_EQ(GetStandaloneCallbackList(static_cast<StandaloneCallbackList>(i)).Count(), 0);
     }
     EXPECT_LE(GetStandaloneCallbackList(kCallbacksCustomRenderTexture).Count(), 1);
 }
