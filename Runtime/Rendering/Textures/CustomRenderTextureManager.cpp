@@ -97,6 +97,16 @@ int DependencyDepth(const CustomRenderTexture& texture, std::map<int32_t, int>& 
     return depth;
 }
 
+// A slice number from a zone's float bound, kept within one slice of the
+// volume (also for infinite or missing values) before it is truncated.
+int ClampedSlice(float value, int depth)
+{
+    const float low = -1.0f, high = float(depth) + 1.0f;
+    if (!(value >= low))
+        return int(low);
+    return value <= high ? int(value) : int(high);
+}
+
 void ForEachTextureProperty(Material* material, const auto& visit)
 {
     if (material == nullptr)
@@ -388,8 +398,8 @@ void CustomRenderTextureManager::GetUpdateSliceRange(const CustomRenderTexture& 
     for (size_t i = 0; i < zones.size(); ++i)
     {
         const float start = (zones[i].updateZoneCenter.z - zones[i].updateZoneSize.z * 0.5f) * scale;
-        const int zoneStart = int(start);
-        const int zoneEnd = int(start + zones[i].updateZoneSize.z * scale);
+        const int zoneStart = ClampedSlice(start, depth);
+        const int zoneEnd = ClampedSlice(start + zones[i].updateZoneSize.z * scale, depth);
         low = i == 0 ? zoneStart : std::min(low, zoneStart);
         high = i == 0 ? zoneEnd : std::max(high, zoneEnd);
     }

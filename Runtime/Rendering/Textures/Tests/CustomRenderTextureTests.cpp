@@ -2,6 +2,8 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Foundation/Serialize/BinaryReadTransfer.h"
+#include "Runtime/Foundation/Serialize/BinaryWriteTransfer.h"
 #include "Runtime/Rendering/Camera/Tests/CameraTestSupport.h"
 #include "Runtime/Rendering/Textures/CustomRenderTexture.h"
 #include "Runtime/Rendering/Textures/CustomRenderTextureManager.h"
@@ -237,5 +239,43 @@ TEST_F(CustomRenderTextureTest, DoubleBufferingKeepsASecondBufferInStep)
     texture->SetDoubleBuffered(false);
     UpdateOnce(*texture);
     EXPECT_EQ(texture->GetSecondBuffer(), nullptr);
+}
+} // namespace
+
+namespace
+{
+TEST_F(CustomRenderTextureTest, TheStoredFormReadsBackItsFields)
+{
+    Material* material = ZoneMaterial();
+    CustomRenderTexture* source = NewTexture(32, 16, material);
+    const UpdateZoneInfo zones[2] = {Zone(0.25f, 0.5f, 0.5f, 1.0f, 1), Zone(0.75f, 0.5f, 0.5f, 1.0f)};
+    source->SetUpdateZones(zones, 2);
+    source->SetInitializationColor(ColorRGBA(0.5f, 0.25f, 0.0f, 1.0f));
+    source->SetUpdatePeriod(0.5f);
+    source->SetCubemapFaceMask(5);
+    source->SetDoubleBuffered(true);
+    source->SetWrapUpdateZones(true);
+    source->SetShaderPass(1);
+    DynamicArray<uint8_t> bytes(kMemTempAlloc);
+    {
+        BinaryWriteTransfer writer(bytes, 0);
+        source->TransferBinaryWrite(writer);
+    }
+    CustomRenderTexture* read = Own(Object::Produce<CustomRenderTexture>());
+    BinaryReadTransfer reader(bytes.Data(), bytes.Size(), 0, kMemBaseObject);
+    read->TransferBinaryRead(reader);
+    EXPECT_EQ(read->GetWidth(), 32);
+    EXPECT_EQ(read->GetMaterial(), material);
+    EXPECT_EQ(read->GetInitializationColor(), ColorRGBA(0.5f, 0.25f, 0.0f, 1.0f));
+    EXPECT_EQ(read->GetUpdateMode(), kCustomRenderTextureOnDemand);
+    EXPECT_EQ(read->GetUpdatePeriod(), 0.5f);
+    EXPECT_EQ(read->GetCubemapFaceMask(), 5u);
+    EXPECT_TRUE(read->GetDoubleBuffered());
+    EXPECT_TRUE(read->GetWrapUpdateZones());
+    EXPECT_EQ(read->GetShaderPass(), 1u);
+    ASSERT_EQ(read->GetUpdateZones().size(), 2u);
+    EXPECT_EQ(read->GetUpdateZones()[0].passIndex, 1);
+    EXPECT_EQ(read->GetUpdateZones()[1].updateZoneCenter, Vector3f(0.75f, 0.5f, 0.5f));
+    EXPECT_FALSE(GetCustomRenderTextureManager().IsRegistered(*read)) << "it joins the manager when it awakes";
 }
 } // namespace
