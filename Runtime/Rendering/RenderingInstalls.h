@@ -12,6 +12,8 @@ void ProvideShaderPropertyBindings();
 void ProvideShaderVariantCollectionBindings();
 void ProvideTextureBindings();
 void ProvideLegacyEffectsBindings();
+// The GL and Graphics calls of the clear, matrix, procedural and render-target helpers.
+void ProvideGraphicsScriptBindings();
 
 // kServices: what the rendering code fills in for the areas below it.
 void InstallGfxImageServices();

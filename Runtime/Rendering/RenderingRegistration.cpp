@@ -20,6 +20,7 @@ void ProvideScriptBindings()
     ProvideShaderVariantCollectionBindings();
     ProvideTextureBindings();
     ProvideLegacyEffectsBindings();
+    ProvideGraphicsScriptBindings();
 }
 } // namespace
 

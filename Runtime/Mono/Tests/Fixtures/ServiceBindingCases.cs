@@ -286,6 +286,18 @@ namespace GameCode
             Object.DestroyImmediate(box);
             return Check.All(result, Check.Raises(() => { float r = zone.radius; }, "NullReferenceException", ""));
         }
+        public static string RenderTargetCallsCheckTheirBuffers()
+        {
+            // Default buffers have no surfaces: the checks raise before anything is bound.
+            RenderBuffer none = new RenderBuffer();
+            return Check.All(
+                Check.Raises(() => Graphics.SetRenderTarget(none, none), "ArgumentException",
+                             "Graphics.SetRenderTarget called with bad depth RenderBuffer."),
+                Check.Raises(() => Graphics.SetRenderTarget(new RenderBuffer[0], none), "ArgumentException",
+                             "Graphics.SetRenderTarget called with empty (or null) color RenderBuffer array."),
+                Check.Raises(() => Graphics.SetRenderTarget((RenderBuffer[])null, none), "ArgumentException",
+                             "Graphics.SetRenderTarget called with empty (or null) color RenderBuffer array."));
+        }
         public static string SplashScreenRunsFromBeginToFinished()
         {
             // Not begun, the splash counts as showing; without the engine's
