@@ -286,6 +286,21 @@ namespace GameCode
             Object.DestroyImmediate(box);
             return Check.All(result, Check.Raises(() => { float r = zone.radius; }, "NullReferenceException", ""));
         }
+        public static string AtlasesKeepTheListOnFailure()
+        {
+            var results = new System.Collections.Generic.List<Rect>();
+            results.Add(new Rect());
+            bool empty = Texture2D.GenerateAtlas(new Vector2[0], 0, 64, results);
+            int keptCount = results.Count;
+            Vector2 a = new Vector2(), b = new Vector2();
+            a.x = 40; a.y = 20; b.x = 16; b.y = 16;
+            bool packed = Texture2D.GenerateAtlas(new Vector2[] { a, b }, 2, 64, results);
+            return Check.All(Check.Equal(false, empty, "empty"), Check.Equal(1, keptCount, "kept"),
+                             Check.Equal(true, packed, "packed"), Check.Equal(2, results.Count, "count"),
+                             Check.Equal(40f, results[0].m_Width, "width"), Check.Equal(16f, results[1].m_Height, "height"),
+                             Check.Raises(() => Texture2D.GenerateAtlas(null, 0, 64, results), "ArgumentException",
+                                          "sizes array can not be null"));
+        }
         public static string RenderTargetCallsCheckTheirBuffers()
         {
             // Default buffers have no surfaces: the checks raise before anything is bound.
