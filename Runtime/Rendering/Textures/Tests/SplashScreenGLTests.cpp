@@ -85,8 +85,9 @@ TEST(SplashScreenGLChild, DISABLED_Scenario)
         GlobalManagerSlots::SetManager(kScriptMapperSlot, mapper);
         const int32_t guiShader = GetSerializedFileRegistry().GetInstanceIDFromPathAndFileID(
             BuiltinResourceManager::kResourcePath, kGUITextureShaderLocalID);
-        if (Shader* shader = ObjectCast<Shader>(ResolvePPtr(guiShader)))
-            mapper->AddShader(*shader);
+        Shader* guiTextureShader = ObjectCast<Shader>(ResolvePPtr(guiShader));
+        if (guiTextureShader != nullptr)
+            mapper->AddShader(*guiTextureShader);
         SetGUITexturePassBinder(&BindGUITextureMaterialPass);
         Texture2D* white = Object::Produce<Texture2D>();
         white->Reset();
@@ -139,6 +140,8 @@ TEST(SplashScreenGLChild, DISABLED_Scenario)
         ForgetGUITextureMaterial();
         GlobalManagerSlots::ClearManager(mapper);
         DestroyObjectInstance(mapper);
+        if (guiTextureShader != nullptr)
+            DestroyObjectInstance(guiTextureShader);
         GetBuiltinResourceManager().DestroyBuiltinResources();
     }
     if (ownsPropertyNames)
