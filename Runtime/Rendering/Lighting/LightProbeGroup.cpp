@@ -2,7 +2,10 @@
 
 #include <cmath>
 
+#include "Runtime/Foundation/Serialize/TransferFunctions.h"
 #include "Runtime/Objects/TypeRegistry.h"
+
+SORVI_IMPLEMENT_OBJECT_SERIALIZE(LightProbeGroup)
 
 LightProbeGroup::LightProbeGroup(MemoryLabel label, ObjectCreationMode mode) : Behaviour(label, mode)
 {

@@ -25,6 +25,7 @@ struct LightProbeGroupNode : ListNode
 class LightProbeGroup : public Behaviour
 {
     SORVI_DECLARE_OBJECT_CLASS(LightProbeGroup, Behaviour)
+    SORVI_DECLARE_OBJECT_SERIALIZE()
 
     LightProbeGroup(MemoryLabel label, ObjectCreationMode mode);
     ~LightProbeGroup() override;
@@ -37,6 +38,30 @@ class LightProbeGroup : public Behaviour
     // The process-wide list's sentinel.
     static ListNode& GetGroups();
 
+    // The behaviour part, stored under "Base".
+    template <class TransferFunction> void TransferBehaviourPart(TransferFunction& transfer)
+    {
+        Super::Transfer(transfer);
+    }
+
 private:
     LightProbeGroupNode m_Node;
 };
+
+// The node the behaviour part of a group is stored in.
+struct LightProbeGroupBase
+{
+    LightProbeGroup* group;
+
+    static const char* GetTypeString() { return "Behaviour"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        group->TransferBehaviourPart(transfer);
+    }
+};
+
+template <class TransferFunction> void LightProbeGroup::Transfer(TransferFunction& transfer)
+{
+    LightProbeGroupBase base{this};
+    transfer.Transfer(base, "Base");
+}
