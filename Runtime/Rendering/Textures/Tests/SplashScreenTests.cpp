@@ -182,3 +182,91 @@ TEST_F(SplashScreenTest, ZoomSpeedsFollowTheAnimation)
     }
 }
 } // namespace
+
+#include "Runtime/Rendering/Camera/GUITextureDrawing.h"
+#include "Runtime/Rendering/Camera/Tests/CameraTestSupport.h"
+
+namespace
+{
+int32_t AnyPass(Texture*)
+{
+    return 0;
+}
+
+// Frames drawn on the logging device, with the GUI-texture pass bound by a
+// stand-in binder.
+class SplashScreenDrawTest : public CameraTest
+{
+protected:
+    void SetUp() override
+    {
+        CameraTest::SetUp();
+        m_Binder = GetGUITexturePassBinder();
+        SetGUITexturePassBinder(&AnyPass);
+        settings = Own(Object::Produce<PlayerSettings>());
+        settings->Reset();
+        GlobalManagerSlots::SetManager(kPlayerSettingsSlot, settings);
+        SplashScreen::Reset();
+        SplashScreen::SetClock(&TestClock);
+        s_Now = 10.0;
+    }
+    void TearDown() override
+    {
+        SplashScreen::Reset();
+        SplashScreen::SetClock(nullptr);
+        GlobalManagerSlots::ClearManager(settings);
+        SetGUITexturePassBinder(m_Binder);
+        CameraTest::TearDown();
+    }
+    Texture2D* NewTexture()
+    {
+        Texture2D* texture = Own(Object::Produce<Texture2D>());
+        texture->InitTexture(4, 4, kTexFormatRGBA32, 0, 1, 1);
+        return texture;
+    }
+    std::vector<std::string> Lines(const char* prefix) const
+    {
+        std::vector<std::string> lines;
+        for (const std::string& line : device.GetLog())
+            if (line.rfind(prefix, 0) == 0)
+                lines.push_back(line);
+        return lines;
+    }
+    PlayerSettings* settings = nullptr;
+    GUITexturePassBinder m_Binder = nullptr;
+};
+
+TEST_F(SplashScreenDrawTest, APortraitScreenUsesThePortraitBackground)
+{
+    SplashScreenSettings& splash = settings->splashScreen;
+    splash.m_SplashScreenAnimation = 0;
+    splash.m_SplashScreenBackgroundLandscape = PPtr<Texture2D>(NewTexture());
+    splash.m_SplashScreenBackgroundPortrait = PPtr<Texture2D>(NewTexture());
+    splash.m_SplashScreenBackgroundLandscapeUvs = Rectf(0.0f, 0.0f, 0.5f, 1.0f);
+    splash.m_SplashScreenBackgroundPortraitUvs = Rectf(0.5f, 0.0f, 0.5f, 1.0f);
+    splash.m_SplashScreenBackgroundLandscapeAspect = 2.0f;
+    splash.m_SplashScreenBackgroundPortraitAspect = 0.75f;
+    GetScreenManager()->screen.width = 600;
+    GetScreenManager()->screen.height = 800;
+    SplashScreen::Begin();
+    device.ClearLog();
+    SplashScreen::Draw(true);
+    std::vector<std::string> coords = Lines("ImmediateTexCoordAll");
+    ASSERT_GE(coords.size(), 4u);
+    EXPECT_EQ(coords[0], "ImmediateTexCoordAll(0.5, 0, 0)");
+    EXPECT_EQ(coords[2], "ImmediateTexCoordAll(1, 1, 0)");
+    EXPECT_EQ(Lines("ImmediateVertex")[2], "ImmediateVertex(600, 800, 0)") << "over the whole screen";
+    EXPECT_EQ(Lines("PresentFrame").size(), 1u);
+
+    // A landscape screen: the landscape rectangle, cropped to the screen's shape.
+    GetScreenManager()->screen.width = 800;
+    GetScreenManager()->screen.height = 800;
+    SplashScreen::Begin();
+    device.ClearLog();
+    SplashScreen::Draw(true);
+    coords = Lines("ImmediateTexCoordAll");
+    ASSERT_GE(coords.size(), 4u);
+    EXPECT_EQ(coords[0], "ImmediateTexCoordAll(0.125, 0, 0)") << "half the width kept about the centre";
+    EXPECT_EQ(coords[2], "ImmediateTexCoordAll(0.375, 1, 0)");
+}
+} // namespace
