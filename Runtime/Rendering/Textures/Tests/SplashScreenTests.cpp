@@ -5,6 +5,8 @@
 #include "Runtime/Foundation/Files/FileSystem.h"
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
+#include "Runtime/Rendering/Camera/GUITextureDrawing.h"
+#include "Runtime/Rendering/Camera/Tests/CameraTestSupport.h"
 #include "Runtime/Rendering/Shaders/FastPropertyName.h"
 #include "Runtime/Rendering/Sprites/Sprite.h"
 #include "Runtime/Rendering/Tests/TypeSystemTestEnvironment.h"
@@ -182,9 +184,6 @@ TEST_F(SplashScreenTest, ZoomSpeedsFollowTheAnimation)
     }
 }
 } // namespace
-
-#include "Runtime/Rendering/Camera/GUITextureDrawing.h"
-#include "Runtime/Rendering/Camera/Tests/CameraTestSupport.h"
 
 namespace
 {
