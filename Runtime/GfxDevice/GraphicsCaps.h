@@ -85,6 +85,10 @@ struct GraphicsCaps
     bool extraFeatureCaps = false;
     bool hasComputeShaders = false;
     bool hasInstancing = false;
+    // Clears: whether the device's clear may cover only part of the target,
+    // and whether clears must always be drawn as quads.
+    bool hasNonFullscreenClear = true;
+    bool clearsMustBeDrawn = false;
 
     // Vertex channels a draw must supply when the pass reads them (normal,
     // colour, texture coordinate 0 and tangent on Direct3D 11).

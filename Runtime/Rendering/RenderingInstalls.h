@@ -14,6 +14,8 @@ void ProvideTextureBindings();
 void ProvideLegacyEffectsBindings();
 // The scriptable render loop's culls, queries and loop values.
 void ProvideScriptableRenderLoopBindings();
+// The GL and Graphics calls of the clear, matrix, procedural and render-target helpers.
+void ProvideGraphicsScriptBindings();
 
 // kServices: what the rendering code fills in for the areas below it.
 void InstallGfxImageServices();

@@ -5,6 +5,8 @@
 #include "Runtime/Rendering/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/Rendering/Renderers/SortingGroupManager.h"
 #include "Runtime/Rendering/RenderingInstalls.h"
+#include "Runtime/Rendering/Textures/CustomRenderTextureManager.h"
+#include "Runtime/Rendering/Textures/SplashScreen.h"
 #include "Runtime/Rendering/ShellServices.h"
 #include "Runtime/Rendering/Shaders/FastPropertyName.h"
 #include "Runtime/Rendering/Textures/AsyncUploadManager.h"
@@ -19,6 +21,7 @@ void ProvideScriptBindings()
     ProvideTextureBindings();
     ProvideLegacyEffectsBindings();
     ProvideScriptableRenderLoopBindings();
+    ProvideGraphicsScriptBindings();
 }
 } // namespace
 
@@ -41,12 +44,14 @@ void RegisterRenderingArea(RegistrationLevel level)
         InstallMeshBatchingServices();
         InstallGfxAsyncUpload();
         InstallShaderPropertyNames();
+        InstallSplashScreenServices();
         break;
     case RegistrationLevel::kScene:
         InstallRenderLoopPasses();
         InstallPlayerFrameRendering();
         InstallSortingGroupPhase();
         InstallSkinnedMeshPhase();
+        InstallCustomRenderTextureUpdates();
         break;
     case RegistrationLevel::kCount:
         break;

@@ -5,6 +5,8 @@
 
 #include "Runtime/Rendering/Shaders/Material.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
+#include "Runtime/Rendering/Sprites/Sprite.h"
+#include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Tools/SerializedFile/BuiltinMeshes.h"
 #include "Tools/SerializedFile/SerializedFileWriter.h"
 #include "Tools/SerializedFile/TextureWriter.h"
@@ -41,6 +43,40 @@ StoredTexture2D SoftTexture()
 }
 } // namespace
 
+bool IsSplashLogoTexel(int x, int y)
+{
+    const bool face = x >= 4 && x < 28 && y >= 4 && y < 28;
+    const bool bars = x >= 32 && x < 60 && ((y >= 4 && y < 10) || (y >= 13 && y < 19) || (y >= 22 && y < 28));
+    return face || bars;
+}
+
+namespace
+{
+// The splash logo's texture and its full-rect sprite, both made in memory and
+// written at their local ids (the caller destroys them).
+void AddSplashLogo(SerializedFileWriter& writer, Texture2D*& texture, Sprite*& sprite)
+{
+    texture = Object::Produce<Texture2D>();
+    texture->SetName("SorviSplash-cube");
+    texture->InitTexture(kSplashLogoWidth, kSplashLogoHeight, kTexFormatRGBA32, 0, 1, 1);
+    for (int y = 0; y < kSplashLogoHeight; ++y)
+        for (int x = 0; x < kSplashLogoWidth; ++x)
+            texture->SetPixel(0, x, y,
+                              IsSplashLogoTexel(x, y) ? ColorRGBA(1.0f, 1.0f, 1.0f, 1.0f)
+                                                      : ColorRGBA(1.0f, 1.0f, 1.0f, 0.0f));
+    texture->SetFilterMode(0);
+    texture->SetWrapMode(kWrapClamp);
+    writer.MapInstanceID(texture->GetInstanceID(), kSplashLogoTextureLocalID);
+    writer.AddEngineObject(*texture, kSplashLogoTextureLocalID);
+    sprite = Object::Produce<Sprite>();
+    sprite->SetName("SorviSplash-cube");
+    sprite->Initialize(texture, Rectf(0, 0, float(kSplashLogoWidth), float(kSplashLogoHeight)), Vector2f(0.5f, 0.5f),
+                       100.0f, 0, 0, Vector4f(0, 0, 0, 0), 0, false);
+    sprite->GetRenderData().GenerateUVs(true);
+    writer.AddEngineObject(*sprite, kSplashLogoSpriteLocalID);
+}
+} // namespace
+
 const BuiltinNamedShader kBuiltinNamedShaders[6] = {{"Hidden/BlitCopy", kBlitCopyLocalID},
                                                     {"Hidden/Internal-GUITexture", kGUITextureShaderLocalID},
                                                     {kHaloShaderName, kHaloShaderLocalID},
@@ -68,8 +104,14 @@ bool WriteBuiltinResourceFile(const std::string& path, std::string& error)
     writer.AddObject(kBuiltinSoftTextureLocalID,
                      writer.FindOrAddType(kTexture2DClassID, &BuildTexture2DTypeTree(tree, false)),
                      WriteTexture2DStoredForm(SoftTexture(), false, false));
+    AddShaderObject(writer, MakeClearShaderText(), kBuiltinClearShaderLocalID);
+    Texture2D* logoTexture = nullptr;
+    Sprite* logoSprite = nullptr;
+    AddSplashLogo(writer, logoTexture, logoSprite);
     AddBuiltinPrimitiveMeshes(writer);
     const bool written = writer.WriteToFile(path);
+    DestroyObjectInstance(logoSprite);
+    DestroyObjectInstance(logoTexture);
     DestroyObjectInstance(spriteMaterial);
     DestroyObjectInstance(spriteShader);
     if (!written)

@@ -32,6 +32,16 @@ constexpr int64_t kSpriteDefaultMaterialLocalID = 10775;
 // directional shadow mask.
 constexpr int64_t kScreenSpaceShadowsShaderLocalID = 10776;
 constexpr const char* kScreenSpaceShadowsShaderName = "Hidden/Internal-ScreenSpaceShadows";
+// The clear shader of 8 passes ("Internal-Clear.shader") and the splash
+// screen's engine logo ("SorviSplash-cube.png": its texture and its sprite).
+constexpr int64_t kBuiltinClearShaderLocalID = 68;
+constexpr int64_t kSplashLogoTextureLocalID = 10403;
+constexpr int64_t kSplashLogoSpriteLocalID = 10404;
+// The logo: 64 x 32 texels, opaque white where IsSplashLogoTexel holds,
+// clear elsewhere (a cube's face on the left, three bars on the right).
+constexpr int kSplashLogoWidth = 64;
+constexpr int kSplashLogoHeight = 32;
+bool IsSplashLogoTexel(int x, int y);
 
 // The shaders of the file found by name: name and local id.
 struct BuiltinNamedShader

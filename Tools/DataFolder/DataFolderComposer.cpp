@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -891,6 +892,14 @@ bool WriteManagers(const DataFolderDescription& description, const fs::path& fol
             settings->productName = description.product.c_str();
             settings->m_ActiveColorSpace = description.activeColorSpace;
             settings->gpuSkinning = description.gpuSkinning;
+            SplashScreenSettings& splash = settings->splashScreen;
+            splash.m_ShowSorviSplashScreen = description.splashScreen;
+            if (description.splashBackground.size() == 4)
+            {
+                const std::vector<float>& c = description.splashBackground;
+                splash.m_SplashScreenBackgroundColor = ColorRGBA(c[0], c[1], c[2], c[3]);
+                splash.m_SplashScreenOverlayOpacity = 0.0f;
+            }
         }
         if (BuildSettings* build = ObjectCast<BuildSettings>(manager))
         {
@@ -1296,6 +1305,20 @@ bool ParseDataFolderDescription(const std::string& text, const std::string& base
                 shadows.distance = values[3];
                 description.shadowQuality = shadows;
             }
+        }
+        else if (word == "splash-screen")
+        {
+            description.splashScreen = true;
+            if (words.size() == 6 && words[1] == "background")
+                for (size_t i = 2; i < 6 && complaint.empty(); ++i)
+                {
+                    char* end = nullptr;
+                    description.splashBackground.push_back(std::strtof(words[i].c_str(), &end));
+                    if (end == words[i].c_str() || *end != 0)
+                        complaint = "'splash-screen background' takes four numbers";
+                }
+            else if (words.size() != 1)
+                complaint = "'splash-screen' takes nothing or 'background r g b a'";
         }
         else if (word == "shader")
         {

@@ -192,6 +192,10 @@ struct DataFolderDescription
     bool dynamicBatching = true;
     // The player settings' GPU skinning (where the device offers it).
     bool gpuSkinning = false;
+    // The start-up splash screen (off unless asked for) and, when given, its
+    // background colour, drawn without overlay.
+    bool splashScreen = false;
+    std::vector<float> splashBackground;
     // The graphics APIs the build carries shaders for, in preference order:
     // a Linux build's OpenGL core (17).
     std::vector<int> graphicsApis = {17};
@@ -220,6 +224,7 @@ struct DataFolderDescription
 //                             (objects: [clip <name>] [volume v] [spatial-blend b])
 //   shadow-quality <resolution> <projection> <cascades> <distance>
 //   screen-space-shadows      (the graphics tiers' cascaded shadow maps)
+//   splash-screen [background r g b a]   (the start-up splash screen shows)
 // Paths in "assembly" are relative to baseFolder. False with the line's
 // complaint in error.
 bool ParseDataFolderDescription(const std::string& text, const std::string& baseFolder,

@@ -470,3 +470,70 @@ ShaderText MakeLensFlareShaderText()
 {
     return SpriteShader("Hidden/Internal-Flare", "_FlareTexture", false, 1.0f, kBlendOne, kBlendOne);
 }
+
+ShaderText MakeClearShaderText()
+{
+    ShaderText text;
+    text.name = "Hidden/Internal-Clear";
+    ShaderSubShaderText subShader;
+    const std::string program =
+        Program(std::string("in vec4 in_POSITION0;\nin vec4 in_COLOR0;\nout vec4 color;\n") + kTransform +
+                    "void main() {\n"
+                    "    color = in_COLOR0;\n"
+                    "    gl_Position = WorldToClip(ObjectToWorld(vec4(in_POSITION0.xyz, 1.0)));\n"
+                    "}\n",
+                "in vec4 color;\nout vec4 fragColor;\nvoid main() { fragColor = color; }\n");
+    for (int flags = 0; flags < 8; ++flags)
+    {
+        ShaderPassText pass =
+            OnePass(program, kCompareAlways, (flags & 2) != 0, kCullOff, kPositionChannel | kColorChannel);
+        pass.state.rtBlend[0].colMask = SerializedShaderFloatValue((flags & 1) != 0 ? 15.0f : 0.0f);
+        subShader.passes.push_back(pass);
+    }
+    text.subShaders.push_back(subShader);
+    return text;
+}
+
+ShaderText MakeCustomRenderTextureShaderText(const char* name, const char* fragmentBody)
+{
+    ShaderText text;
+    text.name = name;
+    text.properties = {MakeShaderProperty("_Color", kSerializedPropColor, 1, 1, 1, 1, ""),
+                       MakeShaderProperty("_SelfTexture2D", kSerializedPropTexture, 0, 0, 0, 0, "white")};
+    const std::string vertex = "uniform vec4 CustomRenderTextureCenters[16];\n"
+                               "uniform vec4 CustomRenderTextureSizesAndRotations[16];\n"
+                               "uniform float CustomRenderTextureUpdateSpace;\n"
+                               "uniform vec4 _CustomRenderTextureInfo;\n"
+                               "out vec2 localTexcoord;\n"
+                               "out vec3 globalTexcoord;\n"
+                               "void main() {\n"
+                               "    int zone = gl_VertexID / 6;\n"
+                               "    int corner = gl_VertexID % 6;\n"
+                               "    const vec2 corners[6] = vec2[6](vec2(0, 0), vec2(1, 0), vec2(1, 1),\n"
+                               "                                    vec2(0, 0), vec2(1, 1), vec2(0, 1));\n"
+                               "    vec2 local = corners[corner];\n"
+                               "    vec4 centre = CustomRenderTextureCenters[zone];\n"
+                               "    vec4 sizeAndRotation = CustomRenderTextureSizesAndRotations[zone];\n"
+                               "    vec2 scale = CustomRenderTextureUpdateSpace > 0.5 ? _CustomRenderTextureInfo.xy "
+                               ": vec2(1.0);\n"
+                               "    float angle = radians(sizeAndRotation.w);\n"
+                               "    vec2 offset = (local - 0.5) * sizeAndRotation.xy / scale;\n"
+                               "    offset = vec2(offset.x * cos(angle) - offset.y * sin(angle),\n"
+                               "                  offset.x * sin(angle) + offset.y * cos(angle));\n"
+                               "    vec2 position = centre.xy / scale + offset;\n"
+                               "    localTexcoord = local;\n"
+                               "    globalTexcoord = vec3(position, centre.z);\n"
+                               "    gl_Position = vec4(position * 2.0 - 1.0, 0.0, 1.0);\n"
+                               "}\n";
+    const std::string fragment = std::string("uniform vec4 _Color;\n"
+                                             "uniform sampler2D _SelfTexture2D;\n"
+                                             "in vec2 localTexcoord;\n"
+                                             "in vec3 globalTexcoord;\n"
+                                             "out vec4 fragColor;\n"
+                                             "void main() {\n") +
+                                 fragmentBody + "\n}\n";
+    ShaderSubShaderText subShader;
+    subShader.passes.push_back(OnePass(Program(vertex, fragment), kCompareAlways, false, kCullOff, 0));
+    text.subShaders.push_back(subShader);
+    return text;
+}

@@ -59,3 +59,19 @@ ShaderText MakeHaloShaderText();
 // "ShadowmapFilter" "PCF_5x5" (four taps at "_ShadowOffsets0..3").
 ShaderText MakeScreenSpaceShadowsShaderText();
 ShaderText MakeLensFlareShaderText();
+
+// The engine's clear shader ("Hidden/Internal-Clear", the built-in
+// "Internal-Clear.shader"): 8 passes, pass i for the clear flags i (bit 0
+// colour, bit 1 depth, bit 2 stencil), each writing the vertex colour where
+// its colour bit is set and the quad's depth where its depth bit is set; the
+// quad's vertices through the device matrices, no culling, depth always passing.
+ShaderText MakeClearShaderText();
+
+// A custom render texture update shader: no vertex buffers, 6 vertices per
+// update zone made from the vertex id (zone = id / 6) out of the arrays
+// "CustomRenderTextureCenters" and "CustomRenderTextureSizesAndRotations" (16
+// zones, pixel-space zones divided by "_CustomRenderTextureInfo".xy, the
+// rotation in degrees). The fragment body reads "localTexcoord" (0..1 over the
+// zone) and "globalTexcoord" (0..1 over the texture), may sample
+// "_SelfTexture2D" and the named colour "_Color", and writes "fragColor".
+ShaderText MakeCustomRenderTextureShaderText(const char* name, const char* fragmentBody);

@@ -38,7 +38,7 @@
 #include "Runtime/Shell/Settings/PlayerSettings.h"
 #include "Runtime/Shell/System/OpenURL.h"
 #include "Runtime/Shell/Window/Screenshots.h"
-#include "Runtime/Shell/Window/SplashScreen.h"
+#include "Runtime/Rendering/Textures/SplashScreen.h"
 #include "modules/Core/CoreBindingFunctions.h"
 #include "modules/Core/CoreBindingHelpers.h"
 #include "modules/Core/SystemQueries.h"
@@ -223,7 +223,7 @@ bool Application_get_isHumanControllingUs()
 
 bool Application_get_isShowingSplashScreen()
 {
-    return IsSplashScreenShowing();
+    return !SplashScreen::IsPastLogos();
 }
 
 bool Application_get_isLoadingLevel()

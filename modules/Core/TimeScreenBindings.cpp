@@ -10,7 +10,7 @@
 #include "Runtime/Shell/Settings/PlayerSettings.h"
 #include "Runtime/Shell/Window/Displays.h"
 #include "Runtime/Shell/Window/ScreenManager.h"
-#include "Runtime/Shell/Window/SplashScreen.h"
+#include "Runtime/Rendering/Textures/SplashScreen.h"
 #include "modules/Core/CoreBindingFunctions.h"
 #include "modules/Core/CoreBindingHelpers.h"
 
@@ -342,24 +342,15 @@ int32_t Display_RelativeMouseAtImpl(int32_t x, int32_t y, int32_t* relativeX, in
 
 void SplashScreen_Begin()
 {
-    BeginSplashScreen(GetHighResolutionTime());
+    SplashScreen::Begin();
 }
 
 bool SplashScreen_get_isFinished()
 {
-    SplashScreenRecord& splash = GetSplashScreen();
-    if (splash.begun)
-    {
-        AdvanceSplashScreen(GetHighResolutionTime());
-        return splash.state == kSplashScreenFinished;
-    }
-    const PlayerSettings* settings = GetPlayerSettings();
-    if (settings == nullptr || !settings->splashScreen.GetShowSplashScreen())
-        return true;
-    return splash.state == kSplashScreenFinished;
+    return SplashScreen::IsFinished();
 }
 
 void SplashScreen_Draw()
 {
-    DrawSplashScreen();
+    SplashScreen::Draw(!SplashScreen::IsPastLogos());
 }

@@ -59,4 +59,6 @@ public:
     virtual int GetEyeTextureHeight() { return 0; }
     // Whether the eyes may render in one pass.
     virtual bool IsSinglePassStereo() { return false; }
+    // True when the device shows the start-up splash itself.
+    virtual bool ShowsSplashScreen() { return false; }
 };

@@ -5,6 +5,22 @@ using System.Runtime.CompilerServices;
 
 namespace SorviEngine
 {
+    public partial class Texture2D
+    {
+        // One rectangle per size in a square atlas; false (the list kept)
+        // when they do not all fit into one.
+        public static bool GenerateAtlas(Vector2[] sizes, int padding, int atlasMaximumSize, System.Collections.Generic.List<Rect> results)
+        {
+            if (sizes == null)
+                throw new ArgumentException("sizes array can not be null");
+            if (results == null)
+                throw new ArgumentException("results list cannot be null");
+            return GenerateAtlasInternal(sizes, padding, atlasMaximumSize, results);
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern bool GenerateAtlasInternal(Vector2[] sizes, int padding, int atlasMaximumSize, object results);
+    }
+
     public enum TextureFormat
     {
         Alpha8 = 1,

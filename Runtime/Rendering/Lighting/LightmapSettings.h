@@ -120,6 +120,10 @@ struct EnlightenTerrainChunksInformation
     template <class TransferFunction> void Transfer(TransferFunction& transfer);
 };
 
+// A lightmap scale-offset (sx, sy, ox, oy) moved into an atlas whose own
+// scale-offset is (a, b, c, d); unchanged without a ready atlas (null).
+Vector4f LightmapScaleOffsetInAtlas(const Vector4f& scaleOffset, const Vector4f* atlasScaleOffset);
+
 struct EnlightenSceneMapping
 {
     struct SceneRange
@@ -143,6 +147,29 @@ struct EnlightenSceneMapping
     void Append(const EnlightenSceneMapping& other);
     // Removes a scene's systems and what belongs to them; (first dynamic index, shift).
     std::pair<int32_t, int32_t> RemoveScene(int32_t scene);
+
+    // Lookups of realtime GI (null, 0, -1 or zero hashes when nothing matches).
+    // The renderer records of a system and their count.
+    const EnlightenRendererInformation* GetRenderersInSystem(int32_t systemIndex, int32_t& count) const;
+    // The terrain chunks whose first system's first renderer is the renderer.
+    bool GetTerrainChunks(int32_t rendererInstanceID, int32_t& firstSystemId, int32_t& chunksInX,
+                          int32_t& chunksInY) const;
+    // The scale (xy) and offset (zw) of the renderer's terrain chunk with the system hash.
+    bool GetTerrainChunkScaleOffset(int32_t rendererInstanceID, const Hash128& systemHash, Vector4f& out) const;
+    // The chunk counts of the terrain whose chunks include the system.
+    bool GetTerrainChunkCounts(const Hash128& systemHash, int32_t& chunksInX, int32_t& chunksInY) const;
+    int32_t GetSystemIndex(const Hash128& systemHash) const;
+    const EnlightenSystemInformation* GetSystem(int32_t systemIndex) const;
+    const EnlightenSystemAtlasInformation* GetSystemAtlas(int32_t systemIndex) const;
+    const EnlightenSystemAtlasInformation* GetSystemAtlas(const Hash128& systemHash) const;
+    // By renderer instance id (binary search of the lookup).
+    const EnlightenRendererInformation* GetRendererInformation(int32_t rendererInstanceID) const;
+    Hash128 GetInstanceHash(int32_t rendererInstanceID) const;
+    Hash128 GetSystemHash(int32_t rendererInstanceID) const;
+    // The same, looking through the terrain chunks' renderers first.
+    Hash128 GetSystemHashIncludingTerrain(int32_t rendererInstanceID) const;
+    void GetRadiositySystemHashes(std::vector<Hash128>& out) const;
+    void GetProbesetHashes(std::vector<Hash128>& out) const;
 
     static const char* GetTypeString() { return "EnlightenSceneMapping"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer);

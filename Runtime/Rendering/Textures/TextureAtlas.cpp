@@ -308,3 +308,24 @@ bool PackTextureAtlas(Texture2D& atlas, int maximumSize, int count, Texture2D* c
         ApplyTextureImage(atlas, makeNoLongerReadable);
     return true;
 }
+
+bool GenerateAtlas(const Vector2f* sizes, size_t count, int padding, int atlasMaximumSize, DynamicArray<Rectf>& result)
+{
+    DynamicArray<Vector2f> packed(kMemTempAlloc);
+    if (sizes != nullptr)
+        packed.Assign(sizes, count);
+    DynamicArray<Vector2f> positions(kMemTempAlloc);
+    DynamicArray<int> atlasIndices(kMemTempAlloc);
+    positions.Resize(packed.Size());
+    atlasIndices.Reserve(packed.Size());
+    int atlasCount = 0;
+    const float size = float(atlasMaximumSize);
+    if (!PackRectanglesIntoPages(packed, size, size, float(padding), positions, atlasIndices, atlasCount, false,
+                                 nullptr) ||
+        atlasCount != 1)
+        return false;
+    result.Resize(packed.Size());
+    for (size_t i = 0; i < packed.Size(); ++i)
+        result[i] = Rectf(positions[i].x, positions[i].y, packed[i].x, packed[i].y);
+    return true;
+}

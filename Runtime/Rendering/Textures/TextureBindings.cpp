@@ -2,6 +2,7 @@
 // textures (SorviEngine.Cubemap, CubemapArray, Texture3D, Texture2DArray and
 // SparseTexture).
 #include <algorithm>
+#include <cstring>
 
 #include "Runtime/Foundation/Math/ColorRGBA.h"
 #include "Runtime/Mono/Runtime/CommonScriptingClasses.h"
@@ -16,6 +17,8 @@
 #include "Runtime/Rendering/Textures/SparseTexture.h"
 #include "Runtime/Rendering/Textures/Texture2DArray.h"
 #include "Runtime/Rendering/Textures/Texture3D.h"
+#include "Runtime/Rendering/Textures/TextureAtlas.h"
+#include "Runtime/Mono/Runtime/ScriptingClassLookup.h"
 
 namespace
 {
@@ -460,6 +463,24 @@ bool SparseTexture_get_isCreated(ScriptingObjectPtr self)
     return sparse != nullptr && sparse->IsCreated();
 }
 
+// Lays the sizes out in one atlas; on success the script's list of rectangles
+// is replaced by one per size, else it stays as it was.
+bool Texture2D_GenerateAtlasInternal(ScriptingArrayPtr sizes, int padding, int atlasMaximumSize,
+                                     ScriptingObjectPtr results)
+{
+    int count = 0;
+    const Vector2f* elements = Elements<Vector2f>(sizes, count);
+    DynamicArray<Rectf> rects(kMemTempAlloc);
+    if (!GenerateAtlas(elements, size_t(count), padding, atlasMaximumSize, rects))
+        return false;
+    ScriptingArrayPtr items = ResizeScriptingList(results, GetCommonScriptingClasses().Rect, rects.Size());
+    if (items == nullptr)
+        return false;
+    if (!rects.Empty())
+        memcpy(ScriptingArrayElementPtr(items, 0, int(sizeof(Rectf))), rects.Data(), rects.Size() * sizeof(Rectf));
+    return true;
+}
+
 #define SORVI_TEXTURE_BINDINGS(X)                                                                                      \
     X(Cubemap, Internal_Create)                                                                                        \
     X(Cubemap, INTERNAL_CALL_SetPixel)                                                                                 \
@@ -500,7 +521,8 @@ bool SparseTexture_get_isCreated(ScriptingObjectPtr self)
     X(SparseTexture, UnloadTile)                                                                                       \
     X(SparseTexture, get_tileWidth)                                                                                    \
     X(SparseTexture, get_tileHeight)                                                                                   \
-    X(SparseTexture, get_isCreated)
+    X(SparseTexture, get_isCreated)                                                                                    \
+    X(Texture2D, GenerateAtlasInternal)
 
 #define SORVI_TEXTURE_BINDING_NAME(klass, method) "SorviEngine." #klass "::" #method,
 #define SORVI_TEXTURE_BINDING_FUNCTION(klass, method) reinterpret_cast<const void*>(&klass##_##method),

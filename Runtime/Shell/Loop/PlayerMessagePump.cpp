@@ -1,6 +1,8 @@
 #include "Runtime/Shell/Loop/PlayerMessagePump.h"
 
 #include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Persistence/Preload/AsyncOperation.h"
+#include "Runtime/Persistence/Preload/PreloadQueue.h"
 #include "Runtime/Shell/Settings/BuildSettings.h"
 #include "Runtime/Shell/Objects/GameObjectQueries.h"
 #include "Runtime/Shell/Linux/BatchModeWindow.h"
@@ -58,6 +60,29 @@ int PlayerMessagePump()
     return message.code;
 }
 
+namespace
+{
+// One splash frame while the first scene loads behind it; the scene is let in
+// once the splash is past its logos, and the splash then fades out.
+void FirstSceneLoadingTick()
+{
+    PlayerSplashInterface& splash = PlayerSplashSeam().Get();
+    GetPreloadQueue().UpdateTimeSlice();
+    splash.RenderSplashScreenFrame(!splash.IsSplashPastFirstStage());
+    if (splash.IsSplashPastFirstStage() && s_State.firstSceneOperation != nullptr)
+    {
+        s_State.firstSceneOperation->SetAllowSceneActivation(true);
+        GetPreloadQueue().WaitForAllAsyncOperationsToComplete();
+        s_State.firstSceneOperation->Release();
+        s_State.firstSceneOperation = nullptr;
+        ResendPauseAndFocus();
+        splash.RestartSplashSecondStage();
+    }
+    if (splash.IsSplashScreenFinished())
+        s_State.firstSceneLoading = false;
+}
+} // namespace
+
 void PlayerIdleTick()
 {
     if (s_State.quitAccepted)
@@ -75,6 +100,11 @@ void PlayerIdleTick()
             return;
         }
         s_State.playerRunning = true;
+    }
+    if (s_State.firstSceneLoading)
+    {
+        FirstSceneLoadingTick();
+        return;
     }
     if (s_PauseState == 2)
     {

@@ -2,6 +2,8 @@
 
 #include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
 
+class AsyncOperation;
+
 // The main thread's outer loop after start-up, the idle tick in which frames
 // run, and the player's pause state.
 
@@ -12,7 +14,10 @@ struct PlayerState
     bool playerRunning = false;
     bool quitAccepted = false;
     bool shutDown = false;
+    // The first scene loads behind the splash screen; its operation is held
+    // until the splash is past its logos.
     bool firstSceneLoading = false;
+    AsyncOperation* firstSceneOperation = nullptr;
     bool windowActive = true;
 };
 PlayerState& GetPlayerState();

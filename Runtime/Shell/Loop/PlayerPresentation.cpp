@@ -1,4 +1,5 @@
 #include "Runtime/Shell/Loop/PlayerPresentation.h"
+#include "Runtime/Shell/Startup/PlayerServices.h"
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Utilities/CommandLine.h"
@@ -136,10 +137,15 @@ bool RenderAllDisplays(bool presentNow)
     return true;
 }
 
-void PaintMainWindowFrame(bool)
+void PaintMainWindowFrame(bool firstSceneLoading)
 {
-    // The splash screen does not exist here, so a paint during the first
-    // scene's load draws the same cleared frame as any other.
+    if (firstSceneLoading)
+    {
+        // The first scene is still loading behind the splash screen.
+        PlayerSplashInterface& splash = PlayerSplashSeam().Get();
+        splash.RenderSplashScreenFrame(!splash.IsSplashPastFirstStage());
+        return;
+    }
     RenderAllDisplays(true);
 }
 

@@ -25,6 +25,7 @@
 #include "Runtime/Objects/ModuleRegistration.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/TypeRegistry.h"
+#include "Runtime/Persistence/Preload/AsyncOperation.h"
 #include "Runtime/Persistence/Preload/PreloadQueue.h"
 #include "Runtime/Persistence/Scenes/SceneManager.h"
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
@@ -129,6 +130,27 @@ void StartFirstSceneLoad()
 {
     GetSceneManager().CreateStartupScene();
     LoadFirstScene();
+}
+
+// The first scene loads asynchronously behind the splash screen, not let in
+// until the splash is past its logos. False when nothing could be queued (the
+// caller then loads it synchronously, so the game still starts).
+bool StartFirstSceneLoadBehindSplash()
+{
+    GetSceneManager().CreateStartupScene();
+    PlayerTimeSeam()->ResetTimeForLevelLoad();
+    BuildSettings* build = GetBuildSettings();
+    const String scenePath = build != nullptr && !build->scenes.empty() ? build->scenes[0] : String();
+    AsyncOperation* operation = GetSceneManager().CreateSceneAndQueueLoad(scenePath, "level0", "sharedassets0.assets",
+                                                                          GUID(), 0, 2, false, nullptr);
+    if (operation == nullptr)
+        return false;
+    operation->SetAllowSceneActivation(false);
+    PlayerState& state = GetPlayerState();
+    state.firstSceneOperation = operation;
+    state.firstSceneLoading = true;
+    PlayerSplashSeam()->BeginSplashScreen();
+    return true;
 }
 
 int EndWithCleanup(int result, const char* previousLocale)
@@ -446,8 +468,12 @@ int PlayerMain(int argc, char** argv)
         return EndWithCleanup(1, previousLocale.CStr());
     PlayerState& state = GetPlayerState();
     state.firstSceneLoading = false;
-    StartFirstSceneLoad();
-    ResendPauseAndFocus();
+    const bool splash = !batchMode && settings != nullptr && settings->splashScreen.GetShowSplashScreen();
+    if (!splash || !StartFirstSceneLoadBehindSplash())
+    {
+        StartFirstSceneLoad();
+        ResendPauseAndFocus();
+    }
     // Start-up is over: every seam the player needs has its implementation.
     CheckRequiredSeams();
 
@@ -455,6 +481,13 @@ int PlayerMain(int argc, char** argv)
     PlayerMessagePump();
     if (batchWindow != nullptr)
         batchWindow->Destroy();
+    if (state.firstSceneOperation != nullptr)
+    {
+        // Quit while the splash still held the first scene back.
+        state.firstSceneOperation->SetAllowSceneActivation(true);
+        state.firstSceneOperation->Release();
+        state.firstSceneOperation = nullptr;
+    }
 
     // The graphics device (with its context on the window) goes before the window.
     ShutdownPlayer();

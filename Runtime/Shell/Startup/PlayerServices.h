@@ -132,3 +132,27 @@ class NullPlayerRenderingInterface final : public PlayerRenderingInterface
 };
 
 Seam<PlayerRenderingInterface>& PlayerRenderingSeam();
+
+// The start-up splash screen the player shows while the first scene loads:
+// begun at start-up, one frame per idle tick until it is finished. Without
+// one there is nothing to show and the splash reads as finished.
+class PlayerSplashInterface
+{
+public:
+    virtual void BeginSplashScreen() {}
+    virtual bool IsSplashPastFirstStage() { return true; }
+    // The fade-out of 0.5 s from now.
+    virtual void RestartSplashSecondStage() {}
+    virtual bool IsSplashScreenFinished() { return true; }
+    // One frame, cleared first to the background colour when asked.
+    virtual void RenderSplashScreenFrame(bool clear) { (void)clear; }
+
+protected:
+    ~PlayerSplashInterface() = default;
+};
+
+class NullPlayerSplashInterface final : public PlayerSplashInterface
+{
+};
+
+Seam<PlayerSplashInterface>& PlayerSplashSeam();

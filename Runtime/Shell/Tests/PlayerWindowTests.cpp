@@ -381,4 +381,60 @@ TEST_F(PlayerWindowTest, StartUpInAWindowLeavesNoRequiredSeamMissing)
     EXPECT_NE(log.find("UnloadTime"), std::string::npos) << log;
     EXPECT_EQ(log.find("Required seam"), std::string::npos) << log;
 }
+
+// A project that enables the splash screen: the window shows the splash's
+// background (red here) first, the first scene loads behind it and the game
+// runs once the splash is over.
+TEST_F(PlayerWindowTest, TheSplashScreenShowsWhileTheFirstSceneLoads)
+{
+    fs::remove_all(m_Player + "_Data");
+    DataFolderDescription description;
+    description.company = kCompany;
+    description.product = kProduct;
+    description.splashScreen = true;
+    description.splashBackground = {1.0f, 0.0f, 0.0f, 1.0f};
+    ComposedScene scene;
+    scene.path = "Assets/Scenes/Splash.sorvi";
+    ComposedObject camera;
+    camera.name = "Main Camera";
+    camera.components = {"Camera"};
+    scene.objects.push_back(camera);
+    description.scenes.push_back(scene);
+    std::string error;
+    ASSERT_TRUE(ComposeDataFolder(description, m_Player + "_Data", error)) << error;
+
+    auto player = Start({"-screen-width", "320", "-screen-height", "240", "-screen-fullscreen", "0"});
+    XConnection x(m_Xvfb.Display());
+    ASSERT_NE(x.Get(), nullptr);
+    bool sawSplash = false;
+    bool sceneBeforeSplash = false;
+    Eventually(
+        [&]
+        {
+            if (!player->Running())
+                return true;
+            const Window window = x.FindWindow(kProduct);
+            int w = 0, h = 0;
+            bool mapped = false;
+            if (window == 0 || !x.Size(window, w, h, mapped) || !mapped)
+                return false;
+            XImage* image = XGetImage(x.Get(), window, 4, 4, 1, 1, AllPlanes, ZPixmap);
+            if (image == nullptr)
+                return false;
+            const unsigned long pixel = XGetPixel(image, 0, 0);
+            XDestroyImage(image);
+            sawSplash = (pixel & 0xFFFFFFul) == 0xFF0000ul;
+            if (!sawSplash && Log().find("UnloadTime") != std::string::npos)
+                sceneBeforeSplash = true; // the game ran without the splash
+            return sawSplash || sceneBeforeSplash;
+        });
+    EXPECT_TRUE(sawSplash) << player->Output() << Log();
+    EXPECT_TRUE(player->Running()) << player->Output();
+    // The scene is let in once the logos are over and the game runs.
+    EXPECT_TRUE(Eventually([&] { return !player->Running() || Log().find("UnloadTime") != std::string::npos; }));
+    EXPECT_TRUE(player->Running()) << player->Output() << Log();
+    player->Signal(SIGTERM);
+    EXPECT_EQ(player->Wait(), 0) << player->Output();
+    ExpectCleanRun(Log());
+}
 } // namespace

@@ -175,7 +175,14 @@ TEST(GlobalConstantsTest, DerivedValuesHaveTheirExactBits)
     EXPECT_EQ(kQuaternionSignTable[7].w, -1.0f);
     EXPECT_EQ(kOcclusionMaskYZ.x, 0);
     EXPECT_EQ(kOcclusionMaskYZ.z, -1);
+    // The rendering area's start-up puts the custom render textures' queue-all
+    // into their list; the others are empty.
     for (int i = 0; i < kStandaloneCallbackListCount; ++i)
+    {
+        if (i == kCallbacksCustomRenderTexture)
+            continue;
         EXPECT_EQ(GetStandaloneCallbackList(static_cast<StandaloneCallbackList>(i)).Count(), 0);
+    }
+    EXPECT_LE(GetStandaloneCallbackList(kCallbacksCustomRenderTexture).Count(), 1);
 }
 } // namespace

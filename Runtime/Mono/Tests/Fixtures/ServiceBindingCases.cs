@@ -286,16 +286,44 @@ namespace GameCode
             Object.DestroyImmediate(box);
             return Check.All(result, Check.Raises(() => { float r = zone.radius; }, "NullReferenceException", ""));
         }
+        public static string AtlasesKeepTheListOnFailure()
+        {
+            var results = new System.Collections.Generic.List<Rect>();
+            results.Add(new Rect());
+            bool empty = Texture2D.GenerateAtlas(new Vector2[0], 0, 64, results);
+            int keptCount = results.Count;
+            Vector2 a = new Vector2(), b = new Vector2();
+            a.x = 40; a.y = 20; b.x = 16; b.y = 16;
+            bool packed = Texture2D.GenerateAtlas(new Vector2[] { a, b }, 2, 64, results);
+            return Check.All(Check.Equal(false, empty, "empty"), Check.Equal(1, keptCount, "kept"),
+                             Check.Equal(true, packed, "packed"), Check.Equal(2, results.Count, "count"),
+                             Check.Equal(40f, results[0].m_Width, "width"), Check.Equal(16f, results[1].m_Height, "height"),
+                             Check.Raises(() => Texture2D.GenerateAtlas(null, 0, 64, results), "ArgumentException",
+                                          "sizes array can not be null"));
+        }
+        public static string RenderTargetCallsCheckTheirBuffers()
+        {
+            // Default buffers have no surfaces: the checks raise before anything is bound.
+            RenderBuffer none = new RenderBuffer();
+            return Check.All(
+                Check.Raises(() => Graphics.SetRenderTarget(none, none), "ArgumentException",
+                             "Graphics.SetRenderTarget called with bad depth RenderBuffer."),
+                Check.Raises(() => Graphics.SetRenderTarget(new RenderBuffer[0], none), "ArgumentException",
+                             "Graphics.SetRenderTarget called with empty (or null) color RenderBuffer array."),
+                Check.Raises(() => Graphics.SetRenderTarget((RenderBuffer[])null, none), "ArgumentException",
+                             "Graphics.SetRenderTarget called with empty (or null) color RenderBuffer array."));
+        }
         public static string SplashScreenRunsFromBeginToFinished()
         {
-            string before = Check.All(Check.Equal(true, SorviEngine.Rendering.SplashScreen.isFinished, "finished"),
-                                      Check.Equal(false, Application.isShowingSplashScreen, "showing"));
+            // Not begun, the splash counts as showing; without the engine's
+            // logo a begun splash goes straight to its half-second fade-out.
+            string before = Check.Equal(true, Application.isShowingSplashScreen, "showing before Begin");
             SorviEngine.Rendering.SplashScreen.Begin();
             bool showing = Application.isShowingSplashScreen;
             SorviEngine.Rendering.SplashScreen.Draw();
             return Check.All(before, Check.Equal(true, showing, "showing after Begin"),
-                             Check.Equal(true, SorviEngine.Rendering.SplashScreen.isFinished, "finished after a step"),
-                             Check.Equal(false, Application.isShowingSplashScreen, "showing at the end"));
+                             Check.Equal(false, SorviEngine.Rendering.SplashScreen.isFinished, "fading out after a step"),
+                             Check.Equal(false, Application.isShowingSplashScreen, "showing during the fade-out"));
         }
         public static string LoadingQueueState()
         {

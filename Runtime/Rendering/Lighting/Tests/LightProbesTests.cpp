@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
+#include "Runtime/Foundation/Serialize/TypeTree.h"
+#include "Runtime/Objects/SerializeUtility.h"
 #include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
 #include "Runtime/Objects/SerializeUtility.h"
 #include "Runtime/Rendering/Lighting/LightProbes.h"
@@ -292,5 +294,21 @@ TEST_F(LightProbeGroupTest, ActiveEnabledGroupsAreListed)
     EXPECT_FALSE(group->IsLinked());
     group->SetEnabled(true);
     EXPECT_EQ(static_cast<LightProbeGroupNode*>(LightProbeGroup::GetGroups().prev)->owner, group);
+
+    // Newest first, and a group enabled again is listed once.
+    LightProbeGroup* newer = Add<LightProbeGroup>(*MakeObject());
+    EXPECT_EQ(static_cast<LightProbeGroupNode*>(LightProbeGroup::GetGroups().next)->owner, newer);
+    newer->AddToManager();
+    int listed = 0;
+    for (ListNode* node = LightProbeGroup::GetGroups().next; node != &LightProbeGroup::GetGroups(); node = node->next)
+        ++listed;
+    EXPECT_EQ(listed, 2);
+
+    // The behaviour part is stored under "Base".
+    TypeTree tree;
+    GenerateTypeTree(*group, tree, 0);
+    ASSERT_EQ(tree.Root().ChildCount(), 1);
+    EXPECT_STREQ(tree.Root().FirstChild().FieldName(), "Base");
+    EXPECT_GT(tree.Root().FirstChild().ChildCount(), 0);
 }
 } // namespace

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "Runtime/Foundation/Utilities/DeferredCreateDestroy.h"
+#include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GfxResourceIdMap.h"
+#include "Runtime/GfxDevice/opengles/GLContextPlatform.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/Tests/GLTestProcess.h"
+#include "Runtime/Rendering/Shaders/ShaderGlobalState.h"
+
+// The OpenGL core device of a child scenario over surfaceless EGL, current on
+// this thread with the built-in shader names and the shader global state;
+// everything is taken down again, in reverse order, at the end of the scope.
+class GLChildDevice
+{
+public:
+    GLChildDevice()
+    {
+        SetupGLChildCommandLine();
+        m_Platform = CreateEGLContextPlatform();
+        if (m_Platform == nullptr)
+            return;
+        SetGLContextPlatform(m_Platform);
+        ResetGfxDeviceSelection();
+        CreateGfxResourceIdMap();
+        m_Device = CreateGfxDeviceGLES(kGfxApiOpenGLCore);
+        if (m_Device == nullptr)
+            return;
+        SetGfxDeviceForThread(m_Device);
+        SetRealGfxDevice(m_Device);
+        RunDeferredCreates();
+        BuildBuiltinShaderParamNames();
+        m_Context = CreateShaderGlobalState(false);
+    }
+    ~GLChildDevice()
+    {
+        if (m_Device != nullptr)
+        {
+            DestroyShaderGlobalState();
+            SetRealGfxDevice(nullptr);
+            SetGfxDeviceForThread(nullptr);
+            DeleteGfxDevice(m_Device);
+        }
+        if (m_Platform != nullptr)
+        {
+            DestroyGfxResourceIdMap();
+            SetGLContextPlatform(nullptr);
+            DestroyGLContextPlatform(m_Platform);
+        }
+    }
+    GLChildDevice(const GLChildDevice&) = delete;
+    GLChildDevice& operator=(const GLChildDevice&) = delete;
+
+    // Null when the device could not be made.
+    GfxDevice* Get() const { return m_Device; }
+    ShaderGlobalState* Context() const { return m_Context; }
+
+private:
+    GLContextPlatform* m_Platform = nullptr;
+    GfxDevice* m_Device = nullptr;
+    ShaderGlobalState* m_Context = nullptr;
+};
