@@ -62,9 +62,7 @@ AnimationPlayable* FindAnimationInput(const Playable& playable, int index)
 
 // --- base ---------------------------------------------------------------------
 
-AnimationPlayable::AnimationPlayable() : Playable(kAnimationPlayableKind), m_Allocator(kMemAnimation)
-{
-}
+AnimationPlayable::AnimationPlayable() : Playable(kAnimationPlayableKind), m_Allocator(kMemAnimation) {}
 
 AnimationPlayable::~AnimationPlayable() = default;
 
@@ -209,8 +207,8 @@ void AnimationClipPlayable::AdvanceTime(double delta)
     Playable::AdvanceTime(delta);
 }
 
-void AnimationClipPlayable::Evaluate(const AnimationEvaluationConstant& constant,
-                                     const AnimationEvaluationInput& input, AnimationEvaluationOutput& output)
+void AnimationClipPlayable::Evaluate(const AnimationEvaluationConstant& constant, const AnimationEvaluationInput& input,
+                                     AnimationEvaluationOutput& output)
 {
     output.footIK = output.footIK || applyFootIK;
     AnimationNodeState& state = *output.nodeState;
@@ -224,7 +222,7 @@ void AnimationClipPlayable::Evaluate(const AnimationEvaluationConstant& constant
     else if (state.m_Mask != nullptr && state.m_Values != nullptr)
     {
         FillValueArrayMask(*state.m_Mask, true);
-        const ValueArray* current = input.currentValues != nullptr ? input.currentValues
+        const ValueArray* current = input.currentValues != nullptr   ? input.currentValues
                                     : input.defaultValues != nullptr ? input.defaultValues
                                                                      : constant.defaultValues;
         if (current != nullptr)
@@ -319,10 +317,9 @@ void AnimationMixerPlayable::Evaluate(const AnimationEvaluationConstant& constan
     if (constant.humanoid && state.m_SecondHumanPose != nullptr)
         ClearHumanPoseForSum(*state.m_SecondHumanPose);
     ValueArrayWeight* weights = CreateValueArrayWeight(constant.layout, m_Allocator);
-    TemporaryState temporary{
-        CreateAnimationNodeState(constant.layout, constant.rootMotion, constant.humanoid, constant.noSecondPose,
-                                 m_Allocator),
-        m_Allocator};
+    TemporaryState temporary{CreateAnimationNodeState(constant.layout, constant.rootMotion, constant.humanoid,
+                                                      constant.noSecondPose, m_Allocator),
+                             m_Allocator};
     if (weights == nullptr || temporary.state == nullptr)
     {
         DestroyValueBlob(weights, m_Allocator);
@@ -424,8 +421,8 @@ void AnimationLayerMixerPlayable::FillValueMask(const ValueArrayConstant& layout
                        flags.m_ScaleValues.IsNull() ? nullptr : flags.m_ScaleValues.Get(),
                        flags.m_FloatValues.IsNull() ? nullptr : flags.m_FloatValues.Get(),
                        flags.m_IntValues.IsNull() ? nullptr : flags.m_IntValues.Get()};
-    const uint32_t counts[5] = {flags.m_PositionCount, flags.m_QuaternionCount, flags.m_ScaleCount,
-                                flags.m_FloatCount, flags.m_IntCount};
+    const uint32_t counts[5] = {flags.m_PositionCount, flags.m_QuaternionCount, flags.m_ScaleCount, flags.m_FloatCount,
+                                flags.m_IntCount};
     const bool open = mask == nullptr || mask->m_Count == 0 || mask->m_Data.IsNull();
     for (uint32_t v = 0; v < layout.m_Count && !layout.m_ValueArray.IsNull(); ++v)
     {
@@ -610,7 +607,7 @@ void BlendLayer(const AnimationEvaluationConstant& constant, const AnimationEval
 {
     HumanPoseMask full;
     SetFullHumanPoseMask(full);
-    const HumanPoseMask& mask = humanPoseMask != nullptr       ? *humanPoseMask
+    const HumanPoseMask& mask = humanPoseMask != nullptr         ? *humanPoseMask
                                 : input.humanPoseMask != nullptr ? *input.humanPoseMask
                                                                  : full;
     AnimationNodeState& out = *output.nodeState;
@@ -624,9 +621,8 @@ void BlendLayer(const AnimationEvaluationConstant& constant, const AnimationEval
     if (constant.humanoid && out.m_HumanPose != nullptr && layer.m_HumanPose != nullptr)
     {
         HumanPoseMask hands = mask;
-        const Human* human = constant.avatar != nullptr && !constant.avatar->m_Human.IsNull()
-                                 ? constant.avatar->m_Human.Get()
-                                 : nullptr;
+        const Human* human =
+            constant.avatar != nullptr && !constant.avatar->m_Human.IsNull() ? constant.avatar->m_Human.Get() : nullptr;
         uint32_t* words[3] = {&hands.word0, &hands.word1, &hands.word2};
         if (human == nullptr || !human->m_HasLeftHand)
             *words[kMaskLeftHandBit / 32] &= ~(1u << (kMaskLeftHandBit % 32));
@@ -756,8 +752,8 @@ void FinishEvaluationOutput(const AnimationEvaluationConstant& constant, const A
     if (input.keepVelocity)
         return;
     const float k = input.deltaTime != 0.0f ? 1.0f / input.deltaTime : 0.0f;
-    motion.m_Velocity = float4{motion.m_Velocity.x * k, motion.m_Velocity.y * k, motion.m_Velocity.z * k,
-                               motion.m_Velocity.w};
+    motion.m_Velocity =
+        float4{motion.m_Velocity.x * k, motion.m_Velocity.y * k, motion.m_Velocity.z * k, motion.m_Velocity.w};
     motion.m_AngularVelocity = float4{motion.m_AngularVelocity.x * k, motion.m_AngularVelocity.y * k,
                                       motion.m_AngularVelocity.z * k, motion.m_AngularVelocity.w};
 }

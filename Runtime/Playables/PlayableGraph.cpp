@@ -16,8 +16,8 @@ uint64_t RotateLeft(uint64_t value, int count)
     return count == 0 ? value : (value << count) | (value >> (64 - count));
 }
 
-void VisitNode(Playable* playable, Playable* parent, PlayableFrameData& data, float weight,
-               PlayableVisitor visitor, uint64_t& walkHash)
+void VisitNode(Playable* playable, Playable* parent, PlayableFrameData& data, float weight, PlayableVisitor visitor,
+               uint64_t& walkHash)
 {
     const PlayableVisit visit{&data, playable, parent, weight};
     if (!visitor(visit))
@@ -425,8 +425,7 @@ void PlayableGraph::PrepareFrame(int32_t evaluationType, double delta)
     root.frameId = m_FrameCounter;
     root.deltaTime = delta;
     root.evaluationType = evaluationType;
-    root.effectivePlayState =
-        evaluationType == kEvaluateGraphStop || evaluationType == kEvaluateGraphDestroy ? 0 : 1;
+    root.effectivePlayState = evaluationType == kEvaluateGraphStop || evaluationType == kEvaluateGraphDestroy ? 0 : 1;
     m_LastDelta = delta;
     if (m_Outputs.next == &m_Outputs)
         WarningString("PlayableGraph being evaluated with no outputs. Playables will not be updated");

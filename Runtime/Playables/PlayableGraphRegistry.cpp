@@ -388,10 +388,10 @@ int16_t PlayableGraphRegistry::ResolveScriptCallbacks(ScriptingClassPtr klass)
         return found->second;
     static const char* const kNames[kScriptCallbackCount] = {"PrepareFrame",       "ProcessFrame", "OnDestroy",
                                                              "OnPlayStateChanged", "OnGraphStart", "OnGraphStop"};
-    ScriptingClassPtr base = ScriptingLookupSeam().IsInstalled()
-                                 ? GetScriptingClassByName("SorviEngine.dll", "SorviEngine.Experimental.Director",
-                                                           "ScriptPlayable")
-                                 : nullptr;
+    ScriptingClassPtr base =
+        ScriptingLookupSeam().IsInstalled()
+            ? GetScriptingClassByName("SorviEngine.dll", "SorviEngine.Experimental.Director", "ScriptPlayable")
+            : nullptr;
     ScriptCallbackEntry entry;
     bool any = false;
     for (int i = 0; i < kScriptCallbackCount; ++i)
@@ -496,11 +496,16 @@ struct PhaseSlot
 };
 
 const PhaseSlot kPhases[] = {
-    {kPlayableTimeRecordsPhase, &TimeRecordsPhase},  {kPlayableFixedTimeRecordPhase, &FixedTimeRecordPhase},
-    {kPlayableGroup0Phase, &GroupPhase<0>},          {kPlayableGroup1Phase, &GroupPhase<1>},
-    {kPlayableGroup2Phase, &GroupPhase<2>},          {kPlayableGroup3Phase, &GroupPhase<3>},
-    {kPlayableGroup4Phase, &GroupPhase<4>},          {kPlayableGroup5Phase, &GroupPhase<5>},
-    {kPlayableEditTimeEventsPhase, &EditTimeEventsPhase}, {kPlayableGroup6Phase, &GroupPhase<6>},
+    {kPlayableTimeRecordsPhase, &TimeRecordsPhase},
+    {kPlayableFixedTimeRecordPhase, &FixedTimeRecordPhase},
+    {kPlayableGroup0Phase, &GroupPhase<0>},
+    {kPlayableGroup1Phase, &GroupPhase<1>},
+    {kPlayableGroup2Phase, &GroupPhase<2>},
+    {kPlayableGroup3Phase, &GroupPhase<3>},
+    {kPlayableGroup4Phase, &GroupPhase<4>},
+    {kPlayableGroup5Phase, &GroupPhase<5>},
+    {kPlayableEditTimeEventsPhase, &EditTimeEventsPhase},
+    {kPlayableGroup6Phase, &GroupPhase<6>},
 };
 } // namespace
 

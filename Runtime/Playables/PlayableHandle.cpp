@@ -17,9 +17,7 @@ struct PlayableHandlePool::BlockLock
     std::mutex mutex;
 };
 
-PlayableHandlePool::PlayableHandlePool() : m_Free(LockFreeStack::Create()), m_Lock(new BlockLock)
-{
-}
+PlayableHandlePool::PlayableHandlePool() : m_Free(LockFreeStack::Create()), m_Lock(new BlockLock) {}
 
 PlayableHandlePool::~PlayableHandlePool()
 {

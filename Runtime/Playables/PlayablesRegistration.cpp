@@ -6,9 +6,7 @@
 
 namespace
 {
-void KeepCallbackTable()
-{
-}
+void KeepCallbackTable() {}
 
 // Before the script domain goes, queued requests run and the callback table
 // (which names methods of that domain) is dropped.

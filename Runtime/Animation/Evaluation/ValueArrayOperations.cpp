@@ -167,8 +167,8 @@ ValueArrayWeight* CreateValueArrayWeight(const ValueArrayConstant* constant, Blo
         std::fill(block, block + total, 0.0f);
     }
     // Data order: positions, quaternions, scales, floats, integers.
-    uint32_t* countFields[kKindCount] = {&weights->m_PositionCount, &weights->m_QuaternionCount,
-                                         &weights->m_ScaleCount, &weights->m_FloatCount, &weights->m_IntCount};
+    uint32_t* countFields[kKindCount] = {&weights->m_PositionCount, &weights->m_QuaternionCount, &weights->m_ScaleCount,
+                                         &weights->m_FloatCount, &weights->m_IntCount};
     OffsetPtr<float>* arrays[kKindCount] = {&weights->m_PositionValues, &weights->m_QuaternionValues,
                                             &weights->m_ScaleValues, &weights->m_FloatValues, &weights->m_IntValues};
     size_t offset = 0;
@@ -500,8 +500,8 @@ void FinalizeValueArrayBlend(ValueArray& accumulator, const ValueArrayMask& writ
         const Span<float> quatWeights = WeightsOf(weights, kQuaternions);
         for (uint32_t i = 0; i < quats.count && i < defQuats.count && i < quatWeights.count; ++i)
             if (Flag(quatDone, i) && quatWeights.data[i] < 1.0f)
-                quats.data[i] = quats.data[i] + Aligned(defQuats.data[i], quats.data[i]) *
-                                                    float(1.0 - double(quatWeights.data[i]));
+                quats.data[i] =
+                    quats.data[i] + Aligned(defQuats.data[i], quats.data[i]) * float(1.0 - double(quatWeights.data[i]));
         const Span<float> floats = Floats(accumulator), defFloats = Floats(*defaults);
         const Span<bool> floatDone = MaskOf(written, kFloats);
         const Span<float> floatWeights = WeightsOf(weights, kFloats);
@@ -531,8 +531,8 @@ void BlendValueArrayLayer(const ValueArray& base, const ValueArray& layer, const
             if (additive)
                 out.data[i] = float3{weight * v.x + g.x, weight * v.y + g.y, weight * v.z + g.z, weight * v.w + g.w};
             else if (weight < 1.0f)
-                out.data[i] = float3{g.x + (v.x - g.x) * weight, g.y + (v.y - g.y) * weight,
-                                     g.z + (v.z - g.z) * weight, out.data[i].w};
+                out.data[i] = float3{g.x + (v.x - g.x) * weight, g.y + (v.y - g.y) * weight, g.z + (v.z - g.z) * weight,
+                                     out.data[i].w};
             else
                 out.data[i] = v;
             if (i < fresh.count)

@@ -16,11 +16,23 @@ class FakeLookup final : public ScriptingLookup
 public:
     ScriptingClassPtr FindClass(const char*, const char*, const char* className) override
     {
-        static const std::set<std::string> kAnimationNames = {
-            "AnimationEvent", "AnimationState", "Animator", "AnimatorClipInfo", "AnimatorControllerParameter",
-            "AnimatorStateInfo", "AnimatorTransitionInfo", "AnimationClipPlayable", "AnimationLayerMixerPlayable",
-            "AnimationMixerPlayable", "AnimationOffsetPlayable", "AnimationPlayable", "AnimatorControllerPlayable",
-            "HumanBone", "SharedBetweenAnimatorsAttribute", "SkeletonBone", "StateMachineBehaviour"};
+        static const std::set<std::string> kAnimationNames = {"AnimationEvent",
+                                                              "AnimationState",
+                                                              "Animator",
+                                                              "AnimatorClipInfo",
+                                                              "AnimatorControllerParameter",
+                                                              "AnimatorStateInfo",
+                                                              "AnimatorTransitionInfo",
+                                                              "AnimationClipPlayable",
+                                                              "AnimationLayerMixerPlayable",
+                                                              "AnimationMixerPlayable",
+                                                              "AnimationOffsetPlayable",
+                                                              "AnimationPlayable",
+                                                              "AnimatorControllerPlayable",
+                                                              "HumanBone",
+                                                              "SharedBetweenAnimatorsAttribute",
+                                                              "SkeletonBone",
+                                                              "StateMachineBehaviour"};
         if (kAnimationNames.count(className) != 0)
             ++lookups;
         if (missing.count(className) != 0)
