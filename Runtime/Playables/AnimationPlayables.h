@@ -22,15 +22,11 @@ struct AnimationBindingContext
     bool noSecondPose = false;
 };
 
-// What stays the same over one evaluation of a tree.
-struct AnimationEvaluationConstant
+// What stays the same over one evaluation of a tree: the binding's layout,
+// defaults, avatar and switches, and whether every bound playable turns
+// absolute root motion into deltas.
+struct AnimationEvaluationConstant : AnimationBindingContext
 {
-    const ValueArrayConstant* layout = nullptr;
-    const ValueArray* defaultValues = nullptr;
-    const AvatarConstant* avatar = nullptr;
-    bool rootMotion = false;
-    bool humanoid = false;
-    bool noSecondPose = false;
     bool motionXToDelta = false;
 };
 
