@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "Runtime/Foundation/Threads/LockFreeStack.h"
@@ -10,7 +11,9 @@
 // node itself goes back to its pool and is never freed while the pools live.
 struct PlayableHandleNode : LockFreeNode
 {
-    uint32_t version = 10;
+    // Atomic: a handle may be checked on one thread while another releases
+    // or takes the node.
+    std::atomic<uint32_t> version{10};
     void* target = nullptr;
 };
 
