@@ -269,3 +269,92 @@ TEST_F(AnimationPlayableTest, TheAnimationOutputDrivesItsAnimatorsPasses)
     AnimationOutputTargetSeam().Install(previous);
 }
 } // namespace
+
+namespace
+{
+TEST_F(AnimationPlayableTest, ASnapshotPlaysBackTheCapturedPoseOnce)
+{
+    AnimationPoseSnapshotPlayable* snapshot = Add(new AnimationPoseSnapshotPlayable);
+    BindTree(snapshot);
+    ConstantPlayable* source = AddConstant(6.0f);
+    Evaluate(source);
+    snapshot->captureArmed = true;
+    snapshot->CapturePose(AnimationEvaluationConstant(), layout.state);
+    EXPECT_FALSE(snapshot->captureArmed);
+    source->f = 1.0f;
+    Evaluate(source);
+    // Not armed any more: the second capture keeps the first pose.
+    snapshot->CapturePose(AnimationEvaluationConstant(), layout.state);
+    Evaluate(snapshot);
+    EXPECT_EQ(layout.Float(), 6.0f);
+    snapshot->Unbind();
+}
+
+// Writes an absolute root position that moves by one unit per evaluation.
+class MovingRoot final : public AnimationPlayable
+{
+public:
+    void Evaluate(const AnimationEvaluationConstant&, const AnimationEvaluationInput& input,
+                  AnimationEvaluationOutput& output) override
+    {
+        seenAbsolute = input.rootMotionAsAbsoluteX;
+        x += 1.0f;
+        output.nodeState->m_MotionOutput->m_RootX.t = float3{x, 0.0f, 0.0f, 0.0f};
+        output.nodeState->m_HasRootMotion = true;
+    }
+    float x = 0.0f;
+    bool seenAbsolute = false;
+};
+
+TEST_F(AnimationPlayableTest, MotionXToDeltaAsksForAbsoluteRootsAndReportsItself)
+{
+    HeapBlobAllocator allocator;
+    AnimationNodeState* state = CreateAnimationNodeState(&layout.constant, true, false, true, allocator);
+    AnimationMotionXToDeltaPlayable* delta = Add(new AnimationMotionXToDeltaPlayable);
+    MovingRoot* root = Add(new MovingRoot);
+    ASSERT_TRUE(graph->Connect(root, delta, 0, -1));
+    AnimationMixerPlayable* mixer = Add(new AnimationMixerPlayable(1, false));
+    ASSERT_TRUE(graph->Connect(delta, mixer, 0, 0));
+    EXPECT_TRUE(mixer->ContainsMotionXToDelta());
+    AnimationEvaluationConstant constant;
+    constant.layout = &layout.constant;
+    constant.rootMotion = true;
+    AnimationEvaluationOutput output{state, false};
+    state->m_MotionOutput->m_DeltaTime = 0.5f;
+    delta->Evaluate(constant, AnimationEvaluationInput(), output);
+    EXPECT_TRUE(root->seenAbsolute);
+    EXPECT_EQ(state->m_MotionOutput->m_Velocity.x, 0.0f);
+    delta->Evaluate(constant, AnimationEvaluationInput(), output);
+    // The second evaluation has a previous root: one unit along x in half a second.
+    EXPECT_FLOAT_EQ(state->m_MotionOutput->m_Velocity.x, 2.0f);
+    DestroyAnimationNodeState(state, allocator);
+}
+
+TEST_F(AnimationPlayableTest, FinishingGivesUnwrittenValuesTheirDefaults)
+{
+    AnimationEvaluationConstant constant;
+    constant.layout = &layout.constant;
+    constant.defaultValues = layout.defaults;
+    AnimationEvaluationOutput output{layout.state, false};
+    ClearEvaluationOutput(constant, AnimationEvaluationInput(), output);
+    layout.state->m_Values->m_FloatValues.Get()[0] = 2.0f;
+    layout.state->m_Mask->m_FloatValues.Get()[0] = true;
+    FinishEvaluationOutput(constant, AnimationEvaluationInput(), output);
+    EXPECT_EQ(layout.Float(), 2.0f);
+    EXPECT_EQ(layout.Int(), 7);
+    EXPECT_EQ(layout.Position().y, 20.0f);
+}
+
+TEST_F(AnimationPlayableTest, AClipWithoutItsDataKeepsOrDefaultsItsValues)
+{
+    AnimationClipPlayable* clip = Add(new AnimationClipPlayable);
+    clip->SetClip(5);
+    Evaluate(clip);
+    EXPECT_FALSE(layout.state->m_Mask->m_FloatValues.Get()[0]);
+    clip->writeDefaults = false;
+    Evaluate(clip);
+    // Kept values come from the defaults when the input carries no current ones.
+    EXPECT_TRUE(layout.state->m_Mask->m_FloatValues.Get()[0]);
+    EXPECT_EQ(layout.Float(), 10.0f);
+}
+} // namespace

@@ -195,3 +195,41 @@ TEST_F(PlayableEvaluationTest, PortRecordPoolsRefillAfterRunningDry)
     EXPECT_GE(registry().GetPortsInUse(1), 1);
 }
 } // namespace
+
+namespace
+{
+TEST_F(PlayableEvaluationTest, AScriptOutputCanStartItsWalkBelowItsSource)
+{
+    ProbePlayable* source = AddProbe();
+    ProbePlayable* below = AddProbe();
+    ASSERT_TRUE(graph->Connect(below, source, 0, -1));
+    ScriptPlayableOutput* output = AddScriptOutput(source);
+    output->SetSourceInputPort(0);
+    DynamicArray<PlayableOutput*> outputs(kMemTempAlloc);
+    outputs.PushBack(output);
+    ProcessScriptOutputs(outputs);
+    EXPECT_EQ(source->processes, 0);
+    EXPECT_EQ(below->processes, 1);
+    // A port beyond the inputs walks from the source itself.
+    output->SetSourceInputPort(3);
+    ProcessScriptOutputs(outputs);
+    EXPECT_EQ(source->processes, 1);
+    EXPECT_EQ(below->processes, 2);
+}
+
+TEST_F(PlayableEvaluationTest, SwitchingAPlayingGraphToManualStopsItsUpdates)
+{
+    ProbePlayable* p = AddProbe();
+    AddScriptOutput(p);
+    graph->Play();
+    RunFrame(0.5f);
+    EXPECT_EQ(registry().GetPlayingGraphCount(), 1);
+    graph->SetTimeUpdateMode(kTimeUpdateManual);
+    RunFrame(0.5f);
+    EXPECT_EQ(registry().GetPlayingGraphCount(), 0);
+    EXPECT_DOUBLE_EQ(p->GetTime(), 0.5);
+    // The group is fixed while the graph plays.
+    graph->SetUpdateGroup(4);
+    EXPECT_EQ(graph->GetUpdateGroup(), 2);
+}
+} // namespace
