@@ -16,3 +16,6 @@ bool ValidatePlayableInGraph(const PlayableGraphHandle& graph, const PlayableHan
 
 // Hands the playable handle, graph and output bindings to the core binding pass.
 void ProvidePlayableBindings();
+// Adds the animation playables' and the animation output's bindings to the
+// modules' binding step.
+void AddAnimationPlayableBindings();

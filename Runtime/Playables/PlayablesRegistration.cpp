@@ -24,6 +24,7 @@ void RegisterPlayablesArea(RegistrationLevel level)
     case RegistrationLevel::kCore:
         CreatePlayableGraphRegistry();
         ProvidePlayableBindings();
+        AddAnimationPlayableBindings();
         RegisterScriptingClassCacheCallbacks(&KeepCallbackTable, &DropCallbackTable);
         break;
     case RegistrationLevel::kScene:

@@ -4,6 +4,23 @@ using System;
 using System.Runtime.CompilerServices;
 using System.Runtime.InteropServices;
 
+namespace SorviEngine
+{
+    // What an animation state can play.
+    public partial class Motion : Object
+    {
+    }
+
+    public sealed partial class AnimationClip : Motion
+    {
+    }
+
+    // The component that plays animation on its game object.
+    public sealed partial class Animator : Behaviour
+    {
+    }
+}
+
 namespace SorviEngine.Experimental.Director
 {
     public enum PlayState
@@ -285,19 +302,126 @@ namespace SorviEngine.Experimental.Director
     public class AnimationPlayable : Playable
     {
     }
+
     public class AnimationClipPlayable : AnimationPlayable
     {
+        public static AnimationClip GetAnimationClip(PlayableHandle h) { return INTERNAL_CALL_GetAnimationClip(ref h); }
+        public static float GetSpeed(PlayableHandle h) { return INTERNAL_CALL_GetSpeed(ref h); }
+        public static void SetSpeed(PlayableHandle h, float speed) { INTERNAL_CALL_SetSpeed(ref h, speed); }
+        public static bool GetApplyFootIK(PlayableHandle h) { return INTERNAL_CALL_GetApplyFootIK(ref h); }
+        public static void SetApplyFootIK(PlayableHandle h, bool value) { INTERNAL_CALL_SetApplyFootIK(ref h, value); }
+        public static bool GetRemoveStartOffset(PlayableHandle h) { return INTERNAL_CALL_GetRemoveStartOffset(ref h); }
+        public static void SetRemoveStartOffset(PlayableHandle h, bool value) { INTERNAL_CALL_SetRemoveStartOffset(ref h, value); }
+
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern AnimationClip INTERNAL_CALL_GetAnimationClip(ref PlayableHandle h);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern float INTERNAL_CALL_GetSpeed(ref PlayableHandle h);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_SetSpeed(ref PlayableHandle h, float speed);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern bool INTERNAL_CALL_GetApplyFootIK(ref PlayableHandle h);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_SetApplyFootIK(ref PlayableHandle h, bool value);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern bool INTERNAL_CALL_GetRemoveStartOffset(ref PlayableHandle h);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_SetRemoveStartOffset(ref PlayableHandle h, bool value);
     }
+
     public class AnimationMixerPlayable : AnimationPlayable
     {
     }
+
     public class AnimationLayerMixerPlayable : AnimationPlayable
     {
     }
+
     public class AnimationOffsetPlayable : AnimationPlayable
     {
+        public static Vector3 GetPosition(PlayableHandle h)
+        {
+            Vector3 v;
+            INTERNAL_CALL_GetPosition(ref h, out v);
+            return v;
+        }
+        public static void SetPosition(PlayableHandle h, Vector3 v) { INTERNAL_CALL_SetPosition(ref h, ref v); }
+        public static Quaternion GetRotation(PlayableHandle h)
+        {
+            Quaternion q;
+            INTERNAL_CALL_GetRotation(ref h, out q);
+            return q;
+        }
+        public static void SetRotation(PlayableHandle h, Quaternion q) { INTERNAL_CALL_SetRotation(ref h, ref q); }
+
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_GetPosition(ref PlayableHandle h, out Vector3 position);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_SetPosition(ref PlayableHandle h, ref Vector3 position);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_GetRotation(ref PlayableHandle h, out Quaternion rotation);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_SetRotation(ref PlayableHandle h, ref Quaternion rotation);
     }
+
     public class AnimatorControllerPlayable : AnimationPlayable
     {
+    }
+
+    public static class AnimationPlayableOutput
+    {
+        public static Animator GetTarget(PlayableOutput output) { return InternalGetTarget(ref output); }
+        public static void SetTarget(PlayableOutput output, Animator animator) { InternalSetTarget(ref output, animator); }
+
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern Animator InternalGetTarget(ref PlayableOutput output);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void InternalSetTarget(ref PlayableOutput output, Animator animator);
+    }
+
+    // Creation of the animation playables and outputs of a graph.
+    public static class AnimationPlayableGraphExtensions
+    {
+        public static PlayableHandle CreateAnimationClipPlayable(this PlayableGraph graph, AnimationClip clip)
+        {
+            PlayableHandle h = new PlayableHandle();
+            INTERNAL_CALL_InternalCreateAnimationClipPlayable(ref graph, clip, ref h);
+            return h;
+        }
+        public static PlayableHandle CreateAnimationMixerPlayable(this PlayableGraph graph, int inputCount, bool normalizeWeights)
+        {
+            PlayableHandle h = new PlayableHandle();
+            INTERNAL_CALL_InternalCreateAnimationMixerPlayable(ref graph, inputCount, normalizeWeights, ref h);
+            return h;
+        }
+        public static PlayableHandle CreateAnimationLayerMixerPlayable(this PlayableGraph graph)
+        {
+            PlayableHandle h = new PlayableHandle();
+            INTERNAL_CALL_InternalCreateAnimationLayerMixerPlayable(ref graph, ref h);
+            return h;
+        }
+        public static PlayableHandle CreateAnimationOffsetPlayable(this PlayableGraph graph, Vector3 position, Quaternion rotation)
+        {
+            PlayableHandle h = new PlayableHandle();
+            INTERNAL_CALL_InternalCreateAnimationOffsetPlayable(ref graph, ref position, ref rotation, ref h);
+            return h;
+        }
+        public static PlayableHandle CreateAnimationMotionXToDeltaPlayable(this PlayableGraph graph)
+        {
+            PlayableHandle h = new PlayableHandle();
+            INTERNAL_CALL_InternalCreateAnimationMotionXToDeltaPlayable(ref graph, ref h);
+            return h;
+        }
+        public static PlayableOutput CreateAnimationOutput(this PlayableGraph graph, string name, Animator target)
+        {
+            PlayableOutput o;
+            InternalCreateAnimationOutput(ref graph, name, target, out o);
+            return o;
+        }
+        public static int GetAnimationOutputCount(this PlayableGraph graph) { return InternalAnimationOutputCount(ref graph); }
+        public static bool GetAnimationOutput(this PlayableGraph graph, int index, out PlayableOutput output)
+        {
+            return InternalGetAnimationOutput(ref graph, index, out output);
+        }
+        public static void DestroyAnimationOutput(this PlayableGraph graph, PlayableOutput output) { InternalDestroyOutput(ref graph, ref output); }
+        public static void SyncUpdateAndTimeMode(this PlayableGraph graph, Animator animator) { InternalSyncUpdateAndTimeMode(ref graph, animator); }
+
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern bool INTERNAL_CALL_InternalCreateAnimationClipPlayable(ref PlayableGraph graph, AnimationClip clip, ref PlayableHandle handle);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern bool INTERNAL_CALL_InternalCreateAnimationMixerPlayable(ref PlayableGraph graph, int inputCount, bool normalizeWeights, ref PlayableHandle handle);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern bool INTERNAL_CALL_InternalCreateAnimationLayerMixerPlayable(ref PlayableGraph graph, ref PlayableHandle handle);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern bool INTERNAL_CALL_InternalCreateAnimationOffsetPlayable(ref PlayableGraph graph, ref Vector3 position, ref Quaternion rotation, ref PlayableHandle handle);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern bool INTERNAL_CALL_InternalCreateAnimationMotionXToDeltaPlayable(ref PlayableGraph graph, ref PlayableHandle handle);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern bool InternalCreateAnimationOutput(ref PlayableGraph graph, string name, Animator animator, out PlayableOutput output);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern int InternalAnimationOutputCount(ref PlayableGraph graph);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern bool InternalGetAnimationOutput(ref PlayableGraph graph, int index, out PlayableOutput output);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void InternalDestroyOutput(ref PlayableGraph graph, ref PlayableOutput output);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void InternalSyncUpdateAndTimeMode(ref PlayableGraph graph, Animator animator);
     }
 }

@@ -61,6 +61,23 @@ TEST_F(PlayableBindingsTest, HandlesAreCheckedBeforeUse)
     ApplyQueuedRequests();
 }
 
+TEST_F(PlayableBindingsTest, AnimationPlayablesAndOutputsAreMadeByScripts)
+{
+    const std::string out = Call("AnimationPlayables");
+    EXPECT_TRUE(Has(out, "clip valid True no clip True speed 1 foot IK True inputs fixed True type "
+                         "AnimationClipPlayable"))
+        << out;
+    EXPECT_TRUE(Has(out, "speed 2 remove offset True")) << out;
+    EXPECT_TRUE(Has(out, "mixer inputs 3 type AnimationMixerPlayable")) << out;
+    EXPECT_TRUE(Has(out, "offset 1,2,3 rotation w 1")) << out;
+    EXPECT_TRUE(Has(out, "animation outputs 1 script outputs 0 no target True source True")) << out;
+    EXPECT_TRUE(Has(out, "destroyed clip speed InvalidOperationException: The playable passed as an argument is "
+                         "invalid. It may have been deleted."))
+        << out;
+    EXPECT_TRUE(Has(out, "after output destroy 0 valid False")) << out;
+    ApplyQueuedRequests();
+}
+
 TEST_F(PlayableBindingsTest, ScriptPlayablesHearTheirGraphInPostingOrder)
 {
     const std::string created = Call("StartCallbacks");

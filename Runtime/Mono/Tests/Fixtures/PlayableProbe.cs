@@ -2,6 +2,7 @@
 // the tests compare.
 using System;
 using System.Text;
+using SorviEngine;
 using SorviEngine.Experimental.Director;
 
 namespace GameCode
@@ -73,6 +74,35 @@ namespace GameCode
             Line("after destroy valid " + graph.IsValid());
             Line("after destroy play " + Raised(() => graph.Play()));
             Line("null type " + Raised(() => { PlayableHandle h; graph.CreateScriptPlayable(null, out h); }));
+            return log.ToString();
+        }
+
+        public static string AnimationPlayables()
+        {
+            log.Length = 0;
+            PlayableGraph g = PlayableGraph.CreateGraph();
+            PlayableHandle clip = g.CreateAnimationClipPlayable(null);
+            Line("clip valid " + clip.IsValid() + " no clip " + (AnimationClipPlayable.GetAnimationClip(clip) == null)
+                 + " speed " + AnimationClipPlayable.GetSpeed(clip) + " foot IK " + AnimationClipPlayable.GetApplyFootIK(clip)
+                 + " inputs fixed " + !clip.canChangeInputs + " type " + clip.GetPlayableType().Name);
+            AnimationClipPlayable.SetSpeed(clip, 2f);
+            AnimationClipPlayable.SetRemoveStartOffset(clip, true);
+            Line("speed " + AnimationClipPlayable.GetSpeed(clip) + " remove offset " + AnimationClipPlayable.GetRemoveStartOffset(clip));
+            PlayableHandle mixer = g.CreateAnimationMixerPlayable(3, true);
+            Line("mixer inputs " + mixer.inputCount + " type " + mixer.GetPlayableType().Name);
+            PlayableHandle offset = g.CreateAnimationOffsetPlayable(new Vector3 { x = 1, y = 2, z = 3 },
+                                                                    new Quaternion { x = 0, y = 0, z = 0, w = 1 });
+            Vector3 p = AnimationOffsetPlayable.GetPosition(offset);
+            Line("offset " + p.x + "," + p.y + "," + p.z + " rotation w " + AnimationOffsetPlayable.GetRotation(offset).w);
+            PlayableOutput o = g.CreateAnimationOutput("anim", null);
+            o.sourcePlayable = mixer;
+            Line("animation outputs " + g.GetAnimationOutputCount() + " script outputs " + g.scriptOutputCount
+                 + " no target " + (AnimationPlayableOutput.GetTarget(o) == null) + " source " + o.sourcePlayable.IsValid());
+            g.DestroyPlayable(clip);
+            Line("destroyed clip speed " + Raised(() => AnimationClipPlayable.GetSpeed(clip)));
+            g.DestroyAnimationOutput(o);
+            Line("after output destroy " + g.GetAnimationOutputCount() + " valid " + o.IsValid());
+            g.Destroy();
             return log.ToString();
         }
 
