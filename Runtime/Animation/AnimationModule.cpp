@@ -3,6 +3,7 @@
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/AvatarMask.h"
+#include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/Motion.h"
 
 void RegisterAnimationModule(TypeRegistry& registry)
@@ -11,4 +12,5 @@ void RegisterAnimationModule(TypeRegistry& registry)
     AnimationClip::RegisterClass(registry);
     Avatar::RegisterClass(registry);
     AvatarMask::RegisterClass(registry);
+    Animator::RegisterClass(registry);
 }

@@ -96,28 +96,6 @@ namespace SorviEngine.Events
     }
 }
 
-namespace SorviEngine.Experimental.Director
-{
-    public class Playable
-    {
-    }
-    public partial class PlayableGraph
-    {
-    }
-    public partial class PlayableHandle
-    {
-    }
-    public partial class PlayableOutput
-    {
-    }
-    public class ScriptPlayable
-    {
-    }
-    public class ScriptPlayableOutput
-    {
-    }
-}
-
 namespace SorviEngine.Profiling
 {
     public partial class CustomSampler

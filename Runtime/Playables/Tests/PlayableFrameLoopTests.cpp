@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include "Runtime/Objects/BaseObject.h"
+#include "Runtime/Playables/Tests/PlayableTestSupport.h"
+#include "Runtime/Shell/Loop/PlayerLoop.h"
+#include "Runtime/Shell/Loop/PlayerLoopPhases.h"
+#include "Runtime/Shell/Startup/PlayerServices.h"
+
+namespace
+{
+// One fixed step per frame.
+class OneFixedStep final : public PlayerTimeInterface
+{
+public:
+    bool FixedTimeStep() override { return granted = !granted; }
+    void LimitFrameRate(float, bool) override {}
+    bool granted = false;
+};
+
+// The player's loop with only the playables' own phases, as start-up installed them.
+class PlayableFrameLoopTest : public PlayableGraphTest
+{
+protected:
+    void SetUp() override
+    {
+        PlayableGraphTest::SetUp();
+        for (int phase = 0; phase < kPlayerLoopPhaseCount; ++phase)
+        {
+            m_Saved[phase] = GetPlayerLoopPhase(phase);
+            if (!IsPlayablePhase(phase))
+                SetPlayerLoopPhase(phase, nullptr);
+        }
+    }
+    void TearDown() override
+    {
+        for (int phase = 0; phase < kPlayerLoopPhaseCount; ++phase)
+            SetPlayerLoopPhase(phase, m_Saved[phase]);
+        PlayableGraphTest::TearDown();
+    }
+    static bool IsPlayablePhase(int phase)
+    {
+        for (int slot : {30, 34, 37, 42, 55, 58, 60, 68, 71, 86})
+            if (phase == slot)
+                return true;
+        return false;
+    }
+
+    PlayerLoopFunction m_Saved[kPlayerLoopPhaseCount] = {};
+    OneFixedStep m_Time;
+    ScopedSeamInstall<PlayerTimeInterface> m_TimeInstall{PlayerTimeSeam(), &m_Time};
+};
+
+TEST_F(PlayableFrameLoopTest, TheLoopPreparesEachGraphInItsGroupOncePerStep)
+{
+    ASSERT_TRUE(IsPlayModeActive());
+    ProbePlayable* perFrame = AddProbe();
+    AddScriptOutput(perFrame);
+    graph->Play();
+
+    const PlayableGraphHandle fixedHandle = registry().CreateGraphHandle();
+    PlayableGraph* fixed = HandleTarget<PlayableGraph>(fixedHandle);
+    ProbePlayable* perStep = new ProbePlayable;
+    fixed->AdoptPlayable(perStep);
+    ScriptPlayableOutput* output = new ScriptPlayableOutput(fixed, 0);
+    fixed->AddOutput(output);
+    output->SetSourcePlayable(perStep);
+    fixed->SetUpdateGroup(0);
+    fixed->Play();
+
+    PlayerLoop();
+    PlayerLoop();
+    EXPECT_EQ(perFrame->prepares, 2);
+    EXPECT_EQ(perFrame->processes, 2);
+    EXPECT_EQ(perStep->prepares, 2);
+    EXPECT_TRUE(perStep->HasFlag(kPlayableGraphStartReported));
+
+    // A destruction asked for between frames is done by the next frame.
+    registry().PostGraphDestroy(fixedHandle);
+    PlayerLoop();
+    EXPECT_EQ(registry().GetPlayingGraphCount(), 1);
+    EXPECT_FALSE(registry().HasQueuedEvents());
+}
+} // namespace
