@@ -1,9 +1,9 @@
 #include "Runtime/Animation/AnimationModule.h"
 
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/AvatarMask.h"
-#include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/Motion.h"
 
 void RegisterAnimationModule(TypeRegistry& registry)
