@@ -10,6 +10,7 @@
 
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Devices/TimeManager.h"
 #include "Runtime/Foundation/Math/Rotations.h"
 #include "Runtime/Objects/BatchDelete.h"
 #include "Runtime/Objects/GameObject.h"
@@ -913,6 +914,8 @@ bool WriteManagers(const DataFolderDescription& description, const fs::path& fol
             for (int api : description.graphicsApis)
                 build->m_GraphicsAPIs.PushBack(api);
         }
+        if (TimeManager* time = ObjectCast<TimeManager>(manager); time != nullptr && description.maximumTimestep > 0)
+            time->SetMaximumDeltaTime(description.maximumTimestep);
         QualitySettings* quality = ObjectCast<QualitySettings>(manager);
         if (quality != nullptr && description.vSyncCount >= 0)
             for (QualitySetting& level : quality->GetLevels())
@@ -1266,6 +1269,15 @@ bool ParseDataFolderDescription(const std::string& text, const std::string& base
                 complaint = "'vsync' takes a count from 0 to 9";
             else
                 description.vSyncCount = words[1][0] - '0';
+        }
+        else if (word == "maximum-timestep")
+        {
+            char* end = nullptr;
+            const float seconds = words.size() == 2 ? std::strtof(words[1].c_str(), &end) : 0.0f;
+            if (end == nullptr || end == words[1].c_str() || *end != 0 || !(seconds > 0.0f) || seconds > 10.0f)
+                complaint = "'maximum-timestep' takes a number of seconds above 0, at most 10";
+            else
+                description.maximumTimestep = seconds;
         }
         else if (word == "light-flags")
         {

@@ -175,6 +175,8 @@ struct DataFolderDescription
     bool packed = false; // everything but Managed/ and app.info goes into data.sorvi3d
     // The vertical-sync count of every quality level; -1 keeps the defaults.
     int vSyncCount = -1;
+    // The time manager's largest frame step in seconds; 0 keeps the default.
+    float maximumTimestep = 0.0f;
     // Shadows on every quality level (all shadows allowed): the resolution
     // (0 to 3), the projection (0 close fit, 1 stable fit), the cascade
     // count and the shadow distance; the quality defaults when absent.
@@ -218,6 +220,7 @@ struct DataFolderDescription
 //   shader <name> unlit|lit   material <name> <shader name> [color r g b a]
 //   assembly <file>           omit-manager <class>    pack    no-dynamic-batching
 //   vsync <count>             (every quality level's vertical-sync count)
+//   maximum-timestep <seconds> (the largest game time one frame advances)
 //   color-space gamma|linear  light-flags [linear-intensity] [cct]
 //   gpu-skinning              (the player settings allow GPU skinning)
 //   audio-clip <name> [tone hz] [amplitude a] [seconds s] [channels n] [rate r]

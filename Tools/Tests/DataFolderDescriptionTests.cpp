@@ -99,6 +99,9 @@ TEST(DataFolderDescriptionTest, MalformedLinesNameTheirLineAndFault)
         {"color-space srgb\n", "line 1: 'color-space' takes 'gamma' or 'linear'"},
         {"color-space\n", "line 1: 'color-space' takes 'gamma' or 'linear'"},
         {"light-flags linear\n", "line 1: 'light-flags' takes 'linear-intensity' and 'cct'"},
+        {"maximum-timestep 0\n", "line 1: 'maximum-timestep' takes a number of seconds above 0, at most 10"},
+        {"maximum-timestep fast\n", "line 1: 'maximum-timestep' takes a number of seconds above 0, at most 10"},
+        {"maximum-timestep\n", "line 1: 'maximum-timestep' takes a number of seconds above 0, at most 10"},
     };
     for (const auto& c : cases)
     {

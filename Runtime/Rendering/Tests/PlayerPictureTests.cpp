@@ -1201,8 +1201,23 @@ TEST_P(PlayerPictureTest, AScreenshotThatCannotBeWrittenIsLoggedAsAFailure)
 // from the pixels next to an object's edge.
 TEST_P(PlayerPictureTest, TheSampleGameDrawsItsObjectsUnderItsSky)
 {
-    const std::string sample = BuiltProgramPath("Player/SorviPlayer_Data");
-    ASSERT_TRUE(fs::exists(sample)) << sample;
+    const std::string built = BuiltProgramPath("Player/SorviPlayer_Data");
+    ASSERT_TRUE(fs::exists(built)) << built;
+    // The sample composed again with its own scripts, each frame advancing the
+    // game by at most one fixed step: however slowly the first frames run, the
+    // camera has turned by at most 20 steps' worth at the screenshot.
+    const std::string sample = (m_Folder / "Sample_Data").string();
+    const std::string complaint = ComposeFolderFromDescription(
+        ReadFileBytes(SORVI_SAMPLE_GAME) + "\nassembly " + built + "/Managed/SorviEngine.dll\nassembly " + built +
+            "/Managed/Assembly-CSharp.dll\nmaximum-timestep 0.02\n",
+        sample);
+    // The composer has no built-in resources: the sky's render settings ask
+    // for the spot cookie in vain, as when the build composes the sample.
+    std::istringstream said(complaint);
+    for (std::string line; std::getline(said, line);)
+        ASSERT_TRUE(line.find_first_not_of(' ') == std::string::npos || line.rfind("(Filename:", 0) == 0 ||
+                    line == "The resource Soft.psd could not be loaded from the resource file!")
+            << complaint;
     const std::string png = (m_Folder / "sample.png").string();
     const std::string log = Play(png, "sample", {"-datafolder", sample});
     ASSERT_NE(log.find("Screenshot of frame " + std::to_string(kFrame) + " written to " + png), std::string::npos)
