@@ -47,6 +47,7 @@ struct PhysicsModuleState
 {
     PxFoundation* foundation = nullptr;
     PxPhysics* physics = nullptr;
+    PxCooking* cooking = nullptr;
     PxScene* scene = nullptr;
     PxMaterial* material0 = nullptr;
     bool initialized = false;
@@ -511,6 +512,9 @@ void PhysicsManager::InitializeClass()
         s_Module.physics = PxCreatePhysics(PX_PHYSICS_VERSION, *s_Module.foundation, PxTolerancesScale(), false);
         if (s_Module.physics == nullptr)
             ErrorString("Couldn't load physics");
+        else
+            s_Module.cooking = PxCreateCooking(PX_PHYSICS_VERSION, *s_Module.foundation,
+                                               PxCookingParams(s_Module.physics->getTolerancesScale()));
     }
     CreatePhysicsScene(false, true);
     SetPlayerLoopPhase(kPhysicsFixedUpdatePhase, &PhysicsFixedUpdatePhase);
@@ -532,6 +536,11 @@ void PhysicsManager::CleanupClass()
             SetPlayerLoopPhase(kPhysicsFixedUpdatePhase, nullptr);
         if (GetPlayerLoopPhase(kPhysicsAfterStepPhase) == &PhysicsAfterStepPhase)
             SetPlayerLoopPhase(kPhysicsAfterStepPhase, nullptr);
+    }
+    if (s_Module.cooking != nullptr)
+    {
+        s_Module.cooking->release();
+        s_Module.cooking = nullptr;
     }
     if (s_Module.physics != nullptr)
     {
@@ -1186,6 +1195,11 @@ PxFoundation* GetPhysicsFoundation()
 PxPhysics* GetPhysicsObject()
 {
     return s_Module.physics;
+}
+
+PxCooking* GetPhysXCooking()
+{
+    return s_Module.cooking;
 }
 
 PxScene* GetPhysicsScene()

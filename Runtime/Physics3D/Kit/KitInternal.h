@@ -409,6 +409,8 @@ public:
     PxMaterial* createMaterial(float staticFriction, float dynamicFriction, float restitution) override;
     uint32_t getNbMaterials() const override { return uint32_t(m_Materials.size()); }
     uint32_t getMaterials(PxMaterial** buffer, uint32_t bufferSize, uint32_t startIndex) const override;
+    PxConvexMesh* createConvexMesh(PxInputData& stream) override;
+    PxTriangleMesh* createTriangleMesh(PxInputData& stream) override;
 
     void ForgetScene(KitScene* scene);
     void ForgetActor(PxRigidActor* actor);
@@ -421,6 +423,52 @@ public:
     std::vector<PxRigidActor*> m_AllActors;
     std::vector<KitMaterial*> m_Materials;
     uint32_t m_ShapeIds = 0;
+};
+
+// Collision meshes: one reference of their creator and one per shape.
+template <class Mesh> struct KitMeshReferences
+{
+    void AddReference() { ++m_References; }
+    void RemoveReference()
+    {
+        if (--m_References == 0)
+            delete static_cast<Mesh*>(this);
+    }
+    uint32_t m_References = 1;
+};
+
+PxBounds3 VertexBounds(const std::vector<PxVec3>& vertices);
+
+class KitConvexMesh final : public PxConvexMesh, public KitMeshReferences<KitConvexMesh>, public KitAllocated
+{
+public:
+    explicit KitConvexMesh(std::vector<PxVec3> vertices) : m_Vertices(std::move(vertices)) {}
+    void release() override { RemoveReference(); }
+    uint32_t getNbVertices() const override { return uint32_t(m_Vertices.size()); }
+    const PxVec3* getVertices() const override { return m_Vertices.data(); }
+    PxBounds3 getLocalBounds() const override { return VertexBounds(m_Vertices); }
+    uint32_t getReferenceCount() const override { return m_References; }
+
+    std::vector<PxVec3> m_Vertices;
+};
+
+class KitTriangleMesh final : public PxTriangleMesh, public KitMeshReferences<KitTriangleMesh>, public KitAllocated
+{
+public:
+    KitTriangleMesh(std::vector<PxVec3> vertices, std::vector<uint32_t> indices);
+    ~KitTriangleMesh();
+    void release() override { RemoveReference(); }
+    uint32_t getNbVertices() const override { return uint32_t(m_Vertices.size()); }
+    const PxVec3* getVertices() const override { return m_Vertices.data(); }
+    uint32_t getNbTriangles() const override { return uint32_t(m_Indices.size() / 3); }
+    const uint32_t* getTriangles() const override { return m_Indices.data(); }
+    PxBounds3 getLocalBounds() const override { return VertexBounds(m_Vertices); }
+    uint32_t getReferenceCount() const override { return m_References; }
+
+    std::vector<PxVec3> m_Vertices;
+    std::vector<uint32_t> m_Indices;
+    btTriangleIndexVertexArray m_Array;
+    std::unique_ptr<btBvhTriangleMeshShape> m_Bvh;
 };
 
 KitPhysics* GetKitPhysics();
