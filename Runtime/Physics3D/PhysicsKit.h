@@ -294,6 +294,42 @@ struct PxCapsuleGeometry : PxGeometry
     float halfHeight = 0;
 };
 
+class PxConvexMesh;
+class PxTriangleMesh;
+
+// A mesh's scale along the axes of the rotation (this kit scales along the
+// shape's own axes and keeps the rotation only to hand it back).
+struct PxMeshScale
+{
+    PxMeshScale() = default;
+    PxMeshScale(const PxVec3& s, const PxQuat& r) : scale(s), rotation(r) {}
+    PxVec3 scale{1, 1, 1};
+    PxQuat rotation;
+};
+
+struct PxConvexMeshGeometry : PxGeometry
+{
+    PxConvexMeshGeometry() : PxGeometry(PxGeometryType::eCONVEXMESH) {}
+    PxConvexMeshGeometry(PxConvexMesh* mesh, const PxMeshScale& s)
+        : PxGeometry(PxGeometryType::eCONVEXMESH), scale(s), convexMesh(mesh)
+    {
+    }
+    PxMeshScale scale;
+    PxConvexMesh* convexMesh = nullptr;
+};
+
+struct PxTriangleMeshGeometry : PxGeometry
+{
+    PxTriangleMeshGeometry() : PxGeometry(PxGeometryType::eTRIANGLEMESH) {}
+    PxTriangleMeshGeometry(PxTriangleMesh* mesh, const PxMeshScale& s, uint8_t flags = 0)
+        : PxGeometry(PxGeometryType::eTRIANGLEMESH), scale(s), meshFlags(flags), triangleMesh(mesh)
+    {
+    }
+    PxMeshScale scale;
+    uint8_t meshFlags = 0;
+    PxTriangleMesh* triangleMesh = nullptr;
+};
+
 // Any one geometry, by value.
 class PxGeometryHolder
 {
@@ -305,6 +341,8 @@ public:
     const PxBoxGeometry& box() const { return m_Box; }
     const PxSphereGeometry& sphere() const { return m_Sphere; }
     const PxCapsuleGeometry& capsule() const { return m_Capsule; }
+    const PxConvexMeshGeometry& convexMesh() const { return m_Convex; }
+    const PxTriangleMeshGeometry& triangleMesh() const { return m_Triangles; }
     void storeAny(const PxGeometry& geometry);
 
 private:
@@ -312,6 +350,8 @@ private:
     PxBoxGeometry m_Box;
     PxSphereGeometry m_Sphere;
     PxCapsuleGeometry m_Capsule;
+    PxConvexMeshGeometry m_Convex;
+    PxTriangleMeshGeometry m_Triangles;
 };
 
 // ---------------------------------------------------------------------------
@@ -521,6 +561,8 @@ public:
     virtual bool getBoxGeometry(PxBoxGeometry& geometry) const = 0;
     virtual bool getSphereGeometry(PxSphereGeometry& geometry) const = 0;
     virtual bool getCapsuleGeometry(PxCapsuleGeometry& geometry) const = 0;
+    virtual bool getConvexMeshGeometry(PxConvexMeshGeometry& geometry) const = 0;
+    virtual bool getTriangleMeshGeometry(PxTriangleMeshGeometry& geometry) const = 0;
     virtual PxRigidActor* getActor() const = 0;
     virtual void setLocalPose(const PxTransform& pose) = 0;
     virtual PxTransform getLocalPose() const = 0;

@@ -2,6 +2,7 @@
 // then each shape is filtered and tested on its own.
 
 #include <algorithm>
+#include <BulletCollision/CollisionShapes/btTriangleShape.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpaPenetrationDepthSolver.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkPairDetector.h>
 #include <BulletCollision/NarrowPhaseCollision/btPointCollector.h>
@@ -84,6 +85,37 @@ float ConvexDistance(const btConvexShape& a, const PxTransform& poseA, const btC
     if (pointOnB != nullptr)
         *pointOnB = output.m_pointInWorld;
     return output.m_distance;
+}
+
+// Whether a convex query shape overlaps a shape of any kind: for a triangle
+// mesh, whether it overlaps one of the triangles near it.
+bool ShapesOverlap(const btConvexShape& query, const PxTransform& queryPose, const btCollisionShape& shape,
+                   const PxTransform& shapePose)
+{
+    if (shape.isConvex())
+        return ConvexDistance(query, queryPose, static_cast<const btConvexShape&>(shape), shapePose) <= 0;
+    if (!shape.isConcave())
+        return false;
+    struct Triangles final : btTriangleCallback
+    {
+        const btConvexShape* query;
+        PxTransform queryPose, shapePose;
+        bool hit = false;
+        void processTriangle(btVector3* corners, int, int) override
+        {
+            if (hit)
+                return;
+            btTriangleShape triangle(corners[0], corners[1], corners[2]);
+            triangle.setMargin(0);
+            hit = ConvexDistance(*query, queryPose, triangle, shapePose) <= 0;
+        }
+    } triangles;
+    triangles.query = &query, triangles.queryPose = queryPose, triangles.shapePose = shapePose;
+    // The query's bounds in the mesh's frame.
+    btVector3 low, high;
+    query.getAabb(ToBt(shapePose.getInverse() * queryPose), low, high);
+    static_cast<const btConcaveShape&>(shape).processAllTriangles(&triangles, low, high);
+    return triangles.hit;
 }
 
 struct Candidates final : btBroadphaseRayCallback
@@ -348,7 +380,7 @@ bool KitScene::overlap(const PxGeometry& geometry, const PxTransform& pose, PxOv
             PxHitFlags flags = 0;
             PxQueryHitType::Enum type = PreFilter(*shape, filterData, filterCall, flags, PxQueryHitType::eBLOCK);
             if (type == PxQueryHitType::eNONE ||
-                ConvexDistance(*query, pose, *shape->m_Bullet, actorPose * shape->m_LocalPose) > 0)
+                !ShapesOverlap(*query, pose, *shape->m_Bullet, actorPose * shape->m_LocalPose))
                 continue;
             PxOverlapHit hit;
             hit.actor = &actor->m_Self, hit.shape = shape;

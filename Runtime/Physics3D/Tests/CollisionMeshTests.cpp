@@ -241,6 +241,52 @@ TEST_F(CollisionMeshTest, CookedBytesMakeTheMeshAgainAndBadBytesAreRefusedOnce)
     EXPECT_EQ(log.Messages().size(), 1u);
 }
 
+TEST_F(CollisionMeshTest, AHullRestsOnATriangleMeshThatRaysAndOverlapsMeet)
+{
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    Mesh& floor = MakeMesh({{-1, 0, -1}, {1, 0, -1}, {1, 0, 1}, {-1, 0, 1}}, {0, 2, 1, 0, 3, 2}, kPrimitiveTriangles);
+    auto* triangles = static_cast<PxTriangleMesh*>(CreatePhysXMesh(floor, false, false, identity, 0, 0));
+    auto* hull = static_cast<PxConvexMesh*>(CreatePhysXMesh(Cube(), true, false, identity, 0, 0));
+    ASSERT_NE(triangles, nullptr);
+    ASSERT_NE(hull, nullptr);
+    PxMaterial* material = nullptr;
+    GetPhysicsObject()->getMaterials(&material, 1);
+    PxRigidStatic* ground = GetPhysicsObject()->createRigidStatic(PxTransform(PxVec3(0, 0, 0)));
+    ground->createShape(PxTriangleMeshGeometry(triangles, PxMeshScale(PxVec3(5, 1, 5), PxQuat())), *material);
+    PxRigidDynamic* body = GetPhysicsObject()->createRigidDynamic(PxTransform(PxVec3(3, 2, 0)));
+    body->createShape(PxConvexMeshGeometry(hull, PxMeshScale(PxVec3(1, 2, 1), PxQuat())), *material);
+    PxRigidBodyExt::setMassAndUpdateInertia(*body, 1.0f);
+    GetPhysicsScene()->addActor(*ground);
+    GetPhysicsScene()->addActor(*body);
+    // The shapes hold the meshes past their creator's release.
+    triangles->release();
+    hull->release();
+    EXPECT_EQ(triangles->getReferenceCount(), 1u);
+
+    Step(150);
+    EXPECT_NEAR(body->getGlobalPose().p.y, 1.0f, 0.03f);
+    EXPECT_NEAR(body->getGlobalPose().p.x, 3.0f, 0.05f);
+
+    PxRaycastBuffer down;
+    ASSERT_TRUE(GetPhysicsScene()->raycast(PxVec3(-4, 5, -4), PxVec3(0, -1, 0), 10, down));
+    EXPECT_EQ(down.block.actor, ground);
+    EXPECT_NEAR(down.block.distance, 5.0f, 1e-3f);
+    EXPECT_NEAR(down.block.normal.y, 1.0f, 1e-3f);
+    PxRaycastBuffer beside;
+    EXPECT_FALSE(GetPhysicsScene()->raycast(PxVec3(-6, 5, 0), PxVec3(0, -1, 0), 10, beside));
+
+    PxOverlapBuffer touching, above;
+    EXPECT_TRUE(GetPhysicsScene()->overlap(PxSphereGeometry(0.3f), PxTransform(PxVec3(-4, 0.2f, 4)), touching));
+    EXPECT_EQ(touching.block.actor, ground);
+    EXPECT_FALSE(GetPhysicsScene()->overlap(PxSphereGeometry(0.3f), PxTransform(PxVec3(-4, 0.5f, 4)), above));
+
+    GetPhysicsScene()->removeActor(*body, false);
+    GetPhysicsScene()->removeActor(*ground, false);
+    body->release();
+    ground->release();
+}
+
 TEST(CookingMemoryStreamTest, GrowsInStepsAndReadsWhatWasWritten)
 {
     CookingMemoryStream stream(0, kMemPhysics);
