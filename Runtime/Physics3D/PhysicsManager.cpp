@@ -25,6 +25,7 @@
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Physics3D/CollisionMeshCooking.h"
 #include "Runtime/Foundation/Math/Rotations.h"
 #include "Runtime/Physics3D/PhysicsConversions.h"
 #include "Runtime/Shell/Objects/GameObjectQueries.h"
@@ -852,6 +853,9 @@ String ColliderMessageText(const ColliderMessageRecord& record)
     String text(record.message != nullptr ? record.message : "");
     text += " ";
     text += GetSceneHierarchyPathText(record.context);
+    const MeshCollider* meshCollider = ObjectCast<MeshCollider>(record.context);
+    if (const Mesh* mesh = meshCollider != nullptr ? meshCollider->GetSharedMesh() : nullptr)
+        text += ", " + MeshAssetPathText(mesh) + FormatString(" Mesh name \"%s\"", mesh->GetName());
     return text;
 }
 

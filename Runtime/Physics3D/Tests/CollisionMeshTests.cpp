@@ -1,5 +1,6 @@
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,47 +15,25 @@
 // Collision data taken from meshes and cooked into kit meshes.
 namespace
 {
-// The module's interface object is installed for each test and the one
-// before it put back.
 class CollisionMeshTest : public PhysicsManagerTest
 {
 protected:
     void SetUp() override
     {
         PhysicsManagerTest::SetUp();
-        m_PreviousInterface = GetPhysicsInterface();
-        SetPhysicsInterface(&m_Interface);
+        m_Meshes.emplace();
     }
     void TearDown() override
     {
-        for (Mesh* mesh : m_Meshes)
-            DestroyObjectInstance(mesh);
-        SetPhysicsInterface(m_PreviousInterface);
+        m_Meshes.reset();
         PhysicsManagerTest::TearDown();
     }
     Mesh& MakeMesh(const std::vector<Vector3f>& vertices, const std::vector<uint16_t>& indices, int topology)
     {
-        Mesh* mesh = Object::Produce<Mesh>();
-        m_Meshes.push_back(mesh);
-        mesh->SetName("M");
-        EXPECT_TRUE(mesh->SetVertices(vertices.data(), vertices.size()));
-        mesh->SetSubMeshCount(1, false);
-        EXPECT_TRUE(mesh->SetIndices16(indices.data(), indices.size(), 0, topology, false));
-        return *mesh;
+        return m_Meshes->Make(vertices, indices, topology);
     }
-    // The corners of a unit cube and its twelve triangles.
-    Mesh& Cube(float half = 0.5f)
-    {
-        std::vector<Vector3f> v;
-        for (int i = 0; i < 8; ++i)
-            v.emplace_back(i & 1 ? half : -half, i & 2 ? half : -half, i & 4 ? half : -half);
-        return MakeMesh(v, {0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 1, 4, 1, 5, 4,
-                            2, 6, 3, 3, 6, 7, 0, 4, 2, 2, 4, 6, 1, 3, 5, 3, 7, 5},
-                        kPrimitiveTriangles);
-    }
-    std::vector<Mesh*> m_Meshes;
-    PhysicsInterface m_Interface;
-    PhysicsInterface* m_PreviousInterface = nullptr;
+    Mesh& Cube() { return m_Meshes->Cube(); }
+    std::optional<TestMeshes> m_Meshes;
 };
 
 PxBounds3 ConvexBounds(void* mesh)
@@ -245,7 +224,7 @@ TEST_F(CollisionMeshTest, AHullRestsOnATriangleMeshThatRaysAndOverlapsMeet)
 {
     Matrix4x4f identity;
     identity.SetIdentity();
-    Mesh& floor = MakeMesh({{-1, 0, -1}, {1, 0, -1}, {1, 0, 1}, {-1, 0, 1}}, {0, 2, 1, 0, 3, 2}, kPrimitiveTriangles);
+    Mesh& floor = m_Meshes->Floor();
     auto* triangles = static_cast<PxTriangleMesh*>(CreatePhysXMesh(floor, false, false, identity, 0, 0));
     auto* hull = static_cast<PxConvexMesh*>(CreatePhysXMesh(Cube(), true, false, identity, 0, 0));
     ASSERT_NE(triangles, nullptr);
