@@ -2,6 +2,7 @@
 // then each shape is filtered and tested on its own.
 
 #include <algorithm>
+#include <type_traits>
 #include <BulletCollision/CollisionShapes/btTriangleShape.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpaPenetrationDepthSolver.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkPairDetector.h>
@@ -17,7 +18,43 @@ struct ShapeHit
 {
     float distance;
     PxVec3 position, normal;
+    // The triangle of a triangle mesh that was hit, and the point in it.
+    uint32_t face = 0xFFFFFFFF;
+    float u = 0, v = 0;
 };
+
+// The closest ray hit that remembers the triangle it met.
+struct ClosestTriangleRay final : btCollisionWorld::ClosestRayResultCallback
+{
+    using ClosestRayResultCallback::ClosestRayResultCallback;
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& result, bool normalInWorldSpace) override
+    {
+        if (result.m_localShapeInfo != nullptr)
+            m_triangle = result.m_localShapeInfo->m_triangleIndex;
+        return ClosestRayResultCallback::addSingleResult(result, normalInWorldSpace);
+    }
+    int m_triangle = -1;
+};
+
+// Barycentric coordinates (of the second and third corner) of a point in a
+// triangle mesh's triangle, placed at the pose with the geometry's scale.
+void TriangleCoordinates(const KitGeometry& g, const PxTransform& pose, uint32_t face, const PxVec3& point, float& u,
+                         float& v)
+{
+    const KitTriangleMesh& mesh = *g.triangleMesh;
+    PxVec3 corner[3];
+    for (int k = 0; k < 3; ++k)
+    {
+        const PxVec3& p = mesh.m_Vertices[mesh.m_Indices[size_t(face) * 3 + k]];
+        corner[k] =
+            pose.transform(PxVec3(p.x * g.meshScale.scale.x, p.y * g.meshScale.scale.y, p.z * g.meshScale.scale.z));
+    }
+    const btVector3 a = ToBt(corner[0]), e1 = ToBt(corner[1]) - a, e2 = ToBt(corner[2]) - a, d = ToBt(point) - a;
+    const btScalar d11 = e1.dot(e1), d12 = e1.dot(e2), d22 = e2.dot(e2), dp1 = d.dot(e1), dp2 = d.dot(e2);
+    const btScalar det = d11 * d22 - d12 * d12;
+    u = det != 0 ? float((d22 * dp1 - d12 * dp2) / det) : 0.0f;
+    v = det != 0 ? float((d11 * dp2 - d12 * dp1) / det) : 0.0f;
+}
 
 bool RayAgainst(const KitShape& shape, const PxTransform& pose, const PxVec3& origin, const PxVec3& dir, float length,
                 ShapeHit& hit)
@@ -26,7 +63,7 @@ bool RayAgainst(const KitShape& shape, const PxTransform& pose, const PxVec3& or
     object.setCollisionShape(shape.m_Bullet);
     object.setWorldTransform(ToBt(pose));
     const btVector3 from = ToBt(origin), to = ToBt(origin + dir * length);
-    btCollisionWorld::ClosestRayResultCallback result(from, to);
+    ClosestTriangleRay result(from, to);
     btTransform tf, tt;
     tf.setIdentity(), tt.setIdentity();
     tf.setOrigin(from), tt.setOrigin(to);
@@ -39,6 +76,12 @@ bool RayAgainst(const KitShape& shape, const PxTransform& pose, const PxVec3& or
     if (n.length2() > 0)
         n.normalize();
     hit.normal = ToPx(n);
+    if (shape.m_Geometry.type == PxGeometryType::eTRIANGLEMESH && result.m_triangle >= 0 &&
+        size_t(result.m_triangle) < shape.m_Geometry.triangleMesh->m_Indices.size() / 3)
+    {
+        hit.face = uint32_t(result.m_triangle);
+        TriangleCoordinates(shape.m_Geometry, pose, hit.face, hit.position, hit.u, hit.v);
+    }
     return true;
 }
 
@@ -247,11 +290,13 @@ bool LocatedQuery(const std::vector<KitActorCore*>& actors, PxHitCallback<Hit>& 
             Hit hit;
             hit.actor = &actor->m_Self;
             hit.shape = shape;
-            hit.faceIndex = 0xFFFFFFFF;
+            hit.faceIndex = sh.face;
             hit.flags = PxHitFlag::ePOSITION | PxHitFlag::eNORMAL | PxHitFlag::eDISTANCE;
             hit.position = sh.position;
             hit.normal = sh.normal;
             hit.distance = sh.distance;
+            if constexpr (std::is_same_v<Hit, PxRaycastHit>)
+                hit.u = sh.u, hit.v = sh.v;
             if ((filter.flags & PxQueryFlag::ePOSTFILTER) && filterCall != nullptr)
                 type = filterCall->postFilter(filter.data, hit);
             if (filter.flags & PxQueryFlag::eNO_BLOCK && type == PxQueryHitType::eBLOCK)

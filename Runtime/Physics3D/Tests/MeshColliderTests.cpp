@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
+#include "Runtime/Physics3D/PhysicsQuery.h"
 #include "Runtime/Physics3D/Tests/PhysicsTestScene.h"
 #include "Runtime/Rendering/Mesh/Mesh.h"
 
@@ -171,5 +172,34 @@ TEST_F(MeshColliderTest, MeshChangesMarkTheColliderAndADestroyedMeshTakesTheShap
 
     m_Meshes.reset();
     EXPECT_EQ(collider.GetShape(), nullptr);
+}
+
+TEST_F(MeshColliderTest, RayHitsOnTheMeshGiveItsTextureCoordinates)
+{
+    Mesh& floor = m_Meshes->Floor();
+    const float uv[] = {0, 0, 1, 0, 1, 1, 0, 1};
+    ASSERT_TRUE(floor.SetUV(0, uv, 2, 4));
+    MeshCollider& collider = Collider(Make(Vector3f(0, 0, 0), kOne), floor, false);
+    PhysicsQuery& query = m_Manager->GetPhysicsQuery();
+    for (const Vector3f& at : {Vector3f(0.5f, 0, 0.5f), Vector3f(-0.8f, 0, 0.2f)})
+    {
+        PhysicsRaycastHit hit;
+        ASSERT_TRUE(query.Raycast(at + Vector3f(0, 2, 0), Vector3f(0, -1, 0), 10, hit, 0xFFFFFFFFu, 0));
+        EXPECT_EQ(hit.collider, &collider);
+        EXPECT_GE(hit.faceID, 0);
+        const Vector2f texCoord =
+            PhysicsQuery::CalculateRaycastTexCoord(hit.collider, hit.barycentric, hit.point, hit.faceID, 0);
+        EXPECT_NEAR(texCoord.x, (at.x + 1) / 2, 1e-4f);
+        EXPECT_NEAR(texCoord.y, (at.z + 1) / 2, 1e-4f);
+    }
+    EXPECT_EQ(PhysicsQuery::CalculateRaycastTexCoord(nullptr, Vector2f(0.2f, 0.2f), Vector3f(), 0, 0), Vector2f(0, 0));
+
+    // A concave collider has no closest point.
+    LogCapture log;
+    const Vector3f far(0, 5, 0);
+    EXPECT_EQ(query.ClosestPoint(far, collider, Vector3f(0, 0, 0), Quaternionf::Identity()), far);
+    EXPECT_EQ(log.Count("Physics.ClosestPoint can only be used with a BoxCollider, SphereCollider, CapsuleCollider "
+                        "and a convex MeshCollider."),
+              1u);
 }
 } // namespace
