@@ -26,6 +26,7 @@
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Physics3D/CollisionMeshCooking.h"
+#include "Runtime/Physics3D/ParticleCollision.h"
 #include "Runtime/Foundation/Math/Rotations.h"
 #include "Runtime/Physics3D/PhysicsConversions.h"
 #include "Runtime/Shell/Objects/GameObjectQueries.h"
@@ -402,13 +403,49 @@ public:
         if (!PhysicsQuery().Raycast(origin, direction, maxDistance, found, layerMask, flags))
             return false;
         if (hit != nullptr)
-        {
-            hit->point = found.point;
-            hit->normal = found.normal;
-            hit->distance = found.distance;
-            hit->colliderInstanceID = found.collider != nullptr ? found.collider->GetInstanceID() : 0;
-        }
+            *hit = ToServiceHit(found);
         return true;
+    }
+    size_t RaycastAll(const Vector3f& origin, const Vector3f& direction, float maxDistance, uint32_t layerMask,
+                      int32_t flags, std::vector<RaycastHit>& out) override
+    {
+        PhysicsQuery query;
+        const std::vector<PhysicsRaycastHit>& hits = query.RaycastAll(origin, direction, maxDistance, layerMask, flags);
+        for (const PhysicsRaycastHit& found : hits)
+            out.push_back(ToServiceHit(found));
+        return hits.size();
+    }
+    int32_t GetHitGameObject(const RaycastHit& hit) override
+    {
+        Collider* collider = ObjectCast<Collider>(Object::FindByInstanceID(hit.colliderInstanceID));
+        if (collider == nullptr)
+            return 0;
+        Rigidbody* body = collider->GetAttachedRigidbody();
+        GameObject* gameObject = body != nullptr ? body->GetGameObject() : collider->GetGameObject();
+        return gameObject != nullptr ? gameObject->GetInstanceID() : 0;
+    }
+    size_t CollideParticlesWithWorld(const ParticleCollisionInput& particles, uint32_t layerMask, bool bothSides,
+                                     std::vector<ParticleCollisionRecord>& out) override
+    {
+        return CollideParticleSegments(particles, CollidersNearParticles(particles, layerMask), bothSides, out);
+    }
+    size_t CollideParticlesWithColliders(const ParticleCollisionInput& particles, const int32_t* colliders,
+                                         size_t colliderCount, bool bothSides,
+                                         std::vector<ParticleCollisionRecord>& out) override
+    {
+        return CollideParticleSegments(particles, GivenCollidersNearParticles(particles, colliders, colliderCount),
+                                       bothSides, out);
+    }
+
+private:
+    static RaycastHit ToServiceHit(const PhysicsRaycastHit& found)
+    {
+        RaycastHit hit;
+        hit.point = found.point;
+        hit.normal = found.normal;
+        hit.distance = found.distance;
+        hit.colliderInstanceID = found.collider != nullptr ? found.collider->GetInstanceID() : 0;
+        return hit;
     }
 };
 PhysicsRaycast s_Raycast;

@@ -598,11 +598,13 @@ uint32_t PxGeometryQuery::raycast(const PxVec3& origin, const PxVec3& unitDir, c
 {
     KitGeometry g;
     if (maxHits == 0 || rayHits == nullptr || !ValidRay(origin, unitDir, maxDist, "PxGeometryQuery::raycast") ||
-        !pose.isValid() || !ReadGeometry(geometry, g, "PxGeometryQuery::raycast"))
+        !pose.isValid() || !ReadGeometry(geometry, g, "PxGeometryQuery::raycast", true))
         return 0;
     KitShape shape;
     shape.m_Geometry = g;
-    shape.m_Bullet = MakeBulletShape(g);
+    // The shape holds the mesh as long as it lives.
+    HoldMesh(g);
+    shape.m_Bullet = MakeShapeBullet(g);
     // The ray is cut where it has passed the geometry's bounds.
     const PxBounds3 b = GeometryBounds(g, pose, 1.0f);
     const float reach = (b.maximum - b.minimum).magnitude() + (pose.p - origin).magnitude() + 1;
@@ -615,6 +617,8 @@ uint32_t PxGeometryQuery::raycast(const PxVec3& origin, const PxVec3& unitDir, c
     rayHits[0].position = hit.position;
     rayHits[0].normal = hit.normal;
     rayHits[0].distance = hit.distance;
+    rayHits[0].faceIndex = hit.face;
+    rayHits[0].u = hit.u, rayHits[0].v = hit.v;
     return 1;
 }
 
@@ -643,6 +647,7 @@ bool PxGeometryQuery::sweep(const PxVec3& unitDir, float maxDist, const PxGeomet
         cast->setMargin(cast->getMargin() + inflation);
     KitShape target;
     target.m_Geometry = g1;
+    HoldMesh(g1);
     target.m_Bullet = MakeBulletShape(g1);
     const float length = std::min(maxDist, (pose1.p - pose0.p).magnitude() +
                                                (GeometryBounds(g1, pose1, 1).maximum - pose1.p).magnitude() +
