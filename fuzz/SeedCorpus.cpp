@@ -27,6 +27,7 @@
 #include "Runtime/Rendering/Image/ImageCodecs.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Rendering/Mesh/Mesh.h"
+#include "Runtime/Physics3D/Kit/KitCookedBytes.h"
 #include "Runtime/Rendering/Shaders/SorviPropertySheet.h"
 #include "Runtime/Rendering/Textures/CubemapArray.h"
 #include "Runtime/Rendering/Textures/Texture2DArray.h"
@@ -514,6 +515,20 @@ bool WriteBlockDecoderSeeds()
     return ok;
 }
 
+// A tetrahedron as a cooked hull and as a cooked triangle mesh.
+bool WriteCookedMeshSeeds()
+{
+    CookedConvex convex;
+    convex.vertices = {PxVec3(0, 0, 0), PxVec3(1, 0, 0), PxVec3(0, 1, 0), PxVec3(0, 0, 1)};
+    CookedTriangles triangles;
+    triangles.vertices = convex.vertices;
+    triangles.indices = {0, 2, 1, 0, 1, 3, 0, 3, 2, 1, 2, 3};
+    Bytes hull, mesh;
+    WriteCookedConvex(convex, hull);
+    WriteCookedTriangles(triangles, mesh);
+    return WriteSeed("cooked_mesh", 0, hull) && WriteSeed("cooked_mesh", 1, mesh);
+}
+
 bool WriteStackTraceSeeds()
 {
     return WriteSeed(
@@ -938,7 +953,7 @@ int main(int argc, char** argv)
                     WriteImageSeeds() && WriteImageSizeSeeds() && WriteTextureSeeds() && WriteShaderBlobSeeds() &&
                     WriteNativeInputSeeds() && WriteTextureArraySeeds() && WritePluginMachineSeeds() &&
                     WriteSoundSeeds() && WriteAnimationBlobSeeds() && WriteAssemblyImageSeeds() &&
-                    WriteAvatarBlobSeeds() && WriteAnimationClipSeeds();
+                    WriteAvatarBlobSeeds() && WriteAnimationClipSeeds() && WriteCookedMeshSeeds();
     if (!ok || ::testing::Test::HasFailure())
     {
         fprintf(stderr, "fuzz_seeds: could not write every seed\n");

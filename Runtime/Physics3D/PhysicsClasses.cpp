@@ -108,7 +108,9 @@ void RegisterPhysicsModuleClasses(TypeRegistry& registry)
     RegisterObjectClass<Collider>(registry, collider);
     RegisterObjectClass<Joint>(registry, {57, "Joint", "", kAbstract});
     RegisterObjectClass<HingeJoint>(registry, {59, "HingeJoint"});
-    RegisterObjectClass<MeshCollider>(registry, {64, "MeshCollider"});
+    ObjectClassInfo meshCollider{64, "MeshCollider"};
+    meshCollider.initCallback = &MeshCollider::InitializeClass;
+    RegisterObjectClass<MeshCollider>(registry, meshCollider);
     RegisterObjectClass<BoxCollider>(registry, {65, "BoxCollider"});
     RegisterObjectClass<ConstantForce>(registry, {75, "ConstantForce"});
     PhysicMaterial::RegisterClass(registry);

@@ -15,6 +15,7 @@
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Physics3D/PhysicMaterial.h"
 #include "Runtime/Physics3D/PhysicsKit.h"
+#include "Runtime/Rendering/Mesh/Mesh.h"
 
 class TypeRegistry;
 
@@ -30,7 +31,7 @@ class TypeRegistry;
         ClassName(MemoryLabel label, ObjectCreationMode mode) : BaseName(label, mode) {}                               \
     };
 
-// STAND-IN: the joints, MeshCollider and CharacterController below: no fields or simulation; registered classes only
+// STAND-IN: the joints and CharacterController below: no fields or simulation; registered classes only
 
 class Collider;
 class Rigidbody;
@@ -113,6 +114,8 @@ class Rigidbody : public Component
     bool GetUseGravity() const;
     void SetUseGravity(bool use);
     bool GetIsKinematic() const { return m_IsKinematic; }
+    // The concave mesh colliders on this body's actor or waiting for it to turn kinematic.
+    ListNode& GetConcaveColliders() { return m_ConcaveColliders; }
     void SetIsKinematic(bool kinematic);
     uint8_t GetInterpolation() const { return m_Interpolate; }
     void SetInterpolation(uint8_t mode);
@@ -233,6 +236,7 @@ private:
     uint32_t m_SceneGeneration = 0;
     RigidbodyInterpolation* m_Interpolation = nullptr;
     RigidbodyDepthLink m_DepthLink;
+    ListNode m_ConcaveColliders;
 };
 
 // A message a collider has for the log at the next fixed step.
@@ -377,7 +381,86 @@ SORVI_PHYSICS_CLASS(FixedJoint, Joint)
 SORVI_PHYSICS_CLASS(CharacterJoint, Joint)
 SORVI_PHYSICS_CLASS(SpringJoint, Joint)
 SORVI_PHYSICS_CLASS(ConfigurableJoint, Joint)
-SORVI_PHYSICS_CLASS(MeshCollider, Collider)
+
+class Mesh;
+class MeshCollider;
+// A concave mesh collider's place in its rigidbody's list: the body
+// re-creates it when its kinematic flag changes.
+struct MeshColliderLink : ListNode
+{
+    MeshCollider* collider = nullptr;
+};
+
+// A collision shape from a Mesh: its convex hull (convex) or its triangles
+// (concave, only static or on a kinematic body, never a trigger). The kit
+// mesh is the mesh's shared one where the kit can apply the scale itself,
+// else one cooked for this collider with the scale baked in.
+class MeshCollider : public Collider
+{
+    SORVI_DECLARE_OBJECT_CLASS(MeshCollider, Collider)
+    SORVI_DECLARE_OBJECT_SERIALIZE()
+    MeshCollider(MemoryLabel label, ObjectCreationMode mode);
+    ~MeshCollider() override;
+
+    static void InitializeClass();
+
+    void BeforeDestroy() override;
+    void OnCreatedOrLoaded(AwakeMode awakeMode) override;
+    void CheckConsistency() override;
+    // Takes the MeshFilter's mesh when none is set; convex off, skin 0.01.
+    void Reset() override;
+
+    Mesh* GetSharedMesh() const;
+    // The same mesh again (not modified since) does nothing; otherwise the
+    // shape is rebuilt.
+    void SetSharedMesh(int32_t meshInstanceID);
+    bool GetConvex() const { return m_Convex; }
+    // A trigger cannot become concave (logged).
+    void SetConvex(bool convex);
+    bool GetInflateMesh() const { return m_InflateMesh; }
+    void SetInflateMesh(bool inflate);
+    float GetSkinWidth() const { return m_SkinWidth; }
+    // Kept in [1e-20, the float below the largest]; a NaN is kept.
+    void SetSkinWidth(float width);
+    // A concave collider cannot become a trigger (logged).
+    void SetIsTrigger(bool trigger) override;
+
+    void Create(const Rigidbody* skip) override;
+    void ScaleChanged() override;
+    void Cleanup() override;
+    void TransformChanged(uint32_t changeMask) override;
+    // The kit mesh for the current mesh and scale, with the geometry scale.
+    void* SelectPhysXMesh(Vector3f& scale);
+    void CreateMeshShape(void* mesh, const Rigidbody* skip, const Vector3f& scale);
+
+    bool UsesSharedPhysXMesh() const { return m_UsesSharedPhysXMesh; }
+    bool IsMeshDirty() const { return m_MeshDirty; }
+    void MarkMeshDirty() { m_MeshDirty = true; }
+    const ColliderMessageRecord& GetPendingMessage() const { return m_PendingMessage; }
+
+private:
+    // Gives back the kit mesh cooked for this collider, when there is one.
+    void ReleasePrivateMesh();
+    bool IsActiveInHierarchy() const;
+
+    bool m_Convex = false;
+    bool m_InflateMesh = false;
+    float m_SkinWidth = 0.01f;
+    PPtr<Mesh> m_Mesh;
+
+    bool m_UsesSharedPhysXMesh = false;
+    int32_t m_MeshInUse = 0;
+    MeshUserNode m_MeshUser;
+    MeshColliderLink m_ConcaveBodyLink;
+    ColliderMessageRecord m_PendingMessage;
+    bool m_MeshDirty = true;
+    bool m_InflateInUse = false;
+    float m_SkinWidthInUse = 0;
+    // The kit mesh cooked for this collider (which of the two kinds) while
+    // its shape may use it.
+    void* m_PrivateMesh = nullptr;
+    bool m_PrivateMeshConvex = false;
+};
 SORVI_PHYSICS_CLASS(CharacterController, Collider)
 
 // The primitive colliders: a centre and a size in the collider's local space,

@@ -294,6 +294,42 @@ struct PxCapsuleGeometry : PxGeometry
     float halfHeight = 0;
 };
 
+class PxConvexMesh;
+class PxTriangleMesh;
+
+// A mesh's scale along the axes of the rotation (this kit scales along the
+// shape's own axes and keeps the rotation only to hand it back).
+struct PxMeshScale
+{
+    PxMeshScale() = default;
+    PxMeshScale(const PxVec3& s, const PxQuat& r) : scale(s), rotation(r) {}
+    PxVec3 scale{1, 1, 1};
+    PxQuat rotation;
+};
+
+struct PxConvexMeshGeometry : PxGeometry
+{
+    PxConvexMeshGeometry() : PxGeometry(PxGeometryType::eCONVEXMESH) {}
+    PxConvexMeshGeometry(PxConvexMesh* mesh, const PxMeshScale& s)
+        : PxGeometry(PxGeometryType::eCONVEXMESH), scale(s), convexMesh(mesh)
+    {
+    }
+    PxMeshScale scale;
+    PxConvexMesh* convexMesh = nullptr;
+};
+
+struct PxTriangleMeshGeometry : PxGeometry
+{
+    PxTriangleMeshGeometry() : PxGeometry(PxGeometryType::eTRIANGLEMESH) {}
+    PxTriangleMeshGeometry(PxTriangleMesh* mesh, const PxMeshScale& s, uint8_t flags = 0)
+        : PxGeometry(PxGeometryType::eTRIANGLEMESH), scale(s), meshFlags(flags), triangleMesh(mesh)
+    {
+    }
+    PxMeshScale scale;
+    uint8_t meshFlags = 0;
+    PxTriangleMesh* triangleMesh = nullptr;
+};
+
 // Any one geometry, by value.
 class PxGeometryHolder
 {
@@ -305,6 +341,8 @@ public:
     const PxBoxGeometry& box() const { return m_Box; }
     const PxSphereGeometry& sphere() const { return m_Sphere; }
     const PxCapsuleGeometry& capsule() const { return m_Capsule; }
+    const PxConvexMeshGeometry& convexMesh() const { return m_Convex; }
+    const PxTriangleMeshGeometry& triangleMesh() const { return m_Triangles; }
     void storeAny(const PxGeometry& geometry);
 
 private:
@@ -312,6 +350,8 @@ private:
     PxBoxGeometry m_Box;
     PxSphereGeometry m_Sphere;
     PxCapsuleGeometry m_Capsule;
+    PxConvexMeshGeometry m_Convex;
+    PxTriangleMeshGeometry m_Triangles;
 };
 
 // ---------------------------------------------------------------------------
@@ -521,6 +561,8 @@ public:
     virtual bool getBoxGeometry(PxBoxGeometry& geometry) const = 0;
     virtual bool getSphereGeometry(PxSphereGeometry& geometry) const = 0;
     virtual bool getCapsuleGeometry(PxCapsuleGeometry& geometry) const = 0;
+    virtual bool getConvexMeshGeometry(PxConvexMeshGeometry& geometry) const = 0;
+    virtual bool getTriangleMeshGeometry(PxTriangleMeshGeometry& geometry) const = 0;
     virtual PxRigidActor* getActor() const = 0;
     virtual void setLocalPose(const PxTransform& pose) = 0;
     virtual PxTransform getLocalPose() const = 0;
@@ -1004,6 +1046,150 @@ protected:
 };
 
 // ---------------------------------------------------------------------------
+// Collision meshes and cooking. Cooking turns a description into the kit's
+// own versioned bytes; the physics object makes a mesh from such bytes.
+
+// count items of stride bytes each from data.
+struct PxBoundedData
+{
+    uint32_t count = 0;
+    uint32_t stride = 0;
+    const void* data = nullptr;
+};
+
+namespace PxConvexFlag
+{
+enum Enum : uint16_t
+{
+    e16_BIT_INDICES = 1 << 0,
+    eCOMPUTE_CONVEX = 1 << 2,
+    eINFLATE_CONVEX = 1 << 3,
+};
+}
+
+namespace PxMeshFlag
+{
+enum Enum : uint16_t
+{
+    eFLIPNORMALS = 1 << 0,
+    e16_BIT_INDICES = 1 << 1,
+};
+}
+
+// Points whose hull is computed (eCOMPUTE_CONVEX is required), at most
+// vertexLimit hull vertices (up to 256).
+struct PxConvexMeshDesc
+{
+    PxBoundedData points;
+    uint16_t flags = 0;
+    uint16_t vertexLimit = 256;
+};
+
+// Points and triangles (three 16-bit indices each with e16_BIT_INDICES,
+// 32-bit otherwise).
+struct PxTriangleMeshDesc
+{
+    PxBoundedData points;
+    PxBoundedData triangles;
+    uint16_t flags = 0;
+    float convexEdgeThreshold = 0.001f;
+};
+
+class PxOutputStream
+{
+public:
+    virtual uint32_t write(const void* source, uint32_t count) = 0;
+
+protected:
+    virtual ~PxOutputStream() = default;
+};
+
+class PxInputData
+{
+public:
+    virtual uint32_t read(void* destination, uint32_t count) = 0;
+    virtual uint32_t getLength() const = 0;
+    virtual void seek(uint32_t offset) = 0;
+    virtual uint32_t tell() const = 0;
+
+protected:
+    virtual ~PxInputData() = default;
+};
+
+namespace PxPlatform
+{
+enum Enum : int
+{
+    ePC = 0,
+    eXENON = 1,
+    ePLAYSTATION3 = 2,
+    eARM = 3,
+};
+}
+
+struct PxCookingParams
+{
+    explicit PxCookingParams(const PxTolerancesScale& scale) : skinWidth(0.025f * scale.length) {}
+    PxPlatform::Enum targetPlatform = PxPlatform::ePC;
+    // How far eINFLATE_CONVEX moves the hull's planes out.
+    float skinWidth;
+    bool suppressTriangleMeshRemapTable = false;
+};
+
+class PxCooking
+{
+public:
+    virtual void release() = 0;
+    // False (with a report) for a negative or non-finite skin width or an unknown platform.
+    virtual bool setParams(const PxCookingParams& params) = 0;
+    virtual const PxCookingParams& getParams() = 0;
+    // False when the points are not valid, fewer than 4 or flat, or the hull
+    // has more vertices than the limit (and inflation is not asked for, which
+    // reduces the hull to the limit).
+    virtual bool cookConvexMesh(const PxConvexMeshDesc& desc, PxOutputStream& stream) = 0;
+    // False (with a report) for non-finite points, no triangles or an index
+    // beyond the points.
+    virtual bool cookTriangleMesh(const PxTriangleMeshDesc& desc, PxOutputStream& stream) = 0;
+
+protected:
+    virtual ~PxCooking() = default;
+};
+
+// Null (with a report) for another version or bad parameters.
+PxCooking* PxCreateCooking(uint32_t version, PxFoundation& foundation, const PxCookingParams& params);
+
+// Meshes are shared by the shapes that use them: release drops the creator's
+// reference, and the mesh goes when its last shape does.
+class PxConvexMesh
+{
+public:
+    virtual void release() = 0;
+    virtual uint32_t getNbVertices() const = 0;
+    virtual const PxVec3* getVertices() const = 0;
+    virtual PxBounds3 getLocalBounds() const = 0;
+    virtual uint32_t getReferenceCount() const = 0;
+
+protected:
+    virtual ~PxConvexMesh() = default;
+};
+
+class PxTriangleMesh
+{
+public:
+    virtual void release() = 0;
+    virtual uint32_t getNbVertices() const = 0;
+    virtual const PxVec3* getVertices() const = 0;
+    virtual uint32_t getNbTriangles() const = 0;
+    // Three 32-bit indices per triangle, normals already flipped when asked.
+    virtual const uint32_t* getTriangles() const = 0;
+    virtual PxBounds3 getLocalBounds() const = 0;
+    virtual uint32_t getReferenceCount() const = 0;
+
+protected:
+    virtual ~PxTriangleMesh() = default;
+};
+
+// ---------------------------------------------------------------------------
 // Physics object: the factory of scenes, actors and materials.
 
 class PxPhysics
@@ -1018,6 +1204,9 @@ public:
     virtual PxMaterial* createMaterial(float staticFriction, float dynamicFriction, float restitution) = 0;
     virtual uint32_t getNbMaterials() const = 0;
     virtual uint32_t getMaterials(PxMaterial** buffer, uint32_t bufferSize, uint32_t startIndex = 0) const = 0;
+    // Null (with one report) when the bytes are not cooked mesh bytes of this kit.
+    virtual PxConvexMesh* createConvexMesh(PxInputData& stream) = 0;
+    virtual PxTriangleMesh* createTriangleMesh(PxInputData& stream) = 0;
 
 protected:
     virtual ~PxPhysics() = default;

@@ -25,6 +25,8 @@
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Physics3D/CollisionMeshCooking.h"
+#include "Runtime/Physics3D/ParticleCollision.h"
 #include "Runtime/Foundation/Math/Rotations.h"
 #include "Runtime/Physics3D/PhysicsConversions.h"
 #include "Runtime/Shell/Objects/GameObjectQueries.h"
@@ -47,6 +49,7 @@ struct PhysicsModuleState
 {
     PxFoundation* foundation = nullptr;
     PxPhysics* physics = nullptr;
+    PxCooking* cooking = nullptr;
     PxScene* scene = nullptr;
     PxMaterial* material0 = nullptr;
     bool initialized = false;
@@ -400,13 +403,49 @@ public:
         if (!PhysicsQuery().Raycast(origin, direction, maxDistance, found, layerMask, flags))
             return false;
         if (hit != nullptr)
-        {
-            hit->point = found.point;
-            hit->normal = found.normal;
-            hit->distance = found.distance;
-            hit->colliderInstanceID = found.collider != nullptr ? found.collider->GetInstanceID() : 0;
-        }
+            *hit = ToServiceHit(found);
         return true;
+    }
+    size_t RaycastAll(const Vector3f& origin, const Vector3f& direction, float maxDistance, uint32_t layerMask,
+                      int32_t flags, std::vector<RaycastHit>& out) override
+    {
+        PhysicsQuery query;
+        const std::vector<PhysicsRaycastHit>& hits = query.RaycastAll(origin, direction, maxDistance, layerMask, flags);
+        for (const PhysicsRaycastHit& found : hits)
+            out.push_back(ToServiceHit(found));
+        return hits.size();
+    }
+    int32_t GetHitGameObject(const RaycastHit& hit) override
+    {
+        Collider* collider = ObjectCast<Collider>(Object::FindByInstanceID(hit.colliderInstanceID));
+        if (collider == nullptr)
+            return 0;
+        Rigidbody* body = collider->GetAttachedRigidbody();
+        GameObject* gameObject = body != nullptr ? body->GetGameObject() : collider->GetGameObject();
+        return gameObject != nullptr ? gameObject->GetInstanceID() : 0;
+    }
+    size_t CollideParticlesWithWorld(const ParticleCollisionInput& particles, uint32_t layerMask, bool bothSides,
+                                     std::vector<ParticleCollisionRecord>& out) override
+    {
+        return CollideParticleSegments(particles, CollidersNearParticles(particles, layerMask), bothSides, out);
+    }
+    size_t CollideParticlesWithColliders(const ParticleCollisionInput& particles, const int32_t* colliders,
+                                         size_t colliderCount, bool bothSides,
+                                         std::vector<ParticleCollisionRecord>& out) override
+    {
+        return CollideParticleSegments(particles, GivenCollidersNearParticles(particles, colliders, colliderCount),
+                                       bothSides, out);
+    }
+
+private:
+    static RaycastHit ToServiceHit(const PhysicsRaycastHit& found)
+    {
+        RaycastHit hit;
+        hit.point = found.point;
+        hit.normal = found.normal;
+        hit.distance = found.distance;
+        hit.colliderInstanceID = found.collider != nullptr ? found.collider->GetInstanceID() : 0;
+        return hit;
     }
 };
 PhysicsRaycast s_Raycast;
@@ -511,6 +550,9 @@ void PhysicsManager::InitializeClass()
         s_Module.physics = PxCreatePhysics(PX_PHYSICS_VERSION, *s_Module.foundation, PxTolerancesScale(), false);
         if (s_Module.physics == nullptr)
             ErrorString("Couldn't load physics");
+        else
+            s_Module.cooking = PxCreateCooking(PX_PHYSICS_VERSION, *s_Module.foundation,
+                                               PxCookingParams(s_Module.physics->getTolerancesScale()));
     }
     CreatePhysicsScene(false, true);
     SetPlayerLoopPhase(kPhysicsFixedUpdatePhase, &PhysicsFixedUpdatePhase);
@@ -532,6 +574,11 @@ void PhysicsManager::CleanupClass()
             SetPlayerLoopPhase(kPhysicsFixedUpdatePhase, nullptr);
         if (GetPlayerLoopPhase(kPhysicsAfterStepPhase) == &PhysicsAfterStepPhase)
             SetPlayerLoopPhase(kPhysicsAfterStepPhase, nullptr);
+    }
+    if (s_Module.cooking != nullptr)
+    {
+        s_Module.cooking->release();
+        s_Module.cooking = nullptr;
     }
     if (s_Module.physics != nullptr)
     {
@@ -843,6 +890,9 @@ String ColliderMessageText(const ColliderMessageRecord& record)
     String text(record.message != nullptr ? record.message : "");
     text += " ";
     text += GetSceneHierarchyPathText(record.context);
+    const MeshCollider* meshCollider = ObjectCast<MeshCollider>(record.context);
+    if (const Mesh* mesh = meshCollider != nullptr ? meshCollider->GetSharedMesh() : nullptr)
+        text += ", " + MeshAssetPathText(mesh) + FormatString(" Mesh name \"%s\"", mesh->GetName());
     return text;
 }
 
@@ -1186,6 +1236,11 @@ PxFoundation* GetPhysicsFoundation()
 PxPhysics* GetPhysicsObject()
 {
     return s_Module.physics;
+}
+
+PxCooking* GetPhysXCooking()
+{
+    return s_Module.cooking;
 }
 
 PxScene* GetPhysicsScene()

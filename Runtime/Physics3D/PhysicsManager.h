@@ -177,6 +177,8 @@ PhysicsManager* GetPhysicsManager();
 PxFoundation* GetPhysicsFoundation();
 PxPhysics* GetPhysicsObject();
 PxScene* GetPhysicsScene();
+// The module's cooking object (made with the physics object).
+PxCooking* GetPhysXCooking();
 bool IsPhysicsModuleInitialized();
 // Counts scene creations and releases: an actor made under another count died
 // with its scene.

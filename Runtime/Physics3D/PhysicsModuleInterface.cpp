@@ -1,22 +1,52 @@
 #include "Runtime/Physics3D/PhysicsModuleInterface.h"
 
+#include "Runtime/Physics3D/CollisionMeshCooking.h"
 #include "Runtime/Physics3D/PhysicsClasses.h"
+#include "Runtime/Physics3D/PhysicsManager.h"
 
-// The module's mesh operations. This build links no physics kit to cook
-// meshes with, so no physics mesh is made and there is none to release.
-PhysicsMeshHandle PhysicsInterface::CreatePhysicsMesh(Mesh&, int)
+// The module's mesh operations: kind 0 is a triangle mesh, kind 1 a convex
+// hull, both cooked untransformed for the mesh's shared collision meshes.
+namespace
 {
+constexpr int kTriangleMeshKind = 0;
+constexpr int kConvexMeshKind = 1;
+} // namespace
+
+PhysicsMeshHandle PhysicsInterface::CreatePhysicsMesh(Mesh& mesh, int kind)
+{
+    if (kind != kTriangleMeshKind && kind != kConvexMeshKind)
+        return nullptr;
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    return CreatePhysXMesh(mesh, kind == kConvexMeshKind, false, identity, 0, 0);
+}
+
+PhysicsMeshHandle PhysicsInterface::CreatePhysicsMeshFromBaked(int kind, const void* data, size_t size)
+{
+    PxPhysics* physics = GetPhysicsObject();
+    if (physics == nullptr || data == nullptr || size == 0 || size > UINT32_MAX)
+        return nullptr;
+    CookingMemoryStream stream(static_cast<uint8_t*>(const_cast<void*>(data)), uint32_t(size));
+    // The caller's bytes are the stream's written data.
+    stream.MarkWritten(uint32_t(size));
+    if (kind == kConvexMeshKind)
+        return physics->createConvexMesh(stream);
+    if (kind == kTriangleMeshKind)
+        return physics->createTriangleMesh(stream);
     return nullptr;
 }
 
-PhysicsMeshHandle PhysicsInterface::CreatePhysicsMeshFromBaked(int, const void*, size_t)
+void PhysicsInterface::ReleasePhysicsMeshKind0(PhysicsMeshHandle handle)
 {
-    return nullptr;
+    if (handle != nullptr)
+        static_cast<PxTriangleMesh*>(handle)->release();
 }
 
-void PhysicsInterface::ReleasePhysicsMeshKind0(PhysicsMeshHandle) {}
-
-void PhysicsInterface::ReleasePhysicsMeshKind1(PhysicsMeshHandle) {}
+void PhysicsInterface::ReleasePhysicsMeshKind1(PhysicsMeshHandle handle)
+{
+    if (handle != nullptr)
+        static_cast<PxConvexMesh*>(handle)->release();
+}
 
 ScriptingObjectPtr PhysicsInterface::ConvertCollisionToScripting(const Collision&)
 {

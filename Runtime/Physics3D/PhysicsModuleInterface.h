@@ -9,6 +9,5 @@
 // The module's initialise and cleanup steps: install and remove its
 // interface object (the physics script module puts its own in its place,
 // which also builds the script's Collision).
-// STAND-IN: PhysicsInterface object: no physics kit, so CreatePhysicsMesh makes nothing and answers null
 void InstallPhysicsInterface();
 void RemovePhysicsInterface();

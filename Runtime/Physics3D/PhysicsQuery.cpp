@@ -9,6 +9,7 @@
 #include "Runtime/Physics3D/PhysicsClasses.h"
 #include "Runtime/Physics3D/PhysicsConversions.h"
 #include "Runtime/Physics3D/PhysicsManager.h"
+#include "Runtime/Rendering/Mesh/Mesh.h"
 
 namespace
 {
@@ -49,7 +50,10 @@ template <class Hit> PhysicsRaycastHit ToHit(const Hit& kit, bool sweep)
     hit.distance = kit.distance;
     hit.collider = kit.shape != nullptr ? static_cast<Collider*>(kit.shape->userData) : nullptr;
     if constexpr (std::is_same_v<Hit, PxRaycastHit>)
+    {
         hit.barycentric = Vector2f(kit.u, kit.v);
+        hit.faceID = kit.faceIndex == 0xFFFFFFFFu ? -1 : int32_t(kit.faceIndex);
+    }
     return hit;
 }
 
@@ -568,4 +572,29 @@ const std::vector<PhysicsRaycastHit>& PhysicsQuery::SweepTestAll(Rigidbody& body
     for (uint32_t i = 0; i < count; ++i)
         m_Hits.push_back(ToHit(touches[i], true));
     return m_Hits;
+}
+
+Vector2f PhysicsQuery::CalculateRaycastTexCoord(const Collider* collider, const Vector2f& barycentric, const Vector3f&,
+                                                int32_t faceIndex, int32_t channel)
+{
+    const MeshCollider* meshCollider = ObjectCast<MeshCollider>(const_cast<Collider*>(collider));
+    const Mesh* mesh = meshCollider != nullptr ? meshCollider->GetSharedMesh() : nullptr;
+    uint32_t corners[3];
+    if (mesh == nullptr || !mesh->IsReadable() || !mesh->HasVertexData() || faceIndex < 0 ||
+        !mesh->GetTriangle(uint32_t(faceIndex), corners))
+        return Vector2f(0, 0);
+    const VertexData& data = mesh->GetVertexData();
+    int uvChannel = kShaderChannelTexCoord0;
+    if (channel == 1 && data.GetChannelPointer(kShaderChannelTexCoord1) != nullptr)
+        uvChannel = kShaderChannelTexCoord1;
+    if (data.GetChannelPointer(uvChannel) == nullptr)
+        return Vector2f(0, 0);
+    DynamicArray<Vector2f> uvs(kMemTempAlloc);
+    if (!uvs.Resize(data.GetVertexCount()))
+        return Vector2f(0, 0);
+    VertexData view;
+    view.AttachExternal(uvs.Data(), data.GetVertexCount(), uvChannel, {kChannelFormatFloat, 2});
+    CopyChannels(data.GetVertexCount(), 1u << uvChannel, data, view);
+    const float u = barycentric.x, v = barycentric.y;
+    return uvs[corners[0]] * (1.0f - u - v) + uvs[corners[1]] * u + uvs[corners[2]] * v;
 }

@@ -127,6 +127,13 @@ public:
     const std::vector<PhysicsRaycastHit>& SweepTestAll(Rigidbody& body, const Vector3f& direction, float maxDistance,
                                                        int32_t triggerInteraction);
 
+    // The texture coordinate at a hit on a mesh collider whose mesh can be
+    // read: the hit face's coordinates of the first set (the second with
+    // channel 1, when the mesh has it), blended by the barycentric
+    // coordinate; (0, 0) for anything else.
+    static Vector2f CalculateRaycastTexCoord(const Collider* collider, const Vector2f& barycentric,
+                                             const Vector3f& point, int32_t faceIndex, int32_t channel);
+
     // The capsule of two end points and a radius: centre, half height and
     // the turn of the kit's X-aligned capsule.
     static PxTransform CapsulePose(const Vector3f& point1, const Vector3f& point2, float& halfHeight);

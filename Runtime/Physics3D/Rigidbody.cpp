@@ -102,11 +102,14 @@ void SendToHierarchy(Transform& transform, const ScriptMessageID& message)
 Rigidbody::Rigidbody(MemoryLabel label, ObjectCreationMode mode) : Component(label, mode)
 {
     m_DepthLink.body = this;
+    m_ConcaveColliders.InitSentinel();
 }
 
 Rigidbody::~Rigidbody()
 {
     m_DepthLink.RemoveFromList();
+    while (m_ConcaveColliders.next != &m_ConcaveColliders)
+        m_ConcaveColliders.next->RemoveFromList();
     if (m_Interpolation != nullptr)
     {
         m_Interpolation->RemoveFromList();
@@ -613,6 +616,12 @@ void Rigidbody::SetIsKinematic(bool kinematic)
     UpdateInterpolationRecord();
     UpdateMassDistribution();
     SetPoseFlag(false);
+    // Concave colliders have a shape only on a kinematic body.
+    std::vector<MeshCollider*> concave;
+    for (ListNode* node = m_ConcaveColliders.next; node != &m_ConcaveColliders; node = node->next)
+        concave.push_back(static_cast<MeshColliderLink*>(node)->collider);
+    for (MeshCollider* collider : concave)
+        collider->Create(nullptr);
     const bool nowKinematic = (m_Actor->getRigidBodyFlags() & PxRigidBodyFlag::eKINEMATIC) != 0;
     if (!nowKinematic && m_Actor->getScene() != nullptr &&
         (m_Actor->getActorFlags() & PxActorFlag::eDISABLE_SIMULATION) == 0 && m_Actor->isSleeping())

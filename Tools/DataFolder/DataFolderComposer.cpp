@@ -238,6 +238,13 @@ bool ParseObject(const std::vector<std::string>& words, ComposedObject& object, 
             else
                 object.receiveShadows = value != 0.0f;
         }
+        else if (words[at] == "collider-convex")
+        {
+            float value = 0;
+            if (!ReadFloats(words, at, &value, error, 1))
+                return false;
+            object.colliderConvex = value != 0.0f;
+        }
         else if (words[at] == "mass" || words[at] == "collider-radius")
         {
             float value = 0;
@@ -693,6 +700,18 @@ bool ApplyComponentSettings(const ComposedObject& description, GameObject& gameO
         {
             if (description.mass)
                 body->SetMass(*description.mass);
+        }
+        else if (MeshCollider* meshCollider = ObjectCast<MeshCollider>(component))
+        {
+            if (description.colliderConvex)
+                meshCollider->SetConvex(*description.colliderConvex);
+            if (!description.mesh.empty())
+            {
+                Mesh* mesh = assets.GetMesh(description.mesh, error);
+                if (mesh == nullptr)
+                    return false;
+                meshCollider->SetSharedMesh(mesh->GetInstanceID());
+            }
         }
         else if (Collider* collider = ObjectCast<Collider>(component))
         {

@@ -57,6 +57,8 @@ struct ComposedObject
     std::optional<std::vector<float>> colliderSize;
     std::optional<float> colliderRadius;
     std::optional<std::vector<float>> colliderCenter;
+    // With a MeshCollider (which takes the object's mesh): its hull instead of its triangles.
+    std::optional<bool> colliderConvex;
     // With a SpriteRenderer: a sprite of a 2 x 2 texture (point filtered) of
     // these four colours (bottom left, bottom right, top left, top right;
     // r g b a each) at the given pixels per unit, its pivot in the middle,

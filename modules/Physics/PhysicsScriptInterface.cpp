@@ -2,9 +2,11 @@
 
 #include <cstring>
 
+#include "Runtime/Mono/Bindings/ScriptingBindingHelpers.h"
 #include "Runtime/Mono/Runtime/ScriptingAPI.h"
 #include "Runtime/Mono/Runtime/ScriptingObjectBridge.h"
 #include "Runtime/Objects/ModuleRegistration.h"
+#include "Runtime/Physics3D/PhysicsClasses.h"
 #include "Runtime/Physics3D/PhysicsReports.h"
 
 namespace
@@ -117,6 +119,46 @@ ScriptingObjectPtr ContactPoint_ColliderFromInstanceId(int32_t instanceID)
 {
     return PPtrToScriptingWrapper(instanceID);
 }
+
+MeshCollider* MeshColliderOf(ScriptingObjectPtr self)
+{
+    MeshCollider* collider = self != nullptr ? ObjectCast<MeshCollider>(ScriptingObjectGetNativeObject(self)) : nullptr;
+    if (collider == nullptr)
+        RaiseNullReferenceException();
+    return collider;
+}
+
+ScriptingObjectPtr MeshCollider_get_sharedMesh(ScriptingObjectPtr self)
+{
+    MeshCollider* collider = MeshColliderOf(self);
+    Mesh* mesh = collider != nullptr ? collider->GetSharedMesh() : nullptr;
+    return mesh != nullptr ? PPtrToScriptingWrapper(mesh->GetInstanceID()) : nullptr;
+}
+
+void MeshCollider_set_sharedMesh(ScriptingObjectPtr self, ScriptingObjectPtr mesh)
+{
+    Object* native = mesh != nullptr ? ScriptingObjectGetNativeObject(mesh) : nullptr;
+    if (MeshCollider* collider = MeshColliderOf(self))
+        collider->SetSharedMesh(native != nullptr ? native->GetInstanceID() : 0);
+}
+
+// The collider's value properties: a getter (the type's zero for a null
+// collider, after the exception) and a setter each.
+#define SORVI_MESH_COLLIDER_PROPERTY(property, Type, Getter, Setter)                                                   \
+    Type MeshCollider_get_##property(ScriptingObjectPtr self)                                                          \
+    {                                                                                                                  \
+        MeshCollider* collider = MeshColliderOf(self);                                                                 \
+        return collider != nullptr ? collider->Getter() : Type();                                                      \
+    }                                                                                                                  \
+    void MeshCollider_set_##property(ScriptingObjectPtr self, Type value)                                              \
+    {                                                                                                                  \
+        if (MeshCollider* collider = MeshColliderOf(self))                                                             \
+            collider->Setter(value);                                                                                   \
+    }
+SORVI_MESH_COLLIDER_PROPERTY(convex, bool, GetConvex, SetConvex)
+SORVI_MESH_COLLIDER_PROPERTY(inflateMesh, bool, GetInflateMesh, SetInflateMesh)
+SORVI_MESH_COLLIDER_PROPERTY(skinWidth, float, GetSkinWidth, SetSkinWidth)
+#undef SORVI_MESH_COLLIDER_PROPERTY
 } // namespace
 
 void InstallPhysicsScriptInterface()
@@ -137,10 +179,26 @@ void RegisterPhysicsBindings()
 {
     static const char* const kNames[] = {
         "SorviEngine.ContactPoint::ColliderFromInstanceId",
+        "SorviEngine.MeshCollider::get_sharedMesh",
+        "SorviEngine.MeshCollider::set_sharedMesh",
+        "SorviEngine.MeshCollider::get_convex",
+        "SorviEngine.MeshCollider::set_convex",
+        "SorviEngine.MeshCollider::get_inflateMesh",
+        "SorviEngine.MeshCollider::set_inflateMesh",
+        "SorviEngine.MeshCollider::get_skinWidth",
+        "SorviEngine.MeshCollider::set_skinWidth",
         nullptr,
     };
     static const void* const kFunctions[] = {
         reinterpret_cast<const void*>(&ContactPoint_ColliderFromInstanceId),
+        reinterpret_cast<const void*>(&MeshCollider_get_sharedMesh),
+        reinterpret_cast<const void*>(&MeshCollider_set_sharedMesh),
+        reinterpret_cast<const void*>(&MeshCollider_get_convex),
+        reinterpret_cast<const void*>(&MeshCollider_set_convex),
+        reinterpret_cast<const void*>(&MeshCollider_get_inflateMesh),
+        reinterpret_cast<const void*>(&MeshCollider_set_inflateMesh),
+        reinterpret_cast<const void*>(&MeshCollider_get_skinWidth),
+        reinterpret_cast<const void*>(&MeshCollider_set_skinWidth),
     };
     RegisterBindingTable(kNames, kFunctions);
 }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "Runtime/Foundation/Math/Vector3.h"
 
@@ -55,15 +56,70 @@ struct RaycastHit
     int32_t colliderInstanceID = 0;
 };
 
+// The particles of one collision batch: each moved from its previous to its
+// new position this step, with its radius.
+struct ParticleCollisionInput
+{
+    const Vector3f* previous = nullptr;
+    const Vector3f* next = nullptr;
+    const float* radii = nullptr;
+    size_t count = 0;
+};
+
+// What one particle met (15 words): the particle, its segment (start and
+// vector), the normal, the point to put the particle at, the collider and
+// the collider's rigidbody (or the collider again when it has none).
+struct ParticleCollisionRecord
+{
+    int32_t particleIndex = 0;
+    Vector3f start;
+    Vector3f segment;
+    Vector3f normal;
+    Vector3f point;
+    int32_t colliderInstanceID = 0;
+    int32_t bodyInstanceID = 0;
+};
+
 // The raycast service of the 3D physics module; called from job worker threads.
+// The operations other than Raycast answer nothing unless the module serves them.
 class RaycastInterface
 {
 public:
     virtual ~RaycastInterface() = default;
+    // Appends a record for every particle whose segment meets a non-trigger
+    // collider on the mask's layers; the count appended. bothSides asks for
+    // hits on the back faces of meshes too.
+    virtual size_t CollideParticlesWithWorld(const ParticleCollisionInput& particles, uint32_t layerMask,
+                                             bool bothSides, std::vector<ParticleCollisionRecord>& out)
+    {
+        (void)particles, (void)layerMask, (void)bothSides, (void)out;
+        return 0;
+    }
+    // The same against the given colliders only (by instance id).
+    virtual size_t CollideParticlesWithColliders(const ParticleCollisionInput& particles, const int32_t* colliders,
+                                                 size_t colliderCount, bool bothSides,
+                                                 std::vector<ParticleCollisionRecord>& out)
+    {
+        (void)particles, (void)colliders, (void)colliderCount, (void)bothSides, (void)out;
+        return 0;
+    }
     // True on a hit within maxDistance along the unit direction, against the
     // layers of the mask; the hit is written then.
     virtual bool Raycast(const Vector3f& origin, const Vector3f& direction, float maxDistance, uint32_t layerMask,
                          int32_t flags, RaycastHit* hit) = 0;
+    // Appends every hit of the ray; the count appended.
+    virtual size_t RaycastAll(const Vector3f& origin, const Vector3f& direction, float maxDistance, uint32_t layerMask,
+                              int32_t flags, std::vector<RaycastHit>& out)
+    {
+        (void)origin, (void)direction, (void)maxDistance, (void)layerMask, (void)flags, (void)out;
+        return 0;
+    }
+    // The instance id of the game object of the hit collider's rigidbody, else of the collider; 0 without one.
+    virtual int32_t GetHitGameObject(const RaycastHit& hit)
+    {
+        (void)hit;
+        return 0;
+    }
 };
 
 // An opaque physics mesh made by the 3D physics module from a Mesh.

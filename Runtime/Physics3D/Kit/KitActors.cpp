@@ -5,7 +5,43 @@
 
 #include "Runtime/Physics3D/Kit/KitInternal.h"
 
-bool ReadGeometry(const PxGeometry& geometry, KitGeometry& out, const char* call)
+namespace
+{
+bool ValidMeshScale(const PxMeshScale& s)
+{
+    return s.scale.isFinite() && s.scale.x != 0 && s.scale.y != 0 && s.scale.z != 0;
+}
+
+// The scaled vertices of a mesh geometry's mesh.
+std::vector<PxVec3> ScaledVertices(const KitGeometry& g)
+{
+    const std::vector<PxVec3>& source = g.convexMesh != nullptr ? g.convexMesh->m_Vertices : g.triangleMesh->m_Vertices;
+    std::vector<PxVec3> out;
+    out.reserve(source.size());
+    const PxVec3& k = g.meshScale.scale;
+    for (const PxVec3& v : source)
+        out.emplace_back(v.x * k.x, v.y * k.y, v.z * k.z);
+    return out;
+}
+} // namespace
+
+void HoldMesh(const KitGeometry& g)
+{
+    if (g.convexMesh != nullptr)
+        g.convexMesh->AddReference();
+    if (g.triangleMesh != nullptr)
+        g.triangleMesh->AddReference();
+}
+
+void ReleaseMesh(const KitGeometry& g)
+{
+    if (g.convexMesh != nullptr)
+        g.convexMesh->RemoveReference();
+    if (g.triangleMesh != nullptr)
+        g.triangleMesh->RemoveReference();
+}
+
+bool ReadGeometry(const PxGeometry& geometry, KitGeometry& out, const char* call, bool allowTriangleMesh)
 {
     KitGeometry g;
     g.type = geometry.getType();
@@ -28,6 +64,23 @@ bool ReadGeometry(const PxGeometry& geometry, KitGeometry& out, const char* call
         const PxCapsuleGeometry& c = static_cast<const PxCapsuleGeometry&>(geometry);
         g.radius = c.radius, g.halfHeight = c.halfHeight;
         valid = IsFinite(g.radius) && IsFinite(g.halfHeight) && g.radius > 0 && g.halfHeight > 0;
+        break;
+    }
+    case PxGeometryType::eCONVEXMESH:
+    {
+        const PxConvexMeshGeometry& c = static_cast<const PxConvexMeshGeometry&>(geometry);
+        g.convexMesh = static_cast<KitConvexMesh*>(c.convexMesh);
+        g.meshScale = c.scale;
+        valid = g.convexMesh != nullptr && ValidMeshScale(c.scale);
+        break;
+    }
+    case PxGeometryType::eTRIANGLEMESH:
+    {
+        const PxTriangleMeshGeometry& t = static_cast<const PxTriangleMeshGeometry&>(geometry);
+        g.triangleMesh = static_cast<KitTriangleMesh*>(t.triangleMesh);
+        g.meshScale = t.scale;
+        g.meshFlags = t.meshFlags;
+        valid = allowTriangleMesh && g.triangleMesh != nullptr && ValidMeshScale(t.scale);
         break;
     }
     default:
@@ -56,9 +109,27 @@ btConvexShape* MakeBulletShape(const KitGeometry& g)
     }
     case PxGeometryType::eSPHERE:
         return new btSphereShape(g.radius);
+    case PxGeometryType::eCONVEXMESH:
+    {
+        const std::vector<PxVec3>& v = g.convexMesh->m_Vertices;
+        btConvexHullShape* hull = new btConvexHullShape(&v[0].x, int(v.size()), sizeof(PxVec3));
+        hull->setLocalScaling(ToBt(g.meshScale.scale));
+        // The margin lies outside a hull: keep it thin.
+        hull->setMargin(0.005f);
+        return hull;
+    }
+    case PxGeometryType::eTRIANGLEMESH:
+        return nullptr;
     default:
         return new btCapsuleShapeX(g.radius, 2 * g.halfHeight);
     }
+}
+
+btCollisionShape* MakeShapeBullet(const KitGeometry& g)
+{
+    if (g.type == PxGeometryType::eTRIANGLEMESH)
+        return new btScaledBvhTriangleMeshShape(g.triangleMesh->m_Bvh.get(), ToBt(g.meshScale.scale));
+    return MakeBulletShape(g);
 }
 
 PxBounds3 GeometryBounds(const KitGeometry& g, const PxTransform& pose, float inflation)
@@ -78,10 +149,41 @@ PxBounds3 GeometryBounds(const KitGeometry& g, const PxTransform& pose, float in
         const PxVec3 axis = pose.q.rotate(PxVec3(g.halfHeight, 0, 0));
         extents = PxVec3(std::fabs(axis.x), std::fabs(axis.y), std::fabs(axis.z)) + PxVec3(g.radius);
     }
+    else if (g.type == PxGeometryType::eCONVEXMESH || g.type == PxGeometryType::eTRIANGLEMESH)
+    {
+        const std::vector<PxVec3> scaled = ScaledVertices(g);
+        PxBounds3 b = {pose.transform(scaled[0]), pose.transform(scaled[0])};
+        for (const PxVec3& v : scaled)
+        {
+            const PxVec3 w = pose.transform(v);
+            b.minimum = PxVec3(std::min(b.minimum.x, w.x), std::min(b.minimum.y, w.y), std::min(b.minimum.z, w.z));
+            b.maximum = PxVec3(std::max(b.maximum.x, w.x), std::max(b.maximum.y, w.y), std::max(b.maximum.z, w.z));
+        }
+        const PxVec3 centre = (b.minimum + b.maximum) * 0.5f, half = (b.maximum - b.minimum) * (0.5f * inflation);
+        return {centre - half, centre + half};
+    }
     else
         extents = PxVec3(g.radius);
     extents = extents * inflation;
     return {pose.p - extents, pose.p + extents};
+}
+
+PxVec3 MeshHalfExtents(const KitGeometry& g)
+{
+    const PxBounds3 b = GeometryBounds(g, PxTransform(), 1.0f);
+    return (b.maximum - b.minimum) * 0.5f;
+}
+
+float SmallestSize(const KitGeometry& g)
+{
+    if (g.type == PxGeometryType::eBOX)
+        return std::min({g.halfExtents.x, g.halfExtents.y, g.halfExtents.z});
+    if (g.type == PxGeometryType::eCONVEXMESH || g.type == PxGeometryType::eTRIANGLEMESH)
+    {
+        const PxVec3 h = MeshHalfExtents(g);
+        return std::min({h.x, h.y, h.z});
+    }
+    return g.radius;
 }
 
 // ---------------------------------------------------------------------------
@@ -113,6 +215,10 @@ const PxGeometry& PxGeometryHolder::any() const
         return m_Sphere;
     if (m_Type == PxGeometryType::eCAPSULE)
         return m_Capsule;
+    if (m_Type == PxGeometryType::eCONVEXMESH)
+        return m_Convex;
+    if (m_Type == PxGeometryType::eTRIANGLEMESH)
+        return m_Triangles;
     return m_Box;
 }
 
@@ -125,6 +231,10 @@ void PxGeometryHolder::storeAny(const PxGeometry& geometry)
         m_Sphere = static_cast<const PxSphereGeometry&>(geometry);
     else if (m_Type == PxGeometryType::eCAPSULE)
         m_Capsule = static_cast<const PxCapsuleGeometry&>(geometry);
+    else if (m_Type == PxGeometryType::eCONVEXMESH)
+        m_Convex = static_cast<const PxConvexMeshGeometry&>(geometry);
+    else if (m_Type == PxGeometryType::eTRIANGLEMESH)
+        m_Triangles = static_cast<const PxTriangleMeshGeometry&>(geometry);
     else
         m_Type = PxGeometryType::eINVALID;
 }
@@ -136,9 +246,29 @@ PxGeometryHolder KitShape::getGeometry() const
         holder.storeAny(PxBoxGeometry(m_Geometry.halfExtents));
     else if (m_Geometry.type == PxGeometryType::eSPHERE)
         holder.storeAny(PxSphereGeometry(m_Geometry.radius));
+    else if (m_Geometry.type == PxGeometryType::eCONVEXMESH)
+        holder.storeAny(PxConvexMeshGeometry(m_Geometry.convexMesh, m_Geometry.meshScale));
+    else if (m_Geometry.type == PxGeometryType::eTRIANGLEMESH)
+        holder.storeAny(PxTriangleMeshGeometry(m_Geometry.triangleMesh, m_Geometry.meshScale, m_Geometry.meshFlags));
     else
         holder.storeAny(PxCapsuleGeometry(m_Geometry.radius, m_Geometry.halfHeight));
     return holder;
+}
+
+bool KitShape::getConvexMeshGeometry(PxConvexMeshGeometry& geometry) const
+{
+    if (m_Geometry.type != PxGeometryType::eCONVEXMESH)
+        return false;
+    geometry = PxConvexMeshGeometry(m_Geometry.convexMesh, m_Geometry.meshScale);
+    return true;
+}
+
+bool KitShape::getTriangleMeshGeometry(PxTriangleMeshGeometry& geometry) const
+{
+    if (m_Geometry.type != PxGeometryType::eTRIANGLEMESH)
+        return false;
+    geometry = PxTriangleMeshGeometry(m_Geometry.triangleMesh, m_Geometry.meshScale, m_Geometry.meshFlags);
+    return true;
 }
 
 KitShape::~KitShape()
@@ -147,6 +277,7 @@ KitShape::~KitShape()
         m->RemoveReference();
     delete m_TriggerObject;
     delete m_Bullet;
+    ReleaseMesh(m_Geometry);
 }
 
 void KitShape::release()
@@ -166,13 +297,15 @@ void KitShape::release()
 void KitShape::setGeometry(const PxGeometry& geometry)
 {
     KitGeometry g;
-    if (!ReadGeometry(geometry, g, "PxShape::setGeometry"))
+    if (!ReadGeometry(geometry, g, "PxShape::setGeometry", true))
         return;
     if (g.type != m_Geometry.type)
         return KIT_INVALID("PxShape::setGeometry: the geometry type cannot change");
+    HoldMesh(g);
+    ReleaseMesh(m_Geometry);
     m_Geometry = g;
-    btConvexShape* old = m_Bullet;
-    m_Bullet = MakeBulletShape(g);
+    btCollisionShape* old = m_Bullet;
+    m_Bullet = MakeShapeBullet(g);
     m_Bullet->setUserPointer(this);
     m_Bullet->setUserIndex(kKitShapeTag);
     if (m_TriggerObject != nullptr)
@@ -345,7 +478,7 @@ void KitActorCore::SetGlobalPose(const PxTransform& pose, bool autowake)
 PxShape* KitActorCore::CreateShape(const PxGeometry& geometry, const PxMaterial& material, const PxTransform& localPose)
 {
     KitGeometry g;
-    if (!ReadGeometry(geometry, g, "PxRigidActor::createShape"))
+    if (!ReadGeometry(geometry, g, "PxRigidActor::createShape", true))
         return nullptr;
     if (!localPose.isValid())
     {
@@ -356,7 +489,8 @@ PxShape* KitActorCore::CreateShape(const PxGeometry& geometry, const PxMaterial&
     shape->m_Actor = this;
     shape->m_Id = GetKitPhysics()->NextShapeId();
     shape->m_Geometry = g;
-    shape->m_Bullet = MakeBulletShape(g);
+    HoldMesh(g);
+    shape->m_Bullet = MakeShapeBullet(g);
     shape->m_Bullet->setUserPointer(shape);
     shape->m_Bullet->setUserIndex(kKitShapeTag);
     shape->m_LocalPose = localPose;
@@ -428,9 +562,7 @@ void KitActorCore::RebuildShapes()
             continue;
         solid.push_back(shape);
         const KitGeometry& g = shape->m_Geometry;
-        smallest = std::min(smallest, g.type == PxGeometryType::eBOX
-                                          ? std::min({g.halfExtents.x, g.halfExtents.y, g.halfExtents.z})
-                                          : g.radius);
+        smallest = std::min(smallest, SmallestSize(g));
     }
     // A static body's frame is free: with one solid shape it is that shape's,
     // so that the shape needs no compound around it.
@@ -802,9 +934,11 @@ struct ShapeMass
 ShapeMass MassOf(const KitGeometry& g)
 {
     const float pi = 3.14159265f;
-    if (g.type == PxGeometryType::eBOX)
+    if (g.type == PxGeometryType::eBOX || g.type == PxGeometryType::eCONVEXMESH ||
+        g.type == PxGeometryType::eTRIANGLEMESH)
     {
-        const PxVec3& h = g.halfExtents;
+        // A mesh weighs as the box of its scaled bounds.
+        const PxVec3 h = g.type == PxGeometryType::eBOX ? g.halfExtents : MeshHalfExtents(g);
         const float v = 8 * h.x * h.y * h.z;
         return {v, btMatrix3x3(v / 3 * (h.y * h.y + h.z * h.z), 0, 0, 0, v / 3 * (h.x * h.x + h.z * h.z), 0, 0, 0,
                                v / 3 * (h.x * h.x + h.y * h.y))};

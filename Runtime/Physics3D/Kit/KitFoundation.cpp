@@ -42,10 +42,16 @@ void BulletFree(void* p)
         s_Foundation.load()->getAllocatorCallback().deallocate(p);
 }
 
+// The kit shape of a wrapper, or of the mesh whose triangle it wraps.
 const KitShape* ShapeOfWrapper(const btCollisionObjectWrapper* wrapper)
 {
-    const btCollisionShape* shape = wrapper->getCollisionShape();
-    return shape->getUserIndex() == kKitShapeTag ? static_cast<const KitShape*>(shape->getUserPointer()) : nullptr;
+    for (; wrapper != nullptr; wrapper = wrapper->m_parent)
+    {
+        const btCollisionShape* shape = wrapper->getCollisionShape();
+        if (shape->getUserIndex() == kKitShapeTag)
+            return static_cast<const KitShape*>(shape->getUserPointer());
+    }
+    return nullptr;
 }
 
 // Friction and restitution of a new contact point from the two shapes' first materials.

@@ -87,18 +87,34 @@ public:
 };
 
 // A shape's geometry as the kit keeps it.
+class KitConvexMesh;
+class KitTriangleMesh;
 struct KitGeometry
 {
     PxGeometryType::Enum type = PxGeometryType::eINVALID;
     PxVec3 halfExtents;
     float radius = 0;
     float halfHeight = 0;
+    PxMeshScale meshScale;
+    uint8_t meshFlags = 0;
+    KitConvexMesh* convexMesh = nullptr;
+    KitTriangleMesh* triangleMesh = nullptr;
 };
-// False (naming the call in the report) for an unsupported type or a size not above 0.
-bool ReadGeometry(const PxGeometry& geometry, KitGeometry& out, const char* call);
-// A new Bullet shape for the geometry; capsules lie along +X.
+// False (naming the call in the report) for an unsupported type, a size not
+// above 0, a mesh geometry without its mesh or with a scale component of 0,
+// and a triangle mesh where only convex geometry serves (queries).
+bool ReadGeometry(const PxGeometry& geometry, KitGeometry& out, const char* call, bool allowTriangleMesh = false);
+// A new Bullet shape for a convex geometry; capsules lie along +X.
 btConvexShape* MakeBulletShape(const KitGeometry& geometry);
+// The same for any geometry a shape may carry (triangle meshes included).
+btCollisionShape* MakeShapeBullet(const KitGeometry& geometry);
+// The geometry's hold on its mesh, taken and given back.
+void HoldMesh(const KitGeometry& geometry);
+void ReleaseMesh(const KitGeometry& geometry);
 PxBounds3 GeometryBounds(const KitGeometry& geometry, const PxTransform& pose, float inflation);
+// Half extents of a mesh geometry's scaled bounds; the smallest half size of any geometry.
+PxVec3 MeshHalfExtents(const KitGeometry& geometry);
+float SmallestSize(const KitGeometry& geometry);
 
 class KitShape final : public PxShape, public KitAllocated
 {
@@ -110,6 +126,8 @@ public:
     bool getBoxGeometry(PxBoxGeometry& geometry) const override;
     bool getSphereGeometry(PxSphereGeometry& geometry) const override;
     bool getCapsuleGeometry(PxCapsuleGeometry& geometry) const override;
+    bool getConvexMeshGeometry(PxConvexMeshGeometry& geometry) const override;
+    bool getTriangleMeshGeometry(PxTriangleMeshGeometry& geometry) const override;
     PxRigidActor* getActor() const override;
     void setLocalPose(const PxTransform& pose) override;
     PxTransform getLocalPose() const override { return m_LocalPose; }
@@ -137,7 +155,7 @@ public:
     KitActorCore* m_Actor = nullptr;
     uint32_t m_Id = 0; // never reused: keys of pair records
     KitGeometry m_Geometry;
-    btConvexShape* m_Bullet = nullptr;
+    btCollisionShape* m_Bullet = nullptr;
     btCollisionObject* m_TriggerObject = nullptr; // while a trigger of an actor in a scene
     PxTransform m_LocalPose;
     PxShapeFlags m_Flags =
@@ -409,6 +427,8 @@ public:
     PxMaterial* createMaterial(float staticFriction, float dynamicFriction, float restitution) override;
     uint32_t getNbMaterials() const override { return uint32_t(m_Materials.size()); }
     uint32_t getMaterials(PxMaterial** buffer, uint32_t bufferSize, uint32_t startIndex) const override;
+    PxConvexMesh* createConvexMesh(PxInputData& stream) override;
+    PxTriangleMesh* createTriangleMesh(PxInputData& stream) override;
 
     void ForgetScene(KitScene* scene);
     void ForgetActor(PxRigidActor* actor);
@@ -421,6 +441,52 @@ public:
     std::vector<PxRigidActor*> m_AllActors;
     std::vector<KitMaterial*> m_Materials;
     uint32_t m_ShapeIds = 0;
+};
+
+// Collision meshes: one reference of their creator and one per shape.
+template <class Mesh> struct KitMeshReferences
+{
+    void AddReference() { ++m_References; }
+    void RemoveReference()
+    {
+        if (--m_References == 0)
+            delete static_cast<Mesh*>(this);
+    }
+    uint32_t m_References = 1;
+};
+
+PxBounds3 VertexBounds(const std::vector<PxVec3>& vertices);
+
+class KitConvexMesh final : public PxConvexMesh, public KitMeshReferences<KitConvexMesh>, public KitAllocated
+{
+public:
+    explicit KitConvexMesh(std::vector<PxVec3> vertices) : m_Vertices(std::move(vertices)) {}
+    void release() override { RemoveReference(); }
+    uint32_t getNbVertices() const override { return uint32_t(m_Vertices.size()); }
+    const PxVec3* getVertices() const override { return m_Vertices.data(); }
+    PxBounds3 getLocalBounds() const override { return VertexBounds(m_Vertices); }
+    uint32_t getReferenceCount() const override { return m_References; }
+
+    std::vector<PxVec3> m_Vertices;
+};
+
+class KitTriangleMesh final : public PxTriangleMesh, public KitMeshReferences<KitTriangleMesh>, public KitAllocated
+{
+public:
+    KitTriangleMesh(std::vector<PxVec3> vertices, std::vector<uint32_t> indices);
+    ~KitTriangleMesh();
+    void release() override { RemoveReference(); }
+    uint32_t getNbVertices() const override { return uint32_t(m_Vertices.size()); }
+    const PxVec3* getVertices() const override { return m_Vertices.data(); }
+    uint32_t getNbTriangles() const override { return uint32_t(m_Indices.size() / 3); }
+    const uint32_t* getTriangles() const override { return m_Indices.data(); }
+    PxBounds3 getLocalBounds() const override { return VertexBounds(m_Vertices); }
+    uint32_t getReferenceCount() const override { return m_References; }
+
+    std::vector<PxVec3> m_Vertices;
+    std::vector<uint32_t> m_Indices;
+    btTriangleIndexVertexArray m_Array;
+    std::unique_ptr<btBvhTriangleMeshShape> m_Bvh;
 };
 
 KitPhysics* GetKitPhysics();

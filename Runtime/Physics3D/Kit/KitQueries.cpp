@@ -2,6 +2,8 @@
 // then each shape is filtered and tested on its own.
 
 #include <algorithm>
+#include <type_traits>
+#include <BulletCollision/CollisionShapes/btTriangleShape.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpaPenetrationDepthSolver.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkPairDetector.h>
 #include <BulletCollision/NarrowPhaseCollision/btPointCollector.h>
@@ -16,7 +18,43 @@ struct ShapeHit
 {
     float distance;
     PxVec3 position, normal;
+    // The triangle of a triangle mesh that was hit, and the point in it.
+    uint32_t face = 0xFFFFFFFF;
+    float u = 0, v = 0;
 };
+
+// The closest ray hit that remembers the triangle it met.
+struct ClosestTriangleRay final : btCollisionWorld::ClosestRayResultCallback
+{
+    using ClosestRayResultCallback::ClosestRayResultCallback;
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& result, bool normalInWorldSpace) override
+    {
+        if (result.m_localShapeInfo != nullptr)
+            m_triangle = result.m_localShapeInfo->m_triangleIndex;
+        return ClosestRayResultCallback::addSingleResult(result, normalInWorldSpace);
+    }
+    int m_triangle = -1;
+};
+
+// Barycentric coordinates (of the second and third corner) of a point in a
+// triangle mesh's triangle, placed at the pose with the geometry's scale.
+void TriangleCoordinates(const KitGeometry& g, const PxTransform& pose, uint32_t face, const PxVec3& point, float& u,
+                         float& v)
+{
+    const KitTriangleMesh& mesh = *g.triangleMesh;
+    PxVec3 corner[3];
+    for (int k = 0; k < 3; ++k)
+    {
+        const PxVec3& p = mesh.m_Vertices[mesh.m_Indices[size_t(face) * 3 + k]];
+        corner[k] =
+            pose.transform(PxVec3(p.x * g.meshScale.scale.x, p.y * g.meshScale.scale.y, p.z * g.meshScale.scale.z));
+    }
+    const btVector3 a = ToBt(corner[0]), e1 = ToBt(corner[1]) - a, e2 = ToBt(corner[2]) - a, d = ToBt(point) - a;
+    const btScalar d11 = e1.dot(e1), d12 = e1.dot(e2), d22 = e2.dot(e2), dp1 = d.dot(e1), dp2 = d.dot(e2);
+    const btScalar det = d11 * d22 - d12 * d12;
+    u = det != 0 ? float((d22 * dp1 - d12 * dp2) / det) : 0.0f;
+    v = det != 0 ? float((d11 * dp2 - d12 * dp1) / det) : 0.0f;
+}
 
 bool RayAgainst(const KitShape& shape, const PxTransform& pose, const PxVec3& origin, const PxVec3& dir, float length,
                 ShapeHit& hit)
@@ -25,7 +63,7 @@ bool RayAgainst(const KitShape& shape, const PxTransform& pose, const PxVec3& or
     object.setCollisionShape(shape.m_Bullet);
     object.setWorldTransform(ToBt(pose));
     const btVector3 from = ToBt(origin), to = ToBt(origin + dir * length);
-    btCollisionWorld::ClosestRayResultCallback result(from, to);
+    ClosestTriangleRay result(from, to);
     btTransform tf, tt;
     tf.setIdentity(), tt.setIdentity();
     tf.setOrigin(from), tt.setOrigin(to);
@@ -38,6 +76,12 @@ bool RayAgainst(const KitShape& shape, const PxTransform& pose, const PxVec3& or
     if (n.length2() > 0)
         n.normalize();
     hit.normal = ToPx(n);
+    if (shape.m_Geometry.type == PxGeometryType::eTRIANGLEMESH && result.m_triangle >= 0 &&
+        size_t(result.m_triangle) < shape.m_Geometry.triangleMesh->m_Indices.size() / 3)
+    {
+        hit.face = uint32_t(result.m_triangle);
+        TriangleCoordinates(shape.m_Geometry, pose, hit.face, hit.position, hit.u, hit.v);
+    }
     return true;
 }
 
@@ -84,6 +128,37 @@ float ConvexDistance(const btConvexShape& a, const PxTransform& poseA, const btC
     if (pointOnB != nullptr)
         *pointOnB = output.m_pointInWorld;
     return output.m_distance;
+}
+
+// Whether a convex query shape overlaps a shape of any kind: for a triangle
+// mesh, whether it overlaps one of the triangles near it.
+bool ShapesOverlap(const btConvexShape& query, const PxTransform& queryPose, const btCollisionShape& shape,
+                   const PxTransform& shapePose)
+{
+    if (shape.isConvex())
+        return ConvexDistance(query, queryPose, static_cast<const btConvexShape&>(shape), shapePose) <= 0;
+    if (!shape.isConcave())
+        return false;
+    struct Triangles final : btTriangleCallback
+    {
+        const btConvexShape* query;
+        PxTransform queryPose, shapePose;
+        bool hit = false;
+        void processTriangle(btVector3* corners, int, int) override
+        {
+            if (hit)
+                return;
+            btTriangleShape triangle(corners[0], corners[1], corners[2]);
+            triangle.setMargin(0);
+            hit = ConvexDistance(*query, queryPose, triangle, shapePose) <= 0;
+        }
+    } triangles;
+    triangles.query = &query, triangles.queryPose = queryPose, triangles.shapePose = shapePose;
+    // The query's bounds in the mesh's frame.
+    btVector3 low, high;
+    query.getAabb(ToBt(shapePose.getInverse() * queryPose), low, high);
+    static_cast<const btConcaveShape&>(shape).processAllTriangles(&triangles, low, high);
+    return triangles.hit;
 }
 
 struct Candidates final : btBroadphaseRayCallback
@@ -215,11 +290,13 @@ bool LocatedQuery(const std::vector<KitActorCore*>& actors, PxHitCallback<Hit>& 
             Hit hit;
             hit.actor = &actor->m_Self;
             hit.shape = shape;
-            hit.faceIndex = 0xFFFFFFFF;
+            hit.faceIndex = sh.face;
             hit.flags = PxHitFlag::ePOSITION | PxHitFlag::eNORMAL | PxHitFlag::eDISTANCE;
             hit.position = sh.position;
             hit.normal = sh.normal;
             hit.distance = sh.distance;
+            if constexpr (std::is_same_v<Hit, PxRaycastHit>)
+                hit.u = sh.u, hit.v = sh.v;
             if ((filter.flags & PxQueryFlag::ePOSTFILTER) && filterCall != nullptr)
                 type = filterCall->postFilter(filter.data, hit);
             if (filter.flags & PxQueryFlag::eNO_BLOCK && type == PxQueryHitType::eBLOCK)
@@ -348,7 +425,7 @@ bool KitScene::overlap(const PxGeometry& geometry, const PxTransform& pose, PxOv
             PxHitFlags flags = 0;
             PxQueryHitType::Enum type = PreFilter(*shape, filterData, filterCall, flags, PxQueryHitType::eBLOCK);
             if (type == PxQueryHitType::eNONE ||
-                ConvexDistance(*query, pose, *shape->m_Bullet, actorPose * shape->m_LocalPose) > 0)
+                !ShapesOverlap(*query, pose, *shape->m_Bullet, actorPose * shape->m_LocalPose))
                 continue;
             PxOverlapHit hit;
             hit.actor = &actor->m_Self, hit.shape = shape;
@@ -521,11 +598,13 @@ uint32_t PxGeometryQuery::raycast(const PxVec3& origin, const PxVec3& unitDir, c
 {
     KitGeometry g;
     if (maxHits == 0 || rayHits == nullptr || !ValidRay(origin, unitDir, maxDist, "PxGeometryQuery::raycast") ||
-        !pose.isValid() || !ReadGeometry(geometry, g, "PxGeometryQuery::raycast"))
+        !pose.isValid() || !ReadGeometry(geometry, g, "PxGeometryQuery::raycast", true))
         return 0;
     KitShape shape;
     shape.m_Geometry = g;
-    shape.m_Bullet = MakeBulletShape(g);
+    // The shape holds the mesh as long as it lives.
+    HoldMesh(g);
+    shape.m_Bullet = MakeShapeBullet(g);
     // The ray is cut where it has passed the geometry's bounds.
     const PxBounds3 b = GeometryBounds(g, pose, 1.0f);
     const float reach = (b.maximum - b.minimum).magnitude() + (pose.p - origin).magnitude() + 1;
@@ -538,6 +617,8 @@ uint32_t PxGeometryQuery::raycast(const PxVec3& origin, const PxVec3& unitDir, c
     rayHits[0].position = hit.position;
     rayHits[0].normal = hit.normal;
     rayHits[0].distance = hit.distance;
+    rayHits[0].faceIndex = hit.face;
+    rayHits[0].u = hit.u, rayHits[0].v = hit.v;
     return 1;
 }
 
@@ -566,6 +647,7 @@ bool PxGeometryQuery::sweep(const PxVec3& unitDir, float maxDist, const PxGeomet
         cast->setMargin(cast->getMargin() + inflation);
     KitShape target;
     target.m_Geometry = g1;
+    HoldMesh(g1);
     target.m_Bullet = MakeBulletShape(g1);
     const float length = std::min(maxDist, (pose1.p - pose0.p).magnitude() +
                                                (GeometryBounds(g1, pose1, 1).maximum - pose1.p).magnitude() +

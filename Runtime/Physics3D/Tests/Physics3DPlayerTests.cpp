@@ -1,13 +1,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "Tools/DataFolder/DataFolderComposer.h"
 
-// The player itself, started on a composed data folder: a ball with a
-// Rigidbody and a SphereCollider falls onto a scaled box and rests on it.
+// The player itself, started on a composed data folder: a ball falls onto a
+// scaled box (a box collider, or a mesh collider of its cube) and rests on it.
 namespace
 {
 namespace fs = std::filesystem;
@@ -54,7 +55,9 @@ std::string RunPlayer(const std::string& player)
     return output;
 }
 
-TEST(Physics3DPlayerTest, ABallFallsOntoTheGroundInAComposedScene)
+// A ball with a Rigidbody and a SphereCollider dropped onto the ground comes
+// to rest its radius above the ground's top face.
+void ExpectBallRestsOn(const ComposedObject& ground, const char* name)
 {
     const fs::path built = BuildFolder();
     const fs::path playerProgram = built / "Player" / "SorviPlayer";
@@ -62,22 +65,16 @@ TEST(Physics3DPlayerTest, ABallFallsOntoTheGroundInAComposedScene)
     ASSERT_TRUE(fs::exists(built / "Player" / "BallProbe.dll"));
     ScratchFolder folder;
     ASSERT_FALSE(folder.Path().empty());
-    const std::string player = (folder.Path() / "Ball").string();
+    const std::string player = (folder.Path() / name).string();
     fs::copy_file(playerProgram, player);
 
     DataFolderDescription description;
-    description.product = "Ball";
+    description.product = name;
     description.scriptAssembly = "BallProbe.dll";
     description.assemblies = {(built / "Managed" / "SorviEngine.dll").string(),
                               (built / "Player" / "BallProbe.dll").string()};
     ComposedScene scene;
     scene.path = "Assets/Scenes/Ball.sorvi";
-    ComposedObject ground;
-    ground.name = "Ground";
-    ground.position[1] = -1.5f;
-    ground.position[2] = 2.0f;
-    ground.scale[0] = ground.scale[2] = 10.0f;
-    ground.components = {"BoxCollider"};
     scene.objects.push_back(ground);
     ComposedObject ball;
     ball.name = "Ball";
@@ -97,5 +94,31 @@ TEST(Physics3DPlayerTest, ABallFallsOntoTheGroundInAComposedScene)
     // The ball's radius above the ground's top face.
     const float restY = std::stof(output.substr(at + marker.size(), 12));
     EXPECT_NEAR(restY, -0.5f, 0.02f) << output;
+}
+
+ComposedObject Ground(const std::vector<std::string>& components)
+{
+    ComposedObject ground;
+    ground.name = "Ground";
+    ground.position[1] = -1.5f;
+    ground.position[2] = 2.0f;
+    ground.scale[0] = ground.scale[2] = 10.0f;
+    ground.components = components;
+    return ground;
+}
+
+TEST(Physics3DPlayerTest, ABallFallsOntoTheGroundInAComposedScene)
+{
+    ExpectBallRestsOn(Ground({"BoxCollider"}), "Ball");
+}
+
+// The ground's cube mesh as its collider: its triangles, then its hull.
+TEST(Physics3DPlayerTest, ABallRestsOnAMeshColliderOfTheGroundsCube)
+{
+    ComposedObject ground = Ground({"MeshFilter", "MeshCollider"});
+    ground.mesh = "Cube";
+    ExpectBallRestsOn(ground, "MeshBall");
+    ground.colliderConvex = true;
+    ExpectBallRestsOn(ground, "HullBall");
 }
 } // namespace

@@ -171,5 +171,52 @@ TEST_F(PhysicsQueryTest, OtherModulesRayThroughTheInstalledService)
     ASSERT_TRUE(raycast->Raycast(Vector3f(0, 0, 0), kForward, 10, kAllLayers, 0, &hit));
     EXPECT_EQ(hit.colliderInstanceID, box.GetInstanceID());
     EXPECT_FALSE(raycast->Raycast(Vector3f(0, 0, 0), Vector3f(0, 1, 0), 10, kAllLayers, 0, &hit));
+
+    // All hits, and the game object of the hit: the body's where the collider rides one.
+    const std::vector<BoxCollider*> more = Row(3);
+    GameObject* holder = more[2]->GetGameObject();
+    Add<Rigidbody>(*holder).SetIsKinematic(true);
+    std::vector<RaycastHit> hits;
+    EXPECT_EQ(raycast->RaycastAll(Vector3f(0, 0, 0), kForward, 100, kAllLayers, 0, hits), 4u);
+    ASSERT_EQ(hits.size(), 4u);
+    for (const RaycastHit& h : hits)
+        if (h.colliderInstanceID == more[2]->GetInstanceID())
+            EXPECT_EQ(raycast->GetHitGameObject(h), holder->GetInstanceID());
+    EXPECT_EQ(raycast->GetHitGameObject(RaycastHit()), 0);
+}
+
+// A batch of particles as the particle systems hand it over.
+TEST_F(PhysicsQueryTest, ParticleSegmentsMeetCollidersAndStopOutsideThem)
+{
+    BoxCollider& floor = Add<BoxCollider>(Make(Vector3f(0, -0.5f, 0), Vector3f(10, 1, 10)));
+    BoxCollider& trigger = Add<BoxCollider>(Make(Vector3f(3, 2, 0), kOne));
+    trigger.SetIsTrigger(true);
+    const Vector3f previous[] = {{0, 1, 0}, {3, 3, 0}, {-2, -0.5f, 0}, {20, 1, 0}};
+    const Vector3f next[] = {{0, -1, 0}, {3, 1.5f, 0}, {-1.9f, -0.5f, 0}, {20, -1, 0}};
+    const float radii[] = {0.1f, 0.1f, 0.2f, 0.1f};
+    ParticleCollisionInput batch{previous, next, radii, 4};
+    RaycastInterface& service = *GetRaycastInterface();
+    std::vector<ParticleCollisionRecord> records;
+    ASSERT_EQ(service.CollideParticlesWithWorld(batch, kAllLayers, false, records), 2u);
+    // The falling particle stops a radius above the floor.
+    EXPECT_EQ(records[0].particleIndex, 0);
+    EXPECT_EQ(records[0].colliderInstanceID, floor.GetInstanceID());
+    EXPECT_EQ(records[0].bodyInstanceID, floor.GetInstanceID());
+    EXPECT_NEAR(records[0].point.y, 0.1f, 1e-4f);
+    EXPECT_NEAR(records[0].normal.y, 1.0f, 1e-4f);
+    EXPECT_EQ(records[0].segment, Vector3f(0, -2, 0));
+    // One starting inside gets a normal across its path and a point a radius back.
+    EXPECT_EQ(records[1].particleIndex, 2);
+    EXPECT_NEAR(Magnitude(records[1].normal), 1.0f, 1e-4f);
+    EXPECT_NEAR(Dot(records[1].normal, Vector3f(0, 1, 0)), 0.0f, 1e-4f);
+    EXPECT_NEAR(Magnitude(records[1].point - previous[2]), 0.2f, 1e-4f);
+
+    // Layers outside the mask, and colliders not given, are not met.
+    records.clear();
+    EXPECT_EQ(service.CollideParticlesWithWorld(batch, 0, false, records), 0u);
+    const int32_t given[] = {trigger.GetInstanceID()};
+    EXPECT_EQ(service.CollideParticlesWithColliders(batch, given, 1, false, records), 0u);
+    const int32_t theFloor[] = {floor.GetInstanceID()};
+    EXPECT_EQ(service.CollideParticlesWithColliders(batch, theFloor, 1, false, records), 2u);
 }
 } // namespace

@@ -11,6 +11,7 @@
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Physics3D/PhysicsClasses.h"
 #include "Runtime/Physics3D/PhysicsManager.h"
+#include "Runtime/Rendering/Mesh/Mesh.h"
 #include "Runtime/Shell/Objects/AddComponent.h"
 #include "Runtime/Shell/Objects/GameObjectFactory.h"
 #include "Tools/SerializedFile/ByteWriter.h"
@@ -135,4 +136,54 @@ protected:
         return *component;
     }
     std::vector<GameObject*> m_Objects;
+};
+
+// Meshes a test makes, with the module's interface object (which cooks their
+// collision meshes) installed meanwhile; Destroy before the module stops.
+class TestMeshes
+{
+public:
+    TestMeshes() : m_Previous(GetPhysicsInterface()) { SetPhysicsInterface(&m_Interface); }
+    ~TestMeshes() { Destroy(); }
+    TestMeshes(const TestMeshes&) = delete;
+    TestMeshes& operator=(const TestMeshes&) = delete;
+
+    void Destroy()
+    {
+        for (Mesh* mesh : m_Meshes)
+            DestroyObjectInstance(mesh);
+        m_Meshes.clear();
+        if (GetPhysicsInterface() == &m_Interface)
+            SetPhysicsInterface(m_Previous);
+    }
+    Mesh& Make(const std::vector<Vector3f>& vertices, const std::vector<uint16_t>& indices, int topology)
+    {
+        Mesh* mesh = Object::Produce<Mesh>();
+        m_Meshes.push_back(mesh);
+        mesh->SetName("M");
+        EXPECT_TRUE(mesh->SetVertices(vertices.data(), vertices.size()));
+        mesh->SetSubMeshCount(1, false);
+        EXPECT_TRUE(mesh->SetIndices16(indices.data(), indices.size(), 0, topology, false));
+        return *mesh;
+    }
+    // The corners of a cube and its twelve triangles.
+    Mesh& Cube(float half = 0.5f)
+    {
+        std::vector<Vector3f> v;
+        for (int i = 0; i < 8; ++i)
+            v.emplace_back(i & 1 ? half : -half, i & 2 ? half : -half, i & 4 ? half : -half);
+        return Make(v, {0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 1, 4, 1, 5, 4,
+                        2, 6, 3, 3, 6, 7, 0, 4, 2, 2, 4, 6, 1, 3, 5, 3, 7, 5},
+                    kPrimitiveTriangles);
+    }
+    // A 2 x 2 square at y = 0 whose two triangles face up.
+    Mesh& Floor()
+    {
+        return Make({{-1, 0, -1}, {1, 0, -1}, {1, 0, 1}, {-1, 0, 1}}, {0, 2, 1, 0, 3, 2}, kPrimitiveTriangles);
+    }
+
+private:
+    std::vector<Mesh*> m_Meshes;
+    PhysicsInterface m_Interface;
+    PhysicsInterface* m_Previous;
 };

@@ -11,6 +11,15 @@ namespace SorviEngine
     public class SphereCollider : Collider {}
     public class CapsuleCollider : Collider {}
 
+    // A collider shaped by a mesh: its convex hull or its triangles.
+    public class MeshCollider : Collider
+    {
+        public extern Mesh sharedMesh { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern bool convex { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern bool inflateMesh { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern float skinWidth { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+    }
+
     // One point where two colliders touch, as the engine fills it.
     [StructLayout(LayoutKind.Sequential)]
     public struct ContactPoint
