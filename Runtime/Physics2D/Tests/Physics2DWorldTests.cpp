@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "Runtime/Devices/TimeManager.h"
+#include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
 #include "Runtime/Objects/Tests/RegisteredClassExpectations.h"
 #include "Runtime/Physics2D/Box2D/Physics2DBox2D.h"
 #include "Runtime/Physics2D/Tests/Physics2DTestSupport.h"
@@ -129,7 +130,10 @@ TEST_F(Physics2DStepTest, UnloadingAfterAnEmptySceneMakesANewWorldWithTheProject
     EXPECT_EQ(World(), before) << "a world with a second body stays";
     Destroy(m_Objects.back());
     m_Objects.pop_back();
-    ResetEmptyPhysics2DWorld();
+    // The old world's own gravity goes with it. What the unused-asset
+    // collector runs once it has deleted:
+    physics2d::SetWorldGravity(World(), Vector2f(0.0f, -7.0f));
+    GetGlobalCallbacks().unusedAssetsUnloaded.Invoke();
     EXPECT_EQ(physics2d::GetBodyCount(World()), 1);
     EXPECT_EQ(physics2d::GetWorldGravity(World()).y, -2.0f);
     EXPECT_EQ(GetPhysics2DGroundBody(), physics2d::GetGroundBody(World()));
