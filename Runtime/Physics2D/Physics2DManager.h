@@ -36,7 +36,11 @@ public:
     void CreateCollision2D(ScriptingObjectPtr& out, const void* record) override;
     bool RaycastForCamera(const Ray& ray, float distance, int32_t layerMask, QueryHit2D& hit) override;
     GameObject* GetHitGameObject(const QueryHit2D& hit) override;
+    void CollideParticles(const ParticleRayGroup* groups, int groupCount, int particleCount,
+                          std::vector<CollisionHit>& hits, int32_t layerMask, int maxCollisionShapes) override;
     int GetCollidersFromInstanceIDs(const int32_t* instanceIDs, Component** out, int count) override;
+    void OverlapParticles(ParticleTriggerBlock* blocks, int blockCount, Component* const* colliders,
+                          int colliderCount) override;
     void GetRigidbodyVelocity(Vector2f& out, const Rigidbody2D& rigidbody) override;
     bool IsRigidbodyKinematic(const Rigidbody2D& rigidbody) override;
 

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
+#include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
 #include "Runtime/Foundation/Serialize/OldFieldNames.h"
 #include "Runtime/Physics2D/Box2D/Physics2DBox2D.h"
 #include "Runtime/Physics2D/Joint2D.h"
@@ -80,6 +81,8 @@ b2Body* GetPhysics2DGroundBody()
 void CreatePhysics2DWorld()
 {
     RegisterRenamedField("Physics2DSettings", "m_DeleteStopsCallbacks", "m_ChangeStopsCallbacks");
+    GetGlobalCallbacks().unusedAssetsUnloaded.Unregister(&ResetEmptyPhysics2DWorld);
+    GetGlobalCallbacks().unusedAssetsUnloaded.Register(&ResetEmptyPhysics2DWorld);
     if (s_World == nullptr)
     {
         void* memory = LabelAlloc(sizeof(Physics2DWorld), 16, kMemPhysics, 0, __FILE__, __LINE__);
@@ -95,6 +98,7 @@ void CreatePhysics2DWorld()
 
 void DestroyPhysics2DWorld()
 {
+    GetGlobalCallbacks().unusedAssetsUnloaded.Unregister(&ResetEmptyPhysics2DWorld);
     if (s_World == nullptr)
         return;
     if (GetPlayerLoopPhase(kPhysics2DFixedUpdatePhase) == &Physics2DFixedUpdatePhase)

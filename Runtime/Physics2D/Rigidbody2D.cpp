@@ -806,9 +806,37 @@ void Rigidbody2D::SetUseFullKinematicContacts(bool use)
         return;
     for (Collider2D* collider : GetCollidersOnBody(m_Body))
         collider->Recreate(nullptr);
+    RefreshAttachedColliders();
+}
+
+size_t Rigidbody2D::GetAttachedColliders(std::vector<Collider2D*>& out) const
+{
+    const std::vector<Collider2D*> colliders = GetCollidersOnBody(m_Body);
+    out.insert(out.end(), colliders.begin(), colliders.end());
+    return colliders.size();
+}
+
+void Rigidbody2D::RefreshAttachedColliders()
+{
+    if (m_Body == nullptr)
+        return;
     for (Collider2D* collider : GetCollidersOnBody(m_Body))
+    {
+        if (!collider->GetEnabled() || collider->GetUsedByEffector() || collider->GetFixtures().Empty())
+            continue;
         collider->RefilterAndWake();
+        if (m_BodyType == kStatic)
+            WakeContactBodies(m_Body);
+    }
     WakeBody(m_Body);
+}
+
+void Rigidbody2D::SetDragBehaviour(bool dragged)
+{
+    if (m_Body == nullptr || m_BodyType != kDynamic)
+        return;
+    physics2d::SetBodyType(m_Body, dragged ? kBody2DKinematic : kBody2DDynamic);
+    ResetMassData();
 }
 
 void Rigidbody2D::SetInterpolation(int mode)
@@ -836,6 +864,33 @@ Vector2f Rigidbody2D::GetPointVelocity(const Vector2f& worldPoint) const
     if (m_Body == nullptr || m_BodyType == kStatic || !Finite(worldPoint))
         return Vector2f();
     return GetLinearVelocityFromWorldPoint(m_Body, worldPoint);
+}
+
+Vector2f Rigidbody2D::GetRelativePointVelocity(const Vector2f& localPoint) const
+{
+    if (m_Body == nullptr || m_BodyType == kStatic || !Finite(localPoint))
+        return Vector2f();
+    return GetLinearVelocityFromWorldPoint(m_Body, GetWorldPoint(m_Body, localPoint));
+}
+
+Vector2f Rigidbody2D::GetPoint(const Vector2f& worldPoint) const
+{
+    return m_Body != nullptr && Finite(worldPoint) ? physics2d::GetLocalPoint(m_Body, worldPoint) : Vector2f();
+}
+
+Vector2f Rigidbody2D::GetRelativePoint(const Vector2f& localPoint) const
+{
+    return m_Body != nullptr && Finite(localPoint) ? GetWorldPoint(m_Body, localPoint) : Vector2f();
+}
+
+Vector2f Rigidbody2D::GetVector(const Vector2f& worldVector) const
+{
+    return m_Body != nullptr && Finite(worldVector) ? GetLocalVector(m_Body, worldVector) : Vector2f();
+}
+
+Vector2f Rigidbody2D::GetRelativeVector(const Vector2f& localVector) const
+{
+    return m_Body != nullptr && Finite(localVector) ? GetWorldVector(m_Body, localVector) : Vector2f();
 }
 
 void Rigidbody2D::OnTransformChanged(uint32_t changeMask)
@@ -888,7 +943,7 @@ void Rigidbody2D::OnTransformChanged(uint32_t changeMask)
             return;
         }
         SetBodyTransform(m_Body, target, angle);
-        WakeBody(m_Body);
+        RefreshAttachedColliders();
         UpdateConstraints();
     }
     if (animated)

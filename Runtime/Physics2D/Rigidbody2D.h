@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "Runtime/Foundation/Math/Quaternion.h"
 #include "Runtime/Foundation/Math/Vector2.h"
@@ -72,6 +73,17 @@ class Rigidbody2D : public Component
     int GetBodyType() const { return m_BodyType; }
     // Destroys and re-creates every joint on the body at the new pose.
     void NotifyAttachedJoints();
+    // Every collider owning a fixture of the body, each once, appended;
+    // returns how many.
+    size_t GetAttachedColliders(std::vector<Collider2D*>& out) const;
+    // The enabled attached colliders that own fixtures and are not used by an
+    // effector are filtered again and woken (a static body also wakes the
+    // bodies it touches); then the body is woken.
+    void RefreshAttachedColliders();
+    // A dynamic body being dragged acts as a kinematic one (true) until let
+    // go (false); the body type stays. Box2D ends the body's contacts on the
+    // change, so they are reported as ended by the next report.
+    void SetDragBehaviour(bool dragged);
 
     // Poses for the write-back and interpolation.
     void ResetInterpolationPoses(bool copy);
@@ -139,6 +151,12 @@ class Rigidbody2D : public Component
     // again.
     void SetUseFullKinematicContacts(bool use);
     Vector2f GetPointVelocity(const Vector2f& worldPoint) const;
+    Vector2f GetRelativePointVelocity(const Vector2f& localPoint) const;
+    // World to body space and back; zero without a body.
+    Vector2f GetPoint(const Vector2f& worldPoint) const;
+    Vector2f GetRelativePoint(const Vector2f& localPoint) const;
+    Vector2f GetVector(const Vector2f& worldVector) const;
+    Vector2f GetRelativeVector(const Vector2f& localVector) const;
     // Whether any attached collider contains the world point.
     bool OverlapPoint(const Vector2f& point) const;
     // Whether any attached collider touches the collider, anything the

@@ -82,14 +82,16 @@ class UnusedAssetMarker;
 struct GlobalCallbacks
 {
     // Scene loading and unloading, the preload thread and the unused-asset
-    // collector use positions 0, 2, 9, 10, 12-14, 16 and 17, in that order. A
+    // collector use positions 0, 2, 3, 9, 10, 12-14, 16 and 17, in that order. A
     // scene integration runs list 9 among its resets and list 0 at its end.
     // After a single-mode (or first-scene) load has awakened its objects.
     GlobalCallbackList<> singleSceneLoaded; // 0
     GlobalCallbackList<> list1;
     // A scene's objects are being unloaded (scene handle).
     GlobalCallbackList<int32_t> sceneUnloaded; // 2
-    GlobalCallbackList<> list3, list4, list5, list6, list7, list8;
+    // The unused-asset collector has deleted what nothing references.
+    GlobalCallbackList<> unusedAssetsUnloaded; // 3
+    GlobalCallbackList<> list4, list5, list6, list7, list8;
     // A single-mode load destroyed what the previous scenes left.
     GlobalCallbackList<> afterPreviousScenesUnloaded; // 9
     // Run by the preload thread on every iteration of its loop.

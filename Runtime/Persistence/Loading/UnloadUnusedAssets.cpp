@@ -406,6 +406,7 @@ void CollectUnusedAssets(bool includeScriptingObjects)
 
     marker.DeleteUnmarkedObjects();
     const uint64_t deleted = Ticks();
+    GetGlobalCallbacks().unusedAssetsUnloaded.Invoke();
 
     const size_t liveAfter = LiveObjectCount();
     const String unloading =

@@ -10,6 +10,7 @@ class UnusedAssetMarker;
 // from its file when dereferenced later). With includeScriptingObjects the
 // managed state of scripts keeps objects alive too; while no scripting
 // runtime can tell liveness, every object with a managed wrapper is kept.
+// Afterwards the global list of after-unload steps runs.
 void CollectUnusedAssets(bool includeScriptingObjects);
 
 // Marks the object of an id when it is a candidate of the running

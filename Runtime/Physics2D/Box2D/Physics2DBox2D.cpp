@@ -1343,11 +1343,36 @@ b2Transform Pose(const Vector2f& position, float angle)
     return b2Transform(ToB2(position), b2Rot(angle));
 }
 
+// Box2D's time of impact of the proxy swept from start to end at the fixed
+// angle against the fixture's proxy at its body's pose.
+b2TOIOutput SweepAgainstFixture(const b2DistanceProxy& moving, const b2DistanceProxy& target, const Vector2f& start,
+                                const Vector2f& end, float angle, b2Fixture* fixture)
+{
+    b2TOIInput input;
+    input.proxyA = moving;
+    input.proxyB = target;
+    input.sweepA.localCenter.SetZero();
+    input.sweepA.c0 = ToB2(start);
+    input.sweepA.c = ToB2(end);
+    input.sweepA.a0 = input.sweepA.a = angle;
+    input.sweepA.alpha0 = 0.0f;
+    const b2Transform fixturePose = FixturePose(fixture);
+    input.sweepB.localCenter.SetZero();
+    input.sweepB.c0 = input.sweepB.c = fixturePose.p;
+    input.sweepB.a0 = input.sweepB.a = fixturePose.q.GetAngle();
+    input.sweepB.alpha0 = 0.0f;
+    input.tMax = 1.0f;
+    b2TOIOutput output;
+    b2TimeOfImpact(&output, &input);
+    return output;
+}
+
 // The contact normal (from the fixture towards the shape) and point of the
 // shape at its pose touching the fixture, from a temporary manifold where
 // Box2D has a collide function for the pair, else from the closest points.
 void ContactOf(const ShapeDescription2D& shape, const QueryProxy& query, const b2Transform& shapePose,
-               b2Fixture* fixture, const b2DistanceProxy& target, Vector2f& point, Vector2f& normal)
+               b2Fixture* fixture, const b2DistanceProxy& target, Vector2f& point, Vector2f& normal,
+               float* separation = nullptr)
 {
     const b2Transform fixturePose = FixturePose(fixture);
     b2Manifold manifold;
@@ -1400,6 +1425,9 @@ void ContactOf(const ShapeDescription2D& shape, const QueryProxy& query, const b
             world.Initialize(&manifold, fixturePose, radiusA, shapePose, radiusB);
         b2Vec2 n = flip ? -world.normal : world.normal;
         normal = FromB2(n);
+        if (separation != nullptr)
+            *separation =
+                manifold.pointCount == 1 ? world.separations[0] : std::min(world.separations[0], world.separations[1]);
         if (manifold.pointCount == 1)
         {
             point = FromB2(world.points[0]);
@@ -1428,6 +1456,8 @@ void ContactOf(const ShapeDescription2D& shape, const QueryProxy& query, const b
         n = b2Mul(shapePose.q, b2Vec2(0.0f, 1.0f));
     normal = FromB2(n);
     point = FromB2(output.pointA + target.m_radius * n);
+    if (separation != nullptr)
+        *separation = output.distance - target.m_radius - shape.radius;
 }
 
 // The proxy of the fixture's logical shape, in body space.
@@ -1576,22 +1606,7 @@ bool CastQueryShape(const ShapeDescription2D& shape, const Vector2f& start, cons
     if (!query.Set(shape) || !FixtureProxy(fixture, target) || !FinitePoint(start) || !FinitePoint(end) ||
         !Finite(angle))
         return false;
-    b2TOIInput input;
-    input.proxyA = query.proxy;
-    input.proxyB = target;
-    input.sweepA.localCenter.SetZero();
-    input.sweepA.c0 = ToB2(start);
-    input.sweepA.c = ToB2(end);
-    input.sweepA.a0 = input.sweepA.a = angle;
-    input.sweepA.alpha0 = 0.0f;
-    const b2Transform fixturePose = FixturePose(fixture);
-    input.sweepB.localCenter.SetZero();
-    input.sweepB.c0 = input.sweepB.c = fixturePose.p;
-    input.sweepB.a0 = input.sweepB.a = fixturePose.q.GetAngle();
-    input.sweepB.alpha0 = 0.0f;
-    input.tMax = 1.0f;
-    b2TOIOutput output;
-    b2TimeOfImpact(&output, &input);
+    const b2TOIOutput output = SweepAgainstFixture(query.proxy, target, start, end, angle, fixture);
     if (output.state == b2TOIOutput::e_overlapped)
     {
         if (!startInside)
@@ -1614,6 +1629,51 @@ bool CastQueryShape(const ShapeDescription2D& shape, const Vector2f& start, cons
     hit.centroid = FromB2(centroid);
     ContactOf(shape, query, b2Transform(centroid, b2Rot(angle)), fixture, target, hit.point, hit.normal);
     return true;
+}
+
+bool CollideParticleWithFixture(const Vector2f& start, const Vector2f& end, float radius, b2Fixture* fixture,
+                                ParticleContact2D& contact)
+{
+    if (!FinitePoint(start) || !FinitePoint(end) || !Finite(radius))
+        return false;
+    ShapeDescription2D circle;
+    circle.kind = kShape2DCircle;
+    circle.radius = radius;
+    QueryProxy query;
+    b2DistanceProxy target;
+    if (!query.Set(circle) || !FixtureProxy(fixture, target))
+        return false;
+    const b2TOIOutput output = SweepAgainstFixture(query.proxy, target, start, end, 0.0f, fixture);
+    if (output.state != b2TOIOutput::e_touching && output.state != b2TOIOutput::e_overlapped)
+        return false;
+    contact.time = output.state == b2TOIOutput::e_overlapped ? 0.0f : output.t;
+    const b2Vec2 centre = ToB2(start) + contact.time * (ToB2(end) - ToB2(start));
+    ContactOf(circle, query, b2Transform(centre, b2Rot(0.0f)), fixture, target, contact.point, contact.normal,
+              &contact.separation);
+    return true;
+}
+
+bool FixtureShapeTouchesSegment(b2Fixture* fixture, const Vector2f& start, const Vector2f& point)
+{
+    if (!FinitePoint(start) || !FinitePoint(point))
+        return false;
+    const b2Shape* shape = fixture->GetShape();
+    const b2Transform& pose = fixture->GetBody()->GetTransform();
+    if (shape->TestPoint(pose, ToB2(point)))
+        return true;
+    b2RayCastInput input;
+    input.p1 = ToB2(start);
+    input.p2 = ToB2(point);
+    input.maxFraction = 1.0f;
+    if (b2DistanceSquared(input.p1, input.p2) <= 0.0f)
+        return false;
+    for (int child = 0; child < shape->GetChildCount(); ++child)
+    {
+        b2RayCastOutput output;
+        if (shape->RayCast(&output, input, pose, child))
+            return true;
+    }
+    return false;
 }
 
 float GetFixturePolygonRadius(b2Fixture* fixture)

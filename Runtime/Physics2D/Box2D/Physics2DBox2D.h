@@ -333,6 +333,27 @@ struct ShapeCastHit2D
 bool CastQueryShape(const ShapeDescription2D& shape, const Vector2f& start, const Vector2f& end, float angle,
                     b2Fixture* fixture, bool startInside, ShapeCastHit2D& hit);
 
+// ---- Particles -------------------------------------------------------------
+
+// A particle's circle of the radius swept from start to end against the
+// fixture's logical shape at its body's pose. True when Box2D's time of
+// impact finds them touching or overlapped; then the time (0..1), and from a
+// temporary contact of the circle at the impact pose with the fixture the
+// normal (from the fixture towards the particle), the first contact point
+// and its separation.
+struct ParticleContact2D
+{
+    float time = 0.0f;
+    Vector2f point;
+    Vector2f normal;
+    float separation = 0.0f;
+};
+bool CollideParticleWithFixture(const Vector2f& start, const Vector2f& end, float radius, b2Fixture* fixture,
+                                ParticleContact2D& contact);
+// Box2D's point test of the fixture's own shape at the point, then its ray
+// cast over the segment from start to point (maximum fraction 1).
+bool FixtureShapeTouchesSegment(b2Fixture* fixture, const Vector2f& start, const Vector2f& point);
+
 // ---- Joints ----------------------------------------------------------------
 
 enum JointKind2D

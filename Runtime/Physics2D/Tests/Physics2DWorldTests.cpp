@@ -1,5 +1,7 @@
 #include <cmath>
 
+#include "Runtime/Devices/TimeManager.h"
+#include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
 #include "Runtime/Objects/Tests/RegisteredClassExpectations.h"
 #include "Runtime/Physics2D/Box2D/Physics2DBox2D.h"
 #include "Runtime/Physics2D/Tests/Physics2DTestSupport.h"
@@ -128,9 +130,93 @@ TEST_F(Physics2DStepTest, UnloadingAfterAnEmptySceneMakesANewWorldWithTheProject
     EXPECT_EQ(World(), before) << "a world with a second body stays";
     Destroy(m_Objects.back());
     m_Objects.pop_back();
-    ResetEmptyPhysics2DWorld();
+    // The old world's own gravity goes with it. What the unused-asset
+    // collector runs once it has deleted:
+    physics2d::SetWorldGravity(World(), Vector2f(0.0f, -7.0f));
+    GetGlobalCallbacks().unusedAssetsUnloaded.Invoke();
     EXPECT_EQ(physics2d::GetBodyCount(World()), 1);
     EXPECT_EQ(physics2d::GetWorldGravity(World()).y, -2.0f);
     EXPECT_EQ(GetPhysics2DGroundBody(), physics2d::GetGroundBody(World()));
+}
+} // namespace
+
+namespace
+{
+// A time manager of the test's own on a manual clock, in the slot for the
+// life of the fixture; the previous one is put back.
+class Physics2DInterpolationTest : public Physics2DTest
+{
+protected:
+    void SetUp() override
+    {
+        Physics2DTest::SetUp();
+        m_PreviousTime = GlobalManagerSlots::GetManager(kTimeManagerSlot);
+        m_Time = Object::Produce<TimeManager>();
+        m_Time->Reset();
+        m_Time->CheckConsistency();
+        m_Time->OnCreatedOrLoaded(kAwakeModeLoaded);
+        GlobalManagerSlots::SetManager(kTimeManagerSlot, m_Time);
+        m_Time->SetClock({[](void* self) { return *static_cast<double*>(self); }, [](double, void*) {}, &m_Now});
+        m_Time->ResetTime(true);
+    }
+    void TearDown() override
+    {
+        GlobalManagerSlots::SetManager(kTimeManagerSlot, m_PreviousTime);
+        DestroyObjectInstance(m_Time);
+        Physics2DTest::TearDown();
+    }
+    // Real time passes; a frame with its fixed steps, then interpolation.
+    void Frame(double seconds)
+    {
+        m_Now += seconds;
+        m_Time->Update();
+        while (m_Time->FixedTimeStep())
+            Step();
+        GetPhysics2DManager()->Interpolate();
+    }
+    float Fraction() const
+    {
+        return float((m_Time->GetCurTime() - m_Time->GetFixedTime()) / m_Time->GetFixedDeltaTime());
+    }
+
+    double m_Now = 10.0;
+    TimeManager* m_Time = nullptr;
+    Object* m_PreviousTime = nullptr;
+};
+
+TEST_F(Physics2DInterpolationTest, InterpolationBlendsTheLastTwoStepsAndExtrapolationRunsAhead)
+{
+    Rigidbody2D& blended = MakeBody("Blended", Vector3f(0.0f, 0.0f, 5.0f));
+    Rigidbody2D& ahead = MakeBody("Ahead", Vector3f(0.0f, 3.0f, -2.0f));
+    blended.SetInterpolation(Rigidbody2D::kInterpolate);
+    ahead.SetInterpolation(Rigidbody2D::kExtrapolate);
+    for (Rigidbody2D* body : {&blended, &ahead})
+    {
+        body->SetGravityScale(0.0f);
+        body->SetVelocity(Vector2f(10.0f, 0.0f));
+    }
+    Frame(0.0);
+    Frame(0.02);
+    Frame(0.05);
+    const float t = Fraction();
+    ASSERT_GT(t, 0.05f);
+    ASSERT_LT(t, 0.95f);
+    // The bodies stepped 0.2 a step; the blended one shows the part t of
+    // the last step, the other runs ahead of the body by the same time.
+    const float last = blended.GetPosition().x;
+    const Vector3f shown = blended.GetTransform()->GetPosition();
+    EXPECT_NEAR(shown.x, last - 0.2f + 0.2f * t, 1e-4f);
+    EXPECT_EQ(shown.z, 5.0f);
+    const Vector3f runs = ahead.GetTransform()->GetPosition();
+    EXPECT_NEAR(runs.x, ahead.GetPosition().x + 0.2f * t, 1e-4f);
+    EXPECT_EQ(runs.y, 3.0f);
+    EXPECT_EQ(runs.z, -2.0f);
+
+    // Setting the position between steps leaves the body where it was put
+    // until the next step.
+    blended.SetPosition(Vector2f(-4.0f, 0.0f));
+    blended.GetTransform()->SetPosition(Vector3f(-4.0f, 0.0f, 5.0f));
+    GetPhysics2DManager()->Interpolate();
+    EXPECT_EQ(blended.GetTransform()->GetPosition().x, -4.0f);
 }
 } // namespace

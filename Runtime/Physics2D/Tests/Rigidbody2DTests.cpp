@@ -162,3 +162,65 @@ TEST_F(Rigidbody2DTest, AScriptMovingTheTransformTeleportsTheBody)
     EXPECT_EQ(body.GetTransform()->GetPosition().z, 1.0f);
 }
 } // namespace
+
+namespace
+{
+TEST_F(Rigidbody2DTest, ADraggedBodyActsKinematicAndKeepsItsType)
+{
+    Add<BoxCollider2D>(Make("Ledge", Vector3f(0.0f, -1.0f, 0.0f)));
+    const Collider2D& ledge = *m_Objects.back()->FindComponent<Collider2D>();
+    Rigidbody2D& body = MakeBody("Crate", Vector3f(0.0f, 0.0f, 0.0f));
+    Add<BoxCollider2D>(*body.GetGameObject());
+    Step(20);
+    ASSERT_TRUE(body.IsTouching(&ledge));
+
+    body.SetDragBehaviour(true);
+    EXPECT_EQ(body.GetBodyType(), Rigidbody2D::kDynamic);
+    EXPECT_EQ(physics2d::GetBodyType(body.GetBody()), physics2d::kBody2DKinematic);
+    body.SetVelocity(Vector2f());
+    const float y = body.GetPosition().y;
+    Step(5);
+    EXPECT_EQ(body.GetPosition().y, y) << "no gravity while dragged";
+    EXPECT_FALSE(body.IsTouching(&ledge)) << "the contact ends with the change";
+
+    body.SetPosition(Vector2f(0.0f, 3.0f));
+    body.SetDragBehaviour(false);
+    EXPECT_EQ(physics2d::GetBodyType(body.GetBody()), physics2d::kBody2DDynamic);
+    EXPECT_FLOAT_EQ(physics2d::GetMass(body.GetBody()), body.GetMass());
+    Step();
+    EXPECT_LT(body.GetPosition().y, 3.0f);
+
+    // Only dynamic bodies are dragged.
+    Rigidbody2D& still = MakeBody("Still", Vector3f(5.0f, 0.0f, 0.0f), Rigidbody2D::kStatic);
+    still.SetDragBehaviour(true);
+    EXPECT_EQ(physics2d::GetBodyType(still.GetBody()), physics2d::kBody2DStatic);
+}
+
+TEST_F(Rigidbody2DTest, PointsAndVectorsBetweenWorldAndBodySpace)
+{
+    Rigidbody2D& body = MakeBody("Turned", Vector3f(1.0f, 2.0f, 0.0f));
+    body.SetRotation(90.0f);
+    body.SetAngularVelocity(90.0f);
+    struct Case
+    {
+        Vector2f got;
+        Vector2f expected;
+    };
+    const Case cases[] = {
+        {body.GetPoint(Vector2f(1.0f, 3.0f)), Vector2f(1.0f, 0.0f)},
+        {body.GetRelativePoint(Vector2f(1.0f, 0.0f)), Vector2f(1.0f, 3.0f)},
+        {body.GetVector(Vector2f(0.0f, 1.0f)), Vector2f(1.0f, 0.0f)},
+        {body.GetRelativeVector(Vector2f(1.0f, 0.0f)), Vector2f(0.0f, 1.0f)},
+        // A quarter turn a second at one unit from the centre.
+        {body.GetRelativePointVelocity(Vector2f(1.0f, 0.0f)), Vector2f(-1.5707964f, 0.0f)},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_NEAR(c.got.x, c.expected.x, 1e-4f);
+        EXPECT_NEAR(c.got.y, c.expected.y, 1e-4f);
+    }
+
+    Rigidbody2D& fixed = MakeBody("Fixed", Vector3f(), Rigidbody2D::kStatic);
+    EXPECT_EQ(fixed.GetRelativePointVelocity(Vector2f(1.0f, 0.0f)).x, 0.0f);
+}
+} // namespace

@@ -154,6 +154,24 @@ TEST_F(UnloadUnusedAssetsTest, WithoutRootsEveryAssetGoes)
         EXPECT_FALSE(IsLoaded(id)) << id;
 }
 
+namespace
+{
+// Records whether the held asset was still loaded when the list ran.
+void NoteAfterUnload(const void* loadedAtCall)
+{
+    *static_cast<bool*>(const_cast<void*>(loadedAtCall)) = IsLoaded(kHeld);
+}
+} // namespace
+
+TEST_F(UnloadUnusedAssetsTest, TheAfterUnloadListRunsOnceTheAssetsAreGone)
+{
+    bool loadedAtCall = true;
+    GetGlobalCallbacks().unusedAssetsUnloaded.Register(nullptr, &NoteAfterUnload, &loadedAtCall);
+    CollectUnusedAssets(false);
+    GetGlobalCallbacks().unusedAssetsUnloaded.Unregister(&NoteAfterUnload, &loadedAtCall);
+    EXPECT_FALSE(loadedAtCall);
+}
+
 TEST_F(UnloadUnusedAssetsTest, ClassesWithoutReferencesAreNeverScanned)
 {
     // Two keep-loaded roots that point at an asset: a texture (never scanned)
