@@ -138,6 +138,12 @@ public:
     FMOD::ChannelGroup* GetChannelGroup_NoFX_IgnoreVolume() const { return m_ChannelGroup_NoFX_IgnoreVolume; }
     FMOD::ChannelGroup* GetChannelGroup_NoFX_UseVolume() const { return m_ChannelGroup_NoFX_UseVolume; }
     FMOD::DSP* GetMasterDSP() const { return m_MasterDSP; }
+    // The registry of native effect definitions, refreshed from the loaded
+    // plug-ins first; null (and count 0) when it is empty or audio is off.
+    struct EffectRegistryEntry** GetAudioEffectDefinitions(int& count);
+    bool HasSpatializerPlugin() const { return !m_SpatializerPlugin.Empty(); }
+    // The spatializer effect named by the settings, or null.
+    struct EffectRegistryEntry* FindSpatializerDefinition();
 
     // Reverb output through the master group's chain (at start, and when a
     // reverb zone creates its kit reverb).
@@ -174,6 +180,7 @@ public:
     void SetSpeakerMode(int mode) { m_DefaultSpeakerMode = mode; }
     int GetProfilerCaptureFlags() const { return m_ProfilerCaptureFlags; }
     const String& GetSpatializerPlugin() const { return m_SpatializerPlugin; }
+    void SetSpatializerPlugin(const String& name) { m_SpatializerPlugin = name; }
     bool GetVirtualizeEffects() const { return m_VirtualizeEffects; }
     void SetRolloffScale(float scale) { m_RolloffScale = scale; }
     void SetDopplerFactor(float factor) { m_DopplerFactor = factor; }
@@ -253,6 +260,8 @@ private:
     FMOD::ChannelGroup* m_ChannelGroup_NoFX_IgnoreVolume = nullptr;
     FMOD::ChannelGroup* m_ChannelGroup_NoFX_UseVolume = nullptr;
     FMOD::DSP* m_MasterDSP = nullptr;
+    struct EffectRegistryEntry* m_MasterEffect = nullptr;
+    std::vector<struct EffectRegistryEntry*> m_EffectDefinitions;
     SoundManager* m_SoundManager = nullptr;
     unsigned m_DriverCaps = 0;
     int m_DriverSpeakerMode = 2;
