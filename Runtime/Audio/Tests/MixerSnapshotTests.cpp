@@ -1,0 +1,193 @@
+// Mixer constants' look-ups and the snapshot transitions over them: curves,
+// weighted blends, repeated transitions and exposed parameters.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "Runtime/Audio/mixer/AudioMixerConstant.h"
+#include "Runtime/Audio/mixer/MixerSnapshots.h"
+#include "Runtime/Foundation/Utilities/CRC32.h"
+
+namespace
+{
+constexpr float kNotSet = -std::numeric_limits<float>::infinity();
+
+// Two groups, snapshots "123456789" {10, 20} and "Quiet" {30, 40} (the
+// latter holding parameter 1 until the end of a transition), and the exposed
+// parameter "Volume" controlling parameter 1.
+struct TestMixer
+{
+    TestMixer()
+    {
+        groups[1].parentConstantIndex = 0;
+        groupGUIDs[0].data[0] = 1;
+        groupGUIDs[1].data[3] = 7;
+        constant.groupCount = 2;
+        constant.groups.Set(groups);
+        constant.groupGUIDs.Set(groupGUIDs);
+        const char* names[2] = {"123456789", "Quiet"};
+        std::vector<float>* values[2] = {&first, &second};
+        for (int i = 0; i < 2; ++i)
+        {
+            snapshots[i].nameHash = ComputeCRC32OfString(names[i]);
+            snapshots[i].valueCount = 2;
+            snapshots[i].values.Set(values[i]->data());
+        }
+        snapshots[1].transitionCount = 1;
+        snapshots[1].transitionTypes.Set(&holdType);
+        snapshots[1].transitionIndices.Set(&heldParameter);
+        constant.snapshotCount = 2;
+        constant.snapshots.Set(snapshots);
+        exposedName = ComputeCRC32OfString("Volume");
+        constant.exposedParameterCount = 1;
+        constant.exposedParameterNames.Set(&exposedName);
+        constant.exposedParameterIndices.Set(&exposedParameter);
+
+        state.parameterCount = 2;
+        state.startValues = start;
+        state.currentValues = current;
+        state.blendTarget = blend;
+        state.exposedCount = 1;
+        state.exposedValues = exposed;
+    }
+
+    GroupConstant groups[2];
+    GUID groupGUIDs[2];
+    std::vector<float> first{10.0f, 20.0f}, second{30.0f, 40.0f};
+    uint32_t holdType = 5, heldParameter = 1;
+    SnapshotConstant snapshots[2];
+    uint32_t exposedName = 0, exposedParameter = 1;
+    AudioMixerConstant constant;
+
+    float start[2] = {0, 0}, current[2] = {0, 0}, blend[2] = {0, 0}, exposed[1] = {kNotSet};
+    MixerTransitionState state;
+};
+
+TEST(MixerConstant, LookUpsByGUIDNameHashAndExposedName)
+{
+    TestMixer mixer;
+    const AudioMixerConstant& constant = mixer.constant;
+    EXPECT_EQ(0xCBF43926u, constant.snapshots[0].nameHash);
+    EXPECT_EQ(0, FindSnapshotIndexByName(constant, "123456789"));
+    EXPECT_EQ(1, FindSnapshotIndexByName(constant, "Quiet"));
+    for (const char* name : {"123456789 ", "quiet", ""})
+        EXPECT_EQ(-1, FindSnapshotIndexByName(constant, name)) << name;
+    GUID guid;
+    guid.data[3] = 7;
+    EXPECT_EQ(1, FindGroupIndexByGUID(constant, guid));
+    guid.data[0] = 7;
+    EXPECT_EQ(-1, FindGroupIndexByGUID(constant, guid));
+    EXPECT_EQ(0, FindExposedParameterIndex(constant, "Volume"));
+    EXPECT_EQ(-1, FindExposedParameterIndex(constant, "volume"));
+    EXPECT_EQ(2u, GetMixerParameterCount(constant));
+    AudioMixerConstant empty;
+    EXPECT_EQ(-1, FindExposedParameterIndex(empty, "Volume"));
+    EXPECT_EQ(-1, FindSnapshotIndexByName(empty, "123456789"));
+    EXPECT_EQ(0u, GetMixerParameterCount(empty));
+}
+
+TEST(MixerSnapshots, TransitionCurves)
+{
+    struct Case
+    {
+        int type;
+        float t;
+        float expected;
+    };
+    // From 2 to 10.
+    for (const Case& c : {Case{0, 0.25f, 4.0f}, Case{1, 0.25f, 3.25f}, Case{2, 0.25f, 2.5f}, Case{3, 0.25f, 6.0f},
+                          Case{1, 1.5f, 10.0f}, Case{4, 0.0f, 2.0f}, Case{4, 1e-6f, 10.0f}, Case{5, 0.999f, 2.0f},
+                          Case{5, 1.0f, 10.0f}, Case{6, 0.5f, 0.0f}, Case{-1, 0.5f, 0.0f}})
+        EXPECT_FLOAT_EQ(c.expected, InterpolateTransition(c.type, 2.0f, 10.0f, c.t)) << c.type << " " << c.t;
+    // Equal ends give the end, whatever the type.
+    EXPECT_EQ(3.0f, InterpolateTransition(9, 3.0f, 3.0f, 0.5f));
+}
+
+TEST(MixerSnapshots, SnapshotTransitionsUseEachParametersCurve)
+{
+    TestMixer mixer;
+    MixerTransitionState& state = mixer.state;
+    StartSnapshotTransition(state, 1, 2.0f);
+    EXPECT_EQ(1, state.targetSnapshot);
+    EXPECT_EQ(0.0f, state.progress);
+    state.progress = 0.5f;
+    EvaluateMixerParameters(state, mixer.constant);
+    // Parameter 0 linear, parameter 1 held until the end.
+    EXPECT_EQ(15.0f, mixer.current[0]);
+    EXPECT_EQ(0.0f, mixer.current[1]);
+
+    // Again to the same target: the start values and progress stay.
+    StartSnapshotTransition(state, 1, 5.0f);
+    EXPECT_EQ(0.5f, state.progress);
+    EXPECT_EQ(5.0f, state.transitionTime);
+    EXPECT_EQ(0.0f, mixer.start[0]);
+    state.progress = 1.0f;
+    EvaluateMixerParameters(state, mixer.constant);
+    EXPECT_EQ(30.0f, mixer.current[0]);
+    EXPECT_EQ(40.0f, mixer.current[1]);
+
+    // To another snapshot: the start is what is current now.
+    StartSnapshotTransition(state, 0, 1.0f);
+    EXPECT_EQ(0.0f, state.progress);
+    EXPECT_EQ(30.0f, mixer.start[0]);
+}
+
+TEST(MixerSnapshots, WeightedBlends)
+{
+    struct Case
+    {
+        float weights[2];
+        float expected[2];
+    };
+    const int indices[2] = {0, 1};
+    for (const Case& c : {Case{{1, 3}, {25, 35}}, Case{{0, -1}, {0, 0}}, Case{{2, -1}, {10, 20}}})
+    {
+        TestMixer mixer;
+        StartWeightedTransition(mixer.constant, mixer.state, indices, c.weights, 2, 1.0f);
+        EXPECT_TRUE(mixer.state.blendMode);
+        EXPECT_EQ(0, mixer.state.targetSnapshot);
+        mixer.state.progress = 1.0f;
+        EvaluateMixerParameters(mixer.state, mixer.constant);
+        EXPECT_FLOAT_EQ(c.expected[0], mixer.current[0]) << c.weights[0] << "," << c.weights[1];
+        EXPECT_FLOAT_EQ(c.expected[1], mixer.current[1]) << c.weights[0] << "," << c.weights[1];
+    }
+    // Halfway, linearly from the current values.
+    TestMixer mixer;
+    const float weights[2] = {1, 3};
+    mixer.current[0] = 5.0f;
+    StartWeightedTransition(mixer.constant, mixer.state, indices, weights, 2, 1.0f);
+    mixer.state.progress = 0.5f;
+    EvaluateMixerParameters(mixer.state, mixer.constant);
+    EXPECT_FLOAT_EQ(15.0f, mixer.current[0]);
+    // Leaving blend mode for the previous target starts over.
+    StartSnapshotTransition(mixer.state, 0, 0.0f);
+    EXPECT_FALSE(mixer.state.blendMode);
+    EXPECT_EQ(0.0f, mixer.state.progress);
+}
+
+TEST(MixerSnapshots, ExposedValuesOverrideUntilCleared)
+{
+    TestMixer mixer;
+    MixerTransitionState& state = mixer.state;
+    state.progress = 1.0f;
+    EvaluateMixerParameters(state, mixer.constant);
+    EXPECT_EQ(20.0f, GetExposedParameterValue(state, mixer.constant, 0));
+    // A set value reads back at once, before any evaluation.
+    mixer.exposed[0] = -6.0f;
+    EXPECT_EQ(-6.0f, GetExposedParameterValue(state, mixer.constant, 0));
+    EXPECT_EQ(20.0f, mixer.current[1]);
+    EvaluateMixerParameters(state, mixer.constant);
+    ApplyExposedParameters(mixer.constant, state);
+    EXPECT_EQ(-6.0f, mixer.current[1]);
+    EXPECT_EQ(10.0f, mixer.current[0]);
+    // Cleared: the evaluated value at the next update.
+    ResetExposedValues(state);
+    EXPECT_EQ(kNotSet, mixer.exposed[0]);
+    EvaluateMixerParameters(state, mixer.constant);
+    ApplyExposedParameters(mixer.constant, state);
+    EXPECT_EQ(20.0f, GetExposedParameterValue(state, mixer.constant, 0));
+    EXPECT_EQ(kNotSet, GetExposedParameterValue(state, mixer.constant, 1));
+}
+} // namespace
