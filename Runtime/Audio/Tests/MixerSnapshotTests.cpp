@@ -22,6 +22,13 @@ struct TestMixer
     TestMixer()
     {
         groups[1].parentConstantIndex = 0;
+        for (GroupConstant& group : groups)
+            group.volumeIndex = 0, group.pitchIndex = 1;
+        constant.groupNameBufferSize = sizeof(groupNames);
+        constant.groupNameBuffer.Set(groupNames);
+        constant.snapshotNameBufferSize = sizeof(snapshotNames);
+        constant.snapshotNameBuffer.Set(snapshotNames);
+        constant.snapshotGUIDs.Set(snapshotGUIDs);
         groupGUIDs[0].data[0] = 1;
         groupGUIDs[1].data[3] = 7;
         constant.groupCount = 2;
@@ -54,12 +61,25 @@ struct TestMixer
     }
 
     GroupConstant groups[2];
-    GUID groupGUIDs[2];
+    GUID groupGUIDs[2], snapshotGUIDs[2];
+    char groupNames[13] = "Master\0Music";
+    char snapshotNames[16] = "123456789\0Quiet";
     std::vector<float> first{10.0f, 20.0f}, second{30.0f, 40.0f};
     uint32_t holdType = 5, heldParameter = 1;
     SnapshotConstant snapshots[2];
     uint32_t exposedName = 0, exposedParameter = 1;
     AudioMixerConstant constant;
+
+    // An effect in group 1, joined by UseEffect.
+    void UseEffect()
+    {
+        effect.groupConstantIndex = 1;
+        constant.effectCount = 1;
+        constant.effects.Set(&effect);
+        constant.effectGUIDs.Set(&effectGUID);
+    }
+    EffectConstant effect;
+    GUID effectGUID;
 
     float start[2] = {0, 0}, current[2] = {0, 0}, blend[2] = {0, 0}, exposed[1] = {kNotSet};
     MixerTransitionState state;
@@ -86,6 +106,91 @@ TEST(MixerConstant, LookUpsByGUIDNameHashAndExposedName)
     EXPECT_EQ(-1, FindExposedParameterIndex(empty, "Volume"));
     EXPECT_EQ(-1, FindSnapshotIndexByName(empty, "123456789"));
     EXPECT_EQ(0u, GetMixerParameterCount(empty));
+}
+
+TEST(MixerConstant, ValidationRefusesWhatTheRunTimeCannotUse)
+{
+    {
+        TestMixer mixer;
+        EXPECT_EQ(nullptr, ValidateAudioMixerConstant(mixer.constant));
+    }
+    struct Case
+    {
+        const char* what;
+        void (*spoil)(TestMixer&);
+    };
+    static float shortValues[1] = {0};
+    static uint32_t badIndex = 9;
+    const Case cases[] = {
+        {"no groups", [](TestMixer& m) { m.constant.groupCount = 0; }},
+        {"group 0 is not the root", [](TestMixer& m) { m.groups[0].parentConstantIndex = 1; }},
+        {"group parent index out of range", [](TestMixer& m) { m.groups[1].parentConstantIndex = 2; }},
+        {"group parent index out of range", [](TestMixer& m) { m.groups[1].parentConstantIndex = -1; }},
+        {"groups form a cycle", [](TestMixer& m) { m.groups[1].parentConstantIndex = 1; }},
+        {"group parameter index out of range", [](TestMixer& m) { m.groups[1].pitchIndex = 2; }},
+        {"no snapshots", [](TestMixer& m) { m.constant.snapshotCount = 0; }},
+        {"snapshot value counts differ",
+         [](TestMixer& m)
+         {
+             m.snapshots[1].valueCount = 1;
+             m.snapshots[1].values.Set(shortValues);
+         }},
+        {"transition parameter index out of range", [](TestMixer& m) { m.heldParameter = 2; }},
+        {"snapshot names missing", [](TestMixer& m) { m.constant.snapshotNameBufferSize = 10; }},
+        {"group names missing", [](TestMixer& m) { m.constant.groupNameBufferSize = 12; }},
+        {"exposed parameter index out of range", [](TestMixer& m) { m.exposedParameter = 2; }},
+        {"missing exposed parameter arrays", [](TestMixer& m) { m.constant.exposedParameterIndices.Set(nullptr); }},
+        {"effect index out of range",
+         [](TestMixer& m)
+         {
+             m.effect.sendTargetEffectIndex = 1;
+             m.UseEffect();
+         }},
+        {"effect wet level index out of range",
+         [](TestMixer& m)
+         {
+             m.effect.wetMixLevelIndex = 5;
+             m.UseEffect();
+         }},
+        {"effect parameter index out of range",
+         [](TestMixer& m)
+         {
+             m.effect.parameterCount = 1;
+             m.effect.parameterIndices.Set(&badIndex);
+             m.UseEffect();
+         }},
+        {"plug-in effect name index out of range",
+         [](TestMixer& m)
+         {
+             m.effect.type = EffectConstant::kFirstPluginType;
+             m.UseEffect();
+         }},
+        {"more side-chain targets than buffers",
+         [](TestMixer& m)
+         {
+             m.effect.type = EffectConstant::kReceive;
+             m.UseEffect();
+         }},
+        {"effect type 0",
+         [](TestMixer& m)
+         {
+             m.effect.type = 0;
+             m.UseEffect();
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        TestMixer mixer;
+        c.spoil(mixer);
+        const char* reason = ValidateAudioMixerConstant(mixer.constant);
+        EXPECT_STREQ(c.what, reason != nullptr ? reason : "valid");
+    }
+    // One receive fits one buffer; a default send with no target is fine.
+    TestMixer mixer;
+    mixer.effect.type = EffectConstant::kReceive;
+    mixer.UseEffect();
+    mixer.constant.numSideChainBuffers = 1;
+    EXPECT_EQ(nullptr, ValidateAudioMixerConstant(mixer.constant));
 }
 
 TEST(MixerSnapshots, TransitionCurves)

@@ -82,3 +82,11 @@ int FindSnapshotIndexByName(const AudioMixerConstant& constant, const char* name
 int FindExposedParameterIndex(const AudioMixerConstant& constant, const char* name);
 // The parameter count: the first snapshot's value count (0 without one).
 uint32_t GetMixerParameterCount(const AudioMixerConstant& constant);
+
+// Checks what the run time relies on: group 0 the only root and no cycle
+// among the groups; every group, effect, send-target, parameter and plug-in
+// name index below its count (or -1 where "none" is allowed); at least one
+// snapshot, all with the same value count; name buffers holding a string per
+// group and snapshot; arrays present for their counts; receives and ducks
+// within numSideChainBuffers. Null when valid, else what is wrong.
+const char* ValidateAudioMixerConstant(const AudioMixerConstant& constant);
