@@ -8,6 +8,8 @@
 
 #include "Runtime/Audio/mixer/AudioMixerConstant.h"
 #include "Runtime/Audio/mixer/MixerSnapshots.h"
+#include "Runtime/Foundation/Serialize/BinaryReadTransfer.h"
+#include "Runtime/Foundation/Serialize/BinaryWriteTransfer.h"
 #include "Runtime/Foundation/Utilities/CRC32.h"
 
 namespace
@@ -61,7 +63,7 @@ struct TestMixer
     }
 
     GroupConstant groups[2];
-    GUID groupGUIDs[2], snapshotGUIDs[2];
+    ConstantGUID groupGUIDs[2], snapshotGUIDs[2];
     char groupNames[13] = "Master\0Music";
     char snapshotNames[16] = "123456789\0Quiet";
     std::vector<float> first{10.0f, 20.0f}, second{30.0f, 40.0f};
@@ -79,7 +81,7 @@ struct TestMixer
         constant.effectGUIDs.Set(&effectGUID);
     }
     EffectConstant effect;
-    GUID effectGUID;
+    ConstantGUID effectGUID;
 
     float start[2] = {0, 0}, current[2] = {0, 0}, blend[2] = {0, 0}, exposed[1] = {kNotSet};
     MixerTransitionState state;
@@ -94,7 +96,7 @@ TEST(MixerConstant, LookUpsByGUIDNameHashAndExposedName)
     EXPECT_EQ(1, FindSnapshotIndexByName(constant, "Quiet"));
     for (const char* name : {"123456789 ", "quiet", ""})
         EXPECT_EQ(-1, FindSnapshotIndexByName(constant, name)) << name;
-    GUID guid;
+    ConstantGUID guid;
     guid.data[3] = 7;
     EXPECT_EQ(1, FindGroupIndexByGUID(constant, guid));
     guid.data[0] = 7;
@@ -191,6 +193,92 @@ TEST(MixerConstant, ValidationRefusesWhatTheRunTimeCannotUse)
     mixer.UseEffect();
     mixer.constant.numSideChainBuffers = 1;
     EXPECT_EQ(nullptr, ValidateAudioMixerConstant(mixer.constant));
+}
+
+std::vector<uint8_t> WriteConstant(AudioMixerConstant& constant)
+{
+    DynamicArray<uint8_t> buffer(kMemTest);
+    {
+        BinaryWriteTransfer write(buffer, 0);
+        write.Transfer(constant, "m_MixerConstant");
+        EXPECT_TRUE(write.Complete());
+    }
+    return std::vector<uint8_t>(buffer.begin(), buffer.end());
+}
+
+bool ReadConstant(const std::vector<uint8_t>& bytes, AudioMixerConstant& constant, BlobAllocator& allocator)
+{
+    BlobTransferContext context;
+    context.allocator = &allocator;
+    BinaryReadTransfer read(bytes.data(), bytes.size(), 0, kMemTest);
+    SetBlobTransferContext(read, &context);
+    read.Transfer(constant, "m_MixerConstant");
+    return !context.failed && read.GetPosition() == bytes.size();
+}
+
+TEST(MixerConstant, BinaryFormReadsBackEqual)
+{
+    TestMixer mixer;
+    uint32_t parameter = 1;
+    mixer.effect.type = EffectConstant::kFirstPluginType;
+    mixer.effect.parameterCount = 1;
+    mixer.effect.parameterIndices.Set(&parameter);
+    mixer.effect.bypass = true;
+    mixer.UseEffect();
+    // Name buffers of 6 and 5 bytes, each followed by alignment.
+    char groupNames[6] = {'M', 'a', 's', 0, 'M', 0};
+    char snapshotNames[5] = {'1', '2', 0, 'Q', 0};
+    char pluginNames[5] = {'E', 'c', 'h', 'o', 0};
+    mixer.constant.groupNameBufferSize = 6;
+    mixer.constant.groupNameBuffer.Set(groupNames);
+    mixer.constant.snapshotNameBufferSize = 5;
+    mixer.constant.snapshotNameBuffer.Set(snapshotNames);
+    mixer.constant.pluginEffectNameBufferSize = 5;
+    mixer.constant.pluginEffectNameBuffer.Set(pluginNames);
+    mixer.constant.numSideChainBuffers = 3;
+    ASSERT_EQ(nullptr, ValidateAudioMixerConstant(mixer.constant));
+
+    const std::vector<uint8_t> bytes = WriteConstant(mixer.constant);
+    EXPECT_EQ(0u, bytes.size() % 4);
+    ChainedBlockAllocator allocator(4096, kMemAudio);
+    AudioMixerConstant read;
+    ASSERT_TRUE(ReadConstant(bytes, read, allocator));
+    EXPECT_EQ(bytes, WriteConstant(read));
+    EXPECT_EQ(nullptr, ValidateAudioMixerConstant(read));
+    ASSERT_EQ(2u, read.groupCount);
+    EXPECT_EQ(0, read.groups[1].parentConstantIndex);
+    EXPECT_EQ(7u, read.groupGUIDs[1].data[3]);
+    ASSERT_EQ(1u, read.effectCount);
+    EXPECT_EQ(EffectConstant::kFirstPluginType, read.effects[0].type);
+    EXPECT_TRUE(read.effects[0].bypass);
+    EXPECT_EQ(1u, read.effects[0].parameterIndices[0]);
+    EXPECT_EQ(3u, read.numSideChainBuffers);
+    ASSERT_EQ(2u, read.snapshotCount);
+    EXPECT_EQ(0xCBF43926u, read.snapshots[0].nameHash);
+    EXPECT_EQ(40.0f, read.snapshots[1].values[1]);
+    EXPECT_EQ(1u, read.snapshots[1].transitionCount);
+    EXPECT_EQ(5u, read.snapshots[1].transitionTypes[0]);
+    EXPECT_EQ(0, read.snapshots[0].defaultTransitionType);
+    EXPECT_EQ(6u, read.groupNameBufferSize);
+    EXPECT_EQ(0, std::memcmp(groupNames, read.groupNameBuffer.Get(), 6));
+    EXPECT_STREQ("Echo", read.pluginEffectNameBuffer.Get());
+    EXPECT_EQ(0, FindExposedParameterIndex(read, "Volume"));
+
+    // Shared counts stored apart read as the smaller; a count past the bytes
+    // left fails the read.
+    std::vector<uint8_t> uneven = bytes;
+    const uint32_t one = 1;
+    const size_t guidCountAt = 4 + 2 * 16; // after the two 16-byte groups
+    std::memcpy(uneven.data() + guidCountAt, &one, 4);
+    AudioMixerConstant shortened;
+    ReadConstant(uneven, shortened, allocator);
+    EXPECT_EQ(1u, shortened.groupCount);
+    std::vector<uint8_t> lying = bytes;
+    const uint32_t huge = 0x7FFFFFFF;
+    std::memcpy(lying.data(), &huge, 4);
+    AudioMixerConstant refused;
+    EXPECT_FALSE(ReadConstant(lying, refused, allocator));
+    EXPECT_EQ(0u, refused.groupCount);
 }
 
 TEST(MixerSnapshots, TransitionCurves)

@@ -2,9 +2,9 @@
 
 #include "Runtime/Foundation/Utilities/CRC32.h"
 
-int FindGroupIndexByGUID(const AudioMixerConstant& constant, const GUID& guid)
+int FindGroupIndexByGUID(const AudioMixerConstant& constant, const ConstantGUID& guid)
 {
-    const GUID* guids = constant.groupGUIDs.Get();
+    const ConstantGUID* guids = constant.groupGUIDs.Get();
     for (uint32_t i = 0; guids != nullptr && i < constant.groupCount; ++i)
         if (guids[i].data[0] == guid.data[0] && guids[i].data[1] == guid.data[1] && guids[i].data[2] == guid.data[2] &&
             guids[i].data[3] == guid.data[3])
