@@ -767,6 +767,7 @@ void AudioManager::BeforeDestroy()
     m_Listeners.Clear();
     m_ScheduledSources.Clear();
     m_ReverbZones.Clear();
+    m_Mixers.Clear();
     if (m_FMODSystem != nullptr)
     {
         CloseFMOD();
@@ -857,6 +858,12 @@ EffectRegistryEntry* AudioManager::FindSpatializerDefinition()
 }
 
 // Component lists.
+
+void AudioManager::AddAudioMixer(AudioListMember& mixer)
+{
+    m_Mixers.Remove(mixer);
+    m_Mixers.PushBack(mixer);
+}
 
 void AudioManager::AddAudioSource(AudioListMember& source)
 {

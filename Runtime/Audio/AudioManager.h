@@ -158,6 +158,10 @@ public:
     uint64_t GetAccumulatedPauseTicks() const { return m_AccumulatedPauseTicks; }
     void AddAudioListener(AudioListMember& listener);
     void RemoveAudioListener(AudioListMember& listener);
+    // Mixers, oldest first: one that joins again moves to the end.
+    void AddAudioMixer(AudioListMember& mixer);
+    void RemoveAudioMixer(AudioListMember& mixer) { m_Mixers.Remove(mixer); }
+    bool HasAudioMixer(const AudioListMember& mixer) const { return m_Mixers.Contains(mixer); }
     void AddReverbZone(AudioListMember& zone);
     void RemoveReverbZone(AudioListMember& zone);
     AudioListMember* GetActiveListener() const { return m_Listeners.First(); }
@@ -253,6 +257,7 @@ private:
     AudioMemberList m_Listeners;
     AudioMemberList m_ScheduledSources;
     AudioMemberList m_ReverbZones;
+    AudioMemberList m_Mixers;
     FMOD::System* m_FMODSystem = nullptr;
     FMOD::ChannelGroup* m_ChannelGroup_FMODMaster = nullptr;
     FMOD::ChannelGroup* m_ChannelGroup_FX_IgnoreVolume = nullptr;

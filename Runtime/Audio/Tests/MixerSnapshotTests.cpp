@@ -1,12 +1,16 @@
-// Mixer constants' look-ups and the snapshot transitions over them: curves,
-// weighted blends, repeated transitions and exposed parameters.
+// Mixer constants' look-ups, checks and binary form, the mixer assets that
+// carry them, and the snapshot transitions over them: curves, weighted
+// blends, repeated transitions and exposed parameters.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <vector>
 
+#include "Runtime/Audio/AudioMixer.h"
+#include "Runtime/Audio/Tests/AudioTestSupport.h"
 #include "Runtime/Audio/mixer/AudioMixerConstant.h"
+#include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Audio/mixer/MixerSnapshots.h"
 #include "Runtime/Foundation/Serialize/BinaryReadTransfer.h"
 #include "Runtime/Foundation/Serialize/BinaryWriteTransfer.h"
@@ -279,6 +283,161 @@ TEST(MixerConstant, BinaryFormReadsBackEqual)
     AudioMixerConstant refused;
     EXPECT_FALSE(ReadConstant(lying, refused, allocator));
     EXPECT_EQ(0u, refused.groupCount);
+}
+
+// Mixer assets with an audio manager to join.
+class AudioMixerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_Manager = StartOfflineAudioManager(&m_Previous);
+        ASSERT_NE(nullptr, m_Manager);
+    }
+    void TearDown() override
+    {
+        for (Object* object : m_Objects)
+            DestroyObjectInstance(object);
+        if (m_Manager != nullptr)
+            StopOfflineAudioManager(m_Manager, m_Previous);
+    }
+    template <class T> T* Make(const char* name)
+    {
+        T* object = Object::Produce<T>();
+        object->SetName(name);
+        m_Objects.push_back(object);
+        return object;
+    }
+    static std::vector<uint8_t> Write(AudioMixer& mixer)
+    {
+        DynamicArray<uint8_t> bytes(kMemTest);
+        {
+            BinaryWriteTransfer writer(bytes, 0);
+            mixer.TransferBinaryWrite(writer);
+        }
+        return std::vector<uint8_t>(bytes.begin(), bytes.end());
+    }
+    static bool Read(AudioMixer& mixer, const std::vector<uint8_t>& bytes)
+    {
+        BinaryReadTransfer reader(bytes.data(), bytes.size(), 0, kMemTest);
+        mixer.TransferBinaryRead(reader);
+        return reader.GetPosition() == bytes.size();
+    }
+    // The mixer's stored form with the given constant in place of the
+    // empty one a mixer without a constant writes (48 bytes of zero counts).
+    std::vector<uint8_t> WithConstant(AudioMixer& mixer, AudioMixerConstant& constant)
+    {
+        std::vector<uint8_t> bytes = Write(mixer);
+        EXPECT_GE(bytes.size(), 48u);
+        bytes.resize(bytes.size() - 48);
+        const std::vector<uint8_t> tail = WriteConstant(constant);
+        bytes.insert(bytes.end(), tail.begin(), tail.end());
+        return bytes;
+    }
+
+    AudioManager* m_Manager = nullptr;
+    Object* m_Previous = nullptr;
+    std::vector<Object*> m_Objects;
+};
+
+TEST_F(AudioMixerTest, StoredFormReadsBackAndInvalidConstantsAreRefused)
+{
+    AudioMixer* mixer = Make<AudioMixer>("Music");
+    EXPECT_EQ(-80.0f, mixer->m_SuspendThreshold);
+    EXPECT_TRUE(mixer->m_EnableSuspend);
+    mixer->m_SuspendThreshold = -60.0f;
+    mixer->m_EnableSuspend = false;
+    mixer->m_UpdateMode = 1;
+    TestMixer valid;
+    std::vector<uint8_t> bytes;
+    {
+        LogCapture log;
+        bytes = WithConstant(*mixer, valid.constant);
+        EXPECT_EQ(1u, log.Count("Unable to generate valid runtime data for serialization of AudioMixer: Music."));
+    }
+    AudioMixer* read = Make<AudioMixer>("");
+    {
+        LogCapture log;
+        ASSERT_TRUE(Read(*read, bytes));
+        EXPECT_TRUE(log.Messages().empty());
+    }
+    EXPECT_STREQ("Music", read->GetName());
+    EXPECT_EQ(-60.0f, read->m_SuspendThreshold);
+    EXPECT_FALSE(read->m_EnableSuspend);
+    EXPECT_EQ(1, read->m_UpdateMode);
+    ASSERT_NE(nullptr, read->GetMixerConstant());
+    EXPECT_EQ(2u, read->GetMixerConstant()->groupCount);
+    EXPECT_EQ(bytes, Write(*read));
+
+    // A constant that breaks what the run time relies on is refused with one
+    // error; the mixer then has none.
+    TestMixer broken;
+    broken.groups[1].parentConstantIndex = 1;
+    const std::vector<uint8_t> brokenBytes = WithConstant(*mixer, broken.constant);
+    {
+        LogCapture log;
+        EXPECT_TRUE(Read(*read, brokenBytes));
+        EXPECT_EQ(1u,
+                  log.Count("AudioMixer Music has invalid runtime data (groups form a cycle) and is not initialized."));
+        EXPECT_EQ(1u, log.Messages().size());
+    }
+    EXPECT_EQ(nullptr, read->GetMixerConstant());
+}
+
+TEST_F(AudioMixerTest, SnapshotsAreFoundByTheirExactName)
+{
+    AudioMixer* mixer = Make<AudioMixer>("Music");
+    TestMixer constant;
+    ASSERT_TRUE(Read(*mixer, WithConstant(*mixer, constant.constant)));
+    AudioMixerSnapshot* first = Make<AudioMixerSnapshot>("123456789");
+    AudioMixerSnapshot* quiet = Make<AudioMixerSnapshot>("Quiet");
+    AudioMixerSnapshot* loud = Make<AudioMixerSnapshot>("Loud");
+    for (AudioMixerSnapshot* snapshot : {first, quiet, loud})
+        mixer->m_Snapshots.PushBack(PPtr<AudioMixerSnapshot>(snapshot));
+    EXPECT_EQ(quiet, mixer->FindSnapshot("Quiet"));
+    EXPECT_EQ(nullptr, mixer->FindSnapshot("quiet"));
+    EXPECT_EQ(nullptr, mixer->FindSnapshot("123456789 "));
+    EXPECT_EQ(1, mixer->GetSnapshotIndex(quiet));
+    {
+        LogCapture log;
+        EXPECT_EQ(0, mixer->GetSnapshotIndex(loud));
+        EXPECT_EQ(1u, log.Count("Snapshot name does not exist: Loud"));
+        EXPECT_EQ(1u, log.Messages().size());
+    }
+    // Without a start snapshot the first one is taken.
+    EXPECT_EQ(0, mixer->GetStartSnapshotIndex());
+    mixer->m_Snapshots[0] = PPtr<AudioMixerSnapshot>(quiet);
+    mixer->CheckConsistency();
+    EXPECT_EQ(quiet, mixer->m_StartSnapshot.Resolve());
+    EXPECT_EQ(1, mixer->GetStartSnapshotIndex());
+}
+
+TEST_F(AudioMixerTest, RunTimeObjectsGetFreshGUIDsAndMixersJoinTheManager)
+{
+    AudioMixerGroup* created = Make<AudioMixerGroup>("Music");
+    AudioMixerSnapshot* snapshot = Make<AudioMixerSnapshot>("Snapshot");
+    created->OnCreatedOrLoaded(4);
+    snapshot->OnCreatedOrLoaded(4);
+    EXPECT_NE(0u, created->m_GroupID.data[0] | created->m_GroupID.data[1] | created->m_GroupID.data[2] |
+                      created->m_GroupID.data[3]);
+    EXPECT_NE(0u, snapshot->m_SnapshotID.data[0] | snapshot->m_SnapshotID.data[3]);
+    const GUID before = created->m_GroupID;
+    AudioMixerGroup* loaded = Make<AudioMixerGroup>("Loaded");
+    loaded->m_GroupID.data[2] = 9;
+    loaded->OnCreatedOrLoaded(kAwakeModeLoaded);
+    EXPECT_EQ(9u, loaded->m_GroupID.data[2]);
+    created->OnCreatedOrLoaded(4);
+    EXPECT_NE(0, std::memcmp(&before, &created->m_GroupID, sizeof(GUID)));
+
+    AudioMixer* first = Make<AudioMixer>("First");
+    AudioMixer* second = Make<AudioMixer>("Second");
+    first->OnCreatedOrLoaded(kAwakeModeDefault);
+    second->OnCreatedOrLoaded(kAwakeModeDefault);
+    EXPECT_TRUE(m_Manager->HasAudioMixer(*first));
+    EXPECT_TRUE(m_Manager->HasAudioMixer(*second));
+    DestroyObjectInstance(first);
+    m_Objects.erase(std::find(m_Objects.begin(), m_Objects.end(), first));
+    EXPECT_TRUE(m_Manager->HasAudioMixer(*second));
 }
 
 TEST(MixerSnapshots, TransitionCurves)
