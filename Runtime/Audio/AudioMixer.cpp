@@ -129,14 +129,42 @@ void AudioMixer::FreeConstant()
     m_BlobAllocator.ReleaseAll();
 }
 
+template <class TransferFunction> bool AudioMixer::TransferConstantRecord(TransferFunction& transfer)
+{
+    BlobTransferContext context;
+    context.allocator = &m_BlobAllocator;
+    const intptr_t previous = transfer.GetUserData();
+    SetBlobTransferContext(transfer, &context);
+    transfer.Transfer(*m_MixerConstant, "m_MixerConstant");
+    transfer.SetUserData(previous);
+    return !context.failed;
+}
+
+template <class TransferFunction> bool AudioMixer::ReadConstant(TransferFunction& transfer)
+{
+    FreeConstant();
+    CreateEmptyConstant();
+    if (m_MixerConstant == nullptr)
+        return false;
+    const char* reason =
+        !TransferConstantRecord(transfer) ? "its data does not fit" : ValidateAudioMixerConstant(*m_MixerConstant);
+    if (reason == nullptr)
+        return true;
+    ErrorStringObject(
+        FormatString("AudioMixer %s has invalid runtime data (%s) and is not initialized.", GetName(), reason).CStr(),
+        this);
+    FreeConstant();
+    return false;
+}
+
 template <class TransferFunction> void AudioMixer::TransferConstant(TransferFunction& transfer)
 {
     if constexpr (TransferFunction::IsReading())
     {
-        FreeConstant();
-        CreateEmptyConstant();
+        ReadConstant(transfer);
+        return;
     }
-    else if (m_MixerConstant == nullptr)
+    if (m_MixerConstant == nullptr)
     {
         if constexpr (!TransferFunction::IsTypeTreeBuild())
             ErrorStringObject(
@@ -144,27 +172,16 @@ template <class TransferFunction> void AudioMixer::TransferConstant(TransferFunc
                     .CStr(),
                 this);
         CreateEmptyConstant();
+        if (m_MixerConstant == nullptr)
+            return;
     }
-    if (m_MixerConstant == nullptr)
-        return;
-    BlobTransferContext context;
-    context.allocator = &m_BlobAllocator;
-    const intptr_t previous = transfer.GetUserData();
-    SetBlobTransferContext(transfer, &context);
-    transfer.Transfer(*m_MixerConstant, "m_MixerConstant");
-    transfer.SetUserData(previous);
-    if constexpr (TransferFunction::IsReading())
-    {
-        const char* reason = context.failed ? "its data does not fit" : ValidateAudioMixerConstant(*m_MixerConstant);
-        if (reason != nullptr)
-        {
-            ErrorStringObject(
-                FormatString("AudioMixer %s has invalid runtime data (%s) and is not initialized.", GetName(), reason)
-                    .CStr(),
-                this);
-            FreeConstant();
-        }
-    }
+    TransferConstantRecord(transfer);
+}
+
+bool AudioMixer::ReadConstantFromBinary(const uint8_t* bytes, size_t size)
+{
+    BinaryReadTransfer read(bytes, size, 0, GetMemoryLabel());
+    return ReadConstant(read) && read.GetPosition() == size;
 }
 
 template <class TransferFunction> void AudioMixer::Transfer(TransferFunction& transfer)

@@ -64,6 +64,9 @@ public:
     const AudioMixerConstant* GetMixerConstant() const { return m_MixerConstant; }
     // The player never builds a constant.
     AudioMixerConstant* GenerateConstant() { return nullptr; }
+    // Takes a constant from its binary form (as the tools that write mixers
+    // make it), checked as a loaded one is; false when it was refused.
+    bool ReadConstantFromBinary(const uint8_t* bytes, size_t size);
     // The snapshot's index in the constant by its name; 0 (logged) when the
     // name is not there or there is no constant.
     int GetSnapshotIndex(const AudioMixerSnapshot* snapshot);
@@ -84,6 +87,11 @@ private:
     void CreateEmptyConstant();
     void FreeConstant();
     template <class TransferFunction> void TransferConstant(TransferFunction& transfer);
+    // The constant's record through the transfer with the blob allocator;
+    // false when its data did not fit.
+    template <class TransferFunction> bool TransferConstantRecord(TransferFunction& transfer);
+    // Reads a fresh constant and keeps it only when it is usable.
+    template <class TransferFunction> bool ReadConstant(TransferFunction& transfer);
 
     ChainedBlockAllocator m_BlobAllocator;
     AudioMixerConstant* m_MixerConstant = nullptr;

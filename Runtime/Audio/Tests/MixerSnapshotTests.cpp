@@ -15,6 +15,8 @@
 #include "Runtime/Foundation/Serialize/BinaryReadTransfer.h"
 #include "Runtime/Foundation/Serialize/BinaryWriteTransfer.h"
 #include "Runtime/Foundation/Utilities/CRC32.h"
+#include "Tools/SerializedFile/MixerWriter.h"
+#include "Tools/SerializedFile/SerializedFileWriter.h"
 
 namespace
 {
@@ -438,6 +440,57 @@ TEST_F(AudioMixerTest, RunTimeObjectsGetFreshGUIDsAndMixersJoinTheManager)
     DestroyObjectInstance(first);
     m_Objects.erase(std::find(m_Objects.begin(), m_Objects.end(), first));
     EXPECT_TRUE(m_Manager->HasAudioMixer(*second));
+}
+
+TEST_F(AudioMixerTest, ToolsWriteDescribedMixers)
+{
+    ComposedMixer description;
+    description.name = "Music";
+    description.groups = {{"Master", -1, 0, 1}, {"Drums", 0, 2, 1}, {"Voice", 0, 2, 1}};
+    description.effects = {{EffectConstant::kReceive, 1}, {EffectConstant::kSend, 2, 0, 3}};
+    description.numSideChainBuffers = 1;
+    description.snapshots = {{"Start", {0, 1, -6, 0}}, {"Quiet", {-20, 1, -30, -80}, {5}, {3}}};
+    description.exposed = {{"VoiceLevel", 2}};
+    std::string error;
+    ComposedMixerObjects objects = MakeMixerObjects(description, error);
+    ASSERT_NE(nullptr, objects.mixer) << error;
+    const AudioMixerConstant* constant = objects.mixer->GetMixerConstant();
+    ASSERT_NE(nullptr, constant);
+    EXPECT_EQ(3u, constant->groupCount);
+    EXPECT_EQ(1, FindSnapshotIndexByName(*constant, "Quiet"));
+    EXPECT_EQ(0, FindExposedParameterIndex(*constant, "VoiceLevel"));
+    EXPECT_EQ(2, FindGroupIndexByGUID(*constant, ComposedMixerGUID(0, 2)));
+    EXPECT_STREQ("Drums", constant->groupNameBuffer.Get() + 7);
+    // The objects are linked as the constant describes them.
+    AudioMixerGroup* master = objects.mixer->m_MasterGroup.Resolve();
+    ASSERT_EQ(objects.groups[0], master);
+    ASSERT_EQ(2u, master->m_Children.Size());
+    EXPECT_EQ(objects.groups[2], master->m_Children[1].Resolve());
+    EXPECT_EQ(objects.snapshots[0], objects.mixer->m_StartSnapshot.Resolve());
+    EXPECT_EQ(1, objects.mixer->GetSnapshotIndex(objects.snapshots[1]));
+    EXPECT_EQ(2,
+              FindGroupIndexByGUID(*constant, *reinterpret_cast<const ConstantGUID*>(&objects.groups[2]->m_GroupID)));
+
+    // Into a serialized file: the mixer's stored data carries the constant.
+    SerializedFileWriter writer;
+    int64_t nextID = 1;
+    AddMixerObjects(writer, objects, nextID);
+    EXPECT_EQ(7, nextID);
+    ASSERT_EQ(6u, writer.GetObjectCount());
+    AudioMixer* read = Make<AudioMixer>("");
+    ASSERT_TRUE(Read(*read, writer.GetObject(0).data));
+    EXPECT_STREQ("Music", read->GetName());
+    ASSERT_NE(nullptr, read->GetMixerConstant());
+    EXPECT_EQ(2u, read->GetMixerConstant()->effectCount);
+    EXPECT_EQ(-80.0f, read->GetMixerConstant()->snapshots[1].values[3]);
+    DestroyMixerObjects(objects);
+
+    // A description the run time could not use makes no objects.
+    description.groups[1].parent = 5;
+    LogCapture log;
+    ComposedMixerObjects refused = MakeMixerObjects(description, error);
+    EXPECT_EQ(nullptr, refused.mixer);
+    EXPECT_EQ("the mixer 'Music' is not valid", error);
 }
 
 TEST(MixerSnapshots, TransitionCurves)
