@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "Runtime/Audio/Tests/AudioTestSupport.h"
 #include "Runtime/Audio/mixer/MixerMath.h"
 #include "Runtime/Audio/mixer/MixerUnits.h"
+#include "Runtime/Objects/GlobalManagers.h"
 
 namespace
 {
@@ -257,5 +259,72 @@ TEST_F(MixerUnitTest, FaderRampsToItsTargetAndMeasuresItsOutput)
     fader.holdOff = -1;
     Block(group);
     EXPECT_EQ(-1, fader.holdOff.load());
+}
+TEST(MixerUnitOutput, FaderRampsToSilenceOnTheWavOutput)
+{
+    const std::string path = KitTest::TempPath("mixer-fader.wav");
+    AudioManager::SetOutputTypeOverride(FMOD::OUTPUTTYPE_WAVWRITER_NRT, path.c_str());
+    Object* previous = GlobalManagerSlots::GetManager(kAudioManagerSlot);
+    AudioManager* manager = Object::Produce<AudioManager>();
+    GlobalManagerSlots::SetManager(kAudioManagerSlot, manager);
+    manager->SetDSPBufferSize(1024);
+    manager->AwakeFromLoad();
+    FMOD::System* system = manager->GetFMODSystem();
+    ASSERT_NE(nullptr, system);
+    {
+        MixerFaderState fader;
+        fader.flags = MixerFaderState::kApplyGain;
+        fader.targetGain = 1.0f;
+        EffectRegistryEntry entry(GetMixerUnitDefinition(kMixerUnitEmbeddedFader));
+        FMOD::DSP* unit = CreatePluginEffectDSP(entry, system, &fader, nullptr);
+        ASSERT_NE(nullptr, unit);
+        ASSERT_EQ(FMOD::OK, manager->GetChannelGroup_FX_IgnoreVolume()->addDSP(unit, nullptr));
+        const std::vector<int16_t> values(8192 * 2, 16384); // 0.5
+        const std::vector<uint8_t> wav = KitTest::Pcm16Wav(values, 2, 48000);
+        FMOD::CREATESOUNDEXINFO ex{};
+        ex.cbsize = sizeof(ex);
+        ex.length = wav.size();
+        FMOD::Sound* sound = nullptr;
+        ASSERT_EQ(FMOD::OK,
+                  system->createSound(reinterpret_cast<const char*>(wav.data()),
+                                      FMOD::OPENMEMORY | FMOD::CREATESAMPLE | FMOD::LOOP_NORMAL, &ex, &sound));
+        FMOD::Channel channel;
+        ASSERT_EQ(FMOD::OK, system->playSound(FMOD::CHANNEL_FREE, sound, true, &channel));
+        channel.setChannelGroup(manager->GetChannelGroup_FX_IgnoreVolume());
+        channel.setPaused(false);
+        manager->Update();
+        manager->Update();
+        fader.targetGain = 0.0f;
+        manager->Update();
+        manager->Update();
+        channel.stop();
+        sound->release();
+        unit->release();
+    }
+    GlobalManagerSlots::SetManager(kAudioManagerSlot, previous);
+    DestroyObjectInstance(manager);
+    AudioManager::SetOutputTypeOverride(FMOD::OUTPUTTYPE_AUTODETECT);
+
+    KitTest::WavFile file;
+    ASSERT_TRUE(KitTest::ReadWav(path, &file));
+    std::remove(path.c_str());
+    ASSERT_EQ(2, file.channels);
+    // The first frame below the steady level starts the ramp: one block of
+    // 1024 frames down to silence, then silence.
+    const size_t frames = file.values.size() / 2;
+    size_t start = 0;
+    while (start < frames && !(file.values[start * 2] > 0.0f && file.values[start * 2] < 0.4999f))
+        ++start;
+    // The ramp's first frame is the gain before it (1), so it begins one
+    // frame earlier at the steady level.
+    ASSERT_GT(start, 0u);
+    --start;
+    ASSERT_EQ(0u, start % 1024) << start;
+    ASSERT_LE(start + 2048, frames);
+    const float step = 1.0f / 32768.0f;
+    for (size_t j : {size_t(0), size_t(1), size_t(256), size_t(1023)})
+        EXPECT_NEAR(0.5f * (1.0f - float(j) / 1024.0f), file.values[(start + j) * 2], step) << j;
+    for (size_t j = 1024; j < 2048; ++j)
+        ASSERT_EQ(0.0f, file.values[(start + j) * 2]) << j;
 }
 } // namespace
