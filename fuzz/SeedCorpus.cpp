@@ -36,6 +36,8 @@
 #include "Tools/SerializedFile/SerializedFileWriter.h"
 #include "Tools/SerializedFile/TextureWriter.h"
 #include "Tools/Shaders/ShaderWriter.h"
+#include "Runtime/Audio/mixer/AudioMixerConstant.h"
+#include "Runtime/Foundation/Utilities/CRC32.h"
 #include "fuzz/AnimationBlobRecord.h"
 #include "fuzz/GuidedRecord.h"
 
@@ -848,6 +850,65 @@ bool WriteSoundSeeds()
            WriteSeed("sound_data", 3, with(2, pcm));
 }
 
+// A valid mixer constant (two groups, an effect, two snapshots, an exposed
+// parameter) through both readers.
+bool WriteMixerConstantSeeds()
+{
+    GroupConstant groups[2];
+    groups[1].parentConstantIndex = 0;
+    for (GroupConstant& group : groups)
+        group.volumeIndex = 0, group.pitchIndex = 1;
+    ConstantGUID guids[2];
+    guids[1].data[0] = 1;
+    EffectConstant effect;
+    effect.type = EffectConstant::kReceive;
+    effect.groupConstantIndex = 1;
+    effect.wetMixLevelIndex = 0;
+    float first[2] = {0.0f, 1.0f}, second[2] = {-10.0f, 2.0f};
+    uint32_t transitionType = 1, transitionIndex = 1;
+    SnapshotConstant snapshots[2];
+    float* values[2] = {first, second};
+    for (int i = 0; i < 2; ++i)
+    {
+        snapshots[i].valueCount = 2;
+        snapshots[i].values.Set(values[i]);
+    }
+    snapshots[1].nameHash = ComputeCRC32OfString("Snapshot");
+    snapshots[1].transitionCount = 1;
+    snapshots[1].transitionTypes.Set(&transitionType);
+    snapshots[1].transitionIndices.Set(&transitionIndex);
+    char groupNames[] = "Master\0Music";
+    char snapshotNames[] = "Start\0Snapshot";
+    uint32_t exposedName = ComputeCRC32OfString("Volume"), exposedIndex = 0;
+    AudioMixerConstant constant;
+    constant.groupCount = 2;
+    constant.groups.Set(groups);
+    constant.groupGUIDs.Set(guids);
+    constant.effectCount = 1;
+    constant.effects.Set(&effect);
+    constant.effectGUIDs.Set(guids);
+    constant.numSideChainBuffers = 1;
+    constant.snapshotCount = 2;
+    constant.snapshots.Set(snapshots);
+    constant.snapshotGUIDs.Set(guids);
+    constant.groupNameBufferSize = sizeof(groupNames);
+    constant.groupNameBuffer.Set(groupNames);
+    constant.snapshotNameBufferSize = sizeof(snapshotNames);
+    constant.snapshotNameBuffer.Set(snapshotNames);
+    constant.exposedParameterCount = 1;
+    constant.exposedParameterNames.Set(&exposedName);
+    constant.exposedParameterIndices.Set(&exposedIndex);
+    DynamicArray<uint8_t> binary(kMemSerialization);
+    {
+        BinaryWriteTransfer write(binary, 0);
+        write.Transfer(constant, "m_MixerConstant");
+        write.Complete();
+    }
+    Bytes seed = {0};
+    seed.insert(seed.end(), binary.begin(), binary.end());
+    return ValidateAudioMixerConstant(constant) == nullptr && WriteSeed("mixer_constant", 0, seed);
+}
+
 // A valid controller through each reader, and one refused for its destination.
 bool WriteAnimationBlobSeeds()
 {
@@ -952,8 +1013,9 @@ int main(int argc, char** argv)
                     WriteMeshSeeds() && WriteSyncStateSeeds() && WriteBlockDecoderSeeds() && WriteStackTraceSeeds() &&
                     WriteImageSeeds() && WriteImageSizeSeeds() && WriteTextureSeeds() && WriteShaderBlobSeeds() &&
                     WriteNativeInputSeeds() && WriteTextureArraySeeds() && WritePluginMachineSeeds() &&
-                    WriteSoundSeeds() && WriteAnimationBlobSeeds() && WriteAssemblyImageSeeds() &&
-                    WriteAvatarBlobSeeds() && WriteAnimationClipSeeds() && WriteCookedMeshSeeds();
+                    WriteSoundSeeds() && WriteMixerConstantSeeds() && WriteAnimationBlobSeeds() &&
+                    WriteAssemblyImageSeeds() && WriteAvatarBlobSeeds() && WriteAnimationClipSeeds() &&
+                    WriteCookedMeshSeeds();
     if (!ok || ::testing::Test::HasFailure())
     {
         fprintf(stderr, "fuzz_seeds: could not write every seed\n");

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "Runtime/Audio/AudioEffectHost.h"
 #include "Runtime/Audio/AudioKitServices.h"
 #include "Runtime/Audio/sound/SoundChannel.h"
 #include "Runtime/Audio/sound/SoundManager.h"
@@ -16,6 +17,7 @@
 #include "Runtime/Foundation/Threads/CurrentThread.h"
 #include "Runtime/Foundation/Utilities/CommandLine.h"
 #include "Runtime/Objects/GlobalManagers.h"
+#include "Runtime/Objects/PluginPreload.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Shell/Loop/PlayerMessagePump.h"
 
@@ -44,14 +46,19 @@ uint64_t ReadClock(FMOD::System* system)
     return uint64_t(hi) << 32 | lo;
 }
 
-// The master DSP: counts mixed frames into the shared record and passes its
-// input on unchanged. Runs on the mixer thread.
-FMOD::RESULT MasterDSPRead(FMOD::DSP_STATE*, float* in, float* out, unsigned int length, int inChannels, int)
+// The master DSP's process: counts mixed frames into the shared record (its
+// effect data) and passes its input on unchanged. Runs on the mixer thread.
+int MasterDSPProcess(AudioEffectState* state, float* in, float* out, unsigned int length, int inChannels, int)
 {
-    GetAudioDSPStateRecord().dspTick.fetch_add(length, std::memory_order_relaxed);
+    static_cast<AudioDSPStateRecord*>(state->effectData)->dspTick.fetch_add(length, std::memory_order_relaxed);
     if (in != out)
         std::memcpy(out, in, size_t(length) * size_t(inChannels) * sizeof(float));
-    return FMOD::OK;
+    return 0;
+}
+
+void ReleaseEffectEntry(EffectRegistryEntry* entry)
+{
+    DeleteLabelled(entry, kMemAudio);
 }
 
 bool IsDebuggerAttached()
@@ -406,14 +413,22 @@ void AudioManager::LogOutputChoice() const
 
 bool AudioManager::CreateMasterDSP()
 {
-    FMOD::DSP_DESCRIPTION description{};
-    std::snprintf(description.name, sizeof(description.name), "%s", "MasterDSP");
-    description.read = &MasterDSPRead;
-    FMOD::RESULT result = m_FMODSystem->createDSP(&description, &m_MasterDSP);
-    if (result != FMOD::OK)
+    if (m_MasterEffect == nullptr)
     {
-        m_MasterDSP = nullptr;
-        FailStartup("FMOD failed to setup channel groups ... ", result);
+        AudioEffectDefinition definition{};
+        definition.structSize = sizeof(definition);
+        definition.parameterStructSize = sizeof(AudioEffectParameterDefinition);
+        definition.interfaceVersion = kAudioEffectHostVersion;
+        std::snprintf(definition.name, sizeof(definition.name), "%s", "MasterDSP");
+        definition.process = &MasterDSPProcess;
+        m_MasterEffect = NewLabelled<EffectRegistryEntry>(kMemAudio, definition);
+    }
+    m_MasterDSP = m_MasterEffect != nullptr
+                      ? CreatePluginEffectDSP(*m_MasterEffect, m_FMODSystem, &GetAudioDSPStateRecord(), nullptr)
+                      : nullptr;
+    if (m_MasterDSP == nullptr)
+    {
+        FailStartup("FMOD failed to setup channel groups ... ", FMOD::ERR_MEMORY);
         return false;
     }
     CheckFMODResult(m_ChannelGroup_FMODMaster->addDSP(m_MasterDSP, NULL));
@@ -752,15 +767,103 @@ void AudioManager::BeforeDestroy()
     m_Listeners.Clear();
     m_ScheduledSources.Clear();
     m_ReverbZones.Clear();
+    m_Mixers.Clear();
     if (m_FMODSystem != nullptr)
     {
         CloseFMOD();
         m_FMODSystem->release();
         m_FMODSystem = nullptr;
     }
+    for (EffectRegistryEntry* entry : m_EffectDefinitions)
+        ReleaseEffectEntry(entry);
+    m_EffectDefinitions.clear();
+    ReleaseEffectEntry(m_MasterEffect);
+    m_MasterEffect = nullptr;
+}
+
+// Native effect definitions.
+
+EffectRegistryEntry** AudioManager::GetAudioEffectDefinitions(int& count)
+{
+    count = 0;
+    if (m_DisableAudio)
+        return nullptr;
+    if (m_EffectDefinitions.capacity() == 0)
+        m_EffectDefinitions.reserve(1024);
+    for (EffectRegistryEntry* entry : m_EffectDefinitions)
+        entry->seen = entry->builtInType != 0;
+    const int plugins = GetNativePluginCount();
+    for (int plugin = 0; plugin < plugins; ++plugin)
+    {
+        AudioEffectDefinition** definitions = nullptr;
+        const int found = GetNativePluginAudioEffectDefinitions(plugin, &definitions);
+        for (int i = 0; i < found && definitions != nullptr; ++i)
+        {
+            const AudioEffectDefinition* definition = definitions[i];
+            if (definition == nullptr)
+                continue;
+            const size_t nameLength = strnlen(definition->name, sizeof(definition->name) - 1);
+            auto known = std::find_if(m_EffectDefinitions.begin(), m_EffectDefinitions.end(),
+                                      [&](const EffectRegistryEntry* entry)
+                                      {
+                                          return std::strlen(entry->GetName()) == nameLength &&
+                                                 std::strncmp(entry->GetName(), definition->name, nameLength) == 0;
+                                      });
+            if (known != m_EffectDefinitions.end())
+            {
+                (*known)->seen = true;
+                continue;
+            }
+            EffectRegistryEntry* entry = NewLabelled<EffectRegistryEntry>(kMemAudio, *definition);
+            if (entry == nullptr)
+                continue;
+            if (entry->failed)
+            {
+                ReleaseEffectEntry(entry);
+                continue;
+            }
+            entry->seen = true;
+            m_EffectDefinitions.push_back(entry);
+        }
+    }
+    for (size_t i = 0; i < m_EffectDefinitions.size();)
+    {
+        if (m_EffectDefinitions[i]->seen)
+        {
+            ++i;
+            continue;
+        }
+        ReleaseEffectEntry(m_EffectDefinitions[i]);
+        m_EffectDefinitions[i] = m_EffectDefinitions.back();
+        m_EffectDefinitions.pop_back();
+    }
+    count = int(m_EffectDefinitions.size());
+    return count != 0 ? m_EffectDefinitions.data() : nullptr;
+}
+
+EffectRegistryEntry* AudioManager::FindSpatializerDefinition()
+{
+    int count = 0;
+    EffectRegistryEntry** entries = GetAudioEffectDefinitions(count);
+    if (m_SpatializerPlugin.Empty())
+        return nullptr;
+    for (int i = 0; i < count; ++i)
+    {
+        const EffectDefinitionRecord* record = entries[i]->record;
+        if (record != nullptr && (record->definition.flags & kAudioEffectFlagSpatializer) != 0 &&
+            m_SpatializerPlugin == record->definition.name)
+            return entries[i];
+    }
+    return nullptr;
 }
 
 // Component lists.
+
+void AudioManager::AddAudioMixer(AudioListMember& mixer)
+{
+    m_Mixers.Remove(mixer);
+    m_Mixers.PushBack(mixer);
+}
 
 void AudioManager::AddAudioSource(AudioListMember& source)
 {

@@ -138,6 +138,12 @@ public:
     FMOD::ChannelGroup* GetChannelGroup_NoFX_IgnoreVolume() const { return m_ChannelGroup_NoFX_IgnoreVolume; }
     FMOD::ChannelGroup* GetChannelGroup_NoFX_UseVolume() const { return m_ChannelGroup_NoFX_UseVolume; }
     FMOD::DSP* GetMasterDSP() const { return m_MasterDSP; }
+    // The registry of native effect definitions, refreshed from the loaded
+    // plug-ins first; null (and count 0) when it is empty or audio is off.
+    struct EffectRegistryEntry** GetAudioEffectDefinitions(int& count);
+    bool HasSpatializerPlugin() const { return !m_SpatializerPlugin.Empty(); }
+    // The spatializer effect named by the settings, or null.
+    struct EffectRegistryEntry* FindSpatializerDefinition();
 
     // Reverb output through the master group's chain (at start, and when a
     // reverb zone creates its kit reverb).
@@ -152,6 +158,10 @@ public:
     uint64_t GetAccumulatedPauseTicks() const { return m_AccumulatedPauseTicks; }
     void AddAudioListener(AudioListMember& listener);
     void RemoveAudioListener(AudioListMember& listener);
+    // Mixers, oldest first: one that joins again moves to the end.
+    void AddAudioMixer(AudioListMember& mixer);
+    void RemoveAudioMixer(AudioListMember& mixer) { m_Mixers.Remove(mixer); }
+    bool HasAudioMixer(const AudioListMember& mixer) const { return m_Mixers.Contains(mixer); }
     void AddReverbZone(AudioListMember& zone);
     void RemoveReverbZone(AudioListMember& zone);
     AudioListMember* GetActiveListener() const { return m_Listeners.First(); }
@@ -174,6 +184,7 @@ public:
     void SetSpeakerMode(int mode) { m_DefaultSpeakerMode = mode; }
     int GetProfilerCaptureFlags() const { return m_ProfilerCaptureFlags; }
     const String& GetSpatializerPlugin() const { return m_SpatializerPlugin; }
+    void SetSpatializerPlugin(const String& name) { m_SpatializerPlugin = name; }
     bool GetVirtualizeEffects() const { return m_VirtualizeEffects; }
     void SetRolloffScale(float scale) { m_RolloffScale = scale; }
     void SetDopplerFactor(float factor) { m_DopplerFactor = factor; }
@@ -246,6 +257,7 @@ private:
     AudioMemberList m_Listeners;
     AudioMemberList m_ScheduledSources;
     AudioMemberList m_ReverbZones;
+    AudioMemberList m_Mixers;
     FMOD::System* m_FMODSystem = nullptr;
     FMOD::ChannelGroup* m_ChannelGroup_FMODMaster = nullptr;
     FMOD::ChannelGroup* m_ChannelGroup_FX_IgnoreVolume = nullptr;
@@ -253,6 +265,8 @@ private:
     FMOD::ChannelGroup* m_ChannelGroup_NoFX_IgnoreVolume = nullptr;
     FMOD::ChannelGroup* m_ChannelGroup_NoFX_UseVolume = nullptr;
     FMOD::DSP* m_MasterDSP = nullptr;
+    struct EffectRegistryEntry* m_MasterEffect = nullptr;
+    std::vector<struct EffectRegistryEntry*> m_EffectDefinitions;
     SoundManager* m_SoundManager = nullptr;
     unsigned m_DriverCaps = 0;
     int m_DriverSpeakerMode = 2;

@@ -7,6 +7,7 @@
 #include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioMixer.h"
 #include "Runtime/Audio/AudioReverbZone.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/sound/SoundManager.h"
@@ -171,6 +172,7 @@ void RegisterAudioModule(TypeRegistry& registry)
     AudioListener::RegisterClass(registry);
     AudioSource::RegisterClass(registry);
     AudioReverbZone::RegisterClass(registry);
+    AudioMixer::RegisterClass(registry);
     ModuleCallbacks& callbacks = GetModuleCallbacks();
     callbacks.initialize.Register(&InstallAudioModule);
     callbacks.cleanup.Register(&RemoveAudioModule);

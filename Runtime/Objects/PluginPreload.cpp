@@ -262,6 +262,14 @@ int GetNativePluginCount()
     return static_cast<int>(GetPluginState().records.size());
 }
 
+int GetNativePluginAudioEffectDefinitions(int index, void* definitions)
+{
+    const std::vector<NativePluginRecord>& records = GetPluginState().records;
+    if (index < 0 || size_t(index) >= records.size() || records[size_t(index)].getAudioEffectDefinitions == nullptr)
+        return 0;
+    return records[size_t(index)].getAudioEffectDefinitions(definitions);
+}
+
 int GetPluginDeviceType()
 {
     return GetPluginState().deviceType;

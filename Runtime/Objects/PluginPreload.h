@@ -75,6 +75,11 @@ String FindOrLoadNativePlugin(const char* name, void** handle);
 // in load order. Returns the number of loaded plug-ins.
 int SendGraphicsDeviceEventToPlugins(void* device, int deviceType, int eventType);
 int GetNativePluginCount();
+// Calls SorviGetAudioEffectDefinitions (definitions) of the plug-in at the
+// load-order index and returns the count it answers; 0 when the index is out
+// of range or the plug-in does not export it. The layout behind
+// `definitions` belongs to the audio layer.
+int GetNativePluginAudioEffectDefinitions(int index, void* definitions);
 // The device type of the last initialise event (-1 before the first).
 int GetPluginDeviceType();
 

@@ -268,6 +268,18 @@ using DSP_GETPARAMCALLBACK = RESULT (*)(DSP_STATE* state, int index, float* valu
 using DSP_RESETCALLBACK = RESULT (*)(DSP_STATE* state);
 using DSP_SETPOSITIONCALLBACK = RESULT (*)(DSP_STATE* state, unsigned int position);
 
+// One parameter of a DSP description: its range and default, name, unit
+// label and a description text.
+struct DSP_PARAMETERDESC
+{
+    float min;
+    float max;
+    float defaultval;
+    char name[16];
+    char label[16];
+    const char* description;
+};
+
 struct DSP_DESCRIPTION
 {
     char name[32];
@@ -281,6 +293,9 @@ struct DSP_DESCRIPTION
     DSP_RESETCALLBACK reset;
     DSP_SETPOSITIONCALLBACK setposition;
     int numparameters;
+    // numparameters entries, or null; the caller keeps them alive while
+    // units made from the description exist.
+    DSP_PARAMETERDESC* paramdesc;
     void* userdata;
 };
 
@@ -447,6 +462,9 @@ public:
     RESULT getParameter(int index, float* value, char* valuestr = nullptr, int valuestrlen = 0);
     RESULT reset();
     RESULT getNumParameters(int* count);
+    // The description of a parameter of a unit made from a description that
+    // lists them (ERR_INVALID_PARAM otherwise).
+    RESULT getParameterInfo(int index, DSP_PARAMETERDESC** desc);
     RESULT setUserData(void* userdata);
     RESULT getUserData(void** userdata);
     RESULT getSystemObject(System** system);

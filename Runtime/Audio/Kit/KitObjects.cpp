@@ -1676,6 +1676,9 @@ RESULT System::createDSP(const DSP_DESCRIPTION* description, DSP** dsp)
         created->m_Impl->description.name[sizeof(description->name) - 1] = 0;
         created->m_Impl->userData = description->userdata;
         created->m_Impl->parameters.assign(size_t(description->numparameters), 0.0f);
+        if (description->paramdesc != nullptr)
+            for (int i = 0; i < description->numparameters; ++i)
+                created->m_Impl->parameters[size_t(i)] = description->paramdesc[i].defaultval;
     }
     // The create callback runs on the caller's thread.
     if (description->create != nullptr)
@@ -1909,6 +1912,18 @@ RESULT DSP::getNumParameters(int* count)
     if (count == nullptr)
         return ERR_INVALID_PARAM;
     *count = int(m_Impl->parameters.size());
+    return OK;
+}
+
+RESULT DSP::getParameterInfo(int index, DSP_PARAMETERDESC** desc)
+{
+    if (desc == nullptr)
+        return ERR_INVALID_PARAM;
+    *desc = nullptr;
+    const DSP_DESCRIPTION& description = m_Impl->description;
+    if (description.paramdesc == nullptr || index < 0 || index >= description.numparameters)
+        return ERR_INVALID_PARAM;
+    *desc = &description.paramdesc[index];
     return OK;
 }
 

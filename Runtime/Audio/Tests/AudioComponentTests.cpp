@@ -55,13 +55,8 @@ protected:
         m_DataFolder = std::make_unique<FixedDataFolder>(m_Folder.string());
         m_Install = std::make_unique<ScopedSeamInstall<ApplicationFolderInterface>>(ApplicationFolderSeam(),
                                                                                     m_DataFolder.get());
-        AudioManager::SetOutputTypeOverride(FMOD::OUTPUTTYPE_NOSOUND_NRT);
-        m_Previous = GlobalManagerSlots::GetManager(kAudioManagerSlot);
-        m_Manager = Object::Produce<AudioManager>();
-        GlobalManagerSlots::SetManager(kAudioManagerSlot, m_Manager);
-        m_Manager->SetDSPBufferSize(1024);
-        m_Manager->AwakeFromLoad();
-        ASSERT_NE(nullptr, m_Manager->GetFMODSystem());
+        m_Manager = StartOfflineAudioManager(&m_Previous);
+        ASSERT_NE(nullptr, m_Manager);
     }
     void TearDown() override
     {
@@ -69,9 +64,8 @@ protected:
             DestroyObjectHierarchy(*gameObject);
         for (AudioClip* clip : m_Clips)
             DestroyObjectInstance(clip);
-        GlobalManagerSlots::SetManager(kAudioManagerSlot, m_Previous);
-        DestroyObjectInstance(m_Manager);
-        AudioManager::SetOutputTypeOverride(FMOD::OUTPUTTYPE_AUTODETECT);
+        if (m_Manager != nullptr)
+            StopOfflineAudioManager(m_Manager, m_Previous);
         m_Install.reset();
         std::error_code ignored;
         fs::remove_all(m_Folder, ignored);

@@ -15,3 +15,14 @@ public:
 private:
     std::string m_Path;
 };
+
+class AudioManager;
+class Object;
+
+// Puts a new audio manager into slot 3, started on the kit's non-real-time
+// silent output (each kit update mixes one 1024-frame block at 48 kHz);
+// *previous receives the slot's manager before it. Null when the kit did not
+// start (the manager is then already gone again).
+AudioManager* StartOfflineAudioManager(Object** previous);
+// Destroys the manager and puts the previous one back.
+void StopOfflineAudioManager(AudioManager* manager, Object* previous);

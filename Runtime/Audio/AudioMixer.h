@@ -1,0 +1,98 @@
+// Mixer assets: the mixer with its compiled constant, its group tree and its
+// snapshots. Groups and snapshots are matched to the constant by GUID, and
+// snapshots also by the CRC-32 of their name.
+#pragma once
+
+#include "Runtime/Animation/Data/BlobAllocator.h"
+#include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/mixer/AudioMixerConstant.h"
+#include "Runtime/Foundation/Containers/DynamicArray.h"
+#include "Runtime/Foundation/Utilities/GUID.h"
+#include "Runtime/Objects/NamedObject.h"
+#include "Runtime/Objects/PPtr.h"
+
+class AudioMixer;
+
+class AudioMixerGroup : public NamedObject
+{
+    SORVI_DECLARE_OBJECT_CLASS(AudioMixerGroup, NamedObject)
+    SORVI_DECLARE_OBJECT_SERIALIZE()
+
+public:
+    AudioMixerGroup(MemoryLabel label, ObjectCreationMode mode);
+    void OnCreatedOrLoaded(AwakeMode awakeMode) override;
+    static void RegisterClass(TypeRegistry& registry);
+
+    AudioMixer* GetAudioMixer() const { return m_AudioMixer.Resolve(); }
+
+    DynamicArray<PPtr<AudioMixerGroup>> m_Children{kMemDynamicArray};
+    PPtr<AudioMixer> m_AudioMixer;
+    GUID m_GroupID;
+};
+
+class AudioMixerSnapshot : public NamedObject
+{
+    SORVI_DECLARE_OBJECT_CLASS(AudioMixerSnapshot, NamedObject)
+    SORVI_DECLARE_OBJECT_SERIALIZE()
+
+public:
+    AudioMixerSnapshot(MemoryLabel label, ObjectCreationMode mode);
+    void OnCreatedOrLoaded(AwakeMode awakeMode) override;
+    static void RegisterClass(TypeRegistry& registry);
+
+    AudioMixer* GetAudioMixer() const { return m_AudioMixer.Resolve(); }
+
+    PPtr<AudioMixer> m_AudioMixer;
+    GUID m_SnapshotID;
+};
+
+class AudioMixer : public NamedObject, public AudioListMember
+{
+    SORVI_DECLARE_OBJECT_CLASS(AudioMixer, NamedObject)
+    SORVI_DECLARE_OBJECT_SERIALIZE()
+
+public:
+    AudioMixer(MemoryLabel label, ObjectCreationMode mode);
+    ~AudioMixer() override;
+    void Reset() override;
+    void CheckConsistency() override;
+    void OnCreatedOrLoaded(AwakeMode awakeMode) override;
+    void BeforeDestroy() override;
+    static void RegisterClass(TypeRegistry& registry);
+
+    // The constant, null until loaded; an invalid one was refused at load.
+    const AudioMixerConstant* GetMixerConstant() const { return m_MixerConstant; }
+    // The player never builds a constant.
+    AudioMixerConstant* GenerateConstant() { return nullptr; }
+    // Takes a constant from its binary form (as the tools that write mixers
+    // make it), checked as a loaded one is; false when it was refused.
+    bool ReadConstantFromBinary(const uint8_t* bytes, size_t size);
+    // The snapshot's index in the constant by its name; 0 (logged) when the
+    // name is not there or there is no constant.
+    int GetSnapshotIndex(const AudioMixerSnapshot* snapshot);
+    int GetStartSnapshotIndex();
+    // The first of m_Snapshots whose name equals the text exactly.
+    AudioMixerSnapshot* FindSnapshot(const char* name) const;
+
+    PPtr<AudioMixerGroup> m_MasterGroup;
+    DynamicArray<PPtr<AudioMixerSnapshot>> m_Snapshots{kMemDynamicArray};
+    PPtr<AudioMixerSnapshot> m_StartSnapshot;
+    PPtr<AudioMixerGroup> m_OutputGroup;
+    float m_SuspendThreshold = -80.0f;
+    bool m_EnableSuspend = true;
+    int m_UpdateMode = 0;
+
+private:
+    // The constant is made from the blob allocator; reading starts it over.
+    void CreateEmptyConstant();
+    void FreeConstant();
+    template <class TransferFunction> void TransferConstant(TransferFunction& transfer);
+    // The constant's record through the transfer with the blob allocator;
+    // false when its data did not fit.
+    template <class TransferFunction> bool TransferConstantRecord(TransferFunction& transfer);
+    // Reads a fresh constant and keeps it only when it is usable.
+    template <class TransferFunction> bool ReadConstant(TransferFunction& transfer);
+
+    ChainedBlockAllocator m_BlobAllocator;
+    AudioMixerConstant* m_MixerConstant = nullptr;
+};
