@@ -31,6 +31,7 @@
 #include "Runtime/Rendering/Lighting/RenderSettings.h"
 #include "Runtime/Rendering/Mesh/Mesh.h"
 #include "Runtime/Rendering/Mesh/MeshFilter.h"
+#include "Runtime/Rendering/Renderers/LODGroup.h"
 #include "Runtime/Rendering/Renderers/LineRenderer.h"
 #include "Runtime/Rendering/Renderers/MeshRenderer.h"
 #include "Runtime/Rendering/Renderers/SkinnedMeshRenderer.h"
@@ -335,6 +336,23 @@ bool ParseObject(const std::vector<std::string>& words, ComposedObject& object, 
             if (at >= words.size())
             {
                 error = "'bones' takes object names ended by ';'";
+                return false;
+            }
+        }
+        else if (words[at] == "lods")
+        {
+            // Pairs of an object name and a screen height, up to a lone ";".
+            while (++at < words.size() && words[at] != ";")
+            {
+                std::string name = words[at];
+                float height = 0;
+                if (!ReadFloats(words, at, &height, error, 1))
+                    return false;
+                object.lodLevels.emplace_back(name, height);
+            }
+            if (at >= words.size())
+            {
+                error = "'lods' takes object names and heights ended by ';'";
                 return false;
             }
         }
@@ -1081,6 +1099,33 @@ bool WriteScene(const DataFolderDescription& folder, const ComposedScene& scene,
                 return gameObject->GetTransform();
         return nullptr;
     };
+    for (size_t i = 0; i < made.size() && i < scene.objects.size(); ++i)
+    {
+        const ComposedObject& description = scene.objects[i];
+        LODGroup* lodGroup = ObjectCast<LODGroup>(made[i]->FindComponentOfType(TypeOf<LODGroup>()));
+        if (lodGroup == nullptr || description.lodLevels.empty())
+            continue;
+        std::vector<LOD> lods;
+        for (const auto& [name, height] : description.lodLevels)
+        {
+            Transform* level = findTransform(name);
+            Renderer* renderer =
+                level != nullptr ? ObjectCast<Renderer>(level->GetGameObject()->FindComponentOfType(TypeOf<Renderer>()))
+                                 : nullptr;
+            if (renderer == nullptr)
+            {
+                error = "'" + description.name + "': no renderer on '" + name + "' for a level";
+                for (GameObject* gameObject : made)
+                    DestroyObjectHierarchy(*gameObject);
+                return false;
+            }
+            LOD lod;
+            lod.screenRelativeHeight = height;
+            lod.renderers.push_back({PPtr<Renderer>(renderer)});
+            lods.push_back(lod);
+        }
+        lodGroup->SetLODs(lods);
+    }
     for (size_t i = 0; i < made.size() && i < scene.objects.size(); ++i)
     {
         const ComposedObject& description = scene.objects[i];

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Our composer of player data folders, for tests and the sample game. It
@@ -81,6 +82,9 @@ struct ComposedObject
     bool skinnedBox = false;
     std::vector<std::string> bones;
     std::string rootBone;
+    // With a LODGroup: its levels, highest detail first: the object whose
+    // renderer draws the level and the screen height where the level ends.
+    std::vector<std::pair<std::string, float>> lodLevels;
     // With an AudioSource: the name of one of the description's audio clips,
     // its volume and its spatial blend (0 is 2D; the source's reset value).
     std::string audioClip;

@@ -1259,7 +1259,8 @@ TEST_P(PlayerPictureTest, TheSampleGameDrawsItsObjectsUnderItsSky)
             crate += fall && y >= 160 && !isSky;
             // Only sky above the objects and the ball falling from 3 up, and
             // beside the objects above the ground.
-            const bool clear = (y >= 175 || (y >= 105 && y < 135 && (x < cubeLeft - 3 || x >= cubeLeft + 140))) && !fall;
+            const bool clear =
+                (y >= 175 || (y >= 105 && y < 135 && (x < cubeLeft - 3 || x >= cubeLeft + 140))) && !fall;
             if (clear && !isSky && wrongSky++ == 0)
                 firstWrong = "(" + std::to_string(x) + ", " + std::to_string(y) + ") is " + std::to_string(pixel[0]) +
                              " " + std::to_string(pixel[1]) + " " + std::to_string(pixel[2]) + ", the sky there " +
@@ -1522,6 +1523,52 @@ TEST_P(PlayerPictureTest, TwoCascadesCastTheShadowsOfANearAndAFarCube)
     EXPECT_GT(counts.shadowed[1], 20) << "the far cube's shadow";
     EXPECT_EQ(counts.wrongShadow, 0) << counts.firstWrong << "\n" << log;
     EXPECT_EQ(counts.wrongLit, 0) << counts.firstWrong;
+}
+
+// Two LOD groups of a red and a green cube each (level 0 ends at 5% of the
+// screen height, level 1 at 0.1%): the near group, a group of size 1 at
+// distance 3, shows its red level; the far one, at distance 40, its green
+// level. Any quality level's LOD bias (0.3 to 2) keeps both choices.
+TEST_P(PlayerPictureTest, LODGroupsDrawTheLevelOfTheirDistance)
+{
+    const std::string folder = (m_Folder / "LOD_Data").string();
+    const std::string complaint = ComposeFolderFromDescription(
+        "product Picture\n"
+        "shader \"Sample/Unlit Color\" unlit\n"
+        "material Red \"Sample/Unlit Color\" color 1 0 0 1\n"
+        "material Green \"Sample/Unlit Color\" color 0 1 0 1\n"
+        "scene Assets/Scenes/LOD.sorvi\n"
+        "object \"Main Camera\" position 0 0 0 clear 2 background 0 0 0 1 msaa 0 components Camera\n"
+        "object NearDetail position -1 0 3 scale 0.5 0.5 0.5 mesh Cube material Red components MeshFilter "
+        "MeshRenderer\n"
+        "object NearPlain position -1 0 3 scale 0.5 0.5 0.5 mesh Cube material Green components MeshFilter "
+        "MeshRenderer\n"
+        "object FarDetail position 8 0 40 scale 4 4 4 mesh Cube material Red components MeshFilter MeshRenderer\n"
+        "object FarPlain position 8 0 40 scale 4 4 4 mesh Cube material Green components MeshFilter MeshRenderer\n"
+        "object NearGroup position -1 0 3 lods NearDetail 0.05 NearPlain 0.001 ; components LODGroup\n"
+        "object FarGroup position 8 0 40 lods FarDetail 0.05 FarPlain 0.001 ; components LODGroup\n",
+        folder);
+    ASSERT_TRUE(complaint.empty()) << complaint;
+    const std::string png = (m_Folder / "lod.png").string();
+    const std::string log = Play(png, "lod", {"-datafolder", folder});
+    RGBImage image;
+    ASSERT_TRUE(ReadPNG(png, image)) << png << log;
+    // Red and green pixels in the left (near) and right (far) halves.
+    int counts[2][2] = {};
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x)
+        {
+            const uint8_t* p = image.At(x, y);
+            const int half = x < image.width / 2 ? 0 : 1;
+            if (p[0] > 200 && p[1] < 50 && p[2] < 50)
+                ++counts[half][0];
+            if (p[1] > 200 && p[0] < 50 && p[2] < 50)
+                ++counts[half][1];
+        }
+    EXPECT_GT(counts[0][0], 500) << "the near group's detailed level\n" << log;
+    EXPECT_EQ(counts[0][1], 0) << "the near group's plain level stays hidden";
+    EXPECT_GT(counts[1][1], 100) << "the far group's plain level";
+    EXPECT_EQ(counts[1][0], 0) << "the far group's detailed level stays hidden";
 }
 
 INSTANTIATE_TEST_SUITE_P(OpenGL, PlayerPictureTest, ::testing::Values(PictureOutput::kWindow, PictureOutput::kHeadless),
