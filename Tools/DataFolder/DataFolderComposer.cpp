@@ -31,6 +31,7 @@
 #include "Runtime/Rendering/Lighting/RenderSettings.h"
 #include "Runtime/Rendering/Mesh/Mesh.h"
 #include "Runtime/Rendering/Mesh/MeshFilter.h"
+#include "Runtime/Rendering/Renderers/BillboardRenderer.h"
 #include "Runtime/Rendering/Renderers/LODGroup.h"
 #include "Runtime/Rendering/Renderers/LineRenderer.h"
 #include "Runtime/Rendering/Renderers/MeshRenderer.h"
@@ -339,6 +340,13 @@ bool ParseObject(const std::vector<std::string>& words, ComposedObject& object, 
                 return false;
             }
         }
+        else if (words[at] == "billboard")
+        {
+            std::vector<float> values(3);
+            if (!ReadFloats(words, at, values.data(), error, 3))
+                return false;
+            object.billboard = values;
+        }
         else if (words[at] == "lods")
         {
             // Pairs of an object name and a screen height, up to a lone ";".
@@ -483,6 +491,27 @@ public:
         return sprite;
     }
 
+    // A square billboard of the given width, height and lower edge: four
+    // corners from (0, 0) to (1, 1), two triangles and one view.
+    BillboardAsset* MakeBillboard(const ComposedObject& description, std::string& error)
+    {
+        Material* material = GetMaterial(description.material, error);
+        if (material == nullptr)
+            return nullptr;
+        BillboardAsset* asset = Made(Object::Produce<BillboardAsset>());
+        asset->Reset();
+        asset->SetName((description.name + " Billboard").c_str());
+        asset->SetWidth((*description.billboard)[0]);
+        asset->SetHeight((*description.billboard)[1]);
+        asset->SetBottom((*description.billboard)[2]);
+        asset->SetVertices({{0, 0}, {1, 0}, {1, 1}, {0, 1}});
+        asset->SetIndices({0, 1, 2, 0, 2, 3});
+        asset->SetImageTexCoords({{0, 0, 1, 1}});
+        asset->SetMaterial(PPtr<Material>(material));
+        m_File.Add(asset, m_NextID++);
+        return asset;
+    }
+
     // The sprites' default material of the built-in resource file.
     Material* GetSpriteMaterial()
     {
@@ -618,7 +647,7 @@ private:
             if (description.name != name)
                 continue;
             if (description.kind != "unlit" && description.kind != "lit" && description.kind != "sky" &&
-                description.kind != "vertex-color")
+                description.kind != "vertex-color" && description.kind != "billboard")
                 break;
             Shader* shader = Made(Object::Produce<Shader>());
             shader->SetName(name.c_str());
@@ -626,6 +655,7 @@ private:
                              description.kind == "unlit"          ? MakeUnlitColorShaderText(name.c_str())
                              : description.kind == "lit"          ? MakeLitColorShaderText(name.c_str())
                              : description.kind == "vertex-color" ? MakeVertexColorShaderText(name.c_str())
+                             : description.kind == "billboard"    ? MakeBillboardShaderText(name.c_str())
                                                                   : MakeSkyShaderText(name.c_str()),
                              m_NextID++);
             m_Shaders[name] = shader;
@@ -760,6 +790,16 @@ bool ApplyComponentSettings(const ComposedObject& description, GameObject& gameO
             if (description.tint)
                 sprite->SetColor(ToColor(*description.tint));
             sprite->SetFlipX(description.flipX);
+        }
+        else if (BillboardRenderer* billboard = ObjectCast<BillboardRenderer>(component))
+        {
+            if (description.billboard)
+            {
+                BillboardAsset* asset = assets.MakeBillboard(description, error);
+                if (asset == nullptr)
+                    return false;
+                billboard->SetBillboard(PPtr<BillboardAsset>(asset));
+            }
         }
         else if (LineRenderer* line = ObjectCast<LineRenderer>(component))
         {
@@ -1367,9 +1407,9 @@ bool ParseDataFolderDescription(const std::string& text, const std::string& base
         }
         else if (word == "shader")
         {
-            if (words.size() != 3 ||
-                (words[2] != "unlit" && words[2] != "lit" && words[2] != "sky" && words[2] != "vertex-color"))
-                complaint = "'shader' takes a name and 'unlit', 'lit', 'sky' or 'vertex-color'";
+            if (words.size() != 3 || (words[2] != "unlit" && words[2] != "lit" && words[2] != "sky" &&
+                                      words[2] != "vertex-color" && words[2] != "billboard"))
+                complaint = "'shader' takes a name and 'unlit', 'lit', 'sky', 'vertex-color' or 'billboard'";
             else
                 description.shaders.push_back({words[1], words[2]});
         }
