@@ -292,7 +292,10 @@ PPtr<Material> BillboardRenderer::GetMaterial(int) const
 
 int32_t BillboardRenderer::AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeAddRequest& request)
 {
-    if (m_Cached == nullptr || m_Cached->GetData() == nullptr || GetMaterial(0).Resolve() == nullptr)
+    // An asset 16-bit indices cannot draw (no vertices or indices, or more
+    // than 65535 vertices) adds no node.
+    if (m_Cached == nullptr || m_Cached->GetData() == nullptr || GetMaterial(0).Resolve() == nullptr ||
+        !BillboardAssetCanDraw(uint32_t(m_Cached->GetVertexCount()), uint32_t(m_Cached->GetIndexCount())))
         return -1;
     const int32_t index = queue.FillRenderNode(request);
     if (index < 0)
