@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
+#include "Runtime/Foundation/Serialize/BinaryReadTransfer.h"
+#include "Runtime/Foundation/Serialize/BinaryWriteTransfer.h"
+#include "Runtime/Foundation/Serialize/TypeTree.h"
+#include "Runtime/Foundation/Serialize/TypeTreeBuildTransfer.h"
 #include "Runtime/Foundation/Utilities/DeferredCreateDestroy.h"
 #include "Runtime/Rendering/Lighting/Tests/RendererSpineTestSupport.h"
 #include "Runtime/Rendering/Renderers/LODGroup.h"
@@ -169,5 +173,54 @@ TEST_F(LODGroupTest, BoundsAndScaleSetTheEntrysSizeAndPoint)
     holder->GetTransform()->SetPosition(Vector3f(0, 0, 10));
     group->OnTransformChanged(kTransformPositionChanged);
     EXPECT_FLOAT_EQ(GetLODGroupManager()->GetEntry(group->GetLODGroupIndex()).worldReferencePoint.z, 10.0f);
+}
+
+// The stored form: the Component part, the reference point, size, fade mode,
+// the animation flag (aligned), the levels and the enabled flag.
+TEST_F(LODGroupTest, TheStoredFormKeepsEveryFieldInItsPlace)
+{
+    std::vector<SpineRenderer*> r = MakeRenderers(2);
+    LODGroup* group = Add<LODGroup>(*MakeObject(false));
+    group->SetLocalReferencePoint(Vector3f(1, 2, 3));
+    group->SetSize(4);
+    group->SetFadeMode(2);
+    group->SetAnimateCrossFading(true);
+    std::vector<LOD> lods = Levels({{r[0], r[1]}, {r[1]}});
+    lods[0].fadeTransitionWidth = 0.25f;
+    group->SetLODs(lods);
+    group->SetEnabled(false);
+    DynamicArray<uint8_t> bytes(kMemTempAlloc);
+    {
+        BinaryWriteTransfer writer(bytes, 0);
+        group->TransferBinaryWrite(writer);
+    }
+    LODGroup* copy = Add<LODGroup>(*MakeObject(false));
+    {
+        BinaryReadTransfer reader(bytes.Data(), bytes.Size(), 0, kMemBaseObject);
+        copy->TransferBinaryRead(reader);
+        EXPECT_EQ(reader.GetPosition(), bytes.Size());
+    }
+    EXPECT_EQ(copy->GetLocalReferencePoint(), Vector3f(1, 2, 3));
+    EXPECT_EQ(copy->GetSize(), 4.0f);
+    EXPECT_EQ(copy->GetFadeMode(), 2);
+    EXPECT_TRUE(copy->GetAnimateCrossFading());
+    EXPECT_FALSE(copy->GetEnabled());
+    ASSERT_EQ(copy->GetLODCount(), 2);
+    EXPECT_EQ(copy->GetLODs()[0].fadeTransitionWidth, 0.25f);
+    ASSERT_EQ(copy->GetLODs()[0].renderers.size(), 2u);
+    EXPECT_EQ(copy->GetLODs()[0].renderers[1].renderer.GetInstanceID(), r[1]->GetInstanceID());
+
+    TypeTree tree;
+    {
+        TypeTreeBuildTransfer builder(tree, 0);
+        group->TransferTypeTreeBuild(builder);
+    }
+    std::vector<std::string> names;
+    TypeTreeCursor field = tree.Root().FirstChild();
+    for (int i = 0; i < tree.Root().ChildCount(); ++i, field = field.NextSibling())
+        names.push_back(field.FieldName());
+    EXPECT_EQ(names, (std::vector<std::string>{"m_GameObject", "m_LocalReferencePoint", "m_Size", "m_FadeMode",
+                                               "m_AnimateCrossFading", "m_LODs", "m_Enabled"}));
+    EXPECT_EQ(tree.Root().GetNode().version, 2);
 }
 } // namespace
