@@ -323,9 +323,16 @@ void Cull(Camera& camera, const CameraCullRequest& request, CullResults& results
     // The renderer set is culled after the occlusion queries.
     WaitForJobGroup(results.occlusionFence);
     results.occlusionEnabled = results.occlusion.enabled;
-    EvaluateCullingGroups(scene.camera.planes,
-                          std::clamp(scene.camera.planeCount, 0, static_cast<int>(std::size(scene.camera.planes))),
-                          camera.GetInstanceID());
+    // Culling groups are evaluated after the occlusion queries, with them when the camera uses them.
+    CullingGroupVisibilityTest groupTest;
+    groupTest.planes = scene.camera.planes;
+    groupTest.planeCount = std::clamp(scene.camera.planeCount, 0, static_cast<int>(std::size(scene.camera.planes)));
+    if (results.occlusionEnabled && occlusion != nullptr && visibility != nullptr)
+    {
+        groupTest.occlusion = occlusion;
+        groupTest.visibility = occlusion->GetObjectVisibility(visibility);
+    }
+    EvaluateCullingGroups(groupTest, camera.GetInstanceID());
 
     UpdateRenderersForRendering();
     if (set != nullptr)

@@ -12,6 +12,7 @@
 #include "Runtime/Mono/Runtime/ManagedCall.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Rendering/Lighting/CullingStartupObjects.h"
+#include "Runtime/Rendering/Lighting/OcclusionCullingBackend.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
 
 void CullingGroupData::SetBoundingSpheres(Vector4f* spheres, int32_t capacity)
@@ -113,36 +114,45 @@ void CullingGroupData::PrepareWork(int32_t cameraInstanceId, const Vector3f& ref
     work.cullBeyond = withDistance && !m_LastDistanceInfinite;
 }
 
-void EvaluateCullingGroupRange(const CullingGroupWork& work, const Plane* planes, int planeCount, int32_t first,
+void EvaluateCullingGroupRange(const CullingGroupWork& work, const CullingGroupVisibilityTest& test, int32_t first,
                                int32_t end)
 {
     end = std::min(end, work.count);
     const size_t distanceCount = size_t(work.distanceCount);
-    for (int32_t i = first; i < end; ++i)
-    {
-        const Vector4f& s = work.spheres[size_t(i)];
-        uint8_t& state = work.states[i];
-        if ((work.mode & 2) != 0)
+    if ((work.mode & 2) != 0)
+        for (int32_t i = first; i < end; ++i)
         {
+            const Vector4f& s = work.spheres[size_t(i)];
             const float dx = s.x - work.reference.x, dy = s.y - work.reference.y, dz = s.z - work.reference.z;
             const float v = dx * dx + dy * dy + dz * dz - s.w * s.w;
             uint8_t band = 0;
             for (size_t d = 0; d < distanceCount; ++d)
                 band = uint8_t(band + (work.squaredDistances[d] < v ? 1 : 0));
-            state = band;
+            work.states[i] = band;
         }
-        if ((work.mode & 1) != 0)
+    if ((work.mode & 1) != 0 && test.occlusion != nullptr && test.visibility != nullptr)
+    {
+        static_assert(sizeof(Vector4f) == sizeof(float[4]));
+        test.occlusion->MarkVisibleSpheres(reinterpret_cast<const float(*)[4]>(work.spheres.data()), test.visibility,
+                                           first, end, work.states, kCullingGroupVisible, true);
+    }
+    else if ((work.mode & 1) != 0)
+        for (int32_t i = first; i < end; ++i)
         {
+            const Vector4f& s = work.spheres[size_t(i)];
             bool visible = true;
-            for (int p = 0; p < planeCount && visible; ++p)
-                visible = planes[p].GetDistanceToPoint(Vector3f(s.x, s.y, s.z)) > -s.w;
+            for (int p = 0; p < test.planeCount && visible; ++p)
+                visible = test.planes[p].GetDistanceToPoint(Vector3f(s.x, s.y, s.z)) > -s.w;
+            uint8_t& state = work.states[i];
             state = uint8_t(visible ? (state | kCullingGroupVisible) : (state & ~kCullingGroupVisible));
         }
-        else if (work.mode == 0)
-            state = uint8_t(state & ~kCullingGroupVisible);
-        if (work.cullBeyond && (state & 0x7F) >= distanceCount)
-            state = uint8_t(state & ~kCullingGroupVisible);
-    }
+    else if (work.mode == 0)
+        for (int32_t i = first; i < end; ++i)
+            work.states[i] = uint8_t(work.states[i] & ~kCullingGroupVisible);
+    if (work.cullBeyond)
+        for (int32_t i = first; i < end; ++i)
+            if ((work.states[i] & 0x7F) >= distanceCount)
+                work.states[i] = uint8_t(work.states[i] & ~kCullingGroupVisible);
 }
 
 void CullingGroupData::Evaluate(int32_t cameraInstanceId, const Plane* planes, int planeCount,
@@ -152,7 +162,10 @@ void CullingGroupData::Evaluate(int32_t cameraInstanceId, const Plane* planes, i
         return;
     CullingGroupWork work;
     PrepareWork(cameraInstanceId, reference, work);
-    EvaluateCullingGroupRange(work, planes, planeCount, 0, work.count);
+    CullingGroupVisibilityTest test;
+    test.planes = planes;
+    test.planeCount = planeCount;
+    EvaluateCullingGroupRange(work, test, 0, work.count);
 }
 
 void CullingGroupData::DeliverEvents(std::vector<CullingGroupEvent>& first, std::vector<CullingGroupEvent>& second)
@@ -214,8 +227,7 @@ DynamicArray<void*>* EnabledGroups()
 struct EvaluationJobs
 {
     std::vector<CullingGroupWork> work;
-    const Plane* planes = nullptr;
-    int planeCount = 0;
+    CullingGroupVisibilityTest test;
     int32_t perJob = 0;
     int32_t total = 0;
 
@@ -232,7 +244,7 @@ struct EvaluationJobs
             if (first < groupEnd && first < last)
             {
                 const int32_t end = std::min(groupEnd, last);
-                EvaluateCullingGroupRange(work, jobs.planes, jobs.planeCount, first - groupStart, end - groupStart);
+                EvaluateCullingGroupRange(work, jobs.test, first - groupStart, end - groupStart);
                 first = end;
             }
             groupStart = groupEnd;
@@ -349,15 +361,14 @@ CullingGroup* GetEnabledCullingGroup(size_t index)
     return static_cast<CullingGroup*>((*EnabledGroups())[index]);
 }
 
-void EvaluateCullingGroups(const Plane* planes, int planeCount, int32_t cameraInstanceId)
+void EvaluateCullingGroups(const CullingGroupVisibilityTest& test, int32_t cameraInstanceId)
 {
     DisposeQueuedCullingGroups();
     const size_t groups = GetEnabledCullingGroupCount();
     if (groups == 0)
         return;
     EvaluationJobs jobs;
-    jobs.planes = planes;
-    jobs.planeCount = planeCount;
+    jobs.test = test;
     jobs.work.resize(groups);
     for (size_t i = 0; i < groups; ++i)
     {

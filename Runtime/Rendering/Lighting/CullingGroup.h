@@ -28,8 +28,21 @@ struct CullingGroupWork
     bool cullBeyond = false;
 };
 
+class OcclusionCullingBackend;
+struct OcclusionObjectVisibility;
+
+// How a camera's evaluation tests visibility: the occlusion backend over the
+// camera's visibility when it uses occlusion culling, else the planes.
+struct CullingGroupVisibilityTest
+{
+    const Plane* planes = nullptr;
+    int planeCount = 0;
+    const OcclusionCullingBackend* occlusion = nullptr;
+    const OcclusionObjectVisibility* visibility = nullptr;
+};
+
 // Writes the state bytes of spheres [first, end) of a work record.
-void EvaluateCullingGroupRange(const CullingGroupWork& work, const Plane* planes, int planeCount, int32_t first,
+void EvaluateCullingGroupRange(const CullingGroupWork& work, const CullingGroupVisibilityTest& test, int32_t first,
                                int32_t end);
 
 // A state byte: bit 7 visible, bits 0-6 the distance band.
@@ -142,6 +155,6 @@ CullingGroupEventSink SetCullingGroupEventSink(CullingGroupEventSink sink);
 
 // One camera's evaluation of every enabled group: jobs over all spheres
 // (after the fence), then the events of the groups that target the camera.
-void EvaluateCullingGroups(const Plane* planes, int planeCount, int32_t cameraInstanceId);
+void EvaluateCullingGroups(const CullingGroupVisibilityTest& test, int32_t cameraInstanceId);
 // Disposals the finalizer queued, on the main thread.
 void DisposeQueuedCullingGroups();

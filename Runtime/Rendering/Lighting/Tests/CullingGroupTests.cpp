@@ -7,6 +7,7 @@
 #include "Runtime/Foundation/Utilities/DeferredCreateDestroy.h"
 #include "Runtime/Rendering/Lighting/CullingGroup.h"
 #include "Runtime/Rendering/Lighting/CullingStartupObjects.h"
+#include "Runtime/Rendering/Lighting/Tests/OcclusionBackendStub.h"
 
 namespace
 {
@@ -154,7 +155,7 @@ TEST(CullingGroupTest, EnabledGroupsAreEvaluatedPerCameraAndTheTargetsGetTheirEv
     b->SetDistanceReferencePoint(Vector3f(0, 0, 0));
 
     const Plane front(Vector3f(0, 0, 1), 0.0f);
-    EvaluateCullingGroups(&front, 1, kCamera);
+    EvaluateCullingGroups({&front, 1, nullptr, nullptr}, kCamera);
     ASSERT_EQ(s_Sent.size(), 4u) << "two calls for each group that targets the camera";
     EXPECT_EQ(s_Sent[0].group, a);
     EXPECT_EQ(s_Sent[0].events.size(), 299u) << "the visible spheres first";
@@ -174,7 +175,7 @@ TEST(CullingGroupTest, EnabledGroupsAreEvaluatedPerCameraAndTheTargetsGetTheirEv
     EXPECT_FALSE(a->GetEnabled());
     EXPECT_EQ(other->GetListIndex(), int32_t(before));
     s_Sent.clear();
-    EvaluateCullingGroups(&front, 1, kCamera);
+    EvaluateCullingGroups({&front, 1, nullptr, nullptr}, kCamera);
     ASSERT_EQ(s_Sent.size(), 2u);
     EXPECT_EQ(s_Sent[0].group, b);
 
@@ -192,5 +193,40 @@ TEST(CullingGroupTest, EnabledGroupsAreEvaluatedPerCameraAndTheTargetsGetTheirEv
     CullingGroup::Dispose(b);
     EXPECT_EQ(GetEnabledCullingGroupCount(), before);
     SetCullingGroupEventSink(previous);
+}
+
+// With occlusion the backend decides visibility (here: spheres of even index
+// are visible), not the planes.
+class EvenSpheresVisible : public OcclusionBackendStub
+{
+public:
+    void MarkVisibleSpheres(const float (*)[4], const OcclusionObjectVisibility*, int first, int end, uint8_t* flags,
+                            uint8_t bit, bool clear) const override
+    {
+        for (int i = first; i < end; ++i)
+            if (i % 2 == 0)
+                flags[i] |= bit;
+            else if (clear)
+                flags[i] &= uint8_t(~bit);
+    }
+};
+
+TEST(CullingGroupTest, WithOcclusionTheBackendTestsTheSpheres)
+{
+    RunDeferredCreates();
+    const CullingGroupEventSink previous = SetCullingGroupEventSink(&RecordEvents);
+    std::vector<Vector4f> spheres(4, Vector4f(0, 0, -5, 1));
+    CullingGroup* group = CullingGroup::Create(nullptr);
+    group->SetBoundingSpheres(spheres.data(), 4, nullptr);
+    group->SetTargetCamera(kCamera);
+    EvenSpheresVisible backend;
+    const Plane front(Vector3f(0, 0, 1), 0.0f);
+    const OcclusionObjectVisibility* anyVisibility = reinterpret_cast<const OcclusionObjectVisibility*>(&front);
+    EvaluateCullingGroups({&front, 1, &backend, anyVisibility}, kCamera);
+    for (int32_t i = 0; i < 4; ++i)
+        EXPECT_EQ(group->GetCurrentState(i), i % 2 == 0 ? kCullingGroupVisible : 0) << i;
+    CullingGroup::Dispose(group);
+    SetCullingGroupEventSink(previous);
+    s_Sent.clear();
 }
 } // namespace
