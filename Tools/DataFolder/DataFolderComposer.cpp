@@ -32,6 +32,8 @@
 #include "Runtime/Rendering/Lighting/RenderSettings.h"
 #include "Runtime/Rendering/Mesh/Mesh.h"
 #include "Runtime/Rendering/Mesh/MeshFilter.h"
+#include "Runtime/Rendering/Renderers/BillboardRenderer.h"
+#include "Runtime/Rendering/Renderers/LODGroup.h"
 #include "Runtime/Rendering/Renderers/LineRenderer.h"
 #include "Runtime/Rendering/Renderers/MeshRenderer.h"
 #include "Runtime/Rendering/Renderers/SkinnedMeshRenderer.h"
@@ -346,6 +348,30 @@ bool ParseObject(const std::vector<std::string>& words, ComposedObject& object, 
                 return false;
             }
         }
+        else if (words[at] == "billboard")
+        {
+            std::vector<float> values(3);
+            if (!ReadFloats(words, at, values.data(), error, 3))
+                return false;
+            object.billboard = values;
+        }
+        else if (words[at] == "lods")
+        {
+            // Pairs of an object name and a screen height, up to a lone ";".
+            while (++at < words.size() && words[at] != ";")
+            {
+                std::string name = words[at];
+                float height = 0;
+                if (!ReadFloats(words, at, &height, error, 1))
+                    return false;
+                object.lodLevels.emplace_back(name, height);
+            }
+            if (at >= words.size())
+            {
+                error = "'lods' takes object names and heights ended by ';'";
+                return false;
+            }
+        }
         else if (words[at] == "components")
         {
             object.components.assign(words.begin() + static_cast<long>(at) + 1, words.end());
@@ -471,6 +497,27 @@ public:
         sprite->GetRenderData().GenerateUVs(true);
         m_File.Add(sprite, m_NextID++);
         return sprite;
+    }
+
+    // A square billboard of the given width, height and lower edge: four
+    // corners from (0, 0) to (1, 1), two triangles and one view.
+    BillboardAsset* MakeBillboard(const ComposedObject& description, std::string& error)
+    {
+        Material* material = GetMaterial(description.material, error);
+        if (material == nullptr)
+            return nullptr;
+        BillboardAsset* asset = Made(Object::Produce<BillboardAsset>());
+        asset->Reset();
+        asset->SetName((description.name + " Billboard").c_str());
+        asset->SetWidth((*description.billboard)[0]);
+        asset->SetHeight((*description.billboard)[1]);
+        asset->SetBottom((*description.billboard)[2]);
+        asset->SetVertices({{0, 0}, {1, 0}, {1, 1}, {0, 1}});
+        asset->SetIndices({0, 1, 2, 0, 2, 3});
+        asset->SetImageTexCoords({{0, 0, 1, 1}});
+        asset->SetMaterial(PPtr<Material>(material));
+        m_File.Add(asset, m_NextID++);
+        return asset;
     }
 
     // The sprites' default material of the built-in resource file.
@@ -608,7 +655,7 @@ private:
             if (description.name != name)
                 continue;
             if (description.kind != "unlit" && description.kind != "lit" && description.kind != "sky" &&
-                description.kind != "vertex-color")
+                description.kind != "vertex-color" && description.kind != "billboard")
                 break;
             Shader* shader = Made(Object::Produce<Shader>());
             shader->SetName(name.c_str());
@@ -616,6 +663,7 @@ private:
                              description.kind == "unlit"          ? MakeUnlitColorShaderText(name.c_str())
                              : description.kind == "lit"          ? MakeLitColorShaderText(name.c_str())
                              : description.kind == "vertex-color" ? MakeVertexColorShaderText(name.c_str())
+                             : description.kind == "billboard"    ? MakeBillboardShaderText(name.c_str())
                                                                   : MakeSkyShaderText(name.c_str()),
                              m_NextID++);
             m_Shaders[name] = shader;
@@ -762,6 +810,16 @@ bool ApplyComponentSettings(const ComposedObject& description, GameObject& gameO
             if (description.tint)
                 sprite->SetColor(ToColor(*description.tint));
             sprite->SetFlipX(description.flipX);
+        }
+        else if (BillboardRenderer* billboard = ObjectCast<BillboardRenderer>(component))
+        {
+            if (description.billboard)
+            {
+                BillboardAsset* asset = assets.MakeBillboard(description, error);
+                if (asset == nullptr)
+                    return false;
+                billboard->SetBillboard(PPtr<BillboardAsset>(asset));
+            }
         }
         else if (LineRenderer* line = ObjectCast<LineRenderer>(component))
         {
@@ -1106,6 +1164,33 @@ bool WriteScene(const DataFolderDescription& folder, const ComposedScene& scene,
     for (size_t i = 0; i < made.size() && i < scene.objects.size(); ++i)
     {
         const ComposedObject& description = scene.objects[i];
+        LODGroup* lodGroup = ObjectCast<LODGroup>(made[i]->FindComponentOfType(TypeOf<LODGroup>()));
+        if (lodGroup == nullptr || description.lodLevels.empty())
+            continue;
+        std::vector<LOD> lods;
+        for (const auto& [name, height] : description.lodLevels)
+        {
+            Transform* level = findTransform(name);
+            Renderer* renderer =
+                level != nullptr ? ObjectCast<Renderer>(level->GetGameObject()->FindComponentOfType(TypeOf<Renderer>()))
+                                 : nullptr;
+            if (renderer == nullptr)
+            {
+                error = "'" + description.name + "': no renderer on '" + name + "' for a level";
+                for (GameObject* gameObject : made)
+                    DestroyObjectHierarchy(*gameObject);
+                return false;
+            }
+            LOD lod;
+            lod.screenRelativeHeight = height;
+            lod.renderers.push_back({PPtr<Renderer>(renderer)});
+            lods.push_back(lod);
+        }
+        lodGroup->SetLODs(lods);
+    }
+    for (size_t i = 0; i < made.size() && i < scene.objects.size(); ++i)
+    {
+        const ComposedObject& description = scene.objects[i];
         SkinnedMeshRenderer* skinned =
             ObjectCast<SkinnedMeshRenderer>(made[i]->FindComponentOfType(TypeOf<SkinnedMeshRenderer>()));
         if (skinned == nullptr || (description.bones.empty() && description.rootBone.empty()))
@@ -1353,9 +1438,9 @@ bool ParseDataFolderDescription(const std::string& text, const std::string& base
         }
         else if (word == "shader")
         {
-            if (words.size() != 3 ||
-                (words[2] != "unlit" && words[2] != "lit" && words[2] != "sky" && words[2] != "vertex-color"))
-                complaint = "'shader' takes a name and 'unlit', 'lit', 'sky' or 'vertex-color'";
+            if (words.size() != 3 || (words[2] != "unlit" && words[2] != "lit" && words[2] != "sky" &&
+                                      words[2] != "vertex-color" && words[2] != "billboard"))
+                complaint = "'shader' takes a name and 'unlit', 'lit', 'sky', 'vertex-color' or 'billboard'";
             else
                 description.shaders.push_back({words[1], words[2]});
         }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Our composer of player data folders, for tests and the sample game. It
@@ -83,6 +84,12 @@ struct ComposedObject
     bool skinnedBox = false;
     std::vector<std::string> bones;
     std::string rootBone;
+    // With a BillboardRenderer: a square billboard asset of this width,
+    // height and lower edge (w h bottom), drawn with "material".
+    std::optional<std::vector<float>> billboard;
+    // With a LODGroup: its levels, highest detail first: the object whose
+    // renderer draws the level and the screen height where the level ends.
+    std::vector<std::pair<std::string, float>> lodLevels;
     // With an AudioSource: the name of one of the description's audio clips,
     // its volume and its spatial blend (0 is 2D; the source's reset value).
     std::string audioClip;
@@ -115,8 +122,9 @@ std::vector<uint8_t> MakeSineWav(const ComposedAudioClip& clip);
 constexpr float kSkinnedBoxHalfWidth = 0.25f;
 constexpr float kSkinnedBoxBindBoneY[2] = {-1.0f, 0.0f};
 
-// A shader of our shader writer: kind "unlit", "lit", "sky" or "vertex-color"
-// (the material colour times the vertex colour, both faces drawn).
+// A shader of our shader writer: kind "unlit", "lit", "sky", "vertex-color"
+// (the material colour times the vertex colour, both faces drawn) or
+// "billboard" (the material colour over the camera-facing billboard quads).
 struct ComposedShader
 {
     std::string name;

@@ -307,6 +307,32 @@ ShaderText MakeVertexColorShaderText(const char* name)
     return text;
 }
 
+ShaderText MakeBillboardShaderText(const char* name)
+{
+    ShaderText text;
+    text.name = name;
+    text.properties = {MakeShaderProperty("_Color", kSerializedPropColor, 1, 1, 1, 1)};
+    ShaderSubShaderText subShader;
+    subShader.tags = {{"RenderType", "Opaque"}};
+    const std::string program = Program(
+        std::string("in vec4 in_POSITION0;\nin vec4 in_TEXCOORD0;\nin vec4 in_TEXCOORD1;\n"
+                    "uniform vec4 sorvi_BillboardTangent;\nuniform vec4 sorvi_BillboardSize;\n") +
+            kTransform +
+            "void main() {\n"
+            "    vec3 across = sorvi_BillboardTangent.xyz *\n"
+            "                  ((in_TEXCOORD0.x - 0.5) * sorvi_BillboardSize.x * in_TEXCOORD1.x);\n"
+            "    float up = (in_TEXCOORD0.y * sorvi_BillboardSize.y + sorvi_BillboardSize.z) * in_TEXCOORD1.y;\n"
+            "    gl_Position = WorldToClip(vec4(in_POSITION0.xyz + across + vec3(0.0, up, 0.0), 1.0));\n"
+            "}\n",
+        "uniform vec4 _Color;\n"
+        "out vec4 fragColor;\n"
+        "void main() { fragColor = _Color; }\n");
+    subShader.passes.push_back(
+        OnePass(program, kCompareLessEqual, true, kCullOff, kPositionChannel | kTexCoord0Channel | (1u << 4)));
+    text.subShaders.push_back(subShader);
+    return text;
+}
+
 ShaderText MakeLitColorShaderText(const char* name)
 {
     ShaderText text = ColorShader(name, LitProgram(), true, "ForwardBase");

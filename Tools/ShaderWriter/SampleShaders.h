@@ -16,6 +16,10 @@
 ShaderText MakeUnlitColorShaderText(const char* name);
 // _Color times the vertex colour, both faces drawn (ribbons of lines and trails).
 ShaderText MakeVertexColorShaderText(const char* name);
+// The material colour over billboard quads: each vertex is the renderer's
+// position moved along the published tangent by the asset's width and up by
+// its height and lower edge, both scaled by the renderer's scales.
+ShaderText MakeBillboardShaderText(const char* name);
 ShaderText MakeLitColorShaderText(const char* name);
 // A procedural sky: one pass without a light mode, depth tested (less or
 // equal) and not written, no culling; the colour depends only on the view

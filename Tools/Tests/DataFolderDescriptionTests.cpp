@@ -77,8 +77,9 @@ TEST(DataFolderDescriptionTest, MalformedLinesNameTheirLineAndFault)
         const char* text;
         const char* complaint;
     } cases[] = {
-        {"shader Odd glossy\n", "line 1: 'shader' takes a name and 'unlit', 'lit', 'sky' or 'vertex-color'"},
-        {"shader Lone\n", "line 1: 'shader' takes a name and 'unlit', 'lit', 'sky' or 'vertex-color'"},
+        {"shader Odd glossy\n",
+         "line 1: 'shader' takes a name and 'unlit', 'lit', 'sky', 'vertex-color' or 'billboard'"},
+        {"shader Lone\n", "line 1: 'shader' takes a name and 'unlit', 'lit', 'sky', 'vertex-color' or 'billboard'"},
         {"skybox Sky\n", "line 1: a skybox before any scene"},
         {"scene Assets/Scenes/A.sorvi\nskybox\n", "line 2: 'skybox' takes a material name"},
         {"material Orange\n", "line 1: 'material' takes a name and a shader name"},

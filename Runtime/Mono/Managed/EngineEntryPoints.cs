@@ -24,7 +24,9 @@ namespace SorviEngine
     }
     public partial class CullingGroup
     {
-        internal static void SendEvents() {}
+        // The engine's state changes of one evaluation: 8-byte records
+        // (sphere index, previous state, current state, two bytes unused).
+        internal static void SendEvents(CullingGroup group, IntPtr events, int count) {}
     }
     public class CustomRenderTextureUpdateZone
     {

@@ -25,8 +25,10 @@
 #include "Runtime/Rendering/Lighting/CameraRegistry.h"
 #include "Runtime/Rendering/Lighting/ShadowCasterCulling.h"
 #include "Runtime/Rendering/Lighting/ShadowMapCache.h"
+#include "Runtime/Rendering/Renderers/LODGroupManager.h"
 #include "Runtime/Rendering/Renderers/RenderTexture.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
+#include "Runtime/Rendering/Renderers/RendererStartupObjects.h"
 #include "Runtime/Shell/Settings/PlayerSettings.h"
 #include "Runtime/Shell/Objects/GameObjectQueries.h"
 #include "Runtime/Shell/Window/ScreenManager.h"
@@ -151,6 +153,8 @@ Camera::Camera(MemoryLabel label, ObjectCreationMode mode) : Behaviour(label, mo
 Camera::~Camera()
 {
     ClearCameraIntermediateRendererList(*this);
+    if (LODGroupManager* lods = GetLODGroupManager())
+        lods->RemoveCamera(this);
     // A camera destroyed without BeforeDestroy still leaves the list.
     for (size_t i = 0; i < s_ConstructedCameras.Size(); ++i)
         if (s_ConstructedCameras[i] == this)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <iterator>
 
@@ -19,8 +20,12 @@
 #include "Runtime/Rendering/Camera/IntermediateRenderer.h"
 #include "Runtime/Rendering/Camera/RenderHelpers.h"
 #include "Runtime/Rendering/Lighting/CameraRegistry.h"
+#include "Runtime/Rendering/Lighting/CullingGroup.h"
 #include "Runtime/Rendering/Lighting/OcclusionCullingJobs.h"
+#include "Runtime/Devices/TimeManager.h"
+#include "Runtime/Rendering/Renderers/LODGroupManager.h"
 #include "Runtime/Rendering/Renderers/QualitySettings.h"
+#include "Runtime/Rendering/Renderers/RendererStartupObjects.h"
 #include "Runtime/Rendering/Renderers/RenderNodeSource.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
 
@@ -61,6 +66,39 @@ void FireOnPreCull(Camera& camera)
     call.Invoke(&exception);
 }
 
+double LODClockSeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// The global LOD manager's levels for this camera (recomputed at most once a
+// millisecond), copied into the results so they hold still while the cull's
+// lists are read; the manager then forgets cameras gone quiet.
+void QueryLODStates(const Camera& camera, const CameraCullSetup& setup, CullResults& results)
+{
+    results.lodMasks.clear();
+    results.lodFades.clear();
+    for (LODStateTable& table : results.output.lodTables)
+        table = LODStateTable();
+    LODGroupManager* manager = GetLODGroupManager();
+    if (manager == nullptr)
+        return;
+    CameraLODParameters parameters;
+    parameters.position = setup.position;
+    parameters.fieldOfView = camera.GetFov();
+    parameters.orthographic = camera.GetOrthographic();
+    parameters.orthographicSize = camera.GetOrthographicSize();
+    const TimeManager* time = GetTimeManager();
+    const double now = LODClockSeconds();
+    const CameraLODState& state =
+        manager->GetCameraLODState(&camera, parameters, time != nullptr ? time->GetDeltaTime() : 0.0f, now);
+    results.lodMasks = state.masks;
+    results.lodFades = state.fades;
+    manager->GarbageCollectCameraLODState(now);
+    results.output.lodTables[0] = {results.lodMasks.data(), results.lodFades.data(),
+                                   static_cast<int32_t>(results.lodMasks.size())};
+}
+
 void SendWillRenderObject(const std::vector<int32_t>& ids)
 {
     for (int32_t id : ids)
@@ -78,6 +116,8 @@ bool IsNodeVisible(const SceneCullSetup& scene, const SceneNode& node, const AAB
     if ((setup.cullingMask & (1u << (uint32_t(node.layer) & 31u))) == 0)
         return false;
     if ((node.flags & SceneNodeFlags::kRemovalPending) != 0 || node.source == nullptr)
+        return false;
+    if (!IsLODLevelVisible(scene.lodTables, node))
         return false;
     if (!IntersectAABBPlanes(bounds, setup.planes, setup.planeCount))
         return false;
@@ -179,6 +219,7 @@ void SetupShadowCulling(const Camera& camera, const CameraCullRequest& request, 
         fadeSphere = true;
     }
     SetupShadowCullData(view, &results, shadowDistance, fadeSphere, results.shadowCullData);
+    results.shadowCullData.lodTables = results.output.lodTables;
     results.hasShadowCullData = true;
 }
 } // namespace
@@ -254,6 +295,8 @@ void Cull(Camera& camera, const CameraCullRequest& request, CullResults& results
         scene.shadowMask = true;
     scene.customCullingInput[0] = request.customCullingInput[0];
     scene.customCullingInput[1] = request.customCullingInput[1];
+    QueryLODStates(camera, scene.camera, results);
+    scene.lodTables = results.output.lodTables;
     // Occlusion: the camera query runs as jobs over the bound data; a failed
     // query (or no backend) leaves the static nodes to the frustum alone.
     results.occlusionEnabled = false;
@@ -280,6 +323,16 @@ void Cull(Camera& camera, const CameraCullRequest& request, CullResults& results
     // The renderer set is culled after the occlusion queries.
     WaitForJobGroup(results.occlusionFence);
     results.occlusionEnabled = results.occlusion.enabled;
+    // Culling groups are evaluated after the occlusion queries, with them when the camera uses them.
+    CullingGroupVisibilityTest groupTest;
+    groupTest.planes = scene.camera.planes;
+    groupTest.planeCount = std::clamp(scene.camera.planeCount, 0, static_cast<int>(std::size(scene.camera.planes)));
+    if (results.occlusionEnabled && occlusion != nullptr && visibility != nullptr)
+    {
+        groupTest.occlusion = occlusion;
+        groupTest.visibility = occlusion->GetObjectVisibility(visibility);
+    }
+    EvaluateCullingGroups(groupTest, camera.GetInstanceID());
 
     UpdateRenderersForRendering();
     if (set != nullptr)

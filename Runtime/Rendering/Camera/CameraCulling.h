@@ -51,6 +51,8 @@ struct SceneCullSetup
     void* portalStates = nullptr;
     uint32_t customCullingInput[2] = {};
     uint32_t extra[2] = {};
+    // The camera's LOD levels (the culling output's tables).
+    const LODStateTable* lodTables = nullptr;
 };
 
 // The result of one cull: the visible indices of each node source, the
@@ -64,6 +66,9 @@ struct CullResults
     CullResults& operator=(const CullResults&) = delete;
 
     CullingOutput output;
+    // The camera's state of the global LOD group manager, copied for the cull.
+    std::vector<uint8_t> lodMasks;
+    std::vector<float> lodFades;
     std::vector<int32_t> visible[kCullingListCount];
     std::vector<int32_t> willRenderObject;
     SceneCullSetup scene;

@@ -4,7 +4,15 @@
 #include <cmath>
 #include <limits>
 
+#include "Runtime/Foundation/Jobs/JobSystem.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Scripting/ScriptingBackend.h"
+#include "Runtime/Foundation/Threads/CriticalSection.h"
+#include "Runtime/Mono/Runtime/CommonScriptingClasses.h"
+#include "Runtime/Mono/Runtime/ManagedCall.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Rendering/Lighting/CullingStartupObjects.h"
+#include "Runtime/Rendering/Lighting/OcclusionCullingBackend.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
 
 void CullingGroupData::SetBoundingSpheres(Vector4f* spheres, int32_t capacity)
@@ -91,40 +99,73 @@ bool CullingGroupData::SetBoundingDistances(const float* distances, int32_t coun
     return true;
 }
 
+void CullingGroupData::PrepareWork(int32_t cameraInstanceId, const Vector3f& reference, CullingGroupWork& work)
+{
+    work.group = this;
+    work.spheres.assign(m_Spheres, m_Spheres + m_Count);
+    work.states = m_CurrentStates.data();
+    work.count = m_Count;
+    work.squaredDistances = m_SquaredDistances.data();
+    work.distanceCount = int32_t(m_SquaredDistances.size());
+    const bool withDistance = !m_SquaredDistances.empty();
+    const bool withVisibility = cameraInstanceId != 0 && cameraInstanceId == m_TargetCamera;
+    work.mode = (withVisibility ? 1 : 0) | (withDistance ? 2 : 0);
+    work.reference = reference;
+    work.cullBeyond = withDistance && !m_LastDistanceInfinite;
+}
+
+void EvaluateCullingGroupRange(const CullingGroupWork& work, const CullingGroupVisibilityTest& test, int32_t first,
+                               int32_t end)
+{
+    end = std::min(end, work.count);
+    const size_t distanceCount = size_t(work.distanceCount);
+    if ((work.mode & 2) != 0)
+        for (int32_t i = first; i < end; ++i)
+        {
+            const Vector4f& s = work.spheres[size_t(i)];
+            const float dx = s.x - work.reference.x, dy = s.y - work.reference.y, dz = s.z - work.reference.z;
+            const float v = dx * dx + dy * dy + dz * dz - s.w * s.w;
+            uint8_t band = 0;
+            for (size_t d = 0; d < distanceCount; ++d)
+                band = uint8_t(band + (work.squaredDistances[d] < v ? 1 : 0));
+            work.states[i] = band;
+        }
+    if ((work.mode & 1) != 0 && test.occlusion != nullptr && test.visibility != nullptr)
+    {
+        static_assert(sizeof(Vector4f) == sizeof(float[4]));
+        test.occlusion->MarkVisibleSpheres(reinterpret_cast<const float(*)[4]>(work.spheres.data()), test.visibility,
+                                           first, end, work.states, kCullingGroupVisible, true);
+    }
+    else if ((work.mode & 1) != 0)
+        for (int32_t i = first; i < end; ++i)
+        {
+            const Vector4f& s = work.spheres[size_t(i)];
+            bool visible = true;
+            for (int p = 0; p < test.planeCount && visible; ++p)
+                visible = test.planes[p].GetDistanceToPoint(Vector3f(s.x, s.y, s.z)) > -s.w;
+            uint8_t& state = work.states[i];
+            state = uint8_t(visible ? (state | kCullingGroupVisible) : (state & ~kCullingGroupVisible));
+        }
+    else if (work.mode == 0)
+        for (int32_t i = first; i < end; ++i)
+            work.states[i] = uint8_t(work.states[i] & ~kCullingGroupVisible);
+    if (work.cullBeyond)
+        for (int32_t i = first; i < end; ++i)
+            if ((work.states[i] & 0x7F) >= distanceCount)
+                work.states[i] = uint8_t(work.states[i] & ~kCullingGroupVisible);
+}
+
 void CullingGroupData::Evaluate(int32_t cameraInstanceId, const Plane* planes, int planeCount,
                                 const Vector3f& reference)
 {
     if (m_Count == 0)
         return;
-    const std::vector<Vector4f> spheres(m_Spheres, m_Spheres + m_Count);
-    const bool withDistance = !m_SquaredDistances.empty();
-    const bool withVisibility = cameraInstanceId != 0 && cameraInstanceId == m_TargetCamera;
-    const size_t distanceCount = m_SquaredDistances.size();
-    for (int32_t i = 0; i < m_Count; ++i)
-    {
-        const Vector4f& s = spheres[size_t(i)];
-        uint8_t& state = m_CurrentStates[size_t(i)];
-        if (withDistance)
-        {
-            const float dx = s.x - reference.x, dy = s.y - reference.y, dz = s.z - reference.z;
-            const float v = dx * dx + dy * dy + dz * dz - s.w * s.w;
-            uint8_t band = 0;
-            for (float d : m_SquaredDistances)
-                band = uint8_t(band + (d < v ? 1 : 0));
-            state = band;
-        }
-        if (withVisibility)
-        {
-            bool visible = true;
-            for (int p = 0; p < planeCount && visible; ++p)
-                visible = planes[p].GetDistanceToPoint(Vector3f(s.x, s.y, s.z)) > -s.w;
-            state = uint8_t(visible ? (state | kCullingGroupVisible) : (state & ~kCullingGroupVisible));
-        }
-        else if (!withDistance)
-            state = uint8_t(state & ~kCullingGroupVisible);
-        if (withDistance && !m_LastDistanceInfinite && (state & 0x7F) >= distanceCount)
-            state = uint8_t(state & ~kCullingGroupVisible);
-    }
+    CullingGroupWork work;
+    PrepareWork(cameraInstanceId, reference, work);
+    CullingGroupVisibilityTest test;
+    test.planes = planes;
+    test.planeCount = planeCount;
+    EvaluateCullingGroupRange(work, test, 0, work.count);
 }
 
 void CullingGroupData::DeliverEvents(std::vector<CullingGroupEvent>& first, std::vector<CullingGroupEvent>& second)
@@ -152,4 +193,205 @@ int32_t CullingGroupJobCount(int32_t totalSpheres, int32_t workerCount)
     if (workerCount <= 0)
         return 1;
     return std::max(1, std::min({2 * workerCount + 2, (totalSpheres + 255) / 256, 16}));
+}
+
+namespace
+{
+void SendEventsToScript(CullingGroup& group, const CullingGroupEvent* events, int32_t count)
+{
+    if (GetMonoManager() == nullptr)
+        return;
+    const CommonScriptingClasses& common = GetCommonScriptingClasses();
+    ScriptingObjectPtr managed = group.GetManagedObject();
+    if (common.CullingGroup_SendEvents.IsNull() || managed == nullptr)
+        return;
+    ManagedCall call(common.CullingGroup_SendEvents);
+    call.AddObject(managed);
+    call.AddIntPtr(reinterpret_cast<intptr_t>(events));
+    call.AddInt(count);
+    ScriptingExceptionPtr exception = nullptr;
+    call.Invoke(&exception);
+}
+
+CullingGroupEventSink s_EventSink = &SendEventsToScript;
+
+// Groups the finalizer found undisposed, freed on the main thread.
+CriticalSection s_QueuedLock;
+std::vector<CullingGroup*> s_QueuedDisposals;
+
+DynamicArray<void*>* EnabledGroups()
+{
+    return GetCullingModuleArray();
+}
+
+struct EvaluationJobs
+{
+    std::vector<CullingGroupWork> work;
+    CullingGroupVisibilityTest test;
+    int32_t perJob = 0;
+    int32_t total = 0;
+
+    // Job j handles spheres [j x perJob, (j + 1) x perJob) counted across the groups.
+    static void Run(void* data, unsigned job)
+    {
+        EvaluationJobs& jobs = *static_cast<EvaluationJobs*>(data);
+        int32_t first = int32_t(job) * jobs.perJob;
+        const int32_t last = std::min(first + jobs.perJob, jobs.total);
+        int32_t groupStart = 0;
+        for (const CullingGroupWork& work : jobs.work)
+        {
+            const int32_t groupEnd = groupStart + work.count;
+            if (first < groupEnd && first < last)
+            {
+                const int32_t end = std::min(groupEnd, last);
+                EvaluateCullingGroupRange(work, jobs.test, first - groupStart, end - groupStart);
+                first = end;
+            }
+            groupStart = groupEnd;
+        }
+    }
+};
+} // namespace
+
+CullingGroupEventSink SetCullingGroupEventSink(CullingGroupEventSink sink)
+{
+    CullingGroupEventSink previous = s_EventSink;
+    s_EventSink = sink != nullptr ? sink : &SendEventsToScript;
+    return previous;
+}
+
+CullingGroup* CullingGroup::Create(ScriptingObjectPtr managed)
+{
+    CullingGroup* group = new CullingGroup();
+    group->m_Owner.AcquireStrong(managed);
+    group->SetEnabled(true);
+    return group;
+}
+
+void CullingGroup::Dispose(CullingGroup* group)
+{
+    if (group == nullptr)
+        return;
+    group->SetEnabled(false);
+    group->m_Owner.Release();
+    group->m_SphereArray.Release();
+    delete group;
+}
+
+void CullingGroup::FinalizerFailure(CullingGroup* group)
+{
+    ErrorString("Culling group was not disposed. You have to call Dispose explicitly from the main thread. This will "
+                "likely result in a crash.");
+    if (group == nullptr)
+        return;
+    CriticalSection::AutoLock lock(s_QueuedLock);
+    s_QueuedDisposals.push_back(group);
+}
+
+void DisposeQueuedCullingGroups()
+{
+    std::vector<CullingGroup*> queued;
+    {
+        CriticalSection::AutoLock lock(s_QueuedLock);
+        queued.swap(s_QueuedDisposals);
+    }
+    for (CullingGroup* group : queued)
+        CullingGroup::Dispose(group);
+}
+
+void CullingGroup::SetEnabled(bool enabled)
+{
+    DynamicArray<void*>* list = EnabledGroups();
+    if (list == nullptr || enabled == GetEnabled())
+        return;
+    if (enabled)
+    {
+        m_ListIndex = int32_t(list->Size());
+        list->PushBack(this);
+        return;
+    }
+    const size_t last = list->Size() - 1;
+    CullingGroup* moved = static_cast<CullingGroup*>((*list)[last]);
+    (*list)[size_t(m_ListIndex)] = moved;
+    moved->m_ListIndex = m_ListIndex;
+    list->PopBack();
+    m_ListIndex = -1;
+}
+
+void CullingGroup::SetBoundingSpheres(Vector4f* spheres, int32_t capacity, ScriptingObjectPtr array)
+{
+    if (spheres == nullptr)
+        array = nullptr;
+    if (array != m_SphereArray.GetTarget() || m_SphereArray.IsEmpty() != (array == nullptr))
+    {
+        m_SphereArray.Release();
+        if (array != nullptr)
+            m_SphereArray.AcquireStrong(array);
+    }
+    CullingGroupData::SetBoundingSpheres(spheres, capacity);
+}
+
+void CullingGroup::SetDistanceReferencePoint(const Vector3f& point)
+{
+    m_Point = point;
+    m_ReferenceTransform = PPtr<Transform>();
+    CullingGroupData::SetDistanceReferencePoint(point);
+}
+
+void CullingGroup::SetDistanceReferenceTransform(Transform* transform)
+{
+    m_ReferenceTransform = PPtr<Transform>(transform);
+}
+
+Vector3f CullingGroup::GetDistanceReference() const
+{
+    if (Transform* transform = m_ReferenceTransform.Resolve())
+        return transform->GetPosition();
+    return m_Point;
+}
+
+size_t GetEnabledCullingGroupCount()
+{
+    DynamicArray<void*>* list = EnabledGroups();
+    return list != nullptr ? list->Size() : 0;
+}
+
+CullingGroup* GetEnabledCullingGroup(size_t index)
+{
+    return static_cast<CullingGroup*>((*EnabledGroups())[index]);
+}
+
+void EvaluateCullingGroups(const CullingGroupVisibilityTest& test, int32_t cameraInstanceId)
+{
+    DisposeQueuedCullingGroups();
+    const size_t groups = GetEnabledCullingGroupCount();
+    if (groups == 0)
+        return;
+    EvaluationJobs jobs;
+    jobs.test = test;
+    jobs.work.resize(groups);
+    for (size_t i = 0; i < groups; ++i)
+    {
+        CullingGroup* group = GetEnabledCullingGroup(i);
+        group->PrepareWork(cameraInstanceId, group->GetDistanceReference(), jobs.work[i]);
+        jobs.total += jobs.work[i].count;
+    }
+    if (jobs.total == 0)
+        return;
+    const int32_t jobCount = CullingGroupJobCount(jobs.total, GetJobWorkerCount());
+    jobs.perJob = (jobs.total + jobCount - 1) / jobCount;
+    JobGroupHandle fence;
+    SubmitParallelJob(fence, &EvaluationJobs::Run, &jobs, jobCount, nullptr);
+    WaitForJobGroup(fence);
+
+    std::vector<CullingGroupEvent> first, second;
+    for (size_t i = 0; i < GetEnabledCullingGroupCount(); ++i)
+    {
+        CullingGroup* group = GetEnabledCullingGroup(i);
+        if (cameraInstanceId == 0 || group->GetTargetCamera() != cameraInstanceId)
+            continue;
+        group->DeliverEvents(first, second);
+        s_EventSink(*group, first.data(), int32_t(first.size()));
+        s_EventSink(*group, second.data(), int32_t(second.size()));
+    }
 }

@@ -6,6 +6,44 @@
 #include "Runtime/Foundation/Geometry/Plane.h"
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Foundation/Math/Vector4.h"
+#include "Runtime/Foundation/Scripting/ManagedHandle.h"
+#include "Runtime/Objects/PPtr.h"
+
+class Transform;
+class CullingGroupData;
+
+// One group's part of a camera's evaluation, made on the main thread: the
+// spheres are a copy, so the jobs never read the script's array.
+struct CullingGroupWork
+{
+    CullingGroupData* group = nullptr;
+    std::vector<Vector4f> spheres;
+    uint8_t* states = nullptr;
+    int32_t count = 0;
+    const float* squaredDistances = nullptr;
+    int32_t distanceCount = 0;
+    // Bit 0 visibility, bit 1 distances.
+    int32_t mode = 0;
+    Vector3f reference{0, 0, 0};
+    bool cullBeyond = false;
+};
+
+class OcclusionCullingBackend;
+struct OcclusionObjectVisibility;
+
+// How a camera's evaluation tests visibility: the occlusion backend over the
+// camera's visibility when it uses occlusion culling, else the planes.
+struct CullingGroupVisibilityTest
+{
+    const Plane* planes = nullptr;
+    int planeCount = 0;
+    const OcclusionCullingBackend* occlusion = nullptr;
+    const OcclusionObjectVisibility* visibility = nullptr;
+};
+
+// Writes the state bytes of spheres [first, end) of a work record.
+void EvaluateCullingGroupRange(const CullingGroupWork& work, const CullingGroupVisibilityTest& test, int32_t first,
+                               int32_t end);
 
 // A state byte: bit 7 visible, bits 0-6 the distance band.
 constexpr uint8_t kCullingGroupVisible = 0x80;
@@ -50,6 +88,8 @@ public:
     // is the distance reference (the reference transform's position when the
     // caller has one).
     void Evaluate(int32_t cameraInstanceId, const Plane* planes, int planeCount, const Vector3f& reference);
+    // The work record of one evaluation (spheres copied on the calling thread).
+    void PrepareWork(int32_t cameraInstanceId, const Vector3f& reference, CullingGroupWork& work);
     // The two event batches: visible changes first, then the rest.
     void DeliverEvents(std::vector<CullingGroupEvent>& first, std::vector<CullingGroupEvent>& second);
 
@@ -67,3 +107,54 @@ private:
 
 // Jobs for T spheres: min(2 x workers + 2, ceil(T / 256), 16), 1 without workers.
 int32_t CullingGroupJobCount(int32_t totalSpheres, int32_t workerCount);
+
+// A script's culling group: the spheres and states above, the managed object
+// it belongs to and its place in the list of enabled groups.
+class CullingGroup : public CullingGroupData
+{
+public:
+    // A new enabled group held by its managed object (strongly, until disposal).
+    static CullingGroup* Create(ScriptingObjectPtr managed);
+    // Leaves the list, releases both handles and frees the group.
+    static void Dispose(CullingGroup* group);
+    // The finalizer found the group undisposed: logs the error and leaves the
+    // disposal to the main thread's next evaluation.
+    static void FinalizerFailure(CullingGroup* group);
+
+    bool GetEnabled() const { return m_ListIndex >= 0; }
+    void SetEnabled(bool enabled);
+    int32_t GetListIndex() const { return m_ListIndex; }
+    // The script's sphere array: its first element, its length and the array
+    // object, which the group keeps alive.
+    void SetBoundingSpheres(Vector4f* spheres, int32_t capacity, ScriptingObjectPtr array);
+    void SetDistanceReferencePoint(const Vector3f& point);
+    void SetDistanceReferenceTransform(Transform* transform);
+    // The reference transform's position when it resolves, else the point.
+    Vector3f GetDistanceReference() const;
+    ScriptingObjectPtr GetManagedObject() const { return m_Owner.GetTarget(); }
+
+private:
+    CullingGroup() = default;
+    ~CullingGroup() = default;
+
+    ManagedHandle m_Owner;
+    ManagedHandle m_SphereArray;
+    int32_t m_ListIndex = -1;
+    Vector3f m_Point{0, 0, 0};
+    PPtr<Transform> m_ReferenceTransform;
+};
+
+// The enabled groups, in list order.
+size_t GetEnabledCullingGroupCount();
+CullingGroup* GetEnabledCullingGroup(size_t index);
+
+// Where delivered events go: the engine assembly's CullingGroup.SendEvents
+// (group's managed object, first record, record count) unless replaced.
+using CullingGroupEventSink = void (*)(CullingGroup& group, const CullingGroupEvent* events, int32_t count);
+CullingGroupEventSink SetCullingGroupEventSink(CullingGroupEventSink sink);
+
+// One camera's evaluation of every enabled group: jobs over all spheres
+// (after the fence), then the events of the groups that target the camera.
+void EvaluateCullingGroups(const CullingGroupVisibilityTest& test, int32_t cameraInstanceId);
+// Disposals the finalizer queued, on the main thread.
+void DisposeQueuedCullingGroups();

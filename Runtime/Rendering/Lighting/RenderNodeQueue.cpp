@@ -89,6 +89,7 @@ struct RenderNodePrepareSteps
         list.visibleCount = context.output.visible[index].count;
         list.nodes = context.output.lists[index].nodes;
         list.bounds = context.output.lists[index].bounds;
+        list.lodTables = context.output.lodTables;
         list.listIndex = index;
     }
 
@@ -177,8 +178,7 @@ struct RenderNodePrepareSteps
             }
             if (SourceKind(node) != kind)
                 break;
-            // LOD fades come with the LOD groups' per-camera states.
-            const RenderNodeAddRequest request{node.source, 0.0f, list.nextNode};
+            const RenderNodeAddRequest request{node.source, list.CurrentLODFade(), list.nextNode};
             const int32_t added = node.source->AddAsRenderNode(*list.queue, request);
             if (added != -1)
                 list.nextNode = added + 1;

@@ -95,7 +95,12 @@ struct RenderNodeListContext
     // Set on the preparation jobs, where nothing may be loaded.
     bool onJob = false;
 
+    // The culling camera's LOD levels.
+    const LODStateTable* lodTables = nullptr;
+
     const SceneNode& CurrentNode() const { return nodes[visibleIndices[cursor]]; }
+    // The current entry's LOD fade.
+    float CurrentLODFade() const { return ComputeNodeLODFade(lodTables, CurrentNode()); }
     // Memory from the queue's pages, for the nodes being written.
     void* Allocate(size_t size);
 };

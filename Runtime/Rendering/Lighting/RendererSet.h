@@ -76,11 +76,30 @@ struct VisibleNodeList
     int32_t count = 0;
 };
 
-// A camera's culling output: the visible entries of each list and the lists.
+// One LOD manager's levels for the culling camera: per group the visible
+// level mask (bit i level i) and the fade. Flags bits 24 to 27 of a node
+// choose the table; 0 is the global manager's.
+struct LODStateTable
+{
+    const uint8_t* masks = nullptr;
+    const float* fades = nullptr;
+    int32_t count = 0;
+};
+constexpr int kLODStateTableCount = 16;
+
+// A node passes when it has no LOD group, or its group's visible levels
+// share one with the node's levels. A table without the group culls nothing.
+bool IsLODLevelVisible(const LODStateTable* tables, const SceneNode& node);
+// The node's LOD fade from its group's state (0 without a group).
+float ComputeNodeLODFade(const LODStateTable* tables, const SceneNode& node);
+
+// A camera's culling output: the visible entries of each list and the lists,
+// with the camera's LOD levels.
 struct CullingOutput
 {
     CullingNodeList lists[kCullingListCount];
     VisibleNodeList visible[kCullingListCount];
+    LODStateTable lodTables[kLODStateTableCount];
 };
 
 // Everything camera culling may find visible: one node per renderer in the

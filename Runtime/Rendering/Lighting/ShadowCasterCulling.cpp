@@ -317,6 +317,8 @@ bool IsCaster(const CasterTest& t, const SceneNode& node, const AABB& bounds)
         return false;
     if ((t.data->cullingMask & (1u << (node.layer & 31))) == 0)
         return false;
+    if (!IsLODLevelVisible(t.data->lodTables, node))
+        return false;
     if (!IntersectAABBPlanes(bounds, t.record->planes.planes, t.record->planes.count))
         return false;
     const RendererNodeData& nodeData = node.source->GetNodeData();

@@ -7,6 +7,8 @@
 #include "Runtime/Foundation/Geometry/Plane.h"
 #include "Runtime/Foundation/Math/Matrix4x4.h"
 
+struct LODStateTable;
+
 class Shader;
 struct SceneNode;
 
@@ -60,6 +62,8 @@ struct ShadowCullData
     const Shader* replacementShader = nullptr;
     int32_t replacementTag = 0;
     const void* cullingResults = nullptr;
+    // The camera's LOD levels: casters of hidden levels cast nothing.
+    const LODStateTable* lodTables = nullptr;
 };
 
 // What a camera hands to the shadow cull set-up (the camera code fills it).

@@ -233,7 +233,7 @@ void AddRibbonNodes(RenderNodeListContext& list, bool onJob, uint32_t kind, Ribb
         if (node.source->GetKind() != kind)
             break;
         Renderer& renderer = *static_cast<Renderer*>(node.source);
-        const int32_t added = add(renderer, *list.queue, {&renderer, 0.0f, list.nextNode}, &list);
+        const int32_t added = add(renderer, *list.queue, {&renderer, list.CurrentLODFade(), list.nextNode}, &list);
         if (added >= 0)
             list.nextNode = added + 1;
         ++list.cursor;

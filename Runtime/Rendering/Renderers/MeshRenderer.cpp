@@ -236,7 +236,7 @@ void AddMeshNodes(RenderNodeListContext& list, bool onJob)
             DeferRenderNodeEntry(list);
             continue;
         }
-        const int32_t added = renderer->AddNode(*list.queue, {renderer, 0.0f, list.nextNode}, &list);
+        const int32_t added = renderer->AddNode(*list.queue, {renderer, list.CurrentLODFade(), list.nextNode}, &list);
         if (added == kRenderNodeRetryOnMainThread)
         {
             DeferRenderNodeEntry(list);

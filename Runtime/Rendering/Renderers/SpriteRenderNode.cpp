@@ -298,7 +298,8 @@ void AddSpriteNodes(RenderNodeListContext& list, bool onJob)
             ++list.cursor;
             continue;
         }
-        const int32_t added = renderer->AddNode(*list.queue, {renderer, 0.0f, list.nextNode}, &list, onJob);
+        const int32_t added =
+            renderer->AddNode(*list.queue, {renderer, list.CurrentLODFade(), list.nextNode}, &list, onJob);
         if (added == kRenderNodeRetryOnMainThread)
         {
             DeferRenderNodeEntry(list);

@@ -1540,6 +1540,106 @@ TEST_P(PlayerPictureTest, TwoCascadesCastTheShadowsOfANearAndAFarCube)
     EXPECT_EQ(counts.wrongLit, 0) << counts.firstWrong;
 }
 
+// Two LOD groups of a red and a green cube each (level 0 ends at 5% of the
+// screen height, level 1 at 0.1%): the near group, a group of size 1 at
+// distance 3, shows its red level; the far one, at distance 40, its green
+// level. Any quality level's LOD bias (0.3 to 2) keeps both choices.
+TEST_P(PlayerPictureTest, LODGroupsDrawTheLevelOfTheirDistance)
+{
+    const std::string folder = (m_Folder / "LOD_Data").string();
+    const std::string complaint = ComposeFolderFromDescription(
+        "product Picture\n"
+        "shader \"Sample/Unlit Color\" unlit\n"
+        "material Red \"Sample/Unlit Color\" color 1 0 0 1\n"
+        "material Green \"Sample/Unlit Color\" color 0 1 0 1\n"
+        "scene Assets/Scenes/LOD.sorvi\n"
+        "object \"Main Camera\" position 0 0 0 clear 2 background 0 0 0 1 msaa 0 components Camera\n"
+        "object NearDetail position -1 0 3 scale 0.5 0.5 0.5 mesh Cube material Red components MeshFilter "
+        "MeshRenderer\n"
+        "object NearPlain position -1 0 3 scale 0.5 0.5 0.5 mesh Cube material Green components MeshFilter "
+        "MeshRenderer\n"
+        "object FarDetail position 8 0 40 scale 4 4 4 mesh Cube material Red components MeshFilter MeshRenderer\n"
+        "object FarPlain position 8 0 40 scale 4 4 4 mesh Cube material Green components MeshFilter MeshRenderer\n"
+        "object NearGroup position -1 0 3 lods NearDetail 0.05 NearPlain 0.001 ; components LODGroup\n"
+        "object FarGroup position 8 0 40 lods FarDetail 0.05 FarPlain 0.001 ; components LODGroup\n",
+        folder);
+    ASSERT_TRUE(complaint.empty()) << complaint;
+    const std::string png = (m_Folder / "lod.png").string();
+    const std::string log = Play(png, "lod", {"-datafolder", folder});
+    RGBImage image;
+    ASSERT_TRUE(ReadPNG(png, image)) << png << log;
+    // Red and green pixels in the left (near) and right (far) halves.
+    int counts[2][2] = {};
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x)
+        {
+            const uint8_t* p = image.At(x, y);
+            const int half = x < image.width / 2 ? 0 : 1;
+            if (p[0] > 200 && p[1] < 50 && p[2] < 50)
+                ++counts[half][0];
+            if (p[1] > 200 && p[0] < 50 && p[2] < 50)
+                ++counts[half][1];
+        }
+    EXPECT_GT(counts[0][0], 500) << "the near group's detailed level\n" << log;
+    EXPECT_EQ(counts[0][1], 0) << "the near group's plain level stays hidden";
+    EXPECT_GT(counts[1][1], 100) << "the far group's plain level";
+    EXPECT_EQ(counts[1][0], 0) << "the far group's detailed level stays hidden";
+}
+
+// Billboards face the camera whatever their turn: a 2 x 2 billboard 5 units
+// ahead, and one of half the scale turned a quarter about y, cover the
+// squares the asset's size and their scales give, in the billboard colour.
+TEST_P(PlayerPictureTest, BillboardsFaceTheCameraAtTheirScale)
+{
+    const std::string folder = (m_Folder / "Billboard_Data").string();
+    const std::string complaint = ComposeFolderFromDescription(
+        "product Picture\n"
+        "shader \"Sample/Billboard\" billboard\n"
+        "material Leaves \"Sample/Billboard\" color 0 0 1 1\n"
+        "scene Assets/Scenes/Billboard.sorvi\n"
+        "object \"Main Camera\" position 0 0 0 clear 2 background 0 0 0 1 msaa 0 components Camera\n"
+        "object Tree position 0 -1 5 billboard 2 2 0 material Leaves components BillboardRenderer\n"
+        "object Bush position 2.5 -1 5 rotation 0 90 0 scale 0.5 0.5 0.5 billboard 2 2 0 material Leaves "
+        "components BillboardRenderer\n",
+        folder);
+    ASSERT_TRUE(complaint.empty()) << complaint;
+    const std::string png = (m_Folder / "billboard.png").string();
+    const std::string log = Play(png, "billboard", {"-datafolder", folder});
+    RGBImage image;
+    ASSERT_TRUE(ReadPNG(png, image)) << png << log;
+    ASSERT_EQ(image.width, kWidth);
+    const double pixelsPerUnit = kHeight / 2.0 / (5.0 * std::tan(kFieldOfView * 0.5 * 3.14159265358979323846 / 180.0));
+    auto covered = [](double x, double y)
+    { return (std::abs(x) <= 1 && std::abs(y) <= 1) || (x >= 2 && x <= 3 && y >= -1 && y <= 0); };
+    int inside = 0, outside = 0, wrong = 0;
+    std::string first;
+    for (int py = 0; py < image.height; ++py)
+        for (int px = 0; px < image.width; ++px)
+        {
+            // 2 pixels around the pixel all on one side.
+            int in = 0;
+            for (int d = -2; d <= 2; ++d)
+                for (int e = -2; e <= 2; ++e)
+                    in += covered((px + 0.5 + d - kWidth / 2.0) / pixelsPerUnit,
+                                  (py + 0.5 + e - kHeight / 2.0) / pixelsPerUnit)
+                              ? 1
+                              : 0;
+            if (in != 0 && in != 25)
+                continue;
+            const uint8_t* p = image.At(px, image.height - 1 - py);
+            const bool blue = p[2] > 250 && p[0] < 5 && p[1] < 5;
+            const bool black = p[0] < 5 && p[1] < 5 && p[2] < 5;
+            (in == 25 ? inside : outside) += 1;
+            if ((in == 25 && !blue) || (in == 0 && !black))
+                if (wrong++ == 0)
+                    first = "(" + std::to_string(px) + ", " + std::to_string(py) + ") is " + std::to_string(p[0]) +
+                            " " + std::to_string(p[1]) + " " + std::to_string(p[2]);
+        }
+    EXPECT_GT(inside, 6000);
+    EXPECT_GT(outside, 50000);
+    EXPECT_EQ(wrong, 0) << first << "\n" << log;
+}
+
 INSTANTIATE_TEST_SUITE_P(OpenGL, PlayerPictureTest, ::testing::Values(PictureOutput::kWindow, PictureOutput::kHeadless),
                          [](const ::testing::TestParamInfo<PictureOutput>& info)
                          { return info.param == PictureOutput::kWindow ? "Window" : "Headless"; });

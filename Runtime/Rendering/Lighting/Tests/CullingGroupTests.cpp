@@ -4,7 +4,10 @@
 #include <vector>
 
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
+#include "Runtime/Foundation/Utilities/DeferredCreateDestroy.h"
 #include "Runtime/Rendering/Lighting/CullingGroup.h"
+#include "Runtime/Rendering/Lighting/CullingStartupObjects.h"
+#include "Runtime/Rendering/Lighting/Tests/OcclusionBackendStub.h"
 
 namespace
 {
@@ -107,5 +110,123 @@ TEST(CullingGroupTest, EventsComeInTwoCallsVisibleFirst)
     EXPECT_EQ(16, CullingGroupJobCount(100000, 15));
     EXPECT_EQ(4, CullingGroupJobCount(1000, 15));
     EXPECT_EQ(4, CullingGroupJobCount(100000, 1));
+}
+
+struct SentCall
+{
+    CullingGroup* group;
+    std::vector<CullingGroupEvent> events;
+};
+std::vector<SentCall> s_Sent;
+
+void RecordEvents(CullingGroup& group, const CullingGroupEvent* events, int32_t count)
+{
+    s_Sent.push_back({&group, std::vector<CullingGroupEvent>(events, events + count)});
+}
+
+// The engine side: the list of enabled groups, one camera's evaluation over
+// all their spheres (cut into jobs across groups) and the events of the
+// groups that target the camera, two calls each.
+TEST(CullingGroupTest, EnabledGroupsAreEvaluatedPerCameraAndTheTargetsGetTheirEvents)
+{
+    RunDeferredCreates();
+    ASSERT_NE(GetCullingModuleArray(), nullptr);
+    const size_t before = GetEnabledCullingGroupCount();
+    const CullingGroupEventSink previous = SetCullingGroupEventSink(&RecordEvents);
+    s_Sent.clear();
+
+    // 300 spheres in front of the camera's single plane (z > 0) and one behind.
+    std::vector<Vector4f> many(300, Vector4f(0, 0, 5, 1));
+    many[299] = Vector4f(0, 0, -5, 1);
+    std::vector<Vector4f> few = {{0, 0, 15, 0}, {0, 0, 25, 0}};
+    CullingGroup* a = CullingGroup::Create(nullptr);
+    CullingGroup* b = CullingGroup::Create(nullptr);
+    CullingGroup* other = CullingGroup::Create(nullptr);
+    EXPECT_EQ(GetEnabledCullingGroupCount(), before + 3);
+    a->SetBoundingSpheres(many.data(), int32_t(many.size()), nullptr);
+    b->SetBoundingSpheres(few.data(), int32_t(few.size()), nullptr);
+    other->SetBoundingSpheres(few.data(), int32_t(few.size()), nullptr);
+    a->SetTargetCamera(kCamera);
+    b->SetTargetCamera(kCamera);
+    other->SetTargetCamera(kCamera + 1);
+    const float distances[] = {20};
+    b->SetBoundingDistances(distances, 1);
+    other->SetBoundingDistances(distances, 1);
+    b->SetDistanceReferencePoint(Vector3f(0, 0, 0));
+
+    const Plane front(Vector3f(0, 0, 1), 0.0f);
+    EvaluateCullingGroups({&front, 1, nullptr, nullptr}, kCamera);
+    ASSERT_EQ(s_Sent.size(), 4u) << "two calls for each group that targets the camera";
+    EXPECT_EQ(s_Sent[0].group, a);
+    EXPECT_EQ(s_Sent[0].events.size(), 299u) << "the visible spheres first";
+    EXPECT_TRUE(s_Sent[1].events.empty()) << "the sphere behind never changed";
+    EXPECT_EQ(s_Sent[2].group, b);
+    ASSERT_EQ(s_Sent[2].events.size(), 1u);
+    EXPECT_EQ(s_Sent[2].events[0].currentState, 0x80);
+    ASSERT_EQ(s_Sent[3].events.size(), 1u) << "beyond the last finite distance: invisible";
+    EXPECT_EQ(s_Sent[3].events[0].currentState, 1);
+    EXPECT_EQ(a->GetCurrentState(299), 0);
+    // The other camera's group got its bands but no visibility and no events.
+    EXPECT_EQ(other->GetCurrentState(0), 0);
+    EXPECT_EQ(other->GetCurrentState(1), 1);
+
+    // Disabling moves the last group into the hole.
+    a->SetEnabled(false);
+    EXPECT_FALSE(a->GetEnabled());
+    EXPECT_EQ(other->GetListIndex(), int32_t(before));
+    s_Sent.clear();
+    EvaluateCullingGroups({&front, 1, nullptr, nullptr}, kCamera);
+    ASSERT_EQ(s_Sent.size(), 2u);
+    EXPECT_EQ(s_Sent[0].group, b);
+
+    // A group the finalizer found is logged and disposed on the next evaluation.
+    {
+        LogCapture log;
+        CullingGroup::FinalizerFailure(other);
+        EXPECT_EQ(1u, log.Count("Culling group was not disposed. You have to call Dispose explicitly from the main "
+                                "thread. This will likely result in a crash."));
+    }
+    EXPECT_EQ(GetEnabledCullingGroupCount(), before + 2);
+    DisposeQueuedCullingGroups();
+    EXPECT_EQ(GetEnabledCullingGroupCount(), before + 1);
+    CullingGroup::Dispose(a);
+    CullingGroup::Dispose(b);
+    EXPECT_EQ(GetEnabledCullingGroupCount(), before);
+    SetCullingGroupEventSink(previous);
+}
+
+// With occlusion the backend decides visibility (here: spheres of even index
+// are visible), not the planes.
+class EvenSpheresVisible : public OcclusionBackendStub
+{
+public:
+    void MarkVisibleSpheres(const float (*)[4], const OcclusionObjectVisibility*, int first, int end, uint8_t* flags,
+                            uint8_t bit, bool clear) const override
+    {
+        for (int i = first; i < end; ++i)
+            if (i % 2 == 0)
+                flags[i] |= bit;
+            else if (clear)
+                flags[i] &= uint8_t(~bit);
+    }
+};
+
+TEST(CullingGroupTest, WithOcclusionTheBackendTestsTheSpheres)
+{
+    RunDeferredCreates();
+    const CullingGroupEventSink previous = SetCullingGroupEventSink(&RecordEvents);
+    std::vector<Vector4f> spheres(4, Vector4f(0, 0, -5, 1));
+    CullingGroup* group = CullingGroup::Create(nullptr);
+    group->SetBoundingSpheres(spheres.data(), 4, nullptr);
+    group->SetTargetCamera(kCamera);
+    EvenSpheresVisible backend;
+    const Plane front(Vector3f(0, 0, 1), 0.0f);
+    const OcclusionObjectVisibility* anyVisibility = reinterpret_cast<const OcclusionObjectVisibility*>(&front);
+    EvaluateCullingGroups({&front, 1, &backend, anyVisibility}, kCamera);
+    for (int32_t i = 0; i < 4; ++i)
+        EXPECT_EQ(group->GetCurrentState(i), i % 2 == 0 ? kCullingGroupVisible : 0) << i;
+    CullingGroup::Dispose(group);
+    SetCullingGroupEventSink(previous);
+    s_Sent.clear();
 }
 } // namespace
