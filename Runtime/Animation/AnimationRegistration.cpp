@@ -1,6 +1,7 @@
 // What this area installs for the others, level by level (see AreaRegistry.h).
 #include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/AvatarScriptBindings.h"
 #include "Runtime/Foundation/Registry/AreaRegistry.h"
 #include "Runtime/Objects/CoreClassRegistration.h"
 
@@ -11,4 +12,5 @@ void RegisterAnimationArea(RegistrationLevel level)
     if (level != RegistrationLevel::kCore)
         return;
     AddModuleClassRegistration(&RegisterAnimationModule);
+    AddAvatarScriptBindings();
 }
