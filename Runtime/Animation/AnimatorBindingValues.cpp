@@ -159,15 +159,20 @@ void WriteRootTransformValues(const GenericBindingSet& set, const ValueArray& va
         tree->FlushPendingMessages(root.GetNodeIndex(), physics ? kPhysicsChangeFlag : 0);
 }
 
-void WriteFloatValues(const GenericBindingSet& set, const ValueArray& values)
+namespace
+{
+// Writes value i of each bound entry; the owner of a run of changed entries
+// hears OnCreatedOrLoaded once.
+template <class T, class Set>
+void WriteBoundValues(const BoundValue* entries, uint32_t count, const T* values, uint32_t valueCount, Set set)
 {
     Object* changed = nullptr;
-    for (uint32_t i = 0; i < set.floatBindingCount && i < values.m_FloatCount; ++i)
+    for (uint32_t i = 0; i < count && i < valueCount; ++i)
     {
-        const BoundValue& bound = set.floatBindings[i];
+        const BoundValue& bound = entries[i];
         if (bound.target == nullptr && bound.handler == nullptr)
             continue;
-        if (!SetBoundFloat(bound, values.m_FloatValues.Get()[i]) || bound.target == changed)
+        if (!set(bound, values[i]) || bound.target == changed)
             continue;
         if (changed != nullptr)
             changed->OnCreatedOrLoaded(kAwakeModeAnimationWrite);
@@ -176,23 +181,18 @@ void WriteFloatValues(const GenericBindingSet& set, const ValueArray& values)
     if (changed != nullptr)
         changed->OnCreatedOrLoaded(kAwakeModeAnimationWrite);
 }
+} // namespace
+
+void WriteFloatValues(const GenericBindingSet& set, const ValueArray& values)
+{
+    WriteBoundValues(set.floatBindings, set.floatBindingCount, values.m_FloatValues.Get(), values.m_FloatCount,
+                     &SetBoundFloat);
+}
 
 void WriteObjectReferenceValues(const GenericBindingSet& set, const ValueArray& values)
 {
-    Object* changed = nullptr;
-    for (uint32_t i = 0; i < set.objectReferenceBindingCount && i < values.m_IntCount; ++i)
-    {
-        const BoundValue& bound = set.objectReferenceBindings[i];
-        if (bound.target == nullptr && bound.handler == nullptr)
-            continue;
-        if (!SetBoundObjectReference(bound, values.m_IntValues.Get()[i]) || bound.target == changed)
-            continue;
-        if (changed != nullptr)
-            changed->OnCreatedOrLoaded(kAwakeModeAnimationWrite);
-        changed = bound.target;
-    }
-    if (changed != nullptr)
-        changed->OnCreatedOrLoaded(kAwakeModeAnimationWrite);
+    WriteBoundValues(set.objectReferenceBindings, set.objectReferenceBindingCount, values.m_IntValues.Get(),
+                     values.m_IntCount, &SetBoundObjectReference);
 }
 
 void ReadSkeletonPoseFromTransforms(Transform* const* transforms, uint32_t count, xform* poses)

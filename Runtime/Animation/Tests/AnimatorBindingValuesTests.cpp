@@ -9,6 +9,9 @@
 #include "Runtime/Animation/Evaluation/AvatarConstant.h"
 #include "Runtime/Animation/Tests/AvatarTestSupport.h"
 #include "Runtime/Foundation/Utilities/CRC32.h"
+#include "Runtime/Foundation/Serialize/TypeTree.h"
+#include "Runtime/Objects/SerializeUtility.h"
+#include "Runtime/Rendering/Camera/LensFlare.h"
 
 namespace
 {
@@ -28,6 +31,15 @@ struct Values
     std::vector<float3> scales;
     std::vector<float> floats;
     ValueArray array;
+};
+
+// A flare that counts the change notifications it hears.
+class CountingFlare final : public LensFlare
+{
+public:
+    CountingFlare() : LensFlare(kMemTest, kCreateObjectDefault) {}
+    void OnCreatedOrLoaded(AwakeMode mode) override { modes.push_back(mode); }
+    std::vector<AwakeMode> modes;
 };
 
 class BindingValuesTest : public HierarchyFixture
@@ -207,5 +219,38 @@ TEST_F(BindingValuesTest, HipsScaleDoesNotFlagTheHumanBones)
     EXPECT_EQ(flags[hips], 0);
     for (uint32_t n = 0; n < skeleton.m_Count; ++n)
         EXPECT_EQ(flags[n], 0) << n;
+}
+TEST_F(BindingValuesTest, ChangedFloatsNotifyTheirObjectOnce)
+{
+    CountingFlare first;
+    CountingFlare second;
+    TypeTree tree(kMemTest);
+    GenerateTypeTree(first, tree, 0);
+    const auto offset = [&tree](const char* path)
+    { return tree.GetByteOffset(TypeTree::FindByPath(tree.Root(), path).GetIndex()); };
+    const auto field = [](CountingFlare& flare, int32_t at)
+    {
+        BoundValue bound;
+        bound.kind = kBoundValueFloatField;
+        bound.target = &flare;
+        bound.field.offset = at;
+        return bound;
+    };
+    ASSERT_GT(offset("m_Color.r"), 0);
+    std::vector<BoundValue> bound = {field(first, offset("m_Color.r")), field(first, offset("m_Color.g")), BoundValue(),
+                                     field(second, offset("m_Color.r"))};
+    GenericBindingSet set;
+    set.floatBindingCount = uint32_t(bound.size());
+    set.floatBindings = bound.data();
+    Values values(4);
+    values.floats = {0.5f, 0.25f, 9.0f, 1.0f};
+    WriteFloatValues(set, values.array);
+    EXPECT_EQ(first.GetColor().r, 0.5f);
+    EXPECT_EQ(first.GetColor().g, 0.25f);
+    EXPECT_EQ(first.modes, std::vector<AwakeMode>{16});
+    // The second flare's red was 1 already: no change, no notification.
+    EXPECT_TRUE(second.modes.empty());
+    WriteFloatValues(set, values.array);
+    EXPECT_EQ(first.modes.size(), 1u);
 }
 } // namespace
