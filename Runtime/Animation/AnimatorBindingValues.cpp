@@ -97,8 +97,11 @@ void ClearTargetsOf(GenericBindingSet& set, const Object* object)
 
 void OnTargetEvent(void* userData, Object* object, int eventType)
 {
-    if (eventType == kObjectEventWillBeDestroyed)
-        ClearTargetsOf(*static_cast<GenericBindingSet*>(userData), object);
+    if (eventType != kObjectEventWillBeDestroyed)
+        return;
+    ClearTargetsOf(*static_cast<GenericBindingSet*>(userData), object);
+    // The set no longer refers to the object, so it stops listening.
+    object->RemoveObserver(&OnTargetEvent, userData);
 }
 
 template <class F> void ForEachTarget(GenericBindingSet& set, F&& f)
