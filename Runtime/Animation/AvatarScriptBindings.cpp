@@ -1,5 +1,6 @@
 // The script bindings of avatars: SorviEngine.Avatar, AvatarMask,
-// AvatarBuilder, HumanTrait and HumanPoseHandler.
+// AvatarBuilder, HumanTrait and HumanPoseHandler, and the Animator's name
+// hash.
 #include "Runtime/Animation/AvatarScriptBindings.h"
 
 #include <cstring>
@@ -13,6 +14,7 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Math/Quaternion.h"
 #include "Runtime/Foundation/Math/Vector3.h"
+#include "Runtime/Foundation/Utilities/CRC32.h"
 #include "Runtime/Mono/Bindings/NativeObjectOrRaise.h"
 #include "Runtime/Mono/Bindings/ScriptingBindingHelpers.h"
 #include "Runtime/Mono/Runtime/ScriptingAPI.h"
@@ -248,6 +250,13 @@ bool HumanTrait_HasCollider(ScriptingObjectPtr avatar, int32_t bone)
     return native != nullptr && HumanTrait::HasCollider(native, bone);
 }
 
+// ---- Animator ---------------------------------------------------------------
+
+uint32_t Animator_StringToHash(ScriptingStringPtr name)
+{
+    return name != nullptr ? ComputeCRC32OfString(ScriptingStringToEngineString(name).CStr()) : 0;
+}
+
 // ---- HumanPoseHandler -------------------------------------------------------
 
 // The handler lives in the script object's first field.
@@ -359,6 +368,7 @@ void HumanPoseHandler_Internal_SetHumanPose(ScriptingObjectPtr self, const Vecto
     X(HumanTrait, GetMuscleDefaultMin, HumanTrait::GetMuscleDefaultMin)                                                \
     X(HumanTrait, GetMuscleDefaultMax, HumanTrait::GetMuscleDefaultMax)                                                \
     X(HumanTrait, HasCollider, HumanTrait_HasCollider)                                                                 \
+    X(Animator, StringToHash, Animator_StringToHash)                                                                   \
     X(HumanPoseHandler, Internal_HumanPoseHandler, HumanPoseHandler_Internal_HumanPoseHandler)                         \
     X(HumanPoseHandler, InternalDispose, HumanPoseHandler_InternalDispose)                                             \
     X(HumanPoseHandler, Internal_GetHumanPose, HumanPoseHandler_Internal_GetHumanPose)                                 \

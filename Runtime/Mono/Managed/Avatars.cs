@@ -20,6 +20,12 @@ namespace SorviEngine
         RightFootIK, LeftHandIK, RightHandIK, LastBodyPart,
     }
 
+    public sealed partial class Animator
+    {
+        // The id of a parameter, state or layer name.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern int StringToHash(string name);
+    }
+
     // A rig's skeleton, poses and, for human rigs, its human description.
     public sealed partial class Avatar : Object
     {

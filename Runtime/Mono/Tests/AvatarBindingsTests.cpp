@@ -37,6 +37,7 @@ TEST_F(AvatarBindingsTest, HumanTraitAnswersInScriptBoneOrder)
 {
     const std::string out = Call("Traits");
     EXPECT_TRUE(Has(out, "counts 95 55 15")) << out;
+    EXPECT_TRUE(Has(out, "hash CEE7D1F2 null 0")) << out;
     EXPECT_TRUE(Has(out, "bone 54 UpperChest bones 55")) << out;
     EXPECT_TRUE(Has(out, "muscle 55 Left Thumb 1 Stretched")) << out;
     EXPECT_TRUE(Has(out, "from muscle 95 -1 parent of hips -1 required 54 False dof 3 -1")) << out;

@@ -52,6 +52,7 @@ namespace GameCode
             Line("counts " + HumanTrait.MuscleCount + " " + HumanTrait.BoneCount + " " + HumanTrait.RequiredBoneCount);
             Line("bone 54 " + HumanTrait.BoneName[54] + " bones " + HumanTrait.BoneName.Length);
             Line("muscle 55 " + HumanTrait.MuscleName[55]);
+            Line("hash " + ((uint)Animator.StringToHash("Speed")).ToString("X8") + " null " + Animator.StringToHash(null));
             Line("from muscle 95 " + HumanTrait.BoneFromMuscle(95) + " parent of hips " + HumanTrait.GetParentBone(0)
                  + " required 54 " + HumanTrait.RequiredBone(54) + " dof 3 " + HumanTrait.MuscleFromBone(0, 3));
             return log.ToString();
