@@ -1,7 +1,6 @@
 #include "Runtime/Animation/AnimatorGoalAccess.h"
 
-#include <cmath>
-
+#include "Runtime/Animation/AnimatorMotionAccess.h"
 #include "Runtime/Animation/Data/AnimationMath.h"
 #include "Runtime/Animation/Data/HumanPoseRecords.h"
 #include "Runtime/Foundation/Utilities/CRC32.h"
@@ -49,11 +48,7 @@ Quaternionf GetGoalRotation(const HumanPose& pose, int32_t goal)
     if (!IsGoal(goal))
         return Quaternionf::Identity();
     const float4 q = NormalizeFast(QuaternionProduct(pose.m_GoalArray[size_t(goal)].m_X.q, kGoalAxisRotations[goal]));
-    const float lengthSquared = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
-    if (!(lengthSquared > 1e-30f))
-        return Quaternionf::Identity();
-    const float length = std::sqrt(lengthSquared);
-    return Quaternionf(q.x / length, q.y / length, q.z / length, q.w / length);
+    return NormalizeOrIdentity(Quaternionf(q.x, q.y, q.z, q.w));
 }
 
 void SetGoalRotation(HumanPose& pose, int32_t goal, const Quaternionf& rotation)
