@@ -62,3 +62,28 @@ void GetBindingDefaultValue(const xform& x, uint32_t type, float* out);
 uint32_t FindTrimmableConstantBindings(const AvatarConstant& avatar, const AnimationSetBindings& layout,
                                        const std::vector<HierarchyWalkEntry>& walk, const int32_t* walkIndices,
                                        bool hierarchy);
+
+struct GenericBindingSet;
+struct SkeletonNodeValueIndices;
+struct ValueArray;
+
+// What an Animator's evaluation writes to: the set's transform values bound
+// to the walked transforms, its floats and object references bound through
+// the generic binding cache, the value array seeded from the scene, and per
+// avatar skeleton node the value slots that drive it.
+struct AnimationBindings
+{
+    GenericBindingSet* set = nullptr;
+    // 3 when a transform value is bound, 0xB when a scale is.
+    uint32_t valueFlags = 0;
+    bool allConstant = false;
+    ValueArray* values = nullptr;
+    uint32_t nodeCount = 0;
+    SkeletonNodeValueIndices* nodes = nullptr;
+};
+
+// The transform-bound form. With trimming allowed, trailing constant
+// transform bindings equal to the scene's values are left out.
+AnimationBindings* CreateAnimationBindings(const AnimationSetBindings& layout, Transform& root,
+                                           const AvatarConstant& avatar, bool allowTrimming, BlobAllocator& allocator);
+void DestroyAnimationBindings(AnimationBindings* bindings, BlobAllocator& allocator);

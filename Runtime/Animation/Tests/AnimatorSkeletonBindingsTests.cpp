@@ -4,7 +4,10 @@
 
 #include "Runtime/Animation/AnimationSetBindings.h"
 #include "Runtime/Animation/AnimatorSkeletonBindings.h"
+#include "Runtime/Animation/AnimatorBindingValues.h"
+#include "Runtime/Animation/Data/ValueConstants.h"
 #include "Runtime/Animation/Evaluation/AvatarConstant.h"
+#include "Runtime/Animation/Evaluation/ValueArrayOperations.h"
 #include "Runtime/Animation/Tests/AvatarTestSupport.h"
 #include "Runtime/Foundation/Utilities/CRC32.h"
 
@@ -121,5 +124,104 @@ TEST_F(SkeletonBindingsTest, ConstantsEqualToTheirReferenceAreTrimmed)
     EXPECT_NEAR(out[1], 1.5707963f, 1e-3f);
     GetBindingDefaultValue(x, 2, out);
     EXPECT_NEAR(out[3], 0.70710677f, 1e-6f);
+}
+} // namespace
+
+namespace
+{
+class AnimationBindingsTest : public HierarchyFixture
+{
+protected:
+    // A set over the given transform bindings (the first varyingCount vary)
+    // and float bindings, with its value layout.
+    AnimationSetBindings* Layout(std::vector<TransformBindingKey> transforms, uint32_t varyingCount,
+                                 std::vector<float> constants, std::vector<GenericBinding> floats)
+    {
+        m_Transforms = std::move(transforms);
+        m_Constants = std::move(constants);
+        m_Floats = std::move(floats);
+        m_Layout.transformBindingsCount = uint32_t(m_Transforms.size());
+        m_Layout.transformBindings = m_Transforms.data();
+        m_Layout.transformBindingsNonConstantCount = varyingCount;
+        m_Layout.constantCurveValueCount = uint32_t(m_Constants.size());
+        m_Layout.constantCurveValues = m_Constants.data();
+        m_Layout.genericBindingsCount = uint32_t(m_Floats.size());
+        m_Layout.genericBindings = m_Floats.data();
+        m_Set.layout = BuildAnimationSetValueConstant(m_Heap, m_Floats.data(), uint32_t(m_Floats.size()), nullptr, 0,
+                                                      m_Transforms.data(), uint32_t(m_Transforms.size()));
+        m_Layout.animationSet = &m_Set;
+        return &m_Layout;
+    }
+    void TearDown() override
+    {
+        DestroyValueBlob(m_Set.layout, m_Heap);
+        HierarchyFixture::TearDown();
+    }
+    std::vector<TransformBindingKey> m_Transforms;
+    std::vector<float> m_Constants;
+    std::vector<GenericBinding> m_Floats;
+    AnimationSet m_Set;
+    AnimationSetBindings m_Layout;
+    HeapBlobAllocator m_Heap{kMemTest};
+};
+
+TEST_F(AnimationBindingsTest, TransformsAndGenericsBindToTheWalkedHierarchy)
+{
+    Avatar* avatar = BuildGeneric();
+    T("A")->SetLocalPosition(Vector3f(0, 3, 0));
+    m_ByName.at("A")->SetActive(true);
+    const uint32_t a = ComputeCRC32OfString("A");
+    GenericBinding active;
+    active.path = a;
+    active.attribute = ComputeCRC32OfString("m_IsActive");
+    active.typeID = TypeOf<GameObject>()->persistentId;
+    AnimationSetBindings* layout =
+        Layout({{a, 1}, {0, 2}, {a, 3}, {ComputeCRC32OfString("Gone"), 1}}, 2, {1, 1, 1, 5, 5, 5}, {active});
+    AnimationBindings* bindings = CreateAnimationBindings(*layout, *T("G"), *avatar->GetAsset(), true, m_Heap);
+    ASSERT_NE(bindings, nullptr);
+    const GenericBindingSet& set = *bindings->set;
+    // The scale equals the scene's and the missing path has nothing to differ
+    // from: both are trimmed.
+    ASSERT_EQ(set.transformBindingCount, 2u);
+    EXPECT_EQ(set.transformBindings[0].transform, T("A"));
+    EXPECT_EQ(set.transformBindings[1].transform, T("G"));
+    EXPECT_EQ(set.rootRotationIndex, 1);
+    EXPECT_EQ(set.rootPositionIndex, -1);
+    EXPECT_EQ(bindings->valueFlags, 3u);
+    EXPECT_TRUE(bindings->allConstant);
+    ASSERT_NE(bindings->values, nullptr);
+    EXPECT_EQ(bindings->values->m_PositionValues.Get()[0].y, 3.0f);
+    EXPECT_EQ(set.floatBindings[0].kind, kBoundValueGameObjectActive);
+    EXPECT_EQ(bindings->values->m_FloatValues.Get()[0], 1.0f);
+    ASSERT_EQ(bindings->nodeCount, 2u);
+    EXPECT_EQ(bindings->nodes[1].position, 0);
+    EXPECT_EQ(bindings->nodes[0].rotation, 0);
+    DestroyAnimationBindings(bindings, m_Heap);
+
+    // A scale that differs from the scene's stays, and is bound.
+    layout = Layout({{a, 1}, {0, 2}, {a, 3}}, 2, {2, 1, 1}, {});
+    bindings = CreateAnimationBindings(*layout, *T("G"), *avatar->GetAsset(), true, m_Heap);
+    EXPECT_EQ(bindings->set->transformBindingCount, 3u);
+    EXPECT_EQ(bindings->valueFlags, 0xBu);
+    EXPECT_FALSE(bindings->allConstant);
+    DestroyAnimationBindings(bindings, m_Heap);
+    // All constants matching leave only the varying bindings.
+    layout = Layout({{a, 1}, {0, 2}, {a, 3}}, 2, {1, 1, 1}, {});
+    bindings = CreateAnimationBindings(*layout, *T("G"), *avatar->GetAsset(), true, m_Heap);
+    EXPECT_EQ(bindings->set->transformBindingCount, 2u);
+    EXPECT_TRUE(bindings->allConstant);
+    DestroyAnimationBindings(bindings, m_Heap);
+}
+
+TEST_F(AnimationBindingsTest, HumanBonesAreLeftToTheHumanPose)
+{
+    Avatar* avatar = BuildHumanoid();
+    const uint32_t hips = ComputeCRC32OfString("Hips");
+    AnimationSetBindings* layout = Layout({{hips, 1}, {0, 1}}, 2, {}, {});
+    AnimationBindings* bindings = CreateAnimationBindings(*layout, *T("G"), *avatar->GetAsset(), false, m_Heap);
+    EXPECT_EQ(bindings->set->transformBindings[0].transform, nullptr);
+    EXPECT_EQ(bindings->set->transformBindings[1].transform, T("G"));
+    EXPECT_EQ(bindings->set->rootPositionIndex, 1);
+    DestroyAnimationBindings(bindings, m_Heap);
 }
 } // namespace
