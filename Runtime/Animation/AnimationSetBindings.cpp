@@ -22,17 +22,6 @@ constexpr int32_t kObjectReferenceStride = 4;
 constexpr size_t kRootAndMotionIndexCount = 14;
 constexpr uint8_t kAnimatorParameterCustomType = 8;
 
-template <class T> T* NewBlobArray(BlobAllocator& allocator, uint32_t count)
-{
-    if (count == 0)
-        return nullptr;
-    T* data = static_cast<T*>(allocator.Allocate(sizeof(T) * count, alignof(T)));
-    if (data != nullptr)
-        for (uint32_t i = 0; i < count; ++i)
-            new (&data[i]) T();
-    return data;
-}
-
 template <class T> T* CopyToBlob(BlobAllocator& allocator, const std::vector<T>& values)
 {
     T* data = NewBlobArray<T>(allocator, uint32_t(values.size()));

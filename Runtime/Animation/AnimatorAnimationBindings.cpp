@@ -17,22 +17,6 @@ namespace
 constexpr uint32_t kTransformBoundFlags = 3;
 constexpr uint32_t kScaleBoundFlags = 0xB;
 
-template <class T> T* NewArray(BlobAllocator& allocator, uint32_t count)
-{
-    if (count == 0)
-        return nullptr;
-    T* data = static_cast<T*>(allocator.Allocate(sizeof(T) * count, alignof(T)));
-    for (uint32_t i = 0; data != nullptr && i < count; ++i)
-        new (&data[i]) T();
-    return data;
-}
-
-template <class T> T* NewRecord(BlobAllocator& allocator)
-{
-    void* memory = allocator.Allocate(sizeof(T), alignof(T));
-    return memory != nullptr ? new (memory) T() : nullptr;
-}
-
 int32_t FirstWalkIndex(const std::vector<HierarchyWalkEntry>& walk, uint32_t hash)
 {
     for (size_t i = 0; i < walk.size(); ++i)
@@ -93,14 +77,14 @@ AnimationBindings* CreateAnimationBindings(const AnimationSetBindings& layout, T
     if (allowTrimming)
         count = FindTrimmableConstantBindings(avatar, layout, walk, walkIndices.data(), true);
 
-    AnimationBindings* bindings = NewRecord<AnimationBindings>(allocator);
-    GenericBindingSet* set = bindings != nullptr ? NewRecord<GenericBindingSet>(allocator) : nullptr;
+    AnimationBindings* bindings = NewBlobRecord<AnimationBindings>(allocator);
+    GenericBindingSet* set = bindings != nullptr ? NewBlobRecord<GenericBindingSet>(allocator) : nullptr;
     if (set == nullptr)
         return bindings;
     bindings->set = set;
     bindings->allConstant = allowTrimming && count == layout.transformBindingsNonConstantCount;
     set->transformBindingCount = count;
-    set->transformBindings = NewArray<TransformBindingEntry>(allocator, count);
+    set->transformBindings = NewBlobArray<TransformBindingEntry>(allocator, count);
     for (uint32_t i = 0; i < count && set->transformBindings != nullptr; ++i)
     {
         const TransformBindingKey& key = layout.transformBindings[i];
@@ -119,11 +103,11 @@ AnimationBindings* CreateAnimationBindings(const AnimationSetBindings& layout, T
             set->rootRotationIndex = int32_t(i);
     }
     set->floatBindingCount = layout.genericBindingsCount;
-    set->floatBindings = NewArray<BoundValue>(allocator, layout.genericBindingsCount);
+    set->floatBindings = NewBlobArray<BoundValue>(allocator, layout.genericBindingsCount);
     if (set->floatBindings != nullptr)
         BindGeneric(layout.genericBindings, layout.genericBindingsCount, walk, set->floatBindings);
     set->objectReferenceBindingCount = layout.objectReferenceBindingsCount;
-    set->objectReferenceBindings = NewArray<BoundValue>(allocator, layout.objectReferenceBindingsCount);
+    set->objectReferenceBindings = NewBlobArray<BoundValue>(allocator, layout.objectReferenceBindingsCount);
     if (set->objectReferenceBindings != nullptr)
         BindGeneric(layout.objectReferenceBindings, layout.objectReferenceBindingsCount, walk,
                     set->objectReferenceBindings);
@@ -134,7 +118,7 @@ AnimationBindings* CreateAnimationBindings(const AnimationSetBindings& layout, T
     if (const Skeleton* skeleton = avatar.m_AvatarSkeleton.Get(); skeleton != nullptr && skeleton->m_Count > 0)
     {
         bindings->nodeCount = skeleton->m_Count;
-        bindings->nodes = NewArray<SkeletonNodeValueIndices>(allocator, skeleton->m_Count);
+        bindings->nodes = NewBlobArray<SkeletonNodeValueIndices>(allocator, skeleton->m_Count);
         if (bindings->nodes != nullptr)
             MapBindingsToSkeletonNodes(layout, *skeleton, skeleton->m_Count, nullptr, bindings->nodes);
     }

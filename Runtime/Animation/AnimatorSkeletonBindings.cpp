@@ -48,22 +48,11 @@ void Walk(Transform& transform, uint32_t state, const AvatarConstant& avatar, bo
     }
 }
 
-template <class T> T* NewZeroed(BlobAllocator& allocator, uint32_t count)
-{
-    if (count == 0)
-        return nullptr;
-    T* data = static_cast<T*>(allocator.Allocate(sizeof(T) * count, alignof(T)));
-    for (uint32_t i = 0; data != nullptr && i < count; ++i)
-        new (&data[i]) T();
-    return data;
-}
-
 SkeletonBindings* NewBindings(BlobAllocator& allocator, Transform* root)
 {
-    void* memory = allocator.Allocate(sizeof(SkeletonBindings), alignof(SkeletonBindings));
-    if (memory == nullptr)
+    SkeletonBindings* bindings = NewBlobRecord<SkeletonBindings>(allocator);
+    if (bindings == nullptr)
         return nullptr;
-    SkeletonBindings* bindings = new (memory) SkeletonBindings();
     bindings->rootInstanceID = root != nullptr ? root->GetInstanceID() : 0;
     return bindings;
 }
@@ -136,7 +125,7 @@ SkeletonBindings* CreateSkeletonBindings(Transform* root, const AvatarConstant& 
     std::vector<HierarchyWalkEntry> walk;
     WalkTransformHierarchy(*root, avatar, true, walk);
     bindings->nodeCount = skeleton->m_Count;
-    bindings->transforms = NewZeroed<Transform*>(allocator, skeleton->m_Count);
+    bindings->transforms = NewBlobArray<Transform*>(allocator, skeleton->m_Count);
     if (bindings->transforms == nullptr)
     {
         bindings->nodeCount = 0;
@@ -206,7 +195,7 @@ SkeletonBindings* CreateSkeletonBindingsOptimized(Transform* root, const AvatarC
         if (exposed.meshRootNode != -1)
             kept.push_back(exposed);
     }
-    bindings->exposed = NewZeroed<ExposedTransform>(allocator, uint32_t(kept.size()));
+    bindings->exposed = NewBlobArray<ExposedTransform>(allocator, uint32_t(kept.size()));
     if (bindings->exposed != nullptr)
     {
         bindings->exposedCount = uint32_t(kept.size());
