@@ -1,6 +1,6 @@
-// The script bindings of avatars: SorviEngine.Avatar, AvatarMask,
-// AvatarBuilder, HumanTrait and HumanPoseHandler, and the Animator's name
-// hash.
+// The script bindings of avatars: SorviEngine.Avatar, AvatarBuilder,
+// HumanTrait and HumanPoseHandler, and the Animator's name hash. The avatar
+// mask's table is not part of the player's script interface.
 #include "Runtime/Animation/AvatarScriptBindings.h"
 
 #include <cstring>
@@ -8,7 +8,6 @@
 
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/AvatarBuilder.h"
-#include "Runtime/Animation/AvatarMask.h"
 #include "Runtime/Animation/HumanPoseHandler.h"
 #include "Runtime/Animation/HumanTrait.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
@@ -101,90 +100,6 @@ void Avatar_GetLimitSign(ScriptingObjectPtr self, int32_t bone, Vector3f* out)
 {
     const Avatar* avatar = NativeObjectOrRaise<Avatar>(self);
     *out = avatar != nullptr ? avatar->GetLimitSign(bone) : Vector3f(1.0f, 1.0f, 1.0f);
-}
-
-// ---- AvatarMask -------------------------------------------------------------
-
-void AvatarMask_Internal_Create(ScriptingObjectPtr managed)
-{
-    AvatarMask* mask = Object::Produce<AvatarMask>();
-    if (mask == nullptr)
-        return;
-    mask->Reset();
-    BindScriptingWrapper(managed, mask);
-    mask->OnCreatedOrLoaded(kAwakeModeCloned);
-}
-
-bool AvatarMask_GetHumanoidBodyPartActive(ScriptingObjectPtr self, int32_t index)
-{
-    const AvatarMask* mask = NativeObjectOrRaise<AvatarMask>(self);
-    return mask != nullptr && mask->GetHumanoidBodyPartActive(index);
-}
-
-void AvatarMask_SetHumanoidBodyPartActive(ScriptingObjectPtr self, int32_t index, bool value)
-{
-    if (AvatarMask* mask = NativeObjectOrRaise<AvatarMask>(self))
-        mask->SetHumanoidBodyPartActive(index, value);
-}
-
-int32_t AvatarMask_get_transformCount(ScriptingObjectPtr self)
-{
-    const AvatarMask* mask = NativeObjectOrRaise<AvatarMask>(self);
-    return mask != nullptr ? mask->GetTransformCount() : 0;
-}
-
-void AvatarMask_set_transformCount(ScriptingObjectPtr self, int32_t count)
-{
-    if (AvatarMask* mask = NativeObjectOrRaise<AvatarMask>(self))
-        mask->SetTransformCount(count);
-}
-
-bool AvatarMask_get_hasFeetIK(ScriptingObjectPtr self)
-{
-    const AvatarMask* mask = NativeObjectOrRaise<AvatarMask>(self);
-    return mask != nullptr && mask->GetHasFeetIK();
-}
-
-void AvatarMask_Internal_AddTransformPath(ScriptingObjectPtr self, ScriptingObjectPtr transform, bool recursive)
-{
-    AvatarMask* mask = NativeObjectOrRaise<AvatarMask>(self);
-    if (mask == nullptr)
-        return;
-    if (Transform* t = NativeObjectOrRaise<Transform>(transform))
-        mask->AddTransformPath(*t, recursive);
-}
-
-void AvatarMask_Internal_RemoveTransformPath(ScriptingObjectPtr self, ScriptingObjectPtr transform, bool recursive)
-{
-    AvatarMask* mask = NativeObjectOrRaise<AvatarMask>(self);
-    if (mask == nullptr)
-        return;
-    if (Transform* t = NativeObjectOrRaise<Transform>(transform))
-        mask->RemoveTransformPath(*t, recursive);
-}
-
-ScriptingStringPtr AvatarMask_GetTransformPath(ScriptingObjectPtr self, int32_t index)
-{
-    const AvatarMask* mask = NativeObjectOrRaise<AvatarMask>(self);
-    return mask != nullptr ? NewString(mask->GetTransformPath(index).CStr()) : nullptr;
-}
-
-void AvatarMask_SetTransformPath(ScriptingObjectPtr self, int32_t index, ScriptingStringPtr path)
-{
-    if (AvatarMask* mask = NativeObjectOrRaise<AvatarMask>(self))
-        mask->SetTransformPath(index, ScriptingStringToEngineString(path).CStr());
-}
-
-bool AvatarMask_GetTransformActive(ScriptingObjectPtr self, int32_t index)
-{
-    const AvatarMask* mask = NativeObjectOrRaise<AvatarMask>(self);
-    return mask != nullptr && mask->GetTransformActive(index);
-}
-
-void AvatarMask_SetTransformActive(ScriptingObjectPtr self, int32_t index, bool value)
-{
-    if (AvatarMask* mask = NativeObjectOrRaise<AvatarMask>(self))
-        mask->SetTransformActive(index, value);
 }
 
 // ---- AvatarBuilder ----------------------------------------------------------
@@ -342,18 +257,6 @@ void HumanPoseHandler_Internal_SetHumanPose(ScriptingObjectPtr self, const Vecto
     X(Avatar, INTERNAL_CALL_GetZYPostQ, Avatar_GetZYPostQ)                                                             \
     X(Avatar, INTERNAL_CALL_GetZYRoll, Avatar_GetZYRoll)                                                               \
     X(Avatar, INTERNAL_CALL_GetLimitSign, Avatar_GetLimitSign)                                                         \
-    X(AvatarMask, Internal_Create, AvatarMask_Internal_Create)                                                         \
-    X(AvatarMask, GetHumanoidBodyPartActive, AvatarMask_GetHumanoidBodyPartActive)                                     \
-    X(AvatarMask, SetHumanoidBodyPartActive, AvatarMask_SetHumanoidBodyPartActive)                                     \
-    X(AvatarMask, get_transformCount, AvatarMask_get_transformCount)                                                   \
-    X(AvatarMask, set_transformCount, AvatarMask_set_transformCount)                                                   \
-    X(AvatarMask, get_hasFeetIK, AvatarMask_get_hasFeetIK)                                                             \
-    X(AvatarMask, Internal_AddTransformPath, AvatarMask_Internal_AddTransformPath)                                     \
-    X(AvatarMask, Internal_RemoveTransformPath, AvatarMask_Internal_RemoveTransformPath)                               \
-    X(AvatarMask, GetTransformPath, AvatarMask_GetTransformPath)                                                       \
-    X(AvatarMask, SetTransformPath, AvatarMask_SetTransformPath)                                                       \
-    X(AvatarMask, GetTransformActive, AvatarMask_GetTransformActive)                                                   \
-    X(AvatarMask, SetTransformActive, AvatarMask_SetTransformActive)                                                   \
     X(AvatarBuilder, INTERNAL_CALL_BuildHumanAvatarMono, AvatarBuilder_BuildHumanAvatarMono)                           \
     X(AvatarBuilder, BuildGenericAvatar, AvatarBuilder_BuildGenericAvatar)                                             \
     X(HumanTrait, get_MuscleCount, HumanTrait::GetMuscleCount)                                                         \

@@ -1,6 +1,5 @@
-// The script side of avatars: the Avatar and AvatarMask assets, the avatar
-// builder with its human description, the human trait catalogue and the
-// human pose handler.
+// The script side of avatars: the Avatar asset, the avatar builder with its
+// human description, the human trait catalogue and the human pose handler.
 using System;
 using System.Runtime.CompilerServices;
 using System.Runtime.InteropServices;
@@ -12,12 +11,6 @@ namespace SorviEngine
         Hips = 0, LeftUpperLeg, RightUpperLeg, LeftLowerLeg, RightLowerLeg, LeftFoot, RightFoot, Spine, Chest, Neck,
         Head, LeftShoulder, RightShoulder, LeftUpperArm, RightUpperArm, LeftLowerArm, RightLowerArm, LeftHand,
         RightHand, LeftToes, RightToes, LeftEye, RightEye, Jaw, UpperChest = 54, LastBone = 55,
-    }
-
-    public enum AvatarMaskBodyPart
-    {
-        Root = 0, Body, Head, LeftLeg, RightLeg, LeftArm, RightArm, LeftFingers, RightFingers, LeftFootIK,
-        RightFootIK, LeftHandIK, RightHandIK, LastBodyPart,
     }
 
     public sealed partial class Animator
@@ -53,40 +46,6 @@ namespace SorviEngine
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_GetZYPostQ(Avatar self, int humanId, ref Quaternion parentQ, ref Quaternion q, out Quaternion value);
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_GetZYRoll(Avatar self, int humanId, ref Vector3 uvw, out Quaternion value);
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_GetLimitSign(Avatar self, int humanId, out Vector3 value);
-    }
-
-    // Which body parts and transforms an animation layer affects.
-    public sealed partial class AvatarMask : Object
-    {
-        public AvatarMask() { Internal_Create(this); }
-
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern void Internal_Create(AvatarMask mono);
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern bool GetHumanoidBodyPartActive(AvatarMaskBodyPart index);
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern void SetHumanoidBodyPartActive(AvatarMaskBodyPart index, bool value);
-        public extern int transformCount { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
-        public extern bool hasFeetIK { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-
-        public void AddTransformPath(Transform transform) { AddTransformPath(transform, true); }
-        public void AddTransformPath(Transform transform, bool recursive)
-        {
-            if (transform == null)
-                throw new ArgumentNullException("transform");
-            Internal_AddTransformPath(transform, recursive);
-        }
-        public void RemoveTransformPath(Transform transform) { RemoveTransformPath(transform, true); }
-        public void RemoveTransformPath(Transform transform, bool recursive)
-        {
-            if (transform == null)
-                throw new ArgumentNullException("transform");
-            Internal_RemoveTransformPath(transform, recursive);
-        }
-
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern string GetTransformPath(int index);
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern void SetTransformPath(int index, string path);
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern bool GetTransformActive(int index);
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern void SetTransformActive(int index, bool value);
-        [MethodImpl(MethodImplOptions.InternalCall)] extern void Internal_AddTransformPath(Transform transform, bool recursive);
-        [MethodImpl(MethodImplOptions.InternalCall)] extern void Internal_RemoveTransformPath(Transform transform, bool recursive);
     }
 
     [StructLayout(LayoutKind.Sequential)]

@@ -43,21 +43,6 @@ TEST_F(AvatarBindingsTest, HumanTraitAnswersInScriptBoneOrder)
     EXPECT_TRUE(Has(out, "from muscle 95 -1 parent of hips -1 required 54 False dof 3 -1")) << out;
 }
 
-TEST_F(AvatarBindingsTest, MasksAreEditedByScripts)
-{
-    LogEntryCapture log;
-    const std::string out = Call("Masks");
-    EXPECT_TRUE(Has(out, "part 13 False part 0 True feet IK True")) << out;
-    EXPECT_TRUE(Has(out, "feet IK after False")) << out;
-    EXPECT_TRUE(Has(out, "added 5 [][Arm][Arm/Hand][Armature][Armature/Bone] active True")) << out;
-    EXPECT_TRUE(Has(out, "inactive False bad False path []")) << out;
-    EXPECT_TRUE(Has(out, "removed 1 []")) << out;
-    EXPECT_TRUE(Has(out, "count -5 gives 0")) << out;
-    EXPECT_NE(out.find("null transform ArgumentNullException"), std::string::npos) << out;
-    EXPECT_EQ(Logged(log, "Invalid BodyPart Index"), 1);
-    EXPECT_EQ(Logged(log, "Invalid Transform Index"), 2);
-}
-
 TEST_F(AvatarBindingsTest, BuilderMakesAvatarsAndThePoseHandlerMovesTheRig)
 {
     LogEntryCapture log;

@@ -1,4 +1,4 @@
-// Scripts that build avatars, edit avatar masks, ask the human trait
+// Scripts that build avatars, ask the human trait
 // catalogue and move a rig through a human pose handler; each check writes
 // one line the tests compare.
 using System;
@@ -55,40 +55,6 @@ namespace GameCode
             Line("hash " + ((uint)Animator.StringToHash("Speed")).ToString("X8") + " null " + Animator.StringToHash(null));
             Line("from muscle 95 " + HumanTrait.BoneFromMuscle(95) + " parent of hips " + HumanTrait.GetParentBone(0)
                  + " required 54 " + HumanTrait.RequiredBone(54) + " dof 3 " + HumanTrait.MuscleFromBone(0, 3));
-            return log.ToString();
-        }
-
-        public static string Masks()
-        {
-            log.Length = 0;
-            AvatarMask mask = new AvatarMask();
-            made.Add(mask);
-            Line("part 13 " + mask.GetHumanoidBodyPartActive((AvatarMaskBodyPart)13) + " part 0 "
-                 + mask.GetHumanoidBodyPartActive(AvatarMaskBodyPart.Root) + " feet IK " + mask.hasFeetIK);
-            mask.SetHumanoidBodyPartActive(AvatarMaskBodyPart.LeftFootIK, false);
-            Line("feet IK after " + mask.hasFeetIK);
-            GameObject root = Make("Root", null, 0, 0, 0);
-            GameObject arm = Make("Arm", root, 0, 0, 0);
-            GameObject armature = Make("Armature", root, 0, 0, 0);
-            Make("Bone", armature, 0, 0, 0);
-            Make("Hand", arm, 0, 0, 0);
-            mask.AddTransformPath(root.transform);
-            StringBuilder paths = new StringBuilder();
-            for (int i = 0; i < mask.transformCount; ++i)
-                paths.Append("[").Append(mask.GetTransformPath(i)).Append("]");
-            Line("added " + mask.transformCount + " " + paths + " active " + mask.GetTransformActive(1));
-            mask.SetTransformActive(1, false);
-            Line("inactive " + mask.GetTransformActive(1) + " bad " + mask.GetTransformActive(9) + " path ["
-                 + mask.GetTransformPath(9) + "]");
-            mask.RemoveTransformPath(arm.transform, true);
-            paths.Length = 0;
-            for (int i = 0; i < mask.transformCount; ++i)
-                paths.Append("[").Append(mask.GetTransformPath(i)).Append("]");
-            Line("removed " + mask.transformCount + " " + paths);
-            mask.transformCount = -5;
-            Line("count -5 gives " + mask.transformCount);
-            Line("null transform " + Raised(() => mask.AddTransformPath(null)));
-            Clean();
             return log.ToString();
         }
 
