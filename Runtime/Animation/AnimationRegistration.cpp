@@ -2,8 +2,21 @@
 #include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AvatarScriptBindings.h"
+#include "Runtime/Animation/GenericAnimationBindingCache.h"
 #include "Runtime/Foundation/Registry/AreaRegistry.h"
 #include "Runtime/Objects/CoreClassRegistration.h"
+#include "Runtime/Objects/ModuleRegistration.h"
+
+namespace
+{
+void KeepScriptTables() {}
+
+// Script field layouts name classes of the domain that is about to go.
+void DropScriptTables()
+{
+    GetGenericAnimationBindingCache().ClearScriptTables();
+}
+} // namespace
 
 void RegisterAnimationArea(RegistrationLevel level)
 {
@@ -13,4 +26,5 @@ void RegisterAnimationArea(RegistrationLevel level)
         return;
     AddModuleClassRegistration(&RegisterAnimationModule);
     AddAvatarScriptBindings();
+    RegisterScriptingClassCacheCallbacks(&KeepScriptTables, &DropScriptTables);
 }
