@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "Runtime/Animation/AnimationSetBindings.h"
+#include "Runtime/Animation/AnimatorSkeletonBindings.h"
 #include "Runtime/Animation/Data/Skeleton.h"
 #include "Runtime/Animation/Data/ValueConstants.h"
 #include "Runtime/Animation/Evaluation/AvatarConstant.h"
@@ -286,44 +287,16 @@ bool IsRootAnimated(const GenericBindingSet& set, bool ignorePositionAndRotation
 
 void ReadTransformBindingValue(int32_t kind, const Transform& transform, float* out)
 {
-    switch (kind)
-    {
-    case 1:
-    {
-        const Vector3f p = transform.GetLocalPosition();
-        out[0] = p.x;
-        out[1] = p.y;
-        out[2] = p.z;
-        break;
-    }
-    case 2:
-    {
-        const Quaternionf q = transform.GetLocalRotation();
-        out[0] = q.x;
-        out[1] = q.y;
-        out[2] = q.z;
-        out[3] = q.w;
-        break;
-    }
-    case 3:
-    {
-        const Vector3f s = transform.GetLocalScale();
-        out[0] = s.x;
-        out[1] = s.y;
-        out[2] = s.z;
-        break;
-    }
-    case 4:
+    if (kind == 4)
     {
         const Vector3f e = transform.GetLocalEulerAngles(kEulerReadOrder);
         out[0] = e.x;
         out[1] = e.y;
         out[2] = e.z;
-        break;
+        return;
     }
-    default:
-        break;
-    }
+    if (kind >= 1 && kind <= 3)
+        GetBindingDefaultValue(LocalTransformOf(transform), uint32_t(kind), out);
 }
 
 void RegisterBindingTargets(GenericBindingSet& set)

@@ -96,17 +96,6 @@ uint32_t ComponentCount(uint32_t type)
     return type == 2 ? 4 : (type == 1 || type == 3 || type == 4) ? 3 : 1;
 }
 
-void ReadCurrentValue(uint32_t type, const Transform& transform, float* out)
-{
-    xform x;
-    const Vector3f p = transform.GetLocalPosition();
-    const Quaternionf q = transform.GetLocalRotation();
-    const Vector3f s = transform.GetLocalScale();
-    x.t = float3{p.x, p.y, p.z, 0.0f};
-    x.q = float4{q.x, q.y, q.z, q.w};
-    x.s = float3{s.x, s.y, s.z, 0.0f};
-    GetBindingDefaultValue(x, type, out);
-}
 } // namespace
 
 void WalkTransformHierarchy(Transform& root, const AvatarConstant& avatar, bool byId,
@@ -218,6 +207,18 @@ void DestroySkeletonBindings(SkeletonBindings* bindings, BlobAllocator& allocato
     allocator.Deallocate(bindings);
 }
 
+xform LocalTransformOf(const Transform& transform)
+{
+    const Vector3f p = transform.GetLocalPosition();
+    const Quaternionf q = transform.GetLocalRotation();
+    const Vector3f s = transform.GetLocalScale();
+    xform x;
+    x.t = float3{p.x, p.y, p.z, 0.0f};
+    x.q = float4{q.x, q.y, q.z, q.w};
+    x.s = float3{s.x, s.y, s.z, 0.0f};
+    return x;
+}
+
 void GetBindingDefaultValue(const xform& x, uint32_t type, float* out)
 {
     switch (type)
@@ -271,7 +272,7 @@ uint32_t FindTrimmableConstantBindings(const AvatarConstant& avatar, const Anima
             const int32_t w = walkIndices != nullptr ? walkIndices[i] : -1;
             if (w >= 0 && size_t(w) < walk.size())
             {
-                ReadCurrentValue(key.attribute, *walk[size_t(w)].transform, reference);
+                GetBindingDefaultValue(LocalTransformOf(*walk[size_t(w)].transform), key.attribute, reference);
                 known = true;
             }
         }
