@@ -1,8 +1,22 @@
 // What this area installs for the others, level by level (see AreaRegistry.h).
 #include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/AvatarScriptBindings.h"
+#include "Runtime/Animation/GenericAnimationBindingCache.h"
 #include "Runtime/Foundation/Registry/AreaRegistry.h"
 #include "Runtime/Objects/CoreClassRegistration.h"
+#include "Runtime/Objects/ModuleRegistration.h"
+
+namespace
+{
+void KeepScriptTables() {}
+
+// Script field layouts name classes of the domain that is about to go.
+void DropScriptTables()
+{
+    GetGenericAnimationBindingCache().ClearScriptTables();
+}
+} // namespace
 
 void RegisterAnimationArea(RegistrationLevel level)
 {
@@ -11,4 +25,6 @@ void RegisterAnimationArea(RegistrationLevel level)
     if (level != RegistrationLevel::kCore)
         return;
     AddModuleClassRegistration(&RegisterAnimationModule);
+    AddAvatarScriptBindings();
+    RegisterScriptingClassCacheCallbacks(&KeepScriptTables, &DropScriptTables);
 }

@@ -74,7 +74,7 @@ void Collect(Transform& transform, const String& path, const std::vector<const c
 }
 
 // The transform the list holds for human bone i (internal order), or null.
-Transform* HumanBoneTransform(const HumanDescription& description, const SkeletonTransformList& list, int32_t bone)
+Transform* GetHumanBoneTransform(const HumanDescription& description, const SkeletonTransformList& list, int32_t bone)
 {
     const HumanBoneDescription* human = FindHumanBone(description, HumanTrait::GetBoneNameInternal(bone));
     if (human == nullptr)
@@ -400,7 +400,7 @@ String CheckHumanHierarchy(const HumanDescription& description, const SkeletonTr
             return Failure(FormatString("Transform '%s' for human bone '%s' not found", human->m_BoneName.CStr(),
                                         HumanTrait::GetBoneNameInternal(bone)));
     }
-    if (const Transform* hips = HumanBoneTransform(description, list, kHips))
+    if (const Transform* hips = GetHumanBoneTransform(description, list, kHips))
     {
         if (hips->GetParent() == nullptr)
             return Failure(FormatString("Hips bone '%s' must have a parent", hips->GetName()));
@@ -410,7 +410,7 @@ String CheckHumanHierarchy(const HumanDescription& description, const SkeletonTr
     }
     for (int32_t bone = 0; bone < HumanTrait::kBoneCount; ++bone)
     {
-        const Transform* transform = HumanBoneTransform(description, list, bone);
+        const Transform* transform = GetHumanBoneTransform(description, list, bone);
         if (transform == nullptr)
             continue;
         int32_t required = GetHumanParentBone(bone);
@@ -418,7 +418,7 @@ String CheckHumanHierarchy(const HumanDescription& description, const SkeletonTr
             required = GetHumanParentBone(required);
         if (required == -1)
             continue;
-        const Transform* ancestor = HumanBoneTransform(description, list, required);
+        const Transform* ancestor = GetHumanBoneTransform(description, list, required);
         if (ancestor != nullptr && !IsAncestorOrSame(ancestor, transform))
             return Failure(
                 FormatString("Transform '%s' is not an ancestor of '%s'", ancestor->GetName(), transform->GetName()));

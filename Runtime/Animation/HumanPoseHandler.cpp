@@ -3,6 +3,7 @@
 #include <cmath>
 #include <map>
 
+#include "Runtime/Animation/AnimatorSkeletonBindings.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/Evaluation/ControllerMemory.h"
 #include "Runtime/Animation/Evaluation/HumanPoseOps.h"
@@ -25,18 +26,6 @@ void CollectPaths(Transform& transform, const String& path, std::map<uint32_t, i
             path.Empty() ? String(child.GetName(), kMemAnimation) : FormatString("%s/%s", path.CStr(), child.GetName());
         CollectPaths(child, childPath, out);
     }
-}
-
-xform LocalOf(const Transform& transform)
-{
-    const Vector3f p = transform.GetLocalPosition();
-    const Quaternionf q = transform.GetLocalRotation();
-    const Vector3f s = transform.GetLocalScale();
-    xform x;
-    x.t = float3{p.x, p.y, p.z, 0.0f};
-    x.q = float4{q.x, q.y, q.z, q.w};
-    x.s = float3{s.x, s.y, s.z, 0.0f};
-    return x;
 }
 
 float3 ToFloat3(const Vector3f& v)
@@ -117,7 +106,7 @@ void HumanPoseHandler::GetHumanPose(Vector3f& bodyPosition, Quaternionf& bodyRot
     for (uint32_t i = 0; i < skeleton.m_Count; ++i)
         if (const Transform* t = BoundTransform(i))
         {
-            const xform local = LocalOf(*t);
+            const xform local = LocalTransformOf(*t);
             m_PoseA->m_X.Get()[i].t = local.t;
             m_PoseA->m_X.Get()[i].q = local.q;
         }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
 
@@ -104,3 +105,22 @@ private:
     MemoryLabel m_Label;
     size_t m_LiveCount = 0;
 };
+
+// count value-initialised elements from the allocator; null for a count of 0
+// or when the allocator refuses.
+template <class T> T* NewBlobArray(BlobAllocator& allocator, uint32_t count)
+{
+    if (count == 0)
+        return nullptr;
+    T* data = static_cast<T*>(allocator.Allocate(sizeof(T) * count, alignof(T)));
+    for (uint32_t i = 0; data != nullptr && i < count; ++i)
+        new (&data[i]) T();
+    return data;
+}
+
+// One value-initialised record from the allocator, or null.
+template <class T> T* NewBlobRecord(BlobAllocator& allocator)
+{
+    void* memory = allocator.Allocate(sizeof(T), alignof(T));
+    return memory != nullptr ? new (memory) T() : nullptr;
+}

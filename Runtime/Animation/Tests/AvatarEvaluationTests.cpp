@@ -152,6 +152,31 @@ TEST_F(AvatarEvaluationTest, BoneTranslationsRoundTrip)
             EXPECT_NEAR((&read.m_TDoFArray[i].x)[c], (&source.m_TDoFArray[i].x)[c], 2e-4f) << i << " " << c;
 }
 
+TEST_F(AvatarEvaluationTest, MalformedHumanIsLeftAlone)
+{
+    Avatar* avatar = BuildHumanoid();
+    ASSERT_TRUE(avatar->IsHuman());
+    HumanPoses w(*avatar);
+    Human& human = const_cast<Human&>(*w.human);
+    EXPECT_TRUE(HasRequiredHumanBones(human));
+    // The right hand hung straight on the hips: no longer below its lower arm.
+    Node& hand = human.m_Skeleton.Get()->m_Node.Get()[w.Node(kRightHand)];
+    const int32_t parent = hand.m_ParentId;
+    hand.m_ParentId = w.Node(kHips);
+    EXPECT_FALSE(HasRequiredHumanBones(human));
+    HumanPose pose;
+    InitHumanPose(pose);
+    pose.m_RootX.t = float3{5, 5, 5, 0};
+    RetargetSkeletonToHumanPose(human, *human.m_SkeletonPose.Get(), pose, *w.pose[1], *w.pose[2], *w.pose[3],
+                                *w.pose[4], nullptr);
+    EXPECT_EQ(pose.m_RootX.t.x, 5.0f);
+    hand.m_ParentId = parent;
+    const int32_t hips = human.m_HumanBoneIndex[kHips];
+    human.m_HumanBoneIndex[kHips] = 0;
+    EXPECT_FALSE(HasRequiredHumanBones(human));
+    human.m_HumanBoneIndex[kHips] = hips;
+}
+
 TEST_F(AvatarEvaluationTest, IKWithoutWeightsLeavesPosesAlone)
 {
     Avatar* avatar = BuildHumanoid();
