@@ -1,11 +1,13 @@
 #include "Runtime/Animation/Animator.h"
 
+#include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/Evaluation/Retargeting.h"
 #include "Runtime/Foundation/Serialize/TransferFunctions.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Playables/AnimationPlayableOutput.h"
+#include "Runtime/Playables/AnimationPlayables.h"
 #include "Runtime/Playables/Playable.h"
 #include "Runtime/Playables/PlayableGraph.h"
 #include "Runtime/Playables/PlayableGraphRegistry.h"
@@ -397,6 +399,56 @@ void Animator::RemoveBoundPlayable(Playable* playable, int32_t port)
 void Animator::OnSourcePlayableChanged(Playable*, int32_t)
 {
     m_RebindPending = true;
+}
+
+void Animator::CollectClipStatistics()
+{
+    m_ClipStatistics.Clear();
+    for (const BoundPlayable& bound : m_BoundPlayables)
+    {
+        if (bound.playable == nullptr)
+            continue;
+        if (bound.playable->GetKind() == kAnimationPlayableKind)
+            static_cast<AnimationPlayable*>(bound.playable)->CollectClips(m_ClipStatistics);
+        else if (AnimationPlayable* below = FindAnimationInput(*bound.playable, 0))
+            below->CollectClips(m_ClipStatistics);
+    }
+}
+
+namespace
+{
+template <class Visit> void ForEachListedClip(const DynamicArray<int32_t>& clips, Visit visit)
+{
+    for (int32_t id : clips)
+        if (AnimationClip* clip = ObjectCast<AnimationClip>(Object::FindByInstanceID(id)))
+            visit(clip);
+}
+} // namespace
+
+Animator::ClipStatistics Animator::GetClipStatistics()
+{
+    ClipStatistics result;
+    if (!m_Initialized)
+        return result;
+    CollectClipStatistics();
+    ForEachListedClip(m_ClipStatistics,
+                      [&](AnimationClip* clip)
+                      {
+                          ++result.clipCount;
+                          result.stats.Add(clip->GetStats());
+                      });
+    return result;
+}
+
+String Animator::GetClipStatisticsText()
+{
+    DynamicArray<AnimationClip*> clips(kMemTempAlloc);
+    if (m_Initialized)
+    {
+        CollectClipStatistics();
+        ForEachListedClip(m_ClipStatistics, [&](AnimationClip* clip) { clips.PushBack(clip); });
+    }
+    return GetClipListStatsText(clips.Data(), clips.Size());
 }
 
 void Animator::AddSourcePlayable(const PlayableHandle& playable)

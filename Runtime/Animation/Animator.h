@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "Runtime/Animation/AnimatorRecorder.h"
+#include "Runtime/Animation/Data/GenericBinding.h"
 #include "Runtime/Foundation/Containers/DynamicArray.h"
 #include "Runtime/Foundation/Math/Quaternion.h"
 #include "Runtime/Foundation/Math/Vector3.h"
@@ -193,6 +194,20 @@ public:
     // completely, and pauses otherwise.
     void ApplyVisibilityToPlayables();
 
+    // The clips the bound playables hold, gathered into the clip statistics
+    // list (instance ids, in the order the playables reach them).
+    void CollectClipStatistics();
+    // The clip count and the summed curve counts of those clips; all zero
+    // while the Animator is not initialised or holds no clips.
+    struct ClipStatistics
+    {
+        int32_t clipCount = 0;
+        ClipStats stats;
+    };
+    ClipStatistics GetClipStatistics();
+    // The three-line report of the same clips.
+    String GetClipStatisticsText();
+
     // The playables this Animator evaluates, in order; an invalid or listed
     // playable is ignored.
     void AddSourcePlayable(const PlayableHandle& playable);
@@ -243,6 +258,7 @@ private:
 
     DynamicArray<BoundPlayable> m_BoundPlayables{kMemAnimation};
     DynamicArray<PlayableHandle> m_SourcePlayables{kMemAnimation};
+    DynamicArray<int32_t> m_ClipStatistics{kMemAnimation};
     bool m_RebindPending = false;
 };
 

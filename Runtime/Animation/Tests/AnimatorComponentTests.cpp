@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Animation/Animation.h"
+#include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/Evaluation/AvatarMemory.h"
 #include "Runtime/Animation/Evaluation/ControllerMemory.h"
@@ -375,6 +376,33 @@ TEST_F(AnimatorComponentTest, SourcePlayablesAndOutputRecords)
     ASSERT_EQ(record.sources.Size(), 2u);
     EXPECT_EQ(record.sources[0].playable, first->GetHandle());
     EXPECT_EQ(record.sources[1].weight, 1.0f);
+}
+
+TEST_F(AnimatorComponentTest, ClipStatisticsCountTheClipsBelowTheBoundPlayables)
+{
+    Animator* animator = MakeAnimator();
+    PlayableGraph* graph = HandleTarget<PlayableGraph>(animator->GetInternalGraph());
+    AnimationMixerPlayable* mixer = new AnimationMixerPlayable(0, false);
+    graph->AdoptPlayable(mixer);
+    for (int i = 0; i < 2; ++i)
+    {
+        AnimationClipPlayable* playable = new AnimationClipPlayable();
+        graph->AdoptPlayable(playable);
+        playable->SetClip(Loose<AnimationClip>()->GetInstanceID());
+        ASSERT_TRUE(graph->Connect(playable, mixer, 0, -1));
+    }
+    HandleTarget<AnimationPlayableOutput>(animator->GetInternalOutput())->SetSourcePlayable(mixer);
+
+    const Animator::ClipStatistics statistics = animator->GetClipStatistics();
+    EXPECT_EQ(statistics.clipCount, 2);
+    EXPECT_EQ(statistics.stats.totalCurves, 0u);
+    EXPECT_STREQ(animator->GetClipStatisticsText().CStr(),
+                 "Clip Count: 2\nCurves Pos: 0 Quat: 0 Euler: 0 Scale: 0 Muscles: 0 Generic: 0 PPtr: 0\n"
+                 "Curves Count: 0 Constant: 0 (0.0%) Dense: 0 (0.0%) Stream: 0 (0.0%)\n");
+
+    // Cleared runtime data reports nothing.
+    animator->SetHasTransformHierarchy(false);
+    EXPECT_EQ(animator->GetClipStatistics().clipCount, 0);
 }
 
 // A controller memory of two state machines, for the recorder's copies.
