@@ -1,6 +1,7 @@
 #include "Runtime/Animation/Animator.h"
 
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimationEvents.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/Evaluation/Retargeting.h"
 #include "Runtime/Foundation/Serialize/TransferFunctions.h"
@@ -399,6 +400,19 @@ void Animator::RemoveBoundPlayable(Playable* playable, int32_t port)
 void Animator::OnSourcePlayableChanged(Playable*, int32_t)
 {
     m_RebindPending = true;
+}
+
+void Animator::FireAnimationEvents(DynamicArray<AnimatorClipEventRange>& ranges)
+{
+    if ((m_StateFlags & kFiringEvents) != 0)
+        return;
+    m_StateFlags |= kFiringEvents;
+    if (m_FireEvents)
+        for (size_t i = 0; i < ranges.Size() && m_Initialized; ++i)
+            if (ranges[i].clip != nullptr)
+                FireClipAnimationEvents(*ranges[i].clip, ranges[i], *this);
+    ranges.ClearDealloc();
+    m_StateFlags &= uint8_t(~kFiringEvents);
 }
 
 void Animator::CollectClipStatistics()

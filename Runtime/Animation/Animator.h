@@ -12,6 +12,7 @@
 #include "Runtime/Playables/PlayableHandle.h"
 
 class Avatar;
+struct AnimatorClipEventRange;
 class Playable;
 class Transform;
 
@@ -194,6 +195,12 @@ public:
     // completely, and pauses otherwise.
     void ApplyVisibilityToPlayables();
 
+    // Delivers the events of every range in order, then empties the list;
+    // nothing while events are being fired already.
+    void FireAnimationEvents(DynamicArray<AnimatorClipEventRange>& ranges);
+    bool GetFireEvents() const { return m_FireEvents; }
+    void SetFireEvents(bool value) { m_FireEvents = value; }
+
     // The clips the bound playables hold, gathered into the clip statistics
     // list (instance ids, in the order the playables reach them).
     void CollectClipStatistics();
@@ -237,6 +244,7 @@ private:
     uint8_t m_StateFlags = 0;
     bool m_Initialized = false;
     bool m_Visible = true;
+    bool m_FireEvents = true;
 
     Vector3f m_DeltaPosition{0.0f, 0.0f, 0.0f};
     Quaternionf m_DeltaRotation{0.0f, 0.0f, 0.0f, 1.0f};
