@@ -6,6 +6,7 @@
 #include "Runtime/Animation/Evaluation/Retargeting.h"
 #include "Runtime/Foundation/Serialize/TransferFunctions.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Playables/AnimationPlayableOutput.h"
 #include "Runtime/Playables/AnimationPlayables.h"
@@ -33,9 +34,34 @@ Animator::Animator(MemoryLabel label, ObjectCreationMode mode) : Behaviour(label
 
 Animator::~Animator() = default;
 
+namespace
+{
+// A changed clip, avatar or controller drops what was built from it.
+void ClearOnChange(Object* receiver, int, MessagePayload&)
+{
+    static_cast<Animator*>(receiver)->ClearInternalData();
+}
+void ClearOnControllerChange(Object* receiver, int, MessagePayload&)
+{
+    Animator* animator = static_cast<Animator*>(receiver);
+    animator->ClearInternalData();
+    animator->DestroyInternalGraph();
+}
+
+void InitializeAnimatorClass()
+{
+    MessageDispatchTable& table = GetMessageDispatchTable();
+    for (const ScriptMessageID* message : {&kOnDidModifyMotion, &kOnDidDeleteMotion, &kOnDidModifyAvatar})
+        table.SetMessageHandler(TypeOf<Animator>(), *message, &ClearOnChange, nullptr);
+    table.SetMessageHandler(TypeOf<Animator>(), kOnDidModifyAnimatorController, &ClearOnControllerChange, nullptr);
+}
+} // namespace
+
 void Animator::RegisterClass(TypeRegistry& registry)
 {
-    RegisterObjectClass<Animator>(registry, {95, "Animator"});
+    ObjectClassInfo info{95, "Animator"};
+    info.initCallback = &InitializeAnimatorClass;
+    RegisterObjectClass<Animator>(registry, info);
 }
 
 template <class TransferFunction> void Animator::TransferSettings(TransferFunction& transfer)

@@ -12,6 +12,7 @@
 #include "Runtime/Mono/Tests/BehaviourTestSupport.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectCreation.h"
+#include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/Transform/Transform.h"
 
 namespace
@@ -175,5 +176,20 @@ TEST_F(AnimationEventTest, ClipRangesFireTheEventsTheyCover)
     animator->FireAnimationEvents(ranges);
     EXPECT_EQ(RecordedCalls(), (Calls{"Plain", "Other Plain"}));
     EXPECT_EQ(animator->GetStateFlags() & Animator::kFiringEvents, 0);
+}
+// The engine's messages about a changed clip, avatar or controller drop the
+// runtime data an Animator built from them.
+TEST_F(AnimationEventTest, ChangedAssetsClearTheAnimator)
+{
+    for (const ScriptMessageID* message :
+         {&kOnDidModifyMotion, &kOnDidDeleteMotion, &kOnDidModifyAvatar, &kOnDidModifyAnimatorController})
+    {
+        SCOPED_TRACE(message->GetName());
+        animator->Rebuild();
+        ASSERT_TRUE(animator->IsInitialized());
+        MessagePayload payload = MessagePayload::None();
+        GetMessageDispatchTable().DeliverToObject(animator, *message, payload);
+        EXPECT_FALSE(animator->IsInitialized());
+    }
 }
 } // namespace
