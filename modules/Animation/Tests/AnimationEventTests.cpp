@@ -3,16 +3,22 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationEvents.h"
 #include "modules/Animation/AnimationEventDispatch.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Mono/Behaviours/MonoBehaviour.h"
+#include "Runtime/Mono/Runtime/ManagedCall.h"
+#include "Runtime/Mono/Runtime/ScriptingClassLookup.h"
+#include "Runtime/Mono/Runtime/ScriptingObjectBridge.h"
+#include "Runtime/Mono/Tests/MonoTestSupport.h"
 #include "Runtime/Mono/Tests/BehaviourTestSupport.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectCreation.h"
 #include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Objects/ModuleRegistration.h"
 #include "Runtime/Objects/Transform/Transform.h"
 
 namespace
@@ -191,5 +197,27 @@ TEST_F(AnimationEventTest, ChangedAssetsClearTheAnimator)
         GetMessageDispatchTable().DeliverToObject(animator, *message, payload);
         EXPECT_FALSE(animator->IsInitialized());
     }
+}
+// Scripts read a clip's legacy and human-motion flags and a legacy Animation's
+// culling type and physics flag; a missing clip raises NullReferenceException.
+TEST_F(AnimationEventTest, ScriptsReadClipAndAnimationSettings)
+{
+    auto call = [](const char* method, Object* argument)
+    {
+        ManagedCall managed(
+            FindScriptingMethodByName(GetScriptingType("Game.dll", "GameCode", "AnimationSettingsProbe"), method, 1));
+        managed.AddObject(argument != nullptr ? GetScriptingWrapper(argument) : nullptr);
+        ScriptingExceptionPtr exception = nullptr;
+        ScriptingObjectPtr result = managed.Invoke(&exception);
+        EXPECT_EQ(exception, nullptr) << method;
+        return std::string(ScriptingStringToUTF8(reinterpret_cast<ScriptingStringPtr>(result)).CStr());
+    };
+    AnimationClip* clip = ClipWithEvents({});
+    EXPECT_EQ(call("ReadClip", clip), "False False");
+    EXPECT_EQ(call("ReadClip", nullptr), "NullReferenceException");
+
+    Animation* animation = static_cast<Animation*>(AddComponentUnchecked(*gameObject, TypeOf<Animation>()));
+    ASSERT_NE(animation, nullptr);
+    EXPECT_EQ(call("ReadAnimation", animation), "AlwaysAnimate False");
 }
 } // namespace

@@ -37,6 +37,26 @@ namespace GameCode
         }
     }
 
+    // What scripts read of clips and legacy Animation components.
+    public static class AnimationSettingsProbe
+    {
+        public static string ReadClip(AnimationClip clip)
+        {
+            try
+            {
+                return clip.legacy + " " + clip.humanMotion;
+            }
+            catch (NullReferenceException)
+            {
+                return "NullReferenceException";
+            }
+        }
+        public static string ReadAnimation(Animation animation)
+        {
+            return animation.cullingType + " " + animation.animatePhysics;
+        }
+    }
+
     public class OtherReceiver : MonoBehaviour
     {
         public void Plain() { Calls.Record("Other Plain"); }
