@@ -273,6 +273,12 @@ void Animator::Rebuild()
     m_Initialized = true;
 }
 
+void Animator::Rebind(bool)
+{
+    if (!IsBusy())
+        Rebuild();
+}
+
 void Animator::Update(float deltaTime, float unscaledDeltaTime)
 {
     if (!IsGameObjectActive())

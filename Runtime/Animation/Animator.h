@@ -146,6 +146,9 @@ public:
     // Rebuilds the evaluation data and the own graph; nothing while busy or
     // while the game object is inactive.
     void Rebuild();
+    // Rebuilds unless busy, after writing the bound properties' default
+    // values back when asked (nothing is bound yet, so there are none).
+    void Rebind(bool writeDefaultValues);
     // The per-frame step run for each Animator fed this frame.
     void Update(float deltaTime, float unscaledDeltaTime);
 

@@ -219,5 +219,12 @@ TEST_F(AnimationEventTest, ScriptsReadClipAndAnimationSettings)
     Animation* animation = static_cast<Animation*>(AddComponentUnchecked(*gameObject, TypeOf<Animation>()));
     ASSERT_NE(animation, nullptr);
     EXPECT_EQ(call("ReadAnimation", animation), "AlwaysAnimate False");
+
+    // An Animator without an avatar; the setters reach it.
+    animator->SetHasTransformHierarchy(false);
+    EXPECT_EQ(call("ReadAnimator", animator), "False False False 1 0 0 True True -1 CullCompletely False");
+    EXPECT_EQ(animator->GetCullingMode(), Animator::kCullCompletely);
+    EXPECT_FALSE(animator->GetFireEvents());
+    EXPECT_TRUE(animator->IsInitialized());
 }
 } // namespace

@@ -51,6 +51,18 @@ namespace GameCode
                 return "NullReferenceException";
             }
         }
+        public static string ReadAnimator(Animator animator)
+        {
+            string text = string.Join(" ", new string[] {
+                animator.isOptimizable.ToString(), animator.isHuman.ToString(), animator.hasRootMotion.ToString(),
+                animator.humanScale.ToString(), animator.leftFeetBottomHeight.ToString(),
+                animator.rightFeetBottomHeight.ToString(), (animator.avatarRoot == animator.transform).ToString(),
+                animator.fireEvents.ToString(), animator.playbackTime.ToString() });
+            animator.cullingMode = AnimatorCullingMode.CullCompletely;
+            animator.fireEvents = false;
+            animator.Rebind();
+            return text + " " + animator.cullingMode + " " + animator.fireEvents;
+        }
         public static string ReadAnimation(Animation animation)
         {
             return animation.cullingType + " " + animation.animatePhysics;
