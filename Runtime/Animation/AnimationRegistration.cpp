@@ -3,6 +3,12 @@
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Foundation/Registry/AreaRegistry.h"
 #include "Runtime/Objects/CoreClassRegistration.h"
+#include "Runtime/Objects/ModuleRegistration.h"
+
+namespace
+{
+void KeepAnimatorsBeforeReload() {}
+} // namespace
 
 void RegisterAnimationArea(RegistrationLevel level)
 {
@@ -11,4 +17,6 @@ void RegisterAnimationArea(RegistrationLevel level)
     if (level != RegistrationLevel::kCore)
         return;
     AddModuleClassRegistration(&RegisterAnimationModule);
+    // After every script domain load the Animators bind again.
+    RegisterScriptingClassCacheCallbacks(&RebindAllAnimators, &KeepAnimatorsBeforeReload);
 }

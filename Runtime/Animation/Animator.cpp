@@ -579,6 +579,14 @@ public:
 AnimatorOutputTarget s_OutputTarget;
 } // namespace
 
+void RebindAllAnimators()
+{
+    DynamicArray<Object*> animators(kMemTempAlloc);
+    Object::FindObjectsOfType(TypeOf<Animator>(), animators);
+    for (Object* object : animators)
+        static_cast<Animator*>(object)->ClearInternalData();
+}
+
 void InstallAnimatorOutputTarget()
 {
     AnimationOutputTargetSeam().Install(&s_OutputTarget);

@@ -292,3 +292,8 @@ struct AnimatorOutputRecord
 // Makes Animators the targets of animation outputs (the area's start-up
 // installs it).
 void InstallAnimatorOutputTarget();
+
+// Drops the runtime data of every live Animator: what it bound refers to
+// script classes of a domain that was just replaced. Each rebuilds it when
+// next needed.
+void RebindAllAnimators();

@@ -229,6 +229,14 @@ TEST_F(AnimatorComponentTest, ClearingWaitsForTheUpdateAndHierarchyChangesClear)
     EXPECT_TRUE(animator->IsInitialized());
     animator->SetHasTransformHierarchy(false);
     EXPECT_FALSE(animator->IsInitialized());
+
+    // A new script domain drops every Animator's runtime data.
+    animator->Rebuild();
+    Animator* other = MakeAnimator();
+    ASSERT_TRUE(animator->IsInitialized() && other->IsInitialized());
+    RebindAllAnimators();
+    EXPECT_FALSE(animator->IsInitialized());
+    EXPECT_FALSE(other->IsInitialized());
 }
 
 TEST_F(AnimatorComponentTest, WithoutAnAvatarTheQueriesGiveTheirDefaults)
