@@ -24,9 +24,11 @@ constexpr const char* kInternalOutputName = "AnimatorOuput";
 constexpr int32_t kGameTime = 1;
 constexpr int32_t kUnscaledGameTime = 2;
 
+// Handles live in the registry's pools: once the registry is gone (late in
+// shut-down) no handle is looked at.
 PlayableGraph* GraphOf(const PlayableGraphHandle& handle)
 {
-    return HandleTarget<PlayableGraph>(handle);
+    return GetPlayableGraphRegistry() != nullptr ? HandleTarget<PlayableGraph>(handle) : nullptr;
 }
 } // namespace
 
@@ -140,13 +142,16 @@ void Animator::RemoveFromManager()
 void Animator::BeforeDestroy()
 {
     ClearInternalData();
-    if (!IsHandleValid(m_Graph))
+    if (GraphOf(m_Graph) == nullptr)
+    {
+        m_Graph = PlayableGraphHandle{};
+        m_Output = PlayableOutputHandle{};
         return;
+    }
     DestroyInternalGraph();
     if (AnimationPlayableOutput* output = HandleTarget<AnimationPlayableOutput>(m_Output))
         output->SetSourcePlayable(nullptr);
-    if (PlayableGraphRegistry* registry = GetPlayableGraphRegistry())
-        registry->PostGraphDestroy(m_Graph);
+    GetPlayableGraphRegistry()->PostGraphDestroy(m_Graph);
     m_Graph = PlayableGraphHandle{};
     m_Output = PlayableOutputHandle{};
 }
@@ -291,10 +296,8 @@ void Animator::Update(float deltaTime, float unscaledDeltaTime)
 
 void Animator::CreateInternalGraph()
 {
-    if (IsHandleValid(m_Graph))
-        return;
     PlayableGraphRegistry* registry = GetPlayableGraphRegistry();
-    if (registry == nullptr)
+    if (registry == nullptr || IsHandleValid(m_Graph))
         return;
     m_Graph = registry->CreateGraphHandle();
     PlayableGraph* graph = GraphOf(m_Graph);
