@@ -1,5 +1,6 @@
 #include "Runtime/Animation/AnimationModule.h"
 
+#include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/Avatar.h"
@@ -9,6 +10,7 @@
 void RegisterAnimationModule(TypeRegistry& registry)
 {
     Motion::RegisterClass(registry);
+    Animation::RegisterClass(registry);
     AnimationClip::RegisterClass(registry);
     Avatar::RegisterClass(registry);
     AvatarMask::RegisterClass(registry);

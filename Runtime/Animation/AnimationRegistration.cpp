@@ -9,8 +9,6 @@
 
 namespace
 {
-void KeepScriptTables() {}
-
 // Script field layouts name classes of the domain that is about to go.
 void DropScriptTables()
 {
@@ -26,5 +24,7 @@ void RegisterAnimationArea(RegistrationLevel level)
         return;
     AddModuleClassRegistration(&RegisterAnimationModule);
     AddAvatarScriptBindings();
-    RegisterScriptingClassCacheCallbacks(&KeepScriptTables, &DropScriptTables);
+    // After every script domain load the Animators bind again; before one goes
+    // the script field layouts of its classes are dropped.
+    RegisterScriptingClassCacheCallbacks(&RebindAllAnimators, &DropScriptTables);
 }

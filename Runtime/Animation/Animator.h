@@ -2,24 +2,56 @@
 
 #include <cstdint>
 
+#include "Runtime/Animation/AnimatorRecorder.h"
+#include "Runtime/Animation/Data/GenericBinding.h"
 #include "Runtime/Foundation/Containers/DynamicArray.h"
+#include "Runtime/Foundation/Math/Quaternion.h"
+#include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Objects/Behaviour.h"
+#include "Runtime/Objects/PPtr.h"
+#include "Runtime/Playables/PlayableHandle.h"
 
+class Avatar;
+struct AnimatorClipEventRange;
 class Playable;
+class Transform;
 
-// The component that plays animation on its game object. This is the part
-// that playable graphs drive: the update mode that places its passes in the
-// frame, and the playables that animation outputs bind to it.
+// The stored reference to the controller asset an Animator runs.
+struct AnimatorControllerReference
+{
+    int32_t instanceID = 0;
+
+    static const char* GetTypeString() { return "PPtr<RuntimeAnimatorController>"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer) { transfer.TransferPPtr(instanceID); }
+};
+
+// The component that plays animation on its game object: its stored
+// settings, its own playable graph with one animation output, its update
+// mode, speed and recorder, and the playables animation outputs bind to it.
+// Serialized (version 3): the Behaviour fields, m_Avatar, m_Controller,
+// m_CullingMode, m_UpdateMode, m_ApplyRootMotion, m_LinearVelocityBlending,
+// align, m_HasTransformHierarchy, m_AllowConstantClipSamplingOptimization,
+// align.
 class Animator : public Behaviour
 {
     SORVI_DECLARE_OBJECT_CLASS(Animator, Behaviour)
+    SORVI_DECLARE_OBJECT_SERIALIZE()
 
+public:
     static void RegisterClass(TypeRegistry& registry);
 
     Animator(MemoryLabel label, ObjectCreationMode mode);
+    ~Animator() override;
 
-    void AddToManager() override {}
-    void RemoveFromManager() override {}
+    // Leaving the update list stops the own graph; joining it plays the
+    // graph when the Animator runs a controller of its own.
+    void AddToManager() override;
+    void RemoveFromManager() override;
+
+    void Reset() override;
+    void OnCreatedOrLoaded(AwakeMode awakeMode) override;
+    void Deactivate(DeactivateMode mode) override;
+    void BeforeDestroy() override;
 
     enum UpdateMode : int32_t
     {
@@ -27,8 +59,124 @@ class Animator : public Behaviour
         kUpdateAnimatePhysics = 1,
         kUpdateUnscaledTime = 2,
     };
+    enum CullingMode : int32_t
+    {
+        kCullAlwaysAnimate = 0,
+        kCullUpdateTransforms = 1,
+        kCullCompletely = 2,
+    };
+    enum RecorderMode : int32_t
+    {
+        kRecorderOffline = 0,
+        kRecorderPlayback = 1,
+        kRecorderRecord = 2,
+    };
+    // Bits of the state flags.
+    enum StateFlags : uint8_t
+    {
+        kInMovePass = 0x2,
+        kFiringEvents = 0x8,
+        kUpdating = 0x10,
+    };
+
+    // Stored settings.
+    int32_t GetAvatarID() const { return m_Avatar.GetInstanceID(); }
+    Avatar* GetAvatar() const;
+    int32_t GetControllerID() const { return m_Controller.instanceID; }
+    int32_t GetCullingMode() const { return m_CullingMode; }
     int32_t GetUpdateMode() const { return m_UpdateMode; }
-    void SetUpdateMode(int32_t mode) { m_UpdateMode = mode; }
+    bool GetApplyRootMotion() const { return m_ApplyRootMotion; }
+    void SetApplyRootMotion(bool value) { m_ApplyRootMotion = value; }
+    bool GetLinearVelocityBlending() const { return m_LinearVelocityBlending; }
+    bool GetHasTransformHierarchy() const { return m_HasTransformHierarchy; }
+    bool GetAllowConstantClipSamplingOptimization() const { return m_AllowConstantClipSamplingOptimization; }
+    // A changed value drops the runtime data.
+    void SetHasTransformHierarchy(bool value);
+    // Nothing when it is the current one; otherwise the bound playables
+    // pause or play by the new mode.
+    void SetCullingMode(int32_t mode);
+    // Stores a new avatar and rebuilds unless busy.
+    void SetAvatar(Avatar* avatar);
+
+    uint8_t GetStateFlags() const { return m_StateFlags; }
+    // Marks the Animator as updating for its lifetime: rebuilding and
+    // clearing wait until it ends.
+    class UpdatingScope
+    {
+    public:
+        explicit UpdatingScope(Animator& animator) : m_Animator(animator), m_Was(animator.IsBusy())
+        {
+            m_Animator.m_StateFlags |= kUpdating;
+        }
+        ~UpdatingScope()
+        {
+            if (!m_Was)
+                m_Animator.m_StateFlags &= uint8_t(~kUpdating);
+        }
+        UpdatingScope(const UpdatingScope&) = delete;
+        UpdatingScope& operator=(const UpdatingScope&) = delete;
+
+    private:
+        Animator& m_Animator;
+        bool m_Was;
+    };
+    bool IsInitialized() const { return m_Initialized; }
+    bool IsVisible() const { return m_Visible; }
+    void SetVisible(bool visible);
+
+    // Avatar queries; without an avatar: false, false, false, 1, 0, 0.
+    bool IsOptimizable() const;
+    bool IsHuman() const;
+    bool HasRootMotion() const;
+    float GetHumanScale() const;
+    float GetLeftFeetBottomHeight() const;
+    float GetRightFeetBottomHeight() const;
+    // The game object's Transform.
+    Transform* GetAvatarRoot() const;
+
+    // Root-motion outputs of the last evaluation.
+    const Vector3f& GetDeltaPosition() const { return m_DeltaPosition; }
+    const Quaternionf& GetDeltaRotation() const { return m_DeltaRotation; }
+    const Vector3f& GetVelocity() const { return m_Velocity; }
+    const Vector3f& GetAngularVelocity() const { return m_AngularVelocity; }
+
+    // Drops every runtime structure so that the next update rebuilds it;
+    // nothing while the Animator updates.
+    void ClearInternalData();
+    // Rebuilds the evaluation data and the own graph; nothing while busy or
+    // while the game object is inactive.
+    void Rebuild();
+    // Rebuilds unless busy, after writing the bound properties' default
+    // values back when asked (nothing is bound yet, so there are none).
+    void Rebind(bool writeDefaultValues);
+    // The per-frame step run for each Animator fed this frame.
+    void Update(float deltaTime, float unscaledDeltaTime);
+
+    // The own graph and its one animation output "AnimatorOuput".
+    void CreateInternalGraph();
+    void DestroyInternalGraph();
+    void UpdateGraphPhase();
+    const PlayableGraphHandle& GetInternalGraph() const { return m_Graph; }
+    const PlayableOutputHandle& GetInternalOutput() const { return m_Output; }
+    // Nothing when the mode is the current one.
+    void SetUpdateMode(int32_t mode);
+    void ApplyUpdateMode();
+
+    // Speed, recording and playback.
+    float GetSpeed() const { return m_Speed; }
+    void SetSpeed(float speed);
+    int32_t GetRecorderMode() const { return m_RecorderMode; }
+    void StartRecording(int32_t frameCount);
+    void StopRecording();
+    void StartPlayback();
+    void StopPlayback();
+    float GetRecorderStartTime() const { return m_Recorder.GetStartTime(); }
+    float GetRecorderStopTime() const { return m_Recorder.GetStopTime(); }
+    // The played-back time in playback mode, else -1.
+    float GetPlaybackTime() const;
+    void SetPlaybackTime(float time);
+    void RecordFrame(float deltaTime);
+    const AnimatorRecorder& GetRecorder() const { return m_Recorder; }
 
     // A playable an animation output feeds this Animator from, with the
     // output's source input port.
@@ -46,13 +194,106 @@ class Animator : public Behaviour
     const DynamicArray<BoundPlayable>& GetBoundPlayables() const { return m_BoundPlayables; }
     bool IsRebindPending() const { return m_RebindPending; }
     void ClearRebindPending() { m_RebindPending = false; }
+    // Every bound source plays while the Animator is visible or does not cull
+    // completely, and pauses otherwise.
+    void ApplyVisibilityToPlayables();
+
+    // Delivers the events of every range in order, then empties the list;
+    // nothing while events are being fired already.
+    void FireAnimationEvents(DynamicArray<AnimatorClipEventRange>& ranges);
+    bool GetFireEvents() const { return m_FireEvents; }
+    void SetFireEvents(bool value) { m_FireEvents = value; }
+
+    // The clips the bound playables hold, gathered into the clip statistics
+    // list (instance ids, in the order the playables reach them).
+    void CollectClipStatistics();
+    // The clip count and the summed curve counts of those clips; all zero
+    // while the Animator is not initialised or holds no clips.
+    struct ClipStatistics
+    {
+        int32_t clipCount = 0;
+        ClipStats stats;
+    };
+    ClipStatistics GetClipStatistics();
+    // The three-line report of the same clips.
+    String GetClipStatisticsText();
+
+    // The playables this Animator evaluates, in order; an invalid or listed
+    // playable is ignored.
+    void AddSourcePlayable(const PlayableHandle& playable);
+    void RemoveSourcePlayable(const PlayableHandle& playable);
+    const DynamicArray<PlayableHandle>& GetSourcePlayables() const { return m_SourcePlayables; }
+    // Whether the playable is the controller playable the Animator made for
+    // itself (none exists until it runs a controller).
+    bool IsOwnControllerPlayable(const PlayableHandle& playable) const;
 
 private:
+    template <class TransferFunction> void TransferSettings(TransferFunction& transfer);
+    bool IsBusy() const { return (m_StateFlags & kUpdating) != 0; }
+    bool IsGameObjectActive() const;
+    void ResetRootMotion();
+    void ReleaseRuntimeData();
+
+    PPtr<Avatar> m_Avatar;
+    AnimatorControllerReference m_Controller;
+    int32_t m_CullingMode = kCullAlwaysAnimate;
     int32_t m_UpdateMode = kUpdateNormal;
+    bool m_ApplyRootMotion = false;
+    bool m_LinearVelocityBlending = false;
+    bool m_HasTransformHierarchy = true;
+    bool m_AllowConstantClipSamplingOptimization = true;
+
+    float m_Speed = 1.0f;
+    uint8_t m_StateFlags = 0;
+    bool m_Initialized = false;
+    bool m_Visible = true;
+    bool m_FireEvents = true;
+
+    Vector3f m_DeltaPosition{0.0f, 0.0f, 0.0f};
+    Quaternionf m_DeltaRotation{0.0f, 0.0f, 0.0f, 1.0f};
+    Vector3f m_Velocity{0.0f, 0.0f, 0.0f};
+    Vector3f m_AngularVelocity{0.0f, 0.0f, 0.0f};
+
+    // Target matching: no match while the start time is below 0.
+    float m_MatchStartTime = -1.0f;
+    int32_t m_MatchStateID = -1;
+
+    PlayableGraphHandle m_Graph;
+    PlayableOutputHandle m_Output;
+    Playable* m_ControllerPlayable = nullptr;
+
+    int32_t m_RecorderMode = kRecorderOffline;
+    float m_PlaybackTime = -1.0f;
+    float m_PlaybackLeftover = 0.0f;
+    AnimatorRecorder m_Recorder{kMemAnimation};
+
     DynamicArray<BoundPlayable> m_BoundPlayables{kMemAnimation};
+    DynamicArray<PlayableHandle> m_SourcePlayables{kMemAnimation};
+    DynamicArray<int32_t> m_ClipStatistics{kMemAnimation};
     bool m_RebindPending = false;
+};
+
+// The playables the animation outputs of a frame feed one Animator from,
+// with their output weights.
+struct AnimatorOutputRecord
+{
+    struct Source
+    {
+        PlayableHandle playable;
+        float weight;
+    };
+    Animator* animator = nullptr;
+    DynamicArray<Source> sources{kMemAnimation};
+
+    // The Animator's own controller playable goes first; others are appended.
+    void AddSource(const PlayableHandle& playable, float weight);
 };
 
 // Makes Animators the targets of animation outputs (the area's start-up
 // installs it).
 void InstallAnimatorOutputTarget();
+
+// Drops the runtime data of every live Animator: what it bound refers to
+// script classes of a domain that was just replaced. Each rebuilds it when
+// next needed.
+void RebindAllAnimators();

@@ -82,10 +82,7 @@ bool CreateAnimationOutput(const PlayableGraphHandle* handle, ScriptingStringPtr
     if (graph == nullptr)
         return false;
     const String text = ScriptingStringToEngineString(name);
-    PlayableOutput* output =
-        new AnimationPlayableOutput(graph, ComputeCRC32OfString(text.CStr()), ScriptingObjectToInstanceID(animator));
-    graph->AddOutput(output);
-    *out = output->GetHandle();
+    AnimationPlayableOutput::Create(graph, text.CStr(), ScriptingObjectToInstanceID(animator), out);
     return true;
 }
 

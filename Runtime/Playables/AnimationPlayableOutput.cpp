@@ -1,6 +1,8 @@
 #include "Runtime/Playables/AnimationPlayableOutput.h"
 
+#include "Runtime/Foundation/Utilities/CRC32.h"
 #include "Runtime/Objects/BaseObject.h"
+#include "Runtime/Playables/PlayableGraph.h"
 
 SORVI_DEFINE_SEAM(AnimationOutputTargetSeam, AnimationOutputTargetInterface, NullAnimationOutputTargetInterface,
                   Playables, kOptional)
@@ -16,6 +18,16 @@ AnimationOutputTargetInterface& Target()
 AnimationPlayableOutput::AnimationPlayableOutput(PlayableGraph* graph, uint32_t nameHash, int32_t animator)
     : PlayableOutput(graph, nameHash), m_Target(animator)
 {
+}
+
+AnimationPlayableOutput* AnimationPlayableOutput::Create(PlayableGraph* graph, const char* name, int32_t animator,
+                                                         PlayableOutputHandle* out)
+{
+    AnimationPlayableOutput* output = new AnimationPlayableOutput(graph, ComputeCRC32OfString(name), animator);
+    graph->AddOutput(output);
+    if (out != nullptr)
+        *out = output->GetHandle();
+    return output;
 }
 
 void AnimationPlayableOutput::Release()

@@ -46,6 +46,11 @@ class AnimationPlayableOutput final : public PlayableOutput
 public:
     AnimationPlayableOutput(PlayableGraph* graph, uint32_t nameHash, int32_t animator);
 
+    // A new output named by the CRC-32 of name, moved into the graph's
+    // output list, its handle written to out.
+    static AnimationPlayableOutput* Create(PlayableGraph* graph, const char* name, int32_t animator,
+                                           PlayableOutputHandle* out);
+
     void Release() override;
     int32_t GetKind() const override { return kAnimationOutputKind; }
     void CollectEvaluationCallbacks(DynamicArray<PlayableEvaluationCallbackRequest>& requests) override;

@@ -1,0 +1,149 @@
+// The script calls of the animation classes whose bodies are shared answers
+// of the clip and of the legacy Animation component.
+#include "modules/Animation/AnimationBindings.h"
+
+#include "Runtime/Animation/Animation.h"
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Animator.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Mono/Bindings/ScriptingBindingHelpers.h"
+#include "Runtime/Mono/Runtime/ScriptingObjectBridge.h"
+#include "Runtime/Objects/ModuleRegistration.h"
+
+namespace
+{
+// The engine object behind a wrapper; null (with NullReferenceException
+// raised) when the wrapper is null, unbound or of another class.
+template <class T> T* Self(ScriptingObjectPtr self)
+{
+    T* object = ObjectCast<T>(ScriptingObjectGetNativeObject(self));
+    if (object == nullptr)
+        RaiseNullReferenceException();
+    return object;
+}
+
+bool Motion_IsLegacy(ScriptingObjectPtr self)
+{
+    Motion* motion = Self<Motion>(self);
+    return motion != nullptr && motion->IsLegacy();
+}
+
+bool Motion_IsHumanMotion(ScriptingObjectPtr self)
+{
+    AnimationClip* clip = Self<AnimationClip>(self);
+    return clip != nullptr && clip->IsHumanMotion();
+}
+
+int32_t Animation_GetCullingType(ScriptingObjectPtr self)
+{
+    Animation* animation = Self<Animation>(self);
+    return animation != nullptr ? animation->GetCullingType() : 0;
+}
+
+bool Animation_GetAnimatePhysics(ScriptingObjectPtr self)
+{
+    Animation* animation = Self<Animation>(self);
+    return animation != nullptr && animation->GetAnimatePhysics();
+}
+
+// The Animator's avatar queries and settings.
+#define SORVI_ANIMATOR_QUERY(name, type, query, fallback)                                                              \
+    type Animator_##name(ScriptingObjectPtr self)                                                                      \
+    {                                                                                                                  \
+        Animator* animator = Self<Animator>(self);                                                                     \
+        return animator != nullptr ? animator->query() : fallback;                                                     \
+    }
+SORVI_ANIMATOR_QUERY(IsOptimizable, bool, IsOptimizable, false)
+SORVI_ANIMATOR_QUERY(IsHuman, bool, IsHuman, false)
+SORVI_ANIMATOR_QUERY(HasRootMotion, bool, HasRootMotion, false)
+SORVI_ANIMATOR_QUERY(HumanScale, float, GetHumanScale, 1.0f)
+SORVI_ANIMATOR_QUERY(LeftFeetBottomHeight, float, GetLeftFeetBottomHeight, 0.0f)
+SORVI_ANIMATOR_QUERY(RightFeetBottomHeight, float, GetRightFeetBottomHeight, 0.0f)
+SORVI_ANIMATOR_QUERY(CullingMode, int32_t, GetCullingMode, 0)
+SORVI_ANIMATOR_QUERY(FireEvents, bool, GetFireEvents, false)
+SORVI_ANIMATOR_QUERY(PlaybackTime, float, GetPlaybackTime, -1.0f)
+#undef SORVI_ANIMATOR_QUERY
+
+ScriptingObjectPtr Animator_AvatarRoot(ScriptingObjectPtr self)
+{
+    Animator* animator = Self<Animator>(self);
+    return animator != nullptr ? GetScriptingWrapper(animator->GetAvatarRoot()) : nullptr;
+}
+
+void Animator_SetCullingMode(ScriptingObjectPtr self, int32_t mode)
+{
+    if (Animator* animator = Self<Animator>(self))
+        animator->SetCullingMode(mode);
+}
+
+void Animator_SetFireEvents(ScriptingObjectPtr self, bool value)
+{
+    if (Animator* animator = Self<Animator>(self))
+        animator->SetFireEvents(value);
+}
+
+void Animator_SetPlaybackTime(ScriptingObjectPtr self, float time)
+{
+    if (Animator* animator = Self<Animator>(self))
+        animator->SetPlaybackTime(time);
+}
+
+void Animator_Rebind(ScriptingObjectPtr self, bool writeDefaultValues)
+{
+    if (Animator* animator = Self<Animator>(self))
+        animator->Rebind(writeDefaultValues);
+}
+
+const char* const kBindingNames[] = {
+    "SorviEngine.AnimationClip::get_legacy",
+    "SorviEngine.AnimationClip::get_humanMotion",
+    "SorviEngine.Animation::get_cullingType",
+    "SorviEngine.Animation::get_animatePhysics",
+    "SorviEngine.Animator::get_isOptimizable",
+    "SorviEngine.Animator::get_isHuman",
+    "SorviEngine.Animator::get_hasRootMotion",
+    "SorviEngine.Animator::get_humanScale",
+    "SorviEngine.Animator::get_leftFeetBottomHeight",
+    "SorviEngine.Animator::get_rightFeetBottomHeight",
+    "SorviEngine.Animator::get_avatarRoot",
+    "SorviEngine.Animator::get_cullingMode",
+    "SorviEngine.Animator::set_cullingMode",
+    "SorviEngine.Animator::get_fireEvents",
+    "SorviEngine.Animator::set_fireEvents",
+    "SorviEngine.Animator::get_playbackTime",
+    "SorviEngine.Animator::set_playbackTime",
+    "SorviEngine.Animator::Rebind",
+    nullptr,
+};
+const void* const kBindingFunctions[] = {
+    reinterpret_cast<const void*>(&Motion_IsLegacy),
+    reinterpret_cast<const void*>(&Motion_IsHumanMotion),
+    reinterpret_cast<const void*>(&Animation_GetCullingType),
+    reinterpret_cast<const void*>(&Animation_GetAnimatePhysics),
+    reinterpret_cast<const void*>(&Animator_IsOptimizable),
+    reinterpret_cast<const void*>(&Animator_IsHuman),
+    reinterpret_cast<const void*>(&Animator_HasRootMotion),
+    reinterpret_cast<const void*>(&Animator_HumanScale),
+    reinterpret_cast<const void*>(&Animator_LeftFeetBottomHeight),
+    reinterpret_cast<const void*>(&Animator_RightFeetBottomHeight),
+    reinterpret_cast<const void*>(&Animator_AvatarRoot),
+    reinterpret_cast<const void*>(&Animator_CullingMode),
+    reinterpret_cast<const void*>(&Animator_SetCullingMode),
+    reinterpret_cast<const void*>(&Animator_FireEvents),
+    reinterpret_cast<const void*>(&Animator_SetFireEvents),
+    reinterpret_cast<const void*>(&Animator_PlaybackTime),
+    reinterpret_cast<const void*>(&Animator_SetPlaybackTime),
+    reinterpret_cast<const void*>(&Animator_Rebind),
+    nullptr,
+};
+
+void RegisterAnimationBindings()
+{
+    RegisterBindingTable(kBindingNames, kBindingFunctions);
+}
+} // namespace
+
+void AddAnimationBindings()
+{
+    AddModuleScriptBindingsStep(&RegisterAnimationBindings);
+}

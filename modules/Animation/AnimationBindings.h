@@ -1,0 +1,4 @@
+#pragma once
+
+// Registers the animation classes' script calls with the module bindings.
+void AddAnimationBindings();

@@ -1,0 +1,12 @@
+// What the animation script module installs, level by level (see AreaRegistry.h).
+#include "Runtime/Foundation/Registry/AreaRegistry.h"
+#include "modules/Animation/AnimationBindings.h"
+#include "modules/Animation/AnimationEventDispatch.h"
+
+void RegisterAnimationModuleArea(RegistrationLevel level)
+{
+    if (level != RegistrationLevel::kCore)
+        return;
+    InstallAnimationEventDispatch();
+    AddAnimationBindings();
+}
