@@ -147,7 +147,9 @@ TEST_F(AnimatorComponentTest, StoredFieldsDefaultsAndOlderLayouts)
     EXPECT_EQ(fields, expected);
     for (TypeTreeCursor child = stored.tree.Root().FirstChild(); !child.IsEmpty(); child = child.NextSibling())
         if (std::string(child.FieldName()) == "m_Controller")
+        {
             EXPECT_STREQ(child.TypeName(), "PPtr<RuntimeAnimatorController>");
+        }
     EXPECT_EQ(stored.bytes.size(), 12u + 4 + 24 + 8 + 4 + 4);
     Animator* read = Loose<Animator>();
     ObjectRecord<Animator> readRecord{read};

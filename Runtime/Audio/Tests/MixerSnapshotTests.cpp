@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -447,9 +448,16 @@ TEST_F(AudioMixerTest, ToolsWriteDescribedMixers)
     ComposedMixer description;
     description.name = "Music";
     description.groups = {{"Master", -1, 0, 1}, {"Drums", 0, 2, 1}, {"Voice", 0, 2, 1}};
-    description.effects = {{EffectConstant::kReceive, 1}, {EffectConstant::kSend, 2, 0, 3}};
+    ComposedMixerEffect receive, send;
+    receive.type = EffectConstant::kReceive;
+    receive.group = 1;
+    send.type = EffectConstant::kSend;
+    send.group = 2;
+    send.sendTarget = 0;
+    send.wetLevel = 3;
+    description.effects = {receive, send};
     description.numSideChainBuffers = 1;
-    description.snapshots = {{"Start", {0, 1, -6, 0}}, {"Quiet", {-20, 1, -30, -80}, {5}, {3}}};
+    description.snapshots = {{"Start", {0, 1, -6, 0}, {}, {}}, {"Quiet", {-20, 1, -30, -80}, {5}, {3}}};
     description.exposed = {{"VoiceLevel", 2}};
     std::string error;
     ComposedMixerObjects objects = MakeMixerObjects(description, error);
@@ -468,8 +476,9 @@ TEST_F(AudioMixerTest, ToolsWriteDescribedMixers)
     EXPECT_EQ(objects.groups[2], master->m_Children[1].Resolve());
     EXPECT_EQ(objects.snapshots[0], objects.mixer->m_StartSnapshot.Resolve());
     EXPECT_EQ(1, objects.mixer->GetSnapshotIndex(objects.snapshots[1]));
-    EXPECT_EQ(2,
-              FindGroupIndexByGUID(*constant, *reinterpret_cast<const ConstantGUID*>(&objects.groups[2]->m_GroupID)));
+    ConstantGUID drums;
+    std::memcpy(drums.data, objects.groups[2]->m_GroupID.data, sizeof(drums.data));
+    EXPECT_EQ(2, FindGroupIndexByGUID(*constant, drums));
 
     // Into a serialized file: the mixer's stored data carries the constant.
     SerializedFileWriter writer;

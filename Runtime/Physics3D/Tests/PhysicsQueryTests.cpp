@@ -181,7 +181,9 @@ TEST_F(PhysicsQueryTest, OtherModulesRayThroughTheInstalledService)
     ASSERT_EQ(hits.size(), 4u);
     for (const RaycastHit& h : hits)
         if (h.colliderInstanceID == more[2]->GetInstanceID())
+        {
             EXPECT_EQ(raycast->GetHitGameObject(h), holder->GetInstanceID());
+        }
     EXPECT_EQ(raycast->GetHitGameObject(RaycastHit()), 0);
 }
 

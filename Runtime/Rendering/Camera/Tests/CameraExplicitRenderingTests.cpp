@@ -264,7 +264,9 @@ TEST_F(CameraExplicitRenderingTest, AScriptRenderRestoresTheDeviceUnlessToldNotT
         EXPECT_EQ(after.x == 1 && after.y == 2 && after.width == 3 && after.height == 4, restored);
         EXPECT_EQ(SameMatrix(*gfx.GetViewMatrix(), view), restored);
         if (!restored)
+        {
             EXPECT_EQ(after.width, 800);
+        }
     }
     SetGfxDeviceForThread(&device);
 }

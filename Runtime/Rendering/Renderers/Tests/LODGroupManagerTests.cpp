@@ -144,7 +144,9 @@ TEST(LODGroupManagerTest, AnimatedCrossFadeMovesByFrameTimeOverDuration)
         const float before = s.fade;
         s = Select(manager, 2.5f, s, 0.02f);
         if (s.mask == 3)
+        {
             EXPECT_NEAR(0.04f, before - s.fade, 1e-5f);
+        }
         ++frames;
     }
     EXPECT_EQ(2, s.mask);
