@@ -192,7 +192,6 @@ void Camera::RenderStereo(uint32_t flags, uint32_t cullFlags, CameraEyeRenderFun
     const bool combined =
         (IsStereoEnabled() && s.implicitStereoView && s.implicitStereoProjection && s.m_TargetEye == 3) ||
         s.m_StereoMirrorMode;
-    vr->StartCamera(*this, combined);
 
     CullResults cullResults[2];
     if (combined)

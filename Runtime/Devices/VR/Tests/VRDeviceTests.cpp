@@ -1,0 +1,321 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Runtime/Devices/Tests/DevicesTestSupport.h"
+#include "Runtime/Devices/VR/VRDevice.h"
+#include "Runtime/Foundation/Files/Tests/LogCapture.h"
+#include "Runtime/Foundation/Utilities/CommandLine.h"
+#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Shell/Settings/BuildSettings.h"
+#include "Runtime/Shell/Window/ScreenManager.h"
+
+namespace
+{
+const char* const kNoArguments[] = {"player"};
+
+// The events a scripted device module receives.
+std::vector<int> s_Events;
+void RecordEvent(int event, uint32_t)
+{
+    s_Events.push_back(event);
+}
+bool s_InitializeSucceeds = true;
+bool InitializeScripted(VRDeviceInfo* info)
+{
+    info->OnEvent = &RecordEvent;
+    std::strcpy(info->modelName, "Scripted HMD");
+    return s_InitializeSucceeds;
+}
+bool Present()
+{
+    return true;
+}
+
+VRDeviceDescriptor Descriptor(const char* name)
+{
+    VRDeviceDescriptor descriptor;
+    std::memset(&descriptor, 0, sizeof(descriptor));
+    std::strncpy(descriptor.name, name, 63);
+    std::strncpy(descriptor.familyName, name, 63);
+    descriptor.Initialize = &InitializeScripted;
+    descriptor.IsPresent = &Present;
+    return descriptor;
+}
+
+class VRDeviceTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_PreviousBuild = GlobalManagerSlots::GetManager(kBuildSettingsSlot);
+        build = Object::Produce<BuildSettings>();
+        build->Reset();
+        GlobalManagerSlots::SetManager(kBuildSettingsSlot, build);
+        ClearRegisteredVRDevices();
+        s_Events.clear();
+        s_InitializeSucceeds = true;
+    }
+    void TearDown() override
+    {
+        manager.DestroyDevice();
+        ClearRegisteredVRDevices();
+        GlobalManagerSlots::SetManager(kBuildSettingsSlot, m_PreviousBuild);
+        DestroyObjectInstance(build);
+        SetupCommandLine(1, kNoArguments);
+    }
+    void Enable(const std::vector<const char*>& names)
+    {
+        build->enabledVRDevices.clear();
+        for (const char* name : names)
+            build->enabledVRDevices.push_back(String(name));
+    }
+    void SetArguments(const std::vector<const char*>& options)
+    {
+        m_Argv = {"player"};
+        m_Argv.insert(m_Argv.end(), options.begin(), options.end());
+        SetupCommandLine(static_cast<int>(m_Argv.size()), m_Argv.data());
+    }
+    std::vector<std::string> EnabledList()
+    {
+        std::vector<String> list;
+        VRDevice::BuildEnabledDeviceList(list);
+        std::vector<std::string> names;
+        for (const String& name : list)
+            names.push_back(name.CStr());
+        return names;
+    }
+
+    BuildSettings* build = nullptr;
+    VRDevice manager;
+
+private:
+    Object* m_PreviousBuild = nullptr;
+    std::vector<const char*> m_Argv;
+};
+
+TEST_F(VRDeviceTest, TheEnabledListComesFromTheBuildLedByTheVRModeOption)
+{
+    SetArguments({"-vrmode", "split,stereo"});
+    EXPECT_EQ(EnabledList(), std::vector<std::string>{"None"}) << "an empty build list ignores the option";
+    Enable({"Oculus"});
+    EXPECT_EQ(EnabledList(), (std::vector<std::string>{"split", "stereo", "Oculus"}));
+    SetArguments({"-vrmode", ",split,,"});
+    EXPECT_EQ(EnabledList(), (std::vector<std::string>{"split", "Oculus"})) << "empty parts are skipped";
+    SetArguments({"-vrmode"});
+    EXPECT_EQ(EnabledList(), std::vector<std::string>{"Oculus"}) << "an empty value changes nothing";
+}
+
+TEST_F(VRDeviceTest, OnlyEnabledKindsRegisterAndALaterNameReplacesAnEarlierOne)
+{
+    Enable({"split", "stereo"});
+    RegisterBuiltinVRDevices();
+    EXPECT_NE(FindRegisteredVRDevice("SPLIT"), nullptr) << "names are found in any case";
+    EXPECT_EQ(FindRegisteredVRDevice("None"), nullptr) << "not enabled in the build";
+    const VRDeviceDescriptor* split = FindRegisteredVRDevice("split");
+    ASSERT_NE(split, nullptr);
+    EXPECT_STREQ(split->familyName, "Split Stereo Display (non head-mounted)");
+    EXPECT_EQ(split->usesEyeTextures, 1);
+    EXPECT_EQ(FindRegisteredVRDevice("stereo")->usesStereoBackBuffer, 1);
+
+    VRDeviceDescriptor upper = Descriptor("SPLIT");
+    RegisterVRDevice(upper);
+    const VRDeviceDescriptor* replaced = FindRegisteredVRDevice("split");
+    ASSERT_NE(replaced, nullptr);
+    EXPECT_STREQ(replaced->name, "SPLIT");
+    EXPECT_STREQ(FindRegisteredVRDevice("stereo")->name, "stereo") << "the others stay";
+}
+
+TEST_F(VRDeviceTest, AListLoadsTheFirstDeviceThatInitialisesAndNoneEndsTheSearch)
+{
+    Enable({"Failing", "Good", "None", "split"});
+    s_InitializeSucceeds = false;
+    RegisterVRDevice(Descriptor("Failing"));
+    RegisterBuiltinVRDevices();
+
+    // "None" first: nothing is installed although more names follow.
+    manager.CreateDeviceFromList({String("None"), String("split")}, true);
+    EXPECT_EQ(GetVRDeviceInterface(), nullptr);
+    EXPECT_STREQ(manager.GetCurrentDeviceName(), "None");
+
+    // An unknown name is skipped, a failing device is shut down and the next
+    // one tried.
+    manager.CreateDeviceFromList({String("Missing"), String("Failing"), String("split")}, true);
+    VRActiveDevice* device = VRDevice::GetActiveDevice();
+    ASSERT_NE(device, nullptr);
+    EXPECT_STREQ(manager.GetCurrentDeviceName(), "split");
+    EXPECT_TRUE(manager.IsDeviceInitialized());
+    EXPECT_EQ(device->GetInfo().eyeTextureStageCount, 1);
+    EXPECT_EQ(device->GetInfo().deviceViewMode, 3);
+    String name;
+    device->GetDeviceName(name);
+    EXPECT_STREQ(name.CStr(), "split");
+
+    // A pending request whose devices all fail stays pending.
+    manager.RequestLoad({String("Failing")}, false);
+    manager.Update();
+    EXPECT_TRUE(manager.IsLoadPending());
+    EXPECT_EQ(GetVRDeviceInterface(), nullptr);
+}
+
+TEST_F(VRDeviceTest, ReloadingADeviceRestoresItsScales)
+{
+    Enable({"A", "B"});
+    RegisterVRDevice(Descriptor("A"));
+    RegisterVRDevice(Descriptor("B"));
+    manager.CreateDeviceFromList({String("A")}, true);
+    VRDevice::GetActiveDevice()->SetRenderScale(1.5f);
+    VRDevice::GetActiveDevice()->SetRenderViewportScale(0.5f);
+    manager.CreateDeviceFromList({String("B")}, true);
+    EXPECT_EQ(VRDevice::GetActiveDevice()->GetRenderScale(), 1.0f);
+    EXPECT_EQ(VRDevice::GetActiveDevice()->GetRenderViewportScale(), 1.0f);
+    manager.CreateDeviceFromList({String("A")}, true);
+    EXPECT_EQ(VRDevice::GetActiveDevice()->GetRenderScale(), 1.5f);
+    EXPECT_EQ(VRDevice::GetActiveDevice()->GetRenderViewportScale(), 0.5f);
+}
+
+TEST_F(VRDeviceTest, OutputRunsWhileEnabledAndPresentAndTheViewportScaleIsRefusedWhileCamerasRender)
+{
+    Enable({"A"});
+    RegisterVRDevice(Descriptor("A"));
+    manager.CreateDeviceFromList({String("A")}, true);
+    VRActiveDevice& device = *VRDevice::GetActiveDevice();
+    // Initialised enabled; the output starts with EnableOutput.
+    EXPECT_TRUE(device.GetEnabled());
+    EXPECT_FALSE(device.IsActive());
+    device.EnableOutput();
+    EXPECT_TRUE(device.IsActive());
+    EXPECT_EQ(s_Events, (std::vector<int>{kVREventRenderThreadCaughtUp, kVREventOutputStarted}));
+    String model;
+    device.GetModelName(model);
+    EXPECT_STREQ(model.CStr(), "Scripted HMD");
+
+    device.SetRenderViewportScale(0.25f);
+    device.SetRenderViewportScale(0.75f);
+    EXPECT_EQ(device.GetRenderViewportScale(), 0.75f) << "the last value before rendering counts";
+    // The layer reads nothing of the camera here.
+    alignas(16) unsigned char cameraStorage[64] = {};
+    device.SetupCameraForEye(*reinterpret_cast<Camera*>(cameraStorage), 0, 0);
+    {
+        LogCapture log;
+        device.SetRenderViewportScale(0.5f);
+        EXPECT_EQ(log.Messages(),
+                  std::vector<std::string>{"Cannot change renderViewportScale while cameras are rendering!"});
+    }
+    EXPECT_EQ(device.GetRenderViewportScale(), 0.75f);
+    device.AfterRender();
+    device.SetRenderViewportScale(2.0f);
+    EXPECT_EQ(device.GetRenderViewportScale(), 1.0f) << "clamped to 1";
+
+    // A new render scale reaches the module and rebuilds the eye textures.
+    s_Events.clear();
+    device.SetRenderScale(2.0f);
+    EXPECT_EQ(s_Events, std::vector<int>{kVREventRenderScale});
+    EXPECT_TRUE(device.IsEyeTexturesDirty());
+
+    device.SetEnabled(false);
+    EXPECT_FALSE(device.IsActive());
+}
+// The node poses a scripted device reports this frame.
+std::vector<VRNodeRecord> s_Nodes;
+bool ReportNode(int index, VRNodeRecord* record)
+{
+    if (index < 0 || size_t(index) >= s_Nodes.size())
+        return false;
+    *record = s_Nodes[size_t(index)];
+    return true;
+}
+VRNodeRecord Node(const char* name, Vector3f position, Quaternionf rotation = Quaternionf::Identity())
+{
+    VRNodeRecord record;
+    std::memset(&record, 0, sizeof(record));
+    std::strncpy(record.name, name, 63);
+    const float p[3] = {position.x, position.y, position.z};
+    const float r[4] = {rotation.x, rotation.y, rotation.z, rotation.w};
+    std::memcpy(record.position, p, sizeof(p));
+    std::memcpy(record.rotation, r, sizeof(r));
+    return record;
+}
+
+class VRNodePosesTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::memset(&info, 0, sizeof(info));
+        info.GetNodePose = &ReportNode;
+        s_Nodes.clear();
+    }
+    void TearDown() override { s_Nodes.clear(); }
+    VRDeviceInfo info;
+};
+
+TEST_F(VRNodePosesTest, TheEyesGiveTheCentreAndTheSeparation)
+{
+    VRNodePoses poses(info);
+    s_Nodes = {Node(kVRLeftEyeNode, Vector3f(-0.032f, 0, 0)), Node(kVRRightEyeNode, Vector3f(0.032f, 0, 0)),
+               Node("Default Tracker", Vector3f(1, 2, 3))};
+    poses.UpdateFromDevice();
+    EXPECT_FLOAT_EQ(poses.ComputeEyeSeparation(), 0.064f);
+    const Vector3f centre = poses.GetNodeLocalPosition(kVRCenterEyeNode, nullptr);
+    EXPECT_FLOAT_EQ(centre.x, 0.0f);
+    EXPECT_FLOAT_EQ(centre.y, 0.0f);
+    EXPECT_FLOAT_EQ(centre.z, 0.0f);
+    EXPECT_EQ(poses.GetNodeLocalPosition("Default Tracker", nullptr).y, 2.0f);
+
+    // A node no longer reported is gone: zero position, identity rotation.
+    s_Nodes.pop_back();
+    poses.UpdateFromDevice();
+    EXPECT_FALSE(poses.HasNode("Default Tracker"));
+    EXPECT_EQ(poses.GetNodeLocalPosition("Default Tracker", nullptr).y, 0.0f);
+    EXPECT_TRUE(poses.GetNodeLocalRotation("Default Tracker", nullptr) == Quaternionf::Identity());
+
+    // Without positional tracking the eyes sit at half the separation.
+    s_Nodes = {Node(kVRLeftEyeNode, Vector3f(-0.05f, 1, 0)), Node(kVRRightEyeNode, Vector3f(0.05f, 1, 0))};
+    poses.SetDisablePositionalTracking(true);
+    poses.UpdateFromDevice();
+    EXPECT_FLOAT_EQ(poses.GetNodeLocalPosition(kVRLeftEyeNode, nullptr).x, -0.05f);
+    EXPECT_EQ(poses.GetNodeLocalPosition(kVRRightEyeNode, nullptr).y, 0.0f);
+}
+
+TEST_F(VRNodePosesTest, OppositeSignedEyeRotationsGiveOneCentreRotation)
+{
+    const Quaternionf q = Normalize(Quaternionf(0.1f, 0.3f, -0.2f, 0.9f));
+    Quaternionf centres[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        VRNodePoses poses(info);
+        s_Nodes = {Node(kVRLeftEyeNode, Vector3f(-0.032f, 0, 0), q),
+                   Node(kVRRightEyeNode, Vector3f(0.032f, 0, 0), i == 0 ? q : -q)};
+        poses.UpdateFromDevice();
+        centres[i] = poses.GetNodeLocalRotation(kVRCenterEyeNode, nullptr);
+    }
+    for (int c = 0; c < 4; ++c)
+    {
+        EXPECT_NEAR(centres[0][c], q[c], 1e-6f);
+        EXPECT_NEAR(centres[1][c], q[c], 1e-6f);
+    }
+}
+
+TEST_F(VRDeviceTest, ADeviceWithTrackedNodesAnswersItsEyeSeparation)
+{
+    Enable({"Tracked"});
+    VRDeviceDescriptor descriptor = Descriptor("Tracked");
+    descriptor.Initialize = [](VRDeviceInfo* info)
+    {
+        info->hasTrackedNodes = 1;
+        info->GetNodePose = &ReportNode;
+        return true;
+    };
+    RegisterVRDevice(descriptor);
+    manager.CreateDeviceFromList({String("Tracked")}, true);
+    VRActiveDevice& device = *VRDevice::GetActiveDevice();
+    ASSERT_NE(device.GetNodePoses(), nullptr);
+    s_Nodes = {Node(kVRLeftEyeNode, Vector3f(-0.04f, 0, 0)), Node(kVRRightEyeNode, Vector3f(0.04f, 0, 0))};
+    device.EarlyUpdate();
+    EXPECT_FLOAT_EQ(device.GetStereoSeparation(), 0.08f);
+    s_Nodes.clear();
+}
+} // namespace

@@ -1,0 +1,587 @@
+#include "Runtime/Devices/VR/VRDevice.h"
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "Runtime/Devices/InputManager.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Strings/StringUtility.h"
+#include "Runtime/Foundation/Utilities/CommandLine.h"
+#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Shell/Settings/BuildSettings.h"
+#include "Runtime/Shell/Window/ScreenManager.h"
+
+namespace
+{
+std::vector<VRDeviceDescriptor>& RegisteredDevices()
+{
+    static std::vector<VRDeviceDescriptor> devices;
+    return devices;
+}
+
+VRDevice* s_VRDevice = nullptr;
+
+// Names compared without regard to ASCII case, at most 64 bytes.
+bool SameName(const char* a, const char* b)
+{
+    for (int i = 0; i < 64; ++i)
+    {
+        if (ToLowerAscii(a[i]) != ToLowerAscii(b[i]))
+            return false;
+        if (a[i] == '\0')
+            return true;
+    }
+    return true;
+}
+
+bool IsEnabledInBuild(const char* name)
+{
+    BuildSettings* build = GetBuildSettings();
+    if (build == nullptr)
+        return false;
+    for (const String& enabled : build->enabledVRDevices)
+        if (SameName(enabled.CStr(), name))
+            return true;
+    return false;
+}
+
+void CopyName(char (&out)[64], const char* text)
+{
+    std::strncpy(out, text, sizeof(out) - 1);
+    out[sizeof(out) - 1] = '\0';
+}
+
+bool AlwaysPresent()
+{
+    return true;
+}
+
+bool InitializeStereo(VRDeviceInfo* info)
+{
+    info->plainSkybox = 1;
+    info->mirrorEyeOffset = 1;
+    return true;
+}
+
+bool InitializeSplit(VRDeviceInfo* info)
+{
+    info->eyeTextureStageCount = 1;
+    info->deviceViewMode = 3;
+    return true;
+}
+
+VRDeviceDescriptor MakeDescriptor(const char* name, const char* family)
+{
+    VRDeviceDescriptor descriptor;
+    std::memset(&descriptor, 0, sizeof(descriptor));
+    CopyName(descriptor.name, name);
+    CopyName(descriptor.familyName, family);
+    return descriptor;
+}
+
+int RoundHalfUp(float value)
+{
+    return static_cast<int>(std::floor(value + 0.5f));
+}
+} // namespace
+
+void RegisterVRDevice(const VRDeviceDescriptor& descriptor)
+{
+    char name[64];
+    std::memcpy(name, descriptor.name, sizeof(name));
+    name[63] = '\0';
+    if (!IsEnabledInBuild(name))
+        return;
+    std::vector<VRDeviceDescriptor>& devices = RegisteredDevices();
+    for (auto it = devices.begin(); it != devices.end(); ++it)
+        if (SameName(it->name, name))
+        {
+            devices.erase(it);
+            break;
+        }
+    devices.push_back(descriptor);
+    devices.back().name[63] = '\0';
+    devices.back().familyName[63] = '\0';
+}
+
+const VRDeviceDescriptor* FindRegisteredVRDevice(const char* name)
+{
+    for (const VRDeviceDescriptor& descriptor : RegisteredDevices())
+        if (SameName(descriptor.name, name))
+            return &descriptor;
+    return nullptr;
+}
+
+void ClearRegisteredVRDevices()
+{
+    RegisteredDevices().clear();
+}
+
+void RegisterBuiltinVRDevices()
+{
+    VRDeviceDescriptor stereo = MakeDescriptor("stereo", "Stereo Display (non head-mounted)");
+    stereo.usesStereoBackBuffer = 1;
+    stereo.Initialize = &InitializeStereo;
+    stereo.IsPresent = &AlwaysPresent;
+    RegisterVRDevice(stereo);
+    VRDeviceDescriptor split = MakeDescriptor("split", "Split Stereo Display (non head-mounted)");
+    split.usesEyeTextures = 1;
+    split.Initialize = &InitializeSplit;
+    split.IsPresent = &AlwaysPresent;
+    RegisterVRDevice(split);
+    RegisterVRDevice(MakeDescriptor("None", "None"));
+}
+
+VRDevice* GetVRDevice()
+{
+    return s_VRDevice;
+}
+
+void SetVRDevice(VRDevice* device)
+{
+    s_VRDevice = device;
+}
+
+// ---------------------------------------------------------------------------
+// The device object.
+
+VRActiveDevice::VRActiveDevice(const VRDeviceDescriptor& descriptor) : m_Descriptor(&descriptor)
+{
+    m_Info.timingCounterA = m_Info.timingCounterB = 0;
+}
+
+void VRActiveDevice::SendEvent(int event, uint32_t value)
+{
+    if (m_Info.OnEvent != nullptr)
+        m_Info.OnEvent(event, value);
+}
+
+bool VRActiveDevice::Initialize(bool enable)
+{
+    if (m_Descriptor->Initialize != nullptr && !m_Descriptor->Initialize(&m_Info))
+        return false;
+    m_Info.modelName[63] = '\0';
+    m_Enabled = enable;
+    SetRenderScale(1.0f + m_Info.renderScaleBias);
+    if (m_Info.hasTrackedNodes != 0)
+        m_NodePoses.reset(new VRNodePoses(m_Info));
+    return true;
+}
+
+void VRActiveDevice::EnableOutput()
+{
+    if (m_NodePoses)
+        m_NodePoses->SyncFromScene();
+    m_Present = m_Descriptor->IsPresent != nullptr && m_Descriptor->IsPresent();
+    m_ShowDeviceView = true;
+    m_Info.frameIndex = 0;
+    if (!m_Enabled || !m_Present)
+        return;
+    if (m_Descriptor->GetAdapterId != nullptr && m_AdapterUnknown)
+        WarningString("If your machine has multiple graphics adapters, Sorvi may have created a WindowContext on the "
+                      "wrong adapter. If you experience a black screen when playing, please restart the Editor.");
+    SendEvent(kVREventRenderThreadCaughtUp, 0);
+    if (m_Info.UpdateInfo != nullptr)
+    {
+        m_Info.UpdateInfo(&m_Info);
+        m_Info.modelName[63] = '\0';
+    }
+    SendEvent(kVREventOutputStarted, 0);
+    m_Active = true;
+}
+
+void VRActiveDevice::DisableOutput()
+{
+    if (m_NodePoses)
+        m_NodePoses->SyncFromScene();
+    if (m_Active)
+    {
+        SendEvent(kVREventRenderThreadCaughtUp, 0);
+        SendEvent(kVREventOutputStopped, 0);
+        m_Active = false;
+    }
+    m_RenderingAllowed = true;
+}
+
+void VRActiveDevice::SetEnabled(bool enabled)
+{
+    if (enabled == m_Enabled)
+        return;
+    m_Enabled = enabled;
+    if (enabled)
+        EnableOutput();
+    else
+        DisableOutput();
+}
+
+bool VRActiveDevice::SetShowDeviceView(bool show)
+{
+    if (show == m_ShowDeviceView)
+        return false;
+    m_ShowDeviceView = show;
+    m_DeviceViewChanged = true;
+    if (!m_Active)
+        return false;
+    SendEvent(kVREventShowDeviceView, show ? 1u : 0u);
+    return true;
+}
+
+void VRActiveDevice::UpdatePresence()
+{
+    const bool wasPresent = m_Present;
+    if (m_Info.ShouldRecreateOutput != nullptr && m_Info.ShouldRecreateOutput())
+    {
+        DisableOutput();
+        EnableOutput();
+    }
+    m_Present = m_Descriptor->IsPresent != nullptr && m_Descriptor->IsPresent();
+    if (m_Present != wasPresent)
+    {
+        if (!m_Present)
+            std::memset(m_Info.modelName, 0, sizeof(m_Info.modelName));
+        else if (m_Info.UpdateInfo != nullptr)
+        {
+            m_Info.UpdateInfo(&m_Info);
+            m_Info.modelName[63] = '\0';
+        }
+    }
+    if (!m_Present)
+    {
+        if (m_Active)
+            DisableOutput();
+        if (m_Enabled)
+            m_ReloadOnReconnect = true;
+    }
+    else if (m_ReloadOnReconnect)
+    {
+        m_ReloadOnReconnect = false;
+        if (VRDevice* manager = GetVRDevice())
+            manager->RequestLoad({String(m_Descriptor->name)}, m_Enabled);
+    }
+}
+
+void VRActiveDevice::SetRenderScale(float scale)
+{
+    if (std::fabs(m_RenderScale - scale) <= 1e-6f)
+        return;
+    m_RenderScale = scale;
+    if (m_Active)
+    {
+        uint32_t bits;
+        std::memcpy(&bits, &scale, sizeof(bits));
+        SendEvent(kVREventRenderScale, bits);
+        m_EyeTexturesDirty = true;
+    }
+}
+
+void VRActiveDevice::SetRenderViewportScale(float scale)
+{
+    if (!m_ViewportScaleChangeable)
+    {
+        ErrorString("Cannot change renderViewportScale while cameras are rendering!");
+        return;
+    }
+    const float clamped = scale < 0.0f ? 0.0f : (scale > 1.0f ? 1.0f : scale);
+    if (std::fabs(clamped - m_RenderViewportScale) > 1e-6f)
+        m_RenderViewportScale = clamped;
+}
+
+void VRActiveDevice::Shutdown()
+{
+    DisableOutput();
+    SendEvent(kVREventRenderThreadCaughtUp, 0);
+    m_NodePoses.reset();
+    SendEvent(kVREventShutdown, 0);
+}
+
+const void* VRActiveDevice::QueryAdapter()
+{
+    m_AdapterUnknown = false;
+    const void* adapter = m_Descriptor->GetAdapterId != nullptr ? m_Descriptor->GetAdapterId() : nullptr;
+    if (adapter == nullptr)
+        m_AdapterUnknown = true;
+    return adapter;
+}
+
+void VRActiveDevice::Deactivate()
+{
+    if (m_Active)
+        DisableOutput();
+}
+
+void VRActiveDevice::BeforeRender()
+{
+    if (!m_Active)
+        return;
+    m_DeviceViewChanged = false;
+    SendEvent(kVREventBeforeRendering, m_Info.frameIndex);
+    m_EyeTexturesDirty = false;
+    if (m_NodePoses)
+        m_NodePoses->UpdateFromDevice();
+    SendEvent(kVREventPreRenderDone, 0);
+}
+
+void VRActiveDevice::EarlyUpdate()
+{
+    if (m_Active || m_NodePoses)
+        SendEvent(kVREventFrameBegin, m_Info.frameIndex);
+    if (m_NodePoses)
+    {
+        m_NodePoses->UpdateFromDevice();
+        m_NodePoses->UpdateControllers();
+    }
+}
+
+float VRActiveDevice::GetStereoSeparation()
+{
+    return m_NodePoses ? m_NodePoses->ComputeEyeSeparation() : 0.064f;
+}
+
+void VRActiveDevice::FixedUpdate()
+{
+    if (m_Active)
+        SendEvent(kVREventFixedStep, 0);
+}
+
+void VRActiveDevice::AfterRender()
+{
+    if (!m_Active)
+        return;
+    SendEvent(kVREventCamerasRendered, m_Info.frameIndex);
+    m_ViewportScaleChangeable = true;
+}
+
+void VRActiveDevice::AfterPresent()
+{
+    if (!m_Active)
+        return;
+    SendEvent(kVREventPresented, m_Info.frameIndex);
+    ++m_Info.frameIndex;
+}
+
+void VRActiveDevice::SetPaused(bool paused)
+{
+    if (m_Active)
+        SendEvent(kVREventPaused, paused ? 1u : 0u);
+}
+
+void VRActiveDevice::SetupCameraForEye(Camera&, int eye, int)
+{
+    if (!m_Active)
+        return;
+    if (m_ViewportScaleChangeable)
+    {
+        uint32_t bits;
+        std::memcpy(&bits, &m_RenderViewportScale, sizeof(bits));
+        SendEvent(kVREventViewportScale, bits);
+        SendEvent(kVREventEyeRenderingStarts, m_Info.frameIndex);
+        m_ViewportScaleChangeable = false;
+    }
+    m_CurrentEye = eye;
+}
+
+void VRActiveDevice::EndEye(int)
+{
+    if (m_Active)
+        m_CurrentEye = -1;
+}
+
+bool VRActiveDevice::ShouldLimitFrameRate()
+{
+    return !(m_Active && m_Info.devicePacesFrames != 0 && m_Info.keepFrameRateLimit == 0);
+}
+
+int VRActiveDevice::GetEyeTextureWidth()
+{
+    int width = m_Info.eyeTextureWidth;
+    if (width == 0)
+        width = GetScreenManager() != nullptr ? GetScreenManager()->GetWidth() : 0;
+    return RoundHalfUp(float(width) * m_RenderScale);
+}
+
+int VRActiveDevice::GetEyeTextureHeight()
+{
+    int height = m_Info.eyeTextureHeight;
+    if (height == 0)
+        height = GetScreenManager() != nullptr ? GetScreenManager()->GetHeight() : 0;
+    return RoundHalfUp(float(height) * m_RenderScale);
+}
+
+bool VRActiveDevice::SetOverlay(void* texture, const Rectf& rect, const Vector3f& position)
+{
+    if (!m_Active || m_Info.SetOverlayQuad == nullptr)
+        return false;
+    const float r[4] = {rect.x, rect.y, rect.width, rect.height};
+    const float p[3] = {position.x, position.y, position.z};
+    return m_Info.SetOverlayQuad(texture, r, p);
+}
+
+void VRActiveDevice::ClearOverlay()
+{
+    if (m_Active && m_Info.ClearOverlayQuad != nullptr)
+        m_Info.ClearOverlayQuad();
+}
+
+void VRActiveDevice::GetDeviceName(String& name)
+{
+    name = String(m_Descriptor->name);
+}
+
+void VRActiveDevice::GetModelName(String& name)
+{
+    char model[64];
+    std::memcpy(model, m_Info.modelName, sizeof(model));
+    model[63] = '\0';
+    name = String(model);
+}
+
+// ---------------------------------------------------------------------------
+// The manager.
+
+VRActiveDevice* VRDevice::GetActiveDevice()
+{
+    return dynamic_cast<VRActiveDevice*>(GetVRDeviceInterface());
+}
+
+VRDevice::~VRDevice()
+{
+    DestroyDevice();
+}
+
+void VRDevice::BuildEnabledDeviceList(std::vector<String>& list)
+{
+    list.clear();
+    if (BuildSettings* build = GetBuildSettings())
+        for (const String& name : build->enabledVRDevices)
+            list.push_back(name);
+    if (list.empty())
+    {
+        list.push_back(String("None"));
+        return;
+    }
+    if (!HasCommandLineArgument("vrmode"))
+        return;
+    const String value = GetCommandLineArgumentValue("vrmode");
+    std::vector<String> parts;
+    const char* text = value.CStr();
+    const char* start = text;
+    for (const char* p = text;; ++p)
+        if (*p == ',' || *p == '\0')
+        {
+            if (p != start)
+                parts.push_back(String(std::string(start, p).c_str()));
+            if (*p == '\0')
+                break;
+            start = p + 1;
+        }
+    list.insert(list.begin(), parts.begin(), parts.end());
+}
+
+void VRDevice::CreateDeviceFromList(const std::vector<String>& list, bool initialize)
+{
+    DestroyDevice();
+    for (const String& name : list)
+    {
+        const VRDeviceDescriptor* descriptor = FindRegisteredVRDevice(name.CStr());
+        if (descriptor == nullptr)
+            continue;
+        if (std::strncmp(descriptor->name, "None", 64) == 0)
+        {
+            m_LoadPending = false;
+            m_CurrentDeviceName = descriptor->name;
+            m_DeviceInitialized = initialize;
+            return;
+        }
+        auto saved = m_SavedSettings.find(String(descriptor->name));
+        VRActiveDevice* device = new VRActiveDevice(*descriptor);
+        SetVRDeviceInterface(device);
+        if (!initialize || device->Initialize(!m_LoadPending || m_EnableAfterLoad))
+        {
+            m_CurrentDeviceName = descriptor->name;
+            m_DeviceInitialized = initialize;
+            m_LoadPending = false;
+            if (saved != m_SavedSettings.end())
+            {
+                device->SetRenderScale(saved->second.renderScale);
+                device->SetRenderViewportScale(saved->second.renderViewportScale);
+            }
+            if (initialize)
+                PrintfConsole("[VRDevice] Successfully created device %s.\n", name.CStr());
+            return;
+        }
+        device->Shutdown();
+        SetVRDeviceInterface(nullptr);
+        delete device;
+    }
+}
+
+void VRDevice::DestroyDevice()
+{
+    VRActiveDevice* device = GetActiveDevice();
+    if (device != nullptr)
+    {
+        String name;
+        device->GetDeviceName(name);
+        m_SavedSettings[name] = SavedScales{device->GetRenderScale(), device->GetRenderViewportScale()};
+        device->Shutdown();
+        SetVRDeviceInterface(nullptr);
+        delete device;
+    }
+    m_CurrentDeviceName = "None";
+    m_DeviceInitialized = false;
+}
+
+void VRDevice::InitializeForStartup()
+{
+    VRActiveDevice* device = GetActiveDevice();
+    if (device != nullptr)
+    {
+        std::vector<String> list;
+        BuildEnabledDeviceList(list);
+        if (!list.empty() && SameName(list[0].CStr(), device->GetDescriptor().name))
+        {
+            if (m_DeviceInitialized || device->Initialize(!m_LoadPending || m_EnableAfterLoad))
+            {
+                m_DeviceInitialized = true;
+                return;
+            }
+        }
+    }
+    std::vector<String> list;
+    BuildEnabledDeviceList(list);
+    CreateDeviceFromList(list, true);
+}
+
+void VRDevice::RequestLoad(const std::vector<String>& names, bool enable)
+{
+    m_LoadPending = true;
+    m_RequestedDevices = names;
+    m_EnableAfterLoad = enable;
+}
+
+void VRDevice::Update()
+{
+    if (VRActiveDevice* device = GetActiveDevice())
+    {
+        VRDeviceInfo& info = device->GetInfo();
+        if (device->IsActive() && info.ShouldQuit != nullptr && info.ShouldQuit())
+        {
+            if (InputManager* input = GetInputManager())
+                input->SetQuitRequested(true);
+        }
+        device->UpdatePresence();
+    }
+    if (m_LoadPending)
+    {
+        const std::vector<String> requested = m_RequestedDevices;
+        CreateDeviceFromList(requested, true);
+    }
+    if (m_EnableAfterLoad)
+        if (VRActiveDevice* device = GetActiveDevice())
+        {
+            device->EnableOutput();
+            if (device->IsActive())
+                m_EnableAfterLoad = false;
+        }
+}

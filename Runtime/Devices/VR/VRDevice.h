@@ -1,0 +1,154 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "Runtime/Devices/VR/VRDeviceInterface.h"
+#include "Runtime/Devices/VR/VRDeviceTypes.h"
+#include "Runtime/Devices/VR/VRNodePoses.h"
+
+// The registered device kinds, process-wide, in registration order. A
+// descriptor registers only when the build enables its name (any case); one
+// of the same name (any case) is replaced.
+void RegisterVRDevice(const VRDeviceDescriptor& descriptor);
+const VRDeviceDescriptor* FindRegisteredVRDevice(const char* name);
+// Forgets every registered kind (tests).
+void ClearRegisteredVRDevices();
+// Registers the built-in "stereo", "split" and the placeholder "None".
+void RegisterBuiltinVRDevices();
+
+// The device object of a loaded device kind: its info block, which the
+// device module fills, and the state of its output.
+class VRActiveDevice : public VRDeviceInterface
+{
+public:
+    explicit VRActiveDevice(const VRDeviceDescriptor& descriptor);
+
+    // Calls the module's Initialize; false refuses the device.
+    bool Initialize(bool enable);
+    void EnableOutput();
+    void DisableOutput();
+    void SetEnabled(bool enabled);
+    bool GetEnabled() const { return m_Enabled; }
+    bool SetShowDeviceView(bool show);
+    bool GetShowDeviceView() const { return m_ShowDeviceView; }
+    bool IsPresent() const { return m_Present; }
+    // Polls presence; a device gone while enabled is reloaded when it returns.
+    void UpdatePresence();
+
+    void SetRenderScale(float scale);
+    float GetRenderScale() const { return m_RenderScale; }
+    // Refused with an error while cameras render.
+    void SetRenderViewportScale(float scale);
+    float GetRenderViewportScale() const { return m_RenderViewportScale; }
+
+    VRDeviceInfo& GetInfo() { return m_Info; }
+    const VRDeviceDescriptor& GetDescriptor() const { return *m_Descriptor; }
+    bool IsEyeTexturesDirty() const { return m_EyeTexturesDirty; }
+    // The tracked-node store of a device that reports nodes, or null.
+    VRNodePoses* GetNodePoses() const { return m_NodePoses.get(); }
+
+    void Shutdown() override;
+    bool IsActive() override { return m_Active; }
+    const void* QueryAdapter() override;
+    bool GetExtraFlag() override { return m_Descriptor->extraFlag != 0; }
+    bool IsHeadMounted() override { return m_Descriptor->isHeadMounted != 0; }
+    bool UsesStereoBackBuffer() override { return m_Descriptor->usesStereoBackBuffer != 0; }
+    void Deactivate() override;
+    void RequestEyeTextureRecreation() override { m_EyeTexturesDirty = true; }
+    void BeforeRender() override;
+    void EarlyUpdate() override;
+    void FixedUpdate() override;
+    void AfterRender() override;
+    void AfterPresent() override;
+    void SetPaused(bool paused) override;
+    void SetupCameraForEye(Camera& camera, int eye, int stereoMode) override;
+    void EndEye(int eye) override;
+    bool IsRenderingAllowed() override { return m_RenderingAllowed; }
+    bool ShouldLimitFrameRate() override;
+    bool DevicePacesFrames() override { return m_Active && m_Info.devicePacesFrames != 0; }
+    bool SuppressWindowRepaint() override { return m_Active && m_Info.suppressWindowRepaint != 0; }
+    bool UsesGeneralSkyboxPath() override { return m_Active && m_Info.plainSkybox == 0; }
+    bool OverridesFieldOfView() override { return m_Active && m_Info.overridesFieldOfView != 0; }
+    float GetFieldOfView() override { return m_Info.fieldOfView; }
+    bool OverridesAspect() override { return m_Active && m_Info.overridesAspect != 0; }
+    float GetAspect() override { return m_Info.aspect; }
+    bool OverridesStereoSeparation() override { return m_Active && m_Info.overridesStereoSeparation != 0; }
+    float GetStereoSeparation() override;
+    int GetEyeTextureWidth() override;
+    int GetEyeTextureHeight() override;
+    int64_t GetTimingCounterA() override { return m_Info.timingCounterA; }
+    int64_t GetTimingCounterB() override { return m_Info.timingCounterB; }
+    bool CanLoseFocus() override { return m_Active && m_Info.HasLostFocus != nullptr; }
+    bool SetOverlay(void* texture, const Rectf& rect, const Vector3f& position) override;
+    void ClearOverlay() override;
+    void GetDeviceName(String& name) override;
+    void GetModelName(String& name) override;
+
+private:
+    void SendEvent(int event, uint32_t value);
+
+    const VRDeviceDescriptor* m_Descriptor;
+    VRDeviceInfo m_Info{};
+    std::unique_ptr<VRNodePoses> m_NodePoses;
+    bool m_Enabled = false;
+    bool m_Present = false;
+    bool m_ReloadOnReconnect = false;
+    bool m_Active = false;
+    bool m_RenderingAllowed = true;
+    bool m_DeviceViewChanged = false;
+    bool m_ShowDeviceView = true;
+    bool m_EyeTexturesDirty = false;
+    float m_RenderScale = 1.0f;
+    float m_RenderViewportScale = 1.0f;
+    int m_CurrentEye = -1;
+    bool m_AdapterUnknown = false;
+    bool m_ViewportScaleChangeable = true;
+};
+
+// The process-wide VR manager: which device kind is loaded, pending load
+// requests and the scales of unloaded devices.
+class VRDevice
+{
+public:
+    VRDevice() = default;
+    ~VRDevice();
+    VRDevice(const VRDevice&) = delete;
+    VRDevice& operator=(const VRDevice&) = delete;
+
+    // The build's enabledVRDevices, led by the "-vrmode" option's names;
+    // ["None"] for an empty build list.
+    static void BuildEnabledDeviceList(std::vector<String>& list);
+    // Loads the first device of the list that can be made (the first
+    // registered "None" ends the search with no device).
+    void CreateDeviceFromList(const std::vector<String>& list, bool initialize);
+    void DestroyDevice();
+    void InitializeForStartup();
+    void RequestLoad(const std::vector<String>& names, bool enable);
+    void Update();
+    static void GetSupportedDevices(std::vector<String>& list) { BuildEnabledDeviceList(list); }
+
+    const char* GetCurrentDeviceName() const { return m_CurrentDeviceName; }
+    bool IsDeviceInitialized() const { return m_DeviceInitialized; }
+    bool IsLoadPending() const { return m_LoadPending; }
+    // The installed device object, or null.
+    static VRActiveDevice* GetActiveDevice();
+
+private:
+    struct SavedScales
+    {
+        float renderScale;
+        float renderViewportScale;
+    };
+    bool m_LoadPending = false;
+    bool m_EnableAfterLoad = false;
+    std::vector<String> m_RequestedDevices;
+    const char* m_CurrentDeviceName = "None";
+    bool m_DeviceInitialized = false;
+    std::map<String, SavedScales> m_SavedSettings;
+};
+
+// The manager of the running player (created by the devices area), or null.
+VRDevice* GetVRDevice();
+void SetVRDevice(VRDevice* device);
