@@ -146,9 +146,9 @@ void SetVRDevice(VRDevice* device)
 // ---------------------------------------------------------------------------
 // The device object.
 
-VRActiveDevice::VRActiveDevice(const VRDeviceDescriptor& descriptor) : m_Descriptor(&descriptor)
+VRActiveDevice::VRActiveDevice(const VRDeviceDescriptor& descriptor)
+    : m_OwnDescriptor(descriptor), m_Descriptor(&m_OwnDescriptor)
 {
-    m_Info.timingCounterA = m_Info.timingCounterB = 0;
 }
 
 void VRActiveDevice::SendEvent(int event, uint32_t value)
@@ -489,7 +489,7 @@ void VRDevice::CreateDeviceFromList(const std::vector<String>& list, bool initia
         if (std::strncmp(descriptor->name, "None", 64) == 0)
         {
             m_LoadPending = false;
-            m_CurrentDeviceName = descriptor->name;
+            m_CurrentDeviceName = String(descriptor->name);
             m_DeviceInitialized = initialize;
             return;
         }
@@ -498,7 +498,7 @@ void VRDevice::CreateDeviceFromList(const std::vector<String>& list, bool initia
         SetVRDeviceInterface(device);
         if (!initialize || device->Initialize(!m_LoadPending || m_EnableAfterLoad))
         {
-            m_CurrentDeviceName = descriptor->name;
+            m_CurrentDeviceName = String(descriptor->name);
             m_DeviceInitialized = initialize;
             m_LoadPending = false;
             if (saved != m_SavedSettings.end())
@@ -528,7 +528,7 @@ void VRDevice::DestroyDevice()
         SetVRDeviceInterface(nullptr);
         delete device;
     }
-    m_CurrentDeviceName = "None";
+    m_CurrentDeviceName = String("None");
     m_DeviceInitialized = false;
 }
 

@@ -89,6 +89,9 @@ public:
 private:
     void SendEvent(int event, uint32_t value);
 
+    // A copy of the registered descriptor: registering another kind while
+    // the device lives may move the registered ones.
+    VRDeviceDescriptor m_OwnDescriptor;
     const VRDeviceDescriptor* m_Descriptor;
     VRDeviceInfo m_Info{};
     std::unique_ptr<VRNodePoses> m_NodePoses;
@@ -129,7 +132,7 @@ public:
     void Update();
     static void GetSupportedDevices(std::vector<String>& list) { BuildEnabledDeviceList(list); }
 
-    const char* GetCurrentDeviceName() const { return m_CurrentDeviceName; }
+    const char* GetCurrentDeviceName() const { return m_CurrentDeviceName.CStr(); }
     bool IsDeviceInitialized() const { return m_DeviceInitialized; }
     bool IsLoadPending() const { return m_LoadPending; }
     // The installed device object, or null.
@@ -144,7 +147,7 @@ private:
     bool m_LoadPending = false;
     bool m_EnableAfterLoad = false;
     std::vector<String> m_RequestedDevices;
-    const char* m_CurrentDeviceName = "None";
+    String m_CurrentDeviceName = String("None");
     bool m_DeviceInitialized = false;
     std::map<String, SavedScales> m_SavedSettings;
 };
