@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Runtime/Devices/InputManager.h"
+#include "Runtime/Devices/VR/Oculus/OculusDevice.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Foundation/Utilities/CommandLine.h"
@@ -120,6 +121,8 @@ void ClearRegisteredVRDevices()
 
 void RegisterBuiltinVRDevices()
 {
+    PublishVRDeviceRegistrationInterface();
+    RegisterOculusDevice(GetPluginInterfaceRegistry());
     VRDeviceDescriptor stereo = MakeDescriptor("stereo", "Stereo Display (non head-mounted)");
     stereo.usesStereoBackBuffer = 1;
     stereo.Initialize = &InitializeStereo;
@@ -131,6 +134,29 @@ void RegisterBuiltinVRDevices()
     split.IsPresent = &AlwaysPresent;
     RegisterVRDevice(split);
     RegisterVRDevice(MakeDescriptor("None", "None"));
+}
+
+namespace
+{
+void RegisterDeviceByValue(VRDeviceDescriptor descriptor)
+{
+    RegisterVRDevice(descriptor);
+}
+
+void RequestEyeTextureRecreationOfLoadedDevice()
+{
+    if (VRDeviceInterface* device = GetVRDeviceInterface())
+        device->RequestEyeTextureRecreation();
+}
+
+VRDeviceRegistrationInterface s_RegistrationInterface{&RegisterDeviceByValue,
+                                                      &RequestEyeTextureRecreationOfLoadedDevice};
+} // namespace
+
+void PublishVRDeviceRegistrationInterface()
+{
+    if (PluginInterfaceRegistry* registry = GetPluginInterfaceRegistry())
+        registry->RegisterInterface(kVRDeviceRegistrationGUID, &s_RegistrationInterface);
 }
 
 VRDevice* GetVRDevice()

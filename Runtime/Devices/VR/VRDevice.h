@@ -7,6 +7,7 @@
 #include "Runtime/Devices/VR/VRDeviceInterface.h"
 #include "Runtime/Devices/VR/VRDeviceTypes.h"
 #include "Runtime/Devices/VR/VRNodePoses.h"
+#include "Runtime/Objects/PluginPreload.h"
 
 // The registered device kinds, process-wide, in registration order. A
 // descriptor registers only when the build enables its name (any case); one
@@ -15,8 +16,22 @@ void RegisterVRDevice(const VRDeviceDescriptor& descriptor);
 const VRDeviceDescriptor* FindRegisteredVRDevice(const char* name);
 // Forgets every registered kind (tests).
 void ClearRegisteredVRDevices();
-// Registers the built-in "stereo", "split" and the placeholder "None".
+// Publishes the registration interface and registers "Oculus", the built-in
+// "stereo" and "split", and the placeholder "None".
 void RegisterBuiltinVRDevices();
+
+// What device modules find in the plug-in interface registry under
+// kVRDeviceRegistrationGUID.
+struct VRDeviceRegistrationInterface
+{
+    void (*RegisterDevice)(VRDeviceDescriptor descriptor);
+    // Forwards to the loaded device; nothing without one.
+    void (*RequestEyeTextureRecreation)();
+};
+// {0x22F14E65, 0x3C1FEEFF, 0x19682DF3, 0x80CCBA4F}
+constexpr PluginInterfaceGUID kVRDeviceRegistrationGUID{0x22F14E653C1FEEFFull, 0x19682DF380CCBA4Full};
+// Publishes the registration table in the plug-in interface registry.
+void PublishVRDeviceRegistrationInterface();
 
 // The device object of a loaded device kind: its info block, which the
 // device module fills, and the state of its output.

@@ -108,6 +108,7 @@ bool ReadFileNoFollow(const std::string& path, std::string& out)
 }
 
 // A sealed in-memory copy of the bytes, loaded through its descriptor.
+// Runtimes are loaded a few times a run, so the descriptors kept are few.
 void* LoadFromSealedCopy(const std::string& content)
 {
     const int fd = memfd_create("sorvi-vr-runtime", MFD_CLOEXEC | MFD_ALLOW_SEALING);
@@ -130,7 +131,11 @@ void* LoadFromSealedCopy(const std::string& content)
         const std::string name = "/proc/self/fd/" + std::to_string(fd);
         module = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
     }
-    close(fd);
+    // A loaded copy keeps its descriptor: the loader knows libraries by
+    // their path, and a later copy under the same descriptor number would be
+    // taken for this one.
+    if (module == nullptr)
+        close(fd);
     return module;
 }
 } // namespace
@@ -236,7 +241,7 @@ bool ResolveRuntimeFunctions(VRRuntimeFunctionTable& table, void* module, const 
             const size_t at = message.find("%s");
             if (at != std::string::npos)
                 message.replace(at, 2, names[i]);
-            ErrorString(message.c_str());
+            WarningString(message.c_str());
             all = false;
         }
     }

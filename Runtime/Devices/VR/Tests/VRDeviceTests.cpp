@@ -62,6 +62,7 @@ protected:
     {
         manager.DestroyDevice();
         ClearRegisteredVRDevices();
+        RemovePluginInterface(kVRDeviceRegistrationGUID);
         GlobalManagerSlots::SetManager(kBuildSettingsSlot, m_PreviousBuild);
         DestroyObjectInstance(build);
         SetupCommandLine(1, kNoArguments);
@@ -110,9 +111,11 @@ TEST_F(VRDeviceTest, TheEnabledListComesFromTheBuildLedByTheVRModeOption)
 
 TEST_F(VRDeviceTest, OnlyEnabledKindsRegisterAndALaterNameReplacesAnEarlierOne)
 {
-    Enable({"split", "stereo"});
+    Enable({"split", "stereo", "Oculus"});
     RegisterBuiltinVRDevices();
     EXPECT_NE(FindRegisteredVRDevice("SPLIT"), nullptr) << "names are found in any case";
+    ASSERT_NE(FindRegisteredVRDevice("Oculus"), nullptr) << "the Oculus module registers through the registry";
+    EXPECT_LT(FindRegisteredVRDevice("Oculus"), FindRegisteredVRDevice("stereo")) << "and comes first";
     EXPECT_EQ(FindRegisteredVRDevice("None"), nullptr) << "not enabled in the build";
     const VRDeviceDescriptor* split = FindRegisteredVRDevice("split");
     ASSERT_NE(split, nullptr);
