@@ -6,6 +6,7 @@
 
 #include "Runtime/Devices/InputManager.h"
 #include "Runtime/Devices/VR/Oculus/OculusDevice.h"
+#include "Runtime/Devices/VR/OpenVR/OpenVRDevice.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Foundation/Utilities/CommandLine.h"
@@ -133,6 +134,7 @@ void RegisterBuiltinVRDevices()
     split.Initialize = &InitializeSplit;
     split.IsPresent = &AlwaysPresent;
     RegisterVRDevice(split);
+    RegisterOpenVRDevice(GetPluginInterfaceRegistry());
     RegisterVRDevice(MakeDescriptor("None", "None"));
 }
 
@@ -157,6 +159,44 @@ void PublishVRDeviceRegistrationInterface()
 {
     if (PluginInterfaceRegistry* registry = GetPluginInterfaceRegistry())
         registry->RegisterInterface(kVRDeviceRegistrationGUID, &s_RegistrationInterface);
+}
+
+void RegisterVRDeviceThroughRegistry(PluginInterfaceRegistry* registry, const VRDeviceDescriptor& descriptor)
+{
+    if (registry != nullptr)
+        if (auto* vr = static_cast<VRDeviceRegistrationInterface*>(registry->GetInterface(kVRDeviceRegistrationGUID)))
+            vr->RegisterDevice(descriptor);
+}
+
+void RequestEyeTextureRecreationThroughRegistry(PluginInterfaceRegistry* registry)
+{
+    if (registry != nullptr)
+        if (auto* vr = static_cast<VRDeviceRegistrationInterface*>(registry->GetInterface(kVRDeviceRegistrationGUID)))
+            vr->RequestEyeTextureRecreation();
+}
+
+int QueryVRRendererKind(PluginInterfaceRegistry* registry)
+{
+    auto* graphics = registry != nullptr
+                         ? static_cast<VRGraphicsKindInterface*>(registry->GetInterface(kVRGraphicsKindGUID))
+                         : nullptr;
+    return graphics != nullptr && graphics->GetRendererKind != nullptr ? graphics->GetRendererKind() : 0;
+}
+
+std::string FormatVRMessage(const char* format, std::initializer_list<const char*> parts)
+{
+    std::string message = format;
+    size_t from = 0;
+    for (const char* part : parts)
+    {
+        const size_t at = message.find("%s", from);
+        if (at == std::string::npos)
+            break;
+        const std::string text = part != nullptr ? part : "";
+        message.replace(at, 2, text);
+        from = at + text.size();
+    }
+    return message;
 }
 
 VRDevice* GetVRDevice()

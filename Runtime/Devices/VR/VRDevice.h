@@ -1,7 +1,9 @@
 #pragma once
 
 #include <map>
+#include <initializer_list>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Runtime/Devices/VR/VRDeviceInterface.h"
@@ -17,7 +19,7 @@ const VRDeviceDescriptor* FindRegisteredVRDevice(const char* name);
 // Forgets every registered kind (tests).
 void ClearRegisteredVRDevices();
 // Publishes the registration interface and registers "Oculus", the built-in
-// "stereo" and "split", and the placeholder "None".
+// "stereo" and "split", "OpenVR" and the placeholder "None".
 void RegisterBuiltinVRDevices();
 
 // What device modules find in the plug-in interface registry under
@@ -32,6 +34,21 @@ struct VRDeviceRegistrationInterface
 constexpr PluginInterfaceGUID kVRDeviceRegistrationGUID{0x22F14E653C1FEEFFull, 0x19682DF380CCBA4Full};
 // Publishes the registration table in the plug-in interface registry.
 void PublishVRDeviceRegistrationInterface();
+// What a device module does through the registry: registers its descriptor,
+// asks for the eye textures to be made again.
+void RegisterVRDeviceThroughRegistry(PluginInterfaceRegistry* registry, const VRDeviceDescriptor& descriptor);
+void RequestEyeTextureRecreationThroughRegistry(PluginInterfaceRegistry* registry);
+// The renderer's kind from the registry's graphics interface
+// ({0xA4DDB544, 0x7CBA0A9C, 0x6EB17B11, 0x8C5AD492}, first operation); 0
+// without one.
+struct VRGraphicsKindInterface
+{
+    int (*GetRendererKind)();
+};
+constexpr PluginInterfaceGUID kVRGraphicsKindGUID{0xA4DDB5447CBA0A9Cull, 0x6EB17B118C5AD492ull};
+int QueryVRRendererKind(PluginInterfaceRegistry* registry);
+// The text with each "%s" in turn replaced by the next part.
+std::string FormatVRMessage(const char* format, std::initializer_list<const char*> parts);
 
 // The device object of a loaded device kind: its info block, which the
 // device module fills, and the state of its output.

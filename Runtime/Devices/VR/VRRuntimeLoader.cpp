@@ -16,6 +16,7 @@
 
 #include <memory>
 
+#include "Runtime/Devices/VR/VRDevice.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 
 SORVI_DEFINE_SEAM(VRSignatureTrustSeam, VRSignatureTrustInterface, BuildVRSignatureTrust, Devices, kOptional)
@@ -237,11 +238,7 @@ bool ResolveRuntimeFunctions(VRRuntimeFunctionTable& table, void* module, const 
         table.functions[size_t(i)] = dlsym(module, names[i]);
         if (table.functions[size_t(i)] == nullptr)
         {
-            std::string message = missingMessage;
-            const size_t at = message.find("%s");
-            if (at != std::string::npos)
-                message.replace(at, 2, names[i]);
-            WarningString(message.c_str());
+            WarningString(FormatVRMessage(missingMessage, {names[i]}).c_str());
             all = false;
         }
     }

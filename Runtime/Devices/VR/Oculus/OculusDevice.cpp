@@ -398,9 +398,7 @@ const char* RegisterOculusDevice(PluginInterfaceRegistry* registry)
     descriptor.GetAdapterId = &OculusQueryAdapter;
     descriptor.GetAudioOutputId = &AudioOutputId;
     descriptor.GetAudioInputId = &AudioInputId;
-    if (registry != nullptr)
-        if (auto* vr = static_cast<VRDeviceRegistrationInterface*>(registry->GetInterface(kVRDeviceRegistrationGUID)))
-            vr->RegisterDevice(descriptor);
+    RegisterVRDeviceThroughRegistry(registry, descriptor);
     return "Oculus";
 }
 
@@ -416,10 +414,7 @@ void ShutdownOculusDevice()
 
 bool OculusInitialize(VRDeviceInfo* info)
 {
-    auto* graphics = s_Registry != nullptr
-                         ? static_cast<VRGraphicsKindInterface*>(s_Registry->GetInterface(kVRGraphicsKindGUID))
-                         : nullptr;
-    const int kind = graphics != nullptr && graphics->GetRendererKind != nullptr ? graphics->GetRendererKind() : 0;
+    const int kind = QueryVRRendererKind(s_Registry);
     if (s_Device == nullptr)
         s_Device = new OculusDevice();
     s_Device->info = info;

@@ -1,5 +1,6 @@
-// The Oculus device over a stand-in runtime built with the tests, signed at
-// run time and placed in a data folder's plug-in folder.
+// The Oculus and OpenVR devices over stand-in runtimes built with the tests,
+// placed in a data folder's plug-in folder (the Oculus one signed at run
+// time).
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "Runtime/Devices/VR/Oculus/OculusDevice.h"
+#include "Runtime/Devices/VR/OpenVR/OpenVRDevice.h"
 #include "Runtime/Devices/VR/Tests/VRSigningSupport.h"
 #include "Runtime/Devices/VR/VRDevice.h"
 #include "Runtime/Foundation/Files/ApplicationFolders.h"
@@ -39,7 +41,7 @@ private:
     std::string m_Path;
 };
 
-class OculusDeviceTest : public ::testing::Test
+class VRDeviceModuleTest : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -54,6 +56,7 @@ protected:
         m_Build = Object::Produce<BuildSettings>();
         m_Build->Reset();
         m_Build->enabledVRDevices.push_back(String("Oculus"));
+        m_Build->enabledVRDevices.push_back(String("OpenVR"));
         GlobalManagerSlots::SetManager(kBuildSettingsSlot, m_Build);
         ClearRegisteredVRDevices();
 
@@ -68,12 +71,15 @@ protected:
         registry->RegisterInterface(kVRGraphicsKindGUID, &s_Graphics);
         PublishVRDeviceRegistrationInterface();
         EXPECT_STREQ(RegisterOculusDevice(registry), "Oculus");
+        EXPECT_STREQ(RegisterOpenVRDevice(registry), "OpenVR");
         s_RendererKind = 17;
     }
     void TearDown() override
     {
         manager.DestroyDevice();
         ShutdownOculusDevice();
+        ShutdownOpenVRDevice();
+        unsetenv("SORVI_FAKE_OPENVR_HEAD");
         ClearRegisteredVRDevices();
         RemovePluginInterface(kVRGraphicsKindGUID);
         RemovePluginInterface(kVRDeviceRegistrationGUID);
@@ -85,18 +91,18 @@ protected:
         fs::remove_all(m_Folder);
         unsetenv("SORVI_FAKE_OVR_API");
     }
-    // Puts the runtime (signed) into the plug-in folder.
-    void PlaceRuntime(const char* fixture)
+    // Puts the runtime (signed) into the plug-in folder under the name.
+    void PlaceRuntime(const char* fixture, const char* name = "OVRPlugin.so")
     {
         const fs::path source = fs::read_symlink("/proc/self/exe").parent_path() / "Fixtures" / fixture;
         ASSERT_TRUE(fs::exists(source)) << source;
-        const fs::path library = m_Folder / "Plugins/x86_64/OVRPlugin.so";
+        const fs::path library = m_Folder / "Plugins/x86_64" / name;
         fs::copy_file(source, library, fs::copy_options::overwrite_existing);
         std::ofstream(library.string() + ".p7s", std::ios::binary) << Sign(ReadBytes(library), {&vendor}, {&authority});
     }
-    VRActiveDevice* Load()
+    VRActiveDevice* Load(const char* name = "Oculus")
     {
-        manager.CreateDeviceFromList({String("Oculus")}, true);
+        manager.CreateDeviceFromList({String(name)}, true);
         return VRDevice::GetActiveDevice();
     }
 
@@ -113,7 +119,7 @@ private:
     Object* m_PreviousBuild = nullptr;
 };
 
-TEST_F(OculusDeviceTest, OpenGLCoreInitialisesWithAPIOneAndVulkanIsRefused)
+TEST_F(VRDeviceModuleTest, OpenGLCoreInitialisesWithAPIOneAndVulkanIsRefused)
 {
     PlaceRuntime("FakeOVRPlugin.so");
     s_RendererKind = 21;
@@ -146,7 +152,7 @@ TEST_F(OculusDeviceTest, OpenGLCoreInitialisesWithAPIOneAndVulkanIsRefused)
     EXPECT_EQ(info.eyeTextureLayouts, 1 | 4);
 }
 
-TEST_F(OculusDeviceTest, PosesTurnLeftHandedAndControllersComeInTheirOrder)
+TEST_F(VRDeviceModuleTest, PosesTurnLeftHandedAndControllersComeInTheirOrder)
 {
     PlaceRuntime("FakeOVRPlugin.so");
     VRActiveDevice* device = Load();
@@ -184,7 +190,7 @@ TEST_F(OculusDeviceTest, PosesTurnLeftHandedAndControllersComeInTheirOrder)
     EXPECT_FLOAT_EQ(states[2].axes[9], 0.5f);
 }
 
-TEST_F(OculusDeviceTest, AMissingExportIsNamedAndTheDeviceRefused)
+TEST_F(VRDeviceModuleTest, AMissingExportIsNamedAndTheDeviceRefused)
 {
     PlaceRuntime("libFakeVRRuntime.so");
     LogCapture log;
@@ -193,5 +199,52 @@ TEST_F(OculusDeviceTest, AMissingExportIsNamedAndTheDeviceRefused)
     ASSERT_EQ(messages.size(), 62u) << "every required export is named; the optional one is not";
     EXPECT_EQ(messages[0], "VR: Oculus could not be loaded: Failed to load symbol ovrp_PreInitialize.");
     EXPECT_EQ(messages.back(), "VR: Oculus could not be loaded: Failed to load symbol ovrp_GetEyeTextureArrayEnabled.");
+}
+TEST_F(VRDeviceModuleTest, OpenVRRefusesOpenGLAndHangsTheEyesAt175WithoutAHeadset)
+{
+    PlaceRuntime("FakeOpenVR.so", "openvr_api.so");
+    s_RendererKind = 17;
+    EXPECT_EQ(Load("OpenVR"), nullptr) << "an OpenGL renderer is refused";
+
+    s_RendererKind = 21;
+    setenv("SORVI_FAKE_OPENVR_HEAD", "0", 1);
+    VRActiveDevice* device = Load("OpenVR");
+    ASSERT_NE(device, nullptr);
+    VRNodeRecord record;
+    for (int eye = 0; eye < 2; ++eye)
+    {
+        ASSERT_TRUE(OpenVRGetNodePose(eye, &record));
+        EXPECT_STREQ(record.name, eye == 0 ? "HMD1_LeftEye" : "HMD1_RightEye");
+        EXPECT_FLOAT_EQ(record.position[0], eye == 0 ? -0.032f : 0.032f);
+        EXPECT_FLOAT_EQ(record.position[1], 1.75f);
+        EXPECT_FLOAT_EQ(record.position[2], 0.0f);
+    }
+    // A tracked headset puts them at its pose.
+    unsetenv("SORVI_FAKE_OPENVR_HEAD");
+    device->EnableOutput();
+    device->GetInfo().OnRenderThreadEvent(3, 0);
+    device->GetInfo().OnEvent(kVREventBeforeRendering, 0);
+    ASSERT_TRUE(OpenVRGetNodePose(0, &record));
+    EXPECT_FLOAT_EQ(record.position[1], 1.2f);
+    EXPECT_EQ(device->GetInfo().eyeTextureWidth, 1200);
+    EXPECT_EQ(device->GetInfo().eyeTextureLayouts, 7);
+    EXPECT_FLOAT_EQ(device->GetInfo().fieldOfView, 90.0f);
+}
+
+TEST_F(VRDeviceModuleTest, ALoneRightOpenVRControllerGivesOneRecord)
+{
+    PlaceRuntime("FakeOpenVR.so", "openvr_api.so");
+    s_RendererKind = 2;
+    ASSERT_NE(Load("OpenVR"), nullptr);
+    VRControllerState states[12];
+    std::memset(states, 0, sizeof(states));
+    OpenVRGetControllerStates(states, states, 12);
+    EXPECT_STREQ(states[0].name, "OpenVR Controller - Right");
+    EXPECT_EQ(states[1].name[0], '\0');
+    EXPECT_FLOAT_EQ(states[0].axes[2], 0.75f) << "its own axis 1 x";
+    EXPECT_FLOAT_EQ(states[0].axes[3], 0.5f);
+    EXPECT_FLOAT_EQ(states[0].axes[4], -0.25f);
+    EXPECT_FLOAT_EQ(states[0].axes[9], 0.75f) << "the trigger";
+    EXPECT_EQ(states[0].buttons[9], 1);
 }
 } // namespace
