@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 
 #include "Runtime/Devices/InputManager.h"
 #include "Runtime/Devices/VR/Oculus/OculusDevice.h"
@@ -11,7 +12,11 @@
 #include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Foundation/Utilities/CommandLine.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Shell/Loop/PlayerLoop.h"
+#include "Runtime/Shell/Loop/PlayerMessagePump.h"
+#include "Runtime/Shell/Loop/PlayerLoopPhases.h"
 #include "Runtime/Shell/Settings/BuildSettings.h"
+#include "Runtime/Shell/Settings/PlayerSettings.h"
 #include "Runtime/Shell/Window/ScreenManager.h"
 
 namespace
@@ -80,6 +85,51 @@ VRDeviceDescriptor MakeDescriptor(const char* name, const char* family)
     CopyName(descriptor.name, name);
     CopyName(descriptor.familyName, family);
     return descriptor;
+}
+
+constexpr int kVRDeviceUpdatePhase = 4;
+constexpr int kVREarlyUpdatePhase = 25;
+constexpr int kVRFixedUpdatePhase = 39;
+// The hooks the player's phases 67, 92 and 96 call.
+constexpr int kVRBeforeRenderHook = 5;
+constexpr int kVRAfterRenderHook = 9;
+constexpr int kVRAfterPresentHook = 6;
+
+void VRDeviceUpdatePhase()
+{
+    if (VRDevice* manager = GetVRDevice())
+        manager->Update();
+}
+
+void VREarlyUpdatePhase()
+{
+    if (VRDeviceInterface* device = GetVRDeviceInterface())
+        device->EarlyUpdate();
+}
+
+void VRFixedUpdatePhase()
+{
+    if (VRDeviceInterface* device = GetVRDeviceInterface())
+        if (IsPlayModeThisFrame())
+            device->FixedUpdate();
+}
+
+void VRBeforeRenderHook()
+{
+    if (VRDeviceInterface* device = GetVRDeviceInterface())
+        device->BeforeRender();
+}
+
+void VRAfterRenderHook()
+{
+    if (VRDeviceInterface* device = GetVRDeviceInterface())
+        device->AfterRender();
+}
+
+void VRAfterPresentHook()
+{
+    if (VRDeviceInterface* device = GetVRDeviceInterface())
+        device->AfterPresent();
 }
 
 int RoundHalfUp(float value)
@@ -232,6 +282,12 @@ bool VRActiveDevice::Initialize(bool enable)
     SetRenderScale(1.0f + m_Info.renderScaleBias);
     if (m_Info.hasTrackedNodes != 0)
         m_NodePoses.reset(new VRNodePoses(m_Info));
+    SetPlayerLoopPhase(kVREarlyUpdatePhase, &VREarlyUpdatePhase);
+    SetPlayerLoopPhase(kVRFixedUpdatePhase, &VRFixedUpdatePhase);
+    SetPlayerLoopHook(kVRBeforeRenderHook, &VRBeforeRenderHook);
+    SetPlayerLoopHook(kVRAfterRenderHook, &VRAfterRenderHook);
+    SetPlayerLoopHook(kVRAfterPresentHook, &VRAfterPresentHook);
+    m_LoopHooksInstalled = true;
     return true;
 }
 
@@ -327,6 +383,39 @@ void VRActiveDevice::UpdatePresence()
     }
 }
 
+void VRActiveDevice::UpdateFocusState()
+{
+    if (!m_Active || m_Info.HasLostFocus == nullptr)
+        return;
+    const bool lost = m_Info.HasLostFocus();
+    PlayerSettings* settings = GetPlayerSettings();
+    if (settings != nullptr && settings->runInBackground && m_Info.pauseWhenFocusLost == 0)
+    {
+        if (lost && m_RenderingAllowed)
+            m_RenderingAllowed = false;
+        else if (!lost && !m_RenderingAllowed)
+            m_RenderingAllowed = true;
+        return;
+    }
+    if (lost && !m_PausedByDevice)
+    {
+        m_PausedByDevice = true;
+        SetPlayerPause(1, true);
+    }
+    if (m_PausedByDevice && lost)
+    {
+        if (m_Info.WaitWhilePaused != nullptr)
+            m_Info.WaitWhilePaused();
+        else
+            usleep(100000);
+    }
+    else if (m_PausedByDevice)
+    {
+        SetPlayerPause(0, true);
+        m_PausedByDevice = false;
+    }
+}
+
 void VRActiveDevice::SetRenderScale(float scale)
 {
     if (std::fabs(m_RenderScale - scale) <= 1e-6f)
@@ -355,6 +444,15 @@ void VRActiveDevice::SetRenderViewportScale(float scale)
 
 void VRActiveDevice::Shutdown()
 {
+    if (m_LoopHooksInstalled)
+    {
+        SetPlayerLoopPhase(kVREarlyUpdatePhase, nullptr);
+        SetPlayerLoopPhase(kVRFixedUpdatePhase, nullptr);
+        SetPlayerLoopHook(kVRBeforeRenderHook, nullptr);
+        SetPlayerLoopHook(kVRAfterRenderHook, nullptr);
+        SetPlayerLoopHook(kVRAfterPresentHook, nullptr);
+        m_LoopHooksInstalled = false;
+    }
     DisableOutput();
     SendEvent(kVREventRenderThreadCaughtUp, 0);
     m_NodePoses.reset();
@@ -474,6 +572,17 @@ int VRActiveDevice::GetEyeTextureHeight()
     return RoundHalfUp(float(height) * m_RenderScale);
 }
 
+bool VRActiveDevice::WantsSplash()
+{
+    PlayerSettings* settings = GetPlayerSettings();
+    return settings != nullptr && settings->splashScreen.GetShowSplashScreen();
+}
+
+bool VRActiveDevice::AllowPause(int pauseState)
+{
+    return !(m_Active && CanLoseFocus() && m_PausedByDevice && pauseState == 0 && m_Info.HasLostFocus());
+}
+
 bool VRActiveDevice::SetOverlay(void* texture, const Rectf& rect, const Vector3f& position)
 {
     if (!m_Active || m_Info.SetOverlayQuad == nullptr)
@@ -510,9 +619,16 @@ VRActiveDevice* VRDevice::GetActiveDevice()
     return dynamic_cast<VRActiveDevice*>(GetVRDeviceInterface());
 }
 
+VRDevice::VRDevice()
+{
+    SetPlayerLoopPhase(kVRDeviceUpdatePhase, &VRDeviceUpdatePhase);
+}
+
 VRDevice::~VRDevice()
 {
     DestroyDevice();
+    if (GetPlayerLoopPhase(kVRDeviceUpdatePhase) == &VRDeviceUpdatePhase)
+        SetPlayerLoopPhase(kVRDeviceUpdatePhase, nullptr);
 }
 
 void VRDevice::BuildEnabledDeviceList(std::vector<String>& list)
@@ -636,6 +752,8 @@ void VRDevice::Update()
             if (InputManager* input = GetInputManager())
                 input->SetQuitRequested(true);
         }
+        else
+            device->UpdateFocusState();
         device->UpdatePresence();
     }
     if (m_LoadPending)

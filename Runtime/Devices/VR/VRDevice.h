@@ -68,6 +68,9 @@ public:
     bool IsPresent() const { return m_Present; }
     // Polls presence; a device gone while enabled is reloaded when it returns.
     void UpdatePresence();
+    // Follows the runtime's focus: without running in the background the
+    // player pauses while the focus is lost, else rendering is not allowed.
+    void UpdateFocusState();
 
     void SetRenderScale(float scale);
     float GetRenderScale() const { return m_RenderScale; }
@@ -113,6 +116,8 @@ public:
     int64_t GetTimingCounterA() override { return m_Info.timingCounterA; }
     int64_t GetTimingCounterB() override { return m_Info.timingCounterB; }
     bool CanLoseFocus() override { return m_Active && m_Info.HasLostFocus != nullptr; }
+    bool WantsSplash() override;
+    bool AllowPause(int pauseState) override;
     bool SetOverlay(void* texture, const Rectf& rect, const Vector3f& position) override;
     void ClearOverlay() override;
     void GetDeviceName(String& name) override;
@@ -140,6 +145,8 @@ private:
     int m_CurrentEye = -1;
     bool m_AdapterUnknown = false;
     bool m_ViewportScaleChangeable = true;
+    bool m_PausedByDevice = false;
+    bool m_LoopHooksInstalled = false;
 };
 
 // The process-wide VR manager: which device kind is loaded, pending load
@@ -147,7 +154,8 @@ private:
 class VRDevice
 {
 public:
-    VRDevice() = default;
+    // Installs the manager's frame step (phase 4) while it lives.
+    VRDevice();
     ~VRDevice();
     VRDevice(const VRDevice&) = delete;
     VRDevice& operator=(const VRDevice&) = delete;

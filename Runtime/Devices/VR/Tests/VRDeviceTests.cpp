@@ -9,6 +9,8 @@
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Foundation/Utilities/CommandLine.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Shell/Loop/PlayerLoopPhases.h"
+#include "Runtime/Shell/Loop/PlayerMessagePump.h"
 #include "Runtime/Shell/Settings/BuildSettings.h"
 #include "Runtime/Shell/Window/ScreenManager.h"
 
@@ -300,6 +302,51 @@ TEST_F(VRNodePosesTest, OppositeSignedEyeRotationsGiveOneCentreRotation)
         EXPECT_NEAR(centres[0][c], q[c], 1e-6f);
         EXPECT_NEAR(centres[1][c], q[c], 1e-6f);
     }
+}
+
+bool s_FocusLost = false;
+int s_Waits = 0;
+
+TEST_F(VRDeviceTest, LosingTheFocusPausesThePlayerOnceAndTheDeviceHooksTheLoopWhileItLives)
+{
+    Enable({"Focus"});
+    VRDeviceDescriptor descriptor = Descriptor("Focus");
+    descriptor.Initialize = [](VRDeviceInfo* info)
+    {
+        info->HasLostFocus = [] { return s_FocusLost; };
+        info->WaitWhilePaused = [] { ++s_Waits; };
+        return true;
+    };
+    RegisterVRDevice(descriptor);
+    EXPECT_NE(GetPlayerLoopPhase(4), nullptr) << "the manager steps every frame";
+    manager.CreateDeviceFromList({String("Focus")}, true);
+    VRActiveDevice& device = *VRDevice::GetActiveDevice();
+    for (int phase : {25, 39})
+        EXPECT_NE(GetPlayerLoopPhase(phase), nullptr) << phase;
+    for (int hook : {5, 9, 6})
+        EXPECT_NE(GetPlayerLoopHook(hook), nullptr) << hook;
+    device.EnableOutput();
+    ASSERT_TRUE(device.CanLoseFocus());
+
+    const int pausedBefore = GetPlayerPauseState();
+    s_FocusLost = true;
+    s_Waits = 0;
+    manager.Update();
+    manager.Update();
+    EXPECT_EQ(GetPlayerPauseState(), 1);
+    EXPECT_EQ(s_Waits, 2) << "each step while the focus stays lost waits";
+    EXPECT_FALSE(device.AllowPause(0)) << "nobody else resumes while the focus is lost";
+    s_FocusLost = false;
+    manager.Update();
+    EXPECT_EQ(GetPlayerPauseState(), 0);
+    EXPECT_TRUE(device.AllowPause(0));
+    SetPlayerPauseStateValue(pausedBefore);
+
+    manager.DestroyDevice();
+    for (int phase : {25, 39})
+        EXPECT_EQ(GetPlayerLoopPhase(phase), nullptr) << phase;
+    for (int hook : {5, 9, 6})
+        EXPECT_EQ(GetPlayerLoopHook(hook), nullptr) << hook;
 }
 
 TEST_F(VRDeviceTest, ADeviceWithTrackedNodesAnswersItsEyeSeparation)
