@@ -6,17 +6,21 @@
 #include <unistd.h>
 
 #include "Runtime/Devices/InputManager.h"
+#include "Runtime/Devices/VR/VRCameraInterface.h"
 #include "Runtime/Devices/VR/Oculus/OculusDevice.h"
 #include "Runtime/Devices/VR/OpenVR/OpenVRDevice.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Foundation/Utilities/CommandLine.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Objects/ModuleRegistration.h"
 #include "Runtime/Shell/Loop/PlayerLoop.h"
 #include "Runtime/Shell/Loop/PlayerMessagePump.h"
 #include "Runtime/Shell/Loop/PlayerLoopPhases.h"
 #include "Runtime/Shell/Settings/BuildSettings.h"
 #include "Runtime/Shell/Settings/PlayerSettings.h"
+#include "Runtime/Shell/Startup/PlayerServices.h"
 #include "Runtime/Shell/Window/ScreenManager.h"
 
 namespace
@@ -530,7 +534,7 @@ void VRActiveDevice::SetPaused(bool paused)
         SendEvent(kVREventPaused, paused ? 1u : 0u);
 }
 
-void VRActiveDevice::SetupCameraForEye(Camera&, int eye, int)
+void VRActiveDevice::SetupCameraForEye(Camera& camera, int eye, int)
 {
     if (!m_Active)
         return;
@@ -543,6 +547,96 @@ void VRActiveDevice::SetupCameraForEye(Camera&, int eye, int)
         m_ViewportScaleChangeable = false;
     }
     m_CurrentEye = eye;
+    // STAND-IN: VREyeTextures: no eye textures are made yet, so a device
+    // that renders into them and one without a stereo back buffer both share
+    // the back buffer, each eye in its half.
+    const bool half = m_Descriptor->usesStereoBackBuffer == 0;
+    VRCameraInterface& cameras = VRCameraSeam().Get();
+    const Rectf v = cameras.GetNormalizedViewportRect(camera);
+    const float s = m_RenderViewportScale;
+    Rectf rect;
+    if (m_Info.useDeviceViewport != 0)
+        rect = Rectf(m_Info.deviceViewportRect[0], m_Info.deviceViewportRect[1], m_Info.deviceViewportRect[2] * s,
+                     m_Info.deviceViewportRect[3] * s);
+    else
+    {
+        const float k = half ? 0.5f : 1.0f;
+        rect = Rectf((half ? float(eye) * 0.5f : 0.0f) + v.x * s * k, v.y * s, v.width * s * k, v.height * s);
+    }
+    cameras.SetNormalizedViewportRect(camera, rect);
+}
+
+namespace
+{
+const char* EyeNodeName(int eye)
+{
+    switch (eye)
+    {
+    case 0:
+        return "HMD1_LeftEye";
+    case 1:
+        return "HMD1_RightEye";
+    default:
+        return "HMD1_CenterEye";
+    }
+}
+} // namespace
+
+Matrix4x4f VRActiveDevice::GetEyeToWorldMatrix(Camera& camera, int eye)
+{
+    VRCameraInterface& cameras = VRCameraSeam().Get();
+    if (m_NodePoses)
+        return m_NodePoses->GetNodeViewMatrix(EyeNodeName(eye), cameras.GetTransform(camera));
+    Matrix4x4f view = cameras.GetWorldToCameraMatrix(camera);
+    if (eye != 2)
+    {
+        float offset = float(2 * eye - 1) * cameras.GetStereoSeparation(camera) * 0.5f;
+        if (m_Info.mirrorEyeOffset != 0)
+            offset = -offset;
+        view[12] += offset;
+    }
+    return view;
+}
+
+Matrix4x4f VRActiveDevice::ComputeProjection(Camera& camera, int eye, float nearOffset, float farOffset)
+{
+    VRCameraInterface& cameras = VRCameraSeam().Get();
+    const float nearPlane = cameras.GetNear(camera) + nearOffset;
+    const float farPlane = cameras.GetFar(camera) + farOffset;
+    Matrix4x4f projection;
+    if (m_Info.GetEyeProjection != nullptr && m_Info.GetEyeProjection(eye, nearPlane, farPlane, &projection[0]))
+        return projection;
+    const float fov = OverridesFieldOfView() ? m_Info.fieldOfView : cameras.GetFieldOfView(camera);
+    const float aspect = OverridesAspect() ? m_Info.aspect : cameras.GetAspect(camera);
+    projection.SetPerspective(fov, aspect, nearPlane, farPlane);
+    return projection;
+}
+
+Matrix4x4f VRActiveDevice::GetProjectionMatrix(Camera& camera, int eye)
+{
+    return ComputeProjection(camera, eye, 0.0f, 0.0f);
+}
+
+void VRActiveDevice::GetCullingMatrices(Camera& camera, Matrix4x4f& view, Matrix4x4f& projection, float& separation)
+{
+    VRCameraInterface& cameras = VRCameraSeam().Get();
+    view = GetEyeToWorldMatrix(camera, 2);
+    const float s = m_NodePoses ? m_NodePoses->ComputeEyeSeparation() : cameras.GetStereoSeparation(camera);
+    separation = s;
+    const float fov = cameras.GetFieldOfView(camera) * float(M_PI) / 180.0f;
+    const float distance = (s * 0.5f) / std::tan(fov * 0.5f);
+    Vector3f d(distance, distance, distance);
+    if (const Transform* transform = cameras.GetTransform(camera))
+    {
+        const Vector3f scale = transform->GetLossyScale();
+        d = Vector3f(d.x * scale.x, d.y * scale.y, d.z * scale.z);
+    }
+    // The cull eye moves back along the view direction, behind both eyes;
+    // its planes move out by the length of that step.
+    const Vector3f back(-d.x * view[2], -d.y * view[6], -d.z * view[10]);
+    view.Translate(back);
+    const float length = std::sqrt(back.x * back.x + back.y * back.y + back.z * back.z);
+    projection = ComputeProjection(camera, 2, length, length);
 }
 
 void VRActiveDevice::EndEye(int)
@@ -769,3 +863,69 @@ void VRDevice::Update()
                 m_EnableAfterLoad = false;
         }
 }
+
+// ---------------------------------------------------------------------------
+// The module lifecycle.
+
+namespace
+{
+void DeactivateVRDeviceOnQuit()
+{
+    if (VRDeviceInterface* device = GetVRDeviceInterface())
+        device->Deactivate();
+}
+
+void CreateVRModule()
+{
+    if (GetVRDevice() != nullptr)
+        return;
+    SetVRDevice(new VRDevice());
+    GetStartupSplashStepCallbacks().Register(&StartVRDeviceAtStartup);
+    GetApplicationQuitCallbacks().Register(&DeactivateVRDeviceOnQuit);
+}
+
+void CleanupVRModule()
+{
+    VRDevice* manager = GetVRDevice();
+    if (manager == nullptr)
+        return;
+    GetStartupSplashStepCallbacks().Unregister(&StartVRDeviceAtStartup);
+    GetApplicationQuitCallbacks().Unregister(&DeactivateVRDeviceOnQuit);
+    SetVRDevice(nullptr);
+    delete manager;
+}
+
+bool s_VRModuleInstalled = false;
+} // namespace
+
+void InstallVRModule()
+{
+    if (s_VRModuleInstalled)
+        return;
+    s_VRModuleInstalled = true;
+    AddModuleInitializeStep(&CreateVRModule);
+    GetModuleCallbacks().cleanup.Register(&CleanupVRModule);
+}
+
+void PrepareVRDeviceBeforeGraphics()
+{
+    VRDevice* manager = GetVRDevice();
+    if (manager == nullptr)
+        return;
+    RegisterBuiltinVRDevices();
+    std::vector<String> list;
+    VRDevice::BuildEnabledDeviceList(list);
+    manager->CreateDeviceFromList(list, false);
+}
+
+void StartVRDeviceAtStartup()
+{
+    VRDevice* manager = GetVRDevice();
+    if (manager == nullptr)
+        return;
+    manager->InitializeForStartup();
+    if (VRActiveDevice* device = VRDevice::GetActiveDevice())
+        device->EnableOutput();
+}
+
+SORVI_DEFINE_SEAM(VRCameraSeam, VRCameraInterface, NullVRCameraInterface, Devices, kRequired)

@@ -101,6 +101,9 @@ public:
     void SetupCameraForEye(Camera& camera, int eye, int stereoMode) override;
     void EndEye(int eye) override;
     bool IsRenderingAllowed() override { return m_RenderingAllowed; }
+    Matrix4x4f GetEyeToWorldMatrix(Camera& camera, int eye) override;
+    Matrix4x4f GetProjectionMatrix(Camera& camera, int eye) override;
+    void GetCullingMatrices(Camera& camera, Matrix4x4f& view, Matrix4x4f& projection, float& separation) override;
     bool ShouldLimitFrameRate() override;
     bool DevicePacesFrames() override { return m_Active && m_Info.devicePacesFrames != 0; }
     bool SuppressWindowRepaint() override { return m_Active && m_Info.suppressWindowRepaint != 0; }
@@ -125,6 +128,8 @@ public:
 
 private:
     void SendEvent(int event, uint32_t value);
+    // The eye's projection for the camera's planes moved by the offsets.
+    Matrix4x4f ComputeProjection(Camera& camera, int eye, float nearOffset, float farOffset);
 
     // A copy of the registered descriptor: registering another kind while
     // the device lives may move the registered ones.
@@ -195,3 +200,16 @@ private:
 // The manager of the running player (created by the devices area), or null.
 VRDevice* GetVRDevice();
 void SetVRDevice(VRDevice* device);
+
+// The VR layer's module lifecycle: the module's initialise step creates the
+// manager and hooks the start-up splash step and the accepted quit, its
+// cleanup destroys the device and the manager. Installed once by the devices
+// area.
+void InstallVRModule();
+// Before the graphics device is created: registers the device kinds and
+// creates, without initialising, the first device of the enabled list, so
+// that the graphics device can ask it for its adapter and stereo needs.
+void PrepareVRDeviceBeforeGraphics();
+// The start-up splash step: initialises the device for start-up and starts
+// its output.
+void StartVRDeviceAtStartup();

@@ -185,6 +185,7 @@ void Camera::RenderStereo(uint32_t flags, uint32_t cullFlags, CameraEyeRenderFun
     const Rectf savedViewport = s.m_NormalizedViewPortRect;
     CameraSavedMatrices savedMatrices;
     SaveMatrices(savedMatrices);
+    m_StereoBaseWorldToCamera = GetWorldToCameraMatrix();
     m_StereoIntoTexture = true;
 
     const int first = (s.m_StereoMirrorMode || (s.m_TargetEye & 1) != 0) ? 0 : 1;

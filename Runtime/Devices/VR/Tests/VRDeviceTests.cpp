@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Runtime/Devices/Tests/DevicesTestSupport.h"
+#include "Runtime/Devices/VR/VRCameraInterface.h"
 #include "Runtime/Devices/VR/VRDevice.h"
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Foundation/Utilities/CommandLine.h"
@@ -46,6 +47,25 @@ VRDeviceDescriptor Descriptor(const char* name)
     descriptor.IsPresent = &Present;
     return descriptor;
 }
+
+// A camera of fixed matrices and planes whose viewport the layer sets.
+class FakeCameraAccess final : public VRCameraInterface
+{
+public:
+    Matrix4x4f GetWorldToCameraMatrix(Camera&) override { return view; }
+    float GetStereoSeparation(Camera&) override { return separation; }
+    float GetNear(Camera&) override { return 0.5f; }
+    float GetFar(Camera&) override { return 100.0f; }
+    float GetFieldOfView(Camera&) override { return 90.0f; }
+    float GetAspect(Camera&) override { return 2.0f; }
+    Rectf GetNormalizedViewportRect(Camera&) override { return viewport; }
+    void SetNormalizedViewportRect(Camera&, const Rectf& rect) override { viewport = rect; }
+    Transform* GetTransform(Camera&) override { return nullptr; }
+
+    Matrix4x4f view;
+    float separation = 0.5f;
+    Rectf viewport = Rectf(0.0f, 0.0f, 1.0f, 1.0f);
+};
 
 class VRDeviceTest : public ::testing::Test
 {
@@ -93,6 +113,11 @@ protected:
 
     BuildSettings* build = nullptr;
     VRDevice manager;
+    FakeCameraAccess cameraAccess;
+    ScopedSeamInstall<VRCameraInterface> cameraInstall{VRCameraSeam(), &cameraAccess};
+    // The layer reaches the camera only through the access above.
+    alignas(16) unsigned char cameraStorage[16] = {};
+    Camera& camera = *reinterpret_cast<Camera*>(cameraStorage);
 
 private:
     Object* m_PreviousBuild = nullptr;
@@ -200,9 +225,7 @@ TEST_F(VRDeviceTest, OutputRunsWhileEnabledAndPresentAndTheViewportScaleIsRefuse
     device.SetRenderViewportScale(0.25f);
     device.SetRenderViewportScale(0.75f);
     EXPECT_EQ(device.GetRenderViewportScale(), 0.75f) << "the last value before rendering counts";
-    // The layer reads nothing of the camera here.
-    alignas(16) unsigned char cameraStorage[64] = {};
-    device.SetupCameraForEye(*reinterpret_cast<Camera*>(cameraStorage), 0, 0);
+    device.SetupCameraForEye(camera, 0, 0);
     {
         LogCapture log;
         device.SetRenderViewportScale(0.5f);
@@ -367,5 +390,63 @@ TEST_F(VRDeviceTest, ADeviceWithTrackedNodesAnswersItsEyeSeparation)
     device.EarlyUpdate();
     EXPECT_FLOAT_EQ(device.GetStereoSeparation(), 0.08f);
     s_Nodes.clear();
+}
+} // namespace
+
+namespace
+{
+// Without eye textures the eyes share the back buffer: each camera viewport
+// is scaled by the viewport scale and squeezed into its eye's half; the eye
+// views move by half the camera's separation (the other way for a mirrored
+// offset) and the cull view sits behind both eyes.
+TEST_F(VRDeviceTest, EyesShareTheBackBufferInHalvesAndMoveByHalfTheSeparation)
+{
+    Enable({"A"});
+    VRDeviceDescriptor descriptor = Descriptor("A");
+    RegisterVRDevice(descriptor);
+    manager.CreateDeviceFromList({String("A")}, true);
+    VRActiveDevice& device = *VRDevice::GetActiveDevice();
+    device.EnableOutput();
+    device.SetRenderViewportScale(0.5f);
+    cameraAccess.view.SetTranslate(Vector3f(1.0f, 2.0f, 3.0f));
+
+    const struct
+    {
+        int eye;
+        Rectf viewport;
+    } eyes[] = {{0, Rectf(0.0f, 0.1f, 0.125f, 0.4f)}, {1, Rectf(0.5f, 0.1f, 0.125f, 0.4f)}};
+    for (const auto& e : eyes)
+    {
+        cameraAccess.viewport = Rectf(0.0f, 0.2f, 0.5f, 0.8f);
+        device.SetupCameraForEye(camera, e.eye, 0);
+        EXPECT_FLOAT_EQ(cameraAccess.viewport.x, e.viewport.x) << e.eye;
+        EXPECT_FLOAT_EQ(cameraAccess.viewport.y, e.viewport.y) << e.eye;
+        EXPECT_FLOAT_EQ(cameraAccess.viewport.width, e.viewport.width) << e.eye;
+        EXPECT_FLOAT_EQ(cameraAccess.viewport.height, e.viewport.height) << e.eye;
+        device.EndEye(e.eye);
+    }
+    EXPECT_FLOAT_EQ(device.GetEyeToWorldMatrix(camera, 0)[12], 0.75f);
+    EXPECT_FLOAT_EQ(device.GetEyeToWorldMatrix(camera, 1)[12], 1.25f);
+    EXPECT_FLOAT_EQ(device.GetEyeToWorldMatrix(camera, 2)[12], 1.0f);
+    device.GetInfo().mirrorEyeOffset = 1;
+    EXPECT_FLOAT_EQ(device.GetEyeToWorldMatrix(camera, 0)[12], 1.25f);
+    device.GetInfo().mirrorEyeOffset = 0;
+
+    // The camera's own projection: field of view 90 and aspect 2.
+    const Matrix4x4f projection = device.GetProjectionMatrix(camera, 0);
+    EXPECT_NEAR(projection[5], 1.0f, 1e-5f);
+    EXPECT_NEAR(projection[0], 0.5f, 1e-5f);
+
+    // Culling: d = 0.25 / tan(45) along the view's z row (0, 0, 1 here) and
+    // both planes moved out by it.
+    Matrix4x4f view, cull;
+    float separation = 0.0f;
+    device.GetCullingMatrices(camera, view, cull, separation);
+    EXPECT_FLOAT_EQ(separation, 0.5f);
+    EXPECT_NEAR(view[14], 3.0f - 0.25f, 1e-5f);
+    Matrix4x4f expected;
+    expected.SetPerspective(90.0f, 2.0f, 0.75f, 100.25f);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(cull[i], expected[i], 1e-5f) << i;
 }
 } // namespace
