@@ -6,6 +6,7 @@
 #include "Runtime/Devices/Linux/X11WindowInput.h"
 #include "Runtime/Devices/NativeInputSystem.h"
 #include "Runtime/Devices/TimeManager.h"
+#include "Runtime/Devices/VR/VRDevice.h"
 #include "Runtime/Foundation/Registry/AreaRegistry.h"
 
 void RegisterDevicesArea(RegistrationLevel level)
@@ -22,6 +23,7 @@ void RegisterDevicesArea(RegistrationLevel level)
         InstallX11WindowInput();
         InstallDelayedCallClock();
         InstallDevicesLoadingHooks();
+        InstallVRModule();
         break;
     case RegistrationLevel::kScene:
         InstallInputPlayerLoopPhases();

@@ -62,8 +62,8 @@ void RegisterInterfaceEntry(PluginInterfaceGUID guid, void* table)
     GetPluginState().interfaces.emplace(std::make_pair(guid.high, guid.low), table);
 }
 
-// The plug-in file for the name: "Plugins/x86_64/<name>.so", else
-// "Plugins/<name>.so" in the data folder; the name itself when neither exists.
+} // namespace
+
 String ResolvePluginPath(const char* name)
 {
     String fileName(name);
@@ -80,6 +80,8 @@ String ResolvePluginPath(const char* name)
     return String(name);
 }
 
+namespace
+{
 void* LoadPluginLibrary(const String& path)
 {
     void* module = dlopen(path.CStr(), RTLD_NOW | RTLD_LOCAL);

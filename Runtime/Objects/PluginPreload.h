@@ -25,6 +25,9 @@ struct PluginInterfaceRegistry
     void (*RegisterInterface)(PluginInterfaceGUID guid, void* table);
 };
 PluginInterfaceRegistry* GetPluginInterfaceRegistry();
+// The plug-in file for the name: "Plugins/x86_64/<name>.so", else
+// "Plugins/<name>.so" in the data folder; the name itself when neither exists.
+String ResolvePluginPath(const char* name);
 // Forgets an interface, so that the owner of one that goes away leaves no
 // stale entry behind.
 void RemovePluginInterface(PluginInterfaceGUID guid);

@@ -26,6 +26,8 @@ void InstallRenderingShellServices();
 void InstallCursorTextureServices();
 // The GUI texture drawing of the software cursor.
 void InstallSoftwareCursorDrawing();
+// The camera fields the VR layer drives.
+void InstallVRCameraAccess();
 
 // kScene: the built-in render loops' passes in the camera render's table.
 void InstallRenderLoopPasses();

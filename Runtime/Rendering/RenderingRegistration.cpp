@@ -41,6 +41,7 @@ void RegisterRenderingArea(RegistrationLevel level)
         InstallPlayerRenderingServices();
         InstallCursorTextureServices();
         InstallSoftwareCursorDrawing();
+        InstallVRCameraAccess();
         InstallMeshBatchingServices();
         InstallGfxAsyncUpload();
         InstallShaderPropertyNames();

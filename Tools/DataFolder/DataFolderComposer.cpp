@@ -263,12 +263,13 @@ bool ParseObject(const std::vector<std::string>& words, ComposedObject& object, 
                 return false;
             (size ? object.colliderSize : object.colliderCenter) = values;
         }
-        else if (words[at] == "orthographic")
+        else if (words[at] == "orthographic" || words[at] == "stereo-separation")
         {
             float value = 0;
+            const bool orthographic = words[at] == "orthographic";
             if (!ReadFloats(words, at, &value, error, 1))
                 return false;
-            object.orthographicSize = value;
+            (orthographic ? object.orthographicSize : object.stereoSeparation) = value;
         }
         else if (words[at] == "sprite")
         {
@@ -743,6 +744,8 @@ bool ApplyComponentSettings(const ComposedObject& description, GameObject& gameO
                 camera->SetOrthographic(true);
                 camera->SetOrthographicSize(*description.orthographicSize);
             }
+            if (description.stereoSeparation)
+                camera->SetStereoSeparation(*description.stereoSeparation);
         }
         else if (Rigidbody* body = ObjectCast<Rigidbody>(component))
         {
@@ -990,6 +993,8 @@ bool WriteManagers(const DataFolderDescription& description, const fs::path& fol
                 build->scenes.push_back(String(scene.path.c_str()));
             for (int api : description.graphicsApis)
                 build->m_GraphicsAPIs.PushBack(api);
+            for (const std::string& device : description.enabledVRDevices)
+                build->enabledVRDevices.push_back(String(device.c_str()));
         }
         if (TimeManager* time = ObjectCast<TimeManager>(manager); time != nullptr && description.maximumTimestep > 0)
             time->SetMaximumDeltaTime(description.maximumTimestep);
@@ -1404,6 +1409,13 @@ bool ParseDataFolderDescription(const std::string& text, const std::string& base
             description.dynamicBatching = false;
         else if (word == "gpu-skinning")
             description.gpuSkinning = true;
+        else if (word == "vr-devices")
+        {
+            if (words.size() < 2)
+                complaint = "'vr-devices' takes one or more device names";
+            else
+                description.enabledVRDevices.assign(words.begin() + 1, words.end());
+        }
         else if (word == "screen-space-shadows")
             description.screenSpaceShadows = true;
         else if (word == "shadow-quality")

@@ -51,6 +51,8 @@ struct ComposedObject
     std::optional<std::vector<float>> guiTextureColor; // r g b a
     // With a Camera: orthographic of this size (half the view's height in units).
     std::optional<float> orthographicSize;
+    // With a Camera: the distance between its two eyes when it renders in stereo.
+    std::optional<float> stereoSeparation;
     // With a Rigidbody: its mass. With a BoxCollider: its size; with a
     // SphereCollider or CapsuleCollider: its radius; with any of the three:
     // its centre (x y z).
@@ -208,6 +210,9 @@ struct DataFolderDescription
     // background colour, drawn without overlay.
     bool splashScreen = false;
     std::vector<float> splashBackground;
+    // The build settings' enabled VR devices, in preference order (none:
+    // the player loads no VR device).
+    std::vector<std::string> enabledVRDevices;
     // The graphics APIs the build carries shaders for, in preference order:
     // a Linux build's OpenGL core (17).
     std::vector<int> graphicsApis = {17};
@@ -225,7 +230,7 @@ struct DataFolderDescription
 //                                            [skinned-box] [bones <object>...;] [root-bone <object>]
 //                                            [line-points n x y z...] [line-width w] [trail-time t]
 //                                            [mass m] [collider-size x y z] [collider-radius r]
-//                                            [collider-center x y z]
+//                                            [collider-center x y z] [stereo-separation s]
 //                                            [components <class>...]
 //   shader <name> unlit|lit   material <name> <shader name> [color r g b a]
 //   assembly <file>           omit-manager <class>    pack    no-dynamic-batching
@@ -238,6 +243,7 @@ struct DataFolderDescription
 //   shadow-quality <resolution> <projection> <cascades> <distance>
 //   screen-space-shadows      (the graphics tiers' cascaded shadow maps)
 //   splash-screen [background r g b a]   (the start-up splash screen shows)
+//   vr-devices <name>...      (the build's enabled VR devices, in order)
 // Paths in "assembly" are relative to baseFolder. False with the line's
 // complaint in error.
 bool ParseDataFolderDescription(const std::string& text, const std::string& baseFolder,

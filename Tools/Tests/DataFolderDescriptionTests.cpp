@@ -37,7 +37,9 @@ TEST(DataFolderDescriptionTest, ReadsShadersMaterialsAndComponentFields)
               "object Sun rotation 50 0 0 light 1 color 1 0.9 0.8 1 intensity 1.5 components Light\n"
               "object Box mesh Cube material Orange components MeshFilter MeshRenderer\n"
               "object Ball mass 2.5 collider-radius 0.25 collider-center 0 1 0 collider-size 1 2 3 components "
-              "SphereCollider Rigidbody\n",
+              "SphereCollider Rigidbody\n"
+              "vr-devices split stereo\n"
+              "object Eyes stereo-separation 0.5 components Camera\n",
               error);
     ASSERT_TRUE(error.empty()) << error;
     EXPECT_EQ(d.activeColorSpace, 1);
@@ -52,7 +54,7 @@ TEST(DataFolderDescriptionTest, ReadsShadersMaterialsAndComponentFields)
               (std::vector<float>{1, 0.5f, 0.25f, 1}));
     EXPECT_EQ(std::vector<float>(d.materials[1].color, d.materials[1].color + 4), (std::vector<float>{1, 1, 1, 1}));
     const std::vector<ComposedObject>& objects = d.scenes.at(0).objects;
-    ASSERT_EQ(objects.size(), 4u);
+    ASSERT_EQ(objects.size(), 5u);
     EXPECT_EQ(objects[0].clearFlags, 2);
     EXPECT_EQ(objects[0].background, (std::vector<float>{0.1f, 0.2f, 0.3f, 0}));
     EXPECT_EQ(objects[0].allowMSAA, false);
@@ -68,6 +70,9 @@ TEST(DataFolderDescriptionTest, ReadsShadersMaterialsAndComponentFields)
     EXPECT_EQ(objects[3].colliderRadius, 0.25f);
     EXPECT_EQ(objects[3].colliderCenter, (std::vector<float>{0, 1, 0}));
     EXPECT_EQ(objects[3].colliderSize, (std::vector<float>{1, 2, 3}));
+    EXPECT_FALSE(objects[0].stereoSeparation.has_value());
+    EXPECT_EQ(objects[4].stereoSeparation, 0.5f);
+    EXPECT_EQ(d.enabledVRDevices, (std::vector<std::string>{"split", "stereo"}));
 }
 
 TEST(DataFolderDescriptionTest, MalformedLinesNameTheirLineAndFault)
@@ -99,6 +104,8 @@ TEST(DataFolderDescriptionTest, MalformedLinesNameTheirLineAndFault)
         {"scene S\nobject L line-width\n", "line 2: 1 number expected after 'line-width'"},
         {"color-space srgb\n", "line 1: 'color-space' takes 'gamma' or 'linear'"},
         {"color-space\n", "line 1: 'color-space' takes 'gamma' or 'linear'"},
+        {"vr-devices\n", "line 1: 'vr-devices' takes one or more device names"},
+        {"scene S\nobject C stereo-separation\n", "line 2: 1 number expected after 'stereo-separation'"},
         {"light-flags linear\n", "line 1: 'light-flags' takes 'linear-intensity' and 'cct'"},
         {"maximum-timestep 0\n", "line 1: 'maximum-timestep' takes a number of seconds above 0, at most 10"},
         {"maximum-timestep fast\n", "line 1: 'maximum-timestep' takes a number of seconds above 0, at most 10"},

@@ -354,6 +354,12 @@ public:
 
     // Matrices.
     const Matrix4x4f& GetWorldToCameraMatrix() const;
+    // Inside a stereo render: the matrix the camera had before its eyes
+    // replaced it; else GetWorldToCameraMatrix.
+    const Matrix4x4f& GetStereoBaseWorldToCameraMatrix() const
+    {
+        return m_StereoIntoTexture ? m_StereoBaseWorldToCamera : GetWorldToCameraMatrix();
+    }
     Matrix4x4f GetCameraToWorldMatrix() const;
     const Matrix4x4f& GetProjectionMatrix() const;
     Matrix4x4f CalculateProjection(float nearPlane, float farPlane, float fieldOfView, float aspect) const;
@@ -441,6 +447,9 @@ private:
     CameraSettingsRecord m_Settings;
     bool m_IsRendering = false;
     bool m_StereoIntoTexture = false;
+    // The world-to-camera matrix the eyes of a stereo render start from (the
+    // render sets each eye's own on the camera in turn).
+    Matrix4x4f m_StereoBaseWorldToCamera;
     bool m_IsCulling = false;
     bool m_HasExplicitNonJitteredProjection = false;
     bool m_UseJitteredProjectionForTransparent = true;

@@ -185,6 +185,7 @@ void Camera::RenderStereo(uint32_t flags, uint32_t cullFlags, CameraEyeRenderFun
     const Rectf savedViewport = s.m_NormalizedViewPortRect;
     CameraSavedMatrices savedMatrices;
     SaveMatrices(savedMatrices);
+    m_StereoBaseWorldToCamera = GetWorldToCameraMatrix();
     m_StereoIntoTexture = true;
 
     const int first = (s.m_StereoMirrorMode || (s.m_TargetEye & 1) != 0) ? 0 : 1;
@@ -192,7 +193,6 @@ void Camera::RenderStereo(uint32_t flags, uint32_t cullFlags, CameraEyeRenderFun
     const bool combined =
         (IsStereoEnabled() && s.implicitStereoView && s.implicitStereoProjection && s.m_TargetEye == 3) ||
         s.m_StereoMirrorMode;
-    vr->StartCamera(*this, combined);
 
     CullResults cullResults[2];
     if (combined)

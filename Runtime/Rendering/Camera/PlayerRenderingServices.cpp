@@ -1,6 +1,8 @@
 #include "Runtime/Rendering/Camera/PlayerRenderingServices.h"
 
 #include "Runtime/Devices/SoftwareCursor.h"
+#include "Runtime/Devices/VR/VRDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 
 #include "Runtime/Rendering/Camera/CameraRenderHooks.h"
 #include "Runtime/Rendering/Camera/DevelopmentBuildMarker.h"
@@ -46,6 +48,10 @@ PlayerFrameRendering s_FrameRendering;
 void InstallPlayerRenderingServices()
 {
     PlayerRenderingSeam().Install(&s_Rendering);
+    // The VR device exists before the graphics device, which asks it for its
+    // adapter and stereo back buffer.
+    UnregisterBeforeGfxDeviceCallback(&PrepareVRDeviceBeforeGraphics);
+    RegisterBeforeGfxDeviceCallback(&PrepareVRDeviceBeforeGraphics);
 }
 
 void InstallPlayerFrameRendering()

@@ -15,7 +15,7 @@
 #include "Runtime/Rendering/Mesh/MeshFilter.h"
 #include "Runtime/Rendering/Renderers/MeshRenderer.h"
 #include "Runtime/Rendering/Renderers/RenderingCommandBuffer.h"
-#include "Runtime/Rendering/Tests/ComposedFolderSupport.h"
+#include "Runtime/Rendering/Tests/ComposedSceneLoading.h"
 #include "Runtime/Shell/Settings/BuildSettings.h"
 #include "Runtime/Shell/Loop/PlayerPresentation.h"
 
@@ -124,30 +124,9 @@ protected:
     // Composes the folder and loads its first scene file completely.
     void LoadScene(const std::string& description)
     {
-        const std::string folder = (m_Folder / "Frames_Data").string();
-        const std::string complaint = ComposeFolderFromDescription(description, folder);
+        const std::string complaint =
+            LoadComposedScene(description, (m_Folder / "Frames_Data").string(), m_GameObjects, m_Assets);
         ASSERT_TRUE(complaint.empty()) << complaint;
-        const String level((folder + "/level0").c_str());
-        SerializedFileRegistry& registry = GetSerializedFileRegistry();
-        // As a scene load reads its file: every object, in a preallocated
-        // range of ids, so that none belongs to the file afterwards.
-        DynamicArray<int64_t> pathIDs(kMemTempAlloc);
-        DynamicArray<int32_t> instanceIDs(kMemTempAlloc);
-        LoadProgress progress;
-        ASSERT_EQ(registry.LoadFileCompletely(level, pathIDs, instanceIDs, -1, true, progress), 0);
-        registry.IntegratePendingObjects();
-        for (int32_t id : instanceIDs)
-        {
-            Object* object = Object::FindByInstanceID(id);
-            if (GameObject* gameObject = ObjectCast<GameObject>(object))
-                m_GameObjects.push_back(gameObject);
-            else if (object != nullptr && ObjectCast<Component>(object) == nullptr)
-                m_Assets.push_back(object);
-        }
-        for (GameObject* gameObject : m_GameObjects)
-            if (gameObject->IsSelfActive() && !gameObject->IsActiveInHierarchy())
-                gameObject->Activate();
-        GetCameraRegistry()->ProcessPendingCameras();
         const std::vector<Camera*> cameras = GetCameraRegistry()->GetAllCameras();
         ASSERT_EQ(cameras.size(), 1u);
         camera = cameras[0];

@@ -106,12 +106,21 @@ struct Point
     double x, y;
 };
 
+// Where one camera image lands: the view-space x offset of its eye, and the
+// screen columns it fills (the whole screen for a camera without eyes).
+struct EyeView
+{
+    double offsetX = 0;
+    double left = 0;
+    double width = kWidth;
+};
+
 // The cube's outline on the screen: the convex hull of its eight corners
 // projected by the camera, in pixels from the bottom-left corner.
 class ProjectedCube
 {
 public:
-    ProjectedCube()
+    explicit ProjectedCube(const EyeView& view = EyeView())
     {
         const double kDegrees = 3.14159265358979323846 / 180.0;
         Matrix4x4f rotation;
@@ -121,18 +130,18 @@ public:
                               kOrderZXY),
             rotation);
         const double halfHeight = std::tan(kFieldOfView * 0.5 * kDegrees);
-        const double aspect = double(kWidth) / double(kHeight);
+        const double aspect = view.width / double(kHeight);
         std::vector<Point> corners;
         for (int i = 0; i < 8; ++i)
         {
             const Vector3f local((i & 1) ? 0.5f : -0.5f, (i & 2) ? 0.5f : -0.5f, (i & 4) ? 0.5f : -0.5f);
             const Vector3f turned = rotation.MultiplyVector3(local);
             // The camera looks along +z without turning.
-            const double x = turned.x + kCubePosition[0] - kCameraPosition[0];
+            const double x = turned.x + kCubePosition[0] - kCameraPosition[0] + view.offsetX;
             const double y = turned.y + kCubePosition[1] - kCameraPosition[1];
             const double z = turned.z + kCubePosition[2] - kCameraPosition[2];
-            corners.push_back(
-                {(x / (z * halfHeight * aspect) * 0.5 + 0.5) * kWidth, (y / (z * halfHeight) * 0.5 + 0.5) * kHeight});
+            corners.push_back({view.left + (x / (z * halfHeight * aspect) * 0.5 + 0.5) * view.width,
+                               (y / (z * halfHeight) * 0.5 + 0.5) * kHeight});
         }
         m_Hull = ConvexHull(corners);
     }
@@ -188,12 +197,13 @@ private:
 // inside the inner one shows it.
 struct ProjectedSphere
 {
-    ProjectedSphere()
+    explicit ProjectedSphere(const EyeView& view = EyeView())
     {
         const double halfHeight = std::tan(kFieldOfView * 0.5 * 3.14159265358979323846 / 180.0);
-        const double aspect = double(kWidth) / double(kHeight);
+        const double aspect = view.width / double(kHeight);
         const double z = kSpherePosition[2] - kCameraPosition[2];
-        centre = {((kSpherePosition[0] - kCameraPosition[0]) / (z * halfHeight * aspect) * 0.5 + 0.5) * kWidth,
+        const double x = kSpherePosition[0] - kCameraPosition[0] + view.offsetX;
+        centre = {view.left + (x / (z * halfHeight * aspect) * 0.5 + 0.5) * view.width,
                   ((kSpherePosition[1] - kCameraPosition[1]) / (z * halfHeight) * 0.5 + 0.5) * kHeight};
         const double radius = 0.5 / (z * halfHeight) * 0.5 * kHeight;
         outer = radius * 1.25 + 1;
@@ -451,17 +461,19 @@ protected:
 
 // The picture the scene must give: the unlit cube on the background colour
 // (pixels within one pixel of its outline excepted) and a lit sphere.
-void ExpectTheScenePicture(const RGBImage& image)
+// With an eye view, only the columns of that eye are looked at.
+void ExpectTheScenePicture(const RGBImage& image, const EyeView& view = EyeView())
 {
     ASSERT_EQ(image.width, kWidth);
     ASSERT_EQ(image.height, kHeight);
-    const ProjectedCube cube;
+    const ProjectedCube cube(view);
     ASSERT_GE(cube.CornerCount(), 6u) << "three faces of the cube face the camera";
-    const ProjectedSphere sphere;
+    const ProjectedSphere sphere(view);
+    const double share = view.width / kWidth;
     int inside = 0, outside = 0, wrong = 0, sphereLit = 0, sphereBackground = 0;
     std::string firstWrong;
     for (int row = 0; row < kHeight; ++row)
-        for (int x = 0; x < kWidth; ++x)
+        for (int x = int(view.left); x < int(view.left + view.width); ++x)
         {
             // Pixel centres, measured from the bottom-left corner.
             const Point centre{x + 0.5, kHeight - row - 0.5};
@@ -483,8 +495,8 @@ void ExpectTheScenePicture(const RGBImage& image)
                 firstWrong = "(" + std::to_string(x) + ", " + std::to_string(row) + ") is " + std::to_string(got[0]) +
                              " " + std::to_string(got[1]) + " " + std::to_string(got[2]);
         }
-    EXPECT_GT(inside, 2000);
-    EXPECT_GT(outside, 20000);
+    EXPECT_GT(inside, 2000 * share * share);
+    EXPECT_GT(outside, 20000 * share);
     EXPECT_EQ(sphereBackground, 0) << "the lit sphere is drawn";
     EXPECT_GT(sphereLit, 0) << "the light reaches the sphere";
     EXPECT_EQ(wrong, 0) << "first wrong pixel (from the top-left corner): " << firstWrong;
@@ -493,6 +505,29 @@ void ExpectTheScenePicture(const RGBImage& image)
 TEST_P(PlayerPictureTest, ScreenshotShowsTheUnlitCubeOnTheBackgroundColourBesideALitSphere)
 {
     ExpectTheScenePicture(Screenshot("frame.png"));
+}
+
+// The build enables the split stereo display: the camera renders each eye
+// into its half of the window, the left eye (its view moved by minus half the
+// camera's eye separation) on the left and the right eye on the right.
+TEST_P(PlayerPictureTest, TheSplitStereoDisplayShowsEachEyeInItsHalf)
+{
+    constexpr double kSeparation = 0.5;
+    std::string description = PictureDescription();
+    const std::string camera = "components Camera\n";
+    description.replace(description.find(camera), camera.size(),
+                        "stereo-separation " + std::to_string(kSeparation) + " " + camera);
+    RGBImage image;
+    std::string log;
+    ASSERT_TRUE(PlayDescription(description + "vr-devices split\n", "split", image, &log));
+    {
+        SCOPED_TRACE("left eye");
+        ExpectTheScenePicture(image, EyeView{-kSeparation / 2, 0, kWidth / 2});
+    }
+    {
+        SCOPED_TRACE("right eye");
+        ExpectTheScenePicture(image, EyeView{kSeparation / 2, kWidth / 2, kWidth / 2});
+    }
 }
 
 // A camera with MSAA renders into a multisampled intermediate target that

@@ -468,6 +468,7 @@ int PlayerMain(int argc, char** argv)
         return EndWithCleanup(1, previousLocale.CStr());
     PlayerState& state = GetPlayerState();
     state.firstSceneLoading = false;
+    GetStartupSplashStepCallbacks().Invoke();
     const bool splash = !batchMode && settings != nullptr && settings->splashScreen.GetShowSplashScreen();
     if (!splash || !StartFirstSceneLoadBehindSplash())
     {

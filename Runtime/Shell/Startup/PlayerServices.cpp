@@ -6,3 +6,9 @@ SORVI_DEFINE_SEAM(PlayerTimeSeam, PlayerTimeInterface, NullPlayerTimeInterface, 
 SORVI_DEFINE_SEAM(PlayerInputSeam, PlayerInputInterface, NullPlayerInputInterface, Shell, kRequired)
 SORVI_DEFINE_SEAM(PlayerRenderingSeam, PlayerRenderingInterface, NullPlayerRenderingInterface, Shell, kRequired)
 SORVI_DEFINE_SEAM(PlayerSplashSeam, PlayerSplashInterface, NullPlayerSplashInterface, Shell, kOptional)
+
+GlobalCallbackList<>& GetStartupSplashStepCallbacks()
+{
+    static GlobalCallbackList<> callbacks;
+    return callbacks;
+}

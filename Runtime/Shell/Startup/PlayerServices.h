@@ -2,6 +2,7 @@
 
 #include "Runtime/Foundation/Registry/Seam.h"
 #include "Runtime/Foundation/Strings/String.h"
+#include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
 
 // What the player's start-up, frame and shut-down ask of the areas above the
 // shell, one seam per area: the graphics device, the scripting runtime, the
@@ -156,3 +157,8 @@ class NullPlayerSplashInterface final : public PlayerSplashInterface
 };
 
 Seam<PlayerSplashInterface>& PlayerSplashSeam();
+
+// Run at the start-up step that shows the splash screen, once the graphics
+// device and the window are ready and before the first scene loads (the VR
+// layer starts its device here).
+GlobalCallbackList<>& GetStartupSplashStepCallbacks();

@@ -57,7 +57,6 @@ public:
     bool IsActive() override { return true; }
     bool DevicePacesFrames() override { return false; }
     bool IsSinglePassStereo() override { return singlePass; }
-    void StartCamera(Camera&, bool combined) override { calls.push_back(combined ? "start combined" : "start"); }
     void SetupCameraForEye(Camera&, int eye, int mode) override
     {
         calls.push_back("eye " + std::to_string(eye) + " mode " + std::to_string(mode));
@@ -291,16 +290,15 @@ TEST_F(CameraExplicitRenderingTest, StereoRendersEachEyeOrOnePassAndPutsTheCamer
         std::vector<std::string> calls;
         std::vector<uint32_t> flags;
     };
-    const Case cases[] = {
-        {3,
-         false,
-         {"start combined", "culling matrices", "eye 0 mode 0", "end 0", "eye 1 mode 0", "end 1", "device view"},
-         {kRenderFlagBindTarget, kRenderFlagBindTarget}},
-        {3,
-         true,
-         {"start combined", "culling matrices", "eye 0 mode 2", "end 0", "device view"},
-         {kRenderFlagBindTarget | kRenderFlagInstancedStereo}},
-        {1, true, {"start", "eye 0 mode 0", "end 0", "device view"}, {kRenderFlagBindTarget}}};
+    const Case cases[] = {{3,
+                           false,
+                           {"culling matrices", "eye 0 mode 0", "end 0", "eye 1 mode 0", "end 1", "device view"},
+                           {kRenderFlagBindTarget, kRenderFlagBindTarget}},
+                          {3,
+                           true,
+                           {"culling matrices", "eye 0 mode 2", "end 0", "device view"},
+                           {kRenderFlagBindTarget | kRenderFlagInstancedStereo}},
+                          {1, true, {"eye 0 mode 0", "end 0", "device view"}, {kRenderFlagBindTarget}}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(testing::Message() << "eye " << c.targetEye << " single pass " << c.singlePass);

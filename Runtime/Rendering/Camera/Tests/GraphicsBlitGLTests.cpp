@@ -16,6 +16,7 @@
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Objects/SerializeUtility.h"
 #include "Runtime/Rendering/Camera/GraphicsBlit.h"
+#include "Runtime/Rendering/Camera/Tests/BlitCopyShader.h"
 #include "Runtime/Rendering/Renderers/RenderTexture.h"
 #include "Runtime/Rendering/Shaders/Material.h"
 #include "Runtime/Rendering/Shaders/ScriptMapper.h"
@@ -39,48 +40,6 @@ void RegisterBlitGLClasses(TypeRegistry& registry)
                                           {"RenderTexture", &RenderTexture::RegisterClass}});
 }
 const TypeSystemTestRegistration s_Registration(&RegisterBlitGLClasses);
-
-// The copy shader of the test: the quad's 0..1 corners cover the target and
-// the texture is sampled at the quad's coordinates.
-const char* kCopyProgram = "#version 330\n"
-                           "#ifdef VERTEX\n"
-                           "in vec4 in_POSITION0;\n"
-                           "in vec4 in_TEXCOORD0;\n"
-                           "out vec2 uv;\n"
-                           "void main() { uv = in_TEXCOORD0.xy; gl_Position = vec4(in_POSITION0.xy * 2.0 - 1.0, 0.0, "
-                           "1.0); }\n"
-                           "#endif\n"
-                           "#ifdef FRAGMENT\n"
-                           "uniform sampler2D _MainTex;\n"
-                           "in vec2 uv;\n"
-                           "out vec4 color;\n"
-                           "void main() { color = texture(_MainTex, uv); }\n"
-                           "#endif\n";
-
-Shader* LoadCopyShader()
-{
-    ShaderText text;
-    text.name = "Hidden/BlitCopy";
-    text.properties = {MakeShaderProperty("_MainTex", kSerializedPropTexture, 0, 0, 0, 0, "white", 2)};
-    ShaderSubShaderText sub;
-    ShaderPassText pass;
-    ShaderVariantText variant;
-    variant.programs[kShaderPlatformGLCore] = ShaderProgramText{6, kCopyProgram};
-    variant.channels = {{0, 0}, {3, 3}};
-    pass.stages[kShaderStageVertex].push_back(variant);
-    variant.channels.clear();
-    pass.stages[kShaderStageFragment].push_back(variant);
-    sub.passes.push_back(pass);
-    text.subShaders.push_back(sub);
-    text.platforms = {kShaderPlatformGLCore};
-    Shader* shader = Object::Produce<Shader>();
-    const std::vector<uint8_t> data = WriteShaderObjectData(BuildShader(text), text.name);
-    DynamicArray<uint8_t> buffer(kMemSerialization);
-    buffer.Assign(data.data(), data.size());
-    ReadObjectFromBuffer(*shader, buffer, 0);
-    shader->OnCreatedOrLoaded(kAwakeModeLoaded);
-    return shader;
-}
 
 std::string Pixels(const std::vector<uint8_t>& pixels)
 {
@@ -109,7 +68,7 @@ TEST(GraphicsBlitGLChild, DISABLED_Scenario)
         ScriptMapper* mapper = Object::Produce<ScriptMapper>();
         mapper->Reset();
         GlobalManagerSlots::SetManager(kScriptMapperSlot, mapper);
-        Shader* shader = LoadCopyShader();
+        Shader* shader = LoadBlitCopyShader();
         mapper->AddShader(*shader);
 
         // Four distinct texels, nearest-sampled, copied one for one.

@@ -1,0 +1,250 @@
+// The Oculus and OpenVR devices over stand-in runtimes built with the tests,
+// placed in a data folder's plug-in folder (the Oculus one signed at run
+// time).
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "Runtime/Devices/VR/Oculus/OculusDevice.h"
+#include "Runtime/Devices/VR/OpenVR/OpenVRDevice.h"
+#include "Runtime/Devices/VR/Tests/VRSigningSupport.h"
+#include "Runtime/Devices/VR/VRDevice.h"
+#include "Runtime/Foundation/Files/ApplicationFolders.h"
+#include "Runtime/Foundation/Files/Tests/LogCapture.h"
+#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Shell/Settings/BuildSettings.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+int s_RendererKind = 17;
+int RendererKind()
+{
+    return s_RendererKind;
+}
+VRGraphicsKindInterface s_Graphics{&RendererKind};
+
+class DataFolder final : public ApplicationFolderInterface
+{
+public:
+    explicit DataFolder(std::string path) : m_Path(std::move(path)) {}
+    String GetDataFolderPath() override { return String(m_Path.c_str()); }
+
+private:
+    std::string m_Path;
+};
+
+class VRDeviceModuleTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        unsetenv("SORVI_FAKE_OVR_API");
+        m_Folder = fs::temp_directory_path() / ("sorvi-oculus-" + std::to_string(getpid()));
+        fs::create_directories(m_Folder / "Plugins/x86_64");
+        m_DataFolder = std::make_unique<DataFolder>(m_Folder.string());
+        m_FolderInstall = std::make_unique<ScopedSeamInstall<ApplicationFolderInterface>>(ApplicationFolderSeam(),
+                                                                                          m_DataFolder.get());
+        m_PreviousBuild = GlobalManagerSlots::GetManager(kBuildSettingsSlot);
+        m_Build = Object::Produce<BuildSettings>();
+        m_Build->Reset();
+        m_Build->enabledVRDevices.push_back(String("Oculus"));
+        m_Build->enabledVRDevices.push_back(String("OpenVR"));
+        GlobalManagerSlots::SetManager(kBuildSettingsSlot, m_Build);
+        ClearRegisteredVRDevices();
+
+        root = MakeIdentity("Root CA", nullptr, true);
+        authority = MakeIdentity("Signing CA", &root, true);
+        vendor = MakeIdentity("Vendor", &authority, false);
+        trust.anchors = {Der(root.certificate)};
+        trust.accepted = {AcceptedChain("Vendor", "Signing CA", "Root CA")};
+        m_TrustInstall = std::make_unique<ScopedSeamInstall<VRSignatureTrustInterface>>(VRSignatureTrustSeam(), &trust);
+
+        PluginInterfaceRegistry* registry = GetPluginInterfaceRegistry();
+        registry->RegisterInterface(kVRGraphicsKindGUID, &s_Graphics);
+        PublishVRDeviceRegistrationInterface();
+        EXPECT_STREQ(RegisterOculusDevice(registry), "Oculus");
+        EXPECT_STREQ(RegisterOpenVRDevice(registry), "OpenVR");
+        s_RendererKind = 17;
+    }
+    void TearDown() override
+    {
+        manager.DestroyDevice();
+        ShutdownOculusDevice();
+        ShutdownOpenVRDevice();
+        unsetenv("SORVI_FAKE_OPENVR_HEAD");
+        ClearRegisteredVRDevices();
+        RemovePluginInterface(kVRGraphicsKindGUID);
+        RemovePluginInterface(kVRDeviceRegistrationGUID);
+        GlobalManagerSlots::SetManager(kBuildSettingsSlot, m_PreviousBuild);
+        DestroyObjectInstance(m_Build);
+        m_TrustInstall.reset();
+        m_FolderInstall.reset();
+        FreeIdentities();
+        fs::remove_all(m_Folder);
+        unsetenv("SORVI_FAKE_OVR_API");
+    }
+    // Puts the runtime (signed) into the plug-in folder under the name.
+    void PlaceRuntime(const char* fixture, const char* name = "OVRPlugin.so")
+    {
+        const fs::path source = fs::read_symlink("/proc/self/exe").parent_path() / "Fixtures" / fixture;
+        ASSERT_TRUE(fs::exists(source)) << source;
+        const fs::path library = m_Folder / "Plugins/x86_64" / name;
+        fs::copy_file(source, library, fs::copy_options::overwrite_existing);
+        std::ofstream(library.string() + ".p7s", std::ios::binary) << Sign(ReadBytes(library), {&vendor}, {&authority});
+    }
+    VRActiveDevice* Load(const char* name = "Oculus")
+    {
+        manager.CreateDeviceFromList({String(name)}, true);
+        return VRDevice::GetActiveDevice();
+    }
+
+    VRDevice manager;
+    Identity root, authority, vendor;
+    ConfiguredTrust trust;
+
+private:
+    fs::path m_Folder;
+    std::unique_ptr<DataFolder> m_DataFolder;
+    std::unique_ptr<ScopedSeamInstall<ApplicationFolderInterface>> m_FolderInstall;
+    std::unique_ptr<ScopedSeamInstall<VRSignatureTrustInterface>> m_TrustInstall;
+    BuildSettings* m_Build = nullptr;
+    Object* m_PreviousBuild = nullptr;
+};
+
+TEST_F(VRDeviceModuleTest, OpenGLCoreInitialisesWithAPIOneAndVulkanIsRefused)
+{
+    PlaceRuntime("FakeOVRPlugin.so");
+    s_RendererKind = 21;
+    EXPECT_EQ(Load(), nullptr) << "a Vulkan renderer is refused";
+    EXPECT_EQ(getenv("SORVI_FAKE_OVR_API"), nullptr) << "the runtime was not initialised";
+
+    s_RendererKind = 17;
+    VRActiveDevice* device = Load();
+    ASSERT_NE(device, nullptr);
+    ASSERT_NE(getenv("SORVI_FAKE_OVR_API"), nullptr);
+    EXPECT_STREQ(getenv("SORVI_FAKE_OVR_API"), "1");
+    EXPECT_STREQ(getenv("SORVI_FAKE_OVR_FLIPPED"), "0") << "OpenGL core textures are not flipped";
+    const VRDeviceInfo& info = device->GetInfo();
+    EXPECT_EQ(info.devicePacesFrames, 1);
+    EXPECT_EQ(info.frameSyncMode, 2);
+    EXPECT_EQ(info.hasTrackedNodes, 1);
+    EXPECT_NEAR(info.fieldOfView, 1.2f * 180.0f / 3.14159265f, 1e-3f);
+    EXPECT_NEAR(info.aspect, std::tan(0.75f) / std::tan(0.6f), 1e-5f);
+    EXPECT_TRUE(device->IsHeadMounted());
+
+    // Output starts: the runtime's answers fill the info, the name bounded.
+    device->EnableOutput();
+    EXPECT_TRUE(device->IsActive());
+    String model;
+    device->GetModelName(model);
+    EXPECT_EQ(std::strlen(model.CStr()), 63u);
+    EXPECT_EQ(std::strncmp(model.CStr(), "Fake Rift 0123", 14), 0);
+    EXPECT_EQ(info.eyeTextureWidth, 1000);
+    EXPECT_EQ(info.eyeTextureStageCount, 3);
+    EXPECT_EQ(info.eyeTextureLayouts, 1 | 4);
+}
+
+TEST_F(VRDeviceModuleTest, PosesTurnLeftHandedAndControllersComeInTheirOrder)
+{
+    PlaceRuntime("FakeOVRPlugin.so");
+    VRActiveDevice* device = Load();
+    ASSERT_NE(device, nullptr);
+    VRNodeRecord record;
+    ASSERT_TRUE(OculusGetNodePose(1, &record));
+    EXPECT_STREQ(record.name, "HMD1_RightEye");
+    const float position[3] = {2.0f, 2.0f, -3.0f};
+    const float rotation[4] = {-0.1f, -0.2f, 0.3f, 0.9f};
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FLOAT_EQ(record.position[i], position[i]);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_FLOAT_EQ(record.rotation[i], rotation[i]);
+    // A hand without a tracked position stays at the origin.
+    ASSERT_TRUE(OculusGetNodePose(2, &record));
+    EXPECT_STREQ(record.name, "HMD1_LeftHand");
+    EXPECT_EQ(record.position[0], 0.0f);
+    EXPECT_FLOAT_EQ(record.rotation[0], -0.1f);
+    EXPECT_FALSE(OculusGetNodePose(5, &record)) << "the list ends after the tracker";
+
+    VRControllerState states[12];
+    std::memset(states, 0, sizeof(states));
+    for (VRControllerState& state : states)
+        std::memset(state.buttons, 255, sizeof(state.buttons));
+    OculusGetControllerStates(states, states, 12);
+    EXPECT_STREQ(states[0].name, "Oculus Remote");
+    EXPECT_EQ(states[0].buttons[0], 1);
+    EXPECT_STREQ(states[1].name, "Oculus Touch Controller - Left");
+    EXPECT_STREQ(states[2].name, "Oculus Touch Controller - Right");
+    EXPECT_EQ(states[3].name[0], '\0');
+    // Both touch controllers: axis 2 of each is the sum of the two.
+    EXPECT_FLOAT_EQ(states[1].axes[2], -0.25f + 0.5f);
+    EXPECT_FLOAT_EQ(states[2].axes[2], -0.25f + 0.5f);
+    EXPECT_FLOAT_EQ(states[1].axes[8], 0.25f);
+    EXPECT_FLOAT_EQ(states[2].axes[9], 0.5f);
+}
+
+TEST_F(VRDeviceModuleTest, AMissingExportIsNamedAndTheDeviceRefused)
+{
+    PlaceRuntime("libFakeVRRuntime.so");
+    LogCapture log;
+    EXPECT_EQ(Load(), nullptr);
+    const std::vector<std::string> messages = log.Messages();
+    ASSERT_EQ(messages.size(), 62u) << "every required export is named; the optional one is not";
+    EXPECT_EQ(messages[0], "VR: Oculus could not be loaded: Failed to load symbol ovrp_PreInitialize.");
+    EXPECT_EQ(messages.back(), "VR: Oculus could not be loaded: Failed to load symbol ovrp_GetEyeTextureArrayEnabled.");
+}
+TEST_F(VRDeviceModuleTest, OpenVRRefusesOpenGLAndHangsTheEyesAt175WithoutAHeadset)
+{
+    PlaceRuntime("FakeOpenVR.so", "openvr_api.so");
+    s_RendererKind = 17;
+    EXPECT_EQ(Load("OpenVR"), nullptr) << "an OpenGL renderer is refused";
+
+    s_RendererKind = 21;
+    setenv("SORVI_FAKE_OPENVR_HEAD", "0", 1);
+    VRActiveDevice* device = Load("OpenVR");
+    ASSERT_NE(device, nullptr);
+    VRNodeRecord record;
+    for (int eye = 0; eye < 2; ++eye)
+    {
+        ASSERT_TRUE(OpenVRGetNodePose(eye, &record));
+        EXPECT_STREQ(record.name, eye == 0 ? "HMD1_LeftEye" : "HMD1_RightEye");
+        EXPECT_FLOAT_EQ(record.position[0], eye == 0 ? -0.032f : 0.032f);
+        EXPECT_FLOAT_EQ(record.position[1], 1.75f);
+        EXPECT_FLOAT_EQ(record.position[2], 0.0f);
+    }
+    // A tracked headset puts them at its pose.
+    unsetenv("SORVI_FAKE_OPENVR_HEAD");
+    device->EnableOutput();
+    device->GetInfo().OnRenderThreadEvent(3, 0);
+    device->GetInfo().OnEvent(kVREventBeforeRendering, 0);
+    ASSERT_TRUE(OpenVRGetNodePose(0, &record));
+    EXPECT_FLOAT_EQ(record.position[1], 1.2f);
+    EXPECT_EQ(device->GetInfo().eyeTextureWidth, 1200);
+    EXPECT_EQ(device->GetInfo().eyeTextureLayouts, 7);
+    EXPECT_FLOAT_EQ(device->GetInfo().fieldOfView, 90.0f);
+}
+
+TEST_F(VRDeviceModuleTest, ALoneRightOpenVRControllerGivesOneRecord)
+{
+    PlaceRuntime("FakeOpenVR.so", "openvr_api.so");
+    s_RendererKind = 2;
+    ASSERT_NE(Load("OpenVR"), nullptr);
+    VRControllerState states[12];
+    std::memset(states, 0, sizeof(states));
+    OpenVRGetControllerStates(states, states, 12);
+    EXPECT_STREQ(states[0].name, "OpenVR Controller - Right");
+    EXPECT_EQ(states[1].name[0], '\0');
+    EXPECT_FLOAT_EQ(states[0].axes[2], 0.75f) << "its own axis 1 x";
+    EXPECT_FLOAT_EQ(states[0].axes[3], 0.5f);
+    EXPECT_FLOAT_EQ(states[0].axes[4], -0.25f);
+    EXPECT_FLOAT_EQ(states[0].axes[9], 0.75f) << "the trigger";
+    EXPECT_EQ(states[0].buttons[9], 1);
+}
+} // namespace

@@ -1,0 +1,931 @@
+#include "Runtime/Devices/VR/VRDevice.h"
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+#include "Runtime/Devices/InputManager.h"
+#include "Runtime/Devices/VR/VRCameraInterface.h"
+#include "Runtime/Devices/VR/Oculus/OculusDevice.h"
+#include "Runtime/Devices/VR/OpenVR/OpenVRDevice.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Strings/StringUtility.h"
+#include "Runtime/Foundation/Utilities/CommandLine.h"
+#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Objects/ModuleRegistration.h"
+#include "Runtime/Shell/Loop/PlayerLoop.h"
+#include "Runtime/Shell/Loop/PlayerMessagePump.h"
+#include "Runtime/Shell/Loop/PlayerLoopPhases.h"
+#include "Runtime/Shell/Settings/BuildSettings.h"
+#include "Runtime/Shell/Settings/PlayerSettings.h"
+#include "Runtime/Shell/Startup/PlayerServices.h"
+#include "Runtime/Shell/Window/ScreenManager.h"
+
+namespace
+{
+std::vector<VRDeviceDescriptor>& RegisteredDevices()
+{
+    static std::vector<VRDeviceDescriptor> devices;
+    return devices;
+}
+
+VRDevice* s_VRDevice = nullptr;
+
+// Names compared without regard to ASCII case, at most 64 bytes.
+bool SameName(const char* a, const char* b)
+{
+    for (int i = 0; i < 64; ++i)
+    {
+        if (ToLowerAscii(a[i]) != ToLowerAscii(b[i]))
+            return false;
+        if (a[i] == '\0')
+            return true;
+    }
+    return true;
+}
+
+bool IsEnabledInBuild(const char* name)
+{
+    BuildSettings* build = GetBuildSettings();
+    if (build == nullptr)
+        return false;
+    for (const String& enabled : build->enabledVRDevices)
+        if (SameName(enabled.CStr(), name))
+            return true;
+    return false;
+}
+
+void CopyName(char (&out)[64], const char* text)
+{
+    std::strncpy(out, text, sizeof(out) - 1);
+    out[sizeof(out) - 1] = '\0';
+}
+
+bool AlwaysPresent()
+{
+    return true;
+}
+
+bool InitializeStereo(VRDeviceInfo* info)
+{
+    info->plainSkybox = 1;
+    info->mirrorEyeOffset = 1;
+    return true;
+}
+
+bool InitializeSplit(VRDeviceInfo* info)
+{
+    info->eyeTextureStageCount = 1;
+    info->deviceViewMode = 3;
+    return true;
+}
+
+VRDeviceDescriptor MakeDescriptor(const char* name, const char* family)
+{
+    VRDeviceDescriptor descriptor;
+    std::memset(&descriptor, 0, sizeof(descriptor));
+    CopyName(descriptor.name, name);
+    CopyName(descriptor.familyName, family);
+    return descriptor;
+}
+
+constexpr int kVRDeviceUpdatePhase = 4;
+constexpr int kVREarlyUpdatePhase = 25;
+constexpr int kVRFixedUpdatePhase = 39;
+// The hooks the player's phases 67, 92 and 96 call.
+constexpr int kVRBeforeRenderHook = 5;
+constexpr int kVRAfterRenderHook = 9;
+constexpr int kVRAfterPresentHook = 6;
+
+void VRDeviceUpdatePhase()
+{
+    if (VRDevice* manager = GetVRDevice())
+        manager->Update();
+}
+
+void VREarlyUpdatePhase()
+{
+    if (VRDeviceInterface* device = GetVRDeviceInterface())
+        device->EarlyUpdate();
+}
+
+void VRFixedUpdatePhase()
+{
+    if (VRDeviceInterface* device = GetVRDeviceInterface())
+        if (IsPlayModeThisFrame())
+            device->FixedUpdate();
+}
+
+void VRBeforeRenderHook()
+{
+    if (VRDeviceInterface* device = GetVRDeviceInterface())
+        device->BeforeRender();
+}
+
+void VRAfterRenderHook()
+{
+    if (VRDeviceInterface* device = GetVRDeviceInterface())
+        device->AfterRender();
+}
+
+void VRAfterPresentHook()
+{
+    if (VRDeviceInterface* device = GetVRDeviceInterface())
+        device->AfterPresent();
+}
+
+int RoundHalfUp(float value)
+{
+    return static_cast<int>(std::floor(value + 0.5f));
+}
+} // namespace
+
+void RegisterVRDevice(const VRDeviceDescriptor& descriptor)
+{
+    char name[64];
+    std::memcpy(name, descriptor.name, sizeof(name));
+    name[63] = '\0';
+    if (!IsEnabledInBuild(name))
+        return;
+    std::vector<VRDeviceDescriptor>& devices = RegisteredDevices();
+    for (auto it = devices.begin(); it != devices.end(); ++it)
+        if (SameName(it->name, name))
+        {
+            devices.erase(it);
+            break;
+        }
+    devices.push_back(descriptor);
+    devices.back().name[63] = '\0';
+    devices.back().familyName[63] = '\0';
+}
+
+const VRDeviceDescriptor* FindRegisteredVRDevice(const char* name)
+{
+    for (const VRDeviceDescriptor& descriptor : RegisteredDevices())
+        if (SameName(descriptor.name, name))
+            return &descriptor;
+    return nullptr;
+}
+
+void ClearRegisteredVRDevices()
+{
+    RegisteredDevices().clear();
+}
+
+void RegisterBuiltinVRDevices()
+{
+    PublishVRDeviceRegistrationInterface();
+    RegisterOculusDevice(GetPluginInterfaceRegistry());
+    VRDeviceDescriptor stereo = MakeDescriptor("stereo", "Stereo Display (non head-mounted)");
+    stereo.usesStereoBackBuffer = 1;
+    stereo.Initialize = &InitializeStereo;
+    stereo.IsPresent = &AlwaysPresent;
+    RegisterVRDevice(stereo);
+    VRDeviceDescriptor split = MakeDescriptor("split", "Split Stereo Display (non head-mounted)");
+    split.usesEyeTextures = 1;
+    split.Initialize = &InitializeSplit;
+    split.IsPresent = &AlwaysPresent;
+    RegisterVRDevice(split);
+    RegisterOpenVRDevice(GetPluginInterfaceRegistry());
+    RegisterVRDevice(MakeDescriptor("None", "None"));
+}
+
+namespace
+{
+void RegisterDeviceByValue(VRDeviceDescriptor descriptor)
+{
+    RegisterVRDevice(descriptor);
+}
+
+void RequestEyeTextureRecreationOfLoadedDevice()
+{
+    if (VRDeviceInterface* device = GetVRDeviceInterface())
+        device->RequestEyeTextureRecreation();
+}
+
+VRDeviceRegistrationInterface s_RegistrationInterface{&RegisterDeviceByValue,
+                                                      &RequestEyeTextureRecreationOfLoadedDevice};
+} // namespace
+
+void PublishVRDeviceRegistrationInterface()
+{
+    if (PluginInterfaceRegistry* registry = GetPluginInterfaceRegistry())
+        registry->RegisterInterface(kVRDeviceRegistrationGUID, &s_RegistrationInterface);
+}
+
+void RegisterVRDeviceThroughRegistry(PluginInterfaceRegistry* registry, const VRDeviceDescriptor& descriptor)
+{
+    if (registry != nullptr)
+        if (auto* vr = static_cast<VRDeviceRegistrationInterface*>(registry->GetInterface(kVRDeviceRegistrationGUID)))
+            vr->RegisterDevice(descriptor);
+}
+
+void RequestEyeTextureRecreationThroughRegistry(PluginInterfaceRegistry* registry)
+{
+    if (registry != nullptr)
+        if (auto* vr = static_cast<VRDeviceRegistrationInterface*>(registry->GetInterface(kVRDeviceRegistrationGUID)))
+            vr->RequestEyeTextureRecreation();
+}
+
+int QueryVRRendererKind(PluginInterfaceRegistry* registry)
+{
+    auto* graphics = registry != nullptr
+                         ? static_cast<VRGraphicsKindInterface*>(registry->GetInterface(kVRGraphicsKindGUID))
+                         : nullptr;
+    return graphics != nullptr && graphics->GetRendererKind != nullptr ? graphics->GetRendererKind() : 0;
+}
+
+std::string FormatVRMessage(const char* format, std::initializer_list<const char*> parts)
+{
+    std::string message = format;
+    size_t from = 0;
+    for (const char* part : parts)
+    {
+        const size_t at = message.find("%s", from);
+        if (at == std::string::npos)
+            break;
+        const std::string text = part != nullptr ? part : "";
+        message.replace(at, 2, text);
+        from = at + text.size();
+    }
+    return message;
+}
+
+VRDevice* GetVRDevice()
+{
+    return s_VRDevice;
+}
+
+void SetVRDevice(VRDevice* device)
+{
+    s_VRDevice = device;
+}
+
+// ---------------------------------------------------------------------------
+// The device object.
+
+VRActiveDevice::VRActiveDevice(const VRDeviceDescriptor& descriptor)
+    : m_OwnDescriptor(descriptor), m_Descriptor(&m_OwnDescriptor)
+{
+}
+
+void VRActiveDevice::SendEvent(int event, uint32_t value)
+{
+    if (m_Info.OnEvent != nullptr)
+        m_Info.OnEvent(event, value);
+}
+
+bool VRActiveDevice::Initialize(bool enable)
+{
+    if (m_Descriptor->Initialize != nullptr && !m_Descriptor->Initialize(&m_Info))
+        return false;
+    m_Info.modelName[63] = '\0';
+    m_Enabled = enable;
+    SetRenderScale(1.0f + m_Info.renderScaleBias);
+    if (m_Info.hasTrackedNodes != 0)
+        m_NodePoses.reset(new VRNodePoses(m_Info));
+    SetPlayerLoopPhase(kVREarlyUpdatePhase, &VREarlyUpdatePhase);
+    SetPlayerLoopPhase(kVRFixedUpdatePhase, &VRFixedUpdatePhase);
+    SetPlayerLoopHook(kVRBeforeRenderHook, &VRBeforeRenderHook);
+    SetPlayerLoopHook(kVRAfterRenderHook, &VRAfterRenderHook);
+    SetPlayerLoopHook(kVRAfterPresentHook, &VRAfterPresentHook);
+    m_LoopHooksInstalled = true;
+    return true;
+}
+
+void VRActiveDevice::EnableOutput()
+{
+    if (m_NodePoses)
+        m_NodePoses->SyncFromScene();
+    m_Present = m_Descriptor->IsPresent != nullptr && m_Descriptor->IsPresent();
+    m_ShowDeviceView = true;
+    m_Info.frameIndex = 0;
+    if (!m_Enabled || !m_Present)
+        return;
+    if (m_Descriptor->GetAdapterId != nullptr && m_AdapterUnknown)
+        WarningString("If your machine has multiple graphics adapters, Sorvi may have created a WindowContext on the "
+                      "wrong adapter. If you experience a black screen when playing, please restart the Editor.");
+    SendEvent(kVREventRenderThreadCaughtUp, 0);
+    if (m_Info.UpdateInfo != nullptr)
+    {
+        m_Info.UpdateInfo(&m_Info);
+        m_Info.modelName[63] = '\0';
+    }
+    SendEvent(kVREventOutputStarted, 0);
+    m_Active = true;
+}
+
+void VRActiveDevice::DisableOutput()
+{
+    if (m_NodePoses)
+        m_NodePoses->SyncFromScene();
+    if (m_Active)
+    {
+        SendEvent(kVREventRenderThreadCaughtUp, 0);
+        SendEvent(kVREventOutputStopped, 0);
+        m_Active = false;
+    }
+    m_RenderingAllowed = true;
+}
+
+void VRActiveDevice::SetEnabled(bool enabled)
+{
+    if (enabled == m_Enabled)
+        return;
+    m_Enabled = enabled;
+    if (enabled)
+        EnableOutput();
+    else
+        DisableOutput();
+}
+
+bool VRActiveDevice::SetShowDeviceView(bool show)
+{
+    if (show == m_ShowDeviceView)
+        return false;
+    m_ShowDeviceView = show;
+    m_DeviceViewChanged = true;
+    if (!m_Active)
+        return false;
+    SendEvent(kVREventShowDeviceView, show ? 1u : 0u);
+    return true;
+}
+
+void VRActiveDevice::UpdatePresence()
+{
+    const bool wasPresent = m_Present;
+    if (m_Info.ShouldRecreateOutput != nullptr && m_Info.ShouldRecreateOutput())
+    {
+        DisableOutput();
+        EnableOutput();
+    }
+    m_Present = m_Descriptor->IsPresent != nullptr && m_Descriptor->IsPresent();
+    if (m_Present != wasPresent)
+    {
+        if (!m_Present)
+            std::memset(m_Info.modelName, 0, sizeof(m_Info.modelName));
+        else if (m_Info.UpdateInfo != nullptr)
+        {
+            m_Info.UpdateInfo(&m_Info);
+            m_Info.modelName[63] = '\0';
+        }
+    }
+    if (!m_Present)
+    {
+        if (m_Active)
+            DisableOutput();
+        if (m_Enabled)
+            m_ReloadOnReconnect = true;
+    }
+    else if (m_ReloadOnReconnect)
+    {
+        m_ReloadOnReconnect = false;
+        if (VRDevice* manager = GetVRDevice())
+            manager->RequestLoad({String(m_Descriptor->name)}, m_Enabled);
+    }
+}
+
+void VRActiveDevice::UpdateFocusState()
+{
+    if (!m_Active || m_Info.HasLostFocus == nullptr)
+        return;
+    const bool lost = m_Info.HasLostFocus();
+    PlayerSettings* settings = GetPlayerSettings();
+    if (settings != nullptr && settings->runInBackground && m_Info.pauseWhenFocusLost == 0)
+    {
+        if (lost && m_RenderingAllowed)
+            m_RenderingAllowed = false;
+        else if (!lost && !m_RenderingAllowed)
+            m_RenderingAllowed = true;
+        return;
+    }
+    if (lost && !m_PausedByDevice)
+    {
+        m_PausedByDevice = true;
+        SetPlayerPause(1, true);
+    }
+    if (m_PausedByDevice && lost)
+    {
+        if (m_Info.WaitWhilePaused != nullptr)
+            m_Info.WaitWhilePaused();
+        else
+            usleep(100000);
+    }
+    else if (m_PausedByDevice)
+    {
+        SetPlayerPause(0, true);
+        m_PausedByDevice = false;
+    }
+}
+
+void VRActiveDevice::SetRenderScale(float scale)
+{
+    if (std::fabs(m_RenderScale - scale) <= 1e-6f)
+        return;
+    m_RenderScale = scale;
+    if (m_Active)
+    {
+        uint32_t bits;
+        std::memcpy(&bits, &scale, sizeof(bits));
+        SendEvent(kVREventRenderScale, bits);
+        m_EyeTexturesDirty = true;
+    }
+}
+
+void VRActiveDevice::SetRenderViewportScale(float scale)
+{
+    if (!m_ViewportScaleChangeable)
+    {
+        ErrorString("Cannot change renderViewportScale while cameras are rendering!");
+        return;
+    }
+    const float clamped = scale < 0.0f ? 0.0f : (scale > 1.0f ? 1.0f : scale);
+    if (std::fabs(clamped - m_RenderViewportScale) > 1e-6f)
+        m_RenderViewportScale = clamped;
+}
+
+void VRActiveDevice::Shutdown()
+{
+    if (m_LoopHooksInstalled)
+    {
+        SetPlayerLoopPhase(kVREarlyUpdatePhase, nullptr);
+        SetPlayerLoopPhase(kVRFixedUpdatePhase, nullptr);
+        SetPlayerLoopHook(kVRBeforeRenderHook, nullptr);
+        SetPlayerLoopHook(kVRAfterRenderHook, nullptr);
+        SetPlayerLoopHook(kVRAfterPresentHook, nullptr);
+        m_LoopHooksInstalled = false;
+    }
+    DisableOutput();
+    SendEvent(kVREventRenderThreadCaughtUp, 0);
+    m_NodePoses.reset();
+    SendEvent(kVREventShutdown, 0);
+}
+
+const void* VRActiveDevice::QueryAdapter()
+{
+    m_AdapterUnknown = false;
+    const void* adapter = m_Descriptor->GetAdapterId != nullptr ? m_Descriptor->GetAdapterId() : nullptr;
+    if (adapter == nullptr)
+        m_AdapterUnknown = true;
+    return adapter;
+}
+
+void VRActiveDevice::Deactivate()
+{
+    if (m_Active)
+        DisableOutput();
+}
+
+void VRActiveDevice::BeforeRender()
+{
+    if (!m_Active)
+        return;
+    m_DeviceViewChanged = false;
+    SendEvent(kVREventBeforeRendering, m_Info.frameIndex);
+    m_EyeTexturesDirty = false;
+    if (m_NodePoses)
+        m_NodePoses->UpdateFromDevice();
+    SendEvent(kVREventPreRenderDone, 0);
+}
+
+void VRActiveDevice::EarlyUpdate()
+{
+    if (m_Active || m_NodePoses)
+        SendEvent(kVREventFrameBegin, m_Info.frameIndex);
+    if (m_NodePoses)
+    {
+        m_NodePoses->UpdateFromDevice();
+        m_NodePoses->UpdateControllers();
+    }
+}
+
+float VRActiveDevice::GetStereoSeparation()
+{
+    return m_NodePoses ? m_NodePoses->ComputeEyeSeparation() : 0.064f;
+}
+
+void VRActiveDevice::FixedUpdate()
+{
+    if (m_Active)
+        SendEvent(kVREventFixedStep, 0);
+}
+
+void VRActiveDevice::AfterRender()
+{
+    if (!m_Active)
+        return;
+    SendEvent(kVREventCamerasRendered, m_Info.frameIndex);
+    m_ViewportScaleChangeable = true;
+}
+
+void VRActiveDevice::AfterPresent()
+{
+    if (!m_Active)
+        return;
+    SendEvent(kVREventPresented, m_Info.frameIndex);
+    ++m_Info.frameIndex;
+}
+
+void VRActiveDevice::SetPaused(bool paused)
+{
+    if (m_Active)
+        SendEvent(kVREventPaused, paused ? 1u : 0u);
+}
+
+void VRActiveDevice::SetupCameraForEye(Camera& camera, int eye, int)
+{
+    if (!m_Active)
+        return;
+    if (m_ViewportScaleChangeable)
+    {
+        uint32_t bits;
+        std::memcpy(&bits, &m_RenderViewportScale, sizeof(bits));
+        SendEvent(kVREventViewportScale, bits);
+        SendEvent(kVREventEyeRenderingStarts, m_Info.frameIndex);
+        m_ViewportScaleChangeable = false;
+    }
+    m_CurrentEye = eye;
+    // STAND-IN: VREyeTextures: no eye textures are made yet, so a device
+    // that renders into them and one without a stereo back buffer both share
+    // the back buffer, each eye in its half.
+    const bool half = m_Descriptor->usesStereoBackBuffer == 0;
+    VRCameraInterface& cameras = VRCameraSeam().Get();
+    const Rectf v = cameras.GetNormalizedViewportRect(camera);
+    const float s = m_RenderViewportScale;
+    Rectf rect;
+    if (m_Info.useDeviceViewport != 0)
+        rect = Rectf(m_Info.deviceViewportRect[0], m_Info.deviceViewportRect[1], m_Info.deviceViewportRect[2] * s,
+                     m_Info.deviceViewportRect[3] * s);
+    else
+    {
+        const float k = half ? 0.5f : 1.0f;
+        rect = Rectf((half ? float(eye) * 0.5f : 0.0f) + v.x * s * k, v.y * s, v.width * s * k, v.height * s);
+    }
+    cameras.SetNormalizedViewportRect(camera, rect);
+}
+
+namespace
+{
+const char* EyeNodeName(int eye)
+{
+    switch (eye)
+    {
+    case 0:
+        return "HMD1_LeftEye";
+    case 1:
+        return "HMD1_RightEye";
+    default:
+        return "HMD1_CenterEye";
+    }
+}
+} // namespace
+
+Matrix4x4f VRActiveDevice::GetEyeToWorldMatrix(Camera& camera, int eye)
+{
+    VRCameraInterface& cameras = VRCameraSeam().Get();
+    if (m_NodePoses)
+        return m_NodePoses->GetNodeViewMatrix(EyeNodeName(eye), cameras.GetTransform(camera));
+    Matrix4x4f view = cameras.GetWorldToCameraMatrix(camera);
+    if (eye != 2)
+    {
+        float offset = float(2 * eye - 1) * cameras.GetStereoSeparation(camera) * 0.5f;
+        if (m_Info.mirrorEyeOffset != 0)
+            offset = -offset;
+        view[12] += offset;
+    }
+    return view;
+}
+
+Matrix4x4f VRActiveDevice::ComputeProjection(Camera& camera, int eye, float nearOffset, float farOffset)
+{
+    VRCameraInterface& cameras = VRCameraSeam().Get();
+    const float nearPlane = cameras.GetNear(camera) + nearOffset;
+    const float farPlane = cameras.GetFar(camera) + farOffset;
+    Matrix4x4f projection;
+    if (m_Info.GetEyeProjection != nullptr && m_Info.GetEyeProjection(eye, nearPlane, farPlane, &projection[0]))
+        return projection;
+    const float fov = OverridesFieldOfView() ? m_Info.fieldOfView : cameras.GetFieldOfView(camera);
+    const float aspect = OverridesAspect() ? m_Info.aspect : cameras.GetAspect(camera);
+    projection.SetPerspective(fov, aspect, nearPlane, farPlane);
+    return projection;
+}
+
+Matrix4x4f VRActiveDevice::GetProjectionMatrix(Camera& camera, int eye)
+{
+    return ComputeProjection(camera, eye, 0.0f, 0.0f);
+}
+
+void VRActiveDevice::GetCullingMatrices(Camera& camera, Matrix4x4f& view, Matrix4x4f& projection, float& separation)
+{
+    VRCameraInterface& cameras = VRCameraSeam().Get();
+    view = GetEyeToWorldMatrix(camera, 2);
+    const float s = m_NodePoses ? m_NodePoses->ComputeEyeSeparation() : cameras.GetStereoSeparation(camera);
+    separation = s;
+    const float fov = cameras.GetFieldOfView(camera) * float(M_PI) / 180.0f;
+    const float distance = (s * 0.5f) / std::tan(fov * 0.5f);
+    Vector3f d(distance, distance, distance);
+    if (const Transform* transform = cameras.GetTransform(camera))
+    {
+        const Vector3f scale = transform->GetLossyScale();
+        d = Vector3f(d.x * scale.x, d.y * scale.y, d.z * scale.z);
+    }
+    // The cull eye moves back along the view direction, behind both eyes;
+    // its planes move out by the length of that step.
+    const Vector3f back(-d.x * view[2], -d.y * view[6], -d.z * view[10]);
+    view.Translate(back);
+    const float length = std::sqrt(back.x * back.x + back.y * back.y + back.z * back.z);
+    projection = ComputeProjection(camera, 2, length, length);
+}
+
+void VRActiveDevice::EndEye(int)
+{
+    if (m_Active)
+        m_CurrentEye = -1;
+}
+
+bool VRActiveDevice::ShouldLimitFrameRate()
+{
+    return !(m_Active && m_Info.devicePacesFrames != 0 && m_Info.keepFrameRateLimit == 0);
+}
+
+int VRActiveDevice::GetEyeTextureWidth()
+{
+    int width = m_Info.eyeTextureWidth;
+    if (width == 0)
+        width = GetScreenManager() != nullptr ? GetScreenManager()->GetWidth() : 0;
+    return RoundHalfUp(float(width) * m_RenderScale);
+}
+
+int VRActiveDevice::GetEyeTextureHeight()
+{
+    int height = m_Info.eyeTextureHeight;
+    if (height == 0)
+        height = GetScreenManager() != nullptr ? GetScreenManager()->GetHeight() : 0;
+    return RoundHalfUp(float(height) * m_RenderScale);
+}
+
+bool VRActiveDevice::WantsSplash()
+{
+    PlayerSettings* settings = GetPlayerSettings();
+    return settings != nullptr && settings->splashScreen.GetShowSplashScreen();
+}
+
+bool VRActiveDevice::AllowPause(int pauseState)
+{
+    return !(m_Active && CanLoseFocus() && m_PausedByDevice && pauseState == 0 && m_Info.HasLostFocus());
+}
+
+bool VRActiveDevice::SetOverlay(void* texture, const Rectf& rect, const Vector3f& position)
+{
+    if (!m_Active || m_Info.SetOverlayQuad == nullptr)
+        return false;
+    const float r[4] = {rect.x, rect.y, rect.width, rect.height};
+    const float p[3] = {position.x, position.y, position.z};
+    return m_Info.SetOverlayQuad(texture, r, p);
+}
+
+void VRActiveDevice::ClearOverlay()
+{
+    if (m_Active && m_Info.ClearOverlayQuad != nullptr)
+        m_Info.ClearOverlayQuad();
+}
+
+void VRActiveDevice::GetDeviceName(String& name)
+{
+    name = String(m_Descriptor->name);
+}
+
+void VRActiveDevice::GetModelName(String& name)
+{
+    char model[64];
+    std::memcpy(model, m_Info.modelName, sizeof(model));
+    model[63] = '\0';
+    name = String(model);
+}
+
+// ---------------------------------------------------------------------------
+// The manager.
+
+VRActiveDevice* VRDevice::GetActiveDevice()
+{
+    return dynamic_cast<VRActiveDevice*>(GetVRDeviceInterface());
+}
+
+VRDevice::VRDevice()
+{
+    SetPlayerLoopPhase(kVRDeviceUpdatePhase, &VRDeviceUpdatePhase);
+}
+
+VRDevice::~VRDevice()
+{
+    DestroyDevice();
+    if (GetPlayerLoopPhase(kVRDeviceUpdatePhase) == &VRDeviceUpdatePhase)
+        SetPlayerLoopPhase(kVRDeviceUpdatePhase, nullptr);
+}
+
+void VRDevice::BuildEnabledDeviceList(std::vector<String>& list)
+{
+    list.clear();
+    if (BuildSettings* build = GetBuildSettings())
+        for (const String& name : build->enabledVRDevices)
+            list.push_back(name);
+    if (list.empty())
+    {
+        list.push_back(String("None"));
+        return;
+    }
+    if (!HasCommandLineArgument("vrmode"))
+        return;
+    const String value = GetCommandLineArgumentValue("vrmode");
+    std::vector<String> parts;
+    const char* text = value.CStr();
+    const char* start = text;
+    for (const char* p = text;; ++p)
+        if (*p == ',' || *p == '\0')
+        {
+            if (p != start)
+                parts.push_back(String(std::string(start, p).c_str()));
+            if (*p == '\0')
+                break;
+            start = p + 1;
+        }
+    list.insert(list.begin(), parts.begin(), parts.end());
+}
+
+void VRDevice::CreateDeviceFromList(const std::vector<String>& list, bool initialize)
+{
+    DestroyDevice();
+    for (const String& name : list)
+    {
+        const VRDeviceDescriptor* descriptor = FindRegisteredVRDevice(name.CStr());
+        if (descriptor == nullptr)
+            continue;
+        if (std::strncmp(descriptor->name, "None", 64) == 0)
+        {
+            m_LoadPending = false;
+            m_CurrentDeviceName = String(descriptor->name);
+            m_DeviceInitialized = initialize;
+            return;
+        }
+        auto saved = m_SavedSettings.find(String(descriptor->name));
+        VRActiveDevice* device = new VRActiveDevice(*descriptor);
+        SetVRDeviceInterface(device);
+        if (!initialize || device->Initialize(!m_LoadPending || m_EnableAfterLoad))
+        {
+            m_CurrentDeviceName = String(descriptor->name);
+            m_DeviceInitialized = initialize;
+            m_LoadPending = false;
+            if (saved != m_SavedSettings.end())
+            {
+                device->SetRenderScale(saved->second.renderScale);
+                device->SetRenderViewportScale(saved->second.renderViewportScale);
+            }
+            if (initialize)
+                PrintfConsole("[VRDevice] Successfully created device %s.\n", name.CStr());
+            return;
+        }
+        device->Shutdown();
+        SetVRDeviceInterface(nullptr);
+        delete device;
+    }
+}
+
+void VRDevice::DestroyDevice()
+{
+    VRActiveDevice* device = GetActiveDevice();
+    if (device != nullptr)
+    {
+        String name;
+        device->GetDeviceName(name);
+        m_SavedSettings[name] = SavedScales{device->GetRenderScale(), device->GetRenderViewportScale()};
+        device->Shutdown();
+        SetVRDeviceInterface(nullptr);
+        delete device;
+    }
+    m_CurrentDeviceName = String("None");
+    m_DeviceInitialized = false;
+}
+
+void VRDevice::InitializeForStartup()
+{
+    VRActiveDevice* device = GetActiveDevice();
+    if (device != nullptr)
+    {
+        std::vector<String> list;
+        BuildEnabledDeviceList(list);
+        if (!list.empty() && SameName(list[0].CStr(), device->GetDescriptor().name))
+        {
+            if (m_DeviceInitialized || device->Initialize(!m_LoadPending || m_EnableAfterLoad))
+            {
+                m_DeviceInitialized = true;
+                return;
+            }
+        }
+    }
+    std::vector<String> list;
+    BuildEnabledDeviceList(list);
+    CreateDeviceFromList(list, true);
+}
+
+void VRDevice::RequestLoad(const std::vector<String>& names, bool enable)
+{
+    m_LoadPending = true;
+    m_RequestedDevices = names;
+    m_EnableAfterLoad = enable;
+}
+
+void VRDevice::Update()
+{
+    if (VRActiveDevice* device = GetActiveDevice())
+    {
+        VRDeviceInfo& info = device->GetInfo();
+        if (device->IsActive() && info.ShouldQuit != nullptr && info.ShouldQuit())
+        {
+            if (InputManager* input = GetInputManager())
+                input->SetQuitRequested(true);
+        }
+        else
+            device->UpdateFocusState();
+        device->UpdatePresence();
+    }
+    if (m_LoadPending)
+    {
+        const std::vector<String> requested = m_RequestedDevices;
+        CreateDeviceFromList(requested, true);
+    }
+    if (m_EnableAfterLoad)
+        if (VRActiveDevice* device = GetActiveDevice())
+        {
+            device->EnableOutput();
+            if (device->IsActive())
+                m_EnableAfterLoad = false;
+        }
+}
+
+// ---------------------------------------------------------------------------
+// The module lifecycle.
+
+namespace
+{
+void DeactivateVRDeviceOnQuit()
+{
+    if (VRDeviceInterface* device = GetVRDeviceInterface())
+        device->Deactivate();
+}
+
+void CreateVRModule()
+{
+    if (GetVRDevice() != nullptr)
+        return;
+    SetVRDevice(new VRDevice());
+    GetStartupSplashStepCallbacks().Register(&StartVRDeviceAtStartup);
+    GetApplicationQuitCallbacks().Register(&DeactivateVRDeviceOnQuit);
+}
+
+void CleanupVRModule()
+{
+    VRDevice* manager = GetVRDevice();
+    if (manager == nullptr)
+        return;
+    GetStartupSplashStepCallbacks().Unregister(&StartVRDeviceAtStartup);
+    GetApplicationQuitCallbacks().Unregister(&DeactivateVRDeviceOnQuit);
+    SetVRDevice(nullptr);
+    delete manager;
+}
+
+bool s_VRModuleInstalled = false;
+} // namespace
+
+void InstallVRModule()
+{
+    if (s_VRModuleInstalled)
+        return;
+    s_VRModuleInstalled = true;
+    AddModuleInitializeStep(&CreateVRModule);
+    GetModuleCallbacks().cleanup.Register(&CleanupVRModule);
+}
+
+void PrepareVRDeviceBeforeGraphics()
+{
+    VRDevice* manager = GetVRDevice();
+    if (manager == nullptr)
+        return;
+    RegisterBuiltinVRDevices();
+    std::vector<String> list;
+    VRDevice::BuildEnabledDeviceList(list);
+    manager->CreateDeviceFromList(list, false);
+}
+
+void StartVRDeviceAtStartup()
+{
+    VRDevice* manager = GetVRDevice();
+    if (manager == nullptr)
+        return;
+    manager->InitializeForStartup();
+    if (VRActiveDevice* device = VRDevice::GetActiveDevice())
+        device->EnableOutput();
+}
+
+SORVI_DEFINE_SEAM(VRCameraSeam, VRCameraInterface, NullVRCameraInterface, Devices, kRequired)
