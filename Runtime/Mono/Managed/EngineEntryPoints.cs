@@ -26,9 +26,6 @@ namespace SorviEngine
     {
         internal static void SendEvents() {}
     }
-    public class CustomRenderTextureUpdateZone
-    {
-    }
     public class DiagnosticSwitch
     {
         internal static void AppendDiagnosticSwitchToList() {}

@@ -11,7 +11,10 @@
 #include "Runtime/Mono/Runtime/MonoLoader.h"
 #include "Runtime/Mono/Scripts/MonoManager.h"
 #include "Runtime/Mono/Tests/MonoTestSupport.h"
+#include "Runtime/Mono/Runtime/ScriptingObjectBridge.h"
+#include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/ModuleRegistration.h"
+#include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Shell/Startup/PlayerServices.h"
 
 // Present under LeakSanitizer only.
@@ -138,6 +141,21 @@ int TexturesRole(const char* dataFolder, const char* device)
         ScriptingObjectPtr result = ManagedCall(FindScriptingMethodByName(probe, method, 0)).Invoke(&exception);
         printf("%s%s", exception != nullptr ? "probe threw\n" : "",
                ScriptingStringToUTF8(reinterpret_cast<ScriptingStringPtr>(result)).CStr());
+    }
+    if (!glcore)
+    {
+        // A custom render texture the engine makes, handed to the script
+        // that changes and reads it.
+        Object* texture = Object::ProduceFromType(GetTypeRegistry()->FindByName("CustomRenderTexture"), 0,
+                                                  kMemBaseObject, kCreateObjectDefault);
+        texture->OnCreatedOrLoaded(kAwakeModeDefault);
+        ManagedCall call(FindScriptingMethodByName(probe, "CustomTexture", 1));
+        call.AddObject(GetScriptingWrapper(texture));
+        ScriptingExceptionPtr exception = nullptr;
+        ScriptingObjectPtr result = call.Invoke(&exception);
+        printf("%s%s", exception != nullptr ? "probe threw\n" : "",
+               ScriptingStringToUTF8(reinterpret_cast<ScriptingStringPtr>(result)).CStr());
+        DestroyObjectInstance(texture);
     }
     graphics->DestroyGraphicsDevice();
     return 0;

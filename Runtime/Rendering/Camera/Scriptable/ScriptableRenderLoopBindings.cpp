@@ -11,7 +11,6 @@
 #include "Runtime/Foundation/Utilities/ShaderTags.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/Rendering/Camera/ColorSpaceConversion.h"
 #include "Runtime/Mono/Bindings/ScriptingBindingHelpers.h"
 #include "Runtime/Mono/Runtime/CommonScriptingClasses.h"
 #include "Runtime/Mono/Runtime/ManagedCall.h"
@@ -252,20 +251,6 @@ bool CullResults_INTERNAL_CALL_ComputeDirectionalShadowMatricesAndCullingPrimiti
                                                                offset, *view, *projection, *split);
 }
 
-// The immediate clears of scripts: the active target's viewport.
-void GL_INTERNAL_CALL_Internal_Clear(bool clearDepth, bool clearColor, const ColorRGBA* color, float depth)
-{
-    GfxDevice* device = GetGfxDevice();
-    if (device == nullptr)
-        return;
-    const uint32_t flags = (clearColor ? 1u : 0u) | (clearDepth ? 6u : 0u);
-    ColorRGBA value = *color;
-    if (GetActiveColorSpace() == 1)
-        value =
-            ColorRGBA(GammaToLinearSpace(value.r), GammaToLinearSpace(value.g), GammaToLinearSpace(value.b), value.a);
-    device->Clear(flags, &value, depth, 0);
-}
-
 void GL_ClearWithSkybox(bool clearDepth, ScriptingObjectPtr camera)
 {
     Camera::ClearWithSkybox(clearDepth,
@@ -273,7 +258,6 @@ void GL_ClearWithSkybox(bool clearDepth, ScriptingObjectPtr camera)
 }
 
 const char* const kBindingNames[] = {
-    "SorviEngine.GL::INTERNAL_CALL_Internal_Clear",
     "SorviEngine.GL::ClearWithSkybox",
     "SorviEngine.Experimental.Rendering.ShaderPassName::Init",
     "SorviEngine.Experimental.Rendering.DrawRendererSettings::InitializeSortSettings",
@@ -297,7 +281,6 @@ const char* const kBindingNames[] = {
     "ComputeDirectionalShadowMatricesAndCullingPrimitives",
     nullptr};
 const void* const kBindingFunctions[] = {
-    reinterpret_cast<const void*>(&GL_INTERNAL_CALL_Internal_Clear),
     reinterpret_cast<const void*>(&GL_ClearWithSkybox),
     reinterpret_cast<const void*>(&ShaderPassName_Init),
     reinterpret_cast<const void*>(&DrawRendererSettings_InitializeSortSettings),
