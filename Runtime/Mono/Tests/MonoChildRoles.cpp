@@ -156,6 +156,16 @@ int TexturesRole(const char* dataFolder, const char* device)
         printf("%s%s", exception != nullptr ? "probe threw\n" : "",
                ScriptingStringToUTF8(reinterpret_cast<ScriptingStringPtr>(result)).CStr());
         DestroyObjectInstance(texture);
+
+        Object* reflection = Object::ProduceFromType(GetTypeRegistry()->FindByName("ReflectionProbe"), 0,
+                                                     kMemBaseObject, kCreateObjectDefault);
+        reflection->Reset();
+        ManagedCall probeCall(FindScriptingMethodByName(probe, "ReflectionProbeSettings", 1));
+        probeCall.AddObject(GetScriptingWrapper(reflection));
+        result = probeCall.Invoke(&exception);
+        printf("%s%s", exception != nullptr ? "probe threw\n" : "",
+               ScriptingStringToUTF8(reinterpret_cast<ScriptingStringPtr>(result)).CStr());
+        DestroyObjectInstance(reflection);
     }
     graphics->DestroyGraphicsDevice();
     return 0;

@@ -115,4 +115,15 @@ TEST_F(TextureBindingsTest, CustomRenderTexturesTakeTheirSettingsAndZonesFromScr
     EXPECT_TRUE(Has("null zones ArgumentNullException")) << s_Child.output;
     EXPECT_FALSE(Has("probe threw")) << s_Child.output;
 }
+// Scripts set a reflection probe's settings through its properties (the
+// importance held to 0, the box from the size's magnitudes); a probe that is
+// not active answers a render request with the frame count and no texture.
+TEST_F(TextureBindingsTest, ReflectionProbesTakeTheirSettingsFromScripts)
+{
+    ASSERT_EQ(s_Child.exitCode, 0) << s_Child.output;
+    EXPECT_TRUE(Has("probe Realtime ViaScripting importance 0 resolution 64 intensity 0.5")) << s_Child.output;
+    EXPECT_TRUE(Has("bounds 1,2,3 extents 2,3,4")) << s_Child.output;
+    EXPECT_TRUE(Has("render 0 finished False")) << s_Child.output;
+    EXPECT_TRUE(Has("limits 16 2048 texture True")) << s_Child.output;
+}
 } // namespace

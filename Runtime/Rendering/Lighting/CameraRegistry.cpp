@@ -1,4 +1,5 @@
 #include "Runtime/Rendering/Lighting/CameraRegistry.h"
+#include "Runtime/Rendering/Lighting/ReflectionProbeRegistry.h"
 #include "Runtime/Rendering/Lighting/LightProbeProxyVolume.h"
 
 #include <algorithm>
@@ -211,6 +212,14 @@ void CameraRegistry::RenderOffscreenCameras()
     RenderCameraList(m_Offscreen, true, 0, nullptr);
     m_Rendering = false;
     ProcessPendingCameras();
+    // Realtime reflection probes: this frame's requests, the culling data the
+    // on-screen cameras copy, then one update step.
+    if (ReflectionProbeRegistry* probes = GetReflectionProbeRegistry())
+    {
+        probes->QueueEveryFrameProbes();
+        probes->UpdateCullingData();
+        probes->Update();
+    }
 }
 
 void CameraRegistry::RenderCameras(int display, CameraCallback callback)

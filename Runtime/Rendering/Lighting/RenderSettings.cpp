@@ -1,4 +1,5 @@
 #include "Runtime/Rendering/Lighting/RenderSettings.h"
+#include "Runtime/Rendering/Lighting/ReflectionProbeRegistry.h"
 #include "Runtime/Rendering/Lighting/LightProbeProxyVolume.h"
 
 #include <algorithm>
@@ -38,10 +39,12 @@ void InitializeRenderSettingsClass()
     RegisterRenamedField("RenderSettings", "m_AmbientSkyboxAmount", "m_AmbientIntensity");
     CreateLightList();
     CreateLightProbeProxyVolumeManager();
+    CreateReflectionProbeRegistry();
 }
 
 void CleanupRenderSettingsClass()
 {
+    DestroyReflectionProbeRegistry();
     DestroyLightProbeProxyVolumeManager();
     DestroyLightList();
 }

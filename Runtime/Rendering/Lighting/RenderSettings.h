@@ -85,6 +85,7 @@ class RenderSettings : public LevelGameManager
     void SetSubtractiveShadowColor(const ColorRGBA& color) { m_SubtractiveShadowColor = color; }
     void SetReflectionIntensity(float intensity);
     void SetReflectionBounces(int32_t bounces);
+    int32_t GetReflectionBounces() const { return m_ReflectionBounces; }
     void SetDefaultReflectionResolution(int32_t resolution);
     void SetDefaultReflectionMode(int32_t mode) { m_DefaultReflectionMode = mode; }
     void SetCustomReflection(Cubemap* cubemap);

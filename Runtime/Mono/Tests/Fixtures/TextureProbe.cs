@@ -197,5 +197,31 @@ namespace GameCode
             texture.Initialize();
             return log.ToString();
         }
+        // A reflection probe the engine made, without a game object, as a
+        // script sets and reads it.
+        public static string ReflectionProbeSettings(ReflectionProbe probe)
+        {
+            log.Length = 0;
+            probe.mode = SorviEngine.Rendering.ReflectionProbeMode.Realtime;
+            probe.refreshMode = SorviEngine.Rendering.ReflectionProbeRefreshMode.ViaScripting;
+            probe.importance = -3;
+            Vector3 size = new Vector3();
+            size.x = -4; size.y = 6; size.z = 8;
+            probe.size = size;
+            Vector3 centre = new Vector3();
+            centre.x = 1; centre.y = 2; centre.z = 3;
+            probe.center = centre;
+            probe.resolution = 64;
+            probe.intensity = 0.5f;
+            Bounds box = probe.bounds;
+            Line("probe " + probe.mode + " " + probe.refreshMode + " importance " + probe.importance + " resolution " + probe.resolution
+                 + " intensity " + probe.intensity);
+            Line("bounds " + box.m_Center.x + "," + box.m_Center.y + "," + box.m_Center.z + " extents " + box.m_Extents.x + ","
+                 + box.m_Extents.y + "," + box.m_Extents.z);
+            Line("render " + probe.RenderProbe() + " finished " + probe.IsFinishedRendering(0));
+            Line("limits " + ReflectionProbe.minBakedCubemapResolution + " " + ReflectionProbe.maxBakedCubemapResolution
+                 + " texture " + (probe.texture == null));
+            return log.ToString();
+        }
     }
 }

@@ -1,0 +1,250 @@
+// Reflection probes: limits and messages of the component, realtime requests
+// and their time slicing through the registry, probe selection and weights
+// for renderers, and the working textures.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "Runtime/Devices/TimeManager.h"
+#include "Runtime/Foundation/Files/Tests/LogCapture.h"
+#include "Runtime/Rendering/Camera/Tests/CameraTestSupport.h"
+#include "Runtime/Rendering/Lighting/ReflectionProbe.h"
+#include "Runtime/Rendering/Lighting/ReflectionProbeRegistry.h"
+#include "Runtime/Rendering/Renderers/QualitySettings.h"
+
+namespace
+{
+void RegisterProbeClasses(TypeRegistry& registry)
+{
+    for (auto [name, add] : {std::pair{"RenderTexture", &RenderTexture::RegisterClass},
+                             {"ReflectionProbe", &ReflectionProbe::RegisterClass}})
+        if (registry.FindByName(name) == nullptr)
+            add(registry);
+}
+const TypeSystemTestRegistration s_Registration(&RegisterProbeClasses);
+
+class ReflectionProbeTest : public CameraTest
+{
+protected:
+    void SetUp() override
+    {
+        CameraTest::SetUp();
+        m_OwnsRegistry = GetReflectionProbeRegistry() == nullptr;
+        CreateReflectionProbeRegistry();
+        time = InstallManager<TimeManager>(kTimeManagerSlot);
+        quality = InstallManager<QualitySettings>(kQualitySettingsSlot);
+        quality->SetRealtimeReflectionProbes(true);
+    }
+    void TearDown() override
+    {
+        DestroyTestObjects(m_Objects);
+        GetReflectionProbeRegistry()->PurgeUnusedTextures(true);
+        if (m_OwnsRegistry)
+            DestroyReflectionProbeRegistry();
+        GlobalManagerSlots::SetManager(kQualitySettingsSlot, nullptr);
+        GlobalManagerSlots::SetManager(kTimeManagerSlot, nullptr);
+        CameraTest::TearDown();
+    }
+    ReflectionProbe* MakeProbe(const Vector3f& position, const Vector3f& size, int importance = 1)
+    {
+        GameObject* go = MakeObject();
+        go->GetTransform()->SetPosition(position);
+        ReflectionProbe* probe = Add<ReflectionProbe>(*go);
+        probe->SetBoxSize(size);
+        probe->SetImportance(importance);
+        probe->SetName("Probe");
+        return probe;
+    }
+    // One frame of the registry's per-frame work.
+    void Frame()
+    {
+        time->Update();
+        ReflectionProbeRegistry& registry = *GetReflectionProbeRegistry();
+        registry.QueueEveryFrameProbes();
+        registry.UpdateCullingData();
+        registry.Update();
+    }
+    ReflectionProbeRegistry& Registry() { return *GetReflectionProbeRegistry(); }
+
+    TimeManager* time = nullptr;
+    QualitySettings* quality = nullptr;
+    bool m_OwnsRegistry = false;
+};
+
+TEST_F(ReflectionProbeTest, LimitsAndTheImportanceMessage)
+{
+    ReflectionProbe* probe = MakeProbe(Vector3f(0, 0, 0), Vector3f(10, 10, 10));
+    {
+        LogCapture log;
+        probe->SetImportance(-3);
+        EXPECT_EQ(probe->GetImportance(), 0);
+        probe->SetImportance(0);
+        EXPECT_EQ(log.Messages().size(), 1u) << "0 is accepted silently";
+        EXPECT_EQ(log.Count("Reflection Probe importance should be positive. The new value will be 0."), 1u);
+    }
+    probe->SetNearClip(0.01f);
+    probe->SetFarClip(0.01f);
+    probe->SetResolution(1);
+    probe->SetShadowDistance(-1);
+    probe->SetIntensity(-2);
+    probe->CheckConsistency();
+    EXPECT_FLOAT_EQ(probe->GetNearClip(), 0.01f);
+    EXPECT_FLOAT_EQ(probe->GetFarClip(), 0.01f + 0.00001f);
+    EXPECT_EQ(probe->GetResolution(), 2);
+    EXPECT_EQ(probe->GetShadowDistance(), 0.0f);
+    EXPECT_EQ(probe->GetIntensity(), 0.0f);
+
+    // The box is the position plus the offset, half the size's magnitudes wide.
+    probe->SetBoxOffset(Vector3f(1, 2, 3));
+    probe->SetBoxSize(Vector3f(-4, 6, 8));
+    probe->GetTransform()->SetPosition(Vector3f(10, 0, 0));
+    const AABB box = probe->GetBounds();
+    EXPECT_EQ(box.m_Center, Vector3f(11, 2, 3));
+    EXPECT_EQ(box.m_Extent, Vector3f(2, 3, 4));
+}
+
+TEST_F(ReflectionProbeTest, RequestsOfADisabledProbeOrAPendingUpdateAreNotQueued)
+{
+    ReflectionProbe* probe = MakeProbe(Vector3f(0, 0, 0), Vector3f(10, 10, 10));
+    probe->SetMode(ReflectionProbe::kModeRealtime);
+    probe->SetRefreshMode(ReflectionProbe::kRefreshViaScripting);
+    time->Update();
+    const int32_t first = probe->RenderProbe(ReflectionProbe::kTimeSlicingAllFacesAtOnce, nullptr, false);
+    const int32_t second = probe->RenderProbe(ReflectionProbe::kTimeSlicingAllFacesAtOnce, nullptr, false);
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(Registry().GetQueuedRequestCount(), 3u) << "faces, first mip, the rest and the finish";
+
+    probe->SetEnabled(false);
+    EXPECT_EQ(Registry().GetQueuedRequestCount(), 0u) << "leaving drops the probe's requests";
+    LogCapture log;
+    EXPECT_EQ(probe->RenderProbe(ReflectionProbe::kTimeSlicingNone, nullptr, false), time->GetFrameCount());
+    EXPECT_EQ(log.Count("Attempting to update a disabled Reflection Probe. Action will be ignored."), 1u);
+    EXPECT_EQ(Registry().GetImmediateRequestCount(), 0u);
+}
+
+TEST_F(ReflectionProbeTest, TimeSlicedUpdatesFinishInTheirFrame)
+{
+    // Mode 1: faces 0 to 5 one a frame, the first mip, then the rest: the
+    // eighth frame. Mode 0: the third. Mode 2: the frame of the request.
+    for (auto [slicing, frames] : {std::pair{1, 8}, {0, 3}, {2, 1}})
+    {
+        ReflectionProbe* probe = MakeProbe(Vector3f(0, 0, 0), Vector3f(10, 10, 10));
+        probe->SetMode(ReflectionProbe::kModeRealtime);
+        probe->SetRefreshMode(ReflectionProbe::kRefreshViaScripting);
+        probe->SetResolution(16);
+        probe->SetTimeSlicingMode(slicing);
+        time->Update();
+        const int32_t id = probe->RenderProbe(slicing, nullptr, false);
+        int finishedIn = 0;
+        for (int frame = 1; frame <= 10 && finishedIn == 0; ++frame)
+        {
+            // The request's own frame renders it.
+            if (frame > 1)
+                time->Update();
+            Registry().QueueEveryFrameProbes();
+            Registry().UpdateCullingData();
+            Registry().Update();
+            if (probe->IsFinishedRendering(id))
+                finishedIn = frame;
+        }
+        EXPECT_EQ(finishedIn, frames) << "time slicing " << slicing;
+        EXPECT_FALSE(probe->IsUpdatePending());
+        EXPECT_EQ(probe->GetPoolEntry(), nullptr) << "the working textures go back to the pool";
+        EXPECT_EQ(probe->GetTexture(), probe->GetRealtimeTexture());
+        probe->SetEnabled(false);
+    }
+    EXPECT_EQ(Registry().GetPoolSize(), 1u) << "equal settings share one pool entry";
+}
+
+TEST_F(ReflectionProbeTest, RealtimeProbesWaitWhileTheQualityLevelTurnsThemOff)
+{
+    quality->SetRealtimeReflectionProbes(false);
+    ReflectionProbe* probe = MakeProbe(Vector3f(0, 0, 0), Vector3f(10, 10, 10));
+    probe->SetMode(ReflectionProbe::kModeRealtime);
+    probe->SetRefreshMode(ReflectionProbe::kRefreshViaScripting);
+    probe->SetResolution(16);
+    probe->RenderProbe(ReflectionProbe::kTimeSlicingNone, nullptr, false);
+    Frame();
+    EXPECT_EQ(Registry().GetImmediateRequestCount(), 1u);
+    quality->SetRealtimeReflectionProbes(true);
+    Frame();
+    EXPECT_EQ(Registry().GetImmediateRequestCount(), 0u);
+    EXPECT_FALSE(probe->IsUpdatePending());
+}
+
+TEST_F(ReflectionProbeTest, ATooSmallResolutionIsRaisedWithTheProbesName)
+{
+    ReflectionProbe* probe = MakeProbe(Vector3f(0, 0, 0), Vector3f(10, 10, 10));
+    probe->SetResolution(8);
+    LogCapture log;
+    RenderTexture* texture = CreateReflectionProbeRenderTexture(*probe, false);
+    EXPECT_EQ(texture->GetDataWidth(), 16);
+    EXPECT_EQ(texture->GetDimension(), kTexDimCube);
+    EXPECT_EQ(log.Count("The minimum cubemap resolution is 16. The reflection probe 'Probe' will use this resolution "
+                        "instead when baking the cubemap."),
+              1u);
+    DestroyObjectInstance(texture);
+}
+
+TEST_F(ReflectionProbeTest, RenderersBlendTheProbesTheyOverlap)
+{
+    const AABB renderer(Vector3f(0, 0, 0), Vector3f(1, 1, 1));
+    Frame();
+    // No probe at all: the default blend data.
+    ReflectionProbeAnchor anchor = ComputeReflectionProbeAnchor(nullptr, renderer);
+    EXPECT_EQ(GetReflectionProbeBlendData(Registry().GetCullingData(), anchor, 1).weight, 0.0f);
+
+    // One probe over half of the renderer, usage 2: weight 0.5 and the
+    // default reflection as the second probe.
+    ReflectionProbe* half = MakeProbe(Vector3f(5, 0, 0), Vector3f(10, 10, 10));
+    Frame();
+    ReflectionProbeBlendData blend = GetReflectionProbeBlendData(Registry().GetCullingData(), anchor, 2);
+    EXPECT_FLOAT_EQ(blend.weight, 0.5f);
+    EXPECT_EQ(blend.probes[1].bounds.m_Extent.x, INFINITY);
+    EXPECT_EQ(blend.probes[0].position, Vector4f(5, 0, 0, 0));
+    EXPECT_EQ(GetReflectionProbeBlendData(Registry().GetCullingData(), anchor, 1).weight, 1.0f);
+
+    // Equal importance, the first inside the second: its overlap over the
+    // renderer's volume. The inner probe (a quarter of the renderer) loses
+    // to the larger overlap of the outer one, so the outer comes first.
+    half->SetEnabled(false);
+    ReflectionProbe* outer = MakeProbe(Vector3f(0, 0, 0), Vector3f(20, 20, 20));
+    MakeProbe(Vector3f(0.5f, 0.5f, 0), Vector3f(1, 1, 2));
+    Frame();
+    blend = GetReflectionProbeBlendData(Registry().GetCullingData(), anchor, 1);
+    EXPECT_EQ(blend.probes[0].position, Vector4f(0, 0, 0, 0));
+    EXPECT_FLOAT_EQ(blend.weight, 1.0f - 0.25f) << "1 - inner overlap / renderer volume";
+
+    // Higher importance wins whatever the overlap; box projection grows its bounds.
+    ReflectionProbe* important = MakeProbe(Vector3f(0.5f, 0.5f, 0.5f), Vector3f(1, 1, 1), 5);
+    important->SetBoxProjection(true);
+    Frame();
+    blend = GetReflectionProbeBlendData(Registry().GetCullingData(), anchor, 1);
+    EXPECT_EQ(blend.probes[0].position, Vector4f(0.5f, 0.5f, 0.5f, 1));
+    EXPECT_FLOAT_EQ(blend.weight, 0.125f);
+    EXPECT_EQ(blend.probes[0].bounds.GetMin(), Vector3f(-1, -1, -1));
+    EXPECT_EQ(blend.probes[0].bounds.GetMax(), Vector3f(1, 1, 1));
+
+    // An anchor carrying a cube probe: that probe alone, weight 1.
+    anchor = ComputeReflectionProbeAnchor(outer->GetTransform(), renderer);
+    blend = GetReflectionProbeBlendData(Registry().GetCullingData(), anchor, 1);
+    EXPECT_EQ(blend.weight, 1.0f);
+    EXPECT_EQ(blend.probes[0].position, Vector4f(0, 0, 0, 0));
+    const std::vector<ReflectionProbeBlendInfo> closest = Registry().GetClosestProbes(renderer, nullptr, 1);
+    ASSERT_EQ(closest.size(), 3u);
+    EXPECT_EQ(closest[0].probe, important);
+    EXPECT_FLOAT_EQ(closest[0].weight + closest[1].weight, 1.0f);
+    EXPECT_EQ(closest[2].weight, 0.0f);
+}
+
+TEST_F(ReflectionProbeTest, ACardProbeGetsNoCullingRecord)
+{
+    ReflectionProbe* card = MakeProbe(Vector3f(0, 0, 0), Vector3f(10, 10, 10));
+    card->SetProbeType(ReflectionProbe::kTypeCard);
+    MakeProbe(Vector3f(0, 0, 0), Vector3f(10, 10, 10));
+    Frame();
+    EXPECT_EQ(Registry().GetCullingData().records.size(), 1u);
+    EXPECT_EQ(card->GetRegistryIndex(), 0);
+}
+} // namespace
