@@ -8,6 +8,8 @@
 
 #include "Runtime/Devices/TimeManager.h"
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
+#include "Runtime/Foundation/Serialize/BinaryReadTransfer.h"
+#include "Runtime/Foundation/Serialize/BinaryWriteTransfer.h"
 #include "Runtime/Rendering/Camera/Tests/CameraTestSupport.h"
 #include "Runtime/Rendering/Lighting/ReflectionProbe.h"
 #include "Runtime/Rendering/Lighting/ReflectionProbeRegistry.h"
@@ -246,5 +248,40 @@ TEST_F(ReflectionProbeTest, ACardProbeGetsNoCullingRecord)
     Frame();
     EXPECT_EQ(Registry().GetCullingData().records.size(), 1u);
     EXPECT_EQ(card->GetRegistryIndex(), 0);
+}
+TEST_F(ReflectionProbeTest, TheStoredFormReadsBackItsFields)
+{
+    ReflectionProbe* source = MakeProbe(Vector3f(0, 0, 0), Vector3f(1, 2, 3), 7);
+    source->SetMode(ReflectionProbe::kModeCustom);
+    source->SetTimeSlicingMode(ReflectionProbe::kTimeSlicingIndividualFaces);
+    source->SetBoxOffset(Vector3f(4, 5, 6));
+    source->SetCullingMask(0x55u);
+    source->SetBackgroundColor(ColorRGBA(0.25f, 0.5f, 0.75f, 1.0f));
+    source->SetHDR(false);
+    source->SetBoxProjection(true);
+    source->SetBlendDistance(2.5f);
+    RenderTexture* custom = Own(Object::Produce<RenderTexture>());
+    source->SetCustomBakedTexture(custom);
+    DynamicArray<uint8_t> bytes(kMemTempAlloc);
+    {
+        BinaryWriteTransfer writer(bytes, 0);
+        source->TransferBinaryWrite(writer);
+    }
+    ReflectionProbe* read = Own(Object::Produce<ReflectionProbe>());
+    BinaryReadTransfer reader(bytes.Data(), bytes.Size(), 0, kMemBaseObject);
+    read->TransferBinaryRead(reader);
+    EXPECT_EQ(read->GetMode(), ReflectionProbe::kModeCustom);
+    EXPECT_EQ(read->GetTimeSlicingMode(), ReflectionProbe::kTimeSlicingIndividualFaces);
+    EXPECT_EQ(read->GetImportance(), 7);
+    EXPECT_EQ(read->GetBoxSize(), Vector3f(1, 2, 3));
+    EXPECT_EQ(read->GetBoxOffset(), Vector3f(4, 5, 6));
+    EXPECT_EQ(read->GetCullingMask(), 0x55u);
+    EXPECT_EQ(read->GetBackgroundColor(), ColorRGBA(0.25f, 0.5f, 0.75f, 1.0f));
+    EXPECT_FALSE(read->GetHDR());
+    EXPECT_TRUE(read->GetBoxProjection());
+    EXPECT_EQ(read->GetBlendDistance(), 2.5f);
+    EXPECT_EQ(read->GetCustomBakedTexture(), custom);
+    EXPECT_EQ(read->GetBakedTexture(), nullptr);
+    EXPECT_EQ(read->GetTexture(), custom) << "custom mode reflects the custom texture";
 }
 } // namespace
