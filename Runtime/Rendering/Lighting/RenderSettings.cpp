@@ -1,5 +1,4 @@
 #include "Runtime/Rendering/Lighting/RenderSettings.h"
-#include "Runtime/Rendering/Lighting/ReflectionProbeRegistry.h"
 #include "Runtime/Rendering/Lighting/LightProbeProxyVolume.h"
 
 #include <algorithm>
@@ -7,6 +6,7 @@
 
 #include "Runtime/Foundation/Serialize/OldFieldNames.h"
 #include "Runtime/Foundation/Serialize/TransferFunctions.h"
+#include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -16,6 +16,7 @@
 #include "Runtime/Rendering/Lighting/Light.h"
 #include "Runtime/Rendering/Lighting/LightCulling.h"
 #include "Runtime/Rendering/Lighting/LightShaderValues.h"
+#include "Runtime/Rendering/Lighting/ReflectionProbeRegistry.h"
 #include "Runtime/Rendering/Shaders/FastPropertyName.h"
 #include "Runtime/Rendering/Shaders/Material.h"
 #include "Runtime/Rendering/Shaders/ShaderGlobalState.h"
@@ -33,6 +34,13 @@ void CreateBuiltinTexturesWithDevice()
         CreateBuiltinTextures();
 }
 
+// Free working cubemaps of realtime reflection probes go with the scene.
+void PurgeReflectionProbeTextures(SceneRecord*, SceneRecord*)
+{
+    if (ReflectionProbeRegistry* registry = GetReflectionProbeRegistry())
+        registry->PurgeUnusedTextures(true);
+}
+
 void InitializeRenderSettingsClass()
 {
     RegisterRenamedField("RenderSettings", "m_Ambient", "m_AmbientLight");
@@ -40,10 +48,12 @@ void InitializeRenderSettingsClass()
     CreateLightList();
     CreateLightProbeProxyVolumeManager();
     CreateReflectionProbeRegistry();
+    GetGlobalCallbacks().activeSceneChanged.Register(&PurgeReflectionProbeTextures);
 }
 
 void CleanupRenderSettingsClass()
 {
+    GetGlobalCallbacks().activeSceneChanged.Unregister(&PurgeReflectionProbeTextures);
     DestroyReflectionProbeRegistry();
     DestroyLightProbeProxyVolumeManager();
     DestroyLightList();
