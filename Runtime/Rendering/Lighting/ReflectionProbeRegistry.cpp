@@ -16,6 +16,7 @@
 #include "Runtime/Rendering/Image/Image.h"
 #include "Runtime/Rendering/Lighting/ReflectionProbe.h"
 #include "Runtime/Rendering/Lighting/RenderSettings.h"
+#include "Runtime/Rendering/Lighting/Skybox.h"
 #include "Runtime/Rendering/Renderers/QualitySettings.h"
 #include "Runtime/Rendering/Renderers/RenderTexture.h"
 #include "Runtime/Rendering/Textures/Texture.h"
@@ -599,6 +600,7 @@ void ReflectionProbeRegistry::RenderFaces(ReflectionProbe& probe, uint32_t faceM
         Transform* cameraTransform = camera->GetTransform();
         const Transform* probeTransform = probe.GetTransform();
         const Vector3f position = probeTransform != nullptr ? probeTransform->GetPosition() : Vector3f(0, 0, 0);
+        BeginReflectionProbeCapture();
         QualitySettings* quality = GetQualitySettings();
         const float shadowDistance = quality != nullptr ? quality->GetShadowDistance() : 0.0f;
         if (quality != nullptr)
@@ -641,6 +643,7 @@ void ReflectionProbeRegistry::RenderFaces(ReflectionProbe& probe, uint32_t faceM
         }
         if (quality != nullptr)
             quality->SetShadowDistance(shadowDistance);
+        EndReflectionProbeCapture();
     }
     if (oneBounce)
         UpdateCullingData();
