@@ -162,6 +162,11 @@ ReflectionProbeRegistry::~ReflectionProbeRegistry()
     PurgeUnusedTextures(false);
     for (ReflectionProbeTexturePoolEntry* entry : m_Pool)
         delete entry;
+    DestroyProbeCamera();
+}
+
+void ReflectionProbeRegistry::DestroyProbeCamera()
+{
     // The hidden capture camera goes with the registry that made it.
     if (Camera* camera = PPtr<Camera>::FromInstanceID(m_ProbeCamera))
         if (GameObject* gameObject = camera->GetGameObject())
@@ -170,6 +175,7 @@ ReflectionProbeRegistry::~ReflectionProbeRegistry()
             DestroyObjectInstance(camera);
             DestroyObjectInstance(gameObject);
         }
+    m_ProbeCamera = 0;
 }
 
 void ReflectionProbeRegistry::AddProbe(ReflectionProbe& probe)

@@ -141,6 +141,8 @@ public:
     const std::deque<ReflectionProbeRequest>& GetQueuedRequests() const { return m_Queue; }
     // The hidden capture camera's instance id (0 until first needed).
     int32_t GetProbeCameraID() const { return m_ProbeCamera; }
+    // Destroys the hidden capture camera (made again when next needed).
+    void DestroyProbeCamera();
 
 private:
     void Process(const ReflectionProbeRequest& request);

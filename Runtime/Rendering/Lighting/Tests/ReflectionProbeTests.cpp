@@ -10,7 +10,9 @@
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Foundation/Serialize/BinaryReadTransfer.h"
 #include "Runtime/Foundation/Serialize/BinaryWriteTransfer.h"
+#include "Runtime/Rendering/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Rendering/Camera/Tests/CameraTestSupport.h"
+#include "Runtime/Rendering/Lighting/RenderSettings.h"
 #include "Runtime/Rendering/Lighting/ReflectionProbe.h"
 #include "Runtime/Rendering/Lighting/ReflectionProbeRegistry.h"
 #include "Runtime/Rendering/Renderers/QualitySettings.h"
@@ -25,6 +27,26 @@ void RegisterProbeClasses(TypeRegistry& registry)
             add(registry);
 }
 const TypeSystemTestRegistration s_Registration(&RegisterProbeClasses);
+
+// What the forward pass saw of the capture camera each time it ran.
+struct CaptureVisit
+{
+    Vector3f position;
+    ColorRGBA background;
+    float nearClip;
+    float shadowDistance;
+};
+std::vector<CaptureVisit> s_Captures;
+
+void RecordingCapture(RenderPassContext& context, const DynamicArray<VisibleObjectEntry>&, CullResults&, bool opaque,
+                      bool, bool, uint32_t)
+{
+    Camera& camera = *context.camera;
+    const QualitySettings* quality = GetQualitySettings();
+    if (opaque)
+        s_Captures.push_back({camera.GetTransform()->GetPosition(), camera.GetBackgroundColor(), camera.GetNear(),
+                              quality != nullptr ? quality->GetShadowDistance() : -1.0f});
+}
 
 class ReflectionProbeTest : public CameraTest
 {
@@ -42,6 +64,7 @@ protected:
     {
         DestroyTestObjects(m_Objects);
         GetReflectionProbeRegistry()->PurgeUnusedTextures(true);
+        GetReflectionProbeRegistry()->DestroyProbeCamera();
         if (m_OwnsRegistry)
             DestroyReflectionProbeRegistry();
         GlobalManagerSlots::SetManager(kQualitySettingsSlot, nullptr);
@@ -283,5 +306,53 @@ TEST_F(ReflectionProbeTest, TheStoredFormReadsBackItsFields)
     EXPECT_EQ(read->GetCustomBakedTexture(), custom);
     EXPECT_EQ(read->GetBakedTexture(), nullptr);
     EXPECT_EQ(read->GetTexture(), custom) << "custom mode reflects the custom texture";
+}
+TEST_F(ReflectionProbeTest, CapturesRenderTheProbesFacesThroughAHiddenCamera)
+{
+    const RenderLoopPasses saved = GetRenderLoopPasses();
+    RenderLoopPasses passes;
+    passes.renderForwardObjects = &RecordingCapture;
+    SetRenderLoopPasses(passes);
+    s_Captures.clear();
+    ShaderGlobalState* context = CreateShaderGlobalState(false);
+    InstallManager<RenderSettings>(kRenderSettingsSlot);
+    GraphicsCaps& caps = GetGraphicsCaps();
+    caps.hasRenderToCubemap = caps.hasRenderToTexture = true;
+    for (bool& supported : caps.supportsRenderTextureFormat)
+        supported = true;
+    quality->SetShadowDistance(40.0f);
+
+    ReflectionProbe* probe = MakeProbe(Vector3f(1, 2, 3), Vector3f(10, 10, 10));
+    probe->SetMode(ReflectionProbe::kModeRealtime);
+    probe->SetRefreshMode(ReflectionProbe::kRefreshViaScripting);
+    probe->SetResolution(16);
+    probe->SetShadowDistance(7.0f);
+    probe->SetNearClip(0.5f);
+    probe->SetBackgroundColor(ColorRGBA(1.5f, 0.5f, -1.0f, 0.0f));
+    time->Update();
+    const int32_t id = probe->RenderProbe(ReflectionProbe::kTimeSlicingIndividualFaces, nullptr, false);
+    std::vector<size_t> perFrame;
+    for (int frame = 0; frame < 8; ++frame)
+    {
+        const size_t before = s_Captures.size();
+        Registry().Update();
+        perFrame.push_back(s_Captures.size() - before);
+    }
+    EXPECT_EQ(perFrame, (std::vector<size_t>{1, 1, 1, 1, 1, 1, 0, 0})) << "one face a frame, then the two filter steps";
+    EXPECT_TRUE(probe->IsFinishedRendering(id));
+    ASSERT_FALSE(s_Captures.empty());
+    const CaptureVisit& visit = s_Captures[0];
+    EXPECT_EQ(visit.position, Vector3f(1, 2, 3));
+    EXPECT_EQ(visit.nearClip, 0.5f);
+    EXPECT_EQ(visit.shadowDistance, 7.0f) << "the probe's shadow distance while capturing";
+    EXPECT_EQ(visit.background, ColorRGBA(1.0f, std::round(0.5f * 255.0f) / 255.0f, 0.0f, 1.0f));
+    EXPECT_EQ(quality->GetShadowDistance(), 40.0f) << "and the quality level's again afterwards";
+    EXPECT_NE(Registry().GetProbeCameraID(), 0);
+
+    probe->SetEnabled(false);
+    GlobalManagerSlots::SetManager(kRenderSettingsSlot, nullptr);
+    DestroyShaderGlobalState();
+    (void)context;
+    SetRenderLoopPasses(saved);
 }
 } // namespace
