@@ -290,7 +290,18 @@ void RenderSettings::ApplySettings()
                                        halo != nullptr ? halo : GetBuiltinTextureObjects().halo);
     }
     RefreshListedLights(true, true);
+    SendDefaultReflection();
     UpdateIndirectSpecularColor();
+}
+
+void RenderSettings::SendDefaultReflection()
+{
+    ReflectionProbeRegistry* registry = GetReflectionProbeRegistry();
+    if (registry == nullptr)
+        return;
+    Cubemap* texture =
+        m_DefaultReflectionMode != 0 ? m_CustomReflection.Resolve() : m_GeneratedSkyboxReflection.Resolve();
+    registry->SetDefaultReflection(texture, m_ReflectionIntensity);
 }
 
 void RenderSettings::ApplyFog(BuiltinShaderParamValues& builtins, KeywordBitSet& keywords) const
@@ -422,7 +433,10 @@ void RenderSettings::SetSkyboxMaterial(Material* material)
 {
     m_SkyboxMaterial = PPtr<Material>(material);
     if (material == nullptr && m_DefaultReflectionMode != 1 && m_GeneratedSkyboxReflection.Resolve() != nullptr)
+    {
         m_GeneratedSkyboxReflection = PPtr<Cubemap>();
+        SendDefaultReflection();
+    }
     UpdateIndirectSpecularColor();
 }
 
@@ -467,12 +481,20 @@ void RenderSettings::SetReflectionIntensity(float intensity)
     if (intensity == m_ReflectionIntensity)
         return;
     m_ReflectionIntensity = intensity;
+    SendDefaultReflection();
     UpdateIndirectSpecularColor();
 }
 
 void RenderSettings::SetCustomReflection(Cubemap* cubemap)
 {
     m_CustomReflection = PPtr<Cubemap>(cubemap);
+    SendDefaultReflection();
+}
+
+void RenderSettings::SetDefaultReflectionMode(int32_t mode)
+{
+    m_DefaultReflectionMode = mode;
+    SendDefaultReflection();
 }
 
 void RenderSettings::SetHaloStrength(float strength)

@@ -16,12 +16,14 @@
 #include "Runtime/Rendering/Lighting/ReflectionProbe.h"
 #include "Runtime/Rendering/Lighting/ReflectionProbeRegistry.h"
 #include "Runtime/Rendering/Renderers/QualitySettings.h"
+#include "Runtime/Rendering/Textures/Cubemap.h"
 
 namespace
 {
 void RegisterProbeClasses(TypeRegistry& registry)
 {
     for (auto [name, add] : {std::pair{"RenderTexture", &RenderTexture::RegisterClass},
+                             {"Cubemap", &Cubemap::RegisterClass},
                              {"ReflectionProbe", &ReflectionProbe::RegisterClass}})
         if (registry.FindByName(name) == nullptr)
             add(registry);
@@ -354,5 +356,21 @@ TEST_F(ReflectionProbeTest, CapturesRenderTheProbesFacesThroughAHiddenCamera)
     DestroyShaderGlobalState();
     (void)context;
     SetRenderLoopPasses(saved);
+}
+TEST_F(ReflectionProbeTest, TheRenderSettingsGiveTheDefaultReflection)
+{
+    RenderSettings* settings = InstallManager<RenderSettings>(kRenderSettingsSlot);
+    Cubemap* custom = Own(Object::Produce<Cubemap>());
+    ASSERT_TRUE(custom->InitTexture(16, 16, kTexFormatRGBA32, 0, 6, 1));
+    settings->SetCustomReflection(custom);
+    EXPECT_EQ(Registry().GetDefaultReflectionTexture(), nullptr) << "mode 0 gives the generated skybox reflection";
+    settings->SetDefaultReflectionMode(1);
+    EXPECT_EQ(Registry().GetDefaultReflectionTexture(), custom);
+    EXPECT_EQ(Registry().GetCullingData().defaultBlend.probes[0].textureID, int32_t(custom->GetTextureID().m_ID));
+    settings->SetReflectionIntensity(0.5f);
+    EXPECT_EQ(Registry().GetDefaultTextureHDRDecodeValues().x, 0.5f);
+    settings->SetDefaultReflectionMode(0);
+    EXPECT_EQ(Registry().GetDefaultReflectionTexture(), nullptr);
+    GlobalManagerSlots::SetManager(kRenderSettingsSlot, nullptr);
 }
 } // namespace
