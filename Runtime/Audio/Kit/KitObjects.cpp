@@ -576,7 +576,8 @@ RESULT Sound::setMode(unsigned mode)
 {
     Lock lock(m_Impl->system->lock);
     const unsigned loopBits = LOOP_OFF | LOOP_NORMAL | LOOP_BIDI;
-    m_Impl->mode = (m_Impl->mode & ~loopBits) | (mode & loopBits);
+    if ((mode & loopBits) != 0)
+        m_Impl->mode = (m_Impl->mode & ~loopBits) | (mode & loopBits);
     return OK;
 }
 
@@ -1041,10 +1042,14 @@ RESULT Channel::setLoopCount(int loopcount)
 RESULT Channel::setMode(unsigned mode)
 {
     KIT_VOICE();
-    const unsigned changeable = LOOP_OFF | LOOP_NORMAL | LOOP_BIDI | MODE_2D | MODE_3D;
-    v->mode = (v->mode & ~changeable) | (mode & changeable);
-    if ((mode & MODE_2D) != 0)
-        v->mode &= ~unsigned(MODE_3D);
+    // Each group of flags changes only when the call names one of its flags:
+    // a loop change keeps the voice 3D.
+    const unsigned loopBits = LOOP_OFF | LOOP_NORMAL | LOOP_BIDI;
+    const unsigned spaceBits = MODE_2D | MODE_3D;
+    if ((mode & loopBits) != 0)
+        v->mode = (v->mode & ~loopBits) | (mode & loopBits);
+    if ((mode & spaceBits) != 0)
+        v->mode = (v->mode & ~spaceBits) | ((mode & MODE_2D) != 0 ? unsigned(MODE_2D) : unsigned(MODE_3D));
     s.ApplyVoiceGains(*v);
     return OK;
 }

@@ -125,6 +125,20 @@ ThreadedGfxDevice::~ThreadedGfxDevice()
     m_Declarations = nullptr;
 }
 
+namespace
+{
+// Asked once, before the worker owns the device: the flag only changes the
+// device's own copies of the built-in values, which are set back at once.
+bool RealDeviceInvertsProjection(GfxDevice& real)
+{
+    const bool before = real.GetInvertProjectionMatrix();
+    real.SetInvertProjectionMatrix(!before);
+    const bool inverts = real.GetInvertProjectionMatrix() != before;
+    real.SetInvertProjectionMatrix(before);
+    return inverts;
+}
+} // namespace
+
 void ThreadedGfxDevice::AdoptRealDevice(GfxDevice* real)
 {
     m_Real = real;
@@ -397,6 +411,7 @@ GfxDevice* CreateThreadedGfxDevice(GraphicsApiKind api, uint32_t flags)
         auto* main = dynamic_cast<ThreadedGfxDevice*>(GetGfxDeviceOrMain());
         client->m_Worker = main != nullptr ? main->GetWorker() : nullptr;
         client->AdoptRealDevice(main != nullptr ? main->GetRealDevice() : nullptr);
+        client->m_RealInvertsProjection = main == nullptr || main->m_RealInvertsProjection;
         return client;
     }
     GfxDevice* real =
@@ -409,6 +424,7 @@ GfxDevice* CreateThreadedGfxDevice(GraphicsApiKind api, uint32_t flags)
     }
     // The real device is adopted before the worker thread takes it over.
     client->AdoptRealDevice(real);
+    client->m_RealInvertsProjection = RealDeviceInvertsProjection(*real);
     if (threaded)
         client->m_Worker->StartThread();
     client->AcquireThreadOwnership();
@@ -423,6 +439,7 @@ ThreadedGfxDevice* CreateSecondaryGfxClient(ThreadedGfxDevice& main)
     auto* client = new (memory) ThreadedGfxDevice(kMemGfxDevice, true, kGfxCreateSecondary, kGfxThreadedRingSize);
     client->m_Worker = main.GetWorker();
     client->AdoptRealDevice(main.GetRealDevice());
+    client->m_RealInvertsProjection = main.m_RealInvertsProjection;
     return client;
 }
 

@@ -212,6 +212,9 @@ private:
     bool m_Wireframe = false;
     bool m_SRGBWrite = false;
     bool m_InDisplayList = false;
+    // Whether the real device flips its projection for render textures; a
+    // device that leaves it alone (OpenGL) keeps the client's matrices unflipped.
+    bool m_RealInvertsProjection = true;
     int32_t m_CurrentGpuIndex = 0;
     ThreadedRenderSurface* m_BackColor = nullptr;
     ThreadedRenderSurface* m_BackDepth = nullptr;

@@ -588,7 +588,7 @@ GFX_CLIENT(SetSinglePassStereo)(int32_t mode)
 }
 GFX_CLIENT(SetInvertProjectionMatrix)(bool enable)
 {
-    if (static_cast<uint8_t>(enable) == m_InvertProjectionMatrix)
+    if (static_cast<uint8_t>(enable) == m_InvertProjectionMatrix || !m_RealInvertsProjection)
         return;
     GfxDevice::SetInvertProjectionMatrix(enable);
     WriteInvertProjection(enable);

@@ -346,6 +346,9 @@ TEST_F(PlayerProcessTest, SampleGameLogsItsStatusAndQuitsByItself)
         EXPECT_NE(output.find(line), std::string::npos) << line << "\n" << output;
     // The player's own start-up installed every seam it needs.
     EXPECT_EQ(output.find("Required seam"), std::string::npos) << output;
+    // Its sound plays without a failing kit call (a 2D tone still takes its
+    // source's 3D position every frame).
+    EXPECT_EQ(output.find("Error executing"), std::string::npos) << output;
 }
 
 // The sample's ball falls onto its ground: the collision reaches the ball's

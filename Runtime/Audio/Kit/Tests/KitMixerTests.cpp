@@ -408,6 +408,32 @@ TEST(KitVoices, RolloffAttenuatesByPanLevel)
     EXPECT_NEAR(0.5f * 0.75f, block[1000 * 2], 1e-6f);
 }
 
+// A channel's mode changes group by group: a loop change keeps it 3D, a
+// 2D or 3D flag changes only that.
+TEST(KitVoices, ModeChangesOnlyTheGroupsNamed)
+{
+    OfflineSystem offline;
+    Sound* sound = offline.MemorySound(KitTest::Pcm16Wav(StereoRamp(1000), 2, 48000), LOOP_OFF | MODE_3D);
+    Channel channel;
+    ASSERT_EQ(OK, offline.system->playSound(CHANNEL_FREE, sound, true, &channel));
+    const VECTOR at{1, 2, 3};
+    unsigned mode = 0;
+    ASSERT_EQ(OK, channel.setMode(LOOP_NORMAL));
+    channel.getMode(&mode);
+    EXPECT_EQ(mode & (LOOP_NORMAL | MODE_3D), unsigned(LOOP_NORMAL | MODE_3D));
+    EXPECT_EQ(OK, channel.set3DAttributes(&at, nullptr));
+    ASSERT_EQ(OK, channel.setMode(MODE_2D));
+    channel.getMode(&mode);
+    EXPECT_EQ(mode & (LOOP_NORMAL | MODE_2D | MODE_3D), unsigned(LOOP_NORMAL | MODE_2D));
+    EXPECT_EQ(ERR_NEEDS_3D, channel.set3DAttributes(&at, nullptr));
+    ASSERT_EQ(OK, channel.setMode(MODE_3D | LOOP_OFF));
+    channel.getMode(&mode);
+    EXPECT_EQ(mode & (LOOP_OFF | LOOP_NORMAL | MODE_2D | MODE_3D), unsigned(LOOP_OFF | MODE_3D));
+    ASSERT_EQ(OK, sound->setMode(MODE_3D));
+    sound->getMode(&mode);
+    EXPECT_NE(mode & LOOP_OFF, 0u) << "a sound's loop stays as it was";
+}
+
 TEST(KitGroups, VolumeMutePitchAndAudibility)
 {
     OfflineSystem offline;

@@ -90,6 +90,35 @@ TEST_F(ThreadedGfxDeviceTest, MirroredStateAndTheRenderTargetRecord)
         m_Client->DeallocRenderSurface(s);
 }
 
+// Render textures flip the client's projection only where the real device
+// flips its own: the matrices the client packs must be the ones it draws with.
+TEST(ThreadedProjectionTest, TheClientFlipsItsProjectionOnlyWhereTheRealDeviceDoes)
+{
+    for (const bool keeps : {false, true})
+    {
+        SCOPED_TRACE(keeps ? "real device keeps its projection" : "real device flips it");
+        ScopedTestRealDevice creator;
+        ScopedTestRealDevice::KeepProjection(keeps);
+        ThreadedGfxDevice* client = MakeClient(0);
+        ASSERT_NE(client, nullptr);
+        TestRealDevice* real = ScopedTestRealDevice::Last();
+        Matrix4x4f projection;
+        projection.SetIdentity();
+        projection[5] = 2.0f;
+        projection[13] = 0.5f;
+        client->SetProjectionMatrix(&projection);
+        client->SetInvertProjectionMatrix(true);
+        EXPECT_EQ(client->GetInvertProjectionMatrix(), !keeps);
+        EXPECT_EQ(client->GetInvertProjectionMatrix(), real->GetInvertProjectionMatrix());
+        const Matrix4x4f& packed = client->GetBuiltinParamValues().matrices[kBuiltinMatrixProjection];
+        EXPECT_EQ(packed[5], keeps ? 2.0f : -2.0f);
+        EXPECT_EQ(packed[13], keeps ? 0.5f : -0.5f);
+        client->SetInvertProjectionMatrix(false);
+        EXPECT_EQ(client->GetBuiltinParamValues().matrices[kBuiltinMatrixProjection][5], 2.0f);
+        DeleteGfxDevice(client);
+    }
+}
+
 // Callers find the back buffer through the client: its proxy, flagged as the
 // back buffer and as large as the real one (viewports are read from it).
 TEST_F(ThreadedGfxDeviceTest, TheBackBufferIsTheClientsProxyWithTheRealSize)

@@ -75,6 +75,17 @@ public:
     explicit TestRealDevice(NullGfxDevice* null) : LoggingGfxDevice(null), m_Null(null) {}
     ~TestRealDevice() override { delete m_Null; }
 
+    // The device flips its own projection for render textures, unless it keeps
+    // it (as OpenGL does) and ignores the inversion.
+    void SetInvertProjectionMatrix(bool enable) override
+    {
+        if (keepsProjection)
+            return;
+        GfxDevice::SetInvertProjectionMatrix(enable);
+        LoggingGfxDevice::SetInvertProjectionMatrix(enable);
+    }
+    bool keepsProjection = false;
+
     void UploadTexture2D(DeviceTextureId texture, int32_t dimension, const uint8_t* data, size_t dataSize,
                          int32_t width, int32_t height, int32_t format, int32_t mipCount, uint32_t uploadFlags,
                          int32_t usageMode, int32_t colorSpace) override
@@ -339,6 +350,7 @@ public:
     {
         s_Fail = fail;
         s_Last = nullptr;
+        s_KeepsProjection = false;
         m_Previous = SetRealGfxDeviceCreator(kGfxApiNull, &Create);
         m_PreviousMode = GetGfxThreadingMode();
     }
@@ -349,6 +361,8 @@ public:
     }
 
     static TestRealDevice* Last() { return s_Last; }
+    // The devices made from now on keep their projection for render textures.
+    static void KeepProjection(bool keep) { s_KeepsProjection = keep; }
 
     static TestRealDevice* MakeDirect()
     {
@@ -362,12 +376,14 @@ private:
         if (s_Fail)
             return nullptr;
         s_Last = MakeDirect();
+        s_Last->keepsProjection = s_KeepsProjection;
         return s_Last;
     }
 
     RealGfxDeviceCreator m_Previous;
     int32_t m_PreviousMode;
     static inline bool s_Fail = false;
+    static inline bool s_KeepsProjection = false;
     static inline TestRealDevice* s_Last = nullptr;
 };
 
