@@ -114,8 +114,10 @@ namespace SorviEngine.Rendering
     public class GraphicsDeviceType
     {
     }
-    public class ReflectionProbeBlendInfo
+    public struct ReflectionProbeBlendInfo
     {
+        public ReflectionProbe probe;
+        public float weight;
     }
     public partial class SphericalHarmonicsL2
     {

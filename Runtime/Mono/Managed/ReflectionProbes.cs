@@ -1,5 +1,6 @@
 // The script side of reflection probes; the native side keeps their
 // settings and runs their realtime updates.
+using System.Collections.Generic;
 using System.Runtime.CompilerServices;
 
 namespace SorviEngine.Rendering
@@ -68,5 +69,20 @@ namespace SorviEngine
         public static extern Texture defaultTexture { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         public static Vector4 defaultTextureHDRDecodeValues { get { Vector4 value; INTERNAL_get_defaultTextureHDRDecodeValues(out value); return value; } }
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_get_defaultTextureHDRDecodeValues(out Vector4 value);
+    }
+}
+
+namespace SorviEngine
+{
+    using SorviEngine.Rendering;
+
+    public partial class Renderer
+    {
+        // The probes this renderer reflects, best first, with their blend weights.
+        public void GetClosestReflectionProbes(List<ReflectionProbeBlendInfo> result)
+        {
+            GetClosestReflectionProbesInternal(result);
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void GetClosestReflectionProbesInternal(object result);
     }
 }

@@ -3,11 +3,16 @@
 #include "Runtime/Foundation/Math/ColorRGBA.h"
 #include "Runtime/Mono/Bindings/ScriptingBindingHelpers.h"
 #include "Runtime/Mono/Runtime/ScriptingAPI.h"
+#include "Runtime/Mono/Runtime/ScriptingClassLookup.h"
+#include "Runtime/Objects/ModuleRegistration.h"
 #include "Runtime/Mono/Runtime/ScriptingObjectBridge.h"
 #include "Runtime/Rendering/Lighting/ReflectionProbe.h"
 #include "Runtime/Rendering/Lighting/ReflectionProbeRegistry.h"
 #include "Runtime/Rendering/RenderingInstalls.h"
 #include "Runtime/Rendering/Renderers/RenderTexture.h"
+#include "Runtime/Rendering/Renderers/Renderer.h"
+#include "Runtime/Rendering/Renderers/RendererBounds.h"
+#include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Rendering/Textures/Texture.h"
 #include "Runtime/Shell/Startup/ScriptBindingRegistration.h"
 
@@ -206,6 +211,48 @@ void ReflectionProbe_INTERNAL_get_defaultTextureHDRDecodeValues(Vector4f* value)
     X(get_defaultTexture)                                                                                              \
     X(INTERNAL_get_defaultTextureHDRDecodeValues)
 
+// The script's ReflectionProbeBlendInfo: the probe's wrapper and its weight.
+struct ScriptBlendInfo
+{
+    void* probe;
+    float weight;
+};
+
+// Fills the script's list with the renderer's closest probes.
+void Renderer_GetClosestReflectionProbesInternal(ScriptingObjectPtr self, ScriptingObjectPtr list)
+{
+    Renderer* renderer = ObjectCast<Renderer>(ScriptingObjectGetNativeObject(self));
+    if (renderer == nullptr)
+    {
+        RaiseNullReferenceException();
+        return;
+    }
+    if (list == nullptr)
+    {
+        RaiseArgumentNullException("result");
+        return;
+    }
+    std::vector<ReflectionProbeBlendInfo> closest;
+    AABB bounds;
+    const ReflectionProbeRegistry* registry = GetReflectionProbeRegistry();
+    GameObject* gameObject = renderer->GetGameObject();
+    if (registry != nullptr && renderer->GetReflectionProbeUsage() != 0 && gameObject != nullptr &&
+        GetRendererWorldAABB(*gameObject, bounds))
+        closest = registry->GetClosestProbes(bounds, renderer->GetProbeAnchor().Resolve(),
+                                             renderer->GetReflectionProbeUsage());
+    ScriptingClassPtr infoClass =
+        GetScriptingType("SorviEngine.dll", "SorviEngine.Rendering", "ReflectionProbeBlendInfo");
+    ScriptingArrayPtr items = ResizeScriptingList(list, infoClass, closest.size());
+    if (items == nullptr)
+        return;
+    for (size_t i = 0; i < closest.size(); ++i)
+    {
+        auto* element = static_cast<ScriptBlendInfo*>(ScriptingArrayElementPtr(items, i, int(sizeof(ScriptBlendInfo))));
+        ScriptingStoreReference(&element->probe, GetScriptingWrapper(closest[i].probe));
+        element->weight = closest[i].weight;
+    }
+}
+
 #define SORVI_PROBE_BINDING_NAME(method) "SorviEngine.ReflectionProbe::" #method,
 #define SORVI_PROBE_BINDING_FUNCTION(method) reinterpret_cast<const void*>(&ReflectionProbe_##method),
 const char* const kBindingNames[] = {SORVI_PROBE_BINDINGS(SORVI_PROBE_BINDING_NAME) nullptr};
@@ -217,4 +264,8 @@ const void* const kBindingFunctions[] = {SORVI_PROBE_BINDINGS(SORVI_PROBE_BINDIN
 void ProvideReflectionProbeBindings()
 {
     ProvideCoreBindingFunctions(kBindingNames, kBindingFunctions);
+    static const char* const kRendererNames[] = {"SorviEngine.Renderer::GetClosestReflectionProbesInternal", nullptr};
+    static const void* const kRendererFunctions[] = {
+        reinterpret_cast<const void*>(&Renderer_GetClosestReflectionProbesInternal), nullptr};
+    ProvideCoreBindingFunctions(kRendererNames, kRendererFunctions);
 }

@@ -15,6 +15,7 @@
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Image/Image.h"
 #include "Runtime/Rendering/Lighting/ReflectionProbe.h"
+#include "Runtime/Rendering/Lighting/RenderNodeQueue.h"
 #include "Runtime/Rendering/Lighting/RenderSettings.h"
 #include "Runtime/Rendering/Lighting/Skybox.h"
 #include "Runtime/Rendering/Renderers/QualitySettings.h"
@@ -421,6 +422,45 @@ ReflectionProbeBlendData GetReflectionProbeBlendData(const ReflectionProbeCullin
         if (blend.probes[i].position.w != 0.0f && (i == 0 || second != nullptr))
             blend.probes[i].bounds = Enclose(blend.probes[i].bounds, anchor.bounds);
     return blend;
+}
+
+void ComputeReflectionProbeAnchors(RenderNodeQueue& queue)
+{
+    for (int32_t i = 0; i < queue.GetMainNodeCount(); ++i)
+    {
+        RenderNode& node = queue.GetNode(i);
+        if (node.source == nullptr || (node.nodeData.flags & RendererFlags::kReflectionProbeMask) == 0)
+            continue;
+        const PPtr<Transform> reference = node.source->GetProbeAnchor();
+        if (reference.IsNull())
+            continue;
+        const ReflectionProbeAnchor anchor = ComputeReflectionProbeAnchor(reference.Resolve(), node.nodeData.worldAABB);
+        node.reflectionAnchorBounds = anchor.bounds;
+        node.reflectionAnchorProbe = int16_t(anchor.index);
+        node.reflectionAnchorImportance = int16_t(anchor.importance);
+    }
+}
+
+void GetReflectionProbeDataForNode(const ReflectionProbeCullingData& culling, const RenderNode& node,
+                                   const ReflectionProbeBlendData& defaultBlend, ReflectionProbeBlendData& out)
+{
+    const int usage =
+        int((node.nodeData.flags & RendererFlags::kReflectionProbeMask) >> RendererFlags::kReflectionProbeShift);
+    if (usage == 0)
+    {
+        CopyReflectionProbeBlendData(defaultBlend, out);
+        return;
+    }
+    ReflectionProbeAnchor anchor;
+    anchor.bounds = node.reflectionAnchorBounds;
+    anchor.index = node.reflectionAnchorProbe;
+    anchor.importance = node.reflectionAnchorImportance;
+    out = GetReflectionProbeBlendData(culling, anchor, usage);
+}
+
+void CopyReflectionProbeBlendData(const ReflectionProbeBlendData& from, ReflectionProbeBlendData& to)
+{
+    to = from;
 }
 
 std::vector<ReflectionProbeBlendInfo> ReflectionProbeRegistry::GetClosestProbes(const AABB& bounds, Transform* anchor,

@@ -10,6 +10,8 @@
 #include "Runtime/Objects/PPtr.h"
 
 class ReflectionProbe;
+class RenderNodeQueue;
+struct RenderNode;
 class RenderTexture;
 class Texture;
 class Transform;
@@ -172,6 +174,16 @@ ReflectionProbeAnchor ComputeReflectionProbeAnchor(Transform* anchor, const AABB
 // 1 (blend), 2 (blend with the default reflection) or 3 (simple).
 ReflectionProbeBlendData GetReflectionProbeBlendData(const ReflectionProbeCullingData& culling,
                                                      const ReflectionProbeAnchor& anchor, int usage);
+// Fills the reflection anchor fields of the queue's main nodes whose source
+// has a probe anchor. Runs on the main thread once the node jobs are done:
+// the anchors' game objects and probes are read here, never on a job.
+void ComputeReflectionProbeAnchors(RenderNodeQueue& queue);
+// The blend data of a node from a camera's copy of the culling data: the
+// default blend for reflection probe usage 0, else the node's probes.
+// Reads only its arguments, so draw jobs call it freely.
+void GetReflectionProbeDataForNode(const ReflectionProbeCullingData& culling, const RenderNode& node,
+                                   const ReflectionProbeBlendData& defaultBlend, ReflectionProbeBlendData& out);
+void CopyReflectionProbeBlendData(const ReflectionProbeBlendData& from, ReflectionProbeBlendData& to);
 // A cube render texture for the probe's capture, its resolution held to
 // 16..2048 with a warning naming the probe.
 RenderTexture* CreateReflectionProbeRenderTexture(ReflectionProbe& probe, bool mips);

@@ -11,6 +11,8 @@
 #include "Runtime/Foundation/Serialize/BinaryReadTransfer.h"
 #include "Runtime/Foundation/Serialize/BinaryWriteTransfer.h"
 #include "Runtime/Rendering/Camera/RenderLoops/RenderLoop.h"
+#include "Runtime/Rendering/Camera/RenderLoops/RenderLoopDrawState.h"
+#include "Runtime/Rendering/Lighting/RenderNodeFill.h"
 #include "Runtime/Rendering/Camera/Tests/CameraTestSupport.h"
 #include "Runtime/Rendering/Lighting/RenderSettings.h"
 #include "Runtime/Rendering/Lighting/ReflectionProbe.h"
@@ -20,6 +22,16 @@
 
 namespace
 {
+struct ProbeUser : RenderNodeSource
+{
+    ProbeUser(const AABB& bounds, int usage) : RenderNodeSource(kRendererMesh)
+    {
+        m_NodeData.worldAABB = bounds;
+        m_NodeData.flags = uint32_t(usage) << RendererFlags::kReflectionProbeShift;
+    }
+    int GetLayer() const override { return 0; }
+};
+
 void RegisterProbeClasses(TypeRegistry& registry)
 {
     for (auto [name, add] : {std::pair{"RenderTexture", &RenderTexture::RegisterClass},
@@ -357,6 +369,64 @@ TEST_F(ReflectionProbeTest, CapturesRenderTheProbesFacesThroughAHiddenCamera)
     (void)context;
     SetRenderLoopPasses(saved);
 }
+// Nodes are filled on jobs with their own bounds as the anchor; the probe
+// anchors are looked up on the main thread, and the draw jobs blend from
+// the frame's copy of the culling data.
+TEST_F(ReflectionProbeTest, RenderNodesBlendTheProbesOfTheirAnchors)
+{
+    Cubemap* cube = Own(Object::Produce<Cubemap>());
+    ASSERT_TRUE(cube->InitTexture(16, 16, kTexFormatRGBA32, 0, 6, 1));
+    ReflectionProbe* near = MakeProbe(Vector3f(0, 0, 0), Vector3f(10, 10, 10));
+    near->SetMode(ReflectionProbe::kModeCustom);
+    near->SetCustomBakedTexture(cube);
+    ReflectionProbe* far = MakeProbe(Vector3f(100, 0, 0), Vector3f(2, 2, 2), 3);
+    Frame();
+    const ReflectionProbeCullingData culling = Registry().GetCullingData();
+
+    const AABB bounds(Vector3f(1, 0, 0), Vector3f(1, 1, 1));
+    ProbeUser plain(bounds, 1), anchored(bounds, 1), off(bounds, 0), anchoredOff(bounds, 0);
+    anchored.SetProbeAnchor(PPtr<Transform>(far->GetTransform()));
+    anchoredOff.SetProbeAnchor(PPtr<Transform>(far->GetTransform()));
+    RenderNodeQueue queue(kMemTempAlloc);
+    queue.ResizeNodes(4);
+    queue.SetMainNodeCount(4);
+    RenderNodeSource* sources[] = {&plain, &anchored, &off, &anchoredOff};
+    for (int i = 0; i < 4; ++i)
+        FillRenderNodeBase(*sources[i], 0.0f, queue.GetNode(i));
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ(queue.GetNode(i).reflectionAnchorProbe, -1);
+        EXPECT_EQ(queue.GetNode(i).reflectionAnchorBounds.m_Center, bounds.m_Center);
+    }
+    ComputeReflectionProbeAnchors(queue);
+    EXPECT_EQ(queue.GetNode(0).reflectionAnchorProbe, -1);
+    EXPECT_EQ(queue.GetNode(1).reflectionAnchorProbe, far->GetRegistryIndex());
+    EXPECT_EQ(queue.GetNode(1).reflectionAnchorImportance, 3);
+    EXPECT_EQ(queue.GetNode(3).reflectionAnchorProbe, -1) << "usage 0 needs no anchor";
+
+    ReflectionProbeBlendData blend;
+    GetReflectionProbeDataForNode(culling, queue.GetNode(0), culling.defaultBlend, blend);
+    EXPECT_EQ(blend.probes[0].textureID, int32_t(cube->GetTextureID().m_ID));
+    EXPECT_EQ(blend.probes[1].textureID, culling.defaultBlend.probes[1].textureID);
+    EXPECT_EQ(blend.weight, 1.0f);
+    GetReflectionProbeDataForNode(culling, queue.GetNode(1), culling.defaultBlend, blend);
+    EXPECT_EQ(blend.probes[0].position, Vector4f(100, 0, 0, 0)) << "the anchor's probe, whatever overlaps";
+    EXPECT_EQ(blend.weight, 1.0f);
+    GetReflectionProbeDataForNode(culling, queue.GetNode(2), culling.defaultBlend, blend);
+    EXPECT_EQ(memcmp(&blend, &culling.defaultBlend, sizeof(blend)), 0);
+
+    // What the shader receives: the boxes, and the blend split in the boxes' w.
+    GetReflectionProbeDataForNode(culling, queue.GetNode(0), culling.defaultBlend, blend);
+    blend.weight = 0.25f;
+    const ReflectionProbeValues values = ReflectionProbeValuesOf(blend);
+    EXPECT_EQ(values.texture[0], int32_t(cube->GetTextureID().m_ID));
+    EXPECT_EQ(values.boxMin[0], Vector4f(-5, -5, -5, 0.25f));
+    EXPECT_EQ(values.boxMax[0], Vector4f(5, 5, 5, 1));
+    EXPECT_EQ(values.boxMin[1].w, 0.75f);
+    EXPECT_EQ(values.boxMin[1].x, -INFINITY);
+    EXPECT_EQ(values.hdr[0], blend.probes[0].decode);
+}
+
 TEST_F(ReflectionProbeTest, TheRenderSettingsGiveTheDefaultReflection)
 {
     RenderSettings* settings = InstallManager<RenderSettings>(kRenderSettingsSlot);
