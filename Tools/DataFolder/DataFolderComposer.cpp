@@ -28,6 +28,7 @@
 #include "Runtime/Rendering/Camera/GraphicsSettings.h"
 #include "Runtime/Rendering/Renderers/QualitySettings.h"
 #include "Runtime/Rendering/Lighting/Light.h"
+#include "Runtime/Rendering/Lighting/ReflectionProbe.h"
 #include "Runtime/Rendering/Lighting/RenderSettings.h"
 #include "Runtime/Rendering/Mesh/Mesh.h"
 #include "Runtime/Rendering/Mesh/MeshFilter.h"
@@ -157,6 +158,14 @@ bool ParseObject(const std::vector<std::string>& words, ComposedObject& object, 
             if (!ReadFloats(words, at, object.position, error))
                 return false;
         }
+        else if (words[at] == "probe-size")
+        {
+            object.probeSize.emplace(3);
+            if (!ReadFloats(words, at, object.probeSize->data(), error))
+                return false;
+        }
+        else if (words[at] == "probe-realtime")
+            object.probeRealtime = true;
         else if (words[at] == "rotation" || words[at] == "scale")
         {
             if (!ReadFloats(words, at, words[at] == "scale" ? object.scale : object.rotationDegrees, error))
@@ -600,7 +609,7 @@ private:
             if (description.name != name)
                 continue;
             if (description.kind != "unlit" && description.kind != "lit" && description.kind != "sky" &&
-                description.kind != "vertex-color")
+                description.kind != "vertex-color" && description.kind != "reflective")
                 break;
             Shader* shader = Made(Object::Produce<Shader>());
             shader->SetName(name.c_str());
@@ -608,6 +617,7 @@ private:
                              description.kind == "unlit"          ? MakeUnlitColorShaderText(name.c_str())
                              : description.kind == "lit"          ? MakeLitColorShaderText(name.c_str())
                              : description.kind == "vertex-color" ? MakeVertexColorShaderText(name.c_str())
+                             : description.kind == "reflective"   ? MakeReflectiveShaderText(name.c_str())
                                                                   : MakeSkyShaderText(name.c_str()),
                              m_NextID++);
             m_Shaders[name] = shader;
@@ -686,6 +696,21 @@ bool ApplyComponentSettings(const ComposedObject& description, GameObject& gameO
             {
                 camera->SetOrthographic(true);
                 camera->SetOrthographicSize(*description.orthographicSize);
+            }
+        }
+        else if (ReflectionProbe* probe = ObjectCast<ReflectionProbe>(component))
+        {
+            if (description.probeSize)
+                probe->SetBoxSize(ToVector(*description.probeSize));
+            if (description.clearFlags)
+                probe->SetClearFlags(*description.clearFlags);
+            if (description.background)
+                probe->SetBackgroundColor(ToColor(*description.background));
+            if (description.probeRealtime)
+            {
+                probe->SetMode(ReflectionProbe::kModeRealtime);
+                probe->SetRefreshMode(ReflectionProbe::kRefreshEveryFrame);
+                probe->SetTimeSlicingMode(ReflectionProbe::kTimeSlicingNone);
             }
         }
         else if (Rigidbody* body = ObjectCast<Rigidbody>(component))
@@ -917,6 +942,9 @@ bool WriteManagers(const DataFolderDescription& description, const fs::path& fol
         if (quality != nullptr && description.vSyncCount >= 0)
             for (QualitySetting& level : quality->GetLevels())
                 level.vSyncCount = description.vSyncCount;
+        if (quality != nullptr && description.realtimeReflectionProbes)
+            for (QualitySetting& level : quality->GetLevels())
+                level.realtimeReflectionProbes = true;
         if (quality != nullptr && description.shadowQuality)
             for (QualitySetting& level : quality->GetLevels())
             {
@@ -1284,6 +1312,8 @@ bool ParseDataFolderDescription(const std::string& text, const std::string& base
             else
                 description.activeColorSpace = words[1] == "linear" ? 1 : 0;
         }
+        else if (word == "realtime-reflection-probes")
+            description.realtimeReflectionProbes = true;
         else if (word == "no-dynamic-batching")
             description.dynamicBatching = false;
         else if (word == "gpu-skinning")
@@ -1322,9 +1352,9 @@ bool ParseDataFolderDescription(const std::string& text, const std::string& base
         }
         else if (word == "shader")
         {
-            if (words.size() != 3 ||
-                (words[2] != "unlit" && words[2] != "lit" && words[2] != "sky" && words[2] != "vertex-color"))
-                complaint = "'shader' takes a name and 'unlit', 'lit', 'sky' or 'vertex-color'";
+            if (words.size() != 3 || (words[2] != "unlit" && words[2] != "lit" && words[2] != "sky" &&
+                                      words[2] != "vertex-color" && words[2] != "reflective"))
+                complaint = "'shader' takes a name and 'unlit', 'lit', 'sky', 'vertex-color' or 'reflective'";
             else
                 description.shaders.push_back({words[1], words[2]});
         }

@@ -48,6 +48,12 @@ struct ComposedObject
     // With a GUITexture: the colour of its 4 x 4 texture, written once per
     // scene and colour as a texture asset.
     std::optional<std::vector<float>> guiTextureColor; // r g b a
+    // With a ReflectionProbe: its box size (x y z); "probe-realtime" makes it
+    // a realtime probe rendered every frame without time slicing. "clear"
+    // and "background" set its clear flags and background colour as they do
+    // a camera's.
+    std::optional<std::vector<float>> probeSize;
+    bool probeRealtime = false;
     // With a Camera: orthographic of this size (half the view's height in units).
     std::optional<float> orthographicSize;
     // With a Rigidbody: its mass. With a BoxCollider: its size; with a
@@ -113,7 +119,8 @@ std::vector<uint8_t> MakeSineWav(const ComposedAudioClip& clip);
 constexpr float kSkinnedBoxHalfWidth = 0.25f;
 constexpr float kSkinnedBoxBindBoneY[2] = {-1.0f, 0.0f};
 
-// A shader of our shader writer: kind "unlit", "lit", "sky" or "vertex-color"
+// A shader of our shader writer: kind "unlit", "lit", "sky", "vertex-color"
+// or "reflective"
 // (the material colour times the vertex colour, both faces drawn).
 struct ComposedShader
 {
@@ -186,6 +193,8 @@ struct DataFolderDescription
         float distance = 15.0f;
     };
     std::optional<ShadowQuality> shadowQuality;
+    // Every quality level renders realtime reflection probes.
+    bool realtimeReflectionProbes = false;
     // The graphics tiers resolve directional shadows into a screen-space mask.
     bool screenSpaceShadows = false;
     // The build settings' dynamic batching of small meshes.

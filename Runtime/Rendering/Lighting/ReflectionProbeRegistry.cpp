@@ -601,7 +601,7 @@ void ReflectionProbeRegistry::PurgeUnusedTextures(bool destroy)
             continue;
         }
         for (RenderTexture* working : entry->working)
-            if (working != nullptr && (destroy || entry->ownsTextures))
+            if (working != nullptr && destroy && entry->ownsTextures)
                 DestroyObjectInstance(working);
         delete entry;
     }

@@ -10,6 +10,7 @@
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Foundation/Serialize/BinaryReadTransfer.h"
 #include "Runtime/Foundation/Serialize/BinaryWriteTransfer.h"
+#include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Rendering/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Rendering/Camera/RenderLoops/RenderLoopDrawState.h"
 #include "Runtime/Rendering/Lighting/RenderNodeFill.h"
@@ -425,6 +426,28 @@ TEST_F(ReflectionProbeTest, RenderNodesBlendTheProbesOfTheirAnchors)
     EXPECT_EQ(values.boxMin[1].w, 0.75f);
     EXPECT_EQ(values.boxMin[1].x, -INFINITY);
     EXPECT_EQ(values.hdr[0], blend.probes[0].decode);
+}
+
+// Purging without destroying (the registry's own end, after the objects of
+// the process may already be gone) only forgets the free entries.
+TEST_F(ReflectionProbeTest, PurgingKeepsTheWorkingTexturesUnlessAskedToDestroyThem)
+{
+    ReflectionProbe* probe = MakeProbe(Vector3f(0, 0, 0), Vector3f(1, 1, 1));
+    Frame();
+    for (bool destroy : {false, true})
+    {
+        ReflectionProbeTexturePoolEntry* entry = Registry().AcquireRenderTextures(*probe);
+        ASSERT_NE(entry, nullptr);
+        const int32_t working = entry->working[0]->GetInstanceID();
+        if (!destroy)
+        {
+            Own(entry->working[0]);
+            Own(entry->working[1]);
+        }
+        Registry().ReleaseRenderTextures(*probe);
+        Registry().PurgeUnusedTextures(destroy);
+        EXPECT_EQ(FindInstanceIDInMap(working) != nullptr, !destroy);
+    }
 }
 
 TEST_F(ReflectionProbeTest, TheRenderSettingsGiveTheDefaultReflection)
