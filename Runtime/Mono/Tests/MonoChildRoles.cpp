@@ -166,6 +166,16 @@ int TexturesRole(const char* dataFolder, const char* device)
         printf("%s%s", exception != nullptr ? "probe threw\n" : "",
                ScriptingStringToUTF8(reinterpret_cast<ScriptingStringPtr>(result)).CStr());
         DestroyObjectInstance(reflection);
+
+        Object* renderer = Object::ProduceFromType(GetTypeRegistry()->FindByName("MeshRenderer"), 0, kMemBaseObject,
+                                                   kCreateObjectDefault);
+        renderer->Reset();
+        ManagedCall closestCall(FindScriptingMethodByName(probe, "ClosestReflectionProbes", 1));
+        closestCall.AddObject(GetScriptingWrapper(renderer));
+        result = closestCall.Invoke(&exception);
+        printf("%s%s", exception != nullptr ? "probe threw\n" : "",
+               ScriptingStringToUTF8(reinterpret_cast<ScriptingStringPtr>(result)).CStr());
+        DestroyObjectInstance(renderer);
     }
     graphics->DestroyGraphicsDevice();
     return 0;

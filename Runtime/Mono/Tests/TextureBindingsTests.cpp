@@ -126,4 +126,11 @@ TEST_F(TextureBindingsTest, ReflectionProbesTakeTheirSettingsFromScripts)
     EXPECT_TRUE(Has("render 0 finished False")) << s_Child.output;
     EXPECT_TRUE(Has("limits 16 2048 texture True")) << s_Child.output;
 }
+
+TEST_F(TextureBindingsTest, ARendererWithoutProbesEmptiesTheScriptsList)
+{
+    ASSERT_EQ(s_Child.exitCode, 0) << s_Child.output;
+    EXPECT_TRUE(Has("closest 0")) << s_Child.output;
+    EXPECT_TRUE(Has("closest without a list raises")) << s_Child.output;
+}
 } // namespace

@@ -223,5 +223,24 @@ namespace GameCode
                  + " texture " + (probe.texture == null));
             return log.ToString();
         }
+        // A renderer without a game object has no probes: the list is
+        // emptied; no list at all raises.
+        public static string ClosestReflectionProbes(Renderer renderer)
+        {
+            log.Length = 0;
+            var list = new System.Collections.Generic.List<SorviEngine.Rendering.ReflectionProbeBlendInfo>();
+            list.Add(new SorviEngine.Rendering.ReflectionProbeBlendInfo());
+            renderer.GetClosestReflectionProbes(list);
+            Line("closest " + list.Count);
+            try
+            {
+                renderer.GetClosestReflectionProbes(null);
+            }
+            catch (System.ArgumentNullException)
+            {
+                Line("closest without a list raises");
+            }
+            return log.ToString();
+        }
     }
 }
