@@ -144,38 +144,33 @@ int TexturesRole(const char* dataFolder, const char* device)
     }
     if (!glcore)
     {
-        // A custom render texture the engine makes, handed to the script
-        // that changes and reads it.
-        Object* texture = Object::ProduceFromType(GetTypeRegistry()->FindByName("CustomRenderTexture"), 0,
-                                                  kMemBaseObject, kCreateObjectDefault);
-        texture->OnCreatedOrLoaded(kAwakeModeDefault);
-        ManagedCall call(FindScriptingMethodByName(probe, "CustomTexture", 1));
-        call.AddObject(GetScriptingWrapper(texture));
-        ScriptingExceptionPtr exception = nullptr;
-        ScriptingObjectPtr result = call.Invoke(&exception);
-        printf("%s%s", exception != nullptr ? "probe threw\n" : "",
-               ScriptingStringToUTF8(reinterpret_cast<ScriptingStringPtr>(result)).CStr());
-        DestroyObjectInstance(texture);
-
-        Object* reflection = Object::ProduceFromType(GetTypeRegistry()->FindByName("ReflectionProbe"), 0,
-                                                     kMemBaseObject, kCreateObjectDefault);
-        reflection->Reset();
-        ManagedCall probeCall(FindScriptingMethodByName(probe, "ReflectionProbeSettings", 1));
-        probeCall.AddObject(GetScriptingWrapper(reflection));
-        result = probeCall.Invoke(&exception);
-        printf("%s%s", exception != nullptr ? "probe threw\n" : "",
-               ScriptingStringToUTF8(reinterpret_cast<ScriptingStringPtr>(result)).CStr());
-        DestroyObjectInstance(reflection);
-
-        Object* renderer = Object::ProduceFromType(GetTypeRegistry()->FindByName("MeshRenderer"), 0, kMemBaseObject,
-                                                   kCreateObjectDefault);
-        renderer->Reset();
-        ManagedCall closestCall(FindScriptingMethodByName(probe, "ClosestReflectionProbes", 1));
-        closestCall.AddObject(GetScriptingWrapper(renderer));
-        result = closestCall.Invoke(&exception);
-        printf("%s%s", exception != nullptr ? "probe threw\n" : "",
-               ScriptingStringToUTF8(reinterpret_cast<ScriptingStringPtr>(result)).CStr());
-        DestroyObjectInstance(renderer);
+        // Engine objects handed to the script methods that change and read
+        // them: a custom render texture, a reflection probe and a renderer,
+        // none of them on a game object.
+        struct Handed
+        {
+            const char* className;
+            const char* method;
+            bool created;
+        };
+        for (const Handed& handed : {Handed{"CustomRenderTexture", "CustomTexture", true},
+                                     Handed{"ReflectionProbe", "ReflectionProbeSettings", false},
+                                     Handed{"MeshRenderer", "ClosestReflectionProbes", false}})
+        {
+            Object* object = Object::ProduceFromType(GetTypeRegistry()->FindByName(handed.className), 0, kMemBaseObject,
+                                                     kCreateObjectDefault);
+            if (handed.created)
+                object->OnCreatedOrLoaded(kAwakeModeDefault);
+            else
+                object->Reset();
+            ManagedCall call(FindScriptingMethodByName(probe, handed.method, 1));
+            call.AddObject(GetScriptingWrapper(object));
+            ScriptingExceptionPtr exception = nullptr;
+            ScriptingObjectPtr result = call.Invoke(&exception);
+            printf("%s%s", exception != nullptr ? "probe threw\n" : "",
+                   ScriptingStringToUTF8(reinterpret_cast<ScriptingStringPtr>(result)).CStr());
+            DestroyObjectInstance(object);
+        }
     }
     graphics->DestroyGraphicsDevice();
     return 0;
