@@ -16,6 +16,7 @@ void ProvideLegacyEffectsBindings();
 void ProvideScriptableRenderLoopBindings();
 // The GL and Graphics calls of the clear, matrix, procedural and render-target helpers.
 void ProvideGraphicsScriptBindings();
+void ProvideReflectionProbeBindings();
 
 // kServices: what the rendering code fills in for the areas below it.
 void InstallGfxImageServices();

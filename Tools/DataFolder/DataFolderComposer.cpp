@@ -29,6 +29,7 @@
 #include "Runtime/Rendering/Camera/GraphicsSettings.h"
 #include "Runtime/Rendering/Renderers/QualitySettings.h"
 #include "Runtime/Rendering/Lighting/Light.h"
+#include "Runtime/Rendering/Lighting/ReflectionProbe.h"
 #include "Runtime/Rendering/Lighting/RenderSettings.h"
 #include "Runtime/Rendering/Mesh/Mesh.h"
 #include "Runtime/Rendering/Mesh/MeshFilter.h"
@@ -160,6 +161,14 @@ bool ParseObject(const std::vector<std::string>& words, ComposedObject& object, 
             if (!ReadFloats(words, at, object.position, error))
                 return false;
         }
+        else if (words[at] == "probe-size")
+        {
+            object.probeSize.emplace(3);
+            if (!ReadFloats(words, at, object.probeSize->data(), error))
+                return false;
+        }
+        else if (words[at] == "probe-realtime")
+            object.probeRealtime = true;
         else if (words[at] == "rotation" || words[at] == "scale")
         {
             if (!ReadFloats(words, at, words[at] == "scale" ? object.scale : object.rotationDegrees, error))
@@ -656,7 +665,8 @@ private:
             if (description.name != name)
                 continue;
             if (description.kind != "unlit" && description.kind != "lit" && description.kind != "sky" &&
-                description.kind != "vertex-color" && description.kind != "billboard")
+                description.kind != "vertex-color" && description.kind != "billboard" &&
+                description.kind != "reflective")
                 break;
             Shader* shader = Made(Object::Produce<Shader>());
             shader->SetName(name.c_str());
@@ -665,6 +675,7 @@ private:
                              : description.kind == "lit"          ? MakeLitColorShaderText(name.c_str())
                              : description.kind == "vertex-color" ? MakeVertexColorShaderText(name.c_str())
                              : description.kind == "billboard"    ? MakeBillboardShaderText(name.c_str())
+                             : description.kind == "reflective"   ? MakeReflectiveShaderText(name.c_str())
                                                                   : MakeSkyShaderText(name.c_str()),
                              m_NextID++);
             m_Shaders[name] = shader;
@@ -746,6 +757,21 @@ bool ApplyComponentSettings(const ComposedObject& description, GameObject& gameO
             }
             if (description.stereoSeparation)
                 camera->SetStereoSeparation(*description.stereoSeparation);
+        }
+        else if (ReflectionProbe* probe = ObjectCast<ReflectionProbe>(component))
+        {
+            if (description.probeSize)
+                probe->SetBoxSize(ToVector(*description.probeSize));
+            if (description.clearFlags)
+                probe->SetClearFlags(*description.clearFlags);
+            if (description.background)
+                probe->SetBackgroundColor(ToColor(*description.background));
+            if (description.probeRealtime)
+            {
+                probe->SetMode(ReflectionProbe::kModeRealtime);
+                probe->SetRefreshMode(ReflectionProbe::kRefreshEveryFrame);
+                probe->SetTimeSlicingMode(ReflectionProbe::kTimeSlicingNone);
+            }
         }
         else if (Rigidbody* body = ObjectCast<Rigidbody>(component))
         {
@@ -1002,6 +1028,9 @@ bool WriteManagers(const DataFolderDescription& description, const fs::path& fol
         if (quality != nullptr && description.vSyncCount >= 0)
             for (QualitySetting& level : quality->GetLevels())
                 level.vSyncCount = description.vSyncCount;
+        if (quality != nullptr && description.realtimeReflectionProbes)
+            for (QualitySetting& level : quality->GetLevels())
+                level.realtimeReflectionProbes = true;
         if (quality != nullptr && description.shadowQuality)
             for (QualitySetting& level : quality->GetLevels())
             {
@@ -1405,6 +1434,8 @@ bool ParseDataFolderDescription(const std::string& text, const std::string& base
             else
                 description.activeColorSpace = words[1] == "linear" ? 1 : 0;
         }
+        else if (word == "realtime-reflection-probes")
+            description.realtimeReflectionProbes = true;
         else if (word == "no-dynamic-batching")
             description.dynamicBatching = false;
         else if (word == "gpu-skinning")
@@ -1450,9 +1481,11 @@ bool ParseDataFolderDescription(const std::string& text, const std::string& base
         }
         else if (word == "shader")
         {
-            if (words.size() != 3 || (words[2] != "unlit" && words[2] != "lit" && words[2] != "sky" &&
-                                      words[2] != "vertex-color" && words[2] != "billboard"))
-                complaint = "'shader' takes a name and 'unlit', 'lit', 'sky', 'vertex-color' or 'billboard'";
+            if (words.size() != 3 ||
+                (words[2] != "unlit" && words[2] != "lit" && words[2] != "sky" && words[2] != "vertex-color" &&
+                 words[2] != "billboard" && words[2] != "reflective"))
+                complaint =
+                    "'shader' takes a name and 'unlit', 'lit', 'sky', 'vertex-color', 'billboard' or 'reflective'";
             else
                 description.shaders.push_back({words[1], words[2]});
         }

@@ -49,6 +49,12 @@ struct ComposedObject
     // With a GUITexture: the colour of its 4 x 4 texture, written once per
     // scene and colour as a texture asset.
     std::optional<std::vector<float>> guiTextureColor; // r g b a
+    // With a ReflectionProbe: its box size (x y z); "probe-realtime" makes it
+    // a realtime probe rendered every frame without time slicing. "clear"
+    // and "background" set its clear flags and background colour as they do
+    // a camera's.
+    std::optional<std::vector<float>> probeSize;
+    bool probeRealtime = false;
     // With a Camera: orthographic of this size (half the view's height in units).
     std::optional<float> orthographicSize;
     // With a Camera: the distance between its two eyes when it renders in stereo.
@@ -125,8 +131,9 @@ constexpr float kSkinnedBoxHalfWidth = 0.25f;
 constexpr float kSkinnedBoxBindBoneY[2] = {-1.0f, 0.0f};
 
 // A shader of our shader writer: kind "unlit", "lit", "sky", "vertex-color"
-// (the material colour times the vertex colour, both faces drawn) or
-// "billboard" (the material colour over the camera-facing billboard quads).
+// (the material colour times the vertex colour, both faces drawn),
+// "billboard" (the material colour over the camera-facing billboard quads) or
+// "reflective" (the reflection probe's cube along the view direction).
 struct ComposedShader
 {
     std::string name;
@@ -200,6 +207,8 @@ struct DataFolderDescription
         float distance = 15.0f;
     };
     std::optional<ShadowQuality> shadowQuality;
+    // Every quality level renders realtime reflection probes.
+    bool realtimeReflectionProbes = false;
     // The graphics tiers resolve directional shadows into a screen-space mask.
     bool screenSpaceShadows = false;
     // The build settings' dynamic batching of small meshes.

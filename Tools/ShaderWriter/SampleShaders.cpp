@@ -285,6 +285,19 @@ ShaderText MakeUnlitColorShaderText(const char* name)
     return ColorShader(name, UnlitProgram(), false, nullptr);
 }
 
+ShaderText MakeReflectiveShaderText(const char* name)
+{
+    return ColorShader(name,
+                       Program(PositionOnlyVertex(),
+                               "uniform samplerCube sorvi_SpecCube0;\n"
+                               "out vec4 fragColor;\n"
+                               "void main() {\n"
+                               "    vec3 reflected = texture(sorvi_SpecCube0, vec3(0.0, 0.0, -1.0)).rgb;\n"
+                               "    fragColor = vec4(reflected, 1.0);\n"
+                               "}\n"),
+                       false, nullptr);
+}
+
 ShaderText MakeVertexColorShaderText(const char* name)
 {
     ShaderText text;

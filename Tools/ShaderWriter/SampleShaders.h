@@ -14,6 +14,9 @@
 //   pass writing depth only, pushed away by "sorvi_LightShadowBias".
 // Both test depth (less or equal), write depth and cull back faces.
 ShaderText MakeUnlitColorShaderText(const char* name);
+// The unlit pass of the first reflection probe's cubemap ("sorvi_SpecCube0")
+// read along -z, so a uniformly coloured probe shows its colour.
+ShaderText MakeReflectiveShaderText(const char* name);
 // _Color times the vertex colour, both faces drawn (ribbons of lines and trails).
 ShaderText MakeVertexColorShaderText(const char* name);
 // The material colour over billboard quads: each vertex is the renderer's

@@ -83,8 +83,9 @@ TEST(DataFolderDescriptionTest, MalformedLinesNameTheirLineAndFault)
         const char* complaint;
     } cases[] = {
         {"shader Odd glossy\n",
-         "line 1: 'shader' takes a name and 'unlit', 'lit', 'sky', 'vertex-color' or 'billboard'"},
-        {"shader Lone\n", "line 1: 'shader' takes a name and 'unlit', 'lit', 'sky', 'vertex-color' or 'billboard'"},
+         "line 1: 'shader' takes a name and 'unlit', 'lit', 'sky', 'vertex-color', 'billboard' or 'reflective'"},
+        {"shader Lone\n",
+         "line 1: 'shader' takes a name and 'unlit', 'lit', 'sky', 'vertex-color', 'billboard' or 'reflective'"},
         {"skybox Sky\n", "line 1: a skybox before any scene"},
         {"scene Assets/Scenes/A.sorvi\nskybox\n", "line 2: 'skybox' takes a material name"},
         {"material Orange\n", "line 1: 'material' takes a name and a shader name"},

@@ -28,9 +28,6 @@ namespace SorviEngine
         // (sphere index, previous state, current state, two bytes unused).
         internal static void SendEvents(CullingGroup group, IntPtr events, int count) {}
     }
-    public class CustomRenderTextureUpdateZone
-    {
-    }
     public class DiagnosticSwitch
     {
         internal static void AppendDiagnosticSwitchToList() {}
@@ -119,8 +116,10 @@ namespace SorviEngine.Rendering
     public class GraphicsDeviceType
     {
     }
-    public class ReflectionProbeBlendInfo
+    public struct ReflectionProbeBlendInfo
     {
+        public ReflectionProbe probe;
+        public float weight;
     }
     public partial class SphericalHarmonicsL2
     {

@@ -249,6 +249,17 @@ namespace SorviEngine
 {
     public sealed partial class GL
     {
+        public static void Clear(bool clearDepth, bool clearColor, Color backgroundColor)
+        {
+            INTERNAL_CALL_Internal_Clear(clearDepth, clearColor, ref backgroundColor, 1.0f);
+        }
+        public static void Clear(bool clearDepth, bool clearColor, Color backgroundColor, float depth)
+        {
+            INTERNAL_CALL_Internal_Clear(clearDepth, clearColor, ref backgroundColor, depth);
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void INTERNAL_CALL_Internal_Clear(bool clearDepth, bool clearColor, ref Color backgroundColor,
+                                                        float depth);
         // Clears depth when asked, then draws the camera's skybox.
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void ClearWithSkybox(bool clearDepth, Camera camera);
     }

@@ -222,3 +222,60 @@ namespace SorviEngine
         public extern bool isCreated { [MethodImpl(MethodImplOptions.InternalCall)] get; }
     }
 }
+
+namespace SorviEngine
+{
+    public enum CustomRenderTextureUpdateMode { OnLoad = 0, Realtime = 1, OnDemand = 2 }
+    public enum CustomRenderTextureUpdateZoneSpace { Normalized = 0, Pixel = 1 }
+
+    // One rectangle (a box for volumes) a custom render texture redraws; a
+    // pass of -1 is the texture's shader pass.
+    [System.Runtime.InteropServices.StructLayout(System.Runtime.InteropServices.LayoutKind.Sequential)]
+    public struct CustomRenderTextureUpdateZone
+    {
+        public Vector3 updateZoneCenter;
+        public Vector3 updateZoneSize;
+        public float rotation;
+        public int passIndex;
+        public bool needSwap;
+    }
+
+    public partial class CustomRenderTexture
+    {
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void Update(int count);
+        public void Update() { Update(1); }
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void Initialize();
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void ClearUpdateZones();
+
+        public void GetUpdateZones(System.Collections.Generic.List<CustomRenderTextureUpdateZone> updateZones)
+        {
+            GetUpdateZonesInternal(updateZones);
+        }
+        public void SetUpdateZones(CustomRenderTextureUpdateZone[] updateZones)
+        {
+            if (updateZones == null)
+                throw new ArgumentNullException("updateZones");
+            SetUpdateZonesInternal(updateZones);
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void GetUpdateZonesInternal(object updateZones);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetUpdateZonesInternal(CustomRenderTextureUpdateZone[] updateZones);
+
+        public extern Material material { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern Material initializationMaterial { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern Texture initializationTexture { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public Color initializationColor
+        {
+            get { Color color; INTERNAL_get_initializationColor(out color); return color; }
+            set { INTERNAL_set_initializationColor(ref value); }
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_get_initializationColor(out Color value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_set_initializationColor(ref Color value);
+        public extern CustomRenderTextureUpdateMode updateMode { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern CustomRenderTextureUpdateMode initializationMode { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern CustomRenderTextureUpdateZoneSpace updateZoneSpace { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern int shaderPass { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern uint cubemapFaceMask { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern bool doubleBuffered { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern bool wrapUpdateZones { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+    }
+}

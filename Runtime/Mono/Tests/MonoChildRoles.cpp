@@ -11,7 +11,10 @@
 #include "Runtime/Mono/Runtime/MonoLoader.h"
 #include "Runtime/Mono/Scripts/MonoManager.h"
 #include "Runtime/Mono/Tests/MonoTestSupport.h"
+#include "Runtime/Mono/Runtime/ScriptingObjectBridge.h"
+#include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/ModuleRegistration.h"
+#include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Shell/Startup/PlayerServices.h"
 
 // Present under LeakSanitizer only.
@@ -138,6 +141,36 @@ int TexturesRole(const char* dataFolder, const char* device)
         ScriptingObjectPtr result = ManagedCall(FindScriptingMethodByName(probe, method, 0)).Invoke(&exception);
         printf("%s%s", exception != nullptr ? "probe threw\n" : "",
                ScriptingStringToUTF8(reinterpret_cast<ScriptingStringPtr>(result)).CStr());
+    }
+    if (!glcore)
+    {
+        // Engine objects handed to the script methods that change and read
+        // them: a custom render texture, a reflection probe and a renderer,
+        // none of them on a game object.
+        struct Handed
+        {
+            const char* className;
+            const char* method;
+            bool created;
+        };
+        for (const Handed& handed : {Handed{"CustomRenderTexture", "CustomTexture", true},
+                                     Handed{"ReflectionProbe", "ReflectionProbeSettings", false},
+                                     Handed{"MeshRenderer", "ClosestReflectionProbes", false}})
+        {
+            Object* object = Object::ProduceFromType(GetTypeRegistry()->FindByName(handed.className), 0, kMemBaseObject,
+                                                     kCreateObjectDefault);
+            if (handed.created)
+                object->OnCreatedOrLoaded(kAwakeModeDefault);
+            else
+                object->Reset();
+            ManagedCall call(FindScriptingMethodByName(probe, handed.method, 1));
+            call.AddObject(GetScriptingWrapper(object));
+            ScriptingExceptionPtr exception = nullptr;
+            ScriptingObjectPtr result = call.Invoke(&exception);
+            printf("%s%s", exception != nullptr ? "probe threw\n" : "",
+                   ScriptingStringToUTF8(reinterpret_cast<ScriptingStringPtr>(result)).CStr());
+            DestroyObjectInstance(object);
+        }
     }
     graphics->DestroyGraphicsDevice();
     return 0;

@@ -98,4 +98,39 @@ TEST(TextureArrayBindingsTest, ArraysAndCubeArraysAreFilledBySliceFaceAndLevel)
     EXPECT_TRUE(has("+Z red of cube 1 0 of cube 0 255")) << child.output;
     EXPECT_TRUE(has("SetPixels32 called with invalid number of pixels in the array")) << child.output;
 }
+// Scripts change a custom render texture's settings and zones through its
+// properties; zones keep their fields through the engine's list and follow
+// a change of zone space (a 256 x 256 texture).
+TEST_F(TextureBindingsTest, CustomRenderTexturesTakeTheirSettingsAndZonesFromScripts)
+{
+    ASSERT_EQ(s_Child.exitCode, 0) << s_Child.output;
+    EXPECT_TRUE(Has("init colour 0.25,0.5,0.75,1")) << s_Child.output;
+    EXPECT_TRUE(Has("modes Realtime OnLoad mask 5 double True wrap True pass 3")) << s_Child.output;
+    EXPECT_TRUE(Has("material True init material True init texture True")) << s_Child.output;
+    EXPECT_TRUE(Has("zones 2")) << s_Child.output;
+    EXPECT_TRUE(Has("zone 0.5,0.25,0 size 0.5,0.5 rotation 45 pass -1 swap False")) << s_Child.output;
+    EXPECT_TRUE(Has("zone 0.75,0.25,0 size 0.5,0.5 rotation 45 pass 1 swap True")) << s_Child.output;
+    EXPECT_TRUE(Has("space Pixel first 128,64,0 size 128,128 rotation 45 pass -1 swap False")) << s_Child.output;
+    EXPECT_TRUE(Has("cleared 0")) << s_Child.output;
+    EXPECT_TRUE(Has("null zones ArgumentNullException")) << s_Child.output;
+    EXPECT_FALSE(Has("probe threw")) << s_Child.output;
+}
+// Scripts set a reflection probe's settings through its properties (the
+// importance held to 0, the box from the size's magnitudes); a probe that is
+// not active answers a render request with the frame count and no texture.
+TEST_F(TextureBindingsTest, ReflectionProbesTakeTheirSettingsFromScripts)
+{
+    ASSERT_EQ(s_Child.exitCode, 0) << s_Child.output;
+    EXPECT_TRUE(Has("probe Realtime ViaScripting importance 0 resolution 64 intensity 0.5")) << s_Child.output;
+    EXPECT_TRUE(Has("bounds 1,2,3 extents 2,3,4")) << s_Child.output;
+    EXPECT_TRUE(Has("render 0 finished False")) << s_Child.output;
+    EXPECT_TRUE(Has("limits 16 2048 texture True")) << s_Child.output;
+}
+
+TEST_F(TextureBindingsTest, ARendererWithoutProbesEmptiesTheScriptsList)
+{
+    ASSERT_EQ(s_Child.exitCode, 0) << s_Child.output;
+    EXPECT_TRUE(Has("closest 0")) << s_Child.output;
+    EXPECT_TRUE(Has("closest without a list raises")) << s_Child.output;
+}
 } // namespace

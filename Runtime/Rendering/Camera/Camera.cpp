@@ -1,4 +1,5 @@
 #include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Rendering/Camera/CullingMaskField.h"
 
 #include <algorithm>
 #include <cmath>
@@ -71,18 +72,6 @@ void TransformChangedHandler(Object* receiver, int, MessagePayload&)
 {
     static_cast<Camera*>(receiver)->OnTransformChanged();
 }
-
-// The culling mask as stored: a "BitField" with its bits in "m_Bits".
-struct CullingMaskField
-{
-    uint32_t m_Bits = 0;
-    static const char* GetTypeString() { return "BitField"; }
-    template <class TransferFunction> void Transfer(TransferFunction& transfer)
-    {
-        transfer.SetVersion(2);
-        transfer.Transfer(m_Bits, "m_Bits", 0x400001);
-    }
-};
 
 int RoundToInt(float v)
 {

@@ -30,6 +30,7 @@
 #include "Runtime/Rendering/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Rendering/Camera/Scriptable/ScriptableRenderLoop.h"
 #include "Runtime/Rendering/Lighting/CameraRegistry.h"
+#include "Runtime/Rendering/Lighting/ReflectionProbeRegistry.h"
 #include "Runtime/Rendering/Lighting/RenderSettings.h"
 #include "Runtime/Rendering/Lighting/SharedLightData.h"
 #include "Runtime/Rendering/Lighting/ShadowMapCache.h"
@@ -147,6 +148,12 @@ CameraFrameShared& CullResults::PrepareSharedRenderData()
     }
     sharedRenderData = shared;
     RenderNodeQueue::Prepare(output, 0, shared->nodeQueue);
+    if (const ReflectionProbeRegistry* probes = GetReflectionProbeRegistry())
+    {
+        shared->reflectionProbes = probes->GetCullingData();
+        shared->hasReflectionProbes = true;
+        ComputeReflectionProbeAnchors(shared->nodeQueue);
+    }
     // Light culling ran to its end inside the cull; copy its records.
     ActiveLights& lights = shared->lights;
     for (size_t i = 0; i < activeLights.Size(); ++i)

@@ -6,6 +6,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Lighting/Projector.h"
+#include "Runtime/Rendering/Lighting/ReflectionProbeRegistry.h"
 #include "Runtime/Rendering/Lighting/RendererSet.h"
 #include "Runtime/Rendering/Renderers/RendererUpdater.h"
 #include "Runtime/Shell/Window/Displays.h"
@@ -211,6 +212,14 @@ void CameraRegistry::RenderOffscreenCameras()
     RenderCameraList(m_Offscreen, true, 0, nullptr);
     m_Rendering = false;
     ProcessPendingCameras();
+    // Realtime reflection probes: this frame's requests, the culling data the
+    // on-screen cameras copy, then one update step.
+    if (ReflectionProbeRegistry* probes = GetReflectionProbeRegistry())
+    {
+        probes->QueueEveryFrameProbes();
+        probes->UpdateCullingData();
+        probes->Update();
+    }
 }
 
 void CameraRegistry::RenderCameras(int display, CameraCallback callback)

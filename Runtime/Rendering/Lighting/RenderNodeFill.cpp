@@ -67,6 +67,10 @@ void FillRenderNodeBase(RenderNodeSource& renderer, float lodFade, RenderNode& n
     node.reflectionAnchorProbe = -1;
     node.lightProbeWeights.tetrahedron = -1;
     node.nodeData = renderer.GetNodeData();
+    // Without a probe anchor a node reflects around its own bounds; nodes
+    // with one get their anchor on the main thread after preparation.
+    node.reflectionAnchorImportance = -1;
+    node.reflectionAnchorBounds = node.nodeData.worldAABB;
     if (PropertyValueSheet* block = node.nodeData.propertyBlock)
     {
         block->AddRef();

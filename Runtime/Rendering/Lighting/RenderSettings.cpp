@@ -6,6 +6,7 @@
 
 #include "Runtime/Foundation/Serialize/OldFieldNames.h"
 #include "Runtime/Foundation/Serialize/TransferFunctions.h"
+#include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -15,6 +16,7 @@
 #include "Runtime/Rendering/Lighting/Light.h"
 #include "Runtime/Rendering/Lighting/LightCulling.h"
 #include "Runtime/Rendering/Lighting/LightShaderValues.h"
+#include "Runtime/Rendering/Lighting/ReflectionProbeRegistry.h"
 #include "Runtime/Rendering/Shaders/FastPropertyName.h"
 #include "Runtime/Rendering/Shaders/Material.h"
 #include "Runtime/Rendering/Shaders/ShaderGlobalState.h"
@@ -32,16 +34,27 @@ void CreateBuiltinTexturesWithDevice()
         CreateBuiltinTextures();
 }
 
+// Free working cubemaps of realtime reflection probes go with the scene.
+void PurgeReflectionProbeTextures(SceneRecord*, SceneRecord*)
+{
+    if (ReflectionProbeRegistry* registry = GetReflectionProbeRegistry())
+        registry->PurgeUnusedTextures(true);
+}
+
 void InitializeRenderSettingsClass()
 {
     RegisterRenamedField("RenderSettings", "m_Ambient", "m_AmbientLight");
     RegisterRenamedField("RenderSettings", "m_AmbientSkyboxAmount", "m_AmbientIntensity");
     CreateLightList();
     CreateLightProbeProxyVolumeManager();
+    CreateReflectionProbeRegistry();
+    GetGlobalCallbacks().activeSceneChanged.Register(&PurgeReflectionProbeTextures);
 }
 
 void CleanupRenderSettingsClass()
 {
+    GetGlobalCallbacks().activeSceneChanged.Unregister(&PurgeReflectionProbeTextures);
+    DestroyReflectionProbeRegistry();
     DestroyLightProbeProxyVolumeManager();
     DestroyLightList();
 }
@@ -277,7 +290,18 @@ void RenderSettings::ApplySettings()
                                        halo != nullptr ? halo : GetBuiltinTextureObjects().halo);
     }
     RefreshListedLights(true, true);
+    SendDefaultReflection();
     UpdateIndirectSpecularColor();
+}
+
+void RenderSettings::SendDefaultReflection()
+{
+    ReflectionProbeRegistry* registry = GetReflectionProbeRegistry();
+    if (registry == nullptr)
+        return;
+    Cubemap* texture =
+        m_DefaultReflectionMode != 0 ? m_CustomReflection.Resolve() : m_GeneratedSkyboxReflection.Resolve();
+    registry->SetDefaultReflection(texture, m_ReflectionIntensity);
 }
 
 void RenderSettings::ApplyFog(BuiltinShaderParamValues& builtins, KeywordBitSet& keywords) const
@@ -409,7 +433,10 @@ void RenderSettings::SetSkyboxMaterial(Material* material)
 {
     m_SkyboxMaterial = PPtr<Material>(material);
     if (material == nullptr && m_DefaultReflectionMode != 1 && m_GeneratedSkyboxReflection.Resolve() != nullptr)
+    {
         m_GeneratedSkyboxReflection = PPtr<Cubemap>();
+        SendDefaultReflection();
+    }
     UpdateIndirectSpecularColor();
 }
 
@@ -454,12 +481,20 @@ void RenderSettings::SetReflectionIntensity(float intensity)
     if (intensity == m_ReflectionIntensity)
         return;
     m_ReflectionIntensity = intensity;
+    SendDefaultReflection();
     UpdateIndirectSpecularColor();
 }
 
 void RenderSettings::SetCustomReflection(Cubemap* cubemap)
 {
     m_CustomReflection = PPtr<Cubemap>(cubemap);
+    SendDefaultReflection();
+}
+
+void RenderSettings::SetDefaultReflectionMode(int32_t mode)
+{
+    m_DefaultReflectionMode = mode;
+    SendDefaultReflection();
 }
 
 void RenderSettings::SetHaloStrength(float strength)

@@ -56,6 +56,9 @@ class RenderSettings : public LevelGameManager
     void ApplyFog(BuiltinShaderParamValues& builtins, KeywordBitSet& keywords) const;
     void UpdateAmbientProbe();
     void UpdateIndirectSpecularColor();
+    // Gives the reflection probe registry the default reflection: the custom
+    // cubemap in mode 1, else the generated skybox reflection.
+    void SendDefaultReflection();
     void SetupAmbient();
     void SetupAmbient(BuiltinShaderParamValues& builtins) const;
     Vector4f GetAmbientColorForShader() const;
@@ -85,8 +88,9 @@ class RenderSettings : public LevelGameManager
     void SetSubtractiveShadowColor(const ColorRGBA& color) { m_SubtractiveShadowColor = color; }
     void SetReflectionIntensity(float intensity);
     void SetReflectionBounces(int32_t bounces);
+    int32_t GetReflectionBounces() const { return m_ReflectionBounces; }
     void SetDefaultReflectionResolution(int32_t resolution);
-    void SetDefaultReflectionMode(int32_t mode) { m_DefaultReflectionMode = mode; }
+    void SetDefaultReflectionMode(int32_t mode);
     void SetCustomReflection(Cubemap* cubemap);
     // These refresh the halos or flares of every listed light.
     void SetHaloStrength(float strength);

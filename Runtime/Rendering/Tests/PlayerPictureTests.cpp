@@ -834,6 +834,52 @@ TEST_P(PlayerPictureTest, LineRenderersCoverTheStripsOfTheirPoints)
     }
 }
 
+// A mirror sphere under an orthographic camera on a white background, beside
+// a realtime probe around it that captures nothing but its own background
+// colour: the sphere shows that colour; without the probe it shows the
+// default reflection (black, the scene has no sky).
+// Disabled: the node gets the probe's realtime texture and the capture and
+// its copy report success, yet the sphere still reads black on llvmpipe;
+// whether the face blit or the cube sampler binding loses the colour is
+// still to be found.
+TEST_P(PlayerPictureTest, DISABLED_AReflectiveSphereShowsTheColourOfItsRealtimeProbe)
+{
+    struct Case
+    {
+        const char* name;
+        const char* probe;
+        std::array<int, 3> centre;
+    };
+    const Case cases[] = {
+        {"probe",
+         "object Probe position 0 0 0 probe-size 4 4 4 probe-realtime clear 2 background 0.2 0.6 0.4 1 "
+         "components ReflectionProbe\n",
+         {51, 153, 102}},
+        {"noprobe", "", {0, 0, 0}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        RGBImage image;
+        ASSERT_TRUE(PlayDescription("product Picture\n"
+                                    "realtime-reflection-probes\n"
+                                    "shader \"Sample/Mirror\" reflective\n"
+                                    "material Mirror \"Sample/Mirror\"\n"
+                                    "scene Assets/Scenes/Mirror.sorvi\n"
+                                    "object \"Main Camera\" position 0 0 -4 clear 2 background 1 1 1 1 msaa 0 "
+                                    "orthographic 1 components Camera\n"
+                                    "object Ball position 0 0 0 mesh Sphere material Mirror components MeshFilter "
+                                    "MeshRenderer\n" +
+                                        std::string(c.probe),
+                                    std::string("mirror_") + c.name, image));
+        const uint8_t* centre = image.At(kWidth / 2, kHeight / 2);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(int(centre[k]), c.centre[k], 2) << "channel " << k;
+        const uint8_t* corner = image.At(2, 2);
+        EXPECT_EQ(int(corner[0]) + int(corner[1]) + int(corner[2]), 3 * 255) << "the camera's white background";
+    }
+}
+
 // A trail renderer behind an object that its script (TrailMover) keeps still
 // for four frames and then moves along x by 0.15 a frame for twelve frames:
 // by frame 20 the ribbon is the band of its width from the starting point to

@@ -12,7 +12,9 @@
 #include "Runtime/Objects/ModuleRegistration.h"
 #include "Runtime/Rendering/RenderingInstalls.h"
 #include "Runtime/Shell/Startup/ScriptBindingRegistration.h"
+#include "Runtime/Rendering/Shaders/Material.h"
 #include "Runtime/Rendering/Textures/Cubemap.h"
+#include "Runtime/Rendering/Textures/CustomRenderTexture.h"
 #include "Runtime/Rendering/Textures/CubemapArray.h"
 #include "Runtime/Rendering/Textures/SparseTexture.h"
 #include "Runtime/Rendering/Textures/Texture2DArray.h"
@@ -481,6 +483,109 @@ bool Texture2D_GenerateAtlasInternal(ScriptingArrayPtr sizes, int padding, int a
     return true;
 }
 
+// Custom render textures: the material, initialisation and zone settings
+// scripts read and change, and the update and initialisation requests.
+static_assert(sizeof(UpdateZoneInfo) == 36, "zones are laid out as the script's CustomRenderTextureUpdateZone");
+
+void CustomRenderTexture_Update(ScriptingObjectPtr self, int count)
+{
+    if (CustomRenderTexture* texture = Native<CustomRenderTexture>(self))
+        texture->Update(count);
+}
+
+void CustomRenderTexture_Initialize(ScriptingObjectPtr self)
+{
+    if (CustomRenderTexture* texture = Native<CustomRenderTexture>(self))
+        texture->Initialize();
+}
+
+void CustomRenderTexture_ClearUpdateZones(ScriptingObjectPtr self)
+{
+    if (CustomRenderTexture* texture = Native<CustomRenderTexture>(self))
+        texture->ClearUpdateZones();
+}
+
+// Fills the script's list with the stored zones.
+void CustomRenderTexture_GetUpdateZonesInternal(ScriptingObjectPtr self, ScriptingObjectPtr results)
+{
+    CustomRenderTexture* texture = Native<CustomRenderTexture>(self);
+    if (texture == nullptr)
+        return;
+    if (results == nullptr)
+    {
+        RaiseArgumentNullException("updateZones");
+        return;
+    }
+    const auto& zones = texture->GetUpdateZones();
+    ScriptingClassPtr zoneClass = GetScriptingType("SorviEngine.dll", "SorviEngine", "CustomRenderTextureUpdateZone");
+    ScriptingArrayPtr items = ResizeScriptingList(results, zoneClass, zones.size());
+    if (items != nullptr && !zones.empty())
+        memcpy(ScriptingArrayElementPtr(items, 0, int(sizeof(UpdateZoneInfo))), zones.data(),
+               zones.size() * sizeof(UpdateZoneInfo));
+}
+
+void CustomRenderTexture_SetUpdateZonesInternal(ScriptingObjectPtr self, ScriptingArrayPtr zones)
+{
+    CustomRenderTexture* texture = Native<CustomRenderTexture>(self);
+    if (texture == nullptr)
+        return;
+    int count = 0;
+    const UpdateZoneInfo* elements = Elements<UpdateZoneInfo>(zones, count);
+    texture->SetUpdateZones(elements, size_t(count));
+}
+
+// The object settings: the script's wrapper out, the engine object in.
+#define SORVI_CUSTOM_TEXTURE_OBJECT(name, Type, getter, setter)                                                        \
+    ScriptingObjectPtr CustomRenderTexture_get_##name(ScriptingObjectPtr self)                                         \
+    {                                                                                                                  \
+        CustomRenderTexture* texture = Native<CustomRenderTexture>(self);                                              \
+        return texture != nullptr ? GetScriptingWrapper(texture->getter()) : nullptr;                                  \
+    }                                                                                                                  \
+    void CustomRenderTexture_set_##name(ScriptingObjectPtr self, ScriptingObjectPtr value)                             \
+    {                                                                                                                  \
+        if (CustomRenderTexture* texture = Native<CustomRenderTexture>(self))                                          \
+            texture->setter(ObjectCast<Type>(ScriptingObjectGetNativeObject(value)));                                  \
+    }
+SORVI_CUSTOM_TEXTURE_OBJECT(material, Material, GetMaterial, SetMaterial)
+SORVI_CUSTOM_TEXTURE_OBJECT(initializationMaterial, Material, GetInitializationMaterial, SetInitializationMaterial)
+SORVI_CUSTOM_TEXTURE_OBJECT(initializationTexture, Texture, GetInitializationTexture, SetInitializationTexture)
+#undef SORVI_CUSTOM_TEXTURE_OBJECT
+
+void CustomRenderTexture_INTERNAL_get_initializationColor(ScriptingObjectPtr self, ColorRGBA* color)
+{
+    CustomRenderTexture* texture = Native<CustomRenderTexture>(self);
+    if (texture != nullptr && color != nullptr)
+        *color = texture->GetInitializationColor();
+}
+
+void CustomRenderTexture_INTERNAL_set_initializationColor(ScriptingObjectPtr self, const ColorRGBA* color)
+{
+    CustomRenderTexture* texture = Native<CustomRenderTexture>(self);
+    if (texture != nullptr && color != nullptr)
+        texture->SetInitializationColor(*color);
+}
+
+// The plain settings: a getter and a setter of the texture's own each.
+#define SORVI_CUSTOM_TEXTURE_SETTING(name, type, getter, setter)                                                       \
+    type CustomRenderTexture_get_##name(ScriptingObjectPtr self)                                                       \
+    {                                                                                                                  \
+        CustomRenderTexture* texture = Native<CustomRenderTexture>(self);                                              \
+        return texture != nullptr ? type(texture->getter()) : type();                                                  \
+    }                                                                                                                  \
+    void CustomRenderTexture_set_##name(ScriptingObjectPtr self, type value)                                           \
+    {                                                                                                                  \
+        if (CustomRenderTexture* texture = Native<CustomRenderTexture>(self))                                          \
+            texture->setter(value);                                                                                    \
+    }
+SORVI_CUSTOM_TEXTURE_SETTING(updateMode, int, GetUpdateMode, SetUpdateMode)
+SORVI_CUSTOM_TEXTURE_SETTING(initializationMode, int, GetInitializationMode, SetInitializationMode)
+SORVI_CUSTOM_TEXTURE_SETTING(updateZoneSpace, int, GetUpdateZoneSpace, SetUpdateZoneSpace)
+SORVI_CUSTOM_TEXTURE_SETTING(shaderPass, int, GetShaderPass, SetShaderPass)
+SORVI_CUSTOM_TEXTURE_SETTING(cubemapFaceMask, uint32_t, GetCubemapFaceMask, SetCubemapFaceMask)
+SORVI_CUSTOM_TEXTURE_SETTING(doubleBuffered, bool, GetDoubleBuffered, SetDoubleBuffered)
+SORVI_CUSTOM_TEXTURE_SETTING(wrapUpdateZones, bool, GetWrapUpdateZones, SetWrapUpdateZones)
+#undef SORVI_CUSTOM_TEXTURE_SETTING
+
 #define SORVI_TEXTURE_BINDINGS(X)                                                                                      \
     X(Cubemap, Internal_Create)                                                                                        \
     X(Cubemap, INTERNAL_CALL_SetPixel)                                                                                 \
@@ -522,7 +627,34 @@ bool Texture2D_GenerateAtlasInternal(ScriptingArrayPtr sizes, int padding, int a
     X(SparseTexture, get_tileWidth)                                                                                    \
     X(SparseTexture, get_tileHeight)                                                                                   \
     X(SparseTexture, get_isCreated)                                                                                    \
-    X(Texture2D, GenerateAtlasInternal)
+    X(Texture2D, GenerateAtlasInternal)                                                                                \
+    X(CustomRenderTexture, Update)                                                                                     \
+    X(CustomRenderTexture, Initialize)                                                                                 \
+    X(CustomRenderTexture, ClearUpdateZones)                                                                           \
+    X(CustomRenderTexture, GetUpdateZonesInternal)                                                                     \
+    X(CustomRenderTexture, SetUpdateZonesInternal)                                                                     \
+    X(CustomRenderTexture, get_material)                                                                               \
+    X(CustomRenderTexture, set_material)                                                                               \
+    X(CustomRenderTexture, get_initializationMaterial)                                                                 \
+    X(CustomRenderTexture, set_initializationMaterial)                                                                 \
+    X(CustomRenderTexture, get_initializationTexture)                                                                  \
+    X(CustomRenderTexture, set_initializationTexture)                                                                  \
+    X(CustomRenderTexture, INTERNAL_get_initializationColor)                                                           \
+    X(CustomRenderTexture, INTERNAL_set_initializationColor)                                                           \
+    X(CustomRenderTexture, get_updateMode)                                                                             \
+    X(CustomRenderTexture, set_updateMode)                                                                             \
+    X(CustomRenderTexture, get_initializationMode)                                                                     \
+    X(CustomRenderTexture, set_initializationMode)                                                                     \
+    X(CustomRenderTexture, get_updateZoneSpace)                                                                        \
+    X(CustomRenderTexture, set_updateZoneSpace)                                                                        \
+    X(CustomRenderTexture, get_shaderPass)                                                                             \
+    X(CustomRenderTexture, set_shaderPass)                                                                             \
+    X(CustomRenderTexture, get_cubemapFaceMask)                                                                        \
+    X(CustomRenderTexture, set_cubemapFaceMask)                                                                        \
+    X(CustomRenderTexture, get_doubleBuffered)                                                                         \
+    X(CustomRenderTexture, set_doubleBuffered)                                                                         \
+    X(CustomRenderTexture, get_wrapUpdateZones)                                                                        \
+    X(CustomRenderTexture, set_wrapUpdateZones)
 
 #define SORVI_TEXTURE_BINDING_NAME(klass, method) "SorviEngine." #klass "::" #method,
 #define SORVI_TEXTURE_BINDING_FUNCTION(klass, method) reinterpret_cast<const void*>(&klass##_##method),

@@ -311,7 +311,9 @@ namespace GameCode
                 Check.Raises(() => Graphics.SetRenderTarget(new RenderBuffer[0], none), "ArgumentException",
                              "Graphics.SetRenderTarget called with empty (or null) color RenderBuffer array."),
                 Check.Raises(() => Graphics.SetRenderTarget((RenderBuffer[])null, none), "ArgumentException",
-                             "Graphics.SetRenderTarget called with empty (or null) color RenderBuffer array."));
+                             "Graphics.SetRenderTarget called with empty (or null) color RenderBuffer array."),
+                Check.Raises(() => Graphics.SetRenderTarget(new RenderBuffer[9], none, 0, CubemapFace.Unknown, 0, null, null, 0, 0),
+                             "ArgumentException", "Graphics.SetRenderTarget called with bad depth RenderBuffer."));
         }
         public static string SplashScreenRunsFromBeginToFinished()
         {

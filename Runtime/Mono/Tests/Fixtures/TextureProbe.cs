@@ -138,5 +138,109 @@ namespace GameCode
             Line("distinct " + (Shader.PropertyToID("_MainTex") != Shader.PropertyToID("_Couleur\u00e9")));
             return log.ToString();
         }
+        static string Zone(CustomRenderTextureUpdateZone z)
+        {
+            return z.updateZoneCenter.x + "," + z.updateZoneCenter.y + "," + z.updateZoneCenter.z + " size " + z.updateZoneSize.x + ","
+                   + z.updateZoneSize.y + " rotation " + z.rotation + " pass " + z.passIndex + " swap " + z.needSwap;
+        }
+
+        // The settings and zones of a custom render texture the engine made
+        // (256 x 256, no material), as a script changes and reads them.
+        public static string CustomTexture(CustomRenderTexture texture)
+        {
+            log.Length = 0;
+            Color tint = new Color();
+            tint.r = 0.25f; tint.g = 0.5f; tint.b = 0.75f; tint.a = 1f;
+            texture.initializationColor = tint;
+            Color back = texture.initializationColor;
+            Line("init colour " + back.r + "," + back.g + "," + back.b + "," + back.a);
+            texture.updateMode = CustomRenderTextureUpdateMode.Realtime;
+            texture.initializationMode = CustomRenderTextureUpdateMode.OnLoad;
+            texture.cubemapFaceMask = 5;
+            texture.doubleBuffered = true;
+            texture.wrapUpdateZones = true;
+            texture.shaderPass = 3;
+            Line("modes " + texture.updateMode + " " + texture.initializationMode + " mask " + texture.cubemapFaceMask + " double "
+                 + texture.doubleBuffered + " wrap " + texture.wrapUpdateZones + " pass " + texture.shaderPass);
+            Line("material " + (texture.material == null) + " init material " + (texture.initializationMaterial == null)
+                 + " init texture " + (texture.initializationTexture == null));
+
+            CustomRenderTextureUpdateZone a = new CustomRenderTextureUpdateZone();
+            a.updateZoneCenter.x = 0.5f; a.updateZoneCenter.y = 0.25f; a.updateZoneCenter.z = 0f;
+            a.updateZoneSize.x = 0.5f; a.updateZoneSize.y = 0.5f; a.updateZoneSize.z = 1f;
+            a.rotation = 45f; a.passIndex = -1;
+            CustomRenderTextureUpdateZone b = a;
+            b.updateZoneCenter.x = 0.75f; b.passIndex = 1; b.needSwap = true;
+            texture.SetUpdateZones(new CustomRenderTextureUpdateZone[] { a, b });
+            var zones = new System.Collections.Generic.List<CustomRenderTextureUpdateZone>();
+            texture.GetUpdateZones(zones);
+            Line("zones " + zones.Count);
+            foreach (CustomRenderTextureUpdateZone z in zones)
+                Line("zone " + Zone(z));
+            texture.updateZoneSpace = CustomRenderTextureUpdateZoneSpace.Pixel;
+            texture.GetUpdateZones(zones);
+            Line("space " + texture.updateZoneSpace + " first " + Zone(zones[0]));
+            texture.ClearUpdateZones();
+            texture.GetUpdateZones(zones);
+            Line("cleared " + zones.Count);
+            try
+            {
+                texture.SetUpdateZones(null);
+            }
+            catch (Exception e)
+            {
+                Line("null zones " + e.GetType().Name);
+            }
+            texture.updateMode = CustomRenderTextureUpdateMode.OnDemand;
+            texture.initializationMode = CustomRenderTextureUpdateMode.OnDemand;
+            texture.Update(2);
+            texture.Initialize();
+            return log.ToString();
+        }
+        // A reflection probe the engine made, without a game object, as a
+        // script sets and reads it.
+        public static string ReflectionProbeSettings(ReflectionProbe probe)
+        {
+            log.Length = 0;
+            probe.mode = SorviEngine.Rendering.ReflectionProbeMode.Realtime;
+            probe.refreshMode = SorviEngine.Rendering.ReflectionProbeRefreshMode.ViaScripting;
+            probe.importance = -3;
+            Vector3 size = new Vector3();
+            size.x = -4; size.y = 6; size.z = 8;
+            probe.size = size;
+            Vector3 centre = new Vector3();
+            centre.x = 1; centre.y = 2; centre.z = 3;
+            probe.center = centre;
+            probe.resolution = 64;
+            probe.intensity = 0.5f;
+            Bounds box = probe.bounds;
+            Line("probe " + probe.mode + " " + probe.refreshMode + " importance " + probe.importance + " resolution " + probe.resolution
+                 + " intensity " + probe.intensity);
+            Line("bounds " + box.m_Center.x + "," + box.m_Center.y + "," + box.m_Center.z + " extents " + box.m_Extents.x + ","
+                 + box.m_Extents.y + "," + box.m_Extents.z);
+            Line("render " + probe.RenderProbe() + " finished " + probe.IsFinishedRendering(0));
+            Line("limits " + ReflectionProbe.minBakedCubemapResolution + " " + ReflectionProbe.maxBakedCubemapResolution
+                 + " texture " + (probe.texture == null));
+            return log.ToString();
+        }
+        // A renderer without a game object has no probes: the list is
+        // emptied; no list at all raises.
+        public static string ClosestReflectionProbes(Renderer renderer)
+        {
+            log.Length = 0;
+            var list = new System.Collections.Generic.List<SorviEngine.Rendering.ReflectionProbeBlendInfo>();
+            list.Add(new SorviEngine.Rendering.ReflectionProbeBlendInfo());
+            renderer.GetClosestReflectionProbes(list);
+            Line("closest " + list.Count);
+            try
+            {
+                renderer.GetClosestReflectionProbes(null);
+            }
+            catch (System.ArgumentNullException)
+            {
+                Line("closest without a list raises");
+            }
+            return log.ToString();
+        }
     }
 }

@@ -216,6 +216,9 @@ void ForwardDrawJob(GraphicsJobRecord* record, void*)
     state.SetLightmapTransforms(s_DefaultNode);
     state.InitProbeVolumeState();
     state.InitReflectionProbeState();
+    const ReflectionProbeCullingData* reflectionProbes = data.inputs.reflectionProbes;
+    if (reflectionProbes != nullptr)
+        state.SetReflectionProbeValues(ReflectionProbeValuesOf(reflectionProbes->defaultBlend));
 
     const bool skipCallbacks = data.inputs.skipQueueCallbacks;
     int32_t cursor = job.callbackCursor;
@@ -283,6 +286,12 @@ void ForwardDrawJob(GraphicsJobRecord* record, void*)
         if (passType == kPassVertexLM || passType == kPassVertexLMRGBM)
             state.SetLightmapTransforms(node);
         state.SetSHValues(passType == kPassForwardBase ? lighting.sh.sh : kDefaultSH);
+        if (reflectionProbes != nullptr)
+        {
+            ReflectionProbeBlendData blend;
+            GetReflectionProbeDataForNode(*reflectionProbes, node, reflectionProbes->defaultBlend, blend);
+            state.SetReflectionProbeValues(ReflectionProbeValuesOf(blend));
+        }
 
         MaterialSharedState* shared = material->AcquireSharedMaterialData();
         if (shared == nullptr)
@@ -820,6 +829,8 @@ void RenderForwardObjects(RenderPassContext& context, const DynamicArray<Visible
     inputs.queue = context.nodeQueue;
     inputs.lights = context.shared != nullptr ? &context.shared->lights : context.lighting.lights;
     inputs.lightLists = context.shared != nullptr ? &context.shared->lightLists : nullptr;
+    if (context.shared != nullptr && context.shared->hasReflectionProbes)
+        inputs.reflectionProbes = &context.shared->reflectionProbes;
     inputs.camera = context.camera;
     inputs.worldToCamera = context.worldToCamera;
     inputs.cameraPosition = context.cameraPosition;

@@ -72,6 +72,9 @@ struct ForwardLoopInputs
     float shadowDistance = 0.0f;
     // The default light textures: spot lights without a cookie and point lights.
     LightTextures lightTextures;
+    // The frame's reflection probes each node blends (the default
+    // reflection state for all nodes when null).
+    const ReflectionProbeCullingData* reflectionProbes = nullptr;
     // The pass context the draw jobs copy; the global one when null.
     ShaderGlobalState* passContext = nullptr;
     // The cull whose shadow casters and culling values the shadow maps are

@@ -10,6 +10,7 @@
 #include "Runtime/Rendering/Camera/RenderLoops/ImageEffects.h"
 #include "Runtime/Rendering/Camera/RenderLoops/RenderObjectOrdering.h"
 #include "Runtime/Rendering/Lighting/LightCulling.h"
+#include "Runtime/Rendering/Lighting/ReflectionProbeRegistry.h"
 #include "Runtime/Rendering/Lighting/RenderNodeQueue.h"
 #include "Runtime/Rendering/Lighting/RendererLightLists.h"
 #include "Runtime/Rendering/Lighting/ShadowCasterCulling.h"
@@ -70,6 +71,10 @@ struct CameraFrameShared
     ShadowCullData shadowCull;
     bool hasShadowCull = false;
     CameraFrameRenderSettings settings;
+    // The reflection probes' culling data of the frame, copied on the main
+    // thread so the draw jobs choose each node's probes from it.
+    ReflectionProbeCullingData reflectionProbes;
+    bool hasReflectionProbes = false;
     // Sorting-group positions of the frame (none yet).
     const SortingGroupSortEntry* sortingGroups = nullptr;
     int32_t sortingGroupCount = 0;

@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/BuiltinShaderParamValues.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/MeshNodeBatch.h"
 #include "Runtime/Objects/Transform/TransformTree.h"
@@ -163,13 +164,14 @@ void BuiltinValueScope::SetMatrix(int builtinIndex, const Matrix4x4f& value)
         m_Sheet->SetMatrix(BuiltinId(builtinIndex, FastPropertyName::kBuiltinMatrixFlag), value);
 }
 
-void BuiltinValueScope::SetTexture(int builtinIndex, int32_t textureInstanceID)
+void BuiltinValueScope::SetTexture(int builtinIndex, int32_t textureInstanceID, int32_t dimension)
 {
     if (m_Builtins == nullptr || builtinIndex < 0 || builtinIndex >= kBuiltinShaderTextureParamCount)
         return;
     m_Builtins->textures[builtinIndex].textureID = textureInstanceID;
     if (m_Sheet != nullptr)
-        m_Sheet->SetTextureId(BuiltinId(builtinIndex, FastPropertyName::kBuiltinTextureFlag), textureInstanceID, 2, 0);
+        m_Sheet->SetTextureId(BuiltinId(builtinIndex, FastPropertyName::kBuiltinTextureFlag), textureInstanceID,
+                              dimension, 0);
 }
 
 // --- DrawState ---
@@ -495,8 +497,25 @@ void DrawState::SetReflectionProbeValues(const ReflectionProbeValues& values)
         SetVector(ids.cubeBoxMax[p], values.boxMax[p]);
         SetVector(ids.cubeBoxMin[p], values.boxMin[p]);
         SetVector(ids.cubePosition[p], values.position[p]);
-        SetTexture(ids.cubeTexture[p], values.texture[p]);
+        SetTexture(ids.cubeTexture[p], values.texture[p], kTexDimCube);
     }
+}
+
+ReflectionProbeValues ReflectionProbeValuesOf(const ReflectionProbeBlendData& blend)
+{
+    ReflectionProbeValues values;
+    for (int p = 0; p < 2; ++p)
+    {
+        const ReflectionProbeShaderData& probe = blend.probes[p];
+        const Vector3f low = probe.bounds.m_Center - probe.bounds.m_Extent;
+        const Vector3f high = probe.bounds.m_Center + probe.bounds.m_Extent;
+        values.texture[p] = probe.textureID;
+        values.hdr[p] = probe.decode;
+        values.boxMin[p] = Vector4f(low.x, low.y, low.z, p == 0 ? blend.weight : 1.0f - blend.weight);
+        values.boxMax[p] = Vector4f(high.x, high.y, high.z, 1.0f);
+        values.position[p] = probe.position;
+    }
+    return values;
 }
 
 void DrawState::SetProbeVolumeValues(const ProbeVolumeValues& values)

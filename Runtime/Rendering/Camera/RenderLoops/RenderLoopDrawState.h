@@ -6,6 +6,7 @@
 #include "Runtime/Foundation/Math/Matrix4x4.h"
 #include "Runtime/Foundation/Math/Vector4.h"
 #include "Runtime/GfxDevice/InstancingLayout.h"
+#include "Runtime/Rendering/Lighting/ReflectionProbeRegistry.h"
 
 class GfxDevice;
 class PropertyValueSheet;
@@ -37,7 +38,7 @@ public:
 
     void SetVector(int builtinIndex, const Vector4f& value);
     void SetMatrix(int builtinIndex, const Matrix4x4f& value);
-    void SetTexture(int builtinIndex, int32_t textureInstanceID);
+    void SetTexture(int builtinIndex, int32_t textureInstanceID, int32_t dimension = 2);
 
     GfxDevice* GetDevice() const { return m_Device; }
     BuiltinShaderParamValues* GetBuiltins() const { return m_Builtins; }
@@ -116,6 +117,8 @@ enum : int
 };
 
 // Reflection probe values of one object: two probes with their blend.
+// The w of each probe's box minimum carries its share of the blend (probe
+// 0 the weight, probe 1 one minus it); the box maximum's w is 1.
 struct ReflectionProbeValues
 {
     int32_t texture[2] = {};
@@ -124,6 +127,9 @@ struct ReflectionProbeValues
     Vector4f boxMin[2];
     Vector4f position[2];
 };
+
+// The shader values of a node's reflection probe blend.
+ReflectionProbeValues ReflectionProbeValuesOf(const ReflectionProbeBlendData& blend);
 
 // The light probe proxy volume values of one object.
 struct ProbeVolumeValues

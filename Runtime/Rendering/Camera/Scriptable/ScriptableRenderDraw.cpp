@@ -155,6 +155,12 @@ void RunDrawRenderersJob(GraphicsJobRecord* record, void*)
     state.InitSHState();
     state.InitReflectionProbeState();
     state.InitProbeVolumeState();
+    const ReflectionProbeCullingData* reflectionProbes =
+        (data.settings.inputs & kDrawInputReflectionProbes) != 0 && data.shared->hasReflectionProbes
+            ? &data.shared->reflectionProbes
+            : nullptr;
+    if (reflectionProbes != nullptr)
+        state.SetReflectionProbeValues(ReflectionProbeValuesOf(reflectionProbes->defaultBlend));
     bool first = true;
     PassStateKey previousKey;
     const ShaderPass* previousPass = nullptr;
@@ -166,6 +172,12 @@ void RunDrawRenderersJob(GraphicsJobRecord* record, void*)
             PassStateKey::Of(record.entry.materialKey, record.entry.shader, record.entry.subShaderIndex, node);
         if ((data.settings.inputs & kDrawInputLightmaps) != 0)
             state.SetLightmapTransforms(node);
+        if (reflectionProbes != nullptr)
+        {
+            ReflectionProbeBlendData blend;
+            GetReflectionProbeDataForNode(*reflectionProbes, node, reflectionProbes->defaultBlend, blend);
+            state.SetReflectionProbeValues(ReflectionProbeValuesOf(blend));
+        }
         const bool changed = first || !(key == previousKey) || record.pass != previousPass ||
                              state.BreaksBatch(node, uint32_t(node.batchFlags)) != 0;
         if (changed)
