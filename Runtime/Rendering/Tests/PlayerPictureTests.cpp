@@ -1296,9 +1296,11 @@ TEST_P(PlayerPictureTest, TheSampleGameDrawsItsObjectsUnderItsSky)
     // for the spot cookie in vain, as when the build composes the sample.
     std::istringstream said(complaint);
     for (std::string line; std::getline(said, line);)
+    {
         ASSERT_TRUE(line.find_first_not_of(' ') == std::string::npos || line.rfind("(Filename:", 0) == 0 ||
                     line == "The resource Soft.psd could not be loaded from the resource file!")
             << complaint;
+    }
     const std::string png = (m_Folder / "sample.png").string();
     const std::string log = Play(png, "sample", {"-datafolder", sample});
     ASSERT_NE(log.find("Screenshot of frame " + std::to_string(kFrame) + " written to " + png), std::string::npos)
@@ -1306,7 +1308,9 @@ TEST_P(PlayerPictureTest, TheSampleGameDrawsItsObjectsUnderItsSky)
     // An interactive player on a machine of several processors draws through
     // the threaded client.
     if (std::thread::hardware_concurrency() > 1)
+    {
         EXPECT_NE(log.find("GfxDevice: creating device client; threaded=1"), std::string::npos) << log;
+    }
     RGBImage image;
     ASSERT_TRUE(ReadPNG(png, image)) << png;
     const double halfHeight = std::tan(30.0 * 3.14159265358979323846 / 180.0);
