@@ -268,9 +268,11 @@ void CharacterController::Create(const Rigidbody*)
     AdoptKitShape(nullptr);
     m_QueryFilter->m_ControllerShape = nullptr;
 
+    // Without a scene (the module is not running) there is nothing to make.
     PxControllerManager* manager = GetPhysicsControllerManager();
-    if (manager != nullptr && desc.isValid() && c.radius > 0.0f && c.height > 0.0f &&
-        m_StepOffset <= 2.0f * c.radius + c.height)
+    if (manager == nullptr)
+        return;
+    if (desc.isValid() && c.radius > 0.0f && c.height > 0.0f && m_StepOffset <= 2.0f * c.radius + c.height)
     {
         PhysicsReportContext context(this);
         m_Controller = static_cast<PxCapsuleController*>(manager->createController(desc));

@@ -52,8 +52,8 @@ struct ComposedObject
     // With a Camera: orthographic of this size (half the view's height in units).
     std::optional<float> orthographicSize;
     // With a Rigidbody: its mass. With a BoxCollider: its size; with a
-    // SphereCollider or CapsuleCollider: its radius; with any of the three:
-    // its centre (x y z).
+    // SphereCollider, CapsuleCollider or CharacterController: its radius; with
+    // any of these: its centre (x y z).
     std::optional<float> mass;
     std::optional<std::vector<float>> colliderSize;
     std::optional<float> colliderRadius;
