@@ -9,6 +9,7 @@
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Objects/RootMotionData.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Physics3D/PhysicsClasses.h"
 #include "Runtime/Physics3D/PhysicsConversions.h"
@@ -100,9 +101,10 @@ public:
 };
 ControllerFilterCallback s_ControllerFilter;
 
-void HandleAnimatorMove(Object* receiver, int, MessagePayload&)
+void HandleAnimatorMove(Object* receiver, int, MessagePayload& data)
 {
-    (void)receiver;
+    if (RootMotionData* motion = data.GetPointer<RootMotionData>())
+        static_cast<CharacterController*>(receiver)->OnAnimatorMove(*motion);
 }
 } // namespace
 
@@ -147,7 +149,7 @@ CharacterController::~CharacterController()
 void CharacterController::InitializeClass()
 {
     GetMessageDispatchTable().SetMessageHandler(TypeOf<CharacterController>(), kOnAnimatorMoveBuiltin,
-                                                &HandleAnimatorMove, nullptr);
+                                                &HandleAnimatorMove, TypeOf<RootMotionData>());
 }
 
 void CharacterController::Reset()
@@ -532,4 +534,20 @@ bool CharacterController::SimpleMove(const Vector3f& speed)
         m_GroundedSpeed = Vector3f(speed.x, m_FallSpeed, speed.z);
     Move(Vector3f(m_GroundedSpeed.x, m_FallSpeed, m_GroundedSpeed.z) * dt);
     return IsGrounded();
+}
+
+void CharacterController::OnAnimatorMove(RootMotionData& motion)
+{
+    if (!GetEnabled())
+        return;
+    TimeManager* time = GetTimeManager();
+    const float dt = time != nullptr ? time->GetDeltaTime() : 0.0f;
+    const PhysicsManager* manager = GetPhysicsManager();
+    m_FallSpeed += (manager != nullptr ? manager->GetGravity().y : 0.0f) * dt;
+    const float w = std::clamp(motion.gravityWeight, 0.0f, 1.0f);
+    const Vector3f& delta = motion.deltaPosition;
+    Move(Vector3f(delta.x, m_FallSpeed * dt * w + (1.0f - w) * delta.y, delta.z));
+    if (Transform* transform = GetTransform())
+        transform->SetRotation(motion.targetRotation);
+    motion.didApply = true;
 }

@@ -629,6 +629,7 @@ private:
 
 class PxController;
 class PxCapsuleController;
+struct RootMotionData;
 
 // The collider of a walking character: an upright capsule of the kit's
 // controller manager, moved only by Move and SimpleMove (sweeps that slide,
@@ -647,7 +648,6 @@ class CharacterController : public Collider
     void PostReset() override;
     void OnCreatedOrLoaded(AwakeMode awakeMode) override;
 
-    bool SupportsMaterial() const override { return false; }
     // Always false; asking for true logs.
     void SetIsTrigger(bool trigger) override;
     AABB GetBounds() const override;
@@ -661,6 +661,9 @@ class CharacterController : public Collider
     // Moves with the speed's x and z (kept while airborne) and gravity; true
     // when grounded after.
     bool SimpleMove(const Vector3f& speed);
+    // The animator's root motion: its horizontal part, gravity by the weight,
+    // and its rotation; marks the motion applied.
+    void OnAnimatorMove(RootMotionData& motion);
     bool IsGrounded() const { return (m_CollisionFlags & 4u) != 0; }
     const Vector3f& GetVelocity() const { return m_Velocity; }
     uint32_t GetCollisionFlags() const { return m_CollisionFlags; }

@@ -3,7 +3,13 @@
 #include "Runtime/Devices/TimeManager.h"
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Foundation/Serialize/MemoryCaches.h"
+#include "Runtime/Foundation/Serialize/TypeTreeReadTransfer.h"
+#include "Runtime/Objects/GlobalManagers.h"
+#include "Runtime/Objects/RootMotionData.h"
 #include "Runtime/Objects/Tests/TypeSystemTestSetup.h"
+#include "Tools/SerializedFile/ByteWriter.h"
+#include "Tools/SerializedFile/TypeTreeBuilder.h"
 #include "Runtime/Physics3D/Tests/PhysicsTestScene.h"
 
 // Character controllers in a scene of the test's own: walking into steps and
@@ -191,5 +197,100 @@ TEST_F(CharacterControllerTest, OverlapRecoveryIsTheManagersSwitch)
     for (int i = 0; i < 40; ++i)
         a.Move(Vector3f(0.1f, -0.05f, 0));
     EXPECT_LT(PositionOf(a).x, 2.0f - 0.6f);
+}
+// A time manager on a clock of the test's own, stepped 0.02 s a frame.
+class SteppedTime
+{
+public:
+    SteppedTime() : m_Previous(GlobalManagerSlots::GetManager(kTimeManagerSlot))
+    {
+        m_Time = Object::Produce<TimeManager>();
+        m_Time->Reset();
+        m_Time->SetClock({[](void* self) { return *static_cast<double*>(self); }, [](double, void*) {}, &m_Now});
+        GlobalManagerSlots::SetManager(kTimeManagerSlot, m_Time);
+        m_Time->ResetTime(true);
+    }
+    ~SteppedTime()
+    {
+        GlobalManagerSlots::SetManager(kTimeManagerSlot, m_Previous);
+        DestroyObjectInstance(m_Time);
+    }
+    SteppedTime(const SteppedTime&) = delete;
+    SteppedTime& operator=(const SteppedTime&) = delete;
+    void Frame()
+    {
+        m_Now += 0.02;
+        m_Time->Update();
+    }
+    TimeManager& Time() { return *m_Time; }
+
+private:
+    Object* m_Previous;
+    TimeManager* m_Time = nullptr;
+    double m_Now = 0.0;
+};
+
+TEST_F(CharacterControllerTest, SimpleMoveWalksWithTheGroundSpeedAndGravityOnly)
+{
+    Floor();
+    SteppedTime time;
+    CharacterController& a = Character(-5.0f);
+    CharacterController& b = Character(5.0f);
+    for (int i = 0; i < 10; ++i)
+    {
+        time.Frame();
+        EXPECT_TRUE(a.SimpleMove(Vector3f(1, 0, 0)));
+        EXPECT_TRUE(b.SimpleMove(Vector3f(1, 10, 0)));
+    }
+    ASSERT_GT(time.Time().GetDeltaTime(), 0.0f);
+    const Vector3f pa = PositionOf(a), pb = PositionOf(b);
+    EXPECT_GT(pa.x, -5.0f + 0.05f);
+    EXPECT_FLOAT_EQ(pb.x - 5.0f, pa.x + 5.0f);
+    EXPECT_FLOAT_EQ(pb.y, pa.y);
+    // Landing each frame ends the fall.
+    EXPECT_EQ(a.GetFallSpeed(), 0.0f);
+    EXPECT_GT(a.GetVelocity().x, 0.5f);
+
+    // Root motion: the horizontal delta, gravity by the weight, the rotation.
+    RootMotionData motion;
+    motion.deltaPosition = Vector3f(0.1f, 0.5f, 0);
+    motion.targetRotation = Quaternionf(0, 0.70710678f, 0, 0.70710678f);
+    motion.gravityWeight = 1.0f;
+    const float x = PositionOf(a).x;
+    a.GetGameObject()->SendMessage(kOnAnimatorMoveBuiltin, MessagePayload::WithObject<RootMotionData>(&motion));
+    EXPECT_TRUE(motion.didApply);
+    EXPECT_NEAR(PositionOf(a).x, x + 0.1f, 1e-3f);
+    EXPECT_TRUE(a.IsGrounded());
+    EXPECT_NEAR(a.GetTransform()->GetRotation().y, 0.70710678f, 1e-5f);
+}
+
+TEST_F(CharacterControllerTest, OldDataLimitsTheSlopeTo45Degrees)
+{
+    Floor();
+    CharacterController& c = Character();
+    for (int version : {1, 2})
+    {
+        TypeTreeBuilder tree("CharacterController");
+        tree.Version(version)
+            .Field("m_Enabled", "bool", 1)
+            .Align()
+            .Field("m_Height", "float", 4)
+            .Field("m_Radius", "float", 4)
+            .Field("m_SlopeLimit", "float", 4);
+        ByteWriter data;
+        data.WriteU8(1);
+        data.WriteZeros(3);
+        data.WriteFloat(2.0f);
+        data.WriteFloat(0.5f);
+        data.WriteFloat(60.0f);
+        const TypeTree& stored = tree.Finish();
+        BlockArrayCacheReader cache(data.Bytes().data(), data.Size());
+        TypeTreeReadTransfer reader;
+        reader.SetupReadTypeTree(stored.Root(), 0, data.Size(), 0, kMemBaseObject);
+        reader.GetCachedReader().InitRead(cache, 0, data.Size());
+        c.TransferTypeTreeRead(reader);
+        ASSERT_FALSE(reader.IsCorrupt());
+        EXPECT_EQ(c.GetSlopeLimit(), version == 1 ? 45.0f : 60.0f) << version;
+    }
 }
 } // namespace
