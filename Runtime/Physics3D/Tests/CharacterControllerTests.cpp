@@ -16,17 +16,37 @@
 // walls, grounding, the setters' clamps and the hit messages.
 namespace
 {
-// Counts "OnControllerColliderHit" messages, like a script would.
+// Counts "OnControllerColliderHit" messages, like a script would; with
+// disableOnHit set it switches the character's controller off at the first.
 class HitCounter : public Component
 {
     SORVI_DECLARE_OBJECT_CLASS(HitCounter, Component)
     HitCounter(MemoryLabel label, ObjectCreationMode mode) : Component(label, mode) {}
     uint32_t QueryHandledMessages() const override { return kOnControllerColliderHit.GetMaskBit(); }
+
+    static void InitializeClass()
+    {
+        GetMessageDispatchTable().SetMessageHandler(
+            TypeOf<HitCounter>(), kOnControllerColliderHit,
+            [](Object* receiver, int, MessagePayload&)
+            {
+                HitCounter* counter = static_cast<HitCounter*>(receiver);
+                ++counter->received;
+                if (counter->disableOnHit)
+                    counter->GetGameObject()->FindComponent<CharacterController>()->SetEnabled(false);
+            },
+            TypeOf<MonoObjectValueType>());
+    }
+    int received = 0;
+    bool disableOnHit = false;
 };
 
 const RegisterTestClass s_HitCounter(
-    [](TypeRegistry& registry) {
-        RegisterObjectClass<HitCounter>(registry, {990385, "HitCounter"});
+    [](TypeRegistry& registry)
+    {
+        ObjectClassInfo info{990385, "HitCounter"};
+        info.initCallback = &HitCounter::InitializeClass;
+        RegisterObjectClass<HitCounter>(registry, info);
     });
 
 class CharacterControllerTest : public FallingBodyTest
@@ -173,14 +193,33 @@ TEST_F(CharacterControllerTest, TellsItsScriptsWhatItTouchedAndIgnoresItsChildre
     c.Move(Vector3f(0.3f, 0, 0));
     EXPECT_NEAR(PositionOf(c).x, 0.3f, 1e-3f);
 
-    Add<HitCounter>(*c.GetGameObject());
+    HitCounter& counter = Add<HitCounter>(*c.GetGameObject());
     PxController* controller = c.GetController();
     c.Move(Vector3f(0, -0.1f, 0));
     EXPECT_TRUE(c.IsGrounded());
+    EXPECT_EQ(counter.received, 1);
     // Moving the transform from outside teleports the controller.
     c.GetTransform()->SetPosition(Vector3f(-3, 1.2f, 0));
     EXPECT_NEAR(controller->getPosition().x, -3.0, 1e-4);
     EXPECT_NEAR(controller->getPosition().y, 1.2, 1e-4);
+}
+
+TEST_F(CharacterControllerTest, AHandlerThatSwitchesTheControllerOffEndsTheMove)
+{
+    Floor();
+    Step(3.0f);
+    CharacterController& c = Character();
+    c.Move(Vector3f(0.3f, 0, 0));
+    HitCounter& counter = Add<HitCounter>(*c.GetGameObject());
+    counter.disableOnHit = true;
+    // The wall and the floor are touched; the first message ends the delivery.
+    const uint32_t before = c.GetCollisionFlags();
+    EXPECT_EQ(c.Move(Vector3f(1, -0.1f, 0)) & 5u, 5u);
+    EXPECT_EQ(counter.received, 1);
+    EXPECT_EQ(c.GetController(), nullptr);
+    EXPECT_EQ(c.GetShape(), nullptr);
+    EXPECT_EQ(c.GetCollisionFlags(), before);
+    EXPECT_EQ(c.Move(Vector3f(1, 0, 0)), 0u);
 }
 
 TEST_F(CharacterControllerTest, OverlapRecoveryIsTheManagersSwitch)
