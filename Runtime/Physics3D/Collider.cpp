@@ -286,6 +286,12 @@ void Collider::SetStaticPoseAt(const Vector3f& localCenter)
 
 // ---- life cycle ---------------------------------------------------------------------
 
+void Collider::AdoptKitShape(PxShape* shape)
+{
+    m_Shape = shape;
+    m_SceneGeneration = GetPhysicsSceneGeneration();
+}
+
 void Collider::Cleanup()
 {
     if (m_Shape == nullptr)

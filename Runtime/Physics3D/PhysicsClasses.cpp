@@ -117,7 +117,9 @@ void RegisterPhysicsModuleClasses(TypeRegistry& registry)
     RegisterObjectClass<SphereCollider>(registry, {135, "SphereCollider"});
     RegisterObjectClass<CapsuleCollider>(registry, {136, "CapsuleCollider"});
     RegisterObjectClass<FixedJoint>(registry, {138, "FixedJoint"});
-    RegisterObjectClass<CharacterController>(registry, {143, "CharacterController"});
+    ObjectClassInfo characterController{143, "CharacterController"};
+    characterController.initCallback = &CharacterController::InitializeClass;
+    RegisterObjectClass<CharacterController>(registry, characterController);
     RegisterObjectClass<CharacterJoint>(registry, {144, "CharacterJoint"});
     RegisterObjectClass<SpringJoint>(registry, {145, "SpringJoint"});
     RegisterObjectClass<ConfigurableJoint>(registry, {153, "ConfigurableJoint"});

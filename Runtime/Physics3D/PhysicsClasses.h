@@ -31,7 +31,7 @@ class TypeRegistry;
         ClassName(MemoryLabel label, ObjectCreationMode mode) : BaseName(label, mode) {}                               \
     };
 
-// STAND-IN: the joints and CharacterController below: no fields or simulation; registered classes only
+// STAND-IN: the joints below: no fields or simulation; registered classes only
 
 class Collider;
 class Rigidbody;
@@ -355,6 +355,8 @@ protected:
         ScaleChanged();
         UpdateBodyMass();
     }
+    // A shape the kit made on its own actor (a character controller's).
+    void AdoptKitShape(PxShape* shape);
     // A centre setter: stores it and moves an existing shape.
     void ApplyCenter(Vector3f& field, const Vector3f& value);
     // Queues the record for the next fixed step (moved to the end when listed).
@@ -461,7 +463,6 @@ private:
     void* m_PrivateMesh = nullptr;
     bool m_PrivateMeshConvex = false;
 };
-SORVI_PHYSICS_CLASS(CharacterController, Collider)
 
 // The primitive colliders: a centre and a size in the collider's local space,
 // turned into kit geometry by the transform's lossy world scale (times a
@@ -624,6 +625,111 @@ private:
     float m_Height = 1.0f;
     int32_t m_Direction = 1;
     Vector3f m_Center;
+};
+
+class PxController;
+class PxCapsuleController;
+struct RootMotionData;
+
+// The collider of a walking character: an upright capsule of the kit's
+// controller manager, moved only by Move and SimpleMove (sweeps that slide,
+// climb steps and refuse steep slopes), never simulated.
+class CharacterController : public Collider
+{
+    SORVI_DECLARE_OBJECT_CLASS(CharacterController, Collider)
+    SORVI_DECLARE_OBJECT_SERIALIZE()
+    CharacterController(MemoryLabel label, ObjectCreationMode mode);
+    ~CharacterController() override;
+
+    static void InitializeClass();
+
+    void Reset() override;
+    // Fits the renderer's local bounds: radius from x or z, height from y.
+    void PostReset() override;
+    void OnCreatedOrLoaded(AwakeMode awakeMode) override;
+
+    // Always false; asking for true logs.
+    void SetIsTrigger(bool trigger) override;
+    AABB GetBounds() const override;
+    void Create(const Rigidbody* skip) override;
+    void ScaleChanged() override;
+    void Cleanup() override;
+    void TransformChanged(uint32_t changeMask) override;
+
+    // The collision flags of the move (1 sides, 2 above, 4 below).
+    uint32_t Move(const Vector3f& motion);
+    // Moves with the speed's x and z (kept while airborne) and gravity; true
+    // when grounded after.
+    bool SimpleMove(const Vector3f& speed);
+    // The animator's root motion: its horizontal part, gravity by the weight,
+    // and its rotation; marks the motion applied.
+    void OnAnimatorMove(RootMotionData& motion);
+    bool IsGrounded() const { return (m_CollisionFlags & 4u) != 0; }
+    const Vector3f& GetVelocity() const { return m_Velocity; }
+    uint32_t GetCollisionFlags() const { return m_CollisionFlags; }
+    float GetFallSpeed() const { return m_FallSpeed; }
+
+    float GetRadius() const { return m_Radius; }
+    float GetHeight() const { return m_Height; }
+    const Vector3f& GetCenter() const { return m_Center; }
+    float GetSlopeLimit() const { return m_SlopeLimit; }
+    float GetStepOffset() const { return m_StepOffset; }
+    float GetSkinWidth() const { return m_SkinWidth; }
+    float GetMinMoveDistance() const { return m_MinMoveDistance; }
+    bool GetDetectCollisions() const { return m_DetectCollisions; }
+    bool GetEnableOverlapRecovery() const { return m_EnableOverlapRecovery; }
+    void SetRadius(float radius);
+    void SetHeight(float height);
+    void SetCenter(const Vector3f& center);
+    // Recreates an existing controller (the limit is fixed at creation).
+    void SetSlopeLimit(float degrees);
+    // Clamped to 0 and the height, with an error each.
+    void SetStepOffset(float offset);
+    // A negative width logs and becomes 0.
+    void SetSkinWidth(float width);
+    void SetMinMoveDistance(float distance) { m_MinMoveDistance = distance < 0.0f ? 0.0f : distance; }
+    void SetDetectCollisions(bool detect);
+    // The manager's switch: it changes every controller.
+    void SetEnableOverlapRecovery(bool enabled);
+
+    PxController* GetController() const;
+
+    // The kit radius and cylinder height of the scaled capsule.
+    struct ScaledCapsule
+    {
+        float scaledHeight;
+        float scaledRadius;
+        float radius;
+        float height;
+    };
+    ScaledCapsule ComputeScaledCapsule() const;
+
+private:
+    Vector3f WorldCenter() const;
+    // After a refused creation: the messages for the values; false when one failed.
+    bool CheckValues() const;
+    void ApplySizeToController();
+    void WriteDetectCollisions();
+
+    float m_Height = 2.0f;
+    float m_Radius = 0.3f;
+    float m_SlopeLimit = 45.0f;
+    float m_StepOffset = 0.3f;
+    float m_SkinWidth = 0.08f;
+    float m_MinMoveDistance = 0.001f;
+    Vector3f m_Center;
+
+    PxCapsuleController* m_Controller = nullptr;
+    uint32_t m_ControllerGeneration = 0;
+    struct QueryFilter;
+    QueryFilter* m_QueryFilter;
+    Vector3f m_Velocity;
+    float m_FallSpeed = 0.0f;
+    Vector3f m_GroundedSpeed;
+    uint32_t m_CollisionFlags = 0;
+    double m_LastMoveTime = 0.0;
+    bool m_DetectCollisions = true;
+    bool m_EnableOverlapRecovery = true;
 };
 
 // Registers the module's classes in the module's order.

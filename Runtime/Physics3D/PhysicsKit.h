@@ -1274,3 +1274,195 @@ public:
     static float pointDistance(const PxVec3& point, const PxGeometry& geometry, const PxTransform& pose,
                                PxVec3* closestPoint = nullptr);
 };
+
+// ---------------------------------------------------------------------------
+// Character controllers: upright capsules on kinematic actors of the scene,
+// moved by sweeps. A move lifts the capsule by the step offset, slides it
+// sideways along what it meets, then lowers it by the lift and the motion's
+// downward part. Surfaces steeper than the slope limit act as walls in the
+// sideways pass (the constrained climbing mode: nothing higher than the step
+// offset is climbed); obstacles and behaviour callbacks are not supported.
+
+struct PxExtendedVec3
+{
+    double x = 0, y = 0, z = 0;
+    constexpr PxExtendedVec3() = default;
+    constexpr PxExtendedVec3(double ax, double ay, double az) : x(ax), y(ay), z(az) {}
+};
+
+namespace PxControllerCollisionFlag
+{
+enum Enum : uint8_t
+{
+    eCOLLISION_SIDES = 1 << 0,
+    eCOLLISION_UP = 1 << 1,
+    eCOLLISION_DOWN = 1 << 2,
+};
+}
+using PxControllerCollisionFlags = uint8_t;
+
+namespace PxCapsuleClimbingMode
+{
+enum Enum : int
+{
+    eEASY = 0,
+    eCONSTRAINED = 1,
+};
+}
+
+namespace PxControllerNonWalkableMode
+{
+enum Enum : int
+{
+    ePREVENT_CLIMBING = 0,
+    ePREVENT_CLIMBING_AND_FORCE_SLIDING = 1,
+};
+}
+
+class PxController;
+class PxControllerManager;
+
+struct PxControllerHit
+{
+    PxController* controller = nullptr;
+    PxExtendedVec3 worldPos;
+    PxVec3 worldNormal;
+    // The unit direction of the pass that touched, and how far it had gone.
+    PxVec3 dir;
+    float length = 0;
+};
+struct PxControllerShapeHit : PxControllerHit
+{
+    PxShape* shape = nullptr;
+    PxRigidActor* actor = nullptr;
+    uint32_t triangleIndex = 0xFFFFFFFF;
+};
+struct PxControllersHit : PxControllerHit
+{
+    PxController* other = nullptr;
+};
+struct PxControllerObstacleHit : PxControllerHit
+{
+    const void* userData = nullptr;
+};
+
+class PxUserControllerHitReport
+{
+public:
+    virtual ~PxUserControllerHitReport() = default;
+    virtual void onShapeHit(const PxControllerShapeHit& hit) = 0;
+    virtual void onControllerHit(const PxControllersHit& hit) = 0;
+    virtual void onObstacleHit(const PxControllerObstacleHit& hit) = 0;
+};
+
+// Whether two controllers meet in a move.
+class PxControllerFilterCallback
+{
+public:
+    virtual ~PxControllerFilterCallback() = default;
+    virtual bool filter(const PxController& a, const PxController& b) = 0;
+};
+
+struct PxControllerFilters
+{
+    PxControllerFilters() = default;
+    PxControllerFilters(const PxFilterData* data, PxQueryFilterCallback* callback = nullptr,
+                        PxControllerFilterCallback* controllerCallback = nullptr)
+        : mFilterData(data), mFilterCallback(callback), mCCTFilterCallback(controllerCallback)
+    {
+    }
+    const PxFilterData* mFilterData = nullptr;
+    PxQueryFilterCallback* mFilterCallback = nullptr;
+    PxQueryFlags mFilterFlags = PxQueryFlag::eSTATIC | PxQueryFlag::eDYNAMIC | PxQueryFlag::ePREFILTER;
+    PxControllerFilterCallback* mCCTFilterCallback = nullptr;
+};
+
+struct PxCapsuleControllerDesc
+{
+    PxCapsuleControllerDesc() { setToDefault(); }
+    void setToDefault() { *this = PxCapsuleControllerDesc(0); }
+    // Radius and height above 0, slope limit and offsets not below 0 (contact
+    // offset above), a finite position, a unit up direction and a material.
+    bool isValid() const;
+
+    PxExtendedVec3 position;
+    PxVec3 upDirection{0, 1, 0};
+    // The cosine of the steepest walkable slope; 0 walks everything.
+    float slopeLimit = 0.707f;
+    float invisibleWallHeight = 0;
+    float maxJumpHeight = 0;
+    float contactOffset = 0.1f;
+    float stepOffset = 0.5f;
+    float density = 10.0f;
+    float scaleCoeff = 0.8f;
+    float volumeGrowth = 1.5f;
+    PxUserControllerHitReport* reportCallback = nullptr;
+    void* behaviorCallback = nullptr;
+    PxControllerNonWalkableMode::Enum nonWalkableMode = PxControllerNonWalkableMode::ePREVENT_CLIMBING;
+    bool registerDeletionListener = true;
+    PxMaterial* material = nullptr;
+    void* userData = nullptr;
+    float radius = 0;
+    // The cylinder between the two cap centres.
+    float height = 0;
+    PxCapsuleClimbingMode::Enum climbingMode = PxCapsuleClimbingMode::eEASY;
+
+private:
+    explicit PxCapsuleControllerDesc(int) {}
+};
+
+class PxController
+{
+public:
+    // Removes the actor from the scene and frees the controller.
+    virtual void release() = 0;
+    // minDist: a motion shorter than this does not move. elapsedTime is
+    // stored for the move only.
+    virtual PxControllerCollisionFlags move(const PxVec3& disp, float minDist, float elapsedTime,
+                                            const PxControllerFilters& filters, const void* obstacles = nullptr) = 0;
+    virtual bool setPosition(const PxExtendedVec3& position) = 0;
+    virtual const PxExtendedVec3& getPosition() const = 0;
+    virtual PxRigidDynamic* getActor() const = 0;
+    virtual void setStepOffset(float offset) = 0;
+    virtual float getStepOffset() const = 0;
+    virtual void setContactOffset(float offset) = 0;
+    virtual float getContactOffset() const = 0;
+    virtual float getSlopeLimit() const = 0;
+    virtual void invalidateCache() = 0;
+    virtual PxScene* getScene() = 0;
+    virtual void* getUserData() const = 0;
+    virtual PxControllerManager* getControllerManager() const = 0;
+
+protected:
+    virtual ~PxController() = default;
+};
+
+class PxCapsuleController : public PxController
+{
+public:
+    virtual float getRadius() const = 0;
+    virtual bool setRadius(float radius) = 0;
+    virtual float getHeight() const = 0;
+    virtual bool setHeight(float height) = 0;
+    virtual PxCapsuleClimbingMode::Enum getClimbingMode() const = 0;
+};
+
+class PxControllerManager
+{
+public:
+    // Releases every controller, then the manager.
+    virtual void release() = 0;
+    virtual PxScene& getScene() const = 0;
+    virtual uint32_t getNbControllers() const = 0;
+    virtual PxController* getController(uint32_t index) = 0;
+    // Null (with a report) for a description that is not valid.
+    virtual PxController* createController(const PxCapsuleControllerDesc& desc) = 0;
+    // On: a move first pushes the capsule out of what it overlaps.
+    virtual void setOverlapRecoveryModule(bool enabled) = 0;
+    virtual bool getOverlapRecoveryModule() const = 0;
+
+protected:
+    virtual ~PxControllerManager() = default;
+};
+
+PxControllerManager* PxCreateControllerManager(PxScene& scene);

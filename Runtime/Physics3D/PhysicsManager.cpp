@@ -54,6 +54,7 @@ struct PhysicsModuleState
     PxMaterial* material0 = nullptr;
     bool initialized = false;
     uint32_t sceneGeneration = 1;
+    PxControllerManager* controllers = nullptr;
 };
 PhysicsModuleState s_Module;
 
@@ -359,6 +360,7 @@ void CreatePhysicsScene(bool adaptiveForce, bool pcm)
     ++s_Module.sceneGeneration;
     if (s_Module.scene == nullptr)
         return;
+    s_Module.controllers = PxCreateControllerManager(*s_Module.scene);
     s_Module.scene->setGravity(ToKit(kDefaultGravity));
     if (s_Module.material0 != nullptr)
     {
@@ -378,6 +380,9 @@ void ReleasePhysicsScene()
         return;
     s_Module.scene->fetchResults(true);
     WaitForPhysicsTasks();
+    if (s_Module.controllers != nullptr)
+        s_Module.controllers->release();
+    s_Module.controllers = nullptr;
     s_Module.scene->release();
     s_Module.scene = nullptr;
     ++s_Module.sceneGeneration;
@@ -1241,6 +1246,11 @@ PxPhysics* GetPhysicsObject()
 PxCooking* GetPhysXCooking()
 {
     return s_Module.cooking;
+}
+
+PxControllerManager* GetPhysicsControllerManager()
+{
+    return s_Module.controllers;
 }
 
 PxScene* GetPhysicsScene()

@@ -177,6 +177,8 @@ PhysicsManager* GetPhysicsManager();
 PxFoundation* GetPhysicsFoundation();
 PxPhysics* GetPhysicsObject();
 PxScene* GetPhysicsScene();
+// The character controllers' manager of the scene (made and released with it).
+PxControllerManager* GetPhysicsControllerManager();
 // The module's cooking object (made with the physics object).
 PxCooking* GetPhysXCooking();
 bool IsPhysicsModuleInitialized();

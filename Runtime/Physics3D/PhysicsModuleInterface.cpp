@@ -48,6 +48,11 @@ void PhysicsInterface::ReleasePhysicsMeshKind1(PhysicsMeshHandle handle)
         static_cast<PxConvexMesh*>(handle)->release();
 }
 
+ScriptingObjectPtr PhysicsInterface::CreateControllerColliderHit(const ControllerColliderHitRecord&)
+{
+    return nullptr;
+}
+
 ScriptingObjectPtr PhysicsInterface::ConvertCollisionToScripting(const Collision&)
 {
     return nullptr;

@@ -733,6 +733,13 @@ void ApplyColliderSettings(const ComposedObject& description, Collider& collider
         if (description.colliderCenter)
             capsule->SetCenter(ToVector(*description.colliderCenter));
     }
+    else if (CharacterController* character = ObjectCast<CharacterController>(&collider))
+    {
+        if (description.colliderRadius)
+            character->SetRadius(*description.colliderRadius);
+        if (description.colliderCenter)
+            character->SetCenter(ToVector(*description.colliderCenter));
+    }
 }
 
 // The fields a description sets on the object's components.

@@ -60,8 +60,8 @@ struct ComposedObject
     // With a Camera: the distance between its two eyes when it renders in stereo.
     std::optional<float> stereoSeparation;
     // With a Rigidbody: its mass. With a BoxCollider: its size; with a
-    // SphereCollider or CapsuleCollider: its radius; with any of the three:
-    // its centre (x y z).
+    // SphereCollider, CapsuleCollider or CharacterController: its radius; with
+    // any of these: its centre (x y z).
     std::optional<float> mass;
     std::optional<std::vector<float>> colliderSize;
     std::optional<float> colliderRadius;

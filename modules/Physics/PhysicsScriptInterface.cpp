@@ -22,6 +22,7 @@ void FillPhysicsScriptingClasses()
         s_Classes = new PhysicsScriptingClasses();
     s_Classes->collision = GetScriptingTypeChecked(kEngineAssembly, "SorviEngine", "Collision");
     s_Classes->contactPoint = GetScriptingType(kEngineAssembly, "SorviEngine", "ContactPoint");
+    s_Classes->controllerColliderHit = GetScriptingType(kEngineAssembly, "SorviEngine", "ControllerColliderHit");
 }
 
 void ClearPhysicsScriptingClasses()
@@ -159,7 +160,102 @@ SORVI_MESH_COLLIDER_PROPERTY(convex, bool, GetConvex, SetConvex)
 SORVI_MESH_COLLIDER_PROPERTY(inflateMesh, bool, GetInflateMesh, SetInflateMesh)
 SORVI_MESH_COLLIDER_PROPERTY(skinWidth, float, GetSkinWidth, SetSkinWidth)
 #undef SORVI_MESH_COLLIDER_PROPERTY
+
+CharacterController* CharacterControllerOf(ScriptingObjectPtr self)
+{
+    CharacterController* controller =
+        self != nullptr ? ObjectCast<CharacterController>(ScriptingObjectGetNativeObject(self)) : nullptr;
+    if (controller == nullptr)
+        RaiseNullReferenceException();
+    return controller;
+}
+
+int32_t CharacterController_INTERNAL_Move(ScriptingObjectPtr self, const Vector3f* motion)
+{
+    CharacterController* controller = CharacterControllerOf(self);
+    return controller != nullptr ? int32_t(controller->Move(*motion)) : 0;
+}
+
+bool CharacterController_INTERNAL_SimpleMove(ScriptingObjectPtr self, const Vector3f* speed)
+{
+    CharacterController* controller = CharacterControllerOf(self);
+    return controller != nullptr && controller->SimpleMove(*speed);
+}
+
+bool CharacterController_get_isGrounded(ScriptingObjectPtr self)
+{
+    CharacterController* controller = CharacterControllerOf(self);
+    return controller != nullptr && controller->IsGrounded();
+}
+
+int32_t CharacterController_INTERNAL_get_collisionFlags(ScriptingObjectPtr self)
+{
+    CharacterController* controller = CharacterControllerOf(self);
+    return controller != nullptr ? int32_t(controller->GetCollisionFlags()) : 0;
+}
+
+void CharacterController_INTERNAL_get_velocity(ScriptingObjectPtr self, Vector3f* value)
+{
+    CharacterController* controller = CharacterControllerOf(self);
+    *value = controller != nullptr ? controller->GetVelocity() : Vector3f();
+}
+
+void CharacterController_INTERNAL_get_center(ScriptingObjectPtr self, Vector3f* value)
+{
+    CharacterController* controller = CharacterControllerOf(self);
+    *value = controller != nullptr ? controller->GetCenter() : Vector3f();
+}
+
+void CharacterController_INTERNAL_set_center(ScriptingObjectPtr self, const Vector3f* value)
+{
+    if (CharacterController* controller = CharacterControllerOf(self))
+        controller->SetCenter(*value);
+}
+
+// The controller's value properties, as the mesh collider's.
+#define SORVI_CHARACTER_CONTROLLER_PROPERTY(property, Type, Getter, Setter)                                            \
+    Type CharacterController_get_##property(ScriptingObjectPtr self)                                                   \
+    {                                                                                                                  \
+        CharacterController* controller = CharacterControllerOf(self);                                                 \
+        return controller != nullptr ? controller->Getter() : Type();                                                  \
+    }                                                                                                                  \
+    void CharacterController_set_##property(ScriptingObjectPtr self, Type value)                                       \
+    {                                                                                                                  \
+        if (CharacterController* controller = CharacterControllerOf(self))                                             \
+            controller->Setter(value);                                                                                 \
+    }
+SORVI_CHARACTER_CONTROLLER_PROPERTY(radius, float, GetRadius, SetRadius)
+SORVI_CHARACTER_CONTROLLER_PROPERTY(height, float, GetHeight, SetHeight)
+SORVI_CHARACTER_CONTROLLER_PROPERTY(slopeLimit, float, GetSlopeLimit, SetSlopeLimit)
+SORVI_CHARACTER_CONTROLLER_PROPERTY(stepOffset, float, GetStepOffset, SetStepOffset)
+SORVI_CHARACTER_CONTROLLER_PROPERTY(skinWidth, float, GetSkinWidth, SetSkinWidth)
+SORVI_CHARACTER_CONTROLLER_PROPERTY(minMoveDistance, float, GetMinMoveDistance, SetMinMoveDistance)
+SORVI_CHARACTER_CONTROLLER_PROPERTY(detectCollisions, bool, GetDetectCollisions, SetDetectCollisions)
+SORVI_CHARACTER_CONTROLLER_PROPERTY(enableOverlapRecovery, bool, GetEnableOverlapRecovery, SetEnableOverlapRecovery)
+#undef SORVI_CHARACTER_CONTROLLER_PROPERTY
 } // namespace
+
+ScriptingObjectPtr PhysicsScriptInterface::CreateControllerColliderHit(const ControllerColliderHitRecord& hit)
+{
+    const PhysicsScriptingClasses& classes = GetPhysicsScriptingClasses();
+    if (classes.controllerColliderHit == nullptr)
+        return nullptr;
+    ScriptingObjectPtr object = ScriptingObjectNew(classes.controllerColliderHit);
+    if (object == nullptr)
+        return nullptr;
+    ScriptingClassPtr klass = classes.controllerColliderHit;
+    SetField(object, klass, "m_Controller", hit.controller != nullptr ? GetScriptingWrapper(hit.controller) : nullptr);
+    SetField(object, klass, "m_Collider", hit.collider != nullptr ? GetScriptingWrapper(hit.collider) : nullptr);
+    Vector3f point = hit.point, normal = hit.normal, direction = hit.moveDirection;
+    float length = hit.moveLength;
+    int32_t push = 0;
+    SetField(object, klass, "m_Point", &point);
+    SetField(object, klass, "m_Normal", &normal);
+    SetField(object, klass, "m_MoveDirection", &direction);
+    SetField(object, klass, "m_MoveLength", &length);
+    SetField(object, klass, "m_Push", &push);
+    return object;
+}
 
 void InstallPhysicsScriptInterface()
 {
@@ -187,6 +283,29 @@ void RegisterPhysicsBindings()
         "SorviEngine.MeshCollider::set_inflateMesh",
         "SorviEngine.MeshCollider::get_skinWidth",
         "SorviEngine.MeshCollider::set_skinWidth",
+        "SorviEngine.CharacterController::INTERNAL_Move",
+        "SorviEngine.CharacterController::INTERNAL_SimpleMove",
+        "SorviEngine.CharacterController::get_isGrounded",
+        "SorviEngine.CharacterController::INTERNAL_get_collisionFlags",
+        "SorviEngine.CharacterController::INTERNAL_get_velocity",
+        "SorviEngine.CharacterController::INTERNAL_get_center",
+        "SorviEngine.CharacterController::INTERNAL_set_center",
+        "SorviEngine.CharacterController::get_radius",
+        "SorviEngine.CharacterController::set_radius",
+        "SorviEngine.CharacterController::get_height",
+        "SorviEngine.CharacterController::set_height",
+        "SorviEngine.CharacterController::get_slopeLimit",
+        "SorviEngine.CharacterController::set_slopeLimit",
+        "SorviEngine.CharacterController::get_stepOffset",
+        "SorviEngine.CharacterController::set_stepOffset",
+        "SorviEngine.CharacterController::get_skinWidth",
+        "SorviEngine.CharacterController::set_skinWidth",
+        "SorviEngine.CharacterController::get_minMoveDistance",
+        "SorviEngine.CharacterController::set_minMoveDistance",
+        "SorviEngine.CharacterController::get_detectCollisions",
+        "SorviEngine.CharacterController::set_detectCollisions",
+        "SorviEngine.CharacterController::get_enableOverlapRecovery",
+        "SorviEngine.CharacterController::set_enableOverlapRecovery",
         nullptr,
     };
     static const void* const kFunctions[] = {
@@ -199,6 +318,29 @@ void RegisterPhysicsBindings()
         reinterpret_cast<const void*>(&MeshCollider_set_inflateMesh),
         reinterpret_cast<const void*>(&MeshCollider_get_skinWidth),
         reinterpret_cast<const void*>(&MeshCollider_set_skinWidth),
+        reinterpret_cast<const void*>(&CharacterController_INTERNAL_Move),
+        reinterpret_cast<const void*>(&CharacterController_INTERNAL_SimpleMove),
+        reinterpret_cast<const void*>(&CharacterController_get_isGrounded),
+        reinterpret_cast<const void*>(&CharacterController_INTERNAL_get_collisionFlags),
+        reinterpret_cast<const void*>(&CharacterController_INTERNAL_get_velocity),
+        reinterpret_cast<const void*>(&CharacterController_INTERNAL_get_center),
+        reinterpret_cast<const void*>(&CharacterController_INTERNAL_set_center),
+        reinterpret_cast<const void*>(&CharacterController_get_radius),
+        reinterpret_cast<const void*>(&CharacterController_set_radius),
+        reinterpret_cast<const void*>(&CharacterController_get_height),
+        reinterpret_cast<const void*>(&CharacterController_set_height),
+        reinterpret_cast<const void*>(&CharacterController_get_slopeLimit),
+        reinterpret_cast<const void*>(&CharacterController_set_slopeLimit),
+        reinterpret_cast<const void*>(&CharacterController_get_stepOffset),
+        reinterpret_cast<const void*>(&CharacterController_set_stepOffset),
+        reinterpret_cast<const void*>(&CharacterController_get_skinWidth),
+        reinterpret_cast<const void*>(&CharacterController_set_skinWidth),
+        reinterpret_cast<const void*>(&CharacterController_get_minMoveDistance),
+        reinterpret_cast<const void*>(&CharacterController_set_minMoveDistance),
+        reinterpret_cast<const void*>(&CharacterController_get_detectCollisions),
+        reinterpret_cast<const void*>(&CharacterController_set_detectCollisions),
+        reinterpret_cast<const void*>(&CharacterController_get_enableOverlapRecovery),
+        reinterpret_cast<const void*>(&CharacterController_set_enableOverlapRecovery),
     };
     RegisterBindingTable(kNames, kFunctions);
 }

@@ -12,6 +12,7 @@ class PhysicsScriptInterface final : public PhysicsInterface
 {
 public:
     ScriptingObjectPtr ConvertCollisionToScripting(const Collision& collision) override;
+    ScriptingObjectPtr CreateControllerColliderHit(const ControllerColliderHitRecord& hit) override;
 };
 
 // The managed classes the module fills, looked up in the engine assembly on
@@ -20,6 +21,7 @@ struct PhysicsScriptingClasses
 {
     ScriptingClassPtr collision = nullptr;
     ScriptingClassPtr contactPoint = nullptr;
+    ScriptingClassPtr controllerColliderHit = nullptr;
 };
 const PhysicsScriptingClasses& GetPhysicsScriptingClasses();
 

@@ -127,6 +127,17 @@ using PhysicsMeshHandle = void*;
 
 // The operations of the 3D physics module that code outside it calls. The
 // module installs its object at initialisation and removes it at clean-up.
+// One touch of a character controller's move, as its hit message tells it.
+struct ControllerColliderHitRecord
+{
+    Component* controller = nullptr;
+    Component* collider = nullptr;
+    Vector3f point;
+    Vector3f normal;
+    Vector3f moveDirection;
+    float moveLength = 0.0f;
+};
+
 class PhysicsInterface
 {
 public:
@@ -145,6 +156,9 @@ public:
     // carries, as seen from the side being delivered; null where no physics
     // script module builds one.
     virtual ScriptingObjectPtr ConvertCollisionToScripting(const Collision& collision);
+    // The script's ControllerColliderHit of a touch; null where no physics
+    // script module builds one.
+    virtual ScriptingObjectPtr CreateControllerColliderHit(const ControllerColliderHitRecord& hit);
     // The world velocity of a Rigidbody component; zero for another component.
     virtual Vector3f GetRigidbodyVelocity(Component& rigidbody);
 };

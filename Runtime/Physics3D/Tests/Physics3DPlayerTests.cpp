@@ -8,7 +8,8 @@
 #include "Tools/DataFolder/DataFolderComposer.h"
 
 // The player itself, started on a composed data folder: a ball falls onto a
-// scaled box (a box collider, or a mesh collider of its cube) and rests on it.
+// scaled box (a box collider, or a mesh collider of its cube) and rests on it;
+// a script walks a character controller into a wall and it slides along it.
 namespace
 {
 namespace fs = std::filesystem;
@@ -55,16 +56,16 @@ std::string RunPlayer(const std::string& player)
     return output;
 }
 
-// A ball with a Rigidbody and a SphereCollider dropped onto the ground comes
-// to rest its radius above the ground's top face.
-void ExpectBallRestsOn(const ComposedObject& ground, const char* name)
+// Composes a folder of the objects for a copy of the player named name and
+// runs it; its log.
+std::string PlayScene(const std::vector<ComposedObject>& objects, const char* name)
 {
     const fs::path built = BuildFolder();
     const fs::path playerProgram = built / "Player" / "SorviPlayer";
-    ASSERT_TRUE(fs::exists(playerProgram)) << playerProgram;
-    ASSERT_TRUE(fs::exists(built / "Player" / "BallProbe.dll"));
+    EXPECT_TRUE(fs::exists(playerProgram)) << playerProgram;
+    EXPECT_TRUE(fs::exists(built / "Player" / "BallProbe.dll"));
     ScratchFolder folder;
-    ASSERT_FALSE(folder.Path().empty());
+    EXPECT_FALSE(folder.Path().empty());
     const std::string player = (folder.Path() / name).string();
     fs::copy_file(playerProgram, player);
 
@@ -75,19 +76,24 @@ void ExpectBallRestsOn(const ComposedObject& ground, const char* name)
                               (built / "Player" / "BallProbe.dll").string()};
     ComposedScene scene;
     scene.path = "Assets/Scenes/Ball.sorvi";
-    scene.objects.push_back(ground);
+    scene.objects = objects;
+    description.scenes.push_back(scene);
+    std::string error;
+    EXPECT_TRUE(ComposeDataFolder(description, player + "_Data", error)) << error;
+    return RunPlayer(player);
+}
+
+// A ball with a Rigidbody and a SphereCollider dropped onto the ground comes
+// to rest its radius above the ground's top face.
+void ExpectBallRestsOn(const ComposedObject& ground, const char* name)
+{
     ComposedObject ball;
     ball.name = "Ball";
     ball.position[1] = 3.0f;
     ball.position[2] = 2.0f;
     ball.components = {"SphereCollider", "Rigidbody"};
     ball.scripts = {"BallProbe"};
-    scene.objects.push_back(ball);
-    description.scenes.push_back(scene);
-    std::string error;
-    ASSERT_TRUE(ComposeDataFolder(description, player + "_Data", error)) << error;
-
-    const std::string output = RunPlayer(player);
+    const std::string output = PlayScene({ground, ball}, name);
     const std::string marker = "BallProbe: from 3.000 to ";
     const size_t at = output.find(marker);
     ASSERT_NE(at, std::string::npos) << output;
@@ -120,5 +126,44 @@ TEST(Physics3DPlayerTest, ABallRestsOnAMeshColliderOfTheGroundsCube)
     ExpectBallRestsOn(ground, "MeshBall");
     ground.colliderConvex = true;
     ExpectBallRestsOn(ground, "HullBall");
+}
+
+// Walked at an angle into a wall, a character stops at the wall, keeps the
+// part of its walk along it, stays on the ground and hears of the wall.
+TEST(Physics3DPlayerTest, ACharacterWalkedIntoAWallStopsThereAndSlidesAlongIt)
+{
+    ComposedObject wall;
+    wall.name = "Wall";
+    wall.position[0] = 2.5f;
+    wall.position[2] = 2.0f;
+    wall.scale[1] = 4.0f;
+    wall.scale[2] = 10.0f;
+    wall.components = {"BoxCollider"};
+    ComposedObject walker;
+    walker.name = "Walker";
+    walker.position[1] = 0.2f;
+    walker.position[2] = 2.0f;
+    walker.components = {"CharacterController"};
+    walker.colliderRadius = 0.4f;
+    walker.scripts = {"CharacterProbe"};
+    const std::string output = PlayScene({Ground({"BoxCollider"}), wall, walker}, "Walker");
+    const std::string marker = "CharacterProbe: x ";
+    const size_t at = output.find(marker);
+    ASSERT_NE(at, std::string::npos) << output;
+    float x = 0, z = 0;
+    int flags = 0;
+    char grounded[8] = {}, hits[8] = {};
+    ASSERT_EQ(std::sscanf(output.c_str() + at, "CharacterProbe: x %f z %f flags %d grounded %7s wall hits %7s", &x, &z,
+                          &flags, grounded, hits),
+              5)
+        << output;
+    // The wall's face is at x = 2; the capsule's radius and skin stay before it.
+    EXPECT_LE(x, 2.0f - 0.4f + 0.01f) << output;
+    EXPECT_GE(x, 2.0f - 0.4f - 0.1f) << output;
+    EXPECT_GT(z, 3.5f) << output;
+    EXPECT_EQ(flags & 5, 5) << output;
+    EXPECT_STREQ(grounded, "True") << output;
+    EXPECT_STREQ(hits, "some") << output;
+    EXPECT_EQ(output.find("Uncaught error"), std::string::npos) << output;
 }
 } // namespace

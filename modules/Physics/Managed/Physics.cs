@@ -20,6 +20,66 @@ namespace SorviEngine
         public extern float skinWidth { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
     }
 
+    // What a character controller's move touched: bit 1 its sides, 2 above, 4 below.
+    public enum CollisionFlags
+    {
+        None = 0,
+        Sides = 1,
+        CollidedSides = 1,
+        Above = 2,
+        CollidedAbove = 2,
+        Below = 4,
+        CollidedBelow = 4,
+    }
+
+    // The collider of a walking character, moved only by Move and SimpleMove.
+    public class CharacterController : Collider
+    {
+        public CollisionFlags Move(Vector3 motion) { return (CollisionFlags)INTERNAL_Move(ref motion); }
+        public bool SimpleMove(Vector3 speed) { return INTERNAL_SimpleMove(ref speed); }
+        public extern bool isGrounded { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public Vector3 velocity { get { Vector3 v; INTERNAL_get_velocity(out v); return v; } }
+        public CollisionFlags collisionFlags { get { return (CollisionFlags)INTERNAL_get_collisionFlags(); } }
+        public extern float radius { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern float height { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public Vector3 center { get { Vector3 v; INTERNAL_get_center(out v); return v; } set { INTERNAL_set_center(ref value); } }
+        public extern float slopeLimit { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern float stepOffset { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern float skinWidth { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern float minMoveDistance { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern bool detectCollisions { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern bool enableOverlapRecovery { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+
+        [MethodImpl(MethodImplOptions.InternalCall)] extern int INTERNAL_Move(ref Vector3 motion);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern bool INTERNAL_SimpleMove(ref Vector3 speed);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_get_velocity(out Vector3 value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern int INTERNAL_get_collisionFlags();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_get_center(out Vector3 value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_set_center(ref Vector3 value);
+    }
+
+    // One touch of a character controller's move, as the engine fills it.
+    [StructLayout(LayoutKind.Sequential)]
+    public class ControllerColliderHit
+    {
+        internal CharacterController m_Controller;
+        internal Collider m_Collider;
+        internal Vector3 m_Point;
+        internal Vector3 m_Normal;
+        internal Vector3 m_MoveDirection;
+        internal float m_MoveLength;
+        internal int m_Push;
+
+        public CharacterController controller { get { return m_Controller; } }
+        public Collider collider { get { return m_Collider; } }
+        public GameObject gameObject { get { return m_Collider.gameObject; } }
+        public Transform transform { get { return m_Collider.transform; } }
+        public Vector3 point { get { return m_Point; } }
+        public Vector3 normal { get { return m_Normal; } }
+        public Vector3 moveDirection { get { return m_MoveDirection; } }
+        public float moveLength { get { return m_MoveLength; } }
+    }
+
     // One point where two colliders touch, as the engine fills it.
     [StructLayout(LayoutKind.Sequential)]
     public struct ContactPoint

@@ -23,3 +23,39 @@ public class BallProbe : MonoBehaviour
         Application.Quit();
     }
 }
+
+// Walks its character controller into a wall at an angle for two seconds,
+// counting what its moves touched, then reports where it stands and quits.
+public class CharacterProbe : MonoBehaviour
+{
+    const float kReportAfterSeconds = 2.0f;
+    CharacterController m_Controller;
+    int m_WallHits;
+    bool m_Reported;
+
+    void Start()
+    {
+        m_Controller = GetComponent<CharacterController>();
+    }
+
+    void Update()
+    {
+        if (m_Reported)
+            return;
+        float dt = Time.deltaTime;
+        CollisionFlags flags = m_Controller.Move(new Vector3(2.0f * dt, -2.0f * dt, 1.0f * dt));
+        if (Time.time < kReportAfterSeconds)
+            return;
+        m_Reported = true;
+        Vector3 p = transform.position;
+        Debug.Log("CharacterProbe: x " + p.x.ToString("F3") + " z " + p.z.ToString("F3") + " flags " + (int)flags +
+                  " grounded " + m_Controller.isGrounded + " wall hits " + (m_WallHits > 0 ? "some" : "none"));
+        Application.Quit();
+    }
+
+    void OnControllerColliderHit(ControllerColliderHit hit)
+    {
+        if (hit.collider != null && hit.collider.gameObject.name == "Wall" && hit.normal.x < -0.9f)
+            ++m_WallHits;
+    }
+}
