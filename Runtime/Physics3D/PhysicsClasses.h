@@ -31,7 +31,8 @@ class TypeRegistry;
         ClassName(MemoryLabel label, ObjectCreationMode mode) : BaseName(label, mode) {}                               \
     };
 
-// STAND-IN: the joints and CharacterController below: no fields or simulation; registered classes only
+// STAND-IN: the character, spring and configurable joints and CharacterController below: no fields or simulation;
+// registered classes only
 
 class Collider;
 class Rigidbody;
@@ -375,9 +376,7 @@ private:
     float m_ContactOffset = 0.0f;
     uint32_t m_SceneGeneration = 0;
 };
-SORVI_PHYSICS_CLASS(Joint, Component) // abstract
-SORVI_PHYSICS_CLASS(HingeJoint, Joint)
-SORVI_PHYSICS_CLASS(FixedJoint, Joint)
+#include "Runtime/Physics3D/Joints.h"
 SORVI_PHYSICS_CLASS(CharacterJoint, Joint)
 SORVI_PHYSICS_CLASS(SpringJoint, Joint)
 SORVI_PHYSICS_CLASS(ConfigurableJoint, Joint)

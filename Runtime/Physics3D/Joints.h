@@ -1,0 +1,234 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Runtime/Foundation/Math/Quaternion.h"
+#include "Runtime/Foundation/Math/Vector3.h"
+#include "Runtime/Foundation/Serialize/TransferProtocol.h"
+#include "Runtime/Objects/Component.h"
+#include "Runtime/Objects/PPtr.h"
+#include "Runtime/Physics3D/PhysicsKitJoints.h"
+
+class Rigidbody;
+class Transform;
+
+// The value records joints share, in their serialized order.
+struct JointSpring
+{
+    float spring = 0;
+    float damper = 0;
+    float targetPosition = 0; // degrees
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(1);
+        transfer.Transfer(spring, "spring");
+        transfer.Transfer(damper, "damper");
+        transfer.Transfer(targetPosition, "targetPosition");
+    }
+    static const char* GetTypeString() { return "JointSpring"; }
+};
+
+struct JointMotor
+{
+    float targetVelocity = 0; // degrees per second
+    float force = 0;
+    int32_t freeSpin = 0;
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(1);
+        transfer.Transfer(targetVelocity, "targetVelocity");
+        transfer.Transfer(force, "force");
+        transfer.Transfer(freeSpin, "freeSpin");
+    }
+    static const char* GetTypeString() { return "JointMotor"; }
+};
+
+struct JointLimits
+{
+    float min = 0; // degrees
+    float max = 0;
+    float bounciness = 0;
+    float bounceMinVelocity = 0.2f;
+    float contactDistance = 0; // degrees
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(1);
+        transfer.Transfer(min, "min");
+        transfer.Transfer(max, "max");
+        transfer.Transfer(bounciness, "bounciness");
+        if constexpr (IsTypeTreeReadTransfer<TransferFunction>())
+            if (!transfer.DidReadLastField())
+            {
+                // Older data kept a bounce for each end: the larger one wins.
+                float minBounce = 0, maxBounce = 0;
+                transfer.Transfer(minBounce, "minBounce");
+                transfer.Transfer(maxBounce, "maxBounce");
+                bounciness = maxBounce > minBounce ? maxBounce : minBounce;
+            }
+        transfer.Transfer(bounceMinVelocity, "bounceMinVelocity");
+        transfer.Transfer(contactDistance, "contactDistance");
+    }
+    static const char* GetTypeString() { return "JointLimits"; }
+};
+
+// The clamps of the joint setters: to the float range without its largest value.
+constexpr float kJointLargestValue = 3.4028233e38f;
+float ClampJointNonNegative(float value);
+float ClampJointSigned(float value);
+// The kit contact distance of an angular limit (radians) from the record's
+// contact distance (degrees, already clamped) and its bounciness.
+float JointLimitContactDistance(float contactDistanceDegrees, float bounciness);
+
+// The base of the 3D joints: ties the Rigidbody of its game object to a
+// connected body (or to the world) through one kit joint whose two frames come
+// from the anchor and the axis. A game object without a Rigidbody makes no
+// kit joint.
+class Joint : public Component
+{
+    SORVI_DECLARE_OBJECT_CLASS(Joint, Component)
+    SORVI_DECLARE_OBJECT_SERIALIZE()
+    Joint(MemoryLabel label, ObjectCreationMode mode) : Component(label, mode) {}
+    ~Joint() override;
+
+    enum FrameFlags : int
+    {
+        kRotations = 1,
+        kPositions = 2,
+        kPositionsAndRotations = 3,
+    };
+
+    void Reset() override;
+    void CheckConsistency() override;
+    void OnCreatedOrLoaded(AwakeMode awakeMode) override;
+    void BeforeDestroy() override;
+    void Deactivate(DeactivateMode mode) override;
+
+    // Operations the joint classes add, in slot order.
+    virtual void SetAxis(const Vector3f& axis);
+    virtual void SetAnchor(const Vector3f& anchor);
+    virtual void SetConnectedAnchor(const Vector3f& anchor);
+    virtual void SetAutoConfigureConnectedAnchor(bool value);
+    virtual void SetEnableCollision(bool value);
+    virtual void CalculateGlobalFrame(Vector3f& anchor, Vector3f& axis, Vector3f& normal) const;
+    virtual void Create() = 0;
+    virtual void UpdateFramesIfLive(int flags);
+
+    Rigidbody* GetConnectedBody() const;
+    // Refuses (logged) the own game object's body.
+    void SetConnectedBody(Rigidbody* body);
+    const Vector3f& GetAxis() const { return m_Axis; }
+    const Vector3f& GetAnchor() const { return m_Anchor; }
+    const Vector3f& GetConnectedAnchor() const { return m_ConnectedAnchor; }
+    bool GetAutoConfigureConnectedAnchor() const { return m_AutoConfigureConnectedAnchor; }
+    float GetBreakForce() const { return m_BreakForce; }
+    float GetBreakTorque() const { return m_BreakTorque; }
+    void SetBreakForce(float force);
+    void SetBreakTorque(float torque);
+    bool GetEnableCollision() const { return m_EnableCollision; }
+    bool GetEnablePreprocessing() const { return m_EnablePreprocessing; }
+    void SetEnablePreprocessing(bool value);
+    void GetCurrentForces(Vector3f& force, Vector3f& torque) const;
+    PxJoint* GetKitJoint() const { return m_KitJoint; }
+
+    // The world point of the connected anchor (stored first when auto-configured).
+    Vector3f CalculateConnectedAnchor(bool autoConfigure);
+    void SetupFrames(int flags);
+    void FinalizeCreate(bool swapBodies);
+    void ReleaseKitJoint();
+
+protected:
+    template <class TransferFunction> void TransferHead(TransferFunction& transfer, bool withAxis);
+    template <class TransferFunction> void TransferTail(TransferFunction& transfer);
+    bool IsActive() const;
+    bool IsLive() const;
+    // The own body's actor, made current; null without a Rigidbody.
+    PxRigidActor* OwnActor() const;
+    // The connected body's actor; null for the world.
+    PxRigidActor* ConnectedActor() const;
+    Rigidbody* OwnBody() const;
+    void WakeBodies() const;
+    void ApplyPreprocessing();
+
+    PxJoint* m_KitJoint = nullptr;
+    bool m_AutoConfigureConnectedAnchor = true;
+    Vector3f m_Anchor;
+    Vector3f m_ConnectedAnchor;
+    Vector3f m_Axis{1, 0, 0};
+    bool m_FramesDirty = true;
+    float m_BreakForce = kInfinityJoint();
+    float m_BreakTorque = kInfinityJoint();
+    bool m_EnableCollision = false;
+    bool m_EnablePreprocessing = true;
+    PPtr<Rigidbody> m_ConnectedBody;
+
+    static constexpr float kInfinityJoint() { return __builtin_inff(); }
+};
+
+// A rotation about one axis with optional limit, spring and motor: a kit
+// revolute joint, or a D6 joint when the spring is on and the motor off.
+class HingeJoint : public Joint
+{
+    SORVI_DECLARE_OBJECT_CLASS(HingeJoint, Joint)
+    SORVI_DECLARE_OBJECT_SERIALIZE()
+    HingeJoint(MemoryLabel label, ObjectCreationMode mode) : Joint(label, mode) {}
+
+    void CheckConsistency() override;
+    void Create() override;
+
+    const JointMotor& GetMotor() const { return m_Motor; }
+    void SetMotor(const JointMotor& motor);
+    const JointLimits& GetLimits() const { return m_Limits; }
+    void SetLimits(const JointLimits& limits);
+    const JointSpring& GetSpring() const { return m_Spring; }
+    void SetSpring(const JointSpring& spring);
+    bool GetUseLimits() const { return m_UseLimits; }
+    void SetUseLimits(bool value);
+    bool GetUseMotor() const { return m_UseMotor; }
+    void SetUseMotor(bool value);
+    bool GetUseSpring() const { return m_UseSpring; }
+    void SetUseSpring(bool value);
+    // Degrees, in (-180, 180]; 0 without a kit joint.
+    float GetAngle() const;
+    // Degrees per second about the hinge axis.
+    float GetVelocity() const;
+    bool UsesD6() const { return m_UseD6; }
+
+private:
+    // A new kit joint of the current kind with the old one's frames.
+    void SwitchKind();
+    // After a switch change on a live joint: a new kit joint when the kind changed.
+    bool SwitchKindIfNeeded();
+    void ApplyLimitValues();
+    void ApplyMotor();
+    void ApplyLimitSwitch();
+    void ApplySpring();
+    PxRevoluteJoint* Revolute() const;
+    PxD6Joint* D6() const;
+    void ActorRotations(Quaternionf& own, Quaternionf& connected) const;
+
+    JointLimits m_Limits;
+    JointSpring m_Spring;
+    JointMotor m_Motor;
+    Quaternionf m_InitialRelativeRotation = Quaternionf::Identity();
+    bool m_UseLimits = false;
+    bool m_UseMotor = false;
+    bool m_UseSpring = false;
+    bool m_UseD6 = false;
+};
+
+// Holds the two bodies at their relative pose.
+class FixedJoint : public Joint
+{
+    SORVI_DECLARE_OBJECT_CLASS(FixedJoint, Joint)
+    SORVI_DECLARE_OBJECT_SERIALIZE()
+    FixedJoint(MemoryLabel label, ObjectCreationMode mode) : Joint(label, mode) {}
+
+    void Reset() override;
+    void Create() override;
+};
+
+// The kit's break reports of a step, by joint; delivered after the step's
+// other reports ("OnJointBreak", then the joint is destroyed).
+void RecordJointBreak(const PxConstraintInfo& info);
+void DeliverJointBreaks();
+void ForgetJointBreaks();
