@@ -20,6 +20,8 @@
 SORVI_IMPLEMENT_OBJECT_SERIALIZE(Joint)
 SORVI_IMPLEMENT_OBJECT_SERIALIZE(HingeJoint)
 SORVI_IMPLEMENT_OBJECT_SERIALIZE(FixedJoint)
+SORVI_IMPLEMENT_OBJECT_SERIALIZE(SpringJoint)
+SORVI_IMPLEMENT_OBJECT_SERIALIZE(CharacterJoint)
 
 namespace
 {
@@ -752,6 +754,386 @@ void FixedJoint::Create()
     if (m_KitJoint == nullptr)
         m_KitJoint = PxFixedJointCreate(*physics, own, PxTransform(), ConnectedActor(), PxTransform());
     FinalizeCreate(false);
+}
+
+// ---- SpringJoint ---------------------------------------------------------------
+
+namespace
+{
+float ClampTolerance(float tolerance)
+{
+    return std::clamp(tolerance, 1e-20f, kJointLargestValue);
+}
+} // namespace
+
+template <class TransferFunction> void SpringJoint::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.SetVersion(2);
+    TransferHead(transfer, false);
+    transfer.Transfer(m_Spring, "m_Spring");
+    transfer.Transfer(m_Damper, "m_Damper");
+    transfer.Transfer(m_MinDistance, "m_MinDistance");
+    transfer.Transfer(m_MaxDistance, "m_MaxDistance");
+    transfer.Transfer(m_Tolerance, "m_Tolerance");
+    TransferTail(transfer);
+}
+
+void SpringJoint::Reset()
+{
+    Super::Reset();
+    m_MinDistance = m_MaxDistance = 0;
+    m_Spring = 10;
+    m_Damper = 0.2f;
+    m_Tolerance = 0.025f;
+}
+
+void SpringJoint::CheckConsistency()
+{
+    Super::CheckConsistency();
+    m_MinDistance = ClampJointNonNegative(m_MinDistance);
+    m_MaxDistance = ClampJointNonNegative(m_MaxDistance);
+    m_Spring = ClampJointNonNegative(m_Spring);
+    m_Damper = ClampJointNonNegative(m_Damper);
+    m_Tolerance = ClampTolerance(m_Tolerance);
+}
+
+void SpringJoint::ApplyDistances()
+{
+    const float low = std::min(m_MinDistance, m_MaxDistance);
+    const float high = std::max(m_MinDistance, m_MaxDistance);
+    PxDistanceJoint* distance = Distance();
+    if (high > distance->getMinDistance())
+    {
+        distance->setMinDistance(low);
+        distance->setMaxDistance(high);
+    }
+    else
+    {
+        distance->setMaxDistance(high);
+        distance->setMinDistance(low);
+    }
+}
+
+void SpringJoint::Create()
+{
+    if (m_KitJoint != nullptr && (m_KitJoint->getConstraint()->getFlags() & PxConstraintFlag::eBROKEN) != 0)
+        ReleaseKitJoint();
+    PxPhysics* physics = GetPhysicsObject();
+    PxRigidActor* own = OwnActor();
+    if (physics == nullptr || own == nullptr)
+    {
+        if (m_KitJoint != nullptr)
+            ReleaseKitJoint();
+        return;
+    }
+    if (m_KitJoint == nullptr)
+        m_KitJoint = PxDistanceJointCreate(*physics, own, PxTransform(), ConnectedActor(), PxTransform());
+    if (m_KitJoint == nullptr)
+        return;
+    PxDistanceJoint* distance = Distance();
+    distance->setStiffness(m_Spring);
+    distance->setDamping(m_Damper);
+    distance->setTolerance(m_Tolerance);
+    ApplyDistances();
+    distance->setDistanceJointFlags(distance->getDistanceJointFlags() | PxDistanceJointFlag::eMAX_DISTANCE_ENABLED |
+                                    PxDistanceJointFlag::eMIN_DISTANCE_ENABLED | PxDistanceJointFlag::eSPRING_ENABLED);
+    FinalizeCreate(false);
+}
+
+void SpringJoint::SetSpring(float spring)
+{
+    m_Spring = ClampJointNonNegative(spring);
+    if (IsLive())
+        Distance()->setStiffness(m_Spring);
+}
+
+void SpringJoint::SetDamper(float damper)
+{
+    m_Damper = ClampJointNonNegative(damper);
+    if (IsLive())
+        Distance()->setDamping(m_Damper);
+}
+
+void SpringJoint::SetMinDistance(float distance)
+{
+    m_MinDistance = ClampJointNonNegative(distance);
+    if (IsLive())
+        ApplyDistances();
+}
+
+void SpringJoint::SetMaxDistance(float distance)
+{
+    m_MaxDistance = ClampJointNonNegative(distance);
+    if (IsLive())
+        ApplyDistances();
+}
+
+void SpringJoint::SetTolerance(float tolerance)
+{
+    m_Tolerance = ClampTolerance(tolerance);
+    if (IsLive())
+        Distance()->setTolerance(m_Tolerance);
+}
+
+// ---- CharacterJoint ------------------------------------------------------------
+
+namespace
+{
+constexpr float kHalfPi = 1.5707964f;
+
+SoftJointLimit ClampedSoftLimit(SoftJointLimit limit)
+{
+    limit.bounciness = std::clamp(limit.bounciness, 0.0f, 1.0f);
+    limit.contactDistance = ClampJointNonNegative(limit.contactDistance);
+    return limit;
+}
+
+SoftJointLimit ClampedSwingLimit(SoftJointLimit limit)
+{
+    limit = ClampedSoftLimit(limit);
+    if (limit.limit != 0)
+        limit.limit = std::clamp(limit.limit, 3.0f, kHingeLimitDegrees);
+    return limit;
+}
+
+SoftJointLimitSpring ClampedLimitSpring(SoftJointLimitSpring spring)
+{
+    spring.spring = ClampJointNonNegative(spring.spring);
+    spring.damper = ClampJointNonNegative(spring.damper);
+    return spring;
+}
+} // namespace
+
+CharacterJoint::CharacterJoint(MemoryLabel label, ObjectCreationMode mode) : Joint(label, mode)
+{
+    m_LowTwistLimit.limit = -20;
+    m_HighTwistLimit.limit = 70;
+    m_Swing1Limit.limit = 40;
+    m_Swing2Limit.limit = 40;
+}
+
+template <class TransferFunction> void CharacterJoint::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.SetVersion(2);
+    TransferHead(transfer, true);
+    transfer.Transfer(m_SwingAxis, "m_SwingAxis");
+    transfer.Transfer(m_TwistLimitSpring, "m_TwistLimitSpring");
+    transfer.Transfer(m_LowTwistLimit, "m_LowTwistLimit");
+    transfer.Transfer(m_HighTwistLimit, "m_HighTwistLimit");
+    transfer.Transfer(m_SwingLimitSpring, "m_SwingLimitSpring");
+    transfer.Transfer(m_Swing1Limit, "m_Swing1Limit");
+    transfer.Transfer(m_Swing2Limit, "m_Swing2Limit");
+    transfer.Transfer(m_EnableProjection, "m_EnableProjection");
+    transfer.Align();
+    transfer.Transfer(m_ProjectionDistance, "m_ProjectionDistance");
+    transfer.Transfer(m_ProjectionAngle, "m_ProjectionAngle");
+    TransferTail(transfer);
+}
+
+void CharacterJoint::Reset()
+{
+    Super::Reset();
+    m_TwistLimitSpring = m_SwingLimitSpring = SoftJointLimitSpring();
+    m_LowTwistLimit = m_HighTwistLimit = m_Swing1Limit = m_Swing2Limit = SoftJointLimit();
+    m_LowTwistLimit.limit = -20;
+    m_HighTwistLimit.limit = 70;
+    m_Swing1Limit.limit = m_Swing2Limit.limit = 40;
+    m_ProjectionDistance = 0.1f;
+    m_ProjectionAngle = 180;
+}
+
+void CharacterJoint::CheckConsistency()
+{
+    Super::CheckConsistency();
+    m_TwistLimitSpring = ClampedLimitSpring(m_TwistLimitSpring);
+    m_SwingLimitSpring = ClampedLimitSpring(m_SwingLimitSpring);
+    m_LowTwistLimit = ClampedSoftLimit(m_LowTwistLimit);
+    m_HighTwistLimit = ClampedSoftLimit(m_HighTwistLimit);
+    m_LowTwistLimit.limit = std::clamp(m_LowTwistLimit.limit, -kHingeLimitDegrees, kHingeLimitDegrees);
+    m_HighTwistLimit.limit = std::clamp(m_HighTwistLimit.limit, -kHingeLimitDegrees, kHingeLimitDegrees);
+    m_LowTwistLimit.limit = std::min(m_LowTwistLimit.limit, m_HighTwistLimit.limit);
+    m_Swing1Limit = ClampedSwingLimit(m_Swing1Limit);
+    m_Swing2Limit = ClampedSwingLimit(m_Swing2Limit);
+    m_ProjectionDistance = ClampJointNonNegative(m_ProjectionDistance);
+    m_ProjectionAngle = std::clamp(m_ProjectionAngle, 0.0f, 180.0f);
+}
+
+void CharacterJoint::CalculateGlobalFrame(Vector3f& anchor, Vector3f& axis, Vector3f& normal) const
+{
+    Vector3f x = SqrMagnitude(m_Axis) < 1e-5f ? Vector3f(1, 0, 0) : m_Axis;
+    Vector3f y = m_SwingAxis;
+    OrthoNormalize(x, y);
+    const Transform* t = GetTransform();
+    anchor = t->TransformPoint(m_Anchor);
+    axis = RotateVectorByQuat(t->GetRotation(), x);
+    normal = RotateVectorByQuat(t->GetRotation(), y);
+}
+
+void CharacterJoint::SetSwingAxis(const Vector3f& axis)
+{
+    if (!IsFiniteVector(axis))
+        return;
+    m_SwingAxis = axis;
+    if (IsActive())
+        UpdateFramesIfLive(kRotations);
+}
+
+void CharacterJoint::ApplyTwistLimit(bool low)
+{
+    const SoftJointLimit& applied = low ? m_LowTwistLimit : m_HighTwistLimit;
+    // Both ends from the stored pair, so the kit never sees them crossed.
+    const float lower = m_LowTwistLimit.limit * kDegToRad;
+    const float upper = m_HighTwistLimit.limit * kDegToRad;
+    PxJointAngularLimitPair pair = D6()->getTwistLimit();
+    pair.lower = lower;
+    pair.upper = upper;
+    pair.restitution = applied.bounciness;
+    pair.contactDistance = JointLimitContactDistance(applied.contactDistance, applied.bounciness);
+    D6()->setMotion(PxD6Axis::eTWIST, PxD6Motion::eLIMITED);
+    D6()->setTwistLimit(pair);
+    if (upper == lower)
+        D6()->setMotion(PxD6Axis::eTWIST, PxD6Motion::eLOCKED);
+}
+
+void CharacterJoint::ApplySwingLimit(bool first)
+{
+    const SoftJointLimit& limit = first ? m_Swing1Limit : m_Swing2Limit;
+    PxJointLimitCone cone = D6()->getSwingLimit();
+    const float angle = limit.limit == 0 ? kHalfPi : limit.limit * kDegToRad;
+    (first ? cone.yAngle : cone.zAngle) = angle;
+    cone.restitution = limit.bounciness;
+    cone.contactDistance = JointLimitContactDistance(limit.contactDistance, limit.bounciness);
+    const PxD6Axis::Enum axis = first ? PxD6Axis::eSWING1 : PxD6Axis::eSWING2;
+    D6()->setMotion(axis, PxD6Motion::eLIMITED);
+    D6()->setSwingLimit(cone);
+    if (limit.limit == 0)
+        D6()->setMotion(axis, PxD6Motion::eLOCKED);
+}
+
+void CharacterJoint::ApplyTwistSpring()
+{
+    PxJointAngularLimitPair pair = D6()->getTwistLimit();
+    pair.stiffness = m_TwistLimitSpring.spring;
+    pair.damping = m_TwistLimitSpring.damper;
+    pair.contactDistance = JointLimitContactDistance(m_LowTwistLimit.contactDistance, pair.restitution);
+    D6()->setTwistLimit(pair);
+}
+
+void CharacterJoint::ApplySwingSpring()
+{
+    PxJointLimitCone cone = D6()->getSwingLimit();
+    cone.stiffness = m_SwingLimitSpring.spring;
+    cone.damping = m_SwingLimitSpring.damper;
+    D6()->setSwingLimit(cone);
+}
+
+void CharacterJoint::ApplyProjection()
+{
+    D6()->setProjectionLinearTolerance(m_ProjectionDistance);
+    D6()->setProjectionAngularTolerance(m_ProjectionAngle * kDegToRad);
+    m_KitJoint->getConstraint()->setFlag(PxConstraintFlag::ePROJECTION, m_EnableProjection);
+}
+
+void CharacterJoint::Create()
+{
+    if (m_KitJoint != nullptr && (m_KitJoint->getConstraint()->getFlags() & PxConstraintFlag::eBROKEN) != 0)
+        ReleaseKitJoint();
+    PxPhysics* physics = GetPhysicsObject();
+    PxRigidActor* own = OwnActor();
+    if (physics == nullptr || own == nullptr)
+    {
+        if (m_KitJoint != nullptr)
+            ReleaseKitJoint();
+        return;
+    }
+    if (m_KitJoint == nullptr)
+    {
+        m_KitJoint = PxD6JointCreate(*physics, own, PxTransform(), ConnectedActor(), PxTransform());
+        if (m_KitJoint == nullptr)
+            return;
+        m_KitJoint->getConstraint()->setFlag(PxConstraintFlag::eVISUALIZATION, true);
+    }
+    for (PxD6Axis::Enum axis : {PxD6Axis::eX, PxD6Axis::eY, PxD6Axis::eZ})
+        D6()->setMotion(axis, PxD6Motion::eLOCKED);
+    for (PxD6Axis::Enum axis : {PxD6Axis::eTWIST, PxD6Axis::eSWING1, PxD6Axis::eSWING2})
+        D6()->setMotion(axis, PxD6Motion::eLIMITED);
+    ApplyProjection();
+    ApplyTwistLimit(true);
+    ApplyTwistLimit(false);
+    ApplySwingLimit(true);
+    ApplySwingLimit(false);
+    ApplyTwistSpring();
+    ApplySwingSpring();
+    FinalizeCreate(false);
+}
+
+void CharacterJoint::SetLowTwistLimit(const SoftJointLimit& limit)
+{
+    m_LowTwistLimit = ClampedSoftLimit(limit);
+    m_LowTwistLimit.limit =
+        std::min(std::clamp(m_LowTwistLimit.limit, -kHingeLimitDegrees, kHingeLimitDegrees), m_HighTwistLimit.limit);
+    if (IsLive())
+        ApplyTwistLimit(true);
+}
+
+void CharacterJoint::SetHighTwistLimit(const SoftJointLimit& limit)
+{
+    m_HighTwistLimit = ClampedSoftLimit(limit);
+    m_HighTwistLimit.limit =
+        std::max(std::clamp(m_HighTwistLimit.limit, -kHingeLimitDegrees, kHingeLimitDegrees), m_LowTwistLimit.limit);
+    if (IsLive())
+        ApplyTwistLimit(false);
+}
+
+void CharacterJoint::SetSwing1Limit(const SoftJointLimit& limit)
+{
+    m_Swing1Limit = ClampedSwingLimit(limit);
+    if (IsLive())
+        ApplySwingLimit(true);
+}
+
+void CharacterJoint::SetSwing2Limit(const SoftJointLimit& limit)
+{
+    m_Swing2Limit = ClampedSwingLimit(limit);
+    if (IsLive())
+        ApplySwingLimit(false);
+}
+
+void CharacterJoint::SetTwistLimitSpring(const SoftJointLimitSpring& spring)
+{
+    m_TwistLimitSpring = ClampedLimitSpring(spring);
+    if (IsLive())
+        ApplyTwistSpring();
+}
+
+void CharacterJoint::SetSwingLimitSpring(const SoftJointLimitSpring& spring)
+{
+    m_SwingLimitSpring = ClampedLimitSpring(spring);
+    if (IsLive())
+        ApplySwingSpring();
+}
+
+void CharacterJoint::SetEnableProjection(bool value)
+{
+    m_EnableProjection = value;
+    if (IsLive())
+        m_KitJoint->getConstraint()->setFlag(PxConstraintFlag::ePROJECTION, value);
+}
+
+void CharacterJoint::SetProjectionDistance(float distance)
+{
+    m_ProjectionDistance = std::clamp(distance, 0.0f, PX_MAX_F32);
+    if (IsLive())
+        D6()->setProjectionLinearTolerance(m_ProjectionDistance);
+}
+
+void CharacterJoint::SetProjectionAngle(float degrees)
+{
+    m_ProjectionAngle = std::clamp(degrees, 0.0f, 180.0f);
+    if (IsLive())
+        D6()->setProjectionAngularTolerance(m_ProjectionAngle * kDegToRad);
 }
 
 // ---- Breaks --------------------------------------------------------------------

@@ -71,6 +71,34 @@ struct JointLimits
     static const char* GetTypeString() { return "JointLimits"; }
 };
 
+struct SoftJointLimit
+{
+    float limit = 0; // degrees
+    float bounciness = 0;
+    float contactDistance = 0;
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(1);
+        transfer.Transfer(limit, "limit");
+        transfer.Transfer(bounciness, "bounciness");
+        transfer.Transfer(contactDistance, "contactDistance");
+    }
+    static const char* GetTypeString() { return "SoftJointLimit"; }
+};
+
+struct SoftJointLimitSpring
+{
+    float spring = 0;
+    float damper = 0;
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(1);
+        transfer.Transfer(spring, "spring");
+        transfer.Transfer(damper, "damper");
+    }
+    static const char* GetTypeString() { return "SoftJointLimitSpring"; }
+};
+
 // The clamps of the joint setters: to the float range without its largest value.
 constexpr float kJointLargestValue = 3.4028233e38f;
 float ClampJointNonNegative(float value);
@@ -225,6 +253,96 @@ class FixedJoint : public Joint
 
     void Reset() override;
     void Create() override;
+};
+
+// Keeps the distance between the two anchors within a band and pulls with
+// a spring: the kit's distance joint. Stores no axis.
+class SpringJoint : public Joint
+{
+    SORVI_DECLARE_OBJECT_CLASS(SpringJoint, Joint)
+    SORVI_DECLARE_OBJECT_SERIALIZE()
+    SpringJoint(MemoryLabel label, ObjectCreationMode mode) : Joint(label, mode) {}
+
+    void Reset() override;
+    void CheckConsistency() override;
+    void Create() override;
+
+    float GetSpring() const { return m_Spring; }
+    void SetSpring(float spring);
+    float GetDamper() const { return m_Damper; }
+    void SetDamper(float damper);
+    float GetMinDistance() const { return m_MinDistance; }
+    void SetMinDistance(float distance);
+    float GetMaxDistance() const { return m_MaxDistance; }
+    void SetMaxDistance(float distance);
+    float GetTolerance() const { return m_Tolerance; }
+    // Held to [1e-20, the float below the largest].
+    void SetTolerance(float tolerance);
+
+private:
+    PxDistanceJoint* Distance() const { return static_cast<PxDistanceJoint*>(m_KitJoint); }
+    // The sorted band, set so that the kit never sees a minimum above the maximum.
+    void ApplyDistances();
+
+    float m_MinDistance = 0;
+    float m_MaxDistance = 0;
+    float m_Spring = 10;
+    float m_Damper = 0.2f;
+    float m_Tolerance = 0.025f;
+};
+
+// The ragdoll joint: twist between a low and a high limit about the axis and
+// swing within two cone angles, over a kit D6 joint.
+class CharacterJoint : public Joint
+{
+    SORVI_DECLARE_OBJECT_CLASS(CharacterJoint, Joint)
+    SORVI_DECLARE_OBJECT_SERIALIZE()
+    CharacterJoint(MemoryLabel label, ObjectCreationMode mode);
+
+    void Reset() override;
+    void CheckConsistency() override;
+    void Create() override;
+    void CalculateGlobalFrame(Vector3f& anchor, Vector3f& axis, Vector3f& normal) const override;
+    virtual void SetSwingAxis(const Vector3f& axis);
+
+    const Vector3f& GetSwingAxis() const { return m_SwingAxis; }
+    const SoftJointLimit& GetLowTwistLimit() const { return m_LowTwistLimit; }
+    void SetLowTwistLimit(const SoftJointLimit& limit);
+    const SoftJointLimit& GetHighTwistLimit() const { return m_HighTwistLimit; }
+    void SetHighTwistLimit(const SoftJointLimit& limit);
+    const SoftJointLimit& GetSwing1Limit() const { return m_Swing1Limit; }
+    void SetSwing1Limit(const SoftJointLimit& limit);
+    const SoftJointLimit& GetSwing2Limit() const { return m_Swing2Limit; }
+    void SetSwing2Limit(const SoftJointLimit& limit);
+    const SoftJointLimitSpring& GetTwistLimitSpring() const { return m_TwistLimitSpring; }
+    void SetTwistLimitSpring(const SoftJointLimitSpring& spring);
+    const SoftJointLimitSpring& GetSwingLimitSpring() const { return m_SwingLimitSpring; }
+    void SetSwingLimitSpring(const SoftJointLimitSpring& spring);
+    bool GetEnableProjection() const { return m_EnableProjection; }
+    void SetEnableProjection(bool value);
+    float GetProjectionDistance() const { return m_ProjectionDistance; }
+    void SetProjectionDistance(float distance);
+    float GetProjectionAngle() const { return m_ProjectionAngle; }
+    void SetProjectionAngle(float degrees);
+
+private:
+    PxD6Joint* D6() const { return static_cast<PxD6Joint*>(m_KitJoint); }
+    void ApplyTwistLimit(bool low);
+    void ApplySwingLimit(bool first);
+    void ApplyTwistSpring();
+    void ApplySwingSpring();
+    void ApplyProjection();
+
+    Vector3f m_SwingAxis{0, 1, 0};
+    SoftJointLimitSpring m_TwistLimitSpring;
+    SoftJointLimit m_LowTwistLimit;
+    SoftJointLimit m_HighTwistLimit;
+    SoftJointLimitSpring m_SwingLimitSpring;
+    SoftJointLimit m_Swing1Limit;
+    SoftJointLimit m_Swing2Limit;
+    bool m_EnableProjection = false;
+    float m_ProjectionDistance = 0.1f;
+    float m_ProjectionAngle = 180.0f;
 };
 
 // The kit's break reports of a step, by joint; delivered after the step's

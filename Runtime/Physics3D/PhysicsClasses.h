@@ -31,7 +31,7 @@ class TypeRegistry;
         ClassName(MemoryLabel label, ObjectCreationMode mode) : BaseName(label, mode) {}                               \
     };
 
-// STAND-IN: the character, spring and configurable joints and CharacterController below: no fields or simulation;
+// STAND-IN: the configurable joint and CharacterController below: no fields or simulation;
 // registered classes only
 
 class Collider;
@@ -377,8 +377,6 @@ private:
     uint32_t m_SceneGeneration = 0;
 };
 #include "Runtime/Physics3D/Joints.h"
-SORVI_PHYSICS_CLASS(CharacterJoint, Joint)
-SORVI_PHYSICS_CLASS(SpringJoint, Joint)
 SORVI_PHYSICS_CLASS(ConfigurableJoint, Joint)
 
 class Mesh;

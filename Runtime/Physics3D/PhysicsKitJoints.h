@@ -19,6 +19,7 @@ enum Enum : uint16_t
     eCOLLISION_ENABLED = 1 << 3,
     eVISUALIZATION = 1 << 4,
     eDISABLE_PREPROCESSING = 1 << 5,
+    ePROJECTION = 1 << 6,
 };
 }
 
@@ -38,6 +39,7 @@ enum Enum
     eFIXED,
     eREVOLUTE,
     eD6,
+    eDISTANCE,
 };
 }
 
@@ -180,9 +182,28 @@ struct PxD6JointDrive
     bool acceleration = false;
 };
 
+// Swing limits in radians about the joint frame's y and z axes.
+struct PxJointLimitCone : PxJointLimitParameters
+{
+    PxJointLimitCone(float y, float z, float contact = 0.01f) : yAngle(y), zAngle(z) { contactDistance = contact; }
+    bool isValid() const
+    {
+        return std::isfinite(yAngle) && std::isfinite(zAngle) && yAngle > 0 && zAngle > 0 && yAngle < 3.1415927f &&
+               zAngle < 3.1415927f && contactDistance >= 0;
+    }
+    float yAngle, zAngle;
+};
+
 class PxD6Joint : public PxJoint
 {
 public:
+    virtual void setSwingLimit(const PxJointLimitCone& limit) = 0;
+    virtual PxJointLimitCone getSwingLimit() const = 0;
+    // How far the bodies may drift apart before projection pulls them back.
+    virtual void setProjectionLinearTolerance(float tolerance) = 0;
+    virtual float getProjectionLinearTolerance() const = 0;
+    virtual void setProjectionAngularTolerance(float tolerance) = 0;
+    virtual float getProjectionAngularTolerance() const = 0;
     virtual void setMotion(PxD6Axis::Enum axis, PxD6Motion::Enum motion) = 0;
     virtual PxD6Motion::Enum getMotion(PxD6Axis::Enum axis) const = 0;
     virtual void setTwistLimit(const PxJointAngularLimitPair& limit) = 0;
@@ -194,11 +215,44 @@ public:
     virtual PxTransform getDrivePosition() const = 0;
 };
 
+namespace PxDistanceJointFlag
+{
+enum Enum : uint16_t
+{
+    eMAX_DISTANCE_ENABLED = 1 << 1,
+    eMIN_DISTANCE_ENABLED = 1 << 2,
+    eSPRING_ENABLED = 1 << 3,
+};
+}
+
+// Keeps the distance between the two frame origins within [min, max] (each
+// end when enabled, give or take the tolerance): stiffly, or with the spring.
+class PxDistanceJoint : public PxJoint
+{
+public:
+    virtual float getDistance() const = 0;
+    virtual void setMinDistance(float distance) = 0;
+    virtual float getMinDistance() const = 0;
+    virtual void setMaxDistance(float distance) = 0;
+    virtual float getMaxDistance() const = 0;
+    virtual void setTolerance(float tolerance) = 0;
+    virtual float getTolerance() const = 0;
+    virtual void setStiffness(float stiffness) = 0;
+    virtual float getStiffness() const = 0;
+    virtual void setDamping(float damping) = 0;
+    virtual float getDamping() const = 0;
+    virtual void setDistanceJointFlags(uint16_t flags) = 0;
+    virtual void setDistanceJointFlag(PxDistanceJointFlag::Enum flag, bool value) = 0;
+    virtual uint16_t getDistanceJointFlags() const = 0;
+};
+
 // Null (with a report) for actors that are not rigid actors of this kit, the
 // same actor twice or two null actors, or invalid poses.
 PxFixedJoint* PxFixedJointCreate(PxPhysics& physics, PxRigidActor* actor0, const PxTransform& localFrame0,
                                  PxRigidActor* actor1, const PxTransform& localFrame1);
 PxRevoluteJoint* PxRevoluteJointCreate(PxPhysics& physics, PxRigidActor* actor0, const PxTransform& localFrame0,
+                                       PxRigidActor* actor1, const PxTransform& localFrame1);
+PxDistanceJoint* PxDistanceJointCreate(PxPhysics& physics, PxRigidActor* actor0, const PxTransform& localFrame0,
                                        PxRigidActor* actor1, const PxTransform& localFrame1);
 PxD6Joint* PxD6JointCreate(PxPhysics& physics, PxRigidActor* actor0, const PxTransform& localFrame0,
                            PxRigidActor* actor1, const PxTransform& localFrame1);

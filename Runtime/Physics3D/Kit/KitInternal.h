@@ -450,7 +450,7 @@ void KitJointsForgetActor(KitPhysics& physics, PxRigidActor& actor);
 void KitJointsForgetScene(KitPhysics& physics, KitScene& scene);
 void KitJointsReleaseAll(KitPhysics& physics);
 // Before the step: constraints in the world for joints whose bodies are in it.
-void KitJointsPrepare(KitPhysics& physics, KitScene& scene);
+void KitJointsPrepare(KitPhysics& physics, KitScene& scene, float dt);
 // After the step: forces read and joints over their limits broken.
 void KitJointsAfterStep(KitPhysics& physics, KitScene& scene);
 void KitJointsDeliver(KitPhysics& physics, KitScene& scene, PxSimulationEventCallback& events);

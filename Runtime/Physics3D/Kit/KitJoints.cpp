@@ -121,11 +121,22 @@ struct KitJointCore : PxConstraint
             else if (motion == PxD6Motion::eFREE)
                 c.setLimit(axis, 1, -1);
         }
-        // Only the twist axis is limited by a pair here; swing stays locked or free.
         if (m_Motion[PxD6Axis::eTWIST] == PxD6Motion::eLIMITED)
         {
             c.setLimit(3, m_Twist.lower, m_Twist.upper);
             c.setBounce(3, m_Twist.restitution);
+        }
+        // The cone as two separate swing ranges (Bullet's y range stops short of a quarter turn).
+        if (m_Motion[PxD6Axis::eSWING1] == PxD6Motion::eLIMITED)
+        {
+            const float y = std::min(m_Swing.yAngle, 1.5607964f);
+            c.setLimit(4, -y, y);
+            c.setBounce(4, m_Swing.restitution);
+        }
+        if (m_Motion[PxD6Axis::eSWING2] == PxD6Motion::eLIMITED)
+        {
+            c.setLimit(5, -m_Swing.zAngle, m_Swing.zAngle);
+            c.setBounce(5, m_Swing.restitution);
         }
         const bool motor =
             m_Type == PxJointType::eREVOLUTE && (m_RevoluteFlags & PxRevoluteJointFlag::eDRIVE_ENABLED) != 0;
@@ -165,8 +176,59 @@ struct KitJointCore : PxConstraint
         c.setEquilibriumPoint(4, 0);
         c.setEquilibriumPoint(5, 0);
     }
+    // The distance joint's step: a spring force past an enabled end (give
+    // or take the tolerance), or, without the spring, an impulse that stops
+    // the bodies moving further past it.
+    void PrepareDistance(float dt)
+    {
+        btRigidBody& a = BodyOf(0);
+        btRigidBody& b = BodyOf(1);
+        const btVector3 pa = a.getWorldTransform() * BulletFrame(0).getOrigin();
+        const btVector3 pb = b.getWorldTransform() * BulletFrame(1).getOrigin();
+        const btVector3 delta = pb - pa;
+        const float distance = delta.length();
+        m_Force = m_Torque = PxVec3();
+        const bool useMax = (m_DistanceFlags & PxDistanceJointFlag::eMAX_DISTANCE_ENABLED) != 0;
+        const bool useMin = (m_DistanceFlags & PxDistanceJointFlag::eMIN_DISTANCE_ENABLED) != 0;
+        float excess = 0;
+        if (useMax && distance > m_MaxDistance + m_Tolerance)
+            excess = distance - m_MaxDistance;
+        else if (useMin && distance < m_MinDistance - m_Tolerance)
+            excess = distance - m_MinDistance;
+        if (excess == 0 || distance < 1e-6f)
+            return;
+        const btVector3 dir = delta / distance;
+        const btVector3 ra = pa - a.getCenterOfMassPosition();
+        const btVector3 rb = pb - b.getCenterOfMassPosition();
+        const float opening = (b.getVelocityInLocalPoint(rb) - a.getVelocityInLocalPoint(ra)).dot(dir);
+        float force = 0;
+        if (m_DistanceFlags & PxDistanceJointFlag::eSPRING_ENABLED)
+            force = m_Stiffness * excess + m_Damping * opening;
+        else
+        {
+            const float inverseMass = a.getInvMass() + b.getInvMass();
+            if (inverseMass <= 0)
+                return;
+            force = (opening + 0.2f * excess / dt) / (inverseMass * dt);
+            // Only against moving further past the end.
+            if ((excess > 0 && force < 0) || (excess < 0 && force > 0))
+                return;
+        }
+        const btVector3 pull = dir * force;
+        if (a.getInvMass() > 0)
+        {
+            a.activate();
+            a.applyForce(pull, ra);
+        }
+        if (b.getInvMass() > 0)
+        {
+            b.activate();
+            b.applyForce(-pull, rb);
+        }
+        m_Force = ToPx(pull);
+    }
     // Before a step of the scene: in its world when it should be simulated there.
-    void Prepare(KitScene& scene)
+    void Prepare(KitScene& scene, float dt)
     {
         const bool here =
             Scene() == &scene && !Broken() && (m_Actors[0] != nullptr || m_Actors[1] != nullptr) && BodiesSimulated();
@@ -174,6 +236,12 @@ struct KitJointCore : PxConstraint
         {
             if (m_World == &scene)
                 LeaveWorld();
+            return;
+        }
+        if (m_Type == PxJointType::eDISTANCE)
+        {
+            m_World = &scene;
+            PrepareDistance(dt);
             return;
         }
         const bool collide = (m_Flags & PxConstraintFlag::eCOLLISION_ENABLED) != 0;
@@ -199,7 +267,14 @@ struct KitJointCore : PxConstraint
     // After a step: what the constraint carried, and a break when that was too much.
     void AfterStep(KitScene& scene)
     {
-        if (m_World != &scene || m_Constraint == nullptr)
+        if (m_World != &scene)
+            return;
+        if (m_Type == PxJointType::eDISTANCE)
+        {
+            BreakIfOverLimits();
+            return;
+        }
+        if (m_Constraint == nullptr)
             return;
         const int side = m_Actors[0] != nullptr ? 0 : 1;
         const btVector3 force = side == 0 ? m_Feedback.m_appliedForceBodyA : -m_Feedback.m_appliedForceBodyB;
@@ -210,6 +285,10 @@ struct KitJointCore : PxConstraint
         const btVector3 arm = point - body.getCenterOfMassPosition();
         m_Force = ToPx(force);
         m_Torque = ToPx(torque - arm.cross(force));
+        BreakIfOverLimits();
+    }
+    void BreakIfOverLimits()
+    {
         if (m_Force.magnitude() > m_BreakForce || m_Torque.magnitude() > m_BreakTorque)
         {
             m_Flags |= PxConstraintFlag::eBROKEN;
@@ -235,6 +314,11 @@ struct KitJointCore : PxConstraint
     float m_DriveVelocity = 0, m_DriveForceLimit = PX_MAX_F32;
     PxD6JointDrive m_Drives[PxD6Drive::eCOUNT];
     PxTransform m_DrivePose;
+    PxJointLimitCone m_Swing{PxHalfPi(), PxHalfPi()};
+    float m_ProjectionLinear = 1e10f, m_ProjectionAngular = 3.1415927f;
+    // The distance joint's.
+    float m_MinDistance = 0, m_MaxDistance = 0, m_Tolerance = 0.025f, m_Stiffness = 0, m_Damping = 0;
+    uint16_t m_DistanceFlags = PxDistanceJointFlag::eMAX_DISTANCE_ENABLED;
     // The Bullet side.
     btGeneric6DofSpring2Constraint* m_Constraint = nullptr;
     btJointFeedback m_Feedback;
@@ -369,6 +453,65 @@ public:
         m_Core.m_DrivePose = Normalized(pose);
     }
     PxTransform getDrivePosition() const override { return m_Core.m_DrivePose; }
+    void setSwingLimit(const PxJointLimitCone& limit) override
+    {
+        if (!limit.isValid())
+            return KIT_INVALID("PxD6Joint::setSwingLimit: the limit is not valid");
+        m_Core.m_Swing = limit;
+    }
+    PxJointLimitCone getSwingLimit() const override { return m_Core.m_Swing; }
+    void setProjectionLinearTolerance(float tolerance) override
+    {
+        if (!(tolerance >= 0))
+            return KIT_INVALID("PxD6Joint::setProjectionLinearTolerance: the tolerance is not valid");
+        m_Core.m_ProjectionLinear = tolerance;
+    }
+    float getProjectionLinearTolerance() const override { return m_Core.m_ProjectionLinear; }
+    void setProjectionAngularTolerance(float tolerance) override
+    {
+        if (!(tolerance >= 0) || !(tolerance <= 3.1415927f))
+            return KIT_INVALID("PxD6Joint::setProjectionAngularTolerance: the tolerance is not valid");
+        m_Core.m_ProjectionAngular = tolerance;
+    }
+    float getProjectionAngularTolerance() const override { return m_Core.m_ProjectionAngular; }
+};
+
+class KitDistanceJoint final : public KitJoint<PxDistanceJoint>
+{
+public:
+    KitDistanceJoint() : KitJoint(PxJointType::eDISTANCE) {}
+    float getDistance() const override
+    {
+        KitJointCore& core = const_cast<KitJointCore&>(m_Core);
+        const btVector3 pa = core.BodyOf(0).getWorldTransform() * core.BulletFrame(0).getOrigin();
+        const btVector3 pb = core.BodyOf(1).getWorldTransform() * core.BulletFrame(1).getOrigin();
+        return (pb - pa).length();
+    }
+    void setMinDistance(float distance) override { SetNonNegative(m_Core.m_MinDistance, distance, "setMinDistance"); }
+    float getMinDistance() const override { return m_Core.m_MinDistance; }
+    void setMaxDistance(float distance) override { SetNonNegative(m_Core.m_MaxDistance, distance, "setMaxDistance"); }
+    float getMaxDistance() const override { return m_Core.m_MaxDistance; }
+    void setTolerance(float tolerance) override { SetNonNegative(m_Core.m_Tolerance, tolerance, "setTolerance"); }
+    float getTolerance() const override { return m_Core.m_Tolerance; }
+    void setStiffness(float stiffness) override { SetNonNegative(m_Core.m_Stiffness, stiffness, "setStiffness"); }
+    float getStiffness() const override { return m_Core.m_Stiffness; }
+    void setDamping(float damping) override { SetNonNegative(m_Core.m_Damping, damping, "setDamping"); }
+    float getDamping() const override { return m_Core.m_Damping; }
+    void setDistanceJointFlags(uint16_t flags) override { m_Core.m_DistanceFlags = flags; }
+    void setDistanceJointFlag(PxDistanceJointFlag::Enum flag, bool value) override
+    {
+        m_Core.m_DistanceFlags =
+            value ? uint16_t(m_Core.m_DistanceFlags | flag) : uint16_t(m_Core.m_DistanceFlags & ~flag);
+    }
+    uint16_t getDistanceJointFlags() const override { return m_Core.m_DistanceFlags; }
+
+private:
+    static void SetNonNegative(float& field, float value, const char* what)
+    {
+        if (!(value >= 0) || !IsFinite(value))
+            return KIT_INVALID("PxDistanceJoint::%s: the value is not valid", what);
+        field = value;
+    }
 };
 
 template <class Joint>
@@ -405,6 +548,12 @@ PxRevoluteJoint* PxRevoluteJointCreate(PxPhysics& physics, PxRigidActor* actor0,
     return CreateJoint<KitRevoluteJoint>(physics, actor0, localFrame0, actor1, localFrame1, "PxRevoluteJointCreate");
 }
 
+PxDistanceJoint* PxDistanceJointCreate(PxPhysics& physics, PxRigidActor* actor0, const PxTransform& localFrame0,
+                                       PxRigidActor* actor1, const PxTransform& localFrame1)
+{
+    return CreateJoint<KitDistanceJoint>(physics, actor0, localFrame0, actor1, localFrame1, "PxDistanceJointCreate");
+}
+
 PxD6Joint* PxD6JointCreate(PxPhysics& physics, PxRigidActor* actor0, const PxTransform& localFrame0,
                            PxRigidActor* actor1, const PxTransform& localFrame1)
 {
@@ -435,10 +584,10 @@ void KitJointsReleaseAll(KitPhysics& physics)
         physics.m_Joints.back()->m_Self.release();
 }
 
-void KitJointsPrepare(KitPhysics& physics, KitScene& scene)
+void KitJointsPrepare(KitPhysics& physics, KitScene& scene, float dt)
 {
     for (KitJointCore* joint : physics.m_Joints)
-        joint->Prepare(scene);
+        joint->Prepare(scene, dt);
 }
 
 void KitJointsAfterStep(KitPhysics& physics, KitScene& scene)

@@ -464,7 +464,7 @@ void KitScene::PrepareStep(float dt)
         core.SyncTriggers();
     }
     m_World->getSolverInfo().m_numIterations = int(iterations);
-    KitJointsPrepare(m_Physics, *this);
+    KitJointsPrepare(m_Physics, *this, dt);
 }
 
 void KitScene::RunStep()

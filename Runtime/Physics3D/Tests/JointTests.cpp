@@ -212,4 +212,77 @@ TEST_F(JointTest, TheHingeAngleFollowsTheOwnBodyAboutTheAxis)
     body.GetActor()->setGlobalPose(PxTransform(PxVec3(0, 0, 0), ToKit(turn)));
     EXPECT_NEAR(hinge.GetAngle(), -90.0f, 1e-3f);
 }
+TEST_F(JointTest, ASpringJointGivesTheKitItsSortedBandAndPullsTheBodyBack)
+{
+    GameObject& ball = Make(Vector3f(0, 0, 0), kOne);
+    Add<SphereCollider>(ball);
+    SpringJoint& spring = Add<SpringJoint>(ball);
+    auto* distance = static_cast<PxDistanceJoint*>(spring.GetKitJoint());
+    ASSERT_NE(distance, nullptr);
+    EXPECT_EQ(distance->getType(), PxJointType::eDISTANCE);
+    EXPECT_EQ(distance->getMinDistance(), 0.0f);
+    EXPECT_EQ(distance->getMaxDistance(), 0.0f);
+    EXPECT_EQ(distance->getStiffness(), 10.0f);
+    EXPECT_EQ(distance->getDamping(), 0.2f);
+    EXPECT_EQ(distance->getTolerance(), 0.025f);
+    EXPECT_EQ(distance->getDistanceJointFlags(), PxDistanceJointFlag::eMAX_DISTANCE_ENABLED |
+                                                     PxDistanceJointFlag::eMIN_DISTANCE_ENABLED |
+                                                     PxDistanceJointFlag::eSPRING_ENABLED);
+    spring.SetTolerance(0);
+    EXPECT_EQ(spring.GetTolerance(), 1e-20f);
+    spring.SetMinDistance(2);
+    spring.SetMaxDistance(1);
+    EXPECT_EQ(spring.GetMinDistance(), 2.0f);
+    EXPECT_EQ(distance->getMinDistance(), 1.0f);
+    EXPECT_EQ(distance->getMaxDistance(), 2.0f);
+
+    // Hung from its starting point, it settles where the spring carries its weight.
+    spring.SetMinDistance(0);
+    spring.SetMaxDistance(0);
+    spring.SetDamper(5);
+    for (int step = 0; step < 250; ++step)
+        m_Manager->FixedUpdate();
+    EXPECT_NEAR(ball.FindComponent<Transform>()->GetPosition().y, -0.981f, 0.03f);
+}
+
+TEST_F(JointTest, ACharacterJointLimitsTwistAndSwingOnTheKit)
+{
+    GameObject& ball = Make(Vector3f(0, 0, 0), kOne);
+    Add<SphereCollider>(ball);
+    CharacterJoint& joint = Add<CharacterJoint>(ball);
+    auto* d6 = static_cast<PxD6Joint*>(joint.GetKitJoint());
+    ASSERT_NE(d6, nullptr);
+    const PxJointAngularLimitPair twist = d6->getTwistLimit();
+    EXPECT_NEAR(twist.lower, -20 * 0.017453292f, 1e-6f);
+    EXPECT_NEAR(twist.upper, 70 * 0.017453292f, 1e-6f);
+    const PxJointLimitCone cone = d6->getSwingLimit();
+    EXPECT_NEAR(cone.yAngle, 40 * 0.017453292f, 1e-6f);
+    EXPECT_NEAR(cone.zAngle, 40 * 0.017453292f, 1e-6f);
+    EXPECT_EQ(joint.GetKitJoint()->getConstraint()->getFlags() & PxConstraintFlag::ePROJECTION, 0);
+    EXPECT_NEAR(d6->getProjectionLinearTolerance(), 0.1f, 1e-7f);
+    EXPECT_NEAR(d6->getProjectionAngularTolerance(), 3.1415927f, 1e-6f);
+    for (PxD6Axis::Enum axis : {PxD6Axis::eX, PxD6Axis::eY, PxD6Axis::eZ})
+        EXPECT_EQ(d6->getMotion(axis), PxD6Motion::eLOCKED);
+    for (PxD6Axis::Enum axis : {PxD6Axis::eTWIST, PxD6Axis::eSWING1, PxD6Axis::eSWING2})
+        EXPECT_EQ(d6->getMotion(axis), PxD6Motion::eLIMITED);
+
+    // A swing limit of 1 is raised to 3; 0 locks that swing.
+    SoftJointLimit limit;
+    limit.limit = 1;
+    joint.SetSwing1Limit(limit);
+    EXPECT_EQ(joint.GetSwing1Limit().limit, 3.0f);
+    limit.limit = 0;
+    joint.SetSwing2Limit(limit);
+    EXPECT_EQ(d6->getMotion(PxD6Axis::eSWING2), PxD6Motion::eLOCKED);
+    // The low twist never passes the high one; equal ends lock the twist.
+    limit.limit = 100;
+    joint.SetLowTwistLimit(limit);
+    EXPECT_EQ(joint.GetLowTwistLimit().limit, 70.0f);
+    EXPECT_EQ(d6->getMotion(PxD6Axis::eTWIST), PxD6Motion::eLOCKED);
+
+    // Held at the world point of its anchor, the body stays there.
+    for (int step = 0; step < 25; ++step)
+        m_Manager->FixedUpdate();
+    EXPECT_NEAR(ball.FindComponent<Transform>()->GetPosition().y, 0.0f, 0.02f);
+}
 } // namespace
