@@ -147,8 +147,33 @@ bool Joint::IsActive() const
     return gameObject != nullptr && gameObject->IsActiveInHierarchy();
 }
 
+PxJoint* Joint::Adopt(PxJoint* joint)
+{
+    m_KitGeneration = GetPhysicsSceneGeneration();
+    return joint;
+}
+
+void Joint::DropStaleKitJoint() const
+{
+    // A kit joint made under another scene stays with the kit until it goes.
+    if (m_KitJoint != nullptr && m_KitGeneration != GetPhysicsSceneGeneration())
+        m_KitJoint = nullptr;
+}
+
+PxRigidActor* Joint::PrepareCreate()
+{
+    DropStaleKitJoint();
+    if (m_KitJoint != nullptr && (m_KitJoint->getConstraint()->getFlags() & PxConstraintFlag::eBROKEN) != 0)
+        ReleaseKitJoint();
+    PxRigidActor* own = GetPhysicsObject() != nullptr ? OwnActor() : nullptr;
+    if (own == nullptr && m_KitJoint != nullptr)
+        ReleaseKitJoint();
+    return own;
+}
+
 bool Joint::IsLive() const
 {
+    DropStaleKitJoint();
     return IsActive() && m_KitJoint != nullptr &&
            (m_KitJoint->getConstraint()->getFlags() & PxConstraintFlag::eBROKEN) == 0;
 }
@@ -296,6 +321,7 @@ void Joint::SetEnablePreprocessing(bool value)
 void Joint::GetCurrentForces(Vector3f& force, Vector3f& torque) const
 {
     force = torque = Vector3f(0, 0, 0);
+    DropStaleKitJoint();
     if (m_KitJoint == nullptr)
         return;
     PxVec3 linear, angular;
@@ -396,6 +422,7 @@ void Joint::FinalizeCreate(bool swapBodies)
 
 void Joint::ReleaseKitJoint()
 {
+    DropStaleKitJoint();
     if (m_KitJoint != nullptr)
     {
         m_KitJoint->release();
@@ -570,6 +597,7 @@ void HingeJoint::Create()
 
 void HingeJoint::SwitchKind()
 {
+    DropStaleKitJoint();
     PxTransform pose0, pose1;
     PxRigidActor *held0 = nullptr, *held1 = nullptr;
     if (m_KitJoint != nullptr)
@@ -594,10 +622,10 @@ void HingeJoint::SwitchKind()
                 d6->setMotion(axis, PxD6Motion::eLOCKED);
             d6->setMotion(PxD6Axis::eTWIST, m_UseLimits ? PxD6Motion::eLIMITED : PxD6Motion::eFREE);
         }
-        m_KitJoint = d6;
+        m_KitJoint = Adopt(d6);
     }
     else
-        m_KitJoint = PxRevoluteJointCreate(*physics, own, PxTransform(), connected, PxTransform());
+        m_KitJoint = Adopt(PxRevoluteJointCreate(*physics, own, PxTransform(), connected, PxTransform()));
     if (m_KitJoint == nullptr)
         return;
     if (own != held0 || connected != held1)
@@ -741,18 +769,9 @@ void FixedJoint::Reset()
 
 void FixedJoint::Create()
 {
-    PxPhysics* physics = GetPhysicsObject();
-    PxRigidActor* own = OwnActor();
-    if (m_KitJoint != nullptr && (m_KitJoint->getConstraint()->getFlags() & PxConstraintFlag::eBROKEN) != 0)
-        ReleaseKitJoint();
-    if (physics == nullptr || own == nullptr)
-    {
-        if (m_KitJoint != nullptr)
-            ReleaseKitJoint();
-        return;
-    }
-    if (m_KitJoint == nullptr)
-        m_KitJoint = PxFixedJointCreate(*physics, own, PxTransform(), ConnectedActor(), PxTransform());
+    if (PxRigidActor* own = PrepareCreate(); own != nullptr && m_KitJoint == nullptr)
+        m_KitJoint =
+            Adopt(PxFixedJointCreate(*GetPhysicsObject(), own, PxTransform(), ConnectedActor(), PxTransform()));
     FinalizeCreate(false);
 }
 
@@ -817,18 +836,12 @@ void SpringJoint::ApplyDistances()
 
 void SpringJoint::Create()
 {
-    if (m_KitJoint != nullptr && (m_KitJoint->getConstraint()->getFlags() & PxConstraintFlag::eBROKEN) != 0)
-        ReleaseKitJoint();
-    PxPhysics* physics = GetPhysicsObject();
-    PxRigidActor* own = OwnActor();
-    if (physics == nullptr || own == nullptr)
-    {
-        if (m_KitJoint != nullptr)
-            ReleaseKitJoint();
+    PxRigidActor* own = PrepareCreate();
+    if (own == nullptr)
         return;
-    }
+    PxPhysics* physics = GetPhysicsObject();
     if (m_KitJoint == nullptr)
-        m_KitJoint = PxDistanceJointCreate(*physics, own, PxTransform(), ConnectedActor(), PxTransform());
+        m_KitJoint = Adopt(PxDistanceJointCreate(*physics, own, PxTransform(), ConnectedActor(), PxTransform()));
     if (m_KitJoint == nullptr)
         return;
     PxDistanceJoint* distance = Distance();
@@ -1038,19 +1051,13 @@ void CharacterJoint::ApplyProjection()
 
 void CharacterJoint::Create()
 {
-    if (m_KitJoint != nullptr && (m_KitJoint->getConstraint()->getFlags() & PxConstraintFlag::eBROKEN) != 0)
-        ReleaseKitJoint();
-    PxPhysics* physics = GetPhysicsObject();
-    PxRigidActor* own = OwnActor();
-    if (physics == nullptr || own == nullptr)
-    {
-        if (m_KitJoint != nullptr)
-            ReleaseKitJoint();
+    PxRigidActor* own = PrepareCreate();
+    if (own == nullptr)
         return;
-    }
+    PxPhysics* physics = GetPhysicsObject();
     if (m_KitJoint == nullptr)
     {
-        m_KitJoint = PxD6JointCreate(*physics, own, PxTransform(), ConnectedActor(), PxTransform());
+        m_KitJoint = Adopt(PxD6JointCreate(*physics, own, PxTransform(), ConnectedActor(), PxTransform()));
         if (m_KitJoint == nullptr)
             return;
         m_KitJoint->getConstraint()->setFlag(PxConstraintFlag::eVISUALIZATION, true);

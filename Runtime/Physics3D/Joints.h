@@ -156,7 +156,11 @@ class Joint : public Component
     bool GetEnablePreprocessing() const { return m_EnablePreprocessing; }
     void SetEnablePreprocessing(bool value);
     void GetCurrentForces(Vector3f& force, Vector3f& torque) const;
-    PxJoint* GetKitJoint() const { return m_KitJoint; }
+    PxJoint* GetKitJoint() const
+    {
+        DropStaleKitJoint();
+        return m_KitJoint;
+    }
 
     // The world point of the connected anchor (stored first when auto-configured).
     Vector3f CalculateConnectedAnchor(bool autoConfigure);
@@ -177,7 +181,15 @@ protected:
     void WakeBodies() const;
     void ApplyPreprocessing();
 
-    PxJoint* m_KitJoint = nullptr;
+    // The start of the joint classes' Create: a broken kit joint goes; the own
+    // body's actor, or null (and no kit joint) without a body or physics.
+    PxRigidActor* PrepareCreate();
+    // Notes the scene a new kit joint belongs to.
+    PxJoint* Adopt(PxJoint* joint);
+    void DropStaleKitJoint() const;
+
+    mutable PxJoint* m_KitJoint = nullptr;
+    uint32_t m_KitGeneration = 0;
     bool m_AutoConfigureConnectedAnchor = true;
     Vector3f m_Anchor;
     Vector3f m_ConnectedAnchor;

@@ -195,6 +195,43 @@ TEST_F(JointTest, HingeSettingsReachTheKitAsTheJointKindAsks)
     EXPECT_EQ(static_cast<PxD6Joint*>(hinge.GetKitJoint())->getMotion(PxD6Axis::eTWIST), PxD6Motion::eLOCKED);
 }
 
+TEST_F(JointTest, OldHingeLimitsTakeTheLargerBounceAndNaNPlacesAreRefused)
+{
+    GameObject& ball = Make(Vector3f(0, 0, 0), kOne);
+    Add<SphereCollider>(ball);
+    HingeJoint& hinge = Add<HingeJoint>(ball);
+    TypeTreeBuilder tree("HingeJoint");
+    tree.Begin("m_Limits", "JointLimits");
+    for (const char* name : {"min", "max", "minBounce", "maxBounce"})
+        tree.Field(name, "float", 4);
+    tree.End();
+    ByteWriter data;
+    for (float v : {-10.0f, 20.0f, 0.3f, 0.5f})
+        data.WriteFloat(v);
+    const TypeTree& stored = tree.Finish();
+    BlockArrayCacheReader cache(data.Bytes().data(), data.Size());
+    TypeTreeReadTransfer reader;
+    reader.SetupReadTypeTree(stored.Root(), 0, data.Size(), 0, kMemBaseObject);
+    reader.GetCachedReader().InitRead(cache, 0, data.Size());
+    hinge.TransferTypeTreeRead(reader);
+    ASSERT_FALSE(reader.IsCorrupt());
+    EXPECT_EQ(hinge.GetLimits().min, -10.0f);
+    EXPECT_EQ(hinge.GetLimits().max, 20.0f);
+    EXPECT_EQ(hinge.GetLimits().bounciness, 0.5f);
+
+    // A NaN anchor or axis leaves the joint's frames as they were.
+    hinge.SetAnchor(Vector3f(0, 1, 0));
+    const PxTransform before = hinge.GetKitJoint()->getLocalPose(PxJointActorIndex::eACTOR0);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    hinge.SetAnchor(Vector3f(nan, 0, 0));
+    hinge.SetAxis(Vector3f(0, nan, 0));
+    EXPECT_EQ(hinge.GetAnchor(), Vector3f(0, 1, 0));
+    EXPECT_EQ(hinge.GetAxis(), Vector3f(1, 0, 0));
+    const PxTransform after = hinge.GetKitJoint()->getLocalPose(PxJointActorIndex::eACTOR0);
+    EXPECT_EQ(after.p.y, before.p.y);
+    EXPECT_EQ(after.q.w, before.q.w);
+}
+
 TEST_F(JointTest, TheHingeAngleFollowsTheOwnBodyAboutTheAxis)
 {
     GameObject& ball = Make(Vector3f(0, 0, 0), kOne);
