@@ -104,6 +104,23 @@ TEST_F(JointTest, ABrokenJointOnAnInactiveGameObjectGoesWithoutAMessage)
     EXPECT_EQ(Object::FindByInstanceID(id), nullptr);
 }
 
+TEST_F(JointTest, DeactivatingReleasesTheKitJointAndActivatingMakesANewOne)
+{
+    GameObject& ball = Make(Vector3f(0, 0, 0), kOne);
+    Add<SphereCollider>(ball);
+    HingeJoint& hinge = Add<HingeJoint>(ball);
+    ASSERT_NE(hinge.GetKitJoint(), nullptr);
+    ball.Deactivate(kNormalDeactivate);
+    EXPECT_EQ(hinge.GetKitJoint(), nullptr);
+    ball.Activate();
+    ASSERT_NE(hinge.GetKitJoint(), nullptr);
+    PxRigidActor *own = nullptr, *connected = nullptr;
+    hinge.GetKitJoint()->getActors(own, connected);
+    EXPECT_EQ(own, ball.FindComponent<Rigidbody>()->GetActor());
+    EXPECT_EQ(connected, nullptr);
+    EXPECT_EQ(hinge.GetKitJoint()->userData, &hinge);
+}
+
 TEST_F(JointTest, AFixedJointHoldsTwoBodiesTogether)
 {
     GameObject& top = Make(Vector3f(0, 2, 0), kOne);
