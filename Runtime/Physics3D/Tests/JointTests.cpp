@@ -121,6 +121,23 @@ TEST_F(JointTest, DeactivatingReleasesTheKitJointAndActivatingMakesANewOne)
     EXPECT_EQ(hinge.GetKitJoint()->userData, &hinge);
 }
 
+// Loaded data may hold a joint on a game object without a Rigidbody.
+TEST_F(JointTest, AJointWithoutABodyOfItsOwnMakesNoKitJoint)
+{
+    GameObject& lone = Make(Vector3f(0, 0, 0), kOne);
+    HingeJoint* hinge = Object::Produce<HingeJoint>();
+    lone.AttachComponentSilently(*hinge);
+    hinge->OnCreatedOrLoaded(kAwakeModeDefault);
+    EXPECT_EQ(hinge->GetKitJoint(), nullptr);
+    hinge->SetUseSpring(true);
+    hinge->SetBreakForce(3);
+    EXPECT_EQ(hinge->GetKitJoint(), nullptr);
+    Vector3f force, torque;
+    hinge->GetCurrentForces(force, torque);
+    EXPECT_EQ(force, Vector3f(0, 0, 0));
+    EXPECT_EQ(hinge->GetAngle(), 0.0f);
+}
+
 TEST_F(JointTest, AFixedJointHoldsTwoBodiesTogether)
 {
     GameObject& top = Make(Vector3f(0, 2, 0), kOne);
