@@ -31,7 +31,7 @@ class TypeRegistry;
         ClassName(MemoryLabel label, ObjectCreationMode mode) : BaseName(label, mode) {}                               \
     };
 
-// STAND-IN: the joints below: no fields or simulation; registered classes only
+// STAND-IN: the configurable joint below: no fields or simulation; registered class only
 
 class Collider;
 class Rigidbody;
@@ -377,11 +377,7 @@ private:
     float m_ContactOffset = 0.0f;
     uint32_t m_SceneGeneration = 0;
 };
-SORVI_PHYSICS_CLASS(Joint, Component) // abstract
-SORVI_PHYSICS_CLASS(HingeJoint, Joint)
-SORVI_PHYSICS_CLASS(FixedJoint, Joint)
-SORVI_PHYSICS_CLASS(CharacterJoint, Joint)
-SORVI_PHYSICS_CLASS(SpringJoint, Joint)
+#include "Runtime/Physics3D/Joints.h"
 SORVI_PHYSICS_CLASS(ConfigurableJoint, Joint)
 
 class Mesh;

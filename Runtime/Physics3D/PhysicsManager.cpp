@@ -217,11 +217,14 @@ TriggerPairMap s_EnterOnlyPairs;
 
 // The scene event callback: records the step's contact pairs and trigger
 // events, which the fixed step delivers after the write-back.
-// STAND-IN: PhysicsEventCallback: broken joints are not recorded
 class PhysicsEventCallback final : public PxSimulationEventCallback
 {
 public:
-    void onConstraintBreak(PxConstraintInfo*, uint32_t) override {}
+    void onConstraintBreak(PxConstraintInfo* constraints, uint32_t count) override
+    {
+        for (uint32_t i = 0; i < count; ++i)
+            RecordJointBreak(constraints[i]);
+    }
     void onWake(PxActor**, uint32_t) override {}
     void onSleep(PxActor**, uint32_t) override {}
     void onContact(const PxContactPairHeader& header, const PxContactPair* pairs, uint32_t count) override
@@ -1188,8 +1191,10 @@ size_t PhysicsManager::GetTriggerPairCount(bool stayMap) const
     return count;
 }
 
-// STAND-IN: ProcessJointBreaks: joints make no kit constraints, so no break is recorded or delivered
-void PhysicsManager::ProcessJointBreaks() {}
+void PhysicsManager::ProcessJointBreaks()
+{
+    DeliverJointBreaks();
+}
 
 void PhysicsManager::ProcessCollisionEvents()
 {

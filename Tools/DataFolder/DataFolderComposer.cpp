@@ -256,6 +256,21 @@ bool ParseObject(const std::vector<std::string>& words, ComposedObject& object, 
                 return false;
             object.colliderConvex = value != 0.0f;
         }
+        else if (words[at] == "joint-break-force")
+        {
+            float value = 0;
+            if (!ReadFloats(words, at, &value, error, 1))
+                return false;
+            object.jointBreakForce = value;
+        }
+        else if (words[at] == "joint-anchor" || words[at] == "joint-axis")
+        {
+            std::vector<float> values(3);
+            const bool anchor = words[at] == "joint-anchor";
+            if (!ReadFloats(words, at, values.data(), error, 3))
+                return false;
+            (anchor ? object.jointAnchor : object.jointAxis) = values;
+        }
         else if (words[at] == "mass" || words[at] == "collider-radius")
         {
             float value = 0;
@@ -784,6 +799,15 @@ bool ApplyComponentSettings(const ComposedObject& description, GameObject& gameO
         {
             if (description.mass)
                 body->SetMass(*description.mass);
+        }
+        else if (Joint* joint = ObjectCast<Joint>(component))
+        {
+            if (description.jointAnchor)
+                joint->SetAnchor(ToVector(*description.jointAnchor));
+            if (description.jointAxis)
+                joint->SetAxis(ToVector(*description.jointAxis));
+            if (description.jointBreakForce)
+                joint->SetBreakForce(*description.jointBreakForce);
         }
         else if (MeshCollider* meshCollider = ObjectCast<MeshCollider>(component))
         {

@@ -68,6 +68,11 @@ struct ComposedObject
     std::optional<std::vector<float>> colliderCenter;
     // With a MeshCollider (which takes the object's mesh): its hull instead of its triangles.
     std::optional<bool> colliderConvex;
+    // With a joint (HingeJoint, FixedJoint): its anchor and axis (x y z, in
+    // the object's space) and its break force.
+    std::optional<std::vector<float>> jointAnchor;
+    std::optional<std::vector<float>> jointAxis;
+    std::optional<float> jointBreakForce;
     // With a SpriteRenderer: a sprite of a 2 x 2 texture (point filtered) of
     // these four colours (bottom left, bottom right, top left, top right;
     // r g b a each) at the given pixels per unit, its pivot in the middle,

@@ -197,6 +197,7 @@ KitPhysics* GetKitPhysics()
 
 void KitPhysics::release()
 {
+    KitJointsReleaseAll(*this);
     while (!m_Scenes.empty())
         m_Scenes.back()->release();
     while (!m_AllActors.empty())
@@ -218,6 +219,7 @@ void KitPhysics::ForgetScene(KitScene* scene)
 
 void KitPhysics::ForgetActor(PxRigidActor* actor)
 {
+    KitJointsForgetActor(*this, *actor);
     m_AllActors.erase(std::remove(m_AllActors.begin(), m_AllActors.end(), actor), m_AllActors.end());
 }
 

@@ -368,6 +368,7 @@ public:
     const btDiscreteDynamicsWorld& World() const { return *m_World; }
     const std::vector<PxRigidActor*>& Actors() const { return m_Actors; }
     float ClampedRayLength(const PxVec3& origin, float distance) const;
+    KitPhysics& Physics() { return m_Physics; }
 
 private:
     void PrepareStep(float dt);
@@ -440,8 +441,19 @@ public:
     std::vector<KitScene*> m_Scenes;
     std::vector<PxRigidActor*> m_AllActors;
     std::vector<KitMaterial*> m_Materials;
+    std::vector<struct KitJointCore*> m_Joints;
     uint32_t m_ShapeIds = 0;
 };
+
+// The joints' part in the objects' lives and in the step (KitJoints.cpp).
+void KitJointsForgetActor(KitPhysics& physics, PxRigidActor& actor);
+void KitJointsForgetScene(KitPhysics& physics, KitScene& scene);
+void KitJointsReleaseAll(KitPhysics& physics);
+// Before the step: constraints in the world for joints whose bodies are in it.
+void KitJointsPrepare(KitPhysics& physics, KitScene& scene, float dt);
+// After the step: forces read and joints over their limits broken.
+void KitJointsAfterStep(KitPhysics& physics, KitScene& scene);
+void KitJointsDeliver(KitPhysics& physics, KitScene& scene, PxSimulationEventCallback& events);
 
 // Collision meshes: one reference of their creator and one per shape.
 template <class Mesh> struct KitMeshReferences

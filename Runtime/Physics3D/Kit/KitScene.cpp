@@ -109,6 +109,7 @@ void KitScene::release()
 {
     if (m_Stepping)
         fetchResults(true, nullptr);
+    KitJointsForgetScene(m_Physics, *this);
     while (!m_Actors.empty())
     {
         KitActorCore& core = CoreOf(*m_Actors.back());
@@ -463,11 +464,13 @@ void KitScene::PrepareStep(float dt)
         core.SyncTriggers();
     }
     m_World->getSolverInfo().m_numIterations = int(iterations);
+    KitJointsPrepare(m_Physics, *this, dt);
 }
 
 void KitScene::RunStep()
 {
     m_World->stepSimulation(m_StepTime, 0, m_StepTime);
+    KitJointsAfterStep(m_Physics, *this);
     CollectTouches();
 }
 
@@ -679,6 +682,7 @@ void KitScene::Deliver()
     removedTriggers.swap(m_RemovedTriggers);
     if (m_Events == nullptr)
         return;
+    KitJointsDeliver(m_Physics, *this, *m_Events);
     if (!m_Woken.empty())
         m_Events->onWake(m_Woken.data(), uint32_t(m_Woken.size()));
     if (!m_Slept.empty())

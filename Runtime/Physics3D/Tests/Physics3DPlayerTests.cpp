@@ -1,5 +1,6 @@
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -83,23 +84,33 @@ std::string PlayScene(const std::vector<ComposedObject>& objects, const char* na
     return RunPlayer(player);
 }
 
-// A ball with a Rigidbody and a SphereCollider dropped onto the ground comes
-// to rest its radius above the ground's top face.
-void ExpectBallRestsOn(const ComposedObject& ground, const char* name)
+// A ball with a Rigidbody and a SphereCollider (and what the caller adds)
+// starts 3 units up over the ground; after two seconds it stands at restY.
+void ExpectBallEndsAt(const ComposedObject& ground, const char* name, float restY,
+                      const std::vector<std::string>& extraComponents = {},
+                      const std::function<void(ComposedObject&)>& setUp = {})
 {
     ComposedObject ball;
     ball.name = "Ball";
     ball.position[1] = 3.0f;
     ball.position[2] = 2.0f;
     ball.components = {"SphereCollider", "Rigidbody"};
+    ball.components.insert(ball.components.end(), extraComponents.begin(), extraComponents.end());
+    if (setUp)
+        setUp(ball);
     ball.scripts = {"BallProbe"};
     const std::string output = PlayScene({ground, ball}, name);
     const std::string marker = "BallProbe: from 3.000 to ";
     const size_t at = output.find(marker);
     ASSERT_NE(at, std::string::npos) << output;
-    // The ball's radius above the ground's top face.
-    const float restY = std::stof(output.substr(at + marker.size(), 12));
-    EXPECT_NEAR(restY, -0.5f, 0.02f) << output;
+    const float endY = std::stof(output.substr(at + marker.size(), 12));
+    EXPECT_NEAR(endY, restY, 0.02f) << output;
+}
+
+// Resting on the ground: the ball's radius above the ground's top face.
+void ExpectBallRestsOn(const ComposedObject& ground, const char* name)
+{
+    ExpectBallEndsAt(ground, name, -0.5f);
 }
 
 ComposedObject Ground(const std::vector<std::string>& components)
@@ -126,6 +137,26 @@ TEST(Physics3DPlayerTest, ABallRestsOnAMeshColliderOfTheGroundsCube)
     ExpectBallRestsOn(ground, "MeshBall");
     ground.colliderConvex = true;
     ExpectBallRestsOn(ground, "HullBall");
+}
+
+// A hinge whose anchor is a unit above the ball holds it where it started;
+// with a break force below the ball's weight it breaks at once and the ball
+// falls onto the ground.
+TEST(Physics3DPlayerTest, ABallHangsFromAHingeOrBreaksFreeAndFalls)
+{
+    const ComposedObject ground = Ground({"BoxCollider"});
+    ExpectBallEndsAt(ground, "HungBall", 3.0f, {"HingeJoint"},
+                     [](ComposedObject& ball)
+                     {
+                         ball.jointAnchor = std::vector<float>{0, 1, 0};
+                         ball.jointAxis = std::vector<float>{0, 0, 1};
+                     });
+    ExpectBallEndsAt(ground, "FreedBall", -0.5f, {"HingeJoint"},
+                     [](ComposedObject& ball)
+                     {
+                         ball.jointAnchor = std::vector<float>{0, 1, 0};
+                         ball.jointBreakForce = 1.0f;
+                     });
 }
 
 // Walked at an angle into a wall, a character stops at the wall, keeps the
