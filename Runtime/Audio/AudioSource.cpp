@@ -140,7 +140,7 @@ template <class TransferFunction> void AudioSource::Transfer(TransferFunction& t
             UpgradeFromVersion1(minVolume, maxVolume, rolloffFactor);
         return;
     }
-    m_OutputAudioMixerGroup.Transfer(transfer);
+    transfer.Transfer(m_OutputAudioMixerGroup, "OutputAudioMixerGroup");
     transfer.Transfer(m_AudioClip, "m_audioClip");
     if constexpr (!TransferFunction::IsRemapPPtrTransfer())
     {
