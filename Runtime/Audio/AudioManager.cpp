@@ -784,6 +784,8 @@ void AudioManager::BeforeDestroy()
     m_Listeners.Clear();
     m_ScheduledSources.Clear();
     m_ReverbZones.Clear();
+    // Mixers outlive the manager, so their kit objects go while the kit does.
+    m_Mixers.ForEach([](AudioListMember& m) { m.ReleaseKitObjects(); });
     m_Mixers.Clear();
     if (m_FMODSystem != nullptr)
     {

@@ -291,6 +291,9 @@ bool AudioMixer::EnsureRuntime()
     m_Runtime = CreateAudioMixerRuntime(*constant, manager->GetFMODSystem(), GetStartSnapshotIndex(), m_EnableSuspend);
     if (m_Runtime == nullptr)
         return false;
+    // The manager releases the kit objects of the mixers it lists.
+    if (!IsLinked())
+        manager->AddAudioMixer(*this);
     ApplyMuteSolo();
     ApplyEffectBypass();
     return true;
@@ -429,7 +432,10 @@ void AudioMixer::Update(float deltaTime)
 {
     if (!EnsureRuntime())
     {
-        ErrorNotInitialized(this);
+        // Said once: the manager asks every frame.
+        if (!m_ReportedNotInitialized)
+            ErrorNotInitialized(this);
+        m_ReportedNotInitialized = true;
         return;
     }
     const float threshold = m_EnableSuspend ? MixerSuspendThreshold(m_SuspendThreshold) : 0.0f;

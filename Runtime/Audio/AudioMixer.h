@@ -137,4 +137,5 @@ private:
     ChainedBlockAllocator m_BlobAllocator;
     AudioMixerConstant* m_MixerConstant = nullptr;
     AudioMixerRuntime* m_Runtime = nullptr;
+    bool m_ReportedNotInitialized = false;
 };

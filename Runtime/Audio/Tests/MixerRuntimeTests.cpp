@@ -268,4 +268,30 @@ TEST_F(MixerRuntimeTest, ExposedParametersAndSnapshotsReachTheOutput)
     Level(master);
     EXPECT_NEAR(full * MixerDecibelToLinear(-10.0f), Level(master), 0.001f);
 }
+
+TEST_F(MixerRuntimeTest, AMixerWithoutAConstantSaysSoOncePerFrameLoop)
+{
+    AudioMixer* mixer = Object::Produce<AudioMixer>();
+    mixer->SetName("Empty");
+    mixer->OnCreatedOrLoaded(kAwakeModeDefault);
+    LogCapture log;
+    m_Manager->Update();
+    m_Manager->Update();
+    EXPECT_EQ(1u, log.Count("Mixer is not initialized"));
+    float value = 0.0f;
+    EXPECT_FALSE(mixer->GetFloat("Volume", &value));
+    EXPECT_EQ(nullptr, mixer->GetGroupChannelGroup(GUID()));
+    EXPECT_EQ(3u, log.Count("Mixer is not initialized"));
+    DestroyObjectInstance(mixer);
+}
+
+// The manager going first takes the run time's kit objects with it.
+TEST_F(MixerRuntimeTest, TheManagerReleasesRunTimesBeforeTheKitCloses)
+{
+    AudioMixer& mixer = *Mixer(FourGroups("Outlives")).mixer;
+    ASSERT_TRUE(mixer.EnsureRuntime());
+    StopOfflineAudioManager(m_Manager, m_Previous);
+    m_Manager = nullptr;
+    EXPECT_EQ(nullptr, mixer.GetRuntime());
+}
 } // namespace
