@@ -266,21 +266,32 @@ TEST(AudioPlayerTest, TheSampleToneIsWrittenByTheWavOutput)
         ASSERT_EQ(0, run.mixed[i]) << "value " << i << " after the tone";
 }
 
+namespace
+{
+// The tone game with the camera's source outputting into group "Music" of
+// mixer "Mixer" (Master and Music, one snapshot).
+ToneRun RunToneIntoMixer(const char* name, float musicDecibels, bool musicMuted)
+{
+    return RunToneGame(name,
+                       [&](DataFolderDescription& description, ComposedObject& camera)
+                       {
+                           ComposedMixer mixer;
+                           mixer.name = "Mixer";
+                           mixer.groups = {{"Master", -1, 0, 1}, {"Music", 0, 2, 1}};
+                           mixer.groups[1].mute = musicMuted;
+                           mixer.snapshots = {{"Snapshot", {0.0f, 1.0f, musicDecibels}, {}, {}}};
+                           description.mixers.push_back(mixer);
+                           camera.audioOutput = "Mixer/Music";
+                       });
+}
+} // namespace
+
 // The same tone played through the group "Music" of a mixer whose start
 // snapshot sets Music to -6 dB: once the group's gain has ramped in over the
 // tone's first block, every value is the clip's x 0.8 x 0.50105947.
 TEST(AudioPlayerTest, ASnapshotAttenuatesTheSourcesMixerGroup)
 {
-    const ToneRun run = RunToneGame("Mixed",
-                                    [](DataFolderDescription& description, ComposedObject& camera)
-                                    {
-                                        ComposedMixer mixer;
-                                        mixer.name = "Mixer";
-                                        mixer.groups = {{"Master", -1, 0, 1}, {"Music", 0, 2, 1}};
-                                        mixer.snapshots = {{"Snapshot", {0.0f, 1.0f, -6.0f}, {}, {}}};
-                                        description.mixers.push_back(mixer);
-                                        camera.audioOutput = "Mixer/Music";
-                                    });
+    const ToneRun run = RunToneIntoMixer("Mixed", -6.0f, false);
     EXPECT_TRUE(WIFEXITED(run.status)) << run.status << "\n" << run.output;
     EXPECT_EQ(std::string::npos, run.output.find("Mixer is not initialized")) << run.output;
     ASSERT_GE(run.mixed.size(), kBlock * 2 + run.clip.size()) << run.output;
@@ -294,4 +305,15 @@ TEST(AudioPlayerTest, ASnapshotAttenuatesTheSourcesMixerGroup)
         loudest = std::max(loudest, std::fabs(heard));
     }
     EXPECT_GT(loudest, 0.5 * 0.8 * 0.5 * 32767.0 * 0.9);
+}
+
+// A source whose output group is muted is attached under the mixer's muted
+// group: the file stays silent.
+TEST(AudioPlayerTest, ASourceIntoAMutedGroupIsSilent)
+{
+    const ToneRun run = RunToneIntoMixer("Muted", 0.0f, true);
+    EXPECT_TRUE(WIFEXITED(run.status)) << run.status << "\n" << run.output;
+    ASSERT_GE(run.mixed.size(), kBlock * 2 + run.clip.size()) << run.output;
+    for (size_t i = 0; i < kBlock * 2 + run.clip.size(); ++i)
+        ASSERT_EQ(0, run.mixed[i]) << "value " << i;
 }
