@@ -272,6 +272,26 @@ AudioMixer* OutputMixerOf(const AudioMixer& mixer)
     return group != nullptr ? group->GetAudioMixer() : nullptr;
 }
 
+// Whether following the outputs from `from` reaches `target` (a loop that
+// does not pass `target` ends the walk too).
+bool OutputChainReaches(AudioMixer* from, const AudioMixer* target)
+{
+    for (int steps = 0; from != nullptr && steps < 4096; ++steps)
+    {
+        if (from == target)
+            return true;
+        from = OutputMixerOf(*from);
+    }
+    return false;
+}
+
+void ErrorCircularRouting(AudioMixer* mixer)
+{
+    ErrorStringObject(
+        FormatString("Cannot set Output Mixer for AudioMixer: %s, creates curcular routing.", mixer->GetName()).CStr(),
+        mixer);
+}
+
 void ErrorNotInitialized(AudioMixer* mixer)
 {
     ErrorStringObject("Mixer is not initialized", mixer);
@@ -359,7 +379,8 @@ void AudioMixer::ApplyMuteSolo()
         const bool muted = anySolo ? !inherits(g, &GroupConstant::solo) : inherits(g, &GroupConstant::mute);
         SetGroupMuted(constant, *m_Runtime, g, muted);
     }
-    if (AudioMixer* output = OutputMixerOf(*this))
+    AudioMixer* output = OutputMixerOf(*this);
+    if (output != nullptr && !OutputChainReaches(output, this))
         output->ConnectToOutput();
     ConnectToOutput();
 }
@@ -381,7 +402,14 @@ void AudioMixer::ConnectToOutput()
     }
     AudioManager* manager = GetAudioManager();
     FMOD::ChannelGroup* target = manager->GetChannelGroup_FX_UseVolume();
-    if (AudioMixerGroup* group = m_OutputGroup.Resolve())
+    AudioMixerGroup* group = m_OutputGroup.Resolve();
+    // Stored outputs may loop back; such a mixer plays into the device.
+    if (group != nullptr && OutputChainReaches(group->GetAudioMixer(), this))
+    {
+        ErrorCircularRouting(this);
+        group = nullptr;
+    }
+    if (group != nullptr)
     {
         AudioMixer* mixer = group->GetAudioMixer();
         FMOD::ChannelGroup* groupTarget = mixer != nullptr ? mixer->GetGroupChannelGroup(group->m_GroupID) : nullptr;
@@ -412,17 +440,10 @@ void AudioMixer::SetOutputAudioMixerGroup(AudioMixerGroup* group)
     if (PPtr<AudioMixerGroup>(group) == m_OutputGroup)
         return;
     // Following the outputs from the new group must not come back here.
-    AudioMixer* mixer = group != nullptr ? group->GetAudioMixer() : nullptr;
-    for (int steps = 0; mixer != nullptr && steps < 4096; ++steps)
+    if (OutputChainReaches(group != nullptr ? group->GetAudioMixer() : nullptr, this))
     {
-        if (mixer == this)
-        {
-            ErrorStringObject(
-                FormatString("Cannot set Output Mixer for AudioMixer: %s, creates curcular routing.", GetName()).CStr(),
-                this);
-            return;
-        }
-        mixer = OutputMixerOf(*mixer);
+        ErrorCircularRouting(this);
+        return;
     }
     m_OutputGroup = group;
     ConnectToOutput();
@@ -454,6 +475,8 @@ void AudioMixer::WakeOutputChain()
         }
         WakeMixerRuntime(*mixer->m_Runtime);
         mixer = OutputMixerOf(*mixer);
+        if (mixer == this)
+            return;
     }
 }
 

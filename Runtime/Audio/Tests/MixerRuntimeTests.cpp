@@ -163,6 +163,16 @@ TEST_F(MixerRuntimeTest, OutputsChainWithoutCircles)
     a.GetRuntime()->channelGroups[0]->getParentGroup(&parent);
     EXPECT_EQ(m_Manager->GetChannelGroup_FX_UseVolume(), parent);
 
+    // Stored outputs that loop: the mixer that finds the loop plays into the device.
+    ComposedMixerObjects& c = Mixer(FourGroups("C"));
+    ComposedMixerObjects& d = Mixer(FourGroups("D"));
+    c.mixer->m_OutputGroup = PPtr<AudioMixerGroup>(d.groups[0]);
+    d.mixer->m_OutputGroup = PPtr<AudioMixerGroup>(c.groups[0]);
+    ASSERT_TRUE(c.mixer->EnsureRuntime());
+    EXPECT_EQ(1u, log.Count("Cannot set Output Mixer for AudioMixer: C, creates curcular routing."));
+    c.mixer->WakeOutputChain(); // builds D, which finds the loop too
+    EXPECT_EQ(1u, log.Count("Cannot set Output Mixer for AudioMixer: D, creates curcular routing."));
+
     // Destroying the mixer B outputs into releases B's run time too.
     a.ReleaseRuntime();
     EXPECT_EQ(nullptr, b.GetRuntime());
