@@ -304,4 +304,22 @@ TEST_F(MixerRuntimeTest, TheManagerReleasesRunTimesBeforeTheKitCloses)
     m_Manager = nullptr;
     EXPECT_EQ(nullptr, mixer.GetRuntime());
 }
+
+TEST_F(MixerRuntimeTest, AMissingPluginEffectIsLeftOutOfTheChain)
+{
+    ComposedMixer description = FourGroups("Plugins");
+    description.pluginEffects = {"Missing"};
+    ComposedMixerEffect plugin;
+    plugin.type = 1000;
+    plugin.group = 1;
+    description.effects = {plugin};
+    LogCapture log;
+    ComposedMixerObjects& objects = Mixer(description);
+    ASSERT_TRUE(objects.mixer->EnsureRuntime());
+    EXPECT_EQ(nullptr, objects.mixer->GetRuntime()->effectStates[0].dsp);
+    EXPECT_EQ(1u, log.Count("Audio effect Missing could not be found. Check that the project contains the correct "
+                            "native audio plugin libraries and that the importer settings are set up correctly."));
+    EXPECT_EQ(1u, log.Count("AudioMixer: Instantiation of DSP effect of type 0 failed. The target platform does not "
+                            "seem to support it.\n"));
+}
 } // namespace
