@@ -8,6 +8,7 @@
 
 #include "Runtime/Audio/AudioEffectHost.h"
 #include "Runtime/Audio/AudioKitServices.h"
+#include "Runtime/Audio/AudioMixer.h"
 #include "Runtime/Audio/sound/SoundChannel.h"
 #include "Runtime/Audio/sound/SoundManager.h"
 #include "Runtime/Foundation/Files/LabelledObject.h"
@@ -15,6 +16,7 @@
 #include "Runtime/Foundation/Serialize/TransferFunctions.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Foundation/Threads/CurrentThread.h"
+#include "Runtime/Devices/TimeManager.h"
 #include "Runtime/Foundation/Utilities/CommandLine.h"
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Objects/PluginPreload.h"
@@ -603,6 +605,19 @@ void AudioManager::RerouteReverbs()
     }
 }
 
+void AudioManager::UpdateMixers()
+{
+    const TimeManager* time = GetTimeManager();
+    const float scaled = time != nullptr ? time->GetDeltaTime() : 0.0f;
+    const float unscaled = time != nullptr ? float(time->GetUnscaledDeltaTime()) : 0.0f;
+    m_Mixers.ForEach(
+        [&](AudioListMember& m)
+        {
+            AudioMixer& mixer = static_cast<AudioMixer&>(m);
+            mixer.Update(mixer.m_UpdateMode == 0 ? scaled : unscaled);
+        });
+}
+
 void AudioManager::Update()
 {
     if (m_FMODSystem == nullptr)
@@ -614,6 +629,7 @@ void AudioManager::Update()
         if (m_FMODSystem == nullptr)
             return;
     }
+    UpdateMixers();
     ScheduleStarts();
     m_Listeners.ForEach([](AudioListMember& m) { m.AudioFrameUpdate(); });
     m_Sources.ForEach([](AudioListMember& m) { m.AudioFrameUpdate(); });
@@ -739,6 +755,7 @@ void AudioManager::CloseFMOD()
     m_ScheduledSources.ForEach([](AudioListMember& m) { m.ReleaseKitObjects(); });
     m_Listeners.ForEach([](AudioListMember& m) { m.ReleaseKitObjects(); });
     m_ReverbZones.ForEach([](AudioListMember& m) { m.ReleaseKitObjects(); });
+    m_Mixers.ForEach([](AudioListMember& m) { m.ReleaseKitObjects(); });
     if (m_SoundManager != nullptr)
     {
         DeleteLabelled(m_SoundManager, kMemAudio);
@@ -767,6 +784,8 @@ void AudioManager::BeforeDestroy()
     m_Listeners.Clear();
     m_ScheduledSources.Clear();
     m_ReverbZones.Clear();
+    // Mixers outlive the manager, so their kit objects go while the kit does.
+    m_Mixers.ForEach([](AudioListMember& m) { m.ReleaseKitObjects(); });
     m_Mixers.Clear();
     if (m_FMODSystem != nullptr)
     {

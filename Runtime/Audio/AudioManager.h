@@ -162,6 +162,9 @@ public:
     void AddAudioMixer(AudioListMember& mixer);
     void RemoveAudioMixer(AudioListMember& mixer) { m_Mixers.Remove(mixer); }
     bool HasAudioMixer(const AudioListMember& mixer) const { return m_Mixers.Contains(mixer); }
+    // Calls f on every mixer, oldest first, and on every source.
+    template <class F> void ForEachAudioMixer(F&& f) { m_Mixers.ForEach(f); }
+    template <class F> void ForEachAudioSource(F&& f) { m_Sources.ForEach(f); }
     void AddReverbZone(AudioListMember& zone);
     void RemoveReverbZone(AudioListMember& zone);
     AudioListMember* GetActiveListener() const { return m_Listeners.First(); }
@@ -231,6 +234,8 @@ private:
     void FailStartup(const char* message, FMOD::RESULT result);
     void ResyncPause();
     void ScheduleStarts();
+    // Every mixer advances by the frame time its update mode asks for.
+    void UpdateMixers();
     void CopyActiveConfiguration();
     bool CreateMasterDSP();
     // Logs which output the kit plays through.

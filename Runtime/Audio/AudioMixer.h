@@ -6,6 +6,7 @@
 #include "Runtime/Animation/Data/BlobAllocator.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/mixer/AudioMixerConstant.h"
+#include "Runtime/Audio/mixer/AudioMixerRuntime.h"
 #include "Runtime/Foundation/Containers/DynamicArray.h"
 #include "Runtime/Foundation/Utilities/GUID.h"
 #include "Runtime/Objects/NamedObject.h"
@@ -74,6 +75,41 @@ public:
     // The first of m_Snapshots whose name equals the text exactly.
     AudioMixerSnapshot* FindSnapshot(const char* name) const;
 
+    // The run time, built on first use; false when audio is off or there is
+    // no constant.
+    bool EnsureRuntime();
+    const AudioMixerRuntime* GetRuntime() const { return m_Runtime; }
+    // The group's kit channel group, "MuteGroup" for a muted group, null
+    // when the mixer has no run time or does not know the group.
+    FMOD::ChannelGroup* GetGroupChannelGroup(const GUID& groupGUID);
+    // The master channel group under the output group's channel group, or
+    // under the manager's "FX_UseVol".
+    void ConnectToOutput();
+    // Refused (logged) when it would route the mixer into itself.
+    void SetOutputAudioMixerGroup(AudioMixerGroup* group);
+    void ApplyMuteSolo();
+    void ApplyEffectBypass();
+    void Update(float deltaTime);
+    // Resumes this mixer and every mixer it outputs into.
+    void WakeOutputChain();
+    // Gives up the run time and the constant, and the same for every mixer
+    // that outputs into this one.
+    void ReleaseRuntime();
+    // The run time's kit objects go (the kit is closing); rebuilt on use.
+    void ReleaseKitObjects() override;
+
+    void TransitionToSnapshot(AudioMixerSnapshot* snapshot, float time);
+    void SetCurrentSnapshot(AudioMixerSnapshot* snapshot) { TransitionToSnapshot(snapshot, 0.0f); }
+    void TransitionToSnapshots(AudioMixerSnapshot* const* snapshots, const float* weights, int count, float time);
+    bool SetFloat(const char* name, float value);
+    bool ClearFloat(const char* name);
+    bool GetFloat(const char* name, float* value);
+    void ResetExposedParameters();
+    void ResetToStartSnapshot();
+    // The groups whose path ("/Master/Music/...") contains the text, a group
+    // before its children.
+    void FindMatchingGroups(const char* subPath, DynamicArray<AudioMixerGroup*>& result);
+
     PPtr<AudioMixerGroup> m_MasterGroup;
     DynamicArray<PPtr<AudioMixerSnapshot>> m_Snapshots{kMemDynamicArray};
     PPtr<AudioMixerSnapshot> m_StartSnapshot;
@@ -93,6 +129,13 @@ private:
     // Reads a fresh constant and keeps it only when it is usable.
     template <class TransferFunction> bool ReadConstant(TransferFunction& transfer);
 
+    // The exposed parameter's index; -1 without audio, without a run time
+    // (logged) or for an unknown name (warned).
+    int FindExposed(const char* name);
+    void DestroyRuntime();
+
     ChainedBlockAllocator m_BlobAllocator;
     AudioMixerConstant* m_MixerConstant = nullptr;
+    AudioMixerRuntime* m_Runtime = nullptr;
+    bool m_ReportedNotInitialized = false;
 };

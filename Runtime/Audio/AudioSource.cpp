@@ -7,6 +7,7 @@
 
 #include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/AudioListener.h"
+#include "Runtime/Audio/AudioMixer.h"
 #include "Runtime/Devices/TimeManager.h"
 #include "Runtime/Foundation/Files/LabelledObject.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
@@ -139,7 +140,7 @@ template <class TransferFunction> void AudioSource::Transfer(TransferFunction& t
             UpgradeFromVersion1(minVolume, maxVolume, rolloffFactor);
         return;
     }
-    transfer.TransferPPtr(m_OutputAudioMixerGroup);
+    transfer.Transfer(m_OutputAudioMixerGroup, "OutputAudioMixerGroup");
     transfer.Transfer(m_AudioClip, "m_audioClip");
     if constexpr (!TransferFunction::IsRemapPPtrTransfer())
     {
@@ -470,6 +471,9 @@ AudioManager* AudioSource::PrepareToPlay(AudioClip* clip)
     CreateChannelGroups();
     if (clip != nullptr && clip->GetLoadState() == 0)
         clip->LoadAudioData();
+    if (AudioMixerGroup* output = m_OutputAudioMixerGroup.Resolve())
+        if (AudioMixer* mixer = output->GetAudioMixer())
+            mixer->WakeOutputChain();
     return manager;
 }
 
@@ -839,11 +843,15 @@ void AudioSource::UpdateGroupRouting()
     AudioManager* manager = GetAudioManager();
     if (manager == nullptr || m_dryGroup == nullptr || m_wetGroup == nullptr)
         return;
-    FMOD::ChannelGroup* target = m_BypassListenerEffects
-                                     ? (m_IgnoreListenerVolume ? manager->GetChannelGroup_NoFX_IgnoreVolume()
-                                                               : manager->GetChannelGroup_NoFX_UseVolume())
-                                     : (m_IgnoreListenerVolume ? manager->GetChannelGroup_FX_IgnoreVolume()
-                                                               : manager->GetChannelGroup_FX_UseVolume());
+    FMOD::ChannelGroup* target = nullptr;
+    if (AudioMixerGroup* output = m_OutputAudioMixerGroup.Resolve())
+        if (AudioMixer* mixer = output->GetAudioMixer())
+            target = mixer->GetGroupChannelGroup(output->m_GroupID);
+    if (target == nullptr)
+        target = m_BypassListenerEffects ? (m_IgnoreListenerVolume ? manager->GetChannelGroup_NoFX_IgnoreVolume()
+                                                                   : manager->GetChannelGroup_NoFX_UseVolume())
+                                         : (m_IgnoreListenerVolume ? manager->GetChannelGroup_FX_IgnoreVolume()
+                                                                   : manager->GetChannelGroup_FX_UseVolume());
     if (target == nullptr)
         return;
     FMOD::ChannelGroup* parentGroup = nullptr;

@@ -14,6 +14,8 @@ class TypeRegistry;
 // The component that plays sound at its game object's position: one main
 // voice, any number of one-shot voices, routed through a dry and a wet
 // channel group into one of the audio manager's groups.
+class AudioMixerGroup;
+
 class AudioSource : public AudioBehaviour
 {
     SORVI_DECLARE_OBJECT_CLASS(AudioSource, AudioBehaviour)
@@ -185,7 +187,7 @@ public:
     bool m_BypassReverbZones = false;
     bool m_IgnoreListenerPause = false;
     PPtr<AudioClip> m_AudioClip;
-    int32_t m_OutputAudioMixerGroup = 0; // instance id; no mixer groups in this player
+    PPtr<AudioMixerGroup> m_OutputAudioMixerGroup;
     bool m_IgnoreListenerVolume = false;
     bool m_PlayOnAwake = true;
 

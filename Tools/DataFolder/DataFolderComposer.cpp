@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioMixer.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Devices/TimeManager.h"
 #include "Runtime/Foundation/Math/Rotations.h"
@@ -485,9 +486,44 @@ public:
         error = "unknown audio clip '" + name + "'";
         return nullptr;
     }
+    // The group named "<mixer>/<group>"; the mixer's objects are made and
+    // added on first use.
+    AudioMixerGroup* GetMixerGroup(const std::string& path, std::string& error)
+    {
+        const size_t slash = path.find('/');
+        const std::string mixerName = path.substr(0, slash);
+        const std::string groupName = slash != std::string::npos ? path.substr(slash + 1) : std::string();
+        auto found = m_Mixers.find(mixerName);
+        if (found == m_Mixers.end())
+        {
+            for (const ComposedMixer& description : m_Description.mixers)
+            {
+                if (description.name != mixerName)
+                    continue;
+                ComposedMixerObjects objects = MakeMixerObjects(description, error);
+                if (objects.mixer == nullptr)
+                    return nullptr;
+                m_File.Add(objects.mixer, m_NextID++);
+                for (AudioMixerGroup* group : objects.groups)
+                    m_File.Add(group, m_NextID++);
+                for (AudioMixerSnapshot* snapshot : objects.snapshots)
+                    m_File.Add(snapshot, m_NextID++);
+                found = m_Mixers.emplace(mixerName, objects).first;
+                break;
+            }
+        }
+        if (found != m_Mixers.end())
+            for (AudioMixerGroup* group : found->second.groups)
+                if (groupName == group->GetName())
+                    return group;
+        error = "unknown mixer group '" + path + "'";
+        return nullptr;
+    }
     const std::vector<uint8_t>& GetResourceBytes() const { return m_ResourceBytes; }
     ~SceneAssets()
     {
+        for (auto& [name, objects] : m_Mixers)
+            DestroyMixerObjects(objects);
         for (auto it = m_Made.rbegin(); it != m_Made.rend(); ++it)
             DestroyObjectInstance(*it);
     }
@@ -712,6 +748,7 @@ private:
     std::string m_ResourceName;
     std::vector<uint8_t> m_ResourceBytes;
     std::map<std::string, AudioClip*> m_Clips;
+    std::map<std::string, ComposedMixerObjects> m_Mixers;
 };
 
 ColorRGBA ToColor(const std::vector<float>& c)
@@ -946,6 +983,13 @@ bool ApplyComponentSettings(const ComposedObject& description, GameObject& gameO
                 source->m_Volume = *description.audioVolume;
             if (description.spatialBlend)
                 source->SetSpatialBlend(*description.spatialBlend);
+            if (!description.audioOutput.empty())
+            {
+                AudioMixerGroup* group = assets.GetMixerGroup(description.audioOutput, error);
+                if (group == nullptr)
+                    return false;
+                source->m_OutputAudioMixerGroup = PPtr<AudioMixerGroup>(group);
+            }
         }
         else if (GUITexture* element = ObjectCast<GUITexture>(component);
                  element != nullptr && description.guiTextureColor)
@@ -1139,7 +1183,8 @@ bool WriteScene(const DataFolderDescription& folder, const ComposedScene& scene,
     {
         if ((!description.mesh.empty() && assets.GetMesh(description.mesh, error) == nullptr) ||
             (!description.material.empty() && assets.GetMaterial(description.material, error) == nullptr) ||
-            (!description.audioClip.empty() && assets.GetAudioClip(description.audioClip, error) == nullptr))
+            (!description.audioClip.empty() && assets.GetAudioClip(description.audioClip, error) == nullptr) ||
+            (!description.audioOutput.empty() && assets.GetMixerGroup(description.audioOutput, error) == nullptr))
         {
             error = "'" + description.name + "': " + error;
             return false;

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "Tools/SerializedFile/MixerWriter.h"
+
 // Our composer of player data folders, for tests and the sample game. It
 // writes "globalgamemanagers" (every registered global manager at local id
 // slot + 1), "globalgamemanagers.assets" (PreloadData at 1), one
@@ -108,6 +110,9 @@ struct ComposedObject
     std::string audioClip;
     std::optional<float> audioVolume;
     std::optional<float> spatialBlend;
+    // With an AudioSource: its output group, "<mixer>/<group>" of one of the
+    // description's mixers.
+    std::string audioOutput;
 };
 
 // A sound asset of a sine tone, stored as a 16-bit PCM WAV in the scene's
@@ -187,6 +192,9 @@ struct DataFolderDescription
     std::vector<ComposedShader> shaders;
     std::vector<ComposedMaterial> materials;
     std::vector<ComposedAudioClip> audioClips;
+    // Mixers, with their groups and snapshots, written into every scene file
+    // whose sources output into them.
+    std::vector<ComposedMixer> mixers;
     // Files copied into Managed/ under their own names and listed, after the
     // engine assembly, in the scripting manager.
     std::vector<std::string> assemblies;

@@ -3,6 +3,7 @@
 // thread runs), and a folder without the manager runs without a kit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <vector>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include <fcntl.h>
@@ -195,21 +197,30 @@ int RunWithWavOutput(const std::string& player, const fs::path& wav, const fs::p
     waitpid(pid, &status, 0);
     return status;
 }
-} // namespace
 
-// The composed game's camera plays a 1 s stereo tone on awake, 2D at volume
-// 0.8. Start-up mixes one 1024-frame block (the kit update of the reverb
-// rerouting); the source, made paused as the scene loads, is started by the
-// first frame's audio update, whose kit update mixes the next block. So the
-// file's frames 0-1023 are silent, the tone starts at frame 1024, and each
-// value is the clip's x 0.8 within one 16-bit step; after the tone: silence.
-TEST(AudioPlayerTest, TheSampleToneIsWrittenByTheWavOutput)
+constexpr size_t kBlock = 1024;
+
+// What the player wrote for the composed tone game: the clip's values, the
+// file's values, the player's output and its exit status.
+struct ToneRun
 {
+    std::vector<int16_t> clip, mixed;
+    std::string output;
+    int status = 0;
+};
+
+// The composed game's camera plays a 1 s stereo tone "Tone" on awake, 2D at
+// volume 0.8; `adjust` changes the description before it is composed. The
+// player runs until the file holds four blocks past the tone.
+ToneRun RunToneGame(const char* name, const std::function<void(DataFolderDescription&, ComposedObject&)>& adjust)
+{
+    ToneRun run;
     const fs::path playerProgram = BuildFolder() / "Player" / "SorviPlayer";
-    ASSERT_TRUE(fs::exists(playerProgram)) << playerProgram;
+    EXPECT_TRUE(fs::exists(playerProgram)) << playerProgram;
     ScratchFolder folder;
-    ASSERT_FALSE(folder.Path().empty());
-    const std::string player = (folder.Path() / "Tone").string();
+    if (folder.Path().empty() || !fs::exists(playerProgram))
+        return run;
+    const std::string player = (folder.Path() / name).string();
     fs::copy_file(playerProgram, player);
     DataFolderDescription description = Game();
     ComposedAudioClip tone;
@@ -220,25 +231,89 @@ TEST(AudioPlayerTest, TheSampleToneIsWrittenByTheWavOutput)
     camera.audioClip = "Tone";
     camera.audioVolume = 0.8f;
     camera.spatialBlend = 0.0f;
+    adjust(description, camera);
     std::string error;
-    ASSERT_TRUE(ComposeDataFolder(description, player + "_Data", error)) << error;
-
-    constexpr size_t kBlock = 1024;
-    const size_t clipFrames = size_t(tone.rate);
+    EXPECT_TRUE(ComposeDataFolder(description, player + "_Data", error)) << error;
     const fs::path wav = folder.Path() / "out.wav";
     const fs::path log = folder.Path() / "player.log";
-    const int status = RunWithWavOutput(player, wav, log, kBlock * 4 + clipFrames);
-    const std::string output = ReadText(log);
-    EXPECT_TRUE(WIFEXITED(status)) << status << "\n" << output;
-    EXPECT_NE(std::string::npos, output.find("Audio output: a WAV file")) << output;
+    run.status = RunWithWavOutput(player, wav, log, kBlock * 4 + size_t(tone.rate));
+    run.output = ReadText(log);
+    run.clip = WavValues(MakeSineWav(tone));
+    run.mixed = WavValues(ReadBytes(wav));
+    return run;
+}
+} // namespace
 
-    const std::vector<int16_t> clip = WavValues(MakeSineWav(tone));
-    const std::vector<int16_t> mixed = WavValues(ReadBytes(wav));
-    ASSERT_GE(mixed.size(), (kBlock * 4 + clipFrames) * 2) << output;
+// The composed game's camera plays a 1 s stereo tone on awake, 2D at volume
+// 0.8. Start-up mixes one 1024-frame block (the kit update of the reverb
+// rerouting); the source, made paused as the scene loads, is started by the
+// first frame's audio update, whose kit update mixes the next block. So the
+// file's frames 0-1023 are silent, the tone starts at frame 1024, and each
+// value is the clip's x 0.8 within one 16-bit step; after the tone: silence.
+TEST(AudioPlayerTest, TheSampleToneIsWrittenByTheWavOutput)
+{
+    const ToneRun run = RunToneGame("Tone", [](DataFolderDescription&, ComposedObject&) {});
+    EXPECT_TRUE(WIFEXITED(run.status)) << run.status << "\n" << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("Audio output: a WAV file")) << run.output;
+    const size_t end = kBlock * 4 + run.clip.size() / 2;
+    ASSERT_GE(run.mixed.size(), end * 2) << run.output;
     for (size_t i = 0; i < kBlock * 2; ++i)
-        ASSERT_EQ(0, mixed[i]) << "value " << i << " before the tone";
-    for (size_t i = 0; i < clip.size(); ++i)
-        ASSERT_NEAR(double(clip[i]) * 0.8, double(mixed[kBlock * 2 + i]), 1.0) << "value " << i << " of the tone";
-    for (size_t i = kBlock * 2 + clip.size(); i < (kBlock * 4 + clipFrames) * 2; ++i)
-        ASSERT_EQ(0, mixed[i]) << "value " << i << " after the tone";
+        ASSERT_EQ(0, run.mixed[i]) << "value " << i << " before the tone";
+    for (size_t i = 0; i < run.clip.size(); ++i)
+        ASSERT_NEAR(double(run.clip[i]) * 0.8, double(run.mixed[kBlock * 2 + i]), 1.0)
+            << "value " << i << " of the tone";
+    for (size_t i = kBlock * 2 + run.clip.size(); i < end * 2; ++i)
+        ASSERT_EQ(0, run.mixed[i]) << "value " << i << " after the tone";
+}
+
+namespace
+{
+// The tone game with the camera's source outputting into group "Music" of
+// mixer "Mixer" (Master and Music, one snapshot).
+ToneRun RunToneIntoMixer(const char* name, float musicDecibels, bool musicMuted)
+{
+    return RunToneGame(name,
+                       [&](DataFolderDescription& description, ComposedObject& camera)
+                       {
+                           ComposedMixer mixer;
+                           mixer.name = "Mixer";
+                           mixer.groups = {{"Master", -1, 0, 1}, {"Music", 0, 2, 1}};
+                           mixer.groups[1].mute = musicMuted;
+                           mixer.snapshots = {{"Snapshot", {0.0f, 1.0f, musicDecibels}, {}, {}}};
+                           description.mixers.push_back(mixer);
+                           camera.audioOutput = "Mixer/Music";
+                       });
+}
+} // namespace
+
+// The same tone played through the group "Music" of a mixer whose start
+// snapshot sets Music to -6 dB: once the group's gain has ramped in over the
+// tone's first block, every value is the clip's x 0.8 x 0.50105947.
+TEST(AudioPlayerTest, ASnapshotAttenuatesTheSourcesMixerGroup)
+{
+    const ToneRun run = RunToneIntoMixer("Mixed", -6.0f, false);
+    EXPECT_TRUE(WIFEXITED(run.status)) << run.status << "\n" << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find("Mixer is not initialized")) << run.output;
+    ASSERT_GE(run.mixed.size(), kBlock * 2 + run.clip.size()) << run.output;
+    for (size_t i = 0; i < kBlock * 2; ++i)
+        ASSERT_EQ(0, run.mixed[i]) << "value " << i << " before the tone";
+    double loudest = 0.0;
+    for (size_t i = kBlock * 2; i < run.clip.size(); ++i)
+    {
+        const double heard = double(run.mixed[kBlock * 2 + i]);
+        ASSERT_NEAR(double(run.clip[i]) * 0.8 * 0.50105947, heard, 1.5) << "value " << i << "\n" << run.output;
+        loudest = std::max(loudest, std::fabs(heard));
+    }
+    EXPECT_GT(loudest, 0.5 * 0.8 * 0.5 * 32767.0 * 0.9);
+}
+
+// A source whose output group is muted is attached under the mixer's muted
+// group: the file stays silent.
+TEST(AudioPlayerTest, ASourceIntoAMutedGroupIsSilent)
+{
+    const ToneRun run = RunToneIntoMixer("Muted", 0.0f, true);
+    EXPECT_TRUE(WIFEXITED(run.status)) << run.status << "\n" << run.output;
+    ASSERT_GE(run.mixed.size(), kBlock * 2 + run.clip.size()) << run.output;
+    for (size_t i = 0; i < kBlock * 2 + run.clip.size(); ++i)
+        ASSERT_EQ(0, run.mixed[i]) << "value " << i;
 }

@@ -1,6 +1,7 @@
 // Helpers of the audio tests.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "Runtime/Foundation/Files/ApplicationFolders.h"
@@ -18,6 +19,16 @@ private:
 
 class AudioManager;
 class Object;
+namespace FMOD
+{
+class System;
+class ChannelGroup;
+class Sound;
+} // namespace FMOD
+
+// Plays a looping stereo sound of one steady 16-bit value at 48 kHz into the
+// group; the sound (null when the kit refused it) belongs to the caller.
+FMOD::Sound* PlaySteadyValue(FMOD::System* system, FMOD::ChannelGroup* group, int16_t value);
 
 // Puts a new audio manager into slot 3, started on the kit's non-real-time
 // silent output (each kit update mixes one 1024-frame block at 48 kHz);

@@ -52,7 +52,8 @@ protected:
     void TearDown() override
     {
         for (FMOD::Sound* sound : m_Sounds)
-            sound->release();
+            if (sound != nullptr)
+                sound->release();
         for (FMOD::DSP* dsp : m_Units)
             dsp->release();
         for (EffectRegistryEntry* entry : m_Entries)
@@ -78,20 +79,8 @@ protected:
             EXPECT_EQ(FMOD::OK, group->addDSP(dsp, nullptr));
         if (value != 0)
         {
-            const std::vector<int16_t> values(8192 * 2, value);
-            const std::vector<uint8_t> wav = KitTest::Pcm16Wav(values, 2, 48000);
-            FMOD::CREATESOUNDEXINFO ex{};
-            ex.cbsize = sizeof(ex);
-            ex.length = wav.size();
-            FMOD::Sound* sound = nullptr;
-            EXPECT_EQ(FMOD::OK,
-                      m_System->createSound(reinterpret_cast<const char*>(wav.data()),
-                                            FMOD::OPENMEMORY | FMOD::CREATESAMPLE | FMOD::LOOP_NORMAL, &ex, &sound));
-            m_Sounds.push_back(sound);
-            FMOD::Channel channel;
-            EXPECT_EQ(FMOD::OK, m_System->playSound(FMOD::CHANNEL_FREE, sound, true, &channel));
-            channel.setChannelGroup(group);
-            channel.setPaused(false);
+            m_Sounds.push_back(PlaySteadyValue(m_System, group, value));
+            EXPECT_NE(nullptr, m_Sounds.back());
         }
         return group;
     }
