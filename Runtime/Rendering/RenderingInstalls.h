@@ -16,6 +16,8 @@ void ProvideLegacyEffectsBindings();
 void ProvideScriptableRenderLoopBindings();
 // The GL and Graphics calls of the clear, matrix, procedural and render-target helpers.
 void ProvideGraphicsScriptBindings();
+// The LODGroup class: fields, levels, forcing and the cross-fade duration.
+void ProvideLODGroupBindings();
 
 // kServices: what the rendering code fills in for the areas below it.
 void InstallGfxImageServices();

@@ -22,6 +22,7 @@ void ProvideScriptBindings()
     ProvideLegacyEffectsBindings();
     ProvideScriptableRenderLoopBindings();
     ProvideGraphicsScriptBindings();
+    ProvideLODGroupBindings();
 }
 } // namespace
 

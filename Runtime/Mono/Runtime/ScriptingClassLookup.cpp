@@ -256,6 +256,11 @@ void ScriptingArraySetRef(ScriptingArrayPtr array, uintptr_t index, ScriptingObj
     SORVI_MONO.mono_gc_wbarrier_generic_store(ScriptingArrayRefPtr(array, index), reference);
 }
 
+void ScriptingStoreReference(void* slot, ScriptingObjectPtr reference)
+{
+    SORVI_MONO.mono_gc_wbarrier_generic_store(slot, reference);
+}
+
 ScriptingObjectPtr ScriptingClassToSystemType(ScriptingClassPtr klass)
 {
     return ScriptingClassGetSystemType(klass);
