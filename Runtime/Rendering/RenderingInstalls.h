@@ -18,6 +18,8 @@ void ProvideScriptableRenderLoopBindings();
 void ProvideGraphicsScriptBindings();
 // The LODGroup class: fields, levels, forcing and the cross-fade duration.
 void ProvideLODGroupBindings();
+// The BillboardAsset and BillboardRenderer classes.
+void ProvideBillboardBindings();
 
 // kServices: what the rendering code fills in for the areas below it.
 void InstallGfxImageServices();

@@ -23,6 +23,7 @@ void ProvideScriptBindings()
     ProvideScriptableRenderLoopBindings();
     ProvideGraphicsScriptBindings();
     ProvideLODGroupBindings();
+    ProvideBillboardBindings();
 }
 } // namespace
 

@@ -1,5 +1,6 @@
 // Case tables of the renderer-family component bindings (see BindingCases.cs).
 using System;
+using System.Collections.Generic;
 using SorviEngine;
 using Object = SorviEngine.Object;
 
@@ -115,6 +116,113 @@ namespace GameCode
                              Check.Raises(() => LODGroup.crossFadeAnimationDuration = 0, "ArgumentException", "Duration must be positive."),
                              Check.Raises(() => LODGroup.crossFadeAnimationDuration = -1, "ArgumentException", "Duration must be positive."),
                              Check.Equal(old, LODGroup.crossFadeAnimationDuration, "kept"));
+        }
+    }
+
+    public static class BillboardBindingCases
+    {
+        static Vector4 V4(float x, float y, float z, float w)
+        {
+            Vector4 v; v.x = x; v.y = y; v.z = z; v.w = w;
+            return v;
+        }
+        static Vector2 V2(float x, float y)
+        {
+            Vector2 v; v.x = x; v.y = y;
+            return v;
+        }
+        static string RaisesNull(Action action, string parameter)
+        {
+            try
+            {
+                action();
+            }
+            catch (ArgumentNullException e)
+            {
+                return Check.Equal(parameter, e.ParamName, "parameter");
+            }
+            return "raised nothing for " + parameter;
+        }
+        public static string DimensionsAndArraysAreStored()
+        {
+            BillboardAsset asset = new BillboardAsset();
+            asset.width = 2;
+            asset.height = 3;
+            asset.bottom = -1;
+            asset.SetImageTexCoords(new Vector4[] { V4(0, 0, 0.5f, 0.5f), V4(0.5f, 0, 0.5f, -0.5f) });
+            asset.SetVertices(new Vector2[] { V2(0, 0), V2(1, 0), V2(1, 1) });
+            asset.SetIndices(new ushort[] { 0, 1, 2 });
+            Vector2[] vertices = asset.GetVertices();
+            string result = Check.All(Check.Equal(2f, asset.width, "width"), Check.Equal(3f, asset.height, "height"),
+                                      Check.Equal(-1f, asset.bottom, "bottom"), Check.Equal(2, asset.imageCount, "images"),
+                                      Check.Equal(3, asset.vertexCount, "vertices"), Check.Equal(3, asset.indexCount, "indices"),
+                                      Check.Equal(1f, vertices[2].y, "vertex"), Check.Equal(-0.5f, asset.GetImageTexCoords()[1].w, "rotated view"),
+                                      Check.Equal((ushort)2, asset.GetIndices()[2], "index"));
+            Object.DestroyImmediate(asset);
+            return result;
+        }
+        public static string ListsAreFilledAndReadUpToTheirSize()
+        {
+            BillboardAsset asset = new BillboardAsset();
+            List<ushort> indices = new List<ushort>(16);
+            indices.Add(4); indices.Add(5); indices.Add(6);
+            asset.SetIndices(indices);
+            List<Vector2> vertices = new List<Vector2>();
+            vertices.Add(V2(7, 8));
+            asset.SetVertices(vertices);
+            List<ushort> read = new List<ushort>();
+            read.Add(9); read.Add(9); read.Add(9); read.Add(9); read.Add(9);
+            asset.GetIndices(read);
+            List<Vector2> readVertices = new List<Vector2>();
+            asset.GetVertices(readVertices);
+            string result = Check.All(Check.Equal(3, asset.indexCount, "indices"), Check.Equal(3, read.Count, "read count"),
+                                      Check.Equal((ushort)6, read[2], "read index"), Check.Equal(1, readVertices.Count, "read vertices"),
+                                      Check.Equal(8f, readVertices[0].y, "read vertex"));
+            Object.DestroyImmediate(asset);
+            return result;
+        }
+        public static string NullArraysAndListsAreRefused()
+        {
+            BillboardAsset asset = new BillboardAsset();
+            string result = Check.All(RaisesNull(() => asset.SetImageTexCoords((Vector4[])null), "imageTexCoords"),
+                                      RaisesNull(() => asset.SetVertices((Vector2[])null), "vertices"),
+                                      RaisesNull(() => asset.SetIndices((ushort[])null), "indices"),
+                                      RaisesNull(() => asset.SetImageTexCoords((List<Vector4>)null), "imageTexCoords"),
+                                      RaisesNull(() => asset.SetVertices((List<Vector2>)null), "vertices"),
+                                      RaisesNull(() => asset.SetIndices((List<ushort>)null), "indices"));
+            Object.DestroyImmediate(asset);
+            return result;
+        }
+        public static string MaterialPropertiesNeedABlock()
+        {
+            BillboardAsset asset = new BillboardAsset();
+            asset.width = 2;
+            asset.height = 4;
+            asset.SetImageTexCoords(new Vector4[] { V4(0, 0, 1, 1) });
+            GameObject eye = new GameObject("Eye");
+            SorviEngine.Camera camera = eye.AddComponent<SorviEngine.Camera>();
+            MaterialPropertyBlock block = new MaterialPropertyBlock();
+            asset.MakeMaterialProperties(block, camera);
+            Vector4 size = block.GetVector(Shader.PropertyToID("sorvi_BillboardSize"));
+            string result = Check.All(Check.Equal(4f, size.y, "size"),
+                                      Check.Raises(() => asset.MakeMaterialProperties(null, camera), "NullReferenceException", "GetRef"));
+            Object.DestroyImmediate(eye);
+            Object.DestroyImmediate(asset);
+            return result;
+        }
+        public static string RendererKeepsItsAsset()
+        {
+            BillboardAsset asset = new BillboardAsset();
+            GameObject owner = new GameObject("Tree");
+            BillboardRenderer renderer = owner.AddComponent<BillboardRenderer>();
+            string empty = Check.Equal(true, renderer.billboard == null, "no asset");
+            renderer.billboard = asset;
+            string result = Check.All(empty, Check.Equal(true, renderer.billboard == asset, "asset"));
+            renderer.billboard = null;
+            result = Check.All(result, Check.Equal(true, renderer.billboard == null, "cleared"));
+            Object.DestroyImmediate(owner);
+            Object.DestroyImmediate(asset);
+            return result;
         }
     }
 }
