@@ -20,6 +20,8 @@ void ProvideGraphicsScriptBindings();
 void ProvideLODGroupBindings();
 // The BillboardAsset and BillboardRenderer classes.
 void ProvideBillboardBindings();
+// The Light class: fields, checked setters, lights by type and layer.
+void ProvideLightBindings();
 
 // kServices: what the rendering code fills in for the areas below it.
 void InstallGfxImageServices();

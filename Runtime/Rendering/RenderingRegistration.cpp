@@ -24,6 +24,7 @@ void ProvideScriptBindings()
     ProvideGraphicsScriptBindings();
     ProvideLODGroupBindings();
     ProvideBillboardBindings();
+    ProvideLightBindings();
 }
 } // namespace
 

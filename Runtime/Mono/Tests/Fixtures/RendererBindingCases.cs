@@ -225,4 +225,113 @@ namespace GameCode
             return result;
         }
     }
+
+    public static class LightBindingCases
+    {
+        static Light NewLight(out GameObject owner)
+        {
+            owner = new GameObject("Lamp");
+            return owner.AddComponent<Light>();
+        }
+        public static string ShadowStrengthIsClampedWithAWarning()
+        {
+            GameObject owner;
+            Light light = NewLight(out owner);
+            light.shadowStrength = 1.5f;
+            string result = Check.Equal(1f, light.shadowStrength, "clamped");
+            Object.DestroyImmediate(owner);
+            return result == "" ? "log:Shadow strength 1.500000 was clamped to 0..1 range." : result;
+        }
+        public static string EnumeratedValuesAreChecked()
+        {
+            GameObject owner;
+            Light light = NewLight(out owner);
+            light.shadowStrength = 0.5f;
+            light.shadowResolution = SorviEngine.Rendering.LightShadowResolution.FromQualitySettings;
+            light.shadows = LightShadows.Soft;
+            light.renderMode = LightRenderMode.ForceVertex;
+            string result = Check.All(Check.Equal(0.5f, light.shadowStrength, "strength"),
+                                      Check.Equal(SorviEngine.Rendering.LightShadowResolution.FromQualitySettings, light.shadowResolution, "resolution"),
+                                      Check.Equal(LightShadows.Soft, light.shadows, "shadows"),
+                                      Check.Equal(LightRenderMode.ForceVertex, light.renderMode, "render mode"),
+                                      Check.Raises(() => light.shadowResolution = (SorviEngine.Rendering.LightShadowResolution)4, "ArgumentException", "Invalid value for shadowResolution"),
+                                      Check.Raises(() => light.shadows = (LightShadows)3, "ArgumentException", "Invalid value for shadows"),
+                                      Check.Raises(() => light.shadows = (LightShadows)(-1), "ArgumentException", "Invalid value for shadows"),
+                                      Check.Raises(() => light.renderMode = (LightRenderMode)3, "ArgumentException", "Invalid value for renderMode"),
+                                      Check.Equal(LightShadows.Soft, light.shadows, "kept"));
+            Object.DestroyImmediate(owner);
+            // The value checks come before the light's own null check.
+            return Check.All(result, Check.Raises(() => light.shadows = (LightShadows)7, "ArgumentException", "Invalid value for shadows"),
+                             Check.Raises(() => light.shadows = LightShadows.Hard, "NullReferenceException", ""));
+        }
+        public static string SettersClampWhereTheLightDoes()
+        {
+            GameObject owner;
+            Light light = NewLight(out owner);
+            light.spotAngle = 200;
+            light.range = -5;
+            light.intensity = -2;
+            float nanRange = 0;
+            string result = Check.All(Check.Equal(179f, light.spotAngle, "spot angle"), Check.Equal(0f, light.range, "range"),
+                                      Check.Equal(0f, light.intensity, "intensity"));
+            light.range = float.NaN;
+            nanRange = light.range;
+            result = Check.All(result, Check.Equal(0f, nanRange, "NaN range"), Check.Equal(4f, light.shadowSoftness, "softness"),
+                               Check.Equal(1f, light.shadowSoftnessFade, "softness fade"));
+            Object.DestroyImmediate(owner);
+            return result;
+        }
+        public static string TypeAreaMakesTheLightStatic()
+        {
+            GameObject owner;
+            Light light = NewLight(out owner);
+            bool before = light.isStatic;
+            light.type = LightType.Area;
+            string result = Check.All(Check.Equal(false, before, "realtime"), Check.Equal(true, light.isStatic, "static"),
+                                      Check.Equal(LightType.Area, light.type, "type"));
+            light.alreadyLightmapped = true;
+            result = Check.All(result, Check.Equal(true, light.isBaked, "baked"));
+            light.alreadyLightmapped = false;
+            result = Check.All(result, Check.Equal(false, light.alreadyLightmapped, "not baked"));
+            Object.DestroyImmediate(owner);
+            return result;
+        }
+        public static string FieldsAreStoredAsGiven()
+        {
+            GameObject owner;
+            Light light = NewLight(out owner);
+            Color c; c.r = 0.25f; c.g = 0.5f; c.b = 0.75f; c.a = 1f;
+            light.color = c;
+            light.colorTemperature = 3000;
+            light.shadowBias = 0.2f;
+            light.shadowNearPlane = 0.3f;
+            light.cullingMask = 6;
+            string result = Check.All(Check.Equal(0.75f, light.color.b, "colour"), Check.Equal(3000f, light.colorTemperature, "temperature"),
+                                      Check.Equal(0.2f, light.shadowBias, "bias"), Check.Equal(0.3f, light.shadowNearPlane, "near plane"),
+                                      Check.Equal(6, light.cullingMask, "mask"), Check.Equal(0, light.commandBufferCount, "command buffers"),
+                                      Check.Equal(true, light.cookie == null, "no cookie"));
+            light.RemoveAllCommandBuffers();
+            light.RemoveCommandBuffers(SorviEngine.Rendering.LightEvent.AfterShadowMapPass);
+            result = Check.All(result, Check.Raises(() => light.RemoveCommandBuffers((SorviEngine.Rendering.LightEvent)6), "ArgumentException",
+                                                    "Light event 6 is out of range (0-5)"),
+                               Check.Raises(() => light.RemoveCommandBuffers((SorviEngine.Rendering.LightEvent)(-1)), "ArgumentException",
+                                            "Light event -1 is out of range (0-5)"));
+            Object.DestroyImmediate(owner);
+            return result;
+        }
+        public static string LightsAreFoundByTypeAndLayerBit()
+        {
+            GameObject owner;
+            Light light = NewLight(out owner);
+            light.type = LightType.Spot;
+            light.cullingMask = 2;
+            int onLayerOne = Light.GetLights(LightType.Spot, 1).Length;
+            int onLayer33 = Light.GetLights(LightType.Spot, 33).Length;
+            int onLayerTwo = Light.GetLights(LightType.Spot, 2).Length;
+            int points = Light.GetLights(LightType.Point, 1).Length;
+            Object.DestroyImmediate(owner);
+            return Check.All(Check.Equal(1, onLayerOne, "layer 1"), Check.Equal(1, onLayer33, "layer 33"),
+                             Check.Equal(0, onLayerTwo, "layer 2"), Check.Equal(0, points, "other type"));
+        }
+    }
 }
