@@ -22,6 +22,8 @@ void ProvideLODGroupBindings();
 void ProvideBillboardBindings();
 // The Light class: fields, checked setters, lights by type and layer.
 void ProvideLightBindings();
+// The LineRenderer and TrailRenderer classes.
+void ProvideLineBindings();
 
 // kServices: what the rendering code fills in for the areas below it.
 void InstallGfxImageServices();

@@ -25,6 +25,7 @@ void ProvideScriptBindings()
     ProvideLODGroupBindings();
     ProvideBillboardBindings();
     ProvideLightBindings();
+    ProvideLineBindings();
 }
 } // namespace
 

@@ -105,7 +105,8 @@ TEST_P(ServiceBindingCasesTest, EveryCaseHolds)
 INSTANTIATE_TEST_SUITE_P(Services, ServiceBindingCasesTest,
                          ::testing::Values("RandomBindingCases", "UtilityBindingCases", "SystemBindingCases",
                                            "DebugBindingCases", "MathBindingCases", "CurveBindingCases",
-                                           "LODGroupBindingCases", "BillboardBindingCases", "LightBindingCases"));
+                                           "LODGroupBindingCases", "BillboardBindingCases", "LightBindingCases",
+                                           "LineBindingCases"));
 
 // The cases that need the time, input and tag managers and a preference key
 // of their own; the managers and folders are put back afterwards.

@@ -334,4 +334,95 @@ namespace GameCode
                              Check.Equal(0, onLayerTwo, "layer 2"), Check.Equal(0, points, "other type"));
         }
     }
+
+    public static class LineBindingCases
+    {
+        static Color Grey(float v)
+        {
+            Color c; c.r = v; c.g = v; c.b = v; c.a = v;
+            return c;
+        }
+        public static string ColoursAreQuantisedToBytes()
+        {
+            GameObject owner = new GameObject("Line");
+            LineRenderer line = owner.AddComponent<LineRenderer>();
+            Gradient single = new Gradient();
+            single.SetKeys(new GradientColorKey[] { new GradientColorKey(Grey(1), 0) }, new GradientAlphaKey[] { new GradientAlphaKey(1, 0) });
+            line.colorGradient = single;
+            line.startColor = Grey(0.5f);
+            int keysBefore = line.colorGradient.colorKeys.Length;
+            line.endColor = Grey(0.25f);
+            Color start = line.startColor;
+            Gradient gradient = line.colorGradient;
+            string result = Check.All(Check.Equal(128f / 255f, start.r, "red"), Check.Equal(128f / 255f, start.a, "alpha"),
+                                      Check.Equal(64f / 255f, line.endColor.g, "end"),
+                                      Check.Equal(single.colorKeys.Length, keysBefore, "gradient copied"),
+                                      Check.Equal(2, gradient.colorKeys.Length, "two keys"),
+                                      Check.Equal(1f, gradient.colorKeys[1].time, "second key time"));
+            Object.DestroyImmediate(owner);
+            return result;
+        }
+        public static string WidthsGoThroughTheMultiplier()
+        {
+            GameObject owner = new GameObject("Trail");
+            TrailRenderer trail = owner.AddComponent<TrailRenderer>();
+            Keyframe first = new Keyframe(); first.m_Value = 1;
+            trail.widthCurve = new AnimationCurve(first);
+            trail.widthMultiplier = 2;
+            trail.startWidth = 1;
+            AnimationCurve stored = trail.widthCurve;
+            trail.endWidth = 3;
+            AnimationCurve ended = trail.widthCurve;
+            string result = Check.All(Check.Equal(0.5f, stored[0].m_Value, "key value"), Check.Equal(1f, trail.startWidth, "start width"),
+                                      Check.Equal(2, ended.length, "end key added"), Check.Equal(1f, ended[1].m_Time, "end key time"),
+                                      Check.Equal(3f, trail.endWidth, "end width"));
+            trail.widthCurve = new AnimationCurve();
+            result = Check.All(result, Check.Equal(0f, trail.startWidth, "empty curve"), Check.Equal(0f, trail.endWidth, "empty end"));
+            trail.startWidth = 4;
+            result = Check.All(result, Check.Equal(1, trail.widthCurve.length, "key made"), Check.Equal(2f, trail.widthCurve[0].m_Value, "made value"),
+                               Check.Raises(() => trail.widthCurve = null, "NullReferenceException", "Setting a NULL widthCurve is not valid"),
+                               Check.Raises(() => trail.colorGradient = null, "NullReferenceException", "Setting a NULL colorGradient is not valid"));
+            trail.time = 2.5f;
+            trail.minVertexDistance = 0.25f;
+            trail.autodestruct = true;
+            trail.numCornerVertices = 3;
+            trail.textureMode = LineTextureMode.Tile;
+            trail.Clear();
+            result = Check.All(result, Check.Equal(2.5f, trail.time, "time"), Check.Equal(0.25f, trail.minVertexDistance, "distance"),
+                               Check.Equal(true, trail.autodestruct, "autodestruct"), Check.Equal(3, trail.numCornerVertices, "corners"),
+                               Check.Equal(LineTextureMode.Tile, trail.textureMode, "texture mode"));
+            Object.DestroyImmediate(owner);
+            return result;
+        }
+        public static string PositionsStayWithinTheCount()
+        {
+            GameObject owner = new GameObject("Line");
+            LineRenderer line = owner.AddComponent<LineRenderer>();
+            line.numPositions = 2;
+            line.SetPositions(new Vector3[] { new Vector3(1, 0, 0), new Vector3(2, 0, 0), new Vector3(3, 0, 0) });
+            line.SetPosition(1, new Vector3(5, 6, 7));
+            Vector3[] wide = new Vector3[4];
+            int copied = line.GetPositions(wide);
+            string result = Check.All(Check.Equal(2, line.numPositions, "count kept"), Check.Equal(2, copied, "copied"),
+                                      Check.Equal(1f, wide[0].x, "first"), Check.Equal(6f, line.GetPosition(1).y, "set position"),
+                                      Check.Equal(0f, wide[2].x, "untouched"),
+                                      Check.Raises(() => line.SetPositions(null), "ArgumentException", "positions is null"),
+                                      Check.Raises(() => line.GetPositions(null), "ArgumentException", "positions is null"));
+            line.useWorldSpace = false;
+            result = Check.All(result, Check.Equal(false, line.useWorldSpace, "local space"));
+            int shortCopy = line.GetPositions(new Vector3[1]);
+            Object.DestroyImmediate(owner);
+            result = Check.All(result, Check.Equal(1, shortCopy, "short copy"));
+            return result == "" ? "log:LineRenderer.GetPositions array is too small!" : result;
+        }
+        public static string NegativeCountsBecomeEmpty()
+        {
+            GameObject owner = new GameObject("Line");
+            LineRenderer line = owner.AddComponent<LineRenderer>();
+            line.numPositions = -1;
+            string result = Check.Equal(0, line.numPositions, "count");
+            Object.DestroyImmediate(owner);
+            return result == "" ? "log:LineRenderer.SetVertexCount: Vertex count can't be set to negative value!" : result;
+        }
+    }
 }
