@@ -24,6 +24,8 @@ void ProvideBillboardBindings();
 void ProvideLightBindings();
 // The LineRenderer and TrailRenderer classes.
 void ProvideLineBindings();
+// The Renderer class and the mesh renderer's additional vertex streams.
+void ProvideRendererBindings();
 
 // kServices: what the rendering code fills in for the areas below it.
 void InstallGfxImageServices();

@@ -26,6 +26,7 @@ void ProvideScriptBindings()
     ProvideBillboardBindings();
     ProvideLightBindings();
     ProvideLineBindings();
+    ProvideRendererBindings();
 }
 } // namespace
 

@@ -425,4 +425,88 @@ namespace GameCode
             return result == "" ? "log:LineRenderer.SetVertexCount: Vertex count can't be set to negative value!" : result;
         }
     }
+
+    public static class RendererBindingCases
+    {
+        public static string SortingOrderIsSixteenBits()
+        {
+            GameObject owner = new GameObject("Drawn");
+            MeshRenderer renderer = owner.AddComponent<MeshRenderer>();
+            renderer.sortingOrder = 40000;
+            int order = renderer.sortingOrder;
+            renderer.sortingLayerID = 0;
+            string result = Check.All(Check.Equal(-25536, order, "order"), Check.Equal(0, renderer.sortingLayerID, "default layer"),
+                                      Check.Equal(0, renderer.sortingGroupID, "group"));
+            renderer.sortingLayerID = 123456;
+            Object.DestroyImmediate(owner);
+            return result == "" ? "log:Invalid layer id. Please use the unique id of the layer (which is not the same as its index in the list)." : result;
+        }
+        public static string MaterialInstancesAreMadeOnce()
+        {
+            GameObject owner = new GameObject("Drawn");
+            MeshRenderer renderer = owner.AddComponent<MeshRenderer>();
+            renderer.sharedMaterial = null;
+            string result = Check.All(Check.Equal(1, renderer.sharedMaterials.Length, "one empty slot"),
+                                      Check.Equal(true, renderer.sharedMaterial == null, "empty slot"));
+            Material first = renderer.material;
+            Material second = renderer.material;
+            result = Check.All(result, Check.Equal(true, (object)first != null, "instance made"), Check.Equal(true, first == second, "same instance"),
+                               Check.Equal(true, first != null && first.name.EndsWith(" (Instance)"), "instance name"),
+                               Check.Equal(true, renderer.sharedMaterial == first, "stored in the slot"),
+                               Check.Equal(1, renderer.materials.Length, "count"));
+            renderer.sharedMaterials = new Material[] { first, null, first };
+            result = Check.All(result, Check.Equal(3, renderer.sharedMaterials.Length, "three slots"),
+                               Check.Equal(true, renderer.sharedMaterials[1] == null, "null slot"),
+                               Check.Raises(() => renderer.sharedMaterials = null, "NullReferenceException", "material array is null"),
+                               Check.Raises(() => renderer.materials = null, "NullReferenceException", "material array is null"));
+            Object.DestroyImmediate(owner);
+            if ((object)first != null)
+                Object.DestroyImmediate(first);
+            return result;
+        }
+        public static string FlagsAndLightmapsAreStored()
+        {
+            GameObject owner = new GameObject("Drawn");
+            MeshRenderer renderer = owner.AddComponent<MeshRenderer>();
+            renderer.shadowCastingMode = SorviEngine.Rendering.ShadowCastingMode.ShadowsOnly;
+            renderer.receiveShadows = false;
+            renderer.lightProbeUsage = (SorviEngine.Rendering.LightProbeUsage)6;
+            renderer.reflectionProbeUsage = SorviEngine.Rendering.ReflectionProbeUsage.Simple;
+            renderer.motionVectorGenerationMode = MotionVectorGenerationMode.ForceNoMotion;
+            renderer.lightmapIndex = 3;
+            Vector4 scale; scale.x = 0.5f; scale.y = 0.25f; scale.z = 0.125f; scale.w = 1f;
+            renderer.lightmapScaleOffset = scale;
+            renderer.probeAnchor = owner.transform;
+            string result = Check.All(Check.Equal(SorviEngine.Rendering.ShadowCastingMode.ShadowsOnly, renderer.shadowCastingMode, "shadows"),
+                                      Check.Equal(false, renderer.receiveShadows, "receive"),
+                                      Check.Equal((SorviEngine.Rendering.LightProbeUsage)2, renderer.lightProbeUsage, "low bits"),
+                                      Check.Equal(SorviEngine.Rendering.ReflectionProbeUsage.Simple, renderer.reflectionProbeUsage, "reflection"),
+                                      Check.Equal(MotionVectorGenerationMode.ForceNoMotion, renderer.motionVectorGenerationMode, "motion"),
+                                      Check.Equal(3, renderer.lightmapIndex, "lightmap"), Check.Equal(-1, renderer.realtimeLightmapIndex, "none"),
+                                      Check.Equal(0.125f, renderer.lightmapScaleOffset.z, "scale offset"),
+                                      Check.Equal(true, renderer.probeAnchor == owner.transform, "anchor"),
+                                      Check.Equal(false, renderer.isPartOfStaticBatch, "not batched"),
+                                      Check.Equal(0f, renderer.bounds.m_Extents.x, "empty bounds"),
+                                      Check.Equal(1f, renderer.localToWorldMatrix.m00, "identity"));
+            Object.DestroyImmediate(owner);
+            return result;
+        }
+        public static string PropertyBlocksAreCopied()
+        {
+            GameObject owner = new GameObject("Drawn");
+            MeshRenderer renderer = owner.AddComponent<MeshRenderer>();
+            MaterialPropertyBlock block = new MaterialPropertyBlock();
+            block.SetFloat("_Glow", 2.5f);
+            renderer.SetPropertyBlock(block);
+            MaterialPropertyBlock read = new MaterialPropertyBlock();
+            renderer.GetPropertyBlock(read);
+            float glow = read.GetFloat(Shader.PropertyToID("_Glow"));
+            renderer.SetPropertyBlock(null);
+            renderer.GetPropertyBlock(read);
+            string result = Check.All(Check.Equal(2.5f, glow, "copied"), Check.Equal(true, read.isEmpty, "cleared"),
+                                      Check.Raises(() => renderer.GetPropertyBlock(null), "NullReferenceException", "dest property block is null"));
+            Object.DestroyImmediate(owner);
+            return result;
+        }
+    }
 }
