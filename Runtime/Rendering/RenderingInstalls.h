@@ -26,6 +26,8 @@ void ProvideLightBindings();
 void ProvideLineBindings();
 // The Renderer class and the mesh renderer's additional vertex streams.
 void ProvideRendererBindings();
+// The CullingGroup class.
+void ProvideCullingGroupBindings();
 
 // kServices: what the rendering code fills in for the areas below it.
 void InstallGfxImageServices();

@@ -27,6 +27,7 @@ void ProvideScriptBindings()
     ProvideLightBindings();
     ProvideLineBindings();
     ProvideRendererBindings();
+    ProvideCullingGroupBindings();
 }
 } // namespace
 

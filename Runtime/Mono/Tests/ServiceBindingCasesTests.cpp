@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(Services, ServiceBindingCasesTest,
                          ::testing::Values("RandomBindingCases", "UtilityBindingCases", "SystemBindingCases",
                                            "DebugBindingCases", "MathBindingCases", "CurveBindingCases",
                                            "LODGroupBindingCases", "BillboardBindingCases", "LightBindingCases",
-                                           "LineBindingCases"));
+                                           "LineBindingCases", "RendererBindingCases", "CullingGroupBindingCases"));
 
 // The cases that need the time, input and tag managers and a preference key
 // of their own; the managers and folders are put back afterwards.

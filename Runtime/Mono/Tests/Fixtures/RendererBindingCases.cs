@@ -436,7 +436,7 @@ namespace GameCode
             int order = renderer.sortingOrder;
             renderer.sortingLayerID = 0;
             string result = Check.All(Check.Equal(-25536, order, "order"), Check.Equal(0, renderer.sortingLayerID, "default layer"),
-                                      Check.Equal(0, renderer.sortingGroupID, "group"));
+                                      Check.Equal(0xFFFFF, renderer.sortingGroupID, "no group"));
             renderer.sortingLayerID = 123456;
             Object.DestroyImmediate(owner);
             return result == "" ? "log:Invalid layer id. Please use the unique id of the layer (which is not the same as its index in the list)." : result;
@@ -507,6 +507,108 @@ namespace GameCode
                                       Check.Raises(() => renderer.GetPropertyBlock(null), "NullReferenceException", "dest property block is null"));
             Object.DestroyImmediate(owner);
             return result;
+        }
+    }
+
+    public static class CullingGroupBindingCases
+    {
+        static BoundingSphere[] Spheres(int count)
+        {
+            BoundingSphere[] spheres = new BoundingSphere[count];
+            for (int i = 0; i < count; ++i)
+                spheres[i] = new BoundingSphere(new Vector3(i, 0, 0), 0.5f);
+            return spheres;
+        }
+        // Every sphere of a new array is invisible in band 0.
+        static int Count(CullingGroup group)
+        {
+            return group.QueryIndices(false, 0, null, 0);
+        }
+        public static string CountsStayWithinTheArray()
+        {
+            CullingGroup group = new CullingGroup();
+            BoundingSphere[] spheres = Spheres(10);
+            group.SetBoundingSpheres(spheres);
+            int whole = Count(group);
+            group.SetBoundingSphereCount(11);
+            int kept = Count(group);
+            group.SetBoundingSphereCount(4);
+            int fewer = Count(group);
+            group.Dispose();
+            string result = Check.All(Check.Equal(10, whole, "whole array"), Check.Equal(10, kept, "kept"), Check.Equal(4, fewer, "fewer"));
+            return result == "" ? "log:Bounding sphere count must be less or equal to the bounding sphere array." : result;
+        }
+        public static string QueriesScanFromTheFirstIndex()
+        {
+            CullingGroup group = new CullingGroup();
+            group.SetBoundingSpheres(Spheres(10));
+            int[] result3 = new int[3];
+            int found = group.QueryIndices(false, 0, result3, 5);
+            int all = group.QueryIndices(true, 3, null, 0);
+            int visible = group.QueryIndices(true, null, 0);
+            int band = group.QueryIndices(1, null, 0);
+            group.EraseSwapBack(0);
+            int afterErase = Count(group);
+            string result = Check.All(Check.Equal(3, found, "found"), Check.Equal(5, result3[0], "first"), Check.Equal(7, result3[2], "last"),
+                                      Check.Equal(0, all, "none visible in band 3"), Check.Equal(0, visible, "none visible"),
+                                      Check.Equal(0, band, "none in band 1"), Check.Equal(9, afterErase, "erased"),
+                                      Check.Equal(false, group.IsVisible(8), "invisible"), Check.Equal(0, group.GetDistance(8), "band"),
+                                      Check.Raises(() => group.IsVisible(-1), "IndexOutOfRangeException", "Sphere index is out of range."),
+                                      Check.Raises(() => group.IsVisible(9), "IndexOutOfRangeException", "Sphere index is out of range."),
+                                      Check.Raises(() => group.GetDistance(-1), "IndexOutOfRangeException", "Sphere index is out of range."),
+                                      Check.Raises(() => group.QueryIndices(false, 0, result3, -1), "IndexOutOfRangeException",
+                                                   "firstIndex must not be negative."));
+            group.Dispose();
+            return result;
+        }
+        public static string EnablingAndDisposing()
+        {
+            CullingGroup group = new CullingGroup();
+            bool initially = group.enabled;
+            group.enabled = false;
+            group.enabled = false;
+            bool disabled = group.enabled;
+            group.enabled = true;
+            GameObject eye = new GameObject("Eye");
+            SorviEngine.Camera camera = eye.AddComponent<SorviEngine.Camera>();
+            group.targetCamera = camera;
+            bool targeted = group.targetCamera == camera;
+            group.SetDistanceReferencePoint(eye.transform);
+            group.SetDistanceReferencePoint(new Vector3(1, 2, 3));
+            Object.DestroyImmediate(eye);
+            group.Dispose();
+            group.Dispose();
+            return Check.All(Check.Equal(true, initially, "new group enabled"), Check.Equal(false, disabled, "disabled"),
+                             Check.Equal(true, targeted, "camera"),
+                             Check.Raises(() => { bool e = group.enabled; }, "NullReferenceException", "GetRef"),
+                             Check.Raises(() => group.SetBoundingSpheres(Spheres(1)), "NullReferenceException", "GetRef"),
+                             Check.Raises(() => group.IsVisible(0), "NullReferenceException", "GetRef"),
+                             Check.Raises(() => group.IsVisible(-1), "IndexOutOfRangeException", "Sphere index is out of range."));
+        }
+        public static string DistancesMustAscend()
+        {
+            CullingGroup group = new CullingGroup();
+            group.SetBoundingDistances(new float[] { 10, 5 });
+            group.SetBoundingDistances(null);
+            group.Dispose();
+            return "log:CullingGroup bounding distances must be sorted in ascending order.";
+        }
+        public static string StateChangesReachTheHandler()
+        {
+            CullingGroup group = new CullingGroup();
+            int calls = 0;
+            CullingGroupEvent last = new CullingGroupEvent();
+            group.onStateChanged = e => { ++calls; last = e; };
+            IntPtr records = System.Runtime.InteropServices.Marshal.AllocHGlobal(16);
+            byte[] bytes = { 3, 0, 0, 0, 0x00, 0x82, 0, 0, 4, 0, 0, 0, 0x81, 0x01, 0, 0 };
+            System.Runtime.InteropServices.Marshal.Copy(bytes, 0, records, 16);
+            Check.CallHidden(typeof(CullingGroup), "SendEvents", group, records, 2);
+            CullingGroupEvent first = last;
+            System.Runtime.InteropServices.Marshal.FreeHGlobal(records);
+            group.Dispose();
+            return Check.All(Check.Equal(2, calls, "calls"), Check.Equal(4, last.index, "index"),
+                             Check.Equal(true, last.hasBecomeInvisible, "became invisible"), Check.Equal(1, last.currentDistance, "band"),
+                             Check.Equal(1, last.previousDistance, "previous band"));
         }
     }
 }
