@@ -89,53 +89,37 @@ SORVI_RENDERER_MODE(motionVectorGenerationMode, GetMotionVectors, SetMotionVecto
 #undef SORVI_RENDERER_MODE
 
 // The probe usages keep only the low 2 bits of what scripts give.
-int32_t Renderer_get_lightProbeUsage(ScriptingObjectPtr self)
-{
-    Renderer* renderer = RendererOf(self);
-    return renderer != nullptr ? renderer->GetLightProbeUsage() : 0;
-}
+#define SORVI_RENDERER_PROBE_USAGE(Name, Getter, Setter)                                                               \
+    int32_t Renderer_get_##Name(ScriptingObjectPtr self)                                                               \
+    {                                                                                                                  \
+        Renderer* renderer = RendererOf(self);                                                                         \
+        return renderer != nullptr ? renderer->Getter() : 0;                                                           \
+    }                                                                                                                  \
+    void Renderer_set_##Name(ScriptingObjectPtr self, int32_t usage)                                                   \
+    {                                                                                                                  \
+        if (Renderer* renderer = RendererOf(self))                                                                     \
+            renderer->Setter(usage & 3);                                                                               \
+    }
+SORVI_RENDERER_PROBE_USAGE(lightProbeUsage, GetLightProbeUsage, SetLightProbeUsage)
+SORVI_RENDERER_PROBE_USAGE(reflectionProbeUsage, GetReflectionProbeUsage, SetReflectionProbeUsage)
+#undef SORVI_RENDERER_PROBE_USAGE
 
-void Renderer_set_lightProbeUsage(ScriptingObjectPtr self, int32_t usage)
-{
-    if (Renderer* renderer = RendererOf(self))
-        renderer->SetLightProbeUsage(usage & 3);
-}
-
-int32_t Renderer_get_reflectionProbeUsage(ScriptingObjectPtr self)
-{
-    Renderer* renderer = RendererOf(self);
-    return renderer != nullptr ? renderer->GetReflectionProbeUsage() : 0;
-}
-
-void Renderer_set_reflectionProbeUsage(ScriptingObjectPtr self, int32_t usage)
-{
-    if (Renderer* renderer = RendererOf(self))
-        renderer->SetReflectionProbeUsage(usage & 3);
-}
-
-ScriptingObjectPtr Renderer_get_lightProbeProxyVolumeOverride(ScriptingObjectPtr self)
-{
-    Renderer* renderer = RendererOf(self);
-    return renderer != nullptr ? GetScriptingWrapper(renderer->GetLightProbeProxyVolumeOverride().Resolve()) : nullptr;
-}
-
-void Renderer_set_lightProbeProxyVolumeOverride(ScriptingObjectPtr self, ScriptingObjectPtr value)
-{
-    if (Renderer* renderer = RendererOf(self))
-        renderer->SetLightProbeProxyVolumeOverride(ReferenceTo<GameObject>(value));
-}
-
-ScriptingObjectPtr Renderer_get_probeAnchor(ScriptingObjectPtr self)
-{
-    Renderer* renderer = RendererOf(self);
-    return renderer != nullptr ? GetScriptingWrapper(renderer->GetProbeAnchor().Resolve()) : nullptr;
-}
-
-void Renderer_set_probeAnchor(ScriptingObjectPtr self, ScriptingObjectPtr value)
-{
-    if (Renderer* renderer = RendererOf(self))
-        renderer->SetProbeAnchor(ReferenceTo<Transform>(value));
-}
+// Persistent pointers: resolved on reading, the argument's instance id stored.
+#define SORVI_RENDERER_REFERENCE(Name, Getter, Setter, Type)                                                           \
+    ScriptingObjectPtr Renderer_get_##Name(ScriptingObjectPtr self)                                                    \
+    {                                                                                                                  \
+        Renderer* renderer = RendererOf(self);                                                                         \
+        return renderer != nullptr ? GetScriptingWrapper(renderer->Getter().Resolve()) : nullptr;                      \
+    }                                                                                                                  \
+    void Renderer_set_##Name(ScriptingObjectPtr self, ScriptingObjectPtr value)                                        \
+    {                                                                                                                  \
+        if (Renderer* renderer = RendererOf(self))                                                                     \
+            renderer->Setter(ReferenceTo<Type>(value));                                                                \
+    }
+SORVI_RENDERER_REFERENCE(lightProbeProxyVolumeOverride, GetLightProbeProxyVolumeOverride,
+                         SetLightProbeProxyVolumeOverride, GameObject)
+SORVI_RENDERER_REFERENCE(probeAnchor, GetProbeAnchor, SetProbeAnchor, Transform)
+#undef SORVI_RENDERER_REFERENCE
 
 ScriptingObjectPtr Renderer_get_staticBatchRootTransform(ScriptingObjectPtr self)
 {
