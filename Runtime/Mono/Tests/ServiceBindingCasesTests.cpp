@@ -95,6 +95,14 @@ class ServiceBindingCasesTest : public ::testing::TestWithParam<const char*>
 {
 protected:
     void SetUp() override { ASSERT_NE(GetMonoTestRuntime().manager, nullptr); }
+    // The property blocks the cases made go with their finalizers.
+    void TearDown() override
+    {
+        ManagedCall call(
+            FindScriptingMethodByName(GetScriptingType("Game.dll", "GameCode", "ShaderProbe"), "CollectBlocks", 0));
+        ScriptingExceptionPtr exception = nullptr;
+        call.Invoke(&exception);
+    }
 };
 
 TEST_P(ServiceBindingCasesTest, EveryCaseHolds)
