@@ -17,6 +17,18 @@ void ProvideScriptableRenderLoopBindings();
 // The GL and Graphics calls of the clear, matrix, procedural and render-target helpers.
 void ProvideGraphicsScriptBindings();
 void ProvideReflectionProbeBindings();
+// The LODGroup class: fields, levels, forcing and the cross-fade duration.
+void ProvideLODGroupBindings();
+// The BillboardAsset and BillboardRenderer classes.
+void ProvideBillboardBindings();
+// The Light class: fields, checked setters, lights by type and layer.
+void ProvideLightBindings();
+// The LineRenderer and TrailRenderer classes.
+void ProvideLineBindings();
+// The Renderer class and the mesh renderer's additional vertex streams.
+void ProvideRendererBindings();
+// The CullingGroup class.
+void ProvideCullingGroupBindings();
 
 // kServices: what the rendering code fills in for the areas below it.
 void InstallGfxImageServices();

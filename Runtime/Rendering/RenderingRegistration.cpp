@@ -23,6 +23,12 @@ void ProvideScriptBindings()
     ProvideScriptableRenderLoopBindings();
     ProvideGraphicsScriptBindings();
     ProvideReflectionProbeBindings();
+    ProvideLODGroupBindings();
+    ProvideBillboardBindings();
+    ProvideLightBindings();
+    ProvideLineBindings();
+    ProvideRendererBindings();
+    ProvideCullingGroupBindings();
 }
 } // namespace
 

@@ -22,12 +22,6 @@ namespace SorviEngine
     public class ContextMenu
     {
     }
-    public partial class CullingGroup
-    {
-        // The engine's state changes of one evaluation: 8-byte records
-        // (sphere index, previous state, current state, two bytes unused).
-        internal static void SendEvents(CullingGroup group, IntPtr events, int count) {}
-    }
     public class DiagnosticSwitch
     {
         internal static void AppendDiagnosticSwitchToList() {}

@@ -256,7 +256,7 @@ void ScriptingArraySetRef(ScriptingArrayPtr array, uintptr_t index, ScriptingObj
     SORVI_MONO.mono_gc_wbarrier_generic_store(ScriptingArrayRefPtr(array, index), reference);
 }
 
-void ScriptingStoreReference(void** slot, ScriptingObjectPtr reference)
+void ScriptingStoreReference(void* slot, ScriptingObjectPtr reference)
 {
     SORVI_MONO.mono_gc_wbarrier_generic_store(slot, reference);
 }

@@ -63,9 +63,9 @@ ScriptingArrayPtr ResizeScriptingList(ScriptingObjectPtr list, ScriptingClassPtr
 void** ScriptingArrayRefPtr(ScriptingArrayPtr array, uintptr_t index);
 ScriptingObjectPtr ScriptingArrayGetRef(ScriptingArrayPtr array, uintptr_t index);
 void ScriptingArraySetRef(ScriptingArrayPtr array, uintptr_t index, ScriptingObjectPtr reference);
-// Stores a reference into a field of managed memory (a struct element of an
-// array, say) through the collector's write barrier.
-void ScriptingStoreReference(void** slot, ScriptingObjectPtr reference);
+// Stores a reference into a slot of managed memory (a field of a value-type
+// array element) through the collector's write barrier.
+void ScriptingStoreReference(void* slot, ScriptingObjectPtr reference);
 ScriptingObjectPtr ScriptingClassToSystemType(ScriptingClassPtr klass);
 ScriptingClassPtr ScriptingFieldClass(ScriptingFieldPtr field);
 

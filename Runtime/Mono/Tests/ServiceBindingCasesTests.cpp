@@ -95,6 +95,14 @@ class ServiceBindingCasesTest : public ::testing::TestWithParam<const char*>
 {
 protected:
     void SetUp() override { ASSERT_NE(GetMonoTestRuntime().manager, nullptr); }
+    // The property blocks the cases made go with their finalizers.
+    void TearDown() override
+    {
+        ManagedCall call(
+            FindScriptingMethodByName(GetScriptingType("Game.dll", "GameCode", "ShaderProbe"), "CollectBlocks", 0));
+        ScriptingExceptionPtr exception = nullptr;
+        call.Invoke(&exception);
+    }
 };
 
 TEST_P(ServiceBindingCasesTest, EveryCaseHolds)
@@ -104,7 +112,9 @@ TEST_P(ServiceBindingCasesTest, EveryCaseHolds)
 
 INSTANTIATE_TEST_SUITE_P(Services, ServiceBindingCasesTest,
                          ::testing::Values("RandomBindingCases", "UtilityBindingCases", "SystemBindingCases",
-                                           "DebugBindingCases", "MathBindingCases", "CurveBindingCases"));
+                                           "DebugBindingCases", "MathBindingCases", "CurveBindingCases",
+                                           "LODGroupBindingCases", "BillboardBindingCases", "LightBindingCases",
+                                           "LineBindingCases", "RendererBindingCases", "CullingGroupBindingCases"));
 
 // The cases that need the time, input and tag managers and a preference key
 // of their own; the managers and folders are put back afterwards.

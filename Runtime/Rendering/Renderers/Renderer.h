@@ -96,6 +96,7 @@ class Renderer : public Component, public RenderNodeSource
     bool IsPartOfStaticBatch() const { return m_NodeData.staticBatch.subMeshCount != 0; }
     const StaticBatchInfo& GetStaticBatchInfo() const { return m_NodeData.staticBatch; }
     void SetStaticBatchRoot(Transform* root);
+    PPtr<Transform> GetStaticBatchRoot() const { return m_StaticBatchRoot; }
 
     // The local bounds of the concrete renderer changed.
     void BoundsChanged();
