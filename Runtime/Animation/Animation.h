@@ -10,6 +10,7 @@
 #include "Runtime/Objects/PPtr.h"
 
 class AnimationClip;
+class Transform;
 
 // The legacy animation component: a default clip and the clips it can play,
 // with the wrap mode given to new states, whether it plays automatically,
@@ -63,6 +64,20 @@ public:
         Animation* owner = nullptr;
     };
 
+    // One animated transform property: type 1 local position, 2 local
+    // rotation, 3 local scale, 4 local Euler rotation in degrees.
+    struct BoundCurve
+    {
+        Transform* target = nullptr;
+        PPtr<Transform> targetReference;
+        int32_t type = 0;
+    };
+
+    // Binds the curves of every state's clip to the transforms under this
+    // component; curves whose path names no transform are dropped.
+    void RebuildBoundCurves();
+    const DynamicArray<BoundCurve>& GetBoundCurves() const { return m_BoundCurves; }
+
     // Playback by name.
     bool Play(const char* name, int32_t playMode);
     void CrossFade(const char* name, float fadeLength, int32_t playMode);
@@ -111,7 +126,13 @@ private:
     void DestroyStates();
     bool OwnsState(const AnimationState* state) const;
 
+    bool BoundTargetsValid() const;
+    void BlendAllStates();
+    void SendTransformChanges();
+
     DynamicArray<AnimationState*> m_States{kMemAnimation};
+    DynamicArray<BoundCurve> m_BoundCurves{kMemAnimation};
+    DynamicArray<Transform*> m_AffectedTransforms{kMemAnimation};
     DynamicArray<QueuedPlay> m_Queue{kMemAnimation};
     std::set<int32_t> m_SyncLayers;
     UpdateListNode m_UpdateNode;
@@ -126,3 +147,7 @@ private:
     bool m_AnimatePhysics = false;
     int32_t m_CullingType = kCullingAlwaysAnimate;
 };
+
+// The normalised weight of each state on one bound curve: higher layers take
+// up to their full weight, lower layers share what is left.
+void ComputeCurveStateWeights(AnimationState* const* states, size_t count, size_t entry, float* weights);

@@ -5,6 +5,7 @@
 #include <limits>
 #include <map>
 
+#include "Runtime/Foundation/Containers/DynamicArray.h"
 #include "Runtime/Foundation/Strings/String.h"
 
 class Animation;
@@ -105,6 +106,8 @@ public:
     uint32_t m_Flags = kStateCursorSearch;
     uint32_t m_ChangeMask = 0;
     std::map<int32_t, bool> m_MixingTransforms;
+    // One curve per bound curve of the owner (null where the clip has none).
+    DynamicArray<const void*> m_CurveSlots{kMemAnimation};
 
 private:
     void UpdateEndTime();

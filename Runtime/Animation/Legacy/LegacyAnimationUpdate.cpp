@@ -317,6 +317,13 @@ void Animation::SortStates()
 
 void Animation::SampleInternal()
 {
+    if (!BoundTargetsValid())
+    {
+        m_BoundCurves.Clear();
+        m_DirtyMask |= 1;
+    }
+    if (m_DirtyMask & 1)
+        RebuildBoundCurves();
     if (m_DirtyMask & 2)
     {
         SortStates();
@@ -325,5 +332,3 @@ void Animation::SampleInternal()
     }
     SampleBoundCurves();
 }
-
-void Animation::SampleBoundCurves() {}

@@ -59,9 +59,14 @@ protected:
         clip->SetLegacy(legacy);
         Vector3Curve curve;
         curve.path = "";
-        curve.curve.AddKey(KeyframeTpl<Vector3f>(start, Vector3f(0.0f, 0.0f, 0.0f)));
+        // x runs linearly from 0 to 1 over the range.
+        KeyframeTpl<Vector3f> first(start, Vector3f(0.0f, 0.0f, 0.0f));
+        KeyframeTpl<Vector3f> last(stop, Vector3f(1.0f, 0.0f, 0.0f));
         if (stop != start)
-            curve.curve.AddKey(KeyframeTpl<Vector3f>(stop, Vector3f(1.0f, 0.0f, 0.0f)));
+            first.outSlope = last.inSlope = Vector3f(1.0f / (stop - start), 0.0f, 0.0f);
+        curve.curve.AddKey(first);
+        if (stop != start)
+            curve.curve.AddKey(last);
         clip->GetPositionCurves().push_back(curve);
         std::vector<AnimationEvent> events(eventTimes.size());
         for (size_t i = 0; i < eventTimes.size(); ++i)
@@ -367,5 +372,63 @@ TEST_F(LegacyAnimationTest, UpdateListsKeepJoiningOrder)
     EXPECT_EQ(node.next, nullptr);
     first->JoinUpdateList();
     EXPECT_NE(node.next, nullptr);
+}
+} // namespace
+
+namespace
+{
+TEST_F(LegacyAnimationTest, LayeredWeightsShareWhatHigherLayersLeave)
+{
+    AnimationClip* clip = MakeClip("A", 0.0f, 1.0f);
+    Animation* animation = MakeAnimation({clip, MakeClip("B", 0.0f, 1.0f), MakeClip("C", 0.0f, 1.0f)});
+    animation->BuildAnimationStates();
+    animation->RebuildBoundCurves();
+    ASSERT_EQ(animation->GetBoundCurves().Size(), 1u);
+    const DynamicArray<AnimationState*>& states = animation->GetStateList();
+    struct Case
+    {
+        int32_t layers[3];
+        float weights[3];
+        float expected[3];
+    };
+    const Case cases[] = {
+        {{1, 0, 0}, {0.3f, 1.0f, 0.0f}, {0.3f, 0.7f, 0.0f}},
+        {{1, 1, 0}, {1.0f, 1.0f, 1.0f}, {0.5f, 0.5f, 0.0f}},
+        {{0, 0, 0}, {0.3f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}},
+    };
+    for (const Case& c : cases)
+    {
+        for (int i = 0; i < 3; ++i)
+        {
+            states[i]->m_Layer = c.layers[i];
+            states[i]->m_Weight = c.weights[i];
+            states[i]->SetEnabled(c.weights[i] > 0.0f, 0.0);
+        }
+        float weights[3];
+        ComputeCurveStateWeights(states.Data(), 3, 0, weights);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(weights[i], c.expected[i], 1e-6f) << i;
+    }
+}
+
+TEST_F(LegacyAnimationTest, PlayingMovesTheTransformAlongItsCurve)
+{
+    Animation* animation = MakeAnimation({MakeClip("Slide", 0.0f, 1.0f)}, kWrapLoop);
+    // A curve whose path names no transform is dropped.
+    AnimationClip* lost = MakeClip("Lost", 0.0f, 1.0f);
+    lost->GetPositionCurves()[0].path = "Nowhere";
+    animation->Play("Slide", 0);
+    animation->GetState("Slide")->m_LastGlobalTime = 0.0;
+    animation->UpdateAnimation(0.25);
+    Transform* transform = animation->GetTransform();
+    EXPECT_NEAR(transform->GetLocalPosition().x, 0.25f, 1e-5f);
+    animation->UpdateAnimation(1.5); // loops to 0.5
+    EXPECT_NEAR(transform->GetLocalPosition().x, 0.5f, 1e-5f);
+    EXPECT_EQ(animation->GetBoundCurves().Size(), 1u);
+
+    Animation* other = MakeAnimation({lost});
+    other->BuildAnimationStates();
+    other->RebuildBoundCurves();
+    EXPECT_TRUE(other->GetBoundCurves().Empty());
 }
 } // namespace
