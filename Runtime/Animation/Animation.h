@@ -31,6 +31,9 @@ public:
     Animation(MemoryLabel label, ObjectCreationMode mode);
     ~Animation() override;
 
+    // Joins or leaves the update list; in play mode, plays the default clip
+    // when it plays automatically.
+    void OnCreatedOrLoaded(AwakeMode mode) override;
     void AddToManager() override { JoinUpdateList(); }
     void RemoveFromManager() override { LeaveUpdateList(); }
     void JoinUpdateList();

@@ -137,6 +137,14 @@ void Animation::JoinUpdateList()
                                                     : LegacyAnimationUpdateLists::kFrameList);
 }
 
+void Animation::OnCreatedOrLoaded(AwakeMode mode)
+{
+    Super::OnCreatedOrLoaded(mode);
+    GameObject* go = GetGameObject();
+    if (m_PlayAutomatically && (mode & 0xD) != 0 && go != nullptr && go->IsActiveInHierarchy() && IsPlayModeActive())
+        PlayDefaultAnimation(4);
+}
+
 void Animation::LeaveUpdateList()
 {
     Unlink(m_UpdateNode);
