@@ -11,6 +11,7 @@
 
 class AnimationClip;
 class Transform;
+class GameObject;
 
 // The legacy animation component: a default clip and the clips it can play,
 // with the wrap mode given to new states, whether it plays automatically,
@@ -34,6 +35,8 @@ public:
     // Joins or leaves the update list; in play mode, plays the default clip
     // when it plays automatically.
     void OnCreatedOrLoaded(AwakeMode mode) override;
+    // Drops the states and destroys the clips AddClip made.
+    void BeforeDestroy() override;
     void AddToManager() override { JoinUpdateList(); }
     void RemoveFromManager() override { LeaveUpdateList(); }
     void JoinUpdateList();
@@ -100,6 +103,13 @@ public:
     void BuildAnimationStates();
     void StopAllStates();
 
+    // Adds the clip under a name (frames [first, last] cut from it when a
+    // range or a loop frame is given) and gives it a new state.
+    void AddClip(AnimationClip* clip, const char* name, int firstFrame, int lastFrame, bool addLoopFrame);
+    void AddClip(AnimationClip* clip, const char* name);
+    // Writes the states' current times onto the targets without advancing.
+    void Sample();
+
     // Properties.
     void SetClip(AnimationClip* clip);
     void SetAnimatePhysics(bool animatePhysics);
@@ -134,6 +144,7 @@ private:
     void SendTransformChanges();
 
     DynamicArray<AnimationState*> m_States{kMemAnimation};
+    DynamicArray<int32_t> m_CreatedClips{kMemAnimation};
     DynamicArray<BoundCurve> m_BoundCurves{kMemAnimation};
     DynamicArray<Transform*> m_AffectedTransforms{kMemAnimation};
     DynamicArray<QueuedPlay> m_Queue{kMemAnimation};
@@ -154,3 +165,7 @@ private:
 // The normalised weight of each state on one bound curve: higher layers take
 // up to their full weight, lower layers share what is left.
 void ComputeCurveStateWeights(AnimationState* const* states, size_t count, size_t entry, float* weights);
+
+// Samples the clip's legacy curves at the wrapped time onto the hierarchy
+// under the game object.
+void SampleAnimation(GameObject& gameObject, AnimationClip& clip, float time, int32_t wrapMode);

@@ -428,6 +428,20 @@ void AnimationClip::SetEvents(const AnimationEvent* events, size_t count)
     }
 }
 
+void AnimationClip::AddEventInternal(const AnimationEvent& event)
+{
+    const float oldStop = GetRange().second;
+    auto at =
+        std::find_if(m_Events.begin(), m_Events.end(), [&](const AnimationEvent& e) { return !(e.time < event.time); });
+    m_Events.insert(at, event);
+    InvalidateRange();
+    if (std::fabs(oldStop - GetRange().second) > 1e-5f)
+    {
+        NotifyUsers();
+        CallLegacyHook();
+    }
+}
+
 bool AnimationClip::IsHumanMotion() const
 {
     for (const FloatCurve& c : m_FloatCurves)

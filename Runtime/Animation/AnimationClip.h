@@ -81,6 +81,9 @@ class AnimationClip : public Motion
                   const AnimationCurve* curve);
     void ClearCurves();
     void SetEvents(const AnimationEvent* events, size_t count);
+    // Inserts before the events at the same time or later; a move of the
+    // clip's end tells the users and the legacy states.
+    void AddEventInternal(const AnimationEvent& event);
     const TransferVector<AnimationEvent>& GetEvents() const { return m_Events; }
 
     // A float curve or binding drives a humanoid value beyond the motion and root.

@@ -7,7 +7,9 @@
 
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Legacy/AnimationStateInterface.h"
 #include "Runtime/Devices/TimeManager.h"
+#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Shell/Loop/PlayerLoop.h"
 #include "Runtime/Shell/Loop/PlayerLoopPhases.h"
@@ -15,6 +17,7 @@
 namespace
 {
 LegacyAnimationUpdateLists* s_UpdateLists = nullptr;
+AnimationStateInterface* s_StateInterface = nullptr;
 
 using Node = Animation::UpdateListNode;
 
@@ -104,6 +107,9 @@ void InitializeLegacyAnimationModule()
         s_UpdateLists = new LegacyAnimationUpdateLists();
     SetPlayerLoopPhase(kLegacyAnimationFixedPhase, &UpdateLegacyAnimations);
     SetPlayerLoopPhase(kLegacyAnimationFramePhase, &UpdateLegacyAnimations);
+    if (s_StateInterface == nullptr)
+        s_StateInterface = new AnimationStateInterface();
+    SetAnimationSyncInterface(s_StateInterface);
 }
 
 void CleanupLegacyAnimationModule()
@@ -115,6 +121,10 @@ void CleanupLegacyAnimationModule()
             SetPlayerLoopPhase(phase, nullptr);
     delete s_UpdateLists;
     s_UpdateLists = nullptr;
+    if (GetAnimationSyncInterface() == s_StateInterface)
+        SetAnimationSyncInterface(nullptr);
+    delete s_StateInterface;
+    s_StateInterface = nullptr;
 }
 
 void Animation::JoinUpdateList()

@@ -7,7 +7,9 @@
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationEvents.h"
+#include "Runtime/Animation/Legacy/AnimationStateInterface.h"
 #include "Runtime/Animation/Legacy/LegacyAnimationUpdate.h"
+#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
@@ -430,5 +432,103 @@ TEST_F(LegacyAnimationTest, PlayingMovesTheTransformAlongItsCurve)
     other->BuildAnimationStates();
     other->RebuildBoundCurves();
     EXPECT_TRUE(other->GetBoundCurves().Empty());
+}
+} // namespace
+
+namespace
+{
+TEST_F(LegacyAnimationTest, StateRecordsReadAndWriteAtMostTheStateCount)
+{
+    AnimationSyncInterface* sync = GetAnimationSyncInterface();
+    ASSERT_NE(sync, nullptr);
+    Animation* animation = MakeAnimation({MakeClip("A", 0.0f, 1.0f), MakeClip("B", 0.0f, 1.0f)}, kWrapLoop);
+    EXPECT_EQ(sync->GetStateCount(*animation), 2);
+
+    // A record count of 50 for 2 states touches only 2.
+    std::vector<AnimationStateRecord> records(50, AnimationStateRecord{true, 0.5f, 2.5f});
+    sync->SetStates(*animation, records.data(), 50);
+    AnimationState* a = animation->GetState("A");
+    EXPECT_TRUE(a->IsEnabled());
+    EXPECT_EQ(a->m_Time, 2.5);
+    EXPECT_FLOAT_EQ(a->m_WrappedTime, 0.5f);
+    std::vector<AnimationStateRecord> out(50, AnimationStateRecord{false, -1.0f, -1.0f});
+    sync->GetStates(*animation, out.data(), 50);
+    EXPECT_TRUE(out[1].enabled);
+    EXPECT_EQ(out[1].weight, 0.5f);
+    EXPECT_EQ(out[2].weight, -1.0f);
+
+    // Enabling a state that was disabled for 10 s does not jump it.
+    a->SetEnabled(false, 0.0);
+    const AnimationStateRecord enable{true, 1.0f, 0.25f};
+    a->m_LastGlobalTime = -10.0;
+    sync->SetStates(*animation, &enable, 1);
+    const double enabledAt = a->m_LastGlobalTime;
+    EXPECT_GT(enabledAt, -10.0);
+    a->UpdateAnimationState(enabledAt + 0.1, *animation);
+    EXPECT_NEAR(a->m_Time, 0.35, 1e-6);
+}
+} // namespace
+
+namespace
+{
+TEST_F(LegacyAnimationTest, AddedClipsAreTheClipItselfOrACutCopy)
+{
+    AnimationClip* walk = MakeClip("Walk", 0.0f, 1.0f);
+    walk->SetSampleRate(20.0f);
+    Animation* animation = MakeAnimation({});
+    animation->AddClip(walk, "Walk");
+    ASSERT_EQ(animation->GetClipCount(), 1);
+    EXPECT_EQ(animation->GetClips()[0].Resolve(), walk);
+
+    // Frames 20 -> 10 at 20 per second cut [0.5, 1] into a new clip.
+    animation->BuildAnimationStates();
+    animation->AddClip(walk, "Tail", 20, 10, false);
+    ASSERT_EQ(animation->GetClipCount(), 2);
+    AnimationClip* tail = animation->GetClips()[1].Resolve();
+    ASSERT_NE(tail, nullptr);
+    EXPECT_NE(tail, walk);
+    EXPECT_STREQ(tail->GetName(), "Tail");
+    EXPECT_NEAR(tail->GetRange().second, 0.5f, 1e-5f);
+    ASSERT_NE(animation->GetState("Tail"), nullptr);
+    EXPECT_EQ(animation->GetState("Tail")->m_Clip, tail);
+
+    // The same name again replaces the clip and its state.
+    animation->AddClip(walk, "Tail", 0, 10, false);
+    EXPECT_EQ(animation->GetClipCount(), 2);
+    EXPECT_EQ(animation->GetStateList().Size(), 2u);
+}
+
+TEST_F(LegacyAnimationTest, SampleAnimationWrapsTheTimeByTheGivenMode)
+{
+    AnimationClip* clip = MakeClip("Slide", 0.0f, 1.0f);
+    Animation* holder = MakeAnimation({});
+    GameObject& go = *holder->GetGameObject();
+    SampleAnimation(go, *clip, 2.5f, kWrapLoop);
+    EXPECT_NEAR(go.GetTransform()->GetLocalPosition().x, 0.5f, 1e-5f);
+    SampleAnimation(go, *clip, 2.5f, kWrapOnce);
+    EXPECT_NEAR(go.GetTransform()->GetLocalPosition().x, 1.0f, 1e-5f);
+}
+
+TEST_F(LegacyAnimationTest, EventsAddedAtOneTimeEndInReverseInsertionOrder)
+{
+    AnimationClip* clip = MakeClip("Walk", 0.0f, 1.0f);
+    AnimationEvent first, second, late;
+    first.time = second.time = 0.5f;
+    first.functionName = "First";
+    second.functionName = "Second";
+    clip->AddEventInternal(first);
+    clip->AddEventInternal(second);
+    ASSERT_EQ(clip->GetEvents().size(), 2u);
+    EXPECT_STREQ(clip->GetEvents()[0].functionName.CStr(), "Second");
+    EXPECT_STREQ(clip->GetEvents()[1].functionName.CStr(), "First");
+
+    // An event past the end lengthens the clip; its states follow.
+    Animation* animation = MakeAnimation({clip});
+    AnimationState* state = animation->GetState("Walk");
+    late.time = 3.0f;
+    clip->AddEventInternal(late);
+    EXPECT_EQ(clip->GetRange().second, 3.0f);
+    EXPECT_EQ(state->m_Stop, 3.0f);
+    EXPECT_TRUE(state->HasFlag(kStateClipHasEvents));
 }
 } // namespace
