@@ -141,6 +141,7 @@ private:
 
     bool BoundTargetsValid() const;
     void BlendAllStates();
+    void ApplyAdditiveStates();
     void SendTransformChanges();
 
     DynamicArray<AnimationState*> m_States{kMemAnimation};
@@ -165,6 +166,10 @@ private:
 // The normalised weight of each state on one bound curve: higher layers take
 // up to their full weight, lower layers share what is left.
 void ComputeCurveStateWeights(AnimationState* const* states, size_t count, size_t entry, float* weights);
+
+// The bound-curve key of a transform curve: the path and attribute hashes
+// and the Transform type id combined, never 0 or 1.
+uint32_t ComputeLegacyCurveKey(const char* path, const char* attribute);
 
 // Samples the clip's legacy curves at the wrapped time onto the hierarchy
 // under the game object.

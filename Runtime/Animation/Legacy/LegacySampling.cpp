@@ -1,6 +1,10 @@
 // Binding the legacy states' transform curves and blending them onto the
 // transforms under the component.
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+
+#include <xxhash.h>
 
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
@@ -202,6 +206,84 @@ void Animation::BlendAllStates()
     }
 }
 
+uint32_t ComputeLegacyCurveKey(const char* path, const char* attribute)
+{
+    constexpr uint32_t kSeed = 0x8F37154Bu;
+    constexpr uint32_t kTransformTypeId = 4;
+    const uint32_t key =
+        XXH32(path, std::strlen(path), kSeed) ^ kTransformTypeId ^ XXH32(attribute, std::strlen(attribute), kSeed);
+    return key < 2 ? 2 : key; // 0 and 1 stay free for the key set's empty and deleted marks
+}
+
+void Animation::ApplyAdditiveStates()
+{
+    DynamicArray<AnimationState*> additive(kMemTempAlloc);
+    for (AnimationState* state : m_States)
+        if (state->m_Clip != nullptr && state->m_BlendMode == 1 && state->IsEnabled() &&
+            state->m_Weight > kLegacyWeightEpsilon)
+            additive.PushBack(state);
+    if (additive.Empty())
+        return;
+    for (size_t e = 0; e < m_BoundCurves.Size(); ++e)
+    {
+        const BoundCurve& entry = m_BoundCurves[e];
+        Transform& target = *entry.target;
+        const bool rotation = entry.type == kBoundRotation || entry.type == kBoundEuler;
+        Vector3f value = entry.type == kBoundScale ? target.GetLocalScale() : target.GetLocalPosition();
+        Quaternionf accumulated = target.GetLocalRotation();
+        bool any = false;
+        for (const AnimationState* state : additive)
+        {
+            const void* curve = e < state->m_CurveSlots.Size() ? state->m_CurveSlots[e] : nullptr;
+            if (curve == nullptr)
+                continue;
+            const float w = std::clamp(state->m_Weight, 0.0f, 1.0f);
+            const float t = state->m_WrappedTime;
+            if (rotation)
+            {
+                Quaternionf first, now;
+                if (entry.type == kBoundRotation)
+                {
+                    const auto* q = static_cast<const AnimationCurveTpl<Quaternionf>*>(curve);
+                    if (q->GetKeyCount() == 0)
+                        continue;
+                    first = q->GetKeys()[0].value;
+                    now = q->EvaluateClamp(t);
+                }
+                else
+                {
+                    const auto* v = static_cast<const AnimationCurveVec3*>(curve);
+                    if (v->GetKeyCount() == 0)
+                        continue;
+                    first = EulerDegreesToQuaternion(v->GetKeys()[0].value);
+                    now = EulerDegreesToQuaternion(v->EvaluateClamp(t));
+                }
+                Quaternionf d = Conjugate(first) * now;
+                if (d.w < 0.0f)
+                    d = d * -1.0f;
+                d = Quaternionf(d.x * w, d.y * w, d.z * w, (d.w - 1.0f) * w + 1.0f);
+                accumulated = accumulated * NormalizeOrIdentity(d);
+            }
+            else
+            {
+                const auto* v = static_cast<const AnimationCurveVec3*>(curve);
+                if (v->GetKeyCount() == 0)
+                    continue;
+                value = value + (v->EvaluateClamp(t) - v->GetKeys()[0].value) * w;
+            }
+            any = true;
+        }
+        if (!any)
+            continue;
+        if (rotation)
+            target.SetLocalRotationNoNotify(NormalizeOrIdentity(accumulated));
+        else if (entry.type == kBoundScale)
+            target.SetLocalScaleNoNotify(value);
+        else
+            target.SetLocalPositionNoNotify(value);
+    }
+}
+
 void Animation::SendTransformChanges()
 {
     for (Transform* transform : m_AffectedTransforms)
@@ -213,5 +295,6 @@ void Animation::SampleBoundCurves()
     if (m_BoundCurves.Empty())
         return;
     BlendAllStates();
+    ApplyAdditiveStates();
     SendTransformChanges();
 }

@@ -532,3 +532,32 @@ TEST_F(LegacyAnimationTest, EventsAddedAtOneTimeEndInReverseInsertionOrder)
     EXPECT_TRUE(state->HasFlag(kStateClipHasEvents));
 }
 } // namespace
+
+namespace
+{
+TEST_F(LegacyAnimationTest, AdditiveStatesAddTheirChangeFromTheFirstKeyAtMostOnce)
+{
+    AnimationClip* base = MakeClip("Base", 0.0f, 1.0f);
+    AnimationClip* extra = MakeClip("Extra", 0.0f, 1.0f);
+    Animation* animation = MakeAnimation({base, extra}, kWrapClampForever);
+    animation->Play("Base", 0);
+    AnimationState* added = animation->GetState("Extra");
+    added->m_BlendMode = 1;
+    added->m_Layer = 1;
+    added->SetEnabled(true, 0.0);
+    added->m_Weight = 1.5f; // acts as 1
+    added->SetTime(0.5);
+    animation->GetState("Base")->SetTime(0.25);
+    animation->Sample();
+    EXPECT_NEAR(animation->GetTransform()->GetLocalPosition().x, 0.25f + 0.5f, 1e-5f);
+}
+
+TEST(LegacyCurveKeyTest, CombinesThePathAndAttributeHashesWithTheTransformType)
+{
+    const uint32_t key = ComputeLegacyCurveKey("Arm/Hand", "m_LocalPosition");
+    EXPECT_GE(key, 2u);
+    EXPECT_NE(key, ComputeLegacyCurveKey("Arm/Hand", "m_LocalRotation"));
+    EXPECT_EQ(ComputeLegacyCurveKey("", "") ^ ComputeLegacyCurveKey("", "m_LocalScale"),
+              ComputeLegacyCurveKey("Arm", "") ^ ComputeLegacyCurveKey("Arm", "m_LocalScale"));
+}
+} // namespace
