@@ -6,6 +6,7 @@
 
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Tests/AvatarTestSupport.h"
 #include "Runtime/Animation/AnimationEvents.h"
 #include "Runtime/Animation/Legacy/AnimationStateInterface.h"
 #include "Runtime/Animation/Legacy/LegacyAnimationUpdate.h"
@@ -39,14 +40,7 @@ protected:
     void TearDown() override
     {
         AnimationEventDispatchSeam().Install(m_Previous);
-        for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
-        {
-            GameObject* go = *it;
-            go->BeginDestruction();
-            for (size_t i = go->GetComponentCount(); i > 0; --i)
-                DestroyObjectInstance(go->GetComponentAtIndex(i - 1));
-            DestroyObjectInstance(go);
-        }
+        DestroyTestGameObjects(m_Objects);
         for (Object* object : m_Loose)
             DestroyObjectInstance(object);
     }
