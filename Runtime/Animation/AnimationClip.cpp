@@ -487,6 +487,35 @@ void AnimationClip::Refuse(const char* reason)
     CleanupRuntimeData();
 }
 
+void AnimationClip::CompressRotationCurves(TransferVector<CompressedAnimationCurve>& output) const
+{
+    output.resize(m_RotationCurves.size());
+    bool warned = false;
+    for (size_t i = 0; i < m_RotationCurves.size(); ++i)
+    {
+        const QuaternionCurve& curve = m_RotationCurves[i];
+        if (!warned && curve.curve.GetKeyCount() > 0 && curve.curve.GetKeys()[0].time < -0.00001f)
+        {
+            warned = true;
+            const String text = FormatString("Animation Clip %s contains negative time keys. This may cause your "
+                                             "animation to look wrong, as negative time keys are not supported in "
+                                             "compressed animation clips!",
+                                             GetName());
+            LogStringObject(text, this);
+        }
+        output[i].CompressFrom(curve);
+    }
+}
+
+void AnimationClip::DecompressRotationCurves(const TransferVector<CompressedAnimationCurve>& compressed)
+{
+    TransferVector<QuaternionCurve> rotations;
+    rotations.resize(compressed.size());
+    for (size_t i = 0; i < compressed.size(); ++i)
+        compressed[i].DecompressTo(rotations[i]);
+    m_RotationCurves = std::move(rotations);
+}
+
 // Rotations are kept as quaternion curves; a compressed clip stores them
 // packed and an empty quaternion list.
 template <class TransferFunction> void AnimationClip::TransferRotationCurves(TransferFunction& transfer)
@@ -508,18 +537,14 @@ template <class TransferFunction> void AnimationClip::TransferRotationCurves(Tra
         if constexpr (IsTypeTreeReadTransfer<TransferFunction>())
             if (!transfer.DidReadLastField())
                 return;
-        TransferVector<QuaternionCurve> rotations;
-        rotations.resize(compressed.size());
-        for (size_t i = 0; i < compressed.size(); ++i)
-            if (!compressed[i].IsConsistent())
+        for (const CompressedAnimationCurve& curve : compressed)
+            if (!curve.IsConsistent())
             {
                 m_RotationCurves.clear();
                 m_CompressedRotationFault = true;
                 return;
             }
-            else
-                compressed[i].DecompressTo(rotations[i]);
-        m_RotationCurves = std::move(rotations);
+        DecompressRotationCurves(compressed);
     }
     else if constexpr (TransferFunction::IsWriting())
     {
@@ -534,9 +559,7 @@ template <class TransferFunction> void AnimationClip::TransferRotationCurves(Tra
         transfer.Transfer(empty, "m_RotationCurves");
         if (transfer.HasOption(kTransferSkipCompressedRotations))
             return;
-        compressed.resize(m_RotationCurves.size());
-        for (size_t i = 0; i < m_RotationCurves.size(); ++i)
-            compressed[i].CompressFrom(m_RotationCurves[i]);
+        CompressRotationCurves(compressed);
         transfer.Transfer(compressed, "m_CompressedRotationCurves");
     }
     else

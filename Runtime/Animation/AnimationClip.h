@@ -97,6 +97,10 @@ class AnimationClip : public Motion
     TransferVector<FloatCurve>& GetFloatCurves() { return m_FloatCurves; }
     TransferVector<PPtrCurve>& GetPPtrCurves() { return m_PPtrCurves; }
     bool IsCompressed() const { return m_Compressed; }
+    // One compressed curve per rotation curve; a curve starting before time 0
+    // is reported once per call.
+    void CompressRotationCurves(TransferVector<CompressedAnimationCurve>& output) const;
+    void DecompressRotationCurves(const TransferVector<CompressedAnimationCurve>& compressed);
     void SetCompressed(bool compressed) { m_Compressed = compressed; }
 
     const ClipMuscleConstant* GetMuscleClip() const { return m_MuscleClip; }

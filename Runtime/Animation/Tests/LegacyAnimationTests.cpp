@@ -555,3 +555,30 @@ TEST(LegacyCurveKeyTest, CombinesThePathAndAttributeHashesWithTheTransformType)
               ComputeLegacyCurveKey("Arm", "") ^ ComputeLegacyCurveKey("Arm", "m_LocalScale"));
 }
 } // namespace
+
+namespace
+{
+TEST_F(LegacyAnimationTest, CompressingRotationsReportsNegativeTimesOnceAndRoundTrips)
+{
+    AnimationClip* clip = MakeClip("Turn", 0.0f, 1.0f);
+    for (int i = 0; i < 2; ++i)
+    {
+        QuaternionCurve rotation;
+        rotation.curve.AddKey(KeyframeTpl<Quaternionf>(-0.1f, Quaternionf(0, 0, 0, 1)));
+        rotation.curve.AddKey(KeyframeTpl<Quaternionf>(1.0f, Quaternionf(0, 0.7071068f, 0, 0.7071068f)));
+        clip->GetRotationCurves().push_back(rotation);
+    }
+    LogCapture log;
+    TransferVector<CompressedAnimationCurve> compressed;
+    clip->CompressRotationCurves(compressed);
+    ASSERT_EQ(compressed.size(), 2u);
+    EXPECT_EQ(log.Count("Animation Clip Turn contains negative time keys. This may cause your animation to look "
+                        "wrong, as negative time keys are not supported in compressed animation clips!"),
+              1u);
+    clip->DecompressRotationCurves(compressed);
+    ASSERT_EQ(clip->GetRotationCurves().size(), 2u);
+    // The packed form keeps the keys (negative times are not kept exactly).
+    ASSERT_EQ(clip->GetRotationCurves()[1].curve.GetKeyCount(), 2);
+    EXPECT_NEAR(clip->GetRotationCurves()[1].curve.GetKeys()[1].value.y, 0.7071068f, 1e-3f);
+}
+} // namespace
