@@ -102,6 +102,11 @@ public:
     AnimationClip* CheckLegacyClip(AnimationClip* clip);
     void BuildAnimationStates();
     void StopAllStates();
+    // Stops every state and drops the bound curves (rebuilt on the next sample).
+    void Stop();
+    // Removes the clips of that name (or that clip) and their states.
+    void RemoveClip(const char* name);
+    void RemoveClip(AnimationClip* clip);
 
     // Adds the clip under a name (frames [first, last] cut from it when a
     // range or a loop frame is given) and gives it a new state.
@@ -137,6 +142,7 @@ private:
     void SortStates();
     void SampleBoundCurves();
     void DestroyStates();
+    template <class ClipTest, class StateTest> void RemoveClipWhere(ClipTest clipTest, StateTest stateTest);
     bool OwnsState(const AnimationState* state) const;
 
     bool BoundTargetsValid() const;

@@ -177,6 +177,56 @@ void Animation::StopAllStates()
     m_Queue.Clear();
 }
 
+void Animation::Stop()
+{
+    StopAllStates();
+    if (!m_BoundCurves.Empty())
+    {
+        m_BoundCurves.ClearDealloc();
+        m_DirtyMask |= 1;
+    }
+}
+
+template <class ClipTest, class StateTest> void Animation::RemoveClipWhere(ClipTest clipTest, StateTest stateTest)
+{
+    bool removed = false;
+    for (size_t i = m_Animations.Size(); i > 0; --i)
+        if (clipTest(m_Animations[i - 1].Resolve()))
+        {
+            m_Animations.Erase(i - 1);
+            removed = true;
+        }
+    if (!removed)
+        return;
+    for (size_t i = m_States.Size(); i > 0; --i)
+    {
+        AnimationState* state = m_States[i - 1];
+        if (!stateTest(*state))
+            continue;
+        for (size_t q = 0; q < m_Queue.Size();)
+            if (m_Queue[q].state == state)
+                m_Queue.Erase(q);
+            else
+                ++q;
+        delete state;
+        m_States.Erase(i - 1);
+        m_ActiveStateCount = 0;
+    }
+    m_DirtyMask |= 1;
+}
+
+void Animation::RemoveClip(const char* name)
+{
+    RemoveClipWhere([name](AnimationClip* clip) { return clip != nullptr && std::strcmp(clip->GetName(), name) == 0; },
+                    [name](const AnimationState& state) { return std::strcmp(state.m_Name.CStr(), name) == 0; });
+}
+
+void Animation::RemoveClip(AnimationClip* clip)
+{
+    RemoveClipWhere([clip](AnimationClip* entry) { return entry != nullptr && entry == clip; },
+                    [clip](const AnimationState& state) { return state.m_Clip == clip; });
+}
+
 bool Animation::Play(const char* name, int32_t playMode)
 {
     if (playMode == 1)

@@ -582,3 +582,31 @@ TEST_F(LegacyAnimationTest, CompressingRotationsReportsNegativeTimesOnceAndRound
     EXPECT_NEAR(clip->GetRotationCurves()[1].curve.GetKeys()[1].value.y, 0.7071068f, 1e-3f);
 }
 } // namespace
+
+namespace
+{
+TEST_F(LegacyAnimationTest, RemovingClipsTakesTheirStatesAndStoppingDropsTheBindings)
+{
+    AnimationClip* walk = MakeClip("Walk", 0.0f, 1.0f);
+    AnimationClip* run = MakeClip("Run", 0.0f, 1.0f);
+    Animation* animation = MakeAnimation({walk, run});
+    animation->Play("Walk", 0);
+    animation->Sample();
+    EXPECT_FALSE(animation->GetBoundCurves().Empty());
+    animation->Stop();
+    EXPECT_FALSE(animation->IsPlaying());
+    EXPECT_TRUE(animation->GetBoundCurves().Empty());
+    EXPECT_NE(animation->GetDirtyMask() & 1u, 0u);
+
+    // A clip that is not listed leaves the states alone.
+    animation->RemoveClip(MakeClip("Other", 0.0f, 1.0f));
+    EXPECT_EQ(animation->GetStateList().Size(), 2u);
+    animation->RemoveClip("Walk");
+    EXPECT_EQ(animation->GetClipCount(), 1);
+    ASSERT_EQ(animation->GetStateList().Size(), 1u);
+    EXPECT_EQ(animation->GetState("Walk"), nullptr);
+    animation->RemoveClip(run);
+    EXPECT_EQ(animation->GetClipCount(), 0);
+    EXPECT_TRUE(animation->GetStateList().Empty());
+}
+} // namespace
