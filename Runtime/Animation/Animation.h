@@ -142,6 +142,8 @@ private:
     void SortStates();
     void SampleBoundCurves();
     void DestroyStates();
+    // Deletes a state and its queue entries (the caller removes it from the list).
+    void DeleteState(AnimationState* state);
     template <class ClipTest, class StateTest> void RemoveClipWhere(ClipTest clipTest, StateTest stateTest);
     bool OwnsState(const AnimationState* state) const;
 

@@ -90,12 +90,7 @@ void Animation::AddClip(AnimationClip* clip, const char* name, int firstFrame, i
     for (size_t i = 0; i < m_States.Size(); ++i)
         if (std::strcmp(m_States[i]->m_Name.CStr(), name) == 0)
         {
-            for (size_t q = 0; q < m_Queue.Size();)
-                if (m_Queue[q].state == m_States[i])
-                    m_Queue.Erase(q);
-                else
-                    ++q;
-            delete m_States[i];
+            DeleteState(m_States[i]);
             m_States.Erase(i);
             m_ActiveStateCount = 0;
             break;

@@ -203,12 +203,7 @@ template <class ClipTest, class StateTest> void Animation::RemoveClipWhere(ClipT
         AnimationState* state = m_States[i - 1];
         if (!stateTest(*state))
             continue;
-        for (size_t q = 0; q < m_Queue.Size();)
-            if (m_Queue[q].state == state)
-                m_Queue.Erase(q);
-            else
-                ++q;
-        delete state;
+        DeleteState(state);
         m_States.Erase(i - 1);
         m_ActiveStateCount = 0;
     }

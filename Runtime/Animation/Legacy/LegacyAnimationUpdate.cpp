@@ -168,6 +168,16 @@ void Animation::SetAnimatePhysics(bool animatePhysics)
                                                   : LegacyAnimationUpdateLists::kFrameList);
 }
 
+void Animation::DeleteState(AnimationState* state)
+{
+    for (size_t q = 0; q < m_Queue.Size();)
+        if (m_Queue[q].state == state)
+            m_Queue.Erase(q);
+        else
+            ++q;
+    delete state;
+}
+
 void Animation::DestroyStates()
 {
     for (AnimationState* state : m_States)
@@ -281,12 +291,7 @@ void Animation::UpdateAnimation(double time)
         state->m_ChangeMask = 0;
         if (state->HasFlag(kStatePendingDestroy))
         {
-            for (size_t q = 0; q < m_Queue.Size();)
-                if (m_Queue[q].state == state)
-                    m_Queue.Erase(q);
-                else
-                    ++q;
-            delete state;
+            DeleteState(state);
             m_States.Erase(i);
             m_DirtyMask |= 2;
             m_ActiveStateCount = 0;
