@@ -1,6 +1,7 @@
 #include "Runtime/Animation/Animation.h"
 
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Legacy/LegacyAnimationUpdate.h"
 #include "Runtime/Foundation/Serialize/TransferFunctions.h"
 #include "Runtime/Objects/TypeRegistry.h"
 
@@ -8,7 +9,10 @@ Animation::Animation(MemoryLabel label, ObjectCreationMode mode) : Behaviour(lab
 
 void Animation::RegisterClass(TypeRegistry& registry)
 {
-    RegisterObjectClass<Animation>(registry, {111, "Animation"});
+    ObjectClassInfo info{111, "Animation"};
+    info.initCallback = &InitializeLegacyAnimationModule;
+    info.cleanupCallback = &CleanupLegacyAnimationModule;
+    RegisterObjectClass<Animation>(registry, info);
 }
 
 template <class TransferFunction> void Animation::Transfer(TransferFunction& transfer)

@@ -2,18 +2,25 @@
 
 #include <cstdint>
 
+#include <set>
+
+#include "Runtime/Animation/Legacy/AnimationState.h"
 #include "Runtime/Foundation/Containers/DynamicArray.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/PPtr.h"
 
 class AnimationClip;
+class Transform;
+class GameObject;
 
 // The legacy animation component: a default clip and the clips it can play,
 // with the wrap mode given to new states, whether it plays automatically,
 // whether it animates in the physics step and its culling type.
 // Serialized (version 3): the Behaviour fields, m_Animation, m_Animations,
 // m_WrapMode, m_PlayAutomatically, m_AnimatePhysics, align, m_CullingType.
-// STAND-IN: Animation: no states, sampling or playback; only its stored settings
+// At run time it plays its clips through one AnimationState per clip (plus
+// queued clones), stepped from the player loop by the legacy update lists.
+// STAND-IN: Animation: no sampling of curves onto properties; states play, fade, queue and fire events
 class Animation : public Behaviour
 {
     SORVI_DECLARE_OBJECT_CLASS(Animation, Behaviour)
@@ -23,9 +30,17 @@ public:
     static void RegisterClass(TypeRegistry& registry);
 
     Animation(MemoryLabel label, ObjectCreationMode mode);
+    ~Animation() override;
 
-    void AddToManager() override {}
-    void RemoveFromManager() override {}
+    // Joins or leaves the update list; in play mode, plays the default clip
+    // when it plays automatically.
+    void OnCreatedOrLoaded(AwakeMode mode) override;
+    // Drops the states and destroys the clips AddClip made.
+    void BeforeDestroy() override;
+    void AddToManager() override { JoinUpdateList(); }
+    void RemoveFromManager() override { LeaveUpdateList(); }
+    void JoinUpdateList();
+    void LeaveUpdateList();
 
     enum CullingType : int32_t
     {
@@ -40,7 +55,114 @@ public:
     bool GetAnimatePhysics() const { return m_AnimatePhysics; }
     int32_t GetCullingType() const { return m_CullingType; }
 
+    // A pending play: started by the update once the states before it end.
+    struct QueuedPlay
+    {
+        int32_t playMode = 0;
+        float fadeLength = 0.0f;
+        AnimationState* state = nullptr;
+    };
+    // The intrusive link of the legacy update lists.
+    struct UpdateListNode
+    {
+        UpdateListNode* next = nullptr;
+        UpdateListNode* previous = nullptr;
+        Animation* owner = nullptr;
+    };
+
+    // One animated transform property: type 1 local position, 2 local
+    // rotation, 3 local scale, 4 local Euler rotation in degrees.
+    struct BoundCurve
+    {
+        Transform* target = nullptr;
+        PPtr<Transform> targetReference;
+        int32_t type = 0;
+    };
+
+    // Binds the curves of every state's clip to the transforms under this
+    // component; curves whose path names no transform are dropped.
+    void RebuildBoundCurves();
+    const DynamicArray<BoundCurve>& GetBoundCurves() const { return m_BoundCurves; }
+
+    // Playback by name.
+    bool Play(const char* name, int32_t playMode);
+    void CrossFade(const char* name, float fadeLength, int32_t playMode);
+    void Blend(const char* name, float targetWeight, float fadeLength);
+    AnimationState* CrossFadeQueued(const char* name, float fadeLength, int32_t queueMode, int32_t playMode);
+    bool PlayDefaultAnimation(int32_t playMode);
+    bool IsPlayingByName(const char* name);
+    void RewindByName(const char* name);
+    void StopByName(const char* name);
+    AnimationState* GetState(const char* name);
+    // Playback by state.
+    void CrossFadeState(AnimationState* state, float fadeLength, int32_t playMode, bool removeQueued);
+    void BlendState(AnimationState* state, float targetWeight, float fadeLength);
+    AnimationState* QueueCrossFade(AnimationState* state, float fadeLength, int32_t queueMode, int32_t playMode);
+    AnimationState* CloneForQueue(AnimationState* state);
+    AnimationClip* CheckLegacyClip(AnimationClip* clip);
+    void BuildAnimationStates();
+    void StopAllStates();
+    // Stops every state and drops the bound curves (rebuilt on the next sample).
+    void Stop();
+    // Removes the clips of that name (or that clip) and their states.
+    void RemoveClip(const char* name);
+    void RemoveClip(AnimationClip* clip);
+
+    // Adds the clip under a name (frames [first, last] cut from it when a
+    // range or a loop frame is given) and gives it a new state.
+    void AddClip(AnimationClip* clip, const char* name, int firstFrame, int lastFrame, bool addLoopFrame);
+    void AddClip(AnimationClip* clip, const char* name);
+    // Writes the states' current times onto the targets without advancing.
+    void Sample();
+
+    // Properties.
+    void SetClip(AnimationClip* clip);
+    void SetAnimatePhysics(bool animatePhysics);
+    void SetWrapMode(int32_t mode);
+    void SetCullingType(int32_t type) { m_CullingType = type; }
+    void SetClips(const DynamicArray<PPtr<AnimationClip>>& clips) { m_Animations = clips; }
+    int GetClipCount() const { return static_cast<int>(m_Animations.Size()); }
+    bool IsPlaying() const;
+    void Rewind();
+    void SyncLayer(int32_t layer) { m_SyncLayers.insert(layer); }
+
+    // The per-frame step: layer sync, state steps, queue drain and sample.
+    void UpdateAnimation(double time);
+    void SampleInternal();
+
+    const DynamicArray<AnimationState*>& GetStateList() const { return m_States; }
+    const DynamicArray<QueuedPlay>& GetQueue() const { return m_Queue; }
+    UpdateListNode& GetUpdateListNode() { return m_UpdateNode; }
+    uint32_t GetDirtyMask() const { return m_DirtyMask; }
+
 private:
+    void SyncLayerTimes(int32_t layer);
+    void DrainQueue(bool& needsSample);
+    void RemainingTimes(int32_t layer, double& all, double& sameLayer) const;
+    void SortStates();
+    void SampleBoundCurves();
+    void DestroyStates();
+    // Deletes a state and its queue entries (the caller removes it from the list).
+    void DeleteState(AnimationState* state);
+    template <class ClipTest, class StateTest> void RemoveClipWhere(ClipTest clipTest, StateTest stateTest);
+    bool OwnsState(const AnimationState* state) const;
+
+    bool BoundTargetsValid() const;
+    void BlendAllStates();
+    void ApplyAdditiveStates();
+    void SendTransformChanges();
+
+    DynamicArray<AnimationState*> m_States{kMemAnimation};
+    DynamicArray<int32_t> m_CreatedClips{kMemAnimation};
+    DynamicArray<BoundCurve> m_BoundCurves{kMemAnimation};
+    DynamicArray<Transform*> m_AffectedTransforms{kMemAnimation};
+    DynamicArray<QueuedPlay> m_Queue{kMemAnimation};
+    std::set<int32_t> m_SyncLayers;
+    UpdateListNode m_UpdateNode;
+    uint32_t m_DirtyMask = 0;
+    int32_t m_ActiveStateCount = 0;
+    bool m_Visible = true;
+
     PPtr<AnimationClip> m_Animation;
     DynamicArray<PPtr<AnimationClip>> m_Animations{kMemAnimation};
     int32_t m_WrapMode = 0;
@@ -48,3 +170,15 @@ private:
     bool m_AnimatePhysics = false;
     int32_t m_CullingType = kCullingAlwaysAnimate;
 };
+
+// The normalised weight of each state on one bound curve: higher layers take
+// up to their full weight, lower layers share what is left.
+void ComputeCurveStateWeights(AnimationState* const* states, size_t count, size_t entry, float* weights);
+
+// The bound-curve key of a transform curve: the path and attribute hashes
+// and the Transform type id combined, never 0 or 1.
+uint32_t ComputeLegacyCurveKey(const char* path, const char* attribute);
+
+// Samples the clip's legacy curves at the wrapped time onto the hierarchy
+// under the game object.
+void SampleAnimation(GameObject& gameObject, AnimationClip& clip, float time, int32_t wrapMode);

@@ -428,6 +428,20 @@ void AnimationClip::SetEvents(const AnimationEvent* events, size_t count)
     }
 }
 
+void AnimationClip::AddEventInternal(const AnimationEvent& event)
+{
+    const float oldStop = GetRange().second;
+    auto at =
+        std::find_if(m_Events.begin(), m_Events.end(), [&](const AnimationEvent& e) { return !(e.time < event.time); });
+    m_Events.insert(at, event);
+    InvalidateRange();
+    if (std::fabs(oldStop - GetRange().second) > 1e-5f)
+    {
+        NotifyUsers();
+        CallLegacyHook();
+    }
+}
+
 bool AnimationClip::IsHumanMotion() const
 {
     for (const FloatCurve& c : m_FloatCurves)
@@ -473,6 +487,35 @@ void AnimationClip::Refuse(const char* reason)
     CleanupRuntimeData();
 }
 
+void AnimationClip::CompressRotationCurves(TransferVector<CompressedAnimationCurve>& output) const
+{
+    output.resize(m_RotationCurves.size());
+    bool warned = false;
+    for (size_t i = 0; i < m_RotationCurves.size(); ++i)
+    {
+        const QuaternionCurve& curve = m_RotationCurves[i];
+        if (!warned && curve.curve.GetKeyCount() > 0 && curve.curve.GetKeys()[0].time < -0.00001f)
+        {
+            warned = true;
+            const String text = FormatString("Animation Clip %s contains negative time keys. This may cause your "
+                                             "animation to look wrong, as negative time keys are not supported in "
+                                             "compressed animation clips!",
+                                             GetName());
+            LogStringObject(text, this);
+        }
+        output[i].CompressFrom(curve);
+    }
+}
+
+void AnimationClip::DecompressRotationCurves(const TransferVector<CompressedAnimationCurve>& compressed)
+{
+    TransferVector<QuaternionCurve> rotations;
+    rotations.resize(compressed.size());
+    for (size_t i = 0; i < compressed.size(); ++i)
+        compressed[i].DecompressTo(rotations[i]);
+    m_RotationCurves = std::move(rotations);
+}
+
 // Rotations are kept as quaternion curves; a compressed clip stores them
 // packed and an empty quaternion list.
 template <class TransferFunction> void AnimationClip::TransferRotationCurves(TransferFunction& transfer)
@@ -494,18 +537,14 @@ template <class TransferFunction> void AnimationClip::TransferRotationCurves(Tra
         if constexpr (IsTypeTreeReadTransfer<TransferFunction>())
             if (!transfer.DidReadLastField())
                 return;
-        TransferVector<QuaternionCurve> rotations;
-        rotations.resize(compressed.size());
-        for (size_t i = 0; i < compressed.size(); ++i)
-            if (!compressed[i].IsConsistent())
+        for (const CompressedAnimationCurve& curve : compressed)
+            if (!curve.IsConsistent())
             {
                 m_RotationCurves.clear();
                 m_CompressedRotationFault = true;
                 return;
             }
-            else
-                compressed[i].DecompressTo(rotations[i]);
-        m_RotationCurves = std::move(rotations);
+        DecompressRotationCurves(compressed);
     }
     else if constexpr (TransferFunction::IsWriting())
     {
@@ -520,9 +559,7 @@ template <class TransferFunction> void AnimationClip::TransferRotationCurves(Tra
         transfer.Transfer(empty, "m_RotationCurves");
         if (transfer.HasOption(kTransferSkipCompressedRotations))
             return;
-        compressed.resize(m_RotationCurves.size());
-        for (size_t i = 0; i < m_RotationCurves.size(); ++i)
-            compressed[i].CompressFrom(m_RotationCurves[i]);
+        CompressRotationCurves(compressed);
         transfer.Transfer(compressed, "m_CompressedRotationCurves");
     }
     else

@@ -81,6 +81,9 @@ class AnimationClip : public Motion
                   const AnimationCurve* curve);
     void ClearCurves();
     void SetEvents(const AnimationEvent* events, size_t count);
+    // Inserts before the events at the same time or later; a move of the
+    // clip's end tells the users and the legacy states.
+    void AddEventInternal(const AnimationEvent& event);
     const TransferVector<AnimationEvent>& GetEvents() const { return m_Events; }
 
     // A float curve or binding drives a humanoid value beyond the motion and root.
@@ -94,6 +97,10 @@ class AnimationClip : public Motion
     TransferVector<FloatCurve>& GetFloatCurves() { return m_FloatCurves; }
     TransferVector<PPtrCurve>& GetPPtrCurves() { return m_PPtrCurves; }
     bool IsCompressed() const { return m_Compressed; }
+    // One compressed curve per rotation curve; a curve starting before time 0
+    // is reported once per call.
+    void CompressRotationCurves(TransferVector<CompressedAnimationCurve>& output) const;
+    void DecompressRotationCurves(const TransferVector<CompressedAnimationCurve>& compressed);
     void SetCompressed(bool compressed) { m_Compressed = compressed; }
 
     const ClipMuscleConstant* GetMuscleClip() const { return m_MuscleClip; }

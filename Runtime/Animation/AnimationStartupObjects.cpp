@@ -6,12 +6,12 @@ namespace
 {
 DeferredStaticRecord s_ModuleState = MakeDeferredStaticRecord(kMemAnimation);
 DeferredStaticRecord s_Director = MakeDeferredStaticRecord(kMemDirector);
-AnimationState* s_AnimationState = nullptr;
+AnimationRowState* s_AnimationState = nullptr;
 
 int RegisterRows()
 {
     RegisterDeferredStaticRecord<AnimationModuleState>(s_ModuleState);
-    RegisterLabelledGlobalRow<AnimationState, s_AnimationState, kMemAnimation>();
+    RegisterLabelledGlobalRow<AnimationRowState, s_AnimationState, kMemAnimation>();
     RegisterDeferredStaticRecord<PlayableDirectorRuntime>(s_Director);
     return 0;
 }
@@ -24,7 +24,7 @@ AnimationModuleState* GetAnimationModuleState()
     return GetDeferredStaticInstance<AnimationModuleState>(s_ModuleState);
 }
 
-AnimationState* GetAnimationState()
+AnimationRowState* GetAnimationRowState()
 {
     return s_AnimationState;
 }

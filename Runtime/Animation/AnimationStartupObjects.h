@@ -17,12 +17,12 @@ struct AnimationModuleState
 AnimationModuleState* GetAnimationModuleState();
 
 // The animation object of the plain row.
-// STAND-IN: AnimationState: no animation playback; only the empty list of animations
-struct AnimationState
+// STAND-IN: AnimationRowState: no animation playback; only the empty list of animations
+struct AnimationRowState
 {
     DynamicArray<Object*> animations{kMemAnimation};
 };
-AnimationState* GetAnimationState();
+AnimationRowState* GetAnimationRowState();
 
 // The playable director's runtime object: the directors that play.
 // STAND-IN: PlayableDirectorRuntime: no playable graphs or directors that play; only the empty list

@@ -8,6 +8,8 @@
 #include <map>
 #include <sstream>
 
+#include "Runtime/Animation/Animation.h"
+#include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioMixer.h"
 #include "Runtime/Audio/AudioSource.h"
@@ -230,6 +232,18 @@ bool ParseObject(const std::vector<std::string>& words, ComposedObject& object, 
         {
             if (!ReadColor(words, at, words[at] == "background" ? object.background : object.lightColor, error))
                 return false;
+        }
+        else if (words[at] == "legacy-move")
+        {
+            std::vector<float> move(4);
+            if (!ReadFloats(words, at, move.data(), error, 4))
+                return false;
+            if (!(move[3] > 0.0f))
+            {
+                error = "'legacy-move' needs a positive length";
+                return false;
+            }
+            object.legacyMove = move;
         }
         else if (words[at] == "intensity" || words[at] == "strength")
         {
@@ -519,6 +533,30 @@ public:
         error = "unknown mixer group '" + path + "'";
         return nullptr;
     }
+    // The object's legacy clip: x, y and z run linearly from the object's
+    // position to the position plus the move.
+    AnimationClip* GetLegacyMoveClip(const ComposedObject& object)
+    {
+        if (auto found = m_LegacyClips.find(object.name); found != m_LegacyClips.end())
+            return found->second;
+        const std::vector<float>& move = *object.legacyMove;
+        AnimationClip* clip = Made(Object::Produce<AnimationClip>());
+        clip->SetName((object.name + " Move").c_str());
+        clip->SetLegacy(true);
+        const Vector3f from(object.position[0], object.position[1], object.position[2]);
+        const Vector3f delta(move[0], move[1], move[2]);
+        KeyframeTpl<Vector3f> first(0.0f, from);
+        KeyframeTpl<Vector3f> last(move[3], from + delta);
+        first.outSlope = last.inSlope = delta * (1.0f / move[3]);
+        Vector3Curve curve;
+        curve.curve.AddKey(first);
+        curve.curve.AddKey(last);
+        clip->GetPositionCurves().push_back(curve);
+        clip->ClipWasModified();
+        m_File.Add(clip, m_NextID++);
+        m_LegacyClips[object.name] = clip;
+        return clip;
+    }
     const std::vector<uint8_t>& GetResourceBytes() const { return m_ResourceBytes; }
     ~SceneAssets()
     {
@@ -749,6 +787,7 @@ private:
     std::vector<uint8_t> m_ResourceBytes;
     std::map<std::string, AudioClip*> m_Clips;
     std::map<std::string, ComposedMixerObjects> m_Mixers;
+    std::map<std::string, AnimationClip*> m_LegacyClips;
 };
 
 ColorRGBA ToColor(const std::vector<float>& c)
@@ -970,6 +1009,15 @@ bool ApplyComponentSettings(const ComposedObject& description, GameObject& gameO
                 skinned->MarkBoundsDirty();
             }
         }
+        else if (Animation* animation = ObjectCast<Animation>(component); animation && description.legacyMove)
+        {
+            AnimationClip* clip = assets.GetLegacyMoveClip(description);
+            DynamicArray<PPtr<AnimationClip>> clips(kMemAnimation);
+            clips.PushBack(PPtr<AnimationClip>(clip));
+            animation->SetClips(clips);
+            animation->SetClip(clip);
+            animation->SetWrapMode(kWrapPingPong);
+        }
         else if (AudioSource* source = ObjectCast<AudioSource>(component))
         {
             if (!description.audioClip.empty())
@@ -1184,7 +1232,9 @@ bool WriteScene(const DataFolderDescription& folder, const ComposedScene& scene,
         if ((!description.mesh.empty() && assets.GetMesh(description.mesh, error) == nullptr) ||
             (!description.material.empty() && assets.GetMaterial(description.material, error) == nullptr) ||
             (!description.audioClip.empty() && assets.GetAudioClip(description.audioClip, error) == nullptr) ||
-            (!description.audioOutput.empty() && assets.GetMixerGroup(description.audioOutput, error) == nullptr))
+            (!description.audioOutput.empty() && assets.GetMixerGroup(description.audioOutput, error) == nullptr) ||
+
+            (description.legacyMove && assets.GetLegacyMoveClip(description) == nullptr))
         {
             error = "'" + description.name + "': " + error;
             return false;

@@ -108,6 +108,9 @@ struct ComposedObject
     // With an AudioSource: the name of one of the description's audio clips,
     // its volume and its spatial blend (0 is 2D; the source's reset value).
     std::string audioClip;
+    // A legacy Animation's default clip that moves the object by dx dy dz
+    // from its position over the given seconds, back and forth.
+    std::optional<std::vector<float>> legacyMove; // dx dy dz seconds
     std::optional<float> audioVolume;
     std::optional<float> spatialBlend;
     // With an AudioSource: its output group, "<mixer>/<group>" of one of the

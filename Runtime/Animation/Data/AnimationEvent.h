@@ -6,7 +6,7 @@
 #include "Runtime/Foundation/Strings/String.h"
 #include "Runtime/Objects/PPtr.h"
 
-struct AnimationState;
+class AnimationState;
 struct AnimatorStateInfo;
 struct AnimatorClipInfo;
 

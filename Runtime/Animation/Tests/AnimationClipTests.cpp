@@ -71,6 +71,7 @@ protected:
     void SetUp() override
     {
         m_Previous = UserListSeam().Install(&m_Users);
+        m_PreviousHook = GetLegacyClipChangedHook();
         SetLegacyClipChangedHook(&CountHook);
         s_HookCalls = 0;
         m_Clip = Object::Produce<AnimationClip>();
@@ -83,9 +84,10 @@ protected:
         for (AnimationClip* clip : m_Extra)
             DestroyObjectInstance(clip);
         DestroyObjectInstance(m_Clip);
-        SetLegacyClipChangedHook(nullptr);
+        SetLegacyClipChangedHook(m_PreviousHook);
         UserListSeam().Install(m_Previous);
     }
+    LegacyClipChangedHook m_PreviousHook = nullptr;
     AnimationClip* NewClip()
     {
         m_Extra.push_back(Object::Produce<AnimationClip>());

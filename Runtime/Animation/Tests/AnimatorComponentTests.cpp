@@ -5,6 +5,7 @@
 
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Tests/AvatarTestSupport.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/Evaluation/AvatarMemory.h"
 #include "Runtime/Animation/Evaluation/ControllerMemory.h"
@@ -69,14 +70,7 @@ class AnimatorComponentTest : public ::testing::Test
 protected:
     void TearDown() override
     {
-        for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
-        {
-            GameObject* go = *it;
-            go->BeginDestruction();
-            for (size_t i = go->GetComponentCount(); i > 0; --i)
-                DestroyObjectInstance(go->GetComponentAtIndex(i - 1));
-            DestroyObjectInstance(go);
-        }
+        DestroyTestGameObjects(m_Objects);
         for (Object* object : m_Loose)
             DestroyObjectInstance(object);
         GetPlayableGraphRegistry()->ProcessGraphEvents();

@@ -54,6 +54,21 @@ template <class T> struct ObjectRecord
     template <class TransferFunction> void Transfer(TransferFunction& transfer) { object->Transfer(transfer); }
 };
 
+// Destroys game objects made by a test, newest first, components before
+// their object.
+inline void DestroyTestGameObjects(std::vector<GameObject*>& objects)
+{
+    for (auto it = objects.rbegin(); it != objects.rend(); ++it)
+    {
+        GameObject* go = *it;
+        go->BeginDestruction();
+        for (size_t i = go->GetComponentCount(); i > 0; --i)
+            DestroyObjectInstance(go->GetComponentAtIndex(i - 1));
+        DestroyObjectInstance(go);
+    }
+    objects.clear();
+}
+
 // Game objects with transforms made in code, destroyed with the fixture.
 class HierarchyFixture : public ::testing::Test
 {
@@ -63,14 +78,7 @@ protected:
     {
         for (Avatar* avatar : m_Avatars)
             DestroyObjectInstance(avatar);
-        for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
-        {
-            GameObject* go = *it;
-            go->BeginDestruction();
-            for (size_t i = go->GetComponentCount(); i > 0; --i)
-                DestroyObjectInstance(go->GetComponentAtIndex(i - 1));
-            DestroyObjectInstance(go);
-        }
+        DestroyTestGameObjects(m_Objects);
         UserListSeam().Install(m_PreviousUsers);
     }
 

@@ -1,6 +1,7 @@
 // End-to-end runs of the player executable on composed data folders.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <csignal>
 #include <cstring>
 #include <cstdlib>
@@ -387,6 +388,32 @@ TEST_F(PlayerProcessTest, SampleCrateLandsOnTheLedge)
     const size_t at = output.find(rests);
     ASSERT_NE(at, std::string::npos) << output;
     EXPECT_NEAR(std::strtof(output.c_str() + at + rests.size(), nullptr), 3.015f, 0.01f) << output;
+}
+
+// The sample's capsule is moved by its legacy Animation: a clip that lifts it
+// 1 unit over 2 s and plays back and forth. At each reported moment its
+// height is the clip's curve at that game time.
+TEST_F(PlayerProcessTest, TheSampleCapsuleFollowsItsLegacyAnimation)
+{
+    const std::string sample = (fs::path(BuiltPlayerPath()).parent_path() / "SorviPlayer_Data").string();
+    PlayerRun run(m_Player, {"-batchmode", "-nographics", "-logfile", "-", "-datafolder", sample});
+    EXPECT_EQ(run.Finish(), 0);
+    const std::string& output = run.Output();
+    const std::string line = "Sample: Capsule at ";
+    int reports = 0;
+    for (size_t at = output.find(line); at != std::string::npos; at = output.find(line, at + 1), ++reports)
+    {
+        char* end = nullptr;
+        const float time = std::strtof(output.c_str() + at + line.size(), &end);
+        const size_t height = output.find("height ", at);
+        ASSERT_NE(height, std::string::npos) << output;
+        const float y = std::strtof(output.c_str() + height + 7, nullptr);
+        // Back and forth over [0, 2] s, 0.5 units per second.
+        const float phase = std::fmod(time, 4.0f);
+        const float expected = 0.5f * (phase <= 2.0f ? phase : 4.0f - phase);
+        EXPECT_NEAR(y, expected, 0.02f) << time << "\n" << output;
+    }
+    EXPECT_EQ(reports, 3) << output;
 }
 
 // The frame count the sample's status line gives for a second of game time;

@@ -1,0 +1,46 @@
+#include "Runtime/Animation/Legacy/AnimationStateInterface.h"
+
+#include <algorithm>
+
+#include "Runtime/Animation/Animation.h"
+#include "Runtime/Devices/TimeManager.h"
+
+namespace
+{
+// A count from a peer never reaches past the state list.
+size_t ClampedCount(const Animation& animation, int count)
+{
+    return count <= 0 ? 0 : std::min(static_cast<size_t>(count), animation.GetStateList().Size());
+}
+} // namespace
+
+int AnimationStateInterface::GetStateCount(Animation& animation)
+{
+    animation.BuildAnimationStates();
+    return static_cast<int>(animation.GetStateList().Size());
+}
+
+void AnimationStateInterface::GetStates(Animation& animation, AnimationStateRecord* records, int count)
+{
+    animation.BuildAnimationStates();
+    const DynamicArray<AnimationState*>& states = animation.GetStateList();
+    const size_t n = ClampedCount(animation, count);
+    for (size_t i = 0; i < n; ++i)
+        records[i] = {states[i]->IsEnabled(), states[i]->m_Weight, static_cast<float>(states[i]->m_Time)};
+}
+
+void AnimationStateInterface::SetStates(Animation& animation, const AnimationStateRecord* records, int count)
+{
+    animation.BuildAnimationStates();
+    const DynamicArray<AnimationState*>& states = animation.GetStateList();
+    const TimeManager* time = GetTimeManager();
+    const double now = time != nullptr ? time->GetCurTime() : 0.0;
+    const size_t n = ClampedCount(animation, count);
+    for (size_t i = 0; i < n; ++i)
+    {
+        AnimationState& state = *states[i];
+        state.SetEnabled(records[i].enabled, now);
+        state.m_Weight = records[i].weight;
+        state.SetTime(records[i].time);
+    }
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "Runtime/Animation/Animation.h"
+
+// The player-loop slots of the legacy update: inside the fixed step after the
+// playables of group 0, and per frame between the playables of groups 3 and 4.
+constexpr int kLegacyAnimationFixedPhase = 38;
+constexpr int kLegacyAnimationFramePhase = 59;
+
+// The frame list and the physics list of legacy Animation components, each
+// an intrusive circular list in joining order (newest after the head).
+class LegacyAnimationUpdateLists
+{
+public:
+    enum
+    {
+        kFrameList = 0,
+        kPhysicsList = 1
+    };
+    LegacyAnimationUpdateLists();
+    // Links the component after the head of a list (unlinking it first).
+    void Link(Animation& animation, int list);
+    // Steps the physics list inside a fixed step, else the frame list, with
+    // the time manager's current time, earliest joined first.
+    void Update();
+
+private:
+    Animation::UpdateListNode m_Lists[2];
+};
+
+LegacyAnimationUpdateLists* GetLegacyAnimationUpdateLists();
+// The phase function: walks a list while the world plays this frame.
+void UpdateLegacyAnimations();
+// Creates the lists, installs the clip-changed hook and fills the two phase slots.
+void InitializeLegacyAnimationModule();
+void CleanupLegacyAnimationModule();

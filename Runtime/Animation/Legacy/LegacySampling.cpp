@@ -1,0 +1,300 @@
+// Binding the legacy states' transform curves and blending them onto the
+// transforms under the component.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include <xxhash.h>
+
+#include "Runtime/Animation/Animation.h"
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Foundation/Math/Rotations.h"
+#include "Runtime/Objects/Transform/Transform.h"
+
+namespace
+{
+enum BoundCurveType : int32_t
+{
+    kBoundPosition = 1,
+    kBoundRotation = 2,
+    kBoundScale = 3,
+    kBoundEuler = 4,
+};
+
+constexpr float kDegreesToRadians = 0.017453292f;
+
+int FindOrAddEntry(DynamicArray<Animation::BoundCurve>& entries, Transform* target, int32_t type)
+{
+    for (size_t i = 0; i < entries.Size(); ++i)
+        if (entries[i].target == target && entries[i].type == type)
+            return static_cast<int>(i);
+    Animation::BoundCurve entry;
+    entry.target = target;
+    entry.targetReference = PPtr<Transform>(target);
+    entry.type = type;
+    entries.PushBack(entry);
+    return static_cast<int>(entries.Size() - 1);
+}
+
+template <class CurveList>
+void BindList(Transform& root, CurveList& curves, int32_t type, AnimationState& state,
+              DynamicArray<Animation::BoundCurve>& entries)
+{
+    for (const auto& curve : curves)
+    {
+        if (curve.curve.GetKeyCount() == 0)
+            continue;
+        Transform* target = curve.path.Empty() ? &root : root.Find(curve.path.CStr());
+        if (target == nullptr)
+            continue;
+        const int index = FindOrAddEntry(entries, target, type);
+        if (state.m_CurveSlots.Size() <= static_cast<size_t>(index))
+            state.m_CurveSlots.Resize(index + 1, nullptr);
+        state.m_CurveSlots[index] = &curve.curve;
+    }
+}
+
+bool Contributes(const AnimationState& state, size_t entry)
+{
+    return state.m_Clip != nullptr && state.IsEnabled() && state.m_Weight > kLegacyWeightEpsilon &&
+           state.m_BlendMode == 0 && entry < state.m_CurveSlots.Size() && state.m_CurveSlots[entry] != nullptr;
+}
+
+Quaternionf EulerDegreesToQuaternion(const Vector3f& degrees)
+{
+    return EulerToQuaternion(degrees * kDegreesToRadians, 4);
+}
+
+Quaternionf NormalizeOrIdentity(const Quaternionf& q)
+{
+    const float length = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
+    if (length < 0.00001f)
+        return Quaternionf(0.0f, 0.0f, 0.0f, 1.0f);
+    return Quaternionf(q.x / length, q.y / length, q.z / length, q.w / length);
+}
+} // namespace
+
+void ComputeCurveStateWeights(AnimationState* const* states, size_t count, size_t entry, float* weights)
+{
+    // Group consecutive included states by layer, highest layer first.
+    DynamicArray<double> sums(kMemTempAlloc);
+    DynamicArray<int> groups(count, kMemTempAlloc);
+    int group = 0;
+    int32_t previousLayer = count > 0 ? states[0]->m_Layer : 0;
+    sums.PushBack(0.0);
+    for (size_t i = 0; i < count; ++i)
+    {
+        const AnimationState& state = *states[i];
+        if (Contributes(state, entry))
+        {
+            if (state.m_Layer != previousLayer)
+            {
+                ++group;
+                sums.PushBack(0.0);
+            }
+            sums[group] += state.m_Weight;
+            groups[i] = group;
+            weights[i] = state.m_Weight;
+        }
+        else
+        {
+            groups[i] = -1;
+            weights[i] = 0.0f;
+        }
+        previousLayer = state.m_Layer;
+    }
+    DynamicArray<double> scales(sums.Size(), kMemTempAlloc);
+    double remaining = 1.0;
+    for (size_t g = 0; g < sums.Size(); ++g)
+    {
+        scales[g] = remaining / std::max(sums[g], 1.0);
+        remaining -= sums[g] * remaining;
+        if (!(remaining > 0.0))
+            remaining = 0.0;
+    }
+    double total = 0.0;
+    for (size_t i = 0; i < count; ++i)
+        if (groups[i] >= 0)
+        {
+            weights[i] = static_cast<float>(weights[i] * scales[groups[i]]);
+            total += weights[i];
+        }
+    const double inverse = total > kLegacyWeightEpsilon ? 1.0 / total : 0.0;
+    for (size_t i = 0; i < count; ++i)
+        weights[i] = static_cast<float>(weights[i] * inverse);
+}
+
+void Animation::RebuildBoundCurves()
+{
+    m_BoundCurves.Clear();
+    m_AffectedTransforms.Clear();
+    m_DirtyMask &= ~1u;
+    m_ActiveStateCount = 0;
+    Transform* root = GetTransform();
+    for (AnimationState* state : m_States)
+    {
+        state->m_CurveSlots.Clear();
+        if (root == nullptr || state->m_Clip == nullptr)
+            continue;
+        AnimationClip& clip = *state->m_Clip;
+        BindList(*root, clip.GetPositionCurves(), kBoundPosition, *state, m_BoundCurves);
+        BindList(*root, clip.GetRotationCurves(), kBoundRotation, *state, m_BoundCurves);
+        BindList(*root, clip.GetScaleCurves(), kBoundScale, *state, m_BoundCurves);
+        BindList(*root, clip.GetEulerCurves(), kBoundEuler, *state, m_BoundCurves);
+    }
+    for (AnimationState* state : m_States)
+        state->m_CurveSlots.Resize(m_BoundCurves.Size(), nullptr);
+    for (const BoundCurve& entry : m_BoundCurves)
+    {
+        bool known = false;
+        for (Transform* t : m_AffectedTransforms)
+            known = known || t == entry.target;
+        if (!known)
+            m_AffectedTransforms.PushBack(entry.target);
+    }
+}
+
+bool Animation::BoundTargetsValid() const
+{
+    for (const BoundCurve& entry : m_BoundCurves)
+        if (entry.targetReference.Resolve() != entry.target)
+            return false;
+    return true;
+}
+
+void Animation::BlendAllStates()
+{
+    DynamicArray<float> weights(m_States.Size(), kMemTempAlloc);
+    for (size_t e = 0; e < m_BoundCurves.Size(); ++e)
+    {
+        const BoundCurve& entry = m_BoundCurves[e];
+        ComputeCurveStateWeights(m_States.Data(), m_States.Size(), e, weights.Data());
+        Vector3f sum(0.0f, 0.0f, 0.0f);
+        Quaternionf rotation(0.0f, 0.0f, 0.0f, 0.0f);
+        bool any = false;
+        for (size_t i = 0; i < m_States.Size(); ++i)
+        {
+            const AnimationState& state = *m_States[i];
+            const float w = weights[i];
+            if (!Contributes(state, e) || !(w > kLegacyWeightEpsilon))
+                continue;
+            any = true;
+            const void* curve = state.m_CurveSlots[e];
+            const float t = state.m_WrappedTime;
+            if (entry.type == kBoundRotation || entry.type == kBoundEuler)
+            {
+                const Quaternionf q =
+                    entry.type == kBoundRotation
+                        ? static_cast<const AnimationCurveTpl<Quaternionf>*>(curve)->EvaluateClamp(t)
+                        : EulerDegreesToQuaternion(static_cast<const AnimationCurveVec3*>(curve)->EvaluateClamp(t));
+                const float dot = rotation.x * q.x + rotation.y * q.y + rotation.z * q.z + rotation.w * q.w;
+                const float s = dot >= 0.0f ? w : -w;
+                rotation =
+                    Quaternionf(rotation.x + s * q.x, rotation.y + s * q.y, rotation.z + s * q.z, rotation.w + s * q.w);
+            }
+            else
+                sum = sum + static_cast<const AnimationCurveVec3*>(curve)->EvaluateClamp(t) * w;
+        }
+        if (!any)
+            continue;
+        if (entry.type == kBoundPosition)
+            entry.target->SetLocalPositionNoNotify(sum);
+        else if (entry.type == kBoundScale)
+            entry.target->SetLocalScaleNoNotify(sum);
+        else
+            entry.target->SetLocalRotationNoNotify(NormalizeOrIdentity(rotation));
+    }
+}
+
+uint32_t ComputeLegacyCurveKey(const char* path, const char* attribute)
+{
+    constexpr uint32_t kSeed = 0x8F37154Bu;
+    constexpr uint32_t kTransformTypeId = 4;
+    const uint32_t key =
+        XXH32(path, std::strlen(path), kSeed) ^ kTransformTypeId ^ XXH32(attribute, std::strlen(attribute), kSeed);
+    return key < 2 ? 2 : key; // 0 and 1 stay free for the key set's empty and deleted marks
+}
+
+void Animation::ApplyAdditiveStates()
+{
+    DynamicArray<AnimationState*> additive(kMemTempAlloc);
+    for (AnimationState* state : m_States)
+        if (state->m_Clip != nullptr && state->m_BlendMode == 1 && state->IsEnabled() &&
+            state->m_Weight > kLegacyWeightEpsilon)
+            additive.PushBack(state);
+    if (additive.Empty())
+        return;
+    for (size_t e = 0; e < m_BoundCurves.Size(); ++e)
+    {
+        const BoundCurve& entry = m_BoundCurves[e];
+        Transform& target = *entry.target;
+        const bool rotation = entry.type == kBoundRotation || entry.type == kBoundEuler;
+        Vector3f value = entry.type == kBoundScale ? target.GetLocalScale() : target.GetLocalPosition();
+        Quaternionf accumulated = target.GetLocalRotation();
+        bool any = false;
+        for (const AnimationState* state : additive)
+        {
+            const void* curve = e < state->m_CurveSlots.Size() ? state->m_CurveSlots[e] : nullptr;
+            if (curve == nullptr)
+                continue;
+            const float w = std::clamp(state->m_Weight, 0.0f, 1.0f);
+            const float t = state->m_WrappedTime;
+            if (rotation)
+            {
+                Quaternionf first, now;
+                if (entry.type == kBoundRotation)
+                {
+                    const auto* q = static_cast<const AnimationCurveTpl<Quaternionf>*>(curve);
+                    if (q->GetKeyCount() == 0)
+                        continue;
+                    first = q->GetKeys()[0].value;
+                    now = q->EvaluateClamp(t);
+                }
+                else
+                {
+                    const auto* v = static_cast<const AnimationCurveVec3*>(curve);
+                    if (v->GetKeyCount() == 0)
+                        continue;
+                    first = EulerDegreesToQuaternion(v->GetKeys()[0].value);
+                    now = EulerDegreesToQuaternion(v->EvaluateClamp(t));
+                }
+                Quaternionf d = Conjugate(first) * now;
+                if (d.w < 0.0f)
+                    d = d * -1.0f;
+                d = Quaternionf(d.x * w, d.y * w, d.z * w, (d.w - 1.0f) * w + 1.0f);
+                accumulated = accumulated * NormalizeOrIdentity(d);
+            }
+            else
+            {
+                const auto* v = static_cast<const AnimationCurveVec3*>(curve);
+                if (v->GetKeyCount() == 0)
+                    continue;
+                value = value + (v->EvaluateClamp(t) - v->GetKeys()[0].value) * w;
+            }
+            any = true;
+        }
+        if (!any)
+            continue;
+        if (rotation)
+            target.SetLocalRotationNoNotify(NormalizeOrIdentity(accumulated));
+        else if (entry.type == kBoundScale)
+            target.SetLocalScaleNoNotify(value);
+        else
+            target.SetLocalPositionNoNotify(value);
+    }
+}
+
+void Animation::SendTransformChanges()
+{
+    for (Transform* transform : m_AffectedTransforms)
+        transform->FlushPendingMessages();
+}
+
+void Animation::SampleBoundCurves()
+{
+    if (m_BoundCurves.Empty())
+        return;
+    BlendAllStates();
+    ApplyAdditiveStates();
+    SendTransformChanges();
+}
