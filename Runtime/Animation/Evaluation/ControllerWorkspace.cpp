@@ -5,20 +5,6 @@
 
 namespace
 {
-// count default-constructed elements; null for 0 or a refused allocation.
-template <class T> T* NewElements(BlobAllocator& allocator, size_t count)
-{
-    if (count == 0)
-        return nullptr;
-    void* memory = allocator.Allocate(count * sizeof(T), alignof(T));
-    if (memory == nullptr)
-        return nullptr;
-    T* elements = static_cast<T*>(memory);
-    for (size_t i = 0; i < count; ++i)
-        new (elements + i) T();
-    return elements;
-}
-
 void Free(void* pointer, BlobAllocator& allocator)
 {
     if (pointer != nullptr)
@@ -44,12 +30,12 @@ void DestroyBufferSet(BlendTreeBufferSet* set, BlobAllocator& allocator)
 BlendTreeBufferSet* CreateBufferSet(uint32_t motionSetCount, uint32_t capacity, uint32_t nodeCount,
                                     BlobAllocator& allocator)
 {
-    BlendTreeBufferSet* set = NewElements<BlendTreeBufferSet>(allocator, 1);
+    BlendTreeBufferSet* set = NewBlobArray<BlendTreeBufferSet>(allocator, 1);
     if (set == nullptr)
         return nullptr;
-    set->inputs = NewElements<BlendParameterSource*>(allocator, motionSetCount);
-    set->outputs = NewElements<BlendLeafList*>(allocator, motionSetCount);
-    set->workspaces = NewElements<BlendScratch*>(allocator, motionSetCount);
+    set->inputs = NewBlobArray<BlendParameterSource*>(allocator, motionSetCount);
+    set->outputs = NewBlobArray<BlendLeafList*>(allocator, motionSetCount);
+    set->workspaces = NewBlobArray<BlendScratch*>(allocator, motionSetCount);
     if (motionSetCount != 0 && (set->inputs == nullptr || set->outputs == nullptr || set->workspaces == nullptr))
     {
         DestroyBufferSet(set, allocator);
@@ -89,7 +75,7 @@ uint32_t GetLargestBlendTreeNodeCount(const StateMachineConstant& machine)
 StateMachineOutput* CreateStateMachineOutput(const StateMachineConstant& machine, BlobAllocator& allocator)
 {
     (void)machine;
-    return NewElements<StateMachineOutput>(allocator, 1);
+    return NewBlobArray<StateMachineOutput>(allocator, 1);
 }
 
 void DestroyStateMachineOutput(StateMachineOutput* output, BlobAllocator& allocator)
@@ -100,7 +86,7 @@ void DestroyStateMachineOutput(StateMachineOutput* output, BlobAllocator& alloca
 StateMachineWorkspace* CreateStateMachineWorkspace(const StateMachineConstant& machine, uint32_t capacity,
                                                    BlobAllocator& allocator)
 {
-    StateMachineWorkspace* workspace = NewElements<StateMachineWorkspace>(allocator, 1);
+    StateMachineWorkspace* workspace = NewBlobArray<StateMachineWorkspace>(allocator, 1);
     if (workspace == nullptr)
         return nullptr;
     workspace->buffers =
@@ -124,10 +110,10 @@ void DestroyStateMachineWorkspace(StateMachineWorkspace* workspace, BlobAllocato
 
 ControllerRequestRecord* CreateControllerRequestRecord(const ControllerConstant& constant, BlobAllocator& allocator)
 {
-    ControllerRequestRecord* record = NewElements<ControllerRequestRecord>(allocator, 1);
+    ControllerRequestRecord* record = NewBlobArray<ControllerRequestRecord>(allocator, 1);
     if (record == nullptr)
         return nullptr;
-    record->requests = NewElements<PendingStateStart>(allocator, constant.m_LayerCount);
+    record->requests = NewBlobArray<PendingStateStart>(allocator, constant.m_LayerCount);
     if (constant.m_LayerCount != 0 && record->requests == nullptr)
     {
         allocator.Deallocate(record);
@@ -147,12 +133,12 @@ void DestroyControllerRequestRecord(ControllerRequestRecord* record, BlobAllocat
 
 ControllerWorkspace* CreateControllerWorkspace(const ControllerConstant& constant, BlobAllocator& allocator)
 {
-    ControllerWorkspace* workspace = NewElements<ControllerWorkspace>(allocator, 1);
+    ControllerWorkspace* workspace = NewBlobArray<ControllerWorkspace>(allocator, 1);
     if (workspace == nullptr)
         return nullptr;
     const uint32_t machines = constant.m_StateMachineCount;
-    workspace->workspaces = NewElements<StateMachineWorkspace*>(allocator, machines);
-    workspace->outputs = NewElements<StateMachineOutput*>(allocator, machines);
+    workspace->workspaces = NewBlobArray<StateMachineWorkspace*>(allocator, machines);
+    workspace->outputs = NewBlobArray<StateMachineOutput*>(allocator, machines);
     bool ok = machines == 0 || (workspace->workspaces != nullptr && workspace->outputs != nullptr);
     if (ok)
         workspace->stateMachineCount = machines;
@@ -166,7 +152,7 @@ ControllerWorkspace* CreateControllerWorkspace(const ControllerConstant& constan
             CreateStateMachineWorkspace(machine, GetLargestBlendTreeNodeCount(machine), allocator);
         ok = workspace->outputs[i] != nullptr && workspace->workspaces[i] != nullptr;
     }
-    workspace->motionSetTimingWeights = NewElements<float>(allocator, motionSets);
+    workspace->motionSetTimingWeights = NewBlobArray<float>(allocator, motionSets);
     workspace->motionSetCount = workspace->motionSetTimingWeights != nullptr ? motionSets : 0;
     ok = ok && (motionSets == 0 || workspace->motionSetTimingWeights != nullptr);
     uint32_t triggers = 0;
@@ -176,7 +162,7 @@ ControllerWorkspace* CreateControllerWorkspace(const ControllerConstant& constan
                 values->m_ValueArray[i].m_Type == kBoolValueType || values->m_ValueArray[i].m_Type == kTriggerValueType
                     ? 1
                     : 0;
-    workspace->triggers = NewElements<uint8_t>(allocator, triggers);
+    workspace->triggers = NewBlobArray<uint8_t>(allocator, triggers);
     workspace->triggerCount = workspace->triggers != nullptr ? triggers : 0;
     ok = ok && (triggers == 0 || workspace->triggers != nullptr);
     if (!ok)
@@ -208,7 +194,7 @@ ControllerConstant* CreateControllerConstant(uint32_t layerCount, LayerConstant*
                                              ValueArrayConstant* values, ValueArray* defaultValues,
                                              BlobAllocator& allocator)
 {
-    ControllerConstant* constant = NewElements<ControllerConstant>(allocator, 1);
+    ControllerConstant* constant = NewBlobArray<ControllerConstant>(allocator, 1);
     if (constant == nullptr)
         return nullptr;
     OffsetPtrArray<OffsetPtr<LayerConstant>> layerArray(constant->m_LayerCount, constant->m_LayerArray);
@@ -239,7 +225,7 @@ void DestroyControllerConstant(ControllerConstant* constant, BlobAllocator& allo
 
 LayerConstant* CreateLayerConstant(uint32_t stateMachineIndex, uint32_t motionSetIndex, BlobAllocator& allocator)
 {
-    LayerConstant* layer = NewElements<LayerConstant>(allocator, 1);
+    LayerConstant* layer = NewBlobArray<LayerConstant>(allocator, 1);
     if (layer == nullptr)
         return nullptr;
     layer->m_StateMachineIndex = stateMachineIndex;

@@ -325,5 +325,6 @@ TEST(BlendTreeEvaluationTest, SingleClipTree)
     DestroyBlendScratch(scratch, heap);
     DestroyBlendLeafList(leaves, heap);
     DestroyBlendTreeConstant(tree, heap);
+    EXPECT_EQ(heap.GetLiveCount(), 0u);
 }
 } // namespace

@@ -44,6 +44,7 @@ struct ControllerFixture
             DestroyStateConstant(states[i], heap);
             DestroyBlendTreeConstant(trees[i], heap);
         }
+        EXPECT_EQ(heap.GetLiveCount(), 0u);
     }
 };
 

@@ -401,5 +401,6 @@ TEST(StateMachineRecordsTest, StatesIndexTheirMotionSetTrees)
     DestroyStateMachineConstant(machine, heap);
     DestroyStateMachineConstant(nullptr, heap);
     DestroyStateConstant(state, heap);
+    EXPECT_EQ(heap.GetLiveCount(), 0u);
 }
 } // namespace
