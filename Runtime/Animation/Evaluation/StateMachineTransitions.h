@@ -73,15 +73,21 @@ struct StateMachineControllerContext
     bool selectorCycleReported = false;
 };
 
-// The per-frame result of a layer: IK flag and the event codes of its sides.
+class StateMachineMixerGraph;
+
+// The per-frame result of a layer: IK flag and the event codes of its
+// sides, and the mixers the layer drives (set by the owner).
 struct StateMachineOutput
 {
+    StateMachineMixerGraph* mixers = nullptr;
     bool ikOnFeet = false;
     uint32_t currentEventCode = kStateEventNone;
     uint32_t nextEventCode = kStateEventNone;
     uint32_t interruptedEventCode = kStateEventNone;
     bool interrupted = false;
     bool clipsBound = false;
+    // Per side (current, next): the keep-current-values input holds the layer.
+    bool keepsValues[2] = {false, false};
 };
 
 struct TransitionSearchInput
