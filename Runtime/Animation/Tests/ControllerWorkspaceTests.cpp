@@ -2,6 +2,8 @@
 
 #include "Runtime/Animation/Data/StateMachineRecords.h"
 #include "Runtime/Animation/Evaluation/ControllerWorkspace.h"
+#include "Runtime/Animation/Evaluation/HumanPoseOps.h"
+#include "Runtime/Animation/Evaluation/SingleMotionController.h"
 #include "Runtime/Animation/Tests/BlobTestSupport.h"
 
 namespace
@@ -105,5 +107,56 @@ TEST(ControllerWorkspaceTest, TriggerFlagsAndRequests)
     EXPECT_EQ(requests->requests[1].stateID, 0u);
     EXPECT_EQ(requests->requests[1].timeOffset, 0.0f);
     DestroyControllerRequestRecord(requests, f.heap);
+}
+} // namespace
+
+namespace
+{
+TEST(SingleMotionControllerTest, OneLoopingStateOverACopiedLayout)
+{
+    ChainedBlockAllocator blob;
+    ValueArrayConstant* layout = NewRecord<ValueArrayConstant>(blob);
+    ValueConstant* entries = NewArray(blob, layout->m_Count, layout->m_ValueArray, 2);
+    entries[0] = {7, kFloatValueType, 0};
+    entries[1] = {8, kBoolValueType, 0};
+    HeapBlobAllocator heap(kMemTest);
+    {
+        ControllerConstant* constant = BuildSingleMotionController(0xABCDu, layout, heap);
+        ASSERT_NE(constant, nullptr);
+        ASSERT_EQ(constant->m_LayerCount, 1u);
+        EXPECT_TRUE(IsFullHumanPoseMask(constant->m_LayerArray[0]->m_BodyMask));
+        EXPECT_TRUE(constant->m_LayerArray[0]->m_SkeletonMask.IsNull());
+        ASSERT_EQ(constant->m_StateMachineCount, 1u);
+        const StateMachineConstant& machine = *constant->m_StateMachineArray[0];
+        EXPECT_EQ(machine.m_MotionSetCount, 1u);
+        ASSERT_EQ(machine.m_StateCount, 1u);
+        const StateConstant& state = *machine.m_StateConstantArray[0];
+        EXPECT_EQ(state.m_NameID, 0xABCDu);
+        EXPECT_EQ(state.m_PathID, 0xABCDu);
+        EXPECT_EQ(state.m_FullPathID, 0xABCDu);
+        EXPECT_TRUE(state.m_Loop);
+        EXPECT_TRUE(state.m_IKOnFeet);
+        EXPECT_EQ(state.m_TransitionCount, 0u);
+        const BlendTreeConstant* tree = GetStateBlendTree(state, 0);
+        ASSERT_NE(tree, nullptr);
+        EXPECT_EQ(tree->m_NodeArray[0]->m_ClipID, 0u);
+        ASSERT_NE(constant->m_Values.Get(), layout);
+        EXPECT_EQ(constant->m_Values->m_Count, 2u);
+        EXPECT_EQ(constant->m_DefaultValues->m_BoolCount, 1u);
+
+        ControllerMemory* memory = CreateControllerMemory(*constant, heap);
+        ASSERT_NE(memory, nullptr);
+        EXPECT_EQ(memory->m_LayerWeights[0], 1.0f);
+        DestroyControllerMemory(memory, heap);
+        DestroySingleMotionController(constant, heap);
+        DestroySingleMotionController(nullptr, heap);
+    }
+    EXPECT_EQ(heap.GetLiveCount(), 0u);
+    // Without a layout: an empty one.
+    ControllerConstant* bare = BuildSingleMotionController(1, nullptr, heap);
+    ASSERT_NE(bare, nullptr);
+    EXPECT_EQ(bare->m_Values->m_Count, 0u);
+    DestroySingleMotionController(bare, heap);
+    EXPECT_EQ(heap.GetLiveCount(), 0u);
 }
 } // namespace
