@@ -111,13 +111,18 @@ const Blend1dDataConstant* Data1d(const BlendTreeNodeConstant& node)
     return data != nullptr && data->m_ChildCount == node.m_ChildCount ? data : nullptr;
 }
 
+// Simple directional nodes need positions only; freeform ones the pair
+// tables and neighbour lists too.
 const Blend2dDataConstant* Data2d(const BlendTreeNodeConstant& node)
 {
     const Blend2dDataConstant* data = node.m_Blend2dData.Get();
     const uint32_t n = node.m_ChildCount;
-    if (data == nullptr || data->m_ChildCount != n || data->m_ChildMagnitudeCount != n ||
-        data->m_ChildNeighborListCount != n || data->m_ChildPairVectorCount != n * n ||
-        data->m_ChildPairAvgMagInvCount != n * n)
+    if (data == nullptr || data->m_ChildCount != n)
+        return nullptr;
+    if (node.m_BlendType == kSimpleDirectional2D)
+        return data;
+    if (data->m_ChildMagnitudeCount != n || data->m_ChildNeighborListCount != n ||
+        data->m_ChildPairVectorCount != n * n || data->m_ChildPairAvgMagInvCount != n * n)
         return nullptr;
     return data;
 }
@@ -407,6 +412,8 @@ void ComputeBlendTreeLeaves(const BlendTreeConstant& tree, const BlendParameterS
     float totalWeight = 0.0f;
     for (uint32_t n = 0; n < nodeCount; ++n)
     {
+        if (tree.m_NodeArray[n].IsNull())
+            continue;
         const BlendTreeNodeConstant& node = *tree.m_NodeArray[n];
         if (node.m_ClipID == kInnerNodeClip)
         {

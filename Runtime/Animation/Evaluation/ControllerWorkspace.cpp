@@ -145,7 +145,9 @@ ControllerWorkspace* CreateControllerWorkspace(const ControllerConstant& constan
     uint32_t motionSets = 0;
     for (uint32_t i = 0; ok && i < machines; ++i)
     {
-        const StateMachineConstant& machine = *constant.m_StateMachineArray[i];
+        static const StateMachineConstant kNoMachine;
+        const StateMachineConstant* entry = constant.m_StateMachineArray[i].Get();
+        const StateMachineConstant& machine = entry != nullptr ? *entry : kNoMachine;
         motionSets = std::max(motionSets, machine.m_MotionSetCount);
         workspace->outputs[i] = CreateStateMachineOutput(machine, allocator);
         workspace->workspaces[i] =

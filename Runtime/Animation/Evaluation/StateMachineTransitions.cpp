@@ -45,7 +45,7 @@ bool ConditionsHold(const OffsetPtr<ConditionConstant>* conditions, uint32_t cou
                     const ValueArrayConstant* valueConstant, const ValueArray& values)
 {
     for (uint32_t i = 0; i < count; ++i)
-        if (!EvaluateCondition(*conditions[i], valueConstant, values))
+        if (conditions[i].IsNull() || !EvaluateCondition(*conditions[i], valueConstant, values))
             return false;
     return true;
 }
@@ -132,7 +132,7 @@ void EvaluateTransition(const TransitionConstant& transition, const TransitionSe
     if (transition.m_HasExitTime)
         TestExitTime(transition.m_ExitTime, input.currentTime, input.previousTime, output);
     for (uint32_t i = 0; output.fired && i < transition.m_ConditionCount; ++i)
-        output.fired = input.values != nullptr &&
+        output.fired = input.values != nullptr && !transition.m_ConditionConstantArray[i].IsNull() &&
                        EvaluateCondition(*transition.m_ConditionConstantArray[i], valueConstant, *input.values);
 }
 
@@ -143,6 +143,8 @@ void MarkConsumedTriggers(const OffsetPtr<ConditionConstant>* conditions, uint32
         return;
     for (uint32_t i = 0; i < count; ++i)
     {
+        if (conditions[i].IsNull())
+            continue;
         const ConditionConstant& condition = *conditions[i];
         if (condition.m_ConditionMode != kConditionIf)
             continue;
@@ -182,6 +184,8 @@ int32_t ResolveSelectorDestination(const StateMachineConstant& machine, const Va
             }
             return 0;
         }
+        if (machine.m_SelectorStateConstantArray[selectorIndex].IsNull())
+            return 0;
         const SelectorStateConstant& selector = *machine.m_SelectorStateConstantArray[selectorIndex];
         memory.m_TransitionType |= selector.m_IsEntry ? kTransitionTypeEntry : kTransitionTypeExit;
         if (controller.host != nullptr && controller.host->HasBehaviours())
@@ -195,9 +199,9 @@ int32_t ResolveSelectorDestination(const StateMachineConstant& machine, const Va
         const SelectorTransitionConstant* taken = nullptr;
         for (uint32_t i = 0; i < selector.m_TransitionCount && taken == nullptr; ++i)
         {
-            const SelectorTransitionConstant& candidate = *selector.m_TransitionConstantArray[i];
-            if (AllConditionsHold(candidate, values, valueConstant))
-                taken = &candidate;
+            const SelectorTransitionConstant* candidate = selector.m_TransitionConstantArray[i].Get();
+            if (candidate != nullptr && AllConditionsHold(*candidate, values, valueConstant))
+                taken = candidate;
         }
         if (taken == nullptr)
             return 0;
@@ -216,6 +220,8 @@ bool FindTransition(const OffsetPtr<TransitionConstant>* list, uint32_t count, c
     uint32_t takenIndex = count;
     for (uint32_t i = 0; i < count; ++i)
     {
+        if (list[i].IsNull())
+            continue;
         const TransitionConstant& transition = *list[i];
         EvaluateTransition(transition, input, output, valueConstant);
         if (!output.fired)
@@ -265,6 +271,8 @@ int32_t FindStateIndexById(const StateMachineConstant& machine, uint32_t id)
 {
     for (uint32_t i = 0; i < machine.m_StateCount; ++i)
     {
+        if (machine.m_StateConstantArray[i].IsNull())
+            continue;
         const StateConstant& state = *machine.m_StateConstantArray[i];
         if (state.m_FullPathID == id || state.m_PathID == id || state.m_NameID == id)
             return int32_t(i);
@@ -284,8 +292,10 @@ const TransitionConstant* GetActiveTransition(const StateMachineConstant& machin
                    : nullptr;
     if (source < 0 || uint32_t(source) >= machine.m_StateCount)
         return nullptr;
-    const StateConstant& state = *machine.m_StateConstantArray[source];
-    return uint32_t(index) < state.m_TransitionCount ? state.m_TransitionConstantArray[index].Get() : nullptr;
+    const StateConstant* state = machine.m_StateConstantArray[source].Get();
+    if (state == nullptr)
+        return nullptr;
+    return uint32_t(index) < state->m_TransitionCount ? state->m_TransitionConstantArray[index].Get() : nullptr;
 }
 
 const BlendTreeConstant* GetStateBlendTree(const StateConstant& state, uint32_t motionSetIndex)

@@ -420,7 +420,7 @@ void BindStateClips(const StateMachineConstant& machine, StateMachineOutput& out
         uint32_t next = 0;
         if (const BlendTreeConstant* tree = state != nullptr ? GetStateBlendTree(*state, f) : nullptr)
             for (uint32_t n = 0; n < tree->m_NodeCount && next < inputs; ++n)
-                if (tree->m_NodeArray[n]->m_ClipID != kInnerNodeClip)
+                if (!tree->m_NodeArray[n].IsNull() && tree->m_NodeArray[n]->m_ClipID != kInnerNodeClip)
                     graph.BindClip(f, side, next++, int32_t(tree->m_NodeArray[n]->m_ClipID));
         for (; next < inputs; ++next)
             graph.BindClip(f, side, next, -1);

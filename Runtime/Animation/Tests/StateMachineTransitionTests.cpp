@@ -209,10 +209,10 @@ TEST(StateMachineTransitionTest, TakingATransitionFillsTheMemory)
     jump->m_TransitionDuration = 0.25f;
     jump->m_TransitionOffset = 0.1f;
     jump->m_HasFixedDuration = true;
-    ASSERT_TRUE(m.Find({other, jump}, 1.8f, 1.6f, -1));
+    ASSERT_TRUE(m.Find({other, nullptr, jump}, 1.8f, 1.6f, -1));
     EXPECT_TRUE(m.memory.m_InTransition);
     EXPECT_EQ(m.memory.m_NextStateIndex, 1);
-    EXPECT_EQ(m.memory.m_TransitionIndex, 1);
+    EXPECT_EQ(m.memory.m_TransitionIndex, 2);
     EXPECT_EQ(m.memory.m_TransitionSourceStateIndex, -1);
     EXPECT_TRUE(IsAnyStateTransition(m.memory));
     EXPECT_EQ(m.memory.m_TransitionType, kTransitionTypeNormal);
@@ -398,6 +398,13 @@ TEST(StateMachineRecordsTest, StatesIndexTheirMotionSetTrees)
     EXPECT_TRUE(machine->m_StateConstantArray[1].IsNull());
     EXPECT_EQ(machine->m_DefaultState, 1u);
     EXPECT_EQ(machine->m_MotionSetCount, 3u);
+    // Lookups pass over missing records.
+    EXPECT_EQ(FindStateIndexById(*machine, 5), 0);
+    EXPECT_EQ(FindStateIndexById(*machine, 6), -1);
+    StateMachineMemory memory;
+    memory.m_TransitionIndex = 0;
+    memory.m_TransitionSourceStateIndex = 1;
+    EXPECT_EQ(GetActiveTransition(*machine, memory), nullptr);
     DestroyStateMachineConstant(machine, heap);
     DestroyStateMachineConstant(nullptr, heap);
     DestroyStateConstant(state, heap);
