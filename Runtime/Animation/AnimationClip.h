@@ -61,6 +61,11 @@ class AnimationClip : public Motion
     void OnCreatedOrLoaded(AwakeMode mode) override;
     void SetName(const char* name) override;
     Vector3f GetAverageSpeed() const override;
+    float GetAverageAngularSpeed() const override
+    {
+        return m_MuscleClip != nullptr ? m_MuscleClip->m_AverageAngularSpeed : 0.0f;
+    }
+    bool IsLooping() const override { return m_MuscleClip != nullptr && m_MuscleClip->m_LoopTime; }
     DynamicArray<int32_t> CollectAnimationClips() const override;
     bool IsLegacy() const override { return m_Legacy; }
     void SetLegacy(bool legacy) { m_Legacy = legacy; }

@@ -541,6 +541,23 @@ TEST_F(AnimationClipTest, CompressedRotationsWhoseCountsDisagreeAreRefused)
               1u);
 }
 
+TEST_F(AnimationClipTest, MotionSpeedQueriesReadTheMuscleClip)
+{
+    EXPECT_EQ(m_Clip->GetAverageAngularSpeed(), 0.0f);
+    EXPECT_FALSE(m_Clip->IsLooping());
+    EXPECT_EQ(m_Clip->GetApparentSpeed(), 0.0f);
+    AnimationClip* read = ReadClip(WriteClip(*m_Clip));
+    ClipMuscleConstant* constant = const_cast<ClipMuscleConstant*>(read->GetMuscleClip());
+    ASSERT_NE(constant, nullptr);
+    constant->m_AverageSpeed = float3{3.0f, 0.0f, 4.0f, 0.0f};
+    constant->m_AverageAngularSpeed = 2.0f;
+    constant->m_LoopTime = true;
+    const Motion& motion = *read;
+    EXPECT_FLOAT_EQ(motion.GetApparentSpeed(), 10.0f);
+    EXPECT_EQ(motion.GetAverageAngularSpeed(), 2.0f);
+    EXPECT_TRUE(motion.IsLooping());
+}
+
 TEST(AnimationClipLoadingTest, AClipInASerializedFileLoadsThroughTheRegistry)
 {
     GetFileSystem().AcquireMemoryHandler();
