@@ -1233,7 +1233,6 @@ bool WriteScene(const DataFolderDescription& folder, const ComposedScene& scene,
             (!description.material.empty() && assets.GetMaterial(description.material, error) == nullptr) ||
             (!description.audioClip.empty() && assets.GetAudioClip(description.audioClip, error) == nullptr) ||
             (!description.audioOutput.empty() && assets.GetMixerGroup(description.audioOutput, error) == nullptr) ||
-
             (description.legacyMove && assets.GetLegacyMoveClip(description) == nullptr))
         {
             error = "'" + description.name + "': " + error;
