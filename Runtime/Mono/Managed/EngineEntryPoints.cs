@@ -48,9 +48,6 @@ namespace SorviEngine
     public class LightmapData
     {
     }
-    public class LOD
-    {
-    }
     public partial class NetworkMessageInfo
     {
     }
