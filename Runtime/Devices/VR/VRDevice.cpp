@@ -237,22 +237,6 @@ int QueryVRRendererKind(PluginInterfaceRegistry* registry)
     return graphics != nullptr && graphics->GetRendererKind != nullptr ? graphics->GetRendererKind() : 0;
 }
 
-std::string FormatVRMessage(const char* format, std::initializer_list<const char*> parts)
-{
-    std::string message = format;
-    size_t from = 0;
-    for (const char* part : parts)
-    {
-        const size_t at = message.find("%s", from);
-        if (at == std::string::npos)
-            break;
-        const std::string text = part != nullptr ? part : "";
-        message.replace(at, 2, text);
-        from = at + text.size();
-    }
-    return message;
-}
-
 VRDevice* GetVRDevice()
 {
     return s_VRDevice;
