@@ -155,7 +155,7 @@ TEST_F(CubemapGLChild, DISABLED_Scenario)
 }
 
 // The texel OpenGL samples for a direction: the major axis picks the face,
-// and the face's (sc, tc) give the coordinates (the specification's
+// and the face's (sc, tc) give the coordinates (OpenGL's
 // face-selection table); rows count from t = 0.
 const uint8_t* Lookup(const std::vector<std::vector<uint8_t>>& faces, double x, double y, double z)
 {
