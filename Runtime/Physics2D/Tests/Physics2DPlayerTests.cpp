@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -56,71 +57,63 @@ std::string RunPlayer(const std::string& player)
     return output;
 }
 
-TEST(Physics2DPlayerTest, ABodyFallsInAComposedScene)
+// Composes a folder of the objects for a copy of the player named name and
+// runs it; its log.
+std::string PlayScene(const std::vector<ComposedObject>& objects, const char* name)
 {
     const fs::path built = BuildFolder();
     const fs::path playerProgram = built / "Player" / "SorviPlayer";
-    ASSERT_TRUE(fs::exists(playerProgram)) << playerProgram;
-    ASSERT_TRUE(fs::exists(built / "Player" / "FallProbe.dll"));
+    EXPECT_TRUE(fs::exists(playerProgram)) << playerProgram;
+    EXPECT_TRUE(fs::exists(built / "Player" / "FallProbe.dll"));
     ScratchFolder folder;
-    ASSERT_FALSE(folder.Path().empty());
-    const std::string player = (folder.Path() / "Fall").string();
+    EXPECT_FALSE(folder.Path().empty());
+    const std::string player = (folder.Path() / name).string();
     fs::copy_file(playerProgram, player);
 
     DataFolderDescription description;
-    description.product = "Fall";
+    description.product = name;
     description.scriptAssembly = "FallProbe.dll";
     description.assemblies = {(built / "Managed" / "SorviEngine.dll").string(),
                               (built / "Player" / "FallProbe.dll").string()};
     ComposedScene scene;
-    scene.path = "Assets/Scenes/Fall.sorvi";
-    ComposedObject falling;
-    falling.name = "Falling";
-    falling.position[1] = 5.0f;
-    falling.components = {"Rigidbody2D"};
-    falling.scripts = {"FallProbe"};
-    scene.objects.push_back(falling);
+    scene.path = std::string("Assets/Scenes/") + name + ".sorvi";
+    scene.objects = objects;
     description.scenes.push_back(scene);
     std::string error;
-    ASSERT_TRUE(ComposeDataFolder(description, player + "_Data", error)) << error;
-
-    const std::string output = RunPlayer(player);
-    EXPECT_NE(output.find("FallProbe: from 5.000 to "), std::string::npos) << output;
-    EXPECT_NE(output.find(" fell"), std::string::npos) << output;
+    EXPECT_TRUE(ComposeDataFolder(description, player + "_Data", error)) << error;
+    return RunPlayer(player);
 }
 
-TEST(Physics2DPlayerTest, ABallRestsOnABoxInAComposedScene)
+// The ground box and a ball over it, carrying the script given.
+std::vector<ComposedObject> BallOverGround(float height, const char* script)
 {
-    const fs::path built = BuildFolder();
-    const fs::path playerProgram = built / "Player" / "SorviPlayer";
-    ASSERT_TRUE(fs::exists(playerProgram)) << playerProgram;
-    ScratchFolder folder;
-    ASSERT_FALSE(folder.Path().empty());
-    const std::string player = (folder.Path() / "Rest").string();
-    fs::copy_file(playerProgram, player);
-
-    DataFolderDescription description;
-    description.product = "Rest";
-    description.scriptAssembly = "FallProbe.dll";
-    description.assemblies = {(built / "Managed" / "SorviEngine.dll").string(),
-                              (built / "Player" / "FallProbe.dll").string()};
-    ComposedScene scene;
-    scene.path = "Assets/Scenes/Rest.sorvi";
     ComposedObject ground;
     ground.name = "Ground";
     ground.scale[0] = 10.0f;
     ground.components = {"BoxCollider2D"};
     ComposedObject ball;
     ball.name = "Ball";
-    ball.position[1] = 2.0f;
+    ball.position[1] = height;
     ball.components = {"Rigidbody2D", "CircleCollider2D"};
-    ball.scripts = {"FallProbe"};
-    scene.objects = {ground, ball};
-    description.scenes.push_back(scene);
-    std::string error;
-    ASSERT_TRUE(ComposeDataFolder(description, player + "_Data", error)) << error;
+    ball.scripts = {script};
+    return {ground, ball};
+}
 
-    const std::string output = RunPlayer(player);
+TEST(Physics2DPlayerTest, ABodyFallsInAComposedScene)
+{
+    ComposedObject falling;
+    falling.name = "Falling";
+    falling.position[1] = 5.0f;
+    falling.components = {"Rigidbody2D"};
+    falling.scripts = {"FallProbe"};
+    const std::string output = PlayScene({falling}, "Fall");
+    EXPECT_NE(output.find("FallProbe: from 5.000 to "), std::string::npos) << output;
+    EXPECT_NE(output.find(" fell"), std::string::npos) << output;
+}
+
+TEST(Physics2DPlayerTest, ABallRestsOnABoxInAComposedScene)
+{
+    const std::string output = PlayScene(BallOverGround(2.0f, "FallProbe"), "Rest");
     const size_t at = output.find("FallProbe: from 2.000 to ");
     ASSERT_NE(at, std::string::npos) << output;
     const float y = std::strtof(output.c_str() + at + std::string("FallProbe: from 2.000 to ").size(), nullptr);
@@ -128,40 +121,12 @@ TEST(Physics2DPlayerTest, ABallRestsOnABoxInAComposedScene)
     EXPECT_GE(y, 0.98f) << output;
     EXPECT_LE(y, 1.05f) << output;
 }
+
 // A script on the ball receives its Collision2D and asks the touching
 // queries through the module's bindings.
 TEST(Physics2DPlayerTest, AScriptReceivesTheCollisionAndAsksWhatItTouches)
 {
-    const fs::path built = BuildFolder();
-    const fs::path playerProgram = built / "Player" / "SorviPlayer";
-    ASSERT_TRUE(fs::exists(playerProgram)) << playerProgram;
-    ScratchFolder folder;
-    ASSERT_FALSE(folder.Path().empty());
-    const std::string player = (folder.Path() / "Touch").string();
-    fs::copy_file(playerProgram, player);
-
-    DataFolderDescription description;
-    description.product = "Touch";
-    description.scriptAssembly = "FallProbe.dll";
-    description.assemblies = {(built / "Managed" / "SorviEngine.dll").string(),
-                              (built / "Player" / "FallProbe.dll").string()};
-    ComposedScene scene;
-    scene.path = "Assets/Scenes/Touch.sorvi";
-    ComposedObject ground;
-    ground.name = "Ground";
-    ground.scale[0] = 10.0f;
-    ground.components = {"BoxCollider2D"};
-    ComposedObject ball;
-    ball.name = "Ball";
-    ball.position[1] = 1.5f;
-    ball.components = {"Rigidbody2D", "CircleCollider2D"};
-    ball.scripts = {"TouchProbe"};
-    scene.objects = {ground, ball};
-    description.scenes.push_back(scene);
-    std::string error;
-    ASSERT_TRUE(ComposeDataFolder(description, player + "_Data", error)) << error;
-
-    const std::string output = RunPlayer(player);
+    const std::string output = PlayScene(BallOverGround(1.5f, "TouchProbe"), "Touch");
     EXPECT_NE(output.find("TouchProbe: entered Ground with 1 points, normal y 1.00, receiver Ball"), std::string::npos)
         << output;
     EXPECT_NE(output.find("TouchProbe: touching True, layers True, ignored False"), std::string::npos) << output;
