@@ -10,6 +10,7 @@
 #include "Tools/SerializedFile/BuiltinMeshes.h"
 #include "Tools/SerializedFile/SerializedFileWriter.h"
 #include "Tools/SerializedFile/TextureWriter.h"
+#include "Tools/ShaderWriter/DeferredShaders.h"
 #include "Tools/ShaderWriter/SampleShaders.h"
 
 namespace
@@ -77,12 +78,21 @@ void AddSplashLogo(SerializedFileWriter& writer, Texture2D*& texture, Sprite*& s
 }
 } // namespace
 
-const BuiltinNamedShader kBuiltinNamedShaders[6] = {{"Hidden/BlitCopy", kBlitCopyLocalID},
-                                                    {"Hidden/Internal-GUITexture", kGUITextureShaderLocalID},
-                                                    {kHaloShaderName, kHaloShaderLocalID},
-                                                    {kLensFlareShaderName, kLensFlareShaderLocalID},
-                                                    {"Hidden/Internal-Sprite", kSpriteShaderLocalID},
-                                                    {kScreenSpaceShadowsShaderName, kScreenSpaceShadowsShaderLocalID}};
+const BuiltinNamedShader kBuiltinNamedShaders[14] = {
+    {"Hidden/BlitCopy", kBlitCopyLocalID},
+    {"Hidden/Internal-GUITexture", kGUITextureShaderLocalID},
+    {kHaloShaderName, kHaloShaderLocalID},
+    {kLensFlareShaderName, kLensFlareShaderLocalID},
+    {"Hidden/Internal-Sprite", kSpriteShaderLocalID},
+    {kScreenSpaceShadowsShaderName, kScreenSpaceShadowsShaderLocalID},
+    {kDeferredShadingShaderName, kDeferredShadingShaderLocalID},
+    {kPrePassLightingShaderName, kPrePassLightingShaderLocalID},
+    {kDeferredReflectionsShaderName, kDeferredReflectionsShaderLocalID},
+    {"Hidden/Internal-StencilWrite", kStencilWriteShaderLocalID},
+    {"Hidden/Internal-CombineDepthNormals", kCombineDepthNormalsShaderLocalID},
+    {"Hidden/CubeBlend", kCubeBlendShaderLocalID},
+    {"Hidden/CubeBlur", kCubeBlurShaderLocalID},
+    {"Hidden/CubeCopy", kCubeCopyShaderLocalID}};
 
 bool WriteBuiltinResourceFile(const std::string& path, std::string& error)
 {
@@ -94,6 +104,14 @@ bool WriteBuiltinResourceFile(const std::string& path, std::string& error)
     AddShaderObject(writer, MakeLensFlareShaderText(), kLensFlareShaderLocalID);
     AddShaderObject(writer, MakeSpriteShaderText(), kSpriteShaderLocalID);
     AddShaderObject(writer, MakeScreenSpaceShadowsShaderText(), kScreenSpaceShadowsShaderLocalID);
+    AddShaderObject(writer, MakeDeferredShadingShaderText(), kDeferredShadingShaderLocalID);
+    AddShaderObject(writer, MakePrePassLightingShaderText(), kPrePassLightingShaderLocalID);
+    AddShaderObject(writer, MakeDeferredReflectionsShaderText(), kDeferredReflectionsShaderLocalID);
+    AddShaderObject(writer, MakeStencilWriteShaderText(), kStencilWriteShaderLocalID);
+    AddShaderObject(writer, MakeCombineDepthNormalsShaderText(), kCombineDepthNormalsShaderLocalID);
+    AddShaderObject(writer, MakeCubeBlendShaderText(), kCubeBlendShaderLocalID);
+    AddShaderObject(writer, MakeCubeBlurShaderText(), kCubeBlurShaderLocalID);
+    AddShaderObject(writer, MakeCubeCopyShaderText(), kCubeCopyShaderLocalID);
     // The sprites' default material: its shader is the one above.
     Shader* spriteShader = Object::Produce<Shader>();
     writer.MapInstanceID(spriteShader->GetInstanceID(), kSpriteShaderLocalID);

@@ -49,7 +49,20 @@ struct BuiltinNamedShader
     const char* name;
     int64_t localID;
 };
-extern const BuiltinNamedShader kBuiltinNamedShaders[6];
+extern const BuiltinNamedShader kBuiltinNamedShaders[14];
+// The shaders of the deferred paths, each named by the graphics settings
+// where it has a setting, and the cube filters of the reflection probes.
+constexpr int64_t kDeferredShadingShaderLocalID = 10777;
+constexpr int64_t kPrePassLightingShaderLocalID = 10778;
+constexpr int64_t kDeferredReflectionsShaderLocalID = 10779;
+constexpr int64_t kStencilWriteShaderLocalID = 10780;
+constexpr int64_t kCombineDepthNormalsShaderLocalID = 10781;
+constexpr int64_t kCubeBlendShaderLocalID = 10782;
+constexpr int64_t kCubeBlurShaderLocalID = 10783;
+constexpr int64_t kCubeCopyShaderLocalID = 10784;
+constexpr const char* kDeferredShadingShaderName = "Hidden/Internal-DeferredShading";
+constexpr const char* kPrePassLightingShaderName = "Hidden/Internal-PrePassLighting";
+constexpr const char* kDeferredReflectionsShaderName = "Hidden/Internal-DeferredReflections";
 // The shaders the graphics settings name for halos and lens flares.
 constexpr const char* kHaloShaderName = "Hidden/Internal-Halo";
 constexpr const char* kLensFlareShaderName = "Hidden/Internal-Flare";

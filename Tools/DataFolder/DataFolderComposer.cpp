@@ -216,6 +216,25 @@ bool ParseObject(const std::vector<std::string>& words, ComposedObject& object, 
                 return false;
             (words[at - 1] == "clear" ? object.clearFlags : object.lightType) = value;
         }
+        else if (words[at] == "rendering-path")
+        {
+            int value = 0;
+            if (!ReadInt(words, at, value, error))
+                return false;
+            if (value < -1 || value > 3)
+            {
+                error = "'rendering-path' takes -1 to 3";
+                return false;
+            }
+            object.renderingPath = value;
+        }
+        else if (words[at] == "range")
+        {
+            float value = 0;
+            if (!ReadFloats(words, at, &value, error, 1))
+                return false;
+            object.lightRange = value;
+        }
         else if (words[at] == "msaa")
         {
             int value = 0;
@@ -848,6 +867,8 @@ bool ApplyComponentSettings(const ComposedObject& description, GameObject& gameO
                 camera->SetBackgroundColor(ToColor(*description.background));
             if (description.allowMSAA)
                 camera->SetAllowMSAA(*description.allowMSAA);
+            if (description.renderingPath)
+                camera->SetRenderingPath(*description.renderingPath);
             if (description.orthographicSize)
             {
                 camera->SetOrthographic(true);
@@ -909,6 +930,8 @@ bool ApplyComponentSettings(const ComposedObject& description, GameObject& gameO
                 light->SetColor(ToColor(*description.lightColor));
             if (description.lightIntensity)
                 light->SetIntensity(*description.lightIntensity);
+            if (description.lightRange)
+                light->SetRange(*description.lightRange);
             if (description.lightShadows)
                 light->SetShadowType(*description.lightShadows);
             if (description.shadowStrength)
@@ -1186,6 +1209,11 @@ bool WriteManagers(const DataFolderDescription& description, const fs::path& fol
                 if (shader->GetName() == std::string(kScreenSpaceShadowsShaderName))
                     graphics->GetBuiltinShaderSettings(kBuiltinShaderScreenSpaceShadows).m_Shader =
                         PPtr<Shader>(shader);
+                for (auto [name, type] : {std::pair{kDeferredShadingShaderName, kBuiltinShaderDeferred},
+                                          std::pair{kPrePassLightingShaderName, kBuiltinShaderLegacyDeferred},
+                                          std::pair{kDeferredReflectionsShaderName, kBuiltinShaderDeferredReflections}})
+                    if (shader->GetName() == std::string(name))
+                        graphics->GetBuiltinShaderSettings(type).m_Shader = PPtr<Shader>(shader);
             }
             Material* spriteMaterial = Object::Produce<Material>();
             file.Writer().MapInstanceID(spriteMaterial->GetInstanceID(), kBuiltinResourceReference,

@@ -38,11 +38,16 @@ struct ComposedObject
     std::optional<int> clearFlags;
     std::optional<std::vector<float>> background; // r g b a
     std::optional<bool> allowMSAA;
+    // With a Camera: its rendering path ("rendering-path": -1 the graphics
+    // settings', 0 vertex lit, 1 forward, 2 legacy pre-pass, 3 deferred).
+    std::optional<int> renderingPath;
     // With a Light: its type (0 spot, 1 directional, 2 point), colour and
     // intensity.
     std::optional<int> lightType;
     std::optional<std::vector<float>> lightColor; // r g b a
     std::optional<float> lightIntensity;
+    // With a Light: its range ("range").
+    std::optional<float> lightRange;
     // With a Light: its shadows (0 none, 1 hard, 2 soft) and their strength.
     std::optional<int> lightShadows;
     std::optional<float> shadowStrength;

@@ -1,5 +1,6 @@
 #include "Tools/SerializedFile/BuiltinMeshes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -178,6 +179,95 @@ Geometry Cylinder()
     return g;
 }
 
+// A closed mesh of the triangles over the points, each wound clockwise seen
+// from outside and every face at least 1 from the origin, so the mesh holds
+// the unit sphere (the light volumes are scaled from it).
+Geometry EnclosingMesh(std::vector<Vector3f> points, const std::vector<uint32_t>& triangles)
+{
+    auto sub = [](const Vector3f& a, const Vector3f& b) { return Vector3f(a.x - b.x, a.y - b.y, a.z - b.z); };
+    auto cross = [](const Vector3f& a, const Vector3f& b)
+    { return Vector3f(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x); };
+    auto dot = [](const Vector3f& a, const Vector3f& b) { return a.x * b.x + a.y * b.y + a.z * b.z; };
+    float nearest = 1e30f;
+    for (size_t t = 0; t + 2 < triangles.size(); t += 3)
+    {
+        const Vector3f& a = points[triangles[t]];
+        const Vector3f n = cross(sub(points[triangles[t + 1]], a), sub(points[triangles[t + 2]], a));
+        nearest = std::min(nearest, std::fabs(dot(n, a)) / std::sqrt(dot(n, n)));
+    }
+    const float scale = nearest > 0.0f && nearest < 1.0f ? 1.0f / nearest : 1.0f;
+    Geometry g;
+    for (const Vector3f& p : points)
+        g.Add({p.x * scale, p.y * scale, p.z * scale}, p, {1, 0, 0, -1}, 0, 0);
+    for (size_t t = 0; t + 2 < triangles.size(); t += 3)
+    {
+        uint32_t a = triangles[t], b = triangles[t + 1], c = triangles[t + 2];
+        const Vector3f n = cross(sub(points[b], points[a]), sub(points[c], points[a]));
+        if (dot(n, points[a]) > 0.0f)
+            std::swap(b, c);
+        g.indices.insert(g.indices.end(), {a, b, c});
+    }
+    return g;
+}
+
+void IcosahedronPoints(std::vector<Vector3f>& points, std::vector<uint32_t>& triangles)
+{
+    const float phi = (1.0f + std::sqrt(5.0f)) * 0.5f;
+    const float raw[12][3] = {{-1, phi, 0},  {1, phi, 0},  {-1, -phi, 0}, {1, -phi, 0}, {0, -1, phi},  {0, 1, phi},
+                              {0, -1, -phi}, {0, 1, -phi}, {phi, 0, -1},  {phi, 0, 1},  {-phi, 0, -1}, {-phi, 0, 1}};
+    for (const auto& r : raw)
+    {
+        const float l = std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]);
+        points.push_back({r[0] / l, r[1] / l, r[2] / l});
+    }
+    triangles = {0, 11, 5, 0, 5, 1, 0, 1, 7, 0, 7, 10, 0, 10, 11, 1, 5, 9, 5, 11, 4,  11, 10, 2,  10, 7, 6, 7, 1, 8,
+                 3, 9,  4, 3, 4, 2, 3, 2, 6, 3, 6, 8,  3, 8,  9,  4, 9, 5, 2, 4,  11, 6,  2,  10, 8,  6, 7, 9, 8, 1};
+}
+
+Geometry Icosahedron()
+{
+    std::vector<Vector3f> points;
+    std::vector<uint32_t> triangles;
+    IcosahedronPoints(points, triangles);
+    return EnclosingMesh(points, triangles);
+}
+
+// The icosahedron with every triangle split in four, on the unit sphere.
+Geometry Icosphere()
+{
+    std::vector<Vector3f> points;
+    std::vector<uint32_t> triangles;
+    IcosahedronPoints(points, triangles);
+    std::vector<uint32_t> split;
+    auto middle = [&](uint32_t a, uint32_t b)
+    {
+        const Vector3f m((points[a].x + points[b].x) * 0.5f, (points[a].y + points[b].y) * 0.5f,
+                         (points[a].z + points[b].z) * 0.5f);
+        const float l = std::sqrt(m.x * m.x + m.y * m.y + m.z * m.z);
+        points.push_back({m.x / l, m.y / l, m.z / l});
+        return uint32_t(points.size() - 1);
+    };
+    for (size_t t = 0; t + 2 < triangles.size(); t += 3)
+    {
+        const uint32_t a = triangles[t], b = triangles[t + 1], c = triangles[t + 2];
+        const uint32_t ab = middle(a, b), bc = middle(b, c), ca = middle(c, a);
+        split.insert(split.end(), {a, ab, ca, b, bc, ab, c, ca, bc, ab, bc, ca});
+    }
+    return EnclosingMesh(points, split);
+}
+
+// The apex at the origin, the base spanning -1..1 in x and y at z = 1.
+Geometry Pyramid()
+{
+    Geometry g;
+    const Vector3f corners[5] = {{0, 0, 0}, {-1, -1, 1}, {1, -1, 1}, {1, 1, 1}, {-1, 1, 1}};
+    for (const Vector3f& c : corners)
+        g.Add(c, c, {1, 0, 0, -1}, 0, 0);
+    // Clockwise seen from outside.
+    g.indices = {0, 1, 2, 0, 2, 3, 0, 3, 4, 0, 4, 1, 1, 4, 3, 1, 3, 2};
+    return g;
+}
+
 struct Primitive
 {
     const char* resource;
@@ -187,9 +277,15 @@ struct Primitive
 };
 
 const Primitive kPrimitives[] = {
-    {"Cube.fbx", "Cube", 10202, Cube},           {"New-Cylinder.fbx", "Cylinder", 10206, Cylinder},
-    {"New-Sphere.fbx", "Sphere", 10207, Sphere}, {"New-Capsule.fbx", "Capsule", 10208, Capsule},
-    {"New-Plane.fbx", "Plane", 10209, Plane},    {"Quad.fbx", "Quad", 10210, QuadMesh},
+    {"Cube.fbx", "Cube", 10202, Cube},
+    {"New-Cylinder.fbx", "Cylinder", 10206, Cylinder},
+    {"New-Sphere.fbx", "Sphere", 10207, Sphere},
+    {"New-Capsule.fbx", "Capsule", 10208, Capsule},
+    {"New-Plane.fbx", "Plane", 10209, Plane},
+    {"Quad.fbx", "Quad", 10210, QuadMesh},
+    {"icosphere.fbx", "icosphere", 10211, Icosphere},
+    {"icosahedron.fbx", "icosahedron", 10212, Icosahedron},
+    {"pyramid.fbx", "pyramid", 10213, Pyramid},
 };
 } // namespace
 

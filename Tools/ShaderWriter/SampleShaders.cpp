@@ -1,5 +1,6 @@
 #include "Tools/ShaderWriter/SampleShaders.h"
 
+#include "Tools/ShaderWriter/DeferredShaders.h"
 #include "Tools/ShaderWriter/GLSLProgramWriter.h"
 
 namespace
@@ -364,6 +365,7 @@ ShaderText MakeLitColorShaderText(const char* name)
     caster.state.m_Tags.Add("LightMode", "ShadowCaster");
     caster.stages[kShaderStageVertex].front().channels = {{0, 0}, {1, 1}};
     text.subShaders[0].passes.push_back(caster);
+    AddDeferredLitPasses(text);
     return text;
 }
 

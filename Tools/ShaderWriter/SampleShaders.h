@@ -11,7 +11,8 @@
 //   main directional light's colour by the clamped cosine between the world
 //   normal and "_WorldSpaceLightPos0", times the light's shadow attenuation in
 //   its "SHADOWS_DEPTH" and "SHADOWS_SCREEN" variants; and a "ShadowCaster"
-//   pass writing depth only, pushed away by "sorvi_LightShadowBias".
+//   pass writing depth only, pushed away by "sorvi_LightShadowBias"; then
+//   the deferred paths' passes (AddDeferredLitPasses).
 // Both test depth (less or equal), write depth and cull back faces.
 ShaderText MakeUnlitColorShaderText(const char* name);
 // The unlit pass of the first reflection probe's cubemap ("sorvi_SpecCube0")

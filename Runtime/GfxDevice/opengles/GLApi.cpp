@@ -244,6 +244,10 @@ void GLApi::Init(GLContextLevel* level)
     m_Level = *level;
     m_EnumTables->Build(caps, *level);
     DetectRenderTextureFormats(*this, caps);
+    // The record is filled: the derived flags (the deferred paths) follow
+    // from the context's shader level.
+    caps.shaderLevel = caps.shaderCaps;
+    caps.UpdateDerivedCaps();
 }
 
 bool GLApi::SetContextHandle(uintptr_t handle)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Foundation/Registry/AreaRegistry.h"
+#include "Runtime/Rendering/Camera/RenderLoops/DeferredShading.h"
 #include "Runtime/Rendering/Camera/RenderLoops/DepthPassRendering.h"
 #include "Runtime/Rendering/Camera/RenderLoops/RenderLoop.h"
 
@@ -29,7 +30,8 @@ TEST(RenderingRegistrationTest, TheLoopPassesArriveWithTheSceneLevelAndKeepWhatO
     EXPECT_EQ(passes.renderCameraDepthOnly, &RenderCameraDepthOnly);
     EXPECT_EQ(passes.renderDepthNormalsObjects, &RenderDepthNormalsObjects);
     EXPECT_EQ(passes.renderMotionVectors, &ProvidedMotionVectors);
-    EXPECT_EQ(passes.renderLegacyPrepass, nullptr);
+    EXPECT_EQ(passes.renderLegacyPrepass, &RenderLegacyPrepass);
+    EXPECT_EQ(passes.renderDeferredShading, &RenderDeferredShading);
 
     SetRenderLoopPasses(saved);
 }

@@ -15,6 +15,7 @@
 #include "Runtime/Rendering/Camera/CameraCulling.h"
 #include "Runtime/Rendering/Camera/CameraStack.h"
 #include "Runtime/Rendering/Camera/GraphicsSettings.h"
+#include "Runtime/Rendering/Camera/RenderLoops/DeferredShading.h"
 #include "Runtime/Rendering/Camera/RenderLoops/DepthPassRendering.h"
 #include "Runtime/Rendering/Camera/RenderLoops/ForwardRenderLoop.h"
 #include "Runtime/Rendering/Lighting/CameraRegistry.h"
@@ -100,8 +101,8 @@ const RenderLoopPasses& GetRenderLoopPasses()
     return s_Passes;
 }
 
-// The camera render and the loops reach the built-in forward and depth passes
-// through the table; the deferred paths stay as they are.
+// The camera render and the loops reach the built-in forward, depth and
+// deferred passes through the table; motion vectors stay as they are.
 void InstallRenderLoopPasses()
 {
     RenderLoopPasses passes = s_Passes;
@@ -112,6 +113,8 @@ void InstallRenderLoopPasses()
     passes.renderDepthOnlyObjects = &RenderDepthOnlyObjects;
     passes.renderCameraDepthNormals = &RenderCameraDepthNormals;
     passes.renderDepthNormalsObjects = &RenderDepthNormalsObjects;
+    passes.renderDeferredShading = &RenderDeferredShading;
+    passes.renderLegacyPrepass = &RenderLegacyPrepass;
     SetRenderLoopPasses(passes);
 }
 

@@ -1,0 +1,499 @@
+#include "Tools/ShaderWriter/DeferredShaders.h"
+
+#include <string>
+#include <vector>
+
+#include "Runtime/Rendering/Shaders/FastPropertyName.h"
+#include "Tools/ShaderWriter/GLSLProgramWriter.h"
+
+namespace
+{
+constexpr int32_t kGLCore = 6;
+constexpr float kLessEqual = 4.0f, kAlways = 8.0f, kEqual = 3.0f;
+constexpr float kNoCull = 0.0f, kBackCull = 2.0f;
+constexpr uint32_t kVertexChannel = 1u << 0, kNormalChannel = 1u << 1, kUVChannel = 1u << 3;
+
+constexpr char kPlacement[] =
+    "uniform vec4 hlslcc_mtx4x4sorvi_ObjectToWorld[4];\n"
+    "uniform vec4 hlslcc_mtx4x4sorvi_MatrixVP[4];\n"
+    "vec4 Place(vec4 p) {\n"
+    "    vec4 w = hlslcc_mtx4x4sorvi_ObjectToWorld[0] * p.x + "
+    "hlslcc_mtx4x4sorvi_ObjectToWorld[1] * p.y +\n"
+    "             hlslcc_mtx4x4sorvi_ObjectToWorld[2] * p.z + "
+    "hlslcc_mtx4x4sorvi_ObjectToWorld[3] * p.w;\n"
+    "    return hlslcc_mtx4x4sorvi_MatrixVP[0] * w.x + hlslcc_mtx4x4sorvi_MatrixVP[1] * w.y +\n"
+    "           hlslcc_mtx4x4sorvi_MatrixVP[2] * w.z + hlslcc_mtx4x4sorvi_MatrixVP[3] * w.w;\n"
+    "}\n";
+
+// Quads of blits and cube faces: their corners through the view and
+// projection alone (the world matrix is left as it was).
+constexpr char kScreenPlacement[] =
+    "uniform vec4 hlslcc_mtx4x4sorvi_MatrixVP[4];\n"
+    "vec4 PlaceOnScreen(vec4 p) {\n"
+    "    return hlslcc_mtx4x4sorvi_MatrixVP[0] * p.x + hlslcc_mtx4x4sorvi_MatrixVP[1] * p.y +\n"
+    "           hlslcc_mtx4x4sorvi_MatrixVP[2] * p.z + hlslcc_mtx4x4sorvi_MatrixVP[3] * p.w;\n"
+    "}\n";
+
+// The world position of a pixel from the depth texture.
+constexpr char kWorldFromDepth[] =
+    "uniform sampler2D _CameraDepthTexture;\n"
+    "uniform vec4 _ScreenParams;\n"
+    "uniform vec4 _ZBufferParams;\n"
+    "uniform vec4 hlslcc_mtx4x4sorvi_CameraToWorld[4];\n"
+    "uniform vec4 hlslcc_mtx4x4sorvi_CameraProjection[4];\n"
+    "vec2 ScreenUV() { return gl_FragCoord.xy / _ScreenParams.xy; }\n"
+    "vec3 WorldAt(vec2 uv) {\n"
+    "    float d = texture(_CameraDepthTexture, uv).r;\n"
+    "    float eye = 1.0 / (_ZBufferParams.z * d + _ZBufferParams.w);\n"
+    "    vec2 ndc = uv * 2.0 - 1.0;\n"
+    "    vec3 v = vec3(ndc.x / hlslcc_mtx4x4sorvi_CameraProjection[0].x, ndc.y / "
+    "hlslcc_mtx4x4sorvi_CameraProjection[1].y, 1.0) * eye;\n"
+    "    return (hlslcc_mtx4x4sorvi_CameraToWorld[0] * v.x + hlslcc_mtx4x4sorvi_CameraToWorld[1] * v.y +\n"
+    "            hlslcc_mtx4x4sorvi_CameraToWorld[2] * v.z + hlslcc_mtx4x4sorvi_CameraToWorld[3]).xyz;\n"
+    "}\n";
+
+// The light at a world position along a normal (light-type define first).
+constexpr char kLightAt[] =
+    "uniform vec4 _LightPos;\n"
+    "uniform vec4 _LightDir;\n"
+    "uniform vec4 _LightColor;\n"
+    "uniform vec4 hlslcc_mtx4x4sorvi_WorldToLight[4];\n"
+    "uniform sampler2D _LightTexture0;\n"
+    "float Falloff(float t) {\n"
+    "    if (t > 1.0) return 0.0;\n"
+    "    float a = 1.0 / (1.0 + 25.0 * t);\n"
+    "    if (t >= 0.64) a *= 1.0 - (t - 0.64) / 0.36;\n"
+    "    return a;\n"
+    "}\n"
+    "vec3 LightAt(vec3 world, vec3 n) {\n"
+    "#if defined(LIGHT_DIRECTIONAL)\n"
+    "    vec3 l = -_LightDir.xyz;\n"
+    "    float atten = 1.0;\n"
+    "#else\n"
+    "    vec3 toLight = _LightPos.xyz - world;\n"
+    "    float atten = Falloff(dot(toLight, toLight) * _LightPos.w);\n"
+    "    vec3 l = normalize(toLight);\n"
+    "#endif\n"
+    "#if defined(LIGHT_SPOT)\n"
+    "    vec4 p = hlslcc_mtx4x4sorvi_WorldToLight[0] * world.x + hlslcc_mtx4x4sorvi_WorldToLight[1] * world.y +\n"
+    "             hlslcc_mtx4x4sorvi_WorldToLight[2] * world.z + hlslcc_mtx4x4sorvi_WorldToLight[3];\n"
+    "    vec2 cone = p.xy / p.w;\n"
+    "    float inside = (p.w < 0.0 && length(cone - 0.5) < 0.5) ? 1.0 : 0.0;\n"
+    "    atten *= inside * texture(_LightTexture0, cone).a;\n"
+    "#endif\n"
+    "    return _LightColor.rgb * max(0.0, dot(n, normalize(l))) * atten;\n"
+    "}\n";
+
+std::string GLSL(const std::string& defines, const std::string& vertex, const std::string& fragment)
+{
+    GLSLProgramText text;
+    text.common = "#version 330\n" + defines;
+    text.vertex = vertex;
+    text.fragment = fragment;
+    return WriteGLSLProgramText(text);
+}
+
+std::string PlacedVertex()
+{
+    return std::string("in vec4 in_POSITION0;\n") + kPlacement +
+           "void main() { gl_Position = Place(vec4(in_POSITION0.xyz, 1.0)); }\n";
+}
+
+// A property-bound state value with its default.
+SerializedShaderFloatValue Bound(const char* property, float value)
+{
+    SerializedShaderFloatValue bound(value);
+    bound.name.Init(property);
+    return bound;
+}
+
+// A pass with one program per keyword set: make(keywords) gives the text.
+template <class Make>
+ShaderPassText PassOf(const std::vector<std::vector<std::string>>& variants, Make make, float zTest, bool zWrite,
+                      float cull, uint32_t channels)
+{
+    ShaderPassText pass;
+    pass.state.zTest = SerializedShaderFloatValue(zTest);
+    pass.state.zWrite = SerializedShaderFloatValue(zWrite ? 1.0f : 0.0f);
+    pass.state.culling = SerializedShaderFloatValue(cull);
+    for (const std::vector<std::string>& keywords : variants)
+    {
+        const std::string program = make(keywords);
+        for (int stage : {kShaderStageVertex, kShaderStageFragment})
+        {
+            ShaderVariantText variant;
+            variant.keywords = keywords;
+            variant.programs[kShaderPlatformGLCore] = ShaderProgramText{kGLCore, program};
+            if (stage == kShaderStageVertex)
+            {
+                variant.sourceMask = channels;
+                variant.channels = {{0, 0}};
+                if ((channels & kNormalChannel) != 0)
+                    variant.channels.push_back({1, 1});
+            }
+            pass.stages[stage].push_back(variant);
+        }
+    }
+    return pass;
+}
+
+void SetBlend(ShaderPassText& pass, const SerializedShaderFloatValue& source,
+              const SerializedShaderFloatValue& destination)
+{
+    pass.state.rtBlend[0].srcBlend = pass.state.rtBlend[0].srcBlendAlpha = source;
+    pass.state.rtBlend[0].destBlend = pass.state.rtBlend[0].destBlendAlpha = destination;
+}
+
+bool Has(const std::vector<std::string>& keywords, const char* keyword)
+{
+    for (const std::string& k : keywords)
+        if (k == keyword)
+            return true;
+    return false;
+}
+
+// #defines for the light type and the HDR state of a variant.
+std::string LightDefines(const std::vector<std::string>& keywords)
+{
+    std::string defines;
+    if (Has(keywords, "SPOT"))
+        defines += "#define LIGHT_SPOT 1\n";
+    else if (Has(keywords, "POINT"))
+        defines += "#define LIGHT_POINT 1\n";
+    else
+        defines += "#define LIGHT_DIRECTIONAL 1\n";
+    if (Has(keywords, "SORVI_HDR_ON"))
+        defines += "#define HDR 1\n";
+    return defines;
+}
+
+std::vector<std::vector<std::string>> LightVariants(bool withHDR)
+{
+    std::vector<std::vector<std::string>> variants;
+    for (const char* type : {"DIRECTIONAL", "POINT", "SPOT"})
+    {
+        variants.push_back({type});
+        if (withHDR)
+            variants.push_back({type, "SORVI_HDR_ON"});
+    }
+    return variants;
+}
+
+ShaderText OneSubShader(const char* name, std::vector<ShaderPassText> passes)
+{
+    ShaderText text;
+    text.name = name;
+    ShaderSubShaderText subShader;
+    subShader.passes = std::move(passes);
+    text.subShaders.push_back(std::move(subShader));
+    return text;
+}
+
+// The light passes: albedo from the G-buffer (deferred) or 1 (pre-pass).
+std::string LightProgram(const std::vector<std::string>& keywords, bool deferred, bool multiplied)
+{
+    std::string fragment = std::string(kWorldFromDepth) + kLightAt + "out vec4 fragColor;\n";
+    if (deferred)
+        fragment += "uniform sampler2D _CameraGBufferTexture0;\nuniform sampler2D _CameraGBufferTexture2;\n";
+    else
+        fragment += "uniform sampler2D _CameraNormalsTexture;\n";
+    fragment += "void main() {\n"
+                "    vec2 uv = ScreenUV();\n"
+                "    vec3 world = WorldAt(uv);\n";
+    fragment += deferred ? "    vec3 n = normalize(texture(_CameraGBufferTexture2, uv).xyz * 2.0 - 1.0);\n"
+                           "    vec3 albedo = texture(_CameraGBufferTexture0, uv).rgb;\n"
+                         : "    vec3 n = normalize(texture(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0);\n"
+                           "    vec3 albedo = vec3(1.0);\n";
+    fragment += "    vec3 light = albedo * LightAt(world, n);\n";
+    fragment += multiplied ? "    fragColor = vec4(exp2(-light), 1.0);\n" : "    fragColor = vec4(light, 1.0);\n";
+    fragment += "}\n";
+    return GLSL(LightDefines(keywords), PlacedVertex(), fragment);
+}
+
+std::string FullScreenVertex()
+{
+    return std::string("in vec4 in_POSITION0;\nin vec4 in_TEXCOORD0;\nout vec2 uv;\n") + kScreenPlacement +
+           "void main() { uv = in_TEXCOORD0.xy; gl_Position = PlaceOnScreen(vec4(in_POSITION0.xyz, 1.0)); }\n";
+}
+
+// A face quad: the direction into the cube in texture coordinate 0.
+std::string CubeVertex()
+{
+    return std::string("in vec4 in_POSITION0;\nin vec4 in_TEXCOORD0;\nout vec3 direction;\n") + kScreenPlacement +
+           "void main() {\n"
+           "    direction = in_TEXCOORD0.xyz;\n"
+           "    gl_Position = PlaceOnScreen(vec4(in_POSITION0.xyz, 1.0));\n"
+           "}\n";
+}
+
+ShaderText CubeShader(const char* name, const std::string& fragment, std::vector<SerializedProperty> properties)
+{
+    ShaderPassText pass = PassOf(
+        {{}}, [&](const std::vector<std::string>&) { return GLSL("", CubeVertex(), fragment); }, kAlways, false,
+        kNoCull, kVertexChannel | kUVChannel);
+    ShaderText text = OneSubShader(name, {pass});
+    text.properties = std::move(properties);
+    return text;
+}
+} // namespace
+
+ShaderText MakeDeferredShadingShaderText()
+{
+    ShaderPassText light = PassOf(
+        LightVariants(true),
+        [](const std::vector<std::string>& k) { return LightProgram(k, true, !Has(k, "SORVI_HDR_ON")); }, kLessEqual,
+        false, kBackCull, kVertexChannel);
+    SetBlend(light, Bound("_SrcBlend", 1.0f), Bound("_DstBlend", 1.0f));
+    const std::string final = GLSL("", FullScreenVertex(),
+                                   "uniform sampler2D _LightBuffer;\n"
+                                   "in vec2 uv;\n"
+                                   "out vec4 fragColor;\n"
+                                   "void main() { fragColor = vec4(-log2(texture(_LightBuffer, uv).rgb), 1.0); }\n");
+    ShaderPassText finalPass = PassOf(
+        {{}}, [&](const std::vector<std::string>&) { return final; }, kAlways, false, kNoCull,
+        kVertexChannel | kUVChannel);
+    // Only pixels the G-buffer pass drew (stencil bit 7).
+    finalPass.state.stencilRef = SerializedShaderFloatValue(128.0f);
+    finalPass.state.stencilReadMask = SerializedShaderFloatValue(128.0f);
+    finalPass.state.stencilWriteMask = SerializedShaderFloatValue(0.0f);
+    finalPass.state.stencilOp.comp = SerializedShaderFloatValue(kEqual);
+    finalPass.state.stencilOpFront.comp = SerializedShaderFloatValue(kEqual);
+    finalPass.state.stencilOpBack.comp = SerializedShaderFloatValue(kEqual);
+    ShaderText text = OneSubShader("Hidden/Internal-DeferredShading", {light, finalPass});
+    text.properties = {MakeShaderProperty("_LightTexture0", kSerializedPropTexture, 0, 0, 0, 0, "white"),
+                       MakeShaderProperty("_LightTextureB0", kSerializedPropTexture, 0, 0, 0, 0, "white"),
+                       MakeShaderProperty("_SrcBlend", kSerializedPropFloat, 1),
+                       MakeShaderProperty("_DstBlend", kSerializedPropFloat, 1)};
+    return text;
+}
+
+ShaderText MakePrePassLightingShaderText()
+{
+    ShaderPassText ldr = PassOf(
+        LightVariants(false), [](const std::vector<std::string>& k) { return LightProgram(k, false, true); },
+        kLessEqual, false, kBackCull, kVertexChannel);
+    SetBlend(ldr, SerializedShaderFloatValue(2.0f), SerializedShaderFloatValue(0.0f));
+    ShaderPassText hdr = PassOf(
+        LightVariants(false), [](const std::vector<std::string>& k) { return LightProgram(k, false, false); },
+        kLessEqual, false, kBackCull, kVertexChannel);
+    SetBlend(hdr, SerializedShaderFloatValue(1.0f), SerializedShaderFloatValue(1.0f));
+    ShaderText text = OneSubShader("Hidden/Internal-PrePassLighting", {ldr, hdr});
+    text.properties = {MakeShaderProperty("_LightTexture0", kSerializedPropTexture, 0, 0, 0, 0, "white"),
+                       MakeShaderProperty("_LightTextureB0", kSerializedPropTexture, 0, 0, 0, 0, "white")};
+    return text;
+}
+
+ShaderText MakeDeferredReflectionsShaderText()
+{
+    const std::string probe =
+        GLSL("", PlacedVertex(),
+             std::string(kWorldFromDepth) +
+                 "uniform samplerCube sorvi_SpecCube0;\n"
+                 "uniform vec4 sorvi_SpecCube0_BoxMin;\n"
+                 "uniform vec4 sorvi_SpecCube0_BoxMax;\n"
+                 "uniform vec4 sorvi_SpecCube1_ProbePosition;\n"
+                 "uniform vec4 _WorldSpaceCameraPos;\n"
+                 "uniform sampler2D _CameraGBufferTexture2;\n"
+                 "out vec4 fragColor;\n"
+                 "void main() {\n"
+                 "    vec2 uv = ScreenUV();\n"
+                 "    vec3 world = WorldAt(uv);\n"
+                 "    vec3 n = normalize(texture(_CameraGBufferTexture2, uv).xyz * 2.0 - 1.0);\n"
+                 "    vec3 r = reflect(normalize(world - _WorldSpaceCameraPos.xyz), n);\n"
+                 "    vec3 outside = max(max(sorvi_SpecCube0_BoxMin.xyz - world, world - sorvi_SpecCube0_BoxMax.xyz), "
+                 "0.0);\n"
+                 "    float weight = clamp(1.0 - max(outside.x, max(outside.y, outside.z)) / "
+                 "sorvi_SpecCube1_ProbePosition.w, 0.0, 1.0);\n"
+                 "    fragColor = vec4(texture(sorvi_SpecCube0, r).rgb, weight);\n"
+                 "}\n");
+    ShaderPassText probePass = PassOf(
+        {{}}, [&](const std::vector<std::string>&) { return probe; }, kLessEqual, false, kBackCull, kVertexChannel);
+    SetBlend(probePass, Bound("_SrcBlend", 1.0f), Bound("_DstBlend", 0.0f));
+    const std::string composite =
+        GLSL("", PlacedVertex(),
+             std::string(kWorldFromDepth) + "uniform sampler2D _CameraReflectionsTexture;\n"
+                                            "uniform sampler2D _CameraGBufferTexture1;\n"
+                                            "out vec4 fragColor;\n"
+                                            "void main() {\n"
+                                            "    vec2 uv = ScreenUV();\n"
+                                            "    vec3 reflected = texture(_CameraReflectionsTexture, uv).rgb * "
+                                            "texture(_CameraGBufferTexture1, uv).rgb;\n"
+                                            "#if defined(HDR)\n"
+                                            "    fragColor = vec4(reflected, 0.0);\n"
+                                            "#else\n"
+                                            "    fragColor = vec4(exp2(-reflected), 1.0);\n"
+                                            "#endif\n"
+                                            "}\n");
+    ShaderPassText compositePass = PassOf(
+        {{}}, [&](const std::vector<std::string>&) { return composite; }, kAlways, false, kNoCull, kVertexChannel);
+    SetBlend(compositePass, Bound("_SrcBlend", 1.0f), Bound("_DstBlend", 1.0f));
+    ShaderText text = OneSubShader("Hidden/Internal-DeferredReflections", {probePass, compositePass});
+    text.properties = {MakeShaderProperty("_SrcBlend", kSerializedPropFloat, 1),
+                       MakeShaderProperty("_DstBlend", kSerializedPropFloat, 0)};
+    return text;
+}
+
+ShaderText MakeStencilWriteShaderText()
+{
+    const std::string program = GLSL("", PlacedVertex(), "void main() {}\n");
+    return OneSubShader("Hidden/Internal-StencilWrite",
+                        {PassOf(
+                            {{}}, [&](const std::vector<std::string>&) { return program; }, kLessEqual, false, kNoCull,
+                            kVertexChannel)});
+}
+
+ShaderText MakeCombineDepthNormalsShaderText()
+{
+    const std::string program =
+        GLSL("", FullScreenVertex(),
+             "uniform sampler2D _CameraDepthTexture;\n"
+             "uniform sampler2D _CameraNormalsTexture;\n"
+             "uniform vec4 _ZBufferParams;\n"
+             "uniform vec4 hlslcc_mtx4x4sorvi_MatrixV[4];\n"
+             "in vec2 uv;\n"
+             "out vec4 fragColor;\n"
+             "void main() {\n"
+             "    float d = texture(_CameraDepthTexture, uv).r;\n"
+             "    float linear01 = 1.0 / (_ZBufferParams.x * d + _ZBufferParams.y);\n"
+             "    vec3 n = texture(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0;\n"
+             "    vec3 v = (hlslcc_mtx4x4sorvi_MatrixV[0] * n.x + hlslcc_mtx4x4sorvi_MatrixV[1] * n.y + "
+             "hlslcc_mtx4x4sorvi_MatrixV[2] * n.z).xyz;\n"
+             "    float high = floor(linear01 * 255.0) / 255.0;\n"
+             "    fragColor = vec4(v.xy * 0.5 + 0.5, high, (linear01 - high) * 255.0);\n"
+             "}\n");
+    return OneSubShader("Hidden/Internal-CombineDepthNormals",
+                        {PassOf(
+                            {{}}, [&](const std::vector<std::string>&) { return program; }, kAlways, false, kNoCull,
+                            kVertexChannel | kUVChannel)});
+}
+
+ShaderText MakeCubeBlendShaderText()
+{
+    return CubeShader("Hidden/CubeBlend",
+                      "uniform samplerCube _TexA;\nuniform samplerCube _TexB;\nuniform float _value;\n"
+                      "uniform float _Level;\nin vec3 direction;\nout vec4 fragColor;\n"
+                      "void main() { fragColor = mix(textureLod(_TexA, direction, _Level), "
+                      "textureLod(_TexB, direction, _Level), _value); }\n",
+                      {MakeShaderProperty("_TexA", kSerializedPropTexture, 0, 0, 0, 0, "grey", 4),
+                       MakeShaderProperty("_TexB", kSerializedPropTexture, 0, 0, 0, 0, "grey", 4),
+                       MakeShaderProperty("_value", kSerializedPropFloat, 0.5f)});
+}
+
+ShaderText MakeCubeCopyShaderText()
+{
+    return CubeShader("Hidden/CubeCopy",
+                      "uniform samplerCube _MainTex;\nuniform float _Level;\nin vec3 direction;\n"
+                      "out vec4 fragColor;\n"
+                      "void main() { fragColor = textureLod(_MainTex, direction, _Level); }\n",
+                      {MakeShaderProperty("_MainTex", kSerializedPropTexture, 0, 0, 0, 0, "grey", 4)});
+}
+
+ShaderText MakeCubeBlurShaderText()
+{
+    return CubeShader(
+        "Hidden/CubeBlur",
+        "uniform samplerCube _MainTex;\nuniform float _Level;\nuniform float _Texel;\nuniform float _Scale;\n"
+        "uniform float _Radius;\nin vec3 direction;\nout vec4 fragColor;\n"
+        "void main() {\n"
+        "    vec3 d = normalize(direction);\n"
+        "    vec3 a = abs(d);\n"
+        "    vec3 u = a.x > a.y && a.x > a.z ? vec3(0, 0, 1) : vec3(1, 0, 0);\n"
+        "    vec3 v = normalize(cross(d, u));\n"
+        "    u = cross(v, d);\n"
+        "    vec4 sum = vec4(0.0);\n"
+        "    float count = 0.0;\n"
+        "    int r = int(_Radius);\n"
+        "    for (int i = -r; i <= r; ++i)\n"
+        "        for (int j = -r; j <= r; ++j) {\n"
+        "            sum += textureLod(_MainTex, d + (u * float(i) + v * float(j)) * _Texel * 2.0, _Level);\n"
+        "            count += 1.0;\n"
+        "        }\n"
+        "    fragColor = sum / max(count, 1.0) * _Scale;\n"
+        "}\n",
+        {MakeShaderProperty("_MainTex", kSerializedPropTexture, 0, 0, 0, 0, "grey", 4)});
+}
+
+void AddDeferredLitPasses(ShaderText& litShader)
+{
+    auto litVertex = []
+    {
+        return std::string("in vec4 in_POSITION0;\nin vec3 in_NORMAL0;\nout vec3 worldNormal;\n") + kPlacement +
+               "void main() {\n"
+               "    worldNormal = (hlslcc_mtx4x4sorvi_ObjectToWorld[0] * in_NORMAL0.x + "
+               "hlslcc_mtx4x4sorvi_ObjectToWorld[1] * in_NORMAL0.y +\n"
+               "                   hlslcc_mtx4x4sorvi_ObjectToWorld[2] * in_NORMAL0.z).xyz;\n"
+               "    gl_Position = Place(vec4(in_POSITION0.xyz, 1.0));\n"
+               "}\n";
+    };
+    const std::vector<std::vector<std::string>> hdrVariants = {{}, {"SORVI_HDR_ON"}};
+    auto defines = [](const std::vector<std::string>& k)
+    { return Has(k, "SORVI_HDR_ON") ? std::string("#define HDR 1\n") : std::string(); };
+    const char* common = "uniform vec4 _Color;\nuniform vec4 glstate_lightmodel_ambient;\nin vec3 worldNormal;\n";
+
+    ShaderPassText deferred = PassOf(
+        hdrVariants,
+        [&](const std::vector<std::string>& k)
+        {
+            return GLSL(defines(k), litVertex(),
+                        std::string(common) + "layout(location = 0) out vec4 albedo;\n"
+                                              "layout(location = 1) out vec4 specular;\n"
+                                              "layout(location = 2) out vec4 normal;\n"
+                                              "layout(location = 3) out vec4 emission;\n"
+                                              "void main() {\n"
+                                              "    albedo = vec4(_Color.rgb, 1.0);\n"
+                                              "    specular = vec4(0.0);\n"
+                                              "    normal = vec4(normalize(worldNormal) * 0.5 + 0.5, 1.0);\n"
+                                              "    vec3 ambient = _Color.rgb * glstate_lightmodel_ambient.rgb;\n"
+                                              "#if defined(HDR)\n"
+                                              "    emission = vec4(ambient, 1.0);\n"
+                                              "#else\n"
+                                              "    emission = vec4(exp2(-ambient), 1.0);\n"
+                                              "#endif\n"
+                                              "}\n");
+        },
+        kLessEqual, true, kBackCull, kVertexChannel | kNormalChannel);
+    deferred.state.m_Name = "DEFERRED";
+    deferred.state.m_Tags.Add("LightMode", "Deferred");
+
+    ShaderPassText base = PassOf(
+        {{}},
+        [&](const std::vector<std::string>&)
+        {
+            return GLSL("", litVertex(),
+                        std::string(common) + "out vec4 fragColor;\n"
+                                              "void main() { fragColor = vec4(normalize(worldNormal) * 0.5 + 0.5, "
+                                              "0.0); }\n");
+        },
+        kLessEqual, true, kBackCull, kVertexChannel | kNormalChannel);
+    base.state.m_Name = "PREPASS";
+    base.state.m_Tags.Add("LightMode", "PrePassBase");
+
+    ShaderPassText final = PassOf(
+        hdrVariants,
+        [&](const std::vector<std::string>& k)
+        {
+            return GLSL(defines(k), litVertex(),
+                        std::string(common) + "uniform sampler2D _LightBuffer;\n"
+                                              "uniform vec4 _ScreenParams;\n"
+                                              "out vec4 fragColor;\n"
+                                              "void main() {\n"
+                                              "    vec3 stored = texture(_LightBuffer, gl_FragCoord.xy / "
+                                              "_ScreenParams.xy).rgb;\n"
+                                              "#if defined(HDR)\n"
+                                              "    vec3 light = stored;\n"
+                                              "#else\n"
+                                              "    vec3 light = -log2(stored);\n"
+                                              "#endif\n"
+                                              "    fragColor = vec4(_Color.rgb * (glstate_lightmodel_ambient.rgb + "
+                                              "light), _Color.a);\n"
+                                              "}\n");
+        },
+        kLessEqual, false, kBackCull, kVertexChannel | kNormalChannel);
+    final.state.m_Name = "PREPASS";
+    final.state.m_Tags.Add("LightMode", "PrePassFinal");
+
+    std::vector<ShaderPassText>& passes = litShader.subShaders[0].passes;
+    passes.push_back(deferred);
+    passes.push_back(base);
+    passes.push_back(final);
+}
