@@ -179,8 +179,8 @@ Geometry Cylinder()
     return g;
 }
 
-// A closed mesh of the triangles over the points, each wound clockwise seen
-// from outside and every face at least 1 from the origin, so the mesh holds
+// A closed mesh of the triangles over the points, each wound as the cube's
+// faces (the cross product of its edges points outwards) and every face at least 1 from the origin, so the mesh holds
 // the unit sphere (the light volumes are scaled from it).
 Geometry EnclosingMesh(std::vector<Vector3f> points, const std::vector<uint32_t>& triangles)
 {
@@ -203,7 +203,7 @@ Geometry EnclosingMesh(std::vector<Vector3f> points, const std::vector<uint32_t>
     {
         uint32_t a = triangles[t], b = triangles[t + 1], c = triangles[t + 2];
         const Vector3f n = cross(sub(points[b], points[a]), sub(points[c], points[a]));
-        if (dot(n, points[a]) > 0.0f)
+        if (dot(n, points[a]) < 0.0f)
             std::swap(b, c);
         g.indices.insert(g.indices.end(), {a, b, c});
     }
@@ -263,8 +263,8 @@ Geometry Pyramid()
     const Vector3f corners[5] = {{0, 0, 0}, {-1, -1, 1}, {1, -1, 1}, {1, 1, 1}, {-1, 1, 1}};
     for (const Vector3f& c : corners)
         g.Add(c, c, {1, 0, 0, -1}, 0, 0);
-    // Clockwise seen from outside.
-    g.indices = {0, 1, 2, 0, 2, 3, 0, 3, 4, 0, 4, 1, 1, 4, 3, 1, 3, 2};
+    // Wound as the cube's faces.
+    g.indices = {0, 2, 1, 0, 3, 2, 0, 4, 3, 0, 1, 4, 1, 3, 4, 1, 2, 3};
     return g;
 }
 

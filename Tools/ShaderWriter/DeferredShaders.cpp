@@ -34,23 +34,40 @@ constexpr char kScreenPlacement[] =
     "           hlslcc_mtx4x4sorvi_MatrixVP[2] * p.z + hlslcc_mtx4x4sorvi_MatrixVP[3] * p.w;\n"
     "}\n";
 
-// The world position of a pixel from the depth texture.
-constexpr char kWorldFromDepth[] =
-    "uniform sampler2D _CameraDepthTexture;\n"
-    "uniform vec4 _ScreenParams;\n"
-    "uniform vec4 _ZBufferParams;\n"
-    "uniform vec4 hlslcc_mtx4x4sorvi_CameraToWorld[4];\n"
-    "uniform vec4 hlslcc_mtx4x4sorvi_CameraProjection[4];\n"
-    "vec2 ScreenUV() { return gl_FragCoord.xy / _ScreenParams.xy; }\n"
-    "vec3 WorldAt(vec2 uv) {\n"
-    "    float d = texture(_CameraDepthTexture, uv).r;\n"
-    "    float eye = 1.0 / (_ZBufferParams.z * d + _ZBufferParams.w);\n"
-    "    vec2 ndc = uv * 2.0 - 1.0;\n"
-    "    vec3 v = vec3(ndc.x / hlslcc_mtx4x4sorvi_CameraProjection[0].x, ndc.y / "
-    "hlslcc_mtx4x4sorvi_CameraProjection[1].y, 1.0) * eye;\n"
-    "    return (hlslcc_mtx4x4sorvi_CameraToWorld[0] * v.x + hlslcc_mtx4x4sorvi_CameraToWorld[1] * v.y +\n"
-    "            hlslcc_mtx4x4sorvi_CameraToWorld[2] * v.z + hlslcc_mtx4x4sorvi_CameraToWorld[3]).xyz;\n"
+// The world position of a pixel from the depth texture (the device writes
+// 0.5 + 0.5 z of the 0..1 clip depth, so 2 d - 1 undoes it), along the ray from
+// the camera through the drawn point (the volume's surface, or for screen
+// rectangles the world point carried in the normal).
+constexpr char kRayVertex[] =
+    "in vec4 in_POSITION0;\n"
+    "in vec3 in_NORMAL0;\n"
+    "out vec3 ray;\n"
+    "uniform vec4 hlslcc_mtx4x4sorvi_ObjectToWorld[4];\n"
+    "uniform vec4 hlslcc_mtx4x4sorvi_MatrixVP[4];\n"
+    "uniform vec4 _WorldSpaceCameraPos;\n"
+    "uniform float _LightAsQuad;\n"
+    "void main() {\n"
+    "    vec4 p = vec4(in_POSITION0.xyz, 1.0);\n"
+    "    vec4 w = hlslcc_mtx4x4sorvi_ObjectToWorld[0] * p.x + hlslcc_mtx4x4sorvi_ObjectToWorld[1] * p.y +\n"
+    "             hlslcc_mtx4x4sorvi_ObjectToWorld[2] * p.z + hlslcc_mtx4x4sorvi_ObjectToWorld[3];\n"
+    "    ray = mix(w.xyz, in_NORMAL0, _LightAsQuad) - _WorldSpaceCameraPos.xyz;\n"
+    "    gl_Position = hlslcc_mtx4x4sorvi_MatrixVP[0] * w.x + hlslcc_mtx4x4sorvi_MatrixVP[1] * w.y +\n"
+    "                  hlslcc_mtx4x4sorvi_MatrixVP[2] * w.z + hlslcc_mtx4x4sorvi_MatrixVP[3] * w.w;\n"
     "}\n";
+
+constexpr char kWorldFromDepth[] = "uniform sampler2D _CameraDepthTexture;\n"
+                                   "uniform vec4 _ScreenParams;\n"
+                                   "uniform vec4 _ZBufferParams;\n"
+                                   "uniform vec4 _WorldSpaceCameraPos;\n"
+                                   "uniform vec4 hlslcc_mtx4x4sorvi_CameraToWorld[4];\n"
+                                   "in vec3 ray;\n"
+                                   "vec2 ScreenUV() { return gl_FragCoord.xy / _ScreenParams.xy; }\n"
+                                   "vec3 WorldAt(vec2 uv) {\n"
+                                   "    float d = 2.0 * texture(_CameraDepthTexture, uv).r - 1.0;\n"
+                                   "    float eye = 1.0 / (_ZBufferParams.z * d + _ZBufferParams.w);\n"
+                                   "    vec3 forward = normalize(hlslcc_mtx4x4sorvi_CameraToWorld[2].xyz);\n"
+                                   "    return _WorldSpaceCameraPos.xyz + ray * (eye / dot(ray, forward));\n"
+                                   "}\n";
 
 // The light at a world position along a normal (light-type define first).
 constexpr char kLightAt[] =
@@ -207,7 +224,7 @@ std::string LightProgram(const std::vector<std::string>& keywords, bool deferred
     fragment += "    vec3 light = albedo * LightAt(world, n);\n";
     fragment += multiplied ? "    fragColor = vec4(exp2(-light), 1.0);\n" : "    fragColor = vec4(light, 1.0);\n";
     fragment += "}\n";
-    return GLSL(LightDefines(keywords), PlacedVertex(), fragment);
+    return GLSL(LightDefines(keywords), kRayVertex, fragment);
 }
 
 std::string FullScreenVertex()
@@ -242,7 +259,7 @@ ShaderText MakeDeferredShadingShaderText()
     ShaderPassText light = PassOf(
         LightVariants(true),
         [](const std::vector<std::string>& k) { return LightProgram(k, true, !Has(k, "SORVI_HDR_ON")); }, kLessEqual,
-        false, kBackCull, kVertexChannel);
+        false, kBackCull, kVertexChannel | kNormalChannel);
     SetBlend(light, Bound("_SrcBlend", 1.0f), Bound("_DstBlend", 1.0f));
     const std::string final = GLSL("", FullScreenVertex(),
                                    "uniform sampler2D _LightBuffer;\n"
@@ -271,11 +288,11 @@ ShaderText MakePrePassLightingShaderText()
 {
     ShaderPassText ldr = PassOf(
         LightVariants(false), [](const std::vector<std::string>& k) { return LightProgram(k, false, true); },
-        kLessEqual, false, kBackCull, kVertexChannel);
+        kLessEqual, false, kBackCull, kVertexChannel | kNormalChannel);
     SetBlend(ldr, SerializedShaderFloatValue(2.0f), SerializedShaderFloatValue(0.0f));
     ShaderPassText hdr = PassOf(
         LightVariants(false), [](const std::vector<std::string>& k) { return LightProgram(k, false, false); },
-        kLessEqual, false, kBackCull, kVertexChannel);
+        kLessEqual, false, kBackCull, kVertexChannel | kNormalChannel);
     SetBlend(hdr, SerializedShaderFloatValue(1.0f), SerializedShaderFloatValue(1.0f));
     ShaderText text = OneSubShader("Hidden/Internal-PrePassLighting", {ldr, hdr});
     text.properties = {MakeShaderProperty("_LightTexture0", kSerializedPropTexture, 0, 0, 0, 0, "white"),
@@ -286,13 +303,12 @@ ShaderText MakePrePassLightingShaderText()
 ShaderText MakeDeferredReflectionsShaderText()
 {
     const std::string probe =
-        GLSL("", PlacedVertex(),
+        GLSL("", kRayVertex,
              std::string(kWorldFromDepth) +
                  "uniform samplerCube sorvi_SpecCube0;\n"
                  "uniform vec4 sorvi_SpecCube0_BoxMin;\n"
                  "uniform vec4 sorvi_SpecCube0_BoxMax;\n"
                  "uniform vec4 sorvi_SpecCube1_ProbePosition;\n"
-                 "uniform vec4 _WorldSpaceCameraPos;\n"
                  "uniform sampler2D _CameraGBufferTexture2;\n"
                  "out vec4 fragColor;\n"
                  "void main() {\n"
@@ -307,7 +323,8 @@ ShaderText MakeDeferredReflectionsShaderText()
                  "    fragColor = vec4(texture(sorvi_SpecCube0, r).rgb, weight);\n"
                  "}\n");
     ShaderPassText probePass = PassOf(
-        {{}}, [&](const std::vector<std::string>&) { return probe; }, kLessEqual, false, kBackCull, kVertexChannel);
+        {{}}, [&](const std::vector<std::string>&) { return probe; }, kLessEqual, false, kBackCull,
+        kVertexChannel | kNormalChannel);
     SetBlend(probePass, Bound("_SrcBlend", 1.0f), Bound("_DstBlend", 0.0f));
     const std::string composite =
         GLSL("", PlacedVertex(),
@@ -353,7 +370,7 @@ ShaderText MakeCombineDepthNormalsShaderText()
              "in vec2 uv;\n"
              "out vec4 fragColor;\n"
              "void main() {\n"
-             "    float d = texture(_CameraDepthTexture, uv).r;\n"
+             "    float d = 2.0 * texture(_CameraDepthTexture, uv).r - 1.0;\n"
              "    float linear01 = 1.0 / (_ZBufferParams.x * d + _ZBufferParams.y);\n"
              "    vec3 n = texture(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0;\n"
              "    vec3 v = (hlslcc_mtx4x4sorvi_MatrixV[0] * n.x + hlslcc_mtx4x4sorvi_MatrixV[1] * n.y + "

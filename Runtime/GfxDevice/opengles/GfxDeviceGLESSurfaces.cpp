@@ -315,7 +315,9 @@ void GfxDeviceGLES::ResolveDepthIntoTexture(RenderSurfaceHandle, RenderSurfaceHa
     setup.depth = surface;
     setup.cubemapFace = -1;
     const int rect[4] = {0, 0, surface->width, surface->height};
-    m_Api.BlitFramebuffer(m_Api.GetFramebufferBinding(1), 1, framebuffers.GetFramebuffer(setup),
+    // From the targets being drawn into (the draw binding; the read binding
+    // may still name an earlier framebuffer).
+    m_Api.BlitFramebuffer(m_Api.GetFramebufferBinding(0), 1, framebuffers.GetFramebuffer(setup),
                           framebuffers.GetDefaultFramebuffer(), rect, rect, 1);
 }
 
