@@ -1725,6 +1725,206 @@ TEST_P(PlayerPictureTest, BillboardsFaceTheCameraAtTheirScale)
     EXPECT_EQ(wrong, 0) << first << "\n" << log;
 }
 
+// The deferred paths: the sample's objects (without their scripts, so that
+// nothing moves) under its sky, with "msaa 0" and the camera on the given
+// rendering path.
+std::string StaticSampleDescription(int renderingPath)
+{
+    return "product Picture\n"
+           "shader \"Sample/Unlit Color\" unlit\n"
+           "shader \"Sample/Lit Color\" lit\n"
+           "shader \"Sample/Sky\" sky\n"
+           "material Orange \"Sample/Unlit Color\" color 1 0.5 0.2 1\n"
+           "material Grey \"Sample/Lit Color\" color 0.8 0.8 0.8 1\n"
+           "material Sky \"Sample/Sky\"\n"
+           "scene Assets/Scenes/Sample.sorvi\n"
+           "skybox Sky\n"
+           "object \"Main Camera\" position 0 1 -10 clear 1 msaa 0 rendering-path " +
+           std::to_string(renderingPath) +
+           " components Camera\n"
+           "object \"Directional Light\" position 0 3 0 rotation 50 -30 0 light 1 color 1 0.96 0.84 1 intensity 1 "
+           "components Light\n"
+           "object Cube position -2 0 0 rotation 0 45 0 mesh Cube material Orange components MeshFilter "
+           "MeshRenderer\n"
+           "object Sphere position 0 0 0 mesh Sphere material Grey components MeshFilter MeshRenderer\n"
+           "object Capsule position 2 0 0 mesh Capsule material Grey components MeshFilter MeshRenderer\n"
+           "object Ground position 0 -1.5 2 scale 10 1 10 mesh Cube material Grey components MeshFilter "
+           "MeshRenderer\n"
+           "object Ball position 0 3 2 mesh Sphere material Grey components MeshFilter MeshRenderer\n"
+           "object Crate position 4 5 0 mesh Cube material Grey components MeshFilter MeshRenderer\n"
+           "object Ledge position 4 2 0 scale 3 1 1 mesh Cube material Grey components MeshFilter MeshRenderer\n";
+}
+
+int LargestChannelDifference(const uint8_t* a, const uint8_t* b)
+{
+    int largest = 0;
+    for (int c = 0; c < 3; ++c)
+        largest = std::max(largest, std::abs(int(a[c]) - int(b[c])));
+    return largest;
+}
+
+// A pixel of the forward picture next to one of a clearly different colour.
+bool OnAnEdge(const RGBImage& image, int x, int row)
+{
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+        {
+            const int nx = std::clamp(x + dx, 0, image.width - 1), ny = std::clamp(row + dy, 0, image.height - 1);
+            if (LargestChannelDifference(image.At(x, row), image.At(nx, ny)) > 8)
+                return true;
+        }
+    return false;
+}
+
+TEST_P(PlayerPictureTest, TheDeferredPathsDrawTheSampleSceneAsTheForwardLoopDoes)
+{
+    // The sky's render settings ask the composer for the spot cookie in vain,
+    // as for the sample itself; nothing else may be said.
+    auto play = [&](int path, RGBImage& image)
+    {
+        const std::string name = "path" + std::to_string(path);
+        const std::string folder = (m_Folder / (name + "_Data")).string();
+        std::istringstream said(ComposeFolderFromDescription(StaticSampleDescription(path), folder));
+        for (std::string line; std::getline(said, line);)
+            EXPECT_TRUE(line.find_first_not_of(' ') == std::string::npos || line.rfind("(Filename:", 0) == 0 ||
+                        line == "The resource Soft.psd could not be loaded from the resource file!")
+                << line;
+        const std::string png = (m_Folder / (name + ".png")).string();
+        const std::string log = Play(png, name, {"-datafolder", folder});
+        EXPECT_NE(log.find("Screenshot of frame " + std::to_string(kFrame) + " written to " + png), std::string::npos)
+            << log;
+        return ReadPNG(png, image);
+    };
+    RGBImage forward;
+    ASSERT_TRUE(play(1, forward));
+    for (const int path : {3, 2})
+    {
+        RGBImage image;
+        ASSERT_TRUE(play(path, image));
+        ASSERT_EQ(image.width, forward.width);
+        ASSERT_EQ(image.height, forward.height);
+        const double halfHeight = std::tan(30.0 * 3.14159265358979323846 / 180.0);
+        int compared = 0, sky = 0, wrong = 0;
+        std::string firstWrong;
+        for (int row = 0; row < kHeight; ++row)
+            for (int x = 0; x < kWidth; ++x)
+            {
+                if (OnAnEdge(forward, x, row))
+                    continue;
+                // The sky of the forward picture (its gradient along the view
+                // direction) must come out exactly.
+                const double dx = ((x + 0.5) / kWidth * 2 - 1) * halfHeight * kWidth / kHeight;
+                const double dy = (1 - (row + 0.5) / kHeight * 2) * halfHeight;
+                const double t = dy / std::sqrt(dx * dx + dy * dy + 1.0) * 0.5 + 0.5;
+                bool isSky = true;
+                for (int c = 0; c < 3; ++c)
+                    isSky =
+                        isSky &&
+                        std::abs(int(forward.At(x, row)[c]) -
+                                 int(std::lround((kSkyGroundColor[c] + (kSkyZenithColor[c] - kSkyGroundColor[c]) * t) *
+                                                 255.0))) <= 2;
+                const int difference = LargestChannelDifference(forward.At(x, row), image.At(x, row));
+                ++compared;
+                sky += isSky;
+                if (difference > (isSky ? 0 : 3) && wrong++ == 0)
+                    firstWrong = "(" + std::to_string(x) + ", " + std::to_string(row) + ") differs by " +
+                                 std::to_string(difference) + (isSky ? " in the sky" : "");
+            }
+        EXPECT_GT(compared, kWidth * kHeight * 9 / 10) << path;
+        EXPECT_GT(sky, kWidth * kHeight / 3) << path;
+        EXPECT_EQ(wrong, 0) << "path " << path << ", first wrong pixel (from the top-left corner): " << firstWrong;
+    }
+}
+
+// Two point lights above a grey ground (its top at y = 0), seen straight down
+// from 10 up by a deferred or pre-pass camera: each ground point shows
+// 0.8 x (ambient + the sum of colour x N.L x falloff), the falloff
+// 1 / (1 + 25 t) with t = d² / range², fading to 0 over t from 0.64 to 1.
+struct PointLightRecord
+{
+    double position[3];
+    double range;
+    double color[3];
+};
+constexpr PointLightRecord kPointLights[2] = {{{-2, 1, 0}, 4, {2, 1, 0.5}}, {{2, 1.5, 1}, 5, {0.5, 1, 2}}};
+
+std::string PointLightsDescription(int renderingPath)
+{
+    std::string text = "product Picture\n"
+                       "shader \"Sample/Lit Color\" lit\n"
+                       "material Grey \"Sample/Lit Color\" color 0.8 0.8 0.8 1\n"
+                       "scene Assets/Scenes/Points.sorvi\n"
+                       "object \"Main Camera\" position 0 10 0 rotation 90 0 0 clear 2 msaa 0 rendering-path " +
+                       std::to_string(renderingPath) + " components Camera\n";
+    for (int i = 0; i < 2; ++i)
+    {
+        const PointLightRecord& light = kPointLights[i];
+        auto number = [](double v) { return std::to_string(v); };
+        // Intensity 2 doubles the colour: the records hold the doubled colour.
+        text += "object Light" + std::to_string(i) + " position " + number(light.position[0]) + " " +
+                number(light.position[1]) + " " + number(light.position[2]) + " light 2 range " + number(light.range) +
+                " color " + number(light.color[0] / 2) + " " + number(light.color[1] / 2) + " " +
+                number(light.color[2] / 2) + " 1 intensity 2 components Light\n";
+    }
+    return text + "object Ground position 0 -0.5 0 scale 30 1 30 mesh Cube material Grey components MeshFilter "
+                  "MeshRenderer\n";
+}
+
+double PointLightFalloff(double t)
+{
+    if (t > 1.0)
+        return 0.0;
+    double a = 1.0 / (1.0 + 25.0 * t);
+    if (t >= 0.64)
+        a *= 1.0 - (t - 0.64) / 0.36;
+    return a;
+}
+
+TEST_P(PlayerPictureTest, PointLightsOnTheDeferredPathsLightTheGroundAsTheirFalloffSays)
+{
+    const double halfHeight = std::tan(30.0 * 3.14159265358979323846 / 180.0);
+    for (const int path : {3, 2})
+    {
+        RGBImage image;
+        ASSERT_TRUE(PlayDescription(PointLightsDescription(path), "points" + std::to_string(path), image));
+        ASSERT_EQ(image.width, kWidth);
+        // The top-left corner lies beyond both ranges: the ambient term alone.
+        const uint8_t* ambient = image.At(0, 0);
+        int lit = 0, wrong = 0;
+        std::string firstWrong;
+        for (int row = 0; row < kHeight; ++row)
+            for (int x = 0; x < kWidth; ++x)
+            {
+                const double px = ((x + 0.5) / kWidth * 2 - 1) * halfHeight * kWidth / kHeight * 10.0;
+                const double pz = (1 - (row + 0.5) / kHeight * 2) * halfHeight * 10.0;
+                double light[3] = {0, 0, 0};
+                for (const PointLightRecord& l : kPointLights)
+                {
+                    const double d[3] = {l.position[0] - px, l.position[1], l.position[2] - pz};
+                    const double distance2 = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+                    const double n_l = d[1] / std::sqrt(distance2);
+                    const double falloff = PointLightFalloff(distance2 / (l.range * l.range));
+                    for (int c = 0; c < 3; ++c)
+                        light[c] += l.color[c] * n_l * falloff;
+                }
+                const uint8_t* got = image.At(x, row);
+                bool bright = false;
+                for (int c = 0; c < 3; ++c)
+                {
+                    const double expected = std::min(255.0, ambient[c] + 0.8 * light[c] * 255.0);
+                    bright = bright || expected > ambient[c] + 60;
+                    if (std::abs(double(got[c]) - expected) > 4.0 && wrong++ == 0)
+                        firstWrong = "(" + std::to_string(x) + ", " + std::to_string(row) + ") channel " +
+                                     std::to_string(c) + " is " + std::to_string(got[c]) + ", expected " +
+                                     std::to_string(expected);
+                }
+                lit += bright;
+            }
+        EXPECT_GT(lit, 2000) << "path " << path << ": the lights reach the ground";
+        EXPECT_EQ(wrong, 0) << "path " << path << ", first wrong (from the top-left corner): " << firstWrong;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(OpenGL, PlayerPictureTest, ::testing::Values(PictureOutput::kWindow, PictureOutput::kHeadless),
                          [](const ::testing::TestParamInfo<PictureOutput>& info)
                          { return info.param == PictureOutput::kWindow ? "Window" : "Headless"; });
