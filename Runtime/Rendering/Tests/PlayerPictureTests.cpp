@@ -837,12 +837,11 @@ TEST_P(PlayerPictureTest, LineRenderersCoverTheStripsOfTheirPoints)
 // A mirror sphere under an orthographic camera on a white background, beside
 // a realtime probe around it that captures nothing but its own background
 // colour: the sphere shows that colour; without the probe it shows the
-// default reflection (black, the scene has no sky).
-// Disabled: the node gets the probe's realtime texture and the capture and
-// its copy report success, yet the sphere still reads black on llvmpipe;
-// whether the face blit or the cube sampler binding loses the colour is
-// still to be found.
-TEST_P(PlayerPictureTest, DISABLED_AReflectiveSphereShowsTheColourOfItsRealtimeProbe)
+// default reflection (black, the scene has no sky). The probe sits inside
+// the sphere: every face of its capture must cull the sphere's inner side,
+// and the copy into the probe's texture must carry all six faces (the shader
+// samples the -z face).
+TEST_P(PlayerPictureTest, AReflectiveSphereShowsTheColourOfItsRealtimeProbe)
 {
     struct Case
     {
