@@ -1458,13 +1458,22 @@ struct ShadowPictureCounts
 // pixel position shows (false where a cube hides the plane). Pixels whose
 // neighbourhood of 2 pixels is all in one cube's shadow must show _Color x
 // ambient, those all lit the lit colour, brighter by _Color x light x N.L,
-// each within 2 levels.
+// each within 2 levels. The light shines along its rotation's forward
+// axis, or, given its position (a spot light), from there.
 ShadowPictureCounts CheckShadowPicture(const RGBImage& image, const std::vector<ShadowBox>& cubes,
                                        const std::function<bool(double, double, double[3])>& planePoint,
-                                       const float lightRotation[3] = kShadowLightRotation)
+                                       const float lightRotation[3] = kShadowLightRotation,
+                                       const float* lightPosition = nullptr)
 {
-    const Vector3f d = DirectionOfRotation(lightRotation);
-    const double nDotL = -d.y;
+    const Vector3f forward = DirectionOfRotation(lightRotation);
+    // The light's direction at a plane point.
+    auto directionAt = [&](const double p[3])
+    {
+        if (lightPosition == nullptr)
+            return forward;
+        return Normalize(
+            Vector3f(float(p[0] - lightPosition[0]), float(p[1] - lightPosition[1]), float(p[2] - lightPosition[2])));
+    };
     const double ambient[3] = {0.212, 0.227, 0.259};
     ShadowPictureCounts counts;
     // -1 - i: in cube i's shadow 2 pixels around, 1: lit 2 pixels around, 0: near an edge.
@@ -1478,6 +1487,7 @@ ShadowPictureCounts CheckShadowPicture(const RGBImage& image, const std::vector<
                 if (!planePoint(x + 0.5 + dx, y + 0.5 + dy, p))
                     return 0;
                 bool inShadow = false;
+                const Vector3f d = directionAt(p);
                 for (size_t i = 0; i < cubes.size() && i < 2; ++i)
                     if (RayMeetsBox(p, d, cubes[i].lo, cubes[i].hi))
                     {
@@ -1495,6 +1505,9 @@ ShadowPictureCounts CheckShadowPicture(const RGBImage& image, const std::vector<
             if (kind == 0)
                 continue;
             const uint8_t* got = image.At(x, image.height - 1 - y);
+            double p[3];
+            planePoint(x + 0.5, y + 0.5, p);
+            const double nDotL = -directionAt(p).y;
             bool wrong = false;
             for (int c = 0; c < 3; ++c)
             {
@@ -1559,6 +1572,50 @@ TEST_P(PlayerPictureTest, ADirectionalLightsShadowFallsOnThePlane)
         EXPECT_EQ(counts.wrongShadow, 0) << counts.firstWrong << "\n" << log;
         EXPECT_EQ(counts.wrongLit, 0) << counts.firstWrong;
     }
+}
+
+// A spot light above the plane in front of the cube (its cone, 120 degrees
+// wide, takes the whole view) shadows the plane behind the cube, wider
+// than the cube as the rays spread from the light; the spot light is an
+// additional light of the forward loop (there is no directional light), so
+// the base pass adds the ambient colour and the additional pass the light.
+// Its small depth bias keeps the shadow reaching the cube's foot.
+TEST_P(PlayerPictureTest, ASpotLightsShadowFallsOnThePlane)
+{
+    auto triple = ShadowTriple;
+    const float lampPosition[3] = {0, 5, -2}, lampRotation[3] = {68.2f, 0, 0};
+    const std::string description =
+        ShadowSceneStatements("3 0 1 40") +
+        "scene Assets/Scenes/Spot.sorvi\n"
+        "object \"Main Camera\" position 0 10 0 rotation 90 0 0 clear 2 msaa 0 orthographic " +
+        std::to_string(kOrthographicSize) +
+        " components Camera\n"
+        "object Lamp position " +
+        triple(lampPosition) + " rotation " + triple(lampRotation) +
+        " light 0 color 1 1 1 1 light-range 20 spot-angle 120 shadows 1 strength 1 shadow-bias 0.002 "
+        "components Light\n"
+        "object Plane position 0 -0.1 0 scale 12 0.2 12 mesh Cube material Grey components MeshFilter "
+        "MeshRenderer\n"
+        "object Cube position 0 0.5 0 mesh Cube material Grey components MeshFilter MeshRenderer\n";
+    RGBImage image;
+    std::string log;
+    ASSERT_TRUE(PlayDescription(description, "spot", image, &log));
+    ASSERT_EQ(image.width, kWidth);
+    const double unitsPerPixel = 2.0 * kOrthographicSize / kHeight;
+    const ShadowPictureCounts counts = CheckShadowPicture(
+        image, {ShadowBox{{-0.5, 0, -0.5}, {0.5, 1, 0.5}}},
+        [&](double x, double y, double p[3])
+        {
+            p[0] = (x - kWidth / 2.0) * unitsPerPixel;
+            p[1] = 0;
+            p[2] = (y - kHeight / 2.0) * unitsPerPixel;
+            return std::abs(p[0]) > 0.5 || std::abs(p[2]) > 0.5;
+        },
+        lampRotation, lampPosition);
+    EXPECT_GT(counts.shadowed[0], 1000) << "the shadow behind the cube";
+    EXPECT_GT(counts.lit, 20000);
+    EXPECT_EQ(counts.wrongShadow, 0) << counts.firstWrong << "\n" << log;
+    EXPECT_EQ(counts.wrongLit, 0) << counts.firstWrong;
 }
 
 // Two screen-space cascades under a perspective camera looking down the
