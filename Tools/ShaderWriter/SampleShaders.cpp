@@ -61,9 +61,11 @@ std::string UnlitProgram()
 // The shadow attenuation of the lit passes; shadowed variants take it from
 // the light's shadow map ("SHADOWS_DEPTH": compared at the world position
 // through "sorvi_WorldToShadow0", divided by w for a spot light's
-// perspective) or from the screen-space shadow mask ("SHADOWS_SCREEN": read
-// at the pixel), lightened by the shadow strength ("_LightShadowData".x is
-// 1 - strength).
+// perspective), from a point light's cube of distances ("SHADOWS_CUBE":
+// the distance to the light over its range, "_LightPositionRange", read
+// along the direction from the light, with 3% of slack) or from the
+// screen-space shadow mask ("SHADOWS_SCREEN": read at the pixel), lightened
+// by the shadow strength ("_LightShadowData".x is 1 - strength).
 std::string ShadowAttenuationCode(const std::string& mode)
 {
     if (mode == "SHADOWS_DEPTH")
@@ -76,6 +78,14 @@ std::string ShadowAttenuationCode(const std::string& mode)
                "             hlslcc_mtx4x4sorvi_WorldToShadow0[2] * p.z + hlslcc_mtx4x4sorvi_WorldToShadow0[3];\n"
                "    float lit = texture(hlslcc_zcmp_ShadowMapTexture, c.xyz / c.w);\n"
                "    return _LightShadowData.x + lit * (1.0 - _LightShadowData.x);\n"
+               "}\n";
+    if (mode == "SHADOWS_CUBE")
+        return "uniform samplerCube _ShadowMapTexture;\n"
+               "uniform vec4 _LightPositionRange;\n"
+               "float ShadowAttenuation() {\n"
+               "    vec3 v = worldPosition - _LightPositionRange.xyz;\n"
+               "    float mine = length(v) * _LightPositionRange.w * 0.97;\n"
+               "    return texture(_ShadowMapTexture, v).r < mine ? _LightShadowData.x : 1.0;\n"
                "}\n";
     if (mode == "SHADOWS_SCREEN")
         return "uniform sampler2D _ShadowMapTexture;\n"
@@ -156,24 +166,41 @@ std::string AddLightProgram(bool spot, const char* shadows)
 
 // The shadow caster: depth only, the vertex pushed away from the light by
 // "sorvi_LightShadowBias" (x in clip depth, z along the normal, scaled by
-// the sine of the angle to the light).
-std::string ShadowCasterProgram()
+// the sine of the angle to the light). For a point light's cube
+// ("SHADOWS_CUBE") it writes the distance to the light, lengthened by the
+// bias, over the light's range instead.
+std::string ShadowCasterProgram(bool cube = false)
 {
-    return Program(std::string("in vec4 in_POSITION0;\nin vec3 in_NORMAL0;\n") + kTransform +
+    const std::string fragment = cube ? "uniform vec4 _LightPositionRange;\n"
+                                        "uniform vec4 sorvi_LightShadowBias;\n"
+                                        "in vec3 worldPosition;\n"
+                                        "out vec4 fragColor;\n"
+                                        "void main() {\n"
+                                        "    float d = (length(worldPosition - _LightPositionRange.xyz) +\n"
+                                        "               sorvi_LightShadowBias.x) * _LightPositionRange.w;\n"
+                                        "    fragColor = vec4(d);\n"
+                                        "}\n"
+                                      : "void main() {}\n";
+    return Program(std::string("in vec4 in_POSITION0;\nin vec3 in_NORMAL0;\n") +
+                       (cube ? "out vec3 worldPosition;\n" : "") + kTransform +
                        "uniform vec4 sorvi_LightShadowBias;\n"
                        "uniform vec4 _WorldSpaceLightPos0;\n"
                        "void main() {\n"
-                       "    vec4 world = ObjectToWorld(vec4(in_POSITION0.xyz, 1.0));\n"
-                       "    vec3 n = normalize(ObjectToWorld(vec4(in_NORMAL0, 0.0)).xyz);\n"
-                       "    vec3 l = _WorldSpaceLightPos0.w == 0.0 ? normalize(_WorldSpaceLightPos0.xyz)\n"
-                       "                                           : normalize(_WorldSpaceLightPos0.xyz - world.xyz);\n"
-                       "    float c = clamp(dot(n, l), -1.0, 1.0);\n"
-                       "    world.xyz -= n * (sorvi_LightShadowBias.z * sqrt(1.0 - c * c));\n"
-                       "    vec4 clip = WorldToClip(world);\n"
-                       "    clip.z += clamp(sorvi_LightShadowBias.x / clip.w, 0.0, 1.0) * clip.w;\n"
-                       "    gl_Position = clip;\n"
-                       "}\n",
-                   "void main() {}\n");
+                       "    vec4 world = ObjectToWorld(vec4(in_POSITION0.xyz, 1.0));\n" +
+                       (cube ? "    worldPosition = world.xyz;\n"
+                               "    gl_Position = WorldToClip(world);\n"
+                               "}\n"
+                             : "    vec3 n = normalize(ObjectToWorld(vec4(in_NORMAL0, 0.0)).xyz);\n"
+                               "    vec3 l = _WorldSpaceLightPos0.w == 0.0 ? normalize(_WorldSpaceLightPos0.xyz)\n"
+                               "                                           : normalize(_WorldSpaceLightPos0.xyz - "
+                               "world.xyz);\n"
+                               "    float c = clamp(dot(n, l), -1.0, 1.0);\n"
+                               "    world.xyz -= n * (sorvi_LightShadowBias.z * sqrt(1.0 - c * c));\n"
+                               "    vec4 clip = WorldToClip(world);\n"
+                               "    clip.z += clamp(sorvi_LightShadowBias.x / clip.w, 0.0, 1.0) * clip.w;\n"
+                               "    gl_Position = clip;\n"
+                               "}\n"),
+                   fragment);
 }
 
 std::string SkyProgram()
@@ -402,7 +429,8 @@ ShaderText MakeLitColorShaderText(const char* name)
             base.stages[stage].push_back(variant);
         }
     // The additional lights, added onto the base pass: a variant per light
-    // kind (spot or not) and shadow (none or the light's depth map).
+    // kind (spot or not) and shadow (none, the light's depth map, or a point
+    // light's cube).
     ShaderPassText add = OnePass(AddLightProgram(false, nullptr), kCompareLessEqual, false, kCullBack, 0);
     add.state.m_Tags.Add("LightMode", "ForwardAdd");
     add.state.rtBlend[0].srcBlend = add.state.rtBlend[0].destBlend = SerializedShaderFloatValue(kBlendOne);
@@ -413,8 +441,10 @@ ShaderText MakeLitColorShaderText(const char* name)
         if (stage == kShaderStageVertex)
             variants.front().channels = {{0, 0}, {1, 1}};
         const ShaderVariantText plain = variants.front();
-        for (const auto& [spot, shadows] :
-             {std::pair<bool, const char*>{true, nullptr}, {false, "SHADOWS_DEPTH"}, {true, "SHADOWS_DEPTH"}})
+        for (const auto& [spot, shadows] : {std::pair<bool, const char*>{true, nullptr},
+                                            {false, "SHADOWS_DEPTH"},
+                                            {true, "SHADOWS_DEPTH"},
+                                            {false, "SHADOWS_CUBE"}})
         {
             ShaderVariantText variant = plain;
             variant.keywords.clear();
@@ -432,6 +462,13 @@ ShaderText MakeLitColorShaderText(const char* name)
     caster.state.m_Name = "SHADOWCASTER";
     caster.state.m_Tags.Add("LightMode", "ShadowCaster");
     caster.stages[kShaderStageVertex].front().channels = {{0, 0}, {1, 1}};
+    for (int stage : {kShaderStageVertex, kShaderStageFragment})
+    {
+        ShaderVariantText variant = caster.stages[stage].front();
+        variant.keywords = {"SHADOWS_CUBE"};
+        variant.programs[kShaderPlatformGLCore] = ShaderProgramText{kGLCoreProgramType, ShadowCasterProgram(true)};
+        caster.stages[stage].push_back(variant);
+    }
     text.subShaders[0].passes.push_back(caster);
     return text;
 }

@@ -1574,48 +1574,64 @@ TEST_P(PlayerPictureTest, ADirectionalLightsShadowFallsOnThePlane)
     }
 }
 
-// A spot light above the plane in front of the cube (its cone, 120 degrees
-// wide, takes the whole view) shadows the plane behind the cube, wider
-// than the cube as the rays spread from the light; the spot light is an
-// additional light of the forward loop (there is no directional light), so
-// the base pass adds the ambient colour and the additional pass the light.
-// Its small depth bias keeps the shadow reaching the cube's foot.
-TEST_P(PlayerPictureTest, ASpotLightsShadowFallsOnThePlane)
+// A spot light and a point light above the plane in front of a cube shadow
+// the plane behind the cube, wider than the cube as the rays spread from the
+// light. Each is an additional light of the forward loop (there is no
+// directional light), so the base pass adds the ambient colour and the
+// additional pass the light: the spot light through its depth map (its
+// cone, 120 degrees wide, takes the whole view; a small depth bias keeps
+// the shadow reaching the cube's foot), the point light through its cube of
+// distances (the cube floats, as distances within 3% count as lit).
+TEST_P(PlayerPictureTest, SpotAndPointLightsCastTheirShadowsOnThePlane)
 {
-    auto triple = ShadowTriple;
-    const float lampPosition[3] = {0, 5, -2}, lampRotation[3] = {68.2f, 0, 0};
-    const std::string description =
-        ShadowSceneStatements("3 0 1 40") +
-        "scene Assets/Scenes/Spot.sorvi\n"
-        "object \"Main Camera\" position 0 10 0 rotation 90 0 0 clear 2 msaa 0 orthographic " +
-        std::to_string(kOrthographicSize) +
-        " components Camera\n"
-        "object Lamp position " +
-        triple(lampPosition) + " rotation " + triple(lampRotation) +
-        " light 0 color 1 1 1 1 light-range 20 spot-angle 120 shadows 1 strength 1 shadow-bias 0.002 "
-        "components Light\n"
-        "object Plane position 0 -0.1 0 scale 12 0.2 12 mesh Cube material Grey components MeshFilter "
-        "MeshRenderer\n"
-        "object Cube position 0 0.5 0 mesh Cube material Grey components MeshFilter MeshRenderer\n";
-    RGBImage image;
-    std::string log;
-    ASSERT_TRUE(PlayDescription(description, "spot", image, &log));
-    ASSERT_EQ(image.width, kWidth);
-    const double unitsPerPixel = 2.0 * kOrthographicSize / kHeight;
-    const ShadowPictureCounts counts = CheckShadowPicture(
-        image, {ShadowBox{{-0.5, 0, -0.5}, {0.5, 1, 0.5}}},
-        [&](double x, double y, double p[3])
-        {
-            p[0] = (x - kWidth / 2.0) * unitsPerPixel;
-            p[1] = 0;
-            p[2] = (y - kHeight / 2.0) * unitsPerPixel;
-            return std::abs(p[0]) > 0.5 || std::abs(p[2]) > 0.5;
-        },
-        lampRotation, lampPosition);
-    EXPECT_GT(counts.shadowed[0], 1000) << "the shadow behind the cube";
-    EXPECT_GT(counts.lit, 20000);
-    EXPECT_EQ(counts.wrongShadow, 0) << counts.firstWrong << "\n" << log;
-    EXPECT_EQ(counts.wrongLit, 0) << counts.firstWrong;
+    struct Case
+    {
+        const char* name;
+        const char* light;
+        float cubeHeight;
+    };
+    const Case cases[] = {
+        {"spot", "rotation 68.2 0 0 light 0 spot-angle 120 shadow-bias 0.002", 0.5f},
+        {"point", "light 2", 1.5f},
+    };
+    const float lampPosition[3] = {0, 5, -2};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string description =
+            ShadowSceneStatements("3 0 1 40") +
+            "scene Assets/Scenes/Lamp.sorvi\n"
+            "object \"Main Camera\" position 0 10 0 rotation 90 0 0 clear 2 msaa 0 orthographic " +
+            std::to_string(kOrthographicSize) +
+            " components Camera\n"
+            "object Lamp position " +
+            ShadowTriple(lampPosition) + " " + c.light +
+            " color 1 1 1 1 light-range 20 shadows 1 strength 1 components Light\n"
+            "object Plane position 0 -0.1 0 scale 12 0.2 12 mesh Cube material Grey components MeshFilter "
+            "MeshRenderer\n"
+            "object Cube position 0 " +
+            std::to_string(c.cubeHeight) + " 0 mesh Cube material Grey components MeshFilter MeshRenderer\n";
+        RGBImage image;
+        std::string log;
+        ASSERT_TRUE(PlayDescription(description, c.name, image, &log));
+        ASSERT_EQ(image.width, kWidth);
+        const double unitsPerPixel = 2.0 * kOrthographicSize / kHeight;
+        const double low = c.cubeHeight - 0.5;
+        const ShadowPictureCounts counts = CheckShadowPicture(
+            image, {ShadowBox{{-0.5, low, -0.5}, {0.5, low + 1, 0.5}}},
+            [&](double x, double y, double p[3])
+            {
+                p[0] = (x - kWidth / 2.0) * unitsPerPixel;
+                p[1] = 0;
+                p[2] = (y - kHeight / 2.0) * unitsPerPixel;
+                return std::abs(p[0]) > 0.5 || std::abs(p[2]) > 0.5;
+            },
+            kShadowLightRotation, lampPosition);
+        EXPECT_GT(counts.shadowed[0], 1000) << "the shadow behind the cube";
+        EXPECT_GT(counts.lit, 20000);
+        EXPECT_EQ(counts.wrongShadow, 0) << counts.firstWrong << "\n" << log;
+        EXPECT_EQ(counts.wrongLit, 0) << counts.firstWrong;
+    }
 }
 
 // Two screen-space cascades under a perspective camera looking down the

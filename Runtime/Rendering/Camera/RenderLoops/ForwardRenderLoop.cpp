@@ -521,7 +521,15 @@ bool MakeForwardLightShadow(ForwardRenderData& data, ForwardShadowLight& shadow,
                                    cull.output, GetCurrentShadowProjectSettings(), GetGraphicsCaps());
         if (record == nullptr)
             return false;
+        // The casters draw with the light's shadow keywords (a point light's
+        // casters write distances into its cube).
+        const SharedLightData& light = *shadow.light->lightData;
+        const KeywordBitSet outside = passContext.keywords;
+        ClearShadowReceiverKeywords(passContext);
+        SetShadowReceiverKeywords(passContext, light.m_Type, light.m_Shadows.m_Type, data.shadowProjection, false,
+                                  record->softShadowsAllowed);
         map = RenderShadowMap(*record, passContext, 0);
+        passContext.keywords = outside;
         rendered = true;
         if (map != nullptr && record->screenSpaceCascades && record->lightType == kLightDirectional &&
             inputs.camera != nullptr)
