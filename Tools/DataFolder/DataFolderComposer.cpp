@@ -272,6 +272,16 @@ bool ParseObject(const std::vector<std::string>& words, ComposedObject& object, 
                 return false;
             (intensity ? object.lightIntensity : object.shadowStrength) = value;
         }
+        else if (words[at] == "light-range" || words[at] == "spot-angle" || words[at] == "shadow-bias")
+        {
+            const std::string word = words[at];
+            float value = 0;
+            if (!ReadFloats(words, at, &value, error, 1))
+                return false;
+            (word == "light-range"  ? object.lightRange
+             : word == "spot-angle" ? object.spotAngle
+                                    : object.shadowBias) = value;
+        }
         else if (words[at] == "shadows" || words[at] == "receive-shadows")
         {
             const bool shadows = words[at] == "shadows";
@@ -936,6 +946,12 @@ bool ApplyComponentSettings(const ComposedObject& description, GameObject& gameO
                 light->SetShadowType(*description.lightShadows);
             if (description.shadowStrength)
                 light->SetShadowStrength(*description.shadowStrength);
+            if (description.lightRange)
+                light->SetRange(*description.lightRange);
+            if (description.spotAngle)
+                light->SetSpotAngle(*description.spotAngle);
+            if (description.shadowBias)
+                light->SetShadowBias(*description.shadowBias);
         }
         else if (MeshFilter* filter = ObjectCast<MeshFilter>(component); filter != nullptr && !description.mesh.empty())
         {

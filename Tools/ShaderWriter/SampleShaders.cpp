@@ -59,80 +59,149 @@ std::string UnlitProgram()
                                          "void main() { fragColor = _Color; }\n");
 }
 
-// The lit program; shadowed variants take the main light's attenuation from
-// its shadow map ("SHADOWS_DEPTH": compared at the world position through
-// "sorvi_WorldToShadow0") or from the screen-space shadow mask
-// ("SHADOWS_SCREEN": read at the pixel), lightened by the shadow strength
-// ("_LightShadowData".x is 1 - strength).
+// The shadow attenuation of the lit passes; shadowed variants take it from
+// the light's shadow map ("SHADOWS_DEPTH": compared at the world position
+// through "sorvi_WorldToShadow0", divided by w for a spot light's
+// perspective), from a point light's cube of distances ("SHADOWS_CUBE":
+// the distance to the light over its range, "_LightPositionRange", read
+// along the direction from the light, with 3% of slack) or from the
+// screen-space shadow mask ("SHADOWS_SCREEN": read at the pixel), lightened
+// by the shadow strength ("_LightShadowData".x is 1 - strength).
+std::string ShadowAttenuationCode(const std::string& mode)
+{
+    if (mode == "SHADOWS_DEPTH")
+        return "uniform vec4 hlslcc_mtx4x4sorvi_WorldToShadow0[4];\n"
+               "uniform sampler2DShadow hlslcc_zcmp_ShadowMapTexture;\n"
+               "float ShadowAttenuation() {\n"
+               "    vec4 p = vec4(worldPosition, 1.0);\n"
+               "    vec4 c = hlslcc_mtx4x4sorvi_WorldToShadow0[0] * p.x + hlslcc_mtx4x4sorvi_WorldToShadow0[1] * "
+               "p.y +\n"
+               "             hlslcc_mtx4x4sorvi_WorldToShadow0[2] * p.z + hlslcc_mtx4x4sorvi_WorldToShadow0[3];\n"
+               "    float lit = texture(hlslcc_zcmp_ShadowMapTexture, c.xyz / c.w);\n"
+               "    return _LightShadowData.x + lit * (1.0 - _LightShadowData.x);\n"
+               "}\n";
+    if (mode == "SHADOWS_CUBE")
+        return "uniform samplerCube _ShadowMapTexture;\n"
+               "uniform vec4 _LightPositionRange;\n"
+               "float ShadowAttenuation() {\n"
+               "    vec3 v = worldPosition - _LightPositionRange.xyz;\n"
+               "    float mine = length(v) * _LightPositionRange.w * 0.97;\n"
+               "    return texture(_ShadowMapTexture, v).r < mine ? _LightShadowData.x : 1.0;\n"
+               "}\n";
+    if (mode == "SHADOWS_SCREEN")
+        return "uniform sampler2D _ShadowMapTexture;\n"
+               "uniform vec4 _ScreenParams;\n"
+               "float ShadowAttenuation() {\n"
+               "    return texture(_ShadowMapTexture, gl_FragCoord.xy / _ScreenParams.xy).r;\n"
+               "}\n";
+    return "float ShadowAttenuation() { return 1.0; }\n";
+}
+
+// The lit vertex stage: world position and normal for the fragment stage.
+std::string LitVertex()
+{
+    return std::string("in vec4 in_POSITION0;\nin vec3 in_NORMAL0;\nout vec3 worldNormal;\n"
+                       "out vec3 worldPosition;\n") +
+           kTransform +
+           "void main() {\n"
+           "    worldNormal = ObjectToWorld(vec4(in_NORMAL0, 0.0)).xyz;\n"
+           "    vec4 world = ObjectToWorld(vec4(in_POSITION0.xyz, 1.0));\n"
+           "    worldPosition = world.xyz;\n"
+           "    gl_Position = WorldToClip(world);\n"
+           "}\n";
+}
+
+// The lit program of the base pass: ambient plus the main light.
 std::string LitProgram(const char* shadows = nullptr)
 {
-    const std::string mode = shadows != nullptr ? shadows : "";
-    std::string shadowCode;
-    if (mode == "SHADOWS_DEPTH")
-        shadowCode = "uniform vec4 hlslcc_mtx4x4sorvi_WorldToShadow0[4];\n"
-                     "uniform sampler2DShadow hlslcc_zcmp_ShadowMapTexture;\n"
-                     "float ShadowAttenuation() {\n"
-                     "    vec4 p = vec4(worldPosition, 1.0);\n"
-                     "    vec4 c = hlslcc_mtx4x4sorvi_WorldToShadow0[0] * p.x + hlslcc_mtx4x4sorvi_WorldToShadow0[1] * "
-                     "p.y +\n"
-                     "             hlslcc_mtx4x4sorvi_WorldToShadow0[2] * p.z + hlslcc_mtx4x4sorvi_WorldToShadow0[3];\n"
-                     "    float lit = texture(hlslcc_zcmp_ShadowMapTexture, c.xyz / c.w);\n"
-                     "    return _LightShadowData.x + lit * (1.0 - _LightShadowData.x);\n"
-                     "}\n";
-    else if (mode == "SHADOWS_SCREEN")
-        shadowCode = "uniform sampler2D _ShadowMapTexture;\n"
-                     "uniform vec4 _ScreenParams;\n"
-                     "float ShadowAttenuation() {\n"
-                     "    return texture(_ShadowMapTexture, gl_FragCoord.xy / _ScreenParams.xy).r;\n"
-                     "}\n";
-    else
-        shadowCode = "float ShadowAttenuation() { return 1.0; }\n";
-    return Program(std::string("in vec4 in_POSITION0;\nin vec3 in_NORMAL0;\nout vec3 worldNormal;\n"
-                               "out vec3 worldPosition;\n") +
-                       kTransform +
-                       "void main() {\n"
-                       "    worldNormal = ObjectToWorld(vec4(in_NORMAL0, 0.0)).xyz;\n"
-                       "    vec4 world = ObjectToWorld(vec4(in_POSITION0.xyz, 1.0));\n"
-                       "    worldPosition = world.xyz;\n"
-                       "    gl_Position = WorldToClip(world);\n"
-                       "}\n",
-                   "uniform vec4 _Color;\n"
-                   "uniform vec4 _WorldSpaceLightPos0;\n"
-                   "uniform vec4 _LightColor0;\n"
-                   "uniform vec4 glstate_lightmodel_ambient;\n"
-                   "uniform vec4 _LightShadowData;\n"
-                   "in vec3 worldNormal;\n"
-                   "in vec3 worldPosition;\n"
-                   "out vec4 fragColor;\n" +
-                       shadowCode +
-                       "void main() {\n"
-                       "    float diffuse = max(0.0, dot(normalize(worldNormal), "
-                       "normalize(_WorldSpaceLightPos0.xyz)));\n"
-                       "    fragColor = vec4(_Color.rgb * (glstate_lightmodel_ambient.rgb + _LightColor0.rgb * "
-                       "diffuse * ShadowAttenuation()), _Color.a);\n"
-                       "}\n");
+    return Program(LitVertex(), "uniform vec4 _Color;\n"
+                                "uniform vec4 _WorldSpaceLightPos0;\n"
+                                "uniform vec4 _LightColor0;\n"
+                                "uniform vec4 glstate_lightmodel_ambient;\n"
+                                "uniform vec4 _LightShadowData;\n"
+                                "in vec3 worldNormal;\n"
+                                "in vec3 worldPosition;\n"
+                                "out vec4 fragColor;\n" +
+                                    ShadowAttenuationCode(shadows != nullptr ? shadows : "") +
+                                    "void main() {\n"
+                                    "    float diffuse = max(0.0, dot(normalize(worldNormal), "
+                                    "normalize(_WorldSpaceLightPos0.xyz)));\n"
+                                    "    fragColor = vec4(_Color.rgb * (glstate_lightmodel_ambient.rgb + "
+                                    "_LightColor0.rgb * diffuse * ShadowAttenuation()), _Color.a);\n"
+                                    "}\n");
+}
+
+// The program of the additional-light pass, added onto the base pass: the
+// light's colour times N.L towards it (a direction for a directional light,
+// else towards its position), without falloff; a spot light ("SPOT") lights
+// only inside its cone, where the light-space point ("sorvi_WorldToLight")
+// lies in front within half the projected radius.
+std::string AddLightProgram(bool spot, const char* shadows)
+{
+    const std::string cone = spot ? "uniform vec4 hlslcc_mtx4x4sorvi_WorldToLight[4];\n"
+                                    "float Cone() {\n"
+                                    "    vec4 p = vec4(worldPosition, 1.0);\n"
+                                    "    vec4 c = hlslcc_mtx4x4sorvi_WorldToLight[0] * p.x + "
+                                    "hlslcc_mtx4x4sorvi_WorldToLight[1] * p.y +\n"
+                                    "             hlslcc_mtx4x4sorvi_WorldToLight[2] * p.z + "
+                                    "hlslcc_mtx4x4sorvi_WorldToLight[3];\n"
+                                    "    return c.z > 0.0 && length(c.xy / c.w) < 0.5 ? 1.0 : 0.0;\n"
+                                    "}\n"
+                                  : "float Cone() { return 1.0; }\n";
+    return Program(LitVertex(), "uniform vec4 _Color;\n"
+                                "uniform vec4 _WorldSpaceLightPos0;\n"
+                                "uniform vec4 _LightColor0;\n"
+                                "uniform vec4 _LightShadowData;\n"
+                                "in vec3 worldNormal;\n"
+                                "in vec3 worldPosition;\n"
+                                "out vec4 fragColor;\n" +
+                                    ShadowAttenuationCode(shadows != nullptr ? shadows : "") + cone +
+                                    "void main() {\n"
+                                    "    vec3 toLight = _WorldSpaceLightPos0.xyz - worldPosition * "
+                                    "_WorldSpaceLightPos0.w;\n"
+                                    "    float diffuse = max(0.0, dot(normalize(worldNormal), normalize(toLight)));\n"
+                                    "    fragColor = vec4(_Color.rgb * _LightColor0.rgb * (diffuse * Cone() * "
+                                    "ShadowAttenuation()), 0.0);\n"
+                                    "}\n");
 }
 
 // The shadow caster: depth only, the vertex pushed away from the light by
 // "sorvi_LightShadowBias" (x in clip depth, z along the normal, scaled by
-// the sine of the angle to the light).
-std::string ShadowCasterProgram()
+// the sine of the angle to the light). For a point light's cube
+// ("SHADOWS_CUBE") it writes the distance to the light, lengthened by the
+// bias, over the light's range instead.
+std::string ShadowCasterProgram(bool cube = false)
 {
-    return Program(std::string("in vec4 in_POSITION0;\nin vec3 in_NORMAL0;\n") + kTransform +
+    const std::string fragment = cube ? "uniform vec4 _LightPositionRange;\n"
+                                        "uniform vec4 sorvi_LightShadowBias;\n"
+                                        "in vec3 worldPosition;\n"
+                                        "out vec4 fragColor;\n"
+                                        "void main() {\n"
+                                        "    float d = (length(worldPosition - _LightPositionRange.xyz) +\n"
+                                        "               sorvi_LightShadowBias.x) * _LightPositionRange.w;\n"
+                                        "    fragColor = vec4(d);\n"
+                                        "}\n"
+                                      : "void main() {}\n";
+    return Program(std::string("in vec4 in_POSITION0;\nin vec3 in_NORMAL0;\n") +
+                       (cube ? "out vec3 worldPosition;\n" : "") + kTransform +
                        "uniform vec4 sorvi_LightShadowBias;\n"
                        "uniform vec4 _WorldSpaceLightPos0;\n"
                        "void main() {\n"
-                       "    vec4 world = ObjectToWorld(vec4(in_POSITION0.xyz, 1.0));\n"
-                       "    vec3 n = normalize(ObjectToWorld(vec4(in_NORMAL0, 0.0)).xyz);\n"
-                       "    vec3 l = _WorldSpaceLightPos0.w == 0.0 ? normalize(_WorldSpaceLightPos0.xyz)\n"
-                       "                                           : normalize(_WorldSpaceLightPos0.xyz - world.xyz);\n"
-                       "    float c = clamp(dot(n, l), -1.0, 1.0);\n"
-                       "    world.xyz -= n * (sorvi_LightShadowBias.z * sqrt(1.0 - c * c));\n"
-                       "    vec4 clip = WorldToClip(world);\n"
-                       "    clip.z += clamp(sorvi_LightShadowBias.x / clip.w, 0.0, 1.0) * clip.w;\n"
-                       "    gl_Position = clip;\n"
-                       "}\n",
-                   "void main() {}\n");
+                       "    vec4 world = ObjectToWorld(vec4(in_POSITION0.xyz, 1.0));\n" +
+                       (cube ? "    worldPosition = world.xyz;\n"
+                               "    gl_Position = WorldToClip(world);\n"
+                               "}\n"
+                             : "    vec3 n = normalize(ObjectToWorld(vec4(in_NORMAL0, 0.0)).xyz);\n"
+                               "    vec3 l = _WorldSpaceLightPos0.w == 0.0 ? normalize(_WorldSpaceLightPos0.xyz)\n"
+                               "                                           : normalize(_WorldSpaceLightPos0.xyz - "
+                               "world.xyz);\n"
+                               "    float c = clamp(dot(n, l), -1.0, 1.0);\n"
+                               "    world.xyz -= n * (sorvi_LightShadowBias.z * sqrt(1.0 - c * c));\n"
+                               "    vec4 clip = WorldToClip(world);\n"
+                               "    clip.z += clamp(sorvi_LightShadowBias.x / clip.w, 0.0, 1.0) * clip.w;\n"
+                               "    gl_Position = clip;\n"
+                               "}\n"),
+                   fragment);
 }
 
 std::string SkyProgram()
@@ -360,10 +429,47 @@ ShaderText MakeLitColorShaderText(const char* name)
             variant.programs[kShaderPlatformGLCore] = ShaderProgramText{kGLCoreProgramType, LitProgram(keyword)};
             base.stages[stage].push_back(variant);
         }
+    // The additional lights, added onto the base pass: a variant per light
+    // kind (spot or not) and shadow (none, the light's depth map, or a point
+    // light's cube).
+    ShaderPassText add = OnePass(AddLightProgram(false, nullptr), kCompareLessEqual, false, kCullBack, 0);
+    add.state.m_Tags.Add("LightMode", "ForwardAdd");
+    add.state.rtBlend[0].srcBlend = add.state.rtBlend[0].destBlend = SerializedShaderFloatValue(kBlendOne);
+    add.state.rtBlend[0].srcBlendAlpha = add.state.rtBlend[0].destBlendAlpha = SerializedShaderFloatValue(kBlendOne);
+    for (int stage : {kShaderStageVertex, kShaderStageFragment})
+    {
+        std::vector<ShaderVariantText>& variants = add.stages[stage];
+        if (stage == kShaderStageVertex)
+            variants.front().channels = {{0, 0}, {1, 1}};
+        const ShaderVariantText plain = variants.front();
+        for (const auto& [spot, shadows] : {std::pair<bool, const char*>{true, nullptr},
+                                            {false, "SHADOWS_DEPTH"},
+                                            {true, "SHADOWS_DEPTH"},
+                                            {false, "SHADOWS_CUBE"}})
+        {
+            ShaderVariantText variant = plain;
+            variant.keywords.clear();
+            if (spot)
+                variant.keywords.push_back("SPOT");
+            if (shadows != nullptr)
+                variant.keywords.push_back(shadows);
+            variant.programs[kShaderPlatformGLCore] =
+                ShaderProgramText{kGLCoreProgramType, AddLightProgram(spot, shadows)};
+            variants.push_back(variant);
+        }
+    }
+    text.subShaders[0].passes.push_back(add);
     ShaderPassText caster = OnePass(ShadowCasterProgram(), kCompareLessEqual, true, kCullBack, 0);
     caster.state.m_Name = "SHADOWCASTER";
     caster.state.m_Tags.Add("LightMode", "ShadowCaster");
     caster.stages[kShaderStageVertex].front().channels = {{0, 0}, {1, 1}};
+    for (int stage : {kShaderStageVertex, kShaderStageFragment})
+    {
+        ShaderVariantText variant = caster.stages[stage].front();
+        variant.keywords = {"SHADOWS_CUBE"};
+        variant.programs[kShaderPlatformGLCore] = ShaderProgramText{kGLCoreProgramType, ShadowCasterProgram(true)};
+        caster.stages[stage].push_back(variant);
+    }
     text.subShaders[0].passes.push_back(caster);
     AddDeferredLitPasses(text);
     return text;

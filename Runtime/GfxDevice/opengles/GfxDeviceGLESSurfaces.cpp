@@ -57,7 +57,8 @@ bool CreateSurfaceStorage(GfxDeviceGLES& device, GLRenderSurface* surface)
                                                              surface->width, surface->height, depth);
             record->width = surface->width;
             record->height = surface->height;
-            record->depth = depth;
+            // A cube counts its six faces as layers, as an uploaded cube does.
+            record->depth = dimension == 4 ? 6 : depth;
             record->imageFormat = row.internalFormat;
             if (dimension == 2)
             {

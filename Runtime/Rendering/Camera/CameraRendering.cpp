@@ -352,7 +352,7 @@ void Camera::AfterRender(ShaderGlobalState& context, uint32_t flags)
     if (GfxDevice* device = GetGfxDevice())
     {
         EndStereoEyes(*device, context, flags);
-        device->SetUserBackfaceMode(false);
+        device->SetInvertedWorldWinding(false);
     }
     ProcessQueuedShaderRepairs();
 }
@@ -514,7 +514,7 @@ void Camera::RenderDepthPass(const CameraDepthPassDesc& desc, RenderTexture*& te
     ExecuteRenderEvent(desc.beforeEvent, context, &shared.loopQueue);
     draw(cullResults, shared, context, drawData);
     EndStereoEyes(*device, context, flags);
-    device->SetUserBackfaceMode(false);
+    device->SetInvertedWorldWinding(false);
     SetGlobalTexturePair(context, desc.globalName, desc.lastGlobalName, texture);
     ExecuteRenderEvent(desc.afterEvent, context, &shared.loopQueue);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Runtime/Foundation/Containers/DynamicArray.h"
 #include "Runtime/Foundation/Serialize/TransferFunctions.h"
 #include "Runtime/GfxDevice/PropertySheetData.h"
 #include "Runtime/Objects/Transform/Transform.h"
@@ -71,10 +72,10 @@ template <class TransferFunction> void BillboardAsset::Transfer(TransferFunction
     {
         if (transfer.IsVersionAtMost(1))
         {
-            // Older data flags the rotated views apart.
-            TransferVector<uint8_t> rotated;
+            // Older data flags the rotated views apart, one bool a view.
+            DynamicArray<bool> rotated(kMemTempAlloc);
             transfer.Transfer(rotated, "rotated");
-            const size_t n = std::min(rotated.size(), data.imageTexCoords.size());
+            const size_t n = std::min(rotated.Size(), data.imageTexCoords.size());
             for (size_t i = 0; i < n; ++i)
                 if (rotated[i])
                 {

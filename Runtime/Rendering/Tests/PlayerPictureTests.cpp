@@ -837,12 +837,11 @@ TEST_P(PlayerPictureTest, LineRenderersCoverTheStripsOfTheirPoints)
 // A mirror sphere under an orthographic camera on a white background, beside
 // a realtime probe around it that captures nothing but its own background
 // colour: the sphere shows that colour; without the probe it shows the
-// default reflection (black, the scene has no sky).
-// Disabled: the node gets the probe's realtime texture and the capture and
-// its copy report success, yet the sphere still reads black on llvmpipe;
-// whether the face blit or the cube sampler binding loses the colour is
-// still to be found.
-TEST_P(PlayerPictureTest, DISABLED_AReflectiveSphereShowsTheColourOfItsRealtimeProbe)
+// default reflection (black, the scene has no sky). The probe sits inside
+// the sphere: every face of its capture must cull the sphere's inner side,
+// and the copy into the probe's texture must carry all six faces (the shader
+// samples the -z face).
+TEST_P(PlayerPictureTest, AReflectiveSphereShowsTheColourOfItsRealtimeProbe)
 {
     struct Case
     {
@@ -1459,13 +1458,22 @@ struct ShadowPictureCounts
 // pixel position shows (false where a cube hides the plane). Pixels whose
 // neighbourhood of 2 pixels is all in one cube's shadow must show _Color x
 // ambient, those all lit the lit colour, brighter by _Color x light x N.L,
-// each within 2 levels.
+// each within 2 levels. The light shines along its rotation's forward
+// axis, or, given its position (a spot light), from there.
 ShadowPictureCounts CheckShadowPicture(const RGBImage& image, const std::vector<ShadowBox>& cubes,
                                        const std::function<bool(double, double, double[3])>& planePoint,
-                                       const float lightRotation[3] = kShadowLightRotation)
+                                       const float lightRotation[3] = kShadowLightRotation,
+                                       const float* lightPosition = nullptr)
 {
-    const Vector3f d = DirectionOfRotation(lightRotation);
-    const double nDotL = -d.y;
+    const Vector3f forward = DirectionOfRotation(lightRotation);
+    // The light's direction at a plane point.
+    auto directionAt = [&](const double p[3])
+    {
+        if (lightPosition == nullptr)
+            return forward;
+        return Normalize(
+            Vector3f(float(p[0] - lightPosition[0]), float(p[1] - lightPosition[1]), float(p[2] - lightPosition[2])));
+    };
     const double ambient[3] = {0.212, 0.227, 0.259};
     ShadowPictureCounts counts;
     // -1 - i: in cube i's shadow 2 pixels around, 1: lit 2 pixels around, 0: near an edge.
@@ -1479,6 +1487,7 @@ ShadowPictureCounts CheckShadowPicture(const RGBImage& image, const std::vector<
                 if (!planePoint(x + 0.5 + dx, y + 0.5 + dy, p))
                     return 0;
                 bool inShadow = false;
+                const Vector3f d = directionAt(p);
                 for (size_t i = 0; i < cubes.size() && i < 2; ++i)
                     if (RayMeetsBox(p, d, cubes[i].lo, cubes[i].hi))
                     {
@@ -1496,6 +1505,9 @@ ShadowPictureCounts CheckShadowPicture(const RGBImage& image, const std::vector<
             if (kind == 0)
                 continue;
             const uint8_t* got = image.At(x, image.height - 1 - y);
+            double p[3];
+            planePoint(x + 0.5, y + 0.5, p);
+            const double nDotL = -directionAt(p).y;
             bool wrong = false;
             for (int c = 0; c < 3; ++c)
             {
@@ -1556,6 +1568,66 @@ TEST_P(PlayerPictureTest, ADirectionalLightsShadowFallsOnThePlane)
                                                                   return std::abs(p[0]) > 0.5 || std::abs(p[2]) > 0.5;
                                                               });
         EXPECT_GT(counts.shadowed[0], 500) << "the shadow covers a good part of the view";
+        EXPECT_GT(counts.lit, 20000);
+        EXPECT_EQ(counts.wrongShadow, 0) << counts.firstWrong << "\n" << log;
+        EXPECT_EQ(counts.wrongLit, 0) << counts.firstWrong;
+    }
+}
+
+// A spot light and a point light above the plane in front of a cube shadow
+// the plane behind the cube, wider than the cube as the rays spread from the
+// light. Each is an additional light of the forward loop (there is no
+// directional light), so the base pass adds the ambient colour and the
+// additional pass the light: the spot light through its depth map (its
+// cone, 120 degrees wide, takes the whole view; a small depth bias keeps
+// the shadow reaching the cube's foot), the point light through its cube of
+// distances (the cube floats, as distances within 3% count as lit).
+TEST_P(PlayerPictureTest, SpotAndPointLightsCastTheirShadowsOnThePlane)
+{
+    struct Case
+    {
+        const char* name;
+        const char* light;
+        float cubeHeight;
+    };
+    const Case cases[] = {
+        {"spot", "rotation 68.2 0 0 light 0 spot-angle 120 shadow-bias 0.002", 0.5f},
+        {"point", "light 2", 1.5f},
+    };
+    const float lampPosition[3] = {0, 5, -2};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string description =
+            ShadowSceneStatements("3 0 1 40") +
+            "scene Assets/Scenes/Lamp.sorvi\n"
+            "object \"Main Camera\" position 0 10 0 rotation 90 0 0 clear 2 msaa 0 orthographic " +
+            std::to_string(kOrthographicSize) +
+            " components Camera\n"
+            "object Lamp position " +
+            ShadowTriple(lampPosition) + " " + c.light +
+            " color 1 1 1 1 light-range 20 shadows 1 strength 1 components Light\n"
+            "object Plane position 0 -0.1 0 scale 12 0.2 12 mesh Cube material Grey components MeshFilter "
+            "MeshRenderer\n"
+            "object Cube position 0 " +
+            std::to_string(c.cubeHeight) + " 0 mesh Cube material Grey components MeshFilter MeshRenderer\n";
+        RGBImage image;
+        std::string log;
+        ASSERT_TRUE(PlayDescription(description, c.name, image, &log));
+        ASSERT_EQ(image.width, kWidth);
+        const double unitsPerPixel = 2.0 * kOrthographicSize / kHeight;
+        const double low = c.cubeHeight - 0.5;
+        const ShadowPictureCounts counts = CheckShadowPicture(
+            image, {ShadowBox{{-0.5, low, -0.5}, {0.5, low + 1, 0.5}}},
+            [&](double x, double y, double p[3])
+            {
+                p[0] = (x - kWidth / 2.0) * unitsPerPixel;
+                p[1] = 0;
+                p[2] = (y - kHeight / 2.0) * unitsPerPixel;
+                return std::abs(p[0]) > 0.5 || std::abs(p[2]) > 0.5;
+            },
+            kShadowLightRotation, lampPosition);
+        EXPECT_GT(counts.shadowed[0], 1000) << "the shadow behind the cube";
         EXPECT_GT(counts.lit, 20000);
         EXPECT_EQ(counts.wrongShadow, 0) << counts.firstWrong << "\n" << log;
         EXPECT_EQ(counts.wrongLit, 0) << counts.firstWrong;

@@ -320,6 +320,45 @@ void RunBlitCase(GfxDeviceGLES& device)
     device.EndFrame();
 }
 
+// A cube render texture copied whole: each of the six faces, cleared to a
+// colour of its own, arrives in the face of the same index.
+void RunCubeCopyCase(GfxDeviceGLES& device)
+{
+    device.BeginFrame();
+    const DeviceTextureId sourceID = device.AllocateTextureID(), destinationID = device.AllocateTextureID();
+    RenderSurface* source = device.CreateRenderColorSurface(sourceID, 4, 4, 1, 1, 4, 0, 0).object;
+    RenderSurface* destination = device.CreateRenderColorSurface(destinationID, 4, 4, 1, 1, 4, 0, 0).object;
+    RenderTargetSetup setup = SetupOf(source, nullptr);
+    for (int face = 0; face < 6; ++face)
+    {
+        setup.cubemapFace = face;
+        device.SetRenderTargets(&setup);
+        const ColorRGBA color(float(face) / 5.0f, 1.0f - float(face) / 5.0f, 0.0f, 1.0f);
+        device.Clear(1, &color, 1.0f, 0);
+    }
+    device.CopyTexture(sourceID, destinationID);
+    std::string faces;
+    setup.color[0] = destination;
+    for (int face = 0; face < 6; ++face)
+    {
+        setup.cubemapFace = face;
+        device.SetRenderTargets(&setup);
+        std::vector<uint8_t> pixel(4);
+        GfxImageDestination image{pixel.data(), 1, 1, 4, 4};
+        device.ReadbackImage(&image, 2, 2, 1, 1, 0, 0);
+        faces += Pixels(pixel);
+    }
+    ReportGLChildValue("copiedFaces", faces);
+    const RenderTargetSetup back = SetupOf(nullptr, nullptr);
+    device.SetRenderTargets(&back);
+    for (RenderSurface* surface : {source, destination})
+    {
+        RenderSurfaceHandle handle{surface};
+        device.DestroyRenderSurface(&handle);
+    }
+    device.EndFrame();
+}
+
 void RunTextureCase(GfxDeviceGLES& device)
 {
     const GraphicsCaps& caps = GetGraphicsCaps();
@@ -559,6 +598,8 @@ TEST(GLDeviceChild, DISABLED_Scenario)
         RunClearCase(device);
     else if (what == "blit")
         RunBlitCase(device);
+    else if (what == "cubecopy")
+        RunCubeCopyCase(device);
     else if (what == "texture")
     {
         RunTextureCase(device);
@@ -697,6 +738,13 @@ TEST(GLDevice, TextureBlitIntoARenderTextureReadsBackNearestTexels)
     EXPECT_EQ(r.GetInt("boundIsDefault"), 1);
     EXPECT_NE(r.output.find("RenderTexture warning: Destroying active render texture. Switching to main context."),
               std::string::npos);
+}
+
+TEST(GLDevice, ACubeRenderTextureCopiesAllSixFaces)
+{
+    const GLChildResult r = RunDevice("cubecopy", kGfxApiOpenGLCore);
+    // Face f was cleared to (f / 5, 1 - f / 5, 0, 1).
+    EXPECT_EQ(r.Get("copiedFaces"), "0,255,0,255,51,204,0,255,102,153,0,255,153,102,0,255,204,51,0,255,255,0,0,255,");
 }
 
 TEST(GLDevice, TextureStorageAndSamplingParameters)

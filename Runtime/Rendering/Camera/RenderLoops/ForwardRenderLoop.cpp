@@ -167,13 +167,42 @@ void ClearLightValues(ShaderGlobalState& passContext)
     passContext.keywords.Clear(kKeywordVertexLightOn);
 }
 
-// The receiver keywords of the main shadow light for an object that takes
-// its shadows, none for the others.
-void SetForwardShadowKeywords(ShaderGlobalState& passContext, const ForwardRenderData& data, bool receives)
+// A light's shadow receiver values: its record's matrices and fade, its map.
+void ApplyForwardShadowReceiver(const ForwardRenderData& data, const ForwardShadowLight& shadow,
+                                ShaderGlobalState& passContext, GfxDevice& device)
+{
+    const float cameraFar =
+        data.inputs.camera != nullptr ? data.inputs.camera->GetFar() : shadow.record->cull.cameraFar;
+    SetShadowReceiverValues(*shadow.record, static_cast<RenderTexture*>(shadow.shadowMap), cameraFar,
+                            shadow.light->lightData->m_Shadows.m_Strength, passContext, device);
+}
+
+// The shadows a pass draws with: the light's receiver keywords when the
+// object takes its shadows and its map is made, none otherwise. The values
+// are written again only when another light's were written last.
+void UseForwardShadowLight(const ForwardRenderData& data, const ForwardShadowLight* shadow, bool receives,
+                           ShaderGlobalState& passContext, GfxDevice& device, const ForwardShadowLight*& applied)
 {
     ClearShadowReceiverKeywords(passContext);
-    if (receives && data.mainShadowReady)
-        passContext.keywords |= data.shadowReceiverKeywords;
+    if (!receives || shadow == nullptr || !shadow->ready)
+        return;
+    passContext.keywords |= shadow->receiverKeywords;
+    if (applied != shadow)
+    {
+        ApplyForwardShadowReceiver(data, *shadow, passContext, device);
+        applied = shadow;
+    }
+}
+
+// The shadow light record of a light: the main one or an additional one.
+const ForwardShadowLight* FindForwardShadowLight(const ForwardRenderData& data, const ActiveLight* light)
+{
+    if (data.mainShadowLight.light == light)
+        return &data.mainShadowLight;
+    for (const ForwardShadowLight& shadow : data.additionalShadowLights)
+        if (shadow.light == light)
+            return &shadow;
+    return nullptr;
 }
 
 LightTextureBinding CookieOf(const ActiveLight& light)
@@ -239,6 +268,9 @@ void ForwardDrawJob(GraphicsJobRecord* record, void*)
 
     // Passes other than the base pass get the default (zero) SH.
     static const float kDefaultSH[27] = {};
+    // The shadow light whose receiver values the device holds: the main
+    // one's were written before the draws.
+    const ForwardShadowLight* appliedShadow = data.mainShadowLight.ready ? &data.mainShadowLight : nullptr;
     ForwardStateKey previous;
     bool first = true;
     int32_t currentQueue = job.callbackQueue;
@@ -264,9 +296,11 @@ void ForwardDrawJob(GraphicsJobRecord* record, void*)
             continue;
         const ForwardLightsBlock& lighting =
             data.lighting.BlockAt(size_t(data.lightingOffsets[size_t(entry.objectIndex)]));
+        const bool receives =
+            (data.flags & kForwardShadowsDrawn) != 0 && data.shadowReceivers[size_t(entry.objectIndex)] != 0;
         ForwardStateKey key;
         key.state = PassStateKey::Of(object.materialKey, object.shader, object.subShaderIndex, node);
-        if ((data.flags & kForwardShadowsDrawn) != 0 && data.shadowReceivers[size_t(entry.objectIndex)] != 0)
+        if (receives)
             key.state.subShader |= kForwardStateShadowReceiver;
         key.pass = entry.pass;
         key.lighting = &lighting;
@@ -313,6 +347,8 @@ void ForwardDrawJob(GraphicsJobRecord* record, void*)
                     fade *= lighting.lastPixelLightFade;
                 ClearLightValues(passContext);
                 SetupForwardAddLight(*light.lightData, fade, target, CookieOf(light), textures);
+                UseForwardShadowLight(data, FindForwardShadowLight(data, &light), receives, passContext, *device,
+                                      appliedShadow);
                 const bool scissored = light.type != kLightDirectional;
                 if (scissored)
                     SetLightScissorRect(light, false, 0, viewport, false, *device);
@@ -322,6 +358,7 @@ void ForwardDrawJob(GraphicsJobRecord* record, void*)
                     SetScissorEnabled(scissorWasOn, scissor, *device);
             }
             ClearLightValues(passContext);
+            ClearShadowReceiverKeywords(passContext);
         }
         else
         {
@@ -330,9 +367,10 @@ void ForwardDrawJob(GraphicsJobRecord* record, void*)
             if (changed)
             {
                 ClearLightValues(passContext);
-                SetForwardShadowKeywords(passContext, data,
-                                         passType == kPassForwardBase &&
-                                             (key.state.subShader & kForwardStateShadowReceiver) != 0);
+                UseForwardShadowLight(data, &data.mainShadowLight,
+                                      passType == kPassForwardBase &&
+                                          (key.state.subShader & kForwardStateShadowReceiver) != 0,
+                                      passContext, *device, appliedShadow);
                 if (passType == kPassForwardBase)
                     SetupForwardBaseLights(lighting, target, textures);
                 else if (passType >= kPassVertex && passType <= kPassVertexLMRGBM)
@@ -456,17 +494,15 @@ void DrawForwardPassEntries(ForwardRenderData& data, JobGroupHandle sortFence, b
                          nullptr, &drawFence);
 }
 
-// The main shadow light's map (made here, or this frame's from the camera's
-// cache), its receiver values and keywords; afterwards the camera target is
-// bound again.
-void RenderForwardShadowMaps(ForwardRenderData& data, ShaderGlobalState& passContext, GfxDevice& device)
+// One shadow light's map: made here, or this frame's from the camera's
+// cache; the light keeps its record, map and receiver keywords. True when
+// a map was rendered here.
+bool MakeForwardLightShadow(ForwardRenderData& data, ForwardShadowLight& shadow, ShaderGlobalState& passContext)
 {
-    ForwardShadowLight& shadow = data.mainShadowLight;
     const ForwardLoopInputs& inputs = data.inputs;
     if (shadow.light == nullptr || shadow.light->lightData == nullptr || inputs.cullResults == nullptr)
-        return;
+        return false;
     CullResults& cull = *inputs.cullResults;
-    const ShadowProjectSettings settings = GetCurrentShadowProjectSettings();
     const CachedShadowMap* cached =
         inputs.shadowMapCache != nullptr ? inputs.shadowMapCache->Find(shadow.light->lightData) : nullptr;
     LightShadowRenderData* record = cached != nullptr ? cached->record : nullptr;
@@ -477,15 +513,23 @@ void RenderForwardShadowMaps(ForwardRenderData& data, ShaderGlobalState& passCon
     {
         const int32_t entry = shadow.light->shadowEntry;
         if (entry < 0 || size_t(entry) >= cull.shadowCasterRecords.size() || !cull.hasShadowCullData)
-            return;
+            return false;
         MinMaxAABB bounds = shadow.receiverBounds;
         bounds.Encapsulate(bounds.m_Min - Vector3f(0.01f, 0.01f, 0.01f));
         bounds.Encapsulate(bounds.m_Max + Vector3f(0.01f, 0.01f, 0.01f));
         record = BeginLightShadows(cull.shadowCullData, *shadow.light, bounds, cull.shadowCasterRecords[size_t(entry)],
-                                   cull.output, settings, GetGraphicsCaps());
+                                   cull.output, GetCurrentShadowProjectSettings(), GetGraphicsCaps());
         if (record == nullptr)
-            return;
+            return false;
+        // The casters draw with the light's shadow keywords (a point light's
+        // casters write distances into its cube).
+        const SharedLightData& light = *shadow.light->lightData;
+        const KeywordBitSet outside = passContext.keywords;
+        ClearShadowReceiverKeywords(passContext);
+        SetShadowReceiverKeywords(passContext, light.m_Type, light.m_Shadows.m_Type, data.shadowProjection, false,
+                                  record->softShadowsAllowed);
         map = RenderShadowMap(*record, passContext, 0);
+        passContext.keywords = outside;
         rendered = true;
         if (map != nullptr && record->screenSpaceCascades && record->lightType == kLightDirectional &&
             inputs.camera != nullptr)
@@ -502,20 +546,20 @@ void RenderForwardShadowMaps(ForwardRenderData& data, ShaderGlobalState& passCon
         const SharedLightData& light = *shadow.light->lightData;
         // The mask pass leaves its own keywords: the receivers' set starts clean.
         ClearShadowReceiverKeywords(passContext);
-        KeywordBitSet before = passContext.keywords;
+        const KeywordBitSet before = passContext.keywords;
         SetShadowReceiverKeywords(passContext, light.m_Type, light.m_Shadows.m_Type, data.shadowProjection, screenSpace,
                                   record->softShadowsAllowed);
-        const float cameraFar = inputs.camera != nullptr ? inputs.camera->GetFar() : record->cull.cameraFar;
-        SetShadowReceiverValues(*record, map, cameraFar, light.m_Shadows.m_Strength, passContext, device);
         // The receiver keywords go to the receivers alone.
-        data.shadowReceiverKeywords = passContext.keywords;
+        shadow.receiverKeywords = passContext.keywords;
         for (int w = 0; w < kMaxShaderKeywords / 32; ++w)
-            data.shadowReceiverKeywords.words[w] &= ~before.words[w];
+            shadow.receiverKeywords.words[w] &= ~before.words[w];
         passContext.keywords = before;
-        ClearShadowReceiverKeywords(passContext);
         shadow.shadowMap = map;
         shadow.worldToShadow = record->worldToShadow[0];
-        data.mainShadowReady = true;
+        shadow.screenSpace = screenSpace;
+        shadow.record = record;
+        record->AddRef();
+        shadow.ready = true;
         if (rendered && inputs.shadowMapCache != nullptr)
         {
             CachedShadowMap stored;
@@ -533,11 +577,24 @@ void RenderForwardShadowMaps(ForwardRenderData& data, ShaderGlobalState& passCon
                 pool->ReleaseTemporary(map);
     }
     if (rendered)
-    {
         record->Release();
-        if (inputs.camera != nullptr)
-            inputs.camera->SetupRenderDefault(passContext, inputs.renderFlags | kRenderFlagBindTarget);
-    }
+    return rendered;
+}
+
+// The shadow maps of the main shadow light and of the additional ones
+// (these only while the camera's cache keeps each map for the draws);
+// afterwards the camera target is bound again and the main light's
+// receiver values are in place.
+void RenderForwardShadowMaps(ForwardRenderData& data, ShaderGlobalState& passContext, GfxDevice& device)
+{
+    bool rendered = MakeForwardLightShadow(data, data.mainShadowLight, passContext);
+    if (data.inputs.shadowMapCache != nullptr)
+        for (ForwardShadowLight& shadow : data.additionalShadowLights)
+            rendered = MakeForwardLightShadow(data, shadow, passContext) || rendered;
+    if (rendered && data.inputs.camera != nullptr)
+        data.inputs.camera->SetupRenderDefault(passContext, data.inputs.renderFlags | kRenderFlagBindTarget);
+    if (data.mainShadowLight.ready)
+        ApplyForwardShadowReceiver(data, data.mainShadowLight, passContext, device);
 }
 
 void RunForwardObjects(ForwardRenderData& data, JobGroupHandle sortFence, bool disableDynamicBatching,
@@ -582,6 +639,11 @@ ForwardRenderData::ForwardRenderData(MemoryLabel label)
 
 ForwardRenderData::~ForwardRenderData()
 {
+    if (mainShadowLight.record != nullptr)
+        mainShadowLight.record->Release();
+    for (ForwardShadowLight& shadow : additionalShadowLights)
+        if (shadow.record != nullptr)
+            shadow.record->Release();
     if (context != nullptr)
         context->Release();
 }
@@ -767,6 +829,10 @@ void RunForwardCall(RenderPassContext* context, const ForwardLoopInputs& inputs,
                     AddShadowReceiverToLight(*mainLight, bounds, inputs.worldToCamera, inputs.shadowDistance,
                                              data->additionalShadowLights);
             }
+            if (inputs.localLightShadows && sub.forwardAddShadows)
+                AddShadowReceiverToAdditionalLights(data->lighting.BlockAt(offset), data->mainShadowLight.light,
+                                                    node.nodeData.worldAABB, inputs.worldToCamera,
+                                                    inputs.shadowDistance, data->additionalShadowLights);
         }
         AppendForwardPassEntries(sub.passes, int32_t(i), flags, hasAdditional, inputs.softVegetation, false,
                                  data->passEntries, anyGrab);
@@ -852,6 +918,8 @@ void RenderForwardObjects(RenderPassContext& context, const DynamicArray<Visible
     if (const Texture2D* attenuation = GetBuiltinTextureObjects().attenuation)
         inputs.lightTextures.attenuation = LightTextureBinding{attenuation->GetTextureID(), 2};
     inputs.shadowsEnabled = IsShadowRenderingEnabledWithDistance();
+    if (const BuildSettings* build = GetBuildSettings())
+        inputs.localLightShadows = build->hasLocalLightShadows;
     inputs.cullResults = &cullResults;
     inputs.shadowMapCache = context.shadowMapCache;
     inputs.renderFlags = renderFlags;
@@ -895,4 +963,14 @@ void AddShadowReceiverToLight(const ActiveLight& light, const AABB& bounds, cons
     added.receiverBounds.Encapsulate(bounds.GetMin());
     added.receiverBounds.Encapsulate(bounds.GetMax());
     lights.PushBack(added);
+}
+
+void AddShadowReceiverToAdditionalLights(const ForwardLightsBlock& lighting, const ActiveLight* mainShadowLight,
+                                         const AABB& bounds, const Matrix4x4f& worldToCamera, float shadowDistance,
+                                         DynamicArray<ForwardShadowLight>& lights)
+{
+    const ActiveLight* const* pixelLights = lighting.GetLights();
+    for (int i = 0; i < lighting.pixelLightCount; ++i)
+        if (pixelLights[i] != nullptr && pixelLights[i] != mainShadowLight && LightCastsShadows(*pixelLights[i]))
+            AddShadowReceiverToLight(*pixelLights[i], bounds, worldToCamera, shadowDistance, lights);
 }

@@ -14,6 +14,7 @@
 #include "Runtime/Rendering/Shaders/ShaderKeywords.h"
 
 class ActiveLights;
+class LightShadowRenderData;
 struct RendererLightLists;
 class Camera;
 class RenderNodeQueue;
@@ -35,6 +36,13 @@ struct ForwardShadowLight
     Texture* shadowMap = nullptr;
     Matrix4x4f worldToShadow;
     bool temporaryMap = false;
+    // Once its map is made (ready): the light's shadow record (the call holds
+    // a reference until its data goes), whether the map is a screen-space
+    // mask, and the keywords its receivers draw with.
+    LightShadowRenderData* record = nullptr;
+    bool screenSpace = false;
+    bool ready = false;
+    KeywordBitSet receiverKeywords;
 };
 
 // The flags of a forward call.
@@ -70,6 +78,8 @@ struct ForwardLoopInputs
     // Shadows may be drawn (build, device and quality allow them) within this distance.
     bool shadowsEnabled = false;
     float shadowDistance = 0.0f;
+    // Lights other than the main one may cast shadows too (the build's local light shadows).
+    bool localLightShadows = true;
     // The default light textures: spot lights without a cookie and point lights.
     LightTextures lightTextures;
     // The frame's reflection probes each node blends (the default
@@ -117,10 +127,6 @@ struct ForwardRenderData
     DynamicArray<ForwardShadowLight> additionalShadowLights;
     float shadowFade[2] = {};
     int shadowProjection = 0;
-    // The keywords receivers of the main shadow light draw with, once its
-    // shadow map is made (mainShadowReady).
-    KeywordBitSet shadowReceiverKeywords;
-    bool mainShadowReady = false;
     ProbeSamplingSetup probes;
     uint32_t flags = kForwardAlwaysSet;
 };
@@ -147,3 +153,8 @@ bool IsInsideShadowReceiverRegion(const AABB& bounds, const Matrix4x4f& worldToC
 
 void AddShadowReceiverToLight(const ActiveLight& light, const AABB& bounds, const Matrix4x4f& worldToCamera,
                               float shadowDistance, DynamicArray<ForwardShadowLight>& lights);
+// The same for each additional pixel light of an object's lighting that casts
+// shadows, other than the main shadow light.
+void AddShadowReceiverToAdditionalLights(const ForwardLightsBlock& lighting, const ActiveLight* mainShadowLight,
+                                         const AABB& bounds, const Matrix4x4f& worldToCamera, float shadowDistance,
+                                         DynamicArray<ForwardShadowLight>& lights);

@@ -2,6 +2,9 @@
 #include <vector>
 
 #include "Runtime/Devices/VR/VRDeviceInterface.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/LoggingGfxDevice.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/Rendering/Camera/CameraCulling.h"
 #include "Runtime/Rendering/Camera/CameraExplicitRendering.h"
@@ -38,8 +41,18 @@ struct ForwardVisit
     int path;
     RenderTexture* target;
     Matrix4x4f worldToCamera;
+    bool invertedCulling;
 };
 std::vector<ForwardVisit> s_Visits;
+
+// The user back-face flag of the device the test's logging device forwards to.
+bool DeviceCullsInverted()
+{
+    GfxDevice* device = GetGfxDevice();
+    const auto* logging = dynamic_cast<LoggingGfxDevice*>(device);
+    GfxDevice* target = logging != nullptr && logging->GetTarget() != nullptr ? logging->GetTarget() : device;
+    return target->GetUserBackfaceMode();
+}
 
 void RecordingForward(RenderPassContext& context, const DynamicArray<VisibleObjectEntry>&, CullResults&, bool opaque,
                       bool, bool, uint32_t)
@@ -47,7 +60,7 @@ void RecordingForward(RenderPassContext& context, const DynamicArray<VisibleObje
     Camera& camera = *context.camera;
     if (opaque)
         s_Visits.push_back({camera.GetFov(), camera.GetAspect(), camera.GetRenderingPath(),
-                            camera.GetCurrentTargetTexture(), camera.GetWorldToCameraMatrix()});
+                            camera.GetCurrentTargetTexture(), camera.GetWorldToCameraMatrix(), DeviceCullsInverted()});
 }
 
 // A VR device that records the camera and eye calls it receives.
@@ -222,11 +235,15 @@ TEST_F(CameraExplicitRenderingTest, RenderToCubemapDrawsTheMaskedFacesAndPutsThe
         EXPECT_EQ(visit.path, 1);
         EXPECT_NE(visit.target, nullptr);
         EXPECT_NE(visit.target, target);
+        // Every face, not only the first, is drawn with inverted culling:
+        // the face views flip the winding.
+        EXPECT_TRUE(visit.invertedCulling);
         // The face's forward axis is the camera's viewing direction (-z).
         const float* forward = kCubeFaceAxes[face][2];
         for (int axis = 0; axis < 3; ++axis)
             EXPECT_EQ(visit.worldToCamera[axis * 4 + 2], forward[axis]);
     }
+    EXPECT_FALSE(DeviceCullsInverted());
     EXPECT_EQ(camera->GetStoredRenderingPath(), 2);
     EXPECT_EQ(camera->GetFov(), 45.0f);
     EXPECT_EQ(camera->GetStoredAspect(), 2.0f);

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include "Runtime/Foundation/Serialize/MemoryCaches.h"
+#include "Runtime/Foundation/Serialize/TypeTreeReadTransfer.h"
 #include "Runtime/Rendering/Lighting/RenderNodeQueue.h"
 #include "Runtime/Rendering/Lighting/Tests/RendererSpineTestSupport.h"
 #include "Runtime/Rendering/Renderers/BillboardAsset.h"
 #include "Runtime/Rendering/Renderers/BillboardRenderer.h"
+#include "Tools/SerializedFile/ByteWriter.h"
+#include "Tools/SerializedFile/TypeTreeBuilder.h"
 
 namespace
 {
@@ -97,5 +101,72 @@ TEST(BillboardGeometryTest, EveryInstanceTakesAllIndicesOffsetByItsFirstVertex)
     EXPECT_EQ(vertices[7].values[1], 3.0f);
     EXPECT_EQ(vertices[7].values[2], 1.0f);
     data->Release();
+}
+// Version 1 flagged rotated views apart: reading it negates the size of
+// each flagged view's rectangle, as far as both lists go.
+TEST_F(BillboardTest, VersionOneRotatedViewsTurnIntoNegatedRectangles)
+{
+    TypeTreeBuilder tree("BillboardAsset");
+    tree.Version(1).String("m_Name");
+    tree.Field("width", "float", 4).Field("bottom", "float", 4).Field("height", "float", 4);
+    tree.BeginArray("imageTexCoords")
+        .Begin("data", "Vector4f")
+        .Field("x", "float", 4)
+        .Field("y", "float", 4)
+        .Field("z", "float", 4)
+        .Field("w", "float", 4)
+        .End()
+        .End();
+    tree.Array("rotated", "bool", 1).Align();
+    tree.BeginArray("vertices").Begin("data", "Vector2f").Field("x", "float", 4).Field("y", "float", 4).End().End();
+    tree.Array("indices", "UInt16", 2).Align();
+    tree.PPtr("material", "Material");
+    ByteWriter data;
+    data.WriteAlignedString("Tree");
+    for (float v : {2.0f, 0.5f, 3.0f})
+        data.WriteFloat(v);
+    // Three views; the flags list four, the first and the third set.
+    data.WriteI32(3);
+    for (int view = 0; view < 3; ++view)
+        for (float v : {0.1f * float(view), 0.2f, 0.25f, 0.5f})
+            data.WriteFloat(v);
+    data.WriteI32(4);
+    for (uint8_t flag : {1, 0, 1, 1})
+        data.WriteU8(flag);
+    data.Align();
+    data.WriteI32(3);
+    for (float v : {0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f})
+        data.WriteFloat(v);
+    data.WriteI32(3);
+    for (uint16_t index : {0, 1, 2})
+        data.WriteU16(index);
+    data.Align();
+    data.WriteI32(0);
+    data.WriteI64(0);
+    const TypeTree& stored = tree.Finish();
+
+    BillboardAsset* asset = MakeAsset(0, 0, 0);
+    BlockArrayCacheReader cache(data.Bytes().data(), data.Size());
+    TypeTreeReadTransfer reader;
+    reader.SetupReadTypeTree(stored.Root(), 0, data.Size(), 0, kMemBaseObject);
+    reader.GetCachedReader().InitRead(cache, 0, data.Size());
+    asset->TransferTypeTreeRead(reader);
+    EXPECT_FALSE(reader.IsCorrupt());
+    const BillboardData& loaded = *asset->GetData();
+    EXPECT_EQ(loaded.width, 2.0f);
+    EXPECT_EQ(loaded.bottom, 0.5f);
+    EXPECT_EQ(loaded.height, 3.0f);
+    ASSERT_EQ(loaded.imageTexCoords.size(), 3u);
+    const float sign[3] = {-1, 1, -1};
+    for (int view = 0; view < 3; ++view)
+    {
+        SCOPED_TRACE(view);
+        EXPECT_EQ(loaded.imageTexCoords[size_t(view)].x, 0.1f * float(view));
+        EXPECT_EQ(loaded.imageTexCoords[size_t(view)].z, sign[view] * 0.25f);
+        EXPECT_EQ(loaded.imageTexCoords[size_t(view)].w, sign[view] * 0.5f);
+    }
+    EXPECT_EQ(loaded.vertices.size(), 3u);
+    ASSERT_EQ(loaded.indices.size(), 3u);
+    EXPECT_EQ(loaded.indices[2], 2);
 }
 } // namespace

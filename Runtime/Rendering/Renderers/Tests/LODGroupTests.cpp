@@ -4,12 +4,16 @@
 #include "Runtime/Foundation/Serialize/BinaryReadTransfer.h"
 #include "Runtime/Foundation/Serialize/BinaryWriteTransfer.h"
 #include "Runtime/Foundation/Serialize/TypeTree.h"
+#include "Runtime/Foundation/Serialize/MemoryCaches.h"
 #include "Runtime/Foundation/Serialize/TypeTreeBuildTransfer.h"
+#include "Runtime/Foundation/Serialize/TypeTreeReadTransfer.h"
 #include "Runtime/Foundation/Utilities/DeferredCreateDestroy.h"
 #include "Runtime/Rendering/Lighting/Tests/RendererSpineTestSupport.h"
 #include "Runtime/Rendering/Renderers/LODGroup.h"
 #include "Runtime/Rendering/Renderers/LODGroupManager.h"
 #include "Runtime/Rendering/Renderers/RendererStartupObjects.h"
+#include "Tools/SerializedFile/ByteWriter.h"
+#include "Tools/SerializedFile/TypeTreeBuilder.h"
 
 namespace
 {
@@ -222,5 +226,88 @@ TEST_F(LODGroupTest, TheStoredFormKeepsEveryFieldInItsPlace)
     EXPECT_EQ(names, (std::vector<std::string>{"m_GameObject", "m_LocalReferencePoint", "m_Size", "m_FadeMode",
                                                "m_AnimateCrossFading", "m_LODs", "m_Enabled"}));
     EXPECT_EQ(tree.Root().GetNode().version, 2);
+}
+
+// Version 1 kept a fade mode per level, with the numbers of cross-fade and
+// percentage fade swapped; the group's mode comes from the first level.
+TEST_F(LODGroupTest, VersionOneLevelsGiveTheGroupItsFadeModeFromTheFirstLevel)
+{
+    struct Case
+    {
+        int32_t storedGroupMode, firstLevelMode, expected;
+    };
+    const Case cases[] = {{0, 2, 1}, {0, 1, 2}, {2, 0, 2}, {1, 3, 1}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.storedGroupMode) + " " + std::to_string(c.firstLevelMode));
+        TypeTreeBuilder tree("LODGroup");
+        tree.Version(1).PPtr("m_GameObject", "GameObject");
+        tree.Begin("m_LocalReferencePoint", "Vector3f")
+            .Field("x", "float", 4)
+            .Field("y", "float", 4)
+            .Field("z", "float", 4)
+            .End();
+        tree.Field("m_Size", "float", 4).Field("m_FadeMode", "int", 4).Field("m_AnimateCrossFading", "bool", 1).Align();
+        tree.BeginArray("m_LODs")
+            .Begin("data", "LODStruct50")
+            .Field("screenRelativeHeight", "float", 4)
+            .Field("fadeMode", "int", 4)
+            .Field("fadeTransitionWidth", "float", 4)
+            .BeginArray("renderers")
+            .Begin("data", "LODRenderer")
+            .PPtr("renderer", "Renderer")
+            .End()
+            .End()
+            .Align()
+            .End()
+            .End()
+            .Align();
+        tree.Field("m_Enabled", "bool", 1).Align();
+        ByteWriter data;
+        data.WriteI32(0);
+        data.WriteI64(0);
+        for (float v : {1.0f, 2.0f, 3.0f, 4.0f})
+            data.WriteFloat(v);
+        data.WriteI32(c.storedGroupMode);
+        data.WriteU8(0);
+        data.Align();
+        data.WriteI32(2);
+        // Level 0: height 0.5, its fade mode, width 0.25, two (null) renderers;
+        // level 1: height 0.125, mode 0, width 0, none.
+        data.WriteFloat(0.5f);
+        data.WriteI32(c.firstLevelMode);
+        data.WriteFloat(0.25f);
+        data.WriteI32(2);
+        for (int i = 0; i < 2; ++i)
+        {
+            data.WriteI32(0);
+            data.WriteI64(0);
+        }
+        data.WriteFloat(0.125f);
+        data.WriteI32(0);
+        data.WriteFloat(0.0f);
+        data.WriteI32(0);
+        data.WriteU8(1);
+        data.Align();
+        const TypeTree& stored = tree.Finish();
+
+        LODGroup* group = Add<LODGroup>(*MakeObject(false));
+        BlockArrayCacheReader cache(data.Bytes().data(), data.Size());
+        TypeTreeReadTransfer reader;
+        reader.SetupReadTypeTree(stored.Root(), 0, data.Size(), 0, kMemBaseObject);
+        reader.GetCachedReader().InitRead(cache, 0, data.Size());
+        group->TransferTypeTreeRead(reader);
+        EXPECT_FALSE(reader.IsCorrupt());
+        EXPECT_EQ(group->GetFadeMode(), c.expected);
+        EXPECT_EQ(group->GetLocalReferencePoint(), Vector3f(1, 2, 3));
+        EXPECT_EQ(group->GetSize(), 4.0f);
+        EXPECT_TRUE(group->GetEnabled());
+        ASSERT_EQ(group->GetLODCount(), 2);
+        EXPECT_EQ(group->GetLODs()[0].screenRelativeHeight, 0.5f);
+        EXPECT_EQ(group->GetLODs()[0].fadeTransitionWidth, 0.25f);
+        EXPECT_EQ(group->GetLODs()[0].renderers.size(), 2u);
+        EXPECT_EQ(group->GetLODs()[1].screenRelativeHeight, 0.125f);
+        EXPECT_TRUE(group->GetLODs()[1].renderers.empty());
+    }
 }
 } // namespace

@@ -877,6 +877,44 @@ TEST(ForwardShadowReceiverTest, LightsGainReceiversUnlessTooFarBeyondTheShadowDi
     EXPECT_EQ(lights[0].receiverBounds.m_Max.x, 6.0f);
     EXPECT_EQ(lights[0].receiverBounds.m_Min.x, -1.0f);
 }
+
+// An object's additional pixel lights that cast shadows get its receivers;
+// one without shadows, the main shadow light and vertex lights do not.
+TEST(ForwardShadowReceiverTest, AdditionalPixelLightsWithShadowsGainTheObjectsReceivers)
+{
+    Matrix4x4f view;
+    view.SetIdentity();
+    SharedLightData* shadowed = new SharedLightData(kMemTempAlloc, 0);
+    SharedLightData* unshadowed = new SharedLightData(kMemTempAlloc, 0);
+    shadowed->m_Shadows.m_Type = 1;
+    unshadowed->m_Shadows.m_Type = 0;
+    ActiveLight spot, plain, main, vertex;
+    for (ActiveLight* light : {&spot, &plain, &main, &vertex})
+    {
+        light->type = kLightSpot;
+        light->positionAndRange = Vector4f(0, 0, -5, 10);
+        light->shadowsPossible = true;
+        light->lightData = shadowed;
+    }
+    plain.lightData = unshadowed;
+    // A lighting block of three pixel lights and one vertex light, as the
+    // lighting buffer lays it out: the block, the light pointers, their fades.
+    std::vector<uint8_t> bytes(sizeof(ForwardLightsBlock) + 4 * sizeof(ActiveLight*) + 4 * sizeof(float));
+    ForwardLightsBlock* block = new (bytes.data()) ForwardLightsBlock();
+    block->pixelLightCount = 3;
+    block->vertexLightCount = 1;
+    const ActiveLight* order[4] = {&plain, &spot, &main, &vertex};
+    memcpy(bytes.data() + sizeof(ForwardLightsBlock), order, sizeof(order));
+    DynamicArray<ForwardShadowLight> lights(kMemTempAlloc);
+    const AABB bounds(Vector3f(0, 0, 0), Vector3f(1, 1, 1));
+    AddShadowReceiverToAdditionalLights(*block, &main, bounds, view, 20.0f, lights);
+    ASSERT_EQ(lights.Size(), 1u);
+    EXPECT_EQ(lights[0].light, &spot);
+    EXPECT_EQ(lights[0].receiverBounds.m_Max.x, 1.0f);
+    block->~ForwardLightsBlock();
+    shadowed->Release();
+    unshadowed->Release();
+}
 } // namespace
 
 TEST_F(ForwardRenderLoopTest, ShadowReceiversAndOthersOfOneMaterialDrawInSeparateBatches)
