@@ -302,8 +302,8 @@ void SkinCPU(SkinningJob* job)
 {
     if (job == nullptr)
         return;
-    if (!job->matricesFence.IsEmpty())
-        WaitForJobGroup(job->matricesFence);
+    // Not cleared here: a worker may run this while other holders read the fence.
+    WaitForJobGroupNoClear(job->matricesFence);
     if (job->destVertices == nullptr || job->sourceVertices == nullptr || job->vertexCount == 0 ||
         job->destStride != job->sourceStride)
         return;
@@ -393,8 +393,6 @@ void ScheduleSkinCPU(SkinningJob* job, JobGroupHandle& fence)
     const bool split = workers > 0 && job->vertexCount >= 2 * kMinSkinnedVerticesPerJob &&
                        (job->blendWeightCount == 0 || job->blendShapes == nullptr) && job->destVertices != nullptr &&
                        job->sourceVertices != nullptr && job->destStride == job->sourceStride;
-    if (split && !job->matricesFence.IsEmpty())
-        WaitForJobGroup(job->matricesFence);
     SkinRanges* ranges = split && CanRunBones(*job)
                              ? static_cast<SkinRanges*>(LabelAlloc(sizeof(SkinRanges), alignof(SkinRanges),
                                                                    kMemTempJobAlloc, 0, __FILE__, __LINE__))
@@ -402,14 +400,15 @@ void ScheduleSkinCPU(SkinningJob* job, JobGroupHandle& fence)
     if (ranges == nullptr)
     {
         if (IsJobSystemCreated())
-            SubmitJob(fence, &SkinWholeJob, job);
+            SubmitJobAfter(fence, &SkinWholeJob, job, job->matricesFence);
         else
             SkinWholeJob(job);
         return;
     }
     ranges->job = job;
     ranges->rangeCount = std::min(workers + 1, job->vertexCount / kMinSkinnedVerticesPerJob);
-    SubmitParallelJob(fence, &SkinRange, ranges, int(ranges->rangeCount), &FinishSkinRanges);
+    // The ranges start once the bone-matrix job wrote the matrices.
+    SubmitParallelJobAfter(fence, &SkinRange, ranges, int(ranges->rangeCount), &FinishSkinRanges, job->matricesFence);
 }
 
 namespace

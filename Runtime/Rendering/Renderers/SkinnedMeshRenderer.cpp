@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Foundation/Jobs/JobBatch.h"
 #include "Runtime/Foundation/Jobs/JobSystem.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Serialize/TransferFunctions.h"
@@ -128,6 +129,32 @@ void ReleaseSkinningJobOwner(void* owner)
     ReleaseSkinningJob(static_cast<SkinningJob*>(owner));
 }
 
+// One request's bone matrices from an animator's pose: the animation module's
+// job function over a copy of the skeleton indices, written into the
+// request's matrices. The request waits for it before reading or freeing
+// them, and holds the mesh data the bind poses belong to.
+struct BoneMatrixJob
+{
+    SkinAnimationInterface* animation;
+    Component* animator;
+    int32_t count;
+    int32_t rootIndex;
+    const Matrix4x4f* bindPoses;
+    Matrix4x4f* output;
+
+    int32_t* Indices() { return reinterpret_cast<int32_t*>(this + 1); }
+};
+
+void RunBoneMatrixJob(void* userData)
+{
+    BoneMatrixJob* job = static_cast<BoneMatrixJob*>(userData);
+    if (!job->animation->ComputeSkinMatrices(*job->animator, job->Indices(), job->count, job->rootIndex, job->bindPoses,
+                                             job->output))
+        for (int32_t i = 0; i < job->count; ++i)
+            job->output[i].SetIdentity(); // no pose: the bind pose
+    LabelFree(job, kMemTempJobAlloc);
+}
+
 // Builds a skinned mesh's per-bone boxes on the main thread, so that the
 // transform jobs only read them; a skin that uses bones past its bind poses
 // has none (the skinning reports it).
@@ -158,6 +185,7 @@ SkinnedMeshRenderer::SkinnedMeshRenderer(MemoryLabel label, ObjectCreationMode m
 
 SkinnedMeshRenderer::~SkinnedMeshRenderer()
 {
+    DropAnimatorBinding();
     UnlinkLists();
     m_MeshNode.RemoveFromList();
     ReleaseDeviceResources();
@@ -279,6 +307,7 @@ void SkinnedMeshRenderer::ReleaseDeviceResources()
 
 void SkinnedMeshRenderer::BeforeDestroy()
 {
+    DropAnimatorBinding();
     UnlinkLists();
     m_MeshNode.RemoveFromList();
     ReleaseDeviceResources();
@@ -289,8 +318,7 @@ void SkinnedMeshRenderer::Deactivate(DeactivateMode mode)
 {
     Super::Deactivate(mode);
     UnlinkLists();
-    m_AnimatorBones.ClearDealloc();
-    m_Animator = nullptr;
+    DropAnimatorBinding();
 }
 
 void SkinnedMeshRenderer::RendererBecameVisible()
@@ -370,8 +398,7 @@ void SkinnedMeshRenderer::UpdateCachedMesh()
         BoundsChanged();
     }
     m_BlendShapeCount = mesh != nullptr ? mesh->GetBlendShapeChannelCount() : 0;
-    m_AnimatorBones.ClearDealloc();
-    m_Animator = nullptr;
+    DropAnimatorBinding();
 }
 
 void SkinnedMeshRenderer::SetBones(const Transform* const* bones, size_t count)
@@ -380,10 +407,7 @@ void SkinnedMeshRenderer::SetBones(const Transform* const* bones, size_t count)
     for (size_t i = 0; i < count; ++i)
         m_Bones.push_back(PPtr<Transform>(bones[i]));
     if (count != 0)
-    {
-        m_AnimatorBones.ClearDealloc();
-        m_Animator = nullptr;
-    }
+        DropAnimatorBinding();
     BoundsChanged();
 }
 
@@ -409,10 +433,24 @@ Matrix4x4f SkinnedMeshRenderer::GetBoneWorldMatrix(size_t index) const
     return bone != nullptr ? bone->GetLocalToWorldMatrix() : Identity();
 }
 
-bool SkinnedMeshRenderer::BindBonesToAnimator()
+void SkinnedMeshRenderer::DropAnimatorBinding()
 {
+    if (m_Animator != nullptr)
+        SkinAnimationSeam()->UnregisterAnimatorCallback(*m_Animator, &SkinnedMeshRenderer::OnAnimatorEvent, this);
+    WaitForJobGroup(m_BoneJobFence);
     m_AnimatorBones.ClearDealloc();
     m_Animator = nullptr;
+}
+
+void SkinnedMeshRenderer::OnAnimatorEvent(void* receiver, int event)
+{
+    if (event == kSkinAnimatorBindingDropped)
+        static_cast<SkinnedMeshRenderer*>(receiver)->DropAnimatorBinding();
+}
+
+bool SkinnedMeshRenderer::BindBonesToAnimator()
+{
+    DropAnimatorBinding();
     Mesh* mesh = m_CachedMesh;
     if (mesh == nullptr)
         return false;
@@ -454,6 +492,7 @@ bool SkinnedMeshRenderer::BindBonesToAnimator()
     }
     m_AnimatorRootIndex = rootIndex;
     m_Animator = animator;
+    animation->RegisterAnimatorCallback(*animator, &SkinnedMeshRenderer::OnAnimatorEvent, this);
     return true;
 }
 
@@ -639,7 +678,7 @@ MeshBuffer* SkinnedMeshRenderer::GetSkinnedVertexBuffer(bool gpuSkinning)
 
 // ---- skinning ----
 
-SkinningJob* SkinnedMeshRenderer::PrepareSkin(uint32_t flags)
+SkinningJob* SkinnedMeshRenderer::PrepareSkin(uint32_t flags, JobSubmitBatch* batch)
 {
     m_BecameVisible = false;
     m_LastSkinFailed = true;
@@ -683,12 +722,7 @@ SkinningJob* SkinnedMeshRenderer::PrepareSkin(uint32_t flags)
         job->influencesChecked = true;
         const DynamicArray<Matrix4x4f>& bindPoses = mesh->GetBindPoses();
         if (!m_AnimatorBones.Empty() && m_Animator != nullptr)
-        {
-            if (!SkinAnimationSeam()->ComputeSkinMatrices(*m_Animator, m_AnimatorBones.Data(), boneCount,
-                                                          m_AnimatorRootIndex, bindPoses.Data(), job->boneMatrices))
-                for (int i = 0; i < boneCount; ++i)
-                    job->boneMatrices[i] = bindPoses[size_t(i)];
-        }
+            ScheduleBoneMatrixJob(*job, bindPoses.Data(), batch);
         else
         {
             const Transform* root = GetActualRootBone();
@@ -730,6 +764,31 @@ SkinningJob* SkinnedMeshRenderer::PrepareSkin(uint32_t flags)
     }
     m_LastSkinFailed = false;
     return job;
+}
+
+void SkinnedMeshRenderer::ScheduleBoneMatrixJob(SkinningJob& request, const Matrix4x4f* bindPoses,
+                                                JobSubmitBatch* batch)
+{
+    SkinAnimationInterface* animation = &SkinAnimationSeam().Get();
+    const int32_t count = request.boneCount;
+    BoneMatrixJob* job =
+        static_cast<BoneMatrixJob*>(LabelAlloc(sizeof(BoneMatrixJob) + sizeof(int32_t) * size_t(count),
+                                               alignof(BoneMatrixJob), kMemTempJobAlloc, 0, __FILE__, __LINE__));
+    if (job == nullptr)
+    {
+        for (int32_t i = 0; i < count; ++i)
+            request.boneMatrices[i].SetIdentity();
+        return;
+    }
+    *job = BoneMatrixJob{animation, m_Animator, count, m_AnimatorRootIndex, bindPoses, request.boneMatrices};
+    memcpy(job->Indices(), m_AnimatorBones.Data(), sizeof(int32_t) * size_t(count));
+    // After the animator's own job of the frame, which writes the pose.
+    const JobGroupHandle animatorJob = animation->GetAnimatorJobFence(*m_Animator);
+    if (batch != nullptr)
+        batch->SubmitJobAfter(request.matricesFence, &RunBoneMatrixJob, job, animatorJob);
+    else
+        SubmitJobAfter(request.matricesFence, &RunBoneMatrixJob, job, animatorJob);
+    m_BoneJobFence = request.matricesFence;
 }
 
 void SkinnedMeshRenderer::UploadOutputVertices()
@@ -806,12 +865,17 @@ void SkinnedMeshRenderer::UpdateAllSkinnedMeshes(bool withoutCloth)
         JobGroupHandle fence;
     };
     std::vector<Work> batch;
-    ListNode& list = VisibleList();
-    for (ListNode* n = list.next; n != &list; n = n->next)
     {
-        SkinnedMeshRenderer* renderer = static_cast<UpdateListNode*>(n)->owner;
-        if (SkinningJob* job = renderer->PrepareSkin(kSkinAllowGpu))
-            batch.push_back({renderer, job, JobGroupHandle()});
+        // The bone-matrix jobs of animator-driven renderers go out together.
+        JobSubmitBatch boneJobs(0, JobSubmitBatch::kNeverKick);
+        ListNode& list = VisibleList();
+        for (ListNode* n = list.next; n != &list; n = n->next)
+        {
+            SkinnedMeshRenderer* renderer = static_cast<UpdateListNode*>(n)->owner;
+            if (SkinningJob* job = renderer->PrepareSkin(kSkinAllowGpu, &boneJobs))
+                batch.push_back({renderer, job, JobGroupHandle()});
+        }
+        boneJobs.KickJobs();
     }
     // CPU requests on worker jobs, GPU requests through the device meanwhile.
     for (Work& work : batch)

@@ -9,6 +9,7 @@
 #include "Runtime/Rendering/Mesh/Mesh.h"
 #include "Runtime/Rendering/Renderers/Renderer.h"
 
+class JobSubmitBatch;
 class MeshBuffer;
 class TypeRegistry;
 struct GpuSkinningInfo;
@@ -26,7 +27,7 @@ enum SkinPrepareFlags : uint32_t
 // "SkinnedMeshRenderer", 137. Each frame, before the cameras render, the
 // visible renderers are skinned in one batch into their own vertex buffers,
 // which their render nodes draw in place of the mesh's first vertex stream.
-// STAND-IN: SkinnedMeshRenderer: no cloth; bones from an animator are bound only through the skin animation seam
+// STAND-IN: SkinnedMeshRenderer: no cloth
 class SkinnedMeshRenderer : public Renderer
 {
     SORVI_DECLARE_OBJECT_CLASS(SkinnedMeshRenderer, Renderer)
@@ -88,8 +89,10 @@ public:
 
     // The skinning request of this frame (flags: SkinPrepareFlags), or null
     // when nothing is to be skinned or the stored skin is unusable (logged).
-    // The caller owns one reference.
-    SkinningJob* PrepareSkin(uint32_t flags);
+    // The caller owns one reference. Bone matrices from an animator are
+    // written by a job scheduled after the animator's own (collected in the
+    // batch when one is given), which the request waits for.
+    SkinningJob* PrepareSkin(uint32_t flags, JobSubmitBatch* batch = nullptr);
     // A CPU request (never on the GPU) into the output vertices whose skin
     // matrices are relative to the given local-to-world matrix instead of
     // the root bone: (matrix)^-1 x bone world x bind pose.
@@ -160,6 +163,11 @@ private:
     // The animator binding when the bones come from an animator; false
     // (logged when the mesh's names and bind poses disagree) without one.
     bool BindBonesToAnimator();
+    // Forgets the animator binding: leaves the animator's callback list and
+    // waits for a pending bone-matrix job.
+    void DropAnimatorBinding();
+    static void OnAnimatorEvent(void* receiver, int event);
+    void ScheduleBoneMatrixJob(SkinningJob& request, const Matrix4x4f* bindPoses, JobSubmitBatch* batch);
     bool IssueGpuSkinning(SkinningJob* job);
     void UploadOutputVertices();
 
@@ -172,6 +180,8 @@ private:
     DynamicArray<int32_t> m_AnimatorBones{kMemRenderer};
     int32_t m_AnimatorRootIndex = 0;
     Component* m_Animator = nullptr;
+    // The last bone-matrix job scheduled from the animator binding.
+    JobGroupHandle m_BoneJobFence;
     int32_t m_BlendShapeCount = 0;
     AABB m_AABB{Vector3f(0, 0, 0), Vector3f(0, 0, 0)};
     int32_t m_Quality = 0;

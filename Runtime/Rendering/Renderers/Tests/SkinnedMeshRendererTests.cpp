@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 #include "Runtime/Devices/Tests/DevicesTestSupport.h"
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
+#include "Runtime/Foundation/Jobs/JobSystem.h"
 #include "Runtime/Foundation/Math/Rotations.h"
 #include "Runtime/Foundation/Utilities/DeferredCreateDestroy.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -618,17 +623,50 @@ public:
         ++bindings;
         return true;
     }
+    JobGroupHandle GetAnimatorJobFence(Component&) override { return animatorJob; }
     bool ComputeSkinMatrices(Component&, const int32_t* indices, int count, int32_t rootIndex,
                              const Matrix4x4f* bindPoses, Matrix4x4f* out) override
     {
         lastRoot = rootIndex;
+        sawPose = poseWritten.load();
         for (int i = 0; i < count; ++i)
             MultiplyMatrices4x4(Translation(10.0f * float(indices[i])), bindPoses[i], out[i]);
+        matrixJobs.fetch_add(1);
         return true;
+    }
+    void RegisterAnimatorCallback(Component&, SkinAnimatorCallback function, void* receiver) override
+    {
+        callback = function;
+        registered.push_back(receiver);
+    }
+    void UnregisterAnimatorCallback(Component&, SkinAnimatorCallback, void* receiver) override
+    {
+        registered.erase(std::remove(registered.begin(), registered.end(), receiver), registered.end());
     }
     GameObject* animatorObject = nullptr;
     int bindings = 0;
     int32_t lastRoot = -1;
+    JobGroupHandle animatorJob;
+    std::atomic<bool> poseWritten{false};
+    std::atomic<int> matrixJobs{0};
+    bool sawPose = false;
+    SkinAnimatorCallback callback = nullptr;
+    std::vector<void*> registered;
+};
+
+// The animator's own job of the frame: it writes the pose once the test lets it.
+struct HeldAnimatorJob
+{
+    std::atomic<bool> release{false};
+    FakeSkinAnimation* animation = nullptr;
+    static void Run(void* userData)
+    {
+        HeldAnimatorJob& job = *static_cast<HeldAnimatorJob*>(userData);
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!job.release.load() && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::yield();
+        job.animation->poseWritten.store(true);
+    }
 };
 } // namespace
 
@@ -676,6 +714,58 @@ TEST_F(SkinnedMeshRendererTest, BonesFromAnAnimatorAreBoundByNameHash)
     ReleaseSkinningJob(own);
     EXPECT_EQ(reinterpret_cast<const float*>(renderer->GetOutputVertices().Data())[0], 0.0f)
         << "its own bones replace the animator's";
+}
+
+// The bone matrices of an animator-driven renderer come from a job that the
+// request waits for, scheduled after the animator's job of the frame (whose
+// pose it reads); the renderer sits in the animator's callback list while
+// bound, and the animator's "binding dropped" event makes it bind again.
+TEST_F(SkinnedMeshRendererTest, AnimatorBoneMatricesComeFromAJobAfterTheAnimatorsJob)
+{
+    const bool hadJobs = IsJobSystemCreated();
+    if (!hadJobs)
+        InitializeJobSystem(4);
+    Mesh* mesh = Keep(SkinnedQuad(2));
+    mesh->GetBoneNameHashes().PushBack(103);
+    mesh->GetBoneNameHashes().PushBack(101);
+    GameObject* animator = MakeObject();
+    SkinnedMeshRenderer* renderer = Add<SkinnedMeshRenderer>(*animator);
+    renderer->SetMesh(mesh);
+    FakeSkinAnimation animation;
+    animation.animatorObject = animator;
+    ScopedSeamInstall<SkinAnimationInterface> install(SkinAnimationSeam(), &animation);
+
+    HeldAnimatorJob held;
+    held.animation = &animation;
+    SubmitJob(animation.animatorJob, &HeldAnimatorJob::Run, &held);
+    SkinningJob* job = renderer->PrepareSkin(kSkinKeepVertexBuffer);
+    ASSERT_NE(job, nullptr);
+    EXPECT_EQ(animation.lastRoot, -1) << "an animator on the renderer's own object: root 0, nothing to resolve";
+    EXPECT_EQ(animation.matrixJobs.load(), 0) << "the matrices wait for the animator's job";
+    EXPECT_FALSE(IsJobGroupDone(job->matricesFence));
+    ASSERT_EQ(animation.registered.size(), 1u);
+    EXPECT_EQ(animation.registered[0], renderer);
+    held.release.store(true);
+    SkinCPU(job);
+    ReleaseSkinningJob(job);
+    EXPECT_EQ(animation.matrixJobs.load(), 1);
+    EXPECT_TRUE(animation.sawPose) << "the matrix job ran after the pose was written";
+    EXPECT_EQ(animation.lastRoot, 0);
+    const uint32_t stride = mesh->GetVertexData().GetStream(0).stride;
+    EXPECT_EQ(reinterpret_cast<const float*>(renderer->GetOutputVertices().Data())[0], 30.0f);
+    EXPECT_EQ(reinterpret_cast<const float*>(renderer->GetOutputVertices().Data() + 2 * stride)[0], 11.0f);
+    WaitForJobGroup(animation.animatorJob);
+
+    ASSERT_NE(animation.callback, nullptr);
+    animation.callback(renderer, kSkinAnimatorBindingDropped);
+    EXPECT_TRUE(animation.registered.empty()) << "the dropped binding left the callback list";
+    ReleaseSkinningJob(renderer->PrepareSkin(kSkinKeepVertexBuffer));
+    EXPECT_EQ(animation.bindings, 2) << "bound again after the event";
+    EXPECT_EQ(animation.registered.size(), 1u);
+    DestroyTestObjects(m_Objects);
+    EXPECT_TRUE(animation.registered.empty()) << "a destroyed renderer leaves the list";
+    if (!hadJobs)
+        ShutdownJobSystem();
 }
 
 // A mesh without skin whose vertices were freed after upload has nothing to
