@@ -27,6 +27,8 @@ void ProvideLightBindings();
 void ProvideLineBindings();
 // The Renderer class and the mesh renderer's additional vertex streams.
 void ProvideRendererBindings();
+// The SkinnedMeshRenderer and MeshFilter classes.
+void ProvideSkinnedMeshBindings();
 // The CullingGroup class.
 void ProvideCullingGroupBindings();
 

@@ -28,6 +28,7 @@ void ProvideScriptBindings()
     ProvideLightBindings();
     ProvideLineBindings();
     ProvideRendererBindings();
+    ProvideSkinnedMeshBindings();
     ProvideCullingGroupBindings();
 }
 } // namespace

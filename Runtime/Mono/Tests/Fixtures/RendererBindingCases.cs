@@ -611,4 +611,77 @@ namespace GameCode
                              Check.Equal(1, last.previousDistance, "previous band"));
         }
     }
+    // Skinned renderers and mesh filters over meshes the engine test makes.
+    public static class SkinnedMeshBindingCases
+    {
+        public static string FieldsAndWeightsReachTheRenderer(Mesh skinned)
+        {
+            GameObject owner = new GameObject("Skinned");
+            SkinnedMeshRenderer renderer = owner.AddComponent<SkinnedMeshRenderer>();
+            Transform lower = new GameObject("Lower").transform, upper = new GameObject("Upper").transform;
+            renderer.bones = new Transform[] { lower, upper };
+            Transform[] bones = renderer.bones;
+            renderer.rootBone = upper;
+            renderer.quality = SkinQuality.Bone2;
+            renderer.sharedMesh = skinned;
+            renderer.skinnedMotionVectors = false;
+            Bounds given = new Bounds(new Vector3(1, 2, 3), new Vector3(2, 4, 6));
+            renderer.localBounds = given;
+            Bounds read = renderer.localBounds;
+            renderer.SetBlendShapeWeight(2, 0.5f);
+            string result = Check.All(Check.Equal(2, bones.Length, "bones"), Check.Equal(true, bones[1] == upper, "second bone"),
+                                      Check.Equal(true, renderer.rootBone == upper, "root"), Check.Equal(SkinQuality.Bone2, renderer.quality, "quality"),
+                                      Check.Equal(true, renderer.sharedMesh == skinned, "mesh"),
+                                      Check.Equal(false, renderer.skinnedMotionVectors, "motion vectors"),
+                                      Check.Equal(2f, read.m_Center.y, "bounds centre"), Check.Equal(3f, read.m_Extents.z, "bounds extent"),
+                                      Check.Equal(0f, renderer.GetBlendShapeWeight(0), "grown weight"),
+                                      Check.Equal(0.5f, renderer.GetBlendShapeWeight(2), "set weight"),
+                                      Check.Equal(0f, renderer.GetBlendShapeWeight(7), "past the channels"),
+                                      Check.Raises(() => renderer.BakeMesh(null), "ArgumentNullException", "Value cannot be null.\nParameter name: mesh"));
+            renderer.updateWhenOffscreen = true;
+            renderer.bones = null;
+            result = Check.All(result, Check.Equal(true, renderer.updateWhenOffscreen, "offscreen"), Check.Equal(0, renderer.bones.Length, "no bones"));
+            renderer.SetBlendShapeWeight(5, 1);
+            Object.DestroyImmediate(upper.gameObject);
+            result = Check.All(result, Check.Equal(true, renderer.rootBone == null, "destroyed root"));
+            Object.DestroyImmediate(owner);
+            Object.DestroyImmediate(lower.gameObject);
+            result = Check.All(result, Check.Raises(() => renderer.SetBlendShapeWeight(0, 1), "NullReferenceException", ""));
+            return result == "" ? "log:Array index (5) is out of bounds (size=3)" : result;
+        }
+        // The upper bone is lifted by 2 on y; the target receives the pose.
+        public static string BakeMeshTakesTheCurrentPose(Mesh skinned, Mesh target)
+        {
+            GameObject owner = new GameObject("Skinned");
+            SkinnedMeshRenderer renderer = owner.AddComponent<SkinnedMeshRenderer>();
+            Transform lower = new GameObject("Lower").transform, upper = new GameObject("Upper").transform;
+            upper.position = new Vector3(0, 2, 0);
+            renderer.sharedMesh = skinned;
+            renderer.bones = new Transform[] { lower, upper };
+            renderer.BakeMesh(target);
+            renderer.BakeMesh(skinned);
+            Object.DestroyImmediate(owner);
+            Object.DestroyImmediate(lower.gameObject);
+            Object.DestroyImmediate(upper.gameObject);
+            return "";
+        }
+        public static string FiltersShareAndInstanceTheirMesh(Mesh shared)
+        {
+            GameObject owner = new GameObject("Filtered");
+            MeshFilter filter = owner.AddComponent<MeshFilter>();
+            filter.sharedMesh = shared;
+            Mesh instance = filter.mesh;
+            Mesh again = filter.mesh;
+            string result = Check.All(Check.Equal(true, filter.sharedMesh == instance, "the instance replaces the shared mesh"),
+                                      Check.Equal(false, instance == shared, "a copy"), Check.Equal(true, again == instance, "made once"),
+                                      Check.Equal(shared.name + " Instance", instance.name, "instance name"));
+            filter.mesh = shared;
+            result = Check.All(result, Check.Equal(true, filter.sharedMesh == shared, "set back"));
+            filter.sharedMesh = null;
+            result = Check.All(result, Check.Equal(true, filter.sharedMesh == null, "cleared"));
+            Object.DestroyImmediate(instance);
+            Object.DestroyImmediate(owner);
+            return result;
+        }
+    }
 }
